@@ -1,0 +1,12 @@
+// Every public header compiles on its own.
+#include "meshcraft/BreakLines.h"
+#include "meshcraft/Data.h"
+#include "meshcraft/DataStats.h"
+#include "meshcraft/Faults.h"
+#include "meshcraft/GrdError.h"
+#include "meshcraft/GrdFile.h"
+#include "meshcraft/GrdReport.h"
+#include "meshcraft/GrdUtil.h"
+#include "meshcraft/Grid.h"
+#include "meshcraft/LineReader.h"
+#include "meshcraft/WorkArrays.h"
