@@ -109,6 +109,7 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer);
 #define CSIDL_LOCAL_APPDATA 0x001C
 #define CSIDL_COMMON_APPDATA 0x0023
 #define CSIDL_FLAG_CREATE 0x8000
+#define CSIDL_FLAG_DONT_VERIFY 0x4000
 #define CSIDL_FLAG_MASK 0xFF00
 #define SHGFP_TYPE_CURRENT 0
 #define SHGFP_TYPE_DEFAULT 1
@@ -116,7 +117,8 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer);
 // csidl (with flags): CSIDL_APPDATA: $LX_APPDATA_DIR, else $XDG_DATA_HOME,
 // else ~/.local/share; CSIDL_LOCAL_APPDATA: the same; CSIDL_COMMON_APPDATA:
 // $LX_COMMON_APPDATA_DIR, else the first folder of $XDG_DATA_DIRS, else
-// /usr/local/share. With CSIDL_FLAG_CREATE a missing folder is created.
+// /usr/local/share. With CSIDL_FLAG_CREATE a missing folder is created;
+// with CSIDL_FLAG_DONT_VERIFY the path is given even when it is missing.
 // path (MAX_PATH) gets the folder without trailing '/'. S_OK; E_INVALIDARG
 // for another folder id; E_FAIL when the folder does not exist (or cannot
 // be created); path is then empty.
