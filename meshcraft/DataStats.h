@@ -7,10 +7,10 @@
 namespace grd {
 
 // Below this a determinant, pivot, weight sum or norm counts as zero:
-// e^-354.54478285641 = 2^-511.5.
-extern const double GRD_TINY;
+// e^-354.54478285641 (about 2^-511.5), as the C library computes it.
+inline constexpr double GRD_TINY = 0x1.6a09e667f6e52p-512;
 // e^-353.446811774586.
-extern const double GRD_TINY2;
+inline constexpr double GRD_TINY2 = 0x1.0f5ade3c0095cp-510;
 
 // The seventeen statistics with the histogram, as the data set caches them.
 struct UnivariateValues {

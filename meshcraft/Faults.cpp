@@ -1,5 +1,13 @@
-// Fault polylines and the fault text file.
+// Fault polylines and the fault text file: per polyline a count line, then
+// one "x,y" line per vertex.
 #include "meshcraft/Faults.h"
+
+#include <cmath>
+
+#include "meshcraft/GrdError.h"
+#include "meshcraft/GrdFile.h"
+#include "meshcraft/GrdFormat.h"
+#include "meshcraft/LineReader.h"
 
 namespace grd {
 
@@ -20,6 +28,68 @@ bool CFaults::operator==(const CFaults& other) const {
     }
   }
   return true;
+}
+
+bool CFaults::SaveToFile(const char* path) const {
+  if (m_Polylines.empty()) return true;
+  CGrdStdioFile file;
+  if (!file.Open(path, GRD_FILE_CREATE | GRD_FILE_WRITE)) return GRD_REPORT(25004, path);
+  CGrdProgress progress("Writing fault file...", 3, 300);
+  const int m = static_cast<int>(m_Polylines.size());
+  char line[256];
+  for (int i = 0; i < m; ++i) {
+    if (!progress.SetProgress(i, m)) return false;
+    const Polyline& p = m_Polylines[i];
+    detail::GrdSnprintf(line, sizeof line, "%d\n", static_cast<int>(p.size()));
+    file.WriteString(line);
+    for (const xy& v : p) {
+      detail::GrdSnprintf(line, sizeof line, "%.14g,%.14g\n", v.x, v.y);
+      file.WriteString(line);
+    }
+  }
+  file.Close();
+  return true;
+}
+
+bool CFaults::LoadFromFile(const char* path) {
+  CGrdStdioFile file;
+  if (!file.Open(path, GRD_FILE_READ)) return GRD_REPORT(25003, path);
+  const long length = file.GetLength();
+  CGrdProgress progress("Reading BLN file...", 3, 300);
+  m_Polylines.clear();
+  long line = 1;
+  xy header{0.0, 0.0};
+  int r = ReadXYLine(file, header);
+  while (r > 0) {
+    // The count is read as a number; counts below 0, beyond int or beyond
+    // what the rest of the file can hold (a vertex line takes at least three
+    // bytes) are refused before anything is allocated.
+    double v = std::trunc(header.x + 0.0001);
+    long remaining = length - file.GetPosition();
+    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0 || v * 3.0 > static_cast<double>(remaining) + 1.0)
+      return GRD_REPORT(25055, line, path);
+    const int n = static_cast<int>(v);
+    m_Polylines.emplace_back(static_cast<size_t>(n), xy{0.0, 0.0});
+    for (int i = 0; i < n; ++i) {
+      if (i % 100 == 0) {
+        long position = file.GetPosition();
+        if (position > 0 && length > 0 && !progress.SetProgress(static_cast<int>(position), static_cast<int>(length)))
+          return false;
+      }
+      ++line;
+      xy vertex{0.0, 0.0};
+      if (ReadXYLine(file, vertex) < 2) {
+        m_Polylines.pop_back();
+        return GRD_REPORT(25055, line, path);
+      }
+      m_Polylines.back()[static_cast<size_t>(i)] = vertex;
+    }
+    if (n < 2) m_Polylines.pop_back();
+    ++line;
+    r = ReadXYLine(file, header);
+  }
+  if (r == -1) return true;
+  return GRD_REPORT(25055, line, path);
 }
 
 }  // namespace grd

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "meshcraft/GrdFormat.h"
 #include "meshcraft/GrdUtil.h"
 
 namespace grd {
@@ -65,14 +66,14 @@ std::intptr_t FormatGrdError(int id, va_list arguments, bool asQuestion) {
   }
 
   char message[kMessageSize];
-  std::vsnprintf(message, sizeof message, format, arguments);
+  detail::GrdVsnprintf(message, sizeof message, format, arguments);
 
   if (g_callback) {
     GrdErrorRecord record{id, g_errFile, g_errLine, message};
     return g_callback(asQuestion ? GRD_CB_QUESTION : GRD_CB_ERROR, 0, &record);
   }
   size_t len = std::strlen(message);
-  std::snprintf(message + len, sizeof message - len, "\r\nFile %s, Line %d", g_errFile, g_errLine);
+  detail::GrdSnprintf(message + len, sizeof message - len, "\r\nFile %s, Line %d", g_errFile, g_errLine);
   return g_messageBox(message, "Error", asQuestion ? 1u : 0u);
 }
 

@@ -44,13 +44,17 @@ class CGrdFile {
   virtual long GetLength();
 
   bool IsOpen() const { return m_fd >= 0; }
+  int GetHandle() const { return m_fd; }
   const char* GetFileName() const { return m_name.c_str(); }
 
-  // The system calls' open flags and mode for the library's flags (for the
-  // tests of the flag table).
+  // The flags of the system's open call for the library's flags. Sharing
+  // (0x0070) has no counterpart: files here are not locked against other
+  // openers.
   static int SystemOpenFlags(unsigned flags);
 
  protected:
+  // Closes the handle; the system error code on failure, 0 on success.
+  int CloseHandle();
   int m_fd = -1;
   std::string m_name;
 };
@@ -78,6 +82,9 @@ class CGrdStdioFile : public CGrdFile {
   std::FILE* GetStream() const { return m_stream; }
 
  private:
+  int CloseStream();
+  bool IsText() const { return m_text; }
+  bool m_text = false;
   std::FILE* m_stream = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GrdFormat.h"
 
 namespace grd {
 
@@ -23,7 +24,7 @@ bool FormatString(std::string& text, const char* format, ...) {
     std::vector<char> buffer(static_cast<size_t>(size));
     va_list arguments;
     va_start(arguments, format);
-    int n = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+    int n = detail::GrdVsnprintf(buffer.data(), buffer.size(), format, arguments);
     va_end(arguments);
     if (n >= 0 && n < size) {
       text.assign(buffer.data(), static_cast<size_t>(n));
