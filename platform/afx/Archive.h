@@ -173,6 +173,7 @@ class CArchive {
   };
 
   CFile* m_pFile;
+  CString m_strFileName;      // for the exceptions
   unsigned int m_nMode;
   bool m_bClosed = false;
   size_t m_nBufSize;

@@ -52,6 +52,7 @@ void SerializeElements<CObject*>(CArchive& ar, CObject** pElements, intptr_t nCo
 // ---------------------------------------------------------------------------
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CList : public CObject {
+ protected:
   struct CNode {
     CNode* pNext;
     CNode* pPrev;

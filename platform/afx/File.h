@@ -50,7 +50,7 @@ class CFile : public CObject {
   virtual void Close();   // throws on a failing close
   virtual void Abort();   // closes, never throws
   virtual void Flush();
-  bool IsOpen() const { return m_fd >= 0; }
+  virtual bool IsOpen() const { return m_fd >= 0; }
 
   // Reads up to nCount bytes; fewer (0 at the end) is not an error.
   virtual unsigned int Read(void* lpBuf, unsigned int nCount);
@@ -108,6 +108,7 @@ class CMemFile : public CFile {
   uint64_t GetPosition() const override { return m_nPosition; }
   uint64_t GetLength() const override { return m_nFileSize; }
   void SetLength(uint64_t dwNewLen) override;
+  bool IsOpen() const override { return true; }
 
  private:
   void GrowFile(uint64_t dwNewLen);
@@ -150,6 +151,7 @@ class CStdioFile : public CFile {
   uint64_t GetPosition() const override;
   uint64_t GetLength() const override;
   void SetLength(uint64_t dwNewLen) override;
+  bool IsOpen() const override { return m_pStream != nullptr; }
 
   FILE* m_pStream = nullptr;
 

@@ -38,11 +38,6 @@ class CWinApp : public CCmdTarget {
   bool WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue);
   // A null entry deletes the whole section, a null value deletes the entry.
   bool WriteProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszValue);
-  // Binary values (REG_BINARY; in an ini file as hex text). *ppData is
-  // allocated with new[] and belongs to the caller.
-  bool GetProfileBinary(const char* lpszSection, const char* lpszEntry, BYTE** ppData, UINT* pBytes);
-  bool WriteProfileBinary(const char* lpszSection, const char* lpszEntry, const BYTE* pData, UINT nBytes);
-
   // The registry key of the profile ("Software\<key>\<profile>"), and of one
   // section of it; opened (created when bCreate) under HKEY_CURRENT_USER.
   // Null without a registry key or when it cannot be opened. Close with RegCloseKey.

@@ -1,0 +1,60 @@
+#include "afx/Collections.h"
+
+IMPLEMENT_SERIAL(CObList, CObject, 0)
+IMPLEMENT_DYNAMIC(CPtrList, CObject)
+IMPLEMENT_SERIAL(CStringList, CObject, 0)
+IMPLEMENT_DYNAMIC(CPtrArray, CObject)
+IMPLEMENT_SERIAL(CObArray, CObject, 0)
+IMPLEMENT_SERIAL(CByteArray, CObject, 0)
+IMPLEMENT_SERIAL(CWordArray, CObject, 0)
+IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
+IMPLEMENT_SERIAL(CUIntArray, CObject, 0)
+IMPLEMENT_SERIAL(CStringArray, CObject, 0)
+
+template <>
+void SerializeElements<CString>(CArchive& ar, CString* pElements, intptr_t nCount) {
+  for (intptr_t i = 0; i < nCount; ++i) {
+    if (ar.IsStoring())
+      ar << pElements[i];
+    else
+      ar >> pElements[i];
+  }
+}
+
+template <>
+void SerializeElements<CObject*>(CArchive& ar, CObject** pElements, intptr_t nCount) {
+  for (intptr_t i = 0; i < nCount; ++i) {
+    if (ar.IsStoring())
+      ar << pElements[i];
+    else
+      ar >> pElements[i];
+  }
+}
+
+void CObList::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
+    for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
+  } else {
+    DWORD nCount = ar.ReadCount();
+    while (nCount--) {
+      CObject* pOb;
+      ar >> pOb;
+      AddTail(pOb);
+    }
+  }
+}
+
+void CStringList::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
+    for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
+  } else {
+    DWORD nCount = ar.ReadCount();
+    while (nCount--) {
+      CString s;
+      ar >> s;
+      AddTail(s);
+    }
+  }
+}
