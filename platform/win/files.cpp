@@ -284,6 +284,40 @@ void SetModuleFileNameOverride(const char* path) {
   g_moduleOverride = path ? NativePath(path) : std::string();
 }
 
+bool ReadFileBytes(const std::string& pathIn, std::string& data, int* err) {
+  const std::string path = NativePath(pathIn.c_str());
+  data.clear();
+  auto fail = [&](int e) {
+    if (err) *err = e;
+    t_lastError = ErrorForPath(e, path);
+    return false;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return fail(e);
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buffer, sizeof buffer);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      data.clear();
+      return fail(e);
+    }
+    if (r == 0) break;
+    data.append(buffer, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  if (err) *err = 0;
+  return true;
+}
+
 bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::string* message) {
   std::string path = NativePath(pathIn.c_str());
   auto fail = [&](int err, const char* what) {

@@ -168,6 +168,10 @@ void SetModuleFileNameOverride(const char* path);
 // Turns '\\' into '/'.
 std::string NativePath(const char* path);
 
+// Reads a whole file. False with errno-style err (ENOENT for a missing file,
+// EISDIR for a folder, ...) and the last error set when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& data, int* err = nullptr);
+
 // Writes data to a temporary file beside path and renames it over path in
 // one step (the old file stays untouched when anything fails). The file gets
 // the mode of the file it replaces (else 0666 less the umask). False on

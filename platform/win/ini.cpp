@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,18 +44,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 // Reads the file; false only when it exists and cannot be read (a missing
 // file is an empty one).
 bool ReadIni(const std::string& path, IniFile& ini, int* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (err) *err = errno;
-    return errno == ENOENT || errno == ENOTDIR;
+  std::string text;
+  int e = 0;
+  if (!lxwin::ReadFileBytes(path, text, &e)) {
+    if (err) *err = e;
+    return e == ENOENT || e == ENOTDIR;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    if (err) *err = EIO;
-    return false;
-  }
-  std::string text = buffer.str();
   size_t pos = 0;
   if (text.compare(0, 3, kBom) == 0) {
     ini.bom = true;

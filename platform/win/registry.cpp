@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -363,9 +361,9 @@ class Registry {
   }
 
   void Load() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) {
-      const int err = errno;
+    std::string text;
+    int err = 0;
+    if (!lxwin::ReadFileBytes(m_path, text, &err)) {
       if (err == ENOENT) return;  // no store yet
       m_writable = false;
       m_problem = "The registry store " + m_path + " could not be read (" +
@@ -374,16 +372,6 @@ class Registry {
                   "session will not be saved.";
       return;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-      m_writable = false;
-      m_problem = "The registry store " + m_path +
-                  " could not be read completely. Settings changed in this session will not be "
-                  "saved.";
-      return;
-    }
-    const std::string text = buffer.str();
 
     size_t bad = 0, firstBad = 0, lineNo = 0;
     std::shared_ptr<Key> current;
