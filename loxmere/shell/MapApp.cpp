@@ -1,0 +1,549 @@
+#include "shell/MapApp.h"
+
+#include <fpu_control.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "VoDivUze3/CrtFormat.h"
+#include "base/DataFiles.h"
+#include "shell/DefaultSettings.h"
+#include "shell/Globals.h"
+#include "shell/Messages.h"
+#include "shell/StringTable.h"
+#include "win/win.h"
+
+CMapApp g_app;
+
+namespace {
+
+const char kSettings[] = "Settings";
+const char kRecentFileList[] = "Recent File List";
+const int kMajorVersion = 7;
+const int kMaxMRUSize = 16;
+
+bool IsOfClassNamed(const CObject* object, const char* className)
+{
+  if (!object)
+    return false;
+  const CRuntimeClass* cls = CRuntimeClass::FromName(className);
+  return cls && object->IsKindOf(cls);
+}
+
+void Trace(int id, const char* argument)
+{
+  SET_ERRLOC();
+  LogDiagnostic(id, argument);
+}
+
+}  // namespace
+
+// ===========================================================================
+// Recent-file list
+
+CMapRecentFileList::CMapRecentFileList(const char* section, const char* entryFormat, int size,
+                                       int maxDisplayLength)
+    : m_section(section), m_entryFormat(entryFormat), m_maxDisplayLength(maxDisplayLength),
+      m_names(size > 0 ? size : 0)
+{
+}
+
+void CMapRecentFileList::Add(const char* path)
+{
+  if (!path || !*path || m_names.empty())
+    return;
+  CString name(path);
+  size_t found = m_names.size() - 1;
+  for (size_t i = 0; i < m_names.size(); ++i)
+    if (m_names[i] == name) {
+      found = i;
+      break;
+    }
+  for (size_t i = found; i > 0; --i)
+    m_names[i] = m_names[i - 1];
+  m_names[0] = name;
+  WriteList();
+}
+
+void CMapRecentFileList::Remove(int index)
+{
+  if (index < 0 || index >= GetSize())
+    return;
+  m_names.erase(m_names.begin() + index);
+  m_names.emplace_back();
+  WriteList();
+}
+
+CString CMapRecentFileList::GetDisplayName(int index) const
+{
+  if (index < 0 || index >= GetSize())
+    return CString();
+  const CString& path = m_names[index];
+  if (path.GetLength() <= m_maxDisplayLength)
+    return path;
+  CString name = GetFileNameString(path);
+  std::string text(static_cast<const char*>(path));
+  size_t first = text.find_first_of("/\\", text[0] == '/' || text[0] == '\\' ? 1 : 0);
+  if (first != std::string::npos) {
+    CString shortened(text.substr(0, first + 1).c_str());
+    shortened += ".../";
+    shortened += name;
+    if (shortened.GetLength() <= m_maxDisplayLength)
+      return shortened;
+  }
+  return name;
+}
+
+void CMapRecentFileList::ReadList()
+{
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    CString entry;
+    entry.Format(static_cast<const char*>(m_entryFormat), static_cast<int>(i + 1));
+    m_names[i] = g_app.GetProfileString(m_section, entry, "");
+  }
+}
+
+void CMapRecentFileList::WriteList() const
+{
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    CString entry;
+    entry.Format(static_cast<const char*>(m_entryFormat), static_cast<int>(i + 1));
+    if (m_names[i].IsEmpty())
+      g_app.WriteProfileString(m_section, entry, nullptr);
+    else
+      g_app.WriteProfileString(m_section, entry, m_names[i]);
+  }
+}
+
+// ===========================================================================
+// Construction
+
+CMapApp::CMapApp() : CWinApp("Loxmere") {}
+
+CMapApp::~CMapApp() = default;
+
+// ===========================================================================
+// Current document and view
+
+bool CMapApp::IsMapDocument(const CObject* doc) { return IsOfClassNamed(doc, "CPlotDoc"); }
+
+bool CMapApp::IsMapView(const CObject* view) { return IsOfClassNamed(view, "CPlotView"); }
+
+CDocument* CMapApp::GetCurrentDocument(bool)
+{
+  if (m_pForcedDoc)
+    return m_pForcedDoc;
+  if (m_pForcedView && IsMapView(m_pForcedView)) {
+    CDocument* doc = m_pForcedView->GetDocument();
+    if (!IsMapDocument(doc)) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return doc;
+  }
+  return nullptr;
+}
+
+CView* CMapApp::GetCurrentView(bool mayBeNull)
+{
+  if (m_pForcedView)
+    return m_pForcedView;
+  if (!m_pForcedDoc) {
+    if (mayBeNull)
+      return nullptr;
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (!IsMapDocument(m_pForcedDoc)) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (m_pActiveView && m_pActiveView->GetDocument() == m_pForcedDoc)
+    return m_pActiveView;
+  POSITION pos = m_pForcedDoc->GetFirstViewPosition();
+  return pos ? m_pForcedDoc->GetNextView(pos) : nullptr;
+}
+
+CurrentDocScope::CurrentDocScope(CDocument* doc, CView* view)
+    : m_prevDoc(g_app.GetForcedDocument()), m_prevView(g_app.GetForcedView())
+{
+  if (doc && !CMapApp::IsMapDocument(doc)) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (view && !CMapApp::IsMapView(view)) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  g_app.SetForcedPair(doc, view);
+}
+
+CurrentDocScope::~CurrentDocScope() { g_app.SetForcedPair(m_prevDoc, m_prevView); }
+
+// ===========================================================================
+// Help
+
+CHelpContextScope::CHelpContextScope(UINT id, UINT base, const char* helpFile)
+    : m_prevContext(g_app.GetHelpPromptContext()), m_prevHelpFile(g_app.GetHelpFilePath())
+{
+  g_app.SetHelpPromptContext(id + base);
+  if (helpFile)
+    g_app.SetHelpFilePath(helpFile);
+}
+
+CHelpContextScope::~CHelpContextScope()
+{
+  g_app.SetHelpPromptContext(m_prevContext);
+  g_app.SetHelpFilePath(m_prevHelpFile);
+}
+
+void CMapApp::WinHelp(DWORD_PTR data, UINT command)
+{
+  UINT helpCommand;
+  if (command == HELP_CONTEXT)
+    helpCommand = HH_HELP_CONTEXT;
+  else if (command == HELP_FINDER)
+    helpCommand = HH_DISPLAY_TOPIC;
+  else
+    return;
+  if (m_helpSink)
+    m_helpSink(m_helpFilePath, helpCommand, data);
+}
+
+void CMapApp::WinHelpInternal(DWORD_PTR data, UINT command)
+{
+  // The docking panes' own help contexts come with the main frame.
+  UINT helpCommand;
+  switch (command) {
+    case HELP_CONTEXT:
+      helpCommand = HH_HELP_CONTEXT;
+      break;
+    case HELP_INDEX:
+      // The class library's own help index.
+      if (m_helpSink)
+        m_helpSink(m_helpFilePath, HELP_INDEX, data);
+      return;
+    case HELP_FINDER:
+      helpCommand = HH_DISPLAY_TOPIC;
+      break;
+    case HELP_TOC:
+      helpCommand = HH_DISPLAY_TOC;
+      break;
+    default:
+      helpCommand = command;
+      break;
+  }
+  if (m_helpSink)
+    m_helpSink(m_helpFilePath, helpCommand, data);
+}
+
+// ===========================================================================
+// Versioned profile
+
+CString CMapApp::GetVersionedSection(const char* section)
+{
+  CString text;
+  text.Format("%d\\%s", kMajorVersion, section ? section : "");
+  return text;
+}
+
+UINT CMapApp::GetVersionedProfileInt(const char* section, const char* key, int def)
+{
+  return GetProfileInt(GetVersionedSection(section), key, def);
+}
+
+bool CMapApp::WriteVersionedProfileInt(const char* section, const char* key, int value)
+{
+  return WriteProfileInt(GetVersionedSection(section), key, value);
+}
+
+CString CMapApp::GetVersionedProfileString(const char* section, const char* key, const char* def)
+{
+  return GetProfileString(GetVersionedSection(section), key, def);
+}
+
+bool CMapApp::WriteVersionedProfileString(const char* section, const char* key, const char* text)
+{
+  return WriteProfileString(GetVersionedSection(section), key, text);
+}
+
+// ===========================================================================
+// Recent-file list size
+
+int CMapApp::GetMRUSize()
+{
+  return static_cast<int>(GetVersionedProfileInt(kSettings, "MRUSize", 4));
+}
+
+void CMapApp::LoadRecentFileList(int size)
+{
+  m_pRecentFileList.reset();
+  if (size <= 0)
+    return;
+  if (size > kMaxMRUSize)
+    size = kMaxMRUSize;
+  m_pRecentFileList = std::make_unique<CMapRecentFileList>(GetVersionedSection(kRecentFileList),
+                                                           "File%d", size);
+  m_pRecentFileList->ReadList();
+}
+
+void CMapApp::SetMRUSize(int size)
+{
+  if (size < 0 || size > kMaxMRUSize) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (size == GetMRUSize())
+    return;
+  // The menu items of the old list go with the main frame's menu.
+  if (m_pRecentFileList)
+    m_pRecentFileList->WriteList();
+  LoadRecentFileList(size);
+  WriteVersionedProfileInt(kSettings, "MRUSize", size);
+}
+
+// ===========================================================================
+// Default folder
+
+CString CMapApp::GetDefaultPath() { return GetVersionedProfileString(kSettings, "DefaultPath", ""); }
+
+bool CMapApp::SetDefaultPath(const char* path, bool store)
+{
+  if (!path) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  CString folder(path);
+  if (folder.IsEmpty()) {
+    char localDir[MAX_PATH + 1] = {0};
+    const char* registryPath = LoadStringText(7000);
+    if (registryPath && ReadRegistryPathValue(registryPath, localDir, sizeof localDir) > 0)
+      folder = localDir;
+    else
+      folder = GetProgramFolder();
+  }
+  bool changed = SetCurrentDirectoryA(folder) != FALSE;
+  if (store)
+    return WriteVersionedProfileString(kSettings, "DefaultPath", path);
+  return changed;
+}
+
+// ===========================================================================
+// Numbered profile values
+
+namespace {
+
+CString NumberedKey(const char* base, int number)
+{
+  CString key;
+  key.Format("%s%d", base ? base : "", number);
+  return key;
+}
+
+CString ReadNumbered(const char* section, const char* base, int number)
+{
+  return g_app.GetVersionedProfileString(section, NumberedKey(base, number), "");
+}
+
+}  // namespace
+
+bool GetProfileNumberedLong(const char* section, const char* base, int number, LONG def, LONG& out)
+{
+  CString text = ReadNumbered(section, base, number);
+  long value = 0;
+  if (text.IsEmpty() || std::sscanf(text, "%ld", &value) != 1 || value < INT32_MIN ||
+      value > INT32_MAX) {
+    out = def;
+    return false;
+  }
+  out = static_cast<LONG>(value);
+  return true;
+}
+
+bool GetProfileNumberedInt(const char* section, const char* base, int number, int def, int& out)
+{
+  LONG value = 0;
+  bool ok = GetProfileNumberedLong(section, base, number, def, value);
+  out = ok ? static_cast<int>(value) : def;
+  return ok;
+}
+
+bool GetProfileNumberedUShort(const char* section, const char* base, int number, USHORT def,
+                              USHORT& out)
+{
+  CString text = ReadNumbered(section, base, number);
+  unsigned short value = 0;
+  if (text.IsEmpty() || std::sscanf(text, "%hu", &value) != 1) {
+    out = def;
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool GetProfileNumberedDouble(const char* section, const char* base, int number, double def,
+                              double& out)
+{
+  CString text = ReadNumbered(section, base, number);
+  double value = 0;
+  if (text.IsEmpty() || std::sscanf(text, "%lf", &value) != 1) {
+    out = def;
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool WriteProfileNumberedLong(const char* section, const char* base, int number, LONG value)
+{
+  CString text;
+  text.Format("%ld", static_cast<long>(value));
+  return g_app.WriteVersionedProfileString(section, NumberedKey(base, number), text);
+}
+
+bool WriteProfileNumberedUShort(const char* section, const char* base, int number, USHORT value)
+{
+  CString text;
+  text.Format("%hu", value);
+  return g_app.WriteVersionedProfileString(section, NumberedKey(base, number), text);
+}
+
+bool WriteProfileNumberedDouble(const char* section, const char* base, int number, double value)
+{
+  std::string text = vkc::CrtFormat("%.14lG", value);
+  return g_app.WriteVersionedProfileString(section, NumberedKey(base, number), text.c_str());
+}
+
+bool GetProfileMinMax(const char* section, int number, double& min, double& max)
+{
+  CString text = ReadNumbered(section, "MinMax", number);
+  double a = 0, b = 0;
+  if (text.IsEmpty() || std::sscanf(text, "%lf %lf", &a, &b) != 2)
+    return false;
+  min = a;
+  max = b;
+  return true;
+}
+
+bool WriteProfileMinMax(const char* section, int number, double min, double max)
+{
+  std::string text = vkc::CrtFormat("%.14lG %.14lG", min, max);
+  return g_app.WriteVersionedProfileString(section, NumberedKey("MinMax", number), text.c_str());
+}
+
+bool GetProfileFindText(const char* section, int number, CString& text)
+{
+  text = ReadNumbered(section, "Find", number);
+  return !text.IsEmpty();
+}
+
+bool WriteProfileFindText(const char* section, int number, const char* text)
+{
+  return g_app.WriteVersionedProfileString(section, NumberedKey("Find", number), text);
+}
+
+// ===========================================================================
+// Start-up and shutdown
+
+bool CMapApp::InitInstance()
+{
+  m_startupFinished = false;
+  SetRegistryKey("Veltmark");
+
+  // A damaged registry store was read as far as it could be; say so once.
+  GetMRUSize();
+  std::string registryProblem = lxwin::RegistryLoadProblem();
+  if (!registryProblem.empty()) {
+    SET_ERRLOC();
+    ReportError(0, "%s", registryProblem.c_str());
+  }
+
+  for (const char* const* name = g_userDataFiles; *name; ++name)
+    SetupUserDataFolder(*name);
+
+  if (!FindDataFileString("map.ini", m_mapIniPath, true)) {
+    SET_ERRLOC();
+    ReportError(5015, "map.ini");
+    return false;
+  }
+
+  m_pForcedDoc = nullptr;
+  m_pForcedView = nullptr;
+
+  m_programFolder = GetProgramFolder();
+  if (m_programFolder.IsEmpty() || m_programFolder[m_programFolder.GetLength() - 1] != '/')
+    m_programFolder += "/";
+  m_helpFilePath = m_programFolder + "map.chm";
+
+  ReadProfileRunSettings();
+  ReadMapIniRunSettings(m_mapIniPath);
+  ApplyMessageSwitches(m_cmdInfo.m_bLogAll, m_cmdInfo.m_bReport);
+
+  fpu_control_t controlWord = 0;
+#if defined(__i386__) || defined(__x86_64__)
+  _FPU_GETCW(controlWord);
+#endif
+  SET_ERRLOC();
+  LogDiagnostic(0, "Floating point control word = %08x", static_cast<unsigned>(controlWord));
+
+  SetPageCoordinateLimits(g_logSpace);
+
+  char programPath[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, programPath, MAX_PATH);
+  SET_ERRLOC();
+  LogDiagnostic(7201, programPath, 7u, 4u, 2986u, "Nov 16 2009");
+  Trace(7202, m_mapIniPath);
+
+  SetDefaultPath(GetDefaultPath(), false);
+
+  // The automation server is registered with the automation layer.
+  if (m_cmdInfo.m_bRegisterServer)
+    return false;
+
+  LoadRecentFileList(GetMRUSize());
+
+  Trace(7202, "default value system");
+  LoadDefaultSettings(m_cmdInfo.m_bSettingsFileGiven && !m_cmdInfo.m_strSettingsFile.IsEmpty()
+                          ? static_cast<const char*>(m_cmdInfo.m_strSettingsFile)
+                          : nullptr);
+
+  SetFpuControlWord();
+  SET_ERRLOC();
+  LogDiagnostic(7210);
+  m_startupFinished = true;
+  return true;
+}
+
+int CMapApp::ExitInstance()
+{
+  // A scope left open is a programming error; the settings are still saved.
+  if (m_pForcedDoc) {
+    SET_ERRLOC();
+    ReportError(-1);
+  }
+  if (m_pForcedView) {
+    SET_ERRLOC();
+    ReportError(-1);
+  }
+  if (m_startupFinished) {
+    const char* settingsFile = GetCurrentSettingsFile();
+    if (settingsFile && *settingsFile)
+      WriteBackSettingsFile(settingsFile);
+  }
+  WriteProfileRunSettings(m_startupFinished);
+
+  if (GetVersionedProfileInt(kSettings, "Reset Docking Windows", 0) != 0) {
+    if (HKEY key = GetAppRegistryKey(false)) {
+      SHDeleteKeyA(key, GetVersionedSection("Toolbars"));
+      RegCloseKey(key);
+    }
+    WriteVersionedProfileInt(kSettings, "Reset Docking Windows", 0);
+  }
+
+  SET_ERRLOC();
+  LogDiagnostic(7203);
+  FreeDefaultSettings();
+  m_pRecentFileList.reset();
+  return CWinApp::ExitInstance();
+}

@@ -1,0 +1,183 @@
+// The application object of the mapping program: the current document and
+// view, the versioned registry profile, the recent-file list, the default
+// folder and help, and the start-up and shutdown sequence.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "afx/CString.h"
+#include "afx/DocView.h"
+#include "afx/WinApp.h"
+#include "base/Utilities.h"
+#include "shell/CommandLine.h"
+#include "win/types.h"
+
+// The recent-file list: entries "File1", "File2", ... of the versioned
+// section "Recent File List", newest first.
+class CMapRecentFileList {
+ public:
+  CMapRecentFileList(const char* section, const char* entryFormat, int size,
+                     int maxDisplayLength = 30);
+
+  int GetSize() const { return static_cast<int>(m_names.size()); }
+  const CString& operator[](int index) const { return m_names[index]; }
+
+  // Puts the path first (an entry already in the list moves up); the list is
+  // written at once.
+  void Add(const char* path);
+  void Remove(int index);
+  // The menu text of an entry: the path when it fits the display length,
+  // else the first folder, "..." and the file name, else the file name.
+  CString GetDisplayName(int index) const;
+
+  void ReadList();
+  void WriteList() const;
+
+ private:
+  CString m_section;
+  CString m_entryFormat;
+  int m_maxDisplayLength;
+  std::vector<CString> m_names;  // size slots, empty when unused
+};
+
+// A help request: (help file, help system command, context or topic data).
+using HelpSink = std::function<void(const char* helpFile, UINT command, DWORD_PTR data)>;
+
+// Class-library help commands and the help system's commands they map to.
+enum : UINT {
+  HELP_CONTEXT = 0x0001,
+  HELP_INDEX = 0x0003,
+  HELP_FINDER = 0x000B,
+  HELP_TOC = 1000,
+  HH_DISPLAY_TOPIC = 0x0000,
+  HH_DISPLAY_TOC = 0x0001,
+  HH_HELP_CONTEXT = 0x000F,
+};
+
+class CMapApp : public CWinApp {
+ public:
+  CMapApp();
+  ~CMapApp() override;
+
+  // Start-up and shutdown (the steps that exist without windows).
+  bool InitInstance() override;
+  int ExitInstance() override;
+
+  // --- Current document and view -------------------------------------------
+  // The forced document, else the forced view's document, else null.
+  CDocument* GetCurrentDocument(bool flag = false);
+  // The forced view; else, with no forced document, null when mayBeNull (the
+  // internal error otherwise); else the active view when it shows the forced
+  // document, else that document's first view.
+  CView* GetCurrentView(bool mayBeNull);
+  CDocument* GetForcedDocument() const { return m_pForcedDoc; }
+  CView* GetForcedView() const { return m_pForcedView; }
+  void SetForcedPair(CDocument* doc, CView* view)
+  {
+    m_pForcedDoc = doc;
+    m_pForcedView = view;
+  }
+
+  // Whether a document / view is a map document / map view (CPlotDoc,
+  // CPlotView by run-time class).
+  static bool IsMapDocument(const CObject* doc);
+  static bool IsMapView(const CObject* view);
+
+  // --- Versioned profile ("7\<section>") ------------------------------------
+  static CString GetVersionedSection(const char* section);
+  UINT GetVersionedProfileInt(const char* section, const char* key, int def);
+  bool WriteVersionedProfileInt(const char* section, const char* key, int value);
+  CString GetVersionedProfileString(const char* section, const char* key, const char* def);
+  bool WriteVersionedProfileString(const char* section, const char* key, const char* text);
+
+  // --- Recent-file list -----------------------------------------------------
+  int GetMRUSize();
+  void SetMRUSize(int size);  // 0..16, the internal error otherwise
+  void LoadRecentFileList(int size);
+  CMapRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+
+  // --- Default folder -------------------------------------------------------
+  CString GetDefaultPath();
+  bool SetDefaultPath(const char* path, bool store);
+
+  // --- Help -----------------------------------------------------------------
+  void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
+  void WinHelpInternal(DWORD_PTR data, UINT command = HELP_CONTEXT);
+  // Replaces where help requests go (empty: they are dropped).
+  void SetHelpSink(HelpSink sink) { m_helpSink = std::move(sink); }
+  const CString& GetHelpFilePath() const { return m_helpFilePath; }
+  void SetHelpFilePath(const char* path) { m_helpFilePath = path ? path : ""; }
+  DWORD GetHelpPromptContext() const { return m_helpPromptContext; }
+  void SetHelpPromptContext(DWORD context) { m_helpPromptContext = context; }
+
+  // --- Shared state ---------------------------------------------------------
+  CMapCommandLineInfo m_cmdInfo;
+  CString m_mapIniPath;           // map.ini found at start-up
+  CString m_loadedSettingsPath;   // settings file loaded (written back at exit)
+  CString m_programFolder;        // with a trailing separator
+  bool m_startupFinished = false;
+  CView* m_pActiveView = nullptr;  // kept by the views
+  int m_activeViewKind = 0;        // 0 none, 1 worksheet view, 2 map view
+  CSettingFlag m_maxView{"MaxView", true};
+  CSettingFlag m_simulateHatch{"SimulateHatch", false};
+  CSettingFlag m_thickLineAsPolygon{"ThickLineAsPolygon", false};
+
+ private:
+  CDocument* m_pForcedDoc = nullptr;
+  CView* m_pForcedView = nullptr;
+  std::unique_ptr<CMapRecentFileList> m_pRecentFileList;
+  CString m_helpFilePath;
+  DWORD m_helpPromptContext = 0;
+  HelpSink m_helpSink;
+};
+
+extern CMapApp g_app;
+
+// Forces a document and view for its lifetime and restores the previous pair
+// at its end. A document that is not a map document, or a view that is not a
+// map view, is the internal error.
+class CurrentDocScope {
+ public:
+  CurrentDocScope(CDocument* doc, CView* view);
+  ~CurrentDocScope();
+  CurrentDocScope(const CurrentDocScope&) = delete;
+  CurrentDocScope& operator=(const CurrentDocScope&) = delete;
+
+ private:
+  CDocument* m_prevDoc;
+  CView* m_prevView;
+};
+
+// Sets the help prompt context (id + base) and, when one is given, the help
+// file for its lifetime.
+class CHelpContextScope {
+ public:
+  CHelpContextScope(UINT id, UINT base, const char* helpFile);
+  ~CHelpContextScope();
+  CHelpContextScope(const CHelpContextScope&) = delete;
+  CHelpContextScope& operator=(const CHelpContextScope&) = delete;
+
+ private:
+  DWORD m_prevContext;
+  CString m_prevHelpFile;
+};
+
+// --- Numbered profile values: "<base><number>" in a versioned section --------
+// A missing, empty or unreadable value gives the default (and false).
+bool GetProfileNumberedLong(const char* section, const char* base, int number, LONG def, LONG& out);
+bool GetProfileNumberedInt(const char* section, const char* base, int number, int def, int& out);
+bool GetProfileNumberedUShort(const char* section, const char* base, int number, USHORT def,
+                              USHORT& out);
+bool GetProfileNumberedDouble(const char* section, const char* base, int number, double def,
+                              double& out);
+bool WriteProfileNumberedLong(const char* section, const char* base, int number, LONG value);
+bool WriteProfileNumberedUShort(const char* section, const char* base, int number, USHORT value);
+bool WriteProfileNumberedDouble(const char* section, const char* base, int number, double value);
+// "MinMax<number>": two numbers; false unless both are read.
+bool GetProfileMinMax(const char* section, int number, double& min, double& max);
+bool WriteProfileMinMax(const char* section, int number, double min, double max);
+// "Find<number>": a remembered search text; false when there is none.
+bool GetProfileFindText(const char* section, int number, CString& text);
+bool WriteProfileFindText(const char* section, int number, const char* text);
