@@ -120,6 +120,14 @@ bool IsCrossingAtIntersection(const RingEdge& e, const RingEdge& f, const GPOINT
     const GPOINT& N = e.v[RingNext(ei, e.m)];
     const GPOINT& Q = f.v[RingPrev(fi, f.m)];
     const GPOINT& M = f.v[RingNext(fi, f.m)];
+    // The first ring running straight through X: its chord passes through X
+    // and no ray from X meets it; the second ring crosses when it comes and
+    // goes on opposite sides of that straight line.
+    if (Cross(N.x - P.x, N.y - P.y, x.x - P.x, x.y - P.y) == 0) {
+      const double sq = Cross(N.x - P.x, N.y - P.y, Q.x - P.x, Q.y - P.y);
+      const double sm = Cross(N.x - P.x, N.y - P.y, M.x - P.x, M.y - P.y);
+      return (sq > 0 && sm < 0) || (sq < 0 && sm > 0);
+    }
     return RayMeetsChord(x, Q, P, N) != RayMeetsChord(x, M, P, N);
   }
   // At an end of one edge only: the neighbours of that vertex on both sides
