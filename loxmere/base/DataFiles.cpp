@@ -131,32 +131,33 @@ CString GetShellFolderPath(int csidl)
   return CString(path);
 }
 
-CString MakeDataFolderPath()
+namespace {
+
+// A data folder computed once: *have and *value live in the cache.
+CString CachedDataFolder(bool FolderCache::*have, CString FolderCache::*value, int csidl)
 {
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    if (g_cache.haveUser)
-      return g_cache.user;
+    if (g_cache.*have)
+      return g_cache.*value;
   }
-  CString folder = MakeVersionedDataFolder(CSIDL_APPDATA);
+  CString folder = MakeVersionedDataFolder(csidl);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  g_cache.user = folder;
-  g_cache.haveUser = true;
+  g_cache.*value = folder;
+  g_cache.*have = true;
   return folder;
+}
+
+}  // namespace
+
+CString MakeDataFolderPath()
+{
+  return CachedDataFolder(&FolderCache::haveUser, &FolderCache::user, CSIDL_APPDATA);
 }
 
 CString MakeCommonDataFolderPath()
 {
-  {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    if (g_cache.haveCommon)
-      return g_cache.common;
-  }
-  CString folder = MakeVersionedDataFolder(CSIDL_COMMON_APPDATA);
-  std::lock_guard<std::mutex> lock(g_cacheMutex);
-  g_cache.common = folder;
-  g_cache.haveCommon = true;
-  return folder;
+  return CachedDataFolder(&FolderCache::haveCommon, &FolderCache::common, CSIDL_COMMON_APPDATA);
 }
 
 bool CreateFolderTree(CString path)

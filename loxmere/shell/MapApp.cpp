@@ -31,12 +31,6 @@ bool IsOfClassNamed(const CObject* object, const char* className)
   return cls && object->IsKindOf(cls);
 }
 
-void Trace(int id, const char* argument)
-{
-  SET_ERRLOC();
-  LogDiagnostic(id, argument);
-}
-
 }  // namespace
 
 // ===========================================================================
@@ -493,7 +487,8 @@ bool CMapApp::InitInstance()
   GetModuleFileNameA(nullptr, programPath, MAX_PATH);
   SET_ERRLOC();
   LogDiagnostic(7201, programPath, 7u, 4u, 2986u, "Nov 16 2009");
-  Trace(7202, m_mapIniPath);
+  SET_ERRLOC();
+  LogDiagnostic(7202, static_cast<const char*>(m_mapIniPath));
 
   SetDefaultPath(GetDefaultPath(), false);
 
@@ -503,7 +498,8 @@ bool CMapApp::InitInstance()
 
   LoadRecentFileList(GetMRUSize());
 
-  Trace(7202, "default value system");
+  SET_ERRLOC();
+  LogDiagnostic(7202, "default value system");
   LoadDefaultSettings(m_cmdInfo.m_bSettingsFileGiven && !m_cmdInfo.m_strSettingsFile.IsEmpty()
                           ? static_cast<const char*>(m_cmdInfo.m_strSettingsFile)
                           : nullptr);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "afx/Exceptions.h"
 #include "base/DataFiles.h"
 #include "shell/MapApp.h"
 #include "shell/tests/message_test_support.h"
@@ -21,6 +22,21 @@
 namespace lxtest {
 
 namespace fs = std::filesystem;
+
+// Runs f and tells whether it ended with the program's internal error (the
+// user exception that ThrowError throws).
+template <class F>
+bool ThrowsInternalError(F f)
+{
+  try {
+    f();
+  } catch (CException* e) {
+    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
+    e->Delete();
+    return user;
+  }
+  return false;
+}
 
 class ScopedEnv {
  public:

@@ -141,17 +141,17 @@ TEST_F(DataFiles, SetupReportsAFolderThatCannotBeMade)
 TEST_F(DataFiles, SetupReportsAFailedCopy)
 {
   fs::create_directories(UserData());
-  // A shipped file that cannot be read.
   WriteFile(programDir / "ColorSpectrum.ini", "x");
-  fs::permissions(programDir / "ColorSpectrum.ini", fs::perms::none);
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root reads any file";
+  // A dangling link where the copy should go: no user copy, yet the copy
+  // cannot be made without replacing something.
+  fs::create_symlink(root / "gone", UserData() / "ColorSpectrum.ini");
   SetupUserDataFolder("ColorSpectrum.ini");
   ASSERT_EQ(ui.dialogs.size(), 1u);
   std::string expected = "Unable to copy " + (programDir / "ColorSpectrum.ini").string() + " to " +
                          (UserData() / "ColorSpectrum.ini").string() + "\nError = ";
   EXPECT_EQ(ui.dialogs[0].text.rfind(expected, 0), 0u) << ui.dialogs[0].text;
   EXPECT_GT(ui.dialogs[0].text.size(), expected.size());
+  EXPECT_FALSE(fs::exists(root / "gone"));
 }
 
 TEST_F(DataFiles, GetUserDataFilePathMakesTheFolder)

@@ -18,23 +18,10 @@
 namespace {
 
 using lxtest::DataEnvFixture;
+using lxtest::ThrowsInternalError;
 using lxtest::ReadFile;
 using lxtest::WriteFile;
 namespace fs = std::filesystem;
-
-// Runs f and tells whether it ended with the program's internal error.
-template <class F>
-bool ThrowsInternalError(F f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
 
 // ---------------------------------------------------------------------------
 // Numbers

@@ -24,20 +24,9 @@ IMPLEMENT_DYNCREATE(CPlotView, CView)
 namespace {
 
 using lxtest::DataEnvFixture;
+using lxtest::ThrowsInternalError;
 namespace fs = std::filesystem;
 
-template <class F>
-bool ThrowsInternalError(F f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
 
 const char kSettingsKey[] = "Software\\Veltmark\\Loxmere\\7\\Settings";
 
