@@ -249,7 +249,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       if (line < 0) return TRUE;
       ini.lines.erase(ini.lines.begin() + line);
     } else if (line >= 0) {
-      ini.lines[static_cast<size_t>(line)] = k + "=" + value;
+      // The key keeps the spelling it has in the file.
+      std::string oldKey, oldValue;
+      KeyValue(ini.lines[static_cast<size_t>(line)], oldKey, oldValue);
+      ini.lines[static_cast<size_t>(line)] = oldKey + "=" + value;
     } else if (header >= 0) {
       // After the last non-blank line of the section.
       size_t at = SectionEnd(ini, static_cast<size_t>(header));
