@@ -37,12 +37,6 @@ bool FileExists(const char* path)
   return path && *path && ::stat(path, &st) == 0;
 }
 
-bool RegularFileExists(const char* path)
-{
-  struct stat st;
-  return path && *path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 CString FullPathOf(const char* path)
 {
   char buffer[PATH_MAX];
@@ -739,7 +733,7 @@ int OpenLinkOrFile(HWND window, const char* path)
 {
   if (!path || !*path)
     return -1;
-  if (!IsUrl(path) && !RegularFileExists(path) && !FileExists(path)) {
+  if (!IsUrl(path) && !FileExists(path)) {
     SET_ERRLOC();
     ReportError(5015, path);
     return -1;

@@ -492,10 +492,6 @@ bool CMapApp::InitInstance()
 
   SetDefaultPath(GetDefaultPath(), false);
 
-  // The automation server is registered with the automation layer.
-  if (m_cmdInfo.m_bRegisterServer)
-    return false;
-
   LoadRecentFileList(GetMRUSize());
 
   SET_ERRLOC();
@@ -503,6 +499,11 @@ bool CMapApp::InitInstance()
   LoadDefaultSettings(m_cmdInfo.m_bSettingsFileGiven && !m_cmdInfo.m_strSettingsFile.IsEmpty()
                           ? static_cast<const char*>(m_cmdInfo.m_strSettingsFile)
                           : nullptr);
+
+  // Registering the automation server (done by the automation layer) ends
+  // start-up here.
+  if (m_cmdInfo.m_bRegisterServer)
+    return false;
 
   SetFpuControlWord();
   SET_ERRLOC();

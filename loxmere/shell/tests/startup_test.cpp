@@ -336,11 +336,16 @@ TEST_F(Startup, LogSwitchTracesTheSequence)
 TEST_F(Startup, RegServerEndsStartupEarly)
 {
   Ship("map.ini", "[Loxmere]\n");
-  g_app.m_cmdInfo = Parse({"/RegServer"});
+  fs::path log = root / "run.msg";
+  SetMessageLogPath(log.c_str());
+  g_app.m_cmdInfo = Parse({"/RegServer", "/log"});
   EXPECT_FALSE(g_app.InitInstance());
   EXPECT_FALSE(g_app.m_startupFinished);
-  EXPECT_TRUE(ui.dialogs.empty());
   g_app.ExitInstance();
+  std::string text = ReadFile(log);
+  EXPECT_NE(text.find("Initializing default value system"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Init finished"), std::string::npos) << text;
+  EXPECT_FALSE(RegistryDword(kSettingsKey, "Backup").has_value());
 }
 
 TEST_F(Startup, ADamagedRegistryStoreIsReportedAndStartupGoesOn)
@@ -436,16 +441,20 @@ class ProgramRun : public DataEnvFixture {
 
 TEST_F(ProgramRun, StartsWithDefaultsDespiteDamagedFiles)
 {
-  WriteFile(programDir / "map.ini", "[Loxmere]\nErrFlags=lots\nLogSpace=\x01\x02\n");
-  WriteFile(programDir / "map.set", "\x01\x02 not a settings file\n");
+  const std::string mapIni = "[Loxmere]\nErrFlags=lots\nLogSpace=\x01\x02\n";
+  const std::string mapSet = "\x01\x02 not a settings file\n";
+  WriteFile(programDir / "map.ini", mapIni);
+  WriteFile(programDir / "map.set", mapSet);
   WriteFile(registryFile, "[HKEY_CURRENT_USER\\Software\\Veltmark\\Loxmere\\7\\Settings]\n"
                           "garbage line\n\"MRUSize\"=dword:00000005\n");
   RunResult run = Run({});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("\"lots\" of ErrFlags"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("registry"), std::string::npos) << run.err;
-  // The user's copies were made and the messages are in the log as well.
-  EXPECT_TRUE(fs::exists(UserData() / "map.ini"));
+  // The user's copies were made, and left as they were.
+  EXPECT_EQ(ReadFile(UserData() / "map.ini"), mapIni);
+  EXPECT_EQ(ReadFile(UserData() / "map.set"), mapSet);
+  // The messages are in the log as well.
   std::string log = ReadFile(programDir / "loxmere.msg");
   EXPECT_NE(log.find("\"lots\" of ErrFlags"), std::string::npos) << log;
   // Nothing the user had is lost: the damaged store is kept aside.
