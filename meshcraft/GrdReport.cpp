@@ -146,12 +146,15 @@ void CGrdReport::Histogram(double min, double max, int nCells, std::vector<int> 
   for (int i = 0; i < n; ++i) largest = std::max(largest, cells[i]);
   if (largest < 1) return;
   double width = (max - min) / nCells;
-  double scale = 50.0 / largest;
   SetTabSpacing(13, 3);
   ReportLine(43, true);
   for (int i = 0; i < n; ++i) {
     Printf("%14.4E \t|", min + (i + 1) * width);
-    int bar = static_cast<int>(cells[i] * scale + 0.9999999999999998);
+    // The bar is count x 50 / largest rounded up: at least one X for a
+    // non-empty cell and 50 for the largest. Done in integers, because in
+    // doubles 50 + 0.9999999999999998 already rounds to 51.
+    int bar = cells[i] <= 0 ? 0
+                            : static_cast<int>((static_cast<long long>(cells[i]) * 50 + largest - 1) / largest);
     std::string x(bar > 0 ? static_cast<size_t>(bar) : 0, 'X');
     x += '\n';
     AppendText(x.c_str());
