@@ -10,10 +10,7 @@ int RoundToInt(double v) {
   return lx_detail::TruncClamp(v, INT_MIN, INT_MAX);
 }
 
-int RoundToCoordRange(double v) {
-  v = v < 0 ? v - 0.5 : v + 0.5;
-  return lx_detail::TruncClamp(v, g_logSpaceMin, g_logSpaceMax);
-}
+int RoundToCoordRange(double v) { return lx_detail::RoundToLimits(v, g_logSpaceMin, g_logSpaceMax); }
 
 int ClampToCoordRange(double v) { return lx_detail::TruncClamp(v, g_logSpaceMin, g_logSpaceMax); }
 

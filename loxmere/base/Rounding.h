@@ -14,6 +14,10 @@ inline int TruncClamp(double v, double lo, double hi) {
   if (v > hi) return static_cast<int>(hi);
   return static_cast<int>(v);
 }
+// RoundToCoordRange with the limits given (loops read them once).
+inline int RoundToLimits(double v, double lo, double hi) {
+  return TruncClamp(v < 0 ? v - 0.5 : v + 0.5, lo, hi);
+}
 }  // namespace lx_detail
 
 // Half away from zero, clamped to the int range.

@@ -120,10 +120,11 @@ void CAffine2D::TransformPoints(const GPOINT* src, GPOINT* dst, int n) const {
 }
 
 void CAffine2D::TransformToInt(const GPOINT* src, POINT* dst, int n) const {
+  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
   for (int i = 0; i < n; ++i) {
     const double x = src[i].x, y = src[i].y;
-    dst[i].x = RoundToCoordRange(x * m11 + y * m21 + dx);
-    dst[i].y = RoundToCoordRange(x * m12 + y * m22 + dy);
+    dst[i].x = lx_detail::RoundToLimits(x * m11 + y * m21 + dx, lo, hi);
+    dst[i].y = lx_detail::RoundToLimits(x * m12 + y * m22 + dy, lo, hi);
   }
 }
 
@@ -311,16 +312,18 @@ void CMatrix4x4::TransformIntToG(const POINT* src, GPOINT* dst, int n) const {
 }
 
 void CMatrix4x4::TransformIntPoints(const POINT* src, POINT* dst, int n) const {
+  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
   for (int i = 0; i < n; ++i) {
     const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {RoundToCoordRange(p.x), RoundToCoordRange(p.y)};
+    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
   }
 }
 
 void CMatrix4x4::TransformToInt(const GPOINT* src, POINT* dst, int n) const {
+  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
   for (int i = 0; i < n; ++i) {
     const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {RoundToCoordRange(p.x), RoundToCoordRange(p.y)};
+    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
   }
 }
 
@@ -332,9 +335,10 @@ void CMatrix4x4::TransformPoints3D(const GPOINT3* src, GPOINT* dst, int n) const
 }
 
 void CMatrix4x4::TransformPoints3DToInt(const GPOINT3* src, POINT* dst, int n) const {
+  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
   for (int i = 0; i < n; ++i) {
     const Projected p = Project(m, src[i].x, src[i].y, src[i].z);
-    dst[i] = {RoundToCoordRange(p.x), RoundToCoordRange(p.y)};
+    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
   }
 }
 
