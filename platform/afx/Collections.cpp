@@ -11,50 +11,51 @@ IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
 IMPLEMENT_SERIAL(CUIntArray, CObject, 0)
 IMPLEMENT_SERIAL(CStringArray, CObject, 0)
 
-template <>
-void SerializeElements<CString>(CArchive& ar, CString* pElements, intptr_t nCount) {
+namespace {
+
+// Element by element, through the archive's own operators.
+template <class T>
+void SerializeEach(CArchive& ar, T* pElements, intptr_t nCount) {
   for (intptr_t i = 0; i < nCount; ++i) {
     if (ar.IsStoring())
       ar << pElements[i];
     else
       ar >> pElements[i];
   }
+}
+
+}  // namespace
+
+template <>
+void SerializeElements<CString>(CArchive& ar, CString* pElements, intptr_t nCount) {
+  SerializeEach(ar, pElements, nCount);
 }
 
 template <>
 void SerializeElements<CObject*>(CArchive& ar, CObject** pElements, intptr_t nCount) {
-  for (intptr_t i = 0; i < nCount; ++i) {
-    if (ar.IsStoring())
-      ar << pElements[i];
-    else
-      ar >> pElements[i];
-  }
+  SerializeEach(ar, pElements, nCount);
 }
 
-void CObList::Serialize(CArchive& ar) {
+namespace {
+
+// The lists' form: the count, then each element.
+template <class List, class Element>
+void SerializeList(List& list, CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
-    for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
+    ar.WriteCount(static_cast<std::uint64_t>(list.GetCount()));
+    for (POSITION p = list.GetHeadPosition(); p;) ar << list.GetNext(p);
   } else {
     DWORD nCount = ar.ReadCount();
     while (nCount--) {
-      CObject* pOb;
-      ar >> pOb;
-      AddTail(pOb);
+      Element e;
+      ar >> e;
+      list.AddTail(e);
     }
   }
 }
 
-void CStringList::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
-    for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
-  } else {
-    DWORD nCount = ar.ReadCount();
-    while (nCount--) {
-      CString s;
-      ar >> s;
-      AddTail(s);
-    }
-  }
-}
+}  // namespace
+
+void CObList::Serialize(CArchive& ar) { SerializeList<CObList, CObject*>(*this, ar); }
+
+void CStringList::Serialize(CArchive& ar) { SerializeList<CStringList, CString>(*this, ar); }

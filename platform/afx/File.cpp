@@ -52,6 +52,27 @@ void SetError(CFileException* pError, int cause, int err, const char* name) {
   pError->m_strFileName = name;
 }
 
+// Opens a file (not a folder) for CFile and CStdioFile; -1 with *pError set on failure.
+int OpenDescriptor(const char* lpszFileName, unsigned int nOpenFlags, CFileException* pError) {
+  if (!lpszFileName || !*lpszFileName) {
+    SetError(pError, CFileException::badPath, ENOENT, lpszFileName);
+    return -1;
+  }
+  int fd = ::open(lpszFileName, OpenFlagsToPosix(nOpenFlags), 0666);
+  if (fd < 0) {
+    int err = errno;
+    SetError(pError, CauseForOpenError(err, lpszFileName), err, lpszFileName);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetError(pError, CFileException::accessDenied, EISDIR, lpszFileName);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,22 +94,8 @@ bool CFile::Open(const char* lpszFileName, unsigned int nOpenFlags, CFileExcepti
     SetError(pError, CFileException::genericException, -1, lpszFileName);
     return false;
   }
-  if (!lpszFileName || !*lpszFileName) {
-    SetError(pError, CFileException::badPath, ENOENT, lpszFileName);
-    return false;
-  }
-  int fd = ::open(lpszFileName, OpenFlagsToPosix(nOpenFlags), 0666);
-  if (fd < 0) {
-    int err = errno;
-    SetError(pError, CauseForOpenError(err, lpszFileName), err, lpszFileName);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetError(pError, CFileException::accessDenied, EISDIR, lpszFileName);
-    return false;
-  }
+  int fd = OpenDescriptor(lpszFileName, nOpenFlags, pError);
+  if (fd < 0) return false;
   m_fd = fd;
   m_strFileName = lpszFileName;
   return true;
@@ -312,22 +319,8 @@ bool CStdioFile::Open(const char* lpszFileName, unsigned int nOpenFlags, CFileEx
     SetError(pError, CFileException::genericException, -1, lpszFileName);
     return false;
   }
-  if (!lpszFileName || !*lpszFileName) {
-    SetError(pError, CFileException::badPath, ENOENT, lpszFileName);
-    return false;
-  }
-  int fd = ::open(lpszFileName, OpenFlagsToPosix(nOpenFlags), 0666);
-  if (fd < 0) {
-    int err = errno;
-    SetError(pError, CauseForOpenError(err, lpszFileName), err, lpszFileName);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetError(pError, CFileException::accessDenied, EISDIR, lpszFileName);
-    return false;
-  }
+  int fd = OpenDescriptor(lpszFileName, nOpenFlags, pError);
+  if (fd < 0) return false;
   const char* mode = "rb";
   switch (nOpenFlags & 3) {
     case modeWrite: mode = "wb"; break;

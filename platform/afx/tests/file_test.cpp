@@ -11,21 +11,14 @@
 #include <string>
 
 #include "afx/afx.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lx_afx_fileXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  std::string Path(const char* name) const { return (m_dir / name).string(); }
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -36,8 +29,6 @@ class FileTest : public ::testing::Test {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
   }
-
-  fs::path m_dir;
 };
 
 // The cause of the file exception f throws (-1 for none) and its message.

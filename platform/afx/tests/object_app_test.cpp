@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "afx/afx.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -170,12 +171,10 @@ TEST(DocView, PathTitleAndModifiedFlag) {
 
 // --- the application profile -------------------------------------------------
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lx_afx_profileXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    TempDirTest::SetUp();
     m_store = (m_dir / "registry").string();
     setenv("LX_REGISTRY_FILE", m_store.c_str(), 1);
     lxwin::RegistryReset();
@@ -183,9 +182,8 @@ class ProfileTest : public ::testing::Test {
   void TearDown() override {
     lxwin::RegistryReset();
     unsetenv("LX_REGISTRY_FILE");
-    fs::remove_all(m_dir);
+    TempDirTest::TearDown();
   }
-  fs::path m_dir;
   std::string m_store;
 };
 
