@@ -620,6 +620,61 @@ bool GetDefSetBool(int index, bool def, bool& out)
     return r;
 }
 
+namespace {
+
+// Thousandths of an inch in page units and back (the document's conversions).
+double InternalToPageUnits(int32_t value, int pageUnits)
+{
+    if (pageUnits == 1)
+        return value * 0.001;
+    if (pageUnits == 2)
+        return value * 0.00254;
+    SET_ERRLOC();
+    ThrowError(-1);
+}
+
+int32_t PageUnitsToInternal(double value, int pageUnits)
+{
+    double v;
+    if (pageUnits == 1)
+        v = value * 1000.0;
+    else if (pageUnits == 2)
+        v = value / 0.00254;
+    else {
+        SET_ERRLOC();
+        ThrowError(-1);
+    }
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
+
+} // namespace
+
+bool GetDefSetPageLength(int index, int32_t def, int32_t& out, int check, double min, double max,
+                         int pageUnits)
+{
+    double page;
+    bool set = GetDefSetDouble(index, InternalToPageUnits(def, pageUnits), page, check, min, max);
+    out = set ? PageUnitsToInternal(page, pageUnits) : def;
+    return set;
+}
+
+bool GetDefSetPageLengthShort(int index, int16_t def, int16_t& out, int check, double min, double max,
+                              int pageUnits)
+{
+    int32_t v;
+    bool set = GetDefSetPageLength(index, def, v, check, min, max, pageUnits);
+    if (set && (v < INT16_MIN || v > INT16_MAX)) {
+        ReportBadDefSet(index);
+        set = false;
+    }
+    out = set ? static_cast<int16_t>(v) : def;
+    return set;
+}
+
 bool GetDefSetChoice(int index, int def, int& out, int base)
 {
     out = def;

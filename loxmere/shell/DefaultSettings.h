@@ -228,6 +228,15 @@ bool GetDefSetUShort(int index, uint16_t def, uint16_t& out, int check, uint16_t
 bool GetDefSetBool(int index, bool def, bool& out);
 bool GetDefSetBool(int index, unsigned char def, unsigned char& out);
 
+// Page lengths: the value is written in the document's page units (1 inches,
+// 2 centimetres; `pageUnits` comes from the document the length is for), the
+// default and the result are thousandths of an inch. Minimum and maximum are
+// in page units, as the double getter takes them.
+bool GetDefSetPageLength(int index, int32_t def, int32_t& out, int check, double min, double max,
+                         int pageUnits);
+bool GetDefSetPageLengthShort(int index, int16_t def, int16_t& out, int check, double min, double max,
+                              int pageUnits);
+
 // Choice getters: base + the position (decimal digits, or one of the
 // setting's letters, first character only, without case), else the default;
 // an unknown letter or a position too large reports 5061.

@@ -279,6 +279,30 @@ TEST_F(DefaultSettingsTest, CheckKinds)
     EXPECT_THROW(GetDefSetDouble(DS_hchWidth, 0, d, 10, 0, 0), CException*);
 }
 
+TEST_F(DefaultSettingsTest, PageLengthsAreWrittenInPageUnits)
+{
+    int32_t v = 0;
+    EXPECT_FALSE(GetDefSetPageLength(DS_hchWidth, 250, v, DSCHECK_ANY, 0, 0, 1));
+    EXPECT_EQ(v, 250);
+    ParseSettingRecord("hchWidth = 0.25", false);
+    EXPECT_TRUE(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 1));
+    EXPECT_EQ(v, 250);
+    ParseSettingRecord("hchWidth = 2.54", false);
+    EXPECT_TRUE(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 2));
+    EXPECT_EQ(v, 1000);
+    // Limits are in page units.
+    EXPECT_FALSE(GetDefSetPageLength(DS_hchWidth, 7, v, DSCHECK_LE, 0, 1.0, 2));
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(ui.dialogs.at(0).text, "Default setting 'hchWidth' must be <= 1");
+    ParseSettingRecord("hchWidth = 3000000", false);
+    EXPECT_TRUE(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 1));
+    EXPECT_EQ(v, 2147483647);
+    int16_t s = 0;
+    EXPECT_FALSE(GetDefSetPageLengthShort(DS_hchWidth, 5, s, DSCHECK_ANY, 0, 0, 1));
+    EXPECT_EQ(s, 5);
+    EXPECT_THROW(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 3), CException*);
+}
+
 TEST_F(DefaultSettingsTest, BoolGetter)
 {
     bool b = true;
