@@ -122,14 +122,13 @@ bool CBreakLines::LoadFromFile(const char* path) {
     CommasToSpaces(text);
     long n = 0;
     if (!ParseCount(text, n) || n < 2) return GRD_REPORT(25055, line, path);
-    // A vertex line takes at least six bytes ("1 2 3" and its line end): a
-    // count the rest of the file cannot hold is refused before anything is
-    // allocated.
+    // Room is made for no more vertices than the rest of the file can hold
+    // (a vertex line takes at least six bytes, "1 2 3" and its line end), so
+    // that a huge count from a damaged file cannot exhaust memory; the read
+    // then fails at the end of the file as it would anyway.
     const long remaining = length - file.GetPosition();
-    if (static_cast<double>(n) * 6.0 - 1.0 > static_cast<double>(remaining)) return GRD_REPORT(25055, line, path);
-
     CBreakLine breakLine;
-    breakLine.Reserve(static_cast<size_t>(n));
+    breakLine.Reserve(static_cast<size_t>(std::min<long>(n, remaining / 6 + 1)));
     for (long i = 0; i < n; ++i) {
       ++line;
       if (!file.ReadString(text, sizeof text)) return GRD_REPORT(25055, line, path);

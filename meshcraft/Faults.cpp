@@ -2,6 +2,7 @@
 // one "x,y" line per vertex.
 #include "meshcraft/Faults.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "meshcraft/GrdError.h"
@@ -61,20 +62,29 @@ bool CFaults::LoadFromFile(const char* path) {
   xy header{0.0, 0.0};
   int r = ReadXYLine(file, header);
   while (r > 0) {
-    // The count is read as a number; counts below 0, beyond int or beyond
-    // what the rest of the file can hold (a vertex line takes at least three
-    // bytes) are refused before anything is allocated.
-    double v = std::trunc(header.x + 0.0001);
-    long remaining = length - file.GetPosition();
-    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0 || v * 3.0 > static_cast<double>(remaining) + 1.0)
-      return GRD_REPORT(25055, line, path);
+    // The count comes from the file: counts below 0 or beyond int are
+    // refused before anything is allocated. Vertices are stored as they are
+    // read, with room for no more than the rest of the file can hold (a
+    // vertex line takes at least four bytes, "1 2" and its line end), so a
+    // huge count cannot exhaust memory; such a read fails at the end of the
+    // file as it would anyway.
+    const double v = std::trunc(header.x + 0.0001);
+    if (!(v >= 0.0 && v <= 2147483647.0)) return GRD_REPORT(25055, line, path);
     const int n = static_cast<int>(v);
-    m_Polylines.emplace_back(static_cast<size_t>(n), xy{0.0, 0.0});
+    const long remaining = length - file.GetPosition();
+    const bool plausible = static_cast<double>(n) * 4.0 - 1.0 <= static_cast<double>(remaining);
+    m_Polylines.emplace_back();
+    Polyline& polyline = m_Polylines.back();
+    polyline.reserve(static_cast<size_t>(std::min<long>(n, remaining / 4 + 1)));
     for (int i = 0; i < n; ++i) {
       if (i % 100 == 0) {
         long position = file.GetPosition();
-        if (position > 0 && length > 0 && !progress.SetProgress(static_cast<int>(position), static_cast<int>(length)))
+        if (position > 0 && length > 0 && !progress.SetProgress(static_cast<int>(position), static_cast<int>(length))) {
+          // Cancelled: the polylines read so far stay, the last one with its
+          // full count of vertices.
+          if (plausible) polyline.resize(static_cast<size_t>(n), xy{0.0, 0.0});
           return false;
+        }
       }
       ++line;
       xy vertex{0.0, 0.0};
@@ -82,7 +92,7 @@ bool CFaults::LoadFromFile(const char* path) {
         m_Polylines.pop_back();
         return GRD_REPORT(25055, line, path);
       }
-      m_Polylines.back()[static_cast<size_t>(i)] = vertex;
+      polyline.push_back(vertex);
     }
     if (n < 2) m_Polylines.pop_back();
     ++line;
