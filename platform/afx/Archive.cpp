@@ -115,11 +115,12 @@ void CArchive::Write(const void* lpBuf, UINT nMax) { WriteBytes(lpBuf, nMax); }
 void CArchive::Flush() {
   if (!m_pFile) return;
   if (IsStoring()) {
+    // The bytes go to the file; making the file itself durable (CFile::Flush)
+    // is its owner's choice.
     if (!m_buf.empty()) {
       m_pFile->Write(m_buf.data(), static_cast<UINT>(m_buf.size()));
       m_buf.clear();
     }
-    m_pFile->Flush();
   } else if (m_nBufPos < m_buf.size()) {
     // Give the bytes read ahead back to the file.
     m_pFile->Seek(-static_cast<int64_t>(m_buf.size() - m_nBufPos), CFile::current);
@@ -380,7 +381,9 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
   UINT nSchema;
   if (wTag == wNewClassTag) {
     pClassRef = CRuntimeClass::Load(*this, &nSchema);
-    if (!pClassRef) Throw(CArchiveException::badClass);
+    // Unknown names, and classes that are not serial, cannot be read.
+    if (!pClassRef || !pClassRef->IsSerializable() || !pClassRef->m_pfnCreateObject)
+      Throw(CArchiveException::badClass);
     if ((pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA) != nSchema) {
       if (!(pClassRef->m_wSchema & VERSIONABLE_SCHEMA)) Throw(CArchiveException::badSchema);
       m_schemaMap[pClassRef] = nSchema;
@@ -428,7 +431,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
   }
 
   CObject* pOb = pClassRef->CreateObject();
-  if (!pOb) AfxThrowMemoryException();
+  if (!pOb) Throw(CArchiveException::badClass);
   // Enter the object before reading it, so that it can be referred to from
   // inside its own record.
   CheckCount();

@@ -22,7 +22,7 @@ constexpr unsigned kMaxClassName = 63;
 
 CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF,
                                        nullptr, nullptr, nullptr};
-static AFX_CLASSINIT _init_CObject(&CObject::classCObject);
+static AFX_CLASSINIT lx_classinit_CObject(&CObject::classCObject);
 
 AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) {
   std::lock_guard<std::mutex> lock(ClassListMutex());

@@ -93,7 +93,7 @@ class CObject {
   CRuntimeClass class_name::class##class_name = {#class_name, static_cast<int>(sizeof(class_name)), \
                                                  (wSchema), (pfnNew), RUNTIME_CLASS(base_class_name), nullptr}; \
   CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }  \
-  static AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));
+  static AFX_CLASSINIT lx_classinit_##class_name(RUNTIME_CLASS(class_name));
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
   IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)

@@ -247,10 +247,17 @@ TEST(ArchiveObjects, OtherSchemaOfAFixedClassIsBadSchema) {
   delete f;
 }
 
-TEST(ArchiveObjects, UnknownClassNameIsBadClass) {
-  const Bytes bytes = Bytes{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00} + Ascii("CNoSuchClass") + Bytes{0, 0, 0, 0};
-  EXPECT_EQ(ArchiveCause([&] { Load(bytes, [](CArchive& ar) { CObject* p; ar >> p; }); }),
-            CArchiveException::badClass);
+TEST(ArchiveObjects, UnknownOrNonSerialClassIsBadClass) {
+  const Bytes cases[] = {
+      Bytes{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00} + Ascii("CNoSuchClass") + Bytes{0, 0, 0, 0},
+      // a class that exists but is not serial, with its "schema" 0xFFFF
+      Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0E, 0x00} + Ascii("CTestNotSerial") + Bytes{0, 0, 0, 0},
+      // a name longer than any class name
+      Bytes{0xFF, 0xFF, 0x01, 0x00, 0x50, 0x00} + Bytes(0x50, 'A'),
+  };
+  for (const Bytes& bytes : cases)
+    EXPECT_EQ(ArchiveCause([&] { Load(bytes, [](CArchive& ar) { CObject* p; ar >> p; }); }),
+              CArchiveException::badClass);
 }
 
 TEST(ArchiveObjects, ReferencesToNothingAreBadIndex) {
