@@ -2,13 +2,8 @@
 
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrList, CObject)
-IMPLEMENT_SERIAL(CStringList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrArray, CObject)
-IMPLEMENT_SERIAL(CObArray, CObject, 0)
-IMPLEMENT_SERIAL(CByteArray, CObject, 0)
-IMPLEMENT_SERIAL(CWordArray, CObject, 0)
 IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
-IMPLEMENT_SERIAL(CUIntArray, CObject, 0)
 IMPLEMENT_SERIAL(CStringArray, CObject, 0)
 
 namespace {
@@ -36,26 +31,16 @@ void SerializeElements<CObject*>(CArchive& ar, CObject** pElements, intptr_t nCo
   SerializeEach(ar, pElements, nCount);
 }
 
-namespace {
-
-// The lists' form: the count, then each element.
-template <class List, class Element>
-void SerializeList(List& list, CArchive& ar) {
+void CObList::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<std::uint64_t>(list.GetCount()));
-    for (POSITION p = list.GetHeadPosition(); p;) ar << list.GetNext(p);
+    ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
+    for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
   } else {
     DWORD nCount = ar.ReadCount();
     while (nCount--) {
-      Element e;
-      ar >> e;
-      list.AddTail(e);
+      CObject* pOb;
+      ar >> pOb;
+      AddTail(pOb);
     }
   }
 }
-
-}  // namespace
-
-void CObList::Serialize(CArchive& ar) { SerializeList<CObList, CObject*>(*this, ar); }
-
-void CStringList::Serialize(CArchive& ar) { SerializeList<CStringList, CString>(*this, ar); }

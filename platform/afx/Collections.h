@@ -1,19 +1,18 @@
 // The class library's collections: lists with positions, growable arrays.
 //
-// Lists (CList, CObList, CPtrList, CStringList) are doubly linked; a
+// Lists (CList, CObList, CPtrList) are doubly linked; a
 // POSITION names a node and stays valid until that node is removed. A null
 // position means "none": InsertBefore(null) adds at the head, InsertAfter(null)
 // at the tail. GetNext / GetPrev return the element at the position and move
 // the position on (to null past the end).
 //
-// Arrays (CArray, CPtrArray, CDWordArray, CStringArray, ...) are contiguous;
+// Arrays (CArray, CPtrArray, CDWordArray, CStringArray) are contiguous;
 // indexes out of range throw CInvalidArgException*, as the library does in
 // its checked builds.
 //
-// Serialize forms (as the library's): lists and object arrays write the count
-// (WriteCount) then each element (objects through WriteObject, strings in the
-// string form); CArray<T> and the scalar arrays write the count then the
-// elements' raw little-endian bytes.
+// Serialize forms (as the library's): the count (WriteCount), then the
+// elements: objects through WriteObject, strings in the string form, other
+// element types as their raw little-endian bytes.
 #pragma once
 
 #include <cstdint>
@@ -208,13 +207,6 @@ class CPtrList : public CList<void*, void*> {
   explicit CPtrList(intptr_t nBlockSize = 10) : CList(nBlockSize) {}
 };
 
-class CStringList : public CList<CString, const char*> {
-  DECLARE_SERIAL(CStringList)
- public:
-  explicit CStringList(intptr_t nBlockSize = 10) : CList(nBlockSize) {}
-  void Serialize(CArchive& ar) override;
-};
-
 // ---------------------------------------------------------------------------
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {
@@ -324,25 +316,8 @@ class CPtrArray : public CArray<void*, void*> {
   DECLARE_DYNAMIC(CPtrArray)
 };
 
-// Object arrays do not own their objects.
-class CObArray : public CArray<CObject*, CObject*> {
-  DECLARE_SERIAL(CObArray)
-};
-
-class CByteArray : public CArray<BYTE, BYTE> {
-  DECLARE_SERIAL(CByteArray)
-};
-
-class CWordArray : public CArray<WORD, WORD> {
-  DECLARE_SERIAL(CWordArray)
-};
-
 class CDWordArray : public CArray<DWORD, DWORD> {
   DECLARE_SERIAL(CDWordArray)
-};
-
-class CUIntArray : public CArray<UINT, UINT> {
-  DECLARE_SERIAL(CUIntArray)
 };
 
 class CStringArray : public CArray<CString, const char*> {

@@ -82,7 +82,7 @@ TEST(List, FindAndFindIndex) {
   EXPECT_EQ(l.FindIndex(3), nullptr);
   EXPECT_EQ(l.FindIndex(-1), nullptr);
 
-  CStringList sl;
+  CList<CString, const char*> sl;
   sl.AddTail("x");
   sl.AddTail(CString("y"));
   EXPECT_EQ(sl.Find("y"), sl.GetTailPosition());
