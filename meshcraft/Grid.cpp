@@ -104,9 +104,9 @@ double* CGrid::GetWritableData() {
   return m_pBlock->nodes;
 }
 
-void CGrid::SetNode(int row, int col, double z) {
+void CGrid::SetNodeShared(int row, int col, double z) {
   if (!m_pBlock) GRD_THROW(-1);
-  if (m_pBlock->refCount != 1) GetWritableData();
+  GetWritableData();
   m_pBlock->nodes[col + static_cast<std::int64_t>(row) * m_nCol] = z;
   m_StatsValid = false;
 }

@@ -50,7 +50,14 @@ class CGrid {
   double* GetWritableData();
 
   // Nodes (indexes are not checked).
-  void SetNode(int row, int col, double z);
+  void SetNode(int row, int col, double z) {
+    if (m_pBlock && m_pBlock->refCount == 1) {
+      m_pBlock->nodes[col + static_cast<std::int64_t>(row) * m_nCol] = z;
+      m_StatsValid = false;
+    } else {
+      SetNodeShared(row, col, z);
+    }
+  }
   double GetNode(int row, int col) const { return m_pBlock->nodes[col + static_cast<std::int64_t>(row) * m_nCol]; }
   bool GetNode(int row, int col, double& z) const {
     z = GetNode(row, col);
@@ -100,6 +107,8 @@ class CGrid {
   void InvalidateStatistics() { m_StatsValid = false; }
 
  protected:
+  // SetNode on a shared block (copy first) or on a grid without one.
+  void SetNodeShared(int row, int col, double z);
   void AddRef() {
     if (m_pBlock) ++m_pBlock->refCount;
   }
