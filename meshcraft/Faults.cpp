@@ -5,12 +5,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "meshcraft/FaultPolylines.h"
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdFile.h"
 #include "meshcraft/GrdFormat.h"
 #include "meshcraft/LineReader.h"
 
 namespace grd {
+
+FaultPolylines MakeFaultPolylines(const CFaults& faults) {
+  FaultPolylines out;
+  out.reserve(faults.Polylines().size());
+  for (const CFaults::Polyline& p : faults.Polylines()) {
+    std::vector<RPoint> line;
+    line.reserve(p.size());
+    for (const xy& v : p) line.emplace_back(v.x, v.y);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
 
 int CFaults::GetVertexCount() const {
   int n = 0;

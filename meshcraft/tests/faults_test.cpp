@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "meshcraft/FaultPolylines.h"
 #include "meshcraft/Faults.h"
 #include "meshcraft/Grid.h"
 #include "test_support.h"
@@ -143,4 +144,18 @@ TEST(Faults, CancelKeepsWhatWasRead) {
   EXPECT_EQ(f.GetPolyline(1)[100].x, 0);
   EXPECT_TRUE(rec->Errors().empty());
   EXPECT_EQ(rec->events[0].text, "Reading BLN file...");
+}
+
+TEST(Faults, MakeFaultPolylinesKeepsEverything) {
+  CFaults f;
+  f.AddPolyline({{1, 2}, {3, 4}});
+  f.AddPolyline({});
+  f.AddPolyline({{5, 6}});
+  FaultPolylines p = MakeFaultPolylines(f);
+  ASSERT_EQ(p.size(), 3u);
+  ASSERT_EQ(p[0].size(), 2u);
+  EXPECT_EQ(p[0][1].x, 3);
+  EXPECT_EQ(p[0][1].y, 4);
+  EXPECT_TRUE(p[1].empty());
+  EXPECT_EQ(p[2][0].y, 6);
 }

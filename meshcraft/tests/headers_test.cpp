@@ -2,6 +2,7 @@
 #include "meshcraft/BreakLines.h"
 #include "meshcraft/Data.h"
 #include "meshcraft/DataStats.h"
+#include "meshcraft/FaultPolylines.h"
 #include "meshcraft/Faults.h"
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdFile.h"
