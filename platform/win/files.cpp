@@ -54,8 +54,9 @@ const ErrorTextEntry kErrorTexts[] = {
     {30, "The system cannot read from the specified device."},
     {31, "A device attached to the system is not functioning."},
     {32, "The process cannot access the file because it is being used by another process."},
-    {33, "The process cannot access the file because another process has locked a portion of "
-         "the file."},
+    {33,
+     "The process cannot access the file because another process has locked a portion of "
+     "the file."},
     {38, "Reached the end of the file."},
     {39, "The disk is full."},
     {50, "The request is not supported."},
@@ -81,10 +82,11 @@ const ErrorTextEntry kErrorTexts[] = {
     {1011, "The configuration registry key could not be opened."},
     {1012, "The configuration registry key could not be read."},
     {1013, "The configuration registry key could not be written."},
-    {1015, "The registry is corrupted. The structure of one of the files containing registry "
-           "data is corrupted, or the system's memory image of the file is corrupted, or the "
-           "file could not be recovered because the alternate copy or log was absent or "
-           "corrupted."},
+    {1015,
+     "The registry is corrupted. The structure of one of the files containing registry "
+     "data is corrupted, or the system's memory image of the file is corrupted, or the "
+     "file could not be recovered because the alternate copy or log was absent or "
+     "corrupted."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1460, "This operation returned because the timeout period expired."},
 };
@@ -240,30 +242,49 @@ namespace lxwin {
 
 DWORD ErrorFromErrno(int err) {
   switch (err) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-    case ELOOP: return ERROR_PATH_NOT_FOUND;
+    case ELOOP:
+      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
     case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case EBUSY: return ERROR_BUSY;
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case EPIPE: return ERROR_BROKEN_PIPE;
-    case ENOTSUP: return ERROR_NOT_SUPPORTED;
-    default: return ERROR_GEN_FAILURE;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case EBUSY:
+      return ERROR_BUSY;
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    case EPIPE:
+      return ERROR_BROKEN_PIPE;
+    case ENOTSUP:
+      return ERROR_NOT_SUPPORTED;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -369,8 +390,8 @@ BeepSink SetBeepSink(BeepSink sink) { return g_beepSink.exchange(sink); }
 
 }  // namespace lxwin
 
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                     LPSTR buffer, DWORD size, va_list* arguments) {
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, va_list* arguments) {
   if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_FROM_STRING)) {
     t_lastError = ERROR_INVALID_PARAMETER;
     return 0;
@@ -676,8 +697,8 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 
 UINT GetTempFileNameA(LPCSTR folderIn, LPCSTR prefix, UINT unique, LPSTR buffer) {
   if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
-  std::string folder = folderIn && *folderIn ? StripTrailingSlashes(lxwin::NativePath(folderIn))
-                                             : std::string(".");
+  std::string folder =
+      folderIn && *folderIn ? StripTrailingSlashes(lxwin::NativePath(folderIn)) : std::string(".");
   std::string pre = prefix ? std::string(prefix).substr(0, 3) : std::string();
   auto makeName = [&](UINT n) {
     char hex[16];

@@ -38,8 +38,8 @@ void SetLastError(DWORD code);
 // are not expanded), ending with CR LF as the system's texts do. With
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is a char** that receives a block
 // to be freed with LocalFree. Result: the length without NUL, 0 on failure.
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                     LPSTR buffer, DWORD size, va_list* arguments);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, va_list* arguments);
 
 // ---------------------------------------------------------------------------
 // Module

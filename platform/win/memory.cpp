@@ -21,8 +21,8 @@ std::unordered_map<void*, BlockInfo> g_blocks;
 
 void* Allocate(UINT flags, SIZE_T bytes) {
   // A block of 0 bytes still gets an address of its own.
-  void* p = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
-                                    : std::malloc(bytes ? bytes : 1);
+  void* p =
+      (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

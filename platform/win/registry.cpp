@@ -144,9 +144,12 @@ class Registry {
  private:
   static HKEY RootHandle(int i) {
     switch (i) {
-      case 0: return HKEY_CLASSES_ROOT;
-      case 1: return HKEY_CURRENT_USER;
-      default: return HKEY_LOCAL_MACHINE;
+      case 0:
+        return HKEY_CLASSES_ROOT;
+      case 1:
+        return HKEY_CURRENT_USER;
+      default:
+        return HKEY_LOCAL_MACHINE;
     }
   }
 
@@ -168,11 +171,21 @@ class Registry {
     out += '"';
     for (unsigned char c : s) {
       switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20 || c == 0x7F) {
             char hex[8];
@@ -242,11 +255,21 @@ class Registry {
       if (pos >= s.size()) return false;
       char e = s[pos++];
       switch (e) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '\\':
+          out += '\\';
+          break;
+        case '"':
+          out += '"';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'x': {
           if (pos + 2 > s.size()) return false;
           int hi = HexDigit(s[pos]), lo = HexDigit(s[pos + 1]);
@@ -255,7 +278,8 @@ class Registry {
           pos += 2;
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -339,7 +363,8 @@ class Registry {
     size_t start = 0;
     for (;;) {
       size_t pos = path.find('\\', start);
-      parts.push_back(path.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+      parts.push_back(
+          path.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
       if (pos == std::string::npos) break;
       start = pos + 1;
     }
@@ -385,7 +410,8 @@ class Registry {
       while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
       std::string line = Trim(text.substr(pos, end - pos));
       pos = end;
-      if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+      if (pos < text.size())
+        pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
       ++lineNo;
       if (line.empty() || line[0] == ';' || line[0] == '#') continue;
       if (line[0] == '[') {
@@ -527,20 +553,35 @@ LONG CopyData(const Value& v, LPDWORD type, LPBYTE data, LPDWORD size) {
   return ERROR_SUCCESS;
 }
 
+// Runs f(registry, key) for the key of a handle, under the registry's lock.
+template <class F>
+LONG WithKey(HKEY hkey, F f) {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.lock);
+  LONG error = ERROR_SUCCESS;
+  std::shared_ptr<Key> key = r.Resolve(hkey, error);
+  if (!key) return error;
+  return f(r, key);
+}
+
+// Keys have no class names and no write times.
+void ClearClassAndTime(LPSTR keyClass, LPDWORD classSize, PFILETIME lastWrite) {
+  if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
+  if (classSize) *classSize = 0;
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+}
+
 }  // namespace
 
 LONG RegOpenKeyExA(HKEY hkey, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> base = r.Resolve(hkey, error);
-  if (!base) return error;
-  std::shared_ptr<Key> key = Walk(base, SplitPath(subKey));
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  *result = r.NewHandle(key);
-  return ERROR_SUCCESS;
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& base) -> LONG {
+    std::shared_ptr<Key> key = Walk(base, SplitPath(subKey));
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    *result = r.NewHandle(key);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
@@ -554,33 +595,30 @@ LONG RegCreateKeyExA(HKEY hkey, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void
   const std::vector<std::string> parts = SplitPath(subKey);
   for (const std::string& p : parts)
     if (!ValidKeyName(p)) return ERROR_INVALID_PARAMETER;
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  bool created = false;
-  for (const std::string& p : parts) {
-    auto& slot = key->subkeys[p];
-    if (!slot) {
-      slot = std::make_shared<Key>();
-      slot->name = p;
-      slot->parent = key.get();
-      created = true;
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    bool created = false;
+    for (const std::string& p : parts) {
+      auto& slot = key->subkeys[p];
+      if (!slot) {
+        slot = std::make_shared<Key>();
+        slot->name = p;
+        slot->parent = key.get();
+        created = true;
+      }
+      key = slot;
     }
-    key = slot;
-  }
-  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  // A store that cannot be written does not stop the key from being used in
-  // this run; writing a value into it reports the failure.
-  if (created) r.Save();
-  *result = r.NewHandle(key);
-  return ERROR_SUCCESS;
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    // A store that cannot be written does not stop the key from being used in
+    // this run; writing a value into it reports the failure.
+    if (created) r.Save();
+    *result = r.NewHandle(key);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
-  return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                         nullptr, result, nullptr);
+  return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                         result, nullptr);
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -598,62 +636,52 @@ LONG RegFlushKey(HKEY hkey) {
 
 LONG RegQueryValueExA(HKEY hkey, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD size) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  const Value* v = key->FindValue(valueName ? valueName : "");
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  return CopyData(*v, type, data, size);
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    const Value* v = key->FindValue(valueName ? valueName : "");
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    return CopyData(*v, type, data, size);
+  });
 }
 
-LONG RegSetValueExA(HKEY hkey, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
-                    DWORD size) {
+LONG RegSetValueExA(HKEY hkey, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size != 0) return ERROR_INVALID_PARAMETER;
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  Value v;
-  v.name = valueName ? valueName : "";
-  v.type = type;
-  v.data.assign(reinterpret_cast<const char*>(data), size);
-  if (IsStringType(type)) v.data = v.data.substr(0, v.data.find('\0'));
-  if (Value* old = key->FindValue(v.name)) {
-    v.name = old->name;  // keeps the case it was created with
-    *old = std::move(v);
-  } else {
-    key->values.push_back(std::move(v));
-  }
-  return r.Save();
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    Value v;
+    v.name = valueName ? valueName : "";
+    v.type = type;
+    v.data.assign(reinterpret_cast<const char*>(data), size);
+    if (IsStringType(type)) v.data = v.data.substr(0, v.data.find('\0'));
+    if (Value* old = key->FindValue(v.name)) {
+      v.name = old->name;  // keeps the case it was created with
+      *old = std::move(v);
+    } else {
+      key->values.push_back(std::move(v));
+    }
+    return r.Save();
+  });
 }
 
 LONG RegQueryValueA(HKEY hkey, LPCSTR subKey, LPSTR value, LONG* size) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> base = r.Resolve(hkey, error);
-  if (!base) return error;
-  std::shared_ptr<Key> key = Walk(base, SplitPath(subKey));
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  const Value* v = key->FindValue("");
-  // A key without a default value reads as the empty string.
-  const std::string text = v && IsStringType(v->type) ? v->data : std::string();
-  if (!size) return value ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-  const LONG needed = static_cast<LONG>(text.size() + 1);
-  if (!value) {
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& base) -> LONG {
+    std::shared_ptr<Key> key = Walk(base, SplitPath(subKey));
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    const Value* v = key->FindValue("");
+    // A key without a default value reads as the empty string.
+    const std::string text = v && IsStringType(v->type) ? v->data : std::string();
+    if (!size) return value ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    const LONG needed = static_cast<LONG>(text.size() + 1);
+    if (!value) {
+      *size = needed;
+      return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(value, text.c_str(), text.size() + 1);
     *size = needed;
     return ERROR_SUCCESS;
-  }
-  if (*size < needed) {
-    *size = needed;
-    return ERROR_MORE_DATA;
-  }
-  std::memcpy(value, text.c_str(), text.size() + 1);
-  *size = needed;
-  return ERROR_SUCCESS;
+  });
 }
 
 LONG RegSetValueA(HKEY hkey, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) {
@@ -668,18 +696,15 @@ LONG RegSetValueA(HKEY hkey, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) {
 }
 
 LONG RegDeleteValueA(HKEY hkey, LPCSTR valueName) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  const std::string name = valueName ? valueName : "";
-  for (auto it = key->values.begin(); it != key->values.end(); ++it)
-    if (EqualNoCase(it->name, name)) {
-      key->values.erase(it);
-      return r.Save();
-    }
-  return ERROR_FILE_NOT_FOUND;
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    const std::string name = valueName ? valueName : "";
+    for (auto it = key->values.begin(); it != key->values.end(); ++it)
+      if (EqualNoCase(it->name, name)) {
+        key->values.erase(it);
+        return r.Save();
+      }
+    return ERROR_FILE_NOT_FOUND;
+  });
 }
 
 namespace {
@@ -688,24 +713,21 @@ enum class DeleteMode { KeyOnly, Tree, ShellTree };
 
 LONG DeleteKey(HKEY hkey, LPCSTR subKey, DeleteMode mode) {
   if (!subKey && mode == DeleteMode::KeyOnly) return ERROR_INVALID_PARAMETER;
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> base = r.Resolve(hkey, error);
-  if (!base) return error;
-  const std::vector<std::string> parts = SplitPath(subKey);
-  if (parts.empty() && mode == DeleteMode::Tree) {
-    // The key itself stays; its values and subkeys go.
-    base->values.clear();
-    base->subkeys.clear();
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& base) -> LONG {
+    const std::vector<std::string> parts = SplitPath(subKey);
+    if (parts.empty() && mode == DeleteMode::Tree) {
+      // The key itself stays; its values and subkeys go.
+      base->values.clear();
+      base->subkeys.clear();
+      return r.Save();
+    }
+    std::shared_ptr<Key> key = Walk(base, parts);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    if (Registry::IsRoot(key.get())) return ERROR_ACCESS_DENIED;
+    if (mode == DeleteMode::KeyOnly && !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    Detach(*key);
     return r.Save();
-  }
-  std::shared_ptr<Key> key = Walk(base, parts);
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  if (Registry::IsRoot(key.get())) return ERROR_ACCESS_DENIED;
-  if (mode == DeleteMode::KeyOnly && !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
-  Detach(*key);
-  return r.Save();
+  });
 }
 
 }  // namespace
@@ -720,18 +742,13 @@ LONG SHDeleteKeyA(HKEY key, LPCSTR subKey) {
 
 LONG RegEnumKeyExA(HKEY hkey, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                    LPDWORD classSize, PFILETIME lastWrite) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = key->subkeys.begin();
-  std::advance(it, index);
-  if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
-  if (classSize) *classSize = 0;
-  if (lastWrite) *lastWrite = FILETIME{0, 0};
-  return CopyName(it->second->name, name, nameSize);
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = key->subkeys.begin();
+    std::advance(it, index);
+    ClearClassAndTime(keyClass, classSize, lastWrite);
+    return CopyName(it->second->name, name, nameSize);
+  });
 }
 
 LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
@@ -740,45 +757,37 @@ LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
 
 LONG RegEnumValueA(HKEY hkey, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = key->values[index];
-  LONG rc = CopyName(v.name, name, nameSize);
-  if (rc != ERROR_SUCCESS) return rc;
-  return CopyData(v, type, data, dataSize);
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& v = key->values[index];
+    LONG rc = CopyName(v.name, name, nameSize);
+    if (rc != ERROR_SUCCESS) return rc;
+    return CopyData(v, type, data, dataSize);
+  });
 }
 
 LONG RegQueryInfoKeyA(HKEY hkey, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWORD subKeys,
                       LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                       LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,
                       PFILETIME lastWrite) {
-  Registry& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.lock);
-  LONG error = ERROR_SUCCESS;
-  std::shared_ptr<Key> key = r.Resolve(hkey, error);
-  if (!key) return error;
-  if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
-  if (classSize) *classSize = 0;
-  if (maxClassLen) *maxClassLen = 0;
-  if (securityDescriptor) *securityDescriptor = 0;
-  if (lastWrite) *lastWrite = FILETIME{0, 0};
-  DWORD maxSub = 0, maxName = 0, maxData = 0;
-  for (const auto& [n, sub] : key->subkeys)
-    if (sub->name.size() > maxSub) maxSub = static_cast<DWORD>(sub->name.size());
-  for (const Value& v : key->values) {
-    if (v.name.size() > maxName) maxName = static_cast<DWORD>(v.name.size());
-    if (Bytes(v).size() > maxData) maxData = static_cast<DWORD>(Bytes(v).size());
-  }
-  if (subKeys) *subKeys = static_cast<DWORD>(key->subkeys.size());
-  if (maxSubKeyLen) *maxSubKeyLen = maxSub;
-  if (values) *values = static_cast<DWORD>(key->values.size());
-  if (maxValueNameLen) *maxValueNameLen = maxName;
-  if (maxValueLen) *maxValueLen = maxData;
-  return ERROR_SUCCESS;
+  return WithKey(hkey, [&](Registry& r, std::shared_ptr<Key>& key) -> LONG {
+    ClearClassAndTime(keyClass, classSize, lastWrite);
+    if (maxClassLen) *maxClassLen = 0;
+    if (securityDescriptor) *securityDescriptor = 0;
+    DWORD maxSub = 0, maxName = 0, maxData = 0;
+    for (const auto& [n, sub] : key->subkeys)
+      if (sub->name.size() > maxSub) maxSub = static_cast<DWORD>(sub->name.size());
+    for (const Value& v : key->values) {
+      if (v.name.size() > maxName) maxName = static_cast<DWORD>(v.name.size());
+      if (Bytes(v).size() > maxData) maxData = static_cast<DWORD>(Bytes(v).size());
+    }
+    if (subKeys) *subKeys = static_cast<DWORD>(key->subkeys.size());
+    if (maxSubKeyLen) *maxSubKeyLen = maxSub;
+    if (values) *values = static_cast<DWORD>(key->values.size());
+    if (maxValueNameLen) *maxValueNameLen = maxName;
+    if (maxValueLen) *maxValueLen = maxData;
+    return ERROR_SUCCESS;
+  });
 }
 
 namespace lxwin {

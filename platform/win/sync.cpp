@@ -56,7 +56,9 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
   return h;
 }
 
-BOOL SetEvent(HANDLE h) {
+namespace {
+
+BOOL SetSignal(HANDLE h, bool signalled) {
   {
     std::lock_guard<std::mutex> lock(g_lock);
     auto ev = Find(h);
@@ -64,22 +66,17 @@ BOOL SetEvent(HANDLE h) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    ev->signalled = true;
+    ev->signalled = signalled;
   }
-  g_changed.notify_all();
+  if (signalled) g_changed.notify_all();
   return TRUE;
 }
 
-BOOL ResetEvent(HANDLE h) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto ev = Find(h);
-  if (!ev) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  ev->signalled = false;
-  return TRUE;
-}
+}  // namespace
+
+BOOL SetEvent(HANDLE h) { return SetSignal(h, true); }
+
+BOOL ResetEvent(HANDLE h) { return SetSignal(h, false); }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD timeout) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects) {

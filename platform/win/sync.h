@@ -57,7 +57,9 @@ BOOL CloseHandle(HANDLE object);
 inline LONG InterlockedIncrement(LONG* p) { return std::atomic_ref<LONG>(*p).fetch_add(1) + 1; }
 inline LONG InterlockedDecrement(LONG* p) { return std::atomic_ref<LONG>(*p).fetch_sub(1) - 1; }
 inline LONG InterlockedExchange(LONG* p, LONG v) { return std::atomic_ref<LONG>(*p).exchange(v); }
-inline LONG InterlockedExchangeAdd(LONG* p, LONG v) { return std::atomic_ref<LONG>(*p).fetch_add(v); }
+inline LONG InterlockedExchangeAdd(LONG* p, LONG v) {
+  return std::atomic_ref<LONG>(*p).fetch_add(v);
+}
 inline LONG InterlockedCompareExchange(LONG* p, LONG exchange, LONG comparand) {
   std::atomic_ref<LONG>(*p).compare_exchange_strong(comparand, exchange);
   return comparand;

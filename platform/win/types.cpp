@@ -8,8 +8,8 @@ int MulDiv(int a, int b, int c) {
   const std::int64_t product = static_cast<std::int64_t>(a) * b;
   const bool negative = (product < 0) != (c < 0);
   // Magnitudes fit: |product| <= 2^62, |c| <= 2^31.
-  const std::uint64_t num = product < 0 ? static_cast<std::uint64_t>(-product)
-                                        : static_cast<std::uint64_t>(product);
+  const std::uint64_t num =
+      product < 0 ? static_cast<std::uint64_t>(-product) : static_cast<std::uint64_t>(product);
   const std::uint64_t den = c < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(c))
                                   : static_cast<std::uint64_t>(c);
   const std::uint64_t q = (num + den / 2) / den;  // halves away from zero

@@ -6,10 +6,10 @@
 // separator (files.h). Registry key paths use '\\' as on the system.
 #pragma once
 
-#include "win/types.h"
-#include "win/messages.h"
 #include "win/crt.h"
 #include "win/files.h"
-#include "win/registry.h"
 #include "win/memory.h"
+#include "win/messages.h"
+#include "win/registry.h"
 #include "win/sync.h"
+#include "win/types.h"

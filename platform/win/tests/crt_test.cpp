@@ -56,12 +56,24 @@ TEST(MulDivTest, RoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, r;
   } cases[] = {
-      {5, 1, 2, 3},          {-5, 1, 2, -3},        {5, -1, 2, -3},    {5, 1, -2, -3},
-      {-5, -1, -2, -3},      {7, 1, 3, 2},          {8, 1, 3, 3},      {-8, 1, 3, -3},
-      {254, 1000000, 10000, 25400}, {0x7FFFFFFF, 2, 2, 0x7FFFFFFF}, {1, 1, 0, -1},
-      {0x7FFFFFFF, 2, 1, -1}, {100, 96, 72, 133},   {3, 1, 6, 1},      {2, 1, 6, 0},
+      {5, 1, 2, 3},
+      {-5, 1, 2, -3},
+      {5, -1, 2, -3},
+      {5, 1, -2, -3},
+      {-5, -1, -2, -3},
+      {7, 1, 3, 2},
+      {8, 1, 3, 3},
+      {-8, 1, 3, -3},
+      {254, 1000000, 10000, 25400},
+      {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
+      {1, 1, 0, -1},
+      {0x7FFFFFFF, 2, 1, -1},
+      {100, 96, 72, 133},
+      {3, 1, 6, 1},
+      {2, 1, 6, 0},
   };
-  for (const auto& k : cases) EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.r) << k.a << "*" << k.b << "/" << k.c;
+  for (const auto& k : cases)
+    EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.r) << k.a << "*" << k.b << "/" << k.c;
 }
 
 TEST(Records, LayoutsAndColours) {

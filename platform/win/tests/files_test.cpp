@@ -49,9 +49,12 @@ TEST(LastError, ErrnoMapsToSystemCodes) {
   struct Case {
     int err;
     long code;
-  } cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND},
-               {EACCES, ERROR_ACCESS_DENIED},  {EEXIST, ERROR_ALREADY_EXISTS},
-               {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {ENOSPC, ERROR_DISK_FULL},
+  } cases[] = {{ENOENT, ERROR_FILE_NOT_FOUND},
+               {ENOTDIR, ERROR_PATH_NOT_FOUND},
+               {EACCES, ERROR_ACCESS_DENIED},
+               {EEXIST, ERROR_ALREADY_EXISTS},
+               {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+               {ENOSPC, ERROR_DISK_FULL},
                {0, ERROR_SUCCESS}};
   for (const auto& c : cases) EXPECT_EQ(lxwin::ErrorFromErrno(c.err), static_cast<DWORD>(c.code));
 }
@@ -68,12 +71,12 @@ TEST(FormatMessage, GivesTheSystemsTextWithCrLf) {
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block, "The system cannot find the file specified.\r\n");
   EXPECT_EQ(LocalFree(block), nullptr);
-  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, buffer, sizeof buffer,
-                           nullptr),
-            0u);
-  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_EXISTS, 0, buffer, 5,
-                           nullptr),
-            0u);
+  EXPECT_EQ(
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, buffer, sizeof buffer, nullptr),
+      0u);
+  EXPECT_EQ(
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_EXISTS, 0, buffer, 5, nullptr),
+      0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(lxwin::ErrorText(ERROR_ACCESS_DENIED), "Access is denied.");
 }
@@ -199,8 +202,7 @@ TEST(CurrentFolder, SetAndGet) {
 class SearchPathTest : public ::testing::Test {
  protected:
   SearchPathTest() {
-    for (const char* f : {"prog", "cwd", "path1", "path2", "data"})
-      fs::create_directory(m_dir / f);
+    for (const char* f : {"prog", "cwd", "path1", "path2", "data"}) fs::create_directory(m_dir / f);
     lxwin::SetModuleFileNameOverride((m_dir / "prog/loxmere").c_str());
     fs::current_path(m_dir / "cwd");
   }
@@ -312,7 +314,8 @@ TEST(ShellFolders, UserAndCommonDataFolders) {
   }
   {
     ScopedEnv common("LX_COMMON_APPDATA_DIR", nullptr);
-    ScopedEnv dirs("XDG_DATA_DIRS", (":" + dir.Path() + "/first:" + dir.Path() + "/second").c_str());
+    ScopedEnv dirs("XDG_DATA_DIRS",
+                   (":" + dir.Path() + "/first:" + dir.Path() + "/second").c_str());
     EXPECT_EQ(SHGetFolderPathA(nullptr, 0x8023, nullptr, 0, path), S_OK);
     EXPECT_EQ(std::string(path), dir / "first");
   }

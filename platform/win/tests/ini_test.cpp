@@ -139,8 +139,8 @@ TEST(IniWrite, KeepsOtherLinesAndWritesCrLf) {
   EXPECT_EQ(Get("Other", "Name", "", file), "value ; not a comment");
 
   EXPECT_TRUE(WritePrivateProfileStringA("Loxmere", "LogPerInch", nullptr, f));  // key removed
-  EXPECT_TRUE(WritePrivateProfileStringA("OTHER", nullptr, nullptr, f));        // section removed
-  EXPECT_TRUE(WritePrivateProfileStringA("Absent", "x", nullptr, f));           // nothing to do
+  EXPECT_TRUE(WritePrivateProfileStringA("OTHER", nullptr, nullptr, f));         // section removed
+  EXPECT_TRUE(WritePrivateProfileStringA("Absent", "x", nullptr, f));            // nothing to do
   EXPECT_EQ(ReadBytes(file),
             "; comment kept\r\n"
             "[Loxmere]\r\n"
@@ -156,7 +156,8 @@ TEST(IniWrite, CreatesAMissingFileAndRefusesTextThatWouldBreakLines) {
   const std::string file = dir / "attrib.ini";
   EXPECT_TRUE(WritePrivateProfileStringA("Colors", "Red", "255 0 0", file.c_str()));
   EXPECT_EQ(ReadBytes(file), "[Colors]\r\nRed=255 0 0\r\n");
-  EXPECT_FALSE(WritePrivateProfileStringA("Colors", "Evil", "1\r\n[Injected]\r\nx=2", file.c_str()));
+  EXPECT_FALSE(
+      WritePrivateProfileStringA("Colors", "Evil", "1\r\n[Injected]\r\nx=2", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("Colors", "a=b", "1", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("Col]ors", "a", "1", file.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

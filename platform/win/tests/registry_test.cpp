@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <csignal>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,9 +24,7 @@ const char kSettings[] = "Software\\Veltmark\\Loxmere\\7\\Settings";
 
 class RegistryTest : public ::testing::Test {
  protected:
-  RegistryTest() : m_env("LX_REGISTRY_FILE", (m_dir / "store").c_str()) {
-    lxwin::RegistryReset();
-  }
+  RegistryTest() : m_env("LX_REGISTRY_FILE", (m_dir / "store").c_str()) { lxwin::RegistryReset(); }
   ~RegistryTest() override { lxwin::RegistryReset(); }
 
   std::string StorePath() const { return m_dir / "store"; }
@@ -218,8 +215,9 @@ TEST_F(RegistryTest, QueriesFollowTheSystemsSizeRules) {
             ERROR_SUCCESS);
   EXPECT_EQ(GetString(key, "NoNul"), "xyz");
   EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(exact), nullptr),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(
+      RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(exact), nullptr),
+      ERROR_INVALID_PARAMETER);
   RegCloseKey(key);
   EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
 }
@@ -283,7 +281,8 @@ TEST_F(RegistryTest, EnumeratesSubkeysAlphabeticallyAndValuesInOrder) {
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"Alpha", "Bravo", "charlie", "delta"}));
   DWORD tiny = 3;
-  EXPECT_EQ(RegEnumKeyExA(key, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKeyExA(key, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr),
+            ERROR_MORE_DATA);
 
   DWORD nameSize = sizeof name, type = 0, dataSize = 0;
   ASSERT_EQ(RegEnumValueA(key, 1, name, &nameSize, nullptr, &type, nullptr, &dataSize),
@@ -330,7 +329,8 @@ TEST_F(RegistryTest, DamagedStoreIsReadAsFarAsPossibleReportedAndKept) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_EQ(GetDword(key, "Keep"), 7u);
   DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExA(key, "Broken", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(key, "Broken", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good\\Child", 0, KEY_READ, &key),
             ERROR_SUCCESS);
@@ -407,9 +407,7 @@ TEST_F(RegistryTest, AWriteThatFailsPartWayLeavesTheStoreWhole) {
   ASSERT_EQ(SetString(key, "Before", std::string(300, 'b')), ERROR_SUCCESS);
   const std::string before = ReadBytes(StorePath());
   ASSERT_GT(before.size(), 300u);
-  WithFileSizeLimit(200, [&] {
-    EXPECT_EQ(SetString(key, "After", "more"), ERROR_CANTWRITE);
-  });
+  WithFileSizeLimit(200, [&] { EXPECT_EQ(SetString(key, "After", "more"), ERROR_CANTWRITE); });
   EXPECT_EQ(ReadBytes(StorePath()), before);
   EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::string>{"store"});  // no temp left
   // Once writing works again the next change stores everything.
@@ -508,8 +506,7 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {
     HKEY key;
     const std::string path = "Software\\Threads\\T" + std::to_string(t);
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
-    for (DWORD i = 0; i < 25; ++i)
-    {
+    for (DWORD i = 0; i < 25; ++i) {
       std::string name = "V";
       name += std::to_string(i);
       EXPECT_EQ(GetDword(key, name.c_str()), static_cast<DWORD>(t) * 100 + i);
