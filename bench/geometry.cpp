@@ -55,66 +55,49 @@ void CountAllocs(benchmark::State& state, long before) {
   state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
-void BM_AffineTransformInPlace(benchmark::State& state) {
-  std::vector<GPOINT> pts = Cloud(kVertices);
-  CAffine2D m;
-  m.Compose({3, 4}, {1.0000001, 0.9999999}, 1e-7, 0);
+// Times fn(src, dst) over a million vertices and counts the allocations.
+template <class Dst, class Fn>
+void TransformBench(benchmark::State& state, Fn fn) {
+  std::vector<GPOINT> src = Cloud(kVertices);
+  std::vector<Dst> dst(kVertices);
   const long before = g_allocs.load();
   for (auto _ : state) {
-    m.TransformPoints(pts.data(), pts.data(), kVertices);
-    benchmark::DoNotOptimize(pts.data());
+    fn(src.data(), dst.data());
+    benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
   CountAllocs(state, before);
+}
+
+void BM_AffineTransformInPlace(benchmark::State& state) {
+  CAffine2D m;
+  m.Compose({3, 4}, {1.0000001, 0.9999999}, 1e-7, 0);
+  TransformBench<GPOINT>(state, [&](GPOINT* src, GPOINT*) { m.TransformPoints(src, src, kVertices); });
 }
 BENCHMARK(BM_AffineTransformInPlace)->Unit(benchmark::kMillisecond);
 
 void BM_AffineTransformToInt(benchmark::State& state) {
-  const std::vector<GPOINT> pts = Cloud(kVertices);
-  std::vector<POINT> out(kVertices);
   CAffine2D m;
   m.Compose({3, 4}, {1000, 1000}, 0.3, 0.1);
-  const long before = g_allocs.load();
-  for (auto _ : state) {
-    m.TransformToInt(pts.data(), out.data(), kVertices);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  CountAllocs(state, before);
+  TransformBench<POINT>(state, [&](GPOINT* src, POINT* dst) { m.TransformToInt(src, dst, kVertices); });
 }
 BENCHMARK(BM_AffineTransformToInt)->Unit(benchmark::kMillisecond);
 
 void BM_Matrix4Perspective(benchmark::State& state) {
-  const std::vector<GPOINT> pts = Cloud(kVertices);
-  std::vector<GPOINT> out(kVertices);
   CMatrix4x4 m;
   m.SetIdentity();
   m.PreView(0.5, 0.8, 5000);
   m.PrePerspective(2000);
-  const long before = g_allocs.load();
-  for (auto _ : state) {
-    m.TransformPoints(pts.data(), out.data(), kVertices);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  CountAllocs(state, before);
+  TransformBench<GPOINT>(state, [&](GPOINT* src, GPOINT* dst) { m.TransformPoints(src, dst, kVertices); });
 }
 BENCHMARK(BM_Matrix4Perspective)->Unit(benchmark::kMillisecond);
 
 void BM_Matrix4ToInt(benchmark::State& state) {
-  const std::vector<GPOINT> pts = Cloud(kVertices);
-  std::vector<POINT> out(kVertices);
   CMatrix4x4 m;
   m.SetIdentity();
   m.RotateZ(0.3);
   m.Scale(1000, 1000, 1);
-  const long before = g_allocs.load();
-  for (auto _ : state) {
-    m.TransformToInt(pts.data(), out.data(), kVertices);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  CountAllocs(state, before);
+  TransformBench<POINT>(state, [&](GPOINT* src, POINT* dst) { m.TransformToInt(src, dst, kVertices); });
 }
 BENCHMARK(BM_Matrix4ToInt)->Unit(benchmark::kMillisecond);
 

@@ -42,7 +42,7 @@ CVector::~CVector() {
 }
 
 void CVector::Resize(int n) {
-  if (n == nRows && (n <= 0 || data != nullptr)) return;
+  if (n == nRows) return;
   delete[] data;
   data = nullptr;
   nRows = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "meshcraft/GrdUtil.h"
+
 namespace grd {
 namespace {
 
@@ -54,6 +56,8 @@ class Network {
   void Sweep();
 };
 
+// The vertex key of a coordinate: F (x - xMin) + 0.5 truncated (0.5 taken
+// off instead below zero).
 double Snap(double v) { return v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 
 void Network::Sweep() {
@@ -112,7 +116,7 @@ void Network::Sweep() {
           double u = static_cast<double>(n2) / static_cast<double>(den);
           double hx = 0.5 * ((1 - s) * P1->x + s * P2->x + (1 - u) * Q1->x + u * Q2->x);
           double hy = 0.5 * ((1 - s) * P1->y + s * P2->y + (1 - u) * Q1->y + u * Q2->y);
-          const Key* H = Vertex(Key{static_cast<std::int32_t>(Snap(hx)), static_cast<std::int32_t>(Snap(hy))});
+          const Key* H = Vertex(Key{static_cast<std::int32_t>(RoundHalfAway(hx)), static_cast<std::int32_t>(RoundHalfAway(hy))});
           edges.erase(m);
           edges.erase(t);
           EdgeIt hp2 = H != P2 ? Insert(H, P2) : edges.end();

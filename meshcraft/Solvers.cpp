@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "meshcraft/DataStats.h"
 #include "meshcraft/GrdError.h"
@@ -287,7 +288,7 @@ bool JacobiEigen(CMatrix& M, CVector& lambda, CGrdProgress* progress) {
   // Eigenvalues by decreasing magnitude (insertion; among equal magnitudes
   // the later index comes first), eigenvectors following them.
   lambda.Resize(k);
-  int* order = new int[k > 0 ? k : 1];
+  std::vector<int> order(static_cast<size_t>(k > 0 ? k : 0));
   for (int i = 0; i < k; ++i) {
     double x = M(i, i);
     int j = i;
@@ -301,7 +302,6 @@ bool JacobiEigen(CMatrix& M, CVector& lambda, CGrdProgress* progress) {
   }
   for (int i = 0; i < k; ++i)
     for (int h = 0; h < k; ++h) M(h, i) = V(h, order[i]);
-  delete[] order;
   if (converged) return true;
   if (progress != nullptr) progress->SetFraction(1);
   return false;
@@ -320,9 +320,8 @@ void ApplyPseudoInverseMatrix(const CMatrix& V, const CVector& lambda, CMatrix& 
   TransposeMultiply(V, X, Y);
   const double cut = lambda.nRows > 0 ? 1e-9 * std::fabs(lambda(0)) : 0.0;
   for (int i = 0; i < Y.nRows; ++i) {
-    double f = std::fabs(lambda(i)) > cut ? 1.0 / lambda(i) : 0.0;
-    bool zero = f == 0.0;
-    for (int j = 0; j < Y.nCols; ++j) Y(i, j) = zero ? 0.0 : Y(i, j) / lambda(i);
+    const bool keep = std::fabs(lambda(i)) > cut;
+    for (int j = 0; j < Y.nCols; ++j) Y(i, j) = keep ? Y(i, j) / lambda(i) : 0.0;
   }
   Multiply(V, Y, X);
 }

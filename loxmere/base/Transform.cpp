@@ -297,56 +297,56 @@ bool CMatrix4x4::Invert(CMatrix4x4* out) const {
   return true;
 }
 
-void CMatrix4x4::TransformPoints(const GPOINT* src, GPOINT* dst, int n) const {
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {p.x, p.y};
+namespace {
+// One loop for every point form: z of the source (0 for 2D points) and the
+// store into the destination (doubles, rounded integers, or 3D).
+inline double ZOf(const GPOINT&) { return 0; }
+inline double ZOf(const POINT&) { return 0; }
+inline double ZOf(const GPOINT3& p) { return p.z; }
+
+struct StoreDouble {
+  void operator()(GPOINT& d, const Projected& p) const { d = {p.x, p.y}; }
+  void operator()(GPOINT3& d, const Projected& p) const { d = {p.x, p.y, p.z}; }
+};
+struct StoreRounded {
+  double lo = g_logSpaceMin, hi = g_logSpaceMax;
+  void operator()(POINT& d, const Projected& p) const {
+    d = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
   }
+};
+
+template <class Src, class Dst, class Store>
+void ProjectAll(const double* m, const Src* src, Dst* dst, int n, Store store) {
+  for (int i = 0; i < n; ++i) store(dst[i], Project(m, src[i].x, src[i].y, ZOf(src[i])));
+}
+}  // namespace
+
+void CMatrix4x4::TransformPoints(const GPOINT* src, GPOINT* dst, int n) const {
+  ProjectAll(m, src, dst, n, StoreDouble{});
 }
 
 void CMatrix4x4::TransformIntToG(const POINT* src, GPOINT* dst, int n) const {
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {p.x, p.y};
-  }
+  ProjectAll(m, src, dst, n, StoreDouble{});
 }
 
 void CMatrix4x4::TransformIntPoints(const POINT* src, POINT* dst, int n) const {
-  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
-  }
+  ProjectAll(m, src, dst, n, StoreRounded{});
 }
 
 void CMatrix4x4::TransformToInt(const GPOINT* src, POINT* dst, int n) const {
-  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, 0);
-    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
-  }
+  ProjectAll(m, src, dst, n, StoreRounded{});
 }
 
 void CMatrix4x4::TransformPoints3D(const GPOINT3* src, GPOINT* dst, int n) const {
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, src[i].z);
-    dst[i] = {p.x, p.y};
-  }
+  ProjectAll(m, src, dst, n, StoreDouble{});
 }
 
 void CMatrix4x4::TransformPoints3DToInt(const GPOINT3* src, POINT* dst, int n) const {
-  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, src[i].z);
-    dst[i] = {lx_detail::RoundToLimits(p.x, lo, hi), lx_detail::RoundToLimits(p.y, lo, hi)};
-  }
+  ProjectAll(m, src, dst, n, StoreRounded{});
 }
 
 void CMatrix4x4::TransformPoints3DTo3D(const GPOINT3* src, GPOINT3* dst, int n) const {
-  for (int i = 0; i < n; ++i) {
-    const Projected p = Project(m, src[i].x, src[i].y, src[i].z);
-    dst[i] = {p.x, p.y, p.z};
-  }
+  ProjectAll(m, src, dst, n, StoreDouble{});
 }
 
 GPOINT3& operator*=(GPOINT3& p, const CMatrix4x4& m) {

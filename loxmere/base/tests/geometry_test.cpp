@@ -137,7 +137,9 @@ TEST_P(SegmentIntersectionTable, HalfOpenEnds) {
   const SegCase& s = GetParam();
   GPOINT out{-99, -99};
   EXPECT_EQ(SegmentIntersection({0, 0}, {10, 0}, s.c, s.d, &out), s.want);
-  if (s.want) EXPECT_EQ(out, s.at);
+  if (s.want) {
+    EXPECT_EQ(out, s.at);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,7 +90,9 @@ TEST_F(Md5Files, FileDigestsMatchMd5sum) {
                {1048576, "900fad0e36be8d5ba0cb1653208c9f07"}};
   for (const auto& c : cases) {
     const std::vector<unsigned char> bytes = Pattern(c.size);
-    const std::string path = Write("f" + std::to_string(c.size), bytes);
+    std::string name = "f";
+    name += std::to_string(c.size);
+    const std::string path = Write(name, bytes);
     EXPECT_EQ(GetFileMD5(path.c_str()), c.digest) << c.size;
     EXPECT_EQ(Md5Digest(bytes.data(), bytes.size()), c.digest) << c.size;
   }

@@ -45,7 +45,9 @@ TEST(Units, EveryCoordUnitConvertsBothWaysWithItsLabel) {
     const double v = MetresToCoordUnit(u.code, CoordUnitToMetres(u.code, 250.0), true, &label);
     EXPECT_NEAR(v, 250.0, 1e-9) << u.name;
     EXPECT_EQ(label, labels[u.code]) << u.name;
-    if (u.code > 2) EXPECT_EQ(MetresToCoordUnit(u.code, 1, false, nullptr), u.perMetre) << u.name;
+    if (u.code > 2) {
+      EXPECT_EQ(MetresToCoordUnit(u.code, 1, false, nullptr), u.perMetre) << u.name;
+    }
   }
   // The page units have no factor; an unknown code has no label.
   EXPECT_EQ(MetresToCoordUnit(1, 3, false, nullptr), 3);
