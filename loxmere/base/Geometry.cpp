@@ -588,7 +588,7 @@ double PolygonSignedArea(const GPOINT* v, int n) {
 
 double PolyPolygonArea(const GPOINT* points, int n, const int* counts, int nrings) {
   if (nrings <= 0) return 0;
-  if (nrings == 1) return PolygonSignedArea(points, counts ? counts[0] : n);
+  if (nrings == 1 || !counts) return PolygonSignedArea(points, counts ? counts[0] : n);
   double sum = 0;
   int offset = 0;
   for (int r = 0; r < nrings; ++r) {
