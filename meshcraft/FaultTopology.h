@@ -8,15 +8,12 @@
 #include <cfloat>
 #include <vector>
 
-#include "meshcraft/Faults.h"
+#include "meshcraft/FaultPolylines.h"
 #include "meshcraft/PlanarGeometry.h"
 
 namespace grd {
 
 class CGrdReport;
-
-// The fault polylines as the gridding code works on them.
-typedef std::vector<std::vector<RPoint>> FaultPolylines;
 
 // C lies to the left of the directed line A->B (collinear points strictly
 // inside the segment count by the direction of the segment).
