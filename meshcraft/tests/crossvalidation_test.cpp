@@ -77,7 +77,9 @@ TEST_F(CrossValidation, RandomSubsetIsDistinctSortedAndReproducible) {
   for (size_t i = 0; i < 3; ++i) {
     ids.insert(a.Results()[i].ID());
     EXPECT_EQ(a.Results()[i].ID(), b.Results()[i].ID());
-    if (i > 0) EXPECT_LT(a.Results()[i - 1].ID(), a.Results()[i].ID());
+    if (i > 0) {
+      EXPECT_LT(a.Results()[i - 1].ID(), a.Results()[i].ID());
+    }
   }
   EXPECT_EQ(ids.size(), 3u);
   // The same choice as a forward shuffle driven by the 15-bit generator.

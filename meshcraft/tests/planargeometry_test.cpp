@@ -180,3 +180,44 @@ TEST(PlanarGeometry, OrientationOfNearCollinearPointsIsExact) {
   EXPECT_EQ(checked, 20000);
   EXPECT_GT(naiveWrong, 0);  // the cases are hard enough to fool plain doubles
 }
+
+TEST(PlanarGeometry, CirclesAndRectangleRelations) {
+  RCircle c(0, 0, 2);
+  EXPECT_EQ(RCircle(1, 1, -3).radius, 0);
+  EXPECT_TRUE(RCircle().IsUndefined());
+  EXPECT_TRUE(RCircle().IsEmpty());
+  EXPECT_TRUE(c.Contains(RPoint(2, 0)));  // closed
+  EXPECT_FALSE(c.Contains(RPoint(2, 0.01)));
+  EXPECT_TRUE(c.Contains(RCircle(1, 0, 1)));
+  EXPECT_FALSE(c.Contains(RCircle(1.5, 0, 1)));
+  EXPECT_TRUE(c.Overlaps(RCircle(3.9, 0, 2)));
+  EXPECT_FALSE(c.Overlaps(RCircle(4, 0, 2)));  // touching only
+  EXPECT_TRUE(c.Contains(RRect(-1, -1, 1, 1)));
+  EXPECT_FALSE(c.Contains(RRect(-1.5, -1.5, 1.5, 1.5)));
+  EXPECT_TRUE((RCircle() + RPoint(1, 1)).IsUndefined());
+  EXPECT_EQ((c + RPoint(1, 2)).centre, RPoint(1, 2));
+  EXPECT_TRUE(RSegment(-3, 1, 3, 1).LiesWithin(c));
+  EXPECT_FALSE(RSegment(-3, 2, 3, 2).LiesWithin(c));  // tangent: strict
+  RRect r(0, 0, 4, 2);
+  EXPECT_TRUE(r.Intersects(RCircle(5, 1, 1.5)));
+  EXPECT_FALSE(r.Intersects(RCircle(6, 1, 1.5)));
+  EXPECT_TRUE(r.Contains(RRect(1, 0, 4, 2)));
+  EXPECT_FALSE(r.Contains(RRect()));
+  EXPECT_TRUE(r.Overlaps(RRect(3, 1, 5, 5)));
+  EXPECT_FALSE(r.Overlaps(RRect(4, 0, 5, 2)));  // touching only
+  EXPECT_TRUE(RRect().IsEmpty());
+  EXPECT_TRUE(RRect(1, 1, 1, 3).IsEmpty());
+  EXPECT_EQ(r.Perimeter(), 12);
+  EXPECT_EQ(r + RPoint(1, -1), RRect(1, -1, 5, 1));
+  EXPECT_TRUE((RRect() + RPoint(1, 1)).IsUndefined());
+  EXPECT_EQ(RRect::Centred(RPoint(1, 1), 4, 2), RRect(-1, 0, 3, 2));
+  EXPECT_TRUE(AreCollinear(RPoint(0, 0), RPoint(1, 1), RPoint(2, 2)));
+  EXPECT_FALSE(AreCollinear(RPoint(0, 0), RPoint(1, 1), RPoint(2, 2.001)));
+  EXPECT_TRUE(RSegment(0, 0, 1, 0) == RSegment(1, 0, 0, 0));
+  EXPECT_TRUE(RSegment(0, 0, 4, 0).IsLeftOfOrOn(RPoint(2, 1)));
+  EXPECT_TRUE(RSegment(0, 0, 4, 0).IsLeftOfOrOn(RPoint(2, 0)));
+  EXPECT_FALSE(RSegment(0, 0, 4, 0).IsLeftOfOrOn(RPoint(2, -1)));
+  EXPECT_TRUE(RSegment(0, 0, 4, 0).IsRightOfOrOn(RPoint(2, -1)));
+  EXPECT_TRUE((RPoint(1, 1) / 0.0).IsUndefined());
+  EXPECT_DOUBLE_EQ(RPoint(0, 0).BearingTo(RPoint(1, 0)), 3.141592653589793 / 2);
+}

@@ -101,7 +101,9 @@ TEST(SegmentNetwork, TJunctionsOverlapsAndDuplicates) {
     EXPECT_NEAR(overlap[i].start.x, i, step);
     EXPECT_NEAR(overlap[i].end.x, i + 1, step);
     EXPECT_EQ(overlap[i].start.y, 0);
-    if (i > 0) EXPECT_EQ(overlap[i].start, overlap[i - 1].end);
+    if (i > 0) {
+      EXPECT_EQ(overlap[i].start, overlap[i - 1].end);
+    }
   }
   std::vector<RSegment> single = {RSegment(3, 1, 0, 0)};
   BuildSegmentNetwork(single, v, step);
