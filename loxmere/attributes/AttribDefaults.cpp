@@ -19,85 +19,88 @@ void BadDefault(const char* key) {
   ShowWarning(5070, key);
 }
 
+// Parses the stored text with `parse`; without a text, or after a warning
+// for one that does not parse, `fallback` sets the built-in default.
+template <class Parse, class Fallback>
+void LoadDefault(const char* key, Parse parse, Fallback fallback) {
+  CString text = ReadDefault(key);
+  if (!text.IsEmpty()) {
+    if (parse(text.c_str())) return;
+    BadDefault(key);
+  }
+  fallback();
+}
+
+// Stores the text that `write` makes (nothing when it cannot make one).
+template <class Write>
+bool SaveDefault(const char* key, Write write) {
+  char buf[256];
+  return write(buf, sizeof buf) && WriteDefault(key, buf);
+}
+
 }  // namespace
 
 void LoadDefaultLine(LINEBUNDLE* rec, vkc::CLineStyleTable* table, COLORREF color, int style,
                      int width) {
-  CString text = ReadDefault("DefLine");
-  if (!text.IsEmpty()) {
-    if (vkc::AsciiToLineBundle(table, text, rec)) return;
-    BadDefault("DefLine");
-  }
-  vkc::InitLineBundle(rec, color, style, width);
+  LoadDefault(
+      "DefLine", [&](const char* t) { return vkc::AsciiToLineBundle(table, t, rec) != 0; },
+      [&] { vkc::InitLineBundle(rec, color, style, width); });
 }
 
 bool SaveDefaultLine(const LINEBUNDLE* rec, const vkc::CLineStyleTable* table) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  if (!vkc::LineBundleToAscii(table, rec, buf, sizeof buf)) return false;
-  return WriteDefault("DefLine", buf);
+  return SaveDefault("DefLine", [&](char* buf, size_t) {
+    return vkc::LineBundleToAscii(table, rec, buf, vkc::ASCII_BUNDLE_SIZE);
+  });
 }
 
 void LoadDefaultFill(FILLBUNDLE* rec, vkc::CFillPatternTable* table, COLORREF fg, COLORREF bg,
                      int bkMode, int pattern) {
-  CString text = ReadDefault("DefFill");
-  if (!text.IsEmpty()) {
-    if (vkc::AsciiToFillBundle(table, text, rec)) return;
-    BadDefault("DefFill");
-  }
-  vkc::InitFillBundle(rec, fg, bg, bkMode, pattern, 1.0, 2);
+  LoadDefault(
+      "DefFill", [&](const char* t) { return vkc::AsciiToFillBundle(table, t, rec) != 0; },
+      [&] { vkc::InitFillBundle(rec, fg, bg, bkMode, pattern, 1.0, 2); });
 }
 
 bool SaveDefaultFill(const FILLBUNDLE* rec, const vkc::CFillPatternTable* table) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  if (!vkc::FillBundleToAscii(table, rec, buf, sizeof buf)) return false;
-  return WriteDefault("DefFill", buf);
+  return SaveDefault("DefFill", [&](char* buf, size_t) {
+    return vkc::FillBundleToAscii(table, rec, buf, vkc::ASCII_BUNDLE_SIZE);
+  });
 }
 
 void LoadDefaultFont(FONTBUNDLE* rec, vkc::CFontTable* table, int font, WORD flags,
                      double height, COLORREF color, COLORREF bkColor) {
-  CString text = ReadDefault("DefFont");
-  if (!text.IsEmpty()) {
-    if (vkc::TextToFontBundle(table, text, rec)) return;
-    BadDefault("DefFont");
-  }
-  InitFontBundle(rec, font, flags, height, color, bkColor);
+  LoadDefault(
+      "DefFont", [&](const char* t) { return vkc::TextToFontBundle(table, t, rec); },
+      [&] { InitFontBundle(rec, font, flags, height, color, bkColor); });
 }
 
 bool SaveDefaultFont(const FONTBUNDLE* rec, const vkc::CFontTable* table) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  if (!vkc::FontBundleToText(table, rec, buf, sizeof buf)) return false;
-  return WriteDefault("DefFont", buf);
+  return SaveDefault("DefFont", [&](char* buf, size_t) {
+    return vkc::FontBundleToText(table, rec, buf, vkc::ASCII_BUNDLE_SIZE);
+  });
 }
 
 void LoadDefaultMarker(MARKERBUNDLE* rec, vkc::CFontTable* table, int font, int symbol,
                        double size, COLORREF fill, COLORREF line) {
-  CString text = ReadDefault("DefMarker");
-  if (!text.IsEmpty()) {
-    if (vkc::TextToMarkerBundle(table, text, rec)) return;
-    BadDefault("DefMarker");
-  }
-  InitMarkerBundle(rec, font, symbol, size, fill, line);
+  LoadDefault(
+      "DefMarker", [&](const char* t) { return vkc::TextToMarkerBundle(table, t, rec); },
+      [&] { InitMarkerBundle(rec, font, symbol, size, fill, line); });
 }
 
 bool SaveDefaultMarker(const MARKERBUNDLE* rec, const vkc::CFontTable* table) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  if (!vkc::MarkerBundleToText(table, rec, buf, sizeof buf)) return false;
-  return WriteDefault("DefMarker", buf);
+  return SaveDefault("DefMarker", [&](char* buf, size_t) {
+    return vkc::MarkerBundleToText(table, rec, buf, vkc::ASCII_BUNDLE_SIZE);
+  });
 }
 
 void LoadDefaultLabelFormat(LABELFORMAT* rec) {
-  CString text = ReadDefault("DefNumericFormat");
-  if (!text.IsEmpty()) {
-    if (vkc::TextToLabelFormat(text, rec)) return;
-    BadDefault("DefNumericFormat");
-  }
-  InitFixedLabelFormat(rec);
+  LoadDefault(
+      "DefNumericFormat", [&](const char* t) { return vkc::TextToLabelFormat(t, rec); },
+      [&] { InitFixedLabelFormat(rec); });
 }
 
 bool SaveDefaultLabelFormat(const LABELFORMAT* rec) {
-  char buf[256];
-  if (!vkc::LabelFormatToText(rec, buf, sizeof buf)) return false;
-  return WriteDefault("DefNumericFormat", buf);
+  return SaveDefault("DefNumericFormat",
+                     [&](char* buf, size_t size) { return vkc::LabelFormatToText(rec, buf, size); });
 }
 
 void LoadDocumentDefaultAttributes(DocumentDefaultAttributes* out,

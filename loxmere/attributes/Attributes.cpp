@@ -35,13 +35,15 @@ COLORREF BlendColor(COLORREF a, COLORREF b, double t) {
   return out;
 }
 
-[[noreturn]] void NoSourceTable(const char* file, int line) {
+[[noreturn]] void ReportInternalError(const char* file, int line) {
   g_errFile = file;
   g_errLine = line;
   ThrowError(-1);
 }
 
 }  // namespace
+
+void InstallAttribErrorHandler() { vkc::SetInternalErrorHandler(ReportInternalError); }
 
 // --- Line ---------------------------------------------------------------------
 
@@ -65,7 +67,7 @@ void ReleaseLineBundle(LINEBUNDLE* rec) { ReleaseWrapper(rec->wrapper); }
 void RemapLineStyle(LINEBUNDLE* rec, const vkc::CLineStyleTable* source,
                     vkc::CLineStyleTable* target) {
   if (rec->style < vkc::LS_TABLE_BASE) return;
-  if (!source || !target) NoSourceTable(__FILE__, __LINE__);
+  if (!source || !target) ReportInternalError(__FILE__, __LINE__);
   vkc::LINEITEM item;
   // An entry the stream's table does not have cannot be carried over.
   int index = source->Get(rec->style - vkc::LS_TABLE_BASE, &item) ? target->Add(item) : -1;
@@ -139,7 +141,7 @@ void ReleaseFillBundle(FILLBUNDLE* rec) { ReleaseWrapper(rec->wrapper); }
 void RemapFillPattern(FILLBUNDLE* rec, const vkc::CFillPatternTable* source,
                       vkc::CFillPatternTable* target) {
   if (rec->pattern < 0) return;
-  if (!source || !target) NoSourceTable(__FILE__, __LINE__);
+  if (!source || !target) ReportInternalError(__FILE__, __LINE__);
   vkc::PATITEM item;
   int index = source->Get(rec->pattern, &item) ? target->Add(item) : -1;
   rec->pattern = static_cast<SHORT>(index < 0 || index > 32767 ? vkc::FP_NONE : index);
@@ -198,7 +200,7 @@ void CopyConstructFontBundle(FONTBUNDLE* rec, const FONTBUNDLE* source) {
 void ReleaseFontBundle(FONTBUNDLE* rec) { ReleaseWrapper(rec->wrapper); }
 
 int RemapFontIndex(FONTBUNDLE* rec, const vkc::CFontTable* source, vkc::CFontTable* target) {
-  if (!source || !target) NoSourceTable(__FILE__, __LINE__);
+  if (!source || !target) ReportInternalError(__FILE__, __LINE__);
   vkc::FONTITEM item;
   int index = source->Get(rec->font, &item) ? target->Add(item) : -1;
   if (index > 32767) index = -1;
@@ -255,7 +257,7 @@ void ReleaseMarkerBundle(MARKERBUNDLE* rec) { ReleaseWrapper(rec->wrapper); }
 
 void RemapMarkerFont(MARKERBUNDLE* rec, const vkc::CFontTable* source, vkc::CFontTable* target) {
   if (rec->font < 0) return;
-  if (!source || !target) NoSourceTable(__FILE__, __LINE__);
+  if (!source || !target) ReportInternalError(__FILE__, __LINE__);
   vkc::FONTITEM item;
   int index = source->Get(rec->font, &item) ? target->Add(item) : -1;
   rec->font = static_cast<SHORT>(index < 0 || index > 32767 ? -1 : index);

@@ -7,6 +7,11 @@
 #include "VoDivUze3/vkc.h"
 #include "win/win.h"
 
+// Routes the attribute library's internal errors to the program's reporter
+// (message 5000 with the library's file and line, then the command is
+// abandoned). Start-up calls it when it starts the attribute library.
+void InstallAttribErrorHandler();
+
 // --- Line ---------------------------------------------------------------------
 void InitDefaultLineBundle(LINEBUNDLE* rec);  // colour 0, solid, width 0, no wrapper
 LINEBUNDLE* CopyLineBundle(LINEBUNDLE* target, const LINEBUNDLE* source);

@@ -134,73 +134,93 @@ bool SetDefSetLineEnds(int index, const LINEENDSTYLE* rec) {
 
 // --- Profile ----------------------------------------------------------------
 
+namespace {
+
+// A profile value parsed with `parse`; false (record untouched) when it is
+// missing or does not parse.
+template <class Parse>
+bool GetProfileText(const char* section, const std::string& name, Parse parse) {
+  CString text = ReadProfile(section, name);
+  return !text.IsEmpty() && parse(text.c_str());
+}
+
+// Writes the text that `write` makes; false when it cannot make one.
+template <class Write>
+bool WriteProfileText(const char* section, const std::string& name, Write write) {
+  char buf[256];
+  return write(buf) && WriteProfile(section, name, buf);
+}
+
+}  // namespace
+
 bool GetProfileNumberedLine(const char* section, const char* base, int number, LINEBUNDLE* rec) {
-  CString text = ReadProfile(section, ValueName(base, number));
-  return !text.IsEmpty() &&
-         vkc::AsciiToLineBundle(GetCurrentStyleTables().lineStyles, text, rec) != 0;
+  return GetProfileText(section, ValueName(base, number), [&](const char* t) {
+    return vkc::AsciiToLineBundle(GetCurrentStyleTables().lineStyles, t, rec) != 0;
+  });
 }
 
 bool WriteProfileNumberedLine(const char* section, const char* base, int number,
                               const LINEBUNDLE* rec) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  return vkc::LineBundleToAscii(GetCurrentStyleTables().lineStyles, rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName(base, number), buf);
+  return WriteProfileText(section, ValueName(base, number), [&](char* buf) {
+    return vkc::LineBundleToAscii(GetCurrentStyleTables().lineStyles, rec, buf);
+  });
 }
 
 bool GetProfileNumberedLineEnds(const char* section, const char* base, int number,
                                 LINEENDSTYLE* rec) {
-  CString text = ReadProfile(section, ValueName(base, number));
-  return !text.IsEmpty() && vkc::TextToLineEnds(text, rec);
+  return GetProfileText(section, ValueName(base, number),
+                        [&](const char* t) { return vkc::TextToLineEnds(t, rec); });
 }
 
 bool WriteProfileNumberedLineEnds(const char* section, const char* base, int number,
                                   const LINEENDSTYLE* rec) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  return vkc::LineEndsToText(rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName(base, number), buf);
+  return WriteProfileText(section, ValueName(base, number), [&](char* buf) {
+    return vkc::LineEndsToText(rec, buf, vkc::ASCII_BUNDLE_SIZE);
+  });
 }
 
 bool GetProfileFill(const char* section, int number, FILLBUNDLE* rec) {
-  CString text = ReadProfile(section, ValueName("Fill", number));
-  return !text.IsEmpty() &&
-         vkc::AsciiToFillBundle(GetCurrentStyleTables().fillPatterns, text, rec) != 0;
+  return GetProfileText(section, ValueName("Fill", number), [&](const char* t) {
+    return vkc::AsciiToFillBundle(GetCurrentStyleTables().fillPatterns, t, rec) != 0;
+  });
 }
 
 bool WriteProfileFill(const char* section, int number, const FILLBUNDLE* rec) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  return vkc::FillBundleToAscii(GetCurrentStyleTables().fillPatterns, rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName("Fill", number), buf);
+  return WriteProfileText(section, ValueName("Fill", number), [&](char* buf) {
+    return vkc::FillBundleToAscii(GetCurrentStyleTables().fillPatterns, rec, buf);
+  });
 }
 
 bool GetProfileMarker(const char* section, int number, MARKERBUNDLE* rec) {
-  CString text = ReadProfile(section, ValueName("Marker", number));
-  return !text.IsEmpty() && vkc::TextToMarkerBundle(GetCurrentStyleTables().fonts, text, rec);
+  return GetProfileText(section, ValueName("Marker", number), [&](const char* t) {
+    return vkc::TextToMarkerBundle(GetCurrentStyleTables().fonts, t, rec);
+  });
 }
 
 bool WriteProfileMarker(const char* section, int number, const MARKERBUNDLE* rec) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  return vkc::MarkerBundleToText(GetCurrentStyleTables().fonts, rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName("Marker", number), buf);
+  return WriteProfileText(section, ValueName("Marker", number), [&](char* buf) {
+    return vkc::MarkerBundleToText(GetCurrentStyleTables().fonts, rec, buf);
+  });
 }
 
 bool GetProfileFont(const char* section, int number, FONTBUNDLE* rec) {
-  CString text = ReadProfile(section, ValueName("Font", number));
-  return !text.IsEmpty() && vkc::TextToFontBundle(GetCurrentStyleTables().fonts, text, rec);
+  return GetProfileText(section, ValueName("Font", number), [&](const char* t) {
+    return vkc::TextToFontBundle(GetCurrentStyleTables().fonts, t, rec);
+  });
 }
 
 bool WriteProfileFont(const char* section, int number, const FONTBUNDLE* rec) {
-  char buf[vkc::ASCII_BUNDLE_SIZE];
-  return vkc::FontBundleToText(GetCurrentStyleTables().fonts, rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName("Font", number), buf);
+  return WriteProfileText(section, ValueName("Font", number), [&](char* buf) {
+    return vkc::FontBundleToText(GetCurrentStyleTables().fonts, rec, buf);
+  });
 }
 
 bool GetProfileLabelFormat(const char* section, int number, LABELFORMAT* rec) {
-  CString text = ReadProfile(section, ValueName("LabFmt", number));
-  return !text.IsEmpty() && vkc::TextToLabelFormat(text, rec);
+  return GetProfileText(section, ValueName("LabFmt", number),
+                        [&](const char* t) { return vkc::TextToLabelFormat(t, rec); });
 }
 
 bool WriteProfileLabelFormat(const char* section, int number, const LABELFORMAT* rec) {
-  char buf[256];
-  return vkc::LabelFormatToText(rec, buf, sizeof buf) &&
-         WriteProfile(section, ValueName("LabFmt", number), buf);
+  return WriteProfileText(section, ValueName("LabFmt", number),
+                          [&](char* buf) { return vkc::LabelFormatToText(rec, buf, 256); });
 }

@@ -290,4 +290,22 @@ TEST_F(Remap, NoSourceTableIsAnInternalError) {
   EXPECT_EQ(-1, m.font);
 }
 
+TEST_F(Remap, LibraryInternalErrorsGoToTheReporter) {
+  InstallAttribErrorHandler();
+  LABELFORMAT f;
+  f.kind = 7;  // no such kind
+  char buf[16];
+  bool user = false;
+  try {
+    FormatNumber(&f, 1.0, buf, sizeof buf);
+  } catch (CException* e) {
+    user = e->IsKindOf(RUNTIME_CLASS(CUserException));
+    e->Delete();
+  }
+  vkc::SetInternalErrorHandler(nullptr);
+  EXPECT_TRUE(user);
+  ASSERT_EQ(1u, ui.dialogs.size());
+  EXPECT_NE(std::string::npos, ui.dialogs[0].text.find("Internal Error"));
+}
+
 }  // namespace
