@@ -149,6 +149,38 @@ class CDoubleDouble {
   GRD_DD_CMP(>=)
 #undef GRD_DD_CMP
 
+  // --- functions (found through the argument, so that calls on plain
+  // doubles keep meaning the C library's) -------------------------------------
+  friend CDoubleDouble abs(const CDoubleDouble& x) { return x.hi >= 0.0 ? x : -x; }
+  friend CDoubleDouble fabs(const CDoubleDouble& x) { return abs(x); }
+  friend CDoubleDouble sqr(const CDoubleDouble& x) {
+    double p, e;
+    TwoSquare(x.hi, p, e);
+    e += 2.0 * x.hi * x.lo;
+    return CDoubleDouble(p, e);
+  }
+  friend CDoubleDouble sqrt(const CDoubleDouble& x) {
+    if (x.hi == 0.0) return CDoubleDouble();
+    double c = std::sqrt(x.hi);  // NaN for a negative argument, and so the result
+    double u, uu;
+    TwoSquare(c, u, uu);
+    double cc = (((x.hi - u) - uu) + x.lo) / (c + c);
+    return CDoubleDouble(c, cc);
+  }
+  friend CDoubleDouble recip(const CDoubleDouble& x) {
+    double b = 1.0 / x.hi;
+    double u, uu;
+    TwoProd(b, x.hi, u, uu);
+    double cc = (((1.0 - u) - uu) - b * x.lo) / x.hi;
+    return CDoubleDouble(b, cc);
+  }
+  // x to the integer power n; n < 1 gives the reciprocal of x^|n| (x^0 = 1).
+  friend CDoubleDouble npow(const CDoubleDouble& x, int n);
+  friend CDoubleDouble floor(const CDoubleDouble& x);
+  friend CDoubleDouble ceil(const CDoubleDouble& x);
+  // sqrt(a^2 + b^2) by Pythagorean sums, without a square root.
+  friend CDoubleDouble hypot(const CDoubleDouble& a, const CDoubleDouble& b);
+
   // Class constants, read from their decimal expansions when the library loads.
   static const CDoubleDouble Ln2;
   static const CDoubleDouble Ln10;
@@ -166,40 +198,6 @@ class CDoubleDouble {
     return r;
   }
 };
-
-inline CDoubleDouble abs(const CDoubleDouble& x) { return x.hi >= 0.0 ? x : -x; }
-inline CDoubleDouble fabs(const CDoubleDouble& x) { return abs(x); }
-
-inline CDoubleDouble sqr(const CDoubleDouble& x) {
-  double p, e;
-  CDoubleDouble::TwoSquare(x.hi, p, e);
-  e += 2.0 * x.hi * x.lo;
-  return CDoubleDouble(p, e);
-}
-
-inline CDoubleDouble sqrt(const CDoubleDouble& x) {
-  if (x.hi == 0.0) return CDoubleDouble();
-  double c = std::sqrt(x.hi);  // NaN for a negative argument, and so the result
-  double u, uu;
-  CDoubleDouble::TwoSquare(c, u, uu);
-  double cc = (((x.hi - u) - uu) + x.lo) / (c + c);
-  return CDoubleDouble(c, cc);
-}
-
-inline CDoubleDouble recip(const CDoubleDouble& x) {
-  double b = 1.0 / x.hi;
-  double u, uu;
-  CDoubleDouble::TwoProd(b, x.hi, u, uu);
-  double cc = (((1.0 - u) - uu) - b * x.lo) / x.hi;
-  return CDoubleDouble(b, cc);
-}
-
-// x to the integer power n; n < 1 gives the reciprocal of x^|n| (x^0 = 1).
-CDoubleDouble npow(const CDoubleDouble& x, int n);
-CDoubleDouble floor(const CDoubleDouble& x);
-CDoubleDouble ceil(const CDoubleDouble& x);
-// sqrt(a^2 + b^2) by Pythagorean sums, without a square root.
-CDoubleDouble hypot(const CDoubleDouble& a, const CDoubleDouble& b);
 
 // Writes the value with the stream's precision: "2.5d+001" ("D" with the
 // uppercase flag), "NaN " for a value that is not a number.
