@@ -146,6 +146,7 @@ TEST(DataReport, DuplicateListingWithArtificialPointsAndMore) {
 }
 
 TEST(DataReport, RuleOutsideTheTableIsReportedAsNone) {
+  EXPECT_EQ(CData().DupRule(), 0);  // a set never filtered has rule "All"
   CData d;
   d.AddDatum(0, 0, 1, 1);
   d.AddDatum(0, 0, 2, 2);

@@ -281,3 +281,18 @@ TEST(Grid, SetNodeWithoutABlockIsAnInternalError) {
   CGrid g;
   EXPECT_THROW(g.SetNode(0, 0, 1.0), int);
 }
+
+TEST(Grid, LargestAllocationSucceedsOrReportsItsFullSize) {
+  ScopedRecorder rec;
+  CGrid g;
+  try {
+    g.Allocate(32767, 32767);
+    EXPECT_EQ(g.GetRefCount(), 1);  // the block is not touched, so this is cheap
+    g.FreeMatrix();
+  } catch (int id) {
+    EXPECT_EQ(id, 25008);
+    ASSERT_EQ(rec->Errors().size(), 1u);
+    EXPECT_EQ(rec->Errors()[0].text.substr(0, 54), "Insufficient memory for the requested grid (8191.50 MB");
+    EXPECT_EQ(g.GetData(), nullptr);
+  }
+}
