@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/DataFiles.h"
+#include "base/Utilities.h"
 #include "shell/Messages.h"
 #include "win/files.h"
 
@@ -289,13 +290,9 @@ void StoreValue(DefaultSetting& e, const char* text)
     e.isSet = true;
 }
 
-// The path's file-name part has an extension.
 bool HasExtension(const std::string& path)
 {
-    size_t slash = path.find_last_of("/\\");
-    size_t start = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = path.rfind('.');
-    return dot != std::string::npos && dot >= start && dot + 1 < path.size();
+    return GetFileExtension(path.c_str()) != nullptr;
 }
 
 // Reads a file's lines (LF, CR LF and CR ends), without their line breaks.
@@ -431,16 +428,17 @@ bool GetChoicePosition(int index, int& position)
 
 void CopyText(const char* text, char* buffer, int length)
 {
-    if (!buffer || length <= 0)
-        return;
-    std::snprintf(buffer, static_cast<size_t>(length), "%s", text ? text : "");
+    if (buffer && length > 0)
+        StrCopyTerminated(buffer, text ? text : "", length);
 }
 
 std::string AddDefaultExtension(const std::string& name, const char* defExt)
 {
-    if (!defExt || !*defExt || name.empty() || HasExtension(name))
+    if (!defExt || !*defExt || name.empty())
         return name;
-    return name + (defExt[0] == '.' ? "" : ".") + defExt;
+    CString path(name);
+    SetExtension(path, defExt[0] == '.' ? defExt : (std::string(".") + defExt).c_str(), false);
+    return path.str();
 }
 
 // Where the value field of a record begins: after white space, the name
@@ -687,22 +685,18 @@ bool GetDefSetChoice(int index, int def, int& out, int base)
 
 bool GetDefSetChoiceShort(int index, int16_t def, int16_t& out, int base)
 {
-    out = def;
-    int pos;
-    if (!GetChoicePosition(index, pos))
-        return false;
-    out = static_cast<int16_t>(base + pos);
-    return true;
+    int v;
+    bool set = GetDefSetChoice(index, def, v, base);
+    out = static_cast<int16_t>(v);
+    return set;
 }
 
 bool GetDefSetChoiceBool(int index, bool def, bool& out)
 {
-    out = def;
-    int pos;
-    if (!GetChoicePosition(index, pos))
-        return false;
-    out = pos != 0;
-    return true;
+    int v;
+    bool set = GetDefSetChoice(index, def ? 1 : 0, v, 0);
+    out = v != 0;
+    return set;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "afx/Exceptions.h"
+#include "base/Utilities.h"
 #include "shell/DefaultSettings.h"
 #include "shell/StringTable.h"
 #include "win/files.h"
@@ -52,17 +53,6 @@ std::string ProgramPath()
     if (n == 0 || n > MAX_PATH)
         return std::string();
     return std::string(path, n);
-}
-
-// The path with the extension of its file-name part replaced by `ext` (added
-// when it has none).
-std::string ReplaceExtension(const std::string& path, const char* ext)
-{
-    size_t nameStart = path.find_last_of("/\\");
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    size_t dot = path.rfind('.');
-    std::string base = (dot != std::string::npos && dot > nameStart) ? path.substr(0, dot) : path;
-    return base + ext;
 }
 
 bool FileExists(const char* path)
@@ -179,7 +169,11 @@ std::string GetMessageLogPath()
     std::lock_guard<std::recursive_mutex> lock(g_messageMutex);
     if (!g_logPathOverride.empty())
         return g_logPathOverride;
-    return ReplaceExtension(ProgramPath(), ".msg");
+    std::string path = ProgramPath();
+    path.resize(path.size() + 5);  // room for ".msg"
+    ReplaceExtension(path.data(), ".msg", true);
+    path.resize(std::strlen(path.c_str()));
+    return path;
 }
 
 void SetMessageLogPath(const char* path)
