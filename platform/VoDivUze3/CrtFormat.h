@@ -1,29 +1,15 @@
-// printf-style formatting with the number forms of the original runtime:
-// exponents are written with a sign and at least three digits ("1.50E+003",
-// "2.5E+020"), the decimal point is always "." whatever the locale.
-// Integer, character and string conversions behave as the C library's.
+// The attribute library formats numbers with the run-time library's forms
+// (three-digit exponents, "." whatever the locale): the one formatter is in
+// the Windows layer.
 #pragma once
 
-#include <cstdarg>
-#include <cstddef>
-#include <string>
+#include "win/crtformat.h"
 
 namespace vkc {
-
-// As snprintf: writes at most size - 1 characters and a terminator (nothing
-// when size is 0) and returns the length of the whole text.
-int CrtSnprintf(char* buf, size_t size, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
-int CrtVsnprintf(char* buf, size_t size, const char* fmt, va_list args);
-
-std::string CrtFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string CrtVFormat(const char* fmt, va_list args);
-
-// strtod in the "C" locale (the decimal point is always ".").
-double CrtStrtod(const char* text, char** end);
-
-// Widens the exponent of a number printed by the C library ("e+20",
-// "E-5") to three digits; other text is returned as it is.
-std::string WidenExponent(const std::string& number);
-
+using lxwin::CrtFormat;
+using lxwin::CrtSnprintf;
+using lxwin::CrtStrtod;
+using lxwin::CrtVFormat;
+using lxwin::CrtVsnprintf;
+using lxwin::WidenExponent;
 }  // namespace vkc

@@ -3,9 +3,9 @@
 #include <clocale>
 #include <cstring>
 
-#include "VoDivUze3/CrtFormat.h"
+#include "win/crtformat.h"
 
-using vkc::CrtFormat;
+using lxwin::CrtFormat;
 
 TEST(CrtFormat, ExponentsHaveAtLeastThreeDigits) {
   EXPECT_EQ("1.23E+003", CrtFormat("%.2E", 1234.5));
@@ -40,9 +40,9 @@ TEST(CrtFormat, OtherConversionsAsTheCLibrary) {
 TEST(CrtFormat, SnprintfCutsAndReturnsTheWholeLength) {
   char buf[6];
   std::memset(buf, 'x', sizeof buf);
-  EXPECT_EQ(9, vkc::CrtSnprintf(buf, sizeof buf, "%.2E", 1234.5));
+  EXPECT_EQ(9, lxwin::CrtSnprintf(buf, sizeof buf, "%.2E", 1234.5));
   EXPECT_STREQ("1.23E", buf);
-  EXPECT_EQ(9, vkc::CrtSnprintf(buf, 0, "%.2E", 1234.5));
+  EXPECT_EQ(9, lxwin::CrtSnprintf(buf, 0, "%.2E", 1234.5));
   EXPECT_EQ('1', buf[0]);
 }
 
@@ -53,7 +53,7 @@ TEST(CrtFormat, DecimalPointIgnoresTheLocale) {
   EXPECT_EQ("1.50E+003", CrtFormat("%.2E", 1500.0));
   EXPECT_EQ("0.25", CrtFormat("%.2f", 0.25));
   char* end = nullptr;
-  EXPECT_EQ(2.5, vkc::CrtStrtod("2.5x", &end));
+  EXPECT_EQ(2.5, lxwin::CrtStrtod("2.5x", &end));
   EXPECT_EQ('x', *end);
   std::setlocale(LC_NUMERIC, saved.c_str());
   if (!switched) GTEST_SKIP() << "no other locale installed";

@@ -1,4 +1,4 @@
-#include "VoDivUze3/CrtFormat.h"
+#include "win/crtformat.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <locale.h>
 
-namespace vkc {
+namespace lxwin {
 
 std::string WidenExponent(const std::string& number) {
   size_t e = number.find_first_of("eE");
@@ -235,4 +235,4 @@ std::string CrtFormat(const char* fmt, ...) {
   return s;
 }
 
-}  // namespace vkc
+}  // namespace lxwin
