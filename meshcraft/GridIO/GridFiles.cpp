@@ -2,7 +2,6 @@
 #include "meshcraft/GridIO/GridFiles.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GridIO/DSGrid.h"
@@ -75,10 +74,11 @@ bool ImportGridHeader(CGrid& grid, const char* path) {
 
 bool ImportGrid(CGrid& grid, const char* path, SubGrid* window) {
   const int code = GetGridFileType(path);
-  // A grid that holds the whole lattice of the same file is not read again.
+  // A grid that holds the whole lattice of the same file is not read again
+  // (names compare as the file system does).
   // A windowed read always reads, and so does a full read over nodes that
   // came from a window (the lattice then differs from the file's).
-  if (!window && grid.GetData() && strcasecmp(path, grid.GetFileName()) == 0 && code > GRID_FILE_UNKNOWN) {
+  if (!window && grid.GetData() && std::strcmp(path, grid.GetFileName()) == 0 && code > GRID_FILE_UNKNOWN) {
     CGrid header;
     if (!ReadHeaderOf(code, path, header)) {
       grid.DecRef();
