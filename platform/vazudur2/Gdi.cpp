@@ -1,0 +1,301 @@
+#include "vazudur2/Gdi.h"
+
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "vazudur2/GdiRecords.h"
+
+namespace ima {
+
+namespace {
+int g_dpiX = 96, g_dpiY = 96;
+BitmapRecord g_stockBitmap;  // the 1 x 1 bitmap of a fresh memory context
+std::mutex g_recordsLock;
+std::set<const void*> g_dcs;
+std::set<const void*> g_bitmaps;
+
+bool KnownDc(HDC h) {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  return g_dcs.count(h) != 0;
+}
+bool KnownBitmap(HGDIOBJ h) {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  return g_bitmaps.count(h) != 0;
+}
+DcRecord* NewDc() {
+  auto* dc = new DcRecord;
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  g_dcs.insert(dc);
+  return dc;
+}
+}  // namespace
+
+int ScreenDpiX() { return g_dpiX; }
+int ScreenDpiY() { return g_dpiY; }
+
+DcRecord* DcOf(HDC hdc) {
+  if (!hdc) return nullptr;
+  return KnownDc(hdc) ? static_cast<DcRecord*>(hdc) : nullptr;
+}
+
+DcRecord::~DcRecord() { EndSurface(); }
+
+void DcRecord::EndSurface() {
+  if (painter && painter->isActive()) painter->end();
+  painter.reset();
+  image.reset();
+  ++generation;
+}
+
+QPainter* DcRecord::Painter() {
+  if (painter) return painter.get();
+  if (kind == PDF) {
+    if (!writer || ended) return nullptr;
+    painter = std::make_unique<QPainter>();
+    if (!painter->begin(writer.get())) {
+      painter.reset();
+      return nullptr;
+    }
+    ++generation;
+    return painter.get();
+  }
+  QImage::Format format = QImage::Format_Invalid;
+  BitmapRecord* bm = selected;
+  if (kind == MEMORY && bm && !bm->stock) {
+    const BITMAPINFOHEADER* h = bm->Header();
+    if (h->biBitCount == 32) format = QImage::Format_RGB32;
+    if (h->biBitCount == 24) format = QImage::Format_BGR888;
+    if (format != QImage::Format_Invalid) {
+      widthPx = h->biWidth;
+      heightPx = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+      bottomUp = h->biHeight > 0;
+      image = std::make_unique<QImage>(bm->bits.data(), widthPx, heightPx,
+                                       DibRowBytes(widthPx, h->biBitCount), format);
+    }
+  }
+  if (!image) {
+    // The screen, or a memory context without a drawable bitmap: drawing
+    // goes nowhere.
+    widthPx = heightPx = 1;
+    bottomUp = false;
+    image = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+  }
+  painter = std::make_unique<QPainter>();
+  if (!painter->begin(image.get())) {
+    painter.reset();
+    return nullptr;
+  }
+  if (bottomUp) {
+    // Rows of a bottom-up DIB: painting through a vertical flip leaves the
+    // bits exactly as the picture read from the bottom row up.
+    painter->setWorldTransform(QTransform(1, 0, 0, -1, 0, heightPx));
+  }
+  ++generation;
+  return painter.get();
+}
+
+}  // namespace ima
+
+using ima::BitmapRecord;
+using ima::DcRecord;
+
+HDC CreateCompatibleDC(HDC) {
+  DcRecord* dc = ima::NewDc();
+  dc->kind = DcRecord::MEMORY;
+  dc->dpiX = ima::g_dpiX;
+  dc->dpiY = ima::g_dpiY;
+  ima::g_stockBitmap.stock = true;
+  dc->selected = &ima::g_stockBitmap;
+  return dc;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD) {
+  if (bits) *bits = nullptr;
+  if (!info || section || usage != DIB_RGB_COLORS) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  int bpp = h.biBitCount;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biCompression != BI_RGB ||
+      !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+    return nullptr;
+  long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+  long long size = static_cast<long long>(DibRowBytes(h.biWidth, bpp)) * rows;
+  if (size <= 0 || size > (1LL << 31)) return nullptr;
+  auto* bm = new BitmapRecord;
+  int colors = bpp <= 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << bpp) : 0;
+  if (colors > 256) colors = 256;
+  bm->info.resize(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * static_cast<size_t>(colors));
+  std::memcpy(bm->info.data(), &h, sizeof h);
+  bm->Header()->biSize = sizeof(BITMAPINFOHEADER);
+  bm->Header()->biClrUsed = static_cast<DWORD>(colors);
+  if (colors) std::memcpy(bm->Colors(), info->bmiColors, sizeof(RGBQUAD) * static_cast<size_t>(colors));
+  try {
+    bm->bits.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    delete bm;
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+    ima::g_bitmaps.insert(bm);
+  }
+  if (bits) *bits = bm->bits.data();
+  return bm;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::MEMORY || !object) return nullptr;
+  BitmapRecord* bm = object == &ima::g_stockBitmap ? &ima::g_stockBitmap
+                     : ima::KnownBitmap(object)    ? static_cast<BitmapRecord*>(object)
+                                                   : nullptr;
+  if (!bm) return nullptr;
+  if (!bm->stock && bm->selectedIn && bm->selectedIn != dc) return nullptr;
+  BitmapRecord* old = dc->selected;
+  dc->EndSurface();
+  if (old && !old->stock) old->selectedIn = nullptr;
+  dc->selected = bm;
+  if (!bm->stock) bm->selectedIn = dc;
+  return old;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (!object || object == &ima::g_stockBitmap || !ima::KnownBitmap(object)) return FALSE;
+  auto* bm = static_cast<BitmapRecord*>(object);
+  if (bm->selectedIn) return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+    ima::g_bitmaps.erase(bm);
+  }
+  delete bm;
+  return TRUE;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind == DcRecord::SCREEN) return FALSE;
+  if (dc->kind == DcRecord::PDF) EndDoc(hdc);
+  dc->EndSurface();
+  if (dc->selected && !dc->selected->stock) dc->selected->selectedIn = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+    ima::g_dcs.erase(dc);
+  }
+  delete dc;
+  return TRUE;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+  DcRecord* dc = hdc ? ima::DcOf(hdc) : ima::DcOf(GetScreenDC());
+  if (!dc) return 0;
+  switch (index) {
+    case LOGPIXELSX:
+      return dc->dpiX;
+    case LOGPIXELSY:
+      return dc->dpiY;
+    case TECHNOLOGY:
+      return dc->kind == DcRecord::PDF ? DT_RASPRINTER : DT_RASDISPLAY;
+    case HORZRES:
+    case VERTRES: {
+      if (dc->kind == DcRecord::SCREEN) return index == HORZRES ? 1920 : 1080;
+      if (dc->kind == DcRecord::PDF) return index == HORZRES ? dc->widthPx : dc->heightPx;
+      if (!dc->selected || dc->selected->stock) return 1;
+      const BITMAPINFOHEADER* h = dc->selected->Header();
+      return index == HORZRES ? h->biWidth : (h->biHeight < 0 ? -h->biHeight : h->biHeight);
+    }
+    case BITSPIXEL:
+      if (dc->kind == DcRecord::MEMORY && dc->selected && !dc->selected->stock)
+        return dc->selected->Header()->biBitCount;
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || !dc->selected || dc->selected->stock || !colors) return 0;
+  BitmapRecord* bm = dc->selected;
+  UINT n = bm->Header()->biClrUsed;
+  if (start >= n) return 0;
+  if (count > n - start) count = n - start;
+  std::memcpy(bm->Colors() + start, colors, sizeof(RGBQUAD) * count);
+  return count;
+}
+
+BOOL GdiFlush() { return TRUE; }
+
+const BITMAPINFOHEADER* GetSelectedDibHeader(HDC hdc, void** bits) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (bits) *bits = nullptr;
+  if (!dc || !dc->selected || dc->selected->stock) return nullptr;
+  if (bits) *bits = dc->selected->bits.data();
+  return dc->selected->Header();
+}
+
+void SetScreenResolution(int dpiX, int dpiY) {
+  if (dpiX > 0) ima::g_dpiX = dpiX;
+  if (dpiY > 0) ima::g_dpiY = dpiY;
+  if (DcRecord* s = ima::DcOf(GetScreenDC())) {
+    s->dpiX = ima::g_dpiX;
+    s->dpiY = ima::g_dpiY;
+  }
+}
+
+HDC GetScreenDC() {
+  static DcRecord* screen = [] {
+    DcRecord* dc = ima::NewDc();
+    dc->kind = DcRecord::SCREEN;
+    dc->dpiX = ima::g_dpiX;
+    dc->dpiY = ima::g_dpiY;
+    return dc;
+  }();
+  return screen;
+}
+
+HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi) {
+  if (!path || !*path || widthInches <= 0 || heightInches <= 0 || dpi <= 0) return nullptr;
+  DcRecord* dc = ima::NewDc();
+  dc->kind = DcRecord::PDF;
+  dc->dpiX = dc->dpiY = dpi;
+  dc->writer = std::make_unique<QPdfWriter>(QString::fromUtf8(path));
+  dc->writer->setResolution(dpi);
+  dc->writer->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
+  dc->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  dc->widthPx = static_cast<int>(widthInches * dpi + 0.5);
+  dc->heightPx = static_cast<int>(heightInches * dpi + 0.5);
+  return dc;
+}
+
+int StartPage(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
+  if (dc->pageEnded) {
+    dc->pageEnded = false;
+    if (!dc->Painter() || !dc->writer->newPage()) return 0;
+  }
+  return 1;
+}
+
+int EndPage(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
+  if (!dc->Painter()) return 0;
+  dc->pageEnded = true;
+  return 1;
+}
+
+int EndDoc(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
+  if (!dc->painter) dc->Painter();  // an empty document still gets its page
+  dc->EndSurface();
+  dc->ended = true;
+  return 1;
+}

@@ -1,0 +1,102 @@
+// The device-context subset of the Windows graphics interface that the image
+// library works on: memory device contexts with device-independent bitmap
+// sections, the screen as a measuring context, and printer contexts that
+// write a PDF file page by page. Window device contexts come with the window
+// layer. Pixels of a DIB section are read and written through its bits
+// pointer at any time: drawing goes straight into them.
+#pragma once
+
+#include "win/win.h"
+
+#pragma pack(push, 2)
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // positive: bottom-up rows
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020u
+
+// GetDeviceCaps indexes
+#define TECHNOLOGY 2
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+// TECHNOLOGY values
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define DT_METAFILE 5
+
+// Row size in bytes of a DIB: rows padded to 32 bits.
+inline LONG DibRowBytes(LONG width, int bitCount) {
+  return ((static_cast<long long>(width) * bitCount + 31) / 32) * 4;
+}
+
+// A memory device context compatible with the given one (null: the screen).
+HDC CreateCompatibleDC(HDC hdc);
+// A bitmap section of the header's size and depth (1, 4, 8, 16, 24 or 32
+// bits, uncompressed), cleared to 0; *bits receives its pixels. Drawing
+// works on sections of 24 and 32 bits. The section and hSection arguments
+// are accepted for the call's form and must be null / 0.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
+                         HANDLE section, DWORD offset);
+// Selects a bitmap into a memory context and returns the one it displaces
+// (the context's stock bitmap at first); null when the arguments are wrong.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+// Deletes a bitmap that is selected nowhere; false otherwise.
+BOOL DeleteObject(HGDIOBJ object);
+BOOL DeleteDC(HDC hdc);
+int GetDeviceCaps(HDC hdc, int index);
+// Sets the colour table of an 8-bit or smaller section; returns the entries set.
+UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors);
+BOOL GdiFlush();
+// The header and bits of the bitmap selected into a memory context (null
+// when none); DIB sections only.
+const BITMAPINFOHEADER* GetSelectedDibHeader(HDC hdc, void** bits);
+
+// The screen: a measuring context (drawing on it is discarded). Its
+// resolution is the program's screen resolution, 96 pixels per inch unless
+// set otherwise before the first use.
+void SetScreenResolution(int dpiX, int dpiY);
+HDC GetScreenDC();
+
+// A printer context writing a PDF file: pages of the given size in inches,
+// device pixels at the given resolution. The file is complete after
+// EndDoc (or DeleteDC). StartPage is implied for the first page.
+HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi);
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+int EndDoc(HDC hdc);
