@@ -213,36 +213,39 @@ static_assert(sizeof kFixedKernels / sizeof kFixedKernels[0] == 44, "kinds 5 to 
 
 // Kinds 49-59: statistics of the present cells (default 5 x 5).
 
-// Moves the present values to the front of the window; their count.
-size_t GatherPresent(CFilterWindow& window) {
-  auto end = std::partition(window.begin(), window.end(), [](const CFilterCell& c) { return c.present; });
-  return static_cast<size_t>(end - window.begin());
+// The present values of a window, in a scratch array of the calling thread;
+// n receives their count.
+double* PresentValues(const CFilterWindow& window, size_t& n) {
+  thread_local std::vector<double> values;
+  if (values.size() < window.size()) values.resize(window.size());
+  n = 0;
+  for (const CFilterCell& c : window) {
+    if (c.present) values[n++] = c.value;
+  }
+  return values.data();
 }
 
-bool LessValue(const CFilterCell& a, const CFilterCell& b) { return a.value < b.value; }
-
-// The value at index k of the first n cells sorted ascending (a selection).
-double SelectValue(CFilterWindow& window, size_t n, size_t k) {
-  std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(k),
-                   window.begin() + static_cast<std::ptrdiff_t>(n), LessValue);
-  return window[k].value;
+// The value at index k of the n values sorted ascending (a selection).
+double SelectValue(double* values, size_t n, size_t k) {
+  std::nth_element(values, values + k, values + n);
+  return values[k];
 }
 
 class COrderStatisticsFilter : public CSizedNonlinearFilter {
  public:
   explicit COrderStatisticsFilter(int kind) : CSizedNonlinearFilter(5, 5), m_kind(kind) {}
   bool Evaluate(CFilterWindow& window, double& out) const override {
-    const size_t n = GatherPresent(window);
+    size_t n;
+    double* v = PresentValues(window, n);
     if (n == 0) return false;
-    auto range = std::minmax_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(n), LessValue);
     switch (m_kind) {
-      case 49: out = range.first->value; break;
-      case 50: out = SelectValue(window, n, n / 4); break;
-      case 51: out = SelectValue(window, n, n / 2); break;
-      case 52: out = SelectValue(window, n, n * 3 / 4); break;
-      case 53: out = range.second->value; break;
-      default: out = range.second->value - range.first->value; break;  // 54
+      case 50: out = SelectValue(v, n, n / 4); return true;
+      case 51: out = SelectValue(v, n, n / 2); return true;
+      case 52: out = SelectValue(v, n, n * 3 / 4); return true;
+      default: break;
     }
+    const auto range = std::minmax_element(v, v + n);
+    out = m_kind == 49 ? *range.first : (m_kind == 53 ? *range.second : *range.second - *range.first);
     return true;
   }
 
@@ -293,9 +296,9 @@ class CMedianDifferenceFilter : public CSizedNonlinearFilter {
       out = 0.0;
       return true;
     }
-    const double value = centre.value;
-    const size_t n = GatherPresent(window);
-    out = value - SelectValue(window, n, n / 2);
+    size_t n;
+    double* v = PresentValues(window, n);
+    out = centre.value - SelectValue(v, n, n / 2);
     return true;
   }
 };
