@@ -1,0 +1,292 @@
+// Periodogram and correlogram of a grid.
+//
+// Both are sums over the whole surface for every frequency or lag. They are
+// computed through discrete Fourier transforms (the periodogram is the
+// squared modulus of the surface's two-dimensional transform, the
+// correlogram the transform back of that, taken on a zero-padded surface so
+// that lags do not wrap), which gives the same values as the sums in
+// O(N log N) instead of O(N^2).
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "meshcraft/GrdError.h"
+#include "meshcraft/GridCalculus.h"
+#include "meshcraft/GridFFT.h"
+
+namespace grd {
+namespace {
+
+typedef std::complex<double> cplx;
+using detail::CFourierTransform;
+
+constexpr double kTwoPi = 2.0 * 3.141592653589793;
+constexpr double kFourPiSquared = 39.47841760435743;
+
+// The surface less its mean, blank nodes as 0.
+struct Centred {
+  const double* z;
+  int nRow, nCol;
+  double blank, mean;
+  std::int64_t count;
+  double operator()(int row, int col) const {
+    const double v = z[col + static_cast<std::int64_t>(row) * nCol];
+    return v < blank ? v - mean : 0.0;
+  }
+};
+
+bool Centre(const CGrid& g, Centred& c) {
+  c.z = g.GetData();
+  c.nRow = g.GetNRow();
+  c.nCol = g.GetNCol();
+  c.blank = g.GetBlankVal();
+  double sum = 0.0;
+  c.count = 0;
+  const std::int64_t n = static_cast<std::int64_t>(c.nRow) * c.nCol;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (c.z[i] < c.blank) {
+      sum += c.z[i];
+      ++c.count;
+    }
+  }
+  if (c.count == 0) return false;
+  c.mean = sum / static_cast<double>(c.count);
+  return true;
+}
+
+// Progress over the passes of a computation; false once the user cancelled.
+class Passes {
+ public:
+  Passes(CGrdProgress& progress, std::int64_t total) : m_progress(progress), m_total(total) {}
+  bool Step() {
+    ++m_done;
+    const double f = static_cast<double>(m_done) / static_cast<double>(m_total);
+    return m_progress.SetFraction(f > 1.0 ? 1.0 : f);
+  }
+
+ private:
+  CGrdProgress& m_progress;
+  std::int64_t m_total;
+  std::int64_t m_done = 0;
+};
+
+// Transforms the rows of a real nRow x nCol surface (zero-padded to `length`
+// columns), two rows per complex transform, and keeps the first `keep`
+// coefficients of each row in rows[row * keep + k].
+template <class F>
+bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vector<cplx>& rows, Passes& passes) {
+  CFourierTransform fft(length);
+  std::vector<cplx> buf(static_cast<size_t>(length));
+  for (int l = 0; l < nRow; l += 2) {
+    if (!passes.Step()) return false;
+    const bool pair = l + 1 < nRow;
+    for (int m = 0; m < length; ++m)
+      buf[m] = m < nCol ? cplx(value(l, m), pair ? value(l + 1, m) : 0.0) : cplx(0.0, 0.0);
+    fft.Transform(buf.data(), false);
+    // The transforms of the real and the imaginary part, from the symmetry
+    // of transforms of real sequences.
+    cplx* a = &rows[static_cast<size_t>(l) * keep];
+    cplx* b = pair ? a + keep : nullptr;
+    for (int k = 0; k < keep; ++k) {
+      const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
+      a[k] = 0.5 * (x + y);
+      if (b) b[k] = cplx(0.0, -0.5) * (x - y);
+    }
+  }
+  return true;
+}
+
+// Transforms the columns of rows (nRow x keep, stored by rows) of length
+// `length` (rows beyond nRow are zero); then(column, transform) may change
+// each transformed column before it is stored back.
+template <class F>
+bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& passes, F then) {
+  CFourierTransform fft(length);
+  std::vector<cplx> col(static_cast<size_t>(length));
+  for (int k = 0; k < keep; ++k) {
+    if (!passes.Step()) return false;
+    for (int i = 0; i < length; ++i) col[i] = rows[static_cast<size_t>(i) * keep + k];
+    fft.Transform(col.data(), false);
+    then(col, fft);
+    for (int i = 0; i < length; ++i) rows[static_cast<size_t>(i) * keep + k] = col[i];
+  }
+  return true;
+}
+
+// Linear (not circular) autocorrelation sums of a real surface for the row
+// lags -hr .. nRow - 1 - hr and the column lags 0 .. nCol - 1 - hc:
+// out[(a + hr) * nLag + b] = sum value(m + a, n + b) value(m, n) over the
+// pairs inside the surface, nLag = nCol - hc.
+template <class F>
+bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<double>& out, Passes& passes) {
+  const int nLag = nCol - hc;
+  // Lengths at which the needed lags cannot meet their wrapped partners.
+  const int P = CFourierTransform::GoodSize(2 * nRow - 1 - hr);
+  const int Q = CFourierTransform::GoodSize(2 * nCol - 1 - hc);
+  const int K = Q / 2 + 1;
+  std::vector<cplx> h(static_cast<size_t>(P) * K, cplx(0.0, 0.0));
+  if (!TransformRows(value, nRow, nCol, Q, K, h, passes)) return false;
+  const bool done = TransformColumns(h, K, P, passes, [](std::vector<cplx>& col, const CFourierTransform& fft) {
+    for (cplx& c : col) c = cplx(std::norm(c), 0.0);
+    fft.Transform(col.data(), true);
+  });
+  if (!done) return false;
+
+  // Each lag row is a real sequence whose transform's first K coefficients
+  // are in h; two rows per complex transform back.
+  CFourierTransform fft(Q);
+  std::vector<cplx> buf(static_cast<size_t>(Q));
+  const double scale = 1.0 / (static_cast<double>(P) * Q);
+  out.assign(static_cast<size_t>(nRow) * nLag, 0.0);
+  auto rowOf = [&](int a) { return static_cast<size_t>(((a % P) + P) % P) * K; };
+  auto full = [&](const cplx* w, int k) { return k < K ? w[k] : std::conj(w[Q - k]); };
+  for (int i = 0; i < nRow; i += 2) {
+    if (!passes.Step()) return false;
+    const bool pair = i + 1 < nRow;
+    const cplx* w1 = &h[rowOf(i - hr)];
+    const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
+    for (int k = 0; k < Q; ++k) buf[k] = full(w1, k) + (w2 ? cplx(0.0, 1.0) * full(w2, k) : cplx(0.0, 0.0));
+    fft.Transform(buf.data(), true);
+    for (int b = 0; b < nLag; ++b) {
+      out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
+      if (pair) out[static_cast<size_t>(i + 1) * nLag + b] = buf[b].imag() * scale;
+    }
+  }
+  return true;
+}
+
+// Copies the right half into the left through the centre: the value at
+// (-u, -v) equals that at (u, v). Then blanks the last row and column of
+// an even dimension, whose highest frequency or lag has no partner.
+void MirrorAndTrim(double* out, int nRow, int nCol, int hr, int hc, double blank) {
+  auto at = [&](int r, int c) -> double& { return out[c + static_cast<std::int64_t>(r) * nCol]; };
+  for (int j = 0; j <= 2 * hr; ++j)
+    for (int s = 0; s < hc; ++s) at(2 * hr - j, hc - 1 - s) = at(j, hc + 1 + s);
+  if (nRow % 2 == 0)
+    for (int c = 0; c < nCol; ++c) at(nRow - 1, c) = blank;
+  if (nCol % 2 == 0)
+    for (int r = 0; r < nRow; ++r) at(r, nCol - 1) = blank;
+}
+
+}  // namespace
+
+bool CGridCalculus::ComputeGridPeriodogram() {
+  const CGrid source = m_input;  // keeps the input's nodes and limits when the output is the input
+  const int nRow = source.GetNRow(), nCol = source.GetNCol();
+  const int hr = (nRow - 1) / 2, hc = (nCol - 1) / 2;
+  const double blank = source.GetBlankVal();
+  CGrdProgress progress("Periodogram", 3, 300);
+  Centred z;
+  if (!Centre(source, z)) return false;
+  const double N = static_cast<double>(nRow) * nCol;
+
+  // The column frequencies u = 0 .. nCol - 1 - hc are the first coefficients
+  // of each row's transform; every row frequency is needed.
+  const int nU = nCol - hc;
+  Passes passes(progress, (nRow + 1) / 2 + nU);
+  std::vector<cplx> f(static_cast<size_t>(nRow) * nU);
+  if (!TransformRows(z, nRow, nCol, nCol, nU, f, passes)) return false;
+  if (!TransformColumns(f, nU, nRow, passes, [](std::vector<cplx>&, const CFourierTransform&) {})) return false;
+
+  double* out = m_output.GetWritableData();
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (int i = 0; i < nRow; ++i) {
+    const int v = ((i - hr) % nRow + nRow) % nRow;
+    for (int u = 0; u < nU; ++u) {
+      const cplx F = f[static_cast<size_t>(v) * nU + u];
+      const double cs = -F.imag(), cc = F.real();  // the transform runs with exp(-i phase)
+      const double P = ((cs / N) * (cs / N) + (cc / N) * (cc / N)) * N / kFourPiSquared;
+      if (P < lo) lo = P;
+      if (P > hi) hi = P;
+      double& o = out[hc + u + static_cast<std::int64_t>(i) * nCol];
+      o = std::fabs(P) < DBL_MIN ? 0.0 : (std::fabs(P) >= blank ? blank : P);
+    }
+  }
+  MirrorAndTrim(out, nRow, nCol, hr, hc, blank);
+
+  const double xRange = source.GetXMax() - source.GetXMin(), yRange = source.GetYMax() - source.GetYMin();
+  m_output.SetXMin(-hc * kTwoPi / xRange);
+  m_output.SetXMax((nCol - 1 - hc) * kTwoPi / xRange);
+  m_output.SetYMin(-hr * kTwoPi / yRange);
+  m_output.SetYMax((nRow - 1 - hr) * kTwoPi / yRange);
+  m_output.SetZMin(lo);
+  m_output.SetZMax(hi);
+  return true;
+}
+
+bool CGridCalculus::ComputeGridCorrelogram() {
+  const CGrid source = m_input;
+  const int nRow = source.GetNRow(), nCol = source.GetNCol();
+  const int hr = (nRow - 1) / 2, hc = (nCol - 1) / 2;
+  const double blank = source.GetBlankVal();
+  const double dx = (source.GetXMax() - source.GetXMin()) / (nCol - 1);
+  const double dy = (source.GetYMax() - source.GetYMin()) / (nRow - 1);
+  CGrdProgress progress("Correlogram", 3, 300);
+  Centred z;
+  if (!Centre(source, z)) return false;
+
+  const int nLag = nCol - hc;
+  const std::int64_t nodes = static_cast<std::int64_t>(nRow) * nCol;
+  const bool hasBlanks = z.count < nodes;
+  // Per correlation: the row transforms, the columns and the rows back.
+  const int K = CFourierTransform::GoodSize(2 * nCol - 1 - hc) / 2 + 1;
+  Passes passes(progress, (hasBlanks ? 2 : 1) * (static_cast<std::int64_t>((nRow + 1) / 2) * 2 + K));
+
+  std::vector<double> sums;
+  if (!Autocorrelation(z, nRow, nCol, hr, hc, sums, passes)) return false;
+  // The lag-zero sum exactly, as the divisor of every other lag.
+  double zero = 0.0;
+  for (int r = 0; r < nRow; ++r)
+    for (int c = 0; c < nCol; ++c) zero += z(r, c) * z(r, c);
+  sums[static_cast<size_t>(hr) * nLag] = zero;
+
+  // The number of pairs of non-blank nodes of each lag, where some are blank.
+  std::vector<double> pairs;
+  if (hasBlanks) {
+    auto present = [&z](int r, int c) { return z.z[c + static_cast<std::int64_t>(r) * z.nCol] < z.blank ? 1.0 : 0.0; };
+    if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs, passes)) return false;
+  }
+
+  double* out = m_output.GetWritableData();
+  auto at = [&](int r, int c) -> double& { return out[c + static_cast<std::int64_t>(r) * nCol]; };
+  for (int k = 0; k < nRow; ++k) {
+    for (int b = 0; b < nLag; ++b) {
+      const size_t i = static_cast<size_t>(k) * nLag + b;
+      const double S = sums[i];
+      double& o = at(k, hc + b);
+      if (hasBlanks && pairs[i] < 0.5)
+        o = blank;
+      else
+        o = std::fabs(S) < DBL_MIN ? 0.0 : (std::fabs(S) >= blank ? blank : S);
+    }
+  }
+  const double c0 = at(hr, hc);
+  if (!(c0 > DBL_MIN && c0 < blank)) return false;
+
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (int r = 0; r < nRow; ++r) {
+    for (int c = hc; c < nCol; ++c) {
+      double& o = at(r, c);
+      if (o < blank) {
+        const double ratio = o / c0;
+        if (ratio < lo) lo = ratio;
+        if (ratio > hi) hi = ratio;
+        o = ratio;
+      }
+    }
+  }
+  at(hr, hc) = 1.0;
+  MirrorAndTrim(out, nRow, nCol, hr, hc, blank);
+
+  m_output.SetXMin(-hc * dx);
+  m_output.SetXMax(-hc * dx + (nCol - 1) * dx);
+  m_output.SetYMin(-hr * dy);
+  m_output.SetYMax(-hr * dy + (nRow - 1) * dy);
+  m_output.SetZMin(lo);
+  m_output.SetZMax(hi);
+  return true;
+}
+
+}  // namespace grd
