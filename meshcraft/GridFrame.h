@@ -1,0 +1,97 @@
+// The frame that every gridding entry point shares: the order of its checks,
+// the node geometry and the leave-out rule of cross-validation.
+#pragma once
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "meshcraft/BreakLines.h"
+#include "meshcraft/CrossValidation.h"
+#include "meshcraft/Data.h"
+#include "meshcraft/Grid.h"
+#include "meshcraft/SearchRules.h"
+
+namespace grd {
+
+// 2^52: the upper bound of powers, ratios and radii.
+inline constexpr double GRD_TWO_POW_52 = 4503599627370496.0;
+
+// Raises the internal error naming the caller's source unit (a path; its
+// file name part is kept) and the line.
+[[noreturn]] void RaiseFrameError(const char* unit, int line);
+#define GRD_FRAME_CHECK(cond) \
+  do {                        \
+    if (!(cond)) ::grd::RaiseFrameError(__FILE__, __LINE__); \
+  } while (0)
+
+// Rows and columns in minDim .. 9999 and ordered limits (internal error).
+void CheckGridGeometry(const CGrid& grid, int minDim, const char* unit);
+// Node spacing: a grid needs two rows, two columns and an extent in X and
+// in Y, else the spacing divides by zero. Reports and returns false.
+bool CheckGridSpacing(const CGrid& grid);
+// At least minActive active data, not collinear (internal error).
+void CheckData(const CData& data, int minActive, const char* unit);
+// -360 .. 360 (internal error).
+void CheckAngle(double angle, const char* unit);
+// DBL_EPSILON < ratio < 2^52 (internal error).
+void CheckRatio(double ratio, const char* unit);
+// Valid breaklines, and with search rules none under an all-data search.
+void CheckBreakLines(const CBreakLines& breaklines, const CSearch* search, const char* unit);
+// Internal error unless sectorSearch is 0 or 1.
+void CheckDispatch(const CSearch& search, const char* unit);
+// Chooses the validation points; reports "No validation points selected."
+// and returns false when there is none.
+bool SelectValidationPoints(CResults& results, const CData& data, const CCrossValidationRules& rules);
+
+// Threads of the workers that split a grid's rows between them (1 = the
+// caller's thread only; 0 = one per core). The split never changes a result:
+// every node sums its terms in the same order on any number of threads.
+void SetGriddingThreads(int n);
+int GetGriddingThreads();
+
+// Runs work(rowBegin, rowEnd) over contiguous row ranges covering
+// [0, nRows), on up to GetGriddingThreads() threads; the caller's thread
+// takes the first range. Progress and errors stay on the caller's thread.
+template <class Work>
+void ForRowRanges(int nRows, Work&& work) {
+  int n = GetGriddingThreads();
+  if (n > nRows) n = nRows;
+  if (n <= 1) {
+    work(0, nRows);
+    return;
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(n - 1));
+  for (int t = 1; t < n; ++t) {
+    const int begin = static_cast<int>(static_cast<long long>(nRows) * t / n);
+    const int end = static_cast<int>(static_cast<long long>(nRows) * (t + 1) / n);
+    threads.emplace_back([&work, begin, end] { work(begin, end); });
+  }
+  work(0, static_cast<int>(static_cast<long long>(nRows) / n));
+  for (std::thread& t : threads) t.join();
+}
+
+// Node positions of a grid: x_j = xMin + (j (xMax - xMin)) / (nCol - 1).
+class CGridNodes {
+ public:
+  explicit CGridNodes(const CGrid& grid);
+  int Rows() const { return static_cast<int>(m_Y.size()); }
+  int Columns() const { return static_cast<int>(m_X.size()); }
+  double X(int column) const { return m_X[static_cast<size_t>(column)]; }
+  double Y(int row) const { return m_Y[static_cast<size_t>(row)]; }
+
+ private:
+  std::vector<double> m_X;
+  std::vector<double> m_Y;
+};
+
+// A datum that may not take part in the estimate at a validation point: its
+// own datum, and the data within the rules' tolerances of it.
+inline bool IsLeftOut(const CDatum& d, const CResult& r, const CCrossValidationRules& rules) {
+  return d.ID() == r.ID() || (std::fabs(d.X() - r.X()) <= rules.m_XTol && std::fabs(d.Y() - r.Y()) <= rules.m_YTol);
+}
+// Removes the left-out data, keeping the order of the rest.
+void RemoveLeftOut(std::vector<CDatum>& data, const CResult& r, const CCrossValidationRules& rules);
+
+}  // namespace grd
