@@ -9,6 +9,7 @@
 
 #include "meshcraft/DigitalFilter.h"
 #include "meshcraft/Grid.h"
+#include "grid_fixtures.h"
 #include "test_support.h"
 #include "win/crt.h"
 
@@ -31,17 +32,7 @@ double Eval(const CDigitalFilter& f, CFilterWindow w, bool* ok = nullptr) {
   return r ? out : -12345.0;
 }
 
-CGrid RandomGrid(int rows, int cols, unsigned seed) {
-  CGrid g(rows, cols);
-  CrtRandom rng(seed);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) g.SetNode(r, c, rng.Next() / 327.68 - 50.0);
-  g.SetXMin(0);
-  g.SetXMax(cols - 1);
-  g.SetYMin(0);
-  g.SetYMax(rows - 1);
-  return g;
-}
+using grdtest::RandomGrid;
 
 std::vector<double> Weights(const CDigitalFilter& f) {
   std::vector<double> w;

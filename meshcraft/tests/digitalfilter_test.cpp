@@ -7,8 +7,8 @@
 
 #include "meshcraft/DigitalFilter.h"
 #include "meshcraft/Grid.h"
+#include "grid_fixtures.h"
 #include "test_support.h"
-#include "win/crt.h"
 
 using namespace grd;
 using grdtest::ScopedRecorder;
@@ -17,29 +17,11 @@ namespace {
 
 constexpr double kBlank = CGrid::kDefaultBlank;
 
-CGrid MakeGrid(int rows, int cols, double (*f)(int, int)) {
-  CGrid g(rows, cols);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) g.SetNode(r, c, f(r, c));
-  g.SetXMin(0);
-  g.SetXMax(cols - 1);
-  g.SetYMin(0);
-  g.SetYMax(rows - 1);
-  g.UpdateZLimits();
-  return g;
-}
+using grdtest::RandomGrid;
 
-CGrid RandomGrid(int rows, int cols, unsigned seed) {
-  CGrid g(rows, cols);
-  CrtRandom rng(seed);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) g.SetNode(r, c, rng.Next() / 327.68 - 50.0);
-  g.SetXMin(0);
-  g.SetXMax(cols - 1);
-  g.SetYMin(0);
-  g.SetYMax(rows - 1);
-  g.UpdateZLimits();
-  return g;
+template <class F>
+CGrid MakeGrid(int rows, int cols, F f) {
+  return grdtest::FunctionGrid(rows, cols, f);
 }
 
 // An output grid prepared as callers do: same size and limits as the input.

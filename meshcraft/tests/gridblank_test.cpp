@@ -8,6 +8,7 @@
 
 #include "meshcraft/GridBlank.h"
 #include "meshcraft/Grid.h"
+#include "grid_fixtures.h"
 #include "test_support.h"
 #include "win/crt.h"
 
@@ -20,15 +21,7 @@ typedef std::set<std::pair<int, int>> NodeSet;  // (row, col)
 
 // 11 x 11 nodes over 0..10 in x and y: node (r, c) lies at x = c, y = r.
 CGrid MakeGrid() {
-  CGrid g(11, 11);
-  for (int r = 0; r < 11; ++r)
-    for (int c = 0; c < 11; ++c) g.SetNode(r, c, r * 100.0 + c);
-  g.SetXMin(0);
-  g.SetXMax(10);
-  g.SetYMin(0);
-  g.SetYMax(10);
-  g.UpdateZLimits();
-  return g;
+  return grdtest::FunctionGrid(11, 11, [](int r, int c) { return r * 100.0 + c; });
 }
 
 NodeSet Blanked(const CGrid& g) {

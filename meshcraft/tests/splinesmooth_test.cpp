@@ -6,24 +6,18 @@
 
 #include "meshcraft/Grid.h"
 #include "meshcraft/SplineSmooth.h"
+#include "grid_fixtures.h"
 #include "test_support.h"
-#include "win/crt.h"
 
 using namespace grd;
 using grdtest::ScopedRecorder;
 
 namespace {
 
+// Nodes 0 .. 100 over x 10..20 and y -5..5.
 CGrid RandomGrid(int rows, int cols, unsigned seed) {
-  CGrid g(rows, cols);
-  CrtRandom rng(seed);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) g.SetNode(r, c, rng.Next() / 327.68);
-  g.SetXMin(10);
-  g.SetXMax(20);
-  g.SetYMin(-5);
-  g.SetYMax(5);
-  g.UpdateZLimits();
+  CGrid g = grdtest::RandomGrid(rows, cols, seed, 100.0, 0.0);
+  grdtest::SetLimits(g, 10, 20, -5, 5);
   return g;
 }
 
@@ -74,11 +68,7 @@ TEST(SplineSmooth, UnchangedCountsReproduceTheNodes) {
   CGrid plane(4, 5);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 5; ++c) plane.SetNode(r, c, 3.0 * r - 2.0 * c + 0.5);
-  plane.SetXMin(0);
-  plane.SetXMax(4);
-  plane.SetYMin(0);
-  plane.SetYMax(3);
-  plane.UpdateZLimits();
+  grdtest::SetLimits(plane, 0, 4, 0, 3);
   ASSERT_TRUE(SplineSmooth(plane, out, 4, 5));
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 5; ++c) EXPECT_EQ(out.GetNode(r, c), plane.GetNode(r, c));
