@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -61,15 +62,29 @@ void ForRowRanges(int nRows, Work&& work) {
     work(0, nRows);
     return;
   }
+  // An exception of a helper thread reaches the caller after the joins.
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(n));
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(n - 1));
   for (int t = 1; t < n; ++t) {
     const int begin = static_cast<int>(static_cast<long long>(nRows) * t / n);
     const int end = static_cast<int>(static_cast<long long>(nRows) * (t + 1) / n);
-    threads.emplace_back([&work, begin, end] { work(begin, end); });
+    threads.emplace_back([&work, &errors, t, begin, end] {
+      try {
+        work(begin, end);
+      } catch (...) {
+        errors[static_cast<size_t>(t)] = std::current_exception();
+      }
+    });
   }
-  work(0, static_cast<int>(static_cast<long long>(nRows) / n));
+  try {
+    work(0, static_cast<int>(static_cast<long long>(nRows) / n));
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
   for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 // Node positions of a grid: x_j = xMin + (j (xMax - xMin)) / (nCol - 1).

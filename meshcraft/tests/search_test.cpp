@@ -380,3 +380,22 @@ TEST(SearchEngine, BreaklinesOfferTheirNearestPoint) {
   ASSERT_TRUE(engine.Search(RPoint(10.2, 10.2), out));
   EXPECT_EQ(out.size(), 3u);  // the breakline is too far
 }
+
+TEST(SearchTableau, Report) {
+  CData data;
+  data.AddDatum(0, 0, 0, 7);
+  data.AddDatum(1, 2, 0, 8);
+  data.AddDatum(2, 1, 0, 9);
+  CSearchEngine engine(Rules(1, 0, 1, 1, 1, 1, 0, 1, 1), data);
+  ASSERT_TRUE(engine.Initialize(FaultPolylines(), CBreakLines()));
+  grdtest::RecordingReport report;
+  engine.GenerateReport(report);
+  const std::string& t = report.text;
+  const size_t at = t.find("Search Tableau Report");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(t.find("Spatial Domain Report"), std::string::npos);
+  EXPECT_NE(t.find("# of rows:          1\n-inf \t+inf \t\n\n", at), std::string::npos);
+  EXPECT_NE(t.find("Tableau Cell Sizes\n         3\t\n\n", at), std::string::npos);
+  EXPECT_NE(t.find("\n+inf\t         0\t\n-inf\t         3\t\n", at), std::string::npos);
+  EXPECT_NE(t.find("         0\t         7\t      0.00\t      0.00\n"), std::string::npos);
+}
