@@ -1,0 +1,255 @@
+#include "objects/DL_Area.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "afx/Exceptions.h"
+#include "attributes/Attributes.h"
+#include "attributes/AttribArchive.h"
+#include "base/UndoEntries.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/ObjectUndo.h"
+
+IMPLEMENT_SERIAL(DL_Area, CObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+[[noreturn]] void BadRecord() { AfxThrowArchiveException(CArchiveException::badSchema); }
+
+// Reads n elements into a malloc block grown in steps, so that a damaged
+// count ends in the end-of-file error and not in a huge allocation.
+template <class T>
+T* ReadBlock(CArchive& ar, int n)
+{
+  if (n <= 0)
+    return nullptr;
+  constexpr int kStep = 65536;
+  T* block = nullptr;
+  int done = 0;
+  try {
+    while (done < n) {
+      int k = n - done < kStep ? n - done : kStep;
+      void* p = std::realloc(block, sizeof(T) * static_cast<size_t>(done + k));
+      if (!p)
+        AfxThrowMemoryException();
+      block = static_cast<T*>(p);
+      if (ar.Read(block + done, static_cast<UINT>(sizeof(T) * static_cast<size_t>(k))) !=
+          sizeof(T) * static_cast<size_t>(k))
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+      done += k;
+    }
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+  return block;
+}
+
+template <class T>
+T* CopyBlock(const T* src, int n)
+{
+  if (!src || n <= 0)
+    return nullptr;
+  T* p = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(n)));
+  if (!p)
+    AfxThrowMemoryException();
+  std::memcpy(p, src, sizeof(T) * static_cast<size_t>(n));
+  return p;
+}
+
+}  // namespace
+
+DL_Area::DL_Area() : DisplayObject(DOK_AREA)
+{
+  InitDefaultLineBundle(&m_line);
+  InitDefaultFillBundle(&m_fill);
+}
+
+DL_Area::~DL_Area()
+{
+  std::free(m_pVertices);
+  std::free(m_pRingCounts);
+  ReleaseLineBundle(&m_line);
+  ReleaseFillBundle(&m_fill);
+  SetLabelOwner(m_labels.pid, nullptr);
+  SetLabelOwner(m_labels.sid, nullptr);
+}
+
+void DL_Area::SetVertices(GPOINT* vertices, int n, int* ringCounts, WORD rings)
+{
+  std::free(m_pVertices);
+  std::free(m_pRingCounts);
+  m_pVertices = vertices;
+  m_nVertices = n;
+  m_nRings = rings ? rings : 1;
+  m_pRingCounts = m_nRings > 1 ? ringCounts : nullptr;
+  if (m_nRings <= 1)
+    std::free(ringCounts);
+  m_vertexBounds.SetBounds(vertices, n);
+}
+
+void DL_Area::Serialize(CArchive& ar)
+{
+  SerializeHeader(ar);
+  CObjectStreamContext* ctx = GetObjectStreamContext();
+  if (ar.IsStoring()) {
+    ar << m_options;
+    WriteLineBundle(ar, &m_line);
+    WriteFillBundle(ar, &m_fill);
+    ar << m_vertexBounds.left << m_vertexBounds.top << m_vertexBounds.right << m_vertexBounds.bottom;
+    ar << m_nVertices;
+    if (m_nVertices > 0)
+      ar.Write(m_pVertices, static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(m_nVertices)));
+    ar << m_nRings;
+    if (m_nRings > 1)
+      ar.Write(m_pRingCounts, static_cast<UINT>(sizeof(int) * m_nRings));
+    ar << m_idNumber << m_value;
+    m_labels.Write(ar);
+    ar << m_centroid.x << m_centroid.y << m_length << m_area << m_clockwise << m_tension;
+    return;
+  }
+  int version = ctx ? ctx->fileVersion : kCurrentFileVersion;
+  ar >> m_options;
+  ReadLineBundle(ar, &m_line);
+  ReadFillBundle(ar, &m_fill);
+  ar >> m_vertexBounds.left >> m_vertexBounds.top >> m_vertexBounds.right >> m_vertexBounds.bottom;
+  int n;
+  ar >> n;
+  if (n < 0)
+    BadRecord();
+  GPOINT* vertices = ReadBlock<GPOINT>(ar, n);
+  int* rings = nullptr;
+  try {
+    WORD nRings;
+    ar >> nRings;
+    if (nRings == 0 && n > 0)
+      BadRecord();
+    if (nRings > 1) {
+      rings = ReadBlock<int>(ar, nRings);
+      long long sum = 0;
+      for (int i = 0; i < nRings; ++i) {
+        if (rings[i] < 0)
+          BadRecord();
+        sum += rings[i];
+      }
+      if (sum != n)
+        BadRecord();
+    }
+    int storedInt;
+    double storedDouble;
+    ar >> storedInt >> storedDouble;
+    if (version < 601) {
+      m_idNumber = storedDouble >= 0 && storedDouble < 2147483647.0 ? static_cast<int>(storedDouble) : -1;
+      m_value = storedInt == -1 ? DBL_MAX : static_cast<double>(storedInt);
+    } else {
+      m_idNumber = storedInt;
+      m_value = storedDouble;
+    }
+    m_labels.Read(ar);
+    BYTE cw;
+    ar >> m_centroid.x >> m_centroid.y >> m_length >> m_area >> cw;
+    m_clockwise = cw ? 1 : 0;
+    if (version >= 700)
+      ar >> m_tension;
+    else
+      m_options = 0;
+    std::free(m_pVertices);
+    std::free(m_pRingCounts);
+    m_pVertices = vertices;
+    m_nVertices = n;
+    m_nRings = nRings ? nRings : 1;
+    m_pRingCounts = rings;
+  } catch (...) {
+    std::free(vertices);
+    std::free(rings);
+    throw;
+  }
+  if (ctx) {
+    ctx->ScalePoints(m_pVertices, m_nVertices);
+    ctx->ScaleDoubleRect(&m_vertexBounds);
+    ctx->ScalePoint(&m_centroid);
+  }
+}
+
+DisplayObject* DL_Area::Clone(CDisplayList* target)
+{
+  auto* a = new DL_Area;
+  CopyBaseTo(a);
+  a->m_pList = nullptr;
+  a->m_options = m_options;
+  a->m_tension = m_tension;
+  CopyLineBundle(&a->m_line, &m_line);
+  CopyFillBundle(&a->m_fill, &m_fill);
+  a->m_vertexBounds = m_vertexBounds;
+  a->m_nVertices = m_nVertices;
+  a->m_nRings = m_nRings;
+  a->m_pVertices = CopyBlock(m_pVertices, m_nVertices);
+  a->m_pRingCounts = m_nRings > 1 ? CopyBlock(m_pRingCounts, m_nRings) : nullptr;
+  a->m_idNumber = m_idNumber;
+  a->m_value = m_value;
+  a->m_centroid = m_centroid;
+  a->m_length = m_length;
+  a->m_area = m_area;
+  a->m_clockwise = m_clockwise;
+  if (target) {
+    target->InsertAfter(nullptr, a);
+    RecordUndoObjectInsertion(a);
+  }
+  for (DL_Text* label : {m_labels.pid, m_labels.sid}) {
+    if (!label)
+      continue;
+    auto* copy = static_cast<DL_Text*>(label->Clone(target));
+    copy->m_pOwner = a;
+    (label == m_labels.pid ? a->m_labels.pid : a->m_labels.sid) = copy;
+  }
+  return a;
+}
+
+void DL_Area::RecordUndo()
+{
+  RecordUndoBase();
+  RecordUndoHeapBlock(&m_pVertices);
+  RecordUndoValue(&m_nVertices);
+  RecordUndoValue(&m_nRings);
+  if (m_pRingCounts)
+    RecordUndoHeapBlock(&m_pRingCounts);
+  RecordUndoValue(&m_vertexBounds);
+  RecordUndoValue(&m_length);
+  RecordUndoValue(&m_area);
+  RecordUndoValue(&m_clockwise);
+  RecordUndoValue(&m_centroid);
+}
+
+int DL_Area::GetInfoValue(int code, CString& out, double* value)
+{
+  switch (code) {
+    case 0:
+      out = GetTypeName();
+      return 0;
+    case 8:
+      out.Format("%d", m_nVertices);
+      if (value)
+        *value = m_nVertices;
+      return 0;
+    case 12:
+      out.Format("%d", static_cast<int>(m_nRings));
+      if (value)
+        *value = m_nRings;
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+void DL_Area::RemoveUndoable(RECT* dirty, void* position)
+{
+  if (dirty) {
+    RectUnion(dirty, &m_bounds);
+    if (m_labels.pid)
+      RectUnion(dirty, &m_labels.pid->m_bounds);
+    if (m_labels.sid)
+      RectUnion(dirty, &m_labels.sid->m_bounds);
+  }
+  UndoableRemoveObject(this, static_cast<POSITION>(position));
+}

@@ -1,0 +1,612 @@
+#include "objects/DisplayList.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "afx/Exceptions.h"
+#include "base/Undo.h"
+#include "objects/DL_Text.h"
+#include "shell/DefaultSettings.h"
+#include "shell/Messages.h"
+
+IMPLEMENT_SERIAL(CDisplayList, CObList, VERSIONABLE_SCHEMA | 1)
+
+SIZE g_pickTolerance = {50, 50};
+
+void SetPickTolerance(int width, int height) { g_pickTolerance = SIZE{width, height}; }
+
+namespace {
+
+std::shared_mutex& ModelMutex()
+{
+  static std::shared_mutex m;
+  return m;
+}
+thread_local int t_writeDepth = 0;
+
+[[noreturn]] void InternalError(int line)
+{
+  g_errFile = "DisplayList";
+  g_errLine = line;
+  ThrowError(-1);
+}
+
+}  // namespace
+
+CModelWriteScope::CModelWriteScope()
+{
+  if (t_writeDepth++ == 0)
+    ModelMutex().lock();
+}
+
+CModelWriteScope::~CModelWriteScope()
+{
+  if (--t_writeDepth == 0)
+    ModelMutex().unlock();
+}
+
+CModelReadScope::CModelReadScope() : m_locked(t_writeDepth == 0)
+{
+  if (m_locked)
+    ModelMutex().lock_shared();
+}
+
+CModelReadScope::~CModelReadScope()
+{
+  if (m_locked)
+    ModelMutex().unlock_shared();
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CDisplayList::CDisplayList(WORD ownerKind, void* owner)
+    : CObList(10), m_state(owner ? 0 : DLS_NO_OWNER), m_showKinds(0), m_ownerKind(ownerKind), m_pOwner(owner)
+{
+  SetPickTolerance(50, 50);
+  RectSetEmpty(&m_extent);
+  RectSetEmpty(&m_selBounds);
+  std::memset(m_selCount, 0, sizeof m_selCount);
+  for (int k = 0; k < DOK_COUNT; ++k) {
+    int32_t shown;
+    int32_t def = (k == DOK_PID || k == DOK_SID) ? 0 : 1;
+    shown = def;
+    GetDefSetInt(DS_swArea + k, def, shown, DSCHECK_ANY, 0, 0);
+    if (shown)
+      m_showKinds |= 1u << k;
+  }
+  m_showKinds |= 1u << 15;
+}
+
+CDisplayList::~CDisplayList()
+{
+  POSITION pos = GetTailPosition();
+  AddIterator(&pos, false);
+  try {
+    while (pos) {
+      POSITION at = pos;
+      auto* obj = static_cast<DisplayObject*>(GetPrev(pos));
+      {
+        CModelWriteScope write;
+        OnRemovePosition(at);
+        RemoveAt(at, obj);
+        obj->m_pList = nullptr;
+      }
+      DeleteDisplayObject(obj);
+    }
+  } catch (CException* e) {
+    e->Delete();
+  }
+  RemoveIterator(&pos);
+}
+
+void CDisplayList::SetOwner(WORD kind, void* owner)
+{
+  m_ownerKind = kind;
+  m_pOwner = owner;
+}
+
+void CDisplayList::CopyFrom(const CDisplayList& other)
+{
+  m_showKinds = other.m_showKinds;
+  m_state = other.m_state & ~DLS_SELECTION_STALE;
+  for (POSITION pos = other.GetHeadPosition(); pos;) {
+    DisplayObject* obj = other.GetNextObject(pos);
+    if (!obj->IsIDLabel())
+      obj->Clone(this);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Insertion and removal
+
+POSITION CDisplayList::InsertBefore(POSITION pos, DisplayObject* obj)
+{
+  CModelWriteScope write;
+  POSITION p = CObList::InsertBefore(pos, obj);
+  obj->m_pList = this;
+  return p;
+}
+
+POSITION CDisplayList::InsertAfter(POSITION pos, DisplayObject* obj)
+{
+  CModelWriteScope write;
+  POSITION p = CObList::InsertAfter(pos, obj);
+  obj->m_pList = this;
+  return p;
+}
+
+void CDisplayList::AddObject(DisplayObject* obj)
+{
+  InsertAfter(nullptr, obj);
+  obj->ApplyKindShown();
+  MarkStale();
+}
+
+void CDisplayList::RemoveAt(POSITION pos, DisplayObject*)
+{
+  CModelWriteScope write;
+  CObList::RemoveAt(pos);
+}
+
+void CDisplayList::MoveObjectTo(DisplayObject* obj, POSITION hint, DisplayObject* next, int where)
+{
+  CModelWriteScope write;
+  POSITION nextPos = nullptr;
+  if (next) {
+    nextPos = FindObject(next);
+    if (!nextPos)
+      InternalError(387);
+  }
+  if (CDisplayList* from = obj->m_pList) {
+    POSITION p = (hint && from->GetAt(hint) == obj) ? hint : from->FindObject(obj);
+    if (p) {
+      from->OnRemovePosition(p);
+      from->RemoveAt(p, obj);
+      from->MarkStale();
+    }
+  }
+  if (where == -1)
+    InsertBefore(nextPos, obj);
+  else
+    InsertAfter(nextPos, obj);
+  MarkStale();
+}
+
+int CDisplayList::TakeObjectsFrom(CDisplayList& src, DisplayObject* anchor, POSITION at, bool selectedOnly)
+{
+  CModelWriteScope write;
+  if (anchor && !FindObject(anchor))
+    InternalError(420);
+  int taken = 0;
+  POSITION pos = src.GetHeadPosition();
+  POSITION runStart = nullptr;  // first node inserted, when src is this list
+  while (pos) {
+    if (&src == this && pos == runStart) {
+      // Skip the run inserted so far.
+      while (pos && pos != at)
+        src.GetNext(pos);
+      if (pos)
+        src.GetNext(pos);
+      continue;
+    }
+    POSITION here = pos;
+    DisplayObject* obj = src.GetNextObject(pos);
+    if (here == at || (selectedOnly && !obj->IsSelected()))
+      continue;
+    src.OnRemovePosition(here);
+    src.RemoveAt(here, obj);
+    at = at ? InsertAfter(at, obj) : InsertBefore(nullptr, obj);
+    if (!runStart)
+      runStart = at;
+    ++taken;
+  }
+  if (taken) {
+    MarkStale();
+    src.MarkStale();
+  }
+  return taken;
+}
+
+bool CDisplayList::DeleteObjectsAfter(POSITION pos)
+{
+  CUndoSuspendScope suspend;
+  POSITION walk = pos;
+  if (walk)
+    GetNext(walk);
+  else
+    walk = GetHeadPosition();
+  AddIterator(&walk, true);
+  while (walk) {
+    POSITION at = walk;
+    DisplayObject* obj = GetNextObject(walk);
+    DeleteDisplayObject(obj);
+    (void)at;
+  }
+  RemoveIterator(&walk);
+  MarkStale();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Live iterators
+
+void CDisplayList::AddIterator(POSITION* variable, bool forward) { m_iterators.push_back({variable, forward}); }
+
+void CDisplayList::RemoveIterator(POSITION* variable)
+{
+  m_iterators.erase(std::remove_if(m_iterators.begin(), m_iterators.end(),
+                                   [variable](const LiveIterator& it) { return it.variable == variable; }),
+                    m_iterators.end());
+}
+
+void CDisplayList::OnRemovePosition(POSITION pos)
+{
+  for (LiveIterator& it : m_iterators) {
+    if (*it.variable != pos)
+      continue;
+    POSITION p = pos;
+    if (it.forward)
+      GetNext(p);
+    else
+      GetPrev(p);
+    *it.variable = p;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Caches
+
+void CDisplayList::RefreshSelection()
+{
+  if (!(m_state & DLS_SELECTION_STALE))
+    return;
+  m_pLastSelected = nullptr;
+  RectSetEmpty(&m_selBounds);
+  std::memset(m_selCount, 0, sizeof m_selCount);
+  m_selTotal = 0;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* obj = GetNextObject(pos);
+    if (!obj->IsSelected())
+      continue;
+    ++m_selTotal;
+    if (obj->m_kind < DOK_COUNT)
+      ++m_selCount[obj->m_kind];
+    m_pLastSelected = obj;
+    RectUnion(&m_selBounds, &obj->m_bounds);
+  }
+  m_state &= ~DLS_SELECTION_STALE;
+}
+
+int CDisplayList::GetSelectedCount()
+{
+  RefreshSelection();
+  return m_selTotal;
+}
+
+DisplayObject* CDisplayList::GetSelectedObject()
+{
+  RefreshSelection();
+  return m_pLastSelected;
+}
+
+int CDisplayList::GetSelectedCountOfKind(int kind)
+{
+  RefreshSelection();
+  return kind >= 0 && kind < DOK_COUNT ? m_selCount[kind] : 0;
+}
+
+bool CDisplayList::GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool withLegends,
+                             bool withScales)
+{
+  if (IsEmpty()) {
+    RectSetEmpty(out);
+    return false;
+  }
+  if (selectedOnly) {
+    RefreshSelection();
+    *out = m_selBounds;
+    return true;
+  }
+  // The cached extent answers only the filters it was computed with.
+  int filters = (skipHidden ? 1 : 0) | (withLegends ? 2 : 0) | (withScales ? 4 : 0);
+  if ((m_state & DLS_EXTENT_STALE) || filters != m_extentFilters) {
+    RectSetEmpty(&m_extent);
+    for (POSITION pos = GetHeadPosition(); pos;) {
+      DisplayObject* obj = GetNextObject(pos);
+      if ((obj->m_kind == DOK_LEGEND && !withLegends) || (obj->m_kind == DOK_SCALE && !withScales) ||
+          (skipHidden && obj->IsHidden()))
+        continue;
+      RectUnion(&m_extent, &obj->m_bounds);
+    }
+    m_extentFilters = filters;
+    m_state &= ~DLS_EXTENT_STALE;
+  }
+  *out = m_extent;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hit testing and queries
+
+int CDisplayList::HitTestRect(DisplayObject* start, const RECT* r, bool touch, bool withLabels,
+                              DisplayObject** hit)
+{
+  if (hit)
+    *hit = nullptr;
+  if (IsEmpty())
+    return 0;
+  POSITION first;
+  if (start) {
+    first = FindObject(start);
+    if (!first)
+      InternalError(977);
+  } else {
+    first = GetTailPosition();
+  }
+  POSITION pos = first;
+  do {
+    DisplayObject* obj = GetObjectAt(pos);
+    GetPrev(pos);
+    if (!pos)
+      pos = GetTailPosition();
+    if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
+      continue;
+    if (int result = obj->HitTestRect(r, touch)) {
+      if (hit)
+        *hit = obj;
+      return result;
+    }
+  } while (pos != first);
+  return 0;
+}
+
+int CDisplayList::HitTestPoint(DisplayObject* start, int x, int y, bool withLabels, DisplayObject** hit)
+{
+  RECT r{x - g_pickTolerance.cx, y - g_pickTolerance.cy, x + g_pickTolerance.cx, y + g_pickTolerance.cy};
+  return HitTestRect(start, &r, true, withLabels, hit);
+}
+
+int CDisplayList::IndexOf(const DisplayObject* obj, bool skipLabels) const
+{
+  int i = 0;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if (o == obj)
+      return i;
+    if (!skipLabels || !o->IsIDLabel())
+      ++i;
+  }
+  return -1;
+}
+
+DisplayObject* CDisplayList::GetObjectAt(int index, bool skipLabels) const
+{
+  if (index < 0)
+    InternalError(3107);
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if (skipLabels && o->IsIDLabel())
+      continue;
+    if (index-- == 0)
+      return o;
+  }
+  InternalError(3113);
+}
+
+int CDisplayList::CountObjects(bool skipLabels) const
+{
+  if (!skipLabels)
+    return static_cast<int>(GetCount());
+  int n = 0;
+  for (POSITION pos = GetHeadPosition(); pos;)
+    if (!GetNextObject(pos)->IsIDLabel())
+      ++n;
+  return n;
+}
+
+DisplayObject* CDisplayList::FindByPID(const char* text, int kind) const
+{
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    DL_Text* pid = o->GetPIDLabel();
+    if (pid && pid->m_text == text && (kind == -1 || o->m_kind == kind))
+      return o;
+  }
+  return nullptr;
+}
+
+DisplayObject* CDisplayList::FindKind(int kind, bool selectedOnly) const
+{
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if (o->m_kind == kind && (!selectedOnly || o->IsSelected()))
+      return o;
+  }
+  return nullptr;
+}
+
+POSITION CDisplayList::FindFirstMarked() const
+{
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    POSITION at = pos;
+    if (GetNextObject(pos)->m_flags & DOF_REGION)
+      return at;
+  }
+  return nullptr;
+}
+
+POSITION CDisplayList::FindLastMarked() const
+{
+  for (POSITION pos = GetTailPosition(); pos;) {
+    POSITION at = pos;
+    if (static_cast<DisplayObject*>(GetPrev(pos))->m_flags & DOF_REGION)
+      return at;
+  }
+  return nullptr;
+}
+
+bool CDisplayList::HasPIDLabels(bool selectedOnly) const
+{
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if ((!selectedOnly || o->IsSelected()) && o->GetPIDLabel())
+      return true;
+  }
+  return false;
+}
+
+bool CDisplayList::HasSIDLabels(bool selectedOnly) const
+{
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if ((!selectedOnly || o->IsSelected()) && o->GetSIDLabel())
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+void CDisplayList::SerializeObjects(CArchive& ar, bool selectedOnly)
+{
+  // Identifiers are numbered per stream: with no stream context current,
+  // this record is its own stream.
+  CObjectStreamContext local;
+  CObjectStreamContext* ctx = GetObjectStreamContext();
+  CObjectStreamScope scope(ctx ? ctx : &local);
+  if (ar.IsStoring())
+    WriteObjects(ar, selectedOnly, ctx ? *ctx : local);
+  else
+    ReadObjects(ar, selectedOnly);
+}
+
+void CDisplayList::WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamContext& ctx)
+{
+  ar << kListOpenGuard;
+  ar.MapObject(this);
+  ar << m_state << m_showKinds << m_ownerKind << ctx.Id(m_pOwner);
+  std::vector<DisplayObject*> entries;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* obj = GetNextObject(pos);
+    if (!selectedOnly) {
+      entries.push_back(obj);
+      continue;
+    }
+    if (!obj->IsSelected())
+      continue;
+    entries.push_back(obj);
+    for (DL_Text* label : {obj->GetPIDLabel(), obj->GetSIDLabel()})
+      if (label && !label->IsSelected())
+        entries.push_back(label);
+  }
+  ar.WriteCount(entries.size());
+  for (DisplayObject* obj : entries) {
+    ar << ctx.Id(obj);
+    ar.WriteObject(obj);
+  }
+  ar << kListCloseGuard;
+}
+
+void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
+{
+  WORD guard;
+  ar >> guard;
+  if (guard != kListOpenGuard)
+    AfxThrowArchiveException(CArchiveException::badSchema);
+  ar.MapObject(this);
+  std::vector<DisplayObject*> added;
+  try {
+    DWORD state, showKinds, ownerId;
+    WORD ownerKind;
+    ar >> state >> showKinds >> ownerKind >> ownerId;
+    m_state = state;
+    m_showKinds = showKinds;
+    DWORD count = ar.ReadCount();
+    CIdPairArray table;
+    for (DWORD i = 0; i < count; ++i) {
+      DWORD id;
+      ar >> id;
+      CObject* read = ar.ReadObject(nullptr);
+      auto* obj = dynamic_cast<DisplayObject*>(read);
+      if (!obj) {
+        delete read;
+        AfxThrowArchiveException(CArchiveException::badClass);
+      }
+      obj->PrepareLabelLinks(table, id);
+      InsertAfter(nullptr, obj);
+      added.push_back(obj);
+      if (selectedOnly)
+        obj->Select(0, false, false);
+    }
+    int hint = 0;
+    for (int i = 0; i < table.GetSize(); ++i)
+      table[i].object->ResolveLabelLinks(table, &hint);
+    for (int i = 0; i < table.GetSize(); ++i) {
+      DisplayObject* obj = table[i].object;
+      if (table[i].id != 0 && obj->IsIDLabel() && !static_cast<DL_Text*>(obj)->m_pOwner)
+        static_cast<DL_Text*>(obj)->MakeFreeText();
+    }
+    m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE;
+    ar >> guard;
+    if (guard != kListCloseGuard)
+      AfxThrowArchiveException(CArchiveException::badSchema);
+  } catch (...) {
+    // Nothing of a record that could not be read stays in the list.
+    CUndoSuspendScope suspend;
+    for (DisplayObject* obj : added) {
+      if (obj->IsIDLabel())
+        static_cast<DL_Text*>(obj)->m_pOwner = nullptr;
+      if (DL_Text** slot = obj->PIDLabelRef())
+        *slot = nullptr;
+      if (DL_Text** slot = obj->SIDLabelRef())
+        *slot = nullptr;
+    }
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+      DeleteDisplayObject(*it);
+    MarkStale();
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+bool DeleteDisplayObject(DisplayObject* obj)
+{
+  if (!obj)
+    return true;
+  CModelWriteScope write;
+  if (CDisplayList* list = obj->m_pList) {
+    if (POSITION pos = list->FindObject(obj)) {
+      list->OnRemovePosition(pos);
+      list->RemoveAt(pos, obj);
+      list->MarkStale();
+    }
+    obj->m_pList = nullptr;
+  }
+  if (obj->IsIDLabel()) {
+    auto* label = static_cast<DL_Text*>(obj);
+    if (DisplayObject* owner = label->m_pOwner) {
+      DL_Text** slot = obj->m_kind == DOK_PID ? owner->PIDLabelRef() : owner->SIDLabelRef();
+      if (slot && *slot == label)
+        *slot = nullptr;
+      label->m_pOwner = nullptr;
+    }
+  }
+  DL_Text* pid = obj->GetPIDLabel();
+  DL_Text* sid = obj->GetSIDLabel();
+  if (pid) {
+    pid->m_pOwner = nullptr;
+    *obj->PIDLabelRef() = nullptr;
+    DeleteDisplayObject(pid);
+  }
+  if (sid) {
+    sid->m_pOwner = nullptr;
+    *obj->SIDLabelRef() = nullptr;
+    DeleteDisplayObject(sid);
+  }
+  delete obj;
+  return true;
+}

@@ -1,0 +1,159 @@
+// CDisplayList: the ordered list of display objects of a layer or of a
+// composite object. List order is drawing order (head first, tail on top).
+// The list owns its objects, caches the selection (per-kind counts, last
+// selected object, selection bounds) and the extent, holds the show-by-kind
+// bits, and lets a walk delete objects through registered live iterators.
+//
+// Record (SerializeObjects):
+//   WORD 0xABCD, DWORD state, DWORD shown kinds, WORD owner kind,
+//   DWORD owner identifier, count (WORD, or 0xFFFF + DWORD),
+//   count x (DWORD object identifier, object record), WORD 0xABCE.
+//
+// Threads: the list is changed on the user-interface thread only. Drawing
+// threads read lists and objects inside a CModelReadScope; every change of
+// a list's structure (insertion, removal, deletion, moves) takes the
+// program-wide model lock exclusively (CModelWriteScope), so an object is
+// never unlinked or freed while a drawing thread walks over it. A command
+// that also changes objects' fields in place holds a CModelWriteScope over
+// the change. The write scope nests on its thread; a read scope on a thread
+// that holds the write scope takes nothing.
+#pragma once
+
+#include <shared_mutex>
+#include <vector>
+
+#include "afx/Collections.h"
+#include "objects/DisplayObject.h"
+
+class CModelWriteScope {
+ public:
+  CModelWriteScope();
+  ~CModelWriteScope();
+  CModelWriteScope(const CModelWriteScope&) = delete;
+  CModelWriteScope& operator=(const CModelWriteScope&) = delete;
+};
+
+class CModelReadScope {
+ public:
+  CModelReadScope();
+  ~CModelReadScope();
+  CModelReadScope(const CModelReadScope&) = delete;
+  CModelReadScope& operator=(const CModelReadScope&) = delete;
+
+ private:
+  bool m_locked;
+};
+
+// Pick tolerance (half-width, half-height in page units): 50 x 50 after
+// every list construction; the tools set it from the pick size setting.
+extern SIZE g_pickTolerance;
+void SetPickTolerance(int width, int height);
+
+enum : DWORD {
+  DLS_SELECTION_STALE = 0x1,
+  DLS_EXTENT_STALE = 0x2,
+  DLS_NO_OWNER = 0x4,
+};
+
+enum : WORD { DLO_NONE = 0, DLO_LAYER = 1, DLO_COMPOSITE = 2 };
+
+constexpr WORD kListOpenGuard = 0xABCD;
+constexpr WORD kListCloseGuard = 0xABCE;
+
+class CDisplayList : public CObList {
+  DECLARE_SERIAL(CDisplayList)
+ public:
+  CDisplayList() : CDisplayList(DLO_NONE, nullptr) {}
+  CDisplayList(WORD ownerKind, void* owner);
+  ~CDisplayList() override;
+
+  void SetOwner(WORD kind, void* owner);
+  WORD GetOwnerKind() const { return m_ownerKind; }
+  void* GetOwner() const { return m_pOwner; }
+
+  DisplayObject* GetObjectAt(POSITION pos) const { return static_cast<DisplayObject*>(GetAt(pos)); }
+  DisplayObject* GetNextObject(POSITION& pos) const
+  {
+    return static_cast<DisplayObject*>(GetNext(pos));
+  }
+  POSITION FindObject(const DisplayObject* obj) const
+  {
+    return Find(const_cast<DisplayObject*>(obj));
+  }
+
+  void CopyFrom(const CDisplayList& other);
+
+  // --- Insertion and removal -------------------------------------------------
+  POSITION InsertBefore(POSITION pos, DisplayObject* obj);
+  POSITION InsertAfter(POSITION pos, DisplayObject* obj);
+  void AddObject(DisplayObject* obj);
+  // Takes the node out; neither clears the object's list pointer nor marks
+  // the caches stale (callers do).
+  void RemoveAt(POSITION pos, DisplayObject* obj = nullptr);
+  void MoveObjectTo(DisplayObject* obj, POSITION hint, DisplayObject* next, int where);
+  int TakeObjectsFrom(CDisplayList& src, DisplayObject* anchor, POSITION at, bool selectedOnly);
+  bool DeleteObjectsAfter(POSITION pos);
+
+  // --- Live iterators --------------------------------------------------------
+  void AddIterator(POSITION* variable, bool forward);
+  void RemoveIterator(POSITION* variable);
+  void OnRemovePosition(POSITION pos);
+
+  // --- Caches ----------------------------------------------------------------
+  int GetSelectedCount();
+  DisplayObject* GetSelectedObject();
+  int GetSelectedCountOfKind(int kind);
+  bool GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool withLegends, bool withScales);
+  void MarkSelectionStale() { m_state |= DLS_SELECTION_STALE; }
+  void MarkExtentStale() { m_state |= DLS_EXTENT_STALE; }
+  void MarkStale() { m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE; }
+  bool IsKindShown(int kind) const { return kind >= 0 && kind < 32 && (m_showKinds >> kind) & 1; }
+
+  // --- Hit testing and queries -----------------------------------------------
+  int HitTestRect(DisplayObject* start, const RECT* r, bool touch, bool withLabels, DisplayObject** hit);
+  int HitTestPoint(DisplayObject* start, int x, int y, bool withLabels, DisplayObject** hit);
+  int IndexOf(const DisplayObject* obj, bool skipLabels) const;
+  DisplayObject* GetObjectAt(int index, bool skipLabels) const;
+  int CountObjects(bool skipLabels) const;
+  DisplayObject* FindByPID(const char* text, int kind) const;
+  DisplayObject* FindArea(bool selectedOnly) const { return FindKind(DOK_AREA, selectedOnly); }
+  DisplayObject* FindCurve(bool selectedOnly) const { return FindKind(DOK_CURVE, selectedOnly); }
+  DisplayObject* FindBitmap(bool selectedOnly) const { return FindKind(DOK_BITMAP, selectedOnly); }
+  POSITION FindFirstMarked() const;
+  POSITION FindLastMarked() const;
+  bool HasPIDLabels(bool selectedOnly) const;
+  bool HasSIDLabels(bool selectedOnly) const;
+
+  // --- Record ----------------------------------------------------------------
+  void Serialize(CArchive& ar) override { SerializeObjects(ar, false); }
+  void SerializeObjects(CArchive& ar, bool selectedOnly);
+
+  DWORD m_state;
+  DWORD m_showKinds;
+
+ private:
+  struct LiveIterator {
+    POSITION* variable;
+    bool forward;
+  };
+  DisplayObject* FindKind(int kind, bool selectedOnly) const;
+  void RefreshSelection();
+  void WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamContext& ctx);
+  void ReadObjects(CArchive& ar, bool selectedOnly);
+
+  std::vector<LiveIterator> m_iterators;
+  void* m_pAutoShapes = nullptr;
+  WORD m_ownerKind;
+  void* m_pOwner;
+  RECT m_extent;
+  int m_extentFilters = -1;  // the filters m_extent was computed with
+  RECT m_selBounds;
+  DisplayObject* m_pLastSelected = nullptr;
+  int m_selCount[DOK_COUNT];
+  int m_selTotal = 0;
+};
+
+// Deletes an object with its ID labels (true, also for null): live iterators
+// are moved off it, it leaves its list, a label clears its owner's slot, its
+// own labels are deleted the same way, then the object.
+bool DeleteDisplayObject(DisplayObject* obj);

@@ -1,0 +1,117 @@
+// Test support for display objects: byte builders for hand-made records,
+// writing a list to bytes and reading bytes into a list, and small makers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "afx/Archive.h"
+#include "afx/File.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+
+namespace lxtest {
+
+// Little-endian bytes, built from the record layouts.
+struct Bytes {
+  std::vector<unsigned char> b;
+  Bytes& u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); return *this; }
+  Bytes& u16(unsigned v) { u8(v & 0xFF); return u8((v >> 8) & 0xFF); }
+  Bytes& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
+  Bytes& i32(int v) { return u32(static_cast<uint32_t>(v)); }
+  Bytes& f32(float f) { uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
+  Bytes& f64(double d)
+  {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    u32(static_cast<uint32_t>(v));
+    return u32(static_cast<uint32_t>(v >> 32));
+  }
+  Bytes& raw(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+  Bytes& str(const std::string& s)  // archive string, short form
+  {
+    u8(static_cast<unsigned>(s.size()));
+    return raw(s);
+  }
+  Bytes& newClass(const std::string& name) { u16(0xFFFF).u16(1).u16(static_cast<unsigned>(name.size())); return raw(name); }
+  // The common header without a transform.
+  Bytes& header(int kind, int flags, int l, int t, int r, int bo, uint32_t listId, bool strings = true)
+  {
+    u8(kind).u8(flags).i32(l).i32(t).i32(r).i32(bo).u32(listId).u8(0);
+    if (strings)
+      u8(0).u8(0).u8(0);
+    return *this;
+  }
+  Bytes& listStart(uint32_t state, uint32_t shown, unsigned count)
+  {
+    return u16(0xABCD).u32(state).u32(shown).u16(0).u32(0).u16(count);
+  }
+  // The text record of a label or text.
+  Bytes& text(double x, double y, const std::string& s)
+  {
+    f64(x).f64(y).u16(0).u16(0).str(s);
+    return u16(0).u16(0).f64(10.0).u32(0).u32(0).u32(0xFFFFFF);
+  }
+};
+
+inline std::vector<unsigned char> WriteList(CDisplayList& list, bool selectedOnly)
+{
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    list.SerializeObjects(ar, selectedOnly);
+    ar.Close();
+  }
+  std::vector<unsigned char> out(file.GetLength());
+  file.SeekToBegin();
+  file.Read(out.data(), static_cast<unsigned>(out.size()));
+  return out;
+}
+
+// Reads the bytes into the list; the archive exception's cause, or -1.
+inline int ReadList(CDisplayList& list, const std::vector<unsigned char>& bytes, bool selectedOnly)
+{
+  std::vector<unsigned char> copy(bytes);
+  CMemFile file(copy.data(), static_cast<unsigned>(copy.size()));
+  CArchive ar(&file, CArchive::load);
+  try {
+    list.SerializeObjects(ar, selectedOnly);
+  } catch (CArchiveException* e) {
+    int cause = e->m_cause;
+    e->Delete();
+    return cause;
+  }
+  return -1;
+}
+
+inline DL_Text* AddLabel(CDisplayList& list, DL_Area* owner, BYTE kind, const char* text, RECT r)
+{
+  DL_Text* label = MakeTextObject(kind, text, r);
+  list.InsertAfter(nullptr, label);
+  label->m_pOwner = owner;
+  (kind == DOK_PID ? *owner->PIDLabelRef() : *owner->SIDLabelRef()) = label;
+  return label;
+}
+
+inline DL_Area* AddSquare(CDisplayList& list, int x, int y, int size)
+{
+  auto* a = new DL_Area;
+  auto* v = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  double x0 = x, y0 = y, x1 = x + size, y1 = y + size;
+  v[0] = {x0, y0};
+  v[1] = {x1, y0};
+  v[2] = {x1, y1};
+  v[3] = {x0, y1};
+  v[4] = {x0, y0};
+  a->SetVertices(v, 5, nullptr, 1);
+  a->m_bounds = RECT{x, y, x + size, y + size};
+  list.AddObject(a);
+  return a;
+}
+
+}  // namespace lxtest
