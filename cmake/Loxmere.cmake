@@ -39,7 +39,7 @@ function(lx_library target)
       endif()
       target_compile_definitions(${target}_tests PRIVATE
         LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
-      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endif()
