@@ -28,94 +28,73 @@ class CMovingAverageFilter : public CSizedConvolutionFilter {
   void GenerateWeights() override { std::fill(m_weights.begin(), m_weights.end(), 1.0); }
 };
 
-class CDistanceWeightingFilter : public CSizedConvolutionFilter {
+// A generated kernel with up to two parameters: the weight of each cell
+// follows from its offsets (dr, dc) from the centre (hr, hc).
+class CGeneratedFilter : public CSizedConvolutionFilter {
  public:
-  CDistanceWeightingFilter() : CSizedConvolutionFilter(5, 5) {
-    m_flags |= FILTER_PARAM1;
-    GenerateWeights();
+  CGeneratedFilter(const CParamProp* prop1, double p1, const CParamProp* prop2, double p2)
+      : CSizedConvolutionFilter(5, 5), m_prop1(prop1), m_prop2(prop2), m_p1(p1), m_p2(p2) {
+    if (prop1) m_flags |= FILTER_PARAM1;
+    if (prop2) m_flags |= FILTER_PARAM2;
   }
-  const CParamProp* Param1Prop() const override { return &kPower1; }
+  const CParamProp* Param1Prop() const override { return m_prop1; }
   void Param1(double value) override {
-    m_power = value;
+    if (!m_prop1) return;
+    m_p1 = value;
     GenerateWeights();
   }
-  double Param1() const override { return m_power; }
-  void GenerateWeights() override {
-    const int hr = m_nRow / 2, hc = m_nCol / 2;
-    for (int kr = 0; kr < m_nRow; ++kr) {
-      for (int kc = 0; kc < m_nCol; ++kc) {
-        const double dr = std::abs(kr - hr) / static_cast<double>(hr + 1);
-        const double dc = std::abs(kc - hc) / static_cast<double>(hc + 1);
-        m_weights[static_cast<size_t>(kr) * m_nCol + kc] = std::pow(1.0 - std::max(dr, dc), m_power);
-      }
-    }
-  }
-
- private:
-  double m_power = 1.0;
-};
-
-class CInverseDistanceFilter : public CSizedConvolutionFilter {
- public:
-  CInverseDistanceFilter() : CSizedConvolutionFilter(5, 5) {
-    m_flags |= FILTER_PARAM1 | FILTER_PARAM2;
-    GenerateWeights();
-  }
-  const CParamProp* Param1Prop() const override { return &kPower2; }
-  void Param1(double value) override {
-    m_power = value;
-    GenerateWeights();
-  }
-  double Param1() const override { return m_power; }
-  const CParamProp* Param2Prop() const override { return &kCentralWeight; }
+  double Param1() const override { return m_prop1 ? m_p1 : 0.0; }
+  const CParamProp* Param2Prop() const override { return m_prop2; }
   void Param2(double value) override {
-    m_central = value;
+    if (!m_prop2) return;
+    m_p2 = value;
     GenerateWeights();
   }
-  double Param2() const override { return m_central; }
+  double Param2() const override { return m_prop2 ? m_p2 : 0.0; }
   void GenerateWeights() override {
     const int hr = m_nRow / 2, hc = m_nCol / 2;
-    for (int kr = 0; kr < m_nRow; ++kr) {
-      for (int kc = 0; kc < m_nCol; ++kc) {
-        const double dr = kr - hr, dc = kc - hc;
-        double w = m_central;
-        if (kr != hr || kc != hc) w = std::pow(dr * dr + dc * dc, -m_power / 2.0);
-        m_weights[static_cast<size_t>(kr) * m_nCol + kc] = w;
-      }
-    }
+    for (int kr = 0; kr < m_nRow; ++kr)
+      for (int kc = 0; kc < m_nCol; ++kc)
+        m_weights[static_cast<size_t>(kr) * m_nCol + kc] = CellWeight(kr - hr, kc - hc, hr, hc);
   }
+  virtual double CellWeight(int dr, int dc, int hr, int hc) const = 0;
 
- private:
-  double m_power = 1.0;
-  double m_central = 2.0;
+ protected:
+  const CParamProp* m_prop1;
+  const CParamProp* m_prop2;
+  double m_p1, m_p2;
 };
 
-class CGaussianLowPassFilter : public CSizedConvolutionFilter {
+// Iso-weight lines are concentric rectangles.
+class CDistanceWeightingFilter : public CGeneratedFilter {
  public:
-  CGaussianLowPassFilter() : CSizedConvolutionFilter(5, 5) {
-    m_flags |= FILTER_PARAM1;
-    GenerateWeights();
+  CDistanceWeightingFilter() : CGeneratedFilter(&kPower1, 1.0, nullptr, 0.0) { GenerateWeights(); }
+  double CellWeight(int dr, int dc, int hr, int hc) const override {
+    const double r = std::abs(dr) / static_cast<double>(hr + 1);
+    const double c = std::abs(dc) / static_cast<double>(hc + 1);
+    return std::pow(1.0 - std::max(r, c), m_p1);
   }
-  const CParamProp* Param1Prop() const override { return &kAlpha; }
-  void Param1(double value) override {
-    m_alpha = value;
-    GenerateWeights();
-  }
-  double Param1() const override { return m_alpha; }
-  void GenerateWeights() override {
-    const int hr = m_nRow / 2, hc = m_nCol / 2;
-    for (int kr = 0; kr < m_nRow; ++kr) {
-      for (int kc = 0; kc < m_nCol; ++kc) {
-        // A kernel of one row (or column) has no spread in that direction.
-        const double u = hr > 0 ? static_cast<double>(kr - hr) / hr : 0.0;
-        const double v = hc > 0 ? static_cast<double>(kc - hc) / hc : 0.0;
-        m_weights[static_cast<size_t>(kr) * m_nCol + kc] = std::exp(-m_alpha * (u * u + v * v));
-      }
-    }
-  }
+};
 
- private:
-  double m_alpha = 4.0;
+// Inverse distance to the power; the centre takes the central weight.
+class CInverseDistanceFilter : public CGeneratedFilter {
+ public:
+  CInverseDistanceFilter() : CGeneratedFilter(&kPower2, 1.0, &kCentralWeight, 2.0) { GenerateWeights(); }
+  double CellWeight(int dr, int dc, int, int) const override {
+    if (dr == 0 && dc == 0) return m_p2;
+    return std::pow(static_cast<double>(dr * dr + dc * dc), -m_p1 / 2.0);
+  }
+};
+
+class CGaussianLowPassFilter : public CGeneratedFilter {
+ public:
+  CGaussianLowPassFilter() : CGeneratedFilter(&kAlpha, 4.0, nullptr, 0.0) { GenerateWeights(); }
+  double CellWeight(int dr, int dc, int hr, int hc) const override {
+    // A kernel of one row (or column) has no spread in that direction.
+    const double u = hr > 0 ? static_cast<double>(dr) / hr : 0.0;
+    const double v = hc > 0 ? static_cast<double>(dc) / hc : 0.0;
+    return std::exp(-m_p1 * (u * u + v * v));
+  }
 };
 
 class CUserDefinedFilter : public CSizedConvolutionFilter {
@@ -167,24 +146,22 @@ const double k25[] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
 const double k26[] = {1, -2, 1, -2, 4, -2, 1, -2, 1};
 const double k27[] = {-1, 0, -1, 0, 4, 0, -1, 0, -1};
 const double k28[] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
-const double k29[] = {
-    0,  0,  -1, -1, -1, 0,  0,   //
-    0,  -2, -3, -3, -3, -2, 0,   //
-    -1, -3, 5,  5,  5,  -3, -1,  //
-    -1, -3, 5,  16, 5,  -3, -1,  //
-    -1, -3, 5,  5,  5,  -3, -1,  //
-    0,  -2, -3, -3, -3, -2, 0,   //
-    0,  0,  -1, -1, -1, 0,  0};
-const double k30[] = {
-    0,  0,  0,  -1, -1, -1, 0,  0,  0,   //
-    0,  -2, -3, -3, -3, -3, -3, -2, 0,   //
-    0,  -3, -2, -1, -1, -1, -2, -3, 0,   //
-    -1, -3, -1, 9,  9,  9,  -1, -3, -1,  //
-    -1, -3, -1, 9,  19, 9,  -1, -3, -1,  //
-    -1, -3, -1, 9,  9,  9,  -1, -3, -1,  //
-    0,  -3, -2, -1, -1, -1, -2, -3, 0,   //
-    0,  -2, -3, -3, -3, -3, -3, -2, 0,   //
-    0,  0,  0,  -1, -1, -1, 0,  0,  0};
+const double k29[] = {0,  0,  -1, -1, -1, 0,  0,   //
+                      0,  -2, -3, -3, -3, -2, 0,   //
+                      -1, -3, 5,  5,  5,  -3, -1,  //
+                      -1, -3, 5,  16, 5,  -3, -1,  //
+                      -1, -3, 5,  5,  5,  -3, -1,  //
+                      0,  -2, -3, -3, -3, -2, 0,   //
+                      0,  0,  -1, -1, -1, 0,  0};
+const double k30[] = {0,  0,  0,  -1, -1, -1, 0,  0,  0,   //
+                      0,  -2, -3, -3, -3, -3, -3, -2, 0,   //
+                      0,  -3, -2, -1, -1, -1, -2, -3, 0,   //
+                      -1, -3, -1, 9,  9,  9,  -1, -3, -1,  //
+                      -1, -3, -1, 9,  19, 9,  -1, -3, -1,  //
+                      -1, -3, -1, 9,  9,  9,  -1, -3, -1,  //
+                      0,  -3, -2, -1, -1, -1, -2, -3, 0,   //
+                      0,  -2, -3, -3, -3, -3, -3, -2, 0,   //
+                      0,  0,  0,  -1, -1, -1, 0,  0,  0};
 const double k31[] = {0, 0, 0, 0, 1, 0, 0, -1, 0};
 const double k32[] = {0, 0, 0, -1, 1, 0, 0, 0, 0};
 const double k33[] = {-1, 1, 1, -1, -2, 1, -1, 1, 1};
@@ -239,10 +216,17 @@ class COrderStatisticsFilter : public CSizedNonlinearFilter {
     double* v = PresentValues(window, n);
     if (n == 0) return false;
     switch (m_kind) {
-      case 50: out = SelectValue(v, n, n / 4); return true;
-      case 51: out = SelectValue(v, n, n / 2); return true;
-      case 52: out = SelectValue(v, n, n * 3 / 4); return true;
-      default: break;
+      case 50:
+        out = SelectValue(v, n, n / 4);
+        return true;
+      case 51:
+        out = SelectValue(v, n, n / 2);
+        return true;
+      case 52:
+        out = SelectValue(v, n, n * 3 / 4);
+        return true;
+      default:
+        break;
     }
     const auto range = std::minmax_element(v, v + n);
     out = m_kind == 49 ? *range.first : (m_kind == 53 ? *range.second : *range.second - *range.first);
@@ -367,6 +351,7 @@ class CCompassFilter : public CNonlinearFilter {
     }
     return any;
   }
+
  private:
   double m_masks[8][9];
 };
@@ -376,18 +361,30 @@ class CCompassFilter : public CNonlinearFilter {
 CDigitalFilter* CDigitalFilter::New(int kind) {
   if (kind < 0 || kind > 63) GRD_THROW(-1);
   switch (kind) {
-    case 0: return new CMovingAverageFilter;
-    case 1: return new CDistanceWeightingFilter;
-    case 2: return new CInverseDistanceFilter;
-    case 3: return new CGaussianLowPassFilter;
-    case 4: return new CUserDefinedFilter;
-    case 58: return new CMedianDifferenceFilter;
-    case 59: return new CThresholdAveragingFilter;
-    case 60: return new CCompassFilter(kPrewittBase);
-    case 61: return new CCompassFilter(kKirschBase);
-    case 62: return new CCompassFilter(kRobinson3Base);
-    case 63: return new CCompassFilter(kRobinson5Base);
-    default: break;
+    case 0:
+      return new CMovingAverageFilter;
+    case 1:
+      return new CDistanceWeightingFilter;
+    case 2:
+      return new CInverseDistanceFilter;
+    case 3:
+      return new CGaussianLowPassFilter;
+    case 4:
+      return new CUserDefinedFilter;
+    case 58:
+      return new CMedianDifferenceFilter;
+    case 59:
+      return new CThresholdAveragingFilter;
+    case 60:
+      return new CCompassFilter(kPrewittBase);
+    case 61:
+      return new CCompassFilter(kKirschBase);
+    case 62:
+      return new CCompassFilter(kRobinson3Base);
+    case 63:
+      return new CCompassFilter(kRobinson5Base);
+    default:
+      break;
   }
   if (kind <= 48) {
     const FixedKernel& k = kFixedKernels[kind - 5];

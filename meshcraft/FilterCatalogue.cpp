@@ -82,7 +82,8 @@ const CDigitalFilterTreeNode kTree[] = {
     {3, 59, "Threshold Averaging (mxn)",
      "If the node differes from the neighborhood average by more than the threshold, replace the node by the "
      "average."},
-    {2, -1, "Compass Gradient Filters", "Common edge identification filters using the maximum of eight directional filters."},
+    {2, -1, "Compass Gradient Filters",
+     "Common edge identification filters using the maximum of eight directional filters."},
     {3, 60, "Prewitt (3x3)", " "},
     {3, 61, "Kirsch (3x3)", " "},
     {3, 62, "Robinson 3-level (3x3)", " "},

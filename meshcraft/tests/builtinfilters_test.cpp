@@ -7,9 +7,9 @@
 #include <numeric>
 #include <vector>
 
+#include "grid_fixtures.h"
 #include "meshcraft/DigitalFilter.h"
 #include "meshcraft/Grid.h"
-#include "grid_fixtures.h"
 #include "test_support.h"
 #include "win/crt.h"
 
@@ -314,7 +314,8 @@ TEST(BuiltinFilters, NoBlanksWhereTheInputHasNone) {
           if (edge == 0 && border) {
             EXPECT_TRUE(out.IsBlanked(r, c)) << kind;
           } else {
-            EXPECT_TRUE(std::isfinite(z) && !out.IsBlanked(r, c)) << kind << " edge " << edge << " at " << r << "," << c;
+            EXPECT_TRUE(std::isfinite(z) && !out.IsBlanked(r, c))
+                << kind << " edge " << edge << " at " << r << "," << c;
           }
         }
       }

@@ -1,13 +1,14 @@
 // The digital filter model: edge and blank rules, repeated passes, progress.
+#include "meshcraft/DigitalFilter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "meshcraft/DigitalFilter.h"
-#include "meshcraft/Grid.h"
 #include "grid_fixtures.h"
+#include "meshcraft/Grid.h"
 #include "test_support.h"
 
 using namespace grd;
@@ -110,9 +111,9 @@ TEST(DigitalFilter, EdgeMethodsReadTheseRows) {
   struct Case {
     int method, row, offset, sourceRow;
   } cases[] = {
-      {3, 0, -1, 1}, {3, 0, -2, 2}, {3, 4, 1, 3}, {3, 4, 2, 2}, {3, 0, -6, 2},  // mirror on 5 rows
-      {4, 0, -1, 4}, {4, 4, 1, 0},  {4, 0, -6, 4}, {4, 4, 6, 0},                // wrap
-      {2, 0, -3, 0}, {2, 4, 3, 4},                                              // replicate
+      {3, 0, -1, 1}, {3, 0, -2, 2}, {3, 4, 1, 3},  {3, 4, 2, 2}, {3, 0, -6, 2},  // mirror on 5 rows
+      {4, 0, -1, 4}, {4, 4, 1, 0},  {4, 0, -6, 4}, {4, 4, 6, 0},                 // wrap
+      {2, 0, -3, 0}, {2, 4, 3, 4},                                               // replicate
   };
   const CGrid in = MakeGrid(5, 3, [](int r, int c) { return r * 10.0 + c; });
   for (const Case& k : cases) {
@@ -146,8 +147,9 @@ TEST(DigitalFilter, IgnoredEdgesDropOutOfTheWeightSum) {
   CGrid out = Filter(*f, in);
   const double corner = (in.GetNode(0, 0) + in.GetNode(0, 1) + in.GetNode(1, 0) + in.GetNode(1, 1)) / 4;
   EXPECT_NEAR(out.GetNode(0, 0), corner, 1e-12);
-  const double edge = (in.GetNode(0, 1) + in.GetNode(0, 2) + in.GetNode(0, 3) + in.GetNode(1, 1) +
-                       in.GetNode(1, 2) + in.GetNode(1, 3)) / 6;
+  const double edge = (in.GetNode(0, 1) + in.GetNode(0, 2) + in.GetNode(0, 3) + in.GetNode(1, 1) + in.GetNode(1, 2) +
+                       in.GetNode(1, 3)) /
+                      6;
   EXPECT_NEAR(out.GetNode(0, 2), edge, 1e-12);
 
   // With blank method 0 a window leaving the grid blanks its node.
@@ -220,8 +222,8 @@ TEST(DigitalFilter, ZeroSumKernelsAreNotNormalised) {
   const CGrid in = RandomGrid(5, 5, 5);
   std::unique_ptr<CDigitalFilter> f(CDigitalFilter::New(24));  // 0 -1 0 / -1 4 -1 / 0 -1 0
   CGrid out = Filter(*f, in);
-  const double expected = 4 * in.GetNode(2, 2) - in.GetNode(1, 2) - in.GetNode(3, 2) - in.GetNode(2, 1) -
-                          in.GetNode(2, 3);
+  const double expected =
+      4 * in.GetNode(2, 2) - in.GetNode(1, 2) - in.GetNode(3, 2) - in.GetNode(2, 1) - in.GetNode(2, 3);
   EXPECT_NEAR(out.GetNode(2, 2), expected, 1e-12);
 }
 
@@ -353,7 +355,8 @@ TEST(DigitalFilter, ProgressAndCancel) {
       if (e.code == GRD_CB_PROGRESS_TEXT) texts.push_back(e.text);
       if (e.code == GRD_CB_PROGRESS_FRACTION) fractions.push_back(e.fraction);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Filtering the grid: pass 1 of 2...", "Filtering the grid: pass 2 of 2..."}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Filtering the grid: pass 1 of 2...", "Filtering the grid: pass 2 of 2..."}));
     ASSERT_EQ(fractions.size(), 8u);
     EXPECT_DOUBLE_EQ(fractions[0], 1.0 / 8);
     EXPECT_DOUBLE_EQ(fractions[7], 1.0);
