@@ -186,9 +186,15 @@ struct ImaDevice {
     return lineWidth * DpiX() / 1000.0;
   }
   bool HasPen() const { return lineStyle != IMA_LS_NULL; }
+  // Pens are whole device pixels wide, at least one.
+  double PenWidthPixels() const { return std::max(1.0, std::round(PenPixels())); }
+  // Strokes of odd widths run through pixel centres, even ones along pixel
+  // edges: an integer device coordinate names a pixel, as on the original
+  // devices, and a line covers the same rows whichever way the rows run.
+  double StrokeShift() const { return std::fmod(PenWidthPixels(), 2.0) == 1.0 ? 0.5 : 0.0; }
   QPen Pen() const {
     if (!HasPen()) return QPen(Qt::NoPen);
-    double w = PenPixels();
+    double w = PenWidthPixels();
     QPen pen(Qc(lineColor));
     bool thin = w < 1.5;
     pen.setWidthF(thin ? 0 : w);
@@ -284,12 +290,11 @@ struct ImaDevice {
     p->restore();
   }
 
-  // Strokes go through pixel centres: an integer device coordinate names a
-  // pixel, as on the original devices, whichever way the rows run.
-  static constexpr double kCentre = 0.5;
+  static constexpr double kCentre = 0.5;  // one-pixel outlines of markers
   void StrokePath(QPainter* p, const QPainterPath& path) {
     if (!HasPen()) return;
-    p->strokePath(path.translated(kCentre, kCentre), Pen());
+    double s = StrokeShift();
+    p->strokePath(path.translated(s, s), Pen());
   }
 
   // An arrow-like mark at `tip`, pointing away from `from` (device pixels)
@@ -771,7 +776,7 @@ bool CGDC::Polyline(const IMAPOINT* pts, int count) {
   if (!p) return false;
   if (!d->HasPen()) return true;
   QPolygonF poly = d->Map(pts, count);
-  poly.translate(ImaDevice::kCentre, ImaDevice::kCentre);
+  poly.translate(d->StrokeShift(), d->StrokeShift());
   p->setPen(d->Pen());
   p->setBrush(Qt::NoBrush);
   p->drawPolyline(poly);
@@ -792,7 +797,7 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
     p->setBrush(Qc(d->fillColor));
     p->drawPolygon(poly, Qt::OddEvenFill);
     if (d->HasPen()) {
-      poly.translate(ImaDevice::kCentre, ImaDevice::kCentre);
+      poly.translate(d->StrokeShift(), d->StrokeShift());
       p->setPen(d->Pen());
       p->setBrush(Qt::NoBrush);
       p->drawPolygon(poly);
