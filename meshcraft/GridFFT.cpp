@@ -43,6 +43,12 @@ cplx UnitRoot(std::int64_t k, std::int64_t n) {
   return cplx(x, -y);
 }
 
+// Complex product without the library's checks for infinite parts (the
+// values here are finite), which keeps the inner loops fast.
+inline cplx Mul(const cplx& a, const cplx& b) {
+  return cplx(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
 }  // namespace
 
 int CFourierTransform::GoodSize(int n) {
@@ -109,12 +115,12 @@ void CFourierTransform::Forward(cplx* data) const {
   if (m_inner) {
     const int m = m_inner->Size();
     std::vector<cplx> a(static_cast<size_t>(m), cplx(0.0, 0.0));
-    for (int j = 0; j < m_n; ++j) a[j] = data[j] * m_chirp[j];
+    for (int j = 0; j < m_n; ++j) a[j] = Mul(data[j], m_chirp[j]);
     m_inner->Transform(a.data(), false);
-    for (int k = 0; k < m; ++k) a[k] *= m_kernel[k];
+    for (int k = 0; k < m; ++k) a[k] = Mul(a[k], m_kernel[k]);
     m_inner->Transform(a.data(), true);
     const double scale = 1.0 / m;
-    for (int k = 0; k < m_n; ++k) data[k] = a[k] * scale * m_chirp[k];
+    for (int k = 0; k < m_n; ++k) data[k] = Mul(a[k] * scale, m_chirp[k]);
     return;
   }
   std::vector<cplx> in(data, data + m_n);
@@ -136,16 +142,16 @@ void CFourierTransform::Stage(cplx* out, const cplx* in, int stride, int level) 
   const int fstride = stride;  // twiddle step of this stage: n / (p m)
   if (p == 2) {
     for (int k = 0; k < m; ++k) {
-      const cplx t = out[k + m] * tw[static_cast<std::int64_t>(k) * fstride];
+      const cplx t = Mul(out[k + m], tw[static_cast<std::int64_t>(k) * fstride]);
       out[k + m] = out[k] - t;
       out[k] += t;
     }
   } else if (p == 4) {
     for (int k = 0; k < m; ++k) {
       const std::int64_t t1 = static_cast<std::int64_t>(k) * fstride;
-      const cplx s0 = out[k + m] * tw[t1];
-      const cplx s1 = out[k + 2 * m] * tw[2 * t1];
-      const cplx s2 = out[k + 3 * m] * tw[3 * t1];
+      const cplx s0 = Mul(out[k + m], tw[t1]);
+      const cplx s1 = Mul(out[k + 2 * m], tw[2 * t1]);
+      const cplx s2 = Mul(out[k + 3 * m], tw[3 * t1]);
       const cplx s5 = out[k] - s1;
       const cplx a = out[k] + s1;
       const cplx s3 = s0 + s2, s4 = s0 - s2;
@@ -166,7 +172,7 @@ void CFourierTransform::Stage(cplx* out, const cplx* in, int stride, int level) 
         for (int q = 1; q < p; ++q) {
           idx += step;
           if (idx >= m_n) idx -= m_n;
-          sum += scratch[q] * tw[idx];
+          sum += Mul(scratch[q], tw[idx]);
         }
         out[k] = sum;
       }

@@ -92,7 +92,7 @@ bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vecto
     for (int k = 0; k < keep; ++k) {
       const cplx x = buf[k], y = std::conj(buf[(length - k) % length]);
       a[k] = 0.5 * (x + y);
-      if (b) b[k] = cplx(0.0, -0.5) * (x - y);
+      if (b) b[k] = cplx(0.5 * (x.imag() - y.imag()), -0.5 * (x.real() - y.real()));  // (x - y) / 2i
     }
   }
   return true;
@@ -104,13 +104,26 @@ bool TransformRows(F value, int nRow, int nCol, int length, int keep, std::vecto
 template <class F>
 bool TransformColumns(std::vector<cplx>& rows, int keep, int length, Passes& passes, F then) {
   CFourierTransform fft(length);
-  std::vector<cplx> col(static_cast<size_t>(length));
-  for (int k = 0; k < keep; ++k) {
-    if (!passes.Step()) return false;
-    for (int i = 0; i < length; ++i) col[i] = rows[static_cast<size_t>(i) * keep + k];
-    fft.Transform(col.data(), false);
-    then(col, fft);
-    for (int i = 0; i < length; ++i) rows[static_cast<size_t>(i) * keep + k] = col[i];
+  // Several neighbouring columns at once, so that each pass over the rows
+  // reads whole cache lines.
+  constexpr int kBlock = 8;
+  std::vector<cplx> cols(static_cast<size_t>(kBlock) * length);
+  for (int k0 = 0; k0 < keep; k0 += kBlock) {
+    const int n = keep - k0 < kBlock ? keep - k0 : kBlock;
+    for (int i = 0; i < length; ++i) {
+      const cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+      for (int t = 0; t < n; ++t) cols[static_cast<size_t>(t) * length + i] = row[t];
+    }
+    for (int t = 0; t < n; ++t) {
+      if (!passes.Step()) return false;
+      std::vector<cplx>::iterator col = cols.begin() + static_cast<std::ptrdiff_t>(t) * length;
+      fft.Transform(&*col, false);
+      then(&*col, fft);
+    }
+    for (int i = 0; i < length; ++i) {
+      cplx* row = &rows[static_cast<size_t>(i) * keep + k0];
+      for (int t = 0; t < n; ++t) row[t] = cols[static_cast<size_t>(t) * length + i];
+    }
   }
   return true;
 }
@@ -128,9 +141,9 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
   const int K = Q / 2 + 1;
   std::vector<cplx> h(static_cast<size_t>(P) * K, cplx(0.0, 0.0));
   if (!TransformRows(value, nRow, nCol, Q, K, h, passes)) return false;
-  const bool done = TransformColumns(h, K, P, passes, [](std::vector<cplx>& col, const CFourierTransform& fft) {
-    for (cplx& c : col) c = cplx(std::norm(c), 0.0);
-    fft.Transform(col.data(), true);
+  const bool done = TransformColumns(h, K, P, passes, [P](cplx* col, const CFourierTransform& fft) {
+    for (int i = 0; i < P; ++i) col[i] = cplx(std::norm(col[i]), 0.0);
+    fft.Transform(col, true);
   });
   if (!done) return false;
 
@@ -147,7 +160,10 @@ bool Autocorrelation(F value, int nRow, int nCol, int hr, int hc, std::vector<do
     const bool pair = i + 1 < nRow;
     const cplx* w1 = &h[rowOf(i - hr)];
     const cplx* w2 = pair ? &h[rowOf(i + 1 - hr)] : nullptr;
-    for (int k = 0; k < Q; ++k) buf[k] = full(w1, k) + (w2 ? cplx(0.0, 1.0) * full(w2, k) : cplx(0.0, 0.0));
+    for (int k = 0; k < Q; ++k) {
+      const cplx a = full(w1, k), b = w2 ? full(w2, k) : cplx(0.0, 0.0);
+      buf[k] = cplx(a.real() - b.imag(), a.imag() + b.real());  // a + i b
+    }
     fft.Transform(buf.data(), true);
     for (int b = 0; b < nLag; ++b) {
       out[static_cast<size_t>(i) * nLag + b] = buf[b].real() * scale;
@@ -188,7 +204,7 @@ bool CGridCalculus::ComputeGridPeriodogram() {
   Passes passes(progress, (nRow + 1) / 2 + nU);
   std::vector<cplx> f(static_cast<size_t>(nRow) * nU);
   if (!TransformRows(z, nRow, nCol, nCol, nU, f, passes)) return false;
-  if (!TransformColumns(f, nU, nRow, passes, [](std::vector<cplx>&, const CFourierTransform&) {})) return false;
+  if (!TransformColumns(f, nU, nRow, passes, [](cplx*, const CFourierTransform&) {})) return false;
 
   double* out = m_output.GetWritableData();
   double lo = DBL_MAX, hi = -DBL_MAX;
@@ -232,7 +248,11 @@ bool CGridCalculus::ComputeGridCorrelogram() {
   const bool hasBlanks = z.count < nodes;
   // Per correlation: the row transforms, the columns and the rows back.
   const int K = CFourierTransform::GoodSize(2 * nCol - 1 - hc) / 2 + 1;
-  Passes passes(progress, (hasBlanks ? 2 : 1) * (static_cast<std::int64_t>((nRow + 1) / 2) * 2 + K));
+  // Each blank node takes at most two pairs from a lag, and the lag with the
+  // fewest pairs has (hr + 1) (hc + 1) of them: with few blanks every lag
+  // keeps pairs and they need not be counted.
+  const bool countPairs = hasBlanks && 2 * (nodes - z.count) >= static_cast<std::int64_t>(hr + 1) * (hc + 1);
+  Passes passes(progress, (countPairs ? 2 : 1) * (static_cast<std::int64_t>((nRow + 1) / 2) * 2 + K));
 
   std::vector<double> sums;
   if (!Autocorrelation(z, nRow, nCol, hr, hc, sums, passes)) return false;
@@ -242,9 +262,10 @@ bool CGridCalculus::ComputeGridCorrelogram() {
     for (int c = 0; c < nCol; ++c) zero += z(r, c) * z(r, c);
   sums[static_cast<size_t>(hr) * nLag] = zero;
 
-  // The number of pairs of non-blank nodes of each lag, where some are blank.
+  // The number of pairs of non-blank nodes of each lag (a lag without one is
+  // blank).
   std::vector<double> pairs;
-  if (hasBlanks) {
+  if (countPairs) {
     auto present = [&z](int r, int c) { return z.z[c + static_cast<std::int64_t>(r) * z.nCol] < z.blank ? 1.0 : 0.0; };
     if (!Autocorrelation(present, nRow, nCol, hr, hc, pairs, passes)) return false;
   }
@@ -256,7 +277,7 @@ bool CGridCalculus::ComputeGridCorrelogram() {
       const size_t i = static_cast<size_t>(k) * nLag + b;
       const double S = sums[i];
       double& o = at(k, hc + b);
-      if (hasBlanks && pairs[i] < 0.5)
+      if (countPairs && pairs[i] < 0.5)
         o = blank;
       else
         o = std::fabs(S) < DBL_MIN ? 0.0 : (std::fabs(S) >= blank ? blank : S);

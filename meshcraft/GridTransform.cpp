@@ -28,16 +28,22 @@ void TransformFaults(CGrid& grid, F f) {
 
 // Quarter turns of the nodes: node (i, j) of an nRow x nCol grid goes to
 // (j, nRow - 1 - i) of the nCol x nRow result; n turns compose to one move.
+// Done in square tiles, so that both the reads and the writes stay within a
+// few cache lines.
 void TurnNodes(const double* src, double* dst, int nRow, int nCol, int n) {
-  for (int i = 0; i < nRow; ++i) {
-    const double* row = src + static_cast<std::int64_t>(i) * nCol;
-    for (int j = 0; j < nCol; ++j) {
-      std::int64_t k;
-      if (n == 1)
-        k = static_cast<std::int64_t>(j) * nRow + (nRow - 1 - i);
-      else  // n == 3
-        k = static_cast<std::int64_t>(nCol - 1 - j) * nRow + i;
-      dst[k] = row[j];
+  constexpr int kTile = 32;
+  for (int i0 = 0; i0 < nRow; i0 += kTile) {
+    const int i1 = std::min(nRow, i0 + kTile);
+    for (int j0 = 0; j0 < nCol; j0 += kTile) {
+      const int j1 = std::min(nCol, j0 + kTile);
+      for (int i = i0; i < i1; ++i) {
+        const double* row = src + static_cast<std::int64_t>(i) * nCol;
+        for (int j = j0; j < j1; ++j) {
+          const std::int64_t k = n == 1 ? static_cast<std::int64_t>(j) * nRow + (nRow - 1 - i)
+                                        : static_cast<std::int64_t>(nCol - 1 - j) * nRow + i;  // n == 3
+          dst[k] = row[j];
+        }
+      }
     }
   }
 }

@@ -234,6 +234,12 @@ TEST(GridSpectral, CorrelogramMatchesTheDirectSums) {
     ExpectMatches(out, DirectCorrelogram(g), "correlogram");
     EXPECT_EQ(out.GetNode(HalfOf(k.nRow), HalfOf(k.nCol)), 1.0);
   }
+  // Many blanks, so that the pairs of each lag are counted.
+  CGrid holes = SampleGrid(9, 8, -2, 5, 1, 3, Bumpy);
+  for (int r = 2; r < 7; ++r)
+    for (int c = 1; c < 6; ++c) holes.BlankNode(r, c);
+  holes.BlankNode(0, 7);
+  ExpectMatches(Correlogram(holes), DirectCorrelogram(holes), "correlogram with holes");
 }
 
 // Both against a transform written here: the periodogram is the squared
