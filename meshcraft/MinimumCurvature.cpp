@@ -1,0 +1,607 @@
+#include "meshcraft/MinimumCurvature.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "meshcraft/Anisotropy.h"
+#include "meshcraft/FaultPolylines.h"
+#include "meshcraft/FaultTopology.h"
+#include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
+#include "meshcraft/SearchEngine.h"
+
+namespace grd {
+namespace {
+
+constexpr std::int32_t kOrphan = INT_MAX;
+
+// Link bits: (row, column) offsets of the twelve stencil neighbours.
+struct Link {
+  std::int32_t bit;
+  int dr, dc;
+};
+constexpr Link kLinks[12] = {{1, 2, 0},    {2, 1, -1},   {4, 1, 0},     {8, 1, 1},
+                             {16, 0, -2},  {32, 0, -1},  {64, 0, 1},    {128, 0, 2},
+                             {256, -1, -1}, {512, -1, 0}, {1024, -1, 1}, {2048, -2, 0}};
+
+// Halves go away from zero; far values are kept inside the int range.
+int Nint(double v) {
+  if (!(v > -1e9)) return INT_MIN / 2;
+  if (!(v < 1e9)) return INT_MAX / 2;
+  return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
+struct Parameters {
+  double maxResidual;
+  int maxIterations;
+  double ratio;
+  double internalTension;
+  double boundaryTension;
+  double relaxation;
+};
+
+enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
+
+// One level of R x K nodes: values with the full grid's row stride, the
+// level's flag words, spacings.
+struct Level {
+  int R, K;
+  double dx, dy;
+  double xMin, yMin;
+  std::vector<std::int32_t> flags;  // R x K
+  std::int32_t& Flag(int i, int j) { return flags[static_cast<size_t>(i) * K + j]; }
+  RPoint Position(int i, int j) const { return RPoint(xMin + j * dx, yMin + i * dy); }
+};
+
+// The relaxation solver over a padded copy of the level.
+SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
+                  int passCount, CGrdProgress& progress) {
+  const int R = level.R, K = level.K, W = K + 4;
+  std::vector<double> padded(static_cast<size_t>(R + 4) * W, 0.0);
+  for (int i = 0; i < R; ++i)
+    std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K,
+              padded.begin() + static_cast<std::ptrdiff_t>((i + 2) * W + 2));
+  double* z0 = padded.data() + 2 * W + 2;  // z0[i * W + j] = z(i, j)
+  auto z = [z0, W](int i, int j) -> double& { return z0[i * W + j]; };
+
+  const double beta = level.dx / (p.ratio * level.dy);
+  const double B = beta * beta, Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
+  const double e = -2 * (1 + B);
+  const double c0 = D * (6 * B * B + 8 * B + 6) + Ti * (2 * B + 2);
+  const double wc1 = D * (-4 - 4 * B) - Ti, wr1 = D * (-4 * B - 4 * B * B) - B * Ti;
+  const double wc2 = D, wr2 = B * B * D, wd = 2 * B * D;
+  const double b1 = Db + Tb / 2, b0 = -2 * Db, b2 = Db - Tb / 2;
+  const double b1y = Db + Tb / (2 * beta), b0y = -2 * Db, b2y = Db - Tb / (2 * beta);
+  const double omega = p.relaxation;
+
+  double best = DBL_MAX, shown = 0;
+  int bestIteration = 0;
+  int interval = static_cast<int>(300 - 30 * std::log(static_cast<double>(R) * K));
+  if (interval < 1) interval = 1;
+  const bool large = static_cast<long long>(R) * K >= 200000;
+  static const int kStart[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
+  std::vector<std::int32_t>& flags = level.flags;
+  char text[256];
+
+  for (int k = 1; k <= p.maxIterations; ++k) {
+    double largest = -DBL_MAX;
+    auto correct = [&](double& target, double c) {
+      target -= omega * c;
+      const double a = std::fabs(c);
+      if (a > largest) largest = a;
+    };
+    // Corners.
+    if (level.Flag(0, 0) == 0) correct(z(-1, -1), z(1, 1) + z(-1, -1) - z(1, -1) - z(-1, 1));
+    if (level.Flag(R - 1, 0) == 0)
+      correct(z(R, -1), z(R - 2, 1) + z(R, -1) - z(R - 2, -1) - z(R, 1));
+    if (level.Flag(R - 1, K - 1) == 0)
+      correct(z(R, K), z(R - 2, K - 2) + z(R, K) - z(R, K - 2) - z(R - 2, K));
+    if (level.Flag(0, K - 1) == 0)
+      correct(z(-1, K), z(1, K - 2) + z(-1, K) - z(-1, K - 2) - z(1, K));
+    // Left and right edges.
+    for (int i = 0; i < R; ++i) {
+      const std::int32_t f = level.Flag(i, 0);
+      if (f == 0)
+        correct(z(i, -2), (z(i, -2) - z(i, 2)) + e * (z(i, -1) - z(i, 1)) +
+                              B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1)));
+      if (f >= 0 && !(f & 32)) {
+        if (f & 64) z(i, -1) = (z(i, -1) + z(i, 0)) / 2;
+        else correct(z(i, -1), (b1 * z(i, -1) + b0 * z(i, 0) + b2 * z(i, 1)) / b1);
+      }
+    }
+    for (int i = 0; i < R; ++i) {
+      const std::int32_t f = level.Flag(i, K - 1);
+      if (f == 0)
+        correct(z(i, K + 1), (z(i, K + 1) - z(i, K - 3)) + e * (z(i, K) - z(i, K - 2)) +
+                                 B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2)));
+      if (f >= 0 && !(f & 64)) {
+        if (f & 32) z(i, K) = (z(i, K - 1) + z(i, K)) / 2;
+        else correct(z(i, K), (b0 * z(i, K - 1) + b1 * z(i, K) + b2 * z(i, K - 2)) / b1);
+      }
+    }
+    // Bottom and top edges.
+    for (int j = 0; j < K; ++j) {
+      const std::int32_t f = level.Flag(0, j);
+      if (f == 0)
+        correct(z(-2, j), (B * (z(-2, j) - z(2, j)) + e * (z(-1, j) - z(1, j)) +
+                           (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B);
+      if (f >= 0 && !(f & 512)) {
+        if (f & 4) z(-1, j) = (z(-1, j) + z(0, j)) / 2;
+        else correct(z(-1, j), (b0y * z(0, j) + b1y * z(-1, j) + b2y * z(1, j)) / b1y);
+      }
+    }
+    for (int j = 0; j < K; ++j) {
+      const std::int32_t f = level.Flag(R - 1, j);
+      if (f == 0)
+        correct(z(R + 1, j), (B * (z(R + 1, j) - z(R - 3, j)) + e * (z(R, j) - z(R - 2, j)) +
+                              (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B);
+      if (f >= 0 && !(f & 4)) {
+        if (f & 512) z(R, j) = (z(R - 1, j) + z(R, j)) / 2;
+        else correct(z(R, j), (b0y * z(R - 1, j) + b1y * z(R, j) + b2y * z(R - 2, j)) / b1y);
+      }
+    }
+    // Interior: nine interleaved subsets. Nodes of one subset lie three
+    // apart and never read each other, so a subset's rows may be shared out
+    // between threads without changing any value.
+    for (const auto& start : kStart) {
+      const int rs = start[0], cs = start[1];
+      const int nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
+      auto sweep = [&](int from, int to, double& big) {
+        for (int m = from; m < to; ++m) {
+          const int i = rs + 3 * m;
+          double* row = z0 + i * W;
+          std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
+          for (int j = cs; j < K; j += 3) {
+            const std::int32_t f = frow[j];
+            if (f < 0 || f == kOrphan) continue;
+            double* q = row + j;
+            double c;
+            if (f == 0) {
+              const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
+                               wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
+              c = s / c0;
+            } else {
+              double sw = 0, sz = 0;
+              if (!(f & 4)) sw += B, sz += B * q[W];
+              if (!(f & 512)) sw += B, sz += B * q[-W];
+              if (!(f & 32)) sw += 1, sz += q[-1];
+              if (!(f & 64)) sw += 1, sz += q[1];
+              if (sw == 0) {
+                q[0] = 0;
+                frow[j] = kOrphan;
+                continue;
+              }
+              c = q[0] - sz / sw;
+            }
+            q[0] -= omega * c;
+            const double a = std::fabs(c);
+            if (a > big) big = a;
+          }
+        }
+      };
+      if (large) {
+        const int nt = std::max(1, std::min(GetGriddingThreads(), nRows));
+        std::vector<double> bigs(static_cast<size_t>(nt), -DBL_MAX);
+        ForRowRanges(nRows, [&](int from, int to) {
+          const int slot = static_cast<int>(static_cast<long long>(from) * nt / std::max(1, nRows));
+          double local = -DBL_MAX;
+          sweep(from, to, local);
+          bigs[static_cast<size_t>(std::min(slot, nt - 1))] =
+              std::max(bigs[static_cast<size_t>(std::min(slot, nt - 1))], local);
+        });
+        for (double b : bigs) largest = std::max(largest, b);
+      } else {
+        sweep(0, nRows, largest);
+      }
+    }
+    // Report.
+    if (k % interval == 0) {
+      const double eps = std::max(0.0, (largest - tau) / tau);
+      if (passCount >= 1) {
+        std::snprintf(text, sizeof text,
+                      "Gridding using minimum curvature: pass %d of %d, iteration %d, relative max error %.1lf%% ...",
+                      pass, passCount, k, 100 * eps);
+        progress.SetText(text);
+        const double phi = eps < 100 ? std::exp(-0.693147 * eps) : 0.0;
+        shown = std::max(phi, shown);
+        if (!progress.SetFraction(shown)) return STOPPED;
+      } else {
+        std::snprintf(text, sizeof text,
+                      "Cross-validation using minimum curvature: point %d of %d, iteration %d, relative max error "
+                      "%.1lf%% ...",
+                      pass, -passCount, k, 100 * eps);
+        progress.SetText(text);
+        if (!progress.Continue()) return STOPPED;
+      }
+    }
+    if (largest < tau) {
+      for (int i = 0; i < R; ++i)
+        std::copy(z0 + i * W, z0 + i * W + K, values + static_cast<size_t>(i) * stride);
+      return SOLVED;
+    }
+    if (largest < best) {
+      best = largest;
+      bestIteration = k;
+    } else if (largest > 100 * best || k > bestIteration + 4000) {
+      break;
+    }
+  }
+  return NOT_CONVERGED;
+}
+
+// The threshold of a level. With all data at one height the check of the
+// maximum residual leaves a threshold of 0, which no correction can go
+// below; the solve then stops at rounding level instead.
+double Threshold(double t, const CData& data) {
+  if (t > 0) return t;
+  const double scale = std::max(std::max(std::fabs(data.ZMinimum()), std::fabs(data.ZMaximum())), DBL_MIN);
+  return 16 * DBL_EPSILON * scale;
+}
+
+// Everything one call shares between its passes or points.
+class CMinimumCurvature {
+ public:
+  CMinimumCurvature(CData& data, const Parameters& p, const FaultPolylines& polylines, const CBreakLines& breaklines,
+                    double xMin, double xMax, double yMin, double yMax, int rows, int cols)
+      : m_data(data), m_p(p), m_polylines(polylines), m_breaklines(breaklines), m_xMin(xMin), m_xMax(xMax),
+        m_yMin(yMin), m_yMax(yMax), m_rows(rows), m_cols(cols), m_anisotropy(0, p.ratio) {
+    m_A = data.A();
+    m_B = data.B();
+    m_C = data.C();
+    const std::vector<CDatum>& active = data.Active();
+    m_residuals.resize(active.size());
+    for (size_t i = 0; i < active.size(); ++i) m_residuals[i] = active[i].Z() - Plane(active[i].X(), active[i].Y());
+  }
+
+  bool Faulted() const { return !m_polylines.empty(); }
+  double Plane(double x, double y) const { return m_A * x + m_B * y + m_C; }
+
+  // Search engine and visibility tree of the faulted scheme.
+  bool SetUp() {
+    const double L = std::hypot(std::max(m_data.XRange(), m_xMax - m_xMin), std::max(m_data.YRange(), m_yMax - m_yMin));
+    CSearch search;
+    search.sectorSearch = 1;
+    search.angle = 0;
+    search.radius1 = L;
+    search.radius2 = L;
+    search.nSectors = 1;
+    search.maxPerSector = 1;
+    search.maxEmptySectors = 0;
+    search.minTotalData = 1;
+    search.maxTotalData = 1;
+    m_engine.reset(new CSearchEngine(search, m_data));
+    if (!m_engine->Initialize(m_polylines, m_breaklines)) return false;
+    // The engine reorders the active list: the residuals follow it.
+    const std::vector<CDatum>& active = m_data.Active();
+    for (size_t i = 0; i < active.size(); ++i) m_residuals[i] = active[i].Z() - Plane(active[i].X(), active[i].Y());
+    CFaultNetwork network;
+    network.Load(m_polylines);
+    return m_tree.Build(network);
+  }
+  bool Visible(const RPoint& p, const RPoint& q) const { return !m_tree.Crosses(p, q); }
+
+  // Data snapped to the level (section: data); leaveOut for validation.
+  void SnapData(Level& level, double* values, const CResult* leaveOut, const CCrossValidationRules* rules,
+                bool visibility) {
+    const std::vector<CDatum>& active = m_data.Active();
+    for (size_t n = 0; n < active.size(); ++n) {
+      const CDatum& d = active[n];
+      if (leaveOut && IsLeftOut(d, *leaveOut, *rules)) continue;
+      const int i = Nint((d.Y() - level.yMin) / level.dy), j = Nint((d.X() - level.xMin) / level.dx);
+      if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
+      if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
+      std::int32_t& f = level.Flag(i, j);
+      double& v = values[static_cast<size_t>(i) * m_cols + j];
+      if (f == 0) v = m_residuals[n];
+      else v += m_residuals[n];
+      --f;
+    }
+    for (int i = 0; i < level.R; ++i)
+      for (int j = 0; j < level.K; ++j) {
+        const std::int32_t f = level.Flag(i, j);
+        if (f < 0) values[static_cast<size_t>(i) * m_cols + j] /= -f;
+      }
+  }
+
+  void SnapBreakLines(Level& level, double* values, bool visibility) {
+    for (const CBreakLine& line : m_breaklines.Lines()) {
+      const std::vector<CDatum>& v = line.Vertices();
+      for (size_t s = 1; s < v.size(); ++s) {
+        double I1 = (v[s - 1].X() - level.xMin) / level.dx, J1 = (v[s - 1].Y() - level.yMin) / level.dy;
+        double I2 = (v[s].X() - level.xMin) / level.dx, J2 = (v[s].Y() - level.yMin) / level.dy;
+        const bool byColumns = std::fabs(I1 - I2) > std::fabs(J1 - J2);
+        if (!byColumns) std::swap(I1, J1), std::swap(I2, J2);  // walk by rows: roles swapped
+        if (I1 > I2) std::swap(I1, I2), std::swap(J1, J2);
+        const double from = std::max(std::ceil(I1), -1.0), to = std::min(std::trunc(I2), 1e9);
+        for (double a = from; a <= to; a += 1) {
+          const int t = static_cast<int>(a);
+          const int u = I2 > I1 ? Nint((a - I1) * (J2 - J1) / (I2 - I1) + J1) : Nint(J1);
+          const int j = byColumns ? t : u, i = byColumns ? u : t;
+          if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
+          const RPoint node = level.Position(i, j);
+          const CDatum r = line.Representative(node, m_anisotropy);
+          values[static_cast<size_t>(i) * m_cols + j] = r.Z() - Plane(node.x, node.y);
+          if (!visibility || Visible(node, RPoint(r.X(), r.Y()))) level.Flag(i, j) = -1;
+        }
+      }
+    }
+  }
+
+  void SetLinkBits(Level& level) {
+    for (int i = 0; i < level.R; ++i)
+      for (int j = 0; j < level.K; ++j) {
+        std::int32_t& f = level.Flag(i, j);
+        if (f < 0) continue;
+        const RPoint p = level.Position(i, j);
+        for (const Link& l : kLinks)
+          if (!Visible(p, RPoint(p.x + l.dc * level.dx, p.y + l.dr * level.dy))) f |= l.bit;
+      }
+  }
+
+  // Regions that reach no fixed node and no datum become orphans. False when
+  // the user cancelled.
+  bool FindOrphans(Level& level, CGrdProgress& progress, const char* text) {
+    progress.SetText(text);
+    const int R = level.R, K = level.K;
+    std::vector<signed char> marks(static_cast<size_t>(R) * K, 0);
+    std::deque<std::pair<int, int>> queue;
+    int counter = 0;
+    auto mark = [&](int i, int j) -> signed char& { return marks[static_cast<size_t>(i) * K + j]; };
+    for (int i = 0; i < R; ++i)
+      for (int j = 0; j < K; ++j)
+        if (level.Flag(i, j) < 0) {
+          mark(i, j) = 1;
+          ++counter;
+          queue.emplace_back(i, j);
+        }
+    auto flood = [&]() {
+      static const int kStep[4][3] = {{1, 0, 512}, {0, 1, 32}, {-1, 0, 4}, {0, -1, 64}};
+      while (!queue.empty()) {
+        const auto [i, j] = queue.front();
+        queue.pop_front();
+        for (const auto& s : kStep) {
+          const int a = i + s[0], b = j + s[1];
+          if (a < 0 || a >= R || b < 0 || b >= K) continue;
+          const std::int32_t f = level.Flag(a, b);
+          if (mark(a, b) != 0 || f < 0 || (f & s[2])) continue;
+          mark(a, b) = mark(i, j);
+          ++counter;
+          queue.emplace_back(a, b);
+        }
+        if (!progress.SetProgress(counter, R * K)) return false;
+      }
+      return true;
+    };
+    if (!flood()) return false;
+    std::vector<CDatum> found;
+    for (int i = 0; i < R; ++i)
+      for (int j = 0; j < K; ++j) {
+        if (mark(i, j) != 0) continue;
+        mark(i, j) = m_engine->Search(level.Position(i, j), found) ? 1 : -1;
+        ++counter;
+        queue.emplace_back(i, j);
+        if (!flood()) return false;
+      }
+    for (int i = 0; i < R; ++i)
+      for (int j = 0; j < K; ++j)
+        if (mark(i, j) != 1) level.Flag(i, j) = kOrphan;
+    return true;
+  }
+
+  bool Grid(CGrid& grid, CGrdProgress& progress);
+  bool CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress);
+
+ private:
+  CData& m_data;
+  Parameters m_p;
+  const FaultPolylines& m_polylines;
+  const CBreakLines& m_breaklines;
+  double m_xMin, m_xMax, m_yMin, m_yMax;
+  int m_rows, m_cols;
+  CAnisotropy m_anisotropy;
+  double m_A, m_B, m_C;
+  std::vector<double> m_residuals;
+  std::unique_ptr<CSearchEngine> m_engine;
+  CFaultTree m_tree;
+};
+
+bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
+  const int rows = m_rows, cols = m_cols;
+  const int n = m_data.nActive();
+  const int h = std::max(2, static_cast<int>(std::floor(std::sqrt(n / 5.0))));
+  const int m = 2 * h;
+  int c = cols, r = rows;
+  while (c >= m && r >= m) c /= 2, r /= 2;
+  c = std::max(2, c);
+  r = std::max(2, r);
+  int t = std::min(cols, c), u = std::min(rows, r);
+  int passCount = 0;
+  for (long long uu = u, tt = t; !(uu >= rows && tt >= cols); uu = 2 * uu + 1, tt = 2 * tt + 1) ++passCount;
+  passCount = std::max(1, passCount);
+
+  CDoubleArray2D valueArray(rows, cols);
+  double* values = valueArray.At(0, 0);
+  Level level;
+  level.xMin = m_xMin;
+  level.yMin = m_yMin;
+  double dxOld = 0, dyOld = 0;
+  char text[128];
+  for (int w = 1; w <= passCount; ++w) {
+    std::snprintf(text, sizeof text, "Gridding using minimum curvature: pass %d of %d...", w, passCount);
+    progress.SetText(text);
+    progress.Restart();
+    const int R = std::min(2 * u + 1, rows), K = std::min(2 * t + 1, cols);
+    const int Rold = u, Kold = t;
+    level.R = R;
+    level.K = K;
+    level.dx = (m_xMax - m_xMin) / (K - 1);
+    level.dy = (m_yMax - m_yMin) / (R - 1);
+    if (w > 1) {
+      for (int i = R - 1; i >= 0; --i) {
+        const int F = std::min(Rold - 1, static_cast<int>(std::floor(i * level.dy / dyOld + 0.5)));
+        for (int j = K - 1; j >= 0; --j) {
+          const int G = std::min(Kold - 1, static_cast<int>(std::floor(j * level.dx / dxOld + 0.5)));
+          values[static_cast<size_t>(i) * cols + j] = values[static_cast<size_t>(F) * cols + G];
+        }
+      }
+    }
+    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    SnapData(level, values, nullptr, nullptr, Faulted());
+    SnapBreakLines(level, values, Faulted());
+    if (Faulted()) {
+      SetLinkBits(level);
+      if (w == passCount &&
+          !FindOrphans(level, progress, "Gridding using minimum curvature: checking for orphan grid nodes..."))
+        return false;
+    }
+    const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
+    const SolveResult result = Solve(level, values, cols, m_p, tau, w, passCount, progress);
+    if (result == STOPPED) return false;
+    if (result == NOT_CONVERGED) return GRD_REPORT(25026);
+    dxOld = level.dx;
+    dyOld = level.dy;
+    u = R;
+    t = K;
+  }
+  progress.SetText("Gridding using minimum curvature: filling the grid...");
+  progress.Restart();
+  const CGridNodes nodes(grid);
+  const double blank = grid.GetBlankVal();
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      if (level.Flag(i, j) == kOrphan && Faulted()) {
+        grid.SetNode(i, j, blank);
+      } else {
+        grid.SetNode(i, j, Plane(nodes.X(j), nodes.Y(i)) + values[static_cast<size_t>(i) * cols + j]);
+      }
+    }
+  return true;
+}
+
+bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
+  const int R = m_rows, K = m_cols;
+  CDoubleArray2D valueArray(R, K);
+  double* values = valueArray.At(0, 0);
+  Level level;
+  level.R = R;
+  level.K = K;
+  level.xMin = m_xMin;
+  level.yMin = m_yMin;
+  // One geometry for origin, spacing and bounds: the grid the validation
+  // stands for.
+  level.dx = (m_xMax - m_xMin) / (K - 1);
+  level.dy = (m_yMax - m_yMin) / (R - 1);
+  std::vector<CResult>& all = results.Results();
+  const int count = static_cast<int>(all.size());
+  const int nActive = m_data.nActive();
+  for (int index = 1; index <= count; ++index) {
+    CResult& r = all[static_cast<size_t>(index - 1)];
+    const double X = r.X(), Y = r.Y();
+    if (X < m_xMin || X > m_xMax || Y < m_yMin || Y > m_yMax) {
+      r.Deactivate(-1);
+      continue;
+    }
+    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    SnapData(level, values, &r, &rules, false);
+    SnapBreakLines(level, values, false);
+    if (Faulted()) {
+      SetLinkBits(level);
+      if (!FindOrphans(level, progress, "Cross validation using minimum curvature: checking for orphan grid nodes..."))
+        return false;
+    }
+    const SolveResult result = Solve(level, values, K, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
+    if (result == SOLVED) {
+      double gx = (X - m_xMin) / level.dx, gy = (Y - m_yMin) / level.dy;
+      int column = static_cast<int>(std::floor(gx)), row = static_cast<int>(std::floor(gy));
+      double fx = gx - column, fy = gy - row;
+      if (column > K - 2) column = K - 2, fx = 1;
+      if (row > R - 2) row = R - 2, fy = 1;
+      if (Faulted() && (level.Flag(row, column) == kOrphan || level.Flag(row, column + 1) == kOrphan ||
+                        level.Flag(row + 1, column + 1) == kOrphan || level.Flag(row + 1, column) == kOrphan)) {
+        r.Deactivate(-3);
+      } else {
+        if (fx < 0 || fx > 1 || fy < 0 || fy > 1) GRD_THROW(-1);
+        auto v = [&](int i, int j) { return values[static_cast<size_t>(i) * K + j]; };
+        const double e = (1 - fx) * (1 - fy) * v(row, column) + fx * (1 - fy) * v(row, column + 1) +
+                         fx * fy * v(row + 1, column + 1) + fy * (1 - fx) * v(row + 1, column) + Plane(X, Y);
+        r.E(e);
+        r.R(e - r.Z());
+        r.N(nActive);
+      }
+    } else {
+      r.Deactivate(-4);
+    }
+    if (!progress.SetProgress(index - 1, count)) return false;
+  }
+  return true;
+}
+
+void CheckParameters(CData& data, double maxResidual, int maxIterations, double ratio, double internalTension,
+                     double boundaryTension, double relaxation) {
+  CheckData(data, 3, __FILE__);
+  const double zRange = data.ZRange();
+  GRD_FRAME_CHECK(zRange * DBL_EPSILON <= maxResidual);
+  GRD_FRAME_CHECK(maxResidual <= zRange);
+  GRD_FRAME_CHECK(maxIterations >= 1);
+  GRD_FRAME_CHECK(maxIterations <= 2147483646);
+  CheckRatio(ratio, __FILE__);
+  GRD_FRAME_CHECK(internalTension >= 0);
+  GRD_FRAME_CHECK(internalTension <= 1);
+  GRD_FRAME_CHECK(boundaryTension >= 0);
+  GRD_FRAME_CHECK(boundaryTension <= 1);
+  GRD_FRAME_CHECK(relaxation > 0);
+  GRD_FRAME_CHECK(relaxation < 2);
+}
+
+}  // namespace
+
+bool MinimumCurvature_Grid(CGrid& grid, CData& data, double maxResidual, int maxIterations, double anisotropyRatio,
+                           double internalTension, double boundaryTension, double relaxation, CFaults& faults,
+                           CBreakLines& breaklines) {
+  CheckGridGeometry(grid, 4, __FILE__);
+  CheckParameters(data, maxResidual, maxIterations, anisotropyRatio, internalTension, boundaryTension, relaxation);
+  const FaultPolylines polylines = MakeFaultPolylines(faults);
+  CheckBreakLines(breaklines, nullptr, __FILE__);
+  if (!CheckGridSpacing(grid)) return false;
+
+  CGrdProgress progress("Gridding using minimum curvature: intializing...", 1, 300);
+  const Parameters p{maxResidual, maxIterations, anisotropyRatio, internalTension, boundaryTension, relaxation};
+  CMinimumCurvature mc(data, p, polylines, breaklines, grid.GetXMin(), grid.GetXMax(), grid.GetYMin(),
+                       grid.GetYMax(), grid.GetNRow(), grid.GetNCol());
+  if (mc.Faulted() && !mc.SetUp()) return false;
+  return mc.Grid(grid, progress);
+}
+
+bool MinimumCurvature_CrossValidation(CResults& results, CCrossValidationRules& rules, CData& data, CGridGeom& geom,
+                                      double maxResidual, int maxIterations, double anisotropyRatio,
+                                      double internalTension, double boundaryTension, double relaxation,
+                                      CFaults& faults, CBreakLines& breaklines) {
+  GRD_FRAME_CHECK(rules.IsValid());
+  GRD_FRAME_CHECK(geom.nRow >= 4 && geom.nRow < CGrid::kMaxValidDim);
+  GRD_FRAME_CHECK(geom.nCol >= 4 && geom.nCol < CGrid::kMaxValidDim);
+  GRD_FRAME_CHECK(geom.xMin <= geom.xMax);
+  GRD_FRAME_CHECK(geom.yMin <= geom.yMax);
+  CheckParameters(data, maxResidual, maxIterations, anisotropyRatio, internalTension, boundaryTension, relaxation);
+  const FaultPolylines polylines = MakeFaultPolylines(faults);
+  CheckBreakLines(breaklines, nullptr, __FILE__);
+  if (!(geom.xMin < geom.xMax)) return GRD_REPORT(25009, "Grid");
+  if (!(geom.yMin < geom.yMax)) return GRD_REPORT(25010, "Grid");
+  if (!SelectValidationPoints(results, data, rules)) return false;
+
+  CGrdProgress progress("Cross validation using minimum curvature...", 1, 300);
+  progress.SetFraction(0);
+  const Parameters p{maxResidual, maxIterations, anisotropyRatio, internalTension, boundaryTension, relaxation};
+  CMinimumCurvature mc(data, p, polylines, breaklines, geom.xMin, geom.xMax, geom.yMin, geom.yMax, geom.nRow,
+                       geom.nCol);
+  if (mc.Faulted() && !mc.SetUp()) return false;
+  return mc.CrossValidate(results, rules, progress);
+}
+
+}  // namespace grd

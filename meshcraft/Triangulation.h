@@ -1,0 +1,23 @@
+// Triangulation with linear interpolation: every node inside a Delaunay
+// triangle of the data takes the value of the triangle's plane.
+#pragma once
+
+#include "meshcraft/Anisotropy.h"
+#include "meshcraft/CrossValidation.h"
+#include "meshcraft/Data.h"
+#include "meshcraft/DelaunayTriangulation.h"
+#include "meshcraft/Grid.h"
+
+namespace grd {
+
+bool Triangulation_Grid(CGrid& grid, CData& data, double angle, double ratio, CTriangulation* triangulation);
+bool Triangulation_CrossValidation(CResults& results, CCrossValidationRules& rules, CData& data, double angle,
+                                   double ratio);
+
+// Records of the active data (transformed by the anisotropy), prepared for a
+// build; with a result, its own datum and its neighbourhood are left out.
+// Returns the normalisation scale.
+double MakeTriRecords(const CData& data, const CAnisotropy& anisotropy, const CResult* leaveOut,
+                      const CCrossValidationRules* rules, std::vector<TriPoint>& records);
+
+}  // namespace grd
