@@ -49,12 +49,7 @@ std::vector<CUndoDocument*>& DocumentList()
   return docs;
 }
 
-[[noreturn]] void InternalError(int line)
-{
-  g_errFile = __FILE__;
-  g_errLine = line;
-  ThrowError(-1);
-}
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt(__FILE__, line); }
 
 UndoTransaction* NewTransaction(int nameId)
 {
@@ -129,6 +124,13 @@ class ReplayDocScope {
 };
 
 }  // namespace
+
+void ThrowInternalErrorAt(const char* source, int line)
+{
+  g_errFile = source;
+  g_errLine = line;
+  ThrowError(-1);
+}
 
 // ---------------------------------------------------------------------------
 // Documents

@@ -164,6 +164,10 @@ class CUndoDocument {
 // when there is none or it keeps no journal.
 CUndoDocument* GetCurrentUndoDocument();
 
+// The internal error (message 5000) of the journal and the object model,
+// reported with the given source and line; abandons the command.
+[[noreturn]] void ThrowInternalErrorAt(const char* source, int line);
+
 // --- Transactions --------------------------------------------------------------
 bool BeginUndo(int nameId);
 bool EndUndo(bool keep);

@@ -11,12 +11,7 @@
 
 namespace {
 
-[[noreturn]] void InternalError(int line)
-{
-  g_errFile = __FILE__;
-  g_errLine = line;
-  ThrowError(-1);
-}
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt(__FILE__, line); }
 
 struct BlockData {
   void* block;
@@ -61,7 +56,9 @@ void ReleaseBlock(const UndoEntry&, BYTE* data)
 bool ReplayString(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   CString* s = static_cast<CString*>(e.target);
-  std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(e.length - 1));
+  std::string text;
+  if (e.length > 1)
+    text.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(e.length - 1));
   if (!RecordUndoString(s))
     return false;
   *s = text.c_str();

@@ -192,10 +192,7 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
   a->m_length = m_length;
   a->m_area = m_area;
   a->m_clockwise = m_clockwise;
-  if (target) {
-    target->InsertAfter(nullptr, a);
-    RecordUndoObjectInsertion(a);
-  }
+  AppendRecorded(target, a);
   for (DL_Text* label : {m_labels.pid, m_labels.sid}) {
     if (!label)
       continue;

@@ -46,10 +46,7 @@ DisplayObject* DL_Text::Clone(CDisplayList* target)
   t->m_labelFlags = m_labelFlags;
   t->m_text = m_text;
   t->m_font = m_font;
-  if (target) {
-    target->InsertAfter(nullptr, t);
-    RecordUndoObjectInsertion(t);
-  }
+  AppendRecorded(target, t);
   return t;
 }
 

@@ -25,12 +25,7 @@ std::shared_mutex& ModelMutex()
 }
 thread_local int t_writeDepth = 0;
 
-[[noreturn]] void InternalError(int line)
-{
-  g_errFile = "DisplayList";
-  g_errLine = line;
-  ThrowError(-1);
-}
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("DisplayList", line); }
 
 }  // namespace
 
@@ -62,7 +57,7 @@ CModelReadScope::~CModelReadScope()
 // Construction
 
 CDisplayList::CDisplayList(WORD ownerKind, void* owner)
-    : CObList(10), m_state(owner ? 0 : DLS_NO_OWNER), m_showKinds(0), m_ownerKind(ownerKind), m_pOwner(owner)
+    : CObList(10), m_state(owner ? 0u : static_cast<DWORD>(DLS_NO_OWNER)), m_showKinds(0), m_ownerKind(ownerKind), m_pOwner(owner)
 {
   SetPickTolerance(50, 50);
   RectSetEmpty(&m_extent);

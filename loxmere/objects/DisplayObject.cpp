@@ -22,12 +22,7 @@ const int kKindRanks[DOK_COUNT] = {0, 3, 8, 14, 9, 10, 13, 4, 2, 5, 7, 12, 1, 6,
 thread_local CObjectStreamContext* t_streamContext = nullptr;
 ShapeWrapperFactory g_shapeWrapperFactory = nullptr;
 
-[[noreturn]] void InternalError(int line)
-{
-  g_errFile = "DisplayObject";
-  g_errLine = line;
-  ThrowError(-1);
-}
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("DisplayObject", line); }
 
 }  // namespace
 

@@ -8,12 +8,7 @@
 
 namespace {
 
-[[noreturn]] void InternalError(int line)
-{
-  g_errFile = __FILE__;
-  g_errLine = line;
-  ThrowError(-1);
-}
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt(__FILE__, line); }
 
 struct RectData {
   DisplayObject* obj;
@@ -49,6 +44,19 @@ void PlaceBefore(CDisplayList* list, DisplayObject* obj, DisplayObject* follower
     list->MoveObjectTo(obj, nullptr, follower, -1);
   else
     list->MoveObjectTo(obj, nullptr, nullptr, 1);
+}
+
+// The object's position in its list (looked up when null); an object in no
+// list, or not found, is the internal error.
+POSITION PositionOf(DisplayObject* obj, POSITION position)
+{
+  if (!obj->m_pList)
+    InternalError(__LINE__);
+  if (!position)
+    position = obj->m_pList->FindObject(obj);
+  if (!position)
+    InternalError(__LINE__);
+  return position;
 }
 
 DisplayObject* FollowerOf(CDisplayList* list, POSITION pos)
@@ -144,6 +152,14 @@ bool RecordUndoTransform(DisplayObject* obj)
   return RecordUndoBytes(obj->m_pTransform, static_cast<int>(sizeof(CAffine2D)));
 }
 
+void AppendRecorded(CDisplayList* target, DisplayObject* obj)
+{
+  if (!target)
+    return;
+  target->InsertAfter(nullptr, obj);
+  RecordUndoObjectInsertion(obj);
+}
+
 bool RecordUndoObjectInsertion(DisplayObject* obj)
 {
   return AddUndoEntry(obj->IsBoundaryObject() ? UNDO_INSERT_BOUNDARY : UNDO_INSERT_OBJECT, obj,
@@ -153,12 +169,7 @@ bool RecordUndoObjectInsertion(DisplayObject* obj)
 bool RecordUndoObjectOrder(DisplayObject* obj, POSITION position)
 {
   CDisplayList* list = obj->m_pList;
-  if (!list)
-    InternalError(__LINE__);
-  if (!position)
-    position = list->FindObject(obj);
-  if (!position)
-    InternalError(__LINE__);
+  position = PositionOf(obj, position);
   PlaceData d{list, FollowerOf(list, position)};
   return AddUndoEntry(UNDO_OBJECT_ORDER, obj, &d, sizeof d);
 }
@@ -180,12 +191,7 @@ bool RecordUndoListOrder(CDisplayList* list, bool selectedOnly)
 bool UndoableRemoveObject(DisplayObject* obj, POSITION position)
 {
   CDisplayList* list = obj->m_pList;
-  if (!list)
-    InternalError(__LINE__);
-  if (!position)
-    position = list->FindObject(obj);
-  if (!position)
-    InternalError(__LINE__);
+  position = PositionOf(obj, position);
   list->OnRemovePosition(position);
   DL_Text* pid = obj->GetPIDLabel();
   DL_Text* sid = obj->GetSIDLabel();

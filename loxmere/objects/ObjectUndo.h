@@ -18,6 +18,9 @@ bool RecordUndoObjectFlags(DisplayObject* obj);
 bool RecordUndoTransform(DisplayObject* obj);
 // Kind 6 (38 for a boundary object): undone by removing the object again.
 bool RecordUndoObjectInsertion(DisplayObject* obj);
+// Appends a new object (a clone) to the list and records the insertion;
+// nothing without a list.
+void AppendRecorded(CDisplayList* target, DisplayObject* obj);
 // Kind 7: the object's place in its list (position null: looked up).
 bool RecordUndoObjectOrder(DisplayObject* obj, POSITION position);
 bool RecordUndoListOrder(CDisplayList* list, bool selectedOnly);
