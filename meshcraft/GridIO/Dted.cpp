@@ -47,8 +47,10 @@ bool FormatError(const char* file, const char* field, long offset) {
 }
 
 bool ReadDtedHeader(DtedHeader& h, CGrdFile& file) {
-  if (file.Read(h.bytes, kHeaderSize) != kHeaderSize) return false;
   const char* name = file.GetFileName();
+  // A cell too short for its header is reported (a silent failure would
+  // leave the user without a word).
+  if (file.Read(h.bytes, kHeaderSize) != kHeaderSize) return GRD_REPORT(25005, name);
   if (std::memcmp(h.bytes, "UHL", 3) || std::memcmp(h.bytes + 80, "DSI", 3) || std::memcmp(h.bytes + 728, "ACC", 3))
     return FormatError(name, "header signature", 0);
   h.nLat = FixedTextToInt(h.bytes + 361, 4);

@@ -187,7 +187,7 @@ bool ReadSdtsHeader(SdtsHeader& h, const char* path) {
   if (!mod.ReadString("XREF", "RSNM", h.refSystem, true)) return false;
   mod.ReadInt("XREF", "ZONE", h.zone, false);
   mod.ReadString("XREF", "HDAT", h.hDatum, false);
-  mod.ReadString("VATT", "VDAT", h.vDatum, false);
+  if (!mod.ReadString("VATT", "*VDAT", h.vDatum, false)) mod.ReadString("VATT", "VDAT", h.vDatum, false);
   mod.ReadString("XREF", "COMT", h.comment, false);
   if (!mod.OpenModule(path, "SPDM", true) || !mod.ReadRecord(true)) return false;
   int f, s, avail = 0;

@@ -1,0 +1,7 @@
+// Fuzz target of the tagged grid reader.
+#include "fuzz/fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Exercise(fuzz::Put("input.dsrb", data, size));
+  return 0;
+}

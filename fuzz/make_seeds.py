@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Seed corpora of the fuzz targets from the grid test fixtures."""
+import os
+import sys
+
+data = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'meshcraft', 'GridIO', 'tests', 'data')
+out = sys.argv[1]
+
+
+def seed(target, name, content):
+    d = os.path.join(out, target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(content)
+
+
+def read(*p):
+    with open(os.path.join(data, *p), 'rb') as f:
+        return f.read()
+
+
+for size in ('1x2', '2x1', '3x4'):
+    seed('tagged', size, read('grid_%s.dsrb' % size))
+    seed('binary', size, read('grid_%s.dsbb' % size))
+    seed('text', size, read('grid_%s.dsaa' % size))
+seed('usgsdem', 'quad', read('quad.dem'))
+seed('dted', 'cell', read('cell.dt1'))
+sep = b'\n@@\n'
+seed('gtopo30', 'tile', sep.join(read('gtopo30', 'W020N40.' + e) for e in ('HDR', 'STX', 'DEM')))
+mods = ('IDEN', 'IREF', 'LDEF', 'XREF', 'SPDM', 'DDOM', 'DDSH', 'CEL0')
+seed('sdts', 'utm', sep.join(read('sdts_utm', 'TR01%s.DDF' % m) for m in mods))
+seed('sdts', 'geo', sep.join(read('sdts_geo', 'TR02%s.DDF' % m) for m in mods))

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the grid reader fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
+# corpus made from the test fixtures. Fails when a target crashes.
+#   fuzz/run.sh [seconds per target]   (build folder: $LX_FUZZ_DIR or build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-4}"
+dir="${LX_FUZZ_DIR:-build-fuzz}"
+mkdir -p "$dir/obj" "$dir/corpus"
+CXX="clang++"
+command -v ccache >/dev/null && CXX="ccache clang++"
+flags=(-std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined
+       -fno-sanitize-recover=undefined -I. -Iplatform -Iloxmere)
+
+# The library sources the readers need: the grid I/O folder and, following
+# its includes, the core files it builds on.
+sources=$(python3 - <<'PY'
+import os, re
+todo = ['meshcraft/GrdStrings.cpp'] + [os.path.join('meshcraft/GridIO', f) for f in sorted(os.listdir('meshcraft/GridIO')) if f.endswith('.cpp')]
+seen, out = set(), []
+while todo:
+    src = todo.pop()
+    if src in seen or not os.path.exists(src):
+        continue
+    seen.add(src)
+    out.append(src)
+    for inc in re.findall(r'#include "([^"]+)\.h"', open(src).read()):
+        for root in ('', 'platform/'):
+            header = root + inc + '.h'
+            if os.path.exists(header):
+                todo.append(root + inc + '.cpp')
+                for inc2 in re.findall(r'#include "([^"]+)\.h"', open(header).read()):
+                    for r2 in ('', 'platform/'):
+                        if os.path.exists(r2 + inc2 + '.h'):
+                            todo.append(r2 + inc2 + '.cpp')
+print(' '.join(sorted(out)))
+PY
+)
+objects=()
+pids=()
+for src in $sources; do
+  obj="$dir/obj/$(echo "$src" | tr '/' '_').o"
+  objects+=("$obj")
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find meshcraft platform/win -name '*.h' -newer "$obj" | head -1)" ]; then
+    $CXX "${flags[@]}" -c "$src" -o "$obj" &
+    pids+=($!)
+    if ((${#pids[@]} >= $(nproc))); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  fi
+done
+for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
+pids=()
+
+python3 fuzz/make_seeds.py "$dir/corpus"
+targets=()
+for t in fuzz/fuzz_*.cpp; do
+  name=$(basename "$t" .cpp)
+  $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${objects[@]}" -lpthread -o "$dir/$name" &
+  pids+=($!)
+  targets+=("$name")
+done
+for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
+
+status=0
+run() {
+  local name=$1 corpus="$dir/corpus/${1#fuzz_}" work="$dir/work/${1#fuzz_}"
+  mkdir -p "$work"
+  if ! ASAN_OPTIONS=detect_leaks=1 "$dir/$name" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 \
+       -artifact_prefix="$dir/$name-" "$work" "$corpus" >"$dir/$name.log" 2>&1; then
+    echo "FUZZ FAILURE: $name (see $dir/$name.log)"
+    tail -30 "$dir/$name.log"
+    return 1
+  fi
+  echo "fuzz $name: $(grep -o 'Done [0-9]* runs' "$dir/$name.log" || echo ok)"
+}
+jobs=$(nproc); ((jobs > 4)) && jobs=4
+running=0
+for name in "${targets[@]}"; do
+  run "$name" &
+  running=$((running + 1))
+  if ((running >= jobs)); then wait -n || status=1; running=$((running - 1)); fi
+done
+while ((running > 0)); do wait -n || status=1; running=$((running - 1)); done
+exit $status
