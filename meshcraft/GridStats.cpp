@@ -124,6 +124,17 @@ const std::vector<std::int32_t>& CGridStatistics::ZCells() {
   return m_grid.*M().cells;
 }
 
+void ReportGridGeometry(CGrdReport& r, const CGrid& g) {
+  r.Printf("X Minimum:\t%.14G\n", g.GetXMin());
+  r.Printf("X Maximum:\t%.14G\n", g.GetXMax());
+  r.Printf("X Spacing:\t%.14G\n", g.GetXSize());
+  r.AppendText("\n");
+  r.Printf("Y Minimum:\t%.14G\n", g.GetYMin());
+  r.Printf("Y Maximum:\t%.14G\n", g.GetYMax());
+  r.Printf("Y Spacing:\t%.14G\n", g.GetYSize());
+  r.AppendText("\n");
+}
+
 void CGridStatistics::GenerateReport(CGrdReport& r, const char* title, bool compute) {
   CGrid& g = m_grid;
   r.SetTextColor(0);
@@ -153,14 +164,7 @@ void CGridStatistics::GenerateReport(CGrdReport& r, const char* title, bool comp
   r.AppendText("\n");
   r.Heading(3, "Grid Geometry");
   r.AppendText("\n");
-  r.Printf("X Minimum:\t%.14G\n", g.GetXMin());
-  r.Printf("X Maximum:\t%.14G\n", g.GetXMax());
-  r.Printf("X Spacing:\t%.14G\n", g.GetXSize());
-  r.AppendText("\n");
-  r.Printf("Y Minimum:\t%.14G\n", g.GetYMin());
-  r.Printf("Y Maximum:\t%.14G\n", g.GetYMax());
-  r.Printf("Y Spacing:\t%.14G\n", g.GetYSize());
-  r.AppendText("\n");
+  ReportGridGeometry(r, g);
   r.Heading(3, "Grid Statistics");
   r.AppendText("\n");
   r.Printf("Z Minimum:\t%.14G\n", ZMinimum());

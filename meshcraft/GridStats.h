@@ -60,4 +60,8 @@ class CGridStatistics {
   CGrid& m_grid;
 };
 
+// Writes the x and the y limits with the node spacing, each group followed by
+// an empty line, as the grid reports show them.
+void ReportGridGeometry(CGrdReport& report, const CGrid& grid);
+
 }  // namespace grd

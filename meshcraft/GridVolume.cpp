@@ -8,6 +8,7 @@
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdReport.h"
+#include "meshcraft/GridStats.h"
 
 namespace grd {
 namespace detail {
@@ -158,23 +159,24 @@ bool CGridVolume::Compute(bool storeDifference) {
         const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
         const detail::CutFill t1 = detail::TriangleCutFill(sw, se, nw, blank);
         const detail::CutFill t2 = detail::TriangleCutFill(ne, nw, se, blank);
+        // The surface areas of a triangle whose corners are all there, each
+        // piece steepened by the triangle's slope.
+        auto surface = [&](const detail::CutFill& t, double ddx, double ddy) {
+          const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+          results[SURFACE_POSITIVE] += t.positiveArea * w;
+          results[SURFACE_NEGATIVE] += t.negativeArea * w;
+        };
         if (se >= blank || nw >= blank) {
           results[AREA_BLANKED] += 1.0;
         } else {
-          if (sw >= blank) {
+          if (sw >= blank)
             results[AREA_BLANKED] += 0.5;
-          } else {
-            const double w1 = std::sqrt(1.0 + sx2 * (se - sw) * (se - sw) + sy2 * (nw - sw) * (nw - sw));
-            results[SURFACE_POSITIVE] += t1.positiveArea * w1;
-            results[SURFACE_NEGATIVE] += t1.negativeArea * w1;
-          }
-          if (ne >= blank) {
+          else
+            surface(t1, se - sw, nw - sw);
+          if (ne >= blank)
             results[AREA_BLANKED] += 0.5;
-          } else {
-            const double w2 = std::sqrt(1.0 + sx2 * (ne - nw) * (ne - nw) + sy2 * (ne - se) * (ne - se));
-            results[SURFACE_POSITIVE] += t2.positiveArea * w2;
-            results[SURFACE_NEGATIVE] += t2.negativeArea * w2;
-          }
+          else
+            surface(t2, ne - nw, ne - se);
         }
         results[VOL_CUT] += t1.cut + t2.cut;
         results[VOL_FILL] += t1.fill + t2.fill;
@@ -209,14 +211,7 @@ void ReportSurface(CGrdReport& r, const char* heading, const CGrid* grid, double
     r.Printf("Grid File Name: \t%s\n", grid->GetFileName());
     r.Printf("Grid Size: \t%d rows x %d columns\n", grid->GetNRow(), grid->GetNCol());
     r.AppendText("\n");
-    r.Printf("X Minimum:\t%.14G\n", grid->GetXMin());
-    r.Printf("X Maximum:\t%.14G\n", grid->GetXMax());
-    r.Printf("X Spacing:\t%.14G\n", grid->GetXSize());
-    r.AppendText("\n");
-    r.Printf("Y Minimum:\t%.14G\n", grid->GetYMin());
-    r.Printf("Y Maximum:\t%.14G\n", grid->GetYMax());
-    r.Printf("Y Spacing:\t%.14G\n", grid->GetYSize());
-    r.AppendText("\n");
+    ReportGridGeometry(r, *grid);
     r.Printf("Z Minimum:\t%.14G\n", grid->GetZMin());
     r.Printf("Z Maximum:\t%.14G\n", grid->GetZMax());
   }

@@ -204,22 +204,7 @@ TEST(GridSpectral, CosinePeaksAtItsFrequency) {
   EXPECT_EQ(out.GetZMax(), out.GetNode(hr, hc + u0));
 }
 
-TEST(GridSpectral, PeriodogramMatchesTheDirectSums) {
-  struct Case {
-    int nRow, nCol;
-  } cases[] = {{3, 3}, {4, 4}, {7, 9}, {8, 6}, {5, 12}, {11, 3}, {6, 41}};
-  for (const Case& k : cases) {
-    CGrid g = SampleGrid(k.nRow, k.nCol, -2, 5, 1, 3, Bumpy);
-    if (k.nRow > 4) {
-      g.BlankNode(1, 2);
-      g.BlankNode(k.nRow - 1, 0);
-    }
-    CGrid out = Periodogram(g);
-    ExpectMatches(out, DirectPeriodogram(g), "periodogram");
-  }
-}
-
-TEST(GridSpectral, CorrelogramMatchesTheDirectSums) {
+TEST(GridSpectral, MatchTheDirectSums) {
   struct Case {
     int nRow, nCol;
   } cases[] = {{3, 3}, {4, 4}, {7, 9}, {8, 6}, {5, 12}, {11, 3}, {6, 41}};
@@ -230,6 +215,7 @@ TEST(GridSpectral, CorrelogramMatchesTheDirectSums) {
       g.BlankNode(k.nRow - 1, 0);
       g.BlankNode(k.nRow / 2, k.nCol - 1);
     }
+    ExpectMatches(Periodogram(g), DirectPeriodogram(g), "periodogram");
     CGrid out = Correlogram(g);
     ExpectMatches(out, DirectCorrelogram(g), "correlogram");
     EXPECT_EQ(out.GetNode(HalfOf(k.nRow), HalfOf(k.nCol)), 1.0);
