@@ -2,11 +2,11 @@
 # Builds the grid reader fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
 # corpus made from the test fixtures. Fails when a target crashes.
-#   fuzz/run.sh [seconds per target]   (build folder: $LX_FUZZ_DIR or build-fuzz)
+#   fuzz/run.sh [seconds per target]   (build folder: $LX_FUZZ_DIR or build/fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-4}"
-dir="${LX_FUZZ_DIR:-build-fuzz}"
+dir="${LX_FUZZ_DIR:-build/fuzz}"
 mkdir -p "$dir/obj" "$dir/corpus"
 CXX="clang++"
 command -v ccache >/dev/null && CXX="ccache clang++"
