@@ -10,7 +10,9 @@
 #include "meshcraft/BreakLines.h"
 #include "meshcraft/CrossValidation.h"
 #include "meshcraft/Data.h"
+#include "meshcraft/GrdError.h"
 #include "meshcraft/Grid.h"
+#include "meshcraft/SearchEngine.h"
 #include "meshcraft/SearchRules.h"
 
 namespace grd {
@@ -108,5 +110,29 @@ inline bool IsLeftOut(const CDatum& d, const CResult& r, const CCrossValidationR
 }
 // Removes the left-out data, keeping the order of the rest.
 void RemoveLeftOut(std::vector<CDatum>& data, const CResult& r, const CCrossValidationRules& rules);
+
+// The cross-validation loop of the searching workers: for each result, the
+// search at its point (a failure deactivates it with -2, without a progress
+// report), the left-out data removed, then estimate(found, result) stores the
+// estimate or deactivates the result; progress after each. False when the
+// user cancels.
+template <class Estimate>
+bool CrossValidateBySearch(CResults& results, const CCrossValidationRules& rules, CSearchEngine& engine,
+                           CGrdProgress& progress, Estimate&& estimate) {
+  std::vector<CResult>& all = results.Results();
+  const int count = static_cast<int>(all.size());
+  std::vector<CDatum> found;
+  for (int k = 0; k < count; ++k) {
+    CResult& r = all[static_cast<size_t>(k)];
+    if (!engine.Search(RPoint(r.X(), r.Y()), found)) {
+      r.Deactivate(-2);
+      continue;
+    }
+    RemoveLeftOut(found, r, rules);
+    estimate(found, r);
+    if (!progress.SetProgress(k, count)) return false;
+  }
+  return true;
+}
 
 }  // namespace grd

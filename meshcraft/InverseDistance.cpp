@@ -55,10 +55,25 @@ class CInverseDistanceWeight {
   double m_Cap;
 };
 
-// The squared weighting distance: fault-aware when there are faults.
-double WeightDistance(CSpatialDomain& domain, const CAnisotropy& a, bool faults, const RPoint& p, const RPoint& q) {
-  return faults ? domain.Distance(p, q) : a.SquaredDistance(p, q);
-}
+// The weighting metric: the anisotropy of the weights, measured around the
+// faults when there are any.
+class CWeightingMetric {
+ public:
+  // False when the fault-aware domain could not be built (cancelled).
+  bool Initialize(double angle, double ratio, const FaultPolylines& polylines) {
+    m_Anisotropy.Set(angle, ratio);
+    m_Faults = !polylines.empty();
+    return m_Domain.Initialize(m_Anisotropy, polylines);
+  }
+  double SquaredDistance(const RPoint& p, const RPoint& q) {
+    return m_Faults ? m_Domain.Distance(p, q) : m_Anisotropy.SquaredDistance(p, q);
+  }
+
+ private:
+  CAnisotropy m_Anisotropy;
+  CSpatialDomain m_Domain;
+  bool m_Faults = false;
+};
 
 // Quadratic-form coefficients of an anisotropy, as it computes them.
 void QuadraticForm(const CAnisotropy& a, double& A, double& B, double& C) {
@@ -70,10 +85,10 @@ void QuadraticForm(const CAnisotropy& a, double& A, double& B, double& C) {
 
 // Weighted mean over a list of data; false when the weights sum to nothing.
 bool WeightedMean(const std::vector<CDatum>& list, const RPoint& p, const CInverseDistanceWeight& weight,
-                  CSpatialDomain& domain, const CAnisotropy& a, bool faults, double& estimate) {
+                  CWeightingMetric& metric, double& estimate) {
   double sw = 0, swz = 0;
   for (const CDatum& d : list) {
-    const double w = weight.Of(WeightDistance(domain, a, faults, p, RPoint(d.X(), d.Y())));
+    const double w = weight.Of(metric.SquaredDistance(p, RPoint(d.X(), d.Y())));
     sw += w;
     swz += w * d.Z();
   }
@@ -144,9 +159,8 @@ bool GridAllData(CGrid& grid, CData& data, double power, double smoothing, doubl
 bool GridAllDataFaults(CGrid& grid, CData& data, double power, double smoothing, double angle, double ratio,
                        const FaultPolylines& polylines) {
   CGrdProgress progress("Gridding using inverse distance...", 3, 300);
-  const CAnisotropy anisotropy(angle, ratio);
-  CSpatialDomain domain;
-  if (!domain.Initialize(anisotropy, polylines)) return false;
+  CWeightingMetric metric;
+  if (!metric.Initialize(angle, ratio, polylines)) return false;
   const CInverseDistanceWeight weight(power, smoothing, ratio, true);
   progress.SetText("Gridding using inverse distance: filling the grid...");
   const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
@@ -155,7 +169,7 @@ bool GridAllDataFaults(CGrid& grid, CData& data, double power, double smoothing,
   for (int i = 0; i < nRow; ++i)
     for (int j = 0; j < nCol; ++j) {
       double z;
-      const bool ok = WeightedMean(data.Active(), RPoint(nodes.X(j), nodes.Y(i)), weight, domain, anisotropy, true, z);
+      const bool ok = WeightedMean(data.Active(), RPoint(nodes.X(j), nodes.Y(i)), weight, metric, z);
       grid.SetNode(i, j, ok ? z : blank);
       if (!progress.SetProgress(i * nCol + j, nRow * nCol)) return false;
     }
@@ -169,10 +183,8 @@ bool GridSearch(CGrid& grid, CData& data, const CSearch& search, double power, d
   progress.Restart();
   CSearchEngine engine(search, data);
   if (!engine.Initialize(polylines, breaklines)) return false;
-  const CAnisotropy anisotropy(angle, ratio);
-  CSpatialDomain domain;
-  if (!domain.Initialize(anisotropy, polylines)) return false;
-  const bool faults = !polylines.empty();
+  CWeightingMetric metric;
+  if (!metric.Initialize(angle, ratio, polylines)) return false;
   progress.SetText("Gridding using inverse distance with a sector search: filling the grid...");
   const CInverseDistanceWeight weight(power, smoothing, ratio, false);
   const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
@@ -187,7 +199,7 @@ bool GridSearch(CGrid& grid, CData& data, const CSearch& search, double power, d
         continue;
       }
       double z;
-      grid.SetNode(i, j, WeightedMean(found, p, weight, domain, anisotropy, faults, z) ? z : blank);
+      grid.SetNode(i, j, WeightedMean(found, p, weight, metric, z) ? z : blank);
       if (!progress.SetProgress(i * nCol + j, nRow * nCol)) return false;
     }
   return true;
@@ -196,10 +208,8 @@ bool GridSearch(CGrid& grid, CData& data, const CSearch& search, double power, d
 // V1: all data.
 bool ValidateAllData(CResults& results, const CCrossValidationRules& rules, CData& data, double power,
                      double smoothing, double angle, double ratio, const FaultPolylines& polylines) {
-  const CAnisotropy anisotropy(angle, ratio);
-  CSpatialDomain domain;
-  if (!domain.Initialize(anisotropy, polylines)) return false;
-  const bool faults = !polylines.empty();
+  CWeightingMetric metric;
+  if (!metric.Initialize(angle, ratio, polylines)) return false;
   CGrdProgress progress("Cross-validation using inverse distance...", 3, 300);
   const CInverseDistanceWeight weight(power, smoothing, ratio, false);
   const std::vector<CDatum>& list = data.Active();
@@ -212,7 +222,7 @@ bool ValidateAllData(CResults& results, const CCrossValidationRules& rules, CDat
     double sw = 0, swz = 0;
     for (const CDatum& d : list) {
       if (IsLeftOut(d, r, rules)) continue;
-      const double w = weight.Of(WeightDistance(domain, anisotropy, faults, p, RPoint(d.X(), d.Y())));
+      const double w = weight.Of(metric.SquaredDistance(p, RPoint(d.X(), d.Y())));
       sw += w;
       swz += w * d.Z();
     }
@@ -234,38 +244,25 @@ bool ValidateSearch(CResults& results, const CCrossValidationRules& rules, CData
                     const CBreakLines& breaklines) {
   CSearchEngine engine(search, data);
   if (!engine.Initialize(polylines, breaklines)) return false;
-  const CAnisotropy anisotropy(angle, ratio);
-  CSpatialDomain domain;
-  if (!domain.Initialize(anisotropy, polylines)) return false;
-  const bool faults = !polylines.empty();
+  CWeightingMetric metric;
+  if (!metric.Initialize(angle, ratio, polylines)) return false;
   CGrdProgress progress("Cross-validation using inverse distance...", 3, 300);
   progress.Restart();
   const CInverseDistanceWeight weight(power, smoothing, ratio, false);
-  std::vector<CResult>& all = results.Results();
-  const int count = static_cast<int>(all.size());
-  std::vector<CDatum> found;
-  for (int k = 0; k < count; ++k) {
-    CResult& r = all[static_cast<size_t>(k)];
-    const RPoint p(r.X(), r.Y());
-    if (!engine.Search(p, found)) {
-      r.Deactivate(-2);
-      continue;
-    }
-    RemoveLeftOut(found, r, rules);
+  const int minimum = search.minTotalData;
+  return CrossValidateBySearch(results, rules, engine, progress, [&](std::vector<CDatum>& found, CResult& r) {
     const int m = static_cast<int>(found.size());
     double z;
-    if (m <= search.minTotalData) {
+    if (m <= minimum) {
       r.Deactivate(-3);
-    } else if (WeightedMean(found, p, weight, domain, anisotropy, faults, z)) {
+    } else if (WeightedMean(found, RPoint(r.X(), r.Y()), weight, metric, z)) {
       r.E(z);
       r.R(z - r.Z());
       r.N(m);
     } else {
       r.Deactivate(-4);
     }
-    if (!progress.SetProgress(k, count)) return false;
-  }
-  return true;
+  });
 }
 
 // Steps 2 to 9 of both entry points; returns the validated rules.

@@ -147,26 +147,15 @@ bool MovingAverage_CrossValidation(CResults& results, CCrossValidationRules& rul
   const CSearch search = MakeSearch(data, angle, radius1, radius2, minData);
   CSearchEngine engine(search, data);
   if (!engine.Initialize(MakeFaultPolylines(CFaults()), breaklines)) return false;
-  std::vector<CResult>& all = results.Results();
-  const int count = static_cast<int>(all.size());
-  std::vector<CDatum> found;
-  for (int k = 0; k < count; ++k) {
-    CResult& r = all[static_cast<size_t>(k)];
-    if (!engine.Search(RPoint(r.X(), r.Y()), found)) {
-      r.Deactivate(-2);
-      continue;
-    }
-    RemoveLeftOut(found, r, rules);
+  return CrossValidateBySearch(results, rules, engine, progress, [minData](std::vector<CDatum>& found, CResult& r) {
     if (static_cast<int>(found.size()) < minData) {
       r.Deactivate(-3);
-    } else {
-      r.E(Mean(found));
-      r.R(r.E() - r.Z());
-      r.N(static_cast<int>(found.size()));
+      return;
     }
-    if (!progress.SetProgress(k, count)) return false;
-  }
-  return true;
+    r.E(Mean(found));
+    r.R(r.E() - r.Z());
+    r.N(static_cast<int>(found.size()));
+  });
 }
 
 }  // namespace grd

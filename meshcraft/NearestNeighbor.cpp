@@ -77,26 +77,16 @@ bool NearestNeighbor_CrossValidation(CResults& results, CCrossValidationRules& r
   CSearchEngine engine(search, data);
   if (!engine.Initialize(polylines, breaklines)) return false;
 
-  std::vector<CResult>& all = results.Results();
-  const int count = static_cast<int>(all.size());
-  std::vector<CDatum> found;
-  for (int k = 0; k < count; ++k) {
-    CResult& r = all[static_cast<size_t>(k)];
-    if (!engine.Search(RPoint(r.X(), r.Y()), found)) {
-      r.Deactivate(-2);
-      continue;
-    }
-    RemoveLeftOut(found, r, rules);
+  return CrossValidateBySearch(results, rules, engine, progress, [](std::vector<CDatum>& found, CResult& r) {
     if (found.empty()) {
       r.Deactivate(-3);
-    } else {
-      r.E(found.front().Z());
-      r.N(1);
-      r.R(r.E() - r.Z());
+      return;
     }
-    if (!progress.SetProgress(k, count)) return false;
-  }
-  return true;
+    // The first left runs from the farther to the nearer.
+    r.E(found.front().Z());
+    r.N(1);
+    r.R(r.E() - r.Z());
+  });
 }
 
 }  // namespace grd
