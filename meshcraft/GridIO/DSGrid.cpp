@@ -77,17 +77,6 @@ bool PrepareRead(CGrid& grid, const DsHeader& h, const char* path, int format, c
   return CheckResultSize(w);
 }
 
-void DiscardFile(CGrdFile& file, const char* path) {
-  try {
-    file.Close();
-  } catch (int) {
-  }
-  try {
-    DeleteGrdFile(path);
-  } catch (int) {
-  }
-}
-
 bool WriteAll(int fd, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GrdFile.h"
 #include "meshcraft/GrdUtil.h"
 
 namespace grd {
@@ -243,6 +244,17 @@ bool CharStream::Match(const char* literal) {
   if (Fill(n) < n || std::memcmp(m_buffer.data() + m_pos, literal, n) != 0) return false;
   m_pos += n;
   return true;
+}
+
+void DiscardFile(CGrdFile& file, const char* path) {
+  try {
+    file.Close();
+  } catch (int) {
+  }
+  try {
+    DeleteGrdFile(path);
+  } catch (int) {
+  }
 }
 
 long ReadFilePrefix(const char* path, long offset, void* buffer, long n) {

@@ -12,6 +12,8 @@
 
 namespace grd {
 
+class CGrdFile;
+
 // A validated window: the file rows and columns read and the result's size.
 struct ReadWindow {
   int firstRow, lastRow, rowStep;
@@ -74,6 +76,9 @@ class CharStream {
   long m_base;
   bool m_eof = false;
 };
+
+// Closes and deletes a partly written file; failures are not reported.
+void DiscardFile(CGrdFile& file, const char* path);
 
 // Reads up to n bytes at offset of a file with plain system calls; -1 when
 // the file cannot be opened. Never throws (used by the format tests).

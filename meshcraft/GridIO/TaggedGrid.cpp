@@ -28,18 +28,6 @@ void ReadGridSection(const unsigned char* p, GridSection& s) {
   for (int i = 0; i < 8; ++i) std::memcpy(d[i], p + 8 + 8 * i, 8);
 }
 
-// Closes and deletes a partly written file; failures are not reported.
-void DiscardFile(CGrdFile& file, const char* path) {
-  try {
-    file.Close();
-  } catch (int) {
-  }
-  try {
-    DeleteGrdFile(path);
-  } catch (int) {
-  }
-}
-
 // Opens the file, checks the header section and reads the grid section into
 // the grid; reports and returns false on failure.
 bool ReadHeaderOpen(CGrdTaggedFile& file, const char* path, CGrid& grid) {
