@@ -66,6 +66,22 @@ void CheckDispatch(const CSearch& search, const char* unit) {
   if (search.sectorSearch != 0 && search.sectorSearch != 1) RaiseFrameError(unit, __LINE__);
 }
 
+CSearch OneSectorSearch(double angle, double radius1, double radius2, int maxPerSector, int minTotalData,
+                        int maxTotalData, const char* unit) {
+  CSearch search;
+  search.sectorSearch = 1;
+  search.angle = angle;
+  search.radius1 = radius1;
+  search.radius2 = radius2;
+  search.nSectors = 1;
+  search.maxPerSector = maxPerSector;
+  search.maxEmptySectors = 0;
+  search.minTotalData = minTotalData;
+  search.maxTotalData = maxTotalData;
+  if (!search.IsValid()) RaiseFrameError(unit, __LINE__);
+  return search;
+}
+
 bool SelectValidationPoints(CResults& results, const CData& data, const CCrossValidationRules& rules) {
   if (results.LoadRandomSubset(data, rules)) return true;
   return GRD_REPORT(0, "No validation points selected.");

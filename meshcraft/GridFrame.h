@@ -43,6 +43,10 @@ void CheckRatio(double ratio, const char* unit);
 void CheckBreakLines(const CBreakLines& breaklines, const CSearch* search, const char* unit);
 // Internal error unless sectorSearch is 0 or 1.
 void CheckDispatch(const CSearch& search, const char* unit);
+// A sector search of one sector over the whole ellipse, no empty sector
+// allowed, made by a method for itself (internal error when not valid).
+CSearch OneSectorSearch(double angle, double radius1, double radius2, int maxPerSector, int minTotalData,
+                        int maxTotalData, const char* unit);
 // Chooses the validation points; reports "No validation points selected."
 // and returns false when there is none.
 bool SelectValidationPoints(CResults& results, const CData& data, const CCrossValidationRules& rules);

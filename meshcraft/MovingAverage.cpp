@@ -40,18 +40,7 @@ void CheckArguments(CData& data, double angle, double radius1, double radius2, i
 }
 
 CSearch MakeSearch(const CData& data, double angle, double radius1, double radius2, int minData) {
-  CSearch search;
-  search.sectorSearch = 1;
-  search.angle = angle;
-  search.radius1 = radius1;
-  search.radius2 = radius2;
-  search.nSectors = 1;
-  search.maxPerSector = data.nActive();
-  search.maxEmptySectors = 0;
-  search.minTotalData = minData;
-  search.maxTotalData = data.nActive();
-  GRD_FRAME_CHECK(search.IsValid());
-  return search;
+  return OneSectorSearch(angle, radius1, radius2, data.nActive(), minData, data.nActive(), __FILE__);
 }
 
 double Mean(const std::vector<CDatum>& list) {

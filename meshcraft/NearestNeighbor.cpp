@@ -20,18 +20,7 @@ CSearch CheckArguments(CData& data, double angle, double radius1, double radius2
   GRD_FRAME_CHECK(radius1 < limit);
   GRD_FRAME_CHECK(radius2 > DBL_MIN);
   GRD_FRAME_CHECK(radius2 < limit);
-  CSearch search;
-  search.sectorSearch = 1;
-  search.angle = angle;
-  search.radius1 = radius1;
-  search.radius2 = radius2;
-  search.nSectors = 1;
-  search.maxPerSector = maxData;
-  search.maxEmptySectors = 0;
-  search.minTotalData = maxData;
-  search.maxTotalData = maxData;
-  GRD_FRAME_CHECK(search.IsValid());
-  return search;
+  return OneSectorSearch(angle, radius1, radius2, maxData, maxData, maxData, __FILE__);
 }
 
 }  // namespace
