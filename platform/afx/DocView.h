@@ -9,33 +9,13 @@
 #include "afx/Collections.h"
 #include "afx/Object.h"
 #include "win/types.h"
+#include "afx/CmdTarget.h"
+#include "afx/Wnd.h"
 
 class CArchive;
 class CDocument;
 class CView;
 class CDocTemplate;
-
-class CCmdTarget : public CObject {
-  DECLARE_DYNAMIC(CCmdTarget)
- public:
-  CCmdTarget() = default;
-  ~CCmdTarget() override = default;
-  CCmdTarget(const CCmdTarget&) = delete;
-  CCmdTarget& operator=(const CCmdTarget&) = delete;
-};
-
-// A window. Without the window system this is only the common base of the
-// views and frames; the windowing layer gives it a widget.
-class CWnd : public CCmdTarget {
-  DECLARE_DYNAMIC(CWnd)
- public:
-  CWnd() = default;
-  ~CWnd() override = default;
-
-  HWND GetSafeHwnd() const { return m_hWnd; }
-
-  HWND m_hWnd = nullptr;
-};
 
 class CDocument : public CCmdTarget {
   DECLARE_DYNAMIC(CDocument)
@@ -81,6 +61,8 @@ class CView : public CWnd {
   ~CView() override;  // leaves its document's list of views
 
   CDocument* GetDocument() const { return m_pDocument; }
+  // Commands: the view's own map, then its document's.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {}
 

@@ -1,6 +1,6 @@
-// The class library (the part without windows): strings, run-time classes,
-// exceptions, files, the serialization archive, collections, documents,
-// views and the application object.
+// The class library: strings, run-time classes, exceptions, files, the
+// serialization archive, collections, documents, views, the application
+// object, command targets, windows, controls, dialogs and frames.
 #pragma once
 
 #include "win/win.h"

@@ -1,0 +1,965 @@
+#include "afx/Controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "afx/WndQt.h"
+
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+IMPLEMENT_DYNAMIC(CEdit, CWnd)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CListBox, CWnd)
+IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
+
+namespace {
+QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+
+// Push buttons that are the default button answer Enter in a dialog.
+class OwnerDrawButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+};
+}  // namespace
+
+namespace lxafx {
+QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QWidget* parent) {
+  const QString t = Q(text);
+  QWidget* w = nullptr;
+  if (cls.CompareNoCase("Static") == 0) {
+    auto* l = new QLabel(parent);
+    SetLabelText(l, t);
+    if ((style & 3) == SS_CENTER) l->setAlignment(Qt::AlignCenter);
+    if ((style & 3) == SS_RIGHT) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setWordWrap(false);
+    w = l;
+  } else if (cls.CompareNoCase("Edit") == 0) {
+    if (style & ES_MULTILINE) {
+      auto* e = new QPlainTextEdit(t, parent);
+      e->setReadOnly(style & ES_READONLY);
+      w = e;
+    } else {
+      auto* e = new QLineEdit(t, parent);
+      e->setReadOnly(style & ES_READONLY);
+      if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+      if ((style & 3) == ES_RIGHT) e->setAlignment(Qt::AlignRight);
+      if ((style & 3) == ES_CENTER) e->setAlignment(Qt::AlignCenter);
+      w = e;
+    }
+  } else if (cls.CompareNoCase("Button") == 0) {
+    switch (style & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE: {
+        auto* c = new QCheckBox(t, parent);
+        c->setTristate((style & BS_TYPEMASK) == BS_3STATE || (style & BS_TYPEMASK) == BS_AUTO3STATE);
+        w = c;
+        break;
+      }
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: {
+        auto* r = new QRadioButton(t, parent);
+        r->setAutoExclusive(false);  // groups are made by the dialog (WS_GROUP)
+        w = r;
+        break;
+      }
+      case BS_GROUPBOX: w = new QGroupBox(t, parent); break;
+      case BS_OWNERDRAW: w = new OwnerDrawButton(t, parent); break;
+      default: {
+        auto* b = new QPushButton(t, parent);
+        b->setAutoDefault(false);
+        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) b->setDefault(true);
+        w = b;
+        break;
+      }
+    }
+  } else if (cls.CompareNoCase("ComboBox") == 0) {
+    auto* c = new QComboBox(parent);
+    c->setEditable((style & 3) != CBS_DROPDOWNLIST);
+    if (c->isEditable()) c->setInsertPolicy(QComboBox::NoInsert);
+    if (style & CBS_SORT) c->setProperty("lxsort", true);
+    w = c;
+  } else if (cls.CompareNoCase("ListBox") == 0) {
+    auto* l = new QListWidget(parent);
+    if (style & LBS_EXTENDEDSEL)
+      l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    else if (style & LBS_MULTIPLESEL)
+      l->setSelectionMode(QAbstractItemView::MultiSelection);
+    if (style & LBS_SORT) l->setSortingEnabled(true);
+    w = l;
+  } else if (cls.CompareNoCase("SysListView32") == 0) {
+    auto* tw = new QTreeWidget(parent);
+    tw->setRootIsDecorated(false);
+    tw->setColumnCount(0);
+    tw->setHeaderHidden(false);
+    tw->header()->setSectionsMovable(true);
+    tw->header()->setStretchLastSection(false);
+    tw->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::ExtendedSelection);
+    tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w = tw;
+  } else if (cls.CompareNoCase("SysTreeView32") == 0) {
+    auto* tw = new QTreeWidget(parent);
+    tw->setHeaderHidden(true);
+    tw->setColumnCount(1);
+    w = tw;
+  } else if (cls.CompareNoCase("msctls_updown32") == 0) {
+    auto* s = new QSpinBox(parent);
+    s->setRange(0, 100);
+    s->setWrapping(style & UDS_WRAP);
+    w = s;
+  } else if (cls.CompareNoCase("msctls_trackbar32") == 0) {
+    w = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+  } else if (cls.CompareNoCase("SysTabControl32") == 0) {
+    w = new QTabBar(parent);
+  } else {
+    w = new QWidget(parent);
+    if (!parent) w->setWindowTitle(t);
+  }
+  return w;
+}
+
+void ConnectControlSignals(QWidget* w, const CString&, DWORD) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    QObject::connect(b, &QAbstractButton::clicked, [w]() {
+      // radio buttons of a group: clicking one clears the others
+      if (auto* r = qobject_cast<QRadioButton*>(w)) {
+        r->setChecked(true);
+        CWnd* self = WndOf(w);
+        CWnd* parent = self ? self->GetParent() : nullptr;
+        QVariant g = w->property("lxgroup");
+        if (parent && g.isValid()) {
+          for (QRadioButton* o : w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (o != r && o->property("lxgroup") == g) o->setChecked(false);
+        }
+      }
+      NotifyParent(w, BN_CLICKED);
+    });
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    QObject::connect(e, &QLineEdit::textChanged, [w]() { NotifyParent(w, EN_CHANGE); });
+  } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+    QObject::connect(pe, &QPlainTextEdit::textChanged, [w]() { NotifyParent(w, EN_CHANGE); });
+  } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [w]() { NotifyParent(w, CBN_SELCHANGE); });
+    if (c->isEditable())
+      QObject::connect(c, &QComboBox::editTextChanged, [w]() { NotifyParent(w, CBN_EDITCHANGE); });
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    QObject::connect(l, &QListWidget::itemSelectionChanged, [w]() { NotifyParent(w, LBN_SELCHANGE); });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, [w]() { NotifyParent(w, LBN_DBLCLK); });
+  } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
+    QObject::connect(tb, &QTabBar::currentChanged, [w]() {
+      NMHDR h{nullptr, 0, TCN_SELCHANGE};
+      NotifyParentHdr(w, &h);
+    });
+  }
+}
+}  // namespace lxafx
+
+namespace {
+template <class T>
+T* W(const CWnd* w) {
+  return qobject_cast<T*>(lxafx::WidgetOf(w));
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+BOOL CStatic::Create(const char* t, DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("Static", t, s, r, p, id);
+}
+
+BOOL CButton::Create(const char* t, DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("Button", t, s, r, p, id);
+}
+int CButton::GetCheck() const {
+  if (auto* c = W<QCheckBox>(this)) return c->checkState() == Qt::PartiallyChecked ? 2 : (c->isChecked() ? 1 : 0);
+  if (auto* b = W<QAbstractButton>(this)) return b->isChecked() ? 1 : 0;
+  return 0;
+}
+void CButton::SetCheck(int n) {
+  if (auto* c = W<QCheckBox>(this))
+    c->setCheckState(n == 2 ? Qt::PartiallyChecked : (n ? Qt::Checked : Qt::Unchecked));
+  else if (auto* b = W<QAbstractButton>(this)) {
+    b->setCheckable(true);
+    b->setChecked(n != 0);
+  }
+}
+UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+void CButton::Click() {
+  if (auto* b = W<QAbstractButton>(this)) b->click();
+}
+
+// ---------------------------------------------------------------------------
+BOOL CEdit::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("Edit", "", s, r, p, id); }
+void CEdit::SetSel(int a, int b, BOOL) {
+  if (auto* e = W<QLineEdit>(this)) {
+    int n = static_cast<int>(e->text().size());
+    if (a == -1) {
+      e->deselect();
+      return;
+    }
+    if (b == -1 || b > n) b = n;
+    if (a > n) a = n;
+    e->setSelection(a, b - a);
+  } else if (auto* pe = W<QPlainTextEdit>(this)) {
+    if (a == 0 && b == -1) pe->selectAll();
+  }
+}
+void CEdit::GetSel(int& a, int& b) const {
+  a = b = 0;
+  if (auto* e = W<QLineEdit>(this)) {
+    if (e->hasSelectedText()) {
+      a = e->selectionStart();
+      b = a + static_cast<int>(e->selectedText().size());
+    } else {
+      a = b = e->cursorPosition();
+    }
+  }
+}
+void CEdit::ReplaceSel(const char* s, BOOL) {
+  if (auto* e = W<QLineEdit>(this)) e->insert(Q(s));
+  else if (auto* pe = W<QPlainTextEdit>(this)) pe->insertPlainText(Q(s));
+}
+void CEdit::SetLimitText(UINT n) {
+  if (auto* e = W<QLineEdit>(this)) e->setMaxLength(n == 0 ? 32767 : static_cast<int>(n));
+}
+UINT CEdit::GetLimitText() const {
+  if (auto* e = W<QLineEdit>(this)) return static_cast<UINT>(e->maxLength());
+  return 0;
+}
+void CEdit::SetReadOnly(BOOL b) {
+  if (auto* e = W<QLineEdit>(this)) e->setReadOnly(b);
+  else if (auto* pe = W<QPlainTextEdit>(this)) pe->setReadOnly(b);
+  ModifyStyle(b ? 0 : ES_READONLY, b ? ES_READONLY : 0);
+}
+
+// ---------------------------------------------------------------------------
+BOOL CComboBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("ComboBox", "", s, r, p, id); }
+int CComboBox::GetCount() const {
+  auto* c = W<QComboBox>(this);
+  return c ? c->count() : CB_ERR;
+}
+int CComboBox::GetCurSel() const {
+  auto* c = W<QComboBox>(this);
+  return c ? c->currentIndex() : CB_ERR;
+}
+int CComboBox::SetCurSel(int n) {
+  auto* c = W<QComboBox>(this);
+  if (!c) return CB_ERR;
+  if (n < 0 || n >= c->count()) {
+    c->setCurrentIndex(-1);
+    return CB_ERR;
+  }
+  c->setCurrentIndex(n);
+  return n;
+}
+int CComboBox::AddString(const char* s) {
+  auto* c = W<QComboBox>(this);
+  if (!c) return CB_ERR;
+  int at = c->count();
+  if (c->property("lxsort").toBool()) {
+    at = 0;
+    while (at < c->count() && QString::compare(c->itemText(at), Q(s), Qt::CaseInsensitive) <= 0) ++at;
+  }
+  c->insertItem(at, Q(s), QVariant::fromValue<qulonglong>(0));
+  return at;
+}
+int CComboBox::InsertString(int n, const char* s) {
+  auto* c = W<QComboBox>(this);
+  if (!c || n > c->count()) return CB_ERR;
+  if (n < 0) n = c->count();
+  c->insertItem(n, Q(s), QVariant::fromValue<qulonglong>(0));
+  return n;
+}
+int CComboBox::DeleteString(UINT n) {
+  auto* c = W<QComboBox>(this);
+  if (!c || static_cast<int>(n) >= c->count()) return CB_ERR;
+  c->removeItem(static_cast<int>(n));
+  return c->count();
+}
+void CComboBox::ResetContent() {
+  if (auto* c = W<QComboBox>(this)) c->clear();
+}
+int CComboBox::FindStringExact(int start, const char* s) const {
+  auto* c = W<QComboBox>(this);
+  if (!c) return CB_ERR;
+  int n = c->count();
+  for (int k = 1; k <= n; ++k) {
+    int i = (start + k) % n;
+    if (start < 0) i = k - 1;
+    if (QString::compare(c->itemText(i), Q(s), Qt::CaseInsensitive) == 0) return i;
+  }
+  return CB_ERR;
+}
+int CComboBox::SelectString(int start, const char* s) {
+  auto* c = W<QComboBox>(this);
+  if (!c) return CB_ERR;
+  int n = c->count();
+  for (int k = 1; k <= n; ++k) {
+    int i = start < 0 ? k - 1 : (start + k) % n;
+    if (c->itemText(i).startsWith(Q(s), Qt::CaseInsensitive)) {
+      c->setCurrentIndex(i);
+      return i;
+    }
+  }
+  return CB_ERR;
+}
+int CComboBox::GetLBText(int n, char* buf) const {
+  CString s;
+  GetLBText(n, s);
+  if (n < 0 || n >= GetCount()) return CB_ERR;
+  std::memcpy(buf, static_cast<const char*>(s), static_cast<size_t>(s.GetLength()) + 1);
+  return s.GetLength();
+}
+void CComboBox::GetLBText(int n, CString& r) const {
+  auto* c = W<QComboBox>(this);
+  r = (c && n >= 0 && n < c->count()) ? c->itemText(n).toUtf8().constData() : "";
+}
+int CComboBox::GetLBTextLen(int n) const {
+  if (n < 0 || n >= GetCount()) return CB_ERR;
+  CString s;
+  GetLBText(n, s);
+  return s.GetLength();
+}
+DWORD_PTR CComboBox::GetItemData(int n) const {
+  auto* c = W<QComboBox>(this);
+  if (!c || n < 0 || n >= c->count()) return static_cast<DWORD_PTR>(CB_ERR);
+  return static_cast<DWORD_PTR>(c->itemData(n, kDataRole).toULongLong());
+}
+int CComboBox::SetItemData(int n, DWORD_PTR d) {
+  auto* c = W<QComboBox>(this);
+  if (!c || n < 0 || n >= c->count()) return CB_ERR;
+  c->setItemData(n, QVariant::fromValue<qulonglong>(d), kDataRole);
+  return 0;
+}
+void CComboBox::LimitText(int n) {
+  if (auto* c = W<QComboBox>(this); c && c->lineEdit()) c->lineEdit()->setMaxLength(n == 0 ? 32767 : n);
+}
+
+// ---------------------------------------------------------------------------
+BOOL CListBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("ListBox", "", s, r, p, id); }
+int CListBox::GetCount() const {
+  auto* l = W<QListWidget>(this);
+  return l ? l->count() : LB_ERR;
+}
+int CListBox::GetCurSel() const {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  if (l->selectionMode() != QAbstractItemView::SingleSelection) return l->currentRow();
+  auto sel = l->selectedItems();
+  return sel.isEmpty() ? LB_ERR : l->row(sel.first());
+}
+int CListBox::SetCurSel(int n) {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  if (n < 0 || n >= l->count()) {
+    l->clearSelection();
+    l->setCurrentRow(-1);
+    return n == -1 ? 0 : LB_ERR;
+  }
+  QSignalBlocker b(l);
+  l->setCurrentRow(n, QItemSelectionModel::ClearAndSelect);
+  return n;
+}
+int CListBox::AddString(const char* s) {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  auto* it = new QListWidgetItem(Q(s));
+  it->setData(kDataRole, QVariant::fromValue<qulonglong>(0));
+  l->addItem(it);
+  return l->row(it);
+}
+int CListBox::InsertString(int n, const char* s) {
+  auto* l = W<QListWidget>(this);
+  if (!l || n > l->count()) return LB_ERR;
+  if (n < 0) n = l->count();
+  auto* it = new QListWidgetItem(Q(s));
+  it->setData(kDataRole, QVariant::fromValue<qulonglong>(0));
+  l->insertItem(n, it);
+  return n;
+}
+int CListBox::DeleteString(UINT n) {
+  auto* l = W<QListWidget>(this);
+  if (!l || static_cast<int>(n) >= l->count()) return LB_ERR;
+  delete l->takeItem(static_cast<int>(n));
+  return l->count();
+}
+void CListBox::ResetContent() {
+  if (auto* l = W<QListWidget>(this)) l->clear();
+}
+int CListBox::GetText(int n, char* buf) const {
+  if (n < 0 || n >= GetCount()) return LB_ERR;
+  CString s;
+  GetText(n, s);
+  std::memcpy(buf, static_cast<const char*>(s), static_cast<size_t>(s.GetLength()) + 1);
+  return s.GetLength();
+}
+void CListBox::GetText(int n, CString& r) const {
+  auto* l = W<QListWidget>(this);
+  r = (l && n >= 0 && n < l->count()) ? l->item(n)->text().toUtf8().constData() : "";
+}
+int CListBox::GetTextLen(int n) const {
+  if (n < 0 || n >= GetCount()) return LB_ERR;
+  CString s;
+  GetText(n, s);
+  return s.GetLength();
+}
+int CListBox::FindStringExact(int start, const char* s) const {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  int n = l->count();
+  for (int k = 1; k <= n; ++k) {
+    int i = start < 0 ? k - 1 : (start + k) % n;
+    if (QString::compare(l->item(i)->text(), Q(s), Qt::CaseInsensitive) == 0) return i;
+  }
+  return LB_ERR;
+}
+DWORD_PTR CListBox::GetItemData(int n) const {
+  auto* l = W<QListWidget>(this);
+  if (!l || n < 0 || n >= l->count()) return static_cast<DWORD_PTR>(LB_ERR);
+  return static_cast<DWORD_PTR>(l->item(n)->data(kDataRole).toULongLong());
+}
+int CListBox::SetItemData(int n, DWORD_PTR d) {
+  auto* l = W<QListWidget>(this);
+  if (!l || n < 0 || n >= l->count()) return LB_ERR;
+  l->item(n)->setData(kDataRole, QVariant::fromValue<qulonglong>(d));
+  return 0;
+}
+int CListBox::GetSel(int n) const {
+  auto* l = W<QListWidget>(this);
+  if (!l || n < 0 || n >= l->count()) return LB_ERR;
+  return l->item(n)->isSelected() ? 1 : 0;
+}
+int CListBox::SetSel(int n, BOOL b) {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  if (n == -1) {
+    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(b);
+    return 0;
+  }
+  if (n < 0 || n >= l->count()) return LB_ERR;
+  l->item(n)->setSelected(b);
+  return 0;
+}
+int CListBox::GetSelCount() const {
+  auto* l = W<QListWidget>(this);
+  return l ? static_cast<int>(l->selectedItems().size()) : LB_ERR;
+}
+int CListBox::GetSelItems(int nMax, LPINT out) const {
+  auto* l = W<QListWidget>(this);
+  if (!l) return LB_ERR;
+  int k = 0;
+  for (int i = 0; i < l->count() && k < nMax; ++i)
+    if (l->item(i)->isSelected()) out[k++] = i;
+  return k;
+}
+int CListBox::GetTopIndex() const {
+  auto* l = W<QListWidget>(this);
+  if (!l) return 0;
+  QListWidgetItem* it = l->itemAt(0, 0);
+  return it ? l->row(it) : 0;
+}
+void CListBox::SetHorizontalExtent(int cx) {
+  if (auto* l = W<QListWidget>(this)) l->setProperty("lxhext", cx);
+}
+int CListBox::GetHorizontalExtent() const {
+  auto* l = W<QListWidget>(this);
+  return l ? l->property("lxhext").toInt() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// List view in report mode over a tree widget without branches. Column
+// formats and widths are kept on the header item.
+BOOL CListCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("SysListView32", "", s, r, p, id);
+}
+int CListCtrl::InsertColumn(int nCol, const char* heading, int fmt, int width, int) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || nCol < 0) return -1;
+  int n = t->columnCount();
+  if (nCol > n) nCol = n;
+  QTreeWidgetItem* h = t->headerItem();
+  QStringList labels;
+  std::vector<int> fmts, widths;
+  for (int i = 0; i < n; ++i) {
+    labels << h->text(i);
+    fmts.push_back(h->data(i, kDataRole).toInt());
+    widths.push_back(t->columnWidth(i));
+  }
+  labels.insert(nCol, Q(heading));
+  fmts.insert(fmts.begin() + nCol, fmt);
+  widths.insert(widths.begin() + nCol, width < 0 ? 100 : width);
+  t->setColumnCount(n + 1);
+  // shift the cell texts of existing rows
+  for (int r = 0; r < t->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    for (int c = n; c > nCol; --c) it->setText(c, it->text(c - 1));
+    it->setText(nCol, QString());
+  }
+  t->setHeaderLabels(labels);
+  for (int i = 0; i <= n; ++i) {
+    t->headerItem()->setData(i, kDataRole, fmts[static_cast<size_t>(i)]);
+    t->setColumnWidth(i, widths[static_cast<size_t>(i)]);
+    Qt::Alignment a = (fmts[static_cast<size_t>(i)] & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? Qt::AlignRight
+                      : (fmts[static_cast<size_t>(i)] & LVCFMT_JUSTIFYMASK) ? Qt::AlignHCenter
+                                                                             : Qt::AlignLeft;
+    t->headerItem()->setTextAlignment(i, a | Qt::AlignVCenter);
+  }
+  return nCol;
+}
+BOOL CListCtrl::DeleteColumn(int nCol) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || nCol < 0 || nCol >= t->columnCount()) return FALSE;
+  int n = t->columnCount();
+  QStringList labels;
+  for (int i = 0; i < n; ++i)
+    if (i != nCol) labels << t->headerItem()->text(i);
+  for (int r = 0; r < t->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = t->topLevelItem(r);
+    for (int c = nCol; c < n - 1; ++c) it->setText(c, it->text(c + 1));
+  }
+  t->setColumnCount(n - 1);
+  t->setHeaderLabels(labels);
+  return TRUE;
+}
+int CListCtrl::GetColumnCount() const {
+  auto* t = W<QTreeWidget>(this);
+  return t ? t->columnCount() : 0;
+}
+int CListCtrl::GetColumnWidth(int c) const {
+  auto* t = W<QTreeWidget>(this);
+  return t && c >= 0 && c < t->columnCount() ? t->columnWidth(c) : 0;
+}
+BOOL CListCtrl::SetColumnWidth(int c, int cx) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || c < 0 || c >= t->columnCount()) return FALSE;
+  t->setColumnWidth(c, cx);
+  return TRUE;
+}
+BOOL CListCtrl::GetColumn(int c, LVCOLUMN* col) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || c < 0 || c >= t->columnCount() || !col) return FALSE;
+  if (col->mask & LVCF_FMT) col->fmt = t->headerItem()->data(c, kDataRole).toInt();
+  if (col->mask & LVCF_WIDTH) col->cx = t->columnWidth(c);
+  if ((col->mask & LVCF_TEXT) && col->pszText && col->cchTextMax > 0) {
+    QByteArray s = t->headerItem()->text(c).toUtf8();
+    std::snprintf(col->pszText, static_cast<size_t>(col->cchTextMax), "%s", s.constData());
+  }
+  if (col->mask & LVCF_SUBITEM) col->iSubItem = c;
+  return TRUE;
+}
+BOOL CListCtrl::GetColumnOrderArray(LPINT a, int n) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return FALSE;
+  if (n < 0) n = t->columnCount();
+  for (int v = 0; v < n && v < t->columnCount(); ++v) a[v] = t->header()->logicalIndex(v);
+  return TRUE;
+}
+BOOL CListCtrl::SetColumnOrderArray(int n, LPINT a) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return FALSE;
+  for (int v = 0; v < n; ++v) t->header()->moveSection(t->header()->visualIndex(a[v]), v);
+  return TRUE;
+}
+int CListCtrl::InsertItem(int nItem, const char* s) {
+  LVITEM it{LVIF_TEXT, nItem, 0, 0, 0, const_cast<char*>(s), 0, 0, 0};
+  return InsertItem(&it);
+}
+int CListCtrl::InsertItem(const LVITEM* p) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || !p || p->iSubItem != 0) return -1;
+  int n = p->iItem;
+  if (n < 0 || n > t->topLevelItemCount()) n = t->topLevelItemCount();
+  auto* it = new QTreeWidgetItem;
+  it->setData(0, kDataRole, QVariant::fromValue<qulonglong>(0));
+  it->setData(0, kImageRole, 0);
+  t->insertTopLevelItem(n, it);
+  LVITEM copy = *p;
+  copy.iItem = n;
+  SetItem(&copy);
+  return n;
+}
+BOOL CListCtrl::SetItem(const LVITEM* p) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || !p || p->iItem < 0 || p->iItem >= t->topLevelItemCount()) return FALSE;
+  QTreeWidgetItem* it = t->topLevelItem(p->iItem);
+  if (p->iSubItem < 0 || (p->iSubItem >= t->columnCount() && p->iSubItem > 0)) return FALSE;
+  if (p->mask & LVIF_TEXT) it->setText(p->iSubItem, Q(p->pszText));
+  if (p->iSubItem == 0) {
+    if (p->mask & LVIF_IMAGE) it->setData(0, kImageRole, p->iImage);
+    if (p->mask & LVIF_PARAM) it->setData(0, kDataRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(p->lParam)));
+    if (p->mask & LVIF_STATE) {
+      if (p->stateMask & LVIS_SELECTED) it->setSelected(p->state & LVIS_SELECTED);
+      if ((p->stateMask & LVIS_FOCUSED) && (p->state & LVIS_FOCUSED)) t->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+    }
+  }
+  for (int c = 0; c < t->columnCount(); ++c) {
+    int fmt = t->headerItem()->data(c, kDataRole).toInt() & LVCFMT_JUSTIFYMASK;
+    it->setTextAlignment(c, (fmt == LVCFMT_RIGHT ? Qt::AlignRight : fmt ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+  }
+  return TRUE;
+}
+BOOL CListCtrl::GetItem(LVITEM* p) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || !p || p->iItem < 0 || p->iItem >= t->topLevelItemCount()) return FALSE;
+  QTreeWidgetItem* it = t->topLevelItem(p->iItem);
+  if ((p->mask & LVIF_TEXT) && p->pszText && p->cchTextMax > 0) {
+    QByteArray s = it->text(p->iSubItem).toUtf8();
+    std::snprintf(p->pszText, static_cast<size_t>(p->cchTextMax), "%s", s.constData());
+  }
+  if (p->mask & LVIF_IMAGE) p->iImage = it->data(0, kImageRole).toInt();
+  if (p->mask & LVIF_PARAM) p->lParam = static_cast<LPARAM>(it->data(0, kDataRole).toULongLong());
+  if (p->mask & LVIF_STATE) p->state = GetItemState(p->iItem, p->stateMask);
+  return TRUE;
+}
+BOOL CListCtrl::SetItemText(int n, int c, const char* s) {
+  LVITEM it{LVIF_TEXT, n, c, 0, 0, const_cast<char*>(s), 0, 0, 0};
+  return SetItem(&it);
+}
+CString CListCtrl::GetItemText(int n, int c) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return CString();
+  return CString(t->topLevelItem(n)->text(c).toUtf8().constData());
+}
+BOOL CListCtrl::DeleteItem(int n) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return FALSE;
+  delete t->takeTopLevelItem(n);
+  return TRUE;
+}
+BOOL CListCtrl::DeleteAllItems() {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return FALSE;
+  t->clear();
+  return TRUE;
+}
+int CListCtrl::GetItemCount() const {
+  auto* t = W<QTreeWidget>(this);
+  return t ? t->topLevelItemCount() : 0;
+}
+DWORD_PTR CListCtrl::GetItemData(int n) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return 0;
+  return static_cast<DWORD_PTR>(t->topLevelItem(n)->data(0, kDataRole).toULongLong());
+}
+BOOL CListCtrl::SetItemData(int n, DWORD_PTR d) {
+  LVITEM it{LVIF_PARAM, n, 0, 0, 0, nullptr, 0, 0, static_cast<LPARAM>(d)};
+  return SetItem(&it);
+}
+UINT CListCtrl::GetItemState(int n, UINT mask) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return 0;
+  QTreeWidgetItem* it = t->topLevelItem(n);
+  UINT s = 0;
+  if (it->isSelected()) s |= LVIS_SELECTED;
+  if (t->currentItem() == it) s |= LVIS_FOCUSED;
+  return s & mask;
+}
+BOOL CListCtrl::SetItemState(int n, UINT state, UINT mask) {
+  LVITEM it{LVIF_STATE, n, 0, state, mask, nullptr, 0, 0, 0};
+  if (n == -1) {
+    for (int i = 0; i < GetItemCount(); ++i) SetItemState(i, state, mask);
+    return TRUE;
+  }
+  return SetItem(&it);
+}
+int CListCtrl::GetNextItem(int n, int flags) const {
+  for (int i = n + 1; i < GetItemCount(); ++i)
+    if (!(flags & LVNI_SELECTED) || GetItemState(i, LVIS_SELECTED)) return i;
+  return -1;
+}
+int CListCtrl::GetSelectedCount() const {
+  auto* t = W<QTreeWidget>(this);
+  return t ? static_cast<int>(t->selectedItems().size()) : 0;
+}
+BOOL CListCtrl::EnsureVisible(int n, BOOL) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return FALSE;
+  t->scrollToItem(t->topLevelItem(n));
+  return TRUE;
+}
+// Item rectangles in the control's client coordinates (the header above the
+// rows is part of the client area, as in the system's list view).
+BOOL CListCtrl::GetItemRect(int n, RECT* r, UINT) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount() || !r) return FALSE;
+  QRect v = t->visualItemRect(t->topLevelItem(n));
+  QPoint o = t->viewport()->mapTo(t, QPoint(0, 0));
+  int left = -t->horizontalScrollBar()->value() + o.x();
+  int width = 0;
+  for (int c = 0; c < t->columnCount(); ++c) width += t->header()->isSectionHidden(c) ? 0 : t->columnWidth(c);
+  *r = RECT{left, v.top() + o.y(), left + width, v.bottom() + 1 + o.y()};
+  return TRUE;
+}
+int CListCtrl::GetTopIndex() const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return 0;
+  QTreeWidgetItem* it = t->itemAt(1, 1);
+  return it ? t->indexOfTopLevelItem(it) : 0;
+}
+int CListCtrl::GetCountPerPage() const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || t->topLevelItemCount() == 0) return t ? std::max(1, t->viewport()->height() / 18) : 0;
+  int h = t->visualItemRect(t->topLevelItem(0)).height();
+  return h > 0 ? std::max(1, t->viewport()->height() / h) : 1;
+}
+int CListCtrl::HitTest(POINT pt, UINT* flags) const {
+  auto* t = W<QTreeWidget>(this);
+  if (flags) *flags = 0;
+  if (!t) return -1;
+  QPoint vp = t->viewport()->mapFrom(t, QPoint(pt.x, pt.y));
+  QTreeWidgetItem* it = t->itemAt(vp);
+  if (!it) return -1;
+  if (flags) *flags = LVHT_ONITEM;
+  return t->indexOfTopLevelItem(it);
+}
+BOOL CListCtrl::Scroll(SIZE s) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return FALSE;
+  t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->value() + s.cx);
+  return TRUE;
+}
+DWORD CListCtrl::SetExtendedStyle(DWORD s) {
+  auto* t = W<QTreeWidget>(this);
+  DWORD old = t ? t->property("lxexstyle").toUInt() : 0;
+  if (t) {
+    t->setProperty("lxexstyle", s);
+    if (s & LVS_EX_FULLROWSELECT) t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  }
+  return old;
+}
+DWORD CListCtrl::GetExtendedStyle() const {
+  auto* t = W<QTreeWidget>(this);
+  return t ? t->property("lxexstyle").toUInt() : 0;
+}
+int CListCtrl::GetItemImage(int n) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || n < 0 || n >= t->topLevelItemCount()) return -1;
+  return t->topLevelItem(n)->data(0, kImageRole).toInt();
+}
+int CListCtrl::GetAverageCharWidth() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  return w ? w->fontMetrics().averageCharWidth() : 6;
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+QTreeWidgetItem* TI(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HTREEITEM TH(QTreeWidgetItem* i) { return reinterpret_cast<HTREEITEM>(i); }
+}  // namespace
+BOOL CTreeCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("SysTreeView32", "", s, r, p, id);
+}
+HTREEITEM CTreeCtrl::InsertItem(const char* s, HTREEITEM parent, HTREEITEM after) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return nullptr;
+  auto* it = new QTreeWidgetItem(QStringList(Q(s)));
+  it->setData(0, kDataRole, QVariant::fromValue<qulonglong>(0));
+  if (GetStyle() & TVS_CHECKBOXES) it->setCheckState(0, Qt::Unchecked);
+  QTreeWidgetItem* p = (parent == TVI_ROOT || !parent) ? nullptr : TI(parent);
+  int count = p ? p->childCount() : t->topLevelItemCount();
+  int at = count;
+  if (after == TVI_FIRST) at = 0;
+  else if (after != TVI_LAST && after) {
+    at = (p ? p->indexOfChild(TI(after)) : t->indexOfTopLevelItem(TI(after))) + 1;
+  }
+  if (p) p->insertChild(at, it); else t->insertTopLevelItem(at, it);
+  return TH(it);
+}
+BOOL CTreeCtrl::DeleteItem(HTREEITEM h) {
+  if (!h || h == TVI_ROOT) return DeleteAllItems();
+  delete TI(h);
+  return TRUE;
+}
+BOOL CTreeCtrl::DeleteAllItems() {
+  if (auto* t = W<QTreeWidget>(this)) t->clear();
+  return TRUE;
+}
+CString CTreeCtrl::GetItemText(HTREEITEM h) const { return h ? CString(TI(h)->text(0).toUtf8().constData()) : CString(); }
+BOOL CTreeCtrl::SetItemText(HTREEITEM h, const char* s) {
+  if (!h) return FALSE;
+  TI(h)->setText(0, Q(s));
+  return TRUE;
+}
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM h) const {
+  return h ? static_cast<DWORD_PTR>(TI(h)->data(0, kDataRole).toULongLong()) : 0;
+}
+BOOL CTreeCtrl::SetItemData(HTREEITEM h, DWORD_PTR d) {
+  if (!h) return FALSE;
+  TI(h)->setData(0, kDataRole, QVariant::fromValue<qulonglong>(d));
+  return TRUE;
+}
+HTREEITEM CTreeCtrl::GetRootItem() const {
+  auto* t = W<QTreeWidget>(this);
+  return t && t->topLevelItemCount() ? TH(t->topLevelItem(0)) : nullptr;
+}
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM h) const {
+  if (!h) return GetRootItem();
+  return TI(h)->childCount() ? TH(TI(h)->child(0)) : nullptr;
+}
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM h) const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || !h) return nullptr;
+  QTreeWidgetItem* i = TI(h);
+  QTreeWidgetItem* p = i->parent();
+  int idx = p ? p->indexOfChild(i) : t->indexOfTopLevelItem(i);
+  int n = p ? p->childCount() : t->topLevelItemCount();
+  if (idx + 1 >= n) return nullptr;
+  return TH(p ? p->child(idx + 1) : t->topLevelItem(idx + 1));
+}
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM h) const { return h ? TH(TI(h)->parent()) : nullptr; }
+HTREEITEM CTreeCtrl::GetSelectedItem() const {
+  auto* t = W<QTreeWidget>(this);
+  return t ? TH(t->currentItem()) : nullptr;
+}
+BOOL CTreeCtrl::SelectItem(HTREEITEM h) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return FALSE;
+  t->setCurrentItem(h ? TI(h) : nullptr);
+  return TRUE;
+}
+BOOL CTreeCtrl::GetCheck(HTREEITEM h) const { return h && TI(h)->checkState(0) == Qt::Checked; }
+BOOL CTreeCtrl::SetCheck(HTREEITEM h, BOOL f) {
+  if (!h) return FALSE;
+  TI(h)->setCheckState(0, f ? Qt::Checked : Qt::Unchecked);
+  return TRUE;
+}
+BOOL CTreeCtrl::Expand(HTREEITEM h, UINT code) {
+  if (!h) return FALSE;
+  TI(h)->setExpanded(code != 1);
+  return TRUE;
+}
+UINT CTreeCtrl::GetCount() const {
+  auto* t = W<QTreeWidget>(this);
+  if (!t) return 0;
+  UINT n = 0;
+  QTreeWidgetItemIterator it(t);
+  while (*it) {
+    ++n;
+    ++it;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+BOOL CSpinButtonCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("msctls_updown32", "", s, r, p, id);
+}
+void CSpinButtonCtrl::SetRange32(int lo, int hi) {
+  if (auto* s = W<QSpinBox>(this)) s->setRange(std::min(lo, hi), std::max(lo, hi));
+}
+void CSpinButtonCtrl::GetRange32(int& lo, int& hi) const {
+  auto* s = W<QSpinBox>(this);
+  lo = s ? s->minimum() : 0;
+  hi = s ? s->maximum() : 0;
+}
+int CSpinButtonCtrl::SetPos32(int n) {
+  auto* s = W<QSpinBox>(this);
+  if (!s) return 0;
+  int old = s->value();
+  s->setValue(n);
+  return old;
+}
+int CSpinButtonCtrl::GetPos32(BOOL* err) const {
+  auto* s = W<QSpinBox>(this);
+  if (err) *err = s ? FALSE : TRUE;
+  return s ? s->value() : 0;
+}
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* b) {
+  QWidget* w = lxafx::WidgetOf(this);
+  CWnd* old = GetBuddy();
+  if (w) w->setProperty("lxbuddy", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(b)));
+  return old;
+}
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w) return nullptr;
+  return CWnd::FromHandle(reinterpret_cast<HWND>(w->property("lxbuddy").value<quintptr>()));
+}
+
+BOOL CSliderCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("msctls_trackbar32", "", s, r, p, id);
+}
+void CSliderCtrl::SetRange(int lo, int hi, BOOL) {
+  if (auto* s = W<QSlider>(this)) s->setRange(lo, hi);
+}
+void CSliderCtrl::GetRange(int& lo, int& hi) const {
+  auto* s = W<QSlider>(this);
+  lo = s ? s->minimum() : 0;
+  hi = s ? s->maximum() : 0;
+}
+int CSliderCtrl::GetPos() const {
+  auto* s = W<QSlider>(this);
+  return s ? s->value() : 0;
+}
+void CSliderCtrl::SetPos(int n) {
+  if (auto* s = W<QSlider>(this)) s->setValue(n);
+}
+void CSliderCtrl::SetTicFreq(int f) {
+  if (auto* s = W<QSlider>(this)) {
+    s->setTickInterval(f);
+    s->setTickPosition(QSlider::TicksBelow);
+  }
+}
+
+BOOL CTabCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("SysTabControl32", "", s, r, p, id);
+}
+int CTabCtrl::InsertItem(int n, const char* s) {
+  auto* t = W<QTabBar>(this);
+  if (!t) return -1;
+  QSignalBlocker b(t);
+  return t->insertTab(n, Q(s));
+}
+BOOL CTabCtrl::DeleteItem(int n) {
+  auto* t = W<QTabBar>(this);
+  if (!t || n < 0 || n >= t->count()) return FALSE;
+  t->removeTab(n);
+  return TRUE;
+}
+BOOL CTabCtrl::DeleteAllItems() {
+  auto* t = W<QTabBar>(this);
+  if (!t) return FALSE;
+  while (t->count()) t->removeTab(0);
+  return TRUE;
+}
+int CTabCtrl::GetItemCount() const {
+  auto* t = W<QTabBar>(this);
+  return t ? t->count() : 0;
+}
+int CTabCtrl::GetCurSel() const {
+  auto* t = W<QTabBar>(this);
+  return t ? t->currentIndex() : -1;
+}
+int CTabCtrl::SetCurSel(int n) {
+  auto* t = W<QTabBar>(this);
+  if (!t || n < 0 || n >= t->count()) return -1;
+  int old = t->currentIndex();
+  QSignalBlocker b(t);
+  t->setCurrentIndex(n);
+  return old;
+}
+CString CTabCtrl::GetItemText(int n) const {
+  auto* t = W<QTabBar>(this);
+  return t && n >= 0 && n < t->count() ? CString(t->tabText(n).toUtf8().constData()) : CString();
+}

@@ -1,0 +1,252 @@
+// The standard controls. A control object only adds operations to CWnd (no
+// data of its own), so a control of a dialog may be reached by id and cast,
+// or taken over by a member through DDX_Control / SubclassDlgItem.
+#pragma once
+
+#include "afx/Wnd.h"
+
+class CStatic : public CWnd {
+  DECLARE_DYNAMIC(CStatic)
+ public:
+  BOOL Create(const char* lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xffff);
+};
+
+class CButton : public CWnd {
+  DECLARE_DYNAMIC(CButton)
+ public:
+  BOOL Create(const char* lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCheck() const;
+  void SetCheck(int nCheck);
+  UINT GetButtonStyle() const;
+  // Presses the button as a click does (sends BN_CLICKED to the parent).
+  void Click();
+};
+
+class CEdit : public CWnd {
+  DECLARE_DYNAMIC(CEdit)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+  void GetSel(int& nStartChar, int& nEndChar) const;
+  void ReplaceSel(const char* lpszNewText, BOOL bCanUndo = FALSE);
+  void SetLimitText(UINT nMax);
+  void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
+  UINT GetLimitText() const;
+  void SetReadOnly(BOOL bReadOnly = TRUE);
+};
+
+class CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  int AddString(const char* lpszString);
+  int InsertString(int nIndex, const char* lpszString);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  int FindStringExact(int nIndexStart, const char* lpszFind) const;
+  int SelectString(int nStartAfter, const char* lpszString);
+  int GetLBText(int nIndex, char* lpszText) const;
+  void GetLBText(int nIndex, CString& rString) const;
+  int GetLBTextLen(int nIndex) const;
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  void* GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
+  int SetItemDataPtr(int nIndex, void* p) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(p)); }
+  void LimitText(int nMaxChars);
+};
+
+class CListBox : public CWnd {
+  DECLARE_DYNAMIC(CListBox)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int nSelect);
+  int AddString(const char* lpszItem);
+  int InsertString(int nIndex, const char* lpszItem);
+  int DeleteString(UINT nIndex);
+  void ResetContent();
+  int GetText(int nIndex, char* lpszBuffer) const;
+  void GetText(int nIndex, CString& rString) const;
+  int GetTextLen(int nIndex) const;
+  int FindStringExact(int nIndexStart, const char* lpszFind) const;
+  DWORD_PTR GetItemData(int nIndex) const;
+  int SetItemData(int nIndex, DWORD_PTR dwItemData);
+  // Multiple selection (LBS_MULTIPLESEL / LBS_EXTENDEDSEL)
+  int GetSel(int nIndex) const;
+  int SetSel(int nIndex, BOOL bSelect = TRUE);  // -1: all items
+  int GetSelCount() const;
+  int GetSelItems(int nMaxItems, LPINT rgIndex) const;
+  int GetTopIndex() const;
+  void SetHorizontalExtent(int cxExtent);
+  int GetHorizontalExtent() const;
+};
+
+// A list item as the list view's messages carry it
+#define LVIF_TEXT 0x1
+#define LVIF_IMAGE 0x2
+#define LVIF_PARAM 0x4
+#define LVIF_STATE 0x8
+#define LVIS_FOCUSED 0x1
+#define LVIS_SELECTED 0x2
+#define LVCFMT_LEFT 0x0
+#define LVCFMT_RIGHT 0x1
+#define LVCFMT_CENTER 0x2
+#define LVCFMT_JUSTIFYMASK 0x3
+#define LVCF_FMT 0x1
+#define LVCF_WIDTH 0x2
+#define LVCF_TEXT 0x4
+#define LVCF_SUBITEM 0x8
+#define LVNI_ALL 0x0
+#define LVNI_SELECTED 0x2
+#define LVHT_ONITEM 0xE
+#define LVIR_BOUNDS 0
+struct LVITEM {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  char* pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+struct LVCOLUMN {
+  UINT mask;
+  int fmt;
+  int cx;
+  char* pszText;
+  int cchTextMax;
+  int iSubItem;
+};
+struct NMLVDISPINFO {
+  NMHDR hdr;
+  LVITEM item;
+};
+struct NMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+};
+
+// The list view control; the Parts use its report view (columns).
+class CListCtrl : public CWnd {
+  DECLARE_DYNAMIC(CListCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int InsertColumn(int nCol, const char* lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1,
+                   int nSubItem = -1);
+  BOOL DeleteColumn(int nCol);
+  int GetColumnCount() const;  // the header's item count
+  int GetColumnWidth(int nCol) const;
+  BOOL SetColumnWidth(int nCol, int cx);
+  BOOL GetColumn(int nCol, LVCOLUMN* pColumn) const;
+  // The columns' display order (the header can be reordered by dragging)
+  BOOL GetColumnOrderArray(LPINT piArray, int iCount = -1) const;
+  BOOL SetColumnOrderArray(int iCount, LPINT piArray);
+  int InsertItem(int nItem, const char* lpszItem);
+  int InsertItem(const LVITEM* pItem);
+  BOOL SetItem(const LVITEM* pItem);
+  BOOL GetItem(LVITEM* pItem) const;
+  BOOL SetItemText(int nItem, int nSubItem, const char* lpszText);
+  CString GetItemText(int nItem, int nSubItem) const;
+  BOOL DeleteItem(int nItem);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  DWORD_PTR GetItemData(int nItem) const;
+  BOOL SetItemData(int nItem, DWORD_PTR dwData);
+  UINT GetItemState(int nItem, UINT nMask) const;
+  BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+  int GetNextItem(int nItem, int nFlags) const;
+  int GetSelectedCount() const;
+  BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+  BOOL GetItemRect(int nItem, RECT* lpRect, UINT nCode) const;
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
+  int HitTest(POINT pt, UINT* pFlags = nullptr) const;
+  BOOL Scroll(SIZE size);
+  DWORD SetExtendedStyle(DWORD dwNewStyle);
+  DWORD GetExtendedStyle() const;
+  // The image of an item (0 or 1 in the Parts' lists)
+  int GetItemImage(int nItem) const;
+  // The average character width of the control's font
+  int GetAverageCharWidth() const;
+};
+
+// Tree control (items are opaque handles)
+using HTREEITEM = struct TreeItem__*;
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x10000)))
+#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFE)))
+class CTreeCtrl : public CWnd {
+  DECLARE_DYNAMIC(CTreeCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  HTREEITEM InsertItem(const char* lpszItem, HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
+  BOOL DeleteItem(HTREEITEM hItem);
+  BOOL DeleteAllItems();
+  CString GetItemText(HTREEITEM hItem) const;
+  BOOL SetItemText(HTREEITEM hItem, const char* lpszItem);
+  DWORD_PTR GetItemData(HTREEITEM hItem) const;
+  BOOL SetItemData(HTREEITEM hItem, DWORD_PTR dwData);
+  HTREEITEM GetRootItem() const;
+  HTREEITEM GetChildItem(HTREEITEM hItem) const;
+  HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const;
+  HTREEITEM GetParentItem(HTREEITEM hItem) const;
+  HTREEITEM GetSelectedItem() const;
+  BOOL SelectItem(HTREEITEM hItem);
+  BOOL GetCheck(HTREEITEM hItem) const;
+  BOOL SetCheck(HTREEITEM hItem, BOOL fCheck = TRUE);
+  BOOL Expand(HTREEITEM hItem, UINT nCode);
+  UINT GetCount() const;
+};
+
+class CSpinButtonCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSpinButtonCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetRange32(int nLower, int nUpper);
+  void SetRange(short nLower, short nUpper) { SetRange32(nLower, nUpper); }
+  void GetRange32(int& nLower, int& nUpper) const;
+  int SetPos32(int nPos);
+  int GetPos32(BOOL* lpbError = nullptr) const;
+  int SetPos(int nPos) { return SetPos32(nPos); }
+  int GetPos() const { return GetPos32(); }
+  CWnd* SetBuddy(CWnd* pWndBuddy);
+  CWnd* GetBuddy() const;
+};
+
+class CSliderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSliderCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
+  void GetRange(int& nMin, int& nMax) const;
+  int GetPos() const;
+  void SetPos(int nPos);
+  void SetTicFreq(int nFreq);
+};
+
+#define TCIF_TEXT 0x1
+#define TCIF_PARAM 0x8
+class CTabCtrl : public CWnd {
+  DECLARE_DYNAMIC(CTabCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int InsertItem(int nItem, const char* lpszItem);
+  BOOL DeleteItem(int nItem);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int nItem);
+  CString GetItemText(int nItem) const;
+};

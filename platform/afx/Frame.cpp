@@ -1,0 +1,295 @@
+#include "afx/Frame.h"
+
+#include <cstring>
+
+#include "afx/WinApp.h"
+
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNAMIC(CMDIChildWnd, CFrameWnd)
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+
+// ---------------------------------------------------------------------------
+// Menus
+namespace {
+AfxPopupMenuHook g_popupHook = nullptr;
+}
+AfxPopupMenuHook AfxSetPopupMenuHook(AfxPopupMenuHook hook) {
+  AfxPopupMenuHook old = g_popupHook;
+  g_popupHook = hook;
+  return old;
+}
+
+CMenu::~CMenu() = default;
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nID, const char* text) {
+  Item it;
+  it.id = (nFlags & MF_SEPARATOR) ? 0 : static_cast<UINT>(nID);
+  it.flags = nFlags;
+  it.text = text ? text : "";
+  if (nFlags & MF_POPUP) it.popup.reset(reinterpret_cast<CMenu*>(nID));
+  m_items.push_back(std::move(it));
+  return TRUE;
+}
+BOOL CMenu::AppendPopup(const char* text, CMenu* popup) {
+  return AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup), text);
+}
+BOOL CMenu::InsertMenu(UINT pos, UINT nFlags, UINT_PTR nID, const char* text) {
+  size_t at = m_items.size();
+  if (nFlags & MF_BYPOSITION) {
+    if (pos < m_items.size()) at = pos;
+  } else {
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_items[i].id == pos && !m_items[i].popup) at = i;
+  }
+  Item it;
+  it.id = (nFlags & MF_SEPARATOR) ? 0 : static_cast<UINT>(nID);
+  it.flags = nFlags & ~static_cast<UINT>(MF_BYPOSITION);
+  it.text = text ? text : "";
+  if (nFlags & MF_POPUP) it.popup.reset(reinterpret_cast<CMenu*>(nID));
+  m_items.insert(m_items.begin() + static_cast<long>(at), std::move(it));
+  return TRUE;
+}
+CMenu::Item* CMenu::Find(UINT pos, UINT nFlags) {
+  return const_cast<Item*>(static_cast<const CMenu*>(this)->Find(pos, nFlags));
+}
+const CMenu::Item* CMenu::Find(UINT pos, UINT nFlags) const {
+  if (nFlags & MF_BYPOSITION) return pos < m_items.size() ? &m_items[pos] : nullptr;
+  for (const Item& it : m_items) {
+    if (!it.popup && !(it.flags & MF_SEPARATOR) && it.id == pos) return &it;
+    if (it.popup)
+      if (const Item* sub = it.popup->Find(pos, nFlags)) return sub;
+  }
+  return nullptr;
+}
+BOOL CMenu::DeleteMenu(UINT pos, UINT nFlags) {
+  if (nFlags & MF_BYPOSITION) {
+    if (pos >= m_items.size()) return FALSE;
+    m_items.erase(m_items.begin() + pos);
+    return TRUE;
+  }
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (!m_items[i].popup && m_items[i].id == pos && !(m_items[i].flags & MF_SEPARATOR)) {
+      m_items.erase(m_items.begin() + static_cast<long>(i));
+      return TRUE;
+    }
+    if (m_items[i].popup && m_items[i].popup->DeleteMenu(pos, nFlags)) return TRUE;
+  }
+  return FALSE;
+}
+UINT CMenu::GetMenuItemID(int nPos) const {
+  if (nPos < 0 || static_cast<size_t>(nPos) >= m_items.size()) return static_cast<UINT>(-1);
+  const Item& it = m_items[static_cast<size_t>(nPos)];
+  if (it.popup) return static_cast<UINT>(-1);
+  return it.id;
+}
+UINT CMenu::GetMenuState(UINT id, UINT nFlags) const {
+  const Item* it = Find(id, nFlags);
+  return it ? (it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP)) : static_cast<UINT>(-1);
+}
+int CMenu::GetMenuString(UINT id, CString& r, UINT nFlags) const {
+  const Item* it = Find(id, nFlags);
+  r = it ? it->text : CString();
+  return r.GetLength();
+}
+BOOL CMenu::ModifyMenu(UINT pos, UINT nFlags, UINT_PTR nID, const char* text) {
+  Item* it = Find(pos, nFlags);
+  if (!it) return FALSE;
+  it->id = static_cast<UINT>(nID);
+  it->flags = nFlags & ~static_cast<UINT>(MF_BYPOSITION);
+  if (text) it->text = text;
+  return TRUE;
+}
+UINT CMenu::EnableMenuItem(UINT id, UINT nEnable) {
+  Item* it = Find(id, nEnable);
+  if (!it) return static_cast<UINT>(-1);
+  UINT old = it->flags & (MF_GRAYED | MF_DISABLED);
+  it->flags = (it->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (nEnable & (MF_GRAYED | MF_DISABLED));
+  return old;
+}
+UINT CMenu::CheckMenuItem(UINT id, UINT nCheck) {
+  Item* it = Find(id, nCheck);
+  if (!it) return static_cast<UINT>(-1);
+  UINT old = it->flags & MF_CHECKED;
+  it->flags = (it->flags & ~static_cast<UINT>(MF_CHECKED)) | (nCheck & MF_CHECKED);
+  return old;
+}
+CMenu* CMenu::GetSubMenu(int nPos) const {
+  if (nPos < 0 || static_cast<size_t>(nPos) >= m_items.size()) return nullptr;
+  return m_items[static_cast<size_t>(nPos)].popup.get();
+}
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int, int, CWnd* pWnd, const RECT*) {
+  UINT cmd = g_popupHook ? g_popupHook(this) : 0;
+  if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
+  if (cmd && pWnd) pWnd->PostMessage(WM_COMMAND, cmd, 0);
+  return TRUE;
+}
+BOOL CMenu::DestroyMenu() {
+  m_items.clear();
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+CFrameWnd::~CFrameWnd() = default;
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_pActiveView = pViewNew; }
+
+CDocument* CFrameWnd::GetActiveDocument() {
+  CView* v = GetActiveView();
+  return v ? v->GetDocument() : nullptr;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // the active view first (it routes on to its document)
+  if (CView* v = GetActiveView(); v && v->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // the application last (not for child frames: their MDI frame asks it)
+  if (!IsKindOf(RUNTIME_CLASS(CMDIChildWnd)))
+    if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return FALSE;
+}
+
+namespace {
+class CMenuItemCmdUI : public CCmdUI {
+ public:
+  CMenuItemCmdUI(CMenu* menu) : m_menu(menu) {}
+  void Enable(BOOL bOn) override {
+    CCmdUI::Enable(bOn);
+    m_menu->EnableMenuItem(m_nID, MF_BYCOMMAND | (bOn ? MF_ENABLED : MF_GRAYED));
+  }
+  void SetCheck(int n) override {
+    CCmdUI::SetCheck(n);
+    m_menu->CheckMenuItem(m_nID, MF_BYCOMMAND | (n ? MF_CHECKED : MF_UNCHECKED));
+  }
+  void SetText(const char* s) override {
+    CCmdUI::SetText(s);
+    m_menu->ModifyMenu(m_nID, MF_BYCOMMAND | (m_menu->GetMenuState(m_nID, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED)), m_nID, s);
+  }
+  CMenu* m_menu;
+};
+}  // namespace
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pMenu, UINT, BOOL bSysMenu) {
+  if (bSysMenu || !pMenu) return;
+  for (UINT i = 0; i < pMenu->GetMenuItemCount(); ++i) {
+    if (CMenu* sub = pMenu->GetSubMenu(static_cast<int>(i))) {
+      OnInitMenuPopup(sub, i, FALSE);
+      continue;
+    }
+    UINT id = pMenu->GetMenuItemID(static_cast<int>(i));
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;
+    CMenuItemCmdUI ui(pMenu);
+    ui.m_nID = id;
+    ui.m_nIndex = i;
+    ui.DoUpdate(this, m_bAutoMenuEnable && id < 0xF000);
+  }
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
+  if (pbMaximized) *pbMaximized = FALSE;
+  return m_pActiveChild;
+}
+void CMDIFrameWnd::MDIActivate(CWnd* w) {
+  for (CMDIChildWnd* c : m_children)
+    if (c == w) m_pActiveChild = c;
+}
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() { return m_pActiveChild ? static_cast<CFrameWnd*>(m_pActiveChild) : this; }
+CView* CMDIFrameWnd::GetActiveView() const { return m_pActiveChild ? m_pActiveChild->GetActiveView() : nullptr; }
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (m_pActiveChild && m_pActiveChild->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return FALSE;
+}
+
+CMDIChildWnd::~CMDIChildWnd() { MDIDestroy(); }
+void CMDIChildWnd::SetMDIFrame(CMDIFrameWnd* f) {
+  MDIDestroy();
+  m_pMDIFrame = f;
+  if (f) f->m_children.push_back(this);
+}
+void CMDIChildWnd::MDIActivate() {
+  if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
+}
+void CMDIChildWnd::MDIDestroy() {
+  if (!m_pMDIFrame) return;
+  auto& v = m_pMDIFrame->m_children;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] == this) v.erase(v.begin() + static_cast<long>(i));
+  if (m_pMDIFrame->m_pActiveChild == this) m_pMDIFrame->m_pActiveChild = v.empty() ? nullptr : v.back();
+  m_pMDIFrame = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                           CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {}
+
+CDocTemplate::~CDocTemplate() {
+  POSITION pos = m_docList.GetHeadPosition();
+  while (pos) static_cast<CDocument*>(m_docList.GetNext(pos))->m_pDocTemplate = nullptr;
+}
+
+BOOL CDocTemplate::GetDocString(CString& r, DocStringIndex index) const {
+  std::string s = m_strDocStrings.str();
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    size_t nl = s.find('\n', start);
+    if (nl == std::string::npos) {
+      r.Empty();
+      return FALSE;
+    }
+    start = nl + 1;
+  }
+  size_t nl = s.find('\n', start);
+  r = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start).c_str();
+  return !r.IsEmpty();
+}
+
+CDocTemplate::Confidence CDocTemplate::MatchDocType(const char* path, CDocument*& rpDocMatch) {
+  rpDocMatch = nullptr;
+  POSITION pos = GetFirstDocPosition();
+  while (pos) {
+    CDocument* d = GetNextDoc(pos);
+    if (d->GetPathName() == CString(path)) {
+      rpDocMatch = d;
+      return yesAlreadyOpen;
+    }
+  }
+  CString ext;
+  if (GetDocString(ext, filterExt) && !ext.IsEmpty()) {
+    // ".vkm" or "*.vkm", possibly several separated by ';'
+    std::string p = path ? path : "";
+    std::string list = ext.str();
+    size_t b = 0;
+    while (b <= list.size()) {
+      size_t e = list.find(';', b);
+      std::string one = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+      if (!one.empty() && one[0] == '*') one.erase(0, 1);
+      if (!one.empty() && p.size() >= one.size() &&
+          CString(p.substr(p.size() - one.size()).c_str()).CompareNoCase(one.c_str()) == 0)
+        return yesAttemptNative;
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+  }
+  return yesAttemptForeign;
+}
+
+void CDocTemplate::AddDocument(CDocument* d) {
+  m_docList.AddTail(d);
+  d->m_pDocTemplate = this;
+}
+void CDocTemplate::RemoveDocument(CDocument* d) {
+  POSITION pos = m_docList.Find(d);
+  if (pos) m_docList.RemoveAt(pos);
+  d->m_pDocTemplate = nullptr;
+}
+CDocument* CDocTemplate::CreateNewDocument() {
+  if (!m_pDocClass) return nullptr;
+  auto* d = static_cast<CDocument*>(m_pDocClass->CreateObject());
+  if (d) AddDocument(d);
+  return d;
+}

@@ -1,0 +1,147 @@
+// Menus, frames and command routing.
+//
+// Commands are routed as the class library routes them: an MDI frame hands
+// a command to its active child frame, a frame to its active view, a view
+// to itself and then to its document; what nobody handled goes to the frame
+// itself and last to the application. Update-command-UI handlers follow the
+// same route; items without any handler are disabled.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "afx/DocView.h"
+#include "afx/Wnd.h"
+
+class CWinApp;
+
+// A menu: items with command ids, texts, enable and check states, and
+// popups. Kept as data; the windowing layer shows it.
+class CMenu {
+ public:
+  CMenu() = default;
+  ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
+  BOOL CreateMenu() { return TRUE; }
+  BOOL CreatePopupMenu() { return TRUE; }
+  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
+  // A popup: nFlags has MF_POPUP and pPopup is taken over.
+  BOOL AppendPopup(const char* lpszText, CMenu* pPopup);
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
+  BOOL DeleteMenu(UINT nPosition, UINT nFlags);
+  BOOL RemoveMenu(UINT nPosition, UINT nFlags) { return DeleteMenu(nPosition, nFlags); }
+  UINT GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
+  UINT GetMenuItemID(int nPos) const;  // 0 separator, -1 popup
+  UINT GetMenuState(UINT nID, UINT nFlags) const;  // MF_GRAYED, MF_CHECKED ...; -1 none
+  int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
+  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, const char* lpszNewItem = nullptr);
+  UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+  CMenu* GetSubMenu(int nPos) const;
+  // Shows the menu at the point; returns the chosen command with
+  // TPM_RETURNCMD, else sends it to pWnd. Tests answer through
+  // AfxSetPopupMenuHook.
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const RECT* lpRect = nullptr);
+  BOOL DestroyMenu();
+
+  struct Item {
+    UINT id = 0;
+    UINT flags = 0;
+    CString text;
+    std::unique_ptr<CMenu> popup;
+  };
+  std::vector<Item> m_items;
+
+ private:
+  Item* Find(UINT nPosition, UINT nFlags);
+  const Item* Find(UINT nPosition, UINT nFlags) const;
+};
+// Chooses a command from a tracked popup menu instead of showing it (tests).
+using AfxPopupMenuHook = UINT (*)(CMenu* pMenu);
+AfxPopupMenuHook AfxSetPopupMenuHook(AfxPopupMenuHook hook);
+
+class CFrameWnd : public CWnd {
+  DECLARE_DYNAMIC(CFrameWnd)
+ public:
+  CFrameWnd() = default;
+  ~CFrameWnd() override;
+
+  virtual CView* GetActiveView() const { return m_pActiveView; }
+  virtual void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+  virtual CDocument* GetActiveDocument();
+  virtual CFrameWnd* GetActiveFrame() { return this; }
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // Runs the update handlers of every item of the menu (recursively).
+  void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  virtual void OnUpdateFrameTitle(BOOL bAddToTitle) {}
+  virtual void RecalcLayout(BOOL bNotify = TRUE) {}
+  virtual void ActivateFrame(int nCmdShow = -1) { ShowWindow(nCmdShow == -1 ? SW_SHOW : nCmdShow); }
+  // The status line text (the message-string pane)
+  virtual void SetMessageText(const char* lpszText) { m_strMessage = lpszText ? lpszText : ""; }
+  const CString& GetMessageText() const { return m_strMessage; }
+  BOOL m_bAutoMenuEnable = TRUE;
+
+ protected:
+  CView* m_pActiveView = nullptr;
+  CString m_strMessage;
+};
+
+class CMDIChildWnd;
+
+class CMDIFrameWnd : public CFrameWnd {
+  DECLARE_DYNAMIC(CMDIFrameWnd)
+ public:
+  CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
+  void MDIActivate(CWnd* pWndActivate);
+  CFrameWnd* GetActiveFrame() override;
+  CView* GetActiveView() const override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // The child frames in creation order
+  std::vector<CMDIChildWnd*> m_children;
+  CMDIChildWnd* m_pActiveChild = nullptr;
+};
+
+class CMDIChildWnd : public CFrameWnd {
+  DECLARE_DYNAMIC(CMDIChildWnd)
+ public:
+  ~CMDIChildWnd() override;
+  CMDIFrameWnd* GetMDIFrame() const { return m_pMDIFrame; }
+  void MDIActivate();
+  void MDIDestroy();
+  // Attaches the child to its MDI frame (the windowing layer's MDI area
+  // shows it there).
+  void SetMDIFrame(CMDIFrameWnd* pFrame);
+  CMDIFrameWnd* m_pMDIFrame = nullptr;
+};
+
+// Document templates: how a document kind is made and recognised.
+class CDocTemplate : public CCmdTarget {
+  DECLARE_DYNAMIC(CDocTemplate)
+ public:
+  enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+  enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+  // strDocStrings: "\n"-separated window title, doc name, file-new name,
+  // filter name, filter extension, file type id, file type name.
+  CDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass, CRuntimeClass* pViewClass);
+  ~CDocTemplate() override;
+  virtual BOOL GetDocString(CString& rString, DocStringIndex index) const;
+  void SetDocStrings(const char* strDocStrings) { m_strDocStrings = strDocStrings; }
+  // Whether a file belongs to this template: an open document of the same
+  // path (yesAlreadyOpen, rpDocMatch set), the filter extension
+  // (yesAttemptNative), else yesAttemptForeign.
+  virtual Confidence MatchDocType(const char* lpszPathName, CDocument*& rpDocMatch);
+  virtual void AddDocument(CDocument* pDoc);
+  virtual void RemoveDocument(CDocument* pDoc);
+  virtual POSITION GetFirstDocPosition() const { return m_docList.GetHeadPosition(); }
+  virtual CDocument* GetNextDoc(POSITION& rPos) const { return static_cast<CDocument*>(m_docList.GetNext(rPos)); }
+  virtual CDocument* CreateNewDocument();
+
+  UINT m_nIDResource;
+  CRuntimeClass* m_pDocClass;
+  CRuntimeClass* m_pFrameClass;
+  CRuntimeClass* m_pViewClass;
+  CString m_strDocStrings;
+  CPtrList m_docList;
+};

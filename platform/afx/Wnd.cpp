@@ -1,0 +1,975 @@
+#include "afx/Wnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "afx/Exceptions.h"
+#include "afx/WinApp.h"
+#include "afx/WndQt.h"
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+namespace {
+std::unordered_set<const CWnd*>& LiveWindows() {
+  static std::unordered_set<const CWnd*> s;
+  return s;
+}
+struct CurrentMsg {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+thread_local std::vector<CurrentMsg> g_msgStack;
+CWnd* g_capture = nullptr;
+
+QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+POINT PointFromEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  return POINT{p.x(), p.y()};
+}
+UINT MouseFlags(QMouseEvent* e) {
+  UINT f = 0;
+  if (e->buttons() & Qt::LeftButton) f |= MK_LBUTTON;
+  if (e->buttons() & Qt::RightButton) f |= MK_RBUTTON;
+  if (e->buttons() & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (e->modifiers() & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (e->modifiers() & Qt::ControlModifier) f |= MK_CONTROL;
+  return f;
+}
+
+// The files of one drop (the handle given with WM_DROPFILES).
+struct DropList {
+  std::vector<std::string> files;
+};
+
+// Turns the widget's events into the window's messages.
+class WndFilter : public QObject {
+ public:
+  explicit WndFilter(CWnd* wnd) : QObject(nullptr), m_wnd(wnd) {}
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    if (!m_wnd || lxafx::WidgetOf(m_wnd) != o) return false;
+    switch (ev->type()) {
+      case QEvent::Close: {
+        if (m_inClose) return false;
+        ev->ignore();
+        m_inClose = true;
+        m_wnd->SendMessage(WM_CLOSE);
+        m_inClose = false;
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        UINT msg = WM_MOUSEMOVE;
+        const bool right = me->button() == Qt::RightButton;
+        if (ev->type() == QEvent::MouseButtonPress) msg = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        if (ev->type() == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+        if (ev->type() == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+        POINT p = PointFromEvent(me);
+        LRESULT r = 0;
+        if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) return false;
+        m_wnd->OnWndMsg(msg, MouseFlags(me), MAKELPARAM(p.x, p.y), &r);
+        return true;
+      }
+      case QEvent::Resize: {
+        QSize s = static_cast<QResizeEvent*>(ev)->size();
+        m_wnd->SendMessage(WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
+        return false;
+      }
+      case QEvent::DragEnter: {
+        auto* de = static_cast<QDragEnterEvent*>(ev);
+        if ((m_wnd->GetExStyle() & WS_EX_ACCEPTFILES) && de->mimeData()->hasUrls()) {
+          de->acceptProposedAction();
+          return true;
+        }
+        return false;
+      }
+      case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(ev);
+        auto* list = new DropList;
+        for (const QUrl& u : de->mimeData()->urls())
+          if (u.isLocalFile()) list->files.push_back(u.toLocalFile().toStdString());
+        de->acceptProposedAction();
+        m_wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(list), 0);
+        return true;
+      }
+      case QEvent::FocusOut:
+        if (m_wnd->GetWindowClassName() == "Edit") lxafx::NotifyParent(static_cast<QWidget*>(o), EN_KILLFOCUS);
+        return false;
+      case QEvent::FocusIn:
+        if (m_wnd->GetWindowClassName() == "Edit") lxafx::NotifyParent(static_cast<QWidget*>(o), EN_SETFOCUS);
+        return false;
+      default:
+        return false;
+    }
+  }
+  CWnd* m_wnd;
+  bool m_inClose = false;
+};
+
+AfxMessageBoxHook g_msgBoxHook = nullptr;
+AfxStringLoader g_stringLoader = nullptr;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+namespace lxafx {
+// A static's text keeps its '&' marks; the label shows them as the system
+// does (the marked letter, "&&" as one '&').
+void SetLabelText(QLabel* l, const QString& s) {
+  l->setProperty("lxtext", s);
+  QString shown;
+  for (int i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) {
+      ++i;
+      if (s[i] == '&') shown += '&';
+      else shown += s[i];
+      continue;
+    }
+    shown += s[i];
+  }
+  l->setText(shown);
+}
+CWnd* WndOf(const QObject* o, bool searchParents) {
+  while (o) {
+    QVariant v = o->property("lxwnd");
+    if (v.isValid()) {
+      auto* w = reinterpret_cast<CWnd*>(v.value<quintptr>());
+      if (w && LiveWindows().count(w)) return w;
+    }
+    if (!searchParents) return nullptr;
+    o = o->parent();
+  }
+  return nullptr;
+}
+QWidget* WidgetOf(const CWnd* w) { return w && w->m_pImpl ? w->m_pImpl->widget.data() : nullptr; }
+
+void NotifyParent(QWidget* control, UINT code) {
+  CWnd* child = WndOf(control);
+  if (!child) return;
+  CWnd* parent = child->GetParent();
+  if (!parent) return;
+  parent->SendMessage(WM_COMMAND, MAKEWPARAM(child->GetDlgCtrlID(), code),
+                      reinterpret_cast<LPARAM>(child->GetSafeHwnd()));
+}
+
+LRESULT NotifyParentHdr(QWidget* control, NMHDR* hdr) {
+  CWnd* child = WndOf(control);
+  if (!child) return 0;
+  hdr->hwndFrom = child->GetSafeHwnd();
+  hdr->idFrom = static_cast<UINT_PTR>(child->GetDlgCtrlID());
+  CWnd* parent = child->GetParent();
+  LRESULT r = 0;
+  // Reflection first: the control's own map may take the notification.
+  if (child->OnChildNotify(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr), &r)) return r;
+  if (parent) return parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+  return 0;
+}
+}  // namespace lxafx
+
+// ---------------------------------------------------------------------------
+CWnd::CWnd() : m_pImpl(new CWndImpl) {}
+
+CWnd::~CWnd() {
+  if (g_capture == this) g_capture = nullptr;
+  if (m_pImpl->widget) {
+    QWidget* w = m_pImpl->widget;
+    w->setProperty("lxwnd", QVariant());
+    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->owned) delete w;
+  }
+  delete m_pImpl->filter;
+  LiveWindows().erase(this);
+  delete m_pImpl;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+  auto* w = reinterpret_cast<CWnd*>(hWnd);
+  if (!w || !LiveWindows().count(w) || !w->m_hWnd) return nullptr;
+  return w;
+}
+
+void* CWnd::GetWidget() const { return m_pImpl->widget.data(); }
+
+void CWnd::AttachWidget(void* widget, const char* className, DWORD style, int nID, bool bOwned) {
+  auto* w = static_cast<QWidget*>(widget);
+  m_pImpl->widget = w;
+  m_pImpl->className = className ? className : "";
+  m_pImpl->style = style;
+  m_pImpl->id = nID;
+  m_pImpl->owned = bOwned;
+  m_hWnd = reinterpret_cast<HWND>(this);
+  LiveWindows().insert(this);
+  w->setProperty("lxwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+  if (!m_pImpl->filter) m_pImpl->filter = new WndFilter(this);
+  w->installEventFilter(m_pImpl->filter);
+  QObject::connect(w, &QObject::destroyed, m_pImpl->filter, [this, w]() {
+    if (!LiveWindows().count(this) || (m_pImpl->widget && m_pImpl->widget.data() != w)) return;
+    m_pImpl->widget = nullptr;
+    // the widget went with its parent
+    m_hWnd = nullptr;
+    LiveWindows().erase(this);
+    if (m_bTemporary) {
+      delete this;
+      return;
+    }
+    PostNcDestroy();
+    (void)w;
+  });
+  if (style & WS_DISABLED) w->setEnabled(false);
+  PreSubclassWindow();
+}
+
+BOOL CWnd::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID) {
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  if (m_hWnd) return FALSE;
+  QWidget* parent = (dwStyle & WS_CHILD) ? lxafx::WidgetOf(pParentWnd) : nullptr;
+  if ((dwStyle & WS_CHILD) && !parent) return FALSE;
+  CString cls = lpszClassName ? lpszClassName : "";
+  QWidget* w = lxafx::MakeControlWidget(cls, dwStyle, lpszWindowName, parent);
+  if (!parent && pParentWnd && lxafx::WidgetOf(pParentWnd)) {
+    // an owned top-level window stays above its owner
+    w->setParent(lxafx::WidgetOf(pParentWnd), Qt::Window);
+  }
+  if (rect.right > rect.left || rect.bottom > rect.top)
+    w->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  AttachWidget(w, cls, dwStyle, static_cast<int>(nID), true);
+  m_pImpl->exStyle = dwExStyle;
+  if (dwExStyle & WS_EX_ACCEPTFILES) w->setAcceptDrops(true);
+  lxafx::ConnectControlSignals(w, cls, dwStyle);
+  if (!(dwStyle & WS_CHILD) || lpszWindowName) w->setWindowTitle(Q(lpszWindowName));
+  if (SendMessage(WM_CREATE) == static_cast<LRESULT>(-1)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (dwStyle & WS_VISIBLE) w->show();
+  return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!m_hWnd) return FALSE;
+  SendMessage(WM_DESTROY);
+  for (auto& t : m_pImpl->timers) delete t.second;
+  m_pImpl->timers.clear();
+  QWidget* w = m_pImpl->widget;
+  m_pImpl->widget = nullptr;
+  m_hWnd = nullptr;
+  LiveWindows().erase(this);
+  if (g_capture == this) g_capture = nullptr;
+  if (w) {
+    w->setProperty("lxwnd", QVariant());
+    if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+    if (m_pImpl->owned) {
+      w->hide();
+      delete w;
+    }
+  }
+  if (m_bTemporary) {
+    delete this;
+    return TRUE;
+  }
+  PostNcDestroy();
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  CWnd* item = pParent ? pParent->GetDlgItem(static_cast<int>(nID)) : nullptr;
+  if (!item) return FALSE;
+  return SubclassWindow(item->GetSafeHwnd());
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+  CWnd* other = FromHandle(hWnd);
+  if (!other || other == this || m_hWnd) return FALSE;
+  QWidget* w = other->m_pImpl->widget;
+  CString cls = other->m_pImpl->className;
+  DWORD style = other->m_pImpl->style, ex = other->m_pImpl->exStyle;
+  int id = other->m_pImpl->id;
+  bool owned = other->m_pImpl->owned;
+  // The old object lets go of the widget.
+  other->m_pImpl->widget = nullptr;
+  if (other->m_pImpl->filter) w->removeEventFilter(other->m_pImpl->filter);
+  other->m_hWnd = nullptr;
+  LiveWindows().erase(other);
+  if (other->m_bTemporary) delete other;
+  AttachWidget(w, cls, style, id, owned);
+  m_pImpl->exStyle = ex;
+  return TRUE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+  HWND h = m_hWnd;
+  QWidget* w = m_pImpl->widget;
+  if (!w) return nullptr;
+  CString cls = m_pImpl->className;
+  DWORD style = m_pImpl->style;
+  int id = m_pImpl->id;
+  m_pImpl->widget = nullptr;
+  if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
+  m_hWnd = nullptr;
+  LiveWindows().erase(this);
+  auto* temp = new CWnd;
+  temp->m_bTemporary = true;
+  temp->AttachWidget(w, cls, style, id, true);
+  (void)h;
+  return temp->m_hWnd;
+}
+
+int CWnd::GetDlgCtrlID() const { return m_pImpl->id; }
+int CWnd::SetDlgCtrlID(int nID) {
+  int old = m_pImpl->id;
+  m_pImpl->id = nID;
+  return old;
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return nullptr;
+  const auto children = w->findChildren<QWidget*>();
+  for (QWidget* c : children) {
+    CWnd* cw = lxafx::WndOf(c);
+    if (cw && cw != this && cw->m_pImpl->id == nID && cw->GetParent() == this) return cw;
+  }
+  return nullptr;
+}
+
+CWnd* CWnd::GetParent() const {
+  QWidget* w = m_pImpl->widget;
+  if (!w || !w->parentWidget()) return nullptr;
+  return lxafx::WndOf(w->parentWidget(), true);
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return nullptr;
+  return lxafx::WndOf(w->window(), true);
+}
+
+int CWnd::GetChildCount() const {
+  int n = 0;
+  for (int i = 0; GetChild(i); ++i) ++n;
+  return n;
+}
+
+CWnd* CWnd::GetChild(int index) const {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return nullptr;
+  int i = 0;
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    CWnd* cw = lxafx::WndOf(c);
+    if (!cw || cw == this || cw->GetParent() != this) continue;
+    if (i++ == index) return cw;
+  }
+  return nullptr;
+}
+
+CString CWnd::GetWindowClassName() const { return m_pImpl->className; }
+
+int GetClassNameA(HWND hWnd, char* lpClassName, int nMaxCount) {
+  CWnd* w = CWnd::FromHandle(hWnd);
+  if (!w || nMaxCount <= 0) return 0;
+  CString cls = w->GetWindowClassName();
+  std::snprintf(lpClassName, static_cast<size_t>(nMaxCount), "%s", static_cast<const char*>(cls));
+  return static_cast<int>(std::strlen(lpClassName));
+}
+
+// ---------------------------------------------------------------------------
+// Text
+void CWnd::SetWindowText(const char* s) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s ? s : "")); }
+
+void CWnd::GetWindowText(CString& r) const {
+  int n = GetWindowTextLength();
+  std::string buf(static_cast<size_t>(n) + 1, '\0');
+  const_cast<CWnd*>(this)->SendMessage(WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(buf.data()));
+  r = buf.c_str();
+}
+
+int CWnd::GetWindowText(char* buf, int nMax) const {
+  if (!buf || nMax <= 0) return 0;
+  return static_cast<int>(
+      const_cast<CWnd*>(this)->SendMessage(WM_GETTEXT, static_cast<WPARAM>(nMax), reinterpret_cast<LPARAM>(buf)));
+}
+
+int CWnd::GetWindowTextLength() const {
+  return static_cast<int>(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXTLENGTH));
+}
+
+namespace {
+QString WidgetText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->property("lxtext").isValid() ? l->property("lxtext").toString() : l->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return w->windowTitle();
+}
+void SetWidgetText(QWidget* w, const QString& s) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(s);
+    e->setCursorPosition(0);
+  } else if (auto* e2 = qobject_cast<QPlainTextEdit*>(w)) {
+    e2->setPlainText(s);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(s);
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(s);
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    lxafx::SetLabelText(l, s);
+  } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    if (c->isEditable()) c->setEditText(s);
+  } else {
+    w->setWindowTitle(s);
+  }
+}
+}  // namespace
+
+void CWnd::SetDlgItemText(int nID, const char* s) {
+  if (CWnd* w = GetDlgItem(nID)) w->SetWindowText(s);
+}
+int CWnd::GetDlgItemText(int nID, CString& r) const {
+  r.Empty();
+  if (CWnd* w = GetDlgItem(nID)) w->GetWindowText(r);
+  return r.GetLength();
+}
+int CWnd::GetDlgItemText(int nID, char* s, int n) const {
+  if (CWnd* w = GetDlgItem(nID)) return w->GetWindowText(s, n);
+  if (s && n > 0) *s = 0;
+  return 0;
+}
+
+void CWnd::SetDlgItemInt(int nID, UINT v, BOOL bSigned) {
+  char buf[32];
+  if (bSigned)
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(v));
+  else
+    std::snprintf(buf, sizeof buf, "%u", v);
+  SetDlgItemText(nID, buf);
+}
+
+UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
+  CString s;
+  GetDlgItemText(nID, s);
+  std::string t = s.str();
+  size_t a = t.find_first_not_of(" \t");
+  if (lpTrans) *lpTrans = FALSE;
+  if (a == std::string::npos) return 0;
+  char* end = nullptr;
+  errno = 0;
+  long long v = bSigned ? std::strtoll(t.c_str() + a, &end, 10) : static_cast<long long>(std::strtoull(t.c_str() + a, &end, 10));
+  if (end == t.c_str() + a || errno) return 0;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end) return 0;
+  if (bSigned ? (v < INT32_MIN || v > INT32_MAX) : (t[a] == '-' || v > UINT32_MAX)) return 0;
+  if (lpTrans) *lpTrans = TRUE;
+  return static_cast<UINT>(v);
+}
+
+void CWnd::CheckDlgButton(int nID, UINT nCheck) {
+  CWnd* w = GetDlgItem(nID);
+  if (!w) return;
+  if (auto* cb = qobject_cast<QCheckBox*>(lxafx::WidgetOf(w))) {
+    cb->setCheckState(nCheck == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                  : (nCheck ? Qt::Checked : Qt::Unchecked));
+  } else if (auto* b = qobject_cast<QAbstractButton*>(lxafx::WidgetOf(w))) {
+    bool excl = b->autoExclusive();
+    b->setAutoExclusive(false);
+    b->setChecked(nCheck != 0);
+    b->setAutoExclusive(excl);
+  }
+}
+
+UINT CWnd::IsDlgButtonChecked(int nID) const {
+  CWnd* w = GetDlgItem(nID);
+  if (!w) return 0;
+  if (auto* cb = qobject_cast<QCheckBox*>(lxafx::WidgetOf(w)))
+    return cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : (cb->isChecked() ? 1u : 0u);
+  if (auto* b = qobject_cast<QAbstractButton*>(lxafx::WidgetOf(w))) return b->isChecked() ? 1u : 0u;
+  return 0;
+}
+
+void CWnd::CheckRadioButton(int first, int last, int check) {
+  for (int id = first; id <= last; ++id) CheckDlgButton(id, id == check ? 1u : 0u);
+}
+
+int CWnd::GetCheckedRadioButton(int first, int last) {
+  for (int id = first; id <= last; ++id)
+    if (IsDlgButtonChecked(id)) return id;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// State
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return FALSE;
+  BOOL wasDisabled = !w->isEnabled();
+  w->setEnabled(bEnable != 0);
+  if (bEnable)
+    m_pImpl->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else
+    m_pImpl->style |= WS_DISABLED;
+  SendMessage(WM_ENABLE, bEnable ? 1 : 0);
+  return wasDisabled;
+}
+BOOL CWnd::IsWindowEnabled() const { return m_pImpl->widget && m_pImpl->widget->isEnabled(); }
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return FALSE;
+  BOOL was = w->isVisible();
+  switch (nCmdShow) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: w->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->showNormal(); break;
+    default: w->show(); break;
+  }
+  if (nCmdShow == SW_HIDE)
+    m_pImpl->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  else
+    m_pImpl->style |= WS_VISIBLE;
+  return was;
+}
+
+// Visible: shown itself and all its parents; a window whose top-level
+// parent is hidden is not visible (as the system's rule).
+BOOL CWnd::IsWindowVisible() const {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return FALSE;
+  return w->isVisible() || (!w->isHidden() && (m_pImpl->style & WS_VISIBLE) && w->window()->isVisible());
+}
+
+CWnd* CWnd::SetFocus() {
+  CWnd* old = GetFocus();
+  if (QWidget* w = m_pImpl->widget) {
+    w->setFocus(Qt::OtherFocusReason);
+    if (QWidget* top = w->window()) top->setProperty("lxfocus", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+  }
+  return old;
+}
+
+// The focus: the window system's focus widget; off screen (no active window)
+// the window last given the focus within the active or most recent dialog.
+CWnd* CWnd::GetFocus() {
+  if (QWidget* f = QApplication::focusWidget()) return lxafx::WndOf(f, true);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    QVariant v = top->property("lxfocus");
+    if (!v.isValid()) continue;
+    auto* w = reinterpret_cast<CWnd*>(v.value<quintptr>());
+    if (LiveWindows().count(w) && w->m_hWnd) {
+      if (QWidget* fw = lxafx::WidgetOf(w); fw && fw->window() == top) return w;
+    }
+  }
+  return nullptr;
+}
+HWND GetFocus() { return CWnd::GetFocus() ? CWnd::GetFocus()->GetSafeHwnd() : nullptr; }
+HWND SetFocus(HWND h) {
+  CWnd* w = CWnd::FromHandle(h);
+  CWnd* old = w ? w->SetFocus() : nullptr;
+  return old ? old->GetSafeHwnd() : nullptr;
+}
+
+CWnd* CWnd::GetActiveWindow() {
+  if (QWidget* a = QApplication::activeWindow()) return lxafx::WndOf(a, true);
+  if (QWidget* m = QApplication::activeModalWidget()) return lxafx::WndOf(m, true);
+  return nullptr;
+}
+
+DWORD CWnd::GetStyle() const {
+  DWORD s = m_pImpl->style;
+  if (QWidget* w = m_pImpl->widget) {
+    if (w->isHidden()) s &= ~static_cast<DWORD>(WS_VISIBLE); else if (m_pImpl->style & WS_CHILD || w->isVisible()) s |= WS_VISIBLE;
+    if (!w->isEnabled()) s |= WS_DISABLED; else s &= ~static_cast<DWORD>(WS_DISABLED);
+  }
+  return s;
+}
+DWORD CWnd::GetExStyle() const { return m_pImpl->exStyle; }
+BOOL CWnd::ModifyStyle(DWORD rem, DWORD add, UINT) {
+  DWORD old = m_pImpl->style;
+  m_pImpl->style = (old & ~rem) | add;
+  return old != m_pImpl->style;
+}
+BOOL CWnd::ModifyStyleEx(DWORD rem, DWORD add, UINT) {
+  DWORD old = m_pImpl->exStyle;
+  m_pImpl->exStyle = (old & ~rem) | add;
+  if (QWidget* w = m_pImpl->widget) w->setAcceptDrops((m_pImpl->exStyle & WS_EX_ACCEPTFILES) != 0);
+  return old != m_pImpl->exStyle;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+void CWnd::GetWindowRect(RECT* r) const {
+  QWidget* w = m_pImpl->widget;
+  if (!w || !r) return;
+  QRect g = w->frameGeometry();
+  QPoint tl = w->isWindow() ? g.topLeft() : w->parentWidget()->mapToGlobal(g.topLeft());
+  *r = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
+}
+void CWnd::GetClientRect(RECT* r) const {
+  QWidget* w = m_pImpl->widget;
+  if (!w || !r) return;
+  *r = RECT{0, 0, w->width(), w->height()};
+}
+void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL) {
+  if (QWidget* w = m_pImpl->widget) {
+    if (w->isWindow()) {
+      w->move(x, y);
+      w->resize(cx, cy);
+    } else {
+      w->setGeometry(x, y, cx, cy);
+    }
+  }
+}
+void CWnd::MoveWindow(const RECT* r, BOOL b) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, b); }
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT f) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return FALSE;
+  if (!(f & SWP_NOMOVE)) w->move(x, y);
+  if (!(f & SWP_NOSIZE)) w->resize(cx, cy);
+  if (f & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+  if (f & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+  return TRUE;
+}
+void CWnd::ScreenToClient(POINT* p) const {
+  if (QWidget* w = m_pImpl->widget) {
+    QPoint q = w->mapFromGlobal(QPoint(p->x, p->y));
+    *p = POINT{q.x(), q.y()};
+  }
+}
+void CWnd::ClientToScreen(POINT* p) const {
+  if (QWidget* w = m_pImpl->widget) {
+    QPoint q = w->mapToGlobal(QPoint(p->x, p->y));
+    *p = POINT{q.x(), q.y()};
+  }
+}
+void CWnd::ScreenToClient(RECT* r) const {
+  POINT a{r->left, r->top}, b{r->right, r->bottom};
+  ScreenToClient(&a);
+  ScreenToClient(&b);
+  *r = RECT{a.x, a.y, b.x, b.y};
+}
+void CWnd::ClientToScreen(RECT* r) const {
+  POINT a{r->left, r->top}, b{r->right, r->bottom};
+  ClientToScreen(&a);
+  ClientToScreen(&b);
+  *r = RECT{a.x, a.y, b.x, b.y};
+}
+void CWnd::CenterWindow(CWnd* pAlternateOwner) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return;
+  QRect area;
+  CWnd* owner = pAlternateOwner ? pAlternateOwner : GetParent();
+  if (owner && lxafx::WidgetOf(owner)) {
+    QWidget* o = lxafx::WidgetOf(owner);
+    area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    area = s->availableGeometry();
+  }
+  w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+void CWnd::Invalidate(BOOL) {
+  if (QWidget* w = m_pImpl->widget) w->update();
+}
+void CWnd::UpdateWindow() {
+  if (QWidget* w = m_pImpl->widget) w->repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return 0;
+  g_msgStack.push_back({message, wParam, lParam});
+  LRESULT r = 0;
+  try {
+    r = WindowProc(message, wParam, lParam);
+  } catch (...) {
+    g_msgStack.pop_back();
+    throw;
+  }
+  g_msgStack.pop_back();
+  return r;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return FALSE;
+  QPointer<QWidget> guard(w);
+  QMetaObject::invokeMethod(
+      w,
+      [guard, message, wParam, lParam]() {
+        if (!guard) return;
+        if (CWnd* target = lxafx::WndOf(guard)) target->SendMessage(message, wParam, lParam);
+      },
+      Qt::QueuedConnection);
+  return TRUE;
+}
+
+LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* w = GetDlgItem(nID);
+  return w ? w->SendMessage(message, wParam, lParam) : 0;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  if (!OnWndMsg(message, wParam, lParam, &r)) r = DefWindowProc(message, wParam, lParam);
+  return r;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  LRESULT r = 0;
+  if (message == WM_COMMAND) {
+    if (OnCommand(wParam, lParam)) {
+      if (pResult) *pResult = 1;
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (message == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr && OnNotify(wParam, lParam, &r)) {
+      if (pResult) *pResult = r;
+      return TRUE;
+    }
+    return FALSE;
+  }
+  const AFX_MSGMAP_ENTRY* e = AfxFindMessageEntry(GetMessageMap(), message, 0, 0);
+  if (!e) return FALSE;
+  r = CallHandler(e, 0, wParam, lParam, nullptr);
+  if (pResult) *pResult = r;
+  return TRUE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  QWidget* w = m_pImpl->widget;
+  switch (message) {
+    case WM_SETTEXT:
+      if (w) SetWidgetText(w, Q(reinterpret_cast<const char*>(lParam)));
+      return TRUE;
+    case WM_GETTEXTLENGTH:
+      return w ? static_cast<LRESULT>(WidgetText(w).toUtf8().size()) : 0;
+    case WM_GETTEXT: {
+      auto* buf = reinterpret_cast<char*>(lParam);
+      if (!w || !buf || wParam == 0) return 0;
+      QByteArray t = WidgetText(w).toUtf8();
+      size_t n = std::min<size_t>(static_cast<size_t>(t.size()), wParam - 1);
+      std::memcpy(buf, t.constData(), n);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_CLOSE:
+      DestroyWindow();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
+      return 0;
+    case WM_DROPFILES:
+      DragFinish(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT CWnd::Default() {
+  if (g_msgStack.empty()) return 0;
+  CurrentMsg m = g_msgStack.back();
+  return DefWindowProc(m.message, m.wParam, m.lParam);
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  UINT nID = LOWORD(wParam);
+  int nCode = HIWORD(wParam);
+  if (lParam) {
+    // A control's notification: reflected to the control first.
+    if (CWnd* ctl = FromHandle(reinterpret_cast<HWND>(lParam))) {
+      LRESULT r = 0;
+      if (ctl != this && ctl->OnChildNotify(WM_COMMAND, wParam, lParam, &r)) return TRUE;
+    }
+  } else if (nCode != 0 && nCode != 1) {
+    nCode = CN_COMMAND;  // menu and accelerator commands
+  }
+  if (!lParam) nCode = CN_COMMAND;
+  return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  const AFX_MSGMAP_ENTRY* e = AfxFindMessageEntry(GetMessageMap(), WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom));
+  if (!e) return FALSE;
+  CallHandler(e, static_cast<UINT>(hdr->idFrom), 0, lParam, pResult);
+  return TRUE;
+}
+
+// Reflected notifications: the control's own map (ON_NOTIFY_REFLECT).
+BOOL CWnd::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_NOTIFY) return FALSE;
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  const AFX_MSGMAP_ENTRY* e = AfxFindMessageEntry(GetMessageMap(), WM_NOTIFY + 0xBC00, hdr->code, 0);
+  if (!e) return FALSE;
+  CallHandler(e, 0, 0, lParam, pResult);
+  return TRUE;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWnd::OnHelp() {}
+
+// ---------------------------------------------------------------------------
+// Timers, capture, drops
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
+  QWidget* w = m_pImpl->widget;
+  if (!w) return 0;
+  KillTimer(nIDEvent);
+  auto* t = new QTimer;
+  t->setInterval(static_cast<int>(nElapse));
+  QPointer<QWidget> guard(w);
+  QObject::connect(t, &QTimer::timeout, [guard, nIDEvent]() {
+    if (!guard) return;
+    if (CWnd* target = lxafx::WndOf(guard)) target->SendMessage(WM_TIMER, nIDEvent, 0);
+  });
+  t->start();
+  m_pImpl->timers[nIDEvent] = t;
+  return nIDEvent;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+  auto it = m_pImpl->timers.find(nIDEvent);
+  if (it == m_pImpl->timers.end()) return FALSE;
+  it->second->stop();
+  it->second->deleteLater();
+  m_pImpl->timers.erase(it);
+  return TRUE;
+}
+
+CWnd* CWnd::SetCapture() {
+  CWnd* old = g_capture;
+  g_capture = this;
+  if (QWidget* w = m_pImpl->widget) w->grabMouse();
+  return old;
+}
+CWnd* CWnd::GetCapture() { return g_capture && LiveWindows().count(g_capture) ? g_capture : nullptr; }
+BOOL ReleaseCapture() {
+  CWnd* old = CWnd::GetCapture();
+  g_capture = nullptr;
+  if (old) {
+    if (QWidget* w = lxafx::WidgetOf(old)) w->releaseMouse();
+    old->SendMessage(WM_CAPTURECHANGED);
+  }
+  return TRUE;
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept) { ModifyStyleEx(bAccept ? 0 : WS_EX_ACCEPTFILES, bAccept ? WS_EX_ACCEPTFILES : 0); }
+
+UINT DragQueryFile(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch) {
+  auto* list = static_cast<DropList*>(hDrop);
+  if (!list) return 0;
+  if (iFile == 0xFFFFFFFFu) return static_cast<UINT>(list->files.size());
+  if (iFile >= list->files.size()) return 0;
+  const std::string& f = list->files[iFile];
+  if (!lpszFile) return static_cast<UINT>(f.size());
+  if (cch == 0) return 0;
+  size_t n = std::min<size_t>(f.size(), cch - 1);
+  std::memcpy(lpszFile, f.data(), n);
+  lpszFile[n] = 0;
+  return static_cast<UINT>(n);
+}
+void DragFinish(HDROP hDrop) { delete static_cast<DropList*>(hDrop); }
+
+CMenu* CWnd::GetMenu() const { return m_pImpl->menu; }
+BOOL CWnd::SetMenu(CMenu* pMenu) {
+  m_pImpl->menu = pMenu;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook) {
+  AfxMessageBoxHook old = g_msgBoxHook;
+  g_msgBoxHook = hook;
+  return old;
+}
+void AfxSetStringLoader(AfxStringLoader loader) { g_stringLoader = loader; }
+const char* AfxLoadString(UINT id) { return g_stringLoader ? g_stringLoader(id) : nullptr; }
+
+int AfxShowMessageBox(const char* text, const char* caption, UINT nType);
+
+int AfxMessageBox(const char* lpszText, UINT nType, UINT) {
+  const char* caption = AfxGetAppName();
+  return AfxShowMessageBox(lpszText, caption, nType);
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
+  const char* s = AfxLoadString(nIDPrompt);
+  return AfxMessageBox(s ? s : "", nType, nIDHelp);
+}
+
+int AfxShowMessageBox(const char* text, const char* caption, UINT nType) {
+  if (g_msgBoxHook) return g_msgBoxHook(text ? text : "", caption ? caption : "", nType);
+  QMessageBox box;
+  box.setText(Q(text));
+  box.setWindowTitle(Q(caption));
+  QMessageBox::StandardButtons buttons;
+  switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case MB_ABORTRETRYIGNORE: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    default: buttons = QMessageBox::Ok; break;
+  }
+  box.setStandardButtons(buttons);
+  switch (nType & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Ignore: return IDIGNORE;
+    default: return IDCANCEL;
+  }
+}
+
+void AfxPumpMessages() {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

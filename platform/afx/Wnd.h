@@ -1,0 +1,185 @@
+// Windows. A CWnd is attached to a window of the window system (a widget of
+// the windowing layer underneath, never visible in this header). Its handle
+// m_hWnd identifies it; CWnd::FromHandle finds the object again. Messages are
+// numbered as the system numbers them and dispatched through the message
+// maps; commands (WM_COMMAND) and control notifications reach the parent.
+#pragma once
+
+#include "afx/CmdTarget.h"
+#include "afx/WinDefs.h"
+
+class CFrameWnd;
+class CMenu;
+struct CWndImpl;
+
+struct CRect : RECT {
+  CRect() : RECT{0, 0, 0, 0} {}
+  CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
+  CRect(const RECT& r) : RECT(r) {}  // NOLINT
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  operator RECT*() { return this; }  // NOLINT
+  operator const RECT*() const { return this; }  // NOLINT
+};
+
+class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+ public:
+  CWnd();
+  ~CWnd() override;  // destroys the window when it still exists
+
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  operator HWND() const { return GetSafeHwnd(); }  // NOLINT
+  // The object of a window; null for a handle that is no (longer a) window.
+  static CWnd* FromHandle(HWND hWnd);
+  static BOOL IsWindow(HWND hWnd) { return FromHandle(hWnd) != nullptr; }
+
+  // Creation. Class names of the controls: "Static", "Edit", "Button",
+  // "ComboBox", "ListBox", "SysListView32", "SysTreeView32",
+  // "msctls_updown32", "msctls_trackbar32", "SysTabControl32"; null or any
+  // other name gives a plain window. A window without WS_CHILD is top-level.
+  virtual BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                      const RECT& rect, CWnd* pParentWnd, UINT nID);
+  BOOL CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
+                const RECT& rect, CWnd* pParentWnd, UINT nID);
+  virtual BOOL DestroyWindow();
+  // Takes over the window of control nID of pParent (its messages then go
+  // through this object's message map).
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+  BOOL SubclassWindow(HWND hWnd);
+  HWND UnsubclassWindow();
+
+  // Ids and relations
+  int GetDlgCtrlID() const;
+  int SetDlgCtrlID(int nID);
+  CWnd* GetDlgItem(int nID) const;
+  CWnd* GetParent() const;
+  CWnd* GetTopLevelParent() const;
+  CFrameWnd* GetParentFrame() const;
+  // Child windows in creation order
+  int GetChildCount() const;
+  CWnd* GetChild(int index) const;
+  // The window class name ("Edit", "Button", ... as above; "#32770" for dialogs)
+  CString GetWindowClassName() const;
+
+  // Text
+  void SetWindowText(const char* lpszString);
+  int GetWindowText(char* lpszStringBuf, int nMaxCount) const;
+  void GetWindowText(CString& rString) const;
+  int GetWindowTextLength() const;
+  void SetDlgItemText(int nID, const char* lpszString);
+  int GetDlgItemText(int nID, CString& rString) const;
+  int GetDlgItemText(int nID, char* lpStr, int nMaxCount) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+  void CheckDlgButton(int nIDButton, UINT nCheck);
+  UINT IsDlgButtonChecked(int nIDButton) const;
+  void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+  int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton);
+
+  // State
+  BOOL EnableWindow(BOOL bEnable = TRUE);
+  BOOL IsWindowEnabled() const;
+  BOOL ShowWindow(int nCmdShow);
+  BOOL IsWindowVisible() const;
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  static CWnd* GetActiveWindow();
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+
+  // Geometry (pixels; screen coordinates for window rectangles)
+  void GetWindowRect(RECT* lpRect) const;
+  void GetClientRect(RECT* lpRect) const;
+  void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+  void MoveWindow(const RECT* lpRect, BOOL bRepaint = TRUE);
+  BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+  void ScreenToClient(POINT* lpPoint) const;
+  void ScreenToClient(RECT* lpRect) const;
+  void ClientToScreen(POINT* lpPoint) const;
+  void ClientToScreen(RECT* lpRect) const;
+  void CenterWindow(CWnd* pAlternateOwner = nullptr);
+  void Invalidate(BOOL bErase = TRUE);
+  void UpdateWindow();
+
+  // Messages
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Queued: delivered from the event loop, dropped when the window is gone.
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Default();  // DefWindowProc of the message being handled
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Called after the window is gone (temporary objects delete themselves here).
+  virtual void PostNcDestroy() {}
+  virtual void PreSubclassWindow() {}
+  // Sends the window's update-command-UI for its children (dialog bars).
+  virtual void OnHelp();
+
+  // Timers, capture, drag and drop
+  UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
+  BOOL KillTimer(UINT_PTR nIDEvent);
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+  void DragAcceptFiles(BOOL bAccept = TRUE);
+  // The menu of a top-level window (null without one)
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* pMenu);
+
+  // Default handlers named by the message-map macros
+  void OnTimer(UINT_PTR nIDEvent) { Default(); }
+  void OnSysCommand(UINT nID, LPARAM lParam) { Default(); }
+  void OnClose() { Default(); }
+  void OnDestroy() { Default(); }
+  void OnLButtonDown(UINT nFlags, POINT point) { Default(); }
+  void OnLButtonUp(UINT nFlags, POINT point) { Default(); }
+  void OnLButtonDblClk(UINT nFlags, POINT point) { Default(); }
+  void OnRButtonDown(UINT nFlags, POINT point) { Default(); }
+  void OnMouseMove(UINT nFlags, POINT point) { Default(); }
+  void OnSize(UINT nType, int cx, int cy) { Default(); }
+  void OnDropFiles(HANDLE hDropInfo) { Default(); }
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { Default(); }
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) { Default(); }
+
+  // For the windowing layers' own sources: the widget underneath (QWidget*).
+  void* GetWidget() const;
+  // Attaches a widget made elsewhere (a QWidget*); the object owns it unless
+  // bOwned is false.
+  void AttachWidget(void* widget, const char* className, DWORD style, int nID, bool bOwned);
+
+  HWND m_hWnd = nullptr;
+  CWndImpl* m_pImpl = nullptr;
+  // A window object made for a control of a dialog template that no member
+  // took over; deleted with its window.
+  bool m_bTemporary = false;
+};
+
+// Free helpers of the system's API over CWnd handles
+int GetClassNameA(HWND hWnd, char* lpClassName, int nMaxCount);
+BOOL ReleaseCapture();
+HWND GetFocus();
+HWND SetFocus(HWND hWnd);
+
+// Message boxes: the application's DoMessageBox (a modal box of the window
+// system; tests install a hook that answers it).
+int AfxMessageBox(const char* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
+// Hook that answers message boxes instead of showing them (null: show). The
+// hook gets the text and the style and returns IDOK, IDCANCEL, IDYES ...
+using AfxMessageBoxHook = int (*)(const char* text, const char* caption, UINT type);
+AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
+// Loads string-table texts for AfxMessageBox(UINT) and the library's own
+// messages (the program installs its string table).
+using AfxStringLoader = const char* (*)(UINT id);
+void AfxSetStringLoader(AfxStringLoader loader);
+const char* AfxLoadString(UINT id);
+
+// Runs the event loop until nothing is pending (tests and idle work).
+void AfxPumpMessages();

@@ -1,0 +1,41 @@
+// Internal to the windowing layers' .cpp files (afx and docking): how a CWnd
+// sits on its widget. Never include this from a header or from program code.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+#include "afx/Wnd.h"
+
+class QTimer;
+class QLabel;
+
+struct CWndImpl {
+  QPointer<QWidget> widget;
+  CString className;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int id = 0;
+  bool owned = true;
+  std::map<UINT_PTR, QTimer*> timers;
+  CMenu* menu = nullptr;
+  QObject* filter = nullptr;
+};
+
+namespace lxafx {
+void SetLabelText(QLabel* l, const QString& s);
+// The window object of a widget (or of its nearest ancestor with one).
+CWnd* WndOf(const QObject* o, bool searchParents = false);
+QWidget* WidgetOf(const CWnd* w);
+// Sends WM_COMMAND (id, code) from a control to its parent window.
+void NotifyParent(QWidget* control, UINT code);
+// Sends WM_NOTIFY with a header (code) from a control to its parent, after
+// letting the control reflect it first.
+LRESULT NotifyParentHdr(QWidget* control, NMHDR* hdr);
+// Makes the widget of a control class ("Edit", "Button" ...).
+QWidget* MakeControlWidget(const CString& className, DWORD style, const char* text, QWidget* parent);
+// Connects the widget's signals to notifications (per control class).
+void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
+}  // namespace lxafx

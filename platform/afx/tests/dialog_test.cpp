@@ -1,0 +1,224 @@
+// Dialogs from templates driven by control id: data exchange, validation,
+// modal runs answered by queued actions, radio groups, combo item data,
+// multi-select lists and rendering off screen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+
+namespace {
+const char* kTemplates = R"(
+# a test dialog
+DIALOG 7001 "Test Settings"
+  LTEXT -1 "&Name:"
+  EDIT 100 "" ROW
+  LTEXT -1 "&Count:"
+  EDIT 101 "" ROW
+  CHECKBOX 102 "&Visible"
+  RADIOBUTTON 103 "&Left" GROUP
+  RADIOBUTTON 104 "&Right"
+  DROPDOWNLIST 105 ""
+  LISTBOX 106 "" EXTENDED
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
+END
+)";
+
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT) {
+  g_boxes.push_back(text);
+  return IDOK;
+}
+
+class CTestDlg : public CDialog {
+ public:
+  CTestDlg() : CDialog(7001) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(105));
+    combo->AddString("first");
+    combo->SetItemData(combo->AddString("second"), 42);
+    combo->SetCurSel(m_combo);
+    auto* list = static_cast<CListBox*>(GetDlgItem(106));
+    for (const char* s : {"a", "b", "c"}) list->AddString(s);
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, 100, m_name);
+    DDV_MaxChars(pDX, m_name, 10);
+    DDX_Text(pDX, 101, m_count);
+    DDV_MinMaxInt(pDX, m_count, 1, 99);
+    DDX_Check(pDX, 102, m_visible);
+    DDX_Radio(pDX, 103, m_side);
+  }
+  void OnOK() override {
+    if (!UpdateData(TRUE)) return;
+    m_comboData = static_cast<CComboBox*>(GetDlgItem(105))->GetItemData(
+        static_cast<CComboBox*>(GetDlgItem(105))->GetCurSel());
+    auto* list = static_cast<CListBox*>(GetDlgItem(106));
+    int sel[3];
+    m_selected.assign(sel, sel + list->GetSelItems(3, sel));
+    EndDialog(IDOK);
+  }
+  CString m_name = "start";
+  int m_count = 5;
+  int m_visible = 0;
+  int m_side = 1;
+  int m_combo = 0;
+  DWORD_PTR m_comboData = 0;
+  std::vector<int> m_selected;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CString err;
+    ASSERT_TRUE(AfxRegisterDialogTemplates(kTemplates, &err)) << err.GetString();
+    g_boxes.clear();
+    old = AfxSetMessageBoxHook(&RecordBox);
+  }
+  void TearDown() override {
+    AfxSetMessageBoxHook(old);
+    AfxClearModalActions();
+  }
+  AfxMessageBoxHook old = nullptr;
+};
+
+TEST_F(DialogTest, TemplateKeepsIdsKindsAndCaptions) {
+  const CDialogTemplate* t = AfxFindDialogTemplate(7001);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->caption, "Test Settings");
+  ASSERT_EQ(t->items.size(), 11u);
+  EXPECT_EQ(t->FindItem(102)->className, "Button");
+  EXPECT_EQ(t->FindItem(102)->text, "&Visible");
+  EXPECT_EQ(t->FindItem(105)->style & 3u, static_cast<DWORD>(CBS_DROPDOWNLIST));
+  EXPECT_TRUE(t->FindItem(106)->style & LBS_EXTENDEDSEL);
+}
+
+TEST_F(DialogTest, MalformedTemplateIsRefusedWithItsLine) {
+  CString err;
+  EXPECT_FALSE(AfxRegisterDialogTemplates("DIALOG 7002 \"X\"\n  BOGUS 1 \"a\"\nEND\n", &err));
+  EXPECT_EQ(err, "line 2: unknown control kind");
+  EXPECT_EQ(AfxFindDialogTemplate(7002), nullptr);
+  EXPECT_FALSE(AfxRegisterDialogTemplates("DIALOG 7003 \"X\n", &err));
+}
+
+TEST_F(DialogTest, LoadingFillsTheControls) {
+  CTestDlg dlg;
+  AfxQueueModalAction([](CWnd* d) {
+    CString s;
+    d->GetDlgItemText(100, s);
+    EXPECT_EQ(s, "start");
+    EXPECT_EQ(d->GetDlgItemInt(101), 5u);
+    EXPECT_EQ(d->IsDlgButtonChecked(102), 0u);
+    EXPECT_EQ(d->IsDlgButtonChecked(103), 0u);
+    EXPECT_EQ(d->IsDlgButtonChecked(104), 1u);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+}
+
+TEST_F(DialogTest, OkMovesTheValuesIntoTheMembers) {
+  CTestDlg dlg;
+  dlg.m_combo = 1;
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(100, "river");
+    d->SetDlgItemText(101, "12");
+    static_cast<CButton*>(d->GetDlgItem(102))->Click();
+    static_cast<CButton*>(d->GetDlgItem(103))->Click();  // clears 104 of the same group
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(106));
+    list->SetSel(0);
+    list->SetSel(2);
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_name, "river");
+  EXPECT_EQ(dlg.m_count, 12);
+  EXPECT_EQ(dlg.m_visible, 1);
+  EXPECT_EQ(dlg.m_side, 0);
+  EXPECT_EQ(dlg.m_comboData, 42u);
+  EXPECT_EQ(dlg.m_selected, (std::vector<int>{0, 2}));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(DialogTest, BadNumberKeepsTheDialogOpenOnTheControl) {
+  CTestDlg dlg;
+  struct Cases {
+    const char* text;
+    const char* message;
+  };
+  AfxQueueModalAction([](CWnd* d) {
+    for (auto c : {Cases{"12x", "Please enter an integer."}, Cases{"150", "Please enter a value between 1 and 99."}}) {
+      g_boxes.clear();
+      d->SetDlgItemText(101, c.text);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d->GetDlgItem(IDOK)->GetSafeHwnd()));
+      ASSERT_EQ(g_boxes.size(), 1u);
+      EXPECT_EQ(g_boxes[0], c.message);
+      EXPECT_TRUE(d->IsWindowVisible());  // still open
+      EXPECT_EQ(CWnd::GetFocus(), d->GetDlgItem(101));
+    }
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  // as in the class library, the member holds what was exchanged before the
+  // validation refused it; the caller ignores members after Cancel
+}
+
+TEST_F(DialogTest, EscapeAndCloseCancel) {
+  CTestDlg dlg;
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_CLOSE); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogTest, ModelessDialogAndSubclassedControl) {
+  class CSub : public CDialog {
+   public:
+    CSub() : CDialog(7001) {}
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 100, m_edit); }
+    CEdit m_edit;
+  } dlg;
+  ASSERT_TRUE(dlg.Create(7001));
+  EXPECT_EQ(dlg.GetDlgItem(100), &dlg.m_edit);
+  dlg.m_edit.SetWindowText("abc");
+  CString s;
+  dlg.GetDlgItemText(100, s);
+  EXPECT_EQ(s, "abc");
+  EXPECT_EQ(dlg.m_edit.GetDlgCtrlID(), 100);
+  dlg.DestroyWindow();
+  EXPECT_EQ(dlg.m_edit.GetSafeHwnd(), nullptr);
+}
+
+// Renders the dialog off screen; the captions must all be there. Writes
+// the image to LX_DIALOG_PNG when that is set (to look at it).
+TEST_F(DialogTest, RendersOffScreenWithAllCaptions) {
+  CTestDlg dlg;
+  ASSERT_TRUE(dlg.Create(7001));
+  auto* w = static_cast<QWidget*>(dlg.GetWidget());
+  QImage img = w->grab().toImage();
+  EXPECT_GT(img.width(), 50);
+  EXPECT_GT(img.height(), 50);
+  if (const char* p = std::getenv("LX_DIALOG_PNG")) img.save(p);
+  // every caption of the template is shown by one of the widgets
+  std::vector<std::string> captions;
+  for (int i = 0; CWnd* c = dlg.GetChild(i); ++i) {
+    CString s;
+    c->GetWindowText(s);
+    if (!s.IsEmpty()) captions.push_back(s.GetString());
+    EXPECT_TRUE(c->IsWindowVisible());
+  }
+  for (const char* expected : {"&Name:", "&Count:", "&Visible", "&Left", "&Right", "OK", "Cancel"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), expected), captions.end()) << expected;
+  // the image is not blank: more than one colour
+  QRgb first = img.pixel(0, 0);
+  bool varied = false;
+  for (int y = 0; y < img.height() && !varied; y += 2)
+    for (int x = 0; x < img.width() && !varied; x += 2) varied = img.pixel(x, y) != first;
+  EXPECT_TRUE(varied);
+}
+}  // namespace
