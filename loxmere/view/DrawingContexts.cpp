@@ -107,29 +107,11 @@ CDibGDC::CDibGDC(int width, int height, int bitCount, GDCProgressProc callback, 
     SET_ERRLOC();
     ThrowError(5074);
   }
-  // The header for the call: the caller's (with its colour table) at the
-  // requested size, or a plain one.
-  std::vector<unsigned char> header;
-  if (info) {
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    size_t colors = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
-    header.resize(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
-    std::memcpy(header.data(), info, header.size());
-  } else {
-    header.assign(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD), 0);
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bitCount);
-    h->biCompression = BI_RGB;
-  }
-  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
-  h->biWidth = width;
-  h->biHeight = height;
-  m_bitCount = h->biBitCount;
+  // The caller's header (with its colour table) at the requested size, or a
+  // plain one
   HDC dc = GetAssociatedDC();
-  m_dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(header.data()), DIB_RGB_COLORS,
-                           &m_bits, nullptr, 0);
+  m_dib = CreateSizedDIBSection(dc, width, height, bitCount, info, &m_bits);
+  m_bitCount = info ? info->bmiHeader.biBitCount : bitCount;
   if (!m_dib) {
     SET_ERRLOC();
     ThrowError(0, "CreateDIBSection failed");

@@ -68,25 +68,7 @@ void CDibSectionDC::CreateDIB(int width, int height, int bitCount, const BITMAPI
     SET_ERRLOC();
     ThrowError(0, "CreateCompatibleDC failed");
   }
-  std::vector<unsigned char> header;
-  if (info) {
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    size_t colors = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
-    header.resize(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
-    std::memcpy(header.data(), info, header.size());
-  } else {
-    header.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bitCount);
-    h->biCompression = BI_RGB;
-  }
-  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
-  h->biWidth = width;
-  h->biHeight = height;
-  m_dib = CreateDIBSection(m_hdc, reinterpret_cast<BITMAPINFO*>(header.data()), DIB_RGB_COLORS,
-                           &m_bits, nullptr, 0);
+  m_dib = CreateSizedDIBSection(m_hdc, width, height, bitCount, info, &m_bits);
   if (!m_dib) {
     SET_ERRLOC();
     ThrowError(0, "CreateDIBSection failed");
@@ -94,7 +76,7 @@ void CDibSectionDC::CreateDIB(int width, int height, int bitCount, const BITMAPI
   m_oldBitmap = SelectObject(m_hdc, m_dib);
   m_width = width;
   m_height = height;
-  m_bitCount = h->biBitCount;
+  m_bitCount = info ? info->bmiHeader.biBitCount : bitCount;
 }
 
 void CDibSectionDC::SetColorTableFromPalette(const std::vector<PALETTEENTRY>& palette) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "vazudur2/GdiRecords.h"
 
@@ -147,6 +148,30 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   }
   if (bits) *bits = bm->bits.data();
   return bm;
+}
+
+HBITMAP CreateSizedDIBSection(HDC hdc, int width, int height, int bitCount,
+                              const BITMAPINFO* info, void** bits) {
+  std::vector<unsigned char> header;
+  if (info) {
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    size_t colors = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount)) : 0;
+    if (colors > 256) colors = 256;
+    header.resize(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
+    std::memcpy(header.data(), info, header.size());
+  } else {
+    header.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<WORD>(bitCount);
+    h->biCompression = BI_RGB;
+  }
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+  h->biWidth = width;
+  h->biHeight = height;
+  return CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(header.data()), DIB_RGB_COLORS, bits,
+                          nullptr, 0);
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {

@@ -73,6 +73,11 @@ HDC CreateCompatibleDC(HDC hdc);
 // are accepted for the call's form and must be null / 0.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
                          HANDLE section, DWORD offset);
+// A section of width x height pixels: from the header given (its depth and
+// colour table; the caller's header is not changed) or from a plain header
+// of the bit count.
+HBITMAP CreateSizedDIBSection(HDC hdc, int width, int height, int bitCount,
+                              const BITMAPINFO* info, void** bits);
 // Selects a bitmap into a memory context and returns the one it displaces
 // (the context's stock bitmap at first); null when the arguments are wrong.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

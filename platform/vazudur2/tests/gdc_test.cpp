@@ -124,9 +124,13 @@ TEST(GdcLines, StylesOnPixels) {
     IMAPOINT pts[2] = {{0, 10}, {400, 10}};
     b.gdc.Polyline(pts, 2);
     std::vector<int> runs = Runs(b, 10, 0, 400, kBlack);
-    if (style == IMA_LS_SOLID) EXPECT_EQ(runs.size(), 1u);
-    if (style == IMA_LS_NULL) EXPECT_TRUE(runs.empty());
-    if (style != IMA_LS_SOLID && style != IMA_LS_NULL) EXPECT_GT(runs.size(), 4u) << style;
+    if (style == IMA_LS_SOLID) {
+      EXPECT_EQ(runs.size(), 1u);
+    } else if (style == IMA_LS_NULL) {
+      EXPECT_TRUE(runs.empty());
+    } else {
+      EXPECT_GT(runs.size(), 4u) << style;
+    }
   }
   // A custom dash of half an inch on, half off: 48 pixels at 96 per inch
   Bitmap b(400, 20);
@@ -178,7 +182,9 @@ TEST(GdcFills, PixelPatternAndPicture) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       black += b.At(x, y) == kBlack;
-      if (x > 0) EXPECT_NE(b.At(x, y), b.At(x - 1, y)) << x << "," << y;
+      if (x > 0) {
+        EXPECT_NE(b.At(x, y), b.At(x - 1, y)) << x << "," << y;
+      }
     }
   EXPECT_EQ(black, 512);
 
@@ -307,7 +313,7 @@ TEST(GdcText, AlignedBlocksAndExtents) {
   Bitmap b(200, 100);
   b.gdc.SetTextHeight(20);
   b.gdc.SetTextColor(kBlack);
-  b.gdc.SetTextAlign(IMA_TA_CENTER | IMA_TA_TOP);
+  b.gdc.SetTextAlign(int(IMA_TA_CENTER) | int(IMA_TA_TOP));
   IMARECT one{}, two{};
   ASSERT_TRUE(b.gdc.MTXGetTextBounds("Map", &one));
   ASSERT_TRUE(b.gdc.MTXGetTextBounds("Map\r\nMap", &two));
