@@ -973,3 +973,13 @@ int AfxShowMessageBox(const char* text, const char* caption, UINT nType) {
 void AfxPumpMessages() {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void AfxEnsureWindowSystem() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "loxmere";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}

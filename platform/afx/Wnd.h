@@ -181,5 +181,9 @@ using AfxStringLoader = const char* (*)(UINT id);
 void AfxSetStringLoader(AfxStringLoader loader);
 const char* AfxLoadString(UINT id);
 
+// Makes the window system's application object when there is none yet (on
+// the off-screen platform when no display is set). Programs and tests call it
+// before the first window.
+void AfxEnsureWindowSystem();
 // Runs the event loop until nothing is pending (tests and idle work).
 void AfxPumpMessages();

@@ -1,0 +1,199 @@
+// Dialog number entry with the check kinds and their messages, the data
+// exchange functions in a dialog driven by id, and the message dialog.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "afx/Dialog.h"
+#include "shell/DialogHelpers.h"
+#include "shell/MessageDialog.h"
+
+namespace {
+// Records the reporters' messages instead of showing them; keeps the real
+// focus handling.
+class RecordingUi : public CMessageDialogUi {
+ public:
+  int ShowMessageDialog(MessageDialogParams& p) override {
+    texts.push_back(p.text);
+    return 1;
+  }
+  std::vector<std::string> texts;
+};
+
+class DialogHelpersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxEnsureWindowSystem();
+    EnsureProgramDialogs();
+    ASSERT_TRUE(AfxRegisterDialogTemplates(R"(
+DIALOG 7201 "Numbers"
+  EDIT 100 ""
+  EDIT 101 ""
+  CHECKBOX 102 "&Flag"
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
+END
+)"));
+    old = SetMessageUi(&ui);
+  }
+  void TearDown() override {
+    SetMessageUi(old);
+    AfxClearModalActions();
+  }
+  RecordingUi ui;
+  IMessageUi* old = nullptr;
+};
+
+struct KindCase {
+  int kind;
+  double value;
+  bool passes;
+  const char* message;  // on failure
+};
+
+TEST_F(DialogHelpersTest, CheckKindsAcceptAndReportAsTheTableSays) {
+  const double lo = 0, hi = 100;
+  const KindCase cases[] = {
+      {0, -5, true, ""},
+      {1, 1e300, true, ""},
+      {2, 0, true, ""},
+      {2, -1, false, "Value must be >= 0"},
+      {3, 0, false, "Value must be > 0"},
+      {4, 100, true, ""},
+      {4, 150, false, "Value must be >= 0 and <= 100"},
+      {5, 100, false, "Value must be >= 0 and < 100"},
+      {6, 0, false, "Value must be > 0 and <= 100"},
+      {7, 50, true, ""},
+      {7, 100, false, "Value must be > 0 and < 100"},
+      {8, 101, false, "Value must be <= 100"},
+      {9, 100, false, "Value must be < 100"},
+      {10, 0, false, "Value must not be 0"},
+      {10, 1, true, ""},
+  };
+  for (const KindCase& c : cases) {
+    EXPECT_EQ(dlghelp::PassesCheck(c.kind, c.value, lo, hi), c.passes) << c.kind << " " << c.value;
+    if (!c.passes) {
+      ui.texts.clear();
+      dlghelp::ReportCheckFailure(c.kind, lo, hi, nullptr, 0);
+      ASSERT_EQ(ui.texts.size(), 1u);
+      EXPECT_EQ(ui.texts[0], c.message);
+    }
+  }
+  EXPECT_EQ(dlghelp::CheckKindMessage(1), 5042);
+  EXPECT_EQ(dlghelp::CheckKindMessage(0), 0);
+  EXPECT_EQ(dlghelp::CheckKindMessage(11), 0);
+}
+
+TEST_F(DialogHelpersTest, ReadingAControl) {
+  CDialog dlg(7201);
+  ASSERT_TRUE(dlg.Create(7201));
+  double v = -1;
+  dlg.SetDlgItemText(100, "12abc");  // the number at the start counts
+  EXPECT_TRUE(GetDlgItemDouble(&dlg, 100, v, 1, 0, 0));
+  EXPECT_EQ(v, 12);
+  dlg.SetDlgItemText(100, std::string(79, '1').c_str());  // too long to be a number
+  EXPECT_FALSE(GetDlgItemDouble(&dlg, 100, v, 1, 0, 0));
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(ui.texts.back(), "Invalid numeric value");
+  dlg.SetDlgItemText(100, "abc");  // kind 4: its own message, not 5042
+  EXPECT_FALSE(GetDlgItemDouble(&dlg, 100, v, 4, 0, 100));
+  EXPECT_EQ(ui.texts.back(), "Value must be >= 0 and <= 100");
+  EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(100));  // the control got the focus
+  ui.texts.clear();
+  dlg.SetDlgItemText(100, "x");
+  EXPECT_FALSE(GetDlgItemDouble(&dlg, 100, v, 0, 0, 0));  // kind 0: quiet
+  EXPECT_TRUE(ui.texts.empty());
+  SetDlgItemDouble(&dlg, 101, nullptr, 0.1);
+  CString s;
+  dlg.GetDlgItemText(101, s);
+  EXPECT_EQ(s, "0.1");
+  dlg.DestroyWindow();
+}
+
+class CNumbersDlg : public CDialog {
+ public:
+  CNumbersDlg() : CDialog(7201) {}
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Double(pDX, 100, m_scale);
+    DDV_DoubleRange(pDX, m_scale, 3, 0, 0);
+    DDX_Int(pDX, 101, m_count);
+    DDV_IntRange(pDX, m_count, 4, 1, 10);
+    DDX_CheckBool(pDX, 102, m_flag);
+  }
+  double m_scale = 1.5;
+  int m_count = 3;
+  unsigned char m_flag = 7;  // any non-zero shows checked
+};
+
+TEST_F(DialogHelpersTest, OkWithGoodValuesMovesThemIntoTheMembers) {
+  CNumbersDlg dlg;
+  AfxQueueModalAction([](CWnd* d) {
+    EXPECT_EQ(d->IsDlgButtonChecked(102), 1u);
+    CString s;
+    d->GetDlgItemText(100, s);
+    EXPECT_EQ(s, "1.5");
+    d->SetDlgItemText(100, "2.25");
+    d->SetDlgItemText(101, "7.6");  // rounded
+    static_cast<CButton*>(d->GetDlgItem(102))->Click();
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_scale, 2.25);
+  EXPECT_EQ(dlg.m_count, 8);
+  EXPECT_EQ(dlg.m_flag, 0);
+  EXPECT_TRUE(ui.texts.empty());
+}
+
+TEST_F(DialogHelpersTest, ABadNumberIsRefusedWithTheKindsMessageAndTheDialogStaysOpen) {
+  CNumbersDlg dlg;
+  AfxQueueModalAction([this](CWnd* d) {
+    d->SetDlgItemText(101, "11");
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    EXPECT_EQ(ui.texts, (std::vector<std::string>{"Value must be >= 1 and <= 10"}));
+    EXPECT_TRUE(d->IsWindowVisible());
+    d->SetDlgItemText(101, "ten");
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    EXPECT_EQ(ui.texts.back(), "Invalid numeric value");
+    EXPECT_EQ(CWnd::GetFocus(), d->GetDlgItem(101));
+    static_cast<CButton*>(d->GetDlgItem(IDCANCEL))->Click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(DialogHelpersTest, RangeChecksAlsoRunWhileTheDialogIsFilled) {
+  CNumbersDlg dlg;
+  dlg.m_count = 50;
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDCANCEL); });
+  dlg.DoModal();
+  EXPECT_EQ(ui.texts, (std::vector<std::string>{"Value must be >= 1 and <= 10"}));
+}
+
+TEST_F(DialogHelpersTest, TheMessageDialogShowsTheTextAndItsButtons) {
+  CMessageDialogUi real;
+  MessageDialogParams p;
+  p.text = "Something failed";
+  p.caption = "Loxmere Warning";
+  p.buttonSet = 3;
+  AfxQueueModalAction([](CWnd* d) {
+    CString s;
+    d->GetWindowText(s);
+    EXPECT_EQ(s, "Loxmere Warning");
+    d->GetDlgItemText(100, s);
+    EXPECT_EQ(s, "Something failed");
+    d->GetDlgItemText(IDOK, s);
+    EXPECT_EQ(s, "&Yes");
+    d->GetDlgItemText(IDCANCEL, s);
+    EXPECT_EQ(s, "&No");
+    static_cast<CButton*>(d->GetDlgItem(103))->Click();
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+  });
+  EXPECT_EQ(real.ShowMessageDialog(p), 1);
+  EXPECT_EQ(p.resultBits & 1u, 1u);
+  AfxQueueModalAction([](CWnd* d) { static_cast<CButton*>(d->GetDlgItem(IDCANCEL))->Click(); });
+  p.resultBits = 0;
+  EXPECT_EQ(real.ShowMessageDialog(p), 2);
+  EXPECT_EQ(p.resultBits, 0u);
+}
+}  // namespace
