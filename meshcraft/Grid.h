@@ -107,6 +107,8 @@ class CGrid {
   void InvalidateStatistics() { m_StatsValid = false; }
 
  protected:
+  friend class CGridStatistics;  // fills the statistics members
+
   // SetNode on a shared block (copy first) or on a grid without one.
   void SetNodeShared(int row, int col, double z);
   void AddRef() {

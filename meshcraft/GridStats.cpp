@@ -1,64 +1,34 @@
 // Grid statistics and the grid report.
 #include "meshcraft/GridStats.h"
 
+#include <array>
+
 #include "meshcraft/DataStats.h"
 #include "meshcraft/GrdReport.h"
 #include "meshcraft/GridIO/GridFiles.h"
 
 namespace grd {
-namespace {
 
-// The statistics live in protected members of the grid; this gives the
-// statistics code (and only it) their addresses.
-struct GridStatsMembers : CGrid {
-  struct Members {
-    bool CGrid::*valid;
-    std::int32_t CGrid::*nNodes, CGrid::*nFilled, CGrid::*nBlanked, CGrid::*nCells;
-    double CGrid::*values[17];
-    std::vector<std::int32_t> CGrid::*cells;
-  };
-  static const Members& Get() {
-    static const Members m = {
-        &GridStatsMembers::m_StatsValid,
-        &GridStatsMembers::m_nNodes,
-        &GridStatsMembers::m_nFilled,
-        &GridStatsMembers::m_nBlanked,
-        &GridStatsMembers::m_nCells,
-        {&GridStatsMembers::m_Minimum, &GridStatsMembers::m_LowerQuartile, &GridStatsMembers::m_Median,
-         &GridStatsMembers::m_UpperQuartile, &GridStatsMembers::m_Maximum, &GridStatsMembers::m_Midrange,
-         &GridStatsMembers::m_Range, &GridStatsMembers::m_InterQuartileRange,
-         &GridStatsMembers::m_MedianAbsDev, &GridStatsMembers::m_Mean, &GridStatsMembers::m_TrimMean,
-         &GridStatsMembers::m_StandardDeviation, &GridStatsMembers::m_Variance,
-         &GridStatsMembers::m_CoefVariation, &GridStatsMembers::m_CoefSkewness,
-         &GridStatsMembers::m_MeanSquare, &GridStatsMembers::m_RootMeanSquare},
-        &GridStatsMembers::m_Cells,
-    };
-    return m;
-  }
-};
-
-enum Stat {
-  kMinimum, kLowerQuartile, kMedian, kUpperQuartile, kMaximum, kMidrange, kRange, kInterQuartileRange,
-  kMedianAbsDev, kMean, kTrimMean, kStandardDeviation, kVariance, kCoefVariation, kCoefSkewness,
-  kMeanSquare, kRootMeanSquare
-};
-
-const GridStatsMembers::Members& M() { return GridStatsMembers::Get(); }
-
-}  // namespace
+// The cached order statistics and moments of a grid, in the order of
+// UnivariateValues.
+std::array<double*, 17> CGridStatistics::StatMembers(CGrid& g) {
+  return {&g.m_Minimum, &g.m_LowerQuartile, &g.m_Median, &g.m_UpperQuartile, &g.m_Maximum,
+          &g.m_Midrange, &g.m_Range, &g.m_InterQuartileRange, &g.m_MedianAbsDev, &g.m_Mean,
+          &g.m_TrimMean, &g.m_StandardDeviation, &g.m_Variance, &g.m_CoefVariation,
+          &g.m_CoefSkewness, &g.m_MeanSquare, &g.m_RootMeanSquare};
+}
 
 void CGridStatistics::ComputeStatistics() {
   CGrid& g = m_grid;
-  const auto& m = M();
-  g.*m.valid = false;
+  g.m_StatsValid = false;
   if (!g.GetData() && g.GetFileName()[0] != '\0') ImportGrid(g, g.GetFileName(), nullptr);
 
   const std::int64_t nodes = static_cast<std::int64_t>(g.GetNRow()) * g.GetNCol();
-  g.*m.nNodes = static_cast<std::int32_t>(nodes);
+  g.m_nNodes = static_cast<std::int32_t>(nodes);
   if (!g.GetData() || nodes <= 0) {
-    g.*m.nNodes = g.*m.nFilled = g.*m.nBlanked = g.*m.nCells = 0;
-    for (double CGrid::*v : m.values) g.*v = 0.0;
-    (g.*m.cells).clear();
+    g.m_nNodes = g.m_nFilled = g.m_nBlanked = g.m_nCells = 0;
+    for (double* v : StatMembers(g)) *v = 0.0;
+    g.m_Cells.clear();
     return;
   }
 
@@ -68,8 +38,8 @@ void CGridStatistics::ComputeStatistics() {
   values.reserve(static_cast<size_t>(nodes));
   for (std::int64_t i = 0; i < nodes; ++i)
     if (p[i] < blank) values.push_back(p[i]);
-  g.*m.nFilled = static_cast<std::int32_t>(values.size());
-  g.*m.nBlanked = static_cast<std::int32_t>(nodes - static_cast<std::int64_t>(values.size()));
+  g.m_nFilled = static_cast<std::int32_t>(values.size());
+  g.m_nBlanked = static_cast<std::int32_t>(nodes - static_cast<std::int64_t>(values.size()));
 
   CUnivariateStats stats;
   stats.Compute(values);
@@ -78,50 +48,44 @@ void CGridStatistics::ComputeStatistics() {
                           s.Range, s.InterQuartileRange, s.MedianAbsDev, s.Mean, s.TrimMean,
                           s.StandardDeviation, s.Variance, s.CoefVariation, s.CoefSkewness,
                           s.MeanSquare, s.RootMeanSquare};
-  for (int i = 0; i < 17; ++i) g.*m.values[i] = all[i];
-  g.*m.nCells = s.nCells;
-  g.*m.cells = s.Cells;
-  g.*m.valid = true;
+  const std::array<double*, 17> members = StatMembers(g);
+  for (int i = 0; i < 17; ++i) *members[i] = all[i];
+  g.m_nCells = s.nCells;
+  g.m_Cells = s.Cells;
+  g.m_StatsValid = true;
 }
 
-#define GRID_STAT_INT(name, member) \
-  int CGridStatistics::name() {     \
-    Ensure();                       \
-    return m_grid.*M().member;      \
-  }
-GRID_STAT_INT(nNodes, nNodes)
-GRID_STAT_INT(nFilled, nFilled)
-GRID_STAT_INT(nBlanked, nBlanked)
-GRID_STAT_INT(ZnCells, nCells)
-#undef GRID_STAT_INT
-
-#define GRID_STAT(name, index)          \
-  double CGridStatistics::name() {      \
+#define GRID_STAT(type, name, member) \
+  type CGridStatistics::name() {        \
     Ensure();                           \
-    return m_grid.*M().values[index];   \
+    return m_grid.member;               \
   }
-GRID_STAT(ZMinimum, kMinimum)
-GRID_STAT(ZLowerQuartile, kLowerQuartile)
-GRID_STAT(ZMedian, kMedian)
-GRID_STAT(ZUpperQuartile, kUpperQuartile)
-GRID_STAT(ZMaximum, kMaximum)
-GRID_STAT(ZMidrange, kMidrange)
-GRID_STAT(ZRange, kRange)
-GRID_STAT(ZInterQuartileRange, kInterQuartileRange)
-GRID_STAT(ZMedianAbsDev, kMedianAbsDev)
-GRID_STAT(ZMean, kMean)
-GRID_STAT(ZTrimMean, kTrimMean)
-GRID_STAT(ZStandardDeviation, kStandardDeviation)
-GRID_STAT(ZVariance, kVariance)
-GRID_STAT(ZCoefVariation, kCoefVariation)
-GRID_STAT(ZCoefSkewness, kCoefSkewness)
-GRID_STAT(ZMeanSquare, kMeanSquare)
-GRID_STAT(ZRootMeanSquare, kRootMeanSquare)
+GRID_STAT(int, nNodes, m_nNodes)
+GRID_STAT(int, nFilled, m_nFilled)
+GRID_STAT(int, nBlanked, m_nBlanked)
+GRID_STAT(int, ZnCells, m_nCells)
+GRID_STAT(double, ZMinimum, m_Minimum)
+GRID_STAT(double, ZLowerQuartile, m_LowerQuartile)
+GRID_STAT(double, ZMedian, m_Median)
+GRID_STAT(double, ZUpperQuartile, m_UpperQuartile)
+GRID_STAT(double, ZMaximum, m_Maximum)
+GRID_STAT(double, ZMidrange, m_Midrange)
+GRID_STAT(double, ZRange, m_Range)
+GRID_STAT(double, ZInterQuartileRange, m_InterQuartileRange)
+GRID_STAT(double, ZMedianAbsDev, m_MedianAbsDev)
+GRID_STAT(double, ZMean, m_Mean)
+GRID_STAT(double, ZTrimMean, m_TrimMean)
+GRID_STAT(double, ZStandardDeviation, m_StandardDeviation)
+GRID_STAT(double, ZVariance, m_Variance)
+GRID_STAT(double, ZCoefVariation, m_CoefVariation)
+GRID_STAT(double, ZCoefSkewness, m_CoefSkewness)
+GRID_STAT(double, ZMeanSquare, m_MeanSquare)
+GRID_STAT(double, ZRootMeanSquare, m_RootMeanSquare)
 #undef GRID_STAT
 
 const std::vector<std::int32_t>& CGridStatistics::ZCells() {
   Ensure();
-  return m_grid.*M().cells;
+  return m_grid.m_Cells;
 }
 
 void ReportGridGeometry(CGrdReport& r, const CGrid& g) {

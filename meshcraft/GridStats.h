@@ -7,6 +7,7 @@
 // file first.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,7 @@ class CGridStatistics {
   void GenerateReport(CGrdReport& report, const char* title, bool compute);
 
  private:
+  static std::array<double*, 17> StatMembers(CGrid& g);
   void Ensure() {
     if (!m_grid.StatisticsValid()) ComputeStatistics();
   }
