@@ -204,6 +204,12 @@ const CDialogTemplate* AfxFindDialogTemplate(UINT nID) {
 void AfxQueueModalAction(AfxModalAction action) { ModalActions().push_back(std::move(action)); }
 size_t AfxPendingModalActions() { return ModalActions().size(); }
 void AfxClearModalActions() { ModalActions().clear(); }
+AfxModalAction AfxTakeModalAction() {
+  if (ModalActions().empty()) return {};
+  AfxModalAction a = std::move(ModalActions().front());
+  ModalActions().pop_front();
+  return a;
+}
 
 // ---------------------------------------------------------------------------
 // The dialog's widget: Esc and the title bar's close button cancel, through

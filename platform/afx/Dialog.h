@@ -57,6 +57,9 @@ using AfxModalAction = std::function<void(CWnd* pDialog)>;
 void AfxQueueModalAction(AfxModalAction action);
 size_t AfxPendingModalActions();
 void AfxClearModalActions();
+// Takes the oldest queued action (an empty one when none is queued); the
+// common dialogs, which have no template, run it themselves.
+AfxModalAction AfxTakeModalAction();
 
 class CDataExchange {
  public:
