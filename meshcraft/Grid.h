@@ -17,6 +17,9 @@ struct GridNodeBlock {
   double nodes[1];
 };
 
+struct SubGrid;
+class CGrdReport;
+
 class CGrid {
  public:
   static constexpr double kDefaultBlank = 1.70141e38;
@@ -101,6 +104,45 @@ class CGrid {
   const CFaults& GetFaults() const { return m_Faults; }
   CFaults& GetFaults() { return m_Faults; }
   void SetFaults(const CFaults& faults) { m_Faults = faults; }
+
+  // Statistics of the non-blank nodes, computed on first request and kept
+  // until the nodes change (see CGridStatistics).
+  void ComputeStatistics();
+  bool AreStatsValid() const { return m_StatsValid; }
+  int nNodes();
+  int nFilled();
+  int nBlanked();
+  double ZMinimum();
+  double ZLowerQuartile();
+  double ZMedian();
+  double ZUpperQuartile();
+  double ZMaximum();
+  double ZMidrange();
+  double ZRange();
+  double ZInterQuartileRange();
+  double ZMedianAbsDev();
+  double ZMean();
+  double ZTrimMean();
+  double ZStandardDeviation();
+  double ZVariance();
+  double ZCoefVariation();
+  double ZCoefSkewness();
+  double ZMeanSquare();
+  double ZRootMeanSquare();
+  int ZnCells();
+  const std::vector<std::int32_t>& ZCells();
+  void GenerateReport(CGrdReport& report, const char* title, bool compute);
+
+  // The surface value at (x, y) by method 0 nearest, 1 bilinear, 2 cubic.
+  double Resample(double x, double y, int method) const;
+  double ClippedResample(double x, double y, int method) const;
+  bool ClippedResample(double x, double y, int method, double& z) const;
+
+  // Grid files (GridIO): the header alone, the nodes (whole, or a window),
+  // and writing in format 1, 2, 3 or 6.
+  bool ImportHeader(const char* path);
+  bool Import(const char* path, SubGrid* window);
+  bool Export(const char* path, int format, bool updateZLimits);
 
   // Statistics members (filled by the grid statistics).
   bool StatisticsValid() const { return m_StatsValid; }
