@@ -293,3 +293,9 @@ CDocument* CDocTemplate::CreateNewDocument() {
   if (d) AddDocument(d);
   return d;
 }
+
+CFrameWnd* CWnd::GetParentFrame() const {
+  for (CWnd* w = GetParent(); w; w = w->GetParent())
+    if (w->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(w);
+  return nullptr;
+}

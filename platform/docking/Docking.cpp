@@ -1,0 +1,526 @@
+#include "docking/Docking.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <map>
+#include <string>
+
+#include "afx/WinApp.h"
+#include "afx/WndQt.h"
+
+IMPLEMENT_DYNAMIC(CBCGPDockingControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CBCGPToolBar, CWnd)
+IMPLEMENT_DYNAMIC(CBCGPMenuBar, CBCGPToolBar)
+IMPLEMENT_DYNAMIC(CBCGPStatusBar, CWnd)
+IMPLEMENT_DYNAMIC(CBCGPMDIFrameWnd, CMDIFrameWnd)
+
+UINT RegisterWindowMessageA(const char* name) {
+  static std::map<std::string, UINT> names;
+  auto it = names.find(name ? name : "");
+  if (it != names.end()) return it->second;
+  UINT id = 0xC000 + static_cast<UINT>(names.size());
+  names[name ? name : ""] = id;
+  return id;
+}
+const UINT BCGM_RESETTOOLBAR = RegisterWindowMessageA("BCGM_RESETTOOLBAR");
+const UINT BCGM_TOOLBARMENU = RegisterWindowMessageA("BCGM_TOOLBARMENU");
+const UINT BCGM_CREATETOOLBAR = RegisterWindowMessageA("BCGM_CREATETOOLBAR");
+const UINT BCGM_ON_PRESS_CLOSE_BUTTON = RegisterWindowMessageA("BCGM_ON_PRESS_CLOSE_BUTTON");
+const UINT BCGM_CUSTOMIZEHELP = RegisterWindowMessageA("BCGM_CUSTOMIZEHELP");
+const UINT BCGM_CHANGE_ACTIVE_TAB = RegisterWindowMessageA("BCGM_CHANGE_ACTIVE_TAB");
+
+namespace {
+QMainWindow* MainOf(const CWnd* frame) { return qobject_cast<QMainWindow*>(lxafx::WidgetOf(frame)); }
+CBCGPMDIFrameWnd* FrameOf(CWnd* parent) {
+  for (CWnd* w = parent; w; w = w->GetParent())
+    if (auto* f = dynamic_cast<CBCGPMDIFrameWnd*>(w)) return f;
+  return nullptr;
+}
+Qt::DockWidgetArea AreaOf(DWORD align) {
+  if (align & CBRS_ALIGN_LEFT) return Qt::LeftDockWidgetArea;
+  if (align & CBRS_ALIGN_RIGHT) return Qt::RightDockWidgetArea;
+  if (align & CBRS_ALIGN_TOP) return Qt::TopDockWidgetArea;
+  if (align & CBRS_ALIGN_BOTTOM) return Qt::BottomDockWidgetArea;
+  return Qt::LeftDockWidgetArea;
+}
+Qt::ToolBarArea ToolAreaOf(DWORD align) {
+  if (align & CBRS_ALIGN_LEFT) return Qt::LeftToolBarArea;
+  if (align & CBRS_ALIGN_RIGHT) return Qt::RightToolBarArea;
+  if (align & CBRS_ALIGN_BOTTOM) return Qt::BottomToolBarArea;
+  return Qt::TopToolBarArea;
+}
+// The tab bar of the main window holding a tabbed dock widget, and its index.
+QTabBar* TabOf(QDockWidget* dock, int* index) {
+  QMainWindow* mw = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+  if (!mw) return nullptr;
+  for (QTabBar* bar : mw->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+    for (int i = 0; i < bar->count(); ++i) {
+      if (bar->tabData(i).value<quintptr>() == reinterpret_cast<quintptr>(dock)) {
+        if (index) *index = i;
+        return bar;
+      }
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+BOOL CBCGPMDIFrameWnd::Create(const char*, const char* title, DWORD dwStyle, const RECT& rect, CWnd*, UINT nID) {
+  auto* mw = new QMainWindow;
+  mw->setObjectName("lxframe");
+  mw->setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+  auto* mdi = new QMdiArea(mw);
+  mdi->setObjectName("lxmdi");
+  mw->setCentralWidget(mdi);
+  mw->setWindowTitle(QString::fromUtf8(title ? title : ""));
+  if (rect.right > rect.left) mw->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  AttachWidget(mw, "AfxFrameOrView", dwStyle, static_cast<int>(nID), true);
+  QObject::connect(mdi, &QMdiArea::subWindowActivated, mw, [this](QMdiSubWindow* sw) {
+    if (!sw) return;
+    if (CWnd* w = lxafx::WndOf(sw->widget()))
+      for (CMDIChildWnd* c : m_children)
+        if (c == w) m_pActiveChild = c;
+  });
+  if (SendMessage(WM_CREATE) == static_cast<LRESULT>(-1)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (dwStyle & WS_VISIBLE) mw->show();
+  return TRUE;
+}
+
+void CBCGPMDIFrameWnd::DockControlBar(CWnd* bar, DWORD align) {
+  QMainWindow* mw = MainOf(this);
+  if (!mw || !bar) return;
+  if (auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(bar))) {
+    mw->addDockWidget(AreaOf(align ? align : bar->GetStyle()), dock);
+  } else if (auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(bar))) {
+    mw->addToolBar(ToolAreaOf(align ? align : bar->GetStyle()), tb);
+  }
+}
+
+void CBCGPMDIFrameWnd::ShowControlBar(CWnd* bar, BOOL show, BOOL, BOOL activate) {
+  if (auto* pane = dynamic_cast<CBCGPDockingControlBar*>(bar)) {
+    pane->ShowControlBar(show, FALSE, activate);
+  } else if (QWidget* w = lxafx::WidgetOf(bar)) {
+    w->setVisible(show);
+  }
+}
+
+void CBCGPMDIFrameWnd::EnableMDITabs(BOOL on) {
+  if (auto* mdi = lxafx::WidgetOf(this) ? lxafx::WidgetOf(this)->findChild<QMdiArea*>("lxmdi") : nullptr) {
+    mdi->setViewMode(on ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (on) {
+      mdi->setTabsClosable(true);
+      mdi->setTabPosition(QTabWidget::North);
+    }
+  }
+}
+BOOL CBCGPMDIFrameWnd::AreMDITabs() const {
+  auto* mdi = lxafx::WidgetOf(this) ? lxafx::WidgetOf(this)->findChild<QMdiArea*>("lxmdi") : nullptr;
+  return mdi && mdi->viewMode() == QMdiArea::TabbedView;
+}
+
+BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
+  auto* mdi = lxafx::WidgetOf(this) ? lxafx::WidgetOf(this)->findChild<QMdiArea*>("lxmdi") : nullptr;
+  if (!mdi || !child) return FALSE;
+  auto* w = new QWidget;
+  w->setWindowTitle(QString::fromUtf8(title ? title : ""));
+  child->AttachWidget(w, "AfxFrameOrView", WS_CHILD | WS_VISIBLE, 0, false);
+  child->SetMDIFrame(this);
+  QMdiSubWindow* sw = mdi->addSubWindow(w);
+  sw->show();
+  mdi->setActiveSubWindow(sw);
+  m_pActiveChild = child;
+  return TRUE;
+}
+
+BOOL CBCGPMDIFrameWnd::SaveState(const char* section) {
+  QMainWindow* mw = MainOf(this);
+  CWinApp* app = AfxGetApp();
+  if (!mw || !app) return FALSE;
+  QByteArray state = mw->saveState(1).toHex();
+  return app->WriteProfileString(section, "Layout", state.constData());
+}
+
+BOOL CBCGPMDIFrameWnd::LoadState(const char* section) {
+  QMainWindow* mw = MainOf(this);
+  CWinApp* app = AfxGetApp();
+  if (!mw || !app) return FALSE;
+  CString hex = app->GetProfileString(section, "Layout", "");
+  if (hex.IsEmpty()) return FALSE;
+  return mw->restoreState(QByteArray::fromHex(QByteArray(static_cast<const char*>(hex))), 1);
+}
+
+void CBCGPMDIFrameWnd::RecalcLayout(BOOL) {
+  if (QWidget* w = lxafx::WidgetOf(this))
+    if (w->layout()) w->layout()->activate();
+}
+
+// ---------------------------------------------------------------------------
+BOOL CBCGPDockingControlBar::Create(const char* caption, CWnd* parent, const RECT& rect, BOOL, UINT nID,
+                                    DWORD dwStyle, DWORD, DWORD dwBCGStyle) {
+  CBCGPMDIFrameWnd* frame = FrameOf(parent);
+  QMainWindow* mw = MainOf(frame);
+  if (!mw) return FALSE;
+  auto* dock = new QDockWidget(QString::fromUtf8(caption ? caption : ""), mw);
+  dock->setObjectName(QString("pane%1").arg(nID));
+  QDockWidget::DockWidgetFeatures f = QDockWidget::DockWidgetMovable;
+  if (dwBCGStyle & 1) f |= QDockWidget::DockWidgetFloatable;
+  if (dwBCGStyle & 8) f |= QDockWidget::DockWidgetClosable;
+  dock->setFeatures(f);
+  auto* inner = new QWidget(dock);
+  inner->setLayout(new QVBoxLayout);
+  inner->layout()->setContentsMargins(0, 0, 0, 0);
+  inner->resize(rect.right - rect.left, rect.bottom - rect.top);
+  dock->setWidget(inner);
+  m_pFrame = frame;
+  AttachWidget(dock, "BCGPDockingControlBar", dwStyle, static_cast<int>(nID), true);
+  frame->m_bars.push_back(this);
+  mw->addDockWidget(AreaOf(dwStyle), dock);
+  dock->setVisible(dwStyle & WS_VISIBLE);
+  SendMessage(WM_CREATE);
+  return TRUE;
+}
+
+void CBCGPDockingControlBar::ShowControlBar(BOOL show, BOOL, BOOL activate) {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  if (!dock) return;
+  dock->setVisible(show);
+  if (show) {
+    ModifyStyle(0, WS_VISIBLE);
+    if (activate) dock->raise();
+  } else {
+    ModifyStyle(WS_VISIBLE, 0);
+  }
+}
+
+BOOL CBCGPDockingControlBar::IsVisible() const {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  return dock && !dock->isHidden();
+}
+BOOL CBCGPDockingControlBar::IsFloating() const {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  return dock && dock->isFloating();
+}
+void CBCGPDockingControlBar::FloatControlBar(const RECT& r) {
+  if (auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this))) {
+    dock->setFloating(true);
+    if (r.right > r.left) dock->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+}
+CBCGPDockingControlBar* CBCGPDockingControlBar::AttachToTabWnd(CBCGPDockingControlBar* other, int, BOOL active) {
+  QMainWindow* mw = MainOf(m_pFrame);
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  auto* target = qobject_cast<QDockWidget*>(lxafx::WidgetOf(other));
+  if (!mw || !dock || !target) return nullptr;
+  mw->tabifyDockWidget(target, dock);
+  if (active) dock->raise(); else target->raise();
+  return this;
+}
+BOOL CBCGPDockingControlBar::DockToWindow(CBCGPDockingControlBar* other, DWORD align) {
+  QMainWindow* mw = MainOf(m_pFrame);
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  auto* target = qobject_cast<QDockWidget*>(lxafx::WidgetOf(other));
+  if (!mw || !dock || !target) return FALSE;
+  mw->addDockWidget(mw->dockWidgetArea(target), dock);
+  Qt::Orientation o = (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) ? Qt::Vertical : Qt::Horizontal;
+  if (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_LEFT)) {
+    mw->splitDockWidget(dock, target, o);
+  } else {
+    mw->splitDockWidget(target, dock, o);
+  }
+  return TRUE;
+}
+int CBCGPDockingControlBar::GetTabNumber() const {
+  int i = -1;
+  if (!TabOf(qobject_cast<QDockWidget*>(lxafx::WidgetOf(this)), &i)) return -1;
+  return i;
+}
+BOOL CBCGPDockingControlBar::IsActiveTab() const {
+  int i = -1;
+  QTabBar* bar = TabOf(qobject_cast<QDockWidget*>(lxafx::WidgetOf(this)), &i);
+  return !bar || bar->currentIndex() == i;
+}
+BOOL CBCGPDockingControlBar::ActivateTab() {
+  int i = -1;
+  QTabBar* bar = TabOf(qobject_cast<QDockWidget*>(lxafx::WidgetOf(this)), &i);
+  if (!bar) return FALSE;
+  bar->setCurrentIndex(i);
+  return TRUE;
+}
+DWORD CBCGPDockingControlBar::GetCurrentAlignment() const {
+  QMainWindow* mw = MainOf(m_pFrame);
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  if (!mw || !dock || dock->isFloating()) return 0;
+  switch (mw->dockWidgetArea(dock)) {
+    case Qt::LeftDockWidgetArea: return CBRS_ALIGN_LEFT;
+    case Qt::RightDockWidgetArea: return CBRS_ALIGN_RIGHT;
+    case Qt::TopDockWidgetArea: return CBRS_ALIGN_TOP;
+    case Qt::BottomDockWidgetArea: return CBRS_ALIGN_BOTTOM;
+    default: return 0;
+  }
+}
+// The close button: the frame hears of it first, then the pane hides.
+LRESULT CBCGPDockingControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    if (m_pFrame) m_pFrame->SendMessage(BCGM_ON_PRESS_CLOSE_BUTTON, 0, reinterpret_cast<LPARAM>(this));
+    ShowControlBar(FALSE);
+    return 0;
+  }
+  return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+BOOL CBCGPToolBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
+  CBCGPMDIFrameWnd* frame = FrameOf(parent);
+  QMainWindow* mw = MainOf(frame);
+  if (!mw) return FALSE;
+  auto* tb = new QToolBar(mw);
+  tb->setObjectName(QString("bar%1").arg(nID));
+  AttachWidget(tb, "ToolbarWindow32", dwStyle, static_cast<int>(nID), true);
+  frame->m_bars.push_back(this);
+  mw->addToolBar(ToolAreaOf(dwStyle), tb);
+  tb->setVisible(dwStyle & WS_VISIBLE);
+  return TRUE;
+}
+
+BOOL CBCGPToolBar::SetButtons(const UINT* ids, int n, const char* const* texts) {
+  auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
+  if (!tb) return FALSE;
+  tb->clear();
+  for (int i = 0; i < n; ++i) {
+    if (ids[i] == ID_SEPARATOR) {
+      tb->addSeparator();
+      continue;
+    }
+    QString text = texts && texts[i] ? QString::fromUtf8(texts[i]) : QString::number(ids[i]);
+    QAction* a = tb->addAction(text);
+    a->setData(ids[i]);
+    a->setCheckable(true);
+    a->setChecked(false);
+    UINT id = ids[i];
+    QObject::connect(a, &QAction::triggered, tb, [this, id]() {
+      if (CWnd* f = GetParentFrame() ? static_cast<CWnd*>(GetParentFrame()) : GetParent())
+        f->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    });
+  }
+  return TRUE;
+}
+int CBCGPToolBar::GetCount() const {
+  auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
+  return tb ? static_cast<int>(tb->actions().size()) : 0;
+}
+UINT CBCGPToolBar::GetItemID(int n) const {
+  auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
+  if (!tb || n < 0 || n >= tb->actions().size()) return 0;
+  QAction* a = tb->actions()[n];
+  return a->isSeparator() ? 0 : a->data().toUInt();
+}
+int CBCGPToolBar::CommandToIndex(UINT id) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (GetItemID(i) == id && id) return i;
+  return -1;
+}
+BOOL CBCGPToolBar::IsButtonEnabled(UINT id) const {
+  int i = CommandToIndex(id);
+  return i >= 0 && qobject_cast<QToolBar*>(lxafx::WidgetOf(this))->actions()[i]->isEnabled();
+}
+BOOL CBCGPToolBar::IsButtonChecked(UINT id) const {
+  int i = CommandToIndex(id);
+  return i >= 0 && qobject_cast<QToolBar*>(lxafx::WidgetOf(this))->actions()[i]->isChecked();
+}
+BOOL CBCGPToolBar::IsVisible() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  return w && !w->isHidden();
+}
+BOOL CBCGPToolBar::ClickButton(UINT id) {
+  int i = CommandToIndex(id);
+  if (i < 0) return FALSE;
+  QAction* a = qobject_cast<QToolBar*>(lxafx::WidgetOf(this))->actions()[i];
+  if (!a->isEnabled()) return FALSE;
+  a->trigger();
+  return TRUE;
+}
+
+namespace {
+class CButtonCmdUI : public CCmdUI {
+ public:
+  explicit CButtonCmdUI(QAction* a) : m_a(a) {}
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    m_a->setEnabled(on);
+  }
+  void SetCheck(int n) override {
+    CCmdUI::SetCheck(n);
+    m_a->setChecked(n != 0);
+  }
+  QAction* m_a;
+};
+}  // namespace
+
+void CBCGPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) {
+  auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
+  if (!tb || !target) return;
+  int i = 0;
+  for (QAction* a : tb->actions()) {
+    if (!a->isSeparator()) {
+      CButtonCmdUI ui(a);
+      ui.m_nID = a->data().toUInt();
+      ui.m_nIndex = static_cast<UINT>(i);
+      ui.m_pOther = this;
+      ui.DoUpdate(target, bDisableIfNoHndler);
+    }
+    ++i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+void FillQMenu(QMenu* qm, CMenu* menu, CFrameWnd* frame) {
+  qm->clear();
+  for (CMenu::Item& it : menu->m_items) {
+    if (it.flags & MF_SEPARATOR) {
+      qm->addSeparator();
+    } else if (it.popup) {
+      QMenu* sub = qm->addMenu(QString::fromUtf8(static_cast<const char*>(it.text)));
+      CMenu* subMenu = it.popup.get();
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, frame]() {
+        frame->OnInitMenuPopup(subMenu, 0, FALSE);
+        FillQMenu(sub, subMenu, frame);
+      });
+      FillQMenu(sub, subMenu, frame);
+    } else {
+      QAction* a = qm->addAction(QString::fromUtf8(static_cast<const char*>(it.text)));
+      a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+      a->setCheckable(it.flags & MF_CHECKED);
+      a->setChecked(it.flags & MF_CHECKED);
+      UINT id = it.id;
+      QObject::connect(a, &QAction::triggered, qm, [frame, id]() { frame->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    }
+  }
+}
+}  // namespace
+
+BOOL CBCGPMenuBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
+  CBCGPMDIFrameWnd* frame = FrameOf(parent);
+  QMainWindow* mw = MainOf(frame);
+  if (!mw) return FALSE;
+  auto* bar = new QMenuBar(mw);
+  bar->setObjectName("menubar");
+  mw->setMenuBar(bar);
+  AttachWidget(bar, "BCGPMenuBar", dwStyle | WS_VISIBLE, static_cast<int>(nID), false);
+  return TRUE;
+}
+
+void CBCGPMenuBar::CreateFromMenu(CMenu* menu) {
+  auto* bar = qobject_cast<QMenuBar*>(lxafx::WidgetOf(this));
+  CFrameWnd* frame = FrameOf(GetParent());
+  if (!bar || !menu || !frame) return;
+  m_pMenu = menu;
+  bar->clear();
+  for (CMenu::Item& it : menu->m_items) {
+    if (!it.popup) continue;
+    QMenu* qm = bar->addMenu(QString::fromUtf8(static_cast<const char*>(it.text)));
+    CMenu* sub = it.popup.get();
+    QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, frame]() {
+      frame->OnInitMenuPopup(sub, 0, FALSE);
+      FillQMenu(qm, sub, frame);
+    });
+    FillQMenu(qm, sub, frame);
+  }
+}
+
+// ---------------------------------------------------------------------------
+BOOL CBCGPStatusBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
+  CBCGPMDIFrameWnd* frame = FrameOf(parent);
+  QMainWindow* mw = MainOf(frame);
+  if (!mw) return FALSE;
+  auto* sb = new QStatusBar(mw);
+  sb->setObjectName("statusbar");
+  mw->setStatusBar(sb);
+  AttachWidget(sb, "msctls_statusbar32", dwStyle, static_cast<int>(nID), false);
+  return TRUE;
+}
+BOOL CBCGPStatusBar::SetIndicators(const UINT* ids, int n) {
+  m_panes.clear();
+  for (int i = 0; i < n; ++i) {
+    Pane p{ids[i], i == 0 ? static_cast<UINT>(SBPS_STRETCH | SBPS_NOBORDERS) : static_cast<UINT>(SBPS_NORMAL), 80, ""};
+    if (ids[i] != ID_SEPARATOR)
+      if (const char* s = AfxLoadString(ids[i])) p.text = s;
+    m_panes.push_back(p);
+  }
+  Refresh();
+  return TRUE;
+}
+void CBCGPStatusBar::Refresh() {
+  auto* sb = qobject_cast<QStatusBar*>(lxafx::WidgetOf(this));
+  if (!sb) return;
+  for (QLabel* l : sb->findChildren<QLabel*>("lxpane")) {
+    sb->removeWidget(l);
+    delete l;
+  }
+  for (const Pane& p : m_panes) {
+    auto* l = new QLabel(QString::fromUtf8(static_cast<const char*>(p.text)));
+    l->setObjectName("lxpane");
+    l->setEnabled(!(p.style & SBPS_DISABLED));
+    if (p.style & SBPS_STRETCH)
+      sb->addWidget(l, 1);
+    else {
+      l->setMinimumWidth(p.width);
+      sb->addPermanentWidget(l);
+    }
+  }
+}
+BOOL CBCGPStatusBar::SetPaneText(int n, const char* s, BOOL) {
+  if (n < 0 || n >= GetCount()) return FALSE;
+  m_panes[static_cast<size_t>(n)].text = s ? s : "";
+  auto* sb = qobject_cast<QStatusBar*>(lxafx::WidgetOf(this));
+  if (sb) {
+    auto labels = sb->findChildren<QLabel*>("lxpane");
+    for (QLabel* l : labels)
+      if (l->property("lxindex").isValid() && l->property("lxindex").toInt() == n) l->setText(QString::fromUtf8(s ? s : ""));
+  }
+  Refresh();
+  return TRUE;
+}
+CString CBCGPStatusBar::GetPaneText(int n) const {
+  return n >= 0 && n < GetCount() ? m_panes[static_cast<size_t>(n)].text : CString();
+}
+void CBCGPStatusBar::GetPaneInfo(int n, UINT& id, UINT& style, int& width) const {
+  if (n < 0 || n >= GetCount()) return;
+  const Pane& p = m_panes[static_cast<size_t>(n)];
+  id = p.id;
+  style = p.style;
+  width = p.width;
+}
+void CBCGPStatusBar::SetPaneInfo(int n, UINT id, UINT style, int width) {
+  if (n < 0 || n >= GetCount()) return;
+  Pane& p = m_panes[static_cast<size_t>(n)];
+  p.id = id;
+  p.style = style;
+  p.width = width;
+  Refresh();
+}
+UINT CBCGPStatusBar::GetPaneStyle(int n) const { return n >= 0 && n < GetCount() ? m_panes[static_cast<size_t>(n)].style : 0; }
+void CBCGPStatusBar::SetPaneStyle(int n, UINT style) {
+  if (n < 0 || n >= GetCount()) return;
+  m_panes[static_cast<size_t>(n)].style = style;
+  Refresh();
+}
+int CBCGPStatusBar::CommandToIndex(UINT id) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (m_panes[static_cast<size_t>(i)].id == id) return i;
+  return -1;
+}

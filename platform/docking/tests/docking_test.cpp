@@ -1,0 +1,191 @@
+// Docking panes dock, tab together, hide, show and float; the close button
+// tells the frame first; tool-bar buttons follow the update handlers; the
+// status bar keeps its panes; the layout saved at exit comes back at the
+// next start.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "afx/WinApp.h"
+#include "docking/Docking.h"
+
+namespace {
+std::vector<std::string> g_log;
+
+class CTestFrame : public CBCGPMDIFrameWnd {
+ public:
+  LRESULT OnClosePane(WPARAM, LPARAM l) {
+    auto* pane = reinterpret_cast<CBCGPDockingControlBar*>(l);
+    g_log.push_back("close " + std::to_string(pane->GetDlgCtrlID()) + (pane->IsVisible() ? " shown" : " hidden"));
+    return 0;
+  }
+  void OnSave() { g_log.push_back("save"); }
+  void OnUpdateSave(CCmdUI* ui) { ui->Enable(m_canSave); }
+  void OnUpdateGrid(CCmdUI* ui) { ui->SetCheck(1); }
+  void OnGrid() {}
+  bool m_canSave = false;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTestFrame, CBCGPMDIFrameWnd)
+ON_REGISTERED_MESSAGE(BCGM_ON_PRESS_CLOSE_BUTTON, OnClosePane)
+ON_COMMAND(57603, OnSave)
+ON_UPDATE_COMMAND_UI(57603, OnUpdateSave)
+ON_COMMAND(1036, OnGrid)
+ON_UPDATE_COMMAND_UI(1036, OnUpdateGrid)
+END_MESSAGE_MAP()
+
+class DockingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    char tmpl[] = "/tmp/lxdockXXXXXX";
+    dir = mkdtemp(tmpl);
+    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+    app.SetRegistryKey("DockingTest");
+    app.WriteProfileString("Toolbars", nullptr, nullptr);  // no layout from an earlier run
+  }
+  void TearDown() override {
+    std::remove((dir + "/registry").c_str());
+    rmdir(dir.c_str());
+  }
+  // Makes a frame with three panes as the program's start-up does.
+  void Build(CTestFrame& f, CBCGPDockingControlBar* panes) {
+    ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+    f.EnableDocking(CBRS_ALIGN_ANY);
+    const char* titles[3] = {"Layer Manager", "Inset Manager", "Object Manager"};
+    const UINT ids[3] = {171, 205, 173};
+    const DWORD styles[3] = {0x50001400, 0x50001400, 0x50008200};
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(panes[i].Create(titles[i], &f, CRect(0, 0, 280, 100), TRUE, ids[i], styles[i]));
+    QCoreApplication::processEvents();
+  }
+  std::string dir;
+  CWinApp app{"DockingTest"};
+};
+
+TEST_F(DockingTest, PanesDockTabTogetherHideAndShow) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  EXPECT_EQ(panes[0].GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+  EXPECT_EQ(panes[2].GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
+  EXPECT_EQ(panes[1].GetTabNumber(), -1);
+  panes[1].AttachToTabWnd(&panes[0], 0, FALSE);
+  QCoreApplication::processEvents();
+  EXPECT_GE(panes[1].GetTabNumber(), 0);
+  EXPECT_GE(panes[0].GetTabNumber(), 0);
+  EXPECT_TRUE(panes[0].IsActiveTab());
+  EXPECT_FALSE(panes[1].IsActiveTab());
+  EXPECT_TRUE(panes[1].ActivateTab());
+  EXPECT_TRUE(panes[1].IsActiveTab());
+  EXPECT_FALSE(panes[0].IsActiveTab());
+  panes[2].ShowControlBar(FALSE);
+  EXPECT_FALSE(panes[2].IsVisible());
+  panes[2].ShowControlBar(TRUE);
+  EXPECT_TRUE(panes[2].IsVisible());
+  panes[2].FloatControlBar(CRect(10, 10, 300, 200));
+  EXPECT_TRUE(panes[2].IsFloating());
+  EXPECT_EQ(panes[2].GetCurrentAlignment(), 0u);
+}
+
+TEST_F(DockingTest, TheCloseButtonTellsTheFrameBeforeThePaneHides) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  static_cast<QWidget*>(panes[2].GetWidget())->close();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"close 173 shown"}));
+  EXPECT_FALSE(panes[2].IsVisible());
+  EXPECT_TRUE(panes[2].GetSafeHwnd() != nullptr);  // hidden, not destroyed
+}
+
+TEST_F(DockingTest, TheLayoutWrittenOnExitIsReadBackAtTheNextStart) {
+  {
+    CTestFrame f;
+    CBCGPDockingControlBar panes[3];
+    Build(f, panes);
+    panes[1].AttachToTabWnd(&panes[0], 0, FALSE);
+    panes[2].ShowControlBar(FALSE);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.SaveState());
+  }
+  EXPECT_FALSE(app.GetProfileString("Toolbars", "Layout").IsEmpty());
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  EXPECT_EQ(panes[1].GetTabNumber(), -1);  // the initial layout
+  EXPECT_TRUE(panes[2].IsVisible());
+  ASSERT_TRUE(f.LoadState());
+  QCoreApplication::processEvents();
+  EXPECT_GE(panes[1].GetTabNumber(), 0);
+  EXPECT_FALSE(panes[2].IsVisible());
+  EXPECT_EQ(panes[0].GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+}
+
+TEST_F(DockingTest, NoStoredLayoutLeavesTheInitialOne) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  EXPECT_FALSE(f.LoadState());
+  EXPECT_TRUE(panes[2].IsVisible());
+}
+
+TEST_F(DockingTest, ToolBarButtonsFollowTheUpdateHandlers) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  CBCGPToolBar bar;
+  ASSERT_TRUE(bar.Create(&f, 0x50002808, 1180));
+  const UINT ids[] = {57603, 0, 1036, 4242};
+  ASSERT_TRUE(bar.SetButtons(ids, 4));
+  EXPECT_EQ(bar.GetCount(), 4);
+  EXPECT_EQ(bar.CommandToIndex(1036), 2);
+  bar.OnUpdateCmdUI(&f, TRUE);
+  EXPECT_FALSE(bar.IsButtonEnabled(57603));
+  EXPECT_TRUE(bar.IsButtonChecked(1036));
+  EXPECT_FALSE(bar.IsButtonEnabled(4242));  // no handler anywhere
+  EXPECT_FALSE(bar.ClickButton(57603));
+  f.m_canSave = true;
+  bar.OnUpdateCmdUI(&f, TRUE);
+  EXPECT_TRUE(bar.IsButtonEnabled(57603));
+  EXPECT_TRUE(bar.ClickButton(57603));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"save"}));
+}
+
+TEST_F(DockingTest, StatusBarPanes) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  CBCGPStatusBar sb;
+  ASSERT_TRUE(sb.Create(&f));
+  const UINT ids[] = {ID_SEPARATOR, 59137, 59138};
+  ASSERT_TRUE(sb.SetIndicators(ids, 3));
+  sb.SetPaneText(0, "Ready");
+  EXPECT_EQ(sb.GetPaneText(0), "Ready");
+  UINT id, style;
+  int width;
+  sb.GetPaneInfo(0, id, style, width);
+  sb.SetPaneInfo(0, id, 0x8000100, 16384);
+  sb.GetPaneInfo(0, id, style, width);
+  EXPECT_EQ(style, 0x8000100u);
+  EXPECT_EQ(width, 16384);
+  EXPECT_EQ(sb.CommandToIndex(59138), 2);
+}
+
+TEST_F(DockingTest, MdiChildrenWithTabsRouteCommandsThroughTheActiveOne) {
+  CTestFrame f;
+  CBCGPDockingControlBar panes[3];
+  Build(f, panes);
+  f.EnableMDITabs(TRUE);
+  EXPECT_TRUE(f.AreMDITabs());
+  CMDIChildWnd a, b;
+  ASSERT_TRUE(f.AddMDIChild(&a, "Map1"));
+  ASSERT_TRUE(f.AddMDIChild(&b, "Map2"));
+  EXPECT_EQ(f.MDIGetActive(), &b);
+  EXPECT_EQ(f.m_children.size(), 2u);
+}
+}  // namespace
