@@ -1,6 +1,9 @@
 #include "meshcraft/MinimumCurvature.h"
 
 #include <algorithm>
+#include <barrier>
+#include <functional>
+#include <thread>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -60,6 +63,51 @@ struct Level {
   RPoint Position(int i, int j) const { return RPoint(xMin + j * dx, yMin + i * dy); }
 };
 
+// A fixed team of threads that runs one task per call of Run, each thread
+// with its own index; the caller's thread is index 0.
+class CSweepPool {
+ public:
+  template <class Task>
+  CSweepPool(int threads, Task task) : m_n(std::max(1, threads)), m_task(task), m_sync(m_n) {
+    bigs.assign(static_cast<size_t>(m_n), -DBL_MAX);
+    for (int t = 1; t < m_n; ++t)
+      m_workers.emplace_back([this, t] {
+        for (;;) {
+          m_sync.arrive_and_wait();
+          if (m_stop) return;
+          Slice(t);
+          m_sync.arrive_and_wait();
+        }
+      });
+  }
+  ~CSweepPool() {
+    if (m_n > 1) {
+      m_stop = true;
+      m_sync.arrive_and_wait();
+      for (std::thread& t : m_workers) t.join();
+    }
+  }
+  int Threads() const { return m_n; }
+  void Run() {
+    m_sync.arrive_and_wait();
+    Slice(0);
+    m_sync.arrive_and_wait();
+  }
+  std::vector<double> bigs;
+
+ private:
+  void Slice(int t) {
+    double big = -DBL_MAX;
+    m_task(t, m_n, big);
+    bigs[static_cast<size_t>(t)] = big;
+  }
+  int m_n;
+  std::function<void(int, int, double&)> m_task;
+  std::barrier<> m_sync;
+  bool m_stop = false;
+  std::vector<std::thread> m_workers;
+};
+
 // The relaxation solver over a padded copy of the level.
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress) {
@@ -89,6 +137,47 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   static const int kStart[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
   std::vector<std::int32_t>& flags = level.flags;
   char text[256];
+
+  int rs = 0, cs = 0, nRows = 0;
+  auto sweep = [&](int from, int to, double& big) {
+    for (int m = from; m < to; ++m) {
+      const int i = rs + 3 * m;
+      double* row = z0 + i * W;
+      std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
+      for (int j = cs; j < K; j += 3) {
+        const std::int32_t f = frow[j];
+        if (f < 0 || f == kOrphan) continue;
+        double* q = row + j;
+        double c;
+        if (f == 0) {
+          const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
+                           wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
+          c = s / c0;
+        } else {
+          double sw = 0, sz = 0;
+          if (!(f & 4)) sw += B, sz += B * q[W];
+          if (!(f & 512)) sw += B, sz += B * q[-W];
+          if (!(f & 32)) sw += 1, sz += q[-1];
+          if (!(f & 64)) sw += 1, sz += q[1];
+          if (sw == 0) {
+            q[0] = 0;
+            frow[j] = kOrphan;
+            continue;
+          }
+          c = q[0] - sz / sw;
+        }
+        q[0] -= omega * c;
+        const double a = std::fabs(c);
+        if (a > big) big = a;
+      }
+    }
+  };
+  // Workers that live for the whole solve; each takes a fixed share of a
+  // subset's rows.
+  CSweepPool pool(large ? GetGriddingThreads() : 1, [&](int t, int nt, double& big) {
+    sweep(static_cast<int>(static_cast<long long>(nRows) * t / nt),
+          static_cast<int>(static_cast<long long>(nRows) * (t + 1) / nt), big);
+  });
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
@@ -151,52 +240,12 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     // apart and never read each other, so a subset's rows may be shared out
     // between threads without changing any value.
     for (const auto& start : kStart) {
-      const int rs = start[0], cs = start[1];
-      const int nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
-      auto sweep = [&](int from, int to, double& big) {
-        for (int m = from; m < to; ++m) {
-          const int i = rs + 3 * m;
-          double* row = z0 + i * W;
-          std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
-          for (int j = cs; j < K; j += 3) {
-            const std::int32_t f = frow[j];
-            if (f < 0 || f == kOrphan) continue;
-            double* q = row + j;
-            double c;
-            if (f == 0) {
-              const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
-                               wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
-              c = s / c0;
-            } else {
-              double sw = 0, sz = 0;
-              if (!(f & 4)) sw += B, sz += B * q[W];
-              if (!(f & 512)) sw += B, sz += B * q[-W];
-              if (!(f & 32)) sw += 1, sz += q[-1];
-              if (!(f & 64)) sw += 1, sz += q[1];
-              if (sw == 0) {
-                q[0] = 0;
-                frow[j] = kOrphan;
-                continue;
-              }
-              c = q[0] - sz / sw;
-            }
-            q[0] -= omega * c;
-            const double a = std::fabs(c);
-            if (a > big) big = a;
-          }
-        }
-      };
-      if (large) {
-        const int nt = std::max(1, std::min(GetGriddingThreads(), nRows));
-        std::vector<double> bigs(static_cast<size_t>(nt), -DBL_MAX);
-        ForRowRanges(nRows, [&](int from, int to) {
-          const int slot = static_cast<int>(static_cast<long long>(from) * nt / std::max(1, nRows));
-          double local = -DBL_MAX;
-          sweep(from, to, local);
-          bigs[static_cast<size_t>(std::min(slot, nt - 1))] =
-              std::max(bigs[static_cast<size_t>(std::min(slot, nt - 1))], local);
-        });
-        for (double b : bigs) largest = std::max(largest, b);
+      rs = start[0];
+      cs = start[1];
+      nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
+      if (pool.Threads() > 1) {
+        pool.Run();
+        for (double b : pool.bigs) largest = std::max(largest, b);
       } else {
         sweep(0, nRows, largest);
       }
