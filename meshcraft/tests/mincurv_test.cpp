@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "meshcraft/GridFrame.h"
 #include "meshcraft/MinimumCurvature.h"
 #include "test_support.h"
 
@@ -200,6 +201,25 @@ TEST(MinimumCurvatureFaultsTest, DatumBehindFaultDoesNotFixItsNode) {
     if (side == 0) EXPECT_NEAR(grid.GetNode(5, 5), 40, 0.1);  // the residual plus the trend at the node
     else EXPECT_LT(grid.GetNode(5, 5), 39) << grid.GetNode(5, 5);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Large levels share each interior subset between threads; the nodes of a
+// subset never read each other, so the grid is the same on any number.
+TEST(MinimumCurvatureTest, ThreadsDoNotChangeTheGrid) {
+  grd::CData data = Sample(300, 12, 0, 10, [](double x, double y) { return std::sin(x) + 0.3 * y; });
+  grd::CGrid one = MakeGrid(460, 460, 0, 10), three = MakeGrid(460, 460, 0, 10);
+  const int saved = grd::GetGriddingThreads();
+  grd::SetGriddingThreads(1);
+  ASSERT_TRUE(Grid(one, data, 0.05 * data.ZRange()));
+  grd::SetGriddingThreads(3);
+  ASSERT_TRUE(Grid(three, data, 0.05 * data.ZRange()));
+  grd::SetGriddingThreads(saved);
+  for (int i = 0; i < 460; ++i)
+    for (int j = 0; j < 460; ++j) ASSERT_EQ(one.GetNode(i, j), three.GetNode(i, j)) << i << ' ' << j;
 }
 
 }  // namespace
