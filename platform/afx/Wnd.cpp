@@ -634,7 +634,10 @@ BOOL CWnd::ModifyStyleEx(DWORD rem, DWORD add, UINT) {
 void CWnd::GetWindowRect(RECT* r) const {
   QWidget* w = m_pImpl->widget;
   if (!w || !r) return;
-  QRect g = w->frameGeometry();
+  // A top-level window's rectangle is that of its widget without the window
+  // system's decorations (which differ between platforms), so that a
+  // rectangle read and moved to stays the same.
+  QRect g = w->geometry();
   QPoint tl = w->isWindow() ? g.topLeft() : w->parentWidget()->mapToGlobal(g.topLeft());
   *r = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
 }
@@ -646,8 +649,7 @@ void CWnd::GetClientRect(RECT* r) const {
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL) {
   if (QWidget* w = m_pImpl->widget) {
     if (w->isWindow()) {
-      w->move(x, y);
-      w->resize(cx, cy);
+      w->setGeometry(x, y, cx, cy);
     } else {
       w->setGeometry(x, y, cx, cy);
     }
@@ -657,8 +659,10 @@ void CWnd::MoveWindow(const RECT* r, BOOL b) { MoveWindow(r->left, r->top, r->ri
 BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT f) {
   QWidget* w = m_pImpl->widget;
   if (!w) return FALSE;
-  if (!(f & SWP_NOMOVE)) w->move(x, y);
-  if (!(f & SWP_NOSIZE)) w->resize(cx, cy);
+  QRect g = w->geometry();
+  if (!(f & SWP_NOMOVE)) g.moveTo(x, y);
+  if (!(f & SWP_NOSIZE)) g.setSize(QSize(cx, cy));
+  w->setGeometry(g);
   if (f & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
   if (f & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
   return TRUE;
@@ -982,4 +986,15 @@ void AfxEnsureWindowSystem() {
   static char name[] = "loxmere";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+}
+
+int GetSystemMetrics(int nIndex) {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return 0;
+  QRect g = s->geometry();
+  switch (nIndex) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    default: return 0;
+  }
 }

@@ -167,6 +167,11 @@ BOOL ReleaseCapture();
 HWND GetFocus();
 HWND SetFocus(HWND hWnd);
 
+// Size of the primary screen (SM_CXSCREEN, SM_CYSCREEN), pixels.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+int GetSystemMetrics(int nIndex);
+
 // Message boxes: the application's DoMessageBox (a modal box of the window
 // system; tests install a hook that answers it).
 int AfxMessageBox(const char* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

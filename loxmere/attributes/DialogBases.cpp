@@ -1,0 +1,94 @@
+#include "attributes/DialogBases.h"
+
+#include "shell/MapApp.h"
+
+IMPLEMENT_DYNAMIC(CLXDialog, CDialog)
+IMPLEMENT_DYNAMIC(CLXPropertySheet, CPropertySheet)
+
+void SaveDialogPosition(CWnd* window) {
+  if (!window || !window->GetSafeHwnd()) return;
+  RECT r;
+  window->GetWindowRect(&r);
+  g_app.WriteVersionedProfileInt("Settings", "DlgPosLeft", r.left);
+  g_app.WriteVersionedProfileInt("Settings", "DlgPosTop", r.top);
+}
+
+void RestoreDialogPosition(CWnd* parent, CWnd* dialog) {
+  if (!dialog || !dialog->GetSafeHwnd()) return;
+  const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  RECT client{0, 0, W, H};
+  if (parent && parent->GetSafeHwnd()) {
+    parent->GetClientRect(&client);
+    parent->ClientToScreen(&client);
+  }
+  RECT wr;
+  dialog->GetWindowRect(&wr);
+  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  int x = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "DlgPosLeft", (client.left + client.right) / 2 - w / 2));
+  int y = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "DlgPosTop", (client.top + client.bottom) / 2 - h / 2));
+  if (x > W - w) x = W - w;
+  if (x < 0) x = 0;
+  if (y > H - h) y = H - h;
+  if (y < 0) y = 0;
+  dialog->SetWindowPos(nullptr, x, y, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+}
+
+BEGIN_MESSAGE_MAP(CLXDialog, CDialog)
+ON_WM_SYSCOMMAND()
+END_MESSAGE_MAP()
+
+BOOL CLXDialog::OnInitDialog() {
+  if (!CDialog::OnInitDialog()) return FALSE;
+  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+  RestoreDialogPosition(GetParent(), this);
+  return TRUE;
+}
+void CLXDialog::OnOK() {
+  SaveDialogPosition(this);
+  CDialog::OnOK();
+}
+void CLXDialog::OnCancel() {
+  SaveDialogPosition(this);
+  CDialog::OnCancel();
+}
+void CLXDialog::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == SC_CONTEXTHELP) OnHelp();
+  CDialog::OnSysCommand(nID, lParam);
+}
+
+BEGIN_MESSAGE_MAP(CLXPropertySheet, CPropertySheet)
+ON_COMMAND_EX(IDOK, OnOkCommand)
+ON_COMMAND_EX(IDCANCEL, OnCancelCommand)
+ON_WM_SYSCOMMAND()
+END_MESSAGE_MAP()
+
+BOOL CLXPropertySheet::OnInitDialog() {
+  ModifyStyleEx(0, WS_EX_CONTEXTHELP);
+  BOOL r = CPropertySheet::OnInitDialog();
+  RestoreDialogPosition(GetParent(), this);
+  return r != 0;
+}
+bool CLXPropertySheet::SavePosition(UINT) {
+  SaveDialogPosition(this);
+  return false;
+}
+// Extended commands: TRUE ends the command (the sheet stays open), FALSE
+// lets the class library's OK or Cancel follow.
+BOOL CLXPropertySheet::OnOkCommand(UINT nID) { return SavePosition(nID) ? TRUE : FALSE; }
+BOOL CLXPropertySheet::OnCancelCommand(UINT nID) { return SavePosition(nID) ? TRUE : FALSE; }
+void CLXPropertySheet::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == SC_CONTEXTHELP) OnHelp();
+  CPropertySheet::OnSysCommand(nID, lParam);
+}
+
+bool CManagerBar::IsPaneShown() {
+  if (!GetSafeHwnd()) return false;
+  if (IsVisible()) return true;
+  return GetTabNumber() >= 0;
+}
+bool CManagerBar::IsPaneVisible() { return IsVisible() != 0; }
+bool CManagerBar::IsActivePaneTab() { return GetTabNumber() < 0 || IsActiveTab(); }
+bool CManagerBar::ActivatePaneTab() {
+  if (GetTabNumber() >= 0) ActivateTab();
+  return true;
+}
