@@ -115,6 +115,7 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     tw->setHeaderHidden(false);
     tw->header()->setSectionsMovable(true);
     tw->header()->setStretchLastSection(false);
+    tw->header()->setMinimumSectionSize(0);
     tw->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                  : QAbstractItemView::ExtendedSelection);
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -182,9 +182,6 @@ LRESULT NotifyParentHdr(QWidget* control, NMHDR* hdr) {
   hdr->hwndFrom = child->GetSafeHwnd();
   hdr->idFrom = static_cast<UINT_PTR>(child->GetDlgCtrlID());
   CWnd* parent = child->GetParent();
-  LRESULT r = 0;
-  // Reflection first: the control's own map may take the notification.
-  if (child->OnChildNotify(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr), &r)) return r;
   if (parent) return parent->SendMessage(WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
   return 0;
 }
@@ -829,8 +826,11 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 
-BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  // reflected to the control that sent it first (ON_NOTIFY_REFLECT)
+  if (CWnd* from = FromHandle(hdr->hwndFrom); from && from != this && from->OnChildNotify(WM_NOTIFY, wParam, lParam, pResult))
+    return TRUE;
   const AFX_MSGMAP_ENTRY* e = AfxFindMessageEntry(GetMessageMap(), WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom));
   if (!e) return FALSE;
   CallHandler(e, static_cast<UINT>(hdr->idFrom), 0, lParam, pResult);
