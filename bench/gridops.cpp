@@ -58,7 +58,7 @@ BENCHMARK_CAPTURE(Transform, MirrorY, [](grd::CGrid& g) { return grd::MirrorYGri
 void BM_Statistics(benchmark::State& state) {
   for (auto _ : state) {
     grd::CGrid g(Surface());  // fresh statistics
-    benchmark::DoNotOptimize(grd::CGridStatistics(g).ZMedian());
+    benchmark::DoNotOptimize(g.ZMedian());
   }
 }
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // block; the block is copied at the first write to a shared block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -106,7 +107,8 @@ class CGrid {
   void SetFaults(const CFaults& faults) { m_Faults = faults; }
 
   // Statistics of the non-blank nodes, computed on first request and kept
-  // until the nodes change (see CGridStatistics).
+  // until the nodes change (SetNode and every writer clear the valid flag).
+  // A grid that holds only its header reads its file first.
   void ComputeStatistics();
   bool AreStatsValid() const { return m_StatsValid; }
   int nNodes();
@@ -149,7 +151,7 @@ class CGrid {
   void InvalidateStatistics() { m_StatsValid = false; }
 
  protected:
-  friend class CGridStatistics;  // fills the statistics members
+  std::array<double*, 17> StatMembers();
 
   // SetNode on a shared block (copy first) or on a grid without one.
   void SetNodeShared(int row, int col, double z);

@@ -9,17 +9,15 @@
 
 namespace grd {
 
-// The cached order statistics and moments of a grid, in the order of
-// UnivariateValues.
-std::array<double*, 17> CGridStatistics::StatMembers(CGrid& g) {
-  return {&g.m_Minimum, &g.m_LowerQuartile, &g.m_Median, &g.m_UpperQuartile, &g.m_Maximum,
-          &g.m_Midrange, &g.m_Range, &g.m_InterQuartileRange, &g.m_MedianAbsDev, &g.m_Mean,
-          &g.m_TrimMean, &g.m_StandardDeviation, &g.m_Variance, &g.m_CoefVariation,
-          &g.m_CoefSkewness, &g.m_MeanSquare, &g.m_RootMeanSquare};
+// The cached order statistics and moments, in the order of UnivariateValues.
+std::array<double*, 17> CGrid::StatMembers() {
+  return {&m_Minimum, &m_LowerQuartile, &m_Median, &m_UpperQuartile, &m_Maximum, &m_Midrange, &m_Range,
+          &m_InterQuartileRange, &m_MedianAbsDev, &m_Mean, &m_TrimMean, &m_StandardDeviation,
+          &m_Variance, &m_CoefVariation, &m_CoefSkewness, &m_MeanSquare, &m_RootMeanSquare};
 }
 
-void CGridStatistics::ComputeStatistics() {
-  CGrid& g = m_grid;
+void CGrid::ComputeStatistics() {
+  CGrid& g = *this;
   g.m_StatsValid = false;
   if (!g.GetData() && g.GetFileName()[0] != '\0') ImportGrid(g, g.GetFileName(), nullptr);
 
@@ -27,7 +25,7 @@ void CGridStatistics::ComputeStatistics() {
   g.m_nNodes = static_cast<std::int32_t>(nodes);
   if (!g.GetData() || nodes <= 0) {
     g.m_nNodes = g.m_nFilled = g.m_nBlanked = g.m_nCells = 0;
-    for (double* v : StatMembers(g)) *v = 0.0;
+    for (double* v : g.StatMembers()) *v = 0.0;
     g.m_Cells.clear();
     return;
   }
@@ -48,7 +46,7 @@ void CGridStatistics::ComputeStatistics() {
                           s.Range, s.InterQuartileRange, s.MedianAbsDev, s.Mean, s.TrimMean,
                           s.StandardDeviation, s.Variance, s.CoefVariation, s.CoefSkewness,
                           s.MeanSquare, s.RootMeanSquare};
-  const std::array<double*, 17> members = StatMembers(g);
+  const std::array<double*, 17> members = g.StatMembers();
   for (int i = 0; i < 17; ++i) *members[i] = all[i];
   g.m_nCells = s.nCells;
   g.m_Cells = s.Cells;
@@ -56,9 +54,9 @@ void CGridStatistics::ComputeStatistics() {
 }
 
 #define GRID_STAT(type, name, member) \
-  type CGridStatistics::name() {        \
-    Ensure();                           \
-    return m_grid.member;               \
+  type CGrid::name() {                  \
+    if (!m_StatsValid) ComputeStatistics(); \
+    return member;                      \
   }
 GRID_STAT(int, nNodes, m_nNodes)
 GRID_STAT(int, nFilled, m_nFilled)
@@ -83,9 +81,9 @@ GRID_STAT(double, ZMeanSquare, m_MeanSquare)
 GRID_STAT(double, ZRootMeanSquare, m_RootMeanSquare)
 #undef GRID_STAT
 
-const std::vector<std::int32_t>& CGridStatistics::ZCells() {
-  Ensure();
-  return m_grid.m_Cells;
+const std::vector<std::int32_t>& CGrid::ZCells() {
+  if (!m_StatsValid) ComputeStatistics();
+  return m_Cells;
 }
 
 void ReportGridGeometry(CGrdReport& r, const CGrid& g) {
@@ -99,8 +97,8 @@ void ReportGridGeometry(CGrdReport& r, const CGrid& g) {
   r.AppendText("\n");
 }
 
-void CGridStatistics::GenerateReport(CGrdReport& r, const char* title, bool compute) {
-  CGrid& g = m_grid;
+void CGrid::GenerateReport(CGrdReport& r, const char* title, bool compute) {
+  CGrid& g = *this;
   r.SetTextColor(0);
   r.SetTabSpacing(23, 18, 10);
   if (title) {

@@ -32,7 +32,7 @@ CGrid OneToNine() {
 
 TEST(GridStats, OneToNine) {
   CGrid g = OneToNine();
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_FALSE(s.AreStatsValid());
   EXPECT_EQ(s.nNodes(), 9);
   EXPECT_TRUE(s.AreStatsValid());
@@ -66,7 +66,7 @@ TEST(GridStats, BlankNodesAreLeftOut) {
   CGrid g = OneToNine();
   g.BlankNode(2, 2);  // 9
   g.SetNode(0, 0, 2e38);  // above the blank value
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.nNodes(), 9);
   EXPECT_EQ(s.nFilled(), 7);
   EXPECT_EQ(s.nBlanked(), 2);
@@ -77,7 +77,7 @@ TEST(GridStats, BlankNodesAreLeftOut) {
 
 TEST(GridStats, AllBlankGridIsValidWithZeros) {
   CGrid g = gridops_test::FilledGrid(3, 4, kBlank);
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.nFilled(), 0);
   EXPECT_EQ(s.nBlanked(), 12);
   EXPECT_EQ(s.nNodes(), 12);
@@ -91,7 +91,7 @@ TEST(GridStats, AllBlankGridIsValidWithZeros) {
 
 TEST(GridStats, ConstantGrid) {
   CGrid g = gridops_test::FilledGrid(4, 5, 3.25);
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.ZRange(), 0);
   EXPECT_EQ(s.ZStandardDeviation(), 0);
   EXPECT_EQ(s.ZCoefSkewness(), 0);
@@ -102,7 +102,7 @@ TEST(GridStats, ConstantGrid) {
 
 TEST(GridStats, SetNodeMakesTheNextCallRecompute) {
   CGrid g = OneToNine();
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.ZMaximum(), 9);
   g.SetNode(1, 1, 50);
   EXPECT_FALSE(s.AreStatsValid());
@@ -111,14 +111,14 @@ TEST(GridStats, SetNodeMakesTheNextCallRecompute) {
   // A copy starts with invalid statistics and computes its own.
   CGrid copy = g;
   EXPECT_FALSE(copy.StatisticsValid());
-  EXPECT_EQ(CGridStatistics(copy).ZMaximum(), 50);
+  EXPECT_EQ(copy.ZMaximum(), 50);
 }
 
 TEST(GridStats, TrimmedMeanOfMoreThanTwenty) {
   // 1..40: k = 2, the mean of 3..38.
   CGrid g(5, 8);
   for (int i = 0; i < 40; ++i) g.SetNode(i / 8, i % 8, 40 - i);
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.ZTrimMean(), 20.5);
   EXPECT_EQ(s.ZnCells(), 20);
 }
@@ -126,7 +126,7 @@ TEST(GridStats, TrimmedMeanOfMoreThanTwenty) {
 TEST(GridStats, WithoutNodesEverythingIsZeroAndStaysInvalid) {
   CGrid g(3, 3);
   g.FreeMatrix();
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.nNodes(), 0);
   EXPECT_EQ(s.ZMean(), 0);
   EXPECT_FALSE(s.AreStatsValid());
@@ -142,7 +142,7 @@ TEST(GridStats, HeaderOnlyGridReadsItsFile) {
   CGrid g;
   ASSERT_TRUE(ImportGridHeader(g, path.c_str()));
   ASSERT_EQ(g.GetData(), nullptr);
-  CGridStatistics s(g);
+  CGrid& s = g;
   EXPECT_EQ(s.nNodes(), 6);
   EXPECT_EQ(s.ZMean(), 3.5);
   EXPECT_EQ(s.ZMedian(), 4);
@@ -154,7 +154,7 @@ TEST(GridStats, ReportWithoutStatisticsHasOnlyTheLimits) {
   CGrid g = OneToNine();
   g.SetFileName("a.grd");
   RecordingReport r;
-  CGridStatistics(g).GenerateReport(r, nullptr, false);
+  g.GenerateReport(r, nullptr, false);
   EXPECT_EQ(r.log,
             "[c0][tabs 2645 4715 6785 8855 10925 12995 15065 17135 19205 21275]"
             "Grid File Name: \ta.grd\n"
@@ -170,7 +170,7 @@ TEST(GridStats, FullReport) {
   CGrid g = OneToNine();
   g.SetFileName("C:/grids/nine.grd");
   RecordingReport r;
-  CGridStatistics(g).GenerateReport(r, "Grid Report", true);
+  g.GenerateReport(r, "Grid Report", true);
   EXPECT_EQ(r.log,
             "[c0][tabs 2645 4715 6785 8855 10925 12995 15065 17135 19205 21275]"
             "[h300][b1]Grid Report\n[b0][h200]\n"
@@ -194,7 +194,7 @@ TEST(GridStats, ReportNumbersUseThreeDigitExponents) {
   g.SetXMax(2e20);
   g.SetZMax(kBlank);
   RecordingReport r;
-  CGridStatistics(g).GenerateReport(r, nullptr, false);
+  g.GenerateReport(r, nullptr, false);
   EXPECT_NE(r.text.find("X Maximum:\t2E+020\n"), std::string::npos) << r.text;
   EXPECT_NE(r.text.find("Z Maximum:\t1.70141E+038\n"), std::string::npos) << r.text;
 }
