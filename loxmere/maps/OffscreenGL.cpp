@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
@@ -437,4 +439,15 @@ void SetupGLLighting(double elevation, bool lighting)
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+int CountSelectedOutlineObjects(CDisplayList* list)
+{
+  if (!list) return 0;
+  list->GetSelectedCount();  // refreshes the counts
+  static const int kOutlineKinds[] = {DOK_AREA,   DOK_POINT,   DOK_TEXT,   DOK_RECT, DOK_ROUNDRECT,
+                                      DOK_SQUARE, DOK_ELLIPSE, DOK_CIRCLE, DOK_PID,  DOK_SID};
+  int total = 0;
+  for (int kind : kOutlineKinds) total += list->GetSelectedCountOfKind(kind);
+  return total;
 }

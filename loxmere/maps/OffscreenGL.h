@@ -12,6 +12,7 @@
 #include "vazudur2/Gdi.h"
 #include "win/win.h"
 
+class CDisplayList;
 class CGDC;
 class CProgressGDC;
 
@@ -111,3 +112,7 @@ bool ComputeGLImageLayout(CProgressGDC* dc, const GRECT* pageRect, const GRECT* 
 
 // Lighting for textured renders with the light at the elevation (degrees).
 void SetupGLLighting(double elevation, bool lighting);
+
+// The selected objects of a layer's list that can serve as outlines: areas,
+// points, texts, the five solid shapes and the two ID label kinds.
+int CountSelectedOutlineObjects(CDisplayList* list);

@@ -10,6 +10,9 @@
 #include "afx/Exceptions.h"
 #include "attributes/MemoryBlocks.h"
 #include "maps/OffscreenGL.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
 #include "shell/Globals.h"
 #include "shell/Messages.h"
 #include "vazudur2/Gdc.h"
@@ -474,6 +477,46 @@ TEST(OffscreenGL, CachedImageBlitKeepsPixelsOutsideTheMask)
   EXPECT_FALSE(BlitCachedImage(&dc, &page, nullptr, nullptr));
   FreeIfSet(image);
   FreeIfSet(mask);
+}
+
+DL_Area* AddSquare(CDisplayList& list, int x, BYTE kind)
+{
+  auto* a = new DL_Area;
+  auto* v = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  double x0 = x, x1 = x + 10;
+  v[0] = {x0, 0};
+  v[1] = {x1, 0};
+  v[2] = {x1, 10};
+  v[3] = {x0, 10};
+  v[4] = {x0, 0};
+  a->SetVertices(v, 5, nullptr, 1);
+  a->m_kind = kind;
+  a->m_bounds = RECT{x, 0, x + 10, 10};
+  list.AddObject(a);
+  return a;
+}
+
+TEST(OffscreenGL, SelectedOutlinesCountAreasTextsAndLabelsButNotCurves)
+{
+  CDisplayList list(DLO_NONE, nullptr);
+  EXPECT_EQ(CountSelectedOutlineObjects(&list), 0);
+  DL_Area* a1 = AddSquare(list, 0, DOK_AREA);
+  DL_Area* a2 = AddSquare(list, 20, DOK_AREA);
+  DL_Area* curve = AddSquare(list, 40, DOK_CURVE);
+  AddSquare(list, 60, DOK_AREA);  // not selected
+  DL_Text* text = MakeTextObject(DOK_TEXT, "t", RECT{0, 20, 5, 25});
+  list.AddObject(text);
+  DL_Text* pid = MakeTextObject(DOK_PID, "1", RECT{0, 30, 5, 35});
+  list.AddObject(pid);
+  for (DisplayObject* o : std::initializer_list<DisplayObject*>{a1, a2, curve, text, pid})
+    o->Select(0, false, false);
+  list.MarkSelectionStale();
+  EXPECT_EQ(list.GetSelectedCount(), 5);
+  EXPECT_EQ(CountSelectedOutlineObjects(&list), 4);
+  a2->Deselect(false, false);
+  list.MarkSelectionStale();
+  EXPECT_EQ(CountSelectedOutlineObjects(&list), 3);
+  EXPECT_EQ(CountSelectedOutlineObjects(nullptr), 0);
 }
 
 // ---------------------------------------------------------------------------
