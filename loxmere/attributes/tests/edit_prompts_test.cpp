@@ -1,0 +1,98 @@
+// The Edit Name and Edit Value prompts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "attributes/EditPrompts.h"
+#include "shell/MessageDialog.h"
+
+namespace {
+class RecordingUi : public CMessageDialogUi {
+ public:
+  int ShowMessageDialog(MessageDialogParams& p) override {
+    texts.push_back(p.text);
+    return 1;
+  }
+  std::vector<std::string> texts;
+};
+
+class EditPromptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxEnsureWindowSystem();
+    old = SetMessageUi(&ui);
+  }
+  void TearDown() override {
+    SetMessageUi(old);
+    AfxClearModalActions();
+  }
+  static void Click(CWnd* d, int id) { static_cast<CButton*>(d->GetDlgItem(id))->Click(); }
+  RecordingUi ui;
+  IMessageUi* old = nullptr;
+};
+
+TEST_F(EditPromptsTest, EditNameWithMustBeNewKeepsTheDialogOpenForAnUnchangedName) {
+  CEditStrDlg dlg;
+  dlg.m_prompt = "Layer";
+  dlg.m_name = "Roads";
+  dlg.m_mustBeNew = true;
+  dlg.m_maxLength = 8;
+  AfxQueueModalAction([](CWnd* d) {
+    CString s;
+    d->GetDlgItemText(101, s);
+    EXPECT_EQ(s, "Layer");
+    EXPECT_EQ(static_cast<CEdit*>(d->GetDlgItem(100))->GetLimitText(), 8u);
+    d->SetDlgItemText(100, "ROADS");
+    Click(d, IDOK);
+    EXPECT_TRUE(d->IsWindowVisible());  // still open, no message
+    d->SetDlgItemText(100, "");
+    Click(d, IDOK);
+    EXPECT_TRUE(d->IsWindowVisible());
+    d->SetDlgItemText(100, "Rivers");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_name, "Rivers");
+  EXPECT_TRUE(ui.texts.empty());
+}
+
+TEST_F(EditPromptsTest, EditValueReturnsTheNewValueAfterOkAndTheOldAfterCancel) {
+  double v = 2.5;
+  AfxQueueModalAction([](CWnd* d) {
+    CString s;
+    d->GetWindowText(s);
+    EXPECT_EQ(s, "Scale");
+    d->GetDlgItemText(101, s);
+    EXPECT_EQ(s, "Factor:");
+    d->GetDlgItemText(100, s);
+    EXPECT_EQ(s, "2.5");
+    d->SetDlgItemText(100, "4");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(PromptForValue("Scale", "Factor:", v));
+  EXPECT_EQ(v, 4);
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(100, "7");
+    Click(d, IDCANCEL);
+  });
+  EXPECT_FALSE(PromptForValue("Scale", nullptr, v));
+  EXPECT_EQ(v, 4);
+}
+
+TEST_F(EditPromptsTest, EditValueRefusesTextThatIsNoNumber) {
+  double v = 1;
+  AfxQueueModalAction([this](CWnd* d) {
+    CString s;
+    d->GetDlgItemText(101, s);
+    EXPECT_EQ(s, "Enter a new value:");  // the default label
+    d->SetDlgItemText(100, "abc");
+    Click(d, IDOK);
+    EXPECT_EQ(ui.texts, (std::vector<std::string>{"Invalid numeric value"}));
+    EXPECT_TRUE(d->IsWindowVisible());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_FALSE(PromptForValue("Value", nullptr, v));
+  EXPECT_EQ(v, 1);
+}
+}  // namespace
