@@ -121,8 +121,8 @@ void ComputeTextureSize(int size[2], const GRECT* rect, int width, int height, C
     measured = true;
   }
   double m = std::max(a, b);
-  // A rectangle without area has no aspect to follow.
-  if (!(m > 0) || !(rw > 0) || !(rh > 0)) GL_INTERNAL_ERROR();
+  // A rectangle of no width and no height has no aspect to follow.
+  if (!(rw > 0) && !(rh > 0)) GL_INTERNAL_ERROR();
   int mi = RoundToCoord(m);
   if (rw > rh) {
     size[0] = NearestPowerOfTwo(mi);

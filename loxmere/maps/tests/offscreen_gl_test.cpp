@@ -147,9 +147,17 @@ TEST(OffscreenGL, TextureSizeFollowsAspectDoublesShortSidesAndIsCapped)
   EXPECT_EQ(size[0], maxTex);
   EXPECT_EQ(size[1], maxTex);
 
+  // A flat rectangle still gets a texture of the smallest side.
+  GRECT flat = {0, 0, 200, 0};
+  ComputeTextureSize(size, &flat, 200, 1, nullptr, true);
+  EXPECT_EQ(size[0], 256);
+  EXPECT_EQ(size[1], 2);
+  ComputeTextureSize(size, &wide, 0, 0, nullptr, true);
+  EXPECT_EQ(size[0], 2);
+  EXPECT_EQ(size[1], 2);
+
   GRECT empty = {5, 5, 5, 5};
   EXPECT_TRUE(ThrowsInternalError([&] { ComputeTextureSize(size, &empty, 10, 10, nullptr, true); }));
-  EXPECT_TRUE(ThrowsInternalError([&] { ComputeTextureSize(size, &wide, 0, 0, nullptr, true); }));
 }
 
 TEST(OffscreenGL, TextureSizeOnAPixelDeviceMeasuresDevicePixelsWithoutDoubling)
@@ -586,6 +594,33 @@ TEST(GLImageLayout, ViewportPutsTheExtentsLowerLeftAtPixelZero)
   EXPECT_EQ(l.vp[3], 200);
   // Extent left -0.5 maps to pixel 0: x + (E.left + 1) / 2 width = 0
   EXPECT_EQ(l.vp[0] + (extent.left + 1) / 2 * l.vp[2], 0);
+}
+
+// The used viewport is rounded to whole pixels: on a screen the picture
+// rectangle moves against the shift so the content stays where it was; a
+// printer keeps the unrounded place.
+TEST(GLImageLayout, ScreenPictureFollowsTheViewportRounding)
+{
+  GRECT extent = {-0.9, 1.1, 1.1, -0.9};  // 2 x 2, viewport origin at -5.05
+  GRECT page = {0, 0, 101, 101};            // one page unit a pixel below
+  CDibGDC dc(8, 8, 24);
+  Layout l = RunLayout(&dc, page, extent, 50.5, 101, 101);
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.used[0], -5);
+  EXPECT_EQ(l.used[1], -5);
+  EXPECT_EQ(l.used[2], 101);
+  // Content rendered 0.05 pixels right and up: the picture goes 0.05 left
+  // and 0.05 down the page.
+  EXPECT_NEAR(l.pic.left, -0.05, 1e-9);
+  EXPECT_NEAR(l.pic.right, 100.95, 1e-9);
+  EXPECT_NEAR(l.pic.top, 0.05, 1e-9);
+  EXPECT_NEAR(l.pic.bottom, 101.05, 1e-9);
+
+  PrinterGDC printer;
+  Layout p = RunLayout(&printer, page, extent, 50.5, 101, 101);
+  EXPECT_DOUBLE_EQ(p.pic.left, 0);
+  EXPECT_DOUBLE_EQ(p.pic.right, 101);
+  EXPECT_DOUBLE_EQ(p.pic.top, 0);
 }
 
 TEST(GLImageLayout, SizeWithOneSideZeroIsRecomputed)
