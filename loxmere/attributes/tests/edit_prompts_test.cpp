@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include "attributes/EditPrompts.h"
+#include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
 
 namespace {
@@ -19,6 +23,15 @@ class RecordingUi : public CMessageDialogUi {
 
 class EditPromptsTest : public ::testing::Test {
  protected:
+  // The dialogs leave their position in the profile: a registry of the test's own.
+  static void SetUpTestSuite() {
+    if (!std::getenv("LX_REGISTRY_FILE")) {
+      char tmpl[] = "/tmp/lxpromptXXXXXX";
+      static std::string dir = mkdtemp(tmpl);
+      setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+    }
+    g_app.SetRegistryKey("Veltmark");
+  }
   void SetUp() override {
     AfxEnsureWindowSystem();
     old = SetMessageUi(&ui);
