@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,9 +118,24 @@ class WndFilter : public QObject {
         m_wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(list), 0);
         return true;
       }
-      case QEvent::FocusOut:
+      case QEvent::FocusOut: {
         if (m_wnd->GetWindowClassName() == "Edit") lxafx::NotifyParent(static_cast<QWidget*>(o), EN_KILLFOCUS);
+        // posted: a window that ends itself when it loses the focus goes
+        // after the window system has finished with the event
+        if (AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_KILLFOCUS, 0, 0)) m_wnd->PostMessage(WM_KILLFOCUS);
         return false;
+      }
+      case QEvent::KeyPress: {
+        // Enter and Esc reach a window that handles characters itself
+        // before the dialog sees them.
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        UINT ch = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? VK_RETURN
+                  : ke->key() == Qt::Key_Escape                                ? VK_ESCAPE
+                                                                               : 0;
+        if (!ch || !AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_CHAR, 0, 0)) return false;
+        m_wnd->PostMessage(WM_CHAR, ch, 1);
+        return true;
+      }
       case QEvent::FocusIn:
         if (m_wnd->GetWindowClassName() == "Edit") lxafx::NotifyParent(static_cast<QWidget*>(o), EN_SETFOCUS);
         return false;
