@@ -157,7 +157,10 @@ bool ReadTaggedGrid(const char* path, CGrid& grid, SubGrid* window) {
   if (!ReadHeaderOpen(file, path, grid)) return false;
   const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
   const std::int64_t nodes = static_cast<std::int64_t>(nRow) * nCol;
-  if (nRow < 1 || nCol < 1 || !file.MatchSection(DSRB_TAG_DATA, nodes * 8)) return GRD_REPORT(25016, path);
+  // The data section's length is a 32-bit field: a lattice whose nodes it
+  // cannot hold is not a valid file (and must not overflow the product).
+  if (nRow < 1 || nCol < 1 || nodes > 0x7FFFFFFF / 8 || !file.MatchSection(DSRB_TAG_DATA, nodes * 8))
+    return GRD_REPORT(25016, path);
   const long dataStart = file.GetPosition();
 
   ReadWindow w = MakeReadWindow(window, nRow, nCol);

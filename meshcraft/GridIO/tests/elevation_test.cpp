@@ -373,6 +373,9 @@ TEST(GridBadInput, ClaimedSizesBeyondTheFileAreRefused) {
                          std::string(reinterpret_cast<char*>(&len), 4) + std::string(64, '\0');
   std::int32_t neg[2] = {-4, -8};
   std::string negDsrb = dsrb.substr(0, 20) + std::string(reinterpret_cast<char*>(neg), 8) + dsrb.substr(28);
+  // A lattice whose byte count overflows 64 bits cannot match any data section.
+  std::int32_t over[2] = {0x40000000, 0x40000000};
+  std::string overDsrb = dsrb.substr(0, 20) + std::string(reinterpret_cast<char*>(over), 8) + dsrb.substr(28);
   std::string dsbb = ReadAll(Fixture("grid_3x4.dsbb"));
   std::string hugeDsbb = dsbb;
   hugeDsbb[4] = '\xff', hugeDsbb[5] = '\x7f', hugeDsbb[6] = '\xff', hugeDsbb[7] = '\x7f';
@@ -388,6 +391,7 @@ TEST(GridBadInput, ClaimedSizesBeyondTheFileAreRefused) {
   const Case cases[] = {
       {"a.grd", hugeDsrb, 25005},
       {"b.grd", negDsrb, 25016},
+      {"b2.grd", overDsrb, 25016},
       {"c.grd", hugeDsbb, 25005},
       {"d.grd", zeroDsbb, 25016},
       {"e.grd", "DSAA 32767 32767 0 1 0 1 0 1 1 2 3", 25005},
