@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the grid reader fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
-# corpus made from the test fixtures. Fails when a target crashes.
+# corpus made from the test fixtures, with a fixed seed so that a run is
+# repeatable. Fails when a target crashes.
 #   fuzz/run.sh [seconds per target]   (build folder: $LX_FUZZ_DIR or build/fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,7 +66,7 @@ status=0
 run() {
   local name=$1 corpus="$dir/corpus/${1#fuzz_}" work="$dir/work/${1#fuzz_}"
   mkdir -p "$work"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$dir/$name" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=detect_leaks=1 "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/$name-" "$work" "$corpus" >"$dir/$name.log" 2>&1; then
     echo "FUZZ FAILURE: $name (see $dir/$name.log)"
     tail -30 "$dir/$name.log"
