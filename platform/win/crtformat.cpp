@@ -25,7 +25,7 @@ std::string WidenExponent(const std::string& number) {
 namespace {
 
 // One conversion of a format: flags, width, precision, length, conversion.
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -51,7 +51,7 @@ std::string FormatOne(const char* fmt, ...) {
   return out;
 }
 
-std::string BuildSpec(const Spec& s, bool withWidth) {
+std::string BuildConversion(const Conversion& s, bool withWidth) {
   std::string f = "%";
   for (char c : s.flags)
     if (withWidth || (c != '-' && c != '0')) f += c;
@@ -60,8 +60,8 @@ std::string BuildSpec(const Spec& s, bool withWidth) {
   return f;
 }
 
-// Pads a number text to the spec's width ('-' left, '0' after the sign).
-std::string Pad(std::string text, const Spec& s) {
+// Pads a number text to the directive's width ('-' left, '0' after the sign).
+std::string Pad(std::string text, const Conversion& s) {
   if (s.width < 0 || static_cast<int>(text.size()) >= s.width) return text;
   size_t fill = static_cast<size_t>(s.width) - text.size();
   if (s.flags.find('-') != std::string::npos) return text + std::string(fill, ' ');
@@ -102,7 +102,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
       ++p;
       continue;
     }
-    Spec s;
+    Conversion s;
     while (*p && std::strchr("-+ #0", *p)) s.flags += *p++;
     if (*p == '*') {
       s.width = va_arg(args, int);
@@ -135,7 +135,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
     s.conv = *p;
     if (!*p) break;
     ++p;
-    std::string spec = BuildSpec(s, true);
+    std::string directive = BuildConversion(s, true);
     switch (s.conv) {
       case 'd':
       case 'i': {
@@ -150,7 +150,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
           v = va_arg(args, int);
         if (s.length == "h") v = static_cast<short>(v);
         if (s.length == "hh") v = static_cast<signed char>(v);
-        out += FormatOne((spec + "lld").c_str(), v);
+        out += FormatOne((directive + "lld").c_str(), v);
         break;
       }
       case 'u':
@@ -168,19 +168,19 @@ std::string CrtVFormat(const char* fmt, va_list args) {
           v = va_arg(args, unsigned int);
         if (s.length == "h") v = static_cast<unsigned short>(v);
         if (s.length == "hh") v = static_cast<unsigned char>(v);
-        out += FormatOne((spec + "ll" + s.conv).c_str(), v);
+        out += FormatOne((directive + "ll" + s.conv).c_str(), v);
         break;
       }
       case 'c':
-        out += FormatOne((spec + "c").c_str(), va_arg(args, int));
+        out += FormatOne((directive + "c").c_str(), va_arg(args, int));
         break;
       case 's': {
         const char* str = va_arg(args, const char*);
-        out += FormatOne((spec + "s").c_str(), str ? str : "(null)");
+        out += FormatOne((directive + "s").c_str(), str ? str : "(null)");
         break;
       }
       case 'p':
-        out += FormatOne((spec + "p").c_str(), va_arg(args, void*));
+        out += FormatOne((directive + "p").c_str(), va_arg(args, void*));
         break;
       case 'f':
       case 'F':
@@ -192,7 +192,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
       case 'A': {
         double v = (s.length == "L") ? static_cast<double>(va_arg(args, long double))
                                      : va_arg(args, double);
-        std::string number = FormatOne((BuildSpec(s, false) + s.conv).c_str(), v);
+        std::string number = FormatOne((BuildConversion(s, false) + s.conv).c_str(), v);
         if (s.conv != 'a' && s.conv != 'A') number = WidenExponent(number);
         out += Pad(number, s);
         break;
@@ -201,7 +201,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
         *va_arg(args, int*) = static_cast<int>(out.size());
         break;
       default:  // unknown conversion: written as it stands
-        out += spec;
+        out += directive;
         out += s.conv;
         break;
     }
