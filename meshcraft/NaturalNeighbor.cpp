@@ -76,23 +76,11 @@ double LargerDiagonal(const CAnisotropy& a, double x0, double x1, double y0, dou
   return std::max(d1, d2);
 }
 
-int Clamp(double v) {
-  if (!(v > -1e9)) return -1000000000;
-  if (!(v < 1e9)) return 1000000000;
-  return static_cast<int>(v);
-}
-
-void CheckArguments(CData& data, double angle, double ratio) {
-  CheckData(data, 3, __FILE__);
-  CheckAngle(angle, __FILE__);
-  CheckRatio(ratio, __FILE__);
-}
-
 }  // namespace
 
 bool NaturalNeighbor_Grid(CGrid& grid, CData& data, double angle, double ratio, CTriangulation* triangulation) {
   CheckGridGeometry(grid, 1, __FILE__);
-  CheckArguments(data, angle, ratio);
+  CheckTriArguments(data, angle, ratio, __FILE__);
   if (!CheckGridSpacing(grid)) return false;
 
   CGrdProgress progress("Gridding using natural neighbor interpolation", 3, 300);
@@ -166,10 +154,10 @@ bool NaturalNeighbor_Grid(CGrid& grid, CData& data, double angle, double ratio, 
       if (!tri.skipped) {
         const RPoint c = anisotropy.InverseTransform(tri.circle.centre);
         const double R = tri.circle.radius;
-        const int r0 = std::max(0, Clamp((c.y - R * hy - yMin) / dy) - 1);
-        const int r1 = std::min(nRow - 1, Clamp((c.y + R * hy - yMin) / dy) + 1);
-        const int c0 = std::max(0, Clamp((c.x - R * hx - xMin) / dx) - 1);
-        const int c1 = std::min(nCol - 1, Clamp((c.x + R * hx - xMin) / dx) + 1);
+        const int r0 = std::max(0, TruncNodeIndex((c.y - R * hy - yMin) / dy) - 1);
+        const int r1 = std::min(nRow - 1, TruncNodeIndex((c.y + R * hy - yMin) / dy) + 1);
+        const int c0 = std::max(0, TruncNodeIndex((c.x - R * hx - xMin) / dx) - 1);
+        const int c1 = std::min(nCol - 1, TruncNodeIndex((c.x + R * hx - xMin) / dx) + 1);
         for (int i = r0; i <= r1; ++i)
           for (int j = c0; j <= c1; ++j) {
             unsigned char& state = *states.At(i, j);
@@ -222,7 +210,7 @@ bool NaturalNeighbor_Grid(CGrid& grid, CData& data, double angle, double ratio, 
 bool NaturalNeighbor_CrossValidation(CResults& results, CCrossValidationRules& rules, CData& data, double angle,
                                      double ratio) {
   GRD_FRAME_CHECK(rules.IsValid());
-  CheckArguments(data, angle, ratio);
+  CheckTriArguments(data, angle, ratio, __FILE__);
   if (!SelectValidationPoints(results, data, rules)) return false;
 
   CGrdProgress progress("Cross-validation using natural neighbor interpolation...", 3, 300);

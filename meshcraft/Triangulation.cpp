@@ -68,24 +68,25 @@ struct TrianglePlane {
 };
 
 // trunc((v - lo) * (n - 1) / span), kept inside the int range.
-int CandidateIndex(double v, double lo, double span, int n) {
-  const double t = (v - lo) * (n - 1) / span;
+int CandidateIndex(double v, double lo, double span, int n) { return TruncNodeIndex((v - lo) * (n - 1) / span); }
+
+}  // namespace
+
+void CheckTriArguments(CData& data, double angle, double ratio, const char* file) {
+  CheckData(data, 3, file);
+  CheckAngle(angle, file);
+  CheckRatio(ratio, file);
+}
+
+int TruncNodeIndex(double t) {
   if (!(t > -1e9)) return -1000000000;
   if (!(t < 1e9)) return 1000000000;
   return static_cast<int>(t);
 }
 
-void CheckArguments(CData& data, double angle, double ratio) {
-  CheckData(data, 3, __FILE__);
-  CheckAngle(angle, __FILE__);
-  CheckRatio(ratio, __FILE__);
-}
-
-}  // namespace
-
 bool Triangulation_Grid(CGrid& grid, CData& data, double angle, double ratio, CTriangulation* triangulation) {
   CheckGridGeometry(grid, 1, __FILE__);
-  CheckArguments(data, angle, ratio);
+  CheckTriArguments(data, angle, ratio, __FILE__);
   if (!CheckGridSpacing(grid)) return false;
 
   CGrdProgress progress("Gridding using Delaunay triangulation: initializing...", 3, 300);
@@ -142,7 +143,7 @@ bool Triangulation_Grid(CGrid& grid, CData& data, double angle, double ratio, CT
 bool Triangulation_CrossValidation(CResults& results, CCrossValidationRules& rules, CData& data, double angle,
                                    double ratio) {
   GRD_FRAME_CHECK(rules.IsValid());
-  CheckArguments(data, angle, ratio);
+  CheckTriArguments(data, angle, ratio, __FILE__);
   if (!SelectValidationPoints(results, data, rules)) return false;
 
   CGrdProgress progress("Cross-validation using Delaunay triangulation...", 3, 300);

@@ -20,4 +20,13 @@ bool Triangulation_CrossValidation(CResults& results, CCrossValidationRules& rul
 double MakeTriRecords(const CData& data, const CAnisotropy& anisotropy, const CResult* leaveOut,
                       const CCrossValidationRules* rules, std::vector<TriPoint>& records);
 
+// The checks both triangulation methods make of their arguments; file names
+// the calling unit in the messages.
+void CheckTriArguments(CData& data, double angle, double ratio, const char* file);
+
+// A node index from a coordinate in node units, truncated toward zero and
+// kept within +-1e9 (NaN gives the lower bound), so that int arithmetic on it
+// cannot overflow.
+int TruncNodeIndex(double t);
+
 }  // namespace grd
