@@ -110,6 +110,25 @@ class TextOut {
   std::string m_text;
 };
 
+// Writes the rows one by one under the progress; a cancelled write removes
+// the partly written file, and so does a failed one (reported as 25006).
+template <class File, class WriteRow>
+bool WriteGridRows(File& file, const char* path, CGrdProgress& progress, int nRow, bool ok, WriteRow writeRow) {
+  for (int i = 0; ok && i < nRow; ++i) {
+    if (!progress.SetProgress(i, nRow)) {
+      DiscardFile(file, path);
+      return false;
+    }
+    ok = writeRow(i);
+  }
+  if (!ok) {
+    DiscardFile(file, path);
+    return GRD_REPORT(25006, path);
+  }
+  file.Close();
+  return true;
+}
+
 }  // namespace
 
 bool ReadGridHeaderDS(const char* path, CGrid& grid) {
@@ -238,21 +257,11 @@ bool WriteBinaryGrid(CGrid& grid, const char* path) {
   bool ok = WriteAll(file.GetHandle(), header, sizeof header);
   const double* nodes = grid.GetData();
   std::vector<float> row(static_cast<std::size_t>(nCol));
-  for (int i = 0; ok && i < nRow; ++i) {
-    if (!progress.SetProgress(i, nRow)) {
-      DiscardFile(file, path);
-      return false;
-    }
+  return WriteGridRows(file, path, progress, nRow, ok, [&](int i) {
     const double* src = nodes + static_cast<long long>(i) * nCol;
     for (int j = 0; j < nCol; ++j) row[static_cast<std::size_t>(j)] = static_cast<float>(src[j]);
-    ok = WriteAll(file.GetHandle(), row.data(), row.size() * 4);
-  }
-  if (!ok) {
-    DiscardFile(file, path);
-    return GRD_REPORT(25006, path);
-  }
-  file.Close();
-  return true;
+    return WriteAll(file.GetHandle(), row.data(), row.size() * 4);
+  });
 }
 
 bool WriteTextGrid(CGrid& grid, const char* path) {
@@ -276,11 +285,7 @@ bool WriteTextGrid(CGrid& grid, const char* path) {
   }
   bool ok = out.Flush(f);
   const double* nodes = grid.GetData();
-  for (int i = 0; ok && i < nRow; ++i) {
-    if (!progress.SetProgress(i, nRow)) {
-      DiscardFile(file, path);
-      return false;
-    }
+  return WriteGridRows(file, path, progress, nRow, ok, [&](int i) {
     const double* src = nodes + static_cast<long long>(i) * nCol;
     for (int j = 0; j < nCol; ++j) {
       out.Number(src[j]);
@@ -289,14 +294,8 @@ bool WriteTextGrid(CGrid& grid, const char* path) {
     }
     if (nCol % 10 != 0) out.Line();
     out.Line();
-    ok = out.Flush(f);
-  }
-  if (!ok) {
-    DiscardFile(file, path);
-    return GRD_REPORT(25006, path);
-  }
-  file.Close();
-  return true;
+    return out.Flush(f);
+  });
 }
 
 bool WriteXYZGrid(CGrid& grid, const char* path) {
@@ -310,11 +309,7 @@ bool WriteXYZGrid(CGrid& grid, const char* path) {
   TextOut out;
   const double* nodes = grid.GetData();
   bool ok = true;
-  for (int i = 0; ok && i < nRow; ++i) {
-    if (!progress.SetProgress(i, nRow)) {
-      DiscardFile(file, path);
-      return false;
-    }
+  return WriteGridRows(file, path, progress, nRow, ok, [&](int i) {
     const double y = grid.GetYMin() + i * ySize;
     const double* src = nodes + static_cast<long long>(i) * nCol;
     for (int j = 0; j < nCol; ++j) {
@@ -325,14 +320,8 @@ bool WriteXYZGrid(CGrid& grid, const char* path) {
       out.Number(src[j]);
       out.Line();
     }
-    ok = out.Flush(f);
-  }
-  if (!ok) {
-    DiscardFile(file, path);
-    return GRD_REPORT(25006, path);
-  }
-  file.Close();
-  return true;
+    return out.Flush(f);
+  });
 }
 
 }  // namespace grd
