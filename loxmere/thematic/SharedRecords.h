@@ -19,6 +19,7 @@
 #include <cstddef>
 
 #include "VoDivUze3/Attrib.h"
+#include "base/Rect.h"
 #include "thematic/ColorMap.h"
 #include "win/win.h"
 
@@ -64,8 +65,8 @@ void WriteIntRect(CArchive& ar, const RECT& r);
 void ReadIntRect(CArchive& ar, RECT& r);
 // Double rectangle: four doubles left, top, right, bottom, rescaled on
 // reading in the same way.
-void WriteDoubleRect(CArchive& ar, const double r[4]);
-void ReadDoubleRect(CArchive& ar, double r[4]);
+void WriteDoubleRect(CArchive& ar, const GRECT& r);
+void ReadDoubleRect(CArchive& ar, GRECT& r);
 
 // ---- Shared sub-records --------------------------------------------------
 
