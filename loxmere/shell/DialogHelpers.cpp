@@ -7,6 +7,7 @@
 
 #include "afx/Dialog.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "shell/Globals.h"
 #include "shell/Messages.h"
 
 namespace dlghelp {
@@ -117,6 +118,108 @@ void FocusDlgItem(CWnd* dialog, int id) {
   if (!c) return;
   c->SetFocus();
   if (c->GetWindowClassName().CompareNoCase("Edit") == 0) static_cast<CEdit*>(c)->SetSel(0, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Page lengths
+namespace {
+PageUnitsHook g_pageUnitsHook = nullptr;
+
+[[noreturn]] void BadPageUnits() {
+  SET_ERRLOC();
+  ThrowError(-1);
+}
+}  // namespace
+
+PageUnitsHook SetPageUnitsHook(PageUnitsHook hook) {
+  PageUnitsHook old = g_pageUnitsHook;
+  g_pageUnitsHook = hook;
+  return old;
+}
+
+int GetCurrentPageUnits() { return g_pageUnitsHook ? g_pageUnitsHook() : static_cast<int>(g_pageUnits); }
+
+namespace dlghelp {
+double InternalToPage(double internal) {
+  switch (GetCurrentPageUnits()) {
+    case 1: return internal * 0.001;
+    case 2: return internal * 0.00254;
+    default: BadPageUnits();
+  }
+}
+
+int PageToInternal(double page) {
+  double v;
+  switch (GetCurrentPageUnits()) {
+    case 1: v = page * 1000; break;
+    case 2: v = page / 0.00254; break;
+    default: BadPageUnits();
+  }
+  if (!(v == v)) return 0;
+  v = v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5);
+  if (v < -2147483648.0) return INT32_MIN;
+  if (v > 2147483647.0) return INT32_MAX;
+  return static_cast<int>(v);
+}
+
+const char* PageUnitSuffix() {
+  switch (GetCurrentPageUnits()) {
+    case 1: return " in";
+    case 2: return " cm";
+    default: BadPageUnits();
+  }
+}
+}  // namespace dlghelp
+
+bool GetDlgItemPageLength(CWnd* dialog, int id, int& value, int kind, double min, double max) {
+  double v;
+  if (!GetDlgItemDouble(dialog, id, v, kind, dlghelp::InternalToPage(min), dlghelp::InternalToPage(max)))
+    return false;
+  value = dlghelp::PageToInternal(v);
+  return true;
+}
+
+void SetDlgItemPageLength(CWnd* dialog, int id, double internal, int decimals) {
+  if (decimals < 0 || decimals > 9) decimals = 2;
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%.*f%s", decimals, dlghelp::InternalToPage(internal), dlghelp::PageUnitSuffix());
+  dialog->SetDlgItemText(id, buf);
+}
+
+void SetDlgItemPageLengthInt(CWnd* dialog, int id, int internal, int decimals) {
+  SetDlgItemPageLength(dialog, id, static_cast<double>(internal), decimals);
+}
+
+void SetDlgItemPageLength2Dec(CWnd* dialog, int id, double logical) {
+  const double perInch = g_logPerInch > 0 ? g_logPerInch : 1000000;
+  double v;
+  switch (GetCurrentPageUnits()) {
+    case 1: v = logical / perInch; break;
+    case 2: v = logical * 2.54 / perInch; break;
+    default: BadPageUnits();
+  }
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%.2f%s", v, dlghelp::PageUnitSuffix());
+  dialog->SetDlgItemText(id, buf);
+}
+
+void DDX_PageLength(CDataExchange* pDX, int id, int& internal, int decimals) {
+  pDX->PrepareEditCtrl(id);
+  if (pDX->m_bSaveAndValidate) {
+    double v;
+    if (!GetDlgItemDouble(pDX->m_pDlgWnd, id, v, 0, 0, 0)) {
+      ReportControlError(pDX->m_pDlgWnd->GetSafeHwnd(), id, 5042);
+      pDX->Fail();
+    }
+    internal = dlghelp::PageToInternal(v);
+  } else {
+    SetDlgItemPageLengthInt(pDX->m_pDlgWnd, id, internal, decimals);
+  }
+}
+
+void DDV_PageLengthRange(CDataExchange* pDX, int internal, int kind, double min, double max) {
+  DDV_DoubleRange(pDX, dlghelp::InternalToPage(internal), kind, dlghelp::InternalToPage(min),
+                  dlghelp::InternalToPage(max));
 }
 
 void DDX_CheckBool(CDataExchange* pDX, int id, unsigned char& value) {

@@ -40,12 +40,40 @@ void EnableDlgItemRange(CWnd* dialog, int firstId, int lastId, bool enable);
 void ShowDlgItemRange(CWnd* dialog, int firstId, int lastId, int showCommand);
 void FocusDlgItem(CWnd* dialog, int id);
 
+// Page lengths: held in thousandths of an inch (internal units), shown in
+// the current document's page units (1 inches, 2 centimetres; any other
+// value is an internal error). The units come from the hook below; without
+// one they are the program-wide page-unit value (g_pageUnits).
+using PageUnitsHook = int (*)();
+PageUnitsHook SetPageUnitsHook(PageUnitsHook hook);
+int GetCurrentPageUnits();
+namespace dlghelp {
+// Internal units -> page units (x 0.001 inches, x 0.00254 centimetres).
+double InternalToPage(double internal);
+// Page units -> internal units, rounded half away from zero, clamped to int.
+int PageToInternal(double page);
+// " in" or " cm"
+const char* PageUnitSuffix();
+}  // namespace dlghelp
+
+bool GetDlgItemPageLength(CWnd* dialog, int id, int& value, int kind, double min, double max);
+// The length in page units with 0 to 9 decimals (other counts give 2) and
+// the unit: "1.00 in", "2.54 cm".
+void SetDlgItemPageLength(CWnd* dialog, int id, double internal, int decimals);
+void SetDlgItemPageLengthInt(CWnd* dialog, int id, int internal, int decimals);
+// A length in logical page units (g_logPerInch per inch), two decimals.
+void SetDlgItemPageLength2Dec(CWnd* dialog, int id, double logical);
+
 void DDX_CheckBool(CDataExchange* pDX, int id, unsigned char& value);
 void DDX_Double(CDataExchange* pDX, int id, double& value);
 void DDX_Int(CDataExchange* pDX, int id, int& value);
+// Saving reads a number (5042 when it is none) into internal units.
+void DDX_PageLength(CDataExchange* pDX, int id, int& internal, int decimals);
 // These run in both directions of the exchange (also while filling).
 void DDV_DoubleRange(CDataExchange* pDX, double value, int kind, double min, double max);
 void DDV_IntRange(CDataExchange* pDX, int value, int kind, double min, double max);
+// Value and limits (internal units) are compared in page units.
+void DDV_PageLengthRange(CDataExchange* pDX, int internal, int kind, double min, double max);
 
 // Registers the program's dialog templates once (the shared dialogs call it).
 void EnsureProgramDialogs();

@@ -8,6 +8,7 @@
 
 #include "afx/Dialog.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Globals.h"
 #include "shell/MessageDialog.h"
 
 namespace {
@@ -195,5 +196,125 @@ TEST_F(DialogHelpersTest, TheMessageDialogShowsTheTextAndItsButtons) {
   p.resultBits = 0;
   EXPECT_EQ(real.ShowMessageDialog(p), 2);
   EXPECT_EQ(p.resultBits, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Page lengths in the current document's page units
+int g_testPageUnits = 1;
+int TestPageUnits() { return g_testPageUnits; }
+
+class PageLengthTest : public DialogHelpersTest {
+ protected:
+  void SetUp() override {
+    DialogHelpersTest::SetUp();
+    oldHook = SetPageUnitsHook(&TestPageUnits);
+    g_testPageUnits = 1;
+  }
+  void TearDown() override {
+    SetPageUnitsHook(oldHook);
+    DialogHelpersTest::TearDown();
+  }
+  PageUnitsHook oldHook = nullptr;
+};
+
+TEST_F(PageLengthTest, LengthsAreShownInThePageUnitsWithTheirDecimals) {
+  CDialog dlg(7201);
+  ASSERT_TRUE(dlg.Create(7201));
+  struct Case {
+    int units;
+    int internal;
+    int decimals;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1, 1000, 2, "1.00 in"}, {2, 1000, 2, "2.54 cm"}, {1, 1500, 0, "2 in"},
+      {1, 1234, 3, "1.234 in"}, {2, 500, 12, "1.27 cm"},  // a count outside 0..9 gives 2
+      {1, -250, -1, "-0.25 in"},
+  };
+  for (const Case& c : cases) {
+    g_testPageUnits = c.units;
+    SetDlgItemPageLengthInt(&dlg, 100, c.internal, c.decimals);
+    CString s;
+    dlg.GetDlgItemText(100, s);
+    EXPECT_EQ(s, c.shown) << c.internal;
+  }
+  const int oldPerInch = g_logPerInch;
+  g_logPerInch = 1000000;
+  g_testPageUnits = 1;
+  SetDlgItemPageLength2Dec(&dlg, 101, 1500000);
+  CString s;
+  dlg.GetDlgItemText(101, s);
+  EXPECT_EQ(s, "1.50 in");
+  g_testPageUnits = 2;
+  SetDlgItemPageLength2Dec(&dlg, 101, 1500000);
+  dlg.GetDlgItemText(101, s);
+  EXPECT_EQ(s, "3.81 cm");
+  g_logPerInch = oldPerInch;
+  dlg.DestroyWindow();
+}
+
+TEST_F(PageLengthTest, ReadingConvertsTheLimitsToPageUnits) {
+  CDialog dlg(7201);
+  ASSERT_TRUE(dlg.Create(7201));
+  g_testPageUnits = 2;
+  int v = -1;
+  dlg.SetDlgItemText(100, "2.54");
+  EXPECT_TRUE(GetDlgItemPageLength(&dlg, 100, v, 4, 0, 1000));
+  EXPECT_EQ(v, 1000);
+  dlg.SetDlgItemText(100, "3");
+  EXPECT_FALSE(GetDlgItemPageLength(&dlg, 100, v, 4, 0, 1000));
+  EXPECT_EQ(v, 1000);
+  EXPECT_EQ(ui.texts.back(), "Value must be >= 0 and <= 2.54");
+  g_testPageUnits = 1;
+  dlg.SetDlgItemText(100, "-0.0015");  // half away from zero
+  EXPECT_TRUE(GetDlgItemPageLength(&dlg, 100, v, 1, 0, 0));
+  EXPECT_EQ(v, -2);
+  dlg.DestroyWindow();
+}
+
+TEST_F(PageLengthTest, OtherPageUnitsAreAnInternalError) {
+  g_testPageUnits = 3;
+  EXPECT_THROW(dlghelp::InternalToPage(1000), CUserException*);
+  EXPECT_THROW(dlghelp::PageToInternal(1), CUserException*);
+  g_testPageUnits = 1;
+}
+
+class CPageDlg : public CDialog {
+ public:
+  CPageDlg() : CDialog(7201) {}
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_PageLength(pDX, 100, m_margin, 3);
+    DDV_PageLengthRange(pDX, m_margin, 4, 0, 2000);
+  }
+  int m_margin = 500;
+};
+
+TEST_F(PageLengthTest, ExchangeShowsReadsAndChecksInPageUnits) {
+  g_testPageUnits = 2;
+  CPageDlg dlg;
+  AfxQueueModalAction([this](CWnd* d) {
+    CString s;
+    d->GetDlgItemText(100, s);
+    EXPECT_EQ(s, "1.270 cm");
+    d->SetDlgItemText(100, "wide");  // no number: 5042 although kind 0 reads it
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    EXPECT_EQ(ui.texts.back(), "Invalid numeric value");
+    EXPECT_EQ(CWnd::GetFocus(), d->GetDlgItem(100));
+    d->SetDlgItemText(100, "6");  // 2362 thousandths: above 2000
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    EXPECT_EQ(ui.texts.back(), "Value must be >= 0 and <= 5.08");
+    d->SetDlgItemText(100, "5.08");
+    static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_margin, 2000);
+
+  ui.texts.clear();
+  CPageDlg bad;  // a stored value outside the range is reported when the dialog opens
+  bad.m_margin = 3000;
+  g_testPageUnits = 1;
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDCANCEL); });
+  bad.DoModal();
+  EXPECT_EQ(ui.texts, (std::vector<std::string>{"Value must be >= 0 and <= 2"}));
 }
 }  // namespace
