@@ -106,6 +106,8 @@ struct ImaDevice {
   std::string markerFace;
   double markerSize = 0;
   COLORREF markerFill = 0, markerLine = 0;
+  // Mix mode of devices without a device context (the recorder)
+  int rop2 = R2_COPYPEN;
 
   ~ImaDevice() {
     if (metaPainter && metaPainter->isActive()) metaPainter->end();
@@ -165,12 +167,16 @@ struct ImaDevice {
     if (appliedGeneration != gen) {
       p->setRenderHint(QPainter::Antialiasing, false);
       p->setRenderHint(QPainter::TextAntialiasing, false);
+      // The device context's own clip (a window's update region), narrowed
+      // by the context's clip
+      bool dcClip = dc && dc->ApplyDcClip(p);
       if (hasClip)
-        p->setClipPath(clip, Qt::ReplaceClip);
-      else
+        p->setClipPath(clip, dcClip ? Qt::IntersectClip : Qt::ReplaceClip);
+      else if (!dcClip)
         p->setClipping(false);
       appliedGeneration = gen;
     }
+    ima::ApplyRop2(p, dc ? dc->rop2 : rop2);
     if (meta) ++meta->records;
     return p;
   }
@@ -262,7 +268,7 @@ struct ImaDevice {
     // Hatches: lines of the fill colour across the path's bounds, clipped.
     if (fillBkMode == IMA_OPAQUE) p->fillPath(path, Qc(fillBk));
     p->save();
-    p->setClipPath(path, hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->setClipPath(path, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     QPen pen(Qc(fillColor));
     pen.setWidthF(DpiX() > 150 ? DpiX() / 96.0 : 0);
     p->setPen(pen);

@@ -4,6 +4,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegion>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -44,17 +46,86 @@ DcRecord* DcOf(HDC hdc) {
   return KnownDc(hdc) ? static_cast<DcRecord*>(hdc) : nullptr;
 }
 
+DcRecord* NewWindowDc(HWND hwnd, WindowSurface* surface) {
+  DcRecord* dc = NewDc();
+  dc->kind = DcRecord::WINDOW;
+  dc->dpiX = g_dpiX;
+  dc->dpiY = g_dpiY;
+  dc->hwnd = hwnd;
+  dc->surface = surface;
+  return dc;
+}
+
+void FreeDc(DcRecord* dc) {
+  if (!dc) return;
+  dc->EndSurface();
+  {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    g_dcs.erase(dc);
+  }
+  delete dc;
+}
+
 DcRecord::~DcRecord() { EndSurface(); }
 
 void DcRecord::EndSurface() {
   if (painter && painter->isActive()) painter->end();
   painter.reset();
   image.reset();
+  if (kind == WINDOW && surface) SurfaceReleased(surface, this);
   ++generation;
+}
+
+bool DcRecord::ApplyDcClip(QPainter* p) const {
+  if (!dcClip) return false;
+  p->setClipRegion(*dcClip, Qt::ReplaceClip);
+  return true;
+}
+
+void ApplyRop2(QPainter* p, int rop2) {
+  switch (rop2) {
+    case R2_NOT:
+      p->setCompositionMode(QPainter::RasterOp_NotDestination);
+      break;
+    case R2_XORPEN:
+      p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      break;
+    case R2_NOTXORPEN:
+      p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+      break;
+    case R2_BLACK:
+      p->setCompositionMode(QPainter::RasterOp_ClearDestination);
+      break;
+    case R2_WHITE:
+      p->setCompositionMode(QPainter::RasterOp_SetDestination);
+      break;
+    default:
+      p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      break;
+  }
 }
 
 QPainter* DcRecord::Painter() {
   if (painter) return painter.get();
+  if (kind == WINDOW) {
+    QImage* img = surface ? SurfaceImageFor(surface, this) : nullptr;
+    if (!img) {
+      // The window is gone: drawing goes nowhere.
+      image = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+      img = image.get();
+    }
+    widthPx = img->width();
+    heightPx = img->height();
+    bottomUp = false;
+    painter = std::make_unique<QPainter>();
+    if (!painter->begin(img)) {
+      painter.reset();
+      return nullptr;
+    }
+    ApplyDcClip(painter.get());
+    ++generation;
+    return painter.get();
+  }
   if (kind == PDF) {
     if (!writer || ended) return nullptr;
     painter = std::make_unique<QPainter>();
@@ -204,7 +275,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 BOOL DeleteDC(HDC hdc) {
   DcRecord* dc = ima::DcOf(hdc);
-  if (!dc || dc->kind == DcRecord::SCREEN) return FALSE;
+  if (!dc || dc->kind == DcRecord::SCREEN || dc->kind == DcRecord::WINDOW) return FALSE;
   if (dc->kind == DcRecord::PDF) EndDoc(hdc);
   dc->EndSurface();
   if (dc->selected && !dc->selected->stock) dc->selected->selectedIn = nullptr;
@@ -230,6 +301,10 @@ int GetDeviceCaps(HDC hdc, int index) {
     case VERTRES: {
       if (dc->kind == DcRecord::SCREEN) return index == HORZRES ? 1920 : 1080;
       if (dc->kind == DcRecord::PDF) return index == HORZRES ? dc->widthPx : dc->heightPx;
+      if (dc->kind == DcRecord::WINDOW) {
+        dc->Painter();
+        return index == HORZRES ? dc->widthPx : dc->heightPx;
+      }
       if (!dc->selected || dc->selected->stock) return 1;
       const BITMAPINFOHEADER* h = dc->selected->Header();
       return index == HORZRES ? h->biWidth : (h->biHeight < 0 ? -h->biHeight : h->biHeight);
@@ -255,6 +330,115 @@ UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
 }
 
 BOOL GdiFlush() { return TRUE; }
+
+namespace {
+// The pixels of a memory or window context as an image, top row first (a
+// copy: the source may be painted on while it is used).
+QImage SourceImage(DcRecord* dc, const QRect& area) {
+  if (dc->kind == DcRecord::WINDOW) {
+    QPainter* p = dc->Painter();
+    if (!p) return QImage();
+    return static_cast<QImage*>(p->device())->copy(area);
+  }
+  if (dc->kind != DcRecord::MEMORY || !dc->selected || dc->selected->stock) return QImage();
+  BitmapRecord* bm = dc->selected;
+  const BITMAPINFOHEADER* h = bm->Header();
+  int w = h->biWidth, hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  QImage::Format format = h->biBitCount == 32 ? QImage::Format_RGB32
+                          : h->biBitCount == 24 ? QImage::Format_BGR888
+                                                : QImage::Format_Invalid;
+  if (format == QImage::Format_Invalid) return QImage();
+  QImage view(bm->bits.data(), w, hh, DibRowBytes(w, h->biBitCount), format);
+  if (h->biHeight > 0) {
+    // Stored bottom row first
+    QRect flipped(area.left(), hh - 1 - area.bottom(), area.width(), area.height());
+    return view.copy(flipped).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+  }
+  return view.copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+bool RasterTarget(QPainter* p) {
+  QPaintDevice* d = p->device();
+  return d && d->devType() == QInternal::Image &&
+         static_cast<QImage*>(d)->format() == QImage::Format_RGB32;
+}
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  DcRecord* d = ima::DcOf(dest);
+  DcRecord* s = ima::DcOf(source);
+  if (!d || !s || width <= 0 || height <= 0) return FALSE;
+  if (rop != SRCCOPY && rop != SRCINVERT) return FALSE;
+  QImage block = SourceImage(s, QRect(sx, sy, width, height));
+  if (block.isNull()) return FALSE;
+  QPainter* p = d->Painter();
+  if (!p) return FALSE;
+  if (rop == SRCINVERT && !RasterTarget(p)) return FALSE;
+  p->save();
+  if (!d->ApplyDcClip(p)) p->setClipping(false);
+  p->setCompositionMode(rop == SRCINVERT ? QPainter::RasterOp_SourceXorDestination
+                                         : QPainter::CompositionMode_Source);
+  // Pixels of the source outside its bitmap are left as they are
+  p->drawImage(QPointF(x, y), block);
+  p->restore();
+  return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop, COLORREF brush) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || width <= 0 || height <= 0) return FALSE;
+  QPainter* p = dc->Painter();
+  if (!p) return FALSE;
+  QColor colour(GetRValue(brush), GetGValue(brush), GetBValue(brush));
+  QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+  switch (rop) {
+    case PATCOPY: break;
+    case BLACKNESS: colour = Qt::black; break;
+    case WHITENESS: colour = Qt::white; break;
+    case PATINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case DSTINVERT: mode = QPainter::RasterOp_NotDestination; break;
+    default: return FALSE;
+  }
+  if (mode != QPainter::CompositionMode_Source && !RasterTarget(p)) return FALSE;
+  p->save();
+  if (!dc->ApplyDcClip(p)) p->setClipping(false);
+  p->setCompositionMode(mode);
+  p->fillRect(QRect(x, y, width, height), colour);
+  p->restore();
+  return TRUE;
+}
+
+int SetROP2(HDC hdc, int mode) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+  int old = dc->rop2;
+  dc->rop2 = mode;
+  return old;
+}
+int GetROP2(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  return dc ? dc->rop2 : 0;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || x < 0 || y < 0) return CLR_INVALID;
+  if (dc->kind != DcRecord::WINDOW && dc->kind != DcRecord::MEMORY) return CLR_INVALID;
+  if (dc->kind == DcRecord::WINDOW) {
+    QPainter* p = dc->Painter();
+    if (!p) return CLR_INVALID;
+    const QImage* img = static_cast<QImage*>(p->device());
+    if (x >= img->width() || y >= img->height()) return CLR_INVALID;
+    QRgb c = img->pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+  }
+  QImage one = SourceImage(dc, QRect(x, y, 1, 1));
+  if (one.isNull()) return CLR_INVALID;
+  const BITMAPINFOHEADER* h = dc->selected->Header();
+  if (x >= h->biWidth || y >= (h->biHeight < 0 ? -h->biHeight : h->biHeight)) return CLR_INVALID;
+  QRgb c = one.pixel(0, 0);
+  return RGB(qRed(c), qGreen(c), qBlue(c));
+}
 
 const BITMAPINFOHEADER* GetSelectedDibHeader(HDC hdc, void** bits) {
   DcRecord* dc = ima::DcOf(hdc);

@@ -46,7 +46,23 @@ struct PALETTEENTRY {
 
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0
+
+// Raster operations of BitBlt and PatBlt
 #define SRCCOPY 0x00CC0020u
+#define SRCINVERT 0x00660046u
+#define PATCOPY 0x00F00021u
+#define PATINVERT 0x005A0049u
+#define DSTINVERT 0x00550009u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+
+// Mix modes of pens and brushes (SetROP2)
+#define R2_BLACK 1
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTXORPEN 10
+#define R2_COPYPEN 13
+#define R2_WHITE 16
 
 // GetDeviceCaps indexes
 #define TECHNOLOGY 2
@@ -88,6 +104,22 @@ int GetDeviceCaps(HDC hdc, int index);
 // Sets the colour table of an 8-bit or smaller section; returns the entries set.
 UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors);
 BOOL GdiFlush();
+// Copies a block of pixels from one context to another (memory, window or
+// printer targets; memory and window sources). SRCCOPY and SRCINVERT
+// (exclusive or, on 32-bit targets) are supported.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// Fills a block with the brush colour (PATCOPY), exclusive-ors it with the
+// colour (PATINVERT, 32-bit targets), inverts it (DSTINVERT, 32-bit
+// targets), or makes it black or white.
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop, COLORREF brush = 0xC0C0C0);
+// The mix mode of later drawing on the context; the previous one, 0 for a
+// bad context or mode. Modes other than R2_COPYPEN need 32-bit pixels
+// (windows, 32-bit sections).
+int SetROP2(HDC hdc, int mode);
+int GetROP2(HDC hdc);
+// The colour of a device pixel of a memory or window context; CLR_INVALID
+// outside or on other contexts.
+COLORREF GetPixel(HDC hdc, int x, int y);
 // The header and bits of the bitmap selected into a memory context (null
 // when none); DIB sections only.
 const BITMAPINFOHEADER* GetSelectedDibHeader(HDC hdc, void** bits);

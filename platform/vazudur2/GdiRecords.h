@@ -12,6 +12,7 @@
 class QPainter;
 class QImage;
 class QPdfWriter;
+class QRegion;
 
 namespace ima {
 
@@ -24,12 +25,23 @@ struct BitmapRecord : HBITMAP__ {
   RGBQUAD* Colors() { return reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER)); }
 };
 
+// The picture behind a window's client area (see WindowDC.cpp): device
+// contexts of the window draw into it, the window shows it when it repaints.
+struct WindowSurface;
+// The surface's image at the window's current size (null once the window is
+// gone); only one painter may be open on it: the one of `user`, whose
+// previous owner's painter is ended first.
+QImage* SurfaceImageFor(WindowSurface* surface, struct DcRecord* user);
+// The DC no longer paints on the surface.
+void SurfaceReleased(WindowSurface* surface, struct DcRecord* user);
+
 struct DcRecord : HDC__ {
-  enum Kind { MEMORY, SCREEN, PDF } kind = MEMORY;
+  enum Kind { MEMORY, SCREEN, PDF, WINDOW } kind = MEMORY;
   int dpiX = 96, dpiY = 96;
   BitmapRecord* selected = nullptr;
-  // The painter over the selected bitmap (memory) or the PDF pages; made on
-  // first use, ended when the surface changes.
+  // The painter over the selected bitmap (memory), the window's picture
+  // (window) or the PDF pages; made on first use, ended when the surface
+  // changes.
   std::unique_ptr<QImage> image;
   std::unique_ptr<QPainter> painter;
   std::unique_ptr<QPdfWriter> writer;
@@ -40,13 +52,27 @@ struct DcRecord : HDC__ {
   // Bumped whenever the painter is made anew: devices reapply their clip.
   unsigned generation = 1;
   const void* lastUser = nullptr;
+  // Window contexts: the window, its surface, and the region painting is
+  // limited to (BeginPaint's update region; null: the whole client area).
+  HWND hwnd = nullptr;
+  WindowSurface* surface = nullptr;
+  std::unique_ptr<QRegion> dcClip;
+  // The mix mode of pens and brushes (R2_...)
+  int rop2 = 13;
   ~DcRecord();
   QPainter* Painter();
   void EndSurface();
+  // Sets the context's own clip on its painter (replacing any other clip);
+  // false when it has none.
+  bool ApplyDcClip(QPainter* p) const;
 };
 
 DcRecord* DcOf(HDC hdc);
+DcRecord* NewWindowDc(HWND hwnd, WindowSurface* surface);
+void FreeDc(DcRecord* dc);
 int ScreenDpiX();
 int ScreenDpiY();
+// Sets the painter's composition for a mix mode.
+void ApplyRop2(QPainter* p, int rop2);
 
 }  // namespace ima
