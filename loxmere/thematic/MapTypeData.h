@@ -97,6 +97,24 @@ class MapTypeData {
   void CopyBase(const MapTypeData& source) { typeId = source.typeId; }
 };
 
+// Keeps a layer's automation object while the layer's record is replaced:
+// on entry the object is taken out of the record in *recordSlot (whose
+// pointer is cleared, so destroying that record does not release it); on
+// exit, when the slot holds a record and an object was kept, that record
+// receives the object and the object is pointed at it and at the layer.
+class MapDataAutomationScope {
+ public:
+  MapDataAutomationScope(MapTypeData** recordSlot, void* layer);
+  ~MapDataAutomationScope();
+  MapDataAutomationScope(const MapDataAutomationScope&) = delete;
+  MapDataAutomationScope& operator=(const MapDataAutomationScope&) = delete;
+
+ private:
+  MapTypeData** m_slot;
+  void* m_layer;
+  IMapAutomationObject* m_kept;
+};
+
 // Factory of automation objects (installed by the automation layer).
 using MapAutomationFactory = IMapAutomationObject* (*)(MapTypeData* record);
 void SetMapAutomationFactory(MapAutomationFactory factory);

@@ -1,0 +1,262 @@
+#include "thematic/ChartRecords.h"
+
+#include <cfloat>
+
+#include "attributes/Attributes.h"
+#include "base/UndoEntries.h"
+#include "thematic/RecordBlocks.h"
+
+namespace {
+
+// The 3-D wall and side faces: grey on white, no pattern, scale 1, mode 2.
+void InitFaceFill(FILLBUNDLE* fill)
+{
+  vkc::InitFillBundle(fill, 0xB3B3B3, 0xFFFFFF, vkc::FILL_OPAQUE, vkc::FP_NONE, 1.0, 2);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pie
+
+PieSlice::PieSlice() { InitDefaultFillBundle(&fill); }
+
+void PieSlice::CopyFrom(const PieSlice& source)
+{
+  column = source.column;
+  CopyFillBundle(&fill, &source.fill);
+  dataMin = source.dataMin;
+  dataMax = source.dataMax;
+  minRadius = source.minRadius;
+  maxRadius = source.maxRadius;
+}
+
+PieMapData::PieMapData(int count)
+    : MapTypeData(MAPTYPE_PIE),
+      numSlices(count > 0 ? count : 0),
+      m_slices(new PieSlice[numSlices > 0 ? numSlices : 1])
+{
+  InitDefaultLineBundle(&outline);
+  InitDefaultFontBundle(&font);
+  InitFaceFill(&wallFill);
+  InitDefaultLineBundle(&leadLine);
+  InitLineEndStyle(&leadEnds);
+}
+
+PieMapData::~PieMapData()
+{
+  ReleaseLineBundle(&outline);
+  ReleaseFontBundle(&font);
+  ReleaseFillBundle(&wallFill);
+  ReleaseLineBundle(&leadLine);
+  for (int i = 0; i < numSlices; ++i)
+    ReleaseFillBundle(&m_slices[i].fill);
+}
+
+void PieMapData::CopyFromRecord(const MapTypeData& source)
+{
+  CopyFrom(RecordOfType<PieMapData>(source, MAPTYPE_PIE));
+}
+
+void PieMapData::CopyFrom(const PieMapData& source)
+{
+  if (this == &source)
+    return;
+  CopyBase(source);
+  flags = source.flags;
+  sizeMapping = source.sizeMapping;
+  rangeMin = source.rangeMin;
+  rangeMax = source.rangeMax;
+  offsetType = source.offsetType;
+  offsetX = source.offsetX;
+  offsetY = source.offsetY;
+  CopyLineBundle(&outline, &source.outline);
+  CopyFontBundle(&font, &source.font);
+  CopyFillBundle(&wallFill, &source.wallFill);
+  minWallHeight = source.minWallHeight;
+  maxWallHeight = source.maxWallHeight;
+  textOffset = source.textOffset;
+  CopyLineBundle(&leadLine, &source.leadLine);
+  leadEnds = source.leadEnds;
+}
+
+void PieMapData::CopyWithSlices(const PieMapData& source)
+{
+  if (source.numSlices > numSlices) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  CopyFrom(source);
+  for (int i = 0; i < source.numSlices; ++i)
+    m_slices[i].CopyFrom(source.m_slices[i]);
+}
+
+void PieMapData::SyncSizeMappingFlag()
+{
+  if (sizeMapping == 1)
+    flags |= PIE_RADII_VARY;
+  else
+    flags &= static_cast<WORD>(~PIE_RADII_VARY);
+}
+
+PieMapData* CreatePieMapData(int numSlices) { return NewRecord<PieMapData>(numSlices); }
+
+// ---------------------------------------------------------------------------
+// Bar
+
+BarClass::BarClass() : dataMin(DBL_MAX), dataMax(-DBL_MAX), dataExtra(DBL_MAX)
+{
+  InitDefaultFillBundle(&fill);
+}
+
+void BarClass::CopyFrom(const BarClass& source)
+{
+  column = source.column;
+  width = source.width;
+  minHeight = source.minHeight;
+  maxHeight = source.maxHeight;
+  dataMin = source.dataMin;
+  dataMax = source.dataMax;
+  dataExtra = source.dataExtra;
+  baseValue = source.baseValue;
+  markIncrement = source.markIncrement;
+  thickness = source.thickness;
+  CopyFillBundle(&fill, &source.fill);
+}
+
+BarMapData::BarMapData(int count)
+    : MapTypeData(MAPTYPE_BAR),
+      numBars(count > 0 ? count : 0),
+      m_bars(new BarClass[numBars > 0 ? numBars : 1])
+{
+  InitDefaultLineBundle(&outline);
+  InitDefaultLineBundle(&baseline);
+  InitDefaultFillBundle(&baselineFill);
+  InitFaceFill(&sideFill3D);
+  InitDefaultFontBundle(&font);
+  InitDefaultLineBundle(&leadLine);
+  InitLineEndStyle(&leadEnds);
+}
+
+BarMapData::~BarMapData()
+{
+  ReleaseLineBundle(&outline);
+  ReleaseLineBundle(&baseline);
+  ReleaseFillBundle(&baselineFill);
+  ReleaseFillBundle(&sideFill3D);
+  ReleaseFontBundle(&font);
+  ReleaseLineBundle(&leadLine);
+  for (int i = 0; i < numBars; ++i)
+    ReleaseFillBundle(&m_bars[i].fill);
+}
+
+void BarMapData::CopyFromRecord(const MapTypeData& source)
+{
+  CopyFrom(RecordOfType<BarMapData>(source, MAPTYPE_BAR));
+}
+
+void BarMapData::CopyFrom(const BarMapData& source)
+{
+  if (this == &source)
+    return;
+  CopyBase(source);
+  flags = source.flags;
+  rangeMin = source.rangeMin;
+  rangeMax = source.rangeMax;
+  offsetType = source.offsetType;
+  offsetX = source.offsetX;
+  offsetY = source.offsetY;
+  CopyLineBundle(&outline, &source.outline);
+  CopyLineBundle(&baseline, &source.baseline);
+  CopyFillBundle(&baselineFill, &source.baselineFill);
+  CopyFillBundle(&sideFill3D, &source.sideFill3D);
+  horzLead = source.horzLead;
+  vertLead = source.vertLead;
+  CopyFontBundle(&font, &source.font);
+  CopyLineBundle(&leadLine, &source.leadLine);
+  leadEnds = source.leadEnds;
+}
+
+void BarMapData::CopyWithClasses(const BarMapData& source)
+{
+  if (source.numBars > numBars) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  CopyFrom(source);
+  for (int i = 0; i < source.numBars; ++i)
+    m_bars[i].CopyFrom(source.m_bars[i]);
+}
+
+BarMapData* CreateBarMapData(int numBars) { return NewRecord<BarMapData>(numBars); }
+
+// ---------------------------------------------------------------------------
+// Line graph
+
+LineGraphMapData::LineGraphMapData() : MapTypeData(MAPTYPE_LINEGRAPH)
+{
+  InitDefaultFillBundle(&fill);
+  InitDefaultLineBundle(&line);
+  InitDefaultFillBundle(&profileFill);
+  InitDefaultLineBundle(&profileLine);
+  InitDefaultLineBundle(&baseLine);
+  InitDefaultLineBundle(&breakLine);
+  InitDefaultFillBundle(&negativeFill);
+  InitDefaultLineBundle(&negativeLine);
+}
+
+LineGraphMapData::~LineGraphMapData()
+{
+  ReleaseFillBundle(&fill);
+  ReleaseLineBundle(&line);
+  ReleaseFillBundle(&profileFill);
+  ReleaseLineBundle(&profileLine);
+  ReleaseLineBundle(&baseLine);
+  ReleaseLineBundle(&breakLine);
+  ReleaseFillBundle(&negativeFill);
+  ReleaseLineBundle(&negativeLine);
+  FreeIfSet(columns);
+}
+
+void LineGraphMapData::CopyFromRecord(const MapTypeData& source)
+{
+  CopyFrom(RecordOfType<LineGraphMapData>(source, MAPTYPE_LINEGRAPH));
+}
+
+bool LineGraphMapData::ReleaseBlocksForUndo()
+{
+  UndoableFree(&columns);
+  columns = nullptr;
+  return true;
+}
+
+void LineGraphMapData::CopyFrom(const LineGraphMapData& source)
+{
+  if (this == &source)
+    return;
+  CopyBase(source);
+  variable = source.variable;
+  flags = source.flags;
+  CopyFillBundle(&fill, &source.fill);
+  CopyLineBundle(&line, &source.line);
+  CopyFillBundle(&profileFill, &source.profileFill);
+  CopyLineBundle(&profileLine, &source.profileLine);
+  width = source.width;
+  graphHeight = source.graphHeight;
+  baseHeight = source.baseHeight;
+  LineGraphColumn* copy = DuplicateEntries(source.columns, source.numColumns);
+  FreeIfSet(columns);
+  columns = copy;
+  numColumns = source.numColumns;
+  offsetType = source.offsetType;
+  offsetX = source.offsetX;
+  offsetY = source.offsetY;
+  CopyLineBundle(&baseLine, &source.baseLine);
+  CopyLineBundle(&breakLine, &source.breakLine);
+  breakValue = source.breakValue;
+  breakIndex = source.breakIndex;
+  CopyFillBundle(&negativeFill, &source.negativeFill);
+  CopyLineBundle(&negativeLine, &source.negativeLine);
+}
+
+LineGraphMapData* CreateLineGraphMapData() { return NewRecord<LineGraphMapData>(); }
