@@ -96,9 +96,6 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
   return CallHandler(e, nID, 0, 0, pExtra) != 0;
 }
 
-void CCmdTarget::BeginWaitCursor() {}
-void CCmdTarget::EndWaitCursor() {}
-void CCmdTarget::RestoreWaitCursor() {}
 
 void CCmdUI::Enable(BOOL bOn) {
   m_bEnabled = bOn;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "afx/Input.h"
 #include "afx/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
@@ -131,7 +132,32 @@ BOOL CMenu::DestroyMenu() {
 
 // ---------------------------------------------------------------------------
 // Frames
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() {
+  if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
+}
+
+BOOL CFrameWnd::LoadAccelTable(UINT nID) {
+  HACCEL h = LoadAcceleratorsA(nullptr, nID);
+  if (!h) return FALSE;
+  if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
+  m_hAccelTable = h;
+  return TRUE;
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable)
+    return TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
+  return FALSE;
+}
+
+BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
+  // the commands go to the frame, which routes them to the active child
+  if (m_pActiveChild && m_pActiveChild->m_hAccelTable &&
+      TranslateAcceleratorA(m_hWnd, m_pActiveChild->m_hAccelTable, pMsg))
+    return TRUE;
+  return m_hAccelTable && TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg);
+}
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_pActiveView = pViewNew; }
 

@@ -76,8 +76,15 @@ class CFrameWnd : public CWnd {
   // Runs the update handlers of every item of the menu (recursively).
   void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
   virtual void OnUpdateFrameTitle(BOOL bAddToTitle) {}
+  // Idle time (CWinApp::OnIdle): bars follow the update handlers.
+  virtual void OnIdleUpdateCmdUI() {}
   virtual void RecalcLayout(BOOL bNotify = TRUE) {}
   virtual void ActivateFrame(int nCmdShow = -1) { ShowWindow(nCmdShow == -1 ? SW_SHOW : nCmdShow); }
+  // Keyboard accelerators: a table loaded by id (afx/Input.h), translated in
+  // PreTranslateMessage; the frame destroys it.
+  BOOL LoadAccelTable(UINT nIDResource);
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  HACCEL m_hAccelTable = nullptr;
   // The status line text (the message-string pane)
   virtual void SetMessageText(const char* lpszText) { m_strMessage = lpszText ? lpszText : ""; }
   const CString& GetMessageText() const { return m_strMessage; }
@@ -97,6 +104,8 @@ class CMDIFrameWnd : public CFrameWnd {
   void MDIActivate(CWnd* pWndActivate);
   CFrameWnd* GetActiveFrame() override;
   CView* GetActiveView() const override;
+  // The active document window's accelerators first, then the frame's own.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // The child frames in creation order
   std::vector<CMDIChildWnd*> m_children;

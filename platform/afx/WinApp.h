@@ -26,7 +26,32 @@ class CWinApp : public CCmdTarget {
   ~CWinApp() override;
 
   virtual bool InitInstance() { return true; }
-  virtual int ExitInstance() { return 0; }
+  // Its result is the program's exit code (by default the quit message's).
+  virtual int ExitInstance() { return m_nExitCode; }
+
+  // The message loop (afx/AppLoop.cpp, needs the window system). Run pumps
+  // messages until PostQuitMessage, calling OnIdle with a growing count
+  // whenever nothing is pending until it returns FALSE (the count starts
+  // again at 0 after the next message), and returns ExitInstance().
+  // Every keyboard and mouse message first goes to PreTranslateMessage,
+  // which offers it to the window it is for and its parents up to the main
+  // window (CWnd::PreTranslateMessage; frames translate their accelerators
+  // there), then to the main window; TRUE means the message was used up.
+  virtual int Run();
+  virtual BOOL OnIdle(LONG lCount);
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Waits for one message and dispatches it; FALSE after PostQuitMessage.
+  virtual BOOL PumpMessage();
+  // The wait cursor: 1 begin, -1 end, 0 restore (afx/Input.h).
+  virtual void DoWaitCursor(int nCode);
+  // The program's own cursor resources, and the standard ones (IDC_...).
+  HCURSOR LoadCursor(UINT nIDResource) const;
+  HCURSOR LoadStandardCursor(UINT nID) const;
+
+  // The main window (null until the program makes one). A main window that
+  // is destroyed ends the message loop.
+  CWnd* m_pMainWnd = nullptr;
+  int m_nExitCode = 0;
 
   // Switches the profile to the registry: key = the company key; the
   // profile name becomes the application name.
@@ -59,5 +84,10 @@ class CWinApp : public CCmdTarget {
 
 // The application object; null when there is none.
 CWinApp* AfxGetApp();
+// The application's main window (null without one).
+CWnd* AfxGetMainWnd();
+// Ends the message loop with the exit code (WM_QUIT).
+void PostQuitMessage(int nExitCode);
+#define AfxPostQuitMessage PostQuitMessage
 // Its name ("" when there is none).
 const char* AfxGetAppName();

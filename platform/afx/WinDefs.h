@@ -197,6 +197,9 @@ using LPNMHDR = NMHDR*;
 #define AFX_IDW_MENUBAR 0xE806
 #define AFX_IDW_PANE_FIRST 0xE900
 
+// The class library's own message: idle-time update of bars (wParam TRUE)
+#define WM_IDLEUPDATECMDUI 0x0363
+
 // Timer ids, cursors
 #define IDC_ARROW 32512
 #define IDC_IBEAM 32513

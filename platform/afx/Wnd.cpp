@@ -289,6 +289,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
 
 BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
+  lxafx::ClipboardOwnerDestroying(this);
   SendMessage(WM_DESTROY);
   for (auto& t : m_pImpl->timers) delete t.second;
   m_pImpl->timers.clear();
@@ -304,6 +305,11 @@ BOOL CWnd::DestroyWindow() {
       w->hide();
       delete w;
     }
+  }
+  // the main window gone ends the message loop
+  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
   }
   if (m_bTemporary) {
     delete this;
@@ -835,8 +841,14 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       LRESULT r = 0;
       if (ctl != this && ctl->OnChildNotify(WM_COMMAND, wParam, lParam, &r)) return TRUE;
     }
-  } else if (nCode != 0 && nCode != 1) {
-    nCode = CN_COMMAND;  // menu and accelerator commands
+  } else if (nCode == 1) {
+    // an accelerator: a command that is disabled now is not carried out
+    // (menu items and bar buttons of disabled commands cannot be pressed)
+    if (nID == 0) return FALSE;
+    CCmdUI state;
+    state.m_nID = nID;
+    OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    if (state.m_bEnableChanged && !state.m_bEnabled) return TRUE;
   }
   if (!lParam) nCode = CN_COMMAND;
   return OnCmdMsg(nID, nCode, nullptr, nullptr);

@@ -36,6 +36,13 @@ void NotifyParent(QWidget* control, UINT code);
 LRESULT NotifyParentHdr(QWidget* control, NMHDR* hdr);
 // Makes the widget of a control class ("Edit", "Button" ...).
 QWidget* MakeControlWidget(const CString& className, DWORD style, const char* text, QWidget* parent);
+// A window that owns the clipboard's promised formats renders them before
+// it goes (WM_RENDERALLFORMATS).
+void ClipboardOwnerDestroying(CWnd* wnd);
+// Keeps the keyboard and mouse state and the cursor window (GetKeyState,
+// SetCursor) in step with an input event; the loop's filter calls it before
+// it offers the event to PreTranslateMessage.
+void NoteInputEvent(QObject* o, QEvent* ev);
 // Connects the widget's signals to notifications (per control class).
 void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
 }  // namespace lxafx

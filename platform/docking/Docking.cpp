@@ -524,3 +524,9 @@ int CBCGPStatusBar::CommandToIndex(UINT id) const {
     if (m_panes[static_cast<size_t>(i)].id == id) return i;
   return -1;
 }
+
+void CBCGPMDIFrameWnd::OnIdleUpdateCmdUI() {
+  for (CWnd* bar : m_bars)
+    if (auto* tb = dynamic_cast<CBCGPToolBar*>(bar); tb && CWnd::FromHandle(tb->GetSafeHwnd()))
+      tb->OnUpdateCmdUI(this, TRUE);
+}

@@ -162,6 +162,8 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   BOOL SaveState(const char* lpszProfileName = "Toolbars");
   BOOL LoadState(const char* lpszProfileName = "Toolbars");
   void RecalcLayout(BOOL bNotify = TRUE) override;
+  // Idle time: the tool bars follow the update handlers.
+  void OnIdleUpdateCmdUI() override;
   std::vector<CWnd*> m_bars;  // panes and bars in creation order
 
  private:

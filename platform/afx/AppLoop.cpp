@@ -1,0 +1,166 @@
+// The application's message loop: idle processing, PreTranslateMessage of
+// keyboard and mouse messages, the quit message and the wait cursor.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "afx/Frame.h"
+#include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "afx/WndQt.h"
+
+namespace {
+bool g_quitPosted = false;
+int g_quitCode = 0;
+
+// Turns the window system's input events into messages for
+// PreTranslateMessage. An event that travels up to the parents is offered
+// once, for the window it was first delivered to.
+class PreTranslateFilter : public QObject {
+ public:
+  explicit PreTranslateFilter(CWinApp* app) : m_app(app) {}
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    const QEvent::Type t = ev->type();
+    const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
+    const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+                       t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
+    if ((!key && !mouse) || !o->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(o);
+    if (ev == m_last && m_lastTarget && m_lastTarget != widget && widget->isAncestorOf(m_lastTarget)) return false;
+    lxafx::NoteInputEvent(o, ev);
+    m_last = ev;
+    m_lastTarget = widget;
+    CWnd* wnd = lxafx::WndOf(o, true);
+    if (!wnd) return false;
+    MSG msg{};
+    msg.hwnd = wnd->GetSafeHwnd();
+    if (key) {
+      auto* ke = static_cast<QKeyEvent*>(ev);
+      const bool alt = ke->modifiers() & Qt::AltModifier;
+      msg.wParam = AfxVirtualKeyOf(ke->key());
+      msg.lParam = 1 | (t == QEvent::KeyRelease ? (3u << 30) : 0) | (alt ? (1u << 29) : 0);
+      if (t == QEvent::KeyPress)
+        msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+      else
+        msg.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+      if (msg.wParam && m_app->PreTranslateMessage(&msg)) return true;
+      // the character the key gives, as the system translates it
+      if (t == QEvent::KeyPress && !ke->text().isEmpty()) {
+        const QString text = ke->text();
+        UINT ch = text.at(0).unicode();
+        if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
+          ch = static_cast<UINT>(ke->key() - Qt::Key_A + 1);
+        MSG chMsg = msg;
+        chMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
+        chMsg.wParam = ch;
+        if (m_app->PreTranslateMessage(&chMsg)) return true;
+      }
+      return false;
+    }
+    auto* me = static_cast<QMouseEvent*>(ev);
+    const bool right = me->button() == Qt::RightButton;
+    switch (t) {
+      case QEvent::MouseButtonPress: msg.message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN; break;
+      case QEvent::MouseButtonRelease: msg.message = right ? WM_RBUTTONUP : WM_LBUTTONUP; break;
+      case QEvent::MouseButtonDblClick: msg.message = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK; break;
+      default: msg.message = WM_MOUSEMOVE; break;
+    }
+    QPoint p = me->position().toPoint();
+    if (QWidget* ww = lxafx::WidgetOf(wnd); ww && ww != widget) p = widget->mapTo(ww, p);
+    UINT flags = 0;
+    if (me->buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (me->buttons() & Qt::RightButton) flags |= MK_RBUTTON;
+    if (me->buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (me->modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (me->modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
+    msg.wParam = flags;
+    msg.lParam = MAKELPARAM(p.x(), p.y());
+    msg.pt = POINT{static_cast<LONG>(me->globalPosition().x()), static_cast<LONG>(me->globalPosition().y())};
+    return m_app->PreTranslateMessage(&msg) != 0;
+  }
+
+ private:
+  CWinApp* m_app;
+  const QEvent* m_last = nullptr;
+  QPointer<QWidget> m_lastTarget;
+};
+}  // namespace
+
+void PostQuitMessage(int nExitCode) {
+  g_quitPosted = true;
+  g_quitCode = nExitCode;
+  if (QCoreApplication::instance())
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+CWnd* AfxGetMainWnd() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->m_pMainWnd : nullptr;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
+  CWnd* main = m_pMainWnd && CWnd::FromHandle(m_pMainWnd->GetSafeHwnd()) ? m_pMainWnd : nullptr;
+  bool mainSeen = false;
+  for (CWnd* w = CWnd::FromHandle(pMsg->hwnd); w; w = w->GetParent()) {
+    if (w->PreTranslateMessage(pMsg)) return TRUE;
+    if (w == main) {
+      mainSeen = true;
+      break;
+    }
+  }
+  return !mainSeen && main && main->PreTranslateMessage(pMsg);
+}
+
+BOOL CWinApp::OnIdle(LONG lCount) {
+  if (lCount <= 0) {
+    // the main frame's bars follow the update handlers
+    if (CWnd* main = AfxGetMainWnd(); main && CWnd::FromHandle(main->GetSafeHwnd())) {
+      main->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+      if (auto* frame = dynamic_cast<CFrameWnd*>(main)) frame->OnIdleUpdateCmdUI();
+    }
+  }
+  return lCount < 1;
+}
+
+BOOL CWinApp::PumpMessage() {
+  if (g_quitPosted) return FALSE;
+  QEventLoop loop;
+  loop.processEvents(QEventLoop::WaitForMoreEvents);
+  return !g_quitPosted;
+}
+
+int CWinApp::Run() {
+  AfxEnsureWindowSystem();
+  AfxEnsureInputTracking();
+  PreTranslateFilter filter(this);
+  QCoreApplication::instance()->installEventFilter(&filter);
+  QEventLoop loop;
+  LONG idleCount = 0;
+  while (!g_quitPosted) {
+    bool idle = true;
+    while (idle && !g_quitPosted) {
+      if (loop.processEvents(QEventLoop::AllEvents)) {
+        idleCount = 0;
+        continue;
+      }
+      idle = OnIdle(idleCount++) != 0;
+    }
+    if (g_quitPosted) break;
+    PumpMessage();
+    idleCount = 0;
+  }
+  QCoreApplication::instance()->removeEventFilter(&filter);
+  g_quitPosted = false;
+  m_nExitCode = g_quitCode;
+  return ExitInstance();
+}
+
+void CWinApp::DoWaitCursor(int nCode) { AfxDoWaitCursor(nCode); }
+
+HCURSOR CWinApp::LoadCursor(UINT nID) const {
+  return ::LoadCursorA(reinterpret_cast<HINSTANCE>(const_cast<CWinApp*>(this)), nID);
+}
+HCURSOR CWinApp::LoadStandardCursor(UINT nID) const { return ::LoadCursorA(nullptr, nID); }

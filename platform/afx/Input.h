@@ -1,0 +1,121 @@
+// Keyboard state, accelerators, cursors, the wait cursor and the clipboard,
+// with the system's calls and values.
+#pragma once
+
+#include <vector>
+
+#include "afx/Wnd.h"
+#include "win/memory.h"
+
+// ---------------------------------------------------------------------------
+// Keyboard
+// The state of a key at the message being handled: the high bit (negative
+// result) when it is down. Known for VK_SHIFT, VK_CONTROL, VK_MENU and the
+// mouse buttons.
+SHORT GetKeyState(int nVirtKey);
+SHORT GetAsyncKeyState(int vKey);
+// Virtual key of a key of the window system (Qt::Key value), 0 when none.
+UINT AfxVirtualKeyOf(int qtKey);
+
+// ---------------------------------------------------------------------------
+// Accelerators
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+struct ACCEL {
+  BYTE fVirt;  // FVIRTKEY and the modifiers
+  WORD key;    // virtual key (FVIRTKEY) or character code
+  WORD cmd;    // command id
+};
+using LPACCEL = ACCEL*;
+HACCEL CreateAcceleratorTableA(const ACCEL* paccel, int cAccel);
+BOOL DestroyAcceleratorTable(HACCEL hAccel);
+// Copies the entries (all of them when lpAccelDst is null: the count).
+int CopyAcceleratorTableA(HACCEL hAccelSrc, ACCEL* lpAccelDst, int cAccelEntries);
+// A key message (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR) that
+// matches an entry becomes WM_COMMAND (cmd, 1) sent to hWnd; nonzero then.
+int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG* lpMsg);
+#define CreateAcceleratorTable CreateAcceleratorTableA
+#define TranslateAccelerator TranslateAcceleratorA
+#define CopyAcceleratorTable CopyAcceleratorTableA
+
+// Accelerator tables of the program's resources by id, and their text form:
+//
+//   ACCELERATORS <id>
+//     <key> <command id> [VIRTKEY] [SHIFT] [CONTROL] [ALT]
+//   END
+//
+// A key is a quoted character ("A", "^C" for Ctrl+C) or a virtual key name
+// (VK_F1, VK_DELETE ...) or number. '#' begins a comment line.
+bool AfxRegisterAcceleratorTables(const char* text, CString* pError = nullptr);
+void AfxRegisterAcceleratorTable(UINT nID, const std::vector<ACCEL>& entries);
+// A new handle with the entries of table nID (null when there is none).
+HACCEL LoadAcceleratorsA(HINSTANCE hInstance, UINT nID);
+#define LoadAccelerators LoadAcceleratorsA
+
+// ---------------------------------------------------------------------------
+// Cursors. The standard cursors (IDC_ARROW ...) and the program's own
+// cursor resources, registered by id with their image (32-bit pixels
+// 0xAARRGGBB, top row first) and hot spot.
+void AfxRegisterCursor(UINT nID, const DWORD* pixels, int width, int height, int hotX, int hotY);
+HCURSOR LoadCursorA(HINSTANCE hInstance, UINT nID);  // null instance: the standard cursors
+inline HCURSOR LoadCursor(HINSTANCE hInstance, UINT nID) { return LoadCursorA(hInstance, nID); }
+// The cursor shown over the program's windows; returns the previous one.
+// It applies to the window that has the mouse captured, else to the window
+// that had the last mouse message.
+HCURSOR SetCursor(HCURSOR hCursor);
+HCURSOR GetCursor();
+// The resource id of a cursor (IDC_... for the standard ones), 0 for null.
+UINT AfxCursorId(HCURSOR hCursor);
+
+// The wait cursor: nested; shown while the count is above zero.
+// nCode 1 begins, -1 ends, 0 shows it again after something replaced it.
+void AfxDoWaitCursor(int nCode);
+int AfxGetWaitCursorCount();
+class CWaitCursor {
+ public:
+  CWaitCursor() { AfxDoWaitCursor(1); }
+  ~CWaitCursor() { AfxDoWaitCursor(-1); }
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore() { AfxDoWaitCursor(0); }
+};
+
+// ---------------------------------------------------------------------------
+// Clipboard. Data are global memory blocks the clipboard takes over.
+// Texts (CF_TEXT, CF_UNICODETEXT) are exchanged with the window system's
+// clipboard; every format is kept with its bytes for this program, so the
+// program's own formats and pictures come back as they were put. A null
+// block promises the format: the owner (the window that emptied the
+// clipboard) gets WM_RENDERFORMAT when it is asked for, and
+// WM_RENDERALLFORMATS when it is destroyed while it still owns promises.
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_DIB 8
+#define CF_PALETTE 9
+#define CF_UNICODETEXT 13
+#define CF_ENHMETAFILE 14
+#define CF_HDROP 15
+BOOL OpenClipboard(HWND hWndNewOwner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
+// The block stays the clipboard's (do not free it); null when absent.
+HANDLE GetClipboardData(UINT uFormat);
+BOOL IsClipboardFormatAvailable(UINT format);
+int CountClipboardFormats();
+UINT EnumClipboardFormats(UINT format);  // 0 starts; 0 after the last
+// Formats named by the program (from 0xC000); the same name gives the same
+// number.
+UINT RegisterClipboardFormatA(const char* lpszFormat);
+int GetClipboardFormatNameA(UINT format, char* lpszFormatName, int cchMaxCount);
+HWND GetClipboardOwner();
+#define RegisterClipboardFormat RegisterClipboardFormatA
+#define GetClipboardFormatName GetClipboardFormatNameA
+
+// Internal to the windowing layer: keeps the keyboard state and the cursor
+// window in step with the window system's input (installed on first use).
+void AfxEnsureInputTracking();
