@@ -2,12 +2,25 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QStringList>
+#include <cmath>
+#include <cstring>
+
+#include "win/memory.h"
 
 #include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+IMPLEMENT_DYNAMIC(CFontDialog, CDialog)
+IMPLEMENT_DYNAMIC(CFolderDialog, CDialog)
+IMPLEMENT_DYNAMIC(CPrintDialog, CDialog)
 
 namespace {
 std::string FolderOf(const std::string& path) {
@@ -109,4 +122,301 @@ INT_PTR CColorDialog::DoModal() {
   if (!c.isValid()) return IDCANCEL;
   m_color = RGB(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));
   return IDOK;
+}
+
+// ---------------------------------------------------------------------------
+// Font dialog
+int AfxGetScreenLogPixelsY() {
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    int dpi = static_cast<int>(std::lround(s->logicalDotsPerInchY()));
+    if (dpi > 0) return dpi;
+  }
+  return 96;
+}
+
+CFontDialog::CFontDialog(const LOGFONTA* init, DWORD flags, void*, CWnd* parent) : CDialog(0, parent) {
+  m_cf.Flags = flags;
+  m_cf.lpLogFont = &m_lf;
+  if (init) {
+    m_lf = *init;
+    m_cf.Flags |= CF_INITTOLOGFONTSTRUCT;
+  }
+  const int h = m_lf.lfHeight < 0 ? -m_lf.lfHeight : m_lf.lfHeight;
+  m_cf.iPointSize = h ? static_cast<int>(std::lround(h * 720.0 / AfxGetScreenLogPixelsY())) : 0;
+}
+
+void CFontDialog::SetCurrentFont(const LOGFONTA& lf) {
+  m_lf = lf;
+  const int h = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+  m_cf.iPointSize = static_cast<int>(std::lround(h * 720.0 / AfxGetScreenLogPixelsY()));
+}
+
+void CFontDialog::SetPointSize(int tenths) {
+  m_cf.iPointSize = tenths;
+  m_lf.lfHeight = -static_cast<LONG>(std::lround(tenths * AfxGetScreenLogPixelsY() / 720.0));
+}
+
+INT_PTR CFontDialog::DoModal() {
+  m_nModalResult = -1;
+  const LOGFONTA before = m_lf;
+  const int sizeBefore = m_cf.iPointSize;
+  INT_PTR r;
+  if (AfxModalAction action = AfxTakeModalAction()) {
+    action(this);
+    r = m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
+  } else {
+    QFont init(QString::fromUtf8(m_lf.lfFaceName));
+    if (m_cf.iPointSize > 0) init.setPointSizeF(m_cf.iPointSize / 10.0);
+    init.setWeight(m_lf.lfWeight >= FW_BOLD ? QFont::Bold : QFont::Normal);
+    init.setItalic(m_lf.lfItalic != 0);
+    init.setUnderline(m_lf.lfUnderline != 0);
+    init.setStrikeOut(m_lf.lfStrikeOut != 0);
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, init, lxafx::WidgetOf(m_pParentWnd));
+    r = ok ? IDOK : IDCANCEL;
+    if (ok) {
+      LOGFONTA lf = m_lf;
+      std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", f.family().toUtf8().constData());
+      lf.lfWeight = f.bold() ? FW_BOLD : FW_NORMAL;
+      lf.lfItalic = f.italic() ? 1 : 0;
+      lf.lfUnderline = f.underline() ? 1 : 0;
+      lf.lfStrikeOut = f.strikeOut() ? 1 : 0;
+      m_lf = lf;
+      SetPointSize(static_cast<int>(std::lround(f.pointSizeF() * 10)));
+    }
+  }
+  if (r != IDOK) {  // Cancel leaves the font as it was given
+    m_lf = before;
+    m_cf.iPointSize = sizeBefore;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Folder chooser
+CFolderDialog::CFolderDialog(const char* title, const char* initial, CWnd* parent, UINT flags)
+    : CDialog(0, parent), m_strTitle(title ? title : ""), m_strInitial(initial ? initial : ""), m_nFlags(flags) {}
+
+void CFolderDialog::SetSelection(const char* path) {
+  m_strSelection = path ? path : "";
+  if (auto* dlg = static_cast<QFileDialog*>(m_pQtDialog))
+    if (dlg->directory().absolutePath() != QString::fromUtf8(m_strSelection.c_str()))
+      dlg->setDirectory(QString::fromUtf8(m_strSelection.c_str()));
+  OnSelChanged(m_strSelection);
+}
+
+void CFolderDialog::SetStatusText(const char* text) {
+  m_strStatus = text ? text : "";
+  if (auto* dlg = static_cast<QFileDialog*>(m_pQtDialog))
+    dlg->setLabelText(QFileDialog::LookIn, QString::fromUtf8(m_strStatus.c_str()));
+}
+
+void CFolderDialog::Accept() {
+  m_strFolder = m_strSelection;
+  EndDialog(IDOK);
+}
+
+INT_PTR CFolderDialog::DoModal() {
+  m_nModalResult = -1;
+  m_strFolder.Empty();
+  if (AfxModalAction action = AfxTakeModalAction()) {
+    m_strSelection = m_strInitial;
+    OnInitialized();
+    action(this);
+    return m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
+  }
+  QFileDialog dlg(lxafx::WidgetOf(m_pParentWnd));
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);  // the status line is the dialog's own label
+  if (!m_strTitle.IsEmpty()) dlg.setWindowTitle(QString::fromUtf8(m_strTitle.c_str()));
+  if (!m_strInitial.IsEmpty()) dlg.setDirectory(QString::fromUtf8(m_strInitial.c_str()));
+  m_pQtDialog = &dlg;
+  m_strSelection = m_strInitial;
+  QObject::connect(&dlg, &QFileDialog::currentChanged, [this](const QString& p) {
+    m_strSelection = p.toUtf8().constData();
+    OnSelChanged(m_strSelection);
+  });
+  QObject::connect(&dlg, &QFileDialog::directoryEntered, [this](const QString& p) {
+    m_strSelection = p.toUtf8().constData();
+    OnSelChanged(m_strSelection);
+  });
+  OnInitialized();
+  const int r = dlg.exec();
+  m_pQtDialog = nullptr;
+  if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
+  m_strFolder = dlg.selectedFiles().first().toUtf8().constData();
+  return IDOK;
+}
+
+// ---------------------------------------------------------------------------
+// Printers and the print dialog
+namespace {
+const char* kPdfPrinter = "Print to PDF";
+
+std::string DevNamesDevice(HGLOBAL h, int which) {
+  if (!h) return std::string();
+  auto* dn = static_cast<const DEVNAMES*>(GlobalLock(h));
+  const SIZE_T size = GlobalSize(h);
+  WORD off = which == 0 ? dn->wDriverOffset : which == 1 ? dn->wDeviceOffset : dn->wOutputOffset;
+  std::string s;
+  if (off < size) s = std::string(reinterpret_cast<const char*>(dn) + off, strnlen(reinterpret_cast<const char*>(dn) + off, size - off));
+  GlobalUnlock(h);
+  return s;
+}
+}  // namespace
+
+std::vector<CString> AfxGetPrinterNames() {
+  std::vector<CString> names;
+  const QString def = QPrinterInfo::defaultPrinterName();
+  if (!def.isEmpty()) names.emplace_back(def.toUtf8().constData());
+  for (const QString& n : QPrinterInfo::availablePrinterNames())
+    if (n != def) names.emplace_back(n.toUtf8().constData());
+  names.emplace_back(kPdfPrinter);
+  return names;
+}
+
+HGLOBAL AfxMakeDevNames(const char* device, bool bDefault) {
+  const std::string dev = device ? device : "";
+  const size_t head = sizeof(DEVNAMES);
+  HGLOBAL h = GlobalAlloc(GHND, head + 1 + dev.size() + 1 + 1);
+  if (!h) return nullptr;
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(h));
+  auto* base = reinterpret_cast<char*>(dn);
+  dn->wDriverOffset = static_cast<WORD>(head);  // "" driver
+  dn->wDeviceOffset = static_cast<WORD>(head + 1);
+  std::memcpy(base + head + 1, dev.c_str(), dev.size() + 1);
+  dn->wOutputOffset = static_cast<WORD>(head + 1 + dev.size() + 1);  // "" port
+  dn->wDefault = bDefault ? DN_DEFAULTPRN : 0;
+  GlobalUnlock(h);
+  return h;
+}
+
+HGLOBAL AfxMakeDevMode(const char* device, short paperSize, short orientation) {
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(DEVMODEA));
+  if (!h) return nullptr;
+  auto* dm = new (GlobalLock(h)) DEVMODEA;
+  std::snprintf(dm->dmDeviceName, CCHDEVICENAME, "%s", device ? device : "");
+  dm->dmSize = sizeof(DEVMODEA);
+  dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  dm->dmPaperSize = paperSize;
+  dm->dmOrientation = orientation;
+  GlobalUnlock(h);
+  return h;
+}
+
+CPrintDialog::CPrintDialog(BOOL setupOnly, DWORD flags, CWnd* parent)
+    : CDialog(0, parent), m_bPrintSetupOnly(setupOnly) {
+  m_pd.Flags = flags | (setupOnly ? PD_PRINTSETUP : 0);
+}
+
+CPrintDialog::~CPrintDialog() {
+  if (!m_bOwnsBlocks) return;
+  if (m_pd.hDevMode) GlobalFree(m_pd.hDevMode);
+  if (m_pd.hDevNames) GlobalFree(m_pd.hDevNames);
+}
+
+BOOL CPrintDialog::SelectPrinter(const char* name) {
+  if (!name) return FALSE;
+  std::vector<CString> names = AfxGetPrinterNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    short paper = DMPAPER_LETTER, orient = DMORIENT_PORTRAIT;
+    if (DEVMODEA* dm = GetDevMode()) {  // the settings stay with the new printer
+      paper = dm->dmPaperSize;
+      orient = dm->dmOrientation;
+      GlobalUnlock(m_pd.hDevMode);
+    }
+    if (m_pd.hDevMode) GlobalFree(m_pd.hDevMode);
+    if (m_pd.hDevNames) GlobalFree(m_pd.hDevNames);
+    m_pd.hDevNames = AfxMakeDevNames(name, i == 0);
+    m_pd.hDevMode = AfxMakeDevMode(name, paper, orient);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CPrintDialog::GetDefaults() {
+  std::vector<CString> names = AfxGetPrinterNames();
+  if (names.empty()) return FALSE;
+  m_pd.Flags |= PD_RETURNDEFAULT;
+  return SelectPrinter(names.front());
+}
+
+CString CPrintDialog::GetDeviceName() const { return CString(DevNamesDevice(m_pd.hDevNames, 1).c_str()); }
+CString CPrintDialog::GetDriverName() const { return CString(DevNamesDevice(m_pd.hDevNames, 0).c_str()); }
+CString CPrintDialog::GetPortName() const { return CString(DevNamesDevice(m_pd.hDevNames, 2).c_str()); }
+
+DEVMODEA* CPrintDialog::GetDevMode() const {
+  return m_pd.hDevMode ? static_cast<DEVMODEA*>(GlobalLock(m_pd.hDevMode)) : nullptr;
+}
+
+int CPrintDialog::GetCopies() const {
+  if (m_pd.Flags & PD_USEDEVMODECOPIES) {
+    if (DEVMODEA* dm = GetDevMode()) {
+      int c = dm->dmCopies;
+      GlobalUnlock(m_pd.hDevMode);
+      return c;
+    }
+  }
+  return m_pd.nCopies;
+}
+
+INT_PTR CPrintDialog::DoModal() {
+  m_nModalResult = -1;
+  if (!m_pd.hDevNames && !GetDefaults()) return IDCANCEL;
+  m_pd.Flags &= ~static_cast<DWORD>(PD_RETURNDEFAULT);
+  // Cancel gives back the settings as they were
+  const std::string oldDevice = GetDeviceName().str();
+  DEVMODEA oldMode;
+  if (DEVMODEA* dm = GetDevMode()) {
+    oldMode = *dm;
+    GlobalUnlock(m_pd.hDevMode);
+  }
+  const PRINTDLG_LX oldPd = m_pd;
+  INT_PTR r;
+  if (AfxModalAction action = AfxTakeModalAction()) {
+    action(this);
+    r = m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
+  } else {
+    const std::string dev = oldDevice;
+    QPrinter printer;
+    if (dev == kPdfPrinter)
+      printer.setOutputFormat(QPrinter::PdfFormat);
+    else
+      printer.setPrinterName(QString::fromUtf8(dev.c_str()));
+    printer.setPageOrientation(oldMode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+    QPrintDialog dlg(&printer, lxafx::WidgetOf(m_pParentWnd));
+    if (m_pd.Flags & PD_NOPAGENUMS) dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (m_pd.Flags & PD_NOSELECTION) dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    r = dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    if (r == IDOK) {
+      const QString name = printer.outputFormat() == QPrinter::PdfFormat ? QString(kPdfPrinter) : printer.printerName();
+      SelectPrinter(name.toUtf8().constData());
+      if (DEVMODEA* dm = GetDevMode()) {
+        dm->dmOrientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE
+                                                                                          : DMORIENT_PORTRAIT;
+        dm->dmCopies = static_cast<short>(printer.copyCount());
+        GlobalUnlock(m_pd.hDevMode);
+      }
+      if (printer.printRange() == QPrinter::PageRange) {
+        m_pd.Flags |= PD_PAGENUMS;
+        m_pd.nFromPage = static_cast<WORD>(printer.fromPage());
+        m_pd.nToPage = static_cast<WORD>(printer.toPage());
+      }
+    }
+  }
+  if (r != IDOK) {
+    HGLOBAL mode = m_pd.hDevMode, names = m_pd.hDevNames;
+    m_pd = oldPd;
+    m_pd.hDevMode = mode;
+    m_pd.hDevNames = names;
+    SelectPrinter(oldDevice.c_str());
+    if (DEVMODEA* dm = GetDevMode()) {
+      *dm = oldMode;
+      GlobalUnlock(m_pd.hDevMode);
+    }
+  }
+  return r;
 }

@@ -81,3 +81,198 @@ class CColorDialog : public CDialog {
  private:
   COLORREF m_color;
 };
+
+// ---------------------------------------------------------------------------
+// Font dialog
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define DEFAULT_CHARSET 1
+struct LOGFONTA {
+  LONG lfHeight = 0;  // negative: the character height in pixels
+  LONG lfWidth = 0;
+  LONG lfEscapement = 0;
+  LONG lfOrientation = 0;
+  LONG lfWeight = FW_NORMAL;
+  BYTE lfItalic = 0;
+  BYTE lfUnderline = 0;
+  BYTE lfStrikeOut = 0;
+  BYTE lfCharSet = DEFAULT_CHARSET;
+  BYTE lfOutPrecision = 0;
+  BYTE lfClipPrecision = 0;
+  BYTE lfQuality = 0;
+  BYTE lfPitchAndFamily = 0;
+  char lfFaceName[LF_FACESIZE] = {};
+};
+using LOGFONT = LOGFONTA;
+#define CF_SCREENFONTS 0x1
+#define CF_PRINTERFONTS 0x2
+#define CF_INITTOLOGFONTSTRUCT 0x40
+#define CF_EFFECTS 0x100
+#define CF_TTONLY 0x40000
+struct CHOOSEFONT_LX {
+  DWORD Flags = 0;
+  LOGFONTA* lpLogFont = nullptr;
+  int iPointSize = 0;  // tenths of a point
+  COLORREF rgbColors = 0;
+};
+
+class CFontDialog : public CDialog {
+  DECLARE_DYNAMIC(CFontDialog)
+ public:
+  explicit CFontDialog(const LOGFONTA* lplfInitial = nullptr, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS,
+                       void* pdcPrinter = nullptr, CWnd* pParentWnd = nullptr);
+  INT_PTR DoModal() override;
+  // The chosen font (after OK; while the dialog is up, what it shows)
+  void GetCurrentFont(LOGFONTA* lplf) const { *lplf = m_lf; }
+  // Sets what the dialog shows, as the user does (tests' modal actions).
+  void SetCurrentFont(const LOGFONTA& lf);
+  void SetPointSize(int tenths);
+  CString GetFaceName() const { return CString(m_lf.lfFaceName); }
+  int GetSize() const { return m_cf.iPointSize; }  // tenths of a point
+  COLORREF GetColor() const { return m_cf.rgbColors; }
+  int GetWeight() const { return static_cast<int>(m_lf.lfWeight); }
+  BOOL IsStrikeOut() const { return m_lf.lfStrikeOut != 0; }
+  BOOL IsUnderline() const { return m_lf.lfUnderline != 0; }
+  BOOL IsBold() const { return m_lf.lfWeight >= FW_BOLD; }
+  BOOL IsItalic() const { return m_lf.lfItalic != 0; }
+
+  CHOOSEFONT_LX m_cf;
+  LOGFONTA m_lf;
+};
+// Screen pixels per inch vertically (the font height conversions use it).
+int AfxGetScreenLogPixelsY();
+
+// ---------------------------------------------------------------------------
+// Folder chooser (the shell's folder dialog): a title, an initial folder,
+// a status line the owner fills, and the chosen folder. OnSelChanged runs
+// for every change of selection; SetSelection / SetStatusText act on the
+// dialog while it is up.
+#define BIF_RETURNONLYFSDIRS 0x0001
+#define BIF_STATUSTEXT 0x0004
+#define BIF_NEWDIALOGSTYLE 0x0040
+class CFolderDialog : public CDialog {
+  DECLARE_DYNAMIC(CFolderDialog)
+ public:
+  explicit CFolderDialog(const char* lpszTitle = nullptr, const char* lpszInitialFolder = nullptr,
+                         CWnd* pParentWnd = nullptr, UINT nFlags = BIF_RETURNONLYFSDIRS);
+  INT_PTR DoModal() override;
+  // After OK: the chosen folder; empty when the choice has no path in the
+  // file system.
+  CString GetFolderPath() const { return m_strFolder; }
+
+  virtual void OnInitialized() {}
+  virtual void OnSelChanged(const char* lpszPath) {}
+  void SetSelection(const char* lpszPath);  // OnSelChanged follows
+  void SetStatusText(const char* lpszText);
+  const CString& GetStatusText() const { return m_strStatus; }
+  const CString& GetSelection() const { return m_strSelection; }
+  // The OK button: the selection becomes the chosen folder.
+  void Accept();
+
+  CString m_strTitle;
+  CString m_strInitial;
+  UINT m_nFlags;
+
+ protected:
+  CString m_strSelection;
+  CString m_strStatus;
+  CString m_strFolder;
+  void* m_pQtDialog = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Print dialog and printer settings. The device mode and device names are
+// global memory blocks (win/memory.h) as the system keeps them.
+#define CCHDEVICENAME 32
+#define DM_ORIENTATION 0x00000001
+#define DM_PAPERSIZE 0x00000002
+#define DM_PAPERLENGTH 0x00000004
+#define DM_PAPERWIDTH 0x00000008
+#define DM_COPIES 0x00000100
+#define DMORIENT_PORTRAIT 1
+#define DMORIENT_LANDSCAPE 2
+#define DMPAPER_LETTER 1
+#define DMPAPER_LEGAL 5
+#define DMPAPER_A4 9
+#define DMPAPER_A3 8
+#define DMPAPER_USER 256
+struct DEVMODEA {
+  char dmDeviceName[CCHDEVICENAME] = {};
+  WORD dmSpecVersion = 0x0401;
+  WORD dmDriverVersion = 0;
+  WORD dmSize = 0;
+  WORD dmDriverExtra = 0;
+  DWORD dmFields = 0;
+  short dmOrientation = DMORIENT_PORTRAIT;
+  short dmPaperSize = DMPAPER_LETTER;
+  short dmPaperLength = 0;  // tenths of a millimetre
+  short dmPaperWidth = 0;
+  short dmScale = 100;
+  short dmCopies = 1;
+};
+using DEVMODE = DEVMODEA;
+struct DEVNAMES {
+  WORD wDriverOffset;  // character offsets from the start of the record
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+#define DN_DEFAULTPRN 0x0001
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_USEDEVMODECOPIES 0x00040000
+struct PRINTDLG_LX {
+  DWORD Flags = PD_ALLPAGES;
+  HGLOBAL hDevMode = nullptr;
+  HGLOBAL hDevNames = nullptr;
+  WORD nFromPage = 1, nToPage = 1, nMinPage = 1, nMaxPage = 0xFFFF;
+  WORD nCopies = 1;
+};
+
+// The printers the window system knows, the default one first; the program
+// can always print to a PDF file ("Print to PDF" is the last entry).
+std::vector<CString> AfxGetPrinterNames();
+// A device-names block for a printer (driver "", output "").
+HGLOBAL AfxMakeDevNames(const char* lpszDevice, bool bDefault);
+// A device-mode block for a printer with the given paper and orientation.
+HGLOBAL AfxMakeDevMode(const char* lpszDevice, short paperSize, short orientation);
+
+class CPrintDialog : public CDialog {
+  DECLARE_DYNAMIC(CPrintDialog)
+ public:
+  explicit CPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS |
+                                                               PD_NOSELECTION,
+                        CWnd* pParentWnd = nullptr);
+  ~CPrintDialog() override;
+  INT_PTR DoModal() override;
+  // The default printer's settings without a dialog (PD_RETURNDEFAULT).
+  BOOL GetDefaults();
+  CString GetDeviceName() const;
+  CString GetDriverName() const;
+  CString GetPortName() const;
+  DEVMODEA* GetDevMode() const;  // locked block; null without one
+  int GetCopies() const;
+  BOOL PrintAll() const { return (m_pd.Flags & (PD_SELECTION | PD_PAGENUMS)) == 0; }
+  BOOL PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
+  BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
+  int GetFromPage() const { return m_pd.nFromPage; }
+  int GetToPage() const { return m_pd.nToPage; }
+  // While the dialog is up (tests' modal actions): choose a printer by name
+  // (false when there is none of that name), then Accept().
+  BOOL SelectPrinter(const char* lpszName);
+  void Accept() { EndDialog(IDOK); }
+  // Frees the dialog's blocks unless the caller took them (m_pd members
+  // set to null); true in the constructor's case.
+  BOOL m_bOwnsBlocks = TRUE;
+
+  PRINTDLG_LX m_pd;
+  BOOL m_bPrintSetupOnly;
+};
