@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "attributes/Attributes.h"
 
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -1188,6 +1193,495 @@ TEST_F(ThematicFile, StoringARecordOfATypeWithoutStoredFormIsAnInternalError)
     e->Delete();
   }
   EXPECT_TRUE(threw);
+}
+
+// ---------------------------------------------------------------------------
+// Round trips: every field back as stored, and the same bytes on a second save
+
+void ExpectSame(const LINEBUNDLE& a, const LINEBUNDLE& b, const char* what)
+{
+  EXPECT_EQ(a.color, b.color) << what;
+  EXPECT_EQ(a.style, b.style) << what;
+  EXPECT_EQ(a.width, b.width) << what;
+  EXPECT_EQ(a.realWidth, b.realWidth) << what;
+}
+void ExpectSame(const FILLBUNDLE& a, const FILLBUNDLE& b, const char* what)
+{
+  EXPECT_EQ(a.fgColor, b.fgColor) << what;
+  EXPECT_EQ(a.bgColor, b.bgColor) << what;
+  EXPECT_EQ(a.bkMode, b.bkMode) << what;
+  EXPECT_EQ(a.pattern, b.pattern) << what;
+  EXPECT_EQ(a.scale, b.scale) << what;
+  EXPECT_EQ(a.cover, b.cover) << what;
+}
+void ExpectSame(const FONTBUNDLE& a, const FONTBUNDLE& b, const char* what)
+{
+  EXPECT_EQ(a.flags, b.flags) << what;
+  EXPECT_EQ(a.font, b.font) << what;
+  EXPECT_EQ(a.height, b.height) << what;
+  EXPECT_EQ(a.color, b.color) << what;
+  EXPECT_EQ(a.bkColor, b.bkColor) << what;
+}
+void ExpectSame(const LINEENDSTYLE& a, const LINEENDSTYLE& b, const char* what)
+{
+  EXPECT_EQ(a.start, b.start) << what;
+  EXPECT_EQ(a.end, b.end) << what;
+  EXPECT_EQ(a.scale, b.scale) << what;
+}
+void ExpectSame(const ColorMap& a, const ColorMap& b, const char* what)
+{
+  EXPECT_FALSE(a.Differs(b)) << what;
+  EXPECT_EQ(a.dataMin, b.dataMin) << what;
+  EXPECT_EQ(a.dataMax, b.dataMax) << what;
+}
+
+void Fill(FILLBUNDLE& f, int seed)
+{
+  vkc::InitFillBundle(&f, 0x010101u * seed, 0xFFFFFFu - seed, 1 + seed % 2, -2 - seed % 6,
+                      0.5 + seed, seed % 3);
+}
+void Line(LINEBUNDLE& l, int seed)
+{
+  vkc::InitLineBundle(&l, 0x000100u * seed, seed % 5, seed * 3);
+  l.realWidth = 0.25f * seed;
+}
+
+class RoundTrip : public ThematicFile {
+ protected:
+  // Saves, reads back, saves again: the second save gives the same bytes.
+  RecordPtr Cycle(MapTypeData* r)
+  {
+    Bytes first = Store(r);
+    size_t left = 1;
+    RecordPtr back = Load(first, 0, &left);
+    EXPECT_EQ(0u, left);
+    EXPECT_NE(nullptr, back);
+    if (back)
+      EXPECT_EQ(first, Store(back.get()));
+    return back;
+  }
+};
+
+TEST_F(RoundTrip, Hatch)
+{
+  std::unique_ptr<HatchMapData> r(CreateHatchMapData(4));
+  r->SetClassCounts(3, 1);
+  r->flags = 3;
+  r->varColumn = 11;
+  r->rangeType = 2;
+  r->drawType = 2;
+  r->symbolWidth = 333;
+  r->sdIncrement = 0.75;
+  Fill(r->patternFill, 4);
+  r->fgSpectrum.SetTwoColors(0x0000FF, 0x00FFFF);
+  r->fgSpectrum.dataMax = 77;
+  r->bgSpectrum.SetTwoColors(0x123456, 0x654321);
+  for (int i = 0; i < 4; ++i) {
+    HatchClass& c = r->Classes()[i];
+    c.min = i;
+    c.max = i + 0.5;
+    c.percentage = 12.5f * i;
+    c.count = static_cast<WORD>(i * 7);
+    Fill(c.fill, i + 1);
+    std::snprintf(c.name, sizeof c.name, "Class %d", i);
+  }
+  RecordPtr back = Cycle(r.get());
+  auto* h = As<HatchMapData>(back);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(r->flags, h->flags);
+  EXPECT_EQ(r->varColumn, h->varColumn);
+  EXPECT_EQ(r->rangeType, h->rangeType);
+  EXPECT_EQ(r->drawType, h->drawType);
+  EXPECT_EQ(r->symbolWidth, h->symbolWidth);
+  EXPECT_EQ(r->numRanges, h->numRanges);
+  EXPECT_EQ(r->numExtraClasses, h->numExtraClasses);
+  EXPECT_EQ(r->sdIncrement, h->sdIncrement);
+  ExpectSame(r->patternFill, h->patternFill, "patternFill");
+  ExpectSame(r->fgSpectrum, h->fgSpectrum, "fg");
+  ExpectSame(r->bgSpectrum, h->bgSpectrum, "bg");
+  ASSERT_EQ(4, h->GetClassCount());
+  for (int i = 0; i < 4; ++i) {
+    const HatchClass &a = r->Classes()[i], &b = h->Classes()[i];
+    EXPECT_EQ(a.classFlags, b.classFlags);
+    EXPECT_EQ(a.min, b.min);
+    EXPECT_EQ(a.max, b.max);
+    EXPECT_EQ(a.percentage, b.percentage);
+    EXPECT_EQ(a.count, b.count);
+    ExpectSame(a.fill, b.fill, "class fill");
+    EXPECT_STREQ(a.name, b.name);
+  }
+}
+
+TEST_F(RoundTrip, HatchWithInconsistentCountsIsStoredWithItsClasses)
+{
+  std::unique_ptr<HatchMapData> r(CreateHatchMapData(3));
+  r->numRanges = 7;  // the counts say more than the record holds
+  r->numExtraClasses = 1;
+  RecordPtr back = Cycle(r.get());
+  auto* h = As<HatchMapData>(back);
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(3, h->GetClassCount());
+  EXPECT_EQ(2, h->numRanges);
+  EXPECT_EQ(1, h->numExtraClasses);
+}
+
+TEST_F(RoundTrip, Density)
+{
+  std::unique_ptr<DensityMapData> r(CreateDensityMapData());
+  r->flags = 17;
+  r->varColumn = 5;
+  InitMarkerBundle(&r->dotSymbol, -1, 11, 50.0, 0x0000FF, 0x00FF00);
+  r->dotSum = 4321;
+  r->maxDots = 999;
+  r->dotValue = 2.75;
+  r->negativeFillColor = 0x111111;
+  r->negativeEdgeColor = 0x222222;
+  RecordPtr back = Cycle(r.get());
+  auto* d = As<DensityMapData>(back);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(17, d->flags);
+  EXPECT_EQ(5, d->varColumn);
+  EXPECT_EQ(11, d->dotSymbol.symbol);
+  EXPECT_EQ(50.0, d->dotSymbol.size);
+  EXPECT_EQ(0x00FF00u, d->dotSymbol.lineColor);
+  EXPECT_EQ(4321, d->dotSum);
+  EXPECT_EQ(999, d->maxDots);
+  EXPECT_EQ(2.75, d->dotValue);
+  EXPECT_EQ(0x111111u, d->negativeFillColor);
+  EXPECT_EQ(0x222222u, d->negativeEdgeColor);
+}
+
+TEST_F(RoundTrip, Pie)
+{
+  std::unique_ptr<PieMapData> r(CreatePieMapData(3));
+  r->sizeMapping = 2;
+  r->flags = 0x2000 | 0x10;
+  r->rangeMin = -4;
+  r->rangeMax = 44;
+  r->offsetType = 5;
+  r->offsetX = -100;
+  r->offsetY = 100;
+  Line(r->outline, 2);
+  InitFontBundle(&r->font, 0, 0x31, 14.0, 0x0000FF, 0xEEEEEE);
+  Fill(r->wallFill, 3);
+  r->minWallHeight = 11;
+  r->maxWallHeight = 66;
+  r->textOffset = 150;
+  Line(r->leadLine, 4);
+  r->leadEnds = LINEENDSTYLE{2, 3, 0.5};
+  for (int i = 0; i < 3; ++i) {
+    PieSlice& s = r->Slices()[i];
+    s.column = 20 + i;
+    Fill(s.fill, 5 + i);
+    s.dataMin = -i;
+    s.dataMax = 10.0 * i;
+    s.minRadius = 5 + i;
+    s.maxRadius = 50 + i;
+  }
+  RecordPtr back = Cycle(r.get());
+  auto* p = As<PieMapData>(back);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(r->flags, p->flags);
+  EXPECT_EQ(3, p->numSlices);
+  EXPECT_EQ(2, p->sizeMapping);
+  EXPECT_EQ(-4.0, p->rangeMin);
+  EXPECT_EQ(44.0, p->rangeMax);
+  EXPECT_EQ(5, p->offsetType);
+  EXPECT_EQ(-100, p->offsetX);
+  EXPECT_EQ(100, p->offsetY);
+  ExpectSame(r->outline, p->outline, "outline");
+  ExpectSame(r->font, p->font, "font");
+  ExpectSame(r->wallFill, p->wallFill, "wall");
+  EXPECT_EQ(11, p->minWallHeight);
+  EXPECT_EQ(66, p->maxWallHeight);
+  EXPECT_EQ(150, p->textOffset);
+  ExpectSame(r->leadLine, p->leadLine, "lead");
+  ExpectSame(r->leadEnds, p->leadEnds, "lead ends");
+  for (int i = 0; i < 3; ++i) {
+    const PieSlice &a = r->Slices()[i], &b = p->Slices()[i];
+    EXPECT_EQ(a.column, b.column);
+    ExpectSame(a.fill, b.fill, "slice");
+    EXPECT_EQ(a.dataMin, b.dataMin);
+    EXPECT_EQ(a.dataMax, b.dataMax);
+    EXPECT_EQ(a.minRadius, b.minRadius);
+    EXPECT_EQ(a.maxRadius, b.maxRadius);
+  }
+}
+
+TEST_F(RoundTrip, Bar)
+{
+  std::unique_ptr<BarMapData> r(CreateBarMapData(2));
+  r->flags = 0x7FFF & ~0x0800;
+  r->rangeMin = 1;
+  r->rangeMax = 2;
+  r->offsetType = 4;
+  r->offsetX = 7;
+  r->offsetY = 8;
+  Line(r->outline, 1);
+  Line(r->baseline, 2);
+  Fill(r->baselineFill, 3);
+  Fill(r->sideFill3D, 4);
+  r->horzLead = 1;
+  r->vertLead = 2;
+  InitFontBundle(&r->font, 0, 0x12, 7.5, 0x00FF00, 0xFFFFFF);
+  Line(r->leadLine, 5);
+  r->leadEnds = LINEENDSTYLE{1, 4, 2.0};
+  for (int i = 0; i < 2; ++i) {
+    BarClass& b = r->Bars()[i];
+    b.column = i + 1;
+    b.width = 100 + i;
+    b.minHeight = i;
+    b.maxHeight = 500 + i;
+    b.dataMin = -1.0 - i;
+    b.dataMax = 100.0 + i;
+    b.dataExtra = 0.5;
+    b.baseValue = 0.25;
+    b.markIncrement = 10;
+    b.thickness = 15 + i;
+    Fill(b.fill, 6 + i);
+  }
+  RecordPtr back = Cycle(r.get());
+  auto* p = As<BarMapData>(back);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(r->flags, p->flags);
+  EXPECT_EQ(2, p->numBars);
+  EXPECT_EQ(1.0, p->rangeMin);
+  EXPECT_EQ(2.0, p->rangeMax);
+  EXPECT_EQ(4, p->offsetType);
+  EXPECT_EQ(8, p->offsetY);
+  ExpectSame(r->outline, p->outline, "outline");
+  ExpectSame(r->baseline, p->baseline, "baseline");
+  ExpectSame(r->baselineFill, p->baselineFill, "baseline fill");
+  ExpectSame(r->sideFill3D, p->sideFill3D, "side fill");
+  EXPECT_EQ(1, p->horzLead);
+  EXPECT_EQ(2, p->vertLead);
+  ExpectSame(r->font, p->font, "font");
+  ExpectSame(r->leadLine, p->leadLine, "lead");
+  ExpectSame(r->leadEnds, p->leadEnds, "lead ends");
+  for (int i = 0; i < 2; ++i) {
+    const BarClass &a = r->Bars()[i], &b = p->Bars()[i];
+    EXPECT_EQ(a.column, b.column);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.minHeight, b.minHeight);
+    EXPECT_EQ(a.maxHeight, b.maxHeight);
+    EXPECT_EQ(a.dataMin, b.dataMin);
+    EXPECT_EQ(a.dataMax, b.dataMax);
+    EXPECT_EQ(a.dataExtra, b.dataExtra);
+    EXPECT_EQ(a.baseValue, b.baseValue);
+    EXPECT_EQ(a.markIncrement, b.markIncrement);
+    EXPECT_EQ(a.thickness, b.thickness);
+    ExpectSame(a.fill, b.fill, "bar fill");
+  }
+}
+
+TEST_F(RoundTrip, LineGraph)
+{
+  std::unique_ptr<LineGraphMapData> r(CreateLineGraphMapData());
+  r->variable = VariableSpec{7, 4, -2.0, 2.0};
+  r->flags = 0x3C;
+  Fill(r->fill, 1);
+  Line(r->line, 2);
+  Fill(r->profileFill, 3);
+  Line(r->profileLine, 4);
+  r->width = 500;
+  r->graphHeight = 400;
+  r->baseHeight = 30;
+  r->numColumns = 3;
+  r->columns = static_cast<LineGraphColumn*>(std::malloc(3 * sizeof(LineGraphColumn)));
+  for (int i = 0; i < 3; ++i)
+    r->columns[i] = LineGraphColumn{1.0 * i, 2.0 * i, 3.0 * i};
+  r->offsetType = 1;
+  r->offsetX = 2;
+  r->offsetY = 3;
+  Line(r->baseLine, 5);
+  Line(r->breakLine, 6);
+  r->breakValue = 9.5;
+  r->breakIndex = 2;
+  Fill(r->negativeFill, 7);
+  Line(r->negativeLine, 8);
+  RecordPtr back = Cycle(r.get());
+  auto* g = As<LineGraphMapData>(back);
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(7, g->variable.options);
+  EXPECT_EQ(4, g->variable.column);
+  EXPECT_EQ(-2.0, g->variable.userMin);
+  EXPECT_EQ(2.0, g->variable.userMax);
+  EXPECT_EQ(0x3C, g->flags);
+  ExpectSame(r->fill, g->fill, "fill");
+  ExpectSame(r->line, g->line, "line");
+  ExpectSame(r->profileFill, g->profileFill, "profile fill");
+  ExpectSame(r->profileLine, g->profileLine, "profile line");
+  EXPECT_EQ(500, g->width);
+  EXPECT_EQ(400, g->graphHeight);
+  EXPECT_EQ(30, g->baseHeight);
+  ASSERT_EQ(3, g->numColumns);
+  ASSERT_NE(nullptr, g->columns);
+  EXPECT_EQ(6.0, g->columns[2].y);
+  EXPECT_EQ(1, g->offsetType);
+  EXPECT_EQ(3, g->offsetY);
+  ExpectSame(r->baseLine, g->baseLine, "base line");
+  ExpectSame(r->breakLine, g->breakLine, "break line");
+  EXPECT_EQ(9.5, g->breakValue);
+  EXPECT_EQ(2, g->breakIndex);
+  ExpectSame(r->negativeFill, g->negativeFill, "negative fill");
+  ExpectSame(r->negativeLine, g->negativeLine, "negative line");
+}
+
+TEST_F(RoundTrip, Flow)
+{
+  std::unique_ptr<FlowMapData> r(CreateFlowMapData());
+  r->flags = 21;
+  r->varColumn = 3;
+  r->minWidth = 4;
+  r->maxWidth = 400;
+  r->flowMethod = 1;
+  r->endColumnPID = 6;
+  r->dataMethod = 1;
+  r->labelType = 1;
+  r->sdIncrement = 0.5;
+  r->classMethod = 3;
+  r->AllocClasses(2);
+  for (int i = 0; i < 2; ++i) {
+    FlowClass& c = r->classes[i];
+    c.min = i;
+    c.max = i + 1;
+    c.percentage = 50;
+    c.count = static_cast<WORD>(i + 3);
+    Line(c.line, i + 1);
+    c.lineEnds = LINEENDSTYLE{1, 2, 1.5};
+    c.endOffset = 9;
+    c.shape = 2;
+    c.bulge = 0.2;
+    InitFontBundle(&c.font, 0, 5, 9.0, 0x00FFFF, 0xFFFFFF);
+    c.textOffset = 80;
+    Line(c.leadLine, i + 3);
+    c.leadEnds = LINEENDSTYLE{3, 0, 0.75};
+    std::snprintf(c.name, sizeof c.name, "Flow %d", i);
+  }
+  RecordPtr back = Cycle(r.get());
+  auto* f = As<FlowMapData>(back);
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(21, f->flags);
+  EXPECT_EQ(3, f->varColumn);
+  EXPECT_EQ(4, f->minWidth);
+  EXPECT_EQ(400, f->maxWidth);
+  EXPECT_EQ(1, f->flowMethod);
+  EXPECT_EQ(6, f->endColumnPID);
+  EXPECT_EQ(1, f->dataMethod);
+  EXPECT_EQ(1, f->labelType);
+  EXPECT_EQ(0.5, f->sdIncrement);
+  EXPECT_EQ(3, f->classMethod);
+  ASSERT_EQ(2, f->numClasses);
+  for (int i = 0; i < 2; ++i) {
+    const FlowClass &a = r->classes[i], &b = f->classes[i];
+    EXPECT_EQ(a.min, b.min);
+    EXPECT_EQ(a.max, b.max);
+    EXPECT_EQ(a.percentage, b.percentage);
+    EXPECT_EQ(a.count, b.count);
+    ExpectSame(a.line, b.line, "line");
+    ExpectSame(a.lineEnds, b.lineEnds, "line ends");
+    EXPECT_EQ(a.endOffset, b.endOffset);
+    EXPECT_EQ(a.shape, b.shape);
+    EXPECT_EQ(a.bulge, b.bulge);
+    ExpectSame(a.font, b.font, "font");
+    EXPECT_EQ(a.textOffset, b.textOffset);
+    ExpectSame(a.leadLine, b.leadLine, "lead");
+    ExpectSame(a.leadEnds, b.leadEnds, "lead ends");
+    EXPECT_STREQ(a.name, b.name);
+  }
+}
+
+TEST_F(RoundTrip, Cartogram)
+{
+  std::unique_ptr<CartogramMapData> r(CreateCartogramMapData());
+  r->flags = 15;
+  r->varColumn = 2;
+  r->rangeMin = -1;
+  r->rangeMax = 1;
+  r->absoluteValues = 0;
+  Line(r->line, 3);
+  Fill(r->fill, 4);
+  r->leapForce = 0.125;
+  r->arRatio = 0.875;
+  r->passes = 42;
+  r->numCircles = 2;
+  r->circles = static_cast<CartogramCircle*>(std::malloc(2 * sizeof(CartogramCircle)));
+  int area = 0;
+  r->circles[0] = CartogramCircle{1, 2, 3, 4, 5, reinterpret_cast<DisplayObject*>(&area)};
+  r->circles[1] = CartogramCircle{6, 7, 8, 9, 10, nullptr};
+  r->needsRelink = 0;
+  RecordPtr back = Cycle(r.get());
+  auto* c = As<CartogramMapData>(back);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(15, c->flags);
+  EXPECT_EQ(2, c->varColumn);
+  EXPECT_EQ(-1.0, c->rangeMin);
+  EXPECT_EQ(1.0, c->rangeMax);
+  EXPECT_EQ(0, c->absoluteValues);
+  ExpectSame(r->line, c->line, "line");
+  ExpectSame(r->fill, c->fill, "fill");
+  EXPECT_EQ(0.125, c->leapForce);
+  EXPECT_EQ(0.875, c->arRatio);
+  EXPECT_EQ(42, c->passes);
+  ASSERT_EQ(2, c->numCircles);
+  EXPECT_EQ(1.0, c->circles[0].originX);
+  EXPECT_EQ(4.0, c->circles[0].centreY);
+  EXPECT_EQ(10.0, c->circles[1].scale);
+  EXPECT_EQ(nullptr, c->circles[0].area);  // rebuilt before drawing
+  EXPECT_EQ(1, c->needsRelink);
+}
+
+TEST_F(RoundTrip, OldFilesSavedAgainAreCurrentFilesOfTheSameRecord)
+{
+  // A converted 550 bar record, saved as 704 and read again, keeps what the
+  // conversion gave.
+  SetVersion(550);
+  BarFile f{550};
+  f.flags = 0x0801;
+  f.fontFlags = 0x0C;
+  RecordPtr old = Load(BarBytes(f), 1084);
+  ASSERT_NE(nullptr, As<BarMapData>(old));
+  SetVersion(704);
+  RecordPtr back = Cycle(old.get());
+  auto* a = As<BarMapData>(old);
+  auto* b = As<BarMapData>(back);
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ(0x0001, b->flags);
+  EXPECT_EQ(a->font.flags, b->font.flags);
+  EXPECT_EQ(2, b->font.flags);
+  EXPECT_EQ(50, b->Bars()[0].thickness);
+  EXPECT_EQ(0xB3B3B3u, b->baselineFill.fgColor);
+}
+
+TEST_F(RoundTrip, TableStylesAreReadIntoTheDocumentTables)
+{
+  // A fill of pattern entry 1 of the file's table lands in the document's
+  // table, which had none: it becomes entry 0 there.
+  vkc::PATITEM a, b;
+  for (WORD& row : a.rows) row = 0x1111;
+  for (WORD& row : b.rows) row = 0x2222;
+  streamFills.Add(a);
+  streamFills.Add(b);
+  Bytes bytes = Frame(111);
+  Put16(bytes, 0);
+  Put32(bytes, 0);
+  Put8(bytes, 1);
+  PutDouble(bytes, 0);
+  PutDouble(bytes, 0);
+  PutLine(bytes, 0, 0, 0);
+  PutFill(bytes, 704, 0, 0, 2, 1, 1.0f, 2);
+  PutDouble(bytes, 0.25);
+  PutDouble(bytes, 0.4);
+  Put32(bytes, 500);
+  Put32(bytes, 0);
+  Put32(bytes, 0);
+  RecordPtr r = Load(bytes);
+  ASSERT_NE(nullptr, As<CartogramMapData>(r));
+  EXPECT_EQ(0, As<CartogramMapData>(r)->fill.pattern);
+  ASSERT_EQ(1, docFills.GetCount());
+  vkc::PATITEM got;
+  docFills.Get(0, &got);
+  EXPECT_EQ(0x2222, got.rows[0]);
 }
 
 }  // namespace
