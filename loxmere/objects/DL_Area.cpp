@@ -6,9 +6,11 @@
 #include "afx/Exceptions.h"
 #include "attributes/Attributes.h"
 #include "attributes/AttribArchive.h"
+#include "base/Geometry.h"
 #include "base/UndoEntries.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 
 IMPLEMENT_SERIAL(DL_Area, CObject, VERSIONABLE_SCHEMA | 1)
@@ -218,27 +220,6 @@ void DL_Area::RecordUndo()
   RecordUndoValue(&m_centroid);
 }
 
-int DL_Area::GetInfoValue(int code, CString& out, double* value)
-{
-  switch (code) {
-    case 0:
-      out = GetTypeName();
-      return 0;
-    case 8:
-      out.Format("%d", m_nVertices);
-      if (value)
-        *value = m_nVertices;
-      return 0;
-    case 12:
-      out.Format("%d", static_cast<int>(m_nRings));
-      if (value)
-        *value = m_nRings;
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 void DL_Area::RemoveUndoable(RECT* dirty, void* position)
 {
   if (dirty) {
@@ -249,4 +230,134 @@ void DL_Area::RemoveUndoable(RECT* dirty, void* position)
       RectUnion(dirty, &m_labels.sid->m_bounds);
   }
   UndoableRemoveObject(this, static_cast<POSITION>(position));
+}
+
+bool DL_Area::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
+{
+  RecordUndoValue(&m_line.color);
+  RecordUndoValue(&m_line.style);
+  RecordUndoValue(&m_line.width);
+  RecordUndoValue(&m_line.realWidth);
+  vkc::ModifyLineBundle(&m_line, mask, line);
+  return true;
+}
+
+bool DL_Area::SetFillBundle(const FILLBUNDLE* fill, WORD mask)
+{
+  RecordUndoValue(&m_fill.fgColor);
+  RecordUndoValue(&m_fill.bgColor);
+  RecordUndoValue(&m_fill.bkMode);
+  RecordUndoValue(&m_fill.pattern);
+  RecordUndoValue(&m_fill.scale);
+  RecordUndoValue(&m_fill.cover);
+  vkc::ModifyFillBundle(&m_fill, mask, fill);
+  return true;
+}
+
+int DL_Area::FindSubpolygon(const int* ringCounts, int vertex, int* first, int* inRing) const
+{
+  if (m_nRings <= 1 || !ringCounts) {
+    if (first)
+      *first = 0;
+    if (inRing)
+      *inRing = vertex;
+    return 0;
+  }
+  int start = 0;
+  for (int r = 0; r < m_nRings; ++r) {
+    int end = start + ringCounts[r];
+    if (vertex < end) {
+      if (first)
+        *first = start;
+      if (inRing)
+        *inRing = vertex - start;
+      return r;
+    }
+    start = end;
+  }
+  return -1;
+}
+
+std::vector<int> DL_Area::RingCountVector() const
+{
+  if (m_nRings <= 1 || !m_pRingCounts)
+    return {m_nVertices};
+  return std::vector<int>(m_pRingCounts, m_pRingCounts + m_nRings);
+}
+
+// ---------------------------------------------------------------------------
+// Factories
+
+DL_Area* CreateAreaObject(CDisplayList* list, int command, WORD options, double tension, GPOINT* vertices,
+                          int count, int* ringCounts, int rings, const LINEBUNDLE* line, const FILLBUNDLE* fill,
+                          int flags)
+{
+  if (count <= 2 || rings < 1 || rings > 65535) {
+    std::free(vertices);
+    std::free(ringCounts);
+    return nullptr;
+  }
+  if (rings > 1) {
+    // Ring counts that do not add up to the vertices would send every later
+    // walk over the block past its end.
+    long long sum = 0;
+    for (int i = 0; ringCounts && i < rings; ++i)
+      sum += ringCounts[i] > 0 ? ringCounts[i] : -1LL << 40;
+    if (!ringCounts || sum != count) {
+      std::free(vertices);
+      std::free(ringCounts);
+      return nullptr;
+    }
+  }
+  auto* a = new DL_Area;
+  a->m_tension = tension;
+  a->m_options = options;
+  if (line)
+    CopyLineBundle(&a->m_line, line);
+  if (fill)
+    CopyFillBundle(&a->m_fill, fill);
+  a->SetVertices(vertices, count, ringCounts, static_cast<WORD>(rings));
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  if (command == 1127) {
+    if (doc && !doc->AddsRegions())
+      doc->RemoveRegionOutlines();
+    a->m_fill.pattern = vkc::FP_NONE;
+    vkc::InitLineBundle(&a->m_line, RGB(255, 0, 0), 2, 0);
+    a->m_flags |= DOF_REGION;
+  }
+  if (flags & 1)
+    a->UpdateBounds(false, true, true, true, true, true);
+  if (list)
+    list->AddObject(a);
+  if ((flags & 2) && doc)
+    doc->InvalidateViews(&a->m_bounds);
+  MarkCurrentDocumentModified();
+  RecordUndoObjectInsertion(a);
+  return a;
+}
+
+DL_Area* CreateAreaFromPoints(CDisplayList* list, int command, GPOINT* points, int count, const LINEBUNDLE* line,
+                              const FILLBUNDLE* fill, int flags)
+{
+  double s = points && count > 0 ? PolygonSignedArea(points, count) : 0.0;
+  if (s == 0) {
+    std::free(points);
+    return nullptr;
+  }
+  if (s < 0)
+    ReversePoints(points, count);
+  return CreateAreaObject(list, command, 0, 1.0, points, count, nullptr, 1, line, fill, flags);
+}
+
+DL_Area* CreateAreaFromArrays(CDisplayList* list, const std::vector<GPOINT>& points,
+                              const std::vector<int>& counts, const LINEBUNDLE* line, const FILLBUNDLE* fill,
+                              int flags)
+{
+  GPOINT* v = CopyBlock(points.data(), static_cast<int>(points.size()));
+  int* c = counts.size() >= 2 ? CopyBlock(counts.data(), static_cast<int>(counts.size())) : nullptr;
+  DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, static_cast<int>(points.size()), c,
+                                counts.empty() ? 1 : static_cast<int>(counts.size()), line, fill, flags);
+  if (a)
+    a->Select(0, false, false);
+  return a;
 }

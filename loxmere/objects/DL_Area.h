@@ -1,7 +1,9 @@
-// DL_Area: the polygon object (kind 0) as far as the display list, its
-// record and the journal need it: the fields and the record, copies, undo
-// and the ID-label links. Geometry, measures, drawing, hit tests and the
-// area commands come with the area code, which extends this file.
+// DL_Area: the polygon object (kind 0): one closed ring or several rings
+// (islands and lakes) with a line and a fill, an identifier number and a
+// value, PID and SID labels and the cached label point, perimeter, area and
+// orientation. DL_Area.cpp holds the fields, the record, copies, undo and
+// the factories; AreaGeometry.cpp the measures, point location, hit tests
+// and drawing; RingRepair.cpp the ring repair and polygon conversion.
 //
 // Record after the common header: W options, LINEBUNDLE, FILLBUNDLE,
 // 4 D vertex bounds, I vertex count, vertices (D x, D y each), W ring count,
@@ -14,7 +16,13 @@
 
 #include <cfloat>
 
+#include <vector>
+
 #include "objects/DisplayObject.h"
+
+class CAutoBuffer;
+class CImaPolygon;
+class CObjectDocument;
 
 class DL_Area : public DisplayObject {
   DECLARE_SERIAL(DL_Area)
@@ -27,9 +35,24 @@ class DL_Area : public DisplayObject {
   void RecordUndo() override;
   bool IsKindShown() const override { return KindShownInList(); }
   void ApplyKindShown() override { ApplyKindShownBase(); }
-  void Draw(CProgressGDC*) override {}
+  void Draw(CProgressGDC* dc) override;
+  // style: the FILLBUNDLE to draw with instead of the area's own.
+  void DrawWithStyle(CProgressGDC* dc, const void* style) override;
   CString GetTypeName() const override { return IsSpline() ? "Area (spline)" : "Area"; }
+  CString GetDescription() const override;
   int GetInfoValue(int code, CString& out, double* value) override;
+  void GetCenter(GPOINT* out) const override;
+  void UpdateBounds(bool a, bool labelPoint, bool bounds, bool measures, bool mapTypeExtent,
+                    bool noUndo) override;
+  int HitTestRect(const RECT* r, bool touch, bool boundsOnly = false) const override;
+  int GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* pointBuffer, CAutoBuffer* countBuffer,
+                      bool applyTransform) override;
+  bool ConvertSplineToRegular() override;
+  bool Notify(int code, int argument, void* data) override;
+  void SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo) override;
+  bool DropUnplottableVertices(GPOINT** points, int* count) override;
+  bool SetLineBundle(const LINEBUNDLE* line, WORD mask, bool) override;
+  bool SetFillBundle(const FILLBUNDLE* fill, WORD mask) override;
   DL_Text* GetPIDLabel() const override { return m_labels.pid; }
   DL_Text* GetSIDLabel() const override { return m_labels.sid; }
   DL_Text** PIDLabelRef() override { return &m_labels.pid; }
@@ -76,6 +99,32 @@ class DL_Area : public DisplayObject {
   // only with more than one ring.
   void SetVertices(GPOINT* vertices, int n, int* ringCounts, WORD rings);
 
+  // --- Geometry (AreaGeometry.cpp) -----------------------------------------
+  // The drawn vertices: the stored ones, or the closed spline expansion
+  // (held by the buffers) of a spline area. *counts: null for one ring.
+  int DrawnVertices(GPOINT** points, int** counts, CAutoBuffer* pointBuffer, CAutoBuffer* countBuffer) const;
+  // Writes m_centroid from the drawn vertices (scan line through the middle
+  // of the integer bounds, widest span).
+  void LabelPoint(const GPOINT* points, int n, const int* counts);
+  // Length, area and orientation of the drawn vertices through the
+  // object's transform, in the document's measures.
+  bool MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
+                          BYTE* clockwise) const;
+  // 1 inside, 0 on a ring, -1 outside, -2 in a lake; skip: one byte per
+  // ring, non-zero leaves the ring out.
+  int LocatePoint(const GPOINT& p, const BYTE* skip = nullptr) const;
+  bool ContainsPoints(const CAffine2D* transform, const GPOINT* points, int n, bool any,
+                      const BYTE* skip = nullptr) const;
+  // One entry per ring: 1 island, 0 lake (kinds must hold m_nRings entries).
+  void GetRingKinds(std::vector<int>& kinds) const;
+  // Ring of a vertex index (-1 past the last); first vertex and index in
+  // the ring when asked.
+  int FindSubpolygon(const int* ringCounts, int vertex, int* first = nullptr, int* inRing = nullptr) const;
+  // The rings as one count per ring (also for one ring).
+  std::vector<int> RingCountVector() const;
+  // Draws with the given fill (the area's own when null).
+  void Render(CProgressGDC* dc, const FILLBUNDLE* fill);
+
   WORD m_options = 0;
   LINEBUNDLE m_line;
   FILLBUNDLE m_fill;
@@ -93,3 +142,32 @@ class DL_Area : public DisplayObject {
   BYTE m_clockwise = 0;
   double m_tension = 1.0;
 };
+
+// --- Factories (DL_Area.cpp) ---------------------------------------------------
+// Take the malloc blocks they are given, also when they fail. flags: bit 0
+// bounds update (label point, bounds, measures, map-type extent, no undo)
+// before the area joins the list, bit 1 invalidates its rectangle.
+DL_Area* CreateAreaObject(CDisplayList* list, int command, WORD options, double tension, GPOINT* vertices,
+                          int count, int* ringCounts, int rings, const LINEBUNDLE* line, const FILLBUNDLE* fill,
+                          int flags);
+DL_Area* CreateAreaFromPoints(CDisplayList* list, int command, GPOINT* points, int count, const LINEBUNDLE* line,
+                              const FILLBUNDLE* fill, int flags);
+DL_Area* CreateAreaFromArrays(CDisplayList* list, const std::vector<GPOINT>& points,
+                              const std::vector<int>& counts, const LINEBUNDLE* line, const FILLBUNDLE* fill,
+                              int flags);
+
+// --- Geometry helpers (AreaGeometry.cpp) ---------------------------------------
+// The closed (per ring) or open spline expansion of control points into
+// out blocks of 10 points per vertex, held by the buffers; the counts
+// buffer is needed with more than one ring. Returns the output count.
+int ExpandSplineVertices(bool close, double tension, const GPOINT* points, int n, const int* counts, int rings,
+                         GPOINT** outPoints, int* outCount, int** outCounts, CAutoBuffer* pointHolder,
+                         CAutoBuffer* countHolder);
+// A point inside one ring (scan line through the middle of its bounds).
+void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out);
+// Perimeter, area (lakes subtracted) and orientation flag of the largest
+// ring; the points are page coordinates and are converted in place.
+bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
+                 BYTE* clockwise, const CObjectDocument& doc);
+// Adds the transformed drawn rings of every area of the list as contours.
+bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon);

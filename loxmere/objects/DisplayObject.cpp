@@ -303,7 +303,7 @@ void DisplayObject::Deselect(bool, bool)
   }
 }
 
-int DisplayObject::HitTestRect(const RECT* r, bool touch) const
+int DisplayObject::HitTestRect(const RECT* r, bool touch, bool) const
 {
   if (r->right < m_bounds.left || m_bounds.right < r->left || r->bottom < m_bounds.top ||
       m_bounds.bottom < r->top)
@@ -314,25 +314,7 @@ int DisplayObject::HitTestRect(const RECT* r, bool touch) const
   return IsSelected() ? 1 : 2;
 }
 
-int DisplayObject::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer*, CAutoBuffer*, bool)
-{
-  if (ringCount)
-    *ringCount = 0;
-  return GetVertices(points);
-}
-
 double DisplayObject::GetValue() const { return DBL_MAX; }
-
-void DisplayObject::SetTransform(const CAffine2D* m, int, double, bool, bool recordUndo)
-{
-  // Placement with label movement and baking is the placement code's; the
-  // base keeps the transform.
-  if (recordUndo)
-    RecordUndoBase();
-  if (m)
-    *EnsureTransform() = *m;
-  UpdateBounds(true, true, false, false, false, false);
-}
 
 void DisplayObject::EditProperties()
 {

@@ -180,11 +180,15 @@ class DisplayObject : public CObject {
   virtual bool IsSpline() const { return false; }
   virtual double GetTension() const { return 1.0; }
   virtual bool SupportsIDs() const { return false; }
-  virtual void UpdateBounds(bool a, bool b, bool c, bool d, bool e, bool recordUndo);
+  // The switches (after an ignored first one) are the kind's: for areas
+  // and curves label point, bounds, measures, map-type extent, no-undo.
+  virtual void UpdateBounds(bool a, bool b, bool c, bool d, bool e, bool noUndo);
   virtual void Select(int paneArgument, bool notifyObjectManager, bool notifyPanes);
   virtual void Deselect(bool notifyObjectManager, bool notifyPanes);
   virtual void DeselectIfKindHidden() = 0;
-  virtual int HitTestRect(const RECT* r, bool touch) const;
+  // boundsOnly: the bounds decide (rectangle selection); otherwise kinds
+  // with a shape test it.
+  virtual int HitTestRect(const RECT* r, bool touch, bool boundsOnly = false) const;
   virtual bool PrepareLabelLinks(CIdPairArray& table, DWORD identifier) = 0;
   virtual void ResolveLabelLinks(CIdPairArray& table, int* hint) = 0;
   virtual void RemoveUndoable(RECT* dirty, void* position) {}
@@ -227,6 +231,41 @@ class DisplayObject : public CObject {
   virtual DWORD GetEditCapabilities() const { return 0; }
   virtual bool Notify(int code, int argument, void* data) { return false; }
   virtual CDisplayList* GetChildList() const { return nullptr; }
+  // After a reprojection: the object keeps the page positions of *points
+  // without the unplottable ones (x or y DBL_MAX); false when the object was
+  // removed or left as it was (objects/Placement.cpp).
+  virtual bool DropUnplottableVertices(GPOINT** points, int* count);
+
+  // --- Placement and label geometry (objects/Placement.cpp) -----------------
+  // One object of a selection moved by m (applied after its transform);
+  // bounds before and after join the two areas, *counter counts the moved.
+  void TransformBy(RECT* oldArea, RECT* newArea, int* counter, const CAffine2D* m, double scale,
+                   bool recordUndo, bool labelsFollow);
+  // The unselected PID and SID labels follow m.
+  void MoveLabelsWith(RECT* oldArea, RECT* newArea, const CAffine2D* m, double scale, bool recordUndo);
+  // m: the rotation by -degrees built by the caller; baked into the vertices.
+  void RotateBy(double degrees, RECT* oldArea, RECT* newArea, int* counter, const CAffine2D* m,
+                bool recordUndo);
+  // Turns the unselected labels back by +degrees about their common centre.
+  void KeepLabelsUpright(double degrees, RECT* newArea, bool recordUndo);
+  // T = T x (p -> (p - from) (sx, sy) + to); nothing for (1, 1). True.
+  bool ScaleAbout(const double scale[2], const GPOINT* from, const GPOINT* to);
+  // Keeps rotation and scale about the centre, drops translation and
+  // shear; false for no transform or a pure translation (then identity).
+  bool RecentreTransform(const GPOINT* centre);
+  void ScaleVerticesByPercent(const POINT* centre, int percent);
+  // Fits the object from one page rectangle into another; the count moved.
+  int TransformRectToRect(const RECT* from, const RECT* to, bool selectedOnly);
+  // The points taken through the object's transform and the document's
+  // drawing matrix: into a new block of the buffer when it owns none
+  // (*points then points at it), else in place. Nothing without a
+  // transform. False only when memory fails (message 5001).
+  bool TransformVertices(GPOINT** points, int count, CAutoBuffer* buffer) const;
+  // The vertex (through the transform) farthest from p; false without vertices.
+  bool FarthestVertexFrom(const GPOINT* p, GPOINT* out) const;
+  // Places a PID or SID label against this object (bits: placement bits of
+  // the label flags, mask 0x1F4); the changed area joins dirty. True.
+  bool PlaceLabel(DL_Text* label, WORD bits, RECT* dirty);
 
   // --- Non-virtual operations ----------------------------------------------
   void SerializeHeader(CArchive& ar);

@@ -1,0 +1,685 @@
+// Area geometry: spline expansion, the bounds update with label point and
+// measures, point location and hit tests, drawing, the descriptive texts
+// and the conversions other code calls on areas.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Exceptions.h"
+#include "attributes/Attributes.h"
+#include "attributes/PageTransform.h"
+#include "base/Geometry.h"
+#include "base/Rounding.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "base/Units.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/GeometryBuffers.h"
+#include "objects/ObjectDocument.h"
+#include "objects/ObjectUndo.h"
+#include "objects/TensionSpline.h"
+#include "vazudur2/ImaPolygon.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("DL_Area", line); }
+
+template <class T>
+T* AllocBlock(size_t n, CAutoBuffer* holder)
+{
+  void* p = holder->Allocate(sizeof(T) * (n ? n : 1));
+  if (!p)
+    AfxThrowMemoryException();
+  return static_cast<T*>(p);
+}
+
+// The crossings of the scan line y with the rings, in ascending order. A
+// fixed table serves the usual case; a shape with more crossings keeps them
+// all, so that the inside/outside pairing stays right.
+class CCrossings {
+ public:
+  void Add(double x)
+  {
+    if (m_n < kFixed) {
+      double* end = m_fixed + m_n;
+      double* at = std::upper_bound(m_fixed, end, x);
+      std::memmove(at + 1, at, sizeof(double) * static_cast<size_t>(end - at));
+      *at = x;
+      ++m_n;
+      return;
+    }
+    if (m_more.empty())
+      m_more.assign(m_fixed, m_fixed + m_n);
+    m_more.insert(std::upper_bound(m_more.begin(), m_more.end(), x), x);
+    ++m_n;
+  }
+  int Count() const { return m_n; }
+  double operator[](int i) const { return m_more.empty() ? m_fixed[i] : m_more[static_cast<size_t>(i)]; }
+
+ private:
+  static constexpr int kFixed = 100;
+  double m_fixed[kFixed];
+  int m_n = 0;
+  std::vector<double> m_more;
+};
+
+// The crossings of one ring with y = line (the ring is closed: its last
+// vertex repeats its first).
+void RingCrossings(const GPOINT* v, int n, double line, CCrossings& out)
+{
+  for (int j = 0; j + 1 < n; ++j) {
+    const double c = v[j].y, d = v[j + 1].y;
+    if (!((c < line && line <= d) || (d <= line && line < c)))
+      continue;
+    if (d == line) {
+      // The path reaches the line at the second vertex: it crosses only when
+      // it leaves on the other side. Vertex 0 repeats the last one.
+      int k = j + 2;
+      double after = line;
+      for (int step = 0; step < n; ++step, ++k) {
+        if (k >= n)
+          k = 1;
+        if (v[k].y != line) {
+          after = v[k].y;
+          break;
+        }
+      }
+      if (after == line || (after < line) == (c < line))
+        continue;
+    }
+    const double x1 = v[j].x, x2 = v[j + 1].x;
+    out.Add(x2 - (x2 - x1) * (d - line) / (d - c));
+  }
+}
+
+// The middle of the widest span between pairs of crossings, inside
+// left..right; the middle of left..right without such a span.
+double WidestSpanMiddle(const CCrossings& xs, double left, double right)
+{
+  double bestWidth = 0, bestX = 0;
+  bool found = false;
+  for (int i = 0; i + 1 < xs.Count(); i += 2) {
+    double a = std::clamp(xs[i], left, right);
+    double b = std::clamp(xs[i + 1], left, right);
+    if (b - a > bestWidth) {
+      bestWidth = b - a;
+      bestX = (a + b) / 2;
+      found = true;
+    }
+  }
+  return found ? bestX : (left + right) / 2;
+}
+
+template <class F>
+void ForEachRing(const GPOINT* points, int n, const int* counts, int rings, F f)
+{
+  if (rings <= 1 || !counts) {
+    f(0, points, n);
+    return;
+  }
+  int at = 0;
+  for (int r = 0; r < rings; ++r) {
+    f(r, points + at, counts[r]);
+    at += counts[r];
+  }
+}
+
+const vkc::CLineStyleTable* LineTable() { return CurrentObjectDocumentOrDefault().GetLineStyleTable(); }
+const vkc::CFillPatternTable* FillTable() { return CurrentObjectDocumentOrDefault().GetFillPatternTable(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Spline expansion
+
+int ExpandSplineVertices(bool close, double tension, const GPOINT* points, int n, const int* counts, int rings,
+                         GPOINT** outPoints, int* outCount, int** outCounts, CAutoBuffer* pointHolder,
+                         CAutoBuffer* countHolder)
+{
+  GPOINT* out = AllocBlock<GPOINT>(static_cast<size_t>(n) * 10, pointHolder);
+  *outPoints = out;
+  if (outCounts)
+    *outCounts = nullptr;
+  if (!close || rings <= 1 || !counts) {
+    int count = 10 * n;
+    TensionSplineCurve(points, n, close, out, &count, tension);
+    if (close && count > 0 && out[count - 1] != out[0])
+      out[count - 1] = out[0];
+    *outCount = count;
+    return count;
+  }
+  if (!countHolder || !outCounts)
+    InternalError(210);
+  int* c = AllocBlock<int>(static_cast<size_t>(rings), countHolder);
+  int at = 0, total = 0;
+  for (int r = 0; r < rings; ++r) {
+    int cap = 10 * counts[r];
+    TensionSplineCurve(points + at, counts[r], true, out + total, &cap, tension);
+    if (cap > 0 && out[total + cap - 1] != out[total])
+      out[total + cap - 1] = out[total];
+    c[r] = cap;
+    total += cap;
+    at += counts[r];
+  }
+  *outCounts = c;
+  *outCount = total;
+  return total;
+}
+
+int DL_Area::DrawnVertices(GPOINT** points, int** counts, CAutoBuffer* pointBuffer,
+                           CAutoBuffer* countBuffer) const
+{
+  if (IsSpline() && m_pVertices && m_nVertices > 0) {
+    int n = 0;
+    ExpandSplineVertices(true, m_tension, m_pVertices, m_nVertices, m_pRingCounts, m_nRings, points, &n, counts,
+                         pointBuffer, countBuffer);
+    return n;
+  }
+  *points = m_pVertices;
+  *counts = m_nRings > 1 ? m_pRingCounts : nullptr;
+  return m_nVertices;
+}
+
+int DL_Area::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* pointBuffer, CAutoBuffer* countBuffer,
+                             bool applyTransform)
+{
+  CAutoBuffer localPoints, localCounts;
+  CAutoBuffer* pb = pointBuffer ? pointBuffer : &localPoints;
+  CAutoBuffer* cb = countBuffer ? countBuffer : &localCounts;
+  int* counts = nullptr;
+  int n = DrawnVertices(points, &counts, pb, cb);
+  if (!cb->Owns())
+    cb->Borrow(counts);
+  if (ringCount)
+    *ringCount = m_nRings;
+  if (applyTransform && n > 0 && m_pTransform) {
+    if (pb->Owns()) {
+      TransformVertices(points, n, pb);
+    } else {
+      CAutoBuffer fresh;
+      TransformVertices(points, n, &fresh);
+      pb->Attach(fresh.Detach());
+    }
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Bounds update, label point and measures
+
+void DL_Area::UpdateBounds(bool, bool labelPoint, bool bounds, bool measures, bool, bool noUndo)
+{
+  DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
+  if (!noUndo)
+    RecordUndoObjectRect(this);
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  if (bounds) {
+    if (!noUndo)
+      RecordUndoValue(&m_vertexBounds);
+    m_vertexBounds.SetBounds(pts, n);
+  }
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  const CMatrix4x4 matrix = doc.GetObjectMatrix();
+  if (n > 0 && !m_vertexBounds.IsEmpty()) {
+    TransformRectToPage(&m_bounds, &m_vertexBounds, m_pTransform, matrix);
+    InflateRectByLineWidth(&m_line, &m_bounds);
+  } else {
+    RectSetEmpty(&m_bounds);
+  }
+  // The label point and the measures work on the vertices as they lie on
+  // the page (through the object's transform).
+  CAutoBuffer tb;
+  GPOINT* page = pts;
+  if (m_pTransform && n > 0)
+    TransformVertices(&page, n, &tb);
+  if (labelPoint) {
+    if (!noUndo)
+      RecordUndoValue(&m_centroid);
+    LabelPoint(page, n, counts);
+  }
+  if (measures) {
+    if (!noUndo) {
+      RecordUndoValue(&m_length);
+      RecordUndoValue(&m_area);
+      RecordUndoValue(&m_clockwise);
+    }
+    MeasureTransformed(pts, n, counts, &m_length, &m_area, &m_clockwise);
+  }
+}
+
+void DL_Area::LabelPoint(const GPOINT* points, int n, const int* counts)
+{
+  const double y = static_cast<double>(MidpointInt(m_bounds.top, m_bounds.bottom));
+  const double left = m_bounds.left, right = m_bounds.right;
+  CCrossings xs;
+  if (points && n > 0)
+    ForEachRing(points, n, counts, m_nRings, [&](int, const GPOINT* ring, int k) { RingCrossings(ring, k, y, xs); });
+  m_centroid = {WidestSpanMiddle(xs, left, right), y};
+}
+
+void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out)
+{
+  GRECT r;
+  r.SetBounds(ring, n);
+  const double y = (r.top + r.bottom) / 2;
+  CCrossings xs;
+  RingCrossings(ring, n, y, xs);
+  *out = {WidestSpanMiddle(xs, r.left, r.right), y};
+}
+
+bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
+                                 BYTE* clockwise) const
+{
+  *length = 0;
+  *area = 0;
+  if (!points || n <= 0)
+    return false;
+  std::vector<GPOINT> copy(points, points + n);
+  if (m_pTransform) {
+    CMatrix4x4 m = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+    m.TransformPoints(copy.data(), copy.data(), n);
+  }
+  std::vector<int> rings = counts && m_nRings > 1 ? std::vector<int>(counts, counts + m_nRings) : std::vector<int>{n};
+  return MeasureArea(copy.data(), n, rings.data(), static_cast<int>(rings.size()), length, area, clockwise,
+                     CurrentObjectDocumentOrDefault());
+}
+
+bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* length, double* area,
+                 BYTE* clockwise, const CObjectDocument& doc)
+{
+  *length = 0;
+  *area = 0;
+  doc.PageToMap(points, points, n);
+  std::vector<GPOINT> lonLat(points, points + n);
+  const int kind = doc.GetCoordSystemKind();
+  if (kind > 0 && !doc.MapToLonLat(lonLat.data(), n))
+    return false;
+  if (kind != -1)
+    doc.MapToMetres(points, n);
+  double perimeter = 0, sum = 0, largest = -1;
+  int at = 0;
+  for (int r = 0; r < rings; ++r) {
+    const int k = counts[r];
+    perimeter += kind == -1 ? PolylineLength(lonLat.data() + at, k) : GeoPolylineLengthMetres(lonLat.data() + at, k);
+    const double s = PolygonSignedArea(points + at, k);
+    const double a = std::fabs(s);
+    if (a > largest) {
+      largest = a;
+      *clockwise = s > 0 ? 1 : 0;
+    }
+    int where = 0;
+    for (int i = 0; i < k && where == 0; ++i)
+      where = rings > 1 ? PointInPolyPolygon(points, n, counts, rings, r, points[at + i]) : -1;
+    sum += where == 1 ? -a : a;
+    at += k;
+  }
+  *length = perimeter;
+  *area = std::fabs(sum);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Point location and hit tests
+
+int DL_Area::LocatePoint(const GPOINT& p, const BYTE* skip) const
+{
+  GPOINT q = p;
+  if (m_pTransform)
+    TransformPointsFromPage(&p, &q, m_pTransform, 1, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  if (!pts || n <= 0)
+    return -1;
+  int inside = 0;
+  bool onBoundary = false;
+  ForEachRing(pts, n, counts, m_nRings, [&](int r, const GPOINT* ring, int k) {
+    if (onBoundary || (skip && skip[r]))
+      return;
+    int where = PointInRing(q, ring, k);
+    if (where == 0)
+      onBoundary = true;
+    else if (where == 1)
+      ++inside;
+  });
+  if (onBoundary)
+    return 0;
+  return inside % 2 ? 1 : inside ? -2 : -1;
+}
+
+bool DL_Area::ContainsPoints(const CAffine2D* transform, const GPOINT* points, int n, bool any,
+                             const BYTE* skip) const
+{
+  std::vector<GPOINT> copy;
+  if (transform) {
+    copy.assign(points, points + n);
+    CMatrix4x4 m = CombineObjectTransform(transform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+    m.TransformPoints(copy.data(), copy.data(), n);
+    points = copy.data();
+  }
+  for (int i = 0; i < n; ++i) {
+    int where = LocatePoint(points[i], skip);
+    if (!any && where < 0)
+      return false;
+    if (any && where >= 0)
+      return true;
+  }
+  return !any;
+}
+
+void DL_Area::GetRingKinds(std::vector<int>& kinds) const
+{
+  if (static_cast<int>(kinds.size()) < m_nRings)
+    AfxThrowInvalidArgException();
+  if (m_nRings <= 1) {
+    kinds[0] = 1;
+    return;
+  }
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  std::vector<int> starts;
+  ForEachRing(pts, n, counts, m_nRings, [&](int, const GPOINT* ring, int) { starts.push_back(static_cast<int>(ring - pts)); });
+  for (int i = 0; i < m_nRings; ++i) {
+    bool lake = false;
+    for (int j = 0; j < m_nRings && !lake; ++j)
+      if (j != i && PointInRing(pts[starts[static_cast<size_t>(i)]], pts + starts[static_cast<size_t>(j)], counts[j]) == 1)
+        lake = true;
+    kinds[static_cast<size_t>(i)] = lake ? 0 : 1;
+  }
+}
+
+int DL_Area::HitTestRect(const RECT* r, bool touch, bool boundsOnly) const
+{
+  int base = DisplayObject::HitTestRect(r, touch, boundsOnly);
+  if (!base || boundsOnly)
+    return base;
+  if (const CObjectDocument* doc = GetCurrentObjectDocument()) {
+    int type = doc->GetLayerMapType(doc->GetActiveList());
+    if (type == 1086 || type == 1092)
+      return base;
+  }
+  const GPOINT probes[5] = {{(static_cast<double>(r->left) + r->right) / 2, (static_cast<double>(r->top) + r->bottom) / 2},
+                            {static_cast<double>(r->left), static_cast<double>(r->top)},
+                            {static_cast<double>(r->right), static_cast<double>(r->top)},
+                            {static_cast<double>(r->right), static_cast<double>(r->bottom)},
+                            {static_cast<double>(r->left), static_cast<double>(r->bottom)}};
+  if (!ContainsPoints(nullptr, probes, 5, touch))
+    return 0;
+  return IsSelected() ? 1 : 2;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DL_Area::Render(CProgressGDC* dc, const FILLBUNDLE* fill)
+{
+  if (!m_pVertices || m_nVertices <= 0)
+    return;
+  dc->SetLineBundle(&m_line, LineTable());
+  dc->SetFillBundle(fill ? fill : &m_fill, FillTable());
+  if (m_pTransform) {
+    dc->PushCTM();
+    IMAXFORM xf{m_pTransform->m11, m_pTransform->m12, m_pTransform->m21, m_pTransform->m22, m_pTransform->dx,
+                m_pTransform->dy};
+    dc->SetCTM(&xf, 1);
+  }
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  if (m_nRings <= 1 || !counts)
+    dc->Polygon(pts, n);
+  else
+    dc->PolyPolygon(pts, counts, m_nRings);
+  if (m_pTransform)
+    dc->PopCTM();
+}
+
+void DL_Area::Draw(CProgressGDC* dc)
+{
+  if (IsHidden())
+    return;
+  Render(dc, &m_fill);
+}
+
+void DL_Area::DrawWithStyle(CProgressGDC* dc, const void* style)
+{
+  // Drawn with the other fill directly: the area's own fill is never
+  // replaced, not even for the length of the drawing.
+  Render(dc, static_cast<const FILLBUNDLE*>(style));
+}
+
+// ---------------------------------------------------------------------------
+// Descriptions and values
+
+CString DL_Area::GetDescription() const
+{
+  CString text = GetTypeName();
+  if (m_nRings > 1) {
+    CString rings;
+    rings.Format(" of %d subpolygons", static_cast<int>(m_nRings));
+    text += rings;
+  }
+  if (m_labels.pid && !m_labels.pid->m_text.IsEmpty()) {
+    text += " (PID - \"";
+    text += m_labels.pid->m_text;
+    text += "\")";
+  }
+  return text;
+}
+
+int DL_Area::GetInfoValue(int code, CString& out, double* value)
+{
+  if (value)
+    *value = 0;
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  switch (code) {
+    case 0:
+      out = GetTypeName();
+      return 0;
+    case 1:
+      out = m_labels.pid ? m_labels.pid->m_text : CString();
+      return 0;
+    case 2:
+      out = m_labels.sid ? m_labels.sid->m_text : CString();
+      return 0;
+    case 3:
+      out = Attrib1;
+      return 0;
+    case 4:
+      out = Attrib2;
+      return 0;
+    case 5:
+      out.Empty();
+      return 2;
+    case 8:
+      out.Format("%d", m_nVertices);
+      return 0;
+    case 9:
+    case 10: {
+      double v = code == 9 ? m_length : m_area;
+      if (doc.GetCoordSystemKind() != -1)
+        v = code == 9 ? MetresToLinearUnit(doc.GetDistanceUnit(), v) : SquareMetresToAreaUnit(doc.GetAreaUnit(), v);
+      char buf[256];
+      FormatDocumentNumber(doc, v, buf);
+      out = buf;
+      if (value)
+        *value = v;
+      return 0;
+    }
+    case 11:
+      out = m_clockwise ? "CW" : "CCW";
+      return 0;
+    case 12:
+      out.Format("%d", static_cast<int>(m_nRings));
+      return 0;
+    case 13:
+      out = HyperlinkStr;
+      return 0;
+    default:
+      out = "NA";
+      return 0;
+  }
+}
+
+void DL_Area::GetCenter(GPOINT* out) const
+{
+  GPOINT c{(m_vertexBounds.left + m_vertexBounds.right) / 2, (m_vertexBounds.top + m_vertexBounds.bottom) / 2};
+  *out = m_pTransform ? m_pTransform->Apply(c) : c;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions and changes
+
+bool DL_Area::ConvertSplineToRegular()
+{
+  if (!IsSpline() || !m_pVertices)
+    return true;
+  CAutoBuffer pb, cb;
+  GPOINT* pts = nullptr;
+  int* counts = nullptr;
+  int n = DrawnVertices(&pts, &counts, &pb, &cb);
+  UndoableFree(&m_pVertices);
+  if (m_pRingCounts)
+    UndoableFree(&m_pRingCounts);
+  RecordUndoValue(&m_nVertices);
+  RecordUndoValue(&m_options);
+  RecordUndoValue(&m_tension);
+  m_pVertices = static_cast<GPOINT*>(pb.Detach());
+  m_pRingCounts = m_nRings > 1 ? static_cast<int*>(cb.Detach()) : nullptr;
+  m_nVertices = n;
+  m_tension = 1.0;
+  m_options &= static_cast<WORD>(~1);
+  return true;
+}
+
+bool DL_Area::Notify(int code, int, void* data)
+{
+  if (code != 9 || !data || m_line.width != -1)
+    return false;
+  double w = m_line.realWidth * *static_cast<const double*>(data) * 1000;
+  m_line.width = static_cast<SHORT>(std::clamp(w, 0.0, 500.0));
+  m_line.realWidth = 0;
+  UpdateBounds(false, false, false, false, false, false);
+  return false;
+}
+
+void DL_Area::SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo)
+{
+  EnsureTransform();
+  if (recordUndo)
+    RecordUndoTransform(this);
+  switch (mode) {
+    case 0:
+      *m_pTransform = *m;
+      break;
+    case 1: {
+      CAffine2D t = *m;
+      t.MultiplyInPlace(*m_pTransform);
+      *m_pTransform = t;
+      break;
+    }
+    case 2:
+      m_pTransform->MultiplyInPlace(*m);
+      break;
+    default:
+      ThrowInternalErrorAt("DL_Area", 1430);
+  }
+  if (bake && m_pVertices) {
+    RecordUndoHeapBlock(&m_pVertices);
+    CMatrix4x4 t = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+    t.TransformPoints(m_pVertices, m_pVertices, m_nVertices);
+    m_pTransform->SetIdentity();
+  }
+  MarkCurrentDocumentModified();
+  UpdateBounds(true, true, true, true, true, false);
+}
+
+bool DL_Area::DropUnplottableVertices(GPOINT** points, int* count)
+{
+  std::vector<int> rings = *count == m_nVertices ? RingCountVector() : std::vector<int>{*count};
+  std::vector<GPOINT> kept;
+  std::vector<int> keptCounts;
+  int at = 0;
+  for (int k : rings) {
+    std::vector<GPOINT> ring;
+    for (int i = 0; i < k; ++i) {
+      const GPOINT& p = (*points)[at + i];
+      if (p.x != DBL_MAX && p.y != DBL_MAX)
+        ring.push_back(p);
+    }
+    at += k;
+    if (!ring.empty() && ring.front() != ring.back())
+      ring.push_back(ring.front());
+    // Three corners and the closing vertex enclose something.
+    if (ring.size() < 4)
+      continue;
+    kept.insert(kept.end(), ring.begin(), ring.end());
+    keptCounts.push_back(static_cast<int>(ring.size()));
+  }
+  if (kept.empty()) {
+    UndoableRemoveObject(this, nullptr);
+    MarkCurrentDocumentModified();
+    return false;
+  }
+  RecordUndoHeapBlock(&m_pVertices);
+  RecordUndoValue(&m_nVertices);
+  RecordUndoValue(&m_nRings);
+  if (m_pRingCounts)
+    RecordUndoHeapBlock(&m_pRingCounts);
+  auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * kept.size()));
+  if (!v)
+    AfxThrowMemoryException();
+  std::memcpy(v, kept.data(), sizeof(GPOINT) * kept.size());
+  int* c = nullptr;
+  if (keptCounts.size() > 1) {
+    c = static_cast<int*>(std::malloc(sizeof(int) * keptCounts.size()));
+    if (!c) {
+      std::free(v);
+      AfxThrowMemoryException();
+    }
+    std::memcpy(c, keptCounts.data(), sizeof(int) * keptCounts.size());
+  }
+  SetVertices(v, static_cast<int>(kept.size()), c, static_cast<WORD>(keptCounts.size()));
+  if (static_cast<int>(kept.size()) <= *count)
+    std::memcpy(*points, kept.data(), sizeof(GPOINT) * kept.size());
+  else
+    *points = m_pVertices;  // more than the caller's block holds: the area's own
+  *count = static_cast<int>(kept.size());
+  return true;
+}
+
+bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon)
+{
+  if (!list)
+    return true;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (obj->m_kind != DOK_AREA)
+      continue;
+    auto* area = static_cast<DL_Area*>(obj);
+    CAutoBuffer pb, cb;
+    GPOINT* pts = nullptr;
+    int rings = 0;
+    int n = area->GetDrawVertices(&pts, &rings, &pb, &cb, true);
+    if (n <= 0)
+      continue;
+    if (rings > 1 && cb.Get())
+      polygon->AddContours(pts, static_cast<const int*>(cb.Get()), rings);
+    else
+      polygon->AddContours(pts, &n, 1);
+  }
+  return true;
+}

@@ -1,0 +1,635 @@
+#include "objects/DL_Curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Exceptions.h"
+#include "attributes/AttribArchive.h"
+#include "attributes/Attributes.h"
+#include "attributes/PageTransform.h"
+#include "base/Geometry.h"
+#include "base/Rounding.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "base/Units.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/GeometryBuffers.h"
+#include "objects/ObjectDocument.h"
+#include "objects/ObjectUndo.h"
+#include "shell/Globals.h"
+#include "view/DrawingContexts.h"
+
+IMPLEMENT_SERIAL(DL_Curve, CObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+[[noreturn]] void BadRecord() { AfxThrowArchiveException(CArchiveException::badSchema); }
+
+// Reads n points into a malloc block grown in steps, so that a damaged
+// count ends in the end-of-file error and not in a huge allocation.
+GPOINT* ReadPoints(CArchive& ar, int n)
+{
+  if (n <= 0)
+    return nullptr;
+  constexpr int kStep = 65536;
+  GPOINT* block = nullptr;
+  int done = 0;
+  try {
+    while (done < n) {
+      int k = std::min(n - done, kStep);
+      void* p = std::realloc(block, sizeof(GPOINT) * static_cast<size_t>(done + k));
+      if (!p)
+        AfxThrowMemoryException();
+      block = static_cast<GPOINT*>(p);
+      const UINT bytes = static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(k));
+      if (ar.Read(block + done, bytes) != bytes)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+      done += k;
+    }
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+  return block;
+}
+
+GPOINT* CopyPoints(const GPOINT* src, int n)
+{
+  if (!src || n <= 0)
+    return nullptr;
+  auto* p = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * static_cast<size_t>(n)));
+  if (!p)
+    AfxThrowMemoryException();
+  std::memcpy(p, src, sizeof(GPOINT) * static_cast<size_t>(n));
+  return p;
+}
+
+// Half the line width in page units (nothing for the invisible style).
+double HalfLineWidth(const LINEBUNDLE& line)
+{
+  if (line.style == vkc::LS_INVISIBLE)
+    return 0;
+  if (line.width == -1)
+    return RoundHalfAwayFromZero(line.realWidth * 0.5);
+  if (line.width < 1)
+    return 0;
+  return MulDiv(line.width, g_logPerInch, 2000);
+}
+
+}  // namespace
+
+DL_Curve::DL_Curve() : DisplayObject(DOK_CURVE)
+{
+  InitDefaultLineBundle(&m_line);
+  InitLineEndStyle(&m_lineEnds);
+}
+
+DL_Curve::~DL_Curve()
+{
+  std::free(m_pVertices);
+  ReleaseLineBundle(&m_line);
+  SetLabelOwner(m_labels.pid, nullptr);
+  SetLabelOwner(m_labels.sid, nullptr);
+}
+
+void DL_Curve::SetVertices(GPOINT* vertices, int n)
+{
+  std::free(m_pVertices);
+  m_pVertices = vertices;
+  m_nVertices = vertices ? n : 0;
+  m_vertexBounds.SetBounds(vertices, m_nVertices);
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+void DL_Curve::Serialize(CArchive& ar)
+{
+  SerializeHeader(ar);
+  CObjectStreamContext* ctx = GetObjectStreamContext();
+  if (ar.IsStoring()) {
+    ar << m_options;
+    WriteLineBundle(ar, &m_line);
+    ar << m_vertexBounds.left << m_vertexBounds.top << m_vertexBounds.right << m_vertexBounds.bottom;
+    ar << m_nVertices;
+    if (m_nVertices > 0)
+      ar.Write(m_pVertices, static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(m_nVertices)));
+    ar << m_lineEnds.start << m_lineEnds.end << m_lineEnds.scale;
+    m_labels.Write(ar);
+    ar << m_value << m_centroid.x << m_centroid.y << m_length << m_idNumber << m_tension;
+    return;
+  }
+  const int version = ctx ? ctx->fileVersion : kCurrentFileVersion;
+  ar >> m_options;
+  ReadLineBundle(ar, &m_line);
+  ar >> m_vertexBounds.left >> m_vertexBounds.top >> m_vertexBounds.right >> m_vertexBounds.bottom;
+  int n;
+  ar >> n;
+  if (n < 0)
+    BadRecord();
+  GPOINT* vertices = ReadPoints(ar, n);
+  try {
+    ar >> m_lineEnds.start >> m_lineEnds.end >> m_lineEnds.scale;
+    m_labels.Read(ar);
+    double value;
+    ar >> value >> m_centroid.x >> m_centroid.y >> m_length;
+    int id = -1;
+    if (version >= 500)
+      ar >> id;
+    if (version < 601) {
+      m_idNumber = value >= 0 && value < 2147483647.0 ? static_cast<int>(value) : -1;
+      m_value = id == -1 ? DBL_MAX : static_cast<double>(id);
+    } else {
+      m_idNumber = id;
+      m_value = value;
+    }
+    if (version >= 700) {
+      ar >> m_tension;
+    } else {
+      m_options = 0;
+      m_tension = 1.0;
+    }
+  } catch (...) {
+    std::free(vertices);
+    throw;
+  }
+  std::free(m_pVertices);
+  m_pVertices = vertices;
+  m_nVertices = n;
+  if (ctx) {
+    ctx->ScalePoints(m_pVertices, m_nVertices);
+    ctx->ScaleDoubleRect(&m_vertexBounds);
+    ctx->ScalePoint(&m_centroid);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Copies, undo and the small operations
+
+DisplayObject* DL_Curve::Clone(CDisplayList* target)
+{
+  auto* c = new DL_Curve;
+  CopyBaseTo(c);
+  c->m_pList = nullptr;
+  c->m_options = m_options;
+  CopyLineBundle(&c->m_line, &m_line);
+  c->m_vertexBounds = m_vertexBounds;
+  c->m_nVertices = m_nVertices;
+  c->m_pVertices = CopyPoints(m_pVertices, m_nVertices);
+  c->m_lineEnds = m_lineEnds;
+  c->m_value = m_value;
+  c->m_centroid = m_centroid;
+  c->m_length = m_length;
+  c->m_idNumber = m_idNumber;
+  c->m_tension = m_tension;
+  AppendRecorded(target, c);
+  for (DL_Text* label : {m_labels.pid, m_labels.sid}) {
+    if (!label)
+      continue;
+    auto* copy = static_cast<DL_Text*>(label->Clone(target));
+    copy->m_pOwner = c;
+    (label == m_labels.pid ? c->m_labels.pid : c->m_labels.sid) = copy;
+  }
+  return c;
+}
+
+void DL_Curve::RecordUndo()
+{
+  RecordUndoBase();
+  RecordUndoHeapBlock(&m_pVertices);
+  RecordUndoValue(&m_nVertices);
+  RecordUndoValue(&m_vertexBounds);
+  RecordUndoValue(&m_length);
+  RecordUndoValue(&m_centroid);
+}
+
+CString DL_Curve::GetDescription() const
+{
+  CString text = GetTypeName();
+  if (m_labels.pid && !m_labels.pid->m_text.IsEmpty()) {
+    text += " (PID - \"";
+    text += m_labels.pid->m_text;
+    text += "\")";
+  }
+  return text;
+}
+
+int DL_Curve::GetInfoValue(int code, CString& out, double* value)
+{
+  if (value)
+    *value = 0;
+  switch (code) {
+    case 0:
+      out = GetTypeName();
+      return 0;
+    case 1:
+      out = m_labels.pid ? m_labels.pid->m_text : CString();
+      return 0;
+    case 2:
+      out = m_labels.sid ? m_labels.sid->m_text : CString();
+      return 0;
+    case 3:
+      out = Attrib1;
+      return 0;
+    case 4:
+      out = Attrib2;
+      return 0;
+    case 5:
+      out.Empty();
+      return 1;
+    case 8:
+      out.Format("%d", m_nVertices);
+      return 0;
+    case 9: {
+      const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+      double v = m_length;
+      if (doc.GetCoordSystemKind() != -1)
+        v = MetresToLinearUnit(doc.GetDistanceUnit(), v);
+      char buf[256];
+      FormatDocumentNumber(doc, v, buf);
+      out = buf;
+      if (value)
+        *value = v;
+      return 0;
+    }
+    case 13:
+      out = HyperlinkStr;
+      return 0;
+    default:
+      out = "NA";
+      return 0;
+  }
+}
+
+bool DL_Curve::SetAttributeText(int code, const char* text)
+{
+  switch (code) {
+    case 1:
+    case 2: {
+      // The label's text; making a new label is the label service's.
+      DL_Text* label = code == 1 ? m_labels.pid : m_labels.sid;
+      if (!label || label->m_text == (text ? text : ""))
+        return false;
+      CUndoScope undo(7326);
+      RecordUndoString(&label->m_text);
+      label->m_text = text ? text : "";
+      undo.End(true);
+      return true;
+    }
+    case 3:
+      return SetAttrib1(text);
+    case 4:
+      return SetAttrib2(text);
+    case 13:
+      return SetHyperlink(text);
+    default:
+      return false;
+  }
+}
+
+void DL_Curve::GetCenter(GPOINT* out) const
+{
+  GPOINT c{(m_vertexBounds.left + m_vertexBounds.right) / 2, (m_vertexBounds.top + m_vertexBounds.bottom) / 2};
+  *out = m_pTransform ? m_pTransform->Apply(c) : c;
+}
+
+void DL_Curve::RemoveUndoable(RECT* dirty, void* position)
+{
+  if (dirty) {
+    RectUnion(dirty, &m_bounds);
+    if (m_labels.pid)
+      RectUnion(dirty, &m_labels.pid->m_bounds);
+    if (m_labels.sid)
+      RectUnion(dirty, &m_labels.sid->m_bounds);
+  }
+  UndoableRemoveObject(this, static_cast<POSITION>(position));
+}
+
+bool DL_Curve::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
+{
+  RecordUndoValue(&m_line.color);
+  RecordUndoValue(&m_line.style);
+  RecordUndoValue(&m_line.width);
+  RecordUndoValue(&m_line.realWidth);
+  vkc::ModifyLineBundle(&m_line, mask, line);
+  return true;
+}
+
+bool DL_Curve::SetLineEndStyle(const LINEENDSTYLE* ends)
+{
+  RecordUndoValue(&m_lineEnds);
+  m_lineEnds = *ends;
+  return true;
+}
+
+bool DL_Curve::Notify(int code, int, void* data)
+{
+  if (code != 9 || !data || m_line.width != -1)
+    return false;
+  double w = m_line.realWidth * *static_cast<const double*>(data) * 1000;
+  m_line.width = static_cast<SHORT>(std::clamp(std::trunc(w), 0.0, 500.0));
+  m_line.realWidth = 0;
+  UpdateBounds(false, false, false, false, false, false);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int DL_Curve::DrawnVertices(GPOINT** points, CAutoBuffer* buffer) const
+{
+  if (IsSpline() && m_pVertices && m_nVertices > 0) {
+    int n = 0;
+    ExpandSplineVertices(false, m_tension, m_pVertices, m_nVertices, nullptr, 1, points, &n, nullptr, buffer,
+                         nullptr);
+    return n;
+  }
+  *points = m_pVertices;
+  return m_nVertices;
+}
+
+int DL_Curve::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* pointBuffer, CAutoBuffer* countBuffer,
+                              bool applyTransform)
+{
+  if (ringCount)
+    *ringCount = 0;
+  if (countBuffer)
+    countBuffer->Free();
+  CAutoBuffer local;
+  CAutoBuffer* pb = pointBuffer ? pointBuffer : &local;
+  int n = DrawnVertices(points, pb);
+  if (applyTransform && n > 0 && m_pTransform) {
+    if (pb->Owns()) {
+      TransformVertices(points, n, pb);
+    } else {
+      CAutoBuffer fresh;
+      TransformVertices(points, n, &fresh);
+      pb->Attach(fresh.Detach());
+    }
+  }
+  return n;
+}
+
+GPOINT CurveHalfLengthPoint(const GPOINT* v, int n)
+{
+  if (!v || n <= 0)
+    return {0, 0};
+  if (n == 1)
+    return v[0];
+  const double half = PolylineLength(v, n) * 0.5;
+  double sum = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    double len = std::hypot(v[i + 1].x - v[i].x, v[i + 1].y - v[i].y);
+    sum += len;
+    if (sum >= half) {
+      if (len == 0)
+        return v[i + 1];
+      double back = (sum - half) / len;
+      return {v[i + 1].x - (v[i + 1].x - v[i].x) * back, v[i + 1].y - (v[i + 1].y - v[i].y) * back};
+    }
+  }
+  return v[n - 1];
+}
+
+bool DL_Curve::ComputeCurveLength(double* length, const GPOINT* vertices, int count) const
+{
+  *length = 0;
+  if (!vertices || count <= 0)
+    return true;
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  std::vector<GPOINT> p(vertices, vertices + count);
+  if (m_pTransform) {
+    CMatrix4x4 m = CombineObjectTransform(m_pTransform, doc.GetObjectMatrix());
+    m.TransformPoints(p.data(), p.data(), count);
+  }
+  doc.PageToMap(p.data(), p.data(), count);
+  const int kind = doc.GetCoordSystemKind();
+  if (kind == -1) {
+    *length = PolylineLength(p.data(), count);
+    return true;
+  }
+  if (kind == 0 || doc.MapToLonLat(p.data(), count)) {
+    *length = GeoPolylineLengthMetres(p.data(), count);
+    return true;
+  }
+  return false;
+}
+
+void DL_Curve::UpdateBounds(bool, bool centroid, bool rect, bool length, bool, bool noUndo)
+{
+  DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
+  if (!noUndo)
+    RecordUndoObjectRect(this);
+  CAutoBuffer buffer;
+  GPOINT* pts = nullptr;
+  const int n = DrawnVertices(&pts, &buffer);
+  if (rect) {
+    if (!noUndo)
+      RecordUndoValue(&m_vertexBounds);
+    m_vertexBounds.SetBounds(pts, n);
+  }
+  const CMatrix4x4 matrix = CurrentObjectDocumentOrDefault().GetObjectMatrix();
+  if (n > 0 && !m_vertexBounds.IsEmpty()) {
+    GRECT r;
+    TransformDoubleRect(&r, &m_vertexBounds, m_pTransform, matrix);
+    r.left = std::floor(r.left);
+    r.top = std::floor(r.top);
+    r.right = std::ceil(r.right);
+    r.bottom = std::ceil(r.bottom);
+    const double half = HalfLineWidth(m_line);
+    r.Inflate(half, half);
+    if (m_lineEnds.start || m_lineEnds.end) {
+      const double d = RoundToCoordRange(g_logPerInch * m_lineEnds.scale / 20) + half;
+      GPOINT ends[2];
+      int k = 0;
+      if (m_lineEnds.start)
+        ends[k++] = pts[0];
+      if (m_lineEnds.end)
+        ends[k++] = pts[n - 1];
+      TransformPointsToPage(ends, ends, m_pTransform, k, matrix);
+      GRECT marks = kEmptyGRect;
+      marks.ExtendByPoints(ends, k);
+      marks.Inflate(d, d);
+      r.Union(marks);
+    }
+    m_bounds = RECT{ClampToCoordRange(r.left), ClampToCoordRange(r.top), ClampToCoordRange(r.right),
+                    ClampToCoordRange(r.bottom)};
+  } else {
+    RectSetEmpty(&m_bounds);
+  }
+  if (centroid) {
+    if (!noUndo)
+      RecordUndoValue(&m_centroid);
+    GPOINT c = CurveHalfLengthPoint(pts, n);
+    TransformPointsToPage(&c, &c, m_pTransform, 1, matrix);
+    m_centroid = c;
+  }
+  if (length) {
+    if (!noUndo)
+      RecordUndoValue(&m_length);
+    ComputeCurveLength(&m_length, pts, n);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DL_Curve::Render(CProgressGDC* dc, const LINEBUNDLE* line)
+{
+  dc->SetLineBundle(line ? line : &m_line, CurrentObjectDocumentOrDefault().GetLineStyleTable());
+  const bool marks = m_lineEnds.start || m_lineEnds.end;
+  int oldStart = 0, oldEnd = 0;
+  double oldScale = 0;
+  if (marks) {
+    dc->GetLineEnds(&oldStart, &oldEnd);
+    oldScale = dc->GetLineEndScale();
+    dc->SetLineEnds(m_lineEnds.start, m_lineEnds.end);
+    dc->SetLineEndScale(g_logPerInch * m_lineEnds.scale / 1000);
+  }
+  if (m_pTransform) {
+    dc->PushCTM();
+    IMAXFORM xf{m_pTransform->m11, m_pTransform->m12, m_pTransform->m21, m_pTransform->m22, m_pTransform->dx,
+                m_pTransform->dy};
+    dc->SetCTM(&xf, 1);
+  }
+  if (m_pVertices && m_nVertices > 0) {
+    CAutoBuffer buffer;
+    GPOINT* pts = nullptr;
+    int n = DrawnVertices(&pts, &buffer);
+    dc->Polyline(pts, n);
+  }
+  if (m_pTransform)
+    dc->PopCTM();
+  if (marks) {
+    dc->SetLineEnds(oldStart, oldEnd);
+    dc->SetLineEndScale(oldScale);
+  }
+}
+
+void DL_Curve::Draw(CProgressGDC* dc)
+{
+  if (IsHidden())
+    return;
+  Render(dc, &m_line);
+}
+
+void DL_Curve::DrawWithStyle(CProgressGDC* dc, const void* style)
+{
+  // A copy of the line in the highlight colour: the curve's own line is
+  // never changed while it is drawn.
+  LINEBUNDLE line;
+  line.CopyFields(m_line);
+  if (style)
+    line.color = *static_cast<const COLORREF*>(style);
+  Render(dc, &line);
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+void DL_Curve::SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo)
+{
+  EnsureTransform();
+  if (recordUndo)
+    RecordUndoTransform(this);
+  switch (mode) {
+    case 0:
+      *m_pTransform = *m;
+      break;
+    case 1: {
+      CAffine2D t = *m;
+      t.MultiplyInPlace(*m_pTransform);
+      *m_pTransform = t;
+      break;
+    }
+    case 2:
+      m_pTransform->MultiplyInPlace(*m);
+      break;
+    default:
+      ThrowInternalErrorAt("DL_Curve", 610);
+  }
+  if (bake && m_pVertices) {
+    RecordUndoHeapBlock(&m_pVertices);
+    CMatrix4x4 t = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+    t.TransformPoints(m_pVertices, m_pVertices, m_nVertices);
+    m_pTransform->SetIdentity();
+  }
+  MarkCurrentDocumentModified();
+  UpdateBounds(true, true, true, true, true, false);
+}
+
+bool DL_Curve::ConvertSplineToRegular()
+{
+  if (!IsSpline() || !m_pVertices)
+    return true;
+  CAutoBuffer buffer;
+  GPOINT* pts = nullptr;
+  int n = DrawnVertices(&pts, &buffer);
+  UndoableFree(&m_pVertices);
+  RecordUndoValue(&m_nVertices);
+  RecordUndoValue(&m_options);
+  RecordUndoValue(&m_tension);
+  m_pVertices = static_cast<GPOINT*>(buffer.Detach());
+  m_nVertices = n;
+  m_tension = 1.0;
+  m_options &= static_cast<WORD>(~1);
+  return true;
+}
+
+bool DL_Curve::DropUnplottableVertices(GPOINT** points, int* count)
+{
+  std::vector<GPOINT> kept;
+  for (int i = 0; i < *count; ++i) {
+    const GPOINT& p = (*points)[i];
+    if (p.x != DBL_MAX && p.y != DBL_MAX)
+      kept.push_back(p);
+  }
+  if (kept.size() < 2) {
+    UndoableRemoveObject(this, nullptr);
+    MarkCurrentDocumentModified();
+    return false;
+  }
+  RecordUndoHeapBlock(&m_pVertices);
+  RecordUndoValue(&m_nVertices);
+  GPOINT* v = CopyPoints(kept.data(), static_cast<int>(kept.size()));
+  SetVertices(v, static_cast<int>(kept.size()));
+  std::memcpy(*points, kept.data(), sizeof(GPOINT) * kept.size());
+  *count = static_cast<int>(kept.size());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Factory
+
+DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GPOINT* vertices, int count,
+                            const LINEBUNDLE* line, const LINEENDSTYLE* lineEnds, int flags)
+{
+  if (!vertices || count < 2) {
+    std::free(vertices);
+    return nullptr;
+  }
+  auto* c = new DL_Curve;
+  c->m_tension = tension;
+  c->m_options = options;
+  if (line)
+    CopyLineBundle(&c->m_line, line);
+  c->SetVertices(vertices, count);
+  if (lineEnds)
+    c->m_lineEnds = *lineEnds;
+  if (flags & 1)
+    c->UpdateBounds(false, true, true, true, true, true);
+  if (list)
+    list->AddObject(c);
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  if ((flags & 2) && doc)
+    doc->InvalidateViews(&c->m_bounds);
+  MarkCurrentDocumentModified();
+  RecordUndoObjectInsertion(c);
+  return c;
+}

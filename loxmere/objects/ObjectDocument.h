@@ -1,0 +1,87 @@
+// What display objects need of the map document they are drawn, measured
+// and edited in: its current drawing matrix, its style tables, its page/map
+// coordinates and coordinate system, its units and number format, and the
+// notifications of a change. The map document implements this interface
+// (beside CDocument); the object code finds it for the current document and
+// works with the defaults below while there is none (page coordinates are
+// map coordinates, no coordinate system, identity drawing matrix).
+#pragma once
+
+#include "VoDivUze3/vkc.h"
+#include "base/Transform.h"
+#include "win/win.h"
+
+class CDisplayList;
+
+class CObjectDocument {
+ public:
+  virtual ~CObjectDocument() = default;
+
+  // --- Drawing -------------------------------------------------------------
+  // The document's current drawing matrix (the object matrix: the transform
+  // of the inset being edited, identity otherwise).
+  virtual CMatrix4x4 GetObjectMatrix() const;
+  virtual const vkc::CLineStyleTable* GetLineStyleTable() const { return nullptr; }
+  virtual const vkc::CFillPatternTable* GetFillPatternTable() const { return nullptr; }
+  virtual vkc::CLineStyleTable* GetLineStyleTableForMerge() { return nullptr; }
+  virtual vkc::CFillPatternTable* GetFillPatternTableForMerge() { return nullptr; }
+
+  // --- Coordinates ---------------------------------------------------------
+  // -1 none (unreferenced), 0 geographic (longitude / latitude), otherwise
+  // the projection type of a projected document.
+  virtual int GetCoordSystemKind() const { return -1; }
+  // Page to map coordinates (dst may be src); false when the page frame is
+  // degenerate.
+  virtual bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const;
+  // Map coordinates of a projected document to longitude / latitude in
+  // place (the inverse projection); false when a point cannot be converted.
+  // Geographic documents: nothing to do, true. Unreferenced: false.
+  virtual bool MapToLonLat(GPOINT* points, int n) const;
+  // Map coordinates to metres in place (the document's coordinate system:
+  // ProjectedToMetres with the flag clear); unreferenced: unchanged.
+  virtual void MapToMetres(GPOINT* points, int n) const;
+  // The page length a ground distance (document distance unit) covers at a
+  // page position; -1 on failure.
+  virtual double GroundDistanceToPage(const GPOINT& pagePoint, double distance) const;
+  // Distance and area unit codes (units of measure tables), number format.
+  virtual int GetDistanceUnit() const { return 1; }
+  virtual int GetAreaUnit() const { return 1; }
+  virtual const LABELFORMAT* GetNumberFormat() const { return nullptr; }
+
+  // --- Changes -------------------------------------------------------------
+  virtual void MarkModified() {}
+  virtual void InvalidateViews(const RECT* rect) {}
+  // The map type of the layer that owns the list (0 when none or a base
+  // layer): 1086 prism, 1089 flow, 1092 cartogram ...
+  virtual int GetLayerMapType(const CDisplayList* list) const { return 0; }
+  // The display list of the active layer (null when none).
+  virtual CDisplayList* GetActiveList() const { return nullptr; }
+  // Default line and fill of new objects.
+  virtual void GetDefaultLine(LINEBUNDLE* out) const;
+  virtual void GetDefaultFill(FILLBUNDLE* out) const;
+  // Whether regions are added to the existing ones (command 1130).
+  virtual bool AddsRegions() const { return false; }
+  // Removes the region outlines of the active layer.
+  virtual void RemoveRegionOutlines() {}
+};
+
+// The current map document's services, null when there is none or it
+// offers none.
+CObjectDocument* GetCurrentObjectDocument();
+
+// The defaults used while there is no document.
+const CObjectDocument& GetDefaultObjectDocument();
+// The current document's services, else the defaults.
+const CObjectDocument& CurrentObjectDocumentOrDefault();
+
+// Length in metres of a polyline of longitude / latitude points along great
+// circles. The one place geographic lengths are computed: the projection
+// layer may replace the measure behind it.
+double GeoPolylineLengthMetres(const GPOINT* lonLat, int n);
+
+// Marks the current document (any kind) modified.
+void MarkCurrentDocumentModified();
+
+// A measure through the document's number format (the general format of 14
+// digits when it has none) into a buffer of 256 characters.
+void FormatDocumentNumber(const CObjectDocument& doc, double v, char* buf);
