@@ -1,0 +1,120 @@
+// The drawing side of the map document: the document's draw routine used by
+// every view, print tile and full-screen display, its bounds, and the
+// invalidation of its views.
+//
+// Threads: Draw forces this document current (and each layer active) only
+// on the user-interface thread; the current-document and active-layer
+// scopes are program-wide, so a drawing on a view's worker thread leaves
+// them alone and draws with the document it was given (the worker reads the
+// model under the model read scope, see mapview/DrawThread.h).
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "base/Rect.h"
+#include "document/LayerDraw.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
+#include "shell/Globals.h"
+#include "shell/MapApp.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+const std::thread::id g_uiThread = std::this_thread::get_id();
+CPlotDoc::ViewInvalidateHook g_viewInvalidate = nullptr;
+
+void DrawPrintTiles(CProgressGDC* dc, const std::vector<RECT>& tiles)
+{
+  if (tiles.empty()) return;
+  const RECT& first = tiles.front();
+  double points = (first.bottom - first.top) / 2.0 / (g_logPerInch / 72.0);
+  if (points < 1) points = 1;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    const RECT& r = tiles[i];
+    dc->SetLineStyle(IMA_LS_SOLID);
+    dc->SetLineColor(RGB(255, 0, 0));
+    dc->SetLineWidth(0);
+    dc->SetFillStyle(IMA_FS_NONE);
+    dc->Rectangle(r.left, r.top, r.right, r.bottom);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(i + 1));
+    dc->SetTextColor(RGB(255, 0, 0));
+    dc->SetTextBkMode(IMA_TRANSPARENT);
+    dc->SetTextHeight(points * g_logPerInch / 72.0);
+    dc->SetTextAlign(IMA_TA_CENTER | IMA_TA_VCENTER);
+    dc->TextOut((r.left + static_cast<double>(r.right)) / 2, (r.top + static_cast<double>(r.bottom)) / 2, text);
+  }
+}
+}  // namespace
+
+CPlotDoc::ViewInvalidateHook CPlotDoc::SetViewInvalidateHook(ViewInvalidateHook hook)
+{
+  ViewInvalidateHook old = g_viewInvalidate;
+  g_viewInvalidate = hook;
+  return old;
+}
+
+bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
+{
+  RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  const int type = dc->GetGDCType();
+  if (type == GDC_METAFILE || type == 7) {
+    if (update) *update = whole;
+    dc->ClearClip();
+  }
+  const RECT* rect = update ? update : &whole;
+  // The collar and the under-map graticule come with the map frame
+  // elements; the layers follow.
+  bool ok = true;
+  {
+    const bool ui = std::this_thread::get_id() == g_uiThread;
+    std::unique_ptr<CurrentDocScope> scope;
+    if (ui) scope = std::make_unique<CurrentDocScope>(this, nullptr);
+    for (POSITION pos = m_layers.GetHeadPosition(); pos;) {
+      PlotLayer* layer = m_layers.GetNextLayer(pos);
+      if (!layer || !layer->IsVisible()) continue;
+      std::unique_ptr<ActiveLayerScope> active;
+      if (ui) active = std::make_unique<ActiveLayerScope>(&m_layers, layer);
+      if (!DrawLayer(layer, dc, rect, false, nullptr)) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (type == GDC_BITMAP && !m_printTiles.empty()) DrawPrintTiles(dc, m_printTiles);
+  return ok;
+}
+
+bool CPlotDoc::ComputeBounds(bool visibleOnly, bool includeInsets, bool skipHidden, bool forceRecompute,
+                             bool includeLegends, bool includeScales, bool includeFrame, bool includeThematic)
+{
+  (void)includeInsets;
+  (void)includeScales;
+  (void)includeFrame;
+  RECT bounds;
+  RectSetEmpty(&bounds);
+  bool found = false;
+  for (POSITION pos = m_layers.GetHeadPosition(); pos;) {
+    PlotLayer* layer = m_layers.GetNextLayer(pos);
+    if (!layer || (visibleOnly && !layer->IsVisible())) continue;
+    ActiveLayerScope active(&m_layers, layer);
+    if (forceRecompute && layer->GetDisplayList()) layer->GetDisplayList()->MarkExtentStale();
+    if (layer->ComputeBounds(false, skipHidden, includeLegends, includeThematic)) {
+      const RECT& e = layer->GetExtent();
+      if (e.left <= e.right && e.top <= e.bottom) RectUnion(&bounds, &e);
+      found = true;
+    }
+  }
+  m_mapFrame.bounds = bounds;
+  return found;
+}
+
+void CPlotDoc::InvalidateViews(const RECT* rect)
+{
+  if (!g_viewInvalidate) return;
+  for (POSITION pos = GetFirstViewPosition(); pos;) {
+    CView* view = GetNextView(pos);
+    if (view) g_viewInvalidate(view, rect);
+  }
+}

@@ -1,0 +1,248 @@
+// CPlotDoc: the map document. It owns the ordered layer list, its own style
+// tables (fonts, line styles, fill patterns), the default attributes of new
+// objects, the page (paper, orientation, units), the placement of the map on
+// the page, the insets, the stack of interactive tools, a small save stack
+// for the current drawing matrix, and (through CUndoDocument) the undo lists.
+//
+// Code reaches "the" document through CMapApp::GetCurrentDocument (see
+// GetCurrentPlotDoc below); a layer reaches its own through
+// PlotLayer::GetDocument.
+#pragma once
+
+#include <vector>
+
+#include "VoDivUze3/vkc.h"
+#include "afx/CString.h"
+#include "afx/DocView.h"
+#include "attributes/GraticuleStyle.h"
+#include "base/Rect.h"
+#include "base/Transform.h"
+#include "base/Undo.h"
+#include "document/InsetList.h"
+#include "document/LayerList.h"
+#include "document/Tool.h"
+#include "win/types.h"
+
+class CArchive;
+class CDocArchiveContext;
+class CException;
+class CProgressGDC;
+class PlotLayer;
+
+constexpr DWORD kDocFileVersion = 704;
+constexpr int kSaveStackSize = 1280;
+
+// Page units
+enum : WORD { PU_INCHES = 1, PU_CENTIMETRES = 2 };
+
+// A closed outline on the page: bounding rectangle and vertices (owned).
+struct PolygonRecord {
+  GRECT bounds{0, 0, 0, 0};
+  int32_t count = 0;
+  GPOINT* points = nullptr;
+
+  PolygonRecord() = default;
+  PolygonRecord(const PolygonRecord& other);
+  PolygonRecord& operator=(const PolygonRecord& other);
+  ~PolygonRecord();
+  // Five vertices (left, top), (right, top), (right, bottom), (left, bottom),
+  // (left, top); the bounds become the rectangle.
+  void PolygonFromRect(const GRECT& r);
+  void Free();
+};
+
+// The coordinate system of the map coordinates, as far as the document's
+// conversions need it. Type -1 none (the document is unreferenced), 0
+// latitude/longitude, above 0 a projection type. params[0] is the number of
+// map units per metre; ellipsoid 49 is the sphere of radius 1. Projected
+// documents convert through the hooks the projection library installs
+// (see PageCoordinates.h).
+struct DocCoordSystem {
+  int type = -1;
+  double params[12] = {1.0};
+  int ellipsoid = 0;
+  void* handle = nullptr;  // the projection library's handle, when prepared
+
+  bool IsNone() const { return type < 0; }
+  bool IsGeographic() const { return type == 0; }
+  bool IsProjected() const { return type > 0; }
+  double UnitsPerMetre() const { return params[0]; }
+};
+
+// Collar settings; the first byte says whether the collar is shown. The rest
+// of the record comes with the map frame elements.
+struct MapCollarRecord {
+  BYTE shown = 0;
+};
+
+// Placement of the map on the page.
+enum : WORD {
+  MFF_PLACED = 0x1,        // the map-to-page transform has been fitted
+  MFF_CLIP_OUTLINE = 0x2,  // clip map, collar and graticule to the outline
+};
+
+struct MapFrameRecord {
+  WORD flags = 0;
+  RECT bounds;        // union of everything drawn (logical units)
+  GRECT pageMapRect;  // where the map rectangle lies on the page (y down)
+  GRECT mapRect;      // the map's extent in map coordinates (y up)
+  PolygonRecord outline;
+  DocCoordSystem coordSystem;
+  GraticuleSettings graticule;
+  MapCollarRecord collar;
+
+  MapFrameRecord();
+  // The graticule is shown (either of its two lowest state bits).
+  bool GraticuleShown() const { return (graticule.state & 3) != 0; }
+};
+
+// Page setup as the page-setup dialog and automation exchange it
+// (thousandths of an inch).
+struct PageSetupInfo {
+  int width = 8500;
+  int height = 11000;
+  int landscape = 0;
+};
+
+class CPlotDoc : public CDocument, public CUndoDocument {
+  DECLARE_SERIAL(CPlotDoc)
+ public:
+  CPlotDoc();
+  ~CPlotDoc() override;
+
+  // --- Files ------------------------------------------------------------------
+  virtual bool OnNewDocument() { return true; }
+  void Serialize(CArchive& ar) override;  // the document file (its own issue)
+  // The load context bound for a file or clipboard transfer (null outside).
+  CDocArchiveContext* GetLoadContext() const { return m_pLoadContext; }
+  void SetLoadContext(CDocArchiveContext* context) { m_pLoadContext = context; }
+  DWORD GetFileVersion() const { return m_fileVersion; }
+  void SetFileVersion(DWORD version) { m_fileVersion = version; }
+  // Reports a load or save failure: archive and file exceptions without a
+  // file name get the path first.
+  void ReportSaveLoadException(const char* path, CException* e, bool saving, int defaultId);
+
+  // --- Layers ----------------------------------------------------------------
+  CLayerList& GetLayerList() { return m_layers; }
+  const CLayerList& GetLayerList() const { return m_layers; }
+  PlotLayer* GetActiveLayer() const { return m_layers.GetActiveLayer(); }
+  bool AnyLayerHasObjects(bool visibleOnly) const;
+  bool HasNoObjects() const;
+
+  // --- Page and units ------------------------------------------------------
+  void SetPageUnits(WORD units);
+  WORD GetPageUnits() const { return m_pageUnits; }
+  // Width and height in thousandths of an inch; the page is centred on the
+  // logical origin, the odd unit on the right and bottom.
+  void SetPageSize(int width, int height);
+  const RECT& GetPageRect() const { return m_pageRect; }
+  void GetPageSetup(PageSetupInfo* out) const;
+  void ApplyPageSetup(const PageSetupInfo& setup, bool remember);
+  double PageToLogical(double x) const;
+  double LogicalToPage(double x) const;
+  // Page coordinates (origin at the page's lower left corner, y up, in page
+  // units) to logical units and back.
+  void PageToLogicalPoints(const GPOINT* src, GPOINT* dst, int n) const;
+  void LogicalToPagePoints(const GPOINT* src, GPOINT* dst, int n) const;
+  // Page units to thousandths of an inch (saturated, rounded half away from
+  // zero) and back; other page units are the internal error.
+  int32_t PageToInternal(double x) const;
+  double InternalToPage(int32_t x) const;
+
+  // --- Tools -----------------------------------------------------------------
+  // Makes the tool current. When a tool with the same id is on the stack,
+  // the new one is deleted and the tools above the match are ended from the
+  // top; false when one refuses (it and those below it stay).
+  bool PushTool(CTool* tool);
+  CTool* PopTool();  // the caller deletes the tool
+  bool CancelTool();
+  CTool* GetCurrentTool() const { return m_tools.empty() ? nullptr : m_tools.back(); }
+  int GetToolCount() const { return static_cast<int>(m_tools.size()); }
+  CTool* GetToolAt(int fromTop) const;
+  HCURSOR SetToolCursor(HCURSOR cursor);
+
+  // --- Save stack of the current document's drawing matrix --------------------
+  // Both work on the current document, whatever object they are called on.
+  void PushSaveStack(const void* source, int length);
+  void PopSaveStack(void* target, int length);
+  int GetSaveStackTop() const { return m_saveTop; }
+  CMatrix4x4& DrawingMatrix() { return m_drawMatrix; }
+
+  // --- Styles ----------------------------------------------------------------
+  vkc::CFontTable& GetFontTable() { return m_fontTable; }
+  vkc::CLineStyleTable& GetLineStyleTable() { return m_lineStyleTable; }
+  vkc::CFillPatternTable& GetFillPatternTable() { return m_fillPatternTable; }
+  void MergeLineStyle(const vkc::CLineStyleTable* source, LINEBUNDLE* rec);
+  void MergeFillPattern(const vkc::CFillPatternTable* source, FILLBUNDLE* rec);
+  int MergeFont(const vkc::CFontTable* source, FONTBUNDLE* rec);
+  void MergeMarker(const vkc::CFontTable* source, MARKERBUNDLE* rec);
+
+  // --- Undo refresh (the journal's hooks) -------------------------------------
+  void OnUndoReplayBegin() override;
+  void OnUndoRefresh(const UndoRefreshFlags& flags) override;
+  void OnUndoReplayEnd() override;
+  void OnUndoPaneMarker() override;
+
+  // --- Drawing, bounds and refresh ---
+  // (members of the drawing side, defined in DocDraw.cpp)
+  // Draws the document: collar, layers in order, print tiles on a view's
+  // picture, insets. False when the drawing was stopped.
+  bool Draw(CProgressGDC* dc, RECT* update, bool layersOnly);
+  // Recomputes the map frame's bounds; false when nothing counted.
+  bool ComputeBounds(bool visibleOnly, bool includeInsets, bool skipHidden, bool forceRecompute,
+                     bool includeLegends, bool includeScales, bool includeFrame, bool includeThematic);
+  // Redraws the rectangle (logical units; null: everything) in every view.
+  void InvalidateViews(const RECT* rect);
+  // How a view of the document is invalidated (the map view installs it).
+  using ViewInvalidateHook = void (*)(CView* view, const RECT* rect);
+  static ViewInvalidateHook SetViewInvalidateHook(ViewInvalidateHook hook);
+  // --- end: drawing, bounds and refresh ---
+
+  // --- Fields (declaration order) --------------------------------------------
+  void* m_hGdiObject = nullptr;
+  DWORD m_fileVersion = kDocFileVersion;
+  CLayerList m_layers;
+  vkc::CFontTable m_fontTable;
+  vkc::CLineStyleTable m_lineStyleTable;
+  vkc::CFillPatternTable m_fillPatternTable;
+  LINEBUNDLE m_defLine;
+  FILLBUNDLE m_defFill;
+  FONTBUNDLE m_defFont;
+  MARKERBUNDLE m_defMarker;
+  LABELFORMAT m_defNumberFormat;
+  int16_t m_reserved = 0;
+  RECT m_pageRect{0, 0, 0, 0};
+  WORD m_pageUnits = PU_INCHES;
+  WORD m_coordDisplayUnits = 3;
+  WORD m_distUnits = 1;
+  WORD m_areaUnits = 1;
+  bool m_landscape = false;
+  bool m_addRegions = false;
+  MapFrameRecord m_mapFrame;
+  GPOINT m_pageOrigin{0, 0};
+  GPOINT m_mapOrigin{0, 0};
+  GPOINT m_mapToPageScale{1, -1};
+  GPOINT m_pendingRescale{1, 1};
+  double m_mapScaleDenominator = 1.0;
+  std::vector<RECT> m_printTiles;
+  CString m_path;
+  CDocArchiveContext* m_pLoadContext = nullptr;
+  CMatrix4x4 m_drawMatrix;
+  HCURSOR m_hToolCursor = nullptr;
+  int32_t m_handleCount = 0;
+  int32_t m_saveTop = 0;
+  BYTE m_saveStack[kSaveStackSize] = {};
+  std::vector<CTool*> m_tools;  // the back is the current tool
+  bool m_printingCancelled = false;
+  bool m_exportCancelled = false;
+  InsetList m_insets;
+  void* m_pAutoPageSetup = nullptr;
+};
+
+// The current map document (CMapApp::GetCurrentDocument), null when there is
+// none.
+CPlotDoc* GetCurrentPlotDoc();
+// The current document; none is the internal error.
+CPlotDoc& RequireCurrentPlotDoc();
+// The current document's active layer, null when none.
+PlotLayer* GetCurrentActiveLayer();
