@@ -547,7 +547,8 @@ void RemoveFreeNestedRings(const GPOINT* polyPoints, int polyCount, const int* p
     for (size_t i = 0; i < rings.size() && !changed; ++i) {
       const Ring& r = rings[i];
       int k = static_cast<int>(r.size());
-      if (PolyPolygonsIntersect(r.data(), k, &k, 1, polyPoints, polyCount, polyCounts, polyRings, false, nullptr))
+      GPOINT where;
+      if (PolyPolygonsIntersect(r.data(), k, &k, 1, polyPoints, polyCount, polyCounts, polyRings, false, &where))
         continue;
       for (size_t j = 0; j < rings.size() && !changed; ++j)
         if (i != j && RingInside(r, rings[j])) {
