@@ -270,6 +270,15 @@ void DDV_IntRange(CDataExchange* pDX, int value, int kind, double min, double ma
   DDV_DoubleRange(pDX, static_cast<double>(value), kind, min, max);
 }
 
+CDialog* g_zoneRecordsDlg = nullptr;
+
+void DestroyModelessDialog(CDialog* dialog) {
+  if (!dialog) return;
+  // forgotten first: the dialog may delete itself with its window
+  if (dialog == g_zoneRecordsDlg) g_zoneRecordsDlg = nullptr;
+  dialog->DestroyWindow();
+}
+
 void EnsureProgramDialogs() {
   static bool done = false;
   if (done) return;

@@ -75,5 +75,12 @@ void DDV_IntRange(CDataExchange* pDX, int value, int kind, double min, double ma
 // Value and limits (internal units) are compared in page units.
 void DDV_PageLengthRange(CDataExchange* pDX, int internal, int kind, double min, double max);
 
+// The program's one modeless "Data Records in Specified Zone" dialog, or
+// null (start-up clears it).
+class CDialog;
+extern CDialog* g_zoneRecordsDlg;
+// Destroys a modeless dialog's window; the zone-records dialog is forgotten.
+void DestroyModelessDialog(CDialog* dialog);
+
 // Registers the program's dialog templates once (the shared dialogs call it).
 void EnsureProgramDialogs();

@@ -14,6 +14,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -29,6 +31,7 @@ IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
@@ -134,6 +137,14 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     w = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
   } else if (cls.CompareNoCase("SysTabControl32") == 0) {
     w = new QTabBar(parent);
+  } else if (cls.CompareNoCase("ToolbarWindow32") == 0) {
+    w = new QWidget(parent);
+    auto* lay = new QHBoxLayout(w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addStretch(1);
+    w->setProperty("lxbw", 23);
+    w->setProperty("lxbh", 22);
   } else {
     w = new QWidget(parent);
     if (!parent) w->setWindowTitle(t);
@@ -963,4 +974,160 @@ int CTabCtrl::SetCurSel(int n) {
 CString CTabCtrl::GetItemText(int n) const {
   auto* t = W<QTabBar>(this);
   return t && n >= 0 && n < t->count() ? CString(t->tabText(n).toUtf8().constData()) : CString();
+}
+
+// ---------------------------------------------------------------------------
+// Tool bar control
+namespace {
+struct ToolButtonInfo {
+  TBBUTTON b;
+  CString tip;
+};
+QToolButton* ToolButtonOf(const CWnd* bar, int id) {
+  QWidget* w = lxafx::WidgetOf(bar);
+  if (!w) return nullptr;
+  for (QToolButton* b : w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (b->property("lxcmd").toInt() == id) return b;
+  return nullptr;
+}
+}  // namespace
+
+BOOL CToolBarCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  return CWnd::Create("ToolbarWindow32", nullptr, s, r, p, id);
+}
+
+int CToolBarCtrl::AddBitmap(int n, UINT id) {
+  m_nBitmapID = id;
+  int first = m_nImages;
+  m_nImages += n;
+  return first;
+}
+
+BOOL CToolBarCtrl::AddButtons(int n, const TBBUTTON* buttons) {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w || !buttons || n <= 0) return FALSE;
+  auto* lay = static_cast<QHBoxLayout*>(w->layout());
+  const int bw = w->property("lxbw").toInt(), bh = w->property("lxbh").toInt();
+  for (int i = 0; i < n; ++i) {
+    const TBBUTTON& b = buttons[i];
+    if (b.fsStyle & TBSTYLE_SEP) {
+      auto* sep = new QWidget(w);
+      sep->setFixedWidth(6);
+      lay->insertWidget(lay->count() - 1, sep);
+      continue;
+    }
+    auto* tb = new QToolButton(w);
+    tb->setProperty("lxcmd", b.idCommand);
+    tb->setProperty("lximage", b.iBitmap);
+    tb->setAutoRaise(GetStyle() & TBSTYLE_FLAT);
+    tb->setFixedSize(bw, bh);
+    tb->setCheckable(b.fsStyle & TBSTYLE_CHECK);
+    tb->setChecked(b.fsState & TBSTATE_CHECKED);
+    tb->setEnabled(b.fsState & TBSTATE_ENABLED);
+    tb->setVisible(!(b.fsState & TBSTATE_HIDDEN));
+    if (b.fsState & TBSTATE_HIDDEN) tb->setProperty("lxhidden", true);
+    if (b.iString && static_cast<size_t>(b.iString) > 0xFFFF) {
+      const char* tip = reinterpret_cast<const char*>(b.iString);
+      tb->setToolTip(QString::fromUtf8(tip));
+      tb->setText(QString::fromUtf8(tip));
+    }
+    const int id = b.idCommand;
+    QObject::connect(tb, &QToolButton::clicked, [this, id]() { ClickButton(id); });
+    lay->insertWidget(lay->count() - 1, tb);
+  }
+  return TRUE;
+}
+
+int CToolBarCtrl::GetButtonCount() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  return w ? static_cast<int>(w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size()) : 0;
+}
+
+BOOL CToolBarCtrl::GetButton(int index, TBBUTTON* out) const {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w || !out) return FALSE;
+  auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  if (index < 0 || index >= buttons.size()) return FALSE;
+  QToolButton* b = buttons[index];
+  out->iBitmap = b->property("lximage").toInt();
+  out->idCommand = b->property("lxcmd").toInt();
+  out->fsState = static_cast<BYTE>((b->isEnabled() ? TBSTATE_ENABLED : 0) | (b->isChecked() ? TBSTATE_CHECKED : 0) |
+                                   (b->property("lxhidden").toBool() ? TBSTATE_HIDDEN : 0));
+  out->fsStyle = b->isCheckable() ? TBSTYLE_CHECK : TBSTYLE_BUTTON;
+  out->dwData = 0;
+  out->iString = 0;
+  return TRUE;
+}
+
+int CToolBarCtrl::CommandToIndex(UINT nID) const {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w) return -1;
+  auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->property("lxcmd").toUInt() == nID) return i;
+  return -1;
+}
+
+DWORD CToolBarCtrl::GetButtonSize() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w) return 0;
+  return static_cast<DWORD>(MAKELONG(w->property("lxbw").toInt(), w->property("lxbh").toInt()));
+}
+
+BOOL CToolBarCtrl::SetButtonSize(SIZE size) {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!w || size.cx <= 0 || size.cy <= 0) return FALSE;
+  w->setProperty("lxbw", static_cast<int>(size.cx));
+  w->setProperty("lxbh", static_cast<int>(size.cy));
+  for (QToolButton* b : w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    b->setFixedSize(static_cast<int>(size.cx), static_cast<int>(size.cy));
+  return TRUE;
+}
+
+BOOL CToolBarCtrl::EnableButton(int id, BOOL e) {
+  QToolButton* b = ToolButtonOf(this, id);
+  if (!b) return FALSE;
+  b->setEnabled(e != 0);
+  return TRUE;
+}
+BOOL CToolBarCtrl::HideButton(int id, BOOL h) {
+  QToolButton* b = ToolButtonOf(this, id);
+  if (!b) return FALSE;
+  b->setProperty("lxhidden", h != 0);
+  b->setVisible(!h);
+  return TRUE;
+}
+BOOL CToolBarCtrl::CheckButton(int id, BOOL c) {
+  QToolButton* b = ToolButtonOf(this, id);
+  if (!b) return FALSE;
+  b->setChecked(c != 0);
+  return TRUE;
+}
+BOOL CToolBarCtrl::IsButtonEnabled(int id) const {
+  QToolButton* b = ToolButtonOf(this, id);
+  return b && b->isEnabled();
+}
+BOOL CToolBarCtrl::IsButtonHidden(int id) const {
+  QToolButton* b = ToolButtonOf(this, id);
+  return b && b->property("lxhidden").toBool();
+}
+BOOL CToolBarCtrl::IsButtonChecked(int id) const {
+  QToolButton* b = ToolButtonOf(this, id);
+  return b && b->isChecked();
+}
+CString CToolBarCtrl::GetToolTipText(int id) const {
+  QToolButton* b = ToolButtonOf(this, id);
+  return b ? CString(b->toolTip().toUtf8().constData()) : CString();
+}
+CWnd* CToolBarCtrl::GetOwner() const {
+  if (m_pOwner && CWnd::FromHandle(m_pOwner->GetSafeHwnd())) return m_pOwner;
+  return GetParent();
+}
+BOOL CToolBarCtrl::ClickButton(int id) {
+  QToolButton* b = ToolButtonOf(this, id);
+  if (!b || !b->isEnabled() || b->property("lxhidden").toBool() || !IsWindowEnabled()) return FALSE;
+  CWnd* owner = GetOwner();
+  if (!owner) return FALSE;
+  owner->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id), BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
+  return TRUE;
 }

@@ -250,3 +250,59 @@ class CTabCtrl : public CWnd {
   int SetCurSel(int nItem);
   CString GetItemText(int nItem) const;
 };
+
+// Tool bar control: a row of buttons with command ids. A pressed button
+// sends WM_COMMAND (command id, BN_CLICKED, the bar's window) to the bar's
+// owner (SetOwner), by default its parent.
+#define CCS_TOP 0x1
+#define CCS_NORESIZE 0x4
+#define CCS_NOPARENTALIGN 0x8
+#define CCS_NODIVIDER 0x40
+#define TBSTYLE_BUTTON 0x00
+#define TBSTYLE_SEP 0x01
+#define TBSTYLE_CHECK 0x02
+#define TBSTYLE_TOOLTIPS 0x0100
+#define TBSTYLE_FLAT 0x0800
+#define TBSTATE_CHECKED 0x01
+#define TBSTATE_ENABLED 0x04
+#define TBSTATE_HIDDEN 0x08
+struct TBBUTTON {
+  int iBitmap;    // image index
+  int idCommand;
+  BYTE fsState;
+  BYTE fsStyle;
+  DWORD_PTR dwData;
+  INT_PTR iString;  // the button's tool tip text (a const char*), or 0
+};
+class CToolBarCtrl : public CWnd {
+  DECLARE_DYNAMIC(CToolBarCtrl)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // Images of a bitmap resource; returns the index of the first one.
+  int AddBitmap(int nNumButtons, UINT nBitmapID);
+  BOOL AddButtons(int nNumButtons, const TBBUTTON* lpButtons);
+  int GetButtonCount() const;
+  BOOL GetButton(int nIndex, TBBUTTON* lpButton) const;
+  int CommandToIndex(UINT nID) const;
+  // LOWORD width, HIWORD height (23 x 22 until set)
+  DWORD GetButtonSize() const;
+  BOOL SetButtonSize(SIZE size);
+  BOOL EnableButton(int nID, BOOL bEnable = TRUE);
+  BOOL HideButton(int nID, BOOL bHide = TRUE);
+  BOOL CheckButton(int nID, BOOL bCheck = TRUE);
+  BOOL IsButtonEnabled(int nID) const;
+  BOOL IsButtonHidden(int nID) const;
+  BOOL IsButtonChecked(int nID) const;
+  CString GetToolTipText(int nID) const;
+  UINT GetBitmapID() const { return m_nBitmapID; }
+  void SetOwner(CWnd* pOwner) { m_pOwner = pOwner; }
+  CWnd* GetOwner() const;
+  // Presses the button of a command as a click does; false when it is
+  // missing, hidden or disabled.
+  BOOL ClickButton(int nID);
+
+ private:
+  CWnd* m_pOwner = nullptr;
+  UINT m_nBitmapID = 0;
+  int m_nImages = 0;
+};

@@ -19,7 +19,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QBoxLayout>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -1014,6 +1016,38 @@ void AfxEnsureWindowSystem() {
   static char name[] = "loxmere";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+}
+
+void AfxKeepBeside(CWnd* pWnd, CWnd* pFollower) {
+  QWidget* a = lxafx::WidgetOf(pWnd);
+  QWidget* f = lxafx::WidgetOf(pFollower);
+  if (!a || !f || !a->parentWidget() || f->parentWidget() != a->parentWidget()) return;
+  QLayout* top = a->parentWidget()->layout();
+  if (!top) return;
+  // the box layout that holds the anchor, searched through nested layouts
+  std::function<QBoxLayout*(QLayout*)> find = [&](QLayout* l) -> QBoxLayout* {
+    if (!l) return nullptr;
+    if (auto* b = qobject_cast<QBoxLayout*>(l); b && b->indexOf(a) >= 0) return b;
+    for (int i = 0; i < l->count(); ++i)
+      if (QBoxLayout* r = find(l->itemAt(i)->layout())) return r;
+    return nullptr;
+  };
+  QBoxLayout* box = find(top);
+  if (!box) return;
+  const QSize fs = f->size();
+  a->setFixedHeight(a->height());
+  f->setFixedSize(fs);
+  // the two share the anchor's place, without a gap between them
+  const int at = box->indexOf(a);
+  const int stretch = box->stretch(at);
+  box->removeWidget(a);
+  auto* pair = new QHBoxLayout;
+  pair->setSpacing(0);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->addWidget(a, 1);
+  pair->addWidget(f, 0);
+  box->insertLayout(at, pair, stretch);
+  top->activate();
 }
 
 int GetSystemMetrics(int nIndex) {

@@ -161,6 +161,13 @@ class CWnd : public CCmdTarget {
   bool m_bTemporary = false;
 };
 
+// Keeps pFollower at the right end of pWnd (same parent): when pWnd sits in
+// a layout of its parent (dialog templates are laid out), pFollower goes
+// into the same row right after it, both keeping their current heights and
+// pFollower its width; otherwise nothing changes (the windows stay where
+// they were moved).
+void AfxKeepBeside(CWnd* pWnd, CWnd* pFollower);
+
 // Free helpers of the system's API over CWnd handles
 int GetClassNameA(HWND hWnd, char* lpClassName, int nMaxCount);
 BOOL ReleaseCapture();
