@@ -6,39 +6,315 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPicture>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
 
 // ---------------------------------------------------------------------------
-// Metafiles: a recording of painter commands in the recorder's device
-// pixels, with the frame they were recorded for.
+// Metafiles: our own recording of the calls made on a recorder, played back
+// to any context. A record is a 16-bit operation code, 16 bits of 0, the
+// 32-bit length of its data and the data: little-endian 32-bit integers,
+// IEEE doubles, texts as a 32-bit length and their bytes, point lists as a
+// 32-bit count and pairs of doubles. Coordinates are the recorder's logical
+// units; its mapping and transformations are records too, so playing
+// reproduces the recorder's device picture scaled into the frame.
+
+namespace rec {
+
+enum Op : uint16_t {
+  kMapMode = 1, kWindowOrg, kWindowExt, kViewportOrg, kViewportExt,
+  kPushCTM, kSetCTM, kPopCTM,
+  kClipPolygon, kIntersectClip, kClearClip,
+  kLineColor, kLineBk, kLineStyle, kLineDashes, kLineWidth, kLineWidthLogical, kLineStyleScale,
+  kLineEnds, kLineEndScale,
+  kFillColor, kFillBk, kFillBkMode, kFillStyle, kFillPattern, kFillPicture, kFillPatternScale,
+  kFillPatternOrigin,
+  kTextFace, kTextPitchFamily, kTextHeight, kTextAttrib, kTextColor, kTextBk, kTextBkMode,
+  kTextAlign, kTextAngle,
+  kMarker, kMarkerFace, kMarkerSize, kMarkerColors,
+  kPolyline, kPolygon, kPolyPolygon, kRoundRect, kEllipse, kPie, kDrawMarker, kTextOut,
+  kMTXTextOut, kDrawDIB, kMetafile, kSetPixel, kDrawMode,
+  kBeginPath, kEndPath, kAbortPath,
+  kLastOp = kAbortPath,
+};
+
+}  // namespace rec
 
 struct ImaMetafile {
-  QPicture picture;
-  QRectF deviceFrame;  // the frame in the recorder's device pixels
-  IMARECT frame{};     // the frame in the recorder's logical units
-  std::string description;
-  UINT records = 0;
+  IMARECT frame{};            // the frame in the recorder's device units
+  int dpiX = 96, dpiY = 96;   // the recorder's resolution
+  std::string description;    // may hold two parts separated by a 0
+  std::vector<unsigned char> records;
+  UINT count = 0;
+  QRectF DeviceFrame() const {
+    return QRectF(QPointF(frame.left, frame.top), QPointF(frame.right, frame.bottom)).normalized();
+  }
 };
+
+namespace rec {
+
+// Appends one record; the length is written when it goes out of scope.
+class Out {
+ public:
+  Out(ImaMetafile& m, Op op) : m_(&m), start_(m.records.size()) {
+    U32(op);
+    U32(0);
+  }
+  Out(Out&& o) noexcept : m_(o.m_), start_(o.start_) { o.m_ = nullptr; }
+  Out(const Out&) = delete;
+  ~Out() {
+    if (!m_) return;
+    uint32_t n = static_cast<uint32_t>(m_->records.size() - start_ - 8);
+    std::memcpy(m_->records.data() + start_ + 4, &n, 4);
+    ++m_->count;
+  }
+  void Raw(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    m_->records.insert(m_->records.end(), b, b + n);
+  }
+  void U32(uint32_t v) { Raw(&v, 4); }
+  void I32(int32_t v) { Raw(&v, 4); }
+  void D(double v) { Raw(&v, 8); }
+  void Str(const char* t) {
+    size_t n = t ? std::strlen(t) : 0;
+    U32(static_cast<uint32_t>(n));
+    Raw(t, n);
+  }
+  void Pts(const IMAPOINT* p, int n) {
+    U32(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i) {
+      D(p[i].x);
+      D(p[i].y);
+    }
+  }
+  void Ints(const int* v, int n) {
+    U32(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i) I32(v[i]);
+  }
+
+ private:
+  ImaMetafile* m_;
+  size_t start_;
+};
+
+// Reads a record's data; every read is checked against its end.
+class In {
+ public:
+  In(const unsigned char* p, size_t n) : p_(p), end_(p + n) {}
+  bool ok() const { return ok_; }
+  bool Raw(void* out, size_t n) {
+    if (!ok_ || static_cast<size_t>(end_ - p_) < n) return ok_ = false;
+    std::memcpy(out, p_, n);
+    p_ += n;
+    return true;
+  }
+  uint32_t U32() { uint32_t v = 0; Raw(&v, 4); return v; }
+  int32_t I32() { int32_t v = 0; Raw(&v, 4); return v; }
+  double D() {
+    double v = 0;
+    Raw(&v, 8);
+    if (!std::isfinite(v)) ok_ = false;
+    return v;
+  }
+  std::string Str() {
+    uint32_t n = U32();
+    if (!ok_ || n > static_cast<size_t>(end_ - p_)) { ok_ = false; return {}; }
+    std::string t(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return t;
+  }
+  std::vector<IMAPOINT> Pts() {
+    uint32_t n = U32();
+    if (!ok_ || n > static_cast<size_t>(end_ - p_) / 16) { ok_ = false; return {}; }
+    std::vector<IMAPOINT> v(n);
+    for (auto& q : v) {
+      q.x = D();
+      q.y = D();
+    }
+    return v;
+  }
+  std::vector<int> Ints() {
+    uint32_t n = U32();
+    if (!ok_ || n > static_cast<size_t>(end_ - p_) / 4) { ok_ = false; return {}; }
+    std::vector<int> v(n);
+    for (auto& q : v) q = I32();
+    return v;
+  }
+  // The bytes that are left
+  const unsigned char* Here(size_t n) {
+    if (!ok_ || static_cast<size_t>(end_ - p_) < n) { ok_ = false; return nullptr; }
+    const unsigned char* h = p_;
+    p_ += n;
+    return h;
+  }
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+  bool ok_ = true;
+};
+
+// The stored form: "LXMF", version 1, header bytes, total bytes, record
+// count, the frame (4 doubles), the resolution (2 x 32 bits), the
+// description (32-bit length and bytes), then the records.
+constexpr char kSignature[4] = {'L', 'X', 'M', 'F'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kFixedHeader = 4 + 4 + 4 + 4 + 4 + 32 + 8 + 4;
+
+std::vector<unsigned char> Bits(const ImaMetafile& m) {
+  ImaMetafile head;  // the header is written with the record writer's helpers
+  {
+    Out o(head, Op(0));
+    o.Raw(kSignature, 4);
+    o.U32(kVersion);
+    o.U32(static_cast<uint32_t>(kFixedHeader + m.description.size()));
+    o.U32(static_cast<uint32_t>(kFixedHeader + m.description.size() + m.records.size()));
+    o.U32(m.count);
+    o.D(m.frame.left);
+    o.D(m.frame.top);
+    o.D(m.frame.right);
+    o.D(m.frame.bottom);
+    o.I32(m.dpiX);
+    o.I32(m.dpiY);
+    o.U32(static_cast<uint32_t>(m.description.size()));
+    o.Raw(m.description.data(), m.description.size());
+  }
+  std::vector<unsigned char> out(head.records.begin() + 8, head.records.end());
+  out.insert(out.end(), m.records.begin(), m.records.end());
+  return out;
+}
+
+// Null when the bytes are no metafile of ours or are damaged: the header
+// must agree with the size, each record must fit and the count must match.
+std::unique_ptr<ImaMetafile> FromBits(const unsigned char* data, size_t size) {
+  if (!data || size < kFixedHeader) return nullptr;
+  In in(data, size);
+  char sig[4];
+  in.Raw(sig, 4);
+  if (std::memcmp(sig, kSignature, 4) != 0 || in.U32() != kVersion) return nullptr;
+  uint32_t headerBytes = in.U32(), total = in.U32(), count = in.U32();
+  auto m = std::make_unique<ImaMetafile>();
+  m->frame.left = in.D();
+  m->frame.top = in.D();
+  m->frame.right = in.D();
+  m->frame.bottom = in.D();
+  m->dpiX = in.I32();
+  m->dpiY = in.I32();
+  uint32_t descLen = in.U32();
+  const unsigned char* desc = in.Here(descLen);
+  if (!in.ok() || total != size || headerBytes != kFixedHeader + descLen || m->dpiX <= 0 ||
+      m->dpiY <= 0)
+    return nullptr;
+  m->description.assign(reinterpret_cast<const char*>(desc), descLen);
+  m->records.assign(data + headerBytes, data + size);
+  // Walk the records
+  size_t at = 0;
+  uint32_t n = 0;
+  while (at < m->records.size()) {
+    if (m->records.size() - at < 8) return nullptr;
+    uint32_t op, len;
+    std::memcpy(&op, m->records.data() + at, 4);
+    std::memcpy(&len, m->records.data() + at + 4, 4);
+    if (len > m->records.size() - at - 8) return nullptr;
+    at += 8 + len;
+    ++n;
+  }
+  if (n != count) return nullptr;
+  m->count = count;
+  return m;
+}
+
+}  // namespace rec
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE h) {
   if (!h) return FALSE;
   delete MetafileOf(h);
   return TRUE;
 }
-UINT GetEnhMetaFileRecordCount(HENHMETAFILE h) { return h ? MetafileOf(h)->records : 0; }
+UINT GetEnhMetaFileRecordCount(HENHMETAFILE h) { return h ? MetafileOf(h)->count : 0; }
 const char* GetEnhMetaFileDescription(HENHMETAFILE h) {
   return h ? MetafileOf(h)->description.c_str() : nullptr;
+}
+UINT GetEnhMetaFileDescriptionA(HENHMETAFILE h, UINT size, char* buffer) {
+  if (!h) return 0;
+  const std::string& d = MetafileOf(h)->description;
+  if (d.empty()) return 0;
+  UINT n = static_cast<UINT>(d.size() + 2);  // the parts, each closed by a 0, and a final 0
+  if (!buffer) return n;
+  if (size < n) return 0;
+  std::memcpy(buffer, d.data(), d.size());
+  buffer[d.size()] = 0;
+  buffer[d.size() + 1] = 0;
+  return n;
 }
 BOOL GetEnhMetaFileFrame(HENHMETAFILE h, IMARECT* frame) {
   if (!h || !frame) return FALSE;
   *frame = MetafileOf(h)->frame;
   return TRUE;
+}
+UINT GetEnhMetaFileHeader(HENHMETAFILE h, UINT size, ENHMETAHEADER* header) {
+  if (!h) return 0;
+  if (!header) return sizeof(ENHMETAHEADER);
+  if (size < sizeof(ENHMETAHEADER)) return 0;
+  const ImaMetafile* m = MetafileOf(h);
+  *header = ENHMETAHEADER{};
+  header->nSize = sizeof(ENHMETAHEADER);
+  header->rclFrame = m->frame;
+  header->nBytes = static_cast<DWORD>(rec::kFixedHeader + m->description.size() + m->records.size());
+  header->nRecords = m->count;
+  header->nDescription = static_cast<DWORD>(m->description.empty() ? 0 : m->description.size() + 2);
+  header->dpiX = m->dpiX;
+  header->dpiY = m->dpiY;
+  return sizeof(ENHMETAHEADER);
+}
+UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* data) {
+  if (!h) return 0;
+  std::vector<unsigned char> bits = rec::Bits(*MetafileOf(h));
+  if (!data) return static_cast<UINT>(bits.size());
+  if (size < bits.size()) return 0;
+  std::memcpy(data, bits.data(), bits.size());
+  return static_cast<UINT>(bits.size());
+}
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
+  return reinterpret_cast<HENHMETAFILE>(rec::FromBits(data, size).release());
+}
+HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE h, const char* path) {
+  if (!h) return nullptr;
+  if (path) {
+    std::vector<unsigned char> bits = rec::Bits(*MetafileOf(h));
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return nullptr;
+    bool ok = std::fwrite(bits.data(), 1, bits.size(), f) == bits.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+      std::remove(path);
+      return nullptr;
+    }
+  }
+  return reinterpret_cast<HENHMETAFILE>(new ImaMetafile(*MetafileOf(h)));
+}
+HENHMETAFILE GetEnhMetaFile(const char* path) {
+  if (!path) return nullptr;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  std::vector<unsigned char> bits;
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bits.insert(bits.end(), buf, buf + n);
+    if (bits.size() > (1u << 30)) break;  // no picture of ours is that large
+  }
+  bool err = std::ferror(f) != 0;
+  std::fclose(f);
+  if (err || bits.size() > (1u << 30)) return nullptr;
+  return SetEnhMetaFileBits(static_cast<UINT>(bits.size()), bits.data());
 }
 
 // ---------------------------------------------------------------------------
@@ -54,20 +330,9 @@ const std::vector<double> kDashDot = {190, 63, 31, 63};
 const std::vector<double> kDashDotDot = {190, 63, 31, 63, 31, 63};
 }  // namespace
 
-struct ImaDevice {
-  int kind = GDC_SCREEN;
-  ima::DcRecord* dc = nullptr;
-  bool ownsDc = false;
-  // Metafile recorder
-  std::unique_ptr<ImaMetafile> meta;
-  std::unique_ptr<QPainter> metaPainter;
-  bool metaClosed = false;
-  unsigned metaGeneration = 1;
-
-  // Mapping
-  int mapMode = IMA_MM_TEXT;
-  double winOx = 0, winOy = 0, winEx = 1, winEy = 1;
-  double vpOx = 0, vpOy = 0, vpEx = 1, vpEy = 1;
+// What drawing changes of a device, kept apart so that playing a metafile
+// can put it back afterwards.
+struct ImaState {
   IMAXFORM ctm{1, 0, 0, 1, 0, 0};
   std::vector<IMAXFORM> ctmStack;
   double curX = 0, curY = 0;
@@ -75,7 +340,6 @@ struct ImaDevice {
   // Clip in device pixels
   bool hasClip = false;
   QPainterPath clip;
-  unsigned appliedGeneration = 0;
 
   // Line
   COLORREF lineColor = 0, lineBk = 0xFFFFFF;
@@ -108,9 +372,38 @@ struct ImaDevice {
   COLORREF markerFill = 0, markerLine = 0;
   // Mix mode of devices without a device context (the recorder)
   int rop2 = R2_COPYPEN;
+};
+
+// Text and markers taller than this many device pixels are not drawn.
+constexpr double kMaxGlyphPixels = 32768;
+
+struct ImaDevice : ImaState {
+  int kind = GDC_SCREEN;
+  ima::DcRecord* dc = nullptr;
+  bool ownsDc = false;
+  // Metafile recorder: the recording, open until closed
+  std::unique_ptr<ImaMetafile> meta;
+  bool metaClosed = false;
+  bool Recording() const { return meta && !metaClosed; }
+  std::optional<rec::Out> Record(rec::Op op) {
+    std::optional<rec::Out> o;
+    if (Recording()) o.emplace(*meta, op);
+    return o;
+  }
+
+  // Path bracket: while open, primitives add their outlines (device pixels)
+  // instead of drawing.
+  bool pathOpen = false;
+  bool pathDone = false;
+  QPainterPath path;
+
+  // Mapping
+  int mapMode = IMA_MM_TEXT;
+  double winOx = 0, winOy = 0, winEx = 1, winEy = 1;
+  double vpOx = 0, vpOy = 0, vpEx = 1, vpEy = 1;
+  unsigned appliedGeneration = 0;
 
   ~ImaDevice() {
-    if (metaPainter && metaPainter->isActive()) metaPainter->end();
     if (dc && dc->lastUser == this) dc->lastUser = nullptr;
     if (ownsDc && dc) DeleteDC(dc);
   }
@@ -152,9 +445,7 @@ struct ImaDevice {
     QPainter* p = nullptr;
     unsigned gen = 0;
     if (kind == GDC_METAFILE) {
-      if (metaClosed || !metaPainter) return nullptr;
-      p = metaPainter.get();
-      gen = metaGeneration;
+      return nullptr;  // the recorder records, it draws nothing
     } else if (dc) {
       p = dc->Painter();
       gen = dc->generation;
@@ -177,7 +468,6 @@ struct ImaDevice {
       appliedGeneration = gen;
     }
     ima::ApplyRop2(p, dc ? dc->rop2 : rop2);
-    if (meta) ++meta->records;
     return p;
   }
   void ClipChanged() { appliedGeneration = 0; }
@@ -272,7 +562,16 @@ struct ImaDevice {
     QPen pen(Qc(fillColor));
     pen.setWidthF(DpiX() > 150 ? DpiX() / 96.0 : 0);
     p->setPen(pen);
+    // Only the part on the device is hatched (a far-off or huge path would
+    // otherwise take lines without end).
     QRectF b = path.boundingRect().adjusted(-2, -2, 2, 2);
+    if (QPaintDevice* dev = p->device())
+      b = b.intersected(QRectF(-2, -2, dev->width() + 4.0, dev->height() + 4.0));
+    if (b.isEmpty() || !std::isfinite(b.left()) || !std::isfinite(b.right()) ||
+        !std::isfinite(b.top()) || !std::isfinite(b.bottom())) {
+      p->restore();
+      return;
+    }
     double s = HatchSpacing();
     bool horiz = fillStyle == IMA_FS_HORIZONTAL || fillStyle == IMA_FS_CROSS;
     bool vert = fillStyle == IMA_FS_VERTICAL || fillStyle == IMA_FS_CROSS;
@@ -420,7 +719,7 @@ struct ImaDevice {
   bool Text(double x, double y, const char* text, IMARECT* rect, bool draw) {
     if (!QGuiApplication::instance() || !text) return false;
     double px = TextPixels();
-    if (px <= 0) return false;
+    if (!(px > 0) || px > kMaxGlyphPixels) return false;
     QFont font = Font(px);
     QFontMetricsF fm(font);
     std::vector<QString> lines = Lines(text);
@@ -439,6 +738,17 @@ struct ImaDevice {
       rect->bottom = std::max(p1.y(), p2.y());
     }
     if (!draw) return true;
+    if (pathOpen) {
+      QTransform t;
+      t.translate(a.x(), a.y());
+      t.rotate(-textAngle);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        QPainterPath glyphs;
+        glyphs.addText(origins[i], font, lines[i]);
+        path.addPath(t.map(glyphs));
+      }
+      return true;
+    }
     QPainter* p = P();
     if (!p) return false;
     p->save();
@@ -456,12 +766,13 @@ struct ImaDevice {
 
   // --- markers ---------------------------------------------------------------
   bool Markers(const IMAPOINT* pts, int count) {
-    QPainter* p = P();
-    if (!p || count <= 0) return false;
+    QPainter* p = pathOpen ? nullptr : P();
+    if ((!p && !pathOpen) || count <= 0) return false;
     double ux, uy;
     Units(&ux, &uy);
     double s = markerSize * uy;
-    if (s <= 0) return true;
+    if (!(s > 0)) return true;
+    if (s > kMaxGlyphPixels) return false;
     QPolygonF at = Map(pts, count);
     if (marker >= 32) {
       if (!QGuiApplication::instance()) return false;
@@ -471,6 +782,10 @@ struct ImaDevice {
       QString glyph = QString(QChar(char16_t(marker)));
       QFontMetricsF fm(f);
       QRectF tight = fm.tightBoundingRect(glyph);
+      if (pathOpen) {
+        for (const QPointF& c : at) path.addText(c - tight.center(), f, glyph);
+        return true;
+      }
       p->setFont(f);
       p->setPen(Qc(markerFill));
       for (const QPointF& c : at) p->drawText(c - tight.center(), glyph);
@@ -481,7 +796,7 @@ struct ImaDevice {
     QPen pen(Qc(markerLine));
     pen.setWidthF(0);
     for (const QPointF& c : at) {
-      QPainterPath path;
+      QPainterPath path;  // this marker's outline (this->path: the open path)
       switch (n) {
         case IMA_MK_CIRCLE:
           path.addEllipse(c, h, h);
@@ -503,12 +818,14 @@ struct ImaDevice {
         case IMA_MK_PLUS:
           path.moveTo(c + QPointF(-h, 0)); path.lineTo(c + QPointF(h, 0));
           path.moveTo(c + QPointF(0, -h)); path.lineTo(c + QPointF(0, h));
-          p->strokePath(path.translated(kCentre, kCentre), pen);
+          if (pathOpen) this->path.addPath(path);
+          else p->strokePath(path.translated(kCentre, kCentre), pen);
           continue;
         case IMA_MK_CROSS:
           path.moveTo(c + QPointF(-h, -h)); path.lineTo(c + QPointF(h, h));
           path.moveTo(c + QPointF(-h, h)); path.lineTo(c + QPointF(h, -h));
-          p->strokePath(path.translated(kCentre, kCentre), pen);
+          if (pathOpen) this->path.addPath(path);
+          else p->strokePath(path.translated(kCentre, kCentre), pen);
           continue;
         case IMA_MK_STAR: {
           QPolygonF t;
@@ -523,6 +840,10 @@ struct ImaDevice {
         default:
           path.addRect(QRectF(c.x() - h, c.y() - h, s, s));
           break;
+      }
+      if (pathOpen) {
+        this->path.addPath(path);
+        continue;
       }
       p->fillPath(path, Qc(markerFill));
       p->strokePath(path.translated(kCentre, kCentre), pen);
@@ -604,15 +925,16 @@ void CGDC::Flush() {}
 
 int CGDC::SetMapMode(int mode) {
   DEV(0);
+  if (auto o = d->Record(rec::kMapMode)) o->I32(mode);
   int old = d->mapMode;
   if (mode == IMA_MM_TEXT || mode == IMA_MM_ISOTROPIC || mode == IMA_MM_ANISOTROPIC) d->mapMode = mode;
   return old;
 }
 int CGDC::GetMapMode() const { DEV(0); return d->mapMode; }
-void CGDC::SetWindowOrg(double x, double y) { DEV(); d->winOx = x; d->winOy = y; }
-void CGDC::SetWindowExt(double cx, double cy) { DEV(); if (cx != 0 && cy != 0) { d->winEx = cx; d->winEy = cy; } }
-void CGDC::SetViewportOrg(double x, double y) { DEV(); d->vpOx = x; d->vpOy = y; }
-void CGDC::SetViewportExt(double cx, double cy) { DEV(); if (cx != 0 && cy != 0) { d->vpEx = cx; d->vpEy = cy; } }
+void CGDC::SetWindowOrg(double x, double y) { DEV(); if (auto o = d->Record(rec::kWindowOrg)) { o->D(x); o->D(y); } d->winOx = x; d->winOy = y; }
+void CGDC::SetWindowExt(double cx, double cy) { DEV(); if (auto o = d->Record(rec::kWindowExt)) { o->D(cx); o->D(cy); } if (cx != 0 && cy != 0) { d->winEx = cx; d->winEy = cy; } }
+void CGDC::SetViewportOrg(double x, double y) { DEV(); if (auto o = d->Record(rec::kViewportOrg)) { o->D(x); o->D(y); } d->vpOx = x; d->vpOy = y; }
+void CGDC::SetViewportExt(double cx, double cy) { DEV(); if (auto o = d->Record(rec::kViewportExt)) { o->D(cx); o->D(cy); } if (cx != 0 && cy != 0) { d->vpEx = cx; d->vpEy = cy; } }
 void CGDC::GetWindowExt(double* cx, double* cy) const { DEV(); *cx = d->winEx; *cy = d->winEy; }
 void CGDC::GetViewportExt(double* cx, double* cy) const { DEV(); *cx = d->vpEx; *cy = d->vpEy; }
 
@@ -649,10 +971,19 @@ void CGDC::DPtoLP(POINT* pts, int count) const {
 int CGDC::GetDpiX() const { DEV(96); return d->DpiX(); }
 int CGDC::GetDpiY() const { DEV(96); return d->DpiY(); }
 
-bool CGDC::PushCTM() { DEV(false); d->ctmStack.push_back(d->ctm); return true; }
+bool CGDC::PushCTM() {
+  DEV(false);
+  if (auto o = d->Record(rec::kPushCTM)) {}
+  d->ctmStack.push_back(d->ctm);
+  return true;
+}
 bool CGDC::SetCTM(const IMAXFORM* xf, int mode) {
   DEV(false);
   if (!xf) return false;
+  if (auto o = d->Record(rec::kSetCTM)) {
+    for (double v : {xf->m11, xf->m12, xf->m21, xf->m22, xf->dx, xf->dy}) o->D(v);
+    o->I32(mode);
+  }
   if (mode == 1) {
     QTransform t = QTransform(xf->m11, xf->m12, xf->m21, xf->m22, xf->dx, xf->dy) *
                    QTransform(d->ctm.m11, d->ctm.m12, d->ctm.m21, d->ctm.m22, d->ctm.dx, d->ctm.dy);
@@ -665,6 +996,7 @@ bool CGDC::SetCTM(const IMAXFORM* xf, int mode) {
 bool CGDC::PopCTM() {
   DEV(false);
   if (d->ctmStack.empty()) return false;
+  if (auto o = d->Record(rec::kPopCTM)) {}
   d->ctm = d->ctmStack.back();
   d->ctmStack.pop_back();
   return true;
@@ -685,14 +1017,33 @@ void CGDC::SetClipRect(const IMARECT* rect) {
   int n = 4;
   SetClipPolygon(pts, &n, 1);
 }
+namespace {
+// Points of a ring list, counting only positive rings
+int RingPoints(const int* rings, int nRings) {
+  int n = 0;
+  for (int r = 0; rings && r < nRings; ++r) n += rings[r] > 0 ? rings[r] : 0;
+  return n;
+}
+}  // namespace
+
 void CGDC::SetClipPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
   DEV();
+  if (!pts || !rings || nRings <= 0) return;
+  if (auto o = d->Record(rec::kClipPolygon)) {
+    o->Pts(pts, RingPoints(rings, nRings));
+    o->Ints(rings, nRings);
+  }
   d->clip = d->RingsPath(pts, rings, nRings);
   d->hasClip = true;
   d->ClipChanged();
 }
 void CGDC::IntersectClipPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
   DEV();
+  if (!pts || !rings || nRings <= 0) return;
+  if (auto o = d->Record(rec::kIntersectClip)) {
+    o->Pts(pts, RingPoints(rings, nRings));
+    o->Ints(rings, nRings);
+  }
   QPainterPath path = d->RingsPath(pts, rings, nRings);
   d->clip = d->hasClip ? d->clip.intersected(path) : path;
   d->hasClip = true;
@@ -700,6 +1051,7 @@ void CGDC::IntersectClipPolygon(const IMAPOINT* pts, const int* rings, int nRing
 }
 void CGDC::ClearClip() {
   DEV();
+  if (auto o = d->Record(rec::kClearClip)) {}
   d->hasClip = false;
   d->clip = QPainterPath();
   d->ClipChanged();
@@ -712,59 +1064,73 @@ bool CGDC::GetClipBox(IMARECT* rect) const {
   return true;
 }
 
-void CGDC::SetLineColor(COLORREF c) { DEV(); d->lineColor = c; }
-void CGDC::SetLineBkColor(COLORREF c) { DEV(); d->lineBk = c; }
-void CGDC::SetLineStyle(int style) { DEV(); if (style >= 0 && style <= IMA_LS_CUSTOM) d->lineStyle = style; }
+void CGDC::SetLineColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kLineColor)) o->U32(c); d->lineColor = c; }
+void CGDC::SetLineBkColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kLineBk)) o->U32(c); d->lineBk = c; }
+void CGDC::SetLineStyle(int style) { DEV(); if (auto o = d->Record(rec::kLineStyle)) o->I32(style); if (style >= 0 && style <= IMA_LS_CUSTOM) d->lineStyle = style; }
 void CGDC::SetLineDashes(const double* lengths, int count) {
   DEV();
-  d->dashes.assign(lengths, lengths + std::clamp(count, 0, 16));
+  if (!lengths) count = 0;
+  count = std::clamp(count, 0, 16);
+  if (auto o = d->Record(rec::kLineDashes)) {
+    o->U32(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) o->D(lengths[i]);
+  }
+  d->dashes.assign(lengths, lengths + count);
   d->lineStyle = IMA_LS_CUSTOM;
 }
-void CGDC::SetLineWidth(double w) { DEV(); d->lineWidth = std::max(0.0, w); d->lineWidthLogical = -1; }
-void CGDC::SetLineWidthLogical(double w) { DEV(); d->lineWidthLogical = w; }
-void CGDC::SetLineStyleScale(double s) { DEV(); if (s > 0) d->lineStyleScale = s; }
-void CGDC::SetLineEnds(int s, int e) { DEV(); d->endStart = s; d->endEnd = e; }
+void CGDC::SetLineWidth(double w) { DEV(); if (auto o = d->Record(rec::kLineWidth)) o->D(w); d->lineWidth = std::max(0.0, w); d->lineWidthLogical = -1; }
+void CGDC::SetLineWidthLogical(double w) { DEV(); if (auto o = d->Record(rec::kLineWidthLogical)) o->D(w); d->lineWidthLogical = w; }
+void CGDC::SetLineStyleScale(double s) { DEV(); if (auto o = d->Record(rec::kLineStyleScale)) o->D(s); if (s > 0) d->lineStyleScale = s; }
+void CGDC::SetLineEnds(int s, int e) { DEV(); if (auto o = d->Record(rec::kLineEnds)) { o->I32(s); o->I32(e); } d->endStart = s; d->endEnd = e; }
 void CGDC::GetLineEnds(int* s, int* e) const { DEV(); *s = d->endStart; *e = d->endEnd; }
-void CGDC::SetLineEndScale(double s) { DEV(); d->endScale = s; }
+void CGDC::SetLineEndScale(double s) { DEV(); if (auto o = d->Record(rec::kLineEndScale)) o->D(s); d->endScale = s; }
 double CGDC::GetLineEndScale() const { DEV(0); return d->endScale; }
 
-void CGDC::SetFillColor(COLORREF c) { DEV(); d->fillColor = c; }
-void CGDC::SetFillBkColor(COLORREF c) { DEV(); d->fillBk = c; }
-void CGDC::SetFillBkMode(int m) { DEV(); d->fillBkMode = m; }
-void CGDC::SetFillStyle(int s) { DEV(); d->fillStyle = s; }
+void CGDC::SetFillColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kFillColor)) o->U32(c); d->fillColor = c; }
+void CGDC::SetFillBkColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kFillBk)) o->U32(c); d->fillBk = c; }
+void CGDC::SetFillBkMode(int m) { DEV(); if (auto o = d->Record(rec::kFillBkMode)) o->I32(m); d->fillBkMode = m; }
+void CGDC::SetFillStyle(int s) { DEV(); if (auto o = d->Record(rec::kFillStyle)) o->I32(s); d->fillStyle = s; }
 int CGDC::GetFillStyle() const { DEV(IMA_FS_NONE); return d->fillStyle; }
 void CGDC::SetFillPattern8x8(const WORD rows[8]) {
   DEV();
+  if (!rows) return;
+  if (auto o = d->Record(rec::kFillPattern))
+    for (int i = 0; i < 8; ++i) o->U32(rows[i]);
   std::memcpy(d->pattern, rows, sizeof d->pattern);
   d->fillStyle = IMA_FS_PATTERN;
 }
 void CGDC::SetFillPicture(const DWORD* pixels, int w, int h) {
   DEV();
   if (!pixels || w <= 0 || h <= 0) return;
+  if (auto o = d->Record(rec::kFillPicture)) {
+    o->I32(w);
+    o->I32(h);
+    o->Raw(pixels, sizeof(DWORD) * static_cast<size_t>(w) * h);
+  }
   QImage img(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.setPixel(x, y, 0xFF000000u | pixels[y * w + x]);
   d->picture = img;
   d->fillStyle = IMA_FS_PICTURE;
 }
-void CGDC::SetFillPatternScale(double s) { DEV(); if (s > 0) d->patternScale = s; }
-void CGDC::SetFillPatternOrigin(double x, double y) { DEV(); d->patOx = x; d->patOy = y; }
+void CGDC::SetFillPatternScale(double s) { DEV(); if (auto o = d->Record(rec::kFillPatternScale)) o->D(s); if (s > 0) d->patternScale = s; }
+void CGDC::SetFillPatternOrigin(double x, double y) { DEV(); if (auto o = d->Record(rec::kFillPatternOrigin)) { o->D(x); o->D(y); } d->patOx = x; d->patOy = y; }
 
-void CGDC::SetTextFace(const char* f) { DEV(); d->face = f ? f : ""; }
-void CGDC::SetTextPitchFamily(int pf) { DEV(); d->pitchFamily = pf; }
-void CGDC::SetTextHeight(double h) { DEV(); d->textHeight = h; }
+void CGDC::SetTextFace(const char* f) { DEV(); if (auto o = d->Record(rec::kTextFace)) o->Str(f); d->face = f ? f : ""; }
+void CGDC::SetTextPitchFamily(int pf) { DEV(); if (auto o = d->Record(rec::kTextPitchFamily)) o->I32(pf); d->pitchFamily = pf; }
+void CGDC::SetTextHeight(double h) { DEV(); if (auto o = d->Record(rec::kTextHeight)) o->D(h); d->textHeight = h; }
 double CGDC::GetTextHeight() const { DEV(0); return d->textHeight; }
-void CGDC::SetTextAttrib(int a) { DEV(); d->textAttrib = a; }
-void CGDC::SetTextColor(COLORREF c) { DEV(); d->textColor = c; }
-void CGDC::SetTextBkColor(COLORREF c) { DEV(); d->textBk = c; }
-void CGDC::SetTextBkMode(int m) { DEV(); d->textBkMode = m; }
-void CGDC::SetTextAlign(int a) { DEV(); d->textAlign = a; }
-void CGDC::SetTextAngle(double deg) { DEV(); d->textAngle = deg; }
+void CGDC::SetTextAttrib(int a) { DEV(); if (auto o = d->Record(rec::kTextAttrib)) o->I32(a); d->textAttrib = a; }
+void CGDC::SetTextColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kTextColor)) o->U32(c); d->textColor = c; }
+void CGDC::SetTextBkColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kTextBk)) o->U32(c); d->textBk = c; }
+void CGDC::SetTextBkMode(int m) { DEV(); if (auto o = d->Record(rec::kTextBkMode)) o->I32(m); d->textBkMode = m; }
+void CGDC::SetTextAlign(int a) { DEV(); if (auto o = d->Record(rec::kTextAlign)) o->I32(a); d->textAlign = a; }
+void CGDC::SetTextAngle(double deg) { DEV(); if (auto o = d->Record(rec::kTextAngle)) o->D(deg); d->textAngle = deg; }
 
-void CGDC::SetMarker(int code) { DEV(); d->marker = code; }
-void CGDC::SetMarkerFace(const char* f) { DEV(); d->markerFace = f ? f : ""; }
-void CGDC::SetMarkerSize(double s) { DEV(); d->markerSize = s; }
-void CGDC::SetMarkerColors(COLORREF f, COLORREF l) { DEV(); d->markerFill = f; d->markerLine = l; }
+void CGDC::SetMarker(int code) { DEV(); if (auto o = d->Record(rec::kMarker)) o->I32(code); d->marker = code; }
+void CGDC::SetMarkerFace(const char* f) { DEV(); if (auto o = d->Record(rec::kMarkerFace)) o->Str(f); d->markerFace = f ? f : ""; }
+void CGDC::SetMarkerSize(double s) { DEV(); if (auto o = d->Record(rec::kMarkerSize)) o->D(s); d->markerSize = s; }
+void CGDC::SetMarkerColors(COLORREF f, COLORREF l) { DEV(); if (auto o = d->Record(rec::kMarkerColors)) { o->U32(f); o->U32(l); } d->markerFill = f; d->markerLine = l; }
 
 bool CGDC::MoveTo(double x, double y) { DEV(false); d->curX = x; d->curY = y; return true; }
 bool CGDC::LineTo(double x, double y) {
@@ -778,10 +1144,18 @@ bool CGDC::LineTo(double x, double y) {
 bool CGDC::Polyline(const IMAPOINT* pts, int count) {
   DEV(false);
   if (!pts || count < 2) return count >= 0 && pts;
+  if (auto o = d->Record(rec::kPolyline)) {
+    o->Pts(pts, count);
+    return true;
+  }
+  QPolygonF poly = d->Map(pts, count);
+  if (d->pathOpen) {
+    d->path.addPolygon(poly);
+    return true;
+  }
   QPainter* p = d->P();
   if (!p) return false;
   if (!d->HasPen()) return true;
-  QPolygonF poly = d->Map(pts, count);
   poly.translate(d->StrokeShift(), d->StrokeShift());
   p->setPen(d->Pen());
   p->setBrush(Qt::NoBrush);
@@ -794,9 +1168,18 @@ bool CGDC::Polyline(const IMAPOINT* pts, int count) {
 bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   DEV(false);
   if (!pts || count < 2) return false;
+  if (auto o = d->Record(rec::kPolygon)) {
+    o->Pts(pts, count);
+    return true;
+  }
+  QPolygonF poly = d->Map(pts, count);
+  if (d->pathOpen) {
+    d->path.addPolygon(poly);
+    d->path.closeSubpath();
+    return true;
+  }
   QPainter* p = d->P();
   if (!p) return false;
-  QPolygonF poly = d->Map(pts, count);
   if (d->fillStyle == IMA_FS_SOLID) {
     // The common case straight to the rasteriser
     p->setPen(Qt::NoPen);
@@ -819,15 +1202,31 @@ bool CGDC::Polygon(const IMAPOINT* pts, int count) {
   return true;
 }
 
-bool CGDC::PolyPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
-  DEV(false);
-  if (!pts || !rings || nRings <= 0) return false;
+// The primitives that go through a device path: recorded, added to an open
+// path, or filled and outlined.
+namespace {
+bool DrawDevicePath(ImaDevice* d, const QPainterPath& path) {
+  if (d->pathOpen) {
+    d->path.addPath(path);
+    return true;
+  }
   QPainter* p = d->P();
   if (!p) return false;
-  QPainterPath path = d->RingsPath(pts, rings, nRings);
   d->FillPath(p, path);
   d->StrokePath(p, path);
   return true;
+}
+}  // namespace
+
+bool CGDC::PolyPolygon(const IMAPOINT* pts, const int* rings, int nRings) {
+  DEV(false);
+  if (!pts || !rings || nRings <= 0) return false;
+  if (auto o = d->Record(rec::kPolyPolygon)) {
+    o->Pts(pts, RingPoints(rings, nRings));
+    o->Ints(rings, nRings);
+    return true;
+  }
+  return DrawDevicePath(d, d->RingsPath(pts, rings, nRings));
 }
 
 bool CGDC::Rectangle(double l, double t, double r, double b) {
@@ -837,49 +1236,74 @@ bool CGDC::Rectangle(double l, double t, double r, double b) {
 
 bool CGDC::RoundRect(double l, double t, double r, double b, double rx, double ry) {
   DEV(false);
-  QPainter* p = d->P();
-  if (!p) return false;
+  if (auto o = d->Record(rec::kRoundRect)) {
+    for (double v : {l, t, r, b, rx, ry}) o->D(v);
+    return true;
+  }
   QPainterPath path;
   path.addRoundedRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized(), rx, ry);
-  path = d->Full().map(path);
-  d->FillPath(p, path);
-  d->StrokePath(p, path);
-  return true;
+  return DrawDevicePath(d, d->Full().map(path));
 }
 
 bool CGDC::Ellipse(double l, double t, double r, double b) {
   DEV(false);
-  QPainter* p = d->P();
-  if (!p) return false;
+  if (auto o = d->Record(rec::kEllipse)) {
+    for (double v : {l, t, r, b}) o->D(v);
+    return true;
+  }
   QPainterPath path;
   path.addEllipse(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
-  path = d->Full().map(path);
-  d->FillPath(p, path);
-  d->StrokePath(p, path);
-  return true;
+  return DrawDevicePath(d, d->Full().map(path));
 }
 
 bool CGDC::Pie(double l, double t, double r, double b, double a0, double a1) {
   DEV(false);
-  QPainter* p = d->P();
-  if (!p) return false;
+  if (auto o = d->Record(rec::kPie)) {
+    for (double v : {l, t, r, b, a0, a1}) o->D(v);
+    return true;
+  }
+  if (!std::isfinite(a0) || !std::isfinite(a1)) return false;
   QRectF rc = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
-  double sweep = a1 - a0;
-  while (sweep <= 0) sweep += 360;
+  double sweep = std::fmod(a1 - a0, 360.0);
+  if (sweep <= 0) sweep += 360;
   QPainterPath path;
   path.moveTo(rc.center());
   path.arcTo(rc, a0, sweep);
   path.closeSubpath();
-  path = d->Full().map(path);
-  d->FillPath(p, path);
-  d->StrokePath(p, path);
-  return true;
+  return DrawDevicePath(d, d->Full().map(path));
 }
 
-bool CGDC::DrawMarker(const IMAPOINT* pts, int count) { DEV(false); return d->Markers(pts, count); }
-bool CGDC::TextOut(double x, double y, const char* text) { DEV(false); return d->Text(x, y, text, nullptr, true); }
+bool CGDC::DrawMarker(const IMAPOINT* pts, int count) {
+  DEV(false);
+  if (!pts || count <= 0) return false;
+  if (auto o = d->Record(rec::kDrawMarker)) {
+    o->Pts(pts, count);
+    return true;
+  }
+  return d->Markers(pts, count);
+}
+bool CGDC::TextOut(double x, double y, const char* text) {
+  DEV(false);
+  if (!text) return false;
+  if (auto o = d->Record(rec::kTextOut)) {
+    o->D(x);
+    o->D(y);
+    o->Str(text);
+    return true;
+  }
+  return d->Text(x, y, text, nullptr, true);
+}
 bool CGDC::MTXTextOut(double x, double y, const char* text, IMARECT* rect) {
   DEV(false);
+  if (!text) return false;
+  if (auto o = d->Record(rec::kMTXTextOut)) {
+    o->D(x);
+    o->D(y);
+    o->Str(text);
+    // The block's rectangle is measured all the same
+    if (rect) d->Text(x, y, text, rect, false);
+    return true;
+  }
   return d->Text(x, y, text, rect, true);
 }
 bool CGDC::MTXGetTextBounds(const char* text, IMARECT* bounds) {
@@ -902,10 +1326,75 @@ bool CGDC::GetTextExtent(const char* text, double* cx, double* cy) {
   return true;
 }
 
+namespace {
+// Bytes of a DIB's header with its colour table and of its pixels; false
+// for a header this library does not draw.
+bool DibSizes(const BITMAPINFO* info, size_t* infoBytes, size_t* bitsBytes) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  int bpp = h.biBitCount;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 4096 || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biCompression != BI_RGB || !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+    return false;
+  size_t colors = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : 0;
+  if (colors > 256) return false;
+  long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
+  long long bits = static_cast<long long>(DibRowBytes(h.biWidth, bpp)) * rows;
+  if (bits <= 0 || bits > (1LL << 30)) return false;
+  *infoBytes = h.biSize + colors * sizeof(RGBQUAD);
+  *bitsBytes = static_cast<size_t>(bits);
+  return true;
+}
+void PutDib(rec::Out& o, const BITMAPINFO* info, const void* bits) {
+  size_t ib = 0, bb = 0;
+  if (!info || !bits || !DibSizes(info, &ib, &bb)) {
+    o.U32(0);
+    return;
+  }
+  o.U32(static_cast<uint32_t>(ib));
+  o.Raw(info, ib);
+  o.U32(static_cast<uint32_t>(bb));
+  o.Raw(bits, bb);
+}
+// A DIB stored by PutDib: its header and pixels inside the record (null
+// when absent or damaged).
+bool GetDib(rec::In& in, const BITMAPINFO** info, const void** bits) {
+  *info = nullptr;
+  *bits = nullptr;
+  uint32_t ib = in.U32();
+  if (!in.ok() || ib == 0) return in.ok();
+  if (ib < sizeof(BITMAPINFOHEADER)) return false;
+  const unsigned char* h = in.Here(ib);
+  uint32_t bb = in.U32();
+  const unsigned char* b = in.Here(bb);
+  if (!in.ok()) return false;
+  // A copy aligned for the header's fields is not needed: BITMAPINFO is
+  // packed to 2 bytes and read through memcpy-safe accesses only below.
+  BITMAPINFOHEADER hdr;
+  std::memcpy(&hdr, h, sizeof hdr);
+  size_t wantInfo = 0, wantBits = 0;
+  BITMAPINFO probe{};
+  probe.bmiHeader = hdr;
+  if (!DibSizes(&probe, &wantInfo, &wantBits) || wantInfo != ib || wantBits != bb) return false;
+  *info = reinterpret_cast<const BITMAPINFO*>(h);
+  *bits = b;
+  return true;
+}
+}  // namespace
+
 bool CGDC::DrawDIB(const BITMAPINFO* info, const void* bits, const IMARECT* dest,
                    const BITMAPINFO* maskInfo, const void* maskBits) {
   DEV(false);
   if (!info || !bits || !dest) return false;
+  if (d->Recording()) {
+    size_t ib, bb;
+    if (!DibSizes(info, &ib, &bb)) return false;
+    auto o = d->Record(rec::kDrawDIB);
+    for (double v : {dest->left, dest->top, dest->right, dest->bottom}) o->D(v);
+    PutDib(*o, info, bits);
+    PutDib(*o, maskBits ? maskInfo : nullptr, maskInfo ? maskBits : nullptr);
+    return true;
+  }
+  if (d->pathOpen) return false;
   QImage img = ImaDevice::FromDib(info, bits);
   if (img.isNull()) return false;
   if (maskInfo && maskBits) {
@@ -934,36 +1423,353 @@ bool CGDC::DrawDIB(const BITMAPINFO* info, const void* bits, const IMARECT* dest
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Playing a metafile: the recorder's mapping and transformations are kept
+// on a shadow device; the target's transformation becomes the recorder's
+// (logical to recorder device), then the frame's (recorder device to the
+// target's logical frame), then the target's own, so every recorded call
+// is made on the target with its recorded arguments. Line widths in
+// thousandths of an inch were pixels of the recorder and scale with the
+// picture. Clips narrow the target's clip. The target's state is put back
+// afterwards.
+
+namespace {
+
+constexpr int kMaxNesting = 8;
+constexpr size_t kMaxCtmDepth = 4096;
+
+IMAXFORM XformOf(const QTransform& t) { return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}; }
+
+bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT& frame, int depth) {
+  QRectF src = m.DeviceFrame();
+  if (src.width() <= 0 || src.height() <= 0 || depth > kMaxNesting) return false;
+  double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+  if (!std::isfinite(fw) || !std::isfinite(fh)) return false;
+  const QTransform frameMap = QTransform::fromTranslate(-src.left(), -src.top()) *
+                              QTransform::fromScale(fw / src.width(), fh / src.height()) *
+                              QTransform::fromTranslate(frame.left, frame.top);
+  const QTransform origCtm(d->ctm.m11, d->ctm.m12, d->ctm.m21, d->ctm.m22, d->ctm.dx, d->ctm.dy);
+  const ImaState saved = *d;
+  const int savedRop = d->dc ? d->dc->rop2 : d->rop2;
+  const bool baseHasClip = d->hasClip;
+  const QPainterPath baseClip = d->clip;
+
+  auto* shadowDevice = new ImaDevice;
+  shadowDevice->kind = GDC_METAFILE;
+  shadowDevice->metaDpiX = m.dpiX;
+  shadowDevice->metaDpiY = m.dpiY;
+  CGDC shadow;
+  shadow.SetHGDC(shadowDevice);
+  auto compose = [&] { d->ctm = XformOf(shadowDevice->Full() * frameMap * origCtm); };
+  compose();
+  double recWidth = 0, recLogical = -1;
+  auto prepareLine = [&] {
+    if (recLogical >= 0) {
+      d->lineWidthLogical = recLogical;
+      return;
+    }
+    double ux, uy;
+    shadowDevice->Units(&ux, &uy);
+    double u = (ux + uy) / 2;
+    d->lineWidthLogical = u > 0 ? recWidth * m.dpiX / 1000.0 / u : 0;
+  };
+  auto clipPath = [&](rec::In& in, QPainterPath* out) {
+    std::vector<IMAPOINT> pts = in.Pts();
+    std::vector<int> rings = in.Ints();
+    if (!in.ok() || rings.empty() ||
+        RingPoints(rings.data(), static_cast<int>(rings.size())) != static_cast<int>(pts.size()))
+      return false;
+    *out = d->RingsPath(pts.data(), rings.data(), static_cast<int>(rings.size()));
+    return true;
+  };
+
+  bool ok = true;
+  size_t at = 0;
+  const std::vector<unsigned char>& data = m.records;
+  while (ok && at + 8 <= data.size()) {
+    uint32_t op, len;
+    std::memcpy(&op, data.data() + at, 4);
+    std::memcpy(&len, data.data() + at + 4, 4);
+    if (len > data.size() - at - 8) {
+      ok = false;
+      break;
+    }
+    rec::In in(data.data() + at + 8, len);
+    at += 8 + len;
+    switch (op) {
+      case rec::kMapMode: shadow.SetMapMode(in.I32()); compose(); break;
+      case rec::kWindowOrg: { double x = in.D(), y = in.D(); shadow.SetWindowOrg(x, y); compose(); break; }
+      case rec::kWindowExt: { double x = in.D(), y = in.D(); shadow.SetWindowExt(x, y); compose(); break; }
+      case rec::kViewportOrg: { double x = in.D(), y = in.D(); shadow.SetViewportOrg(x, y); compose(); break; }
+      case rec::kViewportExt: { double x = in.D(), y = in.D(); shadow.SetViewportExt(x, y); compose(); break; }
+      case rec::kPushCTM:
+        if (shadowDevice->ctmStack.size() >= kMaxCtmDepth) ok = false;
+        else shadow.PushCTM();
+        break;
+      case rec::kSetCTM: {
+        IMAXFORM xf;
+        xf.m11 = in.D(); xf.m12 = in.D(); xf.m21 = in.D(); xf.m22 = in.D(); xf.dx = in.D(); xf.dy = in.D();
+        int mode = in.I32();
+        if (in.ok()) shadow.SetCTM(&xf, mode);
+        compose();
+        break;
+      }
+      case rec::kPopCTM: shadow.PopCTM(); compose(); break;
+      case rec::kClipPolygon:
+      case rec::kIntersectClip: {
+        QPainterPath path;
+        if (!clipPath(in, &path)) break;
+        if (op == rec::kClipPolygon)
+          d->clip = baseHasClip ? baseClip.intersected(path) : path;
+        else
+          d->clip = d->hasClip ? d->clip.intersected(path) : path;
+        d->hasClip = true;
+        d->ClipChanged();
+        break;
+      }
+      case rec::kClearClip:
+        d->hasClip = baseHasClip;
+        d->clip = baseClip;
+        d->ClipChanged();
+        break;
+      case rec::kLineColor: g.SetLineColor(in.U32()); break;
+      case rec::kLineBk: g.SetLineBkColor(in.U32()); break;
+      case rec::kLineStyle: g.SetLineStyle(in.I32()); break;
+      case rec::kLineDashes: {
+        uint32_t n = in.U32();
+        if (n > 16) break;
+        double v[16];
+        for (uint32_t i = 0; i < n; ++i) v[i] = in.D();
+        if (in.ok()) g.SetLineDashes(v, static_cast<int>(n));
+        break;
+      }
+      case rec::kLineWidth: recWidth = std::max(0.0, in.D()); recLogical = -1; break;
+      case rec::kLineWidthLogical: recLogical = in.D(); break;
+      case rec::kLineStyleScale: g.SetLineStyleScale(in.D()); break;
+      case rec::kLineEnds: { int a = in.I32(), b = in.I32(); g.SetLineEnds(a, b); break; }
+      case rec::kLineEndScale: g.SetLineEndScale(in.D()); break;
+      case rec::kFillColor: g.SetFillColor(in.U32()); break;
+      case rec::kFillBk: g.SetFillBkColor(in.U32()); break;
+      case rec::kFillBkMode: g.SetFillBkMode(in.I32()); break;
+      case rec::kFillStyle: g.SetFillStyle(in.I32()); break;
+      case rec::kFillPattern: {
+        WORD rows[8];
+        for (WORD& r : rows) r = static_cast<WORD>(in.U32());
+        if (in.ok()) g.SetFillPattern8x8(rows);
+        break;
+      }
+      case rec::kFillPicture: {
+        int w = in.I32(), h = in.I32();
+        if (!in.ok() || w <= 0 || h <= 0 || static_cast<long long>(w) * h > (1LL << 26)) break;
+        const unsigned char* px = in.Here(sizeof(DWORD) * static_cast<size_t>(w) * h);
+        if (!px) break;
+        std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+        std::memcpy(pixels.data(), px, pixels.size() * sizeof(DWORD));
+        g.SetFillPicture(pixels.data(), w, h);
+        break;
+      }
+      case rec::kFillPatternScale: g.SetFillPatternScale(in.D()); break;
+      case rec::kFillPatternOrigin: { double x = in.D(), y = in.D(); g.SetFillPatternOrigin(x, y); break; }
+      case rec::kTextFace: { std::string t = in.Str(); if (in.ok()) g.SetTextFace(t.c_str()); break; }
+      case rec::kTextPitchFamily: g.SetTextPitchFamily(in.I32()); break;
+      case rec::kTextHeight: g.SetTextHeight(in.D()); break;
+      case rec::kTextAttrib: g.SetTextAttrib(in.I32()); break;
+      case rec::kTextColor: g.SetTextColor(in.U32()); break;
+      case rec::kTextBk: g.SetTextBkColor(in.U32()); break;
+      case rec::kTextBkMode: g.SetTextBkMode(in.I32()); break;
+      case rec::kTextAlign: g.SetTextAlign(in.I32()); break;
+      case rec::kTextAngle: g.SetTextAngle(in.D()); break;
+      case rec::kMarker: g.SetMarker(in.I32()); break;
+      case rec::kMarkerFace: { std::string t = in.Str(); if (in.ok()) g.SetMarkerFace(t.c_str()); break; }
+      case rec::kMarkerSize: g.SetMarkerSize(in.D()); break;
+      case rec::kMarkerColors: { COLORREF f = in.U32(), l = in.U32(); g.SetMarkerColors(f, l); break; }
+      case rec::kPolyline:
+      case rec::kPolygon:
+      case rec::kDrawMarker: {
+        std::vector<IMAPOINT> pts = in.Pts();
+        if (!in.ok() || pts.empty()) break;
+        prepareLine();
+        int n = static_cast<int>(pts.size());
+        if (op == rec::kPolyline) g.Polyline(pts.data(), n);
+        else if (op == rec::kPolygon) g.Polygon(pts.data(), n);
+        else g.DrawMarker(pts.data(), n);
+        break;
+      }
+      case rec::kPolyPolygon: {
+        std::vector<IMAPOINT> pts = in.Pts();
+        std::vector<int> rings = in.Ints();
+        if (!in.ok() || rings.empty() ||
+            RingPoints(rings.data(), static_cast<int>(rings.size())) != static_cast<int>(pts.size()))
+          break;
+        prepareLine();
+        g.PolyPolygon(pts.data(), rings.data(), static_cast<int>(rings.size()));
+        break;
+      }
+      case rec::kRoundRect:
+      case rec::kEllipse:
+      case rec::kPie: {
+        double v[6] = {};
+        int n = op == rec::kEllipse ? 4 : 6;
+        for (int i = 0; i < n; ++i) v[i] = in.D();
+        if (!in.ok()) break;
+        prepareLine();
+        if (op == rec::kEllipse) g.Ellipse(v[0], v[1], v[2], v[3]);
+        else if (op == rec::kRoundRect) g.RoundRect(v[0], v[1], v[2], v[3], v[4], v[5]);
+        else g.Pie(v[0], v[1], v[2], v[3], v[4], v[5]);
+        break;
+      }
+      case rec::kTextOut:
+      case rec::kMTXTextOut: {
+        double x = in.D(), y = in.D();
+        std::string t = in.Str();
+        if (!in.ok()) break;
+        if (op == rec::kTextOut) g.TextOut(x, y, t.c_str());
+        else g.MTXTextOut(x, y, t.c_str(), nullptr);
+        break;
+      }
+      case rec::kDrawDIB: {
+        IMARECT dest;
+        dest.left = in.D(); dest.top = in.D(); dest.right = in.D(); dest.bottom = in.D();
+        const BITMAPINFO *info, *maskInfo;
+        const void *bits, *maskBits;
+        if (!in.ok() || !GetDib(in, &info, &bits) || !GetDib(in, &maskInfo, &maskBits) || !info) break;
+        g.DrawDIB(info, bits, &dest, maskInfo, maskBits);
+        break;
+      }
+      case rec::kMetafile: {
+        IMARECT f;
+        f.left = in.D(); f.top = in.D(); f.right = in.D(); f.bottom = in.D();
+        uint32_t n = in.U32();
+        const unsigned char* bytes = in.Here(n);
+        if (!bytes) break;
+        std::unique_ptr<ImaMetafile> inner = rec::FromBits(bytes, n);
+        if (inner) PlayMetafile(g, d, *inner, f, depth + 1);
+        break;
+      }
+      case rec::kSetPixel: { double x = in.D(), y = in.D(); COLORREF c = in.U32(); if (in.ok()) g.SetPixel(x, y, c); break; }
+      case rec::kDrawMode: g.SetDrawMode(in.I32()); break;
+      case rec::kBeginPath: g.BeginPath(); break;
+      case rec::kEndPath: g.EndPath(); break;
+      case rec::kAbortPath: g.AbortPath(); break;
+      default: break;  // an operation of a later version: skipped
+    }
+  }
+  static_cast<ImaState&>(*d) = saved;
+  if (d->dc) d->dc->rop2 = savedRop;
+  d->ClipChanged();
+  return ok;
+}
+
+}  // namespace
+
 bool CGDC::WinEnhMetafile(HENHMETAFILE mf, const IMARECT* frame, IMARECT* played) {
   DEV(false);
   if (!mf || !frame) return false;
   ImaMetafile* m = MetafileOf(mf);
-  QPainter* p = d->P();
-  if (!p) return false;
-  QTransform full = d->Full();
-  QRectF target = QRectF(full.map(QPointF(frame->left, frame->top)),
-                         full.map(QPointF(frame->right, frame->bottom))).normalized();
-  QRectF src = m->deviceFrame;
-  if (src.width() <= 0 || src.height() <= 0) return false;
-  p->save();
-  QTransform t;
-  t.translate(target.left(), target.top());
-  t.scale(target.width() / src.width(), target.height() / src.height());
-  t.translate(-src.left(), -src.top());
-  p->setWorldTransform(t * p->worldTransform());
-  p->drawPicture(0, 0, m->picture);
-  p->restore();
+  if (m->DeviceFrame().isEmpty()) return false;
+  if (d->Recording()) {
+    if (m == d->meta.get()) return false;
+    std::vector<unsigned char> bits = rec::Bits(*m);
+    auto o = d->Record(rec::kMetafile);
+    for (double v : {frame->left, frame->top, frame->right, frame->bottom}) o->D(v);
+    o->U32(static_cast<uint32_t>(bits.size()));
+    o->Raw(bits.data(), bits.size());
+  } else if (!PlayMetafile(*this, d, *m, *frame, 0)) {
+    return false;
+  }
   if (played) *played = *frame;
   return true;
 }
 
 bool CGDC::SetPixel(double x, double y, COLORREF c) {
   DEV(false);
+  if (auto o = d->Record(rec::kSetPixel)) {
+    o->D(x);
+    o->D(y);
+    o->U32(c);
+    return true;
+  }
   QPainter* p = d->P();
   if (!p) return false;
   IMAPOINT pt{x, y};
   QPointF q = d->Map(&pt, 1)[0];
   p->fillRect(QRectF(std::floor(q.x()), std::floor(q.y()), 1, 1), Qc(c));
+  return true;
+}
+
+int CGDC::SetDrawMode(int rop2) {
+  DEV(0);
+  if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+  if (auto o = d->Record(rec::kDrawMode)) o->I32(rop2);
+  if (d->dc) return SetROP2(d->dc, rop2);
+  int old = d->rop2;
+  d->rop2 = rop2;
+  return old;
+}
+int CGDC::GetDrawMode() const {
+  DEV(0);
+  return d->dc ? GetROP2(d->dc) : d->rop2;
+}
+
+bool CGDC::BeginPath() {
+  DEV(false);
+  if (auto o = d->Record(rec::kBeginPath)) {}
+  d->pathOpen = true;
+  d->pathDone = false;
+  d->path = QPainterPath();
+  d->path.setFillRule(Qt::OddEvenFill);
+  return true;
+}
+bool CGDC::EndPath() {
+  DEV(false);
+  if (auto o = d->Record(rec::kEndPath)) {}
+  if (!d->pathOpen) return false;
+  d->pathOpen = false;
+  d->pathDone = true;
+  return true;
+}
+bool CGDC::AbortPath() {
+  DEV(false);
+  if (auto o = d->Record(rec::kAbortPath)) {}
+  d->pathOpen = d->pathDone = false;
+  d->path = QPainterPath();
+  return true;
+}
+bool CGDC::GetPathPolygon(IMAPOINT** points, int* pointCount, int** ringCounts, int* ringCount) {
+  DEV(false);
+  if (points) *points = nullptr;
+  if (ringCounts) *ringCounts = nullptr;
+  if (pointCount) *pointCount = 0;
+  if (ringCount) *ringCount = 0;
+  if (!points || !ringCounts || !pointCount || !ringCount || !d->pathDone) return false;
+  bool invertible = false;
+  QTransform inv = d->Full().inverted(&invertible);
+  if (!invertible) return false;
+  std::vector<QPolygonF> rings;
+  size_t total = 0;
+  for (QPolygonF poly : d->path.toSubpathPolygons()) {
+    if (poly.size() > 1 && poly.first() == poly.last()) poly.removeLast();
+    if (poly.size() < 3) continue;
+    total += static_cast<size_t>(poly.size());
+    rings.push_back(inv.map(poly));
+  }
+  if (rings.empty() || total > static_cast<size_t>(INT32_MAX / sizeof(IMAPOINT))) return false;
+  auto* pts = static_cast<IMAPOINT*>(std::malloc(total * sizeof(IMAPOINT)));
+  auto* counts = static_cast<int*>(std::malloc(rings.size() * sizeof(int)));
+  if (!pts || !counts) {
+    std::free(pts);
+    std::free(counts);
+    return false;
+  }
+  size_t k = 0;
+  for (size_t r = 0; r < rings.size(); ++r) {
+    counts[r] = static_cast<int>(rings[r].size());
+    for (const QPointF& q : rings[r]) pts[k++] = {q.x(), q.y()};
+  }
+  *points = pts;
+  *ringCounts = counts;
+  *pointCount = static_cast<int>(total);
+  *ringCount = static_cast<int>(rings.size());
   return true;
 }
 
@@ -1026,27 +1832,22 @@ HGDC CreateCompatibleDevice(HGDC device) {
 }
 HGDC OpenMetafileDevice(HGDC ref, const IMARECT* frame, const char* description) {
   if (!frame) return nullptr;
+  for (double v : {frame->left, frame->top, frame->right, frame->bottom})
+    if (!std::isfinite(v)) return nullptr;
   auto* d = new ImaDevice;
   d->kind = GDC_METAFILE;
   d->metaDpiX = ref ? ref->DpiX() : ima::ScreenDpiX();
   d->metaDpiY = ref ? ref->DpiY() : ima::ScreenDpiY();
   d->meta = std::make_unique<ImaMetafile>();
   d->meta->frame = *frame;
+  d->meta->dpiX = d->metaDpiX;
+  d->meta->dpiY = d->metaDpiY;
   d->meta->description = description ? description : "";
-  d->meta->deviceFrame = QRectF(QPointF(frame->left, frame->top),
-                                QPointF(frame->right, frame->bottom)).normalized();
-  d->metaPainter = std::make_unique<QPainter>();
-  if (!d->metaPainter->begin(&d->meta->picture)) {
-    delete d;
-    return nullptr;
-  }
   return d;
 }
 HENHMETAFILE CloseMetafileDevice(HGDC device) {
-  if (!device || device->kind != GDC_METAFILE || device->metaClosed || !device->meta) return nullptr;
-  device->metaPainter->end();
+  if (!device || device->kind != GDC_METAFILE || !device->Recording()) return nullptr;
   device->metaClosed = true;
-  device->meta->picture.setBoundingRect(device->meta->deviceFrame.toAlignedRect());
   return reinterpret_cast<HENHMETAFILE>(device->meta.release());
 }
 void DeleteDevice(HGDC device) { delete device; }

@@ -92,16 +92,43 @@ enum : int {
   IMA_CAP_NO_SYMBOLS = 10014,    // non-zero: symbols and 3D pictures are not drawn
 };
 
-// An enhanced metafile recorded by the library.
+// Metafiles: the library's own recording of the calls made on a recorder
+// device (OpenMetafileDevice), played back into a frame of any context by
+// CGDC::WinEnhMetafile. The handles are HENHMETAFILE.
 struct ImaMetafile;
-// Enhanced metafiles are our recorder's handles.
 inline ImaMetafile* MetafileOf(HENHMETAFILE h) { return reinterpret_cast<ImaMetafile*>(h); }
 BOOL DeleteEnhMetaFile(HENHMETAFILE h);
 // Records of the metafile; 0 for a bad handle.
 UINT GetEnhMetaFileRecordCount(HENHMETAFILE h);
 const char* GetEnhMetaFileDescription(HENHMETAFILE h);
+// The description as its parts, each closed by a 0, and a closing 0; the
+// characters needed when buffer is null, 0 without a description or when
+// the buffer is too small.
+UINT GetEnhMetaFileDescriptionA(HENHMETAFILE h, UINT size, char* buffer);
 // The picture frame the metafile was recorded for (recorder units).
 BOOL GetEnhMetaFileFrame(HENHMETAFILE h, IMARECT* frame);
+
+struct ENHMETAHEADER {
+  DWORD nSize;         // of this record
+  IMARECT rclFrame;    // the frame in the recorder's device units
+  DWORD nBytes;        // of the stored form (GetEnhMetaFileBits)
+  DWORD nRecords;
+  DWORD nDescription;  // characters of the description with its zeros
+  int dpiX, dpiY;      // the recorder's resolution
+};
+// The header; its size when header is null, 0 on failure.
+UINT GetEnhMetaFileHeader(HENHMETAFILE h, UINT size, ENHMETAHEADER* header);
+// The stored form of a metafile: its size when data is null; 0 when the
+// buffer is too small.
+UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* data);
+// A metafile from its stored form; null when the bytes are not one or are
+// damaged (nothing of them is trusted: sizes and counts are checked).
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
+// A copy of the metafile; with a path the stored form is also written to
+// that file (null when it cannot be written).
+HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE h, const char* path);
+// A metafile read from a file in the stored form; null when there is none.
+HENHMETAFILE GetEnhMetaFile(const char* path);
 
 class CGDC {
  public:
@@ -244,6 +271,23 @@ class CGDC {
   // units) is stored when played is given.
   virtual bool WinEnhMetafile(HENHMETAFILE mf, const IMARECT* frame, IMARECT* played);
   virtual bool SetPixel(double x, double y, COLORREF c);
+  // Mix mode of later drawing (R2_COPYPEN, R2_XORPEN, R2_NOT ... of Gdi.h;
+  // modes other than copying need 32-bit pixels); the previous one.
+  virtual int SetDrawMode(int rop2);
+  virtual int GetDrawMode() const;
+
+  // Paths: between BeginPath and EndPath the primitives (lines, polygons,
+  // rectangles, ellipses, pies, markers and text) add their outlines to the
+  // path instead of drawing. A new BeginPath discards the previous path.
+  virtual bool BeginPath();
+  virtual bool EndPath();
+  virtual bool AbortPath();
+  // The closed path as rings of logical points (the current transformation
+  // and mapping undone; curves flattened; the closing vertex not repeated).
+  // The blocks are allocated with malloc and belong to the caller (free);
+  // false without an ended path, and when it has no rings (both blocks
+  // null, both counts 0).
+  virtual bool GetPathPolygon(IMAPOINT** points, int* pointCount, int** ringCounts, int* ringCount);
   // The colour of the device pixel under the logical point; CLR_INVALID
   // where the device has no pixels.
   virtual COLORREF GetPixel(double x, double y) const;

@@ -11,13 +11,9 @@
 #include "vazudur2/Gdc.h"
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
+#include "bitmap_fixture.h"
 
 namespace {
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 // A window that paints a scene of its own choosing and logs its messages.
 class CPaintWnd : public CWnd {
@@ -60,37 +56,6 @@ ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseMsg)
 END_MESSAGE_MAP()
 
-// A 32-bit top-down memory bitmap to copy windows into.
-class Capture {
- public:
-  Capture(int w, int h) : w_(w), h_(h) {
-    dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    bm_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bm_);
-  }
-  ~Capture() {
-    SelectObject(dc_, old_);
-    DeleteObject(bm_);
-    DeleteDC(dc_);
-  }
-  // Pixel (x, y) from the top, read from the bottom-up bits
-  COLORREF At(int x, int y) const {
-    const auto* p = static_cast<const unsigned char*>(bits_) +
-                    static_cast<size_t>(h_ - 1 - y) * DibRowBytes(w_, 32) + x * 4;
-    return RGB(p[2], p[1], p[0]);
-  }
-  HDC dc() const { return dc_; }
-
- private:
-  int w_, h_;
-  HDC dc_;
-  HBITMAP bm_;
-  HGDIOBJ old_;
-  void* bits_ = nullptr;
-};
-
 struct Window {
   Window(int w, int h) {
     AfxEnsureWindowSystem();
@@ -107,40 +72,6 @@ struct Window {
   CPaintWnd wnd;
 };
 
-void SolidFill(CGDC& g, COLORREF c) {
-  g.SetFillStyle(IMA_FS_SOLID);
-  g.SetFillColor(c);
-}
-
-// Lines, fills, hatches, a lake, an ellipse, markers
-void Scene(CGDC& g) {
-  g.SetLineColor(kBlack);
-  g.SetLineWidth(30);
-  SolidFill(g, RGB(200, 220, 40));
-  g.Rectangle(20, 20, 180, 100);
-  g.SetFillStyle(IMA_FS_CROSS);
-  g.SetFillColor(kBlue);
-  g.SetFillBkMode(IMA_OPAQUE);
-  g.SetFillBkColor(RGB(255, 255, 200));
-  IMAPOINT tri[] = {{200, 20}, {300, 120}, {200, 120}};
-  g.Polygon(tri, 3);
-  SolidFill(g, RGB(0, 160, 0));
-  IMAPOINT island[] = {{40, 130}, {180, 130}, {180, 230}, {40, 230}, {80, 160}, {140, 160}, {140, 200}, {80, 200}};
-  int rings[] = {4, 4};
-  g.PolyPolygon(island, rings, 2);
-  SolidFill(g, kRed);
-  g.Ellipse(200, 140, 300, 220);
-  g.SetLineWidth(80);
-  g.SetLineColor(RGB(128, 0, 128));
-  IMAPOINT zig[] = {{20, 260}, {100, 240}, {180, 280}, {300, 250}};
-  g.Polyline(zig, 4);
-  g.SetMarker(-1 - IMA_MK_SQUARE);
-  g.SetMarkerSize(12);
-  g.SetMarkerColors(kBlue, kBlack);
-  IMAPOINT m[] = {{250, 280}, {280, 280}};
-  g.DrawMarker(m, 2);
-}
-
 TEST(WindowDC, ThePaintedWindowShowsTheSamePictureAsABitmap) {
   const int W = 320, H = 300;
   Window win(W, H);
@@ -152,13 +83,8 @@ TEST(WindowDC, ThePaintedWindowShowsTheSamePictureAsABitmap) {
   EXPECT_EQ(win.wnd.painted[0].bottom, H);
 
   // The same calls on a bitmap, and the window copied beside it
-  Capture bitmap(W, H), copy(W, H);
-  {
-    PatBlt(bitmap.dc(), 0, 0, W, H, WHITENESS);
-    CGDC g;
-    g.SetHGDC(g_imaFnTab.CreateDCDevice(bitmap.dc(), GDC_BITMAP));
-    Scene(g);
-  }
+  Bitmap bitmap(W, H), copy(W, H);
+  Scene(bitmap.gdc);
   HDC wdc = GetDC(win.wnd.m_hWnd);
   ASSERT_NE(wdc, nullptr);
   EXPECT_EQ(GetDeviceCaps(wdc, HORZRES), W);
@@ -278,8 +204,7 @@ TEST(WindowDC, FeedbackDrawnTwiceThroughGetDCVanishes) {
 TEST(WindowDC, PicturesAreCopiedUprightBothWays) {
   Window win(40, 30);
   UpdateWindow(win.wnd.m_hWnd);
-  Capture pic(40, 30);
-  PatBlt(pic.dc(), 0, 0, 40, 30, WHITENESS);
+  Bitmap pic(40, 30);
   PatBlt(pic.dc(), 0, 0, 40, 5, PATCOPY, kBlue);  // a blue band at the top
   HDC dc = GetDC(win.wnd.m_hWnd);
   ASSERT_TRUE(BitBlt(dc, 0, 0, 40, 30, pic.dc(), 0, 0, SRCCOPY));
