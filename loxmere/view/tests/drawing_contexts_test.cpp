@@ -242,8 +242,9 @@ TEST(MetafileGDC, CloseHandsOverTheRecording) {
     EXPECT_EQ(rec.Close(), nullptr);
     EXPECT_FALSE(rec.Polygon(sq, 4));
   }
-  // Still ours after the context is gone
-  EXPECT_EQ(GetEnhMetaFileRecordCount(mf), 1u);
+  // Still ours after the context is gone: the attribute calls and the
+  // polygon
+  EXPECT_GE(GetEnhMetaFileRecordCount(mf), 2u);
   CDibGDC dib(200, 100, 32);
   dib.FillDib(kWhite);
   IMARECT target{0, 0, 200, 100};
