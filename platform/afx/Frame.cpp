@@ -1,9 +1,17 @@
 #include "afx/Frame.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "afx/Input.h"
 #include "afx/WinApp.h"
+#include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
@@ -22,6 +30,143 @@ AfxPopupMenuHook AfxSetPopupMenuHook(AfxPopupMenuHook hook) {
 }
 
 CMenu::~CMenu() = default;
+
+namespace {
+std::map<UINT, std::unique_ptr<CMenu>>& MenuResources() {
+  static std::map<UINT, std::unique_ptr<CMenu>> m;
+  return m;
+}
+
+// A line's words; quoted words with the escapes \" \\ \t.
+bool MenuWords(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      std::string w;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char d = line[i++];
+        if (d == '\\' && i < line.size()) {
+          char e = line[i++];
+          w += e == 't' ? '\t' : e;
+        } else if (d == '"') {
+          closed = true;
+          break;
+        } else {
+          w += d;
+        }
+      }
+      if (!closed) return false;
+      words.push_back(w);
+      quoted.push_back(true);
+      continue;
+    }
+    size_t j = line.find_first_of(" \t\r,", i);
+    if (j == std::string::npos) j = line.size();
+    words.push_back(line.substr(i, j - i));
+    quoted.push_back(false);
+    i = j;
+  }
+  return true;
+}
+}  // namespace
+
+bool AfxRegisterMenus(const char* text, CString* pError) {
+  std::map<UINT, std::unique_ptr<CMenu>> made;
+  std::vector<CMenu*> stack;  // the open menu and popups
+  UINT current = 0;
+  std::istringstream in(text ? text : "");
+  std::string line;
+  int lineNo = 0;
+  auto fail = [&](const char* why) {
+    if (pError) {
+      char buf[300];
+      std::snprintf(buf, sizeof buf, "line %d: %s", lineNo, why);
+      *pError = buf;
+    }
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::vector<std::string> w;
+    std::vector<bool> q;
+    if (!MenuWords(line, w, q)) return fail("unclosed quote");
+    if (w.empty() || (!q[0] && w[0][0] == '#')) continue;
+    const std::string& k = w[0];
+    if (stack.empty()) {
+      if (q[0] || k != "MENU" || w.size() != 2) return fail("MENU <id> expected");
+      current = static_cast<UINT>(std::strtoul(w[1].c_str(), nullptr, 0));
+      if (!current) return fail("bad menu id");
+      auto m = std::make_unique<CMenu>();
+      stack.push_back(m.get());
+      made[current] = std::move(m);
+      continue;
+    }
+    if (!q[0] && k == "END") {
+      stack.pop_back();
+      continue;
+    }
+    if (!q[0] && k == "POPUP") {
+      if (w.size() != 2 || !q[1]) return fail("POPUP \"text\" expected");
+      auto* sub = new CMenu;
+      stack.back()->AppendPopup(w[1].c_str(), sub);
+      stack.push_back(sub);
+      continue;
+    }
+    if (!q[0] && k == "MENUITEM") {
+      if (w.size() == 2 && !q[1] && w[1] == "SEPARATOR") {
+        stack.back()->AppendMenu(MF_SEPARATOR);
+        continue;
+      }
+      if (w.size() < 3 || !q[1]) return fail("MENUITEM \"text\" <id> expected");
+      char* end = nullptr;
+      unsigned long id = std::strtoul(w[2].c_str(), &end, 0);
+      if (!end || *end || id == 0 || id > 0xFFFF) return fail("bad command id");
+      UINT flags = MF_STRING;
+      for (size_t i = 3; i < w.size(); ++i) {
+        if (w[i] == "GRAYED") flags |= MF_GRAYED;
+        else if (w[i] == "CHECKED") flags |= MF_CHECKED;
+        else return fail("unknown flag");
+      }
+      stack.back()->AppendMenu(flags, id, w[1].c_str());
+      continue;
+    }
+    return fail("unknown line");
+  }
+  if (!stack.empty()) return fail("END missing");
+  for (auto& m : made) MenuResources()[m.first] = std::move(m.second);
+  return true;
+}
+
+bool AfxHasMenu(UINT nID) { return MenuResources().count(nID) != 0; }
+
+void CMenu::CopyFrom(const CMenu& other) {
+  m_items.clear();
+  for (const Item& it : other.m_items) {
+    Item c;
+    c.id = it.id;
+    c.flags = it.flags;
+    c.text = it.text;
+    if (it.popup) {
+      c.popup = std::make_unique<CMenu>();
+      c.popup->CopyFrom(*it.popup);
+    }
+    m_items.push_back(std::move(c));
+  }
+}
+
+BOOL CMenu::LoadMenu(UINT nID) {
+  auto it = MenuResources().find(nID);
+  if (it == MenuResources().end()) return FALSE;
+  CopyFrom(*it->second);
+  return TRUE;
+}
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nID, const char* text) {
   Item it;
@@ -119,8 +264,36 @@ CMenu* CMenu::GetSubMenu(int nPos) const {
   if (nPos < 0 || static_cast<size_t>(nPos) >= m_items.size()) return nullptr;
   return m_items[static_cast<size_t>(nPos)].popup.get();
 }
-BOOL CMenu::TrackPopupMenu(UINT nFlags, int, int, CWnd* pWnd, const RECT*) {
-  UINT cmd = g_popupHook ? g_popupHook(this) : 0;
+namespace {
+void FillPopup(QMenu* qm, const CMenu* menu, UINT* chosen) {
+  for (const CMenu::Item& it : menu->m_items) {
+    if (it.flags & MF_SEPARATOR) {
+      qm->addSeparator();
+    } else if (it.popup) {
+      FillPopup(qm->addMenu(QString::fromUtf8(it.text.c_str()).replace("\t", "  ")), it.popup.get(), chosen);
+    } else {
+      const QStringList parts = QString::fromUtf8(it.text.c_str()).split('\t');
+      QAction* a = qm->addAction(parts.value(0));
+      if (parts.size() > 1) a->setShortcut(QKeySequence(parts[1]));
+      a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+      a->setCheckable(it.flags & MF_CHECKED);
+      a->setChecked(it.flags & MF_CHECKED);
+      const UINT id = it.id;
+      QObject::connect(a, &QAction::triggered, [chosen, id]() { *chosen = id; });
+    }
+  }
+}
+}  // namespace
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const RECT*) {
+  UINT cmd = 0;
+  if (g_popupHook) {
+    cmd = g_popupHook(this);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QMenu qm(lxafx::WidgetOf(pWnd));
+    FillPopup(&qm, this, &cmd);
+    qm.exec(QPoint(x, y));
+  }
   if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
   if (cmd && pWnd) pWnd->PostMessage(WM_COMMAND, cmd, 0);
   return TRUE;

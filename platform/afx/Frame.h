@@ -45,6 +45,11 @@ class CMenu {
   // AfxSetPopupMenuHook.
   BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, const RECT* lpRect = nullptr);
   BOOL DestroyMenu();
+  // Replaces the items by a copy of menu resource nID (AfxRegisterMenus);
+  // false when there is none.
+  BOOL LoadMenu(UINT nID);
+  // A deep copy of another menu's items.
+  void CopyFrom(const CMenu& other);
 
   struct Item {
     UINT id = 0;
@@ -58,6 +63,21 @@ class CMenu {
   Item* Find(UINT nPosition, UINT nFlags);
   const Item* Find(UINT nPosition, UINT nFlags) const;
 };
+// Menu resources by id, described by text:
+//
+//   MENU <id>
+//     POPUP "<text>"
+//       MENUITEM "<text>" <command id> [GRAYED] [CHECKED]
+//       MENUITEM SEPARATOR
+//       POPUP "<text>" ... END
+//     END
+//   END
+//
+// '#' begins a comment line; text escapes \" \\ \t. False (with the line in
+// *pError) on a malformed description; nothing is registered then.
+bool AfxRegisterMenus(const char* text, CString* pError = nullptr);
+bool AfxHasMenu(UINT nID);
+
 // Chooses a command from a tracked popup menu instead of showing it (tests).
 using AfxPopupMenuHook = UINT (*)(CMenu* pMenu);
 AfxPopupMenuHook AfxSetPopupMenuHook(AfxPopupMenuHook hook);

@@ -146,22 +146,7 @@ BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
   return TRUE;
 }
 
-BOOL CBCGPMDIFrameWnd::SaveState(const char* section) {
-  QMainWindow* mw = MainOf(this);
-  CWinApp* app = AfxGetApp();
-  if (!mw || !app) return FALSE;
-  QByteArray state = mw->saveState(1).toHex();
-  return app->WriteProfileString(section, "Layout", state.constData());
-}
 
-BOOL CBCGPMDIFrameWnd::LoadState(const char* section) {
-  QMainWindow* mw = MainOf(this);
-  CWinApp* app = AfxGetApp();
-  if (!mw || !app) return FALSE;
-  CString hex = app->GetProfileString(section, "Layout", "");
-  if (hex.IsEmpty()) return FALSE;
-  return mw->restoreState(QByteArray::fromHex(QByteArray(static_cast<const char*>(hex))), 1);
-}
 
 void CBCGPMDIFrameWnd::RecalcLayout(BOOL) {
   if (QWidget* w = lxafx::WidgetOf(this))
@@ -300,6 +285,9 @@ BOOL CBCGPToolBar::SetButtons(const UINT* ids, int n, const char* const* texts) 
   auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
   if (!tb) return FALSE;
   tb->clear();
+  m_originalIDs.assign(ids, ids + n);
+  m_originalTexts.clear();
+  for (int i = 0; i < n; ++i) m_originalTexts.emplace_back(texts && texts[i] ? texts[i] : "");
   for (int i = 0; i < n; ++i) {
     if (ids[i] == ID_SEPARATOR) {
       tb->addSeparator();
@@ -421,6 +409,7 @@ BOOL CBCGPMenuBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   bar->setObjectName("menubar");
   mw->setMenuBar(bar);
   AttachWidget(bar, "BCGPMenuBar", dwStyle | WS_VISIBLE, static_cast<int>(nID), false);
+  frame->m_bars.push_back(this);
   return TRUE;
 }
 

@@ -5,9 +5,11 @@
 // the application's profile under "Toolbars".
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "afx/Frame.h"
+#include "afx/PropSheet.h"
 
 // Bar styles
 #define CBRS_ALIGN_LEFT 0x1000L
@@ -99,6 +101,26 @@ class CBCGPToolBar : public CWnd {
   BOOL ClickButton(UINT nID);
   BOOL m_bUserDefined = FALSE;
 
+  // Editing the buttons (customization): a button of command nID with its
+  // tool tip at nIndex (-1: at the end); the index it got, -1 on failure.
+  int InsertButton(UINT nID, const char* lpszText, int nIndex = -1);
+  BOOL RemoveButton(int nIndex);
+  CString GetButtonText(int nIndex) const;
+  // The buttons' command ids in order (0 for separators).
+  std::vector<UINT> GetButtonIDs() const;
+  // Back to the buttons the program gave (SetButtons); the frame gets
+  // BCGM_RESETTOOLBAR with the bar's id. A user tool bar becomes empty.
+  void ResetToolBar();
+  // While the customization dialog is up.
+  static BOOL IsCustomizeMode();
+  static void SetCustomizeMode(BOOL bCustomize);
+
+ private:
+  std::vector<UINT> m_originalIDs;
+  std::vector<CString> m_originalTexts;
+  friend class CBCGPMDIFrameWnd;
+ public:
+
  protected:
   DWORD m_dwDockAlign = 0;
   DWORD m_dwBarStyle = 0;
@@ -144,6 +166,7 @@ class CBCGPStatusBar : public CWnd {
 class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   DECLARE_DYNAMIC(CBCGPMDIFrameWnd)
  public:
+  ~CBCGPMDIFrameWnd() override;
   // The frame window itself (top-level, with its MDI area).
   BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
               CWnd* pParentWnd, UINT nID) override;
@@ -159,17 +182,158 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   // Layout of bars and panes in the profile (section "Toolbars" of the
   // application's profile unless given); false when none is stored or it
   // does not fit the bars of this frame.
+  // The layout also holds the buttons of every tool bar and the user tool
+  // bars (their ids, names and buttons), which LoadState makes again before
+  // it restores the layout.
   BOOL SaveState(const char* lpszProfileName = "Toolbars");
   BOOL LoadState(const char* lpszProfileName = "Toolbars");
   void RecalcLayout(BOOL bNotify = TRUE) override;
+
+  // User-defined tool bars with the bar ids first..last (at most that many).
+  BOOL InitUserToolbars(const char* lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast);
+  // A new user tool bar with the first free id, docked at the top and shown;
+  // the frame gets BCGM_CREATETOOLBAR (wParam 0, lParam the bar). Null when
+  // user tool bars are off, all ids are used or the name is empty or taken.
+  CBCGPToolBar* CreateNewToolBar(const char* lpszName);
+  // Deletes a user tool bar (other bars are refused).
+  BOOL DeleteToolBar(CBCGPToolBar* pBar);
+  // The user tool bar of index (0 = the first id), null when there is none.
+  CBCGPToolBar* GetUserToolBarByIndex(int nIndex) const;
+  std::vector<CBCGPToolBar*> GetToolBars() const;
+  UINT GetFirstUserToolbarId() const { return m_uiUserFirst; }
+  UINT GetLastUserToolbarId() const { return m_uiUserLast; }
+  // Called before a popup menu of the toolkit (context menus, the menu
+  // bar's menus) is shown, after the update handlers ran; FALSE keeps it
+  // from showing. The frame may change the menu.
+  virtual BOOL OnShowPopupMenu(CMenu* pMenuPopup) { return TRUE; }
   // Idle time: the tool bars follow the update handlers.
   void OnIdleUpdateCmdUI() override;
   std::vector<CWnd*> m_bars;  // panes and bars in creation order
 
  private:
+  CBCGPToolBar* MakeUserToolBar(UINT nID, const char* lpszName);
   DWORD m_dwDockStyle = 0;
+  UINT m_uiUserFirst = 0, m_uiUserLast = 0;
+  std::vector<CBCGPToolBar*> m_userBars;  // owned
   friend class CBCGPDockingControlBar;
   friend class CBCGPToolBar;
   friend class CBCGPStatusBar;
   friend class CBCGPMenuBar;
+};
+
+// ---------------------------------------------------------------------------
+// Context menus by name: each is submenu 0 of a menu resource
+// (AfxRegisterMenus). Before it is shown, the owner's frame runs the update
+// handlers of its items and OnShowPopupMenu.
+class CBCGPContextMenuManager {
+ public:
+  CBCGPContextMenuManager() = default;
+  CBCGPContextMenuManager(const CBCGPContextMenuManager&) = delete;
+  CBCGPContextMenuManager& operator=(const CBCGPContextMenuManager&) = delete;
+  // False when the resource is missing or has no submenu 0, or the name
+  // or id is already taken.
+  BOOL AddMenu(const char* lpszName, UINT uiMenuResId);
+  CMenu* GetMenuById(UINT uiMenuResId) const;
+  CMenu* GetMenuByName(const char* lpszName, UINT* puiOrigResID = nullptr) const;
+  // Shows the context menu at the screen point; the chosen command is
+  // posted to the owner as WM_COMMAND. False when there is no such menu or
+  // the frame refused it.
+  BOOL ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage = FALSE,
+                     BOOL bRightAlign = FALSE);
+  // Shows a menu and returns the chosen command (0 when none) without
+  // sending it.
+  UINT TrackPopupMenu(CMenu* pMenu, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
+
+ private:
+  struct Entry {
+    CString name;
+    UINT id;
+    std::unique_ptr<CMenu> menu;  // submenu 0 of the resource
+  };
+  BOOL Prepare(CMenu* pMenu, CWnd* pWndOwner);
+  std::vector<Entry> m_menus;
+};
+extern CBCGPContextMenuManager* g_pContextMenuManager;
+
+// The toolkit's workspace: the application's second base. Its registry
+// base is the profile key under which the toolkit keeps its state.
+class CBCGPWorkspace {
+ public:
+  CBCGPWorkspace() = default;
+  virtual ~CBCGPWorkspace();
+  CBCGPWorkspace(const CBCGPWorkspace&) = delete;
+  CBCGPWorkspace& operator=(const CBCGPWorkspace&) = delete;
+  void SetRegistryBase(const char* lpszSectionName = nullptr);
+  const char* GetRegistryBase() const { return m_strRegistryBase.c_str(); }
+  BOOL InitContextMenuManager();
+  BOOL InitKeyboardManager() { return TRUE; }
+  CBCGPContextMenuManager* GetContextMenuManager() const { return m_pContextMenuManager; }
+  // The stored layout of a frame under the registry base.
+  BOOL SaveState(CBCGPMDIFrameWnd* pFrame) { return pFrame && pFrame->SaveState(GetRegistryBase()); }
+  BOOL LoadState(CBCGPMDIFrameWnd* pFrame) { return pFrame && pFrame->LoadState(GetRegistryBase()); }
+
+ private:
+  CString m_strRegistryBase = "Toolbars";
+  CBCGPContextMenuManager* m_pContextMenuManager = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The toolbar customization sheet (modeless): pages Commands, Toolbars,
+// Tools, Keyboard, Menu and Options. Its Help button sends the frame
+// BCGM_CUSTOMIZEHELP with the active page's index (wParam) and the sheet
+// (lParam). While it is up the tool bars are in customize mode.
+#define BCGCUSTOMIZE_MENU_SHADOWS 0x0001
+#define BCGCUSTOMIZE_TEXT_LABELS 0x0002
+#define BCGCUSTOMIZE_LOOK_2000 0x0004
+#define BCGCUSTOMIZE_MENU_ANIMATIONS 0x0008
+// Control ids of the pages
+#define IDC_BCGC_CATEGORIES 100
+#define IDC_BCGC_COMMANDS 101
+#define IDC_BCGC_TARGET_BAR 102
+#define IDC_BCGC_ADD_BUTTON 103
+#define IDC_BCGC_REMOVE_BUTTON 104
+#define IDC_BCGC_BAR_BUTTONS 105
+#define IDC_BCGC_TOOLBARS 200
+#define IDC_BCGC_NEW 201
+#define IDC_BCGC_RENAME 202
+#define IDC_BCGC_DELETE 203
+#define IDC_BCGC_RESET 204
+#define IDC_BCGC_NAME 205
+#define IDC_BCGC_SHOW 206
+
+class CBCGPToolbarCustomize : public CPropertySheet {
+  DECLARE_DYNAMIC(CBCGPToolbarCustomize)
+ public:
+  CBCGPToolbarCustomize(CFrameWnd* pWndParentFrame, BOOL bAutoSetFromMenus = FALSE,
+                        UINT uiFlags = BCGCUSTOMIZE_MENU_SHADOWS | BCGCUSTOMIZE_TEXT_LABELS |
+                                       BCGCUSTOMIZE_LOOK_2000 | BCGCUSTOMIZE_MENU_ANIMATIONS);
+  ~CBCGPToolbarCustomize() override;
+  // Shows the sheet modeless.
+  BOOL Create();
+  void EnableUserDefinedToolbars(BOOL bEnable = TRUE) { m_bUserToolbars = bEnable; }
+  BOOL AreUserToolbarsEnabled() const { return m_bUserToolbars; }
+  // Commands by category (the frame's menus when set automatically).
+  void AddButton(const char* lpszCategory, UINT uiCmd, const char* lpszText);
+  std::vector<CString> GetCategories() const;
+  std::vector<std::pair<UINT, CString>> GetCommands(const char* lpszCategory) const;
+  UINT GetFlags() const { return m_uiFlags; }
+  CBCGPMDIFrameWnd* GetFrame() const { return m_pFrame; }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The sheet deletes itself when its window goes (it is modeless); Close
+  // hides it at once and destroys it from the message loop.
+  void PostNcDestroy() override;
+  BOOL m_bAutoDelete = FALSE;
+
+ private:
+  struct Category {
+    CString name;
+    std::vector<std::pair<UINT, CString>> commands;
+  };
+  void AddMenuCommands(const CMenu* pMenu, const char* lpszCategory);
+  CBCGPMDIFrameWnd* m_pFrame;
+  UINT m_uiFlags;
+  BOOL m_bUserToolbars = FALSE;
+  std::vector<Category> m_categories;
+  std::vector<CPropertyPage*> m_ownPages;
 };
