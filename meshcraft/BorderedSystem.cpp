@@ -110,6 +110,14 @@ DualSolveOutcome SolveWithFallback(CDualSystem& s, CGrdProgress& progress, CGrdP
   return progress.Continue() ? DUAL_SINGULAR : DUAL_CANCELLED;
 }
 
+bool SolveOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId) {
+  switch (SolveWithFallback(s, progress, solverProgress)) {
+    case DUAL_SOLVED: return true;
+    case DUAL_CANCELLED: return false;
+    default: return GRD_REPORT(singularId);
+  }
+}
+
 namespace {
 
 bool IsStorable(double e) { return -DBL_MAX < e && e < DBL_MAX; }
@@ -280,11 +288,7 @@ bool CrossValidateHoldOut(CResults& results, const std::vector<CDatum>& data, co
       slotOf[static_cast<size_t>(d)] = -1;
       held = d;
     }
-    switch (SolveWithFallback(s, progress, nullptr)) {
-      case DUAL_SOLVED: break;
-      case DUAL_CANCELLED: return false;
-      case DUAL_SINGULAR: return GRD_REPORT(singularId);
-    }
+    if (!SolveOrReport(s, progress, nullptr, singularId)) return false;
     const RPoint p(r.X(), r.Y());
     double e = s.frame.Value(s.c, p.x, p.y, nullptr);
     for (int j = 0; j < slots; ++j)

@@ -82,6 +82,9 @@ enum DualSolveOutcome { DUAL_SOLVED, DUAL_CANCELLED, DUAL_SINGULAR };
 // Both solvers with the progress scope handed to them; a failure after
 // which the user has cancelled counts as cancelled.
 DualSolveOutcome SolveWithFallback(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress);
+// The same, reporting singularId (through ReportGrdError) for a singular
+// system; false when cancelled or singular.
+bool SolveOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId);
 
 // The all-data grid: fills every node with the estimate of the solved
 // system (blank when not within +-DBL_MAX), row by row, with progress after

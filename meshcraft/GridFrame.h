@@ -115,6 +115,30 @@ inline bool IsLeftOut(const CDatum& d, const CResult& r, const CCrossValidationR
 // Removes the left-out data, keeping the order of the rest.
 void RemoveLeftOut(std::vector<CDatum>& data, const CResult& r, const CCrossValidationRules& rules);
 
+// The grid loop of the searching workers: the nodes row by row; a failed
+// search blanks its node without a progress report; otherwise
+// estimate(found, node, z) stores z when it returns true and the blank value
+// when it returns false, and progress follows. False when the user cancels.
+template <class Estimate>
+bool GridBySearch(CGrid& grid, CSearchEngine& engine, CGrdProgress& progress, Estimate&& estimate) {
+  const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
+  const CGridNodes nodes(grid);
+  const double blank = grid.GetBlankVal();
+  std::vector<CDatum> found;
+  for (int i = 0; i < nRow; ++i)
+    for (int j = 0; j < nCol; ++j) {
+      const RPoint p(nodes.X(j), nodes.Y(i));
+      if (!engine.Search(p, found)) {
+        grid.SetNode(i, j, blank);
+        continue;
+      }
+      double z;
+      grid.SetNode(i, j, estimate(found, p, z) ? z : blank);
+      if (!progress.SetProgress(i * nCol + j, nRow * nCol)) return false;
+    }
+  return true;
+}
+
 // The cross-validation loop of the searching workers: for each result, the
 // search at its point (a failure deactivates it with -2, without a progress
 // report), the left-out data removed, then estimate(found, result) stores the

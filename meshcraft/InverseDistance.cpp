@@ -187,22 +187,9 @@ bool GridSearch(CGrid& grid, CData& data, const CSearch& search, double power, d
   if (!metric.Initialize(angle, ratio, polylines)) return false;
   progress.SetText("Gridding using inverse distance with a sector search: filling the grid...");
   const CInverseDistanceWeight weight(power, smoothing, ratio, false);
-  const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
-  const CGridNodes nodes(grid);
-  const double blank = grid.GetBlankVal();
-  std::vector<CDatum> found;
-  for (int i = 0; i < nRow; ++i)
-    for (int j = 0; j < nCol; ++j) {
-      const RPoint p(nodes.X(j), nodes.Y(i));
-      if (!engine.Search(p, found)) {
-        grid.SetNode(i, j, blank);
-        continue;
-      }
-      double z;
-      grid.SetNode(i, j, WeightedMean(found, p, weight, metric, z) ? z : blank);
-      if (!progress.SetProgress(i * nCol + j, nRow * nCol)) return false;
-    }
-  return true;
+  return GridBySearch(grid, engine, progress, [&](const std::vector<CDatum>& found, const RPoint& p, double& z) {
+    return WeightedMean(found, p, weight, metric, z);
+  });
 }
 
 // V1: all data.

@@ -107,11 +107,7 @@ bool GridAllData(CGrid& grid, CData& data, const CKrigingKernel& kernel, bool bl
   progress.Restart();
   CDualSystem s;
   s.Build(data.Active(), kernel, 0.0);
-  switch (SolveWithFallback(s, progress, &progress)) {
-    case DUAL_SOLVED: break;
-    case DUAL_CANCELLED: return false;
-    case DUAL_SINGULAR: return GRD_REPORT(25027);
-  }
+  if (!SolveOrReport(s, progress, &progress, 25027)) return false;
   progress.SetText("Gridding using kriging with all data: filling the grid...");
   progress.Restart();
   return FillGridFromSystem(grid, data.Active(), s, kernel, block, progress);

@@ -81,22 +81,9 @@ bool LocalPolynomial_Grid(CGrid& grid, CData& data, CSearch& search, double powe
   CSearchEngine engine(rules, data);
   if (!engine.Initialize(FaultPolylines(), breakLines)) return false;
   CLocalFit fit(rules, power, order);
-  const int nRow = grid.GetNRow(), nCol = grid.GetNCol();
-  const CGridNodes nodes(grid);
-  const double blank = grid.GetBlankVal();
-  std::vector<CDatum> found;
-  for (int i = 0; i < nRow; ++i)
-    for (int j = 0; j < nCol; ++j) {
-      const RPoint p(nodes.X(j), nodes.Y(i));
-      if (!engine.Search(p, found)) {
-        grid.SetNode(i, j, blank);
-        continue;
-      }
-      double e;
-      grid.SetNode(i, j, fit.Fit(found, p, e) ? e : blank);
-      if (!progress.SetProgress(i * nCol + j, nRow * nCol)) return false;
-    }
-  return true;
+  return GridBySearch(grid, engine, progress, [&](const std::vector<CDatum>& found, const RPoint& p, double& z) {
+    return fit.Fit(found, p, z);
+  });
 }
 
 bool LocalPolynomial_CrossValidation(CResults& results, CCrossValidationRules& rules, CData& data,

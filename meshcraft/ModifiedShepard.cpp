@@ -22,6 +22,30 @@ constexpr double kInverseEpsilon = 1 / GRD_TINY2;
 // The weight of a fit member at distance d from the datum.
 double FitWeight(double d, double rq) { return d <= kEpsilon ? kInverseEpsilon : (rq - d) / (d * rq); }
 
+// Fits the first `columns` coefficients after c0 (u, v, u v, u^2, v^2) by
+// weighted least squares over the members; false (c untouched) when the
+// solver fails. The quadratic fit (5 columns) holds every member within rq;
+// the linear one gives the members at or beyond rq no weight.
+bool FitPart(const CDatum& datum, const std::vector<CDatum>& members, const CAnisotropy& metric, double rq,
+             int columns, double* c) {
+  const int n = static_cast<int>(members.size());
+  CMatrix A(n, columns);
+  CVector x(columns), b(n);
+  for (int i = 0; i < n; ++i) {
+    const CDatum& d = members[static_cast<size_t>(i)];
+    const RPoint uv = metric.Transform(RPoint(d.X() - datum.X(), d.Y() - datum.Y()));
+    const double di = std::sqrt(uv.x * uv.x + uv.y * uv.y);
+    if (columns == 5 && di > rq) GRD_FRAME_CHECK(false);
+    const double w = (columns < 5 && di >= rq) ? 0 : FitWeight(di, rq);
+    const double terms[5] = {uv.x, uv.y, uv.x * uv.y, uv.x * uv.x, uv.y * uv.y};
+    for (int k = 0; k < columns; ++k) A(i, k) = w * terms[k];
+    b(i) = (d.Z() - datum.Z()) * w;
+  }
+  if (!SolveLeastSquaresQR(A, x, b)) return false;
+  for (int k = 0; k < columns; ++k) c[k] = x(k);
+  return true;
+}
+
 }  // namespace
 
 CShepardParameters::CShepardParameters(double smoothing, double angle, double range1, double range2)
@@ -51,44 +75,8 @@ void CNodalFunction::Build(const CDatum& datum, const std::vector<CDatum>& quadr
   const double rq = std::fmax(1.01 * farthest, kEpsilon);
 
   const int n = static_cast<int>(quadratic.size());
-  if (n >= 6) {
-    CMatrix A(n, 5);
-    CVector x(5), b(n);
-    for (int i = 0; i < n; ++i) {
-      const CDatum& d = quadratic[static_cast<size_t>(i)];
-      const RPoint uv = metric.Transform(RPoint(d.X() - m_X, d.Y() - m_Y));
-      const double di = std::sqrt(uv.x * uv.x + uv.y * uv.y);
-      if (di > rq) GRD_FRAME_CHECK(false);
-      const double w = FitWeight(di, rq);
-      double* row = A.Row(i);
-      row[0] = w * uv.x;
-      row[1] = w * uv.y;
-      row[2] = w * uv.x * uv.y;
-      row[3] = w * uv.x * uv.x;
-      row[4] = w * uv.y * uv.y;
-      b(i) = (d.Z() - datum.Z()) * w;
-    }
-    if (SolveLeastSquaresQR(A, x, b)) {
-      for (int k = 0; k < 5; ++k) m_C[k + 1] = x(k);
-      return;
-    }
-  }
-  if (n < 3) return;
-  CMatrix A(n, 2);
-  CVector x(2), b(n);
-  for (int i = 0; i < n; ++i) {
-    const CDatum& d = quadratic[static_cast<size_t>(i)];
-    const RPoint uv = metric.Transform(RPoint(d.X() - m_X, d.Y() - m_Y));
-    const double di = std::sqrt(uv.x * uv.x + uv.y * uv.y);
-    const double w = di >= rq ? 0 : FitWeight(di, rq);
-    A(i, 0) = w * uv.x;
-    A(i, 1) = w * uv.y;
-    b(i) = (d.Z() - datum.Z()) * w;
-  }
-  if (SolveLeastSquaresQR(A, x, b)) {
-    m_C[1] = x(0);
-    m_C[2] = x(1);
-  }
+  if (n >= 6 && FitPart(datum, quadratic, metric, rq, 5, m_C + 1)) return;
+  if (n >= 3) FitPart(datum, quadratic, metric, rq, 2, m_C + 1);
 }
 
 double CNodalFunction::Value(double x, double y, const CShepardParameters& run) const {

@@ -86,11 +86,7 @@ bool RadialBasisFunction_Grid(CGrid& grid, CData& data, CSearch& search, int kin
   }
   CDualSystem s;
   s.Build(data.Active(), kernel, phi0);
-  switch (SolveWithFallback(s, progress, &progress)) {
-    case DUAL_SOLVED: break;
-    case DUAL_CANCELLED: return false;
-    case DUAL_SINGULAR: return GRD_REPORT(25028);
-  }
+  if (!SolveOrReport(s, progress, &progress, 25028)) return false;
   progress.SetText("Gridding using radial basis functions: filling the grid...");
   progress.Restart();
   return FillGridFromSystem(grid, data.Active(), s, kernel, false, progress);

@@ -10,11 +10,14 @@
 
 #include "dense_reference.h"
 #include "gridding_support.h"
+#include "interpolation_support.h"
 #include "meshcraft/GridFrame.h"
 #include "meshcraft/Kriging.h"
 #include "test_support.h"
 
 using namespace grd;
+using grdtest::ErrorOf;
+using grdtest::AllNeighbours;
 using grdtest::MakeGrid;
 using grdtest::RandomData;
 
@@ -33,18 +36,6 @@ std::vector<VarioComponent> Model() {
 CData Filtered(CData d) {
   d.FilterDuplicates(2, 0, 0, false);
   return d;
-}
-
-CSearch AllNeighbours(int n) {
-  CSearch s;
-  s.sectorSearch = 1;
-  s.radius1 = s.radius2 = 1000;
-  s.nSectors = 1;
-  s.maxPerSector = n;
-  s.maxEmptySectors = 0;
-  s.minTotalData = 1;
-  s.maxTotalData = n;
-  return s;
 }
 
 struct Reference {
@@ -79,16 +70,6 @@ bool Grid(CGrid& g, CData& d, CSearch& s, std::vector<VarioComponent> model, int
   CBreakLines lines;
   CGrid unused;
   return Kriging_Grid(g, d, s, model, drift, type, lines, unused, false);
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  grdtest::ScopedRecorder quiet;
-  try {
-    f();
-  } catch (int id) {
-    return id;
-  }
-  return 0;
 }
 
 }  // namespace

@@ -7,27 +7,16 @@
 
 #include "dense_reference.h"
 #include "gridding_support.h"
+#include "interpolation_support.h"
 #include "meshcraft/LocalPolynomial.h"
 #include "test_support.h"
 
 using namespace grd;
+using grdtest::ErrorOf;
+using grdtest::Ellipse;
 using grdtest::MakeGrid;
 
 namespace {
-
-CSearch Ellipse(double r1, double r2, double angle, int maxData) {
-  CSearch s;
-  s.sectorSearch = 1;
-  s.angle = angle;
-  s.radius1 = r1;
-  s.radius2 = r2;
-  s.nSectors = 1;
-  s.maxPerSector = maxData;
-  s.maxEmptySectors = 0;
-  s.minTotalData = 1;
-  s.maxTotalData = maxData;
-  return s;
-}
 
 // The weighted least-squares constant term at (cx, cy), written out.
 double Reference(const std::vector<CDatum>& data, int order, double power, double r1, double r2, double angle,
@@ -50,16 +39,6 @@ double Reference(const std::vector<CDatum>& data, int order, double power, doubl
   }
   EXPECT_TRUE(grdtest::LeastSquares(rows, rhs, c));
   return static_cast<double>(c[0]);
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  grdtest::ScopedRecorder quiet;
-  try {
-    f();
-  } catch (int id) {
-    return id;
-  }
-  return 0;
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "gridding_support.h"
+#include "interpolation_support.h"
 #include "meshcraft/ModifiedShepard.h"
 #include "test_support.h"
 
 using namespace grd;
+using grdtest::ErrorOf;
 using grdtest::MakeGrid;
 
 namespace {
@@ -26,16 +28,6 @@ CData QuadraticData(int n, unsigned seed) {
     d.AddDatum(x, y, Quadratic(x, y), i);
   }
   return d;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  grdtest::ScopedRecorder quiet;
-  try {
-    f();
-  } catch (int id) {
-    return id;
-  }
-  return 0;
 }
 
 }  // namespace

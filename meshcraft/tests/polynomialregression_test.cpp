@@ -8,10 +8,12 @@
 
 #include "dense_reference.h"
 #include "gridding_support.h"
+#include "interpolation_support.h"
 #include "meshcraft/PolynomialRegression.h"
 #include "test_support.h"
 
 using namespace grd;
+using grdtest::ErrorOf;
 using grdtest::MakeGrid;
 
 namespace {
@@ -34,16 +36,6 @@ CData Scatter(int n, unsigned seed, const std::function<double(double, double)>&
     d.AddDatum(x, y, z(x, y) + noise * e(rng), i);
   }
   return d;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  grdtest::ScopedRecorder quiet;
-  try {
-    f();
-  } catch (int id) {
-    return id;
-  }
-  return 0;
 }
 
 }  // namespace

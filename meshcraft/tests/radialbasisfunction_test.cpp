@@ -8,10 +8,13 @@
 
 #include "dense_reference.h"
 #include "gridding_support.h"
+#include "interpolation_support.h"
 #include "meshcraft/RadialBasisFunction.h"
 #include "test_support.h"
 
 using namespace grd;
+using grdtest::ErrorOf;
+using grdtest::AllNeighbours;
 using grdtest::MakeGrid;
 using grdtest::RandomData;
 
@@ -51,28 +54,6 @@ double DenseEstimate(const std::vector<CDatum>& data, int kind, double r2, doubl
   for (size_t k = 0; k < m; ++k) e += sol[n + k] * f(x, y, k);
   for (size_t j = 0; j < n; ++j) e += sol[j] * Phi(kind, r2, angle, ratio, x - data[j].X(), y - data[j].Y());
   return static_cast<double>(e);
-}
-
-CSearch AllNeighbours(int n) {
-  CSearch s;
-  s.sectorSearch = 1;
-  s.radius1 = s.radius2 = 1000;
-  s.nSectors = 1;
-  s.maxPerSector = n;
-  s.maxEmptySectors = 0;
-  s.minTotalData = 1;
-  s.maxTotalData = n;
-  return s;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-  grdtest::ScopedRecorder quiet;
-  try {
-    f();
-  } catch (int id) {
-    return id;
-  }
-  return 0;
 }
 
 struct Case {
