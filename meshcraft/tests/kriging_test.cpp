@@ -2,6 +2,7 @@
 // cross-validations, against dense solves of the kriging system written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,22 @@ struct Reference {
   double estimate, variance;
 };
 
+// The mean of f over the cell of width w and height h centred on (x, y), by
+// the three-point Gauss-Legendre rule in each direction.
+double CellMean(double x, double y, double w, double h, const std::function<double(double, double)>& f) {
+  const double a[3] = {0.887298335, 0.5, 0.112701665}, u[3] = {5 / 18.0, 8 / 18.0, 5 / 18.0};
+  double m = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      m += u[i] * u[j] * f(a[i] * (x - w / 2) + (1 - a[i]) * (x + w / 2), a[j] * (y - h / 2) + (1 - a[j]) * (y + h / 2));
+  return m;
+}
+
 // Universal kriging at (x, y) in the primal form: [G F; F^T 0] [l; mu] =
-// [g0; f0], estimate l.z, variance l.g0 + mu.f0. terms: 1 or 3.
-Reference PrimalKriging(const std::vector<CDatum>& data, int terms, double x, double y) {
+// [g0; f0], estimate l.z, variance l.g0 + mu.f0. terms: 1 or 3. With a cell
+// (w, h > 0) g0 holds the cell means and the variance loses the cell's own.
+Reference PrimalKriging(const std::vector<CDatum>& data, int terms, double x, double y, double w = 0,
+                        double h = 0) {
   const size_t n = data.size(), m = static_cast<size_t>(terms), size = n + m;
   grdtest::DenseMatrix M(size, std::vector<long double>(size, 0));
   std::vector<long double> b(size, 0), sol;
@@ -53,7 +67,9 @@ Reference PrimalKriging(const std::vector<CDatum>& data, int terms, double x, do
     for (size_t j = 0; j < n; ++j)
       M[i][j] = i == j ? 0 : Gamma(data[i].X(), data[i].Y(), data[j].X(), data[j].Y());
     for (size_t k = 0; k < m; ++k) M[i][n + k] = M[n + k][i] = f(data[i].X(), data[i].Y(), k);
-    b[i] = Gamma(data[i].X(), data[i].Y(), x, y);
+    const double xi = data[i].X(), yi = data[i].Y();
+    b[i] = w > 0 ? CellMean(x, y, w, h, [&](double px, double py) { return Gamma(px, py, xi, yi); })
+                 : Gamma(xi, yi, x, y);
   }
   for (size_t k = 0; k < m; ++k) b[n + k] = f(x, y, k);
   EXPECT_TRUE(grdtest::DenseSolve(M, b, sol));
@@ -63,6 +79,10 @@ Reference PrimalKriging(const std::vector<CDatum>& data, int terms, double x, do
     v += sol[i] * b[i];
   }
   for (size_t k = 0; k < m; ++k) v += sol[n + k] * b[n + k];
+  if (w > 0)
+    v -= CellMean(x, y, w, h, [&](double px, double py) {
+      return CellMean(x, y, w, h, [&](double qx, double qy) { return Gamma(qx, qy, px, py); });
+    });
   return {static_cast<double>(e), static_cast<double>(v)};
 }
 
@@ -172,6 +192,46 @@ TEST(Kriging, EstimatesAndDeviationsMatchDenseSolve) {
         EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
       }
   }
+}
+
+TEST(Kriging, ChangingNeighbourhoodsMatchDenseSolves) {
+  // The nearest 12 of 60: consecutive nodes share part of their data, whose
+  // matrix elements and weights are carried over from node to node.
+  CData d = Filtered(RandomData(60, 25));
+  CBreakLines lines;
+  auto model = Model();
+  CSearch near = AllNeighbours(12);
+  CGrid g = MakeGrid(7, 9, 0, 10, 0, 10), sd = MakeGrid(7, 9, 0, 10, 0, 10);
+  ASSERT_TRUE(Kriging_Grid(g, d, near, model, 1, 0, lines, sd, true));
+  const std::vector<CDatum> list = d.Active();
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 9; ++j) {
+      const double x = 10.0 * j / 8, y = 10.0 * i / 6;
+      std::vector<CDatum> nearest = list;
+      std::sort(nearest.begin(), nearest.end(), [&](const CDatum& a, const CDatum& b) {
+        return std::hypot(a.X() - x, a.Y() - y) < std::hypot(b.X() - x, b.Y() - y);
+      });
+      nearest.resize(12);
+      const Reference ref = PrimalKriging(nearest, 3, x, y);
+      EXPECT_NEAR(g.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
+      EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
+    }
+}
+
+TEST(Kriging, BlockEstimatesAndDeviationsMatchDenseSolve) {
+  CData d = Filtered(RandomData(40, 26));
+  CBreakLines lines;
+  auto model = Model();
+  CSearch near = AllNeighbours(40);
+  CGrid g = MakeGrid(5, 6, 0, 10, 0, 8), sd = MakeGrid(5, 6, 0, 10, 0, 8);
+  ASSERT_TRUE(Kriging_Grid(g, d, near, model, 1, 1, lines, sd, true));
+  const std::vector<CDatum> list = d.Active();
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const Reference ref = PrimalKriging(list, 3, 2.0 * j, 2.0 * i, 2, 2);
+      EXPECT_NEAR(g.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
+      EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
+    }
 }
 
 TEST(Kriging, DeviationVanishesOnADatum) {
