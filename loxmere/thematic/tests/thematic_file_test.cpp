@@ -1256,8 +1256,9 @@ class RoundTrip : public ThematicFile {
     RecordPtr back = Load(first, 0, &left);
     EXPECT_EQ(0u, left);
     EXPECT_NE(nullptr, back);
-    if (back)
+    if (back) {
       EXPECT_EQ(first, Store(back.get()));
+    }
     return back;
   }
 };
