@@ -128,6 +128,14 @@ TEST(Kriging, ArgumentChecks) {
   wide.maxTotalData = wide.maxPerSector = 750;
   CGrid small = MakeGrid(2, 2, 4, 6, 4, 6);
   EXPECT_TRUE(Grid(small, many, wide, Model(), 0, 0));
+  // A grid of one row has no node spacing: reported, nothing written.
+  CGrid row = MakeGrid(1, 3, 0, 10, 0, 10);
+  {
+    grdtest::ScopedRecorder r;
+    EXPECT_FALSE(Grid(row, six, all, Model(), 0, 0));
+    EXPECT_FALSE(r->events.empty());
+  }
+  EXPECT_EQ(row.GetNode(0, 1), -999);
   CSearch two = AllNeighbours(6);
   two.sectorSearch = 2;
   EXPECT_EQ(ErrorOf([&] { Grid(g, six, two, Model(), 0, 0); }), 25001);
