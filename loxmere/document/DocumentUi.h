@@ -1,5 +1,6 @@
-// What the map document, its layer list and layers tell the user interface:
-// views to invalidate, the layer manager's tree, the object manager, the
+// What the map document, its layer list and layers tell the user interface
+// (the views are invalidated through CPlotDoc::InvalidateViews): the layer
+// manager's tree, the object manager, the
 // status bar and the property inspector. The map view and pane side installs
 // an implementation; without one every call does nothing, so the document
 // model runs (and is tested) without windows.
@@ -16,9 +17,6 @@ class CDocumentUi {
  public:
   virtual ~CDocumentUi() = default;
 
-  // Views of the document: the rectangle (logical units; null: everything)
-  // is to be redrawn in every view and inset.
-  virtual void InvalidateViews(CPlotDoc* doc, const RECT* rect) {}
   // The current view gets the keyboard focus (after a tool change).
   virtual void FocusView(CView* view) {}
   // The system cursor.

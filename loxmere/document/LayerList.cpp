@@ -507,7 +507,7 @@ PlotLayer* CLayerList::RemoveLayer(PlotLayer* layer)
 
   if (doc) {
     DocumentUi().RefreshLegends(doc);
-    DocumentUi().InvalidateViews(doc, whole || IsRectEmpty(&area) ? nullptr : &area);
+    doc->InvalidateViews(whole || IsRectEmpty(&area) ? nullptr : &area);
     DocumentUi().StatusSelectionCount(doc);
     doc->SetModifiedFlag(true);
   }
@@ -674,7 +674,7 @@ bool CLayerList::ChangeVisibility(int mode, bool markedOnly)
       AddGraticuleExtent(m_pDocument, &area);
   }
   if (changed && m_pDocument) {
-    DocumentUi().InvalidateViews(m_pDocument, IsRectEmpty(&area) ? nullptr : &area);
+    m_pDocument->InvalidateViews(IsRectEmpty(&area) ? nullptr : &area);
     DocumentUi().RefreshLegends(m_pDocument);
     m_pDocument->SetModifiedFlag(true);
   }
@@ -721,7 +721,7 @@ bool CopyOrMoveObjectsToLayerAuto(PlotLayer* target, bool move)
   }
   if (target->m_pLegend != legendBefore)
     DocumentUi().RefreshLegends(doc);
-  DocumentUi().InvalidateViews(doc, nullptr);
+  doc->InvalidateViews(nullptr);
   doc->SetModifiedFlag(true);
   undo.End(true);
   return true;

@@ -590,7 +590,7 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
     for (POSITION p = list->GetHeadPosition(); p && !boundaryLeft;)
       boundaryLeft = list->GetNextObject(p)->IsBoundaryObject();
     if (!boundaryLeft && layer && layer->m_pPostSettings)
-      DocumentUi().InvalidateViews(doc, nullptr);
+      doc->InvalidateViews(nullptr);
   }
   return journaled;
 }

@@ -25,28 +25,20 @@ CString ArchiveName(CArchive& ar) { return ar.GetFile() ? ar.GetFile()->GetFileP
 // CDocArchiveContext
 
 CDocArchiveContext::CDocArchiveContext(const char* sourceName)
-    : m_pFillPatterns(new vkc::CFillPatternTable),
-      m_pFonts(new vkc::CFontTable),
-      m_pLineStyles(new vkc::CLineStyleTable)
 {
   factor = 1.0;
   name = sourceName ? sourceName : "";
   clipboard = name == "Clipboard";
 }
 
-CDocArchiveContext::~CDocArchiveContext()
-{
-  delete m_pFillPatterns;
-  delete m_pFonts;
-  delete m_pLineStyles;
-}
+CDocArchiveContext::~CDocArchiveContext() = default;
 
 void CDocArchiveContext::FillAttribContext(CAttribStreamContext* out, CPlotDoc* doc) const
 {
   out->fileVersion = fileVersion;
-  out->streamLineStyles = m_pLineStyles;
-  out->streamFillPatterns = m_pFillPatterns;
-  out->streamFonts = m_pFonts;
+  out->streamLineStyles = &m_lineStyles;
+  out->streamFillPatterns = &m_fillPatterns;
+  out->streamFonts = &m_fonts;
   out->docLineStyles = doc ? &doc->m_lineStyleTable : nullptr;
   out->docFillPatterns = doc ? &doc->m_fillPatternTable : nullptr;
   out->docFonts = doc ? &doc->m_fontTable : nullptr;

@@ -32,9 +32,9 @@ class CDocArchiveContext : public CObjectStreamContext {
   // tables here, document tables there.
   void FillAttribContext(CAttribStreamContext* out, CPlotDoc* doc) const;
 
-  vkc::CFillPatternTable* m_pFillPatterns;
-  vkc::CFontTable* m_pFonts;
-  vkc::CLineStyleTable* m_pLineStyles;
+  vkc::CFillPatternTable m_fillPatterns;
+  vkc::CFontTable m_fonts;
+  vkc::CLineStyleTable m_lineStyles;
   int m_headerCount = 0;
   int m_objectCount = 0;
 };

@@ -231,7 +231,7 @@ void CPlotDoc::ApplyPageSetup(const PageSetupInfo& setup, bool remember)
 {
   SetPageSize(setup.width, setup.height);
   m_landscape = setup.landscape == 1;
-  DocumentUi().InvalidateViews(this, nullptr);
+  InvalidateViews(nullptr);
   SetModifiedFlag(true);
   if (remember) {
     SetDefSetInt(DS_xPageSize, setup.width);
@@ -453,7 +453,7 @@ void CPlotDoc::OnUndoReplayBegin() { DocumentUi().ShowSelectionHandles(this, fal
 void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
 {
   CDocumentUi& ui = DocumentUi();
-  ui.InvalidateViews(this, nullptr);
+  InvalidateViews(nullptr);
   if (PlotLayer* active = GetActiveLayer()) {
     CDisplayList* list = active->GetDisplayList();
     for (POSITION pos = list->GetHeadPosition(); pos;) {
