@@ -197,6 +197,32 @@ using LPNMHDR = NMHDR*;
 #define AFX_IDW_MENUBAR 0xE806
 #define AFX_IDW_PANE_FIRST 0xE900
 
+// Owner-drawn items (WM_DRAWITEM)
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODA_DRAWENTIRE 0x1
+#define ODA_SELECT 0x2
+#define ODA_FOCUS 0x4
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED 0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED 0x0008
+#define ODS_FOCUS 0x0010
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
 // The class library's own message: idle-time update of bars (wParam TRUE)
 #define WM_IDLEUPDATECMDUI 0x0363
 
