@@ -13,28 +13,10 @@
 #include "meshcraft/Data.h"
 #include "objects/DisplayObject.h"
 #include "shell/Messages.h"
+#include "thematic/RecordBlocks.h"
+#include "thematic/RecordBytes.h"
 
 namespace {
-
-void CheckSameType(const MapTypeData& target, const MapTypeData& source) {
-  if (source.typeId != target.typeId) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-}
-
-void* CopyBlock(const void* block, int bytes) {
-  if (!block || bytes <= 0) return nullptr;
-  void* copy = CheckedMalloc(bytes);
-  std::memcpy(copy, block, static_cast<size_t>(bytes));
-  return copy;
-}
-
-COLORREF ReadColor(CArchive& ar) {
-  DWORD c = 0;
-  ar >> c;
-  return c;
-}
 
 // The colour of a spectrum at a position: first and last node outside 0..1,
 // else linear between the neighbouring nodes, each channel truncated.
@@ -59,12 +41,6 @@ COLORREF SpectrumColor(const ColorMap& map, double t) {
     result |= static_cast<COLORREF>(c & 0xFF) << shift;
   }
   return result;
-}
-
-void FreeBlock(void** block, int* size) {
-  FreeIfSet(*block);
-  *block = nullptr;
-  *size = 0;
 }
 
 }  // namespace
@@ -142,7 +118,7 @@ GradientMapData::~GradientMapData() {
   FreeIfSet(imageBlock2);
 }
 
-GradientMapData* CreateGradientMapData() { return new GradientMapData; }
+GradientMapData* CreateGradientMapData() { return NewRecord<GradientMapData>(); }
 
 bool GradientMapData::HasImage() const {
   return imagePixels && imageWidth > 0 && imageHeight > 0 &&
@@ -163,13 +139,13 @@ void GradientMapData::CopyFrom(const GradientMapData& s) {
   imageValue2 = s.imageValue2;
   imageByte = s.imageByte;
   FreeIfSet(imagePixels);
-  imagePixels = CopyBlock(s.imagePixels, s.imagePixelsSize);
+  imagePixels = CopyHeapBytes(s.imagePixels, s.imagePixelsSize);
   imagePixelsSize = imagePixels ? s.imagePixelsSize : 0;
   FreeIfSet(imageBlock1);
-  imageBlock1 = CopyBlock(s.imageBlock1, s.imageBlock1Size);
+  imageBlock1 = CopyHeapBytes(s.imageBlock1, s.imageBlock1Size);
   imageBlock1Size = imageBlock1 ? s.imageBlock1Size : 0;
   FreeIfSet(imageBlock2);
-  imageBlock2 = CopyBlock(s.imageBlock2, s.imageBlock2Size);
+  imageBlock2 = CopyHeapBytes(s.imageBlock2, s.imageBlock2Size);
   imageBlock2Size = imageBlock2 ? s.imageBlock2Size : 0;
   imageRect = s.imageRect;
   imageItems = s.imageItems;
@@ -180,8 +156,7 @@ void GradientMapData::CopyFrom(const GradientMapData& s) {
 }
 
 void GradientMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const GradientMapData&>(source));
+  CopyFrom(RecordOfType<GradientMapData>(source, MAPTYPE_GRADIENT));
 }
 
 bool GradientMapData::ReleaseBlocksForUndo() {
@@ -271,7 +246,7 @@ ContourMapData::~ContourMapData() {
   ReleaseLabelFormat(&labelFormat);
 }
 
-ContourMapData* CreateContourMapData() { return new ContourMapData; }
+ContourMapData* CreateContourMapData() { return NewRecord<ContourMapData>(); }
 
 void ContourMapData::FreeCurves() {
   if (curves) {
@@ -334,8 +309,7 @@ void ContourMapData::CopyFrom(const ContourMapData& s) {
 }
 
 void ContourMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const ContourMapData&>(source));
+  CopyFrom(RecordOfType<ContourMapData>(source, MAPTYPE_CONTOUR));
 }
 
 bool ContourMapData::ReleaseBlocksForUndo() {
@@ -433,7 +407,7 @@ VectorMapData::~VectorMapData() {
   ReleaseFillBundle(&symbolFill);
 }
 
-VectorMapData* CreateVectorMapData() { return new VectorMapData; }
+VectorMapData* CreateVectorMapData() { return NewRecord<VectorMapData>(); }
 
 void VectorMapData::CopyFrom(const VectorMapData& s) {
   if (this == &s) return;
@@ -469,8 +443,7 @@ void VectorMapData::CopyFrom(const VectorMapData& s) {
 }
 
 void VectorMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const VectorMapData&>(source));
+  CopyFrom(RecordOfType<VectorMapData>(source, MAPTYPE_VECTOR));
 }
 
 bool VectorMapData::ReleaseBlocksForUndo() {

@@ -13,50 +13,11 @@
 #include "base/UndoEntries.h"
 #include "objects/DisplayObject.h"
 #include "shell/Messages.h"
+#include "thematic/RecordBlocks.h"
+#include "thematic/RecordBytes.h"
 #include "thematic/SymbolRecords.h"
 
 namespace {
-
-void CheckSameType(const MapTypeData& target, const MapTypeData& source) {
-  if (source.typeId != target.typeId) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-}
-
-// A private copy of `bytes` bytes of a block (null for none).
-void* CopyBlock(const void* block, int bytes) {
-  if (!block || bytes <= 0) return nullptr;
-  void* copy = CheckedMalloc(bytes);
-  std::memcpy(copy, block, static_cast<size_t>(bytes));
-  return copy;
-}
-
-// A new malloc array of n default entries (null for 0).
-template <class T>
-T* NewArray(int n) {
-  if (n <= 0) return nullptr;
-  T* a = static_cast<T*>(CheckedMalloc(n * static_cast<int>(sizeof(T))));
-  for (int i = 0; i < n; ++i) new (&a[i]) T();
-  return a;
-}
-
-// A copy of n entries (null for none); entries are copied field by field,
-// so the copy's bundles have no wrappers.
-template <class T>
-T* CopyArray(const T* source, int n) {
-  if (!source || n <= 0) return nullptr;
-  T* a = static_cast<T*>(CheckedMalloc(n * static_cast<int>(sizeof(T))));
-  for (int i = 0; i < n; ++i) new (&a[i]) T(source[i]);
-  return a;
-}
-
-void WriteColor(CArchive& ar, COLORREF c) { ar << static_cast<DWORD>(c); }
-COLORREF ReadColor(CArchive& ar) {
-  DWORD c = 0;
-  ar >> c;
-  return c;
-}
 
 // Little-endian values of a stored byte block.
 double BlockDouble(const BYTE* p) {
@@ -175,7 +136,7 @@ void SerializePrismTexture(CArchive& ar, CTextureImage** bitmap) {
   }
   FreeIfSet(data);
   if (!ok) ThrowDamagedRecord();
-  auto* image = new CTextureImage;
+  CTextureImage* image = NewRecord<CTextureImage>();
   if (!image->SetPackedDib(dib.data(), dib.size())) {
     delete image;
     ThrowDamagedRecord();
@@ -207,11 +168,11 @@ void PrismTexture::CopyFrom(const PrismTexture& s) {
   CopyFillBundle(&pattern, &s.pattern);
   std::memcpy(bitmapFile, s.bitmapFile, sizeof bitmapFile);
   delete bitmap;
-  bitmap = s.bitmap ? new CTextureImage(*s.bitmap) : nullptr;
+  bitmap = s.bitmap ? NewRecord<CTextureImage>(*s.bitmap) : nullptr;
   value1 = s.value1;
   value2 = s.value2;
   FreeIfSet(block);
-  block = CopyBlock(s.block, s.blockSize);
+  block = CopyHeapBytes(s.block, s.blockSize);
   blockSize = block ? s.blockSize : 0;
 }
 
@@ -222,7 +183,7 @@ PrismMapData::~PrismMapData() {
   FreeIfSet(viewBlock2);
 }
 
-PrismMapData* CreatePrismMapData() { return new PrismMapData; }
+PrismMapData* CreatePrismMapData() { return NewRecord<PrismMapData>(); }
 
 void PrismMapData::ClearMaterial() {
   materialColor1 = materialColor2 = 0;
@@ -268,10 +229,10 @@ void PrismMapData::CopyFrom(const PrismMapData& s) {
   viewValue1 = s.viewValue1;
   viewValue2 = s.viewValue2;
   FreeIfSet(viewBlock1);
-  viewBlock1 = CopyBlock(s.viewBlock1, s.viewBlock1Size);
+  viewBlock1 = CopyHeapBytes(s.viewBlock1, s.viewBlock1Size);
   viewBlock1Size = viewBlock1 ? s.viewBlock1Size : 0;
   FreeIfSet(viewBlock2);
-  viewBlock2 = CopyBlock(s.viewBlock2, s.viewBlock2Size);
+  viewBlock2 = CopyHeapBytes(s.viewBlock2, s.viewBlock2Size);
   viewBlock2Size = viewBlock2 ? s.viewBlock2Size : 0;
   viewExtent = s.viewExtent;
   viewValue3 = s.viewValue3;
@@ -280,8 +241,7 @@ void PrismMapData::CopyFrom(const PrismMapData& s) {
 }
 
 void PrismMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const PrismMapData&>(source));
+  CopyFrom(RecordOfType<PrismMapData>(source, MAPTYPE_PRISM));
 }
 
 bool PrismMapData::ReleaseBlocksForUndo() {
@@ -422,7 +382,7 @@ void SerializePrismMapData(CArchive& ar, MapTypeData** slot) {
   t.numClasses = static_cast<WORD>(n);
   if (version >= 600) {
     if (n) {
-      t.classes = NewArray<ValueClass>(n);
+      t.classes = NewEntries<ValueClass>(n);
       for (int i = 0; i < n; ++i) ReadValueClass(ar, t.classes[i]);
     }
   } else if (version >= 258) {
@@ -433,7 +393,7 @@ void SerializePrismMapData(CArchive& ar, MapTypeData** slot) {
         FreeIfSet(block);
         ThrowDamagedRecord();
       }
-      t.classes = NewArray<ValueClass>(n);
+      t.classes = NewEntries<ValueClass>(n);
       const BYTE* p = static_cast<const BYTE*>(block);
       for (int i = 0; i < n; ++i, p += 32) {
         ValueClass& c = t.classes[i];
@@ -485,7 +445,7 @@ PinMapData::~PinMapData() {
   ReleaseLabelFormat(&labelFormat);
 }
 
-PinMapData* CreatePinMapData() { return new PinMapData; }
+PinMapData* CreatePinMapData() { return NewRecord<PinMapData>(); }
 
 void PinMapData::FreeClasses() {
   if (classes) {
@@ -498,7 +458,7 @@ void PinMapData::FreeClasses() {
 
 void PinMapData::AllocClasses(int n) {
   FreeClasses();
-  classes = NewArray<MarkerClass>(n);
+  classes = NewEntries<MarkerClass>(n);
   numClasses = static_cast<WORD>(classes ? n : 0);
 }
 
@@ -524,9 +484,11 @@ void PinMapData::CopyFrom(const PinMapData& s) {
   coordUnits = s.coordUnits;
   sdIncrement = s.sdIncrement;
   classMethod = s.classMethod;
+  MarkerClass* copy = DuplicateEntries(s.classes, s.numClasses);
+  for (int i = 0; copy && i < s.numClasses; ++i) copy[i].marker.wrapper = nullptr;
   FreeClasses();
-  classes = CopyArray(s.classes, s.numClasses);
-  numClasses = s.numClasses;
+  classes = copy;
+  numClasses = copy ? s.numClasses : 0;
   attrib1Column = s.attrib1Column;
   attrib2Column = s.attrib2Column;
   hyperlinkColumn = s.hyperlinkColumn;
@@ -543,8 +505,7 @@ void PinMapData::CopyFrom(const PinMapData& s) {
 }
 
 void PinMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const PinMapData&>(source));
+  CopyFrom(RecordOfType<PinMapData>(source, MAPTYPE_PIN));
 }
 
 bool PinMapData::ReleaseBlocksForUndo() {
@@ -666,7 +627,7 @@ TerritoryMapData::~TerritoryMapData() {
   ReleaseFillBundle(&undefinedFill);
 }
 
-TerritoryMapData* CreateTerritoryMapData() { return new TerritoryMapData; }
+TerritoryMapData* CreateTerritoryMapData() { return NewRecord<TerritoryMapData>(); }
 
 void TerritoryMapData::FreeTerritories() {
   if (territories) {
@@ -679,7 +640,7 @@ void TerritoryMapData::FreeTerritories() {
 
 void TerritoryMapData::AllocTerritories(int n) {
   FreeTerritories();
-  territories = NewArray<TerritoryRecord>(n);
+  territories = NewEntries<TerritoryRecord>(n);
   for (int i = 0; territories && i < n; ++i) InitDefaultFillBundle(&territories[i].fill);
   numTerritories = territories ? n : 0;
 }
@@ -692,7 +653,7 @@ void TerritoryMapData::FreeClasses() {
 
 void TerritoryMapData::AllocClasses(int n) {
   FreeClasses();
-  classes = NewArray<TerritoryClass>(n);
+  classes = NewEntries<TerritoryClass>(n);
   numClasses = classes ? n : 0;
 }
 
@@ -708,15 +669,18 @@ void TerritoryMapData::CopyFrom(const TerritoryMapData& s) {
   fgSpectrum.Copy(s.fgSpectrum);
   bgSpectrum.Copy(s.bgSpectrum);
   index = s.index;
+  TerritoryRecord* copy = DuplicateEntries(s.territories, s.numTerritories);
+  for (int i = 0; copy && i < s.numTerritories; ++i) copy[i].fill.wrapper = nullptr;
   FreeTerritories();
-  territories = CopyArray(s.territories, s.numTerritories);
-  numTerritories = s.numTerritories;
+  territories = copy;
+  numTerritories = copy ? s.numTerritories : 0;
   flag1 = s.flag1;
   flag2 = s.flag2;
   classVarColumn = s.classVarColumn;
+  TerritoryClass* classCopy = DuplicateEntries(s.classes, s.numClasses);
   FreeClasses();
-  classes = CopyArray(s.classes, s.numClasses);
-  numClasses = s.numClasses;
+  classes = classCopy;
+  numClasses = classCopy ? s.numClasses : 0;
   classMethod = s.classMethod;
   sdIncrement = s.sdIncrement;
   drawType = s.drawType;
@@ -725,8 +689,7 @@ void TerritoryMapData::CopyFrom(const TerritoryMapData& s) {
 }
 
 void TerritoryMapData::CopyFromRecord(const MapTypeData& source) {
-  CheckSameType(*this, source);
-  CopyFrom(static_cast<const TerritoryMapData&>(source));
+  CopyFrom(RecordOfType<TerritoryMapData>(source, MAPTYPE_TERRITORY));
 }
 
 bool TerritoryMapData::ReleaseBlocksForUndo() {

@@ -3,13 +3,13 @@
 #include "afx/Archive.h"
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
-#include "shell/Messages.h"
+#include "thematic/RecordBlocks.h"
 
 SymbolMapData::SymbolMapData() : MapTypeData(MAPTYPE_SYMBOL) { InitDefaultMarkerBundle(&symbol); }
 
 SymbolMapData::~SymbolMapData() { ReleaseMarkerBundle(&symbol); }
 
-SymbolMapData* CreateSymbolMapData() { return new SymbolMapData; }
+SymbolMapData* CreateSymbolMapData() { return NewRecord<SymbolMapData>(); }
 
 void SymbolMapData::CopyFrom(const SymbolMapData& s) {
   CopyBase(s);
@@ -34,11 +34,7 @@ void SymbolMapData::CopyFrom(const SymbolMapData& s) {
 }
 
 void SymbolMapData::CopyFromRecord(const MapTypeData& source) {
-  if (source.typeId != typeId) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  CopyFrom(static_cast<const SymbolMapData&>(source));
+  CopyFrom(RecordOfType<SymbolMapData>(source, MAPTYPE_SYMBOL));
 }
 
 void SerializeSymbolMapData(CArchive& ar, MapTypeData** slot) {
