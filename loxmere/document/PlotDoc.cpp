@@ -9,6 +9,7 @@
 #include "attributes/Attributes.h"
 #include "document/DocumentUi.h"
 #include "document/LoadContext.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
@@ -479,4 +480,57 @@ void CPlotDoc::OnUndoPaneMarker()
 {
   DocumentUi().ActiveLayerChanged(this);
   DocumentUi().LayerTreeChanged(this);
+}
+
+// ---------------------------------------------------------------------------
+// What display objects ask of their document
+
+int CPlotDoc::GetCoordSystemKind() const
+{
+  const DocCoordSystem& cs = m_mapFrame.coordSystem;
+  return cs.IsNone() ? -1 : cs.type;
+}
+
+bool CPlotDoc::PageToMap(const GPOINT* src, GPOINT* dst, int n) const
+{
+  return ::PageToMap(*this, src, dst, n);
+}
+
+bool CPlotDoc::MapToLonLat(GPOINT* points, int n) const
+{
+  const DocCoordSystem& cs = m_mapFrame.coordSystem;
+  if (cs.IsNone())
+    return false;
+  if (cs.IsGeographic())
+    return true;
+  ProjectionHooks& h = GetProjectionHooks();
+  return h.inverse && h.inverse(&cs, points, n) == 1;
+}
+
+void CPlotDoc::MapToMetres(GPOINT* points, int n) const
+{
+  ProjectedToMetres(points, n, m_mapFrame.coordSystem, false);
+}
+
+double CPlotDoc::GroundDistanceToPage(const GPOINT& pagePoint, double distance) const
+{
+  CurrentDocScope scope(const_cast<CPlotDoc*>(this), g_app.GetForcedView() &&
+                                                         g_app.GetForcedView()->GetDocument() == this
+                                                     ? g_app.GetForcedView()
+                                                     : nullptr);
+  return ::GroundDistanceToPage(pagePoint, distance);
+}
+
+int CPlotDoc::GetLayerMapType(const CDisplayList* list) const
+{
+  if (!list || list->GetOwnerKind() != DLO_LAYER || !list->GetOwner())
+    return 0;
+  WORD type = static_cast<const PlotLayer*>(list->GetOwner())->GetMapType();
+  return type == MAP_BASE ? 0 : type;
+}
+
+CDisplayList* CPlotDoc::GetActiveList() const
+{
+  PlotLayer* layer = GetActiveLayer();
+  return layer ? layer->GetDisplayList() : nullptr;
 }

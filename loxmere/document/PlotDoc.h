@@ -21,6 +21,7 @@
 #include "document/InsetList.h"
 #include "document/LayerList.h"
 #include "document/Tool.h"
+#include "objects/ObjectDocument.h"
 #include "win/types.h"
 
 class CArchive;
@@ -104,7 +105,7 @@ struct PageSetupInfo {
   int landscape = 0;
 };
 
-class CPlotDoc : public CDocument, public CUndoDocument {
+class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument {
   DECLARE_SERIAL(CPlotDoc)
  public:
   CPlotDoc();
@@ -176,6 +177,27 @@ class CPlotDoc : public CDocument, public CUndoDocument {
   void MergeFillPattern(const vkc::CFillPatternTable* source, FILLBUNDLE* rec);
   int MergeFont(const vkc::CFontTable* source, FONTBUNDLE* rec);
   void MergeMarker(const vkc::CFontTable* source, MARKERBUNDLE* rec);
+
+  // --- What display objects ask of their document ----------------------------
+  CMatrix4x4 GetObjectMatrix() const override { return m_drawMatrix; }
+  const vkc::CLineStyleTable* GetLineStyleTable() const override { return &m_lineStyleTable; }
+  const vkc::CFillPatternTable* GetFillPatternTable() const override { return &m_fillPatternTable; }
+  vkc::CLineStyleTable* GetLineStyleTableForMerge() override { return &m_lineStyleTable; }
+  vkc::CFillPatternTable* GetFillPatternTableForMerge() override { return &m_fillPatternTable; }
+  int GetCoordSystemKind() const override;
+  bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const override;
+  bool MapToLonLat(GPOINT* points, int n) const override;
+  void MapToMetres(GPOINT* points, int n) const override;
+  double GroundDistanceToPage(const GPOINT& pagePoint, double distance) const override;
+  int GetDistanceUnit() const override { return m_distUnits; }
+  int GetAreaUnit() const override { return m_areaUnits; }
+  const LABELFORMAT* GetNumberFormat() const override { return &m_defNumberFormat; }
+  void MarkModified() override { const_cast<CPlotDoc*>(this)->SetModifiedFlag(true); }
+  int GetLayerMapType(const CDisplayList* list) const override;
+  CDisplayList* GetActiveList() const override;
+  void GetDefaultLine(LINEBUNDLE* out) const override { *out = m_defLine; }
+  void GetDefaultFill(FILLBUNDLE* out) const override { *out = m_defFill; }
+  bool AddsRegions() const override { return m_addRegions; }
 
   // --- Undo refresh (the journal's hooks) -------------------------------------
   void OnUndoReplayBegin() override;
