@@ -156,11 +156,13 @@ bool OrientRings(GPOINT* points, const int* counts, int rings, bool outerNegativ
     int first;
     int count;
     bool pending;
+    GRECT box;
   };
   std::vector<Entry> table;
   int first = 0;
   for (int r = 0; r < rings; ++r) {
-    Entry e{PolygonSignedArea(points + first, counts[r]), r, first, counts[r], true};
+    Entry e{PolygonSignedArea(points + first, counts[r]), r, first, counts[r], true, kEmptyGRect};
+    e.box.SetBounds(points + first, counts[r]);
     auto at = std::find_if(table.begin(), table.end(),
                            [&](const Entry& t) { return !(std::fabs(t.area) > std::fabs(e.area)); });
     table.insert(at, e);
@@ -168,6 +170,9 @@ bool OrientRings(GPOINT* points, const int* counts, int rings, bool outerNegativ
   }
   bool reversed = false;
   auto inside = [&](const Entry& a, const Entry& b) {
+    // A ring lies inside another only within its bounds.
+    if (a.box.left < b.box.left || a.box.right > b.box.right || a.box.top < b.box.top || a.box.bottom > b.box.bottom)
+      return false;
     return PointsInPolygon(points + a.first, a.count, points + b.first, b.count, false, true);
   };
   while (!table.empty()) {

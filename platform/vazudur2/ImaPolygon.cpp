@@ -8,16 +8,17 @@
 namespace {
 
 // Coordinates go to the clipper's integers through a power-of-two scale
-// chosen per operation so that the largest coordinate takes about 50 bits:
-// input vertices come back exactly and new vertices keep nearly full
-// double precision.
+// chosen per operation so that the largest coordinate takes 30 bits: the
+// clipper's fast 64-bit arithmetic then serves, input vertices with no more
+// significant bits come back exactly, and vertices closer than a 2^-30th
+// of the largest coordinate (an eighth of a page unit on a full page) merge.
 double ChooseScale(double maxAbs)
 {
   if (!(maxAbs > 0) || !std::isfinite(maxAbs))
     return 1.0;
   int e;
   std::frexp(maxAbs, &e);  // maxAbs < 2^e
-  return std::ldexp(1.0, 50 - e);
+  return std::ldexp(1.0, 30 - e);
 }
 
 void AddMaxAbs(const std::vector<std::vector<GPOINT>>& contours, double* maxAbs)
@@ -118,7 +119,6 @@ bool CImaPolygon::Execute(Op op, const CImaPolygon& other)
   ClipperLib::Paths solution;
   try {
     ClipperLib::Clipper clipper;
-    clipper.StrictlySimple(true);
     ClipperLib::Paths subject = ToPaths(m_contours, scale);
     ClipperLib::Paths clip = ToPaths(other.m_contours, scale);
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
