@@ -176,6 +176,29 @@ HENHMETAFILE CMetafileGDC::Close() {
   return mf;
 }
 
+void CExportGDC::Open(const IMAEXPORTDATA* descriptor, const IMAEXPFILE* file, int formatIndex,
+                      GDCProgressProc callback, void* argument) {
+  if (formatIndex < 0 || !file) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  Close();
+  m_progress = callback;
+  m_progressArg = argument;
+  m_hgdc = g_imaFnTab.OpenExportDevice(descriptor, file, formatIndex);
+  const char* end = static_cast<const char*>(std::memchr(file->szFileName, 0, sizeof file->szFileName));
+  m_fileName.assign(file->szFileName, end ? end : file->szFileName + sizeof file->szFileName);
+}
+
+bool CExportGDC::Close() {
+  if (!m_hgdc) return false;
+  bool ok = g_imaFnTab.CloseExportDevice(m_hgdc);
+  g_imaFnTab.DeleteDevice(DetachHGDC());
+  return ok;
+}
+
+CExportGDC::~CExportGDC() { Close(); }
+
 // ---------------------------------------------------------------------------
 // Utilities
 

@@ -4,6 +4,8 @@
 // utilities built on them.
 #pragma once
 
+#include <string>
+
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/Tables.h"
 #include "VoDivUze3/VkcDC.h"
@@ -111,6 +113,25 @@ class CMetafileGDC : public CProgressGDC {
   ~CMetafileGDC() override;
   // Null on failure (the caller reports it); the context then has no device.
   HENHMETAFILE Close();
+};
+
+// An export file through the image library's export device: opened by the
+// export driver with Open; the device writes the file when the context is
+// closed (Close, or the destructor).
+class CExportGDC : public CProgressGDC {
+ public:
+  CExportGDC() : CProgressGDC(nullptr, nullptr) {}
+  ~CExportGDC() override;
+  // A negative format index is an internal error. Keeps the callback and the
+  // file name; the caller checks GetHGDC for success.
+  void Open(const IMAEXPORTDATA* descriptor, const IMAEXPFILE* file, int formatIndex,
+            GDCProgressProc callback, void* argument);
+  // Finishes the file; false when it could not be written or nothing is open.
+  bool Close();
+  const std::string& GetFileName() const { return m_fileName; }
+
+ private:
+  std::string m_fileName;
 };
 
 // Selects a GDI object into a device context and puts the displaced one

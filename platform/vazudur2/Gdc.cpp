@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <strings.h>
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
@@ -381,8 +382,10 @@ struct ImaDevice : ImaState {
   int kind = GDC_SCREEN;
   ima::DcRecord* dc = nullptr;
   bool ownsDc = false;
-  // Metafile recorder: the recording, open until closed
+  // Metafile recorder (and export device): the recording, open until closed
   std::unique_ptr<ImaMetafile> meta;
+  std::unique_ptr<ImaExportWriter> writer;  // export devices
+  IMAEXPFILE exportFile{};
   bool metaClosed = false;
   bool Recording() const { return meta && !metaClosed; }
   std::optional<rec::Out> Record(rec::Op op) {
@@ -914,6 +917,7 @@ int CGDC::GetGDCType() const { DEV(0); return d->kind; }
 HDC CGDC::GetAssociatedDC() const { DEV(nullptr); return d->dc; }
 int CGDC::GetOutputCaps(int code) const {
   DEV(0);
+  if (d->writer) return d->writer->GetOutputCaps(code);
   switch (code) {
     case IMA_CAP_DEVICE_PIXELS:
       return d->kind == GDC_SCREEN || d->kind == GDC_BITMAP || d->kind == GDC_MEMORY ? 1 : 0;
@@ -1440,14 +1444,21 @@ constexpr size_t kMaxCtmDepth = 4096;
 
 IMAXFORM XformOf(const QTransform& t) { return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}; }
 
-bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT& frame, int depth) {
-  QRectF src = m.DeviceFrame();
-  if (src.width() <= 0 || src.height() <= 0 || depth > kMaxNesting) return false;
-  double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-  if (!std::isfinite(fw) || !std::isfinite(fh)) return false;
-  const QTransform frameMap = QTransform::fromTranslate(-src.left(), -src.top()) *
-                              QTransform::fromScale(fw / src.width(), fh / src.height()) *
-                              QTransform::fromTranslate(frame.left, frame.top);
+// A null frame plays the recorder's device units as the target's logical
+// units.
+bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT* framePtr, int depth) {
+  if (depth > kMaxNesting) return false;
+  QTransform frameMap;
+  if (framePtr) {
+    const IMARECT& frame = *framePtr;
+    QRectF src = m.DeviceFrame();
+    if (src.width() <= 0 || src.height() <= 0) return false;
+    double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    if (!std::isfinite(fw) || !std::isfinite(fh)) return false;
+    frameMap = QTransform::fromTranslate(-src.left(), -src.top()) *
+               QTransform::fromScale(fw / src.width(), fh / src.height()) *
+               QTransform::fromTranslate(frame.left, frame.top);
+  }
   const QTransform origCtm(d->ctm.m11, d->ctm.m12, d->ctm.m21, d->ctm.m22, d->ctm.dx, d->ctm.dy);
   const ImaState saved = *d;
   const int savedRop = d->dc ? d->dc->rop2 : d->rop2;
@@ -1643,7 +1654,7 @@ bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT& fr
         const unsigned char* bytes = in.Here(n);
         if (!bytes) break;
         std::unique_ptr<ImaMetafile> inner = rec::FromBits(bytes, n);
-        if (inner) PlayMetafile(g, d, *inner, f, depth + 1);
+        if (inner) PlayMetafile(g, d, *inner, &f, depth + 1);
         break;
       }
       case rec::kSetPixel: { double x = in.D(), y = in.D(); COLORREF c = in.U32(); if (in.ok()) g.SetPixel(x, y, c); break; }
@@ -1674,11 +1685,17 @@ bool CGDC::WinEnhMetafile(HENHMETAFILE mf, const IMARECT* frame, IMARECT* played
     for (double v : {frame->left, frame->top, frame->right, frame->bottom}) o->D(v);
     o->U32(static_cast<uint32_t>(bits.size()));
     o->Raw(bits.data(), bits.size());
-  } else if (!PlayMetafile(*this, d, *m, *frame, 0)) {
+  } else if (!PlayMetafile(*this, d, *m, frame, 0)) {
     return false;
   }
   if (played) *played = *frame;
   return true;
+}
+
+bool CGDC::PlayRecording(HENHMETAFILE mf) {
+  DEV(false);
+  if (!mf || d->Recording()) return false;
+  return PlayMetafile(*this, d, *MetafileOf(mf), nullptr, 0);
 }
 
 bool CGDC::SetPixel(double x, double y, COLORREF c) {
@@ -1852,6 +1869,55 @@ HENHMETAFILE CloseMetafileDevice(HGDC device) {
 }
 void DeleteDevice(HGDC device) { delete device; }
 
+std::vector<ImaExportFormat>& ExportFormats() {
+  static std::vector<ImaExportFormat> formats;
+  return formats;
+}
+
+HGDC OpenExportDevice(const IMAEXPORTDATA* descriptor, const IMAEXPFILE* file, int formatIndex) {
+  if (!file || formatIndex < 0 || formatIndex >= static_cast<int>(ExportFormats().size())) return nullptr;
+  if (!std::memchr(file->szFileName, 0, sizeof file->szFileName) || !file->szFileName[0]) return nullptr;
+  const ImaExportFormat& f = ExportFormats()[static_cast<size_t>(formatIndex)];
+  std::unique_ptr<ImaExportWriter> writer(f.create ? f.create(descriptor, file) : nullptr);
+  if (!writer) return nullptr;
+  auto* d = new ImaDevice;
+  d->kind = GDC_EXPORT;
+  d->metaDpiX = ima::ScreenDpiX();
+  d->metaDpiY = ima::ScreenDpiY();
+  d->meta = std::make_unique<ImaMetafile>();
+  d->meta->dpiX = d->metaDpiX;
+  d->meta->dpiY = d->metaDpiY;
+  d->meta->description = f.description ? f.description : "";
+  d->writer = std::move(writer);
+  d->exportFile = *file;
+  return d;
+}
+BOOL CloseExportDevice(HGDC device) {
+  if (!device || device->kind != GDC_EXPORT || !device->Recording() || !device->writer) return FALSE;
+  device->metaClosed = true;
+  bool ok = device->writer->Finish(reinterpret_cast<HENHMETAFILE>(device->meta.get()), device->exportFile);
+  return ok ? TRUE : FALSE;
+}
+int ExportEscape(HGDC device, int code, const void* record) {
+  if (!device || device->kind != GDC_EXPORT || !device->Recording() || !device->writer) return 0;
+  return device->writer->Escape(code, record, device->meta->count);
+}
+const ImaExportFormat* GetExportFormat(int index) {
+  if (index < 0 || index >= static_cast<int>(ExportFormats().size())) return nullptr;
+  return &ExportFormats()[static_cast<size_t>(index)];
+}
+int FindExportFormat(const char* fileName) {
+  if (!fileName) return -3;
+  const char* dot = std::strrchr(fileName, '.');
+  const char* slash = std::strrchr(fileName, '/');
+  if (!dot || (slash && slash > dot)) return -3;
+  for (size_t i = 0; i < ExportFormats().size(); ++i) {
+    const char* ext = ExportFormats()[i].extension;
+    if (ext && strcasecmp(ext, dot + 1) == 0) return static_cast<int>(i);
+  }
+  return -3;
+}
+
 BOOL TPolyline(HGDC dev, const IMAPOINT* pts, int n) {
   CGDC g; g.SetHGDC(dev); BOOL r = g.Polyline(pts, n); g.DetachHGDC(); return r;
 }
@@ -1898,4 +1964,10 @@ const ImaFunctionTable g_imaFnTab = {
     OpenMetafileDevice, CloseMetafileDevice, DeleteDevice,
     TPolyline, TPolygon, TPolyPolygon, TTextOut, TDrawMarker, TEllipse,
     GetFontCount, GetFontItem,
+    OpenExportDevice, CloseExportDevice, ExportEscape, GetExportFormat, FindExportFormat,
 };
+
+int RegisterExportFormat(const ImaExportFormat& format) {
+  ExportFormats().push_back(format);
+  return static_cast<int>(ExportFormats().size()) - 1;
+}

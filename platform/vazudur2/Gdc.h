@@ -270,6 +270,9 @@ class CGDC {
   // Plays a metafile scaled into the frame; the rectangle covered (logical
   // units) is stored when played is given.
   virtual bool WinEnhMetafile(HENHMETAFILE mf, const IMARECT* frame, IMARECT* played);
+  // Plays a metafile as it was recorded: the recorder's device units are
+  // this context's logical units (export writers play their drawing so).
+  virtual bool PlayRecording(HENHMETAFILE mf);
   virtual bool SetPixel(double x, double y, COLORREF c);
   // Mix mode of later drawing (R2_COPYPEN, R2_XORPEN, R2_NOT ... of Gdi.h;
   // modes other than copying need 32-bit pixels); the previous one.
@@ -295,6 +298,50 @@ class CGDC {
  protected:
   HGDC m_hgdc = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// Export formats. The export driver describes the export (its descriptor
+// record belongs to the driver and is handed through to the writer) and
+// names the file; each format's writer is registered here by the code that
+// writes it. An export device records the drawing as a metafile of the
+// library (see above) and hands attribute records to the writer as they
+// come, with the number of drawing records made before them, so the writer
+// knows where each belongs; when the device is closed the writer gets the
+// drawing and writes the file (it may play it into a context of its own).
+
+struct IMAEXPORTDATA;  // the export driver's description of an export
+
+struct IMAEXPFILE {
+  char szFileName[260];  // at most 256 characters and a 0
+  int nFormat;           // format index
+  char szOptions[256];   // the format's option text
+  DWORD dwFlags;
+};
+
+class ImaExportWriter {
+ public:
+  virtual ~ImaExportWriter() = default;
+  // An attribute record (escape code and its record, as the export driver
+  // and the display objects send them); drawingRecords is how many drawing
+  // records the device had made before it.
+  virtual int Escape(int code, const void* record, UINT drawingRecords) = 0;
+  // Output capabilities of the device (10005: 0x100 keeps layers, 0x20
+  // writes contour levels).
+  virtual int GetOutputCaps(int code) const = 0;
+  // Writes the file from the drawing (the writer does not own it); false on
+  // failure.
+  virtual bool Finish(HENHMETAFILE drawing, const IMAEXPFILE& file) = 0;
+};
+
+struct ImaExportFormat {
+  int code;                 // the format code of the export driver
+  const char* description;  // the text of the file chooser
+  const char* extension;    // without the dot
+  // A writer for one export; null when the file cannot be written.
+  ImaExportWriter* (*create)(const IMAEXPORTDATA* descriptor, const IMAEXPFILE* file);
+};
+// Adds a format; its index. The texts must stay valid.
+int RegisterExportFormat(const ImaExportFormat& format);
 
 // ---------------------------------------------------------------------------
 // The function table through which the program creates devices and calls
@@ -328,5 +375,22 @@ struct ImaFunctionTable {
   // Installed fonts: count and the 36-byte description of one
   int (*GetFontCount)();
   BOOL (*GetFontItem)(int index, void* item36);
+
+  // Export devices (kind GDC_EXPORT): a device writing a file of a
+  // registered export format (below); null for a format index that is not
+  // registered or when the format's writer refuses the file.
+  HGDC (*OpenExportDevice)(const IMAEXPORTDATA* descriptor, const IMAEXPFILE* file, int formatIndex);
+  // Finishes the file (the writer gets the drawing); the device then draws
+  // nothing more. False when the writer failed or the device is no open
+  // export device.
+  BOOL (*CloseExportDevice)(HGDC device);
+  // Hands an attribute record to the writer, in order with the drawing;
+  // the writer's answer, 0 for devices that are no export devices.
+  int (*ExportEscape)(HGDC device, int code, const void* record);
+  // Formats by index: the description, or null past the last
+  const ImaExportFormat* (*GetExportFormat)(int index);
+  // The format index of a file name's extension (without case); -3 when
+  // no format has it.
+  int (*FindExportFormat)(const char* fileName);
 };
 extern const ImaFunctionTable g_imaFnTab;
