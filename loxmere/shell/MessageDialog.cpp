@@ -1,5 +1,8 @@
 #include "shell/MessageDialog.h"
 
+#include <thread>
+
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "shell/DialogHelpers.h"
 
@@ -43,7 +46,57 @@ int CMessageDialogUi::ShowMessageDialog(MessageDialogParams& params) {
   return r == IDCANCEL ? 2 : 1;
 }
 
-void CMessageDialogUi::AppendToReportWindow(const char*, int) {}
+namespace {
+struct ReportWindow {
+  CWnd* frame = nullptr;
+  CEdit* view = nullptr;
+  std::thread::id owner;
+};
+ReportWindow g_report;
+constexpr int kReportViewId = 100;
+}  // namespace
+
+CWnd* CreateMessageReportWindow() {
+  if (g_report.frame && g_report.frame->GetSafeHwnd()) return g_report.frame;
+  AfxEnsureWindowSystem();
+  RECT work{0, 0, 800, 600};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int w = 400, h = 240;
+  auto* frame = new CWnd;
+  if (!frame->CreateEx(WS_EX_TOOLWINDOW, nullptr, "Report", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
+                       CRect(work.right - w, work.bottom - h, work.right, work.bottom), nullptr, 0)) {
+    delete frame;
+    return nullptr;
+  }
+  auto* view = new CEdit;
+  view->Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, CRect(0, 0, w, h), frame,
+               kReportViewId);
+  g_report = ReportWindow{frame, view, std::this_thread::get_id()};
+  return frame;
+}
+
+void DestroyMessageReportWindow() {
+  if (!g_report.frame) return;
+  delete g_report.view;
+  g_report.frame->DestroyWindow();
+  delete g_report.frame;
+  g_report = ReportWindow{};
+}
+
+CString GetMessageReportText() {
+  CString s;
+  if (g_report.view && g_report.view->GetSafeHwnd()) g_report.view->GetWindowText(s);
+  return s;
+}
+
+void CMessageDialogUi::AppendToReportWindow(const char* text, int lineBreaks) {
+  if (!g_report.view || !g_report.view->GetSafeHwnd() || std::this_thread::get_id() != g_report.owner) return;
+  CString s;
+  g_report.view->GetWindowText(s);
+  s += text ? text : "";
+  for (int i = 0; i < lineBreaks; ++i) s += "\r\n";
+  g_report.view->SetWindowText(s);
+}
 
 void CMessageDialogUi::FocusControl(HWND dialog, int controlId) {
   if (CWnd* d = CWnd::FromHandle(dialog)) FocusDlgItem(d, controlId);

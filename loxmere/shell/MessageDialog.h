@@ -2,6 +2,7 @@
 // library's dialogs, installed as the reporters' user interface.
 #pragma once
 
+#include "afx/Wnd.h"
 #include "shell/Messages.h"
 
 class CMessageDialogUi : public IMessageUi {
@@ -11,6 +12,17 @@ class CMessageDialogUi : public IMessageUi {
   void FocusControl(HWND dialog, int controlId) override;
 };
 
-// Installs the dialog as the reporters' user interface (once the window
-// system exists); returns the one it replaces.
+// Installs the dialog as the reporters' user interface and returns the one
+// it replaces. The program's start calls it right after
+// AfxEnsureWindowSystem() (afx/Wnd.h), before the first message can be
+// reported; until then messages go to standard error and the log.
 IMessageUi* InstallMessageDialogUi();
+
+// The report window of the reporters (g_errFlags 0x4000, the Report
+// switch): a tool window at the lower right of the work area with a
+// read-only text view. Texts reach it only from the thread that made it;
+// without it nothing is shown. Made once; later calls return the same one.
+CWnd* CreateMessageReportWindow();
+void DestroyMessageReportWindow();
+// Its text (for tests).
+CString GetMessageReportText();

@@ -1018,6 +1018,15 @@ void AfxEnsureWindowSystem() {
   new QApplication(argc, argv);
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* param, UINT) {
+  if (action != SPI_GETWORKAREA || !param) return FALSE;
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return FALSE;
+  QRect g = s->availableGeometry();
+  *static_cast<RECT*>(param) = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return TRUE;
+}
+
 void AfxKeepBeside(CWnd* pWnd, CWnd* pFollower) {
   QWidget* a = lxafx::WidgetOf(pWnd);
   QWidget* f = lxafx::WidgetOf(pFollower);

@@ -178,6 +178,9 @@ HWND SetFocus(HWND hWnd);
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 int GetSystemMetrics(int nIndex);
+// SPI_GETWORKAREA: the primary screen without the desktop's panels.
+#define SPI_GETWORKAREA 0x0030
+BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, void* pvParam, UINT fWinIni);
 
 // Message boxes: the application's DoMessageBox (a modal box of the window
 // system; tests install a hook that answers it).
@@ -195,7 +198,10 @@ const char* AfxLoadString(UINT id);
 
 // Makes the window system's application object when there is none yet (on
 // the off-screen platform when no display is set). Programs and tests call it
-// before the first window.
+// before the first window; the program's start calls it first of all, before
+// any window, dialog, message box or clipboard use (it may be called again:
+// later calls do nothing). AfxSetStringLoader may be called at any time,
+// before or after it.
 void AfxEnsureWindowSystem();
 // Runs the event loop until nothing is pending (tests and idle work).
 void AfxPumpMessages();

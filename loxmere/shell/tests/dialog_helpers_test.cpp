@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -316,5 +317,34 @@ TEST_F(PageLengthTest, ExchangeShowsReadsAndChecksInPageUnits) {
   AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDCANCEL); });
   bad.DoModal();
   EXPECT_EQ(ui.texts, (std::vector<std::string>{"Value must be >= 0 and <= 2"}));
+}
+
+TEST_F(DialogHelpersTest, TheReportWindowTakesTextsOfItsOwnThreadOnly) {
+  CMessageDialogUi real;
+  real.AppendToReportWindow("before", 1);  // no window yet: nothing
+  CWnd* w = CreateMessageReportWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(CreateMessageReportWindow(), w);  // one only
+  RECT work, r;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  w->GetWindowRect(&r);
+  EXPECT_EQ(r.right, work.right);  // lower right of the work area
+  EXPECT_EQ(r.bottom, work.bottom);
+  real.AppendToReportWindow("first", 1);
+  real.AppendToReportWindow("second", 2);
+  std::thread other([&real]() { real.AppendToReportWindow("from a drawing thread", 1); });
+  other.join();
+  CString text = GetMessageReportText();
+  std::string t = text.str();
+  // line breaks as the window shows them
+  for (auto& c : t)
+    if (c == '\r') c = '\n';
+  EXPECT_NE(t.find("first"), std::string::npos);
+  EXPECT_NE(t.find("second"), std::string::npos);
+  EXPECT_LT(t.find("first"), t.find("second"));
+  EXPECT_EQ(t.find("before"), std::string::npos);
+  EXPECT_EQ(t.find("drawing thread"), std::string::npos);
+  DestroyMessageReportWindow();
+  EXPECT_TRUE(GetMessageReportText().IsEmpty());
 }
 }  // namespace
