@@ -441,6 +441,68 @@ void SetupGLLighting(double elevation, bool lighting)
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
+bool RenderSourceToTexture(GLSourceDrawer drawSource, void* argument, int source,
+                           const GRECT* area, const GRECT* placement,
+                           const BITMAPINFOHEADER* bitmap, const IMAXFORM* transform,
+                           bool keepAspect, CProgressGDC* dc, const int size[2])
+{
+  if (source != 1 && !bitmap) return true;
+  if (!area || !size || size[0] <= 0 || size[1] <= 0) return false;
+  // The bitmap's header must describe a picture before anything is made
+  int imageW = 0, imageH = 0;
+  const void* imageBits = nullptr;
+  if (source != 1) {
+    const BITMAPINFOHEADER& h = *bitmap;
+    int bpp = h.biBitCount;
+    if (!placement || h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biCompression != BI_RGB || !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+      return false;
+    size_t colors = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : 0;
+    if (colors > 256) return false;
+    imageW = h.biWidth;
+    imageH = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    imageBits = reinterpret_cast<const unsigned char*>(bitmap) + h.biSize + colors * sizeof(RGBQUAD);
+  }
+  CDibGDC picture(size[0], size[1], 24, dc ? dc->m_progress : nullptr, dc ? dc->m_progressArg : nullptr);
+  picture.FillDib(RGB(255, 255, 255));
+  picture.SetMapMode(IMA_MM_ANISOTROPIC);
+  picture.SetWindowOrg(0, 0);
+  picture.SetWindowExt(std::fabs(area->right - area->left), std::fabs(area->bottom - area->top));
+  picture.SetViewportOrg(0, 0);
+  picture.SetViewportExt(size[0], size[1]);
+  IMAXFORM origin{1, 0, 0, 1, -area->left, -area->top};
+  picture.SetCTM(&origin, 0);
+  bool drawn;
+  if (source == 1) {
+    drawn = drawSource && drawSource(&picture, area, argument);
+  } else {
+    double pw = std::fabs(placement->right - placement->left);
+    double ph = std::fabs(placement->bottom - placement->top);
+    IMARECT dest{placement->left, placement->top, placement->right, placement->bottom};
+    if (keepAspect) {
+      double k = std::max(ph / imageH, pw / imageW);
+      dest.right = placement->left + imageW * k;
+      dest.bottom = placement->top + imageH * k;
+    }
+    if (transform) {
+      picture.PushCTM();
+      picture.SetCTM(transform, 1);
+    }
+    drawn = picture.DrawDIB(reinterpret_cast<const BITMAPINFO*>(bitmap), imageBits, &dest);
+    if (transform) picture.PopCTM();
+  }
+  picture.Flush();
+  GdiFlush();
+  if (!drawn) return false;
+  // The picture's rows are padded to 4 bytes
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, size[0], size[1], 0, GL_BGR, GL_UNSIGNED_BYTE, picture.GetBits());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  return true;
+}
+
 int CountSelectedOutlineObjects(CDisplayList* list)
 {
   if (!list) return 0;

@@ -9,6 +9,7 @@
 
 #include "base/Rect.h"
 #include "opengl/Wgl.h"
+#include "vazudur2/Gdc.h"
 #include "vazudur2/Gdi.h"
 #include "win/win.h"
 
@@ -112,6 +113,27 @@ bool ComputeGLImageLayout(CProgressGDC* dc, const GRECT* pageRect, const GRECT* 
 
 // Lighting for textured renders with the light at the elevation (degrees).
 void SetupGLLighting(double elevation, bool lighting);
+
+// Draws the objects of a texture's source on the context it is given, in
+// page units (the layer's selected objects that meet the area, without
+// legends, scales and ID labels); false when drawing failed.
+using GLSourceDrawer = bool (*)(CProgressGDC* dc, const GRECT* area, void* argument);
+
+// Renders a texture's source into a white 24-bit picture of size[0] x
+// size[1] pixels showing the area (page units) and loads it as the 2D
+// texture (level 0, 3 components, BGR, rows as the picture keeps them,
+// bottom first). Source 1: drawSource draws the objects; otherwise the
+// packed DIB `bitmap` (header, colour table, pixels) is drawn into the
+// placement rectangle, with keepAspect scaled by the larger of the
+// placement's height over the image's and its width over the image's from
+// the placement's top-left, under the transformation when given. A bitmap
+// that cannot be read, or a failed drawing, gives false; without source 1
+// and without a bitmap nothing is done and the answer is true. The
+// context's progress callback is polled by the picture's context.
+bool RenderSourceToTexture(GLSourceDrawer drawSource, void* argument, int source,
+                           const GRECT* area, const GRECT* placement,
+                           const BITMAPINFOHEADER* bitmap, const IMAXFORM* transform,
+                           bool keepAspect, CProgressGDC* dc, const int size[2]);
 
 // The selected objects of a layer's list that can serve as outlines: areas,
 // points, texts, the five solid shapes and the two ID label kinds.

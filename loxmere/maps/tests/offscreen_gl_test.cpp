@@ -701,3 +701,109 @@ TEST(GLImageLayout, PictureShrinkingToOnePixelWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A texture of 8 x 4 texels shown on the whole 32 x 16 picture, nearest
+// filtering, replacing the fragment colour.
+struct TexturedPicture {
+  TexturedPicture() : pic(32, 16) {}
+  void Show()
+  {
+    GLTextureScope scope(false, true);
+    TexturedQuad(0, 0, 32, 16);
+  }
+  GLPicture pic;
+};
+
+bool FillLeftHalfRed(CProgressGDC* dc, const GRECT* area, void* argument)
+{
+  ++*static_cast<int*>(argument);
+  dc->SetFillStyle(IMA_FS_SOLID);
+  dc->SetFillColor(RGB(255, 0, 0));
+  dc->SetLineStyle(IMA_LS_NULL);
+  return dc->CGDC::Rectangle(area->left, area->top, (area->left + area->right) / 2, area->bottom);
+}
+bool FailToDraw(CProgressGDC*, const GRECT*, void*) { return false; }
+
+// 24-bit packed DIB of w x h pixels, bottom row first, from top-down colours.
+std::vector<unsigned char> PackedDib(int w, int h, const std::vector<COLORREF>& topDown)
+{
+  std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + DibRowBytes(w, 24) * h, 0);
+  auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  *hdr = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = topDown[y * w + x];
+      unsigned char* p = dib.data() + sizeof(BITMAPINFOHEADER) + (h - 1 - y) * DibRowBytes(w, 24) + 3 * x;
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+  return dib;
+}
+
+TEST(SourceToTexture, TheLayersObjectsBecomeTheTexture)
+{
+  TexturedPicture t;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GRECT area{1000, 2000, 1100, 2050};
+  int size[2] = {8, 4};
+  int calls = 0;
+  ASSERT_TRUE(RenderSourceToTexture(FillLeftHalfRed, &calls, 1, &area, nullptr, nullptr, nullptr, false,
+                                    nullptr, size));
+  EXPECT_EQ(calls, 1);
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(alignment, 1);  // the caller's unpacking is kept
+  t.Show();
+  EXPECT_EQ(t.pic.Pixel(3, 8), RGB(255, 0, 0));
+  EXPECT_EQ(t.pic.Pixel(14, 3), RGB(255, 0, 0));
+  EXPECT_EQ(t.pic.Pixel(18, 8), RGB(255, 255, 255));
+  EXPECT_EQ(t.pic.Pixel(30, 12), RGB(255, 255, 255));
+  EXPECT_FALSE(RenderSourceToTexture(FailToDraw, nullptr, 1, &area, nullptr, nullptr, nullptr, false,
+                                     nullptr, size));
+  EXPECT_FALSE(RenderSourceToTexture(nullptr, nullptr, 1, &area, nullptr, nullptr, nullptr, false,
+                                     nullptr, size));
+}
+
+TEST(SourceToTexture, ABitmapIsPlacedStretchedOrKeepingItsAspect)
+{
+  const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+  GRECT area{0, 0, 100, 50};
+  int size[2] = {8, 4};
+  std::vector<unsigned char> dib = PackedDib(1, 2, {blue, green});  // blue above green
+  auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  {
+    TexturedPicture t;
+    ASSERT_TRUE(RenderSourceToTexture(nullptr, nullptr, 0, &area, &area, bitmap, nullptr, false, nullptr, size));
+    t.Show();
+    EXPECT_EQ(t.pic.Pixel(16, 13), blue);  // the top of the picture
+    EXPECT_EQ(t.pic.Pixel(16, 2), green);
+  }
+  {
+    // Scaled by max(50 / 2, 100 / 1) = 100: only the image's top pixel shows
+    TexturedPicture t;
+    ASSERT_TRUE(RenderSourceToTexture(nullptr, nullptr, 0, &area, &area, bitmap, nullptr, true, nullptr, size));
+    t.Show();
+    EXPECT_EQ(t.pic.Pixel(16, 13), blue);
+    EXPECT_EQ(t.pic.Pixel(16, 2), blue);
+  }
+  {
+    // Under a transformation: moved right by half the area
+    TexturedPicture t;
+    IMAXFORM shift{1, 0, 0, 1, 50, 0};
+    ASSERT_TRUE(RenderSourceToTexture(nullptr, nullptr, 0, &area, &area, bitmap, &shift, false, nullptr, size));
+    t.Show();
+    EXPECT_EQ(t.pic.Pixel(4, 13), RGB(255, 255, 255));
+    EXPECT_EQ(t.pic.Pixel(28, 13), blue);
+  }
+  // A header that describes no picture gives false; no source at all does
+  // nothing and succeeds.
+  std::vector<unsigned char> bad = dib;
+  reinterpret_cast<BITMAPINFOHEADER*>(bad.data())->biBitCount = 7;
+  EXPECT_FALSE(RenderSourceToTexture(nullptr, nullptr, 0, &area, &area,
+                                     reinterpret_cast<const BITMAPINFOHEADER*>(bad.data()), nullptr, false,
+                                     nullptr, size));
+  EXPECT_TRUE(RenderSourceToTexture(nullptr, nullptr, 0, &area, &area, nullptr, nullptr, false, nullptr, size));
+}
+
+}  // namespace
