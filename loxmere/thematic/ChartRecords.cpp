@@ -260,3 +260,53 @@ void LineGraphMapData::CopyFrom(const LineGraphMapData& source)
 }
 
 LineGraphMapData* CreateLineGraphMapData() { return NewRecord<LineGraphMapData>(); }
+
+// ---------------------------------------------------------------------------
+// Copies for another document
+
+MapTypeData* PieMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<PieMapData>(
+      [&] { return CreatePieMapData(numSlices); }, [&](PieMapData* copy) {
+    copy->CopyWithSlices(*this);
+    MergeLineStyle(&copy->outline, source, target);
+    MergeFont(&copy->font, source, target);
+    MergeFillPattern(&copy->wallFill, source, target);
+    MergeLineStyle(&copy->leadLine, source, target);
+    for (int i = 0; i < copy->numSlices; ++i)
+      MergeFillPattern(&copy->m_slices[i].fill, source, target);
+  });
+}
+
+MapTypeData* BarMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<BarMapData>(
+      [&] { return CreateBarMapData(numBars); }, [&](BarMapData* copy) {
+    copy->CopyWithClasses(*this);
+    MergeLineStyle(&copy->outline, source, target);
+    MergeLineStyle(&copy->baseline, source, target);
+    MergeFillPattern(&copy->baselineFill, source, target);
+    MergeFillPattern(&copy->sideFill3D, source, target);
+    MergeLineStyle(&copy->leadLine, source, target);
+    MergeFont(&copy->font, source, target);
+    for (int i = 0; i < copy->numBars; ++i)
+      MergeFillPattern(&copy->m_bars[i].fill, source, target);
+  });
+}
+
+MapTypeData* LineGraphMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<LineGraphMapData>(
+      [&] { return CreateLineGraphMapData(); }, [&](LineGraphMapData* copy) {
+    copy->CopyFrom(*this);
+    AnnounceNewBlock(&copy->columns);
+    MergeFillPattern(&copy->fill, source, target);
+    MergeFillPattern(&copy->negativeFill, source, target);
+    MergeFillPattern(&copy->profileFill, source, target);
+    MergeLineStyle(&copy->line, source, target);
+    MergeLineStyle(&copy->negativeLine, source, target);
+    MergeLineStyle(&copy->profileLine, source, target);
+    MergeLineStyle(&copy->baseLine, source, target);
+    MergeLineStyle(&copy->breakLine, source, target);
+  });
+}

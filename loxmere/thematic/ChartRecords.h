@@ -59,6 +59,7 @@ class PieMapData : public MapTypeData {
   ~PieMapData() override;
 
   int GetVariableCount() const override { return numSlices; }
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   // Every setting but the slices.
   void CopyFrom(const PieMapData& source);
@@ -134,6 +135,7 @@ class BarMapData : public MapTypeData {
   ~BarMapData() override;
 
   int GetVariableCount() const override { return numBars; }
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   void CopyFrom(const BarMapData& source);
   void CopyWithClasses(const BarMapData& source);
@@ -185,6 +187,7 @@ class LineGraphMapData : public MapTypeData {
   LineGraphMapData();
   ~LineGraphMapData() override;
 
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   bool ReleaseBlocksForUndo() override;
   void CopyFrom(const LineGraphMapData& source);

@@ -300,3 +300,53 @@ void CartogramMapData::CopyFrom(const CartogramMapData& source)
 }
 
 CartogramMapData* CreateCartogramMapData() { return NewRecord<CartogramMapData>(); }
+
+// ---------------------------------------------------------------------------
+// Copies for another document: the copy, its new blocks announced to the
+// undo journal, and every bundle re-indexed into the target's tables.
+
+MapTypeData* HatchMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<HatchMapData>(
+      [&] { return CreateHatchMapData(m_numClasses); }, [&](HatchMapData* copy) {
+    copy->CopyWithClasses(*this);
+    copy->fgSpectrum.AnnounceNewNodes();
+    copy->bgSpectrum.AnnounceNewNodes();
+    MergeFillPattern(&copy->patternFill, source, target);
+    for (int i = 0; i < copy->m_numClasses; ++i)
+      MergeFillPattern(&copy->m_classes[i].fill, source, target);
+  });
+}
+
+MapTypeData* DensityMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<DensityMapData>(
+      [&] { return CreateDensityMapData(); }, [&](DensityMapData* copy) {
+    copy->CopyFrom(*this);
+    MergeMarker(&copy->dotSymbol, source, target);
+  });
+}
+
+MapTypeData* FlowMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<FlowMapData>(
+      [&] { return CreateFlowMapData(); }, [&](FlowMapData* copy) {
+    copy->CopyFrom(*this);
+    AnnounceNewBlock(&copy->classes);
+    for (int i = 0; copy->classes && i < copy->numClasses; ++i) {
+      MergeLineStyle(&copy->classes[i].line, source, target);
+      MergeLineStyle(&copy->classes[i].leadLine, source, target);
+      MergeFont(&copy->classes[i].font, source, target);
+    }
+  });
+}
+
+MapTypeData* CartogramMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const
+{
+  return CloneRecord<CartogramMapData>(
+      [&] { return CreateCartogramMapData(); }, [&](CartogramMapData* copy) {
+    copy->CopyFrom(*this);
+    MergeLineStyle(&copy->line, source, target);
+    MergeFillPattern(&copy->fill, source, target);
+  });
+}

@@ -36,6 +36,7 @@ class HatchMapData : public MapTypeData {
   explicit HatchMapData(int numClasses);
   ~HatchMapData() override;
 
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   bool ReleaseBlocksForUndo() override;
   // Every setting but the classes.
@@ -81,6 +82,7 @@ class DensityMapData : public MapTypeData {
   DensityMapData();
   ~DensityMapData() override;
 
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   void CopyFrom(const DensityMapData& source);
 
@@ -124,6 +126,7 @@ class FlowMapData : public MapTypeData {
   FlowMapData();
   ~FlowMapData() override;
 
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   // Hands the class array to the undo journal.
   bool ReleaseBlocksForUndo() override;
@@ -166,6 +169,7 @@ class CartogramMapData : public MapTypeData {
   CartogramMapData();
   ~CartogramMapData() override;
 
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   void CopyFromRecord(const MapTypeData& source) override;
   bool ReleaseBlocksForUndo() override;
   void CopyFrom(const CartogramMapData& source);

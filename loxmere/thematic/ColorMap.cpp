@@ -82,6 +82,14 @@ void ColorMap::ReleaseNodesForUndo()
   m_nodes = nullptr;
 }
 
+void ColorMap::AnnounceNewNodes()
+{
+  ColorNode* keep = m_nodes;
+  m_nodes = nullptr;
+  UndoableFree(&m_nodes);
+  m_nodes = keep;
+}
+
 void ColorMap::Serialize(CArchive& ar)
 {
   if (ar.IsStoring()) {

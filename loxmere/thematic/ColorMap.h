@@ -43,6 +43,9 @@ class ColorMap {
   // count stays, for the record's own undo copy; a spectrum without a block
   // is stored with no nodes).
   void ReleaseNodesForUndo();
+  // Announces a node block a copy has just made to the open undo
+  // transaction as a slot that held none.
+  void AnnounceNewNodes();
 
   double refMin = 0.0;
   double refMax = 1.0;

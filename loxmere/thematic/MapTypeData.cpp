@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "attributes/AttribArchive.h"
+#include "attributes/Attributes.h"
 #include "objects/DisplayObject.h"
+#include "thematic/RecordBlocks.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ std::once_flag g_formatsRegistered;
 void RegisterAllFormats()
 {
   RegisterClassedAreaAndChartFormats();
+  RegisterSymbolPrismPinTerritoryFormats();
+  RegisterGridMapFormats();
 }
 
 }  // namespace
@@ -109,4 +113,29 @@ int ThematicFileVersion()
   if (const CAttribStreamContext* c = GetAttribStreamContext())
     return c->fileVersion;
   return kCurrentFileVersion;
+}
+
+void MergeLineStyle(LINEBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target)
+{
+  if (source && target && source->lineStyles && target->lineStyles)
+    RemapLineStyle(rec, source->lineStyles, target->lineStyles);
+}
+
+void MergeFillPattern(FILLBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target)
+{
+  if (source && target && source->fillPatterns && target->fillPatterns)
+    RemapFillPattern(rec, source->fillPatterns, target->fillPatterns);
+}
+
+void MergeFont(FONTBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target)
+{
+  if (source && target && source->fonts && target->fonts)
+    if (RemapFontIndex(rec, source->fonts, target->fonts) < 0)
+      rec->font = 0;  // a face the target refuses: its first font
+}
+
+void MergeMarker(MARKERBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target)
+{
+  if (source && target && source->fonts && target->fonts)
+    RemapMarkerFont(rec, source->fonts, target->fonts);
 }

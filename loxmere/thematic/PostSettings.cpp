@@ -24,13 +24,15 @@ void PostVariable::CopyFrom(const PostVariable& source)
 }
 
 PostSettings::PostSettings(int count)
-    : m_count(count > 0 ? count : 0), m_variables(new PostVariable[m_count > 0 ? m_count : 1])
+    : m_capacity(count > 0 ? count : 0),
+      m_count(m_capacity),
+      m_variables(new PostVariable[m_capacity > 0 ? m_capacity : 1])
 {
 }
 
 PostSettings::~PostSettings()
 {
-  for (int i = 0; i < m_count; ++i) {
+  for (int i = 0; i < m_capacity; ++i) {
     ReleaseFontBundle(&m_variables[i].font);
     ReleaseLabelFormat(&m_variables[i].labelFormat);
   }
@@ -46,10 +48,11 @@ void PostSettings::CopyFrom(const PostSettings& source)
 {
   if (this == &source)
     return;
-  if (source.m_count > m_count) {
+  if (source.m_count > m_capacity) {
     SET_ERRLOC();
     ThrowError(-1);
   }
+  m_count = source.m_count;
   for (int i = 0; i < source.m_count; ++i)
     m_variables[i].CopyFrom(source.m_variables[i]);
 }
@@ -64,6 +67,29 @@ PostSettings* CreatePostSettings(int count)
 }
 
 void DestroyPostSettings(PostSettings* settings) { delete settings; }
+
+PostSettings* ClonePostSettings(const PostSettings* settings, const MapDocStyles* source,
+                                MapDocStyles* target)
+{
+  if (!settings)
+    return nullptr;
+  PostSettings* copy = nullptr;
+  try {
+    copy = CreatePostSettings(settings->GetCount());
+  } catch (CMemoryException* e) {
+    e->Delete();
+    return nullptr;
+  }
+  try {
+    copy->CopyFrom(*settings);
+    for (int i = 0; i < copy->GetCount(); ++i)
+      MergeFont(&copy->Variables()[i].font, source, target);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
 
 PostDataAutomationScope::PostDataAutomationScope(PostSettings** slot, void* layer)
     : m_slot(slot), m_layer(layer), m_kept(nullptr)

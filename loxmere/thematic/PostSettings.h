@@ -50,12 +50,14 @@ class PostSettings {
   int GetCount() const { return m_count; }
   PostVariable* Variables() { return m_variables.get(); }
   const PostVariable* Variables() const { return m_variables.get(); }
-  // Copies the variables of the source (it must not have more than this).
+  // Takes the source's count and copies its variables (the settings must
+  // have been created with at least as many).
   void CopyFrom(const PostSettings& source);
 
   IPostDataAutomationObject* automationObject = nullptr;
 
  private:
+  int m_capacity;
   int m_count;
   std::unique_ptr<PostVariable[]> m_variables;
 };
@@ -64,6 +66,11 @@ class PostSettings {
 // heap exhaustion throws the memory exception.
 PostSettings* CreatePostSettings(int count);
 void DestroyPostSettings(PostSettings* settings);
+// A copy for another document, each font re-indexed into the target's font
+// table; null for null settings or when the copy cannot be made.
+struct MapDocStyles;
+PostSettings* ClonePostSettings(const PostSettings* settings, const MapDocStyles* source,
+                                MapDocStyles* target);
 
 // Keeps the automation object of the posted data in *slot while the layer's
 // settings are replaced (as MapDataAutomationScope does for the record).

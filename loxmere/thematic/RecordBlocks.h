@@ -10,6 +10,8 @@
 #include "afx/afx.h"
 #include "attributes/MemoryBlocks.h"
 #include "shell/Messages.h"
+#include "VoDivUze3/Attrib.h"
+#include "base/UndoEntries.h"
 #include "thematic/MapTypeData.h"
 
 template <class T, class... Args>
@@ -32,6 +34,27 @@ const T& RecordOfType(const MapTypeData& source, int typeCode)
     ThrowError(-1);
   }
   return *typed;
+}
+
+// Clone's frame: make the record (null when it cannot be made), fill it
+// (an exception on the way destroys it and goes on to the caller).
+template <class T, class Make, class FillFn>
+MapTypeData* CloneRecord(Make make, FillFn fill)
+{
+  T* copy = nullptr;
+  try {
+    copy = make();
+  } catch (CMemoryException* e) {
+    e->Delete();
+    return nullptr;
+  }
+  try {
+    fill(copy);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
 }
 
 // A malloc block of n default entries (null for n <= 0).
@@ -62,3 +85,23 @@ T* DuplicateEntries(const T* entries, int n)
   std::memcpy(static_cast<void*>(block), entries, static_cast<size_t>(n) * sizeof(T));
   return block;
 }
+
+// Announces a block a copy has just made to the open undo transaction as a
+// slot that held no block (undo empties it again); nothing without an open
+// transaction.
+template <class T>
+void AnnounceNewBlock(T** slot)
+{
+  T* keep = *slot;
+  *slot = nullptr;
+  UndoableFree(slot);
+  *slot = keep;
+}
+
+// Re-index a bundle's style from the source document's table into the
+// target document's table (adding the entry when the target lacks it).
+// Without both tables of the kind nothing is merged.
+void MergeLineStyle(LINEBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target);
+void MergeFillPattern(FILLBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target);
+void MergeFont(FONTBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target);
+void MergeMarker(MARKERBUNDLE* rec, const MapDocStyles* source, MapDocStyles* target);

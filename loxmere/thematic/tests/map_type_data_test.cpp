@@ -2,9 +2,13 @@
 // automation object's life, and the format table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
 #include "thematic_test_support.h"
 
 using namespace lxtest;
@@ -178,6 +182,206 @@ TEST_F(MapTypeDataTest, FileVersionComesFromTheStreamContext)
   EXPECT_EQ(455, ThematicFileVersion());
   attribScope.reset();
   EXPECT_EQ(704, ThematicFileVersion());
+}
+
+// Two documents' tables: the source's entry 1 of each kind is missing from
+// the target, whose own entries come first.
+class CloneTest : public MapTypeDataTest {
+ protected:
+  void SetUp() override
+  {
+    MapTypeDataTest::SetUp();
+    for (const char* name : {"Dash", "Dots"}) {
+      vkc::LINEITEM l;
+      std::strcpy(l.name, name);
+      l.type = 3;
+      l.count = 1;
+      l.values[0] = name[1];
+      srcLines.Add(l);
+    }
+    vkc::LINEITEM own;
+    std::strcpy(own.name, "Own");
+    dstLines.Add(own);
+    for (WORD row : {0x1111, 0x2222}) {
+      vkc::PATITEM p;
+      for (WORD& r : p.rows) r = row;
+      srcFills.Add(p);
+    }
+    vkc::PATITEM ownFill;
+    for (WORD& r : ownFill.rows) r = 0x7777;
+    dstFills.Add(ownFill);
+    for (const char* face : {"Arial", "Courier"}) {
+      vkc::FONTITEM f;
+      std::strcpy(f.face, face);
+      srcFonts.Add(f);
+    }
+    vkc::FONTITEM ownFont;
+    std::strcpy(ownFont.face, "Times");
+    dstFonts.Add(ownFont);
+    src = MapDocStyles{&srcLines, &srcFills, &srcFonts};
+    dst = MapDocStyles{&dstLines, &dstFills, &dstFonts};
+  }
+  // Source entry 1 of each kind lands as target entry 1 (added after "Own").
+  static void Style(LINEBUNDLE& l) { l.style = 1001; }
+  static void Style(FILLBUNDLE& f) { f.pattern = 1; }
+  static void Style(FONTBUNDLE& f) { f.font = 1; }
+  void ExpectMerged(const LINEBUNDLE& l, const char* what)
+  {
+    EXPECT_EQ(1001, l.style) << what;
+  }
+  void ExpectMerged(const FILLBUNDLE& f, const char* what) { EXPECT_EQ(1, f.pattern) << what; }
+  void ExpectMerged(const FONTBUNDLE& f, const char* what) { EXPECT_EQ(1, f.font) << what; }
+  void ExpectTables()
+  {
+    ASSERT_EQ(2, dstLines.GetCount());
+    vkc::LINEITEM l;
+    dstLines.Get(1, &l);
+    EXPECT_STREQ("Dots", l.name);
+    ASSERT_EQ(2, dstFills.GetCount());
+    vkc::PATITEM p;
+    dstFills.Get(1, &p);
+    EXPECT_EQ(0x2222, p.rows[0]);
+    ASSERT_EQ(2, dstFonts.GetCount());
+    vkc::FONTITEM f;
+    dstFonts.Get(1, &f);
+    EXPECT_STREQ("Courier", f.face);
+  }
+
+  vkc::CLineStyleTable srcLines, dstLines;
+  vkc::CFillPatternTable srcFills, dstFills;
+  vkc::CFontTable srcFonts, dstFonts;
+  MapDocStyles src, dst;
+};
+
+TEST_F(CloneTest, ChartRecordsMergeEveryBundle)
+{
+  std::unique_ptr<PieMapData> pie(CreatePieMapData(2));
+  Style(pie->outline);
+  Style(pie->font);
+  Style(pie->wallFill);
+  Style(pie->leadLine);
+  Style(pie->Slices()[1].fill);
+  pie->Slices()[1].column = 8;
+  RecordPtr pc(CloneMapTypeData(pie.get(), &src, &dst));
+  auto* p = dynamic_cast<PieMapData*>(pc.get());
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(2, p->numSlices);
+  EXPECT_EQ(8, p->Slices()[1].column);
+  ExpectMerged(p->outline, "outline");
+  ExpectMerged(p->font, "font");
+  ExpectMerged(p->wallFill, "wall");
+  ExpectMerged(p->leadLine, "lead");
+  ExpectMerged(p->Slices()[1].fill, "slice");
+  EXPECT_EQ(1001, pie->outline.style);  // the source is untouched
+  ExpectTables();
+
+  std::unique_ptr<BarMapData> bar(CreateBarMapData(1));
+  Style(bar->outline);
+  Style(bar->baseline);
+  Style(bar->baselineFill);
+  Style(bar->sideFill3D);
+  Style(bar->leadLine);
+  Style(bar->font);
+  Style(bar->Bars()[0].fill);
+  RecordPtr bc(bar->Clone(&src, &dst));
+  auto* b = dynamic_cast<BarMapData*>(bc.get());
+  ASSERT_NE(nullptr, b);
+  for (const LINEBUNDLE* l : {&b->outline, &b->baseline, &b->leadLine})
+    ExpectMerged(*l, "bar line");
+  for (const FILLBUNDLE* f : {&b->baselineFill, &b->sideFill3D, &b->Bars()[0].fill})
+    ExpectMerged(*f, "bar fill");
+  ExpectMerged(b->font, "bar font");
+
+  std::unique_ptr<LineGraphMapData> graph(CreateLineGraphMapData());
+  for (FILLBUNDLE* f : {&graph->fill, &graph->negativeFill, &graph->profileFill})
+    Style(*f);
+  for (LINEBUNDLE* l : {&graph->line, &graph->negativeLine, &graph->profileLine,
+                        &graph->baseLine, &graph->breakLine})
+    Style(*l);
+  graph->numColumns = 1;
+  graph->columns = static_cast<LineGraphColumn*>(std::malloc(sizeof(LineGraphColumn)));
+  graph->columns[0] = LineGraphColumn{1, 2, 3};
+  RecordPtr gc(graph->Clone(&src, &dst));
+  auto* g = dynamic_cast<LineGraphMapData*>(gc.get());
+  ASSERT_NE(nullptr, g);
+  ASSERT_NE(nullptr, g->columns);
+  EXPECT_NE(graph->columns, g->columns);
+  for (const FILLBUNDLE* f : {&g->fill, &g->negativeFill, &g->profileFill})
+    ExpectMerged(*f, "graph fill");
+  for (const LINEBUNDLE* l :
+       {&g->line, &g->negativeLine, &g->profileLine, &g->baseLine, &g->breakLine})
+    ExpectMerged(*l, "graph line");
+  EXPECT_EQ(2, dstLines.GetCount());  // each entry added once
+}
+
+TEST_F(CloneTest, ClassedAreaRecordsMergeEveryBundle)
+{
+  std::unique_ptr<HatchMapData> hatch(CreateHatchMapData(2));
+  Style(hatch->patternFill);
+  Style(hatch->Classes()[1].fill);
+  hatch->fgSpectrum.SetTwoColors(1, 2);
+  RecordPtr hc(hatch->Clone(&src, &dst));
+  auto* h = dynamic_cast<HatchMapData*>(hc.get());
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(2, h->GetClassCount());
+  ExpectMerged(h->patternFill, "pattern fill");
+  ExpectMerged(h->Classes()[1].fill, "class fill");
+  EXPECT_EQ(-1, h->Classes()[0].fill.pattern);  // built-in patterns stay
+  EXPECT_EQ(2, h->fgSpectrum.GetCount());
+
+  std::unique_ptr<DensityMapData> density(CreateDensityMapData());
+  density->dotSymbol.font = 1;
+  RecordPtr dc(density->Clone(&src, &dst));
+  auto* d = dynamic_cast<DensityMapData*>(dc.get());
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(1, d->dotSymbol.font);
+
+  std::unique_ptr<FlowMapData> flow(CreateFlowMapData());
+  flow->AllocClasses(3);
+  for (int i = 0; i < 3; ++i) {
+    Style(flow->classes[i].line);
+    Style(flow->classes[i].leadLine);
+    Style(flow->classes[i].font);
+  }
+  RecordPtr fc(flow->Clone(&src, &dst));
+  auto* f = dynamic_cast<FlowMapData*>(fc.get());
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(3, f->numClasses);
+  for (int i = 0; i < 3; ++i) {
+    ExpectMerged(f->classes[i].line, "flow line");
+    ExpectMerged(f->classes[i].leadLine, "flow lead");
+    ExpectMerged(f->classes[i].font, "flow font");
+  }
+
+  std::unique_ptr<CartogramMapData> carto(CreateCartogramMapData());
+  Style(carto->line);
+  Style(carto->fill);
+  RecordPtr cc(carto->Clone(&src, &dst));
+  auto* c = dynamic_cast<CartogramMapData*>(cc.get());
+  ASSERT_NE(nullptr, c);
+  ExpectMerged(c->line, "carto line");
+  ExpectMerged(c->fill, "carto fill");
+  ExpectTables();
+}
+
+TEST_F(CloneTest, PostSettingsCopyTakesTheCountAndMergesTheFonts)
+{
+  EXPECT_EQ(nullptr, ClonePostSettings(nullptr, &src, &dst));
+  std::unique_ptr<PostSettings> s(CreatePostSettings(2));
+  s->Variables()[0].font.font = 1;
+  s->Variables()[1].font.font = 1;
+  s->Variables()[1].column = 4;
+  std::unique_ptr<PostSettings> c(ClonePostSettings(s.get(), &src, &dst));
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(2, c->GetCount());
+  EXPECT_EQ(4, c->Variables()[1].column);
+  EXPECT_EQ(1, c->Variables()[0].font.font);
+  EXPECT_EQ(1, c->Variables()[1].font.font);
+  ASSERT_EQ(2, dstFonts.GetCount());
+
+  std::unique_ptr<PostSettings> big(CreatePostSettings(5));
+  big->CopyFrom(*s);
+  EXPECT_EQ(2, big->GetCount());
 }
 
 }  // namespace
