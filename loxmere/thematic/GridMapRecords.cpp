@@ -530,6 +530,49 @@ void SerializeVectorMapData(CArchive& ar, MapTypeData** slot) {
 }
 
 // ---------------------------------------------------------------------------
+// Copies for another document
+
+MapTypeData* GradientMapData::Clone(const MapDocStyles*, MapDocStyles*) const {
+  return CloneRecord<GradientMapData>([] { return CreateGradientMapData(); },
+                                      [&](GradientMapData* copy) {
+    copy->CopyFrom(*this);
+    copy->colors.AnnounceNewNodes();
+    AnnounceNewBlock(&copy->imagePixels);
+    AnnounceNewBlock(&copy->imageBlock1);
+    AnnounceNewBlock(&copy->imageBlock2);
+  });
+}
+
+MapTypeData* ContourMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<ContourMapData>([] { return CreateContourMapData(); },
+                                     [&](ContourMapData* copy) {
+    copy->CopyFrom(*this);
+    copy->lineColors.AnnounceNewNodes();
+    copy->fillFgColors.AnnounceNewNodes();
+    copy->fillBgColors.AnnounceNewNodes();
+    MergeFont(&copy->font, source, target);
+    MergeFillPattern(&copy->minFill, source, target);
+    MergeLineStyle(&copy->minLine, source, target);
+    MergeLineStyle(&copy->blankStyle.line, source, target);
+    MergeFillPattern(&copy->blankStyle.fill, source, target);
+    for (int i = 0; i < copy->levels.GetCount(); ++i) {
+      MergeLineStyle(&copy->levels[i].line, source, target);
+      MergeFillPattern(&copy->levels[i].fill, source, target);
+    }
+  });
+}
+
+MapTypeData* VectorMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<VectorMapData>([] { return CreateVectorMapData(); }, [&](VectorMapData* copy) {
+    copy->CopyFrom(*this);
+    copy->classes.classColors.AnnounceNewNodes();
+    AnnounceNewBlock(&copy->classes.classes);
+    MergeFillPattern(&copy->symbolFill, source, target);
+    MergeLineStyle(&copy->symbolLine, source, target);
+  });
+}
+
+// ---------------------------------------------------------------------------
 
 void RegisterGridMapFormats() {
   RegisterMapTypeFormat(

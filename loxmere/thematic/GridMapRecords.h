@@ -98,6 +98,9 @@ class GradientMapData : public MapTypeData {
 
   void CopyFrom(const GradientMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   bool UsesAllLayers() const override { return source.allLayers != 0; }
   // True when the image block holds imageWidth x imageHeight pixels.
@@ -169,6 +172,9 @@ class ContourMapData : public MapTypeData {
   // Every setting; the copy starts without computed curves and labels.
   void CopyFrom(const ContourMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   bool UsesAllLayers() const override { return source.allLayers != 0; }
   // Frees every curve's points and the curve array; numCurves becomes 0.
@@ -229,6 +235,9 @@ class VectorMapData : public MapTypeData {
 
   void CopyFrom(const VectorMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   bool UsesAllLayers() const override { return source.allLayers != 0; }
 

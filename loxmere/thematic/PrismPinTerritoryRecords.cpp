@@ -795,6 +795,51 @@ void SerializeTerritoryMapData(CArchive& ar, MapTypeData** slot) {
 }
 
 // ---------------------------------------------------------------------------
+// Copies for another document
+
+MapTypeData* PrismMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<PrismMapData>([] { return CreatePrismMapData(); }, [&](PrismMapData* copy) {
+    copy->CopyFrom(*this);
+    copy->heightColors.AnnounceNewNodes();
+    AnnounceNewBlock(&copy->texture.block);
+    copy->colorClasses.classColors.AnnounceNewNodes();
+    AnnounceNewBlock(&copy->colorClasses.classes);
+    AnnounceNewBlock(&copy->viewBlock1);
+    AnnounceNewBlock(&copy->viewBlock2);
+    CTextureImage* image = copy->texture.bitmap;
+    copy->texture.bitmap = nullptr;
+    UndoableDeleteObject(&copy->texture.bitmap);
+    copy->texture.bitmap = image;
+    MergeFillPattern(&copy->texture.pattern, source, target);
+  });
+}
+
+MapTypeData* PinMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<PinMapData>([] { return CreatePinMapData(); }, [&](PinMapData* copy) {
+    copy->CopyFrom(*this);
+    AnnounceNewBlock(&copy->classes);
+    MergeFont(&copy->font, source, target);
+    for (int i = 0; copy->classes && i < copy->numClasses; ++i)
+      MergeMarker(&copy->classes[i].marker, source, target);
+  });
+}
+
+MapTypeData* TerritoryMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<TerritoryMapData>([] { return CreateTerritoryMapData(); },
+                                       [&](TerritoryMapData* copy) {
+    copy->CopyFrom(*this);
+    copy->fgSpectrum.AnnounceNewNodes();
+    copy->bgSpectrum.AnnounceNewNodes();
+    AnnounceNewBlock(&copy->territories);
+    AnnounceNewBlock(&copy->classes);
+    MergeFillPattern(&copy->patternFill, source, target);
+    MergeFillPattern(&copy->undefinedFill, source, target);
+    for (int i = 0; copy->territories && i < copy->numTerritories; ++i)
+      MergeFillPattern(&copy->territories[i].fill, source, target);
+  });
+}
+
+// ---------------------------------------------------------------------------
 
 void RegisterSymbolPrismPinTerritoryFormats() {
   RegisterMapTypeFormat(

@@ -81,6 +81,9 @@ class PrismMapData : public MapTypeData {
 
   void CopyFrom(const PrismMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   // Clears the material values to zeros.
   void ClearMaterial();
@@ -146,6 +149,9 @@ class PinMapData : public MapTypeData {
 
   void CopyFrom(const PinMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   // Replaces the class array by n new classes (n = 0: none).
   void AllocClasses(int n);
@@ -233,6 +239,9 @@ class TerritoryMapData : public MapTypeData {
 
   void CopyFrom(const TerritoryMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
   bool ReleaseBlocksForUndo() override;
   int GetVariableCount() const override { return numVariables; }
   // Replace the arrays by n new entries (n = 0: none).

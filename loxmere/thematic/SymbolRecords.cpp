@@ -84,3 +84,11 @@ void SerializeSymbolMapData(CArchive& ar, MapTypeData** slot) {
     r->flags &= static_cast<BYTE>(~0x08);
   }
 }
+
+MapTypeData* SymbolMapData::Clone(const MapDocStyles* source, MapDocStyles* target) const {
+  return CloneRecord<SymbolMapData>([] { return CreateSymbolMapData(); },
+                                    [&](SymbolMapData* copy) {
+                                      copy->CopyFrom(*this);
+                                      MergeMarker(&copy->symbol, source, target);
+                                    });
+}

@@ -13,6 +13,9 @@ class SymbolMapData : public MapTypeData {
 
   void CopyFrom(const SymbolMapData& source);
   void CopyFromRecord(const MapTypeData& source) override;
+  // A copy for another document: its new blocks announced to the undo
+  // journal and its bundles re-indexed into the target document's tables.
+  MapTypeData* Clone(const MapDocStyles* source, MapDocStyles* target) const override;
 
   VariableSpec variable;
   BYTE flags = 0;

@@ -7,7 +7,7 @@
 
 #include "meshcraft/Data.h"
 #include "thematic/GridMapRecords.h"
-#include "thematic_test_support.h"
+#include "record_test_support.h"
 
 using namespace lxtest;
 
@@ -16,22 +16,10 @@ namespace {
 class GridMapRecords : public ThematicFixture {
  protected:
   template <class T>
-  std::unique_ptr<T> Load(void (*fn)(CArchive&, MapTypeData**), const Bytes& bytes,
-                          size_t* left = nullptr) {
-    MapTypeData* slot = nullptr;
-    size_t rest = 0;
-    try {
-      rest = LoadBytes(bytes, [&](CArchive& ar) { fn(ar, &slot); });
-    } catch (...) {
-      DestroyMapTypeData(slot);
-      throw;
-    }
-    if (left) *left = rest;
-    return std::unique_ptr<T>(static_cast<T*>(slot));
+  std::unique_ptr<T> Load(BodyFn fn, const Bytes& bytes, size_t* left = nullptr) {
+    return LoadBody<T>(fn, bytes, left);
   }
-  Bytes Store(void (*fn)(CArchive&, MapTypeData**), MapTypeData* r) {
-    return StoreBytes([&](CArchive& ar) { fn(ar, &r); });
-  }
+  Bytes Store(BodyFn fn, MapTypeData* r) { return StoreBody(fn, r); }
 };
 
 void PutRect(Bytes& b, int l, int t, int r, int bo) {
@@ -883,14 +871,95 @@ TEST_F(GridMapRecords, VectorCopyDuplicatesTheClassesAndGrids) {
   EXPECT_EQ(1.0, b->grid1.GetNode(0, 0));
 }
 
-TEST_F(GridMapRecords, FormatTableKnowsTheThreeRecords) {
-  for (int code : {MAPTYPE_GRADIENT, MAPTYPE_CONTOUR, MAPTYPE_VECTOR}) {
-    const MapTypeFormat* f = FindMapTypeFormat(code);
-    ASSERT_NE(nullptr, f) << code;
-    RecordPtr r(f->create(0));
-    ASSERT_NE(nullptr, r);
-    EXPECT_EQ(code, r->typeId);
+}  // namespace
+
+namespace {
+
+class GridMapClone : public GridMapRecords, public TwoDocumentStyles {};
+
+TEST_F(GridMapClone, ContourMergesTheLinesOfEveryLevel) {
+  std::unique_ptr<ContourMapData> r(CreateContourMapData());
+  r->minLine.style = 1001;
+  r->blankStyle.line.style = 1000;
+  r->levels.SetLevelCount(3);
+  r->levels[0].line.style = 1001;
+  r->levels[2].line.style = 1001;
+  r->numCurves = 1;
+  r->curves = static_cast<ContourCurve*>(std::calloc(1, sizeof(ContourCurve)));
+  RecordPtr copy(CloneMapTypeData(r.get(), &src, &dst));
+  ASSERT_NE(nullptr, copy);
+  auto* c = static_cast<ContourMapData*>(copy.get());
+  EXPECT_EQ(1001, c->minLine.style);
+  EXPECT_EQ(1002, c->blankStyle.line.style);  // source entry 0 lands after it
+  EXPECT_EQ(1001, c->levels[0].line.style);
+  EXPECT_EQ(0, c->levels[1].line.style);
+  EXPECT_EQ(1001, c->levels[2].line.style);
+  EXPECT_EQ(nullptr, c->curves);
+  EXPECT_EQ(3, dstLines.GetCount());
+  // The source keeps its own indexes.
+  EXPECT_EQ(1000, r->blankStyle.line.style);
+}
+
+TEST_F(GridMapClone, VectorAndGradientCopiesOwnTheirBlocks) {
+  std::unique_ptr<VectorMapData> v(CreateVectorMapData());
+  v->symbolLine.style = 1001;
+  InitVectorClasses(&v->classes, 2, true);
+  RecordPtr vc(v->Clone(&src, &dst));
+  ASSERT_NE(nullptr, vc);
+  auto* vr = static_cast<VectorMapData*>(vc.get());
+  EXPECT_EQ(1001, vr->symbolLine.style);
+  EXPECT_NE(v->classes.classes, vr->classes.classes);
+  EXPECT_EQ(2, vr->classes.numClasses);
+
+  std::unique_ptr<GradientMapData> g(CreateGradientMapData());
+  g->imagePixels = std::malloc(3);
+  g->imagePixelsSize = 3;
+  RecordPtr gc(g->Clone(nullptr, nullptr));  // merges nothing, needs no documents
+  ASSERT_NE(nullptr, gc);
+  EXPECT_NE(g->imagePixels, static_cast<GradientMapData*>(gc.get())->imagePixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridMapRecords, OldGradientIsFoundThroughItsLayerMapType) {
+  // A version-499 gradient found through its layer's map type (1090).
+  SetVersion(499);
+  Bytes old = GradientBody(499, 0x0009, 1, 1);
+  old.insert(old.begin(), {1, 0, 0, 0});  // DWORD present
+  size_t left = 1;
+  RecordPtr gradient = ReadFramed(old, 1090, &left);
+  EXPECT_EQ(0u, left);
+  ASSERT_NE(nullptr, gradient);
+  EXPECT_EQ(1, static_cast<GradientMapData*>(gradient.get())->source.allLayers);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridMapRecords, GradientPageRectanglesAreRescaledWhenNotEmpty) {
+  // A file written at half the logical units per inch of the reader.
+  objects.factor = 2.0;
+  for (int version : {704, 699}) {
+    SetVersion(version);
+    auto r = Load<GradientMapData>(SerializeGradientMapData, GradientBody(version, 0, 1, 1));
+    EXPECT_EQ(200, r->source.limits.left) << version;
+    EXPECT_EQ(800, r->source.limits.bottom) << version;
+    EXPECT_EQ(20.0, r->imageRect.left) << version;
+    EXPECT_EQ(80.0, r->imageRect.bottom) << version;
+    // Map coordinates of the grid are not page coordinates: never rescaled.
+    if (version >= 703) {
+      EXPECT_EQ(20.0, r->source.grid.GetXMax());
+    }
   }
+  // An empty rectangle is kept as read.
+  SetVersion(704);
+  std::unique_ptr<GradientMapData> empty(CreateGradientMapData());
+  empty->imageRect = {5.0, 5.0, 5.0, 5.0};
+  auto back = Load<GradientMapData>(SerializeGradientMapData, Store(SerializeGradientMapData, empty.get()));
+  EXPECT_EQ(5.0, back->imageRect.right);
 }
 
 }  // namespace

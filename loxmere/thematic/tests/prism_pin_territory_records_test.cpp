@@ -10,34 +10,23 @@
 
 #include "base/UndoEntries.h"
 #include "thematic/PrismPinTerritoryRecords.h"
-#include "thematic_test_support.h"
+#include "thematic/SymbolRecords.h"
+#include "thematic/GridMapRecords.h"
+#include "record_test_support.h"
 
 using namespace lxtest;
 
 namespace {
 
-template <class T>
-using Serializer = void (*)(CArchive&, MapTypeData**);
-
 class PrismPinTerritory : public ThematicFixture {
  protected:
   template <class T>
-  std::unique_ptr<T> Load(Serializer<T> fn, const Bytes& bytes, size_t* left = nullptr) {
-    MapTypeData* slot = nullptr;
-    size_t rest = 0;
-    try {
-      rest = LoadBytes(bytes, [&](CArchive& ar) { fn(ar, &slot); });
-    } catch (...) {
-      DestroyMapTypeData(slot);
-      throw;
-    }
-    if (left) *left = rest;
-    return std::unique_ptr<T>(static_cast<T*>(slot));
+  std::unique_ptr<T> Load(BodyFn fn, const Bytes& bytes, size_t* left = nullptr) {
+    return LoadBody<T>(fn, bytes, left);
   }
   template <class T>
-  Bytes Store(Serializer<T> fn, T* r) {
-    MapTypeData* slot = r;
-    return StoreBytes([&](CArchive& ar) { fn(ar, &slot); });
+  Bytes Store(BodyFn fn, T* r) {
+    return StoreBody(fn, r);
   }
 };
 
@@ -295,7 +284,9 @@ TEST_P(OldPrismFiles, ConvertAsTheirVersionSays) {
   EXPECT_EQ(c.colorColumn, r->colorClasses.colorColumn);
   EXPECT_EQ(c.classMethod, r->colorClasses.classMethod);
   ASSERT_EQ(c.numClasses, r->colorClasses.numClasses);
-  if (c.numClasses == 0) EXPECT_EQ(nullptr, r->colorClasses.classes);
+  if (c.numClasses == 0) {
+    EXPECT_EQ(nullptr, r->colorClasses.classes);
+  }
   for (int i = 0; i < c.numClasses; ++i) {
     EXPECT_EQ(kFourClasses[static_cast<size_t>(i)].min, r->colorClasses.classes[i].min);
     EXPECT_EQ(kFourClasses[static_cast<size_t>(i)].max, r->colorClasses.classes[i].max);
@@ -729,7 +720,9 @@ TEST_P(OldPinFiles, ConvertAsTheirVersionSays) {
   ASSERT_EQ(2, r->numClasses);
   EXPECT_STREQ(c.names ? "small" : "", r->classes[0].name);
   EXPECT_EQ(3, r->classes[0].marker.symbol);
-  if (c.version < 702) EXPECT_EQ(0, r->scaleMap);
+  if (c.version < 702) {
+    EXPECT_EQ(0, r->scaleMap);
+  }
   if (c.version < 700) {
     EXPECT_EQ(0, r->flag1);
     EXPECT_EQ(0, r->conditionColumn);
@@ -1145,14 +1138,124 @@ TEST_F(PrismPinTerritory, CopyOfAnotherRecordTypeIsAnInternalError) {
   EXPECT_TRUE(refused);
 }
 
-TEST_F(PrismPinTerritory, FormatTableKnowsTheFourRecords) {
-  for (int code : {MAPTYPE_SYMBOL, MAPTYPE_PRISM, MAPTYPE_PIN, MAPTYPE_TERRITORY}) {
+TEST_F(PrismPinTerritory, FormatTableKnowsTheSymbolPrismPinTerritoryAndGridRecords) {
+  for (int code : {MAPTYPE_SYMBOL, MAPTYPE_PRISM, MAPTYPE_PIN, MAPTYPE_TERRITORY, MAPTYPE_GRADIENT,
+                   MAPTYPE_CONTOUR, MAPTYPE_VECTOR}) {
     const MapTypeFormat* f = FindMapTypeFormat(code);
     ASSERT_NE(nullptr, f) << code;
     RecordPtr r(f->create(0));
     ASSERT_NE(nullptr, r);
     EXPECT_EQ(code, r->typeId);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class PrismPinTerritoryClone : public PrismPinTerritory, public TwoDocumentStyles {};
+
+TEST_F(PrismPinTerritoryClone, PinMergesTheFontAndEveryClassMarker) {
+  std::unique_ptr<PinMapData> pin(CreatePinMapData());
+  pin->font.font = 1;
+  pin->AllocClasses(3);
+  for (int i = 0; i < 3; ++i) pin->classes[i].marker.font = 1;
+  pin->classes[1].marker.font = -1;  // built-in symbols stay
+  RecordPtr copy(CloneMapTypeData(pin.get(), &src, &dst));
+  ASSERT_NE(nullptr, copy);
+  auto* c = static_cast<PinMapData*>(copy.get());
+  EXPECT_EQ(1, c->font.font);
+  ASSERT_EQ(3, c->numClasses);
+  EXPECT_NE(pin->classes, c->classes);
+  EXPECT_EQ(1, c->classes[0].marker.font);
+  EXPECT_EQ(-1, c->classes[1].marker.font);
+  EXPECT_EQ(1, c->classes[2].marker.font);
+  ASSERT_EQ(2, dstFonts.GetCount());
+  vkc::FONTITEM f;
+  dstFonts.Get(1, &f);
+  EXPECT_STREQ("Courier", f.face);
+}
+
+TEST_F(PrismPinTerritoryClone, TerritoryMergesItsFillsAndPrismItsTexture) {
+  std::unique_ptr<TerritoryMapData> t(CreateTerritoryMapData());
+  t->patternFill.pattern = 1;
+  t->undefinedFill.pattern = 0;
+  t->AllocTerritories(2);
+  t->territories[0].fill.pattern = 1;
+  t->territories[1].fill.pattern = -2;
+  RecordPtr copy(t->Clone(&src, &dst));
+  ASSERT_NE(nullptr, copy);
+  auto* c = static_cast<TerritoryMapData*>(copy.get());
+  EXPECT_EQ(1, c->patternFill.pattern);
+  EXPECT_EQ(2, c->undefinedFill.pattern);  // source 0 (0x1111) is new to the target as well
+  EXPECT_EQ(1, c->territories[0].fill.pattern);
+  EXPECT_EQ(-2, c->territories[1].fill.pattern);
+  EXPECT_EQ(3, dstFills.GetCount());
+
+  std::unique_ptr<PrismMapData> p(CreatePrismMapData());
+  p->texture.pattern.pattern = 1;
+  p->texture.bitmap = new CTextureImage;
+  Bytes dib = SmallDib();
+  ASSERT_TRUE(p->texture.bitmap->SetPackedDib(dib.data(), dib.size()));
+  RecordPtr prism(p->Clone(&src, &dst));
+  ASSERT_NE(nullptr, prism);
+  auto* pc = static_cast<PrismMapData*>(prism.get());
+  EXPECT_EQ(1, pc->texture.pattern.pattern);
+  ASSERT_NE(nullptr, pc->texture.bitmap);
+  EXPECT_NE(p->texture.bitmap, pc->texture.bitmap);
+
+  std::unique_ptr<SymbolMapData> s(CreateSymbolMapData());
+  s->symbol.font = 1;
+  s->minSize = 9;
+  RecordPtr symbol(s->Clone(&src, &dst));
+  ASSERT_NE(nullptr, symbol);
+  EXPECT_EQ(1, static_cast<SymbolMapData*>(symbol.get())->symbol.font);
+  EXPECT_EQ(9, static_cast<SymbolMapData*>(symbol.get())->minSize);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrismPinTerritory, FramedRecordsOfOldAndCurrentFilesAreFoundByType) {
+  // Before 500: DWORD present, the type from the layer's map type.
+  SetVersion(499);
+  Bytes old;
+  Put32(old, 1);
+  Append(old, PinBody(499, 0x08, kPinClasses));
+  size_t left = 1;
+  RecordPtr pin = ReadFramed(old, 1087, &left);
+  EXPECT_EQ(0u, left);
+  ASSERT_NE(nullptr, pin);
+  EXPECT_EQ(MAPTYPE_PIN, pin->typeId);
+  EXPECT_EQ(1, static_cast<PinMapData*>(pin.get())->pinMethod);
+
+  SetVersion(704);
+  Bytes current;
+  Put8(current, 1);
+  Put16(current, MAPTYPE_TERRITORY);
+  Append(current, TerritoryBody(704, 1, 0, kTwoTerritories, 1));
+  RecordPtr territory = ReadFramed(current, 0, &left);
+  EXPECT_EQ(0u, left);
+  ASSERT_NE(nullptr, territory);
+  EXPECT_EQ(2, static_cast<TerritoryMapData*>(territory.get())->numTerritories);
+}
+
+TEST_F(PrismPinTerritory, FramedRecordsOfEveryKindRoundTripByteForByte) {
+  std::unique_ptr<PinMapData> pin(CreatePinMapData());
+  pin->AllocClasses(2);
+  std::unique_ptr<TerritoryMapData> territory(CreateTerritoryMapData());
+  territory->AllocTerritories(1);
+  std::unique_ptr<ContourMapData> contour(CreateContourMapData());
+  contour->levels.SetLevelCount(2);
+  std::unique_ptr<VectorMapData> vector(CreateVectorMapData());
+  vector->grid1.Allocate(2, 3);
+  RecordPtr symbol(CreateSymbolMapData()), prism(CreatePrismMapData()),
+      gradient(CreateGradientMapData());
+  for (MapTypeData* r : std::initializer_list<MapTypeData*>{
+           symbol.get(), prism.get(), pin.get(), territory.get(), gradient.get(), contour.get(),
+           vector.get()})
+    ExpectFramedRoundTrip(r);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "thematic/SymbolRecords.h"
-#include "thematic_test_support.h"
+#include "record_test_support.h"
 
 using namespace lxtest;
 
@@ -13,21 +13,9 @@ namespace {
 class SymbolRecords : public ThematicFixture {
  protected:
   std::unique_ptr<SymbolMapData> Load(const Bytes& bytes, size_t* left = nullptr) {
-    MapTypeData* slot = nullptr;
-    size_t rest = 0;
-    try {
-      rest = LoadBytes(bytes, [&](CArchive& ar) { SerializeSymbolMapData(ar, &slot); });
-    } catch (...) {
-      DestroyMapTypeData(slot);
-      throw;
-    }
-    if (left) *left = rest;
-    return std::unique_ptr<SymbolMapData>(static_cast<SymbolMapData*>(slot));
+    return LoadBody<SymbolMapData>(SerializeSymbolMapData, bytes, left);
   }
-  Bytes Store(SymbolMapData* r) {
-    MapTypeData* slot = r;
-    return StoreBytes([&](CArchive& ar) { SerializeSymbolMapData(ar, &slot); });
-  }
+  Bytes Store(SymbolMapData* r) { return StoreBody(SerializeSymbolMapData, r); }
 };
 
 // The body of a file of the given version, written from the stored layout.
