@@ -22,6 +22,7 @@
 #include "objects/GeometryBuffers.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/RecordBlocks.h"
 #include "objects/TensionSpline.h"
 #include "vazudur2/ImaPolygon.h"
 #include "view/DrawingContexts.h"
@@ -484,23 +485,9 @@ int DL_Area::GetInfoValue(int code, CString& out, double* value)
 {
   if (value)
     *value = 0;
-  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  if (GetCommonInfoText(code, out))
+    return 0;
   switch (code) {
-    case 0:
-      out = GetTypeName();
-      return 0;
-    case 1:
-      out = m_labels.pid ? m_labels.pid->m_text : CString();
-      return 0;
-    case 2:
-      out = m_labels.sid ? m_labels.sid->m_text : CString();
-      return 0;
-    case 3:
-      out = Attrib1;
-      return 0;
-    case 4:
-      out = Attrib2;
-      return 0;
     case 5:
       out.Empty();
       return 2;
@@ -508,25 +495,14 @@ int DL_Area::GetInfoValue(int code, CString& out, double* value)
       out.Format("%d", m_nVertices);
       return 0;
     case 9:
-    case 10: {
-      double v = code == 9 ? m_length : m_area;
-      if (doc.GetCoordSystemKind() != -1)
-        v = code == 9 ? MetresToLinearUnit(doc.GetDistanceUnit(), v) : SquareMetresToAreaUnit(doc.GetAreaUnit(), v);
-      char buf[256];
-      FormatDocumentNumber(doc, v, buf);
-      out = buf;
-      if (value)
-        *value = v;
+    case 10:
+      FormatDocumentMeasure(code, code == 9 ? m_length : m_area, out, value);
       return 0;
-    }
     case 11:
       out = m_clockwise ? "CW" : "CCW";
       return 0;
     case 12:
       out.Format("%d", static_cast<int>(m_nRings));
-      return 0;
-    case 13:
-      out = HyperlinkStr;
       return 0;
     default:
       out = "NA";
@@ -567,42 +543,16 @@ bool DL_Area::ConvertSplineToRegular()
 
 bool DL_Area::Notify(int code, int, void* data)
 {
-  if (code != 9 || !data || m_line.width != -1)
-    return false;
-  double w = m_line.realWidth * *static_cast<const double*>(data) * 1000;
-  m_line.width = static_cast<SHORT>(std::clamp(w, 0.0, 500.0));
-  m_line.realWidth = 0;
-  UpdateBounds(false, false, false, false, false, false);
+  if (code == 9 && ApplyPasteScale(&m_line, data))
+    UpdateBounds(false, false, false, false, false, false);
   return false;
 }
 
-void DL_Area::SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo)
+void DL_Area::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool recordUndo)
 {
-  EnsureTransform();
-  if (recordUndo)
-    RecordUndoTransform(this);
-  switch (mode) {
-    case 0:
-      *m_pTransform = *m;
-      break;
-    case 1: {
-      CAffine2D t = *m;
-      t.MultiplyInPlace(*m_pTransform);
-      *m_pTransform = t;
-      break;
-    }
-    case 2:
-      m_pTransform->MultiplyInPlace(*m);
-      break;
-    default:
-      ThrowInternalErrorAt("DL_Area", 1430);
-  }
-  if (bake && m_pVertices) {
-    RecordUndoHeapBlock(&m_pVertices);
-    CMatrix4x4 t = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
-    t.TransformPoints(m_pVertices, m_pVertices, m_nVertices);
-    m_pTransform->SetIdentity();
-  }
+  ComposeTransform(m, mode, recordUndo, "DL_Area", 1430);
+  if (bake)
+    BakeTransform(&m_pVertices, m_nVertices);
   MarkCurrentDocumentModified();
   UpdateBounds(true, true, true, true, true, false);
 }

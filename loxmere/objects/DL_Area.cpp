@@ -1,5 +1,6 @@
 #include "objects/DL_Area.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,53 +13,13 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/RecordBlocks.h"
 
 IMPLEMENT_SERIAL(DL_Area, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
 [[noreturn]] void BadRecord() { AfxThrowArchiveException(CArchiveException::badSchema); }
-
-// Reads n elements into a malloc block grown in steps, so that a damaged
-// count ends in the end-of-file error and not in a huge allocation.
-template <class T>
-T* ReadBlock(CArchive& ar, int n)
-{
-  if (n <= 0)
-    return nullptr;
-  constexpr int kStep = 65536;
-  T* block = nullptr;
-  int done = 0;
-  try {
-    while (done < n) {
-      int k = n - done < kStep ? n - done : kStep;
-      void* p = std::realloc(block, sizeof(T) * static_cast<size_t>(done + k));
-      if (!p)
-        AfxThrowMemoryException();
-      block = static_cast<T*>(p);
-      if (ar.Read(block + done, static_cast<UINT>(sizeof(T) * static_cast<size_t>(k))) !=
-          sizeof(T) * static_cast<size_t>(k))
-        AfxThrowArchiveException(CArchiveException::endOfFile);
-      done += k;
-    }
-  } catch (...) {
-    std::free(block);
-    throw;
-  }
-  return block;
-}
-
-template <class T>
-T* CopyBlock(const T* src, int n)
-{
-  if (!src || n <= 0)
-    return nullptr;
-  T* p = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(n)));
-  if (!p)
-    AfxThrowMemoryException();
-  std::memcpy(p, src, sizeof(T) * static_cast<size_t>(n));
-  return p;
-}
 
 }  // namespace
 
@@ -120,7 +81,7 @@ void DL_Area::Serialize(CArchive& ar)
   ar >> n;
   if (n < 0)
     BadRecord();
-  GPOINT* vertices = ReadBlock<GPOINT>(ar, n);
+  GPOINT* vertices = ReadRecordBlock<GPOINT>(ar, n);
   int* rings = nullptr;
   try {
     WORD nRings;
@@ -128,7 +89,7 @@ void DL_Area::Serialize(CArchive& ar)
     if (nRings == 0 && n > 0)
       BadRecord();
     if (nRings > 1) {
-      rings = ReadBlock<int>(ar, nRings);
+      rings = ReadRecordBlock<int>(ar, nRings);
       long long sum = 0;
       for (int i = 0; i < nRings; ++i) {
         if (rings[i] < 0)
@@ -186,8 +147,8 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
   a->m_vertexBounds = m_vertexBounds;
   a->m_nVertices = m_nVertices;
   a->m_nRings = m_nRings;
-  a->m_pVertices = CopyBlock(m_pVertices, m_nVertices);
-  a->m_pRingCounts = m_nRings > 1 ? CopyBlock(m_pRingCounts, m_nRings) : nullptr;
+  a->m_pVertices = CopyRecordBlock(m_pVertices, m_nVertices);
+  a->m_pRingCounts = m_nRings > 1 ? CopyRecordBlock(m_pRingCounts, m_nRings) : nullptr;
   a->m_idNumber = m_idNumber;
   a->m_value = m_value;
   a->m_centroid = m_centroid;
@@ -195,13 +156,7 @@ DisplayObject* DL_Area::Clone(CDisplayList* target)
   a->m_area = m_area;
   a->m_clockwise = m_clockwise;
   AppendRecorded(target, a);
-  for (DL_Text* label : {m_labels.pid, m_labels.sid}) {
-    if (!label)
-      continue;
-    auto* copy = static_cast<DL_Text*>(label->Clone(target));
-    copy->m_pOwner = a;
-    (label == m_labels.pid ? a->m_labels.pid : a->m_labels.sid) = copy;
-  }
+  CloneLabelsTo(a, target);
   return a;
 }
 
@@ -220,25 +175,9 @@ void DL_Area::RecordUndo()
   RecordUndoValue(&m_centroid);
 }
 
-void DL_Area::RemoveUndoable(RECT* dirty, void* position)
-{
-  if (dirty) {
-    RectUnion(dirty, &m_bounds);
-    if (m_labels.pid)
-      RectUnion(dirty, &m_labels.pid->m_bounds);
-    if (m_labels.sid)
-      RectUnion(dirty, &m_labels.sid->m_bounds);
-  }
-  UndoableRemoveObject(this, static_cast<POSITION>(position));
-}
-
 bool DL_Area::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
 {
-  RecordUndoValue(&m_line.color);
-  RecordUndoValue(&m_line.style);
-  RecordUndoValue(&m_line.width);
-  RecordUndoValue(&m_line.realWidth);
-  vkc::ModifyLineBundle(&m_line, mask, line);
+  ModifyLineRecorded(&m_line, mask, line);
   return true;
 }
 
@@ -353,11 +292,33 @@ DL_Area* CreateAreaFromArrays(CDisplayList* list, const std::vector<GPOINT>& poi
                               const std::vector<int>& counts, const LINEBUNDLE* line, const FILLBUNDLE* fill,
                               int flags)
 {
-  GPOINT* v = CopyBlock(points.data(), static_cast<int>(points.size()));
-  int* c = counts.size() >= 2 ? CopyBlock(counts.data(), static_cast<int>(counts.size())) : nullptr;
+  GPOINT* v = CopyRecordBlock(points.data(), static_cast<int>(points.size()));
+  int* c = counts.size() >= 2 ? CopyRecordBlock(counts.data(), static_cast<int>(counts.size())) : nullptr;
   DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, static_cast<int>(points.size()), c,
                                 counts.empty() ? 1 : static_cast<int>(counts.size()), line, fill, flags);
   if (a)
     a->Select(0, false, false);
   return a;
+}
+
+// ---------------------------------------------------------------------------
+// Shared by the vertex objects
+
+void ModifyLineRecorded(LINEBUNDLE* line, WORD mask, const LINEBUNDLE* source)
+{
+  RecordUndoValue(&line->color);
+  RecordUndoValue(&line->style);
+  RecordUndoValue(&line->width);
+  RecordUndoValue(&line->realWidth);
+  vkc::ModifyLineBundle(line, mask, source);
+}
+
+bool ApplyPasteScale(LINEBUNDLE* line, const void* factor)
+{
+  if (!factor || line->width != -1)
+    return false;
+  double w = std::trunc(line->realWidth * *static_cast<const double*>(factor) * 1000);
+  line->width = static_cast<SHORT>(w < 0 ? 0 : w > 500 ? 500 : w);
+  line->realWidth = 0;
+  return true;
 }

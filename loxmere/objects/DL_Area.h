@@ -65,6 +65,7 @@ class DL_Area : public DisplayObject {
   {
     return which == 1 && m_labels.pid ? 1 : which == 2 && m_labels.sid ? 2 : 0;
   }
+  bool SetAttributeText(int code, const char* text) override { return SetAttributeTextBase(code, text); }
   GPOINT* CentroidRef() override { return &m_centroid; }
   bool IsBoundaryObject() const override { return true; }
   bool IsSpline() const override { return (m_options & 1) != 0; }
@@ -76,7 +77,7 @@ class DL_Area : public DisplayObject {
     return m_labels.Prepare(this, table, identifier);
   }
   void ResolveLabelLinks(CIdPairArray& table, int* hint) override { m_labels.Resolve(this, table, hint); }
-  void RemoveUndoable(RECT* dirty, void* position) override;
+  void RemoveUndoable(RECT* dirty, void* position) override { RemoveWithLabelsUndoable(dirty, position); }
   int GetVertices(GPOINT** out) const override
   {
     *out = m_pVertices;

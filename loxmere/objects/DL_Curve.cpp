@@ -22,6 +22,7 @@
 #include "objects/GeometryBuffers.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
+#include "objects/RecordBlocks.h"
 #include "shell/Globals.h"
 #include "view/DrawingContexts.h"
 
@@ -30,45 +31,6 @@ IMPLEMENT_SERIAL(DL_Curve, CObject, VERSIONABLE_SCHEMA | 1)
 namespace {
 
 [[noreturn]] void BadRecord() { AfxThrowArchiveException(CArchiveException::badSchema); }
-
-// Reads n points into a malloc block grown in steps, so that a damaged
-// count ends in the end-of-file error and not in a huge allocation.
-GPOINT* ReadPoints(CArchive& ar, int n)
-{
-  if (n <= 0)
-    return nullptr;
-  constexpr int kStep = 65536;
-  GPOINT* block = nullptr;
-  int done = 0;
-  try {
-    while (done < n) {
-      int k = std::min(n - done, kStep);
-      void* p = std::realloc(block, sizeof(GPOINT) * static_cast<size_t>(done + k));
-      if (!p)
-        AfxThrowMemoryException();
-      block = static_cast<GPOINT*>(p);
-      const UINT bytes = static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(k));
-      if (ar.Read(block + done, bytes) != bytes)
-        AfxThrowArchiveException(CArchiveException::endOfFile);
-      done += k;
-    }
-  } catch (...) {
-    std::free(block);
-    throw;
-  }
-  return block;
-}
-
-GPOINT* CopyPoints(const GPOINT* src, int n)
-{
-  if (!src || n <= 0)
-    return nullptr;
-  auto* p = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * static_cast<size_t>(n)));
-  if (!p)
-    AfxThrowMemoryException();
-  std::memcpy(p, src, sizeof(GPOINT) * static_cast<size_t>(n));
-  return p;
-}
 
 // Half the line width in page units (nothing for the invisible style).
 double HalfLineWidth(const LINEBUNDLE& line)
@@ -133,7 +95,7 @@ void DL_Curve::Serialize(CArchive& ar)
   ar >> n;
   if (n < 0)
     BadRecord();
-  GPOINT* vertices = ReadPoints(ar, n);
+  GPOINT* vertices = ReadRecordBlock<GPOINT>(ar, n);
   try {
     ar >> m_lineEnds.start >> m_lineEnds.end >> m_lineEnds.scale;
     m_labels.Read(ar);
@@ -181,7 +143,7 @@ DisplayObject* DL_Curve::Clone(CDisplayList* target)
   CopyLineBundle(&c->m_line, &m_line);
   c->m_vertexBounds = m_vertexBounds;
   c->m_nVertices = m_nVertices;
-  c->m_pVertices = CopyPoints(m_pVertices, m_nVertices);
+  c->m_pVertices = CopyRecordBlock(m_pVertices, m_nVertices);
   c->m_lineEnds = m_lineEnds;
   c->m_value = m_value;
   c->m_centroid = m_centroid;
@@ -189,13 +151,7 @@ DisplayObject* DL_Curve::Clone(CDisplayList* target)
   c->m_idNumber = m_idNumber;
   c->m_tension = m_tension;
   AppendRecorded(target, c);
-  for (DL_Text* label : {m_labels.pid, m_labels.sid}) {
-    if (!label)
-      continue;
-    auto* copy = static_cast<DL_Text*>(label->Clone(target));
-    copy->m_pOwner = c;
-    (label == m_labels.pid ? c->m_labels.pid : c->m_labels.sid) = copy;
-  }
+  CloneLabelsTo(c, target);
   return c;
 }
 
@@ -224,72 +180,21 @@ int DL_Curve::GetInfoValue(int code, CString& out, double* value)
 {
   if (value)
     *value = 0;
+  if (GetCommonInfoText(code, out))
+    return 0;
   switch (code) {
-    case 0:
-      out = GetTypeName();
-      return 0;
-    case 1:
-      out = m_labels.pid ? m_labels.pid->m_text : CString();
-      return 0;
-    case 2:
-      out = m_labels.sid ? m_labels.sid->m_text : CString();
-      return 0;
-    case 3:
-      out = Attrib1;
-      return 0;
-    case 4:
-      out = Attrib2;
-      return 0;
     case 5:
       out.Empty();
       return 1;
     case 8:
       out.Format("%d", m_nVertices);
       return 0;
-    case 9: {
-      const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
-      double v = m_length;
-      if (doc.GetCoordSystemKind() != -1)
-        v = MetresToLinearUnit(doc.GetDistanceUnit(), v);
-      char buf[256];
-      FormatDocumentNumber(doc, v, buf);
-      out = buf;
-      if (value)
-        *value = v;
-      return 0;
-    }
-    case 13:
-      out = HyperlinkStr;
+    case 9:
+      FormatDocumentMeasure(9, m_length, out, value);
       return 0;
     default:
       out = "NA";
       return 0;
-  }
-}
-
-bool DL_Curve::SetAttributeText(int code, const char* text)
-{
-  switch (code) {
-    case 1:
-    case 2: {
-      // The label's text; making a new label is the label service's.
-      DL_Text* label = code == 1 ? m_labels.pid : m_labels.sid;
-      if (!label || label->m_text == (text ? text : ""))
-        return false;
-      CUndoScope undo(7326);
-      RecordUndoString(&label->m_text);
-      label->m_text = text ? text : "";
-      undo.End(true);
-      return true;
-    }
-    case 3:
-      return SetAttrib1(text);
-    case 4:
-      return SetAttrib2(text);
-    case 13:
-      return SetHyperlink(text);
-    default:
-      return false;
   }
 }
 
@@ -299,25 +204,9 @@ void DL_Curve::GetCenter(GPOINT* out) const
   *out = m_pTransform ? m_pTransform->Apply(c) : c;
 }
 
-void DL_Curve::RemoveUndoable(RECT* dirty, void* position)
-{
-  if (dirty) {
-    RectUnion(dirty, &m_bounds);
-    if (m_labels.pid)
-      RectUnion(dirty, &m_labels.pid->m_bounds);
-    if (m_labels.sid)
-      RectUnion(dirty, &m_labels.sid->m_bounds);
-  }
-  UndoableRemoveObject(this, static_cast<POSITION>(position));
-}
-
 bool DL_Curve::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
 {
-  RecordUndoValue(&m_line.color);
-  RecordUndoValue(&m_line.style);
-  RecordUndoValue(&m_line.width);
-  RecordUndoValue(&m_line.realWidth);
-  vkc::ModifyLineBundle(&m_line, mask, line);
+  ModifyLineRecorded(&m_line, mask, line);
   return true;
 }
 
@@ -330,12 +219,8 @@ bool DL_Curve::SetLineEndStyle(const LINEENDSTYLE* ends)
 
 bool DL_Curve::Notify(int code, int, void* data)
 {
-  if (code != 9 || !data || m_line.width != -1)
-    return false;
-  double w = m_line.realWidth * *static_cast<const double*>(data) * 1000;
-  m_line.width = static_cast<SHORT>(std::clamp(std::trunc(w), 0.0, 500.0));
-  m_line.realWidth = 0;
-  UpdateBounds(false, false, false, false, false, false);
+  if (code == 9 && ApplyPasteScale(&m_line, data))
+    UpdateBounds(false, false, false, false, false, false);
   return false;
 }
 
@@ -533,33 +418,11 @@ void DL_Curve::DrawWithStyle(CProgressGDC* dc, const void* style)
 // ---------------------------------------------------------------------------
 // Changes
 
-void DL_Curve::SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo)
+void DL_Curve::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool recordUndo)
 {
-  EnsureTransform();
-  if (recordUndo)
-    RecordUndoTransform(this);
-  switch (mode) {
-    case 0:
-      *m_pTransform = *m;
-      break;
-    case 1: {
-      CAffine2D t = *m;
-      t.MultiplyInPlace(*m_pTransform);
-      *m_pTransform = t;
-      break;
-    }
-    case 2:
-      m_pTransform->MultiplyInPlace(*m);
-      break;
-    default:
-      ThrowInternalErrorAt("DL_Curve", 610);
-  }
-  if (bake && m_pVertices) {
-    RecordUndoHeapBlock(&m_pVertices);
-    CMatrix4x4 t = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
-    t.TransformPoints(m_pVertices, m_pVertices, m_nVertices);
-    m_pTransform->SetIdentity();
-  }
+  ComposeTransform(m, mode, recordUndo, "DL_Curve", 610);
+  if (bake)
+    BakeTransform(&m_pVertices, m_nVertices);
   MarkCurrentDocumentModified();
   UpdateBounds(true, true, true, true, true, false);
 }
@@ -597,7 +460,7 @@ bool DL_Curve::DropUnplottableVertices(GPOINT** points, int* count)
   }
   RecordUndoHeapBlock(&m_pVertices);
   RecordUndoValue(&m_nVertices);
-  GPOINT* v = CopyPoints(kept.data(), static_cast<int>(kept.size()));
+  GPOINT* v = CopyRecordBlock(kept.data(), static_cast<int>(kept.size()));
   SetVertices(v, static_cast<int>(kept.size()));
   std::memcpy(*points, kept.data(), sizeof(GPOINT) * kept.size());
   *count = static_cast<int>(kept.size());

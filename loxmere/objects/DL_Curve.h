@@ -45,7 +45,7 @@ class DL_Curve : public DisplayObject {
   {
     return which == 1 && m_labels.pid ? 1 : which == 2 && m_labels.sid ? 2 : 0;
   }
-  bool SetAttributeText(int code, const char* text) override;
+  bool SetAttributeText(int code, const char* text) override { return SetAttributeTextBase(code, text); }
   GPOINT* CentroidRef() override { return &m_centroid; }
   void GetCenter(GPOINT* out) const override;
   bool IsBoundaryObject() const override { return true; }
@@ -59,7 +59,7 @@ class DL_Curve : public DisplayObject {
     return m_labels.Prepare(this, table, identifier);
   }
   void ResolveLabelLinks(CIdPairArray& table, int* hint) override { m_labels.Resolve(this, table, hint); }
-  void RemoveUndoable(RECT* dirty, void* position) override;
+  void RemoveUndoable(RECT* dirty, void* position) override { RemoveWithLabelsUndoable(dirty, position); }
   int GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* pointBuffer, CAutoBuffer* countBuffer,
                       bool applyTransform) override;
   int GetVertices(GPOINT** out) const override

@@ -369,6 +369,51 @@ DisplayObject* DisplayObject::GetPrevInList() const
   return pos ? m_pList->GetObjectAt(pos) : nullptr;
 }
 
+bool DisplayObject::GetCommonInfoText(int code, CString& out) const
+{
+  switch (code) {
+    case 0:
+      out = GetTypeName();
+      return true;
+    case 1:
+    case 2: {
+      const DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
+      out = label ? label->m_text : CString();
+      return true;
+    }
+    case 3:
+      out = Attrib1;
+      return true;
+    case 4:
+      out = Attrib2;
+      return true;
+    case 13:
+      out = HyperlinkStr;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool DisplayObject::SetAttributeTextBase(int code, const char* text)
+{
+  switch (code) {
+    case 1:
+    case 2: {
+      DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
+      return label ? SetText(label->m_text, text) : false;
+    }
+    case 3:
+      return SetAttrib1(text);
+    case 4:
+      return SetAttrib2(text);
+    case 13:
+      return SetHyperlink(text);
+    default:
+      return false;
+  }
+}
+
 bool DisplayObject::SetText(CString& field, const char* text)
 {
   if (std::strcmp(field.c_str(), text ? text : "") == 0)

@@ -315,6 +315,25 @@ class DisplayObject : public CObject {
   bool KindShownInList() const;
   void ApplyKindShownBase();
   void DeselectIfKindHiddenBase();
+  // Kinds 1 and 2: the text of the existing PID or SID label (one undo step
+  // "Edit Properties"; making a new label is the label service's); 3, 4
+  // and 13: Attrib1, Attrib2, the hyperlink. False when nothing changed.
+  bool SetAttributeTextBase(int code, const char* text);
+  // The transform composed with m (mode 0 replaces it, 1 puts m first, 2
+  // after); another mode is the internal error of source and line.
+  void ComposeTransform(const CAffine2D* m, int mode, bool recordUndo, const char* source, int line);
+  // The vertices replaced (recorded) by their image under the transform and
+  // the document's drawing matrix; the transform becomes identity.
+  void BakeTransform(GPOINT** vertexSlot, int n);
+  // Grows dirty by the object's and its labels' rectangles, then removes
+  // the object through the journal.
+  void RemoveWithLabelsUndoable(RECT* dirty, void* position);
+  // The texts of the information codes every kind with labels answers
+  // alike: 0 the type name, 1 and 2 the label texts (empty without label),
+  // 3 Attrib1, 4 Attrib2, 13 the hyperlink. False for other codes.
+  bool GetCommonInfoText(int code, CString& out) const;
+  // Clones the PID and SID labels into the target list as the copy's labels.
+  void CloneLabelsTo(DisplayObject* copy, CDisplayList* target) const;
 
  private:
   bool SetText(CString& field, const char* text);

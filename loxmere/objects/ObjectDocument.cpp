@@ -77,3 +77,15 @@ void FormatDocumentNumber(const CObjectDocument& doc, double v, char* buf)
   const LABELFORMAT* format = doc.GetNumberFormat();
   vkc::FormatNumber(format ? format : &general, v, buf, 256);
 }
+
+void FormatDocumentMeasure(int code, double v, CString& out, double* value)
+{
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  if (doc.GetCoordSystemKind() != -1)
+    v = code == 9 ? MetresToLinearUnit(doc.GetDistanceUnit(), v) : SquareMetresToAreaUnit(doc.GetAreaUnit(), v);
+  char buf[256];
+  FormatDocumentNumber(doc, v, buf);
+  out = buf;
+  if (value)
+    *value = v;
+}

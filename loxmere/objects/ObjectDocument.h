@@ -8,6 +8,7 @@
 #pragma once
 
 #include "VoDivUze3/vkc.h"
+#include "afx/CString.h"
 #include "base/Transform.h"
 #include "win/win.h"
 
@@ -85,3 +86,9 @@ void MarkCurrentDocumentModified();
 // A measure through the document's number format (the general format of 14
 // digits when it has none) into a buffer of 256 characters.
 void FormatDocumentNumber(const CObjectDocument& doc, double v, char* buf);
+
+// A measure as the panes show it: a length (code 9, metres with a
+// coordinate system) or an area (code 10, square metres) converted to the
+// document's unit when it has a coordinate system, else as it is; the
+// number into *value and its text through the number format into out.
+void FormatDocumentMeasure(int code, double v, CString& out, double* value);

@@ -49,6 +49,34 @@ void JoinRect(RECT* area, const RECT& r)
     RectUnion(area, &r);
 }
 
+// A legend moves as its items: each item gets the operation, the legend's
+// bounds become its first item's (its frame), and the caches go stale.
+template <class F>
+void MoveLegendItems(DisplayObject* legend, bool recordUndo, F apply)
+{
+  if (recordUndo) {
+    RecordUndoObjectRect(legend);
+    if (legend->m_pTransform)
+      RecordUndoTransform(legend);
+  }
+  if (CDisplayList* items = legend->GetChildList()) {
+    bool first = true;
+    for (POSITION pos = items->GetHeadPosition(); pos;) {
+      DisplayObject* item = items->GetNextObject(pos);
+      apply(item);
+      if (first)
+        legend->m_bounds = item->m_bounds;
+      first = false;
+    }
+    items->MarkExtentStale();
+    if (legend->IsSelected())
+      items->MarkSelectionStale();
+  }
+  legend->MarkExtentStale();
+  if (legend->IsSelected())
+    legend->MarkSelectionStale();
+}
+
 }  // namespace
 
 void MarkCurrentDocumentModified()
@@ -60,7 +88,7 @@ void MarkCurrentDocumentModified()
 // ---------------------------------------------------------------------------
 // The transform
 
-void DisplayObject::SetTransform(const CAffine2D* m, int mode, double, bool, bool recordUndo)
+void DisplayObject::ComposeTransform(const CAffine2D* m, int mode, bool recordUndo, const char* source, int line)
 {
   EnsureTransform();
   if (recordUndo)
@@ -79,8 +107,45 @@ void DisplayObject::SetTransform(const CAffine2D* m, int mode, double, bool, boo
       m_pTransform->MultiplyInPlace(*m);
       break;
     default:
-      ThrowInternalErrorAt("DisplayObject", 390);
+      ThrowInternalErrorAt(source, line);
   }
+}
+
+void DisplayObject::BakeTransform(GPOINT** vertexSlot, int n)
+{
+  if (!*vertexSlot || !m_pTransform)
+    return;
+  RecordUndoHeapBlock(vertexSlot);
+  CMatrix4x4 t = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+  t.TransformPoints(*vertexSlot, *vertexSlot, n);
+  m_pTransform->SetIdentity();
+}
+
+void DisplayObject::RemoveWithLabelsUndoable(RECT* dirty, void* position)
+{
+  if (dirty) {
+    RectUnion(dirty, &m_bounds);
+    for (DL_Text* label : {GetPIDLabel(), GetSIDLabel()})
+      if (label)
+        RectUnion(dirty, &label->m_bounds);
+  }
+  UndoableRemoveObject(this, static_cast<POSITION>(position));
+}
+
+void DisplayObject::CloneLabelsTo(DisplayObject* copy, CDisplayList* target) const
+{
+  for (DL_Text* label : {GetPIDLabel(), GetSIDLabel()}) {
+    if (!label)
+      continue;
+    auto* twin = static_cast<DL_Text*>(label->Clone(target));
+    twin->m_pOwner = copy;
+    *(label == GetPIDLabel() ? copy->PIDLabelRef() : copy->SIDLabelRef()) = twin;
+  }
+}
+
+void DisplayObject::SetTransform(const CAffine2D* m, int mode, double, bool, bool recordUndo)
+{
+  ComposeTransform(m, mode, recordUndo, "DisplayObject", 390);
   MarkCurrentDocumentModified();
   UpdateBounds(true, true, false, true, true, false);
 }
@@ -132,27 +197,9 @@ void DisplayObject::TransformBy(RECT* oldArea, RECT* newArea, int* counter, cons
                                 double scale, bool recordUndo, bool labelsFollow)
 {
   if (m_kind == DOK_LEGEND) {
-    if (recordUndo) {
-      RecordUndoObjectRect(this);
-      if (m_pTransform)
-        RecordUndoTransform(this);
-    }
-    if (CDisplayList* items = GetChildList()) {
-      bool first = true;
-      for (POSITION pos = items->GetHeadPosition(); pos;) {
-        DisplayObject* item = items->GetNextObject(pos);
-        item->TransformBy(oldArea, newArea, counter, m, scale, recordUndo, labelsFollow);
-        if (first)
-          m_bounds = item->m_bounds;  // the frame comes first
-        first = false;
-      }
-      items->MarkExtentStale();
-      if (IsSelected())
-        items->MarkSelectionStale();
-    }
-    MarkExtentStale();
-    if (IsSelected())
-      MarkSelectionStale();
+    MoveLegendItems(this, recordUndo, [&](DisplayObject* item) {
+      item->TransformBy(oldArea, newArea, counter, m, scale, recordUndo, labelsFollow);
+    });
     return;
   }
   JoinRect(oldArea, m_bounds);
@@ -180,25 +227,8 @@ void DisplayObject::RotateBy(double degrees, RECT* oldArea, RECT* newArea, int* 
                              bool recordUndo)
 {
   if (m_kind == DOK_LEGEND) {
-    if (recordUndo) {
-      RecordUndoObjectRect(this);
-      if (m_pTransform)
-        RecordUndoTransform(this);
-    }
-    if (CDisplayList* items = GetChildList()) {
-      bool first = true;
-      for (POSITION pos = items->GetHeadPosition(); pos;) {
-        DisplayObject* item = items->GetNextObject(pos);
-        item->RotateBy(degrees, oldArea, newArea, counter, m, recordUndo);
-        if (first)
-          m_bounds = item->m_bounds;
-        first = false;
-      }
-      items->MarkExtentStale();
-    }
-    MarkExtentStale();
-    if (IsSelected())
-      MarkSelectionStale();
+    MoveLegendItems(this, recordUndo,
+                    [&](DisplayObject* item) { item->RotateBy(degrees, oldArea, newArea, counter, m, recordUndo); });
     return;
   }
   JoinRect(oldArea, m_bounds);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Undo.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/tests/geometry_test_support.h"
 
@@ -273,4 +274,21 @@ TEST_F(AreaGeometry, PasteAtAnotherScaleTurnsPageWidthsIntoThousandths)
   a->m_line.realWidth = 0.6f;
   a->Notify(9, 0, &factor);
   EXPECT_EQ(a->m_line.width, 500);  // clamped
+}
+
+TEST_F(AreaGeometry, AttributeTextsAreOneUndoStepEach)
+{
+  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10)});
+  DL_Text* pid = AddLabel(list, a, DOK_PID, "Ohio", RECT{0, 0, 5, 5});
+  EXPECT_FALSE(a->SetAttributeText(1, "Ohio"));  // the same text
+  EXPECT_TRUE(a->SetAttributeText(1, "Iowa"));
+  EXPECT_EQ(pid->m_text, CString("Iowa"));
+  EXPECT_FALSE(a->SetAttributeText(2, "x"));  // no SID label to set
+  EXPECT_TRUE(a->SetAttributeText(3, "north"));
+  EXPECT_EQ(a->Attrib1, CString("north"));
+  EXPECT_FALSE(a->SetAttributeText(7, "x"));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(a->Attrib1.IsEmpty());
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(pid->m_text, CString("Ohio"));
 }
