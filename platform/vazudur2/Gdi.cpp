@@ -21,6 +21,8 @@ BitmapRecord g_stockBitmap;  // the 1 x 1 bitmap of a fresh memory context
 std::mutex g_recordsLock;
 std::set<const void*> g_dcs;
 std::set<const void*> g_bitmaps;
+std::set<const void*> g_regions;
+std::set<const void*> g_brushes;
 
 bool KnownDc(HDC h) {
   std::lock_guard<std::mutex> lock(g_recordsLock);
@@ -37,6 +39,27 @@ DcRecord* NewDc() {
   return dc;
 }
 }  // namespace
+
+struct RegionRecord : HRGN__ {
+  QRegion region;
+};
+struct BrushRecord : HBRUSH__ {
+  COLORREF color = 0;
+};
+
+RegionRecord* Rgn(HRGN h) {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  return h && g_regions.count(h) ? static_cast<RegionRecord*>(h) : nullptr;
+}
+BrushRecord* Brush(HBRUSH h) {
+  std::lock_guard<std::mutex> lock(g_recordsLock);
+  return h && g_brushes.count(h) ? static_cast<BrushRecord*>(h) : nullptr;
+}
+
+const QRegion* RegionOf(HRGN h) {
+  RegionRecord* r = Rgn(h);
+  return r ? &r->region : nullptr;
+}
 
 int ScreenDpiX() { return g_dpiX; }
 int ScreenDpiY() { return g_dpiY; }
@@ -167,6 +190,7 @@ QPainter* DcRecord::Painter() {
     // bits exactly as the picture read from the bottom row up.
     painter->setWorldTransform(QTransform(1, 0, 0, -1, 0, heightPx));
   }
+  ApplyDcClip(painter.get());
   ++generation;
   return painter.get();
 }
@@ -262,6 +286,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+  if (auto* r = ima::Rgn(static_cast<HRGN>(object))) {
+    std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+    ima::g_regions.erase(r);
+    delete r;
+    return TRUE;
+  }
+  if (auto* b = ima::Brush(static_cast<HBRUSH>(object))) {
+    std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+    ima::g_brushes.erase(b);
+    delete b;
+    return TRUE;
+  }
   if (!object || object == &ima::g_stockBitmap || !ima::KnownBitmap(object)) return FALSE;
   auto* bm = static_cast<BitmapRecord*>(object);
   if (bm->selectedIn) return FALSE;
@@ -406,6 +442,132 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop, COLORREF br
   p->fillRect(QRect(x, y, width, height), colour);
   p->restore();
   return TRUE;
+}
+
+namespace {
+int KindOf(const QRegion& r) {
+  return r.isEmpty() ? NULLREGION : r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+QRect RectOf(int l, int t, int r, int b) {
+  if (r < l) std::swap(l, r);
+  if (b < t) std::swap(t, b);
+  return r > l && b > t ? QRect(QPoint(l, t), QPoint(r - 1, b - 1)) : QRect();
+}
+RECT RectOf(const QRect& r) {
+  return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+// The painter, if made, takes the context's new clip at once; devices on
+// the context apply theirs again.
+void ClipChanged(DcRecord* dc) {
+  if (dc->painter) {
+    if (!dc->ApplyDcClip(dc->painter.get())) dc->painter->setClipping(false);
+  }
+  ++dc->generation;
+}
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  auto* r = new ima::RegionRecord;
+  r->region = QRegion(RectOf(left, top, right, bottom));
+  std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+  ima::g_regions.insert(r);
+  return r;
+}
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+  return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
+}
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+  ima::RegionRecord *d = ima::Rgn(dest), *ra = ima::Rgn(a), *rb = ima::Rgn(b);
+  if (!d || !ra || (mode != RGN_COPY && !rb)) return RGN_ERROR;
+  switch (mode) {
+    case RGN_AND: d->region = ra->region.intersected(rb->region); break;
+    case RGN_OR: d->region = ra->region.united(rb->region); break;
+    case RGN_XOR: d->region = ra->region.xored(rb->region); break;
+    case RGN_DIFF: d->region = ra->region.subtracted(rb->region); break;
+    case RGN_COPY: d->region = ra->region; break;
+    default: return RGN_ERROR;
+  }
+  return KindOf(d->region);
+}
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  ima::RegionRecord* r = ima::Rgn(rgn);
+  if (!r) return RGN_ERROR;
+  r->region.translate(dx, dy);
+  return KindOf(r->region);
+}
+int GetRgnBox(HRGN rgn, RECT* box) {
+  ima::RegionRecord* r = ima::Rgn(rgn);
+  if (!r || !box) return RGN_ERROR;
+  *box = RectOf(r->region.boundingRect());
+  return KindOf(r->region);
+}
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+  ima::RegionRecord* r = ima::Rgn(rgn);
+  return r && r->region.contains(QPoint(x, y));
+}
+BOOL EqualRgn(HRGN a, HRGN b) {
+  ima::RegionRecord *ra = ima::Rgn(a), *rb = ima::Rgn(b);
+  return ra && rb && ra->region == rb->region;
+}
+HBRUSH CreateSolidBrush(COLORREF color) {
+  auto* b = new ima::BrushRecord;
+  b->color = color & 0xFFFFFF;
+  std::lock_guard<std::mutex> lock(ima::g_recordsLock);
+  ima::g_brushes.insert(b);
+  return b;
+}
+
+int SelectClipRgn(HDC hdc, HRGN rgn) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc) return RGN_ERROR;
+  const QRegion* r = rgn ? ima::RegionOf(rgn) : nullptr;
+  if (rgn && !r) return RGN_ERROR;
+  if (r)
+    dc->dcClip = std::make_unique<QRegion>(dc->sysClip ? r->intersected(*dc->sysClip) : *r);
+  else if (dc->sysClip)
+    dc->dcClip = std::make_unique<QRegion>(*dc->sysClip);
+  else
+    dc->dcClip.reset();
+  ClipChanged(dc);
+  if (!dc->dcClip) return SIMPLEREGION;
+  return KindOf(*dc->dcClip);
+}
+
+int GetClipBox(HDC hdc, RECT* box) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || !box) return RGN_ERROR;
+  if (dc->dcClip) {
+    *box = RectOf(dc->dcClip->boundingRect());
+    return KindOf(*dc->dcClip);
+  }
+  *box = RECT{0, 0, GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES)};
+  return SIMPLEREGION;
+}
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+  DcRecord* dc = ima::DcOf(hdc);
+  const QRegion* r = ima::RegionOf(rgn);
+  ima::BrushRecord* b = ima::Brush(brush);
+  if (!dc || !r || !b) return FALSE;
+  QPainter* p = dc->Painter();
+  if (!p) return FALSE;
+  p->save();
+  if (dc->ApplyDcClip(p))
+    p->setClipRegion(*r, Qt::IntersectClip);
+  else
+    p->setClipRegion(*r, Qt::ReplaceClip);
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(r->boundingRect(), QColor(GetRValue(b->color), GetGValue(b->color), GetBValue(b->color)));
+  p->restore();
+  return TRUE;
+}
+
+BOOL FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  if (!rect) return FALSE;
+  HRGN r = CreateRectRgnIndirect(rect);
+  BOOL ok = FillRgn(hdc, r, brush);
+  DeleteObject(r);
+  return ok;
 }
 
 int SetROP2(HDC hdc, int mode) {

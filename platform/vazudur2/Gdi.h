@@ -97,7 +97,8 @@ HBITMAP CreateSizedDIBSection(HDC hdc, int width, int height, int bitCount,
 // Selects a bitmap into a memory context and returns the one it displaces
 // (the context's stock bitmap at first); null when the arguments are wrong.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-// Deletes a bitmap that is selected nowhere; false otherwise.
+// Deletes a bitmap that is selected nowhere, a region or a brush; false
+// otherwise.
 BOOL DeleteObject(HGDIOBJ object);
 BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);
@@ -123,6 +124,36 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 // The header and bits of the bitmap selected into a memory context (null
 // when none); DIB sections only.
 const BITMAPINFOHEADER* GetSelectedDibHeader(HDC hdc, void** bits);
+
+// Regions (device pixels) and solid brushes. Regions and brushes are
+// deleted with DeleteObject.
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+// Region kinds answered by the region calls
+#define RGN_ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT* rect);
+// dest := a combined with b (b unused for RGN_COPY); the kind of dest.
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+int OffsetRgn(HRGN rgn, int dx, int dy);
+int GetRgnBox(HRGN rgn, RECT* box);
+BOOL PtInRegion(HRGN rgn, int x, int y);
+BOOL EqualRgn(HRGN a, HRGN b);
+HBRUSH CreateSolidBrush(COLORREF color);
+// Limits later drawing on the context to a copy of the region (null: no
+// limit); on a window being painted, always within the update region.
+int SelectClipRgn(HDC hdc, HRGN rgn);
+// The bounds of what can be drawn on the context: its clip region, or its
+// whole surface.
+int GetClipBox(HDC hdc, RECT* box);
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
+BOOL FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 
 // The screen: a measuring context (drawing on it is discarded). Its
 // resolution is the program's screen resolution, 96 pixels per inch unless

@@ -56,7 +56,8 @@ struct DcRecord : HDC__ {
   // limited to (BeginPaint's update region; null: the whole client area).
   HWND hwnd = nullptr;
   WindowSurface* surface = nullptr;
-  std::unique_ptr<QRegion> dcClip;
+  std::unique_ptr<QRegion> dcClip;   // what drawing is limited to
+  std::unique_ptr<QRegion> sysClip;  // the window's update region while painting
   // The mix mode of pens and brushes (R2_...)
   int rop2 = 13;
   ~DcRecord();
@@ -68,6 +69,8 @@ struct DcRecord : HDC__ {
 };
 
 DcRecord* DcOf(HDC hdc);
+// The region of a region handle (null for other handles).
+const QRegion* RegionOf(HRGN rgn);
 DcRecord* NewWindowDc(HWND hwnd, WindowSurface* surface);
 void FreeDc(DcRecord* dc);
 int ScreenDpiX();

@@ -173,7 +173,7 @@ WindowSurface* SurfaceOf(HWND hWnd) {
   return s;
 }
 
-QRegion RegionOf(const WindowSurface* s, const RECT* rect) {
+QRegion AreaOf(const WindowSurface* s, const RECT* rect) {
   if (!rect) return ClientRect(s);
   return QRegion(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)))
       .intersected(ClientRect(s));
@@ -238,6 +238,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {
   s->erase = false;
   DcRecord* dc = ima::NewWindowDc(hWnd, s);
   dc->dcClip = std::make_unique<QRegion>(region);
+  dc->sysClip = std::make_unique<QRegion>(region);
   s->dcs.push_back(dc);
   if (erase && !region.isEmpty()) {
     CWnd* wnd = CWnd::FromHandle(hWnd);
@@ -267,7 +268,7 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps) {
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
   WindowSurface* s = ima::SurfaceOf(hWnd);
   if (!s) return FALSE;
-  QRegion r = ima::RegionOf(s, rect);
+  QRegion r = ima::AreaOf(s, rect);
   s->invalid += r;
   if (erase) s->erase = true;
   // The window repaints (and so draws the region) when the event loop runs.
@@ -275,10 +276,22 @@ BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
+BOOL InvalidateRgn(HWND hWnd, HRGN rgn, BOOL erase) {
+  if (!rgn) return InvalidateRect(hWnd, nullptr, erase);
+  const QRegion* r = ima::RegionOf(rgn);
+  WindowSurface* s = r ? ima::SurfaceOf(hWnd) : nullptr;
+  if (!s) return FALSE;
+  QRegion area = r->intersected(ima::ClientRect(s));
+  s->invalid += area;
+  if (erase && !area.isEmpty()) s->erase = true;
+  if (s->widget) s->widget->update(area);
+  return TRUE;
+}
+
 BOOL ValidateRect(HWND hWnd, const RECT* rect) {
   WindowSurface* s = ima::SurfaceOf(hWnd);
   if (!s) return FALSE;
-  s->invalid = s->invalid.subtracted(ima::RegionOf(s, rect));
+  s->invalid = s->invalid.subtracted(ima::AreaOf(s, rect));
   if (s->invalid.isEmpty()) s->erase = false;
   return TRUE;
 }

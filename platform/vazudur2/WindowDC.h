@@ -44,6 +44,8 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* ps);
 
 // Adds a client rectangle (null: all of it) to the update region.
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+// Adds a region (null: the whole client area) to the update region.
+BOOL InvalidateRgn(HWND hWnd, HRGN rgn, BOOL erase);
 // Takes a rectangle (null: all) out of the update region.
 BOOL ValidateRect(HWND hWnd, const RECT* rect);
 // The update region's bounds; false (and an empty rectangle) when nothing
