@@ -137,9 +137,50 @@ void ThrowInternalErrorAt(const char* source, int line)
 
 CUndoDocument::CUndoDocument() { DocumentList().push_back(this); }
 
+namespace {
+
+bool Touches(const UndoTransaction* t, const CUndoDocument* doc)
+{
+  return std::find(t->documents.begin(), t->documents.end(), doc) != t->documents.end();
+}
+
+// Frees the first transaction of the list that reaches into doc and every
+// one after it; the number freed.
+int CutListAt(UndoTransaction*& head, const CUndoDocument* doc)
+{
+  UndoTransaction** link = &head;
+  while (*link && !Touches(*link, doc))
+    link = &(*link)->next;
+  int n = 0;
+  UndoTransaction* t = *link;
+  *link = nullptr;
+  while (t) {
+    UndoTransaction* next = t->next;
+    FreeUndoTransaction(t, true);
+    t = next;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ForgetUndoDocument(CUndoDocument* doc)
+{
+  ClearDocumentUndo(doc);
+  for (CUndoDocument* other : DocumentList()) {
+    if (other == doc)
+      continue;
+    other->m_nUndoCount -= CutListAt(other->m_pUndoList, doc);
+    CutListAt(other->m_pRedoList, doc);
+  }
+  if (g_openUndoTransaction && Touches(g_openUndoTransaction, doc))
+    g_openUndoTransaction->flags |= UNDOT_FAILED;
+}
+
 CUndoDocument::~CUndoDocument()
 {
-  ClearDocumentUndo(this);
+  ForgetUndoDocument(this);
   auto& docs = DocumentList();
   docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
 }
@@ -335,6 +376,9 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
     t->pool = static_cast<BYTE*>(p);
     t->poolCapacity = static_cast<int>(want);
   }
+  if (CUndoDocument* doc = GetCurrentUndoDocument())
+    if (std::find(t->documents.begin(), t->documents.end(), doc) == t->documents.end())
+      t->documents.push_back(doc);
   t->entries.push_back({kind, target, t->poolUsed, length});
   BYTE* room = t->pool + t->poolUsed;
   t->poolUsed += length;
@@ -427,8 +471,11 @@ bool ReplayNewest(bool redo)
   UndoTransaction* t = list;
   if (!BeginUndo(t->nameId))
     return false;
-  if (g_openUndoTransaction)
+  if (g_openUndoTransaction) {
     g_openUndoTransaction->flags |= redo ? UNDOT_BY_REDO : UNDOT_BY_UNDO;
+    // The inverse reaches into the same documents as the replayed one.
+    g_openUndoTransaction->documents = t->documents;
+  }
   bool ok;
   try {
     ok = t->Apply();

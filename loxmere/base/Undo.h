@@ -84,6 +84,8 @@ enum : int {
   UNDOT_FAILED = 0x8,   // no further entries; dropped when closed
 };
 
+class CUndoDocument;
+
 struct UndoTransaction {
   int nameId = 0;
   int flags = 0;
@@ -96,6 +98,12 @@ struct UndoTransaction {
   int poolUsed = 0;
   UndoTransaction* next = nullptr;
   std::vector<UndoEntry> entries;  // recording order; room grows by 1000
+  // The documents that were current while entries were recorded. A command
+  // may change a second document (forced current for the change) while the
+  // transaction goes onto the journal of the one current at its end; when a
+  // document closes, the transactions that reach into it leave every other
+  // journal (with all older ones, which replay only after them).
+  std::vector<CUndoDocument*> documents;
 
   BYTE* Data(const UndoEntry& e) const { return pool + e.offset; }
   int GetEntryCount() const { return static_cast<int>(entries.size()); }
@@ -210,6 +218,12 @@ bool RedoLastTransaction();
 bool GetUndoMenuText(char* text, bool redo);  // text: 256 characters
 
 void ClearDocumentUndo(CUndoDocument* doc);
+// A document goes away: its own lists are freed, the transactions of other
+// documents that reach into it leave their lists (with every older one),
+// and an open transaction that reaches into it fails. The destructor of
+// CUndoDocument calls it; a document may call it earlier, while its
+// contents still exist.
+void ForgetUndoDocument(CUndoDocument* doc);
 // The automation call guard: changes made through automation are not
 // journaled, and every document's journal is discarded before its next use.
 void RequestUndoHistoryDiscard();

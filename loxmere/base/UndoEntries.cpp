@@ -7,6 +7,7 @@
 #include <string>
 
 #include "afx/CString.h"
+#include "afx/Exceptions.h"
 #include "shell/Messages.h"
 
 namespace {
@@ -201,8 +202,9 @@ void* DuplicateBlock(const void* block)
     return nullptr;
   size_t n = malloc_usable_size(const_cast<void*>(block));
   void* copy = std::malloc(n ? n : 1);
-  if (copy)
-    std::memcpy(copy, block, n);
+  if (!copy)
+    AfxThrowMemoryException();
+  std::memcpy(copy, block, n);
   return copy;
 }
 
@@ -210,8 +212,14 @@ bool RecordUndoHeapBlock(void** slot)
 {
   if (!slot)
     InternalError(__LINE__);
-  BlockData d{DuplicateBlock(*slot)};
-  if (*slot && !d.block) {
+  if (!GetOpenUndoTransaction() || IsUndoRecordingSuspended() ||
+      (GetOpenUndoTransaction()->flags & UNDOT_FAILED))
+    return false;
+  BlockData d{nullptr};
+  try {
+    d.block = DuplicateBlock(*slot);
+  } catch (CMemoryException* e) {
+    e->Delete();
     SET_ERRLOC();
     ReportError(5001);
     MarkUndoTransactionFailed();

@@ -31,7 +31,9 @@ bool RecordUndoHeapBlock(void** slot);
 template <class T>
 bool RecordUndoHeapBlock(T** slot) { return RecordUndoHeapBlock(reinterpret_cast<void**>(slot)); }
 
-// A copy of a malloc block of the same allocated size (null for null).
+// A copy of a malloc block of the same allocated size (null for null); an
+// exhausted heap throws the class library's memory exception, as the other
+// block helpers do.
 void* DuplicateBlock(const void* block);
 
 // Kind 9: the text of a string.

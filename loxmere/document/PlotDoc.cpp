@@ -151,7 +151,7 @@ CPlotDoc::~CPlotDoc()
       SET_ERRLOC();
       ReportError(-1);
     }
-    ClearDocumentUndo(this);
+    ForgetUndoDocument(this);
     SetModifiedFlag(false);
     m_insets.Clear();
     m_layers.DeleteAllLayers();

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "afx/Exceptions.h"
+
 #include "afx/CString.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -367,6 +372,123 @@ TEST_F(UndoTest, PoolGrowsAndEntriesStayAddressedByOffset)
     ASSERT_EQ(values[i], i);
   EXPECT_EQ(big[0], 'x');
   EXPECT_EQ(big[sizeof big - 1], 'x');
+}
+
+// A command that changes a second document records into the journal of the
+// one current at its end; closing the second document takes that
+// transaction (and the older ones) out of the first one's lists.
+TEST_F(UndoTest, ClosingADocumentDropsTransactionsThatReachIntoIt)
+{
+  auto other = std::make_unique<CPlotDoc>();
+  int inOther = 0;
+  Command(1);  // touches doc only
+  ASSERT_TRUE(BeginUndo(7359));
+  ASSERT_TRUE(RecordUndoValue(&value));
+  value = 2;
+  {
+    CurrentDocScope second(other.get(), nullptr);
+    ASSERT_TRUE(RecordUndoValue(&inOther));
+    inOther = 5;
+  }
+  ASSERT_TRUE(EndUndo(true));
+  Command(3);  // newer, touches doc only
+  ASSERT_EQ(doc->m_nUndoCount, 3);
+  // Undo and redo of the two-document command carry the reach along.
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(inOther, 0);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(inOther, 5);
+  ASSERT_EQ(Length(doc->m_pRedoList), 1);
+  other.reset();
+  // The two-document step and the older one are gone; the redo list (the
+  // step 2 -> 3, newer) stays.
+  EXPECT_EQ(doc->m_nUndoCount, 0);
+  EXPECT_EQ(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(Length(doc->m_pRedoList), 1);
+  EXPECT_FALSE(UndoLastTransaction());
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(value, 3);
+}
+
+TEST_F(UndoTest, AnOpenTransactionIntoAClosedDocumentIsDropped)
+{
+  auto other = std::make_unique<CPlotDoc>();
+  int inOther = 0;
+  ASSERT_TRUE(BeginUndo(7359));
+  {
+    CurrentDocScope second(other.get(), nullptr);
+    ASSERT_TRUE(RecordUndoValue(&inOther));
+  }
+  other.reset();
+  EXPECT_FALSE(RecordUndoValue(&value));  // failed: nothing more is taken
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(doc->m_pUndoList, nullptr);
+}
+
+// The heap is limited for the length of a scope, so that a large copy
+// cannot be made.
+class HeapLimit {
+ public:
+  explicit HeapLimit(size_t headroom)
+  {
+    getrlimit(RLIMIT_AS, &m_old);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1)
+        pages = 0;
+      std::fclose(f);
+    }
+    rlimit lim = m_old;
+    lim.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    m_ok = pages > 0 && setrlimit(RLIMIT_AS, &lim) == 0;
+  }
+  ~HeapLimit() { setrlimit(RLIMIT_AS, &m_old); }
+  bool ok() const { return m_ok; }
+
+ private:
+  rlimit m_old{};
+  bool m_ok = false;
+};
+
+TEST_F(UndoTest, DuplicateBlockThrowsTheMemoryExceptionWhenTheHeapIsExhausted)
+{
+  // 64 MB: the address-space limit below leaves room for 8 MB more.
+  const size_t size = 64u << 20;
+  void* block = std::malloc(size);
+  ASSERT_NE(block, nullptr);
+  static_cast<char*>(block)[0] = 1;
+  bool threw = false;
+  {
+    HeapLimit limit(8u << 20);
+    if (!limit.ok())
+      GTEST_SKIP() << "address-space limit not available";
+    try {
+      void* copy = DuplicateBlock(block);
+      std::free(copy);
+    } catch (CMemoryException* e) {
+      e->Delete();
+      threw = true;
+    }
+  }
+  EXPECT_TRUE(threw);
+  // The recorder reports 5001, marks the transaction failed and records
+  // nothing more; the transaction is dropped even when kept.
+  ASSERT_TRUE(BeginUndo(7303));
+  bool recorded = true;
+  {
+    HeapLimit limit(8u << 20);
+    recorded = RecordUndoHeapBlock(&block);
+  }
+  EXPECT_FALSE(recorded);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("Insufficient memory to perform operation"),
+            std::string::npos);
+  EXPECT_TRUE(GetOpenUndoTransaction()->flags & UNDOT_FAILED);
+  EXPECT_FALSE(RecordUndoValue(&value));
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(doc->m_pUndoList, nullptr);
+  std::free(block);
 }
 
 }  // namespace
