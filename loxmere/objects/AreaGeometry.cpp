@@ -131,8 +131,8 @@ void ForEachRing(const GPOINT* points, int n, const int* counts, int rings, F f)
   }
 }
 
-const vkc::CLineStyleTable* LineTable() { return CurrentObjectDocumentOrDefault().GetLineStyleTable(); }
-const vkc::CFillPatternTable* FillTable() { return CurrentObjectDocumentOrDefault().GetFillPatternTable(); }
+const vkc::CLineStyleTable* LineTable() { return DrawingObjectDocument().GetLineStyleTable(); }
+const vkc::CFillPatternTable* FillTable() { return DrawingObjectDocument().GetFillPatternTable(); }
 
 }  // namespace
 

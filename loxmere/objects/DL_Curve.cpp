@@ -367,7 +367,7 @@ void DL_Curve::UpdateBounds(bool, bool centroid, bool rect, bool length, bool, b
 
 void DL_Curve::Render(CProgressGDC* dc, const LINEBUNDLE* line)
 {
-  dc->SetLineBundle(line ? line : &m_line, CurrentObjectDocumentOrDefault().GetLineStyleTable());
+  dc->SetLineBundle(line ? line : &m_line, DrawingObjectDocument().GetLineStyleTable());
   const bool marks = m_lineEnds.start || m_lineEnds.end;
   int oldStart = 0, oldEnd = 0;
   double oldScale = 0;

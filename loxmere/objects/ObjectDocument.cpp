@@ -52,6 +52,22 @@ CObjectDocument* GetCurrentObjectDocument()
   return dynamic_cast<CObjectDocument*>(g_app.GetCurrentDocument());
 }
 
+namespace {
+thread_local const CObjectDocument* t_drawingDocument = nullptr;
+}  // namespace
+
+CObjectDrawScope::CObjectDrawScope(const CObjectDocument* doc) : m_previous(t_drawingDocument)
+{
+  t_drawingDocument = doc ? doc : &GetDefaultObjectDocument();
+}
+
+CObjectDrawScope::~CObjectDrawScope() { t_drawingDocument = m_previous; }
+
+const CObjectDocument& DrawingObjectDocument()
+{
+  return t_drawingDocument ? *t_drawingDocument : CurrentObjectDocumentOrDefault();
+}
+
 const CObjectDocument& GetDefaultObjectDocument()
 {
   static const CObjectDocument defaults;

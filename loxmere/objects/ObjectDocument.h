@@ -70,6 +70,24 @@ class CObjectDocument {
 // offers none.
 CObjectDocument* GetCurrentObjectDocument();
 
+// The document a drawing thread draws: set for the length of a drawing
+// pass with CObjectDrawScope, so that objects drawn there read the style
+// tables without looking at the program's current document, which the
+// user-interface thread changes. Without a scope (printing and export on
+// the user-interface thread) the current document serves.
+class CObjectDrawScope {
+ public:
+  explicit CObjectDrawScope(const CObjectDocument* doc);
+  ~CObjectDrawScope();
+  CObjectDrawScope(const CObjectDrawScope&) = delete;
+  CObjectDrawScope& operator=(const CObjectDrawScope&) = delete;
+
+ private:
+  const CObjectDocument* m_previous;
+};
+// The drawing thread's document, else the current one, else the defaults.
+const CObjectDocument& DrawingObjectDocument();
+
 // The defaults used while there is no document.
 const CObjectDocument& GetDefaultObjectDocument();
 // The current document's services, else the defaults.

@@ -3,6 +3,7 @@
 // own, transforms move what is drawn.
 #include "attributes/Attributes.h"
 #include "objects/tests/geometry_test_support.h"
+#include "vazudur2/ImaPolygon.h"
 #include "view/DrawingContexts.h"
 
 using namespace lxtest;
@@ -110,4 +111,59 @@ TEST_F(AreaDrawing, CurveDrawsItsLineAndRestoresTheLineEnds)
   c->DrawWithStyle(&dib, &green);
   EXPECT_EQ(dib.GetDibPixel(30, 30), kGreen);
   EXPECT_EQ(c->m_line.color, kRed);
+}
+
+TEST_F(AreaDrawing, CurvesArePickedWithinTheTolerance)
+{
+  DL_Curve* c = MakeCurve(&list, {{1000, 1000}, {5000, 1000}});
+  ASSERT_EQ(c->m_bounds.top, 1000);
+  DisplayObject* hit = nullptr;
+  EXPECT_NE(list.HitTestPoint(nullptr, 3000, 1000, false, &hit), 0);  // on the line
+  EXPECT_EQ(hit, c);
+  EXPECT_NE(list.HitTestPoint(nullptr, 3000, 1040, false, &hit), 0);  // within 50
+  EXPECT_EQ(list.HitTestPoint(nullptr, 3000, 1080, false, &hit), 0);
+}
+
+TEST_F(AreaDrawing, LayerAreasBecomeContoursOfThePolygon)
+{
+  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10), SquareRing(2, 2, 4)});
+  DL_Area* b = MakeArea(&list, {SquareRing(20, 0, 10)});
+  *b->EnsureTransform() = CAffine2D{1, 0, 0, 1, 100, 0};
+  MakeCurve(&list, {{0, 0}, {50, 50}});
+  CImaPolygon polygon;
+  EXPECT_TRUE(AddListAreasToPolygon(&list, &polygon));
+  EXPECT_EQ(polygon.GetNumContours(), 3u);
+  EXPECT_EQ(polygon.PointInside({3, 3}), -1);   // the lake
+  EXPECT_EQ(polygon.PointInside({8, 8}), 1);
+  EXPECT_EQ(polygon.PointInside({125, 5}), 1);  // through the transform
+  EXPECT_EQ(polygon.PointInside({25, 5}), -1);
+  (void)a;
+}
+
+// The drawing thread's document gives the style tables, not the program's
+// current document.
+class CountingDoc : public CObjectDocument {
+ public:
+  mutable int lineTables = 0;
+  const vkc::CLineStyleTable* GetLineStyleTable() const override
+  {
+    ++lineTables;
+    return nullptr;
+  }
+};
+
+TEST_F(AreaDrawing, DrawingScopeSuppliesTheDocument)
+{
+  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10)});
+  DL_Curve* c = MakeCurve(&list, {{0, 0}, {5, 5}});
+  CountingDoc doc;
+  CDibGDC dib(20, 20, 32);
+  {
+    CObjectDrawScope scope(&doc);
+    a->Draw(&dib);
+    c->Draw(&dib);
+  }
+  EXPECT_EQ(doc.lineTables, 2);
+  a->Draw(&dib);
+  EXPECT_EQ(doc.lineTables, 2);
 }
