@@ -154,6 +154,15 @@ CDrawThread::~CDrawThread()
   if (m_thread.joinable()) {
     Start(true);
     m_thread.join();
+    // A start the worker left behind (it saw stop before it waited again)
+    // must not leave the busy counter raised.
+    std::lock_guard<std::mutex> lock(m_eventLock);
+    if (m_startSignalled) {
+      m_startSignalled = false;
+      --g_drawThreadsBusy;
+      m_running = false;
+      m_doneSignalled = true;
+    }
   }
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_region.reset();
@@ -426,9 +435,12 @@ bool CDrawThread::OnProgress(CProgressGDC*)
   return false;
 }
 
+// The loop ends once it has seen the stop flag after a drawing or a wake-up;
+// the destructor's last start may then be left unconsumed, and the
+// destructor counts it back itself.
 void CDrawThread::RunLoop()
 {
-  while (!m_stop) {
+  for (;;) {
     {
       std::unique_lock<std::mutex> lock(m_eventLock);
       m_eventCond.wait(lock, [this] { return m_startSignalled; });
@@ -443,5 +455,6 @@ void CDrawThread::RunLoop()
       m_doneSignalled = true;
     }
     m_eventCond.notify_all();
+    if (m_stop) break;
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "afx/Exceptions.h"
@@ -318,11 +320,14 @@ TEST_F(DrawThreadTest, AsynchronousDrawingCountsBusyAndSignalsDone)
 }
 
 std::atomic<int> g_asyncProgress{0};
+// Runs until its drawing is cancelled (at most a few seconds).
 void SlowDraw(CProgressGDC* dc, void*)
 {
-  for (int i = 0; i < 200000; ++i) {
-    g_asyncProgress = i;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    ++g_asyncProgress;
     if (dc->CallProgress()) return;
+    std::this_thread::yield();
   }
 }
 

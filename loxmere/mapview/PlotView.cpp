@@ -1,0 +1,376 @@
+#include "mapview/PlotView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Rounding.h"
+#include "base/Undo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/Rulers.h"
+#include "mapview/StatusBar.h"
+#include "shell/Globals.h"
+#include "shell/MapApp.h"
+#include "shell/Messages.h"
+#include "view/DrawingContexts.h"
+
+IMPLEMENT_DYNCREATE(CPlotView, CZoomView)
+
+BEGIN_MESSAGE_MAP(CPlotView, CZoomView)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+bool CPlotView::s_screenUpdating = true;
+
+namespace {
+void InvalidateViewHook(CView* view, const RECT* rect)
+{
+  if (CMapApp::IsMapView(view)) static_cast<CPlotView*>(view)->InvalidateLogicalRect(rect);
+}
+
+[[noreturn]] void InternalError(int line)
+{
+  g_errFile = __FILE__;
+  g_errLine = line;
+  ThrowError(-1);
+}
+
+bool TraceOn() { return (g_errFlags & 0x0F) > 3; }
+}  // namespace
+
+CPlotView::CPlotView()
+{
+  m_showFlags = static_cast<WORD>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", 17));
+  m_gridDivX = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "xGridDiv", 1));
+  m_gridDivY = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "yGridDiv", 1));
+  m_snapX = g_app.GetVersionedProfileInt("Settings", "xSnap", 0) != 0;
+  m_snapY = g_app.GetVersionedProfileInt("Settings", "ySnap", 0) != 0;
+  g_progressiveDraw = true;
+  g_drawInBackground = false;
+  CPlotDoc::SetViewInvalidateHook(InvalidateViewHook);
+  m_pDrawThread = new CDrawThread(this, DrawCallback, this, g_progressiveDraw);
+  m_pDrawThread->CreateThread();
+}
+
+CPlotView::~CPlotView()
+{
+  delete m_pDrawThread;
+  m_pDrawThread = nullptr;
+  if (g_app.m_pActiveView == this) {
+    g_app.m_pActiveView = nullptr;
+    g_app.m_activeViewKind = 0;
+  }
+}
+
+CPlotDoc* CPlotView::GetPlotDoc() const
+{
+  return CMapApp::IsMapDocument(m_pDocument) ? static_cast<CPlotDoc*>(m_pDocument) : nullptr;
+}
+
+void CPlotView::OnInitialUpdate()
+{
+  CZoomView::OnInitialUpdate();
+  if (m_hWnd) PostMessage(WM_COMMAND, 1201, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Invalidation
+
+void CPlotView::InvalidateLogicalRect(const RECT* rect)
+{
+  RECT d;
+  if (!rect) {
+    GetViewClientRect(&d);
+  } else {
+    if (rect->right < rect->left || rect->bottom < rect->top) return;
+    d = *rect;
+    LogicalToDevice(&d);
+    d.left -= 1;
+    d.top -= 1;
+    d.right += 1;
+    d.bottom += 1;
+  }
+  m_pDrawThread->Invalidate(d);
+}
+
+void CPlotView::RedrawAll()
+{
+  if (m_rulersShown) {
+    if (m_pHRuler && m_pHRuler->m_hWnd) m_pHRuler->Invalidate(TRUE);
+    if (m_pVRuler && m_pVRuler->m_hWnd) m_pVRuler->Invalidate(TRUE);
+  }
+  InvalidateLogicalRect(nullptr);
+}
+
+void CPlotView::InvalidateRulersAndView(int flags)
+{
+  if ((flags & 2) && m_rulersShown) {
+    if (m_pHRuler && m_pHRuler->m_hWnd) m_pHRuler->Invalidate(TRUE);
+    if (m_pVRuler && m_pVRuler->m_hWnd) m_pVRuler->Invalidate(TRUE);
+  }
+  if (flags & 1) {
+    RECT c;
+    GetViewClientRect(&c);
+    InvalidateDeviceRect(c, false);
+  }
+}
+
+void CPlotView::RedrawNow()
+{
+  m_pDrawThread->StartAndWait(g_drawInBackground);
+  if (m_hWnd) UpdateWindow();
+}
+
+void CPlotView::InvalidateDeviceRect(const RECT& r, bool erase)
+{
+  m_windowUpdate.Union(r);
+  if (erase) m_windowErase = true;
+  if (m_hWnd) Invalidate(erase);
+}
+
+void CPlotView::ShowPartialPicture(CDrawThread* thread, const CDrawRegion& region)
+{
+  if (m_clientImage) thread->Paint(m_clientImage, &region);
+}
+
+void CPlotView::ClearWindowUpdate()
+{
+  m_windowUpdate = CDrawRegion();
+  m_windowErase = false;
+}
+
+// ---------------------------------------------------------------------------
+// Painting and rendering
+
+void CPlotView::PaintInto(HDC paintDC, const CDrawRegion* clip)
+{
+  if (!s_screenUpdating) {
+    ClearWindowUpdate();
+    return;
+  }
+  m_pDrawThread->StartIfInvalid(g_drawInBackground);
+  CDrawRegion area = clip ? *clip : m_windowUpdate;
+  ClearWindowUpdate();
+  m_pDrawThread->Paint(paintDC, &area);
+  DrawOverlays(paintDC);
+}
+
+void CPlotView::DrawOverlays(HDC hdc)
+{
+  m_paintingOverlays = true;
+  if (m_handles.shown >= 1) DrawHandlesOf(this, hdc);
+  m_paintingOverlays = false;
+}
+
+void CPlotView::DrawCallback(CProgressGDC* dc, void* view)
+{
+  static_cast<CPlotView*>(view)->Render(dc);
+}
+
+void CPlotView::Render(CProgressGDC* dc)
+{
+  if (TraceOn()) LogDiagnostic(0, "Start redraw");
+  // The clip box of the device (pixels) before the view mapping.
+  IMARECT clip{0, 0, 0, 0};
+  RECT c;
+  GetViewClientRect(&c);
+  if (!dc->GetClipBox(&clip)) clip = IMARECT{0, 0, static_cast<double>(c.right), static_cast<double>(c.bottom)};
+  SetupGDCMapping(dc);
+  SetFpuControlWord();
+  POINT zero{0, 0};
+  LogicalToDevice(&zero, 1);
+  dc->SetFillPatternOrigin(zero.x & 7, zero.y & 7);
+  // The drawing rectangle: the clip box grown by one device pixel.
+  RECT draw{static_cast<LONG>(std::floor(clip.left)) - 1, static_cast<LONG>(std::floor(clip.top)) - 1,
+            static_cast<LONG>(std::ceil(clip.right)) + 1, static_cast<LONG>(std::ceil(clip.bottom)) + 1};
+  DeviceToLogical(&draw);
+  if (m_showFlags & SHOW_PAGE) DrawPageOutline(dc);
+  if (m_showFlags & SHOW_GRID) DrawGrid(dc);
+  CPlotDoc* doc = GetPlotDoc();
+  if ((m_autoRedraw || m_redrawRequested) && doc) doc->Draw(dc, &draw, false);
+  if (m_pDrawThread->IsCancelled()) {
+    if (TraceOn()) LogDiagnostic(0, "Aborted redraw");
+    return;
+  }
+  m_redrawRequested = false;
+  if (TraceOn()) LogDiagnostic(0, "End Redraw");
+}
+
+void CPlotView::DrawPageOutline(CProgressGDC* dc)
+{
+  CPlotDoc* doc = GetPlotDoc();
+  if (!doc) return;
+  const RECT page = doc->GetPageRect();
+  SIZE shadow{MulDiv(50, g_screenDpiX, 1000), MulDiv(50, g_screenDpiY, 1000)};
+  DeviceToLogicalSize(&shadow, 1);
+  dc->SetLineStyle(IMA_LS_NULL);
+  dc->SetFillStyle(IMA_FS_SOLID);
+  dc->SetFillColor(RGB(128, 128, 128));
+  dc->Rectangle(page.left + shadow.cx, page.bottom, page.right + shadow.cx, page.bottom + shadow.cy);
+  dc->Rectangle(page.right, page.top + shadow.cy, page.right + shadow.cx, page.bottom + shadow.cy);
+  dc->SetLineStyle(IMA_LS_SOLID);
+  dc->SetLineColor(0);
+  dc->SetLineWidth(0);
+  dc->SetFillStyle(IMA_FS_NONE);
+  dc->Rectangle(page.left, page.top, page.right, page.bottom);
+}
+
+void CPlotView::DrawGrid(CProgressGDC* dc)
+{
+  CPlotDoc* doc = GetPlotDoc();
+  if (!doc) return;
+  IMARECT clip;
+  if (!dc->GetClipBox(&clip)) return;
+  const RECT page = doc->GetPageRect();
+  const double unit = doc->GetPageUnits() == PU_CENTIMETRES ? g_logPerInch / 2.54 : g_logPerInch;
+  const double x0 = std::floor((clip.left - page.left) / unit) * unit + page.left;
+  const double y0 = std::floor((clip.top - page.bottom) / unit) * unit + page.bottom;
+  const double stepX = unit / std::max(1, m_gridDivX), stepY = unit / std::max(1, m_gridDivY);
+  auto dot = [&](double x, double y) {
+    dc->SetPixel(static_cast<double>(static_cast<int>(x)), static_cast<double>(static_cast<int>(y)), 0);
+  };
+  for (double y = y0; y < clip.bottom; y += unit)
+    for (double x = x0; x < clip.right; x += stepX) dot(x, y);
+  for (double x = x0; x < clip.right; x += unit)
+    for (double y = y0; y < clip.bottom; y += stepY) dot(x, y);
+}
+
+void CPlotView::CancelDrawing()
+{
+  if (m_pDrawThread->IsRunning()) m_pDrawThread->Cancel();
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, scroll and size
+
+bool CPlotView::ZoomTo(int originX, int originY, double zoom, bool inset, int transformMode,
+                       const POINT* point, const double* scale, const CAffine2D* oldTransform)
+{
+  const bool changed =
+      CZoomView::ZoomTo(originX, originY, zoom, inset, transformMode, point, scale, oldTransform);
+  if (changed) {
+    SuspendUndoRecording();
+    RedrawAll();
+    InvalidateSelectionOf(this, nullptr);
+    ResumeUndoRecording();
+  }
+  return changed;
+}
+
+void CPlotView::OnBeforeZoom(int code, void* data, bool)
+{
+  if (code == 1 && data && *static_cast<bool*>(data)) {
+    InvalidateRulersAndView(3);
+    InvalidateSelectionOf(this, nullptr);
+  }
+}
+
+BOOL CPlotView::OnScrollBy(SIZE delta, BOOL doScroll)
+{
+  if (delta.cx == 0 && delta.cy == 0) return FALSE;
+  const bool wasShown = m_handles.shown >= 1;
+  if (wasShown) --m_handles.shown;
+  const int oldX = m_bar[0].pos, oldY = m_bar[1].pos;
+  const BOOL moved = CZoomView::OnScrollBy(delta, doScroll);
+  if (moved) {
+    m_pDrawThread->Scroll(oldX - m_bar[0].pos, oldY - m_bar[1].pos);
+    if (m_rulersShown) {
+      if (m_pHRuler) m_pHRuler->ScrollRuler(oldX - m_bar[0].pos);
+      if (m_pVRuler) m_pVRuler->ScrollRuler(oldY - m_bar[1].pos);
+    }
+  }
+  if (wasShown) {
+    InvalidateSelectionOf(this, nullptr);
+    ++m_handles.shown;
+  }
+  return moved;
+}
+
+void CPlotView::OnSize(UINT type, int cx, int cy)
+{
+  CZoomView::OnSize(type, cx, cy);
+  if (cx > 0 && cy > 0) m_pDrawThread->Resize(cx, cy);
+  InvalidateSelectionOf(this, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Rulers, snapping, tracking
+
+void CPlotView::SetRulers(CRulerWnd* h, CRulerWnd* v)
+{
+  m_pHRuler = h;
+  m_pVRuler = v;
+  if (h) h->SetView(this);
+  if (v) v->SetView(this);
+}
+
+bool CPlotView::ShowRulers(bool show)
+{
+  if (show == m_rulersShown) return false;
+  if (!m_pHRuler || !m_pVRuler) InternalError(__LINE__);
+  if (show) SetRulerOrigins();
+  if (m_pHRuler->m_hWnd) m_pHRuler->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (m_pVRuler->m_hWnd) m_pVRuler->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_rulersShown = show;
+  if (CWnd* frame = GetParent()) frame->PostMessage(WM_SIZE, static_cast<WPARAM>(-1), 0);
+  return true;
+}
+
+void CPlotView::SetRulerOrigins()
+{
+  if (!m_pHRuler || !m_pVRuler) InternalError(__LINE__);
+  CPlotDoc* doc = GetPlotDoc();
+  if (!doc) return;
+  const int unit = doc->GetPageUnits() == PU_INCHES ? RoundToInt(g_logPerInch) : RoundToInt(g_logPerInch / 2.54);
+  m_pHRuler->SetOriginAndUnit(doc->GetPageRect().left, unit);
+  m_pVRuler->SetOriginAndUnit(doc->GetPageRect().bottom, unit);
+}
+
+void CPlotView::SnapToGridD(GPOINT* p)
+{
+  CPlotDoc* doc = GetPlotDoc();
+  if (!doc || (!m_snapX && !m_snapY)) return;
+  if (!m_pHRuler || !m_pVRuler) InternalError(__LINE__);
+  const RECT page = doc->GetPageRect();
+  const bool cm = doc->GetPageUnits() == PU_CENTIMETRES;
+  if (m_snapX) {
+    double step = static_cast<double>(g_logPerInch) / std::max(1, m_pHRuler->GetDivisions());
+    if (cm) step /= 2.54;
+    p->x = RoundToInt(std::floor((p->x - page.left) / step) * step) + static_cast<double>(page.left);
+  }
+  if (m_snapY) {
+    double step = static_cast<double>(g_logPerInch) / std::max(1, m_pVRuler->GetDivisions());
+    if (cm) step /= 2.54;
+    p->y = RoundToInt(std::floor((p->y - page.bottom) / step) * step) + static_cast<double>(page.bottom);
+  }
+}
+
+void CPlotView::SnapToGrid(POINT* p)
+{
+  GPOINT g{static_cast<double>(p->x), static_cast<double>(p->y)};
+  SnapToGridD(&g);
+  p->x = static_cast<LONG>(g.x);
+  p->y = static_cast<LONG>(g.y);
+}
+
+void CPlotView::TrackMouse(int x, int y)
+{
+  POINT p{x, y};
+  DeviceToLogical(&p, 1);
+  SnapToGrid(&p);
+  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowCursorPosition(p.x, p.y);
+  if (m_rulersShown) {
+    if (m_pHRuler && m_pHRuler->GetShowPosition()) m_pHRuler->TrackPosition(p.x);
+    if (m_pVRuler && m_pVRuler->GetShowPosition()) m_pVRuler->TrackPosition(p.y);
+  }
+}
+
+int CPlotView::TrackRulers(POINT* p, bool moveCursor)
+{
+  const int r = ScrollLineAtEdge(p, moveCursor);
+  if (r && m_rulersShown) {
+    CRulerWnd* ruler = r == 1 ? m_pHRuler : m_pVRuler;
+    if (ruler && ruler->m_hWnd) ruler->UpdateWindow();
+  }
+  return r;
+}

@@ -1,0 +1,96 @@
+// CPlotView: the window in which a map document is shown. It derives from
+// the zooming view, draws through its drawing object into an offscreen
+// picture, and paints the picture with the selection handles on top.
+//
+// The map is redrawn by one road only: InvalidateLogicalRect (called for
+// every view by CPlotDoc::InvalidateViews) hands the device rectangle to the
+// drawing object; the next paint draws the out-of-date region into the
+// picture (on the user-interface thread, g_drawInBackground is false) and
+// copies the picture to the window.
+#pragma once
+
+#include "mapview/DrawThread.h"
+#include "mapview/SelectionHandles.h"
+#include "mapview/ZoomView.h"
+
+class CPlotDoc;
+class CRulerWnd;
+
+class CPlotView : public CZoomView, public CDrawWindow {
+  DECLARE_DYNCREATE(CPlotView)
+ public:
+  CPlotView();
+  ~CPlotView() override;
+
+  CPlotDoc* GetPlotDoc() const;
+
+  void OnInitialUpdate() override;
+  bool ZoomTo(int originX, int originY, double zoom, bool inset, int transformMode, const POINT* point,
+              const double* scale, const CAffine2D* oldTransform) override;
+  void OnBeforeZoom(int code, void* data, bool inset) override;
+  BOOL OnScrollBy(SIZE delta, BOOL doScroll) override;
+  void OnSize(UINT type, int cx, int cy);
+
+  // --- Invalidation and drawing ---------------------------------------------
+  void InvalidateLogicalRect(const RECT* rect);
+  void RedrawAll();
+  void InvalidateRulersAndView(int flags);
+  void RedrawNow();
+  void Render(CProgressGDC* dc);
+  static void DrawCallback(CProgressGDC* dc, void* view);
+  // The paint pipeline onto the window's paint device context (a 32-bit DIB
+  // context of the window's image) over the clip (the window's update
+  // region when null); the update region is then validated.
+  void PaintInto(HDC paintDC, const CDrawRegion* clip);
+  void DrawOverlays(HDC hdc);
+  void DrawPageOutline(CProgressGDC* dc);
+  void DrawGrid(CProgressGDC* dc);
+  void CancelDrawing();
+
+  // --- Rulers, snapping and mouse tracking ------------------------------------
+  void SetRulers(CRulerWnd* horizontal, CRulerWnd* vertical);
+  bool ShowRulers(bool show);
+  void SetRulerOrigins();
+  void TrackMouse(int x, int y);
+  void SnapToGrid(POINT* p);
+  void SnapToGridD(GPOINT* p);
+  int TrackRulers(POINT* devicePoint, bool moveCursor);
+
+  // --- The drawing object's window --------------------------------------------
+  void InvalidateDeviceRect(const RECT& r, bool erase) override;
+  void ShowPartialPicture(CDrawThread* thread, const CDrawRegion& region) override;
+  // Where partial pictures go: the window's client image (null: nowhere).
+  void SetClientImage(HDC image) { m_clientImage = image; }
+
+  CDrawThread* GetDrawThread() { return m_pDrawThread; }
+  SelectionHandleState& Handles() { return m_handles; }
+  const CDrawRegion& GetWindowUpdateRegion() const { return m_windowUpdate; }
+  bool WindowEraseRequested() const { return m_windowErase; }
+  void ClearWindowUpdate();
+
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  // --- Fields ---------------------------------------------------------------
+  WORD m_showFlags;
+  int m_gridDivX, m_gridDivY;
+  bool m_snapX, m_snapY;
+  bool m_paintingOverlays = false;
+  bool m_autoRedraw = true;
+  SelectionHandleState m_handles;
+  CDrawThread* m_pDrawThread = nullptr;
+  bool m_rulersShown = false;
+  bool m_redrawRequested = false;
+  // Screen updating switched off by an automation client.
+  static bool s_screenUpdating;
+
+ private:
+  CRulerWnd* m_pHRuler = nullptr;
+  CRulerWnd* m_pVRuler = nullptr;
+  CDrawRegion m_windowUpdate;
+  bool m_windowErase = false;
+  HDC m_clientImage = nullptr;
+};
+
+// Show flags
+enum : WORD { SHOW_RULERS = 0x01, SHOW_GRID = 0x02, SHOW_PAGE = 0x10 };

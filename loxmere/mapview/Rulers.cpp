@@ -1,0 +1,211 @@
+#include "mapview/Rulers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Rounding.h"
+#include "mapview/ZoomView.h"
+#include "shell/Globals.h"
+#include "shell/MapApp.h"
+#include "view/DrawingContexts.h"
+
+void GetRulerLevels(int divisions, int* levels, int* factor)
+{
+  int a = divisions, n = 1;
+  while (a > 1) {
+    ++n;
+    if (a % 2 != 0) break;
+    a /= 2;
+  }
+  *levels = n;
+  *factor = a > 1 ? a : 2;
+}
+
+void ComputeRulerMarks(double d, double x0, int clipStart, int clipEnd, int thickness, int divisions,
+                       bool vertical, const std::function<int(const char*)>& textWidth,
+                       std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels)
+{
+  if (!(d > 0)) return;
+  int levels, factor;
+  GetRulerLevels(divisions, &levels, &factor);
+  const double s = std::floor((clipStart - x0) / d) * d + x0;
+  int m = 1;
+  for (int l = levels; l >= 1; --l) {
+    const int length = MulDiv(thickness + 1, l, levels);
+    for (double u = s; u <= clipEnd; u += d) {
+      for (int i = 0; i < m; ++i) {
+        if (m % 2 == 0 && i % 2 == 0) continue;  // coincides with a coarser tick
+        const int X = RoundToInt(u + i * d / m);
+        if (X >= clipStart && X <= clipEnd && ticks) ticks->push_back(RulerTick{X, length});
+      }
+    }
+    if (static_cast<int>(d / m) < 3) break;
+    m = m == 1 ? factor : m * 2;
+  }
+  if (!labels) return;
+  for (double u = s; u < clipEnd + d; u += d) {
+    int value = RoundToInt((u - x0) / d);
+    if (vertical) value = -value;
+    CString text;
+    text.Format("%d", value);
+    const int w = textWidth ? textWidth(text) : 0;
+    if (w < RoundToInt(d) - 2) labels->push_back(RulerLabel{RoundToInt(u) - w - 1, text});
+  }
+}
+
+FrameLayout ComputeFrameLayout(int cw, int ch, int t, int aspectX, int aspectY)
+{
+  const int w = MulDiv(t + 2, aspectY, aspectX);
+  FrameLayout f;
+  f.hRuler = RECT{w - 1, 0, cw - w + 2, t + 2};
+  f.vRuler = RECT{0, t + 1, w, ch - t};
+  f.view = RECT{w - 2, t, cw - w + 2, ch - t};
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+
+CRulerWnd::CRulerWnd(bool horizontal) : m_horizontal(horizontal)
+{
+  const int def = g_pageUnits == 1 ? 16 : 10;
+  m_divisions = static_cast<int>(
+      g_app.GetVersionedProfileInt("Settings", horizontal ? "xRulerDiv" : "yRulerDiv", def));
+  m_showPosition =
+      g_app.GetVersionedProfileInt("Settings", horizontal ? "xShowPos" : "yShowPos", 1) != 0;
+}
+
+CRulerWnd::~CRulerWnd() = default;
+
+void CRulerWnd::SetOriginAndUnit(int origin, int unit)
+{
+  m_origin = origin;
+  m_unit = unit;
+  ++m_invalidations;
+  if (m_hWnd) Invalidate(TRUE);
+}
+
+void CRulerWnd::SetDivisions(int n)
+{
+  if (n == m_divisions) return;
+  m_divisions = n;
+  ++m_invalidations;
+  if (m_hWnd) Invalidate(TRUE);
+}
+
+void CRulerWnd::SetShowPosition(bool show)
+{
+  if (show == m_showPosition) return;
+  m_showPosition = show;
+  if (!show) TrackPosition(kNoRulerMark);
+}
+
+int CRulerWnd::MarkDevicePos(int pageCoordinate) const
+{
+  if (!m_pView) return 0;
+  POINT p{pageCoordinate, pageCoordinate};
+  m_pView->LogicalToDevice(&p, 1);
+  return m_horizontal ? p.x : p.y;
+}
+
+void CRulerWnd::InvertMark(HDC image, int pos)
+{
+  void* bits = nullptr;
+  const BITMAPINFOHEADER* h = image ? GetSelectedDibHeader(image, &bits) : nullptr;
+  if (!h || !bits || h->biBitCount != 32) return;
+  const int w = h->biWidth, hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  auto* px = static_cast<DWORD*>(bits);
+  // Pattern-invert with the light-grey brush: XOR with 0xC0C0C0.
+  if (m_horizontal) {
+    if (pos < 0 || pos >= w) return;
+    for (int y = 0; y < hh; ++y) px[static_cast<size_t>(y) * w + pos] ^= 0x00C0C0C0u;
+  } else {
+    if (pos < 0 || pos >= hh) return;
+    const int row = h->biHeight > 0 ? hh - 1 - pos : pos;
+    for (int x = 0; x < w; ++x) px[static_cast<size_t>(row) * w + x] ^= 0x00C0C0C0u;
+  }
+}
+
+void CRulerWnd::TrackPosition(int pageCoordinate, HDC image)
+{
+  if (!m_pView) {
+    m_mark = pageCoordinate;
+    return;
+  }
+  if (m_mark != kNoRulerMark) InvertMark(image, MarkDevicePos(m_mark));
+  m_mark = pageCoordinate;
+  if (m_mark != kNoRulerMark) InvertMark(image, MarkDevicePos(m_mark));
+}
+
+void CRulerWnd::ScrollRuler(int pixels)
+{
+  // The window's contents move with the view; the platform scrolls them.
+  (void)pixels;
+  ++m_invalidations;
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void CRulerWnd::CopyState(const CRulerWnd& o)
+{
+  m_origin = o.m_origin;
+  m_unit = o.m_unit;
+  m_divisions = o.m_divisions;
+  m_mark = o.m_mark;
+  m_horizontal = o.m_horizontal;
+  m_showPosition = o.m_showPosition;
+}
+
+void CRulerWnd::Paint(HDC target, const RECT& clip, int clientWidth, int clientHeight)
+{
+  if (!m_pView) return;
+  CHdcGDC dc(target);
+  if (!dc.GetHGDC()) return;
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(RGB(255, 255, 255));
+  dc.Rectangle(clip.left, clip.top, clip.right, clip.bottom);
+  dc.SetTextFace("HELV");
+  dc.SetTextHeight(6);
+  dc.SetTextColor(0);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  const double scale = m_horizontal ? m_pView->GetScaleX() : m_pView->GetScaleY();
+  const double d = m_pView->GetZoom() * scale * m_unit;
+  GPOINT o{static_cast<double>(m_origin), static_cast<double>(m_origin)};
+  m_pView->LogicalToDeviceD(&o, 1);
+  const double x0 = m_horizontal ? o.x : o.y;
+  const int thickness = m_horizontal ? clientHeight : clientWidth;
+  std::vector<RulerTick> ticks;
+  std::vector<RulerLabel> labels;
+  auto width = [&](const char* text) {
+    double cx = 0, cy = 0;
+    dc.GetTextExtent(text, &cx, &cy);
+    return static_cast<int>(std::ceil(m_horizontal ? cx : cy));
+  };
+  ComputeRulerMarks(d, x0, m_horizontal ? clip.left : clip.top, m_horizontal ? clip.right : clip.bottom,
+                    thickness, m_divisions, !m_horizontal, width, &ticks, &labels);
+  dc.SetLineStyle(IMA_LS_SOLID);
+  dc.SetLineColor(0);
+  dc.SetLineWidth(0);
+  for (const RulerTick& t : ticks) {
+    if (m_horizontal) {
+      dc.MoveTo(t.pos, clientHeight);
+      dc.LineTo(t.pos, clientHeight - t.length);
+    } else {
+      dc.MoveTo(clientWidth, t.pos);
+      dc.LineTo(clientWidth - t.length, t.pos);
+    }
+  }
+  for (const RulerLabel& l : labels) {
+    if (m_horizontal)
+      dc.TextOut(l.pos, 0, l.text);
+    else
+      dc.TextOut(0, l.pos, l.text);
+  }
+  dc.Flush();
+  if (m_showPosition && m_mark != kNoRulerMark) {
+    const int pos = MarkDevicePos(m_mark);
+    const int lo = m_horizontal ? clip.left : clip.top, hi = m_horizontal ? clip.right : clip.bottom;
+    if (pos >= lo && pos < hi) InvertMark(target, pos);
+  }
+}

@@ -1,0 +1,187 @@
+#include "mapview/SelectionHandles.h"
+
+#include <algorithm>
+
+#include "base/Rect.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "objects/DisplayList.h"
+#include "shell/Globals.h"
+#include "shell/MapApp.h"
+#include "view/DrawingContexts.h"
+
+int g_handleWidth = 6;
+int g_handleHeight = 6;
+
+namespace {
+CPlotView* CurrentPlotView()
+{
+  CView* v = g_app.GetCurrentView(true);
+  return CMapApp::IsMapView(v) ? static_cast<CPlotView*>(v) : nullptr;
+}
+
+CDisplayList* ActiveList(CPlotView* view)
+{
+  CPlotDoc* doc = view ? view->GetPlotDoc() : nullptr;
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  return layer ? layer->GetDisplayList() : nullptr;
+}
+
+void FillRect32(HDC hdc, const RECT& r, DWORD pixel, bool frameOnly, DWORD framePixel)
+{
+  void* bits = nullptr;
+  const BITMAPINFOHEADER* h = GetSelectedDibHeader(hdc, &bits);
+  if (!h || !bits || h->biBitCount != 32) return;
+  const int w = h->biWidth, hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  auto* px = static_cast<DWORD*>(bits);
+  for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(hh, r.bottom); ++y) {
+    const int row = h->biHeight > 0 ? hh - 1 - y : y;
+    for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(w, r.right); ++x) {
+      const bool edge = x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1;
+      if (frameOnly && !edge) continue;
+      px[static_cast<size_t>(row) * w + x] = edge ? framePixel : pixel;
+    }
+  }
+}
+}  // namespace
+
+bool InitSelectionHandles(bool enable)
+{
+  if (enable) {
+    const int size = g_handleSize > 0 ? g_handleSize : 63;
+    g_handleWidth = MulDiv(size, g_screenDpiX, 1000);
+    g_handleHeight = MulDiv(size, g_screenDpiY, 1000);
+  }
+  return true;
+}
+
+void ComputeHandleRects(const RECT& r, int w, int h, RECT out[8], RECT* bounds)
+{
+  const LONG l = r.left, t = r.top, rr = r.right, b = r.bottom;
+  const LONG xm = (l + rr - w) / 2, ym = (t + b - h) / 2;
+  out[0] = RECT{l - w, t - h, l, t};
+  out[1] = RECT{l - w, ym, l, ym + h};
+  out[2] = RECT{l - w, b, l, b + h};
+  out[3] = RECT{xm, b, xm + w, b + h};
+  out[4] = RECT{rr, b, rr + w, b + h};
+  out[5] = RECT{rr, ym, rr + w, ym + h};
+  out[6] = RECT{rr, t - h, rr + w, t};
+  out[7] = RECT{xm, t - h, xm + w, t};
+  RECT u = out[0];
+  for (int i = 1; i < 8; ++i) {
+    u.left = std::min(u.left, out[i].left);
+    u.top = std::min(u.top, out[i].top);
+    u.right = std::max(u.right, out[i].right);
+    u.bottom = std::max(u.bottom, out[i].bottom);
+  }
+  *bounds = u;
+}
+
+int HitTestHandleRects(const SelectionHandleState& s, POINT p)
+{
+  if (s.count == 0) return -1;
+  if (!RectContainsPoint(&p, &s.bounds)) return -1;
+  for (int i = 0; i < 8; ++i)
+    if (RectContainsPoint(&p, &s.rects[i])) return i;
+  return -1;
+}
+
+void InvalidateSelectionOf(CPlotView* view, const RECT* pageRect)
+{
+  if (!view) return;
+  SelectionHandleState& s = view->Handles();
+  CDisplayList* list = ActiveList(view);
+  if (!list || list->GetSelectedCount() == 0) {
+    s.count = 0;
+    return;
+  }
+  RECT r;
+  if (pageRect) {
+    r = *pageRect;
+  } else if (!list->GetBounds(&r, true, false, true, true)) {
+    s.count = 0;
+    return;
+  }
+  view->LogicalToDevice(&r);
+  r.left -= 1;
+  r.top -= 1;
+  r.right += 1;
+  r.bottom += 1;
+  ComputeHandleRects(r, g_handleWidth, g_handleHeight, s.rects, &s.bounds);
+  s.count = 8;
+}
+
+void InvalidateSelection(const RECT* pageRect)
+{
+  CPlotView* view = CurrentPlotView();
+  if (!view || !view->GetPlotDoc()) return;
+  InvalidateSelectionOf(view, pageRect);
+}
+
+bool ShowHandles(bool show)
+{
+  CPlotView* view = CurrentPlotView();
+  if (!view) return false;
+  SelectionHandleState& s = view->Handles();
+  if (show) {
+    if (++s.shown == 1) DrawHandlesOf(view, nullptr);
+  } else {
+    if (s.shown-- == 1) DrawHandlesOf(view, nullptr);
+  }
+  return true;
+}
+
+int HitTestHandle(POINT p)
+{
+  CPlotView* view = CurrentPlotView();
+  return view ? HitTestHandleRects(view->Handles(), p) : -1;
+}
+
+void DrawHandlesOf(CPlotView* view, HDC hdc)
+{
+  if (!view) return;
+  SelectionHandleState& s = view->Handles();
+  if (s.count == 0) return;
+  for (int i = 0; i < 8; ++i) {
+    const RECT r{s.rects[i].left, s.rects[i].top, s.rects[i].right + 1, s.rects[i].bottom + 1};
+    if (hdc)
+      FillRect32(hdc, r, 0x0000FF00u, false, 0);  // green with a black border
+    else
+      view->InvalidateDeviceRect(r, true);
+  }
+  CDisplayList* list = ActiveList(view);
+  if (!list || list->GetSelectedCount() < 2) return;
+  int left = list->GetSelectedCount();
+  for (POSITION pos = list->GetHeadPosition(); pos && left > 0;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (!obj || !obj->IsSelected()) continue;
+    --left;
+    RECT r = obj->m_bounds;
+    view->LogicalToDevice(&r);
+    const RECT outline{r.left, r.top, r.right + 1, r.bottom + 1};
+    if (hdc) {
+      FillRect32(hdc, outline, 0, true, 0x00000080u);  // dark blue outline
+    } else {
+      view->InvalidateDeviceRect(RECT{outline.left - 1, outline.top - 1, outline.right + 1, outline.top + 1}, true);
+      view->InvalidateDeviceRect(RECT{outline.left - 1, outline.bottom - 2, outline.right + 1, outline.bottom}, true);
+      view->InvalidateDeviceRect(RECT{outline.left - 1, outline.top - 1, outline.left + 1, outline.bottom + 1}, true);
+      view->InvalidateDeviceRect(RECT{outline.right - 2, outline.top - 1, outline.right, outline.bottom + 1}, true);
+    }
+  }
+}
+
+void DrawHandles(HDC hdc) { DrawHandlesOf(CurrentPlotView(), hdc); }
+
+CHideHandles::CHideHandles()
+{
+  CPlotView* view = CurrentPlotView();
+  m_wasShown = view && view->Handles().shown >= 1;
+  if (m_wasShown) ShowHandles(false);
+}
+
+CHideHandles::~CHideHandles()
+{
+  InvalidateSelection(nullptr);
+  if (m_wasShown) ShowHandles(true);
+}
