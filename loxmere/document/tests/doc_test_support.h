@@ -35,6 +35,11 @@ class RecordingDocUi : public CDocumentUi {
   void RefreshLegends(CPlotDoc*) override { ++legendRefreshes; }
   void StopMessage(const char* text) override { stops.push_back(text); }
   void SetCursor(HCURSOR cursor) override { cursor_ = cursor; }
+  void UndoRefresh(CPlotDoc*, const UndoRefreshFlags& flags) override
+  {
+    ++undoRefreshes;
+    lastFlags = flags;
+  }
 
   std::vector<PlotLayer*> inserted;
   std::vector<PlotLayer*> removed;
@@ -42,6 +47,8 @@ class RecordingDocUi : public CDocumentUi {
   int legendRefreshes = 0;
   std::vector<std::string> stops;
   HCURSOR cursor_ = nullptr;
+  int undoRefreshes = 0;
+  UndoRefreshFlags lastFlags;
 };
 
 class DocFixture : public MessageFixture {

@@ -248,6 +248,8 @@ TEST_F(LayerListTest, RemovingTheActiveLayerActivatesTheNextAndUndoRestores)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(Layers().GetActiveLayer(), L("B"));
+  EXPECT_TRUE(docUi.lastFlags.layerChange);
+  EXPECT_TRUE(docUi.lastFlags.redraw);
   ASSERT_TRUE(RedoLastTransaction());
   EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(Layers().GetActiveLayer(), L("C"));

@@ -1,0 +1,384 @@
+// The undo entries of layers and documents: data-file links, owned records,
+// insets, boundary-file lists, the document's coordinates, whole-document
+// snapshots, the deletion loop, and the entries whose subjects live in the
+// views, the projection library and the image library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "afx/Exceptions.h"
+#include "document/LayerUndo.h"
+#include "document/tests/doc_test_support.h"
+#include "thematic/MapTypeData.h"
+
+namespace {
+
+using lxtest::DocFixture;
+
+// Counts the records destroyed.
+int g_destroyedRecords = 0;
+class CountedRecord : public MapTypeData {
+ public:
+  CountedRecord() : MapTypeData(MAPTYPE_HATCH) {}
+  ~CountedRecord() override { ++g_destroyedRecords; }
+  void CopyFromRecord(const MapTypeData&) override {}
+};
+
+class LayerUndoTest : public DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    g_destroyedRecords = 0;
+    layer = doc->GetActiveLayer();
+  }
+  void TearDown() override
+  {
+    GetExternalUndoHooks() = ExternalUndoHooks{};
+    GetPlotLayerServices() = PlotLayerServices{};
+    DocFixture::TearDown();
+  }
+  PlotLayer* layer = nullptr;
+};
+
+TEST_F(LayerUndoTest, ResetToBaseMapIsUndoneWithItsRecord)
+{
+  auto* record = new CountedRecord;
+  layer->SetMapType(MAP_HATCH);
+  layer->SetMapTypeData(record);
+  ASSERT_TRUE(BeginUndo(7328));
+  layer->ResetToBaseMap();
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(layer->GetMapTypeData(), nullptr);
+  EXPECT_EQ(g_destroyedRecords, 0);  // the journal keeps it
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_HATCH);
+  EXPECT_EQ(layer->GetMapTypeData(), record);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(layer->GetMapTypeData(), nullptr);
+  // A new command drops the redo list; clearing the journal destroys the
+  // record exactly once.
+  ClearDocumentUndo(doc.get());
+  EXPECT_EQ(g_destroyedRecords, 1);
+}
+
+TEST_F(LayerUndoTest, OwnedRecordWithoutJournalIsDestroyedAtOnce)
+{
+  auto* record = new CountedRecord;
+  MapTypeData* slot = record;
+  EXPECT_FALSE(UndoableDeleteOwnedRecord(&slot));
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(g_destroyedRecords, 1);
+  EXPECT_THROW(UndoableDeleteOwnedRecord(nullptr), CUserException*);
+}
+
+struct FakePost {
+  int id;
+};
+int g_destroyedPosts = 0;
+
+TEST_F(LayerUndoTest, PostedDataRecordGoesThroughItsReleaseFunction)
+{
+  g_destroyedPosts = 0;
+  GetPlotLayerServices().destroyPostSettings = [](PostSettings* p) {
+    ++g_destroyedPosts;
+    delete reinterpret_cast<FakePost*>(p);
+  };
+  PostSettings** slot = layer->PostSettingsSlot();
+  *slot = reinterpret_cast<PostSettings*>(new FakePost{3});
+  ASSERT_TRUE(BeginUndo(7327));
+  layer->FreePostSettings();
+  EXPECT_EQ(*slot, nullptr);
+  EndUndo(false);  // dropped: released
+  EXPECT_EQ(g_destroyedPosts, 1);
+}
+
+TEST_F(LayerUndoTest, DataFileLinkComesBackToItsOwnFields)
+{
+  // The linking hook records what it was asked to link.
+  static std::vector<std::string> links;
+  links.clear();
+  GetPlotLayerServices().linkDataFile = [](PlotLayer*, const char* path, const char* sheet,
+                                           bool aux) {
+    links.push_back(std::string(aux ? "aux:" : "main:") + path + "|" + sheet);
+    return true;
+  };
+  std::strcpy(layer->m_dataPath, "/data/main.xls");
+  std::strcpy(layer->m_sheetName, "Sheet1");
+  layer->m_auxDataPath = "/data/pins.csv";
+  layer->m_auxSheetName = "";
+  ASSERT_TRUE(BeginUndo(7365));
+  ASSERT_TRUE(RecordUndoLayerDataFile(layer, layer->AuxWorksheetSlot(), true));
+  layer->m_auxDataPath = "/data/other.csv";
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0], "aux:/data/pins.csv|");
+  // The auxiliary link went back to the auxiliary fields; the main link is
+  // untouched.
+  EXPECT_STREQ(layer->m_auxDataPath.c_str(), "/data/pins.csv");
+  EXPECT_STREQ(layer->m_dataPath, "/data/main.xls");
+  EXPECT_STREQ(layer->m_sheetName, "Sheet1");
+}
+
+TEST_F(LayerUndoTest, MainDataFileLinkThroughSetLinkedWorksheet)
+{
+  static int released = 0;
+  released = 0;
+  GetPlotLayerServices().releaseWorksheet = [](LXWksDoc*) { ++released; };
+  GetPlotLayerServices().linkDataFile = [](PlotLayer*, const char*, const char*, bool) {
+    return true;
+  };
+  std::strcpy(layer->m_dataPath, "/data/old.xls");
+  ASSERT_TRUE(BeginUndo(7365));
+  auto* wks = reinterpret_cast<LXWksDoc*>(0x1000);
+  layer->SetLinkedWorksheet(wks, 0, 0, "S", "/data/new.xls", true);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_STREQ(layer->m_dataPath, "/data/new.xls");
+  EXPECT_EQ(layer->GetLinkedWorksheet(), wks);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_STREQ(layer->m_dataPath, "/data/old.xls");
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_EQ(released, 1);  // the new worksheet was let go
+}
+
+TEST_F(LayerUndoTest, InsetsAndBoundaryFilesCopiesAreReleasedWhenDropped)
+{
+  doc->m_insets.insets.push_back(InsetRecord{});
+  doc->m_insets.insets[0].name = "North";
+  doc->m_insets.activeIndex = 0;
+  layer->AddBoundaryFile("a.bna");
+  ASSERT_TRUE(BeginUndo(7381));
+  ASSERT_TRUE(RecordUndoInsets(&doc->m_insets));
+  ASSERT_TRUE(RecordUndoStringArray(&layer->m_boundaryFiles, layer));
+  doc->m_insets.Clear();
+  layer->AddBoundaryFile("b.bna");
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(doc->m_insets.GetCount(), 1);
+  EXPECT_STREQ(doc->m_insets.insets[0].name.c_str(), "North");
+  EXPECT_EQ(doc->m_insets.activeIndex, 0);
+  ASSERT_EQ(layer->m_boundaryFiles.GetSize(), 1);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(doc->m_insets.GetCount(), 0);
+  EXPECT_EQ(layer->m_boundaryFiles.GetSize(), 2);
+}
+
+TEST_F(LayerUndoTest, DocumentCoordinatesComeBack)
+{
+  ASSERT_TRUE(BeginUndo(7315));
+  ASSERT_TRUE(RecordUndoDocumentCoordinates(doc.get()));
+  doc->m_mapFrame.flags = MFF_PLACED;
+  doc->m_mapFrame.mapRect = GRECT{1, 2, 3, 4};
+  doc->m_mapFrame.pageMapRect = GRECT{5, 6, 7, 8};
+  doc->m_mapToPageScale = {3, -3};
+  doc->m_pageOrigin = {9, 9};
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(doc->m_mapFrame.flags, 0);
+  EXPECT_EQ(doc->m_mapFrame.mapRect.bottom, -g_logPerInch);
+  EXPECT_EQ(doc->m_mapFrame.pageMapRect.right, g_logPerInch);
+  EXPECT_EQ(doc->m_mapToPageScale.x, 1);
+  EXPECT_EQ(doc->m_pageOrigin.x, 0);
+}
+
+TEST_F(LayerUndoTest, WholeDocumentSnapshotRestoresEveryLayer)
+{
+  PlotLayer* second = doc->m_layers.AddLayer("B", false);
+  DL_Area* a = AddSquare(layer->GetDisplayList(), 0, 0, 10);
+  DL_Area* b = AddSquare(second->GetDisplayList(), 50, 50, 10);
+  layer->ComputeBounds(false, false, false, false);
+  RECT extent = layer->GetExtent();
+  ASSERT_TRUE(BeginUndo(7334));
+  ASSERT_TRUE(RecordUndoWholeDocument());
+  a->m_bounds = RECT{1, 1, 2, 2};
+  b->m_bounds = RECT{3, 3, 4, 4};
+  layer->m_extent = RECT{0, 0, 0, 0};
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(a->m_bounds.right, 10);
+  EXPECT_EQ(b->m_bounds.left, 50);
+  EXPECT_EQ(layer->GetExtent().right, extent.right);
+}
+
+TEST_F(LayerUndoTest, DeletionLoopJournalsSelectedObjectsWithTheirLabels)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  DL_Area* keep = AddSquare(list, 0, 0);
+  DL_Area* gone = AddSquare(list, 200, 0);
+  DL_Text* label = AddLabel(list, gone, DOK_PID, "7");
+  DL_Area* gone2 = AddSquare(list, 400, 0);
+  Select(gone);
+  Select(gone2);
+  RECT dirty;
+  RectSetEmpty(&dirty);
+  bool boundary = false;
+  bool value = false;
+  ASSERT_TRUE(BeginUndo(7306));
+  EXPECT_EQ(DeleteSelectedInList(list, layer, &dirty, true, false, &boundary, &value), 2);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_TRUE(boundary);
+  EXPECT_FALSE(value);  // no worksheet linked
+  EXPECT_EQ(dirty.left, 0);  // the label's rectangle joins
+  EXPECT_EQ(dirty.right, 500);
+  EXPECT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetObjectAt(list->GetHeadPosition()), keep);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(list->GetCount(), 4);
+  POSITION pos = list->GetHeadPosition();
+  EXPECT_EQ(list->GetNextObject(pos), keep);
+  EXPECT_EQ(list->GetNextObject(pos), gone);
+  EXPECT_EQ(list->GetNextObject(pos), label);
+  EXPECT_EQ(list->GetNextObject(pos), gone2);
+  EXPECT_EQ(gone->GetPIDLabel(), label);
+}
+
+TEST_F(LayerUndoTest, DeletingManyObjectsRecordsOneRedrawMarker)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  for (int i = 0; i < 201; ++i)
+    AddSquare(list, i * 10, 0, 5);
+  RECT dirty;
+  RectSetEmpty(&dirty);
+  ASSERT_TRUE(BeginUndo(7340));
+  EXPECT_EQ(DeleteSelectedInList(list, layer, &dirty, false, true, nullptr, nullptr), 201);
+  UndoTransaction* t = GetOpenUndoTransaction();
+  int markers = 0;
+  for (const UndoEntry& e : t->entries)
+    markers += e.kind == UNDO_REDRAW_MARKER;
+  EXPECT_EQ(markers, 1);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(list->GetCount(), 0);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), 201);
+  EXPECT_TRUE(docUi.lastFlags.redraw);
+}
+
+// --- View, projection, image and contour entries ---------------------------------
+
+struct FakeView {
+  ViewZoomState state;
+  bool open = true;
+};
+FakeView g_view;
+
+TEST_F(LayerUndoTest, ViewZoomComesBackUnlessTheViewClosed)
+{
+  g_view = FakeView{{10, 20, 1.5}, true};
+  ExternalUndoHooks& h = GetExternalUndoHooks();
+  h.getViewZoom = [](CView*, bool, ViewZoomState* out) {
+    if (!g_view.open)
+      return false;
+    *out = g_view.state;
+    return true;
+  };
+  h.setViewZoom = [](CView*, bool, const ViewZoomState& s) {
+    EXPECT_TRUE(IsUndoRecordingSuspended());
+    g_view.state = s;
+  };
+  CView* view = reinterpret_cast<CView*>(&g_view);
+  ASSERT_TRUE(BeginUndo(7305));
+  ASSERT_TRUE(RecordUndoViewZoom(&view, false));
+  g_view.state = {0, 0, 4.0};
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(g_view.state.zoom, 1.5);
+  EXPECT_EQ(g_view.state.originY, 20);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(g_view.state.zoom, 4.0);
+  // Closed before Undo: nothing restored, nothing recorded.
+  g_view.open = false;
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(g_view.state.zoom, 4.0);
+  // A view that is gone when recording: the slot is cleared.
+  CView* gone = view;
+  ASSERT_TRUE(BeginUndo(7305));
+  EXPECT_TRUE(RecordUndoViewZoom(&gone, false));
+  EXPECT_EQ(gone, nullptr);
+  EXPECT_EQ(GetOpenUndoTransaction()->GetEntryCount(), 0);
+  EndUndo(false);
+}
+
+struct FakeProjection {
+  double params[4];
+  int handleDeleted = 0;
+};
+
+TEST_F(LayerUndoTest, ProjectionParametersComeBack)
+{
+  ExternalUndoHooks& h = GetExternalUndoHooks();
+  h.paramSize = sizeof(double) * 4;
+  h.getProjectionParams = [](void* p, void* out) {
+    std::memcpy(out, static_cast<FakeProjection*>(p)->params, sizeof(double) * 4);
+  };
+  h.setProjectionParams = [](void* p, const void* in) {
+    auto* fp = static_cast<FakeProjection*>(p);
+    ++fp->handleDeleted;
+    std::memcpy(fp->params, in, sizeof(double) * 4);
+  };
+  FakeProjection proj{{1, 2, 3, 4}};
+  ASSERT_TRUE(BeginUndo(7334));
+  ASSERT_TRUE(RecordUndoProjection(&proj));
+  proj.params[0] = 99;
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(proj.params[0], 1);
+  EXPECT_EQ(proj.handleDeleted, 1);
+}
+
+struct FakeImage {
+  int pixels;
+};
+int g_liveCopies = 0;
+
+TEST_F(LayerUndoTest, BitmapCopiesAreRestoredOrDeletedOnce)
+{
+  g_liveCopies = 0;
+  ExternalUndoHooks& h = GetExternalUndoHooks();
+  h.copyBitmap = [](void* image) -> void* {
+    ++g_liveCopies;
+    return new FakeImage(*static_cast<FakeImage*>(image));
+  };
+  h.restoreBitmap = [](void* image, void* copy) {
+    *static_cast<FakeImage*>(image) = *static_cast<FakeImage*>(copy);
+  };
+  h.deleteBitmap = [](void* copy) {
+    --g_liveCopies;
+    delete static_cast<FakeImage*>(copy);
+  };
+  FakeImage image{7};
+  ASSERT_TRUE(BeginUndo(7370));
+  ASSERT_TRUE(RecordUndoBitmap(&image));
+  image.pixels = 8;
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(image.pixels, 7);
+  EXPECT_EQ(g_liveCopies, 1);  // the inverse holds one copy
+  ClearDocumentUndo(doc.get());
+  EXPECT_EQ(g_liveCopies, 0);
+  EXPECT_THROW(RecordUndoBitmap(nullptr), CUserException*);
+  // Not recorded: the copy is not kept.
+  EXPECT_FALSE(RecordUndoBitmap(&image));
+  EXPECT_EQ(g_liveCopies, 0);
+}
+
+TEST_F(LayerUndoTest, ContourMarkerFreesTheRecordsBlocksAndSetsItsFlag)
+{
+  static int freed = 0;
+  freed = 0;
+  GetExternalUndoHooks().freeContourContents = [](void*) { ++freed; };
+  int record = 0;
+  ASSERT_TRUE(BeginUndo(7328));
+  ASSERT_TRUE(RecordUndoContourMarker(&record));
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(freed, 1);
+  EXPECT_TRUE(docUi.lastFlags.contour);
+  EXPECT_FALSE(docUi.lastFlags.gradient);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(freed, 2);
+}
+
+}  // namespace
