@@ -12,18 +12,6 @@ using namespace lxtest;
 
 namespace {
 
-bool ThrowsInternalError(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
-
 class ChartRecords : public ThematicFixture {};
 
 TEST_F(ChartRecords, PieDefaults)

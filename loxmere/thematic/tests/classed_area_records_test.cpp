@@ -17,18 +17,6 @@ struct Wrapper : vkc::IFormatWrapper {
   void Release() override { ++released; }
 };
 
-bool ThrowsInternalError(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
-
 class ClassedAreaRecords : public ThematicFixture {};
 
 TEST_F(ClassedAreaRecords, Defaults)

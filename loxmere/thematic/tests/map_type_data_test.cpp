@@ -34,18 +34,6 @@ struct FakeAutomation : IMapAutomationObject {
   void Release() override { ++released; }
 };
 
-bool ThrowsInternalError(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
-
 class MapTypeDataTest : public ThematicFixture {};
 
 TEST_F(MapTypeDataTest, TypeCodesAndLayerMapTypes)

@@ -29,14 +29,7 @@ TEST_F(PostSettingsTest, CreationAndLimits)
   EXPECT_EQ(20, s->GetCount());
   EXPECT_EQ(0, s->Variables()[19].flags);
   EXPECT_EQ(vkc::LF_GENERAL, s->Variables()[19].labelFormat.kind);
-  bool threw = false;
-  try {
-    CreatePostSettings(21);
-  } catch (CException* e) {
-    threw = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-  }
-  EXPECT_TRUE(threw);
+  EXPECT_TRUE(ThrowsInternalError([] { CreatePostSettings(21); }));
 }
 
 TEST_F(PostSettingsTest, CopyFromCopiesEverySetting)

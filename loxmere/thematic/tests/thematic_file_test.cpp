@@ -1184,15 +1184,9 @@ TEST_F(ThematicFile, StoringARecordOfATypeWithoutStoredFormIsAnInternalError)
     Unknown() : MapTypeData(99) {}
     void CopyFromRecord(const MapTypeData&) override {}
   } unknown;
-  bool threw = false;
   Bytes b;
-  try {
-    b = Store(&unknown);
-  } catch (CException* e) {
-    threw = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-  }
-  EXPECT_TRUE(threw);
+  EXPECT_TRUE(ThrowsInternalError([&] { b = Store(&unknown); }));
+  EXPECT_TRUE(b.empty());
 }
 
 // ---------------------------------------------------------------------------

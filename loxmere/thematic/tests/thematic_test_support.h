@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,20 @@ inline void PutSpectrum(Bytes& b, double refMin, double refMax, double dataMin, 
     PutDouble(b, n.position);
     Put32(b, n.color);
   }
+}
+
+// Runs the body and tells whether it raised the internal error (the user
+// exception that follows message 5000).
+inline bool ThrowsInternalError(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (CException* e) {
+    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
+    e->Delete();
+    return user;
+  }
+  return false;
 }
 
 // The stream contexts of a document load of a given file version.
