@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QBoxLayout>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -1016,6 +1019,26 @@ void AfxEnsureWindowSystem() {
   static char name[] = "loxmere";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+}
+
+BOOL AfxSetWindowPicture(CWnd* pWnd, const DWORD* pixels, int width, int height) {
+  QWidget* w = lxafx::WidgetOf(pWnd);
+  if (!w || !pixels || width <= 0 || height <= 0) return FALSE;
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) img.setPixel(x, y, 0xFF000000u | pixels[y * width + x]);
+  QPalette pal = w->palette();
+  pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(img.scaled(w->size().isEmpty() ? img.size() : w->size()))));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  w->setProperty("lxpicture", true);
+  w->update();
+  return TRUE;
+}
+
+BOOL AfxHasWindowPicture(const CWnd* pWnd) {
+  QWidget* w = lxafx::WidgetOf(pWnd);
+  return w && w->property("lxpicture").toBool();
 }
 
 BOOL SystemParametersInfoA(UINT action, UINT, void* param, UINT) {

@@ -161,6 +161,13 @@ class CWnd : public CCmdTarget {
   bool m_bTemporary = false;
 };
 
+// Shows a picture (32-bit pixels 0x00RRGGBB, top row first) as the whole
+// window's content, stretched to its size (pictures of splash and about
+// windows). False without a window or picture.
+BOOL AfxSetWindowPicture(CWnd* pWnd, const DWORD* pixels, int width, int height);
+// Whether the window shows a picture (what AfxSetWindowPicture gave).
+BOOL AfxHasWindowPicture(const CWnd* pWnd);
+
 // Keeps pFollower at the right end of pWnd (same parent): when pWnd sits in
 // a layout of its parent (dialog templates are laid out), pFollower goes
 // into the same row right after it, both keeping their current heights and
