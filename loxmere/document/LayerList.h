@@ -9,6 +9,7 @@
 #include "win/types.h"
 
 class CArchive;
+class CComboBox;
 class CPlotDoc;
 class PlotLayer;
 
@@ -96,6 +97,13 @@ class CLayerList : public CObList {
   bool LockLayers(bool lock, bool markedOnly);
   bool ShowLayers(bool show, bool markedOnly);
   bool ToggleLayersVisible(bool markedOnly);
+
+  // The layers from the top one down (item data: the layer), after a first
+  // item "[New Layer]" (item data 0) when asked; locked layers only with
+  // includeLocked, prism and cartogram layers only when asked. The active
+  // layer's item is selected, else the first item.
+  void FillLayerCombo(CComboBox* combo, bool includeLocked, bool includePrismAndCartogram,
+                      bool newLayerEntry) const;
 
   void* m_pAutoLayers = nullptr;
 

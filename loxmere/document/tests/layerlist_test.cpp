@@ -3,6 +3,7 @@
 // objects copied and moved between layers with their labels.
 #include <gtest/gtest.h>
 
+#include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "document/LayerUndo.h"
 #include "document/tests/doc_test_support.h"
@@ -518,6 +519,66 @@ TEST_F(CopyObjectsTest, NothingSelectedCopiesNothing)
   area->MarkSelectionStale();
   EXPECT_TRUE(source->CopySelectionTo(target));
   EXPECT_EQ(target->GetDisplayList()->GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerListTest, LayerComboListsFromTheTop)
+{
+  MakeLayers({"A", "B", "C", "D"});
+  L("B")->SetLocked(true, false);
+  L("C")->SetMapType(MAP_CARTOGRAM);
+  Layers().SetActiveLayer(L("A"));
+  CWnd parent;
+  ASSERT_TRUE(parent.Create(nullptr, "Layers", WS_OVERLAPPED, RECT{0, 0, 200, 200}, nullptr, 0));
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, RECT{0, 0, 100, 200}, &parent, 1));
+  Layers().FillLayerCombo(&combo, false, false, true);
+  ASSERT_EQ(combo.GetCount(), 3);
+  CString text;
+  combo.GetLBText(0, text);
+  EXPECT_STREQ(text.c_str(), "[New Layer]");
+  EXPECT_EQ(combo.GetItemData(0), 0u);
+  combo.GetLBText(1, text);
+  EXPECT_STREQ(text.c_str(), "D");
+  EXPECT_EQ(combo.GetItemDataPtr(2), L("A"));
+  EXPECT_EQ(combo.GetCurSel(), 2);  // the active layer
+  Layers().FillLayerCombo(&combo, true, true, false);
+  EXPECT_EQ(combo.GetCount(), 4);
+  EXPECT_EQ(combo.GetItemDataPtr(0), L("D"));
+  EXPECT_EQ(combo.GetCurSel(), 3);
+  Layers().SetActiveLayer(L("B"));
+  Layers().FillLayerCombo(&combo, false, true, false);
+  EXPECT_EQ(combo.GetCurSel(), 0);  // the active layer is not offered
+}
+
+// An object whose copy fails as an exhausted heap does.
+class UncopyableText : public DL_Text {
+ public:
+  UncopyableText() : DL_Text(DOK_TEXT) {}
+  DisplayObject* Clone(CDisplayList*) override { AfxThrowMemoryException(); }
+};
+
+TEST_F(CopyObjectsTest, AFailedCopyLeavesNoLayerAndNoObjectBehind)
+{
+  auto* bad = new UncopyableText;
+  bad->m_bounds = RECT{0, 0, 5, 5};
+  source->GetDisplayList()->AddObject(bad);
+  Select(bad);
+  ASSERT_EQ(Layers().GetCount(), 2);
+  EXPECT_FALSE(CopyOrMoveObjectsToLayerAuto(nullptr, false));
+  // The layer made for the copy is gone again, the source is as it was,
+  // the failure was reported and nothing is on the journal.
+  EXPECT_EQ(Layers().GetCount(), 2);
+  EXPECT_EQ(source->GetDisplayList()->GetCount(), 5);
+  EXPECT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(doc->m_pUndoList, nullptr);
+  // Into an existing target: the copies made before the failure go again.
+  EXPECT_FALSE(CopyOrMoveObjectsToLayerAuto(target, true));
+  EXPECT_EQ(target->GetDisplayList()->GetCount(), 0);
+  EXPECT_EQ(source->GetDisplayList()->GetCount(), 5);
 }
 
 }  // namespace
