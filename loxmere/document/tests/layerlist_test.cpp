@@ -3,6 +3,9 @@
 // objects copied and moved between layers with their labels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "document/LayerUndo.h"
@@ -579,6 +582,69 @@ TEST_F(CopyObjectsTest, AFailedCopyLeavesNoLayerAndNoObjectBehind)
   EXPECT_FALSE(CopyOrMoveObjectsToLayerAuto(target, true));
   EXPECT_EQ(target->GetDisplayList()->GetCount(), 0);
   EXPECT_EQ(source->GetDisplayList()->GetCount(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerListTest, CopiedLayerTakesTheSettingsButNotTheObjects)
+{
+  static int refs = 0;
+  refs = 0;
+  GetPlotLayerServices().addWorksheetRef = [](LXWksDoc*) { ++refs; };
+  PlotLayer* src = Layers().GetFirstLayer();
+  src->SetName("Counties");
+  src->SetMapType(MAP_HATCH);
+  src->m_valueMin = 5;
+  src->m_valueMax = 50;
+  src->m_dataColumns[3] = 9;
+  src->m_idColumn = 4;
+  src->m_linkWords[2] = 77;
+  std::strcpy(src->m_dataPath, "/data/c.xls");
+  src->AddBoundaryFile("c.bna");
+  src->m_legendProps.title = "Legend of Counties";
+  src->m_pWorksheet = reinterpret_cast<LXWksDoc*>(0x10);
+  src->m_hLookupTable = std::malloc(16);
+  std::memset(src->m_hLookupTable, 3, 16);
+  src->GetDisplayList()->m_showKinds = 0x5;
+  AddSquare(src->GetDisplayList(), 0, 0);
+  CPlotDoc other;
+  PlotLayer copy(*src, &other.m_layers);
+  EXPECT_EQ(copy.GetOwnerList(), &other.m_layers);
+  EXPECT_STREQ(copy.GetName().c_str(), "Counties");
+  EXPECT_EQ(copy.GetMapType(), MAP_HATCH);
+  EXPECT_EQ(copy.m_valueMax, 50);
+  EXPECT_EQ(copy.m_dataColumns[3], 9);
+  EXPECT_EQ(copy.m_idColumn, 4);
+  EXPECT_EQ(copy.m_linkWords[2], 77);
+  EXPECT_STREQ(copy.m_dataPath, "/data/c.xls");
+  EXPECT_EQ(copy.m_boundaryFiles.GetSize(), 1);
+  EXPECT_STREQ(copy.m_legendProps.title.c_str(), "Legend of Counties");
+  EXPECT_EQ(copy.GetLinkedWorksheet(), src->GetLinkedWorksheet());
+  EXPECT_EQ(refs, 1);  // the shared worksheet gets one more reference
+  ASSERT_NE(copy.m_hLookupTable, nullptr);
+  EXPECT_NE(copy.m_hLookupTable, src->m_hLookupTable);
+  EXPECT_EQ(static_cast<unsigned char*>(copy.m_hLookupTable)[15], 3);
+  EXPECT_EQ(copy.GetDisplayList()->GetCount(), 0);
+  EXPECT_EQ(copy.GetDisplayList()->m_showKinds, 0x5u);
+  EXPECT_EQ(copy.GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(copy.m_pLegend, nullptr);
+  copy.m_pWorksheet = nullptr;
+  copy.SetOwnerList(nullptr);
+  src->m_pWorksheet = nullptr;
+  GetPlotLayerServices() = PlotLayerServices{};
+}
+
+TEST_F(LayerListTest, SaveAndLoadFailuresNameTheFile)
+{
+  CArchiveException e(CArchiveException::badIndex, nullptr);
+  doc->ReportSaveLoadException("/maps/broken.vkm", &e, false, 0);
+  EXPECT_STREQ(e.m_strFileName.c_str(), "/maps/broken.vkm");
+  CFileException f(CFileException::endOfFile, -1, "/other.vkm");
+  doc->ReportSaveLoadException("/maps/broken.vkm", &f, false, 0);
+  EXPECT_STREQ(f.m_strFileName.c_str(), "/other.vkm");
+  EXPECT_EQ(ui.dialogs.size(), 2u);
 }
 
 }  // namespace
