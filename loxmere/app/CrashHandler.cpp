@@ -184,6 +184,18 @@ void ShowCrashMessage(const char* text) {
 
 void ResetCrashFilterForTests() { g_inFilter = false; }
 
+namespace {
+// The crash message with what else went wrong.
+void ShowCrashFailure(const char* reason) {
+  char text[1400];
+  text[0] = 0;
+  Append(text, sizeof text, kCrashText);
+  Append(text, sizeof text, kInAddition);
+  Append(text, sizeof text, reason);
+  ShowCrashMessage(text);
+}
+}  // namespace
+
 bool WriteMiniDump(const char* dumpPath, char* err, size_t size, int sig, const void* infoPtr) {
   if (err && size) err[0] = 0;
   char part[4200];
@@ -263,12 +275,7 @@ int CrashReportFilter(int sig, const void* info) {
   if (g_dumpPath[0]) {
     char err[1024];
     if (!WriteMiniDump(g_dumpPath, err, sizeof err, sig, info)) {
-      char text[1400];
-      text[0] = 0;
-      Append(text, sizeof text, kCrashText);
-      Append(text, sizeof text, kInAddition);
-      Append(text, sizeof text, err);
-      ShowCrashMessage(text);
+      ShowCrashFailure(err);
       return 0;
     }
   }
@@ -319,13 +326,6 @@ int CrashReportFilter(int sig, const void* info) {
     }
     ::close(pipefd[0]);
   }
-  if (!spawned) {
-    char text[1400];
-    text[0] = 0;
-    Append(text, sizeof text, kCrashText);
-    Append(text, sizeof text, kInAddition);
-    Append(text, sizeof text, kSpawnText);
-    ShowCrashMessage(text);
-  }
+  if (!spawned) ShowCrashFailure(kSpawnText);
   return 1;
 }

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 
+#include "afx/ResourceText.h"
 #include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -38,40 +39,7 @@ std::deque<AfxModalAction>& ModalActions() {
 
 // Splits a template line into words; quoted words keep their blanks.
 bool Tokenize(const std::string& line, std::vector<std::string>& out, std::vector<bool>& quoted) {
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-      ++i;
-      continue;
-    }
-    if (line[i] == '"') {
-      std::string s;
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char c = line[i++];
-        if (c == '\\' && i < line.size()) {
-          char e = line[i++];
-          s += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-        } else if (c == '"') {
-          closed = true;
-          break;
-        } else {
-          s += c;
-        }
-      }
-      if (!closed) return false;
-      out.push_back(s);
-      quoted.push_back(true);
-    } else {
-      size_t j = line.find_first_of(" \t\r", i);
-      if (j == std::string::npos) j = line.size();
-      out.push_back(line.substr(i, j - i));
-      quoted.push_back(false);
-      i = j;
-    }
-  }
-  return true;
+  return lxafx::SplitResourceLine(line, " \t\r", out, quoted);
 }
 
 struct KindInfo {

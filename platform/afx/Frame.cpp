@@ -10,6 +10,7 @@
 #include <string>
 
 #include "afx/Input.h"
+#include "afx/ResourceText.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
 
@@ -37,44 +38,6 @@ std::map<UINT, std::unique_ptr<CMenu>>& MenuResources() {
   return m;
 }
 
-// A line's words; quoted words with the escapes \" \\ \t.
-bool MenuWords(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
-  size_t i = 0;
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      std::string w;
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '\\' && i < line.size()) {
-          char e = line[i++];
-          w += e == 't' ? '\t' : e;
-        } else if (d == '"') {
-          closed = true;
-          break;
-        } else {
-          w += d;
-        }
-      }
-      if (!closed) return false;
-      words.push_back(w);
-      quoted.push_back(true);
-      continue;
-    }
-    size_t j = line.find_first_of(" \t\r,", i);
-    if (j == std::string::npos) j = line.size();
-    words.push_back(line.substr(i, j - i));
-    quoted.push_back(false);
-    i = j;
-  }
-  return true;
-}
 }  // namespace
 
 bool AfxRegisterMenus(const char* text, CString* pError) {
@@ -84,19 +47,12 @@ bool AfxRegisterMenus(const char* text, CString* pError) {
   std::istringstream in(text ? text : "");
   std::string line;
   int lineNo = 0;
-  auto fail = [&](const char* why) {
-    if (pError) {
-      char buf[300];
-      std::snprintf(buf, sizeof buf, "line %d: %s", lineNo, why);
-      *pError = buf;
-    }
-    return false;
-  };
+  auto fail = [&](const char* why) { return lxafx::ResourceError(pError, lineNo, why); };
   while (std::getline(in, line)) {
     ++lineNo;
     std::vector<std::string> w;
     std::vector<bool> q;
-    if (!MenuWords(line, w, q)) return fail("unclosed quote");
+    if (!lxafx::SplitResourceLine(line, " \t\r,", w, q)) return fail("unclosed quote");
     if (w.empty() || (!q[0] && w[0][0] == '#')) continue;
     const std::string& k = w[0];
     if (stack.empty()) {

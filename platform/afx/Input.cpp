@@ -19,6 +19,7 @@
 #include <string>
 #include <strings.h>
 
+#include "afx/ResourceText.h"
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
 
@@ -296,39 +297,12 @@ bool AfxRegisterAcceleratorTables(const char* text, CString* pError) {
   int lineNo = 0;
   UINT current = 0;
   bool inTable = false;
-  auto fail = [&](const char* why) {
-    if (pError) {
-      char buf[300];
-      std::snprintf(buf, sizeof buf, "line %d: %s", lineNo, why);
-      *pError = buf;
-    }
-    return false;
-  };
+  auto fail = [&](const char* why) { return lxafx::ResourceError(pError, lineNo, why); };
   while (std::getline(in, line)) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> words;
     std::vector<bool> quoted;
-    size_t i = 0;
-    while (i < line.size()) {
-      if (line[i] == ' ' || line[i] == '\t') {
-        ++i;
-        continue;
-      }
-      if (line[i] == '"') {
-        size_t j = line.find('"', i + 1);
-        if (j == std::string::npos) return fail("unclosed quote");
-        words.push_back(line.substr(i + 1, j - i - 1));
-        quoted.push_back(true);
-        i = j + 1;
-      } else {
-        size_t j = line.find_first_of(" \t", i);
-        if (j == std::string::npos) j = line.size();
-        words.push_back(line.substr(i, j - i));
-        quoted.push_back(false);
-        i = j;
-      }
-    }
+    if (!lxafx::SplitResourceLine(line, " \t\r", words, quoted)) return fail("unclosed quote");
     if (words.empty() || (!quoted[0] && words[0][0] == '#')) continue;
     if (!inTable) {
       if (quoted[0] || words[0] != "ACCELERATORS" || words.size() != 2) return fail("ACCELERATORS <id> expected");
