@@ -405,6 +405,7 @@ struct ImaDevice : ImaState {
   double winOx = 0, winOy = 0, winEx = 1, winEy = 1;
   double vpOx = 0, vpOy = 0, vpEx = 1, vpEy = 1;
   unsigned appliedGeneration = 0;
+  int appliedRop = -1;  // the mix mode set on the painter
 
   ~ImaDevice() {
     if (dc && dc->lastUser == this) dc->lastUser = nullptr;
@@ -469,8 +470,13 @@ struct ImaDevice : ImaState {
       else if (!dcClip)
         p->setClipping(false);
       appliedGeneration = gen;
+      appliedRop = -1;
     }
-    ima::ApplyRop2(p, dc ? dc->rop2 : rop2);
+    int rop = dc ? dc->rop2 : rop2;
+    if (rop != appliedRop) {
+      ima::ApplyRop2(p, rop);
+      appliedRop = rop;
+    }
     return p;
   }
   void ClipChanged() { appliedGeneration = 0; }
