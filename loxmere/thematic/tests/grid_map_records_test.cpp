@@ -963,3 +963,46 @@ TEST_F(GridMapRecords, GradientPageRectanglesAreRescaledWhenNotEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridMapRecords, BlocksGoToTheUndoJournalAndTheCopyFillsTheRecord) {
+  std::unique_ptr<GradientMapData> g(CreateGradientMapData());
+  g->imagePixels = std::malloc(3);
+  g->imagePixelsSize = 3;
+  g->imageBlock2 = std::malloc(2);
+  g->imageBlock2Size = 2;
+  g->colors.SetTwoColors(1, 2);
+  std::unique_ptr<ContourMapData> c(CreateContourMapData());
+  c->numCurves = 1;
+  c->curves = static_cast<ContourCurve*>(std::calloc(1, sizeof(ContourCurve)));
+  c->curves[0].points = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT)));
+  c->labelPoints = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT)));
+  c->lineColors.SetTwoColors(1, 2);
+  c->fillBgColors.SetTwoColors(1, 2);
+  std::unique_ptr<VectorMapData> v(CreateVectorMapData());
+  v->classes.classColors.SetTwoColors(1, 2);
+  InitVectorClasses(&v->classes, 2, true);
+
+  // Without an open transaction the journal frees the blocks at once.
+  EXPECT_TRUE(g->ReleaseBlocksForUndo());
+  EXPECT_TRUE(c->ReleaseBlocksForUndo());
+  EXPECT_TRUE(v->ReleaseBlocksForUndo());
+  EXPECT_EQ(nullptr, g->imagePixels);
+  EXPECT_EQ(nullptr, g->imageBlock2);
+  EXPECT_EQ(nullptr, g->colors.GetNodes());
+  EXPECT_EQ(nullptr, c->curves);
+  EXPECT_EQ(nullptr, c->labelPoints);
+  EXPECT_EQ(nullptr, c->lineColors.GetNodes());
+  EXPECT_EQ(nullptr, c->fillBgColors.GetNodes());
+  EXPECT_EQ(nullptr, v->classes.classes);
+  EXPECT_EQ(nullptr, v->classes.classColors.GetNodes());
+
+  std::unique_ptr<VectorMapData> edited(CreateVectorMapData());
+  InitVectorClasses(&edited->classes, 3, true);
+  v->CopyFrom(*edited);
+  ASSERT_NE(nullptr, v->classes.classes);
+  EXPECT_EQ(3, v->classes.numClasses);
+}
+
+}  // namespace

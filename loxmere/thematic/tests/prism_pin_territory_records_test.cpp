@@ -1259,3 +1259,36 @@ TEST_F(PrismPinTerritory, FramedRecordsOfEveryKindRoundTripByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrismPinTerritory, PrismBlocksGoToTheUndoJournalAndTheCopyFillsTheRecord) {
+  std::unique_ptr<PrismMapData> p(CreatePrismMapData());
+  p->viewBlock1 = std::malloc(4);
+  p->viewBlock1Size = 4;
+  p->texture.block = std::malloc(4);
+  p->texture.blockSize = 4;
+  p->texture.bitmap = new CTextureImage;
+  p->colorClasses.numClasses = 1;
+  p->colorClasses.classes = static_cast<ValueClass*>(std::calloc(1, sizeof(ValueClass)));
+  p->heightColors.SetTwoColors(1, 2);
+  p->colorClasses.classColors.SetTwoColors(3, 4);
+  EXPECT_TRUE(p->ReleaseBlocksForUndo());
+  EXPECT_EQ(nullptr, p->viewBlock1);
+  EXPECT_EQ(nullptr, p->texture.block);
+  EXPECT_EQ(nullptr, p->texture.bitmap);
+  EXPECT_EQ(nullptr, p->colorClasses.classes);
+  EXPECT_EQ(nullptr, p->heightColors.GetNodes());
+  EXPECT_EQ(nullptr, p->colorClasses.classColors.GetNodes());
+
+  std::unique_ptr<PrismMapData> edited(CreatePrismMapData());
+  edited->colorClasses.numClasses = 2;
+  edited->colorClasses.classes = static_cast<ValueClass*>(std::calloc(2, sizeof(ValueClass)));
+  edited->heightColors.SetTwoColors(5, 6);
+  p->CopyFrom(*edited);
+  ASSERT_NE(nullptr, p->colorClasses.classes);
+  EXPECT_EQ(2, p->colorClasses.numClasses);
+  EXPECT_EQ(2, p->heightColors.GetCount());
+}
+
+}  // namespace
