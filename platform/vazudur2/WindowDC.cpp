@@ -314,6 +314,32 @@ BOOL UpdateWindow(HWND hWnd) {
   return TRUE;
 }
 
+BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect) {
+  WindowSurface* s = ima::SurfaceOf(hWnd);
+  if (!s) return FALSE;
+  QRegion area = ima::AreaOf(s, scrollRect);
+  if (clipRect) area = area.intersected(ima::AreaOf(s, clipRect));
+  QRect box = area.boundingRect();
+  if (box.isEmpty() || (dx == 0 && dy == 0)) return TRUE;
+  ima::EndOwnerPainter(s);
+  QImage before = s->image.copy(box);
+  {
+    QPainter p(&s->image);
+    p.setClipRegion(area);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(box.topLeft() + QPoint(dx, dy), before);
+  }
+  // What was to be drawn moves with the picture; what nothing covers now
+  // is drawn anew.
+  QRegion inside = s->invalid.intersected(area);
+  s->invalid = s->invalid.subtracted(area) + inside.translated(dx, dy).intersected(area);
+  QRegion uncovered = area.subtracted(area.translated(dx, dy));
+  s->invalid += uncovered;
+  if (!uncovered.isEmpty()) s->erase = true;
+  if (s->widget) s->widget->update(area);
+  return TRUE;
+}
+
 HWND WindowFromDC(HDC hdc) {
   DcRecord* dc = ima::DcOf(hdc);
   return dc && dc->kind == DcRecord::WINDOW ? dc->hwnd : nullptr;

@@ -11,7 +11,9 @@
 // to the update region. A window without a WM_PAINT handler is validated
 // and erased to white, as the default procedure does.
 // Everything works without a display (the off-screen platform); a window
-// need not be shown for UpdateWindow to paint it.
+// need not be shown for UpdateWindow to paint it. Windows and their device
+// contexts belong to the user-interface thread; other threads draw into
+// memory contexts.
 #pragma once
 
 #include "vazudur2/Gdi.h"
@@ -54,5 +56,9 @@ BOOL GetUpdateRect(HWND hWnd, RECT* rect, BOOL erase);
 // Sends WM_PAINT at once when the update region is not empty, and shows the
 // picture.
 BOOL UpdateWindow(HWND hWnd);
+// Moves the picture of the client area (or of the scroll rectangle) by
+// (dx, dy) and adds the part it uncovers to the update region (erased);
+// the update region moves with the picture.
+BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
 // The window of a window device context (null for other contexts).
 HWND WindowFromDC(HDC hdc);

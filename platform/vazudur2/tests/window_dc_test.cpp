@@ -284,3 +284,32 @@ TEST(WindowDC, AShownWindowPaintsWhenTheWindowSystemAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowDC, ScrollingMovesThePictureAndPaintsWhatItUncovers) {
+  Window win(60, 40);
+  UpdateWindow(win.wnd.m_hWnd);  // red all over
+  HDC dc = GetDC(win.wnd.m_hWnd);
+  PatBlt(dc, 0, 0, 10, 10, PATCOPY, kBlue);  // a blue corner
+  ReleaseDC(win.wnd.m_hWnd, dc);
+  ASSERT_TRUE(ScrollWindow(win.wnd.m_hWnd, 20, 5, nullptr, nullptr));
+  RECT u{};
+  ASSERT_TRUE(GetUpdateRect(win.wnd.m_hWnd, &u, FALSE));
+  EXPECT_EQ(u.left, 0);
+  EXPECT_EQ(u.top, 0);
+  EXPECT_EQ(u.right, 60);  // the strip on top and the one on the left
+  EXPECT_EQ(u.bottom, 40);
+  EXPECT_EQ(win.At(25, 10), kBlue);  // moved with the picture
+  EXPECT_EQ(win.At(5, 5), kBlue);    // not yet drawn again
+  win.wnd.fill = RGB(0, 255, 0);
+  size_t paints = win.wnd.painted.size();
+  UpdateWindow(win.wnd.m_hWnd);
+  EXPECT_EQ(win.wnd.painted.size(), paints + 1);
+  EXPECT_EQ(win.At(5, 20), RGB(0, 255, 0));   // uncovered on the left
+  EXPECT_EQ(win.At(40, 2), RGB(0, 255, 0));   // uncovered on top
+  EXPECT_EQ(win.At(25, 10), kBlue);           // kept
+  EXPECT_EQ(win.At(50, 30), kRed);            // kept
+}
+
+}  // namespace
