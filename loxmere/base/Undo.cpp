@@ -395,6 +395,8 @@ bool AddUndoEntry(int kind, void* target, const void* source, int length)
   return true;
 }
 
+bool CanRecordUndo() { return CanRecord(); }
+
 void MarkUndoTransactionFailed()
 {
   if (g_openUndoTransaction)

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "win/types.h"
@@ -239,6 +240,17 @@ bool AddUndoEntry(int kind, void* target, const void* source, int length);
 BYTE* ReserveUndoEntry(int kind, void* target, int length);
 // Marks the open transaction failed (a copy could not be made).
 void MarkUndoTransactionFailed();
+// Whether an entry would be recorded now: a transaction is open, recording
+// is not suspended and the transaction has not failed.
+bool CanRecordUndo();
+// An entry's data as a value (pool data need not be aligned).
+template <class T>
+T LoadUndoData(const BYTE* data)
+{
+  T v;
+  std::memcpy(&v, data, sizeof v);
+  return v;
+}
 
 // How a kind is replayed and released. Replay re-records the target's
 // present state into the open transaction and restores the recorded state;

@@ -67,22 +67,12 @@ CLayerList::~CLayerList()
 
 void CLayerList::Serialize(CArchive& ar)
 {
-  // The layer list record of the document file is written and read by the
-  // document file's unit.
   CObList::Serialize(ar);
 }
 
 void CLayerList::DeleteAllLayers()
 {
-  struct OptionalScope {
-    explicit OptionalScope(CPlotDoc* doc)
-    {
-      if (doc)
-        scope = new CurrentDocScope(doc, nullptr);
-    }
-    ~OptionalScope() { delete scope; }
-    CurrentDocScope* scope = nullptr;
-  } docScope(m_pDocument);
+  OptionalDocScope docScope(m_pDocument);
   while (!IsEmpty()) {
     PlotLayer* layer = GetLayerAt(GetHeadPosition());
     RemoveAt(GetHeadPosition());

@@ -20,20 +20,6 @@ namespace {
 
 [[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("LayerUndo", line); }
 
-template <class T>
-T Load(const BYTE* data)
-{
-  T v;
-  std::memcpy(&v, data, sizeof v);
-  return v;
-}
-
-bool CanRecordNow()
-{
-  UndoTransaction* t = GetOpenUndoTransaction();
-  return t && !IsUndoRecordingSuspended() && !(t->flags & UNDOT_FAILED);
-}
-
 struct FlagsData {
   PlotLayer* layer;
   WORD flags;
@@ -90,7 +76,7 @@ void PlaceBefore(CLayerList* list, PlotLayer* layer, PlotLayer* follower)
 
 bool ReplayLayerFlags(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<FlagsData>(data);
+  auto d = LoadUndoData<FlagsData>(data);
   if (!RecordUndoLayerFlags(d.layer))
     return false;
   d.layer->m_flags = d.flags;
@@ -103,7 +89,7 @@ bool ReplayLayerFlags(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 bool ReplayListPosition(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   auto* layer = static_cast<PlotLayer*>(e.target);
-  auto d = Load<PlaceData>(data);
+  auto d = LoadUndoData<PlaceData>(data);
   if (!RecordUndoListPosition(layer, nullptr))
     return false;
   PlaceBefore(d.list, layer, d.follower);
@@ -112,7 +98,7 @@ bool ReplayListPosition(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 
 bool ReplayDataFile(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<DataFileData>(data);
+  auto d = LoadUndoData<DataFileData>(data);
   if (!RecordUndoLayerDataFile(d.layer, d.slot, d.auxiliary != 0))
     return false;
   PlotLayerServices& s = GetPlotLayerServices();
@@ -141,7 +127,7 @@ bool ReplayDataFile(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 bool ReplayRemoveLayer(const UndoEntry& e, BYTE* data, UndoRefreshFlags& flags)
 {
   auto* layer = static_cast<PlotLayer*>(e.target);
-  auto d = Load<RemovalData>(data);
+  auto d = LoadUndoData<RemovalData>(data);
   if (!RecordUndoLayerInsertion(layer))
     return false;
   PlaceBefore(d.list, layer, d.follower);
@@ -159,7 +145,7 @@ bool ReplayInsertLayer(const UndoEntry& e, BYTE*, UndoRefreshFlags& flags)
   auto* layer = static_cast<PlotLayer*>(e.target);
   // Re-recording is the removal itself; without an open transaction it
   // would delete the layer.
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   CLayerList* list = layer->GetOwnerList();
   if (!list || list->GetCount() < 2)
@@ -176,7 +162,7 @@ template <int Kind>
 bool ReplayOwnedRecord(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   void** slot = static_cast<void**>(e.target);
-  auto was = Load<RecordData>(data);
+  auto was = LoadUndoData<RecordData>(data);
   RecordData now{*slot};
   if (!AddUndoEntry(Kind, slot, &now, sizeof now))
     return false;
@@ -186,12 +172,12 @@ bool ReplayOwnedRecord(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 
 void ReleaseMapRecord(const UndoEntry&, BYTE* data)
 {
-  DestroyMapTypeData(static_cast<MapTypeData*>(Load<RecordData>(data).record));
+  DestroyMapTypeData(static_cast<MapTypeData*>(LoadUndoData<RecordData>(data).record));
 }
 
 void ReleasePostRecord(const UndoEntry&, BYTE* data)
 {
-  auto* settings = static_cast<PostSettings*>(Load<RecordData>(data).record);
+  auto* settings = static_cast<PostSettings*>(LoadUndoData<RecordData>(data).record);
   if (settings && GetPlotLayerServices().destroyPostSettings)
     GetPlotLayerServices().destroyPostSettings(settings);
 }
@@ -199,7 +185,7 @@ void ReleasePostRecord(const UndoEntry&, BYTE* data)
 bool ReplayInsets(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   auto* insets = static_cast<InsetList*>(e.target);
-  auto* copy = static_cast<InsetList*>(Load<CopyData>(data).copy);
+  auto* copy = static_cast<InsetList*>(LoadUndoData<CopyData>(data).copy);
   if (!RecordUndoInsets(insets))
     return false;
   *insets = *copy;
@@ -209,7 +195,7 @@ bool ReplayInsets(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 
 void ReleaseInsets(const UndoEntry&, BYTE* data)
 {
-  auto* copy = static_cast<InsetList*>(Load<CopyData>(data).copy);
+  auto* copy = static_cast<InsetList*>(LoadUndoData<CopyData>(data).copy);
   if (copy)
     copy->Clear();
   delete copy;
@@ -218,7 +204,7 @@ void ReleaseInsets(const UndoEntry&, BYTE* data)
 bool ReplayStringArray(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   auto* array = static_cast<CStringArray*>(e.target);
-  auto d = Load<CopyData>(data);
+  auto d = LoadUndoData<CopyData>(data);
   if (!RecordUndoStringArray(array, d.layer))
     return false;
   auto* copy = static_cast<CStringArray*>(d.copy);
@@ -229,12 +215,12 @@ bool ReplayStringArray(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 
 void ReleaseStringArray(const UndoEntry&, BYTE* data)
 {
-  delete static_cast<CStringArray*>(Load<CopyData>(data).copy);
+  delete static_cast<CStringArray*>(LoadUndoData<CopyData>(data).copy);
 }
 
 bool ReplayViewZoom(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<ZoomData>(data);
+  auto d = LoadUndoData<ZoomData>(data);
   ExternalUndoHooks& h = GetExternalUndoHooks();
   CView* view = d.inset ? nullptr : d.view;
   CView* slotView = view;
@@ -261,7 +247,7 @@ bool ReplayProjection(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 
 bool ReplayBitmap(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<BitmapData>(data);
+  auto d = LoadUndoData<BitmapData>(data);
   ExternalUndoHooks& h = GetExternalUndoHooks();
   if (!RecordUndoBitmap(d.image))
     return false;
@@ -274,14 +260,14 @@ bool ReplayBitmap(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 
 void ReleaseBitmap(const UndoEntry&, BYTE* data)
 {
-  auto d = Load<BitmapData>(data);
+  auto d = LoadUndoData<BitmapData>(data);
   if (GetExternalUndoHooks().deleteBitmap)
     GetExternalUndoHooks().deleteBitmap(d.copy);
 }
 
 bool ReplayContour(const UndoEntry&, BYTE* data, UndoRefreshFlags& flags)
 {
-  void* record = Load<RecordData>(data).record;
+  void* record = LoadUndoData<RecordData>(data).record;
   if (record && GetExternalUndoHooks().freeContourContents)
     GetExternalUndoHooks().freeContourContents(record);
   if (!RecordUndoContourMarker(record))
@@ -410,7 +396,7 @@ bool UndoableRemoveLayer(PlotLayer* layer, POSITION position)
   }
 
   bool journaled = false;
-  if (!CanRecordNow()) {
+  if (!CanRecordUndo()) {
     list->RemoveAt(position);
     layer->SetOwnerList(nullptr);
     delete layer;
@@ -451,37 +437,41 @@ bool RecordUndoLayerInsertion(PlotLayer* layer)
   return AddUndoEntry(UNDO_INSERT_LAYER, layer, nullptr, 0);
 }
 
-bool UndoableDeleteOwnedRecord(MapTypeData** slot)
+namespace {
+
+// Kinds 24 and 25: recorded, the journal takes the record of the slot; not
+// recorded, it is destroyed at once and the slot nulled.
+template <class T>
+bool UndoableDeleteRecord(int kind, T** slot, void (*destroy)(T*))
 {
   EnsureRegistered();
   if (!slot)
     InternalError(__LINE__);
   RecordData d{*slot};
-  if (AddUndoEntry(UNDO_DELETE_RECORD, slot, &d, sizeof d))
+  if (AddUndoEntry(kind, slot, &d, sizeof d))
     return true;
-  DestroyMapTypeData(*slot);
+  if (*slot && destroy)
+    destroy(*slot);
   *slot = nullptr;
   return false;
 }
 
+}  // namespace
+
+bool UndoableDeleteOwnedRecord(MapTypeData** slot)
+{
+  return UndoableDeleteRecord(UNDO_DELETE_RECORD, slot, DestroyMapTypeData);
+}
+
 bool UndoableDeleteOwnedRecord2(PostSettings** slot)
 {
-  EnsureRegistered();
-  if (!slot)
-    InternalError(__LINE__);
-  RecordData d{*slot};
-  if (AddUndoEntry(UNDO_DELETE_RECORD2, slot, &d, sizeof d))
-    return true;
-  if (*slot && GetPlotLayerServices().destroyPostSettings)
-    GetPlotLayerServices().destroyPostSettings(*slot);
-  *slot = nullptr;
-  return false;
+  return UndoableDeleteRecord(UNDO_DELETE_RECORD2, slot, GetPlotLayerServices().destroyPostSettings);
 }
 
 bool RecordUndoInsets(InsetList* insets)
 {
   EnsureRegistered();
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   CopyData d{new InsetList(*insets), nullptr};
   if (AddUndoEntry(UNDO_INSETS, insets, &d, sizeof d))
@@ -493,7 +483,7 @@ bool RecordUndoInsets(InsetList* insets)
 bool RecordUndoStringArray(CStringArray* array, PlotLayer* layer)
 {
   EnsureRegistered();
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   auto* copy = new CStringArray;
   copy->Copy(*array);
@@ -544,15 +534,7 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
 {
   CPlotDoc* doc = layer ? layer->GetDocument() : GetCurrentPlotDoc();
   int n = selectedOnly ? list->GetSelectedCount() : static_cast<int>(list->GetCount());
-  struct OptionalScope {
-    explicit OptionalScope(CPlotDoc* d)
-    {
-      if (d)
-        scope = new CurrentDocScope(d, nullptr);
-    }
-    ~OptionalScope() { delete scope; }
-    CurrentDocScope* scope = nullptr;
-  } docScope(doc);
+  OptionalDocScope docScope(doc);
   int journaled = 0;
   POSITION pos = list->GetHeadPosition();
   list->AddIterator(&pos, true);
@@ -601,7 +583,7 @@ int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool
 bool RecordUndoViewZoom(CView** viewSlot, bool inset)
 {
   EnsureRegistered();
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   ExternalUndoHooks& h = GetExternalUndoHooks();
   ZoomData d{};
@@ -646,7 +628,7 @@ bool RecordUndoBitmap(void* image)
   if (!image)
     InternalError(__LINE__);
   ExternalUndoHooks& h = GetExternalUndoHooks();
-  if (!CanRecordNow() || !h.copyBitmap)
+  if (!CanRecordUndo() || !h.copyBitmap)
     return false;
   BitmapData d{image, h.copyBitmap(image)};
   if (AddUndoEntry(UNDO_BITMAP, image, &d, sizeof d))

@@ -194,52 +194,45 @@ void MetresToGeographic(GPOINT* points, int n, bool flag)
   }
 }
 
-void ProjectedToMetres(GPOINT* points, int n, const DocCoordSystem& cs, bool flag)
+namespace {
+
+// Map units of a projected system to metres (toMetres) or back: v / e, on
+// the sphere of radius 1 v x 6370997 / e; e = 0 or 1 (not on the sphere)
+// leaves the points unchanged.
+void ScaleProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool toMetres)
 {
-  if (cs.IsNone())
-    return;
-  if (cs.IsGeographic()) {
-    GeographicToMetres(points, n, flag);
-    return;
-  }
   double e = cs.UnitsPerMetre();
-  if (e == 0)
+  if (e == 0 || (e == 1 && cs.ellipsoid != 49))
     return;
-  double f;
-  if (cs.ellipsoid == 49)
-    f = kUnitSphereRadius / e;
-  else if (e == 1)
-    return;
-  else
-    f = 1 / e;
+  double f = cs.ellipsoid == 49 ? kUnitSphereRadius / e : 1 / e;
+  if (!toMetres)
+    f = 1 / f;
   for (int i = 0; i < n; ++i) {
     points[i].x *= f;
     points[i].y *= f;
   }
 }
 
+}  // namespace
+
+void ProjectedToMetres(GPOINT* points, int n, const DocCoordSystem& cs, bool flag)
+{
+  if (cs.IsNone())
+    return;
+  if (cs.IsGeographic())
+    GeographicToMetres(points, n, flag);
+  else
+    ScaleProjected(points, n, cs, true);
+}
+
 void MetresToProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool flag)
 {
   if (cs.IsNone())
     return;
-  if (cs.IsGeographic()) {
+  if (cs.IsGeographic())
     MetresToGeographic(points, n, flag);
-    return;
-  }
-  double e = cs.UnitsPerMetre();
-  if (e == 0)
-    return;
-  double f;
-  if (cs.ellipsoid == 49)
-    f = e / kUnitSphereRadius;
-  else if (e == 1)
-    return;
   else
-    f = e;
-  for (int i = 0; i < n; ++i) {
-    points[i].x *= f;
-    points[i].y *= f;
-  }
+    ScaleProjected(points, n, cs, false);
 }
 
 bool PageToProjectedMetres(const GPOINT* src, GPOINT* dst, int n, bool flag)

@@ -166,7 +166,6 @@ CPlotDoc::~CPlotDoc()
 
 void CPlotDoc::Serialize(CArchive& ar)
 {
-  // The document file is written and read by its own unit.
   CDocument::Serialize(ar);
 }
 
@@ -438,6 +437,19 @@ CPlotDoc& RequireCurrentPlotDoc()
   if (!doc)
     InternalError(__LINE__);
   return *doc;
+}
+
+OptionalDocScope::OptionalDocScope(CPlotDoc* doc)
+    : m_prevDoc(g_app.GetForcedDocument()), m_prevView(g_app.GetForcedView()), m_active(doc != nullptr)
+{
+  if (doc)
+    g_app.SetForcedPair(doc, nullptr);
+}
+
+OptionalDocScope::~OptionalDocScope()
+{
+  if (m_active)
+    g_app.SetForcedPair(m_prevDoc, m_prevView);
 }
 
 PlotLayer* GetCurrentActiveLayer()

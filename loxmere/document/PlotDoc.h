@@ -268,3 +268,17 @@ CPlotDoc* GetCurrentPlotDoc();
 CPlotDoc& RequireCurrentPlotDoc();
 // The current document's active layer, null when none.
 PlotLayer* GetCurrentActiveLayer();
+
+// Forces the document current for its lifetime (no view); nothing for null.
+class OptionalDocScope {
+ public:
+  explicit OptionalDocScope(CPlotDoc* doc);
+  ~OptionalDocScope();
+  OptionalDocScope(const OptionalDocScope&) = delete;
+  OptionalDocScope& operator=(const OptionalDocScope&) = delete;
+
+ private:
+  CDocument* m_prevDoc;
+  CView* m_prevView;
+  bool m_active;
+};

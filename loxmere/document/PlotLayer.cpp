@@ -20,8 +20,6 @@ IMPLEMENT_SERIAL(PlotLayer, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("PlotLayer", line); }
-
 void CopyText(char* target, int capacity, const char* source)
 {
   std::strncpy(target, source ? source : "", static_cast<size_t>(capacity) - 1);
@@ -101,8 +99,6 @@ PlotLayer::~PlotLayer()
 
 void PlotLayer::Serialize(CArchive& ar)
 {
-  // The layer record of the document file is written and read by the
-  // document file's unit.
   CObject::Serialize(ar);
 }
 
@@ -130,12 +126,19 @@ const char* PlotLayer::GetMapTypeName() const
   return names[m_mapType - MAP_BASE];
 }
 
-bool PlotLayer::SetVisible(bool visible, bool notify)
+bool PlotLayer::ChangeFlag(WORD bit, bool on)
 {
-  if (IsVisible() == visible)
+  if (((m_flags & bit) != 0) == on)
     return false;
   RecordUndoLayerFlags(this);
-  m_flags ^= PLF_VISIBLE;
+  m_flags ^= bit;
+  return true;
+}
+
+bool PlotLayer::SetVisible(bool visible, bool notify)
+{
+  if (!ChangeFlag(PLF_VISIBLE, visible))
+    return false;
   CPlotDoc* doc = GetDocument();
   if (notify && doc && DocumentUi().LayerPaneShows(doc))
     DocumentUi().LayerChanged(this);
@@ -144,10 +147,8 @@ bool PlotLayer::SetVisible(bool visible, bool notify)
 
 bool PlotLayer::SetLocked(bool locked, bool notify)
 {
-  if (IsLocked() == locked)
+  if (!ChangeFlag(PLF_LOCKED, locked))
     return false;
-  RecordUndoLayerFlags(this);
-  m_flags ^= PLF_LOCKED;
   CPlotDoc* doc = GetDocument();
   if (notify && doc && DocumentUi().LayerPaneShows(doc)) {
     DocumentUi().LayerTreeChanged(doc);

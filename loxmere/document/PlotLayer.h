@@ -185,4 +185,8 @@ class PlotLayer : public CObject {
   bool m_mapPrepared = false;      // the map dispatcher's prepared byte
   void* m_pAutoLayer = nullptr;
   void* m_pAutoSelection = nullptr;
+
+ private:
+  // Sets or clears a flag bit, recorded for undo; false when it is so already.
+  bool ChangeFlag(WORD bit, bool on);
 };

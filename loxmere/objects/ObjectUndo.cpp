@@ -23,20 +23,6 @@ struct PlaceData {
   DisplayObject* follower;
 };
 
-template <class T>
-T Load(const BYTE* data)
-{
-  T v;
-  std::memcpy(&v, data, sizeof v);
-  return v;
-}
-
-bool CanRecordNow()
-{
-  UndoTransaction* t = GetOpenUndoTransaction();
-  return t && !IsUndoRecordingSuspended() && !(t->flags & UNDOT_FAILED);
-}
-
 // Puts an object before the follower in the list, or at the end.
 void PlaceBefore(CDisplayList* list, DisplayObject* obj, DisplayObject* follower)
 {
@@ -67,7 +53,7 @@ DisplayObject* FollowerOf(CDisplayList* list, POSITION pos)
 
 bool ReplayRect(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<RectData>(data);
+  auto d = LoadUndoData<RectData>(data);
   if (!RecordUndoObjectRect(d.obj))
     return false;
   d.obj->m_bounds = d.rect;
@@ -79,7 +65,7 @@ bool ReplayRect(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 
 bool ReplayFlags(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 {
-  auto d = Load<FlagsData>(data);
+  auto d = LoadUndoData<FlagsData>(data);
   if (!RecordUndoObjectFlags(d.obj))
     return false;
   d.obj->m_flags = d.flags;
@@ -91,7 +77,7 @@ bool ReplayFlags(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
 bool ReplayRemoval(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   auto* obj = static_cast<DisplayObject*>(e.target);
-  auto d = Load<PlaceData>(data);
+  auto d = LoadUndoData<PlaceData>(data);
   if (!RecordUndoObjectInsertion(obj))
     return false;
   obj->Notify(8, 0, nullptr);
@@ -103,7 +89,7 @@ bool ReplayInsertion(const UndoEntry& e, BYTE*, UndoRefreshFlags&)
 {
   // Re-records the removal itself; a removal that could not be journaled
   // has deleted the object, which cannot happen here (recording is on).
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   return UndoableRemoveObject(static_cast<DisplayObject*>(e.target), nullptr);
 }
@@ -111,7 +97,7 @@ bool ReplayInsertion(const UndoEntry& e, BYTE*, UndoRefreshFlags&)
 bool ReplayOrder(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
   auto* obj = static_cast<DisplayObject*>(e.target);
-  auto d = Load<PlaceData>(data);
+  auto d = LoadUndoData<PlaceData>(data);
   if (!RecordUndoObjectOrder(obj, nullptr))
     return false;
   PlaceBefore(d.list, obj, d.follower);
@@ -176,7 +162,7 @@ bool RecordUndoObjectOrder(DisplayObject* obj, POSITION position)
 
 bool RecordUndoListOrder(CDisplayList* list, bool selectedOnly)
 {
-  if (!CanRecordNow())
+  if (!CanRecordUndo())
     return false;
   bool all = true;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
@@ -216,7 +202,7 @@ bool UndoableRemoveObject(DisplayObject* obj, POSITION position)
       at = labelList->Find(label);
     UndoableRemoveObject(label, at);
   }
-  if (!CanRecordNow()) {
+  if (!CanRecordUndo()) {
     CModelWriteScope write;
     list->RemoveAt(position, obj);
     list->MarkStale();

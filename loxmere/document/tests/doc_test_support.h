@@ -19,6 +19,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/tests/objects_test_support.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
 #include "shell/tests/message_test_support.h"
@@ -100,31 +101,15 @@ class DocFixture : public MessageFixture {
       out.push_back(Layers().GetNextLayer(pos)->GetName().c_str());
     return out;
   }
-  // A square area at (x, y) appended to the list.
+  // A square area at (x, y) appended to the list, and an ID label of an
+  // area (kind 10 or 11) appended after it.
   static DL_Area* AddSquare(CDisplayList* list, int x, int y, int size = 100)
   {
-    auto* a = new DL_Area;
-    auto* v = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    double x0 = x, y0 = y, x1 = x + size, y1 = y + size;
-    v[0] = {x0, y0};
-    v[1] = {x1, y0};
-    v[2] = {x1, y1};
-    v[3] = {x0, y1};
-    v[4] = {x0, y0};
-    a->SetVertices(v, 5, nullptr, 1);
-    a->m_bounds = RECT{x, y, x + size, y + size};
-    list->AddObject(a);
-    return a;
+    return lxtest::AddSquare(*list, x, y, size);
   }
-  // An ID label of the owner (kind 10 or 11), appended to the list.
-  static DL_Text* AddLabel(CDisplayList* list, DisplayObject* owner, BYTE kind, const char* text)
+  static DL_Text* AddLabel(CDisplayList* list, DL_Area* owner, BYTE kind, const char* text)
   {
-    RECT r{0, 0, 10, 10};
-    DL_Text* label = MakeTextObject(kind, text, r);
-    list->AddObject(label);
-    label->m_pOwner = owner;
-    (kind == DOK_PID ? *owner->PIDLabelRef() : *owner->SIDLabelRef()) = label;
-    return label;
+    return lxtest::AddLabel(*list, owner, kind, text, RECT{0, 0, 10, 10});
   }
   static void Select(DisplayObject* obj)
   {
