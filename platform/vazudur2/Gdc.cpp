@@ -1798,6 +1798,11 @@ bool CGDC::GetPathPolygon(IMAPOINT** points, int* pointCount, int** ringCounts, 
 
 COLORREF CGDC::GetPixel(double x, double y) const {
   DEV(CLR_INVALID);
+  if (d->dc && d->dc->kind == ima::DcRecord::WINDOW) {
+    IMAPOINT pt{x, y};
+    QPointF q = d->Map(&pt, 1)[0];
+    return ::GetPixel(d->dc, int(std::floor(q.x())), int(std::floor(q.y())));
+  }
   if (!d->dc || d->dc->kind != ima::DcRecord::MEMORY) return CLR_INVALID;
   void* bits = nullptr;
   const BITMAPINFOHEADER* h = GetSelectedDibHeader(d->dc, &bits);

@@ -186,6 +186,7 @@ TEST(WindowDC, FeedbackDrawnTwiceThroughGetDCVanishes) {
   // Red exclusive-or yellow is green: the outline shows on the picture
   EXPECT_EQ(GetPixel(dc, 10, 30), RGB(0, 255, 0));
   EXPECT_EQ(GetPixel(dc, 30, 30), kRed);
+  EXPECT_EQ(g.GetPixel(10, 30), RGB(0, 255, 0));  // through the context too
   g.Rectangle(10, 10, 50, 50);
   EXPECT_EQ(GetPixel(dc, 10, 30), kRed);
   g_imaFnTab.DeleteDevice(g.DetachHGDC());
