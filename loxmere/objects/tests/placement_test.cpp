@@ -277,3 +277,32 @@ TEST_F(Placement, UnplottableVerticesAreDropped)
   EXPECT_FALSE(gone->DropUnplottableVertices(&gpp, &gn));
   EXPECT_EQ(list.GetCount(), count - 1);
 }
+
+TEST_F(Placement, SelectionMovesCarryUnselectedLabelsAndEmphasisScalesVertices)
+{
+  DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 10)});
+  DL_Text* pid = AttachLabel(list, a, DOK_PID, RECT{4, 4, 6, 6});
+  const CAffine2D t{1, 0, 0, 1, 20, 0};
+  RECT oldArea, newArea;
+  RectSetEmpty(&oldArea);
+  RectSetEmpty(&newArea);
+  int moved = 0;
+  a->TransformBy(&oldArea, &newArea, &moved, &t, 1.0, false, true);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(oldArea.left, 0);
+  EXPECT_EQ(newArea.right, 30);
+  ASSERT_NE(pid->m_pTransform, nullptr);
+  EXPECT_EQ(pid->m_pTransform->dx, 20.0);
+  // Without labels following, the label stays.
+  a->TransformBy(&oldArea, &newArea, &moved, &t, 1.0, false, false);
+  EXPECT_EQ(pid->m_pTransform->dx, 20.0);
+  EXPECT_EQ(a->m_pTransform->dx, 40.0);
+  // Emphasis: the stored vertices move about the centre by the percentage.
+  DL_Area* b = MakeArea(&list, {SquareRing(0, 0, 10)});
+  const POINT centre{5, 5};
+  b->ScaleVerticesByPercent(&centre, 200);
+  EXPECT_EQ(b->m_pVertices[0], (GPOINT{-5, -5}));
+  EXPECT_EQ(b->m_pVertices[2], (GPOINT{15, 15}));
+  EXPECT_EQ(b->m_bounds.left, -5);
+  EXPECT_DOUBLE_EQ(b->m_area, 400.0);
+}
