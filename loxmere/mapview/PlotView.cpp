@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
+#include "base/Units.h"
+#include "document/PageCoordinates.h"
+#include "objects/DisplayList.h"
 #include "base/Undo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -18,6 +22,7 @@ IMPLEMENT_DYNCREATE(CPlotView, CZoomView)
 
 BEGIN_MESSAGE_MAP(CPlotView, CZoomView)
 ON_WM_SIZE()
+ON_MESSAGE(32783, OnViewActivated)
 END_MESSAGE_MAP()
 
 bool CPlotView::s_screenUpdating = true;
@@ -36,6 +41,72 @@ void InvalidateViewHook(CView* view, const RECT* rect)
 }
 
 bool TraceOn() { return (g_errFlags & 0x0F) > 3; }
+
+// What the status bar's panes show of the current document.
+class CurrentDocumentStatus : public StatusDocumentInfo {
+  static CDisplayList* List()
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    return layer ? layer->GetDisplayList() : nullptr;
+  }
+
+ public:
+  int GetSelectedCount() override
+  {
+    CDisplayList* l = List();
+    return l ? l->GetSelectedCount() : 0;
+  }
+  CString GetSingleSelectionText() override
+  {
+    CDisplayList* l = List();
+    DisplayObject* o = l ? l->GetSelectedObject() : nullptr;
+    return o ? o->GetDescription() : CString("Nothing Selected");
+  }
+  bool GetSelectionBounds(RECT* r) override
+  {
+    CDisplayList* l = List();
+    return l && l->GetSelectedCount() > 0 && l->GetBounds(r, true, false, true, true);
+  }
+  CString FormatPageLength(int length) override
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    char buf[96];
+    ::FormatPageLength(buf, length, doc ? doc->GetPageUnits() : g_pageUnits);
+    return buf;
+  }
+  CString GetActiveLayerName() override
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    return layer ? layer->GetName() : CString();
+  }
+  CString FormatCursorPosition(int x, int y, bool raw) override
+  {
+    char buf[256];
+    ::FormatCursorPosition(POINT{x, y}, raw, buf);
+    return buf;
+  }
+  CString FormatNumber(double value) override
+  {
+    CString s;
+    s.Format("%g", value);
+    return s;
+  }
+  CString FormatLinearValue(int unit, double value) override
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    char buf[256];
+    ::FormatLinearValue(unit, value, buf, doc && !doc->m_mapFrame.coordSystem.IsNone(), nullptr);
+    return buf;
+  }
+  bool HasCoordinateSystem() override
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    return doc && !doc->m_mapFrame.coordSystem.IsNone();
+  }
+  bool ActiveViewIsMapView() override { return CMapApp::IsMapView(g_app.m_pActiveView); }
+};
+CurrentDocumentStatus g_documentStatus;
 }  // namespace
 
 CPlotView::CPlotView()
@@ -48,6 +119,7 @@ CPlotView::CPlotView()
   g_progressiveDraw = true;
   g_drawInBackground = false;
   CPlotDoc::SetViewInvalidateHook(InvalidateViewHook);
+  if (!GetStatusDocumentInfo()) SetStatusDocumentInfo(&g_documentStatus);
   m_pDrawThread = new CDrawThread(this, DrawCallback, this, g_progressiveDraw);
   m_pDrawThread->CreateThread();
 }
@@ -71,6 +143,44 @@ void CPlotView::OnInitialUpdate()
 {
   CZoomView::OnInitialUpdate();
   if (m_hWnd) PostMessage(WM_COMMAND, 1201, 0);
+}
+
+void CPlotView::OnActivateView(BOOL activate, CView*, CView*)
+{
+  CurrentDocScope scope(nullptr, this);
+  if (activate) {
+    if (g_app.m_pActiveView == this) return;
+    g_app.m_pActiveView = this;
+    g_app.m_activeViewKind = 2;
+    CPlotDoc* doc = GetPlotDoc();
+    if (!doc) InternalError(__LINE__);
+    vkc::SetPageUnits(doc->GetPageUnits());
+    InvalidateSelectionOf(this, nullptr);
+    ShowHandles(true);
+  } else if (g_app.m_pActiveView == this) {
+    ShowHandles(false);
+    g_app.m_pActiveView = nullptr;
+    g_app.m_activeViewKind = 0;
+  }
+}
+
+LRESULT CPlotView::OnViewActivated(WPARAM deactivatedView, LPARAM activatedView)
+{
+  auto* activated = reinterpret_cast<CView*>(activatedView);
+  auto* deactivated = reinterpret_cast<CView*>(deactivatedView);
+  CMapStatusBar* bar = GetMapStatusBar();
+  if (activated && CMapApp::IsMapView(activated)) {
+    if (bar) {
+      CurrentDocScope scope(nullptr, activated);
+      bar->ShowSelectionCount();
+      bar->ShowObjectInfo(nullptr);
+      bar->ShowActiveLayer();
+    }
+  } else if (deactivated && CMapApp::IsMapView(deactivated)) {
+    if (bar)
+      for (int pane = 0; pane < 4; ++pane) bar->ClearPane(pane);
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,11 @@ class CPlotView : public CZoomView, public CDrawWindow {
   CPlotDoc* GetPlotDoc() const;
 
   void OnInitialUpdate() override;
+  // Activation bookkeeping: the application's active view, page units for
+  // the attribute library, the selection handles.
+  virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
+  // The private view-activated message (32783) from the frames.
+  LRESULT OnViewActivated(WPARAM deactivatedView, LPARAM activatedView);
   bool ZoomTo(int originX, int originY, double zoom, bool inset, int transformMode, const POINT* point,
               const double* scale, const CAffine2D* oldTransform) override;
   void OnBeforeZoom(int code, void* data, bool inset) override;

@@ -8,7 +8,9 @@
 #include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "mapview/Rulers.h"
 #include "mapview/SelectionHandles.h"
 #include "mapview/tests/TestSupport.h"
@@ -380,5 +382,76 @@ TEST_F(PlotViewTest, HandlesFollowTheSelectionAndNest)
   }
   EXPECT_EQ(view.Handles().shown, 1);
   ShowHandles(false);
+}
+
+// --- Activation and frames -----------------------------------------------------
+
+TEST_F(PlotViewTest, ActivationKeepsTheActiveViewAndTheHandles)
+{
+  view.OnSize(0, 100, 100);
+  view.OnActivateView(TRUE, &view, nullptr);
+  EXPECT_EQ(g_app.m_pActiveView, &view);
+  EXPECT_EQ(g_app.m_activeViewKind, 2);
+  EXPECT_EQ(view.Handles().shown, 1);
+  // Activating the active view again changes nothing.
+  view.OnActivateView(TRUE, &view, nullptr);
+  EXPECT_EQ(view.Handles().shown, 1);
+  view.OnActivateView(FALSE, nullptr, &view);
+  EXPECT_EQ(g_app.m_pActiveView, nullptr);
+  EXPECT_EQ(g_app.m_activeViewKind, 0);
+  EXPECT_EQ(view.Handles().shown, 0);
+}
+
+TEST_F(PlotViewTest, LeavingTheMapViewsClearsTheStatusPanes)
+{
+  CMapStatusBar bar;
+  bar.SetupPanes();
+  SetMapStatusBar(&bar);
+  doc.GetActiveLayer()->SetName("Counties");
+  // A map view becomes active: its document fills the panes.
+  view.OnViewActivated(0, reinterpret_cast<LPARAM>(&view));
+  EXPECT_EQ(std::string(bar.GetPaneText(3)), "Counties");
+  EXPECT_FALSE(std::string(bar.GetPaneText(0)).empty());
+  // A worksheet view becomes active after it: the panes are cleared.
+  CView worksheet;
+  view.OnViewActivated(reinterpret_cast<WPARAM>(&view), reinterpret_cast<LPARAM>(&worksheet));
+  for (int pane = 0; pane < 4; ++pane) EXPECT_EQ(std::string(bar.GetPaneText(pane)), "") << pane;
+  // Between two views of other kinds nothing happens.
+  bar.SetPaneTextNow(1, "kept");
+  view.OnViewActivated(reinterpret_cast<WPARAM>(&worksheet), 0);
+  EXPECT_EQ(std::string(bar.GetPaneText(1)), "kept");
+  SetMapStatusBar(nullptr);
+}
+
+TEST(MapFrame, FirstChildOpensMaximizedWhenMaxViewIsSet)
+{
+  g_app.m_maxView.Set(true);
+  LXMDIChildWnd child;
+  child.ActivateFrame(-1);
+  EXPECT_EQ(child.GetLastShowCommand(), SW_SHOWMAXIMIZED);
+  child.ActivateFrame(SW_SHOW);
+  EXPECT_EQ(child.GetLastShowCommand(), SW_SHOW);
+  g_app.m_maxView.Set(false);
+  child.ActivateFrame(-1);
+  EXPECT_EQ(child.GetLastShowCommand(), -1);
+}
+
+TEST_F(PlotViewTest, FrameGivesItsRulersToTheViewAndLaysThemOut)
+{
+  CPlotFrame frame;
+  frame.SetPlotView(&view);
+  view.m_showFlags = SHOW_RULERS;
+  frame.ActivateFrame(SW_SHOW);
+  EXPECT_TRUE(view.m_rulersShown);
+  EXPECT_EQ(frame.HorizontalRuler().GetView(), &view);
+  EXPECT_EQ(frame.HorizontalRuler().GetOrigin(), doc.GetPageRect().left);
+  frame.LayoutRulers(0, 500, 400);
+  EXPECT_EQ(frame.GetLayout().view.left, 20);
+  EXPECT_EQ(frame.GetLayout().hRuler.bottom, 22);
+  view.ShowRulers(false);
+  frame.LayoutRulers(0, 500, 400);
+  EXPECT_EQ(frame.GetLayout().view.left, 0);
+  EXPECT_EQ(frame.GetLayout().view.right, 500);
+  view.SetRulers(nullptr, nullptr);
 }
 }  // namespace
