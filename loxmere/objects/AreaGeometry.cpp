@@ -23,6 +23,7 @@
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "objects/RecordBlocks.h"
+#include "objects/RingRepair.h"
 #include "objects/TensionSpline.h"
 #include "vazudur2/ImaPolygon.h"
 #include "view/DrawingContexts.h"
@@ -609,6 +610,37 @@ bool DL_Area::DropUnplottableVertices(GPOINT** points, int* count)
     *points = m_pVertices;  // more than the caller's block holds: the area's own
   *count = static_cast<int>(kept.size());
   return true;
+}
+
+namespace {
+AreaBufferBuilder g_areaBufferBuilder = nullptr;
+}
+
+AreaBufferBuilder SetAreaBufferBuilder(AreaBufferBuilder builder)
+{
+  AreaBufferBuilder old = g_areaBufferBuilder;
+  g_areaBufferBuilder = builder;
+  return old;
+}
+
+bool DL_Area::CreateBuffer(CDisplayList* target, int flags, double distance, double distance2)
+{
+  if (!(flags & 2))
+    return false;
+  NormalizeRings(this);
+  std::vector<int> counts = RingCountVector();
+  if (m_pVertices &&
+      PolyPolygonSelfIntersects(m_pVertices, m_nVertices, counts.data(), static_cast<int>(counts.size())))
+    RepairSelfIntersections(this);
+  GPOINT centre{(static_cast<double>(m_bounds.left) + m_bounds.right) / 2,
+                (static_cast<double>(m_bounds.top) + m_bounds.bottom) / 2};
+  GPOINT far = centre;
+  FarthestVertexFrom(&centre, &far);
+  const bool inner = distance < 0;
+  const double page = CurrentObjectDocumentOrDefault().GroundDistanceToPage(far, std::fabs(distance));
+  if (page < 0 || !g_areaBufferBuilder)
+    return false;
+  return g_areaBufferBuilder(this, target, page, inner, distance2);
 }
 
 bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon)

@@ -51,6 +51,11 @@ class DL_Area : public DisplayObject {
   bool Notify(int code, int argument, void* data) override;
   void SetTransform(const CAffine2D* m, int mode, double scale, bool bake, bool recordUndo) override;
   bool DropUnplottableVertices(GPOINT** points, int* count) override;
+  // Flag bit 2: areas take part. The rings are repaired first; the ground
+  // distance becomes a page length at the vertex farthest from the middle
+  // of the bounds (a negative distance an inner buffer); the buffer-zone
+  // service builds the zone (false while none is installed).
+  bool CreateBuffer(CDisplayList* target, int flags, double distance, double distance2) override;
   bool SetLineBundle(const LINEBUNDLE* line, WORD mask, bool) override;
   bool SetFillBundle(const FILLBUNDLE* fill, WORD mask) override;
   DL_Text* GetPIDLabel() const override { return m_labels.pid; }
@@ -172,3 +177,9 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
                  BYTE* clockwise, const CObjectDocument& doc);
 // Adds the transformed drawn rings of every area of the list as contours.
 bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon);
+
+// The buffer-zone service of the spatial analysis code: builds the zone of
+// an area at a page distance into the target list. Returns the previous one.
+using AreaBufferBuilder = bool (*)(DL_Area* area, CDisplayList* target, double pageDistance, bool inner,
+                                   double distance2);
+AreaBufferBuilder SetAreaBufferBuilder(AreaBufferBuilder builder);

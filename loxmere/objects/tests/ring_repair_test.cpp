@@ -309,3 +309,40 @@ TEST_F(RingRepair, BufferOutlineCleanup)
   RemoveFreeNestedRings(crossing.data(), 5, &clipCount, 1, nested, nestedCounts);
   EXPECT_EQ(nestedCounts.size(), 2u);
 }
+
+namespace {
+struct BufferCall {
+  DL_Area* area = nullptr;
+  double page = 0;
+  bool inner = false;
+  double second = 0;
+  int calls = 0;
+} g_bufferCall;
+
+bool RecordBuffer(DL_Area* area, CDisplayList*, double page, bool inner, double second)
+{
+  g_bufferCall = {area, page, inner, second, g_bufferCall.calls + 1};
+  return true;
+}
+}  // namespace
+
+TEST_F(RingRepair, BufferOfAnAreaRepairsItAndHandsThePageDistanceOn)
+{
+  UseDocument(-1);
+  Ring bow{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+  DL_Area* a = MakeArea(&list, {bow});
+  AreaBufferBuilder old = SetAreaBufferBuilder(RecordBuffer);
+  g_bufferCall = {};
+  EXPECT_FALSE(a->CreateBuffer(&list, 4, 5.0, 0));  // curves only
+  EXPECT_EQ(g_bufferCall.calls, 0);
+  EXPECT_TRUE(a->CreateBuffer(&list, 2 | 4, -5.0, 7.0));
+  EXPECT_EQ(g_bufferCall.calls, 1);
+  EXPECT_EQ(g_bufferCall.area, a);
+  EXPECT_EQ(g_bufferCall.page, 5.0);
+  EXPECT_TRUE(g_bufferCall.inner);
+  EXPECT_EQ(g_bufferCall.second, 7.0);
+  EXPECT_EQ(a->m_nRings, 2);  // repaired before the buffer
+  SetAreaBufferBuilder(nullptr);
+  EXPECT_FALSE(a->CreateBuffer(&list, 2, 5.0, 0));
+  SetAreaBufferBuilder(old);
+}
