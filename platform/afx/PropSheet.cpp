@@ -160,6 +160,8 @@ BOOL CPropertySheet::OnInitDialog() {
   outer->insertLayout(1, stack, 1);
   CTabCtrl* tab = GetTabControl();
   for (int i = 0; i < GetPageCount(); ++i) tab->InsertItem(i, m_pages[static_cast<size_t>(i)]->m_strCaption);
+  // the tabs were laid out before they had any: they keep their own height
+  if (auto* bar = qobject_cast<QTabBar*>(lxafx::WidgetOf(tab))) bar->setMinimumHeight(bar->sizeHint().height());
   int start = static_cast<int>(m_psh.nStartPage);
   if (start >= GetPageCount()) start = 0;
   SetActivePage(start);

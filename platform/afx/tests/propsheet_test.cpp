@@ -134,4 +134,17 @@ TEST_F(PropSheetTest, OkAppliesEveryPageMadeAndAPageMayRefuseToBeLeft) {
   EXPECT_EQ(model.width, 20);
   EXPECT_EQ(sheet.GetTabControl(), nullptr);  // closed
 }
+
+TEST_F(PropSheetTest, TheTabsShowAboveThePage) {
+  ASSERT_TRUE(sheet.Create());
+  CTabCtrl* tab = sheet.GetTabControl();
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->GetItemCount(), 2);
+  CRect tr, pr;
+  tab->GetWindowRect(&tr);
+  size.GetWindowRect(&pr);
+  EXPECT_GT(tr.Height(), 10);  // the tabs can be seen and pressed
+  EXPECT_GE(pr.top, tr.bottom);
+  sheet.DestroyWindow();
+}
 }  // namespace
