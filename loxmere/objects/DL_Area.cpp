@@ -271,7 +271,8 @@ DL_Area* CreateAreaObject(CDisplayList* list, int command, WORD options, double 
   if ((flags & 2) && doc)
     doc->InvalidateViews(&a->m_bounds);
   MarkCurrentDocumentModified();
-  RecordUndoObjectInsertion(a);
+  if (list)  // an object in no list belongs to no document's journal
+    RecordUndoObjectInsertion(a);
   return a;
 }
 

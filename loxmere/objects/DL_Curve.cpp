@@ -493,6 +493,7 @@ DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GP
   if ((flags & 2) && doc)
     doc->InvalidateViews(&c->m_bounds);
   MarkCurrentDocumentModified();
-  RecordUndoObjectInsertion(c);
+  if (list)  // an object in no list belongs to no document's journal
+    RecordUndoObjectInsertion(c);
   return c;
 }
