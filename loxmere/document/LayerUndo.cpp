@@ -320,16 +320,28 @@ bool RecordUndoLayerFlags(PlotLayer* layer)
   return AddUndoEntry(UNDO_LAYER_FLAGS, nullptr, &d, sizeof d);
 }
 
-bool RecordUndoListPosition(PlotLayer* layer, POSITION position)
+namespace {
+
+// The layer's list and its position there (looked up when null); a layer in
+// no list, or not found in it, is the internal error.
+CLayerList* ListAndPosition(PlotLayer* layer, POSITION* position)
 {
   EnsureRegistered();
   CLayerList* list = layer->GetOwnerList();
   if (!list)
     InternalError(__LINE__);
-  if (!position)
-    position = list->FindLayer(layer);
-  if (!position)
+  if (!*position)
+    *position = list->FindLayer(layer);
+  if (!*position)
     InternalError(__LINE__);
+  return list;
+}
+
+}  // namespace
+
+bool RecordUndoListPosition(PlotLayer* layer, POSITION position)
+{
+  CLayerList* list = ListAndPosition(layer, &position);
   PlaceData d{list, FollowerOf(list, position)};
   return AddUndoEntry(UNDO_LAYER_POSITION, layer, &d, sizeof d);
 }
@@ -355,14 +367,7 @@ bool RecordUndoLayerDataFile(PlotLayer* layer, LXWksDoc** worksheetSlot, bool au
 
 bool UndoableRemoveLayer(PlotLayer* layer, POSITION position)
 {
-  EnsureRegistered();
-  CLayerList* list = layer->GetOwnerList();
-  if (!list)
-    InternalError(__LINE__);
-  if (!position)
-    position = list->FindLayer(layer);
-  if (!position)
-    InternalError(__LINE__);
+  CLayerList* list = ListAndPosition(layer, &position);
   // A document keeps one layer at least: removing the only one is refused
   // before anything changes.
   if (list->GetCount() < 2)

@@ -323,34 +323,31 @@ void PlotLayer::GetThematicExtent(RECT* out) const
 bool PlotLayer::ComputeBounds(bool selectedOnly, bool skipHidden, bool withLegends,
                               bool withThematic)
 {
-  RectSetEmpty(&m_extent);
   RECT r;
   bool result = m_pDisplayList->GetBounds(&r, selectedOnly, skipHidden, withLegends, withThematic);
-  if (!IsRectEmpty(&r))
-    m_extent = r;
+  SetExtent(r, withThematic);
+  return result;
+}
+
+void PlotLayer::SetExtent(const RECT& listBounds, bool withThematic)
+{
+  RectSetEmpty(&m_extent);
+  if (!IsRectEmpty(&listBounds))
+    m_extent = listBounds;
   if (withThematic) {
     RECT t;
     GetThematicExtent(&t);
     if (!IsRectEmpty(&t))
       RectUnion(&m_extent, &t);
   }
-  return result;
 }
 
 void PlotLayer::UpdateBoundsAfterTransform(bool a, bool b, bool withThematic)
 {
-  RectSetEmpty(&m_extent);
   RECT r;
   m_pDisplayList->MarkExtentStale();
   m_pDisplayList->GetBounds(&r, a, b, withThematic, false);
-  if (!IsRectEmpty(&r))
-    m_extent = r;
-  if (withThematic) {
-    RECT t;
-    GetThematicExtent(&t);
-    if (!IsRectEmpty(&t))
-      RectUnion(&m_extent, &t);
-  }
+  SetExtent(r, withThematic);
 }
 
 // ---------------------------------------------------------------------------

@@ -189,4 +189,7 @@ class PlotLayer : public CObject {
  private:
   // Sets or clears a flag bit, recorded for undo; false when it is so already.
   bool ChangeFlag(WORD bit, bool on);
+  // The extent: the display list's bounds (when not empty), with the
+  // thematic extent added when asked.
+  void SetExtent(const RECT& listBounds, bool withThematic);
 };
