@@ -4,10 +4,14 @@
 
 #include <cstring>
 
+#include "base/UndoEntries.h"
+#include "base/tests/undo_test_support.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic_test_support.h"
 
 using namespace lxtest;
+
+LX_DEFINE_TEST_PLOTDOC()
 
 namespace {
 
@@ -181,6 +185,59 @@ TEST_F(ClassedAreaRecords, FreeStandingFillClassArray)
   FreeFillClassArray(4, classes);
   EXPECT_EQ(1, w.released);
   FreeFillClassArray(0, nullptr);
+}
+
+// An edit applied inside a transaction: the record's blocks go to the
+// journal, the edited copy fills the record, and undo brings the old blocks
+// back (redo the new ones).
+class RecordUndo : public UndoFixture {};
+
+TEST_F(RecordUndo, UndoRestoresTheBlocksTheRecordHandedOver)
+{
+  std::unique_ptr<FlowMapData> flow(CreateFlowMapData());
+  flow->AllocClasses(2);
+  std::strcpy(flow->classes[0].name, "Before");
+  FlowClass* before = flow->classes;
+  std::unique_ptr<FlowMapData> edited(CreateFlowMapData());
+  edited->AllocClasses(3);
+  std::strcpy(edited->classes[0].name, "After");
+
+  ASSERT_TRUE(BeginUndo(7302));
+  ASSERT_TRUE(RecordUndoValue(&flow->numClasses));
+  EXPECT_TRUE(flow->ReleaseBlocksForUndo());
+  EXPECT_EQ(nullptr, flow->classes);
+  flow->CopyFrom(*edited);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_EQ(3, flow->numClasses);
+  EXPECT_STREQ("After", flow->classes[0].name);
+  FlowClass* after = flow->classes;
+
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(before, flow->classes);
+  EXPECT_EQ(2, flow->numClasses);
+  EXPECT_STREQ("Before", flow->classes[0].name);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(after, flow->classes);
+  EXPECT_EQ(3, flow->numClasses);
+}
+
+TEST_F(RecordUndo, CloneAnnouncesItsNewBlocksAsEmptySlots)
+{
+  std::unique_ptr<HatchMapData> hatch(CreateHatchMapData(1));
+  hatch->fgSpectrum.SetTwoColors(1, 2);
+  ASSERT_TRUE(BeginUndo(7302));
+  std::unique_ptr<MapTypeData> copy(hatch->Clone(nullptr, nullptr));
+  ASSERT_TRUE(EndUndo(true));
+  auto* h = dynamic_cast<HatchMapData*>(copy.get());
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(2, h->fgSpectrum.GetCount());
+  ASSERT_NE(nullptr, h->fgSpectrum.GetNodes());
+  // undoing the copy empties the slot it announced (the journal keeps the
+  // block for redo)
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(nullptr, h->fgSpectrum.GetNodes());
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_NE(nullptr, h->fgSpectrum.GetNodes());
 }
 
 }  // namespace
