@@ -165,9 +165,10 @@ TEST_F(GridMapRecords, NewGridSourceAndOptionsDefaults) {
 
 struct SourceCase {
   int version;
-  bool grid;
+  int grid;  // 1 when the version stores the grid
   int flag4;
 };
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class GridSourceVersions : public GridMapRecords, public ::testing::WithParamInterface<SourceCase> {};
 
@@ -192,14 +193,14 @@ TEST_P(GridSourceVersions, ReadTheFieldsOfTheirVersion) {
   EXPECT_STREQ("second", s.name2);
   EXPECT_EQ(1, s.allLayers);
   EXPECT_EQ(c.flag4, s.flag4);
-  EXPECT_EQ(c.grid, s.grid.HasNodes());
+  EXPECT_EQ(c.grid != 0, s.grid.HasNodes());
   if (c.grid) ExpectGrid(s.grid);
   ExpectOptions(s.options, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, GridSourceVersions,
-                         ::testing::Values(SourceCase{704, true, 1}, SourceCase{703, true, 0},
-                                           SourceCase{702, false, 0}, SourceCase{700, false, 0}));
+                         ::testing::Values(SourceCase{704, 1, 1}, SourceCase{703, 1, 0},
+                                           SourceCase{702, 0, 0}, SourceCase{700, 0, 0}));
 
 TEST_F(GridMapRecords, GridSourceLimitsAreRescaledAndShortLimitsRefused) {
   objects.factor = 2.0;
@@ -229,7 +230,7 @@ TEST_F(GridMapRecords, GridSourceRoundTripKeepsTheStoredFields) {
   s.flag4 = 1;
   s.flag5 = 0;
   s.dataCount = 55;  // not stored
-  s.grid.Allocate(2, 2);
+  FillGrid(s.grid, 2, 2);
   s.grid.SetNode(1, 1, 7.5);
   s.options.maxIterations = 123;
   s.options.totalOrder = 3;
@@ -345,6 +346,7 @@ struct OldGradientCase {
   int allLayers;
   int colorMethod;
 };
+void PrintTo(const OldGradientCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class OldGradientFiles : public GridMapRecords,
                          public ::testing::WithParamInterface<OldGradientCase> {};
@@ -398,7 +400,7 @@ TEST_F(GridMapRecords, GradientRoundTripKeepsEveryFieldAndTheBytes) {
   r->flags = 4;
   r->variable = {2, 3, 0.5, 1.5};
   r->source.method = 11;
-  r->source.grid.Allocate(1, 2);
+  FillGrid(r->source.grid, 1, 2);
   r->source.grid.SetNode(0, 1, 3.25);
   r->colors.SetTwoColors(1, 2);
   r->cornerColor = 0x808080;
@@ -758,6 +760,7 @@ struct OldVectorCase {
   bool grids;
   COLORREF undefinedColor;
 };
+void PrintTo(const OldVectorCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class OldVectorFiles : public GridMapRecords, public ::testing::WithParamInterface<OldVectorCase> {};
 
@@ -797,9 +800,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GridMapRecords, VectorRoundTripKeepsEveryFieldAndTheBytes) {
   std::unique_ptr<VectorMapData> r(CreateVectorMapData());
-  r->grid1.Allocate(2, 2);
+  FillGrid(r->grid1, 2, 2);
   r->grid1.SetNode(1, 0, -4.0);
-  r->grid2.Allocate(3, 1);
+  FillGrid(r->grid2, 3, 1);
   r->flags = 1;
   r->symbolLine.width = 7;
   r->symbolFill.fgColor = 9;
@@ -861,7 +864,7 @@ TEST_F(GridMapRecords, VectorClassesAreMadeFromTheSpectrum) {
 TEST_F(GridMapRecords, VectorCopyDuplicatesTheClassesAndGrids) {
   std::unique_ptr<VectorMapData> a(CreateVectorMapData());
   InitVectorClasses(&a->classes, 2, true);
-  a->grid1.Allocate(1, 1);
+  FillGrid(a->grid1, 1, 1);
   a->grid1.SetNode(0, 0, 1.0);
   std::unique_ptr<VectorMapData> b(CreateVectorMapData());
   b->CopyFromRecord(*a);

@@ -263,6 +263,7 @@ struct OldPrismCase {
   int numClasses;
   bool names;
 };
+void PrintTo(const OldPrismCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class OldPrismFiles : public PrismPinTerritory, public ::testing::WithParamInterface<OldPrismCase> {};
 
@@ -701,6 +702,7 @@ struct OldPinCase {
   int attrib1Column;
   bool names;
 };
+void PrintTo(const OldPinCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class OldPinFiles : public PrismPinTerritory, public ::testing::WithParamInterface<OldPinCase> {};
 
@@ -1249,7 +1251,7 @@ TEST_F(PrismPinTerritory, FramedRecordsOfEveryKindRoundTripByteForByte) {
   std::unique_ptr<ContourMapData> contour(CreateContourMapData());
   contour->levels.SetLevelCount(2);
   std::unique_ptr<VectorMapData> vector(CreateVectorMapData());
-  vector->grid1.Allocate(2, 3);
+  FillGrid(vector->grid1, 2, 3);
   RecordPtr symbol(CreateSymbolMapData()), prism(CreatePrismMapData()),
       gradient(CreateGradientMapData());
   for (MapTypeData* r : std::initializer_list<MapTypeData*>{

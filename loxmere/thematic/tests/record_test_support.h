@@ -62,6 +62,16 @@ inline void ExpectFramedRoundTrip(MapTypeData* record)
       << record->typeId;
 }
 
+// Gives the grid rows x columns nodes, each set (row * 100 + column).
+template <class Grid>
+void FillGrid(Grid& grid, int rows, int columns)
+{
+  grid.Allocate(rows, columns);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      grid.SetNode(r, c, r * 100.0 + c);
+}
+
 // Two documents' tables: entries 0 and 1 of each kind in the source, one
 // other entry in the target, so that source entry 1 merged first lands as
 // target entry 1.

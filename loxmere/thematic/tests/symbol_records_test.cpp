@@ -107,6 +107,7 @@ struct OldSymbolCase {
   unsigned offsetType;
   int angle;
 };
+void PrintTo(const OldSymbolCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class OldSymbolFiles : public SymbolRecords, public ::testing::WithParamInterface<OldSymbolCase> {};
 
