@@ -468,7 +468,10 @@ void CPlotView::TrackMouse(int x, int y)
   POINT p{x, y};
   DeviceToLogical(&p, 1);
   SnapToGrid(&p);
-  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowCursorPosition(p.x, p.y);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    CurrentDocScope scope(GetPlotDoc(), this);
+    bar->ShowCursorPosition(p.x, p.y);
+  }
   if (m_rulersShown) {
     if (m_pHRuler && m_pHRuler->GetShowPosition()) m_pHRuler->TrackPosition(p.x);
     if (m_pVRuler && m_pVRuler->GetShowPosition()) m_pVRuler->TrackPosition(p.y);

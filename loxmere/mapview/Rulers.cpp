@@ -23,7 +23,8 @@ void GetRulerLevels(int divisions, int* levels, int* factor)
 
 void ComputeRulerMarks(double d, double x0, int clipStart, int clipEnd, int thickness, int divisions,
                        bool vertical, const std::function<int(const char*)>& textWidth,
-                       std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels)
+                       std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels,
+                       const std::function<int(const char*)>& textHeight)
 {
   if (!(d > 0)) return;
   int levels, factor;
@@ -49,7 +50,8 @@ void ComputeRulerMarks(double d, double x0, int clipStart, int clipEnd, int thic
     CString text;
     text.Format("%d", value);
     const int w = textWidth ? textWidth(text) : 0;
-    if (w < RoundToInt(d) - 2) labels->push_back(RulerLabel{RoundToInt(u) - w - 1, text});
+    const int along = vertical && textHeight ? textHeight(text) : w;
+    if (w < RoundToInt(d) - 2) labels->push_back(RulerLabel{RoundToInt(u) - along - 1, text});
   }
 }
 
@@ -177,13 +179,14 @@ void CRulerWnd::Paint(HDC target, const RECT& clip, int clientWidth, int clientH
   const int thickness = m_horizontal ? clientHeight : clientWidth;
   std::vector<RulerTick> ticks;
   std::vector<RulerLabel> labels;
-  auto width = [&](const char* text) {
+  auto extent = [&](const char* text, bool height) {
     double cx = 0, cy = 0;
     dc.GetTextExtent(text, &cx, &cy);
-    return static_cast<int>(std::ceil(m_horizontal ? cx : cy));
+    return static_cast<int>(std::ceil(height ? cy : cx));
   };
   ComputeRulerMarks(d, x0, m_horizontal ? clip.left : clip.top, m_horizontal ? clip.right : clip.bottom,
-                    thickness, m_divisions, !m_horizontal, width, &ticks, &labels);
+                    thickness, m_divisions, !m_horizontal, [&](const char* t) { return extent(t, false); },
+                    &ticks, &labels, [&](const char* t) { return extent(t, true); });
   dc.SetLineStyle(IMA_LS_SOLID);
   dc.SetLineColor(0);
   dc.SetLineWidth(0);

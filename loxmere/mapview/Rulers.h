@@ -28,11 +28,14 @@ struct RulerLabel {
 // Ticks and labels of one ruler over the clip range [clipStart, clipEnd]
 // (device pixels along the ruler): d pixels per ruler unit, x0 the device
 // position of the ruler's origin, thickness the client size across the
-// ruler. textWidth measures a label along the ruler. Vertical rulers show
-// negated values.
+// ruler. A label is kept when its width is below the unit's pixels less 2;
+// it starts its length (the width on the horizontal ruler, textHeight on
+// the vertical one, the width when that is not given) plus one pixel before
+// the unit tick. Vertical rulers show negated values.
 void ComputeRulerMarks(double d, double x0, int clipStart, int clipEnd, int thickness, int divisions,
                        bool vertical, const std::function<int(const char*)>& textWidth,
-                       std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels);
+                       std::vector<RulerTick>* ticks, std::vector<RulerLabel>* labels,
+                       const std::function<int(const char*)>& textHeight = nullptr);
 
 // The map frame's layout with the rulers shown: rectangles (x, y, width,
 // height in the RECT fields left, top, right, bottom) of the two rulers and

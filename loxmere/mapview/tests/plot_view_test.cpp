@@ -454,4 +454,29 @@ TEST_F(PlotViewTest, FrameGivesItsRulersToTheViewAndLaysThemOut)
   EXPECT_EQ(frame.GetLayout().view.right, 500);
   view.SetRulers(nullptr, nullptr);
 }
+
+TEST_F(PlotViewTest, TrackMouseShowsThePositionAndMovesTheRulerMarks)
+{
+  CMapStatusBar bar;
+  bar.SetupPanes();
+  SetMapStatusBar(&bar);
+  CRulerWnd h(true), v(false);
+  view.SetRulers(&h, &v);
+  view.OnSize(0, 200, 200);
+  view.ShowRulers(true);
+  view.TrackMouse(50, 60);
+  POINT p{50, 60};
+  view.DeviceToLogical(&p, 1);
+  EXPECT_EQ(h.GetMark(), p.x);
+  EXPECT_EQ(v.GetMark(), p.y);
+  EXPECT_FALSE(std::string(bar.GetPaneText(1)).empty());
+  // A ruler that does not show the position keeps its mark.
+  v.SetShowPosition(false);
+  view.TrackMouse(80, 90);
+  EXPECT_EQ(v.GetMark(), kNoRulerMark);
+  EXPECT_NE(h.GetMark(), p.x);
+  view.ShowRulers(false);
+  view.SetRulers(nullptr, nullptr);
+  SetMapStatusBar(nullptr);
+}
 }  // namespace

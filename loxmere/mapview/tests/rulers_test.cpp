@@ -98,6 +98,12 @@ TEST(RulerMarks, LabelsAreLeftOutWhenWiderThanTheUnit)
   ComputeRulerMarks(50.0, 100.0, 0, 100, 15, 1, true, TenPerChar, nullptr, &labels);
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(std::string(labels.front().text), "2");  // (0 - 100) / 50 = -2, negated
+  // On the vertical ruler the text's height places it above the tick.
+  labels.clear();
+  ComputeRulerMarks(50.0, 0.0, 0, 60, 15, 1, true, TenPerChar, nullptr, &labels,
+                    [](const char*) { return 7; });
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[1].pos, 50 - 7 - 1);
 }
 
 TEST(FrameLayout, RulersAndViewOverlapAtTheirBorders)
