@@ -1,0 +1,782 @@
+#include "document/DocumentFile.h"
+
+#include <cstring>
+#include <memory>
+
+#include "afx/Archive.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
+#include "attributes/AttribArchive.h"
+#include "attributes/Attributes.h"
+#include "document/InsetList.h"
+#include "document/LayerRecords.h"
+#include "document/LoadContext.h"
+#include "document/PlotDoc.h"
+#include "objects/DisplayObject.h"
+#include "shell/Globals.h"
+#include "shell/MapApp.h"
+#include "shell/Messages.h"
+#include "thematic/SharedRecords.h"
+
+namespace {
+
+constexpr BYTE kSignature[4] = {7, 4, 170, 0};
+
+[[noreturn]] void InternalError(int line) { ThrowInternalErrorAt("PlotDoc", line); }
+
+CString ArchivePath(CArchive& ar) { return ar.GetFile() ? ar.GetFile()->GetFilePath() : CString(); }
+
+[[noreturn]] void ThrowDamaged(CArchive& ar)
+{
+  CString name = ArchivePath(ar);
+  AfxThrowArchiveException(CArchiveException::badIndex, name.IsEmpty() ? nullptr : name.c_str());
+}
+
+bool RectNotEmpty(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+
+void WriteRect(CArchive& ar, const RECT& r)
+{
+  ar << static_cast<int>(r.left) << static_cast<int>(r.top) << static_cast<int>(r.right)
+     << static_cast<int>(r.bottom);
+}
+
+void ReadRect(CArchive& ar, RECT* r)
+{
+  int l = 0, t = 0, rt = 0, b = 0;
+  ar >> l >> t >> rt >> b;
+  *r = RECT{l, t, rt, b};
+}
+
+void WriteGRect(CArchive& ar, const GRECT& r) { ar << r.left << r.top << r.right << r.bottom; }
+void ReadGRect(CArchive& ar, GRECT* r) { ar >> r->left >> r->top >> r->right >> r->bottom; }
+void WritePoint(CArchive& ar, const GPOINT& p) { ar << p.x << p.y; }
+void ReadPoint(CArchive& ar, GPOINT* p) { ar >> p->x >> p->y; }
+
+BYTE ReadByte(CArchive& ar)
+{
+  BYTE b = 0;
+  ar >> b;
+  return b;
+}
+
+int ReadInt(CArchive& ar)
+{
+  int v = 0;
+  ar >> v;
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Polygon, coordinate system, graticule
+
+void WritePolygonRecord(CArchive& ar, const PolygonRecord& p)
+{
+  WriteGRect(ar, p.bounds);
+  int n = p.points ? p.count : 0;
+  ar << n;
+  for (int i = 0; i < n; ++i)
+    WritePoint(ar, p.points[i]);
+}
+
+void ReadPolygonRecord(CArchive& ar, PolygonRecord* p)
+{
+  p->Free();
+  ReadGRect(ar, &p->bounds);
+  int n = ReadInt(ar);
+  if (n < 0)
+    ThrowDamaged(ar);
+  if (n == 0)
+    return;
+  // Gathered as read: a count beyond the data fails before a large block.
+  std::vector<GPOINT> points;
+  for (int i = 0; i < n; ++i) {
+    GPOINT pt;
+    ReadPoint(ar, &pt);
+    points.push_back(pt);
+  }
+  p->points = new GPOINT[static_cast<size_t>(n)];
+  std::memcpy(p->points, points.data(), sizeof(GPOINT) * static_cast<size_t>(n));
+  p->count = n;
+}
+
+void WriteCoordSystem(CArchive& ar, const DocCoordSystem& cs)
+{
+  ProjectionParams p;
+  p.type = cs.type;
+  std::memcpy(p.parameters, cs.params, sizeof p.parameters);
+  p.ellipsoid = cs.ellipsoid;
+  ar << p;
+}
+
+void ReadCoordSystem(CArchive& ar, DocCoordSystem* cs)
+{
+  ProjectionParams p;
+  ar >> p;
+  cs->type = p.type;
+  std::memcpy(cs->params, p.parameters, sizeof cs->params);
+  cs->ellipsoid = p.ellipsoid;
+  cs->handle = nullptr;
+}
+
+// Axis: WORD flags, three doubles (the axis's leading values), two INT
+// (frequency, offset), line, font, label format.
+void WriteGraticuleAxis(CArchive& ar, const GraticuleAxisStyle& a)
+{
+  ar << static_cast<WORD>(a.flags);
+  double lead[3];
+  static_assert(sizeof lead == sizeof a.lead, "three doubles of leading values");
+  std::memcpy(lead, a.lead, sizeof lead);
+  ar << lead[0] << lead[1] << lead[2];
+  ar << static_cast<int>(a.frequency) << static_cast<int>(a.offset);
+  WriteLineBundle(ar, &a.line);
+  WriteFontBundle(ar, &a.font);
+  WriteLabelFormat(ar, &a.format);
+}
+
+void ReadGraticuleAxis(CArchive& ar, GraticuleAxisStyle* a)
+{
+  WORD flags = 0;
+  ar >> flags;
+  a->flags = flags;
+  double lead[3];
+  ar >> lead[0] >> lead[1] >> lead[2];
+  std::memcpy(a->lead, lead, sizeof lead);
+  a->frequency = ReadInt(ar);
+  a->offset = ReadInt(ar);
+  ReadLineBundle(ar, &a->line);
+  ReadFontBundle(ar, &a->font);
+  ReadLabelFormat(ar, &a->format);
+  a->line.wrapper = nullptr;
+  a->font.wrapper = nullptr;
+}
+
+void WriteGraticuleRecord(CArchive& ar, const GraticuleSettings& g)
+{
+  ar << static_cast<WORD>(g.state);
+  WriteRect(ar, g.pageRect);
+  ar << static_cast<int>(g.option1) << static_cast<int>(g.option2);
+  WriteFillBundle(ar, &g.background);
+  WriteGraticuleAxis(ar, g.longitude);
+  WriteGraticuleAxis(ar, g.latitude);
+}
+
+void ReadGraticuleRecord(CArchive& ar, GraticuleSettings* g, int version, WORD coordDisplayUnits)
+{
+  WORD flags = 0;
+  ar >> flags;
+  g->state = flags;
+  ReadRect(ar, &g->pageRect);
+  if (version >= 500) {
+    g->option1 = ReadInt(ar);
+    g->option2 = ReadInt(ar);
+    ReadFillBundle(ar, &g->background);
+  } else {
+    g->option1 = 3;
+    g->option2 = coordDisplayUnits;
+    vkc::InitFillBundle(&g->background, 0xFF0000, 0xFFFFFF, 2, -2, 1.0, 2);
+  }
+  g->background.wrapper = nullptr;
+  ReadGraticuleAxis(ar, &g->longitude);
+  ReadGraticuleAxis(ar, &g->latitude);
+}
+
+// ---------------------------------------------------------------------------
+// Collar
+
+void WriteTickGroup(CArchive& ar, const CollarTickGroupData& t)
+{
+  ar << t.value1;
+  WriteLineBundle(ar, &t.line);
+  ar << t.flag1 << t.value2 << t.value3 << t.value4 << t.flag2;
+  WriteFontBundle(ar, &t.font);
+  WriteLabelFormat(ar, &t.format);
+}
+
+void ReadTickGroup(CArchive& ar, CollarTickGroupData* t)
+{
+  ar >> t->value1;
+  ReadLineBundle(ar, &t->line);
+  t->flag1 = ReadByte(ar) ? 1 : 0;
+  ar >> t->value2 >> t->value3 >> t->value4;
+  t->flag2 = ReadByte(ar) ? 1 : 0;
+  ReadFontBundle(ar, &t->font);
+  ReadLabelFormat(ar, &t->format);
+}
+
+void WriteCollarAxis(CArchive& ar, const CollarAxisData& a)
+{
+  ar << a.flag1 << a.value << a.flag2 << a.value1 << a.value2;
+  WriteTickGroup(ar, a.ticks[0]);
+  WriteTickGroup(ar, a.ticks[1]);
+}
+
+void ReadCollarAxis(CArchive& ar, CollarAxisData* a)
+{
+  a->flag1 = ReadByte(ar) ? 1 : 0;
+  ar >> a->value;
+  a->flag2 = ReadByte(ar) ? 1 : 0;
+  ar >> a->value1 >> a->value2;
+  ReadTickGroup(ar, &a->ticks[0]);
+  ReadTickGroup(ar, &a->ticks[1]);
+}
+
+// ---------------------------------------------------------------------------
+// View state
+
+void WriteRuler(CArchive& ar, const DocRulerRecord& r)
+{
+  ar << r.origin << r.unitsPerRulerUnit << r.divisions << r.markPosition << r.horizontal
+     << r.showPosition;
+}
+
+void ReadRuler(CArchive& ar, DocRulerRecord* r)
+{
+  ar >> r->origin >> r->unitsPerRulerUnit >> r->divisions >> r->markPosition;
+  r->horizontal = ReadByte(ar) ? 1 : 0;
+  r->showPosition = ReadByte(ar) ? 1 : 0;
+}
+
+void WriteViewState(CArchive& ar, const DocViewState& v)
+{
+  ar << v.showFlags << v.xGridDivisions << v.yGridDivisions << v.xSnap << v.ySnap;
+  WriteRuler(ar, v.rulers[0]);
+  WriteRuler(ar, v.rulers[1]);
+}
+
+void ReadViewState(CArchive& ar, DocViewState* v, int version)
+{
+  if (version >= 500) {
+    ar >> v->showFlags >> v->xGridDivisions >> v->yGridDivisions;
+    v->xSnap = ReadByte(ar) ? 1 : 0;
+    v->ySnap = ReadByte(ar) ? 1 : 0;
+    ReadRuler(ar, &v->rulers[0]);
+    ReadRuler(ar, &v->rulers[1]);
+    return;
+  }
+  // Older: show flags, then (bits, ruler divisions, grid divisions) for x and y.
+  ar >> v->showFlags;
+  for (int axis = 0; axis < 2; ++axis) {
+    WORD bits = 0, rulerDivs = 0, gridDivs = 0;
+    ar >> bits >> rulerDivs >> gridDivs;
+    BYTE snap = (bits & 1) ? 1 : 0;
+    (axis == 0 ? v->xSnap : v->ySnap) = snap;
+    v->rulers[axis].showPosition = (bits & 2) ? 1 : 0;
+    v->rulers[axis].divisions = rulerDivs;
+    (axis == 0 ? v->xGridDivisions : v->yGridDivisions) = static_cast<int16_t>(gridDivs);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Insets
+
+void WriteInsets(CArchive& ar, CPlotDoc& doc, CObjectStreamContext& ctx)
+{
+  InsetList& list = doc.m_insets;
+  ar << static_cast<DWORD>(list.insets.size());
+  if (list.insets.empty())
+    return;
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (!hooks.serializeInsetFrame)
+    InternalError(__LINE__);
+  for (InsetRecord& inset : list.insets) {
+    hooks.serializeInsetFrame(ar, inset);
+    ar << static_cast<WORD>(inset.flags);
+    WriteArchiveString(ar, inset.name);
+    const CAffine2D& t = inset.contentTransform;
+    ar << t.m11 << t.m12 << t.m21 << t.m22 << t.dx << t.dy;
+    ar << inset.zoom << static_cast<int>(inset.origin.x) << static_cast<int>(inset.origin.y);
+    ar << static_cast<int>(inset.layers.size());
+    for (PlotLayer* layer : inset.layers)
+      ar << ctx.Id(layer);
+  }
+}
+
+void ReadInsets(CArchive& ar, CPlotDoc& doc, int version, PendingInsetRefs* refs)
+{
+  InsetList& list = doc.m_insets;
+  list.Clear();
+  DWORD n = 0;
+  ar >> n;
+  if (n == 0)
+    return;
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  // Without the shape records the frames cannot be stepped over.
+  if (!hooks.serializeInsetFrame || n > 0x7FFFFF)
+    ThrowDamaged(ar);
+  for (DWORD i = 0; i < n; ++i) {
+    InsetRecord inset;
+    inset.flags = 1;
+    hooks.serializeInsetFrame(ar, inset);
+    if (version >= 701) {
+      WORD flags = 0;
+      ar >> flags;
+      inset.flags = flags;
+    }
+    ReadArchiveString(ar, inset.name);
+    CAffine2D& t = inset.contentTransform;
+    ar >> t.m11 >> t.m12 >> t.m21 >> t.m22 >> t.dx >> t.dy;
+    ar >> inset.zoom;
+    inset.origin.x = ReadInt(ar);
+    inset.origin.y = ReadInt(ar);
+    int m = ReadInt(ar);
+    if (m < 0)
+      ThrowDamaged(ar);
+    std::vector<DWORD> ids;
+    for (int k = 0; k < m; ++k) {
+      DWORD id = 0;
+      ar >> id;
+      ids.push_back(id);
+    }
+    inset.layers.assign(ids.size(), nullptr);
+    refs->ids.push_back(std::move(ids));
+    list.insets.push_back(std::move(inset));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing and reading
+
+void WriteDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
+{
+  ar << kDocFileMagic << kDocFileNewestVersion;
+  for (BYTE b : kSignature)
+    ar << b;
+  ar << static_cast<DWORD>(g_logPerInch);
+  doc.m_fontTable.Serialize(ar);
+  doc.m_lineStyleTable.Serialize(ar);
+  doc.m_fillPatternTable.Serialize(ar);
+  WriteLineBundle(ar, &doc.m_defLine);
+  WriteFillBundle(ar, &doc.m_defFill);
+  WriteFontBundle(ar, &doc.m_defFont);
+  WriteMarkerBundle(ar, &doc.m_defMarker);
+  WriteLabelFormat(ar, &doc.m_defNumberFormat);
+  ar << static_cast<WORD>(doc.m_reserved);
+  WriteRect(ar, doc.m_pageRect);
+  ar << doc.m_pageUnits << doc.m_coordDisplayUnits << doc.m_distUnits << doc.m_areaUnits;
+  ar << static_cast<BYTE>(doc.m_landscape ? 1 : 0) << static_cast<BYTE>(doc.m_addRegions ? 1 : 0);
+
+  MapFrameRecord& f = doc.m_mapFrame;
+  ar << f.flags;
+  WriteRect(ar, f.bounds);
+  WriteGRect(ar, f.pageMapRect);
+  WriteGRect(ar, f.mapRect);
+  WritePolygonRecord(ar, f.outline);
+  WriteCoordSystem(ar, f.coordSystem);
+  WriteGraticuleRecord(ar, f.graticule);
+  MapCollarData collar;
+  collar.shown = f.collar.shown;
+  WriteMapCollarData(ar, collar);
+
+  WritePoint(ar, doc.m_pageOrigin);
+  WritePoint(ar, doc.m_mapOrigin);
+  WritePoint(ar, doc.m_mapToPageScale);
+  WritePoint(ar, doc.m_pendingRescale);
+  ar << doc.m_mapScaleDenominator;
+
+  DocViewState view;
+  InitDocViewState(&view, doc.m_pageUnits);
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (hooks.getViewState && !hooks.getViewState(&doc, &view))
+    InitDocViewState(&view, doc.m_pageUnits);
+  WriteViewState(ar, view);
+
+  WriteInsets(ar, doc, ctx);
+  SerializeLayerList(ar, doc.m_layers);
+  // Embedded items: none are kept.
+  ar << static_cast<DWORD>(0);
+}
+
+// The transform of files before 260, computed from the map frame.
+void ComputeOldTransform(CPlotDoc& doc)
+{
+  MapFrameRecord& f = doc.m_mapFrame;
+  if (f.flags & MFF_PLACED) {
+    double pw = doc.m_pageRect.right - doc.m_pageRect.left - g_logPerInch;
+    double ph = doc.m_pageRect.bottom - doc.m_pageRect.top - g_logPerInch;
+    double x = pw != 0 ? (f.pageMapRect.right - f.pageMapRect.left) / pw : 1.0;
+    double y = ph != 0 ? (f.pageMapRect.bottom - f.pageMapRect.top) / ph : 1.0;
+    double m = x > y ? x : y;
+    doc.m_pendingRescale = GPOINT{m, m};
+  } else {
+    doc.m_pendingRescale = GPOINT{1, 1};
+  }
+  doc.m_pageOrigin = GPOINT{f.pageMapRect.left, f.pageMapRect.top};
+  doc.m_mapOrigin = GPOINT{f.mapRect.left, f.mapRect.top};
+  doc.m_mapToPageScale = GPOINT{1, -1};
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (hooks.computeMapToPage) {
+    hooks.computeMapToPage(&doc);
+    return;
+  }
+  // Fit the map rectangle into the page-space rectangle at one scale.
+  double mw = f.mapRect.right - f.mapRect.left;
+  double mh = f.mapRect.top - f.mapRect.bottom;
+  double pw = f.pageMapRect.right - f.pageMapRect.left;
+  double ph = f.pageMapRect.bottom - f.pageMapRect.top;
+  if (mw > 0 && mh > 0 && pw > 0 && ph > 0) {
+    double s = pw / mw < ph / mh ? pw / mw : ph / mh;
+    doc.m_mapToPageScale = GPOINT{s, -s};
+  }
+}
+
+// A rectangle in map coordinates to page coordinates through the frame.
+GRECT MapRectToPage(const MapFrameRecord& f, const GRECT& r)
+{
+  double mw = f.mapRect.right - f.mapRect.left;
+  double mh = f.mapRect.bottom - f.mapRect.top;
+  double sx = mw != 0 ? (f.pageMapRect.right - f.pageMapRect.left) / mw : 1.0;
+  double sy = mh != 0 ? (f.pageMapRect.bottom - f.pageMapRect.top) / mh : 1.0;
+  GRECT out;
+  out.left = f.pageMapRect.left + (r.left - f.mapRect.left) * sx;
+  out.right = f.pageMapRect.left + (r.right - f.mapRect.left) * sx;
+  out.top = f.pageMapRect.top + (r.top - f.mapRect.top) * sy;
+  out.bottom = f.pageMapRect.top + (r.bottom - f.mapRect.top) * sy;
+  return out;
+}
+
+void ReadDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
+{
+  WORD magic = 0;
+  ar >> magic;
+  if (magic != kDocFileMagic) {
+    SET_ERRLOC();
+    ThrowError(5025, ctx.name.c_str(), g_productTitle);
+  }
+  DWORD versionWord = 0;
+  ar >> versionWord;
+  if (versionWord > kDocFileNewestVersion) {
+    SET_ERRLOC();
+    ThrowError(5073);
+  }
+  const int version = static_cast<int>(versionWord);
+  doc.m_fileVersion = versionWord;
+  ctx.fileVersion = version;
+  if (CAttribStreamContext* attrib = GetAttribStreamContext())
+    attrib->fileVersion = version;
+  BYTE signature[4];
+  for (BYTE& b : signature)
+    ar >> b;
+
+  DWORD filePerInch = 0;
+  if (version >= 500)
+    ar >> filePerInch;
+  else
+    filePerInch = static_cast<DWORD>(GetLegacyLogPerInch(4));
+  if (filePerInch == 0 || filePerInch > 0x7FFFFFFF)
+    ThrowDamaged(ar);
+  ctx.factor = static_cast<double>(g_logPerInch) / static_cast<double>(filePerInch);
+
+  ctx.m_fonts.Serialize(ar);
+  ctx.m_lineStyles.Serialize(ar);
+  ctx.m_fillPatterns.Serialize(ar);
+  if (ctx.m_fonts.GetCount() > 0)
+    doc.m_fontTable.RemoveAll();
+  doc.m_lineStyleTable.RemoveAll();
+  doc.m_fillPatternTable.RemoveAll();
+
+  // The readers re-index each style from the file's tables into the
+  // document's as they meet it.
+  ReadLineBundle(ar, &doc.m_defLine);
+  ReadFillBundle(ar, &doc.m_defFill);
+  ReadFontBundle(ar, &doc.m_defFont);
+  ReadMarkerBundle(ar, &doc.m_defMarker);
+  ReadLabelFormat(ar, &doc.m_defNumberFormat);
+  if (CAttribStreamContext* attrib = GetAttribStreamContext())
+    attrib->defaultFontIndex = doc.m_defFont.font;
+
+  WORD reserved = 0;
+  ar >> reserved;
+  doc.m_reserved = static_cast<int16_t>(reserved);
+  RECT page;
+  ReadRect(ar, &page);
+  ctx.ScaleIntRect(&page);
+  if (page.left < g_logSpaceMin || page.top < g_logSpaceMin || page.right > g_logSpaceMax ||
+      page.bottom > g_logSpaceMax) {
+    SET_ERRLOC();
+    ThrowError(5078);
+  }
+  doc.m_pageRect = page;
+  WORD units = 0;
+  ar >> units;
+  // The page conversions know inches and centimetres only.
+  if (units != PU_INCHES && units != PU_CENTIMETRES)
+    ThrowDamaged(ar);
+  doc.m_pageUnits = units;
+  ar >> doc.m_coordDisplayUnits >> doc.m_distUnits >> doc.m_areaUnits;
+  doc.m_landscape = ReadByte(ar) != 0;
+  doc.m_addRegions = ReadByte(ar) != 0;
+
+  MapFrameRecord& f = doc.m_mapFrame;
+  ar >> f.flags;
+  ReadRect(ar, &f.bounds);
+  ReadGRect(ar, &f.pageMapRect);
+  ReadGRect(ar, &f.mapRect);
+  if (version >= 500) {
+    ReadPolygonRecord(ar, &f.outline);
+    // The outline lies on the page: it is rescaled like the other page
+    // coordinates.
+    ctx.ScaleDoubleRect(&f.outline.bounds);
+    if (f.outline.points)
+      ctx.ScalePoints(f.outline.points, f.outline.count);
+  } else {
+    GRECT mapOutline;
+    ReadGRect(ar, &mapOutline);
+    GRECT onPage = MapRectToPage(f, mapOutline);
+    if (onPage.right > onPage.left && onPage.bottom > onPage.top)
+      ctx.ScaleDoubleRect(&onPage);
+    f.outline.PolygonFromRect(onPage);
+  }
+  ReadCoordSystem(ar, &f.coordSystem);
+  ReadGraticuleRecord(ar, &f.graticule, version, doc.m_coordDisplayUnits);
+  if (version >= 600) {
+    MapCollarData collar;
+    ReadMapCollarData(ar, &collar);
+    f.collar.shown = collar.shown;
+  } else {
+    f.collar.shown = 0;
+  }
+  if (RectNotEmpty(f.bounds))
+    ctx.ScaleIntRect(&f.bounds);
+  ctx.ScaleDoubleRect(&f.pageMapRect);
+  if (RectNotEmpty(f.graticule.pageRect))
+    ctx.ScaleIntRect(&f.graticule.pageRect);
+
+  if (version >= 260) {
+    ReadPoint(ar, &doc.m_pageOrigin);
+    ReadPoint(ar, &doc.m_mapOrigin);
+    ReadPoint(ar, &doc.m_mapToPageScale);
+    ReadPoint(ar, &doc.m_pendingRescale);
+    ctx.ScalePoint(&doc.m_pageOrigin);
+    ctx.ScalePoint(&doc.m_mapToPageScale);
+  } else {
+    ComputeOldTransform(doc);
+  }
+  if (version < 262)
+    doc.m_mapToPageScale.x *= 1.1;
+  if (version >= 700)
+    ar >> doc.m_mapScaleDenominator;
+  else
+    doc.m_mapScaleDenominator = 1.0;
+
+  DocViewState view;
+  InitDocViewState(&view, doc.m_pageUnits);
+  ReadViewState(ar, &view, version);
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (hooks.applyViewState)
+    hooks.applyViewState(&doc, view);
+
+  PendingInsetRefs refs;
+  if (version >= 700)
+    ReadInsets(ar, doc, version, &refs);
+  else
+    doc.m_insets.Clear();
+  doc.m_layers.DeleteAllLayers();
+  if (!doc.m_layers.IsEmpty())
+    InternalError(1535);
+  doc.m_layers.SetActiveLayer(nullptr);
+  doc.m_layers.SetGraticuleLayerRef(nullptr);
+  doc.m_layers.SetDocument(&doc);
+  SetPendingInsetRefs(&refs);
+  try {
+    SerializeLayerList(ar, doc.m_layers);
+  } catch (...) {
+    SetPendingInsetRefs(nullptr);
+    throw;
+  }
+  SetPendingInsetRefs(nullptr);
+  doc.m_layers.SetDocument(&doc);
+  doc.m_insets.SyncLayers(&doc.m_layers);
+
+  if (hooks.scaleTextSizes && doc.m_pendingRescale.y != 1.0)
+    hooks.scaleTextSizes(&doc, doc.m_pendingRescale.y);
+  doc.m_pendingRescale = GPOINT{1, 1};
+  if (version < 600 && hooks.computeMapScale)
+    doc.m_mapScaleDenominator = hooks.computeMapScale(&doc);
+
+  // Embedded items: a count, then items this program does not keep.
+  DWORD items = 0;
+  if (ar.Read(&items, sizeof items) == sizeof items && items != 0) {
+    // The items are the last part of the file: they are left unread.
+  }
+}
+
+// Binds a context for the call when the document has none.
+class ContextForCall {
+ public:
+  ContextForCall(CPlotDoc& doc, CArchive& ar)
+  {
+    m_ctx = doc.GetLoadContext();
+    if (!m_ctx) {
+      m_own = std::make_unique<CDocArchiveContext>(ArchivePath(ar).c_str());
+      m_binding = std::make_unique<CDocArchiveBinding>(&doc, m_own.get());
+      m_ctx = m_own.get();
+    }
+  }
+  CDocArchiveContext& Get() { return *m_ctx; }
+
+ private:
+  std::unique_ptr<CDocArchiveContext> m_own;
+  std::unique_ptr<CDocArchiveBinding> m_binding;
+  CDocArchiveContext* m_ctx;
+};
+
+// Runs the document record over an archive on the file, with a context on
+// the name bound and the document forced current; exceptions are reported.
+bool RunArchive(CPlotDoc& doc, CFile& file, unsigned mode, const char* name, bool saving)
+{
+  CurrentDocScope current(&doc, nullptr);
+  CDocArchiveContext ctx(name);
+  CDocArchiveBinding binding(&doc, &ctx);
+  try {
+    CArchive ar(&file, mode);
+    ar.m_pDocument = &doc;
+    SerializeDocumentFile(ar, doc);
+    if (saving)
+      ar.Close();
+    else
+      ar.Abort();
+    return true;
+  } catch (CUserException* e) {
+    e->Delete();  // reported already
+  } catch (CException* e) {
+    doc.ReportSaveLoadException(name, e, saving, 0);
+    e->Delete();
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+CollarTickGroupData::CollarTickGroupData()
+{
+  InitDefaultLineBundle(&line);
+  InitDefaultFontBundle(&font);
+  InitDefaultLabelFormat(&format);
+}
+
+MapCollarData::MapCollarData()
+{
+  InitDefaultLineBundle(&line);
+  InitDefaultFillBundle(&fill);
+}
+
+void WriteMapCollarData(CArchive& ar, const MapCollarData& c)
+{
+  ar << c.shown << c.flag << c.value;
+  WriteGRect(ar, c.limits);
+  WriteLineBundle(ar, &c.line);
+  WriteFillBundle(ar, &c.fill);
+  WriteCollarAxis(ar, c.axes[0]);
+  WriteCollarAxis(ar, c.axes[1]);
+}
+
+void ReadMapCollarData(CArchive& ar, MapCollarData* c)
+{
+  c->shown = ReadByte(ar) ? 1 : 0;
+  c->flag = ReadByte(ar) ? 1 : 0;
+  ar >> c->value;
+  ReadGRect(ar, &c->limits);
+  if (CObjectStreamContext* ctx = GetObjectStreamContext())
+    ctx->ScaleDoubleRect(&c->limits);
+  ReadLineBundle(ar, &c->line);
+  ReadFillBundle(ar, &c->fill);
+  ReadCollarAxis(ar, &c->axes[0]);
+  ReadCollarAxis(ar, &c->axes[1]);
+}
+
+void InitDocViewState(DocViewState* state, WORD pageUnits)
+{
+  *state = DocViewState();
+  for (int i = 0; i < 2; ++i) {
+    state->rulers[i].divisions = pageUnits == PU_INCHES ? 16 : 10;
+    state->rulers[i].horizontal = i == 0 ? 1 : 0;
+  }
+}
+
+DocumentFileHooks& GetDocumentFileHooks()
+{
+  static DocumentFileHooks hooks;
+  return hooks;
+}
+
+void SerializeDocumentFile(CArchive& ar, CPlotDoc& doc)
+{
+  ContextForCall context(doc, ar);
+  CDocArchiveContext& ctx = context.Get();
+  if (ar.GetFile() && ar.GetFile()->GetFilePath().IsEmpty())
+    ar.GetFile()->SetFilePath(ctx.name.c_str());
+  if (!ctx.clipboard)
+    doc.m_path = ctx.name;
+  if (ar.IsStoring())
+    WriteDocument(ar, doc, ctx);
+  else
+    ReadDocument(ar, doc, ctx);
+}
+
+bool SaveDocumentFile(CPlotDoc& doc, const char* path)
+{
+  CFile file;
+  CFileException error;
+  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) {
+    doc.ReportSaveLoadException(path, &error, true, 0);
+    return false;
+  }
+  bool ok = RunArchive(doc, file, CArchive::store, path, true);
+  file.Close();
+  return ok;
+}
+
+bool OpenDocumentFile(CPlotDoc& doc, const char* path)
+{
+  CFile file;
+  CFileException error;
+  if (!file.Open(path, CFile::modeRead, &error)) {
+    SET_ERRLOC();
+    ReportError(5015, path);
+    return false;
+  }
+  BYTE first[2] = {0, 0};
+  unsigned got = file.Read(first, 2);
+  WORD magic = static_cast<WORD>(first[0] | (first[1] << 8));
+  file.Seek(0, CFile::begin);
+  if (got < 2 || magic != kDocFileMagic) {
+    file.Close();
+    if (DocumentFileHooks& hooks = GetDocumentFileHooks(); hooks.readOlderFormat)
+      return hooks.readOlderFormat(&doc, path);
+    SET_ERRLOC();
+    ReportError(5025, path, g_productTitle);
+    return false;
+  }
+  bool ok = RunArchive(doc, file, CArchive::load, path, false);
+  file.Close();
+  if (ok)
+    doc.SetModifiedFlag(false);
+  return ok;
+}
+
+bool SaveDocumentToBytes(CPlotDoc& doc, std::vector<BYTE>& out, const char* name)
+{
+  CMemFile file;
+  file.SetFilePath(name);
+  bool ok = RunArchive(doc, file, CArchive::store, name, true);
+  out.resize(static_cast<size_t>(file.GetLength()));
+  file.Seek(0, CFile::begin);
+  if (!out.empty())
+    file.Read(out.data(), static_cast<unsigned>(out.size()));
+  return ok;
+}
+
+bool OpenDocumentFromBytes(CPlotDoc& doc, const BYTE* data, size_t size, const char* name)
+{
+  CMemFile file;
+  file.SetFilePath(name);
+  if (size)
+    file.Write(data, static_cast<unsigned>(size));
+  file.Seek(0, CFile::begin);
+  bool ok = RunArchive(doc, file, CArchive::load, name, false);
+  if (ok)
+    doc.SetModifiedFlag(false);
+  return ok;
+}

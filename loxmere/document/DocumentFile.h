@@ -1,0 +1,135 @@
+// The map document file (".vkm"): the class library's archive, little
+// endian, written in the current layout (version 704) and read from every
+// version of the same family (first word 10642).
+//
+//   WORD 10642, DWORD version, 4 signature bytes (7, 4, 170, 0), DWORD
+//   logical units per inch (from 500), the font, line-style and fill-pattern
+//   tables, the default line, fill, font, marker and number format, WORD
+//   reserved, page RECT, WORD page units, coordinate display, distance and
+//   area units, BYTE landscape, BYTE add regions, the map frame (flags WORD,
+//   bounds RECT, page-space map GRECT, map GRECT, outline polygon (from 500;
+//   before: a GRECT in map units), coordinate system, graticule, collar
+//   (from 600)), page origin, map origin, map-to-page scale and pending
+//   rescale (2 doubles each, from 260), map-scale denominator (from 700),
+//   the view state, the insets (from 700), the layer list
+//   (document/LayerRecords.h), the embedded items (DWORD count).
+//
+// Page coordinates written at another logical resolution are rescaled while
+// they are read; map coordinates never are. Style indexes are re-indexed
+// from the file's tables into the document's, so a loaded document's tables
+// hold the styles in use.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "VoDivUze3/vkc.h"
+#include "base/Rect.h"
+#include "win/types.h"
+
+class CArchive;
+class CPlotDoc;
+struct InsetRecord;
+
+constexpr WORD kDocFileMagic = 10642;
+// Versions 705 and above are refused.
+constexpr DWORD kDocFileNewestVersion = 704;
+
+// Writes (storing archive) or reads (loading archive) the whole document.
+// The document's load context is used when one is bound (the opener binds
+// one on the path); otherwise one is bound for the call on the archive's
+// file name. Loading expects the document to be forced current by the
+// caller; a failure throws (user exception after a message, archive or
+// file exception) and leaves a document that is to be discarded.
+void SerializeDocumentFile(CArchive& ar, CPlotDoc& doc);
+
+// Saves the document to the path with the context bound and the document
+// forced current; a failure is reported and answers false (the file may be
+// incomplete).
+bool SaveDocumentFile(CPlotDoc& doc, const char* path);
+// Opens a file of the current family into a new, empty document. A failure
+// is reported (with the path) and answers false: the caller discards the
+// document, nothing of it is shown. A file of another family goes to the
+// older-format hook, or is refused with message 5025.
+bool OpenDocumentFile(CPlotDoc& doc, const char* path);
+// The same on bytes in memory (clipboard-like transfers, tests, benchmarks);
+// name stands for the path in messages and the document's path.
+bool SaveDocumentToBytes(CPlotDoc& doc, std::vector<BYTE>& out, const char* name);
+bool OpenDocumentFromBytes(CPlotDoc& doc, const BYTE* data, size_t size, const char* name);
+
+// Ruler record of the view state.
+struct DocRulerRecord {
+  int origin = 0;                  // logical units
+  int unitsPerRulerUnit = 1000;    // logical units per ruler unit
+  int divisions = 16;              // 16 for inches, else 10
+  int markPosition = static_cast<int>(0x8FFFFFFF);  // no mark
+  BYTE horizontal = 1;
+  BYTE showPosition = 1;
+};
+
+// The view state written from the document's first map view and its frame.
+struct DocViewState {
+  WORD showFlags = 0;  // 0 when the document has no map view
+  int xGridDivisions = 1;
+  int yGridDivisions = 1;
+  BYTE xSnap = 0;
+  BYTE ySnap = 0;
+  DocRulerRecord rulers[2];  // horizontal, vertical
+};
+// The values written for a document without a map view.
+void InitDocViewState(DocViewState* state, WORD pageUnits);
+
+// The collar record in the file. The document keeps whether the collar is
+// shown; the other settings belong to the collar itself.
+struct CollarTickGroupData {
+  int value1 = 0;
+  LINEBUNDLE line;
+  BYTE flag1 = 0;
+  int value2 = 0, value3 = 0, value4 = 0;
+  BYTE flag2 = 0;
+  FONTBUNDLE font;
+  LABELFORMAT format;
+  CollarTickGroupData();
+};
+struct CollarAxisData {
+  BYTE flag1 = 0;
+  double value = 0.0;
+  BYTE flag2 = 0;
+  int value1 = 0, value2 = 0;
+  CollarTickGroupData ticks[2];
+};
+struct MapCollarData {
+  BYTE shown = 0;
+  BYTE flag = 0;
+  int value = 0;
+  GRECT limits{0, 0, 0, 0};
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  CollarAxisData axes[2];
+  MapCollarData();
+};
+void WriteMapCollarData(CArchive& ar, const MapCollarData& collar);
+// The limits are rescaled with the load context's factor.
+void ReadMapCollarData(CArchive& ar, MapCollarData* collar);
+
+// What the document file needs of the views, the map kinds and the other
+// file families. Null entries: the document without views is written (show
+// flags 0, default rulers) and the stored view state is not applied; text
+// sizes and the map scale stay as read; insets with frames cannot be read.
+struct DocumentFileHooks {
+  // The view state of the document's first map view; false when none.
+  bool (*getViewState)(CPlotDoc* doc, DocViewState* out) = nullptr;
+  // Gives the state read to every map view of the document and its frame.
+  void (*applyViewState)(CPlotDoc* doc, const DocViewState& state) = nullptr;
+  // Text sizes of the whole document times the factor (pending rescale).
+  void (*scaleTextSizes)(CPlotDoc* doc, double factor) = nullptr;
+  // The map-scale denominator recomputed from the transform (files < 600).
+  double (*computeMapScale)(CPlotDoc* doc) = nullptr;
+  // The frame of an inset: the rectangle shape's record.
+  void (*serializeInsetFrame)(CArchive& ar, InsetRecord& inset) = nullptr;
+  // Reads a file of an older family (the first word is not 10642).
+  bool (*readOlderFormat)(CPlotDoc* doc, const char* path) = nullptr;
+  // Fits the map rectangle into the page-space map rectangle (files < 260).
+  void (*computeMapToPage)(CPlotDoc* doc) = nullptr;
+};
+DocumentFileHooks& GetDocumentFileHooks();

@@ -1,0 +1,973 @@
+// The map document file: a full document saved and opened again, files of
+// older versions made by hand from the archive format, rescaling between
+// logical resolutions, style tables, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afx/Archive.h"
+#include "afx/File.h"
+#include "attributes/AttribArchive.h"
+#include "document/DocumentFile.h"
+#include "document/LayerRecords.h"
+#include "document/LoadContext.h"
+#include "document/tests/doc_test_support.h"
+#include "objects/DL_Area.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
+#include "thematic/ThematicFile.h"
+
+namespace {
+
+using lxtest::DocFixture;
+
+// FileBytes of a storing archive, and a loading archive over bytes.
+using FileBytes = std::vector<unsigned char>;
+
+FileBytes StoreBytes(const std::function<void(CArchive&)>& write)
+{
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+  }
+  FileBytes out(static_cast<size_t>(file.GetLength()));
+  file.Seek(0, CFile::begin);
+  if (!out.empty())
+    file.Read(out.data(), static_cast<unsigned>(out.size()));
+  return out;
+}
+
+void Put8(FileBytes& b, unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
+void Put16(FileBytes& b, unsigned v)
+{
+  Put8(b, v & 0xFF);
+  Put8(b, (v >> 8) & 0xFF);
+}
+void Put32(FileBytes& b, unsigned long v)
+{
+  for (int i = 0; i < 4; ++i)
+    Put8(b, static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+}
+void PutFloat(FileBytes& b, float f)
+{
+  unsigned u;
+  std::memcpy(&u, &f, 4);
+  Put32(b, u);
+}
+void PutDouble(FileBytes& b, double d)
+{
+  unsigned long long u;
+  std::memcpy(&u, &d, 8);
+  for (int i = 0; i < 8; ++i)
+    Put8(b, static_cast<unsigned>((u >> (8 * i)) & 0xFF));
+}
+
+// ---------------------------------------------------------------------------
+// Pieces of hand-made files, written from the archive format.
+
+void PutInt(FileBytes& b, int v) { Put32(b, static_cast<unsigned long>(static_cast<unsigned>(v))); }
+void PutStr(FileBytes& b, const std::string& s)  // archive string, short form
+{
+  Put8(b, static_cast<unsigned>(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+}
+void PutShortStr(FileBytes& b, const std::string& s)  // WORD length string
+{
+  Put16(b, static_cast<unsigned>(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+}
+void PutRect(FileBytes& b, int l, int t, int r, int bt)
+{
+  PutInt(b, l);
+  PutInt(b, t);
+  PutInt(b, r);
+  PutInt(b, bt);
+}
+void PutGRect(FileBytes& b, double l, double t, double r, double bt)
+{
+  PutDouble(b, l);
+  PutDouble(b, t);
+  PutDouble(b, r);
+  PutDouble(b, bt);
+}
+void PutLineB(FileBytes& b, unsigned color = 0) { Put32(b, color), Put16(b, 0), Put16(b, 0), PutFloat(b, 0); }
+void PutFillB(FileBytes& b, int version, unsigned fg = 0, unsigned bg = 0xFFFFFF)
+{
+  Put32(b, fg);
+  Put32(b, bg);
+  Put16(b, 2);
+  Put16(b, 0xFFFE);  // solid
+  PutFloat(b, 1.0f);
+  if (version >= 600)
+    Put16(b, 2);
+}
+void PutFontB(FileBytes& b, double height = 12.0)
+{
+  Put16(b, 0);
+  Put16(b, 0);
+  PutDouble(b, height);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 0xFFFFFF);
+}
+void PutMarkerB(FileBytes& b)
+{
+  Put16(b, 0xFFFF);  // built-in symbols
+  Put16(b, 3);
+  PutDouble(b, 200.0);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 0);
+}
+void PutLabelF(FileBytes& b)
+{
+  Put8(b, 0);
+  Put8(b, 2);
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, 0);
+}
+void PutFontTable(FileBytes& b, const char* face)
+{
+  Put16(b, 1);
+  char field[32] = {};
+  std::strncpy(field, face, 31);
+  b.insert(b.end(), field, field + 32);
+  Put16(b, 0);
+  Put16(b, 0x22);
+}
+void PutProjection(FileBytes& b, int type)
+{
+  PutInt(b, type);
+  for (int i = 0; i < 12; ++i)
+    PutDouble(b, i == 0 ? 1.0 : 0.0);
+  Put8(b, 0), PutInt(b, 0), Put8(b, 0), PutDouble(b, 0), Put8(b, 0), Put8(b, 0);
+  PutInt(b, 47), PutDouble(b, 6378137.0), PutDouble(b, 1.0 / 298.257223563);
+  PutInt(b, 0);
+  PutInt(b, 0), Put8(b, 0), PutInt(b, 0);
+  for (int i = 0; i < 10; ++i)
+    PutDouble(b, 0);
+  PutInt(b, 0);
+}
+void PutGraticuleAxis(FileBytes& b)
+{
+  Put16(b, 0);
+  PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0);
+  PutInt(b, 1), PutInt(b, 50);
+  PutLineB(b);
+  PutFontB(b);
+  PutLabelF(b);
+}
+void PutTickGroup(FileBytes& b)
+{
+  PutInt(b, 0);
+  PutLineB(b);
+  Put8(b, 0), PutInt(b, 0), PutInt(b, 0), PutInt(b, 0), Put8(b, 0);
+  PutFontB(b);
+  PutLabelF(b);
+}
+void PutCollarAxis(FileBytes& b)
+{
+  Put8(b, 0), PutDouble(b, 0), Put8(b, 0), PutInt(b, 0), PutInt(b, 0);
+  PutTickGroup(b);
+  PutTickGroup(b);
+}
+
+// What the hand-made file holds that the tests look at.
+struct FixtureSpec {
+  int version = 704;
+  DWORD logPerInch = 0;  // 0: the current g_logPerInch (files from 500)
+  RECT page{-4250000, -5500000, 4250000, 5500000};
+  WORD pageUnits = 1;
+  WORD coordUnits = 4;
+  WORD graticuleFlags = 0x1;
+  int layerCount = 1;  // written count (more than the layers present: damaged)
+  WORD dataColumns = 2;
+  WORD listOpenGuard = 0xABCD;
+  WORD listCloseGuard = 0xABCE;
+};
+
+// A document file of one layer named "Roads" (map type 1080, no record),
+// laid out for the version as the format gives it.
+FileBytes MakeFile(const FixtureSpec& s)
+{
+  const int v = s.version;
+  FileBytes b;
+  Put16(b, 10642);
+  Put32(b, static_cast<unsigned>(v));
+  Put8(b, 7), Put8(b, 4), Put8(b, 170), Put8(b, 0);
+  if (v >= 500)
+    Put32(b, s.logPerInch ? s.logPerInch : static_cast<unsigned>(g_logPerInch));
+  PutFontTable(b, "Times New Roman");
+  Put16(b, 0);  // line styles
+  Put16(b, 0);  // fill patterns
+  PutLineB(b, 0x0000FF);
+  PutFillB(b, v, 0x00FF00);
+  PutFontB(b, 14.0);
+  PutMarkerB(b);
+  PutLabelF(b);
+  Put16(b, 7);  // reserved
+  PutRect(b, s.page.left, s.page.top, s.page.right, s.page.bottom);
+  Put16(b, s.pageUnits), Put16(b, s.coordUnits), Put16(b, 2), Put16(b, 3);
+  Put8(b, 1), Put8(b, 0);  // landscape, add regions
+  // Map frame: flags, bounds, page-space map rectangle, map rectangle.
+  Put16(b, 1);
+  PutRect(b, 100, 200, 300, 400);
+  PutGRect(b, -2000, -1000, 2000, 1000);
+  PutGRect(b, 10, 50, 50, 30);
+  if (v >= 500) {
+    PutGRect(b, -2000, -1000, 2000, 1000);
+    PutInt(b, 2);
+    PutDouble(b, -2000), PutDouble(b, -1000), PutDouble(b, 2000), PutDouble(b, 1000);
+  } else {
+    PutGRect(b, 20, 40, 30, 35);  // the outline in map units
+  }
+  PutProjection(b, -1);
+  // Graticule.
+  Put16(b, s.graticuleFlags);
+  PutRect(b, 0, 0, 0, 0);
+  if (v >= 500) {
+    PutInt(b, 5), PutInt(b, 6);
+    PutFillB(b, v, 0xE6E6E6);
+  }
+  PutGraticuleAxis(b);
+  PutGraticuleAxis(b);
+  if (v >= 600) {
+    Put8(b, 1), Put8(b, 0), PutInt(b, 0);
+    PutGRect(b, 0, 0, 0, 0);
+    PutLineB(b);
+    PutFillB(b, v);
+    PutCollarAxis(b);
+    PutCollarAxis(b);
+  }
+  if (v >= 260) {
+    PutDouble(b, 11), PutDouble(b, 12);      // page origin
+    PutDouble(b, 13), PutDouble(b, 14);      // map origin
+    PutDouble(b, 100), PutDouble(b, -100);  // map-to-page scale
+    PutDouble(b, 1), PutDouble(b, 1);        // pending rescale
+  }
+  if (v >= 700)
+    PutDouble(b, 25000);
+  if (v >= 500) {
+    Put16(b, 17), PutInt(b, 4), PutInt(b, 5), Put8(b, 1), Put8(b, 0);
+    for (int i = 0; i < 2; ++i) {
+      PutInt(b, 0), PutInt(b, 1000), PutInt(b, 8), PutInt(b, static_cast<int>(0x8FFFFFFF));
+      Put8(b, i == 0 ? 1 : 0), Put8(b, 1);
+    }
+  } else {
+    Put16(b, 17);
+    Put16(b, 1 | 2), Put16(b, 8), Put16(b, 4);  // x: snap, show position
+    Put16(b, 0), Put16(b, 10), Put16(b, 0xFFFF);  // y: grid divisions -1
+  }
+  if (v >= 700)
+    Put32(b, 0);  // no insets
+  // Layer list.
+  Put16(b, s.listOpenGuard);
+  Put32(b, 1), Put32(b, 77), Put32(b, 0);  // document, active layer, no graticule layer
+  Put16(b, static_cast<unsigned>(s.layerCount));
+  Put16(b, 0xFFFF), Put16(b, 1), Put16(b, 9);
+  const char* cls = "PlotLayer";
+  b.insert(b.end(), cls, cls + 9);
+  Put32(b, 2);  // owner
+  Put16(b, 1080);
+  PutStr(b, "Roads");
+  Put16(b, 0x01 | 0x08);
+  PutRect(b, 10, 20, 30, 40);
+  if (v >= 257)
+    PutDouble(b, 5), PutDouble(b, 50);
+  if (v >= 500)
+    Put8(b, 0), Put8(b, 0);  // no record, no posted data
+  else
+    Put32(b, 0), Put32(b, 0);
+  Put16(b, s.dataColumns);
+  for (int i = 0; i < s.dataColumns; ++i)
+    Put16(b, 4u + static_cast<unsigned>(i));
+  PutInt(b, 9);
+  PutInt(b, 1), PutInt(b, 2), PutInt(b, 3);
+  if (v >= 603)
+    PutStr(b, "pins.dat"), PutStr(b, "Sheet2");
+  PutShortStr(b, "/data/roads.dat");
+  PutShortStr(b, "Sheet1");
+  // Display list without objects.
+  Put16(b, 0xABCD), Put32(b, 0), Put32(b, 0xFFFFFFFF), Put16(b, 1), Put32(b, 77), Put16(b, 0),
+      Put16(b, 0xABCE);
+  if (v >= 500) {
+    Put16(b, 0x0105);
+    PutStr(b, "Legend of Roads");
+    PutFillB(b, v);
+    PutLineB(b);
+    PutFontB(b);
+    PutFontB(b);
+    PutLabelF(b);
+    Put32(b, 4);
+    if (v >= 600)
+      Put32(b, 2);
+    PutInt(b, 1), Put32(b, 77);  // legend layers: itself
+    Put16(b, 1), PutStr(b, "roads.vkb");
+  }
+  if (v >= 703)
+    PutStr(b, "0123456789abcdef0123456789abcdef");
+  Put32(b, 77);  // layer identifier
+  Put16(b, s.listCloseGuard);
+  Put32(b, 0);  // embedded items
+  return b;
+}
+
+class DocumentFileTest : public DocFixture {
+ protected:
+  // Opens the bytes into a new document made current for the call.
+  std::unique_ptr<CPlotDoc> Open(const FileBytes& bytes, bool* ok = nullptr)
+  {
+    auto d = std::make_unique<CPlotDoc>();
+    CurrentDocScope current(d.get(), nullptr);
+    bool result = OpenDocumentFromBytes(*d, bytes.data(), bytes.size(), "/maps/test.vkm");
+    if (ok)
+      *ok = result;
+    return d;
+  }
+  FileBytes Save(CPlotDoc& d)
+  {
+    FileBytes out;
+    EXPECT_TRUE(SaveDocumentToBytes(d, out, "/maps/test.vkm"));
+    return out;
+  }
+  static std::vector<std::string> Messages(const lxtest::RecordingUi& ui)
+  {
+    std::vector<std::string> out;
+    for (const auto& d : ui.dialogs)
+      out.push_back(d.text);
+    return out;
+  }
+};
+
+// The record of a layer's thematic map on its own, for comparing records.
+FileBytes RecordBytes(MapTypeData* record, int mapType)
+{
+  CObjectStreamContext objects;
+  CObjectStreamScope scope(&objects);
+  return StoreBytes([&](CArchive& ar) { SerializeMapTypeData(ar, record, mapType); });
+}
+
+// ---------------------------------------------------------------------------
+// A full document
+
+class FullDocumentTest : public DocumentFileTest {
+ protected:
+  void Build()
+  {
+    doc->SetPageSize(11000, 8500);
+    doc->m_pageUnits = PU_CENTIMETRES;
+    doc->m_landscape = true;
+    doc->m_coordDisplayUnits = 5;
+    doc->m_distUnits = 2;
+    doc->m_areaUnits = 3;
+    doc->m_reserved = 3;
+    vkc::LINEITEM dash;
+    std::strcpy(dash.name, "Long dash");
+    dash.type = 3;
+    dash.count = 2;
+    dash.values[0] = 300;
+    dash.values[1] = 100;
+    int dashIndex = doc->m_lineStyleTable.Add(dash);
+    doc->m_defLine.style = static_cast<WORD>(1000 + dashIndex);
+    doc->m_defLine.color = 0x123456;
+    vkc::PATITEM bricks;
+    for (int i = 0; i < 8; ++i)
+      bricks.rows[i] = static_cast<WORD>(0x11 << (i % 4));
+    int patIndex = doc->m_fillPatternTable.Add(bricks);
+    doc->m_defFill.pattern = static_cast<SHORT>(patIndex);
+    MapFrameRecord& f = doc->m_mapFrame;
+    f.flags = MFF_PLACED | MFF_CLIP_OUTLINE;
+    f.bounds = RECT{-100000, -200000, 300000, 400000};
+    f.pageMapRect = GRECT{-3000000, -2000000, 3000000, 2000000};
+    f.mapRect = GRECT{-120.5, 48.25, -110.0, 40.0};
+    f.outline.PolygonFromRect(f.pageMapRect);
+    f.coordSystem.type = 0;
+    f.coordSystem.params[3] = 45.0;
+    f.graticule.state = 0x81;
+    f.graticule.pageRect = RECT{-10, -20, 30, 40};
+    f.graticule.option1 = 2;
+    f.graticule.longitude.frequency = 7;
+    f.graticule.latitude.offset = 80;
+    f.collar.shown = 1;
+    doc->m_pageOrigin = GPOINT{-3000000, -2000000};
+    doc->m_mapOrigin = GPOINT{-120.5, 48.25};
+    doc->m_mapToPageScale = GPOINT{571428.5, -571428.5};
+    doc->m_mapScaleDenominator = 2500000.0;
+
+    // Layer 1: a base map with objects.
+    PlotLayer* base = Layers().GetFirstLayer();
+    base->SetName("Counties");
+    AddSquare(base->GetDisplayList(), 1000, 2000, 500);
+    AddSquare(base->GetDisplayList(), 5000, 2000, 700);
+    base->AddBoundaryFile("counties.vkb");
+    base->m_extent = RECT{1000, 2000, 5700, 2700};
+    // One layer per thematic record kind, the first with posted data.
+    for (int code = MAPTYPE_FIRST; code <= MAPTYPE_LAST; ++code) {
+      PlotLayer* layer = Layers().AddLayer(nullptr, false);
+      layer->m_mapType = static_cast<WORD>(LayerTypeOfMapTypeCode(code));
+      layer->m_pMapTypeData = CreateMapTypeData(code, 3);
+      ASSERT_NE(layer->m_pMapTypeData, nullptr) << code;
+      layer->m_nDataColumns = 3;
+      layer->m_dataColumns[2] = static_cast<WORD>(code);
+      layer->m_idColumn = 1;
+      layer->m_linkWords[1] = code * 2;
+      std::snprintf(layer->m_dataPath, kDataPathSize, "/data/missing-%d.dat", code);
+      std::strcpy(layer->m_sheetName, "Sheet1");
+      layer->m_valueMin = -code;
+      layer->m_valueMax = code * 1000.0;
+      layer->m_legendLayers.push_back(base);
+      layer->m_legendProps.options = 0x0105;
+      layer->m_legendProps.title = "Legend";
+      AddSquare(layer->GetDisplayList(), code * 10, code * 20, 50);
+      if (code == MAPTYPE_FIRST) {
+        PostSettings* post = CreatePostSettings(2);
+        post->Variables()[0].column = 4;
+        post->Variables()[1].column = 6;
+        post->Variables()[1].offsetX = 150;
+        *layer->PostSettingsSlot() = post;
+        layer->m_auxDataPath = "/data/pins.dat";
+        layer->m_auxSheetName = "Locations";
+      }
+    }
+    auto* hatch = dynamic_cast<HatchMapData*>(Layers().NextLayer(base)->m_pMapTypeData);
+    ASSERT_NE(hatch, nullptr);
+    hatch->varColumn = 7;
+    hatch->drawType = 2;
+    hatch->Classes()[1].max = 125.5;
+    auto* density = dynamic_cast<DensityMapData*>(
+        Layers().NextLayer(Layers().NextLayer(base))->m_pMapTypeData);
+    ASSERT_NE(density, nullptr);
+    density->maxDots = 40;
+    density->dotValue = 2.5;
+    Layers().SetActiveLayer(Layers().NextLayer(base));
+    Layers().SetGraticuleLayerRef(base);
+  }
+};
+
+TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
+{
+  Build();
+  FileBytes first = Save(*doc);
+  ASSERT_GT(first.size(), 100u);
+  // Magic 10642, version 704, signature, the writer's logical units per inch.
+  EXPECT_EQ(first[0] | first[1] << 8, 10642);
+  EXPECT_EQ(first[2] | first[3] << 8 | first[4] << 16 | first[5] << 24, 704);
+  EXPECT_EQ(first[6], 7);
+  EXPECT_EQ(first[7], 4);
+  EXPECT_EQ(first[8], 170);
+  EXPECT_EQ(first[9], 0);
+  DWORD lpi = first[10] | first[11] << 8 | first[12] << 16 | static_cast<DWORD>(first[13]) << 24;
+  EXPECT_EQ(lpi, static_cast<DWORD>(g_logPerInch));
+
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> again = Open(first, &ok);
+  ASSERT_TRUE(ok) << Log();
+  CPlotDoc& d = *again;
+  EXPECT_EQ(d.GetFileVersion(), 704u);
+  EXPECT_EQ(d.m_pageRect.left, doc->m_pageRect.left);
+  EXPECT_EQ(d.m_pageRect.bottom, doc->m_pageRect.bottom);
+  EXPECT_EQ(d.m_pageUnits, PU_CENTIMETRES);
+  EXPECT_TRUE(d.m_landscape);
+  EXPECT_EQ(d.m_coordDisplayUnits, 5);
+  EXPECT_EQ(d.m_distUnits, 2);
+  EXPECT_EQ(d.m_areaUnits, 3);
+  EXPECT_EQ(d.m_reserved, 3);
+  EXPECT_EQ(d.m_defLine.color, 0x123456u);
+  EXPECT_EQ(d.m_defLine.style, 1000);
+  ASSERT_EQ(d.m_lineStyleTable.GetCount(), 1);
+  vkc::LINEITEM dash;
+  d.m_lineStyleTable.Get(0, &dash);
+  EXPECT_STREQ(dash.name, "Long dash");
+  EXPECT_EQ(dash.values[1], 100);
+  EXPECT_EQ(d.m_fillPatternTable.GetCount(), 1);
+  EXPECT_EQ(d.m_defFill.pattern, 0);
+  const MapFrameRecord& f = d.m_mapFrame;
+  EXPECT_EQ(f.flags, MFF_PLACED | MFF_CLIP_OUTLINE);
+  EXPECT_EQ(f.bounds.right, 300000);
+  EXPECT_EQ(f.pageMapRect.left, -3000000.0);
+  EXPECT_EQ(f.mapRect.left, -120.5);
+  EXPECT_EQ(f.mapRect.bottom, 40.0);
+  ASSERT_EQ(f.outline.count, 5);
+  EXPECT_EQ(f.outline.points[2].x, 3000000.0);
+  EXPECT_EQ(f.coordSystem.type, 0);
+  EXPECT_EQ(f.coordSystem.params[3], 45.0);
+  EXPECT_EQ(f.graticule.state, 0x81);
+  EXPECT_EQ(f.graticule.pageRect.bottom, 40);
+  EXPECT_EQ(f.graticule.option1, 2);
+  EXPECT_EQ(f.graticule.longitude.frequency, 7);
+  EXPECT_EQ(f.graticule.latitude.offset, 80);
+  EXPECT_EQ(f.collar.shown, 1);
+  EXPECT_EQ(d.m_mapToPageScale.x, 571428.5);
+  EXPECT_EQ(d.m_mapOrigin.y, 48.25);
+  EXPECT_EQ(d.m_mapScaleDenominator, 2500000.0);
+
+  ASSERT_EQ(d.m_layers.GetCount(), 15);
+  PlotLayer* base = d.m_layers.GetFirstLayer();
+  EXPECT_EQ(base->GetName(), "Counties");
+  EXPECT_EQ(base->GetDisplayList()->GetCount(), 2);
+  EXPECT_EQ(base->m_extent.right, 5700);
+  ASSERT_EQ(base->m_boundaryFiles.GetSize(), 1);
+  EXPECT_EQ(base->m_boundaryFiles[0], "counties.vkb");
+  EXPECT_EQ(d.m_layers.GetGraticuleLayer(), base);
+  EXPECT_EQ(d.m_layers.GetActiveLayer(), d.m_layers.NextLayer(base));
+
+  POSITION pa = Layers().GetHeadPosition();
+  POSITION pb = d.m_layers.GetHeadPosition();
+  Layers().GetNextLayer(pa);
+  d.m_layers.GetNextLayer(pb);
+  for (int code = MAPTYPE_FIRST; code <= MAPTYPE_LAST; ++code) {
+    PlotLayer* a = Layers().GetNextLayer(pa);
+    PlotLayer* b = d.m_layers.GetNextLayer(pb);
+    SCOPED_TRACE(code);
+    EXPECT_EQ(b->GetMapType(), LayerTypeOfMapTypeCode(code));
+    ASSERT_NE(b->m_pMapTypeData, nullptr);
+    EXPECT_EQ(b->m_pMapTypeData->typeId, code);
+    EXPECT_EQ(RecordBytes(b->m_pMapTypeData, b->GetMapType()),
+              RecordBytes(a->m_pMapTypeData, a->GetMapType()));
+    EXPECT_EQ(b->m_nDataColumns, 3);
+    EXPECT_EQ(b->m_dataColumns[2], code);
+    EXPECT_EQ(b->m_linkWords[1], code * 2);
+    EXPECT_EQ(b->m_valueMin, -code);
+    EXPECT_EQ(b->m_valueMax, code * 1000.0);
+    EXPECT_STREQ(b->m_dataPath, a->m_dataPath);
+    EXPECT_STREQ(b->m_sheetName, "Sheet1");
+    ASSERT_EQ(b->m_legendLayers.size(), 1u);
+    EXPECT_EQ(b->m_legendLayers[0], base);
+    EXPECT_EQ(b->m_legendProps.options, 0x0105);
+    EXPECT_EQ(b->m_legendProps.title, "Legend");
+    EXPECT_EQ(b->GetDisplayList()->GetCount(), 1);
+    EXPECT_EQ(b->m_dataFileDigest, "");  // the data files do not exist
+    EXPECT_EQ(b->GetOwnerList(), &d.m_layers);
+  }
+  PlotLayer* hatchLayer = d.m_layers.NextLayer(base);
+  auto* hatch = dynamic_cast<HatchMapData*>(hatchLayer->m_pMapTypeData);
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(hatch->varColumn, 7);
+  EXPECT_EQ(hatch->Classes()[1].max, 125.5);
+  PostSettings* post = *hatchLayer->PostSettingsSlot();
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->GetCount(), 2);
+  EXPECT_EQ(post->Variables()[1].column, 6);
+  EXPECT_EQ(post->Variables()[1].offsetX, 150);
+  EXPECT_EQ(hatchLayer->m_auxDataPath, "/data/pins.dat");
+  EXPECT_EQ(hatchLayer->m_auxSheetName, "Locations");
+
+  // Saved again, the document gives the same bytes, and so on.
+  FileBytes second = Save(d);
+  EXPECT_EQ(second, first);
+  std::unique_ptr<CPlotDoc> third = Open(second, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Save(*third), second);
+}
+
+TEST_F(FullDocumentTest, SavedToAFileAndOpenedFromIt)
+{
+  Build();
+  std::string path = (dir / "map.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  EXPECT_EQ(doc->m_path, path);
+  auto d = std::make_unique<CPlotDoc>();
+  CurrentDocScope current(d.get(), nullptr);
+  ASSERT_TRUE(OpenDocumentFile(*d, path.c_str())) << Log();
+  EXPECT_EQ(d->m_layers.GetCount(), 15);
+  EXPECT_EQ(d->m_path, path);
+  EXPECT_FALSE(d->IsModified());
+}
+
+TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
+{
+  auto d = std::make_unique<CPlotDoc>();
+  CurrentDocScope current(d.get(), nullptr);
+  std::string missing = (dir / "none.vkm").string();
+  EXPECT_FALSE(OpenDocumentFile(*d, missing.c_str()));
+  std::string foreign = (dir / "notes.vkm").string();
+  {
+    CFile f(foreign.c_str(), CFile::modeCreate | CFile::modeWrite);
+    f.Write("hello, this is not a map", 24);
+  }
+  EXPECT_FALSE(OpenDocumentFile(*d, foreign.c_str()));
+  std::vector<std::string> msgs = Messages(ui);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_NE(msgs[0].find("Unable to find"), std::string::npos) << msgs[0];
+  EXPECT_NE(msgs[1].find("is not a valid Loxmere file"), std::string::npos) << msgs[1];
+}
+
+// ---------------------------------------------------------------------------
+// Hand-made files of the versions the records branch on
+
+struct VersionCase {
+  int version;
+  double valueMax;         // the layer's upper value limit read
+  int pageLeft;            // page left after rescaling
+  double scaleX;           // map-to-page scale x
+  int graticuleCode1;      // first graticule code
+  int xGridDivisions;      // view state read
+  int xRulerDivisions;
+  bool collarShown;
+  double denominator;
+  bool hasLegendProps;     // legend appearance and boundary files stored
+  int columns;             // legend columns
+  const char* auxPath;
+  const char* digest;
+};
+
+class DocumentVersionTest : public DocumentFileTest,
+                            public ::testing::WithParamInterface<VersionCase> {};
+
+// Records the view state given to the views.
+DocViewState g_appliedView;
+int g_appliedCount = 0;
+
+TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
+{
+  const VersionCase& c = GetParam();
+  FixtureSpec spec;
+  spec.version = c.version;
+  if (c.version < 500)
+    spec.page = RECT{-4250, -5500, 4250, 5500};  // thousandths of an inch
+  DocumentFileHooks saved = GetDocumentFileHooks();
+  g_appliedCount = 0;
+  GetDocumentFileHooks().applyViewState = [](CPlotDoc*, const DocViewState& v) {
+    g_appliedView = v;
+    ++g_appliedCount;
+  };
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  GetDocumentFileHooks() = saved;
+  ASSERT_TRUE(ok) << Log();
+  EXPECT_EQ(d->GetFileVersion(), static_cast<DWORD>(c.version));
+  EXPECT_EQ(d->m_pageRect.left, c.pageLeft);
+  EXPECT_EQ(d->m_reserved, 7);
+  EXPECT_EQ(d->m_defLine.color, 0x0000FFu);
+  EXPECT_EQ(d->m_defFill.fgColor, 0x00FF00u);
+  EXPECT_EQ(d->m_defFont.height, 14.0);
+  ASSERT_EQ(d->m_fontTable.GetCount(), 1);
+  vkc::FONTITEM face;
+  d->m_fontTable.Get(0, &face);
+  EXPECT_STREQ(face.face, "Times New Roman");
+  EXPECT_DOUBLE_EQ(d->m_mapToPageScale.x, c.scaleX);
+  EXPECT_EQ(d->m_mapFrame.graticule.option1, c.graticuleCode1);
+  if (c.version < 500)
+    EXPECT_EQ(d->m_mapFrame.graticule.option2, 4);  // the coordinate display units
+  EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
+  EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
+  ASSERT_EQ(g_appliedCount, 1);
+  EXPECT_EQ(g_appliedView.showFlags, 17);
+  EXPECT_EQ(g_appliedView.xGridDivisions, c.xGridDivisions);
+  EXPECT_EQ(g_appliedView.rulers[0].divisions, c.xRulerDivisions);
+  EXPECT_EQ(g_appliedView.xSnap, 1);
+  if (c.version < 500)
+    EXPECT_EQ(g_appliedView.yGridDivisions, -1);
+
+  ASSERT_EQ(d->m_layers.GetCount(), 1);
+  PlotLayer* layer = d->m_layers.GetFirstLayer();
+  EXPECT_EQ(layer->GetName(), "Roads");
+  EXPECT_EQ(d->m_layers.GetActiveLayer(), layer);
+  EXPECT_EQ(layer->GetFlags() & ~PLF_THEME_OF_HIDDEN, PLF_VISIBLE | PLF_LOCKED);
+  EXPECT_EQ(layer->m_valueMax, c.valueMax);
+  EXPECT_EQ(layer->m_nDataColumns, 2);
+  EXPECT_EQ(layer->m_dataColumns[1], 5);
+  EXPECT_EQ(layer->m_idColumn, 9);
+  EXPECT_EQ(layer->m_linkWords[2], 3);
+  EXPECT_STREQ(layer->m_dataPath, "/data/roads.dat");
+  EXPECT_STREQ(layer->m_sheetName, "Sheet1");
+  EXPECT_EQ(layer->m_auxDataPath, c.auxPath);
+  EXPECT_EQ(layer->m_dataFileDigest, c.digest);
+  if (c.hasLegendProps) {
+    EXPECT_EQ(layer->m_legendProps.options, 0x0105);
+    EXPECT_EQ(layer->m_legendProps.title, "Legend of Roads");
+    EXPECT_EQ(layer->m_legendProps.sampleCount, 4);
+    ASSERT_EQ(layer->m_legendLayers.size(), 1u);
+    EXPECT_EQ(layer->m_legendLayers[0], layer);
+    ASSERT_EQ(layer->m_boundaryFiles.GetSize(), 1);
+  } else {
+    EXPECT_TRUE(layer->m_legendProps.IsUnset());
+    EXPECT_TRUE(layer->m_legendLayers.empty());
+  }
+  EXPECT_EQ(layer->m_legendProps.columnCount, c.columns);
+
+  // Saved again, it is a current file that reads back the same.
+  FileBytes current = Save(*d);
+  std::unique_ptr<CPlotDoc> again = Open(current, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(again->GetFileVersion(), 704u);
+  EXPECT_EQ(again->m_pageRect.left, c.pageLeft);
+  EXPECT_EQ(Save(*again), current);
+}
+
+// Pages of files before 500 are in thousandths of an inch (no registry
+// value: 1000 per inch) and are scaled to the current units. Before 260 the
+// transform is computed from the frame (the page-space rectangle over the
+// map rectangle: 100000 here), and before 262 its x is multiplied by 1.1;
+// from 260 it is read (100) and, before 500, scaled with the page.
+INSTANTIATE_TEST_SUITE_P(
+    Versions, DocumentVersionTest,
+    ::testing::Values(
+        VersionCase{256, 0.0, -4250000, 110000.0, 3, 4, 8, false, 1.0, false, 1, "", ""},
+        VersionCase{499, 50.0, -4250000, 100000.0, 3, 4, 8, false, 1.0, false, 1, "", ""},
+        VersionCase{599, 50.0, -4250000, 100.0, 5, 4, 8, false, 1.0, true, 1, "", ""},
+        VersionCase{699, 50.0, -4250000, 100.0, 5, 4, 8, true, 1.0, true, 2, "pins.dat", ""},
+        VersionCase{702, 50.0, -4250000, 100.0, 5, 4, 8, true, 25000.0, true, 2, "pins.dat", ""},
+        VersionCase{704, 50.0, -4250000, 100.0, 5, 4, 8, true, 25000.0, true, 2, "pins.dat",
+                    "0123456789abcdef0123456789abcdef"}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) {
+      return "V" + std::to_string(info.param.version);
+    });
+
+TEST_F(DocumentFileTest, OldOutlineIsTheMapRectangleOnThePage)
+{
+  FixtureSpec spec;
+  spec.version = 499;
+  spec.page = RECT{-4250, -5500, 4250, 5500};
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  ASSERT_TRUE(ok) << Log();
+  // Map (20, 40)-(30, 35) through map (10, 50)-(50, 30) onto the page
+  // rectangle (-2000, -1000)-(2000, 1000): page (-1000, 0)-(0, 500), then x1000.
+  const PolygonRecord& o = d->m_mapFrame.outline;
+  ASSERT_EQ(o.count, 5);
+  EXPECT_DOUBLE_EQ(o.bounds.left, -1000000.0);
+  EXPECT_DOUBLE_EQ(o.bounds.top, 0.0);
+  EXPECT_DOUBLE_EQ(o.bounds.right, 0.0);
+  EXPECT_DOUBLE_EQ(o.bounds.bottom, 500000.0);
+  EXPECT_DOUBLE_EQ(o.points[2].x, 0.0);
+  EXPECT_DOUBLE_EQ(d->m_mapFrame.pageMapRect.left, -2000000.0);
+  EXPECT_EQ(d->m_mapFrame.mapRect.left, 10.0);  // map units are never scaled
+  EXPECT_EQ(d->m_mapFrame.bounds.right, 300000);
+}
+
+// ---------------------------------------------------------------------------
+// Logical resolution
+
+TEST_F(DocumentFileTest, PageCoordinatesFollowTheLogicalResolution)
+{
+  g_logPerInch = 500000;
+  auto src = std::make_unique<CPlotDoc>();
+  FileBytes bytes;
+  {
+    CurrentDocScope current(src.get(), nullptr);
+    src->m_mapFrame.bounds = RECT{-1000, -2000, 3000, 4000};
+    src->m_mapFrame.pageMapRect = GRECT{-500, -250, 500, 250};
+    src->m_mapFrame.mapRect = GRECT{100.5, 60.25, 200.5, 10.25};
+    src->m_mapFrame.outline.PolygonFromRect(src->m_mapFrame.pageMapRect);
+    src->m_mapFrame.graticule.pageRect = RECT{10, 20, 30, 40};
+    src->m_pageOrigin = GPOINT{-500, -250};
+    src->m_mapOrigin = GPOINT{100.5, 60.25};
+    src->m_mapToPageScale = GPOINT{10, -10};
+    PlotLayer* layer = src->m_layers.GetFirstLayer();
+    DL_Area* area = AddSquare(layer->GetDisplayList(), 100, 200, 50);
+    (void)area;
+    layer->m_extent = RECT{100, 200, 150, 250};
+    bytes = Save(*src);
+  }
+  RECT page500 = src->m_pageRect;
+  g_logPerInch = 1000000;
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(bytes, &ok);
+  ASSERT_TRUE(ok) << Log();
+  EXPECT_EQ(d->m_pageRect.left, page500.left * 2);
+  EXPECT_EQ(d->m_pageRect.bottom, page500.bottom * 2);
+  EXPECT_EQ(d->m_mapFrame.bounds.left, -2000);
+  EXPECT_EQ(d->m_mapFrame.bounds.bottom, 8000);
+  EXPECT_EQ(d->m_mapFrame.pageMapRect.right, 1000.0);
+  EXPECT_EQ(d->m_mapFrame.outline.points[2].y, 500.0);
+  EXPECT_EQ(d->m_mapFrame.graticule.pageRect.right, 60);
+  EXPECT_EQ(d->m_pageOrigin.x, -1000.0);
+  EXPECT_EQ(d->m_mapToPageScale.x, 20.0);
+  EXPECT_EQ(d->m_mapToPageScale.y, -20.0);
+  // Map coordinates stay.
+  EXPECT_EQ(d->m_mapFrame.mapRect.left, 100.5);
+  EXPECT_EQ(d->m_mapFrame.mapRect.bottom, 10.25);
+  EXPECT_EQ(d->m_mapOrigin.x, 100.5);
+  EXPECT_EQ(d->m_mapOrigin.y, 60.25);
+  PlotLayer* layer = d->m_layers.GetFirstLayer();
+  EXPECT_EQ(layer->m_extent.left, 200);
+  EXPECT_EQ(layer->m_extent.bottom, 500);
+  ASSERT_EQ(layer->GetDisplayList()->GetCount(), 1);
+  POSITION pos = layer->GetDisplayList()->GetHeadPosition();
+  DisplayObject* obj = layer->GetDisplayList()->GetNextObject(pos);
+  EXPECT_EQ(obj->m_bounds.left, 200);
+  EXPECT_EQ(obj->m_bounds.right, 300);
+}
+
+TEST_F(DocumentFileTest, PageBeyondTheCoordinateSpaceIsRefused)
+{
+  FixtureSpec spec;
+  spec.page = RECT{g_logSpaceMin - 1, -5500000, 4250000, 5500000};
+  bool ok = true;
+  Open(MakeFile(spec), &ok);
+  EXPECT_FALSE(ok);
+  std::vector<std::string> msgs = Messages(ui);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(msgs[0].find("Page size exceeded coordinate space"), std::string::npos) << msgs[0];
+}
+
+// ---------------------------------------------------------------------------
+// Style tables
+
+TEST_F(DocumentFileTest, LoadedTablesHoldOnlyTheStylesInUse)
+{
+  vkc::LINEITEM unused, used;
+  std::strcpy(unused.name, "Never used");
+  unused.type = 3;
+  std::strcpy(used.name, "Used");
+  used.type = 3;
+  used.count = 1;
+  doc->m_lineStyleTable.Add(unused);
+  int usedIndex = doc->m_lineStyleTable.Add(used);
+  ASSERT_EQ(usedIndex, 1);
+  doc->m_defLine.style = static_cast<WORD>(1000 + usedIndex);
+  vkc::FONTITEM extraFont;
+  std::strcpy(extraFont.face, "Courier New");
+  doc->m_fontTable.Add(extraFont);
+  FileBytes first = Save(*doc);
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(first, &ok);
+  ASSERT_TRUE(ok) << Log();
+  ASSERT_EQ(d->m_lineStyleTable.GetCount(), 1);
+  vkc::LINEITEM item;
+  d->m_lineStyleTable.Get(0, &item);
+  EXPECT_STREQ(item.name, "Used");
+  EXPECT_EQ(d->m_defLine.style, 1000);  // re-indexed
+  EXPECT_EQ(d->m_fontTable.GetCount(), 1);
+  // Written again, the tables hold only those entries, and stay so.
+  FileBytes second = Save(*d);
+  EXPECT_LT(second.size(), first.size());
+  std::unique_ptr<CPlotDoc> third = Open(second, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Save(*third), second);
+}
+
+TEST_F(DocumentFileTest, EmptyFontTableKeepsTheDocumentsFont)
+{
+  FileBytes b = MakeFile(FixtureSpec{});
+  // Replace the font table (count 1 and one 36-byte item at offset 14) by
+  // an empty one; the default font's index 0 then keeps the document's face.
+  b.erase(b.begin() + 14, b.begin() + 14 + 2 + 36);
+  b.insert(b.begin() + 14, {0, 0});
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(b, &ok);
+  ASSERT_TRUE(ok) << Log();
+  ASSERT_EQ(d->m_fontTable.GetCount(), 1);
+  vkc::FONTITEM face;
+  d->m_fontTable.Get(0, &face);
+  EXPECT_STREQ(face.face, "Arial");
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files
+
+struct DamageCase {
+  const char* name;
+  std::function<FileBytes()> make;
+  const char* message;  // part of the message shown, or null: any message
+};
+
+class DamagedFileTest : public DocumentFileTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheProgramGoesOn)
+{
+  const DamageCase& c = GetParam();
+  bool ok = true;
+  std::unique_ptr<CPlotDoc> d = Open(c.make(), &ok);
+  EXPECT_FALSE(ok);
+  std::vector<std::string> msgs = Messages(ui);
+  ASSERT_EQ(msgs.size(), 1u) << Log();
+  if (c.message)
+    EXPECT_NE(msgs[0].find(c.message), std::string::npos) << msgs[0];
+  d.reset();  // the half-read document goes away cleanly
+  // A sound file opens afterwards.
+  std::unique_ptr<CPlotDoc> good = Open(MakeFile(FixtureSpec{}), &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(good->m_layers.GetCount(), 1);
+}
+
+FileBytes Truncated(size_t keep)
+{
+  FileBytes b = MakeFile(FixtureSpec{});
+  b.resize(keep < b.size() ? keep : b.size() - 1);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFileTest,
+    ::testing::Values(
+        DamageCase{"NewerVersion",
+                   [] {
+                     FixtureSpec s;
+                     s.version = 705;
+                     return MakeFile(s);
+                   },
+                   "Unable to read newer file format"},
+        DamageCase{"WrongMagic",
+                   [] {
+                     FileBytes b = MakeFile(FixtureSpec{});
+                     b[0] ^= 1;
+                     return b;
+                   },
+                   "is not a valid Loxmere file"},
+        DamageCase{"TruncatedInHeader", [] { return Truncated(20); }, nullptr},
+        DamageCase{"TruncatedInMapFrame", [] { return Truncated(400); }, nullptr},
+        DamageCase{"TruncatedInLayer", [] { return Truncated(MakeFile(FixtureSpec{}).size() - 60); },
+                   nullptr},
+        DamageCase{"TruncatedAtEnd", [] { return Truncated(MakeFile(FixtureSpec{}).size() - 6); },
+                   nullptr},
+        DamageCase{"WrongOpenGuard",
+                   [] {
+                     FixtureSpec s;
+                     s.listOpenGuard = 0xABCE;
+                     return MakeFile(s);
+                   },
+                   nullptr},
+        DamageCase{"WrongCloseGuard",
+                   [] {
+                     FixtureSpec s;
+                     s.listCloseGuard = 0xABCD;
+                     return MakeFile(s);
+                   },
+                   nullptr},
+        DamageCase{"LayerCountBeyondTheData",
+                   [] {
+                     FixtureSpec s;
+                     s.layerCount = 5;
+                     return MakeFile(s);
+                   },
+                   nullptr},
+        DamageCase{"TooManyDataColumns",
+                   [] {
+                     FixtureSpec s;
+                     s.dataColumns = 21;
+                     return MakeFile(s);
+                   },
+                   nullptr},
+        DamageCase{"UnknownPageUnits",
+                   [] {
+                     FixtureSpec s;
+                     s.pageUnits = 9;
+                     return MakeFile(s);
+                   },
+                   nullptr}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentFileTest, NewerVersionIsRefusedBeforeAnythingIsRead)
+{
+  FixtureSpec s;
+  s.version = 705;
+  bool ok = true;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(s), &ok);
+  EXPECT_FALSE(ok);
+  // The document still holds what it was made with.
+  EXPECT_EQ(d->m_layers.GetCount(), 1);
+  EXPECT_EQ(d->m_layers.GetFirstLayer()->GetName(), "Layer #1");
+  EXPECT_EQ(d->m_fontTable.GetCount(), 1);
+}
+
+}  // namespace

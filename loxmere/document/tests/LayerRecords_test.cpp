@@ -1,0 +1,375 @@
+// The layer list and layer records: identifiers resolved on reading, the
+// invariants a loaded list keeps, thematic layers after loading, rescaling
+// of the extent, and the data file digest.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <string>
+
+#include "afx/Archive.h"
+#include "afx/File.h"
+#include "base/MD5.h"
+#include "document/LayerRecords.h"
+#include "document/LoadContext.h"
+#include "document/tests/doc_test_support.h"
+#include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
+
+namespace {
+
+using lxtest::DocFixture;
+
+// FileBytes of a storing archive, and a loading archive over bytes.
+using FileBytes = std::vector<unsigned char>;
+
+FileBytes StoreBytes(const std::function<void(CArchive&)>& write)
+{
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+  }
+  FileBytes out(static_cast<size_t>(file.GetLength()));
+  file.Seek(0, CFile::begin);
+  if (!out.empty())
+    file.Read(out.data(), static_cast<unsigned>(out.size()));
+  return out;
+}
+
+// The number of bytes left unread.
+size_t LoadBytes(const FileBytes& bytes, const std::function<void(CArchive&)>& read)
+{
+  CMemFile file;
+  if (!bytes.empty())
+    file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+  file.Seek(0, CFile::begin);
+  CArchive ar(&file, CArchive::load);
+  read(ar);
+  unsigned char rest[256];
+  return ar.Read(rest, sizeof rest);
+}
+
+void Put8(FileBytes& b, unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
+void Put16(FileBytes& b, unsigned v)
+{
+  Put8(b, v & 0xFF);
+  Put8(b, (v >> 8) & 0xFF);
+}
+void Put32(FileBytes& b, unsigned long v)
+{
+  for (int i = 0; i < 4; ++i)
+    Put8(b, static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+}
+void PutFloat(FileBytes& b, float f)
+{
+  unsigned u;
+  std::memcpy(&u, &f, 4);
+  Put32(b, u);
+}
+void PutDouble(FileBytes& b, double d)
+{
+  unsigned long long u;
+  std::memcpy(&u, &d, 8);
+  for (int i = 0; i < 8; ++i)
+    Put8(b, static_cast<unsigned>((u >> (8 * i)) & 0xFF));
+}
+
+class LayerRecordsTest : public DocFixture {
+ protected:
+  void TearDown() override
+  {
+    GetLayerRecordHooks() = LayerRecordHooks();
+    DocFixture::TearDown();
+  }
+
+  // The layer list record of the document, written as the document file does.
+  FileBytes WriteList(CPlotDoc& d)
+  {
+    CurrentDocScope current(&d, nullptr);
+    CDocArchiveContext ctx("/maps/a.vkm");
+    CDocArchiveBinding binding(&d, &ctx);
+    return StoreBytes([&](CArchive& ar) { SerializeLayerList(ar, d.m_layers); });
+  }
+  // Reads a layer list record into a new document of the version and factor.
+  std::unique_ptr<CPlotDoc> ReadList(const FileBytes& bytes, int version = 704, double factor = 1.0,
+                                     PendingInsetRefs* insets = nullptr)
+  {
+    auto d = std::make_unique<CPlotDoc>();
+    CurrentDocScope current(d.get(), nullptr);
+    CDocArchiveContext ctx("/maps/b.vkm");
+    ctx.fileVersion = version;
+    ctx.factor = factor;
+    CDocArchiveBinding binding(d.get(), &ctx);
+    d->m_layers.DeleteAllLayers();
+    SetPendingInsetRefs(insets);
+    size_t left = LoadBytes(bytes, [&](CArchive& ar) { SerializeLayerList(ar, d->m_layers); });
+    SetPendingInsetRefs(nullptr);
+    EXPECT_EQ(left, 0u);
+    return d;
+  }
+  // The DWORD at a byte offset.
+  static void PatchDword(FileBytes& b, size_t at, DWORD v)
+  {
+    for (int i = 0; i < 4; ++i)
+      b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  PlotLayer* AddNamed(const char* name)
+  {
+    PlotLayer* layer = Layers().AddLayer(name, false);
+    return layer;
+  }
+};
+
+TEST_F(LayerRecordsTest, EmptyListReadsAsOneNewActiveLayer)
+{
+  // Guard, document, active 0, graticule 0, count 0, guard.
+  FileBytes b;
+  Put16(b, 0xABCD);
+  Put32(b, 1);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put16(b, 0);
+  Put16(b, 0xABCE);
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  ASSERT_EQ(d->m_layers.GetCount(), 1);
+  EXPECT_EQ(d->m_layers.GetActiveLayer(), d->m_layers.GetFirstLayer());
+  EXPECT_EQ(d->m_layers.GetGraticuleLayer(), nullptr);
+}
+
+TEST_F(LayerRecordsTest, WrittenListFrameAndIdentifiers)
+{
+  PlotLayer* second = AddNamed("Rivers");
+  Layers().SetActiveLayer(second);
+  FileBytes b = WriteList(*doc);
+  ASSERT_GT(b.size(), 20u);
+  EXPECT_EQ(b[0] | b[1] << 8, 0xABCD);
+  EXPECT_EQ(b[b.size() - 2] | b[b.size() - 1] << 8, 0xABCE);
+  DWORD docId = b[2] | b[3] << 8;
+  DWORD activeId = b[6] | b[7] << 8;
+  DWORD graticuleId = b[10] | b[11] << 8;
+  EXPECT_NE(docId, 0u);
+  EXPECT_NE(activeId, 0u);
+  EXPECT_NE(activeId, docId);
+  EXPECT_EQ(graticuleId, 0u);
+  EXPECT_EQ(b[14] | b[15] << 8, 2);  // count
+  // The active layer's identifier is the one written after the second layer.
+  DWORD lastId = b[b.size() - 6] | b[b.size() - 5] << 8 | b[b.size() - 4] << 16 |
+                 static_cast<DWORD>(b[b.size() - 3]) << 24;
+  EXPECT_EQ(lastId, activeId);
+}
+
+struct ActiveCase {
+  const char* name;
+  DWORD storedActive;  // 0xFFFFFFFF: keep the written value
+  int expectedIndex;   // index of the active layer read
+};
+
+class ActiveLayerTest : public LayerRecordsTest, public ::testing::WithParamInterface<ActiveCase> {};
+
+TEST_P(ActiveLayerTest, ResolvedOrTheLastLayer)
+{
+  const ActiveCase& c = GetParam();
+  Layers().GetFirstLayer()->SetName("One");
+  AddNamed("Two");
+  AddNamed("Three");
+  Layers().SetActiveLayer(Layers().GetFirstLayer());
+  FileBytes b = WriteList(*doc);
+  if (c.storedActive != 0xFFFFFFFF)
+    PatchDword(b, 6, c.storedActive);
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  ASSERT_EQ(d->m_layers.GetCount(), 3);
+  PlotLayer* active = d->m_layers.GetActiveLayer();
+  ASSERT_NE(active, nullptr);
+  int index = 0;
+  for (POSITION pos = d->m_layers.GetHeadPosition(); pos; ++index)
+    if (d->m_layers.GetNextLayer(pos) == active)
+      break;
+  EXPECT_EQ(index, c.expectedIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ActiveLayerTest,
+                         ::testing::Values(ActiveCase{"AsWritten", 0xFFFFFFFF, 0},
+                                           ActiveCase{"NoMatch", 9999, 2},
+                                           ActiveCase{"Zero", 0, 2}),
+                         [](const ::testing::TestParamInfo<ActiveCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(LayerRecordsTest, GraticuleLegendAndInsetReferencesBecomeTheLayersRead)
+{
+  PlotLayer* first = Layers().GetFirstLayer();
+  PlotLayer* second = AddNamed("Rivers");
+  PlotLayer* third = AddNamed("Lakes");
+  Layers().SetGraticuleLayerRef(second);
+  third->m_legendLayers = {first, second};
+  FileBytes b = WriteList(*doc);
+
+  // The identifiers the file gives the layers, in list order: the DWORD
+  // written after each layer. The second layer's is the graticule's.
+  DWORD graticuleId = b[10] | b[11] << 8 | b[12] << 16 | static_cast<DWORD>(b[13]) << 24;
+  ASSERT_NE(graticuleId, 0u);
+
+  InsetRecord inset;
+  inset.layers = {nullptr, nullptr, nullptr};
+  PendingInsetRefs refs;
+  refs.ids.push_back({graticuleId, 4242, graticuleId});
+  std::unique_ptr<CPlotDoc> d;
+  {
+    // The insets belong to the document being read.
+    d = std::make_unique<CPlotDoc>();
+    d->m_insets.insets.push_back(inset);
+    CurrentDocScope current(d.get(), nullptr);
+    CDocArchiveContext ctx("/maps/b.vkm");
+    CDocArchiveBinding binding(d.get(), &ctx);
+    d->m_layers.DeleteAllLayers();
+    SetPendingInsetRefs(&refs);
+    LoadBytes(b, [&](CArchive& ar) { SerializeLayerList(ar, d->m_layers); });
+    SetPendingInsetRefs(nullptr);
+  }
+  ASSERT_EQ(d->m_layers.GetCount(), 3);
+  PlotLayer* r1 = d->m_layers.GetFirstLayer();
+  PlotLayer* r2 = d->m_layers.NextLayer(r1);
+  PlotLayer* r3 = d->m_layers.NextLayer(r2);
+  EXPECT_EQ(d->m_layers.GetGraticuleLayer(), r2);
+  ASSERT_EQ(r3->m_legendLayers.size(), 2u);
+  EXPECT_EQ(r3->m_legendLayers[0], r1);
+  EXPECT_EQ(r3->m_legendLayers[1], r2);
+  // Each reference changes once; what matched nothing stays empty and goes
+  // with the inset synchronisation.
+  const std::vector<PlotLayer*>& refsRead = d->m_insets.insets[0].layers;
+  EXPECT_EQ(refsRead[0], r2);
+  EXPECT_EQ(refsRead[1], nullptr);
+  EXPECT_EQ(refsRead[2], r2);
+  d->m_insets.SyncLayers(&d->m_layers);
+  EXPECT_EQ(d->m_insets.insets[0].layers.size(), 2u);
+}
+
+TEST_F(LayerRecordsTest, LegendLayerOfNoLayerIsDropped)
+{
+  PlotLayer* first = Layers().GetFirstLayer();
+  PlotLayer* gone = new PlotLayer;  // not in the list: its identifier matches no layer read
+  first->m_legendLayers = {gone, first};
+  FileBytes b = WriteList(*doc);
+  first->m_legendLayers.clear();
+  delete gone;
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  PlotLayer* r = d->m_layers.GetFirstLayer();
+  ASSERT_EQ(r->m_legendLayers.size(), 1u);
+  EXPECT_EQ(r->m_legendLayers[0], r);
+}
+
+TEST_F(LayerRecordsTest, ThematicLayerWithoutWorksheetKeepsItsMapOnSave)
+{
+  PlotLayer* layer = Layers().GetFirstLayer();
+  layer->m_mapType = MAP_HATCH;
+  layer->m_pMapTypeData = CreateMapTypeData(MAPTYPE_HATCH, 4);
+  layer->m_flags |= PLF_OBJECT_VALUES;  // the map takes the objects' own values
+  *layer->PostSettingsSlot() = CreatePostSettings(1);
+  FileBytes b = WriteList(*doc);
+  // In memory the layer is as it was.
+  EXPECT_EQ(layer->m_mapType, MAP_HATCH);
+  EXPECT_NE(layer->m_pMapTypeData, nullptr);
+  EXPECT_NE(*layer->PostSettingsSlot(), nullptr);
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  PlotLayer* r = d->m_layers.GetFirstLayer();
+  EXPECT_EQ(r->m_mapType, MAP_HATCH);
+  ASSERT_NE(r->m_pMapTypeData, nullptr);
+  EXPECT_EQ(r->m_pMapTypeData->typeId, MAPTYPE_HATCH);
+  EXPECT_NE(*r->PostSettingsSlot(), nullptr);
+}
+
+TEST_F(LayerRecordsTest, FailedRebuildKeepsTheObjectsAsABaseMap)
+{
+  PlotLayer* layer = Layers().GetFirstLayer();
+  layer->m_mapType = MAP_PIE;
+  layer->m_pMapTypeData = CreateMapTypeData(MAPTYPE_PIE, 2);
+  *layer->PostSettingsSlot() = CreatePostSettings(1);
+  AddSquare(layer->GetDisplayList(), 0, 0, 100);
+  PlotLayer* ok = AddNamed("Fine");
+  ok->m_mapType = MAP_DENSITY;
+  ok->m_pMapTypeData = CreateMapTypeData(MAPTYPE_DENSITY);
+  FileBytes b = WriteList(*doc);
+
+  static std::vector<std::string> seen;
+  seen.clear();
+  GetLayerRecordHooks().rebuildMap = [](PlotLayer* l, const char* folder) {
+    seen.push_back(std::string(l->GetName().c_str()) + "|" + folder);
+    // The layer being rebuilt is the active one.
+    EXPECT_EQ(l->GetOwnerList()->GetActiveLayer(), l);
+    return l->m_mapType == MAP_DENSITY;
+  };
+  GetLayerRecordHooks().relinkPostedData = [](PlotLayer*, const char*) { return false; };
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "Layer #1|/maps/");
+  PlotLayer* r = d->m_layers.GetFirstLayer();
+  EXPECT_EQ(r->m_mapType, MAP_BASE);
+  EXPECT_EQ(r->m_pMapTypeData, nullptr);
+  EXPECT_EQ(*r->PostSettingsSlot(), nullptr);
+  EXPECT_EQ(r->GetDisplayList()->GetCount(), 1);
+  PlotLayer* r2 = d->m_layers.NextLayer(r);
+  EXPECT_EQ(r2->m_mapType, MAP_DENSITY);
+  EXPECT_NE(r2->m_pMapTypeData, nullptr);
+}
+
+TEST_F(LayerRecordsTest, ExtentIsRescaledUnlessEmpty)
+{
+  PlotLayer* layer = Layers().GetFirstLayer();
+  layer->m_extent = RECT{10, 20, 30, 40};
+  PlotLayer* empty = AddNamed("Empty");
+  empty->m_extent = RECT{50, 60, 50, 80};  // left not less than right
+  FileBytes b = WriteList(*doc);
+  std::unique_ptr<CPlotDoc> d = ReadList(b, 704, 2.0);
+  PlotLayer* r1 = d->m_layers.GetFirstLayer();
+  PlotLayer* r2 = d->m_layers.NextLayer(r1);
+  EXPECT_EQ(r1->m_extent.left, 20);
+  EXPECT_EQ(r1->m_extent.bottom, 80);
+  EXPECT_EQ(r2->m_extent.left, 50);
+  EXPECT_EQ(r2->m_extent.bottom, 80);
+}
+
+TEST_F(LayerRecordsTest, ThemeOfHiddenBitFollowsTheSetting)
+{
+  bool saved = g_showThemeOfHiddenObj;
+  PlotLayer* layer = Layers().GetFirstLayer();
+  layer->m_flags = PLF_VISIBLE | PLF_THEME_OF_HIDDEN | PLF_LOCKED;
+  FileBytes b = WriteList(*doc);
+  g_showThemeOfHiddenObj = false;
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  EXPECT_EQ(d->m_layers.GetFirstLayer()->GetFlags(), PLF_VISIBLE | PLF_LOCKED);
+  g_showThemeOfHiddenObj = true;
+  d = ReadList(b);
+  EXPECT_EQ(d->m_layers.GetFirstLayer()->GetFlags(), PLF_VISIBLE | PLF_LOCKED | PLF_THEME_OF_HIDDEN);
+  g_showThemeOfHiddenObj = saved;
+}
+
+TEST_F(LayerRecordsTest, DigestOfTheDataFileOfAThematicLayer)
+{
+  std::string path = (dir / "cities.dat").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "Name\tPopulation\r\nA\t100\r\n";
+  }
+  PlotLayer* thematic = Layers().GetFirstLayer();
+  thematic->m_mapType = MAP_HATCH;
+  thematic->m_pMapTypeData = CreateMapTypeData(MAPTYPE_HATCH, 2);
+  std::strcpy(thematic->m_dataPath, path.c_str());
+  PlotLayer* base = AddNamed("Base");
+  std::strcpy(base->m_dataPath, path.c_str());
+  PlotLayer* missing = AddNamed("Missing");
+  missing->m_mapType = MAP_HATCH;
+  std::strcpy(missing->m_dataPath, (dir / "gone.dat").string().c_str());
+  FileBytes b = WriteList(*doc);
+  std::string digest = GetFileMD5(path.c_str());
+  ASSERT_EQ(digest.size(), 32u);
+  EXPECT_EQ(thematic->m_dataFileDigest, digest.c_str());
+  EXPECT_EQ(base->m_dataFileDigest, "");
+  EXPECT_EQ(missing->m_dataFileDigest, "");
+  std::unique_ptr<CPlotDoc> d = ReadList(b);
+  EXPECT_EQ(d->m_layers.GetFirstLayer()->m_dataFileDigest, digest.c_str());
+}
+
+}  // namespace
