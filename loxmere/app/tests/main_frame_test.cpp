@@ -1,0 +1,141 @@
+// The main frame: its bars and panes, Toggle All Managers and the pane
+// show values kept in the profile.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "app/MainFrame.h"
+#include "shell/MapApp.h"
+
+namespace {
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    AfxEnsureWindowSystem();
+    char tmpl[] = "/tmp/lxframeXXXXXX";
+    dir = mkdtemp(tmpl);
+    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+    g_app.SetRegistryKey("FrameTest");
+    // every pane shown, as on a first run
+    for (int i = 0; i < PaneCount; ++i)
+      g_app.WriteVersionedProfileInt("Settings", GetMainPaneInfo(i).showKey, PaneShown);
+  }
+  void TearDown() override
+  {
+    std::remove((dir + "/registry").c_str());
+    rmdir(dir.c_str());
+  }
+  void Make(CMainFrame& f)
+  {
+    ASSERT_TRUE(f.LoadFrame(100, 0x00CF8000));
+    AfxPumpMessages();
+  }
+  std::string dir;
+};
+
+// The panes in the table's order: Object, Data, Coordinates, Layer, Inset,
+// Property Inspector, Territory.
+using Values = std::array<int, PaneCount>;
+
+Values ShowValues(CMainFrame& f)
+{
+  Values v{};
+  for (int i = 0; i < PaneCount; ++i)
+    v[i] = f.GetPaneShowValue(i);
+  return v;
+}
+}  // namespace
+
+TEST_F(MainFrameTest, BarsAndPanesAreMade)
+{
+  CMainFrame f;
+  Make(f);
+  const char* titles[kToolBarCount] = {"Standard", "Drawings", "New Boundaries", "Map",
+                                       "Map Accessories", "View", "Data", "Find"};
+  for (int i = 0; i < kToolBarCount; ++i) {
+    CString text;
+    f.ToolBar(i).GetWindowText(text);
+    EXPECT_STREQ(text, titles[i]);
+    EXPECT_TRUE(f.ToolBar(i).IsVisible());
+  }
+  EXPECT_EQ(f.ToolBar(0).GetCount(), 12);
+  EXPECT_EQ(f.ToolBar(0).GetItemID(2), 57603u);
+  EXPECT_EQ(f.ToolBar(5).CommandToIndex(1268), 10);
+  EXPECT_EQ(f.ToolBar(7).GetItemID(0), 1161u);
+  const UINT ids[PaneCount] = {173, 175, 183, 171, 205, 182, 187};
+  for (int i = 0; i < PaneCount; ++i) {
+    EXPECT_EQ(UINT(f.Pane(i).GetDlgCtrlID()), ids[i]);
+    EXPECT_TRUE(f.Pane(i).IsVisible()) << i;
+  }
+  // Territory tabbed with Object; Inset with Layer; Coordinates and Data with
+  // the Property Inspector.
+  EXPECT_GE(f.Pane(PaneTerritory).GetTabNumber(), 0);
+  EXPECT_GE(f.Pane(PaneInset).GetTabNumber(), 0);
+  EXPECT_GE(f.Pane(PaneData).GetTabNumber(), 0);
+}
+
+TEST_F(MainFrameTest, ToggleAllManagersTable)
+{
+  const int S = PaneShown, H = PaneHiddenByToggle, C = PaneClosed;
+  struct Case {
+    const char* name;
+    Values before, after;
+  } cases[] = {
+      {"all closed: all shown", {C, C, C, C, C, C, C}, {S, S, S, S, S, S, S}},
+      {"three shown, two closed, two hidden", {S, C, H, S, C, H, S}, {H, C, S, H, C, S, H}},
+      {"all shown: all hidden", {S, S, S, S, S, S, S}, {H, H, H, H, H, H, H}},
+      {"hidden come back", {H, H, H, H, H, H, H}, {S, S, S, S, S, S, S}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < PaneCount; ++i)
+      g_app.WriteVersionedProfileInt("Settings", GetMainPaneInfo(i).showKey, c.before[i]);
+    CMainFrame f;
+    Make(f);
+    f.ToggleAllManagers();
+    AfxPumpMessages();
+    EXPECT_EQ(ShowValues(f), c.after) << c.name;
+    for (int i = 0; i < PaneCount; ++i)
+      EXPECT_EQ(bool(f.Pane(i).IsVisible()), c.after[i] == S) << c.name << " pane " << i;
+  }
+}
+
+TEST_F(MainFrameTest, ShowingOnePaneTurnsHiddenIntoClosed)
+{
+  CMainFrame f;
+  Make(f);
+  f.ToggleAllManagers();  // all hidden (0)
+  EXPECT_EQ(ShowValues(f), Values{});
+  f.SendMessage(WM_COMMAND, 1038);  // Layer Manager shown by its command
+  Values v = ShowValues(f);
+  EXPECT_EQ(v[PaneLayer], PaneShown);
+  for (int i = 0; i < PaneCount; ++i)
+    if (i != PaneLayer)
+      EXPECT_EQ(v[i], PaneClosed) << i;
+  // A later toggle hides the Layer Manager and brings nothing else back.
+  f.ToggleAllManagers();
+  v = ShowValues(f);
+  EXPECT_EQ(v[PaneLayer], PaneHiddenByToggle);
+  for (int i = 0; i < PaneCount; ++i)
+    EXPECT_FALSE(f.Pane(i).IsVisible()) << i;
+}
+
+TEST_F(MainFrameTest, OwnToggleClosesAndClosedStaysClosedNextRun)
+{
+  {
+    CMainFrame f;
+    Make(f);
+    f.SendMessage(WM_COMMAND, 1040);  // Object Manager closed on its own
+    EXPECT_EQ(f.GetPaneShowValue(PaneObject), PaneClosed);
+    EXPECT_FALSE(f.Pane(PaneObject).IsVisible());
+  }
+  CMainFrame again;
+  Make(again);
+  EXPECT_FALSE(again.Pane(PaneObject).IsVisible());
+  EXPECT_TRUE(again.Pane(PaneLayer).IsVisible());
+}
