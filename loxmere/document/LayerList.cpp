@@ -9,6 +9,7 @@
 #include "afx/Exceptions.h"
 #include "base/Rect.h"
 #include "document/DocumentUi.h"
+#include "document/LayerRecords.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -67,7 +68,7 @@ CLayerList::~CLayerList()
 
 void CLayerList::Serialize(CArchive& ar)
 {
-  CObList::Serialize(ar);
+  SerializeLayerList(ar, *this);
 }
 
 void CLayerList::DeleteAllLayers()

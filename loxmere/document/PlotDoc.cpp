@@ -7,6 +7,7 @@
 #include "attributes/AttribArchive.h"
 #include "attributes/AttribDefaults.h"
 #include "attributes/Attributes.h"
+#include "document/DocumentFile.h"
 #include "document/DocumentUi.h"
 #include "document/LoadContext.h"
 #include "document/PageCoordinates.h"
@@ -166,7 +167,7 @@ CPlotDoc::~CPlotDoc()
 
 void CPlotDoc::Serialize(CArchive& ar)
 {
-  CDocument::Serialize(ar);
+  SerializeDocumentFile(ar, *this);
 }
 
 void CPlotDoc::ReportSaveLoadException(const char* path, CException* e, bool, int)

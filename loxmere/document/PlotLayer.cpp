@@ -8,6 +8,7 @@
 #include "base/Rect.h"
 #include "document/DocumentUi.h"
 #include "document/LayerList.h"
+#include "document/LayerRecords.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayList.h"
@@ -99,7 +100,7 @@ PlotLayer::~PlotLayer()
 
 void PlotLayer::Serialize(CArchive& ar)
 {
-  CObject::Serialize(ar);
+  SerializeLayerRecord(ar, *this);
 }
 
 // ---------------------------------------------------------------------------

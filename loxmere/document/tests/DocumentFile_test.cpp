@@ -568,6 +568,36 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   EXPECT_EQ(Save(*third), second);
 }
 
+TEST_F(FullDocumentTest, TheDocumentsOwnSerializeWritesAndReadsTheFile)
+{
+  Build();
+  FileBytes expected = Save(*doc);
+  FileBytes viaDocument;
+  {
+    CDocArchiveContext ctx("/maps/test.vkm");
+    CDocArchiveBinding binding(doc.get(), &ctx);
+    viaDocument = StoreBytes([&](CArchive& ar) {
+      ar.m_pDocument = doc.get();
+      doc->Serialize(ar);
+    });
+  }
+  EXPECT_EQ(viaDocument, expected);
+  auto d = std::make_unique<CPlotDoc>();
+  {
+    CurrentDocScope current(d.get(), nullptr);
+    CDocArchiveContext ctx("/maps/test.vkm");
+    CDocArchiveBinding binding(d.get(), &ctx);
+    CMemFile file;
+    file.Write(expected.data(), static_cast<unsigned>(expected.size()));
+    file.Seek(0, CFile::begin);
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = d.get();
+    d->Serialize(ar);
+  }
+  EXPECT_EQ(d->m_layers.GetCount(), 15);
+  EXPECT_EQ(Save(*d), expected);
+}
+
 TEST_F(FullDocumentTest, SavedToAFileAndOpenedFromIt)
 {
   Build();

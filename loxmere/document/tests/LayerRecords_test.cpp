@@ -373,3 +373,30 @@ TEST_F(LayerRecordsTest, DigestOfTheDataFileOfAThematicLayer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerRecordsTest, LayerIsAnArchiveObjectOfItsClass)
+{
+  PlotLayer* layer = Layers().GetFirstLayer();
+  layer->SetName("Rails");
+  layer->m_idColumn = 12;
+  AddSquare(layer->GetDisplayList(), 5, 5, 20);
+  CDocArchiveContext ctx("/maps/a.vkm");
+  CDocArchiveBinding binding(doc.get(), &ctx);
+  FileBytes b = StoreBytes([&](CArchive& ar) { ar.WriteObject(layer); });
+  // New class tag, schema 1, the class name, then the record.
+  ASSERT_GT(b.size(), 15u);
+  EXPECT_EQ(b[0] | b[1] << 8, 0xFFFF);
+  EXPECT_EQ(b[2] | b[3] << 8, 1);
+  EXPECT_EQ(std::string(b.begin() + 6, b.begin() + 15), "PlotLayer");
+  PlotLayer* read = nullptr;
+  LoadBytes(b, [&](CArchive& ar) { read = dynamic_cast<PlotLayer*>(ar.ReadObject(RUNTIME_CLASS(PlotLayer))); });
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetName(), "Rails");
+  EXPECT_EQ(read->m_idColumn, 12);
+  EXPECT_EQ(read->GetDisplayList()->GetCount(), 1);
+  delete read;
+}
+
+}  // namespace
