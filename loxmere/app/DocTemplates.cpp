@@ -1,0 +1,239 @@
+#include "app/DocTemplates.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "afx/Archive.h"
+#include "afx/DocView.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
+#include "afx/Wnd.h"
+#include "shell/MapApp.h"
+#include "shell/Messages.h"
+
+IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
+
+namespace {
+const WORD kOlderWords[] = {791, 2352, 4135, 10640, 10641, 16697};
+const unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool HasExtension(const char* path, const char* ext)
+{
+  size_t n = std::strlen(path), e = std::strlen(ext);
+  return n >= e && strcasecmp(path + n - e, ext) == 0;
+}
+}  // namespace
+
+bool IsMapDocumentContent(const char* path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  unsigned char head[82] = {0};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  std::streamsize got = in.gcount();
+  if (got < 2)
+    return false;
+  // Compound files are not written by this program; their "Contents" stream
+  // is not looked into, so they are recognised by their extension only.
+  if (got >= 8 && std::memcmp(head, kCompoundSignature, 8) == 0)
+    return false;
+  if (WORD(head[0] | head[1] << 8) == kMapFileWord)
+    return true;
+  if (got >= 82) {
+    WORD w = WORD(head[80] | head[81] << 8);
+    for (WORD older : kOlderWords)
+      if (w == older)
+        return true;
+  }
+  return false;
+}
+
+LXDocTemplate::LXDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                             CRuntimeClass* pViewClass)
+    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass)
+{
+  SetDocStrings(kMapDocStrings);
+}
+
+CDocTemplate::Confidence LXDocTemplate::MatchDocType(const char* lpszPathName, CDocument*& rpDocMatch)
+{
+  rpDocMatch = nullptr;
+  if (!lpszPathName)
+    return noAttempt;
+  if (CDocTemplate::MatchDocType(lpszPathName, rpDocMatch) == yesAlreadyOpen)
+    return yesAlreadyOpen;
+  rpDocMatch = nullptr;
+  struct stat st;
+  if (stat(lpszPathName, &st) == 0 && S_ISREG(st.st_mode) && IsMapDocumentContent(lpszPathName))
+    return yesAttemptNative;
+  if (HasExtension(lpszPathName, ".vkm"))
+    return yesAttemptNative;
+  return noAttempt;
+}
+
+// --- File commands -----------------------------------------------------------
+
+CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent)
+    : m_pTemplate(mapTemplate), m_pRecent(recent)
+{
+  m_askSave = [](const char* title) {
+    CString text;
+    text.Format("Save changes to %s?", title ? title : "");
+    return AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  };
+}
+
+CAppFileCommands::~CAppFileCommands() = default;
+
+std::vector<CDocument*> CAppFileCommands::Documents() const
+{
+  std::vector<CDocument*> docs;
+  for (POSITION pos = m_pTemplate->GetFirstDocPosition(); pos;)
+    docs.push_back(m_pTemplate->GetNextDoc(pos));
+  return docs;
+}
+
+CDocument* CAppFileCommands::FileNew()
+{
+  CDocument* doc = m_pTemplate->CreateNewDocument();
+  if (!doc)
+    return nullptr;
+  CString name;
+  m_pTemplate->GetDocString(name, CDocTemplate::docName);
+  CString title;
+  title.Format("%s%d", static_cast<const char*>(name.IsEmpty() ? CString("Untitled") : name), ++m_untitled);
+  doc->SetTitle(title);
+  doc->SetModifiedFlag(false);
+  return doc;
+}
+
+CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
+{
+  struct stat st;
+  if (!path || stat(path, &st) != 0) {
+    SET_ERRLOC();
+    ReportError(5015, path ? path : "");
+    return nullptr;
+  }
+  CDocument* match = nullptr;
+  if (m_pTemplate->MatchDocType(path, match) == CDocTemplate::yesAlreadyOpen && match)
+    return match;
+  CDocument* doc = m_pTemplate->CreateNewDocument();
+  if (!doc)
+    return nullptr;
+  try {
+    CFile file;
+    CFileException fe;
+    if (!file.Open(path, CFile::modeRead, &fe))
+      AfxThrowFileException(fe.m_cause, fe.m_lOsError, path);
+    CArchive ar(&file, CArchive::load);
+    ar.m_pDocument = doc;
+    doc->Serialize(ar);
+    ar.Close();
+  } catch (CException* e) {
+    ReportException(e, true);
+    Destroy(doc);
+    return nullptr;
+  }
+  doc->SetPathName(path, false);
+  doc->SetModifiedFlag(false);
+  if (m_pRecent)
+    m_pRecent->Add(path);
+  return doc;
+}
+
+bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
+{
+  CString target = path ? CString(path) : doc->GetPathName();
+  if (target.IsEmpty()) {
+    if (!m_askSavePath)
+      return false;
+    target = m_askSavePath(doc->GetTitle());
+    if (target.IsEmpty())
+      return false;
+  }
+  // Written beside the file first, so that a failed save leaves the old one.
+  CString temp = target + ".tmp";
+  try {
+    CFile file;
+    CFileException fe;
+    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite, &fe))
+      AfxThrowFileException(fe.m_cause, fe.m_lOsError, target);
+    CArchive ar(&file, CArchive::store);
+    ar.m_pDocument = doc;
+    doc->Serialize(ar);
+    ar.Close();
+    file.Close();
+  } catch (CException* e) {
+    std::remove(temp);
+    ReportException(e, true);
+    return false;
+  }
+  if (std::rename(temp, target) != 0) {
+    std::remove(temp);
+    SET_ERRLOC();
+    ReportError(5015, static_cast<const char*>(target));
+    return false;
+  }
+  doc->SetPathName(target, false);
+  doc->SetModifiedFlag(false);
+  if (m_pRecent)
+    m_pRecent->Add(target);
+  return true;
+}
+
+bool CAppFileCommands::FileSave(CDocument* doc) { return doc && DoSave(doc, nullptr); }
+
+bool CAppFileCommands::FileSaveAs(CDocument* doc, const char* path)
+{
+  if (!doc)
+    return false;
+  if (path && *path)
+    return DoSave(doc, path);
+  if (!m_askSavePath)
+    return false;
+  CString chosen = m_askSavePath(doc->GetTitle());
+  return !chosen.IsEmpty() && DoSave(doc, chosen);
+}
+
+bool CAppFileCommands::SaveModified(CDocument* doc)
+{
+  if (!doc->IsModified())
+    return true;
+  switch (m_askSave ? m_askSave(doc->GetTitle()) : IDNO) {
+    case IDCANCEL:
+      return false;
+    case IDYES:
+      return DoSave(doc, nullptr);
+    default:
+      return true;
+  }
+}
+
+void CAppFileCommands::Destroy(CDocument* doc)
+{
+  m_pTemplate->RemoveDocument(doc);
+  delete doc;
+}
+
+bool CAppFileCommands::CloseDocument(CDocument* doc)
+{
+  if (!doc || !SaveModified(doc))
+    return false;
+  Destroy(doc);
+  return true;
+}
+
+bool CAppFileCommands::CloseAll()
+{
+  std::vector<CDocument*> docs = Documents();
+  for (CDocument* doc : docs)
+    if (!SaveModified(doc))
+      return false;
+  for (CDocument* doc : docs)
+    Destroy(doc);
+  return true;
+}

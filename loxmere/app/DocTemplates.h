@@ -1,0 +1,66 @@
+// The map document template (how map documents are recognised) and the
+// application's file commands: new, open, save, save as, close and close
+// all, with the recent-file list and the question whether to save.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "afx/Frame.h"
+
+class CMapRecentFileList;
+
+// The first 16-bit word of a map document and the words at byte offset 80
+// of the older formats.
+constexpr WORD kMapFileWord = 10642;
+
+// Whether a file's content makes it a map document (a compound file whose
+// "Contents" stream, or a plain file that begins with the map word or holds
+// an older format's word at offset 80). A read error counts as no.
+bool IsMapDocumentContent(const char* path);
+
+class LXDocTemplate : public CDocTemplate {
+  DECLARE_DYNAMIC(LXDocTemplate)
+ public:
+  LXDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                CRuntimeClass* pViewClass);
+  // Already open (5); map content or the ".vkm" extension (4); else no (0).
+  Confidence MatchDocType(const char* lpszPathName, CDocument*& rpDocMatch) override;
+};
+
+constexpr const char kMapDocStrings[] =
+    "\nMap\nMap\nLoxmere Files (*.vkm)\n.vkm\nLoxmere.Map\nMap Document";
+
+class CAppFileCommands {
+ public:
+  explicit CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent = nullptr);
+  ~CAppFileCommands();
+
+  // Asks whether to save the changes of a document (its title): IDYES,
+  // IDNO or IDCANCEL. Default: the message dialog.
+  std::function<int(const char* title)> m_askSave;
+  // Asks for the path to save a document to (its title); empty: cancelled.
+  std::function<CString(const char* title)> m_askSavePath;
+
+  CDocument* FileNew();
+  // Already open: that document. Missing file: message 5015, null. Read
+  // failure: reported, null, nothing left open.
+  CDocument* OpenDocumentFile(const char* path);
+  bool FileSave(CDocument* doc);
+  bool FileSaveAs(CDocument* doc, const char* path = nullptr);
+  // A changed document asks whether to save; false when cancelled or the
+  // save failed.
+  bool SaveModified(CDocument* doc);
+  bool CloseDocument(CDocument* doc);
+  bool CloseAll();
+
+  std::vector<CDocument*> Documents() const;
+
+ private:
+  bool DoSave(CDocument* doc, const char* path);
+  void Destroy(CDocument* doc);
+
+  CDocTemplate* m_pTemplate;
+  CMapRecentFileList* m_pRecent;
+  int m_untitled = 0;
+};

@@ -1,0 +1,208 @@
+// Recognising map documents, and new, save as, close and open through the
+// application's file commands with the recent-file list and the question
+// whether to save.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "afx/Archive.h"
+#include "afx/DocView.h"
+#include "app/DocTemplates.h"
+#include "shell/MapApp.h"
+#include "shell/Messages.h"
+
+namespace {
+
+// A document whose stored form is the map word and one text.
+class CNoteDoc : public CDocument {
+  DECLARE_DYNCREATE(CNoteDoc)
+ public:
+  void Serialize(CArchive& ar) override
+  {
+    if (ar.IsStoring()) {
+      ar << WORD(kMapFileWord) << text;
+    } else {
+      WORD w = 0;
+      ar >> w;
+      if (w != kMapFileWord)
+        AfxThrowArchiveException(CArchiveException::badClass);
+      ar >> text;
+    }
+  }
+  CString text;
+};
+IMPLEMENT_DYNCREATE(CNoteDoc, CDocument)
+
+class DocTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/lxdocsXXXXXX";
+    dir = mkdtemp(tmpl);
+    g_messagesEnabled = 1;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::string Write(const char* name, const std::vector<unsigned char>& bytes)
+  {
+    std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  std::string dir;
+};
+
+std::vector<unsigned char> WithWordAt(size_t offset, WORD w, size_t size = 100)
+{
+  std::vector<unsigned char> b(size, 0x20);
+  b[offset] = BYTE(w & 0xFF);
+  b[offset + 1] = BYTE(w >> 8);
+  return b;
+}
+
+}  // namespace
+
+TEST_F(DocTest, MatchDocTypeFixtures)
+{
+  LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    CDocTemplate::Confidence expected;
+  } cases[] = {
+      {"first.map", WithWordAt(0, 10642), CDocTemplate::yesAttemptNative},     // 0x2992 little-endian
+      {"old791.dat", WithWordAt(80, 791), CDocTemplate::yesAttemptNative},
+      {"old16697.bin", WithWordAt(80, 16697), CDocTemplate::yesAttemptNative},
+      {"old10641", WithWordAt(80, 10641), CDocTemplate::yesAttemptNative},
+      {"short791", WithWordAt(0, 791, 81), CDocTemplate::noAttempt},          // too short for offset 80
+      {"word792.dat", WithWordAt(80, 792), CDocTemplate::noAttempt},
+      {"bigendian.map", {0x29, 0x92, 0, 0}, CDocTemplate::noAttempt},
+      {"other.VKM", {'h', 'e', 'l', 'l', 'o'}, CDocTemplate::yesAttemptNative},  // ".vkm" name, other content
+      {"other.txt", {'h', 'e', 'l', 'l', 'o'}, CDocTemplate::noAttempt},
+      {"empty", {}, CDocTemplate::noAttempt},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(c.name, c.bytes);
+    CDocument* match = nullptr;
+    EXPECT_EQ(t.MatchDocType(path.c_str(), match), c.expected) << c.name;
+    EXPECT_EQ(match, nullptr);
+  }
+  // Reading fails: a folder, and a file without read permission.
+  CDocument* match = nullptr;
+  EXPECT_EQ(t.MatchDocType(dir.c_str(), match), CDocTemplate::noAttempt);
+  std::string locked = Write("locked", WithWordAt(0, 10642));
+  chmod(locked.c_str(), 0);
+  if (access(locked.c_str(), R_OK) != 0)  // root reads anything
+    EXPECT_EQ(t.MatchDocType(locked.c_str(), match), CDocTemplate::noAttempt);
+  EXPECT_EQ(t.MatchDocType((dir + "/missing.dat").c_str(), match), CDocTemplate::noAttempt);
+}
+
+TEST_F(DocTest, AnOpenDocumentIsAlreadyOpen)
+{
+  LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+  std::string path = Write("a.txt", {'x'});
+  CDocument* doc = t.CreateNewDocument();
+  doc->SetPathName(path.c_str(), false);
+  CDocument* match = nullptr;
+  EXPECT_EQ(t.MatchDocType(path.c_str(), match), CDocTemplate::yesAlreadyOpen);
+  EXPECT_EQ(match, doc);
+  t.RemoveDocument(doc);
+  delete doc;
+}
+
+TEST_F(DocTest, NewSaveAsCloseOpenWithRecentFilesAndTheSaveQuestion)
+{
+  LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+  CMapRecentFileList recent("Recent File List", "File%d", 4);
+  CAppFileCommands files(&t, &recent);
+  std::vector<std::string> asked;
+  int answer = IDYES;
+  files.m_askSave = [&](const char* title) {
+    asked.push_back(title);
+    return answer;
+  };
+  std::string chosen = dir + "/first.vkm";
+  files.m_askSavePath = [&](const char*) { return CString(chosen.c_str()); };
+
+  auto* doc = static_cast<CNoteDoc*>(files.FileNew());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->GetTitle(), "Map1");
+  EXPECT_FALSE(doc->IsModified());
+  doc->text = "rivers";
+  doc->SetModifiedFlag(true);
+
+  // Cancel keeps the document open and writes nothing.
+  answer = IDCANCEL;
+  EXPECT_FALSE(files.CloseDocument(doc));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Map1");
+  EXPECT_EQ(files.Documents().size(), 1u);
+  struct stat st;
+  EXPECT_NE(stat(chosen.c_str(), &st), 0);
+
+  // Save As to a named file.
+  std::string named = dir + "/rivers.vkm";
+  ASSERT_TRUE(files.FileSaveAs(doc, named.c_str()));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_STREQ(doc->GetPathName(), named.c_str());
+  ASSERT_EQ(recent.GetSize() > 0, true);
+  EXPECT_STREQ(recent[0], named.c_str());
+
+  // An unchanged document closes without the question.
+  EXPECT_TRUE(files.CloseDocument(doc));
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(files.Documents().empty());
+
+  // Open gives the stored text back; opening again gives the same document.
+  auto* opened = static_cast<CNoteDoc*>(files.OpenDocumentFile(named.c_str()));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_STREQ(opened->text, "rivers");
+  EXPECT_EQ(files.OpenDocumentFile(named.c_str()), opened);
+  EXPECT_EQ(files.Documents().size(), 1u);
+
+  // Changed and closed with Yes: saved to its own path.
+  opened->text = "lakes";
+  opened->SetModifiedFlag(true);
+  answer = IDYES;
+  EXPECT_TRUE(files.CloseDocument(opened));
+  EXPECT_EQ(asked.size(), 2u);
+  auto* again = static_cast<CNoteDoc*>(files.OpenDocumentFile(named.c_str()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->text, "lakes");
+
+  // A new untitled document answered Yes asks for the path.
+  auto* second = static_cast<CNoteDoc*>(files.FileNew());
+  EXPECT_STREQ(second->GetTitle(), "Map2");
+  second->SetModifiedFlag(true);
+  EXPECT_TRUE(files.CloseAll());
+  EXPECT_TRUE(files.Documents().empty());
+  EXPECT_EQ(stat(chosen.c_str(), &st), 0);
+  EXPECT_STREQ(recent[0], chosen.c_str());
+  EXPECT_STREQ(recent[1], named.c_str());
+
+  // No: closed, nothing written.
+  auto* third = files.FileNew();
+  third->SetModifiedFlag(true);
+  answer = IDNO;
+  chosen = dir + "/never.vkm";
+  EXPECT_TRUE(files.CloseDocument(third));
+  EXPECT_NE(stat(chosen.c_str(), &st), 0);
+}
+
+TEST_F(DocTest, OpeningAMissingOrDamagedFileOpensNothing)
+{
+  LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+  CAppFileCommands files(&t);
+  uint32_t oldFlags = g_errFlags;
+  g_errFlags = 0;  // no dialogs
+  EXPECT_EQ(files.OpenDocumentFile((dir + "/none.vkm").c_str()), nullptr);
+  std::string bad = Write("bad.vkm", {1, 2, 3});
+  EXPECT_EQ(files.OpenDocumentFile(bad.c_str()), nullptr);
+  EXPECT_TRUE(files.Documents().empty());
+  g_errFlags = oldFlags;
+}
