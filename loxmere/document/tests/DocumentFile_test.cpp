@@ -192,7 +192,34 @@ struct FixtureSpec {
   WORD dataColumns = 2;
   WORD listOpenGuard = 0xABCD;
   WORD listCloseGuard = 0xABCE;
+  bool pie = false;  // the layer is a pie map of one slice
 };
+
+// The pie record's body (one slice): diameters before 700, radii from 700.
+void PutPieRecord(FileBytes& b, int v)
+{
+  Put16(b, 0);  // flags
+  PutInt(b, 1);
+  if (v >= 703)
+    PutInt(b, 0);
+  if (v < 700)
+    PutInt(b, 400), PutInt(b, 1000);  // smallest and largest diameters
+  PutDouble(b, 1.5), PutDouble(b, 99.5);
+  Put16(b, 0), PutInt(b, 0), PutInt(b, 0);
+  PutLineB(b);
+  PutFontB(b);
+  PutFillB(b, v);
+  PutInt(b, 50), PutInt(b, 100);
+  PutLineB(b);
+  Put8(b, 0), Put8(b, 0), PutDouble(b, 1.0);
+  if (v >= 700)
+    PutInt(b, 20);
+  PutInt(b, 3);  // the slice's column
+  PutFillB(b, v, 0xFF0000);
+  PutDouble(b, 0), PutDouble(b, 1000);
+  if (v >= 700)
+    PutInt(b, 150), PutInt(b, 600);  // radii
+}
 
 // A document file of one layer named "Roads" (map type 1080, no record),
 // laid out for the version as the format gives it.
@@ -276,16 +303,27 @@ FileBytes MakeFile(const FixtureSpec& s)
   const char* cls = "PlotLayer";
   b.insert(b.end(), cls, cls + 9);
   Put32(b, 2);  // owner
-  Put16(b, 1080);
+  Put16(b, s.pie ? 1083 : 1080);
   PutStr(b, "Roads");
   Put16(b, 0x01 | 0x08);
   PutRect(b, 10, 20, 30, 40);
   if (v >= 257)
     PutDouble(b, 5), PutDouble(b, 50);
+  if (s.pie) {
+    if (v >= 500)
+      Put8(b, 1), Put16(b, 102);
+    else
+      Put32(b, 1);
+    PutPieRecord(b, v);
+  } else if (v >= 500) {
+    Put8(b, 0);  // no record
+  } else {
+    Put32(b, 0);
+  }
   if (v >= 500)
-    Put8(b, 0), Put8(b, 0);  // no record, no posted data
+    Put8(b, 0);  // no posted data
   else
-    Put32(b, 0), Put32(b, 0);
+    Put32(b, 0);
   Put16(b, s.dataColumns);
   for (int i = 0; i < s.dataColumns; ++i)
     Put16(b, 4u + static_cast<unsigned>(i));
@@ -751,6 +789,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VersionCase>& info) {
       return "V" + std::to_string(info.param.version);
     });
+
+// The records inside the layers read with the document's version: a pie
+// map's diameters before 700 become radii.
+struct PieCase {
+  int version;
+  int minRadius, maxRadius;
+};
+
+class PieVersionTest : public DocumentFileTest, public ::testing::WithParamInterface<PieCase> {};
+
+TEST_P(PieVersionTest, SliceSizesReadAsRadii)
+{
+  FixtureSpec spec;
+  spec.version = GetParam().version;
+  spec.pie = true;
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  ASSERT_TRUE(ok) << Log();
+  PlotLayer* layer = d->m_layers.GetFirstLayer();
+  EXPECT_EQ(layer->GetMapType(), MAP_PIE);
+  auto* pie = dynamic_cast<PieMapData*>(layer->m_pMapTypeData);
+  ASSERT_NE(pie, nullptr);
+  ASSERT_EQ(pie->numSlices, 1);
+  EXPECT_EQ(pie->rangeMax, 99.5);
+  EXPECT_EQ(pie->Slices()[0].column, 3);
+  EXPECT_EQ(pie->Slices()[0].minRadius, GetParam().minRadius);
+  EXPECT_EQ(pie->Slices()[0].maxRadius, GetParam().maxRadius);
+  EXPECT_EQ(pie->Slices()[0].fill.fgColor, 0xFF0000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PieVersionTest,
+                         ::testing::Values(PieCase{699, 200, 500}, PieCase{700, 150, 600},
+                                           PieCase{704, 150, 600}),
+                         [](const ::testing::TestParamInfo<PieCase>& info) {
+                           return "V" + std::to_string(info.param.version);
+                         });
 
 TEST_F(DocumentFileTest, OldOutlineIsTheMapRectangleOnThePage)
 {
