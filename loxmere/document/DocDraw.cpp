@@ -16,6 +16,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
@@ -64,6 +65,9 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
     dc->ClearClip();
   }
   const RECT* rect = update ? update : &whole;
+  // Objects drawn from here read this document's style tables, whichever
+  // document the user-interface thread has made current meanwhile.
+  CObjectDrawScope drawScope(this);
   // The collar and the under-map graticule come with the map frame
   // elements; the layers follow.
   bool ok = true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -14,6 +15,8 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
+#include "shell/MapApp.h"
 #include "shell/Globals.h"
 #include "view/DrawingContexts.h"
 
@@ -215,3 +218,34 @@ TEST_F(DocDrawTest, InvalidateViewsReachesEveryView)
   doc.RemoveView(&b);
 }
 }  // namespace
+
+namespace {
+const CObjectDocument* g_drawingDoc = nullptr;
+bool RecordDrawingDocument(PlotLayer*, CProgressGDC*, const RECT*, bool, const InsetRecord*)
+{
+  g_drawingDoc = &DrawingObjectDocument();
+  return true;
+}
+}  // namespace
+
+TEST_F(DocDrawTest, ObjectsOnAWorkerThreadReadTheDocumentBeingDrawn)
+{
+  // The worker draws this document while another one is current on the
+  // user-interface thread: objects must read the one being drawn.
+  CPlotDoc other;
+  CurrentDocScope current(&other, nullptr);
+  Base()->SetMapType(MAP_PRISM);
+  MapTypeDrawProc old = SetMapTypeDrawProc(MAP_PRISM, RecordDrawingDocument);
+  g_drawingDoc = nullptr;
+  std::thread worker([this] {
+    Picture p;
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    doc.Draw(&p.dc, &all, false);
+  });
+  worker.join();
+  SetMapTypeDrawProc(MAP_PRISM, old);
+  Base()->SetMapType(MAP_BASE);
+  EXPECT_EQ(g_drawingDoc, static_cast<const CObjectDocument*>(&doc));
+  // After the drawing the thread's own scope is gone again.
+  EXPECT_NE(&DrawingObjectDocument(), static_cast<const CObjectDocument*>(&doc));
+}
