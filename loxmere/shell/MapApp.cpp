@@ -443,6 +443,8 @@ bool WriteProfileFindText(const char* section, int number, const char* text)
 bool CMapApp::InitInstance()
 {
   m_startupFinished = false;
+  m_generalLibraryStarted = false;
+  m_imageLibraryStarted = false;
   SetRegistryKey("Veltmark");
 
   // A damaged registry store was read as far as it could be; say so once.
@@ -492,7 +494,50 @@ bool CMapApp::InitInstance()
 
   SetDefaultPath(GetDefaultPath(), false);
 
+  auto run = [](const std::function<bool()>& step) { return !step || step(); };
+  if (!run(m_startupSteps.registerControls))
+    return false;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "OLE");
+  if (!run(m_startupSteps.startOle)) {
+    SET_ERRLOC();
+    ReportError(5018, "OLE");
+    return false;
+  }
+
   LoadRecentFileList(GetMRUSize());
+
+  if (!run(m_startupSteps.createMainFrame))
+    return false;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "zadeva subsystem");
+  if (!run(m_startupSteps.startGeneralLibrary))
+    return false;
+  m_generalLibraryStarted = true;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "vkwks.dll");
+  if (!run(m_startupSteps.startWorksheetLibrary))
+    return false;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "vazudur2.dll");
+  if (!run(m_startupSteps.startImageLibrary))
+    return false;
+  m_imageLibraryStarted = true;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "vkcomlib");
+  if (!run(m_startupSteps.startAttributeLibraries))
+    return false;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "handles");
+  if (!run(m_startupSteps.startSelectionHandles))
+    return false;
+  SET_ERRLOC();
+  LogDiagnostic(7202, "vkimport");
+  if (!run(m_startupSteps.startImportLibrary)) {
+    SET_ERRLOC();
+    ReportError(5052);
+    return false;
+  }
 
   SET_ERRLOC();
   LogDiagnostic(7202, "default value system");
@@ -500,10 +545,20 @@ bool CMapApp::InitInstance()
                           ? static_cast<const char*>(m_cmdInfo.m_strSettingsFile)
                           : nullptr);
 
+  SET_ERRLOC();
+  LogDiagnostic(7202, "VK Data Access system");
+  if (m_startupSteps.startDataAccess)
+    m_startupSteps.startDataAccess();
+
   // Registering the automation server (done by the automation layer) ends
   // start-up here.
   if (m_cmdInfo.m_bRegisterServer)
     return false;
+
+  if (!run(m_startupSteps.processShellCommand))
+    return false;
+  if (m_startupSteps.showMainWindow)
+    m_startupSteps.showMainWindow();
 
   SetFpuControlWord();
   SET_ERRLOC();
@@ -540,7 +595,19 @@ int CMapApp::ExitInstance()
 
   SET_ERRLOC();
   LogDiagnostic(7203);
+  if (m_imageLibraryStarted) {
+    SET_ERRLOC();
+    LogDiagnostic(7205);
+    m_imageLibraryStarted = false;
+  }
   FreeDefaultSettings();
+  if (m_generalLibraryStarted) {
+    SET_ERRLOC();
+    LogDiagnostic(7206);
+    m_generalLibraryStarted = false;
+  }
+  if (m_startupSteps.shutdown)
+    m_startupSteps.shutdown();
   m_pRecentFileList.reset();
   return CWinApp::ExitInstance();
 }

@@ -56,6 +56,25 @@ enum : UINT {
   HH_HELP_CONTEXT = 0x000F,
 };
 
+// The start-up steps that need the windows or a library of their own; the
+// program installs them (an empty step does nothing and succeeds). The
+// application traces each step before it runs it.
+struct CStartupSteps {
+  std::function<bool()> registerControls;     // ruler, gauge and bit-edit classes
+  std::function<bool()> startOle;
+  std::function<bool()> createMainFrame;      // templates and main frame
+  std::function<bool()> startGeneralLibrary;
+  std::function<bool()> startWorksheetLibrary;
+  std::function<bool()> startImageLibrary;
+  std::function<bool()> startAttributeLibraries;
+  std::function<bool()> startSelectionHandles;
+  std::function<bool()> startImportLibrary;
+  std::function<void()> startDataAccess;
+  std::function<bool()> processShellCommand;  // the document named on the command line
+  std::function<void()> showMainWindow;
+  std::function<void()> shutdown;             // the windowing half of shutdown
+};
+
 class CMapApp : public CWinApp {
  public:
   CMapApp();
@@ -113,6 +132,9 @@ class CMapApp : public CWinApp {
   void SetHelpPromptContext(DWORD context) { m_helpPromptContext = context; }
 
   // --- Shared state ---------------------------------------------------------
+  CStartupSteps m_startupSteps;
+  bool m_generalLibraryStarted = false;
+  bool m_imageLibraryStarted = false;
   CMapCommandLineInfo m_cmdInfo;
   CString m_mapIniPath;           // map.ini found at start-up
   CString m_loadedSettingsPath;   // settings file loaded (written back at exit)

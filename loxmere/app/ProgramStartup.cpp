@@ -1,0 +1,170 @@
+#include "app/ProgramStartup.h"
+
+#include "afx/Frame.h"
+#include "afx/Wnd.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "shell/MapApp.h"
+#include "shell/Messages.h"
+
+namespace {
+CMainFrame* g_mainFrame = nullptr;
+
+// The main frame's menu (100) and the map view's context menu (104).
+const char kProgramMenus[] = R"(
+MENU 100
+  POPUP "&File"
+    MENUITEM "&New\tCtrl+N" 57600
+    MENUITEM "&Open...\tCtrl+O" 57601
+    MENUITEM "&Close" 57602
+    MENUITEM "&Save\tCtrl+S" 57603
+    MENUITEM "Save &As..." 57604
+    MENUITEM SEPARATOR
+    MENUITEM "&Import..." 1000
+    MENUITEM "&Export..." 1001
+    MENUITEM SEPARATOR
+    MENUITEM "&Print...\tCtrl+P" 57607
+    MENUITEM "P&rint Setup..." 57606
+    MENUITEM SEPARATOR
+    MENUITEM "Close A&ll" 1007
+    MENUITEM "E&xit" 57665
+  END
+  POPUP "&Edit"
+    MENUITEM "&Undo\tCtrl+Z" 57643
+    MENUITEM "&Redo\tCtrl+Y" 57644
+    MENUITEM SEPARATOR
+    MENUITEM "Cu&t\tCtrl+X" 57635
+    MENUITEM "&Copy\tCtrl+C" 57634
+    MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM SEPARATOR
+    MENUITEM "Select &All" 1013
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "&Find..." 1019
+    MENUITEM "Find &Next" 1020
+  END
+  POPUP "&View"
+    POPUP "&Toolbars"
+      MENUITEM "&Standard" 1180
+      MENUITEM "&Drawing" 1181
+      MENUITEM "New &Boundaries" 1208
+      MENUITEM "&Map" 1182
+      MENUITEM "Map &Accessories" 1183
+      MENUITEM "&View" 1184
+      MENUITEM "Da&ta" 1185
+      MENUITEM "&Find" 1186
+    END
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+    MENUITEM "Do&cument Tabs" 1047
+    MENUITEM "&Customize..." 1037
+    MENUITEM "Reset Docking &Windows" 1310
+    MENUITEM SEPARATOR
+    MENUITEM "&Fit to Window" 1021
+    MENUITEM "Vie&w Page" 1022
+    MENUITEM "Zoom &In" 1025
+    MENUITEM "Zoom &Out" 1026
+  END
+  POPUP "&Window"
+    MENUITEM "&Cascade" 57650
+    MENUITEM "&Tile" 57651
+    MENUITEM "&Arrange Icons" 57649
+  END
+  POPUP "&Help"
+    MENUITEM "&Contents" 57666
+    MENUITEM "&Menu Commands" 1150
+    MENUITEM "Aut&omation Help" 1159
+    MENUITEM "&Tutorial" 1151
+    MENUITEM SEPARATOR
+    MENUITEM "Check for &Update" 1158 GRAYED
+    MENUITEM "&About Loxmere" 57664
+  END
+END
+MENU 104
+  POPUP "View"
+    MENUITEM "Select &All" 1013
+    MENUITEM "&Paste" 57637
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "Fi&t to Inset Box" 1295
+    MENUITEM "&Fit to Window" 1021
+    MENUITEM "Vie&w Page" 1022
+    MENUITEM "Drawing &Grid" 1036
+    MENUITEM SEPARATOR
+    MENUITEM "I&mport..." 1000
+    MENUITEM SEPARATOR
+    MENUITEM "Scal&e..." 1245
+    MENUITEM "Con&vert Map Projection..." 1098
+    MENUITEM SEPARATOR
+    MENUITEM "Map Pr&operties..." 1136
+  END
+END
+)";
+}  // namespace
+
+ProgramWindows::ProgramWindows() = default;
+ProgramWindows::~ProgramWindows()
+{
+  if (g_mainFrame == mainFrame.get())
+    g_mainFrame = nullptr;
+}
+
+CMainFrame* GetMainFrame() { return g_mainFrame; }
+
+bool RegisterProgramMenus()
+{
+  static const bool registered = [] {
+    CString error;
+    bool ok = AfxRegisterMenus(kProgramMenus, &error);
+    if (!ok) {
+      SET_ERRLOC();
+      ReportError(0, "menus: %s", static_cast<const char*>(error));
+    }
+    return ok;
+  }();
+  return registered;
+}
+
+void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass)
+{
+  CStartupSteps& steps = app.m_startupSteps;
+  steps.createMainFrame = [&windows, &app, mapDocClass] {
+    RegisterProgramMenus();
+    windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, nullptr, nullptr);
+    windows.files = std::make_unique<CAppFileCommands>(windows.mapTemplate.get(), app.GetRecentFileList());
+    windows.mainFrame = std::make_unique<CMainFrame>();
+    if (!windows.mainFrame->LoadFrame(100, 0x00CF8000)) {
+      windows.mainFrame.reset();
+      return false;
+    }
+    g_mainFrame = windows.mainFrame.get();
+    return true;
+  };
+  steps.showMainWindow = [&windows, &app] {
+    if (!windows.mainFrame)
+      return;
+    ShowMainWindow(windows.mainFrame.get(), SW_SHOWDEFAULT);
+    windows.mainFrame->PostMessage(WM_STARTUP_DONE, 0, 0);
+    windows.startupDonePosted = true;
+  };
+  steps.shutdown = [&windows] {
+    if (windows.files)
+      windows.files->CloseAll();
+    if (g_mainFrame == windows.mainFrame.get())
+      g_mainFrame = nullptr;
+    if (windows.mainFrame)
+      windows.mainFrame->DestroyWindow();
+    windows.mainFrame.reset();
+    windows.files.reset();
+    windows.mapTemplate.reset();
+  };
+}

@@ -1,0 +1,124 @@
+// The program's start-up with its windows: the trace of a normal start with
+// the log switch, the missing map.ini, and shutdown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "base/tests/data_env_support.h"
+#include "shell/CommandLine.h"
+#include "shell/MapApp.h"
+
+namespace {
+using lxtest::DataEnvFixture;
+using lxtest::ReadFile;
+using lxtest::WriteFile;
+
+class ProgramStartup : public DataEnvFixture {
+ protected:
+  void SetUp() override
+  {
+    AfxEnsureWindowSystem();
+    DataEnvFixture::SetUp();
+    g_app.m_cmdInfo = CMapCommandLineInfo();
+    saved = g_app.m_startupSteps;
+    InstallProgramStartup(g_app, windows, nullptr);
+  }
+  void TearDown() override
+  {
+    g_app.m_startupSteps = saved;
+    g_app.m_cmdInfo = CMapCommandLineInfo();
+    g_app.m_startupFinished = false;
+    g_errFlags = 146;
+    DataEnvFixture::TearDown();
+  }
+  void Parse(std::vector<const char*> args)
+  {
+    args.insert(args.begin(), "loxmere");
+    g_app.m_cmdInfo.ParseCommandLine(int(args.size()), args.data());
+  }
+  ProgramWindows windows;
+  CStartupSteps saved;
+};
+}  // namespace
+
+TEST_F(ProgramStartup, LogSwitchWritesTheTraceSequence)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  Parse({"/l"});
+  ASSERT_TRUE(g_app.InitInstance());
+  ASSERT_NE(GetMainFrame(), nullptr);
+  EXPECT_TRUE(GetMainFrame()->IsWindowVisible());
+  EXPECT_TRUE(windows.startupDonePosted);
+  g_app.ExitInstance();
+  EXPECT_EQ(GetMainFrame(), nullptr);
+
+  std::string text = ReadFile(logPath);
+  const std::string expected[] = {
+      "Initializing " + (programDir / "loxmere").string() + "  Version 7.4.2986 - Nov 16 2009",
+      "Initializing " + (UserData() / "map.ini").string(),
+      "Initializing OLE",
+      "Initializing zadeva subsystem",
+      "Initializing vkwks.dll",
+      "Initializing vazudur2.dll",
+      "Initializing vkcomlib",
+      "Initializing handles",
+      "Initializing vkimport",
+      "Initializing default value system",
+      "Initializing VK Data Access system",
+      "Init finished",
+      "Terminating vkwks.dll",
+      "Terminating vazudur2.dll",
+      "Terminating zadeva subsystem",
+  };
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+    at = found + line.size();
+  }
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(ProgramStartup, MissingMapIniEndsStartupWith5015)
+{
+  EXPECT_FALSE(g_app.InitInstance());
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Unable to find map.ini");
+  EXPECT_EQ(GetMainFrame(), nullptr);  // nothing after the failed step ran
+  g_app.ExitInstance();
+}
+
+TEST_F(ProgramStartup, AFailingStepEndsStartupWithItsMessage)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  struct Case {
+    std::function<bool()> CStartupSteps::*step;
+    const char* message;  // null: the step reports its own
+  } cases[] = {
+      {&CStartupSteps::startOle, "Unable to initialize OLE"},
+      {&CStartupSteps::startImportLibrary, "Unable to initialize Import system"},
+      {&CStartupSteps::startWorksheetLibrary, nullptr},
+  };
+  for (const Case& c : cases) {
+    ui.dialogs.clear();
+    g_app.m_startupSteps = CStartupSteps();
+    InstallProgramStartup(g_app, windows, nullptr);
+    g_app.m_startupSteps.*c.step = [] { return false; };
+    EXPECT_FALSE(g_app.InitInstance());
+    EXPECT_FALSE(g_app.m_startupFinished);
+    // (the frame reports the missing user tool-bar images and goes on)
+    if (c.message) {
+      ASSERT_FALSE(ui.dialogs.empty()) << c.message;
+      EXPECT_EQ(ui.dialogs.back().text, c.message);
+    } else {
+      for (const auto& d : ui.dialogs)
+        EXPECT_EQ(d.text.find("Unable to initialize"), std::string::npos) << d.text;
+    }
+    g_app.ExitInstance();
+  }
+}
