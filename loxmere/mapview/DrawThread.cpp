@@ -340,7 +340,23 @@ void CDrawThread::Paint(HDC target, const CDrawRegion* clip)
   }
   void* tbits = nullptr;
   const BITMAPINFOHEADER* th = GetSelectedDibHeader(target, &tbits);
-  if (!th || !tbits || th->biBitCount != 32) return;
+  if (!th) {
+    // A window (or another context without pixels of its own to write):
+    // the picture is copied block by block; the target clips.
+    CDrawRegion area = clip ? *clip : CDrawRegion(RECT{0, 0, m_width, m_height});
+    area.Intersect(RECT{0, 0, m_width, m_height});
+    // During a drawing the picture is selected into the drawing's context.
+    HDC source = m_displaced ? m_drawDC : CreateCompatibleDC(nullptr);
+    HGDIOBJ displaced = m_displaced ? nullptr : SelectObject(source, m_bitmap);
+    for (const RECT& r : area.Rects())
+      BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left, r.top, SRCCOPY);
+    if (source != m_drawDC) {
+      if (displaced) SelectObject(source, displaced);
+      DeleteDC(source);
+    }
+    return;
+  }
+  if (!tbits || th->biBitCount != 32) return;
   const int tw = th->biWidth, theight = th->biHeight < 0 ? -th->biHeight : th->biHeight;
   const bool bottomUp = th->biHeight > 0;
   CDrawRegion area = clip ? *clip : CDrawRegion(RECT{0, 0, m_width, m_height});

@@ -109,8 +109,9 @@ class CDrawThread {
   void Invalidate(const RECT& r);
   void Resize(int width, int height);
   void Scroll(int dx, int dy);
-  // Copies the picture into the target's DIB within the clip (target pixels
-  // = client pixels); the whole picture without a clip.
+  // Copies the picture into the target within the clip (target pixels =
+  // client pixels): straight into a memory context's DIB, block by block
+  // onto a window's context; the whole picture without a clip.
   void Paint(HDC target, const CDrawRegion* clip);
   void Render();
   // The drawing context's progress callback: true means stop.

@@ -17,11 +17,15 @@
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 #include "view/DrawingContexts.h"
+#include "vazudur2/WindowDC.h"
 
 IMPLEMENT_DYNCREATE(CPlotView, CZoomView)
 
 BEGIN_MESSAGE_MAP(CPlotView, CZoomView)
 ON_WM_SIZE()
+ON_MESSAGE(WM_CREATE, OnCreateMsg)
+ON_MESSAGE(WM_PAINT, OnPaintMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 ON_MESSAGE(32783, OnViewActivated)
 END_MESSAGE_MAP()
 
@@ -206,8 +210,8 @@ void CPlotView::InvalidateLogicalRect(const RECT* rect)
 void CPlotView::RedrawAll()
 {
   if (m_rulersShown) {
-    if (m_pHRuler && m_pHRuler->m_hWnd) m_pHRuler->Invalidate(TRUE);
-    if (m_pVRuler && m_pVRuler->m_hWnd) m_pVRuler->Invalidate(TRUE);
+    if (m_pHRuler && m_pHRuler->m_hWnd) ::InvalidateRect(m_pHRuler->m_hWnd, nullptr, TRUE);
+    if (m_pVRuler && m_pVRuler->m_hWnd) ::InvalidateRect(m_pVRuler->m_hWnd, nullptr, TRUE);
   }
   InvalidateLogicalRect(nullptr);
 }
@@ -215,8 +219,8 @@ void CPlotView::RedrawAll()
 void CPlotView::InvalidateRulersAndView(int flags)
 {
   if ((flags & 2) && m_rulersShown) {
-    if (m_pHRuler && m_pHRuler->m_hWnd) m_pHRuler->Invalidate(TRUE);
-    if (m_pVRuler && m_pVRuler->m_hWnd) m_pVRuler->Invalidate(TRUE);
+    if (m_pHRuler && m_pHRuler->m_hWnd) ::InvalidateRect(m_pHRuler->m_hWnd, nullptr, TRUE);
+    if (m_pVRuler && m_pVRuler->m_hWnd) ::InvalidateRect(m_pVRuler->m_hWnd, nullptr, TRUE);
   }
   if (flags & 1) {
     RECT c;
@@ -228,20 +232,51 @@ void CPlotView::InvalidateRulersAndView(int flags)
 void CPlotView::RedrawNow()
 {
   m_pDrawThread->StartAndWait(g_drawInBackground);
-  if (m_hWnd) UpdateWindow();
+  if (m_hWnd) ::UpdateWindow(m_hWnd);
 }
 
 void CPlotView::InvalidateDeviceRect(const RECT& r, bool erase)
 {
   m_windowUpdate.Union(r);
   if (erase) m_windowErase = true;
-  if (m_hWnd) Invalidate(erase);
+  if (m_hWnd) ::InvalidateRect(m_hWnd, &r, erase ? TRUE : FALSE);
 }
 
 void CPlotView::ShowPartialPicture(CDrawThread* thread, const CDrawRegion& region)
 {
-  if (m_clientImage) thread->Paint(m_clientImage, &region);
+  if (m_clientImage) {
+    thread->Paint(m_clientImage, &region);
+    return;
+  }
+  if (!m_hWnd || std::this_thread::get_id() != m_windowThread) return;
+  HDC dc = ::GetDC(m_hWnd);
+  if (!dc) return;
+  thread->Paint(dc, &region);
+  ::ReleaseDC(m_hWnd, dc);
 }
+
+LRESULT CPlotView::OnCreateMsg(WPARAM, LPARAM)
+{
+  EnableWindowPainting(m_hWnd);
+  return 0;
+}
+
+LRESULT CPlotView::OnPaintMsg(WPARAM, LPARAM)
+{
+  // The out-of-date part of the picture is drawn first: the drawing asks
+  // the window to show what it drew, which this painting does.
+  if (s_screenUpdating) m_pDrawThread->StartIfInvalid(g_drawInBackground);
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (!dc) return 0;
+  // The context is limited to the update region; its bounds are copied.
+  const CDrawRegion area(ps.rcPaint);
+  PaintInto(dc, &area);
+  ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
+
+LRESULT CPlotView::OnEraseBackgroundMsg(WPARAM, LPARAM) { return 1; }
 
 void CPlotView::ClearWindowUpdate()
 {
@@ -383,7 +418,12 @@ BOOL CPlotView::OnScrollBy(SIZE delta, BOOL doScroll)
   const int oldX = m_bar[0].pos, oldY = m_bar[1].pos;
   const BOOL moved = CZoomView::OnScrollBy(delta, doScroll);
   if (moved) {
-    m_pDrawThread->Scroll(oldX - m_bar[0].pos, oldY - m_bar[1].pos);
+    const int dx = oldX - m_bar[0].pos, dy = oldY - m_bar[1].pos;
+    // The window's picture and its update region move first; the drawing
+    // object then asks for the uncovered strips.
+    m_windowUpdate.Offset(dx, dy);
+    if (m_hWnd) ::ScrollWindow(m_hWnd, dx, dy, nullptr, nullptr);
+    m_pDrawThread->Scroll(dx, dy);
     if (m_rulersShown) {
       if (m_pHRuler) m_pHRuler->ScrollRuler(oldX - m_bar[0].pos);
       if (m_pVRuler) m_pVRuler->ScrollRuler(oldY - m_bar[1].pos);
@@ -483,7 +523,7 @@ int CPlotView::TrackRulers(POINT* p, bool moveCursor)
   const int r = ScrollLineAtEdge(p, moveCursor);
   if (r && m_rulersShown) {
     CRulerWnd* ruler = r == 1 ? m_pHRuler : m_pVRuler;
-    if (ruler && ruler->m_hWnd) ruler->UpdateWindow();
+    if (ruler && ruler->m_hWnd) ::UpdateWindow(ruler->m_hWnd);
   }
   return r;
 }

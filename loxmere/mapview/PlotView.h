@@ -35,6 +35,12 @@ class CPlotView : public CZoomView, public CDrawWindow {
   void OnBeforeZoom(int code, void* data, bool inset) override;
   BOOL OnScrollBy(SIZE delta, BOOL doScroll) override;
   void OnSize(UINT type, int cx, int cy);
+  // The window paints itself from the picture from its creation on.
+  LRESULT OnCreateMsg(WPARAM, LPARAM);
+  // WM_PAINT: the update region painted from the picture, then the overlays.
+  LRESULT OnPaintMsg(WPARAM, LPARAM);
+  // The picture covers the whole client area: no separate erasing.
+  LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
 
   // --- Invalidation and drawing ---------------------------------------------
   void InvalidateLogicalRect(const RECT* rect);
@@ -95,6 +101,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
   CDrawRegion m_windowUpdate;
   bool m_windowErase = false;
   HDC m_clientImage = nullptr;
+  // Window device contexts are opened on the thread that made the view.
+  std::thread::id m_windowThread = std::this_thread::get_id();
 };
 
 // Show flags

@@ -7,6 +7,7 @@
 #include "mapview/ZoomView.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
+#include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
 void GetRulerLevels(int divisions, int* levels, int* factor)
@@ -83,7 +84,7 @@ void CRulerWnd::SetOriginAndUnit(int origin, int unit)
   m_origin = origin;
   m_unit = unit;
   ++m_invalidations;
-  if (m_hWnd) Invalidate(TRUE);
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CRulerWnd::SetDivisions(int n)
@@ -91,7 +92,7 @@ void CRulerWnd::SetDivisions(int n)
   if (n == m_divisions) return;
   m_divisions = n;
   ++m_invalidations;
-  if (m_hWnd) Invalidate(TRUE);
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CRulerWnd::SetShowPosition(bool show)
@@ -111,19 +112,25 @@ int CRulerWnd::MarkDevicePos(int pageCoordinate) const
 
 void CRulerWnd::InvertMark(HDC image, int pos)
 {
+  if (!image) return;
   void* bits = nullptr;
-  const BITMAPINFOHEADER* h = image ? GetSelectedDibHeader(image, &bits) : nullptr;
-  if (!h || !bits || h->biBitCount != 32) return;
-  const int w = h->biWidth, hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
-  auto* px = static_cast<DWORD*>(bits);
+  const BITMAPINFOHEADER* h = GetSelectedDibHeader(image, &bits);
+  int w = 0, hh = 0;
+  if (h) {
+    if (!bits || h->biBitCount != 32) return;
+    w = h->biWidth;
+    hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  } else {
+    w = GetDeviceCaps(image, HORZRES);
+    hh = GetDeviceCaps(image, VERTRES);
+  }
   // Pattern-invert with the light-grey brush: XOR with 0xC0C0C0.
   if (m_horizontal) {
     if (pos < 0 || pos >= w) return;
-    for (int y = 0; y < hh; ++y) px[static_cast<size_t>(y) * w + pos] ^= 0x00C0C0C0u;
+    PatBlt(image, pos, 0, 1, hh, PATINVERT, RGB(0xC0, 0xC0, 0xC0));
   } else {
     if (pos < 0 || pos >= hh) return;
-    const int row = h->biHeight > 0 ? hh - 1 - pos : pos;
-    for (int x = 0; x < w; ++x) px[static_cast<size_t>(row) * w + x] ^= 0x00C0C0C0u;
+    PatBlt(image, 0, pos, w, 1, PATINVERT, RGB(0xC0, 0xC0, 0xC0));
   }
 }
 
@@ -133,9 +140,13 @@ void CRulerWnd::TrackPosition(int pageCoordinate, HDC image)
     m_mark = pageCoordinate;
     return;
   }
+  // Without an image the mark moves on the window itself.
+  HDC windowDC = !image && m_hWnd ? ::GetDC(m_hWnd) : nullptr;
+  if (windowDC) image = windowDC;
   if (m_mark != kNoRulerMark) InvertMark(image, MarkDevicePos(m_mark));
   m_mark = pageCoordinate;
   if (m_mark != kNoRulerMark) InvertMark(image, MarkDevicePos(m_mark));
+  if (windowDC) ::ReleaseDC(m_hWnd, windowDC);
 }
 
 void CRulerWnd::ScrollRuler(int pixels)
@@ -143,7 +154,7 @@ void CRulerWnd::ScrollRuler(int pixels)
   // The window's contents move with the view; the platform scrolls them.
   (void)pixels;
   ++m_invalidations;
-  if (m_hWnd) Invalidate(FALSE);
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CRulerWnd::CopyState(const CRulerWnd& o)
@@ -212,3 +223,36 @@ void CRulerWnd::Paint(HDC target, const RECT& clip, int clientWidth, int clientH
     if (pos >= lo && pos < hi) InvertMark(target, pos);
   }
 }
+
+BEGIN_MESSAGE_MAP(CRulerWnd, CWnd)
+ON_MESSAGE(WM_CREATE, OnCreateMsg)
+ON_MESSAGE(WM_PAINT, OnPaintMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
+END_MESSAGE_MAP()
+
+LRESULT CRulerWnd::OnCreateMsg(WPARAM, LPARAM)
+{
+  EnableWindowPainting(m_hWnd);
+  return 0;
+}
+
+LRESULT CRulerWnd::OnPaintMsg(WPARAM, LPARAM)
+{
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (!dc) return 0;
+  const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+  const RECT& r = ps.rcPaint;
+  if (w > 0 && h > 0 && r.right > r.left && r.bottom > r.top) {
+    CDibGDC picture(w, h, 32);
+    HDC image = picture.GetAssociatedDC();
+    if (image) {
+      Paint(image, r, w, h);
+      BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image, r.left, r.top, SRCCOPY);
+    }
+  }
+  ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
+
+LRESULT CRulerWnd::OnEraseBackgroundMsg(WPARAM, LPARAM) { return 1; }

@@ -73,7 +73,16 @@ class CRulerWnd : public CWnd {
   bool IsHorizontal() const { return m_horizontal; }
   int GetInvalidations() const { return m_invalidations; }
 
+  // The window paints itself from its creation on: WM_PAINT draws the
+  // update region through an offscreen picture of the client size.
+  LRESULT OnCreateMsg(WPARAM, LPARAM);
+  LRESULT OnPaintMsg(WPARAM, LPARAM);
+  LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
  private:
+  // Exclusive-or of one line across the ruler with light grey: drawing it
+  // twice restores the picture.
   void InvertMark(HDC image, int devicePos);
 
   void* m_pAutomation = nullptr;

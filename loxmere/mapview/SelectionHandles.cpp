@@ -32,7 +32,22 @@ void FillRect32(HDC hdc, const RECT& r, DWORD pixel, bool frameOnly, DWORD frame
 {
   void* bits = nullptr;
   const BITMAPINFOHEADER* h = GetSelectedDibHeader(hdc, &bits);
-  if (!h || !bits || h->biBitCount != 32) return;
+  if (!h) {
+    // A window's context: the same pixels through pattern copies.
+    auto colour = [](DWORD p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); };
+    const LONG w = r.right - r.left, hh = r.bottom - r.top;
+    if (w <= 0 || hh <= 0) return;
+    if (!frameOnly) PatBlt(hdc, r.left, r.top, w, hh, PATCOPY, colour(framePixel));
+    if (!frameOnly && w > 2 && hh > 2) PatBlt(hdc, r.left + 1, r.top + 1, w - 2, hh - 2, PATCOPY, colour(pixel));
+    if (frameOnly) {
+      PatBlt(hdc, r.left, r.top, w, 1, PATCOPY, colour(framePixel));
+      PatBlt(hdc, r.left, r.bottom - 1, w, 1, PATCOPY, colour(framePixel));
+      PatBlt(hdc, r.left, r.top, 1, hh, PATCOPY, colour(framePixel));
+      PatBlt(hdc, r.right - 1, r.top, 1, hh, PATCOPY, colour(framePixel));
+    }
+    return;
+  }
+  if (!bits || h->biBitCount != 32) return;
   const int w = h->biWidth, hh = h->biHeight < 0 ? -h->biHeight : h->biHeight;
   auto* px = static_cast<DWORD*>(bits);
   for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(hh, r.bottom); ++y) {
