@@ -28,7 +28,8 @@ CDisplayList* ActiveList(CPlotView* view)
   return layer ? layer->GetDisplayList() : nullptr;
 }
 
-void FillRect32(HDC hdc, const RECT& r, DWORD pixel, bool frameOnly, DWORD framePixel)
+// A block of one colour with a one-pixel border of another.
+void FillRect32(HDC hdc, const RECT& r, DWORD pixel, DWORD framePixel)
 {
   void* bits = nullptr;
   const BITMAPINFOHEADER* h = GetSelectedDibHeader(hdc, &bits);
@@ -37,14 +38,8 @@ void FillRect32(HDC hdc, const RECT& r, DWORD pixel, bool frameOnly, DWORD frame
     auto colour = [](DWORD p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); };
     const LONG w = r.right - r.left, hh = r.bottom - r.top;
     if (w <= 0 || hh <= 0) return;
-    if (!frameOnly) PatBlt(hdc, r.left, r.top, w, hh, PATCOPY, colour(framePixel));
-    if (!frameOnly && w > 2 && hh > 2) PatBlt(hdc, r.left + 1, r.top + 1, w - 2, hh - 2, PATCOPY, colour(pixel));
-    if (frameOnly) {
-      PatBlt(hdc, r.left, r.top, w, 1, PATCOPY, colour(framePixel));
-      PatBlt(hdc, r.left, r.bottom - 1, w, 1, PATCOPY, colour(framePixel));
-      PatBlt(hdc, r.left, r.top, 1, hh, PATCOPY, colour(framePixel));
-      PatBlt(hdc, r.right - 1, r.top, 1, hh, PATCOPY, colour(framePixel));
-    }
+    PatBlt(hdc, r.left, r.top, w, hh, PATCOPY, colour(framePixel));
+    if (w > 2 && hh > 2) PatBlt(hdc, r.left + 1, r.top + 1, w - 2, hh - 2, PATCOPY, colour(pixel));
     return;
   }
   if (!bits || h->biBitCount != 32) return;
@@ -54,10 +49,29 @@ void FillRect32(HDC hdc, const RECT& r, DWORD pixel, bool frameOnly, DWORD frame
     const int row = h->biHeight > 0 ? hh - 1 - y : y;
     for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(w, r.right); ++x) {
       const bool edge = x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1;
-      if (frameOnly && !edge) continue;
       px[static_cast<size_t>(row) * w + x] = edge ? framePixel : pixel;
     }
   }
+}
+
+// A dotted frame in the not-exclusive-or mix of the pen colour: every other
+// pixel along the frame, each pixel once (a corner inverted twice would
+// vanish). dst NOTXOR pen = dst XOR (NOT pen), one pattern inversion.
+void NotXorDottedFrame(HDC hdc, const RECT& r, COLORREF pen)
+{
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  const COLORREF brush = RGB(255 - GetRValue(pen), 255 - GetGValue(pen), 255 - GetBValue(pen));
+  int step = 0;
+  auto dot = [&](LONG x, LONG y) {
+    if ((step++ & 1) == 0) PatBlt(hdc, x, y, 1, 1, PATINVERT, brush);
+  };
+  const LONG l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
+  for (LONG x = l; x <= rr; ++x) dot(x, t);
+  for (LONG y = t + 1; y <= b; ++y) dot(rr, y);
+  if (b > t)
+    for (LONG x = rr - 1; x >= l; --x) dot(x, b);
+  if (rr > l)
+    for (LONG y = b - 1; y > t; --y) dot(l, y);
 }
 }  // namespace
 
@@ -161,7 +175,7 @@ void DrawHandlesOf(CPlotView* view, HDC hdc)
   for (int i = 0; i < 8; ++i) {
     const RECT r{s.rects[i].left, s.rects[i].top, s.rects[i].right + 1, s.rects[i].bottom + 1};
     if (hdc)
-      FillRect32(hdc, r, 0x0000FF00u, false, 0);  // green with a black border
+      FillRect32(hdc, r, 0x0000FF00u, 0);  // green with a black border
     else
       view->InvalidateDeviceRect(r, true);
   }
@@ -176,7 +190,7 @@ void DrawHandlesOf(CPlotView* view, HDC hdc)
     view->LogicalToDevice(&r);
     const RECT outline{r.left, r.top, r.right + 1, r.bottom + 1};
     if (hdc) {
-      FillRect32(hdc, outline, 0, true, 0x00000080u);  // dark blue outline
+      NotXorDottedFrame(hdc, outline, RGB(0, 0, 128));  // dark blue, dotted
     } else {
       view->InvalidateDeviceRect(RECT{outline.left - 1, outline.top - 1, outline.right + 1, outline.top + 1}, true);
       view->InvalidateDeviceRect(RECT{outline.left - 1, outline.bottom - 2, outline.right + 1, outline.bottom}, true);

@@ -12,6 +12,8 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "shell/MapApp.h"
 #include "mapview/tests/TestSupport.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -190,5 +192,51 @@ TEST_F(PlotViewWindowTest, ScrollingMovesTheWindowAndPaintsTheUncoveredStrip)
   EXPECT_EQ(moved, 0);
   EXPECT_EQ(strip, 0);
   EXPECT_GT(inked, 0);
+}
+TEST_F(PlotViewWindowTest, HandlesAndOutlinesAreDrawnOverThePictureOnTheWindow)
+{
+  InitSelectionHandles(true);
+  CurrentDocScope scope(&doc, &view);
+  CDisplayList* list = doc.GetActiveLayer()->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;) list->GetNextObject(p)->m_flags &= ~DOF_SELECTED;
+  POSITION pos = list->GetHeadPosition();
+  DisplayObject* first = list->GetNextObject(pos);
+  DisplayObject* second = list->GetNextObject(pos);
+  first->m_flags |= DOF_SELECTED;
+  second->m_flags |= DOF_SELECTED;
+  list->MarkSelectionStale();
+  InvalidateSelection(nullptr);
+  ASSERT_EQ(view.Handles().count, 8);
+  ShowHandles(true);
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
+  const std::vector<COLORREF> direct = DirectDrawing();
+  auto at = [&](const std::vector<COLORREF>& px, LONG x, LONG y) { return px[static_cast<size_t>(y) * W + x]; };
+  // A handle: green inside a black border, on the window.
+  const RECT& h = view.Handles().rects[0];
+  ASSERT_GE(h.left, 0);
+  ASSERT_GE(h.top, 0);
+  EXPECT_EQ(at(shown, h.left + 2, h.top + 2), RGB(0, 255, 0));
+  EXPECT_EQ(at(shown, h.left, h.top), RGB(0, 0, 0));
+  // Each selected object's outline: every other pixel of its frame (one
+  // pixel larger to the right and bottom) mixed not-exclusive-or with dark
+  // blue over the map; the pixels between are the map's.
+  for (DisplayObject* o : {first, second}) {
+    RECT r = o->m_bounds;
+    view.LogicalToDevice(&r);
+    ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.right + 1 < W && r.bottom < H);
+    for (LONG x = r.left; x <= r.right; ++x) {
+      const COLORREF under = at(direct, x, r.top), c = at(shown, x, r.top);
+      if ((x - r.left) % 2 == 0)
+        EXPECT_EQ(c, RGB(GetRValue(under) ^ 0xFF, GetGValue(under) ^ 0xFF, GetBValue(under) ^ 0x7F)) << x;
+      else
+        EXPECT_EQ(c, under) << x;
+    }
+  }
+  ShowHandles(false);
+  // Hiding asks the window to paint the handles' places again: the map only.
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const std::vector<COLORREF> after = WindowPixels(view.m_hWnd);
+  EXPECT_EQ(at(after, h.left + 2, h.top + 2), at(direct, h.left + 2, h.top + 2));
 }
 }  // namespace
