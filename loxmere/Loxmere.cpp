@@ -2,9 +2,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+
 #include "afx/Exceptions.h"
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "app/CrashHandler.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "document/PlotDoc.h"
+#include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
+#include "shell/MessageDialog.h"
 #include "shell/Messages.h"
+#include "shell/StringTable.h"
 
 namespace {
 
@@ -19,7 +30,10 @@ const char kUsage[] =
     "  /l...                    any switch beginning with l: all message levels\n"
     "                           into the message log, no message dialogs\n"
     "  /RegServer               register the automation server and exit\n"
-    "  --help                   show this text and exit\n";
+    "  --help                   show this text and exit\n"
+    "\n"
+    "With LX_SCREENSHOT=<file.png> in the environment the program starts, saves\n"
+    "a picture of its main frame to that file and exits.\n";
 
 // Until the windows exist, the message dialog is the terminal: the text goes
 // to stderr and, unless the routing already logs it, to the message log, and
@@ -53,10 +67,33 @@ int main(int argc, char** argv)
       return 0;
     }
 
-  ConsoleMessageUi console;
-  SetMessageUi(&console);
-
   g_app.m_cmdInfo.ParseCommandLine(argc, argv);
+
+  const char* crashArgs[] = {"/PRODUCT=Loxmere", "/VERSION=7.4.2986"};
+  InstallCrashHandler(nullptr, "lx_crashreport", crashArgs, 2, 0x40);
+
+  // Without a display the same start-up runs on the off-screen platform;
+  // messages go to the terminal, and the program ends after start-up (or
+  // after saving the screenshot) since nobody could use its windows.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool headless = !(display && *display) && !(wayland && *wayland);
+  if (headless)
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ConsoleMessageUi console;
+  AfxEnsureWindowSystem();
+  if (headless)
+    SetMessageUi(&console);
+  else
+    InstallMessageDialogUi();
+  AfxSetStringLoader([](UINT id) { return LoadStringText(int(id)); });
+  if (g_app.m_cmdInfo.m_bReport)
+    CreateMessageReportWindow();
+
+  ProgramWindows windows;
+  InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+
+  const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;
   try {
     started = g_app.InitInstance();
@@ -64,12 +101,28 @@ int main(int argc, char** argv)
     ReportException(e, true);
   }
   int exitCode = 0;
+  if (started && shot && *shot) {
+    AfxPumpMessages();
+    bool saved = SaveWindowShot(GetMainFrame(), shot);
+    std::fprintf(stderr, saved ? "Screenshot of the main frame: %s\n" : "Unable to save the screenshot %s\n", shot);
+    if (!saved)
+      exitCode = 1;
+    try {
+      g_app.ExitInstance();
+    } catch (CException* e) {
+      ReportException(e, true);
+    }
+    if (headless)
+      SetMessageUi(nullptr);
+    return exitCode;
+  }
   try {
-    exitCode = g_app.ExitInstance();
+    exitCode = started && !headless ? g_app.Run() : g_app.ExitInstance();
   } catch (CException* e) {
     ReportException(e, true);
   }
-  SetMessageUi(nullptr);
+  if (headless)
+    SetMessageUi(nullptr);
   // Registering the server ends start-up early by design; every other early
   // end is a failure.
   if (!started && !g_app.m_cmdInfo.m_bRegisterServer)

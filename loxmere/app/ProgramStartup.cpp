@@ -147,6 +147,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return false;
     }
     g_mainFrame = windows.mainFrame.get();
+    app.m_pMainWnd = g_mainFrame;
     return true;
   };
   steps.showMainWindow = [&windows, &app] {
@@ -156,9 +157,11 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.mainFrame->PostMessage(WM_STARTUP_DONE, 0, 0);
     windows.startupDonePosted = true;
   };
-  steps.shutdown = [&windows] {
+  steps.shutdown = [&windows, &app] {
     if (windows.files)
       windows.files->CloseAll();
+    if (app.m_pMainWnd == windows.mainFrame.get())
+      app.m_pMainWnd = nullptr;
     if (g_mainFrame == windows.mainFrame.get())
       g_mainFrame = nullptr;
     if (windows.mainFrame)
