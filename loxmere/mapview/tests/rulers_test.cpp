@@ -7,6 +7,8 @@
 #include "mapview/Rulers.h"
 #include "mapview/ZoomView.h"
 #include "mapview/tests/TestSupport.h"
+#include "afx/Wnd.h"
+#include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
 namespace {
@@ -172,5 +174,48 @@ TEST(RulerWindow, PaintDrawsUnitTicksAndKeepsState)
   copy.CopyState(ruler);
   EXPECT_EQ(copy.GetUnit(), 50);
   EXPECT_EQ(copy.GetDivisions(), 1);
+}
+TEST(RulerWindow, WindowPaintsLikeThePictureAndInvertsItsMarkInPlace)
+{
+  AfxEnsureWindowSystem();
+  ViewForRuler view;
+  view.Set(1.0, 1.0, POINT{0, 0});
+  CRulerWnd ruler(true);
+  ruler.SetView(&view);
+  ruler.SetDivisions(1);
+  ruler.SetOriginAndUnit(0, 50);
+  constexpr int W = 120, H = 16;
+  ASSERT_TRUE(ruler.Create(nullptr, "ruler", WS_OVERLAPPEDWINDOW, CRect(0, 0, W, H), nullptr, 0));
+  RECT c;
+  ruler.GetClientRect(&c);
+  ASSERT_EQ(c.right, W);
+  ASSERT_EQ(c.bottom, H);
+  ruler.TrackPosition(30);
+  ASSERT_TRUE(UpdateWindow(ruler.m_hWnd));  // the first painting covers everything
+  RECT u{};
+  EXPECT_FALSE(GetUpdateRect(ruler.m_hWnd, &u, FALSE));
+  // The same ruler painted into a picture.
+  CDibGDC image(W, H, 32);
+  image.FillDib(RGB(255, 0, 0));
+  ruler.Paint(image.GetAssociatedDC(), RECT{0, 0, W, H}, W, H);
+  HDC dc = GetDC(ruler.m_hWnd);
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += GetPixel(dc, x, y) != image.GetDibPixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(GetPixel(dc, 30, 5), image.GetDibPixel(30, 5));
+  const COLORREF background = GetPixel(dc, 31, 5);
+  const COLORREF marked = GetPixel(dc, 30, 5);
+  EXPECT_EQ(marked, RGB(GetRValue(background) ^ 0xC0, GetGValue(background) ^ 0xC0, GetBValue(background) ^ 0xC0));
+  ReleaseDC(ruler.m_hWnd, dc);
+  // Moving the mark inverts the old and the new line on the window and asks
+  // for no painting.
+  ruler.TrackPosition(70);
+  EXPECT_FALSE(GetUpdateRect(ruler.m_hWnd, &u, FALSE));
+  dc = GetDC(ruler.m_hWnd);
+  EXPECT_EQ(GetPixel(dc, 30, 5), background);
+  EXPECT_EQ(GetPixel(dc, 70, 5), marked);
+  ReleaseDC(ruler.m_hWnd, dc);
+  ruler.DestroyWindow();
 }
 }  // namespace
