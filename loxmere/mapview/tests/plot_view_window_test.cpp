@@ -239,4 +239,26 @@ TEST_F(PlotViewWindowTest, HandlesAndOutlinesAreDrawnOverThePictureOnTheWindow)
   const std::vector<COLORREF> after = WindowPixels(view.m_hWnd);
   EXPECT_EQ(at(after, h.left + 2, h.top + 2), at(direct, h.left + 2, h.top + 2));
 }
+TEST_F(PlotViewWindowTest, PartialPictureGoesStraightOntoTheWindow)
+{
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  HDC dc = GetDC(view.m_hWnd);
+  ASSERT_TRUE(PatBlt(dc, 0, 0, W, H, PATCOPY, RGB(255, 0, 255)));
+  ReleaseDC(view.m_hWnd, dc);
+  // What a long drawing shows of its region on the way, without a paint.
+  CDrawRegion region(RECT{10, 10, 60, 50});
+  region.Union(RECT{100, 80, 150, 120});
+  view.ShowPartialPicture(view.GetDrawThread(), region);
+  RECT u{};
+  EXPECT_FALSE(GetUpdateRect(view.m_hWnd, &u, FALSE));
+  const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
+  int wrong = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const COLORREF expected =
+          region.Contains(x, y) ? view.GetDrawThread()->GetPixel(x, y) : RGB(255, 0, 255);
+      wrong += shown[static_cast<size_t>(y) * W + x] != expected;
+    }
+  EXPECT_EQ(wrong, 0);
+}
 }  // namespace
