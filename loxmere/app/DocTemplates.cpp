@@ -10,6 +10,8 @@
 #include "afx/Exceptions.h"
 #include "afx/File.h"
 #include "afx/Wnd.h"
+#include "afx/CommonDialogs.h"
+#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 
@@ -79,6 +81,19 @@ CDocTemplate::Confidence LXDocTemplate::MatchDocType(const char* lpszPathName, C
 CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent)
     : m_pTemplate(mapTemplate), m_pRecent(recent)
 {
+  m_askSavePath = [](const char* title) {
+    CFileDialog dlg(FALSE, "vkm", title, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "Loxmere Files (*.vkm)|*.vkm|All Files (*.*)|*.*||");
+    return dlg.DoModal() == IDOK ? dlg.GetPathName() : CString();
+  };
+  m_askOpenPath = [] {
+    char initial[MAX_PATH + 1] = {0};
+    GetDefSetText(DS_foVKM, "", initial, int(sizeof initial));
+    CFileDialog dlg(TRUE, "vkm", initial, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                    "Loxmere Files (*.vkm)|*.vkm|Veltmark Boundary Files (*.vkb)|*.vkb|"
+                    "Veltmark Interchange Files (*.vki)|*.vki|All Files (*.*)|*.*||");
+    return dlg.DoModal() == IDOK ? dlg.GetPathName() : CString();
+  };
   m_askSave = [](const char* title) {
     CString text;
     text.Format("Save changes to %s?", title ? title : "");
@@ -236,4 +251,27 @@ bool CAppFileCommands::CloseAll()
   for (CDocument* doc : docs)
     Destroy(doc);
   return true;
+}
+
+CDocument* CAppFileCommands::OnFileOpen()
+{
+  CString path = m_askOpenPath ? m_askOpenPath() : CString();
+  if (path.IsEmpty())
+    return nullptr;
+  SetDefSetText(DS_foVKM, path);
+  return OpenDocumentFile(path);
+}
+
+CDocument* CAppFileCommands::OpenRecentFile(int index)
+{
+  if (!m_pRecent || index < 0 || index >= m_pRecent->GetSize() || (*m_pRecent)[index].IsEmpty())
+    return nullptr;
+  CString path = (*m_pRecent)[index];
+  CDocument* doc = OpenDocumentFile(path);
+  if (!doc) {
+    struct stat st;
+    if (stat(path, &st) != 0)
+      m_pRecent->Remove(index);
+  }
+  return doc;
 }

@@ -41,6 +41,14 @@ class CAppFileCommands {
   std::function<int(const char* title)> m_askSave;
   // Asks for the path to save a document to (its title); empty: cancelled.
   std::function<CString(const char* title)> m_askSavePath;
+  // Asks for the file to open; empty: cancelled.
+  std::function<CString()> m_askOpenPath;
+
+  // The Open command: asks for the file, remembers it as the default
+  // setting foVKM and opens it.
+  CDocument* OnFileOpen();
+  // The recent-file entry of index; a file gone is reported and taken out.
+  CDocument* OpenRecentFile(int index);
 
   CDocument* FileNew();
   // Already open: that document. Missing file: message 5015, null. Read

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/DocTemplates.h"
 #include "base/DataFiles.h"
 #include "base/Utilities.h"
 #include "shell/MapApp.h"
@@ -110,6 +111,13 @@ ON_UPDATE_COMMAND_UI_RANGE(1180, 1186, OnUpdateToggleToolBar)
 ON_UPDATE_COMMAND_UI_RANGE(1208, 1208, OnUpdateToggleToolBar)
 ON_REGISTERED_MESSAGE(BCGM_ON_PRESS_CLOSE_BUTTON, OnPressCloseButton)
 ON_MESSAGE(WM_STARTUP_DONE, OnStartupDone)
+ON_COMMAND(57600, OnFileNew)
+ON_COMMAND(57601, OnFileOpen)
+ON_COMMAND(57602, OnFileClose)
+ON_COMMAND(57603, OnFileSave)
+ON_COMMAND(57604, OnFileSaveAs)
+ON_COMMAND(1007, OnCloseAll)
+ON_COMMAND_RANGE(57616, 57631, OnRecentFile)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -360,4 +368,51 @@ void ShowMainWindow(CMainFrame* frame, int showCommand)
     return;
   }
   frame->ShowWindow(showCommand == 0 ? SW_HIDE : SW_SHOWMAXIMIZED);
+}
+
+namespace {
+// The document the document commands work on: the one made or opened last.
+CDocument* LastDocument(CAppFileCommands* files)
+{
+  if (!files)
+    return nullptr;
+  std::vector<CDocument*> docs = files->Documents();
+  return docs.empty() ? nullptr : docs.back();
+}
+}  // namespace
+
+void CMainFrame::OnFileNew()
+{
+  if (m_pFiles)
+    m_pFiles->FileNew();
+}
+void CMainFrame::OnFileOpen()
+{
+  if (m_pFiles)
+    m_pFiles->OnFileOpen();
+}
+void CMainFrame::OnFileClose()
+{
+  if (CDocument* doc = LastDocument(m_pFiles))
+    m_pFiles->CloseDocument(doc);
+}
+void CMainFrame::OnFileSave()
+{
+  if (CDocument* doc = LastDocument(m_pFiles))
+    m_pFiles->FileSave(doc);
+}
+void CMainFrame::OnFileSaveAs()
+{
+  if (CDocument* doc = LastDocument(m_pFiles))
+    m_pFiles->FileSaveAs(doc);
+}
+void CMainFrame::OnCloseAll()
+{
+  if (m_pFiles)
+    m_pFiles->CloseAll();
+}
+void CMainFrame::OnRecentFile(UINT id)
+{
+  if (m_pFiles)
+    m_pFiles->OpenRecentFile(int(id - 57616));
 }

@@ -7,6 +7,8 @@
 
 #include "docking/Docking.h"
 
+class CAppFileCommands;
+
 // The docking panes in the order the frame creates them.
 enum MainPane { PaneObject, PaneData, PaneCoord, PaneLayer, PaneInset, PanePI, PaneTerritory, PaneCount };
 
@@ -56,6 +58,11 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   void NormalizePaneSettings();
   void OnPaneCloseButton(int pane);
 
+  // The application's file commands that New, Open, Close, Save, Save As,
+  // Close All and the recent files run (null: none).
+  void SetFileCommands(CAppFileCommands* files) { m_pFiles = files; }
+  CAppFileCommands* GetFileCommands() const { return m_pFiles; }
+
   void SetMDITabs(bool on);
   void ShowStatusBar(bool show);
 
@@ -67,6 +74,13 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   void OnUpdateToggleToolBar(CCmdUI* pCmdUI);
   LRESULT OnPressCloseButton(WPARAM, LPARAM);
   LRESULT OnStartupDone(WPARAM, LPARAM);
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileClose();
+  void OnFileSave();
+  void OnFileSaveAs();
+  void OnCloseAll();
+  void OnRecentFile(UINT id);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -78,6 +92,7 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   std::array<CBCGPToolBar, kToolBarCount> m_toolBars;
   std::array<CBCGPDockingControlBar, PaneCount> m_panes;
   CBCGPStatusBar m_statusBar;
+  CAppFileCommands* m_pFiles = nullptr;
 };
 
 // The private message posted to the main frame when start-up is done.

@@ -147,6 +147,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return false;
     }
     g_mainFrame = windows.mainFrame.get();
+    g_mainFrame->SetFileCommands(windows.files.get());
     app.m_pMainWnd = g_mainFrame;
     return true;
   };

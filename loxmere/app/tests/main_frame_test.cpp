@@ -9,7 +9,11 @@
 
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "afx/Archive.h"
+#include "afx/DocView.h"
+#include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "shell/Messages.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -138,4 +142,73 @@ TEST_F(MainFrameTest, OwnToggleClosesAndClosedStaysClosedNextRun)
   Make(again);
   EXPECT_FALSE(again.Pane(PaneObject).IsVisible());
   EXPECT_TRUE(again.Pane(PaneLayer).IsVisible());
+}
+
+namespace {
+class CFrameNoteDoc : public CDocument {
+  DECLARE_DYNCREATE(CFrameNoteDoc)
+ public:
+  void Serialize(CArchive& ar) override
+  {
+    if (ar.IsStoring())
+      ar << text;
+    else
+      ar >> text;
+  }
+  CString text;
+};
+IMPLEMENT_DYNCREATE(CFrameNoteDoc, CDocument)
+}  // namespace
+
+TEST_F(MainFrameTest, FileCommandsThroughTheFrame)
+{
+  CMainFrame f;
+  Make(f);
+  LXDocTemplate t(101, RUNTIME_CLASS(CFrameNoteDoc), nullptr, nullptr);
+  CMapRecentFileList recent("Recent File List", "File%d", 4);
+  CAppFileCommands files(&t, &recent);
+  f.SetFileCommands(&files);
+  int questions = 0;
+  int answer = IDCANCEL;
+  files.m_askSave = [&](const char*) {
+    ++questions;
+    return answer;
+  };
+  std::string path = dir + "/roads.vkm";
+  files.m_askSavePath = [&](const char*) { return CString(path.c_str()); };
+  files.m_askOpenPath = [&] { return CString(path.c_str()); };
+
+  f.SendMessage(WM_COMMAND, 57600);  // New
+  ASSERT_EQ(files.Documents().size(), 1u);
+  auto* doc = static_cast<CFrameNoteDoc*>(files.Documents()[0]);
+  doc->text = "roads";
+  doc->SetModifiedFlag(true);
+  f.SendMessage(WM_COMMAND, 57602);  // Close: asks, Cancel keeps it
+  EXPECT_EQ(questions, 1);
+  ASSERT_EQ(files.Documents().size(), 1u);
+  f.SendMessage(WM_COMMAND, 57604);  // Save As
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_STREQ(recent[0], path.c_str());
+  f.SendMessage(WM_COMMAND, 57602);  // Close: unchanged, no question
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(files.Documents().empty());
+
+  f.SendMessage(WM_COMMAND, 57601);  // Open
+  ASSERT_EQ(files.Documents().size(), 1u);
+  EXPECT_STREQ(static_cast<CFrameNoteDoc*>(files.Documents()[0])->text, "roads");
+  f.SendMessage(WM_COMMAND, 1007);  // Close All
+  EXPECT_TRUE(files.Documents().empty());
+  f.SendMessage(WM_COMMAND, 57616);  // the first recent file
+  ASSERT_EQ(files.Documents().size(), 1u);
+  EXPECT_STREQ(files.Documents()[0]->GetPathName(), path.c_str());
+  files.CloseAll();
+
+  // A recent file that is gone is reported and taken out of the list.
+  std::remove(path.c_str());
+  uint32_t flags = g_errFlags;
+  g_errFlags = 0;
+  f.SendMessage(WM_COMMAND, 57616);
+  g_errFlags = flags;
+  EXPECT_TRUE(files.Documents().empty());
+  EXPECT_TRUE(recent.GetSize() == 0 || CString(recent[0]) != CString(path.c_str()));
 }
