@@ -4,9 +4,13 @@
 //
 // The map is redrawn by one road only: InvalidateLogicalRect (called for
 // every view by CPlotDoc::InvalidateViews) hands the device rectangle to the
-// drawing object; the next paint draws the out-of-date region into the
-// picture (on the user-interface thread, g_drawInBackground is false) and
-// copies the picture to the window.
+// drawing object, which adds it to the window's update region; WM_PAINT
+// draws the out-of-date region into the picture (on the user-interface
+// thread, g_drawInBackground is false) and copies the update region of the
+// picture to the window between BeginPaint and EndPaint. Scrolling moves
+// the window's pixels (ScrollWindow) and the picture alike, so only the
+// uncovered strips are drawn. Handles and selection outlines are drawn over
+// the copied picture on every paint, never into the picture.
 #pragma once
 
 #include "mapview/DrawThread.h"
@@ -49,9 +53,10 @@ class CPlotView : public CZoomView, public CDrawWindow {
   void RedrawNow();
   void Render(CProgressGDC* dc);
   static void DrawCallback(CProgressGDC* dc, void* view);
-  // The paint pipeline onto the window's paint device context (a 32-bit DIB
-  // context of the window's image) over the clip (the window's update
-  // region when null); the update region is then validated.
+  // The paint pipeline onto a device context (the window's paint context,
+  // or a 32-bit DIB context standing for the window) over the clip (the
+  // collected update region when null); the collected region is then
+  // cleared.
   void PaintInto(HDC paintDC, const CDrawRegion* clip);
   void DrawOverlays(HDC hdc);
   void DrawPageOutline(CProgressGDC* dc);
@@ -70,7 +75,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
   // --- The drawing object's window --------------------------------------------
   void InvalidateDeviceRect(const RECT& r, bool erase) override;
   void ShowPartialPicture(CDrawThread* thread, const CDrawRegion& region) override;
-  // Where partial pictures go: the window's client image (null: nowhere).
+  // Where partial pictures go instead of the window (null: the window, when
+  // the drawing runs on the window's thread).
   void SetClientImage(HDC image) { m_clientImage = image; }
 
   CDrawThread* GetDrawThread() { return m_pDrawThread; }
