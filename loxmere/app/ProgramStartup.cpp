@@ -1,6 +1,12 @@
 #include "app/ProgramStartup.h"
 
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
 #include "afx/Frame.h"
+#include "afx/CommandLine.h"
+#include "shell/CommandLine.h"
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
@@ -149,6 +155,25 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     g_mainFrame = windows.mainFrame.get();
     g_mainFrame->SetFileCommands(windows.files.get());
     app.m_pMainWnd = g_mainFrame;
+    return true;
+  };
+  steps.processShellCommand = [&windows, &app] {
+    if (!windows.files)
+      return true;
+    const CMapCommandLineInfo& info = app.m_cmdInfo;
+    if (info.m_nShellCommand == CCommandLineInfo::FileNew)
+      return windows.files->FileNew() != nullptr;
+    if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+      char full[PATH_MAX];
+      const char* path = realpath(info.m_strFileName, full) ? full : static_cast<const char*>(info.m_strFileName);
+      struct stat st;
+      if (stat(path, &st) != 0) {
+        SET_ERRLOC();
+        ReportError(5015, path);
+        return false;
+      }
+      return windows.files->OpenDocumentFile(path) != nullptr;
+    }
     return true;
   };
   steps.showMainWindow = [&windows, &app] {

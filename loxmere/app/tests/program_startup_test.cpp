@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "afx/DocView.h"
 #include "afx/WinApp.h"
+#include "app/DocTemplates.h"
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
@@ -14,6 +16,11 @@
 #include "shell/MapApp.h"
 
 namespace {
+class CStartDoc : public CDocument {
+  DECLARE_DYNCREATE(CStartDoc)
+};
+IMPLEMENT_DYNCREATE(CStartDoc, CDocument)
+
 using lxtest::DataEnvFixture;
 using lxtest::ReadFile;
 using lxtest::WriteFile;
@@ -26,7 +33,7 @@ class ProgramStartup : public DataEnvFixture {
     DataEnvFixture::SetUp();
     g_app.m_cmdInfo = CMapCommandLineInfo();
     saved = g_app.m_startupSteps;
-    InstallProgramStartup(g_app, windows, nullptr);
+    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CStartDoc));
   }
   void TearDown() override
   {
@@ -53,6 +60,8 @@ TEST_F(ProgramStartup, LogSwitchWritesTheTraceSequence)
   ASSERT_TRUE(g_app.InitInstance());
   ASSERT_NE(GetMainFrame(), nullptr);
   EXPECT_TRUE(GetMainFrame()->IsWindowVisible());
+  ASSERT_TRUE(windows.files);
+  EXPECT_EQ(windows.files->Documents().size(), 1u);  // the shell's new document
   EXPECT_TRUE(windows.startupDonePosted);
   g_app.ExitInstance();
   EXPECT_EQ(GetMainFrame(), nullptr);
@@ -107,7 +116,7 @@ TEST_F(ProgramStartup, AFailingStepEndsStartupWithItsMessage)
   for (const Case& c : cases) {
     ui.dialogs.clear();
     g_app.m_startupSteps = CStartupSteps();
-    InstallProgramStartup(g_app, windows, nullptr);
+    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CStartDoc));
     g_app.m_startupSteps.*c.step = [] { return false; };
     EXPECT_FALSE(g_app.InitInstance());
     EXPECT_FALSE(g_app.m_startupFinished);
@@ -121,4 +130,15 @@ TEST_F(ProgramStartup, AFailingStepEndsStartupWithItsMessage)
     }
     g_app.ExitInstance();
   }
+}
+
+TEST_F(ProgramStartup, AMissingDocumentOnTheCommandLineEndsStartupWith5015)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  std::string missing = (root / "cwd" / "gone.vkm").string();
+  Parse({missing.c_str()});
+  EXPECT_FALSE(g_app.InitInstance());
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs.back().text, "Unable to find " + missing);
+  g_app.ExitInstance();
 }
