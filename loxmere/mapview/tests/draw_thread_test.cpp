@@ -338,7 +338,13 @@ TEST_F(DrawThreadTest, InvalidateCancelsARunningAsynchronousDrawing)
   t.Resize(30, 30);
   g_asyncProgress = 0;
   t.Start(true);
-  while (g_asyncProgress < 10 && t.IsRunning()) std::this_thread::yield();
+  // The worker takes the start when it gets to it: wait until the drawing
+  // is well under way (not merely until IsRunning, which is still false
+  // before the worker has picked the start up).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (g_asyncProgress < 10 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_GE(g_asyncProgress.load(), 10) << "the drawing never started";
+  EXPECT_TRUE(t.IsRunning());
   t.Invalidate(RECT{0, 0, 5, 5});  // cancels and waits
   EXPECT_FALSE(t.IsRunning());
   EXPECT_EQ(g_drawThreadsBusy.load(), 0);
