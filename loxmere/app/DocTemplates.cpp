@@ -275,3 +275,9 @@ CDocument* CAppFileCommands::OpenRecentFile(int index)
   }
   return doc;
 }
+
+void CAppFileCommands::DiscardAll()
+{
+  for (CDocument* doc : Documents())
+    Destroy(doc);
+}

@@ -61,6 +61,9 @@ class CAppFileCommands {
   bool SaveModified(CDocument* doc);
   bool CloseDocument(CDocument* doc);
   bool CloseAll();
+  // Closes every document without a question (the program is ending and the
+  // questions were asked when the frame closed).
+  void DiscardAll();
 
   std::vector<CDocument*> Documents() const;
 

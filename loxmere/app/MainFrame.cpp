@@ -111,6 +111,7 @@ ON_UPDATE_COMMAND_UI_RANGE(1180, 1186, OnUpdateToggleToolBar)
 ON_UPDATE_COMMAND_UI_RANGE(1208, 1208, OnUpdateToggleToolBar)
 ON_REGISTERED_MESSAGE(BCGM_ON_PRESS_CLOSE_BUTTON, OnPressCloseButton)
 ON_MESSAGE(WM_STARTUP_DONE, OnStartupDone)
+ON_WM_CLOSE()
 ON_COMMAND(57600, OnFileNew)
 ON_COMMAND(57601, OnFileOpen)
 ON_COMMAND(57602, OnFileClose)
@@ -355,6 +356,34 @@ void CMainFrame::ShowStatusBar(bool show)
   RecalcLayout();
 }
 
+void CMainFrame::StoreWindowSettings()
+{
+  WINDOWPLACEMENT placement;
+  InitWindowPlacement(placement);
+  RECT r;
+  GetWindowRect(&r);
+  placement.rcNormalPosition = r;
+  placement.showCmd = SW_SHOWNORMAL;
+  WriteWindowPlacement(placement, "MainWindowPos");
+  RECT c;
+  GetClientRect(&c);
+  CString text;
+  text.Format("%d,%d,%d,%d", int(c.left), int(c.top), int(c.right), int(c.bottom));
+  g_app.WriteVersionedProfileString(kSettings, "MainWindowRect", text);
+}
+
+void CMainFrame::OnClose()
+{
+  if (m_pFiles) {
+    for (CDocument* doc : m_pFiles->Documents())
+      if (!m_pFiles->SaveModified(doc))
+        return;  // the user cancelled: the frame stays open
+  }
+  if (!g_app.m_cmdInfo.m_bRunEmbedded && !g_app.m_cmdInfo.m_bRunAutomated)
+    StoreWindowSettings();
+  Default();
+}
+
 void ShowMainWindow(CMainFrame* frame, int showCommand)
 {
   WINDOWPLACEMENT placement;
@@ -364,6 +393,9 @@ void ShowMainWindow(CMainFrame* frame, int showCommand)
       placement.showCmd = SW_SHOWNORMAL;
     if (showCommand != SW_SHOWNORMAL && showCommand != SW_SHOWDEFAULT)
       placement.showCmd = UINT(showCommand);
+    const RECT& r = placement.rcNormalPosition;
+    if (r.right > r.left && r.bottom > r.top)
+      frame->MoveWindow(&r);
     frame->ShowWindow(int(placement.showCmd));
     return;
   }

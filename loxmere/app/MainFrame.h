@@ -65,6 +65,9 @@ class CMainFrame : public CBCGPMDIFrameWnd {
 
   void SetMDITabs(bool on);
   void ShowStatusBar(bool show);
+  // What closing stores: the placement under MainWindowPos and the client
+  // rectangle under MainWindowRect.
+  void StoreWindowSettings();
 
  protected:
   void OnToggleAllManagers() { ToggleAllManagers(); }
@@ -74,6 +77,7 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   void OnUpdateToggleToolBar(CCmdUI* pCmdUI);
   LRESULT OnPressCloseButton(WPARAM, LPARAM);
   LRESULT OnStartupDone(WPARAM, LPARAM);
+  void OnClose();
   void OnFileNew();
   void OnFileOpen();
   void OnFileClose();

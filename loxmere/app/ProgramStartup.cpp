@@ -185,7 +185,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
   };
   steps.shutdown = [&windows, &app] {
     if (windows.files)
-      windows.files->CloseAll();
+      windows.files->DiscardAll();
     if (app.m_pMainWnd == windows.mainFrame.get())
       app.m_pMainWnd = nullptr;
     if (g_mainFrame == windows.mainFrame.get())

@@ -13,6 +13,7 @@
 #include "afx/DocView.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "base/Utilities.h"
 #include "shell/Messages.h"
 #include "shell/MapApp.h"
 
@@ -211,4 +212,44 @@ TEST_F(MainFrameTest, FileCommandsThroughTheFrame)
   g_errFlags = flags;
   EXPECT_TRUE(files.Documents().empty());
   EXPECT_TRUE(recent.GetSize() == 0 || CString(recent[0]) != CString(path.c_str()));
+}
+
+TEST_F(MainFrameTest, ClosingStoresThePlacementAndShowingAppliesIt)
+{
+  {
+    CMainFrame f;
+    Make(f);
+    f.MoveWindow(40, 30, 900, 600);
+    AfxPumpMessages();
+    f.StoreWindowSettings();
+  }
+  WINDOWPLACEMENT p;
+  InitWindowPlacement(p);
+  ASSERT_TRUE(ReadWindowPlacement(p, "MainWindowPos"));
+  const int storedWidth = p.rcNormalPosition.right - p.rcNormalPosition.left;
+  EXPECT_GE(storedWidth, 900);  // the frame's outer rectangle
+  CString rect = g_app.GetVersionedProfileString("Settings", "MainWindowRect", "");
+  int l = -1, t = -1, r = -1, b = -1;
+  ASSERT_EQ(std::sscanf(rect, "%d,%d,%d,%d", &l, &t, &r, &b), 4) << static_cast<const char*>(rect);
+  EXPECT_EQ(l, 0);
+  EXPECT_GT(r, 0);
+  CMainFrame again;
+  Make(again);
+  ShowMainWindow(&again, SW_SHOWNORMAL);
+  AfxPumpMessages();
+  RECT w;
+  again.GetWindowRect(&w);
+  EXPECT_EQ(w.right - w.left, storedWidth);  // the same size next run, not growing
+  EXPECT_TRUE(again.IsWindowVisible());
+}
+
+TEST_F(MainFrameTest, WithoutAStoredPlacementZeroHidesAndOthersMaximise)
+{
+  g_app.WriteVersionedProfileString("Settings", "MainWindowPos", nullptr);
+  CMainFrame f;
+  Make(f);
+  ShowMainWindow(&f, 0);
+  EXPECT_FALSE(f.IsWindowVisible());
+  ShowMainWindow(&f, SW_SHOWNORMAL);
+  EXPECT_TRUE(f.IsWindowVisible());
 }
