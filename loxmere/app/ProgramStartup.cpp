@@ -16,7 +16,8 @@
 namespace {
 CMainFrame* g_mainFrame = nullptr;
 
-// The main frame's menu (100) and the map view's context menu (104).
+// The main frame's menu (100) and the map's context menus: view (104), one
+// object (105), several objects (106) and the inset box (129).
 const char kProgramMenus[] = R"(
 MENU 100
   POPUP "&File"
@@ -112,6 +113,140 @@ MENU 104
     MENUITEM "Con&vert Map Projection..." 1098
     MENUITEM SEPARATOR
     MENUITEM "Map Pr&operties..." 1136
+  END
+END
+MENU 105
+  POPUP "Object"
+    MENUITEM "Cu&t" 57635
+    MENUITEM "&Copy" 57634
+    MENUITEM "&Paste" 57637
+    MENUITEM "D&elete" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    MENUITEM "Zoom &Selected" 1028
+    POPUP "&Order"
+      MENUITEM "Move to &Front" 1070
+      MENUITEM "Move For&ward" 1072
+      MENUITEM "Move Bac&kward" 1073
+      MENUITEM "Move to &Back" 1071
+    END
+    MENUITEM "Split Islan&ds/Lakes" 1101
+    POPUP "Chan&ge Boundary Type"
+      MENUITEM "&Points to Curve" 1168
+      MENUITEM "&Curve to Points" 1169
+      MENUITEM "C&urve to Area" 1112
+      MENUITEM "Cu&rve to Area with Shared Border" 1165
+      MENUITEM "Symm&etric Shape to Area" 1117
+      MENUITEM "&Area to Curve" 1113
+      MENUITEM "&Spline to Regular Object" 1264
+    END
+    MENUITEM "Mo&ve Centroids" 1108
+    MENUITEM "Thin Boundar&y..." 1109
+    MENUITEM "Smooth Bo&undary..." 1110
+    MENUITEM "&Rotate..." 1074
+    MENUITEM "Free Rot&ate" 1075
+    MENUITEM "Res&hape" 1115
+    MENUITEM SEPARATOR
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+  END
+END
+MENU 106
+  POPUP "Objects"
+    MENUITEM "Cu&t" 57635
+    MENUITEM "&Copy" 57634
+    MENUITEM "&Paste" 57637
+    MENUITEM "D&elete" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    MENUITEM "Zoom &Selected" 1028
+    POPUP "&Order"
+      MENUITEM "Move to &Front" 1070
+      MENUITEM "Move For&ward" 1072
+      MENUITEM "Move Bac&kward" 1073
+      MENUITEM "Move to &Back" 1071
+    END
+    MENUITEM "Combine Islan&ds/Lakes" 1102
+    POPUP "Chan&ge Boundary Type"
+      MENUITEM "&Points to Curve" 1168
+      MENUITEM "&Curve to Points" 1169
+      MENUITEM "C&urve to Area" 1112
+      MENUITEM "Cu&rve to Area with Shared Border" 1165
+      MENUITEM "Symm&etric Shape to Area" 1117
+      MENUITEM "&Area to Curve" 1113
+      MENUITEM "&Spline to Regular Object" 1264
+    END
+    POPUP "New Bo&undaries"
+      MENUITEM "C&onnect Curves" 1111
+      MENUITEM "Brea&k Curve" 1116
+      MENUITEM "B&reak Curves at Intersection" 1118
+      MENUITEM "U&nion of Areas..." 1103
+      MENUITEM "&Intersect Areas..." 1104
+      MENUITEM "Diff&erence of Areas..." 1167
+      MENUITEM "Divide &Area..." 1166
+      MENUITEM "Triang&ulation..." 1190
+      MENUITEM "&Thiessen Polygons..." 1191
+      MENUITEM "Intersection &Points..." 1192
+      MENUITEM "Enclo&se..." 1194
+      MENUITEM "&Convex Hull..." 1193
+      MENUITEM "&Weighted Mean Center..." 1267
+    END
+    MENUITEM "Mo&ve Centroids" 1108
+    MENUITEM "Thin Boundar&y..." 1109
+    MENUITEM "&Rotate..." 1074
+    MENUITEM "Free Rot&ate" 1075
+    POPUP "Al&ign Objects"
+      MENUITEM "&Left" 1300
+      MENUITEM "Horizontal &Center" 1301
+      MENUITEM "&Right" 1302
+      MENUITEM SEPARATOR
+      MENUITEM "&Top" 1303
+      MENUITEM "&Vertical Center" 1304
+      MENUITEM "&Bottom" 1305
+    END
+    MENUITEM SEPARATOR
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+  END
+END
+MENU 129
+  POPUP "Inset"
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    POPUP "Z&oom"
+      MENUITEM "Real&time" 1029
+      MENUITEM "&In" 1025
+      MENUITEM "&Out" 1026
+      MENUITEM "&Rectangle" 1027
+      MENUITEM "&Selected" 1028
+    END
+    MENUITEM "Pan Real&time" 1030
+    MENUITEM SEPARATOR
+    MENUITEM "&Properties..." 1286
   END
 END
 )";

@@ -142,3 +142,33 @@ TEST_F(ProgramStartup, AMissingDocumentOnTheCommandLineEndsStartupWith5015)
   EXPECT_EQ(ui.dialogs.back().text, "Unable to find " + missing);
   g_app.ExitInstance();
 }
+
+TEST(ProgramMenus, ContextMenusOfTheMap)
+{
+  ASSERT_TRUE(RegisterProgramMenus());
+  struct Case {
+    UINT id;
+    std::vector<UINT> has;
+    std::vector<UINT> lacks;
+  } cases[] = {
+      {104, {1013, 57637, 1266, 1036, 1136}, {57632}},
+      {105, {57632, 1101, 1110, 1115, 1264, 1268}, {1102, 1267, 1300}},
+      {106, {1102, 1267, 1300, 1305, 1268}, {1101, 1110, 1115}},
+      {129, {1266, 1295, 1029, 1028, 1030, 1286}, {1013}},
+      {100, {57600, 57601, 57603, 57604, 1268, 1180, 1208, 57664}, {}},
+  };
+  for (const Case& c : cases) {
+    CMenu m;
+    ASSERT_TRUE(m.LoadMenu(c.id)) << c.id;
+    CMenu* popup = m.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    auto find = [&](UINT cmd) {
+      CString text;
+      return m.GetMenuString(cmd, text, MF_BYCOMMAND) > 0;
+    };
+    for (UINT cmd : c.has)
+      EXPECT_TRUE(find(cmd)) << c.id << " " << cmd;
+    for (UINT cmd : c.lacks)
+      EXPECT_FALSE(find(cmd)) << c.id << " " << cmd;
+  }
+}
