@@ -9,6 +9,7 @@
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
+#include "record_test_support.h"
 #include "thematic_test_support.h"
 
 using namespace lxtest;
@@ -174,41 +175,8 @@ TEST_F(MapTypeDataTest, FileVersionComesFromTheStreamContext)
 
 // Two documents' tables: the source's entry 1 of each kind is missing from
 // the target, whose own entries come first.
-class CloneTest : public MapTypeDataTest {
+class CloneTest : public MapTypeDataTest, public TwoDocumentStyles {
  protected:
-  void SetUp() override
-  {
-    MapTypeDataTest::SetUp();
-    for (const char* name : {"Dash", "Dots"}) {
-      vkc::LINEITEM l;
-      std::strcpy(l.name, name);
-      l.type = 3;
-      l.count = 1;
-      l.values[0] = name[1];
-      srcLines.Add(l);
-    }
-    vkc::LINEITEM own;
-    std::strcpy(own.name, "Own");
-    dstLines.Add(own);
-    for (WORD row : {0x1111, 0x2222}) {
-      vkc::PATITEM p;
-      for (WORD& r : p.rows) r = row;
-      srcFills.Add(p);
-    }
-    vkc::PATITEM ownFill;
-    for (WORD& r : ownFill.rows) r = 0x7777;
-    dstFills.Add(ownFill);
-    for (const char* face : {"Arial", "Courier"}) {
-      vkc::FONTITEM f;
-      std::strcpy(f.face, face);
-      srcFonts.Add(f);
-    }
-    vkc::FONTITEM ownFont;
-    std::strcpy(ownFont.face, "Times");
-    dstFonts.Add(ownFont);
-    src = MapDocStyles{&srcLines, &srcFills, &srcFonts};
-    dst = MapDocStyles{&dstLines, &dstFills, &dstFonts};
-  }
   // Source entry 1 of each kind lands as target entry 1 (added after "Own").
   static void Style(LINEBUNDLE& l) { l.style = 1001; }
   static void Style(FILLBUNDLE& f) { f.pattern = 1; }
@@ -234,11 +202,6 @@ class CloneTest : public MapTypeDataTest {
     dstFonts.Get(1, &f);
     EXPECT_STREQ("Courier", f.face);
   }
-
-  vkc::CLineStyleTable srcLines, dstLines;
-  vkc::CFillPatternTable srcFills, dstFills;
-  vkc::CFontTable srcFonts, dstFonts;
-  MapDocStyles src, dst;
 };
 
 TEST_F(CloneTest, ChartRecordsMergeEveryBundle)
