@@ -275,11 +275,37 @@ bool RegisterProgramMenus()
   return registered;
 }
 
+int RegisterContextMenus(CBCGPWorkspace& workspace)
+{
+  static const struct {
+    const char* name;
+    UINT id;
+  } menus[] = {
+      {"Object context menu", 105},          {"Multi-object context menu", 106},
+      {"Worksheet context menu", 107},       {"View context menu", 104},
+      {"Layer Manager context menu", 122},   {"Inset Manager context menu", 126},
+      {"Inset box context menu", 129},       {"Object Manager context menu", 124},
+      {"Territory Manager context menu", 125}, {"Data Manager context menu", 127},
+      {"Coordinates Manager context menu", 128},
+  };
+  if (!workspace.GetContextMenuManager())
+    workspace.InitContextMenuManager();
+  CBCGPContextMenuManager* manager = workspace.GetContextMenuManager();
+  int added = 0;
+  for (const auto& m : menus)
+    if (AfxHasMenu(m.id) && manager && manager->AddMenu(m.name, m.id))
+      ++added;
+  return added;
+}
+
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass)
 {
   CStartupSteps& steps = app.m_startupSteps;
   steps.createMainFrame = [&windows, &app, mapDocClass] {
     RegisterProgramMenus();
+    windows.workspace = std::make_unique<CBCGPWorkspace>();
+    windows.workspace->SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
+    RegisterContextMenus(*windows.workspace);
     windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, nullptr, nullptr);
     windows.files = std::make_unique<CAppFileCommands>(windows.mapTemplate.get(), app.GetRecentFileList());
     windows.mainFrame = std::make_unique<CMainFrame>();
@@ -328,6 +354,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     if (windows.mainFrame)
       windows.mainFrame->DestroyWindow();
     windows.mainFrame.reset();
+    windows.workspace.reset();
     windows.files.reset();
     windows.mapTemplate.reset();
   };

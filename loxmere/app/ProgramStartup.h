@@ -11,7 +11,10 @@ class LXDocTemplate;
 class CAppFileCommands;
 struct CRuntimeClass;
 
+class CBCGPWorkspace;
+
 struct ProgramWindows {
+  std::unique_ptr<CBCGPWorkspace> workspace;  // context menus, tool-bar layout key
   std::unique_ptr<LXDocTemplate> mapTemplate;
   std::unique_ptr<CAppFileCommands> files;
   std::unique_ptr<CMainFrame> mainFrame;
@@ -26,6 +29,10 @@ bool RegisterProgramMenus();
 // Installs the start-up steps of the program into the application object;
 // the windows made are kept in `windows`, which must outlive the run.
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass);
+
+// Registers the context menus by name with the workspace's context-menu
+// manager; the number registered (menus of panes not built yet are missing).
+int RegisterContextMenus(CBCGPWorkspace& workspace);
 
 // The main frame of the run, null before it exists.
 CMainFrame* GetMainFrame();

@@ -10,6 +10,7 @@
 #include "app/DocTemplates.h"
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
+#include "docking/Docking.h"
 #include "app/ProgramStartup.h"
 #include "base/tests/data_env_support.h"
 #include "shell/CommandLine.h"
@@ -171,4 +172,19 @@ TEST(ProgramMenus, ContextMenusOfTheMap)
     for (UINT cmd : c.lacks)
       EXPECT_FALSE(find(cmd)) << c.id << " " << cmd;
   }
+}
+
+TEST(ProgramMenus, ContextMenusRegisteredByName)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramMenus());
+  CBCGPWorkspace workspace;
+  EXPECT_EQ(RegisterContextMenus(workspace), 4);  // 104, 105, 106, 129 exist so far
+  CBCGPContextMenuManager* manager = workspace.GetContextMenuManager();
+  ASSERT_NE(manager, nullptr);
+  UINT id = 0;
+  ASSERT_NE(manager->GetMenuByName("Multi-object context menu", &id), nullptr);
+  EXPECT_EQ(id, 106u);
+  EXPECT_NE(manager->GetMenuByName("Inset box context menu"), nullptr);
+  EXPECT_EQ(manager->GetMenuByName("Worksheet context menu"), nullptr);
 }
