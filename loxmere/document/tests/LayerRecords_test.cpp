@@ -13,6 +13,7 @@
 #include "base/MD5.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
+#include "document/tests/doc_file_bytes.h"
 #include "document/tests/doc_test_support.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
@@ -21,61 +22,14 @@ namespace {
 
 using lxtest::DocFixture;
 
-// FileBytes of a storing archive, and a loading archive over bytes.
-using FileBytes = std::vector<unsigned char>;
-
-FileBytes StoreBytes(const std::function<void(CArchive&)>& write)
-{
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-  }
-  FileBytes out(static_cast<size_t>(file.GetLength()));
-  file.Seek(0, CFile::begin);
-  if (!out.empty())
-    file.Read(out.data(), static_cast<unsigned>(out.size()));
-  return out;
-}
-
-// The number of bytes left unread.
-size_t LoadBytes(const FileBytes& bytes, const std::function<void(CArchive&)>& read)
-{
-  CMemFile file;
-  if (!bytes.empty())
-    file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
-  file.Seek(0, CFile::begin);
-  CArchive ar(&file, CArchive::load);
-  read(ar);
-  unsigned char rest[256];
-  return ar.Read(rest, sizeof rest);
-}
-
-void Put8(FileBytes& b, unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
-void Put16(FileBytes& b, unsigned v)
-{
-  Put8(b, v & 0xFF);
-  Put8(b, (v >> 8) & 0xFF);
-}
-void Put32(FileBytes& b, unsigned long v)
-{
-  for (int i = 0; i < 4; ++i)
-    Put8(b, static_cast<unsigned>((v >> (8 * i)) & 0xFF));
-}
-void PutFloat(FileBytes& b, float f)
-{
-  unsigned u;
-  std::memcpy(&u, &f, 4);
-  Put32(b, u);
-}
-void PutDouble(FileBytes& b, double d)
-{
-  unsigned long long u;
-  std::memcpy(&u, &d, 8);
-  for (int i = 0; i < 8; ++i)
-    Put8(b, static_cast<unsigned>((u >> (8 * i)) & 0xFF));
-}
+using lxtest::FileBytes;
+using lxtest::LoadBytes;
+using lxtest::Put16;
+using lxtest::Put32;
+using lxtest::Put8;
+using lxtest::PutDouble;
+using lxtest::PutFloat;
+using lxtest::StoreBytes;
 
 class LayerRecordsTest : public DocFixture {
  protected:
