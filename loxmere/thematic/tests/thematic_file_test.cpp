@@ -21,6 +21,31 @@ using namespace lxtest;
 
 namespace {
 
+// The frame of a record as a file of `version` has it: from 5.00 a present
+// byte and the type code, before that a 32-bit present mark alone.
+Bytes FrameOf(int version, int typeCode)
+{
+  Bytes b;
+  if (version >= 500) {
+    Put8(b, 1);
+    Put16(b, static_cast<unsigned>(typeCode));
+  } else {
+    Put32(b, 1);
+  }
+  return b;
+}
+
+// The frame and the flags that follow it: 16 bits from 5.00, 8 before.
+Bytes FlagsFrameOf(int version, int typeCode, unsigned flags)
+{
+  Bytes b = FrameOf(version, typeCode);
+  if (version >= 500)
+    Put16(b, flags);
+  else
+    Put8(b, flags);
+  return b;
+}
+
 class ThematicFile : public ThematicFixture {
  protected:
   // Reads one framed record; `left` gets the bytes not read.
@@ -313,15 +338,7 @@ struct PieFile {
 
 Bytes PieBytes(const PieFile& f)
 {
-  Bytes b;
-  if (f.version >= 500) {
-    Put8(b, 1);
-    Put16(b, 102);
-    Put16(b, f.flags);
-  } else {
-    Put32(b, 1);
-    Put8(b, f.flags);
-  }
+  Bytes b = FlagsFrameOf(f.version, 102, f.flags);
   Put32(b, f.slices);
   if (f.version >= 703)
     Put32(b, f.sizeMapping);
@@ -492,15 +509,7 @@ struct BarFile {
 
 Bytes BarBytes(const BarFile& f)
 {
-  Bytes b;
-  if (f.version >= 500) {
-    Put8(b, 1);
-    Put16(b, 103);
-    Put16(b, f.flags);
-  } else {
-    Put32(b, 1);
-    Put8(b, f.flags);
-  }
+  Bytes b = FlagsFrameOf(f.version, 103, f.flags);
   Put32(b, 1);  // one bar
   PutDouble(b, 2.0);
   PutDouble(b, 50.0);
@@ -671,15 +680,7 @@ struct GraphFile {
 
 Bytes GraphBytes(const GraphFile& f)
 {
-  Bytes b;
-  if (f.version >= 500) {
-    Put8(b, 1);
-    Put16(b, 107);
-    Put16(b, f.flags);
-  } else {
-    Put32(b, 1);
-    Put8(b, f.flags);
-  }
+  Bytes b = FlagsFrameOf(f.version, 107, f.flags);
   if (f.version >= 700) {
     Put16(b, 6);  // options
     Put32(b, 9);  // column
@@ -879,13 +880,7 @@ TEST_F(ThematicFile, FlowBefore600BecomesOneUserDefinedClass)
 {
   for (int version : {499, 599}) {
     SetVersion(version);
-    Bytes b;
-    if (version >= 500) {
-      Put8(b, 1);
-      Put16(b, 108);
-    } else {
-      Put32(b, 1);
-    }
+    Bytes b = FrameOf(version, 108);
     Put8(b, 1);
     Put32(b, 3);
     Put32(b, 2);
@@ -965,13 +960,7 @@ TEST_F(ThematicFile, FlowClassNameLongerThanItsFieldIsRefused)
 
 Bytes CartogramBytes(int version, int circles, unsigned blockSize)
 {
-  Bytes b;
-  if (version >= 500) {
-    Put8(b, 1);
-    Put16(b, 111);
-  } else {
-    Put32(b, 1);
-  }
+  Bytes b = FrameOf(version, 111);
   Put16(b, 4);
   Put32(b, 8);
   Put8(b, 0);
