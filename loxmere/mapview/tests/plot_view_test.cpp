@@ -13,6 +13,7 @@
 #include "mapview/StatusBar.h"
 #include "mapview/Rulers.h"
 #include "mapview/SelectionHandles.h"
+#include "mapview/tests/DrawingSupport.h"
 #include "mapview/tests/TestSupport.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
@@ -38,13 +39,9 @@ void AddAreasAndCurves(CPlotDoc& doc, int count)
 {
   CDisplayList* list = doc.GetActiveLayer()->GetDisplayList();
   LINEBUNDLE line;
-  FILLBUNDLE fill;
   for (int i = 0; i < count; ++i) {
     const double x = -500000 + (i % 7) * 140000.0, y = -400000 + (i / 7) * 160000.0;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(40 * (i % 6), 200 - 20 * (i % 9), 90), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    std::vector<GPOINT> ring = {{x, y}, {x + 100000, y}, {x + 120000, y + 110000}, {x, y + 90000}, {x, y}};
-    CreateAreaFromArrays(list, ring, {static_cast<int>(ring.size())}, &line, &fill, 1);
+    mapview_test::AddFilledArea(list, {{x, y}, {x + 100000, y}, {x + 120000, y + 110000}, {x, y + 90000}, {x, y}}, i);
     InitLineBundle(&line, RGB(200, 0, 40 * (i % 5)), 0, 10);
     std::vector<GPOINT> c = {{x - 20000, y + 120000}, {x + 60000, y + 60000}, {x + 130000, y + 140000}};
     CreateCurveObject(list, 0, 1.0, Block(c), static_cast<int>(c.size()), &line, nullptr, 1);
@@ -74,43 +71,19 @@ TEST_F(PlotViewTest, DocumentDrawnThroughTheViewEqualsTheDirectDrawing)
   view.PaintInto(screen.GetAssociatedDC(), nullptr);
 
   // The same document drawn straight through the drawing stack into a
-  // picture of the same kind (32 bits, top row first).
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 240;
-  info.bmiHeader.biHeight = -180;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(nullptr);
-  HBITMAP bm = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(bm, nullptr);
-  std::memset(bits, 0xFF, 240 * 180 * 4);
-  HGDIOBJ old = SelectObject(mem, bm);
-  {
-    CDeviceGDC direct(mem, GDC_BITMAP);
-    view.SetupGDCMapping(&direct);
-    RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    ASSERT_TRUE(doc.Draw(&direct, &whole, false));
-    direct.Flush();
-  }
-  SelectObject(mem, old);
-  auto directPixel = [&](int x, int y) {
-    const DWORD p = static_cast<const DWORD*>(bits)[y * 240 + x];
-    return static_cast<COLORREF>(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-  };
+  // picture of the same kind.
+  const std::vector<COLORREF> direct = mapview_test::DrawDirectly(doc, view, 240, 180);
+  ASSERT_FALSE(HasFailure());
 
   int differing = 0, inked = 0;
   for (int y = 0; y < 180; ++y)
     for (int x = 0; x < 240; ++x) {
-      const COLORREF a = screen.GetDibPixel(x, y), b = directPixel(x, y);
+      const COLORREF a = screen.GetDibPixel(x, y), b = direct[static_cast<size_t>(y) * 240 + x];
       if (a != b) ++differing;
       if (b != RGB(255, 255, 255)) ++inked;
     }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(inked, 240 * 180 / 10);  // the map covers a good part of the window
-  DeleteDC(mem);
-  DeleteObject(bm);
 }
 
 TEST_F(PlotViewTest, InvalidateLogicalRectInflatesByOnePixel)

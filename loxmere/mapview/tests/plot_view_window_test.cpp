@@ -14,6 +14,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "shell/MapApp.h"
+#include "mapview/tests/DrawingSupport.h"
 #include "mapview/tests/TestSupport.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -28,14 +29,9 @@ constexpr int W = 220, H = 160;
 void AddAreas(CPlotDoc& doc, int count)
 {
   CDisplayList* list = doc.GetActiveLayer()->GetDisplayList();
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
   for (int i = 0; i < count; ++i) {
     const double x = -500000 + (i % 6) * 160000.0, y = -400000 + (i / 6) * 180000.0;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    InitFillBundle(&fill, RGB(40 * (i % 6), 200 - 20 * (i % 9), 90), RGB(255, 255, 255), 2, -2, 1.0f, 2);
-    std::vector<GPOINT> ring = {{x, y}, {x + 120000, y}, {x + 140000, y + 130000}, {x, y + 100000}, {x, y}};
-    CreateAreaFromArrays(list, ring, {static_cast<int>(ring.size())}, &line, &fill, 1);
+    mapview_test::AddFilledArea(list, {{x, y}, {x + 120000, y}, {x + 140000, y + 130000}, {x, y + 100000}, {x, y}}, i);
   }
 }
 
@@ -72,41 +68,6 @@ class PlotViewWindowTest : public ::testing::Test {
     view.DestroyWindow();
     doc.RemoveView(&view);
   }
-  // The document straight through the drawing stack, as the view maps it.
-  // The document straight through the drawing stack, as the view maps it,
-  // into a picture of the drawing object's kind (32 bits, top row first).
-  std::vector<COLORREF> DirectDrawing()
-  {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = W;
-    info.bmiHeader.biHeight = -H;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    EXPECT_NE(bm, nullptr);
-    std::vector<COLORREF> px(static_cast<size_t>(W) * H, CLR_INVALID);
-    if (!bm) return px;
-    std::memset(bits, 0xFF, static_cast<size_t>(W) * H * 4);
-    HGDIOBJ old = SelectObject(mem, bm);
-    {
-      CDeviceGDC direct(mem, GDC_BITMAP);
-      view.SetupGDCMapping(&direct);
-      RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-      EXPECT_TRUE(doc.Draw(&direct, &whole, false));
-      direct.Flush();
-    }
-    SelectObject(mem, old);
-    for (size_t i = 0; i < px.size(); ++i) {
-      const DWORD p = static_cast<const DWORD*>(bits)[i];
-      px[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    DeleteDC(mem);
-    DeleteObject(bm);
-    return px;
-  }
   CPlotDoc doc;
   CPlotView view;
 };
@@ -118,7 +79,7 @@ TEST_F(PlotViewWindowTest, PaintedWindowEqualsTheDirectDrawing)
   EXPECT_FALSE(GetUpdateRect(view.m_hWnd, &left, FALSE));  // all of it was painted
   EXPECT_FALSE(view.GetDrawThread()->HasInvalidRegion());
   const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
-  const std::vector<COLORREF> direct = DirectDrawing();
+  const std::vector<COLORREF> direct = mapview_test::DrawDirectly(doc, view, W, H);
   int differing = 0, inked = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
     differing += shown[i] != direct[i];
@@ -146,7 +107,7 @@ TEST_F(PlotViewWindowTest, InvalidatedRectangleRepaintsOnlyThatRectangle)
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   EXPECT_FALSE(GetUpdateRect(view.m_hWnd, &u, FALSE));
   const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
-  const std::vector<COLORREF> direct = DirectDrawing();
+  const std::vector<COLORREF> direct = mapview_test::DrawDirectly(doc, view, W, H);
   int insideWrong = 0, outsideRepainted = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
@@ -176,7 +137,7 @@ TEST_F(PlotViewWindowTest, ScrollingMovesTheWindowAndPaintsTheUncoveredStrip)
   EXPECT_EQ(u.right, W);
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
-  const std::vector<COLORREF> direct = DirectDrawing();
+  const std::vector<COLORREF> direct = mapview_test::DrawDirectly(doc, view, W, H);
   // What stayed visible moved with the window, pixel for pixel; the strip
   // is the map at the new position.
   int moved = 0, strip = 0, inked = 0;
@@ -210,7 +171,7 @@ TEST_F(PlotViewWindowTest, HandlesAndOutlinesAreDrawnOverThePictureOnTheWindow)
   ShowHandles(true);
   ASSERT_TRUE(UpdateWindow(view.m_hWnd));
   const std::vector<COLORREF> shown = WindowPixels(view.m_hWnd);
-  const std::vector<COLORREF> direct = DirectDrawing();
+  const std::vector<COLORREF> direct = mapview_test::DrawDirectly(doc, view, W, H);
   auto at = [&](const std::vector<COLORREF>& px, LONG x, LONG y) { return px[static_cast<size_t>(y) * W + x]; };
   // A handle: green inside a black border, on the window.
   const RECT& h = view.Handles().rects[0];
