@@ -50,6 +50,19 @@ int ReadInt(CArchive& ar)
   return v;
 }
 
+// Reads the flags and the variable count that open a pie or bar record and
+// makes the record, put in `slot` at once so that a later failure frees it.
+template <class Record>
+Record* ReadChartHead(CArchive& ar, int version, Record** slot, Record* (*create)(int))
+{
+  WORD flags = ReadFlagsWord(ar, version);
+  int count = CheckCount(ReadInt(ar), 0, kMaxChartVariables);
+  Record* r = create(count);
+  *slot = r;
+  r->flags = flags;
+  return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -314,15 +327,11 @@ void SerializePieMapData(CArchive& ar, PieMapData** slot)
   }
 
   int version = ThematicFileVersion();
-  WORD flags = ReadFlagsWord(ar, version);
-  int count = CheckCount(ReadInt(ar), 0, kMaxChartVariables);
-  PieMapData* r = CreatePieMapData(count);
-  *slot = r;
-  r->flags = flags;
+  PieMapData* r = ReadChartHead(ar, version, slot, CreatePieMapData);
   if (version >= 703)
     ar >> r->sizeMapping;
   else
-    r->sizeMapping = (flags & PIE_OLD_RADII_VARY) ? 1 : 0;
+    r->sizeMapping = (r->flags & PIE_OLD_RADII_VARY) ? 1 : 0;
   int oldMinDiameter = 0, oldMaxDiameter = 0;
   if (version < 700)
     ar >> oldMinDiameter >> oldMaxDiameter;
@@ -393,11 +402,7 @@ void SerializeBarMapData(CArchive& ar, BarMapData** slot)
   }
 
   int version = ThematicFileVersion();
-  WORD flags = ReadFlagsWord(ar, version);
-  int count = CheckCount(ReadInt(ar), 0, kMaxChartVariables);
-  BarMapData* r = CreateBarMapData(count);
-  *slot = r;
-  r->flags = flags;
+  BarMapData* r = ReadChartHead(ar, version, slot, CreateBarMapData);
   ar >> r->rangeMin >> r->rangeMax >> r->offsetType >> r->offsetX >> r->offsetY;
   ReadLineBundle(ar, &r->outline);
   if (version >= 500) {
