@@ -82,13 +82,7 @@ void PieMapData::CopyFrom(const PieMapData& source)
 
 void PieMapData::CopyWithSlices(const PieMapData& source)
 {
-  if (source.numSlices > numSlices) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  CopyFrom(source);
-  for (int i = 0; i < source.numSlices; ++i)
-    m_slices[i].CopyFrom(source.m_slices[i]);
+  CopyWithEntries(*this, source, m_slices.get(), numSlices, source.m_slices.get(), source.numSlices);
 }
 
 void PieMapData::SyncSizeMappingFlag()
@@ -179,13 +173,7 @@ void BarMapData::CopyFrom(const BarMapData& source)
 
 void BarMapData::CopyWithClasses(const BarMapData& source)
 {
-  if (source.numBars > numBars) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  CopyFrom(source);
-  for (int i = 0; i < source.numBars; ++i)
-    m_bars[i].CopyFrom(source.m_bars[i]);
+  CopyWithEntries(*this, source, m_bars.get(), numBars, source.m_bars.get(), source.numBars);
 }
 
 BarMapData* CreateBarMapData(int numBars) { return NewRecord<BarMapData>(numBars); }

@@ -73,13 +73,7 @@ void HatchMapData::CopyFrom(const HatchMapData& source)
 
 void HatchMapData::CopyWithClasses(const HatchMapData& source)
 {
-  if (source.m_numClasses > m_numClasses) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  CopyFrom(source);
-  for (int i = 0; i < source.m_numClasses; ++i)
-    m_classes[i].CopyFrom(source.m_classes[i]);
+  CopyWithEntries(*this, source, m_classes.get(), m_numClasses, source.m_classes.get(), source.m_numClasses);
 }
 
 void HatchMapData::SetClassCounts(int ranges, int extraClasses)

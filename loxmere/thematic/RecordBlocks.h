@@ -36,6 +36,20 @@ const T& RecordOfType(const MapTypeData& source, int typeCode)
   return *typed;
 }
 
+// CopyFrom and the first `count` entries of the source; a target with room
+// for fewer entries is an internal error.
+template <class T, class Entry>
+void CopyWithEntries(T& target, const T& source, Entry* to, int room, const Entry* from, int count)
+{
+  if (count > room) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  target.CopyFrom(source);
+  for (int i = 0; i < count; ++i)
+    to[i].CopyFrom(from[i]);
+}
+
 // Clone's frame: make the record (null when it cannot be made), fill it
 // (an exception on the way destroys it and goes on to the caller).
 template <class T, class Make, class FillFn>
