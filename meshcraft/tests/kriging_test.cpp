@@ -92,6 +92,21 @@ bool Grid(CGrid& g, CData& d, CSearch& s, std::vector<VarioComponent> model, int
   return Kriging_Grid(g, d, s, model, drift, type, lines, unused, false);
 }
 
+// The nodes of rows x cols of the estimates g (and of also, when given) and
+// of their deviations sd against ref(row, column).
+void ExpectNodesMatch(int rows, int cols, const CGrid& g, const CGrid& sd,
+                      const std::function<Reference(int, int)>& ref, const CGrid* also = nullptr) {
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const Reference r = ref(i, j);
+      EXPECT_NEAR(g.GetNode(i, j), r.estimate, 1e-7) << i << "," << j;
+      if (also) {
+        EXPECT_NEAR(also->GetNode(i, j), r.estimate, 1e-7) << i << "," << j;
+      }
+      EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(r.variance), 1e-6) << i << "," << j;
+    }
+}
+
 }  // namespace
 
 TEST(Kriging, DuplicateRuleMustHaveBeenApplied) {
@@ -192,13 +207,8 @@ TEST(Kriging, EstimatesAndDeviationsMatchDenseSolve) {
     ASSERT_TRUE(Kriging_Grid(g, d, near, model, drift, 0, lines, sd, true));
     ASSERT_TRUE(Grid(ga, d, all, model, drift, 0));
     std::vector<CDatum> list = d.Active();
-    for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) {
-        const Reference ref = PrimalKriging(list, drift == 0 ? 1 : 3, 2.0 * j, 2.0 * i);
-        EXPECT_NEAR(g.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
-        EXPECT_NEAR(ga.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
-        EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
-      }
+    const int terms = drift == 0 ? 1 : 3;
+    ExpectNodesMatch(6, 6, g, sd, [&](int i, int j) { return PrimalKriging(list, terms, 2.0 * j, 2.0 * i); }, &ga);
   }
 }
 
@@ -212,18 +222,15 @@ TEST(Kriging, ChangingNeighbourhoodsMatchDenseSolves) {
   CGrid g = MakeGrid(7, 9, 0, 10, 0, 10), sd = MakeGrid(7, 9, 0, 10, 0, 10);
   ASSERT_TRUE(Kriging_Grid(g, d, near, model, 1, 0, lines, sd, true));
   const std::vector<CDatum> list = d.Active();
-  for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 9; ++j) {
-      const double x = 10.0 * j / 8, y = 10.0 * i / 6;
-      std::vector<CDatum> nearest = list;
-      std::sort(nearest.begin(), nearest.end(), [&](const CDatum& a, const CDatum& b) {
-        return std::hypot(a.X() - x, a.Y() - y) < std::hypot(b.X() - x, b.Y() - y);
-      });
-      nearest.resize(12);
-      const Reference ref = PrimalKriging(nearest, 3, x, y);
-      EXPECT_NEAR(g.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
-      EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
-    }
+  ExpectNodesMatch(7, 9, g, sd, [&](int i, int j) {
+    const double x = 10.0 * j / 8, y = 10.0 * i / 6;
+    std::vector<CDatum> nearest = list;
+    std::sort(nearest.begin(), nearest.end(), [&](const CDatum& a, const CDatum& b) {
+      return std::hypot(a.X() - x, a.Y() - y) < std::hypot(b.X() - x, b.Y() - y);
+    });
+    nearest.resize(12);
+    return PrimalKriging(nearest, 3, x, y);
+  });
 }
 
 TEST(Kriging, BlockEstimatesAndDeviationsMatchDenseSolve) {
@@ -234,12 +241,7 @@ TEST(Kriging, BlockEstimatesAndDeviationsMatchDenseSolve) {
   CGrid g = MakeGrid(5, 6, 0, 10, 0, 8), sd = MakeGrid(5, 6, 0, 10, 0, 8);
   ASSERT_TRUE(Kriging_Grid(g, d, near, model, 1, 1, lines, sd, true));
   const std::vector<CDatum> list = d.Active();
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 6; ++j) {
-      const Reference ref = PrimalKriging(list, 3, 2.0 * j, 2.0 * i, 2, 2);
-      EXPECT_NEAR(g.GetNode(i, j), ref.estimate, 1e-7) << i << "," << j;
-      EXPECT_NEAR(sd.GetNode(i, j), std::sqrt(ref.variance), 1e-6) << i << "," << j;
-    }
+  ExpectNodesMatch(5, 6, g, sd, [&](int i, int j) { return PrimalKriging(list, 3, 2.0 * j, 2.0 * i, 2, 2); });
 }
 
 TEST(Kriging, DeviationVanishesOnADatum) {
