@@ -8,19 +8,7 @@
 #include "attributes/MemoryBlocks.h"
 #include "base/UndoEntries.h"
 #include "shell/Messages.h"
-
-namespace {
-
-ColorNode* CopyOf(const ColorNode* nodes, int count)
-{
-  if (!nodes || count <= 0)
-    return nullptr;
-  auto* copy = static_cast<ColorNode*>(CheckedMalloc(count * static_cast<int>(sizeof(ColorNode))));
-  std::memcpy(copy, nodes, static_cast<size_t>(count) * sizeof(ColorNode));
-  return copy;
-}
-
-}  // namespace
+#include "thematic/RecordBlocks.h"
 
 ColorMap::ColorMap(const ColorMap& source)
     : refMin(source.refMin),
@@ -28,7 +16,7 @@ ColorMap::ColorMap(const ColorMap& source)
       dataMin(source.dataMin),
       dataMax(source.dataMax)
 {
-  m_nodes = CopyOf(source.m_nodes, source.m_count);
+  m_nodes = DuplicateEntries(source.m_nodes, source.m_count);
   m_count = m_nodes ? source.m_count : 0;
 }
 
@@ -38,7 +26,7 @@ ColorMap& ColorMap::Copy(const ColorMap& source)
 {
   if (this == &source)
     return *this;
-  ColorNode* nodes = CopyOf(source.m_nodes, source.m_count);
+  ColorNode* nodes = DuplicateEntries(source.m_nodes, source.m_count);
   FreeIfSet(m_nodes);
   m_nodes = nodes;
   m_count = nodes ? source.m_count : 0;
@@ -57,7 +45,7 @@ void ColorMap::SetTwoColors(COLORREF atZero, COLORREF atOne)
 
 void ColorMap::CopyNodes(const ColorNode* nodes, int count)
 {
-  ColorNode* copy = CopyOf(nodes, count);
+  ColorNode* copy = DuplicateEntries(nodes, count);
   FreeIfSet(m_nodes);
   m_nodes = copy;
   m_count = copy ? count : 0;
@@ -82,13 +70,7 @@ void ColorMap::ReleaseNodesForUndo()
   m_nodes = nullptr;
 }
 
-void ColorMap::AnnounceNewNodes()
-{
-  ColorNode* keep = m_nodes;
-  m_nodes = nullptr;
-  UndoableFree(&m_nodes);
-  m_nodes = keep;
-}
+void ColorMap::AnnounceNewNodes() { AnnounceNewBlock(&m_nodes); }
 
 void ColorMap::Serialize(CArchive& ar)
 {
@@ -122,6 +104,6 @@ void ColorMap::Serialize(CArchive& ar)
     }
     nodes.push_back(node);
   }
-  m_nodes = CopyOf(nodes.data(), n);
+  m_nodes = DuplicateEntries(nodes.data(), n);
   m_count = m_nodes ? n : 0;
 }

@@ -7,6 +7,7 @@
 #include "afx/afx.h"
 #include "attributes/MemoryBlocks.h"
 #include "objects/DisplayObject.h"
+#include "thematic/RecordBlocks.h"
 
 // ---------------------------------------------------------------------------
 // Archive conventions
@@ -154,19 +155,6 @@ void ReadValueClass(CArchive& ar, ValueClass& c)
   ReadShortString(ar, c.name);
 }
 
-namespace {
-
-ValueClass* DuplicateClasses(const ValueClass* classes, int count)
-{
-  if (!classes || count <= 0)
-    return nullptr;
-  auto* copy = static_cast<ValueClass*>(CheckedMalloc(count * static_cast<int>(sizeof(ValueClass))));
-  std::memcpy(copy, classes, static_cast<size_t>(count) * sizeof(ValueClass));
-  return copy;
-}
-
-}  // namespace
-
 ClassTable::~ClassTable() { FreeIfSet(classes); }
 
 void ClassTable::CopyFrom(const ClassTable& source)
@@ -179,7 +167,7 @@ void ClassTable::CopyFrom(const ClassTable& source)
   sdIncrement = source.sdIncrement;
   classColors.Copy(source.classColors);
   numClasses = source.numClasses;
-  classes = DuplicateClasses(source.classes, source.numClasses);
+  classes = DuplicateEntries(source.classes, source.numClasses);
 }
 
 VectorClassTable::~VectorClassTable() { FreeIfSet(classes); }
@@ -193,7 +181,7 @@ void VectorClassTable::CopyFrom(const VectorClassTable& source)
   option = source.option;
   classColors.Copy(source.classColors);
   numClasses = source.numClasses;
-  classes = DuplicateClasses(source.classes, source.numClasses);
+  classes = DuplicateEntries(source.classes, source.numClasses);
 }
 
 void VectorClassTable::Serialize(CArchive& ar)
@@ -214,14 +202,9 @@ void VectorClassTable::Serialize(CArchive& ar)
   ar >> stored;
   int n = CheckCount(stored, 0, kMaxValueClasses);
   numClasses = static_cast<WORD>(n);
-  classes = nullptr;
-  if (n) {
-    classes = static_cast<ValueClass*>(CheckedMalloc(n * static_cast<int>(sizeof(ValueClass))));
-    for (int i = 0; i < n; ++i)
-      classes[i] = ValueClass();
-    for (int i = 0; i < n; ++i)
-      ReadValueClass(ar, classes[i]);
-  }
+  classes = NewEntries<ValueClass>(n);
+  for (int i = 0; i < n; ++i)
+    ReadValueClass(ar, classes[i]);
   classColors.Serialize(ar);
 }
 
