@@ -466,6 +466,15 @@ void DL_Area::DrawWithStyle(CProgressGDC* dc, const void* style)
 // ---------------------------------------------------------------------------
 // Descriptions and values
 
+void AppendPIDLabelText(CString& text, const IDLabelSlots& labels)
+{
+  if (labels.pid && !labels.pid->m_text.IsEmpty()) {
+    text += " (PID - \"";
+    text += labels.pid->m_text;
+    text += "\")";
+  }
+}
+
 CString DL_Area::GetDescription() const
 {
   CString text = GetTypeName();
@@ -474,11 +483,7 @@ CString DL_Area::GetDescription() const
     rings.Format(" of %d subpolygons", static_cast<int>(m_nRings));
     text += rings;
   }
-  if (m_labels.pid && !m_labels.pid->m_text.IsEmpty()) {
-    text += " (PID - \"";
-    text += m_labels.pid->m_text;
-    text += "\")";
-  }
+  AppendPIDLabelText(text, m_labels);
   return text;
 }
 

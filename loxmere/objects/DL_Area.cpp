@@ -23,6 +23,34 @@ namespace {
 
 }  // namespace
 
+void WriteVertexRecord(CArchive& ar, const GRECT& bounds, const GPOINT* vertices, int n)
+{
+  ar << bounds.left << bounds.top << bounds.right << bounds.bottom;
+  ar << n;
+  if (n > 0)
+    ar.Write(vertices, static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(n)));
+}
+
+GPOINT* ReadVertexRecord(CArchive& ar, GRECT* bounds, int* n)
+{
+  ar >> bounds->left >> bounds->top >> bounds->right >> bounds->bottom;
+  ar >> *n;
+  if (*n < 0)
+    BadRecord();
+  return ReadRecordBlock<GPOINT>(ar, *n);
+}
+
+void TakeStoredIDAndValue(int version, int storedInt, double storedDouble, int* idNumber, double* value)
+{
+  if (version < 601) {
+    *idNumber = storedDouble >= 0 && storedDouble < 2147483647.0 ? static_cast<int>(storedDouble) : -1;
+    *value = storedInt == -1 ? DBL_MAX : static_cast<double>(storedInt);
+  } else {
+    *idNumber = storedInt;
+    *value = storedDouble;
+  }
+}
+
 DL_Area::DL_Area() : DisplayObject(DOK_AREA)
 {
   InitDefaultLineBundle(&m_line);
@@ -60,10 +88,7 @@ void DL_Area::Serialize(CArchive& ar)
     ar << m_options;
     WriteLineBundle(ar, &m_line);
     WriteFillBundle(ar, &m_fill);
-    ar << m_vertexBounds.left << m_vertexBounds.top << m_vertexBounds.right << m_vertexBounds.bottom;
-    ar << m_nVertices;
-    if (m_nVertices > 0)
-      ar.Write(m_pVertices, static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(m_nVertices)));
+    WriteVertexRecord(ar, m_vertexBounds, m_pVertices, m_nVertices);
     ar << m_nRings;
     if (m_nRings > 1)
       ar.Write(m_pRingCounts, static_cast<UINT>(sizeof(int) * m_nRings));
@@ -76,12 +101,8 @@ void DL_Area::Serialize(CArchive& ar)
   ar >> m_options;
   ReadLineBundle(ar, &m_line);
   ReadFillBundle(ar, &m_fill);
-  ar >> m_vertexBounds.left >> m_vertexBounds.top >> m_vertexBounds.right >> m_vertexBounds.bottom;
   int n;
-  ar >> n;
-  if (n < 0)
-    BadRecord();
-  GPOINT* vertices = ReadRecordBlock<GPOINT>(ar, n);
+  GPOINT* vertices = ReadVertexRecord(ar, &m_vertexBounds, &n);
   int* rings = nullptr;
   try {
     WORD nRings;
@@ -102,13 +123,7 @@ void DL_Area::Serialize(CArchive& ar)
     int storedInt;
     double storedDouble;
     ar >> storedInt >> storedDouble;
-    if (version < 601) {
-      m_idNumber = storedDouble >= 0 && storedDouble < 2147483647.0 ? static_cast<int>(storedDouble) : -1;
-      m_value = storedInt == -1 ? DBL_MAX : static_cast<double>(storedInt);
-    } else {
-      m_idNumber = storedInt;
-      m_value = storedDouble;
-    }
+    TakeStoredIDAndValue(version, storedInt, storedDouble, &m_idNumber, &m_value);
     m_labels.Read(ar);
     BYTE cw;
     ar >> m_centroid.x >> m_centroid.y >> m_length >> m_area >> cw;

@@ -162,6 +162,20 @@ DL_Area* CreateAreaFromArrays(CDisplayList* list, const std::vector<GPOINT>& poi
                               const std::vector<int>& counts, const LINEBUNDLE* line, const FILLBUNDLE* fill,
                               int flags);
 
+// --- Record pieces shared with the curve (DL_Area.cpp) ----------------------------
+// The vertex bounds (4 D), the vertex count (I) and the vertices (D x, D y
+// each). Reading returns the malloc block (null for none) and throws
+// badSchema on a negative count.
+void WriteVertexRecord(CArchive& ar, const GRECT& bounds, const GPOINT* vertices, int n);
+GPOINT* ReadVertexRecord(CArchive& ar, GRECT* bounds, int* n);
+// The stored identifier number and value: versions below 601 keep the
+// identifier number in the double and the value in the int (-1 none).
+void TakeStoredIDAndValue(int version, int storedInt, double storedDouble, int* idNumber, double* value);
+
+// --- Descriptions (AreaGeometry.cpp) -------------------------------------------
+// Appends ' (PID - "text")' when the PID label has text.
+void AppendPIDLabelText(CString& text, const IDLabelSlots& labels);
+
 // --- Geometry helpers (AreaGeometry.cpp) ---------------------------------------
 // The closed (per ring) or open spline expansion of control points into
 // out blocks of 10 points per vertex, held by the buffers; the counts

@@ -30,8 +30,6 @@ IMPLEMENT_SERIAL(DL_Curve, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-[[noreturn]] void BadRecord() { AfxThrowArchiveException(CArchiveException::badSchema); }
-
 // Half the line width in page units (nothing for the invisible style).
 double HalfLineWidth(const LINEBUNDLE& line)
 {
@@ -78,10 +76,7 @@ void DL_Curve::Serialize(CArchive& ar)
   if (ar.IsStoring()) {
     ar << m_options;
     WriteLineBundle(ar, &m_line);
-    ar << m_vertexBounds.left << m_vertexBounds.top << m_vertexBounds.right << m_vertexBounds.bottom;
-    ar << m_nVertices;
-    if (m_nVertices > 0)
-      ar.Write(m_pVertices, static_cast<UINT>(sizeof(GPOINT) * static_cast<size_t>(m_nVertices)));
+    WriteVertexRecord(ar, m_vertexBounds, m_pVertices, m_nVertices);
     ar << m_lineEnds.start << m_lineEnds.end << m_lineEnds.scale;
     m_labels.Write(ar);
     ar << m_value << m_centroid.x << m_centroid.y << m_length << m_idNumber << m_tension;
@@ -90,12 +85,8 @@ void DL_Curve::Serialize(CArchive& ar)
   const int version = ctx ? ctx->fileVersion : kCurrentFileVersion;
   ar >> m_options;
   ReadLineBundle(ar, &m_line);
-  ar >> m_vertexBounds.left >> m_vertexBounds.top >> m_vertexBounds.right >> m_vertexBounds.bottom;
   int n;
-  ar >> n;
-  if (n < 0)
-    BadRecord();
-  GPOINT* vertices = ReadRecordBlock<GPOINT>(ar, n);
+  GPOINT* vertices = ReadVertexRecord(ar, &m_vertexBounds, &n);
   try {
     ar >> m_lineEnds.start >> m_lineEnds.end >> m_lineEnds.scale;
     m_labels.Read(ar);
@@ -104,13 +95,7 @@ void DL_Curve::Serialize(CArchive& ar)
     int id = -1;
     if (version >= 500)
       ar >> id;
-    if (version < 601) {
-      m_idNumber = value >= 0 && value < 2147483647.0 ? static_cast<int>(value) : -1;
-      m_value = id == -1 ? DBL_MAX : static_cast<double>(id);
-    } else {
-      m_idNumber = id;
-      m_value = value;
-    }
+    TakeStoredIDAndValue(version, id, value, &m_idNumber, &m_value);
     if (version >= 700) {
       ar >> m_tension;
     } else {
@@ -168,11 +153,7 @@ void DL_Curve::RecordUndo()
 CString DL_Curve::GetDescription() const
 {
   CString text = GetTypeName();
-  if (m_labels.pid && !m_labels.pid->m_text.IsEmpty()) {
-    text += " (PID - \"";
-    text += m_labels.pid->m_text;
-    text += "\")";
-  }
+  AppendPIDLabelText(text, m_labels);
   return text;
 }
 
