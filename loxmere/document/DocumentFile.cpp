@@ -318,15 +318,7 @@ void ReadInsets(CArchive& ar, CPlotDoc& doc, int version, PendingInsetRefs* refs
     ar >> inset.zoom;
     inset.origin.x = ReadInt(ar);
     inset.origin.y = ReadInt(ar);
-    int m = ReadInt(ar);
-    if (m < 0)
-      ThrowDamaged(ar);
-    std::vector<DWORD> ids;
-    for (int k = 0; k < m; ++k) {
-      DWORD id = 0;
-      ar >> id;
-      ids.push_back(id);
-    }
+    std::vector<DWORD> ids = ReadLayerIdList(ar);
     inset.layers.assign(ids.size(), nullptr);
     refs->ids.push_back(std::move(ids));
     list.insets.push_back(std::move(inset));

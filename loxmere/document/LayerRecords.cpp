@@ -215,16 +215,7 @@ void ReadLayer(CArchive& ar, PlotLayer& layer, CObjectStreamContext& ctx)
   layer.m_legendLayers.clear();
   if (version >= 500) {
     layer.m_legendProps.Read(ar, version);
-    int m = 0;
-    ar >> m;
-    if (m < 0)
-      ThrowBadIndex(ar);
-    std::vector<DWORD> ids;
-    for (int i = 0; i < m; ++i) {
-      DWORD id = 0;
-      ar >> id;
-      ids.push_back(id);
-    }
+    std::vector<DWORD> ids = ReadLayerIdList(ar);
     if (g_pListRead)
       g_pListRead->legendIds[&layer] = std::move(ids);
     layer.m_boundaryFiles.Serialize(ar);
@@ -410,6 +401,21 @@ LayerRecordHooks& GetLayerRecordHooks()
 }
 
 void SetPendingInsetRefs(PendingInsetRefs* refs) { g_pInsetRefs = refs; }
+
+std::vector<DWORD> ReadLayerIdList(CArchive& ar)
+{
+  int m = 0;
+  ar >> m;
+  if (m < 0)
+    ThrowBadIndex(ar);
+  std::vector<DWORD> ids;
+  for (int i = 0; i < m; ++i) {
+    DWORD id = 0;
+    ar >> id;
+    ids.push_back(id);
+  }
+  return ids;
+}
 
 void SerializeLayerRecord(CArchive& ar, PlotLayer& layer)
 {

@@ -66,3 +66,8 @@ struct PendingInsetRefs {
   std::vector<std::vector<DWORD>> ids;
 };
 void SetPendingInsetRefs(PendingInsetRefs* refs);
+
+// A stored list of layer identifiers (an inset's layers, a legend's
+// layers): int32 count, then the DWORD identifiers. A negative count
+// throws the archive's badIndex exception with the file's path.
+std::vector<DWORD> ReadLayerIdList(CArchive& ar);
