@@ -275,10 +275,7 @@ TEST_P(OldPrismFiles, ConvertAsTheirVersionSays) {
                               &left);
   EXPECT_EQ(0u, left);
   EXPECT_EQ(c.flags, r->flags);
-  EXPECT_EQ(c.options, r->variable.options);
-  EXPECT_EQ(6, r->variable.column);
-  EXPECT_EQ(1.0, r->variable.userMin);
-  EXPECT_EQ(9.0, r->variable.userMax);
+  EXPECT_TRUE(VariableIs(r->variable, c.options, 6, 1.0, 9.0));
   EXPECT_EQ(c.percent, r->percent);
   EXPECT_EQ(c.vectorOffset, r->vectorOffset);
   EXPECT_EQ(c.colorMethod, r->colorMethod);

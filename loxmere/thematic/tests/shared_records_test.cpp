@@ -20,10 +20,7 @@ TEST_F(SharedRecords, VariableSpecIsTwentyTwoBytes)
   PutDouble(b, 99.25);
   VariableSpec v;
   EXPECT_EQ(0u, LoadBytes(b, [&](CArchive& ar) { v.Serialize(ar); }));
-  EXPECT_EQ(6, v.options);
-  EXPECT_EQ(12, v.column);
-  EXPECT_EQ(-1.5, v.userMin);
-  EXPECT_EQ(99.25, v.userMax);
+  EXPECT_TRUE(VariableIs(v, 6, 12, -1.5, 99.25));
   EXPECT_EQ(b, StoreBytes([&](CArchive& ar) { v.Serialize(ar); }));
   EXPECT_EQ(22u, b.size());
 }

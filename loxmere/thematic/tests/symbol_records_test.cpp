@@ -72,10 +72,7 @@ TEST_F(SymbolRecords, CurrentVersionReadsEveryField) {
   size_t left = 1;
   auto r = Load(SymbolBody(704, 0x41), &left);
   EXPECT_EQ(0u, left);
-  EXPECT_EQ(3, r->variable.options);
-  EXPECT_EQ(7, r->variable.column);
-  EXPECT_EQ(-1.5, r->variable.userMin);
-  EXPECT_EQ(99.25, r->variable.userMax);
+  EXPECT_TRUE(VariableIs(r->variable, 3, 7, -1.5, 99.25));
   EXPECT_EQ(0x41, r->flags);
   EXPECT_EQ(250, r->minSize);
   EXPECT_EQ(1000, r->maxSize);
@@ -118,10 +115,7 @@ TEST_P(OldSymbolFiles, ConvertAsTheirVersionSays) {
   auto r = Load(SymbolBody(c.version, c.storedFlags), &left);
   EXPECT_EQ(0u, left);
   EXPECT_EQ(c.flags, r->flags);
-  EXPECT_EQ(c.options, r->variable.options);
-  EXPECT_EQ(7, r->variable.column);
-  EXPECT_EQ(-1.5, r->variable.userMin);
-  EXPECT_EQ(99.25, r->variable.userMax);
+  EXPECT_TRUE(VariableIs(r->variable, c.options, 7, -1.5, 99.25));
   EXPECT_EQ(c.offsetType, r->offsetType);
   EXPECT_EQ(c.angle, r->angle);
   EXPECT_EQ(250, r->minSize);
@@ -169,10 +163,7 @@ TEST_F(SymbolRecords, RoundTripKeepsEveryFieldAndTheBytes) {
   Bytes first = Store(r.get());
   EXPECT_EQ(SymbolBody(704, 0).size(), first.size());
   auto back = Load(first);
-  EXPECT_EQ(5, back->variable.options);
-  EXPECT_EQ(12, back->variable.column);
-  EXPECT_EQ(-3.0, back->variable.userMin);
-  EXPECT_EQ(17.5, back->variable.userMax);
+  EXPECT_TRUE(VariableIs(back->variable, 5, 12, -3.0, 17.5));
   EXPECT_EQ(0x5B, back->flags);
   EXPECT_EQ(111, back->minSize);
   EXPECT_EQ(2222, back->maxSize);

@@ -731,10 +731,7 @@ TEST_F(ThematicFile, LineGraphCurrentLayout)
   ASSERT_NE(nullptr, g);
   EXPECT_EQ(0u, left);
   EXPECT_EQ(0x14, g->flags);
-  EXPECT_EQ(6, g->variable.options);
-  EXPECT_EQ(9, g->variable.column);
-  EXPECT_EQ(-3.0, g->variable.userMin);
-  EXPECT_EQ(33.0, g->variable.userMax);
+  EXPECT_TRUE(VariableIs(g->variable, 6, 9, -3.0, 33.0));
   EXPECT_EQ(0x000011u, g->negativeFill.fgColor);
   EXPECT_EQ(0x000022u, g->negativeLine.color);
   EXPECT_EQ(0x000044u, g->line.color);
@@ -774,10 +771,7 @@ TEST_F(ThematicFile, LineGraphBefore700TakesTheVariableOptionsFromTheFlags)
     ASSERT_NE(nullptr, g) << c.version;
     EXPECT_EQ(0u, left) << c.version;
     EXPECT_EQ(c.restFlags, g->flags) << c.version << " " << c.flags;
-    EXPECT_EQ(c.options, g->variable.options) << c.version << " " << c.flags;
-    EXPECT_EQ(9, g->variable.column);
-    EXPECT_EQ(-3.0, g->variable.userMin);
-    EXPECT_EQ(33.0, g->variable.userMax);
+    EXPECT_TRUE(VariableIs(g->variable, c.options, 9, -3.0, 33.0)) << c.version << " " << c.flags;
     EXPECT_EQ(2, g->numColumns);
     ASSERT_NE(nullptr, g->columns);
     EXPECT_EQ(10.0, g->columns[1].value);
@@ -1486,10 +1480,7 @@ TEST_F(RoundTrip, LineGraph)
   RecordPtr back = Cycle(r.get());
   auto* g = As<LineGraphMapData>(back);
   ASSERT_NE(nullptr, g);
-  EXPECT_EQ(7, g->variable.options);
-  EXPECT_EQ(4, g->variable.column);
-  EXPECT_EQ(-2.0, g->variable.userMin);
-  EXPECT_EQ(2.0, g->variable.userMax);
+  EXPECT_TRUE(VariableIs(g->variable, 7, 4, -2.0, 2.0));
   EXPECT_EQ(0x3C, g->flags);
   ExpectSame(r->fill, g->fill, "fill");
   ExpectSame(r->line, g->line, "line");

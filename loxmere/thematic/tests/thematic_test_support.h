@@ -17,8 +17,30 @@
 #include "platform/VoDivUze3/tests/ArchiveBytes.h"
 #include "shell/tests/message_test_support.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/SharedRecords.h"
 
 namespace lxtest {
+
+// Whether a variable holds these settings; the message names each that differs.
+inline ::testing::AssertionResult VariableIs(const VariableSpec& v, unsigned options, unsigned column,
+                                             double userMin, double userMax)
+{
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  bool same = true;
+  auto check = [&](const char* what, auto actual, auto expected) {
+    if (actual == expected)
+      return;
+    if (same)
+      result = ::testing::AssertionFailure();
+    same = false;
+    result << what << " " << actual << " (expected " << expected << ") ";
+  };
+  check("options", static_cast<unsigned>(v.options), options);
+  check("column", static_cast<unsigned>(v.column), column);
+  check("userMin", v.userMin, userMin);
+  check("userMax", v.userMax, userMax);
+  return result;
+}
 
 inline void Put8(Bytes& b, unsigned v) { b.push_back(static_cast<unsigned char>(v & 0xFF)); }
 inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
