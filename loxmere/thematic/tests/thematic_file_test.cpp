@@ -924,27 +924,29 @@ TEST_F(ThematicFile, FlowBefore600BecomesOneUserDefinedClass)
   }
 }
 
-TEST_F(ThematicFile, FlowClassCountBeyond100IsRefused)
+// A flow record of the current layout up to its class count: zero flags and
+// settings, a standard-deviation step of 1.
+Bytes FlowHead(unsigned classCount)
 {
-  Bytes b = Frame(108);
+  Bytes b = FrameOf(704, 108);
   Put8(b, 0);
   for (int i = 0; i < 7; ++i)
     Put32(b, 0);
   PutDouble(b, 1.0);
   Put32(b, 0);
-  Put16(b, 101);
+  Put16(b, classCount);
+  return b;
+}
+
+TEST_F(ThematicFile, FlowClassCountBeyond100IsRefused)
+{
+  Bytes b = FlowHead(101);
   EXPECT_TRUE(ThrowsArchive([&] { Load(b); }, CArchiveException::badIndex));
 }
 
 TEST_F(ThematicFile, FlowClassNameLongerThanItsFieldIsRefused)
 {
-  Bytes b = Frame(108);
-  Put8(b, 0);
-  for (int i = 0; i < 7; ++i)
-    Put32(b, 0);
-  PutDouble(b, 1.0);
-  Put32(b, 0);
-  Put16(b, 1);
+  Bytes b = FlowHead(1);
   Append(b, FlowClassBytes(0, std::string(38, 'x')));
   EXPECT_TRUE(ThrowsArchive([&] { Load(b); }, CArchiveException::badIndex));
 }
