@@ -132,23 +132,16 @@ Bytes PrismBody(int version, unsigned flags, const std::vector<PrismClassIn>& cl
     Put16(b, storedCount >= 0 ? static_cast<unsigned>(storedCount)
                               : static_cast<unsigned>(classes.size()));
   }
-  if (version >= 600) {
+  if (version >= 258) {
+    // Before 600 the classes are a sized block of 32-byte entries without names.
+    if (version < 600) Put32(b, static_cast<unsigned long>(32 * classes.size()));
     for (const PrismClassIn& c : classes) {
       PutDouble(b, c.min);
       PutDouble(b, c.max);
       PutDouble(b, c.pct);
       Put32(b, static_cast<unsigned long>(c.count));
       Put32(b, 77);
-      PutShort(b, c.name);
-    }
-  } else if (version >= 258) {
-    Put32(b, static_cast<unsigned long>(32 * classes.size()));
-    for (const PrismClassIn& c : classes) {
-      PutDouble(b, c.min);
-      PutDouble(b, c.max);
-      PutDouble(b, c.pct);
-      Put32(b, static_cast<unsigned long>(c.count));
-      Put32(b, 77);
+      if (version >= 600) PutShort(b, c.name);
     }
   }
   if (version >= 500) {
