@@ -960,6 +960,16 @@ TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheProgramGoesOn)
   EXPECT_EQ(good->m_layers.GetCount(), 1);
 }
 
+// The default fixture with one change.
+std::function<FileBytes()> FileWith(void (*change)(FixtureSpec&))
+{
+  return [change] {
+    FixtureSpec s;
+    change(s);
+    return MakeFile(s);
+  };
+}
+
 FileBytes Truncated(size_t keep)
 {
   FileBytes b = MakeFile(FixtureSpec{});
@@ -971,11 +981,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFileTest,
     ::testing::Values(
         DamageCase{"NewerVersion",
-                   [] {
-                     FixtureSpec s;
-                     s.version = 705;
-                     return MakeFile(s);
-                   },
+                   FileWith([](FixtureSpec& s) { s.version = 705; }),
                    "Unable to read newer file format"},
         DamageCase{"WrongMagic",
                    [] {
@@ -990,41 +996,11 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         DamageCase{"TruncatedAtEnd", [] { return Truncated(MakeFile(FixtureSpec{}).size() - 6); },
                    nullptr},
-        DamageCase{"WrongOpenGuard",
-                   [] {
-                     FixtureSpec s;
-                     s.listOpenGuard = 0xABCE;
-                     return MakeFile(s);
-                   },
-                   nullptr},
-        DamageCase{"WrongCloseGuard",
-                   [] {
-                     FixtureSpec s;
-                     s.listCloseGuard = 0xABCD;
-                     return MakeFile(s);
-                   },
-                   nullptr},
-        DamageCase{"LayerCountBeyondTheData",
-                   [] {
-                     FixtureSpec s;
-                     s.layerCount = 5;
-                     return MakeFile(s);
-                   },
-                   nullptr},
-        DamageCase{"TooManyDataColumns",
-                   [] {
-                     FixtureSpec s;
-                     s.dataColumns = 21;
-                     return MakeFile(s);
-                   },
-                   nullptr},
-        DamageCase{"UnknownPageUnits",
-                   [] {
-                     FixtureSpec s;
-                     s.pageUnits = 9;
-                     return MakeFile(s);
-                   },
-                   nullptr}),
+        DamageCase{"WrongOpenGuard", FileWith([](FixtureSpec& s) { s.listOpenGuard = 0xABCE; }), nullptr},
+        DamageCase{"WrongCloseGuard", FileWith([](FixtureSpec& s) { s.listCloseGuard = 0xABCD; }), nullptr},
+        DamageCase{"LayerCountBeyondTheData", FileWith([](FixtureSpec& s) { s.layerCount = 5; }), nullptr},
+        DamageCase{"TooManyDataColumns", FileWith([](FixtureSpec& s) { s.dataColumns = 21; }), nullptr},
+        DamageCase{"UnknownPageUnits", FileWith([](FixtureSpec& s) { s.pageUnits = 9; }), nullptr}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentFileTest, NewerVersionIsRefusedBeforeAnythingIsRead)
