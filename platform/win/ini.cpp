@@ -1,6 +1,7 @@
 // Ini files: GetPrivateProfileIntA, GetPrivateProfileStringA and
 // WritePrivateProfileStringA.
 
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "win/registry.h"
 #include "win/files.h"
 
 namespace {
@@ -151,6 +153,21 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
 }
 
 // A text that would split or open a line, section or key when written.
+// A profile named without a folder lives in the per-user settings folder,
+// beside the registry store, as bare ini names live in the system folder
+// on Windows; it never lands in whatever folder the program runs from.
+std::string IniPath(LPCSTR file) {
+  std::string path = lxwin::NativePath(file);
+  if (path.find('/') != std::string::npos) return path;
+  std::string store = lxwin::RegistryStorePath();
+  const size_t slash = store.find_last_of('/');
+  if (slash == std::string::npos) return path;
+  const std::string folder = store.substr(0, slash);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder + "/" + path;
+}
+
 bool BreaksLine(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
 }  // namespace
@@ -162,7 +179,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
   IniFile ini;
   {
     std::lock_guard<std::mutex> lock(g_iniLock);
-    if (!file || !ReadIni(lxwin::NativePath(file), ini, nullptr)) ini = IniFile();
+    if (!file || !ReadIni(IniPath(file), ini, nullptr)) ini = IniFile();
   }
   std::string name, k, v;
   if (!section) {
@@ -228,7 +245,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::string path = lxwin::NativePath(file);
+  const std::string path = IniPath(file);
   std::lock_guard<std::mutex> lock(g_iniLock);
   IniFile ini;
   int err = 0;

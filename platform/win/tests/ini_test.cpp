@@ -175,3 +175,17 @@ TEST(IniWrite, AFileThatCannotBeReadIsNotWrittenOver) {
 }
 
 }  // namespace
+
+TEST(IniPath, ABareNameLivesBesideTheRegistryStoreNotInTheWorkingFolder) {
+  TempDir settings, work;
+  lxtest::ScopedEnv store("LX_REGISTRY_FILE", (settings / "registry").c_str());
+  lxwin::RegistryReset();
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(work.Path());
+  EXPECT_TRUE(WritePrivateProfileStringA("Recent File List", "File1", "/tmp/a.vkm", "Profile.ini"));
+  EXPECT_EQ(Get("Recent File List", "File1", "", "Profile.ini"), "/tmp/a.vkm");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(ReadBytes(settings / "Profile.ini"), "[Recent File List]\r\nFile1=/tmp/a.vkm\r\n");
+  EXPECT_FALSE(std::filesystem::exists(work / "Profile.ini"));
+  lxwin::RegistryReset();
+}
