@@ -147,7 +147,7 @@ void PutCollarAxis(FileBytes& b)
 }
 
 // What the hand-made file holds that the tests look at.
-struct FixtureSpec {
+struct FixtureLayout {
   int version = 704;
   DWORD logPerInch = 0;  // 0: the current g_logPerInch (files from 500)
   RECT page{-4250000, -5500000, 4250000, 5500000};
@@ -189,7 +189,7 @@ void PutPieRecord(FileBytes& b, int v)
 
 // A document file of one layer named "Roads" (map type 1080, no record),
 // laid out for the version as the format gives it.
-FileBytes MakeFile(const FixtureSpec& s)
+FileBytes MakeFile(const FixtureLayout& s)
 {
   const int v = s.version;
   FileBytes b;
@@ -663,10 +663,10 @@ int g_appliedCount = 0;
 TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
 {
   const VersionCase& c = GetParam();
-  FixtureSpec spec;
-  spec.version = c.version;
+  FixtureLayout layout;
+  layout.version = c.version;
   if (c.version < 500)
-    spec.page = RECT{-4250, -5500, 4250, 5500};  // thousandths of an inch
+    layout.page = RECT{-4250, -5500, 4250, 5500};  // thousandths of an inch
   DocumentFileHooks saved = GetDocumentFileHooks();
   g_appliedCount = 0;
   GetDocumentFileHooks().applyViewState = [](CPlotDoc*, const DocViewState& v) {
@@ -674,7 +674,7 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
     ++g_appliedCount;
   };
   bool ok = false;
-  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(layout), &ok);
   GetDocumentFileHooks() = saved;
   ASSERT_TRUE(ok) << Log();
   EXPECT_EQ(d->GetFileVersion(), static_cast<DWORD>(c.version));
@@ -767,11 +767,11 @@ class PieVersionTest : public DocumentFileTest, public ::testing::WithParamInter
 
 TEST_P(PieVersionTest, SliceSizesReadAsRadii)
 {
-  FixtureSpec spec;
-  spec.version = GetParam().version;
-  spec.pie = true;
+  FixtureLayout layout;
+  layout.version = GetParam().version;
+  layout.pie = true;
   bool ok = false;
-  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(layout), &ok);
   ASSERT_TRUE(ok) << Log();
   PlotLayer* layer = d->m_layers.GetFirstLayer();
   EXPECT_EQ(layer->GetMapType(), MAP_PIE);
@@ -794,11 +794,11 @@ INSTANTIATE_TEST_SUITE_P(Versions, PieVersionTest,
 
 TEST_F(DocumentFileTest, OldOutlineIsTheMapRectangleOnThePage)
 {
-  FixtureSpec spec;
-  spec.version = 499;
-  spec.page = RECT{-4250, -5500, 4250, 5500};
+  FixtureLayout layout;
+  layout.version = 499;
+  layout.page = RECT{-4250, -5500, 4250, 5500};
   bool ok = false;
-  std::unique_ptr<CPlotDoc> d = Open(MakeFile(spec), &ok);
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(layout), &ok);
   ASSERT_TRUE(ok) << Log();
   // Map (20, 40)-(30, 35) through map (10, 50)-(50, 30) onto the page
   // rectangle (-2000, -1000)-(2000, 1000): page (-1000, 0)-(0, 500), then x1000.
@@ -870,10 +870,10 @@ TEST_F(DocumentFileTest, PageCoordinatesFollowTheLogicalResolution)
 
 TEST_F(DocumentFileTest, PageBeyondTheCoordinateSpaceIsRefused)
 {
-  FixtureSpec spec;
-  spec.page = RECT{g_logSpaceMin - 1, -5500000, 4250000, 5500000};
+  FixtureLayout layout;
+  layout.page = RECT{g_logSpaceMin - 1, -5500000, 4250000, 5500000};
   bool ok = true;
-  Open(MakeFile(spec), &ok);
+  Open(MakeFile(layout), &ok);
   EXPECT_FALSE(ok);
   std::vector<std::string> msgs = Messages(ui);
   ASSERT_EQ(msgs.size(), 1u);
@@ -918,7 +918,7 @@ TEST_F(DocumentFileTest, LoadedTablesHoldOnlyTheStylesInUse)
 
 TEST_F(DocumentFileTest, EmptyFontTableKeepsTheDocumentsFont)
 {
-  FileBytes b = MakeFile(FixtureSpec{});
+  FileBytes b = MakeFile(FixtureLayout{});
   // Replace the font table (count 1 and one 36-byte item at offset 14) by
   // an empty one; the default font's index 0 then keeps the document's face.
   b.erase(b.begin() + 14, b.begin() + 14 + 2 + 36);
@@ -955,16 +955,16 @@ TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheProgramGoesOn)
     EXPECT_NE(msgs[0].find(c.message), std::string::npos) << msgs[0];
   d.reset();  // the half-read document goes away cleanly
   // A sound file opens afterwards.
-  std::unique_ptr<CPlotDoc> good = Open(MakeFile(FixtureSpec{}), &ok);
+  std::unique_ptr<CPlotDoc> good = Open(MakeFile(FixtureLayout{}), &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(good->m_layers.GetCount(), 1);
 }
 
 // The default fixture with one change.
-std::function<FileBytes()> FileWith(void (*change)(FixtureSpec&))
+std::function<FileBytes()> FileWith(void (*change)(FixtureLayout&))
 {
   return [change] {
-    FixtureSpec s;
+    FixtureLayout s;
     change(s);
     return MakeFile(s);
   };
@@ -972,7 +972,7 @@ std::function<FileBytes()> FileWith(void (*change)(FixtureSpec&))
 
 FileBytes Truncated(size_t keep)
 {
-  FileBytes b = MakeFile(FixtureSpec{});
+  FileBytes b = MakeFile(FixtureLayout{});
   b.resize(keep < b.size() ? keep : b.size() - 1);
   return b;
 }
@@ -981,31 +981,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFileTest,
     ::testing::Values(
         DamageCase{"NewerVersion",
-                   FileWith([](FixtureSpec& s) { s.version = 705; }),
+                   FileWith([](FixtureLayout& s) { s.version = 705; }),
                    "Unable to read newer file format"},
         DamageCase{"WrongMagic",
                    [] {
-                     FileBytes b = MakeFile(FixtureSpec{});
+                     FileBytes b = MakeFile(FixtureLayout{});
                      b[0] ^= 1;
                      return b;
                    },
                    "is not a valid Loxmere file"},
         DamageCase{"TruncatedInHeader", [] { return Truncated(20); }, nullptr},
         DamageCase{"TruncatedInMapFrame", [] { return Truncated(400); }, nullptr},
-        DamageCase{"TruncatedInLayer", [] { return Truncated(MakeFile(FixtureSpec{}).size() - 60); },
+        DamageCase{"TruncatedInLayer", [] { return Truncated(MakeFile(FixtureLayout{}).size() - 60); },
                    nullptr},
-        DamageCase{"TruncatedAtEnd", [] { return Truncated(MakeFile(FixtureSpec{}).size() - 6); },
+        DamageCase{"TruncatedAtEnd", [] { return Truncated(MakeFile(FixtureLayout{}).size() - 6); },
                    nullptr},
-        DamageCase{"WrongOpenGuard", FileWith([](FixtureSpec& s) { s.listOpenGuard = 0xABCE; }), nullptr},
-        DamageCase{"WrongCloseGuard", FileWith([](FixtureSpec& s) { s.listCloseGuard = 0xABCD; }), nullptr},
-        DamageCase{"LayerCountBeyondTheData", FileWith([](FixtureSpec& s) { s.layerCount = 5; }), nullptr},
-        DamageCase{"TooManyDataColumns", FileWith([](FixtureSpec& s) { s.dataColumns = 21; }), nullptr},
-        DamageCase{"UnknownPageUnits", FileWith([](FixtureSpec& s) { s.pageUnits = 9; }), nullptr}),
+        DamageCase{"WrongOpenGuard", FileWith([](FixtureLayout& s) { s.listOpenGuard = 0xABCE; }), nullptr},
+        DamageCase{"WrongCloseGuard", FileWith([](FixtureLayout& s) { s.listCloseGuard = 0xABCD; }), nullptr},
+        DamageCase{"LayerCountBeyondTheData", FileWith([](FixtureLayout& s) { s.layerCount = 5; }), nullptr},
+        DamageCase{"TooManyDataColumns", FileWith([](FixtureLayout& s) { s.dataColumns = 21; }), nullptr},
+        DamageCase{"UnknownPageUnits", FileWith([](FixtureLayout& s) { s.pageUnits = 9; }), nullptr}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentFileTest, NewerVersionIsRefusedBeforeAnythingIsRead)
 {
-  FixtureSpec s;
+  FixtureLayout s;
   s.version = 705;
   bool ok = true;
   std::unique_ptr<CPlotDoc> d = Open(MakeFile(s), &ok);
