@@ -14,6 +14,20 @@ void InitFaceFill(FILLBUNDLE* fill)
   vkc::InitFillBundle(fill, 0xB3B3B3, 0xFFFFFF, vkc::FILL_OPAQUE, vkc::FP_NONE, 1.0, 2);
 }
 
+// What pies and bars share: the flags, the value range, the placement
+// offset and the outline.
+template <class Chart>
+void CopyChartFrame(Chart& target, const Chart& source)
+{
+  target.flags = source.flags;
+  target.rangeMin = source.rangeMin;
+  target.rangeMax = source.rangeMax;
+  target.offsetType = source.offsetType;
+  target.offsetX = source.offsetX;
+  target.offsetY = source.offsetY;
+  CopyLineBundle(&target.outline, &source.outline);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,14 +77,8 @@ void PieMapData::CopyFrom(const PieMapData& source)
   if (this == &source)
     return;
   CopyBase(source);
-  flags = source.flags;
+  CopyChartFrame(*this, source);
   sizeMapping = source.sizeMapping;
-  rangeMin = source.rangeMin;
-  rangeMax = source.rangeMax;
-  offsetType = source.offsetType;
-  offsetX = source.offsetX;
-  offsetY = source.offsetY;
-  CopyLineBundle(&outline, &source.outline);
   CopyFontBundle(&font, &source.font);
   CopyFillBundle(&wallFill, &source.wallFill);
   minWallHeight = source.minWallHeight;
@@ -154,13 +162,7 @@ void BarMapData::CopyFrom(const BarMapData& source)
   if (this == &source)
     return;
   CopyBase(source);
-  flags = source.flags;
-  rangeMin = source.rangeMin;
-  rangeMax = source.rangeMax;
-  offsetType = source.offsetType;
-  offsetX = source.offsetX;
-  offsetY = source.offsetY;
-  CopyLineBundle(&outline, &source.outline);
+  CopyChartFrame(*this, source);
   CopyLineBundle(&baseline, &source.baseline);
   CopyFillBundle(&baselineFill, &source.baselineFill);
   CopyFillBundle(&sideFill3D, &source.sideFill3D);

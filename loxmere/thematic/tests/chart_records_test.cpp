@@ -94,6 +94,37 @@ TEST_F(ChartRecords, CopyWithSlicesAndClasses)
   EXPECT_EQ(DBL_MAX, barBig->Bars()[4].dataMin);
 }
 
+// Pies and bars copy the flags, value range, placement offset and outline alike.
+template <class Chart>
+void ExpectFrameCopied(Chart& source, Chart& target)
+{
+  source.flags = 0x0421;
+  source.rangeMin = -2.5;
+  source.rangeMax = 40.0;
+  source.offsetType = 3;
+  source.offsetX = -12;
+  source.offsetY = 34;
+  source.outline.color = 0x123456;
+  source.outline.width = 7;
+  target.CopyFrom(source);
+  EXPECT_EQ(0x0421, target.flags);
+  EXPECT_EQ(-2.5, target.rangeMin);
+  EXPECT_EQ(40.0, target.rangeMax);
+  EXPECT_EQ(3, target.offsetType);
+  EXPECT_EQ(-12, target.offsetX);
+  EXPECT_EQ(34, target.offsetY);
+  EXPECT_EQ(0x123456u, target.outline.color);
+  EXPECT_EQ(7, target.outline.width);
+}
+
+TEST_F(ChartRecords, PieAndBarCopiesKeepRangeOffsetAndOutline)
+{
+  std::unique_ptr<PieMapData> pie(CreatePieMapData(1)), pieCopy(CreatePieMapData(1));
+  ExpectFrameCopied(*pie, *pieCopy);
+  std::unique_ptr<BarMapData> bar(CreateBarMapData(1)), barCopy(CreateBarMapData(1));
+  ExpectFrameCopied(*bar, *barCopy);
+}
+
 TEST_F(ChartRecords, LineGraphCopyOwnsItsColumns)
 {
   LineGraphMapData* src = CreateLineGraphMapData();
