@@ -1,5 +1,6 @@
 #include "app/DocTemplates.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include "afx/File.h"
 #include "afx/Wnd.h"
 #include "afx/CommonDialogs.h"
+#include "docking/Docking.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
@@ -122,6 +126,10 @@ CDocument* CAppFileCommands::FileNew()
   title.Format("%s%d", static_cast<const char*>(name.IsEmpty() ? CString("Untitled") : name), ++m_untitled);
   doc->SetTitle(title);
   doc->SetModifiedFlag(false);
+  if (!MakeWindow(doc)) {
+    Destroy(doc);
+    return nullptr;
+  }
   return doc;
 }
 
@@ -134,8 +142,11 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
     return nullptr;
   }
   CDocument* match = nullptr;
-  if (m_pTemplate->MatchDocType(path, match) == CDocTemplate::yesAlreadyOpen && match)
+  if (m_pTemplate->MatchDocType(path, match) == CDocTemplate::yesAlreadyOpen && match) {
+    if (CMDIChildWnd* frame = GetDocumentFrame(match))
+      frame->MDIActivate();
     return match;
+  }
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
@@ -155,6 +166,10 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   }
   doc->SetPathName(path, false);
   doc->SetModifiedFlag(false);
+  if (!MakeWindow(doc)) {
+    Destroy(doc);
+    return nullptr;
+  }
   if (m_pRecent)
     m_pRecent->Add(path);
   return doc;
@@ -228,8 +243,111 @@ bool CAppFileCommands::SaveModified(CDocument* doc)
   }
 }
 
+// --- Document windows -------------------------------------------------------
+
+CMDIChildWnd* CAppFileCommands::GetDocumentFrame(CDocument* doc) const
+{
+  auto it = m_windows.find(doc);
+  return it == m_windows.end() ? nullptr : it->second.frame;
+}
+
+CView* CAppFileCommands::GetDocumentView(CDocument* doc) const
+{
+  auto it = m_windows.find(doc);
+  return it == m_windows.end() ? nullptr : it->second.view;
+}
+
+bool CAppFileCommands::MakeWindow(CDocument* doc)
+{
+  CRuntimeClass* frameClass = m_pTemplate->m_pFrameClass;
+  CRuntimeClass* viewClass = m_pTemplate->m_pViewClass;
+  if (!m_pMDIFrame || !frameClass || !viewClass)
+    return true;  // documents without windows
+  CObject* frameObject = frameClass->CreateObject();
+  CObject* viewObject = viewClass->CreateObject();
+  CMDIChildWnd* frame = frameObject && frameObject->IsKindOf(RUNTIME_CLASS(CMDIChildWnd))
+                            ? static_cast<CMDIChildWnd*>(frameObject)
+                            : nullptr;
+  CView* view = viewObject && viewObject->IsKindOf(RUNTIME_CLASS(CView)) ? static_cast<CView*>(viewObject) : nullptr;
+  auto fail = [&] {
+    if (view) {
+      view->DestroyWindow();
+      doc->RemoveView(view);
+    }
+    if (frame)
+      frame->DestroyWindow();
+    delete viewObject;
+    delete frameObject;
+    SET_ERRLOC();
+    ReportError(5020);
+    return false;
+  };
+  if (!frame || !view || !m_pMDIFrame->AddMDIChild(frame, doc->GetTitle()))
+    return fail();
+
+  // The child frame takes the MDI area's size less a cascade step, so that
+  // the map is seen at once.
+  RECT area;
+  m_pMDIFrame->GetClientRect(&area);
+  int cx = std::max(200, int(area.right - area.left) * 2 / 3);
+  int cy = std::max(150, int(area.bottom - area.top) * 2 / 3);
+  frame->MoveWindow(0, 0, cx, cy);
+  RECT client;
+  frame->GetClientRect(&client);
+  cx = std::max(1, int(client.right - client.left));
+  cy = std::max(1, int(client.bottom - client.top));
+
+  doc->AddView(view);
+  auto* plotFrame = frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(frame) : nullptr;
+  if (plotFrame) {
+    const CRect none(0, 0, 0, 0);
+    if (!plotFrame->HorizontalRuler().Create(nullptr, "", WS_CHILD, none, frame, 169) ||
+        !plotFrame->VerticalRuler().Create(nullptr, "", WS_CHILD, none, frame, 170))
+      return fail();
+  }
+  if (!view->Create(nullptr, doc->GetTitle(), WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CRect(0, 0, cx, cy),
+                    frame, AFX_IDW_PANE_FIRST))
+    return fail();
+  frame->SetActiveView(view);
+  if (plotFrame && CMapApp::IsMapView(view)) {
+    auto* plotView = static_cast<CPlotView*>(view);
+    plotFrame->SetPlotView(plotView);
+    plotFrame->HorizontalRuler().SetView(plotView);
+    plotFrame->VerticalRuler().SetView(plotView);
+  }
+  m_windows[doc] = DocWindow{frame, view};
+  view->OnInitialUpdate();
+  frame->ActivateFrame();
+  frame->MDIActivate();
+  if (plotFrame) {
+    plotFrame->LayoutRulers(0, cx, cy);
+    const RECT& r = plotFrame->GetLayout().view;
+    if (CMapApp::IsMapView(view))
+      static_cast<CPlotView*>(view)->OnSize(0, r.right, r.bottom);
+  }
+  return true;
+}
+
+void CAppFileCommands::CloseWindow(CDocument* doc)
+{
+  auto it = m_windows.find(doc);
+  if (it == m_windows.end())
+    return;
+  DocWindow w = it->second;
+  m_windows.erase(it);
+  w.frame->SetActiveView(nullptr);
+  if (auto* plotFrame = w.frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(w.frame) : nullptr)
+    plotFrame->SetPlotView(nullptr);
+  w.view->DestroyWindow();
+  doc->RemoveView(w.view);
+  delete w.view;
+  w.frame->DestroyWindow();
+  delete w.frame;
+}
+
 void CAppFileCommands::Destroy(CDocument* doc)
 {
+  CloseWindow(doc);
   m_pTemplate->RemoveDocument(doc);
   delete doc;
 }

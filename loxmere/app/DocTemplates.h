@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "afx/Frame.h"
 
 class CMapRecentFileList;
+class CBCGPMDIFrameWnd;
 
 // The first 16-bit word of a map document and the words at byte offset 80
 // of the older formats.
@@ -67,11 +69,31 @@ class CAppFileCommands {
 
   std::vector<CDocument*> Documents() const;
 
+  // The frame whose MDI area shows the documents: from then on every
+  // document made or opened gets a window there (a child frame of the
+  // template's frame class holding a view of its view class), and closing
+  // the document closes its window. Null: documents get no windows.
+  void SetMDIFrame(CBCGPMDIFrameWnd* frame) { m_pMDIFrame = frame; }
+  // The document window of a document (null: none).
+  CMDIChildWnd* GetDocumentFrame(CDocument* doc) const;
+  CView* GetDocumentView(CDocument* doc) const;
+
  private:
+  struct DocWindow {
+    CMDIChildWnd* frame = nullptr;
+    CView* view = nullptr;
+  };
+  // Makes the window of a new or opened document; false when the frame or
+  // the view cannot be made (nothing is left behind then).
+  bool MakeWindow(CDocument* doc);
+  void CloseWindow(CDocument* doc);
+
   bool DoSave(CDocument* doc, const char* path);
   void Destroy(CDocument* doc);
 
   CDocTemplate* m_pTemplate;
   CMapRecentFileList* m_pRecent;
   int m_untitled = 0;
+  CBCGPMDIFrameWnd* m_pMDIFrame = nullptr;
+  std::map<CDocument*, DocWindow> m_windows;
 };

@@ -10,6 +10,8 @@
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 
@@ -255,6 +257,9 @@ END
 ProgramWindows::ProgramWindows() = default;
 ProgramWindows::~ProgramWindows()
 {
+  // the document windows go before the frame whose MDI area holds them
+  if (files)
+    files->DiscardAll();
   if (g_mainFrame == mainFrame.get())
     g_mainFrame = nullptr;
 }
@@ -306,7 +311,8 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.workspace = std::make_unique<CBCGPWorkspace>();
     windows.workspace->SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
     RegisterContextMenus(*windows.workspace);
-    windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, nullptr, nullptr);
+    windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, RUNTIME_CLASS(CPlotFrame),
+                                                         RUNTIME_CLASS(CPlotView));
     windows.files = std::make_unique<CAppFileCommands>(windows.mapTemplate.get(), app.GetRecentFileList());
     windows.mainFrame = std::make_unique<CMainFrame>();
     if (!windows.mainFrame->LoadFrame(100, 0x00CF8000)) {
@@ -315,6 +321,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     }
     g_mainFrame = windows.mainFrame.get();
     g_mainFrame->SetFileCommands(windows.files.get());
+    windows.files->SetMDIFrame(g_mainFrame);
     app.m_pMainWnd = g_mainFrame;
     return true;
   };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <cstring>
 #include <map>
@@ -364,6 +365,18 @@ void CMDIChildWnd::SetMDIFrame(CMDIFrameWnd* f) {
   MDIDestroy();
   m_pMDIFrame = f;
   if (f) f->m_children.push_back(this);
+}
+BOOL CMDIChildWnd::DestroyWindow() {
+  MDIDestroy();
+  QWidget* w = lxafx::WidgetOf(this);
+  QMdiSubWindow* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+  const BOOL done = CFrameWnd::DestroyWindow();
+  if (sub) {
+    // the MDI area made the window around the frame's: it goes with it
+    sub->hide();
+    delete sub;
+  }
+  return done;
 }
 void CMDIChildWnd::MDIActivate() {
   if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);

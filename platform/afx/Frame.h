@@ -139,6 +139,8 @@ class CMDIChildWnd : public CFrameWnd {
   CMDIFrameWnd* GetMDIFrame() const { return m_pMDIFrame; }
   void MDIActivate();
   void MDIDestroy();
+  // Leaves the MDI frame and closes the window the MDI area showed it in.
+  BOOL DestroyWindow() override;
   // Attaches the child to its MDI frame (the windowing layer's MDI area
   // shows it there).
   void SetMDIFrame(CMDIFrameWnd* pFrame);

@@ -1,0 +1,167 @@
+// Document windows: New and Open through the file commands give a map
+// frame with a map view on the document in the main frame's MDI area, and
+// closing the document closes its window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
+#include "mapview/tests/DrawingSupport.h"
+#include "shell/MapApp.h"
+#include "vazudur2/WindowDC.h"
+
+namespace {
+class DocWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    AfxEnsureWindowSystem();
+    char tmpl[] = "/tmp/lxdocwinXXXXXX";
+    dir = mkdtemp(tmpl);
+    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+    g_app.SetRegistryKey("DocWindowsTest");
+    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    frame.SetFileCommands(&files);
+    files.SetMDIFrame(&frame);
+    files.m_askSave = [](const char*) { return IDNO; };
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    files.DiscardAll();
+    std::remove((dir + "/registry").c_str());
+    std::remove((dir + "/one.vkm").c_str());
+    rmdir(dir.c_str());
+  }
+  // The only document window, its map view and the view's document.
+  CPlotView* OnlyView()
+  {
+    EXPECT_EQ(frame.m_children.size(), 1u);
+    if (frame.m_children.size() != 1)
+      return nullptr;
+    CMDIChildWnd* child = frame.m_children[0];
+    EXPECT_TRUE(child->IsKindOf(RUNTIME_CLASS(CPlotFrame)));
+    CView* view = child->GetActiveView();
+    EXPECT_TRUE(view && view->IsKindOf(RUNTIME_CLASS(CPlotView)));
+    return view && view->IsKindOf(RUNTIME_CLASS(CPlotView)) ? static_cast<CPlotView*>(view) : nullptr;
+  }
+
+  std::string dir;
+  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
+  CAppFileCommands files{&tmpl};
+  CMainFrame frame;
+};
+
+int ViewsOf(CDocument* doc)
+{
+  int n = 0;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos; doc->GetNextView(pos))
+    ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(DocWindowsTest, NewGivesOneMapWindowOnTheNewDocument)
+{
+  frame.SendMessage(WM_COMMAND, 57600);  // New
+  ASSERT_EQ(files.Documents().size(), 1u);
+  CDocument* doc = files.Documents()[0];
+  EXPECT_STREQ(doc->GetTitle(), "Map1");
+  CPlotView* view = OnlyView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetDocument(), doc);
+  EXPECT_EQ(ViewsOf(doc), 1);
+  EXPECT_TRUE(CWnd::IsWindow(view->m_hWnd));
+  EXPECT_EQ(frame.MDIGetActive(), frame.m_children[0]);
+  EXPECT_EQ(frame.GetActiveView(), view);
+  EXPECT_EQ(files.GetDocumentView(doc), view);
+  auto* plotFrame = static_cast<CPlotFrame*>(frame.m_children[0]);
+  EXPECT_EQ(plotFrame->GetPlotView(), view);
+  // The view fills the frame's client area (less the rulers when shown).
+  RECT client, inFrame;
+  plotFrame->GetClientRect(&client);
+  view->GetClientRect(&inFrame);
+  EXPECT_GT(inFrame.right, 0);
+  EXPECT_LE(inFrame.right, client.right);
+  EXPECT_LE(inFrame.bottom, client.bottom);
+
+  frame.SendMessage(WM_COMMAND, 57600);  // a second New: a second window
+  EXPECT_EQ(frame.m_children.size(), 2u);
+  ASSERT_EQ(files.Documents().size(), 2u);
+  EXPECT_STREQ(files.Documents()[1]->GetTitle(), "Map2");
+  frame.SendMessage(WM_COMMAND, 1007);  // Close All
+  EXPECT_TRUE(frame.m_children.empty());
+  EXPECT_EQ(frame.MDIGetActive(), nullptr);
+}
+
+TEST_F(DocWindowsTest, ClosingTheDocumentClosesItsWindow)
+{
+  frame.SendMessage(WM_COMMAND, 57600);
+  frame.SendMessage(WM_COMMAND, 57600);
+  ASSERT_EQ(frame.m_children.size(), 2u);
+  CDocument* first = files.Documents()[0];
+  CMDIChildWnd* second = files.GetDocumentFrame(files.Documents()[1]);
+  ASSERT_TRUE(files.CloseDocument(first));
+  ASSERT_EQ(frame.m_children.size(), 1u);
+  EXPECT_EQ(frame.m_children[0], second);
+  EXPECT_EQ(frame.MDIGetActive(), second);
+  EXPECT_EQ(files.GetDocumentFrame(first), nullptr);
+  frame.SendMessage(WM_COMMAND, 57602);  // Close (the remaining one)
+  EXPECT_TRUE(frame.m_children.empty());
+  EXPECT_TRUE(files.Documents().empty());
+}
+
+TEST_F(DocWindowsTest, OpenedDocumentShowsItsAreaInTheWindow)
+{
+  // A document of one area covering its page, saved and closed.
+  const COLORREF fill = RGB(0, 200, 90);  // the area colour of number 0
+  std::string path = dir + "/one.vkm";
+  {
+    auto* doc = static_cast<CPlotDoc*>(files.FileNew());
+    ASSERT_NE(doc, nullptr);
+    RECT page = doc->GetPageRect();
+    const double l = page.left, r = page.right, t = page.top, b = page.bottom;
+    mapview_test::AddFilledArea(doc->GetActiveLayer()->GetDisplayList(), {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}}, 0);
+    ASSERT_TRUE(files.FileSaveAs(doc, path.c_str()));
+    ASSERT_TRUE(files.CloseDocument(doc));
+    ASSERT_TRUE(frame.m_children.empty());
+  }
+  files.m_askOpenPath = [&] { return CString(path.c_str()); };
+  frame.SendMessage(WM_COMMAND, 57601);  // Open
+  ASSERT_EQ(files.Documents().size(), 1u);
+  CDocument* doc = files.Documents()[0];
+  EXPECT_STREQ(doc->GetTitle(), "one.vkm");
+  CPlotView* view = OnlyView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetDocument(), doc);
+  AfxPumpMessages();
+  view->RedrawAll();
+  ASSERT_TRUE(UpdateWindow(view->m_hWnd));
+  RECT c;
+  view->GetClientRect(&c);
+  ASSERT_GT(c.right, 0);
+  ASSERT_GT(c.bottom, 0);
+  HDC dc = GetDC(view->m_hWnd);
+  int coloured = 0;
+  for (int y = 0; y < c.bottom; y += 4)
+    for (int x = 0; x < c.right; x += 4)
+      coloured += GetPixel(dc, x, y) == fill;
+  ReleaseDC(view->m_hWnd, dc);
+  EXPECT_GT(coloured, 20) << c.right << "x" << c.bottom;
+
+  // Opening it again gives the same document and no second window.
+  EXPECT_EQ(files.OpenDocumentFile(path.c_str()), doc);
+  EXPECT_EQ(frame.m_children.size(), 1u);
+  frame.SendMessage(WM_COMMAND, 57602);
+  EXPECT_TRUE(frame.m_children.empty());
+}
