@@ -285,17 +285,11 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
   if (!frame || !view || !m_pMDIFrame->AddMDIChild(frame, doc->GetTitle()))
     return fail();
 
-  // The child frame takes the MDI area's size less a cascade step, so that
-  // the map is seen at once.
-  RECT area;
-  m_pMDIFrame->GetClientRect(&area);
-  int cx = std::max(200, int(area.right - area.left) * 2 / 3);
-  int cy = std::max(150, int(area.bottom - area.top) * 2 / 3);
-  frame->MoveWindow(0, 0, cx, cy);
+  frame->SetDefaultFrameSize();
   RECT client;
   frame->GetClientRect(&client);
-  cx = std::max(1, int(client.right - client.left));
-  cy = std::max(1, int(client.bottom - client.top));
+  const int cx = std::max(1, int(client.right - client.left));
+  const int cy = std::max(1, int(client.bottom - client.top));
 
   doc->AddView(view);
   auto* plotFrame = frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(frame) : nullptr;

@@ -6,6 +6,10 @@
 IMPLEMENT_DYNCREATE(LXMDIChildWnd, CMDIChildWnd)
 IMPLEMENT_DYNCREATE(CPlotFrame, LXMDIChildWnd)
 
+BEGIN_MESSAGE_MAP(CPlotFrame, LXMDIChildWnd)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 namespace {
 CView* ActiveViewOf(CMDIChildWnd* frame) { return frame ? frame->GetActiveView() : nullptr; }
 }  // namespace
@@ -67,4 +71,15 @@ void CPlotFrame::LayoutRulers(UINT type, int cx, int cy)
     place(m_vRuler, m_layout.vRuler, true);
   }
   place(*view, m_layout.view, false);
+}
+
+void CPlotFrame::OnSize(UINT type, int cx, int cy)
+{
+  if (type == static_cast<UINT>(-1)) {
+    RECT c;
+    GetClientRect(&c);
+    cx = c.right - c.left;
+    cy = c.bottom - c.top;
+  }
+  LayoutRulers(type, cx, cy);
 }

@@ -42,6 +42,10 @@ class CPlotFrame : public LXMDIChildWnd {
   // The rectangles of the last layout (left, top, width, height).
   const FrameLayout& GetLayout() const { return m_layout; }
   void SetPlotView(CPlotView* view) { m_pPlotView = view; }
+  // WM_SIZE: the rulers and the view follow the client size (the view's
+  // relayout request, type -1, uses the current client size).
+  void OnSize(UINT type, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
 
  private:
   CRulerWnd m_hRuler;  // child id 169

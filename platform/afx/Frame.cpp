@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -377,6 +379,22 @@ BOOL CMDIChildWnd::DestroyWindow() {
     delete sub;
   }
   return done;
+}
+void CMDIChildWnd::SetDefaultFrameSize() {
+  QWidget* w = lxafx::WidgetOf(this);
+  auto* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (!area || sub->isMaximized()) return;
+  if (area->viewMode() == QMdiArea::TabbedView) {
+    sub->showMaximized();  // a tab fills the area
+    return;
+  }
+  const int step = 24;
+  const int others = m_pMDIFrame ? static_cast<int>(m_pMDIFrame->m_children.size()) - 1 : 0;
+  const int offset = step * (others % 8);
+  const QSize room = area->viewport()->size();
+  sub->setGeometry(offset, offset, std::max(160, room.width() - offset - step),
+                   std::max(120, room.height() - offset - step));
 }
 void CMDIChildWnd::MDIActivate() {
   if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);

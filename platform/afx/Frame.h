@@ -141,6 +141,9 @@ class CMDIChildWnd : public CFrameWnd {
   void MDIDestroy();
   // Leaves the MDI frame and closes the window the MDI area showed it in.
   BOOL DestroyWindow() override;
+  // Gives a new child the default size: the MDI area's less a cascade step
+  // per child already there; with document tabs it fills the area.
+  void SetDefaultFrameSize();
   // Attaches the child to its MDI frame (the windowing layer's MDI area
   // shows it there).
   void SetMDIFrame(CMDIFrameWnd* pFrame);

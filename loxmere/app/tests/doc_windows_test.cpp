@@ -31,6 +31,7 @@ class DocWindowsTest : public ::testing::Test {
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     g_app.SetRegistryKey("DocWindowsTest");
     ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    frame.ShowWindow(SW_SHOW);
     frame.SetFileCommands(&files);
     files.SetMDIFrame(&frame);
     files.m_askSave = [](const char*) { return IDNO; };
