@@ -95,6 +95,15 @@ TEST_F(DocWindowsTest, NewGivesOneMapWindowOnTheNewDocument)
   EXPECT_GT(inFrame.right, 0);
   EXPECT_LE(inFrame.right, client.right);
   EXPECT_LE(inFrame.bottom, client.bottom);
+  // A resized frame lays its view out again.
+  plotFrame->SendMessage(WM_SIZE, 0, MAKELPARAM(300, 200));
+  const RECT& laid = plotFrame->GetLayout().view;
+  const int ruler = view->m_rulersShown ? 20 : 0;
+  EXPECT_EQ(laid.right, 300 - ruler);
+  EXPECT_EQ(laid.bottom, 200 - ruler);
+  view->GetClientRect(&inFrame);
+  EXPECT_EQ(inFrame.right, laid.right);
+  EXPECT_EQ(inFrame.bottom, laid.bottom);
 
   frame.SendMessage(WM_COMMAND, 57600);  // a second New: a second window
   EXPECT_EQ(frame.m_children.size(), 2u);
