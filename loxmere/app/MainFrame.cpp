@@ -403,12 +403,16 @@ void ShowMainWindow(CMainFrame* frame, int showCommand)
 }
 
 namespace {
-// The document the document commands work on: the one made or opened last.
-CDocument* LastDocument(CAppFileCommands* files)
+// The document the document commands work on: the active window's, else the
+// one made or opened last.
+CDocument* CommandDocument(CAppFileCommands* files, CDocument* active)
 {
   if (!files)
     return nullptr;
   std::vector<CDocument*> docs = files->Documents();
+  for (CDocument* doc : docs)
+    if (doc == active)
+      return doc;
   return docs.empty() ? nullptr : docs.back();
 }
 }  // namespace
@@ -425,17 +429,17 @@ void CMainFrame::OnFileOpen()
 }
 void CMainFrame::OnFileClose()
 {
-  if (CDocument* doc = LastDocument(m_pFiles))
+  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
     m_pFiles->CloseDocument(doc);
 }
 void CMainFrame::OnFileSave()
 {
-  if (CDocument* doc = LastDocument(m_pFiles))
+  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
     m_pFiles->FileSave(doc);
 }
 void CMainFrame::OnFileSaveAs()
 {
-  if (CDocument* doc = LastDocument(m_pFiles))
+  if (CDocument* doc = CommandDocument(m_pFiles, GetActiveDocument()))
     m_pFiles->FileSaveAs(doc);
 }
 void CMainFrame::OnCloseAll()

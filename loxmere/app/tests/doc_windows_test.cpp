@@ -175,3 +175,23 @@ TEST_F(DocWindowsTest, OpenedDocumentShowsItsAreaInTheWindow)
   frame.SendMessage(WM_COMMAND, 57602);
   EXPECT_TRUE(frame.m_children.empty());
 }
+
+TEST_F(DocWindowsTest, CloseAndSaveWorkOnTheActiveWindowsDocument)
+{
+  frame.SendMessage(WM_COMMAND, 57600);
+  frame.SendMessage(WM_COMMAND, 57600);
+  ASSERT_EQ(files.Documents().size(), 2u);
+  CDocument* first = files.Documents()[0];
+  CDocument* second = files.Documents()[1];
+  files.GetDocumentFrame(first)->MDIActivate();
+  EXPECT_EQ(frame.GetActiveDocument(), first);
+  std::string path = dir + "/one.vkm";
+  files.m_askSavePath = [&](const char*) { return CString(path.c_str()); };
+  frame.SendMessage(WM_COMMAND, 57603);  // Save: the active one
+  EXPECT_STREQ(first->GetPathName(), path.c_str());
+  EXPECT_TRUE(second->GetPathName().IsEmpty());
+  frame.SendMessage(WM_COMMAND, 57602);  // Close: the active one
+  ASSERT_EQ(files.Documents().size(), 1u);
+  EXPECT_EQ(files.Documents()[0], second);
+  EXPECT_EQ(frame.GetActiveDocument(), second);
+}
