@@ -375,8 +375,9 @@ BOOL CMDIChildWnd::DestroyWindow() {
   const BOOL done = CFrameWnd::DestroyWindow();
   if (sub) {
     // the MDI area made the window around the frame's: it goes with it
+    // (later: this may run inside that window's own close event)
     sub->hide();
-    delete sub;
+    sub->deleteLater();
   }
   return done;
 }
