@@ -105,7 +105,13 @@ CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList
   };
 }
 
-CAppFileCommands::~CAppFileCommands() = default;
+CAppFileCommands::~CAppFileCommands()
+{
+  // Windows still open are closed here (their MDI frame must still exist).
+  while (!m_windows.empty())
+    CloseWindow(m_windows.begin()->first);
+  DeleteClosedWindows();
+}
 
 std::vector<CDocument*> CAppFileCommands::Documents() const
 {
@@ -261,6 +267,7 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
 {
   CRuntimeClass* frameClass = m_pTemplate->m_pFrameClass;
   CRuntimeClass* viewClass = m_pTemplate->m_pViewClass;
+  DeleteClosedWindows();
   if (!m_pMDIFrame || !frameClass || !viewClass)
     return true;  // documents without windows
   CObject* frameObject = frameClass->CreateObject();
@@ -310,6 +317,8 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
     plotFrame->VerticalRuler().SetView(plotView);
   }
   m_windows[doc] = DocWindow{frame, view};
+  // The window's close button closes the document (asking to save it).
+  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) { CloseDocument(doc); };
   view->OnInitialUpdate();
   frame->ActivateFrame();
   frame->MDIActivate();
@@ -332,11 +341,20 @@ void CAppFileCommands::CloseWindow(CDocument* doc)
   w.frame->SetActiveView(nullptr);
   if (auto* plotFrame = w.frame->IsKindOf(RUNTIME_CLASS(CPlotFrame)) ? static_cast<CPlotFrame*>(w.frame) : nullptr)
     plotFrame->SetPlotView(nullptr);
+  w.frame->m_onCloseRequest = nullptr;
   w.view->DestroyWindow();
   doc->RemoveView(w.view);
-  delete w.view;
   w.frame->DestroyWindow();
-  delete w.frame;
+  m_closed.push_back(w);
+}
+
+void CAppFileCommands::DeleteClosedWindows()
+{
+  for (DocWindow& w : m_closed) {
+    delete w.view;
+    delete w.frame;
+  }
+  m_closed.clear();
 }
 
 void CAppFileCommands::Destroy(CDocument* doc)

@@ -87,6 +87,10 @@ class CAppFileCommands {
   // the view cannot be made (nothing is left behind then).
   bool MakeWindow(CDocument* doc);
   void CloseWindow(CDocument* doc);
+  // Frames and views of closed windows, deleted at the next window change
+  // (a window may be closed from its own close event).
+  void DeleteClosedWindows();
+  std::vector<DocWindow> m_closed;
 
   bool DoSave(CDocument* doc, const char* path);
   void Destroy(CDocument* doc);

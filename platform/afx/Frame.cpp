@@ -397,6 +397,14 @@ void CMDIChildWnd::SetDefaultFrameSize() {
   sub->setGeometry(offset, offset, std::max(160, room.width() - offset - step),
                    std::max(120, room.height() - offset - step));
 }
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE && m_onCloseRequest) {
+    auto handler = m_onCloseRequest;  // the handler may clear or replace it
+    handler(this);
+    return 0;
+  }
+  return CFrameWnd::WindowProc(message, wParam, lParam);
+}
 void CMDIChildWnd::MDIActivate() {
   if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
 }

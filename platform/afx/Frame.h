@@ -7,6 +7,7 @@
 // same route; items without any handler are disabled.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,11 @@ class CMDIChildWnd : public CFrameWnd {
   // Gives a new child the default size: the MDI area's less a cascade step
   // per child already there; with document tabs it fills the area.
   void SetDefaultFrameSize();
+  // Asked to close (its close button, WM_CLOSE): with a handler set, the
+  // handler decides (it may close the document and the window), else the
+  // window is destroyed. The child object must outlive the handler's call.
+  std::function<void(CMDIChildWnd*)> m_onCloseRequest;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Attaches the child to its MDI frame (the windowing layer's MDI area
   // shows it there).
   void SetMDIFrame(CMDIFrameWnd* pFrame);

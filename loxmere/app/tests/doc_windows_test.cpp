@@ -195,3 +195,33 @@ TEST_F(DocWindowsTest, CloseAndSaveWorkOnTheActiveWindowsDocument)
   EXPECT_EQ(files.Documents()[0], second);
   EXPECT_EQ(frame.GetActiveDocument(), second);
 }
+
+TEST_F(DocWindowsTest, TheWindowsCloseButtonClosesTheDocument)
+{
+  frame.SendMessage(WM_COMMAND, 57600);
+  frame.SendMessage(WM_COMMAND, 57600);
+  ASSERT_EQ(files.Documents().size(), 2u);
+  CDocument* first = files.Documents()[0];
+  CDocument* second = files.Documents()[1];
+  first->SetModifiedFlag(true);
+  int questions = 0;
+  files.m_askSave = [&](const char*) {
+    ++questions;
+    return IDCANCEL;
+  };
+  CMDIChildWnd* window = files.GetDocumentFrame(first);
+  window->SendMessage(WM_CLOSE);  // cancelled: document and window stay
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(files.Documents().size(), 2u);
+  EXPECT_EQ(frame.m_children.size(), 2u);
+  EXPECT_TRUE(CWnd::IsWindow(window->m_hWnd));
+  files.m_askSave = [](const char*) { return IDNO; };
+  window->SendMessage(WM_CLOSE);
+  ASSERT_EQ(files.Documents().size(), 1u);
+  EXPECT_EQ(files.Documents()[0], second);
+  ASSERT_EQ(frame.m_children.size(), 1u);
+  EXPECT_EQ(frame.m_children[0], files.GetDocumentFrame(second));
+  AfxPumpMessages();
+  frame.SendMessage(WM_COMMAND, 57600);  // the closed window's objects go now
+  EXPECT_EQ(frame.m_children.size(), 2u);
+}
