@@ -3,6 +3,8 @@
 // through their entry points.
 #pragma once
 
+#include "app/ProgramMenus.h"
+
 #include <memory>
 
 class CMapApp;
@@ -23,16 +25,9 @@ struct ProgramWindows {
   ~ProgramWindows();
 };
 
-// Registers the program's menus (once).
-bool RegisterProgramMenus();
-
 // Installs the start-up steps of the program into the application object;
 // the windows made are kept in `windows`, which must outlive the run.
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass);
-
-// Registers the context menus by name with the workspace's context-menu
-// manager; the number registered (menus of panes not built yet are missing).
-int RegisterContextMenus(CBCGPWorkspace& workspace);
 
 // The main frame of the run, null before it exists.
 CMainFrame* GetMainFrame();

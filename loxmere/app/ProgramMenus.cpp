@@ -1,0 +1,280 @@
+#include "app/ProgramMenus.h"
+
+#include "afx/Frame.h"
+#include "docking/Docking.h"
+#include "shell/Messages.h"
+
+namespace {
+// The main frame's menu (100) and the map's context menus: view (104), one
+// object (105), several objects (106) and the inset box (129).
+const char kProgramMenus[] = R"(
+MENU 100
+  POPUP "&File"
+    MENUITEM "&New\tCtrl+N" 57600
+    MENUITEM "&Open...\tCtrl+O" 57601
+    MENUITEM "&Close" 57602
+    MENUITEM "&Save\tCtrl+S" 57603
+    MENUITEM "Save &As..." 57604
+    MENUITEM SEPARATOR
+    MENUITEM "&Import..." 1000
+    MENUITEM "&Export..." 1001
+    MENUITEM SEPARATOR
+    MENUITEM "&Print...\tCtrl+P" 57607
+    MENUITEM "P&rint Setup..." 57606
+    MENUITEM SEPARATOR
+    MENUITEM "Close A&ll" 1007
+    MENUITEM "E&xit" 57665
+  END
+  POPUP "&Edit"
+    MENUITEM "&Undo\tCtrl+Z" 57643
+    MENUITEM "&Redo\tCtrl+Y" 57644
+    MENUITEM SEPARATOR
+    MENUITEM "Cu&t\tCtrl+X" 57635
+    MENUITEM "&Copy\tCtrl+C" 57634
+    MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM SEPARATOR
+    MENUITEM "Select &All" 1013
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "&Find..." 1019
+    MENUITEM "Find &Next" 1020
+  END
+  POPUP "&View"
+    POPUP "&Toolbars"
+      MENUITEM "&Standard" 1180
+      MENUITEM "&Drawing" 1181
+      MENUITEM "New &Boundaries" 1208
+      MENUITEM "&Map" 1182
+      MENUITEM "Map &Accessories" 1183
+      MENUITEM "&View" 1184
+      MENUITEM "Da&ta" 1185
+      MENUITEM "&Find" 1186
+    END
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+    MENUITEM "Do&cument Tabs" 1047
+    MENUITEM "&Customize..." 1037
+    MENUITEM "Reset Docking &Windows" 1310
+    MENUITEM SEPARATOR
+    MENUITEM "&Fit to Window" 1021
+    MENUITEM "Vie&w Page" 1022
+    MENUITEM "Zoom &In" 1025
+    MENUITEM "Zoom &Out" 1026
+  END
+  POPUP "&Window"
+    MENUITEM "&Cascade" 57650
+    MENUITEM "&Tile" 57651
+    MENUITEM "&Arrange Icons" 57649
+  END
+  POPUP "&Help"
+    MENUITEM "&Contents" 57666
+    MENUITEM "&Menu Commands" 1150
+    MENUITEM "Aut&omation Help" 1159
+    MENUITEM "&Tutorial" 1151
+    MENUITEM SEPARATOR
+    MENUITEM "Check for &Update" 1158 GRAYED
+    MENUITEM "&About Loxmere" 57664
+  END
+END
+MENU 104
+  POPUP "View"
+    MENUITEM "Select &All" 1013
+    MENUITEM "&Paste" 57637
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "Fi&t to Inset Box" 1295
+    MENUITEM "&Fit to Window" 1021
+    MENUITEM "Vie&w Page" 1022
+    MENUITEM "Drawing &Grid" 1036
+    MENUITEM SEPARATOR
+    MENUITEM "I&mport..." 1000
+    MENUITEM SEPARATOR
+    MENUITEM "Scal&e..." 1245
+    MENUITEM "Con&vert Map Projection..." 1098
+    MENUITEM SEPARATOR
+    MENUITEM "Map Pr&operties..." 1136
+  END
+END
+MENU 105
+  POPUP "Object"
+    MENUITEM "Cu&t" 57635
+    MENUITEM "&Copy" 57634
+    MENUITEM "&Paste" 57637
+    MENUITEM "D&elete" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    MENUITEM "Zoom &Selected" 1028
+    POPUP "&Order"
+      MENUITEM "Move to &Front" 1070
+      MENUITEM "Move For&ward" 1072
+      MENUITEM "Move Bac&kward" 1073
+      MENUITEM "Move to &Back" 1071
+    END
+    MENUITEM "Split Islan&ds/Lakes" 1101
+    POPUP "Chan&ge Boundary Type"
+      MENUITEM "&Points to Curve" 1168
+      MENUITEM "&Curve to Points" 1169
+      MENUITEM "C&urve to Area" 1112
+      MENUITEM "Cu&rve to Area with Shared Border" 1165
+      MENUITEM "Symm&etric Shape to Area" 1117
+      MENUITEM "&Area to Curve" 1113
+      MENUITEM "&Spline to Regular Object" 1264
+    END
+    MENUITEM "Mo&ve Centroids" 1108
+    MENUITEM "Thin Boundar&y..." 1109
+    MENUITEM "Smooth Bo&undary..." 1110
+    MENUITEM "&Rotate..." 1074
+    MENUITEM "Free Rot&ate" 1075
+    MENUITEM "Res&hape" 1115
+    MENUITEM SEPARATOR
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+  END
+END
+MENU 106
+  POPUP "Objects"
+    MENUITEM "Cu&t" 57635
+    MENUITEM "&Copy" 57634
+    MENUITEM "&Paste" 57637
+    MENUITEM "D&elete" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "I&nvert Selection" 1017
+    MENUITEM SEPARATOR
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    MENUITEM "Zoom &Selected" 1028
+    POPUP "&Order"
+      MENUITEM "Move to &Front" 1070
+      MENUITEM "Move For&ward" 1072
+      MENUITEM "Move Bac&kward" 1073
+      MENUITEM "Move to &Back" 1071
+    END
+    MENUITEM "Combine Islan&ds/Lakes" 1102
+    POPUP "Chan&ge Boundary Type"
+      MENUITEM "&Points to Curve" 1168
+      MENUITEM "&Curve to Points" 1169
+      MENUITEM "C&urve to Area" 1112
+      MENUITEM "Cu&rve to Area with Shared Border" 1165
+      MENUITEM "Symm&etric Shape to Area" 1117
+      MENUITEM "&Area to Curve" 1113
+      MENUITEM "&Spline to Regular Object" 1264
+    END
+    POPUP "New Bo&undaries"
+      MENUITEM "C&onnect Curves" 1111
+      MENUITEM "Brea&k Curve" 1116
+      MENUITEM "B&reak Curves at Intersection" 1118
+      MENUITEM "U&nion of Areas..." 1103
+      MENUITEM "&Intersect Areas..." 1104
+      MENUITEM "Diff&erence of Areas..." 1167
+      MENUITEM "Divide &Area..." 1166
+      MENUITEM "Triang&ulation..." 1190
+      MENUITEM "&Thiessen Polygons..." 1191
+      MENUITEM "Intersection &Points..." 1192
+      MENUITEM "Enclo&se..." 1194
+      MENUITEM "&Convex Hull..." 1193
+      MENUITEM "&Weighted Mean Center..." 1267
+    END
+    MENUITEM "Mo&ve Centroids" 1108
+    MENUITEM "Thin Boundar&y..." 1109
+    MENUITEM "&Rotate..." 1074
+    MENUITEM "Free Rot&ate" 1075
+    POPUP "Al&ign Objects"
+      MENUITEM "&Left" 1300
+      MENUITEM "Horizontal &Center" 1301
+      MENUITEM "&Right" 1302
+      MENUITEM SEPARATOR
+      MENUITEM "&Top" 1303
+      MENUITEM "&Vertical Center" 1304
+      MENUITEM "&Bottom" 1305
+    END
+    MENUITEM SEPARATOR
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+  END
+END
+MENU 129
+  POPUP "Inset"
+    MENUITEM "Move/Si&ze Inset" 1266
+    MENUITEM "&Fit to Inset Box" 1295
+    POPUP "Z&oom"
+      MENUITEM "Real&time" 1029
+      MENUITEM "&In" 1025
+      MENUITEM "&Out" 1026
+      MENUITEM "&Rectangle" 1027
+      MENUITEM "&Selected" 1028
+    END
+    MENUITEM "Pan Real&time" 1030
+    MENUITEM SEPARATOR
+    MENUITEM "&Properties..." 1286
+  END
+END
+)";
+}  // namespace
+
+bool RegisterProgramMenus()
+{
+  static const bool registered = [] {
+    CString error;
+    bool ok = AfxRegisterMenus(kProgramMenus, &error);
+    if (!ok) {
+      SET_ERRLOC();
+      ReportError(0, "menus: %s", static_cast<const char*>(error));
+    }
+    return ok;
+  }();
+  return registered;
+}
+
+int RegisterContextMenus(CBCGPWorkspace& workspace)
+{
+  static const struct {
+    const char* name;
+    UINT id;
+  } menus[] = {
+      {"Object context menu", 105},          {"Multi-object context menu", 106},
+      {"Worksheet context menu", 107},       {"View context menu", 104},
+      {"Layer Manager context menu", 122},   {"Inset Manager context menu", 126},
+      {"Inset box context menu", 129},       {"Object Manager context menu", 124},
+      {"Territory Manager context menu", 125}, {"Data Manager context menu", 127},
+      {"Coordinates Manager context menu", 128},
+  };
+  if (!workspace.GetContextMenuManager())
+    workspace.InitContextMenuManager();
+  CBCGPContextMenuManager* manager = workspace.GetContextMenuManager();
+  int added = 0;
+  for (const auto& m : menus)
+    if (AfxHasMenu(m.id) && manager && manager->AddMenu(m.name, m.id))
+      ++added;
+  return added;
+}
+

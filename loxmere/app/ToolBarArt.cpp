@@ -1,0 +1,3 @@
+#include "app/ToolBarArt.h"
+
+bool GetToolBarButtonImage(UINT, ToolBarImage&) { return false; }

@@ -1,0 +1,35 @@
+// What the map views and documents need of the program's main frame. The
+// main frame implements it and installs itself while it exists; without a
+// main frame (tests, automation without windows) every call does nothing.
+#pragma once
+
+#include "win/win.h"
+
+class CDocument;
+class CView;
+class CWnd;
+
+class CFrameServices {
+ public:
+  virtual ~CFrameServices() = default;
+
+  // Shows or hides the inner windows of every created pane (the pane frames
+  // stay as they are).
+  virtual void ShowPaneContents(bool show) = 0;
+  // The panes show a map document and its active layer (a map view became
+  // active, the active layer or the layer list changed).
+  virtual void UpdatePanesForDocument(CDocument* doc) = 0;
+  // The user left the map views: the panes are cleared and their titles
+  // reset.
+  virtual void ClearMapPanes() = 0;
+  // After a command changed objects.
+  virtual void RefreshPanes(bool whole, int updateLock) = 0;
+  virtual void UpdatePanesForSelection() = 0;
+  // The map's right-click menu at a screen point.
+  virtual void ShowMapContextMenu(CWnd* owner, POINT screenPoint) = 0;
+};
+
+// The installed main frame services, or null.
+CFrameServices* GetFrameServices();
+// Installs `services` (null: none); the previous ones.
+CFrameServices* SetFrameServices(CFrameServices* services);
