@@ -13,6 +13,7 @@
 #include "afx/WinApp.h"
 #include "afx/WndQt.h"
 #include "docking/Docking.h"
+#include "docking/DockingQt.h"
 
 IMPLEMENT_DYNAMIC(CBCGPToolbarCustomize, CPropertySheet)
 
@@ -95,6 +96,7 @@ int CBCGPToolBar::InsertButton(UINT id, const char* text, int index) {
         f->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
     });
     tb->insertAction(before, a);
+    lxdock::ApplyCommandImage(a);
   }
   return index;
 }
@@ -338,20 +340,6 @@ BOOL CBCGPContextMenuManager::ShowPopupMenu(UINT id, int x, int y, CWnd* owner, 
   if (!Prepare(&shown, owner)) return FALSE;
   UINT cmd = static_cast<UINT>(shown.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, owner));
   if (cmd) owner->PostMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
-  return TRUE;
-}
-
-CBCGPWorkspace::~CBCGPWorkspace() {
-  if (g_pContextMenuManager == m_pContextMenuManager) g_pContextMenuManager = nullptr;
-  delete m_pContextMenuManager;
-}
-
-void CBCGPWorkspace::SetRegistryBase(const char* name) { m_strRegistryBase = name && *name ? name : "Toolbars"; }
-
-BOOL CBCGPWorkspace::InitContextMenuManager() {
-  if (m_pContextMenuManager) return FALSE;
-  m_pContextMenuManager = new CBCGPContextMenuManager;
-  g_pContextMenuManager = m_pContextMenuManager;
   return TRUE;
 }
 

@@ -288,22 +288,8 @@ BOOL CBCGPToolBar::SetButtons(const UINT* ids, int n, const char* const* texts) 
   m_originalIDs.assign(ids, ids + n);
   m_originalTexts.clear();
   for (int i = 0; i < n; ++i) m_originalTexts.emplace_back(texts && texts[i] ? texts[i] : "");
-  for (int i = 0; i < n; ++i) {
-    if (ids[i] == ID_SEPARATOR) {
-      tb->addSeparator();
-      continue;
-    }
-    QString text = texts && texts[i] ? QString::fromUtf8(texts[i]) : QString::number(ids[i]);
-    QAction* a = tb->addAction(text);
-    a->setData(ids[i]);
-    a->setCheckable(true);
-    a->setChecked(false);
-    UINT id = ids[i];
-    QObject::connect(a, &QAction::triggered, tb, [this, id]() {
-      if (CWnd* f = GetParentFrame() ? static_cast<CWnd*>(GetParentFrame()) : GetParent())
-        f->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    });
-  }
+  for (int i = 0; i < n; ++i)
+    InsertButton(ids[i], texts && texts[i] ? texts[i] : nullptr);
   return TRUE;
 }
 int CBCGPToolBar::GetCount() const {

@@ -5,6 +5,7 @@
 // the application's profile under "Toolbars".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,9 +80,71 @@ class CBCGPDockingControlBar : public CWnd {
   friend class CBCGPMDIFrameWnd;
 };
 
+class CBCGPToolBar;
+
+// Images of tool-bar buttons: pictures of one size side by side in a bitmap
+// (the user images of customized buttons).
+class CBCGPToolBarImages {
+ public:
+  void SetImageSize(SIZE sizeImage) { m_size = sizeImage; }
+  SIZE GetImageSize() const { return m_size; }
+  // A bitmap file (BMP, PNG ...); false when it cannot be read.
+  BOOL Load(const char* lpszPath);
+  int GetCount() const;
+  BOOL IsValid() const { return !m_pixels.empty(); }
+  // The picture of an image: image size, ARGB pixels row by row, top first.
+  BOOL GetImage(int index, std::vector<uint32_t>& argb) const;
+
+ private:
+  SIZE m_size{16, 15};
+  int m_width = 0, m_height = 0;
+  std::vector<uint32_t> m_pixels;
+};
+
+// A combo box on a tool bar in place of a button (ReplaceButton). Choosing an
+// entry or pressing Enter in its edit sends the button's command to the frame.
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+class CBCGPToolbarComboBoxButton {
+ public:
+  CBCGPToolbarComboBoxButton(UINT uiID, int iImage, DWORD dwStyle = CBS_DROPDOWNLIST, int iWidth = 0);
+  virtual ~CBCGPToolbarComboBoxButton();
+  CBCGPToolbarComboBoxButton(const CBCGPToolbarComboBoxButton&) = delete;
+  CBCGPToolbarComboBoxButton& operator=(const CBCGPToolbarComboBoxButton&) = delete;
+
+  UINT GetID() const { return m_nID; }
+  DWORD GetStyle() const { return m_dwStyle; }
+  int GetWidth() const { return m_iWidth; }
+  // Entries; the index of the new one.
+  int AddItem(const char* lpszItem);
+  int GetCount() const;
+  CString GetItem(int iIndex) const;
+  BOOL SelectItem(int iIndex);
+  int GetCurSel() const;
+  void RemoveAllItems();
+  // The edit's text (the chosen entry's for a drop-down list).
+  CString GetText() const;
+  void SetText(const char* lpszText);
+  CBCGPToolBar* GetParentBar() const { return m_pBar; }
+
+ private:
+  friend class CBCGPToolBar;
+  void Attach(CBCGPToolBar* pBar, void* widget);
+  UINT m_nID;
+  int m_iImage;
+  DWORD m_dwStyle;
+  int m_iWidth;
+  CBCGPToolBar* m_pBar = nullptr;
+  void* m_pCombo = nullptr;  // the combo box widget while on a bar
+  std::vector<CString> m_items;
+  int m_iSel = -1;
+  CString m_strText;
+};
+
 class CBCGPToolBar : public CWnd {
   DECLARE_DYNAMIC(CBCGPToolBar)
  public:
+  ~CBCGPToolBar() override;
   BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
   BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID) { return Create(pParentWnd, dwStyle, nID); }
   // Buttons by command id, 0 = separator; the texts are the tool tips.
@@ -115,9 +178,30 @@ class CBCGPToolBar : public CWnd {
   static BOOL IsCustomizeMode();
   static void SetCustomizeMode(BOOL bCustomize);
 
+  // Button images by command, for every tool bar (those made later too):
+  // a button whose command has an image shows the image alone, its text
+  // then being the tool tip; a button without one shows its text. Null
+  // pixels take the image away.
+  static void SetCommandImage(UINT nID, const uint32_t* argb, int width, int height);
+  static BOOL HasCommandImage(UINT nID);
+  // Whether a button of this bar shows an image.
+  BOOL ButtonShowsImage(UINT nID) const;
+  // The user images of customized buttons (not owned; null: none).
+  static void SetUserImages(CBCGPToolBarImages* pImages);
+  static CBCGPToolBarImages* GetUserImages();
+  static void ResetUserImages() { SetUserImages(nullptr); }
+
+  // Puts a combo box in place of every button of command nID (the bar owns
+  // the button afterwards); the number of buttons replaced (0: the button
+  // is deleted at once).
+  int ReplaceButton(UINT nID, CBCGPToolbarComboBoxButton* pButton);
+  // The combo box of command nID on this bar, null when there is none.
+  CBCGPToolbarComboBoxButton* GetComboButton(UINT nID) const;
+
  private:
   std::vector<UINT> m_originalIDs;
   std::vector<CString> m_originalTexts;
+  std::vector<CBCGPToolbarComboBoxButton*> m_combos;  // owned
   friend class CBCGPMDIFrameWnd;
  public:
 
@@ -255,27 +339,115 @@ class CBCGPContextMenuManager {
 };
 extern CBCGPContextMenuManager* g_pContextMenuManager;
 
+// ---------------------------------------------------------------------------
+// The keyboard manager: the frames' accelerator tables as the user may
+// change them (kept with the toolkit's state).
+class CBCGPKeyboardManager {
+ public:
+  CBCGPKeyboardManager() = default;
+  CBCGPKeyboardManager(const CBCGPKeyboardManager&) = delete;
+  CBCGPKeyboardManager& operator=(const CBCGPKeyboardManager&) = delete;
+};
+extern CBCGPKeyboardManager* g_pKeyboardManager;
+
+// ---------------------------------------------------------------------------
+// User tools: entries of the Tools menu that run an outside program, open a
+// document or a web link. Each has a command id of the tools' range.
+class CBCGPUserTool : public CObject {
+  DECLARE_DYNCREATE(CBCGPUserTool)
+ public:
+  CBCGPUserTool() = default;
+  UINT GetCommandId() const { return m_uiCmdId; }
+  // Opens the command: a web link or a document with the desktop's handler,
+  // a program started with the arguments (never through a shell). False
+  // when the command is empty or cannot be opened.
+  virtual BOOL Invoke();
+
+  CString m_strLabel;
+  CString m_strCommand;
+  CString m_strArguments;
+  CString m_strInitialDirectory;
+  UINT m_uiCmdId = 0;
+};
+
+// What a user tool's Invoke hands to the desktop (tests replace it): the
+// command, the arguments split into words, the initial folder; true when it
+// was started or opened.
+using UserToolLauncher = bool (*)(const char* command, const std::vector<CString>& arguments,
+                                  const char* initialDirectory);
+UserToolLauncher SetUserToolLauncher(UserToolLauncher launcher);
+
+class CBCGPUserToolsManager {
+ public:
+  // Tools take the commands first..last; placeholder is the menu item the
+  // tools replace in the Tools menu.
+  CBCGPUserToolsManager(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast, CRuntimeClass* pToolRTC);
+  ~CBCGPUserToolsManager();
+  CBCGPUserToolsManager(const CBCGPUserToolsManager&) = delete;
+  CBCGPUserToolsManager& operator=(const CBCGPUserToolsManager&) = delete;
+
+  // The tools in order (CBCGPUserTool objects, owned by the manager).
+  const CObList& GetUserTools() const { return m_lstUserTools; }
+  // A new tool with the first free command id at the end of the list; null
+  // when the range is full.
+  CBCGPUserTool* CreateNewTool();
+  CBCGPUserTool* CreateNewTool(const char* lpszLabel, const char* lpszCommand, const char* lpszArguments = "");
+  BOOL RemoveTool(CBCGPUserTool* pTool);
+  CBCGPUserTool* FindTool(UINT uiCmdId) const;
+  BOOL InvokeTool(UINT uiCmdId);
+  BOOL IsUserToolCmd(UINT uiCmdId) const { return uiCmdId >= m_uiCmdFirst && uiCmdId <= m_uiCmdLast; }
+  UINT GetToolsEntryCmd() const { return m_uiCmdToolsDummy; }
+  int GetMaxTools() const { return static_cast<int>(m_uiCmdLast - m_uiCmdFirst + 1); }
+  // The list in the application's profile: section lpszProfileName\"Tools".
+  BOOL LoadState(const char* lpszProfileName);
+  BOOL SaveState(const char* lpszProfileName);
+
+ private:
+  void RemoveAll();
+  UINT m_uiCmdToolsDummy, m_uiCmdFirst, m_uiCmdLast;
+  CRuntimeClass* m_pToolRTC;
+  CObList m_lstUserTools;
+};
+extern CBCGPUserToolsManager* g_pUserToolsManager;
+
 // The toolkit's workspace: the application's second base. Its registry
 // base is the profile key under which the toolkit keeps its state.
 class CBCGPWorkspace {
  public:
-  CBCGPWorkspace() = default;
+  CBCGPWorkspace();
   virtual ~CBCGPWorkspace();
   CBCGPWorkspace(const CBCGPWorkspace&) = delete;
   CBCGPWorkspace& operator=(const CBCGPWorkspace&) = delete;
   void SetRegistryBase(const char* lpszSectionName = nullptr);
   const char* GetRegistryBase() const { return m_strRegistryBase.c_str(); }
   BOOL InitContextMenuManager();
-  BOOL InitKeyboardManager() { return TRUE; }
+  BOOL InitKeyboardManager();
   CBCGPContextMenuManager* GetContextMenuManager() const { return m_pContextMenuManager; }
-  // The stored layout of a frame under the registry base.
-  BOOL SaveState(CBCGPMDIFrameWnd* pFrame) { return pFrame && pFrame->SaveState(GetRegistryBase()); }
-  BOOL LoadState(CBCGPMDIFrameWnd* pFrame) { return pFrame && pFrame->LoadState(GetRegistryBase()); }
+  CBCGPKeyboardManager* GetKeyboardManager() const { return m_pKeyboardManager; }
+  // User tools with the commands uiCmdFirst..uiCmdLast, replacing the menu
+  // item uiCmdToolsDummy; the stored list is read from the registry base.
+  // False when they are already enabled or the range is empty.
+  BOOL EnableUserTools(UINT uiCmdToolsDummy, UINT uiCmdFirst, UINT uiCmdLast,
+                       CRuntimeClass* pToolRTC = nullptr);
+  CBCGPUserToolsManager* GetUserToolsManager() const { return m_pUserToolsManager; }
+  // The stored layout of a frame (and the user tools) under the registry
+  // base.
+  BOOL SaveState(CBCGPMDIFrameWnd* pFrame);
+  BOOL LoadState(CBCGPMDIFrameWnd* pFrame);
 
  private:
   CString m_strRegistryBase = "Toolbars";
   CBCGPContextMenuManager* m_pContextMenuManager = nullptr;
+  CBCGPKeyboardManager* m_pKeyboardManager = nullptr;
+  CBCGPUserToolsManager* m_pUserToolsManager = nullptr;
 };
+// The application's workspace while one exists (the frames reach their
+// stored layout through it).
+extern CBCGPWorkspace* g_pWorkspace;
+
+// Releases the toolkit's program-wide state at the end of the program
+// (customize mode, the user images of customized buttons).
+void BCGCBProCleanUp();
 
 // ---------------------------------------------------------------------------
 // The toolbar customization sheet (modeless): pages Commands, Toolbars,

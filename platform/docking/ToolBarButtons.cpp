@@ -1,0 +1,270 @@
+// Tool-bar button images by command, the user images and the combo boxes
+// that take a button's place.
+#include <QApplication>
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <map>
+
+#include "afx/WndQt.h"
+#include "docking/DockingQt.h"
+
+namespace {
+std::map<UINT, QIcon>& CommandImages()
+{
+  static std::map<UINT, QIcon> images;
+  return images;
+}
+CBCGPToolBarImages* g_userImages = nullptr;
+QToolBar* BarOf(const CWnd* w) { return qobject_cast<QToolBar*>(lxafx::WidgetOf(w)); }
+}  // namespace
+
+namespace lxdock {
+void ApplyCommandImage(QAction* a)
+{
+  if (!a || a->isSeparator() || qobject_cast<QWidgetAction*>(a)) return;
+  const UINT id = a->data().toUInt();
+  auto it = CommandImages().find(id);
+  a->setIcon(it != CommandImages().end() ? it->second : QIcon());
+  // the text stays: the tool tip when the image is shown
+  a->setToolTip(a->text());
+}
+}  // namespace lxdock
+
+void CBCGPToolBar::SetCommandImage(UINT id, const uint32_t* argb, int width, int height)
+{
+  if (!argb || width <= 0 || height <= 0) {
+    CommandImages().erase(id);
+  } else {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.setPixel(x, y, argb[static_cast<size_t>(y) * width + x]);
+    CommandImages()[id] = QIcon(QPixmap::fromImage(image));
+  }
+  // the bars that exist follow at once
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* tb = qobject_cast<QToolBar*>(w))
+      for (QAction* a : tb->actions())
+        if (!a->isSeparator() && a->data().toUInt() == id) lxdock::ApplyCommandImage(a);
+}
+
+BOOL CBCGPToolBar::HasCommandImage(UINT id) { return CommandImages().count(id) != 0; }
+
+BOOL CBCGPToolBar::ButtonShowsImage(UINT id) const
+{
+  QToolBar* tb = BarOf(this);
+  if (!tb) return FALSE;
+  for (QAction* a : tb->actions())
+    if (!a->isSeparator() && a->data().toUInt() == id && !qobject_cast<QWidgetAction*>(a))
+      return !a->icon().isNull() && tb->toolButtonStyle() == Qt::ToolButtonIconOnly;
+  return FALSE;
+}
+
+void CBCGPToolBar::SetUserImages(CBCGPToolBarImages* images) { g_userImages = images; }
+CBCGPToolBarImages* CBCGPToolBar::GetUserImages() { return g_userImages; }
+
+CBCGPToolBar::~CBCGPToolBar()
+{
+  for (CBCGPToolbarComboBoxButton* c : m_combos) {
+    c->Attach(nullptr, nullptr);
+    delete c;
+  }
+}
+
+// ---------------------------------------------------------------------------
+BOOL CBCGPToolBarImages::Load(const char* path)
+{
+  QImage image;
+  if (!path || !image.load(QString::fromUtf8(path))) return FALSE;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  m_width = image.width();
+  m_height = image.height();
+  m_pixels.assign(static_cast<size_t>(m_width) * m_height, 0);
+  for (int y = 0; y < m_height; ++y)
+    for (int x = 0; x < m_width; ++x) m_pixels[static_cast<size_t>(y) * m_width + x] = image.pixel(x, y);
+  return !m_pixels.empty();
+}
+
+int CBCGPToolBarImages::GetCount() const
+{
+  return m_size.cx > 0 && m_height >= m_size.cy ? m_width / static_cast<int>(m_size.cx) : 0;
+}
+
+BOOL CBCGPToolBarImages::GetImage(int index, std::vector<uint32_t>& argb) const
+{
+  if (index < 0 || index >= GetCount()) return FALSE;
+  const int w = static_cast<int>(m_size.cx), h = static_cast<int>(m_size.cy);
+  argb.assign(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      argb[static_cast<size_t>(y) * w + x] = m_pixels[static_cast<size_t>(y) * m_width + index * w + x];
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+CBCGPToolbarComboBoxButton::CBCGPToolbarComboBoxButton(UINT id, int image, DWORD style, int width)
+    : m_nID(id), m_iImage(image), m_dwStyle(style), m_iWidth(width) {}
+
+CBCGPToolbarComboBoxButton::~CBCGPToolbarComboBoxButton() = default;
+
+namespace {
+QComboBox* ComboOf(void* p) { return static_cast<QComboBox*>(p); }
+}  // namespace
+
+void CBCGPToolbarComboBoxButton::Attach(CBCGPToolBar* bar, void* widget)
+{
+  if (QComboBox* old = ComboOf(m_pCombo)) {
+    QObject::disconnect(old, &QObject::destroyed, nullptr, nullptr);
+    // what the box holds stays with the button
+    m_items.clear();
+    for (int i = 0; i < old->count(); ++i) m_items.emplace_back(old->itemText(i).toUtf8().constData());
+    m_iSel = old->currentIndex();
+    m_strText = old->currentText().toUtf8().constData();
+  }
+  m_pBar = bar;
+  m_pCombo = widget;
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    for (const CString& item : m_items) box->addItem(QString::fromUtf8(item.c_str()));
+    box->setCurrentIndex(m_iSel);
+    if (box->isEditable()) box->setEditText(QString::fromUtf8(m_strText.c_str()));
+  }
+}
+
+int CBCGPToolbarComboBoxButton::AddItem(const char* text)
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    box->addItem(QString::fromUtf8(text ? text : ""));
+    return box->count() - 1;
+  }
+  m_items.emplace_back(text ? text : "");
+  return static_cast<int>(m_items.size()) - 1;
+}
+
+int CBCGPToolbarComboBoxButton::GetCount() const
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) return box->count();
+  return static_cast<int>(m_items.size());
+}
+
+CString CBCGPToolbarComboBoxButton::GetItem(int i) const
+{
+  if (i < 0 || i >= GetCount()) return CString();
+  if (QComboBox* box = ComboOf(m_pCombo)) return CString(box->itemText(i).toUtf8().constData());
+  return m_items[static_cast<size_t>(i)];
+}
+
+BOOL CBCGPToolbarComboBoxButton::SelectItem(int i)
+{
+  if (i < 0 || i >= GetCount()) return FALSE;
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    box->setCurrentIndex(i);
+    return TRUE;
+  }
+  m_iSel = i;
+  m_strText = m_items[static_cast<size_t>(i)];
+  return TRUE;
+}
+
+int CBCGPToolbarComboBoxButton::GetCurSel() const
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) return box->currentIndex();
+  return m_iSel;
+}
+
+void CBCGPToolbarComboBoxButton::RemoveAllItems()
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) box->clear();
+  m_items.clear();
+  m_iSel = -1;
+  m_strText.Empty();
+}
+
+CString CBCGPToolbarComboBoxButton::GetText() const
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) return CString(box->currentText().toUtf8().constData());
+  return m_strText;
+}
+
+void CBCGPToolbarComboBoxButton::SetText(const char* text)
+{
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    if (box->isEditable())
+      box->setEditText(QString::fromUtf8(text ? text : ""));
+    else
+      box->setCurrentIndex(box->findText(QString::fromUtf8(text ? text : "")));
+    return;
+  }
+  m_strText = text ? text : "";
+}
+
+// ---------------------------------------------------------------------------
+int CBCGPToolBar::ReplaceButton(UINT id, CBCGPToolbarComboBoxButton* button)
+{
+  QToolBar* tb = BarOf(this);
+  if (!tb || !button) {
+    delete button;
+    return 0;
+  }
+  int replaced = 0;
+  const QList<QAction*> actions = tb->actions();
+  for (int i = 0; i < actions.size(); ++i) {
+    QAction* a = actions[i];
+    if (a->isSeparator() || a->data().toUInt() != id || qobject_cast<QWidgetAction*>(a)) continue;
+    if (replaced) {  // one box per bar: further buttons of the command go
+      tb->removeAction(a);
+      a->deleteLater();
+      continue;
+    }
+    auto* box = new QComboBox;
+    box->setEditable((button->GetStyle() & 0x3) == CBS_DROPDOWN);
+    if (button->GetWidth() > 0) box->setFixedWidth(button->GetWidth());
+    box->setToolTip(a->text());
+    box->setMaxVisibleItems(15);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    const UINT cmd = id;
+    auto send = [this, cmd]() {
+      if (CWnd* f = GetParentFrame() ? static_cast<CWnd*>(GetParentFrame()) : GetParent())
+        f->SendMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+    };
+    QObject::connect(box, QOverload<int>::of(&QComboBox::activated), tb, [send](int) { send(); });
+    if (box->lineEdit()) QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, tb, send);
+    QAction* placed = tb->insertWidget(a, box);
+    placed->setData(id);
+    placed->setText(a->text());
+    tb->removeAction(a);
+    a->deleteLater();
+    // a box that was on this bar before is replaced
+    for (size_t k = 0; k < m_combos.size(); ++k)
+      if (m_combos[k]->GetID() == id) {
+        m_combos[k]->Attach(nullptr, nullptr);
+        delete m_combos[k];
+        m_combos.erase(m_combos.begin() + static_cast<long>(k));
+        break;
+      }
+    button->Attach(this, box);
+    // the box goes with its action when the bar's buttons are made again
+    QObject::connect(box, &QObject::destroyed, tb, [button, box]() {
+      if (button->m_pCombo == box) button->m_pCombo = nullptr;
+    });
+    m_combos.push_back(button);
+    ++replaced;
+  }
+  if (!replaced) delete button;
+  return replaced;
+}
+
+CBCGPToolbarComboBoxButton* CBCGPToolBar::GetComboButton(UINT id) const
+{
+  QToolBar* tb = BarOf(this);
+  for (CBCGPToolbarComboBoxButton* c : m_combos) {
+    if (c->GetID() != id || !c->m_pCombo || !tb) continue;
+    // only while its box is still on the bar
+    for (QAction* a : tb->actions())
+      if (auto* wa = qobject_cast<QWidgetAction*>(a); wa && tb->widgetForAction(a) == c->m_pCombo) return c;
+  }
+  return nullptr;
+}
