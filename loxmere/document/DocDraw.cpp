@@ -1,6 +1,6 @@
 // The drawing side of the map document: the document's draw routine used by
-// every view, print tile and full-screen display, its bounds, and the
-// invalidation of its views.
+// every view, print tile and full-screen display, and the invalidation of
+// its views.
 //
 // Threads: Draw forces this document current (and each layer active) only
 // on the user-interface thread; the current-document and active-layer
@@ -9,9 +9,11 @@
 // model under the model read scope, see mapview/DrawThread.h).
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "base/Rect.h"
+#include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -56,10 +58,28 @@ CPlotDoc::ViewInvalidateHook CPlotDoc::SetViewInvalidateHook(ViewInvalidateHook 
   return old;
 }
 
+namespace {
+// Draws one frame element, confined to the outline when the map frame asks
+// for it: with the clip's bounds instead of the update rectangle, and not
+// at all when the outline lies outside the context's clip (true then).
+template <typename DrawFn>
+bool DrawInsideOutline(CPlotDoc* doc, CProgressGDC* dc, const RECT* rect, DrawFn draw)
+{
+  if ((doc->m_mapFrame.flags & MFF_CLIP_OUTLINE) == 0)
+    return draw(rect);
+  ClipPolygon clip;
+  RECT bounds;
+  if (!clip.ApplyPolygonRecord(dc, doc->m_mapFrame.outline) || !clip.GetBounds(&bounds))
+    return true;
+  return draw(&bounds);
+}
+}  // namespace
+
 bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
 {
   RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   const int type = dc->GetGDCType();
+  // Metafiles and the device kind 7 get the whole space, unclipped.
   if (type == GDC_METAFILE || type == 7) {
     if (update) *update = whole;
     dc->ClearClip();
@@ -68,11 +88,23 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
   // Objects drawn from here read this document's style tables, whichever
   // document the user-interface thread has made current meanwhile.
   CObjectDrawScope drawScope(this);
-  // The collar and the under-map graticule come with the map frame
-  // elements; the layers follow.
+  const DocDrawHooks& hooks = GetDocDrawHooks();
+  const bool ui = std::this_thread::get_id() == g_uiThread;
+  if (!layersOnly) {
+    // The collar first, then the graticule that lies under the map.
+    if (m_mapFrame.collar.shown && hooks.drawMapCollar)
+      DrawInsideOutline(this, dc, rect, [&](const RECT* r) { return hooks.drawMapCollar(this, dc, r, 0); });
+    const LONG g = m_mapFrame.graticule.state;
+    if ((g & 0x100) && (g & 0x80) && (g & 3) && hooks.drawGraticule) {
+      std::unique_ptr<CurrentDocScope> scope;
+      if (ui) scope = std::make_unique<CurrentDocScope>(this, nullptr);
+      if (!DrawInsideOutline(this, dc, rect,
+                             [&](const RECT* r) { return hooks.drawGraticule(this, dc, r, 0, 1); }))
+        return false;
+    }
+  }
   bool ok = true;
   {
-    const bool ui = std::this_thread::get_id() == g_uiThread;
     std::unique_ptr<CurrentDocScope> scope;
     if (ui) scope = std::make_unique<CurrentDocScope>(this, nullptr);
     for (POSITION pos = m_layers.GetHeadPosition(); pos;) {
@@ -87,31 +119,8 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
     }
   }
   if (type == GDC_BITMAP && !m_printTiles.empty()) DrawPrintTiles(dc, m_printTiles);
+  // The insets are drawn last once the inset list draws them.
   return ok;
-}
-
-bool CPlotDoc::ComputeBounds(bool visibleOnly, bool includeInsets, bool skipHidden, bool forceRecompute,
-                             bool includeLegends, bool includeScales, bool includeFrame, bool includeThematic)
-{
-  (void)includeInsets;
-  (void)includeScales;
-  (void)includeFrame;
-  RECT bounds;
-  RectSetEmpty(&bounds);
-  bool found = false;
-  for (POSITION pos = m_layers.GetHeadPosition(); pos;) {
-    PlotLayer* layer = m_layers.GetNextLayer(pos);
-    if (!layer || (visibleOnly && !layer->IsVisible())) continue;
-    ActiveLayerScope active(&m_layers, layer);
-    if (forceRecompute && layer->GetDisplayList()) layer->GetDisplayList()->MarkExtentStale();
-    if (layer->ComputeBounds(false, skipHidden, includeLegends, includeThematic)) {
-      const RECT& e = layer->GetExtent();
-      if (e.left <= e.right && e.top <= e.bottom) RectUnion(&bounds, &e);
-      found = true;
-    }
-  }
-  m_mapFrame.bounds = bounds;
-  return found;
 }
 
 void CPlotDoc::InvalidateViews(const RECT* rect)

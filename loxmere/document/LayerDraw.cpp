@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/Rect.h"
+#include "document/ClipPolygon.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
@@ -14,7 +15,27 @@ std::map<int, MapTypeDrawProc>& DrawProcs()
   static std::map<int, MapTypeDrawProc> procs;
   return procs;
 }
+DocDrawHooks g_drawHooks;
+MapTypeRefreshEntries g_refreshEntries;
 }  // namespace
+
+DocDrawHooks SetDocDrawHooks(const DocDrawHooks& hooks)
+{
+  DocDrawHooks old = g_drawHooks;
+  g_drawHooks = hooks;
+  return old;
+}
+
+const DocDrawHooks& GetDocDrawHooks() { return g_drawHooks; }
+
+MapTypeRefreshEntries SetMapTypeRefreshEntries(const MapTypeRefreshEntries& entries)
+{
+  MapTypeRefreshEntries old = g_refreshEntries;
+  g_refreshEntries = entries;
+  return old;
+}
+
+const MapTypeRefreshEntries& GetMapTypeRefreshEntries() { return g_refreshEntries; }
 
 MapTypeDrawProc SetMapTypeDrawProc(int mapType, MapTypeDrawProc proc)
 {
@@ -70,12 +91,43 @@ bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* re
   return true;
 }
 
+bool DrawLayerGraticule(PlotLayer* layer, CProgressGDC* dc, int which, const RECT* rect, bool selectedOnly)
+{
+  if (selectedOnly || !layer->IsGraticuleLayer() || !g_drawHooks.drawGraticule)
+    return true;
+  CPlotDoc* doc = layer->GetDocument();
+  if (!doc)
+    return true;
+  const LONG flags = doc->m_mapFrame.graticule.state;
+  if ((flags & which) == 0)
+    return true;
+  return g_drawHooks.drawGraticule(doc, dc, rect, 0, (flags & 0x100) ? 2 : 3);
+}
+
 bool DrawLayer(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                const InsetRecord* inset)
 {
-  // The graticule below and above the content is drawn by the graticule
-  // layer once the map frame elements draw; the content in between by the
-  // map type; posted data come with the data-linking side.
-  if (!DrawMapTypeContent(layer, dc, rect, selectedOnly, inset)) return false;
+  // Inside an inset the inset's own frame and transform decide (they come
+  // with the insets); here the layer is confined to the document's outline
+  // when the map frame asks for it.
+  CPlotDoc* doc = layer->GetDocument();
+  const bool clip = !inset && doc && (doc->m_mapFrame.flags & MFF_CLIP_OUTLINE) != 0;
+  bool ok = true;
+  {
+    ClipPolygon region;
+    bool content = true;
+    if (clip)
+      content = region.ApplyPolygonRecord(dc, doc->m_mapFrame.outline);
+    if (content) {
+      ok = DrawLayerGraticule(layer, dc, 4, rect, selectedOnly) &&
+           DrawMapTypeContent(layer, dc, rect, selectedOnly, inset);
+      if (ok && !selectedOnly && g_drawHooks.drawPostedData)
+        ok = g_drawHooks.drawPostedData(layer, dc, rect);
+      if (ok)
+        ok = DrawLayerGraticule(layer, dc, 8, rect, selectedOnly);
+    }
+  }
+  if (!ok)
+    return false;
   return DrawLayerScalesAndLegend(layer, dc, rect, selectedOnly);
 }

@@ -3,12 +3,63 @@
 // a base map (their display list).
 #pragma once
 
+#include "base/Rect.h"
 #include "win/types.h"
 
 class CProgressGDC;
 class CDisplayList;
+class CPlotDoc;
 struct InsetRecord;
 class PlotLayer;
+
+// What the document and its layers draw through the map frame elements and
+// the data-linking side. Each entry does nothing (and reports success) until
+// its owner installs it.
+struct DocDrawHooks {
+  // The document's graticule inside the rectangle (logical units); in
+  // measuring mode its extent goes into the graticule record's page
+  // rectangle. False when the drawing was stopped.
+  bool (*drawGraticule)(CPlotDoc* doc, CProgressGDC* dc, const RECT* rect, int mode, int mode2) = nullptr;
+  // The collar (mode 0) or, with mode 1, its measuring pass; false when
+  // stopped.
+  bool (*drawMapCollar)(CPlotDoc* doc, CProgressGDC* dc, const RECT* rect, int mode) = nullptr;
+  // The collar's extent as last measured; false (or empty) when none.
+  bool (*getCollarExtent)(const CPlotDoc* doc, RECT* out) = nullptr;
+  // Gives a measuring context the mapping of the document's current view;
+  // without it the context keeps its own (one logical unit a pixel).
+  void (*prepareMeasuringContext)(CPlotDoc* doc, CProgressGDC* dc) = nullptr;
+  // The layer's posted data; false when stopped.
+  bool (*drawPostedData)(PlotLayer* layer, CProgressGDC* dc, const RECT* rect) = nullptr;
+};
+// Installs the hooks; the previous ones.
+DocDrawHooks SetDocDrawHooks(const DocDrawHooks& hooks);
+const DocDrawHooks& GetDocDrawHooks();
+
+// The map types' refresh entries (their meaning belongs to the map types).
+// A missing update entry reports no change; a missing notification does
+// nothing.
+struct MapTypeRefreshEntries {
+  bool (*updatePrism)(PlotLayer* layer, bool a, bool b) = nullptr;
+  bool (*updateGradient)(PlotLayer* layer, bool rebuild, bool a, bool b, bool full) = nullptr;
+  bool (*updateContour)(PlotLayer* layer, bool rebuild, bool a, bool full) = nullptr;
+  bool (*updateVector)(PlotLayer* layer, bool rebuild, bool a, bool full) = nullptr;
+  bool (*updateCartogram)(PlotLayer* layer, bool a) = nullptr;
+  // Rebuilds the legends that depend on the layer.
+  void (*refreshLayerLegend)(PlotLayer* layer) = nullptr;
+  // Flags the territory layer's record for recomputation.
+  void (*flagTerritoryRecompute)(PlotLayer* layer) = nullptr;
+  // Refills the territory manager pane.
+  void (*refreshTerritoryManager)(CPlotDoc* doc) = nullptr;
+  // Makes a prism layer's picture be rendered again.
+  void (*markPrismForRender)(PlotLayer* layer) = nullptr;
+  // Moves and scales every object so that the bounds' top-left corner goes
+  // to the new one with the factor on both axes (the map scale side).
+  void (*scaleMapCoordinates)(CPlotDoc* doc, const RECT& bounds, double factor, const GPOINT& topLeft) = nullptr;
+  // Measures every scale bar of the document again.
+  void (*updateScaleObjects)(CPlotDoc* doc) = nullptr;
+};
+MapTypeRefreshEntries SetMapTypeRefreshEntries(const MapTypeRefreshEntries& entries);
+const MapTypeRefreshEntries& GetMapTypeRefreshEntries();
 
 // The drawing entry of one thematic map type: false when the drawing was
 // stopped. The map kinds install theirs; a type without one draws as a base
@@ -29,7 +80,14 @@ bool DrawMapTypeContent(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bo
                         const InsetRecord* inset);
 // Scale objects (kind 14) that meet rect, then the layer's legend.
 bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
-// The whole layer in its order: graticule below, content, graticule above,
-// scales and legend.
+// The document's graticule when the layer is the graticule layer and the
+// graticule is drawn on the side `which` (4 below the content, 8 above);
+// false when stopped. Never with selectedOnly.
+bool DrawLayerGraticule(PlotLayer* layer, CProgressGDC* dc, int which, const RECT* rect, bool selectedOnly);
+// The whole layer in its order: graticule below, content, posted data,
+// graticule above, scales and legend. With the map frame's outline clip the
+// content is confined to the outline (nothing of it when the outline lies
+// outside the context's clip); the scales and the legend are drawn after
+// the clip is removed.
 bool DrawLayer(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                const InsetRecord* inset);

@@ -218,6 +218,47 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   // How a view of the document is invalidated (the map view installs it).
   using ViewInvalidateHook = void (*)(CView* view, const RECT* rect);
   static ViewInvalidateHook SetViewInvalidateHook(ViewInvalidateHook hook);
+  // Adds the extents of the graticule and the collar (measured in a screen
+  // context) to the rectangle; true.
+  bool GetFrameElementsBounds(RECT* r);
+  // The legends and scales (first) and the content objects that meet the
+  // outline (second); true.
+  bool ComputeContentBounds(RECT* legendsAndScales, RECT* content, bool visibleOnly, bool includeInsets,
+                            bool skipHidden, bool includeLegends, bool includeScales, bool includeFrame);
+  // Adds the legends and scales and the content clipped to the outline's
+  // rectangle (the whole outline rectangle when there is no content); true.
+  bool ComputeClippedContentBounds(RECT* r, bool visibleOnly, bool includeInsets, bool skipHidden,
+                                   bool includeLegends, bool includeScales, bool includeFrame);
+  // The same over the layers of the active inset (nothing without one).
+  bool ComputeInsetContentBounds(RECT* r, bool visibleOnly, bool skipHidden, bool includeLegends,
+                                 bool includeScales, bool forceRecompute);
+  // Every object's bounds and every layer's extent again after a change of
+  // coordinates; the document bounds become their union (with the frame
+  // elements measured again when asked).
+  void TransformLayers(bool a, bool b, bool c, bool regenerateFrame);
+  // Multiplies the font size of every text and ID label (1: nothing).
+  void ScaleTextSizes(double factor);
+  // Every prism layer with a record is rendered anew at its next drawing.
+  void InvalidatePrismLayers();
+  // Refreshes one thematic layer by its map type; rect (when given) gets the
+  // layer's area added on success. True when the map type reported a change.
+  bool RefreshMapTypeLayer(PlotLayer* layer, bool rebuild, bool a, bool b, bool invalidate, RECT* rect,
+                           bool full);
+  // The prism, gradient, cartogram, contour and vector layers (all of them,
+  // or the current document's active layer) refreshed without invalidation.
+  void RefreshDependentLayers(bool allLayers, RECT* rect, bool full);
+  // After a change to one layer: every thematic layer that depends on it;
+  // the union of what was refreshed comes back through rect.
+  bool RefreshAffectedLayers(PlotLayer* changed, bool a, bool b, bool invalidate, RECT* rect, bool full,
+                             bool t1, bool t2, bool t3);
+  // Every layer's thematic map after a projection change.
+  void RefreshAllMapTypeLayers(bool rebuild, bool b, bool invalidate, RECT* rect);
+  // After objects were added: refits the map when the new bounds leave the
+  // old bounds and the page, refreshes derived layers, redraws.
+  void FitAddedContent(const RECT& oldBounds);
+  // Scales the map by one factor so that the bounds fit the page less one
+  // inch each way, centred on the page; true.
+  bool FitMapToPage();
   // --- end: drawing, bounds and refresh ---
 
   // --- Fields (declaration order) --------------------------------------------

@@ -1,9 +1,32 @@
 #include "objects/DL_Text.h"
 
+#include <cmath>
+
+#include "base/UndoEntries.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
+#include "shell/Globals.h"
 
 IMPLEMENT_SERIAL(DL_Text, CObject, VERSIONABLE_SCHEMA | 1)
+
+DL_Text::DL_Text() : DisplayObject(DOK_TEXT), m_pageUnitsPerPoint(g_logPerInch / 72.0) { m_font = FONTBUNDLE(); }
+
+DL_Text::DL_Text(BYTE kind) : DisplayObject(kind), m_pageUnitsPerPoint(g_logPerInch / 72.0) {}
+
+bool DL_Text::ScaleFontSize(double factor)
+{
+  if (factor == 0 || factor == 1)
+    return false;
+  const double f = std::fabs(factor);
+  const double height = f * m_font.height;
+  if (!(height < 720))
+    return false;
+  RecordUndoValue(&m_font.height);
+  RecordUndoValue(&m_pageUnitsPerPoint);
+  m_font.height = height;
+  m_pageUnitsPerPoint /= f;
+  return true;
+}
 
 DL_Text::~DL_Text()
 {
@@ -46,6 +69,7 @@ DisplayObject* DL_Text::Clone(CDisplayList* target)
   t->m_labelFlags = m_labelFlags;
   t->m_text = m_text;
   t->m_font = m_font;
+  t->m_pageUnitsPerPoint = m_pageUnitsPerPoint;
   AppendRecorded(target, t);
   return t;
 }
@@ -54,6 +78,7 @@ void DL_Text::RecordUndo()
 {
   RecordUndoBase();
   RecordUndoBytes(&m_anchor, sizeof m_anchor);
+  RecordUndoBytes(&m_pageUnitsPerPoint, sizeof m_pageUnitsPerPoint);
   RecordUndoString(&m_text);
 }
 

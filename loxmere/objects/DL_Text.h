@@ -14,8 +14,8 @@
 class DL_Text : public DisplayObject {
   DECLARE_SERIAL(DL_Text)
  public:
-  DL_Text() : DisplayObject(DOK_TEXT) { m_font = FONTBUNDLE(); }
-  explicit DL_Text(BYTE kind) : DisplayObject(kind) {}
+  DL_Text();
+  explicit DL_Text(BYTE kind);
   ~DL_Text() override;
 
   void Serialize(CArchive& ar) override;
@@ -34,6 +34,11 @@ class DL_Text : public DisplayObject {
   FONTBUNDLE* FontBundlePtr() override { return &m_font; }
   DWORD GetEditCapabilities() const override { return 1; }
 
+  // Multiplies the font height by |factor| (0 and 1 change nothing) and
+  // divides the page units per point by it, recorded for undo; a height
+  // that would reach 720 points stays as it is. True when it changed.
+  bool ScaleFontSize(double factor);
+
   // A label whose owner is gone becomes a free text.
   void MakeFreeText()
   {
@@ -46,6 +51,7 @@ class DL_Text : public DisplayObject {
   WORD m_labelFlags = 0;
   CString m_text;
   FONTBUNDLE m_font;
+  double m_pageUnitsPerPoint;  // page units of one point of the font's height
   DisplayObject* m_pOwner = nullptr;  // owner of a PID / SID label, else null
 };
 

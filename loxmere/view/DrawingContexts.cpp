@@ -28,6 +28,81 @@ bool CProgressGDC::CallProgress() {
   return m_progress(this, m_progressArg);
 }
 
+CImaPolygon CProgressGDC::DeviceRings(const IMAPOINT* pts, const int* ringCounts, int rings) const {
+  CImaPolygon out;
+  if (!pts || !ringCounts) return out;
+  std::vector<GPOINT> ring;
+  const IMAPOINT* p = pts;
+  for (int r = 0; r < rings; ++r) {
+    const int n = ringCounts[r] > 0 ? ringCounts[r] : 0;
+    ring.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      IMAPOINT q = p[i];
+      LPtoDP(&q, 1);
+      ring[static_cast<size_t>(i)] = GPOINT{q.x, q.y};
+    }
+    if (n > 0) out.AddContours(ring.data(), &n, 1);
+    p += n;
+  }
+  return out;
+}
+
+void CProgressGDC::SetClipPolygon(const IMAPOINT* pts, const int* ringCounts, int rings) {
+  if (!m_hgdc || !pts || !ringCounts || rings <= 0) return;
+  CGDC::SetClipPolygon(pts, ringCounts, rings);
+  m_clipDevice = DeviceRings(pts, ringCounts, rings);
+  m_hasClip = true;
+}
+
+void CProgressGDC::IntersectClipPolygon(const IMAPOINT* pts, const int* ringCounts, int rings) {
+  if (!m_hgdc || !pts || !ringCounts || rings <= 0) return;
+  CGDC::IntersectClipPolygon(pts, ringCounts, rings);
+  CImaPolygon added = DeviceRings(pts, ringCounts, rings);
+  if (!m_hasClip) {
+    m_clipDevice = added;
+  } else {
+    // Should the intersection fail, the record keeps the wider clip; the
+    // device itself still clips exactly.
+    m_clipDevice.Intersection(added);
+  }
+  m_hasClip = true;
+}
+
+void CProgressGDC::ClearClip() {
+  CGDC::ClearClip();
+  m_clipDevice.RemoveAll();
+  m_hasClip = false;
+}
+
+bool CProgressGDC::GetClipPolygon(CImaPolygon* out) const {
+  out->RemoveAll();
+  if (!m_hgdc || !m_hasClip) return false;
+  for (const auto& contour : m_clipDevice.Contours()) {
+    std::vector<GPOINT> ring(contour);
+    for (GPOINT& p : ring) {
+      IMAPOINT q{p.x, p.y};
+      DPtoLP(&q, 1);
+      p = GPOINT{q.x, q.y};
+    }
+    const int n = static_cast<int>(ring.size());
+    out->AddContours(ring.data(), &n, 1);
+  }
+  return true;
+}
+
+void CProgressGDC::SetClipPolygon(const CImaPolygon& polygon) {
+  const unsigned total = polygon.GetPolyPolygon(static_cast<GPOINT*>(nullptr), static_cast<int*>(nullptr), false);
+  const int rings = static_cast<int>(polygon.GetNumContours());
+  if (total == 0 || rings == 0) {
+    ClearClip();
+    return;
+  }
+  std::vector<GPOINT> points(total);
+  std::vector<int> counts(static_cast<size_t>(rings));
+  polygon.GetPolyPolygon(points.data(), counts.data(), false);
+  SetClipPolygon(Ima(points.data()), counts.data(), rings);
+}
+
 bool CProgressGDC::MTXTextOutAt(const GPOINT& pt, const char* text, GRECT* rect) {
   IMARECT r{};
   bool ok = MTXTextOut(pt.x, pt.y, text, rect ? &r : nullptr);

@@ -11,6 +11,7 @@
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rect.h"
 #include "vazudur2/Gdc.h"
+#include "vazudur2/ImaPolygon.h"
 #include "vazudur2/Gdi.h"
 #include "win/win.h"
 
@@ -46,11 +47,29 @@ class CProgressGDC : public vkc::VkcDC {
   using CGDC::PolyPolygon;
   using CGDC::DrawMarker;
 
+  // The clip polygon as a set of contours. The context keeps the clip it
+  // was given in device units, so the polygon handed out is in the logical
+  // units of the current transformation, whatever it was when the clip was
+  // set. GetClipPolygon: false (and an empty set) without a clip.
+  bool GetClipPolygon(CImaPolygon* out) const;
+  // Replaces the clip by the set's area; an empty set removes the clip.
+  void SetClipPolygon(const CImaPolygon& polygon);
+  bool HasClipPolygon() const { return m_hasClip; }
+  void SetClipPolygon(const IMAPOINT* pts, const int* ringCounts, int rings) override;
+  void IntersectClipPolygon(const IMAPOINT* pts, const int* ringCounts, int rings) override;
+  void ClearClip() override;
+
   GDCProgressProc m_progress = nullptr;
   void* m_progressArg = nullptr;
   bool m_exportBasicAttributes = false;
   bool m_exportExtendedAttributes = false;
   bool m_exportWorksheetData = false;
+
+ private:
+  // The rings in device units.
+  CImaPolygon DeviceRings(const IMAPOINT* pts, const int* ringCounts, int rings) const;
+  bool m_hasClip = false;
+  CImaPolygon m_clipDevice;  // the clip's area in device units
 };
 
 // On an existing device context of a device type 1-6 (1 window or screen,
