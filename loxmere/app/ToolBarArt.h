@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/win.h"
@@ -15,3 +17,17 @@ struct ToolBarImage {
 // The button image of a command on the program's tool bars; false when the
 // command has none.
 bool GetToolBarButtonImage(UINT command, ToolBarImage& out);
+
+// One image of a tool-bar art text and the commands that show it.
+struct ToolBarArtImage {
+  std::vector<UINT> commands;
+  ToolBarImage image;
+};
+
+// Reads tool-bar art text (the format is described at the top of
+// resources/toolbars/ButtonImages.inc). On the first error returns false with
+// a message naming the line; `out` then holds the images read before it.
+bool ParseToolBarArt(std::string_view text, std::vector<ToolBarArtImage>& out, std::string& error);
+
+// The art text built into the program.
+std::string_view GetToolBarArtText();
