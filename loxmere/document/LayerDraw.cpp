@@ -71,7 +71,7 @@ bool DrawMapTypeContent(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bo
   return DrawDisplayList(layer->GetDisplayList(), dc, rect, selectedOnly);
 }
 
-bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
+bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
 {
   CDisplayList* list = layer->GetDisplayList();
   if (!list) return true;
@@ -83,6 +83,12 @@ bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* re
     obj->Draw(dc);
     if (dc->CallProgress()) return false;
   }
+  return true;
+}
+
+bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
+{
+  if (!DrawLayerScaleObjects(layer, dc, rect, selectedOnly)) return false;
   DisplayObject* legend = layer->m_pLegend;
   if (legend && (!rect || RectsIntersect(&legend->m_bounds, rect)) && (!selectedOnly || legend->IsSelected())) {
     legend->Draw(dc);

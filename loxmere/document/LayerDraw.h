@@ -78,6 +78,9 @@ bool DrawDisplayList(CDisplayList* list, CProgressGDC* dc, const RECT* rect, boo
 // column).
 bool DrawMapTypeContent(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                         const InsetRecord* inset);
+// The scale objects (kind 14) that meet rect (only selected ones with
+// selectedOnly); false when stopped.
+bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
 // Scale objects (kind 14) that meet rect, then the layer's legend.
 bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
 // The document's graticule when the layer is the graticule layer and the

@@ -161,6 +161,21 @@ TEST_F(DocBoundsTest, ScaleTextSizesStopsBelowSevenHundredTwentyPoints)
   EXPECT_DOUBLE_EQ(fresh->m_pageUnitsPerPoint, g_logPerInch / 72.0);
 }
 
+TEST_F(DocBoundsTest, ScaledTextSizesComeBackWithUndo)
+{
+  DL_Text* t = MakeTextObject(DOK_PID, "A", RECT{0, 0, 10, 10});
+  Base()->GetDisplayList()->AddObject(t);
+  t->m_font.height = 12;
+  const double perPoint = t->m_pageUnitsPerPoint;
+  ASSERT_TRUE(BeginUndo(7326));
+  doc->ScaleTextSizes(3);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_DOUBLE_EQ(t->m_font.height, 36);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_DOUBLE_EQ(t->m_font.height, 12);
+  EXPECT_DOUBLE_EQ(t->m_pageUnitsPerPoint, perPoint);
+}
+
 TEST_F(DocBoundsTest, ScaleTextSizesLeavesOtherObjects)
 {
   DL_Area* a = AddSquare(Base()->GetDisplayList(), 0, 0, 100);
