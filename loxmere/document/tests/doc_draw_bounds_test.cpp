@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 
 namespace {
@@ -31,10 +32,6 @@ class DocBoundsTest : public lxtest::DocFixture {
     }
     o.bounds = b;
   }
-  static bool Same(const RECT& a, const RECT& b)
-  {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  }
 };
 
 TEST_F(DocBoundsTest, AnOutlineThatIsNoRectangleCountsObjectsWithAVertexInside)
@@ -47,14 +44,14 @@ TEST_F(DocBoundsTest, AnOutlineThatIsNoRectangleCountsObjectsWithAVertexInside)
   DL_Area* corner = AddSquare(Base()->GetDisplayList(), 700, 100, 100);
   RECT first, content;
   ASSERT_TRUE(doc->ComputeContentBounds(&first, &content, true, false, false, false, false, false));
-  EXPECT_TRUE(Same(content, inside->m_bounds));
+  EXPECT_TRUE(lxtest::SameRect(content, inside->m_bounds));
   EXPECT_GT(first.left, first.right);  // nothing of legends or scales
   // The same objects against a rectangular outline both count.
   Outline({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
   ASSERT_TRUE(doc->ComputeContentBounds(&first, &content, true, false, false, false, false, false));
   RECT both = inside->m_bounds;
   RectUnion(&both, &corner->m_bounds);
-  EXPECT_TRUE(Same(content, both));
+  EXPECT_TRUE(lxtest::SameRect(content, both));
 }
 
 TEST_F(DocBoundsTest, ContentSkipsHiddenObjectsHiddenLayersAndWhatMissesTheOutline)
@@ -69,13 +66,13 @@ TEST_F(DocBoundsTest, ContentSkipsHiddenObjectsHiddenLayersAndWhatMissesTheOutli
   other->SetVisible(false, false);
   RECT first, content;
   doc->ComputeContentBounds(&first, &content, true, false, true, false, false, false);
-  EXPECT_TRUE(Same(content, shown->m_bounds));
+  EXPECT_TRUE(lxtest::SameRect(content, shown->m_bounds));
   // Hidden objects count without skipHidden, hidden layers without visibleOnly.
   doc->ComputeContentBounds(&first, &content, false, false, false, false, false, false);
   RECT all = shown->m_bounds;
   RectUnion(&all, &hidden->m_bounds);
   RectUnion(&all, &onOther->m_bounds);
-  EXPECT_TRUE(Same(content, all));
+  EXPECT_TRUE(lxtest::SameRect(content, all));
 }
 
 TEST_F(DocBoundsTest, ClippedContentIsCutToTheOutlineOrIsTheWholeOutline)
@@ -85,12 +82,12 @@ TEST_F(DocBoundsTest, ClippedContentIsCutToTheOutlineOrIsTheWholeOutline)
   RECT r;
   RectSetEmpty(&r);
   ASSERT_TRUE(doc->ComputeClippedContentBounds(&r, true, false, false, false, false, false));
-  EXPECT_TRUE(Same(r, RECT{800, 900, 1000, 1001}));  // the outline rounded up at the bottom
+  EXPECT_TRUE(lxtest::SameRect(r, RECT{800, 900, 1000, 1001}));  // the outline rounded up at the bottom
   // Nothing inside: the whole outline rectangle.
   Base()->GetDisplayList()->DeleteObjectsAfter(nullptr);
   RectSetEmpty(&r);
   ASSERT_TRUE(doc->ComputeClippedContentBounds(&r, true, false, false, false, false, false));
-  EXPECT_TRUE(Same(r, RECT{0, 0, 1000, 1001}));
+  EXPECT_TRUE(lxtest::SameRect(r, RECT{0, 0, 1000, 1001}));
 }
 
 TEST_F(DocBoundsTest, InsetContentWalksOnlyTheActiveInsetsLayers)
@@ -108,13 +105,13 @@ TEST_F(DocBoundsTest, InsetContentWalksOnlyTheActiveInsetsLayers)
   EXPECT_GT(r.left, r.right);
   doc->m_insets.activeIndex = 0;
   ASSERT_TRUE(doc->ComputeInsetContentBounds(&r, true, false, false, false, true));
-  EXPECT_TRUE(Same(r, inInset->m_bounds));
+  EXPECT_TRUE(lxtest::SameRect(r, inInset->m_bounds));
   // With outline clipping the content is cut to the outline.
   Outline({{0, 0}, {2100, 0}, {2100, 2200}, {0, 2200}, {0, 0}});
   doc->m_mapFrame.flags |= MFF_CLIP_OUTLINE;
   RectSetEmpty(&r);
   ASSERT_TRUE(doc->ComputeInsetContentBounds(&r, true, false, false, false, true));
-  EXPECT_TRUE(Same(r, RECT{2000, 2000, 2100, 2200}));
+  EXPECT_TRUE(lxtest::SameRect(r, RECT{2000, 2000, 2100, 2200}));
   doc->m_insets.Clear();
 }
 
@@ -127,10 +124,10 @@ TEST_F(DocBoundsTest, TransformLayersRecomputesObjectBoundsAndTheDocumentBounds)
   a->m_bounds = RECT{0, 0, 1, 1};
   b->m_bounds = RECT{0, 0, 1, 1};
   doc->TransformLayers(false, true, false, false);
-  EXPECT_TRUE(Same(a->m_bounds, RECT{100, 200, 400, 500}));
-  EXPECT_TRUE(Same(b->m_bounds, RECT{-500, -400, -400, -300}));
-  EXPECT_TRUE(Same(Base()->GetExtent(), a->m_bounds));
-  EXPECT_TRUE(Same(doc->m_mapFrame.bounds, RECT{-500, -400, 400, 500}));
+  EXPECT_TRUE(lxtest::SameRect(a->m_bounds, RECT{100, 200, 400, 500}));
+  EXPECT_TRUE(lxtest::SameRect(b->m_bounds, RECT{-500, -400, -400, -300}));
+  EXPECT_TRUE(lxtest::SameRect(Base()->GetExtent(), a->m_bounds));
+  EXPECT_TRUE(lxtest::SameRect(doc->m_mapFrame.bounds, RECT{-500, -400, 400, 500}));
 }
 
 TEST_F(DocBoundsTest, ScaleTextSizesStopsBelowSevenHundredTwentyPoints)
@@ -181,7 +178,7 @@ TEST_F(DocBoundsTest, ScaleTextSizesLeavesOtherObjects)
   DL_Area* a = AddSquare(Base()->GetDisplayList(), 0, 0, 100);
   const RECT before = a->m_bounds;
   doc->ScaleTextSizes(2);
-  EXPECT_TRUE(Same(a->m_bounds, before));
+  EXPECT_TRUE(lxtest::SameRect(a->m_bounds, before));
 }
 
 }  // namespace

@@ -5,32 +5,21 @@
 
 #include "document/ClipPolygon.h"
 #include "document/PlotDoc.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "view/DrawingContexts.h"
 
 namespace {
 
-// A 100 x 100 picture of the logical square -50000..50000, white.
-struct Picture {
-  Picture() : dc(100, 100, 32)
-  {
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(-50000, -50000);
-    dc.SetWindowExt(100000, 100000);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(100, 100);
-  }
-  // Fills the whole logical square black; what the clip lets through turns black.
-  void FillAll()
-  {
-    dc.SetLineStyle(IMA_LS_NULL);
-    dc.SetFillStyle(IMA_FS_SOLID);
-    dc.SetFillColor(RGB(0, 0, 0));
-    dc.Rectangle(-50000, -50000, 50000, 50000);
-  }
-  bool Black(int x, int y) { return dc.GetDibPixel(x, y) == RGB(0, 0, 0); }
-  CDibGDC dc;
-};
+using Picture = lxtest::DrawPicture;
+using lxtest::SameRect;
+
+// The bounds of the clip that was set.
+RECT BoundsOf(const ClipPolygon& clip)
+{
+  RECT b{0, 0, 0, 0};
+  EXPECT_TRUE(clip.GetBounds(&b));
+  return b;
+}
 
 TEST(ClipPolygonTest, AppliesARectangleAndGivesTheContextBackUnclipped)
 {
@@ -38,12 +27,7 @@ TEST(ClipPolygonTest, AppliesARectangleAndGivesTheContextBackUnclipped)
   {
     ClipPolygon clip;
     ASSERT_TRUE(clip.ApplyRect(&p.dc, GRECT{-20000, -20000, 20000, 20000}));
-    RECT b{};
-    ASSERT_TRUE(clip.GetBounds(&b));
-    EXPECT_EQ(b.left, -20000);
-    EXPECT_EQ(b.top, -20000);
-    EXPECT_EQ(b.right, 20000);
-    EXPECT_EQ(b.bottom, 20000);
+    EXPECT_TRUE(SameRect(BoundsOf(clip), RECT{-20000, -20000, 20000, 20000}));
     EXPECT_TRUE(p.dc.HasClipPolygon());
     p.FillAll();
   }
@@ -64,12 +48,7 @@ TEST(ClipPolygonTest, IntersectsWithThePreviousClipAndRestoresIt)
   {
     ClipPolygon clip;
     ASSERT_TRUE(clip.ApplyRect(&p.dc, GRECT{-20000, -20000, 30000, 30000}));
-    RECT b{};
-    ASSERT_TRUE(clip.GetBounds(&b));
-    EXPECT_EQ(b.left, -20000);
-    EXPECT_EQ(b.top, -20000);
-    EXPECT_EQ(b.right, 0);
-    EXPECT_EQ(b.bottom, 0);
+    EXPECT_TRUE(SameRect(BoundsOf(clip), RECT{-20000, -20000, 0, 0}));
     p.FillAll();
     EXPECT_TRUE(p.Black(40, 40));   // in both
     EXPECT_FALSE(p.Black(20, 20));  // only in the previous clip
@@ -109,12 +88,7 @@ TEST(ClipPolygonTest, BoundsAreRoundedHalfAwayFromZeroAndOrdered)
   // Given from the lower right corner round to the upper left.
   const GPOINT ring[] = {{300.5, 200.5}, {-100.5, 200.5}, {-100.5, -400.5}, {300.5, -400.5}};
   ASSERT_TRUE(clip.ApplyPoints(&p.dc, ring, 4));
-  RECT b{};
-  ASSERT_TRUE(clip.GetBounds(&b));
-  EXPECT_EQ(b.left, -101);
-  EXPECT_EQ(b.top, -401);
-  EXPECT_EQ(b.right, 301);
-  EXPECT_EQ(b.bottom, 201);
+  EXPECT_TRUE(SameRect(BoundsOf(clip), RECT{-101, -401, 301, 201}));
 }
 
 TEST(ClipPolygonTest, ThePairIsTheIntersectionOfTheTwoRings)
@@ -124,12 +98,7 @@ TEST(ClipPolygonTest, ThePairIsTheIntersectionOfTheTwoRings)
   const GPOINT a[] = {{-40000, -40000}, {10000, -40000}, {10000, 10000}, {-40000, 10000}};
   const GPOINT b[] = {{-10000, -10000}, {40000, -10000}, {40000, 40000}, {-10000, 40000}};
   ASSERT_TRUE(clip.ApplyPointsPair(&p.dc, a, 4, b, 4));
-  RECT r{};
-  ASSERT_TRUE(clip.GetBounds(&r));
-  EXPECT_EQ(r.left, -10000);
-  EXPECT_EQ(r.top, -10000);
-  EXPECT_EQ(r.right, 10000);
-  EXPECT_EQ(r.bottom, 10000);
+  EXPECT_TRUE(SameRect(BoundsOf(clip), RECT{-10000, -10000, 10000, 10000}));
   // Two rings that do not meet give no clip.
   ClipPolygon apart;
   const GPOINT c[] = {{30000, 30000}, {40000, 30000}, {40000, 40000}};

@@ -7,37 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "VoDivUze3/Attrib.h"
 #include "document/LayerDraw.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "view/DrawingContexts.h"
 
 namespace {
 
-// A 100 x 100 picture of the logical square -50000..50000, white.
-struct Picture {
-  Picture() : dc(100, 100, 32)
-  {
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(-50000, -50000);
-    dc.SetWindowExt(100000, 100000);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(100, 100);
-  }
-  COLORREF At(int x, int y) { return dc.GetDibPixel(x, y); }
-  CDibGDC dc;
-};
-
-DL_Area* AddFilledSquare(PlotLayer* layer, double x, double y, double size, COLORREF color)
-{
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  InitLineBundle(&line, color, 5, 0);
-  InitFillBundle(&fill, color, RGB(255, 255, 255), 2, -2, 1.0, 2);
-  std::vector<GPOINT> ring = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
-  return CreateAreaFromArrays(layer->GetDisplayList(), ring, {5}, &line, &fill, 1);
-}
+using Picture = lxtest::DrawPicture;
+using lxtest::AddFilledSquare;
 
 // What the installed drawers saw, in order.
 struct Call {
@@ -146,11 +124,7 @@ TEST_F(DocFrameDrawTest, HiddenLayersLeaveOnlyTheCollarAndTheUnderMapGraticule)
   g_graticuleExtent = RECT{-3000, -2000, 3000, 2000};
   g_collarExtent = RECT{-4000, -1000, 1000, 5000};
   EXPECT_TRUE(doc->ComputeBounds(true, false, false, true, false, false, true, false));
-  const RECT& b = doc->m_mapFrame.bounds;
-  EXPECT_EQ(b.left, -4000);
-  EXPECT_EQ(b.top, -2000);
-  EXPECT_EQ(b.right, 3000);
-  EXPECT_EQ(b.bottom, 5000);
+  EXPECT_TRUE(lxtest::SameRect(doc->m_mapFrame.bounds, RECT{-4000, -2000, 3000, 5000}));
 }
 
 TEST_F(DocFrameDrawTest, TheGraticuleIsDrawnUnderTheMapOnlyWithAllItsBits)
@@ -193,12 +167,8 @@ TEST_F(DocFrameDrawTest, OutlineClippingGivesTheFrameElementsTheClipBounds)
   RECT update{-50000, -50000, 50000, 50000};
   ASSERT_TRUE(doc->Draw(&p.dc, &update, false));
   ASSERT_EQ(g_calls.size(), 2u);
-  for (const Call& c : g_calls) {
-    EXPECT_EQ(c.rect.left, -20000) << c.what;
-    EXPECT_EQ(c.rect.top, -15000) << c.what;
-    EXPECT_EQ(c.rect.right, 25000) << c.what;
-    EXPECT_EQ(c.rect.bottom, 30000) << c.what;
-  }
+  for (const Call& c : g_calls)
+    EXPECT_TRUE(lxtest::SameRect(c.rect, RECT{-20000, -15000, 25000, 30000})) << c.what;
   // The clip is given back afterwards.
   EXPECT_FALSE(p.dc.HasClipPolygon());
 }

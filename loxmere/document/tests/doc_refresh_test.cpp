@@ -11,6 +11,7 @@
 
 #include "base/Rounding.h"
 #include "document/LayerDraw.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "shell/FrameServices.h"
 #include "thematic/GridMapRecords.h"
@@ -145,10 +146,6 @@ class DocRefreshTest : public lxtest::DocFixture {
       out.push_back(u.kind);
     return out;
   }
-  static bool Same(const RECT& a, const RECT& b)
-  {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  }
 
   CView view;
   MapTypeRefreshEntries oldEntries;
@@ -202,15 +199,15 @@ TEST_F(DocRefreshTest, ASuccessfulUpdateAddsTheLayersAreaAndInvalidatesIt)
   RECT rect{0, 0, 50, 50};
   g_legends = 0;
   ASSERT_TRUE(doc->RefreshMapTypeLayer(layer, true, false, false, true, &rect, true));
-  EXPECT_TRUE(Same(rect, RECT{0, 0, 300, 400}));
+  EXPECT_TRUE(lxtest::SameRect(rect, RECT{0, 0, 300, 400}));
   EXPECT_EQ(g_legends, 1);
   ASSERT_EQ(g_invalidated.size(), 1u);
-  EXPECT_TRUE(Same(g_invalidated[0], rect));
+  EXPECT_TRUE(lxtest::SameRect(g_invalidated[0], rect));
   // A failed update leaves the rectangle without the layer's area.
   g_result = false;
   RECT other{0, 0, 50, 50};
   EXPECT_FALSE(doc->RefreshMapTypeLayer(layer, true, false, false, false, &other, true));
-  EXPECT_TRUE(Same(other, RECT{0, 0, 50, 50}));
+  EXPECT_TRUE(lxtest::SameRect(other, RECT{0, 0, 50, 50}));
   // Without entries installed the update reports no change.
   SetMapTypeRefreshEntries(MapTypeRefreshEntries());
   EXPECT_FALSE(doc->RefreshMapTypeLayer(layer, true, false, false, false, nullptr, true));
@@ -250,7 +247,7 @@ TEST_F(DocRefreshTest, AContourLayerFollowsAnEditedBaseLayerOnlyWhenItsRecordAsk
   ASSERT_EQ(g_updates.size(), 1u);
   EXPECT_EQ(g_updates[0].layer, fromAll);
   EXPECT_FALSE(g_updates[0].full);  // computed from another layer: full off
-  EXPECT_TRUE(Same(rect, RECT{0, 0, 100, 100}));
+  EXPECT_TRUE(lxtest::SameRect(rect, RECT{0, 0, 100, 100}));
   // The changed contour layer itself gets full as given.
   g_updates.clear();
   PlotLayer* edited = AddMapLayer(MAP_CONTOUR, RECT{0, 0, 10, 10}, false);
@@ -298,9 +295,9 @@ TEST_F(DocRefreshTest, TheUnionIsInvalidatedOnceAndReturned)
   RECT rect{-10, -10, 0, 0};
   ASSERT_TRUE(doc->RefreshAffectedLayers(vector, false, false, true, &rect, true, false, false, false));
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"gradient", "vector"}));
-  EXPECT_TRUE(Same(rect, RECT{-10, -10, 600, 700}));
+  EXPECT_TRUE(lxtest::SameRect(rect, RECT{-10, -10, 600, 700}));
   ASSERT_EQ(g_invalidated.size(), 1u);
-  EXPECT_TRUE(Same(g_invalidated[0], rect));
+  EXPECT_TRUE(lxtest::SameRect(g_invalidated[0], rect));
 }
 
 TEST_F(DocRefreshTest, DerivedLayersAreRebuiltWithoutInvalidation)
@@ -395,7 +392,7 @@ TEST_F(DocRefreshTest, AddedContentOutsideIsFittedToThePageByTheFormula)
   const double expected = std::min(usableHeight / h, usableWidth / w);
   EXPECT_DOUBLE_EQ(g_scales[0].factor, expected);
   EXPECT_NEAR(g_scales[0].factor, 0.375, 1e-12);
-  EXPECT_TRUE(Same(g_scales[0].bounds, RECT{-w / 2, -h / 2, -w / 2 + w, -h / 2 + h}));
+  EXPECT_TRUE(lxtest::SameRect(g_scales[0].bounds, RECT{-w / 2, -h / 2, -w / 2 + w, -h / 2 + h}));
   EXPECT_DOUBLE_EQ(g_scales[0].topLeft.x, MidpointInt(page.left, page.right) - w * expected / 2);
   EXPECT_DOUBLE_EQ(g_scales[0].topLeft.y, MidpointInt(page.top, page.bottom) - h * expected / 2);
   EXPECT_EQ(g_scaleBars, 1);
