@@ -12,6 +12,7 @@
 #include "shell/Messages.h"
 #include "shell/StringTable.h"
 #include "view/DrawingContexts.h"
+#include "zadeva/zadeva.h"
 
 namespace {
 CMapStatusBar* g_statusBar = nullptr;
@@ -24,13 +25,44 @@ long ClockMs()
 }
 GaugeClock g_gaugeClock = ClockMs;
 
-GaugeWindow* DefaultGaugeWindow(const RECT& r)
+// The "VK_Gauge" control of the general library as the bar's child; a bar
+// without a window (its panes kept without one) gets the record alone.
+GaugeWindow* DefaultGaugeWindow(CWnd* bar, const RECT& r)
 {
+  CWnd* control = nullptr;
+  if (bar && bar->m_hWnd) {
+    control = CreateZadevaWindow("VK_Gauge", WS_CHILD, r, bar, GAUGE_CONTROL_ID);
+    if (!control) return nullptr;
+  }
   auto* w = new GaugeWindow;
   w->rect = r;
+  w->control = control;
   return w;
 }
 GaugeWindowFactory g_gaugeFactory = DefaultGaugeWindow;
+
+// The system's button-face colour, the gauge's background.
+constexpr COLORREF kButtonFace = RGB(192, 192, 192);
+
+// Pane 1's rectangle in the bar, shrunk by one pixel on each side. Pane 0
+// stretches: on a bar window panes 1-3 sit at its right end, without one
+// they follow the panes' own widths from the left.
+RECT GaugePaneRect(CBCGPStatusBar* bar)
+{
+  int widths[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4 && i < bar->GetCount(); ++i) {
+    UINT id, style;
+    bar->GetPaneInfo(i, id, style, widths[i]);
+  }
+  int left = widths[0], height = 20;
+  if (bar->m_hWnd) {
+    RECT c;
+    bar->GetClientRect(&c);
+    if (c.right - c.left > 0) left = std::max(0, static_cast<int>(c.right - c.left) - widths[1] - widths[2] - widths[3]);
+    if (c.bottom - c.top > 2) height = static_cast<int>(c.bottom - c.top);
+  }
+  return RECT{left + 1, 1, left + widths[1] - 1, height - 1};
+}
 
 // Pane widths: the text extent of the widest expected text in the bar's font.
 int TextWidth(const char* text)
@@ -410,25 +442,36 @@ void CMapStatusBar::OnUpdateCmdUI()
 // ---------------------------------------------------------------------------
 // The gauge
 
+GaugeWindow::~GaugeWindow() { delete control; }
+
+void GaugeWindow::Show()
+{
+  visible = true;
+  if (control && control->m_hWnd) control->ShowWindow(SW_SHOWNOACTIVATE);
+}
+
+void GaugeWindow::SetPercent(int p)
+{
+  percent = p;
+  if (control && control->m_hWnd) control->SendMessage(1025, static_cast<WPARAM>(p), 0);
+}
+
+void GaugeWindow::SetColor(COLORREF c)
+{
+  color = c;
+  if (control && control->m_hWnd) control->SendMessage(1028, 1, static_cast<LPARAM>(c));
+}
+
 CStatusGauge::CStatusGauge(const char* message, int options, int interval)
     : m_bar(GetMapStatusBar()), m_options(options), m_interval(interval)
 {
   m_start = m_lastUpdate = GaugeNow();
   if (!m_bar) return;
-  RECT pane{0, 0, 0, 0};
-  // Pane 1's rectangle, shrunk by one pixel on each side.
-  int x = 0;
-  for (int i = 0; i <= 1 && i < m_bar->GetCount(); ++i) {
-    UINT id, style;
-    int width;
-    m_bar->GetPaneInfo(i, id, style, width);
-    if (i == 1) pane = RECT{x + 1, 1, x + width - 1, 19};
-    x += width;
-  }
-  m_window = g_gaugeFactory(pane);
+  const RECT pane = GaugePaneRect(m_bar);
+  m_window = g_gaugeFactory(m_bar, pane);
   if (m_window) {
     m_window->visible = false;
-    m_window->color = 0xC0C0C0;  // the system's button face
+    m_window->SetColor(kButtonFace);
   }
   // The bar's update count is lowered only while a gauge window lives, so
   // a gauge that has no window leaves the bar working.
@@ -470,9 +513,9 @@ bool CStatusGauge::SetFraction(double fraction)
 {
   const long now = GaugeNow();
   if (now - m_lastUpdate > m_interval) {
-    if (m_window && !m_window->visible) m_window->visible = true;
+    if (m_window && !m_window->visible) m_window->Show();
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (m_window) m_window->percent = static_cast<int>(std::lround(fraction * 100.0));
+    if (m_window) m_window->SetPercent(static_cast<int>(std::lround(fraction * 100.0)));
     if ((m_options & GAUGE_TIME_REMAINING) && m_bar) {
       const double t = (now - m_start) / 1000.0;
       const double r = 0.985;
@@ -519,7 +562,7 @@ void CStatusGauge::Restart()
 {
   m_start = m_lastUpdate = GaugeNow();
   m_St = m_Stt = m_Sf = m_Stf = 0;
-  if (m_window) m_window->percent = 0;
+  if (m_window) m_window->SetPercent(0);
   if ((m_options & GAUGE_TIME_REMAINING) && m_bar) {
     m_bar->SetPaneText(2, "", TRUE);
     m_bar->Repaint();

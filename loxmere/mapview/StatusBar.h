@@ -61,17 +61,28 @@ struct StatusDocumentInfo {
 void SetStatusDocumentInfo(StatusDocumentInfo* info);
 StatusDocumentInfo* GetStatusDocumentInfo();
 
-// The gauge window (class "VK_Gauge" of the general library): a percentage
-// bar in the bar's colours over pane 1.
+// The gauge window: a child of the bar of the general library's class
+// "VK_Gauge" (control id 50) over pane 1, given its percentage by message
+// 1025 and its colour by message 1028. The record keeps what was last sent;
+// a bar without a window of its own gets a record without a control.
 struct GaugeWindow {
+  virtual ~GaugeWindow();  // destroys the control
+  // Shows the control without activating it.
+  virtual void Show();
+  virtual void SetPercent(int percent);
+  virtual void SetColor(COLORREF color);
   RECT rect{0, 0, 0, 0};
   bool visible = false;
   int percent = 0;
   COLORREF color = 0;
+  CWnd* control = nullptr;  // owned
 };
-// Makes the gauge window; null when it cannot be made. Tests replace it.
-using GaugeWindowFactory = GaugeWindow* (*)(const RECT& rect);
+// Makes the gauge window on the bar; null when it cannot be made. The
+// default makes the "VK_Gauge" control; tests replace it.
+using GaugeWindowFactory = GaugeWindow* (*)(CWnd* bar, const RECT& rect);
 GaugeWindowFactory SetGaugeWindowFactory(GaugeWindowFactory factory);
+// Control id of the gauge window in the status bar.
+enum : UINT { GAUGE_CONTROL_ID = 50 };
 
 class CProgressStatusBar : public CBCGPStatusBar {
  public:

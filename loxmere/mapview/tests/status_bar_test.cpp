@@ -181,7 +181,7 @@ TEST_F(StatusBarTest, NestedGaugesRestoreThePaneOnlyWhenTheOuterEnds)
   EXPECT_EQ(bar.GetUpdateCount(), 1);
 }
 
-GaugeWindow* NoWindow(const RECT&) { return nullptr; }
+GaugeWindow* NoWindow(CWnd*, const RECT&) { return nullptr; }
 
 TEST_F(StatusBarTest, GaugeWithoutItsWindowLeavesTheBarWorking)
 {
