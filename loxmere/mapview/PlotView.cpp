@@ -13,6 +13,10 @@
 #include "document/PlotLayer.h"
 #include "mapview/Rulers.h"
 #include "mapview/StatusBar.h"
+#include "mapview/ZoomCommands.h"
+#include "document/LayerUndo.h"
+#include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
@@ -27,6 +31,13 @@ ON_MESSAGE(WM_CREATE, OnCreateMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 ON_MESSAGE(32783, OnViewActivated)
+ON_COMMAND(1201, OnInitialZoom)
+ON_COMMAND(1021, OnFitToWindow)
+ON_UPDATE_COMMAND_UI(1021, OnUpdateFitToWindow)
+ON_COMMAND(1022, OnZoomPage)
+ON_COMMAND(1023, OnZoomActualSize)
+ON_COMMAND(1238, OnZoomInStep)
+ON_COMMAND(1239, OnZoomOutStep)
 END_MESSAGE_MAP()
 
 bool CPlotView::s_screenUpdating = true;
@@ -124,6 +135,7 @@ CPlotView::CPlotView()
   g_drawInBackground = false;
   CPlotDoc::SetViewInvalidateHook(InvalidateViewHook);
   if (!GetStatusDocumentInfo()) SetStatusDocumentInfo(&g_documentStatus);
+  InstallViewZoomUndo();
   m_pDrawThread = new CDrawThread(this, DrawCallback, this, g_progressiveDraw);
   m_pDrawThread->CreateThread();
 }
@@ -149,6 +161,12 @@ void CPlotView::OnInitialUpdate()
   if (m_hWnd) PostMessage(WM_COMMAND, 1201, 0);
 }
 
+BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+  CurrentDocScope scope(GetPlotDoc(), this);
+  return CZoomView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 void CPlotView::OnActivateView(BOOL activate, CView*, CView*)
 {
   CurrentDocScope scope(nullptr, this);
@@ -161,6 +179,7 @@ void CPlotView::OnActivateView(BOOL activate, CView*, CView*)
     vkc::SetPageUnits(doc->GetPageUnits());
     InvalidateSelectionOf(this, nullptr);
     ShowHandles(true);
+    if (CFrameServices* frame = GetFrameServices()) frame->ShowPaneContents(true);
   } else if (g_app.m_pActiveView == this) {
     ShowHandles(false);
     g_app.m_pActiveView = nullptr;
@@ -173,19 +192,72 @@ LRESULT CPlotView::OnViewActivated(WPARAM deactivatedView, LPARAM activatedView)
   auto* activated = reinterpret_cast<CView*>(activatedView);
   auto* deactivated = reinterpret_cast<CView*>(deactivatedView);
   CMapStatusBar* bar = GetMapStatusBar();
+  CFrameServices* frame = GetFrameServices();
   if (activated && CMapApp::IsMapView(activated)) {
+    CurrentDocScope scope(activated->GetDocument(), activated);
     if (bar) {
-      CurrentDocScope scope(nullptr, activated);
       bar->ShowSelectionCount();
       bar->ShowObjectInfo(nullptr);
       bar->ShowActiveLayer();
     }
+    if (frame) frame->UpdatePanesForDocument(activated->GetDocument());
   } else if (deactivated && CMapApp::IsMapView(deactivated)) {
+    if (frame) {
+      frame->ShowPaneContents(false);
+      frame->ClearMapPanes();
+    }
+    if (g_zoneRecordsDlg) DestroyModelessDialog(g_zoneRecordsDlg);
     if (bar)
       for (int pane = 0; pane < 4; ++pane) bar->ClearPane(pane);
   }
   return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Zoom commands
+
+void CPlotView::OnInitialZoom() { ZoomToPage(); }
+
+void CPlotView::OnFitToWindow()
+{
+  CUndoScope undo(7305);
+  FitToWindow();
+  undo.End(true);
+}
+
+void CPlotView::OnUpdateFitToWindow(CCmdUI* ui)
+{
+  CPlotDoc* doc = GetPlotDoc();
+  ui->Enable(doc && !doc->HasNoObjects());
+}
+
+void CPlotView::OnZoomPage()
+{
+  CUndoScope undo(7305);
+  ZoomToPage();
+  undo.End(true);
+}
+
+void CPlotView::OnZoomActualSize()
+{
+  CUndoScope undo(7305);
+  ZoomToActualSize();
+  undo.End(true);
+}
+
+namespace {
+// Ctrl with plus or minus: only outside other commands' transactions.
+void ZoomStep(double factor)
+{
+  if (IsUndoRecordingSuspended() || !IsUndoTransactionClosed()) return;
+  CUndoScope undo(7305);
+  ZoomViewBy(0, 0, factor);
+  undo.End(true);
+}
+}  // namespace
+
+void CPlotView::OnZoomInStep() { ZoomStep(2.0); }
+void CPlotView::OnZoomOutStep() { ZoomStep(0.5); }
 
 // ---------------------------------------------------------------------------
 // Invalidation
@@ -402,9 +474,12 @@ bool CPlotView::ZoomTo(int originX, int originY, double zoom, bool inset, int tr
   return changed;
 }
 
-void CPlotView::OnBeforeZoom(int code, void* data, bool)
+void CPlotView::OnBeforeZoom(int code, void* data, bool inset)
 {
-  if (code == 1 && data && *static_cast<bool*>(data)) {
+  if (code == 0) {
+    CView* slot = this;
+    RecordUndoViewZoom(&slot, inset);
+  } else if (code == 1 && data && *static_cast<bool*>(data)) {
     InvalidateRulersAndView(3);
     InvalidateSelectionOf(this, nullptr);
   }

@@ -29,6 +29,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
   CPlotDoc* GetPlotDoc() const;
 
   void OnInitialUpdate() override;
+  // Commands run with the view's document made current.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // Activation bookkeeping: the application's active view, page units for
   // the attribute library, the selection handles.
   virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
@@ -45,6 +47,15 @@ class CPlotView : public CZoomView, public CDrawWindow {
   LRESULT OnPaintMsg(WPARAM, LPARAM);
   // The picture covers the whole client area: no separate erasing.
   LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
+
+  // --- Zoom commands ----------------------------------------------------------
+  void OnInitialZoom();  // 1201: the page fitted, without undo
+  void OnFitToWindow();  // 1021
+  void OnUpdateFitToWindow(CCmdUI* ui);
+  void OnZoomPage();        // 1022
+  void OnZoomActualSize();  // 1023
+  void OnZoomInStep();      // 1238
+  void OnZoomOutStep();     // 1239
 
   // --- Invalidation and drawing ---------------------------------------------
   void InvalidateLogicalRect(const RECT* rect);
