@@ -12,13 +12,112 @@
 #include "app/MainFrame.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "app/SplashWindow.h"
+#include "docking/Docking.h"
+#include "mapview/StatusBar.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
+#include "shell/StringTable.h"
+#include "vazudur2/Gdi.h"
+#include "view/DrawingContexts.h"
+#include "win/files.h"
+#include "win/registry.h"
+#include "zadeva/zadeva.h"
 
 namespace {
 CMainFrame* g_mainFrame = nullptr;
 
+// The field of a document template's string ("\n"-separated).
+std::string DocStringField(const char* strings, int index)
+{
+  std::string text(strings);
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) {
+    at = text.find('\n', at);
+    if (at == std::string::npos)
+      return std::string();
+    ++at;
+  }
+  size_t end = text.find('\n', at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool SetClassesRootValue(const std::string& key, const std::string& value)
+{
+  return RegSetValueA(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(),
+                      static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
+}
+
+std::string ClassesRootValue(const std::string& key)
+{
+  char buffer[MAX_PATH * 2] = {0};
+  LONG size = sizeof buffer;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), buffer, &size) != ERROR_SUCCESS)
+    return std::string();
+  return buffer;
+}
+
+// The two user tools a new user gets: their addresses are map.ini settings
+// (section "Loxmere"); a tool without an address is not added.
+void AddDefaultUserTools(CBCGPWorkspace* workspace, const char* mapIniPath)
+{
+  CBCGPUserToolsManager* tools = workspace ? workspace->GetUserToolsManager() : nullptr;
+  if (!tools || !tools->GetUserTools().IsEmpty())
+    return;
+  const struct {
+    const char* label;
+    const char* setting;
+  } defaults[] = {
+      {"USGS Online", kUsgsOnlineSetting},
+      {"Online Geocoding Service", kGeocodingServiceSetting},
+  };
+  for (const auto& d : defaults) {
+    char address[1024] = {0};
+    GetPrivateProfileStringA("Loxmere", d.setting, "", address, sizeof address, mapIniPath);
+    if (*address)
+      tools->CreateNewTool(d.label, address);
+  }
+}
+
 }  // namespace
+
+void RegisterShellFileTypes(bool compatible)
+{
+  const std::string ext = DocStringField(kMapDocStrings, 4);
+  const std::string typeId = DocStringField(kMapDocStrings, 5);
+  const std::string typeName = DocStringField(kMapDocStrings, 6);
+  if (ext.empty() || typeId.empty())
+    return;
+  char program[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const std::string quoted = std::string("\"") + program + "\"";
+  SetClassesRootValue(typeId, typeName);
+  SetClassesRootValue(typeId + "\\shell\\open\\command", quoted + " \"%1\"");
+  if (compatible) {
+    SetClassesRootValue(typeId + "\\DefaultIcon", std::string(program) + ",1");
+    SetClassesRootValue(typeId + "\\shell\\print\\command", quoted + " /p \"%1\"");
+    SetClassesRootValue(typeId + "\\shell\\printto\\command", quoted + " /pt \"%1\" \"%2\" \"%3\" \"%4\"");
+  }
+  // the extension is taken only when no other program has it
+  const std::string current = ClassesRootValue(ext);
+  if (current.empty() || current == typeId)
+    SetClassesRootValue(ext, typeId);
+}
+
+bool RegisterControlClasses(HINSTANCE instance)
+{
+  const struct {
+    BOOL (*reg)(HINSTANCE);
+    const char* name;
+  } classes[] = {{&RegisterRuler, "VK_Ruler"}, {&RegisterGauge, "VK_Gauge"}, {&RegisterBitEdit, "VK_BitEdit"}};
+  for (const auto& c : classes)
+    if (!c.reg(instance)) {
+      SET_ERRLOC();
+      ReportError(5038, c.name);
+      return false;
+    }
+  return true;
+}
 
 ProgramWindows::ProgramWindows() = default;
 ProgramWindows::~ProgramWindows()
@@ -35,10 +134,81 @@ CMainFrame* GetMainFrame() { return g_mainFrame; }
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass)
 {
   CStartupSteps& steps = app.m_startupSteps;
-  steps.createMainFrame = [&windows, &app, mapDocClass] {
-    RegisterProgramMenus();
+  steps.enableSplash = [](bool on) { CSplashWnd::EnableSplash(on); };
+  steps.startDockingManagers = [&windows] {
     windows.workspace = std::make_unique<CBCGPWorkspace>();
     windows.workspace->SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
+    windows.workspace->InitContextMenuManager();
+    windows.workspace->InitKeyboardManager();
+    windows.workspace->EnableUserTools(kUserToolsPlaceholder, kFirstUserTool, kLastUserTool,
+                                       RUNTIME_CLASS(CBCGPUserTool));
+    return true;
+  };
+  steps.registerControls = [] { return RegisterControlClasses(nullptr); };
+  steps.readScreenDpi = [] {
+    if (HDC screen = GetScreenDC()) {
+      g_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);
+      g_screenDpiY = GetDeviceCaps(screen, LOGPIXELSY);
+    }
+  };
+  steps.registerShellFileTypes = [] {
+    // the shell's open goes through the command line: no DDE here
+    RegisterShellFileTypes(true);
+    RegisterShellFileTypes(false);
+  };
+  steps.createRefDC = [&app] {
+    delete app.m_pRefDC;
+    app.m_pRefDC = new CHdcGDC(nullptr);
+  };
+  steps.deleteRefDC = [&app] {
+    delete app.m_pRefDC;
+    app.m_pRefDC = nullptr;
+  };
+  steps.switchDocumentTabsOff = [] {
+    if (g_mainFrame)
+      g_mainFrame->SetMDITabs(false);
+  };
+  steps.loadFindHistoryAndTools = [&windows, &app] {
+    AddDefaultUserTools(windows.workspace.get(), app.m_mapIniPath);
+  };
+  steps.cleanUpDocking = [] { BCGCBProCleanUp(); };
+
+  CAppWindowHooks& hooks = app.m_windowHooks;
+  hooks.serviceStatusBar = [](CMapStatusBar* bar) { bar->ServiceProgressRequest(); };
+  hooks.splashFilter = [](const MSG* msg) { return CSplashWnd::FilterMessage(msg); };
+  hooks.hideSplash = [] { CSplashWnd::HideSplash(); };
+  hooks.focusInManagerTree = [](HWND focus) {
+    if (!g_mainFrame || !focus)
+      return false;
+    for (int pane : {PaneLayer, PaneInset}) {
+      CWnd* paneWnd = &g_mainFrame->Pane(pane);
+      for (CWnd* w = CWnd::FromHandle(focus); w; w = w->GetParent())
+        if (w == paneWnd)
+          return true;
+    }
+    return false;
+  };
+  hooks.mainFramePreTranslate = [](MSG* msg) -> BOOL {
+    return g_mainFrame ? g_mainFrame->PreTranslateMessage(msg) : FALSE;
+  };
+  hooks.saveAllModified = [&windows] {
+    if (!windows.files)
+      return true;
+    for (CDocument* doc : windows.files->Documents())
+      if (!windows.files->SaveModified(doc))
+        return false;
+    return true;
+  };
+  hooks.openDocumentFile = [&windows](const char* path) -> CDocument* {
+    return windows.files ? windows.files->OpenDocumentFile(path) : nullptr;
+  };
+
+  steps.createMainFrame = [&windows, &app, mapDocClass] {
+    RegisterProgramMenus();
+    if (!windows.workspace) {
+      windows.workspace = std::make_unique<CBCGPWorkspace>();
+      windows.workspace->SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
+    }
     RegisterContextMenus(*windows.workspace);
     windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, RUNTIME_CLASS(CPlotFrame),
                                                          RUNTIME_CLASS(CPlotView));
@@ -52,6 +222,8 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     g_mainFrame->SetFileCommands(windows.files.get());
     windows.files->SetMDIFrame(g_mainFrame);
     app.m_pMainWnd = g_mainFrame;
+    g_mainFrame->DragAcceptFiles(TRUE);
+    CSplashWnd::ShowSplash(g_mainFrame);
     return true;
   };
   steps.processShellCommand = [&windows, &app] {
@@ -89,6 +261,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       g_mainFrame = nullptr;
     if (windows.mainFrame)
       windows.mainFrame->DestroyWindow();
+    CSplashWnd::HideSplash();
     windows.mainFrame.reset();
     windows.workspace.reset();
     windows.files.reset();

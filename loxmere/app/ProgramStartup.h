@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "win/types.h"
+
 class CMapApp;
 class CMainFrame;
 class LXDocTemplate;
@@ -31,3 +33,22 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
 
 // The main frame of the run, null before it exists.
 CMainFrame* GetMainFrame();
+
+// The user tools: the Tools menu item they replace and their commands.
+constexpr unsigned kUserToolsPlaceholder = 1221;
+constexpr unsigned kFirstUserTool = 1222;
+constexpr unsigned kLastUserTool = 1231;
+// The map.ini settings (section "Loxmere") with the addresses of the two
+// user tools a new user gets.
+constexpr const char kUsgsOnlineSetting[] = "UsgsOnlineAddress";
+constexpr const char kGeocodingServiceSetting[] = "GeocodingServiceAddress";
+
+// The map document's file type in the registry's classes: the extension
+// ".vkm" names the type "Loxmere.Map", which has its description and the
+// shell's open command (the program with the file in quotes); the
+// compatible form adds the icon and the print commands. The extension is
+// left alone when another program has it.
+void RegisterShellFileTypes(bool compatible);
+// The general library's ruler, gauge and bit-edit classes; 5038 with the
+// class name for the first that fails.
+bool RegisterControlClasses(HINSTANCE instance);

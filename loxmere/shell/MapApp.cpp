@@ -2,13 +2,17 @@
 
 #include <fpu_control.h>
 
+#include <cfenv>
 #include <cstdio>
+#include <ctime>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 
 #include "VoDivUze3/CrtFormat.h"
 #include "base/DataFiles.h"
 #include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
 #include "shell/Globals.h"
 #include "shell/Messages.h"
 #include "shell/StringTable.h"
@@ -438,6 +442,123 @@ bool WriteProfileFindText(const char* section, int number, const char* text)
 }
 
 // ===========================================================================
+// Overrides of the class library
+
+namespace {
+int g_localMonthForTests = 0;
+}  // namespace
+
+int g_odbcInstalled = 0;
+
+LRESULT WndProcExceptionGuard(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  try {
+    return AfxCallWndProc(pWnd, message, wParam, lParam);
+  } catch (VKException*) {
+    return 0;
+  } catch (const VKException&) {
+    return 0;
+  } catch (const std::exception& e) {
+    SET_ERRLOC();
+    ReportError(5195, e.what());
+    return 0;
+  }
+}
+
+BOOL CMapApp::OnIdle(LONG lCount)
+{
+  if (m_pStatusBar && m_windowHooks.serviceStatusBar)
+    m_windowHooks.serviceStatusBar(m_pStatusBar);
+  return CWinApp::OnIdle(lCount);
+}
+
+BOOL CMapApp::PreTranslateMessage(MSG* pMsg)
+{
+  // a new operation may report messages again
+  g_messagesEnabled = 1;
+  if (m_windowHooks.splashFilter && m_windowHooks.splashFilter(pMsg))
+    return TRUE;
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_DELETE && m_windowHooks.focusInManagerTree &&
+      m_windowHooks.mainFramePreTranslate && m_windowHooks.focusInManagerTree(::GetFocus()))
+    return m_windowHooks.mainFramePreTranslate(pMsg);
+  return CWinApp::PreTranslateMessage(pMsg);
+}
+
+LRESULT CMapApp::ProcessWndProcException(CException* e, const MSG* pMsg)
+{
+  ReportException(e, false);
+  if (e && e->IsKindOf(RUNTIME_CLASS(CUserException))) {
+    SET_ERRLOC();
+    ReportTechSupport(0, "Unhandled CUserException");
+  }
+  const UINT message = pMsg ? pMsg->message : 0;
+  if (message == WM_CREATE)
+    return -1;
+  if (message == WM_PAINT) {
+    // The window system repaints on request only: nothing stays invalid
+    // for the failed paint to validate.
+    return 0;
+  }
+  if (message == WM_COMMAND)
+    return 1;
+  return 0;
+}
+
+int CMapApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDPrompt)
+{
+  if (m_windowHooks.hideSplash)
+    m_windowHooks.hideSplash();
+  return CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+}
+
+BOOL CMapApp::SaveAllModified()
+{
+  if (m_windowHooks.saveAllModified)
+    return m_windowHooks.saveAllModified() ? TRUE : FALSE;
+  return CWinApp::SaveAllModified();
+}
+
+CDocument* CMapApp::OpenDocumentFile(const char* lpszFileName)
+{
+  if (!lpszFileName || !m_windowHooks.openDocumentFile)
+    return nullptr;
+  return m_windowHooks.openDocumentFile(lpszFileName);
+}
+
+void CMapApp::SetDigitizerHook(DigitizerHook hook)
+{
+  if (hook && m_digitizerHook) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  m_digitizerHook = hook;
+}
+
+void CMapApp::OnTerminate()
+{
+  // Runs where no exception may leave: the report must not throw.
+  try {
+    SET_ERRLOC();
+    ReportError(-1);
+  } catch (...) {
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+int CMapApp::GetLocalMonth()
+{
+  if (g_localMonthForTests >= 1 && g_localMonthForTests <= 12)
+    return g_localMonthForTests;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_mon + 1;
+}
+
+void CMapApp::SetLocalMonthForTests(int month) { g_localMonthForTests = month; }
+
+// ===========================================================================
 // Start-up and shutdown
 
 bool CMapApp::InitInstance()
@@ -445,7 +566,18 @@ bool CMapApp::InitInstance()
   m_startupFinished = false;
   m_generalLibraryStarted = false;
   m_imageLibraryStarted = false;
+  auto run = [](const std::function<bool()>& step) { return !step || step(); };
+  auto call = [](const std::function<void()>& step) {
+    if (step)
+      step();
+  };
+
+  std::feclearexcept(FE_ALL_EXCEPT);
   SetRegistryKey("Veltmark");
+  std::set_terminate(&CMapApp::OnTerminate);
+  AfxSetWndProc(&WndProcExceptionGuard);
+  if (m_startupSteps.enableSplash)
+    m_startupSteps.enableSplash(m_cmdInfo.m_bShowSplash);
 
   // A damaged registry store was read as far as it could be; say so once.
   GetMRUSize();
@@ -466,11 +598,17 @@ bool CMapApp::InitInstance()
 
   m_pForcedDoc = nullptr;
   m_pForcedView = nullptr;
+  m_pRefDC = nullptr;
+  g_odbcInstalled = 0;
+  g_zoneRecordsDlg = nullptr;
 
   m_programFolder = GetProgramFolder();
   if (m_programFolder.IsEmpty() || m_programFolder[m_programFolder.GetLength() - 1] != '/')
     m_programFolder += "/";
   m_helpFilePath = m_programFolder + "map.chm";
+
+  if (!run(m_startupSteps.startDockingManagers))
+    return false;
 
   ReadProfileRunSettings();
   ReadMapIniRunSettings(m_mapIniPath);
@@ -492,11 +630,14 @@ bool CMapApp::InitInstance()
   SET_ERRLOC();
   LogDiagnostic(7202, static_cast<const char*>(m_mapIniPath));
 
+  const bool embedded = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
+  if (embedded)
+    SetCurrentDirectoryA(m_programFolder);
   SetDefaultPath(GetDefaultPath(), false);
 
-  auto run = [](const std::function<bool()>& step) { return !step || step(); };
   if (!run(m_startupSteps.registerControls))
     return false;
+  call(m_startupSteps.readScreenDpi);
   SET_ERRLOC();
   LogDiagnostic(7202, "OLE");
   if (!run(m_startupSteps.startOle)) {
@@ -504,11 +645,15 @@ bool CMapApp::InitInstance()
     ReportError(5018, "OLE");
     return false;
   }
+  // its result is not checked: without automation the program still runs
+  if (m_startupSteps.registerAutomationServer)
+    m_startupSteps.registerAutomationServer();
 
   LoadRecentFileList(GetMRUSize());
 
   if (!run(m_startupSteps.createMainFrame))
     return false;
+  call(m_startupSteps.registerShellFileTypes);
   SET_ERRLOC();
   LogDiagnostic(7202, "zadeva subsystem");
   if (!run(m_startupSteps.startGeneralLibrary))
@@ -547,29 +692,74 @@ bool CMapApp::InitInstance()
 
   SET_ERRLOC();
   LogDiagnostic(7202, "VK Data Access system");
-  if (m_startupSteps.startDataAccess)
-    m_startupSteps.startDataAccess();
+  call(m_startupSteps.startDataAccess);
 
-  // Registering the automation server (done by the automation layer) ends
-  // start-up here.
+  g_odbcInstalled = static_cast<int>(GetVersionedProfileInt(kSettings, "ODBCInstalled", 0));
+  if (g_odbcInstalled == 0 && m_startupSteps.dataAccessOdbcInstalled &&
+      m_startupSteps.dataAccessOdbcInstalled() == 1) {
+    g_odbcInstalled = 1;
+    WriteVersionedProfileInt(kSettings, "ODBCInstalled", 1);
+  }
+
+  // The program's default projections: Albers equal area (standard
+  // parallels 29.5 and 45.5 about 22 N, 95 W) and equidistant cylindrical.
+  m_defaultProjections[0] = DefaultProjectionRecord{2, {22, -95, 29.5, 45.5}};
+  m_defaultProjections[1] = DefaultProjectionRecord{13, {0, 0, 0, 0}};
+
+  call(m_startupSteps.createRefDC);
+
+  if (embedded) {
+    SET_ERRLOC();
+    LogDiagnostic(7210);
+    m_startupFinished = true;
+    call(m_startupSteps.switchDocumentTabsOff);
+    return true;
+  }
+
+  // Registering the automation server (done in its step) ends start-up here.
   if (m_cmdInfo.m_bRegisterServer)
     return false;
 
-  if (!run(m_startupSteps.processShellCommand))
+  call(m_startupSteps.createAutomationApplication);
+
+  if (m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister) {
+    call(m_startupSteps.unregisterTypeLibrary);
+    call(m_startupSteps.releaseAutomationLock);
     return false;
-  if (m_startupSteps.showMainWindow)
-    m_startupSteps.showMainWindow();
+  }
+  if (!run(m_startupSteps.processShellCommand)) {
+    call(m_startupSteps.releaseAutomationLock);
+    return false;
+  }
+
+  call(m_startupSteps.loadFindHistoryAndTools);
+  call(m_startupSteps.showMainWindow);
 
   SetFpuControlWord();
   SET_ERRLOC();
   LogDiagnostic(7210);
   m_startupFinished = true;
+
+  // The update check itself does nothing in this program; its settings and
+  // call points are kept.
+  const int checkedMonth = static_cast<int>(GetVersionedProfileInt(kSettings, "CheckedMonth", 0));
+  const int checkUpdate = static_cast<int>(GetVersionedProfileInt(kSettings, "CheckUpdate", 0));
+  const int month = GetLocalMonth();
+  if (checkUpdate != 0 && m_startupSteps.checkForUpdate)
+    m_startupSteps.checkForUpdate(0);
+  WriteVersionedProfileInt(kSettings, "CheckUpdate", 1);
+  if (month != checkedMonth && g_allowCheckForUpdate && m_startupSteps.checkForUpdate)
+    m_startupSteps.checkForUpdate(1);
   return true;
 }
 
 int CMapApp::ExitInstance()
 {
-  // A scope left open is a programming error; the settings are still saved.
+  if (m_startupSteps.deleteRefDC)
+    m_startupSteps.deleteRefDC();
+  m_pRefDC = nullptr;
+  // A scope left open is a programming error; it is reported, and the
+  // settings are still saved.
   if (m_pForcedDoc) {
     SET_ERRLOC();
     ReportError(-1);
@@ -593,6 +783,9 @@ int CMapApp::ExitInstance()
     WriteVersionedProfileInt(kSettings, "Reset Docking Windows", 0);
   }
 
+  if (m_startupSteps.shutdownAutomationServer)
+    m_startupSteps.shutdownAutomationServer();
+
   SET_ERRLOC();
   LogDiagnostic(7203);
   if (m_imageLibraryStarted) {
@@ -608,6 +801,11 @@ int CMapApp::ExitInstance()
   }
   if (m_startupSteps.shutdown)
     m_startupSteps.shutdown();
+  if (m_startupSteps.cleanUpDocking)
+    m_startupSteps.cleanUpDocking();
   m_pRecentFileList.reset();
+  m_startupFinished = false;
+  if (AfxGetWndProc() == &WndProcExceptionGuard)
+    AfxSetWndProc(nullptr);
   return CWinApp::ExitInstance();
 }

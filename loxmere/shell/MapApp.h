@@ -73,6 +73,86 @@ struct CStartupSteps {
   std::function<bool()> processShellCommand;  // the document named on the command line
   std::function<void()> showMainWindow;
   std::function<void()> shutdown;             // the windowing half of shutdown
+
+  // The docking toolkit's context-menu and keyboard managers and its user
+  // tools (before the settings are read).
+  std::function<bool()> startDockingManagers;
+  // The splash window on or off as the command line says.
+  std::function<void(bool)> enableSplash;
+  // The screen's pixels per inch (the drawing contexts' screen values).
+  std::function<void()> readScreenDpi;
+  // The main frame accepts dropped files and the shell's file types are
+  // registered (compatible form first, then the plain one).
+  std::function<void()> registerShellFileTypes;
+  // The automation server's entry points. The server itself is not part of
+  // this program yet, so the program installs none: an empty entry does
+  // nothing (and registering succeeds).
+  std::function<bool()> registerAutomationServer;     // with the command line
+  std::function<void()> createAutomationApplication;  // the running instance
+  std::function<void()> releaseAutomationLock;        // a failed start
+  std::function<void()> unregisterTypeLibrary;
+  std::function<void()> shutdownAutomationServer;
+  // The answer of the data-access library to "is ODBC installed" (0 without
+  // the library).
+  std::function<int()> dataAccessOdbcInstalled;
+  // The screen's reference drawing context (made and deleted).
+  std::function<void()> createRefDC;
+  std::function<void()> deleteRefDC;
+  // Embedding or automation: the document tabs go off.
+  std::function<void()> switchDocumentTabsOff;
+  // The main frame's find history and the two default user tools.
+  std::function<void()> loadFindHistoryAndTools;
+  // The update check (0 on request, 1 the periodic one); it does nothing in
+  // this program.
+  std::function<void(int)> checkForUpdate;
+  // The rest of the windowing shutdown after the libraries: the docking
+  // toolkit's clean-up.
+  std::function<void()> cleanUpDocking;
+};
+
+class CMapStatusBar;
+class CHdcGDC;
+
+// What the application object's overrides need of the windows (the splash,
+// the status bar, the manager panes, the documents); the program installs
+// them with its start-up. An empty hook does nothing.
+struct CAppWindowHooks {
+  // Serves the progress request other threads left with the status bar.
+  std::function<void(CMapStatusBar*)> serviceStatusBar;
+  // The splash window's message filter: true when it used the message up.
+  std::function<bool(const MSG*)> splashFilter;
+  std::function<void()> hideSplash;
+  // Whether the focus window lies in the Layer Manager's or the Inset
+  // Manager's tree, and the main frame's PreTranslateMessage.
+  std::function<bool(HWND focus)> focusInManagerTree;
+  std::function<BOOL(MSG*)> mainFramePreTranslate;
+  // Offers every modified document for saving; false when cancelled.
+  std::function<bool()> saveAllModified;
+  // Opens a document file (the shell, drops, the recent files).
+  std::function<CDocument*(const char*)> openDocumentFile;
+};
+
+// The exception class of the maker's libraries: an exception of theirs that
+// reaches a window procedure is dropped (the library told the user).
+class VKException {
+ public:
+  virtual ~VKException() = default;
+};
+
+// The window procedure of the program: the class library's, and an
+// exception of the maker's libraries (ignored) or of the standard library
+// (reported as 5195 with its text) that escapes a message handler gives the
+// message the result 0. Start-up installs it.
+LRESULT WndProcExceptionGuard(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The digitizer window's message hook while it runs.
+using DigitizerHook = BOOL (*)(MSG* pMsg);
+
+// The program's two default projection records (type code and the first
+// four parameters); the projection library fills in the rest.
+struct DefaultProjectionRecord {
+  int type = -1;
+  double params[4] = {0, 0, 0, 0};
 };
 
 class CMapApp : public CWinApp {
@@ -83,6 +163,30 @@ class CMapApp : public CWinApp {
   // Start-up and shutdown (the steps that exist without windows).
   bool InitInstance() override;
   int ExitInstance() override;
+
+  // --- Overrides of the class library ---------------------------------------
+  // The status bar's pending progress request first, then the library's.
+  BOOL OnIdle(LONG lCount) override;
+  // Messages may be reported again; the splash may use the message up; a
+  // Delete key in the Layer or Inset Manager's tree goes to the main frame.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Reports the exception ("Unhandled CUserException" as well for a user
+  // exception); -1 for WM_CREATE, 0 for WM_PAINT, 1 for WM_COMMAND, else 0.
+  LRESULT ProcessWndProcException(CException* e, const MSG* pMsg) override;
+  // Hides the splash first.
+  int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDPrompt) override;
+  BOOL SaveAllModified() override;
+  CDocument* OpenDocumentFile(const char* lpszFileName) override;
+  // Installing a hook while another is set is the internal error; null
+  // takes it off.
+  void SetDigitizerHook(DigitizerHook hook);
+  DigitizerHook GetDigitizerHook() const { return m_digitizerHook; }
+
+  // The terminate handler of start-up: the internal error, then exit code 1.
+  [[noreturn]] static void OnTerminate();
+  // The current local month, 1..12 (tests replace the clock).
+  static int GetLocalMonth();
+  static void SetLocalMonthForTests(int month);  // 0: the clock
 
   // --- Current document and view -------------------------------------------
   // The forced document, else the forced view's document, else null.
@@ -133,6 +237,10 @@ class CMapApp : public CWinApp {
 
   // --- Shared state ---------------------------------------------------------
   CStartupSteps m_startupSteps;
+  CAppWindowHooks m_windowHooks;
+  CMapStatusBar* m_pStatusBar = nullptr;  // set by the main frame with its bar
+  CHdcGDC* m_pRefDC = nullptr;            // the screen's reference context
+  DefaultProjectionRecord m_defaultProjections[2];
   bool m_generalLibraryStarted = false;
   bool m_imageLibraryStarted = false;
   CMapCommandLineInfo m_cmdInfo;
@@ -153,9 +261,14 @@ class CMapApp : public CWinApp {
   CString m_helpFilePath;
   DWORD m_helpPromptContext = 0;
   HelpSink m_helpSink;
+  DigitizerHook m_digitizerHook = nullptr;
 };
 
 extern CMapApp g_app;
+
+// ODBC installed: the profile's ODBCInstalled, or the data-access library's
+// answer (set at start-up).
+extern int g_odbcInstalled;
 
 // Forces a document and view for its lifetime and restores the previous pair
 // at its end. A document that is not a map document, or a view that is not a

@@ -180,6 +180,13 @@ bool CWinApp::WriteProfileString(const char* lpszSection, const char* lpszEntry,
   return r == ERROR_SUCCESS;
 }
 
+LRESULT CWinApp::ProcessWndProcException(CException*, const MSG* pMsg) {
+  const UINT message = pMsg ? pMsg->message : 0;
+  if (message == WM_CREATE) return -1;  // the window is not made
+  if (message == WM_COMMAND) return 1;  // the command counts as handled
+  return 0;
+}
+
 CWinApp* AfxGetApp() {
   std::lock_guard<std::mutex> lock(g_appMutex);
   return g_pApp;

@@ -18,6 +18,10 @@
 #include "afx/CString.h"
 #include "afx/DocView.h"
 #include "win/types.h"
+#include "win/messages.h"
+
+class CException;
+class CDocument;
 
 class CWinApp : public CCmdTarget {
   DECLARE_DYNAMIC(CWinApp)
@@ -42,6 +46,21 @@ class CWinApp : public CCmdTarget {
   virtual BOOL PreTranslateMessage(MSG* pMsg);
   // Waits for one message and dispatches it; FALSE after PostQuitMessage.
   virtual BOOL PumpMessage();
+  // A class-library exception that escaped a message handler (the window
+  // procedure caught it; it deletes the exception afterwards). The result is
+  // the message's: -1 for WM_CREATE (the window is not made), 1 for
+  // WM_COMMAND (handled), 0 for every other message. The exception never
+  // goes further, so it never ends the program.
+  virtual LRESULT ProcessWndProcException(CException* e, const MSG* pMsg);
+  // Every AfxMessageBox goes through here (the program may prepare the
+  // screen first); the result is the button (IDOK, IDCANCEL, ...).
+  virtual int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDPrompt);
+  // Offers every modified document for saving; FALSE when the user
+  // cancelled. The class library's own has no documents to offer.
+  virtual BOOL SaveAllModified() { return TRUE; }
+  // Opens a document file (dropped on the main window, named by the shell);
+  // null when nothing was opened. The class library's own opens nothing.
+  virtual CDocument* OpenDocumentFile(const char* lpszFileName) { return nullptr; }
   // The wait cursor: 1 begin, -1 end, 0 restore (afx/Input.h).
   virtual void DoWaitCursor(int nCode);
   // The program's own cursor resources, and the standard ones (IDC_...).

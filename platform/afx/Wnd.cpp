@@ -47,6 +47,8 @@ struct CurrentMsg {
   LPARAM lParam;
 };
 thread_local std::vector<CurrentMsg> g_msgStack;
+LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp);
+AfxWndProcFn g_wndProc = &CallLibraryWndProc;
 CWnd* g_capture = nullptr;
 
 QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
@@ -96,9 +98,8 @@ class WndFilter : public QObject {
         if (ev->type() == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
         if (ev->type() == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
         POINT p = PointFromEvent(me);
-        LRESULT r = 0;
         if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) return false;
-        m_wnd->OnWndMsg(msg, MouseFlags(me), MAKELPARAM(p.x, p.y), &r);
+        m_wnd->SendMessage(msg, MouseFlags(me), MAKELPARAM(p.x, p.y));
         return true;
       }
       case QEvent::Resize: {
@@ -154,6 +155,7 @@ class WndFilter : public QObject {
 
 AfxMessageBoxHook g_msgBoxHook = nullptr;
 AfxStringLoader g_stringLoader = nullptr;
+LRESULT CallLibraryWndProc(CWnd* w, UINT m, WPARAM wp, LPARAM lp) { return AfxCallWndProc(w, m, wp, lp); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -742,7 +744,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   g_msgStack.push_back({message, wParam, lParam});
   LRESULT r = 0;
   try {
-    r = WindowProc(message, wParam, lParam);
+    r = g_wndProc(this, message, wParam, lParam);
   } catch (...) {
     g_msgStack.pop_back();
     throw;
@@ -750,6 +752,32 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   g_msgStack.pop_back();
   return r;
 }
+
+LRESULT AfxCallWndProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!pWnd) return 0;
+  try {
+    return pWnd->WindowProc(message, wParam, lParam);
+  } catch (CException* e) {
+    MSG msg{};
+    msg.hwnd = pWnd->GetSafeHwnd();
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    CWinApp* app = AfxGetApp();
+    LRESULT r = app ? app->ProcessWndProcException(e, &msg)
+                    : (message == WM_CREATE ? -1 : message == WM_COMMAND ? 1 : 0);
+    e->Delete();
+    return r;
+  }
+}
+
+AfxWndProcFn AfxSetWndProc(AfxWndProcFn proc) {
+  AfxWndProcFn old = g_wndProc;
+  g_wndProc = proc ? proc : &AfxCallWndProc;
+  return old;
+}
+
+AfxWndProcFn AfxGetWndProc() { return g_wndProc; }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   QWidget* w = m_pImpl->widget;
@@ -823,9 +851,20 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
       return 0;
-    case WM_DROPFILES:
-      DragFinish(reinterpret_cast<HDROP>(wParam));
+    case WM_DROPFILES: {
+      // Files dropped on the main window are opened as documents, one after
+      // the other, as the shell's open would open them.
+      auto hDrop = reinterpret_cast<HDROP>(wParam);
+      CWinApp* app = AfxGetApp();
+      if (app && app->m_pMainWnd == this && hDrop) {
+        std::vector<std::string> files = static_cast<DropList*>(hDrop)->files;
+        DragFinish(hDrop);
+        for (const std::string& f : files) app->OpenDocumentFile(f.c_str());
+        return 0;
+      }
+      DragFinish(hDrop);
       return 0;
+    }
     default:
       return 0;
   }
@@ -963,9 +1002,13 @@ const char* AfxLoadString(UINT id) { return g_stringLoader ? g_stringLoader(id) 
 
 int AfxShowMessageBox(const char* text, const char* caption, UINT nType);
 
-int AfxMessageBox(const char* lpszText, UINT nType, UINT) {
-  const char* caption = AfxGetAppName();
-  return AfxShowMessageBox(lpszText, caption, nType);
+int AfxMessageBox(const char* lpszText, UINT nType, UINT nIDHelp) {
+  if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(lpszText, nType, nIDHelp);
+  return AfxShowMessageBox(lpszText, AfxGetAppName(), nType);
+}
+
+int CWinApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT) {
+  return AfxShowMessageBox(lpszPrompt, m_pszAppName ? m_pszAppName : "", nType);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {

@@ -161,6 +161,20 @@ class CWnd : public CCmdTarget {
   bool m_bTemporary = false;
 };
 
+// The window procedure of the class library: every message sent to a
+// window (SendMessage, and the window system's input and drops) runs
+// through the installed procedure, which calls AfxCallWndProc. That one
+// runs the window's WindowProc and hands a class-library exception that
+// escapes it to the application's ProcessWndProcException (the exception is
+// deleted afterwards, and the message gets that result). A program puts its
+// own procedure in front (one that catches other exceptions as well, and
+// then calls AfxCallWndProc); AfxSetWndProc returns the one it replaces
+// (null restores the library's own).
+LRESULT AfxCallWndProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+using AfxWndProcFn = LRESULT (*)(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+AfxWndProcFn AfxSetWndProc(AfxWndProcFn proc);
+AfxWndProcFn AfxGetWndProc();
+
 // Shows a picture (32-bit pixels 0x00RRGGBB, top row first) as the whole
 // window's content, stretched to its size (pictures of splash and about
 // windows). False without a window or picture.
