@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -19,7 +20,9 @@
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "base/Rounding.h"
+#include "shell/FrameServices.h"
 #include "shell/Globals.h"
+#include "VoDivUze3/VkcDC.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 
@@ -394,6 +397,105 @@ TEST_F(PlotViewTest, LeavingTheMapViewsClearsTheStatusPanes)
   view.OnViewActivated(reinterpret_cast<WPARAM>(&worksheet), 0);
   EXPECT_EQ(std::string(bar.GetPaneText(1)), "kept");
   SetMapStatusBar(nullptr);
+}
+
+// What the view asks of the main frame, as calls in order.
+class FakeFrameServices : public CFrameServices {
+ public:
+  void ShowPaneContents(bool show) override { calls.push_back(show ? "show" : "hide"); }
+  void UpdatePanesForDocument(CDocument* doc) override
+  {
+    calls.push_back("update");
+    updated = doc;
+  }
+  void ClearMapPanes() override { calls.push_back("clear"); }
+  void RefreshPanes(bool, int) override { calls.push_back("refresh"); }
+  void UpdatePanesForSelection() override { calls.push_back("selection"); }
+  void ShowMapContextMenu(CWnd*, POINT) override { calls.push_back("menu"); }
+  std::vector<std::string> calls;
+  CDocument* updated = nullptr;
+};
+
+class PlotViewFrameTest : public PlotViewTest {
+ protected:
+  void SetUp() override
+  {
+    PlotViewTest::SetUp();
+    old = SetFrameServices(&frame);
+    ASSERT_TRUE(bar.SetupPanes());
+    SetMapStatusBar(&bar);
+  }
+  void TearDown() override
+  {
+    SetMapStatusBar(nullptr);
+    SetFrameServices(old);
+    if (g_app.m_pActiveView == &view) view.OnActivateView(FALSE, nullptr, &view);
+    PlotViewTest::TearDown();
+  }
+  FakeFrameServices frame;
+  CFrameServices* old = nullptr;
+  CMapStatusBar bar;
+};
+
+TEST_F(PlotViewFrameTest, ActivationShowsThePanesOnceAndHandsOverThePageUnits)
+{
+  doc.SetPageUnits(PU_CENTIMETRES);
+  vkc::SetPageUnits(PU_INCHES);
+  view.OnActivateView(TRUE, &view, nullptr);
+  EXPECT_EQ(frame.calls, std::vector<std::string>({"show"}));
+  EXPECT_EQ(vkc::GetPageUnits(), PU_CENTIMETRES);
+  // Activating the active view again changes nothing.
+  vkc::SetPageUnits(PU_INCHES);
+  view.OnActivateView(TRUE, &view, nullptr);
+  EXPECT_EQ(frame.calls.size(), 1u);
+  EXPECT_EQ(vkc::GetPageUnits(), PU_INCHES);
+  EXPECT_EQ(view.Handles().shown, 1);
+  // Deactivation asks nothing of the frame.
+  view.OnActivateView(FALSE, nullptr, &view);
+  EXPECT_EQ(frame.calls.size(), 1u);
+  // Without a main frame activation works alike.
+  SetFrameServices(nullptr);
+  view.OnActivateView(TRUE, &view, nullptr);
+  EXPECT_EQ(g_app.m_pActiveView, &view);
+}
+
+TEST_F(PlotViewFrameTest, ViewActivatedMessageCases)
+{
+  doc.GetActiveLayer()->SetName("Rivers");
+  CView worksheet;
+  struct Case {
+    const char* name;
+    CView* deactivated;
+    CView* activated;
+    std::vector<std::string> calls;
+    bool panesCleared;
+  } cases[] = {
+      {"to a map view", &worksheet, &view, {"update"}, false},
+      {"from a map view to a worksheet", &view, &worksheet, {"hide", "clear"}, true},
+      {"from a map view to nothing", &view, nullptr, {"hide", "clear"}, true},
+      {"between views of other kinds", &worksheet, nullptr, {}, false},
+      {"from nothing to nothing", nullptr, nullptr, {}, false},
+  };
+  for (const Case& c : cases) {
+    frame.calls.clear();
+    frame.updated = nullptr;
+    for (int pane = 0; pane < 4; ++pane) bar.SetPaneTextNow(pane, "old");
+    EXPECT_EQ(view.OnViewActivated(reinterpret_cast<WPARAM>(c.deactivated), reinterpret_cast<LPARAM>(c.activated)), 0)
+        << c.name;
+    EXPECT_EQ(frame.calls, c.calls) << c.name;
+    if (c.activated == &view) {
+      EXPECT_EQ(frame.updated, &doc) << c.name;
+      EXPECT_EQ(std::string(bar.GetPaneText(3)), "Rivers") << c.name;
+      EXPECT_EQ(std::string(bar.GetPaneText(0)), "Nothing Selected") << c.name;
+    }
+    for (int pane = 0; pane < 4; ++pane) {
+      const std::string text(bar.GetPaneText(pane));
+      if (c.panesCleared)
+        EXPECT_EQ(text, "") << c.name << " pane " << pane;
+      else if (c.activated != &view)
+        EXPECT_EQ(text, "old") << c.name << " pane " << pane;
+    }
+  }
 }
 
 TEST(MapFrame, FirstChildOpensMaximizedWhenMaxViewIsSet)
