@@ -15,11 +15,14 @@
 #include "docking/Docking.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "app/AppCommands.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FileDialogs.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 
 IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
+IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)
 
 namespace {
 const WORD kOlderWords[] = {791, 2352, 4135, 10640, 10641, 16697};
@@ -80,6 +83,27 @@ CDocTemplate::Confidence LXDocTemplate::MatchDocType(const char* lpszPathName, C
   return noAttempt;
 }
 
+WksDocTemplate::WksDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                               CRuntimeClass* pViewClass)
+    : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass)
+{
+  SetDocStrings(kWksDocStrings);
+}
+
+CDocTemplate::Confidence WksDocTemplate::MatchDocType(const char* lpszPathName, CDocument*& rpDocMatch)
+{
+  rpDocMatch = nullptr;
+  if (!lpszPathName)
+    return noAttempt;
+  Confidence base = CDocTemplate::MatchDocType(lpszPathName, rpDocMatch);
+  if (base == yesAlreadyOpen)
+    return base;
+  rpDocMatch = nullptr;
+  if (IsDataFileName(lpszPathName))
+    return yesAttemptNative;
+  return base;
+}
+
 // --- File commands -----------------------------------------------------------
 
 CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent)
@@ -93,11 +117,14 @@ CAppFileCommands::CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList
   m_askOpenPath = [] {
     char initial[MAX_PATH + 1] = {0};
     GetDefSetText(DS_foVKM, "", initial, int(sizeof initial));
-    CFileDialog dlg(TRUE, "vkm", initial, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                    "Loxmere Files (*.vkm)|*.vkm|Veltmark Boundary Files (*.vkb)|*.vkb|"
-                    "Veltmark Interchange Files (*.vki)|*.vki|All Files (*.*)|*.*||");
+    CString filter = GetOpenFileFilter();
+    CMyFileDialog dlg(TRUE, "vkm", initial,
+                      OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING, filter,
+                      AfxGetMainWnd());
+    CHelpContextScope help(574, 0x20000, nullptr);
     return dlg.DoModal() == IDOK ? dlg.GetPathName() : CString();
   };
+  m_openFile = [this](const char* path) { return OpenDocumentFile(path); };
   m_askSave = [](const char* title) {
     CString text;
     text.Format("Save changes to %s?", title ? title : "");
@@ -374,12 +401,23 @@ bool CAppFileCommands::CloseDocument(CDocument* doc)
 
 bool CAppFileCommands::CloseAll()
 {
+  const WorksheetEntryPoints& wks = GetWorksheetEntryPoints();
   std::vector<CDocument*> docs = Documents();
+  std::vector<CDocument*> sheets = wks.documents ? wks.documents() : std::vector<CDocument*>();
   for (CDocument* doc : docs)
     if (!SaveModified(doc))
       return false;
+  if (wks.saveModified)
+    for (CDocument* sheet : sheets)
+      if (!wks.saveModified(sheet))
+        return false;
   for (CDocument* doc : docs)
     Destroy(doc);
+  if (wks.closeDocument)
+    for (CDocument* sheet : sheets)
+      wks.closeDocument(sheet);
+  if (wks.forgetLookupWorksheets)
+    wks.forgetLookupWorksheets();
   return true;
 }
 
@@ -389,7 +427,7 @@ CDocument* CAppFileCommands::OnFileOpen()
   if (path.IsEmpty())
     return nullptr;
   SetDefSetText(DS_foVKM, path);
-  return OpenDocumentFile(path);
+  return m_openFile ? m_openFile(path) : OpenDocumentFile(path);
 }
 
 CDocument* CAppFileCommands::OpenRecentFile(int index)
@@ -397,7 +435,7 @@ CDocument* CAppFileCommands::OpenRecentFile(int index)
   if (!m_pRecent || index < 0 || index >= m_pRecent->GetSize() || (*m_pRecent)[index].IsEmpty())
     return nullptr;
   CString path = (*m_pRecent)[index];
-  CDocument* doc = OpenDocumentFile(path);
+  CDocument* doc = m_openFile ? m_openFile(path) : OpenDocumentFile(path);
   if (!doc) {
     struct stat st;
     if (stat(path, &st) != 0)

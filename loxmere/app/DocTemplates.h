@@ -33,6 +33,20 @@ class LXDocTemplate : public CDocTemplate {
 constexpr const char kMapDocStrings[] =
     "\nMap\nMap\nLoxmere Files (*.vkm)\n.vkm\nLoxmere.Map\nMap Document";
 
+// The worksheet template: a data file by its extension is a worksheet.
+// Registered once the worksheet document and view classes exist.
+class WksDocTemplate : public CDocTemplate {
+  DECLARE_DYNAMIC(WksDocTemplate)
+ public:
+  WksDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                 CRuntimeClass* pViewClass);
+  // Already open (5); a data file name (4); else the class library's answer.
+  Confidence MatchDocType(const char* lpszPathName, CDocument*& rpDocMatch) override;
+};
+
+constexpr const char kWksDocStrings[] =
+    "\nSheet\nWorksheet\nData Files (*.dat)\n\nLoxmere.Worksheet\nWorksheet Document";
+
 class CAppFileCommands {
  public:
   explicit CAppFileCommands(CDocTemplate* mapTemplate, CMapRecentFileList* recent = nullptr);
@@ -43,8 +57,13 @@ class CAppFileCommands {
   std::function<int(const char* title)> m_askSave;
   // Asks for the path to save a document to (its title); empty: cancelled.
   std::function<CString(const char* title)> m_askSavePath;
-  // Asks for the file to open; empty: cancelled.
+  // Asks for the file to open; empty: cancelled. Default: the open dialog
+  // with every kind of file the program opens, starting at default setting
+  // 0 foVKM.
   std::function<CString()> m_askOpenPath;
+  // Opens what the Open command and the recent-file list chose (default:
+  // OpenDocumentFile; the application's commands open by the file's kind).
+  std::function<CDocument*(const char* path)> m_openFile;
 
   // The Open command: asks for the file, remembers it as the default
   // setting foVKM and opens it.
@@ -62,7 +81,12 @@ class CAppFileCommands {
   // save failed.
   bool SaveModified(CDocument* doc);
   bool CloseDocument(CDocument* doc);
+  // Every map document and then every worksheet is offered for saving; a
+  // cancelled question stops the command with nothing closed. Then all are
+  // closed and the cached lookup worksheets are forgotten.
   bool CloseAll();
+  // Closes a document and its window without a question.
+  void DiscardDocument(CDocument* doc) { Destroy(doc); }
   // Closes every document without a question (the program is ending and the
   // questions were asked when the frame closed).
   void DiscardAll();

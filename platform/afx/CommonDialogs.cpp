@@ -420,3 +420,51 @@ INT_PTR CPrintDialog::DoModal() {
   }
   return r;
 }
+
+AfxPrinterSelection& AfxGetPrinterSelection() {
+  static AfxPrinterSelection selection;
+  return selection;
+}
+
+BOOL AfxUpdatePrinterSelection() {
+  AfxPrinterSelection& sel = AfxGetPrinterSelection();
+  if (sel.hDevMode && sel.hDevNames) return TRUE;
+  CPrintDialog pd(TRUE);
+  if (!pd.GetDefaults()) return FALSE;
+  AfxFreePrinterSelection();
+  sel.hDevMode = pd.m_pd.hDevMode;
+  sel.hDevNames = pd.m_pd.hDevNames;
+  pd.m_pd.hDevMode = pd.m_pd.hDevNames = nullptr;
+  return TRUE;
+}
+
+INT_PTR AfxDoPrintSetup(CWnd* parent) {
+  AfxUpdatePrinterSelection();
+  AfxPrinterSelection& sel = AfxGetPrinterSelection();
+  CPrintDialog pd(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_NOSELECTION, parent);
+  pd.m_pd.hDevMode = sel.hDevMode;
+  pd.m_pd.hDevNames = sel.hDevNames;
+  const INT_PTR r = pd.DoModal();
+  // the dialog may have replaced the blocks (Cancel restores their content)
+  sel.hDevMode = pd.m_pd.hDevMode;
+  sel.hDevNames = pd.m_pd.hDevNames;
+  pd.m_pd.hDevMode = pd.m_pd.hDevNames = nullptr;
+  return r;
+}
+
+void AfxFreePrinterSelection() {
+  AfxPrinterSelection& sel = AfxGetPrinterSelection();
+  if (sel.hDevMode) GlobalFree(sel.hDevMode);
+  if (sel.hDevNames) GlobalFree(sel.hDevNames);
+  sel = AfxPrinterSelection{};
+}
+
+const std::vector<AfxPaperSize>& AfxGetPaperSizes() {
+  static const std::vector<AfxPaperSize> papers = {
+      {DMPAPER_LETTER, 2159, 2794},
+      {DMPAPER_LEGAL, 2159, 3556},
+      {DMPAPER_A3, 2970, 4200},
+      {DMPAPER_A4, 2100, 2970},
+  };
+  return papers;
+}

@@ -276,3 +276,30 @@ class CPrintDialog : public CDialog {
   PRINTDLG_LX m_pd;
   BOOL m_bPrintSetupOnly;
 };
+
+// ---------------------------------------------------------------------------
+// The application's printer selection: the device-mode and device-names
+// blocks the program prints with (the default printer until Print Setup
+// chooses another). The blocks belong to the selection.
+struct AfxPrinterSelection {
+  HGLOBAL hDevMode = nullptr;
+  HGLOBAL hDevNames = nullptr;
+};
+AfxPrinterSelection& AfxGetPrinterSelection();
+// Makes sure the selection holds a printer (the default one when it is
+// empty); false when there is none.
+BOOL AfxUpdatePrinterSelection();
+// Print Setup: the print dialog in its setup form over the selection. OK
+// keeps what was chosen; Cancel leaves the selection as it was.
+INT_PTR AfxDoPrintSetup(CWnd* pParentWnd = nullptr);
+// Frees the selection's blocks (the program's end).
+void AfxFreePrinterSelection();
+
+// The papers the printers offer: the system's paper code and its size in
+// tenths of a millimetre.
+struct AfxPaperSize {
+  short id;
+  short width;
+  short length;
+};
+const std::vector<AfxPaperSize>& AfxGetPaperSizes();
