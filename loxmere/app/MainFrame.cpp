@@ -1,10 +1,22 @@
 #include "app/MainFrame.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
 #include "app/DocTemplates.h"
+#include "app/ToolBarArt.h"
 #include "base/DataFiles.h"
 #include "base/Utilities.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/ZoomView.h"
+#include "objects/DisplayList.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
+#include "shell/StringTable.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CBCGPMDIFrameWnd)
 
@@ -93,6 +105,48 @@ bool RepaintsAtOnce(int pane)
 const MainPaneInfo& GetMainPaneInfo(int pane) { return kPanes[pane]; }
 const MainToolBarInfo& GetMainToolBarInfo(int index) { return kToolBars[index]; }
 
+std::vector<UINT> GetToolBarResourceButtons(UINT resource)
+{
+  std::vector<UINT> ids;
+  for (const Button& b : ToolBarButtons(resource))
+    ids.push_back(b.id);
+  return ids;
+}
+
+UINT ChooseMapContextMenu(bool touchesInsetFrame, int selectedCount)
+{
+  if (touchesInsetFrame)
+    return 129;
+  if (selectedCount <= 0)
+    return 104;
+  return selectedCount == 1 ? 105 : 106;
+}
+
+// ---------------------------------------------------------------------------
+// The Search-by-ID combo and its history
+void CFindComboButton::SaveHistory()
+{
+  for (int i = 0; i < kHistorySize; ++i) {
+    CString text = i < GetCount() ? GetItem(i) : CString();
+    WriteProfileFindText("Find", i, text);
+  }
+}
+
+void CFindComboButton::LoadHistory()
+{
+  bool any = false;
+  for (int i = 0; i < kHistorySize; ++i) {
+    CString text;
+    if (GetProfileFindText("Find", i, text) && !text.IsEmpty()) {
+      AddItem(text);
+      any = true;
+    }
+  }
+  if (any)
+    SelectItem(0);
+}
+
+// ---------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMainFrame, CBCGPMDIFrameWnd)
 ON_COMMAND(1268, OnToggleAllManagers)
 ON_COMMAND_RANGE(1038, 1040, OnTogglePaneCommand)
@@ -109,8 +163,36 @@ ON_COMMAND_RANGE(1180, 1186, OnToggleToolBar)
 ON_COMMAND_RANGE(1208, 1208, OnToggleToolBar)
 ON_UPDATE_COMMAND_UI_RANGE(1180, 1186, OnUpdateToggleToolBar)
 ON_UPDATE_COMMAND_UI_RANGE(1208, 1208, OnUpdateToggleToolBar)
+ON_COMMAND(59393, OnToggleStatusBar)
+ON_UPDATE_COMMAND_UI(59393, OnUpdateToggleStatusBar)
+ON_COMMAND_RANGE(1210, 1219, OnUserToolBar)
+ON_UPDATE_COMMAND_UI_RANGE(1210, 1219, OnUpdateUserToolBar)
+ON_COMMAND_RANGE(1222, 1231, OnUserTool)
+ON_COMMAND(1037, OnCustomize)
+ON_COMMAND(1047, OnDocumentTabs)
+ON_UPDATE_COMMAND_UI(1047, OnUpdateDocumentTabs)
+ON_COMMAND(1310, OnResetDockingWindows)
+ON_COMMAND(1150, OnHelpMenuCommands)
+ON_COMMAND(1159, OnHelpAutomation)
+ON_COMMAND(1151, OnHelpTutorial)
+ON_COMMAND(57666, OnHelpContents)
+ON_COMMAND(57671, OnHelpIndex)
+ON_COMMAND(57670, OnHelp)
+ON_COMMAND(57669, OnContextHelp)
 ON_REGISTERED_MESSAGE(BCGM_ON_PRESS_CLOSE_BUTTON, OnPressCloseButton)
+ON_REGISTERED_MESSAGE(BCGM_RESETTOOLBAR, OnResetToolBar)
+ON_REGISTERED_MESSAGE(BCGM_TOOLBARMENU, OnToolBarMenu)
+ON_REGISTERED_MESSAGE(BCGM_CREATETOOLBAR, OnCreateToolBar)
+ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
+ON_REGISTERED_MESSAGE(BCGM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(WM_STARTUP_DONE, OnStartupDone)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMsg)
+ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
+ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
+ON_MESSAGE(WM_DDE_EXECUTE, OnDDEExecute)
+ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
+ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
 ON_WM_CLOSE()
 ON_COMMAND(57600, OnFileNew)
 ON_COMMAND(57601, OnFileOpen)
@@ -121,8 +203,20 @@ ON_COMMAND(1007, OnCloseAll)
 ON_COMMAND_RANGE(57616, 57631, OnRecentFile)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() = default;
-CMainFrame::~CMainFrame() = default;
+CMainFrame::CMainFrame()
+{
+  m_contents.fill(&m_noContents);
+}
+
+CMainFrame::~CMainFrame()
+{
+  if (GetFrameServices() == this)
+    SetFrameServices(nullptr);
+  if (GetMapStatusBar() == &m_statusBar)
+    SetMapStatusBar(nullptr);
+  if (CBCGPToolBar::GetUserImages() == &m_userImages)
+    CBCGPToolBar::SetUserImages(nullptr);
+}
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
 {
@@ -136,25 +230,35 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
   if (ReadWindowPlacement(placement, "MainWindowPos")) {
     CString rectText = g_app.GetVersionedProfileString(kSettings, "MainWindowRect", "");
     int l, t, r, b;
-    if (std::sscanf(rectText, "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
+    if (std::sscanf(rectText, "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && r > l && b > t)
       MoveWindow(l, t, r - l, b - t);
   }
 
-  const UINT indicators[] = {ID_SEPARATOR, 0, 0, 0};
-  if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(indicators, 4)) {
+  CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CBCGPVisualManagerXP));
+
+  if (!m_statusBar.CreatePanes(this)) {
     SET_ERRLOC();
     ReportError(5020);
     return FALSE;
   }
-  m_statusBar.SetPaneStyle(0, SBPS_STRETCH);
+  UINT paneId, paneStyle;
+  int paneWidth;
+  m_statusBar.GetPaneInfo(0, paneId, paneStyle, paneWidth);
+  m_statusBar.SetPaneInfo(0, paneId, paneStyle | SBPS_STRETCH, paneWidth);
+  SetMapStatusBar(&m_statusBar);
 
   CString userImages;
   if (!FindDataFileString("UserImages.bmp", userImages, false)) {
     SET_ERRLOC();
     ReportError(5015, "UserImages.bmp");
+  } else {
+    m_userImages.SetImageSize(SIZE{16, 15});
+    if (m_userImages.Load(userImages))
+      CBCGPToolBar::SetUserImages(&m_userImages);
   }
 
   EnableDocking(CBRS_ALIGN_ANY);
+  // Without its menu bar the frame is of no use: creation fails.
   if (!m_menuBar.Create(this, 0x50402808))
     return FALSE;
   if (m_menu.LoadMenu(nIDResource))
@@ -162,6 +266,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
   m_menuBar.SetBarStyle(m_menuBar.GetBarStyle() | 0x3c);
   m_menuBar.EnableDocking(CBRS_ALIGN_ANY);
 
+  SetButtonImages();
   for (int i = 0; i < kToolBarCount; ++i) {
     const MainToolBarInfo& info = kToolBars[i];
     CBCGPToolBar& bar = m_toolBars[i];
@@ -180,6 +285,8 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
     bar.SetBarStyle(bar.GetBarStyle() | 0x34 | TBSTYLE_FLAT);
     bar.SetWindowText(info.title);
     bar.EnableDocking(CBRS_ALIGN_ANY);
+    // the bar's first load counts as a reset (the Find bar gets its combo)
+    SendMessage(BCGM_RESETTOOLBAR, info.id, 0);
   }
 
   for (int i = 0; i < PaneCount; ++i) {
@@ -194,23 +301,49 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
   MakeInitialLayout();
   InitUserToolbars(nullptr, 59432, 59441);
   EnableMDITabs(g_app.GetVersionedProfileInt(kSettings, "MDITabs", 1) != 0);
-  SetWindowText(g_productTitle ? g_productTitle : "Loxmere");
+  SetMaximizeChildren(g_app.m_maxView.Get());
+  SetTitle(g_productTitle ? g_productTitle : "Loxmere");
+  OnUpdateFrameTitle(TRUE);
+
+  // The stored layout replaces the first one when there is one.
+  if (g_pWorkspace)
+    g_pWorkspace->LoadState(this);
 
   // Panes closed or hidden in an earlier run stay so.
   for (int i = 0; i < PaneCount; ++i)
     if (GetPaneShowValue(i) != PaneShown)
       m_panes[i].ShowControlBar(FALSE, FALSE, FALSE);
   RecalcLayout();
+  SetFrameServices(this);
   return TRUE;
+}
+
+void CMainFrame::SetButtonImages()
+{
+  for (int i = 0; i < kToolBarCount; ++i)
+    for (const Button& b : ToolBarButtons(kToolBars[i].resource)) {
+      if (b.id == ID_SEPARATOR)
+        continue;
+      ToolBarImage image;
+      if (GetToolBarButtonImage(b.id, image) && image.width > 0 && image.height > 0 &&
+          image.argb.size() == size_t(image.width) * size_t(image.height))
+        CBCGPToolBar::SetCommandImage(b.id, image.argb.data(), image.width, image.height);
+    }
 }
 
 void CMainFrame::MakeInitialLayout()
 {
   DockControlBar(&m_menuBar, CBRS_ALIGN_TOP);
-  // Row one: Standard, Drawings, New Boundaries; row two: Data, Find, Map,
-  // Map Accessories; View at the left edge.
-  for (int i : {0, 1, 2, 6, 7, 3, 4})
-    DockControlBar(&m_toolBars[i], CBRS_ALIGN_TOP);
+  // Row one: Standard, Drawings, New Boundaries.
+  DockControlBar(&m_toolBars[2], CBRS_ALIGN_TOP);
+  DockControlBarLeftOf(&m_toolBars[1], &m_toolBars[2]);
+  DockControlBarLeftOf(&m_toolBars[0], &m_toolBars[1]);
+  // Row two: Data, Find, Map, Map Accessories.
+  DockControlBar(&m_toolBars[4], CBRS_ALIGN_TOP);
+  DockControlBarLeftOf(&m_toolBars[3], &m_toolBars[4]);
+  DockControlBarLeftOf(&m_toolBars[7], &m_toolBars[3]);
+  DockControlBarLeftOf(&m_toolBars[6], &m_toolBars[7]);
+  // View at the left edge.
   DockControlBar(&m_toolBars[5], CBRS_ALIGN_LEFT);
 
   DockControlBar(&m_panes[PaneObject], CBRS_ALIGN_BOTTOM);
@@ -221,6 +354,7 @@ void CMainFrame::MakeInitialLayout()
   m_panes[PaneInset].AttachToTabWnd(&m_panes[PaneLayer], 0, FALSE);
   m_panes[PaneCoord].AttachToTabWnd(&m_panes[PanePI], 0, FALSE);
   m_panes[PaneData].AttachToTabWnd(&m_panes[PanePI], 0, FALSE);
+  ApplyInitialPaneSizes();
 }
 
 int CMainFrame::GetPaneShowValue(int pane)
@@ -240,6 +374,12 @@ void CMainFrame::NormalizePaneSettings()
       SetPaneShowValue(i, PaneClosed);
 }
 
+void CMainFrame::SetPaneContents(int pane, CPaneContents* contents)
+{
+  if (pane >= 0 && pane < PaneCount)
+    m_contents[pane] = contents ? contents : &m_noContents;
+}
+
 void CMainFrame::TogglePane(int pane)
 {
   CBCGPDockingControlBar& bar = m_panes[pane];
@@ -251,13 +391,13 @@ void CMainFrame::TogglePane(int pane)
     SetPaneShowValue(pane, PaneShown);
     if (!bar.IsVisible())
       bar.ShowControlBar(TRUE, FALSE, TRUE);
+    m_contents[pane]->AttachDocument(g_app.GetCurrentDocument());
     NormalizePaneSettings();
     if (RepaintsAtOnce(pane))
       bar.UpdateWindow();
   }
   RecalcLayout();
 }
-
 void CMainFrame::ToggleAllManagers()
 {
   int values[PaneCount];
@@ -346,10 +486,441 @@ void CMainFrame::OnUpdateToggleToolBar(CCmdUI* pCmdUI)
       pCmdUI->SetCheck(bar.IsVisible() ? 1 : 0);
 }
 
+// ---------------------------------------------------------------------------
+// What views and documents ask of the frame
+void CMainFrame::ShowPaneContents(bool show)
+{
+  for (CBCGPDockingControlBar& pane : m_panes)
+    if (pane.GetSafeHwnd())
+      pane.ShowContents(show);
+}
+
+void CMainFrame::UpdatePanesForDocument(CDocument* doc)
+{
+  m_contents[PaneObject]->AttachDocument(doc);
+  m_contents[PaneObject]->Refresh(true);
+  m_contents[PaneData]->AttachDocument(doc);
+  m_contents[PaneCoord]->AttachDocument(doc);
+}
+
+void CMainFrame::ClearMapPanes()
+{
+  for (int i = 0; i < PaneCount; ++i) {
+    m_contents[i]->Clear();
+    if (m_panes[i].GetSafeHwnd())
+      m_panes[i].SetWindowText(kPanes[i].title);
+  }
+}
+
+void CMainFrame::RefreshObjectManager(bool whole, int updateLock)
+{
+  (void)updateLock;  // the Object Manager's own lock, once it keeps one
+  if (whole) {
+    m_contents[PaneObject]->AttachDocument(g_app.GetCurrentDocument());
+    m_contents[PaneObject]->Refresh(true);
+  } else if (m_panes[PaneObject].IsVisible()) {
+    m_contents[PaneObject]->Refresh(false);
+  }
+}
+
+void CMainFrame::UpdatePanesForSelection()
+{
+  auto* doc = dynamic_cast<CPlotDoc*>(g_app.GetCurrentDocument());
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (list && list->GetSelectedCount() == 1) {
+    DisplayObject* object = list->GetSelectedObject();
+    m_contents[PaneData]->ShowSelectedObject(doc, object);
+    m_contents[PaneCoord]->ShowSelectedObject(doc, object);
+  } else {
+    m_contents[PaneData]->Clear();
+    m_contents[PaneCoord]->Clear();
+  }
+}
+
+void CMainFrame::RefreshPanes(bool whole, int updateLock)
+{
+  RefreshObjectManager(whole, updateLock);
+  UpdatePanesForSelection();
+  m_contents[PanePI]->AttachDocument(g_app.GetCurrentDocument());
+  m_contents[PanePI]->Refresh(false);
+}
+
+void CMainFrame::ShowMapContextMenu(CWnd* owner, POINT screen)
+{
+  auto* doc = dynamic_cast<CPlotDoc*>(g_app.GetCurrentDocument());
+  auto* view = dynamic_cast<CZoomView*>(g_app.GetCurrentView(true));
+  bool insetFrame = false;
+  if (doc && view) {
+    POINT client = screen;
+    view->ScreenToClient(&client);
+    GPOINT page{double(client.x), double(client.y)};
+    view->DeviceToLogicalD(&page, 1);
+    // the current inset's frame: the inset records carry none yet
+    insetFrame = false;
+  }
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  const UINT menu = ChooseMapContextMenu(insetFrame, list ? list->GetSelectedCount() : 0);
+  if (g_pContextMenuManager)
+    g_pContextMenuManager->ShowPopupMenu(menu, int(screen.x), int(screen.y), owner ? owner : this, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// Bars, tabs, user tool bars and tools, customization
+void CMainFrame::OnToggleStatusBar() { ShowStatusBar(!m_statusBar.IsWindowVisible()); }
+
+void CMainFrame::OnUpdateToggleStatusBar(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_statusBar.IsWindowVisible() ? 1 : 0); }
+
+void CMainFrame::OnUserToolBar(UINT id)
+{
+  CBCGPToolBar* bar = GetUserToolBarByIndex(int(id) - 1210);
+  if (!bar) {
+    SET_ERRLOC();
+    ReportError(-1);
+    return;
+  }
+  ShowControlBar(bar, !bar->IsVisible(), FALSE, FALSE);
+  RecalcLayout();
+}
+
+void CMainFrame::OnUpdateUserToolBar(CCmdUI* pCmdUI)
+{
+  CBCGPToolBar* bar = GetUserToolBarByIndex(int(pCmdUI->m_nID) - 1210);
+  if (!bar) {
+    pCmdUI->Enable(FALSE);
+    return;
+  }
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnUserTool(UINT id)
+{
+  if (g_pUserToolsManager)
+    g_pUserToolsManager->InvokeTool(id);
+}
+
+void CMainFrame::OnCustomize()
+{
+  auto* sheet = new CBCGPToolbarCustomize(this, TRUE, 15);
+  sheet->m_bAutoDelete = TRUE;
+  sheet->EnableUserDefinedToolbars(TRUE);
+  if (!sheet->Create())
+    delete sheet;
+}
+
+void CMainFrame::SetMDITabs(bool on)
+{
+  EnableMDITabs(on);
+  if (CMDIChildWnd* active = MDIGetActive())
+    active->MDIActivate();
+}
+
+void CMainFrame::OnDocumentTabs()
+{
+  const bool on = g_app.GetVersionedProfileInt(kSettings, "MDITabs", 1) != 0;
+  SetMDITabs(!on);
+  g_app.WriteVersionedProfileInt(kSettings, "MDITabs", on ? 0 : 1);
+}
+
+void CMainFrame::OnUpdateDocumentTabs(CCmdUI* pCmdUI)
+{
+  pCmdUI->SetCheck(g_app.GetVersionedProfileInt(kSettings, "MDITabs", 1) != 0 ? 1 : 0);
+}
+
+void CMainFrame::OnResetDockingWindows()
+{
+  g_app.WriteVersionedProfileInt(kSettings, "Reset Docking Windows", 1);
+  AfxMessageBox("Loxmere must be closed and restarted for the reset docking windows command to take effect.",
+                MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT CMainFrame::OnResetToolBar(WPARAM wParam, LPARAM)
+{
+  if (UINT(wParam) != 1186)
+    return 0;
+  CBCGPToolBar& find = m_toolBars[7];
+  find.ReplaceButton(1161, new CFindComboButton(1161, 0, 0x10200002, 160));
+  return 0;
+}
+
+LRESULT CMainFrame::OnToolBarMenu(WPARAM, LPARAM lParam)
+{
+  CMenu menu;
+  if (!menu.LoadMenu(123) || !menu.GetSubMenu(0))
+    return 0;
+  CMenu popup;
+  popup.CopyFrom(*menu.GetSubMenu(0));
+  const int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
+  UINT cmd = 0;
+  if (g_pContextMenuManager)
+    cmd = g_pContextMenuManager->TrackPopupMenu(&popup, x, y, this);
+  if (cmd)
+    PostMessage(WM_COMMAND, cmd, 0);
+  return 0;
+}
+
+LRESULT CMainFrame::OnCreateToolBar(WPARAM, LPARAM lParam)
+{
+  // a new user tool bar offers Customize... at its end
+  if (auto* bar = reinterpret_cast<CBCGPToolBar*>(lParam))
+    if (bar->CommandToIndex(1037) < 0)
+      bar->InsertButton(1037, "Customize...");
+  return 0;
+}
+
+LRESULT CMainFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
+{
+  const int page = int(wParam);
+  if (page < 0 || page > 5) {
+    SET_ERRLOC();
+    ReportError(-1);
+    return 0;
+  }
+  g_app.WinHelp(0x20000 + 606 + page);
+  return 0;
+}
+
+LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM) { return 0; }
+
 LRESULT CMainFrame::OnStartupDone(WPARAM, LPARAM) { return 0; }
 
-void CMainFrame::SetMDITabs(bool on) { EnableMDITabs(on); }
+// ---------------------------------------------------------------------------
+// Help
+void CMainFrame::OnHelpMenuCommands() { g_app.WinHelp(123457); }
+void CMainFrame::OnHelpAutomation() { g_app.WinHelp(123456); }
+void CMainFrame::OnHelpTutorial() { g_app.WinHelp(66687); }
+void CMainFrame::OnHelpContents() { g_app.WinHelpInternal(0, HELP_TOC); }
+void CMainFrame::OnHelpIndex() { g_app.WinHelp(0, HELP_INDEX); }
+void CMainFrame::OnHelp()
+{
+  const DWORD context = g_app.GetHelpPromptContext();
+  if (context)
+    g_app.WinHelp(context);
+  else
+    g_app.WinHelp(0, HELP_INDEX);
+}
+void CMainFrame::OnContextHelp() { EnterContextHelp(); }
 
+// ---------------------------------------------------------------------------
+// Menus
+void CMainFrame::NameUserToolBarItems(CMenu* menu)
+{
+  for (UINT id = 1210; id <= 1219; ++id) {
+    if (menu->GetMenuState(id, MF_BYCOMMAND) == UINT(-1))
+      continue;
+    CBCGPToolBar* bar = GetUserToolBarByIndex(int(id) - 1210);
+    if (!bar) {
+      menu->DeleteMenu(id, MF_BYCOMMAND);
+      continue;
+    }
+    CString name;
+    bar->GetWindowText(name);
+    menu->ModifyMenu(id, MF_BYCOMMAND | (bar->IsVisible() ? MF_CHECKED : 0), id, name);
+  }
+}
+
+BOOL CMainFrame::OnShowPopupMenu(CMenu* popup)
+{
+  if (!popup)
+    return TRUE;
+  auto holds = [popup](UINT id) {
+    for (UINT i = 0; i < popup->GetMenuItemCount(); ++i)
+      if (!popup->GetSubMenu(int(i)) && popup->GetMenuItemID(int(i)) == id)
+        return true;
+    return false;
+  };
+  if (holds(1220) && !CBCGPToolBar::IsCustomizeMode()) {
+    CMenu toolbars;
+    if (toolbars.LoadMenu(121) && toolbars.GetSubMenu(0)) {
+      popup->CopyFrom(*toolbars.GetSubMenu(0));
+      OnInitMenuPopup(popup, 0, FALSE);
+    }
+  }
+  NameUserToolBarItems(popup);
+  if (g_app.GetVersionedProfileInt(kSettings, "ShowDebugMenu", 0) != 0 && holds(57664)) {
+    for (UINT i = 0; i < popup->GetMenuItemCount(); ++i)
+      if (!popup->GetSubMenu(int(i)) && popup->GetMenuItemID(int(i)) == 57664) {
+        auto* debug = new CMenu;
+        debug->AppendMenu(MF_STRING, 1329, "Perform Test\tCtrl+Shift+T");
+        popup->InsertMenu(i, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(debug), "&Debug Loxmere");
+        break;
+      }
+  }
+  return TRUE;
+}
+
+LRESULT CMainFrame::OnInitMenuPopupMsg(WPARAM, LPARAM)
+{
+  // the menu prompt may use the whole status bar while the menu is open
+  if (m_savedPane.width == -1 && m_menuTracking && m_statusBar.GetSafeHwnd() && m_statusBar.GetCount() > 0) {
+    m_statusBar.GetPaneInfo(0, m_savedPane.id, m_savedPane.style, m_savedPane.width);
+    m_statusBar.SetPaneInfo(0, m_savedPane.id, SBPS_STRETCH | SBPS_NOBORDERS, 16384);
+  }
+  return 0;
+}
+
+LRESULT CMainFrame::OnMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+  const UINT flags = HIWORD(wParam);
+  if (flags == 0xFFFF && lParam == 0) {
+    if (m_savedPane.width != -1 && m_statusBar.GetSafeHwnd()) {
+      m_statusBar.SetPaneInfo(0, m_savedPane.id, m_savedPane.style, m_savedPane.width);
+      m_savedPane = SavedPane{};
+    }
+    m_menuTracking = 0;
+    m_statusBar.SetPaneTextNow(0, m_statusBar.GetDefaultText());
+  } else {
+    m_menuTracking = 1;
+    // the command's prompt: its string up to the line break
+    const char* text = LoadStringText(int(LOWORD(wParam)));
+    CString prompt = text ? text : "";
+    int nl = prompt.Find('\n');
+    if (nl >= 0)
+      prompt = prompt.Left(nl);
+    if (m_statusBar.GetSafeHwnd())
+      m_statusBar.SetPaneTextNow(0, prompt);
+  }
+  SetFocus();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse, context menus, DDE, palette
+LRESULT CMainFrame::OnMouseActivate(WPARAM, LPARAM)
+{
+  if (!CWnd::GetActiveWindow()) {
+    SetFocus();
+    return MA_ACTIVATEANDEAT;
+  }
+  return Default();
+}
+
+LRESULT CMainFrame::OnContextMenu(WPARAM wParam, LPARAM lParam)
+{
+  CWnd* wnd = CWnd::FromHandle(reinterpret_cast<HWND>(wParam));
+  if (wnd) {
+    CString cls = wnd->GetWindowClassName();
+    if (cls.CompareNoCase("msctls_statusbar32") == 0 || cls.CompareNoCase("AfxControlBar") == 0 ||
+        dynamic_cast<CBCGPStatusBar*>(wnd))
+      return 0;
+  }
+  // over the bars and panes: the tool-bar menu
+  if (wnd == this || dynamic_cast<CBCGPToolBar*>(wnd) || dynamic_cast<CBCGPDockingControlBar*>(wnd))
+    SendMessage(BCGM_TOOLBARMENU, wParam, lParam);
+  return Default();
+}
+
+bool CMainFrame::OnDDECommand(const char* command)
+{
+  // [open("path")]
+  std::string c = command ? command : "";
+  const std::string head = "[open(\"";
+  if (c.size() < head.size() + 3 || CString(c.substr(0, head.size()).c_str()).CompareNoCase(head.c_str()) != 0)
+    return false;
+  const size_t end = c.find("\")]", head.size());
+  if (end == std::string::npos)
+    return false;
+  const std::string path = c.substr(head.size(), end - head.size());
+  if (path.empty() || !m_pFiles)
+    return false;
+  return m_pFiles->OpenDocumentFile(path.c_str()) != nullptr;
+}
+
+LRESULT CMainFrame::OnDDEExecute(WPARAM wParam, LPARAM lParam)
+{
+  // lParam: the command text; wParam: the client window
+  const char* command = reinterpret_cast<const char*>(lParam);
+  if (!command)
+    return 0;
+  const size_t length = strnlen(command, kMaxDDECommand);
+  if (length >= size_t(kMaxDDECommand))
+    return 0;  // too long: ignored, not acknowledged
+  const std::string copy(command, length);
+  if (CWnd* client = CWnd::FromHandle(reinterpret_cast<HWND>(wParam)))
+    client->PostMessage(WM_DDE_ACK, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0x8000);
+  if (!IsWindowEnabled())
+    return 0;
+  OnDDECommand(copy.c_str());
+  return 0;
+}
+
+LRESULT CMainFrame::OnQueryNewPalette(WPARAM, LPARAM)
+{
+  // no display of this system runs on a palette: nothing to realise
+  return 0;
+}
+
+LRESULT CMainFrame::OnPaletteChanged(WPARAM wParam, LPARAM)
+{
+  CWnd* changer = CWnd::FromHandle(reinterpret_cast<HWND>(wParam));
+  if (changer == this)
+    return 0;
+  return OnQueryNewPalette(0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Keys ahead of the accelerators
+bool CMainFrame::IsEditWindow(CWnd* wnd) const
+{
+  return wnd && (dynamic_cast<CEdit*>(wnd) || wnd->GetWindowClassName().CompareNoCase("Edit") == 0);
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+  if (pMsg->message == WM_KEYDOWN) {
+    CWnd* focus = CWnd::GetFocus();
+    const bool edit = IsEditWindow(focus);
+    const bool modifier = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0;
+    // FALSE lets the key go on to the focused window; the accelerators do
+    // not see it
+    if (modifier && edit)
+      return FALSE;
+    if (pMsg->wParam == VK_ESCAPE && m_contents[PanePI]->CancelEditing())
+      return TRUE;
+    if (pMsg->wParam == VK_DELETE) {
+      if (edit)
+        return FALSE;
+      for (int pane : {PaneLayer, PaneInset}) {
+        CWnd* tree = m_contents[pane]->GetKeyTree();
+        for (CWnd* w = focus; tree && w; w = w->GetParent())
+          if (w == tree)
+            return FALSE;
+      }
+    }
+  }
+  return CBCGPMDIFrameWnd::PreTranslateMessage(pMsg);
+}
+
+// ---------------------------------------------------------------------------
+// Find history
+CFindComboButton* CMainFrame::FindSearchByIdCombo(CBCGPToolBar** ppBar)
+{
+  for (CBCGPToolBar* bar : GetToolBars())
+    if (auto* combo = dynamic_cast<CFindComboButton*>(bar->GetComboButton(1161))) {
+      if (ppBar)
+        *ppBar = bar;
+      return combo;
+    }
+  if (ppBar)
+    *ppBar = nullptr;
+  return nullptr;
+}
+
+void CMainFrame::LoadFindHistory()
+{
+  if (CFindComboButton* combo = FindSearchByIdCombo())
+    combo->LoadHistory();
+}
+
+void CMainFrame::SaveFindHistory()
+{
+  if (CFindComboButton* combo = FindSearchByIdCombo())
+    combo->SaveHistory();
+}
+
+// ---------------------------------------------------------------------------
 void CMainFrame::ShowStatusBar(bool show)
 {
   ShowControlBar(&m_statusBar, show, FALSE, FALSE);
@@ -379,8 +950,14 @@ void CMainFrame::OnClose()
       if (!m_pFiles->SaveModified(doc))
         return;  // the user cancelled: the frame stays open
   }
-  if (!g_app.m_cmdInfo.m_bRunEmbedded && !g_app.m_cmdInfo.m_bRunAutomated)
+  if (!g_app.m_cmdInfo.m_bRunEmbedded && !g_app.m_cmdInfo.m_bRunAutomated) {
+    if (MDIGetActive())
+      g_app.m_maxView.Set(IsActiveChildMaximized() != 0);
     StoreWindowSettings();
+    SaveFindHistory();
+    if (g_pWorkspace)
+      g_pWorkspace->SaveState(this);
+  }
   Default();
 }
 
@@ -397,9 +974,29 @@ void ShowMainWindow(CMainFrame* frame, int showCommand)
     if (r.right > r.left && r.bottom > r.top)
       frame->MoveWindow(&r);
     frame->ShowWindow(int(placement.showCmd));
-    return;
+  } else {
+    frame->ShowWindow(showCommand == 0 ? SW_HIDE : SW_SHOWMAXIMIZED);
   }
-  frame->ShowWindow(showCommand == 0 ? SW_HIDE : SW_SHOWMAXIMIZED);
+  // the panes get their sizes once the frame has its own
+  frame->ApplyInitialPaneSizes();
+}
+
+namespace {
+int g_appCursor = 0;
+}
+
+int SetAppCursor(int cursorId)
+{
+  if (cursorId != -1)
+    g_appCursor = cursorId;
+  if (g_appCursor == 0) {
+    SetCursor(LoadCursor(nullptr, UINT(IDC_ARROW)));
+    return 0;
+  }
+  // any instance handle names the program's own cursor resources
+  static int resources;
+  SetCursor(LoadCursor(reinterpret_cast<HINSTANCE>(&resources), UINT(g_appCursor)));
+  return 1;
 }
 
 namespace {

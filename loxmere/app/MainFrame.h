@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "docking/Docking.h"
+#include "mapview/StatusBar.h"
+#include "shell/FrameServices.h"
 
 class CAppFileCommands;
 
@@ -30,12 +33,64 @@ struct MainToolBarInfo {
 };
 constexpr int kToolBarCount = 8;
 const MainToolBarInfo& GetMainToolBarInfo(int index);
+// The buttons of a tool bar resource in order (0 for separators).
+std::vector<UINT> GetToolBarResourceButtons(UINT resource);
 
 // Pane show values: 1 shown, 0 hidden by Toggle All Managers, 2 closed on its
 // own.
 enum { PaneHiddenByToggle = 0, PaneShown = 1, PaneClosed = 2 };
 
-class CMainFrame : public CBCGPMDIFrameWnd {
+// What the frame asks of a pane's contents. The managers and the property
+// inspector install theirs; until then a pane's contents do nothing.
+class CPaneContents {
+ public:
+  virtual ~CPaneContents() = default;
+  // The pane shows a map document (and its active layer).
+  virtual void AttachDocument(CDocument* doc) {}
+  virtual void Clear() {}
+  // Refills what the pane shows (whole: rebuilt from the document).
+  virtual void Refresh(bool whole) {}
+  // The single selected object of the active layer, or none (null).
+  virtual void ShowSelectedObject(CDocument* doc, void* object) {}
+  // The tree that Delete goes to (the layer and inset managers), or null.
+  virtual CWnd* GetKeyTree() { return nullptr; }
+  // Esc while an item is being edited: true when the key was used.
+  virtual bool CancelEditing() { return false; }
+};
+
+// The program's tool-bar and menu-bar classes.
+class CMapToolBar : public CBCGPToolBar {
+ public:
+  CMapToolBar() = default;
+};
+class CMapMenuBar : public CBCGPMenuBar {
+ public:
+  CMapMenuBar() = default;
+};
+
+// The Search-by-ID combo box of the Find tool bar, with the remembered
+// search texts (section "Find", "Find0".."Find14").
+class CFindComboButton : public CBCGPToolbarComboBoxButton {
+ public:
+  CFindComboButton(UINT id, int image, DWORD style, int width) : CBCGPToolbarComboBoxButton(id, image, style, width) {}
+  static constexpr int kHistorySize = 15;
+  // The first 15 texts; entries past them are cleared.
+  void SaveHistory();
+  // Adds the non-empty stored texts and selects the first.
+  void LoadHistory();
+};
+
+// Map context menus by what the click touches.
+UINT ChooseMapContextMenu(bool touchesInsetFrame, int selectedCount);
+
+// The registered context-menu and help hooks the frame calls.
+constexpr UINT WM_DDE_INITIATE = 0x03E0;
+constexpr UINT WM_DDE_ACK = 0x03E4;
+constexpr UINT WM_DDE_EXECUTE = 0x03E8;
+// A DDE command of this many characters or more is ignored.
+constexpr int kMaxDDECommand = 520;
+
+class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   DECLARE_DYNAMIC(CMainFrame)
  public:
   CMainFrame();
@@ -48,7 +103,7 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   CBCGPDockingControlBar& Pane(int pane) { return m_panes[pane]; }
   CBCGPToolBar& ToolBar(int index) { return m_toolBars[index]; }
   CBCGPMenuBar& MenuBar() { return m_menuBar; }
-  CBCGPStatusBar& StatusBar() { return m_statusBar; }
+  CMapStatusBar& StatusBar() { return m_statusBar; }
 
   int GetPaneShowValue(int pane);
   void SetPaneShowValue(int pane, int value);
@@ -57,6 +112,20 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   void TogglePane(int pane);
   void NormalizePaneSettings();
   void OnPaneCloseButton(int pane);
+
+  // A pane's contents (null: the do-nothing contents); the frame does not own
+  // them.
+  void SetPaneContents(int pane, CPaneContents* contents);
+  CPaneContents& PaneContents(int pane) { return *m_contents[pane]; }
+
+  // --- What views and documents ask of the frame ----------------------------
+  void ShowPaneContents(bool show) override;
+  void UpdatePanesForDocument(CDocument* doc) override;
+  void ClearMapPanes() override;
+  void RefreshPanes(bool whole, int updateLock) override;
+  void UpdatePanesForSelection() override;
+  void ShowMapContextMenu(CWnd* owner, POINT screenPoint) override;
+  void RefreshObjectManager(bool whole, int updateLock);
 
   // The application's file commands that New, Open, Close, Save, Save As,
   // Close All and the recent files run (null: none).
@@ -69,14 +138,65 @@ class CMainFrame : public CBCGPMDIFrameWnd {
   // rectangle under MainWindowRect.
   void StoreWindowSettings();
 
+  // The Search-by-ID combo of the first tool bar that has one (its bar in
+  // *ppBar), null when none.
+  CFindComboButton* FindSearchByIdCombo(CBCGPToolBar** ppBar = nullptr);
+  void LoadFindHistory();
+  void SaveFindHistory();
+
+  // The key routing ahead of the accelerators.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnShowPopupMenu(CMenu* pMenuPopup) override;
+
+  // The status pane saved while a menu is open (width -1: nothing saved).
+  struct SavedPane {
+    UINT id = 0;
+    UINT style = 0;
+    int width = -1;
+  };
+  const SavedPane& GetSavedStatusPane() const { return m_savedPane; }
+  bool IsMenuTracking() const { return m_menuTracking != 0; }
+
+  // The application's DDE command handler: [open("path")] opens the file;
+  // false for anything else.
+  virtual bool OnDDECommand(const char* command);
+
  protected:
   void OnToggleAllManagers() { ToggleAllManagers(); }
   void OnTogglePaneCommand(UINT id);
   void OnUpdateTogglePane(CCmdUI* pCmdUI);
   void OnToggleToolBar(UINT id);
   void OnUpdateToggleToolBar(CCmdUI* pCmdUI);
+  void OnToggleStatusBar();
+  void OnUpdateToggleStatusBar(CCmdUI* pCmdUI);
+  void OnUserToolBar(UINT id);
+  void OnUpdateUserToolBar(CCmdUI* pCmdUI);
+  void OnUserTool(UINT id);
+  void OnCustomize();
+  void OnDocumentTabs();
+  void OnUpdateDocumentTabs(CCmdUI* pCmdUI);
+  void OnResetDockingWindows();
+  void OnHelpMenuCommands();
+  void OnHelpAutomation();
+  void OnHelpTutorial();
+  void OnHelpContents();
+  void OnHelpIndex();
+  void OnHelp();
+  void OnContextHelp();
   LRESULT OnPressCloseButton(WPARAM, LPARAM);
+  LRESULT OnResetToolBar(WPARAM, LPARAM);
+  LRESULT OnToolBarMenu(WPARAM, LPARAM);
+  LRESULT OnCreateToolBar(WPARAM, LPARAM);
+  LRESULT OnCustomizeHelp(WPARAM, LPARAM);
+  LRESULT OnChangeActiveTab(WPARAM, LPARAM);
   LRESULT OnStartupDone(WPARAM, LPARAM);
+  LRESULT OnMenuSelect(WPARAM, LPARAM);
+  LRESULT OnInitMenuPopupMsg(WPARAM, LPARAM);
+  LRESULT OnMouseActivate(WPARAM, LPARAM);
+  LRESULT OnContextMenu(WPARAM, LPARAM);
+  LRESULT OnDDEExecute(WPARAM, LPARAM);
+  LRESULT OnQueryNewPalette(WPARAM, LPARAM);
+  LRESULT OnPaletteChanged(WPARAM, LPARAM);
   void OnClose();
   void OnFileNew();
   void OnFileOpen();
@@ -90,12 +210,20 @@ class CMainFrame : public CBCGPMDIFrameWnd {
  private:
   int PaneByCommand(UINT id) const;
   void MakeInitialLayout();
+  void SetButtonImages();
+  void NameUserToolBarItems(CMenu* menu);
+  bool IsEditWindow(CWnd* wnd) const;
 
-  CBCGPMenuBar m_menuBar;
+  CMapMenuBar m_menuBar;
   CMenu m_menu;
-  std::array<CBCGPToolBar, kToolBarCount> m_toolBars;
+  std::array<CMapToolBar, kToolBarCount> m_toolBars;
   std::array<CBCGPDockingControlBar, PaneCount> m_panes;
-  CBCGPStatusBar m_statusBar;
+  CMapStatusBar m_statusBar;
+  CBCGPToolBarImages m_userImages;
+  SavedPane m_savedPane;
+  BYTE m_menuTracking = 1;
+  CPaneContents m_noContents;
+  std::array<CPaneContents*, PaneCount> m_contents{};
   CAppFileCommands* m_pFiles = nullptr;
 };
 
@@ -104,3 +232,8 @@ constexpr UINT WM_STARTUP_DONE = 29706;
 
 // Shows the main frame with the stored placement or maximised.
 void ShowMainWindow(CMainFrame* frame, int showCommand);
+
+// Remembers a cursor id for the program (-1 keeps the one remembered): 0
+// sets the standard arrow (result 0), another id that cursor resource
+// (result 1).
+int SetAppCursor(int cursorId);

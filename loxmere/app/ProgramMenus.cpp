@@ -5,8 +5,10 @@
 #include "shell/Messages.h"
 
 namespace {
-// The main frame's menu (100) and the map's context menus: view (104), one
-// object (105), several objects (106) and the inset box (129).
+// The main frame's menu (100), the map's context menus: view (104), one
+// object (105), several objects (106) and the inset box (129), the tool bars'
+// list (121, in place of the Toolbars placeholder 1220) and the tool-bar
+// context menu (123). The user tool bars 1210-1219 are named by the toolkit.
 const char kProgramMenus[] = R"(
 MENU 100
   POPUP "&File"
@@ -49,7 +51,9 @@ MENU 100
       MENUITEM "&View" 1184
       MENUITEM "Da&ta" 1185
       MENUITEM "&Find" 1186
+      MENUITEM "User Toolbars" 1220
     END
+    MENUITEM "&Status Bar" 59393
     POPUP "&Managers"
       MENUITEM "&Data Manager" 1039
       MENUITEM "&Coordinates Manager" 1187
@@ -69,6 +73,11 @@ MENU 100
     MENUITEM "Vie&w Page" 1022
     MENUITEM "Zoom &In" 1025
     MENUITEM "Zoom &Out" 1026
+  END
+  POPUP "&Tools"
+    MENUITEM "User Tools" 1221
+    MENUITEM SEPARATOR
+    MENUITEM "&Customize..." 1037
   END
   POPUP "&Window"
     MENUITEM "&Cascade" 57650
@@ -220,6 +229,65 @@ MENU 106
       MENUITEM SEPARATOR
       MENUITEM "Toggle All &Managers" 1268
     END
+  END
+END
+MENU 121
+  POPUP "Toolbars"
+      MENUITEM "&Standard" 1180
+      MENUITEM "&Drawing" 1181
+      MENUITEM "New &Boundaries" 1208
+      MENUITEM "&Map" 1182
+      MENUITEM "Map &Accessories" 1183
+      MENUITEM "&View" 1184
+      MENUITEM "Da&ta" 1185
+      MENUITEM "&Find" 1186
+      MENUITEM "User Toolbar 1" 1210
+      MENUITEM "User Toolbar 2" 1211
+      MENUITEM "User Toolbar 3" 1212
+      MENUITEM "User Toolbar 4" 1213
+      MENUITEM "User Toolbar 5" 1214
+      MENUITEM "User Toolbar 6" 1215
+      MENUITEM "User Toolbar 7" 1216
+      MENUITEM "User Toolbar 8" 1217
+      MENUITEM "User Toolbar 9" 1218
+      MENUITEM "User Toolbar 10" 1219
+  END
+END
+MENU 123
+  POPUP "Toolbar"
+    MENUITEM "&Customize..." 1037
+    MENUITEM "Do&cument Tabs" 1047
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END
+    MENUITEM "&Status Bar" 59393
+    MENUITEM SEPARATOR
+      MENUITEM "&Standard" 1180
+      MENUITEM "&Drawing" 1181
+      MENUITEM "New &Boundaries" 1208
+      MENUITEM "&Map" 1182
+      MENUITEM "Map &Accessories" 1183
+      MENUITEM "&View" 1184
+      MENUITEM "Da&ta" 1185
+      MENUITEM "&Find" 1186
+      MENUITEM "User Toolbar 1" 1210
+      MENUITEM "User Toolbar 2" 1211
+      MENUITEM "User Toolbar 3" 1212
+      MENUITEM "User Toolbar 4" 1213
+      MENUITEM "User Toolbar 5" 1214
+      MENUITEM "User Toolbar 6" 1215
+      MENUITEM "User Toolbar 7" 1216
+      MENUITEM "User Toolbar 8" 1217
+      MENUITEM "User Toolbar 9" 1218
+      MENUITEM "User Toolbar 10" 1219
   END
 END
 MENU 129

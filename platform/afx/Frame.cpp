@@ -293,6 +293,30 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_pActiveView = pViewNew; }
 
+void CFrameWnd::UpdateFrameTitleForDocument(const char* docName) {
+  CString text = m_strTitle;
+  if (docName && *docName) {
+    if (!text.IsEmpty()) text += " - ";
+    text += docName;
+  }
+  CString now;
+  GetWindowText(now);
+  if (now != text) SetWindowText(text);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+  CDocument* doc = bAddToTitle ? GetActiveDocument() : nullptr;
+  UpdateFrameTitleForDocument(doc ? doc->GetTitle().c_str() : nullptr);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+  CDocument* doc = nullptr;
+  if (bAddToTitle && m_pActiveChild) doc = m_pActiveChild->GetActiveDocument();
+  UpdateFrameTitleForDocument(doc ? doc->GetTitle().c_str() : nullptr);
+}
+
 CDocument* CFrameWnd::GetActiveDocument() {
   CView* v = GetActiveView();
   return v ? v->GetDocument() : nullptr;

@@ -16,6 +16,9 @@
 
 class CWinApp;
 
+// Frame styles: the active document's name is added to the title.
+#define FWS_ADDTOTITLE 0x00008000L
+
 // A menu: items with command ids, texts, enable and check states, and
 // popups. Kept as data; the windowing layer shows it.
 class CMenu {
@@ -96,7 +99,14 @@ class CFrameWnd : public CWnd {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // Runs the update handlers of every item of the menu (recursively).
   void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
-  virtual void OnUpdateFrameTitle(BOOL bAddToTitle) {}
+  // The frame's own title (the application's title for the main frame).
+  void SetTitle(const char* lpszTitle) { m_strTitle = lpszTitle ? lpszTitle : ""; }
+  const CString& GetTitle() const { return m_strTitle; }
+  // With FWS_ADDTOTITLE in the frame's style the window text becomes
+  // "<title> - <document title>" of the active document ("<title>" without
+  // one); otherwise it stays as it is.
+  virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+  void UpdateFrameTitleForDocument(const char* lpszDocName);
   // Idle time (CWinApp::OnIdle): bars follow the update handlers.
   virtual void OnIdleUpdateCmdUI() {}
   virtual void RecalcLayout(BOOL bNotify = TRUE) {}
@@ -114,6 +124,7 @@ class CFrameWnd : public CWnd {
  protected:
   CView* m_pActiveView = nullptr;
   CString m_strMessage;
+  CString m_strTitle;
 };
 
 class CMDIChildWnd;
@@ -125,6 +136,8 @@ class CMDIFrameWnd : public CFrameWnd {
   void MDIActivate(CWnd* pWndActivate);
   CFrameWnd* GetActiveFrame() override;
   CView* GetActiveView() const override;
+  // The active document window's document names the frame.
+  void OnUpdateFrameTitle(BOOL bAddToTitle) override;
   // The active document window's accelerators first, then the frame's own.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

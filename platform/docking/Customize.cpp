@@ -141,6 +141,11 @@ void CBCGPToolBar::ResetToolBar() {
 // ---------------------------------------------------------------------------
 // User tool bars
 CBCGPMDIFrameWnd::~CBCGPMDIFrameWnd() {
+  // the window system's signals no longer reach this object
+  if (QWidget* mw = lxafx::WidgetOf(this)) {
+    QObject::disconnect(mw, nullptr, mw, nullptr);
+    for (QObject* child : mw->findChildren<QObject*>()) QObject::disconnect(child, nullptr, mw, nullptr);
+  }
   for (CBCGPToolBar* b : m_userBars) {
     m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), b), m_bars.end());
     delete b;

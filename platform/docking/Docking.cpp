@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWhatsThis>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -87,10 +89,20 @@ BOOL CBCGPMDIFrameWnd::Create(const char*, const char* title, DWORD dwStyle, con
   if (rect.right > rect.left) mw->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   AttachWidget(mw, "AfxFrameOrView", dwStyle, static_cast<int>(nID), true);
   QObject::connect(mdi, &QMdiArea::subWindowActivated, mw, [this](QMdiSubWindow* sw) {
-    if (!sw) return;
-    if (CWnd* w = lxafx::WndOf(sw->widget()))
-      for (CMDIChildWnd* c : m_children)
-        if (c == w) m_pActiveChild = c;
+    if (sw)
+      if (CWnd* w = lxafx::WndOf(sw->widget()))
+        for (CMDIChildWnd* c : m_children)
+          if (c == w) m_pActiveChild = c;
+    OnUpdateFrameTitle(TRUE);
+  });
+  // right clicks on bars and panes go to the frame as WM_CONTEXTMENU
+  mw->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(mw, &QWidget::customContextMenuRequested, mw, [this, mw](const QPoint& at) {
+    QWidget* hit = mw->childAt(at);
+    CWnd* wnd = hit ? lxafx::WndOf(hit, true) : nullptr;
+    const QPoint screen = mw->mapToGlobal(at);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd ? wnd->GetSafeHwnd() : GetSafeHwnd()),
+                MAKELPARAM(screen.x(), screen.y()));
   });
   if (SendMessage(WM_CREATE) == static_cast<LRESULT>(-1)) {
     DestroyWindow();
@@ -106,9 +118,73 @@ void CBCGPMDIFrameWnd::DockControlBar(CWnd* bar, DWORD align) {
   if (auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(bar))) {
     mw->addDockWidget(AreaOf(align ? align : bar->GetStyle()), dock);
   } else if (auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(bar))) {
-    mw->addToolBar(ToolAreaOf(align ? align : bar->GetStyle()), tb);
+    const Qt::ToolBarArea area = ToolAreaOf(align ? align : bar->GetStyle());
+    // a row of its own when the side holds other bars already
+    bool others = false;
+    for (QToolBar* t : mw->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+      others |= t != tb && !t->isHidden() && mw->toolBarArea(t) == area;
+    mw->removeToolBar(tb);
+    if (others) mw->addToolBarBreak(area);
+    mw->addToolBar(area, tb);
+    tb->setOrientation(area == Qt::LeftToolBarArea || area == Qt::RightToolBarArea ? Qt::Vertical : Qt::Horizontal);
+    tb->show();
   }
 }
+
+BOOL CBCGPMDIFrameWnd::DockControlBarLeftOf(CWnd* bar, CWnd* leftOf) {
+  QMainWindow* mw = MainOf(this);
+  auto* tb = bar ? qobject_cast<QToolBar*>(lxafx::WidgetOf(bar)) : nullptr;
+  auto* before = leftOf ? qobject_cast<QToolBar*>(lxafx::WidgetOf(leftOf)) : nullptr;
+  if (!mw || !tb || !before || tb == before) return FALSE;
+  mw->removeToolBar(tb);
+  mw->insertToolBar(before, tb);
+  tb->setOrientation(before->orientation());
+  tb->show();
+  return TRUE;
+}
+
+void CBCGPMDIFrameWnd::ApplyInitialPaneSizes() {
+  QMainWindow* mw = MainOf(this);
+  if (!mw) return;
+  QList<QDockWidget*> wide, tall;
+  QList<int> widths, heights, sideHeights;
+  for (CWnd* w : m_bars) {
+    auto* pane = dynamic_cast<CBCGPDockingControlBar*>(w);
+    auto* dock = pane ? qobject_cast<QDockWidget*>(lxafx::WidgetOf(pane)) : nullptr;
+    if (!dock || dock->isFloating() || dock->isHidden()) continue;
+    const SIZE size = pane->GetInitialSize();
+    switch (mw->dockWidgetArea(dock)) {
+      case Qt::LeftDockWidgetArea:
+      case Qt::RightDockWidgetArea:
+        wide << dock;
+        widths << static_cast<int>(size.cx);
+        sideHeights << static_cast<int>(size.cy);
+        break;
+      case Qt::TopDockWidgetArea:
+      case Qt::BottomDockWidgetArea:
+        tall << dock;
+        heights << static_cast<int>(size.cy);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!wide.isEmpty()) {
+    mw->resizeDocks(wide, widths, Qt::Horizontal);
+    mw->resizeDocks(wide, sideHeights, Qt::Vertical);  // panes one above the other
+  }
+  if (!tall.isEmpty()) mw->resizeDocks(tall, heights, Qt::Vertical);
+}
+
+BOOL CBCGPMDIFrameWnd::IsActiveChildMaximized() const {
+  if (!m_pActiveChild) return FALSE;
+  QWidget* w = lxafx::WidgetOf(m_pActiveChild);
+  auto* sub = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+  if (!sub) return FALSE;
+  return sub->isMaximized() || (sub->mdiArea() && sub->mdiArea()->viewMode() == QMdiArea::TabbedView);
+}
+
+void CBCGPMDIFrameWnd::EnterContextHelp() { QWhatsThis::enterWhatsThisMode(); }
 
 void CBCGPMDIFrameWnd::ShowControlBar(CWnd* bar, BOOL show, BOOL, BOOL activate) {
   if (auto* pane = dynamic_cast<CBCGPDockingControlBar*>(bar)) {
@@ -140,9 +216,13 @@ BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
   child->AttachWidget(w, "AfxFrameOrView", WS_CHILD | WS_VISIBLE, 0, false);
   child->SetMDIFrame(this);
   QMdiSubWindow* sw = mdi->addSubWindow(w);
-  sw->show();
+  if (m_bMaximizeChildren)
+    sw->showMaximized();
+  else
+    sw->show();
   mdi->setActiveSubWindow(sw);
   m_pActiveChild = child;
+  OnUpdateFrameTitle(TRUE);
   return TRUE;
 }
 
@@ -171,6 +251,7 @@ BOOL CBCGPDockingControlBar::Create(const char* caption, CWnd* parent, const REC
   inner->resize(rect.right - rect.left, rect.bottom - rect.top);
   dock->setWidget(inner);
   m_pFrame = frame;
+  m_initialSize = SIZE{rect.right - rect.left, rect.bottom - rect.top};
   AttachWidget(dock, "BCGPDockingControlBar", dwStyle, static_cast<int>(nID), true);
   frame->m_bars.push_back(this);
   mw->addDockWidget(AreaOf(dwStyle), dock);
@@ -257,6 +338,15 @@ DWORD CBCGPDockingControlBar::GetCurrentAlignment() const {
     default: return 0;
   }
 }
+void CBCGPDockingControlBar::ShowContents(BOOL show) {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  if (dock && dock->widget()) dock->widget()->setVisible(show);
+}
+BOOL CBCGPDockingControlBar::AreContentsShown() const {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  return dock && dock->widget() && !dock->widget()->isHidden();
+}
+
 // The close button: the frame hears of it first, then the pane hides.
 LRESULT CBCGPDockingControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
@@ -362,8 +452,20 @@ void CBCGPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL bDisableIfNoHndler) {
 
 // ---------------------------------------------------------------------------
 namespace {
+// What the toolkit does before any popup of its own is shown: the update
+// handlers, the user tools in place of their placeholder, WM_INITMENUPOPUP to
+// the frame, then the frame's OnShowPopupMenu. False: not shown.
+BOOL PreparePopup(CMenu* menu, CFrameWnd* frame) {
+  frame->OnInitMenuPopup(menu, 0, FALSE);
+  if (g_pUserToolsManager) g_pUserToolsManager->ExpandPlaceholder(menu);
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  if (auto* bf = dynamic_cast<CBCGPMDIFrameWnd*>(frame)) return bf->OnShowPopupMenu(menu);
+  return TRUE;
+}
+
 void FillQMenu(QMenu* qm, CMenu* menu, CFrameWnd* frame) {
   qm->clear();
+  for (QMenu* old : qm->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   for (CMenu::Item& it : menu->m_items) {
     if (it.flags & MF_SEPARATOR) {
       qm->addSeparator();
@@ -371,7 +473,7 @@ void FillQMenu(QMenu* qm, CMenu* menu, CFrameWnd* frame) {
       QMenu* sub = qm->addMenu(QString::fromUtf8(static_cast<const char*>(it.text)));
       CMenu* subMenu = it.popup.get();
       QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, frame]() {
-        frame->OnInitMenuPopup(subMenu, 0, FALSE);
+        PreparePopup(subMenu, frame);
         FillQMenu(sub, subMenu, frame);
       });
       FillQMenu(sub, subMenu, frame);
@@ -382,6 +484,9 @@ void FillQMenu(QMenu* qm, CMenu* menu, CFrameWnd* frame) {
       a->setChecked(it.flags & MF_CHECKED);
       UINT id = it.id;
       QObject::connect(a, &QAction::triggered, qm, [frame, id]() { frame->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+      QObject::connect(a, &QAction::hovered, qm, [frame, id, menu]() {
+        frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(menu));
+      });
     }
   }
 }
@@ -399,19 +504,32 @@ BOOL CBCGPMenuBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   return TRUE;
 }
 
+CBCGPMenuBar::~CBCGPMenuBar() = default;
+
 void CBCGPMenuBar::CreateFromMenu(CMenu* menu) {
   auto* bar = qobject_cast<QMenuBar*>(lxafx::WidgetOf(this));
   CFrameWnd* frame = FrameOf(GetParent());
   if (!bar || !menu || !frame) return;
   m_pMenu = menu;
   bar->clear();
+  m_shown.clear();
+  m_shown.resize(menu->m_items.size());
+  size_t index = 0;
   for (CMenu::Item& it : menu->m_items) {
+    const size_t slot = index++;
     if (!it.popup) continue;
     QMenu* qm = bar->addMenu(QString::fromUtf8(static_cast<const char*>(it.text)));
     CMenu* sub = it.popup.get();
-    QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, frame]() {
-      frame->OnInitMenuPopup(sub, 0, FALSE);
-      FillQMenu(qm, sub, frame);
+    // each showing works on a copy that the frame may change
+    QObject::connect(qm, &QMenu::aboutToShow, qm, [this, qm, sub, frame, slot]() {
+      auto shown = std::make_unique<CMenu>();
+      shown->CopyFrom(*sub);
+      PreparePopup(shown.get(), frame);
+      FillQMenu(qm, shown.get(), frame);
+      m_shown[slot] = std::move(shown);
+    });
+    QObject::connect(qm, &QMenu::aboutToHide, qm, [frame]() {
+      frame->PostMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     });
     FillQMenu(qm, sub, frame);
   }
@@ -446,16 +564,22 @@ void CBCGPStatusBar::Refresh() {
     sb->removeWidget(l);
     delete l;
   }
+  // a pane as wide as the bar or wider covers the panes after it (the
+  // menu prompt uses the whole bar that way)
+  bool covered = false;
   for (const Pane& p : m_panes) {
     auto* l = new QLabel(QString::fromUtf8(static_cast<const char*>(p.text)));
     l->setObjectName("lxpane");
     l->setEnabled(!(p.style & SBPS_DISABLED));
-    if (p.style & SBPS_STRETCH)
+    if (!(p.style & SBPS_NOBORDERS)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (covered) l->hide();
+    if (p.style & SBPS_STRETCH) {
       sb->addWidget(l, 1);
-    else {
-      l->setMinimumWidth(p.width);
+    } else {
+      l->setMinimumWidth(std::min(p.width, 2000));
       sb->addPermanentWidget(l);
     }
+    covered = covered || p.width >= 16384;
   }
 }
 BOOL CBCGPStatusBar::SetPaneText(int n, const char* s, BOOL) {
@@ -501,6 +625,7 @@ int CBCGPStatusBar::CommandToIndex(UINT id) const {
 }
 
 void CBCGPMDIFrameWnd::OnIdleUpdateCmdUI() {
+  OnUpdateFrameTitle(TRUE);
   for (CWnd* bar : m_bars)
     if (auto* tb = dynamic_cast<CBCGPToolBar*>(bar); tb && CWnd::FromHandle(tb->GetSafeHwnd()))
       tb->OnUpdateCmdUI(this, TRUE);

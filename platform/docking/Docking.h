@@ -29,7 +29,7 @@
 #define TBSTYLE_FLAT 0x0800
 #define SBPS_NORMAL 0x0000
 #define SBPS_NOBORDERS 0x0100
-#define SBPS_STRETCH 0x0800
+#define SBPS_STRETCH 0x08000000
 #define SBPS_DISABLED 0x04000000
 #define ID_SEPARATOR 0
 
@@ -70,6 +70,12 @@ class CBCGPDockingControlBar : public CWnd {
   BOOL ActivateTab();
   // The pane's side of the frame (CBRS_ALIGN_...), 0 when floating.
   DWORD GetCurrentAlignment() const;
+  // Shows or hides what the pane holds (its inner window); the pane itself
+  // stays as it is.
+  void ShowContents(BOOL bShow);
+  BOOL AreContentsShown() const;
+  // The size the pane was created with (its first width and height).
+  SIZE GetInitialSize() const { return m_initialSize; }
   CBCGPMDIFrameWnd* GetFrame() const { return m_pFrame; }
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -77,6 +83,7 @@ class CBCGPDockingControlBar : public CWnd {
   DWORD m_dwDockAlign = 0;
   DWORD m_dwBarStyle = 0;
   CBCGPMDIFrameWnd* m_pFrame = nullptr;
+  SIZE m_initialSize{0, 0};
   friend class CBCGPMDIFrameWnd;
 };
 
@@ -210,9 +217,15 @@ class CBCGPToolBar : public CWnd {
   DWORD m_dwBarStyle = 0;
 };
 
+// The menu bar. Before one of its menus opens, the frame runs the update
+// handlers, gets WM_INITMENUPOPUP (wParam the menu) and OnShowPopupMenu on a
+// copy of the menu that is shown; moving over an item sends WM_MENUSELECT
+// (wParam: the command, flags 0; lParam: the menu), closing the menu
+// WM_MENUSELECT with flags 0xFFFF and no menu (posted).
 class CBCGPMenuBar : public CBCGPToolBar {
   DECLARE_DYNAMIC(CBCGPMenuBar)
  public:
+  ~CBCGPMenuBar() override;
   BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0, UINT nID = AFX_IDW_MENUBAR);
   // Shows pMenu (kept by the caller) as the frame's menu bar.
   void CreateFromMenu(CMenu* pMenu);
@@ -220,6 +233,7 @@ class CBCGPMenuBar : public CBCGPToolBar {
 
  private:
   CMenu* m_pMenu = nullptr;
+  std::vector<std::unique_ptr<CMenu>> m_shown;  // the copies being shown
 };
 
 class CBCGPStatusBar : public CWnd {
@@ -257,7 +271,23 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle; }
   // Docks a pane or bar at its side (its style's CBRS_ALIGN_ bits, or the
   // given alignment).
+  // A tool bar docked this way starts a row of its own on its side.
   void DockControlBar(CWnd* pBar, DWORD dwAlignment = 0);
+  // Docks a tool bar in the row of pLeftOf, just left of it.
+  BOOL DockControlBarLeftOf(CWnd* pBar, CWnd* pLeftOf);
+  // Gives the docked panes the sizes they were created with (their width
+  // on the left and right sides, their height at the top and bottom).
+  void ApplyInitialPaneSizes();
+  // Document windows open maximised (and fill the MDI area) when set.
+  void SetMaximizeChildren(BOOL bMaximize) { m_bMaximizeChildren = bMaximize; }
+  BOOL GetMaximizeChildren() const { return m_bMaximizeChildren; }
+  // The active document window is maximised (or a tab of the tabbed MDI
+  // area); false without one.
+  BOOL IsActiveChildMaximized() const;
+  // Context help: the next click asks for help on what it hits.
+  void EnterContextHelp();
+  // Right clicks on the frame's bars and panes come as WM_CONTEXTMENU
+  // (wParam the window clicked, lParam the screen point).
   void ShowControlBar(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
   void EnableMDITabs(BOOL bEnable = TRUE);
   BOOL AreMDITabs() const;
@@ -297,12 +327,32 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
  private:
   CBCGPToolBar* MakeUserToolBar(UINT nID, const char* lpszName);
   DWORD m_dwDockStyle = 0;
+  BOOL m_bMaximizeChildren = FALSE;
   UINT m_uiUserFirst = 0, m_uiUserLast = 0;
   std::vector<CBCGPToolBar*> m_userBars;  // owned
   friend class CBCGPDockingControlBar;
   friend class CBCGPToolBar;
   friend class CBCGPStatusBar;
   friend class CBCGPMenuBar;
+};
+
+// ---------------------------------------------------------------------------
+// The look of the toolkit's frames and bars.
+class CBCGPVisualManager : public CObject {
+  DECLARE_DYNCREATE(CBCGPVisualManager)
+ public:
+  // Makes an object of the class the program's look (applied to every
+  // window of the program).
+  static void SetDefaultManager(CRuntimeClass* pRTI);
+  static CBCGPVisualManager* GetInstance();
+  // The style sheet of the look (empty: the window system's own).
+  virtual CString GetStyleSheet() const { return CString(); }
+};
+// Flat bars on a light face, pane captions in a darker band.
+class CBCGPVisualManagerXP : public CBCGPVisualManager {
+  DECLARE_DYNCREATE(CBCGPVisualManagerXP)
+ public:
+  CString GetStyleSheet() const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -395,6 +445,9 @@ class CBCGPUserToolsManager {
   BOOL RemoveTool(CBCGPUserTool* pTool);
   CBCGPUserTool* FindTool(UINT uiCmdId) const;
   BOOL InvokeTool(UINT uiCmdId);
+  // Replaces the placeholder item of a menu by the tools (their labels and
+  // commands); false when the menu has no placeholder.
+  BOOL ExpandPlaceholder(CMenu* pMenu) const;
   BOOL IsUserToolCmd(UINT uiCmdId) const { return uiCmdId >= m_uiCmdFirst && uiCmdId <= m_uiCmdLast; }
   UINT GetToolsEntryCmd() const { return m_uiCmdToolsDummy; }
   int GetMaxTools() const { return static_cast<int>(m_uiCmdLast - m_uiCmdFirst + 1); }
@@ -509,3 +562,10 @@ class CBCGPToolbarCustomize : public CPropertySheet {
   std::vector<Category> m_categories;
   std::vector<CPropertyPage*> m_ownPages;
 };
+
+// Types a key into a window as the window system delivers it: the key down
+// is first offered to the application's PreTranslateMessage (as the message
+// loop does) with Ctrl and Shift held as given, and reaches the window only
+// when nothing took it there. True when it reached the window (tests and
+// scripted input).
+BOOL BCGPTypeKey(CWnd* pWnd, UINT nVirtKey, BOOL bCtrl = FALSE, BOOL bShift = FALSE);

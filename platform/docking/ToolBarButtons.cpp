@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <map>
 
+#include "afx/Input.h"
+#include "afx/WinApp.h"
 #include "afx/WndQt.h"
 #include "docking/DockingQt.h"
 
@@ -267,4 +270,72 @@ CBCGPToolbarComboBoxButton* CBCGPToolBar::GetComboButton(UINT id) const
       if (auto* wa = qobject_cast<QWidgetAction*>(a); wa && tb->widgetForAction(a) == c->m_pCombo) return c;
   }
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+int QtKeyOf(UINT vk)
+{
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + static_cast<int>(vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + static_cast<int>(vk - '0');
+  switch (vk) {
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    default: return 0;
+  }
+}
+}  // namespace
+
+BOOL BCGPTypeKey(CWnd* wnd, UINT vk, BOOL ctrl, BOOL shift)
+{
+  QWidget* w = lxafx::WidgetOf(wnd);
+  const int key = QtKeyOf(vk);
+  if (!w || !key) return FALSE;
+  if (QWidget* focus = w->focusProxy()) w = focus;
+  AfxEnsureInputTracking();
+  Qt::KeyboardModifiers mods;
+  if (ctrl) mods |= Qt::ControlModifier;
+  if (shift) mods |= Qt::ShiftModifier;
+  // the modifier keys go down first, as on the keyboard
+  if (ctrl) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &down);
+  }
+  if (shift) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, mods);
+    QApplication::sendEvent(w, &down);
+  }
+  MSG msg{};
+  msg.hwnd = wnd->GetSafeHwnd();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = vk;
+  msg.lParam = 1;
+  CWinApp* app = AfxGetApp();
+  const bool taken = app && app->PreTranslateMessage(&msg);
+  if (!taken) {
+    QString text;
+    if (ctrl && vk >= 'A' && vk <= 'Z') text = QChar(static_cast<char16_t>(vk - 'A' + 1));
+    else if (vk >= 'A' && vk <= 'Z') text = QChar(static_cast<char16_t>(shift ? vk : vk - 'A' + 'a'));
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+  }
+  if (shift) {
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+  }
+  if (ctrl) {
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+  }
+  return taken ? FALSE : TRUE;
 }

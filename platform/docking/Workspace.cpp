@@ -258,3 +258,24 @@ void BCGCBProCleanUp()
   CBCGPToolBar::SetCustomizeMode(FALSE);
   CBCGPToolBar::ResetUserImages();
 }
+
+BOOL CBCGPUserToolsManager::ExpandPlaceholder(CMenu* menu) const
+{
+  if (!menu) return FALSE;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    if (CMenu* sub = menu->GetSubMenu(static_cast<int>(i))) {
+      if (ExpandPlaceholder(sub)) return TRUE;
+      continue;
+    }
+    if (menu->GetMenuItemID(static_cast<int>(i)) != m_uiCmdToolsDummy) continue;
+    menu->DeleteMenu(i, MF_BYPOSITION);
+    UINT at = i;
+    POSITION pos = m_lstUserTools.GetHeadPosition();
+    while (pos) {
+      auto* tool = static_cast<CBCGPUserTool*>(m_lstUserTools.GetNext(pos));
+      menu->InsertMenu(at++, MF_BYPOSITION | MF_STRING, tool->m_uiCmdId, tool->m_strLabel);
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
