@@ -437,6 +437,36 @@ TEST_F(AppCommandsTest, TheMailCommandsAndWebPagesOpenTheAddressesOfMapIni)
   EXPECT_EQ(ui.texts.size(), 3u);
 }
 
+TEST_F(AppCommandsTest, ScreenUpdatingTellsTheWorksheetViewsWhenItChanges)
+{
+  CSheetDoc sheet;
+  CView first, second;
+  sheet.AddView(&first);
+  sheet.AddView(&second);
+  std::vector<std::pair<CView*, bool>> told;
+  WorksheetEntryPoints wks;
+  wks.documents = [&] { return std::vector<CDocument*>{&sheet}; };
+  wks.setSheetScreenUpdating = [&](CView* v, bool on) { told.emplace_back(v, on); };
+  SetWorksheetEntryPoints(wks);
+  files.FileNew();  // a map document (its views are invalidated, not told)
+  EXPECT_TRUE(commands.GetScreenUpdating());
+  struct Step {
+    bool on;
+    size_t toldAfter;
+  } steps[] = {{true, 0}, {false, 2}, {false, 2}, {true, 4}};
+  for (const Step& s : steps) {
+    commands.SetScreenUpdating(s.on);
+    EXPECT_EQ(commands.GetScreenUpdating(), s.on);
+    EXPECT_EQ(told.size(), s.toldAfter);
+  }
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_EQ(told[0], std::make_pair(&first, false));
+  EXPECT_EQ(told[1], std::make_pair(&second, false));
+  EXPECT_EQ(told[3], std::make_pair(&second, true));
+  sheet.RemoveView(&first);
+  sheet.RemoveView(&second);
+}
+
 TEST_F(AppCommandsTest, CheckForUpdateIsAlwaysDisabled)
 {
   CCmdUI state;
