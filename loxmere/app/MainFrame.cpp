@@ -568,9 +568,10 @@ void CMainFrame::ShowMapContextMenu(CWnd* owner, POINT screen)
 
 // ---------------------------------------------------------------------------
 // Bars, tabs, user tool bars and tools, customization
-void CMainFrame::OnToggleStatusBar() { ShowStatusBar(!m_statusBar.IsWindowVisible()); }
+// The bar's own state (a hidden frame hides it too).
+void CMainFrame::OnToggleStatusBar() { ShowStatusBar(!(m_statusBar.GetStyle() & WS_VISIBLE)); }
 
-void CMainFrame::OnUpdateToggleStatusBar(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_statusBar.IsWindowVisible() ? 1 : 0); }
+void CMainFrame::OnUpdateToggleStatusBar(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_statusBar.GetStyle() & WS_VISIBLE ? 1 : 0); }
 
 void CMainFrame::OnUserToolBar(UINT id)
 {
@@ -692,14 +693,14 @@ void CMainFrame::OnHelpMenuCommands() { g_app.WinHelp(123457); }
 void CMainFrame::OnHelpAutomation() { g_app.WinHelp(123456); }
 void CMainFrame::OnHelpTutorial() { g_app.WinHelp(66687); }
 void CMainFrame::OnHelpContents() { g_app.WinHelpInternal(0, HELP_TOC); }
-void CMainFrame::OnHelpIndex() { g_app.WinHelp(0, HELP_INDEX); }
+void CMainFrame::OnHelpIndex() { g_app.WinHelp(0, HELP_FINDER); }
 void CMainFrame::OnHelp()
 {
   const DWORD context = g_app.GetHelpPromptContext();
   if (context)
     g_app.WinHelp(context);
   else
-    g_app.WinHelp(0, HELP_INDEX);
+    g_app.WinHelp(0, HELP_FINDER);
 }
 void CMainFrame::OnContextHelp() { EnterContextHelp(); }
 
