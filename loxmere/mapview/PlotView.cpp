@@ -31,6 +31,7 @@ ON_MESSAGE(WM_CREATE, OnCreateMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 ON_MESSAGE(32783, OnViewActivated)
+ON_MESSAGE(WM_LX_POSTINITIALZOOM, OnPostInitialZoom)
 ON_COMMAND(1201, OnInitialZoom)
 ON_COMMAND(1021, OnFitToWindow)
 ON_UPDATE_COMMAND_UI(1021, OnUpdateFitToWindow)
@@ -158,7 +159,16 @@ CPlotDoc* CPlotView::GetPlotDoc() const
 void CPlotView::OnInitialUpdate()
 {
   CZoomView::OnInitialUpdate();
+  // The window system lays out newly shown windows through messages that
+  // are posted too (size messages are not sent at once as the frames are
+  // made), so the fit goes behind them: a first posted message posts 1201.
+  if (m_hWnd) PostMessage(WM_LX_POSTINITIALZOOM, 0, 0);
+}
+
+LRESULT CPlotView::OnPostInitialZoom(WPARAM, LPARAM)
+{
   if (m_hWnd) PostMessage(WM_COMMAND, 1201, 0);
+  return 0;
 }
 
 BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

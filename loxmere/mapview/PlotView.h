@@ -50,6 +50,7 @@ class CPlotView : public CZoomView, public CDrawWindow {
 
   // --- Zoom commands ----------------------------------------------------------
   void OnInitialZoom();  // 1201: the page fitted, without undo
+  LRESULT OnPostInitialZoom(WPARAM, LPARAM);
   void OnFitToWindow();  // 1021
   void OnUpdateFitToWindow(CCmdUI* ui);
   void OnZoomPage();        // 1022
@@ -121,6 +122,9 @@ class CPlotView : public CZoomView, public CDrawWindow {
   // Window device contexts are opened on the thread that made the view.
   std::thread::id m_windowThread = std::this_thread::get_id();
 };
+
+// Private message of the view to itself: posts the first fit (1201).
+#define WM_LX_POSTINITIALZOOM (0x8000 + 0x120)
 
 // Show flags
 enum : WORD { SHOW_RULERS = 0x01, SHOW_GRID = 0x02, SHOW_PAGE = 0x10 };
