@@ -538,3 +538,46 @@ TEST_F(FrameRoutingTest, StoredMinimisedPlacementComesBackNormal)
   f.GetWindowRect(&w);
   EXPECT_EQ(w.right - w.left, 800);
 }
+
+namespace {
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, UINT)
+{
+  g_boxes.emplace_back(text ? text : "");
+  return IDOK;
+}
+}  // namespace
+
+TEST_F(FrameRoutingTest, ResetDockingWindowsAsksForARestartAndMarksTheReset)
+{
+  CMainFrame f;
+  Make(f);
+  g_boxes.clear();
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(RecordBox);
+  f.SendMessage(WM_COMMAND, 1310);
+  AfxSetMessageBoxHook(old);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "Reset Docking Windows", 0), 1u);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0],
+            "Loxmere must be closed and restarted for the reset docking windows command to take effect.");
+}
+
+TEST_F(FrameRoutingTest, TheLayoutStoredAtCloseComesBackWithTheNextFrame)
+{
+  CBCGPWorkspace workspace;
+  workspace.SetRegistryBase(CMapApp::GetVersionedSection("Toolbars"));
+  ASSERT_EQ(g_pWorkspace, &workspace);
+  {
+    CMainFrame f;
+    Make(f);
+    CBCGPToolBar* bar = f.CreateNewToolBar("Kept");
+    ASSERT_NE(bar, nullptr);
+    f.ToolBar(0).RemoveButton(0);  // Standard without New
+    ASSERT_TRUE(workspace.SaveState(&f));
+  }
+  CMainFrame again;
+  Make(again);
+  EXPECT_NE(again.GetUserToolBarByIndex(0), nullptr);
+  EXPECT_EQ(again.ToolBar(0).CommandToIndex(57600), -1);
+  EXPECT_GE(again.ToolBar(0).CommandToIndex(57601), 0);
+}
