@@ -230,6 +230,12 @@ ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 END_MESSAGE_MAP()
 
+BOOL CRulerWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id)
+{
+  return CWnd::Create(className ? className : "VK_Ruler", windowName, style, rect, parent, id);
+}
+
 LRESULT CRulerWnd::OnCreateMsg(WPARAM, LPARAM)
 {
   EnableWindowPainting(m_hWnd);

@@ -50,6 +50,10 @@ class CRulerWnd : public CWnd {
   explicit CRulerWnd(bool horizontal);
   ~CRulerWnd() override;
 
+  // A window of the general library's ruler class "VK_Ruler" unless
+  // another class is named.
+  BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
+              UINT id) override;
   void SetView(CZoomView* view) { m_pView = view; }
   CZoomView* GetView() const { return m_pView; }
   void SetOriginAndUnit(int origin, int unit);

@@ -186,6 +186,7 @@ TEST(RulerWindow, WindowPaintsLikeThePictureAndInvertsItsMarkInPlace)
   ruler.SetOriginAndUnit(0, 50);
   constexpr int W = 120, H = 16;
   ASSERT_TRUE(ruler.Create(nullptr, "ruler", WS_OVERLAPPEDWINDOW, CRect(0, 0, W, H), nullptr, 0));
+  EXPECT_EQ(ruler.GetWindowClassName(), CString("VK_Ruler"));  // the general library's ruler class
   RECT c;
   ruler.GetClientRect(&c);
   ASSERT_EQ(c.right, W);
