@@ -37,7 +37,7 @@ uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) <
 // file; false when anything is out of place.
 bool ReadCompoundContentsWord(std::ifstream& in, WORD& word)
 {
-  constexpr uint32_t kEnd = 0xFFFFFFFE, kNoStream = 0xFFFFFFFF;
+  constexpr uint32_t kNoStream = 0xFFFFFFFF;
   in.clear();
   in.seekg(0, std::ios::end);
   const std::streamoff fileSize = in.tellg();
