@@ -27,6 +27,7 @@ IMPLEMENT_DYNCREATE(CPlotView, CZoomView)
 
 BEGIN_MESSAGE_MAP(CPlotView, CZoomView)
 ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
 ON_MESSAGE(WM_CREATE, OnCreateMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
@@ -339,6 +340,7 @@ void CPlotView::ShowPartialPicture(CDrawThread* thread, const CDrawRegion& regio
 
 LRESULT CPlotView::OnCreateMsg(WPARAM, LPARAM)
 {
+  if (TraceOn()) LogDiagnostic(7215);
   EnableWindowPainting(m_hWnd);
   return 0;
 }
@@ -601,6 +603,12 @@ void CPlotView::TrackMouse(int x, int y)
     if (m_pHRuler && m_pHRuler->GetShowPosition()) m_pHRuler->TrackPosition(p.x);
     if (m_pVRuler && m_pVRuler->GetShowPosition()) m_pVRuler->TrackPosition(p.y);
   }
+}
+
+void CPlotView::OnMouseMove(UINT, POINT point)
+{
+  // The position is followed only in the active view.
+  if (g_app.m_pActiveView == this) TrackMouse(point.x, point.y);
 }
 
 int CPlotView::TrackRulers(POINT* p, bool moveCursor)

@@ -80,6 +80,7 @@ class CPlotView : public CZoomView, public CDrawWindow {
   bool ShowRulers(bool show);
   void SetRulerOrigins();
   void TrackMouse(int x, int y);
+  void OnMouseMove(UINT flags, POINT point);
   void SnapToGrid(POINT* p);
   void SnapToGridD(GPOINT* p);
   int TrackRulers(POINT* devicePoint, bool moveCursor);

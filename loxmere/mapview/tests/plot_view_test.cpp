@@ -498,6 +498,17 @@ TEST_F(PlotViewFrameTest, ViewActivatedMessageCases)
   }
 }
 
+TEST_F(PlotViewFrameTest, MouseMovesAreTrackedOnlyInTheActiveView)
+{
+  view.OnSize(0, 200, 200);
+  bar.SetPaneTextNow(1, "");
+  view.OnMouseMove(0, POINT{40, 50});
+  EXPECT_EQ(std::string(bar.GetPaneText(1)), "");
+  view.OnActivateView(TRUE, &view, nullptr);
+  view.OnMouseMove(0, POINT{40, 50});
+  EXPECT_NE(std::string(bar.GetPaneText(1)), "");
+}
+
 TEST(MapFrame, FirstChildOpensMaximizedWhenMaxViewIsSet)
 {
   g_app.m_maxView.Set(true);
