@@ -859,6 +859,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (app && app->m_pMainWnd == this && hDrop) {
         std::vector<std::string> files = static_cast<DropList*>(hDrop)->files;
         DragFinish(hDrop);
+        // a handler that calls Default() while a document opens must not
+        // see the freed handle
+        for (CurrentMsg& m : g_msgStack)
+          if (m.message == WM_DROPFILES && m.wParam == wParam) m.wParam = 0;
         for (const std::string& f : files) app->OpenDocumentFile(f.c_str());
         return 0;
       }
@@ -983,6 +987,13 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch) {
   return static_cast<UINT>(n);
 }
 void DragFinish(HDROP hDrop) { delete static_cast<DropList*>(hDrop); }
+
+HDROP AfxCreateDropHandle(const char* const* files, int count) {
+  auto* list = new DropList;
+  for (int i = 0; files && i < count; ++i)
+    if (files[i]) list->files.emplace_back(files[i]);
+  return list;
+}
 
 CMenu* CWnd::GetMenu() const { return m_pImpl->menu; }
 BOOL CWnd::SetMenu(CMenu* pMenu) {

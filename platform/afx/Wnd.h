@@ -175,6 +175,10 @@ using AfxWndProcFn = LRESULT (*)(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM
 AfxWndProcFn AfxSetWndProc(AfxWndProcFn proc);
 AfxWndProcFn AfxGetWndProc();
 
+// The handle a drop of these files gives with WM_DROPFILES (for windows
+// that hand on a drop, and for tests); DragFinish frees it.
+HDROP AfxCreateDropHandle(const char* const* files, int count);
+
 // Shows a picture (32-bit pixels 0x00RRGGBB, top row first) as the whole
 // window's content, stretched to its size (pictures of splash and about
 // windows). False without a window or picture.
