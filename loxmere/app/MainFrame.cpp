@@ -685,6 +685,8 @@ LRESULT CMainFrame::OnCustomizeHelp(WPARAM wParam, LPARAM)
 
 LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM) { return 0; }
 
+// Start-up's last step. The file-association prompt belongs here once it
+// stays away from runs that nobody can answer (off-screen, screenshots).
 LRESULT CMainFrame::OnStartupDone(WPARAM, LPARAM) { return 0; }
 
 // ---------------------------------------------------------------------------
