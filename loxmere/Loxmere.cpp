@@ -123,9 +123,11 @@ int main(int argc, char** argv)
   }
   if (headless)
     SetMessageUi(nullptr);
-  // Registering the server ends start-up early by design; every other early
-  // end is a failure.
-  if (!started && !g_app.m_cmdInfo.m_bRegisterServer)
+  // Registering or unregistering the server ends start-up early by design;
+  // every other early end is a failure.
+  const bool registration = g_app.m_cmdInfo.m_bRegisterServer ||
+                            g_app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister;
+  if (!started && !registration)
     return 1;
   return exitCode;
 }

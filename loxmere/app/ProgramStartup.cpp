@@ -169,12 +169,21 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       g_mainFrame->SetMDITabs(false);
   };
   steps.loadFindHistoryAndTools = [&windows, &app] {
+    if (g_mainFrame)
+      g_mainFrame->LoadFindHistory();
     AddDefaultUserTools(windows.workspace.get(), app.m_mapIniPath);
   };
   steps.cleanUpDocking = [] { BCGCBProCleanUp(); };
 
   CAppWindowHooks& hooks = app.m_windowHooks;
-  hooks.serviceStatusBar = [](CMapStatusBar* bar) { bar->ServiceProgressRequest(); };
+  hooks.serviceStatusBar = [](CMapStatusBar* bar) {
+    // the frame's bar as the status bar's own registration knows it, until
+    // the frame sets the application's pointer
+    if (!bar)
+      bar = GetMapStatusBar();
+    if (bar)
+      bar->ServiceProgressRequest();
+  };
   hooks.splashFilter = [](const MSG* msg) { return CSplashWnd::FilterMessage(msg); };
   hooks.hideSplash = [] { CSplashWnd::HideSplash(); };
   hooks.focusInManagerTree = [](HWND focus) {

@@ -467,7 +467,7 @@ LRESULT WndProcExceptionGuard(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lP
 
 BOOL CMapApp::OnIdle(LONG lCount)
 {
-  if (m_pStatusBar && m_windowHooks.serviceStatusBar)
+  if (m_windowHooks.serviceStatusBar)
     m_windowHooks.serviceStatusBar(m_pStatusBar);
   return CWinApp::OnIdle(lCount);
 }

@@ -117,7 +117,8 @@ class CHdcGDC;
 // the status bar, the manager panes, the documents); the program installs
 // them with its start-up. An empty hook does nothing.
 struct CAppWindowHooks {
-  // Serves the progress request other threads left with the status bar.
+  // Serves the progress request other threads left with the status bar
+  // (the application's m_pStatusBar, null until the frame sets it).
   std::function<void(CMapStatusBar*)> serviceStatusBar;
   // The splash window's message filter: true when it used the message up.
   std::function<bool(const MSG*)> splashFilter;
