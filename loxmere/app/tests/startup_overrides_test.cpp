@@ -579,3 +579,45 @@ TEST_F(StartupFixture, SaveAllModifiedOffersEveryChangedDocument)
   windows.files->m_askSave = nullptr;
   g_app.ExitInstance();
 }
+
+// --- Shutdown ----------------------------------------------------------------------
+
+TEST_F(StartupFixture, ResetDockingWindowsDeletesTheStoredLayoutAtExit)
+{
+  WriteMapIni();
+  for (int reset : {1, 0}) {
+    ASSERT_TRUE(g_app.InitInstance());
+    g_app.WriteVersionedProfileString("Toolbars", "Layout", "stored");
+    g_app.WriteVersionedProfileInt("Settings", "Reset Docking Windows", reset);
+    g_app.ExitInstance();
+    EXPECT_EQ(g_app.GetVersionedProfileString("Toolbars", "Layout", "<gone>"),
+              CString(reset ? "<gone>" : "stored"))
+        << reset;
+    EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "Reset Docking Windows", -1), 0u) << reset;
+  }
+}
+
+TEST_F(StartupFixture, ShutdownTracesTheLibrariesInOrderAfterAStart)
+{
+  WriteMapIni();
+  Parse({"/logfile"});
+  ASSERT_TRUE(g_app.InitInstance());
+  std::vector<std::string> order;
+  std::function<void()> deleteRefDC = g_app.m_startupSteps.deleteRefDC;
+  g_app.m_startupSteps.deleteRefDC = [&order, deleteRefDC] {
+    order.push_back("reference context");
+    deleteRefDC();
+  };
+  g_app.m_startupSteps.shutdownAutomationServer = [&order] { order.push_back("automation"); };
+  g_app.m_startupSteps.cleanUpDocking = [&order] { order.push_back("docking"); };
+  g_app.ExitInstance();
+  EXPECT_EQ(order, (std::vector<std::string>{"reference context", "automation", "docking"}));
+  std::string log = ReadFile(logPath);
+  size_t a = log.find("Terminating vkwks.dll"), b = log.find("Terminating vazudur2.dll"),
+         c = log.find("Terminating zadeva subsystem");
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos);
+  ASSERT_NE(c, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+}
