@@ -934,10 +934,11 @@ void CMainFrame::StoreWindowSettings()
 {
   WINDOWPLACEMENT placement;
   InitWindowPlacement(placement);
+  // a maximised frame stays maximised, with its normal rectangle kept
   RECT r;
-  GetWindowRect(&r);
+  GetNormalFrameRect(&r);
   placement.rcNormalPosition = r;
-  placement.showCmd = SW_SHOWNORMAL;
+  placement.showCmd = IsFrameMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   WriteWindowPlacement(placement, "MainWindowPos");
   RECT c;
   GetClientRect(&c);

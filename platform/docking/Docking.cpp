@@ -184,6 +184,23 @@ BOOL CBCGPMDIFrameWnd::IsActiveChildMaximized() const {
   return sub->isMaximized() || (sub->mdiArea() && sub->mdiArea()->viewMode() == QMdiArea::TabbedView);
 }
 
+BOOL CBCGPMDIFrameWnd::IsFrameMaximized() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  return w && w->isMaximized();
+}
+
+void CBCGPMDIFrameWnd::GetNormalFrameRect(RECT* r) const {
+  QWidget* w = lxafx::WidgetOf(this);
+  if (!r) return;
+  if (!w) {
+    *r = RECT{0, 0, 0, 0};
+    return;
+  }
+  // as the window rectangle is: without the window system's decorations
+  const QRect g = w->isMaximized() && w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  *r = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
 void CBCGPMDIFrameWnd::EnterContextHelp() { QWhatsThis::enterWhatsThisMode(); }
 
 void CBCGPMDIFrameWnd::ShowControlBar(CWnd* bar, BOOL show, BOOL, BOOL activate) {

@@ -284,6 +284,10 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   // The active document window is maximised (or a tab of the tabbed MDI
   // area); false without one.
   BOOL IsActiveChildMaximized() const;
+  // Whether the frame is maximised, and its rectangle when it is not
+  // (screen coordinates).
+  BOOL IsFrameMaximized() const;
+  void GetNormalFrameRect(RECT* lpRect) const;
   // Context help: the next click asks for help on what it hits.
   void EnterContextHelp();
   // Right clicks on the frame's bars and panes come as WM_CONTEXTMENU

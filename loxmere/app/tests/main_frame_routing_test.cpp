@@ -581,3 +581,27 @@ TEST_F(FrameRoutingTest, TheLayoutStoredAtCloseComesBackWithTheNextFrame)
   EXPECT_EQ(again.ToolBar(0).CommandToIndex(57600), -1);
   EXPECT_GE(again.ToolBar(0).CommandToIndex(57601), 0);
 }
+
+TEST_F(FrameRoutingTest, AMaximisedFrameIsStoredMaximisedWithItsNormalRectangle)
+{
+  RECT normal{}, maximised{};
+  {
+    CMainFrame f;
+    Make(f);
+    f.MoveWindow(30, 40, 700, 500);
+    f.ShowWindow(SW_SHOWNORMAL);
+    AfxPumpMessages();
+    f.GetWindowRect(&normal);
+    f.ShowWindow(SW_SHOWMAXIMIZED);
+    AfxPumpMessages();
+    f.GetWindowRect(&maximised);
+    f.StoreWindowSettings();
+  }
+  WINDOWPLACEMENT p;
+  InitWindowPlacement(p);
+  ASSERT_TRUE(ReadWindowPlacement(p, "MainWindowPos"));
+  EXPECT_EQ(p.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_GT(maximised.right - maximised.left, normal.right - normal.left);
+  EXPECT_EQ(p.rcNormalPosition.right - p.rcNormalPosition.left, normal.right - normal.left);
+  EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top, normal.bottom - normal.top);
+}
