@@ -3,6 +3,7 @@
 // history, the title, the initial layout and the status bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -604,4 +605,39 @@ TEST_F(FrameRoutingTest, AMaximisedFrameIsStoredMaximisedWithItsNormalRectangle)
   EXPECT_GT(maximised.right - maximised.left, normal.right - normal.left);
   EXPECT_EQ(p.rcNormalPosition.right - p.rcNormalPosition.left, normal.right - normal.left);
   EXPECT_EQ(p.rcNormalPosition.bottom - p.rcNormalPosition.top, normal.bottom - normal.top);
+}
+
+namespace {
+std::vector<std::vector<UINT>> g_shownMenus;
+UINT ChooseDocumentTabs(CMenu* menu)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i)
+    ids.push_back(menu->GetMenuItemID(int(i)));
+  g_shownMenus.push_back(ids);
+  return 1047;
+}
+}  // namespace
+
+TEST_F(FrameRoutingTest, RightClickOnABarShowsTheToolBarMenuAndNothingOverTheStatusBar)
+{
+  g_app.WriteVersionedProfileInt("Settings", "MDITabs", 1);
+  CBCGPWorkspace workspace;
+  workspace.InitContextMenuManager();
+  CMainFrame f;
+  Make(f);
+  g_shownMenus.clear();
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseDocumentTabs);
+  f.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.StatusBar().GetSafeHwnd()), MAKELPARAM(10, 10));
+  EXPECT_TRUE(g_shownMenus.empty());
+  f.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.ToolBar(2).GetSafeHwnd()), MAKELPARAM(10, 10));
+  AfxPumpMessages();  // the chosen command is posted
+  AfxSetPopupMenuHook(old);
+  ASSERT_EQ(g_shownMenus.size(), 1u);
+  const std::vector<UINT>& items = g_shownMenus[0];
+  EXPECT_EQ(items.front(), 1037u);  // Customize... first
+  for (UINT id : {1047u, 59393u, 1180u, 1186u})
+    EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
+  EXPECT_EQ(std::find(items.begin(), items.end(), 1210u), items.end());  // no user tool bar yet
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "MDITabs", 1), 0u);  // Document Tabs ran
 }
