@@ -8,6 +8,7 @@
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "app/CrashHandler.h"
+#include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "document/PlotDoc.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
 
   g_app.m_cmdInfo.ParseCommandLine(argc, argv);
 
+  // the loader's hooks for the libraries bound at run time
+  InitDelayLoadHooks(nullptr, nullptr, nullptr);
   const char* crashArgs[] = {"/PRODUCT=Loxmere", "/VERSION=7.4.2986"};
   InstallCrashHandler(nullptr, "lx_crashreport", crashArgs, 2, 0x40);
 
