@@ -94,6 +94,7 @@ int main(int argc, char** argv)
     CreateMessageReportWindow();
 
   ProgramWindows windows;
+  windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
 
   const char* shot = std::getenv("LX_SCREENSHOT");

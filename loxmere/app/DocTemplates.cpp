@@ -445,6 +445,7 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
   if (!frame || !view || !m_pMDIFrame->AddMDIChild(frame, doc->GetTitle()))
     return fail();
 
+  frame->LoadAccelTable(m_pTemplate->m_nIDResource);
   frame->SetDefaultFrameSize();
   RECT client;
   frame->GetClientRect(&client);

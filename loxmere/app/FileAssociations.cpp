@@ -1,9 +1,8 @@
 #include "app/FileAssociations.h"
 
-#include <climits>
 #include <strings.h>
-#include <unistd.h>
 
+#include "app/ProgramStartup.h"
 #include "app/SplashWindow.h"
 #include "shell/DialogHelpers.h"
 #include "shell/MapApp.h"
@@ -11,16 +10,6 @@
 
 namespace {
 bool g_checked = false;
-
-CString ProgramPath()
-{
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0)
-    return CString("loxmere");
-  path[n] = 0;
-  return CString(path);
-}
 
 void SetDefaultValue(const char* subKey, const char* value)
 {
@@ -50,20 +39,6 @@ std::vector<CString> GetUnassociatedExtensions()
     if (ExtensionNeedsAssociation(ext))
       list.emplace_back(ext);
   return list;
-}
-
-void RegisterMapFileType(bool compat)
-{
-  const CString exe = ProgramPath();
-  const CString id = kMapProgId;
-  SetDefaultValue(id, "Map Document");
-  SetDefaultValue(id + "\\shell\\open\\command", "\"" + exe + "\" \"%1\"");
-  if (compat) {
-    SetDefaultValue(id + "\\DefaultIcon", "\"" + exe + "\",0");
-    SetDefaultValue(id + "\\shell\\print\\command", "\"" + exe + "\" /p \"%1\"");
-    SetDefaultValue(id + "\\shell\\printto\\command", "\"" + exe + "\" /pt \"%1\" \"%2\" \"%3\" \"%4\"");
-  }
-  SetDefaultValue(".vkm", kMapProgId);
 }
 
 CFileAssocDlg::CFileAssocDlg(const std::vector<CString>& extensions, CWnd* pParent)
@@ -118,7 +93,7 @@ void CheckFileAssociations()
   for (const CString& ext : dlg.m_selected) {
     SHDeleteKeyA(HKEY_CLASSES_ROOT, ext);
     if (strcasecmp(ext, ".vkm") == 0)
-      RegisterMapFileType(true);
+      RegisterShellFileTypes(true);
     else
       SetDefaultValue(ext, kMapProgId);
   }

@@ -19,12 +19,6 @@ constexpr const char* kAssociatedExtensions[] = {".vkm", ".vkb", ".vki"};
 bool ExtensionNeedsAssociation(const char* ext);
 std::vector<CString> GetUnassociatedExtensions();
 
-// The keys the class library writes for the map documents' file type:
-// ".vkm" -> "Loxmere.Map" -> "Map Document" with the open command (and,
-// in the compatible form, the icon and the print commands). The program's
-// path is quoted in every command.
-void RegisterMapFileType(bool compat);
-
 // Dialog 586: the extensions that need association in list box 100 (all
 // selected at first), "Do not show this message again" in check box 101.
 class CFileAssocDlg : public CDialog {

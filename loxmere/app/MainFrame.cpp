@@ -261,6 +261,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
   // Without its menu bar the frame is of no use: creation fails.
   if (!m_menuBar.Create(this, 0x50402808))
     return FALSE;
+  LoadAccelTable(nIDResource);
   if (m_menu.LoadMenu(nIDResource))
     m_menuBar.CreateFromMenu(&m_menu);
   m_menuBar.SetBarStyle(m_menuBar.GetBarStyle() | 0x3c);
@@ -687,7 +688,12 @@ LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM) { return 0; }
 
 // Start-up's last step. The file-association prompt belongs here once it
 // stays away from runs that nobody can answer (off-screen, screenshots).
-LRESULT CMainFrame::OnStartupDone(WPARAM, LPARAM) { return 0; }
+LRESULT CMainFrame::OnStartupDone(WPARAM, LPARAM)
+{
+  if (m_startupDoneAction)
+    m_startupDoneAction();
+  return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Help

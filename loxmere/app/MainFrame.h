@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "docking/Docking.h"
@@ -129,6 +130,9 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
 
   // The application's file commands that New, Open, Close, Save, Save As,
   // Close All and the recent files run (null: none).
+  // What the start-up-done message (29706) runs: the file-association
+  // prompt in a run somebody can answer.
+  void SetStartupDoneAction(std::function<void()> action) { m_startupDoneAction = std::move(action); }
   void SetFileCommands(CAppFileCommands* files) { m_pFiles = files; }
   CAppFileCommands* GetFileCommands() const { return m_pFiles; }
 
@@ -219,6 +223,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   std::array<CMapToolBar, kToolBarCount> m_toolBars;
   std::array<CBCGPDockingControlBar, PaneCount> m_panes;
   CMapStatusBar m_statusBar;
+  std::function<void()> m_startupDoneAction;
   CBCGPToolBarImages m_userImages;
   SavedPane m_savedPane;
   BYTE m_menuTracking = 1;

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
 #include "afx/CommandLine.h"
 #include "shell/CommandLine.h"
 #include "afx/Wnd.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
+#include "app/FileAssociations.h"
 #include "app/MainFrame.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
@@ -127,6 +130,12 @@ ProgramWindows::~ProgramWindows()
     files->DiscardAll();
   if (g_mainFrame == mainFrame.get())
     g_mainFrame = nullptr;
+  if (commands && GetAppCommands() == commands.get())
+    SetAppCommands(nullptr);
+  if (commands && g_app.m_pCommandTarget == commands.get())
+    g_app.m_pCommandTarget = nullptr;
+  if (mainFrame && g_app.m_pStatusBar == &mainFrame->StatusBar())
+    g_app.m_pStatusBar = nullptr;
 }
 
 CMainFrame* GetMainFrame() { return g_mainFrame; }
@@ -209,6 +218,8 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     return true;
   };
   hooks.openDocumentFile = [&windows](const char* path) -> CDocument* {
+    if (windows.commands)
+      return windows.commands->OpenDocumentFile(path);
     return windows.files ? windows.files->OpenDocumentFile(path) : nullptr;
   };
 
@@ -222,6 +233,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.mapTemplate = std::make_unique<LXDocTemplate>(101, mapDocClass, RUNTIME_CLASS(CPlotFrame),
                                                          RUNTIME_CLASS(CPlotView));
     windows.files = std::make_unique<CAppFileCommands>(windows.mapTemplate.get(), app.GetRecentFileList());
+    windows.commands = std::make_unique<CAppCommands>(windows.files.get());
+    SetAppCommands(windows.commands.get());
+    app.m_pCommandTarget = windows.commands.get();
     windows.mainFrame = std::make_unique<CMainFrame>();
     if (!windows.mainFrame->LoadFrame(100, 0x00CF8000)) {
       windows.mainFrame.reset();
@@ -229,6 +243,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     }
     g_mainFrame = windows.mainFrame.get();
     g_mainFrame->SetFileCommands(windows.files.get());
+    if (windows.interactive)
+      g_mainFrame->SetStartupDoneAction([] { CheckFileAssociations(); });
+    app.m_pStatusBar = &g_mainFrame->StatusBar();
     windows.files->SetMDIFrame(g_mainFrame);
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);
@@ -250,7 +267,11 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
         ReportError(5015, path);
         return false;
       }
-      return windows.files->OpenDocumentFile(path) != nullptr;
+      CDocument* doc = windows.commands ? windows.commands->OpenFileByType(path, 0)
+                                        : windows.files->OpenDocumentFile(path);
+      if (doc && windows.commands)
+        windows.commands->m_openedByShellCommand = true;
+      return doc != nullptr;
     }
     return true;
   };
@@ -268,11 +289,19 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       app.m_pMainWnd = nullptr;
     if (g_mainFrame == windows.mainFrame.get())
       g_mainFrame = nullptr;
+    if (windows.mainFrame && app.m_pStatusBar == &windows.mainFrame->StatusBar())
+      app.m_pStatusBar = nullptr;
     if (windows.mainFrame)
       windows.mainFrame->DestroyWindow();
     CSplashWnd::HideSplash();
     windows.mainFrame.reset();
     windows.workspace.reset();
+    if (app.m_pCommandTarget == windows.commands.get())
+      app.m_pCommandTarget = nullptr;
+    if (GetAppCommands() == windows.commands.get())
+      SetAppCommands(nullptr);
+    windows.commands.reset();
+    AfxFreePrinterSelection();
     windows.files.reset();
     windows.mapTemplate.reset();
   };

@@ -11,6 +11,7 @@
 
 class CMapApp;
 class CMainFrame;
+class CAppCommands;
 class LXDocTemplate;
 class CAppFileCommands;
 struct CRuntimeClass;
@@ -22,6 +23,9 @@ struct ProgramWindows {
   std::unique_ptr<LXDocTemplate> mapTemplate;
   std::unique_ptr<CAppFileCommands> files;
   std::unique_ptr<CMainFrame> mainFrame;
+  std::unique_ptr<CAppCommands> commands;  // the application's own commands
+  // Whether somebody can answer the program's dialogs (false off screen).
+  bool interactive = true;
   bool startupDonePosted = false;
   ProgramWindows();
   ~ProgramWindows();

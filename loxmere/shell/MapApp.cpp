@@ -518,6 +518,13 @@ BOOL CMapApp::SaveAllModified()
   return CWinApp::SaveAllModified();
 }
 
+BOOL CMapApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+  if (CWinApp::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
+  return m_pCommandTarget && m_pCommandTarget->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 CDocument* CMapApp::OpenDocumentFile(const char* lpszFileName)
 {
   if (!lpszFileName || !m_windowHooks.openDocumentFile)

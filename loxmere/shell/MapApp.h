@@ -178,6 +178,10 @@ class CMapApp : public CWinApp {
   int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDPrompt) override;
   BOOL SaveAllModified() override;
   CDocument* OpenDocumentFile(const char* lpszFileName) override;
+  // Commands the application object has no handler for go on to the
+  // program's application commands (print setup, about, the web pages...).
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  CCmdTarget* m_pCommandTarget = nullptr;
   // Installing a hook while another is set is the internal error; null
   // takes it off.
   void SetDigitizerHook(DigitizerHook hook);

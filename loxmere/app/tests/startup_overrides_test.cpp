@@ -15,6 +15,7 @@
 #include "afx/Exceptions.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
@@ -620,4 +621,27 @@ TEST_F(StartupFixture, ShutdownTracesTheLibrariesInOrderAfterAStart)
   ASSERT_NE(c, std::string::npos);
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
+}
+
+// --- The application's own commands ---------------------------------------------
+
+TEST_F(StartupFixture, StartupMakesTheApplicationCommandsAndTheStatusBarPointer)
+{
+  WriteMapIni();
+  windows.interactive = false;  // nobody answers the file-association prompt here
+  ASSERT_TRUE(g_app.InitInstance());
+  ASSERT_TRUE(windows.commands);
+  EXPECT_EQ(GetAppCommands(), windows.commands.get());
+  ASSERT_TRUE(windows.mainFrame);
+  EXPECT_EQ(g_app.m_pStatusBar, &windows.mainFrame->StatusBar());
+  // Check for Update has no handler of the application object's own: it
+  // reaches the application commands through the application
+  EXPECT_TRUE(g_app.OnCmdMsg(1158, CN_COMMAND, nullptr, nullptr));
+  EXPECT_FALSE(g_app.OnCmdMsg(4242, CN_COMMAND, nullptr, nullptr));
+  AfxPumpMessages();  // the start-up-done message runs nothing off screen
+  g_app.ExitInstance();
+  EXPECT_EQ(GetAppCommands(), nullptr);
+  EXPECT_EQ(g_app.m_pCommandTarget, nullptr);
+  EXPECT_EQ(g_app.m_pStatusBar, nullptr);
+  EXPECT_FALSE(g_app.OnCmdMsg(1158, CN_COMMAND, nullptr, nullptr));
 }
