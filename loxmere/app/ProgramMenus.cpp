@@ -1,6 +1,7 @@
 #include "app/ProgramMenus.h"
 
 #include "afx/Frame.h"
+#include "afx/Input.h"
 #include "docking/Docking.h"
 #include "shell/Messages.h"
 
@@ -307,13 +308,39 @@ MENU 129
   END
 END
 )";
+
+// The accelerators of the main frame (100) and of the map document windows
+// (101); a document window's keys are tried first.
+const char kProgramAccelerators[] = R"(
+ACCELERATORS 100
+  "N" 57600 VIRTKEY CONTROL
+  "O" 57601 VIRTKEY CONTROL
+  "S" 57603 VIRTKEY CONTROL
+  "P" 57607 VIRTKEY CONTROL
+END
+ACCELERATORS 101
+  "Z" 57643 VIRTKEY CONTROL
+  "Y" 57644 VIRTKEY CONTROL
+  "X" 57635 VIRTKEY CONTROL
+  "C" 57634 VIRTKEY CONTROL
+  "V" 57637 VIRTKEY CONTROL
+  "D" 1021 VIRTKEY CONTROL
+  "E" 1022 VIRTKEY CONTROL
+  "U" 1027 VIRTKEY CONTROL SHIFT
+  "S" 1028 VIRTKEY CONTROL SHIFT
+  "V" 1029 VIRTKEY CONTROL SHIFT
+  VK_ADD 1238 VIRTKEY CONTROL
+  0xBB 1238 VIRTKEY CONTROL
+  VK_SUBTRACT 1239 VIRTKEY CONTROL
+END
+)";
 }  // namespace
 
 bool RegisterProgramMenus()
 {
   static const bool registered = [] {
     CString error;
-    bool ok = AfxRegisterMenus(kProgramMenus, &error);
+    bool ok = AfxRegisterMenus(kProgramMenus, &error) && AfxRegisterAcceleratorTables(kProgramAccelerators, &error);
     if (!ok) {
       SET_ERRLOC();
       ReportError(0, "menus: %s", static_cast<const char*>(error));

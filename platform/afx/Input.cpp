@@ -141,6 +141,7 @@ UINT AfxVirtualKeyOf(int k) {
     case Qt::Key_Asterisk: return VK_MULTIPLY;
     case Qt::Key_Plus: return VK_ADD;
     case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Equal: return VK_OEM_PLUS;  // the plus/equals key unshifted
     case Qt::Key_Slash: return VK_DIVIDE;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;

@@ -289,6 +289,9 @@ int QtKeyOf(UINT vk)
     case VK_DOWN: return Qt::Key_Down;
     case VK_HOME: return Qt::Key_Home;
     case VK_END: return Qt::Key_End;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
     default: return 0;
   }
 }

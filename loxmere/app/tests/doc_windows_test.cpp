@@ -12,6 +12,8 @@
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "docking/Docking.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
@@ -224,4 +226,42 @@ TEST_F(DocWindowsTest, TheWindowsCloseButtonClosesTheDocument)
   AfxPumpMessages();
   frame.SendMessage(WM_COMMAND, 57600);  // the closed window's objects go now
   EXPECT_EQ(frame.m_children.size(), 2u);
+}
+
+TEST_F(DocWindowsTest, AMapWindowsKeysRunTheMapCommandsAndTheFramesKeysStillWork)
+{
+  ASSERT_TRUE(RegisterProgramMenus());
+  ASSERT_TRUE(frame.LoadAccelTable(100));
+  frame.SendMessage(WM_COMMAND, 57600);  // New
+  CPlotView* view = OnlyView();
+  ASSERT_NE(view, nullptr);
+  AfxPumpMessages();  // the first fit
+  view->SetFocus();
+  AfxPumpMessages();
+  const double fitted = view->GetZoom();
+  ASSERT_GT(fitted, 0.0);
+
+  struct Case {
+    const char* name;
+    UINT key;
+    bool shift;
+    double factor;  // of the fitted zoom afterwards
+  } cases[] = {
+      {"Ctrl and the keypad plus zoom in", VK_ADD, false, 2.0},
+      {"Ctrl+E shows the page again", 'E', false, 1.0},
+      {"Ctrl and the minus key zoom out", VK_SUBTRACT, false, 0.5},
+      {"Ctrl+E once more", 'E', false, 1.0},
+      {"Ctrl and the plus/equals key zoom in", VK_OEM_PLUS, false, 2.0},
+      {"Ctrl+E again", 'E', false, 1.0},
+  };
+  for (const Case& c : cases) {
+    BCGPTypeKey(view, c.key, TRUE, c.shift);
+    AfxPumpMessages();
+    EXPECT_NEAR(view->GetZoom(), fitted * c.factor, fitted * 1e-9) << c.name;
+  }
+
+  // the main frame's own keys reach it through a document window: Ctrl+N
+  BCGPTypeKey(view, 'N', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_EQ(files.Documents().size(), 2u);
 }
