@@ -57,7 +57,9 @@ class AppCommandsTest : public ::testing::Test {
     oldFlags = g_errFlags;
     g_errFlags = 146;  // dialogs for levels 1 and 2
     g_messagesEnabled = 1;
-    ASSERT_TRUE(LoadSettingsFile(LX_SOURCE_DIR "/loxmere/resources/data/map.set"));
+    // a copy: commands write their settings back into the loaded file
+    std::system(("cp '" LX_SOURCE_DIR "/loxmere/resources/data/map.set' '" + dir + "/map.set'").c_str());
+    ASSERT_TRUE(LoadSettingsFile((dir + "/map.set").c_str()));
     oldIni = g_app.m_mapIniPath;
     oldFolder = g_app.m_programFolder;
     files.m_askSave = [](const char*) { return IDNO; };
