@@ -19,6 +19,7 @@
 #include "shell/MapApp.h"
 #include "shell/Globals.h"
 #include "view/DrawingContexts.h"
+#include "document/tests/doc_draw_test_support.h"
 
 namespace {
 const bool kRegistry = [] {
@@ -27,31 +28,8 @@ const bool kRegistry = [] {
   return true;
 }();
 
-DL_Area* AddSquare(PlotLayer* layer, double x, double y, double size, COLORREF color)
-{
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  InitLineBundle(&line, color, 5, 0);
-  InitFillBundle(&fill, color, RGB(255, 255, 255), 2, -2, 1.0, 2);
-  std::vector<GPOINT> ring = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
-  return CreateAreaFromArrays(layer->GetDisplayList(), ring, {5}, &line, &fill, 1);
-}
-
-// A 100 x 100 picture of the page region -50000..50000 (logical units) on
-// both axes, white.
-struct Picture {
-  Picture() : dc(100, 100, 32)
-  {
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(-50000, -50000);
-    dc.SetWindowExt(100000, 100000);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(100, 100);
-  }
-  COLORREF At(int x, int y) { return dc.GetDibPixel(x, y); }
-  CDibGDC dc;
-};
+using lxtest::AddFilledSquare;
+using Picture = lxtest::DrawPicture;
 
 class DocDrawTest : public ::testing::Test {
  protected:
@@ -63,8 +41,8 @@ TEST_F(DocDrawTest, LayersDrawInListOrderAndHiddenOnesNot)
 {
   PlotLayer* first = Base();
   PlotLayer* second = doc.GetLayerList().AddLayer(nullptr, false);
-  AddSquare(first, -40000, -40000, 60000, RGB(255, 0, 0));
-  AddSquare(second, -20000, -20000, 60000, RGB(0, 0, 255));
+  AddFilledSquare(first, -40000, -40000, 60000, RGB(255, 0, 0));
+  AddFilledSquare(second, -20000, -20000, 60000, RGB(0, 0, 255));
   Picture p;
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   ASSERT_TRUE(doc.Draw(&p.dc, &all, false));
@@ -80,8 +58,8 @@ TEST_F(DocDrawTest, LayersDrawInListOrderAndHiddenOnesNot)
 
 TEST_F(DocDrawTest, ObjectsOutsideTheUpdateRectangleAreSkipped)
 {
-  AddSquare(Base(), -40000, -40000, 20000, RGB(255, 0, 0));
-  AddSquare(Base(), 20000, 20000, 20000, RGB(0, 255, 0));
+  AddFilledSquare(Base(), -40000, -40000, 20000, RGB(255, 0, 0));
+  AddFilledSquare(Base(), 20000, 20000, 20000, RGB(0, 255, 0));
   Picture p;
   RECT update{10000, 10000, 50000, 50000};
   ASSERT_TRUE(doc.Draw(&p.dc, &update, false));
@@ -103,7 +81,7 @@ bool CountingDraw(PlotLayer*, CProgressGDC*, const RECT*, bool, const InsetRecor
 
 TEST_F(DocDrawTest, MapTypesDispatchAndABaseMapStandsInForTheOthers)
 {
-  AddSquare(Base(), -40000, -40000, 80000, RGB(0, 128, 0));
+  AddFilledSquare(Base(), -40000, -40000, 80000, RGB(0, 128, 0));
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   // A map type without drawing of its own draws its display list.
   Base()->SetMapType(MAP_PRISM);
@@ -145,7 +123,7 @@ bool StopAlways(CProgressGDC*, void*) { return true; }
 
 TEST_F(DocDrawTest, TheProgressCallbackStopsBetweenObjects)
 {
-  for (int i = 0; i < 5; ++i) AddSquare(Base(), -40000 + i * 10000, -40000, 5000, RGB(255, 0, 0));
+  for (int i = 0; i < 5; ++i) AddFilledSquare(Base(), -40000 + i * 10000, -40000, 5000, RGB(255, 0, 0));
   CDibGDC dc(10, 10, 32, StopAlways, nullptr);
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   EXPECT_FALSE(DrawDisplayList(Base()->GetDisplayList(), &dc, &all, false));
@@ -154,8 +132,8 @@ TEST_F(DocDrawTest, TheProgressCallbackStopsBetweenObjects)
 
 TEST_F(DocDrawTest, SelectedOnlyDrawsTheSelection)
 {
-  DL_Area* a = AddSquare(Base(), -40000, -40000, 30000, RGB(255, 0, 0));
-  DL_Area* b = AddSquare(Base(), 10000, 10000, 30000, RGB(0, 0, 255));
+  DL_Area* a = AddFilledSquare(Base(), -40000, -40000, 30000, RGB(255, 0, 0));
+  DL_Area* b = AddFilledSquare(Base(), 10000, 10000, 30000, RGB(0, 0, 255));
   a->m_flags &= ~DOF_SELECTED;
   b->m_flags |= DOF_SELECTED;
   Picture p;
@@ -190,9 +168,9 @@ TEST_F(DocDrawTest, MetafilesDrawTheWholeSpace)
 
 TEST_F(DocDrawTest, BoundsOfTheVisibleLayers)
 {
-  AddSquare(Base(), -40000, -30000, 20000, RGB(255, 0, 0));
+  AddFilledSquare(Base(), -40000, -30000, 20000, RGB(255, 0, 0));
   PlotLayer* second = doc.GetLayerList().AddLayer(nullptr, false);
-  AddSquare(second, 10000, 10000, 30000, RGB(0, 0, 255));
+  AddFilledSquare(second, 10000, 10000, 30000, RGB(0, 0, 255));
   ASSERT_TRUE(doc.ComputeBounds(true, false, false, true, false, false, false, false));
   EXPECT_LE(doc.m_mapFrame.bounds.left, -40000);
   EXPECT_GE(doc.m_mapFrame.bounds.right, 40000);
