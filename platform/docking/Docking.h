@@ -142,7 +142,7 @@ class CBCGPToolbarComboBoxButton {
   DWORD m_dwStyle;
   int m_iWidth;
   CBCGPToolBar* m_pBar = nullptr;
-  void* m_pCombo = nullptr;  // the combo box widget while on a bar
+  void* m_pCombo = nullptr;  // guards the combo box widget while on a bar
   std::vector<CString> m_items;
   int m_iSel = -1;
   CString m_strText;

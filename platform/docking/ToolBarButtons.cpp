@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <map>
@@ -112,16 +113,19 @@ BOOL CBCGPToolBarImages::GetImage(int index, std::vector<uint32_t>& argb) const
 CBCGPToolbarComboBoxButton::CBCGPToolbarComboBoxButton(UINT id, int image, DWORD style, int width)
     : m_nID(id), m_iImage(image), m_dwStyle(style), m_iWidth(width) {}
 
-CBCGPToolbarComboBoxButton::~CBCGPToolbarComboBoxButton() = default;
-
 namespace {
-QComboBox* ComboOf(void* p) { return static_cast<QComboBox*>(p); }
+// The button holds its box through a guarded pointer that empties itself
+// when the box goes (with its action or its bar), so the button never has
+// to listen to the box's destruction.
+using BoxRef = QPointer<QComboBox>;
+QComboBox* ComboOf(void* p) { return p ? static_cast<BoxRef*>(p)->data() : nullptr; }
 }  // namespace
+
+CBCGPToolbarComboBoxButton::~CBCGPToolbarComboBoxButton() { delete static_cast<BoxRef*>(m_pCombo); }
 
 void CBCGPToolbarComboBoxButton::Attach(CBCGPToolBar* bar, void* widget)
 {
   if (QComboBox* old = ComboOf(m_pCombo)) {
-    QObject::disconnect(old, &QObject::destroyed, nullptr, nullptr);
     // what the box holds stays with the button
     m_items.clear();
     for (int i = 0; i < old->count(); ++i) m_items.emplace_back(old->itemText(i).toUtf8().constData());
@@ -129,7 +133,8 @@ void CBCGPToolbarComboBoxButton::Attach(CBCGPToolBar* bar, void* widget)
     m_strText = old->currentText().toUtf8().constData();
   }
   m_pBar = bar;
-  m_pCombo = widget;
+  delete static_cast<BoxRef*>(m_pCombo);
+  m_pCombo = widget ? new BoxRef(static_cast<QComboBox*>(widget)) : nullptr;
   if (QComboBox* box = ComboOf(m_pCombo)) {
     for (const CString& item : m_items) box->addItem(QString::fromUtf8(item.c_str()));
     box->setCurrentIndex(m_iSel);
@@ -248,11 +253,8 @@ int CBCGPToolBar::ReplaceButton(UINT id, CBCGPToolbarComboBoxButton* button)
         m_combos.erase(m_combos.begin() + static_cast<long>(k));
         break;
       }
-    button->Attach(this, box);
     // the box goes with its action when the bar's buttons are made again
-    QObject::connect(box, &QObject::destroyed, tb, [button, box]() {
-      if (button->m_pCombo == box) button->m_pCombo = nullptr;
-    });
+    button->Attach(this, box);
     m_combos.push_back(button);
     ++replaced;
   }
@@ -264,10 +266,11 @@ CBCGPToolbarComboBoxButton* CBCGPToolBar::GetComboButton(UINT id) const
 {
   QToolBar* tb = BarOf(this);
   for (CBCGPToolbarComboBoxButton* c : m_combos) {
-    if (c->GetID() != id || !c->m_pCombo || !tb) continue;
+    QComboBox* box = ComboOf(c->m_pCombo);
+    if (c->GetID() != id || !box || !tb) continue;
     // only while its box is still on the bar
     for (QAction* a : tb->actions())
-      if (auto* wa = qobject_cast<QWidgetAction*>(a); wa && tb->widgetForAction(a) == c->m_pCombo) return c;
+      if (auto* wa = qobject_cast<QWidgetAction*>(a); wa && tb->widgetForAction(a) == box) return c;
   }
   return nullptr;
 }

@@ -2,8 +2,12 @@
 // buttons and tool-bar rows.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -185,6 +189,50 @@ TEST_F(ToolkitTest, AComboTakesTheButtonsPlaceAndKeepsItsEntries)
   bar.ResetToolBar();
   QCoreApplication::processEvents();
   EXPECT_EQ(bar.GetComboButton(1161), nullptr);
+}
+
+// Whoever else watches a bar's combo box (the window system's style sheet
+// keeps its rules per widget until the widget says it is gone) still hears
+// of its end, however the box goes.
+TEST_F(ToolkitTest, AComboBoxThatGoesStillTellsItsOtherWatchers)
+{
+  enum class Way { BarDestroyed, ButtonsMadeAgain, ReplacedAfterReset };
+  for (Way way : {Way::BarDestroyed, Way::ButtonsMadeAgain, Way::ReplacedAfterReset}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    CBCGPMDIFrameWnd f;
+    ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, 0));
+    auto bar = std::make_unique<CBCGPToolBar>();
+    ASSERT_TRUE(bar->Create(&f, WS_CHILD | WS_VISIBLE | CBRS_TOP, 1186));
+    const UINT ids[] = {1161, 1019};
+    ASSERT_TRUE(bar->SetButtons(ids, 2));
+    auto* combo = new CBCGPToolbarComboBoxButton(1161, 0, CBS_DROPDOWN, 160);
+    ASSERT_EQ(bar->ReplaceButton(1161, combo), 1);
+    auto* box = static_cast<QWidget*>(bar->GetWidget())->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    QPointer<QComboBox> watched(box);
+    bool heard = false;
+    QObject::connect(box, &QObject::destroyed, [&heard]() { heard = true; });
+    switch (way) {
+      case Way::BarDestroyed:
+        bar.reset();
+        break;
+      case Way::ButtonsMadeAgain:
+        bar->ResetToolBar();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bar->GetComboButton(1161), nullptr);
+        break;
+      case Way::ReplacedAfterReset: {
+        bar->ResetToolBar();  // the old box goes later, after the new one came
+        auto* again = new CBCGPToolbarComboBoxButton(1161, 0, CBS_DROPDOWN, 160);
+        ASSERT_EQ(bar->ReplaceButton(1161, again), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bar->GetComboButton(1161), again);
+        break;
+      }
+    }
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(heard);
+  }
 }
 
 TEST_F(ToolkitTest, ToolBarsDockedLeftOfOthersShareTheirRow)
