@@ -1,6 +1,7 @@
 #include "afx/DocView.h"
 
 #include "afx/Exceptions.h"
+#include "afx/Frame.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -50,7 +51,15 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
 }
 
 CView::~CView() {
+  // a frame never keeps a view that is gone as its active view
+  if (m_pActiveIn) m_pActiveIn->ForgetActiveView(this);
   if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+void CView::OnActivateView(BOOL bActivate, CView*, CView*) {
+  if (!bActivate || !m_hWnd) return;
+  CWnd* top = GetTopLevelParent();
+  if (top && top == CWnd::GetActiveWindow()) SetFocus();
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

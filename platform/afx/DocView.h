@@ -14,6 +14,7 @@
 
 class CArchive;
 class CDocument;
+class CFrameWnd;
 class CView;
 class CDocTemplate;
 
@@ -65,6 +66,15 @@ class CView : public CWnd {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {}
+  // The view becomes (bActivate) or stops being its frame's active view;
+  // pActivateView is the view that is active afterwards, pDeactiveView the
+  // one that was before (either may be null). An activated view takes the
+  // focus while its top-level window is the active one.
+  virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
 
   CDocument* m_pDocument = nullptr;
+
+ private:
+  friend class CFrameWnd;
+  CFrameWnd* m_pActiveIn = nullptr;  // the frame whose active view this is
 };

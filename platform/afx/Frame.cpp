@@ -265,6 +265,7 @@ BOOL CMenu::DestroyMenu() {
 // ---------------------------------------------------------------------------
 // Frames
 CFrameWnd::~CFrameWnd() {
+  if (m_pActiveView && m_pActiveView->m_pActiveIn == this) m_pActiveView->m_pActiveIn = nullptr;
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
 }
 
@@ -291,7 +292,22 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* pMsg) {
   return m_hAccelTable && TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg);
 }
 
-void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) { m_pActiveView = pViewNew; }
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
+  CView* pViewOld = m_pActiveView;
+  if (pViewNew == pViewOld) return;
+  if (pViewOld && pViewOld->m_pActiveIn == this) pViewOld->m_pActiveIn = nullptr;
+  m_pActiveView = pViewNew;
+  if (pViewNew) {
+    if (pViewNew->m_pActiveIn && pViewNew->m_pActiveIn != this) pViewNew->m_pActiveIn->ForgetActiveView(pViewNew);
+    pViewNew->m_pActiveIn = this;
+  }
+}
+
+void CFrameWnd::ForgetActiveView(CView* pView) {
+  if (!pView || m_pActiveView != pView) return;
+  m_pActiveView = nullptr;
+  pView->m_pActiveIn = nullptr;
+}
 
 void CFrameWnd::UpdateFrameTitleForDocument(const char* docName) {
   CString text = m_strTitle;
@@ -374,7 +390,28 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
 }
 void CMDIFrameWnd::MDIActivate(CWnd* w) {
   for (CMDIChildWnd* c : m_children)
-    if (c == w) m_pActiveChild = c;
+    if (c == w) {
+      ChangeActiveChild(c);
+      return;
+    }
+}
+
+void CMDIFrameWnd::ChangeActiveChild(CMDIChildWnd* pChild) {
+  if (pChild && std::find(m_children.begin(), m_children.end(), pChild) == m_children.end()) return;
+  CMDIChildWnd* old = m_pActiveChild;
+  if (old == pChild) {
+    // a window activated before its view was set (a new document window):
+    // activating it again tells its view
+    if (pChild && pChild->GetActiveView() && pChild->GetActiveView() != pChild->m_pViewToldActive)
+      pChild->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(pChild->GetSafeHwnd()));
+    return;
+  }
+  m_pActiveChild = pChild;
+  const auto from = reinterpret_cast<WPARAM>(old ? old->GetSafeHwnd() : nullptr);
+  const auto to = reinterpret_cast<LPARAM>(pChild ? pChild->GetSafeHwnd() : nullptr);
+  if (old) old->SendMessage(WM_MDIACTIVATE, from, to);
+  // the old child's handler may have moved the activation on already
+  if (pChild && m_pActiveChild == pChild) pChild->SendMessage(WM_MDIACTIVATE, from, to);
 }
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() { return m_pActiveChild ? static_cast<CFrameWnd*>(m_pActiveChild) : this; }
 CView* CMDIFrameWnd::GetActiveView() const { return m_pActiveChild ? m_pActiveChild->GetActiveView() : nullptr; }
@@ -386,7 +423,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   return FALSE;
 }
 
-CMDIChildWnd::~CMDIChildWnd() { MDIDestroy(); }
+CMDIChildWnd::~CMDIChildWnd() { LeaveMDIFrame(false); }
 void CMDIChildWnd::SetMDIFrame(CMDIFrameWnd* f) {
   MDIDestroy();
   m_pMDIFrame = f;
@@ -427,18 +464,45 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     handler(this);
     return 0;
   }
+  if (message == WM_MDIACTIVATE) {
+    auto childOf = [](UINT_PTR h) { return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(h))); };
+    CMDIChildWnd* deactivated = childOf(wParam);
+    CMDIChildWnd* activated = childOf(static_cast<UINT_PTR>(lParam));
+    const bool activate = activated == this;
+    OnMDIActivate(activate, activated, deactivated);
+    // then the frame's active view follows the frame
+    m_pViewToldActive = activate ? GetActiveView() : nullptr;
+    if (CView* view = GetActiveView()) {
+      if (activate)
+        view->OnActivateView(TRUE, view, deactivated ? deactivated->GetActiveView() : nullptr);
+      else
+        view->OnActivateView(FALSE, activated ? activated->GetActiveView() : nullptr, view);
+    }
+    return 0;
+  }
   return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 void CMDIChildWnd::MDIActivate() {
   if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
 }
-void CMDIChildWnd::MDIDestroy() {
+void CMDIChildWnd::MDIDestroy() { LeaveMDIFrame(true); }
+
+void CMDIChildWnd::LeaveMDIFrame(bool bWhole) {
   if (!m_pMDIFrame) return;
-  auto& v = m_pMDIFrame->m_children;
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == this) v.erase(v.begin() + static_cast<long>(i));
-  if (m_pMDIFrame->m_pActiveChild == this) m_pMDIFrame->m_pActiveChild = v.empty() ? nullptr : v.back();
+  CMDIFrameWnd* frame = m_pMDIFrame;
   m_pMDIFrame = nullptr;
+  auto& v = frame->m_children;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  if (frame->m_pActiveChild != this) return;
+  // the most recent other child takes the activation
+  CMDIChildWnd* next = v.empty() ? nullptr : v.back();
+  if (bWhole) {
+    frame->ChangeActiveChild(next);
+    return;
+  }
+  // a child in its destructor is past being told: only the next one is
+  frame->m_pActiveChild = next;
+  if (next) next->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(next->GetSafeHwnd()));
 }
 
 // ---------------------------------------------------------------------------

@@ -93,7 +93,11 @@ class CFrameWnd : public CWnd {
   ~CFrameWnd() override;
 
   virtual CView* GetActiveView() const { return m_pActiveView; }
+  // Sets the view that commands go to. The views are told of activation
+  // when their document window is activated (CMDIFrameWnd::MDIActivate).
   virtual void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+  // A view being destroyed stops being the active view, telling nobody.
+  void ForgetActiveView(CView* pView);
   virtual CDocument* GetActiveDocument();
   virtual CFrameWnd* GetActiveFrame() { return this; }
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -134,6 +138,13 @@ class CMDIFrameWnd : public CFrameWnd {
  public:
   CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
   void MDIActivate(CWnd* pWndActivate);
+  // Makes a child frame of this frame (or none) the active document window.
+  // When that changes, WM_MDIACTIVATE (wParam the child being deactivated,
+  // lParam the child being activated, either may be null) goes first to the
+  // child losing the activation, then to the child gaining it. A child that
+  // is active already gets it again (with no child deactivated) when its
+  // active view has not been told of the activation yet.
+  void ChangeActiveChild(CMDIChildWnd* pChild);
   CFrameWnd* GetActiveFrame() override;
   CView* GetActiveView() const override;
   // The active document window's document names the frame.
@@ -162,11 +173,22 @@ class CMDIChildWnd : public CFrameWnd {
   // handler decides (it may close the document and the window), else the
   // window is destroyed. The child object must outlive the handler's call.
   std::function<void(CMDIChildWnd*)> m_onCloseRequest;
+  // WM_MDIACTIVATE: this frame is activated (activated == this) or
+  // deactivated. After this handler, the frame's active view is told
+  // (CView::OnActivateView) with the other frame's active view.
+  virtual void OnMDIActivate(bool activate, CMDIChildWnd* activated, CMDIChildWnd* deactivated) {}
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Attaches the child to its MDI frame (the windowing layer's MDI area
   // shows it there).
   void SetMDIFrame(CMDIFrameWnd* pFrame);
   CMDIFrameWnd* m_pMDIFrame = nullptr;
+
+ private:
+  friend class CMDIFrameWnd;
+  const CView* m_pViewToldActive = nullptr;  // compared only, never used
+  // Leaves the MDI frame; bWhole: the object is not being destroyed, so it
+  // can still be told that it loses the activation.
+  void LeaveMDIFrame(bool bWhole);
 };
 
 // Document templates: how a document kind is made and recognised.

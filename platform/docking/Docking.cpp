@@ -88,11 +88,12 @@ BOOL CBCGPMDIFrameWnd::Create(const char*, const char* title, DWORD dwStyle, con
   mw->setWindowTitle(QString::fromUtf8(title ? title : ""));
   if (rect.right > rect.left) mw->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   AttachWidget(mw, "AfxFrameOrView", dwStyle, static_cast<int>(nID), true);
+  // the window system activating a document window (none when the frame
+  // itself loses the activation: the active child stays)
   QObject::connect(mdi, &QMdiArea::subWindowActivated, mw, [this](QMdiSubWindow* sw) {
-    if (sw)
-      if (CWnd* w = lxafx::WndOf(sw->widget()))
-        for (CMDIChildWnd* c : m_children)
-          if (c == w) m_pActiveChild = c;
+    CWnd* w = sw ? lxafx::WndOf(sw->widget()) : nullptr;
+    if (w && std::find(m_children.begin(), m_children.end(), w) != m_children.end())
+      ChangeActiveChild(static_cast<CMDIChildWnd*>(w));
     OnUpdateFrameTitle(TRUE);
   });
   // right clicks on bars and panes go to the frame as WM_CONTEXTMENU
@@ -238,7 +239,7 @@ BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
   else
     sw->show();
   mdi->setActiveSubWindow(sw);
-  m_pActiveChild = child;
+  ChangeActiveChild(child);
   OnUpdateFrameTitle(TRUE);
   return TRUE;
 }
