@@ -22,6 +22,7 @@
 #include "app/SplashWindow.h"
 #include "base/tests/data_env_support.h"
 #include "docking/Docking.h"
+#include "document/PlotDoc.h"
 #include "shell/CommandLine.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
@@ -30,11 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class CStartupTestDoc : public CDocument {
-  DECLARE_DYNCREATE(CStartupTestDoc)
-};
-IMPLEMENT_DYNCREATE(CStartupTestDoc, CDocument)
 
 using lxtest::DataEnvFixture;
 using lxtest::ReadFile;
@@ -90,7 +86,7 @@ class StartupFixture : public DataEnvFixture {
     g_app.m_cmdInfo = CMapCommandLineInfo();
     savedSteps = g_app.m_startupSteps;
     savedHooks = g_app.m_windowHooks;
-    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CStartupTestDoc));
+    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   }
   void TearDown() override
   {
