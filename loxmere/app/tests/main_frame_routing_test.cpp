@@ -15,36 +15,16 @@
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
+#include "app/tests/main_frame_support.h"
 #include "app/ProgramMenus.h"
 #include "base/Utilities.h"
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 
 namespace {
-class FrameRoutingTest : public ::testing::Test {
+class FrameRoutingTest : public lxtest::MainFrameFixture {
  protected:
-  void SetUp() override
-  {
-    AfxEnsureWindowSystem();
-    RegisterProgramMenus();
-    char tmpl[] = "/tmp/lxroutingXXXXXX";
-    dir = mkdtemp(tmpl);
-    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
-    g_app.SetRegistryKey("FrameRoutingTest");
-    for (int i = 0; i < PaneCount; ++i)
-      g_app.WriteVersionedProfileInt("Settings", GetMainPaneInfo(i).showKey, PaneShown);
-  }
-  void TearDown() override
-  {
-    std::remove((dir + "/registry").c_str());
-    rmdir(dir.c_str());
-  }
-  void Make(CMainFrame& f)
-  {
-    ASSERT_TRUE(f.LoadFrame(100, 0x00CF8000));
-    AfxPumpMessages();
-  }
-  std::string dir;
+  FrameRoutingTest() : MainFrameFixture("FrameRoutingTest") {}
 };
 
 // Counts the messages that reach the message dialog.

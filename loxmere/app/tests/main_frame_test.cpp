@@ -13,35 +13,15 @@
 #include "afx/DocView.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "app/tests/main_frame_support.h"
 #include "base/Utilities.h"
 #include "shell/Messages.h"
 #include "shell/MapApp.h"
 
 namespace {
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public lxtest::MainFrameFixture {
  protected:
-  void SetUp() override
-  {
-    AfxEnsureWindowSystem();
-    char tmpl[] = "/tmp/lxframeXXXXXX";
-    dir = mkdtemp(tmpl);
-    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
-    g_app.SetRegistryKey("FrameTest");
-    // every pane shown, as on a first run
-    for (int i = 0; i < PaneCount; ++i)
-      g_app.WriteVersionedProfileInt("Settings", GetMainPaneInfo(i).showKey, PaneShown);
-  }
-  void TearDown() override
-  {
-    std::remove((dir + "/registry").c_str());
-    rmdir(dir.c_str());
-  }
-  void Make(CMainFrame& f)
-  {
-    ASSERT_TRUE(f.LoadFrame(100, 0x00CF8000));
-    AfxPumpMessages();
-  }
-  std::string dir;
+  MainFrameTest() : MainFrameFixture("FrameTest") {}
 };
 
 // The panes in the table's order: Object, Data, Coordinates, Layer, Inset,
