@@ -128,14 +128,21 @@ ProgramWindows::~ProgramWindows()
   // the document windows go before the frame whose MDI area holds them
   if (files)
     files->DiscardAll();
+  ForgetProgramPointers();
+}
+
+void ProgramWindows::ForgetProgramPointers()
+{
+  if (mainFrame && g_app.m_pMainWnd == mainFrame.get())
+    g_app.m_pMainWnd = nullptr;
   if (g_mainFrame == mainFrame.get())
     g_mainFrame = nullptr;
-  if (commands && GetAppCommands() == commands.get())
-    SetAppCommands(nullptr);
-  if (commands && g_app.m_pCommandTarget == commands.get())
-    g_app.m_pCommandTarget = nullptr;
   if (mainFrame && g_app.m_pStatusBar == &mainFrame->StatusBar())
     g_app.m_pStatusBar = nullptr;
+  if (commands && g_app.m_pCommandTarget == commands.get())
+    g_app.m_pCommandTarget = nullptr;
+  if (commands && GetAppCommands() == commands.get())
+    SetAppCommands(nullptr);
 }
 
 CMainFrame* GetMainFrame() { return g_mainFrame; }
@@ -282,24 +289,15 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.mainFrame->PostMessage(WM_STARTUP_DONE, 0, 0);
     windows.startupDonePosted = true;
   };
-  steps.shutdown = [&windows, &app] {
+  steps.shutdown = [&windows] {
     if (windows.files)
       windows.files->DiscardAll();
-    if (app.m_pMainWnd == windows.mainFrame.get())
-      app.m_pMainWnd = nullptr;
-    if (g_mainFrame == windows.mainFrame.get())
-      g_mainFrame = nullptr;
-    if (windows.mainFrame && app.m_pStatusBar == &windows.mainFrame->StatusBar())
-      app.m_pStatusBar = nullptr;
+    windows.ForgetProgramPointers();
     if (windows.mainFrame)
       windows.mainFrame->DestroyWindow();
     CSplashWnd::HideSplash();
     windows.mainFrame.reset();
     windows.workspace.reset();
-    if (app.m_pCommandTarget == windows.commands.get())
-      app.m_pCommandTarget = nullptr;
-    if (GetAppCommands() == windows.commands.get())
-      SetAppCommands(nullptr);
     windows.commands.reset();
     AfxFreePrinterSelection();
     windows.files.reset();

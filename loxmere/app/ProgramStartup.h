@@ -29,6 +29,8 @@ struct ProgramWindows {
   bool startupDonePosted = false;
   ProgramWindows();
   ~ProgramWindows();
+  // The program-wide pointers to these windows and commands become null.
+  void ForgetProgramPointers();
 };
 
 // Installs the start-up steps of the program into the application object;

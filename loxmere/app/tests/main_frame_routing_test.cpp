@@ -16,6 +16,7 @@
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
 #include "app/tests/main_frame_support.h"
+#include "shell/tests/message_test_support.h"
 #include "app/ProgramMenus.h"
 #include "base/Utilities.h"
 #include "shell/MapApp.h"
@@ -25,18 +26,6 @@ namespace {
 class FrameRoutingTest : public lxtest::MainFrameFixture {
  protected:
   FrameRoutingTest() : MainFrameFixture("FrameRoutingTest") {}
-};
-
-// Counts the messages that reach the message dialog.
-class CountingUi : public IMessageUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& p) override
-  {
-    texts.emplace_back(p.text ? p.text : "");
-    return 1;
-  }
-  void AppendToReportWindow(const char*, int) override {}
-  std::vector<std::string> texts;
 };
 
 bool MenuHas(const CMenu& m, UINT id)
@@ -171,11 +160,11 @@ TEST_F(FrameRoutingTest, UserToolBarCommandsShowHideAndAMissingOneIsTheInternalE
 {
   CMainFrame f;
   Make(f);
-  CountingUi ui;
+  lxtest::RecordingUi ui;
   IMessageUi* old = SetMessageUi(&ui);
   f.SendMessage(WM_COMMAND, 1212);  // no such user tool bar
-  ASSERT_EQ(ui.texts.size(), 1u);
-  EXPECT_NE(ui.texts[0].find("Internal Error"), std::string::npos) << ui.texts[0];
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("Internal Error"), std::string::npos) << ui.dialogs[0].text;
 
   CBCGPToolBar* bar = f.CreateNewToolBar("Mine");
   ASSERT_NE(bar, nullptr);
@@ -185,7 +174,7 @@ TEST_F(FrameRoutingTest, UserToolBarCommandsShowHideAndAMissingOneIsTheInternalE
   EXPECT_FALSE(bar->IsVisible());
   f.SendMessage(WM_COMMAND, 1210);
   EXPECT_TRUE(bar->IsVisible());
-  EXPECT_EQ(ui.texts.size(), 1u);
+  EXPECT_EQ(ui.dialogs.size(), 1u);
 
   // the customization help: pages 0-5 open topics, others are the error
   std::vector<DWORD_PTR> topics;
@@ -195,7 +184,7 @@ TEST_F(FrameRoutingTest, UserToolBarCommandsShowHideAndAMissingOneIsTheInternalE
   g_app.SetHelpSink(nullptr);
   ASSERT_EQ(topics.size(), 1u);
   EXPECT_EQ(topics[0], DWORD_PTR(0x20000 + 608));
-  EXPECT_EQ(ui.texts.size(), 2u);
+  EXPECT_EQ(ui.dialogs.size(), 2u);
   SetMessageUi(old);
 }
 
