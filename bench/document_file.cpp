@@ -15,7 +15,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/registry.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "afx/Shell.h"
 #include "shell/DialogHelpers.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 
 IMPLEMENT_DYNAMIC(CAboutDlg, CLXDialog)
 

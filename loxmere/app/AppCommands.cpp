@@ -14,10 +14,11 @@
 #include "app/AboutBox.h"
 #include "app/DocTemplates.h"
 #include "base/Utilities.h"
+#include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/files.h"
 #include "win/memory.h"
 

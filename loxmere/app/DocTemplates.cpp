@@ -21,7 +21,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/FileDialogs.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 IMPLEMENT_DYNAMIC(LXDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)

@@ -8,7 +8,7 @@
 
 #include "afx/Wnd.h"
 #include "base/DataFiles.h"
-#include "shell/StringTable.h"
+#include "core/StringTable.h"
 #include "win/files.h"
 
 DataAccessSession* g_dataAccess = nullptr;

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/types.h"
 
 // Hooks of the loader: the pre-load hook finds the module for a file name

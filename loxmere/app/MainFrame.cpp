@@ -15,8 +15,8 @@
 #include "mapview/ZoomView.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CBCGPMDIFrameWnd)
 

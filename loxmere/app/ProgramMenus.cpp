@@ -3,7 +3,7 @@
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "docking/Docking.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 // The main frame's menu (100), the map's context menus: view (104), one

@@ -2,7 +2,7 @@
 
 #include "attributes/Attributes.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

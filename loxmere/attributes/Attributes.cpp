@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/Rounding.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 
 namespace {
 

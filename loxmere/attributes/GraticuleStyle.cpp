@@ -2,7 +2,7 @@
 
 #include "attributes/Attributes.h"
 #include "base/Rounding.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 GraticuleAxisStyle::GraticuleAxisStyle() {
   InitDefaultLineBundle(&line);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "VoDivUze3/vkc.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 // The style of one graticule axis (longitudes or latitudes).
 struct GraticuleAxisStyle {

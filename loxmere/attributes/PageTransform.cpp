@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/Utilities.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 #include "win/win.h"
 
 const char* const g_userDataFiles[] = {"map.set",           "map.ini",

@@ -7,8 +7,10 @@
 
 #include "afx/Exceptions.h"
 #include "base/Rounding.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+
+bool IsInsideWorldLimits(const GRECT& r) { return r.IsInside(g_logSpaceMin, g_logSpaceMax); }
 
 namespace {
 

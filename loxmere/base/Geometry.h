@@ -12,7 +12,7 @@
 // with malloc: the caller frees it with free().
 #pragma once
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "base/Transform.h"
 
 constexpr double kPi = 3.1415926535898;
@@ -22,6 +22,9 @@ constexpr double kTwoPi = 6.2831853071796;
 
 // ---------------------------------------------------------------------------
 // Distances and nearest elements
+// The rectangle lies within the page-coordinate limits (g_logSpaceMin..g_logSpaceMax).
+bool IsInsideWorldLimits(const GRECT& r);
+
 double PointDistanceSq(const GPOINT& a, const GPOINT& b);
 double PointDistanceSqInt(const POINT& a, const POINT& b);
 double PointSegmentDistanceSq(const GPOINT& p, const GPOINT& a, const GPOINT& b);

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 int RoundToInt(double v) {
   v = v < 0 ? v - 0.5 : v + 0.5;

@@ -6,19 +6,7 @@
 // start-up). A NaN becomes 0 wherever a double turns into an int here.
 #pragma once
 
-namespace lx_detail {
-// Saturating truncation toward zero of a double into [lo, hi]; NaN gives 0.
-inline int TruncClamp(double v, double lo, double hi) {
-  if (v != v) return 0;
-  if (v < lo) return static_cast<int>(lo);
-  if (v > hi) return static_cast<int>(hi);
-  return static_cast<int>(v);
-}
-// RoundToCoordRange with the limits given (loops read them once).
-inline int RoundToLimits(double v, double lo, double hi) {
-  return TruncClamp(v < 0 ? v - 0.5 : v + 0.5, lo, hi);
-}
-}  // namespace lx_detail
+#include "geom/Clamp.h"
 
 // Half away from zero, clamped to the int range.
 int RoundToInt(double v);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 // A label text with its position.
 struct SortedKeyEntry {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/Rounding.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 // ---------------------------------------------------------------------------
 // CAffine2D

@@ -9,7 +9,7 @@
 // away from zero and clamped to the page-coordinate limits.
 #pragma once
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 // {m11, m12, m21, m22, dx, dy}: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
 struct CAffine2D {

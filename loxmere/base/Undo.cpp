@@ -7,9 +7,9 @@
 
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
-#include "shell/MapApp.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/ProgramContext.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 
 // Defined with the plain recorders (UndoEntries.cpp).
 void RegisterBaseUndoKinds();
@@ -108,7 +108,7 @@ class ReplayDocScope {
   explicit ReplayDocScope(CUndoDocument* udoc)
   {
     CDocument* doc = dynamic_cast<CDocument*>(udoc);
-    CView* view = g_app.GetForcedView();
+    CView* view = ProgramContext().GetForcedView();
     if (view && view->GetDocument() != doc)
       view = nullptr;
     if (doc)
@@ -189,7 +189,7 @@ const std::vector<CUndoDocument*>& CUndoDocument::OpenDocuments() { return Docum
 
 CUndoDocument* GetCurrentUndoDocument()
 {
-  return dynamic_cast<CUndoDocument*>(g_app.GetCurrentDocument());
+  return dynamic_cast<CUndoDocument*>(ProgramContext().GetCurrentDocument());
 }
 
 void ClearDocumentUndo(CUndoDocument* doc)
@@ -224,7 +224,7 @@ UndoTransaction* GetOpenUndoTransaction() { return g_openUndoTransaction; }
 int GetMaxUndo()
 {
   if (g_maxUndoCache < 0) {
-    int v = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "MaxUndo", 10));
+    int v = static_cast<int>(ProgramContext().GetVersionedProfileInt("Settings", "MaxUndo", 10));
     g_maxUndoCache = v < 0 ? 10 : v;
   }
   return g_maxUndoCache;
@@ -253,7 +253,7 @@ void SetMaxUndo(int levels)
   }
   if (levels != present) {
     g_maxUndoCache = levels;
-    g_app.WriteVersionedProfileInt("Settings", "MaxUndo", levels);
+    ProgramContext().WriteVersionedProfileInt("Settings", "MaxUndo", levels);
   }
 }
 

@@ -169,7 +169,7 @@ class CUndoDocument {
   static const std::vector<CUndoDocument*>& OpenDocuments();
 };
 
-// The current map document's journal (CMapApp::GetCurrentDocument), null
+// The current map document's journal (the program context's GetCurrentDocument), null
 // when there is none or it keeps no journal.
 CUndoDocument* GetCurrentUndoDocument();
 

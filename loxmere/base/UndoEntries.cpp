@@ -8,7 +8,7 @@
 
 #include "afx/CString.h"
 #include "afx/Exceptions.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

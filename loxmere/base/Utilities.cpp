@@ -18,9 +18,9 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/MapApp.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/ProgramContext.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 #include "win/registry.h"
 
 extern char** environ;
@@ -53,7 +53,7 @@ CString FullPathOf(const char* path)
 bool CSettingFlag::Get()
 {
   if (!m_loaded) {
-    m_value = g_app.GetVersionedProfileInt(kSettings, m_name, m_value ? 1 : 0) != 0;
+    m_value = ProgramContext().GetVersionedProfileInt(kSettings, m_name, m_value ? 1 : 0) != 0;
     m_loaded = true;
   }
   return m_value;
@@ -66,7 +66,7 @@ void CSettingFlag::Set(bool value)
   Get();
   if (value != m_value) {
     m_value = value;
-    g_app.WriteVersionedProfileInt(kSettings, m_name, value ? 1 : 0);
+    ProgramContext().WriteVersionedProfileInt(kSettings, m_name, value ? 1 : 0);
   }
 }
 
@@ -117,13 +117,13 @@ CString FormatWindowPlacement(const WINDOWPLACEMENT& placement)
 
 bool ReadWindowPlacement(WINDOWPLACEMENT& placement, const char* name)
 {
-  CString text = g_app.GetVersionedProfileString(kSettings, name, "");
+  CString text = ProgramContext().GetVersionedProfileString(kSettings, name, "");
   return ParseWindowPlacement(text, placement);
 }
 
 bool WriteWindowPlacement(const WINDOWPLACEMENT& placement, const char* name)
 {
-  return g_app.WriteVersionedProfileString(kSettings, name, FormatWindowPlacement(placement));
+  return ProgramContext().WriteVersionedProfileString(kSettings, name, FormatWindowPlacement(placement));
 }
 
 int ReadRegistryPathValue(const char* path, char* buffer, DWORD size)

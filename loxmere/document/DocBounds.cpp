@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "base/Geometry.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/LayerDraw.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 

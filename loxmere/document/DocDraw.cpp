@@ -12,14 +12,14 @@
 #include <memory>
 #include <thread>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 

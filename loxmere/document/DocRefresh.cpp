@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "afx/Input.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "base/Rounding.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -21,7 +21,7 @@
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "shell/FrameServices.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "thematic/MapTypeData.h"
 

@@ -13,9 +13,9 @@
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayObject.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "thematic/SharedRecords.h"
 
 namespace {

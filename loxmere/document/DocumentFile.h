@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "win/types.h"
 
 class CArchive;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/ClipPolygon.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"

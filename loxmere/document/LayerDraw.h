@@ -3,7 +3,7 @@
 // a base map (their display list).
 #pragma once
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "win/types.h"
 
 class CProgressGDC;

@@ -7,7 +7,7 @@
 
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/DocumentUi.h"
 #include "document/LayerRecords.h"
 #include "document/LayerUndo.h"
@@ -15,7 +15,7 @@
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 IMPLEMENT_SERIAL(CLayerList, CObList, VERSIONABLE_SCHEMA | 1)
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "afx/Collections.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/DocumentUi.h"
 #include "document/InsetList.h"
 #include "document/LayerList.h"
@@ -13,7 +13,7 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "thematic/MapTypeData.h"
 
 namespace {

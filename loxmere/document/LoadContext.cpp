@@ -7,9 +7,9 @@
 #include "afx/Exceptions.h"
 #include "afx/File.h"
 #include "attributes/AttribArchive.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "document/PlotDoc.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "win/files.h"
 #include "win/registry.h"
 

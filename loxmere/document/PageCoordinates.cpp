@@ -12,8 +12,8 @@
 #include "document/PlotDoc.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 
 namespace {
 

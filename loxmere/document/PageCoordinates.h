@@ -14,7 +14,7 @@
 #include <cfloat>
 
 #include "VoDivUze3/vkc.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "win/types.h"
 
 class CPlotDoc;

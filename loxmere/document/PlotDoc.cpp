@@ -15,9 +15,9 @@
 #include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "VoDivUze3/VkcDC.h"
 
 IMPLEMENT_SERIAL(CPlotDoc, CDocument, VERSIONABLE_SCHEMA | 1)

@@ -15,7 +15,7 @@
 #include "afx/CString.h"
 #include "afx/DocView.h"
 #include "attributes/GraticuleStyle.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
 #include "document/InsetList.h"

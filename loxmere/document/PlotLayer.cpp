@@ -5,7 +5,7 @@
 
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/DocumentUi.h"
 #include "document/LayerList.h"
 #include "document/LayerRecords.h"
@@ -13,8 +13,8 @@
 #include "document/PlotDoc.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 #include "thematic/MapTypeData.h"
 
 IMPLEMENT_SERIAL(PlotLayer, CObject, VERSIONABLE_SCHEMA | 1)

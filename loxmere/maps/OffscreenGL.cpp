@@ -9,9 +9,9 @@
 
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "vazudur2/Gdc.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"

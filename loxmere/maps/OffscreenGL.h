@@ -7,7 +7,7 @@
 // picture. Callers rely on the exact OpenGL state each function leaves.
 #pragma once
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "opengl/Wgl.h"
 #include "vazudur2/Gdc.h"
 #include "vazudur2/Gdi.h"

@@ -6,7 +6,7 @@
 
 #include "afx/Exceptions.h"
 #include "objects/DisplayList.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "view/DrawingContexts.h"
 #include "win/files.h"
 

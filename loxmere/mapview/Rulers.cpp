@@ -5,7 +5,7 @@
 
 #include "base/Rounding.h"
 #include "mapview/ZoomView.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"

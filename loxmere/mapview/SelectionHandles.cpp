@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 

@@ -8,9 +8,9 @@
 #include <ctime>
 
 #include "base/Undo.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 #include "view/DrawingContexts.h"
 #include "zadeva/zadeva.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/Rounding.h"
 #include "mapview/StatusBar.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "afx/DocView.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "base/Transform.h"
 #include "win/win.h"
 

@@ -23,7 +23,7 @@
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "objects/RecordBlocks.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "view/DrawingContexts.h"
 
 IMPLEMENT_SERIAL(DL_Curve, CObject, VERSIONABLE_SCHEMA | 1)

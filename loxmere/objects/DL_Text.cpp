@@ -5,7 +5,7 @@
 #include "base/UndoEntries.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 IMPLEMENT_SERIAL(DL_Text, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -8,7 +8,7 @@
 #include "base/Undo.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 IMPLEMENT_SERIAL(CDisplayList, CObList, VERSIONABLE_SCHEMA | 1)
 

@@ -10,7 +10,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "afx/Archive.h"
 #include "afx/CString.h"
 #include "afx/Object.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "base/Transform.h"
 #include "VoDivUze3/vkc.h"
 #include "win/win.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "afx/Exceptions.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 class CAutoBuffer {
  public:

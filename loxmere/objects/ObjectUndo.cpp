@@ -4,7 +4,7 @@
 
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "objects/GeometryBuffers.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

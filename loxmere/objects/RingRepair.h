@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "objects/GeometryBuffers.h"
 #include "win/win.h"
 

@@ -2,7 +2,7 @@
 // chord length, used to draw spline areas and spline curves.
 #pragma once
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 // Writes the spline through points[0..n-1] into out. *count holds the room
 // of out on entry (the callers give 10 points per input point) and the

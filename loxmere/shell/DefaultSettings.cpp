@@ -1,5 +1,7 @@
 #include "shell/DefaultSettings.h"
 
+#include <cfenv>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -17,7 +19,7 @@
 
 #include "base/DataFiles.h"
 #include "base/Utilities.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/files.h"
 
 namespace {
@@ -1026,4 +1028,33 @@ const char* GetCurrentSettingsFile()
 void SetCurrentSettingsFile(const char* path)
 {
     g_currentSettingsFile = path ? path : "";
+}
+
+// ---------------------------------------------------------------------------
+// Floating-point mode
+
+void SetFpuControlWord()
+{
+    // Reset: clear pending exceptions and mask all of them (the default).
+    std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GLIBC__)
+    fedisableexcept(FE_ALL_EXCEPT);
+#endif
+    std::fesetround(FE_TONEAREST);
+
+    unsigned short enable = 0, disable = 0;
+    GetDefSetUShort(DS_fpeEnable, 0, enable, 4, 0, 65535);
+    GetDefSetUShort(DS_fpeDisable, 0, disable, 4, 0, 65535);
+    if (enable != 0) {
+#if defined(__GLIBC__)
+        // Invalid operation, division by zero, overflow and underflow; the
+        // inexact exception stays masked. (The denormal-operand exception has
+        // no portable switch.)
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
+#endif
+    } else if (disable != 0) {
+#if defined(__GLIBC__)
+        fedisableexcept(FE_ALL_EXCEPT);
+#endif
+    }
 }

@@ -294,3 +294,8 @@ struct SettingRecordFields {
     bool hasComment = false;
 };
 SettingRecordFields SplitSettingRecord(const char* line);
+
+// Resets the floating-point unit, then applies default settings 712 fpeEnable
+// (unmask invalid, denormal, division by zero, overflow, underflow) or 713
+// fpeDisable (mask all).
+void SetFpuControlWord();

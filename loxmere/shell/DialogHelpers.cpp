@@ -7,8 +7,8 @@
 
 #include "afx/Dialog.h"
 #include "resources/dialogs/ProgramDialogs.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 
 namespace dlghelp {
 namespace {

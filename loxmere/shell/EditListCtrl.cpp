@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "shell/DialogHelpers.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 // ---------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CCellEdit, CEdit)

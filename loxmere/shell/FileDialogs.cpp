@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/Utilities.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 
 IMPLEMENT_DYNAMIC(CMyFileDialog, CFileDialog)
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "afx/CommonDialogs.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 IMPLEMENT_DYNAMIC(CFileNameEdit, CEdit)
 

@@ -13,9 +13,10 @@
 #include "base/DataFiles.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Globals.h"
+#include "shell/RunSettings.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 #include "win/win.h"
 
 CMapApp g_app;
@@ -24,16 +25,7 @@ namespace {
 
 const char kSettings[] = "Settings";
 const char kRecentFileList[] = "Recent File List";
-const int kMajorVersion = 7;
 const int kMaxMRUSize = 16;
-
-bool IsOfClassNamed(const CObject* object, const char* className)
-{
-  if (!object)
-    return false;
-  const CRuntimeClass* cls = CRuntimeClass::FromName(className);
-  return cls && object->IsKindOf(cls);
-}
 
 }  // namespace
 
@@ -117,67 +109,9 @@ void CMapRecentFileList::WriteList() const
 // ===========================================================================
 // Construction
 
-CMapApp::CMapApp() : CWinApp("Loxmere") {}
+CMapApp::CMapApp() : CWinApp("Loxmere") { m_pProfileApp = this; }
 
 CMapApp::~CMapApp() = default;
-
-// ===========================================================================
-// Current document and view
-
-bool CMapApp::IsMapDocument(const CObject* doc) { return IsOfClassNamed(doc, "CPlotDoc"); }
-
-bool CMapApp::IsMapView(const CObject* view) { return IsOfClassNamed(view, "CPlotView"); }
-
-CDocument* CMapApp::GetCurrentDocument(bool)
-{
-  if (m_pForcedDoc)
-    return m_pForcedDoc;
-  if (m_pForcedView && IsMapView(m_pForcedView)) {
-    CDocument* doc = m_pForcedView->GetDocument();
-    if (!IsMapDocument(doc)) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return doc;
-  }
-  return nullptr;
-}
-
-CView* CMapApp::GetCurrentView(bool mayBeNull)
-{
-  if (m_pForcedView)
-    return m_pForcedView;
-  if (!m_pForcedDoc) {
-    if (mayBeNull)
-      return nullptr;
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  if (!IsMapDocument(m_pForcedDoc)) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  if (m_pActiveView && m_pActiveView->GetDocument() == m_pForcedDoc)
-    return m_pActiveView;
-  POSITION pos = m_pForcedDoc->GetFirstViewPosition();
-  return pos ? m_pForcedDoc->GetNextView(pos) : nullptr;
-}
-
-CurrentDocScope::CurrentDocScope(CDocument* doc, CView* view)
-    : m_prevDoc(g_app.GetForcedDocument()), m_prevView(g_app.GetForcedView())
-{
-  if (doc && !CMapApp::IsMapDocument(doc)) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  if (view && !CMapApp::IsMapView(view)) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  g_app.SetForcedPair(doc, view);
-}
-
-CurrentDocScope::~CurrentDocScope() { g_app.SetForcedPair(m_prevDoc, m_prevView); }
 
 // ===========================================================================
 // Help
@@ -234,36 +168,6 @@ void CMapApp::WinHelpInternal(DWORD_PTR data, UINT command)
   }
   if (m_helpSink)
     m_helpSink(m_helpFilePath, helpCommand, data);
-}
-
-// ===========================================================================
-// Versioned profile
-
-CString CMapApp::GetVersionedSection(const char* section)
-{
-  CString text;
-  text.Format("%d\\%s", kMajorVersion, section ? section : "");
-  return text;
-}
-
-UINT CMapApp::GetVersionedProfileInt(const char* section, const char* key, int def)
-{
-  return GetProfileInt(GetVersionedSection(section), key, def);
-}
-
-bool CMapApp::WriteVersionedProfileInt(const char* section, const char* key, int value)
-{
-  return WriteProfileInt(GetVersionedSection(section), key, value);
-}
-
-CString CMapApp::GetVersionedProfileString(const char* section, const char* key, const char* def)
-{
-  return GetProfileString(GetVersionedSection(section), key, def);
-}
-
-bool CMapApp::WriteVersionedProfileString(const char* section, const char* key, const char* text)
-{
-  return WriteProfileString(GetVersionedSection(section), key, text);
 }
 
 // ===========================================================================

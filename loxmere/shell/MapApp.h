@@ -11,6 +11,7 @@
 #include "afx/DocView.h"
 #include "afx/WinApp.h"
 #include "base/Utilities.h"
+#include "core/ProgramContext.h"
 #include "shell/CommandLine.h"
 #include "win/types.h"
 
@@ -156,7 +157,7 @@ struct DefaultProjectionRecord {
   double params[4] = {0, 0, 0, 0};
 };
 
-class CMapApp : public CWinApp {
+class CMapApp : public CWinApp, public CProgramContext {
  public:
   CMapApp();
   ~CMapApp() override;
@@ -193,32 +194,7 @@ class CMapApp : public CWinApp {
   static int GetLocalMonth();
   static void SetLocalMonthForTests(int month);  // 0: the clock
 
-  // --- Current document and view -------------------------------------------
-  // The forced document, else the forced view's document, else null.
-  CDocument* GetCurrentDocument(bool flag = false);
-  // The forced view; else, with no forced document, null when mayBeNull (the
-  // internal error otherwise); else the active view when it shows the forced
-  // document, else that document's first view.
-  CView* GetCurrentView(bool mayBeNull);
-  CDocument* GetForcedDocument() const { return m_pForcedDoc; }
-  CView* GetForcedView() const { return m_pForcedView; }
-  void SetForcedPair(CDocument* doc, CView* view)
-  {
-    m_pForcedDoc = doc;
-    m_pForcedView = view;
-  }
-
-  // Whether a document / view is a map document / map view (CPlotDoc,
-  // CPlotView by run-time class).
-  static bool IsMapDocument(const CObject* doc);
-  static bool IsMapView(const CObject* view);
-
-  // --- Versioned profile ("7\<section>") ------------------------------------
-  static CString GetVersionedSection(const char* section);
-  UINT GetVersionedProfileInt(const char* section, const char* key, int def);
-  bool WriteVersionedProfileInt(const char* section, const char* key, int value);
-  CString GetVersionedProfileString(const char* section, const char* key, const char* def);
-  bool WriteVersionedProfileString(const char* section, const char* key, const char* text);
+  // The current document and view and the versioned profile: CProgramContext.
 
   // --- Recent-file list -----------------------------------------------------
   int GetMRUSize();
@@ -253,15 +229,11 @@ class CMapApp : public CWinApp {
   CString m_loadedSettingsPath;   // settings file loaded (written back at exit)
   CString m_programFolder;        // with a trailing separator
   bool m_startupFinished = false;
-  CView* m_pActiveView = nullptr;  // kept by the views
-  int m_activeViewKind = 0;        // 0 none, 1 worksheet view, 2 map view
   CSettingFlag m_maxView{"MaxView", true};
   CSettingFlag m_simulateHatch{"SimulateHatch", false};
   CSettingFlag m_thickLineAsPolygon{"ThickLineAsPolygon", false};
 
  private:
-  CDocument* m_pForcedDoc = nullptr;
-  CView* m_pForcedView = nullptr;
   std::unique_ptr<CMapRecentFileList> m_pRecentFileList;
   CString m_helpFilePath;
   DWORD m_helpPromptContext = 0;
@@ -274,21 +246,6 @@ extern CMapApp g_app;
 // ODBC installed: the profile's ODBCInstalled, or the data-access library's
 // answer (set at start-up).
 extern int g_odbcInstalled;
-
-// Forces a document and view for its lifetime and restores the previous pair
-// at its end. A document that is not a map document, or a view that is not a
-// map view, is the internal error.
-class CurrentDocScope {
- public:
-  CurrentDocScope(CDocument* doc, CView* view);
-  ~CurrentDocScope();
-  CurrentDocScope(const CurrentDocScope&) = delete;
-  CurrentDocScope& operator=(const CurrentDocScope&) = delete;
-
- private:
-  CDocument* m_prevDoc;
-  CView* m_prevView;
-};
 
 // Sets the help prompt context (id + base) and, when one is given, the help
 // file for its lifetime.

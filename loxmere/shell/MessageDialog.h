@@ -3,7 +3,7 @@
 #pragma once
 
 #include "afx/Wnd.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 class CMessageDialogUi : public IMessageUi {
  public:

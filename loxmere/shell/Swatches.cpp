@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "VoDivUze3/VkcDC.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "vazudur2/Gdi.h"
 
 namespace {

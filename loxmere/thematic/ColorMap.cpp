@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "afx/afx.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "base/UndoEntries.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "thematic/RecordBlocks.h"
 
 ColorMap::ColorMap(const ColorMap& source)

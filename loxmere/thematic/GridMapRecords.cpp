@@ -8,11 +8,11 @@
 #include "afx/Archive.h"
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "base/UndoEntries.h"
 #include "meshcraft/Data.h"
 #include "objects/DisplayObject.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "thematic/RecordBlocks.h"
 #include "thematic/RecordBytes.h"
 

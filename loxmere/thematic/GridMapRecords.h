@@ -7,7 +7,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/CString.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "thematic/ColorMap.h"
 #include "thematic/LevelTable.h"
 #include "thematic/MapGrid.h"

@@ -6,7 +6,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/CString.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "thematic/ColorMap.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/SharedRecords.h"

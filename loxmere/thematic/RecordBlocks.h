@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "afx/afx.h"
-#include "attributes/MemoryBlocks.h"
-#include "shell/Messages.h"
+#include "base/MemoryBlocks.h"
+#include "core/Messages.h"
 #include "VoDivUze3/Attrib.h"
 #include "base/UndoEntries.h"
 #include "thematic/MapTypeData.h"

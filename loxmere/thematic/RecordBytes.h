@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "afx/Archive.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "win/win.h"
 
 // A private copy of `bytes` bytes of a block (null for none).

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "afx/afx.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "objects/DisplayObject.h"
 #include "thematic/RecordBlocks.h"
 

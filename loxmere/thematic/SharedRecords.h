@@ -19,7 +19,7 @@
 #include <cstddef>
 
 #include "VoDivUze3/Attrib.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "thematic/ColorMap.h"
 #include "win/win.h"
 

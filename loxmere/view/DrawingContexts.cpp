@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 int g_screenDpiX = 96;
 int g_screenDpiY = 96;

@@ -9,7 +9,7 @@
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/Tables.h"
 #include "VoDivUze3/VkcDC.h"
-#include "base/Rect.h"
+#include "geom/Rect.h"
 #include "vazudur2/Gdc.h"
 #include "vazudur2/ImaPolygon.h"
 #include "vazudur2/Gdi.h"

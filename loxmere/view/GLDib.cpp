@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "attributes/MemoryBlocks.h"
-#include "shell/Messages.h"
+#include "base/MemoryBlocks.h"
+#include "core/Messages.h"
 #include "win/files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 class CImaPolygon {
  public:

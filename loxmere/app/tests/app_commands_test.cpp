@@ -22,10 +22,10 @@
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/memory.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "afx/DocView.h"
 #include "app/DocTemplates.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

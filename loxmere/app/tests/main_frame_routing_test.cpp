@@ -20,7 +20,7 @@
 #include "app/ProgramMenus.h"
 #include "base/Utilities.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 namespace {
 class FrameRoutingTest : public lxtest::MainFrameFixture {

@@ -15,7 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/tests/main_frame_support.h"
 #include "base/Utilities.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "shell/MapApp.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "document/PlotDoc.h"
 #include "shell/CommandLine.h"
 #include "shell/MapApp.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/registry.h"
 
 namespace fs = std::filesystem;

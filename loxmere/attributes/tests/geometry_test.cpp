@@ -3,7 +3,7 @@
 #include "afx/Exceptions.h"
 #include "attributes/GraticuleStyle.h"
 #include "attributes/PageTransform.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/tests/message_test_support.h"
 
 namespace {

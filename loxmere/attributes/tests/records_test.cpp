@@ -4,7 +4,7 @@
 
 #include "afx/Exceptions.h"
 #include "attributes/Attributes.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/tests/message_test_support.h"
 
 namespace {

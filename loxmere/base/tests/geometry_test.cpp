@@ -10,9 +10,15 @@
 
 #include "afx/Exceptions.h"
 #include "base/Geometry.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 namespace {
+
+TEST(GRect, WorldLimitsAreTheStartUpLimits) {
+  EXPECT_TRUE(IsInsideWorldLimits(GRECT{-120000000, -120000000, 120000000, 120000000}));
+  EXPECT_FALSE(IsInsideWorldLimits(GRECT{-120000001, 0, 0, 0}));
+  EXPECT_FALSE(IsInsideWorldLimits(GRECT{0, 0, 0, 120000000.5}));
+}
 
 // ---------------------------------------------------------------------------
 // Distances and angles

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/Transform.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 namespace {
 

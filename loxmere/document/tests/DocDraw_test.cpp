@@ -17,7 +17,7 @@
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "shell/MapApp.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "view/DrawingContexts.h"
 #include "document/tests/doc_draw_test_support.h"
 

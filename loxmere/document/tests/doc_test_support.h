@@ -20,7 +20,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/tests/objects_test_support.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "shell/tests/message_test_support.h"
 #include "win/registry.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "afx/Exceptions.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "maps/OffscreenGL.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
-#include "shell/Globals.h"
-#include "shell/Messages.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
 #include "vazudur2/Gdc.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"

@@ -13,7 +13,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "view/DrawingContexts.h"
 
 namespace mapview_test {

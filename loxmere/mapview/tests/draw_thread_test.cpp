@@ -7,7 +7,7 @@
 
 #include "afx/Exceptions.h"
 #include "mapview/DrawThread.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "mapview/tests/TestSupport.h"
 #include "view/DrawingContexts.h"
 

@@ -21,7 +21,7 @@
 #include "objects/DisplayList.h"
 #include "base/Rounding.h"
 #include "shell/FrameServices.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "VoDivUze3/VkcDC.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"

@@ -18,7 +18,7 @@
 #include "mapview/tests/TestSupport.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 

@@ -14,7 +14,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/tests/DrawingSupport.h"
 #include "mapview/tests/TestSupport.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "mapview/StatusBar.h"
 #include "mapview/ZoomView.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "mapview/tests/TestSupport.h"
 #include "view/DrawingContexts.h"
 

@@ -7,7 +7,7 @@
 #include "base/Undo.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/tests/geometry_test_support.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 using namespace lxtest;
 

@@ -8,7 +8,7 @@
 
 #include "afx/Exceptions.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "message_test_support.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "afx/Dialog.h"
 #include "shell/DialogHelpers.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 #include "shell/MessageDialog.h"
 
 namespace {

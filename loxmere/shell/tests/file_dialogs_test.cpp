@@ -11,7 +11,7 @@
 
 #include "afx/CommonDialogs.h"
 #include "shell/FileDialogs.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
 
 namespace {
 const char* kFilter = "Level Files (*.lvl)|*.lvl|Color Spectrum Files (*.clr)|*.clr|All Files (*.*)|*.*||";

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "win/files.h"
 
 namespace lxtest {

@@ -7,8 +7,8 @@
 
 #include "afx/Exceptions.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Messages.h"
-#include "shell/StringTable.h"
+#include "core/Messages.h"
+#include "core/StringTable.h"
 #include "message_test_support.h"
 
 using lxtest::AutomationErrors;

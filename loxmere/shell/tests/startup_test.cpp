@@ -13,7 +13,8 @@
 #include "base/tests/data_env_support.h"
 #include "shell/CommandLine.h"
 #include "shell/DefaultSettings.h"
-#include "shell/Globals.h"
+#include "core/Globals.h"
+#include "shell/RunSettings.h"
 #include "shell/MapApp.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/Exceptions.h"
-#include "shell/Messages.h"
+#include "core/Messages.h"
 #include "view/DrawingContexts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "afx/Exceptions.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 #include "view/GLDib.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 
 #include <cstdlib>
 

@@ -111,11 +111,6 @@ bool ReportControlError(HWND dialog, int controlId, int id, ...);
 // "Unhandled Exception: <class name>". Deletes it when asked.
 void ReportException(CException* e, bool deleteIt);
 
-// Resets the floating-point unit, then applies default settings 712 fpeEnable
-// (unmask invalid, denormal, division by zero, overflow, underflow) or 713
-// fpeDisable (mask all).
-void SetFpuControlWord();
-
 // ---------------------------------------------------------------------------
 // The user-interface side of the reporters. The windows layer installs its
 // implementation; without one no dialog is shown (a run without windows

@@ -44,7 +44,8 @@ struct GRECT {
   void SetEmptyFlipped();  // y-up sentinel
   bool IsEmpty() const;
   bool IsEmptyFlipped() const;
-  bool IsInsideWorldLimits() const;
+  // Both axes within lo..hi (base/Geometry.h checks the page-coordinate limits).
+  bool IsInside(double lo, double hi) const;
 
   // left/top by floor, right/bottom by ceil (covers the double rectangle).
   void ToRectOutward(RECT* out) const;

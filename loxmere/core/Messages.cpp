@@ -1,4 +1,4 @@
-#include "shell/Messages.h"
+#include "core/Messages.h"
 
 #include <cerrno>
 #include <cfenv>
@@ -8,9 +8,7 @@
 #include <sys/stat.h>
 
 #include "afx/Exceptions.h"
-#include "base/Utilities.h"
-#include "shell/DefaultSettings.h"
-#include "shell/StringTable.h"
+#include "core/StringTable.h"
 #include "win/files.h"
 
 uint32_t g_errFlags = 146;
@@ -529,33 +527,4 @@ void ReportException(CException* e, bool deleteIt)
     }
     if (deleteIt)
         e->Delete();
-}
-
-// ---------------------------------------------------------------------------
-// Floating-point mode
-
-void SetFpuControlWord()
-{
-    // Reset: clear pending exceptions and mask all of them (the default).
-    std::feclearexcept(FE_ALL_EXCEPT);
-#if defined(__GLIBC__)
-    fedisableexcept(FE_ALL_EXCEPT);
-#endif
-    std::fesetround(FE_TONEAREST);
-
-    unsigned short enable = 0, disable = 0;
-    GetDefSetUShort(DS_fpeEnable, 0, enable, 4, 0, 65535);
-    GetDefSetUShort(DS_fpeDisable, 0, disable, 4, 0, 65535);
-    if (enable != 0) {
-#if defined(__GLIBC__)
-        // Invalid operation, division by zero, overflow and underflow; the
-        // inexact exception stays masked. (The denormal-operand exception has
-        // no portable switch.)
-        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-#endif
-    } else if (disable != 0) {
-#if defined(__GLIBC__)
-        fedisableexcept(FE_ALL_EXCEPT);
-#endif
-    }
 }

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 namespace {
 
@@ -158,10 +158,12 @@ TEST(GRect, InflateOffsetNormalizeCorners) {
   EXPECT_EQ(c[3], (GPOINT{0, 20}));
 }
 
-TEST(GRect, WorldLimitsAreTheStartUpLimits) {
-  EXPECT_TRUE((GRECT{-120000000, -120000000, 120000000, 120000000}).IsInsideWorldLimits());
-  EXPECT_FALSE((GRECT{-120000001, 0, 0, 0}).IsInsideWorldLimits());
-  EXPECT_FALSE((GRECT{0, 0, 0, 120000000.5}).IsInsideWorldLimits());
+TEST(GRect, InsideLimitsOnBothAxes) {
+  EXPECT_TRUE((GRECT{-10, -10, 10, 10}).IsInside(-10, 10));
+  EXPECT_FALSE((GRECT{-10.5, 0, 0, 0}).IsInside(-10, 10));
+  EXPECT_FALSE((GRECT{0, 0, 0, 10.5}).IsInside(-10, 10));
+  EXPECT_FALSE((GRECT{0, -11, 0, 0}).IsInside(-10, 10));
+  EXPECT_FALSE((GRECT{0, 0, 11, 0}).IsInside(-10, 10));
 }
 
 TEST(GPoint, AngleIsZeroForATinyVector) {

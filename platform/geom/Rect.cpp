@@ -1,12 +1,11 @@
-#include "base/Rect.h"
+#include "geom/Rect.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
 
-#include "base/Rounding.h"
-#include "shell/Globals.h"
+#include "geom/Clamp.h"
 
 namespace {
 // Outward conversions do not clamp to the page limits; the int range is only
@@ -28,8 +27,7 @@ void GRECT::SetEmptyFlipped() { *this = kEmptyGRectFlipped; }
 bool GRECT::IsEmpty() const { return *this == kEmptyGRect; }
 bool GRECT::IsEmptyFlipped() const { return *this == kEmptyGRectFlipped; }
 
-bool GRECT::IsInsideWorldLimits() const {
-  const double lo = g_logSpaceMin, hi = g_logSpaceMax;
+bool GRECT::IsInside(double lo, double hi) const {
   return lo <= left && right <= hi && lo <= top && bottom <= hi;
 }
 

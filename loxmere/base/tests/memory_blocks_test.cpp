@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "afx/Exceptions.h"
-#include "attributes/MemoryBlocks.h"
+#include "base/MemoryBlocks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/StringTable.h"
+#include "core/StringTable.h"
 
 #include "resources/StringTableData.h"
 
