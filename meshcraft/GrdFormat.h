@@ -1,6 +1,6 @@
-// printf-style formatting with the number forms of the original run-time
-// library: exponents carry a sign and at least three digits ("1.5E+020"),
-// the decimal point is always ".". Other conversions behave as the C
+// printf-style formatting with the C run-time library's classic number
+// forms: exponents carry a sign and at least three digits ("1.5E+020"), the
+// decimal point is always ".". Other conversions behave as the C
 // library's. Used for every text the library formats (messages, reports,
 // files) so that they read as they always have.
 #pragma once

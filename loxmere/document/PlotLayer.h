@@ -78,7 +78,7 @@ class PlotLayer : public CObject {
  public:
   PlotLayer();
   // Merging another document: the settings are copied, the thematic record
-  // is cloned by its owner (see Part of merging), the worksheet shared, the
+  // is cloned by the merging code, the worksheet shared, the
   // display list new and empty with the source's display settings.
   PlotLayer(const PlotLayer& source, CLayerList* target);
   ~PlotLayer() override;

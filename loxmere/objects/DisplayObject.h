@@ -299,7 +299,7 @@ class DisplayObject : public CObject {
   void MarkSelectionStale() const;
   void MarkExtentStale() const;
 
-  // Fields (declaration order as stored in memory by the original).
+  // Fields (in the order of the record's in-memory layout).
   IShapeWrapper* m_pAutoShape = nullptr;
   BYTE m_kind;
   BYTE m_flags = 0;

@@ -44,7 +44,7 @@ inline int MapTypeCodeOfLayerType(int layerMapType) { return layerMapType - kLay
 inline int LayerTypeOfMapTypeCode(int code) { return code + kLayerMapTypeOffset; }
 
 // The automation object of a record (the map-kind objects of the automation
-// model, a later part of the program). The record keeps one reference:
+// model). The record keeps one reference:
 // DetachRecord tells the object that the record goes away, Release drops the
 // reference; AttachRecord points a kept object at a new record and layer.
 class IMapAutomationObject {

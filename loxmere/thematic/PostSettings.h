@@ -28,8 +28,8 @@ struct PostVariable {
 
 class PostSettings;
 
-// The automation object of a layer's posted data (a later part of the
-// program); the settings keep one reference.
+// The automation object of a layer's posted data (the automation model
+// makes it); the settings keep one reference.
 class IPostDataAutomationObject {
  public:
   virtual void DetachSettings() = 0;

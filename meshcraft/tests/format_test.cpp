@@ -1,4 +1,5 @@
-// The library's printf with the original run-time's number forms.
+// The library's printf with the C run-time's number forms (three-digit
+// signed exponents, "." as the decimal point).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -195,7 +195,7 @@ std::uint64_t AfxReadStringLength(CArchive& ar, int& nCharSize);
 std::string AfxUtf16LEToUtf8(const void* pBytes, size_t nChars);
 
 // Identifiers for objects in streams that store an object as a 32-bit
-// number (where the original wrote its address). Storing: Id(p) gives each
+// number (the archive format's object tag, which held an address). Storing: Id(p) gives each
 // distinct pointer its own number from 1 on (null is 0). Loading: Add(id, p)
 // records what an identifier stood for, Find(id) gives the object back
 // (null when unknown or 0).

@@ -6,7 +6,7 @@
 //
 // Format and AppendFormat take printf formats. They are type-safe wrappers:
 // CString and std::string arguments are passed on as const char*, so
-// `s.Format("%s", otherCString)` works as it did with the original library.
+// `s.Format("%s", otherCString)` formats the string's text.
 #pragma once
 
 #include <cstdarg>

@@ -138,7 +138,7 @@ struct NMLISTVIEW {
   LPARAM lParam;
 };
 
-// The list view control; the Parts use its report view (columns).
+// The list view control; the program's lists use its report view (columns).
 class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
@@ -176,7 +176,7 @@ class CListCtrl : public CWnd {
   BOOL Scroll(SIZE size);
   DWORD SetExtendedStyle(DWORD dwNewStyle);
   DWORD GetExtendedStyle() const;
-  // The image of an item (0 or 1 in the Parts' lists)
+  // The image of an item (0 or 1 in the program's lists)
   int GetItemImage(int nItem) const;
   // The average character width of the control's font
   int GetAverageCharWidth() const;

@@ -1,7 +1,7 @@
 // The class library's exceptions.
 //
-// They are thrown as pointers and caught as pointers, as the original
-// library did:
+// They are thrown as pointers and caught as pointers, as the class
+// library's callers expect:
 //
 //   try { ... AfxThrowUserException(); ... }
 //   catch (CException* e) { ...; e->Delete(); }

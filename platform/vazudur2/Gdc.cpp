@@ -494,8 +494,8 @@ struct ImaDevice : ImaState {
   // Pens are whole device pixels wide, at least one.
   double PenWidthPixels() const { return std::max(1.0, std::round(PenPixels())); }
   // Strokes of odd widths run through pixel centres, even ones along pixel
-  // edges: an integer device coordinate names a pixel, as on the original
-  // devices, and a line covers the same rows whichever way the rows run.
+  // edges: an integer device coordinate names a pixel, as on the window
+  // system's devices, and a line covers the same rows whichever way the rows run.
   double StrokeShift() const { return std::fmod(PenWidthPixels(), 2.0) == 1.0 ? 0.5 : 0.0; }
   QPen Pen() const {
     if (!HasPen()) return QPen(Qt::NoPen);

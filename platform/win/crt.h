@@ -1,4 +1,4 @@
-// The C-runtime pseudo-random generator of the original runtime: a 32-bit
+// The C runtime's pseudo-random generator: a 32-bit
 // linear congruential generator (state = state * 214013 + 2531011) whose
 // results are bits 16..30 of the state (0..LX_RAND_MAX). Seed 1 (the state
 // at program start) gives 41, 18467, 6334, 26500, 19169, ...

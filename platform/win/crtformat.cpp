@@ -128,7 +128,7 @@ std::string CrtVFormat(const char* fmt, va_list args) {
       }
     }
     while (*p && std::strchr("hlLqjzt", *p)) s.length += *p++;
-    if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {  // the original runtime's 64-bit size
+    if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {  // the C runtime's 64-bit size prefix
       s.length = "ll";
       p += 3;
     }

@@ -1,4 +1,4 @@
-// printf-style formatting with the number forms of the original runtime:
+// printf-style formatting with the C runtime's number forms:
 // exponents are written with a sign and at least three digits ("1.50E+003",
 // "2.5E+020"), the decimal point is always "." whatever the locale.
 // Integer, character and string conversions behave as the C library's.

@@ -230,7 +230,7 @@ TEST_F(CurveTest, SplineConvertsToItsExpansion)
   EXPECT_EQ(c->m_pVertices[1], (GPOINT{50, 80}));
 }
 
-TEST_F(CurveTest, RecordRoundTripsAndIsAsDescribed)
+TEST_F(CurveTest, RecordHasItsStoredSizeAndReadsBack)
 {
   DL_Curve* c = MakeCurve(&list, {{0, 0}, {10, 0}, {10, 10}});
   c->m_value = 4.25;

@@ -80,7 +80,7 @@ TEST_P(ShadedBar, BandsAndColoursFollowTheIntegerRule) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, ShadedBar, ::testing::Values(300, 1000));
 
-TEST(ShadedBarEdges, WidthsOfTheBandsAsStated) {
+TEST(ShadedBarEdges, BandsAreA128thOfEachPartLong) {
   // 300: thirds of 100 and 200 give bands of 1 and 1; 1000: 333 and 667
   // give bands of 2 and 5.
   CDibGDC dib(1020, 10, 32);
