@@ -167,11 +167,16 @@ std::string GetMessageLogPath()
     std::lock_guard<std::recursive_mutex> lock(g_messageMutex);
     if (!g_logPathOverride.empty())
         return g_logPathOverride;
+    // The program path with the extension of its file name (the text from
+    // the name's last ".") replaced by ".msg", or ".msg" added.
     std::string path = ProgramPath();
-    path.resize(path.size() + 5);  // room for ".msg"
-    ReplaceExtension(path.data(), ".msg", true);
-    path.resize(std::strlen(path.c_str()));
-    return path;
+    if (path.empty())
+        return path;
+    const size_t name = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (name == std::string::npos || dot > name))
+        path.resize(dot);
+    return path + ".msg";
 }
 
 void SetMessageLogPath(const char* path)

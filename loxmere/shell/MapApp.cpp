@@ -507,8 +507,7 @@ bool CMapApp::InitInstance()
     return false;
   }
 
-  m_pForcedDoc = nullptr;
-  m_pForcedView = nullptr;
+  SetForcedPair(nullptr, nullptr);
   m_pRefDC = nullptr;
   g_odbcInstalled = 0;
   g_zoneRecordsDlg = nullptr;
@@ -671,11 +670,11 @@ int CMapApp::ExitInstance()
   m_pRefDC = nullptr;
   // A scope left open is a programming error; it is reported, and the
   // settings are still saved.
-  if (m_pForcedDoc) {
+  if (GetForcedDocument()) {
     SET_ERRLOC();
     ReportError(-1);
   }
-  if (m_pForcedView) {
+  if (GetForcedView()) {
     SET_ERRLOC();
     ReportError(-1);
   }
