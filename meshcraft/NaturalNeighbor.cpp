@@ -223,78 +223,60 @@ bool NaturalNeighbor_CrossValidation(CResults& results, CCrossValidationRules& r
   const double D = LargerDiagonal(anisotropy, xlo, xhi, ylo, yhi);
   const double coincidence = 1e-9 * D;
 
-  std::vector<CResult>& all = results.Results();
-  const int n = static_cast<int>(all.size());
-  std::vector<TriPoint> records;
   std::vector<NNTriangle> triangles;
-  char text[256];
-  for (int k = 0; k < n; ++k) {
-    CResult& r = all[static_cast<size_t>(k)];
-    std::snprintf(text, sizeof text, "Cross-validation using natural neighbor interpolation: point %d of %d", k, n);
-    progress.SetText(text);
-    const double s = MakeTriRecords(data, anisotropy, &r, &rules, records);
-    const double rMax = 1e4 * std::max(D, s);
-    CDelaunayMesh mesh;
-    // Too few or collinear data left by the exclusions: this point only
-    // cannot be estimated.
-    if (records.size() < 3) {
-      r.Deactivate(-3);
-    } else if (!mesh.Build(records, progress, false)) {
-      if (mesh.LastOutcome() != CDelaunayMesh::NO_TRIANGLE) return false;
-      r.Deactivate(-3);
-    } else {
-      MakeTriangles(mesh, records, data, anisotropy, rMax, triangles);
-      RPolygon hull;
-      for (auto it = mesh.hull.rbegin(); it != mesh.hull.rend(); ++it) {
-        const CDatum& d = data.Active()[static_cast<size_t>(records[static_cast<size_t>(*it)].index)];
-        hull.Append(RPoint(d.X(), d.Y()));
-      }
-      double X = r.X(), Y = r.Y(), sum = 0, weights = 0;
-      int count = 0;
-      bool success = false;
-      for (int attempt = 1; attempt <= 10 && !success; ++attempt) {
-        sum = weights = 0;
-        count = 0;
-        bool fixed = false, degenerate = false;
-        if (hull.Contains(RPoint(X, Y))) {
-          const RPoint N = anisotropy.Transform(RPoint(X, Y));
-          for (const NNTriangle& t : triangles) {
-            if (t.skipped) continue;
-            const Contribution c = Contribute(t, N, rMax, coincidence, sum, weights);
-            if (c == COINCIDENT) {
-              fixed = true;
-              count = 1;
-              break;
+  return CrossValidateOnMeshes(
+      results, rules, data, anisotropy, progress, "Cross-validation using natural neighbor interpolation",
+      [&](CResult& r, const CDelaunayMesh& mesh, const std::vector<TriPoint>& records, double s) {
+        const double rMax = 1e4 * std::max(D, s);
+        MakeTriangles(mesh, records, data, anisotropy, rMax, triangles);
+        RPolygon hull;
+        for (auto it = mesh.hull.rbegin(); it != mesh.hull.rend(); ++it) {
+          const CDatum& d = data.Active()[static_cast<size_t>(records[static_cast<size_t>(*it)].index)];
+          hull.Append(RPoint(d.X(), d.Y()));
+        }
+        double X = r.X(), Y = r.Y(), sum = 0, weights = 0;
+        int count = 0;
+        bool success = false;
+        for (int attempt = 1; attempt <= 10 && !success; ++attempt) {
+          sum = weights = 0;
+          count = 0;
+          bool fixed = false, degenerate = false;
+          if (hull.Contains(RPoint(X, Y))) {
+            const RPoint N = anisotropy.Transform(RPoint(X, Y));
+            for (const NNTriangle& t : triangles) {
+              if (t.skipped) continue;
+              const Contribution c = Contribute(t, N, rMax, coincidence, sum, weights);
+              if (c == COINCIDENT) {
+                fixed = true;
+                count = 1;
+                break;
+              }
+              if (c == DEGENERATE) {
+                degenerate = true;
+                break;
+              }
+              if (c == ADDED) ++count;
             }
-            if (c == DEGENERATE) {
-              degenerate = true;
-              break;
-            }
-            if (c == ADDED) ++count;
+            success = !degenerate && (fixed || weights >= GRD_TINY);
           }
-          success = !degenerate && (fixed || weights >= GRD_TINY);
+          if (!success) {
+            X = r.X() + xRange * (2.0 * lx_rand() / 32767.0 - 1) / 1e4;
+            Y = r.Y() + yRange * (2.0 * lx_rand() / 32767.0 - 1) / 1e4;
+          }
         }
         if (!success) {
-          X = r.X() + xRange * (2.0 * lx_rand() / 32767.0 - 1) / 1e4;
-          Y = r.Y() + yRange * (2.0 * lx_rand() / 32767.0 - 1) / 1e4;
-        }
-      }
-      if (!success) {
-        r.Deactivate(-1);
-      } else {
-        const double v = sum / weights;
-        if (zlo <= v && v <= zhi) {
-          r.E(v);
-          r.R(v - r.Z());
-          r.N(count);
+          r.Deactivate(-1);
         } else {
-          r.Deactivate(-4);
+          const double v = sum / weights;
+          if (zlo <= v && v <= zhi) {
+            r.E(v);
+            r.R(v - r.Z());
+            r.N(count);
+          } else {
+            r.Deactivate(-4);
+          }
         }
-      }
-    }
-    if (!progress.SetProgress(k, n)) return false;
-  }
-  return true;
+      });
 }
 
 }  // namespace grd

@@ -149,16 +149,42 @@ bool Triangulation_CrossValidation(CResults& results, CCrossValidationRules& rul
   CGrdProgress progress("Cross-validation using Delaunay triangulation...", 3, 300);
   progress.Restart();
   const CAnisotropy anisotropy(angle, ratio);
+  const std::vector<CDatum>& active = data.Active();
+  return CrossValidateOnMeshes(
+      results, rules, data, anisotropy, progress, "Cross-validation using Delaunay triangulation",
+      [&](CResult& r, const CDelaunayMesh& mesh, const std::vector<TriPoint>& records, double) {
+        bool found = false;
+        for (const TriIndices& t : mesh.triangles) {
+          TrianglePlane plane;
+          if (!plane.Set(active[static_cast<size_t>(records[static_cast<size_t>(t.v[0])].index)],
+                         active[static_cast<size_t>(records[static_cast<size_t>(t.v[1])].index)],
+                         active[static_cast<size_t>(records[static_cast<size_t>(t.v[2])].index)]))
+            continue;
+          const double X = r.X() - plane.xmin, Y = r.Y() - plane.ymin;
+          if (!plane.Contains(X, Y)) continue;
+          const double e = plane.Value(X, Y);
+          r.E(e);
+          r.R(e - r.Z());
+          r.N(3);
+          found = true;
+          break;
+        }
+        if (!found) r.Deactivate(-1);
+      });
+}
+
+bool CrossValidateOnMeshes(CResults& results, CCrossValidationRules& rules, const CData& data,
+                           const CAnisotropy& anisotropy, CGrdProgress& progress, const char* caption,
+                           const TriEstimate& estimate) {
   std::vector<CResult>& all = results.Results();
   const int n = static_cast<int>(all.size());
-  const std::vector<CDatum>& active = data.Active();
   std::vector<TriPoint> records;
   char text[256];
   for (int k = 0; k < n; ++k) {
     CResult& r = all[static_cast<size_t>(k)];
-    std::snprintf(text, sizeof text, "Cross-validation using Delaunay triangulation: point %d of %d", k, n);
+    std::snprintf(text, sizeof text, "%s: point %d of %d", caption, k, n);
     progress.SetText(text);
-    MakeTriRecords(data, anisotropy, &r, &rules, records);
+    const double scale = MakeTriRecords(data, anisotropy, &r, &rules, records);
     CDelaunayMesh mesh;
     // Too few or collinear data left by the exclusions: this point only
     // cannot be estimated.
@@ -168,23 +194,7 @@ bool Triangulation_CrossValidation(CResults& results, CCrossValidationRules& rul
       if (mesh.LastOutcome() != CDelaunayMesh::NO_TRIANGLE) return false;
       r.Deactivate(-3);
     } else {
-      bool found = false;
-      for (const TriIndices& t : mesh.triangles) {
-        TrianglePlane plane;
-        if (!plane.Set(active[static_cast<size_t>(records[static_cast<size_t>(t.v[0])].index)],
-                       active[static_cast<size_t>(records[static_cast<size_t>(t.v[1])].index)],
-                       active[static_cast<size_t>(records[static_cast<size_t>(t.v[2])].index)]))
-          continue;
-        const double X = r.X() - plane.xmin, Y = r.Y() - plane.ymin;
-        if (!plane.Contains(X, Y)) continue;
-        const double e = plane.Value(X, Y);
-        r.E(e);
-        r.R(e - r.Z());
-        r.N(3);
-        found = true;
-        break;
-      }
-      if (!found) r.Deactivate(-1);
+      estimate(r, mesh, records, scale);
     }
     if (!progress.SetProgress(k, n)) return false;
   }

@@ -6,6 +6,40 @@
 #include "core/Messages.h"
 
 namespace {
+// The managers' sub-menu (the View menu, the objects' context menu and the
+// tool-bar context menu) and the list of the tool bars (menus 121 and 123).
+#define LX_MENU_MANAGERS R"(
+    POPUP "&Managers"
+      MENUITEM "&Data Manager" 1039
+      MENUITEM "&Coordinates Manager" 1187
+      MENUITEM "&Object Manager" 1040
+      MENUITEM "Property &Inspector" 1048
+      MENUITEM "&Layer Manager" 1038
+      MENUITEM "In&set Manager" 1296
+      MENUITEM "&Territory Manager" 1202
+      MENUITEM SEPARATOR
+      MENUITEM "Toggle All &Managers" 1268
+    END)"
+#define LX_MENU_TOOLBAR_LIST R"(
+      MENUITEM "&Standard" 1180
+      MENUITEM "&Drawing" 1181
+      MENUITEM "New &Boundaries" 1208
+      MENUITEM "&Map" 1182
+      MENUITEM "Map &Accessories" 1183
+      MENUITEM "&View" 1184
+      MENUITEM "Da&ta" 1185
+      MENUITEM "&Find" 1186
+      MENUITEM "User Toolbar 1" 1210
+      MENUITEM "User Toolbar 2" 1211
+      MENUITEM "User Toolbar 3" 1212
+      MENUITEM "User Toolbar 4" 1213
+      MENUITEM "User Toolbar 5" 1214
+      MENUITEM "User Toolbar 6" 1215
+      MENUITEM "User Toolbar 7" 1216
+      MENUITEM "User Toolbar 8" 1217
+      MENUITEM "User Toolbar 9" 1218
+      MENUITEM "User Toolbar 10" 1219)"
+
 // The main frame's menu (100), the map's context menus: view (104), one
 // object (105), several objects (106) and the inset box (129), the tool bars'
 // list (121, in place of the Toolbars placeholder 1220) and the tool-bar
@@ -55,17 +89,7 @@ MENU 100
       MENUITEM "User Toolbars" 1220
     END
     MENUITEM "&Status Bar" 59393
-    POPUP "&Managers"
-      MENUITEM "&Data Manager" 1039
-      MENUITEM "&Coordinates Manager" 1187
-      MENUITEM "&Object Manager" 1040
-      MENUITEM "Property &Inspector" 1048
-      MENUITEM "&Layer Manager" 1038
-      MENUITEM "In&set Manager" 1296
-      MENUITEM "&Territory Manager" 1202
-      MENUITEM SEPARATOR
-      MENUITEM "Toggle All &Managers" 1268
-    END
+)" LX_MENU_MANAGERS R"(
     MENUITEM "Do&cument Tabs" 1047
     MENUITEM "&Customize..." 1037
     MENUITEM "Reset Docking &Windows" 1310
@@ -149,17 +173,7 @@ MENU 105
     MENUITEM "Free Rot&ate" 1075
     MENUITEM "Res&hape" 1115
     MENUITEM SEPARATOR
-    POPUP "&Managers"
-      MENUITEM "&Data Manager" 1039
-      MENUITEM "&Coordinates Manager" 1187
-      MENUITEM "&Object Manager" 1040
-      MENUITEM "Property &Inspector" 1048
-      MENUITEM "&Layer Manager" 1038
-      MENUITEM "In&set Manager" 1296
-      MENUITEM "&Territory Manager" 1202
-      MENUITEM SEPARATOR
-      MENUITEM "Toggle All &Managers" 1268
-    END
+)" LX_MENU_MANAGERS R"(
   END
 END
 MENU 106
@@ -219,76 +233,22 @@ MENU 106
       MENUITEM "&Bottom" 1305
     END
     MENUITEM SEPARATOR
-    POPUP "&Managers"
-      MENUITEM "&Data Manager" 1039
-      MENUITEM "&Coordinates Manager" 1187
-      MENUITEM "&Object Manager" 1040
-      MENUITEM "Property &Inspector" 1048
-      MENUITEM "&Layer Manager" 1038
-      MENUITEM "In&set Manager" 1296
-      MENUITEM "&Territory Manager" 1202
-      MENUITEM SEPARATOR
-      MENUITEM "Toggle All &Managers" 1268
-    END
+)" LX_MENU_MANAGERS R"(
   END
 END
 MENU 121
   POPUP "Toolbars"
-      MENUITEM "&Standard" 1180
-      MENUITEM "&Drawing" 1181
-      MENUITEM "New &Boundaries" 1208
-      MENUITEM "&Map" 1182
-      MENUITEM "Map &Accessories" 1183
-      MENUITEM "&View" 1184
-      MENUITEM "Da&ta" 1185
-      MENUITEM "&Find" 1186
-      MENUITEM "User Toolbar 1" 1210
-      MENUITEM "User Toolbar 2" 1211
-      MENUITEM "User Toolbar 3" 1212
-      MENUITEM "User Toolbar 4" 1213
-      MENUITEM "User Toolbar 5" 1214
-      MENUITEM "User Toolbar 6" 1215
-      MENUITEM "User Toolbar 7" 1216
-      MENUITEM "User Toolbar 8" 1217
-      MENUITEM "User Toolbar 9" 1218
-      MENUITEM "User Toolbar 10" 1219
+)" LX_MENU_TOOLBAR_LIST R"(
   END
 END
 MENU 123
   POPUP "Toolbar"
     MENUITEM "&Customize..." 1037
     MENUITEM "Do&cument Tabs" 1047
-    POPUP "&Managers"
-      MENUITEM "&Data Manager" 1039
-      MENUITEM "&Coordinates Manager" 1187
-      MENUITEM "&Object Manager" 1040
-      MENUITEM "Property &Inspector" 1048
-      MENUITEM "&Layer Manager" 1038
-      MENUITEM "In&set Manager" 1296
-      MENUITEM "&Territory Manager" 1202
-      MENUITEM SEPARATOR
-      MENUITEM "Toggle All &Managers" 1268
-    END
+)" LX_MENU_MANAGERS R"(
     MENUITEM "&Status Bar" 59393
     MENUITEM SEPARATOR
-      MENUITEM "&Standard" 1180
-      MENUITEM "&Drawing" 1181
-      MENUITEM "New &Boundaries" 1208
-      MENUITEM "&Map" 1182
-      MENUITEM "Map &Accessories" 1183
-      MENUITEM "&View" 1184
-      MENUITEM "Da&ta" 1185
-      MENUITEM "&Find" 1186
-      MENUITEM "User Toolbar 1" 1210
-      MENUITEM "User Toolbar 2" 1211
-      MENUITEM "User Toolbar 3" 1212
-      MENUITEM "User Toolbar 4" 1213
-      MENUITEM "User Toolbar 5" 1214
-      MENUITEM "User Toolbar 6" 1215
-      MENUITEM "User Toolbar 7" 1216
-      MENUITEM "User Toolbar 8" 1217
-      MENUITEM "User Toolbar 9" 1218
-      MENUITEM "User Toolbar 10" 1219
+)" LX_MENU_TOOLBAR_LIST R"(
   END
 END
 MENU 129
@@ -308,6 +268,9 @@ MENU 129
   END
 END
 )";
+
+#undef LX_MENU_MANAGERS
+#undef LX_MENU_TOOLBAR_LIST
 
 // The accelerators of the main frame (100) and of the map document windows
 // (101); a document window's keys are tried first.

@@ -4,6 +4,10 @@
 // Page coordinates become integers by rounding half away from zero and
 // clamping to g_logSpaceMin..g_logSpaceMax (the page-coordinate limits set at
 // start-up). A NaN becomes 0 wherever a double turns into an int here.
+//
+// Meshcraft has rounding helpers of its own (meshcraft/GrdUtil.h) only
+// because it must not depend on the program; the two are kept apart for that
+// reason alone.
 #pragma once
 
 #include "geom/Clamp.h"

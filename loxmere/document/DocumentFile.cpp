@@ -52,20 +52,6 @@ void ReadGRect(CArchive& ar, GRECT* r) { ar >> r->left >> r->top >> r->right >> 
 void WritePoint(CArchive& ar, const GPOINT& p) { ar << p.x << p.y; }
 void ReadPoint(CArchive& ar, GPOINT* p) { ar >> p->x >> p->y; }
 
-BYTE ReadByte(CArchive& ar)
-{
-  BYTE b = 0;
-  ar >> b;
-  return b;
-}
-
-int ReadInt(CArchive& ar)
-{
-  int v = 0;
-  ar >> v;
-  return v;
-}
-
 // ---------------------------------------------------------------------------
 // Polygon, coordinate system, graticule
 

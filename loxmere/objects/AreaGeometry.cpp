@@ -200,15 +200,7 @@ int DL_Area::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* point
     cb->Borrow(counts);
   if (ringCount)
     *ringCount = m_nRings;
-  if (applyTransform && n > 0 && m_pTransform) {
-    if (pb->Owns()) {
-      TransformVertices(points, n, pb);
-    } else {
-      CAutoBuffer fresh;
-      TransformVertices(points, n, &fresh);
-      pb->Attach(fresh.Detach());
-    }
-  }
+  TransformDrawnVertices(points, n, pb, applyTransform);
   return n;
 }
 
@@ -518,8 +510,7 @@ int DL_Area::GetInfoValue(int code, CString& out, double* value)
 
 void DL_Area::GetCenter(GPOINT* out) const
 {
-  GPOINT c{(m_vertexBounds.left + m_vertexBounds.right) / 2, (m_vertexBounds.top + m_vertexBounds.bottom) / 2};
-  *out = m_pTransform ? m_pTransform->Apply(c) : c;
+  *out = TransformedCenter(m_vertexBounds);
 }
 
 // ---------------------------------------------------------------------------

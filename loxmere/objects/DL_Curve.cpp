@@ -181,8 +181,7 @@ int DL_Curve::GetInfoValue(int code, CString& out, double* value)
 
 void DL_Curve::GetCenter(GPOINT* out) const
 {
-  GPOINT c{(m_vertexBounds.left + m_vertexBounds.right) / 2, (m_vertexBounds.top + m_vertexBounds.bottom) / 2};
-  *out = m_pTransform ? m_pTransform->Apply(c) : c;
+  *out = TransformedCenter(m_vertexBounds);
 }
 
 bool DL_Curve::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
@@ -230,15 +229,7 @@ int DL_Curve::GetDrawVertices(GPOINT** points, int* ringCount, CAutoBuffer* poin
   CAutoBuffer local;
   CAutoBuffer* pb = pointBuffer ? pointBuffer : &local;
   int n = DrawnVertices(points, pb);
-  if (applyTransform && n > 0 && m_pTransform) {
-    if (pb->Owns()) {
-      TransformVertices(points, n, pb);
-    } else {
-      CAutoBuffer fresh;
-      TransformVertices(points, n, &fresh);
-      pb->Attach(fresh.Detach());
-    }
-  }
+  TransformDrawnVertices(points, n, pb, applyTransform);
   return n;
 }
 

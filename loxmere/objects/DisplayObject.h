@@ -261,6 +261,12 @@ class DisplayObject : public CObject {
   // (*points then points at it), else in place. Nothing without a
   // transform. False only when memory fails (message 5001).
   bool TransformVertices(GPOINT** points, int count, CAutoBuffer* buffer) const;
+  // The drawn vertices of GetDrawVertices taken through the transform when
+  // asked and there is one: in place when the buffer owns them, else into a
+  // new block the buffer takes over.
+  void TransformDrawnVertices(GPOINT** points, int count, CAutoBuffer* buffer, bool applyTransform) const;
+  // The centre of the vertex bounds, through the transform.
+  GPOINT TransformedCenter(const GRECT& vertexBounds) const;
   // The vertex (through the transform) farthest from p; false without vertices.
   bool FarthestVertexFrom(const GPOINT* p, GPOINT* out) const;
   // Places a PID or SID label against this object (bits: placement bits of

@@ -341,6 +341,26 @@ bool DisplayObject::TransformVertices(GPOINT** points, int count, CAutoBuffer* b
   return true;
 }
 
+void DisplayObject::TransformDrawnVertices(GPOINT** points, int count, CAutoBuffer* buffer,
+                                           bool applyTransform) const
+{
+  if (!applyTransform || count <= 0 || !m_pTransform)
+    return;
+  if (buffer->Owns()) {
+    TransformVertices(points, count, buffer);
+  } else {
+    CAutoBuffer fresh;
+    TransformVertices(points, count, &fresh);
+    buffer->Attach(fresh.Detach());
+  }
+}
+
+GPOINT DisplayObject::TransformedCenter(const GRECT& b) const
+{
+  GPOINT c{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  return m_pTransform ? m_pTransform->Apply(c) : c;
+}
+
 int DisplayObject::GetDrawVertices(GPOINT** points, int* ringInfo, CAutoBuffer* pointBuffer, CAutoBuffer*,
                                    bool applyTransform)
 {

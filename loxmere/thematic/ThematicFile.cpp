@@ -43,13 +43,6 @@ WORD ReadFlagsWord(CArchive& ar, int version)
   return b;
 }
 
-int ReadInt(CArchive& ar)
-{
-  int v = 0;
-  ar >> v;
-  return v;
-}
-
 // Reads the flags and the variable count that open a pie or bar record and
 // makes the record, put in `slot` at once so that a later failure frees it.
 template <class Record>

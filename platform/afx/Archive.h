@@ -186,6 +186,22 @@ class CArchive {
   std::unordered_map<const CRuntimeClass*, UINT> m_schemaMap;  // loading: versionable classes' stored schemas
 };
 
+// One value read from the archive, for use in expressions (the readers of
+// the document and thematic files).
+inline BYTE ReadByte(CArchive& ar)
+{
+  BYTE b = 0;
+  ar >> b;
+  return b;
+}
+
+inline int ReadInt(CArchive& ar)
+{
+  int v = 0;
+  ar >> v;
+  return v;
+}
+
 // The class library's string length prefix, for code that writes its own
 // string records. Writing never uses the 16-bit-character marker unless
 // bUnicode; reading sets nCharSize to 1 or 2 (after the marker).
