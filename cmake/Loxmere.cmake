@@ -94,10 +94,10 @@ function(lx_library target)
 endfunction()
 
 # lx_test_program(<executable> <test folder>): what every test program has:
-# GoogleTest and the folders of the sources and of the tests.
+# GoogleTest, the test-support library (tests/support) and the folders of the
+# sources and of the tests.
 function(lx_test_program exe dir)
-  target_link_libraries(${exe} PRIVATE GTest::gmock)
-  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${exe} PRIVATE lx_testsupport GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     LX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LX_TEST_DIR="${dir}")
 endfunction()

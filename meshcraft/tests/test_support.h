@@ -15,6 +15,7 @@
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdReport.h"
+#include "testsupport/TempDir.h"
 
 namespace grdtest {
 
@@ -173,23 +174,11 @@ class RecordingReport : public grd::CGrdReport {
   }
 };
 
-// A temporary directory removed at the end of the test.
-class TempDir {
+// A temporary directory removed at the end of the test (the test-support
+// library's, with its path as text).
+class TempDir : public lxtest::TempDir {
  public:
-  TempDir() {
-    char name[] = "/tmp/meshcraft_test_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const {
-    std::string p = path;
-    p += '/';
-    p += name;
-    return p;
-  }
+  TempDir() : lxtest::TempDir("meshcraft_test"), path(str()) {}
   std::string path;
 };
 

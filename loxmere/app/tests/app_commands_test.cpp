@@ -27,6 +27,7 @@
 #include "shell/MessageDialog.h"
 #include "core/Messages.h"
 #include "win/memory.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ class AppCommandsTest : public ::testing::Test {
   void SetUp() override
   {
     AfxEnsureWindowSystem();
-    char tmpl[] = "/tmp/lxappcmdXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     old = SetMessageUi(&ui);
     oldFlags = g_errFlags;
     g_errFlags = 146;  // dialogs for levels 1 and 2
@@ -76,7 +76,6 @@ class AppCommandsTest : public ::testing::Test {
     g_app.m_mapIniPath = oldIni;
     g_app.m_programFolder = oldFolder;
     FreeDefaultSettings();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   std::string Write(const char* name, const std::string& text)
   {
@@ -84,6 +83,8 @@ class AppCommandsTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
+
+  lxtest::TempDir tempDir{"lxappcmd"};
 
   std::string dir;
   RecordingUi ui;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/CrashHandler.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 std::string ReadAll(const std::string& path) {
@@ -44,15 +45,13 @@ enum class Crash { Fault, Uncaught, Abort };
 class CrashHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lxcrashXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     script = dir + "/reporter.sh";
     std::ofstream s(script);
     s << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << dir << "/args.txt\"\n";
     s.close();
     ::chmod(script.c_str(), 0755);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   // Runs a child that installs the handler and crashes; its standard error
   // goes to err.txt. Returns the child's wait status.
   int RunCrashingChild(const std::string& dump, const std::string& reporter, Crash how) {
@@ -81,6 +80,7 @@ class CrashHandlerTest : public ::testing::Test {
     waitpid(pid, &status, 0);
     return status;
   }
+  lxtest::TempDir tempDir{"lxcrash"};
   std::string dir, script;
 };
 

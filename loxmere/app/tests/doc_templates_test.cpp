@@ -16,6 +16,7 @@
 #include "app/DocTemplates.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ class DocTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/lxdocsXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     g_messagesEnabled = 1;
   }
   void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
@@ -55,6 +55,7 @@ class DocTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
+  lxtest::TempDir tempDir{"lxdocs"};
   std::string dir;
 };
 

@@ -21,6 +21,7 @@
 #include "mapview/tests/DrawingSupport.h"
 #include "shell/MapApp.h"
 #include "vazudur2/WindowDC.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 class DocWindowsTest : public ::testing::Test {
@@ -28,8 +29,7 @@ class DocWindowsTest : public ::testing::Test {
   void SetUp() override
   {
     AfxEnsureWindowSystem();
-    char tmpl[] = "/tmp/lxdocwinXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     g_app.SetRegistryKey("DocWindowsTest");
     ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
@@ -44,7 +44,6 @@ class DocWindowsTest : public ::testing::Test {
     files.DiscardAll();
     std::remove((dir + "/registry").c_str());
     std::remove((dir + "/one.vkm").c_str());
-    rmdir(dir.c_str());
   }
   // The only document window, its map view and the view's document.
   CPlotView* OnlyView()
@@ -58,6 +57,8 @@ class DocWindowsTest : public ::testing::Test {
     EXPECT_TRUE(view && view->IsKindOf(RUNTIME_CLASS(CPlotView)));
     return view && view->IsKindOf(RUNTIME_CLASS(CPlotView)) ? static_cast<CPlotView*>(view) : nullptr;
   }
+
+  lxtest::TempDir tempDir{"lxdocwin"};
 
   std::string dir;
   LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};

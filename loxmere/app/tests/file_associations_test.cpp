@@ -12,6 +12,7 @@
 #include "app/FileAssociations.h"
 #include "shell/MapApp.h"
 #include "win/registry.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ class FileAssociationsTest : public ::testing::Test {
   void SetUp() override
   {
     AfxEnsureWindowSystem();
-    char tmpl[] = "/tmp/lxassocXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     lxwin::RegistryReset();
     g_app.SetRegistryKey("FileAssociationsTest");
@@ -89,10 +89,10 @@ class FileAssociationsTest : public ::testing::Test {
   void TearDown() override
   {
     AfxClearModalActions();
-    std::system(("rm -rf '" + dir + "'").c_str());
     lxwin::RegistryReset();
   }
   int DisableValue() { return int(g_app.GetVersionedProfileInt("Settings", "DisableAssocDlg", 0)); }
+  lxtest::TempDir tempDir{"lxassoc"};
   std::string dir;
 };
 

@@ -12,6 +12,7 @@
 
 #include "afx/Wnd.h"
 #include "app/LibraryBinding.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 std::vector<std::string> g_boxes;
@@ -45,8 +46,7 @@ int FixtureId(HMODULE m) {
 class LibraryBindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lxloadXXXXXX";
-    root = mkdtemp(tmpl);
+    root = tempDir.str();
     ::chmod(root.c_str(), 0755);
     bin = root + "/bin";
     ::mkdir(bin.c_str(), 0755);
@@ -61,8 +61,8 @@ class LibraryBindingTest : public ::testing::Test {
     SetLoaderCallerInstance(nullptr);
     SetProgramFolderForLoader(nullptr);
     AfxSetMessageBoxHook(oldBox);
-    std::system(("rm -rf '" + root + "'").c_str());
   }
+  lxtest::TempDir tempDir{"lxload"};
   std::string root, bin;
   AfxMessageBoxHook oldBox = nullptr;
   LoaderCallerInstance caller{};

@@ -16,7 +16,7 @@
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
 #include "app/tests/main_frame_support.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/MessageFixture.h"
 #include "app/ProgramMenus.h"
 #include "base/Utilities.h"
 #include "shell/MapApp.h"

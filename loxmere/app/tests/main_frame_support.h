@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramMenus.h"
 #include "shell/MapApp.h"
+#include "testsupport/TempDir.h"
 
 namespace lxtest {
 
@@ -24,8 +25,7 @@ class MainFrameFixture : public ::testing::Test {
   {
     AfxEnsureWindowSystem();
     RegisterProgramMenus();
-    char tmpl[] = "/tmp/lxframeXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     g_app.SetRegistryKey(m_registryKey);
     for (int i = 0; i < PaneCount; ++i)
@@ -37,6 +37,7 @@ class MainFrameFixture : public ::testing::Test {
     ASSERT_TRUE(f.LoadFrame(100, 0x00CF8000));
     AfxPumpMessages();
   }
+  lxtest::TempDir tempDir{"lxframe"};
   std::string dir;
 
  private:

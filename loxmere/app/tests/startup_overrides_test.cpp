@@ -27,6 +27,7 @@
 #include "shell/MapApp.h"
 #include "core/Messages.h"
 #include "win/registry.h"
+#include "testsupport/MessageFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -191,25 +192,15 @@ TEST_F(StartupFixture, StartupInstallsTheGuard)
 
 // --- The terminate handler -----------------------------------------------------
 
-namespace {
-// The message dialog of the child: the text on the error stream.
-class StderrUi : public IMessageUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& params) override
-  {
-    std::fprintf(stderr, "[%s]\n", params.text ? params.text : "");
-    return 1;
-  }
-  void AppendToReportWindow(const char*, int) override {}
-};
-}  // namespace
 
 TEST(StartupTerminate, TerminateReportsTheInternalErrorAndEndsWithExitCode1)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        static StderrUi ui;
+        // The message dialog of the child: the text on the error stream.
+        static lxtest::RecordingUi ui;
+        ui.echo = true;
         SetMessageUi(&ui);
         g_errFlags = 146;
         std::set_terminate(&CMapApp::OnTerminate);

@@ -5,8 +5,8 @@
 
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
-#include "platform/VoDivUze3/tests/ArchiveBytes.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/ArchiveBytes.h"
+#include "testsupport/MessageFixture.h"
 
 using namespace lxtest;
 

@@ -8,6 +8,7 @@
 
 #include "attributes/DialogBases.h"
 #include "shell/MapApp.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 const char* kTemplates = R"(
@@ -21,9 +22,8 @@ END
 class DialogBasesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/lxdlgbaseXXXXXX";
-    static std::string dir = mkdtemp(tmpl);
-    setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+    static lxtest::TempDir dir("lxdlgbase");
+    setenv("LX_REGISTRY_FILE", dir.File("registry").c_str(), 1);
     AfxEnsureWindowSystem();
   }
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include "attributes/EditPrompts.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 class RecordingUi : public CMessageDialogUi {
@@ -26,9 +27,8 @@ class EditPromptsTest : public ::testing::Test {
   // The dialogs leave their position in the profile: a registry of the test's own.
   static void SetUpTestSuite() {
     if (!std::getenv("LX_REGISTRY_FILE")) {
-      char tmpl[] = "/tmp/lxpromptXXXXXX";
-      static std::string dir = mkdtemp(tmpl);
-      setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
+      static lxtest::TempDir dir("lxprompt");
+      setenv("LX_REGISTRY_FILE", dir.File("registry").c_str(), 1);
     }
     g_app.SetRegistryKey("Veltmark");
   }

@@ -4,7 +4,7 @@
 #include "attributes/GraticuleStyle.h"
 #include "attributes/PageTransform.h"
 #include "core/Globals.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/MessageFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "afx/Exceptions.h"
 #include "attributes/Attributes.h"
 #include "core/Globals.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/MessageFixture.h"
 
 namespace {
 

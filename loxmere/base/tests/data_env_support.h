@@ -16,27 +16,13 @@
 #include "afx/Exceptions.h"
 #include "base/DataFiles.h"
 #include "shell/MapApp.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/InternalError.h"
+#include "testsupport/MessageFixture.h"
 #include "win/win.h"
 
 namespace lxtest {
 
 namespace fs = std::filesystem;
-
-// Runs f and tells whether it ended with the program's internal error (the
-// user exception that ThrowError throws).
-template <class F>
-bool ThrowsInternalError(F f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
 
 class ScopedEnv {
  public:

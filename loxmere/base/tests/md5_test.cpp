@@ -10,6 +10,7 @@
 
 #include "afx/File.h"
 #include "base/MD5.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -58,13 +59,10 @@ std::vector<unsigned char> Pattern(size_t n) {
 class Md5Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lx_md5_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tempDir_.str();
   }
   void TearDown() override {
     for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
   }
   std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -75,6 +73,7 @@ class Md5Files : public ::testing::Test {
     files_.push_back(path);
     return path;
   }
+  lxtest::TempDir tempDir_{"lx_md5"};
   std::string dir_;
   std::vector<std::string> files_;
 };

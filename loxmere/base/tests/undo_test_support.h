@@ -15,7 +15,7 @@
 #include "afx/DocView.h"
 #include "base/Undo.h"
 #include "shell/MapApp.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/MessageFixture.h"
 #include "win/registry.h"
 
 class CPlotDoc : public CDocument, public CUndoDocument {

@@ -14,7 +14,7 @@
 #include "document/DocumentFile.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
-#include "document/tests/doc_file_bytes.h"
+#include "testsupport/ArchiveBytes.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Area.h"
 #include "thematic/ChartRecords.h"
@@ -27,7 +27,7 @@ namespace {
 
 using lxtest::DocFixture;
 
-using lxtest::FileBytes;
+using FileBytes = lxtest::Bytes;
 using lxtest::Put16;
 using lxtest::Put32;
 using lxtest::Put8;
@@ -44,11 +44,7 @@ void PutStr(FileBytes& b, const std::string& s)  // archive string, short form
   Put8(b, static_cast<unsigned>(s.size()));
   b.insert(b.end(), s.begin(), s.end());
 }
-void PutShortStr(FileBytes& b, const std::string& s)  // WORD length string
-{
-  Put16(b, static_cast<unsigned>(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
-}
+void PutShortStr(FileBytes& b, const std::string& s) { lxtest::PutShort(b, s); }  // WORD length string
 void PutRect(FileBytes& b, int l, int t, int r, int bt)
 {
   PutInt(b, l);
@@ -63,35 +59,14 @@ void PutGRect(FileBytes& b, double l, double t, double r, double bt)
   PutDouble(b, r);
   PutDouble(b, bt);
 }
-void PutLineB(FileBytes& b, unsigned color = 0) { Put32(b, color), Put16(b, 0), Put16(b, 0), PutFloat(b, 0); }
+// The attribute records of the fixtures: default styles (solid, built-in symbols).
+void PutLineB(FileBytes& b, unsigned color = 0) { lxtest::PutLine(b, color, 0, 0); }
 void PutFillB(FileBytes& b, int version, unsigned fg = 0, unsigned bg = 0xFFFFFF)
 {
-  Put32(b, fg);
-  Put32(b, bg);
-  Put16(b, 2);
-  Put16(b, 0xFFFE);  // solid
-  PutFloat(b, 1.0f);
-  if (version >= 600)
-    Put16(b, 2);
+  lxtest::PutFill(b, version, fg, bg, 2, 0xFFFE /* solid */, 1.0f, 2);
 }
-void PutFontB(FileBytes& b, double height = 12.0)
-{
-  Put16(b, 0);
-  Put16(b, 0);
-  PutDouble(b, height);
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 0xFFFFFF);
-}
-void PutMarkerB(FileBytes& b)
-{
-  Put16(b, 0xFFFF);  // built-in symbols
-  Put16(b, 3);
-  PutDouble(b, 200.0);
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, 0);
-}
+void PutFontB(FileBytes& b, double height = 12.0) { lxtest::PutFont(b, 0, 0, height, 0, 0xFFFFFF); }
+void PutMarkerB(FileBytes& b) { lxtest::PutMarker(b, 0xFFFF /* built-in symbols */, 3, 200.0, 0, 0); }
 void PutLabelF(FileBytes& b)
 {
   Put8(b, 0);

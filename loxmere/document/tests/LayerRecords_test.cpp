@@ -13,7 +13,7 @@
 #include "base/MD5.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
-#include "document/tests/doc_file_bytes.h"
+#include "testsupport/ArchiveBytes.h"
 #include "document/tests/doc_test_support.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
@@ -22,7 +22,7 @@ namespace {
 
 using lxtest::DocFixture;
 
-using lxtest::FileBytes;
+using FileBytes = lxtest::Bytes;
 using lxtest::LoadBytes;
 using lxtest::Put16;
 using lxtest::Put32;

@@ -22,7 +22,7 @@
 #include "objects/tests/objects_test_support.h"
 #include "core/Globals.h"
 #include "shell/MapApp.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/MessageFixture.h"
 #include "win/registry.h"
 
 namespace lxtest {

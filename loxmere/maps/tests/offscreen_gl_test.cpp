@@ -17,32 +17,14 @@
 #include "core/Messages.h"
 #include "vazudur2/Gdc.h"
 #include "view/DrawingContexts.h"
+#include "testsupport/InternalError.h"
+#include "testsupport/MessageFixture.h"
 #include "view/GLDib.h"
 
 namespace {
 
-template <class F>
-bool ThrowsInternalError(F f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    e->Delete();
-    return true;
-  }
-  return false;
-}
-
-class RecordingUi : public IMessageUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& p) override
-  {
-    texts.emplace_back(p.text ? p.text : "");
-    return 1;
-  }
-  void AppendToReportWindow(const char*, int) override {}
-  std::vector<std::string> texts;
-};
+using lxtest::RecordingUi;
+using lxtest::ThrowsInternalError;
 
 // A 24-bit picture with pixel coordinates: x right, y up, origin bottom-left.
 class GLPicture {
@@ -292,7 +274,7 @@ TEST_F(TessTest, RingsMakeHolesAndTheClosingPointIsNotRepeated)
   EXPECT_EQ(pic.Pixel(30, 30), RGB(255, 0, 0));
   EXPECT_EQ(pic.Pixel(20, 20), RGB(255, 255, 255));  // the hole
   EXPECT_EQ(pic.Pixel(2, 20), RGB(255, 255, 255));
-  EXPECT_TRUE(ui.texts.empty());
+  EXPECT_TRUE(ui.dialogs.empty());
 }
 
 TEST_F(TessTest, ConcaveSingleRingWithoutCountsAndCrossingEdges)
@@ -319,7 +301,7 @@ TEST_F(TessTest, ConcaveSingleRingWithoutCountsAndCrossingEdges)
   void* out = nullptr;
   TessCombineCallback(at, data, weights, &out, nullptr);
   EXPECT_EQ(out, &a);
-  EXPECT_TRUE(ui.texts.empty());
+  EXPECT_TRUE(ui.dialogs.empty());
 }
 
 TEST_F(TessTest, VertexCallbackAppliesTheTextureFrame)
@@ -362,9 +344,9 @@ TEST_F(TessTest, ErrorsAreReportedAndTheRenderGoesOn)
   gluTessBeginPolygon(tess, nullptr);
   gluTessVertex(tess, stray, stray);  // outside a contour
   gluTessEndPolygon(tess);
-  ASSERT_FALSE(ui.texts.empty());
-  EXPECT_EQ(ui.texts[0].rfind("Tessellation error: ", 0), 0u) << ui.texts[0];
-  EXPECT_GT(ui.texts[0].size(), std::strlen("Tessellation error: "));
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Tessellation error: ", 0), 0u) << ui.dialogs[0].text;
+  EXPECT_GT(ui.dialogs[0].text.size(), std::strlen("Tessellation error: "));
 
   glColor3f(1, 0, 0);
   GPOINT sq[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};

@@ -9,7 +9,7 @@
 #include "afx/Exceptions.h"
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
-#include "message_test_support.h"
+#include "testsupport/MessageFixture.h"
 
 namespace fs = std::filesystem;
 using lxtest::ReadFile;

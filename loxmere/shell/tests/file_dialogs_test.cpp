@@ -12,14 +12,11 @@
 #include "afx/CommonDialogs.h"
 #include "shell/FileDialogs.h"
 #include "core/Globals.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 const char* kFilter = "Level Files (*.lvl)|*.lvl|Color Spectrum Files (*.clr)|*.clr|All Files (*.*)|*.*||";
 
-std::string TempDir() {
-  char tmpl[] = "/tmp/lxfiledlgXXXXXX";
-  return mkdtemp(tmpl);
-}
 bool Exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
 
 TEST(FileDialogs, ATypeChangeReplacesTheExtensionAndAllFilesDoesNot) {
@@ -60,7 +57,8 @@ TEST(FileDialogs, AnInitialNameWithoutFolderStartsInTheCurrentFolder) {
 }
 
 TEST(FileDialogs, SavingWithBackupsLeavesTheOldFileAsBak) {
-  std::string dir = TempDir();
+  lxtest::TempDir tempDir("lxfiledlg");
+  std::string dir = tempDir.str();
   std::string file = dir + "/map.lvl";
   std::ofstream(file) << "old";
   bool saved = g_backupOnSave;
@@ -80,7 +78,6 @@ TEST(FileDialogs, SavingWithBackupsLeavesTheOldFileAsBak) {
   g_backupOnSave = saved;
   std::remove(file.c_str());
   std::remove((dir + "/map.bak").c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(FileDialogs, BrowseOpenCopiesThePathAndCancelAndMissingFilterGiveFalse) {

@@ -9,7 +9,7 @@
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
-#include "message_test_support.h"
+#include "testsupport/MessageFixture.h"
 
 using lxtest::AutomationErrors;
 using lxtest::BeepCount;

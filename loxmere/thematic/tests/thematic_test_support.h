@@ -14,8 +14,9 @@
 
 #include "attributes/AttribArchive.h"
 #include "objects/DisplayObject.h"
-#include "platform/VoDivUze3/tests/ArchiveBytes.h"
-#include "shell/tests/message_test_support.h"
+#include "testsupport/ArchiveBytes.h"
+#include "testsupport/InternalError.h"
+#include "testsupport/MessageFixture.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/SharedRecords.h"
 
@@ -42,68 +43,6 @@ inline ::testing::AssertionResult VariableIs(const VariableSpec& v, unsigned opt
   return result;
 }
 
-inline void Put8(Bytes& b, unsigned v) { b.push_back(static_cast<unsigned char>(v & 0xFF)); }
-inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-// LINEBUNDLE: colour, style, width, real width (12 bytes).
-inline void PutLine(Bytes& b, DWORD color, int style, int width, float real = 0.0f)
-{
-  Put32(b, color);
-  Put16(b, static_cast<unsigned>(style) & 0xFFFF);
-  Put16(b, static_cast<unsigned>(width) & 0xFFFF);
-  PutFloat(b, real);
-}
-
-// FILLBUNDLE: fg, bg, mode, pattern, scale, and the cover mode from 600 on.
-inline void PutFill(Bytes& b, int version, DWORD fg, DWORD bg, int mode, int pattern,
-                    float scale, int cover)
-{
-  Put32(b, fg);
-  Put32(b, bg);
-  Put16(b, static_cast<unsigned>(mode) & 0xFFFF);
-  Put16(b, static_cast<unsigned>(pattern) & 0xFFFF);
-  PutFloat(b, scale);
-  if (version >= 600)
-    Put16(b, static_cast<unsigned>(cover) & 0xFFFF);
-}
-
-// FONTBUNDLE: flags, font, height, colour, reserved, background (24 bytes).
-inline void PutFont(Bytes& b, unsigned flags, int font, double height, DWORD color, DWORD bk)
-{
-  Put16(b, flags);
-  Put16(b, static_cast<unsigned>(font) & 0xFFFF);
-  PutDouble(b, height);
-  Put32(b, color);
-  Put32(b, 0);
-  Put32(b, bk);
-}
-
-// MARKERBUNDLE: font, symbol, size, fill, reserved, line (24 bytes).
-inline void PutMarker(Bytes& b, int font, int symbol, double size, DWORD fill, DWORD line)
-{
-  Put16(b, static_cast<unsigned>(font) & 0xFFFF);
-  Put16(b, static_cast<unsigned>(symbol) & 0xFFFF);
-  PutDouble(b, size);
-  Put32(b, fill);
-  Put32(b, 0);
-  Put32(b, line);
-}
-
-// LINEENDSTYLE inline: start, end, scale.
-inline void PutEnds(Bytes& b, int start, int end, double scale)
-{
-  Put8(b, start);
-  Put8(b, end);
-  PutDouble(b, scale);
-}
-
-// Short string: WORD length and the characters.
-inline void PutShort(Bytes& b, const std::string& s)
-{
-  Put16(b, static_cast<unsigned>(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
-}
-
 struct Node {
   double position;
   DWORD color;
@@ -121,20 +60,6 @@ inline void PutSpectrum(Bytes& b, double refMin, double refMax, double dataMin, 
     PutDouble(b, n.position);
     Put32(b, n.color);
   }
-}
-
-// Runs the body and tells whether it raised the internal error (the user
-// exception that follows message 5000).
-inline bool ThrowsInternalError(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
 }
 
 // The stream contexts of a document load of a given file version.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "VoDivUze3/Tables.h"
-#include "platform/VoDivUze3/tests/ArchiveBytes.h"
+#include "testsupport/ArchiveBytes.h"
 
 using namespace vkc;
 using namespace lxtest;

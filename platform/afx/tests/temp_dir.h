@@ -3,20 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "testsupport/TempDir.h"
+
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lx_afx_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-
   std::string Path(const char* name) const { return (m_dir / name).string(); }
 
-  std::filesystem::path m_dir;
+  lxtest::TempDir m_tempDir{"lx_afx_test"};
+  std::filesystem::path m_dir = m_tempDir.path();
 };

@@ -12,6 +12,7 @@
 #include "afx/Controls.h"
 #include "afx/WinApp.h"
 #include "docking/Docking.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 std::vector<std::string> g_log;
@@ -90,8 +91,7 @@ class CustomizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    char tmpl[] = "/tmp/lxcustXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     app.SetRegistryKey("CustomizeTest");
     app.WriteProfileString("Toolbars", nullptr, nullptr);
@@ -101,7 +101,6 @@ class CustomizeTest : public ::testing::Test {
   void TearDown() override {
     AfxSetPopupMenuHook(old);
     std::remove((dir + "/registry").c_str());
-    rmdir(dir.c_str());
   }
   void Build(CCustomFrame& f, CBCGPToolBar& standard, CBCGPMenuBar& menuBar, CMenu& menu) {
     ASSERT_TRUE(f.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
@@ -117,6 +116,7 @@ class CustomizeTest : public ::testing::Test {
     ASSERT_TRUE(f.InitUserToolbars(nullptr, 59432, 59433));
     QCoreApplication::processEvents();
   }
+  lxtest::TempDir tempDir{"lxcust"};
   std::string dir;
   CWinApp app{"CustomizeTest"};
   AfxPopupMenuHook old = nullptr;

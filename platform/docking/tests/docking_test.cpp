@@ -13,6 +13,7 @@
 
 #include "afx/WinApp.h"
 #include "docking/Docking.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 std::vector<std::string> g_log;
@@ -43,15 +44,13 @@ class DockingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    char tmpl[] = "/tmp/lxdockXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     app.SetRegistryKey("DockingTest");
     app.WriteProfileString("Toolbars", nullptr, nullptr);  // no layout from an earlier run
   }
   void TearDown() override {
     std::remove((dir + "/registry").c_str());
-    rmdir(dir.c_str());
   }
   // Makes a frame with three panes as the program's start-up does.
   void Build(CTestFrame& f, CBCGPDockingControlBar* panes) {
@@ -64,6 +63,7 @@ class DockingTest : public ::testing::Test {
       ASSERT_TRUE(panes[i].Create(titles[i], &f, CRect(0, 0, 280, 100), TRUE, ids[i], styles[i]));
     QCoreApplication::processEvents();
   }
+  lxtest::TempDir tempDir{"lxdock"};
   std::string dir;
   CWinApp app{"DockingTest"};
 };

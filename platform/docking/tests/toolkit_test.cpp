@@ -14,6 +14,7 @@
 
 #include "afx/WinApp.h"
 #include "docking/Docking.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 struct Launch {
@@ -34,8 +35,7 @@ class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/lxtoolkitXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = tempDir.str();
     setenv("LX_REGISTRY_FILE", (dir + "/registry").c_str(), 1);
     app.SetRegistryKey("ToolkitTest");
     g_launches.clear();
@@ -43,8 +43,8 @@ class ToolkitTest : public ::testing::Test {
   void TearDown() override
   {
     std::remove((dir + "/registry").c_str());
-    rmdir(dir.c_str());
   }
+  lxtest::TempDir tempDir{"lxtoolkit"};
   std::string dir;
   CWinApp app{"ToolkitTest"};
 };

@@ -10,6 +10,7 @@
 #include "vazudur2/Gdc.h"
 #include "vazudur2/Gdi.h"
 #include "bitmap_fixture.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -275,8 +276,8 @@ TEST(GdcDevices, BitmapAndPdfShowTheSamePicture) {
   Bitmap b(W, H);
   Scene(b.gdc);
 
-  char dir[] = "/tmp/lx_gdc_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  lxtest::TempDir tempDir("lx_gdc");
+  const char* dir = tempDir.c_str();
   std::string pdf = std::string(dir) + "/scene.pdf";
   HDC printer = CreatePdfPrinterDC(pdf.c_str(), double(W) / DPI, double(H) / DPI, DPI);
   ASSERT_NE(printer, nullptr);
@@ -316,8 +317,6 @@ TEST(GdcDevices, BitmapAndPdfShowTheSamePicture) {
     }
   EXPECT_LT(differ, W * H / 1000) << differ << " pixels differ";
   EXPECT_GT(same, W * H * 97 / 100);
-  std::string clean = std::string("rm -rf ") + dir;
-  std::system(clean.c_str());
 }
 
 TEST(GdiSubset, SectionsAndSelection) {

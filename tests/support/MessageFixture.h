@@ -1,10 +1,12 @@
-// Test support for the reporters: a temporary folder, a recording message UI
+// Test support for the reporters: a recording message UI (the message
+// dialogs, the report window and the focused controls), a temporary folder
 // and recorders for the debugger output, beeps and automation errors. The
 // fixture restores every global it changes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "testsupport/TempDir.h"
 #include "win/files.h"
 
 namespace lxtest {
@@ -28,7 +31,10 @@ class RecordingUi : public IMessageUi {
 public:
     int ShowMessageDialog(MessageDialogParams& params) override
     {
-        dialogs.push_back({params.text, params.caption, params.buttonSet, params.helpContext});
+        dialogs.push_back({params.text ? params.text : "", params.caption ? params.caption : "",
+                           params.buttonSet, params.helpContext});
+        if (echo)
+            std::fprintf(stderr, "[%s]\n", params.text ? params.text : "");
         params.resultBits = resultBits;
         if (onDialog)
             onDialog();
@@ -49,6 +55,9 @@ public:
     int answer = 1;
     unsigned resultBits = 0;
     void (*onDialog)() = nullptr;
+    // Also writes each dialog's text, in brackets, to the error stream (what a
+    // death test's child shows its parent).
+    bool echo = false;
 };
 
 inline std::vector<std::string>& DebugOutput()
@@ -85,9 +94,7 @@ class MessageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/lx_shell_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
+        dir = tempDir.path();
         savedFlags = g_errFlags;
         savedEnabled = g_messagesEnabled;
         savedNonInteractive = g_nonInteractive;
@@ -116,12 +123,11 @@ protected:
         g_errFlags = savedFlags;
         g_messagesEnabled = savedEnabled;
         g_nonInteractive = savedNonInteractive;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     std::string Log() const { return ReadFile(logPath); }
 
+    TempDir tempDir{"lx_message_test"};
     std::filesystem::path dir;
     std::filesystem::path logPath;
     RecordingUi ui;
