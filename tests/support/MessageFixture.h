@@ -60,6 +60,21 @@ public:
     bool echo = false;
 };
 
+// Records the message dialogs' texts instead of showing them and answers
+// with the first button; the rest of the message UI (the report window, the
+// focus after a control's error) stays Base's, e.g. the program's own
+// CMessageDialogUi.
+template <class Base>
+class RecordingDialogUi : public Base {
+public:
+    int ShowMessageDialog(MessageDialogParams& params) override
+    {
+        texts.push_back(params.text ? params.text : "");
+        return 1;
+    }
+    std::vector<std::string> texts;
+};
+
 inline std::vector<std::string>& DebugOutput()
 {
     static std::vector<std::string> v;

@@ -28,18 +28,13 @@
 #include "core/Messages.h"
 #include "win/memory.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/MessageFixture.h"
 
 namespace {
 
-class RecordingUi : public CMessageDialogUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& p) override
-  {
-    texts.push_back(p.text ? p.text : "");
-    return 1;
-  }
-  std::vector<std::string> texts;
-};
+// Records the reporters' messages instead of showing them; keeps the real
+// focus handling.
+using RecordingUi = lxtest::RecordingDialogUi<CMessageDialogUi>;
 
 // A worksheet stand-in: a plain document.
 class CSheetDoc : public CDocument {

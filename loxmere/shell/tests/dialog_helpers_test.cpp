@@ -11,18 +11,12 @@
 #include "shell/DialogHelpers.h"
 #include "core/Globals.h"
 #include "shell/MessageDialog.h"
+#include "testsupport/MessageFixture.h"
 
 namespace {
 // Records the reporters' messages instead of showing them; keeps the real
 // focus handling.
-class RecordingUi : public CMessageDialogUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& p) override {
-    texts.push_back(p.text);
-    return 1;
-  }
-  std::vector<std::string> texts;
-};
+using RecordingUi = lxtest::RecordingDialogUi<CMessageDialogUi>;
 
 class DialogHelpersTest : public ::testing::Test {
  protected:

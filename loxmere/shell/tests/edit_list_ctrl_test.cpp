@@ -9,16 +9,12 @@
 #include "afx/Dialog.h"
 #include "shell/EditListCtrl.h"
 #include "shell/MessageDialog.h"
+#include "testsupport/MessageFixture.h"
 
 namespace {
-class RecordingUi : public CMessageDialogUi {
- public:
-  int ShowMessageDialog(MessageDialogParams& p) override {
-    texts.push_back(p.text);
-    return 1;
-  }
-  std::vector<std::string> texts;
-};
+// Records the reporters' messages instead of showing them; keeps the real
+// focus handling.
+using RecordingUi = lxtest::RecordingDialogUi<CMessageDialogUi>;
 
 class CListDlg : public CDialog {
  public:
