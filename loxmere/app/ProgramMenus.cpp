@@ -7,7 +7,8 @@
 
 namespace {
 // The managers' sub-menu (the View menu, the objects' context menu and the
-// tool-bar context menu) and the list of the tool bars (menus 121 and 123).
+// tool-bar context menu), the program's tool bars (the View menu, menus 121
+// and 123) and the user tool bars (menus 121 and 123).
 #define LX_MENU_MANAGERS R"(
     POPUP "&Managers"
       MENUITEM "&Data Manager" 1039
@@ -20,7 +21,7 @@ namespace {
       MENUITEM SEPARATOR
       MENUITEM "Toggle All &Managers" 1268
     END)"
-#define LX_MENU_TOOLBAR_LIST R"(
+#define LX_MENU_TOOLBARS R"(
       MENUITEM "&Standard" 1180
       MENUITEM "&Drawing" 1181
       MENUITEM "New &Boundaries" 1208
@@ -28,7 +29,8 @@ namespace {
       MENUITEM "Map &Accessories" 1183
       MENUITEM "&View" 1184
       MENUITEM "Da&ta" 1185
-      MENUITEM "&Find" 1186
+      MENUITEM "&Find" 1186)"
+#define LX_MENU_USER_TOOLBARS R"(
       MENUITEM "User Toolbar 1" 1210
       MENUITEM "User Toolbar 2" 1211
       MENUITEM "User Toolbar 3" 1212
@@ -78,14 +80,7 @@ MENU 100
   END
   POPUP "&View"
     POPUP "&Toolbars"
-      MENUITEM "&Standard" 1180
-      MENUITEM "&Drawing" 1181
-      MENUITEM "New &Boundaries" 1208
-      MENUITEM "&Map" 1182
-      MENUITEM "Map &Accessories" 1183
-      MENUITEM "&View" 1184
-      MENUITEM "Da&ta" 1185
-      MENUITEM "&Find" 1186
+)" LX_MENU_TOOLBARS R"(
       MENUITEM "User Toolbars" 1220
     END
     MENUITEM "&Status Bar" 59393
@@ -238,7 +233,7 @@ MENU 106
 END
 MENU 121
   POPUP "Toolbars"
-)" LX_MENU_TOOLBAR_LIST R"(
+)" LX_MENU_TOOLBARS LX_MENU_USER_TOOLBARS R"(
   END
 END
 MENU 123
@@ -248,7 +243,7 @@ MENU 123
 )" LX_MENU_MANAGERS R"(
     MENUITEM "&Status Bar" 59393
     MENUITEM SEPARATOR
-)" LX_MENU_TOOLBAR_LIST R"(
+)" LX_MENU_TOOLBARS LX_MENU_USER_TOOLBARS R"(
   END
 END
 MENU 129
@@ -270,7 +265,8 @@ END
 )";
 
 #undef LX_MENU_MANAGERS
-#undef LX_MENU_TOOLBAR_LIST
+#undef LX_MENU_TOOLBARS
+#undef LX_MENU_USER_TOOLBARS
 
 // The accelerators of the main frame (100) and of the map document windows
 // (101); a document window's keys are tried first.

@@ -6,6 +6,7 @@
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
 #include "testsupport/ArchiveBytes.h"
+#include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
 
 using namespace lxtest;
@@ -34,16 +35,7 @@ vkc::PATITEM Pattern(WORD row) {
   return p;
 }
 
-bool ThrowsUserException(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (CException* e) {
-    bool user = e->IsKindOf(RUNTIME_CLASS(CUserException));
-    e->Delete();
-    return user;
-  }
-  return false;
-}
+using lxtest::ThrowsInternalError;
 
 // A stream's tables and a document's, as a document load holds them.
 class AttribArchive : public MessageFixture {
@@ -138,7 +130,7 @@ TEST_F(AttribArchive, RefusedOrMissingTableStyleBecomesSolid) {
 
 TEST_F(AttribArchive, TableStyleWithoutAStreamTableIsAnInternalError) {
   LINEBUNDLE rec;
-  EXPECT_TRUE(ThrowsUserException([&] {
+  EXPECT_TRUE(ThrowsInternalError([&] {
     LoadBytes(LineFixture(0, 1000, 1, 0), [&](CArchive& ar) { ReadLineBundle(ar, &rec); });
   }));
   ASSERT_FALSE(ui.dialogs.empty());
