@@ -14,9 +14,9 @@ using namespace lxtest;
 namespace {
 
 // A curve record after its header, by the record's description.
-Bytes CurveRecord(WORD options, double value, int id, bool withId, bool withTension, double tension = 2.5)
+RecordBytes CurveRecord(WORD options, double value, int id, bool withId, bool withTension, double tension = 2.5)
 {
-  Bytes b;
+  RecordBytes b;
   b.u16(options);
   b.u32(0x0000FF).u16(0).u16(0).f32(0.0f);  // line
   b.f64(0).f64(0).f64(10).f64(10);           // vertex bounds
@@ -31,9 +31,9 @@ Bytes CurveRecord(WORD options, double value, int id, bool withId, bool withTens
   return b;
 }
 
-Bytes AreaRecordV(WORD options, int storedInt, double storedDouble, bool withTension)
+RecordBytes AreaRecordV(WORD options, int storedInt, double storedDouble, bool withTension)
 {
-  Bytes b;
+  RecordBytes b;
   b.u16(options);
   b.u32(0).u16(0).u16(0).f32(0.0f);
   b.u32(0).u32(0xFFFFFF).u16(2).u16(static_cast<uint16_t>(-2)).f32(1.0f).u16(2);
@@ -51,9 +51,9 @@ Bytes AreaRecordV(WORD options, int storedInt, double storedDouble, bool withTen
 }
 
 // One object of the class in a list record.
-std::vector<unsigned char> OneObjectList(const char* cls, int kind, const Bytes& record)
+std::vector<unsigned char> OneObjectList(const char* cls, int kind, const RecordBytes& record)
 {
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 1);
   e.u32(1).newClass(cls).header(kind, 0, 0, 0, 10, 10, 0);
   e.b.insert(e.b.end(), record.b.begin(), record.b.end());
@@ -239,7 +239,7 @@ TEST_F(CurveTest, RecordHasItsStoredSizeAndReadsBack)
   c->m_tension = 1.75;
   std::vector<unsigned char> bytes = WriteList(list, false);
   // header 20 + 1 + 1 + 12 + 3 strings; record 2 + 12 + 32 + 4 + 48 + 10 + 8 + 8 + 16 + 8 + 4 + 8
-  Bytes probe;
+  RecordBytes probe;
   probe.listStart(0, 0, 1).u32(1).newClass("DL_Curve");
   const size_t recordStart = probe.b.size() + 1 + 1 + 16 + 4 + 1 + 3;
   EXPECT_EQ(bytes.size(), recordStart + 160 + 2);
@@ -288,10 +288,10 @@ TEST_F(CurveTest, OldRecordsSwapValueAndIdentifier)
   }
   // Version 499: no identifier field; the stored value becomes the identifier.
   CDisplayList back;
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 1);
   e.u32(1).newClass("DL_Curve").header(1, 0, 0, 0, 10, 10, 0, false);
-  Bytes rec = CurveRecord(0, 21.0, 0, false, false);
+  RecordBytes rec = CurveRecord(0, 21.0, 0, false, false);
   e.b.insert(e.b.end(), rec.b.begin(), rec.b.end());
   e.u16(0xABCE);
   auto* c = ReadOne<DL_Curve>(back, e.b, 499);
@@ -337,7 +337,7 @@ TEST_F(CurveTest, AreaRecordsOfOldVersions)
 
 TEST_F(CurveTest, DamagedCurveRecordsAreRefused)
 {
-  Bytes bad = CurveRecord(0, 1, 1, true, true);
+  RecordBytes bad = CurveRecord(0, 1, 1, true, true);
   bad.b[2 + 12 + 32] = 0xFF;  // vertex count -1 (low byte first)
   bad.b[2 + 12 + 32 + 1] = 0xFF;
   bad.b[2 + 12 + 32 + 2] = 0xFF;
@@ -347,7 +347,7 @@ TEST_F(CurveTest, DamagedCurveRecordsAreRefused)
   CObjectStreamScope scope(&ctx);
   EXPECT_NE(ReadList(back, OneObjectList("DL_Curve", 1, bad), false), -1);
   EXPECT_TRUE(back.IsEmpty());
-  Bytes huge = CurveRecord(0, 1, 1, true, true);
+  RecordBytes huge = CurveRecord(0, 1, 1, true, true);
   huge.b[2 + 12 + 32 + 3] = 0x40;  // a billion vertices, few bytes: end of file
   EXPECT_NE(ReadList(back, OneObjectList("DL_Curve", 1, huge), false), -1);
   EXPECT_TRUE(back.IsEmpty());

@@ -14,45 +14,41 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "testsupport/ArchiveBytes.h"
 
 namespace lxtest {
 
-// Little-endian bytes, built from the record layouts.
-struct Bytes {
+// Little-endian bytes, built from the record layouts (the pieces are the
+// test-support library's).
+struct RecordBytes {
   std::vector<unsigned char> b;
-  Bytes& u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); return *this; }
-  Bytes& u16(unsigned v) { u8(v & 0xFF); return u8((v >> 8) & 0xFF); }
-  Bytes& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
-  Bytes& i32(int v) { return u32(static_cast<uint32_t>(v)); }
-  Bytes& f32(float f) { uint32_t v; std::memcpy(&v, &f, 4); return u32(v); }
-  Bytes& f64(double d)
-  {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    u32(static_cast<uint32_t>(v));
-    return u32(static_cast<uint32_t>(v >> 32));
-  }
-  Bytes& raw(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-  Bytes& str(const std::string& s)  // archive string, short form
+  RecordBytes& u8(unsigned v) { Put8(b, v); return *this; }
+  RecordBytes& u16(unsigned v) { Put16(b, v); return *this; }
+  RecordBytes& u32(uint32_t v) { Put32(b, v); return *this; }
+  RecordBytes& i32(int v) { return u32(static_cast<uint32_t>(v)); }
+  RecordBytes& f32(float f) { PutFloat(b, f); return *this; }
+  RecordBytes& f64(double d) { PutDouble(b, d); return *this; }
+  RecordBytes& raw(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+  RecordBytes& str(const std::string& s)  // archive string, short form
   {
     u8(static_cast<unsigned>(s.size()));
     return raw(s);
   }
-  Bytes& newClass(const std::string& name) { u16(0xFFFF).u16(1).u16(static_cast<unsigned>(name.size())); return raw(name); }
+  RecordBytes& newClass(const std::string& name) { u16(0xFFFF).u16(1).u16(static_cast<unsigned>(name.size())); return raw(name); }
   // The common header without a transform.
-  Bytes& header(int kind, int flags, int l, int t, int r, int bo, uint32_t listId, bool strings = true)
+  RecordBytes& header(int kind, int flags, int l, int t, int r, int bo, uint32_t listId, bool strings = true)
   {
     u8(kind).u8(flags).i32(l).i32(t).i32(r).i32(bo).u32(listId).u8(0);
     if (strings)
       u8(0).u8(0).u8(0);
     return *this;
   }
-  Bytes& listStart(uint32_t state, uint32_t shown, unsigned count)
+  RecordBytes& listStart(uint32_t state, uint32_t shown, unsigned count)
   {
     return u16(0xABCD).u32(state).u32(shown).u16(0).u32(0).u16(count);
   }
   // The text record of a label or text.
-  Bytes& text(double x, double y, const std::string& s)
+  RecordBytes& text(double x, double y, const std::string& s)
   {
     f64(x).f64(y).u16(0).u16(0).str(s);
     return u16(0).u16(0).f64(10.0).u32(0).u32(0).u32(0xFFFFFF);

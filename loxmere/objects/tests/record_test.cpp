@@ -9,7 +9,7 @@
 
 namespace {
 
-using lxtest::Bytes;
+using lxtest::RecordBytes;
 using lxtest::ReadList;
 using lxtest::WriteList;
 
@@ -21,7 +21,7 @@ TEST_F(RecordTest, EmptyListIsTwentyBytes)
   list.m_state = 0x4;
   list.m_showKinds = 0xF3FF;
   std::vector<unsigned char> bytes = WriteList(list, false);
-  Bytes expected;
+  RecordBytes expected;
   expected.u16(0xABCD).u32(0x4).u32(0xF3FF).u16(0).u32(0).u16(0).u16(0xABCE);
   EXPECT_EQ(bytes.size(), 20u);
   EXPECT_EQ(bytes, expected.b);
@@ -74,9 +74,9 @@ struct CopyScene {
   }
 };
 
-Bytes AreaRecord(uint32_t pidId, uint32_t sidId)
+RecordBytes AreaRecord(uint32_t pidId, uint32_t sidId)
 {
-  Bytes b;
+  RecordBytes b;
   b.u16(0);                                                           // options
   b.u32(0x112233).u16(0).u16(10).f32(0.5f);                           // line
   b.u32(0xFF).u32(0xFFFFFF).u16(2).u16(static_cast<uint16_t>(-2)).f32(1.0f).u16(2);  // fill
@@ -98,10 +98,10 @@ TEST_F(RecordTest, CopyOfSelectedAreaCarriesItsLabelsInOrder)
 
   // Identifiers per stream: area 1, the list 2, PID 3, SID 4. Archive map:
   // list 1, class DL_Area 2, area 3, class DL_Text 4, PID 5.
-  Bytes e;
+  RecordBytes e;
   e.listStart(0x3, 0xFFFF, 3);
   e.u32(1).newClass("DL_Area").header(0, 0x04, 0, 0, 100, 100, 2);
-  Bytes area = AreaRecord(3, 4);
+  RecordBytes area = AreaRecord(3, 4);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
   e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1");
   e.u32(4).u16(0x8004).header(11, 0, 40, 52, 60, 62, 2).text(40, 52, "B");
@@ -112,10 +112,10 @@ TEST_F(RecordTest, CopyOfSelectedAreaCarriesItsLabelsInOrder)
 TEST_F(RecordTest, PasteRelinksLabelsAndSelectsEverything)
 {
   CopyScene s;
-  Bytes e;
+  RecordBytes e;
   e.listStart(0x3, 0xFFFF, 3);
   e.u32(11).newClass("DL_Area").header(0, 0x04, 0, 0, 100, 100, 99);
-  Bytes area = AreaRecord(33, 44);
+  RecordBytes area = AreaRecord(33, 44);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
   e.u32(33).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 99).text(40, 40, "A1");
   e.u32(44).u16(0x8004).header(11, 0, 40, 52, 60, 62, 99).text(40, 52, "B");
@@ -165,7 +165,7 @@ TEST_F(RecordTest, OrphanLabelBecomesFreeText)
   s.area->Deselect(false, false);
   s.pid->Select(0, false, false);
   std::vector<unsigned char> bytes = WriteList(s.list, true);
-  Bytes e;
+  RecordBytes e;
   e.listStart(0x3, 0xFFFF, 1);
   e.u32(1).newClass("DL_Text").header(10, 0x04, 40, 40, 60, 50, 2).text(40, 40, "A1");
   e.u16(0xABCE);
@@ -184,10 +184,10 @@ TEST_F(RecordTest, OrphanLabelBecomesFreeText)
 TEST_F(RecordTest, LabelReferenceToAnotherKindStaysNull)
 {
   // The area's PID slot names the SID label and its SID slot a missing one.
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 2);
   e.u32(1).newClass("DL_Area").header(0, 0, 0, 0, 100, 100, 2);
-  Bytes area = AreaRecord(3, 77);
+  RecordBytes area = AreaRecord(3, 77);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
   e.u32(3).newClass("DL_Text").header(11, 0, 40, 40, 60, 50, 2).text(40, 40, "S");
   e.u16(0xABCE);
@@ -203,7 +203,7 @@ TEST_F(RecordTest, LabelReferenceToAnotherKindStaysNull)
 
 TEST_F(RecordTest, Version499HeaderHasNoStrings)
 {
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 1);
   e.u32(1).newClass("DL_Text").header(3, 0x08 | 0x10 | 0x04, 1, 2, 3, 4, 2, false).text(1, 2, "old");
   e.u16(0xABCE);
@@ -228,7 +228,7 @@ TEST_F(RecordTest, Version499HeaderHasNoStrings)
 TEST_F(RecordTest, TransferFactorScalesBoundsAndTranslationOnly)
 {
   auto withTransform = [](double m11, double m12, double m21, double m22, double dx, double dy) {
-    Bytes e;
+    RecordBytes e;
     e.listStart(0, 0xFFFF, 1);
     e.u32(1).newClass("DL_Text");
     e.u8(3).u8(0).i32(10).i32(10).i32(20).i32(20).u32(2).u8(1);
@@ -303,7 +303,7 @@ struct BadCase {
 
 std::vector<unsigned char> AreaWithCounts(int vertices, int rings, std::vector<int> ringCounts, bool truncate)
 {
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 2);
   e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "kept?");
   e.u32(2).newClass("DL_Area").header(0, 0, 0, 0, 100, 100, 2);
@@ -332,34 +332,34 @@ const BadCase kBadCases[] = {
     {"no ring", CArchiveException::badSchema, [] { return AreaWithCounts(4, 0, {}, false); }},
     {"more entries than the stream holds", CArchiveException::endOfFile,
      [] {
-       Bytes e;
+       RecordBytes e;
        e.listStart(0, 0xFFFF, 5);
        e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "one");
        return e.b;
      }},
     {"unknown class", CArchiveException::badClass,
      [] {
-       Bytes e;
+       RecordBytes e;
        e.listStart(0, 0xFFFF, 1);
        e.u32(1).newClass("DL_Nowhere").header(3, 0, 0, 0, 1, 1, 2);
        return e.b;
      }},
     {"a list where an object belongs", CArchiveException::badClass,
      [] {
-       Bytes e;
+       RecordBytes e;
        e.listStart(0, 0xFFFF, 1);
        e.u32(1).newClass("CDisplayList").listStart(0, 0, 0).u16(0xABCE).u16(0xABCE);
        return e.b;
      }},
     {"bad opening guard", CArchiveException::badSchema,
      [] {
-       Bytes e;
+       RecordBytes e;
        e.u16(0x1234);
        return e.b;
      }},
     {"bad closing guard", CArchiveException::badSchema,
      [] {
-       Bytes e;
+       RecordBytes e;
        e.listStart(0, 0xFFFF, 1);
        e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "one");
        e.u16(0xABCF);
@@ -385,10 +385,10 @@ TEST_F(RecordTest, BadRecordsAreRefusedWithoutLeftovers)
 TEST_F(RecordTest, FailedPasteLeavesNoDanglingLabel)
 {
   // The owner and its label are read; the stream ends before the third entry.
-  Bytes e;
+  RecordBytes e;
   e.listStart(0, 0xFFFF, 3);
   e.u32(1).newClass("DL_Area").header(0, 0, 0, 0, 100, 100, 2);
-  Bytes area = AreaRecord(3, 0);
+  RecordBytes area = AreaRecord(3, 0);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
   e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1");
   CDisplayList target(DLO_NONE, nullptr);
