@@ -1,5 +1,7 @@
 #include "app/ProgramMenus.h"
 
+#include <string>
+
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "docking/Docking.h"
@@ -9,7 +11,7 @@ namespace {
 // The managers' sub-menu (the View menu, the objects' context menu and the
 // tool-bar context menu), the program's tool bars (the View menu, menus 121
 // and 123) and the user tool bars (menus 121 and 123).
-#define LX_MENU_MANAGERS R"(
+const char kMenuManagers[] = R"(
     POPUP "&Managers"
       MENUITEM "&Data Manager" 1039
       MENUITEM "&Coordinates Manager" 1187
@@ -20,8 +22,8 @@ namespace {
       MENUITEM "&Territory Manager" 1202
       MENUITEM SEPARATOR
       MENUITEM "Toggle All &Managers" 1268
-    END)"
-#define LX_MENU_TOOLBARS R"(
+    END)";
+const char kMenuToolBars[] = R"(
       MENUITEM "&Standard" 1180
       MENUITEM "&Drawing" 1181
       MENUITEM "New &Boundaries" 1208
@@ -29,8 +31,8 @@ namespace {
       MENUITEM "Map &Accessories" 1183
       MENUITEM "&View" 1184
       MENUITEM "Da&ta" 1185
-      MENUITEM "&Find" 1186)"
-#define LX_MENU_USER_TOOLBARS R"(
+      MENUITEM "&Find" 1186)";
+const char kMenuUserToolBars[] = R"(
       MENUITEM "User Toolbar 1" 1210
       MENUITEM "User Toolbar 2" 1211
       MENUITEM "User Toolbar 3" 1212
@@ -40,13 +42,13 @@ namespace {
       MENUITEM "User Toolbar 7" 1216
       MENUITEM "User Toolbar 8" 1217
       MENUITEM "User Toolbar 9" 1218
-      MENUITEM "User Toolbar 10" 1219)"
+      MENUITEM "User Toolbar 10" 1219)";
 
 // The main frame's menu (100), the map's context menus: view (104), one
 // object (105), several objects (106) and the inset box (129), the tool bars'
 // list (121, in place of the Toolbars placeholder 1220) and the tool-bar
 // context menu (123). The user tool bars 1210-1219 are named by the toolkit.
-const char kProgramMenus[] = R"(
+const std::string kProgramMenus = std::string() + R"(
 MENU 100
   POPUP "&File"
     MENUITEM "&New\tCtrl+N" 57600
@@ -80,11 +82,11 @@ MENU 100
   END
   POPUP "&View"
     POPUP "&Toolbars"
-)" LX_MENU_TOOLBARS R"(
+)" + kMenuToolBars + R"(
       MENUITEM "User Toolbars" 1220
     END
     MENUITEM "&Status Bar" 59393
-)" LX_MENU_MANAGERS R"(
+)" + kMenuManagers + R"(
     MENUITEM "Do&cument Tabs" 1047
     MENUITEM "&Customize..." 1037
     MENUITEM "Reset Docking &Windows" 1310
@@ -168,7 +170,7 @@ MENU 105
     MENUITEM "Free Rot&ate" 1075
     MENUITEM "Res&hape" 1115
     MENUITEM SEPARATOR
-)" LX_MENU_MANAGERS R"(
+)" + kMenuManagers + R"(
   END
 END
 MENU 106
@@ -228,22 +230,22 @@ MENU 106
       MENUITEM "&Bottom" 1305
     END
     MENUITEM SEPARATOR
-)" LX_MENU_MANAGERS R"(
+)" + kMenuManagers + R"(
   END
 END
 MENU 121
   POPUP "Toolbars"
-)" LX_MENU_TOOLBARS LX_MENU_USER_TOOLBARS R"(
+)" + kMenuToolBars + kMenuUserToolBars + R"(
   END
 END
 MENU 123
   POPUP "Toolbar"
     MENUITEM "&Customize..." 1037
     MENUITEM "Do&cument Tabs" 1047
-)" LX_MENU_MANAGERS R"(
+)" + kMenuManagers + R"(
     MENUITEM "&Status Bar" 59393
     MENUITEM SEPARATOR
-)" LX_MENU_TOOLBARS LX_MENU_USER_TOOLBARS R"(
+)" + kMenuToolBars + kMenuUserToolBars + R"(
   END
 END
 MENU 129
@@ -264,9 +266,6 @@ MENU 129
 END
 )";
 
-#undef LX_MENU_MANAGERS
-#undef LX_MENU_TOOLBARS
-#undef LX_MENU_USER_TOOLBARS
 
 // The accelerators of the main frame (100) and of the map document windows
 // (101); a document window's keys are tried first.
@@ -299,7 +298,7 @@ bool RegisterProgramMenus()
 {
   static const bool registered = [] {
     CString error;
-    bool ok = AfxRegisterMenus(kProgramMenus, &error) && AfxRegisterAcceleratorTables(kProgramAccelerators, &error);
+    bool ok = AfxRegisterMenus(kProgramMenus.c_str(), &error) && AfxRegisterAcceleratorTables(kProgramAccelerators, &error);
     if (!ok) {
       SET_ERRLOC();
       ReportError(0, "menus: %s", static_cast<const char*>(error));
