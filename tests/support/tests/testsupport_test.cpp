@@ -117,7 +117,7 @@ TEST(Pictures, DifferencesAreCountedAgainstTheTolerance)
     int largest;
   } cases[] = {
       {0xFF808080u, 0, 0, 0},  {0xFF828080u, 2, 0, 2},  {0xFF828080u, 1, 1, 2},
-      {0xFF80807Au, 5, 1, 6},  {0x80808080u, 127, 1, 127}, {0xFF000000u, 200, 0, 128},
+      {0xFF80807Au, 5, 1, 6},  {0x80808080u, 126, 1, 127}, {0xFF000000u, 200, 0, 128},
   };
   for (const Case& c : cases) {
     CPicture other = grey;
