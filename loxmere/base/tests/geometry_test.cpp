@@ -11,6 +11,7 @@
 #include "afx/Exceptions.h"
 #include "base/Geometry.h"
 #include "core/Globals.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -423,24 +424,11 @@ TEST(Curves, BezierToPolylineCounts) {
   EXPECT_EQ(raw[32], c[6]);
 }
 
-// True when fn abandons the command with the internal error's exception.
-template <class F>
-bool ThrowsUserException(F fn) {
-  try {
-    fn();
-  } catch (CException* e) {
-    const bool user = dynamic_cast<CUserException*>(e) != nullptr;
-    e->Delete();
-    return user;
-  }
-  return false;
-}
-
 TEST(Curves, WrongControlCountIsAnInternalError) {
   const GPOINT c[5] = {};
   GPOINT* raw = nullptr;
-  EXPECT_TRUE(ThrowsUserException([&] { BezierToPolyline(5, c, &raw); }));
-  EXPECT_TRUE(ThrowsUserException([&] { BezierToPolyline(0, c, &raw); }));
+  EXPECT_TRUE(lxtest::ThrowsInternalError([&] { BezierToPolyline(5, c, &raw); }));
+  EXPECT_TRUE(lxtest::ThrowsInternalError([&] { BezierToPolyline(0, c, &raw); }));
   EXPECT_EQ(raw, nullptr);
 }
 
