@@ -322,8 +322,10 @@ class CTileState {
       if (c <= negligible) {
         settled = 1;
       } else if (c < m_tau) {
-        if (k > kWindow && before[t] > c) m_rate[static_cast<size_t>(t)] = std::pow(c / before[t], 1.0 / kWindow);
-        const double q = m_rate[static_cast<size_t>(t)];
+        // A tile whose corrections grow again (its neighbours move it) has
+        // not settled, whatever its earlier rate.
+        double& q = m_rate[static_cast<size_t>(t)];
+        if (k > kWindow && before[t] > 0) q = before[t] > c ? std::pow(c / before[t], 1.0 / kWindow) : 1;
         settled = q > 0 && q < 1 && m_omega * c * q / (1 - q) < m_tau / 2;
       }
       m_settled[static_cast<size_t>(t)] = settled;
