@@ -12,6 +12,7 @@
 
 #include "meshcraft/GridFrame.h"
 #include "meshcraft/MinimumCurvature.h"
+#include "gridding_support.h"
 #include "test_support.h"
 
 namespace {
@@ -137,14 +138,8 @@ class CDenseSurface {
   std::vector<std::pair<int, double>> m_fixed;
 };
 
-grd::CGrid MakeGrid(int rows, int cols, double lo, double hi) {
-  grd::CGrid g(rows, cols);
-  g.SetXMin(lo);
-  g.SetXMax(hi);
-  g.SetYMin(lo);
-  g.SetYMax(hi);
-  return g;
-}
+// rows x cols nodes over [lo, hi]^2.
+grd::CGrid MakeGrid(int rows, int cols, double lo, double hi) { return grdtest::MakeGrid(rows, cols, lo, hi, lo, hi); }
 
 bool Grid(grd::CGrid& g, grd::CData& d, double maxResidual, double relaxation, grd::CFaults faults = {}) {
   grd::CBreakLines lines;
