@@ -299,6 +299,7 @@ class CTileState {
   CTileState(int tileRows, int tileCols, double omega, double tau)
       : m_rows(tileRows), m_cols(tileCols), m_n(tileRows * tileCols), m_omega(omega), m_tau(tau),
         m_history(static_cast<size_t>(kWindow + 1) * m_n, 0.0), m_rate(static_cast<size_t>(m_n), 0.0),
+        m_last(static_cast<size_t>(m_n), 0.0), m_sweptAt(static_cast<size_t>(m_n), 0),
         m_settled(static_cast<size_t>(m_n), 0), m_active(static_cast<size_t>(m_n), 1) {}
 
   double* Now(int k) { return m_history.data() + static_cast<size_t>(k % (kWindow + 1)) * m_n; }
@@ -318,6 +319,12 @@ class CTileState {
     for (int t = 0; t < m_n; ++t) {
       if (!m_full && !m_active[static_cast<size_t>(t)]) continue;
       const double c = now[t];
+      // A tile left alone since it settled, whose correction has grown in
+      // the meantime, must measure its rate afresh.
+      if (m_sweptAt[static_cast<size_t>(t)] < k - 1 && c > m_last[static_cast<size_t>(t)])
+        m_rate[static_cast<size_t>(t)] = 0;
+      m_sweptAt[static_cast<size_t>(t)] = k;
+      m_last[static_cast<size_t>(t)] = c;
       unsigned char settled = 0;
       if (c <= negligible) {
         settled = 1;
@@ -357,7 +364,8 @@ class CTileState {
   int m_rows, m_cols, m_n;
   double m_omega, m_tau;
   std::vector<double> m_history;
-  std::vector<double> m_rate;
+  std::vector<double> m_rate, m_last;
+  std::vector<int> m_sweptAt;
   std::vector<unsigned char> m_settled, m_active;
   bool m_full = true;
   int m_count = 0;
