@@ -1037,6 +1037,8 @@ void ReleaseWindow(HWND hwnd)
   list.erase(std::remove(list.begin(), list.end(), w.get()), list.end());
 }
 
+bool HostHasCallback() { return g_engine && g_engine->init.notifyCallback; }
+
 LRESULT Notify(HWND hwnd, int code, void* data)
 {
   if (!g_engine || !g_engine->init.notifyCallback)

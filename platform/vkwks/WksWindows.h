@@ -36,6 +36,9 @@ Window* WindowOf(HWND hwnd, bool create = true);
 void ReleaseWindow(HWND hwnd);
 // Calls the host's notification callback (0 without one).
 LRESULT Notify(HWND hwnd, int code, void* data);
+// Whether the host gave a notification callback (it then opens and ends the
+// undoable actions of cell entries and size changes, codes 115..122).
+bool HostHasCallback();
 
 // The grid widget side (WksGrid.cpp): attaches a grid to a window that sits
 // on a child widget of the window system; repaints; hit tests.
