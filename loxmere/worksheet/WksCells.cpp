@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "afx/Dialog.h"
+#include "shell/DialogHelpers.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksRegions.h"
@@ -124,6 +125,7 @@ bool ChooseMode(HWND sheet, CWnd* parent, bool insert, RECT* rect, int* mode)
     *mode = WKS_MODE_ROWS;
     return true;
   }
+  EnsureProgramDialogs();
   ShiftDialog dialog(insert, parent);
   if (dialog.DoModal() != IDOK)
     return false;

@@ -60,14 +60,14 @@ int InsertWksString(char* text, const char* insertion, int position, int size)
 
 // --- numbers in dialogs ---------------------------------------------------
 
-void SetDlgItemDouble(CWnd* dialog, int id, const char* format, double value)
+void SetWksDlgItemDouble(CWnd* dialog, int id, const char* format, double value)
 {
   char text[80];
   std::snprintf(text, sizeof text, format ? format : "%G", value);
   dialog->SetDlgItemText(id, text);
 }
 
-bool GetDlgItemDouble(CWnd* dialog, int id, double* value)
+bool GetWksDlgItemDouble(CWnd* dialog, int id, double* value)
 {
   char text[80];
   int n = dialog->GetDlgItemText(id, text, sizeof text);
@@ -84,7 +84,7 @@ bool GetDlgItemDouble(CWnd* dialog, int id, double* value)
 bool GetValidatedDouble(CWnd* dialog, int id, double* value, int rule, double low, double high)
 {
   double v = 0;
-  bool number = GetDlgItemDouble(dialog, id, &v);
+  bool number = GetWksDlgItemDouble(dialog, id, &v);
   bool ok = number;
   int message = 19021;
   switch (rule) {

@@ -19,8 +19,8 @@ void AppendWksString(char* buffer, const char* text, int size);
 int InsertWksString(char* text, const char* insertion, int position, int size);
 
 // Numbers in dialogs
-void SetDlgItemDouble(CWnd* dialog, int id, const char* format, double value);
-bool GetDlgItemDouble(CWnd* dialog, int id, double* value);
+void SetWksDlgItemDouble(CWnd* dialog, int id, const char* format, double value);
+bool GetWksDlgItemDouble(CWnd* dialog, int id, double* value);
 // Rules: 0 any number, 1 ≥ low, 2 > low, 3 [low, high], 4 [low, high),
 // 5 (low, high], 6 (low, high), 7 ≤ high, 8 < high. A refused value is
 // reported on the control (19021..19029) and gives false.
