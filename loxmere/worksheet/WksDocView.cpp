@@ -9,6 +9,7 @@
 #include "afx/Wnd.h"
 #include "win/messages.h"
 #include "worksheet/WksCells.h"
+#include "worksheet/WksClipboard.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 
@@ -127,6 +128,12 @@ ON_UPDATE_COMMAND_UI(ID_WKS_REDO, OnUpdateEditRedo)
 ON_COMMAND(ID_WKS_CLEAR, OnEditClear)
 ON_COMMAND(ID_WKS_INSERT, OnEditInsert)
 ON_COMMAND(ID_WKS_DELETE, OnEditDelete)
+ON_COMMAND(ID_WKS_COPY, OnEditCopy)
+ON_COMMAND(ID_WKS_CUT, OnEditCut)
+ON_COMMAND(ID_WKS_PASTE, OnEditPaste)
+ON_COMMAND(ID_WKS_PASTE_SPECIAL, OnEditPasteSpecial)
+ON_UPDATE_COMMAND_UI(ID_WKS_PASTE, OnUpdateEditPaste)
+ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPaste)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -243,6 +250,12 @@ void CWksView::OnEditClear()
 
 void CWksView::OnEditInsert() { WksInsertCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnEditDelete() { WksDeleteCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+
+void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
+void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
+void CWksView::OnEditPaste() { PasteWksClipboard(GetSafeHwnd(), g_wks.mainWindow); }
+void CWksView::OnEditPasteSpecial() { PasteSpecialWksClipboard(GetSafeHwnd(), g_wks.mainWindow); }
+void CWksView::OnUpdateEditPaste(CCmdUI* pCmdUI) { pCmdUI->Enable(IsWksPasteAvailable()); }
 
 // --- finding documents and views -----------------------------------------
 

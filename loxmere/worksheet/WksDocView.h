@@ -65,6 +65,11 @@ class CWksView : public CView {
   void OnEditClear();
   void OnEditInsert();
   void OnEditDelete();
+  void OnEditCopy();
+  void OnEditCut();
+  void OnEditPaste();
+  void OnEditPasteSpecial();
+  void OnUpdateEditPaste(CCmdUI* pCmdUI);
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -86,6 +91,9 @@ enum : UINT {
   ID_WKS_DELETE = 19102,
   ID_WKS_CLEAR = 19103,
   ID_WKS_PASTE_SPECIAL = 19106,
+  ID_WKS_COPY = 57634,
+  ID_WKS_CUT = 57635,
+  ID_WKS_PASTE = 57637,
   ID_WKS_UNDO = 57643,
   ID_WKS_REDO = 57644,
 };
