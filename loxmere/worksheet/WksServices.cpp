@@ -7,6 +7,7 @@
 
 #include "afx/Wnd.h"
 #include "shell/StringTable.h"
+#include "vkwks/WksColumns.h"
 #include "win/registry.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
@@ -260,43 +261,9 @@ WksRedrawSuspendScope::~WksRedrawSuspendScope()
 
 // --- column letters -------------------------------------------------------
 
-void ColumnLetters(int column, char* buffer)
-{
-  char rev[8];
-  int n = 0;
-  long long c = column < 0 ? 0 : column;
-  do {
-    rev[n++] = static_cast<char>('A' + c % 26);
-    c = c / 26 - 1;
-  } while (c >= 0 && n < 7);
-  for (int i = 0; i < n; ++i)
-    buffer[i] = rev[n - 1 - i];
-  buffer[n] = '\0';
-}
+void ColumnLetters(int column, char* buffer) { vkwks::ColumnName(column, buffer); }
 
-bool ParseColumnLetters(const char* text, int* column)
-{
-  if (!text)
-    return false;
-  char letters[12];
-  int n = 0;
-  for (int i = 0; text[i] && i < 11; ++i)
-    if (std::isalpha(static_cast<unsigned char>(text[i]))) {
-      if (n == 11)
-        break;
-      letters[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    }
-  if (n < 1 || n > 6)
-    return false;
-  long long index = 0;
-  for (int i = 0; i < n; ++i)
-    index = index * 26 + (letters[i] - 'A' + 1);
-  index -= 1;
-  if (index > g_wks.maxCol)
-    return false;
-  *column = static_cast<int>(index);
-  return true;
-}
+bool ParseColumnLetters(const char* text, int* column) { return vkwks::ParseColumnName(text, g_wks.maxCol, column); }
 
 // --- widths ---------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vkwks/WksColumns.h"
 #include "vkwks/WksWindows.h"
 
 namespace vkwks {
@@ -426,16 +427,7 @@ class GridWidget : public QAbstractScrollArea {
     for (const auto& [c, x] : cols) {
       int w = Px(S().ColumnWidth(c));
       char letters[8];
-      int n = 0;
-      char rev[8];
-      long long v = c;
-      do {
-        rev[n++] = static_cast<char>('A' + v % 26);
-        v = v / 26 - 1;
-      } while (v >= 0 && n < 7);
-      for (int i = 0; i < n; ++i)
-        letters[i] = rev[n - 1 - i];
-      letters[n] = 0;
+      ColumnName(c, letters);
       p.drawRect(QRect(x, 0, w, hh - 1));
       p.setPen(Qt::black);
       p.drawText(QRect(x, 0, w, hh), Qt::AlignCenter, letters);
