@@ -12,6 +12,7 @@
 #include <string>
 
 #include "vkwks/WksEngine.h"
+#include "vkwks/testinput/WksTestInput.h"
 
 namespace {
 
@@ -135,6 +136,28 @@ void BM_CopyPaste100000x20(benchmark::State& state)
   g_table.wksReleaseWindow(src);
 }
 BENCHMARK(BM_CopyPaste100000x20)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Scrolling a window of 1 000 000 × 20 numbers to its last row and painting
+// a screen of it (target: under 16 ms).
+void BM_ScrollToLastRowAndPaint(benchmark::State& state)
+{
+  Start();
+  HWND sheet = Window(70);
+  Fill(sheet, 1000000, 20);
+  HWND view = Window(71);
+  void* host = CreateGridHostForBench(view, 1280, 900);
+  g_table.wksAttachWindow(sheet, view);
+  bool bottom = false;
+  for (auto _ : state) {
+    bottom = !bottom;
+    g_table.wksSetActiveCell(view, bottom ? 999999 : 0, bottom ? 19 : 0);
+    g_table.wksScrollToActiveCell(view);
+    PaintGridHost(host);
+  }
+  DestroyGridHost(host);
+  g_table.wksReleaseWindow(sheet);
+}
+BENCHMARK(BM_ScrollToLastRowAndPaint)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

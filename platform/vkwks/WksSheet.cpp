@@ -933,21 +933,52 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
     return false;
   };
   std::stable_sort(order.begin(), order.end(), compare);
+  // Each column is permuted in place: its cells of the block are read into
+  // arrays (kept for the next column) and written back in the sorted order.
+  std::vector<uint8_t> types(n);
+  std::vector<uint64_t> bits(n);
+  std::vector<uint32_t> formats(n);
   for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    std::vector<Entry> entries = Extract(c, r0, r1);
-    std::vector<int> where(n, -1);
-    for (size_t i = 0; i < entries.size(); ++i)
-      where[entries[i].row - r0] = static_cast<int>(i);
-    std::vector<Entry> placed;
-    placed.reserve(entries.size());
-    for (int i = 0; i < n; ++i)
-      if (int w = where[order[i] - r0]; w >= 0) {
-        Entry e = entries[w];
-        e.row = r0 + i;
-        placed.push_back(e);
+    Column& col = m_columns[c];
+    std::fill(types.begin(), types.end(), uint8_t(0));
+    std::fill(formats.begin(), formats.end(), 0u);
+    for (int i = 0; i < n; ++i) {
+      const Block* b = BlockAt(&col, r0 + i);
+      if (!b) {
+        int skip = kBlockRows - ((r0 + i) & (kBlockRows - 1)) - 1;  // the rest of an absent block
+        i += skip;
+        continue;
       }
-    Place(c, placed, 0);
+      int k = (r0 + i) & (kBlockRows - 1);
+      types[i] = b->type[k];
+      bits[i] = b->bits[k];
+      formats[i] = b->format ? b->format[k] : 0u;
+    }
+    for (int i = 0; i < n; ++i) {
+      int from = order[i] - r0, row = r0 + i;
+      bool occupied = types[from] != WKS_EMPTY || formats[from] != 0;
+      Block* b = occupied ? &EnsureBlock(col, row) : BlockAt(&col, row);
+      if (!b)
+        continue;
+      int k = row & (kBlockRows - 1);
+      bool was = b->Occupied(k);
+      b->type[k] = types[from];
+      b->bits[k] = bits[from];
+      if (formats[from] && !b->format) {
+        b->format = std::make_unique<uint32_t[]>(kBlockRows);
+        std::memset(b->format.get(), 0, sizeof(uint32_t) * kBlockRows);
+      }
+      if (b->format)
+        b->format[k] = formats[from];
+      b->count += static_cast<int>(b->Occupied(k)) - static_cast<int>(was);
+    }
+    for (size_t bi = static_cast<size_t>(r0) >> kBlockShift; bi < col.blocks.size(); ++bi)
+      if (col.blocks[bi] && col.blocks[bi]->count == 0)
+        col.blocks[bi].reset();
+    while (!col.blocks.empty() && !col.blocks.back())
+      col.blocks.pop_back();
   }
+  TrimColumns();
   Touched();
   return true;
 }

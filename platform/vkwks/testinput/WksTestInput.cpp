@@ -28,3 +28,35 @@ bool TypeIntoWindow(CWnd* window, const char* text)
   }
   return true;
 }
+
+#include <QImage>
+#include <QPainter>
+
+void* CreateGridHostForBench(void* handle, int width, int height)
+{
+  AfxEnsureWindowSystem();
+  auto* top = new QWidget;
+  top->resize(width, height);
+  auto* host = new QWidget(top);
+  host->setGeometry(0, 0, width, height);
+  host->setProperty("lxwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(handle)));
+  top->show();
+  QApplication::processEvents();
+  return top;
+}
+
+void PaintGridHost(void* host)
+{
+  auto* top = static_cast<QWidget*>(host);
+  static QImage image;
+  if (image.size() != top->size())
+    image = QImage(top->size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  top->render(&p);
+}
+
+void DestroyGridHost(void* host)
+{
+  delete static_cast<QWidget*>(host);
+  QApplication::processEvents();
+}
