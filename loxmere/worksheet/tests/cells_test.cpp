@@ -8,9 +8,11 @@
 
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
+#include "base/DataFiles.h"
 #include "shell/Messages.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksCells.h"
+#include "worksheet/WksHost.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksRegions.h"
 #include "zadeva/General.h"
@@ -268,4 +270,90 @@ TEST_F(WksCells, NotificationsForWindowsWithoutADocumentGoToTheDefault)
   HWND s = Fresh();
   EXPECT_EQ(WksDocNotify(s, WKSN_QUESTION, nullptr), 1);
   EXPECT_TRUE(g_reported.empty());
+}
+
+TEST(WksHostNames, FileNamesFromTitlesHoldNoForbiddenCharacter)
+{
+  struct Case {
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"My Sheet;1%", "My_Sheet_1_.xls"},
+      {"a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h.xls"},
+      {"../../etc/passwd", ".._.._etc_passwd"},
+      {"tab\there", "tab_here.xls"},
+      {"towns.csv", "towns.csv"},
+      {"#1\\2/3", "_1_2_3.xls"},
+      {"", ""},
+      {"..", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SheetFileNameFromTitle(c.title), c.name) << c.title;
+}
+
+TEST(WksHostNames, AutomationFileFormats)
+{
+  struct Case {
+    int code;
+    bool ok;
+    int engine;
+  } cases[] = {{1, true, 1}, {12, true, 12}, {13, false, 0}, {14, true, 14}, {15, true, 17},
+               {-3, true, -3}, {16, false, 0}, {0, false, 0}};
+  for (const Case& c : cases) {
+    int engine = 0;
+    EXPECT_EQ(MapAutomationFileFormat(c.code, &engine), c.ok) << c.code;
+    if (c.ok) {
+      EXPECT_EQ(engine, c.engine) << c.code;
+    }
+  }
+}
+
+TEST_F(WksCells, SavingASheetWithoutAPathWritesIntoTheUsersDataFolder)
+{
+  namespace fs = std::filesystem;
+  fs::path user = fs::temp_directory_path() / "lx_wks_host_user";
+  fs::remove_all(user);
+  fs::create_directories(user);
+  ::setenv("LX_APPDATA_DIR", user.c_str(), 1);
+  ResetDataFolderCache();
+  HWND s = Fresh();
+  e.wksSetPath(s, "/no/such/folder/My Sheet;1%");  // a title with a blank, a semicolon and a percent sign
+  WksEngineHost host;
+  char title[64];
+  ASSERT_TRUE(host.GetSheetTitle(s, title, sizeof title));
+  EXPECT_STREQ(title, "My Sheet;1%");
+  e.wksSetPath(s, "");
+  EXPECT_FALSE(host.GetSheetTitle(s, title, sizeof title));
+  // without a path the title is needed: a document gives it
+  LXWksDoc doc;
+  doc.SetTitle("My Sheet;1%");
+  double v = 3;
+  e.wksSetCell(doc.GetSheetWindow(), 0, 0, &v, WKS_NUMBER);
+  WksHost docHost;
+  ASSERT_TRUE(docHost.SaveSheetFile(doc.GetSheetWindow(), nullptr, WKS_FORMAT_CLIPTEXT, nullptr));
+  std::string expected = std::string(GetUserDataFilePath("My_Sheet_1_.xls"));
+  EXPECT_TRUE(fs::exists(expected)) << expected;
+  EXPECT_EQ(fs::path(expected).parent_path().parent_path().string().rfind(user.string(), 0), 0u) << expected;
+  EXPECT_EQ(std::string(doc.GetPathName()), expected);
+  ::unsetenv("LX_APPDATA_DIR");
+  ResetDataFolderCache();
+  fs::remove_all(user);
+}
+
+TEST_F(WksCells, ClosingTheLastViewOfAModifiedDocumentAsksNothing)
+{
+  LXWksDoc doc;
+  CWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "one", WS_OVERLAPPED, CRect(0, 0, 300, 200), nullptr, 0));
+  auto* view = new LXWksView;
+  doc.AddView(view);
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &frame, 1));
+  doc.SetModifiedFlag(true);
+  WksHost host;
+  EXPECT_TRUE(host.CloseSheetWindow(view->GetSafeHwnd()));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_FALSE(host.CloseSheetWindow(doc.GetSheetWindow()));  // not a view
+  view->DestroyWindow();
+  doc.RemoveView(view);
+  delete view;
 }
