@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "afx/Dialog.h"
+#include "worksheet/WksDialogs.h"
 #include "shell/DialogHelpers.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
@@ -78,12 +79,12 @@ bool Structure(HWND sheet, const RECT& rect, int mode, bool insert)
 }
 
 // The Insert or Delete dialog: the mode of the checked button; 0 on Cancel.
-class ShiftDialog : public CDialog {
+class ShiftDialog : public CWLDialog {
  public:
-  explicit ShiftDialog(bool insert, CWnd* parent) : CDialog(insert ? 19154 : 19155, parent) {}
+  explicit ShiftDialog(bool insert, CWnd* parent) : CWLDialog(insert ? 19154 : 19155, parent) {}
   BOOL OnInitDialog() override
   {
-    CDialog::OnInitDialog();
+    CWLDialog::OnInitDialog();
     CheckRadioButton(101, 104, 101);  // every time the first button
     return TRUE;
   }
@@ -98,7 +99,7 @@ class ShiftDialog : public CDialog {
     } else {
       mode = modes[checked - 101];
     }
-    CDialog::OnOK();
+    CWLDialog::OnOK();
   }
   int mode = 0;
 };

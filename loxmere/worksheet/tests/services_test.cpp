@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "afx/Dialog.h"
 #include "afx/Wnd.h"
+#include "shell/DialogHelpers.h"
+#include "worksheet/WksDialogs.h"
 #include "shell/Messages.h"
 #include "win/registry.h"
 #include "worksheet/WksErrors.h"
@@ -395,4 +398,66 @@ TEST_F(WksServicesTest, UndoMemoryQuestion)
   g_wks.host = nullptr;
   SetWksAvailableMemoryForTests(0);
   AfxSetMessageBoxHook(old);
+}
+
+namespace {
+// The Insert dialog of the library, on a base of its own kind.
+struct PlacedDialog : CWLDialog {
+  explicit PlacedDialog(CWnd* parent) : CWLDialog(19154, parent) {}
+};
+}  // namespace
+
+TEST_F(WksServicesTest, DialogsAreCentredFirstThenKeepTheirPositionOnScreen)
+{
+  EnsureProgramDialogs();
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Veltmark\\wks\\Settings", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "DlgPosLeft");
+    RegDeleteValueA(key, "DlgPosTop");
+    RegCloseKey(key);
+  }
+  CWnd parent;
+  ASSERT_TRUE(parent.Create(nullptr, "parent", WS_OVERLAPPED | WS_VISIBLE, CRect(100, 80, 700, 500), nullptr, 0));
+  AfxPumpMessages();
+  RECT pc;
+  parent.GetClientRect(&pc);
+  parent.ClientToScreen(&pc);
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    int left, top;  // stored; INT32_MIN: none
+    const char* what;
+  } cases[] = {{INT32_MIN, INT32_MIN, "centred"}, {50000, 40000, "beyond the screen"}, {-300, -20, "negative"}, {30, 40, "kept"}};
+  for (const Case& c : cases) {
+    if (c.left != INT32_MIN) {
+      WriteWksRegistryInt("Settings", "DlgPosLeft", c.left);
+      WriteWksRegistryInt("Settings", "DlgPosTop", c.top);
+    }
+    RECT seen{};
+    AfxQueueModalAction([&seen](CWnd* dlg) {
+      dlg->GetWindowRect(&seen);
+      static_cast<CDialog*>(dlg)->OnCancel();  // Cancel stores the position too
+    });
+    PlacedDialog dialog(&parent);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    int w = seen.right - seen.left, h = seen.bottom - seen.top;
+    ASSERT_GT(w, 0);
+    if (c.left == INT32_MIN) {
+      EXPECT_NEAR(seen.left + w / 2, (pc.left + pc.right) / 2, 1) << c.what;
+      EXPECT_NEAR(seen.top + h / 2, (pc.top + pc.bottom) / 2, 1) << c.what;
+    } else if (c.left > screenW) {
+      EXPECT_EQ(seen.left, screenW - w) << c.what;
+      EXPECT_EQ(seen.top, screenH - h) << c.what;
+    } else if (c.left < 0) {
+      // at the screen's corner (the window system may keep its frame margin)
+      EXPECT_GE(seen.left, 0) << c.what;
+      EXPECT_GE(seen.top, 0) << c.what;
+      EXPECT_LE(seen.left, 4) << c.what;
+      EXPECT_LE(seen.top, 4) << c.what;
+    } else {
+      EXPECT_EQ(seen.left, 30) << c.what;
+      EXPECT_EQ(seen.top, 40) << c.what;
+    }
+    EXPECT_EQ(ReadWksRegistryInt("Settings", "DlgPosLeft", -1), seen.left) << c.what;
+    EXPECT_EQ(ReadWksRegistryInt("Settings", "DlgPosTop", -1), seen.top) << c.what;
+  }
 }
