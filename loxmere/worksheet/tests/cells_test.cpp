@@ -16,6 +16,7 @@
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksRegions.h"
 #include "zadeva/General.h"
+#include "sheet_support.h"
 
 namespace {
 
@@ -68,25 +69,10 @@ class WksCells : public ::testing::Test {
     g_reported.clear();
     AfxClearModalActions();
   }
-  HWND Fresh()
-  {
-    static uintptr_t next = 0x9000;
-    next += 16;
-    return reinterpret_cast<HWND>(next);
-  }
-  void Fill(HWND s, int lastRow, int lastCol)
-  {
-    for (int r = 0; r <= lastRow; ++r)
-      for (int c = 0; c <= lastCol; ++c) {
-        double v = r * 100 + c;
-        e.wksSetCell(s, r, c, &v, WKS_NUMBER);
-      }
-  }
-  double At(HWND s, int r, int c)
-  {
-    double v = -1;
-    return e.wksGetCell(s, r, c, &v, sizeof v) == WKS_NUMBER ? v : -1;
-  }
+  HWND Fresh() { return sheets.Fresh(); }
+  void Fill(HWND s, int lastRow, int lastCol) { sheets.Fill(s, lastRow, lastCol); }
+  double At(HWND s, int r, int c) { return sheets.At(s, r, c); }
+  wkstest::Sheets sheets;
   const WksEngineTable& e = g_wks.engine;
 };
 

@@ -18,6 +18,7 @@
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "sheet_support.h"
 
 namespace {
 
@@ -92,25 +93,10 @@ class WksClip : public ::testing::Test {
       CloseClipboard();
     }
   }
-  HWND Fresh()
-  {
-    static uintptr_t next = 0xA000;
-    next += 16;
-    return reinterpret_cast<HWND>(next);
-  }
-  void Fill(HWND s, int lastRow, int lastCol)
-  {
-    for (int r = 0; r <= lastRow; ++r)
-      for (int c = 0; c <= lastCol; ++c) {
-        double v = r * 100 + c;
-        e.wksSetCell(s, r, c, &v, WKS_NUMBER);
-      }
-  }
-  double At(HWND s, int r, int c)
-  {
-    double v = -1;
-    return e.wksGetCell(s, r, c, &v, sizeof v) == WKS_NUMBER ? v : -1;
-  }
+  HWND Fresh() { return sheets.Fresh(); }
+  void Fill(HWND s, int lastRow, int lastCol) { sheets.Fill(s, lastRow, lastCol); }
+  double At(HWND s, int r, int c) { return sheets.At(s, r, c); }
+  wkstest::Sheets sheets;
   void Select(HWND s, int r0, int c0, int r1, int c1)
   {
     e.wksClearSelection(s);

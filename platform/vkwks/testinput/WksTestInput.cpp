@@ -6,9 +6,11 @@
 
 #include "afx/Wnd.h"
 
-bool TypeIntoWindow(CWnd* window, const char* text)
+bool TypeIntoWindow(CWnd* window, const char* text) { return window && TypeIntoWidget(window->GetWidget(), text); }
+
+bool TypeIntoWidget(void* w, const char* text)
 {
-  auto* widget = window ? static_cast<QWidget*>(window->GetWidget()) : nullptr;
+  auto* widget = static_cast<QWidget*>(w);
   if (!widget || !text)
     return false;
   widget->setFocus();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "vkwks/WksEngine.h"
+#include "vkwks/testinput/WksTestInput.h"
 
 namespace {
 
@@ -46,21 +47,6 @@ class Grid : public ::testing::Test {
   }
   void TearDown() override { t.wksTerminate(instance); }
 
-  void Type(const char* text)
-  {
-    for (const char* p = text; *p; ++p) {
-      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view;
-      if (*p == '\n') {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-      } else {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(*p)));
-        QApplication::sendEvent(target, &press);
-      }
-      QApplication::processEvents();
-    }
-  }
-
   static inline const HWND kDoc = reinterpret_cast<HWND>(0x7000);
   static inline const HWND kView = reinterpret_cast<HWND>(0x7010);
   WksEngineTable t{};
@@ -76,9 +62,7 @@ TEST_F(Grid, TypedKeysBecomeCellsAndUndoEmptiesThem)
   ASSERT_TRUE(t.wksAttachWindow(kDoc, kView));  // the view window shows the document's sheet
   QWidget* grid = view->focusProxy();
   ASSERT_NE(grid, nullptr);
-  grid->setFocus();
-  QApplication::processEvents();
-  Type("12.5\nabc\n");
+  ASSERT_TRUE(TypeIntoWidget(grid, "12.5\nabc\n"));
   double v = 0;
   EXPECT_EQ(t.wksGetCell(kDoc, 0, 0, &v, sizeof v), WKS_NUMBER);
   EXPECT_EQ(v, 12.5);
