@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vkwks/WksDates.h"
 #include "vkwks/WksEngine.h"
 
 namespace vkwks {
@@ -34,10 +35,6 @@ struct CellValue {
   std::string text;
 };
 
-// The date number of a date: days from 1899-12-30 (fraction: time of day).
-double DateToNumber(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
-// The parts of a date number; false when out of range (before year 100 or after 9999).
-bool NumberToDate(double value, int* year, int* month, int* day, int* hour, int* minute, double* second);
 // The text of a number in a format.
 std::string FormatNumber(double value, const WksFormat& format);
 // A typed entry that reads as a number (optional blanks, sign, digits,

@@ -3,6 +3,8 @@
 // error protocol), and the search for the maker's shared files.
 #pragma once
 
+#include <string>
+
 #include "win/types.h"
 
 struct ErrorRecord;  // the host's error record (first call: a probe without text)
@@ -34,3 +36,59 @@ BOOL LocateSharedFile(HINSTANCE instance, const char* name, char* buffer, int si
 void VKSetProgramFolder(const char* folder);
 // Owned by the user or root, not writable by group or others: the path and its folder.
 bool VKIsTrustedLocation(const char* path);
+
+// --- dates ----------------------------------------------------------------
+// A date and time of the general library; years below 100 count from 1900.
+struct VKDateTime {
+  int year = 1899, month = 12, day = 30;
+  int dayOfWeek = 0;  // 0 Sunday; set by VKDateFromDouble, not read
+  int hour = 0, minute = 0, second = 0;
+  double fraction = 0;  // of a second
+};
+// The worksheet engine's date number of a date (days from 1899-12-30); false
+// for an impossible date.
+bool VKDoubleFromDate(const VKDateTime& date, double* value);
+bool VKDateFromDouble(double value, VKDateTime* date);
+
+// --- windows --------------------------------------------------------------
+class CWnd;
+// Places child so that its centre lies at xNum/xDen of the parent's width
+// and yNum/yDen of its height (1, 2, 1, 2: centred), kept on the screen.
+void PositionChildWindow(CWnd* child, CWnd* parent, int xNum, int xDen, int yNum, int yDen);
+
+// --- progress -------------------------------------------------------------
+// The progress record a reporter keeps and hands to its host.
+struct VKProgressRecord {
+  HWND owner = nullptr;
+  int done = 0, total = 1;
+  int cancel = 0;  // set when the user cancelled
+  const char* title = "";
+  const char* description = "";
+};
+struct VKProgressWindow;
+// A progress reporter with a window of its own: title, description, a bar
+// and a Cancel button. ShowProgress answers false once the user cancelled.
+class VKProgressReporter {
+ public:
+  VKProgressReporter();
+  virtual ~VKProgressReporter();  // ends the display
+  VKProgressReporter(const VKProgressReporter&) = delete;
+  VKProgressReporter& operator=(const VKProgressReporter&) = delete;
+  void SetTitle(const char* title);
+  void SetDescription(const char* description);
+  void Start(int total, bool showWindow = true);
+  void Restart(int total);
+  bool ShowProgress(int done);
+  void End();
+  bool IsShown() const;
+  // The Cancel button of the window (tests press it).
+  void PressCancel();
+  VKProgressRecord& Record() { return m_record; }
+  // The hook a derived reporter reports through; default: go on.
+  virtual bool OnReport(VKProgressRecord& record) { return true; }
+
+ private:
+  VKProgressRecord m_record;
+  std::string m_title, m_description;
+  VKProgressWindow* m_window = nullptr;
+};

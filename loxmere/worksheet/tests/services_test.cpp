@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "afx/Archive.h"
 #include "afx/Dialog.h"
+#include "afx/File.h"
 #include "afx/Wnd.h"
 #include "shell/DialogHelpers.h"
+#include "worksheet/WksDateTime.h"
 #include "worksheet/WksDialogs.h"
 #include "shell/Messages.h"
 #include "win/registry.h"
@@ -460,4 +464,36 @@ TEST_F(WksServicesTest, DialogsAreCentredFirstThenKeepTheirPositionOnScreen)
     EXPECT_EQ(ReadWksRegistryInt("Settings", "DlgPosLeft", -1), seen.left) << c.what;
     EXPECT_EQ(ReadWksRegistryInt("Settings", "DlgPosTop", -1), seen.top) << c.what;
   }
+}
+
+TEST_F(WksServicesTest, DateTimesAreStoredAsValueAndStatus)
+{
+  CWksDateTime when(CWksDateTime::Record{35863.5, 7});
+  EXPECT_EQ(when.m_status, 1);  // any other status is kept as 1
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    when.Serialize(ar);
+    ar.Close();
+  }
+  ASSERT_EQ(file.GetLength(), 12u);
+  unsigned char* bytes = file.Detach();
+  double value;
+  std::memcpy(&value, bytes, 8);
+  EXPECT_EQ(value, 35863.5);
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[9] | bytes[10] | bytes[11], 0);
+  // an impossible value read back is reported
+  double bad = 1e12;
+  std::memcpy(bytes, &bad, 8);
+  bytes[8] = 0;
+  CMemFile in(bytes, 12);
+  CArchive ar(&in, CArchive::load);
+  CWksDateTime read;
+  read.Serialize(ar);
+  EXPECT_EQ(read.m_status, 1);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].first, 19000);
+  std::free(bytes);
+  EXPECT_NEAR(WksSampleDateTime().m_date, 35863 + (13 * 3600 + 30 * 60 + 55.7) / 86400.0, 1e-9);
 }
