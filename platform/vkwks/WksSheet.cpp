@@ -201,14 +201,16 @@ uint64_t Sheet::NewText(const std::string& text)
 
 uint32_t Sheet::Intern(const WksFormat& format)
 {
+  if (m_lastInterned && SameFormat(m_formats[m_lastInterned], format))
+    return m_lastInterned;  // runs of cells mostly share one format
   std::string key = FormatKey(format);
   auto it = m_formatIndex.find(key);
   if (it != m_formatIndex.end())
-    return it->second;
+    return m_lastInterned = it->second;
   m_formats.push_back(format);
   uint32_t index = static_cast<uint32_t>(m_formats.size() - 1);
   m_formatIndex.emplace(std::move(key), index);
-  return index;
+  return m_lastInterned = index;
 }
 
 void Sheet::PutRaw(int row, int col, uint8_t type, uint64_t bits, uint32_t format, bool keepFormat)
@@ -1077,6 +1079,11 @@ bool Sheet::CoveredByAction(int row, int col) const
 {
   if (!m_recording)
     return true;  // nothing is kept: no record needed
+  if (!m_open.changes.empty() && m_open.changes.back()->kind == Change::List) {
+    const CellRec& last = m_open.changes.back()->cells.back();
+    if (last.row == row && last.col == col)
+      return true;  // the value and then the format of one cell: one record
+  }
   int seen = 0;
   for (auto it = m_open.changes.rbegin(); it != m_open.changes.rend() && seen < 16; ++it, ++seen) {
     const Change& c = **it;

@@ -201,6 +201,7 @@ class Sheet {
   std::vector<WksFormat> m_formats;  // index 0: none
   std::unordered_map<std::string, uint32_t> m_formatIndex;
   uint32_t m_defaultFormat = 1;
+  uint32_t m_lastInterned = 0;
   std::map<int, LineProps> m_rows;
   std::map<int, LineProps> m_cols;
   int m_defaultWidth = kDefaultColumnWidth;
