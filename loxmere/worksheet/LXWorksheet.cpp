@@ -1,6 +1,9 @@
 #include "worksheet/LXWorksheet.h"
 
+#include <memory>
+
 #include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
 
 IMPLEMENT_DYNCREATE(LXWksDoc, CWksDoc)
 IMPLEMENT_DYNCREATE(LXWksView, CWksView)
@@ -8,6 +11,7 @@ IMPLEMENT_DYNCREATE(LXWksFrame, CMDIChildWnd)
 
 namespace {
 void* g_instance = nullptr;
+std::unique_ptr<VKProgressReporter> g_progress;
 }
 
 void LXWksHost::BeginCall()
@@ -28,7 +32,26 @@ LXWksHost& GetLXWksHost()
   return host;
 }
 
-LRESULT LXWksNotifyCallback(HWND window, int code, void* data) { return WksDocNotify(window, code, data); }
+VKProgressReporter* GetLXWksProgressReporter() { return g_progress.get(); }
+
+LRESULT LXWksNotifyCallback(HWND window, int code, void* data)
+{
+  if ((code == WKSN_PROGRESS || code == WKSN_LIB_PROGRESS) && data) {
+    // long engine and library work: the program's own progress window
+    auto* rec = static_cast<WksProgressRecord*>(data);
+    if (!g_progress) {
+      g_progress = std::make_unique<VKProgressReporter>();
+      g_progress->SetTitle(g_wks.applicationName.c_str());
+      g_progress->SetDescription(rec->description);
+      g_progress->Start(rec->total);
+    }
+    if (!g_progress->ShowProgress(rec->done))
+      rec->cancel = 1;
+    if (rec->cancel || rec->done >= rec->total)
+      g_progress.reset();
+  }
+  return WksDocNotify(window, code, data);
+}
 
 bool StartWorksheetLibrary(HINSTANCE instance, HWND mainWindow, const char* title, const char* mapIniPath,
                            int (*errorCallback)(const ErrorRecord*))
@@ -52,6 +75,7 @@ bool StartWorksheetLibrary(HINSTANCE instance, HWND mainWindow, const char* titl
 
 void ShutdownWorksheetLibrary()
 {
+  g_progress.reset();
   if (g_instance) {
     WksShutdown(g_instance);
     g_instance = nullptr;

@@ -35,7 +35,11 @@ LXWksHost& GetLXWksHost();
 
 // Every engine and library notification comes here first and goes on to
 // the library's document routing.
+// Progress of long work (codes 126 and 10000) shows in the program's own
+// progress window; its Cancel answers 1 and sets the record's cancel flag.
 LRESULT LXWksNotifyCallback(HWND window, int code, void* data);
+class VKProgressReporter;
+VKProgressReporter* GetLXWksProgressReporter();  // the window now shown, or null
 
 struct ErrorRecord;
 // Starts the worksheet library once with the program's settings; false when

@@ -426,7 +426,9 @@ bool CopyCellRangeWithProgress(HWND dst, int dstRow, int dstCol, HWND src, int s
   WksProgress progress;
   InitWksProgress(progress, dst, 0, false);
   StartWksProgress(progress, rows * cols, 512);
-  return CopyCellRange(dst, dstRow, dstCol, src, srcRow, srcCol, rows, cols, &progress);
+  bool ok = CopyCellRange(dst, dstRow, dstCol, src, srcRow, srcCol, rows, cols, &progress);
+  EndWksProgress(progress);
+  return ok;
 }
 
 bool CopyWksSelection(HWND view, HWND owner)

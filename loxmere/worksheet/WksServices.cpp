@@ -312,3 +312,9 @@ bool StepWksProgress(WksProgress& p, int done)
   WksProgressRecord rec{done, p.total, 0, p.description.c_str()};
   return SendWksNotification(p.sheet, WKSN_LIB_PROGRESS, &rec) != 1 && !rec.cancel;
 }
+
+void EndWksProgress(WksProgress& p)
+{
+  WksProgressRecord rec{p.total, p.total, 0, p.description.c_str()};
+  SendWksNotification(p.sheet, WKSN_LIB_PROGRESS, &rec);
+}

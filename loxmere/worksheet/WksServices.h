@@ -71,3 +71,5 @@ void StartWksProgress(WksProgress& progress, int total, int step);
 // Counts one step; every step-size steps the host hears of it: false when
 // the user cancelled.
 bool StepWksProgress(WksProgress& progress, int done);
+// The work is done: a last report with the total.
+void EndWksProgress(WksProgress& progress);

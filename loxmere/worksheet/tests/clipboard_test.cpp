@@ -15,6 +15,7 @@
 #include "shell/Messages.h"
 #include "win/memory.h"
 #include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
@@ -281,4 +282,25 @@ TEST_F(WksClip, AClipboardHeldOpenReports19030Only)
   CloseClipboard();
   EXPECT_FALSE(PasteWksClipboard(s, owner.GetSafeHwnd()));
   EXPECT_EQ(g_reported, std::vector<int>({19031}));
+}
+
+TEST_F(WksClip, TheProgramsProgressWindowCancelsACopy)
+{
+  HWND src = Fresh();
+  Fill(src, 99, 9);  // 1000 cells: reports after 512
+  Select(src, 0, 0, 99, 9);
+  WksNotifyCallbackFn saved = g_wks.notifyCallback;
+  g_wks.notifyCallback = &LXWksNotifyCallback;
+  WksProgressRecord first{1, 1000, 0, "Copying Cell Data"};
+  LXWksNotifyCallback(src, WKSN_LIB_PROGRESS, &first);
+  ASSERT_NE(GetLXWksProgressReporter(), nullptr);  // the window is up
+  GetLXWksProgressReporter()->PressCancel();
+  WksProgressRecord next{2, 1000, 0, "Copying Cell Data"};
+  EXPECT_EQ(LXWksNotifyCallback(src, WKSN_LIB_PROGRESS, &next), 1);  // stop
+  EXPECT_EQ(next.cancel, 1);
+  EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
+  // a whole copy opens the window and closes it at its end
+  ASSERT_TRUE(CopyWksSelection(src, owner.GetSafeHwnd()));
+  EXPECT_EQ(GetLXWksProgressReporter(), nullptr);
+  g_wks.notifyCallback = saved;
 }
