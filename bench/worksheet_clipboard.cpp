@@ -56,24 +56,34 @@ bool Start()
   return WksStartup(p) != nullptr;
 }
 
-void BM_CopyAndPaste100000x20(benchmark::State& state)
+// The engine started, the clipboard's owner and a source sheet with the
+// block selected; null when the engine did not start.
+CWnd* Prepare(benchmark::State& state, HWND src)
 {
   if (!Start()) {
     state.SkipWithError("the worksheet engine did not start");
-    return;
+    return nullptr;
   }
   static Owner owner;
   if (!owner.GetSafeHwnd())
     owner.Create(nullptr, "owner", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0);
-  HWND src = Handle(1);
   Fill(src, 100000, 20);
   WksRange block{0, 0, 99999, 19};
   g_wks.engine.wksAddSelection(src, &block);
+  return &owner;
+}
+
+void BM_CopyAndPaste100000x20(benchmark::State& state)
+{
+  HWND src = Handle(1);
+  CWnd* owner = Prepare(state, src);
+  if (!owner)
+    return;
   uintptr_t next = 10;
   for (auto _ : state) {
     HWND dst = Handle(next++);
     g_wks.engine.wksSetActiveCell(dst, 0, 0);
-    if (!CopyWksSelection(src, owner.GetSafeHwnd()) || !PasteWksClipboard(dst, owner.GetSafeHwnd()))
+    if (!CopyWksSelection(src, owner->GetSafeHwnd()) || !PasteWksClipboard(dst, owner->GetSafeHwnd()))
       state.SkipWithError("copy or paste failed");
     state.PauseTiming();
     g_wks.engine.wksReleaseWindow(dst);
@@ -85,22 +95,15 @@ BENCHMARK(BM_CopyAndPaste100000x20)->Unit(benchmark::kMillisecond)->Iterations(3
 // The tab-separated text another program reads, rendered from the copy.
 void BM_RenderText100000x20(benchmark::State& state)
 {
-  if (!Start()) {
-    state.SkipWithError("the worksheet engine did not start");
-    return;
-  }
-  static Owner owner;
-  if (!owner.GetSafeHwnd())
-    owner.Create(nullptr, "owner", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0);
   HWND src = Handle(2);
-  Fill(src, 100000, 20);
-  WksRange block{0, 0, 99999, 19};
-  g_wks.engine.wksAddSelection(src, &block);
+  CWnd* owner = Prepare(state, src);
+  if (!owner)
+    return;
   for (auto _ : state) {
     state.PauseTiming();
-    CopyWksSelection(src, owner.GetSafeHwnd());
+    CopyWksSelection(src, owner->GetSafeHwnd());
     state.ResumeTiming();
-    OpenClipboard(owner.GetSafeHwnd());
+    OpenClipboard(owner->GetSafeHwnd());
     benchmark::DoNotOptimize(GetClipboardData(CF_TEXT));
     CloseClipboard();
   }

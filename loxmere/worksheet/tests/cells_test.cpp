@@ -48,21 +48,8 @@ VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
 
 class WksCells : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    AfxEnsureWindowSystem();
-    VKRegisterCallerInstance(&g_caller);
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    p.notifyCallback = &Recorder;
-    ASSERT_NE(WksStartup(p), nullptr);
-  }
-  static void TearDownTestSuite()
-  {
-    WksShutdown(g_wks.instance);
-    VKRegisterCallerInstance(nullptr);
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(wkstest::StartRealEngine(&g_caller, &Recorder)); }
+  static void TearDownTestSuite() { wkstest::StopRealEngine(); }
   void SetUp() override
   {
     g_notes.clear();

@@ -67,20 +67,8 @@ std::string ClipboardBytes(HWND owner, UINT format)
 
 class WksClip : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    AfxEnsureWindowSystem();
-    VKRegisterCallerInstance(&g_caller);
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
-  }
-  static void TearDownTestSuite()
-  {
-    WksShutdown(g_wks.instance);
-    VKRegisterCallerInstance(nullptr);
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(wkstest::StartRealEngine(&g_caller)); }
+  static void TearDownTestSuite() { wkstest::StopRealEngine(); }
   void SetUp() override
   {
     g_reported.clear();

@@ -4,9 +4,31 @@
 
 #include <cstdint>
 
+#include "afx/Wnd.h"
 #include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
 
 namespace wkstest {
+
+// Starts the worksheet library with the real engine, reporting through the
+// caller instance (null notify: the library's own callback); false on failure.
+inline bool StartRealEngine(const VKCallerInstance* caller, WksNotifyCallbackFn notify = nullptr)
+{
+  AfxEnsureWindowSystem();
+  VKRegisterCallerInstance(caller);
+  VKSetProgramFolder(LX_ENGINE_FOLDER);
+  WksStartupParams p;
+  p.engineFileName = LX_ENGINE_FILE;
+  if (notify)
+    p.notifyCallback = notify;
+  return WksStartup(p) != nullptr;
+}
+
+inline void StopRealEngine()
+{
+  WksShutdown(g_wks.instance);
+  VKRegisterCallerInstance(nullptr);
+}
 
 struct Sheets {
   // A handle no test of the run has used yet.
