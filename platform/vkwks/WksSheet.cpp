@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <strings.h>
@@ -106,14 +107,16 @@ Sheet::Column& Sheet::Column::operator=(Column&&) noexcept = default;
 struct Sheet::Change {
   enum Kind { Cells, List, Rows, Cols, Defaults } kind = Cells;  // List: single cells, in order
   int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;  // Rows/Cols use the row or the column pair
-  std::vector<CellRec> cells;
+  std::vector<CellRec> cells;   // Cells
+  std::deque<CellRec> list;     // List: grows without moving what it holds
   std::vector<std::string> texts;
   std::vector<std::pair<int, LineProps>> lines;
   uint32_t defaultFormat = 0;
   int defaultWidth = 0, defaultHeight = 0;
   int64_t Bytes() const
   {
-    int64_t b = static_cast<int64_t>(sizeof(Change) + cells.size() * sizeof(CellRec) + lines.size() * 12);
+    int64_t b = static_cast<int64_t>(sizeof(Change) + (cells.size() + list.size()) * sizeof(CellRec) +
+                                     lines.size() * 12);
     for (const std::string& t : texts)
       b += static_cast<int64_t>(t.capacity() + sizeof t);
     return b;
@@ -1080,7 +1083,7 @@ bool Sheet::CoveredByAction(int row, int col) const
   if (!m_recording)
     return true;  // nothing is kept: no record needed
   if (!m_open.changes.empty() && m_open.changes.back()->kind == Change::List) {
-    const CellRec& last = m_open.changes.back()->cells.back();
+    const CellRec& last = m_open.changes.back()->list.back();
     if (last.row == row && last.col == col)
       return true;  // the value and then the format of one cell: one record
   }
@@ -1151,7 +1154,7 @@ bool Sheet::RecordCells(int r0, int c0, int r1, int c1)
       m_open.changes.push_back(std::move(list));
     }
     Change& list = *m_open.changes.back();
-    list.cells.push_back(Snap(r0, c0, list.texts));
+    list.list.push_back(Snap(r0, c0, list.texts));
     return true;
   }
   int64_t bytes = CellBytes(r0, c0, r1, c1);
@@ -1250,10 +1253,10 @@ void Sheet::Swap(Change& ch, bool backward)
         rec = now;
       };
       if (backward)
-        for (auto it = ch.cells.rbegin(); it != ch.cells.rend(); ++it)
+        for (auto it = ch.list.rbegin(); it != ch.list.rend(); ++it)
           one(*it);
       else
-        for (auto& rec : ch.cells)
+        for (auto& rec : ch.list)
           one(rec);
       ch.texts = std::move(texts);
       break;
