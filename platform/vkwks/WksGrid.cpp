@@ -383,10 +383,10 @@ class GridWidget : public QAbstractScrollArea {
   {
     QPainter p(viewport());
     const QRect area = viewport()->rect();
-    const QPalette pal = palette();
     p.fillRect(area, Qt::white);
     const int hh = HeaderHeight();
     const QColor grid(210, 210, 210), header(236, 236, 236), selection(200, 220, 255);
+    const QFontMetrics fm(font());
     // columns and rows that show
     std::vector<std::pair<int, int>> cols, rows;  // index, left or top
     for (int c = m_w->leftCol, x = kRowHeaderWidth; c <= kMaxCol && x < area.width(); ++c) {
@@ -413,11 +413,20 @@ class GridWidget : public QAbstractScrollArea {
         int type = S().GetType(r, c);
         if (type == WKS_EMPTY)
           continue;
-        std::string text = S().DisplayText(r, c);
-        int align = f.alignment == 1 ? Qt::AlignLeft : f.alignment == 2 ? Qt::AlignHCenter
-                    : f.alignment == 3 ? Qt::AlignRight : (type == WKS_NUMBER ? Qt::AlignRight : Qt::AlignLeft);
-        p.setPen(pal.color(QPalette::Text).value() > 128 ? Qt::black : pal.color(QPalette::Text));
-        p.drawText(cell.adjusted(3, 0, -3, 0), align | Qt::AlignVCenter, QString::fromStdString(text));
+        const QString text = QString::fromStdString(S().DisplayText(r, c));
+        int align = f.alignment == 1 ? 1 : f.alignment == 2 ? 2 : f.alignment == 3 ? 3 : (type == WKS_NUMBER ? 3 : 1);
+        p.setPen(Qt::black);
+        const int inner = w - 6, tw = fm.horizontalAdvance(text);
+        const int baseline = y + (h + fm.ascent() - fm.descent()) / 2;
+        if (tw <= inner) {  // the common case: no clipping, no layout
+          int tx = align == 3 ? x + 3 + inner - tw : align == 2 ? x + 3 + (inner - tw) / 2 : x + 3;
+          p.drawText(tx, baseline, text);
+        } else {
+          p.save();
+          p.setClipRect(cell.adjusted(2, 0, -2, 0));
+          p.drawText(x + 3, baseline, text);
+          p.restore();
+        }
       }
     }
     // headers
