@@ -221,10 +221,17 @@ bool EllipsoidInfo(EllipsoidType code, char* name, double* radius, double* flatt
 
 int MatchEllipsoid(double radius, double flattening)
 {
-  for (int i = 0; i < kEllipsoidCount; ++i)
-    if (std::fabs(kEllipsoids[i].radius - radius) < 1e-3 &&
-        std::fabs(kEllipsoids[i].flattening - flattening) < 1e-12)
-      return i + 1;
+  auto matches = [&](int code) {
+    const Ellipsoid& e = kEllipsoids[code - 1];
+    return std::fabs(e.radius - radius) < 1e-3 && std::fabs(e.flattening - flattening) < 1e-12;
+  };
+  // The program's own codes first, where other entries share their values.
+  for (int code : {47, 27, 15})
+    if (matches(code))
+      return code;
+  for (int code = 1; code <= kEllipsoidCount; ++code)
+    if (matches(code))
+      return code;
   return 0;
 }
 
