@@ -129,9 +129,25 @@ CProjection::~CProjection() { DeleteHandle(); }
 
 void CProjection::DeleteHandle()
 {
-  if (m_handle)
-    ProjDeleteProjection(m_handle);
-  m_handle = nullptr;
+  std::lock_guard<std::mutex> guard(m_handleLock);
+  if (HPROJ h = m_handle.exchange(nullptr))
+    ProjDeleteProjection(h);
+}
+
+HPROJ CProjection::EnsureHandle() const
+{
+  if (HPROJ h = m_handle.load(std::memory_order_acquire))
+    return h;
+  if (!IsProjected())
+    return nullptr;
+  std::lock_guard<std::mutex> guard(m_handleLock);
+  if (HPROJ h = m_handle.load())
+    return h;
+  PROJDATA d;
+  params.ToLibraryRecord(&d);
+  HPROJ h = ProjCreateProjection(d);
+  m_handle.store(h, std::memory_order_release);
+  return h;
 }
 
 void CProjection::GetEllipsoid(double* radius, double* flattening) const
@@ -146,31 +162,28 @@ void CProjection::GetEllipsoid(double* radius, double* flattening) const
 bool CProjection::CreateHandle()
 {
   DeleteHandle();
-  if (!IsProjected())
-    return false;
-  PROJDATA d;
-  params.ToLibraryRecord(&d);
-  m_handle = ProjCreateProjection(d);
-  return m_handle != nullptr;
+  return EnsureHandle() != nullptr;
 }
 
-int CProjection::Forward(PROJPOINT* points, int n)
+int CProjection::Forward(PROJPOINT* points, int n) const
 {
-  if (!m_handle && !CreateHandle())
+  HPROJ h = EnsureHandle();
+  if (!h)
     return -1;
   AdjustForForward(params, points, n);
-  if (!ProjForward(m_handle, points, n))
+  if (!ProjForward(h, points, n))
     return -1;
-  return ProjResult(m_handle) == 1 ? 0 : 1;
+  return ProjResult(h) == 1 ? 0 : 1;
 }
 
-int CProjection::Inverse(PROJPOINT* points, int n)
+int CProjection::Inverse(PROJPOINT* points, int n) const
 {
-  if (!m_handle && !CreateHandle())
+  HPROJ h = EnsureHandle();
+  if (!h)
     return -1;
-  if (!ProjInverse(m_handle, points, n))
+  if (!ProjInverse(h, points, n))
     return -1;
-  return ProjResult(m_handle) == 1 ? 0 : 1;
+  return ProjResult(h) == 1 ? 0 : 1;
 }
 
 bool CProjection::LoadDatum(int code)
@@ -477,7 +490,7 @@ bool IsFillLimitedProjection(int type)
 // ---------------------------------------------------------------------------
 // Conversions
 
-int ProjectPoints(CProjection& projection, bool toGeographic, CDatumConverter* datum, PROJPOINT* points, int n)
+int ProjectPoints(const CProjection& projection, bool toGeographic, CDatumConverter* datum, PROJPOINT* points, int n)
 {
   int result = 1;
   bool projected = projection.IsProjected();
@@ -507,7 +520,7 @@ void Bounds(const PROJPOINT* points, int n, GRECT* r)
 
 }  // namespace
 
-bool TransformExtent(CProjection& source, CDatumConverter* datum, PROJPOINT* points, int n, CProjection& target,
+bool TransformExtent(const CProjection& source, CDatumConverter* datum, PROJPOINT* points, int n, const CProjection& target,
                      GRECT* targetRect, GRECT* geoRect)
 {
   if (source.IsProjected() && source.Inverse(points, n) < 1)

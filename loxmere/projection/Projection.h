@@ -17,7 +17,9 @@
 // xRotation, yRotation, zRotation, scaleFactor double | a reserved DWORD.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "win/types.h"
 #include "zoride/zoride.h"
@@ -124,18 +126,23 @@ class CProjection {
   // Deletes the old handle; false for type -1 (and 0), else whether the
   // library made one from the record.
   bool CreateHandle();
-  bool HasHandle() const { return m_handle != nullptr; }
+  bool HasHandle() const { return m_handle.load() != nullptr; }
   // 1 every point converted, 0 some could not be (they hold DBL_MAX), -1 no
   // handle or a library failure. Forward first adjusts latitudes by type.
-  int Forward(PROJPOINT* points, int n);
-  int Inverse(PROJPOINT* points, int n);
+  // Drawing threads convert through the document's projection while the
+  // user-interface thread does: the handle is made once under a lock and
+  // converts in each thread's own context.
+  int Forward(PROJPOINT* points, int n) const;
+  int Inverse(PROJPOINT* points, int n) const;
   // For a code other than 0, the library's parameters of that datum.
   bool LoadDatum(int code);
   void GetLibraryDatum(ZORide::DATUM2WGS84* out) const;
 
  private:
   void DeleteHandle();
-  ZORide::HPROJ m_handle = nullptr;
+  ZORide::HPROJ EnsureHandle() const;
+  mutable std::mutex m_handleLock;
+  mutable std::atomic<ZORide::HPROJ> m_handle{nullptr};
 };
 
 // The stored form above.
@@ -163,14 +170,14 @@ bool IsFillLimitedProjection(int type);
 
 // Geographic output: inverse then datum shift; projected output: datum shift
 // then forward. 1, 0 or -1 as the conversions.
-int ProjectPoints(CProjection& projection, bool toGeographic, CDatumConverter* datum,
+int ProjectPoints(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                   PROJPOINT* points, int n);
 // Through the source inverse, the datum shift and the target forward (each
 // when it applies): the bounding rectangles (y up) after the geographic
 // step into geoRect and after the target into targetRect. False when a step
 // fails or leaves points unset.
-bool TransformExtent(CProjection& source, CDatumConverter* datum, PROJPOINT* points, int n,
-                     CProjection& target, struct GRECT* targetRect, struct GRECT* geoRect);
+bool TransformExtent(const CProjection& source, CDatumConverter* datum, PROJPOINT* points, int n,
+                     const CProjection& target, struct GRECT* targetRect, struct GRECT* geoRect);
 // Fills the converter's record from the two projections and makes its
 // handle; whether a handle exists.
 bool PrepareDatumShift(CDatumConverter* converter, const CProjection& source,
