@@ -504,6 +504,11 @@ int CPlotDoc::GetCoordSystemKind() const
   return cs.IsNone() ? -1 : cs.params.type;
 }
 
+void CPlotDoc::GetEllipsoid(double* radius, double* flattening) const
+{
+  m_mapFrame.coordSystem.GetEllipsoid(radius, flattening);
+}
+
 bool CPlotDoc::PageToMap(const GPOINT* src, GPOINT* dst, int n) const
 {
   return ::PageToMap(*this, src, dst, n);

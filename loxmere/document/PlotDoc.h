@@ -170,6 +170,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   vkc::CLineStyleTable* GetLineStyleTableForMerge() override { return &m_lineStyleTable; }
   vkc::CFillPatternTable* GetFillPatternTableForMerge() override { return &m_fillPatternTable; }
   int GetCoordSystemKind() const override;
+  void GetEllipsoid(double* radius, double* flattening) const override;
   bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const override;
   bool MapToLonLat(GPOINT* points, int n) const override;
   void MapToMetres(GPOINT* points, int n) const override;
