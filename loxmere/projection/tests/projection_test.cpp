@@ -2,9 +2,11 @@
 // removal of unconvertible points.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "base/Rect.h"
@@ -349,4 +351,33 @@ TEST(ProjectionHelpers, GeodesicsOnTheProjectionsEllipsoid)
   EXPECT_NEAR(GeodesicLengthMetres(sphere, line, 2), M_PI / 2, 1e-12);
   PROJPOINT square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   EXPECT_NEAR(GeodesicAreaSquareMetres(wgs, square, 4), 12308778361.5, 1.0);  // Planimeter
+}
+
+TEST(ProjectionThreads, DrawingThreadsShareTheLazilyMadeHandle)
+{
+  // Threads convert through one projection whose handle does not exist yet,
+  // as drawing threads do through the document's.
+  const CProjection albers = Of(2, [](ProjectionParams& p) {
+    p.centralLat = 23;
+    p.centralLon = -96;
+    p.latOf1stPt = 29.5;
+    p.latOf2ndPt = 45.5;
+  });
+  CProjection reference = albers;
+  PROJPOINT want{1885472.7, 1535925.0};
+  ASSERT_EQ(reference.Inverse(&want, 1), 1);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        PROJPOINT p{1885472.7, 1535925.0};
+        if (albers.Inverse(&p, 1) != 1 || p.x != want.x || p.y != want.y)
+          ++wrong;
+      }
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_TRUE(albers.HasHandle());
 }
