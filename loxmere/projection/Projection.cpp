@@ -15,93 +15,72 @@ using namespace ZORide;
 // ---------------------------------------------------------------------------
 // Library records
 
+namespace {
+
+// The record and its library form name their fields alike: one copy serves
+// both directions.
+template <class To, class From>
+void CopyProjectionFields(To& to, const From& from)
+{
+  to.type = from.type;
+  to.scale = from.scale;
+  to.falseEasting = from.falseEasting;
+  to.falseNorthing = from.falseNorthing;
+  to.centralLat = from.centralLat;
+  to.centralLon = from.centralLon;
+  to.latOf1stPt = from.latOf1stPt;
+  to.latOf2ndPt = from.latOf2ndPt;
+  to.reserved1 = from.reserved1;
+  to.lonOf1stPt = from.lonOf1stPt;
+  to.lonOf2ndPt = from.lonOf2ndPt;
+  to.reserved2 = from.reserved2;
+  to.centralScaleFactor = from.centralScaleFactor;
+  to.south = from.south;
+  to.stateZone = from.stateZone;
+  to.useAzimuthalForm = from.useAzimuthalForm;
+  to.azimuthDegrees = from.azimuthDegrees;
+  to.cartesianCoord = from.cartesianCoord;
+  to.applyOffset = from.applyOffset;
+  to.ellipsoid = from.ellipsoid;
+  to.majorRadius = from.majorRadius;
+  to.flattening = from.flattening;
+}
+
+template <class To, class From>
+void CopyDatumFields(To& to, const From& from)
+{
+  to.method = from.method;
+  to.role = from.role;
+  to.ellipsoid = from.ellipsoid;
+  to.pmShift = from.pmShift;
+  to.deltaX = from.deltaX;
+  to.deltaY = from.deltaY;
+  to.deltaZ = from.deltaZ;
+  to.xRotation = from.xRotation;
+  to.yRotation = from.yRotation;
+  to.zRotation = from.zRotation;
+  to.scaleFactor = from.scaleFactor;
+  to.majorRadius = from.majorRadius;
+  to.flattening = from.flattening;
+}
+
+}  // namespace
+
 void ProjectionParams::ToLibraryRecord(PROJDATA* out) const
 {
   std::memset(out, 0, sizeof *out);
-  out->type = type;
-  out->scale = scale;
-  out->falseEasting = falseEasting;
-  out->falseNorthing = falseNorthing;
-  out->centralLat = centralLat;
-  out->centralLon = centralLon;
-  out->latOf1stPt = latOf1stPt;
-  out->latOf2ndPt = latOf2ndPt;
-  out->reserved1 = reserved1;
-  out->lonOf1stPt = lonOf1stPt;
-  out->lonOf2ndPt = lonOf2ndPt;
-  out->reserved2 = reserved2;
-  out->centralScaleFactor = centralScaleFactor;
-  out->south = south;
-  out->stateZone = stateZone;
-  out->useAzimuthalForm = useAzimuthalForm;
-  out->azimuthDegrees = azimuthDegrees;
-  out->cartesianCoord = cartesianCoord;
-  out->applyOffset = applyOffset;
-  out->ellipsoid = ellipsoid;
-  out->majorRadius = majorRadius;
-  out->flattening = flattening;
+  CopyProjectionFields(*out, *this);
 }
 
-void ProjectionParams::FromLibraryRecord(const PROJDATA& in)
-{
-  type = in.type;
-  scale = in.scale;
-  falseEasting = in.falseEasting;
-  falseNorthing = in.falseNorthing;
-  centralLat = in.centralLat;
-  centralLon = in.centralLon;
-  latOf1stPt = in.latOf1stPt;
-  latOf2ndPt = in.latOf2ndPt;
-  reserved1 = in.reserved1;
-  lonOf1stPt = in.lonOf1stPt;
-  lonOf2ndPt = in.lonOf2ndPt;
-  reserved2 = in.reserved2;
-  centralScaleFactor = in.centralScaleFactor;
-  south = in.south;
-  stateZone = in.stateZone;
-  useAzimuthalForm = in.useAzimuthalForm;
-  azimuthDegrees = in.azimuthDegrees;
-  cartesianCoord = in.cartesianCoord;
-  applyOffset = in.applyOffset;
-  ellipsoid = in.ellipsoid;
-  majorRadius = in.majorRadius;
-  flattening = in.flattening;
-}
+void ProjectionParams::FromLibraryRecord(const PROJDATA& in) { CopyProjectionFields(*this, in); }
 
 void DatumParamsToLibrary(const DatumParams& in, DATUM2WGS84* out)
 {
   std::memset(out, 0, sizeof *out);
-  out->method = in.method;
-  out->role = in.role;
-  out->ellipsoid = in.ellipsoid;
-  out->pmShift = in.pmShift;
-  out->deltaX = in.deltaX;
-  out->deltaY = in.deltaY;
-  out->deltaZ = in.deltaZ;
-  out->xRotation = in.xRotation;
-  out->yRotation = in.yRotation;
-  out->zRotation = in.zRotation;
-  out->scaleFactor = in.scaleFactor;
-  out->majorRadius = in.majorRadius;
-  out->flattening = in.flattening;
+  CopyDatumFields(*out, in);
 }
 
-void DatumParamsFromLibrary(const DATUM2WGS84& in, DatumParams* out)
-{
-  out->method = in.method;
-  out->role = in.role;
-  out->ellipsoid = in.ellipsoid;
-  out->pmShift = in.pmShift;
-  out->deltaX = in.deltaX;
-  out->deltaY = in.deltaY;
-  out->deltaZ = in.deltaZ;
-  out->xRotation = in.xRotation;
-  out->yRotation = in.yRotation;
-  out->zRotation = in.zRotation;
-  out->scaleFactor = in.scaleFactor;
-  out->majorRadius = in.majorRadius;
-  out->flattening = in.flattening;
-}
+void DatumParamsFromLibrary(const DATUM2WGS84& in, DatumParams* out) { CopyDatumFields(*out, in); }
 
 // ---------------------------------------------------------------------------
 // CProjection

@@ -20,13 +20,6 @@ struct DatumHandle {
 
 namespace {
 
-std::string Num(double v)
-{
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 struct CachedDatum {
   bool tried = false;
   bool ok = false;
@@ -110,7 +103,7 @@ std::string Cart(const DATUM2WGS84& p)
     EllipsoidInfo(p.ellipsoid, nullptr, &a, &f);
   if (!(a > 0) || !(f >= 0 && f < 1))
     return "";
-  return "+proj=cart +a=" + Num(a) + (f == 0 ? " +b=" + Num(a) : " +f=" + Num(f));
+  return "+proj=cart +a=" + FormatExact(a) + (f == 0 ? " +b=" + FormatExact(a) : " +f=" + FormatExact(f));
 }
 
 // The Helmert step from the side's datum to WGS 84; empty for method 0.
@@ -118,10 +111,10 @@ std::string Helmert(const DATUM2WGS84& p)
 {
   if (p.method != 2 && p.method != 3)
     return "";
-  std::string s = "+proj=helmert +x=" + Num(p.deltaX) + " +y=" + Num(p.deltaY) + " +z=" + Num(p.deltaZ);
+  std::string s = "+proj=helmert +x=" + FormatExact(p.deltaX) + " +y=" + FormatExact(p.deltaY) + " +z=" + FormatExact(p.deltaZ);
   if (p.method == 2)
-    s += " +rx=" + Num(p.xRotation) + " +ry=" + Num(p.yRotation) + " +rz=" + Num(p.zRotation) +
-         " +s=" + Num(p.scaleFactor) + " +convention=position_vector";
+    s += " +rx=" + FormatExact(p.xRotation) + " +ry=" + FormatExact(p.yRotation) + " +rz=" + FormatExact(p.zRotation) +
+         " +s=" + FormatExact(p.scaleFactor) + " +convention=position_vector";
   return s;
 }
 
@@ -166,7 +159,7 @@ HDATUM DatCreateDatum(const DATUMXFORM& xform)
     return nullptr;
   std::string def = "+proj=pipeline";
   if (src.pmShift != 0)
-    def += " +step +proj=affine +xoff=" + Num(src.pmShift);
+    def += " +step +proj=affine +xoff=" + FormatExact(src.pmShift);
   def += " +step +proj=unitconvert +xy_in=deg +xy_out=rad";
   def += " +step " + srcCart;
   std::string h = Helmert(src);
@@ -178,7 +171,7 @@ HDATUM DatCreateDatum(const DATUMXFORM& xform)
   def += " +step +inv " + dstCart;
   def += " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
   if (dst.pmShift != 0)
-    def += " +step +proj=affine +xoff=" + Num(-dst.pmShift);
+    def += " +step +proj=affine +xoff=" + FormatExact(-dst.pmShift);
   auto* handle = new DatumHandle(def);
   if (!handle->pj.Get()->pj) {
     delete handle;
@@ -189,12 +182,9 @@ HDATUM DatCreateDatum(const DATUMXFORM& xform)
 
 bool DatConvertDatum(HDATUM h, DATUMPOINT* points, int n)
 {
-  if (!h)
+  ThreadedPJ::Slot* slot = h ? h->pj.Prepare() : nullptr;
+  if (!slot)
     return false;
-  ThreadedPJ::Slot* slot = h->pj.Get();
-  if (!slot->pj)
-    return false;
-  slot->result = 0;
   if (n <= 0 || !points)
     return true;
   for (int i = 0; i < n; ++i)

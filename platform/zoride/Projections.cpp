@@ -27,13 +27,6 @@ namespace {
 
 MessageHandler g_messageHandler = nullptr;
 
-std::string Num(double v)
-{
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 // The ellipsoid of a record: the table's for codes 1..55, the record's own
 // axis and flattening for 0; empty when unusable.
 std::string EllipsoidTerm(int code, double radius, double flattening)
@@ -47,8 +40,8 @@ std::string EllipsoidTerm(int code, double radius, double flattening)
   if (!(a > 0) || !std::isfinite(a) || !(f >= 0 && f < 1))
     return "";
   if (f == 0)
-    return " +R=" + Num(a);
-  return " +a=" + Num(a) + " +f=" + Num(f);
+    return " +R=" + FormatExact(a);
+  return " +a=" + FormatExact(a) + " +f=" + FormatExact(f);
 }
 
 // A state-plane zone's projection step in metres, from its EPSG system.
@@ -100,67 +93,67 @@ std::string ProjectionStep(const PROJDATA& d, std::string* problem)
     *problem = "The ellipsoid is not valid.";
     return "";
   }
-  std::string lon0 = " +lon_0=" + Num(d.centralLon);
-  std::string lat0 = " +lat_0=" + Num(d.centralLat);
-  std::string std2 = " +lat_1=" + Num(d.latOf1stPt) + " +lat_2=" + Num(d.latOf2ndPt);
+  std::string lon0 = " +lon_0=" + FormatExact(d.centralLon);
+  std::string lat0 = " +lat_0=" + FormatExact(d.centralLat);
+  std::string std2 = " +lat_1=" + FormatExact(d.latOf1stPt) + " +lat_2=" + FormatExact(d.latOf2ndPt);
   std::string s;
   double fe = d.falseEasting;
   double fn = d.falseNorthing;
   switch (d.type) {
-    case 1: s = "+proj=merc" + lon0 + " +lat_ts=" + Num(d.centralLat); break;
+    case 1: s = "+proj=merc" + lon0 + " +lat_ts=" + FormatExact(d.centralLat); break;
     case 2: s = "+proj=aea" + lat0 + lon0 + std2; break;
     case 3: s = "+proj=mill" + lon0; break;
     case 4: {
       int zone = ProjUTMLonToZoneNumber(d.centralLon);
-      s = "+proj=tmerc +lat_0=0 +lon_0=" + Num(ProjUTMZoneNumberToLon(zone)) + " +k_0=0.9996";
+      s = "+proj=tmerc +lat_0=0 +lon_0=" + FormatExact(ProjUTMZoneNumberToLon(zone)) + " +k_0=0.9996";
       fe += 500000.0;
       if (d.south)
         fn += 10000000.0;
       break;
     }
     case 5: s = "+proj=lcc" + lat0 + lon0 + std2; break;
-    case 6: s = "+proj=stere" + lat0 + lon0 + " +k_0=" + Num(d.centralScaleFactor); break;
+    case 6: s = "+proj=stere" + lat0 + lon0 + " +k_0=" + FormatExact(d.centralScaleFactor); break;
     case 7: s = "+proj=ortho" + lat0 + lon0; break;
     case 8: s = "+proj=moll" + lon0; break;
     case 11: s = "+proj=poly" + lat0 + lon0; break;
     case 12:
       if (d.useAzimuthalForm) {
-        s = "+proj=omerc" + lat0 + " +lonc=" + Num(d.lonOf1stPt) + " +alpha=" + Num(d.azimuthDegrees);
+        s = "+proj=omerc" + lat0 + " +lonc=" + FormatExact(d.lonOf1stPt) + " +alpha=" + FormatExact(d.azimuthDegrees);
         if (!d.cartesianCoord)
           s += " +no_rot";
         if (!d.applyOffset)
           s += " +no_uoff";
       } else {
-        s = "+proj=omerc +lat_0=" + Num((d.latOf1stPt + d.latOf2ndPt) / 2) + " +lon_1=" +
-            Num(d.lonOf1stPt) + " +lat_1=" + Num(d.latOf1stPt) + " +lon_2=" + Num(d.lonOf2ndPt) +
-            " +lat_2=" + Num(d.latOf2ndPt);
+        s = "+proj=omerc +lat_0=" + FormatExact((d.latOf1stPt + d.latOf2ndPt) / 2) + " +lon_1=" +
+            FormatExact(d.lonOf1stPt) + " +lat_1=" + FormatExact(d.latOf1stPt) + " +lon_2=" + FormatExact(d.lonOf2ndPt) +
+            " +lat_2=" + FormatExact(d.latOf2ndPt);
       }
-      s += " +k_0=" + Num(d.centralScaleFactor);
+      s += " +k_0=" + FormatExact(d.centralScaleFactor);
       break;
-    case 13: s = "+proj=eqc" + lon0 + " +lat_ts=" + Num(d.latOf1stPt); break;
+    case 13: s = "+proj=eqc" + lon0 + " +lat_ts=" + FormatExact(d.latOf1stPt); break;
     case 14: s = "+proj=robin +lon_0=0"; break;
     case 15: s = "+proj=vandg" + lon0; break;
     case 16: s = "+proj=cass" + lat0 + lon0; break;
     case 17:
-    case 18: s = "+proj=tmerc" + lat0 + lon0 + " +k_0=" + Num(d.centralScaleFactor); break;
+    case 18: s = "+proj=tmerc" + lat0 + lon0 + " +k_0=" + FormatExact(d.centralScaleFactor); break;
     case 19: s = "+proj=sinu" + lon0; break;
-    case 20: s = "+proj=laea" + lon0 + " +lat_0=" + Num(d.latOf1stPt); break;
-    case 21: s = "+proj=bonne" + lon0 + " +lat_1=" + Num(d.latOf1stPt); break;
+    case 20: s = "+proj=laea" + lon0 + " +lat_0=" + FormatExact(d.latOf1stPt); break;
+    case 21: s = "+proj=bonne" + lon0 + " +lat_1=" + FormatExact(d.latOf1stPt); break;
     // A Robinson-like world projection with an exact inverse.
     case 22: s = "+proj=natearth" + lon0; break;
     case 23: s = "+proj=eck4" + lon0; break;
     case 24: s = "+proj=eck6" + lon0; break;
     case 25:
-      s = "+proj=omerc +lat_0=" + Num((d.latOf1stPt + d.latOf2ndPt) / 2) + " +lon_1=" +
-          Num(d.lonOf1stPt) + " +lat_1=" + Num(d.latOf1stPt) + " +lon_2=" + Num(d.lonOf2ndPt) +
-          " +lat_2=" + Num(d.latOf2ndPt) + " +k_0=" + Num(d.centralScaleFactor);
+      s = "+proj=omerc +lat_0=" + FormatExact((d.latOf1stPt + d.latOf2ndPt) / 2) + " +lon_1=" +
+          FormatExact(d.lonOf1stPt) + " +lat_1=" + FormatExact(d.latOf1stPt) + " +lon_2=" + FormatExact(d.lonOf2ndPt) +
+          " +lat_2=" + FormatExact(d.latOf2ndPt) + " +k_0=" + FormatExact(d.centralScaleFactor);
       break;
     case 26: s = "+proj=eqdc" + lat0 + lon0 + std2; break;
-    case 27: s = "+proj=gnom" + lon0 + " +lat_0=" + Num(d.latOf1stPt); break;
-    case 28: s = "+proj=aeqd" + lon0 + " +lat_0=" + Num(d.latOf1stPt); break;
+    case 27: s = "+proj=gnom" + lon0 + " +lat_0=" + FormatExact(d.latOf1stPt); break;
+    case 28: s = "+proj=aeqd" + lon0 + " +lat_0=" + FormatExact(d.latOf1stPt); break;
     default: *problem = "The projection type is not known."; return "";
   }
-  return s + " +x_0=" + Num(fe) + " +y_0=" + Num(fn) + ellps;
+  return s + " +x_0=" + FormatExact(fe) + " +y_0=" + FormatExact(fn) + ellps;
 }
 
 // The whole pipeline, with its problem text when it cannot be made.
@@ -209,12 +202,9 @@ void RefineInverse(PJ* pj, double x, double y, PROJPOINT& p)
 
 bool Convert(HPROJ h, PROJPOINT* points, int n, PJ_DIRECTION direction)
 {
-  if (!h)
+  ThreadedPJ::Slot* slot = h ? h->pj.Prepare() : nullptr;
+  if (!slot)
     return false;
-  ThreadedPJ::Slot* slot = h->pj.Get();
-  if (!slot->pj)
-    return false;
-  slot->result = 0;
   if (n <= 0 || !points)
     return true;
   double* xy = &points[0].x;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zoride/zoride.h"
+#include "zoride/zorideInternal.h"
 
 namespace ZORide {
 
@@ -50,13 +51,6 @@ const DatumKey kDatumDoubles[] = {
     {"ScaleFactor", &DATUM2WGS84::scaleFactor},
 };
 
-std::string Num(double v)
-{
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 std::string Trim(const std::string& s)
 {
   size_t b = s.find_first_not_of(" \t");
@@ -88,7 +82,7 @@ bool ZORideRefFileWrite(const char* path, const PROJDATA& d, DatumType datum, co
   auto line = [&](const char* key, const std::string& value) { s += std::string(key) + " = " + value + "\r\n"; };
   line("ProjectionType", std::to_string(d.type));
   for (const DoubleKey& k : kProjDoubles)
-    line(k.key, Num(d.*k.field));
+    line(k.key, FormatExact(d.*k.field));
   line("South", std::to_string(d.south ? 1 : 0));
   line("StateZone", std::to_string(d.stateZone));
   line("UseAzimuthalForm", std::to_string(d.useAzimuthalForm ? 1 : 0));
@@ -102,7 +96,7 @@ bool ZORideRefFileWrite(const char* path, const PROJDATA& d, DatumType datum, co
       line("DatumRole", std::to_string(params->role));
       line("DatumEllipsoid", std::to_string(params->ellipsoid));
       for (const DatumKey& k : kDatumDoubles)
-        line(k.key, Num(params->*k.field));
+        line(k.key, FormatExact(params->*k.field));
     }
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

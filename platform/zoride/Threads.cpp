@@ -1,9 +1,17 @@
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "zoride/zorideInternal.h"
 
 namespace ZORide {
+
+std::string FormatExact(double v)
+{
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
 
 ThreadContext::ThreadContext() : ctx(proj_context_create())
 {

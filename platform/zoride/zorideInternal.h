@@ -11,6 +11,9 @@
 
 namespace ZORide {
 
+// A number in a PROJ definition or a sidecar: every digit it needs.
+std::string FormatExact(double v);
+
 // The ellipsoid code of a radius and flattening, 0 when none matches.
 int MatchEllipsoid(double radius, double flattening);
 
@@ -40,6 +43,16 @@ class ThreadedPJ {
     int result = 0;
   };
   Slot* Get();
+  // The calling thread's slot ready for a conversion (its result cleared);
+  // null when PROJ refused the definition.
+  Slot* Prepare()
+  {
+    Slot* s = Get();
+    if (!s->pj)
+      return nullptr;
+    s->result = 0;
+    return s;
+  }
   const std::string& Definition() const { return m_definition; }
 
  private:
