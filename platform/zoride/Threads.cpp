@@ -21,10 +21,29 @@ ThreadContext::ThreadContext() : ctx(proj_context_create())
 
 ThreadContext::~ThreadContext() { proj_context_destroy(ctx); }
 
+namespace {
+
+// Set when the thread's own context holder is gone; plain data, so it can be
+// read at any time of the thread's end.
+thread_local bool t_contextGone = false;
+
+struct ContextHolder {
+  std::shared_ptr<ThreadContext> context = std::make_shared<ThreadContext>();
+  ~ContextHolder() { t_contextGone = true; }
+};
+
+}  // namespace
+
 const std::shared_ptr<ThreadContext>& CurrentThreadContext()
 {
-  thread_local std::shared_ptr<ThreadContext> context = std::make_shared<ThreadContext>();
-  return context;
+  if (t_contextGone) {
+    // Objects destroyed after the thread's own storage (the program's
+    // static projections at exit) use a context that is never destroyed.
+    static auto* late = new std::shared_ptr<ThreadContext>(std::make_shared<ThreadContext>());
+    return *late;
+  }
+  thread_local ContextHolder holder;
+  return holder.context;
 }
 
 ThreadedPJ::ThreadedPJ(std::string definition) : m_definition(std::move(definition)) {}

@@ -327,3 +327,33 @@ TEST(ZORideProjections, ThreadsConvertThroughOneHandleAtOnce)
   EXPECT_EQ(wrong.load(), 0);
   ProjDeleteProjection(h);
 }
+
+namespace {
+
+// Converts and deletes its handle when destroyed, as the program's static
+// projections do at exit.
+struct LateUser {
+  HPROJ h = nullptr;
+  bool* ok = nullptr;
+  ~LateUser()
+  {
+    PROJPOINT p{10, 10};
+    *ok = ProjForward(h, &p, 1) && p.x != 10;
+    ProjDeleteProjection(h);
+  }
+};
+
+}  // namespace
+
+TEST(ZORideProjections, HandlesStillWorkWhileAThreadEnds)
+{
+  bool ok = false;
+  std::thread t([&] {
+    // Made before the thread's context, so destroyed after it.
+    thread_local LateUser late;
+    late.ok = &ok;
+    late.h = ProjCreateProjection(Make(1, 47, {}));
+  });
+  t.join();
+  EXPECT_TRUE(ok);
+}
