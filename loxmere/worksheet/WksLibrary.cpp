@@ -132,13 +132,10 @@ void UnloadWksEngine()
 
 bool RegisterWorksheetFilters()
 {
-  // The filter entries of the ini section "Worksheet Filters" belong to the
-  // import-filter system; without entries there is nothing to register.
-  if (g_wks.iniFile.empty())
-    return true;
-  char keys[2];
-  DWORD n = GetPrivateProfileStringA("Worksheet Filters", nullptr, "", keys, sizeof keys, g_wks.iniFile.c_str());
-  return n == 0 || true;
+  // The entries of the ini section "Worksheet Filters" are the import-filter
+  // system's to parse; until it is there, no filter is registered and the
+  // engine's own formats serve.
+  return true;
 }
 
 void* WksStartup(const WksStartupParams& p)
