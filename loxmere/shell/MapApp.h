@@ -97,6 +97,9 @@ struct CStartupSteps {
   // the library).
   std::function<int()> dataAccessOdbcInstalled;
   // The screen's reference drawing context (made and deleted).
+  // The program's helper projections (g_defaultProjections), set before
+  // the reference context is made.
+  std::function<void()> setDefaultProjections;
   std::function<void()> createRefDC;
   std::function<void()> deleteRefDC;
   // Embedding or automation: the document tabs go off.
@@ -150,12 +153,6 @@ LRESULT WndProcExceptionGuard(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lP
 // The digitizer window's message hook while it runs.
 using DigitizerHook = BOOL (*)(MSG* pMsg);
 
-// The program's two default projection records (type code and the first
-// four parameters); the projection library fills in the rest.
-struct DefaultProjectionRecord {
-  int type = -1;
-  double params[4] = {0, 0, 0, 0};
-};
 
 class CMapApp : public CWinApp, public CProgramContext {
  public:
@@ -221,7 +218,6 @@ class CMapApp : public CWinApp, public CProgramContext {
   CAppWindowHooks m_windowHooks;
   CMapStatusBar* m_pStatusBar = nullptr;  // set by the main frame with its bar
   CHdcGDC* m_pRefDC = nullptr;            // the screen's reference context
-  DefaultProjectionRecord m_defaultProjections[2];
   bool m_generalLibraryStarted = false;
   bool m_imageLibraryStarted = false;
   CMapCommandLineInfo m_cmdInfo;
