@@ -800,6 +800,8 @@ int CMapApp::ExitInstance()
     LogDiagnostic(7205);
     m_imageLibraryStarted = false;
   }
+  if (m_startupSteps.releaseImportLibrary)
+    m_startupSteps.releaseImportLibrary();
   FreeDefaultSettings();
   if (m_generalLibraryStarted) {
     SET_ERRLOC();

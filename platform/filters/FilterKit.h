@@ -1,0 +1,129 @@
+// What every import filter of the program shares: the entry table's
+// filter half, the progress and record calls back into the program, and a
+// reader of text lines that accepts LF, CR LF and CR.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "vki.h"
+
+namespace vkifilter {
+
+// The handle `initialise` gives: the program's open record was accepted.
+struct FilterHandle {
+  int version = 0;
+};
+
+inline void* Initialise(const VKI_OPEN_RECORD* open)
+{
+  if (!open || open->version != VKI_VERSION)
+    return nullptr;
+  auto* h = new FilterHandle;
+  h->version = open->version;
+  return h;
+}
+inline void Terminate(void* handle) { delete static_cast<FilterHandle*>(handle); }
+
+// The calls back into the program during one run.
+class RunContext {
+ public:
+  explicit RunContext(const VKI_RUN_RECORD* run) : m_run(run) {}
+  // False: the program asked to stop.
+  bool Send(const VKI_HEAD* record)
+  {
+    if (m_stopped)
+      return false;
+    if (!m_run->entries->record || !m_run->entries->record(record, m_run->state))
+      m_stopped = true;
+    return !m_stopped;
+  }
+  // False when the user cancelled.
+  bool Progress(double fraction)
+  {
+    if (!m_run->entries->progress)
+      return true;
+    VKI_PROGRESS_RECORD p{fraction, 0};
+    m_run->entries->progress(0, m_run->state, nullptr, &p);
+    if (p.cancel)
+      m_stopped = true;
+    return !m_stopped;
+  }
+  bool Stopped() const { return m_stopped; }
+
+ private:
+  const VKI_RUN_RECORD* m_run;
+  bool m_stopped = false;
+};
+
+// Text lines of a file; every line end form is accepted.
+class LineReader {
+ public:
+  explicit LineReader(const char* path) : m_file(std::fopen(path, "rb")) {}
+  ~LineReader()
+  {
+    if (m_file)
+      std::fclose(m_file);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  bool IsOpen() const { return m_file != nullptr; }
+  // The byte position of the line that the next Next() returns.
+  long Position() const { return m_position; }
+  bool Next(std::string& line)
+  {
+    line.clear();
+    if (!m_file)
+      return false;
+    int c = std::fgetc(m_file);
+    if (c == EOF)
+      return false;
+    ++m_position;
+    while (c != EOF && c != '\n' && c != '\r') {
+      line.push_back(static_cast<char>(c));
+      c = std::fgetc(m_file);
+      if (c != EOF)
+        ++m_position;
+    }
+    if (c == '\r') {
+      int d = std::fgetc(m_file);
+      if (d == '\n')
+        ++m_position;
+      else if (d != EOF)
+        std::ungetc(d, m_file);
+    }
+    return true;
+  }
+  long Size()
+  {
+    if (!m_file)
+      return 0;
+    long here = std::ftell(m_file);
+    std::fseek(m_file, 0, SEEK_END);
+    long size = std::ftell(m_file);
+    std::fseek(m_file, here, SEEK_SET);
+    return size;
+  }
+
+ private:
+  std::FILE* m_file;
+  long m_position = 0;
+};
+
+inline void InitHead(VKI_HEAD* head, int type, long position)
+{
+  head->type = type;
+  head->position = static_cast<int32_t>(position);
+  head->flags = 0;
+  head->typeFlags = 0;
+}
+
+inline void CopyText(char* dst, size_t size, const std::string& src)
+{
+  size_t n = src.size() < size - 1 ? src.size() : size - 1;
+  std::memcpy(dst, src.data(), n);
+  dst[n] = 0;
+}
+
+}  // namespace vkifilter
