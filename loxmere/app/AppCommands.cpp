@@ -49,28 +49,6 @@ const MailText kMailTexts[] = {
 
 void SetBoundaryImportEntry(BoundaryImportEntry entry) { g_boundaryImport = std::move(entry); }
 bool HasBoundaryImportEntry() { return static_cast<bool>(g_boundaryImport); }
-
-namespace {
-std::vector<CCmdTarget*> g_libraryTargets;
-}
-void AddLibraryCommandTarget(CCmdTarget* target)
-{
-  if (target)
-    g_libraryTargets.push_back(target);
-}
-void RemoveLibraryCommandTarget(CCmdTarget* target)
-{
-  std::erase(g_libraryTargets, target);
-}
-BOOL CAppCommands::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
-  if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-    return TRUE;
-  for (CCmdTarget* target : g_libraryTargets)
-    if (target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-      return TRUE;
-  return FALSE;
-}
 void SetWorksheetEntryPoints(WorksheetEntryPoints entries) { g_worksheets = std::move(entries); }
 const WorksheetEntryPoints& GetWorksheetEntryPoints() { return g_worksheets; }
 

@@ -26,12 +26,6 @@ using BoundaryImportEntry = std::function<bool(const std::vector<CString>& paths
 void SetBoundaryImportEntry(BoundaryImportEntry entry);
 bool HasBoundaryImportEntry();
 
-// Command targets of the libraries (the import commands): the application
-// commands pass every command they do not handle on to them, in the order
-// they were added.
-void AddLibraryCommandTarget(CCmdTarget* target);
-void RemoveLibraryCommandTarget(CCmdTarget* target);
-
 struct WorksheetEntryPoints {
   // Makes a worksheet document and reads the data file into it with the
   // format code; null on failure (nothing left open).
@@ -109,7 +103,6 @@ class CAppCommands : public CCmdTarget {
  public:
   explicit CAppCommands(CAppFileCommands* files);
   ~CAppCommands() override;
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   // The shell, the recent-file list, drag and drop and automation open
   // here. With the opened-by-shell-command flag set: clears it and gives

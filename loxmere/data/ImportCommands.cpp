@@ -6,6 +6,7 @@
 
 #include "afx/CmdTarget.h"
 #include "app/AppCommands.h"
+#include "mapview/PlotView.h"
 #include "data/Import.h"
 #include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
@@ -46,6 +47,6 @@ void InstallBoundaryImport(CMapApp& app)
       list.insert(0, std::string("/") + '\0');  // full paths after an empty folder
     return ImportBoundaryFile(doc->GetActiveLayer(), list.c_str(), nullptr, direct) == 1;
   });
-  AddLibraryCommandTarget(&g_importCommands);
+  AddMapCommandTarget(&g_importCommands);
   GetDocumentFileHooks().computeMapToPage = ComputeMapToPageForDocument;
 }

@@ -422,10 +422,10 @@ ImportFlags& GetImportFlags() { return g_flags; }
 void LoadImportFlags()
 {
   int32_t v = 0;
-  GetDefSetInt(DS_fiAppend, 0, v, 0, 0, 1);
+  GetDefSetInt(DS_fiAppend, 0, v, DSCHECK_ANY, 0, 1);
   g_flags.append = v != 0;
   v = 0;
-  GetDefSetInt(DS_fiOptions, 0, v, 0, 0, 1);
+  GetDefSetInt(DS_fiOptions, 0, v, DSCHECK_ANY, 0, 1);
   g_flags.specifyOptions = v != 0;
   bool scale = false;
   GetDefSetBool(DS_fiScaleMap, false, scale);

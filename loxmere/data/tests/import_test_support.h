@@ -13,6 +13,7 @@
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "document/tests/doc_test_support.h"
+#include "shell/DefaultSettings.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
@@ -37,6 +38,8 @@ class ImportFixture : public DocFixture {
   void SetUp() override
   {
     DocFixture::SetUp();
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
     SetProgramFolderForLoader(LX_PROGRAM_DIR);
     SetImportFilterListFile(nullptr);
     ASSERT_TRUE(InitImportLibrary());
