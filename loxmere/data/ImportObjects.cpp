@@ -315,7 +315,10 @@ int ImportPolylineRecord(const VKI_POLYLINE* rec, ImportState& state)
   }
   DL_Curve* curve = CreateCurveObject(state.targetList, 0, 1.0, static_cast<GPOINT*>(block),
                                       static_cast<int>(points.size()), &line, nullptr, 1);
-  if (!curve || !ApplyImportIDs(rec->attributes, state, curve))
+  if (!curve)
+    return StoreFailed(state);
+  state.created.push_back(curve);
+  if (!ApplyImportIDs(rec->attributes, state, curve))
     return StoreFailed(state);
   return 1;
 }
@@ -380,7 +383,10 @@ int ImportPolygonRecord(const VKI_POLYGON* rec, ImportState& state)
   DL_Area* area = CreateAreaObject(state.targetList, 0, 0, 1.0, static_cast<GPOINT*>(block),
                                    static_cast<int>(points.size()), ringBlock, static_cast<int>(counts.size()), &line,
                                    &fill, 1);
-  if (!area || !ApplyImportIDs(rec->attributes, state, area))
+  if (!area)
+    return StoreFailed(state);
+  state.created.push_back(area);
+  if (!ApplyImportIDs(rec->attributes, state, area))
     return StoreFailed(state);
   return 1;
 }

@@ -22,6 +22,7 @@
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
 #include "shell/Globals.h"
 #include "shell/MapApp.h"
@@ -58,6 +59,15 @@ void ExtendExtent(GRECT& e, double x, double y)
     e.top = y;
   if (y < e.bottom)
     e.bottom = y;
+}
+
+long CountDocumentObjects(const CPlotDoc& doc)
+{
+  long n = 0;
+  for (POSITION p = doc.m_layers.GetHeadPosition(); p;)
+    if (PlotLayer* layer = doc.m_layers.GetNextLayer(p); layer && layer->GetDisplayList())
+      n += static_cast<long>(layer->GetDisplayList()->GetCount());
+  return n;
 }
 
 bool ExtentIsEmpty(const GRECT& e) { return !(e.right >= e.left || e.top >= e.bottom); }
@@ -205,6 +215,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   s.entries.progress = ImportProgressCallback;
   s.entries.importCall = &call;
   s.haveExistingBounds = GetDocumentObjectBounds(*doc, &s.existingBounds);
+  s.created.clear();
 
   VKI_QUERY_RECORD query{VKI_VERSION, 0};
   if (s.entries.query)
@@ -247,6 +258,9 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   }
   if (answer == 0) {
     if (result == VKI_RESULT_WRONG_FORMAT) {
+      // A file found damaged part way through leaves none of its objects.
+      for (auto it = s.created.rbegin(); it != s.created.rend(); ++it)
+        UndoableRemoveObject(*it, nullptr);
       SET_ERRLOC();
       ReportError(5101, path);
     } else if (result == VKI_RESULT_OK && s.status != IMPORT_STORE_FAILED && !ExtentIsEmpty(s.extent)) {
@@ -262,6 +276,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   gauge.reset();
   s.cursors.Close();
   s.call = nullptr;
+  s.created.clear();
   return answer;
 }
 
@@ -497,8 +512,10 @@ int RunImportCommand()
     return 0;
   CUndoScope undo(7319);
   RecordUndoDocumentCoordinates(doc);
+  const long before = CountDocumentObjects(*doc);
   int r = ImportBoundaryFile(doc->GetActiveLayer(), nullptr, nullptr, false);
-  undo.End(r == 1);
+  // Objects kept by a stopped import stay undoable with the step.
+  undo.End(r == 1 || CountDocumentObjects(*doc) != before);
   doc->InvalidateViews(nullptr);
   return r;
 }

@@ -13,6 +13,7 @@
 #include "win/types.h"
 
 class CDisplayList;
+class DisplayObject;
 class CPlotDoc;
 class CStatusGauge;
 class PlotLayer;
@@ -92,6 +93,7 @@ struct ImportState {
   bool headerExtentPresent = false;
   GRECT existingBounds{0, 0, 0, 0};  // page bounds of the objects before the file
   bool haveExistingBounds = false;
+  std::vector<DisplayObject*> created;  // the objects of this file, in order
 };
 extern ImportState g_importState;
 
