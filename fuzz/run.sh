@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the grid reader fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the grid reader and import filter fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
 # corpus made from the test fixtures, with a fixed seed so that a run is
 # repeatable. Fails when a target crashes.
@@ -53,10 +53,24 @@ for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; d
 pids=()
 
 python3 fuzz/make_seeds.py "$dir/corpus"
+# seeds of the import filters: the sample boundaries (the shapefile's three
+# files joined as its fuzz target reads them)
+mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_shp"
+cp samples/us_states.bna "$dir/corpus/filter_bna/"
+python3 - "$dir/corpus/filter_shp/us_states" <<'PY'
+import struct, sys
+parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]
+open(sys.argv[1], 'wb').write(struct.pack('<I', len(parts[0])) + parts[0] + struct.pack('<I', len(parts[1])) + parts[1] + parts[2])
+PY
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
-  $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${objects[@]}" -lpthread -o "$dir/$name" &
+  case "$name" in
+    fuzz_filter_shp) libs=(-lshp -lproj) ;;
+    fuzz_filter_*) libs=() ;;
+    *) libs=("${objects[@]}") ;;
+  esac
+  $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &
   pids+=($!)
   targets+=("$name")
 done
