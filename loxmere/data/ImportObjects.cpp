@@ -301,7 +301,8 @@ int ImportPolylineRecord(const VKI_POLYLINE* rec, ImportState& state)
   SelectImportLayerFromAttributes(rec->attributes, state);
   if (!CheckImportVertexCount(&rec->head, rec->ids, rec->count, state.fileName))
     return 1;
-  std::vector<GPOINT> points(static_cast<size_t>(rec->count));
+  std::vector<GPOINT>& points = state.scratchPoints;
+  points.resize(static_cast<size_t>(rec->count));
   std::memcpy(points.data(), rec->vertices, points.size() * sizeof(GPOINT));
   if (!ConvertImportedPoints(points.data(), rec->count) || points.size() < 2)
     return 1;
@@ -331,8 +332,11 @@ int ImportPolygonRecord(const VKI_POLYGON* rec, ImportState& state)
     return 1;
   }
   SelectImportLayerFromAttributes(rec->attributes, state);
-  std::vector<GPOINT> points;
-  std::vector<int> counts;
+  // the run's own buffers: no allocation per record
+  std::vector<GPOINT>& points = state.scratchPoints;
+  std::vector<int>& counts = state.scratchCounts;
+  points.clear();
+  counts.clear();
   const auto* v = reinterpret_cast<const GPOINT*>(rec->vertices);
   long long at = 0;
   for (int r = 0; r < rec->ringCount; ++r) {

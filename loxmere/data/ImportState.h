@@ -94,6 +94,8 @@ struct ImportState {
   GRECT existingBounds{0, 0, 0, 0};  // page bounds of the objects before the file
   bool haveExistingBounds = false;
   std::vector<DisplayObject*> created;  // the objects of this file, in order
+  std::vector<GPOINT> scratchPoints;     // one record's vertices
+  std::vector<int> scratchCounts;        // and its ring counts
 };
 extern ImportState g_importState;
 
