@@ -55,8 +55,9 @@ pids=()
 python3 fuzz/make_seeds.py "$dir/corpus"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
-mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_shp"
+mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_shp"
 cp samples/us_states.bna "$dir/corpus/filter_bna/"
+printf '5 1\r\n0, 0\r\n4, 0\r\n4, 4\r\n0, 4\r\n0, 0\r\n3,1,"Road"\n1,2\n2,3\n4,1\n' >"$dir/corpus/filter_bln/runs.bln"
 python3 - "$dir/corpus/filter_shp/us_states" <<'PY'
 import struct, sys
 parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]

@@ -3,7 +3,9 @@
 // reader of text lines that accepts LF, CR LF and CR.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,6 +112,37 @@ class LineReader {
   std::FILE* m_file;
   long m_position = 0;
 };
+
+// The query of a vector filter: no special file type.
+inline int Query(VKI_QUERY_RECORD* query, void*)
+{
+  if (!query)
+    return 0;
+  query->fileType = 0;
+  return 1;
+}
+
+// A vertex line: two numbers separated by a comma and/or blanks, nothing
+// after them.
+inline bool ParseVertex(const std::string& line, double& x, double& y)
+{
+  const char* s = line.c_str();
+  char* end = nullptr;
+  x = std::strtod(s, &end);
+  if (end == s)
+    return false;
+  s = end;
+  while (*s == ' ' || *s == '\t')
+    ++s;
+  if (*s == ',')
+    ++s;
+  y = std::strtod(s, &end);
+  if (end == s)
+    return false;
+  while (*end == ' ' || *end == '\t')
+    ++end;
+  return *end == 0 && std::isfinite(x) && std::isfinite(y);
+}
 
 inline void InitHead(VKI_HEAD* head, int type, long position)
 {

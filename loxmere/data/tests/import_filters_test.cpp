@@ -331,6 +331,38 @@ TEST_F(FilterRun, BoundaryTextRecordsOfEveryKind)
   EXPECT_EQ(got.records[5].rings, (std::vector<int>{3}));     // an open ring stays for the program to close
 }
 
+TEST_F(FilterRun, BlankingRunsOfEveryKind)
+{
+  // the digitized form ("%d 1" and "x, y" lines) and headers with names
+  const std::string path = WriteText("runs.bln",
+                                     "5 1\r\n0, 0\r\n4, 0\r\n4, 4\r\n0, 4\r\n0, 0\r\n"
+                                     "3,1,\"Road 7\"\n1.5,2\n2.5,3\n4,-1e1\n"
+                                     "1 1\n9 9\n"
+                                     "4 0 \"Fence\"\n0 0\n1 0\n1 1\n0 1\n");
+  Collector got;
+  ASSERT_EQ(RunFilter("lxf_bln.so", path, got), VKI_RESULT_OK);
+  EXPECT_TRUE(got.sawEnd);
+  ASSERT_EQ(got.records.size(), 4u);
+  EXPECT_EQ(got.records[0].type, VKI_REC_POLYGON);
+  EXPECT_EQ(got.records[0].rings, std::vector<int>{5});
+  EXPECT_EQ(got.records[1].type, VKI_REC_POLYLINE);
+  EXPECT_EQ(got.records[1].xy, (std::vector<double>{1.5, 2, 2.5, 3, 4, -10}));
+  EXPECT_EQ(got.records[1].attributes[0].second, "Road 7");
+  EXPECT_EQ(got.records[2].type, VKI_REC_POINT);
+  EXPECT_EQ(got.records[3].type, VKI_REC_POLYLINE);  // four vertices that do not close
+}
+
+TEST_F(ImportFixture, BlankingFileBecomesAreasAndCurvesOfTheLayer)
+{
+  const std::string path =
+      WriteText("two.bln", "5 1 \"A\"\n0,0\n4,0\n4,4\n0,4\n0,0\n2 1 \"B\"\n0,0\n4,4\n");
+  ASSERT_EQ(Import(OneFile(path)), 1) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Areas().size(), 1u);
+  ASSERT_EQ(Curves().size(), 1u);
+  EXPECT_EQ(Pid(Areas()[0]), "A");
+  EXPECT_EQ(Pid(Curves()[0]), "B");
+}
+
 TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
 {
   auto copy = [&](const char* from, const std::string& to) {
@@ -365,6 +397,10 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("cutbna.bna", "\"A\",\"B\",5\n0,0\n1,0\n1,1\n")},
       {WriteText("vertex.bna", "\"A\",\"B\",3\n0,0\n1,x\n1,1\n")},
       {WriteText("noquote.bna", "\"A,5\n0,0\n")},
+      {WriteText("count.bln", "x 1\n0,0\n")},
+      {WriteText("zero.bln", "0 1\n")},
+      {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
+      {WriteText("vertex.bln", "2 1\n0,0\n1;1\n")},
   };
   for (const Case& c : cases) {
     ui.dialogs.clear();

@@ -70,34 +70,6 @@ bool ParseHeaderLine(const std::string& line, std::vector<std::string>& names, l
   }
 }
 
-bool ParseVertex(const std::string& line, double& x, double& y)
-{
-  const char* s = line.c_str();
-  char* end = nullptr;
-  x = std::strtod(s, &end);
-  if (end == s)
-    return false;
-  s = end;
-  while (*s == ' ' || *s == '\t')
-    ++s;
-  if (*s == ',')
-    ++s;
-  y = std::strtod(s, &end);
-  if (end == s)
-    return false;
-  while (*end == ' ' || *end == '\t')
-    ++end;
-  return *end == 0 && std::isfinite(x) && std::isfinite(y);
-}
-
-int Query(VKI_QUERY_RECORD* query, void*)
-{
-  if (!query)
-    return 0;
-  query->fileType = 0;
-  return 1;
-}
-
 // The names of the object as attributes and identifiers.
 struct ObjectNames {
   std::vector<std::string> names;

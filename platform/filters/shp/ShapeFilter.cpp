@@ -145,14 +145,6 @@ struct Table {
   }
 };
 
-int Query(VKI_QUERY_RECORD* query, void*)
-{
-  if (!query)
-    return 0;
-  query->fileType = 0;
-  return 1;
-}
-
 int Run(void* handle, const VKI_RUN_RECORD* run)
 {
   if (!handle || !run || !run->path || !run->entries)
