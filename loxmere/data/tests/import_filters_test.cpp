@@ -363,6 +363,83 @@ TEST_F(ImportFixture, BlankingFileBecomesAreasAndCurvesOfTheLayer)
   EXPECT_EQ(Pid(Curves()[0]), "B");
 }
 
+namespace {
+
+// An interchange file and its table, laid out from the format's public
+// description: a region with an island and styles, a polyline of two
+// parts, a point, an object without graphic and a line.
+const char kMif[] =
+    "Version 300\r\n"
+    "Charset \"WindowsLatin1\"\r\n"
+    "Delimiter \",\"\r\n"
+    "CoordSys Earth Projection 1, 104\r\n"
+    "Columns 3\r\n"
+    "  Name Char(20)\r\n"
+    "  Pop Integer\r\n"
+    "  Share Decimal(6,2)\r\n"
+    "Data\r\n"
+    "\r\n"
+    "Region 2\r\n  5\r\n0 0\r\n10 0\r\n10 10\r\n0 10\r\n0 0\r\n  4\r\n2 2\r\n3 2\r\n2 3\r\n2 2\r\n"
+    "    Pen (1,2,255)\r\n"
+    "    Brush (2,16711680,16777215)\r\n"
+    "    Center 5 5\r\n"
+    "Pline Multiple 2\r\n  2\r\n0 0 1 1\r\n  3\r\n5 5\r\n6 6\r\n7 5\r\n"
+    "    Pen (2,2,0)\r\n"
+    "Point 3 4\r\n"
+    "    Symbol (35,0,12)\r\n"
+    "None\r\n"
+    "Line 0 0 5 5\r\n";
+const char kMid[] =
+    "\"Lake, big\",120,0.5\r\n"
+    "\"Road\",0,1.25\r\n"
+    "\"Well\",7,\r\n"
+    "\"Nothing\",,\r\n"
+    "\"Path \"\"7\"\"\",3,2\r\n";
+
+}  // namespace
+
+TEST_F(FilterRun, InterchangeObjectsWithTheirRowsAndStyles)
+{
+  const std::string path = WriteText("map.mif", kMif);
+  WriteText("map.mid", kMid);
+  Collector got;
+  ASSERT_EQ(RunFilter("lxf_mif.so", path, got), VKI_RESULT_OK);
+  EXPECT_TRUE(got.sawEnd);
+  EXPECT_EQ(got.projectionType, 0);
+  EXPECT_EQ(got.names, (std::vector<std::string>{"Name", "Pop", "Share"}));
+  ASSERT_EQ(got.records.size(), 5u);
+  EXPECT_EQ(got.records[0].type, VKI_REC_POLYGON);
+  EXPECT_EQ(got.records[0].rings, (std::vector<int>{5, 4}));
+  EXPECT_EQ(got.records[0].attributes[0].second, "Lake, big");
+  EXPECT_EQ(got.records[0].attributeTypes, (std::vector<int>{VKI_ATTR_TEXT, VKI_ATTR_INTEGER, VKI_ATTR_REAL}));
+  EXPECT_EQ(got.records[1].type, VKI_REC_POLYLINE);
+  EXPECT_EQ(got.records[1].xy, (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ(got.records[2].xy, (std::vector<double>{5, 5, 6, 6, 7, 5}));
+  EXPECT_EQ(got.records[2].attributes[0].second, "Road");
+  EXPECT_EQ(got.records[3].type, VKI_REC_POINT);
+  EXPECT_EQ(got.records[3].attributes[0].second, "Well");
+  EXPECT_EQ(got.records[3].attributes[2].second, "");  // an empty cell
+  EXPECT_EQ(got.records[4].xy, (std::vector<double>{0, 0, 5, 5}));
+  EXPECT_EQ(got.records[4].attributes[0].second, "Path \"7\"");
+}
+
+TEST_F(ImportFixture, InterchangeStylesReachTheArea)
+{
+  const std::string path = WriteText("styled.mif", kMif);
+  WriteText("styled.mid", kMid);
+  ASSERT_EQ(Import(OneFile(path)), 1) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_EQ(Curves().size(), 3u);
+  DL_Area* lake = Areas()[0];
+  EXPECT_EQ(lake->m_nRings, 2);
+  EXPECT_EQ(lake->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(lake->m_fill.fgColor, RGB(255, 0, 0));
+  EXPECT_EQ(lake->m_fill.pattern, vkc::FP_SOLID);
+  EXPECT_EQ(Pid(lake), "Lake, big");
+  EXPECT_EQ(Sid(lake), "120");
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+}
+
 TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
 {
   auto copy = [&](const char* from, const std::string& to) {
@@ -397,6 +474,12 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("cutbna.bna", "\"A\",\"B\",5\n0,0\n1,0\n1,1\n")},
       {WriteText("vertex.bna", "\"A\",\"B\",3\n0,0\n1,x\n1,1\n")},
       {WriteText("noquote.bna", "\"A,5\n0,0\n")},
+      {WriteText("cutregion.mif", "Version 300\nColumns 0\nData\nRegion 1\n 5\n0 0\n1 0\n")},
+      {WriteText("count.mif", "Version 300\nColumns 0\nData\nPline x\n0 0\n1 1\n")},
+      {WriteText("nodata.mif", "Version 300\nColumns 1\n")},
+      {WriteText("pen.mif", "Version 300\nColumns 0\nData\nLine 0 0 1 1\nPen (1,2\n")},
+      {(WriteText("fewer.mid", "\"a\"\n"),
+        WriteText("fewer.mif", "Version 300\nColumns 1\n N Char(5)\nData\nLine 0 0 1 1\nLine 2 2 3 3\n"))},
       {WriteText("count.bln", "x 1\n0,0\n")},
       {WriteText("zero.bln", "0 1\n")},
       {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
