@@ -3,11 +3,16 @@
 // reader of text lines that accepts LF, CR LF and CR.
 #pragma once
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "vki.h"
 
@@ -157,6 +162,79 @@ inline void CopyText(char* dst, size_t size, const std::string& src)
   size_t n = src.size() < size - 1 ? src.size() : size - 1;
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
+}
+
+inline std::string Lower(std::string s)
+{
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+inline bool ReadWholeFile(const std::string& path, std::string& out)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// Tokens of the text: words, numbers, quoted strings (without their
+// quotes) and the punctuation "(", ")" and ",". Each keeps its byte
+// position.
+struct Token {
+  std::string text;
+  bool quoted = false;
+  long position = 0;
+};
+inline std::vector<Token> Tokenize(const std::string& s, size_t from)
+{
+  std::vector<Token> out;
+  size_t i = from;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '"') {
+      Token t{"", true, static_cast<long>(i)};
+      ++i;
+      while (i < s.size() && s[i] != '"')
+        t.text.push_back(s[i++]);
+      ++i;
+      out.push_back(t);
+    } else if (c == '(' || c == ')' || c == ',') {
+      out.push_back({std::string(1, c), false, static_cast<long>(i)});
+      ++i;
+    } else {
+      Token t{"", false, static_cast<long>(i)};
+      while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '(' && s[i] != ')' &&
+             s[i] != ',' && s[i] != '"')
+        t.text.push_back(s[i++]);
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+inline bool Number(const Token& t, double& v)
+{
+  if (t.quoted || t.text.empty())
+    return false;
+  char* end = nullptr;
+  v = std::strtod(t.text.c_str(), &end);
+  return end && *end == 0 && std::isfinite(v);
+}
+inline bool Count(const Token& t, long& v)
+{
+  if (t.quoted || t.text.empty())
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtol(t.text.c_str(), &end, 10);
+  return end && *end == 0 && errno == 0 && v >= 0;
 }
 
 }  // namespace vkifilter

@@ -34,79 +34,6 @@ namespace {
 
 using namespace vkifilter;
 
-std::string Lower(std::string s)
-{
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool ReadFile(const std::string& path, std::string& out)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-// Tokens of the text: words, numbers, quoted strings (without their
-// quotes) and the punctuation "(", ")" and ",". Each keeps its byte
-// position.
-struct Token {
-  std::string text;
-  bool quoted = false;
-  long position = 0;
-};
-std::vector<Token> Tokenize(const std::string& s, size_t from)
-{
-  std::vector<Token> out;
-  size_t i = from;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (c == '"') {
-      Token t{"", true, static_cast<long>(i)};
-      ++i;
-      while (i < s.size() && s[i] != '"')
-        t.text.push_back(s[i++]);
-      ++i;
-      out.push_back(t);
-    } else if (c == '(' || c == ')' || c == ',') {
-      out.push_back({std::string(1, c), false, static_cast<long>(i)});
-      ++i;
-    } else {
-      Token t{"", false, static_cast<long>(i)};
-      while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '(' && s[i] != ')' &&
-             s[i] != ',' && s[i] != '"')
-        t.text.push_back(s[i++]);
-      out.push_back(t);
-    }
-  }
-  return out;
-}
-
-bool Number(const Token& t, double& v)
-{
-  if (t.quoted || t.text.empty())
-    return false;
-  char* end = nullptr;
-  v = std::strtod(t.text.c_str(), &end);
-  return end && *end == 0 && std::isfinite(v);
-}
-bool Count(const Token& t, long& v)
-{
-  if (t.quoted || t.text.empty())
-    return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtol(t.text.c_str(), &end, 10);
-  return end && *end == 0 && errno == 0 && v >= 0;
-}
-
 bool IsObjectWord(const std::string& w)
 {
   static const char* const kWords[] = {"point", "line",  "pline", "region", "none", "multipoint", "arc",
@@ -187,7 +114,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   if (!handle || !run || !run->path || !run->entries)
     return 0;
   std::string mif;
-  if (!ReadFile(run->path, mif))
+  if (!ReadWholeFile(run->path, mif))
     return VKI_RESULT_WRONG_FORMAT;
   std::string base = run->path;
   size_t dot = base.find_last_of('.');
@@ -255,7 +182,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
 
   std::string midText;
   std::vector<std::vector<std::string>> rows;
-  const bool haveTable = ReadFile(base + ".mid", midText) || ReadFile(base + ".MID", midText);
+  const bool haveTable = ReadWholeFile(base + ".mid", midText) || ReadWholeFile(base + ".MID", midText);
   if (haveTable)
     rows = ReadTable(midText, delimiter);
 

@@ -33,19 +33,6 @@ std::string WithoutExtension(const char* path)
   return p;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out)
-{
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    out.append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
 // The .prj's system: 0 geographic, 1 projected (its PROJ form in text),
 // -1 none or not understood.
 int ReadProjection(const std::string& base, std::string& text)
@@ -127,7 +114,7 @@ struct Table {
         type = VKI_ATTR_TEXT;
       } else if (types[i] == VKI_ATTR_BOOLEAN) {
         const char* v = DBFReadLogicalAttribute(dbf, row, i);
-        values[i] = v && (*v == 'T' || *v == 't' || *v == 'Y' || *v == 'y') ? "1" : "0";
+        values[i].assign(1, v && (*v == 'T' || *v == 't' || *v == 'Y' || *v == 'y') ? '1' : '0');
       } else {
         const char* v = DBFReadStringAttribute(dbf, row, i);
         values[i] = v ? v : "";
