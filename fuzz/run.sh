@@ -55,7 +55,8 @@ pids=()
 python3 fuzz/make_seeds.py "$dir/corpus"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
-mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_shp"
+mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_vki" "$dir/corpus/filter_shp"
+printf 'VKI 1\nPROJECTION LATLON\nNAMES "A" "B"\nDATA\nPOLYGON 2 4 4 0 0 1 0 0 1 0 0 5 5 6 5 5 6 5 5\n VALUES "1" "x"\n PEN 1 2 3 0 0\n BRUSH 1 9 9 9 0 0 0\nLAYER "L"\nPOLYLINE 2 0 0 1 1\nZLEVEL 3\nPOINT 1 1\nTEXT 0 0 1 0 "F" "t"\nARC 0 1 1 0 1 0.5 0.5 1\nEND\n' >"$dir/corpus/filter_vki/all.vki"
 printf 'Version 300\nDelimiter ","\nCoordSys Earth Projection 1, 104\nColumns 1\n N Char(9)\nData\nRegion 1\n 4\n0 0\n1 0\n0 1\n0 0\n Pen (1,2,255)\n Brush (2,255,0)\nPline Multiple 2\n 2\n0 0\n1 1\n 2\n2 2\n3 3\nPoint 1 1\nLine 0 0 1 1\n' >"$dir/corpus/filter_mif/map.mif"
 cp samples/us_states.bna "$dir/corpus/filter_bna/"
 printf '5 1\r\n0, 0\r\n4, 0\r\n4, 4\r\n0, 4\r\n0, 0\r\n3,1,"Road"\n1,2\n2,3\n4,1\n' >"$dir/corpus/filter_bln/runs.bln"

@@ -440,6 +440,74 @@ TEST_F(ImportFixture, InterchangeStylesReachTheArea)
   EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
 }
 
+namespace {
+
+const char kVki[] =
+    "VKI 1\n"
+    "# every record kind once\n"
+    "DESCRIPTION \"All kinds\"\n"
+    "PROJECTION LATLON\n"
+    "NAMES \"FIPS\" \"Name\"\n"
+    "DATA\n"
+    "POLYGON 2 5 4  -100 40 -99 40 -99 41 -100 41 -100 40\n"
+    "  -99.8 40.2 -99.6 40.2 -99.6 40.4 -99.8 40.2\n"
+    "  VALUES \"20001\" \"Allen\"\n"
+    "  PEN 0 0 255 0 0\n"
+    "  BRUSH 1 255 240 200 255 255 255\n"
+    "LAYER \"Roads\"\n"
+    "POLYLINE 3 -100 40.5\n -99.5 40.6\n -99 40.4\n  ID \"US-50\" \"\"\n"
+    "ZLEVEL 12.5\n"
+    "POINT -99.5 40.5\n"
+    "TEXT -99.5 40.7 0.1 30 \"Arial\" \"Allen County\"\n"
+    "ELLIPSE -99.9 40.9 -99.7 40.8 0\n"
+    "RECT -99.9 40.9 -99.7 40.8 15\n"
+    "ROUNDRECT -99.9 40.9 -99.7 40.8 0 0.01\n"
+    "ARC -100 41 -99 40 -99 40.5 -99.5 41\n"
+    "PIE -100 41 -99 40 -99 40.5 -99.5 41\n"
+    "CHORD -100 41 -99 40 -99 40.5 -99.5 41\n"
+    "END\n";
+
+}  // namespace
+
+TEST_F(FilterRun, InterchangeTextCarriesEveryRecordKind)
+{
+  const std::string path = WriteText("all.vki", kVki);
+  Collector got;
+  ASSERT_EQ(RunFilter("lxf_vki.so", path, got), VKI_RESULT_OK);
+  EXPECT_TRUE(got.sawEnd);
+  EXPECT_EQ(got.projectionType, 0);
+  EXPECT_EQ(got.names, (std::vector<std::string>{"FIPS", "Name"}));
+  std::vector<int> types;
+  for (const Collected& c : got.records)
+    types.push_back(c.type);
+  EXPECT_EQ(types, (std::vector<int>{VKI_REC_POLYGON, VKI_REC_LAYER_NAME, VKI_REC_POLYLINE, VKI_REC_ZLEVEL,
+                                     VKI_REC_POINT, VKI_REC_TEXT, VKI_REC_ELLIPSE, VKI_REC_RECTANGLE,
+                                     VKI_REC_ROUNDRECT, VKI_REC_ARC, VKI_REC_PIE, VKI_REC_CHORD}));
+  EXPECT_EQ(got.records[0].rings, (std::vector<int>{5, 4}));
+  EXPECT_EQ(got.records[0].attributes[1], (std::pair<std::string, std::string>{"Name", "Allen"}));
+  EXPECT_EQ(got.records[2].xy, (std::vector<double>{-100, 40.5, -99.5, 40.6, -99, 40.4}));
+}
+
+TEST_F(ImportFixture, InterchangeTextGivesAreasAndCurvesInTheirLayers)
+{
+  const std::string path = WriteText("all.vki", kVki);
+  ASSERT_EQ(Import(OneFile(path)), 1) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Areas().size(), 1u);
+  DL_Area* county = Areas()[0];
+  EXPECT_EQ(Pid(county), "20001");
+  EXPECT_EQ(Sid(county), "Allen");
+  EXPECT_EQ(county->m_nRings, 2);
+  EXPECT_EQ(county->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(county->m_fill.fgColor, RGB(255, 240, 200));
+  PlotLayer* roads = doc->m_layers.FindByName("Roads");
+  ASSERT_NE(roads, nullptr);
+  ASSERT_EQ(Curves().size(), 1u);
+  EXPECT_EQ(Curves()[0]->m_pList, roads->GetDisplayList());
+  EXPECT_EQ(doc->GetActiveLayer(), roads);
+  // the file's extent was measured in an extent pass
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+}
+
 TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
 {
   auto copy = [&](const char* from, const std::string& to) {
@@ -480,6 +548,11 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("pen.mif", "Version 300\nColumns 0\nData\nLine 0 0 1 1\nPen (1,2\n")},
       {(WriteText("fewer.mid", "\"a\"\n"),
         WriteText("fewer.mif", "Version 300\nColumns 1\n N Char(5)\nData\nLine 0 0 1 1\nLine 2 2 3 3\n"))},
+      {WriteText("noend.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\n")},
+      {WriteText("version.vki", "VKI 2\nDATA\nEND\n")},
+      {WriteText("word.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nSQUARE 1\nEND\n")},
+      {WriteText("pen.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nPEN 0 0 0 9 1\nEND\n")},
+      {WriteText("rings.vki", "VKI 1\nDATA\nPOLYGON 0\nEND\n")},
       {WriteText("count.bln", "x 1\n0,0\n")},
       {WriteText("zero.bln", "0 1\n")},
       {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
