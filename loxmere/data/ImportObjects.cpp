@@ -397,6 +397,69 @@ int ImportPolygonRecord(const VKI_POLYGON* rec, ImportState& state)
 
 }  // namespace
 
+static int ImportArcRecord(const VKI_ARC* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  std::vector<GPOINT>& points = state.scratchPoints;
+  if (!ImportArcPoints(rec, points))
+    return 1;
+  const bool area = rec->head.type != VKI_REC_ARC;
+  if (!ConvertImportedPoints(points.data(), static_cast<int>(points.size())))
+    return 1;
+  LINEBUNDLE line;
+  ImportLineBundle(state.document, &rec->head, &rec->line, &line, state);
+  if (area)
+    points.push_back(points.front());
+  void* block = CopyPoints(points);
+  if (!block) {
+    SET_ERRLOC();
+    ReportError(5001);
+    return 1;
+  }
+  DisplayObject* made = nullptr;
+  if (area) {
+    FILLBUNDLE fill;
+    ImportFillBundle(&fill, &rec->fill, &rec->head, state.document);
+    made = CreateAreaObject(state.targetList, 0, 0, 1.0, static_cast<GPOINT*>(block), static_cast<int>(points.size()),
+                            nullptr, 1, &line, &fill, 1);
+  } else {
+    made = CreateCurveObject(state.targetList, 0, 1.0, static_cast<GPOINT*>(block), static_cast<int>(points.size()),
+                             &line, nullptr, 1);
+  }
+  if (!made)
+    return StoreFailed(state);
+  state.created.push_back(made);
+  if (!ApplyImportIDs(rec->attributes, state, made))
+    return StoreFailed(state);
+  return 1;
+}
+
+bool ImportArcPoints(const VKI_ARC* rec, std::vector<GPOINT>& out)
+{
+  out.clear();
+  const double cx = (rec->box.left + rec->box.right) / 2;
+  const double cy = (rec->box.top + rec->box.bottom) / 2;
+  const double rx = std::fabs(rec->box.right - rec->box.left) / 2;
+  const double ry = std::fabs(rec->box.top - rec->box.bottom) / 2;
+  if ((rec->startX == cx && rec->startY == cy) || (rec->endX == cx && rec->endY == cy) || rx == 0 || ry == 0)
+    return false;
+  const double a0 = std::atan2((rec->startY - cy) / ry, (rec->startX - cx) / rx);
+  double sweep = std::atan2((rec->endY - cy) / ry, (rec->endX - cx) / rx) - a0;
+  if (rec->startX == rec->endX && rec->startY == rec->endY)
+    sweep = 2 * M_PI;  // the same point: the whole ellipse
+  else if (sweep <= 0)
+    sweep += 2 * M_PI;  // counter-clockwise from the start to the end
+  const bool pie = rec->head.type == VKI_REC_PIE;
+  const int arcPoints = pie ? kImportArcPoints - 1 : kImportArcPoints;
+  if (pie)
+    out.push_back(GPOINT{cx, cy});
+  for (int i = 0; i < arcPoints; ++i) {
+    const double a = a0 + sweep * i / (arcPoints - 1);
+    out.push_back(GPOINT{cx + rx * std::cos(a), cy + ry * std::sin(a)});
+  }
+  return true;
+}
+
 int CreateImportedObject(const VKI_HEAD* record, void* statePointer)
 {
   auto& state = *static_cast<ImportState*>(statePointer);
@@ -410,6 +473,10 @@ int CreateImportedObject(const VKI_HEAD* record, void* statePointer)
       return ImportPolylineRecord(reinterpret_cast<const VKI_POLYLINE*>(record), state);
     case VKI_REC_POLYGON:
       return ImportPolygonRecord(reinterpret_cast<const VKI_POLYGON*>(record), state);
+    case VKI_REC_ARC:
+    case VKI_REC_PIE:
+    case VKI_REC_CHORD:
+      return ImportArcRecord(reinterpret_cast<const VKI_ARC*>(record), state);
     case VKI_REC_LAYER_NAME:
       SelectImportLayerByName(state, reinterpret_cast<const VKI_LAYER_NAME*>(record)->name);
       return 1;

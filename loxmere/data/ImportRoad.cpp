@@ -145,6 +145,15 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
       ExtendExtent(s.extent, p->box.right, p->box.bottom);
       return 1;
     }
+    case VKI_REC_ARC:
+    case VKI_REC_PIE:
+    case VKI_REC_CHORD: {
+      std::vector<GPOINT>& points = s.scratchPoints;
+      if (ImportArcPoints(reinterpret_cast<const VKI_ARC*>(record), points))
+        for (const GPOINT& p : points)
+          ExtendExtent(s.extent, p.x, p.y);
+      return 1;
+    }
     case VKI_REC_IMAGE: {
       const auto* p = reinterpret_cast<const VKI_IMAGE*>(record);
       ExtendExtent(s.extent, p->frame.left, p->frame.top);

@@ -107,5 +107,11 @@ void ReadImportFieldOptions(ImportState& state, const std::vector<std::string>& 
 int CreateImportedObject(const VKI_HEAD* record, void* state);
 // 5118 unless the warning is off for this file.
 void WarnBadImportArea(ImportState& state, const VKI_HEAD* record);
+// Arcs, pies and chords become exactly this many points.
+constexpr int kImportArcPoints = 300;
+// The points of an arc (counter-clockwise from the start to the end point;
+// the same point twice: the whole ellipse), of a pie (the centre and the
+// arc) or of a chord. False when the start or end is the centre.
+bool ImportArcPoints(const VKI_ARC* rec, std::vector<GPOINT>& out);
 // The file-name part of a path.
 std::string ImportFileNamePart(const char* path);

@@ -492,7 +492,8 @@ TEST_F(ImportFixture, InterchangeTextGivesAreasAndCurvesInTheirLayers)
 {
   const std::string path = WriteText("all.vki", kVki);
   ASSERT_EQ(Import(OneFile(path)), 1) << ::testing::PrintToString(MessageIds());
-  ASSERT_EQ(Areas().size(), 1u);
+  // the county, the pie and the chord
+  ASSERT_EQ(Areas().size(), 3u);
   DL_Area* county = Areas()[0];
   EXPECT_EQ(Pid(county), "20001");
   EXPECT_EQ(Sid(county), "Allen");
@@ -501,8 +502,11 @@ TEST_F(ImportFixture, InterchangeTextGivesAreasAndCurvesInTheirLayers)
   EXPECT_EQ(county->m_fill.fgColor, RGB(255, 240, 200));
   PlotLayer* roads = doc->m_layers.FindByName("Roads");
   ASSERT_NE(roads, nullptr);
-  ASSERT_EQ(Curves().size(), 1u);
+  ASSERT_EQ(Curves().size(), 2u);  // the road and the arc
   EXPECT_EQ(Curves()[0]->m_pList, roads->GetDisplayList());
+  EXPECT_EQ(Curves()[1]->GetVertexCount(), 300);
+  EXPECT_EQ(Areas()[1]->m_nVertices, 300 + 1);  // the pie: centre, 299 arc points, closed
+  EXPECT_EQ(Areas()[2]->m_nVertices, 300 + 1);  // the chord: 300 arc points, closed
   EXPECT_EQ(doc->GetActiveLayer(), roads);
   // the file's extent was measured in an extent pass
   EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
