@@ -512,6 +512,61 @@ TEST_F(ImportFixture, InterchangeTextGivesAreasAndCurvesInTheirLayers)
   EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
 }
 
+namespace {
+
+// A drawing exchange file laid out from the format's public description:
+// group code and value lines, an ENTITIES section of a line, a closed
+// lightweight polyline, a point and an arc on two layers.
+std::string Dxf(bool withEnd)
+{
+  const char* groups[] = {
+      "0", "SECTION", "2", "ENTITIES",
+      "0", "LINE", "8", "Roads", "10", "0.0", "20", "0.0", "30", "0.0", "11", "10.0", "21", "5.0", "31", "0.0",
+      "0", "LWPOLYLINE", "8", "Parcels", "90", "4", "70", "1",
+      "10", "0", "20", "0", "10", "4", "20", "0", "10", "4", "20", "4", "10", "0", "20", "4",
+      "0", "POINT", "8", "Parcels", "10", "2", "20", "2", "30", "0",
+      "0", "ARC", "8", "Roads", "10", "0", "20", "0", "30", "0", "40", "1", "50", "0", "51", "90",
+      "0", "ENDSEC", "0", "EOF"};
+  std::string out;
+  const size_t n = sizeof groups / sizeof groups[0] - (withEnd ? 0 : 12);
+  for (size_t i = 0; i < n; ++i)
+    out += std::string(groups[i]) + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FilterRun, DrawingExchangeEntitiesOnTheirLayers)
+{
+  const std::string path = WriteText("plan.dxf", Dxf(true));
+  Collector got;
+  ASSERT_EQ(RunFilter("lxf_dxf.so", path, got), VKI_RESULT_OK);
+  EXPECT_TRUE(got.sawEnd);
+  std::vector<int> types;
+  for (const Collected& c : got.records)
+    types.push_back(c.type);
+  EXPECT_EQ(types, (std::vector<int>{VKI_REC_LAYER_NAME, VKI_REC_POLYLINE, VKI_REC_LAYER_NAME, VKI_REC_POLYGON,
+                                     VKI_REC_POINT, VKI_REC_LAYER_NAME, VKI_REC_ARC}));
+  EXPECT_EQ(got.records[1].xy, (std::vector<double>{0, 0, 10, 5}));
+  EXPECT_EQ(got.records[3].xy, (std::vector<double>{0, 0, 4, 0, 4, 4, 0, 4}));
+}
+
+TEST_F(ImportFixture, DrawingExchangeLayersBecomeLayers)
+{
+  const std::string path = WriteText("plan.dxf", Dxf(true));
+  ASSERT_EQ(Import(OneFile(path)), 1) << ::testing::PrintToString(MessageIds());
+  PlotLayer* roads = doc->m_layers.FindByName("Roads");
+  PlotLayer* parcels = doc->m_layers.FindByName("Parcels");
+  ASSERT_TRUE(roads && parcels);
+  ASSERT_EQ(Areas().size(), 1u);
+  EXPECT_EQ(Areas()[0]->m_pList, parcels->GetDisplayList());
+  EXPECT_EQ(Areas()[0]->m_nVertices, 5);  // closed by the program
+  ASSERT_EQ(Curves().size(), 2u);
+  EXPECT_EQ(Curves()[1]->GetVertexCount(), 300);  // the arc
+  for (DL_Curve* c : Curves())
+    EXPECT_EQ(c->m_pList, roads->GetDisplayList());
+}
+
 TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
 {
   auto copy = [&](const char* from, const std::string& to) {
@@ -557,6 +612,7 @@ TEST_F(ImportFixture, BadFilesGiveOneClearMessageAndNothingElse)
       {WriteText("word.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nSQUARE 1\nEND\n")},
       {WriteText("pen.vki", "VKI 1\nDATA\nPOLYGON 1 4 0 0 1 0 0 1 0 0\nPEN 0 0 0 9 1\nEND\n")},
       {WriteText("rings.vki", "VKI 1\nDATA\nPOLYGON 0\nEND\n")},
+      {WriteText("cut.dxf", Dxf(false))},
       {WriteText("count.bln", "x 1\n0,0\n")},
       {WriteText("zero.bln", "0 1\n")},
       {WriteText("cut.bln", "5 1\n0,0\n1,1\n")},
