@@ -39,6 +39,28 @@ int ImportFilesIntoLayer(PlotLayer* layer, const char* fileList, const char* opt
 // For the map wizard: the import, then the document's views are redrawn.
 bool ImportAndZoom(PlotLayer* layer, const char* fileName);
 
+// The map wizard's choice of a boundary file without importing it: the
+// import dialog titled "Select Boundary File"; the chosen path into buffer
+// (256 characters). True when one was chosen.
+bool SelectBoundaryFile(char* buffer);
+
+// Before a thematic map is made on a layer: boundaries must be there (else
+// they are imported through the dialog) and data linked (else a data file
+// is asked for). 1 ready; 0 the import failed or no data was linked; -1 the
+// dialog was cancelled or no suitable boundaries are there (message 5097).
+// The siblings require areas or curves.
+int PrepareLayerForThematicMap(PlotLayer* layer);
+int PrepareLayerForAreaMap(PlotLayer* layer);
+int PrepareLayerForCurveMap(PlotLayer* layer);
+// What the worksheet side answers for a layer: whether it has linked data,
+// and the data-file question (true when a file was linked). Without hooks a
+// layer has data when a worksheet is linked, and no file can be asked for.
+struct ThematicDataHooks {
+  bool (*hasLinkedData)(PlotLayer* layer) = nullptr;
+  bool (*openLayerDataFile)(PlotLayer* layer) = nullptr;
+};
+ThematicDataHooks& GetThematicDataHooks();
+
 // The command "&Import..." (1000) on the current document: one undo step
 // "Import", kept only when the import gave 1.
 int RunImportCommand();

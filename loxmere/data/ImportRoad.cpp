@@ -514,6 +514,78 @@ bool ImportAndZoom(PlotLayer* layer, const char* fileName)
   return r == 1;
 }
 
+bool SelectBoundaryFile(char* buffer)
+{
+  if (!buffer)
+    return false;
+  std::vector<char> names(250000, 0);
+  CString folder;
+  GetDefSetString(DS_fiFile, "", folder);
+  std::snprintf(names.data(), 256, "%s", static_cast<const char*>(folder));
+  if (ChooseImportFiles(g_importFilterHost, kImportFilterSection, "Select Boundary File", 525, names.data(),
+                        static_cast<int>(names.size()), true) != 1)
+    return false;
+  std::snprintf(buffer, 256, "%s", names.data());
+  return true;
+}
+
+namespace {
+
+ThematicDataHooks g_thematicData;
+
+// 0 any boundary object (areas, curves, points), 1 areas, 2 curves.
+bool HasSuitableObjects(PlotLayer* layer, int need)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  if (!list)
+    return false;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    const int k = o->m_kind;
+    if ((need == 0 && (k == DOK_AREA || k == DOK_CURVE || k == DOK_POINT)) || (need == 1 && k == DOK_AREA) ||
+        (need == 2 && k == DOK_CURVE))
+      return true;
+  }
+  return false;
+}
+
+int PrepareLayer(PlotLayer* layer, int need)
+{
+  if (!layer || !layer->GetDocument())
+    return 0;
+  CPlotDoc* doc = layer->GetDocument();
+  RecordUndoPaneMarker();
+  if (!HasSuitableObjects(layer, need)) {
+    int r = ImportBoundaryFile(layer, nullptr, nullptr, false);
+    if (r == -1)
+      return -1;
+    if (r != 1)
+      return 0;
+    CLayerList& layers = doc->GetLayerList();
+    if (layers.GetActiveLayer() != layer) {
+      RecordUndoPointerAndRedraw(layers.ActiveLayerSlot());
+      layers.SetActiveLayer(layer);
+    }
+    if (!HasSuitableObjects(layer, need)) {
+      SET_ERRLOC();
+      ReportError(5097);
+      return -1;
+    }
+  }
+  const bool linked = g_thematicData.hasLinkedData ? g_thematicData.hasLinkedData(layer)
+                                                   : layer->GetLinkedWorksheet() != nullptr;
+  if (linked)
+    return 1;
+  return g_thematicData.openLayerDataFile && g_thematicData.openLayerDataFile(layer) ? 1 : 0;
+}
+
+}  // namespace
+
+ThematicDataHooks& GetThematicDataHooks() { return g_thematicData; }
+int PrepareLayerForThematicMap(PlotLayer* layer) { return PrepareLayer(layer, 0); }
+int PrepareLayerForAreaMap(PlotLayer* layer) { return PrepareLayer(layer, 1); }
+int PrepareLayerForCurveMap(PlotLayer* layer) { return PrepareLayer(layer, 2); }
+
 int RunImportCommand()
 {
   CPlotDoc* doc = GetCurrentPlotDoc();

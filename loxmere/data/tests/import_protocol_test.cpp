@@ -338,3 +338,50 @@ TEST_F(ImportFixture, SecondFitOfAFixedMapChangesOnlyTheTransform)
   EXPECT_EQ(doc->m_mapFrame.pageMapRect.left, page.left);
   EXPECT_EQ(doc->m_mapOrigin.x, 100);
 }
+
+// --- Preparing a layer for a thematic map ------------------------------------------
+
+TEST_F(ProtocolTest, PreparingALayerImportsBoundariesAndAsksForData)
+{
+  std::string curves = WriteText("curves.lxs", std::string("header extent 0 1 1 0\n") + "polyline ; 0 0 1 1\nend\n");
+  std::string squares = WriteText("squares.lxs", std::string("header extent 0 10 10 0\n") + kSquare + "end\n");
+  std::vector<std::string> answers;
+  SetImportFileDialog([&](const char*, const std::string&, const char*) {
+    std::vector<std::string> out;
+    if (!answers.empty()) {
+      out.push_back(answers.front());
+      answers.erase(answers.begin());
+    }
+    return out;
+  });
+  static int dataAsked = 0;
+  static bool linkData = false;
+  dataAsked = 0;
+  GetThematicDataHooks().hasLinkedData = [](PlotLayer*) { return false; };
+  GetThematicDataHooks().openLayerDataFile = [](PlotLayer*) { return ++dataAsked, linkData; };
+  PlotLayer* layer = doc->GetActiveLayer();
+
+  // the dialog cancelled
+  EXPECT_EQ(PrepareLayerForAreaMap(layer), -1);
+  EXPECT_TRUE(ui.dialogs.empty());
+  // curves are no boundaries for an area map
+  answers = {curves};
+  EXPECT_EQ(PrepareLayerForAreaMap(layer), -1);
+  EXPECT_EQ(MessageIds(), std::vector<int>{5097});
+  // areas come in; the data-file question is declined, then answered
+  answers = {squares};
+  EXPECT_EQ(PrepareLayerForAreaMap(layer), 0);
+  EXPECT_EQ(dataAsked, 1);
+  linkData = true;
+  EXPECT_EQ(PrepareLayerForThematicMap(layer), 1);  // no second import
+  EXPECT_EQ(dataAsked, 2);
+  EXPECT_EQ(Areas().size(), 1u);
+  // a layer with areas and linked data is ready without any question
+  GetThematicDataHooks().hasLinkedData = [](PlotLayer*) { return true; };
+  ui.dialogs.clear();
+  EXPECT_EQ(PrepareLayerForAreaMap(layer), 1);
+  EXPECT_EQ(dataAsked, 2);
+  EXPECT_TRUE(ui.dialogs.empty());
+  GetThematicDataHooks() = ThematicDataHooks{};
+  SetImportFileDialog(nullptr);
+}
