@@ -157,6 +157,70 @@ inline void InitHead(VKI_HEAD* head, int type, long position)
   head->typeFlags = 0;
 }
 
+// The filter's half of the entry table; 0 for another interface version.
+// Every filter reads files only: the memory run answers 0.
+inline int NoMemoryRun(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
+inline int FillEntries(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries,
+                       int (*run)(void* handle, const VKI_RUN_RECORD* run))
+{
+  if (!info || !entries || info->version != VKI_VERSION)
+    return 0;
+  entries->initialise = Initialise;
+  entries->terminate = Terminate;
+  entries->query = Query;
+  entries->run = run;
+  entries->runMemory = NoMemoryRun;
+  return 1;
+}
+
+// The records most filters send. False: the program asked to stop.
+inline bool SendPolygon(RunContext& ctx, long position, int32_t flags, VKI_IDS* ids, const VKI_ATTRIBUTE_LIST* attrs,
+                        int32_t ringCount, const int32_t* ringCounts, const double* xy)
+{
+  VKI_POLYGON rec{};
+  InitHead(&rec.head, VKI_REC_POLYGON, position);
+  rec.head.flags = flags;
+  rec.ids = ids;
+  rec.attributes = attrs;
+  rec.ringCount = ringCount;
+  rec.ringCounts = ringCounts;
+  rec.vertices = xy;
+  return ctx.Send(&rec.head);
+}
+inline bool SendPolyline(RunContext& ctx, long position, int32_t flags, VKI_IDS* ids,
+                         const VKI_ATTRIBUTE_LIST* attrs, int32_t count, const double* xy)
+{
+  VKI_POLYLINE rec{};
+  InitHead(&rec.head, VKI_REC_POLYLINE, position);
+  rec.head.flags = flags;
+  rec.ids = ids;
+  rec.attributes = attrs;
+  rec.count = count;
+  rec.vertices = xy;
+  return ctx.Send(&rec.head);
+}
+inline bool SendPoint(RunContext& ctx, long position, int32_t flags, VKI_IDS* ids, const VKI_ATTRIBUTE_LIST* attrs,
+                      double x, double y)
+{
+  VKI_POINT rec{};
+  InitHead(&rec.head, VKI_REC_POINT, position);
+  rec.head.flags = flags;
+  rec.ids = ids;
+  rec.attributes = attrs;
+  rec.line.style = -1;
+  rec.x = x;
+  rec.y = y;
+  return ctx.Send(&rec.head);
+}
+// The end-of-file record; the run's answer.
+inline int SendEnd(RunContext& ctx)
+{
+  VKI_HEAD end{};
+  InitHead(&end, VKI_REC_END, 0);
+  ctx.Send(&end);
+  return VKI_RESULT_OK;
+}
+
 inline void CopyText(char* dst, size_t size, const std::string& src)
 {
   size_t n = src.size() < size - 1 ? src.size() : size - 1;

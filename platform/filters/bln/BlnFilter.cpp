@@ -101,59 +101,24 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     bool ok = true;
     const bool closed = count >= 4 && xy[0] == xy[2 * count - 2] && xy[1] == xy[2 * count - 1];
     if (closed) {
-      int32_t ring = static_cast<int32_t>(count);
-      VKI_POLYGON rec{};
-      InitHead(&rec.head, VKI_REC_POLYGON, position);
-      rec.head.flags = flags;
-      rec.ids = &ids;
-      rec.attributes = &list;
-      rec.ringCount = 1;
-      rec.ringCounts = &ring;
-      rec.vertices = xy.data();
-      ok = ctx.Send(&rec.head);
+      const int32_t ring = static_cast<int32_t>(count);
+      ok = SendPolygon(ctx, position, flags, &ids, &list, 1, &ring, xy.data());
     } else if (count == 1) {
-      VKI_POINT rec{};
-      InitHead(&rec.head, VKI_REC_POINT, position);
-      rec.head.flags = flags;
-      rec.ids = &ids;
-      rec.attributes = &list;
-      rec.line.style = -1;
-      rec.x = xy[0];
-      rec.y = xy[1];
-      ok = ctx.Send(&rec.head);
+      ok = SendPoint(ctx, position, flags, &ids, &list, xy[0], xy[1]);
     } else {
-      VKI_POLYLINE rec{};
-      InitHead(&rec.head, VKI_REC_POLYLINE, position);
-      rec.head.flags = flags;
-      rec.ids = &ids;
-      rec.attributes = &list;
-      rec.count = static_cast<int32_t>(count);
-      rec.vertices = xy.data();
-      ok = ctx.Send(&rec.head);
+      ok = SendPolyline(ctx, position, flags, &ids, &list, static_cast<int32_t>(count), xy.data());
     }
     if (!ok)
       return VKI_RESULT_OK;
     if ((++objects & 63) == 0 && size > 0 && !ctx.Progress(in.Position() / size))
       return VKI_RESULT_OK;
   }
-  VKI_HEAD end{};
-  InitHead(&end, VKI_REC_END, 0);
-  ctx.Send(&end);
-  return VKI_RESULT_OK;
+  return SendEnd(ctx);
 }
-
-int RunMemory(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
 {
-  if (!info || !entries || info->version != VKI_VERSION)
-    return 0;
-  entries->initialise = Initialise;
-  entries->terminate = Terminate;
-  entries->query = Query;
-  entries->run = Run;
-  entries->runMemory = RunMemory;
-  return 1;
+  return vkifilter::FillEntries(info, entries, Run);
 }

@@ -183,34 +183,12 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
       if (kept.size() / 2 > ringStart)
         rings.push_back(static_cast<int32_t>(kept.size() / 2 - ringStart));
       xy.swap(kept);
-      VKI_POLYGON rec{};
-      InitHead(&rec.head, VKI_REC_POLYGON, position);
-      rec.head.flags = idFlags;
-      rec.ids = &object.ids;
-      rec.attributes = &object.list;
-      rec.ringCount = static_cast<int32_t>(rings.size());
-      rec.ringCounts = rings.data();
-      rec.vertices = xy.data();
-      ok = ctx.Send(&rec.head);
+      ok = SendPolygon(ctx, position, idFlags, &object.ids, &object.list, static_cast<int32_t>(rings.size()),
+                       rings.data(), xy.data());
     } else if (count < -1) {
-      VKI_POLYLINE rec{};
-      InitHead(&rec.head, VKI_REC_POLYLINE, position);
-      rec.head.flags = idFlags;
-      rec.ids = &object.ids;
-      rec.attributes = &object.list;
-      rec.count = static_cast<int32_t>(vertices);
-      rec.vertices = xy.data();
-      ok = ctx.Send(&rec.head);
+      ok = SendPolyline(ctx, position, idFlags, &object.ids, &object.list, static_cast<int32_t>(vertices), xy.data());
     } else if (count == 1) {
-      VKI_POINT rec{};
-      InitHead(&rec.head, VKI_REC_POINT, position);
-      rec.head.flags = idFlags;
-      rec.ids = &object.ids;
-      rec.attributes = &object.list;
-      rec.line.style = -1;
-      rec.x = xy[0];
-      rec.y = xy[1];
-      ok = ctx.Send(&rec.head);
+      ok = SendPoint(ctx, position, idFlags, &object.ids, &object.list, xy[0], xy[1]);
     } else {  // 2: an ellipse
       const double rx = std::fabs(xy[2]);
       const double ry = xy[3] == 0 ? rx : std::fabs(xy[3]);
@@ -228,24 +206,12 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     if ((++objects & 63) == 0 && size > 0 && !ctx.Progress(in.Position() / size))
       return VKI_RESULT_OK;
   }
-  VKI_HEAD end{};
-  InitHead(&end, VKI_REC_END, 0);
-  ctx.Send(&end);
-  return VKI_RESULT_OK;
+  return SendEnd(ctx);
 }
-
-int RunMemory(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
 {
-  if (!info || !entries || info->version != VKI_VERSION)
-    return 0;
-  entries->initialise = Initialise;
-  entries->terminate = Terminate;
-  entries->query = Query;
-  entries->run = Run;
-  entries->runMemory = RunMemory;
-  return 1;
+  return vkifilter::FillEntries(info, entries, Run);
 }

@@ -30,22 +30,13 @@ class Reader : public DL_CreationAdapter {
   void addPoint(const DL_PointData& d) override
   {
     Begin();
-    VKI_POINT r{};
-    InitHead(&r.head, VKI_REC_POINT, 0);
-    r.line.style = -1;
-    r.x = d.x;
-    r.y = d.y;
-    m_ctx.Send(&r.head);
+    SendPoint(m_ctx, 0, 0, nullptr, nullptr, d.x, d.y);
   }
   void addLine(const DL_LineData& d) override
   {
     Begin();
-    double xy[4] = {d.x1, d.y1, d.x2, d.y2};
-    VKI_POLYLINE r{};
-    InitHead(&r.head, VKI_REC_POLYLINE, 0);
-    r.count = 2;
-    r.vertices = xy;
-    m_ctx.Send(&r.head);
+    const double xy[4] = {d.x1, d.y1, d.x2, d.y2};
+    SendPolyline(m_ctx, 0, 0, nullptr, nullptr, 2, xy);
   }
   void addPolyline(const DL_PolylineData& d) override
   {
@@ -124,20 +115,10 @@ class Reader : public DL_CreationAdapter {
     const int32_t n = static_cast<int32_t>(m_xy.size() / 2);
     if (n == 0)
       return;
-    if (m_closed && n >= 3) {
-      VKI_POLYGON r{};
-      InitHead(&r.head, VKI_REC_POLYGON, 0);
-      r.ringCount = 1;
-      r.ringCounts = &n;
-      r.vertices = m_xy.data();
-      m_ctx.Send(&r.head);
-    } else {
-      VKI_POLYLINE r{};
-      InitHead(&r.head, VKI_REC_POLYLINE, 0);
-      r.count = n;
-      r.vertices = m_xy.data();
-      m_ctx.Send(&r.head);
-    }
+    if (m_closed && n >= 3)
+      SendPolygon(m_ctx, 0, 0, nullptr, nullptr, 1, &n, m_xy.data());
+    else
+      SendPolyline(m_ctx, 0, 0, nullptr, nullptr, n, m_xy.data());
   }
 
   RunContext& m_ctx;
@@ -181,24 +162,12 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   reader.Finish();
   if (ctx.Stopped())
     return VKI_RESULT_OK;
-  VKI_HEAD end{};
-  InitHead(&end, VKI_REC_END, 0);
-  ctx.Send(&end);
-  return VKI_RESULT_OK;
+  return SendEnd(ctx);
 }
-
-int RunMemory(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
 {
-  if (!info || !entries || info->version != VKI_VERSION)
-    return 0;
-  entries->initialise = Initialise;
-  entries->terminate = Terminate;
-  entries->query = Query;
-  entries->run = Run;
-  entries->runMemory = RunMemory;
-  return 1;
+  return vkifilter::FillEntries(info, entries, Run);
 }

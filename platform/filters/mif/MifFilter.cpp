@@ -386,24 +386,12 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     return VKI_RESULT_WRONG_FORMAT;
   if (r == 0)
     return VKI_RESULT_OK;
-  VKI_HEAD end{};
-  InitHead(&end, VKI_REC_END, 0);
-  ctx.Send(&end);
-  return VKI_RESULT_OK;
+  return SendEnd(ctx);
 }
-
-int RunMemory(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
 {
-  if (!info || !entries || info->version != VKI_VERSION)
-    return 0;
-  entries->initialise = Initialise;
-  entries->terminate = Terminate;
-  entries->query = Query;
-  entries->run = Run;
-  entries->runMemory = RunMemory;
-  return 1;
+  return vkifilter::FillEntries(info, entries, Run);
 }

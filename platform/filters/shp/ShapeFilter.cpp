@@ -194,13 +194,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
         int end = p + 1 < parts ? s->panPartStart[p + 1] : s->nVertices;
         rings.push_back(end - start);
       }
-      VKI_POLYGON rec{};
-      InitHead(&rec.head, VKI_REC_POLYGON, position);
-      rec.attributes = attrs;
-      rec.ringCount = static_cast<int32_t>(rings.size());
-      rec.ringCounts = rings.data();
-      rec.vertices = xy.data();
-      ok = ctx.Send(&rec.head);
+      ok = SendPolygon(ctx, position, 0, nullptr, attrs, static_cast<int32_t>(rings.size()), rings.data(), xy.data());
     } else if (IsArcType(s->nSHPType) && s->nVertices > 0) {
       int parts = s->nParts > 0 ? s->nParts : 1;
       for (int p = 0; ok && p < parts; ++p) {
@@ -211,49 +205,25 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
           xy.push_back(s->padfX[v]);
           xy.push_back(s->padfY[v]);
         }
-        VKI_POLYLINE rec{};
-        InitHead(&rec.head, VKI_REC_POLYLINE, position);
-        rec.attributes = attrs;
-        rec.count = end - start;
-        rec.vertices = xy.data();
-        ok = ctx.Send(&rec.head);
+        ok = SendPolyline(ctx, position, 0, nullptr, attrs, end - start, xy.data());
       }
     } else if ((IsPointType(s->nSHPType) || IsMultiPointType(s->nSHPType)) && s->nVertices > 0) {
-      for (int v = 0; ok && v < s->nVertices; ++v) {
-        VKI_POINT rec{};
-        InitHead(&rec.head, VKI_REC_POINT, position);
-        rec.attributes = attrs;
-        rec.line.style = -1;
-        rec.x = s->padfX[v];
-        rec.y = s->padfY[v];
-        ok = ctx.Send(&rec.head);
-      }
+      for (int v = 0; ok && v < s->nVertices; ++v)
+        ok = SendPoint(ctx, position, 0, nullptr, attrs, s->padfX[v], s->padfY[v]);
     }
     SHPDestroyObject(s);
     if (ok && (i & 255) == 255)
       ok = ctx.Progress(static_cast<double>(i + 1) / count);
   }
-  if (ok && result == VKI_RESULT_OK) {
-    VKI_HEAD end{};
-    InitHead(&end, VKI_REC_END, 0);
-    ctx.Send(&end);
-  }
+  if (ok && result == VKI_RESULT_OK)
+    SendEnd(ctx);
   SHPClose(shp);
   return result;
 }
-
-int RunMemory(void*, const VKI_RUN_RECORD*, const void*, size_t) { return 0; }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
 {
-  if (!info || !entries || info->version != VKI_VERSION)
-    return 0;
-  entries->initialise = Initialise;
-  entries->terminate = Terminate;
-  entries->query = Query;
-  entries->run = Run;
-  entries->runMemory = RunMemory;
-  return 1;
+  return vkifilter::FillEntries(info, entries, Run);
 }
