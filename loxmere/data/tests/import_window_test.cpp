@@ -175,4 +175,22 @@ TEST_F(ImportWindowTest, CtrlIInTheMapWindowImportsTheStatesOntoThePage)
   EXPECT_NE(page, fill);
   EXPECT_EQ(page, pixelAt(-123.0, 30.0));
   ReleaseDC(view->m_hWnd, dc);
+
+  // the command's one undo step "Import" takes it all back (after the zoom's)
+  {
+    CurrentDocScope scope(doc, view);
+    char text[256] = {};
+    ASSERT_TRUE(GetUndoMenuText(text, false));
+    EXPECT_NE(std::string(text).find("Zoom"), std::string::npos) << text;  // the page view's own step
+    ASSERT_TRUE(UndoLastTransaction());
+    ASSERT_TRUE(GetUndoMenuText(text, false));
+    EXPECT_NE(std::string(text).find("Import"), std::string::npos) << text;
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  areas = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    areas += list->GetNextObject(p)->m_kind == DOK_AREA;
+  EXPECT_EQ(areas, 0);
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(doc->m_mapFrame.flags & MFF_PLACED, 0);
 }
