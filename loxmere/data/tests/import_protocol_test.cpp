@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app/AppCommands.h"
 #include "base/Undo.h"
+#include "document/DocumentFile.h"
 #include "data/ImportState.h"
 #include "data/tests/import_test_support.h"
 
@@ -384,4 +386,45 @@ TEST_F(ProtocolTest, PreparingALayerImportsBoundariesAndAsksForData)
   EXPECT_TRUE(ui.dialogs.empty());
   GetThematicDataHooks() = ThematicDataHooks{};
   SetImportFileDialog(nullptr);
+}
+
+TEST_F(ProtocolTest, AppendingAFileWithoutSystemToAGeographicMapAsks)
+{
+  std::string geo = WriteText("geo.lxs", std::string("header extent 0 10 10 0 geographic\n") + kSquare + "end\n");
+  std::string plain = WriteText("plain.lxs", std::string("header extent 0 10 10 0\n") + kSquare + "end\n");
+  ASSERT_EQ(Import(OneFile(geo)), 1);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  ui.answer = 2;  // No
+  EXPECT_EQ(Import(OneFile(plain), nullptr, true), 0);
+  ASSERT_EQ(MessageIds(), std::vector<int>{5144});
+  EXPECT_NE(ui.dialogs[0].text.find(" with plain.lxs"), std::string::npos) << ui.dialogs[0].text;
+  EXPECT_EQ(Areas().size(), 1u);
+  ui.answer = 1;  // Yes: the points are taken as they are
+  EXPECT_EQ(Import(OneFile(plain), nullptr, true), 1);
+  EXPECT_EQ(Areas().size(), 2u);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  // the same system: no question, both squares on the same place of the page
+  ui.dialogs.clear();
+  EXPECT_EQ(Import(OneFile(geo), nullptr, true), 1);
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_EQ(Areas()[2]->m_bounds.left, Areas()[0]->m_bounds.left);
+  EXPECT_EQ(Areas()[2]->m_bounds.bottom, Areas()[0]->m_bounds.bottom);
+}
+
+TEST(ImportInstall, TheProgramGetsItsStepsEntryAndHook)
+{
+  CMapApp& app = g_app;
+  const CStartupSteps saved = app.m_startupSteps;
+  InstallBoundaryImport(app);
+  ASSERT_TRUE(app.m_startupSteps.startImportLibrary);
+  ASSERT_TRUE(app.m_startupSteps.releaseImportLibrary);
+  EXPECT_TRUE(app.m_startupSteps.startImportLibrary());
+  EXPECT_NE(GetImportFilterHost(), nullptr);
+  app.m_startupSteps.releaseImportLibrary();
+  EXPECT_EQ(GetImportFilterHost(), nullptr);
+  EXPECT_TRUE(HasBoundaryImportEntry());
+  EXPECT_EQ(GetDocumentFileHooks().computeMapToPage, &ComputeMapToPageForDocument);
+  SetBoundaryImportEntry(nullptr);
+  GetDocumentFileHooks().computeMapToPage = nullptr;
+  app.m_startupSteps = saved;
 }
