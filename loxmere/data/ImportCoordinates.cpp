@@ -7,7 +7,6 @@
 
 #include "data/Import.h"
 #include "data/ImportState.h"
-#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -21,22 +20,19 @@ LastImportProjection g_last;
 
 // Every point converted (1), some failed (0: those are DBL_MAX), or a hard
 // failure (-1).
-int ConvertSteps(const ImportProjection& file, const DocCoordSystem& doc, GPOINT* points, int count)
+int ConvertSteps(const ImportProjection& file, const CProjection& doc, GPOINT* points, int count)
 {
-  ProjectionHooks& hooks = GetProjectionHooks();
+  static_assert(sizeof(GPOINT) == sizeof(PROJPOINT));
+  auto* p = reinterpret_cast<PROJPOINT*>(points);
   int result = 1;
   if (file.system.IsProjected()) {
-    if (!hooks.inverse)
-      return -1;
-    int r = hooks.inverse(&file.system, points, count);
+    int r = file.system.Inverse(p, count);
     if (r < 0)
       return -1;
     result = std::min(result, r);
   }
   if (doc.IsProjected()) {
-    if (!hooks.forward)
-      return -1;
-    int r = hooks.forward(&doc, points, count);
+    int r = doc.Forward(p, count);
     if (r < 0)
       return -1;
     result = std::min(result, r);
@@ -67,15 +63,11 @@ bool WithinExistingMap(const ImportState& s, const GPOINT* points, int n)
 
 ImportProjectionServices& GetImportProjectionServices() { return g_services; }
 
-bool ImportProjectionsEqual(const DocCoordSystem& a, const DocCoordSystem& b)
+bool ImportProjectionsEqual(const CProjection& a, const CProjection& b)
 {
-  if (g_services.equal)
-    return g_services.equal(a, b);
-  if (a.type != b.type)
+  if (a.params.type != b.params.type)
     return false;
-  if (a.type <= 0)
-    return true;
-  return a.ellipsoid == b.ellipsoid && std::memcmp(a.params, b.params, sizeof a.params) == 0;
+  return a.params.type <= 0 || ProjectionParamsEqual(a, b);
 }
 
 LastImportProjection& GetLastImportProjection() { return g_last; }
@@ -84,16 +76,14 @@ bool GetImportProjectionOptions(const char* optionText, ImportProjection* projec
                                 int* inputUnits)
 {
   int value = 0;
-  projection->system = DocCoordSystem{};
+  projection->system.params.type = -1;
   if (!FindImportOption(optionText, "UnknownProjectionTo", &value))
     return true;
-  projection->system.type = value;
+  projection->system.params.type = value;
   if (value < 0)
     return true;
   if (FindImportOption(optionText, "InputDataUnits", &value))
     *inputUnits = value;
-  if (FindImportOption(optionText, "Ellipsoid", &value))
-    projection->system.ellipsoid = value;
   if (FindImportOption(optionText, "ApplyDatum", &value))
     *applyDatum = value != 0;
   if (*applyDatum && FindImportOption(optionText, "Datum", &value))
@@ -130,7 +120,7 @@ bool GetDocumentObjectBounds(const CPlotDoc& doc, GRECT* bounds)
 bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* convert, const char* fileName,
                              bool* append, bool extentPresent, const GRECT& extent)
 {
-  DocCoordSystem& docSystem = doc->m_mapFrame.coordSystem;
+  CProjection& docSystem = doc->m_mapFrame.coordSystem;
   const bool noObjects = doc->HasNoObjects();
   const bool fixed = (doc->m_mapFrame.flags & MFF_PLACED) != 0;
   if (noObjects || (docSystem.IsNone() && !fixed)) {
@@ -139,13 +129,9 @@ bool ResolveImportProjection(CPlotDoc* doc, ImportProjection& projection, bool* 
       if (AskOkCancel(5126) != 1)
         return false;
     }
-    void* handle = docSystem.handle;
-    if (g_services.adopt)
-      g_services.adopt(&docSystem, projection.system);
-    else {
-      docSystem = projection.system;
-      docSystem.handle = handle;
-    }
+    docSystem = projection.system;
+    if (docSystem.IsProjected())
+      docSystem.CreateHandle();
     if (noObjects || !docSystem.IsNone()) {
       doc->m_mapFrame.flags &= static_cast<WORD>(~MFF_PLACED);
       *append = false;
@@ -170,7 +156,7 @@ bool ProjectImportedCoordinates(CPlotDoc* doc, ImportProjection& projection, boo
 {
   if (extent.left == DBL_MAX && extent.top == -DBL_MAX && extent.right == -DBL_MAX && extent.bottom == DBL_MAX)
     return false;
-  const DocCoordSystem& docSystem = doc->m_mapFrame.coordSystem;
+  const CProjection& docSystem = doc->m_mapFrame.coordSystem;
   const bool latLon = docSystem.IsGeographic();
   bool refitExisting = false;
   if (*append) {

@@ -4,10 +4,10 @@
 // each imported object's points onto the page.
 //
 // Geographic and unreferenced coordinates need nothing but the document's
-// transform. Projected systems go through the projection library: the
-// document's conversions of PageCoordinates.h (forward and inverse) and the
-// services below, which that library installs. Without it a projected file
-// counts as a file without coordinate system.
+// transform. Projected systems convert through the projection library
+// (CProjection); a file's own description of a projected system is read
+// through the service below. Without it a projected file counts as a file
+// without coordinate system.
 #pragma once
 
 #include <string>
@@ -15,29 +15,27 @@
 
 #include "base/Rect.h"
 #include "document/PlotDoc.h"
+#include "projection/Projection.h"
 
 // The coordinate system of one imported file.
 struct ImportProjection {
-  DocCoordSystem system;  // type -1 none, 0 latitude/longitude, above 0 projected
+  CProjection system;  // type -1 none, 0 latitude/longitude, above 0 projected
   int datumCode = 0;
   std::string definition;  // the file's own description of a projected system
 
-  bool IsNone() const { return system.type < 0; }
+  ImportProjection() { system.params.type = -1; }
+
+  bool IsNone() const { return system.IsNone(); }
 };
 
 // What the projection library adds for the import.
 struct ImportProjectionServices {
   // The parameters of a file's own description of its system; false when
   // the library does not understand it.
-  bool (*fromDefinition)(const char* definition, DocCoordSystem* out) = nullptr;
-  // Whether two systems are the same (default: same type, ellipsoid and
-  // parameters).
-  bool (*equal)(const DocCoordSystem& a, const DocCoordSystem& b) = nullptr;
-  // The projection's own record is copied when a document adopts it.
-  void (*adopt)(DocCoordSystem* document, const DocCoordSystem& file) = nullptr;
+  bool (*fromDefinition)(const char* definition, CProjection* out) = nullptr;
 };
 ImportProjectionServices& GetImportProjectionServices();
-bool ImportProjectionsEqual(const DocCoordSystem& a, const DocCoordSystem& b);
+bool ImportProjectionsEqual(const CProjection& a, const CProjection& b);
 
 // The program-wide choices remembered between imports.
 struct LastImportProjection {

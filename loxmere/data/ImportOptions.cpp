@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Units.h"
 #include "data/Import.h"
 #include "data/ImportState.h"
 #include "document/PlotDoc.h"
@@ -132,22 +133,17 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   proj = ImportProjection{};
   bool accepted = false;
   if (header->head.typeFlags & VKI_HDR_PROJECTION) {
-    proj.system.type = header->projectionType;
-    for (int i = 0; i < 12; ++i)
-      proj.system.params[i] = header->projectionParams[i];
-    if (proj.system.params[0] == 0)
-      proj.system.params[0] = 1.0;
-    proj.system.ellipsoid = header->ellipsoid;
+    proj.system.params.type = header->projectionType;
     if (header->projectionText)
       proj.definition = header->projectionText;
     if (proj.system.IsProjected()) {
       ImportProjectionServices& services = GetImportProjectionServices();
-      DocCoordSystem parsed;
+      CProjection parsed;
       if (!proj.definition.empty() && services.fromDefinition &&
           services.fromDefinition(proj.definition.c_str(), &parsed))
         proj.system = parsed;
       else
-        proj.system = DocCoordSystem{};  // not understood: a file without system
+        proj.system.params.type = -1;  // not understood: a file without system
     }
     accepted = !proj.IsNone();
   }
@@ -194,7 +190,7 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
     request.importAttrToWks = state.importAttrToWks;
     request.importObjToItsOwnLayer = state.importObjToItsOwnLayer;
     request.limitToExistingMap = false;
-    request.projectionType = projectionPage ? last.projection.system.type : proj.system.type;
+    request.projectionType = projectionPage ? last.projection.system.params.type : proj.system.params.type;
     if (g_sheet) {
       if (!g_sheet(request))
         return false;
@@ -207,8 +203,7 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
         state.limitToExistingMap = request.limitToExistingMap && limitAvailable;
       }
       if (projectionPage) {
-        proj.system = DocCoordSystem{};
-        proj.system.type = request.projectionType <= 0 ? request.projectionType : -1;
+        proj.system.params.type = request.projectionType <= 0 ? request.projectionType : -1;
         last.projection = proj;
         last.applyDatum = applyDatum;
         last.inputUnits = inputUnits;
@@ -217,10 +212,8 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   }
 
   // 11: input units and how the coordinates relate to the document
-  if (proj.system.IsProjected() && inputUnits != 14) {
-    if (inputUnits == 15)
-      proj.system.ellipsoid = 49;
-  }
+  if (proj.system.IsProjected() && inputUnits != 14 && inputUnits != 15)
+    proj.system.params.scale = MetresToLinearUnit(inputUnits, 1);
   bool append = flags.append;
   bool convert = false;
   bool ok = ResolveImportProjection(doc, proj, &convert, state.fileName, &append,

@@ -355,8 +355,10 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
   CPlotDoc* doc = layer->GetDocument();
   OptionalDocScope scope(doc);
   RecordUndoDocumentCoordinates(doc);
-  DocCoordSystem& cs = doc->m_mapFrame.coordSystem;
-  RecordUndoBytes(&cs, static_cast<int>(offsetof(DocCoordSystem, handle)));
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  RecordUndoValue(&cs.params);
+  RecordUndoValue(&cs.datumType);
+  RecordUndoValue(&cs.datum);
   g_importState.layerSearch = nullptr;
   if (CDisplayList* list = layer->GetDisplayList())
     for (POSITION p = list->GetHeadPosition(); p;)

@@ -437,7 +437,7 @@ TEST_F(ImportFixture, InterchangeStylesReachTheArea)
   EXPECT_EQ(lake->m_fill.pattern, vkc::FP_SOLID);
   EXPECT_EQ(Pid(lake), "Lake, big");
   EXPECT_EQ(Sid(lake), "120");
-  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);
 }
 
 namespace {
@@ -509,7 +509,7 @@ TEST_F(ImportFixture, InterchangeTextGivesAreasAndCurvesInTheirLayers)
   EXPECT_EQ(Areas()[2]->m_nVertices, 300 + 1);  // the chord: 300 arc points, closed
   EXPECT_EQ(doc->GetActiveLayer(), roads);
   // the file's extent was measured in an extent pass
-  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);
 }
 
 namespace {

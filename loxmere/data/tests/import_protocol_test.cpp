@@ -393,7 +393,7 @@ TEST_F(ProtocolTest, AppendingAFileWithoutSystemToAGeographicMapAsks)
   std::string geo = WriteText("geo.lxs", std::string("header extent 0 10 10 0 geographic\n") + kSquare + "end\n");
   std::string plain = WriteText("plain.lxs", std::string("header extent 0 10 10 0\n") + kSquare + "end\n");
   ASSERT_EQ(Import(OneFile(geo)), 1);
-  ASSERT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  ASSERT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);
   ui.answer = 2;  // No
   EXPECT_EQ(Import(OneFile(plain), nullptr, true), 0);
   ASSERT_EQ(MessageIds(), std::vector<int>{5144});
@@ -402,7 +402,7 @@ TEST_F(ProtocolTest, AppendingAFileWithoutSystemToAGeographicMapAsks)
   ui.answer = 1;  // Yes: the points are taken as they are
   EXPECT_EQ(Import(OneFile(plain), nullptr, true), 1);
   EXPECT_EQ(Areas().size(), 2u);
-  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);
   // the same system: no question, both squares on the same place of the page
   ui.dialogs.clear();
   EXPECT_EQ(Import(OneFile(geo), nullptr, true), 1);

@@ -44,7 +44,7 @@ TEST_F(ImportFixture, ShapefileGivesItsStatesWithPidsFromTheTable)
   EXPECT_EQ(Sid(areas[0]), "Alabama");
   EXPECT_TRUE(pids.count("DC"));
   // the .prj made the document latitude/longitude
-  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, 0);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);
   // the boundary file is remembered by the layer
   ASSERT_EQ(doc->GetActiveLayer()->m_boundaryFiles.GetSize(), 1);
   EXPECT_TRUE(ui.dialogs.empty());
@@ -116,7 +116,7 @@ TEST_F(ImportFixture, UndoOfImportRestoresTheDocument)
   const GPOINT origin = doc->m_pageOrigin;
   const GRECT map = doc->m_mapFrame.mapRect;
   const WORD flags = doc->m_mapFrame.flags;
-  const int type = doc->m_mapFrame.coordSystem.type;
+  const int type = doc->m_mapFrame.coordSystem.params.type;
   ASSERT_TRUE(BeginUndo(7319));
   ASSERT_EQ(Import(OneFile(Sample("us_states.shp"))), 1);
   EndUndo(true);
@@ -130,6 +130,6 @@ TEST_F(ImportFixture, UndoOfImportRestoresTheDocument)
   EXPECT_EQ(doc->m_pageOrigin.y, origin.y);
   EXPECT_EQ(doc->m_mapFrame.mapRect.left, map.left);
   EXPECT_EQ(doc->m_mapFrame.flags, flags);
-  EXPECT_EQ(doc->m_mapFrame.coordSystem.type, type);
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, type);
   EXPECT_EQ(doc->GetActiveLayer()->m_boundaryFiles.GetSize(), 0);
 }
