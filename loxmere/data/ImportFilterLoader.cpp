@@ -32,7 +32,7 @@ void ReportLoaderError(int id, const char* library = nullptr, unsigned code = 0,
     message += tail;
   }
   ErrorRecord record = {};
-  record.flags = static_cast<WORD>(MSGLEVEL_ERROR | ERREC_COMPLETE);
+  record.flags = static_cast<WORD>(static_cast<unsigned>(MSGLEVEL_ERROR) | static_cast<unsigned>(ERREC_COMPLETE));
   record.id = static_cast<short>(id);
   record.style = 1;
   record.module = "vkiload";

@@ -98,8 +98,9 @@ TEST_F(DocTest, MatchDocTypeFixtures)
   EXPECT_EQ(t.MatchDocType(dir.c_str(), match), CDocTemplate::noAttempt);
   std::string locked = Write("locked", WithWordAt(0, 10642));
   chmod(locked.c_str(), 0);
-  if (access(locked.c_str(), R_OK) != 0)  // root reads anything
+  if (access(locked.c_str(), R_OK) != 0) {  // root reads anything
     EXPECT_EQ(t.MatchDocType(locked.c_str(), match), CDocTemplate::noAttempt);
+  }
   EXPECT_EQ(t.MatchDocType((dir + "/missing.dat").c_str(), match), CDocTemplate::noAttempt);
 }
 

@@ -170,8 +170,9 @@ TEST(ImportOptions, ValueRule)
   for (const Case& c : cases) {
     int v = 0;
     EXPECT_EQ(FindImportOption(c.text, c.name, &v), c.found) << c.text;
-    if (c.found)
+    if (c.found) {
       EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   int v = 0;
   EXPECT_TRUE(GetImportScaleMapOption("x=1, scalemap = 2", &v));

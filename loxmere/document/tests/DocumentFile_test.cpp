@@ -689,8 +689,9 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   EXPECT_STREQ(face.face, "Times New Roman");
   EXPECT_DOUBLE_EQ(d->m_mapToPageScale.x, c.scaleX);
   EXPECT_EQ(d->m_mapFrame.graticule.option1, c.graticuleCode1);
-  if (c.version < 500)
+  if (c.version < 500) {
     EXPECT_EQ(d->m_mapFrame.graticule.option2, 4);  // the coordinate display units
+  }
   EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
   EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
   ASSERT_EQ(g_appliedCount, 1);
@@ -698,8 +699,9 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   EXPECT_EQ(g_appliedView.xGridDivisions, c.xGridDivisions);
   EXPECT_EQ(g_appliedView.rulers[0].divisions, c.xRulerDivisions);
   EXPECT_EQ(g_appliedView.xSnap, 1);
-  if (c.version < 500)
+  if (c.version < 500) {
     EXPECT_EQ(g_appliedView.yGridDivisions, -1);
+  }
 
   ASSERT_EQ(d->m_layers.GetCount(), 1);
   PlotLayer* layer = d->m_layers.GetFirstLayer();
@@ -951,8 +953,9 @@ TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheProgramGoesOn)
   EXPECT_FALSE(ok);
   std::vector<std::string> msgs = Messages(ui);
   ASSERT_EQ(msgs.size(), 1u) << Log();
-  if (c.message)
+  if (c.message) {
     EXPECT_NE(msgs[0].find(c.message), std::string::npos) << msgs[0];
+  }
   d.reset();  // the half-read document goes away cleanly
   // A sound file opens afterwards.
   std::unique_ptr<CPlotDoc> good = Open(MakeFile(FixtureLayout{}), &ok);
