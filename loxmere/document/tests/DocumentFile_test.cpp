@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 #include "thematic/ThematicFile.h"
+#include "win/tests/failing_writes.h"
 
 namespace {
 
@@ -660,6 +662,70 @@ TEST_F(FullDocumentTest, SavedToAFileAndOpenedFromIt)
   EXPECT_EQ(d->m_layers.GetCount(), 15);
   EXPECT_EQ(d->m_path, path);
   EXPECT_FALSE(d->IsModified());
+}
+
+// A save that the disk refuses leaves the old file byte for byte, nothing
+// beside it, and says why; a save that succeeds keeps the old file's mode.
+class FailedSaveTest : public FullDocumentTest,
+                       public ::testing::WithParamInterface<lxtest::DiskFailure> {};
+
+TEST_P(FailedSaveTest, LeavesTheOldFileAndSaysWhy)
+{
+  const lxtest::DiskFailure& c = GetParam();
+  const std::string folder = (std::filesystem::path(dir) / "maps").string();
+  std::filesystem::create_directory(folder);
+  const int code = lxtest::RunInChild([&] {
+    if (!c.arrange(folder))
+      return lxtest::kChildSkipped;
+    Build();
+    const std::string path = folder + "/map.vkm";
+    if (!SaveDocumentFile(*doc, path.c_str()))
+      return 2;
+    const std::string old = lxtest::ReadFile(path);
+    // The document grows beyond what the disk takes.
+    CDisplayList* list = doc->m_layers.GetFirstLayer()->GetDisplayList();
+    for (int i = 0; i < 2000; ++i)
+      AddSquare(list, i * 10, 0, 5);
+    ui.dialogs.clear();
+    lxtest::Arm(c);
+    const bool saved = SaveDocumentFile(*doc, path.c_str());
+    ::chmod(folder.c_str(), 0755);
+    if (saved)
+      return 3;
+    if (lxtest::ReadFile(path) != old)
+      return 4;
+    if (std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()) != 1)
+      return 5;
+    if (ui.dialogs.size() != 1 || ui.dialogs[0].text.find(path) == std::string::npos ||
+        ui.dialogs[0].text.find(std::strerror(c.error)) == std::string::npos) {
+      std::fprintf(stderr, "%s\n", ui.dialogs.empty() ? "no message" : ui.dialogs[0].text.c_str());
+      return 6;
+    }
+    return 0;
+  });
+  if (code == lxtest::kChildSkipped)
+    GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";
+  EXPECT_EQ(code, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FailedSaveTest, ::testing::ValuesIn(lxtest::kDiskFailures),
+                         lxtest::DiskFailureName);
+
+TEST_F(FullDocumentTest, SaveKeepsTheModeOfTheFileItReplaces)
+{
+  Build();
+  const std::filesystem::path folder = std::filesystem::path(dir) / "shared";
+  std::filesystem::create_directory(folder);
+  const std::string path = (folder / "map.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  AddSquare(doc->m_layers.GetFirstLayer()->GetDisplayList(), 0, 0, 5);
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
