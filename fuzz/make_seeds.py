@@ -30,3 +30,18 @@ seed('gtopo30', 'tile', sep.join(read('gtopo30', 'W020N40.' + e) for e in ('HDR'
 mods = ('IDEN', 'IREF', 'LDEF', 'XREF', 'SPDM', 'DDOM', 'DDSH', 'CEL0')
 seed('sdts', 'utm', sep.join(read('sdts_utm', 'TR01%s.DDF' % m) for m in mods))
 seed('sdts', 'geo', sep.join(read('sdts_geo', 'TR02%s.DDF' % m) for m in mods))
+
+# The document targets: the document-file fixtures (hand-made files of the
+# versions the reader knows, and the fifteen-layer document the document
+# tests save), and for the object reading the display lists they hold, as
+# loaded (first byte 0) and as pasted (first byte 1).
+docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'document', 'seeds')
+for name in sorted(os.listdir(docs)):
+    with open(os.path.join(docs, name), 'rb') as f:
+        content = f.read()
+    seed('document', name, content)
+    start = content.find(b'\xcd\xab', content.find(b'PlotLayer'))
+    end = content.find(b'\xce\xab', start)
+    if start >= 0 and end > start:
+        seed('objects', name + '.load', b'\x00' + content[start:end + 2])
+        seed('objects', name + '.paste', b'\x01' + content[start:end + 2])
