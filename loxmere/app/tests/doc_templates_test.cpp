@@ -224,19 +224,12 @@ TEST_P(FailedFileSaveTest, KeepsTheOldFileAndSaysWhy)
     ui.dialogs.clear();
     lxtest::Arm(c);
     const bool saved = files.FileSave(doc);
-    ::chmod(folder.c_str(), 0755);
-    if (saved || !doc->IsModified())
-      return 3;
-    if (lxtest::ReadFile(path) != old)
-      return 4;
-    if (std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()) != 1)
-      return 5;
-    if (ui.dialogs.size() != 1 || ui.dialogs[0].text.find(path) == std::string::npos ||
-        ui.dialogs[0].text.find(std::strerror(c.error)) == std::string::npos) {
-      std::fprintf(stderr, "%s\n", ui.dialogs.empty() ? "no message" : ui.dialogs[0].text.c_str());
-      return 6;
-    }
-    return 0;
+    std::vector<std::string> messages;
+    for (const auto& d : ui.dialogs)
+      messages.push_back(d.text);
+    if (!saved && !doc->IsModified())
+      return 7;  // a document that was not saved stays modified
+    return lxtest::CheckRefusedSave(c, saved, folder, path, old, messages);
   });
   if (code == lxtest::kChildSkipped)
     GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";

@@ -689,19 +689,7 @@ TEST_P(FailedSaveTest, LeavesTheOldFileAndSaysWhy)
     ui.dialogs.clear();
     lxtest::Arm(c);
     const bool saved = SaveDocumentFile(*doc, path.c_str());
-    ::chmod(folder.c_str(), 0755);
-    if (saved)
-      return 3;
-    if (lxtest::ReadFile(path) != old)
-      return 4;
-    if (std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()) != 1)
-      return 5;
-    if (ui.dialogs.size() != 1 || ui.dialogs[0].text.find(path) == std::string::npos ||
-        ui.dialogs[0].text.find(std::strerror(c.error)) == std::string::npos) {
-      std::fprintf(stderr, "%s\n", ui.dialogs.empty() ? "no message" : ui.dialogs[0].text.c_str());
-      return 6;
-    }
-    return 0;
+    return lxtest::CheckRefusedSave(c, saved, folder, path, old, Messages(ui));
   });
   if (code == lxtest::kChildSkipped)
     GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";

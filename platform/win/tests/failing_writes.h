@@ -27,8 +27,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win/replace.h"
 
@@ -123,6 +126,37 @@ inline void Arm(const DiskFailure& failure)
 {
   if (failure.beforeRename)
     lxwin::SetReplaceStepHook(&MakeReadOnlyFolder);
+}
+
+// What a refused save must leave: false, the old bytes in the file, nothing
+// beside it in the folder, one message naming the file and the cause. 0 when
+// all hold, else the number of the first that does not (told on stderr).
+inline int CheckRefusedSave(const DiskFailure& failure, bool saved, const std::string& folder,
+                            const std::string& path, const std::string& old,
+                            const std::vector<std::string>& messages)
+{
+  ::chmod(folder.c_str(), 0755);
+  std::string now;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      now.append(buffer, n);
+    std::fclose(f);
+  }
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder),
+                                     std::filesystem::directory_iterator());
+  const char* why = std::strerror(failure.error);
+  const int bad = saved                                       ? 1
+                  : now != old                                ? 2
+                  : entries != 1                              ? 3
+                  : messages.size() != 1                      ? 4
+                  : messages[0].find(path) == std::string::npos ? 5
+                  : messages[0].find(why) == std::string::npos  ? 6
+                                                              : 0;
+  if (bad)
+    std::fprintf(stderr, "%s: check %d failed; %s\n", failure.name, bad,
+                 messages.empty() ? "no message" : messages[0].c_str());
+  return bad;
 }
 
 inline std::string DiskFailureName(const ::testing::TestParamInfo<DiskFailure>& info)
