@@ -376,8 +376,11 @@ bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::st
 
   // The new content goes into a file without a name in the target's folder
   // where the file system has them, so that no failure before the last step
-  // can leave a temporary file behind; else into a named one beside it.
-  int fd = ::open(ParentOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // can leave a temporary file behind (naming it at the end goes through
+  // /proc); else into a named one beside it.
+  int fd = ::access("/proc/self/fd", X_OK) == 0
+               ? ::open(ParentOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+               : -1;
   const bool unnamed = fd >= 0;
   if (!unnamed) {
     fd = OpenTempBeside(path, temp);
