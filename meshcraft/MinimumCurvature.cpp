@@ -109,24 +109,273 @@ class CSweepPool {
 };
 
 // The relaxation solver over a padded copy of the level.
+//
+// The ghost values around the level are not unknowns of their own: every
+// edge and corner condition is an equation that gives a ghost value from the
+// level's nodes, so the ghosts are set from the nodes exactly (never
+// over-relaxed) before each subset of the interior sweep. They hold for
+// every edge node, the fixed ones too, so the ghost beside a node that holds
+// data follows that datum. Only the nodes are over-relaxed, and the largest
+// correction of an iteration is that of the nodes.
+class CLevelSolver {
+ public:
+  CLevelSolver(Level& level, const Parameters& p)
+      : m_level(level), R(level.R), K(level.K), W(level.K + 4),
+        m_padded(static_cast<size_t>(level.R + 4) * (level.K + 4), 0.0) {
+    z0 = m_padded.data() + 2 * W + 2;
+    const double beta = level.dx / (p.ratio * level.dy);
+    B = beta * beta;
+    const double Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
+    e = -2 * (1 + B);
+    c0 = D * (6 * B * B + 8 * B + 6) + Ti * (2 * B + 2);
+    wc1 = D * (-4 - 4 * B) - Ti;
+    wr1 = D * (-4 * B - 4 * B * B) - B * Ti;
+    wc2 = D;
+    wr2 = B * B * D;
+    wd = 2 * B * D;
+    b1 = Db + Tb / 2, b0 = -2 * Db, b2 = Db - Tb / 2;
+    b1y = Db + Tb / (2 * beta), b0y = -2 * Db, b2y = Db - Tb / (2 * beta);
+  }
+
+  double& z(int i, int j) { return z0[i * W + j]; }
+  double* Row(int i) { return z0 + i * W; }
+  int Stride() const { return W; }
+
+  void Load(const double* values, int stride) {
+    for (int i = 0; i < R; ++i)
+      std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K, Row(i));
+  }
+  void Store(double* values, int stride) {
+    for (int i = 0; i < R; ++i) std::copy(Row(i), Row(i) + K, values + static_cast<size_t>(i) * stride);
+  }
+
+  // Every ghost value from the current nodes: first the inner ghosts of the
+  // four edges (the second derivative across the edge, in tension), then
+  // the corners (no twist), then the outer ghosts beside free edge nodes
+  // (no change of the Laplacian across the edge), which read the others.
+  void SetGhosts() {
+    // Inner ghosts. A node beside a fault whose link across the edge is cut
+    // reads no ghost; one whose inward link is cut gets a level ghost.
+    for (int i = 0; i < R; ++i) {
+      const std::int32_t f = m_level.Flag(i, 0);
+      if (f < 0 || f == 0) z(i, -1) = -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
+      else if (f != kOrphan && !(f & 32)) z(i, -1) = (f & 64) ? z(i, 0) : -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
+      const std::int32_t g = m_level.Flag(i, K - 1);
+      if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+      else if (g != kOrphan && !(g & 64))
+        z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+    }
+    for (int j = 0; j < K; ++j) {
+      const std::int32_t f = m_level.Flag(0, j);
+      if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+      else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+      const std::int32_t g = m_level.Flag(R - 1, j);
+      if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+      else if (g != kOrphan && !(g & 4))
+        z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+    }
+    // Corners.
+    if (m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
+    if (m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
+    if (m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
+    if (m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
+    // Outer ghosts; only a free edge node reads the one beside it.
+    for (int i = 0; i < R; ++i) {
+      if (m_level.Flag(i, 0) == 0)
+        z(i, -2) = z(i, 2) - e * (z(i, -1) - z(i, 1)) - B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1));
+      if (m_level.Flag(i, K - 1) == 0)
+        z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
+                      B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
+    }
+    for (int j = 0; j < K; ++j) {
+      if (m_level.Flag(0, j) == 0)
+        z(-2, j) = z(2, j) - (e * (z(-1, j) - z(1, j)) + (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B;
+      if (m_level.Flag(R - 1, j) == 0)
+        z(R + 1, j) = z(R - 3, j) - (e * (z(R, j) - z(R - 2, j)) +
+                                     (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B;
+    }
+  }
+
+  // Relaxes the nodes of rows rs + 3m (m in [from, to)) and columns cs + 3n
+  // that lie in active tiles (all tiles when active is null); big becomes
+  // the largest correction seen.
+  void Sweep(int rs, int cs, int from, int to, double omega, const unsigned char* active, double& big) {
+    std::vector<std::int32_t>& flags = m_level.flags;
+    const double inv = 1 / c0;
+    for (int m = from; m < to; ++m) {
+      const int i = rs + 3 * m;
+      double* row = Row(i);
+      std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
+      double* tiles = m_rowTiles.data() + static_cast<size_t>(i) * m_tileCols;
+      auto relax = [&](int jFrom, int jTo) {
+        for (int j = jFrom; j < jTo; j += 3) {
+          const std::int32_t f = frow[j];
+          if (f < 0 || f == kOrphan) continue;
+          double* q = row + j;
+          double c;
+          if (f == 0) {
+            const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
+                             wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
+            c = s * inv;
+          } else {
+            double sw = 0, sz = 0;
+            if (!(f & 4)) sw += B, sz += B * q[W];
+            if (!(f & 512)) sw += B, sz += B * q[-W];
+            if (!(f & 32)) sw += 1, sz += q[-1];
+            if (!(f & 64)) sw += 1, sz += q[1];
+            if (sw == 0) {
+              q[0] = 0;
+              frow[j] = kOrphan;
+              continue;
+            }
+            c = q[0] - sz / sw;
+            // The mean of the neighbours it sees: not over-relaxed, since
+            // with the biharmonic nodes beside it that diverges.
+            q[0] -= c;
+          }
+          if (f == 0) q[0] -= omega * c;
+          const double a = std::fabs(c);
+          if (a > big) big = a;
+          double& t = tiles[j >> kTileShift];
+          if (a > t) t = a;
+        }
+      };
+      if (!active) {
+        relax(cs, K);
+        continue;
+      }
+      const unsigned char* act = active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
+      for (int t = 0; t < m_tileCols; ++t) {
+        if (!act[t]) continue;
+        const int j0 = t << kTileShift;
+        relax(j0 + ((cs - j0) % 3 + 3) % 3, std::min(K, j0 + (1 << kTileShift)));
+      }
+    }
+  }
+
+  // The largest correction of each tile of kTile x kTile nodes in the
+  // iteration just swept, gathered from the rows' tiles (which are then
+  // cleared for the next iteration).
+  static constexpr int kTileShift = 4;
+  int Tiles() const { return m_tileRows * m_tileCols; }
+  int TileRows() const { return m_tileRows; }
+  int TileColumns() const { return m_tileCols; }
+  void GatherTiles(double* out) {
+    std::fill(out, out + Tiles(), 0.0);
+    for (int i = 0; i < R; ++i) {
+      double* row = m_rowTiles.data() + static_cast<size_t>(i) * m_tileCols;
+      double* dst = out + static_cast<size_t>(i >> kTileShift) * m_tileCols;
+      for (int t = 0; t < m_tileCols; ++t) {
+        dst[t] = std::max(dst[t], row[t]);
+        row[t] = 0;
+      }
+    }
+  }
+
+ private:
+  Level& m_level;
+  const int R, K, W;
+  const int m_tileRows = (R + (1 << kTileShift) - 1) >> kTileShift;
+  const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
+  std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
+  std::vector<double> m_padded;
+  double* z0;
+  double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
+};
+
+// Where the solve stands in each tile of nodes. A tile's corrections shrink
+// by a steady rate q once its slowest part dominates; what they still have
+// to move its nodes is then about omega c q / (1 - q), c being its largest
+// correction. A tile has settled when that is below half the threshold; q is
+// measured over the last kWindow iterations in which it was swept. The
+// largest correction alone says little where few data hold the surface, as
+// the surface converges slowly there. Settled tiles are left alone (but for
+// a full sweep every kFullEvery iterations) while the others go on, with a
+// margin of one tile around them.
+class CTileState {
+ public:
+  static constexpr int kWindow = 10;
+  static constexpr int kFullEvery = 16;
+  CTileState(int tileRows, int tileCols, double omega, double tau)
+      : m_rows(tileRows), m_cols(tileCols), m_n(tileRows * tileCols), m_omega(omega), m_tau(tau),
+        m_history(static_cast<size_t>(kWindow + 1) * m_n, 0.0), m_rate(static_cast<size_t>(m_n), 0.0),
+        m_last(static_cast<size_t>(m_n), 0.0), m_sweptAt(static_cast<size_t>(m_n), 0),
+        m_settled(static_cast<size_t>(m_n), 0), m_active(static_cast<size_t>(m_n), 1) {}
+
+  double* Now(int k) { return m_history.data() + static_cast<size_t>(k % (kWindow + 1)) * m_n; }
+  // The active tiles of iteration k, or null when every tile is swept.
+  const unsigned char* Active() const { return m_full ? nullptr : m_active.data(); }
+  bool Full() const { return m_full; }
+  // Tiles swept in the coming iteration.
+  int Swept() const { return m_full ? m_n : m_count; }
+
+  // After iteration k: updates each swept tile; true when the sweep was
+  // full and every tile has settled.
+  bool Update(int k) {
+    const double* now = Now(k);
+    const double* before = m_history.data() + static_cast<size_t>((k + 1) % (kWindow + 1)) * m_n;
+    const double negligible = m_tau * 1e-3;
+    bool all = true;
+    for (int t = 0; t < m_n; ++t) {
+      if (!m_full && !m_active[static_cast<size_t>(t)]) continue;
+      const double c = now[t];
+      // A tile left alone since it settled, whose correction has grown in
+      // the meantime, must measure its rate afresh.
+      if (m_sweptAt[static_cast<size_t>(t)] < k - 1 && c > m_last[static_cast<size_t>(t)])
+        m_rate[static_cast<size_t>(t)] = 0;
+      m_sweptAt[static_cast<size_t>(t)] = k;
+      m_last[static_cast<size_t>(t)] = c;
+      unsigned char settled = 0;
+      if (c <= negligible) {
+        settled = 1;
+      } else if (c < m_tau) {
+        // A tile whose corrections grow again (its neighbours move it) has
+        // not settled, whatever its earlier rate.
+        double& q = m_rate[static_cast<size_t>(t)];
+        if (k > kWindow && before[t] > 0) q = before[t] > c ? std::pow(c / before[t], 1.0 / kWindow) : 1;
+        settled = q > 0 && q < 1 && m_omega * c * q / (1 - q) < m_tau / 2;
+      }
+      m_settled[static_cast<size_t>(t)] = settled;
+      all = all && settled;
+    }
+    if (m_full && all) return true;
+    // The next iteration: full every kFullEvery iterations, else the tiles
+    // not settled and their neighbours.
+    m_full = (k + 1) % kFullEvery == 0 || k < kWindow;
+    if (!m_full) {
+      std::fill(m_active.begin(), m_active.end(), 0);
+      bool any = false;
+      m_count = 0;
+      for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_cols; ++c) {
+          if (m_settled[static_cast<size_t>(r * m_cols + c)]) continue;
+          any = true;
+          for (int a = std::max(0, r - 1); a <= std::min(m_rows - 1, r + 1); ++a)
+            for (int b = std::max(0, c - 1); b <= std::min(m_cols - 1, c + 1); ++b)
+              m_active[static_cast<size_t>(a * m_cols + b)] = 1;
+        }
+      for (unsigned char a : m_active) m_count += a;
+      if (!any) m_full = true;
+    }
+    return false;
+  }
+
+ private:
+  int m_rows, m_cols, m_n;
+  double m_omega, m_tau;
+  std::vector<double> m_history;
+  std::vector<double> m_rate, m_last;
+  std::vector<int> m_sweptAt;
+  std::vector<unsigned char> m_settled, m_active;
+  bool m_full = true;
+  int m_count = 0;
+};
+
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress) {
-  const int R = level.R, K = level.K, W = K + 4;
-  std::vector<double> padded(static_cast<size_t>(R + 4) * W, 0.0);
-  for (int i = 0; i < R; ++i)
-    std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K,
-              padded.begin() + static_cast<std::ptrdiff_t>((i + 2) * W + 2));
-  double* z0 = padded.data() + 2 * W + 2;  // z0[i * W + j] = z(i, j)
-  auto z = [z0, W](int i, int j) -> double& { return z0[i * W + j]; };
-
-  const double beta = level.dx / (p.ratio * level.dy);
-  const double B = beta * beta, Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
-  const double e = -2 * (1 + B);
-  const double c0 = D * (6 * B * B + 8 * B + 6) + Ti * (2 * B + 2);
-  const double wc1 = D * (-4 - 4 * B) - Ti, wr1 = D * (-4 * B - 4 * B * B) - B * Ti;
-  const double wc2 = D, wr2 = B * B * D, wd = 2 * B * D;
-  const double b1 = Db + Tb / 2, b0 = -2 * Db, b2 = Db - Tb / 2;
-  const double b1y = Db + Tb / (2 * beta), b0y = -2 * Db, b2y = Db - Tb / (2 * beta);
+  const int R = level.R, K = level.K;
+  CLevelSolver solver(level, p);
+  solver.Load(values, stride);
   const double omega = p.relaxation;
 
   double best = DBL_MAX, shown = 0;
@@ -135,119 +384,34 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   if (interval < 1) interval = 1;
   const bool large = static_cast<long long>(R) * K >= 200000;
   static const int kStart[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
-  std::vector<std::int32_t>& flags = level.flags;
   char text[256];
+  CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
 
   int rs = 0, cs = 0, nRows = 0;
-  auto sweep = [&](int from, int to, double& big) {
-    for (int m = from; m < to; ++m) {
-      const int i = rs + 3 * m;
-      double* row = z0 + i * W;
-      std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
-      for (int j = cs; j < K; j += 3) {
-        const std::int32_t f = frow[j];
-        if (f < 0 || f == kOrphan) continue;
-        double* q = row + j;
-        double c;
-        if (f == 0) {
-          const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
-                           wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
-          c = s / c0;
-        } else {
-          double sw = 0, sz = 0;
-          if (!(f & 4)) sw += B, sz += B * q[W];
-          if (!(f & 512)) sw += B, sz += B * q[-W];
-          if (!(f & 32)) sw += 1, sz += q[-1];
-          if (!(f & 64)) sw += 1, sz += q[1];
-          if (sw == 0) {
-            q[0] = 0;
-            frow[j] = kOrphan;
-            continue;
-          }
-          c = q[0] - sz / sw;
-        }
-        q[0] -= omega * c;
-        const double a = std::fabs(c);
-        if (a > big) big = a;
-      }
-    }
-  };
   // Workers that live for the whole solve; each takes a fixed share of a
   // subset's rows.
   CSweepPool pool(large ? GetGriddingThreads() : 1, [&](int t, int nt, double& big) {
-    sweep(static_cast<int>(static_cast<long long>(nRows) * t / nt),
-          static_cast<int>(static_cast<long long>(nRows) * (t + 1) / nt), big);
+    solver.Sweep(rs, cs, static_cast<int>(static_cast<long long>(nRows) * t / nt),
+                 static_cast<int>(static_cast<long long>(nRows) * (t + 1) / nt), omega, state.Active(), big);
   });
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
-    auto correct = [&](double& target, double c) {
-      target -= omega * c;
-      const double a = std::fabs(c);
-      if (a > largest) largest = a;
-    };
-    // Corners.
-    if (level.Flag(0, 0) == 0) correct(z(-1, -1), z(1, 1) + z(-1, -1) - z(1, -1) - z(-1, 1));
-    if (level.Flag(R - 1, 0) == 0)
-      correct(z(R, -1), z(R - 2, 1) + z(R, -1) - z(R - 2, -1) - z(R, 1));
-    if (level.Flag(R - 1, K - 1) == 0)
-      correct(z(R, K), z(R - 2, K - 2) + z(R, K) - z(R, K - 2) - z(R - 2, K));
-    if (level.Flag(0, K - 1) == 0)
-      correct(z(-1, K), z(1, K - 2) + z(-1, K) - z(-1, K - 2) - z(1, K));
-    // Left and right edges.
-    for (int i = 0; i < R; ++i) {
-      const std::int32_t f = level.Flag(i, 0);
-      if (f == 0)
-        correct(z(i, -2), (z(i, -2) - z(i, 2)) + e * (z(i, -1) - z(i, 1)) +
-                              B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1)));
-      if (f >= 0 && !(f & 32)) {
-        if (f & 64) z(i, -1) = (z(i, -1) + z(i, 0)) / 2;
-        else correct(z(i, -1), (b1 * z(i, -1) + b0 * z(i, 0) + b2 * z(i, 1)) / b1);
-      }
-    }
-    for (int i = 0; i < R; ++i) {
-      const std::int32_t f = level.Flag(i, K - 1);
-      if (f == 0)
-        correct(z(i, K + 1), (z(i, K + 1) - z(i, K - 3)) + e * (z(i, K) - z(i, K - 2)) +
-                                 B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2)));
-      if (f >= 0 && !(f & 64)) {
-        if (f & 32) z(i, K) = (z(i, K - 1) + z(i, K)) / 2;
-        else correct(z(i, K), (b0 * z(i, K - 1) + b1 * z(i, K) + b2 * z(i, K - 2)) / b1);
-      }
-    }
-    // Bottom and top edges.
-    for (int j = 0; j < K; ++j) {
-      const std::int32_t f = level.Flag(0, j);
-      if (f == 0)
-        correct(z(-2, j), (B * (z(-2, j) - z(2, j)) + e * (z(-1, j) - z(1, j)) +
-                           (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B);
-      if (f >= 0 && !(f & 512)) {
-        if (f & 4) z(-1, j) = (z(-1, j) + z(0, j)) / 2;
-        else correct(z(-1, j), (b0y * z(0, j) + b1y * z(-1, j) + b2y * z(1, j)) / b1y);
-      }
-    }
-    for (int j = 0; j < K; ++j) {
-      const std::int32_t f = level.Flag(R - 1, j);
-      if (f == 0)
-        correct(z(R + 1, j), (B * (z(R + 1, j) - z(R - 3, j)) + e * (z(R, j) - z(R - 2, j)) +
-                              (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B);
-      if (f >= 0 && !(f & 4)) {
-        if (f & 512) z(R, j) = (z(R - 1, j) + z(R, j)) / 2;
-        else correct(z(R, j), (b0y * z(R - 1, j) + b1y * z(R, j) + b2y * z(R - 2, j)) / b1y);
-      }
-    }
     // Interior: nine interleaved subsets. Nodes of one subset lie three
     // apart and never read each other, so a subset's rows may be shared out
     // between threads without changing any value.
+    // Threads pay only where much of the level is swept.
+    const bool shared = pool.Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
     for (const auto& start : kStart) {
+      solver.SetGhosts();
       rs = start[0];
       cs = start[1];
       nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
-      if (pool.Threads() > 1) {
+      if (shared) {
         pool.Run();
         for (double b : pool.bigs) largest = std::max(largest, b);
       } else {
-        sweep(0, nRows, largest);
+        solver.Sweep(rs, cs, 0, nRows, omega, state.Active(), largest);
       }
     }
     // Report.
@@ -270,15 +434,16 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
         if (!progress.Continue()) return STOPPED;
       }
     }
-    if (largest < tau) {
-      for (int i = 0; i < R; ++i)
-        std::copy(z0 + i * W, z0 + i * W + K, values + static_cast<size_t>(i) * stride);
+    solver.GatherTiles(state.Now(k));
+    const bool full = state.Full();
+    if ((full && largest <= 0) || state.Update(k)) {
+      solver.Store(values, stride);
       return SOLVED;
     }
-    if (largest < best) {
+    if (full && largest < best) {
       best = largest;
       bestIteration = k;
-    } else if (largest > 100 * best || k > bestIteration + 4000) {
+    } else if ((full && largest > 100 * best) || k > bestIteration + 4000) {
       break;
     }
   }
@@ -461,22 +626,63 @@ class CMinimumCurvature {
   CFaultTree m_tree;
 };
 
-bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
-  const int rows = m_rows, cols = m_cols;
-  const int n = m_data.nActive();
-  const int h = std::max(2, static_cast<int>(std::floor(std::sqrt(n / 5.0))));
-  const int m = 2 * h;
+// The levels: the grid halved until a side is below 4 nodes, then grown from
+// k to 2k + 1 nodes per side and pass up to the grid itself. Coarse levels
+// cost little and give each finer level a start whose remaining error is
+// only of the scale of its own spacing, so the full grid needs few
+// iterations.
+void StartingSize(int rows, int cols, int& u, int& t, int& passCount) {
   int c = cols, r = rows;
-  while (c >= m && r >= m) c /= 2, r /= 2;
+  while (c >= 4 && r >= 4) c /= 2, r /= 2;
   c = std::max(2, c);
   r = std::max(2, r);
-  int t = std::min(cols, c), u = std::min(rows, r);
-  int passCount = 0;
+  t = std::min(cols, c);
+  u = std::min(rows, r);
+  passCount = 0;
   for (long long uu = u, tt = t; !(uu >= rows && tt >= cols); uu = 2 * uu + 1, tt = 2 * tt + 1) ++passCount;
   passCount = std::max(1, passCount);
+}
+
+// Seeds a level of R x K nodes and spacings (dy, dx) from the solution of
+// the level below (Rold x Kold, spacings dyOld, dxOld) by bilinear
+// interpolation.
+void SeedLevel(double* values, int stride, std::vector<double>& old, int R, int K, double dy, double dx, int Rold,
+               int Kold, double dyOld, double dxOld) {
+  old.resize(static_cast<size_t>(Rold) * Kold);
+  for (int i = 0; i < Rold; ++i)
+    std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + Kold,
+              old.begin() + static_cast<std::ptrdiff_t>(i) * Kold);
+  std::vector<int> G(static_cast<size_t>(K));
+  std::vector<double> gx(static_cast<size_t>(K));
+  for (int j = 0; j < K; ++j) {
+    const double a = std::min(static_cast<double>(Kold - 1), j * dx / dxOld);
+    const int g = std::min(Kold - 2, static_cast<int>(a));
+    G[static_cast<size_t>(j)] = g;
+    gx[static_cast<size_t>(j)] = a - g;
+  }
+  for (int i = 0; i < R; ++i) {
+    const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
+    const int F = std::min(Rold - 2, static_cast<int>(a));
+    const double fy = a - F;
+    const double* lo = old.data() + static_cast<size_t>(F) * Kold;
+    const double* hi = lo + Kold;
+    double* out = values + static_cast<size_t>(i) * stride;
+    for (int j = 0; j < K; ++j) {
+      const int g = G[static_cast<size_t>(j)];
+      const double fx = gx[static_cast<size_t>(j)];
+      out[j] = (1 - fy) * ((1 - fx) * lo[g] + fx * lo[g + 1]) + fy * ((1 - fx) * hi[g] + fx * hi[g + 1]);
+    }
+  }
+}
+
+bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
+  const int rows = m_rows, cols = m_cols;
+  int u = 0, t = 0, passCount = 0;
+  StartingSize(rows, cols, u, t, passCount);
 
   CDoubleArray2D valueArray(rows, cols);
   double* values = valueArray.At(0, 0);
+  std::vector<double> below;
   Level level;
   level.xMin = m_xMin;
   level.yMin = m_yMin;
@@ -492,15 +698,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.K = K;
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
-    if (w > 1) {
-      for (int i = R - 1; i >= 0; --i) {
-        const int F = std::min(Rold - 1, static_cast<int>(std::floor(i * level.dy / dyOld + 0.5)));
-        for (int j = K - 1; j >= 0; --j) {
-          const int G = std::min(Kold - 1, static_cast<int>(std::floor(j * level.dx / dxOld + 0.5)));
-          values[static_cast<size_t>(i) * cols + j] = values[static_cast<size_t>(F) * cols + G];
-        }
-      }
-    }
+    if (w > 1) SeedLevel(values, cols, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.flags.assign(static_cast<size_t>(R) * K, 0);
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());

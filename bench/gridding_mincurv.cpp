@@ -1,0 +1,214 @@
+// Minimum curvature at tension 0: 100 000 samples of a smooth surface onto
+// 1000 x 1000 nodes, convergence limit 1e-3 of the z range, on one thread
+// and on the default threads; beside it the peer `gmt surface` on the same
+// data, region, spacing, gridline registration and convergence limit, run
+// as a subprocess when it is installed (skipped otherwise).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "meshcraft/GridFrame.h"
+#include "meshcraft/MinimumCurvature.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPoints = 100000, kSide = 1000;
+constexpr double kLimit = 1e-3;
+
+double Surface(double x, double y) {
+  return 40 * std::exp(-((x - 300) * (x - 300) + (y - 650) * (y - 650)) / (2 * 150.0 * 150)) -
+         25 * std::exp(-((x - 700) * (x - 700) + (y - 300) * (y - 300)) / (2 * 120.0 * 120)) + 0.03 * x - 0.01 * y;
+}
+
+const grd::CData& Data() {
+  static const grd::CData data = [] {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0, 1000);
+    grd::CData d;
+    for (int i = 1; i <= kPoints; ++i) {
+      const double x = u(gen), y = u(gen);
+      d.AddDatum(x, y, Surface(x, y), i);
+    }
+    return d;
+  }();
+  return data;
+}
+
+// Iterations read from the progress texts: the last iteration reported in
+// each pass (large levels report every iteration, small ones every few).
+struct IterationCount {
+  std::vector<int> perPass;
+  static IterationCount*& Current() {
+    static IterationCount* c = nullptr;
+    return c;
+  }
+  static std::intptr_t Callback(unsigned code, std::intptr_t, const void* data) {
+    switch (code) {
+      case grd::GRD_CB_PROGRESS_START:
+        return 1;
+      case grd::GRD_CB_PROGRESS_TEXT: {
+        int pass = 0, count = 0, k = 0;
+        if (std::sscanf(static_cast<const char*>(data),
+                        "Gridding using minimum curvature: pass %d of %d, iteration %d", &pass, &count, &k) == 3) {
+          std::vector<int>& v = Current()->perPass;
+          if (static_cast<int>(v.size()) < count) v.resize(static_cast<size_t>(count), 0);
+          v[static_cast<size_t>(pass - 1)] = k;
+        }
+        return 0;
+      }
+      case grd::GRD_CB_CONTINUE:
+      case grd::GRD_CB_PROGRESS_FRACTION:
+        return 1;
+      case grd::GRD_CB_ERROR:
+        std::fprintf(stderr, "%s\n", static_cast<const grd::GrdErrorRecord*>(data)->text);
+        return 0;
+      default:
+        return 0;
+    }
+  }
+};
+
+// Arguments: threads (0 = default), relaxation in hundredths.
+void BM_MinimumCurvature(benchmark::State& state) {
+  grd::CData data = Data();
+  grd::CGrid grid(kSide, kSide);
+  grid.SetXMin(0);
+  grid.SetXMax(1000);
+  grid.SetYMin(0);
+  grid.SetYMax(1000);
+  grd::CFaults faults;
+  grd::CBreakLines lines;
+  const int saved = grd::GetGriddingThreads();
+  grd::SetGriddingThreads(static_cast<int>(state.range(0)));
+  IterationCount count;
+  IterationCount::Current() = &count;
+  const grd::GrdCallback previous = grd::SetGrdCallback(&IterationCount::Callback);
+  for (auto _ : state) {
+    count.perPass.clear();
+    if (!grd::MinimumCurvature_Grid(grid, data, kLimit * data.ZRange(), 100000, 1, 0, 0, state.range(1) / 100.0,
+                                    faults, lines))
+      state.SkipWithError("did not converge");
+  }
+  grd::SetGrdCallback(previous);
+  grd::SetGriddingThreads(saved);
+  int total = 0;
+  for (int k : count.perPass) total += k;
+  state.counters["iterations"] = total;
+  state.counters["full-size iterations"] = count.perPass.empty() ? 0 : count.perPass.back();
+  double sum = 0;
+  for (int i = 0; i < kSide; ++i)
+    for (int j = 0; j < kSide; ++j) {
+      const double e = grid.GetNode(i, j) - Surface(j * 1000.0 / (kSide - 1), i * 1000.0 / (kSide - 1));
+      sum += e * e;
+    }
+  state.counters["rms/zrange"] = std::sqrt(sum / kSide / kSide) / data.ZRange();
+}
+
+// The peer's executable on the search path, or empty.
+std::string FindOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return {};
+  std::string all = path;
+  for (size_t from = 0; from <= all.size();) {
+    const size_t to = std::min(all.find(':', from), all.size());
+    const std::filesystem::path p = std::filesystem::path(all.substr(from, to - from)) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+    from = to + 1;
+  }
+  return {};
+}
+
+// Runs argv (no shell) in the directory dir (where the peer leaves its
+// session files), its standard error into errFile; true on exit 0.
+bool Run(const std::vector<std::string>& argv, const std::string& dir, const std::string& errFile) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_PeerSurface(benchmark::State& state) {
+  const std::string gmt = FindOnPath("gmt");
+  if (gmt.empty()) {
+    state.SkipWithError("gmt is not installed");
+    return;
+  }
+  const grd::CData& data = Data();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lx_bench_mincurv_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string xyz = (dir / "data.xyz").string(), out = (dir / "grid.nc").string(),
+                    log = (dir / "log.txt").string();
+  if (FILE* f = std::fopen(xyz.c_str(), "w")) {
+    for (const grd::CDatum& d : data.Active()) std::fprintf(f, "%.17g %.17g %.17g\n", d.X(), d.Y(), d.Z());
+    std::fclose(f);
+  }
+  char increment[64], limit[64];
+  std::snprintf(increment, sizeof increment, "%.17g", 1000.0 / (kSide - 1));
+  std::snprintf(limit, sizeof limit, "%.17g", kLimit * data.ZRange());
+  const std::vector<std::string> argv = {gmt, "surface", xyz, "-R0/1000/0/1000", std::string("-I") + increment,
+                                         "-T0", std::string("-C") + limit, "-G" + out, "-Vl"};
+  for (auto _ : state)
+    if (!Run(argv, dir.string(), log)) state.SkipWithError("gmt surface failed");
+  // Its verbose log lists, per grid stride and mode (I after filling a
+  // finer grid, D after setting the data), the iterations and the running
+  // total last.
+  int total = 0, beforeFull = -1;
+  if (FILE* f = std::fopen(log.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      int stride = 0, k = 0, sum = 0;
+      char mode = 0;
+      double change = 0, conv = 0;
+      if (std::sscanf(line, "surface [INFORMATION]: %d %c %d %lf %lf %d", &stride, &mode, &k, &change, &conv, &sum) ==
+              6 &&
+          (mode == 'I' || mode == 'D')) {
+        if (stride == 1 && beforeFull < 0) beforeFull = total;
+        total = sum;
+      }
+    }
+    std::fclose(f);
+  }
+  state.counters["iterations"] = total;
+  state.counters["full-size iterations"] = beforeFull < 0 ? 0 : total - beforeFull;
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_MinimumCurvature)
+    ->ArgNames({"threads", "relaxation%"})
+    ->Args({1, 100})
+    ->Args({0, 100})
+    ->Args({1, 140})
+    ->Args({0, 140})
+    ->Args({1, 180})
+    ->Args({0, 180})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PeerSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
