@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the grid reader and import filter fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets of the grid readers, the import filters, the map
+# document reader and the display list's object reading with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
 # corpus made from the test fixtures, with a fixed seed so that a run is
 # repeatable. Fails when a target crashes.
@@ -52,6 +53,20 @@ done
 for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
 pids=()
 
+# The document reader and the display list's object reading, over the
+# program's own libraries (a CMake build of them with the same flags).
+docflags="-O1 -g -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake -S fuzz/document -B "$dir/document" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELEASE="$docflags" -DCMAKE_CXX_FLAGS_RELEASE="$docflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null \
+  || { echo "FUZZ BUILD FAILURE (document)"; exit 1; }
+cmake --build "$dir/document" -j"$(nproc)" --target fuzz_document fuzz_objects >"$dir/document.log" 2>&1 \
+  || { tail -30 "$dir/document.log"; echo "FUZZ BUILD FAILURE (document)"; exit 1; }
+ln -sf document/fuzz_document "$dir/fuzz_document"
+ln -sf document/fuzz_objects "$dir/fuzz_objects"
+
 python3 fuzz/make_seeds.py "$dir/corpus"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
@@ -80,12 +95,13 @@ for t in fuzz/fuzz_*.cpp; do
   targets+=("$name")
 done
 for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
+targets+=(fuzz_document fuzz_objects)
 
 status=0
 run() {
   local name=$1 corpus="$dir/corpus/${1#fuzz_}" work="$dir/work/${1#fuzz_}"
   mkdir -p "$work"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp" QT_QPA_PLATFORM=offscreen "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/$name-" "$work" "$corpus" >"$dir/$name.log" 2>&1; then
     echo "FUZZ FAILURE: $name (see $dir/$name.log)"
     tail -30 "$dir/$name.log"
