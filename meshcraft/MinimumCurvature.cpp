@@ -142,6 +142,7 @@ class CLevelSolver {
   int Stride() const { return W; }
 
   void Load(const double* values, int stride) {
+    m_plain = std::none_of(m_level.flags.begin(), m_level.flags.end(), [](std::int32_t f) { return f > 0; });
     for (int i = 0; i < R; ++i)
       std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K, Row(i));
   }
@@ -149,78 +150,138 @@ class CLevelSolver {
     for (int i = 0; i < R; ++i) std::copy(Row(i), Row(i) + K, values + static_cast<size_t>(i) * stride);
   }
 
-  // Every ghost value from the current nodes: first the inner ghosts of the
-  // four edges (the second derivative across the edge, in tension), then
-  // the corners (no twist), then the outer ghosts beside free edge nodes
-  // (no change of the Laplacian across the edge), which read the others.
-  void SetGhosts() {
-    // Inner ghosts. A node beside a fault whose link across the edge is cut
-    // reads no ghost; one whose inward link is cut gets a level ghost.
-    for (int i = 0; i < R; ++i) {
-      const std::int32_t f = m_level.Flag(i, 0);
-      if (f < 0 || f == 0) z(i, -1) = -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
-      else if (f != kOrphan && !(f & 32)) z(i, -1) = (f & 64) ? z(i, 0) : -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
-      const std::int32_t g = m_level.Flag(i, K - 1);
-      if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
-      else if (g != kOrphan && !(g & 64))
-        z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
-    }
+  // The ghost values are set from the current nodes, in this order: the
+  // inner ghosts of the four edges (the second derivative across the edge,
+  // in tension), then the corners (no twist), then the outer ghosts beside
+  // free edge nodes (no change of the Laplacian across the edge), which read
+  // the others. A node beside a fault whose link across the edge is cut
+  // reads no ghost; one whose inward link is cut gets a level ghost.
+  //
+  // Each ghost reads only the nodes of its own row (side ghosts) or its own
+  // column (bottom and top ghosts) and those next to it, so the ghosts can
+  // be set a band of rows at a time.
+  void InnerLeft(int i) {
+    const std::int32_t f = m_level.Flag(i, 0);
+    if (f <= 0) z(i, -1) = -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
+    else if (f != kOrphan && !(f & 32)) z(i, -1) = (f & 64) ? z(i, 0) : -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
+  }
+  void InnerRight(int i) {
+    const std::int32_t g = m_level.Flag(i, K - 1);
+    if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+    else if (g != kOrphan && !(g & 64)) z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+  }
+  void InnerBottomTop(bool bottom, bool top) {
     for (int j = 0; j < K; ++j) {
-      const std::int32_t f = m_level.Flag(0, j);
-      if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-      else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-      const std::int32_t g = m_level.Flag(R - 1, j);
-      if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
-      else if (g != kOrphan && !(g & 4))
-        z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+      if (bottom) {
+        const std::int32_t f = m_level.Flag(0, j);
+        if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+        else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+      }
+      if (top) {
+        const std::int32_t g = m_level.Flag(R - 1, j);
+        if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+        else if (g != kOrphan && !(g & 4))
+          z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+      }
     }
-    // Corners.
-    if (m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
-    if (m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
-    if (m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
-    if (m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
-    // Outer ghosts; only a free edge node reads the one beside it.
-    for (int i = 0; i < R; ++i) {
-      if (m_level.Flag(i, 0) == 0)
-        z(i, -2) = z(i, 2) - e * (z(i, -1) - z(i, 1)) - B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1));
-      if (m_level.Flag(i, K - 1) == 0)
-        z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
-                      B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
-    }
+  }
+  void Corners(bool bottom, bool top) {
+    if (bottom && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
+    if (top && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
+    if (top && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
+    if (bottom && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
+  }
+  // Outer ghosts; only a free edge node reads the one beside it.
+  void OuterLeft(int i) {
+    if (m_level.Flag(i, 0) == 0)
+      z(i, -2) = z(i, 2) - e * (z(i, -1) - z(i, 1)) - B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1));
+  }
+  void OuterRight(int i) {
+    if (m_level.Flag(i, K - 1) == 0)
+      z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
+                    B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
+  }
+  void OuterBottomTop(bool bottom, bool top) {
     for (int j = 0; j < K; ++j) {
-      if (m_level.Flag(0, j) == 0)
+      if (bottom && m_level.Flag(0, j) == 0)
         z(-2, j) = z(2, j) - (e * (z(-1, j) - z(1, j)) + (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B;
-      if (m_level.Flag(R - 1, j) == 0)
+      if (top && m_level.Flag(R - 1, j) == 0)
         z(R + 1, j) = z(R - 3, j) - (e * (z(R, j) - z(R - 2, j)) +
                                      (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B;
     }
   }
 
-  // Relaxes the nodes of rows rs + 3m (m in [from, to)) and columns cs + 3n
-  // that lie in active tiles (all tiles when active is null); big becomes
-  // the largest correction seen.
-  void Sweep(int rs, int cs, int from, int to, double omega, const unsigned char* active, double& big) {
+  // The ghosts that the nodes of rows [a, c) read, for a band of rows that
+  // is swept after the band [.., a) of the same subset (whose ghosts are
+  // kept): the inner side ghosts of rows a + 1 to c (those of rows a - 1
+  // and a were set with the band before), the outer side ghosts of rows
+  // [a, c), and the bottom or top ghosts when the band holds the first or
+  // last rows. The nodes of rows a - 1 to c + 1 must not have been swept in
+  // this subset yet.
+  void BandGhosts(int a, int c, bool left, bool right) {
+    const bool bottom = a == 0, top = c == R;
+    for (int i = bottom ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
+      if (left) InnerLeft(i);
+      if (right) InnerRight(i);
+    }
+    if (bottom || top) {
+      InnerBottomTop(bottom, top);
+      Corners(bottom, top);
+    }
+    for (int i = a; i < c; ++i) {
+      if (left) OuterLeft(i);
+      if (right) OuterRight(i);
+    }
+    if (bottom || top) OuterBottomTop(bottom, top);
+  }
+
+  // Relaxes the nodes of rows rs + 3m in [r0, r1) and columns cs + 3n in
+  // [j0, j1) that lie in active tiles (all tiles when active is null); big
+  // becomes the largest correction seen. j0 and j1 are multiples of the
+  // tile width (or K), so that callers sweeping apart never share a tile.
+  void Sweep(int rs, int cs, int r0, int r1, int j0, int j1, double omega, const unsigned char* active,
+             double& big) {
     std::vector<std::int32_t>& flags = m_level.flags;
     const double inv = 1 / c0;
-    for (int m = from; m < to; ++m) {
-      const int i = rs + 3 * m;
+    // Copies the compiler may keep in registers across the stores.
+    const double k0 = c0, kc1 = wc1, kr1 = wr1, kc2 = wc2, kr2 = wr2, kd = wd;
+    const ptrdiff_t w = W;
+    for (int i = r0 + ((rs - r0) % 3 + 3) % 3; i < r1; i += 3) {
       double* row = Row(i);
       std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
       double* tiles = m_rowTiles.data() + static_cast<size_t>(i) * m_tileCols;
+      // Without nodes beside faults every node is free or fixed: the fixed
+      // ones are computed too and moved by nothing, which spares a branch
+      // that the scattered data make hard to predict.
+      auto relaxPlain = [&](int jFrom, int jTo) {
+        double largest = 0;
+        for (int j = jFrom + ((cs - jFrom) % 3 + 3) % 3; j < jTo; j += 3) {
+          double* q = row + j;
+          const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
+                           kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+          const double c = s * inv;
+          const bool free = frow[j] == 0;
+          q[0] -= (free ? omega : 0.0) * c;
+          largest = std::max(largest, free ? std::fabs(c) : 0.0);
+        }
+        return largest;
+      };
       auto relax = [&](int jFrom, int jTo) {
-        for (int j = jFrom; j < jTo; j += 3) {
+        double largest = 0;
+        for (int j = jFrom + ((cs - jFrom) % 3 + 3) % 3; j < jTo; j += 3) {
           const std::int32_t f = frow[j];
           if (f < 0 || f == kOrphan) continue;
           double* q = row + j;
           double c;
           if (f == 0) {
-            const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
-                             wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
+            const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
+                             kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
             c = s * inv;
+            q[0] -= omega * c;
           } else {
             double sw = 0, sz = 0;
-            if (!(f & 4)) sw += B, sz += B * q[W];
-            if (!(f & 512)) sw += B, sz += B * q[-W];
+            if (!(f & 4)) sw += B, sz += B * q[w];
+            if (!(f & 512)) sw += B, sz += B * q[-w];
             if (!(f & 32)) sw += 1, sz += q[-1];
             if (!(f & 64)) sw += 1, sz += q[1];
             if (sw == 0) {
@@ -233,22 +294,17 @@ class CLevelSolver {
             // with the biharmonic nodes beside it that diverges.
             q[0] -= c;
           }
-          if (f == 0) q[0] -= omega * c;
-          const double a = std::fabs(c);
-          if (a > big) big = a;
-          double& t = tiles[j >> kTileShift];
-          if (a > t) t = a;
+          largest = std::max(largest, std::fabs(c));
         }
+        return largest;
       };
-      if (!active) {
-        relax(cs, K);
-        continue;
-      }
-      const unsigned char* act = active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
-      for (int t = 0; t < m_tileCols; ++t) {
-        if (!act[t]) continue;
-        const int j0 = t << kTileShift;
-        relax(j0 + ((cs - j0) % 3 + 3) % 3, std::min(K, j0 + (1 << kTileShift)));
+      const unsigned char* act = active ? active + static_cast<size_t>(i >> kTileShift) * m_tileCols : nullptr;
+      for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t) {
+        if (act && !act[t]) continue;
+        const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
+        const double a = m_plain ? relaxPlain(from, to) : relax(from, to);
+        tiles[t] = std::max(tiles[t], a);
+        big = std::max(big, a);
       }
     }
   }
@@ -281,6 +337,7 @@ class CLevelSolver {
   std::vector<double> m_padded;
   double* z0;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
+  bool m_plain = true;
 };
 
 // Where the solve stands in each tile of nodes. A tile's corrections shrink
@@ -387,32 +444,78 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   char text[256];
   CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
 
-  int rs = 0, cs = 0, nRows = 0;
-  // Workers that live for the whole solve; each takes a fixed share of a
-  // subset's rows.
-  CSweepPool pool(large ? GetGriddingThreads() : 1, [&](int t, int nt, double& big) {
-    solver.Sweep(rs, cs, static_cast<int>(static_cast<long long>(nRows) * t / nt),
-                 static_cast<int>(static_cast<long long>(nRows) * (t + 1) / nt), omega, state.Active(), big);
-  });
+  // The nine subsets are swept in the fixed order, each over all rows, but
+  // not one after the other over the whole level: the rows are cut into
+  // bands and subset s sweeps band b in step b + kLag s, so that the nine
+  // sweeps pass over the level together, a few bands apart, while the bands
+  // are still in the cache. A node reads the rows within two of its own;
+  // with kLag bands of at least 3 rows between consecutive subsets, each
+  // reads the values the order above gives it (the subsets before it done,
+  // those after it not begun), and the bands of one step are apart enough
+  // that they may be swept at the same time. Values are thus the same as
+  // sweeping the subsets one by one, for any band height and thread count.
+  constexpr int kLag = 2;
+  const bool threaded = large && GetGriddingThreads() > 1 && K >= 64 * 2;
+  const int nThreads = threaded ? std::min(GetGriddingThreads(), (K - 3) / 32) : 1;
+  const int H = nThreads > 1 ? 24 : 6;
+  const int nBands = std::max(1, R / H);
+  const int nSteps = nBands + 8 * kLag;
+  auto bandFrom = [&](int b) { return b * H; };
+  auto bandTo = [&](int b) { return b == nBands - 1 ? R : (b + 1) * H; };
+  // Column strips of the threads: edges on tile edges, the first and last
+  // at least 3 nodes wide, so that each side's ghosts read the nodes of one
+  // strip only.
+  std::vector<int> strip(static_cast<size_t>(nThreads) + 1, K);
+  strip[0] = 0;
+  for (int t = 1; t < nThreads; ++t) strip[static_cast<size_t>(t)] = (t * (K - 3) / nThreads) & ~15;
+  std::barrier<> stepSync(nThreads);
+  const unsigned char* active = nullptr;
+  // One iteration of the interior sweep on thread t of nt, its strip of
+  // columns (all when nt is 1).
+  auto iterate = [&](int t, int nt, double& big) {
+    const int j0 = nt == 1 ? 0 : strip[static_cast<size_t>(t)], j1 = nt == 1 ? K : strip[static_cast<size_t>(t) + 1];
+    for (int step = 0; step < nSteps; ++step) {
+      bool special = false;
+      for (int s = 0; s < 9; ++s) {
+        const int b = step - kLag * s;
+        if (b == 0 || b == nBands - 1) special = true;
+      }
+      if (nt == 1 || special) {
+        // Bands with the first or last rows set ghosts along a whole edge:
+        // one thread sets every ghost of the step before any sweep.
+        if (t == 0)
+          for (int s = 0; s < 9; ++s) {
+            const int b = step - kLag * s;
+            if (b >= 0 && b < nBands) solver.BandGhosts(bandFrom(b), bandTo(b), true, true);
+          }
+        if (nt > 1) stepSync.arrive_and_wait();
+      } else {
+        for (int s = 0; s < 9; ++s) {
+          const int b = step - kLag * s;
+          if (b >= 0 && b < nBands) solver.BandGhosts(bandFrom(b), bandTo(b), t == 0, t == nt - 1);
+        }
+      }
+      for (int s = 0; s < 9; ++s) {
+        const int b = step - kLag * s;
+        if (b >= 0 && b < nBands)
+          solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
+      }
+      if (nt > 1) stepSync.arrive_and_wait();
+    }
+  };
+  // Workers that live for the whole solve.
+  CSweepPool pool(nThreads, iterate);
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
-    // Interior: nine interleaved subsets. Nodes of one subset lie three
-    // apart and never read each other, so a subset's rows may be shared out
-    // between threads without changing any value.
+    active = state.Active();
     // Threads pay only where much of the level is swept.
-    const bool shared = pool.Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
-    for (const auto& start : kStart) {
-      solver.SetGhosts();
-      rs = start[0];
-      cs = start[1];
-      nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
-      if (shared) {
-        pool.Run();
-        for (double b : pool.bigs) largest = std::max(largest, b);
-      } else {
-        solver.Sweep(rs, cs, 0, nRows, omega, state.Active(), largest);
-      }
+    const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    if (shared) {
+      pool.Run();
+      for (double b : pool.bigs) largest = std::max(largest, b);
+    } else {
+      iterate(0, 1, largest);
     }
     // Report.
     if (k % interval == 0) {
