@@ -108,7 +108,7 @@ class CSweepPool {
   std::vector<std::thread> m_workers;
 };
 
-// The relaxation solver over a padded copy of the level.
+// The relaxation solver over the level and its ghosts.
 //
 // The ghost values around the level are not unknowns of their own: every
 // edge and corner condition is an equation that gives a ghost value from the
@@ -119,10 +119,19 @@ class CSweepPool {
 // correction of an iteration is that of the nodes.
 class CLevelSolver {
  public:
-  CLevelSolver(Level& level, const Parameters& p)
-      : m_level(level), R(level.R), K(level.K), W(level.K + 4),
-        m_padded(static_cast<size_t>(level.R + 4) * (level.K + 4), 0.0) {
-    z0 = m_padded.data() + 2 * W + 2;
+  // values is node (0, 0) of the level, with rows stride apart and room
+  // for two ghost rows and columns on every side.
+  CLevelSolver(Level& level, const Parameters& p, double* values, int stride)
+      : m_level(level), R(level.R), K(level.K), W(stride), z0(values) {
+    // The ghosts start at 0 in every solve.
+    for (int i = -2; i < R + 2; ++i) {
+      const bool ghostRow = i < 0 || i >= R;
+      for (int j = -2; j < K + 2; ++j) {
+        if (ghostRow || j < 0 || j >= K) z(i, j) = 0;
+        if (!ghostRow && j == 0) j = K - 1;
+      }
+    }
+    m_plain = std::none_of(m_level.flags.begin(), m_level.flags.end(), [](std::int32_t f) { return f > 0; });
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
     const double Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
@@ -140,15 +149,6 @@ class CLevelSolver {
   double& z(int i, int j) { return z0[i * W + j]; }
   double* Row(int i) { return z0 + i * W; }
   int Stride() const { return W; }
-
-  void Load(const double* values, int stride) {
-    m_plain = std::none_of(m_level.flags.begin(), m_level.flags.end(), [](std::int32_t f) { return f > 0; });
-    for (int i = 0; i < R; ++i)
-      std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K, Row(i));
-  }
-  void Store(double* values, int stride) {
-    for (int i = 0; i < R; ++i) std::copy(Row(i), Row(i) + K, values + static_cast<size_t>(i) * stride);
-  }
 
   // The ghost values are set from the current nodes, in this order: the
   // inner ghosts of the four edges (the second derivative across the edge,
@@ -334,7 +334,6 @@ class CLevelSolver {
   const int m_tileRows = (R + (1 << kTileShift) - 1) >> kTileShift;
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
   std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
-  std::vector<double> m_padded;
   double* z0;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
   bool m_plain = true;
@@ -431,8 +430,7 @@ class CTileState {
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress) {
   const int R = level.R, K = level.K;
-  CLevelSolver solver(level, p);
-  solver.Load(values, stride);
+  CLevelSolver solver(level, p, values, stride);
   const double omega = p.relaxation;
 
   double best = DBL_MAX, shown = 0;
@@ -540,7 +538,6 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     solver.GatherTiles(state.Now(k));
     const bool full = state.Full();
     if ((full && largest <= 0) || state.Update(k)) {
-      solver.Store(values, stride);
       return SOLVED;
     }
     if (full && largest < best) {
@@ -568,7 +565,7 @@ class CMinimumCurvature {
   CMinimumCurvature(CData& data, const Parameters& p, const FaultPolylines& polylines, const CBreakLines& breaklines,
                     double xMin, double xMax, double yMin, double yMax, int rows, int cols)
       : m_data(data), m_p(p), m_polylines(polylines), m_breaklines(breaklines), m_xMin(xMin), m_xMax(xMax),
-        m_yMin(yMin), m_yMax(yMax), m_rows(rows), m_cols(cols), m_anisotropy(0, p.ratio) {
+        m_yMin(yMin), m_yMax(yMax), m_rows(rows), m_cols(cols), m_stride(cols + 4), m_anisotropy(0, p.ratio) {
     m_A = data.A();
     m_B = data.B();
     m_C = data.C();
@@ -615,7 +612,7 @@ class CMinimumCurvature {
       if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
       if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
       std::int32_t& f = level.Flag(i, j);
-      double& v = values[static_cast<size_t>(i) * m_cols + j];
+      double& v = values[static_cast<ptrdiff_t>(i) * m_stride + j];
       if (f == 0) v = m_residuals[n];
       else v += m_residuals[n];
       --f;
@@ -623,7 +620,7 @@ class CMinimumCurvature {
     for (int i = 0; i < level.R; ++i)
       for (int j = 0; j < level.K; ++j) {
         const std::int32_t f = level.Flag(i, j);
-        if (f < 0) values[static_cast<size_t>(i) * m_cols + j] /= -f;
+        if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
       }
   }
 
@@ -644,7 +641,7 @@ class CMinimumCurvature {
           if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
           const RPoint node = level.Position(i, j);
           const CDatum r = line.Representative(node, m_anisotropy);
-          values[static_cast<size_t>(i) * m_cols + j] = r.Z() - Plane(node.x, node.y);
+          values[static_cast<ptrdiff_t>(i) * m_stride + j] = r.Z() - Plane(node.x, node.y);
           if (!visibility || Visible(node, RPoint(r.X(), r.Y()))) level.Flag(i, j) = -1;
         }
       }
@@ -722,6 +719,8 @@ class CMinimumCurvature {
   const CBreakLines& m_breaklines;
   double m_xMin, m_xMax, m_yMin, m_yMax;
   int m_rows, m_cols;
+  // Row stride of the node values: the grid's columns and four ghosts.
+  int m_stride;
   CAnisotropy m_anisotropy;
   double m_A, m_B, m_C;
   std::vector<double> m_residuals;
@@ -783,8 +782,9 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
 
-  CDoubleArray2D valueArray(rows, cols);
-  double* values = valueArray.At(0, 0);
+  // Node values with two ghost rows and columns on every side.
+  CDoubleArray2D valueArray(rows + 4, cols + 4);
+  double* values = valueArray.At(2, 2);
   std::vector<double> below;
   Level level;
   level.xMin = m_xMin;
@@ -801,7 +801,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.K = K;
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
-    if (w > 1) SeedLevel(values, cols, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
+    if (w > 1) SeedLevel(values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.flags.assign(static_cast<size_t>(R) * K, 0);
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());
@@ -812,7 +812,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
         return false;
     }
     const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
-    const SolveResult result = Solve(level, values, cols, m_p, tau, w, passCount, progress);
+    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress);
     if (result == STOPPED) return false;
     if (result == NOT_CONVERGED) return GRD_REPORT(25026);
     dxOld = level.dx;
@@ -824,21 +824,21 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   progress.Restart();
   const CGridNodes nodes(grid);
   const double blank = grid.GetBlankVal();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      if (level.Flag(i, j) == kOrphan && Faulted()) {
-        grid.SetNode(i, j, blank);
-      } else {
-        grid.SetNode(i, j, Plane(nodes.X(j), nodes.Y(i)) + values[static_cast<size_t>(i) * cols + j]);
-      }
-    }
+  double* out = grid.GetWritableData();
+  if (!out) GRD_THROW(-1);
+  for (int i = 0; i < rows; ++i) {
+    const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
+    double* o = out + static_cast<ptrdiff_t>(i) * cols;
+    for (int j = 0; j < cols; ++j)
+      o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
+  }
   return true;
 }
 
 bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
   const int R = m_rows, K = m_cols;
-  CDoubleArray2D valueArray(R, K);
-  double* values = valueArray.At(0, 0);
+  CDoubleArray2D valueArray(R + 4, K + 4);
+  double* values = valueArray.At(2, 2);
   Level level;
   level.R = R;
   level.K = K;
@@ -866,7 +866,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       if (!FindOrphans(level, progress, "Cross validation using minimum curvature: checking for orphan grid nodes..."))
         return false;
     }
-    const SolveResult result = Solve(level, values, K, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
+    const SolveResult result = Solve(level, values, m_stride, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
     if (result == SOLVED) {
       double gx = (X - m_xMin) / level.dx, gy = (Y - m_yMin) / level.dy;
       int column = static_cast<int>(std::floor(gx)), row = static_cast<int>(std::floor(gy));
@@ -878,7 +878,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
         r.Deactivate(-3);
       } else {
         if (fx < 0 || fx > 1 || fy < 0 || fy > 1) GRD_THROW(-1);
-        auto v = [&](int i, int j) { return values[static_cast<size_t>(i) * K + j]; };
+        auto v = [&](int i, int j) { return values[static_cast<ptrdiff_t>(i) * m_stride + j]; };
         const double e = (1 - fx) * (1 - fy) * v(row, column) + fx * (1 - fy) * v(row, column + 1) +
                          fx * fy * v(row + 1, column + 1) + fy * (1 - fx) * v(row + 1, column) + Plane(X, Y);
         r.E(e);
