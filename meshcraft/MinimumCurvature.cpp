@@ -1,6 +1,7 @@
 #include "meshcraft/MinimumCurvature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <thread>
@@ -11,7 +12,10 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "meshcraft/Anisotropy.h"
 #include "meshcraft/FaultPolylines.h"
@@ -52,14 +56,64 @@ struct Parameters {
 
 enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
 
+// A work array of at least n elements, all zero when made, on pages of its
+// own. Large arrays ask for huge pages: first touching a large array page by
+// page costs more than sweeping it many times.
+template <class T>
+class CWorkArray {
+ public:
+  CWorkArray() = default;
+  explicit CWorkArray(size_t n) { Resize(n); }
+  ~CWorkArray() { Release(); }
+  CWorkArray(const CWorkArray&) = delete;
+  CWorkArray& operator=(const CWorkArray&) = delete;
+  // Room for n elements; the content is kept only when there was room.
+  void Reserve(size_t n) {
+    if (n <= m_n) return;
+    Release();
+    constexpr size_t kHuge = size_t(1) << 21;
+    if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1);
+    m_mapped = bytes + kHuge;
+    void* p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    m_map = p;
+    void* aligned = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1));
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: refused, the array still works
+    m_data = static_cast<T*>(aligned);
+    m_n = bytes / sizeof(T);
+  }
+  void Resize(size_t n) {
+    Reserve(n);
+    std::fill(m_data, m_data + n, T());
+  }
+  T* data() { return m_data; }
+  const T* data() const { return m_data; }
+  T& operator[](size_t i) { return m_data[i]; }
+
+ private:
+  void Release() {
+    if (m_map) ::munmap(m_map, m_mapped);
+    m_map = nullptr;
+    m_data = nullptr;
+    m_n = 0;
+  }
+  void* m_map = nullptr;
+  size_t m_mapped = 0;
+  T* m_data = nullptr;
+  size_t m_n = 0;
+};
+
 // One level of R x K nodes: values with the full grid's row stride, the
 // level's flag words, spacings.
 struct Level {
   int R, K;
   double dx, dy;
   double xMin, yMin;
-  std::vector<std::int32_t> flags;  // R x K
+  CWorkArray<std::int32_t> flags;  // R x K
   std::int32_t& Flag(int i, int j) { return flags[static_cast<size_t>(i) * K + j]; }
+  // The level's flag words, all 0.
+  void ClearFlags() { flags.Resize(static_cast<size_t>(R) * K); }
   RPoint Position(int i, int j) const { return RPoint(xMin + j * dx, yMin + i * dy); }
 };
 
@@ -131,7 +185,8 @@ class CLevelSolver {
         if (!ghostRow && j == 0) j = K - 1;
       }
     }
-    m_plain = std::none_of(m_level.flags.begin(), m_level.flags.end(), [](std::int32_t f) { return f > 0; });
+    m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
+                           [](std::int32_t f) { return f > 0; });
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
     const double Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
@@ -170,8 +225,8 @@ class CLevelSolver {
     if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
     else if (g != kOrphan && !(g & 64)) z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
   }
-  void InnerBottomTop(bool bottom, bool top) {
-    for (int j = 0; j < K; ++j) {
+  void InnerBottomTop(bool bottom, bool top, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
       if (bottom) {
         const std::int32_t f = m_level.Flag(0, j);
         if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
@@ -185,11 +240,11 @@ class CLevelSolver {
       }
     }
   }
-  void Corners(bool bottom, bool top) {
-    if (bottom && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
-    if (top && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
-    if (top && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
-    if (bottom && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
+  void Corners(bool bottom, bool top, bool left, bool right) {
+    if (left && bottom && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
+    if (left && top && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
+    if (right && top && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
+    if (right && bottom && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
   }
   // Outer ghosts; only a free edge node reads the one beside it.
   void OuterLeft(int i) {
@@ -201,8 +256,8 @@ class CLevelSolver {
       z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
                     B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
   }
-  void OuterBottomTop(bool bottom, bool top) {
-    for (int j = 0; j < K; ++j) {
+  void OuterBottomTop(bool bottom, bool top, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
       if (bottom && m_level.Flag(0, j) == 0)
         z(-2, j) = z(2, j) - (e * (z(-1, j) - z(1, j)) + (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B;
       if (top && m_level.Flag(R - 1, j) == 0)
@@ -218,21 +273,31 @@ class CLevelSolver {
   // [a, c), and the bottom or top ghosts when the band holds the first or
   // last rows. The nodes of rows a - 1 to c + 1 must not have been swept in
   // this subset yet.
+  //
+  // They are set in two halves, the inner ghosts (of the left or right side
+  // and of the columns [j0, j1) along the bottom and top) and then the
+  // others, which read the inner ghosts and nodes of the columns next to
+  // [j0, j1) too.
   void BandGhosts(int a, int c, bool left, bool right) {
+    BandInnerGhosts(a, c, left, right, 0, K);
+    BandOuterGhosts(a, c, left, right, 0, K);
+  }
+  void BandInnerGhosts(int a, int c, bool left, bool right, int j0, int j1) {
     const bool bottom = a == 0, top = c == R;
     for (int i = bottom ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
       if (left) InnerLeft(i);
       if (right) InnerRight(i);
     }
-    if (bottom || top) {
-      InnerBottomTop(bottom, top);
-      Corners(bottom, top);
-    }
+    if (bottom || top) InnerBottomTop(bottom, top, j0, j1);
+  }
+  void BandOuterGhosts(int a, int c, bool left, bool right, int j0, int j1) {
+    const bool bottom = a == 0, top = c == R;
+    if (bottom || top) Corners(bottom, top, left, right);
     for (int i = a; i < c; ++i) {
       if (left) OuterLeft(i);
       if (right) OuterRight(i);
     }
-    if (bottom || top) OuterBottomTop(bottom, top);
+    if (bottom || top) OuterBottomTop(bottom, top, j0, j1);
   }
 
   // Relaxes the nodes of rows rs + 3m in [r0, r1) and columns cs + 3n in
@@ -241,7 +306,7 @@ class CLevelSolver {
   // tile width (or K), so that callers sweeping apart never share a tile.
   void Sweep(int rs, int cs, int r0, int r1, int j0, int j1, double omega, const unsigned char* active,
              double& big) {
-    std::vector<std::int32_t>& flags = m_level.flags;
+    CWorkArray<std::int32_t>& flags = m_level.flags;
     const double inv = 1 / c0;
     // Copies the compiler may keep in registers across the stores.
     const double k0 = c0, kc1 = wc1, kr1 = wr1, kc2 = wc2, kr2 = wr2, kd = wd;
@@ -455,50 +520,80 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   constexpr int kLag = 2;
   const bool threaded = large && GetGriddingThreads() > 1 && K >= 64 * 2;
   const int nThreads = threaded ? std::min(GetGriddingThreads(), (K - 3) / 32) : 1;
-  const int H = nThreads > 1 ? 24 : 6;
+  const int H = std::getenv("MC_H") ? std::atoi(std::getenv("MC_H")) : (nThreads > 1 ? 24 : 6);
   const int nBands = std::max(1, R / H);
   const int nSteps = nBands + 8 * kLag;
   auto bandFrom = [&](int b) { return b * H; };
   auto bandTo = [&](int b) { return b == nBands - 1 ? R : (b + 1) * H; };
   // Column strips of the threads: edges on tile edges, the first and last
   // at least 3 nodes wide, so that each side's ghosts read the nodes of one
-  // strip only.
+  // strip only, and every strip wider than the two columns a node reads on
+  // either side.
   std::vector<int> strip(static_cast<size_t>(nThreads) + 1, K);
   strip[0] = 0;
   for (int t = 1; t < nThreads; ++t) strip[static_cast<size_t>(t)] = (t * (K - 3) / nThreads) & ~15;
-  std::barrier<> stepSync(nThreads);
+  // A step whose bands hold the first or last rows sets the ghosts along
+  // the bottom or top in two phases before its sweep (inner ghosts, then
+  // the others, which read the inner ghosts of the next columns).
+  auto special = [&](int step) {
+    for (int s = 0; s < 9; ++s) {
+      const int b = step - kLag * s;
+      if (b == 0 || b == nBands - 1) return true;
+    }
+    return false;
+  };
+  struct Phase {
+    int step, part;  // part 0: inner ghosts, 1: outer ghosts, 2: sweep
+  };
+  std::vector<Phase> phases;
+  for (int step = 0; step < nSteps; ++step) {
+    if (special(step)) phases.push_back({step, 0}), phases.push_back({step, 1});
+    phases.push_back({step, 2});
+  }
+  // Each thread counts the phases it has done; a thread begins a phase when
+  // its neighbours have done the one before, so that neighbouring strips are
+  // never more than one phase apart.
+  std::vector<std::atomic<int>> done(static_cast<size_t>(nThreads));
+  int doneBefore = 0;
+  auto waitFor = [&](int n, int target) {
+    std::atomic<int>& a = done[static_cast<size_t>(n)];
+    for (int spin = 0; spin < 512; ++spin)
+      if (a.load(std::memory_order_acquire) >= target) return;
+    for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
+      a.wait(v, std::memory_order_acquire);
+  };
   const unsigned char* active = nullptr;
   // One iteration of the interior sweep on thread t of nt, its strip of
   // columns (all when nt is 1).
   auto iterate = [&](int t, int nt, double& big) {
     const int j0 = nt == 1 ? 0 : strip[static_cast<size_t>(t)], j1 = nt == 1 ? K : strip[static_cast<size_t>(t) + 1];
-    for (int step = 0; step < nSteps; ++step) {
-      bool special = false;
-      for (int s = 0; s < 9; ++s) {
-        const int b = step - kLag * s;
-        if (b == 0 || b == nBands - 1) special = true;
+    const bool left = t == 0, right = t == nt - 1;
+    for (size_t u = 0; u < phases.size(); ++u) {
+      const Phase ph = phases[u];
+      if (nt > 1) {
+        const int target = doneBefore + static_cast<int>(u);
+        if (t > 0) waitFor(t - 1, target);
+        if (t < nt - 1) waitFor(t + 1, target);
       }
-      if (nt == 1 || special) {
-        // Bands with the first or last rows set ghosts along a whole edge:
-        // one thread sets every ghost of the step before any sweep.
-        if (t == 0)
-          for (int s = 0; s < 9; ++s) {
-            const int b = step - kLag * s;
-            if (b >= 0 && b < nBands) solver.BandGhosts(bandFrom(b), bandTo(b), true, true);
-          }
-        if (nt > 1) stepSync.arrive_and_wait();
-      } else {
+      for (int s = 0; s < 9; ++s) {
+        const int b = ph.step - kLag * s;
+        if (b < 0 || b >= nBands) continue;
+        const int a = bandFrom(b), c = bandTo(b);
+        const bool edge = b == 0 || b == nBands - 1;
+        if (ph.part == 0 && edge) solver.BandInnerGhosts(a, c, left, right, j0, j1);
+        if (ph.part == 1 && edge) solver.BandOuterGhosts(a, c, left, right, j0, j1);
+        if (ph.part == 2 && !edge) solver.BandGhosts(a, c, left, right);
+      }
+      if (ph.part == 2)
         for (int s = 0; s < 9; ++s) {
-          const int b = step - kLag * s;
-          if (b >= 0 && b < nBands) solver.BandGhosts(bandFrom(b), bandTo(b), t == 0, t == nt - 1);
+          const int b = ph.step - kLag * s;
+          if (b >= 0 && b < nBands)
+            solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
         }
+      if (nt > 1) {
+        done[static_cast<size_t>(t)].store(doneBefore + static_cast<int>(u) + 1, std::memory_order_release);
+        done[static_cast<size_t>(t)].notify_all();
       }
-      for (int s = 0; s < 9; ++s) {
-        const int b = step - kLag * s;
-        if (b >= 0 && b < nBands)
-          solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
-      }
-      if (nt > 1) stepSync.arrive_and_wait();
     }
   };
   // Workers that live for the whole solve.
@@ -511,6 +606,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
     if (shared) {
       pool.Run();
+      doneBefore += static_cast<int>(phases.size());
       for (double b : pool.bigs) largest = std::max(largest, b);
     } else {
       iterate(0, 1, largest);
@@ -748,12 +844,12 @@ void StartingSize(int rows, int cols, int& u, int& t, int& passCount) {
 // Seeds a level of R x K nodes and spacings (dy, dx) from the solution of
 // the level below (Rold x Kold, spacings dyOld, dxOld) by bilinear
 // interpolation.
-void SeedLevel(double* values, int stride, std::vector<double>& old, int R, int K, double dy, double dx, int Rold,
+void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K, double dy, double dx, int Rold,
                int Kold, double dyOld, double dxOld) {
-  old.resize(static_cast<size_t>(Rold) * Kold);
+  old.Reserve(static_cast<size_t>(Rold) * Kold);
   for (int i = 0; i < Rold; ++i)
     std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + Kold,
-              old.begin() + static_cast<std::ptrdiff_t>(i) * Kold);
+              old.data() + static_cast<std::ptrdiff_t>(i) * Kold);
   std::vector<int> G(static_cast<size_t>(K));
   std::vector<double> gx(static_cast<size_t>(K));
   for (int j = 0; j < K; ++j) {
@@ -783,12 +879,13 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   StartingSize(rows, cols, u, t, passCount);
 
   // Node values with two ghost rows and columns on every side.
-  CDoubleArray2D valueArray(rows + 4, cols + 4);
-  double* values = valueArray.At(2, 2);
-  std::vector<double> below;
+  CWorkArray<double> valueArray(static_cast<size_t>(rows + 4) * (cols + 4));
+  double* values = valueArray.data() + 2 * m_stride + 2;
+  CWorkArray<double> below;
   Level level;
   level.xMin = m_xMin;
   level.yMin = m_yMin;
+  level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
@@ -802,7 +899,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
     if (w > 1) SeedLevel(values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
-    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    level.ClearFlags();
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());
     if (Faulted()) {
@@ -837,8 +934,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
 
 bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
   const int R = m_rows, K = m_cols;
-  CDoubleArray2D valueArray(R + 4, K + 4);
-  double* values = valueArray.At(2, 2);
+  CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));
+  double* values = valueArray.data() + 2 * m_stride + 2;
   Level level;
   level.R = R;
   level.K = K;
@@ -858,7 +955,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       r.Deactivate(-1);
       continue;
     }
-    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    level.ClearFlags();
     SnapData(level, values, &r, &rules, false);
     SnapBreakLines(level, values, false);
     if (Faulted()) {
