@@ -56,6 +56,16 @@ struct Parameters {
 
 enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
 
+constexpr size_t kHugePage = size_t(1) << 21;
+
+// Asks for huge pages over the whole huge pages inside [p, p + bytes); only
+// a hint, for memory not yet touched.
+void AdviseHugePages(void* p, size_t bytes) {
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // A work array of at least n elements, all zero when made, on pages of its
 // own. Large arrays ask for huge pages: first touching a large array page by
 // page costs more than sweeping it many times.
@@ -71,7 +81,7 @@ class CWorkArray {
   void Reserve(size_t n) {
     if (n <= m_n) return;
     Release();
-    constexpr size_t kHuge = size_t(1) << 21;
+    constexpr size_t kHuge = kHugePage;
     if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1);
     m_mapped = bytes + kHuge;
@@ -79,7 +89,7 @@ class CWorkArray {
     if (p == MAP_FAILED) throw std::bad_alloc();
     m_map = p;
     void* aligned = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1));
-    ::madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: refused, the array still works
+    AdviseHugePages(aligned, bytes);
     m_data = static_cast<T*>(aligned);
     m_n = bytes / sizeof(T);
   }
@@ -318,9 +328,10 @@ class CLevelSolver {
       // Without nodes beside faults every node is free or fixed: the fixed
       // ones are computed too and moved by nothing, which spares a branch
       // that the scattered data make hard to predict.
-      auto relaxPlain = [&](int jFrom, int jTo) {
+      // Both relax the columns cs + 3n from jFirst (one of them) below jTo.
+      auto relaxPlain = [&](int jFirst, int jTo) {
         double largest = 0;
-        for (int j = jFrom + ((cs - jFrom) % 3 + 3) % 3; j < jTo; j += 3) {
+        for (int j = jFirst; j < jTo; j += 3) {
           double* q = row + j;
           const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
                            kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
@@ -331,9 +342,9 @@ class CLevelSolver {
         }
         return largest;
       };
-      auto relax = [&](int jFrom, int jTo) {
+      auto relax = [&](int jFirst, int jTo) {
         double largest = 0;
-        for (int j = jFrom + ((cs - jFrom) % 3 + 3) % 3; j < jTo; j += 3) {
+        for (int j = jFirst; j < jTo; j += 3) {
           const std::int32_t f = frow[j];
           if (f < 0 || f == kOrphan) continue;
           double* q = row + j;
@@ -364,10 +375,13 @@ class CLevelSolver {
         return largest;
       };
       const unsigned char* act = active ? active + static_cast<size_t>(i >> kTileShift) * m_tileCols : nullptr;
-      for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t) {
+      // The first column of the subset in each tile, one tile after the
+      // other: tiles are 16 columns wide, and 16 = 1 (mod 3).
+      int offset = ((cs - j0) % 3 + 3) % 3;
+      for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t, offset = offset >= 1 ? offset - 1 : 2) {
         if (act && !act[t]) continue;
         const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
-        const double a = m_plain ? relaxPlain(from, to) : relax(from, to);
+        const double a = m_plain ? relaxPlain(from + offset, to) : relax(from + offset, to);
         tiles[t] = std::max(tiles[t], a);
         big = std::max(big, a);
       }
@@ -378,6 +392,7 @@ class CLevelSolver {
   // iteration just swept, gathered from the rows' tiles (which are then
   // cleared for the next iteration).
   static constexpr int kTileShift = 4;
+  static_assert((1 << kTileShift) % 3 == 1, "the sweep steps the first column of each tile by one");
   int Tiles() const { return m_tileRows * m_tileCols; }
   int TileRows() const { return m_tileRows; }
   int TileColumns() const { return m_tileCols; }
@@ -923,6 +938,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const double blank = grid.GetBlankVal();
   double* out = grid.GetWritableData();
   if (!out) GRD_THROW(-1);
+  // A new grid's nodes are written here first.
+  AdviseHugePages(out, static_cast<size_t>(rows) * cols * sizeof(double));
   for (int i = 0; i < rows; ++i) {
     const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
     double* o = out + static_cast<ptrdiff_t>(i) * cols;
