@@ -293,21 +293,47 @@ class CLevelSolver {
     BandOuterGhosts(a, c, left, right, 0, K);
   }
   void BandInnerGhosts(int a, int c, bool left, bool right, int j0, int j1) {
-    const bool bottom = a == 0, top = c == R;
-    for (int i = bottom ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
-      if (left) InnerLeft(i);
-      if (right) InnerRight(i);
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
+    for (int i = a == 0 ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
+      if (left && SideRead(i, 0)) InnerLeft(i);
+      if (right && SideRead(i, K - 1)) InnerRight(i);
     }
     if (bottom || top) InnerBottomTop(bottom, top, j0, j1);
   }
   void BandOuterGhosts(int a, int c, bool left, bool right, int j0, int j1) {
-    const bool bottom = a == 0, top = c == R;
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
     if (bottom || top) Corners(bottom, top, left, right);
     for (int i = a; i < c; ++i) {
-      if (left) OuterLeft(i);
-      if (right) OuterRight(i);
+      if (left && SideRead(i, 0)) OuterLeft(i);
+      if (right && SideRead(i, K - 1)) OuterRight(i);
     }
     if (bottom || top) OuterBottomTop(bottom, top, j0, j1);
+  }
+
+  // The tiles swept in the coming iteration (all when null). A ghost is a
+  // function of the nodes alone, so one that no swept node reads may wait:
+  // it is set afresh before any node reads it. Ghosts that others read are
+  // set whenever any of their readers is swept; those set from ghosts not
+  // set this iteration are read by no swept node either.
+  void SetActive(const unsigned char* active) { m_active = active; }
+  bool TileSwept(int i, int j) const {
+    return !m_active || m_active[static_cast<size_t>(i >> kTileShift) * m_tileCols + (j >> kTileShift)];
+  }
+  // The side ghosts of row i beside column j (0 or K - 1), read by the
+  // nodes of rows i - 1 to i + 1 in the two columns next to the edge.
+  bool SideRead(int i, int j) const {
+    const int j2 = j == 0 ? 1 : K - 2;
+    for (int r = std::max(0, i - 1); r <= std::min(R - 1, i + 1); ++r)
+      if (TileSwept(r, j) || TileSwept(r, j2)) return true;
+    return false;
+  }
+  // The ghosts along the bottom or top, read by the two rows next to it.
+  bool BottomRead() const { return RowOfTilesSwept(0) || RowOfTilesSwept(1); }
+  bool TopRead() const { return RowOfTilesSwept(R - 1) || RowOfTilesSwept(R - 2); }
+  bool RowOfTilesSwept(int i) const {
+    if (!m_active) return true;
+    const unsigned char* row = m_active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
+    return std::any_of(row, row + m_tileCols, [](unsigned char a) { return a != 0; });
   }
 
   // Relaxes the nodes of rows rs + 3m in [r0, r1) and columns cs + 3n in
@@ -415,6 +441,7 @@ class CLevelSolver {
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
   std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
   double* z0;
+  const unsigned char* m_active = nullptr;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
   bool m_plain = true;
 };
@@ -617,6 +644,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
     active = state.Active();
+    solver.SetActive(active);
     // Threads pay only where much of the level is swept.
     const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
     if (shared) {
