@@ -562,7 +562,9 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   constexpr int kLag = 2;
   const bool threaded = large && GetGriddingThreads() > 1 && K >= 64 * 2;
   const int nThreads = threaded ? std::min(GetGriddingThreads(), (K - 3) / 32) : 1;
-  const int H = std::getenv("MC_H") ? std::atoi(std::getenv("MC_H")) : (nThreads > 1 ? 24 : 6);
+  // Bands: short on one thread, where they only keep rows in the cache;
+  // taller on several, where each band costs a wait for the neighbours.
+  const int H = nThreads > 1 ? 64 : 6;
   const int nBands = std::max(1, R / H);
   const int nSteps = nBands + 8 * kLag;
   auto bandFrom = [&](int b) { return b * H; };
