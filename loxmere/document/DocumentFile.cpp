@@ -99,24 +99,10 @@ void ReadPolygonRecord(CArchive& ar, PolygonRecord* p)
   p->count = n;
 }
 
-void WriteCoordSystem(CArchive& ar, const DocCoordSystem& cs)
-{
-  ProjectionParams p;
-  p.type = cs.type;
-  std::memcpy(p.parameters, cs.params, sizeof p.parameters);
-  p.ellipsoid = cs.ellipsoid;
-  ar << p;
-}
+// The document's projection: its whole stored record.
+void WriteCoordSystem(CArchive& ar, const CProjection& cs) { ar << cs; }
 
-void ReadCoordSystem(CArchive& ar, DocCoordSystem* cs)
-{
-  ProjectionParams p;
-  ar >> p;
-  cs->type = p.type;
-  std::memcpy(cs->params, p.parameters, sizeof cs->params);
-  cs->ellipsoid = p.ellipsoid;
-  cs->handle = nullptr;
-}
+void ReadCoordSystem(CArchive& ar, CProjection* cs) { ar >> *cs; }
 
 // Axis: WORD flags, three doubles (the axis's leading values), two INT
 // (frequency, offset), line, font, label format.

@@ -9,6 +9,7 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "projection/Projection.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
@@ -235,13 +236,25 @@ bool ReplayViewZoom(const UndoEntry&, BYTE* data, UndoRefreshFlags&)
   return true;
 }
 
+struct ProjectionUndoData {
+  ProjectionParams params;
+  int32_t datumType;
+  DatumParams datum;
+  int32_t storedReserved;
+};
+
 bool ReplayProjection(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
-  ExternalUndoHooks& h = GetExternalUndoHooks();
-  if (!RecordUndoProjection(e.target))
+  auto* projection = static_cast<CProjection*>(e.target);
+  if (!RecordUndoProjection(projection))
     return false;
-  if (h.setProjectionParams)
-    h.setProjectionParams(e.target, data);
+  auto d = LoadUndoData<ProjectionUndoData>(data);
+  CProjection restored;
+  restored.params = d.params;
+  restored.datumType = d.datumType;
+  restored.datum = d.datum;
+  restored.storedReserved = d.storedReserved;
+  *projection = restored;
   return true;
 }
 
@@ -614,17 +627,13 @@ bool RecordUndoViewZoom(CView** viewSlot, bool inset)
   return AddUndoEntry(UNDO_VIEW_ZOOM, nullptr, &d, sizeof d);
 }
 
-bool RecordUndoProjection(void* projection)
+bool RecordUndoProjection(CProjection* projection)
 {
   EnsureRegistered();
-  ExternalUndoHooks& h = GetExternalUndoHooks();
-  if (!projection || !h.getProjectionParams || h.paramSize <= 0)
+  if (!projection)
     return false;
-  BYTE* room = ReserveUndoEntry(UNDO_PROJECTION, projection, h.paramSize);
-  if (!room)
-    return false;
-  h.getProjectionParams(projection, room);
-  return true;
+  ProjectionUndoData d{projection->params, projection->datumType, projection->datum, projection->storedReserved};
+  return AddUndoEntry(UNDO_PROJECTION, projection, &d, sizeof d);
 }
 
 bool RecordUndoBitmap(void* image)

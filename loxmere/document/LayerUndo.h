@@ -56,10 +56,11 @@ bool RecordUndoWholeDocument();
 int DeleteSelectedInList(CDisplayList* list, PlotLayer* layer, RECT* dirty, bool selectedOnly,
                          bool areasOnly, bool* boundaryDeleted, bool* valueDeleted);
 
-// --- Entries whose subjects live in the views, the projection library and
-// the image library. Those libraries install the hooks; the journal keeps
+// --- Entries whose subjects live in the views and the image library. Those libraries install the hooks; the journal keeps
 // the recorded data and calls the hooks on replay and release. Without a
 // hook nothing is recorded.
+class CProjection;
+
 struct ViewZoomState {
   int originX = 0;
   int originY = 0;
@@ -71,10 +72,6 @@ struct ExternalUndoHooks {
   // not among the current document's views.
   bool (*getViewZoom)(CView* view, bool inset, ViewZoomState* out) = nullptr;
   void (*setViewZoom)(CView* view, bool inset, const ViewZoomState& state) = nullptr;
-  // Kind 14: a projection's parameter record of paramSize bytes.
-  int paramSize = 0;
-  void (*getProjectionParams)(void* projection, void* out) = nullptr;
-  void (*setProjectionParams)(void* projection, const void* params) = nullptr;
   // Kind 22: a copy of an image, put back into it and deleted.
   void* (*copyBitmap)(void* image) = nullptr;
   void (*restoreBitmap)(void* image, void* copy) = nullptr;
@@ -86,6 +83,8 @@ struct ExternalUndoHooks {
 ExternalUndoHooks& GetExternalUndoHooks();
 
 bool RecordUndoViewZoom(CView** viewSlot, bool inset);
-bool RecordUndoProjection(void* projection);
+// Kind 14: a projection's parameters, datum code and datum record; undo puts
+// them back (and drops the projection's library handle).
+bool RecordUndoProjection(CProjection* projection);
 bool RecordUndoBitmap(void* image);
 bool RecordUndoContourMarker(void* contourRecord);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Geometry.h"
@@ -13,6 +14,7 @@
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
 #include "shell/Globals.h"
+#include "shell/MapApp.h"
 #include "shell/Messages.h"
 
 namespace {
@@ -34,11 +36,11 @@ double ClampPage(double v, bool* clamped)
   return v;
 }
 
-const DocCoordSystem& CoordSystem(const CPlotDoc& doc) { return doc.m_mapFrame.coordSystem; }
+const CProjection& CoordSystem(const CPlotDoc& doc) { return doc.m_mapFrame.coordSystem; }
 
-const DocCoordSystem& RequireCoordSystem(const CPlotDoc& doc, int line)
+const CProjection& RequireCoordSystem(const CPlotDoc& doc, int line)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (cs.IsNone())
     InternalError(line);
   return cs;
@@ -46,13 +48,24 @@ const DocCoordSystem& RequireCoordSystem(const CPlotDoc& doc, int line)
 
 // Forward / inverse projection of a projected system; false when a point
 // failed or there is no projection.
-bool Project(const DocCoordSystem& cs, GPOINT* points, int n, bool forward)
+bool Project(const CProjection& cs, GPOINT* points, int n, bool forward)
 {
-  ProjectionHooks& h = GetProjectionHooks();
-  auto fn = forward ? h.forward : h.inverse;
-  if (!fn)
+  PROJPOINT* p = reinterpret_cast<PROJPOINT*>(points);
+  return (forward ? cs.Forward(p, n) : cs.Inverse(p, n)) == 1;
+}
+
+// The application's helper projection (flag: equidistant cylindrical, else
+// Albers) in either direction; false when it is not set up or a point failed.
+bool HelperProjection(GPOINT* points, int n, bool flag, bool forward)
+{
+  const CProjection& p = g_app.m_defaultProjections[flag ? 1 : 0];
+  if (!p.IsProjected() || n <= 0)
     return false;
-  return fn(&cs, points, n) == 1;
+  std::vector<PROJPOINT> work(reinterpret_cast<PROJPOINT*>(points), reinterpret_cast<PROJPOINT*>(points) + n);
+  if (ProjectPoints(p, !forward, nullptr, work.data(), n) != 1)
+    return false;
+  std::memcpy(points, work.data(), sizeof(GPOINT) * static_cast<size_t>(n));
+  return true;
 }
 
 void Degree(std::string& s) { s += "\xC2\xB0"; }  // the degree sign
@@ -65,12 +78,6 @@ std::string Num(const LABELFORMAT* format, double v)
 }
 
 }  // namespace
-
-ProjectionHooks& GetProjectionHooks()
-{
-  static ProjectionHooks hooks;
-  return hooks;
-}
 
 // ---------------------------------------------------------------------------
 // The linear mapping
@@ -170,8 +177,7 @@ bool PageToMapSkipUnset(const GPOINT* src, GPOINT* dst, int n)
 
 void GeographicToMetres(GPOINT* points, int n, bool flag)
 {
-  ProjectionHooks& h = GetProjectionHooks();
-  if (h.fixedForward && h.fixedForward(flag ? 0 : 1, points, n) == 1)
+  if (HelperProjection(points, n, flag, true))
     return;
   for (int i = 0; i < n; ++i) {
     double lon = points[i].x;
@@ -183,8 +189,7 @@ void GeographicToMetres(GPOINT* points, int n, bool flag)
 
 void MetresToGeographic(GPOINT* points, int n, bool flag)
 {
-  ProjectionHooks& h = GetProjectionHooks();
-  if (h.fixedInverse && h.fixedInverse(flag ? 0 : 1, points, n) == 1)
+  if (HelperProjection(points, n, flag, false))
     return;
   for (int i = 0; i < n; ++i) {
     double lat = points[i].y * 9.044289887579e-6;
@@ -199,12 +204,12 @@ namespace {
 // Map units of a projected system to metres (toMetres) or back: v / e, on
 // the sphere of radius 1 v x 6370997 / e; e = 0 or 1 (not on the sphere)
 // leaves the points unchanged.
-void ScaleProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool toMetres)
+void ScaleProjected(GPOINT* points, int n, const CProjection& cs, bool toMetres)
 {
   double e = cs.UnitsPerMetre();
-  if (e == 0 || (e == 1 && cs.ellipsoid != 49))
+  if (e == 0 || (e == 1 && cs.params.ellipsoid != 49))
     return;
-  double f = cs.ellipsoid == 49 ? kUnitSphereRadius / e : 1 / e;
+  double f = cs.params.ellipsoid == 49 ? kUnitSphereRadius / e : 1 / e;
   if (!toMetres)
     f = 1 / f;
   for (int i = 0; i < n; ++i) {
@@ -215,7 +220,7 @@ void ScaleProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool toMetr
 
 }  // namespace
 
-void ProjectedToMetres(GPOINT* points, int n, const DocCoordSystem& cs, bool flag)
+void ProjectedToMetres(GPOINT* points, int n, const CProjection& cs, bool flag)
 {
   if (cs.IsNone())
     return;
@@ -225,7 +230,7 @@ void ProjectedToMetres(GPOINT* points, int n, const DocCoordSystem& cs, bool fla
     ScaleProjected(points, n, cs, true);
 }
 
-void MetresToProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool flag)
+void MetresToProjected(GPOINT* points, int n, const CProjection& cs, bool flag)
 {
   if (cs.IsNone())
     return;
@@ -238,7 +243,7 @@ void MetresToProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool fla
 bool PageToProjectedMetres(const GPOINT* src, GPOINT* dst, int n, bool flag)
 {
   const CPlotDoc& doc = Doc();
-  const DocCoordSystem& cs = RequireCoordSystem(doc, __LINE__);
+  const CProjection& cs = RequireCoordSystem(doc, __LINE__);
   bool ok = PageToMap(doc, src, dst, n);
   ProjectedToMetres(dst, n, cs, flag);
   return ok;
@@ -253,7 +258,7 @@ bool MetresToPage(GPOINT* src, GPOINT* dst, int n, bool flag)
 
 bool MapToGeographic(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n)
 {
-  const DocCoordSystem& cs = RequireCoordSystem(doc, __LINE__);
+  const CProjection& cs = RequireCoordSystem(doc, __LINE__);
   if (!PageToMap(doc, src, dst, n))
     return false;
   if (cs.IsProjected())
@@ -304,7 +309,7 @@ void LogicalToPageInches(const CPlotDoc& doc, int unit, GPOINT* points, int n)
 
 bool CoordUnitsToMap(const CPlotDoc& doc, int unit, GPOINT* points, int n, bool flag)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (unit == 1 || unit == 2) {
     PageInchesToLogical(doc, unit, points, n);
     return PageToMap(doc, points, points, n);
@@ -321,7 +326,7 @@ bool CoordUnitsToMap(const CPlotDoc& doc, int unit, GPOINT* points, int n, bool 
 
 bool MapToCoordUnits(const CPlotDoc& doc, int unit, GPOINT* points, int n, bool flag)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (unit == 1 || unit == 2) {
     bool ok = MapToPage(doc, points, points, n);
     LogicalToPageInches(doc, unit, points, n);
@@ -337,7 +342,7 @@ bool MapToCoordUnits(const CPlotDoc& doc, int unit, GPOINT* points, int n, bool 
 
 bool CoordUnitsToMetres(const CPlotDoc& doc, int unit, GPOINT* points, int n)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (unit == 1 || unit == 2) {
     PageInchesToLogical(doc, unit, points, n);
     bool ok = PageToMap(doc, points, points, n);
@@ -362,7 +367,7 @@ bool CoordUnitsToMetres(const CPlotDoc& doc, int unit, GPOINT* points, int n)
 
 bool MetresToCoordUnits(const CPlotDoc& doc, int unit, GPOINT* points, int n)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (unit == 1 || unit == 2) {
     MetresToProjected(points, n, RequireCoordSystem(doc, __LINE__), false);
     bool ok = MapToPage(doc, points, points, n);
@@ -400,7 +405,7 @@ bool CoordToPage(double x, double y, GPOINT* out, int unit)
       break;
     }
     case 3: {
-      const DocCoordSystem& cs = CoordSystem(doc);
+      const CProjection& cs = CoordSystem(doc);
       if (cs.IsProjected()) {
         Project(cs, &p, 1, true);
         if (p.x == DBL_MAX || p.y == DBL_MAX)
@@ -426,7 +431,7 @@ bool CoordToPage(double x, double y, GPOINT* out, int unit)
 double GroundDistanceToPage(const GPOINT& pagePoint, double d)
 {
   const CPlotDoc& doc = Doc();
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (cs.IsNone())
     return std::fabs(MapLengthToPage(d));
   GPOINT m;
@@ -435,8 +440,7 @@ double GroundDistanceToPage(const GPOINT& pagePoint, double d)
   if (degrees < 0)
     return -1;
   if (cs.IsProjected()) {
-    ProjectionHooks& h = GetProjectionHooks();
-    int r = h.inverse ? h.inverse(&cs, &m, 1) : -1;
+    int r = cs.Inverse(reinterpret_cast<PROJPOINT*>(&m), 1);
     if (r == 0) {
       SET_ERRLOC();
       ReportError(5143, "Position is", "");
@@ -462,7 +466,7 @@ double GroundDistanceToPage(const GPOINT& pagePoint, double d)
 
 double MapHalfExtentForRect(const CPlotDoc& doc, const GRECT& rect)
 {
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   if (cs.IsNone())
     return (rect.right - rect.left) / 2;
   GPOINT c{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -602,7 +606,7 @@ void FormatCursorPosition(const POINT& position, bool logical, char* out)
     pair(position.x, position.y, " lu");
   } else {
     const RECT& page = doc.GetPageRect();
-    const DocCoordSystem& cs = CoordSystem(doc);
+    const CProjection& cs = CoordSystem(doc);
     int unit = doc.m_coordDisplayUnits;
     if (unit == 1 || unit == 2) {
       double x = static_cast<double>(position.x - page.left) / g_logPerInch;
@@ -617,8 +621,7 @@ void FormatCursorPosition(const POINT& position, bool logical, char* out)
       GPOINT m;
       PageToMapInt(&position, &m, 1);
       if (unit == 3 && cs.IsProjected()) {
-        ProjectionHooks& h = GetProjectionHooks();
-        if (!h.inverse || h.inverse(&cs, &m, 1) < 0)
+        if (cs.Inverse(reinterpret_cast<PROJPOINT*>(&m), 1) < 0)
           m = {DBL_MAX, DBL_MAX};
       }
       if (m.x == DBL_MAX || m.y == DBL_MAX) {
@@ -652,7 +655,7 @@ void FormatCoordinateValue(char* buf, int size, double value, const GPOINT& page
                            int unit, const LABELFORMAT* format)
 {
   const CPlotDoc& doc = Doc();
-  const DocCoordSystem& cs = CoordSystem(doc);
+  const CProjection& cs = CoordSystem(doc);
   bool useFormat = format && format->kind != 3;
   auto put = [&](double v, const char* fallback) {
     if (useFormat) {

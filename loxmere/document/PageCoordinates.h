@@ -19,23 +19,13 @@
 
 class CPlotDoc;
 class DisplayObject;
-struct DocCoordSystem;
+class CProjection;
 
-// What the projection library supplies. forward: longitude/latitude to map
-// coordinates of the system in place; inverse: back. Results: 1 every point
-// converted, 0 some failed (their coordinates DBL_MAX), -1 no projection.
-// The fixed projections of the program (which 0: equidistant cylindrical,
-// all parameters 0; 1: Albers equal-area conic, origin latitude 22, central
-// longitude -95, standard parallels 29.5 and 45.5) serve the metres of
-// geographic documents. Without hooks projected conversions fail and the
-// fixed projections fall back to their plain formulas.
-struct ProjectionHooks {
-  int (*forward)(const DocCoordSystem* cs, GPOINT* points, int n) = nullptr;
-  int (*inverse)(const DocCoordSystem* cs, GPOINT* points, int n) = nullptr;
-  int (*fixedForward)(int which, GPOINT* points, int n) = nullptr;
-  int (*fixedInverse)(int which, GPOINT* points, int n) = nullptr;
-};
-ProjectionHooks& GetProjectionHooks();
+// Projected documents convert through their projection (CProjection). The
+// application's helper projections (CMapApp::m_defaultProjections: Albers
+// equal-area conic about 22 N, 95 W with standard parallels 29.5 and 45.5,
+// and equidistant cylindrical) give the metres of geographic documents;
+// before they are set up the plain formulas serve.
 
 // --- The linear page/map mapping -------------------------------------------
 // False when a frame extent is 0 (that coordinate becomes 0) or, for the
@@ -57,8 +47,8 @@ bool PageToMap(const CPlotDoc& doc, const GPOINT* src, GPOINT* dst, int n);
 // else the Albers one.
 void GeographicToMetres(GPOINT* points, int n, bool flag);
 void MetresToGeographic(GPOINT* points, int n, bool flag);
-void ProjectedToMetres(GPOINT* points, int n, const DocCoordSystem& cs, bool flag);
-void MetresToProjected(GPOINT* points, int n, const DocCoordSystem& cs, bool flag);
+void ProjectedToMetres(GPOINT* points, int n, const CProjection& cs, bool flag);
+void MetresToProjected(GPOINT* points, int n, const CProjection& cs, bool flag);
 // Without coordinate system these three are the internal error.
 bool PageToProjectedMetres(const GPOINT* src, GPOINT* dst, int n, bool flag);
 bool MetresToPage(GPOINT* src, GPOINT* dst, int n, bool flag);

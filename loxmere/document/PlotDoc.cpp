@@ -500,8 +500,13 @@ void CPlotDoc::OnUndoPaneMarker()
 
 int CPlotDoc::GetCoordSystemKind() const
 {
-  const DocCoordSystem& cs = m_mapFrame.coordSystem;
-  return cs.IsNone() ? -1 : cs.type;
+  const CProjection& cs = m_mapFrame.coordSystem;
+  return cs.IsNone() ? -1 : cs.params.type;
+}
+
+void CPlotDoc::GetEllipsoid(double* radius, double* flattening) const
+{
+  m_mapFrame.coordSystem.GetEllipsoid(radius, flattening);
 }
 
 bool CPlotDoc::PageToMap(const GPOINT* src, GPOINT* dst, int n) const
@@ -511,13 +516,12 @@ bool CPlotDoc::PageToMap(const GPOINT* src, GPOINT* dst, int n) const
 
 bool CPlotDoc::MapToLonLat(GPOINT* points, int n) const
 {
-  const DocCoordSystem& cs = m_mapFrame.coordSystem;
+  const CProjection& cs = m_mapFrame.coordSystem;
   if (cs.IsNone())
     return false;
   if (cs.IsGeographic())
     return true;
-  ProjectionHooks& h = GetProjectionHooks();
-  return h.inverse && h.inverse(&cs, points, n) == 1;
+  return cs.Inverse(reinterpret_cast<PROJPOINT*>(points), n) == 1;
 }
 
 void CPlotDoc::MapToMetres(GPOINT* points, int n) const

@@ -22,6 +22,7 @@
 #include "document/LayerList.h"
 #include "document/Tool.h"
 #include "objects/ObjectDocument.h"
+#include "projection/Projection.h"
 #include "win/types.h"
 
 class CArchive;
@@ -52,24 +53,6 @@ struct PolygonRecord {
   void Free();
 };
 
-// The coordinate system of the map coordinates, as far as the document's
-// conversions need it. Type -1 none (the document is unreferenced), 0
-// latitude/longitude, above 0 a projection type. params[0] is the number of
-// map units per metre; ellipsoid 49 is the sphere of radius 1. Projected
-// documents convert through the hooks the projection library installs
-// (see PageCoordinates.h).
-struct DocCoordSystem {
-  int type = -1;
-  double params[12] = {1.0};
-  int ellipsoid = 0;
-  void* handle = nullptr;  // the projection library's handle, when prepared
-
-  bool IsNone() const { return type < 0; }
-  bool IsGeographic() const { return type == 0; }
-  bool IsProjected() const { return type > 0; }
-  double UnitsPerMetre() const { return params[0]; }
-};
-
 // Collar settings; the first byte says whether the collar is shown. The rest
 // of the record comes with the map frame elements.
 struct MapCollarRecord {
@@ -88,7 +71,9 @@ struct MapFrameRecord {
   GRECT pageMapRect;  // where the map rectangle lies on the page (y down)
   GRECT mapRect;      // the map's extent in map coordinates (y up)
   PolygonRecord outline;
-  DocCoordSystem coordSystem;
+  // The coordinate system of the map coordinates (type -1: none, 0:
+  // longitude/latitude, above 0 projected; see projection/Projection.h).
+  CProjection coordSystem;
   GraticuleSettings graticule;
   MapCollarRecord collar;
 
@@ -185,6 +170,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   vkc::CLineStyleTable* GetLineStyleTableForMerge() override { return &m_lineStyleTable; }
   vkc::CFillPatternTable* GetFillPatternTableForMerge() override { return &m_fillPatternTable; }
   int GetCoordSystemKind() const override;
+  void GetEllipsoid(double* radius, double* flattening) const override;
   bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const override;
   bool MapToLonLat(GPOINT* points, int n) const override;
   void MapToMetres(GPOINT* points, int n) const override;

@@ -7,6 +7,7 @@
 #include "base/Geometry.h"
 #include "base/Units.h"
 #include "shell/MapApp.h"
+#include "zoride/zoride.h"
 
 CMatrix4x4 CObjectDocument::GetObjectMatrix() const
 {
@@ -80,11 +81,39 @@ const CObjectDocument& CurrentObjectDocumentOrDefault()
   return doc ? *doc : GetDefaultObjectDocument();
 }
 
+void CObjectDocument::GetEllipsoid(double* radius, double* flattening) const
+{
+  *radius = ZORide::EllipsoidRadius(47);
+  *flattening = ZORide::EllipsoidFlattening(47);
+}
+
+namespace {
+
+void MeasuringEllipsoid(double* a, double* f)
+{
+  DrawingObjectDocument().GetEllipsoid(a, f);
+  if (!(*a > 10)) {  // the unit sphere and unusable records
+    *a = *a == 1 && *f == 0 ? kUnitSphereRadius : ZORide::EllipsoidRadius(47);
+    if (*a != kUnitSphereRadius)
+      *f = ZORide::EllipsoidFlattening(47);
+  }
+}
+
+}  // namespace
+
 double GeoPolylineLengthMetres(const GPOINT* lonLat, int n)
 {
-  // Metres are distance unit 3.
-  static_assert(sizeof(GPOINT) == 2 * sizeof(double));
-  return PolylineGeoLength(reinterpret_cast<const double*>(lonLat), n, 3, true);
+  static_assert(sizeof(GPOINT) == sizeof(ZORide::PROJPOINT));
+  double a, f;
+  MeasuringEllipsoid(&a, &f);
+  return ZORide::GeodPolylineLength(a, f, reinterpret_cast<const ZORide::PROJPOINT*>(lonLat), n);
+}
+
+double GeoPolygonAreaSquareMetres(const GPOINT* lonLat, int n)
+{
+  double a, f;
+  MeasuringEllipsoid(&a, &f);
+  return ZORide::GeodPolygonArea(a, f, reinterpret_cast<const ZORide::PROJPOINT*>(lonLat), n);
 }
 
 void FormatDocumentNumber(const CObjectDocument& doc, double v, char* buf)

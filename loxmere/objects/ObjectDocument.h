@@ -31,6 +31,9 @@ class CObjectDocument {
   // -1 none (unreferenced), 0 geographic (longitude / latitude), otherwise
   // the projection type of a projected document.
   virtual int GetCoordSystemKind() const { return -1; }
+  // The ellipsoid of the coordinate system (major radius in metres,
+  // flattening) that geographic lengths and areas are measured on.
+  virtual void GetEllipsoid(double* radius, double* flattening) const;
   // Page to map coordinates (dst may be src); false when the page frame is
   // degenerate.
   virtual bool PageToMap(const GPOINT* src, GPOINT* dst, int n) const;
@@ -93,10 +96,14 @@ const CObjectDocument& GetDefaultObjectDocument();
 // The current document's services, else the defaults.
 const CObjectDocument& CurrentObjectDocumentOrDefault();
 
-// Length in metres of a polyline of longitude / latitude points along great
-// circles. The one place geographic lengths are computed: the projection
-// layer may replace the measure behind it.
+// Length in metres of a polyline of longitude / latitude points along
+// geodesics of the drawn document's ellipsoid (the sphere of radius 1 is
+// measured as the sphere of 6370997 m). The one place geographic lengths
+// are computed.
 double GeoPolylineLengthMetres(const GPOINT* lonLat, int n);
+// Area in square metres of a ring of longitude / latitude points, bounded by
+// geodesics of the same ellipsoid.
+double GeoPolygonAreaSquareMetres(const GPOINT* lonLat, int n);
 
 // Marks the current document (any kind) modified.
 void MarkCurrentDocumentModified();

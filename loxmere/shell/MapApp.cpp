@@ -710,8 +710,8 @@ bool CMapApp::InitInstance()
 
   // The program's default projections: Albers equal area (standard
   // parallels 29.5 and 45.5 about 22 N, 95 W) and equidistant cylindrical.
-  m_defaultProjections[0] = DefaultProjectionRecord{2, {22, -95, 29.5, 45.5}};
-  m_defaultProjections[1] = DefaultProjectionRecord{13, {0, 0, 0, 0}};
+  InitAlbersMetreProjection(&m_defaultProjections[0]);
+  InitEquidistantMetreProjection(&m_defaultProjections[1]);
 
   call(m_startupSteps.createRefDC);
 

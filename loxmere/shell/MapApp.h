@@ -11,6 +11,7 @@
 #include "afx/DocView.h"
 #include "afx/WinApp.h"
 #include "base/Utilities.h"
+#include "projection/Projection.h"
 #include "shell/CommandLine.h"
 #include "win/types.h"
 
@@ -149,12 +150,6 @@ LRESULT WndProcExceptionGuard(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lP
 // The digitizer window's message hook while it runs.
 using DigitizerHook = BOOL (*)(MSG* pMsg);
 
-// The program's two default projection records (type code and the first
-// four parameters); the projection library fills in the rest.
-struct DefaultProjectionRecord {
-  int type = -1;
-  double params[4] = {0, 0, 0, 0};
-};
 
 class CMapApp : public CWinApp {
  public:
@@ -245,7 +240,9 @@ class CMapApp : public CWinApp {
   CAppWindowHooks m_windowHooks;
   CMapStatusBar* m_pStatusBar = nullptr;  // set by the main frame with its bar
   CHdcGDC* m_pRefDC = nullptr;            // the screen's reference context
-  DefaultProjectionRecord m_defaultProjections[2];
+  // The helper projections that turn longitude/latitude into metres: [0]
+  // Albers equal area, [1] equidistant cylindrical (set at start-up).
+  CProjection m_defaultProjections[2];
   bool m_generalLibraryStarted = false;
   bool m_imageLibraryStarted = false;
   CMapCommandLineInfo m_cmdInfo;

@@ -32,7 +32,7 @@ int BlockInt(const BYTE* p) {
                           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24);
 }
 
-const ProjectionParams* g_pinLegacyProjection = nullptr;
+const CProjection* g_pinLegacyProjection = nullptr;
 
 }  // namespace
 
@@ -430,7 +430,7 @@ void SerializePrismMapData(CArchive& ar, MapTypeData** slot) {
 // ---------------------------------------------------------------------------
 // Pin
 
-PinLegacyProjectionScope::PinLegacyProjectionScope(const ProjectionParams* documentProjection)
+PinLegacyProjectionScope::PinLegacyProjectionScope(const CProjection* documentProjection)
     : m_previous(g_pinLegacyProjection) {
   g_pinLegacyProjection = documentProjection;
 }
@@ -599,10 +599,10 @@ void SerializePinMapData(CArchive& ar, MapTypeData** slot) {
     if (g_pinLegacyProjection) {
       r->projection = *g_pinLegacyProjection;
     } else {
-      r->projection = ProjectionParams();
-      r->projection.type = -1;
+      r->projection = CProjection();
+      r->projection.params.type = -1;
     }
-    if (r->projection.type != -1 && r->coordUnits == 14) r->projection.type = 0;
+    if (r->projection.params.type != -1 && r->coordUnits == 14) r->projection.params.type = 0;
     r->conditionColumn = r->conditionOp = 0;
     r->conditionText.Empty();
   }

@@ -185,7 +185,7 @@ class PinMapData : public MapTypeData {
   int conditionColumn = 0;
   int conditionOp = 0;
   CString conditionText;
-  ProjectionParams projection;
+  CProjection projection;
   BYTE flag1 = 0;
   BYTE flag2 = 0;
   BYTE flag3 = 0;
@@ -199,13 +199,13 @@ class PinMapData : public MapTypeData {
 // projection (type -1).
 class PinLegacyProjectionScope {
  public:
-  explicit PinLegacyProjectionScope(const ProjectionParams* documentProjection);
+  explicit PinLegacyProjectionScope(const CProjection* documentProjection);
   ~PinLegacyProjectionScope();
   PinLegacyProjectionScope(const PinLegacyProjectionScope&) = delete;
   PinLegacyProjectionScope& operator=(const PinLegacyProjectionScope&) = delete;
 
  private:
-  const ProjectionParams* m_previous;
+  const CProjection* m_previous;
 };
 
 // ---- Territory --------------------------------------------------------------

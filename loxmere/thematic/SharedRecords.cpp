@@ -208,66 +208,6 @@ void VectorClassTable::Serialize(CArchive& ar)
   classColors.Serialize(ar);
 }
 
-// Projection parameters: the first half up to the flattening, value2, the
-// datum half, value3.
-namespace {
-
-void StoreProjectionHead(CArchive& ar, const ProjectionParams& p)
-{
-  ar << p.type;
-  for (double v : p.parameters)
-    ar << v;
-  ar << p.option1 << p.zone << p.option2 << p.value1 << p.option3 << p.option4 << p.ellipsoid
-     << p.semiMajorAxis << p.flattening;
-}
-
-void LoadProjectionHead(CArchive& ar, ProjectionParams& p)
-{
-  ar >> p.type;
-  for (double& v : p.parameters)
-    ar >> v;
-  ar >> p.option1 >> p.zone >> p.option2 >> p.value1 >> p.option3 >> p.option4 >> p.ellipsoid >>
-      p.semiMajorAxis >> p.flattening;
-}
-
-void StoreDatum(CArchive& ar, const ProjectionDatum& d)
-{
-  ar << d.kind;
-  WriteBool(ar, d.flag != 0);
-  ar << d.value;
-  for (double v : d.parameters)
-    ar << v;
-}
-
-void LoadDatum(CArchive& ar, ProjectionDatum& d)
-{
-  ar >> d.kind;
-  d.flag = ReadBool(ar) ? 1 : 0;
-  ar >> d.value;
-  for (double& v : d.parameters)
-    ar >> v;
-}
-
-}  // namespace
-
-CArchive& operator<<(CArchive& ar, const ProjectionParams& p)
-{
-  StoreProjectionHead(ar, p);
-  ar << p.value2;
-  StoreDatum(ar, p.datum);
-  ar << p.value3;
-  return ar;
-}
-
-CArchive& operator>>(CArchive& ar, ProjectionParams& p)
-{
-  LoadProjectionHead(ar, p);
-  ar >> p.value2;
-  LoadDatum(ar, p.datum);
-  ar >> p.value3;
-  return ar;
-}
-
 CArchive& operator<<(CArchive& ar, const TerritoryStatistics& s)
 {
   return ar << s.dataCount << s.minimum << s.maximum << s.sum << s.mean << s.range << s.stdDev;

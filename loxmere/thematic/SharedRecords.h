@@ -8,11 +8,7 @@
 //                       (0/1), numClasses WORD (read as signed 16-bit),
 //                       per class min, max, percentage double, count DWORD,
 //                       reserved DWORD, name short string; the spectrum last
-//   ProjectionParams    type DWORD, 12 doubles, option1 BYTE, zone DWORD,
-//                       option2 BYTE, value1 double, option3, option4 BYTE,
-//                       ellipsoid DWORD, radius, flattening double | value2
-//                       DWORD | datum kind DWORD, flag BYTE (0/1), value DWORD,
-//                       10 doubles | value3 DWORD
+//   CProjection         233 bytes, see projection/Projection.h
 //   TerritoryStatistics dataCount DWORD and six doubles (52 bytes)
 #pragma once
 
@@ -20,6 +16,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "base/Rect.h"
+#include "projection/Projection.h"
 #include "thematic/ColorMap.h"
 #include "win/win.h"
 
@@ -140,33 +137,9 @@ struct VectorClassTable {
   void Serialize(CArchive& ar);
 };
 
-// Projection parameters of the map document and of pin maps.
-struct ProjectionDatum {
-  int kind = 0;
-  BYTE flag = 0;
-  int value = 0;
-  double parameters[10] = {};
-};
+// Projection parameters of the map document and of pin maps: CProjection
+// with its stored form (projection/Projection.h).
 
-struct ProjectionParams {
-  int type = 0;  // -1 none
-  double parameters[12] = {1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0};
-  BYTE option1 = 0;
-  int zone = 0;
-  BYTE option2 = 0;
-  double value1 = 0.0;
-  BYTE option3 = 0;
-  BYTE option4 = 0;
-  int ellipsoid = 47;
-  double semiMajorAxis = 6378137.0;
-  double flattening = 1.0 / 298.257223563;
-  int value2 = 0;
-  ProjectionDatum datum;
-  BYTE unstored[16] = {};  // room kept in memory only
-  int value3 = 0;
-};
-CArchive& operator<<(CArchive& ar, const ProjectionParams& p);
-CArchive& operator>>(CArchive& ar, ProjectionParams& p);
 
 // Statistics of one territory and variable.
 struct TerritoryStatistics {

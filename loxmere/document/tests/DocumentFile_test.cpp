@@ -393,8 +393,8 @@ class FullDocumentTest : public DocumentFileTest {
     f.pageMapRect = GRECT{-3000000, -2000000, 3000000, 2000000};
     f.mapRect = GRECT{-120.5, 48.25, -110.0, 40.0};
     f.outline.PolygonFromRect(f.pageMapRect);
-    f.coordSystem.type = 0;
-    f.coordSystem.params[3] = 45.0;
+    f.coordSystem.params.type = 0;
+    f.coordSystem.params.centralLat = 45.0;
     f.graticule.state = 0x81;
     f.graticule.pageRect = RECT{-10, -20, 30, 40};
     f.graticule.option1 = 2;
@@ -501,8 +501,8 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   EXPECT_EQ(f.mapRect.bottom, 40.0);
   ASSERT_EQ(f.outline.count, 5);
   EXPECT_EQ(f.outline.points[2].x, 3000000.0);
-  EXPECT_EQ(f.coordSystem.type, 0);
-  EXPECT_EQ(f.coordSystem.params[3], 45.0);
+  EXPECT_EQ(f.coordSystem.params.type, 0);
+  EXPECT_EQ(f.coordSystem.params.centralLat, 45.0);
   EXPECT_EQ(f.graticule.state, 0x81);
   EXPECT_EQ(f.graticule.pageRect.bottom, 40);
   EXPECT_EQ(f.graticule.option1, 2);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "afx/Exceptions.h"
+#include "projection/Projection.h"
 #include "document/LayerUndo.h"
 #include "document/tests/doc_test_support.h"
 #include "thematic/MapTypeData.h"
@@ -301,31 +302,32 @@ TEST_F(LayerUndoTest, ViewZoomComesBackUnlessTheViewClosed)
   EndUndo(false);
 }
 
-struct FakeProjection {
-  double params[4];
-  int handleDeleted = 0;
-};
-
 TEST_F(LayerUndoTest, ProjectionParametersComeBack)
 {
-  ExternalUndoHooks& h = GetExternalUndoHooks();
-  h.paramSize = sizeof(double) * 4;
-  h.getProjectionParams = [](void* p, void* out) {
-    std::memcpy(out, static_cast<FakeProjection*>(p)->params, sizeof(double) * 4);
-  };
-  h.setProjectionParams = [](void* p, const void* in) {
-    auto* fp = static_cast<FakeProjection*>(p);
-    ++fp->handleDeleted;
-    std::memcpy(fp->params, in, sizeof(double) * 4);
-  };
-  FakeProjection proj{{1, 2, 3, 4}};
+  CProjection proj;
+  proj.params.type = 2;
+  proj.params.centralLon = -96;
+  proj.datumType = 2;
+  proj.datum.deltaX = -8;
+  proj.storedReserved = 5;
+  ASSERT_TRUE(proj.CreateHandle());
   ASSERT_TRUE(BeginUndo(7334));
   ASSERT_TRUE(RecordUndoProjection(&proj));
-  proj.params[0] = 99;
+  proj.params.type = 4;
+  proj.params.centralLon = 15;
+  proj.datumType = 3;
+  proj.datum.deltaX = 0;
   ASSERT_TRUE(EndUndo(true));
   ASSERT_TRUE(UndoLastTransaction());
-  EXPECT_EQ(proj.params[0], 1);
-  EXPECT_EQ(proj.handleDeleted, 1);
+  EXPECT_EQ(proj.params.type, 2);
+  EXPECT_EQ(proj.params.centralLon, -96);
+  EXPECT_EQ(proj.datumType, 2);
+  EXPECT_EQ(proj.datum.deltaX, -8);
+  EXPECT_EQ(proj.storedReserved, 5);
+  EXPECT_FALSE(proj.HasHandle());  // the restored parameters reach the library afresh
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(proj.params.type, 4);
+  EXPECT_EQ(proj.params.centralLon, 15);
 }
 
 struct FakeImage {

@@ -3,11 +3,14 @@
 // coordinate systems, cursor and ruler texts, object vertices.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
 #include "afx/Exceptions.h"
+#include "shell/MapApp.h"
 #include "document/PageCoordinates.h"
 #include "base/Units.h"
 #include "document/tests/doc_test_support.h"
@@ -33,7 +36,8 @@ class PageCoordsTest : public DocFixture {
   void TearDown() override
   {
     g_rulerOrgAtTopLeft = savedRulerOrg;
-    GetProjectionHooks() = ProjectionHooks{};
+    g_app.m_defaultProjections[0] = CProjection();
+    g_app.m_defaultProjections[1] = CProjection();
     DocFixture::TearDown();
   }
   bool savedRulerOrg = false;
@@ -174,10 +178,10 @@ TEST_F(PageCoordsTest, MetresOfTheCoordinateSystems)
       {-1, 2.0, 0, 7.0, 7.0},             // none: nothing
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    DocCoordSystem cs;
-    cs.type = cases[i].type;
-    cs.params[0] = cases[i].e;
-    cs.ellipsoid = cases[i].ellipsoid;
+    CProjection cs;
+    cs.params.type = cases[i].type;
+    cs.params.scale = cases[i].e;
+    cs.params.ellipsoid = cases[i].ellipsoid;
     GPOINT p{cases[i].in, cases[i].in};
     ProjectedToMetres(&p, 1, cs, false);
     EXPECT_NEAR(p.x, cases[i].metres, 1e-6) << "case " << i;
@@ -194,17 +198,26 @@ TEST_F(PageCoordsTest, GeographicMetresFallBackToThePlainFormula)
   EXPECT_NEAR(p.y, 60 * 110567.0, 1e-6);
   MetresToGeographic(&p, 1, true);
   EXPECT_NEAR(p.y, 60 * 110567.0 * 9.044289887579e-6, 1e-9);
-  // An installed fixed projection is used instead.
-  GetProjectionHooks().fixedForward = [](int which, GPOINT* pts, int n) {
-    for (int i = 0; i < n; ++i)
-      pts[i] = {double(which), 42};
-    return 1;
-  };
-  GPOINT q{1, 1};
-  GeographicToMetres(&q, 1, false);
-  EXPECT_EQ(q.x, 1);  // Albers
-  GeographicToMetres(&q, 1, true);
-  EXPECT_EQ(q.x, 0);  // equidistant cylindrical
+  // Once the application's helper projections are set up they serve.
+  InitAlbersMetreProjection(&g_app.m_defaultProjections[0]);
+  InitEquidistantMetreProjection(&g_app.m_defaultProjections[1]);
+  GPOINT q{1, 60};
+  GeographicToMetres(&q, 1, true);  // equidistant cylindrical on WGS 84
+  EXPECT_NEAR(q.x, 111319.49079327357, 1e-6);
+  EXPECT_NEAR(q.y, 60 * 111319.49079327357, 1e-6);
+  MetresToGeographic(&q, 1, true);
+  EXPECT_NEAR(q.x, 1, 1e-12);
+  EXPECT_NEAR(q.y, 60, 1e-12);
+  GPOINT origin{-95, 22};
+  GeographicToMetres(&origin, 1, false);  // Albers about 22 N, 95 W
+  EXPECT_NEAR(origin.x, 0, 1e-6);
+  EXPECT_NEAR(origin.y, 0, 1e-6);
+  GPOINT east{-94, 22};
+  GeographicToMetres(&east, 1, false);
+  EXPECT_GT(east.x, 100000);
+  MetresToGeographic(&east, 1, false);
+  EXPECT_NEAR(east.x, -94, 1e-9);
+  EXPECT_NEAR(east.y, 22, 1e-9);
 }
 
 TEST_F(PageCoordsTest, ConversionsThatNeedACoordinateSystemRefuseWithoutOne)
@@ -228,13 +241,29 @@ TEST_F(PageCoordsTest, CursorTextOfGeographicAndUnreferencedDocuments)
   doc->m_coordDisplayUnits = 3;
   FormatCursorPosition(p, false, text);
   EXPECT_STREQ(text, "20.00, 45.00");
-  doc->m_mapFrame.coordSystem.type = 0;
+  doc->m_mapFrame.coordSystem.params.type = 0;
   FormatCursorPosition(p, false, text);
   EXPECT_STREQ(text, "20.00\xC2\xB0, 45.00\xC2\xB0");
-  // A projected document without a projection shows the limits text.
-  doc->m_mapFrame.coordSystem.type = 5;
+  // A projected document whose projection cannot be made shows the limits
+  // text.
+  doc->m_mapFrame.coordSystem.params.type = 2;
+  doc->m_mapFrame.coordSystem.params.latOf1stPt = 30;
+  doc->m_mapFrame.coordSystem.params.latOf2ndPt = -30;
   FormatCursorPosition(p, false, text);
   EXPECT_STREQ(text, "Outside projection limits");
+  // A usable one shows the position's longitude and latitude: the map
+  // position (20, 45) is a Mercator position near the origin.
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  cs.params.type = 1;
+  cs.params.centralLon = 0;
+  cs.params.centralLat = 0;
+  doc->m_mapFrame.mapRect = GRECT{1e6, 5e6, 3e6, 4e6};
+  FormatCursorPosition(p, false, text);
+  PROJPOINT m{2e6, 4.5e6};
+  ASSERT_EQ(cs.Inverse(&m, 1), 1);
+  char want[256];
+  std::snprintf(want, sizeof want, "%.2f\xC2\xB0, %.2f\xC2\xB0", m.x, m.y);
+  EXPECT_STREQ(text, want);
 }
 
 TEST_F(PageCoordsTest, CoordinateValueOfAnUnreferencedDocument)
@@ -281,7 +310,7 @@ TEST_F(PageCoordsTest, GroundDistanceNearTheSouthPoleMovesNorth)
 {
   // A geographic frame: longitude 0..40 across 4 inches, latitude -80..-90
   // down 1 inch.
-  doc->m_mapFrame.coordSystem.type = 0;
+  doc->m_mapFrame.coordSystem.params.type = 0;
   doc->m_mapFrame.mapRect = GRECT{0, -80, 40, -90};
   doc->m_distUnits = 1;
   GPOINT p{2.0 * g_logPerInch, 0.9 * g_logPerInch};  // latitude -89

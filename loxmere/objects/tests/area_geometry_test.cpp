@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Units.h"
 #include "base/Undo.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/tests/geometry_test_support.h"
@@ -238,15 +239,13 @@ TEST_F(AreaGeometry, MeasuresInAGeographicDocumentAreMetres)
   UseDocument(0);
   DL_Area* a = MakeArea(&list, {SquareRing(0, 0, 1)});
   ASSERT_NE(a, nullptr);
-  // The perimeter: four sides along great circles (two meridian arcs of a
-  // degree, the equator's degree and the parallel at latitude 1).
-  const double k = 3.1415926535898 / 180;
-  const double parallel = std::acos(std::sin(k) * std::sin(k) + std::cos(k) * std::cos(k) * std::cos(k)) / k;
-  EXPECT_NEAR(a->m_length, (3 + parallel) * 111322.8969, 1e-6);
+  // The perimeter: four sides along geodesics of WGS 84 (Planimeter gives
+  // 443770.917248 m for this square).
+  EXPECT_NEAR(a->m_length, 443770.917248, 1e-5);
   CString out;
   double miles = 0;
   a->GetInfoValue(9, out, &miles);
-  EXPECT_NEAR(miles, (3 + parallel) * 69.172, 0.01);
+  EXPECT_NEAR(miles, MetresToLinearUnit(1, 443770.917248), 1e-6);
   EXPECT_GT(a->m_area, 1e10);  // square metres of a square degree near the equator
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Units.h"
 #include "base/Undo.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/tests/geometry_test_support.h"
@@ -108,21 +109,22 @@ TEST_F(CurveTest, GeographicLengthOfADegreeOnTheEquator)
   UseDocument(0);
   DL_Curve* c = MakeCurve(&list, {{0, 0}, {1, 0}});
   ASSERT_NE(c, nullptr);
-  EXPECT_NEAR(c->m_length, 111322.8969, 1e-6);  // metres
+  // A degree of the WGS 84 equator (GeodSolve: 111319.490793 m).
+  EXPECT_NEAR(c->m_length, 111319.490793, 1e-6);
   CString out;
   double miles = 0;
   EXPECT_EQ(c->GetInfoValue(9, out, &miles), 0);
-  EXPECT_NEAR(miles, 69.172, 5e-4);
+  EXPECT_NEAR(miles, MetresToLinearUnit(1, 111319.490793), 1e-9);
   geo->distanceUnit = 2;
   c->GetInfoValue(9, out, &miles);
-  EXPECT_NEAR(miles, 111.3228969, 1e-6);
+  EXPECT_NEAR(miles, 111.319490793, 1e-6);
 }
 
 TEST_F(CurveTest, ProjectedLengthGoesThroughTheInverseProjection)
 {
   UseDocument(13);
   DL_Curve* c = MakeCurve(&list, {{0, 0}, {10, 0}});  // map units are tenths of degrees here
-  EXPECT_NEAR(c->m_length, 111322.8969, 1e-6);
+  EXPECT_NEAR(c->m_length, 111319.490793, 1e-6);
   geo->failInverse = true;
   double length = -1;
   EXPECT_FALSE(c->ComputeCurveLength(&length, c->m_pVertices, c->m_nVertices));

@@ -668,12 +668,12 @@ TEST_F(PrismPinTerritory, PinOfTheCurrentVersionReadsEveryField) {
   EXPECT_EQ(1, r->flag1);
   EXPECT_EQ(2, r->flag2);
   EXPECT_EQ(3, r->flag3);
-  EXPECT_EQ(5, r->projection.type);
-  EXPECT_EQ(5.5, r->projection.parameters[11]);
-  EXPECT_EQ(33, r->projection.zone);
-  EXPECT_EQ(9, r->projection.value2);
-  EXPECT_EQ(-9.0, r->projection.datum.parameters[9]);
-  EXPECT_EQ(99, r->projection.value3);
+  EXPECT_EQ(5, r->projection.params.type);
+  EXPECT_EQ(5.5, r->projection.params.centralScaleFactor);
+  EXPECT_EQ(33, r->projection.params.stateZone);
+  EXPECT_EQ(9, r->projection.datumType);
+  EXPECT_EQ(-9.0, r->projection.datum.scaleFactor);
+  EXPECT_EQ(99, r->projection.storedReserved);
   EXPECT_EQ(17, r->conditionColumn);
   EXPECT_EQ(3, r->conditionOp);
   EXPECT_STREQ("Paris", r->conditionText);
@@ -737,31 +737,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrismPinTerritory, OldPinTakesTheDocumentProjection) {
   SetVersion(699);
-  ProjectionParams doc;
-  doc.type = 7;
-  doc.zone = 31;
+  CProjection doc;
+  doc.params.type = 7;
+  doc.params.stateZone = 31;
   {
     PinLegacyProjectionScope scope(&doc);
     auto r = Load<PinMapData>(SerializePinMapData, PinBody(699, 0, kPinClasses));
     // coordUnits 9 is not 14: the type stays
-    EXPECT_EQ(7, r->projection.type);
-    EXPECT_EQ(31, r->projection.zone);
+    EXPECT_EQ(7, r->projection.params.type);
+    EXPECT_EQ(31, r->projection.params.stateZone);
   }
   {
     PinLegacyProjectionScope scope(&doc);
     SetVersion(499);  // coordUnits 14: a projected document gives latitude/longitude
     auto r = Load<PinMapData>(SerializePinMapData, PinBody(499, 0, kPinClasses));
-    EXPECT_EQ(0, r->projection.type);
-    EXPECT_EQ(31, r->projection.zone);
+    EXPECT_EQ(0, r->projection.params.type);
+    EXPECT_EQ(31, r->projection.params.stateZone);
   }
-  doc.type = -1;
+  doc.params.type = -1;
   {
     PinLegacyProjectionScope scope(&doc);
     auto r = Load<PinMapData>(SerializePinMapData, PinBody(499, 0, kPinClasses));
-    EXPECT_EQ(-1, r->projection.type);
+    EXPECT_EQ(-1, r->projection.params.type);
   }
   auto r = Load<PinMapData>(SerializePinMapData, PinBody(499, 0, kPinClasses));
-  EXPECT_EQ(-1, r->projection.type);  // no document projection given
+  EXPECT_EQ(-1, r->projection.params.type);  // no document projection given
 }
 
 TEST_F(PrismPinTerritory, PinRoundTripKeepsEveryFieldAndTheBytes) {
@@ -779,8 +779,8 @@ TEST_F(PrismPinTerritory, PinRoundTripKeepsEveryFieldAndTheBytes) {
   std::strcpy(r->classes[2].name, "third");
   r->classes[2].lead = 0xBEEF;
   r->conditionText = "a \"quoted\" value";
-  r->projection.type = 12;
-  r->projection.datum.flag = 1;
+  r->projection.params.type = 12;
+  r->projection.datum.role = 1;
   r->locMethod = 3;
   r->scaleMap = 1;
   r->flag3 = 9;
@@ -796,8 +796,8 @@ TEST_F(PrismPinTerritory, PinRoundTripKeepsEveryFieldAndTheBytes) {
   EXPECT_EQ(0xBEEF, back->classes[2].lead);
   EXPECT_STREQ("third", back->classes[2].name);
   EXPECT_STREQ("a \"quoted\" value", back->conditionText);
-  EXPECT_EQ(12, back->projection.type);
-  EXPECT_EQ(1, back->projection.datum.flag);
+  EXPECT_EQ(12, back->projection.params.type);
+  EXPECT_EQ(1, back->projection.datum.role);
   EXPECT_EQ(3, back->locMethod);
   EXPECT_EQ(1, back->scaleMap);
   EXPECT_EQ(9, back->flag3);

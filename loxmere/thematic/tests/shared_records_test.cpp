@@ -121,34 +121,38 @@ TEST_F(SharedRecords, VectorClassTableCopyOwnsItsClasses)
   EXPECT_STREQ("One", b.classes[0].name);
 }
 
-Bytes ProjectionBytes(const ProjectionParams& p)
+Bytes ProjectionBytes(const CProjection& p)
 {
+  const ProjectionParams& q = p.params;
   Bytes b;
-  Put32(b, static_cast<unsigned>(p.type));
-  for (double v : p.parameters)
+  Put32(b, static_cast<unsigned>(q.type));
+  for (double v : {q.scale, q.falseEasting, q.falseNorthing, q.centralLat, q.centralLon, q.latOf1stPt,
+                   q.latOf2ndPt, q.reserved1, q.lonOf1stPt, q.lonOf2ndPt, q.reserved2, q.centralScaleFactor})
     PutDouble(b, v);
-  Put8(b, p.option1);
-  Put32(b, p.zone);
-  Put8(b, p.option2);
-  PutDouble(b, p.value1);
-  Put8(b, p.option3);
-  Put8(b, p.option4);
-  Put32(b, p.ellipsoid);
-  PutDouble(b, p.semiMajorAxis);
-  PutDouble(b, p.flattening);
-  Put32(b, p.value2);
-  Put32(b, p.datum.kind);
-  Put8(b, p.datum.flag ? 1 : 0);
-  Put32(b, p.datum.value);
-  for (double v : p.datum.parameters)
+  Put8(b, q.south);
+  Put32(b, static_cast<unsigned>(q.stateZone));
+  Put8(b, q.useAzimuthalForm);
+  PutDouble(b, q.azimuthDegrees);
+  Put8(b, q.cartesianCoord);
+  Put8(b, q.applyOffset);
+  Put32(b, static_cast<unsigned>(q.ellipsoid));
+  PutDouble(b, q.majorRadius);
+  PutDouble(b, q.flattening);
+  Put32(b, static_cast<unsigned>(p.datumType));
+  const DatumParams& d = p.datum;
+  Put32(b, static_cast<unsigned>(d.method));
+  Put8(b, d.role ? 1 : 0);
+  Put32(b, static_cast<unsigned>(d.ellipsoid));
+  for (double v : {d.majorRadius, d.flattening, d.pmShift, d.deltaX, d.deltaY, d.deltaZ, d.xRotation, d.yRotation,
+                   d.zRotation, d.scaleFactor})
     PutDouble(b, v);
-  Put32(b, p.value3);
+  Put32(b, static_cast<unsigned>(p.storedReserved));
   return b;
 }
 
 TEST_F(SharedRecords, NewProjectionParametersAreStoredWithTheDefaultEllipsoid)
 {
-  ProjectionParams p;
+  CProjection p;
   Bytes b = StoreBytes([&](CArchive& ar) { ar << p; });
   ASSERT_EQ(233u, b.size());
   EXPECT_EQ(ProjectionBytes(p), b);
@@ -167,44 +171,49 @@ TEST_F(SharedRecords, NewProjectionParametersAreStoredWithTheDefaultEllipsoid)
 
 TEST_F(SharedRecords, ProjectionParametersReadEveryStoredFieldAndKeepTheRest)
 {
-  ProjectionParams src;
-  src.type = 12;
-  src.parameters[3] = 45.5;
-  src.option1 = 1;
-  src.zone = 33;
-  src.option2 = 2;
-  src.value1 = 7.25;
-  src.option3 = 3;
-  src.option4 = 4;
-  src.ellipsoid = 49;
-  src.semiMajorAxis = 6378388.0;
-  src.flattening = 1.0 / 297.0;
-  src.value2 = -5;
-  src.datum.kind = 3;
-  src.datum.flag = 1;
-  src.datum.value = 9;
-  src.datum.parameters[9] = -87.0;
-  src.value3 = 21;
+  CProjection src;
+  src.params.type = 12;
+  src.params.centralLat = 45.5;
+  src.params.south = 1;
+  src.params.stateZone = 33;
+  src.params.useAzimuthalForm = 2;
+  src.params.azimuthDegrees = 7.25;
+  src.params.cartesianCoord = 3;
+  src.params.applyOffset = 4;
+  src.params.ellipsoid = 49;
+  src.params.majorRadius = 6378388.0;
+  src.params.flattening = 1.0 / 297.0;
+  src.datumType = -5;
+  src.datum.method = 3;
+  src.datum.role = 1;
+  src.datum.ellipsoid = 9;
+  src.datum.scaleFactor = -87.0;
+  src.storedReserved = 21;
   Bytes b = ProjectionBytes(src);
   b[140 + 4] = 9;  // the datum flag as a file may hold it: nonzero is true
 
-  ProjectionParams p;
-  p.unstored[0] = 0xAB;
+  CProjection p;
   EXPECT_EQ(0u, LoadBytes(b, [&](CArchive& ar) { ar >> p; }));
-  EXPECT_EQ(12, p.type);
-  EXPECT_EQ(45.5, p.parameters[3]);
-  EXPECT_EQ(33, p.zone);
-  EXPECT_EQ(7.25, p.value1);
-  EXPECT_EQ(4, p.option4);
-  EXPECT_EQ(49, p.ellipsoid);
-  EXPECT_EQ(6378388.0, p.semiMajorAxis);
-  EXPECT_EQ(-5, p.value2);
-  EXPECT_EQ(3, p.datum.kind);
-  EXPECT_EQ(1, p.datum.flag);
-  EXPECT_EQ(9, p.datum.value);
-  EXPECT_EQ(-87.0, p.datum.parameters[9]);
-  EXPECT_EQ(21, p.value3);
-  EXPECT_EQ(0xAB, p.unstored[0]);
+  EXPECT_EQ(12, p.params.type);
+  EXPECT_EQ(45.5, p.params.centralLat);
+  EXPECT_EQ(33, p.params.stateZone);
+  EXPECT_EQ(7.25, p.params.azimuthDegrees);
+  EXPECT_EQ(4, p.params.applyOffset);
+  EXPECT_EQ(49, p.params.ellipsoid);
+  EXPECT_EQ(6378388.0, p.params.majorRadius);
+  EXPECT_EQ(-5, p.datumType);
+  EXPECT_EQ(3, p.datum.method);
+  EXPECT_EQ(1, p.datum.role);
+  EXPECT_EQ(9, p.datum.ellipsoid);
+  EXPECT_EQ(-87.0, p.datum.scaleFactor);
+  EXPECT_EQ(21, p.storedReserved);
+  // A record cut short leaves the projection as it was.
+  CProjection kept;
+  kept.params.centralLon = 12.5;
+  b.resize(200);
+  EXPECT_TRUE(ThrowsArchive([&] { LoadBytes(b, [&](CArchive& ar) { ar >> kept; }); }, CArchiveException::endOfFile));
+  EXPECT_EQ(12.5, kept.params.centralLon);
+  EXPECT_EQ(-1, kept.params.type);
 }
 
 TEST_F(SharedRecords, TerritoryStatisticsAre52StoredBytes)
