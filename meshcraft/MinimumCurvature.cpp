@@ -597,10 +597,14 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   // Each thread counts the phases it has done; a thread begins a phase when
   // its neighbours have done the one before, so that neighbouring strips are
   // never more than one phase apart.
-  std::vector<std::atomic<int>> done(static_cast<size_t>(nThreads));
+  // (each on a cache line of its own, as its thread writes it often)
+  struct alignas(64) Count {
+    std::atomic<int> v{0};
+  };
+  std::vector<Count> done(static_cast<size_t>(nThreads));
   int doneBefore = 0;
   auto waitFor = [&](int n, int target) {
-    std::atomic<int>& a = done[static_cast<size_t>(n)];
+    std::atomic<int>& a = done[static_cast<size_t>(n)].v;
     for (int spin = 0; spin < 512; ++spin)
       if (a.load(std::memory_order_acquire) >= target) return;
     for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
@@ -635,8 +639,8 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
             solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
         }
       if (nt > 1) {
-        done[static_cast<size_t>(t)].store(doneBefore + static_cast<int>(u) + 1, std::memory_order_release);
-        done[static_cast<size_t>(t)].notify_all();
+        done[static_cast<size_t>(t)].v.store(doneBefore + static_cast<int>(u) + 1, std::memory_order_release);
+        done[static_cast<size_t>(t)].v.notify_all();
       }
     }
   };
