@@ -30,3 +30,9 @@ seed('gtopo30', 'tile', sep.join(read('gtopo30', 'W020N40.' + e) for e in ('HDR'
 mods = ('IDEN', 'IREF', 'LDEF', 'XREF', 'SPDM', 'DDOM', 'DDSH', 'CEL0')
 seed('sdts', 'utm', sep.join(read('sdts_utm', 'TR01%s.DDF' % m) for m in mods))
 seed('sdts', 'geo', sep.join(read('sdts_geo', 'TR02%s.DDF' % m) for m in mods))
+sheet = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'vkwks', 'tests', 'fixtures')
+with open(os.path.join(sheet, 'block.slk'), 'rb') as f:
+    seed('worksheet', 'sylk', b'\x03' + f.read())
+seed('worksheet', 'text', b'\x02Name\tValue\r\nA\t1.5\n"q""t"\t-2\r')
+seed('worksheet', 'number', b'\x00 -12.5e3 ')
+seed('worksheet', 'column', b'\x01$ab$7')

@@ -17,6 +17,7 @@
 #include "shell/MapApp.h"
 #include "shell/Messages.h"
 #include "shell/StringTable.h"
+#include "worksheet/WksClipboard.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CBCGPMDIFrameWnd)
 
@@ -186,6 +187,8 @@ ON_REGISTERED_MESSAGE(BCGM_CREATETOOLBAR, OnCreateToolBar)
 ON_REGISTERED_MESSAGE(BCGM_CUSTOMIZEHELP, OnCustomizeHelp)
 ON_REGISTERED_MESSAGE(BCGM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(WM_STARTUP_DONE, OnStartupDone)
+ON_MESSAGE(WM_RENDERFORMAT, OnRenderFormat)
+ON_MESSAGE(WM_RENDERALLFORMATS, OnRenderAllFormats)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMsg)
 ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivate)
@@ -1058,4 +1061,16 @@ void CMainFrame::OnRecentFile(UINT id)
 {
   if (m_pFiles)
     m_pFiles->OpenRecentFile(int(id - 57616));
+}
+
+LRESULT CMainFrame::OnRenderFormat(WPARAM format, LPARAM)
+{
+  RenderWksClipboardFormat(static_cast<unsigned>(format));
+  return 0;
+}
+
+LRESULT CMainFrame::OnRenderAllFormats(WPARAM, LPARAM)
+{
+  RenderAllWksClipboardFormats();
+  return 0;
 }

@@ -194,6 +194,9 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   LRESULT OnCustomizeHelp(WPARAM, LPARAM);
   LRESULT OnChangeActiveTab(WPARAM, LPARAM);
   LRESULT OnStartupDone(WPARAM, LPARAM);
+  // The clipboard's promised worksheet formats (the main frame owns them).
+  LRESULT OnRenderFormat(WPARAM, LPARAM);
+  LRESULT OnRenderAllFormats(WPARAM, LPARAM);
   LRESULT OnMenuSelect(WPARAM, LPARAM);
   LRESULT OnInitMenuPopupMsg(WPARAM, LPARAM);
   LRESULT OnMouseActivate(WPARAM, LPARAM);

@@ -25,6 +25,8 @@
 #include "view/DrawingContexts.h"
 #include "win/files.h"
 #include "win/registry.h"
+#include "worksheet/LXWorksheet.h"
+#include "zadeva/General.h"
 #include "zadeva/zadeva.h"
 
 namespace {
@@ -147,6 +149,17 @@ void ProgramWindows::ForgetProgramPointers()
 
 CMainFrame* GetMainFrame() { return g_mainFrame; }
 
+// The worksheet documents the application's commands see: those of the
+// worksheet windows.
+static void InstallWorksheetEntryPoints(CAppFileCommands* sheets)
+{
+  WorksheetEntryPoints e;
+  e.documents = [sheets] { return sheets->Documents(); };
+  e.saveModified = [sheets](CDocument* d) { return sheets->SaveModified(d); };
+  e.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
+  SetWorksheetEntryPoints(std::move(e));
+}
+
 void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass* mapDocClass)
 {
   CStartupSteps& steps = app.m_startupSteps;
@@ -254,6 +267,11 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       g_mainFrame->SetStartupDoneAction([] { CheckFileAssociations(); });
     app.m_pStatusBar = &g_mainFrame->StatusBar();
     windows.files->SetMDIFrame(g_mainFrame);
+    windows.wksTemplate = std::make_unique<WksDocTemplate>(102, RUNTIME_CLASS(LXWksDoc), RUNTIME_CLASS(LXWksFrame),
+                                                           RUNTIME_CLASS(LXWksView));
+    windows.worksheets = std::make_unique<CAppFileCommands>(windows.wksTemplate.get());
+    windows.worksheets->SetMDIFrame(g_mainFrame);
+    InstallWorksheetEntryPoints(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);
     CSplashWnd::ShowSplash(g_mainFrame);
@@ -289,9 +307,20 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.mainFrame->PostMessage(WM_STARTUP_DONE, 0, 0);
     windows.startupDonePosted = true;
   };
+  steps.startWorksheetLibrary = [&windows, &app] {
+    static VKCallerInstance caller{nullptr, nullptr, &DispatchErrorRecord, nullptr};
+    caller.applicationName = AfxGetAppName();
+    VKRegisterCallerInstance(&caller);
+    HWND main = windows.mainFrame ? windows.mainFrame->GetSafeHwnd() : nullptr;
+    return StartWorksheetLibrary(nullptr, main, AfxGetAppName(), app.m_mapIniPath, &DispatchErrorRecord);
+  };
   steps.shutdown = [&windows] {
     if (windows.files)
       windows.files->DiscardAll();
+    if (windows.worksheets)
+      windows.worksheets->DiscardAll();
+    SetWorksheetEntryPoints(WorksheetEntryPoints());
+    ShutdownWorksheetLibrary();
     windows.ForgetProgramPointers();
     if (windows.mainFrame)
       windows.mainFrame->DestroyWindow();
@@ -302,5 +331,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     AfxFreePrinterSelection();
     windows.files.reset();
     windows.mapTemplate.reset();
+    windows.worksheets.reset();
+    windows.wksTemplate.reset();
   };
 }

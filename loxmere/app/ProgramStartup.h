@@ -14,6 +14,7 @@ class CMainFrame;
 class CAppCommands;
 class LXDocTemplate;
 class CAppFileCommands;
+class CDocTemplate;
 struct CRuntimeClass;
 
 class CBCGPWorkspace;
@@ -22,6 +23,8 @@ struct ProgramWindows {
   std::unique_ptr<CBCGPWorkspace> workspace;  // context menus, tool-bar layout key
   std::unique_ptr<LXDocTemplate> mapTemplate;
   std::unique_ptr<CAppFileCommands> files;
+  std::unique_ptr<CDocTemplate> wksTemplate;    // worksheet documents
+  std::unique_ptr<CAppFileCommands> worksheets;  // their windows
   std::unique_ptr<CMainFrame> mainFrame;
   std::unique_ptr<CAppCommands> commands;  // the application's own commands
   // Whether somebody can answer the program's dialogs (false off screen).

@@ -393,6 +393,10 @@ class ProgramRun : public DataEnvFixture {
     // An installed copy: its parent folder is no build tree.
     fs::copy_file(built, programDir / "loxmere");
     fs::permissions(programDir / "loxmere", fs::perms::owner_all);
+    // the worksheet engine is installed beside the program
+    fs::path engine = built.parent_path() / "libvkwks.so";
+    if (fs::exists(engine))
+      fs::copy_file(engine, programDir / "libvkwks.so");
     home = root / "home";
     fs::create_directories(home);
   }

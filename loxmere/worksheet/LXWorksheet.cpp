@@ -1,0 +1,85 @@
+#include "worksheet/LXWorksheet.h"
+
+#include <memory>
+
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+
+IMPLEMENT_DYNCREATE(LXWksDoc, CWksDoc)
+IMPLEMENT_DYNCREATE(LXWksView, CWksView)
+IMPLEMENT_DYNCREATE(LXWksFrame, CMDIChildWnd)
+
+namespace {
+void* g_instance = nullptr;
+std::unique_ptr<VKProgressReporter> g_progress;
+}
+
+void LXWksHost::BeginCall()
+{
+  ++m_depth;
+  WksHost::BeginCall();
+}
+
+void LXWksHost::EndCall()
+{
+  if (m_depth > 0 && --m_depth == 0)
+    WksHost::EndCall();
+}
+
+LXWksHost& GetLXWksHost()
+{
+  static LXWksHost host;
+  return host;
+}
+
+VKProgressReporter* GetLXWksProgressReporter() { return g_progress.get(); }
+
+LRESULT LXWksNotifyCallback(HWND window, int code, void* data)
+{
+  if ((code == WKSN_PROGRESS || code == WKSN_LIB_PROGRESS) && data) {
+    // long engine and library work: the program's own progress window
+    auto* rec = static_cast<WksProgressRecord*>(data);
+    if (!g_progress) {
+      g_progress = std::make_unique<VKProgressReporter>();
+      g_progress->SetTitle(g_wks.applicationName.c_str());
+      g_progress->SetDescription(rec->description);
+      g_progress->Start(rec->total);
+    }
+    if (!g_progress->ShowProgress(rec->done))
+      rec->cancel = 1;
+    if (rec->cancel || rec->done >= rec->total)
+      g_progress.reset();
+  }
+  return WksDocNotify(window, code, data);
+}
+
+bool StartWorksheetLibrary(HINSTANCE instance, HWND mainWindow, const char* title, const char* mapIniPath,
+                           int (*errorCallback)(const ErrorRecord*))
+{
+  if (g_instance)
+    return true;
+  WksStartupParams p;
+  p.resourceInstance = instance;
+  p.mainWindow = mainWindow;
+  p.engineFileName = kWksEngineFile;
+  p.applicationName = title;
+  p.helpFile = nullptr;
+  p.iniFile = mapIniPath;
+  p.errorCallback = errorCallback;
+  p.notifyCallback = &LXWksNotifyCallback;
+  p.host = &GetLXWksHost();
+  p.typeLibrary = {0xFBD8EE9C, 0x7FFA, 0x4EA7, {0xA9, 0x48, 0xC9, 0x53, 0x98, 0x8B, 0x81, 0x79}};
+  g_instance = WksStartup(p);
+  return g_instance != nullptr;
+}
+
+void ShutdownWorksheetLibrary()
+{
+  g_progress.reset();
+  if (g_instance) {
+    WksShutdown(g_instance);
+    g_instance = nullptr;
+  }
+}
+
+void* GetWorksheetLibraryInstance() { return g_instance; }

@@ -1,0 +1,52 @@
+// The mapping program's side of the worksheet library: its worksheet
+// document and view, its notification callback, its host object, and the
+// start and stop of the library.
+#pragma once
+
+#include "worksheet/WksDocView.h"
+#include "worksheet/WksHost.h"
+
+class LXWksDoc : public CWksDoc {
+  DECLARE_DYNCREATE(LXWksDoc)
+};
+
+class LXWksView : public CWksView {
+  DECLARE_DYNCREATE(LXWksView)
+};
+
+// The frame of a worksheet window in the main frame's document area.
+class LXWksFrame : public CMDIChildWnd {
+  DECLARE_DYNCREATE(LXWksFrame)
+};
+
+// The program's host: not interactive while an outside call is busy (the
+// automation server, when it runs, brackets its calls with BeginCall and
+// EndCall; the calls nest).
+class LXWksHost : public WksHost {
+ public:
+  void BeginCall() override;
+  void EndCall() override;
+  bool IsInCall() const override { return m_depth > 0; }
+
+ private:
+  int m_depth = 0;
+};
+LXWksHost& GetLXWksHost();
+
+// Every engine and library notification comes here first and goes on to
+// the library's document routing.
+// Progress of long work (codes 126 and 10000) shows in the program's own
+// progress window; its Cancel answers 1 and sets the record's cancel flag.
+LRESULT LXWksNotifyCallback(HWND window, int code, void* data);
+class VKProgressReporter;
+VKProgressReporter* GetLXWksProgressReporter();  // the window now shown, or null
+
+struct ErrorRecord;
+// Starts the worksheet library once with the program's settings; false when
+// start-up failed. The engine is the program's libvkwks.so.
+bool StartWorksheetLibrary(HINSTANCE instance, HWND mainWindow, const char* title, const char* mapIniPath,
+                           int (*errorCallback)(const ErrorRecord*));
+void ShutdownWorksheetLibrary();
+void* GetWorksheetLibraryInstance();
+// The engine's file name the program loads.
+constexpr const char kWksEngineFile[] = "libvkwks.so";

@@ -1,0 +1,99 @@
+// The worksheet document and view. A CWksDoc owns one engine sheet through a
+// hidden sheet window; each CWksView is a window of the engine's grid class
+// attached to that sheet, so the engine paints and edits the cells while
+// these classes add commands, undo texts and notifications.
+#pragma once
+
+#include <string>
+
+#include "afx/DocView.h"
+#include "afx/Frame.h"
+
+class CCmdUI;
+
+class CWksDoc : public CDocument {
+  DECLARE_DYNCREATE(CWksDoc)
+ public:
+  CWksDoc();  // makes the sheet window (a resource exception when it cannot)
+  ~CWksDoc() override;
+
+  HWND GetSheetWindow() const { return m_sheetWindow.GetSafeHwnd(); }
+  bool IsModified() override;
+  void SetModifiedFlag(bool bModified = true) override;
+  virtual void DeleteContents();
+  // Moves the sheet window onto a fresh, empty sheet, so that the views and
+  // windows still showing the old sheet do not keep this document's cells.
+  virtual void OnCloseDocument();
+  virtual LRESULT OnEngineNotify(int code, void* data);
+  // The title "file!sheet" when the sheet was picked from a workbook.
+  void UpdateSheetTitle();
+  // Every view shows the document's sheet again (after the sheet window
+  // moved onto another sheet).
+  void ReattachViews();
+  int* GetOpenFlags() { return &m_openFlags; }
+  std::string* GetOpenOptions() { return &m_openOptions; }
+  void SetOpenOptions(const char* options) { m_openOptions = options ? options : ""; }
+
+  int m_saveFormat = -3;
+  const char* m_saveOptions = nullptr;
+
+ private:
+  CWnd m_sheetWindow;
+  std::string m_openOptions;
+  int m_openFlags = 3;
+};
+
+class CWksView : public CView {
+  DECLARE_DYNCREATE(CWksView)
+ public:
+  CWksView() = default;
+  ~CWksView() override;
+  CWksDoc* GetWksDocument() const;
+  // The window of the grid class, attached to the document's sheet; FALSE
+  // without a document or when the attach fails.
+  BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
+              CWnd* pParentWnd, UINT nID) override;
+  virtual LRESULT OnEngineNotify(int code, void* data);
+  // The help topic under a client point (areas 9..17 of the engine's hit test).
+  DWORD HelpTopicAt(POINT client) const;
+
+  // Commands
+  void OnEditUndo();
+  void OnEditRedo();
+  void OnUpdateEditUndo(CCmdUI* pCmdUI);
+  void OnUpdateEditRedo(CCmdUI* pCmdUI);
+  void OnEditClear();
+  void OnEditInsert();
+  void OnEditDelete();
+  void OnEditCopy();
+  void OnEditCut();
+  void OnEditPaste();
+  void OnEditPasteSpecial();
+  void OnUpdateEditPaste(CCmdUI* pCmdUI);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+// The document of a window's user data; null when it is none (or, with
+// primaryOnly, when the window is not that document's own sheet window).
+CWksDoc* FindWksDocForWindow(HWND window, bool primaryOnly);
+CWksView* FindWksViewForWindow(HWND window, bool exactOnly);
+// Routing for a host that replaces the notification callback but wants the
+// library's document handling.
+LRESULT WksDocNotify(HWND window, int code, void* data);
+// The focused window is the engine's in-cell editor (class "Edit").
+bool IsEditBoxFocused();
+
+// Command ids of the worksheet view
+enum : UINT {
+  ID_WKS_INSERT = 19101,
+  ID_WKS_DELETE = 19102,
+  ID_WKS_CLEAR = 19103,
+  ID_WKS_PASTE_SPECIAL = 19106,
+  ID_WKS_COPY = 57634,
+  ID_WKS_CUT = 57635,
+  ID_WKS_PASTE = 57637,
+  ID_WKS_UNDO = 57643,
+  ID_WKS_REDO = 57644,
+};

@@ -1,0 +1,378 @@
+// The sheet's store, formats, structure operations and undo.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "vkwks/WksSheet.h"
+
+using namespace vkwks;
+
+namespace {
+
+// The whole content of a sheet as a map, for comparisons.
+using Cells = std::map<std::pair<int, int>, std::string>;
+Cells Content(const Sheet& s)
+{
+  Cells out;
+  int r0, c0, r1, c1;
+  if (!s.UsedRange(&r0, &c0, &r1, &c1))
+    return out;
+  for (int c = c0; c <= c1; ++c)
+    for (int r = r0; r <= r1; ++r) {
+      int t = s.GetType(r, c);
+      if (t == WKS_NUMBER)
+        out[{r, c}] = "n" + std::to_string(s.GetNumber(r, c));
+      else if (t == WKS_TEXT)
+        out[{r, c}] = "t" + s.GetText(r, c);
+      if (s.HasOwnFormat(r, c))
+        out[{r, c}] += "/f" + std::to_string(s.CellFormat(r, c).digits);
+    }
+  return out;
+}
+
+const WksFormat* ptr(const WksFormat& f) { return &f; }
+
+WksFormat Digits(int d)
+{
+  WksFormat f = WksDefaultFormat();
+  f.numericType = 1;
+  f.digits = static_cast<uint8_t>(d);
+  return f;
+}
+
+}  // namespace
+
+TEST(Sheet, StoresNumbersTextsAndEmptiesSparsely)
+{
+  Sheet s;
+  EXPECT_TRUE(s.SetNumber(0, 0, 1.5));
+  EXPECT_TRUE(s.SetText(kMaxRow, 3, "last row"));
+  EXPECT_TRUE(s.SetNumber(5000, 1, -2));
+  EXPECT_FALSE(s.SetNumber(kMaxRow + 1, 0, 1));
+  EXPECT_FALSE(s.SetNumber(0, kMaxCol + 1, 1));
+  EXPECT_EQ(s.GetType(0, 0), WKS_NUMBER);
+  EXPECT_EQ(s.GetNumber(0, 0), 1.5);
+  EXPECT_EQ(s.GetText(kMaxRow, 3), "last row");
+  EXPECT_EQ(s.GetType(1, 0), WKS_EMPTY);
+  int r0, c0, r1, c1;
+  ASSERT_TRUE(s.UsedRange(&r0, &c0, &r1, &c1));
+  EXPECT_EQ(std::vector<int>({r0, c0, r1, c1}), std::vector<int>({0, 0, kMaxRow, 3}));
+  int a, b;
+  ASSERT_TRUE(s.ColumnExtent(1, &a, &b));
+  EXPECT_EQ(a, 5000);
+  EXPECT_EQ(b, 5000);
+  EXPECT_FALSE(s.ColumnExtent(2, &a, &b));
+  // a text replaced by a number and then emptied leaves nothing behind
+  s.SetText(0, 0, "x");
+  s.SetNumber(0, 0, 3);
+  s.SetEmpty(0, 0);
+  s.SetEmpty(kMaxRow, 3);
+  s.SetEmpty(5000, 1);
+  EXPECT_FALSE(s.UsedRange(&r0, &c0, &r1, &c1));
+  EXPECT_LT(r1, r0);
+  EXPECT_EQ(s.UsedColumnCount(), 0);
+}
+
+TEST(Sheet, FormatSourcesByLevel)
+{
+  Sheet s;
+  s.SetColumnFormat(2, ptr(Digits(1)));
+  s.SetRowFormat(4, ptr(Digits(2)));
+  s.SetCellFormat(4, 2, ptr(Digits(3)));
+  struct Case {
+    int row, col, source, digits;
+  } cases[] = {
+      {0, 0, WKS_SOURCE_DEFAULT, 2}, {0, 2, WKS_SOURCE_COLUMN, 1}, {4, 0, WKS_SOURCE_ROW, 2},
+      {4, 2, WKS_SOURCE_CELL, 3},    {5, 2, WKS_SOURCE_COLUMN, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.FormatSource(c.row, c.col), c.source) << c.row << "," << c.col;
+    EXPECT_EQ(s.CellFormat(c.row, c.col).digits, c.digits) << c.row << "," << c.col;
+  }
+  EXPECT_EQ(s.FormatSource(-1, 0), -1);
+  // a format of its own counts as used; removing it empties the sheet again
+  int r0, c0, r1, c1;
+  EXPECT_TRUE(s.UsedRange(&r0, &c0, &r1, &c1));
+  s.SetCellFormat(4, 2, nullptr);
+  EXPECT_EQ(s.FormatSource(4, 2), WKS_SOURCE_ROW);
+  EXPECT_FALSE(s.UsedRange(&r0, &c0, &r1, &c1));
+}
+
+TEST(Sheet, DisplayTextOfFormats)
+{
+  auto fmt = [](int type, int digits, int flags = 0, int date = 0, int time = 0) {
+    WksFormat f = WksDefaultFormat();
+    f.numericType = static_cast<uint8_t>(type);
+    f.digits = static_cast<uint8_t>(digits);
+    f.flags = static_cast<uint16_t>(flags);
+    f.dateFormat = static_cast<uint8_t>(date);
+    f.timeFormat = static_cast<uint8_t>(time);
+    return f;
+  };
+  double when = DateToNumber(1998, 3, 9, 13, 30, 55);
+  struct Case {
+    double value;
+    WksFormat format;
+    const char* text;
+  } cases[] = {
+      {42, fmt(0, 2), "42"},
+      {0.1, fmt(0, 2), "0.1"},
+      {1234567.891, fmt(1, 2, 1), "1,234,567.89"},
+      {-1234.5, fmt(1, 1), "-1234.5"},
+      {1500, fmt(2, 2), "1.50E+03"},
+      {-3.5, fmt(3, 2), "-$3.50"},
+      {1234.5, fmt(3, 2), "$1,234.50"},
+      {when, fmt(4, 0, 0, 2), "3/9/98"},
+      {when, fmt(4, 0, 0, 9), "March 9, 1998"},
+      {when, fmt(4, 0, 0, 13, 0), "9-Mar-1998"},
+      {when, fmt(4, 0, 0, 0, 2), "1:30 PM"},
+      {when, fmt(4, 0, 0, 12, 3), "3/9/1998 13:30:55"},
+      {1.5625, fmt(4, 0, 0, 0, 6), "37:30:00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.format), c.text) << c.value;
+}
+
+TEST(Sheet, DateNumbersCountDaysFrom18991230)
+{
+  EXPECT_EQ(DateToNumber(1899, 12, 30), 0);
+  EXPECT_EQ(DateToNumber(1900, 1, 1), 2);
+  EXPECT_EQ(DateToNumber(1998, 3, 9), 35863);
+  EXPECT_EQ(DateToNumber(1899, 12, 29), -1);
+  int y, m, d, h, mi;
+  double sec;
+  ASSERT_TRUE(NumberToDate(35863.5, &y, &m, &d, &h, &mi, &sec));
+  EXPECT_EQ(std::vector<int>({y, m, d, h, mi}), std::vector<int>({1998, 3, 9, 12, 0}));
+  EXPECT_FALSE(NumberToDate(1e9, &y, &m, &d, &h, &mi, &sec));
+}
+
+TEST(Sheet, ParsesTypedNumbersOnly)
+{
+  struct Case {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {
+      {"12.5", true, 12.5}, {" -3 ", true, -3}, {"+4e2", true, 400}, {".5", true, 0.5},
+      {"1,000", false, 0},  {"inf", false, 0},  {"nan", false, 0},   {"0x10", false, 0},
+      {"", false, 0},       {"-", false, 0},    {"007", true, 7},    {"12abc", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = 0;
+    EXPECT_EQ(ParseNumber(c.text, &v), c.number) << c.text;
+    if (c.number) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+// The structure operations against a model of the cells they move.
+TEST(Sheet, StructureOperationsMoveCellsAsAModelDoes)
+{
+  struct Op {
+    const char* name;
+    std::function<bool(Sheet&)> run;
+    std::function<bool(int r, int c, int* nr, int* nc)> move;  // where a cell goes; false: it is gone
+  } ops[] = {
+      {"insert down B2:C3", [](Sheet& s) { return s.InsertCellsDown(1, 1, 2, 2); },
+       [](int r, int c, int* nr, int* nc) { *nc = c; *nr = (c >= 1 && c <= 2 && r >= 1) ? r + 2 : r; return true; }},
+      {"delete up B2:C3", [](Sheet& s) { return s.DeleteCellsUp(1, 1, 2, 2); },
+       [](int r, int c, int* nr, int* nc) {
+         *nc = c;
+         if (c < 1 || c > 2 || r < 1) { *nr = r; return true; }
+         if (r <= 2) return false;
+         *nr = r - 2;
+         return true;
+       }},
+      {"insert right B2:C3", [](Sheet& s) { return s.InsertCellsRight(1, 1, 2, 2); },
+       [](int r, int c, int* nr, int* nc) { *nr = r; *nc = (r >= 1 && r <= 2 && c >= 1) ? c + 2 : c; return true; }},
+      {"delete left B2:C3", [](Sheet& s) { return s.DeleteCellsLeft(1, 1, 2, 2); },
+       [](int r, int c, int* nr, int* nc) {
+         *nr = r;
+         if (r < 1 || r > 2 || c < 1) { *nc = c; return true; }
+         if (c <= 2) return false;
+         *nc = c - 2;
+         return true;
+       }},
+      {"insert rows 3..4", [](Sheet& s) { return s.InsertRows(3, 2); },
+       [](int r, int c, int* nr, int* nc) { *nc = c; *nr = r >= 3 ? r + 2 : r; return true; }},
+      {"delete rows 3..4", [](Sheet& s) { return s.DeleteRows(3, 2); },
+       [](int r, int c, int* nr, int* nc) { *nc = c; if (r == 3 || r == 4) return false; *nr = r > 4 ? r - 2 : r; return true; }},
+      {"insert columns B", [](Sheet& s) { return s.InsertColumns(1, 1); },
+       [](int r, int c, int* nr, int* nc) { *nr = r; *nc = c >= 1 ? c + 1 : c; return true; }},
+      {"delete columns B..C", [](Sheet& s) { return s.DeleteColumns(1, 2); },
+       [](int r, int c, int* nr, int* nc) { *nr = r; if (c == 1 || c == 2) return false; *nc = c > 2 ? c - 2 : c; return true; }},
+      {"clear B2:C3", [](Sheet& s) { return s.ClearCells(1, 1, 2, 2); },
+       [](int r, int c, int* nr, int* nc) { *nr = r; *nc = c; return !(r >= 1 && r <= 2 && c >= 1 && c <= 2); }},
+  };
+  std::mt19937 rng(7);
+  for (const Op& op : ops) {
+    Sheet s;
+    for (int i = 0; i < 60; ++i) {
+      int r = static_cast<int>(rng() % 12), c = static_cast<int>(rng() % 6);
+      if (rng() % 3 == 0) {
+        s.SetText(r, c, "t" + std::to_string(i));
+      } else {
+        s.SetNumber(r, c, i);
+      }
+      if (rng() % 5 == 0)
+        s.SetCellFormat(r, c, ptr(Digits(i % 7)));
+    }
+    Cells before = Content(s), expected;
+    for (const auto& [pos, v] : before) {
+      int nr, nc;
+      if (op.move(pos.first, pos.second, &nr, &nc))
+        expected[{nr, nc}] = v;
+    }
+    s.BeginAction("Op");
+    ASSERT_TRUE(op.run(s)) << op.name;
+    s.EndAction(true);
+    EXPECT_EQ(Content(s), expected) << op.name;
+    ASSERT_TRUE(s.Undo()) << op.name;
+    EXPECT_EQ(Content(s), before) << op.name << " undone";
+    ASSERT_TRUE(s.Redo()) << op.name;
+    EXPECT_EQ(Content(s), expected) << op.name << " redone";
+  }
+}
+
+TEST(Sheet, InsertRowsMovesRowFormatsAndHeightsAndUndoRestoresThem)
+{
+  Sheet s;
+  s.SetRowFormat(5, ptr(Digits(4)));
+  s.SetRowHeight(6, 400);
+  s.SetColumnWidth(3, 2000);
+  s.BeginAction("Insert");
+  ASSERT_TRUE(s.InsertRows(2, 3));
+  ASSERT_TRUE(s.InsertColumns(0, 1));
+  s.EndAction(true);
+  EXPECT_FALSE(s.RowHasFormat(5));
+  EXPECT_TRUE(s.RowHasFormat(8));
+  EXPECT_EQ(s.RowHeight(9), 400);
+  EXPECT_EQ(s.ColumnWidth(4), 2000);
+  EXPECT_EQ(s.ColumnWidth(3), kDefaultColumnWidth);
+  ASSERT_TRUE(s.Undo());
+  EXPECT_TRUE(s.RowHasFormat(5));
+  EXPECT_EQ(s.RowHeight(6), 400);
+  EXPECT_EQ(s.ColumnWidth(3), 2000);
+}
+
+TEST(Sheet, CellsPushedOffTheSheetRefuseTheInsert)
+{
+  Sheet s;
+  s.SetNumber(kMaxRow, 0, 1);
+  EXPECT_FALSE(s.InsertCellsDown(0, 0, 0, 0));
+  EXPECT_FALSE(s.InsertRows(0, 1));
+  EXPECT_EQ(s.GetNumber(kMaxRow, 0), 1);
+  EXPECT_TRUE(s.InsertCellsDown(0, 1, 0, 1));  // another column has room
+}
+
+TEST(Sheet, NamedUndoAndRedo)
+{
+  Sheet s;
+  EXPECT_FALSE(s.CanUndo());
+  s.BeginAction("Entry");
+  s.SetText(0, 0, "a");
+  s.EndAction(true);
+  s.BeginAction("Paste");
+  s.SetNumber(0, 0, 2);
+  s.SetNumber(1, 0, 3);
+  s.EndAction(true);
+  EXPECT_EQ(s.UndoName(), "Paste");
+  ASSERT_TRUE(s.Undo());
+  EXPECT_EQ(s.GetText(0, 0), "a");
+  EXPECT_EQ(s.GetType(1, 0), WKS_EMPTY);
+  EXPECT_EQ(s.UndoName(), "Entry");
+  EXPECT_EQ(s.RedoName(), "Paste");
+  ASSERT_TRUE(s.Undo());
+  EXPECT_EQ(s.GetType(0, 0), WKS_EMPTY);
+  EXPECT_FALSE(s.Undo());
+  ASSERT_TRUE(s.Redo());
+  EXPECT_EQ(s.GetText(0, 0), "a");
+  // a new action forgets what could be redone
+  s.BeginAction("Clear");
+  s.ClearCells(0, 0, 0, 0);
+  s.EndAction(true);
+  EXPECT_FALSE(s.CanRedo());
+  // names are cut to 39 characters
+  s.BeginAction(std::string(60, 'x'));
+  s.SetNumber(3, 3, 1);
+  s.EndAction(true);
+  EXPECT_EQ(s.UndoName().size(), 39u);
+}
+
+TEST(Sheet, FailedActionLeavesTheSheetAsItWas)
+{
+  Sheet s;
+  s.SetNumber(0, 0, 1);
+  Cells before = Content(s);
+  s.BeginAction("Paste");
+  s.SetNumber(0, 0, 9);
+  s.SetText(4, 4, "x");
+  s.InsertRows(0, 2);
+  s.EndAction(false);
+  EXPECT_EQ(Content(s), before);
+  EXPECT_FALSE(s.CanUndo());
+}
+
+TEST(Sheet, UndoMemoryAnswers)
+{
+  struct Case {
+    int answer;
+    bool done, undoable;
+  } cases[] = {{1, true, true}, {2, true, false}, {3, false, false}};
+  for (const Case& c : cases) {
+    Sheet s;
+    for (int r = 0; r < 50000; ++r)
+      s.SetNumber(r, 0, r);
+    s.BeginAction("Small");
+    s.SetNumber(0, 1, 1);
+    s.EndAction(true);
+    int asked = 0;
+    s.undoMemoryQuestion = [&](int64_t) { ++asked; return c.answer; };
+    s.BeginAction("Delete");
+    bool ok = s.DeleteRows(0, 10);
+    s.EndAction(ok);
+    EXPECT_EQ(asked, 1) << c.answer;
+    EXPECT_EQ(ok, c.done) << c.answer;
+    EXPECT_EQ(s.GetNumber(0, 0), c.done ? 10 : 0) << c.answer;
+    EXPECT_EQ(s.CanUndo() && s.UndoName() == "Delete", c.undoable) << c.answer;
+    if (c.answer == 2) {
+      EXPECT_FALSE(s.CanUndo());
+    }  // older steps cannot be undone across it
+  }
+}
+
+TEST(Sheet, SortsRowsByKeys)
+{
+  Sheet s;
+  const char* names[] = {"pear", "Apple", "fig", "apple"};
+  double values[] = {2, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) {
+    s.SetText(i, 0, names[i]);
+    s.SetNumber(i, 1, values[i]);
+  }
+  s.SetNumber(4, 1, 0);  // no key: last
+  ASSERT_TRUE(s.SortRows(0, 0, 4, 1, {0}, {false}));
+  EXPECT_EQ(s.GetText(0, 0), "Apple");
+  EXPECT_EQ(s.GetText(1, 0), "apple");
+  EXPECT_EQ(s.GetText(2, 0), "fig");
+  EXPECT_EQ(s.GetText(3, 0), "pear");
+  EXPECT_EQ(s.GetNumber(3, 1), 2);
+  EXPECT_EQ(s.GetType(4, 0), WKS_EMPTY);
+  ASSERT_TRUE(s.SortRows(0, 0, 4, 1, {1, 0}, {true, false}));
+  EXPECT_EQ(s.GetNumber(0, 1), 3);
+  EXPECT_EQ(s.GetText(1, 0), "fig");  // 2 and 2: by name
+  EXPECT_EQ(s.GetText(2, 0), "pear");
+}
+
+TEST(Sheet, ModifiedFlagIsAnnounced)
+{
+  Sheet s;
+  std::vector<bool> seen;
+  s.onModifiedChanged = [&](bool f) { seen.push_back(f); };
+  s.SetNumber(0, 0, 1);
+  s.SetNumber(0, 1, 1);
+  s.SetModified(false);
+  EXPECT_EQ(seen, std::vector<bool>({true, false}));
+}
