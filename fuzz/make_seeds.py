@@ -36,3 +36,18 @@ with open(os.path.join(sheet, 'block.slk'), 'rb') as f:
 seed('worksheet', 'text', b'\x02Name\tValue\r\nA\t1.5\n"q""t"\t-2\r')
 seed('worksheet', 'number', b'\x00 -12.5e3 ')
 seed('worksheet', 'column', b'\x01$ab$7')
+
+# The document targets: the document-file fixtures (hand-made files of the
+# versions the reader knows, and the fifteen-layer document the document
+# tests save), and for the object reading the display lists they hold, as
+# loaded (first byte 0) and as pasted (first byte 1).
+docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'document', 'seeds')
+for name in sorted(os.listdir(docs)):
+    with open(os.path.join(docs, name), 'rb') as f:
+        content = f.read()
+    seed('document', name, content)
+    start = content.find(b'\xcd\xab', content.find(b'PlotLayer'))
+    end = content.find(b'\xce\xab', start)
+    if start >= 0 and end > start:
+        seed('objects', name + '.load', b'\x00' + content[start:end + 2])
+        seed('objects', name + '.paste', b'\x01' + content[start:end + 2])

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the grid reader fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets of the grid readers, the import filters, the map
+# document reader and the display list's object reading with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a few seconds over a seed
 # corpus made from the test fixtures, with a fixed seed so that a run is
 # repeatable. Fails when a target crashes.
@@ -52,21 +53,55 @@ done
 for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
 pids=()
 
+# The document reader and the display list's object reading, over the
+# program's own libraries (a CMake build of them with the same flags).
+docflags="-O1 -g -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake -S fuzz/document -B "$dir/document" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELEASE="$docflags" -DCMAKE_CXX_FLAGS_RELEASE="$docflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null \
+  || { echo "FUZZ BUILD FAILURE (document)"; exit 1; }
+cmake --build "$dir/document" -j"$(nproc)" --target fuzz_document fuzz_objects >"$dir/document.log" 2>&1 \
+  || { tail -30 "$dir/document.log"; echo "FUZZ BUILD FAILURE (document)"; exit 1; }
+ln -sf document/fuzz_document "$dir/fuzz_document"
+ln -sf document/fuzz_objects "$dir/fuzz_objects"
+
 python3 fuzz/make_seeds.py "$dir/corpus"
+# seeds of the import filters: the sample boundaries (the shapefile's three
+# files joined as its fuzz target reads them)
+mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_vki" "$dir/corpus/filter_dxf" "$dir/corpus/filter_shp"
+printf '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n11\r\n1\r\n21\r\n1\r\n0\r\nLWPOLYLINE\r\n8\r\nB\r\n90\r\n3\r\n70\r\n1\r\n10\r\n0\r\n20\r\n0\r\n10\r\n1\r\n20\r\n0\r\n10\r\n0\r\n20\r\n1\r\n0\r\nARC\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' >"$dir/corpus/filter_dxf/plan.dxf"
+printf 'VKI 1\nPROJECTION LATLON\nNAMES "A" "B"\nDATA\nPOLYGON 2 4 4 0 0 1 0 0 1 0 0 5 5 6 5 5 6 5 5\n VALUES "1" "x"\n PEN 1 2 3 0 0\n BRUSH 1 9 9 9 0 0 0\nLAYER "L"\nPOLYLINE 2 0 0 1 1\nZLEVEL 3\nPOINT 1 1\nTEXT 0 0 1 0 "F" "t"\nARC 0 1 1 0 1 0.5 0.5 1\nEND\n' >"$dir/corpus/filter_vki/all.vki"
+printf 'Version 300\nDelimiter ","\nCoordSys Earth Projection 1, 104\nColumns 1\n N Char(9)\nData\nRegion 1\n 4\n0 0\n1 0\n0 1\n0 0\n Pen (1,2,255)\n Brush (2,255,0)\nPline Multiple 2\n 2\n0 0\n1 1\n 2\n2 2\n3 3\nPoint 1 1\nLine 0 0 1 1\n' >"$dir/corpus/filter_mif/map.mif"
+cp samples/us_states.bna "$dir/corpus/filter_bna/"
+printf '5 1\r\n0, 0\r\n4, 0\r\n4, 4\r\n0, 4\r\n0, 0\r\n3,1,"Road"\n1,2\n2,3\n4,1\n' >"$dir/corpus/filter_bln/runs.bln"
+python3 - "$dir/corpus/filter_shp/us_states" <<'PY'
+import struct, sys
+parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]
+open(sys.argv[1], 'wb').write(struct.pack('<I', len(parts[0])) + parts[0] + struct.pack('<I', len(parts[1])) + parts[1] + parts[2])
+PY
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
-  $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${objects[@]}" -lpthread -o "$dir/$name" &
+  case "$name" in
+    fuzz_filter_shp) libs=(-lshp -lproj) ;;
+    fuzz_filter_dxf) libs=(-ldxflib) ;;
+    fuzz_filter_*) libs=() ;;
+    *) libs=("${objects[@]}") ;;
+  esac
+  $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &
   pids+=($!)
   targets+=("$name")
 done
 for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
+targets+=(fuzz_document fuzz_objects)
 
 status=0
 run() {
   local name=$1 corpus="$dir/corpus/${1#fuzz_}" work="$dir/work/${1#fuzz_}"
   mkdir -p "$work"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp" QT_QPA_PLATFORM=offscreen "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/$name-" "$work" "$corpus" >"$dir/$name.log" 2>&1; then
     echo "FUZZ FAILURE: $name (see $dir/$name.log)"
     tail -30 "$dir/$name.log"

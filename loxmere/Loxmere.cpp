@@ -11,6 +11,7 @@
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
   ProgramWindows windows;
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+  InstallBoundaryImport(g_app);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

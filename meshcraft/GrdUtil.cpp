@@ -15,8 +15,10 @@ namespace grd {
 
 void CopyString(char* dst, const char* src, int size) {
   if (size <= 0) return;
-  std::strncpy(dst, src, static_cast<size_t>(size));
-  dst[size - 1] = '\0';
+  // The source may lie in the destination (a grid given its own name).
+  const size_t n = strnlen(src, static_cast<size_t>(size) - 1);
+  std::memmove(dst, src, n);
+  std::memset(dst + n, 0, static_cast<size_t>(size) - n);
 }
 
 bool FormatString(std::string& text, const char* format, ...) {

@@ -2,6 +2,7 @@
 #include "meshcraft/GridStats.h"
 
 #include <array>
+#include <string>
 
 #include "meshcraft/DataStats.h"
 #include "meshcraft/GrdReport.h"
@@ -19,7 +20,10 @@ std::array<double*, 17> CGrid::StatMembers() {
 void CGrid::ComputeStatistics() {
   CGrid& g = *this;
   g.m_StatsValid = false;
-  if (!g.GetData() && g.GetFileName()[0] != '\0') ImportGrid(g, g.GetFileName(), nullptr);
+  if (!g.GetData() && g.GetFileName()[0] != '\0') {
+    const std::string name = g.GetFileName();  // the import sets the grid's name again
+    ImportGrid(g, name.c_str(), nullptr);
+  }
 
   const std::int64_t nodes = static_cast<std::int64_t>(g.GetNRow()) * g.GetNCol();
   g.m_nNodes = static_cast<std::int32_t>(nodes);

@@ -1,6 +1,7 @@
 #include "meshcraft/MinimumCurvature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <thread>
@@ -11,7 +12,10 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "meshcraft/Anisotropy.h"
 #include "meshcraft/FaultPolylines.h"
@@ -52,14 +56,74 @@ struct Parameters {
 
 enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
 
+constexpr size_t kHugePage = size_t(1) << 21;
+
+// Asks for huge pages over the whole huge pages inside [p, p + bytes); only
+// a hint, for memory not yet touched.
+void AdviseHugePages(void* p, size_t bytes) {
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A work array of at least n elements, all zero when made, on pages of its
+// own. Large arrays ask for huge pages: first touching a large array page by
+// page costs more than sweeping it many times.
+template <class T>
+class CWorkArray {
+ public:
+  CWorkArray() = default;
+  explicit CWorkArray(size_t n) { Resize(n); }
+  ~CWorkArray() { Release(); }
+  CWorkArray(const CWorkArray&) = delete;
+  CWorkArray& operator=(const CWorkArray&) = delete;
+  // Room for n elements; the content is kept only when there was room.
+  void Reserve(size_t n) {
+    if (n <= m_n) return;
+    Release();
+    constexpr size_t kHuge = kHugePage;
+    if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1);
+    m_mapped = bytes + kHuge;
+    void* p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    m_map = p;
+    void* aligned = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1));
+    AdviseHugePages(aligned, bytes);
+    m_data = static_cast<T*>(aligned);
+    m_n = bytes / sizeof(T);
+  }
+  void Resize(size_t n) {
+    Reserve(n);
+    std::fill(m_data, m_data + n, T());
+  }
+  T* data() { return m_data; }
+  const T* data() const { return m_data; }
+  T& operator[](size_t i) { return m_data[i]; }
+
+ private:
+  void Release() {
+    if (m_map) ::munmap(m_map, m_mapped);
+    m_map = nullptr;
+    m_data = nullptr;
+    m_n = 0;
+  }
+  void* m_map = nullptr;
+  size_t m_mapped = 0;
+  T* m_data = nullptr;
+  size_t m_n = 0;
+};
+
 // One level of R x K nodes: values with the full grid's row stride, the
 // level's flag words, spacings.
 struct Level {
   int R, K;
   double dx, dy;
   double xMin, yMin;
-  std::vector<std::int32_t> flags;  // R x K
+  CWorkArray<std::int32_t> flags;  // R x K
   std::int32_t& Flag(int i, int j) { return flags[static_cast<size_t>(i) * K + j]; }
+  // The level's flag words, all 0.
+  void ClearFlags() { flags.Resize(static_cast<size_t>(R) * K); }
   RPoint Position(int i, int j) const { return RPoint(xMin + j * dx, yMin + i * dy); }
 };
 
@@ -108,7 +172,7 @@ class CSweepPool {
   std::vector<std::thread> m_workers;
 };
 
-// The relaxation solver over a padded copy of the level.
+// The relaxation solver over the level and its ghosts.
 //
 // The ghost values around the level are not unknowns of their own: every
 // edge and corner condition is an equation that gives a ghost value from the
@@ -119,10 +183,20 @@ class CSweepPool {
 // correction of an iteration is that of the nodes.
 class CLevelSolver {
  public:
-  CLevelSolver(Level& level, const Parameters& p)
-      : m_level(level), R(level.R), K(level.K), W(level.K + 4),
-        m_padded(static_cast<size_t>(level.R + 4) * (level.K + 4), 0.0) {
-    z0 = m_padded.data() + 2 * W + 2;
+  // values is node (0, 0) of the level, with rows stride apart and room
+  // for two ghost rows and columns on every side.
+  CLevelSolver(Level& level, const Parameters& p, double* values, int stride)
+      : m_level(level), R(level.R), K(level.K), W(stride), z0(values) {
+    // The ghosts start at 0 in every solve.
+    for (int i = -2; i < R + 2; ++i) {
+      const bool ghostRow = i < 0 || i >= R;
+      for (int j = -2; j < K + 2; ++j) {
+        if (ghostRow || j < 0 || j >= K) z(i, j) = 0;
+        if (!ghostRow && j == 0) j = K - 1;
+      }
+    }
+    m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
+                           [](std::int32_t f) { return f > 0; });
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
     const double Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
@@ -141,86 +215,175 @@ class CLevelSolver {
   double* Row(int i) { return z0 + i * W; }
   int Stride() const { return W; }
 
-  void Load(const double* values, int stride) {
-    for (int i = 0; i < R; ++i)
-      std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + K, Row(i));
+  // The ghost values are set from the current nodes, in this order: the
+  // inner ghosts of the four edges (the second derivative across the edge,
+  // in tension), then the corners (no twist), then the outer ghosts beside
+  // free edge nodes (no change of the Laplacian across the edge), which read
+  // the others. A node beside a fault whose link across the edge is cut
+  // reads no ghost; one whose inward link is cut gets a level ghost.
+  //
+  // Each ghost reads only the nodes of its own row (side ghosts) or its own
+  // column (bottom and top ghosts) and those next to it, so the ghosts can
+  // be set a band of rows at a time.
+  void InnerLeft(int i) {
+    const std::int32_t f = m_level.Flag(i, 0);
+    if (f <= 0) z(i, -1) = -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
+    else if (f != kOrphan && !(f & 32)) z(i, -1) = (f & 64) ? z(i, 0) : -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
   }
-  void Store(double* values, int stride) {
-    for (int i = 0; i < R; ++i) std::copy(Row(i), Row(i) + K, values + static_cast<size_t>(i) * stride);
+  void InnerRight(int i) {
+    const std::int32_t g = m_level.Flag(i, K - 1);
+    if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+    else if (g != kOrphan && !(g & 64)) z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
   }
-
-  // Every ghost value from the current nodes: first the inner ghosts of the
-  // four edges (the second derivative across the edge, in tension), then
-  // the corners (no twist), then the outer ghosts beside free edge nodes
-  // (no change of the Laplacian across the edge), which read the others.
-  void SetGhosts() {
-    // Inner ghosts. A node beside a fault whose link across the edge is cut
-    // reads no ghost; one whose inward link is cut gets a level ghost.
-    for (int i = 0; i < R; ++i) {
-      const std::int32_t f = m_level.Flag(i, 0);
-      if (f < 0 || f == 0) z(i, -1) = -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
-      else if (f != kOrphan && !(f & 32)) z(i, -1) = (f & 64) ? z(i, 0) : -(b0 * z(i, 0) + b2 * z(i, 1)) / b1;
-      const std::int32_t g = m_level.Flag(i, K - 1);
-      if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
-      else if (g != kOrphan && !(g & 64))
-        z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
+  void InnerBottomTop(bool bottom, bool top, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      if (bottom) {
+        const std::int32_t f = m_level.Flag(0, j);
+        if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+        else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+      }
+      if (top) {
+        const std::int32_t g = m_level.Flag(R - 1, j);
+        if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+        else if (g != kOrphan && !(g & 4))
+          z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+      }
     }
-    for (int j = 0; j < K; ++j) {
-      const std::int32_t f = m_level.Flag(0, j);
-      if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-      else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-      const std::int32_t g = m_level.Flag(R - 1, j);
-      if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
-      else if (g != kOrphan && !(g & 4))
-        z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
-    }
-    // Corners.
-    if (m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
-    if (m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
-    if (m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
-    if (m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
-    // Outer ghosts; only a free edge node reads the one beside it.
-    for (int i = 0; i < R; ++i) {
-      if (m_level.Flag(i, 0) == 0)
-        z(i, -2) = z(i, 2) - e * (z(i, -1) - z(i, 1)) - B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1));
-      if (m_level.Flag(i, K - 1) == 0)
-        z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
-                      B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
-    }
-    for (int j = 0; j < K; ++j) {
-      if (m_level.Flag(0, j) == 0)
+  }
+  void Corners(bool bottom, bool top, bool left, bool right) {
+    if (left && bottom && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
+    if (left && top && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
+    if (right && top && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
+    if (right && bottom && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
+  }
+  // Outer ghosts; only a free edge node reads the one beside it.
+  void OuterLeft(int i) {
+    if (m_level.Flag(i, 0) == 0)
+      z(i, -2) = z(i, 2) - e * (z(i, -1) - z(i, 1)) - B * (z(i + 1, -1) + z(i - 1, -1) - z(i + 1, 1) - z(i - 1, 1));
+  }
+  void OuterRight(int i) {
+    if (m_level.Flag(i, K - 1) == 0)
+      z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
+                    B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
+  }
+  void OuterBottomTop(bool bottom, bool top, int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      if (bottom && m_level.Flag(0, j) == 0)
         z(-2, j) = z(2, j) - (e * (z(-1, j) - z(1, j)) + (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B;
-      if (m_level.Flag(R - 1, j) == 0)
+      if (top && m_level.Flag(R - 1, j) == 0)
         z(R + 1, j) = z(R - 3, j) - (e * (z(R, j) - z(R - 2, j)) +
                                      (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B;
     }
   }
 
-  // Relaxes the nodes of rows rs + 3m (m in [from, to)) and columns cs + 3n
-  // that lie in active tiles (all tiles when active is null); big becomes
-  // the largest correction seen.
-  void Sweep(int rs, int cs, int from, int to, double omega, const unsigned char* active, double& big) {
-    std::vector<std::int32_t>& flags = m_level.flags;
+  // The ghosts that the nodes of rows [a, c) read, for a band of rows that
+  // is swept after the band [.., a) of the same subset (whose ghosts are
+  // kept): the inner side ghosts of rows a + 1 to c (those of rows a - 1
+  // and a were set with the band before), the outer side ghosts of rows
+  // [a, c), and the bottom or top ghosts when the band holds the first or
+  // last rows. The nodes of rows a - 1 to c + 1 must not have been swept in
+  // this subset yet.
+  //
+  // They are set in two halves, the inner ghosts (of the left or right side
+  // and of the columns [j0, j1) along the bottom and top) and then the
+  // others, which read the inner ghosts and nodes of the columns next to
+  // [j0, j1) too.
+  void BandGhosts(int a, int c, bool left, bool right) {
+    BandInnerGhosts(a, c, left, right, 0, K);
+    BandOuterGhosts(a, c, left, right, 0, K);
+  }
+  void BandInnerGhosts(int a, int c, bool left, bool right, int j0, int j1) {
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
+    for (int i = a == 0 ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
+      if (left && SideRead(i, 0)) InnerLeft(i);
+      if (right && SideRead(i, K - 1)) InnerRight(i);
+    }
+    if (bottom || top) InnerBottomTop(bottom, top, j0, j1);
+  }
+  void BandOuterGhosts(int a, int c, bool left, bool right, int j0, int j1) {
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
+    if (bottom || top) Corners(bottom, top, left, right);
+    for (int i = a; i < c; ++i) {
+      if (left && SideRead(i, 0)) OuterLeft(i);
+      if (right && SideRead(i, K - 1)) OuterRight(i);
+    }
+    if (bottom || top) OuterBottomTop(bottom, top, j0, j1);
+  }
+
+  // The tiles swept in the coming iteration (all when null). A ghost is a
+  // function of the nodes alone, so one that no swept node reads may wait:
+  // it is set afresh before any node reads it. Ghosts that others read are
+  // set whenever any of their readers is swept; those set from ghosts not
+  // set this iteration are read by no swept node either.
+  void SetActive(const unsigned char* active) { m_active = active; }
+  bool TileSwept(int i, int j) const {
+    return !m_active || m_active[static_cast<size_t>(i >> kTileShift) * m_tileCols + (j >> kTileShift)];
+  }
+  // The side ghosts of row i beside column j (0 or K - 1), read by the
+  // nodes of rows i - 1 to i + 1 in the two columns next to the edge.
+  bool SideRead(int i, int j) const {
+    const int j2 = j == 0 ? 1 : K - 2;
+    for (int r = std::max(0, i - 1); r <= std::min(R - 1, i + 1); ++r)
+      if (TileSwept(r, j) || TileSwept(r, j2)) return true;
+    return false;
+  }
+  // The ghosts along the bottom or top, read by the two rows next to it.
+  bool BottomRead() const { return RowOfTilesSwept(0) || RowOfTilesSwept(1); }
+  bool TopRead() const { return RowOfTilesSwept(R - 1) || RowOfTilesSwept(R - 2); }
+  bool RowOfTilesSwept(int i) const {
+    if (!m_active) return true;
+    const unsigned char* row = m_active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
+    return std::any_of(row, row + m_tileCols, [](unsigned char a) { return a != 0; });
+  }
+
+  // Relaxes the nodes of rows rs + 3m in [r0, r1) and columns cs + 3n in
+  // [j0, j1) that lie in active tiles (all tiles when active is null); big
+  // becomes the largest correction seen. j0 and j1 are multiples of the
+  // tile width (or K), so that callers sweeping apart never share a tile.
+  void Sweep(int rs, int cs, int r0, int r1, int j0, int j1, double omega, const unsigned char* active,
+             double& big) {
+    CWorkArray<std::int32_t>& flags = m_level.flags;
     const double inv = 1 / c0;
-    for (int m = from; m < to; ++m) {
-      const int i = rs + 3 * m;
+    // Copies the compiler may keep in registers across the stores.
+    const double k0 = c0, kc1 = wc1, kr1 = wr1, kc2 = wc2, kr2 = wr2, kd = wd;
+    const ptrdiff_t w = W;
+    for (int i = r0 + ((rs - r0) % 3 + 3) % 3; i < r1; i += 3) {
       double* row = Row(i);
       std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
       double* tiles = m_rowTiles.data() + static_cast<size_t>(i) * m_tileCols;
-      auto relax = [&](int jFrom, int jTo) {
-        for (int j = jFrom; j < jTo; j += 3) {
+      // Without nodes beside faults every node is free or fixed: the fixed
+      // ones are computed too and moved by nothing, which spares a branch
+      // that the scattered data make hard to predict.
+      // Both relax the columns cs + 3n from jFirst (one of them) below jTo.
+      auto relaxPlain = [&](int jFirst, int jTo) {
+        double largest = 0;
+        for (int j = jFirst; j < jTo; j += 3) {
+          double* q = row + j;
+          const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
+                           kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+          const double c = s * inv;
+          const bool free = frow[j] == 0;
+          q[0] -= (free ? omega : 0.0) * c;
+          largest = std::max(largest, free ? std::fabs(c) : 0.0);
+        }
+        return largest;
+      };
+      auto relax = [&](int jFirst, int jTo) {
+        double largest = 0;
+        for (int j = jFirst; j < jTo; j += 3) {
           const std::int32_t f = frow[j];
           if (f < 0 || f == kOrphan) continue;
           double* q = row + j;
           double c;
           if (f == 0) {
-            const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-W] + q[W]) + wc2 * (q[-2] + q[2]) +
-                             wr2 * (q[-2 * W] + q[2 * W]) + wd * ((q[W - 1] + q[W + 1]) + (q[-W - 1] + q[-W + 1]));
+            const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
+                             kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
             c = s * inv;
+            q[0] -= omega * c;
           } else {
             double sw = 0, sz = 0;
-            if (!(f & 4)) sw += B, sz += B * q[W];
-            if (!(f & 512)) sw += B, sz += B * q[-W];
+            if (!(f & 4)) sw += B, sz += B * q[w];
+            if (!(f & 512)) sw += B, sz += B * q[-w];
             if (!(f & 32)) sw += 1, sz += q[-1];
             if (!(f & 64)) sw += 1, sz += q[1];
             if (sw == 0) {
@@ -233,22 +396,20 @@ class CLevelSolver {
             // with the biharmonic nodes beside it that diverges.
             q[0] -= c;
           }
-          if (f == 0) q[0] -= omega * c;
-          const double a = std::fabs(c);
-          if (a > big) big = a;
-          double& t = tiles[j >> kTileShift];
-          if (a > t) t = a;
+          largest = std::max(largest, std::fabs(c));
         }
+        return largest;
       };
-      if (!active) {
-        relax(cs, K);
-        continue;
-      }
-      const unsigned char* act = active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
-      for (int t = 0; t < m_tileCols; ++t) {
-        if (!act[t]) continue;
-        const int j0 = t << kTileShift;
-        relax(j0 + ((cs - j0) % 3 + 3) % 3, std::min(K, j0 + (1 << kTileShift)));
+      const unsigned char* act = active ? active + static_cast<size_t>(i >> kTileShift) * m_tileCols : nullptr;
+      // The first column of the subset in each tile, one tile after the
+      // other: tiles are 16 columns wide, and 16 = 1 (mod 3).
+      int offset = ((cs - j0) % 3 + 3) % 3;
+      for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t, offset = offset >= 1 ? offset - 1 : 2) {
+        if (act && !act[t]) continue;
+        const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
+        const double a = m_plain ? relaxPlain(from + offset, to) : relax(from + offset, to);
+        tiles[t] = std::max(tiles[t], a);
+        big = std::max(big, a);
       }
     }
   }
@@ -257,6 +418,7 @@ class CLevelSolver {
   // iteration just swept, gathered from the rows' tiles (which are then
   // cleared for the next iteration).
   static constexpr int kTileShift = 4;
+  static_assert((1 << kTileShift) % 3 == 1, "the sweep steps the first column of each tile by one");
   int Tiles() const { return m_tileRows * m_tileCols; }
   int TileRows() const { return m_tileRows; }
   int TileColumns() const { return m_tileCols; }
@@ -278,9 +440,10 @@ class CLevelSolver {
   const int m_tileRows = (R + (1 << kTileShift) - 1) >> kTileShift;
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
   std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
-  std::vector<double> m_padded;
   double* z0;
+  const unsigned char* m_active = nullptr;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
+  bool m_plain = true;
 };
 
 // Where the solve stands in each tile of nodes. A tile's corrections shrink
@@ -374,8 +537,7 @@ class CTileState {
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress) {
   const int R = level.R, K = level.K;
-  CLevelSolver solver(level, p);
-  solver.Load(values, stride);
+  CLevelSolver solver(level, p, values, stride);
   const double omega = p.relaxation;
 
   double best = DBL_MAX, shown = 0;
@@ -387,32 +549,116 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   char text[256];
   CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
 
-  int rs = 0, cs = 0, nRows = 0;
-  // Workers that live for the whole solve; each takes a fixed share of a
-  // subset's rows.
-  CSweepPool pool(large ? GetGriddingThreads() : 1, [&](int t, int nt, double& big) {
-    solver.Sweep(rs, cs, static_cast<int>(static_cast<long long>(nRows) * t / nt),
-                 static_cast<int>(static_cast<long long>(nRows) * (t + 1) / nt), omega, state.Active(), big);
-  });
+  // The nine subsets are swept in the fixed order, each over all rows, but
+  // not one after the other over the whole level: the rows are cut into
+  // bands and subset s sweeps band b in step b + kLag s, so that the nine
+  // sweeps pass over the level together, a few bands apart, while the bands
+  // are still in the cache. A node reads the rows within two of its own;
+  // with kLag bands of at least 3 rows between consecutive subsets, each
+  // reads the values the order above gives it (the subsets before it done,
+  // those after it not begun), and the bands of one step are apart enough
+  // that they may be swept at the same time. Values are thus the same as
+  // sweeping the subsets one by one, for any band height and thread count.
+  constexpr int kLag = 2;
+  const bool threaded = large && GetGriddingThreads() > 1 && K >= 64 * 2;
+  const int nThreads = threaded ? std::min(GetGriddingThreads(), (K - 3) / 32) : 1;
+  // Bands: short on one thread, where they only keep rows in the cache;
+  // taller on several, where each band costs a wait for the neighbours.
+  const int H = nThreads > 1 ? 64 : 6;
+  const int nBands = std::max(1, R / H);
+  const int nSteps = nBands + 8 * kLag;
+  auto bandFrom = [&](int b) { return b * H; };
+  auto bandTo = [&](int b) { return b == nBands - 1 ? R : (b + 1) * H; };
+  // Column strips of the threads: edges on tile edges, the first and last
+  // at least 3 nodes wide, so that each side's ghosts read the nodes of one
+  // strip only, and every strip wider than the two columns a node reads on
+  // either side.
+  std::vector<int> strip(static_cast<size_t>(nThreads) + 1, K);
+  strip[0] = 0;
+  for (int t = 1; t < nThreads; ++t) strip[static_cast<size_t>(t)] = (t * (K - 3) / nThreads) & ~15;
+  // A step whose bands hold the first or last rows sets the ghosts along
+  // the bottom or top in two phases before its sweep (inner ghosts, then
+  // the others, which read the inner ghosts of the next columns).
+  auto special = [&](int step) {
+    for (int s = 0; s < 9; ++s) {
+      const int b = step - kLag * s;
+      if (b == 0 || b == nBands - 1) return true;
+    }
+    return false;
+  };
+  struct Phase {
+    int step, part;  // part 0: inner ghosts, 1: outer ghosts, 2: sweep
+  };
+  std::vector<Phase> phases;
+  for (int step = 0; step < nSteps; ++step) {
+    if (special(step)) phases.push_back({step, 0}), phases.push_back({step, 1});
+    phases.push_back({step, 2});
+  }
+  // Each thread counts the phases it has done; a thread begins a phase when
+  // its neighbours have done the one before, so that neighbouring strips are
+  // never more than one phase apart.
+  // (each on a cache line of its own, as its thread writes it often)
+  struct alignas(64) Count {
+    std::atomic<int> v{0};
+  };
+  std::vector<Count> done(static_cast<size_t>(nThreads));
+  int doneBefore = 0;
+  auto waitFor = [&](int n, int target) {
+    std::atomic<int>& a = done[static_cast<size_t>(n)].v;
+    for (int spin = 0; spin < 512; ++spin)
+      if (a.load(std::memory_order_acquire) >= target) return;
+    for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
+      a.wait(v, std::memory_order_acquire);
+  };
+  const unsigned char* active = nullptr;
+  // One iteration of the interior sweep on thread t of nt, its strip of
+  // columns (all when nt is 1).
+  auto iterate = [&](int t, int nt, double& big) {
+    const int j0 = nt == 1 ? 0 : strip[static_cast<size_t>(t)], j1 = nt == 1 ? K : strip[static_cast<size_t>(t) + 1];
+    const bool left = t == 0, right = t == nt - 1;
+    for (size_t u = 0; u < phases.size(); ++u) {
+      const Phase ph = phases[u];
+      if (nt > 1) {
+        const int target = doneBefore + static_cast<int>(u);
+        if (t > 0) waitFor(t - 1, target);
+        if (t < nt - 1) waitFor(t + 1, target);
+      }
+      for (int s = 0; s < 9; ++s) {
+        const int b = ph.step - kLag * s;
+        if (b < 0 || b >= nBands) continue;
+        const int a = bandFrom(b), c = bandTo(b);
+        const bool edge = b == 0 || b == nBands - 1;
+        if (ph.part == 0 && edge) solver.BandInnerGhosts(a, c, left, right, j0, j1);
+        if (ph.part == 1 && edge) solver.BandOuterGhosts(a, c, left, right, j0, j1);
+        if (ph.part == 2 && !edge) solver.BandGhosts(a, c, left, right);
+      }
+      if (ph.part == 2)
+        for (int s = 0; s < 9; ++s) {
+          const int b = ph.step - kLag * s;
+          if (b >= 0 && b < nBands)
+            solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
+        }
+      if (nt > 1) {
+        done[static_cast<size_t>(t)].v.store(doneBefore + static_cast<int>(u) + 1, std::memory_order_release);
+        done[static_cast<size_t>(t)].v.notify_all();
+      }
+    }
+  };
+  // Workers that live for the whole solve.
+  CSweepPool pool(nThreads, iterate);
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
-    // Interior: nine interleaved subsets. Nodes of one subset lie three
-    // apart and never read each other, so a subset's rows may be shared out
-    // between threads without changing any value.
+    active = state.Active();
+    solver.SetActive(active);
     // Threads pay only where much of the level is swept.
-    const bool shared = pool.Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
-    for (const auto& start : kStart) {
-      solver.SetGhosts();
-      rs = start[0];
-      cs = start[1];
-      nRows = rs < R ? (R - 1 - rs) / 3 + 1 : 0;
-      if (shared) {
-        pool.Run();
-        for (double b : pool.bigs) largest = std::max(largest, b);
-      } else {
-        solver.Sweep(rs, cs, 0, nRows, omega, state.Active(), largest);
-      }
+    const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    if (shared) {
+      pool.Run();
+      doneBefore += static_cast<int>(phases.size());
+      for (double b : pool.bigs) largest = std::max(largest, b);
+    } else {
+      iterate(0, 1, largest);
     }
     // Report.
     if (k % interval == 0) {
@@ -437,7 +683,6 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     solver.GatherTiles(state.Now(k));
     const bool full = state.Full();
     if ((full && largest <= 0) || state.Update(k)) {
-      solver.Store(values, stride);
       return SOLVED;
     }
     if (full && largest < best) {
@@ -465,7 +710,7 @@ class CMinimumCurvature {
   CMinimumCurvature(CData& data, const Parameters& p, const FaultPolylines& polylines, const CBreakLines& breaklines,
                     double xMin, double xMax, double yMin, double yMax, int rows, int cols)
       : m_data(data), m_p(p), m_polylines(polylines), m_breaklines(breaklines), m_xMin(xMin), m_xMax(xMax),
-        m_yMin(yMin), m_yMax(yMax), m_rows(rows), m_cols(cols), m_anisotropy(0, p.ratio) {
+        m_yMin(yMin), m_yMax(yMax), m_rows(rows), m_cols(cols), m_stride(cols + 4), m_anisotropy(0, p.ratio) {
     m_A = data.A();
     m_B = data.B();
     m_C = data.C();
@@ -512,7 +757,7 @@ class CMinimumCurvature {
       if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
       if (visibility && !Visible(RPoint(d.X(), d.Y()), level.Position(i, j))) continue;
       std::int32_t& f = level.Flag(i, j);
-      double& v = values[static_cast<size_t>(i) * m_cols + j];
+      double& v = values[static_cast<ptrdiff_t>(i) * m_stride + j];
       if (f == 0) v = m_residuals[n];
       else v += m_residuals[n];
       --f;
@@ -520,7 +765,7 @@ class CMinimumCurvature {
     for (int i = 0; i < level.R; ++i)
       for (int j = 0; j < level.K; ++j) {
         const std::int32_t f = level.Flag(i, j);
-        if (f < 0) values[static_cast<size_t>(i) * m_cols + j] /= -f;
+        if (f < 0) values[static_cast<ptrdiff_t>(i) * m_stride + j] /= -f;
       }
   }
 
@@ -541,7 +786,7 @@ class CMinimumCurvature {
           if (i < 0 || i >= level.R || j < 0 || j >= level.K) continue;
           const RPoint node = level.Position(i, j);
           const CDatum r = line.Representative(node, m_anisotropy);
-          values[static_cast<size_t>(i) * m_cols + j] = r.Z() - Plane(node.x, node.y);
+          values[static_cast<ptrdiff_t>(i) * m_stride + j] = r.Z() - Plane(node.x, node.y);
           if (!visibility || Visible(node, RPoint(r.X(), r.Y()))) level.Flag(i, j) = -1;
         }
       }
@@ -619,6 +864,8 @@ class CMinimumCurvature {
   const CBreakLines& m_breaklines;
   double m_xMin, m_xMax, m_yMin, m_yMax;
   int m_rows, m_cols;
+  // Row stride of the node values: the grid's columns and four ghosts.
+  int m_stride;
   CAnisotropy m_anisotropy;
   double m_A, m_B, m_C;
   std::vector<double> m_residuals;
@@ -646,12 +893,12 @@ void StartingSize(int rows, int cols, int& u, int& t, int& passCount) {
 // Seeds a level of R x K nodes and spacings (dy, dx) from the solution of
 // the level below (Rold x Kold, spacings dyOld, dxOld) by bilinear
 // interpolation.
-void SeedLevel(double* values, int stride, std::vector<double>& old, int R, int K, double dy, double dx, int Rold,
+void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K, double dy, double dx, int Rold,
                int Kold, double dyOld, double dxOld) {
-  old.resize(static_cast<size_t>(Rold) * Kold);
+  old.Reserve(static_cast<size_t>(Rold) * Kold);
   for (int i = 0; i < Rold; ++i)
     std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + Kold,
-              old.begin() + static_cast<std::ptrdiff_t>(i) * Kold);
+              old.data() + static_cast<std::ptrdiff_t>(i) * Kold);
   std::vector<int> G(static_cast<size_t>(K));
   std::vector<double> gx(static_cast<size_t>(K));
   for (int j = 0; j < K; ++j) {
@@ -680,12 +927,14 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
 
-  CDoubleArray2D valueArray(rows, cols);
-  double* values = valueArray.At(0, 0);
-  std::vector<double> below;
+  // Node values with two ghost rows and columns on every side.
+  CWorkArray<double> valueArray(static_cast<size_t>(rows + 4) * (cols + 4));
+  double* values = valueArray.data() + 2 * m_stride + 2;
+  CWorkArray<double> below;
   Level level;
   level.xMin = m_xMin;
   level.yMin = m_yMin;
+  level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
@@ -698,8 +947,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.K = K;
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
-    if (w > 1) SeedLevel(values, cols, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
-    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    if (w > 1) SeedLevel(values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
+    level.ClearFlags();
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());
     if (Faulted()) {
@@ -709,7 +958,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
         return false;
     }
     const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
-    const SolveResult result = Solve(level, values, cols, m_p, tau, w, passCount, progress);
+    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress);
     if (result == STOPPED) return false;
     if (result == NOT_CONVERGED) return GRD_REPORT(25026);
     dxOld = level.dx;
@@ -721,21 +970,23 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   progress.Restart();
   const CGridNodes nodes(grid);
   const double blank = grid.GetBlankVal();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      if (level.Flag(i, j) == kOrphan && Faulted()) {
-        grid.SetNode(i, j, blank);
-      } else {
-        grid.SetNode(i, j, Plane(nodes.X(j), nodes.Y(i)) + values[static_cast<size_t>(i) * cols + j]);
-      }
-    }
+  double* out = grid.GetWritableData();
+  if (!out) GRD_THROW(-1);
+  // A new grid's nodes are written here first.
+  AdviseHugePages(out, static_cast<size_t>(rows) * cols * sizeof(double));
+  for (int i = 0; i < rows; ++i) {
+    const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
+    double* o = out + static_cast<ptrdiff_t>(i) * cols;
+    for (int j = 0; j < cols; ++j)
+      o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
+  }
   return true;
 }
 
 bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
   const int R = m_rows, K = m_cols;
-  CDoubleArray2D valueArray(R, K);
-  double* values = valueArray.At(0, 0);
+  CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));
+  double* values = valueArray.data() + 2 * m_stride + 2;
   Level level;
   level.R = R;
   level.K = K;
@@ -755,7 +1006,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       r.Deactivate(-1);
       continue;
     }
-    level.flags.assign(static_cast<size_t>(R) * K, 0);
+    level.ClearFlags();
     SnapData(level, values, &r, &rules, false);
     SnapBreakLines(level, values, false);
     if (Faulted()) {
@@ -763,7 +1014,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       if (!FindOrphans(level, progress, "Cross validation using minimum curvature: checking for orphan grid nodes..."))
         return false;
     }
-    const SolveResult result = Solve(level, values, K, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
+    const SolveResult result = Solve(level, values, m_stride, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
     if (result == SOLVED) {
       double gx = (X - m_xMin) / level.dx, gy = (Y - m_yMin) / level.dy;
       int column = static_cast<int>(std::floor(gx)), row = static_cast<int>(std::floor(gy));
@@ -775,7 +1026,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
         r.Deactivate(-3);
       } else {
         if (fx < 0 || fx > 1 || fy < 0 || fy > 1) GRD_THROW(-1);
-        auto v = [&](int i, int j) { return values[static_cast<size_t>(i) * K + j]; };
+        auto v = [&](int i, int j) { return values[static_cast<ptrdiff_t>(i) * m_stride + j]; };
         const double e = (1 - fx) * (1 - fy) * v(row, column) + fx * (1 - fy) * v(row, column + 1) +
                          fx * fy * v(row + 1, column + 1) + fy * (1 - fx) * v(row + 1, column) + Plane(X, Y);
         r.E(e);

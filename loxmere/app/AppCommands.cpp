@@ -36,6 +36,16 @@ const char* ExtensionOf(const char* path)
   return dot ? dot : "";
 }
 
+// A file of a kind that this program cannot open yet: the message names the
+// file and says so (these branches give way to the imports as they come).
+void ReportCannotOpenYet(const char* path, const char* kind)
+{
+  CString text;
+  text.Format("%s (%s cannot be opened yet)", path, kind);
+  SET_ERRLOC();
+  ReportError(5012, static_cast<const char*>(text));
+}
+
 struct MailText {
   UINT command;
   const char* subject;
@@ -199,6 +209,7 @@ bool PollOperationInterrupt(const CObject* owner)
 BEGIN_MESSAGE_MAP(CAppCommands, CCmdTarget)
 ON_COMMAND(57606, OnFilePrintSetup)
 ON_COMMAND(1007, OnCloseAll)
+ON_COMMAND(57665, OnAppExit)
 ON_COMMAND(57664, OnAppAbout)
 ON_COMMAND_RANGE(1152, 1154, OnWebPage)
 ON_COMMAND_RANGE(1155, 1157, OnMailLink)
@@ -249,8 +260,7 @@ CDocument* CAppCommands::OpenFileByType(const char* path, int option)
   const char* ext = ExtensionOf(path);
   if (strcasecmp(ext, ".vkb") == 0 || strcasecmp(ext, ".vki") == 0) {
     if (!g_boundaryImport) {
-      SET_ERRLOC();
-      ReportError(5052);
+      ReportCannotOpenYet(path, "boundary files");
       return nullptr;
     }
     if (!m_pFiles)
@@ -279,14 +289,17 @@ CDocument* CAppCommands::OpenFileByType(const char* path, int option)
   }
   if (IsDataFileName(path)) {
     if (!g_worksheets.openWorksheetDocument) {
-      SET_ERRLOC();
-      ReportError(5018, "worksheet library");
+      ReportCannotOpenYet(path, "worksheets");
       return nullptr;
     }
     CDocument* sheet = g_worksheets.openWorksheetDocument(path, option, 3);
     if (sheet && g_worksheets.addOpenCount)
       g_worksheets.addOpenCount(sheet);
     return sheet;
+  }
+  if (strcasecmp(ext, ".shp") == 0) {
+    ReportCannotOpenYet(path, "shapefiles");
+    return nullptr;
   }
   return m_pFiles ? m_pFiles->OpenDocumentFile(path) : nullptr;
 }
@@ -419,6 +432,14 @@ void CAppCommands::OnMailLink(UINT id)
 }
 
 void CAppCommands::OnFilePrintSetup() { AfxDoPrintSetup(AfxGetMainWnd()); }
+
+// Exit takes the road of the frame's close button: the save questions, the
+// settings written back, the end of the program.
+void CAppCommands::OnAppExit()
+{
+  if (CWnd* main = AfxGetMainWnd())
+    main->SendMessage(WM_CLOSE);
+}
 
 void CAppCommands::OnAppAbout()
 {

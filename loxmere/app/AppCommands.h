@@ -134,6 +134,7 @@ class CAppCommands : public CCmdTarget {
   void OnMailLink(UINT id);
   void OnFilePrintSetup();
   void OnCloseAll() { CloseAll(); }
+  void OnAppExit();
   void OnAppAbout();
   void OnCheckForUpdate();
   void OnUpdateCheckForUpdate(CCmdUI* pCmdUI);

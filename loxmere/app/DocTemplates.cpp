@@ -12,6 +12,7 @@
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
+#include "afx/FileReplace.h"
 #include "afx/Wnd.h"
 #include "afx/CommonDialogs.h"
 #include "docking/Docking.h"
@@ -344,27 +345,21 @@ bool CAppFileCommands::DoSave(CDocument* doc, const char* path)
     if (target.IsEmpty())
       return false;
   }
-  // Written beside the file first, so that a failed save leaves the old one.
-  CString temp = target + ".tmp";
+  // The whole file is made in memory, then replaces the old one in one step
+  // (flushed to the disk, the old file's mode kept): a failed save leaves
+  // the old file as it was and no temporary file.
   try {
-    CFile file;
-    CFileException fe;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite, &fe))
-      AfxThrowFileException(fe.m_cause, fe.m_lOsError, target);
+    CMemFile file;
+    file.SetFilePath(target);
     CArchive ar(&file, CArchive::store);
     ar.m_pDocument = doc;
     doc->Serialize(ar);
     ar.Close();
-    file.Close();
+    CFileException fe;
+    if (!AfxReplaceFileContents(target, file, &fe))
+      AfxThrowFileException(fe.m_cause, fe.m_lOsError, target);
   } catch (CException* e) {
-    std::remove(temp);
     ReportException(e, true);
-    return false;
-  }
-  if (std::rename(temp, target) != 0) {
-    std::remove(temp);
-    SET_ERRLOC();
-    ReportError(5015, static_cast<const char*>(target));
     return false;
   }
   doc->SetPathName(target, false);

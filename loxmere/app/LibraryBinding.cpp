@@ -56,7 +56,7 @@ void LoaderError(int id, const char* text, int line) {
     msg = fallback;
   }
   ErrorRecord rec = probe;
-  rec.flags = static_cast<WORD>(MSGLEVEL_WARNING | ERREC_COMPLETE);
+  rec.flags = static_cast<WORD>(int(MSGLEVEL_WARNING) | ERREC_COMPLETE);
   rec.instance = g_caller->instance;
   rec.module = g_caller->module;
   rec.file = "vkdload";

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -301,6 +302,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
     m_panes[i].SetBarStyle(m_panes[i].GetBarStyle() | 0x3c);
     m_panes[i].EnableDocking(CBRS_ALIGN_ANY);
   }
+  ShowEmptyPaneNotes();
 
   MakeInitialLayout();
   InitUserToolbars(nullptr, 59432, 59441);
@@ -380,8 +382,17 @@ void CMainFrame::NormalizePaneSettings()
 
 void CMainFrame::SetPaneContents(int pane, CPaneContents* contents)
 {
-  if (pane >= 0 && pane < PaneCount)
+  if (pane >= 0 && pane < PaneCount) {
     m_contents[pane] = contents ? contents : &m_noContents;
+    ShowEmptyPaneNotes();
+  }
+}
+
+// A pane whose contents are not installed says so instead of looking like
+// a manager with nothing in it.
+void CMainFrame::ShowEmptyPaneNotes()
+{
+  m_panes[PaneLayer].SetEmptyText(m_contents[PaneLayer] == &m_noContents ? kNoLayersText : nullptr);
 }
 
 void CMainFrame::TogglePane(int pane)
@@ -988,6 +999,17 @@ void ShowMainWindow(CMainFrame* frame, int showCommand)
       frame->MoveWindow(&r);
     frame->ShowWindow(int(placement.showCmd));
   } else {
+    // A first run: the normal rectangle is one where every tool bar of the
+    // first layout is whole (1280 x 800, the work area when that is smaller),
+    // in the middle of the work area.
+    RECT area{0, 0, 0, 0};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) && area.right > area.left && area.bottom > area.top) {
+      const LONG cx = std::min<LONG>(kFirstFrameWidth, area.right - area.left);
+      const LONG cy = std::min<LONG>(kFirstFrameHeight, area.bottom - area.top);
+      const LONG x = area.left + (area.right - area.left - cx) / 2;
+      const LONG y = area.top + (area.bottom - area.top - cy) / 2;
+      frame->MoveWindow(int(x), int(y), int(cx), int(cy));
+    }
     frame->ShowWindow(showCommand == 0 ? SW_HIDE : SW_SHOWMAXIMIZED);
   }
   // the panes get their sizes once the frame has its own

@@ -117,6 +117,8 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   // A pane's contents (null: the do-nothing contents); the frame does not own
   // them.
   void SetPaneContents(int pane, CPaneContents* contents);
+  // What the Layer Manager pane says while it has no contents.
+  static constexpr const char* kNoLayersText = "No layers to show";
   CPaneContents& PaneContents(int pane) { return *m_contents[pane]; }
 
   // --- What views and documents ask of the frame ----------------------------
@@ -216,6 +218,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
 
  private:
   int PaneByCommand(UINT id) const;
+  void ShowEmptyPaneNotes();
   void MakeInitialLayout();
   void SetButtonImages();
   void NameUserToolBarItems(CMenu* menu);
@@ -238,8 +241,11 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
 // The private message posted to the main frame when start-up is done.
 constexpr UINT WM_STARTUP_DONE = 29706;
 
-// Shows the main frame with the stored placement or maximised.
+// Shows the main frame with the stored placement or maximised (with a
+// normal rectangle of the first size in the middle of the work area).
 void ShowMainWindow(CMainFrame* frame, int showCommand);
+constexpr int kFirstFrameWidth = 1280;
+constexpr int kFirstFrameHeight = 800;
 
 // Remembers a cursor id for the program (-1 keeps the one remembered): 0
 // sets the standard arrow (result 0), another id that cursor resource

@@ -286,9 +286,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     if (!windows.files)
       return true;
     const CMapCommandLineInfo& info = app.m_cmdInfo;
-    if (info.m_nShellCommand == CCommandLineInfo::FileNew)
+    if (info.m_nShellCommand == CMapCommandLineInfo::FileNew)
       return windows.files->FileNew() != nullptr;
-    if (info.m_nShellCommand == CCommandLineInfo::FileOpen) {
+    if (info.m_nShellCommand == CMapCommandLineInfo::FileOpen) {
       char full[PATH_MAX];
       const char* path = realpath(info.m_strFileName, full) ? full : static_cast<const char*>(info.m_strFileName);
       struct stat st;

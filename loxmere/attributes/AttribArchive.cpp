@@ -29,7 +29,8 @@ void ReadShortString(CArchive& ar, char* field) {
   std::vector<char> text(n);
   if (n && ar.Read(text.data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
   size_t keep = n < vkc::LF_TEXT_MAX ? n : vkc::LF_TEXT_MAX;
-  std::memcpy(field, text.data(), keep);
+  if (keep)  // an empty string has no bytes to copy (and no buffer)
+    std::memcpy(field, text.data(), keep);
   field[keep] = 0;
 }
 

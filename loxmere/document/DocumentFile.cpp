@@ -6,6 +6,7 @@
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
+#include "afx/FileReplace.h"
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
 #include "document/InsetList.h"
@@ -681,15 +682,18 @@ void SerializeDocumentFile(CArchive& ar, CPlotDoc& doc)
 
 bool SaveDocumentFile(CPlotDoc& doc, const char* path)
 {
-  CFile file;
+  // The whole file is made first and then replaces the old one in one step:
+  // a save that fails anywhere leaves the old file as it was.
+  CMemFile file;
+  file.SetFilePath(path);
+  if (!RunArchive(doc, file, CArchive::store, path, true))
+    return false;
   CFileException error;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite, &error)) {
+  if (!AfxReplaceFileContents(path, file, &error)) {
     doc.ReportSaveLoadException(path, &error, true, 0);
     return false;
   }
-  bool ok = RunArchive(doc, file, CArchive::store, path, true);
-  file.Close();
-  return ok;
+  return true;
 }
 
 bool OpenDocumentFile(CPlotDoc& doc, const char* path)

@@ -44,8 +44,9 @@ constexpr DWORD kDocFileNewestVersion = 704;
 void SerializeDocumentFile(CArchive& ar, CPlotDoc& doc);
 
 // Saves the document to the path with the context bound and the document
-// forced current; a failure is reported and answers false (the file may be
-// incomplete).
+// forced current; the file is replaced in one step, keeping its mode. A
+// failure is reported (saying why) and answers false; the old file is left
+// as it was and no temporary file stays behind.
 bool SaveDocumentFile(CPlotDoc& doc, const char* path);
 // Opens a file of the current family into a new, empty document. A failure
 // is reported (with the path) and answers false: the caller discards the

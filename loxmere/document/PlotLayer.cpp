@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
 
 IMPLEMENT_SERIAL(PlotLayer, CObject, VERSIONABLE_SCHEMA | 1)
 
@@ -34,6 +35,8 @@ PlotLayerServices& GetPlotLayerServices()
   static PlotLayerServices services;
   return services;
 }
+
+void DeletePostSettings(PostSettings* settings) { delete settings; }
 
 PlotLayer::PlotLayer()
     : m_name("Layer #1"),

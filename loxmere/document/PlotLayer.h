@@ -58,9 +58,11 @@ constexpr int kSheetNameSize = 128;
 
 // What the layer needs of its posted-data settings and its worksheets:
 // functions installed by the data-linking side (null: the pointer is only
-// forgotten).
+// forgotten). Posted-data settings are the thematic library's records: they
+// are deleted unless another release is installed.
+void DeletePostSettings(PostSettings* settings);
 struct PlotLayerServices {
-  void (*destroyPostSettings)(PostSettings* settings) = nullptr;
+  void (*destroyPostSettings)(PostSettings* settings) = &DeletePostSettings;
   void (*releaseWorksheet)(LXWksDoc* worksheet) = nullptr;
   void (*addWorksheetRef)(LXWksDoc* worksheet) = nullptr;
   // Links a data file (and sheet) to the layer as its main or auxiliary

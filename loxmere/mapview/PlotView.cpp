@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
@@ -173,10 +174,25 @@ LRESULT CPlotView::OnPostInitialZoom(WPARAM, LPARAM)
   return 0;
 }
 
+namespace {
+std::vector<CCmdTarget*> g_mapCommandTargets;
+}
+
+void AddMapCommandTarget(CCmdTarget* target)
+{
+  if (target && std::find(g_mapCommandTargets.begin(), g_mapCommandTargets.end(), target) == g_mapCommandTargets.end())
+    g_mapCommandTargets.push_back(target);
+}
+
+void RemoveMapCommandTarget(CCmdTarget* target) { std::erase(g_mapCommandTargets, target); }
+
 BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
   CurrentDocScope scope(GetPlotDoc(), this);
-  return CZoomView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  if (CZoomView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  for (CCmdTarget* target : g_mapCommandTargets)
+    if (target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return FALSE;
 }
 
 void CPlotView::OnActivateView(BOOL activate, CView*, CView*)

@@ -20,6 +20,12 @@
 class CPlotDoc;
 class CRulerWnd;
 
+// Command targets of other libraries for the map commands they carry out
+// (the import): a map view passes each command it has no handler for to
+// them, in the order they were added, with its document current.
+void AddMapCommandTarget(CCmdTarget* target);
+void RemoveMapCommandTarget(CCmdTarget* target);
+
 class CPlotView : public CZoomView, public CDrawWindow {
   DECLARE_DYNCREATE(CPlotView)
  public:

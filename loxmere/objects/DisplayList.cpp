@@ -505,6 +505,42 @@ void CDisplayList::WriteObjects(CArchive& ar, bool selectedOnly, CObjectStreamCo
   ar << kListCloseGuard;
 }
 
+namespace {
+
+// An entry of the list is always an object of its own, new in the stream: a
+// reference to an object read before (the layer being read, the document's
+// layer list, an object already in a list) is a damaged file. Nothing is
+// made for a class that is not a display object; an object whose record
+// cannot be read is freed.
+DisplayObject* ReadNewEntry(CArchive& ar)
+{
+  UINT schema = 0;
+  DWORD objectTag = 0;
+  CRuntimeClass* cls = ar.ReadClass(nullptr, &schema, &objectTag);
+  if (!cls)
+    AfxThrowArchiveException(CArchiveException::badIndex);
+  CObject* made = cls->CreateObject();
+  auto* obj = dynamic_cast<DisplayObject*>(made);
+  if (!obj) {
+    delete made;
+    AfxThrowArchiveException(CArchiveException::badClass);
+  }
+  ar.MapObject(obj);
+  UINT previous = ar.GetObjectSchema();
+  ar.SetObjectSchema(schema);
+  try {
+    obj->Serialize(ar);
+  } catch (...) {
+    ar.SetObjectSchema(previous);
+    delete obj;
+    throw;
+  }
+  ar.SetObjectSchema(previous);
+  return obj;
+}
+
+}  // namespace
+
 void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
 {
   WORD guard;
@@ -524,13 +560,13 @@ void CDisplayList::ReadObjects(CArchive& ar, bool selectedOnly)
     for (DWORD i = 0; i < count; ++i) {
       DWORD id;
       ar >> id;
-      CObject* read = ar.ReadObject(nullptr);
-      auto* obj = dynamic_cast<DisplayObject*>(read);
-      if (!obj) {
-        delete read;
-        AfxThrowArchiveException(CArchiveException::badClass);
+      DisplayObject* obj = ReadNewEntry(ar);
+      try {
+        obj->PrepareLabelLinks(table, id);
+      } catch (...) {
+        delete obj;
+        throw;
       }
-      obj->PrepareLabelLinks(table, id);
       InsertAfter(nullptr, obj);
       added.push_back(obj);
       if (selectedOnly)

@@ -179,6 +179,13 @@ void DisplayObject::MarkExtentStale() const
 // ---------------------------------------------------------------------------
 // Header record
 
+namespace {
+
+// Kinds that one class holds share a class number.
+int KindClass(BYTE kind) { return kind == DOK_PID || kind == DOK_SID ? static_cast<int>(DOK_TEXT) : kind; }
+
+}  // namespace
+
 void DisplayObject::Serialize(CArchive& ar) { SerializeHeader(ar); }
 
 void DisplayObject::SerializeHeader(CArchive& ar)
@@ -204,8 +211,10 @@ void DisplayObject::SerializeHeader(CArchive& ar)
   }
   BYTE kind;
   ar >> kind;
-  if (kind >= DOK_COUNT)
-    InternalError(158);
+  // The kind byte must be one the object's class holds (a text holds the
+  // free text and both ID labels): any other is a damaged record.
+  if (kind >= DOK_COUNT || KindClass(kind) != KindClass(m_kind))
+    AfxThrowArchiveException(CArchiveException::badClass);
   m_kind = kind;
   ar >> m_flags;
   m_flags &= static_cast<BYTE>(~DOF_SELECTED);

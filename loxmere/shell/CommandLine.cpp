@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "base/Utilities.h"
 
@@ -67,6 +68,16 @@ void CMapCommandLineInfo::ParseParam(const char* param, bool isFlag, bool isLast
   }
   if (isLast && (m_bRegisterServer || m_nShellCommand == AppUnregister))
     m_bShowSplash = false;
+}
+
+void CMapCommandLineInfo::ResolveFileName(const char* folder)
+{
+  if (m_strFileName.IsEmpty() || !folder || !*folder)
+    return;
+  const std::filesystem::path name(static_cast<const char*>(m_strFileName));
+  if (name.is_absolute())
+    return;
+  m_strFileName = (std::filesystem::path(folder) / name).lexically_normal().string().c_str();
 }
 
 CString CMapCommandLineInfo::GetSettingsFilePath() const

@@ -43,6 +43,11 @@ class CMapCommandLineInfo {
   // Whether a parameter is a switch (begins with a switch mark, see above).
   static bool IsSwitch(const char* param);
 
+  // Makes a relative document name (the file to open or print) a full path
+  // against folder, the folder the program was started in; an absolute name
+  // stays, "." and ".." are taken out.
+  void ResolveFileName(const char* folder);
+
   // The settings file as it is opened: the given name with ".set" added when
   // it has no extension; empty when no name was given.
   CString GetSettingsFilePath() const;

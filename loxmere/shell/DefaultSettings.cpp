@@ -21,6 +21,7 @@
 #include "base/Utilities.h"
 #include "core/Messages.h"
 #include "win/files.h"
+#include "win/replace.h"
 
 namespace {
 
@@ -965,44 +966,15 @@ bool WriteBackSettingsFile(const char* pathIn)
             out += "\r\n";
     }
 
-    // The temporary file is written beside the settings file and renamed over
-    // it in one step: the old file stays whole until the new one is complete.
-    const size_t slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash);
-    std::string temp = folder + "/VKXXXXXX";
-    std::vector<char> templ(temp.begin(), temp.end());
-    templ.push_back('\0');
-    const int fd = ::mkstemp(templ.data());
-    temp = templ.data();
-    if (fd < 0) {
+    // The settings file is replaced in one step (written beside it, flushed,
+    // renamed over it, its mode kept): the old file stays whole until the new
+    // one is complete, and no temporary file stays behind.
+    lxwin::AtomicWriteFailure failure;
+    if (!lxwin::WriteFileAtomic(native, out, nullptr, &failure)) {
+        const std::string why =
+            native + ": " + lxwin::ErrorText(lxwin::ErrorFromErrno(failure.error));
         SET_ERRLOC();
-        ReportError(5012, temp.c_str());
-        return false;
-    }
-    // Keep the settings file's permissions.
-    struct stat st;
-    if (::stat(native.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    size_t written = 0;
-    while (written < out.size()) {
-        ssize_t n = ::write(fd, out.data() + written, out.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool writeOk = written == out.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !writeOk) {
-        ::unlink(temp.c_str());
-        SET_ERRLOC();
-        ReportError(5014, temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), native.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        SET_ERRLOC();
-        ReportError(5076);
+        ReportError(failure.step == lxwin::AtomicWriteFailure::create ? 5012 : 5014, why.c_str());
         return false;
     }
     for (int i = 0; i < DS_COUNT; ++i)

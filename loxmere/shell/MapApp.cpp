@@ -7,7 +7,9 @@
 #include <ctime>
 #include <exception>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #include "VoDivUze3/CrtFormat.h"
 #include "base/DataFiles.h"
@@ -484,6 +486,14 @@ bool CMapApp::InitInstance()
   };
 
   std::feclearexcept(FE_ALL_EXCEPT);
+  // A document named on the command line is relative to the folder the
+  // program was started in: start-up makes another folder current before
+  // the document is opened.
+  {
+    char startFolder[PATH_MAX + 1] = {0};
+    if (getcwd(startFolder, sizeof startFolder - 1))
+      m_cmdInfo.ResolveFileName(startFolder);
+  }
   SetRegistryKey("Veltmark");
   std::set_terminate(&CMapApp::OnTerminate);
   AfxSetWndProc(&WndProcExceptionGuard);
@@ -702,6 +712,8 @@ int CMapApp::ExitInstance()
     LogDiagnostic(7205);
     m_imageLibraryStarted = false;
   }
+  if (m_startupSteps.releaseImportLibrary)
+    m_startupSteps.releaseImportLibrary();
   FreeDefaultSettings();
   if (m_generalLibraryStarted) {
     SET_ERRLOC();

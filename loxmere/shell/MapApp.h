@@ -70,6 +70,7 @@ struct CStartupSteps {
   std::function<bool()> startAttributeLibraries;
   std::function<bool()> startSelectionHandles;
   std::function<bool()> startImportLibrary;
+  std::function<void()> releaseImportLibrary;  // at exit, before the settings go
   std::function<void()> startDataAccess;
   std::function<bool()> processShellCommand;  // the document named on the command line
   std::function<void()> showMainWindow;

@@ -330,7 +330,7 @@ TEST(GridSpectral, LagsWithoutPairsAreBlank) {
   for (int r = 0; r < 5; ++r) {
     EXPECT_LT(out.GetNode(r, hc), kBlank);  // column lag 0
     for (int c = 0; c < 7; ++c)
-      if (c != hc) EXPECT_EQ(out.GetNode(r, c), kBlank) << r << "," << c;
+      if (c != hc) { EXPECT_EQ(out.GetNode(r, c), kBlank) << r << "," << c; }
   }
 }
 

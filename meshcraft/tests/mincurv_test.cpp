@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "meshcraft/GridFrame.h"
 #include "meshcraft/MinimumCurvature.h"
@@ -207,19 +208,33 @@ TEST(MinimumCurvatureFaultsTest, DatumBehindFaultDoesNotFixItsNode) {
 
 namespace {
 
-// Large levels share each interior subset between threads; the nodes of a
-// subset never read each other, so the grid is the same on any number.
+// Large levels are swept by several threads, each on a strip of columns,
+// band by band; the nodes of a subset never read each other and each band
+// reads only what the subsets before it left, so the grid is the same on
+// any number of threads, with and without nodes beside a fault.
 TEST(MinimumCurvatureTest, ThreadsDoNotChangeTheGrid) {
-  grd::CData data = Sample(300, 12, 0, 10, [](double x, double y) { return std::sin(x) + 0.3 * y; });
-  grd::CGrid one = MakeGrid(460, 460, 0, 10), three = MakeGrid(460, 460, 0, 10);
-  const int saved = grd::GetGriddingThreads();
-  grd::SetGriddingThreads(1);
-  ASSERT_TRUE(Grid(one, data, 0.05 * data.ZRange()));
-  grd::SetGriddingThreads(3);
-  ASSERT_TRUE(Grid(three, data, 0.05 * data.ZRange()));
-  grd::SetGriddingThreads(saved);
-  for (int i = 0; i < 460; ++i)
-    for (int j = 0; j < 460; ++j) ASSERT_EQ(one.GetNode(i, j), three.GetNode(i, j)) << i << ' ' << j;
+  grd::CData data = Sample(300, 12, 0, 10, [](double x, double y) { return std::sin(x) + 0.3 * y + (x > 6.1 ? 2 : 0); });
+  grd::CFaults fault;
+  fault.AddPolyline({{6.1, -1}, {6.1, 4}, {5.0, 11}});
+  for (int faulted = 0; faulted < 2; ++faulted) {
+    std::vector<grd::CGrid> grids;
+    for (int threads : {1, 3, 8}) {
+      grd::CGrid grid = MakeGrid(460, 460, 0, 10);
+      const int saved = grd::GetGriddingThreads();
+      grd::SetGriddingThreads(threads);
+      grd::CFaults none;
+      grd::CBreakLines lines;
+      const bool ok = grd::MinimumCurvature_Grid(grid, data, 0.05 * data.ZRange(), 100000, 1, 0, 0, 1.4,
+                                                 faulted ? fault : none, lines);
+      grd::SetGriddingThreads(saved);
+      ASSERT_TRUE(ok) << faulted << ' ' << threads;
+      grids.push_back(grid);
+    }
+    for (size_t g = 1; g < grids.size(); ++g)
+      for (int i = 0; i < 460; ++i)
+        for (int j = 0; j < 460; ++j)
+          ASSERT_EQ(grids[0].GetNode(i, j), grids[g].GetNode(i, j)) << faulted << ' ' << g << ' ' << i << ' ' << j;
+  }
 }
 
 }  // namespace

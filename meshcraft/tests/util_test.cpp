@@ -6,6 +6,7 @@
 #include <string>
 
 #include "meshcraft/GrdUtil.h"
+#include "meshcraft/Grid.h"
 #include "test_support.h"
 
 using namespace grd;
@@ -18,6 +19,27 @@ TEST(GrdUtil, CopyStringAlwaysTerminates) {
   EXPECT_STREQ(dst, "ab");
   CopyString(dst, "xyz", 0);  // nothing written
   EXPECT_STREQ(dst, "ab");
+}
+
+TEST(GrdUtil, CopyStringTakesASourceInsideTheDestination) {
+  struct Case {
+    int from, to, size;
+    const char* expected;  // at to
+  } cases[] = {
+      {0, 0, 16, "abcdefghij"},  // itself (a grid given its own name)
+      {2, 0, 16, "cdefghij"},    // from further on
+      {0, 2, 16, "abcdefghij"},  // into itself, further on
+      {0, 3, 6, "abcde"},        // further on and cut to the size
+  };
+  for (const Case& c : cases) {
+    char buf[32] = "abcdefghij";
+    CopyString(buf + c.to, buf + c.from, c.size);
+    EXPECT_STREQ(buf + c.to, c.expected) << c.from << " -> " << c.to;
+  }
+  CGrid g;
+  g.SetFileName("/maps/three.grd");
+  g.SetFileName(g.GetFileName());
+  EXPECT_STREQ(g.GetFileName(), "/maps/three.grd");
 }
 
 TEST(GrdUtil, FormatString) {

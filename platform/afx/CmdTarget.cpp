@@ -5,7 +5,7 @@
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 namespace {
-const AFX_MSGMAP_ENTRY kNoEntries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
+const AFX_MSGMAP_ENTRY kNoEntries[] = {{0, 0, 0, 0, AfxSig_end, {}}};
 const AFX_MSGMAP* NoBaseMap() { return nullptr; }
 const AFX_MSGMAP kCmdTargetMap = {&NoBaseMap, kNoEntries};
 }  // namespace
@@ -34,44 +34,46 @@ LRESULT CCmdTarget::CallHandler(const AFX_MSGMAP_ENTRY* e, UINT nID, WPARAM wPar
                                 void* pExtra) {
   switch (e->nSig) {
     case AfxSig_vv:
-      (this->*e->pfn)();
+      (this->*e->pfn.vv)();
       return 1;
     case AfxSig_vw:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT)>(e->pfn))(nID);
+      (this->*e->pfn.vw)(nID);
       return 1;
     case AfxSig_bw:
-      return (this->*reinterpret_cast<BOOL (CCmdTarget::*)(UINT)>(e->pfn))(nID);
+      return (this->*e->pfn.bw)(nID);
     case AfxSig_cmdui:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(CCmdUI*)>(e->pfn))(static_cast<CCmdUI*>(pExtra));
+      (this->*e->pfn.cmdui)(static_cast<CCmdUI*>(pExtra));
       return 1;
     case AfxSig_lwl:
-      return (this->*reinterpret_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+      return (this->*e->pfn.lwl)(wParam, lParam);
     case AfxSig_notify: {
       LRESULT result = 0;
-      (this->*reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(
+      (this->*e->pfn.notify)(
           reinterpret_cast<NMHDR*>(lParam), pExtra ? static_cast<LRESULT*>(pExtra) : &result);
       return 1;
     }
+    case AfxSig_bv:
+      return (this->*e->pfn.bv)();
     case AfxSig_vwl:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+      (this->*e->pfn.vwl)(static_cast<UINT>(wParam), lParam);
       return 0;
     case AfxSig_vwp: {
       POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, POINT)>(e->pfn))(static_cast<UINT>(wParam), pt);
+      (this->*e->pfn.vwp)(static_cast<UINT>(wParam), pt);
       return 0;
     }
     case AfxSig_vt:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT_PTR)>(e->pfn))(wParam);
+      (this->*e->pfn.vt)(wParam);
       return 0;
     case AfxSig_vwii:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, int, int)>(e->pfn))(
+      (this->*e->pfn.vwii)(
           static_cast<UINT>(wParam), static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
       return 0;
     case AfxSig_vh:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(HANDLE)>(e->pfn))(reinterpret_cast<HANDLE>(wParam));
+      (this->*e->pfn.vh)(reinterpret_cast<HANDLE>(wParam));
       return 0;
     case AfxSig_vwww:
-      (this->*reinterpret_cast<void (CCmdTarget::*)(UINT, UINT, UINT)>(e->pfn))(
+      (this->*e->pfn.vwww)(
           static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
       return 0;
     default:

@@ -22,8 +22,6 @@ struct NMHDR;
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI (-1)
 
-using AFX_PMSG = void (CCmdTarget::*)();
-
 enum AfxSig : int {
   AfxSig_end = 0,
   AfxSig_vv,        // void ()
@@ -41,13 +39,33 @@ enum AfxSig : int {
   AfxSig_vwww,      // void (UINT, UINT, UINT)   WM_KEYDOWN / WM_CHAR
 };
 
+// The handler of a map entry: one member for each signature, the one the
+// entry's AfxSig names. The macros below store the handler under that member
+// and CCmdTarget::CallHandler calls it through the same member, so a handler
+// is never called through a function type other than its own.
+union AFX_PMSG {
+  void (CCmdTarget::*vv)();
+  void (CCmdTarget::*vw)(UINT);
+  BOOL (CCmdTarget::*bw)(UINT);
+  void (CCmdTarget::*cmdui)(CCmdUI*);
+  LRESULT (CCmdTarget::*lwl)(WPARAM, LPARAM);
+  void (CCmdTarget::*notify)(NMHDR*, LRESULT*);
+  void (CCmdTarget::*vwl)(UINT, LPARAM);
+  void (CCmdTarget::*vwp)(UINT, POINT);
+  void (CCmdTarget::*vt)(UINT_PTR);
+  void (CCmdTarget::*vwii)(UINT, int, int);
+  void (CCmdTarget::*vh)(HANDLE);
+  BOOL (CCmdTarget::*bv)();
+  void (CCmdTarget::*vwww)(UINT, UINT, UINT);
+};
+
 struct AFX_MSGMAP_ENTRY {
   UINT nMessage;  // window message (WM_COMMAND for commands)
   UINT nCode;     // notification code for WM_COMMAND / WM_NOTIFY
   UINT nID;       // first control or command id
   UINT nLastID;   // last id of a range (== nID otherwise)
   int nSig;       // AfxSig
-  AFX_PMSG pfn;
+  AFX_PMSG pfn;   // the member named by nSig
 };
 
 struct AFX_MSGMAP {
@@ -69,39 +87,42 @@ struct AFX_MSGMAP {
     using TheBaseClass = baseClass;                                             \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                     \
-  { 0, 0, 0, 0, AfxSig_end, nullptr }                                         \
+  { 0, 0, 0, 0, AfxSig_end, {} }                                             \
   };                                                                          \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
   return &messageMap;                                                         \
   }
 
-#define LX_PMSG(type, fn) reinterpret_cast<AFX_PMSG>(static_cast<type>(fn))
+// The handler of the class being mapped as a member of CCmdTarget with the
+// same signature (a class's own member converts to its base's member only
+// when the signatures agree), stored under the member of that signature.
+#define LX_PMSG(sig, fn) {.sig = static_cast<decltype(AFX_PMSG::sig)>(fn)}
 
 #define ON_COMMAND(id, fn) \
-  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, LX_PMSG(void (CCmdTarget::*)(), &ThisClass::fn)},
+  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_vv, LX_PMSG(vv, &ThisClass::fn)},
 #define ON_COMMAND_RANGE(id, idLast, fn) \
-  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), AfxSig_vw, LX_PMSG(void (CCmdTarget::*)(UINT), &ThisClass::fn)},
+  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), AfxSig_vw, LX_PMSG(vw, &ThisClass::fn)},
 #define ON_COMMAND_EX(id, fn) \
-  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_bw, LX_PMSG(BOOL (CCmdTarget::*)(UINT), &ThisClass::fn)},
+  {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_bw, LX_PMSG(bw, &ThisClass::fn)},
 #define ON_UPDATE_COMMAND_UI(id, fn)                                              \
   {WM_COMMAND, (UINT)CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), AfxSig_cmdui, \
-   LX_PMSG(void (CCmdTarget::*)(CCmdUI*), &ThisClass::fn)},
+   LX_PMSG(cmdui, &ThisClass::fn)},
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, fn)                                    \
   {WM_COMMAND, (UINT)CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), AfxSig_cmdui, \
-   LX_PMSG(void (CCmdTarget::*)(CCmdUI*), &ThisClass::fn)},
+   LX_PMSG(cmdui, &ThisClass::fn)},
 // A control notification (BN_CLICKED, EN_CHANGE ...) from control id
 #define ON_CONTROL(code, id, fn) \
-  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_vv, LX_PMSG(void (CCmdTarget::*)(), &ThisClass::fn)},
+  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_vv, LX_PMSG(vv, &ThisClass::fn)},
 #define ON_CONTROL_RANGE(code, id, idLast, fn) \
-  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(idLast), AfxSig_vw, LX_PMSG(void (CCmdTarget::*)(UINT), &ThisClass::fn)},
+  {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(idLast), AfxSig_vw, LX_PMSG(vw, &ThisClass::fn)},
 #define ON_NOTIFY(code, id, fn)                                                  \
   {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_notify,              \
-   LX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), &ThisClass::fn)},
+   LX_PMSG(notify, &ThisClass::fn)},
 #define ON_NOTIFY_REFLECT(code, fn)                                              \
   {WM_NOTIFY + 0xBC00, (UINT)(code), 0, 0, AfxSig_notify,                       \
-   LX_PMSG(void (CCmdTarget::*)(NMHDR*, LRESULT*), &ThisClass::fn)},
+   LX_PMSG(notify, &ThisClass::fn)},
 #define ON_MESSAGE(msg, fn) \
-  {(UINT)(msg), 0, 0, 0, AfxSig_lwl, LX_PMSG(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), &ThisClass::fn)},
+  {(UINT)(msg), 0, 0, 0, AfxSig_lwl, LX_PMSG(lwl, &ThisClass::fn)},
 #define ON_REGISTERED_MESSAGE(msgVar, fn) ON_MESSAGE(msgVar, fn)
 
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
@@ -116,29 +137,29 @@ struct AFX_MSGMAP {
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 
 #define ON_WM_TIMER() \
-  {WM_TIMER, 0, 0, 0, AfxSig_vt, LX_PMSG(void (CCmdTarget::*)(UINT_PTR), &ThisClass::OnTimer)},
+  {WM_TIMER, 0, 0, 0, AfxSig_vt, LX_PMSG(vt, &ThisClass::OnTimer)},
 #define ON_WM_SYSCOMMAND() \
-  {WM_SYSCOMMAND, 0, 0, 0, AfxSig_vwl, LX_PMSG(void (CCmdTarget::*)(UINT, LPARAM), &ThisClass::OnSysCommand)},
+  {WM_SYSCOMMAND, 0, 0, 0, AfxSig_vwl, LX_PMSG(vwl, &ThisClass::OnSysCommand)},
 #define ON_WM_LBUTTONDOWN() \
-  {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, LX_PMSG(void (CCmdTarget::*)(UINT, POINT), &ThisClass::OnLButtonDown)},
+  {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, LX_PMSG(vwp, &ThisClass::OnLButtonDown)},
 #define ON_WM_LBUTTONUP() \
-  {WM_LBUTTONUP, 0, 0, 0, AfxSig_vwp, LX_PMSG(void (CCmdTarget::*)(UINT, POINT), &ThisClass::OnLButtonUp)},
+  {WM_LBUTTONUP, 0, 0, 0, AfxSig_vwp, LX_PMSG(vwp, &ThisClass::OnLButtonUp)},
 #define ON_WM_LBUTTONDBLCLK() \
-  {WM_LBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, LX_PMSG(void (CCmdTarget::*)(UINT, POINT), &ThisClass::OnLButtonDblClk)},
+  {WM_LBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, LX_PMSG(vwp, &ThisClass::OnLButtonDblClk)},
 #define ON_WM_RBUTTONDOWN() \
-  {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, LX_PMSG(void (CCmdTarget::*)(UINT, POINT), &ThisClass::OnRButtonDown)},
+  {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, LX_PMSG(vwp, &ThisClass::OnRButtonDown)},
 #define ON_WM_MOUSEMOVE() \
-  {WM_MOUSEMOVE, 0, 0, 0, AfxSig_vwp, LX_PMSG(void (CCmdTarget::*)(UINT, POINT), &ThisClass::OnMouseMove)},
+  {WM_MOUSEMOVE, 0, 0, 0, AfxSig_vwp, LX_PMSG(vwp, &ThisClass::OnMouseMove)},
 #define ON_WM_SIZE() \
-  {WM_SIZE, 0, 0, 0, AfxSig_vwii, LX_PMSG(void (CCmdTarget::*)(UINT, int, int), &ThisClass::OnSize)},
+  {WM_SIZE, 0, 0, 0, AfxSig_vwii, LX_PMSG(vwii, &ThisClass::OnSize)},
 #define ON_WM_DROPFILES() \
-  {WM_DROPFILES, 0, 0, 0, AfxSig_vh, LX_PMSG(void (CCmdTarget::*)(HANDLE), &ThisClass::OnDropFiles)},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSig_vv, LX_PMSG(void (CCmdTarget::*)(), &ThisClass::OnDestroy)},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, AfxSig_vv, LX_PMSG(void (CCmdTarget::*)(), &ThisClass::OnClose)},
+  {WM_DROPFILES, 0, 0, 0, AfxSig_vh, LX_PMSG(vh, &ThisClass::OnDropFiles)},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSig_vv, LX_PMSG(vv, &ThisClass::OnDestroy)},
+#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, AfxSig_vv, LX_PMSG(vv, &ThisClass::OnClose)},
 #define ON_WM_KEYDOWN() \
-  {WM_KEYDOWN, 0, 0, 0, AfxSig_vwww, LX_PMSG(void (CCmdTarget::*)(UINT, UINT, UINT), &ThisClass::OnKeyDown)},
+  {WM_KEYDOWN, 0, 0, 0, AfxSig_vwww, LX_PMSG(vwww, &ThisClass::OnKeyDown)},
 #define ON_WM_CHAR() \
-  {WM_CHAR, 0, 0, 0, AfxSig_vwww, LX_PMSG(void (CCmdTarget::*)(UINT, UINT, UINT), &ThisClass::OnChar)},
+  {WM_CHAR, 0, 0, 0, AfxSig_vwww, LX_PMSG(vwww, &ThisClass::OnChar)},
 
 // Looks up the entry for a message (and for WM_COMMAND / WM_NOTIFY the code
 // and id) in a map chain; null when there is none.

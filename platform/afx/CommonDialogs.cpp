@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,24 @@ CFileDialog::CFileDialog(BOOL bOpen, const char* defExt, const char* fileName, D
   }
 }
 
+std::vector<CString> CFileDialog::GetNameFilters() const {
+  std::vector<CString> shown;
+  for (size_t i = 0; i + 1 < m_filters.size(); i += 2) {
+    std::string name = m_filters[i].str();
+    std::string patterns = m_filters[i + 1].str();
+    std::replace(patterns.begin(), patterns.end(), ';', ' ');
+    const std::string tail = "(" + patterns + ")";
+    std::string plain = name;
+    std::replace(plain.begin(), plain.end(), ';', ' ');
+    if (plain.size() >= tail.size() && plain.compare(plain.size() - tail.size(), tail.size(), tail) == 0)
+      name.resize(name.size() - tail.size());
+    else
+      name += " ";
+    shown.emplace_back((name + tail).c_str());
+  }
+  return shown;
+}
+
 void CFileDialog::SelectFilter(int n) {
   m_ofn.nFilterIndex = static_cast<DWORD>(n);
   OnTypeChange();
@@ -73,10 +92,7 @@ INT_PTR CFileDialog::DoModal() {
     return m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
   }
   QStringList filters;
-  for (size_t i = 0; i + 1 < m_filters.size(); i += 2) {
-    QString pat = QString::fromUtf8(static_cast<const char*>(m_filters[i + 1])).replace(';', ' ');
-    filters << QString::fromUtf8(static_cast<const char*>(m_filters[i])) + " (" + pat + ")";
-  }
+  for (const CString& f : GetNameFilters()) filters << QString::fromUtf8(static_cast<const char*>(f));
   QFileDialog dlg(lxafx::WidgetOf(m_pParentWnd));
   dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg.setFileMode(m_bOpenFileDialog ? ((m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile)

@@ -52,6 +52,10 @@ class CFileDialog : public CDialog {
   const CString& GetDefExt() const { return m_strDefExt; }
   // The filter's texts: descriptions and patterns alternating
   const std::vector<CString>& GetFilterTexts() const { return m_filters; }
+  // The file types as the dialog lists them: each description with its
+  // patterns in parentheses once (a description that ends in them already
+  // is shown as it is).
+  std::vector<CString> GetNameFilters() const;
   // The OK button: OnFileNameOK (nonzero refuses), then IDOK.
   void Accept();
 

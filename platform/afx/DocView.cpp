@@ -12,7 +12,13 @@ CDocument::~CDocument() {
   m_viewList.RemoveAll();
 }
 
-void CDocument::SetTitle(const char* lpszTitle) { m_strTitle = lpszTitle; }
+void CDocument::SetTitle(const char* lpszTitle) {
+  m_strTitle = lpszTitle;
+  // the windows on the document show its new title
+  for (POSITION pos = GetFirstViewPosition(); pos;)
+    if (CView* view = GetNextView(pos))
+      if (CFrameWnd* frame = view->GetSafeHwnd() ? view->GetParentFrame() : nullptr) frame->OnUpdateFrameTitle(TRUE);
+}
 
 void CDocument::SetPathName(const char* lpszPathName, bool) {
   m_strPathName = lpszPathName;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "afx/FileReplace.h"
+#include "win/replace.h"
+
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CMemFile, CFile)
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)
@@ -496,4 +499,18 @@ void CStdioFile::SetLength(uint64_t dwNewLen) {
   CheckStream();
   std::fflush(m_pStream);
   if (::ftruncate(::fileno(m_pStream), static_cast<off_t>(dwNewLen)) != 0) ThrowErrno(errno == EINVAL ? EACCES : errno);
+}
+
+bool AfxReplaceFileContents(const char* lpszPath, CMemFile& contents, CFileException* pError) {
+  std::string data(static_cast<size_t>(contents.GetLength()), '\0');
+  contents.SeekToBegin();
+  if (!data.empty()) contents.Read(data.data(), static_cast<unsigned int>(data.size()));
+  lxwin::AtomicWriteFailure failure;
+  if (lxwin::WriteFileAtomic(lpszPath ? lpszPath : "", data, nullptr, &failure)) return true;
+  if (pError) {
+    pError->m_cause = CFileException::ErrnoToException(failure.error);
+    pError->m_lOsError = failure.error;
+    pError->m_strFileName = lpszPath;
+  }
+  return false;
 }

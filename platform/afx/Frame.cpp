@@ -391,6 +391,10 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const {
 void CMDIFrameWnd::MDIActivate(CWnd* w) {
   for (CMDIChildWnd* c : m_children)
     if (c == w) {
+      // the MDI area shows the window on top (with tabs: its tab chosen)
+      QWidget* cw = lxafx::WidgetOf(c);
+      auto* sub = cw ? qobject_cast<QMdiSubWindow*>(cw->parentWidget()) : nullptr;
+      if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) sub->mdiArea()->setActiveSubWindow(sub);
       ChangeActiveChild(c);
       return;
     }
@@ -441,6 +445,14 @@ BOOL CMDIChildWnd::DestroyWindow() {
     sub->deleteLater();
   }
   return done;
+}
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
+  if (CDocument* doc = GetActiveDocument()) {
+    CString now;
+    GetWindowText(now);
+    if (now != doc->GetTitle()) SetWindowText(doc->GetTitle());
+  }
+  if (m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(bAddToTitle);
 }
 void CMDIChildWnd::SetDefaultFrameSize() {
   QWidget* w = lxafx::WidgetOf(this);

@@ -166,6 +166,9 @@ class CMDIChildWnd : public CFrameWnd {
   void MDIDestroy();
   // Leaves the MDI frame and closes the window the MDI area showed it in.
   BOOL DestroyWindow() override;
+  // The window's text (its tab's) is its document's title; the MDI frame's
+  // title follows.
+  void OnUpdateFrameTitle(BOOL bAddToTitle) override;
   // Gives a new child the default size: the MDI area's less a cascade step
   // per child already there; with document tabs it fills the area.
   void SetDefaultFrameSize();

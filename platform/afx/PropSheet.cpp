@@ -51,6 +51,10 @@ CPropertySheet::CPropertySheet(UINT nIDCaption, CWnd* parent, UINT iSelectPage) 
   if (const char* s = AfxLoadString(nIDCaption)) m_strCaption = s;
   m_psh.nStartPage = iSelectPage;
 }
+CPropertyPage::~CPropertyPage() {
+  if (m_pSheet) m_pSheet->RemovePage(this);
+}
+
 CPropertySheet::~CPropertySheet() {
   for (CPropertyPage* p : m_pages) {
     p->DestroyWindow();

@@ -25,6 +25,9 @@ class CPropertyPage : public CDialog {
   DECLARE_DYNAMIC(CPropertyPage)
  public:
   explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
+  // A page that goes before its sheet leaves the sheet first, so the sheet
+  // never reaches a page that has gone.
+  ~CPropertyPage() override;
 
   virtual BOOL OnSetActive();
   virtual BOOL OnKillActive();

@@ -226,6 +226,15 @@ BOOL CBCGPMDIFrameWnd::AreMDITabs() const {
   return mdi && mdi->viewMode() == QMdiArea::TabbedView;
 }
 
+std::vector<CString> CBCGPMDIFrameWnd::GetMDITabLabels() const {
+  std::vector<CString> labels;
+  auto* mdi = lxafx::WidgetOf(this) ? lxafx::WidgetOf(this)->findChild<QMdiArea*>("lxmdi") : nullptr;
+  if (!mdi || mdi->viewMode() != QMdiArea::TabbedView) return labels;
+  if (auto* bar = mdi->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+    for (int i = 0; i < bar->count(); ++i) labels.emplace_back(bar->tabText(i).toUtf8().constData());
+  return labels;
+}
+
 BOOL CBCGPMDIFrameWnd::AddMDIChild(CMDIChildWnd* child, const char* title) {
   auto* mdi = lxafx::WidgetOf(this) ? lxafx::WidgetOf(this)->findChild<QMdiArea*>("lxmdi") : nullptr;
   if (!mdi || !child) return FALSE;
@@ -264,6 +273,10 @@ BOOL CBCGPDockingControlBar::Create(const char* caption, CWnd* parent, const REC
   if (dwBCGStyle & 8) f |= QDockWidget::DockWidgetClosable;
   dock->setFeatures(f);
   auto* inner = new QWidget(dock);
+  // hiding what the pane holds keeps the pane's size in the layout
+  QSizePolicy policy = inner->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  inner->setSizePolicy(policy);
   inner->setLayout(new QVBoxLayout);
   inner->layout()->setContentsMargins(0, 0, 0, 0);
   inner->resize(rect.right - rect.left, rect.bottom - rect.top);
@@ -365,6 +378,32 @@ BOOL CBCGPDockingControlBar::AreContentsShown() const {
   return dock && dock->widget() && !dock->widget()->isHidden();
 }
 
+void CBCGPDockingControlBar::SetEmptyText(const char* text) {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  QWidget* inner = dock ? dock->widget() : nullptr;
+  if (!inner || !inner->layout()) return;
+  auto* label = inner->findChild<QLabel*>("lxemptytext", Qt::FindDirectChildrenOnly);
+  if (!text || !*text) {
+    delete label;
+    return;
+  }
+  if (!label) {
+    label = new QLabel(inner);
+    label->setObjectName("lxemptytext");
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setEnabled(false);  // the look of a note, not of contents
+    inner->layout()->addWidget(label);
+  }
+  label->setText(QString::fromUtf8(text));
+}
+CString CBCGPDockingControlBar::GetEmptyText() const {
+  auto* dock = qobject_cast<QDockWidget*>(lxafx::WidgetOf(this));
+  QWidget* inner = dock ? dock->widget() : nullptr;
+  auto* label = inner ? inner->findChild<QLabel*>("lxemptytext", Qt::FindDirectChildrenOnly) : nullptr;
+  return label ? CString(label->text().toUtf8().constData()) : CString();
+}
+
 // The close button: the frame hears of it first, then the pane hides.
 LRESULT CBCGPDockingControlBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
@@ -382,6 +421,8 @@ BOOL CBCGPToolBar::Create(CWnd* parent, DWORD dwStyle, UINT nID) {
   if (!mw) return FALSE;
   auto* tb = new QToolBar(mw);
   tb->setObjectName(QString("bar%1").arg(nID));
+  // the toolkit's buttons hold images of 16 x 15 pixels at their own size
+  tb->setIconSize(QSize(16, 16));
   AttachWidget(tb, "ToolbarWindow32", dwStyle, static_cast<int>(nID), true);
   frame->m_bars.push_back(this);
   mw->addToolBar(ToolAreaOf(dwStyle), tb);
@@ -418,6 +459,12 @@ int CBCGPToolBar::CommandToIndex(UINT id) const {
 BOOL CBCGPToolBar::IsButtonEnabled(UINT id) const {
   int i = CommandToIndex(id);
   return i >= 0 && qobject_cast<QToolBar*>(lxafx::WidgetOf(this))->actions()[i]->isEnabled();
+}
+BOOL CBCGPToolBar::IsButtonShown(int n) const {
+  auto* tb = qobject_cast<QToolBar*>(lxafx::WidgetOf(this));
+  if (!tb || n < 0 || n >= tb->actions().size()) return FALSE;
+  QWidget* button = tb->widgetForAction(tb->actions()[n]);
+  return button && button->isVisibleTo(tb) && tb->rect().contains(button->geometry());
 }
 BOOL CBCGPToolBar::IsButtonChecked(UINT id) const {
   int i = CommandToIndex(id);
@@ -501,6 +548,7 @@ void FillQMenu(QMenu* qm, CMenu* menu, CFrameWnd* frame) {
       a->setCheckable(it.flags & MF_CHECKED);
       a->setChecked(it.flags & MF_CHECKED);
       UINT id = it.id;
+      a->setData(static_cast<uint>(id));
       QObject::connect(a, &QAction::triggered, qm, [frame, id]() { frame->PostMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
       QObject::connect(a, &QAction::hovered, qm, [frame, id, menu]() {
         frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(menu));
@@ -551,6 +599,42 @@ void CBCGPMenuBar::CreateFromMenu(CMenu* menu) {
     });
     FillQMenu(qm, sub, frame);
   }
+}
+
+namespace {
+QString WithoutMnemonics(QString text) { return text.remove('&'); }
+
+// The enabled item of command id in an open menu or in its submenus, which
+// are opened on the way as the user opens them.
+QAction* FindMenuAction(QMenu* menu, UINT id) {
+  for (QAction* a : menu->actions()) {
+    if (QMenu* sub = a->menu()) {
+      emit sub->aboutToShow();
+      QAction* found = FindMenuAction(sub, id);
+      emit sub->aboutToHide();
+      if (found) return found;
+    } else if (!a->isSeparator() && a->data().toUInt() == id) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+BOOL CBCGPMenuBar::ChooseMenuItem(const char* title, UINT id) {
+  auto* bar = qobject_cast<QMenuBar*>(lxafx::WidgetOf(this));
+  if (!bar || !title) return FALSE;
+  for (QAction* top : bar->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu || WithoutMnemonics(top->text()) != WithoutMnemonics(QString::fromUtf8(title))) continue;
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(top).bottomLeft()));
+    QAction* item = FindMenuAction(menu, id);
+    const bool enabled = item && item->isEnabled();
+    if (enabled) item->trigger();
+    menu->hide();
+    return enabled;
+  }
+  return FALSE;
 }
 
 // ---------------------------------------------------------------------------

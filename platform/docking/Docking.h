@@ -74,6 +74,10 @@ class CBCGPDockingControlBar : public CWnd {
   // stays as it is.
   void ShowContents(BOOL bShow);
   BOOL AreContentsShown() const;
+  // A short text shown in the middle of the pane while it holds nothing
+  // else (empty or null: none).
+  void SetEmptyText(const char* lpszText);
+  CString GetEmptyText() const;
   // The size the pane was created with (its first width and height).
   SIZE GetInitialSize() const { return m_initialSize; }
   CBCGPMDIFrameWnd* GetFrame() const { return m_pFrame; }
@@ -110,8 +114,8 @@ class CBCGPToolBarImages {
 
 // A combo box on a tool bar in place of a button (ReplaceButton). Choosing an
 // entry or pressing Enter in its edit sends the button's command to the frame.
-#define CBS_DROPDOWN 0x0002L
-#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_DROPDOWN 0x2L
+#define CBS_DROPDOWNLIST 0x3L
 class CBCGPToolbarComboBoxButton {
  public:
   CBCGPToolbarComboBoxButton(UINT uiID, int iImage, DWORD dwStyle = CBS_DROPDOWNLIST, int iWidth = 0);
@@ -160,6 +164,9 @@ class CBCGPToolBar : public CWnd {
   UINT GetItemID(int nIndex) const;
   int CommandToIndex(UINT nIDFind) const;
   BOOL IsButtonEnabled(UINT nID) const;
+  // The button at nIndex has its place on the bar (not only in the menu of
+  // the bar's chevron, where the buttons that do not fit go).
+  BOOL IsButtonShown(int nIndex) const;
   BOOL IsButtonChecked(UINT nID) const;
   void EnableDocking(DWORD dwAlignment) { m_dwDockAlign = dwAlignment; }
   void SetBarStyle(DWORD dwStyle) { m_dwBarStyle = dwStyle; }
@@ -230,6 +237,11 @@ class CBCGPMenuBar : public CBCGPToolBar {
   // Shows pMenu (kept by the caller) as the frame's menu bar.
   void CreateFromMenu(CMenu* pMenu);
   CMenu* GetMenu() const { return m_pMenu; }
+  // Opens the menu of the bar titled lpszMenu (compared without '&') as the
+  // user does, so that its update handlers run, and chooses the item of
+  // command nID in it or in one of its submenus: the command is posted to
+  // the frame. False when there is no such item or it is disabled.
+  BOOL ChooseMenuItem(const char* lpszMenu, UINT nID);
 
  private:
   CMenu* m_pMenu = nullptr;
@@ -295,6 +307,9 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   void ShowControlBar(CWnd* pBar, BOOL bShow, BOOL bDelay, BOOL bActivate);
   void EnableMDITabs(BOOL bEnable = TRUE);
   BOOL AreMDITabs() const;
+  // The labels of the document tabs as the tab bar shows them, left to
+  // right (none without tabs).
+  std::vector<CString> GetMDITabLabels() const;
   // Adds a document window (its frame is made a window of the MDI area).
   BOOL AddMDIChild(CMDIChildWnd* pChild, const char* lpszTitle);
   // Layout of bars and panes in the profile (section "Toolbars" of the

@@ -69,8 +69,8 @@ enum : int { IMA_TRANSPARENT = 1, IMA_OPAQUE = 2 };
 enum : int { IMA_TA_WEIGHT = 0x0F, IMA_TA_ITALIC = 0x10, IMA_TA_UNDERLINE = 0x20, IMA_TA_STRIKEOUT = 0x40 };
 // Text alignment: horizontal 0 left, 1 centre, 2 right; vertical (x 4)
 // 0 top, 1 baseline, 2 bottom, 3 centre.
-enum : int { IMA_TA_LEFT = 0, IMA_TA_CENTER = 1, IMA_TA_RIGHT = 2 };
-enum : int { IMA_TA_TOP = 0, IMA_TA_BASELINE = 4, IMA_TA_BOTTOM = 8, IMA_TA_VCENTER = 12 };
+enum : int { IMA_TA_LEFT = 0, IMA_TA_CENTER = 1, IMA_TA_RIGHT = 2,
+             IMA_TA_TOP = 0, IMA_TA_BASELINE = 4, IMA_TA_BOTTOM = 8, IMA_TA_VCENTER = 12 };
 
 // Built-in marker symbols: code -1 - n for n below; codes 32 and up are the
 // glyph (code) of the marker font.

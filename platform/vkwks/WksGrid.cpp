@@ -314,8 +314,8 @@ class GridWidget : public QAbstractScrollArea {
       m_dragging = true;
     }
     if (row == -1 || col == -1) {
-      m_w->activeRow = std::max(row, m_w->topRow);
-      m_w->activeCol = std::max(col, m_w->leftCol);
+      m_w->activeRow = row > m_w->topRow ? row : m_w->topRow;
+      m_w->activeCol = col > m_w->leftCol ? col : m_w->leftCol;
     }
     viewport()->update();
   }

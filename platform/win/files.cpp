@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "win/memory.h"
+#include "win/replace.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,7 @@ const ErrorTextEntry kErrorTexts[] = {
     {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {206, "The filename or extension is too long."},
+    {223, "The file size exceeds the limit allowed and cannot be saved."},
     {234, "More data is available."},
     {259, "No more data is available."},
     {267, "The directory name is invalid."},
@@ -262,6 +264,8 @@ DWORD ErrorFromErrno(int err) {
     case ENOSPC:
     case EDQUOT:
       return ERROR_DISK_FULL;
+    case EFBIG:
+      return 223;  // the file is larger than the limit allows
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE:
@@ -339,14 +343,27 @@ bool ReadFileBytes(const std::string& pathIn, std::string& data, int* err) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::string* message) {
+namespace {
+std::atomic<ReplaceStepHook> g_replaceHook{nullptr};
+}  // namespace
+
+ReplaceStepHook SetReplaceStepHook(ReplaceStepHook hook) { return g_replaceHook.exchange(hook); }
+
+bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::string* message,
+                     AtomicWriteFailure* failure) {
   std::string path = NativePath(pathIn.c_str());
-  auto fail = [&](int err, const char* what) {
+  std::string temp;
+  auto fail = [&](int err, AtomicWriteFailure::Step step) {
     DWORD code = ErrorForPath(err, path);
     t_lastError = code;
-    if (message) *message = std::string("Unable to ") + what + " " + path + ": " + ErrorText(code);
+    if (message) {
+      *message = "Unable to write " + path + ": " + ErrorText(code);
+      if (!temp.empty()) *message += " The temporary file " + temp + " could not be removed.";
+    }
+    if (failure) *failure = AtomicWriteFailure{step, err, temp};
     return false;
   };
+  if (failure) *failure = AtomicWriteFailure{};
   // Write through a symbolic link to the file it names.
   std::error_code ec;
   if (fs::is_symlink(path, ec)) {
@@ -355,33 +372,60 @@ bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::st
   }
   struct stat old;
   const bool hadOld = ::stat(path.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR, "write");
+  if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR, AtomicWriteFailure::create);
 
-  std::string temp;
-  int fd = OpenTempBeside(path, temp);
-  if (fd < 0) return fail(errno, "write");
-  bool ok = WriteAll(fd, data.data(), data.size());
-  int err = ok ? 0 : errno;
-  if (ok && hadOld) ::fchmod(fd, old.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    err = errno;
+  // The new content goes into a file without a name in the target's folder
+  // where the file system has them, so that no failure before the last step
+  // can leave a temporary file behind (naming it at the end goes through
+  // /proc); else into a named one beside it.
+  int fd = ::access("/proc/self/fd", X_OK) == 0
+               ? ::open(ParentOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+               : -1;
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    fd = OpenTempBeside(path, temp);
+    if (fd < 0) {
+      const int err = errno;
+      temp.clear();
+      return fail(err, AtomicWriteFailure::create);
+    }
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
+  auto abandon = [&](int err, AtomicWriteFailure::Step step) {
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty() && ::unlink(temp.c_str()) == 0) temp.clear();
+    return fail(err, step);
+  };
+  if (!WriteAll(fd, data.data(), data.size())) return abandon(errno, AtomicWriteFailure::write);
+  if (hadOld) ::fchmod(fd, old.st_mode & 07777);
+  if (::fsync(fd) != 0) return abandon(errno, AtomicWriteFailure::write);
+  if (ReplaceStepHook hook = g_replaceHook.load()) hook(path);
+  if (unnamed) {
+    // Named beside the target only for the moment of the rename.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int linked = -1;
+    for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+      static std::atomic<unsigned> counter{0};
+      temp = path + ".~tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+      linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno != EEXIST) break;
+    }
+    if (linked != 0) {
+      const int err = errno;
+      temp.clear();
+      return abandon(err, AtomicWriteFailure::rename);
+    }
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return fail(err, "write");
-  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon(errno, AtomicWriteFailure::write);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(errno, AtomicWriteFailure::rename);
   SyncFolderOf(path);
   t_lastError = ERROR_SUCCESS;
   return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* message) {
+  return WriteFileAtomic(path, data, message, nullptr);
 }
 
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) { return g_debugSink.exchange(sink); }

@@ -191,14 +191,27 @@ TEST_F(AppCommandsTest, BoundaryFilesMakeANewMapDocumentThroughTheImporter)
 
 TEST_F(AppCommandsTest, WithoutAnImporterOrWorksheetLibraryNothingOpens)
 {
-  std::string vkb = Write("states.vkb", "boundaries");
-  std::string csv = Write("table.csv", "a,b\n1,2\n");
-  EXPECT_EQ(commands.OpenFileByType(vkb.c_str(), 0), nullptr);
-  EXPECT_EQ(commands.OpenFileByType(csv.c_str(), 0), nullptr);
-  EXPECT_TRUE(files.Documents().empty());
-  ASSERT_EQ(ui.texts.size(), 2u);
-  EXPECT_EQ(ui.texts[0], "Unable to initialize Import system");
-  EXPECT_EQ(ui.texts[1], "Unable to initialize worksheet library");
+  // The message names the file and what cannot be opened yet, never a
+  // library that failed.
+  struct Case {
+    const char* name;
+    const char* contents;
+    const char* kind;
+  } cases[] = {
+      {"states.vkb", "boundaries", "boundary files"},
+      {"table.csv", "a,b\n1,2\n", "worksheets"},
+      {"counties.DBF", "\x03", "worksheets"},
+      {"values.dat", "1 2 3\n", "worksheets"},
+      {"us_states.shp", "\x00\x00\x27\x0a", "shapefiles"},
+  };
+  for (const Case& c : cases) {
+    ui.texts.clear();
+    std::string path = Write(c.name, c.contents);
+    EXPECT_EQ(commands.OpenFileByType(path.c_str(), 0), nullptr) << c.name;
+    EXPECT_TRUE(files.Documents().empty()) << c.name;
+    ASSERT_EQ(ui.texts.size(), 1u) << c.name;
+    EXPECT_EQ(ui.texts[0], "Unable to open " + path + " (" + c.kind + " cannot be opened yet)");
+  }
 }
 
 TEST_F(AppCommandsTest, DataFilesReachTheWorksheetLibrary)
@@ -283,6 +296,12 @@ TEST_F(AppCommandsTest, TheOpenCommandAsksWithItsDialogAndRemembersThePath)
     ASSERT_EQ(f.size(), 8u);
     EXPECT_STREQ(f[2], "Veltmark Boundary Files (*.vkb)");
     EXPECT_STREQ(f[7], "*.*");
+    // the file types as the dialog lists them: each pattern once
+    std::vector<std::string> listed;
+    for (const CString& name : dlg->GetNameFilters())
+      listed.push_back(name.str());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Loxmere Files (*.vkm)", "Veltmark Boundary Files (*.vkb)",
+                                                "Veltmark Interchange Files (*.vki)", "All Files (*.*)"}));
     EXPECT_NE(dlg->GetFileNameText().str().find("start.vkm"), std::string::npos);
     dlg->SetFileNameText(chosen.c_str());
     dlg->Accept();

@@ -69,8 +69,9 @@ TEST(AppPalette, BrushKinds)
   for (const auto& c : cases) {
     ColorBrush b = CreateColorBrush(c.colour, c.palette);
     EXPECT_EQ(b.dithered, c.dithered) << std::hex << c.colour;
-    if (!b.dithered)
+    if (!b.dithered) {
       EXPECT_EQ(b.solid, c.colour);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -16,7 +17,9 @@
 #include "app/DocTemplates.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
+#include "testsupport/MessageFixture.h"
 #include "testsupport/TempDir.h"
+#include "win/tests/failing_writes.h"
 
 namespace {
 
@@ -99,8 +102,9 @@ TEST_F(DocTest, MatchDocTypeFixtures)
   EXPECT_EQ(t.MatchDocType(dir.c_str(), match), CDocTemplate::noAttempt);
   std::string locked = Write("locked", WithWordAt(0, 10642));
   chmod(locked.c_str(), 0);
-  if (access(locked.c_str(), R_OK) != 0)  // root reads anything
+  if (access(locked.c_str(), R_OK) != 0) {  // root reads anything
     EXPECT_EQ(t.MatchDocType(locked.c_str(), match), CDocTemplate::noAttempt);
+  }
   EXPECT_EQ(t.MatchDocType((dir + "/missing.dat").c_str(), match), CDocTemplate::noAttempt);
 }
 
@@ -194,6 +198,65 @@ TEST_F(DocTest, NewSaveAsCloseOpenWithRecentFilesAndTheSaveQuestion)
   chosen = dir + "/never.vkm";
   EXPECT_TRUE(files.CloseDocument(third));
   EXPECT_NE(stat(chosen.c_str(), &st), 0);
+}
+
+// File Save that the disk refuses keeps the old file byte for byte, leaves
+// nothing beside it and says why; one that succeeds keeps the old file's mode.
+class FailedFileSaveTest : public lxtest::MessageFixture,
+                           public ::testing::WithParamInterface<lxtest::DiskFailure> {};
+
+TEST_P(FailedFileSaveTest, KeepsTheOldFileAndSaysWhy)
+{
+  const lxtest::DiskFailure& c = GetParam();
+  const std::string folder = (dir / "maps").string();
+  std::filesystem::create_directory(folder);
+  const int code = lxtest::RunInChild([&] {
+    if (!c.arrange(folder))
+      return lxtest::kChildSkipped;
+    LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+    CAppFileCommands files(&t);
+    auto* doc = static_cast<CNoteDoc*>(files.FileNew());
+    const std::string path = folder + "/rivers.vkm";
+    doc->text = "rivers";
+    if (!files.FileSaveAs(doc, path.c_str()))
+      return 2;
+    const std::string old = lxtest::ReadFile(path);
+    doc->text = CString(std::string(200000, 'x').c_str());
+    doc->SetModifiedFlag(true);
+    ui.dialogs.clear();
+    lxtest::Arm(c);
+    const bool saved = files.FileSave(doc);
+    std::vector<std::string> messages;
+    for (const auto& d : ui.dialogs)
+      messages.push_back(d.text);
+    if (!saved && !doc->IsModified())
+      return 7;  // a document that was not saved stays modified
+    return lxtest::CheckRefusedSave(c, saved, folder, path, old, messages);
+  });
+  if (code == lxtest::kChildSkipped)
+    GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";
+  EXPECT_EQ(code, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FailedFileSaveTest, ::testing::ValuesIn(lxtest::kDiskFailures),
+                         lxtest::DiskFailureName);
+
+TEST_F(DocTest, FileSaveKeepsTheModeOfTheFileItReplaces)
+{
+  LXDocTemplate t(101, RUNTIME_CLASS(CNoteDoc), nullptr, nullptr);
+  CAppFileCommands files(&t);
+  auto* doc = static_cast<CNoteDoc*>(files.FileNew());
+  const std::string path = dir + "/shared.vkm";
+  doc->text = "rivers";
+  ASSERT_TRUE(files.FileSaveAs(doc, path.c_str()));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  doc->text = "lakes";
+  ASSERT_TRUE(files.FileSave(doc));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_TRUE(files.CloseDocument(doc));
 }
 
 TEST_F(DocTest, OpeningAMissingOrDamagedFileOpensNothing)

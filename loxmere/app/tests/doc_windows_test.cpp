@@ -19,6 +19,8 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "mapview/tests/DrawingSupport.h"
+#include "app/tests/main_frame_support.h"
+#include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "vazudur2/WindowDC.h"
 #include "testsupport/TempDir.h"
@@ -265,4 +267,85 @@ TEST_F(DocWindowsTest, AMapWindowsKeysRunTheMapCommandsAndTheFramesKeysStillWork
   BCGPTypeKey(view, 'N', TRUE, FALSE);
   AfxPumpMessages();
   EXPECT_EQ(files.Documents().size(), 2u);
+}
+
+namespace {
+// The sizes of the docked panes as the frame shows them.
+struct PaneSizes {
+  SIZE layer, inspector, objects;
+  bool operator==(const PaneSizes& o) const
+  {
+    auto same = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
+    return same(layer, o.layer) && same(inspector, o.inspector) && same(objects, o.objects);
+  }
+};
+std::ostream& operator<<(std::ostream& out, const PaneSizes& p)
+{
+  return out << "layer " << p.layer.cx << "x" << p.layer.cy << ", inspector " << p.inspector.cx << "x"
+             << p.inspector.cy << ", objects " << p.objects.cx << "x" << p.objects.cy;
+}
+PaneSizes ReadPaneSizes(CMainFrame& frame)
+{
+  AfxPumpMessages();
+  auto size = [&](int pane) {
+    RECT r;
+    frame.Pane(pane).GetWindowRect(&r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  };
+  return PaneSizes{size(PaneLayer), size(PanePI), size(PaneObject)};
+}
+}  // namespace
+
+// A second map window: the panes keep the sizes of the layout while
+// documents are opened, switched and closed.
+TEST_F(DocWindowsTest, OpeningSwitchingAndClosingWindowsKeepsThePaneSizes)
+{
+  ShowMainWindow(&frame, SW_SHOWDEFAULT);
+  const PaneSizes laid = ReadPaneSizes(frame);
+  // the layout's own sizes: the panes' first widths and the managers' height
+  EXPECT_EQ(laid.layer.cx, GetMainPaneInfo(PaneLayer).width) << laid;
+  EXPECT_EQ(laid.inspector.cx, GetMainPaneInfo(PanePI).width) << laid;
+  EXPECT_GT(laid.inspector.cy, 3 * laid.layer.cy / 2) << laid;
+  // the layout as stored at the end of a run, read back by the next one
+  ASSERT_TRUE(frame.SaveState("DocWindowsLayout"));
+  ASSERT_TRUE(frame.LoadState("DocWindowsLayout"));
+  EXPECT_EQ(ReadPaneSizes(frame), laid);
+
+  frame.SendMessage(WM_COMMAND, 57600);  // Map1
+  EXPECT_EQ(ReadPaneSizes(frame), laid) << "one window";
+  frame.SendMessage(WM_COMMAND, 57600);  // Map2, beside it
+  ASSERT_EQ(frame.m_children.size(), 2u);
+  EXPECT_EQ(ReadPaneSizes(frame), laid) << "two windows";
+  files.GetDocumentFrame(files.Documents()[0])->MDIActivate();
+  EXPECT_EQ(frame.GetActiveDocument(), files.Documents()[0]);
+  EXPECT_EQ(ReadPaneSizes(frame), laid) << "back to the first";
+  ASSERT_TRUE(files.CloseDocument(files.Documents()[1]));
+  EXPECT_EQ(ReadPaneSizes(frame), laid) << "one closed";
+  ASSERT_TRUE(files.CloseDocument(files.Documents()[0]));
+  EXPECT_EQ(ReadPaneSizes(frame), laid) << "none left";
+}
+
+// The document tabs follow their documents' titles: Save As names the tab.
+TEST_F(DocWindowsTest, TheTabsShowTheDocumentsTitlesAfterSaveAs)
+{
+  ShowMainWindow(&frame, SW_SHOWDEFAULT);
+  frame.EnableMDITabs(TRUE);
+  frame.SendMessage(WM_COMMAND, 57600);
+  frame.SendMessage(WM_COMMAND, 57600);
+  ASSERT_EQ(files.Documents().size(), 2u);
+  AfxPumpMessages();
+  EXPECT_EQ(frame.GetMDITabLabels(), (std::vector<CString>{"Map1", "Map2"}));
+  CDocument* first = files.Documents()[0];
+  files.GetDocumentFrame(first)->MDIActivate();
+  const std::string path = dir + "/counties.vkm";
+  files.m_askSavePath = [&](const char*) { return CString(path.c_str()); };
+  frame.SendMessage(WM_COMMAND, 57604);  // Save As
+  EXPECT_STREQ(first->GetPathName(), path.c_str());
+  AfxPumpMessages();
+  EXPECT_EQ(frame.GetMDITabLabels(), (std::vector<CString>{"counties.vkm", "Map2"}));
+  CString title;
+  frame.GetWindowText(title);
+  EXPECT_NE(title.str().find("counties.vkm"), std::string::npos) << title.str();
+  EXPECT_TRUE(SaveWindowShot(&frame, lxtest::ShotPath("two-tabs-after-save-as.png").c_str()));
+  std::remove(path.c_str());
 }

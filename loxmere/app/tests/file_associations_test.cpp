@@ -10,6 +10,8 @@
 
 #include "afx/Dialog.h"
 #include "app/FileAssociations.h"
+#include "app/tests/main_frame_support.h"
+#include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "win/registry.h"
 #include "testsupport/TempDir.h"
@@ -195,4 +197,49 @@ TEST_F(FileAssociationsTest, NeverShownWhenDisabledOrWhenAllAreAssociated)
     AfxClearModalActions();
   }
   EXPECT_EQ(DefaultValue(".vkm"), "loxmere.MAP");
+}
+
+// What the prompt says and how it looks: the desktop's file manager (not the
+// other system's), the two buttons side by side below the check box.
+TEST_F(FileAssociationsTest, ThePromptSpeaksOfTheFileManagerWithItsButtonsInOneRow)
+{
+  bool shown = false;
+  const std::string shot = lxtest::ShotPath("file-associations-586.png");
+  std::remove(shot.c_str());
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CDialog*>(w);
+    shown = true;
+    AfxPumpMessages();
+    std::vector<std::string> texts;
+    CString caption;
+    dlg->GetWindowText(caption);
+    texts.push_back(caption.str());
+    for (int i = 0; CWnd* c = dlg->GetChild(i); ++i) {
+      CString text;
+      c->GetWindowText(text);
+      texts.push_back(text.str());
+    }
+    bool fileManager = false;
+    for (const std::string& t : texts) {
+      EXPECT_EQ(t.find("Windows"), std::string::npos) << t;
+      fileManager = fileManager || t.find("the desktop's file manager") != std::string::npos;
+    }
+    EXPECT_TRUE(fileManager);
+    RECT box, ok, cancel, check;
+    dlg->GetWindowRect(&box);
+    dlg->GetDlgItem(IDOK)->GetWindowRect(&ok);
+    dlg->GetDlgItem(IDCANCEL)->GetWindowRect(&cancel);
+    dlg->GetDlgItem(101)->GetWindowRect(&check);
+    EXPECT_EQ(ok.top, cancel.top);  // one row
+    EXPECT_EQ(ok.bottom, cancel.bottom);
+    EXPECT_LT(ok.right, cancel.left);  // OK first
+    EXPECT_GE(ok.top, check.bottom);   // below the check box
+    EXPECT_EQ(ok.right - ok.left, cancel.right - cancel.left);
+    EXPECT_LT(cancel.right - cancel.left, (box.right - box.left) / 3);  // neither stretched
+    EXPECT_TRUE(SaveWindowShot(dlg, shot.c_str()));
+    dlg->EndDialog(IDCANCEL);
+  });
+  CheckFileAssociations();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(DisableValue(), 0);
 }

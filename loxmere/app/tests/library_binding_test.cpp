@@ -131,7 +131,7 @@ TEST_F(LibraryBindingTest, LoaderFailuresAreReportedAsWarningsOfTheirOwnSource) 
   EXPECT_EQ(g_records[0].flags & ERREC_COMPLETE, 0);
   EXPECT_EQ(g_records[0].id, 17703);
   EXPECT_EQ(g_records[0].style, 8);
-  EXPECT_EQ(g_records[1].flags, MSGLEVEL_WARNING | ERREC_COMPLETE);
+  EXPECT_EQ(g_records[1].flags, int(MSGLEVEL_WARNING) | ERREC_COMPLETE);
   EXPECT_EQ(g_records[1].file, "vkdload");
   EXPECT_EQ(g_records[1].line, 119);
   EXPECT_EQ(g_records[1].text, "Can't locate VK Data Access DLL");

@@ -272,8 +272,9 @@ TEST_F(FrameRoutingTest, DDECommandsOf520CharactersOrMoreAreIgnoredAndNotAcknowl
     AfxPumpMessages();
     EXPECT_EQ(client.acks, c.acknowledged ? 1 : 0) << c.length;
     ASSERT_EQ(f.commands.size(), c.handled ? 1u : 0u) << c.length;
-    if (c.handled)
+    if (c.handled) {
       EXPECT_EQ(f.commands[0], text);
+    }
   }
   f.EnableWindow(TRUE);
 }

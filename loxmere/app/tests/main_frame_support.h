@@ -18,6 +18,18 @@
 
 namespace lxtest {
 
+// Where the tests leave the pictures they take, to be looked at: the folder
+// "shots" beside the test program.
+inline std::string ShotPath(const char* name)
+{
+  char self[4096] = {0};
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string folder = n > 0 ? std::string(self, size_t(n)) : std::string("./x");
+  folder = folder.substr(0, folder.rfind('/')) + "/shots";
+  std::system(("mkdir -p '" + folder + "'").c_str());
+  return folder + "/" + name;
+}
+
 class MainFrameFixture : public ::testing::Test {
  protected:
   explicit MainFrameFixture(const char* registryKey) : m_registryKey(registryKey) {}

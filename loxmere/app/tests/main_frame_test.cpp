@@ -2,6 +2,7 @@
 // show values kept in the profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -100,8 +101,9 @@ TEST_F(MainFrameTest, ShowingOnePaneTurnsHiddenIntoClosed)
   Values v = ShowValues(f);
   EXPECT_EQ(v[PaneLayer], PaneShown);
   for (int i = 0; i < PaneCount; ++i)
-    if (i != PaneLayer)
+    if (i != PaneLayer) {
       EXPECT_EQ(v[i], PaneClosed) << i;
+    }
   // A later toggle hides the Layer Manager and brings nothing else back.
   f.ToggleAllManagers();
   v = ShowValues(f);
@@ -232,4 +234,52 @@ TEST_F(MainFrameTest, WithoutAStoredPlacementZeroHidesAndOthersMaximise)
   EXPECT_FALSE(f.IsWindowVisible());
   ShowMainWindow(&f, SW_SHOWNORMAL);
   EXPECT_TRUE(f.IsWindowVisible());
+}
+
+// What the Layer Manager pane shows until its contents are installed.
+TEST_F(MainFrameTest, TheLayerManagerSaysSoWhileItHasNoContents)
+{
+  CMainFrame f;
+  Make(f);
+  EXPECT_STREQ(f.Pane(PaneLayer).GetEmptyText(), "No layers to show");
+  EXPECT_TRUE(f.Pane(PanePI).GetEmptyText().IsEmpty());
+  CPaneContents contents;
+  f.SetPaneContents(PaneLayer, &contents);
+  EXPECT_TRUE(f.Pane(PaneLayer).GetEmptyText().IsEmpty());
+  f.SetPaneContents(PaneLayer, nullptr);
+  EXPECT_STREQ(f.Pane(PaneLayer).GetEmptyText(), "No layers to show");
+}
+
+// A first run (no stored placement): the frame is maximised over a normal
+// rectangle of 1280 x 800 (the work area when smaller) in the middle of the
+// work area; at that size every button of the first layout's bars is whole.
+TEST_F(MainFrameTest, TheFirstFrameSizeHoldsEveryToolBarWhole)
+{
+  CMainFrame f;
+  Make(f);
+  ShowMainWindow(&f, SW_SHOWDEFAULT);
+  AfxPumpMessages();
+  EXPECT_TRUE(f.IsFrameMaximized());
+  RECT area{0, 0, 0, 0};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+  RECT normal;
+  f.GetNormalFrameRect(&normal);
+  const LONG cx = std::min<LONG>(kFirstFrameWidth, area.right - area.left);
+  const LONG cy = std::min<LONG>(kFirstFrameHeight, area.bottom - area.top);
+  EXPECT_EQ(normal.right - normal.left, cx);
+  EXPECT_EQ(normal.bottom - normal.top, cy);
+  EXPECT_EQ(normal.left - area.left, (area.right - area.left - cx) / 2);
+  EXPECT_EQ(normal.top - area.top, (area.bottom - area.top - cy) / 2);
+
+  f.ShowWindow(SW_SHOWNORMAL);
+  f.MoveWindow(0, 0, kFirstFrameWidth, kFirstFrameHeight);
+  AfxPumpMessages();
+  RECT shown;
+  f.GetWindowRect(&shown);
+  ASSERT_EQ(shown.right - shown.left, kFirstFrameWidth);
+  for (int i = 0; i < kToolBarCount; ++i)
+    for (int j = 0; j < f.ToolBar(i).GetCount(); ++j)
+      if (f.ToolBar(i).GetItemID(j) != 0) {
+        EXPECT_TRUE(f.ToolBar(i).IsButtonShown(j)) << GetMainToolBarInfo(i).title << " button " << j;
+      }
 }

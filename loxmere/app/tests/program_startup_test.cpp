@@ -2,7 +2,11 @@
 // the log switch, the missing map.ini, and shutdown.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "afx/DocView.h"
@@ -13,7 +17,9 @@
 #include "docking/Docking.h"
 #include "app/ProgramStartup.h"
 #include "base/tests/data_env_support.h"
+#include "document/PlotDoc.h"
 #include "shell/CommandLine.h"
+#include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -142,6 +148,130 @@ TEST_F(ProgramStartup, AMissingDocumentOnTheCommandLineEndsStartupWith5015)
   ASSERT_FALSE(ui.dialogs.empty());
   EXPECT_EQ(ui.dialogs.back().text, "Unable to find " + missing);
   g_app.ExitInstance();
+}
+
+namespace {
+namespace fs = std::filesystem;
+
+// A map document file as the program writes it.
+void WriteMapDocument(const fs::path& path)
+{
+  fs::create_directories(path.parent_path());
+  LXDocTemplate tmpl(101, RUNTIME_CLASS(CPlotDoc), nullptr, nullptr);
+  CAppFileCommands files(&tmpl);
+  CDocument* doc = files.FileNew();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(files.FileSaveAs(doc, path.c_str()));
+  files.DiscardAll();
+}
+}  // namespace
+
+// The document named on the command line is found from the folder the user
+// started the program in, although start-up makes another folder current.
+TEST_F(ProgramStartup, ADocumentNamedRelativeToTheStartFolderOpens)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  const fs::path map = root / "work" / "maps" / "one.vkm";
+  WriteMapDocument(map);
+  fs::create_directories(root / "other");
+  struct Case {
+    fs::path start;
+    const char* argument;
+  } cases[] = {
+      {root / "work", "maps/one.vkm"},
+      {root / "work" / "maps", "./one.vkm"},
+      {root / "other", "../work/maps/one.vkm"},
+  };
+  for (const Case& c : cases) {
+    ui.dialogs.clear();
+    g_app.m_cmdInfo = CMapCommandLineInfo();
+    g_app.m_startupSteps = CStartupSteps();
+    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+    fs::current_path(c.start);
+    Parse({c.argument});
+    ASSERT_TRUE(g_app.InitInstance()) << c.argument;
+    EXPECT_NE(fs::current_path(), c.start) << "start-up made another folder current";
+    ASSERT_TRUE(windows.files);
+    std::vector<CDocument*> docs = windows.files->Documents();
+    ASSERT_EQ(docs.size(), 1u) << c.argument;
+    EXPECT_TRUE(docs[0]->IsKindOf(RUNTIME_CLASS(CPlotDoc)));
+    EXPECT_EQ(docs[0]->GetPathName().str(), map.string()) << c.argument;
+    EXPECT_STREQ(docs[0]->GetTitle(), "one.vkm");
+    for (const auto& d : ui.dialogs)
+      EXPECT_EQ(d.text.find("one.vkm"), std::string::npos) << d.text;
+    g_app.ExitInstance();
+  }
+}
+
+TEST_F(ProgramStartup, AMissingRelativeDocumentIsReportedWithItsFullPath)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  fs::create_directories(root / "work" / "maps");
+  fs::current_path(root / "work");
+  Parse({"maps/../maps/gone.vkm"});
+  EXPECT_FALSE(g_app.InitInstance());
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs.back().text, "Unable to find " + (root / "work" / "maps" / "gone.vkm").string());
+  g_app.ExitInstance();
+}
+
+namespace {
+std::vector<std::string> g_questions;
+int AnswerNo(const char* text, const char*, UINT)
+{
+  g_questions.push_back(text);
+  return IDNO;
+}
+}  // namespace
+
+// File > Exit chosen from the menu bar takes the close road of the frame:
+// the save question, the settings written back, the end of the run.
+TEST_F(ProgramStartup, FileExitFromTheMenuAsksToSaveAndEndsTheProgram)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  fs::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", programDir / "map.set");
+  // a user who answered the file-association prompt for good
+  g_app.WriteVersionedProfileInt("Settings", "DisableAssocDlg", 1);
+  g_app.m_startupSteps = CStartupSteps();
+  InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+  ASSERT_TRUE(g_app.InitInstance());
+  CMainFrame* frame = GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(windows.files->Documents().size(), 1u);
+  windows.files->Documents()[0]->SetModifiedFlag(true);
+  // a setting changed in this run, to be written back at the end
+  const std::string folder = (root / "maps" / "start.vkm").string();
+  ASSERT_TRUE(SetDefSetText(DS_foVKM, folder.c_str()));
+  const std::string settingsFile = GetCurrentSettingsFile() ? GetCurrentSettingsFile() : "";
+  ASSERT_FALSE(settingsFile.empty());
+  EXPECT_EQ(ReadFile(settingsFile).find(folder), std::string::npos);
+
+  g_questions.clear();
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(&AnswerNo);
+  ASSERT_TRUE(frame->MenuBar().ChooseMenuItem("File", 57665));
+  // should the run not end, a watchdog ends it (and the test fails below)
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&ended] {
+    for (int i = 0; i < 200 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended)
+      PostQuitMessage(7);
+  });
+  const int exitCode = g_app.Run();
+  ended = true;
+  watchdog.join();
+  AfxSetMessageBoxHook(old);
+
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(g_questions, std::vector<std::string>{"Save changes to Map1?"});
+  EXPECT_EQ(GetMainFrame(), nullptr);
+  EXPECT_FALSE(windows.files);
+  // the settings of the run are written back
+  EXPECT_NE(ReadFile(settingsFile).find(folder), std::string::npos);
+  const char* settingsKey = "Software\\Veltmark\\Loxmere\\7\\Settings";
+  EXPECT_TRUE(RegistryString(settingsKey, "MainWindowPos").has_value());
+  EXPECT_TRUE(RegistryDword(settingsKey, "Backup").has_value());
+  EXPECT_EQ(RegistryDword(settingsKey, "CheckUpdate"), std::optional<DWORD>(0));
 }
 
 TEST(ProgramMenus, ContextMenusOfTheMap)

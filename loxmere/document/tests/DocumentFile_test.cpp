@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 #include "thematic/ThematicFile.h"
+#include "win/tests/failing_writes.h"
 
 namespace {
 
@@ -134,7 +136,50 @@ struct FixtureLayout {
   WORD listOpenGuard = 0xABCD;
   WORD listCloseGuard = 0xABCE;
   bool pie = false;  // the layer is a pie map of one slice
+  // Entries of the layer's display list, each an identifier and an object
+  // (ObjectEntry, ReferenceEntry): none by default.
+  std::vector<FileBytes> entries;
 };
+
+// While the layer list is read the archive numbers: 1 the layer list, 2 the
+// class PlotLayer, 3 the layer, 4 its display list; the first text of the
+// display list then makes 5 the class DL_Text and 6 the text itself.
+constexpr unsigned kTagLayerList = 1, kTagLayer = 3, kTagDisplayList = 4, kTagTextClass = 5,
+                   kTagFirstText = 6;
+
+// A free text (or ID label, by the kind byte) as an entry of a display list
+// of a file of version 500 or later: the class as new (first time) or known.
+FileBytes TextEntry(unsigned id, unsigned kind = 3, bool newClass = true)
+{
+  FileBytes b;
+  Put32(b, id);
+  if (newClass) {
+    Put16(b, 0xFFFF), Put16(b, 1), Put16(b, 7);
+    const char* cls = "DL_Text";
+    b.insert(b.end(), cls, cls + 7);
+  } else {
+    Put16(b, 0x8000 | kTagTextClass);
+  }
+  Put8(b, kind), Put8(b, 0);  // kind, flags
+  PutRect(b, 0, 0, 1000, 500);
+  Put32(b, 0);  // list identifier
+  Put8(b, 0);   // no transform
+  PutStr(b, ""), PutStr(b, ""), PutStr(b, "");  // attributes, hyperlink
+  PutDouble(b, 100), PutDouble(b, 200);         // anchor
+  Put16(b, 0), Put16(b, 0);                     // alignment, label flags
+  PutStr(b, "Oak");
+  Put16(b, 0), Put16(b, 0), PutDouble(b, 12), Put32(b, 0), Put32(b, 0), Put32(b, 0xFFFFFF);
+  return b;
+}
+
+// An entry that refers to an object read before in the stream (0: null).
+FileBytes ReferenceEntry(unsigned id, unsigned tag)
+{
+  FileBytes b;
+  Put32(b, id);
+  Put16(b, tag);
+  return b;
+}
 
 // The pie record's body (one slice): diameters before 700, radii from 700.
 void PutPieRecord(FileBytes& b, int v)
@@ -274,9 +319,12 @@ FileBytes MakeFile(const FixtureLayout& s)
     PutStr(b, "pins.dat"), PutStr(b, "Sheet2");
   PutShortStr(b, "/data/roads.dat");
   PutShortStr(b, "Sheet1");
-  // Display list without objects.
-  Put16(b, 0xABCD), Put32(b, 0), Put32(b, 0xFFFFFFFF), Put16(b, 1), Put32(b, 77), Put16(b, 0),
-      Put16(b, 0xABCE);
+  // Display list.
+  Put16(b, 0xABCD), Put32(b, 0), Put32(b, 0xFFFFFFFF), Put16(b, 1), Put32(b, 77);
+  Put16(b, static_cast<unsigned>(s.entries.size()));
+  for (const FileBytes& entry : s.entries)
+    b.insert(b.end(), entry.begin(), entry.end());
+  Put16(b, 0xABCE);
   if (v >= 500) {
     Put16(b, 0x0105);
     PutStr(b, "Legend of Roads");
@@ -591,6 +639,58 @@ TEST_F(FullDocumentTest, SavedToAFileAndOpenedFromIt)
   EXPECT_FALSE(d->IsModified());
 }
 
+// A save that the disk refuses leaves the old file byte for byte, nothing
+// beside it, and says why; a save that succeeds keeps the old file's mode.
+class FailedSaveTest : public FullDocumentTest,
+                       public ::testing::WithParamInterface<lxtest::DiskFailure> {};
+
+TEST_P(FailedSaveTest, LeavesTheOldFileAndSaysWhy)
+{
+  const lxtest::DiskFailure& c = GetParam();
+  const std::string folder = (std::filesystem::path(dir) / "maps").string();
+  std::filesystem::create_directory(folder);
+  const int code = lxtest::RunInChild([&] {
+    if (!c.arrange(folder))
+      return lxtest::kChildSkipped;
+    Build();
+    const std::string path = folder + "/map.vkm";
+    if (!SaveDocumentFile(*doc, path.c_str()))
+      return 2;
+    const std::string old = lxtest::ReadFile(path);
+    // The document grows beyond what the disk takes.
+    CDisplayList* list = doc->m_layers.GetFirstLayer()->GetDisplayList();
+    for (int i = 0; i < 2000; ++i)
+      AddSquare(list, i * 10, 0, 5);
+    ui.dialogs.clear();
+    lxtest::Arm(c);
+    const bool saved = SaveDocumentFile(*doc, path.c_str());
+    return lxtest::CheckRefusedSave(c, saved, folder, path, old, Messages(ui));
+  });
+  if (code == lxtest::kChildSkipped)
+    GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";
+  EXPECT_EQ(code, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FailedSaveTest, ::testing::ValuesIn(lxtest::kDiskFailures),
+                         lxtest::DiskFailureName);
+
+TEST_F(FullDocumentTest, SaveKeepsTheModeOfTheFileItReplaces)
+{
+  Build();
+  const std::filesystem::path folder = std::filesystem::path(dir) / "shared";
+  std::filesystem::create_directory(folder);
+  const std::string path = (folder / "map.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  AddSquare(doc->m_layers.GetFirstLayer()->GetDisplayList(), 0, 0, 5);
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
 {
   auto d = std::make_unique<CPlotDoc>();
@@ -664,8 +764,9 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   EXPECT_STREQ(face.face, "Times New Roman");
   EXPECT_DOUBLE_EQ(d->m_mapToPageScale.x, c.scaleX);
   EXPECT_EQ(d->m_mapFrame.graticule.option1, c.graticuleCode1);
-  if (c.version < 500)
+  if (c.version < 500) {
     EXPECT_EQ(d->m_mapFrame.graticule.option2, 4);  // the coordinate display units
+  }
   EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
   EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
   ASSERT_EQ(g_appliedCount, 1);
@@ -673,8 +774,9 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   EXPECT_EQ(g_appliedView.xGridDivisions, c.xGridDivisions);
   EXPECT_EQ(g_appliedView.rulers[0].divisions, c.xRulerDivisions);
   EXPECT_EQ(g_appliedView.xSnap, 1);
-  if (c.version < 500)
+  if (c.version < 500) {
     EXPECT_EQ(g_appliedView.yGridDivisions, -1);
+  }
 
   ASSERT_EQ(d->m_layers.GetCount(), 1);
   PlotLayer* layer = d->m_layers.GetFirstLayer();
@@ -926,8 +1028,9 @@ TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheProgramGoesOn)
   EXPECT_FALSE(ok);
   std::vector<std::string> msgs = Messages(ui);
   ASSERT_EQ(msgs.size(), 1u) << Log();
-  if (c.message)
+  if (c.message) {
     EXPECT_NE(msgs[0].find(c.message), std::string::npos) << msgs[0];
+  }
   d.reset();  // the half-read document goes away cleanly
   // A sound file opens afterwards.
   std::unique_ptr<CPlotDoc> good = Open(MakeFile(FixtureLayout{}), &ok);
@@ -975,8 +1078,60 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"WrongCloseGuard", FileWith([](FixtureLayout& s) { s.listCloseGuard = 0xABCD; }), nullptr},
         DamageCase{"LayerCountBeyondTheData", FileWith([](FixtureLayout& s) { s.layerCount = 5; }), nullptr},
         DamageCase{"TooManyDataColumns", FileWith([](FixtureLayout& s) { s.dataColumns = 21; }), nullptr},
-        DamageCase{"UnknownPageUnits", FileWith([](FixtureLayout& s) { s.pageUnits = 9; }), nullptr}),
+        DamageCase{"UnknownPageUnits", FileWith([](FixtureLayout& s) { s.pageUnits = 9; }), nullptr},
+        // Entries of a display list that are no object of their own.
+        DamageCase{"EntryIsTheLayerBeingRead",
+                   FileWith([](FixtureLayout& s) { s.entries = {ReferenceEntry(11, kTagLayer)}; }),
+                   "refers to an object that is not there"},
+        DamageCase{"EntryIsTheLayerList",
+                   FileWith([](FixtureLayout& s) { s.entries = {ReferenceEntry(11, kTagLayerList)}; }),
+                   "refers to an object that is not there"},
+        DamageCase{"EntryIsItsOwnDisplayList",
+                   FileWith([](FixtureLayout& s) { s.entries = {ReferenceEntry(11, kTagDisplayList)}; }),
+                   "refers to an object that is not there"},
+        DamageCase{"EntryIsNull",
+                   FileWith([](FixtureLayout& s) { s.entries = {ReferenceEntry(11, 0)}; }),
+                   "refers to an object that is not there"},
+        DamageCase{"SecondEntryIsTheFirstAgain",
+                   FileWith([](FixtureLayout& s) {
+                     s.entries = {TextEntry(11), ReferenceEntry(12, kTagFirstText)};
+                   }),
+                   "refers to an object that is not there"},
+        DamageCase{"EntryIsALayer",
+                   FileWith([](FixtureLayout& s) {
+                     FileBytes b = ReferenceEntry(11, 0x8000 | 2);  // the class PlotLayer
+                     s.entries = {b};
+                   }),
+                   "an object of an unknown or unexpected kind"},
+        // Kind bytes a text cannot hold.
+        DamageCase{"KindBeyondTheKinds",
+                   FileWith([](FixtureLayout& s) { s.entries = {TextEntry(11, 15)}; }),
+                   "an object of an unknown or unexpected kind"},
+        DamageCase{"KindOfAnArea",
+                   FileWith([](FixtureLayout& s) { s.entries = {TextEntry(11, 0)}; }),
+                   "an object of an unknown or unexpected kind"},
+        DamageCase{"KindOfALegend",
+                   FileWith([](FixtureLayout& s) { s.entries = {TextEntry(11, 9)}; }),
+                   "an object of an unknown or unexpected kind"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The entries of the hand-made display list read as they are written: the
+// archive's numbering of the damaged cases above is the one of a sound file.
+TEST_F(DocumentFileTest, HandMadeDisplayListEntriesRead)
+{
+  FixtureLayout s;
+  s.entries = {TextEntry(11), TextEntry(12, 10, false), TextEntry(13, 11, false)};
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(s), &ok);
+  ASSERT_TRUE(ok) << Log();
+  CDisplayList* list = d->m_layers.GetFirstLayer()->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), 3);
+  std::vector<int> kinds;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    kinds.push_back(list->GetNextObject(pos)->m_kind);
+  // Labels that no owner claims become free texts.
+  EXPECT_EQ(kinds, (std::vector<int>{DOK_TEXT, DOK_TEXT, DOK_TEXT}));
+}
 
 TEST_F(DocumentFileTest, NewerVersionIsRefusedBeforeAnythingIsRead)
 {

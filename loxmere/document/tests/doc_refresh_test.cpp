@@ -183,8 +183,9 @@ TEST_F(DocRefreshTest, EachMapTypeGetsItsOwnUpdateWithTheFlagsAsGiven)
     EXPECT_EQ(u.kind, c.kind);
     EXPECT_EQ(u.layer, layer);
     EXPECT_EQ(u.a, c.a) << c.kind;
-    if (c.type == MAP_PRISM || c.type == MAP_GRADIENT)
+    if (c.type == MAP_PRISM || c.type == MAP_GRADIENT) {
       EXPECT_EQ(u.b, c.b) << c.kind;
+    }
     if (c.type != MAP_PRISM && c.type != MAP_CARTOGRAM) {
       EXPECT_EQ(u.rebuild, c.rebuild) << c.kind;
       EXPECT_EQ(u.full, c.full) << c.kind;
@@ -311,8 +312,9 @@ TEST_F(DocRefreshTest, DerivedLayersAreRebuiltWithoutInvalidation)
   doc->RefreshDependentLayers(true, nullptr, true);
   EXPECT_EQ(Kinds(), (std::vector<std::string>{"prism", "gradient", "cartogram", "contour", "vector"}));
   for (const Update& u : g_updates)
-    if (u.kind != "prism" && u.kind != "cartogram")
+    if (u.kind != "prism" && u.kind != "cartogram") {
       EXPECT_TRUE(u.rebuild) << u.kind;
+    }
   EXPECT_TRUE(g_invalidated.empty());
   // Only the active layer: a territory layer is no derived layer.
   g_updates.clear();

@@ -11,6 +11,7 @@
 #include "document/LayerUndo.h"
 #include "document/tests/doc_test_support.h"
 #include "thematic/MapTypeData.h"
+#include "thematic/PostSettings.h"
 
 namespace {
 
@@ -93,6 +94,22 @@ TEST_F(LayerUndoTest, PostedDataRecordGoesThroughItsReleaseFunction)
   EXPECT_EQ(*slot, nullptr);
   EndUndo(false);  // dropped: released
   EXPECT_EQ(g_destroyedPosts, 1);
+}
+
+// Without a release installed by the data-linking side, a layer that goes
+// frees its posted-data settings (the sanitizer build's leak check sees the
+// rest).
+TEST_F(LayerUndoTest, PostedDataSettingsGoWithTheirLayer)
+{
+  ASSERT_NE(GetPlotLayerServices().destroyPostSettings, nullptr);
+  auto* gone = new PlotLayer;
+  *gone->PostSettingsSlot() = new PostSettings(2);
+  delete gone;
+  auto* freed = new PlotLayer;
+  *freed->PostSettingsSlot() = new PostSettings(1);
+  freed->FreePostSettings();  // outside a command: released at once
+  EXPECT_EQ(*freed->PostSettingsSlot(), nullptr);
+  delete freed;
 }
 
 TEST_F(LayerUndoTest, DataFileLinkComesBackToItsOwnFields)

@@ -198,8 +198,9 @@ TEST_F(LoadContextTest, ShortStrings)
     int capacity = cases[i].capacity;
     int cause = Load(cases[i].bytes, [&](CArchive& ar) { ArchiveReadShortString(ar, buf, capacity); });
     EXPECT_EQ(cause, cases[i].cause) << "case " << i;
-    if (cases[i].text)
+    if (cases[i].text) {
       EXPECT_STREQ(buf, cases[i].text) << "case " << i;
+    }
   }
 }
 

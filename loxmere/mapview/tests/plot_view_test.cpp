@@ -231,7 +231,7 @@ TEST_F(PlotViewTest, SnappingTakesTheGridPositionAtOrBelow)
   };
   const Case cases[] = {
       {page.left + stepX, page.bottom + 0.0, page.left + stepX, page.bottom + 0.0},  // on the grid
-      {page.left + stepX - 1, page.bottom - 1, page.left + 0.0, page.bottom - stepY},  // just below
+      {page.left + stepX - 1.0, page.bottom - 1.0, page.left + 0.0, page.bottom - stepY},  // just below
       {page.left + 2.5 * stepX, page.bottom + 3.7 * stepY, page.left + 2 * stepX, page.bottom + 3 * stepY},
   };
   for (const Case& c : cases) {
@@ -492,8 +492,9 @@ TEST_F(PlotViewFrameTest, ViewActivatedMessageCases)
       const std::string text(bar.GetPaneText(pane));
       if (c.panesCleared)
         EXPECT_EQ(text, "") << c.name << " pane " << pane;
-      else if (c.activated != &view)
+      else if (c.activated != &view) {
         EXPECT_EQ(text, "old") << c.name << " pane " << pane;
+      }
     }
   }
 }

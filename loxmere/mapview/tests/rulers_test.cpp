@@ -35,7 +35,7 @@ std::map<int, int> TickMap(const std::vector<RulerTick>& ticks, bool unique = tr
 {
   std::map<int, int> m;
   for (const RulerTick& t : ticks) {
-    if (unique) EXPECT_EQ(m.count(t.pos), 0u) << "two ticks at " << t.pos;
+    if (unique) { EXPECT_EQ(m.count(t.pos), 0u) << "two ticks at " << t.pos; }
     m[t.pos] = std::max(m[t.pos], t.length);
   }
   return m;

@@ -134,8 +134,9 @@ TEST_F(AreaGeometry, HitTestOnTheEdgeWithinThePickTolerance)
     DisplayObject* hit = nullptr;
     int result = list.HitTestPoint(nullptr, c.x, c.y, false, &hit);
     EXPECT_EQ(result != 0, c.hit) << c.x << "," << c.y;
-    if (c.hit)
+    if (c.hit) {
       EXPECT_EQ(hit, a);
+    }
   }
   // The rectangle selection asks for the bounds only.
   RECT inLake{540, 540, 560, 560};

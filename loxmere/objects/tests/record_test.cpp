@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "base/tests/undo_test_support.h"
 #include "objects/tests/objects_test_support.h"
@@ -351,6 +352,56 @@ const BadCase kBadCases[] = {
        e.u32(1).newClass("CDisplayList").listStart(0, 0, 0).u16(0xABCE).u16(0xABCE);
        return e.b;
      }},
+    // Entries that are no object of their own: the list itself (object 1),
+    // the first entry again (object 3), nothing.
+    {"the list being read as its entry", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).u16(1);
+       return e.b;
+     }},
+    {"the first entry a second time", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 2);
+       e.u32(1).newClass("DL_Text").header(3, 0, 0, 0, 1, 1, 2).text(0, 0, "one");
+       e.u32(2).u16(3);
+       e.u16(0xABCE);
+       return e.b;
+     }},
+    {"a null entry", CArchiveException::badIndex,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).u16(0);
+       return e.b;
+     }},
+    // Kind bytes the object's class cannot hold.
+    {"a text of the area kind", CArchiveException::badClass,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Text").header(0, 0, 0, 0, 1, 1, 2).text(0, 0, "one");
+       return e.b;
+     }},
+    {"a kind beyond the kinds", CArchiveException::badClass,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Text").header(15, 0, 0, 0, 1, 1, 2).text(0, 0, "one");
+       return e.b;
+     }},
+    {"an area of the ID label kind", CArchiveException::badClass,
+     [] {
+       RecordBytes e;
+       e.listStart(0, 0xFFFF, 1);
+       e.u32(1).newClass("DL_Area").header(10, 0, 0, 0, 100, 100, 2);
+       RecordBytes area = AreaRecord(0, 0);
+       e.b.insert(e.b.end(), area.b.begin(), area.b.end());
+       e.u16(0xABCE);
+       return e.b;
+     }},
     {"bad opening guard", CArchiveException::badSchema,
      [] {
        RecordBytes e;
@@ -369,11 +420,13 @@ const BadCase kBadCases[] = {
 
 TEST_F(RecordTest, BadRecordsAreRefusedWithoutLeftovers)
 {
+  // Loading and pasting read alike.
+  for (bool paste : {false, true})
   for (const BadCase& c : kBadCases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (paste ? " (paste)" : ""));
     CDisplayList target(DLO_NONE, nullptr);
     DL_Area* before = lxtest::AddSquare(target, 0, 0, 5);
-    EXPECT_EQ(ReadList(target, c.make(), false), c.cause);
+    EXPECT_EQ(ReadList(target, c.make(), paste), c.cause);
     ASSERT_EQ(target.GetCount(), 1);
     EXPECT_EQ(target.GetObjectAt(target.GetHeadPosition()), before);
     RECT r;

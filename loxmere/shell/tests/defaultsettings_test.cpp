@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
 #include "testsupport/MessageFixture.h"
+#include "win/tests/failing_writes.h"
 
 namespace fs = std::filesystem;
 using lxtest::ReadFile;
@@ -659,6 +661,40 @@ TEST_F(DefaultSettingsTest, FailedWriteBackLeavesTheFileAndTheChanges)
     EXPECT_FALSE(WriteBackSettingsFile((dir / "gone.set").c_str()));
     EXPECT_EQ(ui.dialogs.at(0).text, "Unable to find " + (dir / "gone.set").string());
     EXPECT_FALSE(fs::exists(dir / "gone.set"));
+}
+
+// A write-back that the disk refuses (here a file-size limit) keeps the old
+// file byte for byte, leaves nothing beside it and says why.
+TEST_F(DefaultSettingsTest, WriteBackThatTheDiskRefusesKeepsTheFile)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i)
+        lines.push_back("; comment line " + std::to_string(i) + std::string(60, '.'));
+    lines.push_back("hchWidth* = 25");
+    fs::path p = MakeFile("limited.set", lines);
+    const std::string old = ReadFile(p);
+    const int code = lxtest::RunInChild([&] {
+        if (!LoadSettingsFile(p.c_str()))
+            return 2;
+        SetDefSetInt(DS_hchWidth, 250);
+        if (!lxtest::LimitFileSize(4096))
+            return lxtest::kChildSkipped;
+        ui.dialogs.clear();
+        if (WriteBackSettingsFile(p.c_str()))
+            return 3;
+        if (ReadFile(p) != old)
+            return 4;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path() != p && e.path() != logPath)
+                return 5;  // something left beside the file
+        if (ui.dialogs.size() != 1 ||
+            ui.dialogs[0].text != "Unable to write " + p.string() +
+                                      ": The file size exceeds the limit allowed and cannot be saved.")
+            return 6;
+        return IsDefSetChanged(DS_hchWidth) ? 0 : 7;
+    });
+    ASSERT_NE(code, lxtest::kChildSkipped);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(DefaultSettingsTest, LoadDefaultSettingsUsesTheCommandLineFile)

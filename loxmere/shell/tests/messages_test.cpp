@@ -55,7 +55,7 @@ TEST(StringTable, FindsEntriesByIdAndNullForMissing)
     EXPECT_STREQ(LoadStringText(7210), "Init finished");
     EXPECT_STREQ(LoadStringText(7370), "Edit Bitmap");
     // Escapes of the text files become the characters.
-    EXPECT_STREQ(LoadStringText(5101), "Import Error: File not in correct format.\n%Fs");
+    EXPECT_STREQ(LoadStringText(5101), "Import Error: File not in correct format.\n%s");
     EXPECT_EQ(LoadStringText(4999), nullptr);
     EXPECT_EQ(LoadStringText(0), nullptr);
     EXPECT_EQ(LoadStringText(-1), nullptr);

@@ -118,6 +118,32 @@ TEST(CommandLine, DocumentsAndPrinting)
   EXPECT_EQ(joined.m_strFileName, CString("/home/u/a.vkm"));
 }
 
+// The document named on the command line becomes a full path against the
+// folder the program was started in; printer names are no paths.
+TEST(CommandLine, TheDocumentIsFoundFromTheStartFolder)
+{
+  struct Case {
+    std::vector<const char*> args;
+    const char* folder;
+    const char* file;
+  } cases[] = {
+      {{"a.vkm"}, "/home/u/maps", "/home/u/maps/a.vkm"},
+      {{"./states/a.vkm"}, "/home/u", "/home/u/states/a.vkm"},
+      {{"../b/a.vkm"}, "/home/u/maps", "/home/u/b/a.vkm"},
+      {{"/srv/a.vkm"}, "/home/u", "/srv/a.vkm"},
+      {{"/pt", "a.vkm", "Printer"}, "/home/u", "/home/u/a.vkm"},
+      {{"/Report"}, "/home/u", ""},
+  };
+  for (const Case& c : cases) {
+    CMapCommandLineInfo info = Parse(c.args);
+    info.ResolveFileName(c.folder);
+    EXPECT_EQ(info.m_strFileName, CString(c.file)) << c.args[0];
+    if (c.args.size() == 3) {
+      EXPECT_EQ(info.m_strPrinterName, CString(c.args[2]));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Settings of the run
 
@@ -402,7 +428,7 @@ class ProgramRun : public DataEnvFixture {
     fs::create_directories(home);
   }
 
-  RunResult Run(std::vector<std::string> args)
+  RunResult Run(std::vector<std::string> args, const fs::path& folder = {})
   {
     fs::path errFile = root / "stderr.txt";
     std::vector<std::string> env = {"HOME=" + home.string(),
@@ -427,6 +453,8 @@ class ProgramRun : public DataEnvFixture {
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     RunResult result;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -472,6 +500,19 @@ TEST_F(ProgramRun, MissingMapIniFails)
   RunResult run = Run({});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("Unable to find map.ini"), std::string::npos) << run.err;
+}
+
+// The user starts the program in a folder of their own and names a document
+// there that does not exist: the message gives its full path.
+TEST_F(ProgramRun, AMissingRelativeDocumentIsReportedWithItsFullPath)
+{
+  WriteFile(programDir / "map.ini", "[Loxmere]\n");
+  const fs::path work = root / "work";
+  fs::create_directories(work / "maps");
+  RunResult run = Run({"maps/gone.vkm"}, work);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Unable to find " + (work / "maps" / "gone.vkm").string()), std::string::npos)
+      << run.err;
 }
 
 TEST_F(ProgramRun, HelpPrintsUsage)

@@ -86,8 +86,9 @@ TEST_F(WksStart, RefusedEnginesLeaveNothingLoaded)
     EXPECT_EQ(Ids(), std::vector<int>({c.message})) << c.file;
     EXPECT_FALSE(IsWksStarted());
     EXPECT_EQ(g_wks.module, nullptr);
-    if (std::strcmp(c.file, "missing_engine.so") != 0 && std::strcmp(c.file, "engine_broken.so") != 0)
+    if (std::strcmp(c.file, "missing_engine.so") != 0 && std::strcmp(c.file, "engine_broken.so") != 0) {
       EXPECT_EQ(dlopen(EnginePath(c.file).c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << c.file << " still loaded";
+    }
   }
 }
 

@@ -355,7 +355,7 @@ TEST(GridBadInput, TruncatedFilesReportAndNeverCrash) {
       } catch (int) {
         ADD_FAILURE() << name << " truncated to " << n << " threw";
       }
-      if (!ok) EXPECT_FALSE(rec->Errors().empty()) << name << " truncated to " << n;
+      if (!ok) { EXPECT_FALSE(rec->Errors().empty()) << name << " truncated to " << n; }
     }
   }
 }

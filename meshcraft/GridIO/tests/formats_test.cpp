@@ -49,10 +49,10 @@ TEST(GridFormats, WrittenByteExactAndReadBackAtEverySize) {
       EXPECT_EQ(back.GetYMax(), g.GetYMax());
       EXPECT_EQ(back.GetZMin(), g.GetZMin());
       EXPECT_EQ(back.GetZMax(), g.GetZMax());
-      if (std::string(size) == "1x2") EXPECT_TRUE(back.IsBlanked(0, 1));
+      if (std::string(size) == "1x2") { EXPECT_TRUE(back.IsBlanked(0, 1)); }
       if (std::string(size) == "3x4") {
         EXPECT_TRUE(back.IsBlanked(1, 2));
-        if (std::string(f.ext) == "dsrb") EXPECT_TRUE(back.GetFaults() == g.GetFaults());
+        if (std::string(f.ext) == "dsrb") { EXPECT_TRUE(back.GetFaults() == g.GetFaults()); }
       }
     }
   }
@@ -201,7 +201,7 @@ TEST(GridFormats, LargeGridMatchesIndependentEncoders) {
       continue;
     }
     for (const auto& e : expected)
-      if (std::strcmp(e.first, f.ext) == 0) EXPECT_TRUE(written == *e.second) << f.ext;
+      if (std::strcmp(e.first, f.ext) == 0) { EXPECT_TRUE(written == *e.second) << f.ext; }
     CGrid back;
     ASSERT_TRUE(f.read(path.c_str(), back, nullptr));
     ExpectSameNodes(back, g);

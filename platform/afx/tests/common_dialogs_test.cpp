@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+
 #include "afx/CommonDialogs.h"
 #include "win/memory.h"
 
@@ -67,6 +72,45 @@ class CStatusFolderDialog : public CFolderDialog {
   }
   std::vector<std::string> changes;
 };
+
+// The file types of the open dialog as its file-type box lists them.
+TEST_F(CommonDialogsTest, TheFileDialogListsEachFileTypeWithItsPatternsOnce) {
+  struct Case {
+    const char* filter;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"Loxmere Files (*.vkm)|*.vkm|All Files (*.*)|*.*||", {"Loxmere Files (*.vkm)", "All Files (*.*)"}},
+      // a description without its patterns gets them
+      {"Data Files|*.dat;*.csv||", {"Data Files (*.dat *.csv)"}},
+      // patterns written with ';' in the description too are shown once
+      {"Tables (*.dbf;*.db)|*.dbf;*.db||", {"Tables (*.dbf *.db)"}},
+      // a description naming other patterns than it filters keeps them and
+      // gets the real ones
+      {"Excel (*.xls)|*.xls;*.xlsx||", {"Excel (*.xls) (*.xls *.xlsx)"}},
+  };
+  for (const Case& c : cases) {
+    CFileDialog dlg(TRUE, "vkm", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, c.filter);
+    std::vector<std::string> names;
+    for (const CString& f : dlg.GetNameFilters()) names.push_back(f.str());
+    EXPECT_EQ(names, c.shown) << c.filter;
+    // the window itself
+    std::vector<std::string> listed;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!fd) return;
+      seen = true;
+      if (auto* box = fd->findChild<QComboBox*>("fileTypeCombo"))
+        for (int i = 0; i < box->count(); ++i) listed.push_back(box->itemText(i).toStdString());
+      else
+        for (const QString& f : fd->nameFilters()) listed.push_back(f.toStdString());
+      fd->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_TRUE(seen) << c.filter;
+    EXPECT_EQ(listed, c.shown) << c.filter;
+  }
+}
 
 TEST_F(CommonDialogsTest, TheFolderDialogFollowsTheSelectionAndGivesTheChoice) {
   CStatusFolderDialog dlg("Current Selection", "/tmp");

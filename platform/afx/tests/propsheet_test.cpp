@@ -3,6 +3,7 @@
 // a page that refuses to be left stays shown.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,5 +147,32 @@ TEST_F(PropSheetTest, TheTabsShowAboveThePage) {
   EXPECT_GT(tr.Height(), 10);  // the tabs can be seen and pressed
   EXPECT_GE(pr.top, tr.bottom);
   sheet.DestroyWindow();
+}
+
+// The common order of declaration (sheet first, pages after) destroys the
+// pages first: each leaves the sheet, which then touches none of them.
+TEST(PropSheetLifetime, PagesThatGoFirstLeaveTheSheet) {
+  ASSERT_TRUE(AfxRegisterDialogTemplates(kPages));
+  Model model;
+  for (bool shown : {false, true}) {
+    auto sheet = std::make_unique<CPropertySheet>("Properties");
+    auto size = std::make_unique<CSizePage>(model);
+    auto name = std::make_unique<CNamePage>(model);
+    sheet->AddPage(size.get());
+    sheet->AddPage(name.get());
+    if (shown) {
+      ASSERT_TRUE(sheet->Create());
+    }
+    size.reset();
+    EXPECT_EQ(sheet->GetPageCount(), 1);
+    EXPECT_EQ(sheet->GetPage(0), name.get());
+    if (shown) {
+      EXPECT_EQ(sheet->GetTabControl()->GetItemCount(), 1);
+      EXPECT_EQ(sheet->GetActivePage(), name.get());
+    }
+    name.reset();
+    EXPECT_EQ(sheet->GetPageCount(), 0);
+    sheet.reset();  // touches no page
+  }
 }
 }  // namespace

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "failing_writes.h"
 #include "temp_dir.h"
+#include "win/replace.h"
 #include "win/win.h"
 
 using lxtest::ReadBytes;
@@ -294,6 +296,46 @@ TEST(AtomicWrite, ReplacesTheFileInOneStepAndKeepsItsMode) {
   EXPECT_FALSE(lxwin::WriteFileAtomic(dir / "no/such/file", "x", &message));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
+
+// A replace that fails as a disk makes it fail keeps the old file byte for
+// byte, leaves nothing else in the folder and says why.
+class AtomicWriteFailures : public ::testing::TestWithParam<lxtest::DiskFailure> {};
+
+TEST_P(AtomicWriteFailures, KeepTheOldFileAndSayWhy) {
+  const lxtest::DiskFailure& c = GetParam();
+  TempDir dir;
+  const std::string folder = dir / "maps";
+  fs::create_directory(folder);
+  const int code = lxtest::RunInChild([&] {
+    if (!c.arrange(folder)) return lxtest::kChildSkipped;
+    const std::string path = folder + "/map.set";
+    const std::string old = "old content\r\n";
+    WriteBytes(path, old);
+    std::string message;
+    lxwin::AtomicWriteFailure failure;
+    lxtest::Arm(c);
+    const bool ok = lxwin::WriteFileAtomic(path, std::string(1 << 20, 'n'), &message, &failure);
+    ::chmod(folder.c_str(), 0755);
+    int bad = 0;
+    auto check = [&](bool sound, const char* what) {
+      if (!sound) std::fprintf(stderr, "%s: %s\n", c.name, what), bad = 1;
+    };
+    check(!ok, "the replace answered success");
+    check(ReadBytes(path) == old, "the old file changed");
+    check(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1,
+          "something was left beside the file");
+    check(message == "Unable to write " + path + ": " + lxwin::ErrorText(lxwin::ErrorFromErrno(c.error)),
+          message.c_str());
+    check(failure.error == c.error && failure.tempPath.empty(), "another cause, or a temporary file kept");
+    return bad;
+  });
+  if (code == lxtest::kChildSkipped)
+    GTEST_SKIP() << c.name << ": this machine cannot make the failure (a small disk needs root)";
+  EXPECT_EQ(code, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AtomicWriteFailures, ::testing::ValuesIn(lxtest::kDiskFailures),
+                         lxtest::DiskFailureName);
 
 TEST(ShellFolders, UserAndCommonDataFolders) {
   TempDir dir;

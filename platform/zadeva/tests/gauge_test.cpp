@@ -62,9 +62,9 @@ TEST_F(GaugeTest, PercentageMessageFillsThatShareOfTheBar)
     // Away from the text in the middle: bar colour left of the edge, the
     // background colour right of it.
     const QColor back(10, 200, 30);
-    if (filled > 2) EXPECT_NE(img.pixelColor(1, 2), back) << c.sent;
-    if (filled < 198) EXPECT_EQ(img.pixelColor(198, 2), back) << c.sent;
-    if (filled >= 198) EXPECT_NE(img.pixelColor(198, 2), back) << c.sent;
+    if (filled > 2) { EXPECT_NE(img.pixelColor(1, 2), back) << c.sent; }
+    if (filled < 198) { EXPECT_EQ(img.pixelColor(198, 2), back) << c.sent; }
+    if (filled >= 198) { EXPECT_NE(img.pixelColor(198, 2), back) << c.sent; }
   }
 }
 

@@ -1,0 +1,615 @@
+// The import road: the filter host, the file dialog and file list, the
+// runs of a filter over one file (extent pass, fit, object pass), the
+// progress callback and the command "&Import...".
+#include <strings.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "data/ImportState.h"
+#include "document/LayerUndo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/ObjectUndo.h"
+#include "shell/DefaultSettings.h"
+#include "core/Globals.h"
+#include "shell/MapApp.h"
+#include "core/Messages.h"
+
+ImportState g_importState;
+
+namespace {
+
+ImportFilterContext* g_importFilterHost = nullptr;
+ImportFlags g_flags;
+int g_objectManagerLocks = 0;
+void (*g_objectManagerRefresh)() = nullptr;
+
+std::string FolderOf(const std::string& path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsImageType(int code)
+{
+  return code == VKI_FILE_IMAGE_108 || code == VKI_FILE_IMAGE_109 || code == VKI_FILE_IMAGE_114 ||
+         code == VKI_FILE_IMAGE_132 || code == VKI_FILE_IMAGE_144;
+}
+
+void ExtendExtent(GRECT& e, double x, double y)
+{
+  if (x < e.left)
+    e.left = x;
+  if (x > e.right)
+    e.right = x;
+  if (y > e.top)
+    e.top = y;
+  if (y < e.bottom)
+    e.bottom = y;
+}
+
+long CountDocumentObjects(const CPlotDoc& doc)
+{
+  long n = 0;
+  for (POSITION p = doc.m_layers.GetHeadPosition(); p;)
+    if (PlotLayer* layer = doc.m_layers.GetNextLayer(p); layer && layer->GetDisplayList())
+      n += static_cast<long>(layer->GetDisplayList()->GetCount());
+  return n;
+}
+
+bool ExtentIsEmpty(const GRECT& e) { return !(e.right >= e.left || e.top >= e.bottom); }
+
+int MeasureImportRecord(const VKI_HEAD* record, void* statePointer);
+
+// The first record of the extent pass; see MeasureImportRecord.
+int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
+{
+  auto& s = *static_cast<ImportState*>(statePointer);
+  if (!MeasureImportRecord(record, statePointer))
+    return 0;
+  if (s.status != IMPORT_EXTENT_KNOWN) {
+    s.entries.record = MeasureImportRecord;
+    return 1;
+  }
+  // the header carried the extent: fit now and create the objects in the
+  // same run
+  s.status = IMPORT_RUNNING;
+  bool append = GetImportFlags().append;
+  if (!ProjectImportedCoordinates(s.document, s.projection, &append, s.extent))
+    return 0;
+  GetImportFlags().append = append;
+  if (s.call && s.call->gauge)
+    s.call->gauge->SetMessage(("Import image of " + ImportFileNamePart(s.fileName) + "...").c_str());
+  s.entries.record = CreateImportedObject;
+  return 1;
+}
+
+int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
+{
+  auto& s = *static_cast<ImportState*>(statePointer);
+  if (!record)
+    return 0;
+  switch (record->type) {
+    case VKI_REC_HEADER: {
+      const auto* h = reinterpret_cast<const VKI_HEADER*>(record);
+      s.headerText = h->description;
+      s.extent = kEmptyImportExtent;
+      if (!HandleImportHeader(s, h)) {
+        s.status = IMPORT_OPTIONS_CANCELLED;
+        return 0;
+      }
+      if (h->head.typeFlags & VKI_HDR_EXTENT) {
+        s.extent = GRECT{h->extent.left, h->extent.top, h->extent.right, h->extent.bottom};
+        s.status = IMPORT_EXTENT_KNOWN;
+      }
+      return 1;
+    }
+    case VKI_REC_POINT: {
+      const auto* p = reinterpret_cast<const VKI_POINT*>(record);
+      ExtendExtent(s.extent, p->x, p->y);
+      return 1;
+    }
+    case VKI_REC_POLYLINE: {
+      const auto* p = reinterpret_cast<const VKI_POLYLINE*>(record);
+      for (int i = 0; i < p->count; ++i)
+        ExtendExtent(s.extent, p->vertices[2 * i], p->vertices[2 * i + 1]);
+      return 1;
+    }
+    case VKI_REC_POLYGON: {
+      const auto* p = reinterpret_cast<const VKI_POLYGON*>(record);
+      long long n = 0;
+      for (int r = 0; r < p->ringCount; ++r)
+        n += p->ringCounts[r] > 0 ? p->ringCounts[r] : 0;
+      for (long long i = 0; i < n; ++i)
+        ExtendExtent(s.extent, p->vertices[2 * i], p->vertices[2 * i + 1]);
+      return 1;
+    }
+    case VKI_REC_ELLIPSE:
+    case VKI_REC_RECTANGLE:
+    case VKI_REC_ROUNDRECT: {
+      const auto* p = reinterpret_cast<const VKI_SHAPE*>(record);
+      ExtendExtent(s.extent, p->box.left, p->box.top);
+      ExtendExtent(s.extent, p->box.right, p->box.bottom);
+      return 1;
+    }
+    case VKI_REC_ARC:
+    case VKI_REC_PIE:
+    case VKI_REC_CHORD: {
+      std::vector<GPOINT>& points = s.scratchPoints;
+      if (ImportArcPoints(reinterpret_cast<const VKI_ARC*>(record), points))
+        for (const GPOINT& p : points)
+          ExtendExtent(s.extent, p.x, p.y);
+      return 1;
+    }
+    case VKI_REC_IMAGE: {
+      const auto* p = reinterpret_cast<const VKI_IMAGE*>(record);
+      ExtendExtent(s.extent, p->frame.left, p->frame.top);
+      ExtendExtent(s.extent, p->frame.right, p->frame.bottom);
+      return 1;
+    }
+    case VKI_REC_METAFILE: {
+      const auto* p = reinterpret_cast<const VKI_METAFILE*>(record);
+      ExtendExtent(s.extent, p->frame.left, p->frame.top);
+      ExtendExtent(s.extent, p->frame.right, p->frame.bottom);
+      return 1;
+    }
+    case VKI_REC_END:
+      if (s.extent.left != DBL_MAX && s.extent.top != -DBL_MAX && s.extent.right != -DBL_MAX &&
+          s.extent.bottom != DBL_MAX)
+        s.status = IMPORT_EXTENT_KNOWN;
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+int ImportProgressCallback(int code, void* statePointer, void* chain, VKI_PROGRESS_RECORD* progress)
+{
+  auto& s = *static_cast<ImportState*>(statePointer);
+  if (chain)
+    return s.call && s.call->filterProgress ? s.call->filterProgress(code, statePointer, chain, progress) : 0;
+  if (s.call && s.call->gauge && progress)
+    progress->cancel = s.call->gauge->SetFraction(progress->fraction) ? 0 : 1;
+  return 1;
+}
+
+// The filter's own option dialogs: the program offers no line or colour
+// editor to them yet, so they keep what they have.
+int ImportLineStyleCallback(void*, VKI_LINE*) { return 0; }
+int ImportColorCallback(void*, uint8_t*) { return 0; }
+int ImportLinePreviewCallback(int, void*, void*, const VKI_RECT*, VKI_LINE*) { return 0; }
+
+// 0 failure, 1 imported, -1 the user cancelled the options.
+int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
+{
+  ObjectManagerUpdateLock hold;
+  ImportFilterContext* host = g_importFilterHost;
+  if (!host)
+    return 0;
+  char library[256] = {};
+  if (FindImportFilterForFile(host, kImportFilterSection, path, library) != 1)
+    return 0;
+  ImportState& s = g_importState;
+  if (!LoadImportFilterDll(host, library, &s.entries))
+    return 0;
+
+  CPlotDoc* doc = layer->GetDocument();
+  s.status = IMPORT_RUNNING;
+  s.entries.record = ImportExtentCallback;
+  s.entries.lineStyle = ImportLineStyleCallback;
+  s.entries.colour = ImportColorCallback;
+  s.entries.linePreview = ImportLinePreviewCallback;
+  s.document = doc;
+  s.targetList = layer->GetDisplayList();
+  s.currentLayer = layer;
+  s.lineWidthsAreMapLengths = true;
+  s.fileHasZLevels = false;
+  s.badAreaWarningOff = false;
+  s.cursors = ImportWorksheetCursors();
+  s.call = &call;
+  call.filterProgress = s.entries.progress;
+  s.entries.progress = ImportProgressCallback;
+  s.entries.importCall = &call;
+  s.haveExistingBounds = GetDocumentObjectBounds(*doc, &s.existingBounds);
+  s.created.clear();
+
+  VKI_QUERY_RECORD query{VKI_VERSION, 0};
+  if (s.entries.query)
+    s.entries.query(&query, nullptr);
+  s.fileTypeCode = query.fileType;
+  const bool image = IsImageType(query.fileType);
+  if (query.fileType == VKI_FILE_ZLEVELS)
+    s.fileHasZLevels = true;
+
+  std::snprintf(s.fileName, sizeof s.fileName, "%s", path);
+  const std::string name = ImportFileNamePart(path);
+  auto gauge = std::make_unique<CStatusGauge>(("Calculating image extents of " + name + "...").c_str(),
+                                              GAUGE_ESC_CANCELS, 100);
+  call.gauge = gauge.get();
+  VKI_RUN_RECORD run{};
+  run.flags = static_cast<uint16_t>(VKI_RUN_EXTENT_PASS |
+                                    (GetImportFlags().specifyOptions && !image ? VKI_RUN_ASK_OPTIONS
+                                                                               : VKI_RUN_IMAGE_OPTIONS));
+  run.path = s.fileName;
+  run.entries = &s.entries;
+  run.state = &s;
+  run.options = options ? options : "";
+  int result = s.entries.run ? s.entries.run(host->handle, &run) : 0;
+
+  int answer = 0;
+  if (s.status == IMPORT_OPTIONS_CANCELLED) {
+    answer = -1;
+  } else if (result == 1 && s.status == IMPORT_EXTENT_KNOWN) {
+    bool append = GetImportFlags().append;
+    if (ProjectImportedCoordinates(doc, s.projection, &append, s.extent)) {
+      GetImportFlags().append = append;
+      s.status = IMPORT_RUNNING;
+      s.entries.record = CreateImportedObject;
+      gauge->SetMessage(("Import " + name + "...").c_str());
+      run.flags = VKI_RUN_OBJECT_PASS;
+      result = s.entries.run(host->handle, &run);
+    } else {
+      result = 0;
+    }
+  }
+  if (answer == 0) {
+    if (result == VKI_RESULT_WRONG_FORMAT) {
+      // A file found damaged part way through leaves none of its objects.
+      for (auto it = s.created.rbegin(); it != s.created.rend(); ++it)
+        UndoableRemoveObject(*it, nullptr);
+      SET_ERRLOC();
+      ReportError(5101, path);
+    } else if (result == VKI_RESULT_OK && s.status != IMPORT_STORE_FAILED && !ExtentIsEmpty(s.extent)) {
+      answer = 1;
+      if (!s.layerNamed) {
+        RecordUndoStringArray(&layer->m_boundaryFiles, layer);
+        layer->AddBoundaryFile(path);
+      }
+    }
+  }
+  UnloadImportFilter(host, &s.entries);
+  call.gauge = nullptr;
+  gauge.reset();
+  s.cursors.Close();
+  s.call = nullptr;
+  s.created.clear();
+  return answer;
+}
+
+// One file by its kind.
+int DispatchImportFile(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
+{
+  return ImportFileThroughFilter(layer, path, options, call);
+}
+
+int ImportFileList(PlotLayer* layer, const char* fileList, const char* options, ImportResult& call)
+{
+  CPlotDoc* doc = layer->GetDocument();
+  call.merged = false;
+  CLayerList& layers = doc->GetLayerList();
+  RecordUndoPointerAndRedraw(layers.GraticuleLayerSlot());
+  RecordUndoPointerAndRedraw(layers.ActiveLayerSlot());
+  const int layerCount = static_cast<int>(layers.GetCount());
+
+  std::string lower = options ? options : "";
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  g_importState.options = lower;
+  int scale = 0;
+  if (g_nonInteractive && GetImportScaleMapOption(lower.c_str(), &scale))
+    GetImportFlags().scaleMap = scale != 0;
+
+  // the entries of the list
+  std::vector<std::string> entries;
+  for (const char* p = fileList; p && *p; p += std::strlen(p) + 1)
+    entries.emplace_back(p);
+  if (entries.empty())
+    return 0;
+  ImportFlags& flags = GetImportFlags();
+  if (entries.size() == 1) {
+    SetDefSetText(DS_fiFile, FolderOf(entries[0]).c_str());
+    if (!(doc->m_mapFrame.flags & MFF_PLACED))
+      flags.append = false;
+    if (DispatchImportFile(layer, entries[0].c_str(), options, call) != 1)
+      return 0;
+  } else {
+    std::string folder = entries[0];
+    if (folder.empty() || folder.back() != '/')
+      folder += '/';
+    const bool appendAtStart = flags.append;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      if (!(doc->m_mapFrame.flags & MFF_PLACED))
+        flags.append = false;
+      const std::string path = entries[i].front() == '/' ? entries[i] : folder + entries[i];
+      int r = DispatchImportFile(layer, path.c_str(), options, call);
+      if (r == 0)
+        return 0;
+      if (r == 1)
+        flags.append = appendAtStart;
+    }
+    SetDefSetText(DS_fiFile, folder.c_str());
+  }
+  if (static_cast<int>(layers.GetCount()) != layerCount) {
+    RecordUndoPointerAndRedraw(layers.ActiveLayerSlot());
+    layers.SetActiveLayer(layers.GetLastLayer());
+  }
+  RecordUndoRedrawMarker();
+  return 1;
+}
+
+int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* options, ImportResult& call)
+{
+  CPlotDoc* doc = layer->GetDocument();
+  OptionalDocScope scope(doc);
+  RecordUndoDocumentCoordinates(doc);
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  RecordUndoValue(&cs.params);
+  RecordUndoValue(&cs.datumType);
+  RecordUndoValue(&cs.datum);
+  g_importState.layerSearch = nullptr;
+  if (CDisplayList* list = layer->GetDisplayList())
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (DisplayObject* o = list->GetNextObject(p))
+        o->m_flags &= static_cast<WORD>(~DOF_SELECTED);
+  const RECT before = doc->m_mapFrame.bounds;
+
+  int result = ImportFileList(layer, fileList, options, call);
+
+  if (GetImportFlags().scaleMap && result == 1)
+    doc->FitAddedContent(before);
+  if (!GetImportFlags().append && result == 1) {
+    GRECT map = doc->m_mapFrame.mapRect;
+    GRECT page = doc->m_mapFrame.pageMapRect;
+    ComputeMapToPageTransform(&map, &page, nullptr, nullptr, cs.IsGeographic(), true);
+  }
+  doc->ComputeBounds(false, false, false, true, false, false, false, false);
+  doc->InvalidateViews(nullptr);
+  if (result)
+    RecordUndoRedrawMarker();
+  return result;
+}
+
+}  // namespace
+
+ImportResult::~ImportResult() = default;
+
+int ImportWorksheetCursors::Find(const LXWksDoc* worksheet) const
+{
+  size_t lo = 0;
+  size_t hi = m_cursors.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (m_cursors[mid].worksheet < worksheet)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return static_cast<int>(lo);
+}
+
+// The worksheet engine gives the rows; until it is part of the program no
+// worksheet takes rows.
+bool ImportWorksheetCursors::Add(LXWksDoc*) { return false; }
+void ImportWorksheetCursors::Close() { m_cursors.clear(); }
+
+std::string ImportFileNamePart(const char* path)
+{
+  std::string p = path ? path : "";
+  size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// --- Filter host ----------------------------------------------------------------------
+
+bool InitImportLibrary(bool report)
+{
+  if (g_importFilterHost)
+    return true;
+  if ((g_errFlags & ERRF_LEVEL_MASK) > 3) {
+    SET_ERRLOC();
+    LogDiagnostic(7202, "vkimport");
+  }
+  g_importFilterHost = CreateImportFilterContext(nullptr, VKI_VERSION);
+  if (!g_importFilterHost) {
+    if (!report)
+      return false;
+    SET_ERRLOC();
+    return ReportError(5052);
+  }
+  return true;
+}
+
+bool ReleaseImportFilterInstance()
+{
+  FreeImportFilterContext(g_importFilterHost);
+  g_importFilterHost = nullptr;
+  return true;
+}
+
+ImportFilterContext* GetImportFilterHost() { return g_importFilterHost; }
+
+// --- Flags ------------------------------------------------------------------------------
+
+ImportFlags& GetImportFlags() { return g_flags; }
+
+void LoadImportFlags()
+{
+  int32_t v = 0;
+  GetDefSetInt(DS_fiAppend, 0, v, DSCHECK_ANY, 0, 1);
+  g_flags.append = v != 0;
+  v = 0;
+  GetDefSetInt(DS_fiOptions, 0, v, DSCHECK_ANY, 0, 1);
+  g_flags.specifyOptions = v != 0;
+  bool scale = false;
+  GetDefSetBool(DS_fiScaleMap, false, scale);
+  g_flags.scaleMap = scale;
+}
+
+void StoreImportFlags()
+{
+  SetDefSetInt(DS_fiAppend, g_flags.append ? 1 : 0);
+  SetDefSetInt(DS_fiOptions, g_flags.specifyOptions ? 1 : 0);
+  SetDefSetInt(DS_fiScaleMap, g_flags.scaleMap ? 1 : 0);
+}
+
+// --- The road ----------------------------------------------------------------------------
+
+int ImportFilesIntoLayer(PlotLayer* layer, const char* fileList, const char* options, bool append)
+{
+  if (!layer || !layer->GetDocument())
+    return 0;
+  GetImportFlags().append = append;
+  ImportResult call;
+  return ImportIntoLayerAndFit(layer, fileList, options, call);
+}
+
+int ImportBoundaryFile(PlotLayer* layer, const char* fileList, const char* options, bool haveList)
+{
+  if (haveList)
+    return ImportFilesIntoLayer(layer, fileList, options, GetImportFlags().append);
+  LoadImportFlags();
+  std::vector<char> names(250000, 0);
+  CString folder;
+  GetDefSetString(DS_fiFile, "", folder);
+  std::snprintf(names.data(), 256, "%s", static_cast<const char*>(folder));
+  int r = ChooseImportFiles(g_importFilterHost, kImportFilterSection, "Import Boundary File", 525, names.data(),
+                            static_cast<int>(names.size()), true);
+  if (r == 1) {
+    StoreImportFlags();
+    return ImportFilesIntoLayer(layer, names.data(), options, GetImportFlags().append);
+  }
+  if (r == 3) {
+    SET_ERRLOC();
+    ReportError(5096);
+    return -1;
+  }
+  if (r == 4) {
+    SET_ERRLOC();
+    ReportError(5001);
+    return 4;
+  }
+  return -1;
+}
+
+bool ImportAndZoom(PlotLayer* layer, const char* fileName)
+{
+  if (!fileName || !*fileName || !layer)
+    return false;
+  std::string list = fileName;
+  list.push_back('\0');
+  int r = ImportFilesIntoLayer(layer, list.c_str(), nullptr, GetImportFlags().append);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  return r == 1;
+}
+
+bool SelectBoundaryFile(char* buffer)
+{
+  if (!buffer)
+    return false;
+  std::vector<char> names(250000, 0);
+  CString folder;
+  GetDefSetString(DS_fiFile, "", folder);
+  std::snprintf(names.data(), 256, "%s", static_cast<const char*>(folder));
+  if (ChooseImportFiles(g_importFilterHost, kImportFilterSection, "Select Boundary File", 525, names.data(),
+                        static_cast<int>(names.size()), true) != 1)
+    return false;
+  std::snprintf(buffer, 256, "%s", names.data());
+  return true;
+}
+
+namespace {
+
+ThematicDataHooks g_thematicData;
+
+// 0 any boundary object (areas, curves, points), 1 areas, 2 curves.
+bool HasSuitableObjects(PlotLayer* layer, int need)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  if (!list)
+    return false;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    const int k = o->m_kind;
+    if ((need == 0 && (k == DOK_AREA || k == DOK_CURVE || k == DOK_POINT)) || (need == 1 && k == DOK_AREA) ||
+        (need == 2 && k == DOK_CURVE))
+      return true;
+  }
+  return false;
+}
+
+int PrepareLayer(PlotLayer* layer, int need)
+{
+  if (!layer || !layer->GetDocument())
+    return 0;
+  CPlotDoc* doc = layer->GetDocument();
+  RecordUndoPaneMarker();
+  if (!HasSuitableObjects(layer, need)) {
+    int r = ImportBoundaryFile(layer, nullptr, nullptr, false);
+    if (r == -1)
+      return -1;
+    if (r != 1)
+      return 0;
+    CLayerList& layers = doc->GetLayerList();
+    if (layers.GetActiveLayer() != layer) {
+      RecordUndoPointerAndRedraw(layers.ActiveLayerSlot());
+      layers.SetActiveLayer(layer);
+    }
+    if (!HasSuitableObjects(layer, need)) {
+      SET_ERRLOC();
+      ReportError(5097);
+      return -1;
+    }
+  }
+  const bool linked = g_thematicData.hasLinkedData ? g_thematicData.hasLinkedData(layer)
+                                                   : layer->GetLinkedWorksheet() != nullptr;
+  if (linked)
+    return 1;
+  return g_thematicData.openLayerDataFile && g_thematicData.openLayerDataFile(layer) ? 1 : 0;
+}
+
+}  // namespace
+
+ThematicDataHooks& GetThematicDataHooks() { return g_thematicData; }
+int PrepareLayerForThematicMap(PlotLayer* layer) { return PrepareLayer(layer, 0); }
+int PrepareLayerForAreaMap(PlotLayer* layer) { return PrepareLayer(layer, 1); }
+int PrepareLayerForCurveMap(PlotLayer* layer) { return PrepareLayer(layer, 2); }
+
+int RunImportCommand()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (!doc || !doc->GetActiveLayer())
+    return 0;
+  CUndoScope undo(7319);
+  RecordUndoDocumentCoordinates(doc);
+  const long before = CountDocumentObjects(*doc);
+  int r = ImportBoundaryFile(doc->GetActiveLayer(), nullptr, nullptr, false);
+  // Objects kept by a stopped import stay undoable with the step.
+  undo.End(r == 1 || CountDocumentObjects(*doc) != before);
+  doc->InvalidateViews(nullptr);
+  return r;
+}
+
+// --- Object Manager ---------------------------------------------------------------------
+
+ObjectManagerUpdateLock::ObjectManagerUpdateLock() { ++g_objectManagerLocks; }
+ObjectManagerUpdateLock::~ObjectManagerUpdateLock()
+{
+  if (--g_objectManagerLocks == 0 && g_objectManagerRefresh)
+    g_objectManagerRefresh();
+}
+bool ObjectManagerUpdateLock::IsHeld() { return g_objectManagerLocks > 0; }
+void ObjectManagerUpdateLock::SetRefreshHook(void (*hook)()) { g_objectManagerRefresh = hook; }

@@ -1,0 +1,117 @@
+// The state of the running import (one program-wide record): what the
+// filter hands back to every callback, the per-file options and the
+// coordinate system of the file. Shared by the parts of the import road.
+#pragma once
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "geom/Rect.h"
+#include "data/ImportCoordinates.h"
+#include "filters/vki.h"
+#include "win/types.h"
+
+class CDisplayList;
+class DisplayObject;
+class CPlotDoc;
+class CStatusGauge;
+class PlotLayer;
+class LXWksDoc;
+
+constexpr GRECT kEmptyImportExtent{DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX};
+
+// The object of one import call: the gauge of the running pass, the
+// progress callback the filter had installed, and whether a map document
+// was merged.
+struct ImportResult {
+  virtual ~ImportResult();
+  CStatusGauge* gauge = nullptr;
+  int (*filterProgress)(int, void*, void*, VKI_PROGRESS_RECORD*) = nullptr;
+  bool merged = false;
+};
+
+// The worksheet rows of one run: one cursor per worksheet, sorted by the
+// worksheet pointer.
+struct ImportWorksheetCursor {
+  LXWksDoc* worksheet = nullptr;
+  int startRow = -1;
+  int lastRow = -1;
+};
+class ImportWorksheetCursors {
+ public:
+  // Index of the worksheet's entry, or of its insertion place.
+  int Find(const LXWksDoc* worksheet) const;
+  bool Add(LXWksDoc* worksheet);
+  void Close();
+  bool Empty() const { return m_cursors.empty(); }
+  std::vector<ImportWorksheetCursor>& Entries() { return m_cursors; }
+
+ private:
+  std::vector<ImportWorksheetCursor> m_cursors;
+};
+
+enum ImportStatus : int32_t {
+  IMPORT_RUNNING = -1,
+  IMPORT_EXTENT_KNOWN = -2,
+  IMPORT_STORE_FAILED = -3,
+  IMPORT_OPTIONS_CANCELLED = -4,
+};
+
+struct ImportState {
+  int32_t status = IMPORT_RUNNING;
+  const char* headerText = nullptr;
+  GRECT extent = kEmptyImportExtent;
+  bool badAreaWarningOff = false;
+  char fileName[256] = {};
+  CDisplayList* targetList = nullptr;
+  VKI_ENTRIES entries{};
+  CPlotDoc* document = nullptr;
+  ImportProjection projection;
+  bool convertCoordinates = false;
+  bool lineWidthsAreMapLengths = false;
+  bool georeferencePrepared = false;
+  bool georeferenceFromFrame = false;
+  bool layerNamed = false;
+  PlotLayer* currentLayer = nullptr;
+  std::string fieldNames[5];
+  std::string options;
+  bool limitToExistingMap = false;
+  double zLevel = 0;
+  bool zLevelSet = false;
+  bool fileHasZLevels = false;
+  bool generatePID = false;
+  int32_t pidCounter = 1;
+  bool importAttrToWks = false;
+  bool importObjToItsOwnLayer = true;
+  ImportWorksheetCursors cursors;
+
+  // the program's own bookkeeping of the run
+  ImportResult* call = nullptr;
+  int fileTypeCode = 0;
+  void* layerSearch = nullptr;  // POSITION of the named-layer search
+  bool headerExtentPresent = false;
+  GRECT existingBounds{0, 0, 0, 0};  // page bounds of the objects before the file
+  bool haveExistingBounds = false;
+  std::vector<DisplayObject*> created;  // the objects of this file, in order
+  std::vector<GPOINT> scratchPoints;     // one record's vertices
+  std::vector<int> scratchCounts;        // and its ring counts
+};
+extern ImportState g_importState;
+
+// --- Parts of the road, shared between the files of this folder ---------------
+// The header step of every file; false cancels it.
+bool HandleImportHeader(ImportState& state, const VKI_HEADER* header);
+void ReadImportFieldOptions(ImportState& state, const std::vector<std::string>& names);
+// The record callback of the object pass.
+int CreateImportedObject(const VKI_HEAD* record, void* state);
+// 5118 unless the warning is off for this file.
+void WarnBadImportArea(ImportState& state, const VKI_HEAD* record);
+// Arcs, pies and chords become exactly this many points.
+constexpr int kImportArcPoints = 300;
+// The points of an arc (counter-clockwise from the start to the end point;
+// the same point twice: the whole ellipse), of a pie (the centre and the
+// arc) or of a chord. False when the start or end is the centre.
+bool ImportArcPoints(const VKI_ARC* rec, std::vector<GPOINT>& out);
+// The file-name part of a path.
+std::string ImportFileNamePart(const char* path);

@@ -1,0 +1,173 @@
+// Import filter for drawing exchange files (.dxf), read through dxflib.
+// Each entity's layer becomes a layer-name record when it changes; LINE is
+// a polyline of two vertices; POLYLINE and LWPOLYLINE are polylines, or
+// areas when closed; POINT is a point; CIRCLE an ellipse record of its
+// square; ARC an arc record (angles counter-clockwise in degrees); TEXT a
+// text record. Other entities are left out. The file has no extent the
+// program can trust, so it is read twice. A file that does not end with
+// its EOF group (cut inside an entity) or that dxflib cannot read makes the
+// run answer "wrong format".
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../FilterKit.h"
+
+namespace {
+
+using namespace vkifilter;
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+class Reader : public DL_CreationAdapter {
+ public:
+  explicit Reader(RunContext& ctx) : m_ctx(ctx) {}
+
+  void addPoint(const DL_PointData& d) override
+  {
+    Begin();
+    SendPoint(m_ctx, 0, 0, nullptr, nullptr, d.x, d.y);
+  }
+  void addLine(const DL_LineData& d) override
+  {
+    Begin();
+    const double xy[4] = {d.x1, d.y1, d.x2, d.y2};
+    SendPolyline(m_ctx, 0, 0, nullptr, nullptr, 2, xy);
+  }
+  void addPolyline(const DL_PolylineData& d) override
+  {
+    Begin();
+    m_inPolyline = true;
+    m_closed = (d.flags & 1) != 0;
+    m_xy.clear();
+  }
+  void addVertex(const DL_VertexData& d) override
+  {
+    if (!m_inPolyline)
+      return;
+    m_xy.push_back(d.x);
+    m_xy.push_back(d.y);
+  }
+  void addCircle(const DL_CircleData& d) override
+  {
+    Begin();
+    VKI_SHAPE r{};
+    InitHead(&r.head, VKI_REC_ELLIPSE, 0);
+    r.line.style = -1;
+    r.box = {d.cx - d.radius, d.cy + d.radius, d.cx + d.radius, d.cy - d.radius};
+    m_ctx.Send(&r.head);
+  }
+  void addArc(const DL_ArcData& d) override
+  {
+    Begin();
+    VKI_ARC r{};
+    InitHead(&r.head, VKI_REC_ARC, 0);
+    r.line.style = -1;
+    r.box = {d.cx - d.radius, d.cy + d.radius, d.cx + d.radius, d.cy - d.radius};
+    r.startX = d.cx + d.radius * std::cos(d.angle1 * kRadiansPerDegree);
+    r.startY = d.cy + d.radius * std::sin(d.angle1 * kRadiansPerDegree);
+    r.endX = d.cx + d.radius * std::cos(d.angle2 * kRadiansPerDegree);
+    r.endY = d.cy + d.radius * std::sin(d.angle2 * kRadiansPerDegree);
+    m_ctx.Send(&r.head);
+  }
+  void addText(const DL_TextData& d) override
+  {
+    Begin();
+    VKI_TEXT r{};
+    InitHead(&r.head, VKI_REC_TEXT, 0);
+    r.x = d.ipx;
+    r.y = d.ipy;
+    r.height = d.height;
+    r.widthDivisor = 1;
+    r.angle = d.angle * kRadiansPerDegree;
+    r.alignment = 0x0102;
+    m_text = d.text;
+    r.text = m_text.c_str();
+    m_ctx.Send(&r.head);
+  }
+  void endSequence() override { Flush(); }
+  // The polyline still open at the end.
+  void Finish() { Flush(); }
+
+ private:
+  // A new entity: the open polyline is done; the layer named when it changed.
+  void Begin()
+  {
+    Flush();
+    const std::string layer = getAttributes().getLayer();
+    if (layer != m_layer) {
+      m_layer = layer;
+      VKI_LAYER_NAME r{};
+      InitHead(&r.head, VKI_REC_LAYER_NAME, 0);
+      r.name = m_layer.c_str();
+      m_ctx.Send(&r.head);
+    }
+  }
+  void Flush()
+  {
+    if (!m_inPolyline)
+      return;
+    m_inPolyline = false;
+    const int32_t n = static_cast<int32_t>(m_xy.size() / 2);
+    if (n == 0)
+      return;
+    if (m_closed && n >= 3)
+      SendPolygon(m_ctx, 0, 0, nullptr, nullptr, 1, &n, m_xy.data());
+    else
+      SendPolyline(m_ctx, 0, 0, nullptr, nullptr, n, m_xy.data());
+  }
+
+  RunContext& m_ctx;
+  std::string m_layer;
+  std::string m_text;
+  bool m_inPolyline = false;
+  bool m_closed = false;
+  std::vector<double> m_xy;
+};
+
+// The last group of the file is "0" / "EOF".
+bool EndsWithEof(const std::string& text)
+{
+  size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos || end < 2)
+    return false;
+  size_t start = text.find_last_of("\r\n", end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.compare(start, end - start + 1, "EOF") == 0;
+}
+
+int Run(void* handle, const VKI_RUN_RECORD* run)
+{
+  if (!handle || !run || !run->path || !run->entries)
+    return 0;
+  std::string text;
+  if (!ReadWholeFile(run->path, text) || !EndsWithEof(text))
+    return VKI_RESULT_WRONG_FORMAT;
+  RunContext ctx(run);
+  VKI_HEADER h{};
+  InitHead(&h.head, VKI_REC_HEADER, 0);
+  h.description = "Drawing exchange file";
+  h.projectionType = -1;
+  if (!ctx.Send(&h.head))
+    return VKI_RESULT_OK;
+  Reader reader(ctx);
+  auto dxf = std::make_unique<DL_Dxf>();
+  std::istringstream in(text);
+  if (!dxf->in(in, &reader))
+    return VKI_RESULT_WRONG_FORMAT;
+  reader.Finish();
+  if (ctx.Stopped())
+    return VKI_RESULT_OK;
+  return SendEnd(ctx);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int VKI_INFO(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries)
+{
+  return vkifilter::FillEntries(info, entries, Run);
+}
