@@ -56,7 +56,7 @@ pids=()
 # The document reader and the display list's object reading, over the
 # program's own libraries (a CMake build of them with the same flags).
 docflags="-O1 -g -ffp-contract=off -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-cmake -S fuzz/document -B "$dir/document" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S fuzz/document -B "$dir/document" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLX_WERROR=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS_RELEASE="$docflags" -DCMAKE_CXX_FLAGS_RELEASE="$docflags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \

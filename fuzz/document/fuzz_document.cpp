@@ -5,7 +5,7 @@
 
 #include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
-#include "fuzz/document/fuzz_support.h"
+#include "fuzz_support.h"
 #include "shell/MapApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include "afx/Archive.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
-#include "fuzz/document/fuzz_support.h"
+#include "fuzz_support.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 
