@@ -20,6 +20,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "app/SplashWindow.h"
+#include "program_startup_fixture.h"
 #include "base/tests/data_env_support.h"
 #include "docking/Docking.h"
 #include "document/PlotDoc.h"
@@ -78,29 +79,15 @@ BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
   ON_COMMAND(4242, OnCommandThrow)
 END_MESSAGE_MAP()
 
-class StartupFixture : public DataEnvFixture {
+class StartupFixture : public lxtest::ProgramStartupFixture {
  protected:
-  void SetUp() override
-  {
-    AfxEnsureWindowSystem();
-    DataEnvFixture::SetUp();
-    g_app.m_cmdInfo = CMapCommandLineInfo();
-    savedSteps = g_app.m_startupSteps;
-    savedHooks = g_app.m_windowHooks;
-    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
-  }
   void TearDown() override
   {
     CMapApp::SetLocalMonthForTests(0);
-    g_app.m_startupSteps = savedSteps;
-    g_app.m_windowHooks = savedHooks;
-    g_app.m_cmdInfo = CMapCommandLineInfo();
-    g_app.m_startupFinished = false;
-    g_app.m_pStatusBar = nullptr;
     AfxSetWndProc(nullptr);
     g_errFlags = 146;
     g_throw = Throw::Nothing;
-    DataEnvFixture::TearDown();
+    ProgramStartupFixture::TearDown();
   }
   void Parse(std::vector<const char*> args)
   {
@@ -108,9 +95,6 @@ class StartupFixture : public DataEnvFixture {
     g_app.m_cmdInfo.ParseCommandLine(int(args.size()), args.data());
   }
   void WriteMapIni(const std::string& extra = "") { WriteFile(programDir / "map.ini", "[Loxmere]\n" + extra); }
-  ProgramWindows windows;
-  CStartupSteps savedSteps;
-  CAppWindowHooks savedHooks;
 };
 
 }  // namespace

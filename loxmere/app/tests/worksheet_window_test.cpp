@@ -22,36 +22,20 @@
 #include "vkwks/testinput/WksTestInput.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
+#include "program_startup_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class WorksheetWindow : public lxtest::DataEnvFixture {
+class WorksheetWindow : public lxtest::ProgramStartupFixture {
  protected:
   void SetUp() override
   {
-    AfxEnsureWindowSystem();
-    DataEnvFixture::SetUp();
-    g_app.m_cmdInfo = CMapCommandLineInfo();
-    savedSteps = g_app.m_startupSteps;
-    savedHooks = g_app.m_windowHooks;
-    InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+    ProgramStartupFixture::SetUp();
     lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\n");
     windows.interactive = false;
   }
-  void TearDown() override
-  {
-    g_app.m_startupSteps = savedSteps;
-    g_app.m_windowHooks = savedHooks;
-    g_app.m_cmdInfo = CMapCommandLineInfo();
-    g_app.m_startupFinished = false;
-    g_app.m_pStatusBar = nullptr;
-    DataEnvFixture::TearDown();
-  }
-  ProgramWindows windows;
-  CStartupSteps savedSteps;
-  CAppWindowHooks savedHooks;
 };
 
 std::string Bytes(const fs::path& p)
