@@ -1047,7 +1047,9 @@ bool WalkRanges(HWND sheet, const std::vector<WksRange>& ranges, Convert convert
   int32_t box[4] = {INT32_MAX, INT32_MAX, -1, -1};
   bool ok = true;
   for (const WksRange& r : ranges) {
-    WksRange c{std::max(r.firstRow, 0), std::max(r.firstCol, 0), r.lastRow, r.lastCol};
+    // whole columns reach to the last row, whole rows to the last column
+    WksRange c{std::max(r.firstRow, 0), std::max(r.firstCol, 0), r.firstRow < 0 ? g_wks.maxRow : r.lastRow,
+               r.firstCol < 0 ? g_wks.maxCol : r.lastCol};
     box[0] = std::min(box[0], c.firstRow);
     box[1] = std::min(box[1], c.firstCol);
     box[2] = std::max(box[2], c.lastRow);

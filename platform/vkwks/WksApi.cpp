@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -657,8 +658,24 @@ BOOL ImportBlock(Window* w, const char* data, size_t size, WksImportRequest* rq)
     Sheet read;
     std::string message;
     int error = WKSERR_NONE;
-    if (!ReadThroughFilter(read, info, rq->path, data, size, rq->options, rq->progress, rq->progressData, &message,
-                           &error)) {
+    bool done;
+    if (rq->format == WKS_FORMAT_NATIVE) {
+      std::string bytes;
+      if (rq->path) {
+        std::ifstream in(rq->path, std::ios::binary);
+        if (!in)
+          return Fail(w, WKSERR_FILE);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        data = bytes.data();
+        size = bytes.size();
+      }
+      done = ReadNative(read, data, size, &message);
+      error = WKSERR_FORMAT;
+    } else {
+      done = ReadThroughFilter(read, info, rq->path, data, size, rq->options, rq->progress, rq->progressData,
+                               &message, &error);
+    }
+    if (!done) {
       PutMessage(rq->message, rq->messageSize, message);
       return Fail(w, error);
     }
@@ -775,6 +792,23 @@ BOOL ExportThrough(Window* w, WksExportRequest* rq, const char* path)
   int error = WKSERR_NONE;
   void* data = nullptr;
   size_t size = 0;
+  if (rq->format == WKS_FORMAT_NATIVE) {  // the whole sheet, whatever the range
+    std::string bytes = WriteNative(s);
+    if (path) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return Fail(w, WKSERR_FILE);
+      return Ok(w);
+    }
+    data = std::malloc(bytes.size() + 1);
+    if (!data)
+      return Fail(w, WKSERR_MEMORY);
+    std::memcpy(data, bytes.data(), bytes.size());
+    static_cast<char*>(data)[bytes.size()] = '\0';
+    rq->data = data;
+    rq->size = bytes.size();
+    return Ok(w);
+  }
   if (!WriteThroughFilter(s, r, info, path, rq->options, rq->progress, rq->progressData, path ? nullptr : &data,
                           path ? nullptr : &size, &message, &error)) {
     PutMessage(rq->message, rq->messageSize, message);

@@ -34,3 +34,10 @@ bool WriteThroughFilter(const Sheet& from, const WksRange& block, const WksForma
                         size_t* outSize, std::string* message, int* error);
 
 }  // namespace vkwks
+
+namespace vkwks {
+// The engine's own lossless file (WksNative.cpp).
+bool IsNativeFile(const char* data, size_t size);
+std::string WriteNative(const Sheet& sheet);
+bool ReadNative(Sheet& sheet, const char* data, size_t size, std::string* why);
+}  // namespace vkwks

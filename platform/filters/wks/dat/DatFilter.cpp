@@ -113,7 +113,7 @@ int Read(WSI_REQUEST* rq)
   }
   datcore::Settings s = datcore::ImportSettings(rq->options, DefaultDelimiters(rq->path));
   s.quotedLineBreaks = true;
-  size_t position = 0, nextProgress = 1 << 22;
+  size_t position = 0, nextProgress = 1 << 20;
   bool cancelled = false;
   bool tooLarge = false;
   bool done = datcore::ReadCells(s, data, size, -1,
@@ -133,7 +133,7 @@ int Read(WSI_REQUEST* rq)
         if (!ok)
           return false;
         if (position >= nextProgress && cells->progress) {
-          nextProgress = position + (1 << 22);
+          nextProgress = position + (1 << 20);
           if (!cells->progress(cells->sheet, size ? static_cast<double>(position) / static_cast<double>(size) : 1.0)) {
             cancelled = true;
             return false;
