@@ -1095,8 +1095,8 @@ bool OpenDataFileIntoWorksheet(CWksDoc* doc, const char* path, int flags)
 {
   if (!doc)
     return false;
-  int format = FindFormatByExtension(path);
-  if (!ReadWorksheetIntoSheet(doc->GetSheetWindow(), path, "", flags, format))
+  // detection starts with the extension's format and refuses what no filter takes
+  if (!ReadWorksheetIntoSheet(doc->GetSheetWindow(), path, "", flags, -3))
     return false;
   doc->SetPathName(path, false);
   const char* slash = std::strrchr(path, '/');

@@ -131,8 +131,8 @@ bool NumberToTextRanges(HWND sheet, const std::vector<WksRange>& ranges, bool fi
 
 // --- the program's data files ----------------------------------------------------
 class CWksDoc;
-// Reads a data file into a worksheet document: the format of its extension,
-// else the one its content shows; the document takes the path and the
+// Reads a data file into a worksheet document: the format of its extension
+// when its filter takes the file, else the one its content shows; the document takes the path and the
 // file's name as its title. False (reported) on failure, the document as it
 // was.
 bool OpenDataFileIntoWorksheet(CWksDoc* doc, const char* path, int flags = kWksOpenNoProgress);
