@@ -933,18 +933,14 @@ bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* opt
   rq.options = options ? options : "";
   rq.message = message;
   rq.messageSize = sizeof message;
-  std::string bytes;
-  if (range.lastRow >= 0) {
-    if (!E().wksExportData(sheet, &rq)) {
-      ReportEngineFailure(sheet, message);
-      return false;
-    }
-    bytes.assign(static_cast<const char*>(rq.data), rq.size);
-    std::free(rq.data);
+  if (range.lastRow >= 0 && !E().wksExportData(sheet, &rq)) {
+    ReportEngineFailure(sheet, message);
+    return false;
   }
+  std::unique_ptr<void, void (*)(void*)> bytes(rq.data, std::free);
   std::string why;
   lxwin::AtomicWriteFailure failure;
-  if (!lxwin::WriteFileAtomic(path, bytes, &why, &failure)) {
+  if (!lxwin::WriteBytesAtomic(path, rq.data ? rq.data : "", rq.data ? rq.size : 0, &why, &failure)) {
     WKS_PLACE("WksFiles");
     if (!ReportWksSystemError(WKS_REPORT_ERROR, failure.error))
       ReportWksError(WKS_REPORT_ERROR, 12909, why.c_str());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -151,13 +152,51 @@ int Read(WSI_REQUEST* rq)
   return WSI_OK;
 }
 
-// The text of a number that reads back as the same double.
-void AppendNumber(std::string& out, double v)
-{
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+// Bytes in one malloc'd block that grows in place (realloc).
+struct Buffer {
+  char* data = nullptr;
+  size_t size = 0, capacity = 0;
+  bool failed = false;
+  ~Buffer() { std::free(data); }
+  // Room for n more bytes at the end; null when memory ran out.
+  char* Room(size_t n)
+  {
+    if (size + n > capacity) {
+      size_t c = std::max(capacity * 2, size + n + (1 << 16));
+      char* p = static_cast<char*>(std::realloc(data, c));
+      if (!p) {
+        failed = true;
+        return nullptr;
+      }
+      data = p;
+      capacity = c;
+      if (c >= (size_t(1) << 24))  // large blocks on huge pages: fewer faults
+        madvise(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095)), c, MADV_HUGEPAGE);
+    }
+    return data + size;
+  }
+  void Append(const char* s, size_t n)
+  {
+    if (char* at = Room(n)) {
+      std::memcpy(at, s, n);
+      size += n;
+    }
+  }
+  void Put(char c)
+  {
+    if (size < capacity)
+      data[size++] = c;
+    else
+      Append(&c, 1);
+  }
+  void* Release()
+  {
+    void* p = data ? data : std::malloc(1);
+    data = nullptr;
+    size = capacity = 0;
+    return p;
+  }
+};
 
 bool NeedsQuotes(std::string_view t, char delimiter, char qualifier)
 {
@@ -188,25 +227,22 @@ int Write(WSI_REQUEST* rq)
     if (!f)
       return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno));
   }
-  std::string out, memory;
-  out.reserve(1 << 20);
+  // a file gets the text in pieces of 1 MB; memory all of it in one block
+  // that grows in place
+  Buffer out;
   std::string display;
   bool failed = false;
   auto flush = [&](bool last) {
-    if (out.size() < (1 << 20) && !last)
+    if (!f || (out.size < (1 << 20) && !last))
       return;
-    if (f) {
-      if (!out.empty() && std::fwrite(out.data(), 1, out.size(), f) != out.size())
-        failed = true;
-    } else {
-      memory += out;
-    }
-    out.clear();
+    if (out.size && std::fwrite(out.data, 1, out.size, f) != out.size)
+      failed = true;
+    out.size = 0;
   };
   for (int32_t row = 0; row < cells->rows && !failed; ++row) {
     for (int32_t col = 0; col < cells->cols; ++col) {
       if (col > 0)
-        out += delimiter;
+        out.Put(delimiter);
       WSI_CELL cell{};
       if (!cells->getCell(cells->sheet, row, col, &cell))
         continue;
@@ -218,7 +254,12 @@ int Write(WSI_REQUEST* rq)
           display.assign(buf, static_cast<size_t>(std::min<int32_t>(std::max<int32_t>(n, 0), sizeof buf - 1)));
           text = display;
         } else {
-          AppendNumber(out, cell.number);
+          char* at = out.Room(32);
+          if (!at) {
+            failed = true;
+            break;
+          }
+          out.size += static_cast<size_t>(std::to_chars(at, at + 32, cell.number).ptr - at);
           continue;
         }
       } else if (cell.type == WSI_CELL_TEXT) {
@@ -227,18 +268,20 @@ int Write(WSI_REQUEST* rq)
         continue;
       }
       if (qualifier && NeedsQuotes(text, delimiter, qualifier)) {
-        out += qualifier;
+        out.Put(qualifier);
         for (char c : text) {
           if (c == qualifier)
-            out += qualifier;
-          out += c;
+            out.Put(qualifier);
+          out.Put(c);
         }
-        out += qualifier;
+        out.Put(qualifier);
       } else {
-        out.append(text);
+        out.Append(text.data(), text.size());
       }
     }
-    out += "\r\n";
+    out.Append("\r\n", 2);
+    if (out.failed)
+      failed = true;
     flush(false);
     if ((row & 0xffff) == 0 && cells->progress && row > 0 &&
         !cells->progress(cells->sheet, static_cast<double>(row) / cells->rows)) {
@@ -254,11 +297,10 @@ int Write(WSI_REQUEST* rq)
     if (failed)
       return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno ? errno : EIO));
   } else {
-    rq->outData = std::malloc(memory.size() ? memory.size() : 1);
-    if (!rq->outData)
+    if (failed)
       return wsi::Fail(rq, WSI_NO_MEMORY, "out of memory");
-    std::memcpy(rq->outData, memory.data(), memory.size());
-    rq->outSize = memory.size();
+    rq->outSize = out.size;
+    rq->outData = out.Release();
   }
   return WSI_OK;
 }
