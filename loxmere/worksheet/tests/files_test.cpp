@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -609,6 +610,109 @@ TEST_F(WksFiles, TheNativeFileKeepsEverything)
   WriteFile(out, bytes.substr(0, bytes.size() - 5));
   EXPECT_FALSE(ReadWorksheetIntoSheet(back, out.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_NATIVE));
   EXPECT_EQ(Text(back, 7, 0), "Åsa; \"x\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, DbaseTablesReadAndWrittenAndCheckedByDbfdump)
+{
+  // the sample table: field names in row 1, the records below
+  HWND s = Fresh();
+  const fs::path sample = fs::path(LX_SOURCE_DIR) / "samples" / "us_states.dbf";
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, sample.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(e.wksGetFileFormat(s), WKS_FORMAT_DBF);
+  EXPECT_EQ(Text(s, 0, 0), "PID");
+  EXPECT_EQ(Text(s, 1, 1), "Alabama");
+
+  HWND t = Fresh();
+  auto text = [&](int r, int c, const char* v) { e.wksSetCell(t, r, c, v, WKS_TEXT); };
+  auto num = [&](int r, int c, double v) { e.wksSetCell(t, r, c, &v, WKS_NUMBER); };
+  text(0, 0, "NAME");
+  text(0, 1, "COUNT");
+  text(0, 2, "SHARE");
+  text(1, 0, "Pine, \"Creek\"");
+  num(1, 1, 12);
+  num(1, 2, 0.25);
+  text(2, 0, "Åsa");
+  num(2, 1, -3);  // C3 stays empty
+  fs::path out = dir / "table.dbf";
+  ASSERT_TRUE(SaveWorksheetFile(t, out.c_str(), WKS_FORMAT_DBF, ""));
+  if (std::system("command -v dbfdump >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "dbfdump (package shapelib) is not installed";
+  fs::path dump = dir / "dump.txt";
+  ASSERT_EQ(std::system(("dbfdump -m " + out.string() + " > " + dump.string()).c_str()), 0);
+  // "Record: n" then "FIELD: value" lines, values padded to their width
+  std::vector<std::vector<std::pair<std::string, std::string>>> records;
+  std::istringstream lines(ReadFile(dump));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Record:", 0) == 0) {
+      records.emplace_back();
+    } else if (size_t colon = line.find(": "); colon != std::string::npos && !records.empty()) {
+      std::string v = line.substr(colon + 2);
+      v.erase(0, v.find_first_not_of(' '));
+      v.erase(v.find_last_not_of(' ') + 1);
+      records.back().push_back({line.substr(0, colon), v});
+    }
+  }
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[0].size(), 3u);
+  EXPECT_EQ(records[0][0], (std::pair<std::string, std::string>{"NAME", "Pine, \"Creek\""}));
+  EXPECT_EQ(records[0][1], (std::pair<std::string, std::string>{"COUNT", "12"}));
+  EXPECT_EQ(records[0][2].first, "SHARE");
+  EXPECT_DOUBLE_EQ(std::atof(records[0][2].second.c_str()), 0.25);
+  EXPECT_EQ(records[1][0].second, "Åsa");
+  EXPECT_EQ(records[1][1].second, "-3");
+  EXPECT_EQ(records[1][2].second, "(NULL)");  // an empty cell is a null value
+  // and back: the empty value stays empty
+  HWND back = Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(back, out.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(Text(back, 1, 0), "Pine, \"Creek\"");
+  double v = 0;
+  ASSERT_EQ(e.wksGetCell(back, 1, 2, &v, sizeof v), WKS_NUMBER);
+  EXPECT_EQ(v, 0.25);
+  EXPECT_EQ(e.wksGetCellType(back, 2, 2), WKS_EMPTY);
+  // a damaged table: one message, the sheet untouched
+  std::string bytes = ReadFile(out);
+  bytes[8] = 1;  // a header length shorter than the header
+  bytes[9] = 0;
+  fs::path bad = dir / "bad.dbf";
+  WriteFile(bad, bytes);
+  g_reported.clear();
+  EXPECT_FALSE(ReadWorksheetIntoSheet(back, bad.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_DBF));
+  EXPECT_EQ(g_reported.size(), 1u);
+  EXPECT_EQ(Text(back, 1, 0), "Pine, \"Creek\"");
+}
+
+TEST_F(WksFiles, SylkWrittenReadsInSsconvert)
+{
+  HWND s = Fresh();
+  e.wksSetCell(s, 0, 0, "a;b", WKS_TEXT);
+  double v = 2.5;
+  e.wksSetCell(s, 1, 1, &v, WKS_NUMBER);
+  fs::path out = dir / "cells.slk";
+  ASSERT_TRUE(SaveWorksheetFile(s, out.c_str(), 2, ""));
+  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ssconvert (package gnumeric) is not installed";
+  fs::path csv = dir / "cells.csv";
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_stf:stf_csv " + out.string() + " " + csv.string() +
+                         " >/dev/null 2>&1").c_str()), 0);
+  std::string text = ReadFile(csv);
+  EXPECT_NE(text.find("a;b"), std::string::npos) << text;
+  EXPECT_NE(text.find(",2.5"), std::string::npos) << text;
+  // ssconvert's SYLK reads in our filter
+  fs::path made = dir / "made.slk";
+  WriteFile(dir / "in.csv", "x,1.5\ny,\"q;r\"\n");
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_sylk:sylk " + (dir / "in.csv").string() + " " + made.string() +
+                         " >/dev/null 2>&1").c_str()), 0);
+  HWND back = Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(back, made.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(Text(back, 0, 0), "x");
+  EXPECT_EQ(Text(back, 1, 1), "q;r");
+  double got = 0;
+  ASSERT_EQ(e.wksGetCell(back, 0, 1, &got, sizeof got), WKS_NUMBER);
+  EXPECT_EQ(got, 1.5);
 }
 
 }  // namespace
