@@ -716,3 +716,36 @@ TEST_F(WksFiles, SylkWrittenReadsInSsconvert)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WksFiles, BoundaryTextsAsTables)
+{
+  // the sample boundaries: a name line, then x,y lines
+  HWND s = Fresh();
+  const fs::path sample = fs::path(LX_SOURCE_DIR) / "samples" / "us_states.bna";
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, sample.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(e.wksGetFileFormat(s), WKS_FORMAT_BNA);
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_TEXT);
+  EXPECT_EQ(e.wksGetCellType(s, 1, 0), WKS_NUMBER);
+  {
+    std::unique_ptr<WsiContext, void (*)(WsiContext*)> c(OpenWorksheetImportSystem(nullptr, "t", "", nullptr),
+                                                         CloseWorksheetImportSystem);
+    fs::path bln = dir / "runs.bln";
+    WriteFile(bln, "3,1\r\n0,0\r\n1,0\r\n1,1\r\n");
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BLN, bln.c_str(), c.get()), 100);
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BNA, bln.c_str(), c.get()), 0);
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BLN, sample.c_str(), c.get()), 0);
+  }
+  // written back, every text in quotes
+  HWND t = Fresh();
+  e.wksSetCell(t, 0, 0, "Area", WKS_TEXT);
+  e.wksSetCell(t, 0, 1, "7", WKS_TEXT);
+  double v = 2;
+  e.wksSetCell(t, 0, 2, &v, WKS_NUMBER);
+  fs::path out = dir / "out.bna";
+  ASSERT_TRUE(SaveWorksheetFile(t, out.c_str(), WKS_FORMAT_BNA, ""));
+  EXPECT_EQ(ReadFile(out), "\"Area\",\"7\",2\r\n");
+}
+
+}  // namespace

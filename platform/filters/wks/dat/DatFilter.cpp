@@ -1,6 +1,9 @@
 // The text filter of the worksheet engine: delimited and fixed-width text
 // files (.dat, .csv, .txt) read into cells (libwsidat32.so) and a block of
-// cells written as delimited text (libwswdat.so, the same source). Options: DatOptions.h. Lines end with CR LF when written;
+// cells written as delimited text (libwswdat.so, the same source). Built
+// with LX_DAT_BNA or LX_DAT_BLN it is the filter of the boundary texts
+// (name and count lines, then x,y lines): its test looks for their first
+// line, and the BNA writer quotes every text. Options: DatOptions.h. Lines end with CR LF when written;
 // LF, CR LF and CR are read.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,10 +12,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../WsiKit.h"
 #include "DatCore.h"
@@ -80,6 +85,27 @@ std::string DefaultDelimiters(const char* path)
   return ",\t";
 }
 
+#if defined(LX_DAT_BNA) || defined(LX_DAT_BLN)
+// The first line of a boundary text: BNA "name","name",count; BLN count,flag
+bool BoundaryFirstLine(std::string_view line)
+{
+  datcore::Settings s = datcore::ImportSettings("Delimiter=comma,space,tab;TextQualifier=doublequote;SkipExtraDelimiters=1", ",");
+  std::vector<std::pair<std::string, bool>> fields;
+  datcore::ReadCells(s, line.data(), line.size(), 1, [&](long long, long long, std::string_view t, bool q) {
+    fields.push_back({std::string(t), q});
+    return fields.size() < 8;
+  });
+  double v;
+#ifdef LX_DAT_BNA
+  return fields.size() >= 3 && fields[0].second && datcore::ParseNumberText(fields.back().first, &v) &&
+         v == std::floor(v) && !fields.back().second;
+#else
+  return (fields.size() == 1 || fields.size() == 2) && !fields[0].second &&
+         datcore::ParseNumberText(fields[0].first, &v) && v == std::floor(v) && v >= 0;
+#endif
+}
+#endif
+
 int Test(WSI_REQUEST* rq)
 {
   if (!rq->path)
@@ -92,7 +118,15 @@ int Test(WSI_REQUEST* rq)
   ::close(fd);
   if (n < 0)
     return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno));
-  return datcore::IsTextSample(sample, static_cast<size_t>(n)) ? WSI_OK : WSI_WRONG_FORMAT;
+  if (!datcore::IsTextSample(sample, static_cast<size_t>(n)))
+    return WSI_WRONG_FORMAT;
+#if defined(LX_DAT_BNA) || defined(LX_DAT_BLN)
+  std::string_view all(reinterpret_cast<const char*>(sample), static_cast<size_t>(n));
+  size_t end = all.find_first_of("\r\n");
+  return BoundaryFirstLine(all.substr(0, end)) ? WSI_OK : WSI_WRONG_FORMAT;
+#else
+  return WSI_OK;
+#endif
 }
 
 int Read(WSI_REQUEST* rq)
@@ -198,7 +232,7 @@ struct Buffer {
   }
 };
 
-bool NeedsQuotes(std::string_view t, char delimiter, char qualifier)
+[[maybe_unused]] bool NeedsQuotes(std::string_view t, char delimiter, char qualifier)
 {
   if (t.empty())
     return false;
@@ -267,7 +301,12 @@ int Write(WSI_REQUEST* rq)
       } else {
         continue;
       }
-      if (qualifier && NeedsQuotes(text, delimiter, qualifier)) {
+#ifdef LX_DAT_BNA
+      const bool quote = qualifier != 0;  // every text of a boundary file is quoted
+#else
+      const bool quote = qualifier && NeedsQuotes(text, delimiter, qualifier);
+#endif
+      if (quote) {
         out.Put(qualifier);
         for (char c : text) {
           if (c == qualifier)
