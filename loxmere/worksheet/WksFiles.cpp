@@ -16,6 +16,7 @@
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksServices.h"
+#include "worksheet/WksTextImport.h"
 #include "wsi/WsiKit.h"
 
 namespace {
@@ -837,6 +838,22 @@ void ReportEngineFailure(HWND sheet, const char* message)
 }
 }  // namespace
 
+bool GetImportOptions(const char* path, int format, char* options, int size)
+{
+  if (!options || size <= 0) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  if (format != WKS_FORMAT_DAT && format != WKS_FORMAT_TEXT)
+    return true;
+  int own = FindFormatByExtension(path);
+  if (own == WKS_FORMAT_DAT || own == WKS_FORMAT_TEXT)
+    return true;
+  options[0] = '\0';
+  return ShowTextImportOptions(path, format, options, size);
+}
+
 HWND FindSheetByPath(const char* path, const char* sheetName)
 {
   if (!path)
@@ -866,6 +883,8 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
   }
   char opts[512];
   std::snprintf(opts, sizeof opts, "%s", options ? options : "");
+  if ((flags & kWksOpenInteractive) && !GetImportOptions(path, format, opts, sizeof opts))
+    return false;
   char sheetName[256] = "";
   if (!GetOptionValue(opts, "Sheet", sheetName, sizeof sheetName) &&
       (format == WKS_FORMAT_EXCEL || format == WKS_FORMAT_XLSX)) {

@@ -104,6 +104,9 @@ enum : int { kWksOpenReuse = 1, kWksOpenRecent = 2, kWksOpenInteractive = 4, kWk
 // as it was.
 bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, int flags, int format);
 HWND FindSheetByPath(const char* path, const char* sheetName);
+// Formats 1 and 4 of a file whose extension names neither: the text import
+// options dialog; false when cancelled. Other formats need no options.
+bool GetImportOptions(const char* path, int format, char* options, int size);
 // Writes the sheet's used cells (from A1 on) to path in the format, in one
 // step: a failed save leaves the old file whole. Reported on failure.
 bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options);

@@ -749,3 +749,100 @@ TEST_F(WksFiles, BoundaryTextsAsTables)
 }
 
 }  // namespace
+
+#include "afx/Dialog.h"
+#include "screenshot/WindowShot.h"
+#include "worksheet/WksTextImport.h"
+#include "worksheet/WksTextPreview.h"
+
+namespace {
+
+TEST(DatPreview, GutterFollowsTheRowsAndEmptyColumnsTakeNoRoom)
+{
+  CDatPreviewCtrl p;
+  p.SetSize(50, 2);
+  EXPECT_EQ(p.GetGutterWidth(), 3);
+  p.SetSize(120, 2);
+  EXPECT_EQ(p.GetGutterWidth(), 4);
+  p.SetSize(1000, 3);
+  EXPECT_EQ(p.GetGutterWidth(), 5);
+  EXPECT_EQ(p.GetColumnWidth(2), 10);
+  p.SetCell(0, 0, "abcdef");
+  p.SetCell(3, 2, "xy");
+  p.AutoSizeColumns(-1);
+  EXPECT_EQ(p.GetColumnWidth(0), 6);
+  EXPECT_EQ(p.GetColumnWidth(1), 0);
+  EXPECT_EQ(p.GetColumnWidth(2), 2);
+  p.SetSize(2, 1);
+  EXPECT_EQ(p.GetCell(0, 0), "");  // a new size empties the texts
+}
+
+TEST_F(WksFiles, TextImportDialogPreviewsAndBuildsTheOptions)
+{
+  fs::path file = dir / "stations.qqq";
+  WriteFile(file, "name|height, note\r\n\"Pine Creek\"|1250, high\r\nMill|  7.5,low\r\n");
+  fs::path ini = dir / "map.ini";
+  WriteFile(ini, "[Loxmere]\n");
+  std::string savedIni = g_wks.iniFile;
+  g_wks.iniFile = ini.string();
+  const char* keep = std::getenv("LX_SHOT_DIR");
+  const fs::path shot = (keep ? fs::path(keep) : dir.path()) / "text_import.png";
+  int gutter = 0, rows = 0, cols = 0;
+  std::string cell, shown;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CTextImportOptionsDlg*>(w);
+    dlg->CheckDlgButton(108, 0);   // no tab
+    dlg->CheckDlgButton(109, 1);   // comma
+    dlg->CheckDlgButton(111, 1);   // space
+    dlg->SetDlgItemText(113, "|");  // other
+    dlg->CheckDlgButton(117, 1);
+    dlg->PlacePreview();
+    dlg->RebuildPreview();
+    gutter = dlg->Preview().GetGutterWidth();
+    rows = dlg->Preview().GetRows();
+    cols = dlg->Preview().GetColumns();
+    cell = dlg->Preview().GetCell(1, 0);
+    shown = dlg->Preview().GetCell(2, 1);
+    SaveWindowShot(dlg, shot.c_str());
+    dlg->OnOK();
+  });
+  char options[512] = "";
+  ASSERT_TRUE(ShowTextImportOptions(file.c_str(), 1, options, sizeof options));
+  EXPECT_EQ(gutter, 3);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(cols, 3);
+  EXPECT_EQ(cell, "Pine Creek");
+  EXPECT_EQ(shown, "7.5");
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_EQ(std::string(options),
+            "Delimiter=space,comma,|;TextQualifier=doublequote;SkipExtraDelimiters=0;EatWhitespace=1;UseFixedWidth=0;"
+            "StartRow=1;ColumnBreaks=");
+  // the options are kept for the format
+  char kept[512];
+  ASSERT_TRUE(ReadImportOptions(1, kept, sizeof kept));
+  EXPECT_EQ(std::string(kept).rfind("Delimiter=space,comma,|;", 0), 0u) << kept;
+
+  // no qualifier checked gives none; both give both
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CTextImportOptionsDlg*>(w);
+    dlg->CheckDlgButton(115, 0);
+    dlg->CheckDlgButton(116, 0);
+    shown = dlg->OptionsOfControls();
+    dlg->CheckDlgButton(115, 1);
+    dlg->CheckDlgButton(116, 1);
+    cell = dlg->OptionsOfControls();
+    dlg->OnCancel();
+  });
+  EXPECT_FALSE(ShowTextImportOptions(file.c_str(), 1, options, sizeof options));
+  EXPECT_NE(shown.find("TextQualifier=none;"), std::string::npos) << shown;
+  EXPECT_NE(cell.find("TextQualifier=doublequote,singlequote;"), std::string::npos) << cell;
+  // a binary file gets no dialog
+  fs::path bin = dir / "noise.qqq";
+  WriteFile(bin, std::string(100, '\x01'));
+  g_reported.clear();
+  EXPECT_FALSE(ShowTextImportOptions(bin.c_str(), 1, options, sizeof options));
+  EXPECT_EQ(g_reported, std::vector<int>{19018});
+  g_wks.iniFile = savedIni;
+}
+
+}  // namespace
