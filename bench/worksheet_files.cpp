@@ -17,6 +17,7 @@
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "worksheet_support.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +26,7 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kCols = 20;
 
-bool Start()
-{
-  if (IsWksStarted())
-    return true;
-  AfxEnsureWindowSystem();
-  VKSetProgramFolder(LX_ENGINE_FOLDER);
-  WksStartupParams p;
-  p.engineFileName = LX_ENGINE_FILE;
-  p.applicationName = "bench";
-  return WksStartup(p) != nullptr;
-}
+using wksbench::Start;
 
 const fs::path& Folder()
 {

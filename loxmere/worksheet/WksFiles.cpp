@@ -125,59 +125,53 @@ int CWksFormatList::FindByExtension(const char* extension) const
   return -3;
 }
 
-bool CWksFormatList::GetPatternList(std::string& out) const
+// Builds out from the record of every listed code (fn appends); false with
+// out empty when a record cannot be read. dropLast drops the last character.
+template <class Fn>
+bool BuildFromRecords(const std::vector<int>& codes, std::string& out, bool dropLast, Fn fn)
 {
   out.clear();
-  for (int code : m_codes) {
+  for (int code : codes) {
     WksFormatInfo info;
     if (!GetWksFormatInfo(code, &info)) {
       out.clear();
       return false;
     }
-    out += std::string("*.") + info.extension + ";";
+    fn(info, out);
   }
-  if (!out.empty())
+  if (dropLast && !out.empty())
     out.pop_back();
   return true;
+}
+
+bool CWksFormatList::GetPatternList(std::string& out) const
+{
+  return BuildFromRecords(m_codes, out, true, [](const WksFormatInfo& info, std::string& o) {
+    o += std::string("*.") + info.extension + ";";
+  });
 }
 
 bool CWksFormatList::GetFilterString(std::string& out, bool groupLotus) const
 {
-  out.clear();
   WksFormatInfo lotus{};
   bool haveLotus = groupLotus && GetWksFormatInfo(WKS_FORMAT_WKS, &lotus) && lotus.importLibrary[0];
   bool lotusWritten = false;
-  for (int code : m_codes) {
-    WksFormatInfo info;
-    if (!GetWksFormatInfo(code, &info)) {
-      out.clear();
-      return false;
-    }
+  return BuildFromRecords(m_codes, out, true, [&](const WksFormatInfo& info, std::string& o) {
     if (haveLotus && strcasecmp(info.importLibrary, lotus.importLibrary) == 0) {
       if (!lotusWritten)
-        out += "Lotus 1-2-3 and Symphony (*.w?" "?)|*.wk4;*.wk3;*.wk1;*.wks;*.wrk;*.wr1|";
+        o += "Lotus 1-2-3 and Symphony (*.w?" "?)|*.wk4;*.wk3;*.wk1;*.wks;*.wrk;*.wr1|";
       lotusWritten = true;
-      continue;
+      return;
     }
-    out += std::string(info.description) + " (*." + info.extension + ")|*." + info.extension + "|";
-  }
-  if (!out.empty())
-    out.pop_back();
-  return true;
+    o += std::string(info.description) + " (*." + info.extension + ")|*." + info.extension + "|";
+  });
 }
 
 bool CWksFormatList::GetDescriptionList(std::string& out) const
 {
-  out.clear();
-  for (int code : m_codes) {
-    WksFormatInfo info;
-    if (!GetWksFormatInfo(code, &info)) {
-      out.clear();
-      return false;
-    }
-    out += std::string(info.description) + " (*." + info.extension + ")|";
-  }
-  return true;
+  return BuildFromRecords(m_codes, out, false, [](const WksFormatInfo& info, std::string& o) {
+    o += std::string(info.description) + " (*." + info.extension + ")|";
+  });
 }
 
 bool IsExportFormat(int code)
