@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "afx/Archive.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
 #include "afx/Wnd.h"
 #include "win/files.h"
 #include "win/replace.h"
@@ -926,34 +929,51 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
 
 // --- saving ------------------------------------------------------------------------
 
-bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options)
+bool ExportWorksheetBytes(HWND sheet, int format, const char* options, void** data, size_t* size)
 {
-  if (!path || !*path || !IsExportFormat(format)) {
+  *data = nullptr;
+  *size = 0;
+  if (!IsExportFormat(format)) {
     WKS_PLACE("WksFiles");
     ReportWksError(WKS_REPORT_ERROR, 19000);
     return false;
   }
   // the used cells from A1 on
   int r0, c0, r1, c1;
-  WksRange range{0, 0, -1, -1};
-  if (E().wksGetUsedRange(sheet, &r0, &c0, &r1, &c1) && r1 >= r0)
-    range = WksRange{0, 0, r1, c1};
+  if (!E().wksGetUsedRange(sheet, &r0, &c0, &r1, &c1) || r1 < r0)
+    return true;  // an empty sheet is an empty file
   char message[512] = "";
   WksExportRequest rq{};
-  rq.range = range;
+  rq.range = WksRange{0, 0, r1, c1};
   rq.path = nullptr;
   rq.format = format;
   rq.options = options ? options : "";
   rq.message = message;
   rq.messageSize = sizeof message;
-  if (range.lastRow >= 0 && !E().wksExportData(sheet, &rq)) {
+  if (!E().wksExportData(sheet, &rq)) {
     ReportEngineFailure(sheet, message);
     return false;
   }
-  std::unique_ptr<void, void (*)(void*)> bytes(rq.data, std::free);
+  *data = rq.data;
+  *size = rq.size;
+  return true;
+}
+
+bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options)
+{
+  if (!path || !*path) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  void* data = nullptr;
+  size_t size = 0;
+  if (!ExportWorksheetBytes(sheet, format, options, &data, &size))
+    return false;
+  std::unique_ptr<void, void (*)(void*)> bytes(data, std::free);
   std::string why;
   lxwin::AtomicWriteFailure failure;
-  if (!lxwin::WriteBytesAtomic(path, rq.data ? rq.data : "", rq.data ? rq.size : 0, &why, &failure)) {
+  if (!lxwin::WriteBytesAtomic(path, data ? data : "", size, &why, &failure)) {
     WKS_PLACE("WksFiles");
     if (!ReportWksSystemError(WKS_REPORT_ERROR, failure.error))
       ReportWksError(WKS_REPORT_ERROR, 12909, why.c_str());
@@ -963,6 +983,36 @@ bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* opt
   E().wksSetFileFormat(sheet, format);
   E().wksSetModified(sheet, FALSE);
   return true;
+}
+
+void CWksDoc::Serialize(CArchive& ar)
+{
+  CString path = ar.GetFile() ? ar.GetFile()->GetFilePath() : CString();
+  HWND sheet = GetSheetWindow();
+  if (!ar.IsStoring()) {
+    if (!ReadWorksheetIntoSheet(sheet, path, GetOpenOptions()->c_str(), kWksOpenNoProgress, -3))
+      AfxThrowUserException();
+    return;
+  }
+  int format = GetExportFormatFromExtension(path);
+  if (format < 0)
+    format = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
+  if (!IsExportFormat(format) || format == WKS_FORMAT_CLIPTEXT)
+    format = WKS_FORMAT_CSV;
+  char options[512] = "";
+  if (m_saveOptions)
+    std::snprintf(options, sizeof options, "%s", m_saveOptions);
+  else
+    ReadExportOptions(format, options, sizeof options);
+  void* data = nullptr;
+  size_t size = 0;
+  if (!ExportWorksheetBytes(sheet, format, options, &data, &size))
+    AfxThrowUserException();
+  std::unique_ptr<void, void (*)(void*)> bytes(data, std::free);
+  if (size)
+    ar.Write(data, static_cast<UINT>(size));
+  E().wksSetPath(sheet, path);
+  E().wksSetFileFormat(sheet, format);
 }
 
 // --- merging -------------------------------------------------------------------
