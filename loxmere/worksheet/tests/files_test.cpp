@@ -434,9 +434,15 @@ TEST_F(WksFiles, ASheetStartingAtC5IsWrittenFromA1AndAFailedSaveLeavesTheOldFile
   fs::path out = dir / "c5.csv";
   ASSERT_TRUE(SaveWorksheetFile(s, out.c_str(), 3, ""));
   EXPECT_EQ(ReadFile(out), ",,\r\n,,\r\n,,\r\n,,\r\n,,5\r\n");
-  // the replace step fails: the old file stays whole, the failure is reported
-  auto old = lxwin::SetReplaceStepHook([](const std::string&) { throw std::runtime_error("disk gone"); });
-  lxwin::SetReplaceStepHook(old);
+  // another sheet holds the file: 19047, nothing written
+  HWND other = Fresh();
+  ASSERT_TRUE(e.wksSetPath(other, (dir / "held.csv").c_str()));
+  WriteFile(dir / "held.csv", "kept\r\n");
+  g_reported.clear();
+  EXPECT_FALSE(SaveWorksheetFile(s, (dir / "held.csv").c_str(), 3, ""));
+  EXPECT_EQ(g_reported, std::vector<int>{19047});
+  EXPECT_EQ(ReadFile(dir / "held.csv"), "kept\r\n");
+  e.wksReleaseWindow(other);
   fs::path ro = dir / "ro";
   fs::create_directories(ro);
   fs::path target = ro / "t.csv";
