@@ -852,3 +852,36 @@ TEST_F(WksFiles, TextImportDialogPreviewsAndBuildsTheOptions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WksFilterRegistration, TheIniSectionsFormatsAreRegisteredAtStartUp)
+{
+  lxtest::TempDir dir("lx_wks_reg");
+  fs::path ini = dir / "map.ini";
+  WriteFile(ini, "[Worksheet Filters]\nSurvey Data=svy \"Delimiter=semicolon\"\nBroken entry\n");
+  AfxEnsureWindowSystem();
+  VKRegisterCallerInstance(&g_caller);
+  VKSetProgramFolder(LX_ENGINE_FOLDER);
+  WksStartupParams p;
+  p.engineFileName = LX_ENGINE_FILE;
+  p.iniFile = ini.c_str();
+  ASSERT_NE(WksStartup(p), nullptr);
+  CWksFormatList readable(kWksReadable);
+  int code = readable.FindByExtension("svy");
+  EXPECT_GE(code, 1000);
+  char kept[128] = "";
+  EXPECT_TRUE(ReadImportOptions(code, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=semicolon");
+  // a file of the new format reads through the text filter with its options
+  fs::path file = dir / "points.svy";
+  WriteFile(file, "a;1\nb;2\n");
+  HWND s = wkstest::Sheets::Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, file.c_str(), "", kWksOpenNoProgress, code));
+  double v = 0;
+  EXPECT_EQ(g_wks.engine.wksGetCell(s, 1, 1, &v, sizeof v), WKS_NUMBER);
+  EXPECT_EQ(v, 2);
+  wkstest::StopRealEngine();
+}
+
+}  // namespace
