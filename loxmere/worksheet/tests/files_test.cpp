@@ -885,3 +885,32 @@ TEST(WksFilterRegistration, TheIniSectionsFormatsAreRegisteredAtStartUp)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WksFiles, TheFilterLoaderReportsALibraryWithoutItsEntryAndUnloadsIt)
+{
+  std::unique_ptr<WsiContext, void (*)(WsiContext*)> c(OpenWorksheetImportSystem(nullptr, "t", "", nullptr),
+                                                       CloseWorksheetImportSystem);
+  ASSERT_TRUE(c);
+  // a map import filter: a library, but no worksheet filter
+  const std::string mapFilter = std::string(LX_ENGINE_FOLDER) + "/lxf_bna.so";
+  ASSERT_TRUE(fs::exists(mapFilter));
+  g_reported.clear();
+  EXPECT_EQ(LoadWorksheetImportFilter(c.get(), mapFilter.c_str()), nullptr);
+  EXPECT_EQ(g_reported, std::vector<int>{12905});
+  // no library at all
+  g_reported.clear();
+  EXPECT_EQ(LoadWorksheetImportFilter(c.get(), (dir / "none.so").c_str()), nullptr);
+  EXPECT_EQ(g_reported, std::vector<int>{12904});
+  // the text filter loads, answers its test and is unloaded again
+  const std::string text = std::string(LX_ENGINE_FOLDER) + "/libwsidat32.so";
+  ASSERT_NE(LoadWorksheetImportFilter(c.get(), text.c_str()), nullptr);
+  fs::path csv = dir / "a.csv";
+  WriteFile(csv, "1,2\n");
+  EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_OK);
+  UnloadWorksheetImportFilter(c.get());
+  EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_FAILED);
+}
+
+}  // namespace
