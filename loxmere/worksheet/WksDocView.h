@@ -74,6 +74,8 @@ class CWksView : public CView {
   void OnEditPaste();
   void OnEditPasteSpecial();
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnTextToNumber();
+  void OnNumberToText();
 
  protected:
   DECLARE_MESSAGE_MAP()

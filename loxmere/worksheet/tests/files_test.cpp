@@ -914,3 +914,36 @@ TEST_F(WksFiles, TheFilterLoaderReportsALibraryWithoutItsEntryAndUnloadsIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WksFiles, NumberToTextCommandAsksAndRemembersItsOptions)
+{
+  HWND s = Fresh();
+  double v = 42;
+  e.wksSetCell(s, 0, 0, &v, WKS_NUMBER);
+  ASSERT_TRUE(e.wksSetActiveCell(s, 0, 0));
+  bool digitsEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(100));
+    dlg->CheckDlgButton(100, 0);
+    dlg->SendMessage(WM_COMMAND, 100, 0);
+    digitsEnabled = dlg->GetDlgItem(102)->IsWindowEnabled();
+    dlg->CheckDlgButton(100, 1);
+    dlg->SetDlgItemText(102, "3");
+    static_cast<CDialog*>(dlg)->OnOK();
+  });
+  ASSERT_TRUE(WksNumberToTextCommand(s, nullptr));
+  EXPECT_FALSE(digitsEnabled);
+  EXPECT_EQ(Text(s, 0, 0), "042");
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_TEXT);
+  EXPECT_EQ(RememberedNumberToTextOptions().digits, 3);
+  char undo[64] = "";
+  ASSERT_TRUE(e.wksGetUndoName(s, undo, sizeof undo));
+  EXPECT_STREQ(undo, "Number to Text");
+  ASSERT_TRUE(WksTextToNumberCommand(s));
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_NUMBER);
+  RememberedNumberToTextOptions() = WksNumberToTextOptions();
+}
+
+}  // namespace
