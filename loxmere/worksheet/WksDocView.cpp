@@ -136,6 +136,7 @@ ON_COMMAND(ID_WKS_PASTE_SPECIAL, OnEditPasteSpecial)
 ON_UPDATE_COMMAND_UI(ID_WKS_PASTE, OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPaste)
 ON_COMMAND(ID_WKS_TEXT_TO_NUMBER, OnTextToNumber)
+ON_COMMAND(ID_WKS_MERGE, OnMerge)
 ON_COMMAND(ID_WKS_NUMBER_TO_TEXT, OnNumberToText)
 END_MESSAGE_MAP()
 
@@ -254,6 +255,7 @@ void CWksView::OnEditClear()
 void CWksView::OnEditInsert() { WksInsertCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnEditDelete() { WksDeleteCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 
+void CWksView::OnMerge() { WksMergeCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnTextToNumber() { WksTextToNumberCommand(GetSafeHwnd()); }
 void CWksView::OnNumberToText() { WksNumberToTextCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 

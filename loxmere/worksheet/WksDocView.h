@@ -74,6 +74,7 @@ class CWksView : public CView {
   void OnEditPaste();
   void OnEditPasteSpecial();
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnMerge();
   void OnTextToNumber();
   void OnNumberToText();
 

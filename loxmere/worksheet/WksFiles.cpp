@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "afx/Archive.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
 #include "afx/Wnd.h"
@@ -1256,4 +1257,17 @@ bool WksNumberToTextCommand(HWND window, CWnd* parent)
   }
   E().wksEndAction(window, ok);
   return ok;
+}
+
+bool WksMergeCommand(HWND window, CWnd* parent)
+{
+  CWksFormatList readable(kWksReadable);
+  std::string filter = BuildWksOpenFilter(readable, "dat") + "||";
+  CFileDialog dlg(TRUE, "dat", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, filter.c_str(),
+                  parent);
+  dlg.m_ofn.lpstrTitle = "Merge";
+  if (dlg.DoModal() != IDOK)
+    return false;
+  std::string path = static_cast<const char*>(dlg.GetPathName());
+  return MergeWorksheetFileList(window, window, {path});
 }

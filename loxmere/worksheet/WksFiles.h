@@ -153,4 +153,7 @@ std::string WorksheetDataFileFilter();
 // latter asks for its options in dialog 19177 and remembers them).
 bool WksTextToNumberCommand(HWND window);
 bool WksNumberToTextCommand(HWND window, CWnd* parent);
+// The view's Merge command: a readable file chosen in the "Merge" dialog
+// merged at the active cell, one undoable action.
+bool WksMergeCommand(HWND window, CWnd* parent);
 enum : UINT { ID_WKS_MERGE = 19100, ID_WKS_TEXT_TO_NUMBER = 19112, ID_WKS_NUMBER_TO_TEXT = 19113 };

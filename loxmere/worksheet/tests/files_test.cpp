@@ -756,6 +756,7 @@ TEST_F(WksFiles, BoundaryTextsAsTables)
 
 }  // namespace
 
+#include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "screenshot/WindowShot.h"
 #include "worksheet/WksTextImport.h"
@@ -944,6 +945,32 @@ TEST_F(WksFiles, NumberToTextCommandAsksAndRemembersItsOptions)
   ASSERT_TRUE(WksTextToNumberCommand(s));
   EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_NUMBER);
   RememberedNumberToTextOptions() = WksNumberToTextOptions();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, TheMergeCommandMergesTheChosenFileAtTheActiveCell)
+{
+  fs::path file = dir / "three.csv";
+  WriteFile(file, "1\n2\n3\n");
+  HWND s = Fresh();
+  ASSERT_TRUE(e.wksSetActiveCell(s, 4, 2));  // C5
+  std::string title;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CFileDialog*>(w);
+    title = dlg->m_ofn.lpstrTitle ? dlg->m_ofn.lpstrTitle : "";
+    dlg->SetFileNameText(file.c_str());
+    dlg->Accept();
+  });
+  ASSERT_TRUE(WksMergeCommand(s, nullptr));
+  EXPECT_EQ(title, "Merge");
+  wkstest::Sheets at;
+  EXPECT_EQ(at.At(s, 4, 2), 1);
+  EXPECT_EQ(at.At(s, 6, 2), 3);
+  AfxQueueModalAction([&](CWnd* w) { static_cast<CDialog*>(w)->OnCancel(); });
+  EXPECT_FALSE(WksMergeCommand(s, nullptr));
 }
 
 }  // namespace
