@@ -467,6 +467,29 @@ class CLevelSolver {
     }
   }
 
+  // For each row i of [r0, r1): num[i] = the sum of r z and den[i] = the
+  // sum of z L z over the row's free nodes (r rows K apart). The ghosts must
+  // have been set from the nodes.
+  void Energy(const double* r, int r0, int r1, double* num, double* den) {
+    const ptrdiff_t w = W;
+    for (int i = r0; i < r1; ++i) {
+      const double* row = Row(i);
+      const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
+      const double* ri = r + static_cast<ptrdiff_t>(i) * K;
+      double sn = 0, sd = 0;
+      for (int j = 0; j < K; ++j) {
+        if (frow[j] != 0) continue;
+        const double* q = row + j;
+        const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+                         wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+        sn += ri[j] * q[0];
+        sd += q[0] * s;
+      }
+      num[i] = sn;
+      den[i] = sd;
+    }
+  }
+
   // The largest correction of each tile of kTile x kTile nodes in the
   // iteration just swept, gathered from the rows' tiles (which are then
   // cleared for the next iteration).
@@ -686,7 +709,7 @@ class CCoarseCorrection {
     Parameters p;
     std::unique_ptr<CLevelSolver> solver, image;  // over z and over d
   };
-  static constexpr int kPre = 1, kPost = 1, kCoarsest = 200;
+  static constexpr int kPre = 2, kPost = 2, kCoarsest = 200;
 
   // The operator's scale at spacing dx against the finest level's.
   double Scale(double dx) const {
@@ -748,20 +771,8 @@ class CCoarseCorrection {
     for (int i = 0; i < R; ++i) std::fill(d + static_cast<ptrdiff_t>(i) * W, d + static_cast<ptrdiff_t>(i) * W + K, 0.0);
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
-    m_image.Reserve(static_cast<size_t>(R) * K);
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
-    ForRows(R, [&](int a, int b) {
-      image.Residual(m_image.data(), a, b);  // minus the image of the correction
-      for (int i = a; i < b; ++i) {
-        const double* ri = r + static_cast<ptrdiff_t>(i) * K;
-        const double* ai = m_image.data() + static_cast<ptrdiff_t>(i) * K;
-        const double* di = d + static_cast<ptrdiff_t>(i) * W;
-        double sn = 0, sd = 0;
-        for (int j = 0; j < K; ++j) sn += ri[j] * di[j], sd -= di[j] * ai[j];
-        num[static_cast<size_t>(i)] = sn;
-        den[static_cast<size_t>(i)] = sd;
-      }
-    });
+    ForRows(R, [&](int a, int b) { image.Energy(r, a, b, num.data(), den.data()); });
     double sn = 0, sd = 0;
     for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
     const double alpha = sd > 0 ? sn / sd : 0.0;
@@ -884,7 +895,7 @@ class CCoarseCorrection {
   Parameters m_p;
   double m_dxTop = 0;
   int m_topR = 0, m_topK = 0;
-  CWorkArray<double> m_delta, m_image;
+  CWorkArray<double> m_delta;
   std::unique_ptr<CLevelSolver> m_topImage;
   std::vector<std::unique_ptr<Grade>> m_grades;
   CWorkArray<double> m_residual;
