@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <new>
@@ -438,12 +439,17 @@ class CLevelSolver {
 
   // One Gauss-Seidel iteration over the whole level on the caller's thread:
   // the nine subsets in their order, the ghosts set before each.
-  void SweepAll(double omega) {
+  // The nodes of a subset never read each other, so the rows of one subset
+  // may be shared out (rows(R, work) runs work over row ranges of [0, R)).
+  template <class Rows>
+  void SweepAll(double omega, Rows&& rows) {
     static const int kOrder[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
-    double big = 0;
     for (const auto& s : kOrder) {
       BandGhosts(0, R, true, true);
-      Sweep(s[0], s[1], 0, R, 0, K, omega, nullptr, big);
+      rows(R, [&](int a, int b) {
+        double big = 0;
+        Sweep(s[0], s[1], a, b, 0, K, omega, nullptr, big);
+      });
     }
   }
 
@@ -632,13 +638,70 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
   }
 }
 
-// Runs work over row ranges of a level of R rows (about as many columns):
-// on several threads only where the level is large enough for them to pay.
-template <class Work>
-void ForRows(int R, Work&& work) {
-  if (static_cast<long long>(R) * R < (1 << 17)) work(0, R);
-  else ForRowRanges(R, work);
-}
+// Helpers that share the rows of a loop with the caller's thread, a few
+// rows at a time, each taking the next rows that nobody has taken: a helper
+// that the system keeps waiting delays no more than the rows it holds, and
+// the caller does whatever the helpers do not. The work of a row must not
+// depend on which thread does it.
+class CRowTeam {
+ public:
+  explicit CRowTeam(int threads) {
+    for (int t = 1; t < threads; ++t)
+      m_helpers.emplace_back([this] {
+        for (unsigned seen = 0;;) {
+          m_generation.wait(seen, std::memory_order_acquire);
+          seen = m_generation.load(std::memory_order_acquire);
+          if (m_stop.load(std::memory_order_acquire)) return;
+          Share();
+          m_busy.fetch_sub(1, std::memory_order_acq_rel);
+          m_busy.notify_all();
+        }
+      });
+  }
+  ~CRowTeam() {
+    m_stop.store(true, std::memory_order_release);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    m_generation.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+  }
+  CRowTeam(const CRowTeam&) = delete;
+  CRowTeam& operator=(const CRowTeam&) = delete;
+
+  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
+  // hold work enough (R rows of about R nodes).
+  template <class Work>
+  void Run(int R, Work&& work) {
+    if (m_helpers.empty() || static_cast<long long>(R) * R < (1 << 17)) {
+      work(0, R);
+      return;
+    }
+    m_work = [&work](int a, int b) { work(a, b); };
+    m_rows = R;
+    m_next.store(0, std::memory_order_relaxed);
+    m_busy.store(static_cast<int>(m_helpers.size()), std::memory_order_release);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    m_generation.notify_all();
+    Share();
+    // The helpers that woke late find nothing left; all must have left the
+    // work before it goes out of scope.
+    for (int b = m_busy.load(std::memory_order_acquire); b > 0; b = m_busy.load(std::memory_order_acquire))
+      m_busy.wait(b, std::memory_order_acquire);
+  }
+
+ private:
+  static constexpr int kRows = 16;
+  void Share() {
+    for (int a = m_next.fetch_add(kRows, std::memory_order_acq_rel); a < m_rows;
+         a = m_next.fetch_add(kRows, std::memory_order_acq_rel))
+      m_work(a, std::min(m_rows, a + kRows));
+  }
+  std::vector<std::thread> m_helpers;
+  std::function<void(int, int)> m_work;
+  int m_rows = 0;
+  std::atomic<int> m_next{0}, m_busy{0};
+  std::atomic<unsigned> m_generation{0};
+  std::atomic<bool> m_stop{false};
+};
 
 // The coarse-grid correction of a level: the levels solved before it, each
 // coarser than the next, hold the equation of the level's remaining error,
@@ -655,7 +718,7 @@ void ForRows(int R, Work&& work) {
 // Every step is the same on any number of threads.
 class CCoarseCorrection {
  public:
-  explicit CCoarseCorrection(const Parameters& p) : m_p(p) {}
+  explicit CCoarseCorrection(const Parameters& p) : m_p(p), m_team(GetGriddingThreads()) {}
   int Grades() const { return static_cast<int>(m_grades.size()); }
 
   // A solved level becomes the next finer grade (its flag words are kept).
@@ -688,7 +751,7 @@ class CCoarseCorrection {
     const size_t n = static_cast<size_t>(level.R) * level.K;
     m_residual.Reserve(n);
     solver.SetAllGhosts();
-    ForRows(level.R, [&](int a, int b) { solver.Residual(m_residual.data(), a, b); });
+    m_team.Run(level.R, [&](int a, int b) { solver.Residual(m_residual.data(), a, b); });
     const int top = Grades() - 1;
     Grade& g = *m_grades[static_cast<size_t>(top)];
     Restrict(m_residual.data(), level, g, Scale(g.level.dx) / Scale(level.dx));
@@ -746,18 +809,19 @@ class CCoarseCorrection {
     const int R = g.level.R;
     std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
     CLevelSolver& solver = *g.solver;
+    auto rows = [this](int n, auto&& work) { m_team.Run(n, work); };
     if (index == 0) {
-      for (int k = 0; k < kCoarsest; ++k) solver.SweepAll(1.0);
+      for (int k = 0; k < kCoarsest; ++k) solver.SweepAll(1.0, rows);
       return;
     }
-    for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0);
+    for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0, rows);
     solver.SetAllGhosts();
-    ForRows(R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
+    m_team.Run(R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
     Grade& c = *m_grades[static_cast<size_t>(index - 1)];
     Restrict(g.r.data(), g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, g.r.data(), g.Z(), g.W);
-    for (int k = 0; k < kPost; ++k) solver.SweepAll(1.0);
+    for (int k = 0; k < kPost; ++k) solver.SweepAll(1.0, rows);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
@@ -772,13 +836,13 @@ class CCoarseCorrection {
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
-    ForRows(R, [&](int a, int b) { image.Energy(r, a, b, num.data(), den.data()); });
+    m_team.Run(R, [&](int a, int b) { image.Energy(r, a, b, num.data(), den.data()); });
     double sn = 0, sd = 0;
     for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
     const double alpha = sd > 0 ? sn / sd : 0.0;
     if (!(alpha > 0)) return 0;
     std::vector<double> moved(static_cast<size_t>(R), 0.0);
-    ForRows(R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       for (int i = a; i < b; ++i) {
         const double* di = d + static_cast<ptrdiff_t>(i) * W;
         double* vi = values + static_cast<ptrdiff_t>(i) * stride;
@@ -801,7 +865,7 @@ class CCoarseCorrection {
     LineWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
     LineWeights(R, fine.dy, Rc, coarse.level.dy, m_rowAt, m_rowT);
     m_rows.assign(static_cast<size_t>(R) * Kc, 0.0);
-    ForRows(R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       for (int i = a; i < b; ++i) {
         const double* in = r + static_cast<ptrdiff_t>(i) * K;
         double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
@@ -872,7 +936,7 @@ class CCoarseCorrection {
     CubicWeights(R, fine.dy, coarse.level.R, coarse.level.dy, m_rowAt, m_rowT);
     const double* Z = coarse.Z();
     const std::int32_t* flags = fine.flags.data();
-    ForRows(R, [&](int a, int b) {
+    m_team.Run(R, [&](int a, int b) {
       std::vector<double> line(static_cast<size_t>(Kc));
       for (int i = a; i < b; ++i) {
         const double* wy = m_rowT.data() + static_cast<size_t>(i) * 4;
@@ -893,6 +957,7 @@ class CCoarseCorrection {
   }
 
   Parameters m_p;
+  CRowTeam m_team;
   double m_dxTop = 0;
   int m_topR = 0, m_topK = 0;
   CWorkArray<double> m_delta;
@@ -1018,20 +1083,40 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   // A coarse-grid correction every kCycle iterations where there are
   // coarser levels and nodes enough for it to pay.
   double lastMove = 0;
+  // Seconds per swept tile, on the caller's thread alone and shared.
+  double perTile[2] = {-1, -1};
+  int candidates = 0;
+  constexpr int kProbeEvery = 8;
   const bool corrected = coarse && coarse->Grades() > 0 && solver.Plain() && static_cast<long long>(R) * K >= kCorrectedFrom;
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
     active = state.Active();
     solver.SetActive(active);
-    // Threads pay only where much of the level is swept.
-    const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    // Threads pay only where much of the level is swept, and only when the
+    // system gives them cores: the time of a swept tile on the threads and
+    // on the caller's thread alone is measured now and then, and the faster
+    // way sweeps. Both give the same values.
+    const bool candidate = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    bool shared = false;
+    if (candidate) {
+      ++candidates;
+      if (perTile[1] < 0) shared = true;
+      else if (perTile[0] < 0) shared = false;
+      else shared = (perTile[1] <= perTile[0]) != (candidates % kProbeEvery == 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
     if (shared) {
       pool.Run();
       doneBefore += static_cast<int>(phases.size());
       for (double b : pool.bigs) largest = std::max(largest, b);
     } else {
       iterate(0, 1, largest);
+    }
+    if (candidate) {
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / state.Swept();
+      double& m = perTile[shared ? 1 : 0];
+      m = m < 0 ? t : 0.5 * (m + t);
     }
     // Report.
     if (k % interval == 0) {
@@ -1069,7 +1154,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       // correction measures: once the tiles have settled, the level has
       // converged when the corrections, shrinking at their own rate, have
       // less than half the threshold still to move.
-      if (settled || k % kCycle == 0) {
+      if (k % kCycle == 0) {
         const double move = coarse->Correct(solver, level, values, stride);
         const double q = lastMove > 0 ? move / lastMove : 1;
         lastMove = move;
