@@ -5,6 +5,7 @@
 #include <barrier>
 #include <functional>
 #include <thread>
+#include <type_traits>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -355,29 +356,19 @@ class CLevelSolver {
       // Without nodes beside faults every node is free or fixed: the fixed
       // ones are computed too and moved by nothing, which spares a branch
       // that the scattered data make hard to predict.
-      // Both relax the columns cs + 3n from jFirst (one of them) below jTo.
-      auto relaxPlain = [&](int jFirst, int jTo) {
-        double largest = 0;
-        for (int j = jFirst; j < jTo; j += 3) {
-          double* q = row + j;
-          const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
-                           kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-          const double c = s * inv;
-          const bool free = frow[j] == 0;
-          q[0] -= (free ? omega : 0.0) * c;
-          largest = std::max(largest, free ? std::fabs(c) : 0.0);
-        }
-        return largest;
-      };
-      // The same with a right-hand side: the equation of a correction.
+      // Both relax the columns cs + 3n from jFirst (one of them) below jTo;
+      // the first with a right-hand side (the equation of a correction)
+      // when withRhs holds true.
       const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
-      auto relaxRhs = [&](int jFirst, int jTo) {
+      auto relaxPlain = [&](int jFirst, int jTo, auto withRhs) {
         double largest = 0;
         for (int j = jFirst; j < jTo; j += 3) {
           double* q = row + j;
           const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
                            kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-          const double c = (s - frhs[j]) * inv;
+          double c;
+          if constexpr (decltype(withRhs)::value) c = (s - frhs[j]) * inv;
+          else c = s * inv;
           const bool free = frow[j] == 0;
           q[0] -= (free ? omega : 0.0) * c;
           largest = std::max(largest, free ? std::fabs(c) : 0.0);
@@ -423,8 +414,9 @@ class CLevelSolver {
       for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t, offset = offset >= 1 ? offset - 1 : 2) {
         if (act && !act[t]) continue;
         const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
-        const double a = frhs ? relaxRhs(from + offset, to)
-                         : m_plain ? relaxPlain(from + offset, to) : relax(from + offset, to);
+        const double a = frhs      ? relaxPlain(from + offset, to, std::true_type())
+                         : m_plain ? relaxPlain(from + offset, to, std::false_type())
+                                   : relax(from + offset, to);
         tiles[t] = std::max(tiles[t], a);
         big = std::max(big, a);
       }
