@@ -631,9 +631,10 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
 }
 
 // Helpers that share the rows of a loop with the caller's thread, a few
-// rows at a time, each taking the next rows that nobody has taken: a helper
-// that the system keeps waiting delays no more than the rows it holds, and
-// the caller does whatever the helpers do not. The work of a row must not
+// rows at a time, each taking the next rows that nobody has taken. The
+// caller waits for rows taken, never for a helper to wake: one that the
+// system keeps waiting delays no more than the rows it holds, and the
+// caller does whatever the helpers do not. The work of a row must not
 // depend on which thread does it.
 class CRowTeam {
  public:
@@ -641,19 +642,17 @@ class CRowTeam {
     for (int t = 1; t < threads; ++t)
       m_helpers.emplace_back([this] {
         for (unsigned seen = 0;;) {
-          m_generation.wait(seen, std::memory_order_acquire);
-          seen = m_generation.load(std::memory_order_acquire);
+          m_wake.wait(seen, std::memory_order_acquire);
+          seen = m_wake.load(std::memory_order_acquire);
           if (m_stop.load(std::memory_order_acquire)) return;
           Share();
-          m_busy.fetch_sub(1, std::memory_order_acq_rel);
-          m_busy.notify_all();
         }
       });
   }
   ~CRowTeam() {
     m_stop.store(true, std::memory_order_release);
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
-    m_generation.notify_all();
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
     for (std::thread& t : m_helpers) t.join();
   }
   CRowTeam(const CRowTeam&) = delete;
@@ -668,30 +667,42 @@ class CRowTeam {
       return;
     }
     m_work = [&work](int a, int b) { work(a, b); };
-    m_rows = R;
-    m_next.store(0, std::memory_order_relaxed);
-    m_busy.store(static_cast<int>(m_helpers.size()), std::memory_order_release);
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
-    m_generation.notify_all();
+    m_done.store(0, std::memory_order_relaxed);
+    m_run = (m_run + 1) & kRunMask;
+    // Which run, its rows and the next row free, in one word that every
+    // taking of rows changes at once.
+    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
     Share();
-    // The helpers that woke late find nothing left; all must have left the
-    // work before it goes out of scope.
-    for (int b = m_busy.load(std::memory_order_acquire); b > 0; b = m_busy.load(std::memory_order_acquire))
-      m_busy.wait(b, std::memory_order_acquire);
+    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
+      m_done.wait(d, std::memory_order_acquire);
   }
 
  private:
   static constexpr int kRows = 16;
+  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
   void Share() {
-    for (int a = m_next.fetch_add(kRows, std::memory_order_acq_rel); a < m_rows;
-         a = m_next.fetch_add(kRows, std::memory_order_acq_rel))
-      m_work(a, std::min(m_rows, a + kRows));
+    std::uint64_t c = m_claim.load(std::memory_order_acquire);
+    for (;;) {
+      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
+      if (a >= rows) return;
+      // Rows not all taken: the run is still the caller's current one.
+      const int b = std::min(rows, a + kRows);
+      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+        continue;
+      m_work(a, b);
+      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
+      c = m_claim.load(std::memory_order_acquire);
+    }
   }
   std::vector<std::thread> m_helpers;
   std::function<void(int, int)> m_work;
-  int m_rows = 0;
-  std::atomic<int> m_next{0}, m_busy{0};
-  std::atomic<unsigned> m_generation{0};
+  std::uint64_t m_run = 0;
+  std::atomic<std::uint64_t> m_claim{0};
+  std::atomic<int> m_done{0};
+  std::atomic<unsigned> m_wake{0};
   std::atomic<bool> m_stop{false};
 };
 
