@@ -450,30 +450,32 @@ class CLevelSolver {
   // nodes (SetAllGhosts).
   void SetAllGhosts() { BandGhosts(0, R, true, true); }
   void Residual(double* out, int r0, int r1) {
+    for (int i = r0; i < r1; ++i) ResidualRow(i, out + static_cast<ptrdiff_t>(i) * K);
+  }
+  void ResidualRow(int i, double* o) {
     const ptrdiff_t w = W;
-    for (int i = r0; i < r1; ++i) {
-      const double* row = Row(i);
-      const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
-      const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
-      double* o = out + static_cast<ptrdiff_t>(i) * K;
-      for (int j = 0; j < K; ++j) {
-        const double* q = row + j;
-        const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
-                         wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-        o[j] = frow[j] == 0 ? (frhs ? frhs[j] : 0.0) - s : 0.0;
-      }
+    const double* row = Row(i);
+    const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
+    const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
+    for (int j = 0; j < K; ++j) {
+      const double* q = row + j;
+      const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+                       wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+      o[j] = frow[j] == 0 ? (frhs ? frhs[j] : 0.0) - s : 0.0;
     }
   }
 
   // For each row i of [r0, r1): num[i] = the sum of r z and den[i] = the
-  // sum of z L z over the row's free nodes (r rows K apart). The ghosts must
-  // have been set from the nodes.
-  void Energy(const double* r, int r0, int r1, double* num, double* den) {
+  // sum of z L z over the row's free nodes, r's row i being rowOf(i, room)
+  // (room for K values). The ghosts must have been set from the nodes.
+  template <class RowOf>
+  void Energy(RowOf&& rowOf, int r0, int r1, double* num, double* den) {
     const ptrdiff_t w = W;
+    std::vector<double> room(static_cast<size_t>(K));
     for (int i = r0; i < r1; ++i) {
       const double* row = Row(i);
       const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
-      const double* ri = r + static_cast<ptrdiff_t>(i) * K;
+      const double* ri = rowOf(i, room.data());
       double sn = 0, sd = 0;
       for (int j = 0; j < K; ++j) {
         if (frow[j] != 0) continue;
@@ -751,15 +753,17 @@ class CCoarseCorrection {
   double Correct(CLevelSolver& solver, Level& level, double* values, int stride) {
     if (m_grades.empty()) return 0;
     if (level.dx != m_dxTop || level.R != m_topR || level.K != m_topK) Prepare(level);
-    const size_t n = static_cast<size_t>(level.R) * level.K;
-    m_residual.Reserve(n);
+    // The level's residual is worked out row by row where it is read.
     solver.SetAllGhosts();
-    m_team.Run(level.R, [&](int a, int b) { solver.Residual(m_residual.data(), a, b); });
+    auto rowOf = [&solver](int i, double* room) {
+      solver.ResidualRow(i, room);
+      return static_cast<const double*>(room);
+    };
     const int top = Grades() - 1;
     Grade& g = *m_grades[static_cast<size_t>(top)];
-    Restrict(m_residual.data(), level, g, Scale(g.level.dx) / Scale(level.dx));
+    Restrict(rowOf, level, g, Scale(g.level.dx) / Scale(level.dx));
     VCycle(top);
-    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, m_residual.data(), values, stride);
+    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, rowOf, values, stride);
   }
 
  private:
@@ -821,25 +825,29 @@ class CCoarseCorrection {
     solver.SetAllGhosts();
     m_team.Run(R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
     Grade& c = *m_grades[static_cast<size_t>(index - 1)];
-    Restrict(g.r.data(), g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
+    const int K = g.level.K;
+    auto rowOf = [&g, K](int i, double*) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
+    Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
-    Apply(c, g.level, *g.image, g.D(), g.W, g.r.data(), g.Z(), g.W);
+    Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
     for (int k = 0; k < kPost; ++k) solver.SweepAll(1.0, rows);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
-  // level, times the factor that leaves the least residual (the residual r
-  // of its equations before, R x K): the coarse equations only approximate
-  // the finer ones, and a correction must never make the residual larger.
-  // The sums run row by row in order, the same on any number of threads.
-  double Apply(Grade& coarse, Level& fine, CLevelSolver& image, double* d, int W, const double* r, double* values,
-             int stride) {
+  // level, times the factor that takes most error out of it in the energy
+  // of the finer equations (their residual before is rowOf(i, room), row by
+  // row): the coarse equations only approximate the finer ones, and a
+  // correction must never add error. The sums run row by row in order, the
+  // same on any number of threads. Returns the largest change of a node.
+  template <class RowOf>
+  double Apply(Grade& coarse, Level& fine, CLevelSolver& image, double* d, int W, RowOf&& rowOf, double* values,
+               int stride) {
     const int R = fine.R, K = fine.K;
     for (int i = 0; i < R; ++i) std::fill(d + static_cast<ptrdiff_t>(i) * W, d + static_cast<ptrdiff_t>(i) * W + K, 0.0);
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
-    m_team.Run(R, [&](int a, int b) { image.Energy(r, a, b, num.data(), den.data()); });
+    m_team.Run(R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
     double sn = 0, sd = 0;
     for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
     const double alpha = sd > 0 ? sn / sd : 0.0;
@@ -860,17 +868,19 @@ class CCoarseCorrection {
     return *std::max_element(moved.begin(), moved.end());
   }
 
-  // scale times the residual r of the fine level (R x K, rows K apart),
+  // scale times the residual of the fine level (row i is rowOf(i, room)),
   // weighted by the transpose of bilinear interpolation and normalised, into
   // the right-hand side of the coarse grade.
-  void Restrict(const double* r, const Level& fine, Grade& coarse, double scale) {
+  template <class RowOf>
+  void Restrict(RowOf&& rowOf, const Level& fine, Grade& coarse, double scale) {
     const int R = fine.R, K = fine.K, Rc = coarse.level.R, Kc = coarse.level.K;
     LineWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
     LineWeights(R, fine.dy, Rc, coarse.level.dy, m_rowAt, m_rowT);
     m_rows.assign(static_cast<size_t>(R) * Kc, 0.0);
     m_team.Run(R, [&](int a, int b) {
+      std::vector<double> room(static_cast<size_t>(K));
       for (int i = a; i < b; ++i) {
-        const double* in = r + static_cast<ptrdiff_t>(i) * K;
+        const double* in = rowOf(i, room.data());
         double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
         for (int j = 0; j < K; ++j) {
           const int g = m_colAt[static_cast<size_t>(j)];
@@ -966,7 +976,6 @@ class CCoarseCorrection {
   CWorkArray<double> m_delta;
   std::unique_ptr<CLevelSolver> m_topImage;
   std::vector<std::unique_ptr<Grade>> m_grades;
-  CWorkArray<double> m_residual;
   std::vector<double> m_rows, m_colT, m_rowT;
   std::vector<int> m_colAt, m_rowAt;
 };
