@@ -640,14 +640,19 @@ void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std
 // depend on which thread does it.
 class CRowTeam {
  public:
+  // Where a loop runs: each place measures its time per node alone and
+  // shared, now and then, and takes the faster way.
+  enum Place { kSweep, kResidual, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPlaces };
+
   explicit CRowTeam(int threads) {
+    for (auto& p : m_perNode) p[0] = p[1] = -1;
     for (int t = 1; t < threads; ++t)
       m_helpers.emplace_back([this] {
         for (unsigned seen = 0;;) {
           m_wake.wait(seen, std::memory_order_acquire);
           seen = m_wake.load(std::memory_order_acquire);
           if (m_stop.load(std::memory_order_acquire)) return;
-          Share();
+          Take();
         }
       });
   }
@@ -661,13 +666,31 @@ class CRowTeam {
   CRowTeam& operator=(const CRowTeam&) = delete;
 
   // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
-  // hold work enough (R rows of about R nodes).
+  // hold work enough (R rows of about R nodes) and sharing them has been
+  // the faster way at this place.
   template <class Work>
-  void Run(int R, Work&& work) {
+  void Run(Place place, int R, Work&& work) {
     if (m_helpers.empty() || static_cast<long long>(R) * R < (1 << 17)) {
       work(0, R);
       return;
     }
+    double* perNode = m_perNode[place];
+    const int n = ++m_runs[place];
+    const bool shared = perNode[1] < 0 || (perNode[0] >= 0 && (perNode[1] <= perNode[0]) != (n % kProbeEvery == 0));
+    const auto started = std::chrono::steady_clock::now();
+    if (shared) Share(R, work);
+    else work(0, R);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / (double(R) * R);
+    double& m = perNode[shared ? 1 : 0];
+    m = m < 0 ? t : 0.5 * (m + t);
+  }
+
+ private:
+  static constexpr int kRows = 16, kProbeEvery = 8;
+  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
+
+  template <class Work>
+  void Share(int R, Work& work) {
     m_work = [&work](int a, int b) { work(a, b); };
     m_done.store(0, std::memory_order_relaxed);
     m_run = (m_run + 1) & kRunMask;
@@ -676,15 +699,11 @@ class CRowTeam {
     m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
     m_wake.fetch_add(1, std::memory_order_acq_rel);
     m_wake.notify_all();
-    Share();
+    Take();
     for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
       m_done.wait(d, std::memory_order_acquire);
   }
-
- private:
-  static constexpr int kRows = 16;
-  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
-  void Share() {
+  void Take() {
     std::uint64_t c = m_claim.load(std::memory_order_acquire);
     for (;;) {
       const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
@@ -699,6 +718,7 @@ class CRowTeam {
       c = m_claim.load(std::memory_order_acquire);
     }
   }
+
   std::vector<std::thread> m_helpers;
   std::function<void(int, int)> m_work;
   std::uint64_t m_run = 0;
@@ -706,6 +726,8 @@ class CRowTeam {
   std::atomic<int> m_done{0};
   std::atomic<unsigned> m_wake{0};
   std::atomic<bool> m_stop{false};
+  double m_perNode[kPlaces][2] = {};  // seconds per node (rows squared), alone and shared
+  int m_runs[kPlaces] = {};
 };
 
 // The coarse-grid correction of a level: the levels solved before it, each
@@ -723,7 +745,7 @@ class CRowTeam {
 // Every step is the same on any number of threads.
 class CCoarseCorrection {
  public:
-  explicit CCoarseCorrection(const Parameters& p) : m_p(p), m_team(GetGriddingThreads()) {}
+  CCoarseCorrection(const Parameters& p, CRowTeam& team) : m_p(p), m_team(team) {}
   int Grades() const { return static_cast<int>(m_grades.size()); }
 
   // A solved level becomes the next finer grade (its flag words are kept).
@@ -816,14 +838,14 @@ class CCoarseCorrection {
     const int R = g.level.R;
     std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
     CLevelSolver& solver = *g.solver;
-    auto rows = [this](int n, auto&& work) { m_team.Run(n, work); };
+    auto rows = [this](int n, auto&& work) { m_team.Run(CRowTeam::kSweep, n, work); };
     if (index == 0) {
       for (int k = 0; k < kCoarsest; ++k) solver.SweepAll(1.0, rows);
       return;
     }
     for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0, rows);
     solver.SetAllGhosts();
-    m_team.Run(R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
+    m_team.Run(CRowTeam::kResidual, R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
     Grade& c = *m_grades[static_cast<size_t>(index - 1)];
     const int K = g.level.K;
     auto rowOf = [&g, K](int i, double*) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
@@ -847,13 +869,13 @@ class CCoarseCorrection {
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
-    m_team.Run(R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
+    m_team.Run(CRowTeam::kEnergy, R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
     double sn = 0, sd = 0;
     for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
     const double alpha = sd > 0 ? sn / sd : 0.0;
     if (!(alpha > 0)) return 0;
     std::vector<double> moved(static_cast<size_t>(R), 0.0);
-    m_team.Run(R, [&](int a, int b) {
+    m_team.Run(CRowTeam::kAdd, R, [&](int a, int b) {
       for (int i = a; i < b; ++i) {
         const double* di = d + static_cast<ptrdiff_t>(i) * W;
         double* vi = values + static_cast<ptrdiff_t>(i) * stride;
@@ -877,7 +899,7 @@ class CCoarseCorrection {
     LineWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
     LineWeights(R, fine.dy, Rc, coarse.level.dy, m_rowAt, m_rowT);
     m_rows.assign(static_cast<size_t>(R) * Kc, 0.0);
-    m_team.Run(R, [&](int a, int b) {
+    m_team.Run(CRowTeam::kRestrict, R, [&](int a, int b) {
       std::vector<double> room(static_cast<size_t>(K));
       for (int i = a; i < b; ++i) {
         const double* in = rowOf(i, room.data());
@@ -949,7 +971,7 @@ class CCoarseCorrection {
     CubicWeights(R, fine.dy, coarse.level.R, coarse.level.dy, m_rowAt, m_rowT);
     const double* Z = coarse.Z();
     const std::int32_t* flags = fine.flags.data();
-    m_team.Run(R, [&](int a, int b) {
+    m_team.Run(CRowTeam::kProlong, R, [&](int a, int b) {
       std::vector<double> line(static_cast<size_t>(Kc));
       for (int i = a; i < b; ++i) {
         const double* wy = m_rowT.data() + static_cast<size_t>(i) * 4;
@@ -970,7 +992,7 @@ class CCoarseCorrection {
   }
 
   Parameters m_p;
-  CRowTeam m_team;
+  CRowTeam& m_team;
   double m_dxTop = 0;
   int m_topR = 0, m_topK = 0;
   CWorkArray<double> m_delta;
@@ -1377,8 +1399,8 @@ void StartingSize(int rows, int cols, int& u, int& t, int& passCount) {
 // Seeds a level of R x K nodes and spacings (dy, dx) from the solution of
 // the level below (Rold x Kold, spacings dyOld, dxOld) by bilinear
 // interpolation.
-void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K, double dy, double dx, int Rold,
-               int Kold, double dyOld, double dxOld) {
+void SeedLevel(CRowTeam& team, double* values, int stride, CWorkArray<double>& old, int R, int K, double dy,
+               double dx, int Rold, int Kold, double dyOld, double dxOld) {
   old.Reserve(static_cast<size_t>(Rold) * Kold);
   for (int i = 0; i < Rold; ++i)
     std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + Kold,
@@ -1391,19 +1413,21 @@ void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K
     G[static_cast<size_t>(j)] = g;
     gx[static_cast<size_t>(j)] = a - g;
   }
-  for (int i = 0; i < R; ++i) {
-    const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
-    const int F = std::min(Rold - 2, static_cast<int>(a));
-    const double fy = a - F;
-    const double* lo = old.data() + static_cast<size_t>(F) * Kold;
-    const double* hi = lo + Kold;
-    double* out = values + static_cast<size_t>(i) * stride;
-    for (int j = 0; j < K; ++j) {
-      const int g = G[static_cast<size_t>(j)];
-      const double fx = gx[static_cast<size_t>(j)];
-      out[j] = (1 - fy) * ((1 - fx) * lo[g] + fx * lo[g + 1]) + fy * ((1 - fx) * hi[g] + fx * hi[g + 1]);
+  team.Run(CRowTeam::kSeed, R, [&](int r0, int r1) {
+    for (int i = r0; i < r1; ++i) {
+      const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
+      const int F = std::min(Rold - 2, static_cast<int>(a));
+      const double fy = a - F;
+      const double* lo = old.data() + static_cast<size_t>(F) * Kold;
+      const double* hi = lo + Kold;
+      double* out = values + static_cast<size_t>(i) * stride;
+      for (int j = 0; j < K; ++j) {
+        const int g = G[static_cast<size_t>(j)];
+        const double fx = gx[static_cast<size_t>(j)];
+        out[j] = (1 - fy) * ((1 - fx) * lo[g] + fx * lo[g + 1]) + fy * ((1 - fx) * hi[g] + fx * hi[g + 1]);
+      }
     }
-  }
+  });
 }
 
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
@@ -1420,7 +1444,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   level.yMin = m_yMin;
   level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
-  CCoarseCorrection coarse(m_p);
+  CRowTeam team(GetGriddingThreads());
+  CCoarseCorrection coarse(m_p, team);
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
     std::snprintf(text, sizeof text, "Gridding using minimum curvature: pass %d of %d...", w, passCount);
@@ -1432,7 +1457,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.K = K;
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
-    if (w > 1) SeedLevel(values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
+    if (w > 1) SeedLevel(team, values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.ClearFlags();
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());
@@ -1461,12 +1486,14 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   if (!out) GRD_THROW(-1);
   // A new grid's nodes are written here first.
   AdviseHugePages(out, static_cast<size_t>(rows) * cols * sizeof(double));
-  for (int i = 0; i < rows; ++i) {
-    const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
-    double* o = out + static_cast<ptrdiff_t>(i) * cols;
-    for (int j = 0; j < cols; ++j)
-      o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
-  }
+  team.Run(CRowTeam::kFill, rows, [&](int r0, int r1) {
+    for (int i = r0; i < r1; ++i) {
+      const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
+      double* o = out + static_cast<ptrdiff_t>(i) * cols;
+      for (int j = 0; j < cols; ++j)
+        o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
+    }
+  });
   return true;
 }
 
