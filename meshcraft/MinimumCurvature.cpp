@@ -429,10 +429,10 @@ class CLevelSolver {
   void SetRhs(const double* rhs) { m_rhs = rhs; }
   bool Plain() const { return m_plain; }
 
-  // One Gauss-Seidel iteration over the whole level on the caller's thread:
-  // the nine subsets in their order, the ghosts set before each.
-  // The nodes of a subset never read each other, so the rows of one subset
-  // may be shared out (rows(R, work) runs work over row ranges of [0, R)).
+  // One Gauss-Seidel iteration over the whole level: the nine subsets in
+  // their order, the ghosts set before each. The nodes of a subset never
+  // read each other, so the rows of one subset may be shared out (rows(R,
+  // work) runs work over row ranges of [0, R)).
   template <class Rows>
   void SweepAll(double omega, Rows&& rows) {
     static const int kOrder[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
