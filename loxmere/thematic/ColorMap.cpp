@@ -190,11 +190,8 @@ int ColorMap::FindInterval(double position) const
     return 0;
   if (position >= 1)
     return m_count - 1;
-  const ColorNode* begin = m_nodes;
-  const ColorNode* end = begin + m_count;
-  const ColorNode* it = std::lower_bound(begin, end, position,
-                                         [](const ColorNode& n, double x) { return n.position < x; });
-  return it == end ? m_count - 1 : int(it - m_nodes);
+  int at = lxspectrum::FirstNodeAtOrAbove(m_nodes, m_count, position);
+  return at == m_count ? m_count - 1 : at;
 }
 
 int ColorMap::FindNode(double position) const
@@ -226,34 +223,6 @@ void ColorMap::SetNodeColor(double position, COLORREF color)
   grown[at] = {position, color};
   std::memcpy(grown + at + 1, m_nodes + at, sizeof(ColorNode) * size_t(m_count - at));
   SetNodes(grown, m_count + 1);
-}
-
-COLORREF ColorMap::GetColor(double x) const
-{
-  const ColorNode* nodes = m_nodes;
-  const int n = nodes ? m_count : 0;
-  if (n <= 0)
-    return 0;
-  if (!(x > 0))  // at or below 0, and not a number
-    return nodes[0].color;
-  if (x >= 1)
-    return nodes[n - 1].color;
-  const ColorNode* end = nodes + n;
-  const ColorNode* it =
-      std::lower_bound(nodes, end, x, [](const ColorNode& node, double v) { return node.position < v; });
-  if (it == end)  // a spectrum without its anchor at 1
-    return nodes[n - 1].color;
-  if (it->position == x || it == nodes)
-    return it->color;
-  const ColorNode& prev = it[-1];
-  return InterpolateColor(prev.color, it->color, (x - prev.position) / (it->position - prev.position));
-}
-
-double ColorMap::GetRelativePosition(double value) const
-{
-  if (dataMax == dataMin)
-    return 0.0;
-  return (value - dataMin) / (dataMax - dataMin);
 }
 
 void ColorMap::DrawSpectrum(HDC hdc, const RECT& rect) const
