@@ -5,32 +5,15 @@
 
 #include <array>
 
+#include "VoDivUze3/ColorMix.h"
 #include "win/win.h"
 
 constexpr int kDitherGreyBase = 216;  // palette: 216 cube entries, then 20 greys
 
-// Each of red, green and blue: a + trunc(t x (b - a)); a channel equal in
-// both stays; t at or below 0 gives a, at or above 1 gives b. Top byte 0.
-// The channels of a + trunc(t x (b - a)) for t strictly inside 0..1 (a
-// channel equal in both gives t x 0 = 0: it stays).
-inline COLORREF MixColorInside(COLORREF a, COLORREF b, double t)
-{
-  const int r = GetRValue(a) + int(t * (int(GetRValue(b)) - int(GetRValue(a))));
-  const int g = GetGValue(a) + int(t * (int(GetGValue(b)) - int(GetGValue(a))));
-  const int bl = GetBValue(a) + int(t * (int(GetBValue(b)) - int(GetBValue(a))));
-  return COLORREF(r | (g << 8) | (bl << 16));
-}
-
-inline COLORREF InterpolateColor(COLORREF a, COLORREF b, double t)
-{
-  a &= 0xFFFFFF;
-  b &= 0xFFFFFF;
-  if (!(t > 0))
-    return a;
-  if (t >= 1)
-    return b;
-  return MixColorInside(a, b, t);
-}
+// InterpolateColor (VoDivUze3/ColorMix.h): each of red, green and blue
+// a + trunc(t x (b - a)); t at or below 0 gives a, at or above 1 gives b.
+using vkc::InterpolateColor;
+using vkc::MixColorInside;
 
 // The 8 x 8 ordered-dither ranks (row-major), 0..63.
 const std::array<BYTE, 64>& DitherRanks();
