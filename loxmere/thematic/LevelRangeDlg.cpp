@@ -11,6 +11,8 @@ BEGIN_MESSAGE_MAP(CLevelRangeDlg, CLXDialog)
 ON_BN_CLICKED(IDC_LR_DEFAULTS, OnDefaults)
 END_MESSAGE_MAP()
 
+CLevelRangeDlg::CLevelRangeDlg(CWnd* parent) : CLXDialog(IDD_LEVEL_RANGE, parent) { EnsureProgramDialogs(); }
+
 BOOL CLevelRangeDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();

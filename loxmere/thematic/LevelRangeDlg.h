@@ -16,7 +16,7 @@ enum : int {
 
 class CLevelRangeDlg : public CLXDialog {
  public:
-  explicit CLevelRangeDlg(CWnd* parent = nullptr) : CLXDialog(IDD_LEVEL_RANGE, parent) {}
+  explicit CLevelRangeDlg(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnDefaults();

@@ -66,7 +66,7 @@ TEST_F(CustomSpectrumDlg, ASpectrumNotInTheTableIsAddedAsUnknownAndSelected)
     EXPECT_EQ(2, dlg.GetSpectrumCtrl()->GetNodeCount());
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
   EXPECT_EQ(3, table.GetSize());
   EXPECT_FALSE(dlg.m_tableChanged);  // adding "Unknown" is no change to save
   EXPECT_TRUE(ui.dialogs.empty());
@@ -96,7 +96,7 @@ TEST_F(CustomSpectrumDlg, EnterAddsWithoutClosingAndASameNameIsRefused)
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
   ui.answer = 2;  // No to making the changes permanent
-  dlg.DoModal();
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
   EXPECT_TRUE(openAfterEnter);
   ASSERT_EQ(3, table.GetSize());
   EXPECT_STREQ("Mine", table.GetNamePtr(2));
@@ -128,7 +128,7 @@ TEST_F(CustomSpectrumDlg, NodeValueMovesTheSelectedInnerNode)
     EXPECT_FALSE(d->GetDlgItem(IDC_CS_VALUE)->IsWindowEnabled());
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
 
   CCustomColorMapDlg same(nullptr, &table);
   same.m_spectrum.Copy(table.GetSpectrum(0));
@@ -142,7 +142,7 @@ TEST_F(CustomSpectrumDlg, NodeValueMovesTheSelectedInnerNode)
     EXPECT_EQ(0.5, p);  // equal limits: nothing moves
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
-  same.DoModal();
+  EXPECT_EQ(IDCANCEL, same.DoModal());
 }
 
 TEST_F(CustomSpectrumDlg, CancelAfterAddAsksAndNoLeavesTheFileAsItWas)
@@ -197,7 +197,7 @@ TEST_F(CustomSpectrumDlg, RemoveAndMoveKeepTheListInStep)
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
   ui.answer = 2;
-  dlg.DoModal();
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
 }
 
 // The ramp the dialog shows: each column of the spectrum control's bar is
@@ -231,7 +231,7 @@ TEST_F(CustomSpectrumDlg, ScreenshotRampColumnsAreTheSpectrumColours)
     }
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
-  dlg.DoModal();
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
 }
 
 }  // namespace
