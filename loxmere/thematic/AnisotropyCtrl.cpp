@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
@@ -78,23 +79,6 @@ void CAnisotropyCtrl::DrawItem(LPDRAWITEMSTRUCT item)
 
 LRESULT CAnisotropyCtrl::OnPaintMsg(WPARAM, LPARAM)
 {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(m_hWnd, &ps);
-  if (hdc) {
-    RECT client{};
-    GetClientRect(&client);
-    HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
-    FillRect(hdc, &ps.rcPaint, face);
-    DeleteObject(face);
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = UINT(GetDlgCtrlID());
-    item.itemAction = ODA_DRAWENTIRE;
-    item.hwndItem = m_hWnd;
-    item.hDC = hdc;
-    item.rcItem = client;
-    DrawItem(&item);
-  }
-  EndPaint(m_hWnd, &ps);
+  vkc::PaintOwnerDrawnWindow(this, RGB(240, 240, 240), [this](LPDRAWITEMSTRUCT item) { DrawItem(item); });
   return 0;
 }

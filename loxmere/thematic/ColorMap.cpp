@@ -21,6 +21,7 @@
 #include "thematic/RecordBlocks.h"
 #include "thematic/SpectrumColors.h"
 #include "thematic/TextFiles.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/Gdi.h"
 
 namespace {
@@ -42,16 +43,6 @@ bool FolderExists(const CString& folder)
 }
 
 }  // namespace
-
-bool IsValidSpectrum(const ColorNode* nodes, int count)
-{
-  if (!nodes || count < 2 || nodes[0].position != 0.0 || nodes[count - 1].position != 1.0)
-    return false;
-  for (int i = 1; i < count; ++i)
-    if (!(nodes[i].position >= nodes[i - 1].position))
-      return false;
-  return true;
-}
 
 bool ParseSpectrumNodeLine(const char* line, ColorNode& node)
 {
@@ -89,10 +80,7 @@ ColorMap::ColorMap(const ColorMap& source)
 ColorMap::~ColorMap()
 {
   FreeIfSet(m_nodes);
-  if (m_automation) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
+  ReplaceAutomationObject(m_automation, nullptr);
 }
 
 ColorMap& ColorMap::Copy(const ColorMap& source)
@@ -260,15 +248,7 @@ void ColorMap::DrawSpectrum(HDC hdc, const RECT& rect) const
       DeleteObject(b);
     }
   }
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-  const RECT sides[4] = {{rect.left, rect.top, rect.right, rect.top + 1},
-                         {rect.left, rect.bottom - 1, rect.right, rect.bottom},
-                         {rect.left, rect.top, rect.left + 1, rect.bottom},
-                         {rect.right - 1, rect.top, rect.right, rect.bottom}};
-  for (const RECT& r : sides)
-    if (r.right > r.left && r.bottom > r.top)
-      FillRect(hdc, &r, black);
-  DeleteObject(black);
+  vkc::FrameRectColor(hdc, rect, RGB(0, 0, 0));
 }
 
 std::string ColorMap::FormatClr() const
@@ -395,11 +375,7 @@ void ColorMap::InitFromDefaultFile(double minimum, double maximum, int setting)
 
 void ColorMap::SetAutomationObject(vkc::IFormatWrapper* object, SpectrumChangeCallback callback, void* context)
 {
-  if (m_automation && m_automation != object) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
-  m_automation = object;
+  ReplaceAutomationObject(m_automation, object);
   m_callback = callback;
   m_callbackContext = context;
 }

@@ -26,10 +26,8 @@
 class CArchive;
 class CWnd;
 
-struct ColorNode {
-  double position = 0.0;
-  COLORREF color = 0;
-};
+// A node: a position from 0 to 1 and a colour (the spectrum control's node).
+using ColorNode = vkc::SPECTRUMNODE;
 
 // The automation object's change callback: flag 0 after the nodes changed,
 // 1 after the data limits changed.
@@ -220,7 +218,18 @@ inline COLORREF ColorMap::GetColor(double x) const
 }
 
 // Whether nodes keep the rules of a valid spectrum.
-bool IsValidSpectrum(const ColorNode* nodes, int count);
+using vkc::IsValidSpectrum;
+
+// Puts an automation object into a record's slot: the one there before is
+// detached and released.
+inline void ReplaceAutomationObject(vkc::IFormatWrapper*& slot, vkc::IFormatWrapper* object)
+{
+  if (slot && slot != object) {
+    slot->DetachRecord();
+    slot->Release();
+  }
+  slot = object;
+}
 
 // Scans a node line of the ".clr" form ("%lg%lg%lg%lg": percentage 0..100,
 // channels 0..255, each rounded half away from zero). False when the line

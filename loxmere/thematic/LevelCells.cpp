@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "attributes/EditPrompts.h"
 #include "core/Globals.h"
 #include "vazudur2/Gdi.h"
@@ -11,18 +12,7 @@
 namespace {
 constexpr COLORREF kGrey = 0xB3B3B3;
 
-void Frame(HDC hdc, const RECT& r, COLORREF c)
-{
-  HBRUSH b = CreateSolidBrush(c);
-  const RECT sides[4] = {{r.left, r.top, r.right, r.top + 1},
-                         {r.left, r.bottom - 1, r.right, r.bottom},
-                         {r.left, r.top, r.left + 1, r.bottom},
-                         {r.right - 1, r.top, r.right, r.bottom}};
-  for (const RECT& s : sides)
-    if (s.right > s.left && s.bottom > s.top)
-      FillRect(hdc, &s, b);
-  DeleteObject(b);
-}
+void Frame(HDC hdc, const RECT& r, COLORREF c) { vkc::FrameRectColor(hdc, r, c); }
 
 void CentredText(CHdcGDC& dc, const RECT& r, const char* text, COLORREF color)
 {

@@ -1,5 +1,6 @@
 #include "VoDivUze3/DropButton.h"
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/WindowDC.h"
 #include "win/messages.h"
 
@@ -8,15 +9,7 @@ namespace vkc {
 namespace {
 constexpr int kArrowWidth = 12;
 
-void Fill(HDC hdc, int l, int t, int r, int b, COLORREF c)
-{
-  if (r <= l || b <= t)
-    return;
-  HBRUSH brush = CreateSolidBrush(c);
-  RECT rect{l, t, r, b};
-  FillRect(hdc, &rect, brush);
-  DeleteObject(brush);
-}
+void Fill(HDC hdc, int l, int t, int r, int b, COLORREF c) { FillRectColor(hdc, RECT{l, t, r, b}, c); }
 }  // namespace
 
 BOOL CDropButton::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -96,20 +89,7 @@ BOOL CDropButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 LRESULT CDropButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(m_hWnd, &ps);
-    if (hdc) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = UINT(GetDlgCtrlID());
-      item.itemAction = ODA_DRAWENTIRE;
-      item.itemState = IsWindowEnabled() ? 0 : 0x0004;
-      item.hwndItem = m_hWnd;
-      item.hDC = hdc;
-      GetClientRect(&item.rcItem);
-      DrawItem(&item);
-    }
-    EndPaint(m_hWnd, &ps);
+    PaintOwnerDrawnWindow(this, CLR_INVALID, [this](LPDRAWITEMSTRUCT item) { DrawItem(item); });
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -1,17 +1,12 @@
 #include "VoDivUze3/FillPatternButton.h"
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/WindowDC.h"
 
 namespace vkc {
 
 namespace {
-void Pixel(HDC hdc, int x, int y, COLORREF c)
-{
-  HBRUSH b = CreateSolidBrush(c);
-  RECT r{x, y, x + 1, y + 1};
-  FillRect(hdc, &r, b);
-  DeleteObject(b);
-}
+void Pixel(HDC hdc, int x, int y, COLORREF c) { FillRectColor(hdc, RECT{x, y, x + 1, y + 1}, c); }
 
 // Whether a built-in hatch (-3 horizontal ... -8 diagonal cross) covers the
 // pixel of an 8 x 8 cell.

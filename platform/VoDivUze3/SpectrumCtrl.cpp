@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "VoDivUze3/ColorMix.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Exceptions.h"
 #include "vazudur2/WindowDC.h"
 #include "win/messages.h"
@@ -55,29 +56,11 @@ std::vector<DWORD>& MarkerImage()
 
 COLORREF FromRgbPixel(DWORD p) { return RGB((p >> 16) & 255, (p >> 8) & 255, p & 255); }
 
-void FillPixelRect(HDC hdc, int l, int t, int r, int b, COLORREF c)
-{
-  if (r <= l || b <= t)
-    return;
-  HBRUSH brush = CreateSolidBrush(c);
-  RECT rect{l, t, r, b};
-  FillRect(hdc, &rect, brush);
-  DeleteObject(brush);
-}
+void FillPixelRect(HDC hdc, int l, int t, int r, int b, COLORREF c) { FillRectColor(hdc, RECT{l, t, r, b}, c); }
 
 bool Intersects(const RECT& a, const RECT& b)
 {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-bool ValidNodes(const SPECTRUMNODE* nodes, int count)
-{
-  if (!nodes || count < 2 || nodes[0].position != 0.0 || nodes[count - 1].position != 1.0)
-    return false;
-  for (int i = 1; i < count; ++i)
-    if (!(nodes[i].position >= nodes[i - 1].position))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -228,10 +211,7 @@ void CSpectrumCtrl::Paint(HDC hdc, const RECT& area) const
                     InterpolateColor(m_nodes[size_t(i)].color, m_nodes[size_t(i + 1)].color,
                                      double(x - x0) / (x1 - x0)));
   }
-  FillPixelRect(hdc, m_bar.left, m_bar.top, m_bar.right, m_bar.top + 1, 0);
-  FillPixelRect(hdc, m_bar.left, m_bar.bottom - 1, m_bar.right, m_bar.bottom, 0);
-  FillPixelRect(hdc, m_bar.left, m_bar.top, m_bar.left + 1, m_bar.bottom, 0);
-  FillPixelRect(hdc, m_bar.right - 1, m_bar.top, m_bar.right, m_bar.bottom, 0);
+  FrameRectColor(hdc, m_bar, 0);
 }
 
 bool CSpectrumCtrl::MoveSelected(double position)
@@ -381,7 +361,7 @@ LRESULT CSpectrumCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case SPM_SETNODES: {
       auto* nodes = reinterpret_cast<const SPECTRUMNODE*>(lParam);
       const int count = int(wParam);
-      if (!ValidNodes(nodes, count))
+      if (!IsValidSpectrum(nodes, count))
         Fail(__LINE__);
       if (count > m_capacity)
         m_capacity = count;

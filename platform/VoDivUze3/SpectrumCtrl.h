@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "VoDivUze3/ColorMix.h"
 #include "afx/Wnd.h"
 #include "win/win.h"
 
@@ -25,10 +26,6 @@ enum : UINT {
 // Notification codes
 enum : UINT { SPN_SELECTED = 100, SPN_CHANGED = 101 };
 
-struct SPECTRUMNODE {
-  double position;
-  COLORREF color;
-};
 struct NMSPECTRUM {
   NMHDR hdr;
   int node;

@@ -6,58 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "spectrum_test_support.h"
 #include "thematic/AnisotropyCtrl.h"
 #include "thematic/LightDirCtl.h"
 #include "vazudur2/Gdi.h"
 #include "view/DrawingContexts.h"
 
-namespace {
+using namespace lxtest;
 
-// A white 32-bit picture of the size with an owner-draw record on it.
-struct Picture {
-  Picture(int w, int h) : width(w), height(h)
-  {
-    dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bmp = CreateSizedDIBSection(dc, w, h, 32, nullptr, &bits);
-    old = SelectObject(dc, bmp);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-    item.CtlType = ODT_BUTTON;
-    item.itemAction = ODA_DRAWENTIRE;
-    item.hDC = dc;
-    item.rcItem = RECT{0, 0, w, h};
-  }
-  ~Picture()
-  {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-  std::vector<COLORREF> All() const
-  {
-    std::vector<COLORREF> v;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        v.push_back(At(x, y));
-    return v;
-  }
-  bool DarkNear(int x, int y, int r = 1) const
-  {
-    for (int dy = -r; dy <= r; ++dy)
-      for (int dx = -r; dx <= r; ++dx) {
-        COLORREF c = At(x + dx, y + dy);
-        if (c != CLR_INVALID && GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100)
-          return true;
-      }
-    return false;
-  }
-  int width, height;
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  DRAWITEMSTRUCT item{};
-};
+namespace {
 
 class LightDir : public ::testing::Test {
  protected:
@@ -78,7 +35,7 @@ class LightDir : public ::testing::Test {
 TEST_F(LightDir, NewControlShowsTheSunRightOfTheCentreAt45Degrees)
 {
   CLightDirCtl c;
-  Picture p(101, 101);
+  Canvas p(101, 101);
   c.DrawItem(&p.item);
   const POINT centre = c.GetCentre();
   EXPECT_EQ(50, centre.x);
@@ -93,7 +50,7 @@ TEST_F(LightDir, NewControlShowsTheSunRightOfTheCentreAt45Degrees)
 TEST_F(LightDir, ClicksSetTheAngles)
 {
   CLightDirCtl c;
-  Picture p(101, 101);
+  Canvas p(101, 101);
   c.DrawItem(&p.item);
   struct Case {
     POINT at;
@@ -128,7 +85,7 @@ TEST_F(LightDir, ClicksSetTheAngles)
 TEST_F(LightDir, DiscIsRoundInAControlTwiceAsWideAsHigh)
 {
   CLightDirCtl c;
-  Picture p(200, 100);
+  Canvas p(200, 100);
   c.DrawItem(&p.item);
   EXPECT_EQ(c.GetHalfSize().cx, c.GetHalfSize().cy);
   EXPECT_EQ(50, c.GetHalfSize().cy);
@@ -163,7 +120,7 @@ std::vector<COLORREF> Draw(double ratio, double degrees, int sectors, int w = 12
 {
   CAnisotropyCtrl c;
   c.SetRatioAngle(ratio, degrees, sectors);
-  Picture p(w, h);
+  Canvas p(w, h);
   c.DrawItem(&p.item);
   return p.All();
 }
@@ -181,14 +138,14 @@ TEST(Anisotropy, FourSectorsDrawLinesAtRightAngles)
 {
   CAnisotropyCtrl c;
   c.SetRatioAngle(1, 0, 4);
-  Picture p(121, 121);
+  Canvas p(121, 121);
   c.DrawItem(&p.item);
   // the centre is (61, 61); the radius 400 of 1000 is 48 pixels
   for (auto [x, y] : {std::pair{81, 61}, {41, 61}, {61, 81}, {61, 41}})
     EXPECT_TRUE(p.DarkNear(x, y)) << x << "," << y;
   EXPECT_FALSE(p.DarkNear(75, 75));  // no line on the diagonal
   CAnisotropyCtrl one;
-  Picture q(121, 121);
+  Canvas q(121, 121);
   one.DrawItem(&q.item);
   EXPECT_FALSE(q.DarkNear(81, 61));  // one sector: the grey axis only
   bool grey = false;

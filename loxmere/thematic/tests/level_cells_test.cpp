@@ -6,45 +6,13 @@
 
 #include "afx/Dialog.h"
 #include "testsupport/MessageFixture.h"
+#include "spectrum_test_support.h"
 #include "thematic/LevelCells.h"
 #include "vazudur2/Gdi.h"
 
 using namespace lxtest;
 
 namespace {
-
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h)
-  {
-    dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bmp = CreateSizedDIBSection(dc, w, h, 32, nullptr, &bits);
-    old = SelectObject(dc, bmp);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Canvas()
-  {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-  // The darkest grey level inside the rectangle (255 when all white).
-  int Darkest(const RECT& r) const
-  {
-    int d = 255;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        COLORREF c = At(x, y);
-        d = std::min(d, int(GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3);
-      }
-    return d;
-  }
-  int width, height;
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-};
 
 class LevelCells : public MessageFixture {
  protected:

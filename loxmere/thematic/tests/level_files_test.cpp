@@ -9,6 +9,7 @@
 #include "testsupport/InternalError.h"
 #include "thematic/ColorMap.h"
 #include "thematic/LevelTable.h"
+#include "spectrum_test_support.h"
 #include "thematic_test_support.h"
 
 using namespace lxtest;
@@ -17,14 +18,7 @@ namespace {
 
 class Levels : public ThematicFixture {
  protected:
-  std::vector<std::string> Messages()
-  {
-    std::vector<std::string> t;
-    for (auto& d : ui.dialogs)
-      t.push_back(d.text);
-    ui.dialogs.clear();
-    return t;
-  }
+  std::vector<std::string> Messages() { return TakeMessages(ui); }
   static std::vector<double> Values(const CLevelTable& t)
   {
     std::vector<double> v;
