@@ -128,6 +128,10 @@ void ProjDeleteProjection(HPROJ h);
 bool ProjForward(HPROJ h, PROJPOINT* points, int n);
 bool ProjInverse(HPROJ h, PROJPOINT* points, int n);
 int ProjResult(HPROJ h);
+// For tests of the callers' failure handling: after the given number of
+// further ProjForward/ProjInverse calls every call fails as when the library
+// cannot make its object for the thread (-1 switches it off again).
+void ProjFailAfterCalls(long calls);
 // 0 when the parameters are usable, else a problem code with its text in
 // message (256 characters) when one is given; with a null message and
 // report set the text goes to the message handler.

@@ -1,0 +1,979 @@
+// Reprojection of map documents: extents, the object walk, the conversion
+// of each kind and the undoable change of the document's projection.
+#include "reproject/DocumentReprojection.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "data/Import.h"
+#include "document/LayerList.h"
+#include "document/LayerUndo.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
+#include "objects/ObjectUndo.h"
+#include "projection/DatumConverter.h"
+#include "zoride/zoride.h"
+
+static_assert(sizeof(GPOINT) == sizeof(PROJPOINT), "map points and library points share their layout");
+
+namespace {
+
+constexpr int kStringProjection = 7334;
+constexpr int kMsgLibraryFailed = 5286;
+constexpr double kPi = 3.14159265358979323846;
+
+PROJPOINT* Lib(GPOINT* p) { return reinterpret_cast<PROJPOINT*>(p); }
+
+bool IsUnset(const GPOINT& p) { return p.x == DBL_MAX || p.y == DBL_MAX; }
+
+// The kinds the conversions walk over (labels come with their owners).
+bool TakesPart(const DisplayObject* obj)
+{
+  switch (obj->m_kind) {
+    case DOK_LEGEND:
+    case DOK_SCALE:
+    case DOK_PID:
+    case DOK_SID:
+      return false;
+    case DOK_BITMAP:
+      return g_projectBitmap;
+    default:
+      return obj->m_kind < DOK_COUNT;
+  }
+}
+
+// Kinds that count for the extents: labels too.
+bool CountsForExtent(const DisplayObject* obj)
+{
+  if (obj->m_kind == DOK_PID || obj->m_kind == DOK_SID)
+    return true;
+  return TakesPart(obj);
+}
+
+bool HasOwnTransform(const DisplayObject* obj) { return obj->m_pTransform && !obj->m_pTransform->IsIdentity(); }
+
+// Calls f(obj) for every object of every layer, the layer active meanwhile;
+// a removal during the walk moves the registered position on. f returns
+// false to stop; the walk's result is then false.
+template <class F>
+bool WalkObjects(CPlotDoc& doc, F&& f)
+{
+  CLayerList& layers = doc.m_layers;
+  for (POSITION lp = layers.GetHeadPosition(); lp;) {
+    PlotLayer* layer = layers.GetNextLayer(lp);
+    if (!layer)
+      continue;
+    CDisplayList* list = layer->GetDisplayList();
+    if (!list)
+      continue;
+    ActiveLayerScope active(&layers, layer);
+    POSITION pos = list->GetHeadPosition();
+    list->AddIterator(&pos, true);
+    bool ok = true;
+    try {
+      while (pos && ok) {
+        DisplayObject* obj = list->GetNextObject(pos);
+        if (obj)
+          ok = f(obj);
+      }
+    } catch (...) {
+      list->RemoveIterator(&pos);
+      throw;
+    }
+    list->RemoveIterator(&pos);
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+// The points of an object for the extent walks, in page coordinates, through
+// its own transform: vertices, frame corners of bitmaps, the corners of the
+// bounds of points, texts and labels.
+class ExtentPoints {
+ public:
+  ~ExtentPoints() { std::free(m_buffer); }
+  int Get(DisplayObject* obj, GPOINT** out)
+  {
+    if (!m_buffer) {
+      m_capacity = 50;
+      m_buffer = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * m_capacity));
+      if (!m_buffer)
+        return 0;
+    }
+    switch (obj->m_kind) {
+      case DOK_POINT:
+      case DOK_TEXT:
+      case DOK_PID:
+      case DOK_SID: {
+        const RECT& b = obj->m_bounds;
+        m_buffer[0] = {double(b.left), double(b.top)};
+        m_buffer[1] = {double(b.right), double(b.bottom)};
+        *out = m_buffer;
+        return 2;
+      }
+      default:
+        return GetObjectVertices(obj, &m_buffer, &m_capacity, out);
+    }
+  }
+
+ private:
+  GPOINT* m_buffer = nullptr;
+  int m_capacity = 0;
+};
+
+// The working copy of an object's points.
+class WorkBuffer {
+ public:
+  bool Reserve(int n)
+  {
+    try {
+      if (static_cast<int>(m_points.size()) < n)
+        m_points.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  GPOINT* Data() { return m_points.data(); }
+  bool Copy(const GPOINT* src, int n)
+  {
+    if (!Reserve(n))
+      return false;
+    std::memcpy(m_points.data(), src, sizeof(GPOINT) * static_cast<size_t>(n));
+    return true;
+  }
+
+ private:
+  std::vector<GPOINT> m_points;
+};
+
+// A step on map points: 1, 0 (some unset) or -1.
+int Inverse(const CProjection& p, GPOINT* pts, int n) { return p.IsProjected() ? p.Inverse(Lib(pts), n) : 1; }
+int Forward(const CProjection& p, GPOINT* pts, int n) { return p.IsProjected() ? p.Forward(Lib(pts), n) : 1; }
+int Shift(CDatumConverter* datum, GPOINT* pts, int n)
+{
+  return datum && datum->HasDatumShift() ? datum->Convert(Lib(pts), n) : 1;
+}
+
+void Normalise(GRECT* r)
+{
+  if (r->IsEmptyFlipped())
+    return;
+  if (r->top < r->bottom)
+    std::swap(r->top, r->bottom);
+  if (r->left > r->right)
+    std::swap(r->left, r->right);
+}
+
+bool HasArea(const GRECT& r)
+{
+  return !r.IsEmptyFlipped() && r.right != r.left && r.top != r.bottom;
+}
+
+// The two corners of the map rectangle through the source inverse, the
+// datum shift and the target forward.
+bool FrameExtents(const CPlotDoc& doc, const CProjection& source, CDatumConverter* datum,
+                  const CProjection& target, GRECT* geoRect, GRECT* targetRect)
+{
+  const GRECT& m = doc.m_mapFrame.mapRect;
+  PROJPOINT corners[2] = {{m.left, m.top}, {m.right, m.bottom}};
+  GRECT geo;
+  GRECT tgt;
+  if (!TransformExtent(source, datum && datum->HasDatumShift() ? datum : nullptr, corners, 2, target, &tgt,
+                       &geo))
+    return false;
+  *geoRect = geo;
+  *targetRect = tgt;
+  Normalise(geoRect);
+  Normalise(targetRect);
+  return true;
+}
+
+// The linear mapping of the document: its two rectangles and the transform
+// records of the map-to-page direction.
+struct Mapping {
+  WORD flags;
+  RECT bounds;
+  GRECT pageMapRect;
+  GRECT mapRect;
+  GPOINT pageOrigin;
+  GPOINT mapOrigin;
+  GPOINT scale;
+  GPOINT pendingRescale;
+
+  static Mapping Of(const CPlotDoc& doc)
+  {
+    const MapFrameRecord& f = doc.m_mapFrame;
+    return {f.flags, f.bounds, f.pageMapRect, f.mapRect, doc.m_pageOrigin, doc.m_mapOrigin,
+            doc.m_mapToPageScale, doc.m_pendingRescale};
+  }
+  void Restore(CPlotDoc& doc) const
+  {
+    MapFrameRecord& f = doc.m_mapFrame;
+    f.flags = flags;
+    f.bounds = bounds;
+    f.pageMapRect = pageMapRect;
+    f.mapRect = mapRect;
+    doc.m_pageOrigin = pageOrigin;
+    doc.m_mapOrigin = mapOrigin;
+    doc.m_mapToPageScale = scale;
+    doc.m_pendingRescale = pendingRescale;
+  }
+  // Page -> map under these rectangles; unset points pass through.
+  void PageToMap(const GPOINT* src, GPOINT* dst, int n) const
+  {
+    const GRECT& p = pageMapRect;
+    const GRECT& m = mapRect;
+    const double pw = p.right - p.left;
+    const double ph = p.bottom - p.top;
+    for (int i = 0; i < n; ++i) {
+      const GPOINT s = src[i];
+      if (IsUnset(s)) {
+        dst[i] = s;
+        continue;
+      }
+      dst[i].x = pw != 0 ? m.left + (m.right - m.left) * (s.x - p.left) / pw : 0;
+      dst[i].y = ph != 0 ? m.top + (m.bottom - m.top) * (s.y - p.top) / ph : 0;
+    }
+  }
+  // Map -> page through the transform records; unset points pass through.
+  void MapToPage(const GPOINT* src, GPOINT* dst, int n) const
+  {
+    for (int i = 0; i < n; ++i) {
+      const GPOINT s = src[i];
+      if (IsUnset(s))
+        dst[i] = s;
+      else
+        dst[i] = GPOINT{pageOrigin.x + scale.x * (s.x - mapOrigin.x), pageOrigin.y + scale.y * (s.y - mapOrigin.y)};
+    }
+  }
+};
+
+// One walk's conversion of page points: old page -> map, the steps, map ->
+// new page.
+struct Conversion {
+  Mapping from;
+  Mapping to;
+  const CProjection* inverse = nullptr;  // run when projected
+  CDatumConverter* datum = nullptr;
+  const CProjection* forward = nullptr;  // run when projected
+  bool* removed = nullptr;
+
+  // 1, 0 (some points unset: DBL_MAX) or -1.
+  int Run(GPOINT* pts, int n) const
+  {
+    from.PageToMap(pts, pts, n);
+    int result = 1;
+    if (inverse) {
+      const int r = Inverse(*inverse, pts, n);
+      if (r < 0)
+        return -1;
+      result = std::min(result, r);
+    }
+    {
+      const int r = Shift(datum, pts, n);
+      if (r < 0)
+        return -1;
+      result = std::min(result, r);
+    }
+    if (forward) {
+      const int r = Forward(*forward, pts, n);
+      if (r < 0)
+        return -1;
+      result = std::min(result, r);
+    }
+    to.MapToPage(pts, pts, n);
+    return result;
+  }
+};
+
+// The transform slot of an object as it was: undo gives the object its
+// transform back, or none when it had none (a missing transform is stored
+// differently from an identity one).
+struct TransformSlotData {
+  BYTE had;
+  CAffine2D value;
+};
+
+bool ReplayTransformSlot(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* obj = static_cast<DisplayObject*>(target);
+  TransformSlotData recorded;
+  std::memcpy(&recorded, data, sizeof recorded);
+  // The present state first, for redo.
+  void* room = nullptr;
+  if (CanRecordUndo()) {
+    room = RecordUndoCallback(obj, static_cast<int>(sizeof(TransformSlotData)), ReplayTransformSlot);
+    if (!room)
+      return false;
+    TransformSlotData now{static_cast<BYTE>(obj->m_pTransform ? 1 : 0),
+                          obj->m_pTransform ? *obj->m_pTransform : kIdentityAffine};
+    std::memcpy(room, &now, sizeof now);
+  }
+  if (recorded.had) {
+    *obj->EnsureTransform() = recorded.value;
+  } else {
+    delete obj->m_pTransform;
+    obj->m_pTransform = nullptr;
+  }
+  obj->UpdateBounds(true, true, false, true, true, true);
+  return true;
+}
+
+bool RecordUndoTransformSlot(DisplayObject* obj)
+{
+  if (!CanRecordUndo())
+    return false;
+  void* room = RecordUndoCallback(obj, static_cast<int>(sizeof(TransformSlotData)), ReplayTransformSlot);
+  if (!room)
+    return false;
+  TransformSlotData now{static_cast<BYTE>(obj->m_pTransform ? 1 : 0),
+                        obj->m_pTransform ? *obj->m_pTransform : kIdentityAffine};
+  std::memcpy(room, &now, sizeof now);
+  return true;
+}
+
+// The cache flags of a display list are stored with it: undo puts them back
+// as they were, making a cache it declares fresh fresh again.
+bool ReplayListState(int code, void* target, void* data);
+
+void* RecordListState(CDisplayList* list)
+{
+  void* room = RecordUndoCallback(list, static_cast<int>(sizeof(DWORD)), ReplayListState);
+  if (room)
+    std::memcpy(room, &list->m_state, sizeof(DWORD));
+  return room;
+}
+
+bool ReplayListState(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* list = static_cast<CDisplayList*>(target);
+  DWORD recorded;
+  std::memcpy(&recorded, data, sizeof recorded);
+  if (CanRecordUndo() && !RecordListState(list))
+    return false;
+  list->MarkStale();
+  RECT r;
+  if (!(recorded & DLS_EXTENT_STALE))
+    list->GetBounds(&r, false, true, true, true);
+  if (!(recorded & DLS_SELECTION_STALE))
+    list->GetSelectedCount();
+  list->m_state = recorded;
+  return true;
+}
+
+// [0, 2 pi) of a direction; dx = 0 gives 3 pi / 2 downwards, else pi / 2.
+double DirectionAngle(double dx, double dy)
+{
+  if (dx == 0)
+    return dy < 0 ? 1.5 * kPi : 0.5 * kPi;
+  double a = std::atan2(dy, dx);
+  if (a < 0)
+    a += 2 * kPi;
+  return a;
+}
+
+class ObjectConverter {
+ public:
+  ObjectConverter(const Conversion& conversion, CStatusGauge* gauge, int total)
+      : m_conv(conversion), m_gauge(gauge), m_total(total)
+  {
+  }
+  bool Reserve(int n) { return m_work.Reserve(std::max(n, 3)); }
+
+  // False: the library failed (or a bitmap could not be rendered).
+  bool Convert(DisplayObject* obj)
+  {
+    bool ok;
+    if (obj->m_kind == DOK_BITMAP)
+      ok = ConvertBitmap(obj);
+    else if (obj->IsBoundaryObject())
+      ok = ConvertBoundary(obj);
+    else
+      ok = ConvertFramed(obj);
+    if (!ok)
+      return false;
+    // The labels after their owner (the owner may have gone meanwhile).
+    if (obj->m_pList) {
+      if (DL_Text* pid = obj->GetPIDLabel(); pid && !ConvertFramed(pid))
+        return false;
+      if (DL_Text* sid = obj->GetSIDLabel(); sid && !ConvertFramed(sid))
+        return false;
+    }
+    ++m_done;
+    if (m_gauge && m_total > 0)
+      m_gauge->Step(m_done, m_total, std::max(1, m_total / 100));
+    return true;
+  }
+
+ private:
+  bool Removed(int result, DisplayObject* obj)
+  {
+    if (result == 0 && obj->m_kind != DOK_BITMAP && m_conv.removed)
+      *m_conv.removed = true;
+    return result == 0;
+  }
+
+  bool ConvertBoundary(DisplayObject* obj)
+  {
+    if (HasOwnTransform(obj))
+      obj->SetTransform(&kIdentityAffine, 2, 1.0, true, true);
+    GPOINT* v = nullptr;
+    int n = obj->GetVertices(&v);
+    if (n <= 0 || !v)
+      return true;
+    if (!m_work.Copy(v, n)) {
+      ReportError(5001);
+      return false;
+    }
+    GPOINT* pts = m_work.Data();
+    const int r = m_conv.Run(pts, n);
+    if (r < 0)
+      return false;
+    if (Removed(r, obj)) {
+      obj->DropUnplottableVertices(&pts, &n);
+      return true;
+    }
+    GPOINT* own = nullptr;
+    obj->GetVertices(&own);
+    std::memcpy(own, pts, sizeof(GPOINT) * static_cast<size_t>(n));
+    obj->UpdateBounds(true, true, true, true, true, true);
+    return true;
+  }
+
+  bool ConvertFramed(DisplayObject* obj)
+  {
+    GRECT frame;
+    if (!obj->GetFrameRect(&frame)) {
+      const RECT& b = obj->m_bounds;
+      frame = GRECT{double(b.left), double(b.top), double(b.right), double(b.bottom)};
+    }
+    const double w = frame.right - frame.left;
+    const double h = frame.bottom - frame.top;
+    const GPOINT m{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    GPOINT ref[3] = {m, {m.x - w / 8, m.y - h / 8}, {m.x, m.y - h / 8}};
+    const bool transformed = HasOwnTransform(obj);
+    double refLength = std::fabs(w / 8);
+    if (transformed) {
+      obj->m_pTransform->TransformPoints(ref, ref, 3);
+      refLength = std::hypot(ref[2].x - ref[1].x, ref[2].y - ref[1].y);
+    }
+    const GPOINT oldCentre = ref[0];
+    GPOINT pts[3] = {ref[0], ref[1], ref[2]};
+    const int r = m_conv.Run(pts, 3);
+    if (r < 0)
+      return false;
+    if (Removed(r, obj)) {
+      GPOINT* p = pts;
+      int n = 3;
+      if (!obj->DropUnplottableVertices(&p, &n))
+        return true;
+    }
+    const double dx = pts[2].x - pts[1].x;
+    const double dy = pts[2].y - pts[1].y;
+    double a = obj->m_kind == DOK_POINT ? 0.0 : DirectionAngle(dx, dy);
+    double rotation = 0;
+    if (obj->m_pTransform)
+      obj->m_pTransform->Decompose(nullptr, nullptr, &rotation, nullptr);
+    const bool text = obj->m_kind == DOK_TEXT || obj->IsIDLabel();
+    if (text && a > kPi / 2 && a < 1.5 * kPi)
+      a += kPi;
+    const double newLength = std::hypot(dx, dy);
+    const double s = newLength == 0 || refLength == 0 ? 1.0 : newLength / refLength;
+    const GPOINT newCentre = pts[0];
+    if (newCentre == oldCentre && s == 1.0 && a - rotation == 0)
+      return true;
+    RecordUndoTransformSlot(obj);
+    CAffine2D step = kIdentityAffine;
+    step.Translate(-oldCentre.x, -oldCentre.y);
+    step.Scale(s, s);
+    step.Rotate(a - rotation);
+    step.Translate(newCentre.x, newCentre.y);
+    obj->EnsureTransform()->MultiplyInPlace(step);
+    if (text && s != 1.0)
+      static_cast<DL_Text*>(obj)->ScaleFontSize(s);
+    obj->UpdateBounds(true, true, false, true, true, true);
+    return true;
+  }
+
+  bool ConvertBitmap(DisplayObject* obj)
+  {
+    GPOINT corners[4];
+    int n = obj->GetFrameCorners(corners);
+    if (n <= 0)
+      return true;
+    GPOINT pts[2] = {corners[0], corners[n > 2 ? 2 : n - 1]};
+    if (obj->m_pTransform)
+      obj->m_pTransform->TransformPoints(pts, pts, 2);
+    GPOINT moved[2] = {pts[0], pts[1]};
+    const int r = m_conv.Run(moved, 2);
+    if (r < 0)
+      return false;
+    if (r == 1 && std::fabs(moved[0].x - pts[0].x) <= 1e-5 && std::fabs(moved[0].y - pts[0].y) <= 1e-5 &&
+        std::fabs(moved[1].x - pts[1].x) <= 1e-5 && std::fabs(moved[1].y - pts[1].y) <= 1e-5)
+      return true;
+    ReprojectionHooks& hooks = GetReprojectionHooks();
+    if (!hooks.reprojectBitmap)
+      return true;
+    auto convert = [](GPOINT* p, int count, void* context) {
+      return static_cast<const Conversion*>(context)->Run(p, count);
+    };
+    const int result = hooks.reprojectBitmap(obj, convert, const_cast<Conversion*>(&m_conv));
+    if (result < 0)
+      return false;
+    if (result == 0) {
+      UndoableRemoveObject(obj, nullptr);
+      MarkCurrentDocumentModified();
+      return false;
+    }
+    return true;
+  }
+
+  const Conversion& m_conv;
+  CStatusGauge* m_gauge;
+  int m_total;
+  int m_done = 0;
+  WorkBuffer m_work;
+};
+
+// The page image of a map rectangle under the document's transform records.
+GRECT PageImage(const CPlotDoc& doc, const GRECT& mapRect)
+{
+  const Mapping m = Mapping::Of(doc);
+  GPOINT c[2] = {{mapRect.left, mapRect.top}, {mapRect.right, mapRect.bottom}};
+  m.MapToPage(c, c, 2);
+  GRECT page{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+             std::max(c[0].y, c[1].y)};
+  if (page.right == page.left)
+    page.right = page.left + 1;
+  if (page.bottom == page.top)
+    page.bottom = page.top + 1;
+  return page;
+}
+
+// The new mapping for newMapRect, fitted to the page (or into pageRect); the
+// rectangles stay those of the old one until the walk is done.
+bool FitNewMapping(CPlotDoc& doc, const GRECT& newMapRect, const GRECT* pageRect, bool latLon)
+{
+  const WORD flags = doc.m_mapFrame.flags;
+  const GRECT oldPage = doc.m_mapFrame.pageMapRect;
+  const GRECT oldMap = doc.m_mapFrame.mapRect;
+  doc.m_mapFrame.flags |= MFF_PLACED;
+  const bool ok = ComputeMapToPageTransform(&newMapRect, pageRect, nullptr, nullptr, latLon, true);
+  doc.m_mapFrame.flags = flags;
+  doc.m_mapFrame.pageMapRect = oldPage;
+  doc.m_mapFrame.mapRect = oldMap;
+  return ok;
+}
+
+void InstallMapRect(CPlotDoc& doc, const GRECT& newMapRect)
+{
+  doc.m_mapFrame.mapRect = newMapRect;
+  doc.m_mapFrame.pageMapRect = PageImage(doc, newMapRect);
+}
+
+int CountObjects(CPlotDoc& doc)
+{
+  int n = 0;
+  for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
+    PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
+    if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
+      for (POSITION p = list->GetHeadPosition(); p;)
+        if (TakesPart(list->GetNextObject(p)))
+          ++n;
+  }
+  return n;
+}
+
+bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge)
+{
+  ObjectConverter converter(conversion, gauge, count);
+  if (!converter.Reserve(std::max(maxPoints, 3))) {
+    ReportError(5001);
+    return false;
+  }
+  CModelWriteScope write;
+  return WalkObjects(doc, [&](DisplayObject* obj) { return !TakesPart(obj) || converter.Convert(obj); });
+}
+
+// Removes the unset points of a polygon's vertices in place (count
+// updated); whether any remain.
+bool CompactPolygon(PolygonRecord& polygon)
+{
+  int n = polygon.count;
+  const bool any = RemoveUnsetPoints(Lib(polygon.points), &n);
+  polygon.count = n;
+  return any;
+}
+
+void PolygonBounds(PolygonRecord& polygon)
+{
+  GRECT b = kEmptyGRect;
+  for (int i = 0; i < polygon.count; ++i)
+    b.ExtendByPoint(polygon.points[i]);
+  if (polygon.count > 0)
+    polygon.bounds = b;
+}
+
+}  // namespace
+
+ReprojectionHooks& GetReprojectionHooks()
+{
+  static ReprojectionHooks hooks;
+  return hooks;
+}
+
+bool ComputeDocumentExtent(const CProjection& projection, GRECT* geoRect, GRECT* mapRect, int* count,
+                           int* maxPoints, bool* removed)
+{
+  CPlotDoc& doc = RequireCurrentPlotDoc();
+  geoRect->SetEmptyFlipped();
+  mapRect->SetEmptyFlipped();
+  *count = 0;
+  *maxPoints = 3;
+  const Mapping mapping = Mapping::Of(doc);
+  ExtentPoints source;
+  WorkBuffer work;
+  bool failed = false;
+  CModelReadScope read;
+  WalkObjects(doc, [&](DisplayObject* obj) {
+    if (!CountsForExtent(obj))
+      return true;
+    GPOINT* v = nullptr;
+    int n = source.Get(obj, &v);
+    if (n <= 0)
+      return true;
+    *maxPoints = std::max(*maxPoints, obj->GetVertexCount());
+    *maxPoints = std::max(*maxPoints, n);
+    if (!work.Copy(v, n)) {
+      ReportError(5001);
+      failed = true;
+      return false;
+    }
+    GPOINT* p = work.Data();
+    mapping.PageToMap(p, p, n);
+    mapRect->ExtendByPointsFlipped(p, n);
+    if (projection.IsProjected()) {
+      const int r = projection.Inverse(Lib(p), n);
+      if (r < 0) {
+        failed = true;
+        return false;
+      }
+      if (r == 0) {
+        if (obj->m_kind != DOK_BITMAP)
+          *removed = true;
+        if (!RemoveUnsetPoints(Lib(p), &n))
+          return true;
+      }
+    }
+    geoRect->ExtendByPointsFlipped(p, n);
+    ++*count;
+    return true;
+  });
+  if (failed)
+    return false;
+  if (!projection.IsProjected() && !mapRect->IsEmptyFlipped())
+    *geoRect = *mapRect;
+  if (*count == 0) {
+    const GRECT& m = doc.m_mapFrame.mapRect;
+    if (!projection.IsProjected()) {
+      *mapRect = *geoRect = m;
+    } else {
+      *mapRect = m;
+      PROJPOINT corners[2] = {{m.left, m.top}, {m.right, m.bottom}};
+      GRECT geo;
+      if (!TransformExtent(projection, nullptr, corners, 2, projection, nullptr, &geo))
+        return false;
+      *geoRect = geo;
+    }
+  }
+  Normalise(geoRect);
+  Normalise(mapRect);
+  return true;
+}
+
+bool ComputeReprojectedExtents(const CProjection& source, const CProjection& target, CDatumConverter* datum,
+                               GRECT* geoRect, GRECT* targetRect, int* count, int* maxPoints, bool* removed,
+                               bool frameOnly)
+{
+  CPlotDoc& doc = RequireCurrentPlotDoc();
+  geoRect->SetEmptyFlipped();
+  targetRect->SetEmptyFlipped();
+  *count = 0;
+  *maxPoints = 3;
+  const Mapping mapping = Mapping::Of(doc);
+  bool failed = false;
+  if (!frameOnly) {
+    ExtentPoints points;
+    WorkBuffer work;
+    CModelReadScope read;
+    WalkObjects(doc, [&](DisplayObject* obj) {
+      if (!CountsForExtent(obj))
+        return true;
+      GPOINT* v = nullptr;
+      int n = points.Get(obj, &v);
+      if (n <= 0)
+        return true;
+      *maxPoints = std::max({*maxPoints, obj->GetVertexCount(), n});
+      if (!work.Copy(v, n)) {
+        ReportError(5001);
+        failed = true;
+        return false;
+      }
+      GPOINT* p = work.Data();
+      mapping.PageToMap(p, p, n);
+      auto step = [&](int r) {
+        if (r < 0) {
+          failed = true;
+          return false;
+        }
+        if (r == 0) {
+          if (obj->m_kind != DOK_BITMAP)
+            *removed = true;
+          if (!RemoveUnsetPoints(Lib(p), &n))
+            return false;
+        }
+        return true;
+      };
+      if (!step(Inverse(source, p, n)) || !step(Shift(datum, p, n)))
+        return !failed;
+      geoRect->ExtendByPointsFlipped(p, n);
+      if (!step(Forward(target, p, n)))
+        return !failed;
+      targetRect->ExtendByPointsFlipped(p, n);
+      ++*count;
+      return true;
+    });
+  }
+  if (failed)
+    return false;
+  if (frameOnly || *count == 0 || !HasArea(*geoRect) || !HasArea(*targetRect))
+    return FrameExtents(doc, source, datum, target, geoRect, targetRect);
+  Normalise(geoRect);
+  Normalise(targetRect);
+  return true;
+}
+
+bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
+                      const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
+                      bool frameOnly)
+{
+  CPlotDoc& doc = RequireCurrentPlotDoc();
+  const Mapping old = Mapping::Of(doc);
+  if (!FitNewMapping(doc, newMapRect, nullptr, toGeographic)) {
+    old.Restore(doc);
+    return false;
+  }
+  if (!frameOnly) {
+    Conversion conversion;
+    conversion.from = old;
+    conversion.to = Mapping::Of(doc);
+    conversion.inverse = projection.IsProjected() && toGeographic ? &projection : nullptr;
+    conversion.forward = projection.IsProjected() && !toGeographic ? &projection : nullptr;
+    conversion.datum = datum;
+    conversion.removed = removed;
+    if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge)) {
+      old.Restore(doc);
+      return false;
+    }
+  }
+  InstallMapRect(doc, newMapRect);
+  return true;
+}
+
+bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
+                       const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge)
+{
+  CPlotDoc& doc = RequireCurrentPlotDoc();
+  const Mapping old = Mapping::Of(doc);
+  if (!FitNewMapping(doc, newMapRect, &pageRect, target.IsGeographic())) {
+    old.Restore(doc);
+    return false;
+  }
+  Conversion conversion;
+  conversion.from = old;
+  conversion.to = Mapping::Of(doc);
+  conversion.inverse = source.IsProjected() ? &source : nullptr;
+  conversion.forward = target.IsProjected() ? &target : nullptr;
+  conversion.datum = datum;
+  conversion.removed = removed;
+  int maxPoints = 3;
+  {
+    CModelReadScope read;
+    for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
+      PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
+      if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
+        for (POSITION p = list->GetHeadPosition(); p;)
+          maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
+    }
+  }
+  if (!WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, gauge)) {
+    old.Restore(doc);
+    return false;
+  }
+  InstallMapRect(doc, newMapRect);
+  return true;
+}
+
+bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bool frameOnly)
+{
+  CPlotDoc& doc = RequireCurrentPlotDoc();
+  CProjection& current = doc.m_mapFrame.coordSystem;
+  // 1. Nothing to do.
+  if (ProjectionParamsEqual(newProjectionIn, current))
+    return true;
+  // 2. The two systems with their handles.
+  CProjection newProjection(newProjectionIn);
+  CProjection oldProjection(current);
+  oldProjection.CreateHandle();
+  newProjection.CreateHandle();
+  // 3. The datum shift.
+  const bool interactive = !g_nonInteractive;
+  CDatumConverter converter;
+  bool shift = applyDatum && oldProjection.datumType != newProjection.datumType;
+  if (shift && newProjection.datumType != 0 && !ZORide::DatReversible(newProjection.datumType)) {
+    if (interactive && AskYesNo(5145) != 1)
+      return false;
+    newProjection.datumType = oldProjection.datumType;
+    newProjection.datum = oldProjection.datum;
+    shift = false;
+  }
+  if (shift && !PrepareDatumShift(&converter, oldProjection, newProjection)) {
+    if (interactive && AskYesNo(5121) != 1)
+      return false;
+    shift = false;
+  }
+  CDatumConverter* datum = shift ? &converter : nullptr;
+
+  // 4. One undo step of everything the change touches.
+  CWaitCursor wait;
+  CStatusGauge gauge("Projecting coordinates...", 0, 0);
+  CUndoScope undo(kStringProjection);
+  PolygonRecord& outline = doc.m_mapFrame.outline;
+  const bool hasOutline = (doc.m_mapFrame.flags & MFF_CLIP_OUTLINE) != 0 && outline.points && outline.count > 0;
+  RecordUndoDocumentCoordinates(&doc);
+  RecordUndoProjection(&current);
+  if (hasOutline) {
+    RecordUndoValue(&outline.bounds);
+    RecordUndoValue(&outline.count);
+    RecordUndoBytes(outline.points, static_cast<int>(sizeof(GPOINT)) * outline.count);
+  }
+  RecordUndoWholeDocument();
+  for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;)
+    if (PlotLayer* layer = doc.m_layers.GetNextLayer(lp); layer && layer->GetDisplayList())
+      RecordListState(layer->GetDisplayList());
+  const Mapping original = Mapping::Of(doc);
+  const PolygonRecord originalOutline = outline;
+  auto restoreFrame = [&] {
+    original.Restore(doc);
+    if (hasOutline) {
+      // in place: the journal holds the block by its address
+      outline.count = originalOutline.count;
+      outline.bounds = originalOutline.bounds;
+      std::memcpy(outline.points, originalOutline.points, sizeof(GPOINT) * static_cast<size_t>(outline.count));
+    }
+  };
+  auto libraryFailed = [&] {
+    restoreFrame();
+    ReportError(kMsgLibraryFailed);
+    doc.InvalidateViews(nullptr);
+    doc.SetModifiedFlag(true);
+    undo.End(true);
+    return false;
+  };
+
+  // 5. The extents.
+  bool removed = false;
+  GRECT geoRect;
+  GRECT targetRect;
+  int count = 0;
+  int maxPoints = 3;
+  if (!ComputeReprojectedExtents(oldProjection, newProjection, datum, &geoRect, &targetRect, &count, &maxPoints,
+                                 &removed, frameOnly))
+    return libraryFailed();
+  removed = false;  // the walks say what they removed
+
+  // 6. The clip outline into map coordinates.
+  CHideHandles hideHandles;
+  bool outlineKept = hasOutline;
+  if (hasOutline)
+    PageToMap(doc, outline.points, outline.points, outline.count);
+
+  // 7. Into longitude/latitude when the old system is projected.
+  if (oldProjection.IsProjected()) {
+    if (!ReprojectObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly))
+      return libraryFailed();
+    if (outlineKept) {
+      int r = ProjectPoints(oldProjection, true, datum, Lib(outline.points), outline.count);
+      if (r == 0) {
+        removed = true;
+        r = CompactPolygon(outline) ? 1 : 0;
+      }
+      if (r < 1 || outline.count < 4) {
+        doc.m_mapFrame.flags &= static_cast<WORD>(~MFF_CLIP_OUTLINE);
+        outlineKept = false;
+      }
+    }
+    datum = nullptr;  // applied once
+  }
+
+  // 8. Into the new system.
+  if (!ReprojectObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints,
+                        &removed, &gauge, frameOnly))
+    return libraryFailed();
+  if (outlineKept) {
+    int r = ProjectPoints(newProjection, newProjection.IsGeographic(), datum, Lib(outline.points), outline.count);
+    if (r == 0) {
+      removed = true;
+      r = CompactPolygon(outline) ? 1 : 0;
+    }
+    if (r < 1 || outline.count < 4) {
+      doc.m_mapFrame.flags &= static_cast<WORD>(~MFF_CLIP_OUTLINE);
+      outlineKept = false;
+    }
+  }
+  if (hasOutline) {
+    MapToPagePointsKeepBreaks(outline.points, outline.points, outline.count);
+    PolygonBounds(outline);
+  }
+
+  // 9. The document takes the new system.
+  current = newProjection;
+  {
+    CUndoSuspendScope suspend;
+    doc.ComputeBounds(true, false, true, true, false, false, false, false);
+  }
+  if (removed && interactive)
+    ShowWarning(5143, "Some vertices are", "They have been removed.");
+  doc.RefreshAllMapTypeLayers(false, false, false, nullptr);
+  if (doc.m_mapFrame.GraticuleShown() && GetReprojectionHooks().computeGraticuleLimits) {
+    RecordUndoGraticuleMarker();
+    GetReprojectionHooks().computeGraticuleLimits();
+  }
+  doc.InvalidateViews(nullptr);
+  doc.SetModifiedFlag(true);
+  InvalidateSelection(nullptr);
+  undo.End(true);
+  return true;
+}
