@@ -458,7 +458,9 @@ class ObjectConverter {
     GPOINT* own = nullptr;
     obj->GetVertices(&own);
     std::memcpy(own, pts, sizeof(GPOINT) * static_cast<size_t>(n));
-    obj->UpdateBounds(true, true, true, true, true, true);
+    // The measures wait for the document's new system (ChangeMapProjection
+    // measures every object once at the end).
+    obj->UpdateBounds(true, true, true, false, true, true);
     return true;
   }
 
@@ -634,6 +636,17 @@ void PolygonBounds(PolygonRecord& polygon)
     b.ExtendByPoint(polygon.points[i]);
   if (polygon.count > 0)
     polygon.bounds = b;
+}
+
+// Lengths and areas of every object in the document's present system.
+void MeasureObjects(CPlotDoc& doc)
+{
+  CModelWriteScope write;
+  WalkObjects(doc, [](DisplayObject* obj) {
+    if (obj->IsBoundaryObject())
+      obj->UpdateBounds(false, false, false, true, false, true);
+    return true;
+  });
 }
 
 }  // namespace
@@ -833,6 +846,14 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
     return false;
   }
   InstallMapRect(doc, newMapRect);
+  // The measures in the target system, which the caller gives the document.
+  const CProjection kept = doc.m_mapFrame.coordSystem;
+  {
+    CUndoSuspendScope suspend;
+    doc.m_mapFrame.coordSystem = target;
+    MeasureObjects(doc);
+    doc.m_mapFrame.coordSystem = kept;
+  }
   return true;
 }
 
@@ -962,6 +983,7 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   current = newProjection;
   {
     CUndoSuspendScope suspend;
+    MeasureObjects(doc);
     doc.ComputeBounds(true, false, true, true, false, false, false, false);
   }
   if (removed && interactive)

@@ -35,13 +35,15 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
 // toGeographic, else its forward; with the datum shift when given) under a
 // new mapping fitted to newMapRect, then installs newMapRect. On failure the
 // mapping the document had is put back (the objects already converted stay
-// so: the caller's undo step restores them).
+// so: the caller's undo step restores them). Lengths and areas are left to
+// the caller, who measures once the document has its new system.
 bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
                       const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
                       bool frameOnly);
 
 // Converts every object from source to target in one pass, the new mapping
-// fitting newMapRect into pageRect (y down).
+// fitting newMapRect into pageRect (y down); lengths and areas are measured
+// in the target system.
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
                        const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge);
 
