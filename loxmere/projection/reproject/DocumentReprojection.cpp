@@ -3,11 +3,13 @@
 #include "reproject/DocumentReprojection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "afx/Input.h"
@@ -23,6 +25,8 @@
 #include "document/PlotLayer.h"
 #include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
+#include "objects/DL_Area.h"
+#include "objects/GeometryBuffers.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
@@ -39,6 +43,38 @@ constexpr int kMsgLibraryFailed = 5286;
 constexpr double kPi = 3.14159265358979323846;
 
 PROJPOINT* Lib(GPOINT* p) { return reinterpret_cast<PROJPOINT*>(p); }
+
+// Runs work(begin, end, worker) over 0..count in slices on several threads
+// (one for small counts); workers: the number of threads it may use. The
+// caller's thread takes part and waits for the rest. The work touches only
+// what its own slice owns: objects' own fields, the worker's own results.
+constexpr int kSlice = 256;
+
+int WorkerCount(int count)
+{
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, std::min({hardware, 8, count / (4 * kSlice)}));
+}
+
+template <class F>
+void ParallelFor(int count, int workers, F&& work)
+{
+  std::atomic<int> next{0};
+  auto run = [&](int worker) {
+    for (;;) {
+      const int begin = next.fetch_add(kSlice);
+      if (begin >= count)
+        return;
+      work(begin, std::min(count, begin + kSlice), worker);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w)
+    threads.emplace_back(run, w);
+  run(0);
+  for (std::thread& t : threads)
+    t.join();
+}
 
 bool IsUnset(const GPOINT& p) { return p.x == DBL_MAX || p.y == DBL_MAX; }
 
@@ -403,11 +439,15 @@ class ObjectConverter {
   bool Reserve(int n) { return m_work.Reserve(std::max(n, 3)); }
 
   // False: the library failed (or a bitmap could not be rendered).
-  bool Convert(DisplayObject* obj)
+  // prepared: the result of a conversion of the vertices done before (2:
+  // none), with its points when some are unset.
+  bool Convert(DisplayObject* obj, int prepared = 2, std::vector<GPOINT>* points = nullptr)
   {
     bool ok;
     if (obj->m_kind == DOK_BITMAP)
       ok = ConvertBitmap(obj);
+    else if (prepared != 2)
+      ok = FinishBoundary(obj, prepared, points);
     else if (obj->IsBoundaryObject())
       ok = ConvertBoundary(obj);
     else
@@ -433,6 +473,21 @@ class ObjectConverter {
     if (result == 0 && obj->m_kind != DOK_BITMAP && m_conv.removed)
       *m_conv.removed = true;
     return result == 0;
+  }
+
+  bool FinishBoundary(DisplayObject* obj, int result, std::vector<GPOINT>* points)
+  {
+    if (result < 0)
+      return false;
+    if (Removed(result, obj)) {
+      GPOINT* p = points->data();
+      int n = static_cast<int>(points->size());
+      obj->DropUnplottableVertices(&p, &n);
+      std::vector<GPOINT>().swap(*points);
+      return true;
+    }
+    obj->UpdateBounds(true, true, true, false, true, true);
+    return true;
   }
 
   bool ConvertBoundary(DisplayObject* obj)
@@ -608,6 +663,59 @@ int CountObjects(CPlotDoc& doc)
   return n;
 }
 
+// The objects a walk converts, in walk order.
+std::vector<DisplayObject*> CollectObjects(CPlotDoc& doc, bool (*takes)(const DisplayObject*))
+{
+  std::vector<DisplayObject*> objects;
+  WalkObjects(doc, [&](DisplayObject* obj) {
+    if (takes(obj))
+      objects.push_back(obj);
+    return true;
+  });
+  return objects;
+}
+
+// Areas and curves without an own transform convert their vertices alone:
+// that part runs on several threads first, each object into its own block
+// (the undo step holds copies). What follows (bounds, removals, labels, the
+// other kinds) runs in walk order.
+struct Prepared {
+  int result = 2;  // 2 not prepared, else the conversion's result
+  std::vector<GPOINT> points;  // the converted points when some are unset
+};
+
+bool Preparable(const DisplayObject* obj) { return obj->IsBoundaryObject() && !HasOwnTransform(obj); }
+
+std::vector<Prepared> PrepareBoundaries(const std::vector<DisplayObject*>& objects, const Conversion& conversion)
+{
+  std::vector<Prepared> prepared(objects.size());
+  const int count = static_cast<int>(objects.size());
+  ParallelFor(count, WorkerCount(count), [&](int begin, int end, int) {
+    std::vector<GPOINT> work;
+    for (int i = begin; i < end; ++i) {
+      DisplayObject* obj = objects[static_cast<size_t>(i)];
+      if (!Preparable(obj))
+        continue;
+      GPOINT* v = nullptr;
+      const int n = obj->GetVertices(&v);
+      if (n <= 0 || !v)
+        continue;
+      Prepared& p = prepared[static_cast<size_t>(i)];
+      try {
+        work.assign(v, v + n);
+      } catch (const std::bad_alloc&) {
+        continue;  // converted in walk order instead
+      }
+      p.result = conversion.Run(work.data(), n);
+      if (p.result == 1)
+        std::memcpy(v, work.data(), sizeof(GPOINT) * static_cast<size_t>(n));
+      else if (p.result == 0)
+        p.points.swap(work);
+    }
+  });
+  return prepared;
+}
+
 bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int maxPoints, CStatusGauge* gauge)
 {
   ObjectConverter converter(conversion, gauge, count);
@@ -616,7 +724,18 @@ bool WalkAndConvert(CPlotDoc& doc, const Conversion& conversion, int count, int 
     return false;
   }
   CModelWriteScope write;
-  return WalkObjects(doc, [&](DisplayObject* obj) { return !TakesPart(obj) || converter.Convert(obj); });
+  const std::vector<DisplayObject*> objects = CollectObjects(doc, TakesPart);
+  std::vector<Prepared> prepared = PrepareBoundaries(objects, conversion);
+  CLayerList& layers = doc.m_layers;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    DisplayObject* obj = objects[i];
+    CDisplayList* list = obj->m_pList;
+    PlotLayer* layer = list && list->GetOwnerKind() == DLO_LAYER ? static_cast<PlotLayer*>(list->GetOwner()) : nullptr;
+    ActiveLayerScope active(layer ? &layers : nullptr, layer);
+    if (!converter.Convert(obj, prepared[i].result, &prepared[i].points))
+      return false;
+  }
+  return true;
 }
 
 // Removes the unset points of a polygon's vertices in place (count
@@ -639,14 +758,33 @@ void PolygonBounds(PolygonRecord& polygon)
 }
 
 // Lengths and areas of every object in the document's present system.
+// Areas are measured on several threads (each writes its own measures);
+// curves and the rest through their bounds update, in walk order.
 void MeasureObjects(CPlotDoc& doc)
 {
   CModelWriteScope write;
-  WalkObjects(doc, [](DisplayObject* obj) {
-    if (obj->IsBoundaryObject())
+  std::vector<DisplayObject*> objects =
+      CollectObjects(doc, [](const DisplayObject* obj) { return obj->IsBoundaryObject(); });
+  std::vector<DL_Area*> areas;
+  for (DisplayObject* obj : objects)
+    if (obj->m_kind == DOK_AREA)
+      areas.push_back(static_cast<DL_Area*>(obj));
+    else
       obj->UpdateBounds(false, false, false, true, false, true);
-    return true;
+  const int count = static_cast<int>(areas.size());
+  ParallelFor(count, WorkerCount(count), [&](int begin, int end, int) {
+    CObjectDrawScope drawing(&doc);
+    for (int i = begin; i < end; ++i) {
+      DL_Area* a = areas[static_cast<size_t>(i)];
+      CAutoBuffer pb, cb;
+      GPOINT* pts = nullptr;
+      int* counts = nullptr;
+      const int n = a->DrawnVertices(&pts, &counts, &pb, &cb);
+      a->MeasureTransformed(pts, n, counts, &a->m_length, &a->m_area, &a->m_clockwise);
+    }
   });
+  for (DL_Area* a : areas)
+    a->MarkExtentStale();
 }
 
 }  // namespace
@@ -738,46 +876,78 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
   const Mapping mapping = Mapping::Of(doc);
   bool failed = false;
   if (!frameOnly) {
-    ExtentPoints points;
-    WorkBuffer work;
+    // Objects are read only: slices of them on several threads, each with
+    // rectangles of its own, joined in the end.
+    struct Part {
+      GRECT geo = kEmptyGRectFlipped;
+      GRECT target = kEmptyGRectFlipped;
+      int count = 0;
+      int maxPoints = 3;
+      bool removed = false;
+      bool failed = false;
+      bool noMemory = false;
+    };
     CModelReadScope read;
-    WalkObjects(doc, [&](DisplayObject* obj) {
-      if (!CountsForExtent(obj))
-        return true;
-      GPOINT* v = nullptr;
-      int n = points.Get(obj, &v);
-      if (n <= 0)
-        return true;
-      *maxPoints = std::max({*maxPoints, obj->GetVertexCount(), n});
-      if (!work.Copy(v, n)) {
-        ReportError(5001);
-        failed = true;
-        return false;
-      }
-      GPOINT* p = work.Data();
-      mapping.PageToMap(p, p, n);
-      auto step = [&](int r) {
-        if (r < 0) {
-          failed = true;
-          return false;
+    const std::vector<DisplayObject*> objects = CollectObjects(doc, CountsForExtent);
+    const int total = static_cast<int>(objects.size());
+    const int workers = WorkerCount(total);
+    std::vector<Part> parts(static_cast<size_t>(workers));
+    std::atomic<bool> stop{false};
+    ParallelFor(total, workers, [&](int begin, int end, int worker) {
+      Part& part = parts[static_cast<size_t>(worker)];
+      ExtentPoints points;
+      WorkBuffer work;
+      for (int i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+        DisplayObject* obj = objects[static_cast<size_t>(i)];
+        GPOINT* v = nullptr;
+        int n = points.Get(obj, &v);
+        if (n <= 0)
+          continue;
+        part.maxPoints = std::max({part.maxPoints, obj->GetVertexCount(), n});
+        if (!work.Copy(v, n)) {
+          part.noMemory = part.failed = true;
+          stop = true;
+          return;
         }
-        if (r == 0) {
-          if (obj->m_kind != DOK_BITMAP)
-            *removed = true;
-          if (!RemoveUnsetPoints(Lib(p), &n))
+        GPOINT* p = work.Data();
+        mapping.PageToMap(p, p, n);
+        auto step = [&](int r) {
+          if (r < 0) {
+            part.failed = true;
+            stop = true;
             return false;
-        }
-        return true;
-      };
-      if (!step(Inverse(source, p, n)) || !step(Shift(datum, p, n)))
-        return !failed;
-      geoRect->ExtendByPointsFlipped(p, n);
-      if (!step(Forward(target, p, n)))
-        return !failed;
-      targetRect->ExtendByPointsFlipped(p, n);
-      ++*count;
-      return true;
+          }
+          if (r == 0) {
+            if (obj->m_kind != DOK_BITMAP)
+              part.removed = true;
+            if (!RemoveUnsetPoints(Lib(p), &n))
+              return false;
+          }
+          return true;
+        };
+        if (!step(Inverse(source, p, n)) || !step(Shift(datum, p, n)))
+          continue;
+        part.geo.ExtendByPointsFlipped(p, n);
+        if (!step(Forward(target, p, n)))
+          continue;
+        part.target.ExtendByPointsFlipped(p, n);
+        ++part.count;
+      }
     });
+    bool noMemory = false;
+    for (const Part& part : parts) {
+      failed = failed || part.failed;
+      noMemory = noMemory || part.noMemory;
+      *removed = *removed || part.removed;
+      *count += part.count;
+      *maxPoints = std::max(*maxPoints, part.maxPoints);
+      if (!part.geo.IsEmptyFlipped())
+        geoRect->UnionFlipped(part.geo);
+      if (!part.target.IsEmptyFlipped())
+        targetRect->UnionFlipped(part.target);
+    }
+    if (noMemory)
+      ReportError(5001);
   }
   if (failed)
     return false;
