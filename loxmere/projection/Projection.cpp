@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/Archive.h"
+#include "core/Messages.h"
 #include "geom/Rect.h"
 #include "projection/DatumConverter.h"
 
@@ -587,4 +588,12 @@ double GeodesicAreaSquareMetres(const CProjection& projection, const PROJPOINT* 
   double a, f;
   projection.GetEllipsoid(&a, &f);
   return GeodPolygonArea(a, f, lonLat, n);
+}
+
+void InstallProjectionLibraryMessages()
+{
+  ZORide::ProjSetMessageHandler([](const char* text) {
+    SET_ERRLOC();
+    ReportError(5249, text ? text : "");
+  });
 }

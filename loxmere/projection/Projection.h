@@ -200,3 +200,8 @@ bool RemoveUnsetPointsFromRings(PROJPOINT* points, int* n, int* ringCounts, int*
 // (square metres) of a ring on the projection's ellipsoid.
 double GeodesicLengthMetres(const CProjection& projection, const PROJPOINT* lonLat, int n);
 double GeodesicAreaSquareMetres(const CProjection& projection, const PROJPOINT* lonLat, int n);
+
+// Start-up: the projection library's own texts (the problems of a
+// parameter record it is asked to check and report) reach the user as
+// message 5249.
+void InstallProjectionLibraryMessages();
