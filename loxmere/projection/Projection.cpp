@@ -597,3 +597,19 @@ void InstallProjectionLibraryMessages()
     ReportError(5249, text ? text : "");
   });
 }
+
+bool ProjectionFromDefinition(const char* definition, CProjection* out)
+{
+  PROJDATA d;
+  std::memset(&d, 0, sizeof d);
+  DatumType datum = DATUM_WGS84;
+  if (!out || !ZORide::ProjFromDefinition(definition, &d, &datum))
+    return false;
+  CProjection p;
+  p.params.FromLibraryRecord(d);
+  p.datumType = datum;
+  if (datum != DATUM_USER)
+    p.LoadDatum(datum);
+  *out = p;
+  return true;
+}

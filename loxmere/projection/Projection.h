@@ -205,3 +205,9 @@ double GeodesicAreaSquareMetres(const CProjection& projection, const PROJPOINT* 
 // parameter record it is asked to check and report) reach the user as
 // message 5249.
 void InstallProjectionLibraryMessages();
+
+// A projected system from its own description (the well-known text of a
+// .prj file, a PROJ string, "EPSG:<code>"): the type, parameters, map unit,
+// ellipsoid and datum. False (out untouched) for other systems and for
+// projections without a type of ours.
+bool ProjectionFromDefinition(const char* definition, CProjection* out);

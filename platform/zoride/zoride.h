@@ -139,6 +139,13 @@ int ProjCheckParams(const PROJDATA& data, char* message, bool report);
 using MessageHandler = void (*)(const char* text);
 void ProjSetMessageHandler(MessageHandler handler);
 
+// The record of a projected system from its own description (the
+// well-known text of a .prj file, a PROJ string, "EPSG:<code>"), with the
+// program's datum code of its geodetic system (WGS 84 for datums the table
+// does not name). False for other systems and for projections the program
+// has no type for.
+bool ProjFromDefinition(const char* definition, PROJDATA* out, DatumType* datum);
+
 // Display name of types 0..28 into 80 characters (empty for others).
 void ProjGetProjectionInfo(ProjType type, char* name);
 // Name of state-plane zone 0..141 (80 characters); *fips gets the zone's
