@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "afx/Input.h"
@@ -302,9 +303,36 @@ struct Mapping {
   }
 };
 
+// What the extent walk of a change already converted, kept for the object
+// walks: per area or curve without an own transform whose every vertex
+// converted, its vertices in longitude/latitude (after the datum shift) and
+// in the target system.
+struct ExtentCache {
+  struct Entry {
+    std::vector<GPOINT> geo;
+    std::vector<GPOINT> target;
+  };
+  bool keepGeo = false;
+  std::vector<Entry> entries;
+  std::unordered_map<const DisplayObject*, size_t> index;
+
+  // The converted map points of an object for a walk (0 geographic, 1
+  // target), null when there are none.
+  const std::vector<GPOINT>* Find(const DisplayObject* obj, int which) const
+  {
+    auto it = index.find(obj);
+    if (it == index.end())
+      return nullptr;
+    const std::vector<GPOINT>& v = which == 0 ? entries[it->second].geo : entries[it->second].target;
+    return v.empty() ? nullptr : &v;
+  }
+};
+
 // One walk's conversion of page points: old page -> map, the steps, map ->
 // new page.
 struct Conversion {
+  const ExtentCache* cache = nullptr;  // points the extent walk converted
+  int cached = 0;                      // which of them: 0 geographic, 1 target
   Mapping from;
   Mapping to;
   const CProjection* inverse = nullptr;  // run when projected
@@ -701,6 +729,12 @@ std::vector<Prepared> PrepareBoundaries(const std::vector<DisplayObject*>& objec
       if (n <= 0 || !v)
         continue;
       Prepared& p = prepared[static_cast<size_t>(i)];
+      if (const std::vector<GPOINT>* done = conversion.cache ? conversion.cache->Find(obj, conversion.cached) : nullptr;
+          done && static_cast<int>(done->size()) == n) {
+        conversion.to.MapToPage(done->data(), v, n);
+        p.result = 1;
+        continue;
+      }
       try {
         work.assign(v, v + n);
       } catch (const std::bad_alloc&) {
@@ -864,9 +898,35 @@ bool ComputeDocumentExtent(const CProjection& projection, GRECT* geoRect, GRECT*
   return true;
 }
 
+namespace {
+
+bool ComputeExtents(const CProjection& source, const CProjection& target, CDatumConverter* datum, GRECT* geoRect,
+                    GRECT* targetRect, int* count, int* maxPoints, bool* removed, bool frameOnly, ExtentCache* cache);
+bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
+                    const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
+                    bool frameOnly, const ExtentCache* cache, int cached);
+
+}  // namespace
+
 bool ComputeReprojectedExtents(const CProjection& source, const CProjection& target, CDatumConverter* datum,
                                GRECT* geoRect, GRECT* targetRect, int* count, int* maxPoints, bool* removed,
                                bool frameOnly)
+{
+  return ComputeExtents(source, target, datum, geoRect, targetRect, count, maxPoints, removed, frameOnly, nullptr);
+}
+
+bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
+                      const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
+                      bool frameOnly)
+{
+  return ConvertObjects(projection, toGeographic, datum, newMapRect, count, maxPoints, removed, gauge, frameOnly,
+                        nullptr, 0);
+}
+
+namespace {
+
+bool ComputeExtents(const CProjection& source, const CProjection& target, CDatumConverter* datum, GRECT* geoRect,
+                    GRECT* targetRect, int* count, int* maxPoints, bool* removed, bool frameOnly, ExtentCache* cache)
 {
   CPlotDoc& doc = RequireCurrentPlotDoc();
   geoRect->SetEmptyFlipped();
@@ -891,6 +951,8 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
     const std::vector<DisplayObject*> objects = CollectObjects(doc, CountsForExtent);
     const int total = static_cast<int>(objects.size());
     const int workers = WorkerCount(total);
+    if (cache)
+      cache->entries.resize(objects.size());
     std::vector<Part> parts(static_cast<size_t>(workers));
     std::atomic<bool> stop{false};
     ParallelFor(total, workers, [&](int begin, int end, int worker) {
@@ -925,13 +987,34 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
           }
           return true;
         };
-        if (!step(Inverse(source, p, n)) || !step(Shift(datum, p, n)))
+        const bool keep = cache && Preparable(obj) && n == obj->GetVertexCount();
+        bool whole = true;
+        auto stepKept = [&](int r) {
+          whole = whole && r == 1;
+          return step(r);
+        };
+        if (!stepKept(Inverse(source, p, n)) || !stepKept(Shift(datum, p, n)))
           continue;
         part.geo.ExtendByPointsFlipped(p, n);
-        if (!step(Forward(target, p, n)))
+        ExtentCache::Entry* entry = keep && whole ? &cache->entries[static_cast<size_t>(i)] : nullptr;
+        try {
+          if (entry && cache->keepGeo)
+            entry->geo.assign(p, p + n);
+        } catch (const std::bad_alloc&) {
+          entry = nullptr;
+        }
+        if (!stepKept(Forward(target, p, n)))
           continue;
         part.target.ExtendByPointsFlipped(p, n);
         ++part.count;
+        try {
+          if (entry && whole)
+            entry->target.assign(p, p + n);
+          else if (entry)
+            entry->geo.clear();
+        } catch (const std::bad_alloc&) {
+          entry->geo.clear();
+        }
       }
     });
     bool noMemory = false;
@@ -948,6 +1031,10 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
     }
     if (noMemory)
       ReportError(5001);
+    if (cache && !failed)
+      for (size_t i = 0; i < objects.size(); ++i)
+        if (!cache->entries[i].target.empty() || !cache->entries[i].geo.empty())
+          cache->index.emplace(objects[i], i);
   }
   if (failed)
     return false;
@@ -958,9 +1045,9 @@ bool ComputeReprojectedExtents(const CProjection& source, const CProjection& tar
   return true;
 }
 
-bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
-                      const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
-                      bool frameOnly)
+bool ConvertObjects(const CProjection& projection, bool toGeographic, CDatumConverter* datum,
+                    const GRECT& newMapRect, int count, int maxPoints, bool* removed, CStatusGauge* gauge,
+                    bool frameOnly, const ExtentCache* cache, int cached)
 {
   CPlotDoc& doc = RequireCurrentPlotDoc();
   const Mapping old = Mapping::Of(doc);
@@ -976,6 +1063,8 @@ bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumCo
     conversion.forward = projection.IsProjected() && !toGeographic ? &projection : nullptr;
     conversion.datum = datum;
     conversion.removed = removed;
+    conversion.cache = cache;
+    conversion.cached = cached;
     if (!WalkAndConvert(doc, conversion, count, maxPoints, gauge)) {
       old.Restore(doc);
       return false;
@@ -984,6 +1073,8 @@ bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumCo
   InstallMapRect(doc, newMapRect);
   return true;
 }
+
+}  // namespace
 
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
                        const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge)
@@ -1100,8 +1191,10 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   GRECT targetRect;
   int count = 0;
   int maxPoints = 3;
-  if (!ComputeReprojectedExtents(oldProjection, newProjection, datum, &geoRect, &targetRect, &count, &maxPoints,
-                                 &removed, frameOnly))
+  ExtentCache cache;
+  cache.keepGeo = oldProjection.IsProjected();
+  if (!ComputeExtents(oldProjection, newProjection, datum, &geoRect, &targetRect, &count, &maxPoints, &removed,
+                      frameOnly, &cache))
     return libraryFailed();
   removed = false;  // the walks say what they removed
 
@@ -1113,7 +1206,7 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
 
   // 7. Into longitude/latitude when the old system is projected.
   if (oldProjection.IsProjected()) {
-    if (!ReprojectObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly))
+    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0))
       return libraryFailed();
     if (outlineKept) {
       int r = ProjectPoints(oldProjection, true, datum, Lib(outline.points), outline.count);
@@ -1130,9 +1223,10 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   }
 
   // 8. Into the new system.
-  if (!ReprojectObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints,
-                        &removed, &gauge, frameOnly))
+  if (!ConvertObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints, &removed,
+                      &gauge, frameOnly, &cache, 1))
     return libraryFailed();
+  ExtentCache().entries.swap(cache.entries);
   if (outlineKept) {
     int r = ProjectPoints(newProjection, newProjection.IsGeographic(), datum, Lib(outline.points), outline.count);
     if (r == 0) {

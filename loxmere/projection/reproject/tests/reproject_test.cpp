@@ -423,10 +423,12 @@ TEST_F(ReprojectFixture, LibraryFailureMidWalkReportsRestoresTheMappingAndUndoRe
   const GRECT page = doc->m_mapFrame.pageMapRect;
   const GPOINT scale = doc->m_mapToPageScale;
   const GPOINT outline0 = doc->m_mapFrame.outline.points[0];
-  // Geographic -> UTM runs one forward per object in the extents and one in
-  // the walk: fail half way through the walk.
+  // Geographic -> UTM runs one forward per object in the extents; the walk
+  // takes the areas' and the curve's points from there and converts the
+  // labels and the text itself: fail at the second label, after the
+  // boundaries and the first label have been converted.
   const int objects = Objects();
-  ZORide::ProjFailAfterCalls(objects + objects / 2);
+  ZORide::ProjFailAfterCalls(objects + 1);
   const int undo = doc->m_nUndoCount;
   EXPECT_FALSE(ChangeMapProjection(Utm(15), true, false));
   ZORide::ProjFailAfterCalls(-1);
