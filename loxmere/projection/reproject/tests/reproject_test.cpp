@@ -482,3 +482,49 @@ TEST_F(ReprojectFixture, DocumentExtentCountsObjectsAndTheirLargestVertexCount)
   EXPECT_NEAR(geo.bottom, 30, 1e-6);
   EXPECT_GT(geo.top, geo.bottom);
 }
+
+// Enough areas for the walks to run on several threads: every vertex and
+// every measure as a plain conversion in this thread gives them.
+TEST_F(ReprojectFixture, ManyAreasConvertAndMeasureAsOneByOne)
+{
+  std::vector<DL_Area*> areas;
+  std::vector<std::vector<GPOINT>> lonLat;
+  for (int i = 0; i < 3000; ++i) {
+    const double lon = -110 + (i % 60) * 0.4;
+    const double lat = 30 + (i / 60) * 0.3;
+    std::vector<GPOINT> ring = Ring(lon, lat, 0.1, 7);
+    areas.push_back(AddArea({ring}));
+    GPOINT* v = nullptr;
+    const int n = areas.back()->GetVertices(&v);
+    std::vector<GPOINT> m(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+      m[static_cast<size_t>(k)] = Map(v[k]);
+    lonLat.push_back(m);
+  }
+  const std::vector<BYTE> original = Saved();
+  const CProjection albers = Albers();
+  ASSERT_TRUE(ChangeMapProjection(albers, true, false));
+  CProjection check = albers;
+  ASSERT_TRUE(check.CreateHandle());
+  for (size_t i = 0; i < areas.size(); ++i) {
+    std::vector<GPOINT> e = lonLat[i];
+    ASSERT_EQ(check.Forward(reinterpret_cast<PROJPOINT*>(e.data()), static_cast<int>(e.size())), 1);
+    GPOINT* v = nullptr;
+    const int n = areas[i]->GetVertices(&v);
+    ASSERT_EQ(n, static_cast<int>(e.size()));
+    for (int k = 0; k < n; ++k) {
+      const GPOINT m = Map(v[k]);
+      ASSERT_NEAR(m.x, e[static_cast<size_t>(k)].x, 1e-3) << i << " " << k;
+      ASSERT_NEAR(m.y, e[static_cast<size_t>(k)].y, 1e-3) << i << " " << k;
+    }
+    // the measures are those of the area's own update in this thread
+    const double length = areas[i]->m_length;
+    const double area = areas[i]->m_area;
+    areas[i]->UpdateBounds(false, false, false, true, false, true);
+    ASSERT_EQ(areas[i]->m_length, length) << i;
+    ASSERT_EQ(areas[i]->m_area, area) << i;
+    ASSERT_GT(area, 0);
+  }
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Saved(), original);
+}
