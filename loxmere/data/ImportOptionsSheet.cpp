@@ -22,6 +22,18 @@ enum : int {
   IDC_GENERATE_PID = 113,
 };
 
+// The choices the request and the page share, either way.
+template <class From, class To>
+void CopyChoices(const From& from, To& to)
+{
+  for (int f = 0; f < 5; ++f)
+    to.fields[f] = from.fields[f];
+  to.generatePID = from.generatePID;
+  to.importAttrToWks = from.importAttrToWks;
+  to.importObjToItsOwnLayer = from.importObjToItsOwnLayer;
+  to.limitToExistingMap = from.limitToExistingMap;
+}
+
 CComboBox* Combo(CWnd* page, int id) { return static_cast<CComboBox*>(page->GetDlgItem(id)); }
 CButton* Box(CWnd* page, int id) { return static_cast<CButton*>(page->GetDlgItem(id)); }
 
@@ -139,22 +151,12 @@ bool RunImportOptionsSheet(ImportOptionsRequest& request)
   CImportIDOptionsPage& page = sheet.IDPage();
   if (request.attributeNames)
     page.names = *request.attributeNames;
-  for (int f = 0; f < 5; ++f)
-    page.fields[f] = request.fields[f];
-  page.generatePID = request.generatePID;
-  page.importAttrToWks = request.importAttrToWks;
-  page.importObjToItsOwnLayer = request.importObjToItsOwnLayer;
-  page.limitToExistingMap = request.limitToExistingMap;
+  CopyChoices(request, page);
   page.limitAvailable = request.limitAvailable;
   page.imageFile = request.imageFile;
   page.zLevels = request.zLevels;
   if (sheet.DoModal() != IDOK)
     return false;
-  for (int f = 0; f < 5; ++f)
-    request.fields[f] = page.fields[f];
-  request.generatePID = page.generatePID;
-  request.importAttrToWks = page.importAttrToWks;
-  request.importObjToItsOwnLayer = page.importObjToItsOwnLayer;
-  request.limitToExistingMap = page.limitToExistingMap;
+  CopyChoices(page, request);
   return true;
 }

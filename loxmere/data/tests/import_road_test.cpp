@@ -135,6 +135,20 @@ TEST_F(ImportFixture, UndoOfImportRestoresTheDocument)
   EXPECT_EQ(doc->GetActiveLayer()->m_boundaryFiles.GetSize(), 0);
 }
 
+namespace {
+
+// A shapefile of one square of 20 x 30 km in projected metres, made with
+// shapelib's tools.
+bool MakeProjectedSquare(const std::string& base)
+{
+  const std::string q = "'" + base + "'";
+  return std::system(("shpcreate " + q + " polygon").c_str()) == 0 &&
+         std::system(("shpadd " + q + " 360000 4300000 360000 4330000 380000 4330000 380000 4300000 360000 4300000")
+                         .c_str()) == 0;
+}
+
+}  // namespace
+
 // A shapefile in UTM zone 15 north (made with shapelib's tools, its .prj the
 // well-known text such files carry) appended to the latitude/longitude map of
 // the states: its corners land where cs2cs puts them.
@@ -143,11 +157,7 @@ TEST_F(ImportFixture, ProjectedShapefileAppendedToALatLonMapMatchesCs2cs)
   ASSERT_EQ(Import(OneFile(Sample("us_states.shp"))), 1);
   const size_t states = Areas().size();
   const std::string base = (dir / "kansas_city").string();
-  const std::string q = "'" + base + "'";
-  ASSERT_EQ(std::system(("shpcreate " + q + " polygon").c_str()), 0);
-  ASSERT_EQ(std::system(("shpadd " + q + " 360000 4300000 360000 4330000 380000 4330000 380000 4300000 360000 4300000")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(MakeProjectedSquare(base));
   WriteText("kansas_city.prj",
             "PROJCS[\"WGS_1984_UTM_Zone_15N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
             "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
@@ -183,11 +193,7 @@ TEST_F(ImportFixture, ProjectedShapefileAppendedToALatLonMapMatchesCs2cs)
 TEST_F(ImportFixture, ProjectedShapefileIntoANewMapAdoptsItsSystem)
 {
   const std::string base = (dir / "utm").string();
-  const std::string q = "'" + base + "'";
-  ASSERT_EQ(std::system(("shpcreate " + q + " polygon").c_str()), 0);
-  ASSERT_EQ(std::system(("shpadd " + q + " 360000 4300000 360000 4330000 380000 4330000 380000 4300000 360000 4300000")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(MakeProjectedSquare(base));
   WriteText("utm.prj",
             "PROJCS[\"NAD_1983_UTM_Zone_14N\",GEOGCS[\"GCS_North_American_1983\","
             "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],"

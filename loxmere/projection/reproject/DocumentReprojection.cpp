@@ -19,6 +19,8 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "data/Import.h"
+#include "document/DocumentUi.h"
+#include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
 #include "document/PageCoordinates.h"
@@ -1252,6 +1254,8 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   }
   if (removed && interactive)
     ShowWarning(5143, "Some vertices are", "They have been removed.");
+  if (const auto update = GetMapTypeRefreshEntries().updateScaleObjects)
+    update(&doc);
   doc.RefreshAllMapTypeLayers(false, false, false, nullptr);
   if (doc.m_mapFrame.GraticuleShown() && GetReprojectionHooks().computeGraticuleLimits) {
     RecordUndoGraticuleMarker();
@@ -1260,6 +1264,12 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   doc.InvalidateViews(nullptr);
   doc.SetModifiedFlag(true);
   InvalidateSelection(nullptr);
+  if (&doc == GetCurrentPlotDoc()) {
+    DocumentUi().ObjectManagerAttach(&doc);
+    PlotLayer* active = doc.GetActiveLayer();
+    if (active && active->GetDisplayList() && active->GetDisplayList()->GetSelectedCount() == 1)
+      DocumentUi().PropertyInspectorRefresh(&doc);
+  }
   undo.End(true);
   return true;
 }
