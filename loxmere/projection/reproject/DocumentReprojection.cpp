@@ -378,6 +378,8 @@ struct TransformSlotData {
   CAffine2D value;
 };
 
+bool RecordUndoTransformSlot(DisplayObject* obj);
+
 bool ReplayTransformSlot(int code, void* target, void* data)
 {
   if (code != 1)
@@ -386,15 +388,8 @@ bool ReplayTransformSlot(int code, void* target, void* data)
   TransformSlotData recorded;
   std::memcpy(&recorded, data, sizeof recorded);
   // The present state first, for redo.
-  void* room = nullptr;
-  if (CanRecordUndo()) {
-    room = RecordUndoCallback(obj, static_cast<int>(sizeof(TransformSlotData)), ReplayTransformSlot);
-    if (!room)
-      return false;
-    TransformSlotData now{static_cast<BYTE>(obj->m_pTransform ? 1 : 0),
-                          obj->m_pTransform ? *obj->m_pTransform : kIdentityAffine};
-    std::memcpy(room, &now, sizeof now);
-  }
+  if (CanRecordUndo() && !RecordUndoTransformSlot(obj))
+    return false;
   if (recorded.had) {
     *obj->EnsureTransform() = recorded.value;
   } else {
@@ -644,21 +639,6 @@ class ObjectConverter {
   WorkBuffer m_work;
 };
 
-// The page image of a map rectangle under the document's transform records.
-GRECT PageImage(const CPlotDoc& doc, const GRECT& mapRect)
-{
-  const Mapping m = Mapping::Of(doc);
-  GPOINT c[2] = {{mapRect.left, mapRect.top}, {mapRect.right, mapRect.bottom}};
-  m.MapToPage(c, c, 2);
-  GRECT page{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
-             std::max(c[0].y, c[1].y)};
-  if (page.right == page.left)
-    page.right = page.left + 1;
-  if (page.bottom == page.top)
-    page.bottom = page.top + 1;
-  return page;
-}
-
 // The new mapping for newMapRect, fitted to the page (or into pageRect); the
 // rectangles stay those of the old one until the walk is done.
 bool FitNewMapping(CPlotDoc& doc, const GRECT& newMapRect, const GRECT* pageRect, bool latLon)
@@ -677,7 +657,7 @@ bool FitNewMapping(CPlotDoc& doc, const GRECT& newMapRect, const GRECT* pageRect
 void InstallMapRect(CPlotDoc& doc, const GRECT& newMapRect)
 {
   doc.m_mapFrame.mapRect = newMapRect;
-  doc.m_mapFrame.pageMapRect = PageImage(doc, newMapRect);
+  doc.m_mapFrame.pageMapRect = MapRectPageImage(newMapRect);
 }
 
 int CountObjects(CPlotDoc& doc)
