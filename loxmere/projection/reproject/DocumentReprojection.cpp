@@ -378,18 +378,36 @@ struct TransformSlotData {
   CAffine2D value;
 };
 
-bool RecordUndoTransformSlot(DisplayObject* obj);
-
-bool ReplayTransformSlot(int code, void* target, void* data)
+// Undo entries that keep one value about a target: replay records the
+// present value first (what redo needs), then restores the recorded one.
+template <class Target, class T, bool (*Record)(Target*), void (*Restore)(Target*, const T&)>
+bool ReplayValue(int code, void* target, void* data)
 {
   if (code != 1)
     return true;
-  auto* obj = static_cast<DisplayObject*>(target);
-  TransformSlotData recorded;
+  auto* t = static_cast<Target*>(target);
+  T recorded;
   std::memcpy(&recorded, data, sizeof recorded);
-  // The present state first, for redo.
-  if (CanRecordUndo() && !RecordUndoTransformSlot(obj))
+  if (CanRecordUndo() && !Record(t))
     return false;
+  Restore(t, recorded);
+  return true;
+}
+
+template <class T>
+bool RecordValue(void* target, const T& value, UndoCallback replay)
+{
+  if (!CanRecordUndo())
+    return false;
+  void* room = RecordUndoCallback(target, static_cast<int>(sizeof(T)), replay);
+  if (!room)
+    return false;
+  std::memcpy(room, &value, sizeof value);
+  return true;
+}
+
+void RestoreTransformSlot(DisplayObject* obj, const TransformSlotData& recorded)
+{
   if (recorded.had) {
     *obj->EnsureTransform() = recorded.value;
   } else {
@@ -397,43 +415,19 @@ bool ReplayTransformSlot(int code, void* target, void* data)
     obj->m_pTransform = nullptr;
   }
   obj->UpdateBounds(true, true, false, true, true, true);
-  return true;
 }
 
 bool RecordUndoTransformSlot(DisplayObject* obj)
 {
-  if (!CanRecordUndo())
-    return false;
-  void* room = RecordUndoCallback(obj, static_cast<int>(sizeof(TransformSlotData)), ReplayTransformSlot);
-  if (!room)
-    return false;
-  TransformSlotData now{static_cast<BYTE>(obj->m_pTransform ? 1 : 0),
-                        obj->m_pTransform ? *obj->m_pTransform : kIdentityAffine};
-  std::memcpy(room, &now, sizeof now);
-  return true;
+  const TransformSlotData now{static_cast<BYTE>(obj->m_pTransform ? 1 : 0),
+                              obj->m_pTransform ? *obj->m_pTransform : kIdentityAffine};
+  return RecordValue(obj, now, ReplayValue<DisplayObject, TransformSlotData, RecordUndoTransformSlot, RestoreTransformSlot>);
 }
 
 // The cache flags of a display list are stored with it: undo puts them back
 // as they were, making a cache it declares fresh fresh again.
-bool ReplayListState(int code, void* target, void* data);
-
-void* RecordListState(CDisplayList* list)
+void RestoreListState(CDisplayList* list, const DWORD& recorded)
 {
-  void* room = RecordUndoCallback(list, static_cast<int>(sizeof(DWORD)), ReplayListState);
-  if (room)
-    std::memcpy(room, &list->m_state, sizeof(DWORD));
-  return room;
-}
-
-bool ReplayListState(int code, void* target, void* data)
-{
-  if (code != 1)
-    return true;
-  auto* list = static_cast<CDisplayList*>(target);
-  DWORD recorded;
-  std::memcpy(&recorded, data, sizeof recorded);
-  if (CanRecordUndo() && !RecordListState(list))
-    return false;
   list->MarkStale();
   RECT r;
   if (!(recorded & DLS_EXTENT_STALE))
@@ -441,7 +435,11 @@ bool ReplayListState(int code, void* target, void* data)
   if (!(recorded & DLS_SELECTION_STALE))
     list->GetSelectedCount();
   list->m_state = recorded;
-  return true;
+}
+
+bool RecordListState(CDisplayList* list)
+{
+  return RecordValue(list, list->m_state, ReplayValue<CDisplayList, DWORD, RecordListState, RestoreListState>);
 }
 
 // [0, 2 pi) of a direction; dx = 0 gives 3 pi / 2 downwards, else pi / 2.
