@@ -1184,31 +1184,12 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
   if (hasOutline)
     PageToMap(doc, outline.points, outline.points, outline.count);
 
-  // 7. Into longitude/latitude when the old system is projected.
-  if (oldProjection.IsProjected()) {
-    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0))
-      return libraryFailed();
-    if (outlineKept) {
-      int r = ProjectPoints(oldProjection, true, datum, Lib(outline.points), outline.count);
-      if (r == 0) {
-        removed = true;
-        r = CompactPolygon(outline) ? 1 : 0;
-      }
-      if (r < 1 || outline.count < 4) {
-        doc.m_mapFrame.flags &= static_cast<WORD>(~MFF_CLIP_OUTLINE);
-        outlineKept = false;
-      }
-    }
-    datum = nullptr;  // applied once
-  }
-
-  // 8. Into the new system.
-  if (!ConvertObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints, &removed,
-                      &gauge, frameOnly, &cache, 1))
-    return libraryFailed();
-  ExtentCache().entries.swap(cache.entries);
-  if (outlineKept) {
-    int r = ProjectPoints(newProjection, newProjection.IsGeographic(), datum, Lib(outline.points), outline.count);
+  // The outline through one system; unconvertible vertices go, and an
+  // outline left without area no longer limits the map.
+  auto projectOutline = [&](const CProjection& system, bool toGeographic) {
+    if (!outlineKept)
+      return;
+    int r = ProjectPoints(system, toGeographic, datum, Lib(outline.points), outline.count);
     if (r == 0) {
       removed = true;
       r = CompactPolygon(outline) ? 1 : 0;
@@ -1217,7 +1198,22 @@ bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bo
       doc.m_mapFrame.flags &= static_cast<WORD>(~MFF_CLIP_OUTLINE);
       outlineKept = false;
     }
+  };
+
+  // 7. Into longitude/latitude when the old system is projected.
+  if (oldProjection.IsProjected()) {
+    if (!ConvertObjects(oldProjection, true, datum, geoRect, count, maxPoints, &removed, &gauge, frameOnly, &cache, 0))
+      return libraryFailed();
+    projectOutline(oldProjection, true);
+    datum = nullptr;  // applied once
   }
+
+  // 8. Into the new system.
+  if (!ConvertObjects(newProjection, newProjection.IsGeographic(), datum, targetRect, count, maxPoints, &removed,
+                      &gauge, frameOnly, &cache, 1))
+    return libraryFailed();
+  ExtentCache().entries.swap(cache.entries);
+  projectOutline(newProjection, newProjection.IsGeographic());
   if (hasOutline) {
     MapToPagePointsKeepBreaks(outline.points, outline.points, outline.count);
     PolygonBounds(outline);
