@@ -16,8 +16,6 @@ using linktest::Fill;
 using linktest::SetNumber;
 using linktest::SetText;
 
-::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
-
 class MapVariablesTest : public linktest::LinkFixture {
  protected:
   void SetUp() override
