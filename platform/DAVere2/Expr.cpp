@@ -225,6 +225,7 @@ class Parser {
   Token m_tok;
   int m_depth = 0;
 
+  const std::vector<Variable>& variables() const { return m_e.variables; }
   void Advance()
   {
     m_tok = m_lexer.Next();
@@ -341,8 +342,13 @@ class Parser {
       int pos = m_tok.position;
       Advance();
       int right = Sum();
-      if (IsText(left) != IsText(right))
-        TypeError(pos, "a string is compared with a number");
+      if (IsText(left) != IsText(right)) {
+        const Node& text = m_e.nodes[static_cast<size_t>(IsText(left) ? left : right)];
+        std::string what = "a string is compared with a number";
+        if (text.op == Op::TextVar)
+          what = variables()[static_cast<size_t>(text.var)].name + " (a string) is compared with a number";
+        TypeError(pos, what.c_str());
+      }
       left = Binary(IsText(left) ? kText[k] : kNum[k], left, right, pos);
     }
   }
