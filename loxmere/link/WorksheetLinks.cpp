@@ -22,6 +22,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -33,7 +34,17 @@ std::unordered_map<const LXWksDoc*, int>& RefCounts()
 }
 
 WorksheetChangeHandler g_changeHandler = nullptr;
-DataFileReadFn g_reader = nullptr;
+
+// The worksheet files' reader: the format by the file's extension, else by
+// its content; the sheet's cells are replaced only when the read succeeds.
+bool ReadThroughWorksheetFiles(LXWksDoc* worksheet, const char* path, const char* options)
+{
+  int format = FindFormatByExtension(path);
+  return ReadWorksheetIntoSheet(worksheet->GetSheetWindow(), path, options, kWksOpenNoProgress,
+                                format > 0 ? format : -3);
+}
+
+DataFileReadFn g_reader = &ReadThroughWorksheetFiles;
 WorksheetWindows* g_windows = nullptr;
 
 bool FileExists(const char* path)
@@ -396,7 +407,7 @@ void NotifyLinkedLayers(LXWksDoc* worksheet, const WksRange* range)
 
 void SetDataFileReader(DataFileReadFn reader)
 {
-  g_reader = reader;
+  g_reader = reader ? reader : &ReadThroughWorksheetFiles;
 }
 
 DataFileReadFn GetDataFileReader()
@@ -417,7 +428,6 @@ bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* 
   if (!worksheet || !path || !*path || !g_reader)
     return false;
   HWND sheet = worksheet->GetSheetWindow();
-  g_wks.engine.wksClearSheet(sheet);
   if (!g_reader(worksheet, path, options ? options : ""))
     return false;
   g_wks.engine.wksSetPath(sheet, path);

@@ -65,13 +65,14 @@ void NotifyLinkedLayers(LXWksDoc* worksheet, const WksRange* range);
 void UpdateLayerFromWorksheet(PlotLayer* layer);
 
 // --- Data files -------------------------------------------------------------------
-// Reads a data file into an empty worksheet with import options ("Sheet=...");
-// installed by the worksheet file readers. False when it cannot be read.
+// Reads a data file into a worksheet with import options ("Sheet=..."),
+// replacing its cells only on success; false when it cannot be read. The
+// worksheet files' reader unless another is installed (null: that one again).
 using DataFileReadFn = bool (*)(LXWksDoc* worksheet, const char* path, const char* options);
 void SetDataFileReader(DataFileReadFn reader);
 DataFileReadFn GetDataFileReader();
-// Empties the worksheet, reads the file, stores its path with the sheet and
-// makes the file name the title.
+// Reads the file into the worksheet (its cells replaced only when the read
+// succeeds), stores its path with the sheet and makes the file name the title.
 bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options);
 // The stored path of the worksheet's sheet ("" none).
 void GetWorksheetPath(const LXWksDoc* worksheet, char* buffer, int size);

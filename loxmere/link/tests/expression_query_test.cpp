@@ -10,7 +10,7 @@
 #include "link/QueryText.h"
 #include "link/QueryZones.h"
 #include "link/WorksheetLinks.h"
-#include "link/tests/csv_reader.h"
+#include "link/tests/link_support.h"
 
 namespace {
 
@@ -23,7 +23,6 @@ class ExpressionQueryTest : public linktest::LinkFixture {
     LinkFixture::SetUp();
     saved = GetPlotLayerServices();
     InstallLinkServices();
-    SetDataFileReader(&linktest::ReadCsvForTests);
     std::ifstream in(kStates);
     std::string line;
     std::getline(in, line);

@@ -9,7 +9,7 @@
 #include "document/LayerRecords.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
-#include "link/tests/csv_reader.h"
+#include "link/tests/link_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +24,6 @@ class WorksheetLinksTest : public linktest::LinkFixture {
     LinkFixture::SetUp();
     saved = GetPlotLayerServices();
     InstallLinkServices();
-    SetDataFileReader(&linktest::ReadCsvForTests);
-    linktest::g_csvReads = 0;
   }
   void TearDown() override
   {
@@ -69,7 +67,7 @@ TEST_F(WorksheetLinksTest, TwoLayersLoadingOneFileShareOneWorksheet)
   EXPECT_EQ(layer->m_pWorksheet, second->m_pWorksheet);
   EXPECT_EQ(GetWorksheetRefCount(layer->m_pWorksheet), 2);
   EXPECT_EQ(CountWorksheetLinks(layer->m_pWorksheet), 2);
-  EXPECT_EQ(linktest::g_csvReads, 1) << "the second layer reads nothing";
+  EXPECT_EQ(OpenWorksheets().size(), 1u) << "the second layer reads nothing";
   EXPECT_EQ(linktest::CellText(layer->m_pWorksheet, 4, 0), "CA");
   EXPECT_STREQ(layer->m_dataPath, kStates.c_str());
   EXPECT_EQ(FindDataLayerOfWorksheet(nullptr, second->m_pWorksheet, nullptr), layer);
