@@ -49,11 +49,49 @@ class TrimmedId {
   char m_saved;
 };
 
-// The display text of a cell (into 256 bytes); false when the engine gives none.
+// The display text of a cell (into 256 bytes); false when the engine gives
+// none. A text cell shows its text as it is, so its value is read directly
+// (one read, no formatting); numbers and texts too long for the buffer are
+// read as the engine displays them.
 bool CellText(HWND sheet, int row, int col, char* buffer)
 {
   buffer[0] = 0;
-  return g_wks.engine.wksGetCellText && g_wks.engine.wksGetCellText(sheet, row, col, buffer, kTextSize);
+  switch (g_wks.engine.wksGetCell(sheet, row, col, buffer, kTextSize)) {
+    case WKS_TEXT:
+      return true;
+    case WKS_EMPTY:
+      buffer[0] = 0;
+      return true;
+    default:
+      return g_wks.engine.wksGetCellText(sheet, row, col, buffer, kTextSize);
+  }
+}
+
+// TrimCompareNoCase without moving the text: the cell text trimmed of
+// blanks and tabs (blank orders after every ID), ASCII letters folded, bytes
+// compared as unsigned values. The walks of thematic maps make one call per
+// object, so it avoids the C library's per-character calls.
+int CompareTrimmedNoCase(const char* id, const char* cell)
+{
+  const char* begin = cell;
+  while (*begin == ' ' || *begin == '\t')
+    ++begin;
+  const char* end = begin + std::strlen(begin);
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+    --end;
+  if (begin == end)
+    return 1;
+  auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : static_cast<int>(c); };
+  const auto* x = reinterpret_cast<const unsigned char*>(id);
+  const auto* y = reinterpret_cast<const unsigned char*>(begin);
+  const auto* yEnd = reinterpret_cast<const unsigned char*>(end);
+  for (;; ++x, ++y) {
+    int cx = fold(*x), cy = y < yEnd ? fold(*y) : 0;
+    if (cx != cy)
+      return cx - cy;
+    if (!cx)
+      return 0;
+  }
 }
 
 // The ID compared with the trimmed display text of a cell: < 0 the ID comes
@@ -65,7 +103,7 @@ int CompareCell(const char* id, HWND sheet, int row, int col, bool* noText)
   *noText = !CellText(sheet, row, col, text);
   if (*noText)
     return 1;
-  return TrimCompareNoCase(id, text);
+  return CompareTrimmedNoCase(id, text);
 }
 
 bool Matches(const char* id, HWND sheet, int row, int col)
@@ -161,10 +199,14 @@ int FindWorksheetRowByID(char* id, int cachedRow, int idColumn, CWksDoc* workshe
     g_nextRowHint = cachedRow + 1;
     return cachedRow;
   }
+  // The hint is tried before the used rows are asked for: a cell that
+  // matches is not blank, so it lies inside them (the sheet's extent costs
+  // more than one cell).
+  if (g_nextRowHint != -1 && (lastRow == -1 || g_nextRowHint <= lastRow) &&
+      Matches(key, sheet, g_nextRowHint, idColumn))
+    return g_nextRowHint++;
   if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
     return -1;
-  if (g_nextRowHint != -1 && g_nextRowHint <= lastRow && Matches(key, sheet, g_nextRowHint, idColumn))
-    return g_nextRowHint++;
   int row = BinarySearch(key, sheet, idColumn, firstRow, lastRow);
   if (row < 0)
     row = LinearScan(key, sheet, idColumn, firstRow, lastRow);

@@ -178,13 +178,19 @@ TEST_F(MapVariablesTest, ValuesFallThroughTheObjectAndLookupSources)
   EXPECT_STREQ(text, "x");
 }
 
-// The engine's cell-text reads counted.
+// The engine's cell reads counted.
 BOOL (*g_realText)(HWND, int, int, char*, int) = nullptr;
+int (*g_realCell)(HWND, int, int, void*, int) = nullptr;
 long g_reads = 0;
 BOOL CountingText(HWND s, int r, int c, char* b, int n)
 {
   ++g_reads;
   return g_realText(s, r, c, b, n);
+}
+int CountingCell(HWND s, int r, int c, void* b, int n)
+{
+  ++g_reads;
+  return g_realCell(s, r, c, b, n);
 }
 
 TEST_F(MapVariablesTest, AWalkInSheetOrderCostsAboutOneReadPerObject)
@@ -204,7 +210,9 @@ TEST_F(MapVariablesTest, AWalkInSheetOrderCostsAboutOneReadPerObject)
   for (int i = 0; i < n; ++i)
     objects.push_back(AddArea(ids[static_cast<size_t>(i)].c_str(), i % 100, i / 100, 1));
   g_realText = g_wks.engine.wksGetCellText;
+  g_realCell = g_wks.engine.wksGetCell;
   g_wks.engine.wksGetCellText = &CountingText;
+  g_wks.engine.wksGetCell = &CountingCell;
   g_reads = 0;
   for (int i = 0; i < n; ++i) {
     double v;
@@ -231,10 +239,12 @@ TEST_F(MapVariablesTest, AWalkInSheetOrderCostsAboutOneReadPerObject)
   }
   const long shuffled = g_reads;
   g_wks.engine.wksGetCellText = g_realText;
-  EXPECT_LE(firstWalk, n + 20) << "after the first search the hint finds each next row at once";
-  EXPECT_EQ(secondWalk, n);
-  EXPECT_LT(shuffled, n * 16) << "about log2(10000) reads each";
-  EXPECT_GT(shuffled, n * 5);
+  g_wks.engine.wksGetCell = g_realCell;
+  // each object: its ID cell, then its value cell
+  EXPECT_LE(firstWalk, 2 * n + 20) << "after the first search the hint finds each next row at once";
+  EXPECT_EQ(secondWalk, 2 * n);
+  EXPECT_LT(shuffled, n * 17) << "about log2(10000) reads each";
+  EXPECT_GT(shuffled, n * 6);
 }
 
 TEST_F(MapVariablesTest, ColumnLettersAndLabels)
