@@ -707,3 +707,55 @@ void InstallLinkServices()
   s.createWorksheet = &NewWorksheetForLayer;
   GetLayerRecordHooks().prepareForSave = &PrepareLayerForSave;
 }
+
+bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath)
+{
+  if (!worksheet || paths.empty() || row < 0 || col < 0)
+    return false;
+  // the files, one below the other, into a sheet of their own
+  LXWksDoc gathered;
+  HWND temp = gathered.GetSheetWindow();
+  int next = 0;
+  for (const std::string& path : paths) {
+    int rows = 0;
+    int format = FindFormatByExtension(path.c_str());
+    if (!MergeWorksheetFile(temp, next, 0, path.c_str(), "", format > 0 ? format : -3, &rows, false))
+      return false;
+    next += rows;
+  }
+  int fr, fc, lr, lc;
+  if (!g_wks.engine.wksGetUsedRange(temp, &fr, &fc, &lr, &lc) || lr < fr)
+    return false;
+  // the block over the worksheet's cells, one engine action
+  HWND sheet = worksheet->GetSheetWindow();
+  BeginWksAction(sheet, 19243);
+  bool ok = true;
+  std::vector<char> buffer(256);
+  for (int r = 0; r <= lr && ok; ++r)
+    for (int c = 0; c <= lc && ok; ++c) {
+      int type = g_wks.engine.wksGetCellType(temp, r, c);
+      if (type == WKS_TEXT) {
+        int n = g_wks.engine.wksGetCellTextLength(temp, r, c);
+        buffer.resize(static_cast<size_t>(n > 0 ? n : 0) + 1);
+        g_wks.engine.wksGetCell(temp, r, c, buffer.data(), static_cast<int>(buffer.size()));
+        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, buffer.data(), WKS_TEXT);
+      } else if (type == WKS_NUMBER) {
+        double v = 0;
+        g_wks.engine.wksGetCell(temp, r, c, &v, sizeof v);
+        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, &v, WKS_NUMBER);
+      } else {
+        ok = g_wks.engine.wksSetCell(sheet, row + r, col + c, nullptr, WKS_EMPTY);
+      }
+    }
+  g_wks.engine.wksEndAction(sheet, ok);
+  if (!ok)
+    return false;
+  if (takePath) {
+    g_wks.engine.wksSetPath(sheet, paths.back().c_str());
+    worksheet->SetTitle(FileNamePart(paths.back().c_str()));
+  }
+  worksheet->SetModifiedFlag(true);
+  WksRange changed{row, col, row + lr, col + lc};
+  NotifyLinkedLayers(worksheet, &changed);
+  return true;
+}

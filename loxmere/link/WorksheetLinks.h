@@ -9,6 +9,7 @@
 // A link change is recorded for undo; Undo links the recorded file again.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "win/types.h"
@@ -98,3 +99,10 @@ void WriteObjectAttributesToWorksheet(PlotLayer* layer);
 
 // Fills the layer services and the save hook of the document library.
 void InstallLinkServices();
+
+// Merges the files one below the other into the worksheet at (row, col):
+// they are read into a sheet of their own first, so that a file that cannot
+// be read leaves the worksheet as it was; the merged block then overwrites
+// the cells under it and leaves the others. Linked layers are updated.
+// With takePath the worksheet stores the last file's path.
+bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath);

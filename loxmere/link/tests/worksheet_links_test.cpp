@@ -240,4 +240,43 @@ TEST_F(WorksheetLinksTest, SavingTakesTheWorksheetsStoredPathIntoTheLayer)
   EXPECT_EQ(std::string(layer->m_dataPath), moved);
 }
 
+TEST_F(WorksheetLinksTest, MergedFilesStackOneBelowTheOther)
+{
+  std::string a = WriteFile("a.csv", "ID,V\nA1,1\nA2,2\n");
+  std::string b = WriteFile("b.csv", "B1,3\n");
+  std::string c = WriteFile("c.csv", "C1,4\nC2,5\n");
+  LXWksDoc* ws = CreateLinkedWorksheet(false);
+  ASSERT_TRUE(MergeDataFiles(ws, {a, b, c}, 0, 0, true));
+  const char* expected[] = {"ID", "A1", "A2", "B1", "C1", "C2", ""};
+  for (int r = 0; r < 7; ++r)
+    EXPECT_EQ(linktest::CellText(ws, r, 0), expected[r]) << r;
+  EXPECT_EQ(linktest::CellText(ws, 5, 1), "5");
+  char stored[256];
+  GetWorksheetPath(ws, stored, sizeof stored);
+  EXPECT_EQ(std::string(stored), c);
+  ReleaseWorksheet(ws);
+}
+
+TEST_F(WorksheetLinksTest, AMergeAtACellKeepsTheOtherCells)
+{
+  std::string a = WriteFile("a.csv", "x,y\n1,2\n");
+  LXWksDoc* ws = CreateLinkedWorksheet(false);
+  linktest::Fill(ws, {{"keep", "keep", "keep", "keep"}});
+  linktest::SetText(ws, 9, 0, "left");
+  linktest::SetText(ws, 9, 2, "covered");
+  linktest::SetText(ws, 11, 2, "below");
+  ASSERT_TRUE(MergeDataFiles(ws, {a}, 9, 2, false));
+  EXPECT_EQ(linktest::CellText(ws, 0, 3), "keep");
+  EXPECT_EQ(linktest::CellText(ws, 9, 0), "left");
+  EXPECT_EQ(linktest::CellText(ws, 9, 2), "x");
+  EXPECT_EQ(linktest::CellText(ws, 9, 3), "y");
+  EXPECT_EQ(linktest::CellText(ws, 10, 2), "1");
+  EXPECT_EQ(linktest::CellText(ws, 10, 3), "2");
+  EXPECT_EQ(linktest::CellText(ws, 11, 2), "below");
+  // a file that cannot be read leaves the worksheet as it was
+  EXPECT_FALSE(MergeDataFiles(ws, {a, (fs::path(dir) / "missing.csv").string()}, 0, 0, false));
+  EXPECT_EQ(linktest::CellText(ws, 0, 0), "keep");
+  ReleaseWorksheet(ws);
+}
+
 }  // namespace
