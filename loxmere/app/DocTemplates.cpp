@@ -467,7 +467,11 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
   }
   m_windows[doc] = DocWindow{frame, view};
   // The window's close button closes the document (asking to save it).
-  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) { CloseDocument(doc); };
+  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) {
+    if (m_beforeWindowClose && !m_beforeWindowClose(doc))
+      return;
+    CloseDocument(doc);
+  };
   view->OnInitialUpdate();
   frame->ActivateFrame();
   frame->MDIActivate();
@@ -476,6 +480,30 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
     const RECT& r = plotFrame->GetLayout().view;
     if (CMapApp::IsMapView(view))
       static_cast<CPlotView*>(view)->OnSize(0, r.right, r.bottom);
+  }
+  return true;
+}
+
+bool CAppFileCommands::AdoptDocument(CDocument* doc, bool withWindow)
+{
+  if (!doc)
+    return false;
+  if (!doc->GetDocTemplate())
+    m_pTemplate->AddDocument(doc);
+  if (withWindow && !GetDocumentFrame(doc) && !MakeWindow(doc)) {
+    m_pTemplate->RemoveDocument(doc);
+    return false;
+  }
+  return true;
+}
+
+bool CAppFileCommands::ShowDocument(CDocument* doc)
+{
+  if (!AdoptDocument(doc, true))
+    return false;
+  if (CMDIChildWnd* frame = GetDocumentFrame(doc)) {
+    frame->ActivateFrame();
+    frame->MDIActivate();
   }
   return true;
 }
