@@ -17,6 +17,7 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "link/DataAccessBranches.h"
 #include "link/WorksheetWindows.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -520,7 +521,12 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
     }
     return true;
   }
-  // 4: database files need the data-access library
+  // 4: database files go through the data-access library
+  if (IsDatabaseFileName(path)) {
+    if (location)
+      return false;
+    return GetDataAccessBranches().OpenDatabaseForLayer(layer, path);
+  }
   // 5: a new worksheet; the old one is held until the read succeeded, so
   // that a failed read gives the layer its old link back
   LXWksDoc* old = location ? layer->m_pAuxWorksheet : layer->m_pWorksheet;

@@ -7,6 +7,7 @@
 
 #include "base/UndoEntries.h"
 #include "document/LayerRecords.h"
+#include "link/DataAccessBranches.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
@@ -277,6 +278,35 @@ TEST_F(WorksheetLinksTest, AMergeAtACellKeepsTheOtherCells)
   EXPECT_FALSE(MergeDataFiles(ws, {a, (fs::path(dir) / "missing.csv").string()}, 0, 0, false));
   EXPECT_EQ(linktest::CellText(ws, 0, 0), "keep");
   ReleaseWorksheet(ws);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataAccessBranches, WithoutTheLibraryEveryBranchSaysSo)
+{
+  lxtest::RecordingUi ui;
+  IMessageUi* old = SetMessageUi(&ui);
+  DataAccessBranches& b = GetDataAccessBranches();
+  EXPECT_FALSE(b.IsPresent());
+  EXPECT_FALSE(IsDatabaseFileName("/data/states.MDB")) << "without the library .mdb files go to the engine";
+  EXPECT_FALSE(b.FindInWorksheet(nullptr));
+  EXPECT_FALSE(b.CreateData(nullptr));
+  EXPECT_FALSE(b.DeleteUnlinkedData(nullptr));
+  EXPECT_FALSE(b.OpenDatabaseForLayer(nullptr, "x.mdb"));
+  ASSERT_EQ(ui.dialogs.size(), 4u);
+  for (const auto& d : ui.dialogs)
+    EXPECT_NE(d.text.find("no data-access library"), std::string::npos) << d.text;
+  struct Present : DataAccessBranches {
+    bool IsPresent() const override { return true; }
+  } present;
+  SetDataAccessBranches(&present);
+  EXPECT_TRUE(IsDatabaseFileName("/data/states.MDB"));
+  EXPECT_TRUE(IsDatabaseFileName("a.db"));
+  EXPECT_FALSE(IsDatabaseFileName("a.dbf"));
+  SetDataAccessBranches(nullptr);
+  SetMessageUi(old);
 }
 
 }  // namespace
