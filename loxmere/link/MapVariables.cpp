@@ -215,34 +215,36 @@ int FindWorksheetRowByID(char* id, int cachedRow, int idColumn, CWksDoc* workshe
   return row;
 }
 
-int FindWorksheetRowBinary(char* id, int idColumn, CWksDoc* worksheet, int firstRow, int lastRow, int cachedRow)
+namespace {
+
+// The cached row, then a binary search or a linear scan; no hint.
+int SearchWithoutHint(char* id, int cachedRow, int column, CWksDoc* worksheet, int firstRow, int lastRow,
+                      bool binary)
 {
-  if (!worksheet || idColumn < 0 || !id || !*id)
+  if (!worksheet || column < 0 || !id || !*id)
     return -1;
   HWND sheet = SheetOf(worksheet);
   TrimmedId trimmed(id);
-  if (trimmed.Empty())
-    return -1;
-  if (cachedRow != -1 && Matches(trimmed.Text(), sheet, cachedRow, idColumn))
-    return cachedRow;
-  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
-    return -1;
-  return BinarySearch(trimmed.Text(), sheet, idColumn, firstRow, lastRow);
-}
-
-int FindWorksheetRowByText(char* text, int cachedRow, int column, CWksDoc* worksheet, int firstRow, int lastRow)
-{
-  if (!worksheet || column < 0 || !text || !*text)
-    return -1;
-  HWND sheet = SheetOf(worksheet);
-  TrimmedId trimmed(text);
   if (trimmed.Empty())
     return -1;
   if (cachedRow != -1 && Matches(trimmed.Text(), sheet, cachedRow, column))
     return cachedRow;
   if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
     return -1;
-  return LinearScan(trimmed.Text(), sheet, column, firstRow, lastRow);
+  return binary ? BinarySearch(trimmed.Text(), sheet, column, firstRow, lastRow)
+                : LinearScan(trimmed.Text(), sheet, column, firstRow, lastRow);
+}
+
+}  // namespace
+
+int FindWorksheetRowBinary(char* id, int idColumn, CWksDoc* worksheet, int firstRow, int lastRow, int cachedRow)
+{
+  return SearchWithoutHint(id, cachedRow, idColumn, worksheet, firstRow, lastRow, true);
+}
+
+int FindWorksheetRowByText(char* text, int cachedRow, int column, CWksDoc* worksheet, int firstRow, int lastRow)
+{
+  return SearchWithoutHint(text, cachedRow, column, worksheet, firstRow, lastRow, false);
 }
 
 int FindWorksheetRowOfObject(DisplayObject* object, CWksDoc* worksheet, int idColumn, int firstRow, int lastRow)

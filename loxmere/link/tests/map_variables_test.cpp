@@ -286,4 +286,28 @@ TEST_F(MapVariablesTest, ColumnLettersAndLabels)
   EXPECT_EQ(FirstNumericColumn(&empty), -1);
 }
 
+TEST_F(MapVariablesTest, SearchesWithoutTheHintAndTheLinkedDataChecks)
+{
+  // unsorted: the binary search misses what the scan finds
+  Fill(wks.get(), {{"PID", "V"}, {"q", "1"}, {"m", "x"}, {"a", "3"}, {"z", "4"}, {"Q", "5"}});
+  char id[8] = " Q ";
+  SetNextRowHint(3);
+  EXPECT_EQ(FindWorksheetRowByText(id, -1, 0, wks.get(), 0, -1), 1) << "the topmost, whatever the hint";
+  EXPECT_STREQ(id, " Q ");
+  EXPECT_EQ(FindWorksheetRowByText(id, 5, 0, wks.get(), 0, -1), 5) << "the cached row first";
+  EXPECT_EQ(FindWorksheetRowBinary(id, 0, wks.get(), 0, -1, -1), -1);
+  char z[] = "z";
+  EXPECT_EQ(FindWorksheetRowBinary(z, 0, wks.get(), 0, -1, -1), 4);
+  EXPECT_EQ(GetNextRowHint(), 3) << "neither search moves the hint";
+  // linked data: only a number counts; areas pass every filter but curves'
+  DL_Area* m = AddArea("m");
+  EXPECT_FALSE(ObjectHasLinkedData(1, layer->GetDisplayList(), wks.get(), 0)) << "m holds text";
+  EXPECT_FALSE(CurvesHaveLinkedData(1, layer->GetDisplayList(), wks.get(), 0));
+  AddArea("Z");
+  EXPECT_TRUE(ObjectHasLinkedData(1, layer->GetDisplayList(), wks.get(), 0));
+  EXPECT_TRUE(ObjectsHaveLinkedData(1, layer->GetDisplayList(), wks.get(), 0));
+  EXPECT_FALSE(CurvesHaveLinkedData(1, layer->GetDisplayList(), wks.get(), 0));
+  (void)m;
+}
+
 }  // namespace
