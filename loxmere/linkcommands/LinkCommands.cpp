@@ -194,6 +194,22 @@ CLinkCommands g_linkCommands;
 
 }  // namespace
 
+IMPLEMENT_DYNCREATE(CLinkedWksView, LXWksView)
+
+LRESULT CLinkedWksView::OnEngineNotify(int code, void* data)
+{
+  LRESULT result = LXWksView::OnEngineNotify(code, data);
+  if (code == WKSN_END_ENTRY && (!data || *static_cast<int32_t*>(data))) {
+    int row = 0, col = 0;
+    if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+      if (g_wks.engine.wksGetActiveCell && g_wks.engine.wksGetActiveCell(GetSafeHwnd(), &row, &col)) {
+        WksRange cell{row, col, row, col};
+        NotifyLinkedLayers(worksheet, &cell);
+      }
+  }
+  return result;
+}
+
 void SetDataFileDialog(DataFileDialogFn dialog)
 {
   g_dataFileDialog = std::move(dialog);
@@ -296,8 +312,38 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
   };
 }
 
+namespace {
+
+WksNotifyCallbackFn g_libraryNotify = nullptr;
+
+// The worksheet library's own notifications of changed cells (paste,
+// clear, insert, delete, merges) update the linked layers, then go on.
+LRESULT LinkLibraryNotify(HWND window, int code, void* data)
+{
+  if (code == WKSN_CELLS_CHANGED || code == 20001 || code == 20002) {
+    if (auto* worksheet = dynamic_cast<LXWksDoc*>(FindWksDocForWindow(window, false))) {
+      const WksRange* range = nullptr;
+      WksRange r{};
+      if (code == WKSN_CELLS_CHANGED && data) {
+        std::memcpy(&r, data, sizeof r);
+        range = &r;
+      }
+      NotifyLinkedLayers(worksheet, range);
+    }
+  }
+  return g_libraryNotify ? g_libraryNotify(window, code, data) : 0;
+}
+
+}  // namespace
+
 void ConnectWorksheetWindows(ProgramWindows& windows)
 {
   if (windows.worksheets)
     windows.worksheets->m_beforeWindowClose = &BeforeWorksheetWindowCloses;
+  if (windows.wksTemplate && windows.wksTemplate->m_pViewClass == RUNTIME_CLASS(LXWksView))
+    windows.wksTemplate->m_pViewClass = RUNTIME_CLASS(CLinkedWksView);
+  if (g_wks.notifyCallback != &LinkLibraryNotify) {
+    g_libraryNotify = g_wks.notifyCallback;
+    g_wks.notifyCallback = &LinkLibraryNotify;
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "attributes/DialogBases.h"
 #include "afx/Controls.h"
+#include "worksheet/LXWorksheet.h"
 
 class CMapApp;
 class PlotLayer;
@@ -28,6 +29,14 @@ void SetDataFileDialog(DataFileDialogFn dialog);
 // "Load Data": a data file for the active layer of the current map
 // document, then its ID column; false when refused or unreadable.
 bool OpenLayerDataFile(CWnd* parent);
+
+// The worksheet view of the program's windows: a cell edited in it updates
+// the layers linked to its worksheet.
+class CLinkedWksView : public LXWksView {
+  DECLARE_DYNCREATE(CLinkedWksView)
+ public:
+  LRESULT OnEngineNotify(int code, void* data) override;
+};
 
 // 591 "Select ID Column from Data Source": the column of the layer's IDs.
 class CSelectIDColumnDlg : public CLXDialog {

@@ -20,6 +20,7 @@
 #include "app/ProgramMenus.h"
 #include "app/ProgramStartup.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "docking/Docking.h"
@@ -187,6 +188,31 @@ TEST_F(LoadDataWindowTest, CtrlGLinksTheStatesFileAndCtrlWShowsTheSheet)
   CView* sheetView = sheetFrame->GetActiveView();
   ASSERT_TRUE(sheetView && sheetView->IsKindOf(RUNTIME_CLASS(LXWksView)));
   EXPECT_TRUE(SaveWindowShot(sheetFrame, (std::string(LX_PROGRAM_DIR) + "/../worksheet_window.png").c_str()));
+
+  // a cell edited in the sheet's window updates the linked layer in one "Map" step
+  static int rebuilt;
+  static WksRange where;
+  rebuilt = 0;
+  SetWorksheetChangeHandler([](PlotLayer* l, const WksRange* r) {
+    ++rebuilt;
+    if (r)
+      where = *r;
+    RecordUndoValue(&l->m_valueMax);
+    l->m_valueMax += 1;
+    return true;
+  });
+  ASSERT_TRUE(sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+  ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 4, 2));
+  double bigger = 500000;
+  g_wks.engine.wksSetCell(layer->m_pWorksheet->GetSheetWindow(), 4, 2, &bigger, WKS_NUMBER);
+  const int undoBefore = doc->m_nUndoCount;
+  int32_t success = 1;
+  static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(where.firstRow, 4);
+  EXPECT_EQ(where.firstCol, 2);
+  EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
+  SetWorksheetChangeHandler(nullptr);
 
   // closing the linked sheet's window asks 5132; Keep hides the window
   LXWksDoc* sheet = layer->m_pWorksheet;
