@@ -765,3 +765,89 @@ bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, 
   NotifyLinkedLayers(worksheet, &changed);
   return true;
 }
+
+bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths)
+{
+  if (!worksheet || paths.empty())
+    return false;
+  // 1: the target layer
+  PlotLayer* dataLayer = FindDataLayerOfWorksheet(nullptr, worksheet, nullptr);
+  PlotLayer* locationLayer = FindLocationLayerOfWorksheet(nullptr, worksheet);
+  const int links = CountWorksheetLinks(worksheet);
+  PlotLayer* target = nullptr;
+  if (links == 1) {
+    target = dataLayer ? dataLayer : locationLayer;
+  } else {
+    std::vector<CPlotDoc*> maps = OpenMapDocuments();
+    target = maps.empty() ? nullptr : maps.front()->GetActiveLayer();
+  }
+  const bool toData = target && target == dataLayer;
+  const bool toLocation = target && !toData && target == locationLayer;
+  const std::string& path = paths.back();
+  // 4: a file already open is shared
+  if (paths.size() == 1) {
+    if (LXWksDoc* open = FindOpenWorksheetByPath(path.c_str(), nullptr)) {
+      if (open == worksheet)
+        return true;
+      if (toData) {
+        AttachWorksheetToLayer(open, target, path.c_str(), "");
+      } else if (toLocation) {
+        target->SetAuxWorksheet(open);
+      } else {
+        for (CPlotDoc* map : OpenMapDocuments())
+          for (POSITION pos = map->m_layers.GetHeadPosition(); pos;) {
+            PlotLayer* l = map->m_layers.GetNextLayer(pos);
+            if (l->m_pWorksheet == worksheet)
+              AttachWorksheetToLayer(open, l, path.c_str(), "");
+            if (l->m_pAuxWorksheet == worksheet)
+              l->SetAuxWorksheet(open);
+          }
+      }
+      GetWorksheetWindows().Show(open, true);
+      return true;
+    }
+  }
+  // PrepareTargetWorksheet: the worksheet to fill
+  char oldPath[kDataPathSize] = "", oldSheet[kSheetNameSize] = "";
+  if (toData) {
+    CopyCut(oldPath, target->m_dataPath, sizeof oldPath);
+    CopyCut(oldSheet, target->m_sheetName, sizeof oldSheet);
+  }
+  AddWorksheetRef(worksheet);  // held until the read is done
+  LXWksDoc* fill = nullptr;
+  if (toData)
+    fill = target->DetachWorksheet(false);
+  else if (toLocation)
+    target->SetAuxWorksheet(fill = CreateWorksheetDocument());
+  else if (links > 0)
+    fill = CreateWorksheetDocument();
+  else
+    fill = worksheet;
+  bool ok = fill && (paths.size() == 1 ? ReadDataFileWithOptions(fill, path.c_str(), "")
+                                       : MergeDataFiles(fill, paths, 0, 0, true));
+  if (!ok) {
+    if (toData)
+      target->SetLinkedWorksheet(worksheet, 0, 0, oldSheet, oldPath, true);  // takes the held reference
+    else if (toLocation)
+      target->SetAuxWorksheet(worksheet);
+    else if (fill && fill != worksheet)
+      GetWorksheetWindows().Destroy(fill);
+    if (!toData)
+      ReleaseWorksheet(worksheet);
+    return false;
+  }
+  // AfterReadIntoWorksheet
+  if (toData && !EqualNoCase(path.c_str(), target->m_dataPath)) {
+    if (CPlotDoc* doc = target->GetDocument())
+      doc->SetModifiedFlag(true);
+    CopyCut(target->m_dataPath, path.c_str(), kDataPathSize);
+  }
+  if (fill != worksheet)
+    GetWorksheetWindows().Show(fill, true);
+  ReleaseWorksheet(worksheet);
+  if (toData) {
+    OptionalDocScope scope(target->GetDocument());
+    UpdateLayerFromWorksheet(target);
+  }
+  return true;
+}

@@ -106,3 +106,11 @@ void InstallLinkServices();
 // the cells under it and leaves the others. Linked layers are updated.
 // With takePath the worksheet stores the last file's path.
 bool MergeDataFiles(LXWksDoc* worksheet, const std::vector<std::string>& paths, int row, int col, bool takePath);
+
+// Reads data files into a worksheet the user has open (the Open command in
+// its window): the worksheet a layer links is never changed in place: the
+// layer gets a new worksheet (so that Undo gives the old one back); a
+// worksheet no layer links is read into itself. An open worksheet of the
+// file is shared instead of read. Several files are merged one below the
+// other. False when nothing could be read (the links as they were).
+bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& paths);

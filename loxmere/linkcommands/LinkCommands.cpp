@@ -293,8 +293,40 @@ bool OpenLayerDataFile(CWnd* parent)
   return ok;
 }
 
+namespace {
+
+// File > Open in a worksheet window: the chosen files are read into that
+// worksheet, in one undo step "Data File" of the map document that links it.
+bool OpenIntoActiveWorksheet(CDocument* active)
+{
+  auto* worksheet = dynamic_cast<LXWksDoc*>(active);
+  if (!worksheet)
+    return false;
+  if (!GetWorksheetWindows().QuerySave(worksheet, true))
+    return true;
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
+  if (paths.empty())
+    return true;
+  CPlotDoc* map = FindWorksheetDocument(worksheet);
+  OptionalDocScope scope(map);
+  bool undo = map && IsUndoTransactionClosed() && BeginUndo(7365);
+  bool ok = ReadIntoWorksheet(worksheet, paths);
+  if (undo)
+    EndUndo(ok);
+  if (ok) {
+    std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
+    SetDefSetText(DS_datFile, folder.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
 void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
 {
+  SetWorksheetOpenCommand(&OpenIntoActiveWorksheet);
   InstallLinkServices();
   static ProgramWorksheetWindows* programWindows = nullptr;
   delete programWindows;

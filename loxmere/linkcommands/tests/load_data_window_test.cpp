@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -213,6 +214,40 @@ TEST_F(LoadDataWindowTest, CtrlGLinksTheStatesFileAndCtrlWShowsTheSheet)
   EXPECT_EQ(where.firstCol, 2);
   EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
   SetWorksheetChangeHandler(nullptr);
+
+  // File > Open in the sheet's window reads another file for the layer in
+  // one undo step "Data File": a new worksheet, the old one given back by Undo
+  {
+    const std::string other = (dir / "other.csv").string();
+    std::ofstream(other) << "PID,Value\nCA,7\n";
+    LXWksDoc* before = layer->m_pWorksheet;
+    SetDataFileDialog([&](const char*, const char*) { return std::vector<std::string>{other}; });
+    sheetFrame->MDIActivate();
+    AfxPumpMessages();
+    ASSERT_EQ(frame.GetActiveDocument(), before);
+    frame.SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    ASSERT_NE(layer->m_pWorksheet, nullptr);
+    EXPECT_NE(std::string(layer->m_dataPath), std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+    char stored[256];
+    GetWorksheetPath(layer->m_pWorksheet, stored, sizeof stored);
+    EXPECT_EQ(std::string(stored), other);
+    EXPECT_EQ(GetWorksheetRefCount(layer->m_pWorksheet), 1);
+    {
+      CurrentDocScope scope(doc, view);
+      char text[256] = {};
+      ASSERT_TRUE(GetUndoMenuText(text, false));
+      EXPECT_NE(std::string(text).find("Data File"), std::string::npos) << text;
+      ASSERT_TRUE(UndoLastTransaction());
+    }
+    GetWorksheetPath(layer->m_pWorksheet, stored, sizeof stored);
+    EXPECT_EQ(std::string(stored), std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+    view->SetFocus();
+    BCGPTypeKey(view, 'W', TRUE, FALSE);
+    AfxPumpMessages();
+    sheetFrame = windows.worksheets->GetDocumentFrame(layer->m_pWorksheet);
+    ASSERT_NE(sheetFrame, nullptr);
+  }
 
   // closing the linked sheet's window asks 5132; Keep hides the window
   LXWksDoc* sheet = layer->m_pWorksheet;
