@@ -563,8 +563,10 @@ bool CAppFileCommands::CloseAll()
         return false;
   for (CDocument* doc : docs)
     Destroy(doc);
-  if (wks.closeDocument)
-    for (CDocument* sheet : sheets)
+  // the map documents' layers let their worksheets go as they went: close
+  // the worksheets still open now
+  if (wks.closeDocument && wks.documents)
+    for (CDocument* sheet : wks.documents())
       wks.closeDocument(sheet);
   if (wks.forgetLookupWorksheets)
     wks.forgetLookupWorksheets();

@@ -290,4 +290,34 @@ TEST_F(LoadDataWindowTest, ARefusedFileDialogChangesNothing)
   EXPECT_EQ(layer->m_dataPath[0], 0);
 }
 
+TEST_F(LoadDataWindowTest, CloseAllClosesTheMapThenTheWorksheetsItsLayersLetGo)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
+  SetDataFileDialog([](const char*, const char*) {
+    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+  });
+  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+  BCGPTypeKey(view, 'G', TRUE, FALSE);
+  AfxPumpMessages();
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  BCGPTypeKey(view, 'W', TRUE, FALSE);
+  AfxPumpMessages();
+  // an unlinked worksheet open beside it
+  LXWksDoc* loose = CreateWorksheetDocument();
+  ASSERT_TRUE(windows.worksheets->ShowDocument(loose));
+  ASSERT_EQ(windows.worksheets->Documents().size(), 2u);
+  WorksheetEntryPoints entries;
+  CAppFileCommands* sheets = windows.worksheets.get();
+  entries.documents = [sheets] { return sheets->Documents(); };
+  entries.saveModified = [sheets](CDocument* d) { return sheets->SaveModified(d); };
+  entries.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
+  SetWorksheetEntryPoints(entries);
+  EXPECT_TRUE(files.CloseAll());
+  EXPECT_TRUE(files.Documents().empty());
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  SetWorksheetEntryPoints(WorksheetEntryPoints());
+}
+
 }  // namespace
