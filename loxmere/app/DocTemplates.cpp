@@ -537,6 +537,8 @@ void CAppFileCommands::DeleteClosedWindows()
 void CAppFileCommands::Destroy(CDocument* doc)
 {
   CloseWindow(doc);
+  if (m_beforeDestroy)
+    m_beforeDestroy(doc);
   m_pTemplate->RemoveDocument(doc);
   delete doc;
 }

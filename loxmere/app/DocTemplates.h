@@ -109,6 +109,8 @@ class CAppFileCommands {
   // Asked when a window's close button would close its document: false
   // keeps the document open (the hook has dealt with the window).
   std::function<bool(CDocument*)> m_beforeWindowClose;
+  // Told of every document just before it is deleted (its window gone).
+  std::function<void(CDocument*)> m_beforeDestroy;
   // The document window of a document (null: none).
   CMDIChildWnd* GetDocumentFrame(CDocument* doc) const;
   CView* GetDocumentView(CDocument* doc) const;

@@ -370,8 +370,16 @@ LRESULT LinkLibraryNotify(HWND window, int code, void* data)
 
 void ConnectWorksheetWindows(ProgramWindows& windows)
 {
-  if (windows.worksheets)
+  if (windows.worksheets) {
     windows.worksheets->m_beforeWindowClose = &BeforeWorksheetWindowCloses;
+    // a worksheet that layers still hold, closed some other way, is
+    // detached from them first: no layer keeps a deleted worksheet
+    windows.worksheets->m_beforeDestroy = [](CDocument* doc) {
+      if (auto* worksheet = dynamic_cast<LXWksDoc*>(doc))
+        if (GetWorksheetRefCount(worksheet) > 0)
+          DetachFromAllLayers(worksheet);
+    };
+  }
   if (windows.wksTemplate && windows.wksTemplate->m_pViewClass == RUNTIME_CLASS(LXWksView))
     windows.wksTemplate->m_pViewClass = RUNTIME_CLASS(CLinkedWksView);
   if (g_wks.notifyCallback != &LinkLibraryNotify) {

@@ -320,4 +320,25 @@ TEST_F(LoadDataWindowTest, CloseAllClosesTheMapThenTheWorksheetsItsLayersLetGo)
   SetWorksheetEntryPoints(WorksheetEntryPoints());
 }
 
+TEST_F(LoadDataWindowTest, ALinkedWorksheetClosedWithoutItsWindowIsDetachedFirst)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
+  SetDataFileDialog([](const char*, const char*) {
+    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+  });
+  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+  BCGPTypeKey(view, 'G', TRUE, FALSE);
+  AfxPumpMessages();
+  LXWksDoc* sheet = layer->m_pWorksheet;
+  ASSERT_NE(sheet, nullptr);
+  layer->m_mapType = MAP_HATCH;
+  windows.worksheets->DiscardDocument(sheet);  // as a script closing it would
+  EXPECT_EQ(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(GetWorksheetRefCount(sheet), 0);
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+}
+
 }  // namespace
