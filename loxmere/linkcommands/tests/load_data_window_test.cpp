@@ -113,6 +113,17 @@ class LoadDataWindowTest : public lxtest::MessageFixture {
     return view;
   }
 
+  // Ctrl+G with samples/us_states.csv, dialog 591 answered with OK
+  void LinkStatesFile(CPlotView* view)
+  {
+    SetDataFileDialog([](const char*, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+    });
+    AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+    BCGPTypeKey(view, 'G', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+
   LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
   CAppFileCommands files{&tmpl};
   CAppCommands commands{&files};
@@ -295,12 +306,7 @@ TEST_F(LoadDataWindowTest, CloseAllClosesTheMapThenTheWorksheetsItsLayersLetGo)
   CPlotView* view = NewMapWithStates();
   ASSERT_NE(view, nullptr);
   PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
-  SetDataFileDialog([](const char*, const char*) {
-    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
-  });
-  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
-  BCGPTypeKey(view, 'G', TRUE, FALSE);
-  AfxPumpMessages();
+  LinkStatesFile(view);
   ASSERT_NE(layer->m_pWorksheet, nullptr);
   BCGPTypeKey(view, 'W', TRUE, FALSE);
   AfxPumpMessages();
@@ -325,12 +331,7 @@ TEST_F(LoadDataWindowTest, ALinkedWorksheetClosedWithoutItsWindowIsDetachedFirst
   CPlotView* view = NewMapWithStates();
   ASSERT_NE(view, nullptr);
   PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
-  SetDataFileDialog([](const char*, const char*) {
-    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
-  });
-  AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
-  BCGPTypeKey(view, 'G', TRUE, FALSE);
-  AfxPumpMessages();
+  LinkStatesFile(view);
   LXWksDoc* sheet = layer->m_pWorksheet;
   ASSERT_NE(sheet, nullptr);
   layer->m_mapType = MAP_HATCH;
