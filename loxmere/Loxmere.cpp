@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
+#include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallBoundaryImport(g_app);
+  InstallDataLinks(g_app, windows);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

@@ -61,6 +61,12 @@ const MailText kMailTexts[] = {
 void SetBoundaryImportEntry(BoundaryImportEntry entry) { g_boundaryImport = std::move(entry); }
 bool HasBoundaryImportEntry() { return static_cast<bool>(g_boundaryImport); }
 void SetWorksheetEntryPoints(WorksheetEntryPoints entries) { g_worksheets = std::move(entries); }
+
+namespace {
+std::function<bool(CDocument*)> g_worksheetOpen;
+}
+void SetWorksheetOpenCommand(std::function<bool(CDocument* active)> command) { g_worksheetOpen = std::move(command); }
+bool RunWorksheetOpenCommand(CDocument* active) { return active && g_worksheetOpen && g_worksheetOpen(active); }
 const WorksheetEntryPoints& GetWorksheetEntryPoints() { return g_worksheets; }
 
 bool IsDataFileName(const char* path)

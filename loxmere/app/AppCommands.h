@@ -46,6 +46,11 @@ struct WorksheetEntryPoints {
   std::function<void(CView*, bool)> setSheetScreenUpdating;
 };
 void SetWorksheetEntryPoints(WorksheetEntryPoints entries);
+// The Open command while a document window is active: the data-link side
+// takes it for an active worksheet (reading into that worksheet) and
+// answers true; false leaves the command to the ordinary Open.
+void SetWorksheetOpenCommand(std::function<bool(CDocument* active)> command);
+bool RunWorksheetOpenCommand(CDocument* active);
 const WorksheetEntryPoints& GetWorksheetEntryPoints();
 
 // Whether the path names a data file by its extension (without case):

@@ -467,7 +467,11 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
   }
   m_windows[doc] = DocWindow{frame, view};
   // The window's close button closes the document (asking to save it).
-  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) { CloseDocument(doc); };
+  frame->m_onCloseRequest = [this, doc](CMDIChildWnd*) {
+    if (m_beforeWindowClose && !m_beforeWindowClose(doc))
+      return;
+    CloseDocument(doc);
+  };
   view->OnInitialUpdate();
   frame->ActivateFrame();
   frame->MDIActivate();
@@ -476,6 +480,30 @@ bool CAppFileCommands::MakeWindow(CDocument* doc)
     const RECT& r = plotFrame->GetLayout().view;
     if (CMapApp::IsMapView(view))
       static_cast<CPlotView*>(view)->OnSize(0, r.right, r.bottom);
+  }
+  return true;
+}
+
+bool CAppFileCommands::AdoptDocument(CDocument* doc, bool withWindow)
+{
+  if (!doc)
+    return false;
+  if (!doc->GetDocTemplate())
+    m_pTemplate->AddDocument(doc);
+  if (withWindow && !GetDocumentFrame(doc) && !MakeWindow(doc)) {
+    m_pTemplate->RemoveDocument(doc);
+    return false;
+  }
+  return true;
+}
+
+bool CAppFileCommands::ShowDocument(CDocument* doc)
+{
+  if (!AdoptDocument(doc, true))
+    return false;
+  if (CMDIChildWnd* frame = GetDocumentFrame(doc)) {
+    frame->ActivateFrame();
+    frame->MDIActivate();
   }
   return true;
 }
@@ -509,6 +537,8 @@ void CAppFileCommands::DeleteClosedWindows()
 void CAppFileCommands::Destroy(CDocument* doc)
 {
   CloseWindow(doc);
+  if (m_beforeDestroy)
+    m_beforeDestroy(doc);
   m_pTemplate->RemoveDocument(doc);
   delete doc;
 }
@@ -535,8 +565,10 @@ bool CAppFileCommands::CloseAll()
         return false;
   for (CDocument* doc : docs)
     Destroy(doc);
-  if (wks.closeDocument)
-    for (CDocument* sheet : sheets)
+  // the map documents' layers let their worksheets go as they went: close
+  // the worksheets still open now
+  if (wks.closeDocument && wks.documents)
+    for (CDocument* sheet : wks.documents())
       wks.closeDocument(sheet);
   if (wks.forgetLookupWorksheets)
     wks.forgetLookupWorksheets();

@@ -98,6 +98,19 @@ class CAppFileCommands {
   // template's frame class holding a view of its view class), and closing
   // the document closes its window. Null: documents get no windows.
   void SetMDIFrame(CBCGPMDIFrameWnd* frame) { m_pMDIFrame = frame; }
+  // A document made elsewhere joins the template's documents (closed and
+  // listed like the others), with a window when asked; false when the
+  // window cannot be made (the document is then not adopted).
+  bool AdoptDocument(CDocument* doc, bool withWindow);
+  // Shows the document: its window activated, else a new one made.
+  bool ShowDocument(CDocument* doc);
+  // The window goes; the document stays open without one.
+  void CloseDocumentWindow(CDocument* doc) { CloseWindow(doc); }
+  // Asked when a window's close button would close its document: false
+  // keeps the document open (the hook has dealt with the window).
+  std::function<bool(CDocument*)> m_beforeWindowClose;
+  // Told of every document just before it is deleted (its window gone).
+  std::function<void(CDocument*)> m_beforeDestroy;
   // The document window of a document (null: none).
   CMDIChildWnd* GetDocumentFrame(CDocument* doc) const;
   CView* GetDocumentView(CDocument* doc) const;

@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/AppCommands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1056,6 +1057,8 @@ void CMainFrame::OnFileNew()
 }
 void CMainFrame::OnFileOpen()
 {
+  if (RunWorksheetOpenCommand(GetActiveDocument()))
+    return;
   if (m_pFiles)
     m_pFiles->OnFileOpen();
 }

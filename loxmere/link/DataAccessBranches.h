@@ -1,0 +1,28 @@
+// The branches of the data road that need the data-access library or the
+// worksheet tools that come with it: database files as layer data, the
+// worksheet Find, Create Data and Delete Unlinked Data. Until that library
+// is present they answer through this one interface, which says so.
+#pragma once
+
+class CWksDoc;
+class PlotLayer;
+
+class DataAccessBranches {
+ public:
+  virtual ~DataAccessBranches() = default;
+  // Whether the data-access library is there (database files are then
+  // ".MDB" and ".DB"; without it they go to the worksheet engine).
+  virtual bool IsPresent() const { return false; }
+  virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path);
+  virtual bool FindInWorksheet(CWksDoc* worksheet);
+  virtual bool CreateData(PlotLayer* layer);
+  virtual bool DeleteUnlinkedData(CWksDoc* worksheet);
+};
+
+DataAccessBranches& GetDataAccessBranches();
+// Installs the branches of the data-access library (null: none again).
+void SetDataAccessBranches(DataAccessBranches* branches);
+// ".MDB" or ".DB" (without case) while the library is present.
+bool IsDatabaseFileName(const char* path);
+// The text every branch reports while the library is missing.
+constexpr const char kNoDataAccessLibrary[] = "no data-access library";

@@ -1,0 +1,321 @@
+#include "linkcommands/DataPage.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "afx/Dialog.h"
+#include "afx/WinDefs.h"
+#include "core/Messages.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "shell/DefaultSettings.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+const char kDataPageDialog[] = R"(
+DIALOG 659 "Data"
+  LTEXT -1 "Data file:"
+  EDIT 400 "" READONLY
+  LTEXT -1 "&PID:"
+  DROPDOWNLIST 302 ""
+  LTEXT -1 "&Variable:"
+  DROPDOWNLIST 100 ""
+  CHECKBOX 104 "&Global data"
+  CHECKBOX 105 "U&ser defined"
+  LTEXT 106 "M&in"
+  EDIT 107 ""
+  LTEXT 108 "Ma&x" ROW
+  EDIT 109 "" ROW
+  LTEXT -1 "Data limits:"
+  LTEXT 101 ""
+  LTEXT 102 "" ROW
+  CHECKBOX 110 "Use absolut&e data values"
+  EDIT 103 "" MULTILINE READONLY
+END
+)";
+
+void EnsureDataPageDialog()
+{
+  static const bool registered = AfxRegisterDialogTemplates(kDataPageDialog);
+  (void)registered;
+}
+
+bool ReadDouble(CWnd* dialog, int id, double* out)
+{
+  CString text;
+  dialog->GetDlgItemText(id, text);
+  const char* s = text;
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  while (end && (*end == ' ' || *end == '\t'))
+    ++end;
+  if (!end || end == s || *end)
+    return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+CDataPage::CDataPage() : CPropertyPage(659)
+{
+  EnsureDataPageDialog();
+}
+
+CDataPage::~CDataPage()
+{
+  ReleaseWorksheet(m_worksheet);
+}
+
+void CDataPage::SetLayer(PlotLayer* layer)
+{
+  m_layer = layer;
+  m_userMin = m_userMax = 0;
+  ReleaseWorksheet(m_worksheet);
+  m_worksheet = nullptr;
+}
+
+void CDataPage::LoadFromLayer()
+{
+  if (!m_layer)
+    return;
+  LXWksDoc* worksheet = m_layer->m_pWorksheet;
+  AddWorksheetRef(worksheet);
+  ReleaseWorksheet(m_worksheet);
+  m_worksheet = worksheet;
+  m_idColumn = m_layer->m_idColumn;
+  m_valueColumn = m_layer->m_nDataColumns ? m_layer->m_dataColumns[0] : 0;
+}
+
+void CDataPage::LoadSettings(int idColumn, int valueColumn)
+{
+  int32_t id = 0;
+  if (idColumn >= 0)
+    id = idColumn;
+  else
+    GetDefSetInt(DS_datPID, 0, id, DSCHECK_ANY, 0, 0);
+  m_idColumn = id;
+  m_valueColumn = valueColumn >= 0 ? valueColumn : (m_layer ? m_layer->m_dataColumns[0] : 0);
+  int fr, fc, lr, lc;
+  if (GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc)) {
+    if (m_idColumn < fc || m_idColumn > lc)
+      m_idColumn = fc;
+    double v;
+    bool numeric = false;
+    for (int r = fr + 1; r <= lr && !numeric; ++r)
+      numeric = g_wks.engine.wksGetCell(SheetOf(m_worksheet), r, m_valueColumn, &v, sizeof v) == WKS_NUMBER;
+    if (m_valueColumn < fc || m_valueColumn > lc || !numeric) {
+      int first = FirstNumericColumn(m_worksheet);
+      m_valueColumn = first >= 0 ? first : fc;
+    }
+  }
+  int32_t flags = 0;
+  GetDefSetInt(DS_dFlags, 0, flags, DSCHECK_ANY, 0, 7);
+  m_flags = static_cast<WORD>(flags & 7);
+  GetDefSetDouble(DS_dUserLimMin, m_layer ? m_layer->m_valueMin : 0, m_userMin, DSCHECK_ANY, 0, 0);
+  GetDefSetDouble(DS_dUserLimMax, m_layer ? m_layer->m_valueMax : 0, m_userMax, DSCHECK_ANY, 0, 0);
+}
+
+bool CDataPage::CheckColumnHasData()
+{
+  if (m_layer && ObjectHasLinkedData(m_valueColumn, m_layer->GetDisplayList(), m_worksheet, m_idColumn))
+    return true;
+  char letters[3];
+  SET_ERRLOC();
+  ReportError(5098, ColumnNumberToLetters(m_valueColumn, letters));
+  return false;
+}
+
+void CDataPage::ApplyToLayer()
+{
+  if (!m_layer)
+    return;
+  m_layer->m_valueMin = m_userMin;
+  m_layer->m_valueMax = m_userMax;
+  SetDefSetDouble(DS_dUserLimMin, m_userMin);
+  SetDefSetDouble(DS_dUserLimMax, m_userMax);
+  SetDefSetInt(DS_dFlags, m_flags);
+  m_layer->m_idColumn = m_idColumn;
+  m_layer->m_nDataColumns = 1;
+  m_layer->m_dataColumns[0] = static_cast<WORD>(m_valueColumn);
+  SetDefSetInt(DS_datPID, m_idColumn);
+  if (m_worksheet && m_layer->m_pWorksheet != m_worksheet) {
+    AddWorksheetRef(m_worksheet);
+    char path[kDataPathSize];
+    GetWorksheetPath(m_worksheet, path, sizeof path);
+    m_layer->SetLinkedWorksheet(m_worksheet, 0, 0, m_layer->m_sheetName, path[0] ? path : m_layer->m_dataPath,
+                                true);
+  }
+}
+
+bool CDataPage::Recompute(bool silent)
+{
+  VariableStatisticsRequest r;
+  r.layer = m_layer;
+  r.worksheet = m_worksheet;
+  r.idColumn = m_idColumn;
+  r.valueColumn = m_valueColumn;
+  r.global = (m_flags & DPF_GLOBAL) != 0;
+  r.useLimits = (m_flags & DPF_USER_LIMITS) != 0;
+  r.minimum = m_userMin;
+  r.maximum = m_userMax;
+  r.absolute = (m_flags & DPF_ABSOLUTE) != 0;
+  bool ok = ComputeVariableStatistics(r, m_limits, &m_stats);
+  if (!ok) {
+    if (!silent) {
+      char letters[3];
+      SET_ERRLOC();
+      ReportError(5098, ColumnNumberToLetters(m_valueColumn, letters));
+    }
+    EnableSheetButtons(false);
+    return false;
+  }
+  EnableSheetButtons(true);
+  if (m_onChange)
+    m_onChange(1);
+  return true;
+}
+
+void CDataPage::EnableSheetButtons(bool on)
+{
+  if (CPropertySheet* sheet = GetSheet())
+    for (int id : {1, 12321})
+      if (CWnd* button = sheet->GetDlgItem(id))
+        button->EnableWindow(on);
+}
+
+void CDataPage::FillCombos()
+{
+  m_idCombo.ResetContent();
+  m_valueCombo.ResetContent();
+  int fr, fc, lr, lc;
+  if (!GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc))
+    return;
+  for (int c = fc; c <= lc; ++c) {
+    char label[256];
+    ColumnLabel(m_worksheet, c, label);
+    m_idCombo.AddString(label);
+    m_valueCombo.AddString(label);
+  }
+  m_idCombo.SetCurSel(m_idColumn - fc);
+  m_valueCombo.SetCurSel(m_valueColumn - fc);
+}
+
+void CDataPage::Show()
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g", m_limits[0]);
+  SetDlgItemText(101, text);
+  std::snprintf(text, sizeof text, "%.9g", m_limits[1]);
+  SetDlgItemText(102, text);
+  SetDlgItemText(103, FormatVariableStatistics(m_stats).c_str());
+}
+
+void CDataPage::UpdateLimitControls()
+{
+  const bool user = (m_flags & DPF_USER_LIMITS) != 0;
+  for (int id : {106, 107, 108, 109})
+    if (CWnd* w = GetDlgItem(id))
+      w->EnableWindow(user);
+  bool absoluteAllowed = true;
+  if (user) {
+    absoluteAllowed = m_userMin >= 0 && m_userMax >= 0;
+    if (!absoluteAllowed && (m_flags & DPF_ABSOLUTE)) {
+      m_flags &= static_cast<WORD>(~DPF_ABSOLUTE);
+      CheckDlgButton(110, 0);
+    }
+  }
+  if (CWnd* w = GetDlgItem(110))
+    w->EnableWindow(absoluteAllowed);
+}
+
+BOOL CDataPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  FillCombos();
+  CheckDlgButton(104, (m_flags & DPF_GLOBAL) ? 1 : 0);
+  CheckDlgButton(105, (m_flags & DPF_USER_LIMITS) ? 1 : 0);
+  CheckDlgButton(110, (m_flags & DPF_ABSOLUTE) ? 1 : 0);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14G", m_userMin);
+  SetDlgItemText(107, text);
+  std::snprintf(text, sizeof text, "%.14G", m_userMax);
+  SetDlgItemText(109, text);
+  if (m_worksheet) {
+    char path[kDataPathSize];
+    GetWorksheetPath(m_worksheet, path, sizeof path);
+    SetDlgItemText(400, path);
+  }
+  Recompute(true);
+  Show();
+  UpdateLimitControls();
+  return TRUE;
+}
+
+void CDataPage::DoDataExchange(CDataExchange* pDX)
+{
+  DDX_Control(pDX, 302, m_idCombo);
+  DDX_Control(pDX, 100, m_valueCombo);
+  if (pDX->m_bSaveAndValidate && (m_flags & DPF_USER_LIMITS)) {
+    double lo = m_userMin, hi = m_userMax;
+    ReadDouble(this, 107, &lo);
+    ReadDouble(this, 109, &hi);
+    if (!(hi > lo)) {
+      pDX->PrepareEditCtrl(107);
+      SET_ERRLOC();
+      ReportError(5077);
+      pDX->Fail();
+    }
+    m_userMin = lo;
+    m_userMax = hi;
+  }
+}
+
+BOOL CDataPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  int fr = 0, fc = 0, lr = 0, lc = 0;
+  GetUsedExtent(m_worksheet, &fr, &fc, &lr, &lc);
+  bool changed = false, silent = false;
+  if (code == CBN_SELCHANGE && (id == 302 || id == 100)) {
+    int sel = (id == 302 ? m_idCombo : m_valueCombo).GetCurSel();
+    int& column = id == 302 ? m_idColumn : m_valueColumn;
+    if (sel >= 0 && fc + sel != column) {
+      column = fc + sel;
+      changed = true;
+    }
+  } else if (code == BN_CLICKED && (id == 104 || id == 105 || id == 110)) {
+    WORD bit = id == 104 ? DPF_GLOBAL : id == 105 ? DPF_USER_LIMITS : DPF_ABSOLUTE;
+    WORD flags = IsDlgButtonChecked(id) ? static_cast<WORD>(m_flags | bit) : static_cast<WORD>(m_flags & ~bit);
+    changed = flags != m_flags;
+    m_flags = flags;
+    silent = id == 105;
+  } else if (code == EN_KILLFOCUS && (id == 107 || id == 109)) {
+    double v;
+    double& limit = id == 107 ? m_userMin : m_userMax;
+    if (ReadDouble(this, id, &v) && v != limit) {
+      limit = v;
+      changed = true;
+      silent = true;
+      if ((m_flags & DPF_ABSOLUTE) && v < 0) {
+        m_flags &= static_cast<WORD>(~DPF_ABSOLUTE);
+        CheckDlgButton(110, 0);
+      }
+    }
+  } else {
+    return CPropertyPage::OnCommand(wParam, lParam);
+  }
+  if (changed) {
+    bool ok = Recompute(silent);
+    Show();
+    if (!ok && id == 105)
+      if (CWnd* max = GetDlgItem(109))
+        max->SetFocus();
+  }
+  UpdateLimitControls();
+  return TRUE;
+}

@@ -1,0 +1,65 @@
+// The "Data" page (dialog 659) of the map-layer property sheets: the
+// layer's data file, its ID column and the variable, global or linked
+// statistics, user limits and absolute values, with the data limits and
+// the statistics shown at once. The page holds one reference to the
+// worksheet it shows.
+#pragma once
+
+#include <functional>
+
+#include "afx/Controls.h"
+#include "afx/PropSheet.h"
+#include "link/VariableStatistics.h"
+#include "win/types.h"
+
+class LXWksDoc;
+class PlotLayer;
+
+enum : WORD {
+  DPF_GLOBAL = 0x1,        // "&Global data"
+  DPF_USER_LIMITS = 0x2,   // "U&ser defined"
+  DPF_ABSOLUTE = 0x4,      // "Use absolut&e data values"
+};
+
+class CDataPage : public CPropertyPage {
+ public:
+  CDataPage();
+  ~CDataPage() override;
+
+  void SetLayer(PlotLayer* layer);
+  // The layer's data worksheet is taken (one more reference).
+  void LoadFromLayer();
+  // A new map: the ID column from datPID (or the given one), the value
+  // column from the layer's first data column (or the given one), moved to
+  // a numeric column; the flags and the user limits from their settings.
+  void LoadSettings(int idColumn, int valueColumn);
+  // False with 5098 (the column letters) when no boundary object has a value.
+  bool CheckColumnHasData();
+  // The page's choices into the layer; the worksheet linked (counted).
+  void ApplyToLayer();
+  // The statistics again: false (5098 unless silent) disables OK and Apply.
+  bool Recompute(bool silent);
+
+  // Told of changes: kind 1 statistics, 0 a new data file.
+  std::function<void(int kind)> m_onChange;
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  PlotLayer* m_layer = nullptr;
+  LXWksDoc* m_worksheet = nullptr;
+  int m_idColumn = 0;
+  int m_valueColumn = 0;
+  WORD m_flags = 0;
+  double m_userMin = 0, m_userMax = 0;
+  double m_limits[2] = {0, 0};
+  VariableStatistics m_stats;
+  CComboBox m_idCombo, m_valueCombo;
+
+ private:
+  void Show();
+  void UpdateLimitControls();
+  void FillCombos();
+  void EnableSheetButtons(bool on);
+};

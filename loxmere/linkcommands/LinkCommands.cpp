@@ -1,0 +1,389 @@
+#include "linkcommands/LinkCommands.h"
+
+#include <cstring>
+
+#include "afx/CmdTarget.h"
+#include "afx/CommonDialogs.h"
+#include "app/AppCommands.h"
+#include "app/DocTemplates.h"
+#include "app/ProgramStartup.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "mapview/PlotView.h"
+#include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
+#include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+const char kLinkDialogs[] = R"(
+DIALOG 591 "Select ID Column from Data Source"
+  LTEXT -1 "PID:"
+  DROPDOWNLIST 302 ""
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
+END
+)";
+
+void EnsureLinkDialogs()
+{
+  static const bool registered = AfxRegisterDialogTemplates(kLinkDialogs);
+  (void)registered;
+}
+
+DataFileDialogFn g_dataFileDialog;
+
+std::vector<std::string> AskDataFiles(const char* title, const char* initialPath)
+{
+  if (g_dataFileDialog)
+    return g_dataFileDialog(title, initialPath);
+  std::string filter = WorksheetDataFileFilter() + "All Files (*.*)|*.*||";
+  CFileDialog dialog(TRUE, nullptr, initialPath, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                     filter.c_str(), nullptr);
+  dialog.m_ofn.lpstrTitle = title;
+  std::vector<std::string> chosen;
+  if (dialog.DoModal() == IDOK)
+    chosen.push_back(std::string(dialog.GetPathName()));
+  return chosen;
+}
+
+// The program's worksheet windows: documents of the worksheet template,
+// shown in MDI windows of the main frame.
+class ProgramWorksheetWindows : public WorksheetWindows {
+ public:
+  explicit ProgramWorksheetWindows(ProgramWindows& windows) : m_windows(windows) {}
+  CAppFileCommands* Sheets() const { return m_windows.worksheets.get(); }
+
+  LXWksDoc* NewDocument() override
+  {
+    if (!Sheets())
+      return WorksheetWindows::NewDocument();
+    auto* doc = new LXWksDoc;
+    if (!Sheets()->AdoptDocument(doc, false)) {
+      delete doc;
+      return nullptr;
+    }
+    return doc;
+  }
+  bool Show(LXWksDoc* worksheet, bool) override
+  {
+    if (!Sheets() || !worksheet)
+      return false;
+    if (worksheet->GetTitle().IsEmpty())
+      worksheet->SetTitle(NextUntitled().c_str());
+    return Sheets()->ShowDocument(worksheet);
+  }
+  bool HasWindow(LXWksDoc* worksheet) override
+  {
+    return Sheets() && Sheets()->GetDocumentFrame(worksheet) != nullptr;
+  }
+  void CloseWindows(LXWksDoc* worksheet) override
+  {
+    if (Sheets())
+      Sheets()->CloseDocumentWindow(worksheet);
+  }
+  void Destroy(LXWksDoc* worksheet) override
+  {
+    if (Sheets() && worksheet && worksheet->GetDocTemplate())
+      Sheets()->DiscardDocument(worksheet);
+    else
+      WorksheetWindows::Destroy(worksheet);
+  }
+  std::vector<LXWksDoc*> Documents() override
+  {
+    std::vector<LXWksDoc*> out = WorksheetWindows::Documents();
+    if (Sheets())
+      for (CDocument* d : Sheets()->Documents())
+        if (auto* w = dynamic_cast<LXWksDoc*>(d))
+          out.push_back(w);
+    return out;
+  }
+  bool QuerySave(LXWksDoc* worksheet, bool withCancel) override
+  {
+    if (!Sheets())
+      return WorksheetWindows::QuerySave(worksheet, withCancel);
+    bool ok = Sheets()->SaveModified(worksheet);
+    return ok || !withCancel;
+  }
+
+ private:
+  std::string NextUntitled()
+  {
+    return "Sheet" + std::to_string(++m_untitled);
+  }
+  ProgramWindows& m_windows;
+  int m_untitled = 0;
+};
+
+ProgramWorksheetWindows* g_programWindows = nullptr;
+
+// The close button of a linked worksheet's window: Keep hides the window
+// and keeps the document for its layers; Break makes the layers base maps.
+bool BeforeWorksheetWindowCloses(CDocument* doc)
+{
+  auto* worksheet = dynamic_cast<LXWksDoc*>(doc);
+  if (!worksheet || !FindWorksheetDocument(worksheet))
+    return true;
+  if (g_nonInteractive || AskKeepBreak(5132) == 1) {
+    if (g_programWindows)
+      g_programWindows->CloseWindows(worksheet);
+    return false;
+  }
+  worksheet->SetModifiedFlag(false);
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  for (CPlotDoc* map : OpenMapDocuments())
+    for (POSITION pos = map->m_layers.GetHeadPosition(); pos;) {
+      PlotLayer* l = map->m_layers.GetNextLayer(pos);
+      if (l->m_pWorksheet == worksheet && path[0])
+        std::snprintf(l->m_dataPath, kDataPathSize, "%s", path);
+    }
+  DetachFromAllLayers(worksheet);
+  return true;
+}
+
+class CLinkCommands : public CCmdTarget {
+ public:
+  void OnLoadData() { OpenLayerDataFile(nullptr); }
+  void OnWorksheet()
+  {
+    if (PlotLayer* layer = GetCurrentActiveLayer())
+      ShowLayerWorksheet(layer);
+  }
+  void OnReloadData()
+  {
+    if (PlotLayer* layer = GetCurrentActiveLayer())
+      ReloadLayerData(layer);
+  }
+  void OnUnlinkData()
+  {
+    if (PlotLayer* layer = GetCurrentActiveLayer())
+      DetachLayerDataFile(layer);
+  }
+  void OnUpdateLayerCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentActiveLayer() != nullptr); }
+  void OnUpdateLinkedCommand(CCmdUI* pCmdUI)
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    pCmdUI->Enable(layer && layer->m_pWorksheet && !layer->IsLocked());
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLinkCommands, CCmdTarget)
+ON_COMMAND(1002, OnLoadData)
+ON_COMMAND(1003, OnWorksheet)
+ON_COMMAND(1281, OnReloadData)
+ON_COMMAND(1306, OnUnlinkData)
+ON_UPDATE_COMMAND_UI(1002, OnUpdateLayerCommand)
+ON_UPDATE_COMMAND_UI(1003, OnUpdateLayerCommand)
+ON_UPDATE_COMMAND_UI(1281, OnUpdateLinkedCommand)
+ON_UPDATE_COMMAND_UI(1306, OnUpdateLinkedCommand)
+END_MESSAGE_MAP()
+
+CLinkCommands g_linkCommands;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CLinkedWksView, LXWksView)
+
+LRESULT CLinkedWksView::OnEngineNotify(int code, void* data)
+{
+  LRESULT result = LXWksView::OnEngineNotify(code, data);
+  if (code == WKSN_END_ENTRY && (!data || *static_cast<int32_t*>(data))) {
+    int row = 0, col = 0;
+    if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+      if (g_wks.engine.wksGetActiveCell && g_wks.engine.wksGetActiveCell(GetSafeHwnd(), &row, &col)) {
+        WksRange cell{row, col, row, col};
+        NotifyLinkedLayers(worksheet, &cell);
+      }
+  }
+  return result;
+}
+
+void SetDataFileDialog(DataFileDialogFn dialog)
+{
+  g_dataFileDialog = std::move(dialog);
+}
+
+CSelectIDColumnDlg::CSelectIDColumnDlg(PlotLayer* layer, CWnd* parent) : CLXDialog(591, parent), m_layer(layer)
+{
+  EnsureLinkDialogs();
+}
+
+void CSelectIDColumnDlg::DoDataExchange(CDataExchange* pDX)
+{
+  DDX_Control(pDX, 302, m_combo);
+}
+
+BOOL CSelectIDColumnDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  m_combo.ResetContent();
+  LXWksDoc* worksheet = m_layer ? m_layer->m_pWorksheet : nullptr;
+  int fr, fc, lr, lc;
+  if (GetUsedExtent(worksheet, &fr, &fc, &lr, &lc)) {
+    for (int c = fc; c <= lc; ++c) {
+      char label[256];
+      ColumnLabel(worksheet, c, label);
+      m_combo.AddString(label);
+    }
+    int column = m_layer->m_idColumn;
+    if (column < fc || column > lc)
+      column = fc;
+    m_combo.SetCurSel(column - fc);
+  }
+  return TRUE;
+}
+
+void CSelectIDColumnDlg::OnOK()
+{
+  int index = m_combo.GetCurSel();
+  int fr, fc, lr, lc;
+  if (index < 0 || !GetUsedExtent(m_layer ? m_layer->m_pWorksheet : nullptr, &fr, &fc, &lr, &lc)) {
+    AfxMessageBox("Unable to get item from combo box", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  RecordUndoValue(&m_layer->m_idColumn);
+  m_layer->m_idColumn = fc + index;
+  SetDefSetInt(DS_datPID, m_layer->m_idColumn);
+  CLXDialog::OnOK();
+}
+
+bool OpenLayerDataFile(CWnd* parent)
+{
+  PlotLayer* layer = GetCurrentActiveLayer();
+  if (!layer)
+    return false;
+  if (layer->m_pWorksheet && !GetWorksheetWindows().QuerySave(layer->m_pWorksheet, true))
+    return false;
+  std::vector<std::string> paths = AskDataFiles("Open Data File", layer->m_dataPath);
+  if (paths.empty())
+    return false;
+  CUndoScope undo(7365);
+  bool ok;
+  if (paths.size() > 1) {
+    LXWksDoc* worksheet = layer->DetachWorksheet(false);
+    ok = worksheet && MergeDataFiles(worksheet, paths, 0, 0, true);
+    if (ok)
+      std::snprintf(layer->m_dataPath, kDataPathSize, "%s", paths.back().c_str());
+  } else {
+    char path[kDataPathSize];
+    std::snprintf(path, sizeof path, "%s", paths[0].c_str());
+    ok = LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
+  }
+  if (ok) {
+    CSelectIDColumnDlg dialog(layer, parent);
+    ok = dialog.DoModal() == IDOK;
+    std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
+    SetDefSetText(DS_datFile, folder.c_str());
+  }
+  undo.End(true);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  return ok;
+}
+
+namespace {
+
+// File > Open in a worksheet window: the chosen files are read into that
+// worksheet, in one undo step "Data File" of the map document that links it.
+bool OpenIntoActiveWorksheet(CDocument* active)
+{
+  auto* worksheet = dynamic_cast<LXWksDoc*>(active);
+  if (!worksheet)
+    return false;
+  if (!GetWorksheetWindows().QuerySave(worksheet, true))
+    return true;
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
+  if (paths.empty())
+    return true;
+  CPlotDoc* map = FindWorksheetDocument(worksheet);
+  OptionalDocScope scope(map);
+  bool undo = map && IsUndoTransactionClosed() && BeginUndo(7365);
+  bool ok = ReadIntoWorksheet(worksheet, paths);
+  if (undo)
+    EndUndo(ok);
+  if (ok) {
+    std::string folder = paths[0].substr(0, paths[0].find_last_of('/') + 1);
+    SetDefSetText(DS_datFile, folder.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
+{
+  SetWorksheetOpenCommand(&OpenIntoActiveWorksheet);
+  InstallLinkServices();
+  static ProgramWorksheetWindows* programWindows = nullptr;
+  delete programWindows;
+  programWindows = new ProgramWorksheetWindows(windows);
+  g_programWindows = programWindows;
+  SetWorksheetWindows(programWindows);
+  AddMapCommandTarget(&g_linkCommands);
+  // the worksheet windows exist once the main frame does: the close
+  // question of linked worksheets goes in with the worksheet library
+  std::function<bool()> startWorksheets = app.m_startupSteps.startWorksheetLibrary;
+  app.m_startupSteps.startWorksheetLibrary = [startWorksheets, &windows] {
+    bool ok = !startWorksheets || startWorksheets();
+    ConnectWorksheetWindows(windows);
+    return ok;
+  };
+}
+
+namespace {
+
+WksNotifyCallbackFn g_libraryNotify = nullptr;
+
+// The worksheet library's own notifications of changed cells (paste,
+// clear, insert, delete, merges) update the linked layers, then go on.
+LRESULT LinkLibraryNotify(HWND window, int code, void* data)
+{
+  if (code == WKSN_CELLS_CHANGED || code == 20001 || code == 20002) {
+    if (auto* worksheet = dynamic_cast<LXWksDoc*>(FindWksDocForWindow(window, false))) {
+      const WksRange* range = nullptr;
+      WksRange r{};
+      if (code == WKSN_CELLS_CHANGED && data) {
+        std::memcpy(&r, data, sizeof r);
+        range = &r;
+      }
+      NotifyLinkedLayers(worksheet, range);
+    }
+  }
+  return g_libraryNotify ? g_libraryNotify(window, code, data) : 0;
+}
+
+}  // namespace
+
+void ConnectWorksheetWindows(ProgramWindows& windows)
+{
+  if (windows.worksheets) {
+    windows.worksheets->m_beforeWindowClose = &BeforeWorksheetWindowCloses;
+    // a worksheet that layers still hold, closed some other way, is
+    // detached from them first: no layer keeps a deleted worksheet
+    windows.worksheets->m_beforeDestroy = [](CDocument* doc) {
+      if (auto* worksheet = dynamic_cast<LXWksDoc*>(doc))
+        if (GetWorksheetRefCount(worksheet) > 0)
+          DetachFromAllLayers(worksheet);
+    };
+  }
+  if (windows.wksTemplate && windows.wksTemplate->m_pViewClass == RUNTIME_CLASS(LXWksView))
+    windows.wksTemplate->m_pViewClass = RUNTIME_CLASS(CLinkedWksView);
+  if (g_wks.notifyCallback != &LinkLibraryNotify) {
+    g_libraryNotify = g_wks.notifyCallback;
+    g_wks.notifyCallback = &LinkLibraryNotify;
+  }
+}

@@ -1,0 +1,53 @@
+// The data-link commands of the map windows and their dialogs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "attributes/DialogBases.h"
+#include "afx/Controls.h"
+#include "worksheet/LXWorksheet.h"
+
+class CMapApp;
+class PlotLayer;
+class LXWksDoc;
+struct ProgramWindows;
+
+// Installs the link services, the program's worksheet windows behind the
+// link library, the commands and the close question of linked worksheets.
+void InstallDataLinks(CMapApp& app, ProgramWindows& windows);
+// The close question on the windows' worksheet windows (done by the
+// start-up step of the worksheet library, once those windows exist).
+void ConnectWorksheetWindows(ProgramWindows& windows);
+
+// The data-file dialog: the chosen files (empty: cancelled). Tests install
+// their own; null: the file dialog with the worksheet formats.
+using DataFileDialogFn = std::function<std::vector<std::string>(const char* title, const char* initialPath)>;
+void SetDataFileDialog(DataFileDialogFn dialog);
+
+// "Load Data": a data file for the active layer of the current map
+// document, then its ID column; false when refused or unreadable.
+bool OpenLayerDataFile(CWnd* parent);
+
+// The worksheet view of the program's windows: a cell edited in it updates
+// the layers linked to its worksheet.
+class CLinkedWksView : public LXWksView {
+  DECLARE_DYNCREATE(CLinkedWksView)
+ public:
+  LRESULT OnEngineNotify(int code, void* data) override;
+};
+
+// 591 "Select ID Column from Data Source": the column of the layer's IDs.
+class CSelectIDColumnDlg : public CLXDialog {
+ public:
+  CSelectIDColumnDlg(PlotLayer* layer, CWnd* parent);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  CComboBox m_combo;
+
+ private:
+  PlotLayer* m_layer;
+};

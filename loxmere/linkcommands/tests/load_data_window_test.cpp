@@ -1,0 +1,345 @@
+// Loading a data file in the program's windows: a new map, the 49 states
+// of samples/us_states.shp imported with Ctrl+I, Ctrl+G "Open Data File"
+// choosing samples/us_states.csv, dialog 591 offering the columns
+// ("Column A: PID"), Ctrl+W showing the sheet, and closing the sheet's
+// window with Keep and with Break. The dialog's picture is saved beside the
+// tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "app/AppCommands.h"
+#include "app/DocTemplates.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "app/ProgramStartup.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "docking/Docking.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
+#include "linkcommands/LinkCommands.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "screenshot/WindowShot.h"
+#include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
+#include "testsupport/MessageFixture.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+
+namespace {
+
+class LoadDataWindowTest : public lxtest::MessageFixture {
+ protected:
+  void SetUp() override
+  {
+    MessageFixture::SetUp();
+    AfxEnsureWindowSystem();
+    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
+    g_app.SetRegistryKey("LoadDataWindowTest");
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    GetImportFlags() = ImportFlags{};
+    InstallBoundaryImport(g_app);
+    VKSetProgramFolder(LX_ENGINE_FOLDER);
+    WksStartupParams p;
+    p.engineFileName = LX_ENGINE_FILE;
+    ASSERT_NE(WksStartup(p), nullptr);
+    ASSERT_TRUE(RegisterProgramMenus());
+    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    ASSERT_TRUE(frame.LoadAccelTable(100));
+    frame.ShowWindow(SW_SHOW);
+    frame.SetFileCommands(&files);
+    files.SetMDIFrame(&frame);
+    files.m_askSave = [](const char*) { return IDNO; };
+    windows.wksTemplate = std::make_unique<CDocTemplate>(102, RUNTIME_CLASS(LXWksDoc), RUNTIME_CLASS(LXWksFrame),
+                                                         RUNTIME_CLASS(LXWksView));
+    windows.worksheets = std::make_unique<CAppFileCommands>(windows.wksTemplate.get());
+    windows.worksheets->SetMDIFrame(&frame);
+    windows.worksheets->m_askSave = [](const char*) { return IDNO; };
+    InstallDataLinks(g_app, windows);
+    ConnectWorksheetWindows(windows);
+    oldTarget = g_app.m_pCommandTarget;
+    g_app.m_pCommandTarget = &commands;
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    files.DiscardAll();
+    windows.worksheets->DiscardAll();
+    SetWorksheetWindows(nullptr);
+    SetDataFileDialog(nullptr);
+    g_app.m_pCommandTarget = oldTarget;
+    SetImportFileDialog(nullptr);
+    SetProgramFolderForLoader(nullptr);
+    ReleaseImportFilterInstance();
+    WksShutdown(g_wks.instance);
+    windows.worksheets.reset();
+    windows.wksTemplate.reset();
+    MessageFixture::TearDown();
+  }
+  CPlotView* NewMapWithStates()
+  {
+    frame.SendMessage(WM_COMMAND, 57600);  // New
+    CView* v = frame.m_children.empty() ? nullptr : frame.m_children[0]->GetActiveView();
+    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
+    auto* view = static_cast<CPlotView*>(v);
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
+    AfxPumpMessages();
+    return view;
+  }
+
+  // Ctrl+G with samples/us_states.csv, dialog 591 answered with OK
+  void LinkStatesFile(CPlotView* view)
+  {
+    SetDataFileDialog([](const char*, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+    });
+    AfxQueueModalAction([](CWnd* dlg) { static_cast<CSelectIDColumnDlg*>(dlg)->OnOK(); });
+    BCGPTypeKey(view, 'G', TRUE, FALSE);
+    AfxPumpMessages();
+  }
+
+  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
+  CAppFileCommands files{&tmpl};
+  CAppCommands commands{&files};
+  CMainFrame frame;
+  ProgramWindows windows;
+  CCmdTarget* oldTarget = nullptr;
+};
+
+TEST_F(LoadDataWindowTest, CtrlGLinksTheStatesFileAndCtrlWShowsTheSheet)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  std::map<std::string, DisplayObject*> byPid;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel())
+      byPid[std::string(o->GetPIDLabel()->m_text)] = o;
+  }
+  ASSERT_EQ(byPid.size(), 49u) << "the states with their PIDs";
+
+  std::string title;
+  SetDataFileDialog([&](const char* t, const char*) {
+    title = t;
+    return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.csv"};
+  });
+  std::vector<std::string> offered;
+  std::string caption;
+  const std::string shot = std::string(LX_PROGRAM_DIR) + "/../dialog_591.png";
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* d = static_cast<CSelectIDColumnDlg*>(dlg);
+    char text[256];
+    d->GetWindowText(text, sizeof text);
+    caption = text;
+    for (int i = 0; i < d->m_combo.GetCount(); ++i) {
+      CString item;
+      d->m_combo.GetLBText(i, item);
+      offered.push_back(std::string(item));
+    }
+    AfxPumpMessages();
+    SaveWindowShot(dlg, shot.c_str());
+    d->OnOK();
+  });
+  ui.dialogs.clear();
+  BCGPTypeKey(view, 'G', TRUE, FALSE);  // Ctrl+G
+  AfxPumpMessages();
+  EXPECT_EQ(title, "Open Data File");
+  EXPECT_EQ(caption, "Select ID Column from Data Source");
+  ASSERT_EQ(offered.size(), 6u);
+  EXPECT_EQ(offered[0], "Column A: PID");
+  EXPECT_EQ(offered[2], "Column C: Area (sq km)");
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(layer->m_idColumn, 0);
+  EXPECT_EQ(GetWorksheetRefCount(layer->m_pWorksheet), 1);
+  double area = 0;
+  {
+    OptionalDocScope scope(doc);
+    ASSERT_TRUE(VariableValue(byPid["CA"], layer->m_pWorksheet, 0, 2, &area, 0, -1));
+  }
+  EXPECT_EQ(area, 414428);
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;
+
+  // Ctrl+W: the sheet in a window of its own
+  const size_t before = frame.m_children.size();
+  view->SetFocus();
+  BCGPTypeKey(view, 'W', TRUE, FALSE);
+  AfxPumpMessages();
+  ASSERT_EQ(frame.m_children.size(), before + 1);
+  CMDIChildWnd* sheetFrame = windows.worksheets->GetDocumentFrame(layer->m_pWorksheet);
+  ASSERT_NE(sheetFrame, nullptr);
+  CView* sheetView = sheetFrame->GetActiveView();
+  ASSERT_TRUE(sheetView && sheetView->IsKindOf(RUNTIME_CLASS(LXWksView)));
+  EXPECT_TRUE(SaveWindowShot(sheetFrame, (std::string(LX_PROGRAM_DIR) + "/../worksheet_window.png").c_str()));
+
+  // a cell edited in the sheet's window updates the linked layer in one "Map" step
+  static int rebuilt;
+  static WksRange where;
+  rebuilt = 0;
+  SetWorksheetChangeHandler([](PlotLayer* l, const WksRange* r) {
+    ++rebuilt;
+    if (r)
+      where = *r;
+    RecordUndoValue(&l->m_valueMax);
+    l->m_valueMax += 1;
+    return true;
+  });
+  ASSERT_TRUE(sheetView->IsKindOf(RUNTIME_CLASS(CLinkedWksView)));
+  ASSERT_TRUE(g_wks.engine.wksSetActiveCell(sheetView->GetSafeHwnd(), 4, 2));
+  double bigger = 500000;
+  g_wks.engine.wksSetCell(layer->m_pWorksheet->GetSheetWindow(), 4, 2, &bigger, WKS_NUMBER);
+  const int undoBefore = doc->m_nUndoCount;
+  int32_t success = 1;
+  static_cast<CLinkedWksView*>(sheetView)->OnEngineNotify(WKSN_END_ENTRY, &success);
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(where.firstRow, 4);
+  EXPECT_EQ(where.firstCol, 2);
+  EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
+  SetWorksheetChangeHandler(nullptr);
+
+  // File > Open in the sheet's window reads another file for the layer in
+  // one undo step "Data File": a new worksheet, the old one given back by Undo
+  {
+    const std::string other = (dir / "other.csv").string();
+    std::ofstream(other) << "PID,Value\nCA,7\n";
+    LXWksDoc* before = layer->m_pWorksheet;
+    SetDataFileDialog([&](const char*, const char*) { return std::vector<std::string>{other}; });
+    sheetFrame->MDIActivate();
+    AfxPumpMessages();
+    ASSERT_EQ(frame.GetActiveDocument(), before);
+    frame.SendMessage(WM_COMMAND, 57601);
+    AfxPumpMessages();
+    ASSERT_NE(layer->m_pWorksheet, nullptr);
+    EXPECT_NE(std::string(layer->m_dataPath), std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+    char stored[256];
+    GetWorksheetPath(layer->m_pWorksheet, stored, sizeof stored);
+    EXPECT_EQ(std::string(stored), other);
+    EXPECT_EQ(GetWorksheetRefCount(layer->m_pWorksheet), 1);
+    {
+      CurrentDocScope scope(doc, view);
+      char text[256] = {};
+      ASSERT_TRUE(GetUndoMenuText(text, false));
+      EXPECT_NE(std::string(text).find("Data File"), std::string::npos) << text;
+      ASSERT_TRUE(UndoLastTransaction());
+    }
+    GetWorksheetPath(layer->m_pWorksheet, stored, sizeof stored);
+    EXPECT_EQ(std::string(stored), std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+    view->SetFocus();
+    BCGPTypeKey(view, 'W', TRUE, FALSE);
+    AfxPumpMessages();
+    sheetFrame = windows.worksheets->GetDocumentFrame(layer->m_pWorksheet);
+    ASSERT_NE(sheetFrame, nullptr);
+  }
+
+  // closing the linked sheet's window asks 5132; Keep hides the window
+  LXWksDoc* sheet = layer->m_pWorksheet;
+  ui.dialogs.clear();
+  ui.answer = 1;
+  sheetFrame->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("The worksheet data is in use by its linked layer(s)."), std::string::npos);
+  EXPECT_EQ(ui.dialogs[0].buttonSet, 2);  // Keep, Break
+  EXPECT_EQ(windows.worksheets->GetDocumentFrame(sheet), nullptr);
+  EXPECT_EQ(layer->m_pWorksheet, sheet) << "the layer keeps its worksheet";
+  // shown again, then closed with Break: the layer becomes a base map
+  view->SetFocus();
+  BCGPTypeKey(view, 'W', TRUE, FALSE);
+  AfxPumpMessages();
+  sheetFrame = windows.worksheets->GetDocumentFrame(sheet);
+  ASSERT_NE(sheetFrame, nullptr);
+  layer->m_mapType = MAP_HATCH;
+  ui.answer = 2;
+  sheetFrame->SendMessage(WM_CLOSE);
+  AfxPumpMessages();
+  EXPECT_EQ(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  EXPECT_NE(std::string(layer->m_dataPath).find("us_states.csv"), std::string::npos);
+  ui.answer = 1;
+}
+
+TEST_F(LoadDataWindowTest, ARefusedFileDialogChangesNothing)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
+  SetDataFileDialog([](const char*, const char*) { return std::vector<std::string>{}; });
+  BCGPTypeKey(view, 'G', TRUE, FALSE);
+  AfxPumpMessages();
+  EXPECT_EQ(layer->m_pWorksheet, nullptr);
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  EXPECT_EQ(layer->m_dataPath[0], 0);
+}
+
+TEST_F(LoadDataWindowTest, CloseAllClosesTheMapThenTheWorksheetsItsLayersLetGo)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
+  LinkStatesFile(view);
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  BCGPTypeKey(view, 'W', TRUE, FALSE);
+  AfxPumpMessages();
+  // an unlinked worksheet open beside it
+  LXWksDoc* loose = CreateWorksheetDocument();
+  ASSERT_TRUE(windows.worksheets->ShowDocument(loose));
+  ASSERT_EQ(windows.worksheets->Documents().size(), 2u);
+  WorksheetEntryPoints entries;
+  CAppFileCommands* sheets = windows.worksheets.get();
+  entries.documents = [sheets] { return sheets->Documents(); };
+  entries.saveModified = [sheets](CDocument* d) { return sheets->SaveModified(d); };
+  entries.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
+  SetWorksheetEntryPoints(entries);
+  EXPECT_TRUE(files.CloseAll());
+  EXPECT_TRUE(files.Documents().empty());
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+  SetWorksheetEntryPoints(WorksheetEntryPoints());
+}
+
+TEST_F(LoadDataWindowTest, ALinkedWorksheetClosedWithoutItsWindowIsDetachedFirst)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  PlotLayer* layer = static_cast<CPlotDoc*>(view->GetDocument())->GetActiveLayer();
+  LinkStatesFile(view);
+  LXWksDoc* sheet = layer->m_pWorksheet;
+  ASSERT_NE(sheet, nullptr);
+  layer->m_mapType = MAP_HATCH;
+  windows.worksheets->DiscardDocument(sheet);  // as a script closing it would
+  EXPECT_EQ(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(GetWorksheetRefCount(sheet), 0);
+  EXPECT_TRUE(windows.worksheets->Documents().empty());
+}
+
+}  // namespace
