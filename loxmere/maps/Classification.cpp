@@ -722,3 +722,10 @@ int BuildIntervalClasses(int mapType, void* table, int classCount, double factor
   }
   return classCount;
 }
+
+bool AssignClassColors(const ColorMap& spectrum, int classCount, COLORREF* colors)
+{
+  for (int i = 0; i < classCount; ++i)
+    colors[i] = spectrum.GetColor(classCount > 1 ? static_cast<double>(i) / (classCount - 1) : 0.0);
+  return true;
+}

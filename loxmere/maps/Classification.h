@@ -19,6 +19,7 @@
 
 class CDisplayList;
 class DisplayObject;
+class ColorMap;
 
 // A missing value of an object, a row or a class limit.
 constexpr double kNoValue = 1.7976931348623157e308;
@@ -191,3 +192,8 @@ double FitIntervalToClassCount(int wanted, double low, double high, double stdDe
 // Standard-deviation classes of width factor x sd into the table.
 int BuildIntervalClasses(int mapType, void* table, int classCount, double factor, double low, double high,
                          const DataStatistics& stats);
+
+// Gives each class of a colour class table its place on the spectrum (class
+// i of k at i / (k - 1), 0 for one class): colors[i] receives class i's
+// colour. Always true.
+bool AssignClassColors(const ColorMap& spectrum, int classCount, COLORREF* colors);

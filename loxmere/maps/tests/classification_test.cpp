@@ -17,6 +17,7 @@
 #include "objects/DisplayList.h"
 #include "testsupport/MessageFixture.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/ColorMap.h"
 #include "thematic/LevelTable.h"
 
 namespace {
@@ -501,6 +502,23 @@ TEST_F(ObjectStatistics, ClassificationsWidenTheRangeByTheOverallLimits)
   EXPECT_EQ(ClassifyNaturalBreaks(source, 1081, t.data(), 2, options, false, &stats, &lo, &hi), 4);
   EXPECT_EQ(t[0].min, 0);
   EXPECT_EQ(t[1].max, 45);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassColors, ClassesTakeEvenPlacesOnTheSpectrum)
+{
+  ColorMap spectrum;
+  spectrum.SetTwoColors(RGB(0, 0, 0), RGB(200, 100, 0));
+  COLORREF colors[3];
+  EXPECT_TRUE(AssignClassColors(spectrum, 3, colors));
+  EXPECT_EQ(colors[0], RGB(0, 0, 0));
+  EXPECT_EQ(colors[1], spectrum.GetColor(0.5));
+  EXPECT_EQ(colors[2], RGB(200, 100, 0));
+  EXPECT_TRUE(AssignClassColors(spectrum, 1, colors));
+  EXPECT_EQ(colors[0], RGB(0, 0, 0));
 }
 
 }  // namespace
