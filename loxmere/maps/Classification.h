@@ -84,6 +84,9 @@ class MapValueSource {
   virtual bool GetRowValue(int row, double* value) = 0;
   // The column's letters, for message 5098.
   virtual std::string GetColumnLetters() const = 0;
+  // The column's label in lists and legend captions: "Column " and the
+  // letters, with ": " and the heading when the column has one.
+  virtual std::string GetColumnCaption() const { return "Column " + GetColumnLetters(); }
 };
 
 // What the statistics show while they run (the status bar's first pane and

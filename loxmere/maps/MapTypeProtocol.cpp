@@ -1,0 +1,90 @@
+// The shared parts of the thematic map types.
+#include "maps/MapTypeProtocol.h"
+
+#include <algorithm>
+
+#include "afx/Exceptions.h"
+#include "base/UndoEntries.h"
+#include "document/LayerUndo.h"
+#include "document/PlotLayer.h"
+#include "thematic/MapTypeData.h"
+
+namespace {
+
+LayerValueSourceFactory g_valueFactory = nullptr;
+void (*g_legendRefresh)(PlotLayer*) = nullptr;
+
+// A layer without linked data.
+class NoValues : public MapValueSource {
+ public:
+  bool HasData() const override { return false; }
+  CDisplayList* GetObjects() const override { return nullptr; }
+  bool GetObjectValue(DisplayObject*, double*) override { return false; }
+  int GetRowCount() override { return 0; }
+  bool GetRowValue(int, double*) override { return false; }
+  std::string GetColumnLetters() const override { return {}; }
+};
+
+}  // namespace
+
+LayerValueSourceFactory SetLayerValueSourceFactory(LayerValueSourceFactory factory)
+{
+  const LayerValueSourceFactory old = g_valueFactory;
+  g_valueFactory = factory;
+  return old;
+}
+
+std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idColumn, int variableColumn)
+{
+  if (g_valueFactory)
+    if (std::unique_ptr<MapValueSource> source = g_valueFactory(layer, idColumn, variableColumn))
+      return source;
+  return std::make_unique<NoValues>();
+}
+
+std::shared_mutex& MapRecordMutex()
+{
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
+{
+  const MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
+  return record && record->typeId == typeCode ? record : nullptr;
+}
+
+void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType)
+{
+  MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
+  MapRecordWriteScope lock;
+  // Recorded also when the slot is empty, so that undo takes the new record
+  // out again.
+  MapTypeData** slot = layer->MapTypeDataSlot();
+  if (!UndoableDeleteOwnedRecord(slot))
+    *slot = nullptr;
+  layer->SetMapTypeData(record);
+  RecordUndoValue(&layer->m_mapType);
+  layer->SetMapType(static_cast<WORD>(mapType));
+}
+
+void LegendLayout::Add(const LegendItem& item)
+{
+  if (items.empty() && bounds.left == bounds.right && bounds.top == bounds.bottom) {
+    bounds = item.rect;
+  } else {
+    bounds.left = std::min(bounds.left, item.rect.left);
+    bounds.top = std::min(bounds.top, item.rect.top);
+    bounds.right = std::max(bounds.right, item.rect.right);
+    bounds.bottom = std::max(bounds.bottom, item.rect.bottom);
+  }
+  items.push_back(item);
+}
+
+void SetLegendRefreshHook(void (*hook)(PlotLayer* layer)) { g_legendRefresh = hook; }
+
+void RefreshLayerLegends(PlotLayer* layer)
+{
+  if (g_legendRefresh)
+    g_legendRefresh(layer);
+}

@@ -1,0 +1,110 @@
+// What every thematic map type shares: where a layer's values come from,
+// the lock that lets a drawing thread copy a layer's parameter record while
+// the user-interface thread replaces it, and the legend layout the map types
+// add their legend items to.
+#pragma once
+
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/Attrib.h"
+#include "afx/Exceptions.h"
+#include "maps/Classification.h"
+#include "win/win.h"
+
+class PlotLayer;
+class MapTypeData;
+
+// ---- Values of a layer's variable -----------------------------------------
+
+// Makes the value source of a layer's variable: the object's row found by
+// its ID in the ID column, the cell of the variable column. Installed by the
+// data-linking side; without one a layer has no data.
+using LayerValueSourceFactory = std::unique_ptr<MapValueSource> (*)(PlotLayer* layer, int idColumn,
+                                                                    int variableColumn);
+LayerValueSourceFactory SetLayerValueSourceFactory(LayerValueSourceFactory factory);
+// Never null: a source without data when nothing is installed.
+std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idColumn, int variableColumn);
+
+// ---- Records read by drawing threads ---------------------------------------
+
+// Drawing threads hold it shared while they copy a layer's record; the
+// user-interface thread holds it exclusively while it installs or releases
+// one (MapRecordWriteScope).
+std::shared_mutex& MapRecordMutex();
+class MapRecordWriteScope {
+ public:
+  MapRecordWriteScope() : m_lock(MapRecordMutex()) {}
+
+ private:
+  std::unique_lock<std::shared_mutex> m_lock;
+};
+
+// The layer's record when it is of the type code, else null.
+const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode);
+
+// A private copy of the layer's record for one drawing pass, made by copy
+// (record -> new copy) under the shared lock; null when the layer has no
+// record of the type or the copy failed. The copy must not touch the undo
+// journal (it runs on a drawing thread).
+template <class T, class CopyFn>
+std::unique_ptr<T> CopyRecordForDrawing(PlotLayer* layer, int typeCode, CopyFn copy)
+{
+  std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+  const auto* record = static_cast<const T*>(GetLayerRecordOfType(layer, typeCode));
+  if (!record)
+    return nullptr;
+  try {
+    return std::unique_ptr<T>(copy(*record));
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+// Installs a new record on the layer for its map type: the old one goes to
+// the undo journal (or is freed without an open transaction), the layer's
+// map type becomes mapType.
+void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
+
+// ---- Legends ----------------------------------------------------------------
+
+struct LegendItem {
+  enum Kind { CAPTION, BOX, CIRCLE, TEXT } kind = TEXT;
+  RECT rect = {0, 0, 0, 0};  // page units
+  FILLBUNDLE fill;           // boxes and circles
+  LINEBUNDLE line;           // their outline
+  std::string text;          // captions and texts
+  bool rightAligned = false;
+};
+
+// The layout the map types' legend entries fill: the legend's options (the
+// LEG_ bits of the layer's legend appearance), sample and column counts and
+// number format, the start position, the gap, and the bounds the items
+// enlarge.
+struct LegendLayout {
+  WORD options = 0;
+  int columns = 1;
+  int samples = 3;
+  LABELFORMAT numberFormat;
+  bool boxesByText = false;  // box size and row step from the text height
+  bool hideCaption = false;  // no caption line naming the variable
+  POINT start = {0, 0};
+  int gap = 0;
+  RECT bounds = {0, 0, 0, 0};
+  std::vector<LegendItem> items;
+  // The width of a text in page units at the item height (null: an
+  // estimate of 0.6 of the height a character).
+  int (*measureText)(const char* text, int height) = nullptr;
+
+  // Adds an item and grows the bounds by its rectangle.
+  void Add(const LegendItem& item);
+};
+
+// The legends of the layer are rebuilt (the legend object's own issue);
+// installed by it, nothing until then.
+void SetLegendRefreshHook(void (*hook)(PlotLayer* layer));
+void RefreshLayerLegends(PlotLayer* layer);
