@@ -200,7 +200,7 @@ int ComputeColumnStatistics(MapValueSource& source, const StatisticsOptions& opt
         }
         ++counted;
         double v;
-        if (source.GetObjectValue(object, &v) && v != kNoValue && !std::isnan(v))
+        if (source.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v))
           acc.Add(v);
       }
       StatusText(nullptr);

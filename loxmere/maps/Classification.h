@@ -22,7 +22,7 @@ class DisplayObject;
 class ColorMap;
 
 // A missing value of an object, a row or a class limit.
-constexpr double kNoValue = 1.7976931348623157e308;
+constexpr double kNoDataValue = 1.7976931348623157e308;
 
 // Classification method codes, in the order of every method list.
 enum ClassMethod : int {

@@ -55,7 +55,7 @@ std::string ProgramFolder()
 
 // A record limit as the file keeps it; values at the double's top stand for
 // "not set" again after the 14 digits of the file.
-double ReadLimit(double v) { return v >= 1.79769313486e308 ? kNoValue : v; }
+double ReadLimit(double v) { return v >= 1.79769313486e308 ? kNoDataValue : v; }
 
 void Key(std::string& out, const char* key, const std::string& value)
 {

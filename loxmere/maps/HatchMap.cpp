@@ -19,6 +19,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -33,7 +34,7 @@ constexpr char kHatchSection[] = "Hatch Classes";
 constexpr COLORREF kWhite = 16777215;
 bool (*g_hatchDialog)(PlotLayer*, const char*) = nullptr;
 
-bool IsNoValue(double v) { return v == kNoValue; }
+bool IsNoValue(double v) { return v == kNoDataValue; }
 
 // The stored fill "Fill%d" of a class position (-1 "No Data", -2 "All
 // Others"); false when none is stored or it cannot be read.
@@ -207,8 +208,8 @@ HatchMapData* ResizeHatchClasses(const HatchMapData& rec, int count, int noData,
       continue;
     }
     c[i].classFlags = HATCH_CLASS_VALUE;
-    c[i].min = kNoValue;
-    c[i].max = kNoValue;
+    c[i].min = kNoDataValue;
+    c[i].max = kNoDataValue;
     std::snprintf(c[i].name, sizeof c[i].name, "Class %d", i + 1);
     double lo, hi;
     if (rec.rangeType == CLASS_USER_DEFINED && !g_nonInteractive && StoredLimits(i, &lo, &hi)) {
@@ -232,8 +233,8 @@ HatchMapData* ResizeHatchClasses(const HatchMapData& rec, int count, int noData,
     if (kept) {
       target.CopyFrom(*kept);
     } else {
-      target.min = kNoValue;
-      target.max = kNoValue;
+      target.min = kNoDataValue;
+      target.max = kNoDataValue;
       SetSpecialFill(target, kind == HATCH_CLASS_NO_DATA ? -1 : -2);
     }
     target.classFlags = kind;
@@ -681,7 +682,7 @@ bool UpdateHatchMap(PlotLayer* layer, const void*)
 bool EditHatchMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return g_hatchDialog ? g_hatchDialog(layer, dataPath) : false;
+    return g_hatchDialog ? g_hatchDialog(layer, dataPath) : RunHatchMapDialog(layer, dataPath);
   MapTypeData* record = layer->GetMapTypeData();
   auto* rec = dynamic_cast<HatchMapData*>(record);
   if (!rec)

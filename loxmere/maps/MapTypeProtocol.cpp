@@ -7,11 +7,14 @@
 #include "base/UndoEntries.h"
 #include "document/LayerUndo.h"
 #include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "thematic/MapTypeData.h"
 
 namespace {
 
 LayerValueSourceFactory g_valueFactory = nullptr;
+LayerColumnsHook g_columns = nullptr;
+PrepareLayerHook g_prepare = nullptr;
 void (*g_legendRefresh)(PlotLayer*) = nullptr;
 
 // A layer without linked data.
@@ -40,6 +43,32 @@ std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idCol
     if (std::unique_ptr<MapValueSource> source = g_valueFactory(layer, idColumn, variableColumn))
       return source;
   return std::make_unique<NoValues>();
+}
+
+LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook)
+{
+  const LayerColumnsHook old = g_columns;
+  g_columns = hook;
+  return old;
+}
+
+std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer)
+{
+  return g_columns ? g_columns(layer) : std::vector<LayerColumn>();
+}
+
+PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook)
+{
+  const PrepareLayerHook old = g_prepare;
+  g_prepare = hook;
+  return old;
+}
+
+int PrepareLayerForMap(PlotLayer* layer)
+{
+  if (g_prepare)
+    return g_prepare(layer);
+  return layer && layer->GetDisplayList() && !layer->GetDisplayList()->IsEmpty() ? 1 : -1;
 }
 
 std::shared_mutex& MapRecordMutex()

@@ -28,6 +28,25 @@ LayerValueSourceFactory SetLayerValueSourceFactory(LayerValueSourceFactory facto
 // Never null: a source without data when nothing is installed.
 std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idColumn, int variableColumn);
 
+// The columns of the layer's worksheet as the map dialogs list them: column
+// numbers with their labels ("Column A: Name"), and whether the column holds
+// numbers; installed by the data-linking side (none without it).
+struct LayerColumn {
+  int column = 0;
+  std::string label;
+  bool numeric = false;
+};
+using LayerColumnsHook = std::vector<LayerColumn> (*)(PlotLayer* layer);
+LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook);
+std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer);
+
+// The step every map type takes before its dialog (boundaries imported and
+// data linked): 1 ready, 0 failed, -1 cancelled. Installed by the import
+// side; without it a layer with objects is ready.
+using PrepareLayerHook = int (*)(PlotLayer* layer);
+PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook);
+int PrepareLayerForMap(PlotLayer* layer);
+
 // ---- Records read by drawing threads ---------------------------------------
 
 // Drawing threads hold it shared while they copy a layer's record; the

@@ -37,7 +37,7 @@ class ClassFiles : public lxtest::MessageFixture {
       InitFillBundle(&classes[i].fill, colors[i], RGB(255, 255, 255), 2, -2, 1.0, 2);
       std::snprintf(classes[i].name, sizeof classes[i].name, "Class %d", i + 1);
     }
-    classes[2].max = kNoValue;
+    classes[2].max = kNoDataValue;
   }
   void TearDown() override
   {
