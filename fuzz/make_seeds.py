@@ -51,3 +51,11 @@ for name in sorted(os.listdir(docs)):
     if start >= 0 and end > start:
         seed('objects', name + '.load', b'\x00' + content[start:end + 2])
         seed('objects', name + '.paste', b'\x01' + content[start:end + 2])
+# the expression evaluator: variable list, newline, expression
+for i, text in enumerate([
+        b'Fn a string:s\nFn = if(a > 3, sqrt(a)*2, pow(a, 2)) + a',
+        b'Fn string:s string:t\nFn = s = "new*" AND NOT t <> "x?y" OR s < t',
+        b'Fn a b\nFn = max(a, b, 3) / min(a, -b) - fmod(a, b) + jn(2, a) * yn(1, b + 9)',
+        b'Fn\nFn = randu(1, 2) + randn() * d2r(r2d(1e-3)) >= -.5e2',
+        b'Fn a\nFn = ((((a))))) + "unclosed']):
+    seed('expr', 'seed%d' % i, text)

@@ -298,6 +298,34 @@ bool PlotLayer::ReleaseWorksheets(bool keepLinked)
   return true;
 }
 
+void PlotLayer::SetAuxWorksheet(LXWksDoc* worksheet)
+{
+  PlotLayerServices& s = GetPlotLayerServices();
+  RecordUndoLayerDataFile(this, &m_pAuxWorksheet, true);
+  LXWksDoc* previous = m_pAuxWorksheet;
+  if (worksheet && worksheet != previous && s.addWorksheetRef)
+    s.addWorksheetRef(worksheet);
+  m_pAuxWorksheet = worksheet;
+  if (previous && previous != worksheet && s.releaseWorksheet)
+    s.releaseWorksheet(previous);
+}
+
+LXWksDoc* PlotLayer::DetachWorksheet(bool show)
+{
+  PlotLayerServices& s = GetPlotLayerServices();
+  LXWksDoc* fresh = s.createWorksheet ? s.createWorksheet(show) : nullptr;
+  if (!fresh)
+    return nullptr;
+  if (s.addWorksheetRef)
+    s.addWorksheetRef(fresh);
+  char path[kDataPathSize];
+  char sheet[kSheetNameSize];
+  std::memcpy(path, m_dataPath, sizeof path);
+  std::memcpy(sheet, m_sheetName, sizeof sheet);
+  SetLinkedWorksheet(fresh, m_dbConnection[0], m_dbConnection[1], sheet, path, true);
+  return fresh;
+}
+
 bool PlotLayer::UnlinkWorksheet()
 {
   if (!m_pWorksheet)

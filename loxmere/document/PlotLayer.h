@@ -69,6 +69,9 @@ struct PlotLayerServices {
   // worksheet; false when it cannot be opened.
   bool (*linkDataFile)(PlotLayer* layer, const char* path, const char* sheet,
                        bool auxiliary) = nullptr;
+  // A new empty worksheet document, shown in a window on request (null when
+  // none can be made).
+  LXWksDoc* (*createWorksheet)(bool show) = nullptr;
   // The page rectangle a thematic record draws in (prism, gradient, contour,
   // vector); false when it has none.
   bool (*thematicExtent)(const PlotLayer* layer, RECT* out) = nullptr;
@@ -140,6 +143,12 @@ class PlotLayer : public CObject {
   void SetLinkedWorksheet(LXWksDoc* worksheet, DWORD connection, DWORD connectionRecord,
                           const char* sheetName, const char* dataPath, bool replace);
   bool ReleaseWorksheets(bool keepLinked);
+  // The layer's location worksheet becomes this one (the layer takes a
+  // reference; the previous one is released; recorded for undo).
+  void SetAuxWorksheet(LXWksDoc* worksheet);
+  // The layer gets a new empty data worksheet in place of its own (recorded
+  // for undo; the old one released); null when none can be made.
+  LXWksDoc* DetachWorksheet(bool show);
   bool UnlinkWorksheet();
 
   // --- Bounds ---------------------------------------------------------------

@@ -1,0 +1,402 @@
+#include "link/ExpressionQuery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "DAVere2/vkexpr.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/QueryText.h"
+#include "link/QueryZones.h"
+#include "link/WorksheetCells.h"
+#include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+// A number as the general number format shows it (14 digits in all from 1
+// upwards, 14 decimals below 1, trailing zeros cut), read back.
+double AsDisplayed(double v)
+{
+  char text[64];
+  if (std::fabs(v) >= 1.0 || v == 0.0)
+    std::snprintf(text, sizeof text, "%.14g", v);
+  else
+    std::snprintf(text, sizeof text, "%.14f", v);
+  return std::strtod(text, nullptr);
+}
+
+void ReportQueryFailure(const char* what, int code, const char* message, const QueryExpression& q)
+{
+  char text[600];
+  std::snprintf(text, sizeof text, "%s  Return code=%d\r\n%s", what, code, message);
+  std::string shown = RewriteQueryMessage(text, q);
+  SET_ERRLOC();
+  ReportError(5134, shown.c_str());
+}
+
+}  // namespace
+
+bool IsBlankWhere(const char* text)
+{
+  for (; text && *text; ++text)
+    if (*text != ' ' && *text != '\t')
+      return false;
+  return true;
+}
+
+void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpression& q)
+{
+  q = QueryExpression();
+  q.variables.emplace_back();  // the result
+  std::string rewritten = expression ? expression : "";
+  int fr, fc, lr, lc;
+  if (GetUsedExtent(worksheet, &fr, &fc, &lr, &lc)) {
+    q.firstRow = fr;
+    q.lastRow = lr;
+    q.firstCol = fc;
+    q.lastCol = lc;
+    HWND sheet = SheetOf(worksheet);
+    for (int c = fc; c <= lc; ++c) {
+      char cell[256];
+      std::string title;
+      if (g_wks.engine.wksGetCell(sheet, fr, c, cell, sizeof cell) == WKS_TEXT) {
+        cell[sizeof cell - 1] = 0;
+        title = cell;
+      } else {
+        char letters[3];
+        title = std::string("Column ") + ColumnNumberToLetters(c, letters);
+      }
+      std::string bracketed = "[" + title + "]";
+      int position;
+      if (!FindTokenOutsideQuotes(rewritten, &position, bracketed))
+        continue;
+      char name[32];
+      std::snprintf(name, sizeof name, "ZCWks_Col%d", c);
+      QueryVariable v;
+      v.id = c;
+      v.isText = IsComparedWithString(static_cast<int>(bracketed.size()), rewritten, position);
+      q.variableList += v.isText ? std::string(" string:") + name : std::string(" ") + name;
+      q.variables.push_back(v);
+      q.columnNames.emplace_back(bracketed, name);
+      ReplaceTokenOutsideQuotes(rewritten, bracketed, name, true);
+    }
+  }
+  for (const ObjectInfoField& f : g_objectInfoFields) {
+    if (!FindTokenOutsideQuotes(rewritten, nullptr, f.name))
+      continue;
+    QueryVariable v;
+    v.id = f.id;
+    v.isText = f.valueType == 2;
+    q.variableList += v.isText ? std::string(" string:") + f.name : std::string(" ") + f.name;
+    q.variables.push_back(v);
+  }
+  q.text = std::string(kQueryResultPrefix) + rewritten;
+}
+
+std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q)
+{
+  std::string out = message;
+  size_t at;
+  while ((at = out.find(kQueryResultPrefix)) != std::string::npos)
+    out.erase(at, std::strlen(kQueryResultPrefix));
+  // longer names first, so that ZCWks_Col1 does not eat into ZCWks_Col12
+  std::vector<std::pair<std::string, std::string>> names = q.columnNames;
+  std::sort(names.begin(), names.end(),
+            [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  for (const auto& [title, name] : names) {
+    for (size_t p = out.find(name); p != std::string::npos; p = out.find(name, p + title.size())) {
+      size_t after = p + name.size();
+      bool whole = (p == 0 || !(std::isalnum(static_cast<unsigned char>(out[p - 1])) || out[p - 1] == '_')) &&
+                   (after >= out.size() || !(std::isalnum(static_cast<unsigned char>(out[after])) || out[after] == '_'));
+      if (whole)
+        out.replace(p, name.size(), title);
+    }
+  }
+  return out;
+}
+
+int EvaluateQueryForObject(void* handle, CWksDoc* worksheet, DisplayObject* object, int idColumn,
+                           QueryExpression& q)
+{
+  auto* h = static_cast<vkexpr::ExprHandle>(handle);
+  std::vector<void*> values;
+  for (QueryVariable& v : q.variables) {
+    v.number = 0.0;
+    v.text[0] = 0;
+    values.push_back(v.isText ? static_cast<void*>(v.text) : static_cast<void*>(&v.number));
+  }
+  int row = -1;
+  if (worksheet && q.lastRow >= q.firstRow)
+    row = FindWorksheetRowOfObject(object, worksheet, idColumn, q.firstRow, q.lastRow);
+  HWND sheet = SheetOf(worksheet);
+  for (size_t i = 1; i < q.variables.size(); ++i) {
+    QueryVariable& v = q.variables[i];
+    if (v.id >= 0) {
+      if (row < 0)
+        continue;
+      int type = g_wks.engine.wksGetCellType(sheet, row, v.id);
+      if (type == WKS_NUMBER) {
+        double number = 0;
+        g_wks.engine.wksGetCell(sheet, row, v.id, &number, sizeof number);
+        if (!v.isText)
+          v.number = AsDisplayed(number);
+      } else if (type == WKS_TEXT && v.isText) {
+        g_wks.engine.wksGetCellText(sheet, row, v.id, v.text, sizeof v.text);
+      }
+      continue;
+    }
+    int valueType;
+    int entry = FindObjectQueryVariable(v.id, &valueType);
+    if (entry < 0 || (valueType != 1 && valueType != 2)) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    const ObjectInfoField& f = g_objectInfoFields[entry];
+    if (valueType == 2) {
+      CString text;
+      double unused = 0;
+      if (object->GetInfoValue(f.infoCode, text, &unused) == 0)
+        std::snprintf(v.text, sizeof v.text, "%s", text.c_str());
+    } else if (f.id == -7) {
+      v.number = object->m_kind >= DOK_RECT && object->m_kind <= DOK_CIRCLE ? 4 : object->GetVertexCount();
+    } else if (f.id == -8) {
+      v.number = object->m_kind == DOK_AREA ? static_cast<DL_Area*>(object)->m_nRings : 0;
+    } else if (f.id == -5) {
+      v.number = AsDisplayed(object->GetLength());
+    } else if (f.id == -6) {
+      v.number = AsDisplayed(object->GetArea());
+    }
+  }
+  double result = 0;
+  if (!vkexpr::ExprEvalExpression(h, values.data(), &result)) {
+    char message[vkexpr::kExprMessageSize];
+    int code = vkexpr::ExprGetEvalError(h, message);
+    ReportQueryFailure("Expression evaluation failed.", code, message, q);
+    return -1;
+  }
+  return result != 0.0 ? 1 : 0;
+}
+
+namespace {
+
+void ApplyShow(DisplayObject* o)
+{
+  CDisplayList* list = o->m_pList;
+  if (DL_Text* pid = o->GetPIDLabel())
+    pid->SetVisible(list && list->IsKindShown(DOK_PID), false);
+  if (DL_Text* sid = o->GetSIDLabel())
+    sid->SetVisible(list && list->IsKindShown(DOK_SID), false);
+  o->SetVisible(true, false);
+}
+
+// Action 3: the object's row, or its IDs and attributes, into the next row.
+void AppendToWorksheet(LXWksDoc* target, int* nextRow, DisplayObject* o, PlotLayer* layer, const QueryExpression& q)
+{
+  DL_Text* pid = o->GetPIDLabel();
+  if (pid && !pid->m_text.IsEmpty() && layer->m_pWorksheet) {
+    char id[256];
+    std::snprintf(id, sizeof id, "%s", pid->m_text.c_str());
+    int row = FindWorksheetRowByID(id, o->GetIDNumber(), layer->m_idColumn, layer->m_pWorksheet, 0, -1);
+    if (row >= 0) {
+      if (CopyRowFrom(target, layer->m_pWorksheet, row, *nextRow, q.firstCol, q.lastCol))
+        ++*nextRow;
+      return;
+    }
+  }
+  HWND sheet = target->GetSheetWindow();
+  CString texts[5];
+  if (pid)
+    texts[0] = pid->m_text;
+  if (DL_Text* sid = o->GetSIDLabel())
+    texts[1] = sid->m_text;
+  texts[2] = o->GetAttrib1();
+  texts[3] = o->GetAttrib2();
+  texts[4] = o->GetHyperlink();
+  bool any = pid != nullptr;
+  if (pid)
+    g_wks.engine.wksSetCell(sheet, *nextRow, 0, texts[0].c_str(), WKS_TEXT);
+  for (int c = 1; c < 5; ++c)
+    if (!texts[c].IsEmpty()) {
+      g_wks.engine.wksSetCell(sheet, *nextRow, c, texts[c].c_str(), WKS_TEXT);
+      any = true;
+    }
+  if (any)
+    ++*nextRow;
+}
+
+}  // namespace
+
+bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
+{
+  QueryResult local;
+  QueryResult& out = result ? *result : local;
+  out = QueryResult();
+  PlotLayer* layer = r.layer;
+  if (!layer)
+    return false;
+  const bool blank = r.blankWhere || IsBlankWhere(r.expression.c_str());
+  // 1: the variables over the given layer's worksheet
+  QueryExpression q;
+  BuildQueryExpression(r.expression.c_str(), layer->m_pWorksheet, q);
+  vkexpr::ExprHandle handle = nullptr;
+  if (!blank) {
+    int code = 0;
+    char message[vkexpr::kExprMessageSize];
+    handle = vkexpr::ExprParseExpression(q.text.c_str(), q.variableList.c_str(), &code, message);
+    if (!handle) {
+      ReportQueryFailure("Expression parsing failed.", code, message, q);
+      return false;
+    }
+    // one tree for the whole pass: every object gets the same answer from it
+    vkexpr::ExprSetNoCaseCompares(handle, !(r.options & QO_MATCH_CASE));
+    vkexpr::ExprSetWildcardCompares(handle, true);
+  }
+  struct HandleGuard {
+    vkexpr::ExprHandle h;
+    ~HandleGuard() { vkexpr::ExprDestroyExpression(h); }
+  } guard{handle};
+
+  // 2: the layer's selection is cleared
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected())
+      o->Deselect(false, false);
+  }
+  // 3
+  const int action = r.action;
+  const bool undoable = action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER ||
+                        action == QA_CREATE_SYMBOL;
+  bool undoOpen = undoable && BeginUndo(7356);
+  LXWksDoc* sheetOut = nullptr;
+  int nextRow = 1;
+  if (action == QA_CREATE_WORKSHEET) {
+    sheetOut = CreateWorksheetDocument();
+    out.worksheet = sheetOut;
+    if (sheetOut && layer->m_pWorksheet && q.lastRow >= q.firstRow &&
+        RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
+      CopyRowFrom(sheetOut, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
+  }
+  PlotLayer* newLayer = nullptr;
+  if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
+    newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
+    out.newLayer = newLayer;
+  }
+  // 4, 5
+  const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;
+  if (action == QA_SHOW)
+    ShowAllAreasForQuery(r.zone, layer, allLayers);
+  QueryZones zones;
+  if (r.zone != QZ_MAP)
+    PrepareQueryZones(allLayers, layer, zones);
+  // 6
+  bool stopped = false;
+  bool cloneFailed = false;
+  std::vector<PlotLayer*> layers = AffectedLayers(layer, allLayers);
+  if (!allLayers && !layer->IsVisible())
+    layers.clear();
+  for (PlotLayer* l : layers) {
+    if (stopped)
+      break;
+    if (l == newLayer)
+      continue;
+    ActiveLayerScope active(l->GetOwnerList(), l);
+    CDisplayList* objects = l->GetDisplayList();
+    if (!objects || objects->IsEmpty())
+      continue;
+    DisplayObject* last = objects->GetObjectAt(objects->GetTailPosition());
+    for (POSITION pos = objects->GetHeadPosition(); pos;) {
+      DisplayObject* o = objects->GetNextObject(pos);
+      const bool isLast = o == last;
+      if (IsQueryCandidate(o, action, l, r.zone, r.kindMask, r.options, zones)) {
+        int verdict = 1;
+        if (!blank) {
+          CWksDoc* ws = l == layer ? layer->m_pWorksheet : l->m_pWorksheet;
+          verdict = EvaluateQueryForObject(handle, ws, o, l->m_idColumn, q);
+        }
+        if (verdict < 0) {
+          stopped = true;
+          out.evaluationFailed = true;
+          break;
+        }
+        if (verdict == 1) {
+          switch (action) {
+            case QA_SELECT:
+              o->Select(0, false, false);
+              break;
+            case QA_SHOW:
+              ApplyShow(o);
+              break;
+            case QA_APPLY_PROPERTIES:
+              if (r.fill)
+                o->SetFillBundle(r.fill, 0xffff);
+              if (r.line)
+                o->SetLineBundle(r.line, 0xffff, true);
+              if (r.marker)
+                o->SetMarkerBundle(r.marker, 0xffff, true);
+              break;
+            case QA_CREATE_WORKSHEET:
+              if (sheetOut)
+                AppendToWorksheet(sheetOut, &nextRow, o, l, q);
+              break;
+            case QA_CREATE_LAYER:
+              if (!newLayer || !o->Clone(newLayer->GetDisplayList())) {
+                cloneFailed = true;
+                stopped = true;
+              }
+              break;
+            default:
+              // the report (4) and the symbols (6) come with the report
+              // writer and the point objects
+              break;
+          }
+          if (stopped)
+            break;
+          ++out.matched;
+        }
+      }
+      if (isLast)
+        break;
+    }
+  }
+  // 10
+  if (sheetOut) {
+    sheetOut->SetTitle("");
+    GetWorksheetWindows().Show(sheetOut, !r.fromApply);
+  }
+  if (newLayer) {
+    CDisplayList* made = newLayer->GetDisplayList();
+    for (POSITION pos = made->GetHeadPosition(); pos;) {
+      DisplayObject* o = made->GetNextObject(pos);
+      o->m_flags &= static_cast<BYTE>(~DOF_SELECTED);
+      o->MarkSelectionStale();
+    }
+  }
+  // 12: a failed evaluation or clone keeps the step, so that the changes
+  // made before it can be undone like the rest
+  (void)cloneFailed;
+  if (undoable) {
+    if (CPlotDoc* doc = layer->GetDocument()) {
+      doc->SetModifiedFlag(true);
+      doc->InvalidateViews(nullptr);
+    }
+    if (undoOpen)
+      EndUndo(true);
+  }
+  return true;
+}

@@ -1,0 +1,85 @@
+// Expression queries over linked data: among the candidates of a layer (or
+// of every visible layer) the objects whose linked row and own properties
+// satisfy an expression get one action. Bracketed column titles of the
+// layer's worksheet ([Name], [Column D]) and the object fields (PID, SID,
+// Attrib1, Attrib2, Length, Area, Vertices, Polygons, Hyperlink) are the
+// expression's variables; the expression evaluator does the rest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/vkc.h"
+#include "win/types.h"
+
+class CWksDoc;
+class DisplayObject;
+class LXWksDoc;
+class PlotLayer;
+
+enum QueryAction : int {
+  QA_SELECT = 0,
+  QA_SHOW = 1,
+  QA_APPLY_PROPERTIES = 2,
+  QA_CREATE_WORKSHEET = 3,
+  QA_CREATE_REPORT = 4,
+  QA_CREATE_LAYER = 5,
+  QA_CREATE_SYMBOL = 6,
+};
+
+struct QueryVariable {
+  int id = -1;  // a worksheet column (0 and above) or an object field id
+  bool isText = false;
+  double number = 0.0;
+  char text[256] = {};
+};
+
+// The variables of one pass: the evaluator's variable list and text, the
+// variables (element 0 the result) and the (bracketed title, variable name)
+// pairs that turn messages back into the user's words.
+struct QueryExpression {
+  std::string variableList = "Fn";
+  std::string text;  // "Fn = " + the rewritten expression
+  std::vector<QueryVariable> variables;
+  std::vector<std::pair<std::string, std::string>> columnNames;
+  int firstRow = 0, lastRow = -1, firstCol = 0, lastCol = -1;
+};
+constexpr const char kQueryResultPrefix[] = "Fn = ";
+
+// Builds the variables of an expression over the worksheet (null: none).
+void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpression& out);
+// The evaluator's message in the user's words: the prefix taken out and
+// each variable name of a column turned back into its bracketed title.
+std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q);
+
+struct QueryRequest {
+  PlotLayer* layer = nullptr;
+  std::string expression;
+  int action = QA_SELECT;
+  WORD kindMask = 0xFF;
+  int zone = 3;
+  WORD options = 0;
+  bool blankWhere = false;
+  const FILLBUNDLE* fill = nullptr;
+  const LINEBUNDLE* line = nullptr;
+  const MARKERBUNDLE* marker = nullptr;
+  bool fromApply = false;  // the dialog stays open: nothing new is activated
+};
+
+struct QueryResult {
+  int matched = 0;             // objects the action was applied to
+  LXWksDoc* worksheet = nullptr;  // action 3
+  PlotLayer* newLayer = nullptr;  // action 5
+  bool evaluationFailed = false;
+};
+
+// False only when the expression does not parse (reported as 5134).
+bool RunExpressionQuery(const QueryRequest& request, QueryResult* result = nullptr);
+
+// 1 the object satisfies the expression, 0 not, -1 an evaluation failure
+// (reported). handle: the pass's parsed expression.
+int EvaluateQueryForObject(void* handle, CWksDoc* worksheet, DisplayObject* object, int idColumn,
+                           QueryExpression& q);
+
+// A blank Where text: nothing but blanks and tabs.
+bool IsBlankWhere(const char* text);

@@ -1,0 +1,502 @@
+#include "link/MapVariables.h"
+
+#include <cstring>
+
+#include "base/Utilities.h"
+#include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+int g_nextRowHint = -1;
+constexpr int kTextSize = 256;
+
+// The ID trimmed of blanks and tabs while the search runs; the caller's
+// text is put back on every return.
+class TrimmedId {
+ public:
+  explicit TrimmedId(char* id) : m_id(id)
+  {
+    size_t n = std::strlen(id);
+    while (n > 0 && (id[n - 1] == ' ' || id[n - 1] == '\t'))
+      --n;
+    size_t start = 0;
+    while (start < n && (id[start] == ' ' || id[start] == '\t'))
+      ++start;
+    m_start = id + start;
+    m_end = id + n;
+    m_saved = *m_end;
+    *m_end = 0;
+  }
+  ~TrimmedId() { *m_end = m_saved; }
+  TrimmedId(const TrimmedId&) = delete;
+  TrimmedId& operator=(const TrimmedId&) = delete;
+  const char* Text() const { return m_start; }
+  bool Empty() const { return *m_start == 0; }
+
+ private:
+  char* m_id;
+  char* m_start;
+  char* m_end;
+  char m_saved;
+};
+
+// The display text of a cell (into 256 bytes); false when the engine gives none.
+bool CellText(HWND sheet, int row, int col, char* buffer)
+{
+  buffer[0] = 0;
+  return g_wks.engine.wksGetCellText && g_wks.engine.wksGetCellText(sheet, row, col, buffer, kTextSize);
+}
+
+// The ID compared with the trimmed display text of a cell: < 0 the ID comes
+// first, 0 equal, > 0 after (a blank cell orders after every ID). No
+// text from the engine: *noText.
+int CompareCell(const char* id, HWND sheet, int row, int col, bool* noText)
+{
+  char text[kTextSize];
+  *noText = !CellText(sheet, row, col, text);
+  if (*noText)
+    return 1;
+  return TrimCompareNoCase(id, text);
+}
+
+bool Matches(const char* id, HWND sheet, int row, int col)
+{
+  bool noText;
+  return CompareCell(id, sheet, row, col, &noText) == 0 && !noText;
+}
+
+int BinarySearch(const char* id, HWND sheet, int col, int first, int last)
+{
+  int low = first, high = last;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    bool noText;
+    int order = CompareCell(id, sheet, middle, col, &noText);
+    if (noText) {
+      ++low;
+      continue;
+    }
+    if (order < 0)
+      high = middle - 1;
+    else if (order > 0)
+      low = middle + 1;
+    else
+      return middle;
+  }
+  return -1;
+}
+
+int LinearScan(const char* id, HWND sheet, int col, int first, int last)
+{
+  for (int row = first; row <= last; ++row)
+    if (Matches(id, sheet, row, col))
+      return row;
+  return -1;
+}
+
+bool UsedRows(HWND sheet, int* first, int* last)
+{
+  int fc, lc;
+  if (!g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(sheet, first, &fc, last, &lc))
+    return false;
+  return *last >= *first;
+}
+
+// The number of a cell; false when it holds none.
+bool CellNumber(HWND sheet, int row, int col, double* out)
+{
+  double v = 0;
+  if (!g_wks.engine.wksGetCell || g_wks.engine.wksGetCell(sheet, row, col, &v, sizeof v) != WKS_NUMBER)
+    return false;
+  *out = v;
+  return true;
+}
+
+// The PID label text of an object into 256 bytes; false without a label.
+bool PIDText(DisplayObject* object, char* buffer)
+{
+  DL_Text* label = object ? object->GetPIDLabel() : nullptr;
+  if (!label)
+    return false;
+  StrCopyTerminated(buffer, label->m_text, kTextSize);
+  return true;
+}
+
+}  // namespace
+
+int GetNextRowHint()
+{
+  return g_nextRowHint;
+}
+
+void SetNextRowHint(int row)
+{
+  g_nextRowHint = row;
+}
+
+HWND SheetOf(CWksDoc* worksheet)
+{
+  return worksheet ? worksheet->GetSheetWindow() : nullptr;
+}
+
+int FindWorksheetRowByID(char* id, int cachedRow, int idColumn, CWksDoc* worksheet, int firstRow, int lastRow)
+{
+  if (!worksheet || idColumn < 0 || !id || !*id)
+    return -1;
+  HWND sheet = SheetOf(worksheet);
+  TrimmedId trimmed(id);
+  if (trimmed.Empty())
+    return -1;
+  const char* key = trimmed.Text();
+  if (cachedRow != -1 && Matches(key, sheet, cachedRow, idColumn)) {
+    g_nextRowHint = cachedRow + 1;
+    return cachedRow;
+  }
+  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
+    return -1;
+  if (g_nextRowHint != -1 && g_nextRowHint <= lastRow && Matches(key, sheet, g_nextRowHint, idColumn))
+    return g_nextRowHint++;
+  int row = BinarySearch(key, sheet, idColumn, firstRow, lastRow);
+  if (row < 0)
+    row = LinearScan(key, sheet, idColumn, firstRow, lastRow);
+  if (row >= 0)
+    g_nextRowHint = row + 1;
+  return row;
+}
+
+int FindWorksheetRowBinary(char* id, int idColumn, CWksDoc* worksheet, int firstRow, int lastRow, int cachedRow)
+{
+  if (!worksheet || idColumn < 0 || !id || !*id)
+    return -1;
+  HWND sheet = SheetOf(worksheet);
+  TrimmedId trimmed(id);
+  if (trimmed.Empty())
+    return -1;
+  if (cachedRow != -1 && Matches(trimmed.Text(), sheet, cachedRow, idColumn))
+    return cachedRow;
+  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
+    return -1;
+  return BinarySearch(trimmed.Text(), sheet, idColumn, firstRow, lastRow);
+}
+
+int FindWorksheetRowByText(char* text, int cachedRow, int column, CWksDoc* worksheet, int firstRow, int lastRow)
+{
+  if (!worksheet || column < 0 || !text || !*text)
+    return -1;
+  HWND sheet = SheetOf(worksheet);
+  TrimmedId trimmed(text);
+  if (trimmed.Empty())
+    return -1;
+  if (cachedRow != -1 && Matches(trimmed.Text(), sheet, cachedRow, column))
+    return cachedRow;
+  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
+    return -1;
+  return LinearScan(trimmed.Text(), sheet, column, firstRow, lastRow);
+}
+
+int FindWorksheetRowOfObject(DisplayObject* object, CWksDoc* worksheet, int idColumn, int firstRow, int lastRow)
+{
+  char id[kTextSize];
+  if (!PIDText(object, id))
+    return -1;
+  int row = FindWorksheetRowByID(id, object->GetIDNumber(), idColumn, worksheet, firstRow, lastRow);
+  if (int* cache = object->IDNumberRef())
+    *cache = row;
+  return row;
+}
+
+bool ObjectVariableText(DisplayObject* object, CWksDoc* worksheet, int idColumn, int column, char* buffer,
+                        int firstRow, int lastRow)
+{
+  buffer[0] = 0;
+  char id[kTextSize];
+  if (!PIDText(object, id))
+    return false;
+  int row = FindWorksheetRowByID(id, object->GetIDNumber(), idColumn, worksheet, firstRow, lastRow);
+  if (row < 0)
+    return false;
+  if (int* cache = object->IDNumberRef())
+    *cache = row;
+  return CellText(SheetOf(worksheet), row, column, buffer) && buffer[0];
+}
+
+bool VariableValueFromObjectOrTable(DisplayObject* object, int valueColumn, double* out)
+{
+  PlotLayer* active = GetCurrentActiveLayer();
+  if (!active || !object)
+    return false;
+  if (active->GetFlags() & PLF_OBJECT_VALUES) {
+    double v = object->GetValue();
+    if (v == kNoValue)
+      return false;
+    *out = v;
+    return true;
+  }
+  if (!(active->GetFlags() & PLF_LOOKUP_VALUES))
+    return false;
+  int row = object->GetIDNumber();
+  if (row == -1)
+    return false;
+  const auto* block = static_cast<const unsigned char*>(active->m_hLookupTable);
+  if (!block) {
+    SET_ERRLOC();
+    ReportError(-1);
+    return false;
+  }
+  int32_t n;
+  std::memcpy(&n, block, 4);
+  int k = -1;
+  for (int i = 0; i < n; ++i) {
+    int32_t id;
+    std::memcpy(&id, block + 4 + 4 * i, 4);
+    if (id == valueColumn) {
+      k = i;
+      break;
+    }
+  }
+  if (k < 0) {
+    SET_ERRLOC();
+    ReportError(-1);
+    return false;
+  }
+  double v;
+  std::memcpy(&v, block + 4 + 4 * static_cast<size_t>(n) + sizeof(double) * (static_cast<size_t>(row) * n + k),
+              sizeof v);
+  if (v > kLookupValueLimit)
+    return false;
+  *out = v;
+  return true;
+}
+
+bool VariableValue(DisplayObject* object, CWksDoc* worksheet, int idColumn, int valueColumn, double* out,
+                   int firstRow, int lastRow)
+{
+  char id[kTextSize];
+  if (!PIDText(object, id))
+    return false;
+  if (VariableValueFromObjectOrTable(object, valueColumn, out))
+    return true;
+  int row = FindWorksheetRowByID(id, object->GetIDNumber(), idColumn, worksheet, firstRow, lastRow);
+  if (row < 0)
+    return false;
+  if (int* cache = object->IDNumberRef())
+    *cache = row;
+  return CellNumber(SheetOf(worksheet), row, valueColumn, out);
+}
+
+bool ObjectVariableValues(DisplayObject* object, PlotLayer* layer, int count, const WORD* columns, double* out)
+{
+  char id[kTextSize];
+  if (!layer || !PIDText(object, id))
+    return false;
+  CWksDoc* worksheet = layer->GetLinkedWorksheet();
+  int row = FindWorksheetRowByID(id, object->GetIDNumber(), layer->m_idColumn, worksheet, 0, -1);
+  if (row < 0)
+    return false;
+  if (int* cache = object->IDNumberRef())
+    *cache = row;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    out[i] = kNoValue;
+    if (CellNumber(SheetOf(worksheet), row, columns[i], &out[i]))
+      any = true;
+  }
+  return any;
+}
+
+bool ObjectHasVariableValue(DisplayObject* object, PlotLayer* layer)
+{
+  if (!layer || !layer->GetLinkedWorksheet() || !layer->GetMapTypeData())
+    return false;
+  double v;
+  return VariableValue(object, layer->GetLinkedWorksheet(), layer->m_idColumn, layer->m_dataColumns[0], &v, 0, -1);
+}
+
+namespace {
+
+bool ValueByRowSearch(DisplayObject* object, CWksDoc* worksheet, int idColumn, int valueColumn, double* out,
+                      int firstRow, int lastRow, bool binary)
+{
+  char id[kTextSize];
+  if (!PIDText(object, id))
+    return false;
+  if (VariableValueFromObjectOrTable(object, valueColumn, out))
+    return true;
+  int row = binary ? FindWorksheetRowBinary(id, idColumn, worksheet, firstRow, lastRow, object->GetIDNumber())
+                   : FindWorksheetRowByText(id, object->GetIDNumber(), idColumn, worksheet, firstRow, lastRow);
+  if (row < 0)
+    return false;
+  if (int* cache = object->IDNumberRef())
+    *cache = row;
+  return CellNumber(SheetOf(worksheet), row, valueColumn, out);
+}
+
+template <class Filter>
+bool HasLinkedData(int valueColumn, CDisplayList* list, CWksDoc* worksheet, int idColumn, Filter pass)
+{
+  int first, last;
+  if (!list || !worksheet || !UsedRows(SheetOf(worksheet), &first, &last))
+    return false;
+  CMapStatusBar* bar = GetMapStatusBar();
+  bool found = false;
+  for (int passNo = 1; passNo <= 2 && !found; ++passNo) {
+    int counted = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos && !found;) {
+      DisplayObject* object = list->GetNextObject(pos);
+      if (!pass(object))
+        continue;
+      if (++counted % 10 == 0 && bar) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Checking boundaries - Pass %d: %d", passNo, counted);
+        bar->SetPaneTextNow(0, text);
+      }
+      double v;
+      found = passNo == 1 ? ValueByRowSearch(object, worksheet, idColumn, valueColumn, &v, first, last, true)
+                          : ValueByRowSearch(object, worksheet, idColumn, valueColumn, &v, first, last, false);
+    }
+  }
+  if (bar)
+    bar->ShowSelectionCount();
+  return found;
+}
+
+}  // namespace
+
+bool ObjectVariableValueByID(DisplayObject* object, CWksDoc* worksheet, int idColumn, int valueColumn, double* out,
+                             int firstRow, int lastRow)
+{
+  return ValueByRowSearch(object, worksheet, idColumn, valueColumn, out, firstRow, lastRow, true);
+}
+
+bool ObjectVariableValueByID2(DisplayObject* object, CWksDoc* worksheet, int idColumn, int valueColumn, double* out,
+                              int firstRow, int lastRow)
+{
+  return ValueByRowSearch(object, worksheet, idColumn, valueColumn, out, firstRow, lastRow, false);
+}
+
+bool ObjectsHaveLinkedData(int valueColumn, CDisplayList* list, CWksDoc* worksheet, int idColumn)
+{
+  return HasLinkedData(valueColumn, list, worksheet, idColumn,
+                       [](DisplayObject* o) { return o->m_kind == DOK_AREA; });
+}
+
+bool CurvesHaveLinkedData(int valueColumn, CDisplayList* list, CWksDoc* worksheet, int idColumn)
+{
+  return HasLinkedData(valueColumn, list, worksheet, idColumn,
+                       [](DisplayObject* o) { return o->m_kind == DOK_CURVE; });
+}
+
+bool ObjectHasLinkedData(int valueColumn, CDisplayList* list, CWksDoc* worksheet, int idColumn)
+{
+  return HasLinkedData(valueColumn, list, worksheet, idColumn,
+                       [](DisplayObject* o) { return o->IsBoundaryObject(); });
+}
+
+bool CurvesOrPointsHaveLinkedData(int valueColumn, CDisplayList* list, CWksDoc* worksheet, int idColumn)
+{
+  return HasLinkedData(valueColumn, list, worksheet, idColumn,
+                       [](DisplayObject* o) { return o->m_kind == DOK_CURVE || o->m_kind == DOK_POINT; });
+}
+
+// --- Columns ------------------------------------------------------------------------
+
+const char* ColumnNumberToLetters(int column, char* buffer)
+{
+  if (column < 0 || column > 701) {
+    buffer[0] = 0;
+  } else if (column < 26) {
+    buffer[0] = static_cast<char>('A' + column);
+    buffer[1] = 0;
+  } else {
+    buffer[0] = static_cast<char>('A' + column / 26 - 1);
+    buffer[1] = static_cast<char>('A' + column % 26);
+    buffer[2] = 0;
+  }
+  return buffer;
+}
+
+int LettersToColumnNumber(const char* text)
+{
+  auto letter = [](char c) -> int {
+    if (c >= 'a' && c <= 'z')
+      return c - 'a';
+    if (c >= 'A' && c <= 'Z')
+      return c - 'A';
+    return -1;
+  };
+  if (!text || !text[0] || std::strlen(text) > 2)
+    return -1;
+  int first = letter(text[0]);
+  if (first < 0)
+    return -1;
+  if (!text[1])
+    return first;
+  int second = letter(text[1]);
+  if (second < 0)
+    return first;  // a non-letter second character is ignored
+  return (first + 1) * 26 + second;
+}
+
+bool GetUsedExtent(CWksDoc* worksheet, int* firstRow, int* firstCol, int* lastRow, int* lastCol)
+{
+  if (!worksheet || !g_wks.engine.wksGetUsedRange)
+    return false;
+  if (!g_wks.engine.wksGetUsedRange(SheetOf(worksheet), firstRow, firstCol, lastRow, lastCol))
+    return false;
+  return *lastRow >= *firstRow && *lastCol >= *firstCol;
+}
+
+void ColumnLabel(CWksDoc* worksheet, int column, char* buffer)
+{
+  char letters[3];
+  std::snprintf(buffer, kTextSize, "Column %s", ColumnNumberToLetters(column, letters));
+  int fr, fc, lr, lc;
+  if (!GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return;
+  char text[kTextSize];
+  if (g_wks.engine.wksGetCell(SheetOf(worksheet), fr, column, text, sizeof text) != WKS_TEXT)
+    return;
+  text[kTextSize - 1] = 0;
+  size_t used = std::strlen(buffer);
+  std::snprintf(buffer + used, kTextSize - used, ": %s", text);
+}
+
+int FirstNumericColumn(CWksDoc* worksheet)
+{
+  int fr, fc, lr, lc;
+  if (!GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return -1;
+  int row = lr > fr ? fr + 1 : fr;
+  double v;
+  for (int c = fc; c <= lc; ++c)
+    if (CellNumber(SheetOf(worksheet), row, c, &v))
+      return c;
+  return -1;
+}
+
+bool ValidateColumnList(CWksDoc* worksheet, WORD* count, WORD* columns)
+{
+  int fr, fc, lr, lc;
+  if (!GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return false;
+  WORD kept = 0;
+  for (WORD i = 0; i < *count && i < kMaxVariables; ++i)
+    if (columns[i] >= fc && columns[i] <= lc)
+      columns[kept++] = columns[i];
+  if (kept == 0) {
+    int c = FirstNumericColumn(worksheet);
+    columns[0] = static_cast<WORD>(c >= 0 ? c : fc);
+    kept = 1;
+  }
+  *count = kept;
+  return true;
+}

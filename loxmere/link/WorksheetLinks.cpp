@@ -1,0 +1,709 @@
+#include "link/WorksheetLinks.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/LayerRecords.h"
+#include "document/LayerUndo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/WorksheetWindows.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+std::unordered_map<const LXWksDoc*, int>& RefCounts()
+{
+  static std::unordered_map<const LXWksDoc*, int> counts;
+  return counts;
+}
+
+WorksheetChangeHandler g_changeHandler = nullptr;
+
+// The worksheet files' reader: the format by the file's extension, else by
+// its content; the sheet's cells are replaced only when the read succeeds.
+bool ReadThroughWorksheetFiles(LXWksDoc* worksheet, const char* path, const char* options)
+{
+  int format = FindFormatByExtension(path);
+  return ReadWorksheetIntoSheet(worksheet->GetSheetWindow(), path, options, kWksOpenNoProgress,
+                                format > 0 ? format : -3);
+}
+
+DataFileReadFn g_reader = &ReadThroughWorksheetFiles;
+WorksheetWindows* g_windows = nullptr;
+
+bool FileExists(const char* path)
+{
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EqualNoCase(const char* a, const char* b)
+{
+  for (;; ++a, ++b) {
+    int x = std::tolower(static_cast<unsigned char>(*a)), y = std::tolower(static_cast<unsigned char>(*b));
+    if (x != y)
+      return false;
+    if (!x)
+      return true;
+  }
+}
+
+const char* FileNamePart(const char* path)
+{
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+void CopyCut(char* out, const char* text, size_t size)
+{
+  const char* t = text ? text : "";
+  size_t n = strnlen(t, size - 1);
+  std::memmove(out, t, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+// --- Windows ------------------------------------------------------------------------
+
+LXWksDoc* WorksheetWindows::NewDocument()
+{
+  auto* doc = new LXWksDoc;
+  m_own.push_back(doc);
+  return doc;
+}
+
+bool WorksheetWindows::Show(LXWksDoc*, bool)
+{
+  return false;
+}
+
+bool WorksheetWindows::HasWindow(LXWksDoc*)
+{
+  return false;
+}
+
+void WorksheetWindows::CloseWindows(LXWksDoc*) {}
+
+void WorksheetWindows::Destroy(LXWksDoc* worksheet)
+{
+  auto it = std::find(m_own.begin(), m_own.end(), worksheet);
+  if (it != m_own.end()) {
+    m_own.erase(it);
+    delete worksheet;
+  }
+}
+
+std::vector<LXWksDoc*> WorksheetWindows::Documents()
+{
+  return m_own;
+}
+
+bool WorksheetWindows::QuerySave(LXWksDoc* worksheet, bool)
+{
+  worksheet->SetModifiedFlag(false);
+  return true;
+}
+
+WorksheetWindows& GetWorksheetWindows()
+{
+  static WorksheetWindows own;
+  return g_windows ? *g_windows : own;
+}
+
+void SetWorksheetWindows(WorksheetWindows* windows)
+{
+  g_windows = windows;
+}
+
+// --- References -----------------------------------------------------------------------
+
+int GetWorksheetRefCount(const LXWksDoc* worksheet)
+{
+  auto it = RefCounts().find(worksheet);
+  return it == RefCounts().end() ? 0 : it->second;
+}
+
+void AddWorksheetRef(LXWksDoc* worksheet)
+{
+  if (worksheet)
+    ++RefCounts()[worksheet];
+}
+
+void ReleaseWorksheet(LXWksDoc* worksheet)
+{
+  if (!worksheet)
+    return;
+  auto it = RefCounts().find(worksheet);
+  if (it != RefCounts().end() && --it->second > 0)
+    return;
+  if (it != RefCounts().end())
+    RefCounts().erase(it);
+  WorksheetWindows& windows = GetWorksheetWindows();
+  if (worksheet->IsModified() && !g_nonInteractive)
+    windows.QuerySave(worksheet, false);
+  worksheet->SetModifiedFlag(false);
+  windows.Destroy(worksheet);
+}
+
+LXWksDoc* CreateWorksheetDocument()
+{
+  return GetWorksheetWindows().NewDocument();
+}
+
+LXWksDoc* CreateLinkedWorksheet(bool show)
+{
+  LXWksDoc* doc = CreateWorksheetDocument();
+  if (!doc)
+    return nullptr;
+  AddWorksheetRef(doc);
+  if (show)
+    GetWorksheetWindows().Show(doc, true);
+  return doc;
+}
+
+std::vector<LXWksDoc*> OpenWorksheets()
+{
+  return GetWorksheetWindows().Documents();
+}
+
+// --- Layers and documents ----------------------------------------------------------------
+
+std::vector<CPlotDoc*> OpenMapDocuments()
+{
+  std::vector<CPlotDoc*> out;
+  for (CUndoDocument* d : CUndoDocument::OpenDocuments())
+    if (auto* doc = dynamic_cast<CPlotDoc*>(d))
+      out.push_back(doc);
+  return out;
+}
+
+namespace {
+
+template <class Fn>
+void ForEachLayer(CPlotDoc* doc, Fn fn)
+{
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;)
+    if (!fn(doc->m_layers.GetNextLayer(pos)))
+      return;
+}
+
+}  // namespace
+
+int CountWorksheetLinks(const LXWksDoc* worksheet)
+{
+  int n = 0;
+  for (CPlotDoc* doc : OpenMapDocuments())
+    ForEachLayer(doc, [&](PlotLayer* l) {
+      n += (l->m_pWorksheet == worksheet) + (l->m_pAuxWorksheet == worksheet);
+      return true;
+    });
+  return n;
+}
+
+PlotLayer* FindDataLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet, PlotLayer* layer)
+{
+  if (!worksheet)
+    return nullptr;
+  std::vector<CPlotDoc*> docs = doc ? std::vector<CPlotDoc*>{doc} : OpenMapDocuments();
+  for (CPlotDoc* d : docs) {
+    if (layer)
+      return layer->m_pWorksheet == worksheet ? layer : nullptr;
+    PlotLayer* active = d->GetActiveLayer();
+    if (active && active->m_pWorksheet == worksheet)
+      return active;
+    PlotLayer* found = nullptr;
+    ForEachLayer(d, [&](PlotLayer* l) {
+      if (l->m_pWorksheet == worksheet)
+        found = l;
+      return !found;
+    });
+    if (found)
+      return found;
+  }
+  return nullptr;
+}
+
+PlotLayer* FindLocationLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet)
+{
+  if (!worksheet)
+    return nullptr;
+  std::vector<CPlotDoc*> docs = doc ? std::vector<CPlotDoc*>{doc} : OpenMapDocuments();
+  for (CPlotDoc* d : docs) {
+    PlotLayer* found = nullptr;
+    ForEachLayer(d, [&](PlotLayer* l) {
+      if (l->m_pAuxWorksheet == worksheet)
+        found = l;
+      return !found;
+    });
+    if (found)
+      return found;
+  }
+  return nullptr;
+}
+
+CPlotDoc* FindWorksheetDocument(const LXWksDoc* worksheet)
+{
+  for (CPlotDoc* doc : OpenMapDocuments()) {
+    bool found = false;
+    ForEachLayer(doc, [&](PlotLayer* l) {
+      found = l->m_pWorksheet == worksheet || l->m_pAuxWorksheet == worksheet;
+      return !found;
+    });
+    if (found)
+      return doc;
+  }
+  return nullptr;
+}
+
+void AttachWorksheetToLayer(LXWksDoc* worksheet, PlotLayer* layer, const char* dataPath, const char* sheetName)
+{
+  if (!worksheet || !layer)
+    return;
+  // a database source of the layer is closed: without the data-access
+  // library there is none to close, only the handles to forget
+  layer->m_dbConnection[0] = layer->m_dbConnection[1] = 0;
+  if (layer->m_pWorksheet != worksheet)
+    AddWorksheetRef(worksheet);
+  layer->SetLinkedWorksheet(worksheet, 0, 0, sheetName ? sheetName : "", dataPath ? dataPath : "", true);
+  CPlotDoc* doc = layer->GetDocument();
+  OptionalDocScope scope(doc);
+  UpdateLayerFromWorksheet(layer);
+}
+
+bool DetachWorksheetFromLayer(LXWksDoc* worksheet, PlotLayer* layer)
+{
+  if (!worksheet || !layer)
+    return true;
+  if (layer->m_pAuxWorksheet == worksheet) {
+    RecordUndoLayerDataFile(layer, &layer->m_pAuxWorksheet, true);
+    layer->m_pAuxWorksheet = nullptr;
+    ReleaseWorksheet(worksheet);
+  }
+  if (layer->m_pWorksheet == worksheet) {
+    ActiveLayerScope active(layer->GetOwnerList(), layer);
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected())
+        o->Deselect(false, false);
+    }
+    RecordUndoLayerDataFile(layer, &layer->m_pWorksheet, false);
+    layer->m_pWorksheet = nullptr;
+    layer->ResetToBaseMap();
+    if (CPlotDoc* doc = layer->GetDocument())
+      doc->SetModifiedFlag(true);
+    ReleaseWorksheet(worksheet);
+  }
+  return true;
+}
+
+void DetachFromAllLayers(LXWksDoc* worksheet)
+{
+  if (!worksheet)
+    return;
+  AddWorksheetRef(worksheet);  // held while the layers let it go
+  for (CPlotDoc* doc : OpenMapDocuments()) {
+    std::vector<PlotLayer*> layers;
+    ForEachLayer(doc, [&](PlotLayer* l) {
+      if (l->m_pWorksheet == worksheet || l->m_pAuxWorksheet == worksheet)
+        layers.push_back(l);
+      return true;
+    });
+    if (layers.empty())
+      continue;
+    CurrentDocScope scope(doc, nullptr);
+    bool opened = IsUndoTransactionClosed() && BeginUndo(7365);
+    for (PlotLayer* l : layers)
+      DetachWorksheetFromLayer(worksheet, l);
+    if (opened)
+      EndUndo(true);
+    doc->InvalidateViews(nullptr);
+  }
+  auto it = RefCounts().find(worksheet);
+  if (it != RefCounts().end() && --it->second <= 0)
+    RefCounts().erase(it);
+}
+
+// --- Updates ---------------------------------------------------------------------------
+
+void SetWorksheetChangeHandler(WorksheetChangeHandler handler)
+{
+  g_changeHandler = handler;
+}
+
+namespace {
+
+// Undo recording is suspended while a document is loaded: no layer is updated then.
+bool UpdatesBlocked()
+{
+  return IsUndoRecordingSuspended() && !g_nonInteractive;
+}
+
+}  // namespace
+
+void UpdateLayerFromWorksheet(PlotLayer* layer)
+{
+  if (!layer || !layer->m_pWorksheet || layer->IsLocked() || UpdatesBlocked())
+    return;
+  int savedEnabled = g_messagesEnabled;
+  g_messagesEnabled = 0;
+  bool opened = IsUndoTransactionClosed() && BeginUndo(7328);
+  bool changed = g_changeHandler && g_changeHandler(layer, nullptr);
+  if (changed)
+    if (CPlotDoc* doc = layer->GetDocument())
+      doc->InvalidateViews(nullptr);
+  if (opened)
+    EndUndo(changed);
+  g_messagesEnabled = savedEnabled;
+}
+
+void NotifyLinkedLayers(LXWksDoc* worksheet, const WksRange* range)
+{
+  if (!worksheet || UpdatesBlocked())
+    return;
+  int savedEnabled = g_messagesEnabled;
+  g_messagesEnabled = 0;
+  for (CPlotDoc* doc : OpenMapDocuments()) {
+    std::vector<PlotLayer*> layers;
+    ForEachLayer(doc, [&](PlotLayer* l) {
+      if (l->m_pWorksheet == worksheet && !l->IsLocked())
+        layers.push_back(l);
+      return true;
+    });
+    if (layers.empty())
+      continue;
+    CurrentDocScope scope(doc, nullptr);
+    bool opened = IsUndoTransactionClosed() && BeginUndo(7328);
+    bool changed = false;
+    for (PlotLayer* l : layers)
+      if (g_changeHandler && g_changeHandler(l, range))
+        changed = true;
+    if (changed)
+      doc->InvalidateViews(nullptr);
+    if (opened)
+      EndUndo(changed);
+  }
+  g_messagesEnabled = savedEnabled;
+}
+
+// --- Data files ---------------------------------------------------------------------------
+
+void SetDataFileReader(DataFileReadFn reader)
+{
+  g_reader = reader ? reader : &ReadThroughWorksheetFiles;
+}
+
+DataFileReadFn GetDataFileReader()
+{
+  return g_reader;
+}
+
+void GetWorksheetPath(const LXWksDoc* worksheet, char* buffer, int size)
+{
+  buffer[0] = 0;
+  if (worksheet && g_wks.engine.wksGetPath)
+    if (!g_wks.engine.wksGetPath(const_cast<LXWksDoc*>(worksheet)->GetSheetWindow(), buffer, size))
+      buffer[0] = 0;
+}
+
+bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options)
+{
+  if (!worksheet || !path || !*path || !g_reader)
+    return false;
+  HWND sheet = worksheet->GetSheetWindow();
+  if (!g_reader(worksheet, path, options ? options : ""))
+    return false;
+  g_wks.engine.wksSetPath(sheet, path);
+  worksheet->SetTitle(FileNamePart(path));
+  worksheet->SetModifiedFlag(false);
+  return true;
+}
+
+LXWksDoc* FindOpenWorksheetByPath(const char* path, const char* sheetName)
+{
+  if (!path || !*path)
+    return nullptr;
+  for (LXWksDoc* doc : OpenWorksheets()) {
+    char stored[kDataPathSize];
+    GetWorksheetPath(doc, stored, sizeof stored);
+    if (!stored[0] || !EqualNoCase(stored, path))
+      continue;
+    if (sheetName && *sheetName) {
+      char name[kSheetNameSize] = "";
+      g_wks.engine.wksGetSheetName(doc->GetSheetWindow(), name, sizeof name);
+      if (name[0] && !EqualNoCase(name, sheetName))
+        continue;
+    }
+    return doc;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The layer gets a new empty data or location worksheet, recorded for undo.
+LXWksDoc* NewLayerWorksheet(PlotLayer* layer, bool location)
+{
+  if (!location)
+    return layer->DetachWorksheet(false);
+  LXWksDoc* doc = CreateWorksheetDocument();
+  if (doc)
+    layer->SetAuxWorksheet(doc);
+  return doc;
+}
+
+}  // namespace
+
+bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
+                         const char* searchFolder, bool location)
+{
+  if (!layer || !path)
+    return false;
+  // 1
+  if (!location && layer->m_pWorksheet && !GetWorksheetWindows().QuerySave(layer->m_pWorksheet, true))
+    return false;
+  if (location && layer->m_pAuxWorksheet) {
+    char stored[kDataPathSize];
+    GetWorksheetPath(layer->m_pAuxWorksheet, stored, sizeof stored);
+    if (stored[0] && EqualNoCase(stored, path))
+      return true;
+  }
+  // 2: a file gone from its place may be in the search folder; the joined
+  // path must fit the layer's 256-character field as it is stored
+  if (!FileExists(path)) {
+    bool found = false;
+    if (searchFolder && *searchFolder) {
+      std::string joined = searchFolder;
+      if (joined.back() != '/')
+        joined += '/';
+      joined += FileNamePart(path);
+      if (joined.size() < static_cast<size_t>(kDataPathSize) && FileExists(joined.c_str())) {
+        CopyCut(path, joined.c_str(), kDataPathSize);
+        found = true;
+      }
+    }
+    if (!found) {
+      int answer = g_nonInteractive ? 1 : AskYesNo(5139, path);
+      path[0] = 0;
+      // A new path is chosen through the data-file dialog, which the program
+      // installs; without it there is none to choose.
+      (void)answer;
+      return false;
+    }
+  }
+  // 3: an open worksheet of that file is shared
+  if (LXWksDoc* open = FindOpenWorksheetByPath(path, sheetName)) {
+    if (location) {
+      if (layer->m_pAuxWorksheet != open) {
+        layer->SetAuxWorksheet(open);
+        layer->m_auxDataPath = path;
+      }
+    } else if (layer->m_pWorksheet != open) {
+      AttachWorksheetToLayer(open, layer, path, sheetName);
+    }
+    return true;
+  }
+  // 4: database files need the data-access library
+  // 5: a new worksheet; the old one is held until the read succeeded, so
+  // that a failed read gives the layer its old link back
+  LXWksDoc* old = location ? layer->m_pAuxWorksheet : layer->m_pWorksheet;
+  char oldPath[kDataPathSize], oldSheet[kSheetNameSize];
+  CopyCut(oldPath, location ? layer->m_auxDataPath.c_str() : layer->m_dataPath, sizeof oldPath);
+  CopyCut(oldSheet, location ? layer->m_auxSheetName.c_str() : layer->m_sheetName, sizeof oldSheet);
+  AddWorksheetRef(old);
+  LXWksDoc* doc = NewLayerWorksheet(layer, location);
+  std::string options;
+  if (sheetName && *sheetName)
+    options = std::string("Sheet=") + sheetName;
+  if (!doc || !ReadDataFileWithOptions(doc, path, options.c_str())) {
+    // 6: the new worksheet goes, the old link comes back
+    if (location) {
+      layer->SetAuxWorksheet(old);
+      ReleaseWorksheet(old);
+    } else if (old) {
+      layer->SetLinkedWorksheet(old, layer->m_dbConnection[0], layer->m_dbConnection[1], oldSheet, oldPath, true);
+    } else {
+      layer->ReleaseWorksheets(false);
+    }
+    return false;
+  }
+  ReleaseWorksheet(old);
+  if (location) {
+    layer->m_auxDataPath = path;
+    layer->m_auxSheetName = sheetName ? sheetName : "";
+  } else {
+    CopyCut(layer->m_dataPath, path, kDataPathSize);
+    CopyCut(layer->m_sheetName, sheetName ? sheetName : "", kSheetNameSize);
+    OptionalDocScope scope(layer->GetDocument());
+    UpdateLayerFromWorksheet(layer);
+  }
+  return true;
+}
+
+bool ReloadLayerData(PlotLayer* layer)
+{
+  if (!layer || layer->IsLocked() || layer->GetMapType() == MAP_BASE || !layer->m_pWorksheet)
+    return false;
+  LXWksDoc* worksheet = layer->m_pWorksheet;
+  if (worksheet->IsModified()) {
+    if (!GetWorksheetWindows().QuerySave(worksheet, true))
+      return false;
+    worksheet->SetModifiedFlag(false);
+  }
+  char path[kDataPathSize];
+  GetWorksheetPath(worksheet, path, sizeof path);
+  if (!FileExists(path))
+    CopyCut(path, layer->m_dataPath, sizeof path);
+  if (!FileExists(path)) {
+    SET_ERRLOC();
+    ReportError(5015, path);
+    return false;
+  }
+  std::string options;
+  if (layer->m_sheetName[0])
+    options = std::string("Sheet=") + layer->m_sheetName;
+  bool ok = ReadDataFileWithOptions(worksheet, path, options.c_str());
+  CUndoScope undo(7328);
+  NotifyLinkedLayers(worksheet, nullptr);
+  undo.End(true);
+  return ok;
+}
+
+bool DetachLayerDataFile(PlotLayer* layer)
+{
+  if (!layer || !layer->m_pWorksheet)
+    return false;
+  LXWksDoc* worksheet = layer->m_pWorksheet;
+  CUndoScope undo(7365);
+  AddWorksheetRef(worksheet);
+  DetachWorksheetFromLayer(worksheet, layer);
+  ReleaseWorksheet(worksheet);
+  undo.End(true);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  return true;
+}
+
+void WriteObjectAttributesToWorksheet(PlotLayer* layer)
+{
+  if (!layer || !layer->m_pWorksheet)
+    return;
+  HWND sheet = layer->m_pWorksheet->GetSheetWindow();
+  static const char* const kHeaders[] = {"PID", "SID", "Attrib1", "Attrib2", "Hyperlink"};
+  bool headerWritten[5] = {};
+  int row = 1;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsIDLabel())
+      continue;
+    CString values[5];
+    if (DL_Text* pid = o->GetPIDLabel())
+      values[0] = pid->m_text;
+    if (DL_Text* sid = o->GetSIDLabel())
+      values[1] = sid->m_text;
+    values[2] = o->GetAttrib1();
+    values[3] = o->GetAttrib2();
+    values[4] = o->GetHyperlink();
+    bool any = false;
+    for (int c = 0; c < 5; ++c) {
+      if (values[c].IsEmpty())
+        continue;
+      if (!headerWritten[c]) {
+        g_wks.engine.wksSetCell(sheet, 0, c, kHeaders[c], WKS_TEXT);
+        headerWritten[c] = true;
+      }
+      g_wks.engine.wksSetCell(sheet, row, c, values[c].c_str(), WKS_TEXT);
+      any = true;
+    }
+    if (any)
+      ++row;
+  }
+}
+
+int ShowLayerWorksheet(PlotLayer* layer)
+{
+  if (!layer)
+    return 1;
+  if (!layer->m_pWorksheet)
+    layer->DetachWorksheet(true);
+  if (LXWksDoc* ws = layer->m_pWorksheet) {
+    int fr, fc, lr, lc;
+    if (!g_wks.engine.wksGetUsedRange(ws->GetSheetWindow(), &fr, &fc, &lr, &lc) || lr < fr)
+      WriteObjectAttributesToWorksheet(layer);
+    GetWorksheetWindows().Show(ws, true);
+  }
+  return 1;
+}
+
+// --- Services ---------------------------------------------------------------------------
+
+namespace {
+
+bool LinkForUndo(PlotLayer* layer, const char* path, const char* sheet, bool auxiliary)
+{
+  char buffer[kDataPathSize];
+  CopyCut(buffer, path, sizeof buffer);
+  int saved = g_nonInteractive;
+  g_nonInteractive = 1;  // the replay asks nothing
+  bool ok = LinkDataFileToLayer(layer, nullptr, buffer, sheet, nullptr, auxiliary);
+  g_nonInteractive = saved;
+  return ok;
+}
+
+LXWksDoc* NewWorksheetForLayer(bool show)
+{
+  LXWksDoc* doc = CreateWorksheetDocument();
+  if (doc && show)
+    GetWorksheetWindows().Show(doc, true);
+  return doc;
+}
+
+// Before a layer is written: the stored paths of its worksheets become its
+// data paths (a worksheet saved elsewhere is found there next time).
+void PrepareLayerForSave(PlotLayer* layer)
+{
+  if (layer->m_pWorksheet) {
+    if (layer->m_pWorksheet->IsModified() && !g_nonInteractive)
+      GetWorksheetWindows().QuerySave(layer->m_pWorksheet, false);
+    char path[kDataPathSize];
+    GetWorksheetPath(layer->m_pWorksheet, path, sizeof path);
+    if (path[0])
+      CopyCut(layer->m_dataPath, path, kDataPathSize);
+  }
+  if (layer->m_pAuxWorksheet) {
+    char path[kDataPathSize];
+    GetWorksheetPath(layer->m_pAuxWorksheet, path, sizeof path);
+    if (path[0])
+      layer->m_auxDataPath = path;
+  }
+}
+
+}  // namespace
+
+void InstallLinkServices()
+{
+  PlotLayerServices& s = GetPlotLayerServices();
+  s.releaseWorksheet = &ReleaseWorksheet;
+  s.addWorksheetRef = &AddWorksheetRef;
+  s.linkDataFile = &LinkForUndo;
+  s.createWorksheet = &NewWorksheetForLayer;
+  GetLayerRecordHooks().prepareForSave = &PrepareLayerForSave;
+}

@@ -1,0 +1,100 @@
+// The links between map layers and worksheet documents: the reference
+// count of a linked worksheet, attaching and detaching it, finding the
+// layers and documents that use it, the update of linked layers when its
+// cells change, and the layer data files (link, relink from a search
+// folder, reload, unlink).
+//
+// A layer's data worksheet and location worksheet each hold one reference.
+// A worksheet a layer no longer holds is closed when nothing else holds it.
+// A link change is recorded for undo; Undo links the recorded file again.
+#pragma once
+
+#include <vector>
+
+#include "win/types.h"
+
+class CPlotDoc;
+class CWnd;
+class LXWksDoc;
+class PlotLayer;
+struct WksRange;
+
+// --- References -------------------------------------------------------------------
+int GetWorksheetRefCount(const LXWksDoc* worksheet);
+void AddWorksheetRef(LXWksDoc* worksheet);
+// Drops one reference; at 0 a worksheet without windows is deleted and one
+// with windows has its frames closed (a modified sheet is offered for saving
+// first).
+void ReleaseWorksheet(LXWksDoc* worksheet);
+
+// A new worksheet document (through the program's worksheet windows,
+// WorksheetWindows.h), without a window.
+LXWksDoc* CreateWorksheetDocument();
+// A new worksheet with one reference, shown in a window on request.
+LXWksDoc* CreateLinkedWorksheet(bool show);
+// The worksheet documents open now (the template's and this library's own).
+std::vector<LXWksDoc*> OpenWorksheets();
+
+// --- Layers and documents ---------------------------------------------------------
+std::vector<CPlotDoc*> OpenMapDocuments();
+int CountWorksheetLinks(const LXWksDoc* worksheet);
+// The layer whose data worksheet it is: in the document (null: each map
+// document in turn, the active layer first); with a layer given only it.
+PlotLayer* FindDataLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet, PlotLayer* layer);
+PlotLayer* FindLocationLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet);
+// The first map document one of whose layers links the worksheet.
+CPlotDoc* FindWorksheetDocument(const LXWksDoc* worksheet);
+
+// Makes the worksheet the layer's data worksheet (one more reference; the
+// previous one released; recorded for undo) and updates the layer.
+void AttachWorksheetToLayer(LXWksDoc* worksheet, PlotLayer* layer, const char* dataPath, const char* sheetName);
+// Removes the worksheet from the layer; a data link makes the layer a base map.
+bool DetachWorksheetFromLayer(LXWksDoc* worksheet, PlotLayer* layer);
+// Detaches it from every layer of every map document, each document in one
+// undo step "Data File".
+void DetachFromAllLayers(LXWksDoc* worksheet);
+
+// --- Updates after a change of cells -----------------------------------------------
+// What rebuilds a layer's thematic map after its worksheet changed (the map
+// types install it); true when it changed something. Null: nothing changes.
+using WorksheetChangeHandler = bool (*)(PlotLayer* layer, const WksRange* range);
+void SetWorksheetChangeHandler(WorksheetChangeHandler handler);
+// Updates the unlocked layers linked to the worksheet in every map
+// document, each document's changes in one undo step "Map".
+void NotifyLinkedLayers(LXWksDoc* worksheet, const WksRange* range);
+void UpdateLayerFromWorksheet(PlotLayer* layer);
+
+// --- Data files -------------------------------------------------------------------
+// Reads a data file into a worksheet with import options ("Sheet=..."),
+// replacing its cells only on success; false when it cannot be read. The
+// worksheet files' reader unless another is installed (null: that one again).
+using DataFileReadFn = bool (*)(LXWksDoc* worksheet, const char* path, const char* options);
+void SetDataFileReader(DataFileReadFn reader);
+DataFileReadFn GetDataFileReader();
+// Reads the file into the worksheet (its cells replaced only when the read
+// succeeds), stores its path with the sheet and makes the file name the title.
+bool ReadDataFileWithOptions(LXWksDoc* worksheet, const char* path, const char* options);
+// The stored path of the worksheet's sheet ("" none).
+void GetWorksheetPath(const LXWksDoc* worksheet, char* buffer, int size);
+// An open worksheet showing the file (path compared without case; the sheet
+// name too when given).
+LXWksDoc* FindOpenWorksheetByPath(const char* path, const char* sheetName);
+
+// Links a known data file (or location file) to the layer: an open
+// worksheet of that path is shared, a file missing at its path is looked
+// for in the search folder, else the user is asked for a new path (5139).
+// path: 256 characters, may be changed.
+bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
+                         const char* searchFolder, bool location);
+// The layer's data worksheet read again from the sheet's stored path (or
+// the layer's data path when that is gone); linked layers are updated.
+bool ReloadLayerData(PlotLayer* layer);
+// "Unlink Data": the layer becomes a base map in one undo step "Data File".
+bool DetachLayerDataFile(PlotLayer* layer);
+// "WorkSheet": the layer's worksheet shown (a new one when it has none,
+// filled with the objects' IDs and attributes when empty).
+int ShowLayerWorksheet(PlotLayer* layer);
+void WriteObjectAttributesToWorksheet(PlotLayer* layer);
+
+// Fills the layer services and the save hook of the document library.
+void InstallLinkServices();
