@@ -13,6 +13,7 @@
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
+#include "maps/MapTypeProtocol.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallBoundaryImport(g_app);
+  InstallMapTypes();
+  SetPrepareLayerHook(PrepareLayerForThematicMap);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

@@ -47,6 +47,13 @@ using PrepareLayerHook = int (*)(PlotLayer* layer);
 PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook);
 int PrepareLayerForMap(PlotLayer* layer);
 
+// Values and columns from the layers' linked worksheets, and the refresh of
+// thematic layers when their worksheet changes (the program's sources).
+void InstallWorksheetValueSources();
+// The map types' entries, the program's value sources and the map commands
+// (1080 base map, 1081 hatch map) of the map window; once.
+void InstallMapTypes();
+
 // ---- Records read by drawing threads ---------------------------------------
 
 // Drawing threads hold it shared while they copy a layer's record; the
