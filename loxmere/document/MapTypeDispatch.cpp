@@ -31,19 +31,29 @@ std::set<const PlotLayer*>& EditingLayers()
   return layers;
 }
 
+std::set<const PlotLayer*>& LoadingLayers()
+{
+  static std::set<const PlotLayer*> layers;
+  return layers;
+}
+
 class EditingScope {
  public:
-  explicit EditingScope(const PlotLayer* layer) : m_layer(layer), m_added(EditingLayers().insert(layer).second) {}
+  EditingScope(const PlotLayer* layer, std::set<const PlotLayer*>& set)
+      : m_layer(layer), m_set(set), m_added(set.insert(layer).second)
+  {
+  }
   ~EditingScope()
   {
     if (m_added)
-      EditingLayers().erase(m_layer);
+      m_set.erase(m_layer);
   }
   EditingScope(const EditingScope&) = delete;
   EditingScope& operator=(const EditingScope&) = delete;
 
  private:
   const PlotLayer* m_layer;
+  std::set<const PlotLayer*>& m_set;
   bool m_added;
 };
 
@@ -83,6 +93,8 @@ const MapTypeEntries* FindMapTypeEntries(int mapType)
 
 bool IsEditingMapLayer(const PlotLayer* layer) { return EditingLayers().count(layer) != 0; }
 
+bool IsLoadingMapLayer(const PlotLayer* layer) { return LoadingLayers().count(layer) != 0; }
+
 bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath)
 {
   if (!layer)
@@ -107,7 +119,7 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
     const MapTypeEntries* entries = FindMapTypeEntries(mapType);
     if (!entries || !entries->edit)
       return false;
-    EditingScope editing(layer);
+    EditingScope editing(layer, load ? LoadingLayers() : EditingLayers());
     result = entries->edit(load, layer, dataPath);
   }
   if (doc)
@@ -135,7 +147,7 @@ bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void*
     PlotLayer* layer = layers.GetNextLayer(pos);
     if (layer->GetLinkedWorksheet() != worksheet || layer->IsLocked() || layer->GetMapType() == MAP_BASE)
       continue;
-    if (IsEditingMapLayer(layer) && !g_nonInteractive)
+    if (IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
       continue;
     const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
     if (!entries || !entries->update)

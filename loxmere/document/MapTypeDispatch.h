@@ -34,6 +34,8 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
 // True while the create-or-edit entry of the layer runs (worksheet changes
 // it makes are not refreshed then, unless an automation call runs).
 bool IsEditingMapLayer(const PlotLayer* layer);
+// True while the load branch of the layer runs (the record stays as stored).
+bool IsLoadingMapLayer(const PlotLayer* layer);
 
 // The load dispatch (LayerRecordHooks::rebuildMap): the edit entry with its
 // load flag; a map type without an entry keeps its record as read.

@@ -104,7 +104,9 @@ std::vector<LayerColumn> WorksheetColumns(PlotLayer* layer)
 bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
 {
   const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
-  if (!entries || !entries->update || (IsEditingMapLayer(layer) && !g_nonInteractive))
+  // The load branch keeps the record as stored; a dialog's own changes are
+  // not refreshed behind it.
+  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
     return false;
   entries->update(layer, range);
   RefreshLayerLegendEntries(layer);

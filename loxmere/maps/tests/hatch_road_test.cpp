@@ -13,6 +13,7 @@
 #include "afx/Dialog.h"
 #include "base/Undo.h"
 #include "data/tests/import_test_support.h"
+#include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -182,6 +183,91 @@ TEST_F(HatchRoad, EditingTexasCellMovesTexasToAnotherClass)
   linktest::SetNumber(sheet, row, 2, 1.0);
   NotifyLinkedLayers(sheet, nullptr);
   EXPECT_EQ(ColourIn("TX"), lowest);
+}
+
+}  // namespace
+
+namespace {
+
+// Every pixel of the two documents' pictures over the same extent.
+std::vector<COLORREF> Picture(CPlotDoc& doc, const RECT& e)
+{
+  CDibGDC dc(400, 250, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(e.left, e.top);
+  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(400, 250);
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  CurrentDocScope scope(&doc, nullptr);
+  EXPECT_TRUE(doc.Draw(&dc, &all, false));
+  std::vector<COLORREF> out;
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 400; ++x)
+      out.push_back(dc.GetDibPixel(x, y));
+  return out;
+}
+
+TEST_F(HatchRoad, ReopeningRebuildsTheMapWithoutDialogOrUndoStep)
+{
+  AfxQueueModalAction(MakeFiveClasses);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_HATCH, false, ""));
+  auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  const std::string path = (dir / "hatch.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  const RECT extent = layer->GetExtent();
+  const std::vector<COLORREF> saved = Picture(*doc, extent);
+
+  bool dialogOpened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    dialogOpened = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  CPlotDoc reopened;
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+  }
+  EXPECT_FALSE(dialogOpened);
+  AfxClearModalActions();
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    char name[256] = "";
+    GetUndoMenuText(name, false);
+    EXPECT_EQ(reopened.m_nUndoCount, 0) << name;
+  }
+  PlotLayer* again = reopened.GetActiveLayer();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetMapType(), MAP_HATCH);
+  EXPECT_NE(again->GetLinkedWorksheet(), nullptr);
+  auto* loaded = dynamic_cast<HatchMapData*>(again->GetMapTypeData());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->flags, rec->flags);
+  EXPECT_EQ(loaded->varColumn, rec->varColumn);
+  EXPECT_EQ(loaded->rangeType, rec->rangeType);
+  EXPECT_EQ(loaded->drawType, rec->drawType);
+  EXPECT_EQ(loaded->symbolWidth, rec->symbolWidth);
+  EXPECT_EQ(loaded->numRanges, rec->numRanges);
+  EXPECT_EQ(loaded->numExtraClasses, rec->numExtraClasses);
+  EXPECT_EQ(loaded->sdIncrement, rec->sdIncrement);
+  ASSERT_EQ(loaded->GetClassCount(), rec->GetClassCount());
+  for (int i = 0; i < rec->GetClassCount(); ++i) {
+    const HatchClass& a = rec->Classes()[i];
+    const HatchClass& b = loaded->Classes()[i];
+    EXPECT_EQ(a.classFlags, b.classFlags) << i;
+    EXPECT_EQ(a.min, b.min) << i;
+    EXPECT_EQ(a.max, b.max) << i;
+    EXPECT_EQ(a.count, b.count) << i;
+    EXPECT_EQ(a.percentage, b.percentage) << i;
+    EXPECT_EQ(a.fill.fgColor, b.fill.fgColor) << i;
+    EXPECT_EQ(a.fill.pattern, b.fill.pattern) << i;
+    EXPECT_STREQ(a.name, b.name) << i;
+  }
+  EXPECT_EQ(again->m_nDataColumns, 1);
+  EXPECT_EQ(again->m_dataColumns[0], rec->varColumn);
+  EXPECT_TRUE(Picture(reopened, extent) == saved);
 }
 
 }  // namespace
