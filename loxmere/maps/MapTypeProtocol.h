@@ -99,10 +99,11 @@ void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
 // ---- Legends ----------------------------------------------------------------
 
 struct LegendItem {
-  enum Kind { CAPTION, BOX, CIRCLE, TEXT } kind = TEXT;
+  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL } kind = TEXT;
   RECT rect = {0, 0, 0, 0};  // page units
   FILLBUNDLE fill;           // boxes and circles
   LINEBUNDLE line;           // their outline
+  MARKERBUNDLE marker;       // symbols (drawn at the rectangle's centre)
   std::string text;          // captions and texts
   bool rightAligned = false;
 };

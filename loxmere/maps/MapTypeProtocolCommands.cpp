@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/DotDensity.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
@@ -50,6 +51,7 @@ void InstallMapTypes()
     return;
   done = true;
   RegisterHatchMap();
+  RegisterDensityMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
