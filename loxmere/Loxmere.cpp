@@ -101,6 +101,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallMapTypes();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
+  SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
+#include "maps/DotDensityDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -285,7 +286,7 @@ bool UpdateDensityMap(PlotLayer* layer, const void* changedRange)
 bool EditDensityMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return g_densityDialog ? g_densityDialog(layer, dataPath) : false;
+    return g_densityDialog ? g_densityDialog(layer, dataPath) : RunDensityMapDialog(layer, dataPath);
   auto* rec = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;

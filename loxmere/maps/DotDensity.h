@@ -49,8 +49,7 @@ bool DrawDensityMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
 bool BuildDensityMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont);
 bool UpdateDensityMap(PlotLayer* layer, const void* changedRange);
 
-// The interactive branch of EditDensityMap (the dialog's road; without one
-// the command answers false).
+// Replaces the interactive branch of EditDensityMap (the dialog's road).
 void SetDensityMapDialogRunner(bool (*run)(PlotLayer* layer, const char* dataPath));
 
 void RegisterDensityMap();

@@ -15,6 +15,7 @@ namespace {
 LayerValueSourceFactory g_valueFactory = nullptr;
 LayerColumnsHook g_columns = nullptr;
 PrepareLayerHook g_prepare = nullptr;
+PrepareLayerHook g_prepareAreas = nullptr;
 void (*g_legendRefresh)(PlotLayer*) = nullptr;
 
 // A layer without linked data.
@@ -69,6 +70,22 @@ int PrepareLayerForMap(PlotLayer* layer)
   if (g_prepare)
     return g_prepare(layer);
   return layer && layer->GetDisplayList() && !layer->GetDisplayList()->IsEmpty() ? 1 : -1;
+}
+
+PrepareLayerHook SetPrepareAreaLayerHook(PrepareLayerHook hook)
+{
+  const PrepareLayerHook old = g_prepareAreas;
+  g_prepareAreas = hook;
+  return old;
+}
+
+int PrepareAreaLayerForMap(PlotLayer* layer)
+{
+  if (g_prepareAreas)
+    return g_prepareAreas(layer);
+  if (!layer || !layer->GetDisplayList())
+    return -1;
+  return layer->GetDisplayList()->FindArea(false) ? 1 : -1;
 }
 
 std::shared_mutex& MapRecordMutex()

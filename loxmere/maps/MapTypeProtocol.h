@@ -46,12 +46,16 @@ std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer);
 using PrepareLayerHook = int (*)(PlotLayer* layer);
 PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook);
 int PrepareLayerForMap(PlotLayer* layer);
+// The same for the map types that need areas.
+PrepareLayerHook SetPrepareAreaLayerHook(PrepareLayerHook hook);
+int PrepareAreaLayerForMap(PlotLayer* layer);
 
 // Values and columns from the layers' linked worksheets, and the refresh of
 // thematic layers when their worksheet changes (the program's sources).
 void InstallWorksheetValueSources();
 // The map types' entries, the program's value sources and the map commands
-// (1080 base map, 1081 hatch map) of the map window; once.
+// (1080 base map, 1081 hatch map, 1082 dot density map) of the map window;
+// once.
 void InstallMapTypes();
 
 // ---- Records read by drawing threads ---------------------------------------

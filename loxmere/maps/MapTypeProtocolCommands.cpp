@@ -29,6 +29,7 @@ class CMapTypeCommands : public CCmdTarget {
  public:
   void OnBaseMap() { MapCommand(MAP_BASE); }
   void OnHatchMap() { MapCommand(MAP_HATCH); }
+  void OnDensityMap() { MapCommand(MAP_DENSITY); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -38,6 +39,8 @@ ON_COMMAND(1080, OnBaseMap)
 ON_UPDATE_COMMAND_UI(1080, OnUpdateMap)
 ON_COMMAND(1081, OnHatchMap)
 ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
+ON_COMMAND(1082, OnDensityMap)
+ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
