@@ -103,7 +103,7 @@ void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
 // ---- Legends ----------------------------------------------------------------
 
 struct LegendItem {
-  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL } kind = TEXT;
+  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL, LINE } kind = TEXT;
   RECT rect = {0, 0, 0, 0};  // page units
   FILLBUNDLE fill;           // boxes and circles
   LINEBUNDLE line;           // their outline

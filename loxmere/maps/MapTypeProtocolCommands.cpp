@@ -4,6 +4,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/DotDensity.h"
+#include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
@@ -55,6 +56,7 @@ void InstallMapTypes()
   done = true;
   RegisterHatchMap();
   RegisterDensityMap();
+  RegisterFlowMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
