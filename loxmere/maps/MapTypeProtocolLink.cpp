@@ -10,6 +10,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "maps/FlowMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
@@ -101,6 +102,48 @@ std::vector<LayerColumn> WorksheetColumns(PlotLayer* layer)
   return out;
 }
 
+// The rows of a flows table: start ID, end ID and value cells of the used
+// rows (a heading row without a number in the value column left out).
+class WorksheetFlowRows : public FlowRowSource {
+ public:
+  WorksheetFlowRows(LXWksDoc* worksheet, int start, int end, int value)
+      : m_sheet(SheetOf(worksheet)), m_start(start), m_end(end), m_value(value)
+  {
+    int fc, lc;
+    if (!GetUsedExtent(worksheet, &m_first, &fc, &m_last, &lc))
+      m_last = m_first - 1;
+    double v;
+    if (m_last >= m_first && !CellNumber(m_sheet, m_first, m_value, &v))
+      ++m_first;
+  }
+  int GetRowCount() override { return std::max(0, m_last - m_first + 1); }
+  bool GetRow(int row, std::string* a, std::string* b, double* value) override
+  {
+    char text[257];
+    const int r = m_first + row;
+    if (!g_wks.engine.wksGetCellText || !g_wks.engine.wksGetCellText(m_sheet, r, m_start, text, sizeof text))
+      return false;
+    *a = text;
+    if (!g_wks.engine.wksGetCellText(m_sheet, r, m_end, text, sizeof text))
+      return false;
+    *b = text;
+    return CellNumber(m_sheet, r, m_value, value);
+  }
+
+ private:
+  HWND m_sheet;
+  int m_start, m_end, m_value;
+  int m_first = 0, m_last = -1;
+};
+
+std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start, int end, int value)
+{
+  LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  if (!worksheet)
+    return nullptr;
+  return std::make_unique<WorksheetFlowRows>(worksheet, start, end, value);
+}
+
 bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
 {
   const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
@@ -119,5 +162,6 @@ void InstallWorksheetValueSources()
 {
   SetLayerValueSourceFactory(MakeWorksheetValues);
   SetLayerColumnsHook(WorksheetColumns);
+  SetFlowRowSourceFactory(MakeWorksheetFlowRows);
   SetWorksheetChangeHandler(RefreshThematicLayer);
 }

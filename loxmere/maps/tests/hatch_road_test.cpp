@@ -18,6 +18,7 @@
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
+#include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
@@ -268,6 +269,43 @@ TEST_F(HatchRoad, ReopeningRebuildsTheMapWithoutDialogOrUndoStep)
   EXPECT_EQ(again->m_nDataColumns, 1);
   EXPECT_EQ(again->m_dataColumns[0], rec->varColumn);
   EXPECT_TRUE(Picture(reopened, extent) == saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HatchRoad, FlowsTableRowsConnectTheStatesTheyName)
+{
+  LXWksDoc* flows = CreateWorksheetDocument();
+  ASSERT_NE(flows, nullptr);
+  linktest::Fill(flows, {{"From", "To", "Tons"}, {"TX", "RI", "50"}, {"TX", "ZZ", "10"}});
+  AttachWorksheetToLayer(flows, layer, "", "");
+  auto* rec = new FlowMapData;
+  rec->flowMethod = FLOW_CONNECT_CENTROIDS;
+  rec->endColumnPID = 1;
+  rec->varColumn = 2;
+  rec->AllocClasses(1);
+  rec->classes[0].min = 0;
+  rec->classes[0].max = 100;
+  layer->m_idColumn = 0;
+  InstallLayerRecord(layer, rec, MAP_FLOW);
+  RECT bounds{0, 0, 0, 0};
+  ASSERT_TRUE(DrawFlowLines(nullptr, layer, *rec, nullptr, false, true, &bounds));
+  // The one flow with both ends: its rectangle holds the objects the IDs name.
+  const RECT tx = layer->GetDisplayList()->FindByPID("TX", -1)->m_bounds;
+  const RECT ri = layer->GetDisplayList()->FindByPID("RI", -1)->m_bounds;
+  for (const RECT& r : {tx, ri}) {
+    EXPECT_LE(bounds.left, r.left);
+    EXPECT_GE(bounds.right, r.right);
+    EXPECT_LE(bounds.top, r.top);
+    EXPECT_GE(bounds.bottom, r.bottom);
+  }
+  // Without the row naming both, nothing is covered.
+  linktest::SetText(flows, 1, 1, "ZZ");
+  RECT none{0, 0, 0, 0};
+  ASSERT_TRUE(DrawFlowLines(nullptr, layer, *rec, nullptr, false, true, &none));
+  EXPECT_EQ(none.right - none.left, 0);
 }
 
 }  // namespace
