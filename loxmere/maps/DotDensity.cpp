@@ -288,14 +288,7 @@ bool EditDensityMap(bool load, PlotLayer* layer, const char* dataPath)
   if (!load)
     return g_densityDialog ? g_densityDialog(layer, dataPath) : RunDensityMapDialog(layer, dataPath);
   auto* rec = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
-  if (!rec)
-    return false;
-  rec->typeId = MAPTYPE_DENSITY;
-  if (!EnsureLayerDataLinked(layer, dataPath))
-    return false;
-  layer->m_nDataColumns = 1;
-  layer->m_dataColumns[0] = static_cast<WORD>(rec->varColumn);
-  return true;
+  return RebuildLoadedMapRecord(layer, rec, MAPTYPE_DENSITY, rec ? rec->varColumn : 0, dataPath);
 }
 
 void SetDensityMapDialogRunner(bool (*run)(PlotLayer* layer, const char* dataPath)) { g_densityDialog = run; }

@@ -27,7 +27,6 @@ using namespace dlghelp;
 
 namespace {
 
-constexpr int kMapUndoName = 7328;
 enum : int {
   IDC_DATAFILE = 400, IDC_PID = 302, IDC_VARIABLE = 100, IDC_GLOBAL = 102, IDC_METHOD = 106, IDC_MAXLABEL = 107,
   IDC_MAXDOTS = 108, IDC_MAXSPIN = 109, IDC_SUMLABEL = 110, IDC_DOTSUM = 111, IDC_SUMSPIN = 112, IDC_DOTVALUE = 105,
@@ -48,19 +47,9 @@ CDensityMapDlg::CDensityMapDlg(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* p
 
 CDensityMapDlg::~CDensityMapDlg() = default;
 
-void CDensityMapDlg::BeginUndoStep()
-{
-  BeginUndo(kMapUndoName);
-  RecordUndoValue(&m_layer->m_extent);
-  RecordUndoValue(&m_layer->m_idColumn);
-}
+void CDensityMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
-void CDensityMapDlg::RecordClassesForUndo()
-{
-  RecordUndoValue(&m_layer->m_mapType);
-  RecordUndoValue(&m_layer->m_nDataColumns);
-  RecordUndoBytes(m_layer->m_dataColumns, static_cast<int>(sizeof m_layer->m_dataColumns));
-}
+void CDensityMapDlg::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
 
 bool CDensityMapDlg::InitFromLayer(bool fillCombos, int idColumn, int variableColumn)
 {
@@ -439,21 +428,5 @@ bool RunDensityMapDialog(PlotLayer* layer, const char* dataPath)
 {
   CPlotDoc* doc = layer->GetDocument();
   CDensityMapDlg dialog(layer, doc ? &doc->GetFontTable() : nullptr, nullptr);
-  dialog.BeginUndoStep();
-  const int ready = PrepareAreaLayerForMap(layer);
-  bool result = ready == -1;
-  bool keep = false;
-  if (ready >= 1) {
-    dialog.RecordClassesForUndo();
-    if (dialog.DoModal() == IDOK && dialog.AppliedOnOK()) {
-      result = dialog.Apply();
-      keep = result;
-    } else {
-      result = true;
-    }
-  }
-  EndUndo(keep);
-  if (doc)
-    doc->InvalidateViews(nullptr);
-  return result;
+  return RunMapDialogRoad(dialog, layer, PrepareAreaLayerForMap);
 }

@@ -564,14 +564,7 @@ bool EditFlowMap(bool load, PlotLayer* layer, const char* dataPath)
   if (!load)
     return false;  // only the load branch: the map command has no dialog here
   auto* rec = dynamic_cast<FlowMapData*>(layer->GetMapTypeData());
-  if (!rec)
-    return false;
-  rec->typeId = MAPTYPE_FLOW;
-  if (!EnsureLayerDataLinked(layer, dataPath))
-    return false;
-  layer->m_nDataColumns = 1;
-  layer->m_dataColumns[0] = static_cast<WORD>(rec->varColumn);
-  return true;
+  return RebuildLoadedMapRecord(layer, rec, MAPTYPE_FLOW, rec ? rec->varColumn : 0, dataPath);
 }
 
 void RegisterFlowMap()

@@ -683,16 +683,8 @@ bool EditHatchMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
     return g_hatchDialog ? g_hatchDialog(layer, dataPath) : RunHatchMapDialog(layer, dataPath);
-  MapTypeData* record = layer->GetMapTypeData();
-  auto* rec = dynamic_cast<HatchMapData*>(record);
-  if (!rec)
-    return false;
-  rec->typeId = MAPTYPE_HATCH;
-  if (!EnsureLayerDataLinked(layer, dataPath))
-    return false;
-  layer->m_nDataColumns = 1;
-  layer->m_dataColumns[0] = static_cast<WORD>(rec->varColumn);
-  return true;
+  auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+  return RebuildLoadedMapRecord(layer, rec, MAPTYPE_HATCH, rec ? rec->varColumn : 0, dataPath);
 }
 
 void SetHatchMapDialogRunner(bool (*run)(PlotLayer* layer, const char* dataPath)) { g_hatchDialog = run; }

@@ -32,7 +32,6 @@ using namespace dlghelp;
 
 namespace {
 
-constexpr int kMapUndoName = 7328;
 enum : int {
   IDC_DATAFILE = 400, IDC_PID = 302, IDC_VARIABLE = 100, IDC_COUNT = 103, IDC_NODATA = 105, IDC_OTHERS = 106,
   IDC_LOAD = 124, IDC_SAVE = 125, IDC_SAVEWKS = 126, IDC_METHOD = 115, IDC_INCREMENT = 120, IDC_INCLABEL = 119,
@@ -78,19 +77,9 @@ CHatchMapDlg::CHatchMapDlg(PlotLayer* layer, vkc::CFillPatternTable* fills, CWnd
 
 CHatchMapDlg::~CHatchMapDlg() = default;
 
-void CHatchMapDlg::BeginUndoStep()
-{
-  BeginUndo(kMapUndoName);
-  RecordUndoValue(&m_layer->m_extent);
-  RecordUndoValue(&m_layer->m_idColumn);
-}
+void CHatchMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
-void CHatchMapDlg::RecordClassesForUndo()
-{
-  RecordUndoValue(&m_layer->m_mapType);
-  RecordUndoValue(&m_layer->m_nDataColumns);
-  RecordUndoBytes(m_layer->m_dataColumns, static_cast<int>(sizeof m_layer->m_dataColumns));
-}
+void CHatchMapDlg::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
 
 int CHatchMapDlg::InitFromLayer(bool ui, int idColumn, int variableColumn, int classCount, int noData, int allOthers)
 {
@@ -644,21 +633,5 @@ bool RunHatchMapDialog(PlotLayer* layer, const char* dataPath)
 {
   CPlotDoc* doc = layer->GetDocument();
   CHatchMapDlg dialog(layer, doc ? &doc->GetFillPatternTable() : nullptr, nullptr);
-  dialog.BeginUndoStep();
-  const int ready = PrepareLayerForMap(layer);
-  bool result = ready < 0;
-  bool keep = false;
-  if (ready == 1) {
-    dialog.RecordClassesForUndo();
-    if (dialog.DoModal() == IDOK && dialog.AppliedOnOK()) {
-      result = dialog.Apply();
-      keep = result;
-    } else {
-      result = true;
-    }
-  }
-  EndUndo(keep);
-  if (doc)
-    doc->InvalidateViews(nullptr);
-  return result;
+  return RunMapDialogRoad(dialog, layer, PrepareLayerForMap);
 }

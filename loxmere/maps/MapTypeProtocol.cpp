@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "afx/Exceptions.h"
+#include "base/Undo.h"
 #include "base/UndoEntries.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
 #include "document/LayerUndo.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
@@ -133,4 +136,38 @@ void RefreshLayerLegends(PlotLayer* layer)
 {
   if (g_legendRefresh)
     g_legendRefresh(layer);
+}
+
+void BeginMapUndoStep(PlotLayer* layer)
+{
+  BeginUndo(7328);  // "Map"
+  RecordUndoValue(&layer->m_extent);
+  RecordUndoValue(&layer->m_idColumn);
+}
+
+void RecordMapClassesForUndo(PlotLayer* layer)
+{
+  RecordUndoValue(&layer->m_mapType);
+  RecordUndoValue(&layer->m_nDataColumns);
+  RecordUndoBytes(layer->m_dataColumns, static_cast<int>(sizeof layer->m_dataColumns));
+}
+
+void EndMapDialogRoad(PlotLayer* layer, bool keep)
+{
+  EndUndo(keep);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+}
+
+bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
+                            const char* dataPath)
+{
+  if (!record)
+    return false;
+  record->typeId = typeCode;
+  if (!EnsureLayerDataLinked(layer, dataPath))
+    return false;
+  layer->m_nDataColumns = 1;
+  layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
+  return true;
 }

@@ -58,6 +58,27 @@ void InstallWorksheetValueSources();
 // once.
 void InstallMapTypes();
 
+// ---- The steps every map type shares ---------------------------------------
+
+// The two halves of a map edit's undo step "Map": opened with the layer's
+// extent and ID column; then the map type and data columns of the layer.
+void BeginMapUndoStep(PlotLayer* layer);
+void RecordMapClassesForUndo(PlotLayer* layer);
+
+// The load branch of a map type's create-or-edit entry: the layer's record
+// must be of the type's class (false otherwise); it gets its type code, the
+// layer its data file linked and its data columns the record's variable.
+bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
+                            const char* dataPath);
+
+// The dialog road of a map command: undo step, preparation (prepare), the
+// dialog, Apply on OK, the step kept only when Apply succeeded, the views
+// invalidated. Dialog: BeginUndoStep, RecordClassesForUndo, DoModal,
+// AppliedOnOK, Apply.
+template <class Dialog>
+bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*));
+void EndMapDialogRoad(PlotLayer* layer, bool keep);
+
 // ---- Records read by drawing threads ---------------------------------------
 
 // Drawing threads hold it shared while they copy a layer's record; the
@@ -139,3 +160,23 @@ struct LegendLayout {
 // installed by it, nothing until then.
 void SetLegendRefreshHook(void (*hook)(PlotLayer* layer));
 void RefreshLayerLegends(PlotLayer* layer);
+
+template <class Dialog>
+bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*))
+{
+  dialog.BeginUndoStep();
+  const int ready = prepare(layer);
+  bool result = ready == -1;
+  bool keep = false;
+  if (ready >= 1) {
+    dialog.RecordClassesForUndo();
+    if (dialog.DoModal() == 1 /* IDOK */ && dialog.AppliedOnOK()) {
+      result = dialog.Apply();
+      keep = result;
+    } else {
+      result = true;
+    }
+  }
+  EndMapDialogRoad(layer, keep);
+  return result;
+}

@@ -14,40 +14,13 @@
 #include "maps/DotDensity.h"
 #include "maps/DotDensityDlg.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/map_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/messages.h"
 
 namespace {
 
-std::map<DisplayObject*, double>* g_values = nullptr;
-
-class MapValues : public MapValueSource {
- public:
-  MapValues(PlotLayer* layer, int column) : m_layer(layer), m_column(column) {}
-  bool HasData() const override { return true; }
-  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
-  bool GetObjectValue(DisplayObject* object, double* value) override
-  {
-    auto it = g_values->find(object);
-    if (m_column != 2 || it == g_values->end())
-      return false;
-    *value = it->second;
-    return true;
-  }
-  int GetRowCount() override { return 0; }
-  bool GetRowValue(int, double*) override { return false; }
-  std::string GetColumnLetters() const override { return m_column == 2 ? "C" : "B"; }
-
- private:
-  PlotLayer* m_layer;
-  int m_column;
-};
-
-std::unique_ptr<MapValueSource> MakeValues(PlotLayer* layer, int, int column)
-{
-  return std::make_unique<MapValues>(layer, column);
-}
 
 std::vector<LayerColumn> Columns(PlotLayer*)
 {
@@ -63,8 +36,7 @@ class DensityDialogTest : public lxtest::DocFixture {
     DocFixture::SetUp();
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
-    g_values = &values;
-    SetLayerValueSourceFactory(MakeValues);
+    scope = std::make_unique<maptest::ValuesScope>(&values, 2);
     SetLayerColumnsHook(Columns);
     RegisterDensityMap();
     layer = doc->GetActiveLayer();
@@ -75,9 +47,8 @@ class DensityDialogTest : public lxtest::DocFixture {
   void TearDown() override
   {
     AfxClearModalActions();
-    SetLayerValueSourceFactory(nullptr);
     SetLayerColumnsHook(nullptr);
-    g_values = nullptr;
+    scope.reset();
     DocFixture::TearDown();
   }
   static void ChooseColumnC(CWnd* d)
@@ -86,6 +57,7 @@ class DensityDialogTest : public lxtest::DocFixture {
     Command(d, 100, CBN_SELCHANGE);
   }
   std::map<DisplayObject*, double> values;
+  std::unique_ptr<maptest::ValuesScope> scope;
   PlotLayer* layer = nullptr;
   std::vector<DL_Area*> squares;
 };

@@ -17,34 +17,11 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/DotDensity.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/map_test_support.h"
 #include "thematic/ClassedAreaRecords.h"
 
 namespace {
 
-std::map<DisplayObject*, double>* g_values = nullptr;
-
-class MapValues : public MapValueSource {
- public:
-  explicit MapValues(PlotLayer* layer) : m_layer(layer) {}
-  bool HasData() const override { return true; }
-  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
-  bool GetObjectValue(DisplayObject* object, double* value) override
-  {
-    auto it = g_values->find(object);
-    if (it == g_values->end())
-      return false;
-    *value = it->second;
-    return true;
-  }
-  int GetRowCount() override { return 0; }
-  bool GetRowValue(int, double*) override { return false; }
-  std::string GetColumnLetters() const override { return "C"; }
-
- private:
-  PlotLayer* m_layer;
-};
-
-std::unique_ptr<MapValueSource> MakeValues(PlotLayer* layer, int, int) { return std::make_unique<MapValues>(layer); }
 
 constexpr COLORREF kDot = RGB(255, 0, 0);
 
@@ -53,8 +30,7 @@ class DotDensityTest : public lxtest::DocFixture {
   void SetUp() override
   {
     DocFixture::SetUp();
-    g_values = &values;
-    SetLayerValueSourceFactory(MakeValues);
+    scope = std::make_unique<maptest::ValuesScope>(&values);
     RegisterDensityMap();
     savedLpi = g_logPerInch;
     g_logPerInch = 100000;
@@ -72,8 +48,7 @@ class DotDensityTest : public lxtest::DocFixture {
   void TearDown() override
   {
     g_logPerInch = savedLpi;
-    SetLayerValueSourceFactory(nullptr);
-    g_values = nullptr;
+    scope.reset();
     DocFixture::TearDown();
   }
   DensityMapData* Install(double value, double dotValue, double dotSize)
@@ -103,6 +78,7 @@ class DotDensityTest : public lxtest::DocFixture {
   }
 
   std::map<DisplayObject*, double> values;
+  std::unique_ptr<maptest::ValuesScope> scope;
   int savedLpi = 0;
   PlotLayer* layer = nullptr;
   DL_Area* area = nullptr;
@@ -217,7 +193,7 @@ TEST_F(DotDensityTest, DotValueFromTheLargestValueOrTheSumAndNegativeValues)
   EXPECT_FALSE(RecomputeDensityDotValue(layer, rec));
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   ASSERT_EQ(ui.dialogs.size(), 1u);
-  EXPECT_EQ(ui.dialogs[0].text, "There is no valid numeric data (within limits) in column C, or PID is invalid");
+  EXPECT_EQ(ui.dialogs[0].text, "There is no valid numeric data (within limits) in column A, or PID is invalid");
 }
 
 TEST_F(DotDensityTest, LegendSaysWhatADotIsWorth)

@@ -16,40 +16,13 @@
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/map_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/messages.h"
 
 namespace {
 
-std::map<DisplayObject*, double>* g_values = nullptr;
-
-class MapValues : public MapValueSource {
- public:
-  MapValues(PlotLayer* layer, int column) : m_layer(layer), m_column(column) {}
-  bool HasData() const override { return true; }
-  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
-  bool GetObjectValue(DisplayObject* object, double* value) override
-  {
-    auto it = g_values->find(object);
-    if (m_column != 2 || it == g_values->end())
-      return false;  // only column C holds numbers
-    *value = it->second;
-    return true;
-  }
-  int GetRowCount() override { return 0; }
-  bool GetRowValue(int, double*) override { return false; }
-  std::string GetColumnLetters() const override { return m_column == 2 ? "C" : "B"; }
-
- private:
-  PlotLayer* m_layer;
-  int m_column;
-};
-
-std::unique_ptr<MapValueSource> MakeValues(PlotLayer* layer, int, int column)
-{
-  return std::make_unique<MapValues>(layer, column);
-}
 
 std::vector<LayerColumn> Columns(PlotLayer*)
 {
@@ -66,8 +39,7 @@ class HatchDialogTest : public lxtest::DocFixture {
     DocFixture::SetUp();
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
-    g_values = &values;
-    SetLayerValueSourceFactory(MakeValues);
+    scope = std::make_unique<maptest::ValuesScope>(&values, 2);
     SetLayerColumnsHook(Columns);
     RegisterHatchMap();
     g_nonInteractive = 0;
@@ -79,9 +51,8 @@ class HatchDialogTest : public lxtest::DocFixture {
   void TearDown() override
   {
     AfxClearModalActions();
-    SetLayerValueSourceFactory(nullptr);
     SetLayerColumnsHook(nullptr);
-    g_values = nullptr;
+    scope.reset();
     DocFixture::TearDown();
   }
   // Chooses column C, the class count, equal number and "No Data".
@@ -99,6 +70,7 @@ class HatchDialogTest : public lxtest::DocFixture {
   int UndoCount() { return doc->m_nUndoCount; }
 
   std::map<DisplayObject*, double> values;
+  std::unique_ptr<maptest::ValuesScope> scope;
   PlotLayer* layer = nullptr;
   std::vector<DL_Area*> squares;
 };

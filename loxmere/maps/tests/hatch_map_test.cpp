@@ -19,46 +19,21 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/map_test_support.h"
 #include "thematic/ClassedAreaRecords.h"
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// Values by object; the layer's objects come from the layer.
-std::map<DisplayObject*, double>* g_values = nullptr;
-
-class MapValues : public MapValueSource {
- public:
-  explicit MapValues(PlotLayer* layer) : m_layer(layer) {}
-  bool HasData() const override { return true; }
-  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
-  bool GetObjectValue(DisplayObject* object, double* value) override
-  {
-    auto it = g_values->find(object);
-    if (it == g_values->end())
-      return false;
-    *value = it->second;
-    return true;
-  }
-  int GetRowCount() override { return 0; }
-  bool GetRowValue(int, double*) override { return false; }
-  std::string GetColumnLetters() const override { return "C"; }
-  std::string GetColumnCaption() const override { return "Column C: Area (sq km)"; }
-
- private:
-  PlotLayer* m_layer;
-};
-
-std::unique_ptr<MapValueSource> MakeValues(PlotLayer* layer, int, int) { return std::make_unique<MapValues>(layer); }
+using MapValues = maptest::ObjectValues;
 
 class HatchMapTest : public lxtest::DocFixture {
  protected:
   void SetUp() override
   {
     DocFixture::SetUp();
-    g_values = &values;
-    oldFactory = SetLayerValueSourceFactory(MakeValues);
+    scope = std::make_unique<maptest::ValuesScope>(&values);
     RegisterHatchMap();
     g_nonInteractive = 1;  // the built-in defaults: blue to red spectra, solid fills
     savedLpi = g_logPerInch;
@@ -71,8 +46,7 @@ class HatchMapTest : public lxtest::DocFixture {
   void TearDown() override
   {
     g_logPerInch = savedLpi;
-    SetLayerValueSourceFactory(oldFactory);
-    g_values = nullptr;
+    scope.reset();
     DocFixture::TearDown();
   }
   // A hatch record of k classes by the method over the values, installed.
@@ -80,7 +54,7 @@ class HatchMapTest : public lxtest::DocFixture {
   {
     std::unique_ptr<HatchMapData> rec = MakeDefaultHatchRecord(1, k, noData, others);
     rec->rangeType = static_cast<WORD>(method);
-    MapValues source(layer);
+    MapValues source(layer, 1);
     EXPECT_TRUE(AssignHatchClasses(layer->GetDisplayList(), source, &rec, false, false));
     HatchMapData* raw = rec.release();
     InstallLayerRecord(layer, raw, MAP_HATCH);
@@ -96,7 +70,7 @@ class HatchMapTest : public lxtest::DocFixture {
   }
 
   std::map<DisplayObject*, double> values;
-  LayerValueSourceFactory oldFactory = nullptr;
+  std::unique_ptr<maptest::ValuesScope> scope;
   int savedLpi = 0;
   PlotLayer* layer = nullptr;
   std::vector<DL_Area*> squares;
@@ -136,7 +110,7 @@ TEST_F(HatchMapTest, ClassRuleUpperLimitsAndSpecialClasses)
   EXPECT_EQ(c[3].classFlags, HATCH_CLASS_ALL_OTHERS);
   values[squares[3]] = 99;
   values.erase(squares[2]);
-  MapValues source(layer);
+  MapValues source(layer, 1);
   int total = 0;
   CountHatchClassObjects(rec.get(), layer->GetDisplayList(), source, &total);
   EXPECT_EQ(total, 4);
@@ -209,7 +183,7 @@ TEST_F(HatchMapTest, LegendListsTheHighestClassFirstAndTheSpecialClassesLast)
   }
   EXPECT_EQ(boxes, 4);
   ASSERT_EQ(texts.size(), 5u);
-  EXPECT_EQ(texts[0], "Column C: Area (sq km)");
+  EXPECT_EQ(texts[0], "Column B: Values");
   EXPECT_EQ(texts[1], "30.00 - 30.00 (1)");
   EXPECT_EQ(texts[3], "10.00 - 20.00 (1)");
   EXPECT_EQ(texts[4], "No Data (1)");
@@ -287,7 +261,7 @@ TEST_F(HatchMapTest, ADrawingThreadCopiesWhileRecordsAreReplaced)
   });
   for (int round = 0; round < 200; ++round) {
     std::unique_ptr<HatchMapData> rec = MakeDefaultHatchRecord(1, 2 + round % 5, 0, 0);
-    MapValues source(layer);
+    MapValues source(layer, 1);
     AssignHatchClasses(layer->GetDisplayList(), source, &rec, false, true);
     InstallLayerRecord(layer, rec.release(), MAP_HATCH);
   }
