@@ -210,11 +210,8 @@ bool BuildDensityMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUN
   const auto* rec = static_cast<const DensityMapData*>(GetLayerRecordOfType(layer, MAPTYPE_DENSITY));
   if (!rec)
     return false;
-  const int textHeight = static_cast<int>(g_logPerInch * (itemFont ? itemFont->height : 10.0) / 72.0);
-  auto measure = [&](const std::string& text) {
-    return layout->measureText ? layout->measureText(text.c_str(), textHeight)
-                               : static_cast<int>(0.6 * textHeight * static_cast<double>(text.size()));
-  };
+  const int textHeight = LegendTextHeight(itemFont);
+  auto measure = [&](const std::string& text) { return layout->MeasureText(text, textHeight); };
   int x = layout->start.x;
   int y = layout->start.y;
   auto addText = [&](LegendItem::Kind kind, const std::string& text) {
@@ -226,10 +223,9 @@ bool BuildDensityMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUN
     y += textHeight;
   };
   if (!(layout->options & LEG_COLOR_DESC_ONLY)) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
-    if (!values->HasData())
+    if (!AddLegendColumnCaption(layout, layer, rec->varColumn, x, y, textHeight))
       return false;
-    addText(LegendItem::CAPTION, values->GetColumnCaption());
+    y += textHeight;
   }
   addText(LegendItem::TEXT, "Each Dot = " + vkc::FormatNumberString(&layout->numberFormat, rec->dotValue) + " Units");
   char text[64];

@@ -438,22 +438,13 @@ bool BuildFlowMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE
   const auto* rec = static_cast<const FlowMapData*>(GetLayerRecordOfType(layer, MAPTYPE_FLOW));
   if (!rec || rec->numClasses <= 0)
     return false;
-  const int textHeight = static_cast<int>(g_logPerInch * (itemFont ? itemFont->height : 10.0) / 72.0);
-  auto measure = [&](const std::string& text) {
-    return layout->measureText ? layout->measureText(text.c_str(), textHeight)
-                               : static_cast<int>(0.6 * textHeight * static_cast<double>(text.size()));
-  };
+  const int textHeight = LegendTextHeight(itemFont);
+  auto measure = [&](const std::string& text) { return layout->MeasureText(text, textHeight); };
   int y = layout->start.y;
   const int x = layout->start.x;
   if (!layout->hideCaption) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
-    if (!values->HasData())
+    if (!AddLegendColumnCaption(layout, layer, rec->varColumn, x, y, textHeight))
       return false;
-    LegendItem caption;
-    caption.kind = LegendItem::CAPTION;
-    caption.text = values->GetColumnCaption();
-    caption.rect = RECT{x, y, x + measure(caption.text), y + textHeight};
-    layout->Add(caption);
     y += textHeight + static_cast<int>(g_logPerInch * 50 / 1000);
   }
   const bool ascending = (layout->options & LEG_ASCEND) != 0;

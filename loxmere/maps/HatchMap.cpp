@@ -563,27 +563,18 @@ bool BuildHatchMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDL
     return false;
   const double lpi = g_logPerInch;
   int box = static_cast<int>(lpi * 200 / 1000);
-  const int textHeight = static_cast<int>(lpi * (itemFont ? itemFont->height : 10.0) / 72.0);
+  const int textHeight = LegendTextHeight(itemFont);
   int step = std::max(box, textHeight) + static_cast<int>(lpi * 50 / 1000);
   if (layout->boxesByText) {
     box = static_cast<int>(1.1 * textHeight);
     step = box;
   }
-  auto measure = [&](const std::string& text) {
-    return layout->measureText ? layout->measureText(text.c_str(), textHeight)
-                               : static_cast<int>(0.6 * textHeight * static_cast<double>(text.size()));
-  };
+  auto measure = [&](const std::string& text) { return layout->MeasureText(text, textHeight); };
   int x = layout->start.x;
   int y = layout->start.y;
   if (!layout->hideCaption) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
-    if (!values->HasData())
+    if (!AddLegendColumnCaption(layout, layer, rec->varColumn, x, y, textHeight))
       return false;
-    LegendItem caption;
-    caption.kind = LegendItem::CAPTION;
-    caption.text = values->GetColumnCaption();
-    caption.rect = RECT{x, y, x + measure(caption.text), y + textHeight};
-    layout->Add(caption);
     y += step;
   }
   // Entries: ordinary classes highest first (or ascending), then the special ones.

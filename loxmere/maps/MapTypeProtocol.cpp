@@ -5,6 +5,7 @@
 
 #include "afx/Exceptions.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
 #include "base/UndoEntries.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
@@ -128,6 +129,29 @@ void LegendLayout::Add(const LegendItem& item)
     bounds.bottom = std::max(bounds.bottom, item.rect.bottom);
   }
   items.push_back(item);
+}
+
+int LegendLayout::MeasureText(const std::string& text, int height) const
+{
+  return measureText ? measureText(text.c_str(), height) : static_cast<int>(0.6 * height * static_cast<double>(text.size()));
+}
+
+int LegendTextHeight(const FONTBUNDLE* itemFont)
+{
+  return static_cast<int>(g_logPerInch * (itemFont ? itemFont->height : 10.0) / 72.0);
+}
+
+bool AddLegendColumnCaption(LegendLayout* layout, PlotLayer* layer, int variableColumn, int x, int y, int textHeight)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, variableColumn);
+  if (!values->HasData())
+    return false;
+  LegendItem caption;
+  caption.kind = LegendItem::CAPTION;
+  caption.text = values->GetColumnCaption();
+  caption.rect = RECT{x, y, x + layout->MeasureText(caption.text, textHeight), y + textHeight};
+  layout->Add(caption);
+  return true;
 }
 
 void SetLegendRefreshHook(void (*hook)(PlotLayer* layer)) { g_legendRefresh = hook; }

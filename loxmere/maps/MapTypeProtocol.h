@@ -154,7 +154,15 @@ struct LegendLayout {
 
   // Adds an item and grows the bounds by its rectangle.
   void Add(const LegendItem& item);
+  // The width of a text at the height.
+  int MeasureText(const std::string& text, int height) const;
 };
+
+// The height of legend texts in page units: the item font's points.
+int LegendTextHeight(const FONTBUNDLE* itemFont);
+// The caption line naming the variable's column at (x, y); false when the
+// layer has no data.
+bool AddLegendColumnCaption(LegendLayout* layout, PlotLayer* layer, int variableColumn, int x, int y, int textHeight);
 
 // The legends of the layer are rebuilt (the legend object's own issue);
 // installed by it, nothing until then.
