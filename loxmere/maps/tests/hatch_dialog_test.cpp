@@ -204,4 +204,25 @@ TEST_F(HatchDialogTest, UserDefinedLimitsOutOfOrderAreRefused)
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Range 1 limits not set"), seen.end());
 }
 
+TEST_F(HatchDialogTest, AZeroIncrementIsRefusedWith5044AndTheDialogStaysOpen)
+{
+  bool stillOpen = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    Choose(d, 2);
+    static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(3);
+    Command(d, 115, CBN_SELCHANGE);
+    d->SetDlgItemText(120, "0");
+    Command(d, IDOK, BN_CLICKED);
+    stillOpen = !static_cast<CHatchMapDlg*>(d)->AppliedOnOK();
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_HATCH, false, ""));
+  EXPECT_TRUE(stillOpen);
+  bool sawMessage = false;
+  for (const auto& m : ui.dialogs)
+    sawMessage |= m.text == "Value must be > 0";
+  EXPECT_TRUE(sawMessage);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
 }  // namespace
