@@ -178,7 +178,7 @@ bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer
   bool keep = false;
   if (ready >= 1) {
     dialog.RecordClassesForUndo();
-    if (dialog.DoModal() == 1 /* IDOK */ && dialog.AppliedOnOK()) {
+    if (dialog.DoModal() == IDOK && dialog.AppliedOnOK()) {
       result = dialog.Apply();
       keep = result;
     } else {
