@@ -434,6 +434,13 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       break;
+    case IDC_SAVEWKS:
+      if (code == BN_CLICKED) {
+        std::string path;
+        SaveClassTableToWorksheet(1081, m_edit->Classes(), m_edit->GetClassCount(), &path, this);
+        return TRUE;
+      }
+      break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
         if (!ValidateControls())

@@ -14,6 +14,7 @@
 #include "maps/Classification.h"
 #include "win/win.h"
 
+class CWnd;
 class PlotLayer;
 class MapTypeData;
 
@@ -53,6 +54,14 @@ int PrepareAreaLayerForMap(PlotLayer* layer);
 // Values and columns from the layers' linked worksheets, and the refresh of
 // thematic layers when their worksheet changes (the program's sources).
 void InstallWorksheetValueSources();
+
+// A class table as a worksheet file: the headings ">=Minimum", "<Maximum",
+// "Percentage", "Count", "Name", then one row per class (map types 1081,
+// 1086, 1087, 1089, 1091, 1094; another is an internal error). An empty
+// path becomes the map type's default name ("HatchMapClasses.dat" ...); the
+// save dialog asks for the file unless an automation call runs. False for
+// no classes or when no worksheet can be made.
+bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent);
 // The map types' entries, the program's value sources and the map commands
 // (1080 base map, 1081 hatch map, 1082 dot density map) of the map window;
 // once.

@@ -3,8 +3,11 @@
 // dialogs list; and the refresh of thematic layers after their worksheet
 // changed.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <string>
 
+#include "afx/CommonDialogs.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
@@ -14,6 +17,10 @@
 #include "maps/MapTypeProtocol.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SharedRecords.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -156,7 +163,88 @@ bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
   return true;
 }
 
+// The cells of one class row: lower, upper, percentage, count, name.
+struct ClassRow {
+  double lower, upper, percentage, count;
+  std::string name;
+};
+
+template <class Class>
+ClassRow RowOf(const Class& c)
+{
+  char name[sizeof c.name + 1] = {};
+  std::memcpy(name, c.name, sizeof c.name);
+  return {c.min, c.max, static_cast<double>(c.percentage), static_cast<double>(c.count), name};
+}
+
+const char* DefaultClassFileName(int mapType)
+{
+  switch (mapType) {
+    case 1081: return "HatchMapClasses.dat";
+    case 1086: return "PrismMapClasses.dat";
+    case 1087: return "PinMapClasses.dat";
+    case 1089: return "FlowMapClasses.dat";
+    case 1091: return "TerritoryMapClasses.dat";
+    case 1094: return "VectorMapClasses.dat";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
+
+bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent)
+{
+  if (count <= 0 || !classes)
+    return false;
+  const char* defaultName = DefaultClassFileName(mapType);
+  if (!defaultName) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  std::vector<ClassRow> rows;
+  for (int i = 0; i < count; ++i) {
+    switch (mapType) {
+      case 1081: rows.push_back(RowOf(static_cast<const HatchClass*>(classes)[i])); break;
+      case 1086:
+      case 1094: rows.push_back(RowOf(static_cast<const ValueClass*>(classes)[i])); break;
+      case 1087: rows.push_back(RowOf(static_cast<const MarkerClass*>(classes)[i])); break;
+      case 1089: rows.push_back(RowOf(static_cast<const FlowClass*>(classes)[i])); break;
+      default: rows.push_back(RowOf(static_cast<const TerritoryClass*>(classes)[i])); break;
+    }
+  }
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  if (!sheet)
+    return false;
+  AddWorksheetRef(sheet);
+  const HWND cells = SheetOf(sheet);
+  const char* headings[] = {">=Minimum", "<Maximum", "Percentage", "Count", "Name"};
+  for (int c = 0; c < 5; ++c)
+    g_wks.engine.wksSetCell(cells, 0, c, headings[c], WKS_TEXT);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const double numbers[] = {rows[r].lower, rows[r].upper, rows[r].percentage, rows[r].count};
+    for (int c = 0; c < 4; ++c)
+      g_wks.engine.wksSetCell(cells, static_cast<int>(r) + 1, c, &numbers[c], WKS_NUMBER);
+    g_wks.engine.wksSetCell(cells, static_cast<int>(r) + 1, 4, rows[r].name.c_str(), WKS_TEXT);
+  }
+  if (path->empty())
+    *path = defaultName;
+  bool save = true;
+  if (!g_nonInteractive) {
+    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
+    save = dialog.DoModal() == IDOK;
+    if (save)
+      *path = static_cast<const char*>(dialog.GetPathName());
+  }
+  if (save) {
+    int format = GetExportFormatFromExtension(path->c_str());
+    if (format <= 0)
+      format = 1;
+    SaveWorksheetFile(cells, path->c_str(), format, "");
+  }
+  ReleaseWorksheet(sheet);
+  return true;
+}
 
 void InstallWorksheetValueSources()
 {

@@ -309,3 +309,31 @@ TEST_F(HatchRoad, FlowsTableRowsConnectTheStatesTheyName)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HatchRoad, TheClassTableGoesIntoAWorksheetFileOfOneRowPerClass)
+{
+  AfxQueueModalAction(MakeFiveClasses);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_HATCH, false, ""));
+  auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  g_nonInteractive = 1;
+  std::string path = (dir / "classes.dat").string();
+  ASSERT_TRUE(SaveClassTableToWorksheet(1081, rec->Classes(), rec->GetClassCount(), &path, nullptr));
+  g_nonInteractive = 0;
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line != "\r")
+      lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u);  // the headings, five classes and "No Data"
+  EXPECT_NE(lines[0].find(">=Minimum"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Name"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("Class 1"), std::string::npos) << lines[1];
+  std::string none;
+  EXPECT_FALSE(SaveClassTableToWorksheet(1081, rec->Classes(), 0, &none, nullptr));
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
