@@ -259,7 +259,7 @@ TEST_F(HatchMapTest, ADrawingThreadCopiesWhileRecordsAreReplaced)
       ++passes;
     }
   });
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 500; ++round) {
     std::unique_ptr<HatchMapData> rec = MakeDefaultHatchRecord(1, 2 + round % 5, 0, 0);
     MapValues source(layer, 1);
     AssignHatchClasses(layer->GetDisplayList(), source, &rec, false, true);
