@@ -21,6 +21,7 @@
 #include "thematic/RecordBlocks.h"
 #include "thematic/SpectrumColors.h"
 #include "thematic/TextFiles.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/Gdi.h"
 
 namespace {
@@ -42,16 +43,6 @@ bool FolderExists(const CString& folder)
 }
 
 }  // namespace
-
-bool IsValidSpectrum(const ColorNode* nodes, int count)
-{
-  if (!nodes || count < 2 || nodes[0].position != 0.0 || nodes[count - 1].position != 1.0)
-    return false;
-  for (int i = 1; i < count; ++i)
-    if (!(nodes[i].position >= nodes[i - 1].position))
-      return false;
-  return true;
-}
 
 bool ParseSpectrumNodeLine(const char* line, ColorNode& node)
 {
@@ -89,10 +80,7 @@ ColorMap::ColorMap(const ColorMap& source)
 ColorMap::~ColorMap()
 {
   FreeIfSet(m_nodes);
-  if (m_automation) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
+  ReplaceAutomationObject(m_automation, nullptr);
 }
 
 ColorMap& ColorMap::Copy(const ColorMap& source)
@@ -190,11 +178,8 @@ int ColorMap::FindInterval(double position) const
     return 0;
   if (position >= 1)
     return m_count - 1;
-  const ColorNode* begin = m_nodes;
-  const ColorNode* end = begin + m_count;
-  const ColorNode* it = std::lower_bound(begin, end, position,
-                                         [](const ColorNode& n, double x) { return n.position < x; });
-  return it == end ? m_count - 1 : int(it - m_nodes);
+  int at = lxspectrum::FirstNodeAtOrAbove(m_nodes, m_count, position);
+  return at == m_count ? m_count - 1 : at;
 }
 
 int ColorMap::FindNode(double position) const
@@ -226,34 +211,6 @@ void ColorMap::SetNodeColor(double position, COLORREF color)
   grown[at] = {position, color};
   std::memcpy(grown + at + 1, m_nodes + at, sizeof(ColorNode) * size_t(m_count - at));
   SetNodes(grown, m_count + 1);
-}
-
-COLORREF ColorMap::GetColor(double x) const
-{
-  const ColorNode* nodes = m_nodes;
-  const int n = nodes ? m_count : 0;
-  if (n <= 0)
-    return 0;
-  if (!(x > 0))  // at or below 0, and not a number
-    return nodes[0].color;
-  if (x >= 1)
-    return nodes[n - 1].color;
-  const ColorNode* end = nodes + n;
-  const ColorNode* it =
-      std::lower_bound(nodes, end, x, [](const ColorNode& node, double v) { return node.position < v; });
-  if (it == end)  // a spectrum without its anchor at 1
-    return nodes[n - 1].color;
-  if (it->position == x || it == nodes)
-    return it->color;
-  const ColorNode& prev = it[-1];
-  return InterpolateColor(prev.color, it->color, (x - prev.position) / (it->position - prev.position));
-}
-
-double ColorMap::GetRelativePosition(double value) const
-{
-  if (dataMax == dataMin)
-    return 0.0;
-  return (value - dataMin) / (dataMax - dataMin);
 }
 
 void ColorMap::DrawSpectrum(HDC hdc, const RECT& rect) const
@@ -291,15 +248,7 @@ void ColorMap::DrawSpectrum(HDC hdc, const RECT& rect) const
       DeleteObject(b);
     }
   }
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-  const RECT sides[4] = {{rect.left, rect.top, rect.right, rect.top + 1},
-                         {rect.left, rect.bottom - 1, rect.right, rect.bottom},
-                         {rect.left, rect.top, rect.left + 1, rect.bottom},
-                         {rect.right - 1, rect.top, rect.right, rect.bottom}};
-  for (const RECT& r : sides)
-    if (r.right > r.left && r.bottom > r.top)
-      FillRect(hdc, &r, black);
-  DeleteObject(black);
+  vkc::FrameRectColor(hdc, rect, RGB(0, 0, 0));
 }
 
 std::string ColorMap::FormatClr() const
@@ -426,11 +375,7 @@ void ColorMap::InitFromDefaultFile(double minimum, double maximum, int setting)
 
 void ColorMap::SetAutomationObject(vkc::IFormatWrapper* object, SpectrumChangeCallback callback, void* context)
 {
-  if (m_automation && m_automation != object) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
-  m_automation = object;
+  ReplaceAutomationObject(m_automation, object);
   m_callback = callback;
   m_callbackContext = context;
 }

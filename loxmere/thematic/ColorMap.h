@@ -20,15 +20,14 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
+#include "thematic/SpectrumColors.h"
 #include "win/win.h"
 
 class CArchive;
 class CWnd;
 
-struct ColorNode {
-  double position = 0.0;
-  COLORREF color = 0;
-};
+// A node: a position from 0 to 1 and a colour (the spectrum control's node).
+using ColorNode = vkc::SPECTRUMNODE;
 
 // The automation object's change callback: flag 0 after the nodes changed,
 // 1 after the data limits changed.
@@ -73,11 +72,15 @@ class ColorMap {
 
   // The colour at a position: the end colours outside 0..1 (a position
   // that is not a number counts as 0), a node's own colour on it, else
-  // InterpolateColor between the two nodes around it (binary search).
+  // InterpolateColor between the two nodes around it (a galloping binary
+  // search from where the position lies among evenly spread nodes).
   COLORREF GetColor(double position) const;
   // (value - data minimum) / (data maximum - data minimum); 0 when the
   // limits are equal.
-  double GetRelativePosition(double value) const;
+  double GetRelativePosition(double value) const
+  {
+    return dataMax == dataMin ? 0.0 : (value - dataMin) / (dataMax - dataMin);
+  }
   COLORREF GetColorForValue(double value) const { return GetColor(GetRelativePosition(value)); }
 
   // Paints the spectrum as a horizontal ramp into the rectangle: one
@@ -144,8 +147,89 @@ class ColorMap {
   void* m_callbackContext = nullptr;
 };
 
+namespace lxspectrum {
+// The first of n ordered nodes whose position is at or above x (n when
+// none), for x in (0, 1): the search starts where x lies among evenly
+// spaced nodes and gallops from there, so spectra with nodes spread over
+// the range take a step or two, and any other order of nodes stays within
+// twice a binary search.
+[[gnu::always_inline]] inline int FirstNodeAtOrAbove(const ColorNode* p, int n, double x)
+{
+  int g = int(x * (n - 1));
+  g = g < 0 ? 0 : (g >= n ? n - 1 : g);
+  // evenly spread nodes: the node at the guess or the next one
+  const int near = g + (p[g].position < x ? 1 : 0);
+  if ((near == n || p[near].position >= x) && (near == 0 || p[near - 1].position < x))
+    return near;
+  int lo, hi;  // the answer lies in [lo, hi]
+  if (p[g].position < x) {
+    lo = hi = g + 1;
+    int step = 1;
+    while (hi < n && p[hi].position < x) {
+      lo = hi + 1;
+      hi += step;
+      step <<= 1;
+    }
+    if (hi > n)
+      hi = n;
+  } else {
+    lo = hi = g;
+    int step = 1;
+    while (lo > 0 && p[lo - 1].position >= x) {
+      hi = lo - 1;
+      lo -= step;
+      step <<= 1;
+    }
+    if (lo < 0)
+      lo = 0;
+  }
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (p[mid].position < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace lxspectrum
+
+inline COLORREF ColorMap::GetColor(double x) const
+{
+  const ColorNode* nodes = m_nodes;
+  const int n = nodes ? m_count : 0;
+  if (n <= 0)
+    return 0;
+  if (!(x > 0))  // at or below 0, and not a number
+    return nodes[0].color;
+  if (x >= 1)
+    return nodes[n - 1].color;
+  const int at = lxspectrum::FirstNodeAtOrAbove(nodes, n, x);
+  if (at == n)  // a spectrum without its anchor at 1
+    return nodes[n - 1].color;
+  const ColorNode* it = nodes + at;
+  if (it->position == x || it == nodes)
+    return it->color;
+  const ColorNode& prev = it[-1];
+  // prev.position < x < it->position: the fraction lies strictly inside 0..1
+  return MixColorInside(prev.color & 0xFFFFFF, it->color & 0xFFFFFF,
+                        (x - prev.position) / (it->position - prev.position));
+}
+
 // Whether nodes keep the rules of a valid spectrum.
-bool IsValidSpectrum(const ColorNode* nodes, int count);
+using vkc::IsValidSpectrum;
+
+// Puts an automation object into a record's slot: the one there before is
+// detached and released.
+inline void ReplaceAutomationObject(vkc::IFormatWrapper*& slot, vkc::IFormatWrapper* object)
+{
+  if (slot && slot != object) {
+    slot->DetachRecord();
+    slot->Release();
+  }
+  slot = object;
+}
 
 // Scans a node line of the ".clr" form ("%lg%lg%lg%lg": percentage 0..100,
 // channels 0..255, each rounded half away from zero). False when the line

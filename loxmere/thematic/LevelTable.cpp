@@ -24,14 +24,19 @@
 
 namespace {
 
-void InitAddedLevel(LevelRecord& level) {
+// Value 0, no flags or statistics, a thin black line and the fill given
+// by its foreground and pattern (on white, opaque).
+void InitPlainLevel(LevelRecord& level, COLORREF fillForeground, SHORT fillPattern) {
   level.value = 0.0;
   level.flags = 0;
   level.percentage = 0.0;
   level.count = 0;
   vkc::InitLineBundle(&level.line, 0, 0, 0);
-  vkc::InitFillBundle(&level.fill, 0xFFFFFF, 0xFFFFFF, 2, -2, 1.0, 2);
+  vkc::InitFillBundle(&level.fill, fillForeground, 0xFFFFFF, 2, fillPattern, 1.0, 2);
 }
+
+// Levels the table grows by: white solid fill.
+void InitAddedLevel(LevelRecord& level) { InitPlainLevel(level, 0xFFFFFF, vkc::FP_SOLID); }
 
 }  // namespace
 
@@ -63,10 +68,7 @@ LevelRecord& LevelRecord::operator=(const LevelRecord& source) {
 LevelRecord::~LevelRecord() {
   ReleaseLineBundle(&line);
   ReleaseFillBundle(&fill);
-  if (automation) {
-    automation->DetachRecord();
-    automation->Release();
-  }
+  ReplaceAutomationObject(automation, nullptr);
 }
 LevelRecord::LevelRecord(LevelRecord&& source) noexcept
     : flags(source.flags),
@@ -84,24 +86,13 @@ LevelRecord& LevelRecord::operator=(LevelRecord&& source) noexcept
 {
   if (this != &source) {
     *this = static_cast<const LevelRecord&>(source);
-    if (automation && automation != source.automation) {
-      automation->DetachRecord();
-      automation->Release();
-    }
-    automation = source.automation;
+    ReplaceAutomationObject(automation, source.automation);
     source.automation = nullptr;
   }
   return *this;
 }
 
-void LevelRecord::SetAutomationObject(vkc::IFormatWrapper* object)
-{
-  if (automation && automation != object) {
-    automation->DetachRecord();
-    automation->Release();
-  }
-  automation = object;
-}
+void LevelRecord::SetAutomationObject(vkc::IFormatWrapper* object) { ReplaceAutomationObject(automation, object); }
 
 bool IsLevelInPattern(int i, int first, int on, int off)
 {
@@ -110,21 +101,11 @@ bool IsLevelInPattern(int i, int first, int on, int off)
   return period > 0 && k >= 0 && k % period < on;
 }
 
-CLevelTable::~CLevelTable()
-{
-  if (m_automation) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
-}
+CLevelTable::~CLevelTable() { ReplaceAutomationObject(m_automation, nullptr); }
 
 void CLevelTable::SetAutomationObject(vkc::IFormatWrapper* object, LevelChangeCallback callback, void* context)
 {
-  if (m_automation && m_automation != object) {
-    m_automation->DetachRecord();
-    m_automation->Release();
-  }
-  m_automation = object;
+  ReplaceAutomationObject(m_automation, object);
   m_callback = callback;
   m_callbackContext = context;
 }
@@ -152,12 +133,7 @@ void CLevelTable::MakeInsertedLevel(LevelRecord& level, int index) const
 {
   const int n = GetCount();
   if (n == 0) {
-    level.value = 0.0;
-    level.flags = 0;
-    level.percentage = 0.0;
-    level.count = 0;
-    vkc::InitLineBundle(&level.line, 0, 0, 0);
-    vkc::InitFillBundle(&level.fill, 0, 0xFFFFFF, 2, -1, 1.0, 2);
+    InitPlainLevel(level, 0, vkc::FP_NONE);
     return;
   }
   if (index <= 0) {

@@ -72,17 +72,5 @@ ColorBrush CreateColorBrush(COLORREF colour, bool paletteInUse)
   return brush;
 }
 
-COLORREF InterpolateColor(COLORREF a, COLORREF b, double t)
-{
-  a &= 0xFFFFFF;
-  b &= 0xFFFFFF;
-  if (a == b || !(t > 0))
-    return a;
-  if (t >= 1)
-    return b;
-  auto mix = [t](int ca, int cb) { return ca == cb ? ca : ca + int(t * (cb - ca)); };
-  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
-}
-
 bool AppUsesPalette() { return g_usesPalette.load(std::memory_order_relaxed); }
 void SetAppUsesPalette(bool uses) { g_usesPalette.store(uses, std::memory_order_relaxed); }

@@ -5,13 +5,15 @@
 
 #include <array>
 
+#include "VoDivUze3/ColorMix.h"
 #include "win/win.h"
 
 constexpr int kDitherGreyBase = 216;  // palette: 216 cube entries, then 20 greys
 
-// Each of red, green and blue: a + trunc(t x (b - a)); a channel equal in
-// both stays; t at or below 0 gives a, at or above 1 gives b. Top byte 0.
-COLORREF InterpolateColor(COLORREF a, COLORREF b, double t);
+// InterpolateColor (VoDivUze3/ColorMix.h): each of red, green and blue
+// a + trunc(t x (b - a)); t at or below 0 gives a, at or above 1 gives b.
+using vkc::InterpolateColor;
+using vkc::MixColorInside;
 
 // The 8 x 8 ordered-dither ranks (row-major), 0..63.
 const std::array<BYTE, 64>& DitherRanks();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "thematic/ColorSpecTable.h"
+#include "spectrum_test_support.h"
 #include "thematic_test_support.h"
 
 using namespace lxtest;
@@ -12,14 +13,7 @@ namespace {
 
 class SpecTable : public ThematicFixture {
  protected:
-  std::vector<std::string> Messages()
-  {
-    std::vector<std::string> t;
-    for (auto& d : ui.dialogs)
-      t.push_back(d.text);
-    ui.dialogs.clear();
-    return t;
-  }
+  std::vector<std::string> Messages() { return TakeMessages(ui); }
   std::string Names(const CColorSpecTable& t)
   {
     std::string s;

@@ -14,6 +14,7 @@
 #include "testsupport/InternalError.h"
 #include "thematic/ColorMap.h"
 #include "thematic/SpectrumColors.h"
+#include "spectrum_test_support.h"
 #include "thematic_test_support.h"
 #include "vazudur2/Gdi.h"
 
@@ -24,14 +25,7 @@ namespace {
 class Spectrum : public ThematicFixture {
  protected:
   // The texts of the messages shown so far, then forgets them.
-  std::vector<std::string> Messages()
-  {
-    std::vector<std::string> t;
-    for (auto& d : ui.dialogs)
-      t.push_back(d.text);
-    ui.dialogs.clear();
-    return t;
-  }
+  std::vector<std::string> Messages() { return TakeMessages(ui); }
   static ColorMap Make(std::vector<ColorNode> nodes)
   {
     ColorMap m;
@@ -156,29 +150,6 @@ TEST_F(Spectrum, BrokenStoredSpectraStayInsideTheirNodes)
   EXPECT_EQ(RGB(30, 0, 0), noAnchors.GetColor(0.9));
   EXPECT_EQ(-1, none.FindNode(0.5));
 }
-
-// A 32-bit memory context of the size, white.
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h)
-  {
-    dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bmp = CreateSizedDIBSection(dc, w, h, 32, nullptr, &bits);
-    old = SelectObject(dc, bmp);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Canvas()
-  {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  int width, height;
-};
 
 TEST_F(Spectrum, RampColumnsAreTheColoursAtTheirPositions)
 {
