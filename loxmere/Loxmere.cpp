@@ -14,6 +14,7 @@
 #include "data/Import.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
+#include "maps/MapTypeProtocol.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
+  InstallMapTypes();
+  SetPrepareLayerHook(PrepareLayerForThematicMap);
+  SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
   const char* shot = std::getenv("LX_SCREENSHOT");
   bool started = false;

@@ -1,0 +1,193 @@
+// The map-type dispatch of the map document.
+#include "document/MapTypeDispatch.h"
+
+#include <map>
+#include <set>
+
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/DocumentUi.h"
+#include "document/LayerDraw.h"
+#include "document/LayerList.h"
+#include "document/LayerRecords.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
+
+namespace {
+
+constexpr int kMapUndoName = 7328;  // "Map"
+
+std::map<int, MapTypeEntries>& Entries()
+{
+  static std::map<int, MapTypeEntries> entries;
+  return entries;
+}
+
+std::set<const PlotLayer*>& EditingLayers()
+{
+  static std::set<const PlotLayer*> layers;
+  return layers;
+}
+
+std::set<const PlotLayer*>& LoadingLayers()
+{
+  static std::set<const PlotLayer*> layers;
+  return layers;
+}
+
+class EditingScope {
+ public:
+  EditingScope(const PlotLayer* layer, std::set<const PlotLayer*>& set)
+      : m_layer(layer), m_set(set), m_added(set.insert(layer).second)
+  {
+  }
+  ~EditingScope()
+  {
+    if (m_added)
+      m_set.erase(m_layer);
+  }
+  EditingScope(const EditingScope&) = delete;
+  EditingScope& operator=(const EditingScope&) = delete;
+
+ private:
+  const PlotLayer* m_layer;
+  std::set<const PlotLayer*>& m_set;
+  bool m_added;
+};
+
+void RefreshLegendHook(PlotLayer* layer) { RefreshLayerLegendEntries(layer); }
+
+// The hooks the document's other parts call, installed with the first entry.
+void InstallHooks()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  GetLayerRecordHooks().rebuildMap = RebuildMapAfterLoad;
+  MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
+  if (!refresh.refreshLayerLegend) {
+    refresh.refreshLayerLegend = RefreshLegendHook;
+    SetMapTypeRefreshEntries(refresh);
+  }
+}
+
+}  // namespace
+
+MapTypeEntries SetMapTypeEntries(int mapType, const MapTypeEntries& entries)
+{
+  InstallHooks();
+  MapTypeEntries& slot = Entries()[mapType];
+  const MapTypeEntries old = slot;
+  slot = entries;
+  return old;
+}
+
+const MapTypeEntries* FindMapTypeEntries(int mapType)
+{
+  auto it = Entries().find(mapType);
+  return it == Entries().end() ? nullptr : &it->second;
+}
+
+bool IsEditingMapLayer(const PlotLayer* layer) { return EditingLayers().count(layer) != 0; }
+
+bool IsLoadingMapLayer(const PlotLayer* layer) { return LoadingLayers().count(layer) != 0; }
+
+bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath)
+{
+  if (!layer)
+    return false;
+  CPlotDoc* doc = layer->GetDocument();
+  CurrentDocScope scope(doc, nullptr);
+  bool result = false;
+  if (mapType == MAP_BASE) {
+    if (load)
+      return true;
+    if (layer->GetMapType() == MAP_BASE)
+      return true;
+    CUndoScope undo(kMapUndoName);
+    layer->ResetToBaseMap();
+    undo.End(true);
+    if (doc) {
+      doc->SetModifiedFlag(true);
+      doc->InvalidateViews(nullptr);
+    }
+    result = true;
+  } else {
+    const MapTypeEntries* entries = FindMapTypeEntries(mapType);
+    if (!entries || !entries->edit)
+      return false;
+    EditingScope editing(layer, load ? LoadingLayers() : EditingLayers());
+    result = entries->edit(load, layer, dataPath);
+  }
+  if (doc)
+    DocumentUi().LayerTreeChanged(doc);
+  return result;
+}
+
+bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder)
+{
+  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+  if (!entries || !entries->edit)
+    return true;  // kept as read
+  return CreateOrEditMapLayer(layer, layer->GetMapType(), true, folder);
+}
+
+bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void* changedRange)
+{
+  if (!doc || !worksheet)
+    return false;
+  bool changed = false;
+  CUndoScope undo(kMapUndoName);
+  CurrentDocScope scope(doc, nullptr);
+  CLayerList& layers = doc->GetLayerList();
+  for (POSITION pos = layers.GetHeadPosition(); pos;) {
+    PlotLayer* layer = layers.GetNextLayer(pos);
+    if (layer->GetLinkedWorksheet() != worksheet || layer->IsLocked() || layer->GetMapType() == MAP_BASE)
+      continue;
+    if (IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+      continue;
+    const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+    if (!entries || !entries->update)
+      continue;
+    entries->update(layer, changedRange);
+    RefreshLayerLegendEntries(layer);
+    changed = true;
+  }
+  undo.End(changed);
+  if (changed) {
+    doc->SetModifiedFlag(true);
+    doc->InvalidateViews(nullptr);
+  }
+  return changed;
+}
+
+bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder)
+{
+  if (layer->GetLinkedWorksheet() || !layer->m_dataPath[0])
+    return true;
+  PlotLayerServices& services = GetPlotLayerServices();
+  if (!services.linkDataFile)
+    return true;
+  return services.linkDataFile(layer, layer->m_dataPath, layer->m_sheetName, false);
+}
+
+void RefreshLayerLegendEntries(PlotLayer* layer)
+{
+  // The legend object is built from the map type's legend entries by the
+  // legend itself; until a layer has one there is nothing to rebuild.
+  if (!layer || !layer->m_pLegend)
+    return;
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+}
+
+void UpdateLayerMapObjects(PlotLayer* layer, bool wasPrism, bool wasCartogram)
+{
+  if (!layer || !layer->GetDisplayList())
+    return;
+  layer->GetDisplayList()->MarkExtentStale();
+  layer->ComputeBounds(false, false, true, true);
+}

@@ -1,0 +1,60 @@
+// The map document's map-type dispatch: the entries each thematic map type
+// installs (create or edit, legend, symbol rectangle, update), the map
+// command's road onto a layer, the rebuild of thematic layers after a
+// document was read, the refresh after a linked worksheet changed, and the
+// class tables saved as worksheet files.
+#pragma once
+
+#include "VoDivUze3/Attrib.h"
+#include "win/types.h"
+
+class CPlotDoc;
+class DisplayObject;
+class LXWksDoc;
+class PlotLayer;
+struct LegendLayout;
+
+struct MapTypeEntries {
+  // load: rebuild without a dialog after reading (data path: the document's
+  // folder); otherwise the map command's dialog road.
+  bool (*edit)(bool load, PlotLayer* layer, const char* dataPath) = nullptr;
+  bool (*legend)(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont) = nullptr;
+  bool (*symbolRect)(PlotLayer* layer, DisplayObject* object, RECT* out) = nullptr;
+  bool (*update)(PlotLayer* layer, const void* changedRange) = nullptr;
+};
+// Installs the entries of a map type (1081-1094); the previous ones.
+MapTypeEntries SetMapTypeEntries(int mapType, const MapTypeEntries& entries);
+const MapTypeEntries* FindMapTypeEntries(int mapType);
+
+// The map command mapType (1080 base map) on the layer, inside a current
+// document scope of the layer's document. A type without an edit entry
+// answers false. The base map command makes the layer a base map in one
+// undo step "Map".
+bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* dataPath);
+// True while the create-or-edit entry of the layer runs (worksheet changes
+// it makes are not refreshed then, unless an automation call runs).
+bool IsEditingMapLayer(const PlotLayer* layer);
+// True while the load branch of the layer runs (the record stays as stored).
+bool IsLoadingMapLayer(const PlotLayer* layer);
+
+// The load dispatch (LayerRecordHooks::rebuildMap): the edit entry with its
+// load flag; a map type without an entry keeps its record as read.
+bool RebuildMapAfterLoad(PlotLayer* layer, const char* folder);
+
+// After cells of a worksheet changed: every unlocked thematic layer of the
+// document linked to it is recomputed by its update entry, its legends
+// rebuilt and the document marked modified; all in one undo step "Map".
+// True when a layer was updated.
+bool UpdateMapForWorksheetChange(CPlotDoc* doc, LXWksDoc* worksheet, const void* changedRange);
+
+// Links the layer to its stored data file when it is not linked yet; true
+// when linked or nothing is stored or no linking service is installed.
+bool EnsureLayerDataLinked(PlotLayer* layer, const char* folder);
+
+// Rebuilds the layer's legends through the map type's legend entry
+// (MapTypeRefreshEntries::refreshLayerLegend).
+void RefreshLayerLegendEntries(PlotLayer* layer);
+
+// The objects of the layer update their bounds after the map type changed
+// (the thematic extent joins the layer's extent).
+void UpdateLayerMapObjects(PlotLayer* layer, bool wasPrism, bool wasCartogram);

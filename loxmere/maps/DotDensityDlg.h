@@ -1,0 +1,60 @@
+// The "Density Map" dialog (513) and the dot density command's road through
+// it: an edit copy of the record, its dot value kept in step with the dots
+// of the largest value or the sum of dots, written back on OK or Apply, each
+// one undo step "Map".
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "attributes/DialogBases.h"
+#include "maps/Classification.h"
+
+class DensityMapData;
+class MapValueSource;
+class PlotLayer;
+namespace vkc {
+class CFontTable;
+}
+
+class CDensityMapDlg : public CLXDialog {
+ public:
+  CDensityMapDlg(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* parent);
+  ~CDensityMapDlg() override;
+
+  void BeginUndoStep();
+  void RecordClassesForUndo();
+  // The edit copy (the layer's record or one from the defaults) and its
+  // statistics, computed quietly; true when a dot value could be computed.
+  bool InitFromLayer(bool fillCombos, int idColumn, int variableColumn);
+  // The statistics of the variable and the dot value of the method; false
+  // without positive data (5021 when nothing is numeric, unless quiet).
+  bool ComputeDataRange(bool quiet);
+  // The checks of OK and Apply (5051, 5098, 5021, 5044, 5133).
+  bool ValidateControls();
+  bool Apply();
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  DensityMapData* GetEditCopy() const { return m_edit.get(); }
+  bool AppliedOnOK() const { return m_applied; }
+
+ private:
+  void ShowStatistics();
+  void ShowMethod();
+  bool CountsAllowApply() const;
+
+  PlotLayer* m_layer;
+  vkc::CFontTable* m_fonts;
+  std::unique_ptr<DensityMapData> m_edit;
+  std::vector<int> m_columns;
+  int m_idColumn = 0;
+  DataStatistics m_stats;
+  bool m_haveData = false;
+  bool m_guard = false;
+  bool m_applied = false;
+};
+
+bool RunDensityMapDialog(PlotLayer* layer, const char* dataPath);

@@ -1,0 +1,569 @@
+// The flow map.
+#include "maps/FlowMap.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <strings.h>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Input.h"
+#include "base/Geometry.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/LayerDraw.h"
+#include "document/LegendAppearance.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/Classification.h"
+#include "maps/MapTypeProtocol.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/TensionSpline.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+FlowRowSourceFactory g_rows = nullptr;
+
+FlowMapData* CopyFlow(const FlowMapData& source)
+{
+  auto* copy = new FlowMapData;
+  copy->CopyFrom(source);
+  return copy;
+}
+
+GRECT BoundsOf(const std::vector<GPOINT>& pts)
+{
+  GRECT r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (const GPOINT& p : pts) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x);
+    r.bottom = std::max(r.bottom, p.y);
+  }
+  return r;
+}
+
+double Wrap2Pi(double a)
+{
+  while (a < 0)
+    a += 2 * kPi;
+  while (a > 2 * kPi)
+    a -= 2 * kPi;
+  return a;
+}
+
+void Unite(RECT* r, const RECT& o)
+{
+  r->left = std::min(r->left, o.left);
+  r->top = std::min(r->top, o.top);
+  r->right = std::max(r->right, o.right);
+  r->bottom = std::max(r->bottom, o.bottom);
+}
+
+std::string Trim(const std::string& s)
+{
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos)
+    return {};
+  const size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+FlowRowSourceFactory SetFlowRowSourceFactory(FlowRowSourceFactory factory)
+{
+  const FlowRowSourceFactory old = g_rows;
+  g_rows = factory;
+  return old;
+}
+
+// ---- Classes and widths -------------------------------------------------------
+
+int FindFlowClass(double v, const FlowMapData& rec)
+{
+  for (int i = 0; i < rec.numClasses; ++i) {
+    const FlowClass& c = rec.classes[i];
+    if (c.min <= v && (v < c.max || (i == rec.numClasses - 1 && v == c.max)))
+      return i;
+  }
+  return -1;
+}
+
+int FlowLineForValue(double v, const FlowMapData& rec, LINEBUNDLE* line)
+{
+  if (rec.numClasses <= 0 || !rec.classes)
+    return -1;
+  if (rec.dataMethod == FLOW_BIN_CLASSES) {
+    const int i = FindFlowClass(v, rec);
+    if (i >= 0)
+      line->CopyFields(rec.classes[i].line);
+    return i;
+  }
+  const FlowClass& c = rec.classes[0];
+  line->CopyFields(c.line);
+  double width = rec.minWidth;
+  if (c.max != c.min)
+    width = rec.minWidth + (rec.maxWidth - rec.minWidth) * (v - c.min) / (c.max - c.min);
+  width = std::clamp(std::trunc(width), static_cast<double>(g_logSpaceMin), static_cast<double>(g_logSpaceMax));
+  line->width = static_cast<SHORT>(std::clamp(width, -32768.0, 32767.0));
+  return 0;
+}
+
+bool FlowValueUsable(const FlowMapData& rec, double* v)
+{
+  if (*v == DBL_MAX || std::isnan(*v))
+    return false;
+  if (*v < 0) {
+    if (!(rec.flags & FLOW_ABSOLUTE))
+      return false;
+    *v = -*v;
+  }
+  return true;
+}
+
+// ---- Geometry -------------------------------------------------------------------
+
+double ComputeArcCenter(double bulge, double chord, const GPOINT& p1, GPOINT* centre, const GPOINT& p2)
+{
+  const double s = chord / 2 * bulge;
+  if (s == 0 || chord == 0)
+    return 0;
+  const double r = chord * chord / (8 * s) + s / 2;
+  const GPOINT m{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+  centre->x = m.x + (r - s) * (-(p2.y - p1.y) / chord);
+  centre->y = m.y + (r - s) * ((p2.x - p1.x) / chord);
+  return r;
+}
+
+int BuildFlowArc(double bulge, double chord, GRECT* bounds, const GPOINT& p2, std::vector<GPOINT>* points,
+                 const GPOINT& p1)
+{
+  points->clear();
+  GPOINT c;
+  const double r = ComputeArcCenter(bulge, chord, p1, &c, p2);
+  if (r == 0) {
+    *points = {p1, p2};
+  } else {
+    // The minor arc between the rays to the two points, from p1 to p2.
+    const double a1 = std::atan2(p1.y - c.y, p1.x - c.x);
+    double delta = std::atan2(p2.y - c.y, p2.x - c.x) - a1;
+    while (delta > kPi)
+      delta -= 2 * kPi;
+    while (delta <= -kPi)
+      delta += 2 * kPi;
+    const double radius = std::fabs(r);
+    for (int i = 0; i < 40; ++i) {
+      const double a = a1 + delta * i / 39.0;
+      points->push_back({c.x + radius * std::cos(a), c.y + radius * std::sin(a)});
+    }
+    points->front() = p1;
+    points->back() = p2;
+  }
+  *bounds = BoundsOf(*points);
+  return static_cast<int>(points->size());
+}
+
+bool ArcLabelPoint(double bulge, double chord, const GPOINT& p1, const GPOINT& p2, GPOINT* out)
+{
+  GPOINT c;
+  const double r = ComputeArcCenter(bulge, chord, p2, &c, p1);
+  if (r == 0 || (c.x == p1.x && c.y == p1.y) || (c.x == p2.x && c.y == p2.y))
+    return false;
+  const double alpha = Wrap2Pi(2 * kPi - VectorAngle(p2.x - c.x, p2.y - c.y));
+  const double beta = Wrap2Pi(2 * kPi - VectorAngle(p1.x - c.x, p1.y - c.y));
+  const double g = std::fabs(beta - alpha);
+  double direction;
+  if (g < kPi + 1e-13)
+    direction = bulge > 0 ? alpha - g / 2 : alpha + g / 2;
+  else
+    direction = (alpha + beta) / 2 + kPi;
+  // Angles run counter-clockwise on the page, whose y axis points down.
+  out->x = c.x + std::fabs(r) * std::cos(2 * kPi - direction);
+  out->y = c.y - std::fabs(r) * std::sin(2 * kPi - direction);
+  return true;
+}
+
+int BuildFlowSCurve(double bulge, double chord, std::vector<GPOINT>* points, GRECT* bounds, const GPOINT& p1,
+                    const GPOINT& p2)
+{
+  const GPOINT m{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+  GPOINT apex1, apex2;
+  if (!ArcLabelPoint(bulge, chord / 4, m, p1, &apex1) || !ArcLabelPoint(-bulge, chord / 4, p2, m, &apex2)) {
+    *points = {p1, p2};
+    *bounds = BoundsOf(*points);
+    return 2;
+  }
+  const GPOINT chain[5] = {p1, apex1, m, apex2, p2};
+  std::vector<GPOINT> spline(64);
+  int count = static_cast<int>(spline.size());
+  TensionSplineCurve(chain, 5, false, spline.data(), &count, 1.0);
+  spline.resize(static_cast<size_t>(std::max(count, 0)));
+  if (spline.size() < 2) {
+    *points = {p1, p2};
+  } else if (spline.size() > 30) {
+    // At most 30 points, evenly taken along the spline's points.
+    points->clear();
+    for (int i = 0; i < 30; ++i)
+      points->push_back(spline[static_cast<size_t>(std::lround(i * (spline.size() - 1) / 29.0))]);
+  } else {
+    *points = spline;
+  }
+  *bounds = BoundsOf(*points);
+  return static_cast<int>(points->size());
+}
+
+double FlowEndPoints(GPOINT* p1, GPOINT* p2, double offset)
+{
+  const double dx = p2->x - p1->x, dy = p2->y - p1->y;
+  const double d = std::hypot(dx, dy);
+  if (d > 2 * offset) {
+    if (offset > 0) {
+      p1->x += dx / d * offset;
+      p1->y += dy / d * offset;
+      p2->x -= dx / d * offset;
+      p2->y -= dy / d * offset;
+    }
+    return d - 2 * offset;
+  }
+  if (d > 0) {
+    const GPOINT m{(p1->x + p2->x) / 2, (p1->y + p2->y) / 2};
+    *p1 = {m.x - 1, m.y - 1};
+    *p2 = {m.x + 1, m.y + 1};
+  }
+  return d - 2 * offset;
+}
+
+double FlowLabelAngle(const std::vector<GPOINT>& pts)
+{
+  const size_t n = pts.size();
+  GPOINT a = pts.front(), b = pts.back();
+  if (n >= 5) {
+    a = pts[n / 2 - 2];
+    b = pts[n / 2 + 1];
+  }
+  double angle = VectorAngle(b.x - a.x, b.y - a.y);
+  if (angle > kPi / 2 && angle <= kPi)
+    angle += kPi;
+  else if (angle > kPi && angle <= 3 * kPi / 2)
+    angle -= kPi;
+  return angle;
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, const RECT* rect, bool selectedOnly,
+                   bool measureOnly, RECT* boundsOut)
+{
+  if (selectedOnly || (!measureOnly && dc && dc->GetGDCType() == 5 && dc->GetOutputCaps(10014)))
+    return true;
+  CDisplayList* list = layer->GetDisplayList();
+  if (!g_rows || !list)
+    return true;
+  std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec.endColumnPID, rec.varColumn);
+  if (!rows)
+    return true;
+  CPlotDoc* doc = layer->GetDocument();
+  const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
+  bool haveBounds = false;
+  std::string lastStart, lastEnd;
+  DisplayObject* start = nullptr;
+  DisplayObject* end = nullptr;
+  const int n = rows->GetRowCount();
+  for (int row = 0; row < n; ++row) {
+    std::string a, b;
+    double v;
+    if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(rec, &v))
+      continue;
+    if ((rec.flags & FLOW_USER_LIMITS) && (v < layer->m_valueMin || v > layer->m_valueMax))
+      continue;
+    if (dc && !measureOnly && dc->CallProgress())
+      return false;
+    a = Trim(a);
+    b = Trim(b);
+    if (!start || strcasecmp(a.c_str(), lastStart.c_str()) != 0) {
+      start = list->FindByPID(a.c_str(), -1);
+      lastStart = a;
+    }
+    if (!end || strcasecmp(b.c_str(), lastEnd.c_str()) != 0) {
+      end = list->FindByPID(b.c_str(), -1);
+      lastEnd = b;
+    }
+    if (!start || !end || start == end || !start->CentroidRef() || !end->CentroidRef())
+      continue;
+    if (!hiddenThemes && (start->IsHidden() || end->IsHidden()))
+      continue;
+    LINEBUNDLE line;
+    const int cls = FlowLineForValue(v, rec, &line);
+    if (cls < 0)
+      continue;
+    const FlowClass& c = rec.classes[cls];
+    GPOINT p1 = *start->CentroidRef();
+    GPOINT p2 = *end->CentroidRef();
+    const double chord = FlowEndPoints(&p1, &p2, c.endOffset * static_cast<double>(g_logPerInch) / 1000.0);
+    std::vector<GPOINT> pts;
+    GRECT box;
+    if (c.shape == FLOW_BENT && c.bulge != 0 && chord > 0)
+      BuildFlowArc(c.bulge, chord, &box, p2, &pts, p1);
+    else if (c.shape == FLOW_S_CURVE && c.bulge != 0 && (p1.x != p2.x || p1.y != p2.y) && chord > 0)
+      BuildFlowSCurve(c.bulge, chord, &pts, &box, p1, p2);
+    else {
+      pts = {p1, p2};
+      box = BoundsOf(pts);
+    }
+    const double grow = line.width * g_logPerInch / 2000.0 + c.lineEnds.scale * g_logPerInch / 20.0;
+    RECT r{static_cast<LONG>(std::floor(box.left - grow)), static_cast<LONG>(std::floor(box.top - grow)),
+           static_cast<LONG>(std::ceil(box.right + grow)), static_cast<LONG>(std::ceil(box.bottom + grow))};
+    Unite(&r, start->m_bounds);
+    Unite(&r, end->m_bounds);
+    if (measureOnly) {
+      if (boundsOut) {
+        if (!haveBounds)
+          *boundsOut = r;
+        else
+          Unite(boundsOut, r);
+      }
+      haveBounds = true;
+      continue;
+    }
+    if (rect && !RectsIntersect(&r, rect))
+      continue;
+    dc->SetLineBundle(&line, doc ? &doc->GetLineStyleTable() : nullptr);
+    dc->Polyline(pts.data(), static_cast<int>(pts.size()));
+    if (rec.flags & FLOW_LABEL) {
+      std::string text;
+      char buf[64];
+      if (rec.labelType == 0) {
+        text = a + " - " + b;
+      } else {
+        std::string value;
+        if (rec.dataMethod == FLOW_BIN_CLASSES) {
+          std::snprintf(buf, sizeof buf, "%g - %g", c.min, c.max);
+          value = buf;
+        } else {
+          value = vkc::FormatNumberString(doc ? doc->GetNumberFormat() : nullptr, v);
+        }
+        text = rec.labelType == 1 ? value : a + " - " + b + ": " + value;
+      }
+      GPOINT anchor = (c.shape == FLOW_BENT && pts.size() > 2)
+                          ? pts[pts.size() / 2]
+                          : GPOINT{(pts.front().x + pts.back().x) / 2, (pts.front().y + pts.back().y) / 2};
+      const double angle = FlowLabelAngle(pts);
+      if (c.textOffset != 0) {
+        const double off = c.textOffset * static_cast<double>(g_logPerInch) / 1000.0;
+        anchor.x += -std::sin(angle) * off;
+        anchor.y += -std::cos(angle) * off;
+      }
+      dc->SetFontAttributes(&c.font, doc ? &doc->GetFontTable() : nullptr, c.font.height * g_logPerInch / 72.0,
+                            c.font.flags);
+      dc->PushCTM();
+      dc->RotateCTM(angle * 180.0 / kPi, anchor.x, anchor.y);
+      dc->TextOutAt(anchor, text.c_str());
+      dc->PopCTM();
+    }
+  }
+  return true;
+}
+
+bool DrawFlowMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  std::unique_ptr<FlowMapData> rec = CopyRecordForDrawing<FlowMapData>(layer, MAPTYPE_FLOW, CopyFlow);
+  if (!rec) {
+    if (!GetLayerRecordOfType(layer, MAPTYPE_FLOW))
+      return DrawDisplayList(list, dc, rect, selectedOnly);
+    return true;
+  }
+  if (!list)
+    return true;
+  if (rec->flowMethod == FLOW_CONNECT_CENTROIDS) {
+    if (!DrawDisplayList(list, dc, rect, selectedOnly))
+      return false;
+    if (!DrawFlowLines(dc, layer, *rec, rect, selectedOnly, false, nullptr))
+      return false;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
+        o->Draw(dc);
+    }
+    return true;
+  }
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+  const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE || (selectedOnly && !o->IsSelected()))
+      continue;
+    if (o->m_kind != DOK_CURVE) {
+      if (!rect || RectsIntersect(&o->m_bounds, rect))
+        o->Draw(dc);
+    } else if (!o->IsHidden() || hiddenThemes) {
+      double v = 0;
+      LINEBUNDLE line;
+      int cls = -1;
+      if (values->GetObjectValue(o, &v) && FlowValueUsable(*rec, &v))
+        cls = FlowLineForValue(v, *rec, &line);
+      if ((rec->flags & FLOW_USER_LIMITS) && rec->numClasses > 0 &&
+          (v < rec->classes[0].min || v > rec->classes[rec->numClasses - 1].max))
+        cls = -1;
+      if (cls < 0) {
+        if (!o->IsHidden() && (!rect || RectsIntersect(&o->m_bounds, rect)))
+          o->Draw(dc);
+      } else if (!rect || RectsIntersect(&o->m_bounds, rect)) {
+        // The curve's points with the flow line; the curve itself is not touched.
+        GPOINT* pts = nullptr;
+        const int count = o->GetVertices(&pts);
+        if (count > 1) {
+          CPlotDoc* doc = layer->GetDocument();
+          dc->SetLineBundle(&line, doc ? &doc->GetLineStyleTable() : nullptr);
+          dc->Polyline(pts, count);
+        }
+      }
+    }
+    if (dc->CallProgress())
+      return false;
+  }
+  return true;
+}
+
+// ---- Legend ---------------------------------------------------------------------
+
+bool BuildFlowMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)
+{
+  const auto* rec = static_cast<const FlowMapData*>(GetLayerRecordOfType(layer, MAPTYPE_FLOW));
+  if (!rec || rec->numClasses <= 0)
+    return false;
+  const int textHeight = LegendTextHeight(itemFont);
+  auto measure = [&](const std::string& text) { return layout->MeasureText(text, textHeight); };
+  int y = layout->start.y;
+  const int x = layout->start.x;
+  if (!layout->hideCaption) {
+    if (!AddLegendColumnCaption(layout, layer, rec->varColumn, x, y, textHeight))
+      return false;
+    y += textHeight + static_cast<int>(g_logPerInch * 50 / 1000);
+  }
+  const bool ascending = (layout->options & LEG_ASCEND) != 0;
+  const int sampleLength = static_cast<int>(g_logPerInch * 0.6);
+  auto addEntry = [&](const LINEBUNDLE& line, const std::string& text, int rowHeight) {
+    LegendItem sample;
+    sample.kind = LegendItem::LINE;
+    sample.line.CopyFields(line);
+    sample.rect = RECT{x, y + rowHeight / 2, x + sampleLength, y + rowHeight / 2};
+    layout->Add(sample);
+    LegendItem label;
+    label.kind = LegendItem::TEXT;
+    label.text = text;
+    label.rect = RECT{x + sampleLength + layout->gap, y, x + sampleLength + layout->gap + measure(text), y + textHeight};
+    layout->Add(label);
+    y += rowHeight + static_cast<int>(g_logPerInch * 50 / 1000);
+  };
+  if (rec->dataMethod == FLOW_BIN_CLASSES) {
+    for (int k = 0; k < rec->numClasses; ++k) {
+      const FlowClass& c = rec->classes[ascending ? k : rec->numClasses - 1 - k];
+      std::string text = (layout->options & LEG_CLASS_NAME)
+                             ? std::string(c.name)
+                             : vkc::FormatNumberString(&layout->numberFormat, c.min) + " - " +
+                                   vkc::FormatNumberString(&layout->numberFormat, c.max);
+      if (layout->options & LEG_CLASS_HITS)
+        text += " (" + std::to_string(c.count) + ")";
+      const int thick = static_cast<int>(c.line.width * g_logPerInch / 1000.0);
+      addEntry(c.line, text, std::max(thick, textHeight));
+    }
+    return true;
+  }
+  // "Proportion": N samples from the largest width down; a single sample
+  // shows the largest (no division by N - 1 = 0).
+  const FlowClass& c = rec->classes[0];
+  const int n = std::max(1, layout->samples);
+  for (int k = 0; k < n; ++k) {
+    const int i = ascending ? k : n - 1 - k;
+    const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 1.0;
+    LINEBUNDLE line;
+    line.CopyFields(c.line);
+    line.width = static_cast<SHORT>(rec->minWidth + (n > 1 ? (rec->maxWidth - rec->minWidth) * i / (n - 1)
+                                                           : rec->maxWidth - rec->minWidth));
+    const double value = c.min + (c.max - c.min) * t;
+    addEntry(line, vkc::FormatNumberString(&layout->numberFormat, value),
+             std::max(static_cast<int>(line.width * g_logPerInch / 1000.0), textHeight));
+  }
+  return true;
+}
+
+// ---- Refresh and load -------------------------------------------------------------
+
+bool UpdateFlowMap(PlotLayer* layer, const void*)
+{
+  const auto* current = static_cast<const FlowMapData*>(GetLayerRecordOfType(layer, MAPTYPE_FLOW));
+  if (!current)
+    return false;
+  CWaitCursor wait;
+  std::unique_ptr<FlowMapData> rec(CopyFlow(*current));
+  if (rec->numClasses <= 0) {
+    layer->ResetToBaseMap();
+    return false;
+  }
+  std::vector<double> values;
+  double low = DBL_MAX, high = -DBL_MAX;
+  if (rec->flowMethod == FLOW_CONNECT_CENTROIDS && g_rows && !(rec->flags & FLOW_GLOBAL)) {
+    std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec->endColumnPID, rec->varColumn);
+    CDisplayList* list = layer->GetDisplayList();
+    for (int row = 0; rows && list && row < rows->GetRowCount(); ++row) {
+      std::string a, b;
+      double v;
+      if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(*rec, &v))
+        continue;
+      if (!list->FindByPID(Trim(a).c_str(), -1) || !list->FindByPID(Trim(b).c_str(), -1))
+        continue;
+      low = std::min(low, v);
+      high = std::max(high, v);
+      values.push_back(v);
+    }
+  } else {
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+    StatisticsOptions options;
+    options.kindMask = rec->flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7;
+    options.global = (rec->flags & FLOW_GLOBAL) != 0;
+    options.negativeMode = (rec->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+    DataStatistics stats;
+    if (ComputeColumnStatistics(*source, options, &low, &high, &stats, &values) <= 0)
+      values.clear();
+  }
+  if (values.empty()) {
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+    const std::string letters = source->GetColumnLetters();
+    SET_ERRLOC();
+    ReportError(5098, letters.c_str());
+    layer->ResetToBaseMap();
+    return false;
+  }
+  if (!(rec->flags & FLOW_USER_LIMITS)) {
+    rec->classes[0].min = low;
+    rec->classes[rec->numClasses - 1].max = high;
+  }
+  InstallLayerRecord(layer, rec.release(), MAP_FLOW);
+  UpdateLayerMapObjects(layer, false, false);
+  return true;
+}
+
+bool EditFlowMap(bool load, PlotLayer* layer, const char* dataPath)
+{
+  if (!load)
+    return false;  // only the load branch: the map command has no dialog here
+  auto* rec = dynamic_cast<FlowMapData*>(layer->GetMapTypeData());
+  return RebuildLoadedMapRecord(layer, rec, MAPTYPE_FLOW, rec ? rec->varColumn : 0, dataPath);
+}
+
+void RegisterFlowMap()
+{
+  SetMapTypeDrawProc(MAP_FLOW, DrawFlowMap);
+  MapTypeEntries entries;
+  entries.edit = EditFlowMap;
+  entries.legend = BuildFlowMapLegend;
+  entries.update = UpdateFlowMap;
+  SetMapTypeEntries(MAP_FLOW, entries);
+}

@@ -1,0 +1,197 @@
+// The shared parts of the thematic map types.
+#include "maps/MapTypeProtocol.h"
+
+#include <algorithm>
+
+#include "afx/Exceptions.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "base/UndoEntries.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/LayerUndo.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
+#include "thematic/MapTypeData.h"
+
+namespace {
+
+LayerValueSourceFactory g_valueFactory = nullptr;
+LayerColumnsHook g_columns = nullptr;
+PrepareLayerHook g_prepare = nullptr;
+PrepareLayerHook g_prepareAreas = nullptr;
+void (*g_legendRefresh)(PlotLayer*) = nullptr;
+
+// A layer without linked data.
+class NoValues : public MapValueSource {
+ public:
+  bool HasData() const override { return false; }
+  CDisplayList* GetObjects() const override { return nullptr; }
+  bool GetObjectValue(DisplayObject*, double*) override { return false; }
+  int GetRowCount() override { return 0; }
+  bool GetRowValue(int, double*) override { return false; }
+  std::string GetColumnLetters() const override { return {}; }
+};
+
+}  // namespace
+
+LayerValueSourceFactory SetLayerValueSourceFactory(LayerValueSourceFactory factory)
+{
+  const LayerValueSourceFactory old = g_valueFactory;
+  g_valueFactory = factory;
+  return old;
+}
+
+std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idColumn, int variableColumn)
+{
+  if (g_valueFactory)
+    if (std::unique_ptr<MapValueSource> source = g_valueFactory(layer, idColumn, variableColumn))
+      return source;
+  return std::make_unique<NoValues>();
+}
+
+LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook)
+{
+  const LayerColumnsHook old = g_columns;
+  g_columns = hook;
+  return old;
+}
+
+std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer)
+{
+  return g_columns ? g_columns(layer) : std::vector<LayerColumn>();
+}
+
+PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook)
+{
+  const PrepareLayerHook old = g_prepare;
+  g_prepare = hook;
+  return old;
+}
+
+int PrepareLayerForMap(PlotLayer* layer)
+{
+  if (g_prepare)
+    return g_prepare(layer);
+  return layer && layer->GetDisplayList() && !layer->GetDisplayList()->IsEmpty() ? 1 : -1;
+}
+
+PrepareLayerHook SetPrepareAreaLayerHook(PrepareLayerHook hook)
+{
+  const PrepareLayerHook old = g_prepareAreas;
+  g_prepareAreas = hook;
+  return old;
+}
+
+int PrepareAreaLayerForMap(PlotLayer* layer)
+{
+  if (g_prepareAreas)
+    return g_prepareAreas(layer);
+  if (!layer || !layer->GetDisplayList())
+    return -1;
+  return layer->GetDisplayList()->FindArea(false) ? 1 : -1;
+}
+
+std::shared_mutex& MapRecordMutex()
+{
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
+{
+  const MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
+  return record && record->typeId == typeCode ? record : nullptr;
+}
+
+void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType)
+{
+  MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
+  MapRecordWriteScope lock;
+  // Recorded also when the slot is empty, so that undo takes the new record
+  // out again.
+  MapTypeData** slot = layer->MapTypeDataSlot();
+  if (!UndoableDeleteOwnedRecord(slot))
+    *slot = nullptr;
+  layer->SetMapTypeData(record);
+  RecordUndoValue(&layer->m_mapType);
+  layer->SetMapType(static_cast<WORD>(mapType));
+}
+
+void LegendLayout::Add(const LegendItem& item)
+{
+  if (items.empty() && bounds.left == bounds.right && bounds.top == bounds.bottom) {
+    bounds = item.rect;
+  } else {
+    bounds.left = std::min(bounds.left, item.rect.left);
+    bounds.top = std::min(bounds.top, item.rect.top);
+    bounds.right = std::max(bounds.right, item.rect.right);
+    bounds.bottom = std::max(bounds.bottom, item.rect.bottom);
+  }
+  items.push_back(item);
+}
+
+int LegendLayout::MeasureText(const std::string& text, int height) const
+{
+  return measureText ? measureText(text.c_str(), height) : static_cast<int>(0.6 * height * static_cast<double>(text.size()));
+}
+
+int LegendTextHeight(const FONTBUNDLE* itemFont)
+{
+  return static_cast<int>(g_logPerInch * (itemFont ? itemFont->height : 10.0) / 72.0);
+}
+
+bool AddLegendColumnCaption(LegendLayout* layout, PlotLayer* layer, int variableColumn, int x, int y, int textHeight)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, variableColumn);
+  if (!values->HasData())
+    return false;
+  LegendItem caption;
+  caption.kind = LegendItem::CAPTION;
+  caption.text = values->GetColumnCaption();
+  caption.rect = RECT{x, y, x + layout->MeasureText(caption.text, textHeight), y + textHeight};
+  layout->Add(caption);
+  return true;
+}
+
+void SetLegendRefreshHook(void (*hook)(PlotLayer* layer)) { g_legendRefresh = hook; }
+
+void RefreshLayerLegends(PlotLayer* layer)
+{
+  if (g_legendRefresh)
+    g_legendRefresh(layer);
+}
+
+void BeginMapUndoStep(PlotLayer* layer)
+{
+  BeginUndo(7328);  // "Map"
+  RecordUndoValue(&layer->m_extent);
+  RecordUndoValue(&layer->m_idColumn);
+}
+
+void RecordMapClassesForUndo(PlotLayer* layer)
+{
+  RecordUndoValue(&layer->m_mapType);
+  RecordUndoValue(&layer->m_nDataColumns);
+  RecordUndoBytes(layer->m_dataColumns, static_cast<int>(sizeof layer->m_dataColumns));
+}
+
+void EndMapDialogRoad(PlotLayer* layer, bool keep)
+{
+  EndUndo(keep);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+}
+
+bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
+                            const char* dataPath)
+{
+  if (!record)
+    return false;
+  record->typeId = typeCode;
+  if (!EnsureLayerDataLinked(layer, dataPath))
+    return false;
+  layer->m_nDataColumns = 1;
+  layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
+  return true;
+}

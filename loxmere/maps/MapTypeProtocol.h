@@ -1,0 +1,199 @@
+// What every thematic map type shares: where a layer's values come from,
+// the lock that lets a drawing thread copy a layer's parameter record while
+// the user-interface thread replaces it, and the legend layout the map types
+// add their legend items to.
+#pragma once
+
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/Attrib.h"
+#include "afx/Exceptions.h"
+#include "maps/Classification.h"
+#include "win/win.h"
+
+class CWnd;
+class PlotLayer;
+class MapTypeData;
+
+// ---- Values of a layer's variable -----------------------------------------
+
+// Makes the value source of a layer's variable: the object's row found by
+// its ID in the ID column, the cell of the variable column. Installed by the
+// data-linking side; without one a layer has no data.
+using LayerValueSourceFactory = std::unique_ptr<MapValueSource> (*)(PlotLayer* layer, int idColumn,
+                                                                    int variableColumn);
+LayerValueSourceFactory SetLayerValueSourceFactory(LayerValueSourceFactory factory);
+// Never null: a source without data when nothing is installed.
+std::unique_ptr<MapValueSource> MakeLayerValueSource(PlotLayer* layer, int idColumn, int variableColumn);
+
+// The columns of the layer's worksheet as the map dialogs list them: column
+// numbers with their labels ("Column A: Name"), and whether the column holds
+// numbers; installed by the data-linking side (none without it).
+struct LayerColumn {
+  int column = 0;
+  std::string label;
+  bool numeric = false;
+};
+using LayerColumnsHook = std::vector<LayerColumn> (*)(PlotLayer* layer);
+LayerColumnsHook SetLayerColumnsHook(LayerColumnsHook hook);
+std::vector<LayerColumn> GetLayerColumns(PlotLayer* layer);
+
+// The step every map type takes before its dialog (boundaries imported and
+// data linked): 1 ready, 0 failed, -1 cancelled. Installed by the import
+// side; without it a layer with objects is ready.
+using PrepareLayerHook = int (*)(PlotLayer* layer);
+PrepareLayerHook SetPrepareLayerHook(PrepareLayerHook hook);
+int PrepareLayerForMap(PlotLayer* layer);
+// The same for the map types that need areas.
+PrepareLayerHook SetPrepareAreaLayerHook(PrepareLayerHook hook);
+int PrepareAreaLayerForMap(PlotLayer* layer);
+
+// Values and columns from the layers' linked worksheets, and the refresh of
+// thematic layers when their worksheet changes (the program's sources).
+void InstallWorksheetValueSources();
+
+// A class table as a worksheet file: the headings ">=Minimum", "<Maximum",
+// "Percentage", "Count", "Name", then one row per class (map types 1081,
+// 1086, 1087, 1089, 1091, 1094; another is an internal error). An empty
+// path becomes the map type's default name ("HatchMapClasses.dat" ...); the
+// save dialog asks for the file unless an automation call runs. False for
+// no classes or when no worksheet can be made.
+bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent);
+// The map types' entries, the program's value sources and the map commands
+// (1080 base map, 1081 hatch map, 1082 dot density map) of the map window;
+// once.
+void InstallMapTypes();
+
+// ---- The steps every map type shares ---------------------------------------
+
+// The two halves of a map edit's undo step "Map": opened with the layer's
+// extent and ID column; then the map type and data columns of the layer.
+void BeginMapUndoStep(PlotLayer* layer);
+void RecordMapClassesForUndo(PlotLayer* layer);
+
+// The load branch of a map type's create-or-edit entry: the layer's record
+// must be of the type's class (false otherwise); it gets its type code, the
+// layer its data file linked and its data columns the record's variable.
+bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
+                            const char* dataPath);
+
+// The dialog road of a map command: undo step, preparation (prepare), the
+// dialog, Apply on OK, the step kept only when Apply succeeded, the views
+// invalidated. Dialog: BeginUndoStep, RecordClassesForUndo, DoModal,
+// AppliedOnOK, Apply.
+template <class Dialog>
+bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*));
+void EndMapDialogRoad(PlotLayer* layer, bool keep);
+
+// ---- Records read by drawing threads ---------------------------------------
+
+// Drawing threads hold it shared while they copy a layer's record; the
+// user-interface thread holds it exclusively while it installs or releases
+// one (MapRecordWriteScope).
+std::shared_mutex& MapRecordMutex();
+class MapRecordWriteScope {
+ public:
+  MapRecordWriteScope() : m_lock(MapRecordMutex()) {}
+
+ private:
+  std::unique_lock<std::shared_mutex> m_lock;
+};
+
+// The layer's record when it is of the type code, else null.
+const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode);
+
+// A private copy of the layer's record for one drawing pass, made by copy
+// (record -> new copy) under the shared lock; null when the layer has no
+// record of the type or the copy failed. The copy must not touch the undo
+// journal (it runs on a drawing thread).
+template <class T, class CopyFn>
+std::unique_ptr<T> CopyRecordForDrawing(PlotLayer* layer, int typeCode, CopyFn copy)
+{
+  std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+  const auto* record = static_cast<const T*>(GetLayerRecordOfType(layer, typeCode));
+  if (!record)
+    return nullptr;
+  try {
+    return std::unique_ptr<T>(copy(*record));
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+// Installs a new record on the layer for its map type: the old one goes to
+// the undo journal (or is freed without an open transaction), the layer's
+// map type becomes mapType.
+void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
+
+// ---- Legends ----------------------------------------------------------------
+
+struct LegendItem {
+  enum Kind { CAPTION, BOX, CIRCLE, TEXT, SYMBOL, LINE } kind = TEXT;
+  RECT rect = {0, 0, 0, 0};  // page units
+  FILLBUNDLE fill;           // boxes and circles
+  LINEBUNDLE line;           // their outline
+  MARKERBUNDLE marker;       // symbols (drawn at the rectangle's centre)
+  std::string text;          // captions and texts
+  bool rightAligned = false;
+};
+
+// The layout the map types' legend entries fill: the legend's options (the
+// LEG_ bits of the layer's legend appearance), sample and column counts and
+// number format, the start position, the gap, and the bounds the items
+// enlarge.
+struct LegendLayout {
+  WORD options = 0;
+  int columns = 1;
+  int samples = 3;
+  LABELFORMAT numberFormat;
+  bool boxesByText = false;  // box size and row step from the text height
+  bool hideCaption = false;  // no caption line naming the variable
+  POINT start = {0, 0};
+  int gap = 0;
+  RECT bounds = {0, 0, 0, 0};
+  std::vector<LegendItem> items;
+  // The width of a text in page units at the item height (null: an
+  // estimate of 0.6 of the height a character).
+  int (*measureText)(const char* text, int height) = nullptr;
+
+  // Adds an item and grows the bounds by its rectangle.
+  void Add(const LegendItem& item);
+  // The width of a text at the height.
+  int MeasureText(const std::string& text, int height) const;
+};
+
+// The height of legend texts in page units: the item font's points.
+int LegendTextHeight(const FONTBUNDLE* itemFont);
+// The caption line naming the variable's column at (x, y); false when the
+// layer has no data.
+bool AddLegendColumnCaption(LegendLayout* layout, PlotLayer* layer, int variableColumn, int x, int y, int textHeight);
+
+// The legends of the layer are rebuilt (the legend object's own issue);
+// installed by it, nothing until then.
+void SetLegendRefreshHook(void (*hook)(PlotLayer* layer));
+void RefreshLayerLegends(PlotLayer* layer);
+
+template <class Dialog>
+bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*))
+{
+  dialog.BeginUndoStep();
+  const int ready = prepare(layer);
+  bool result = ready == -1;
+  bool keep = false;
+  if (ready >= 1) {
+    dialog.RecordClassesForUndo();
+    if (dialog.DoModal() == IDOK && dialog.AppliedOnOK()) {
+      result = dialog.Apply();
+      keep = result;
+    } else {
+      result = true;
+    }
+  }
+  EndMapDialogRoad(layer, keep);
+  return result;
+}

@@ -1,0 +1,62 @@
+// The map commands of the map window and the start-up of the map types.
+#include "afx/CmdTarget.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/DotDensity.h"
+#include "maps/FlowMap.h"
+#include "maps/HatchMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "mapview/PlotView.h"
+
+namespace {
+
+bool CanMakeMap()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  return doc && doc->GetActiveLayer() && !doc->GetActiveLayer()->IsLocked();
+}
+
+void MapCommand(int mapType)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || layer->WarnIfLocked())
+    return;
+  CreateOrEditMapLayer(layer, mapType, false, "");
+}
+
+class CMapTypeCommands : public CCmdTarget {
+ public:
+  void OnBaseMap() { MapCommand(MAP_BASE); }
+  void OnHatchMap() { MapCommand(MAP_HATCH); }
+  void OnDensityMap() { MapCommand(MAP_DENSITY); }
+  void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMapTypeCommands, CCmdTarget)
+ON_COMMAND(1080, OnBaseMap)
+ON_UPDATE_COMMAND_UI(1080, OnUpdateMap)
+ON_COMMAND(1081, OnHatchMap)
+ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
+ON_COMMAND(1082, OnDensityMap)
+ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
+END_MESSAGE_MAP()
+
+CMapTypeCommands g_mapTypeCommands;
+
+}  // namespace
+
+void InstallMapTypes()
+{
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  RegisterHatchMap();
+  RegisterDensityMap();
+  RegisterFlowMap();
+  InstallWorksheetValueSources();
+  AddMapCommandTarget(&g_mapTypeCommands);
+}

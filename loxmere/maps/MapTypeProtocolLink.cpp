@@ -1,0 +1,255 @@
+// The values of the thematic maps from the layers' linked worksheets: the
+// object's row by its primary ID, the variable's cell; the columns the map
+// dialogs list; and the refresh of thematic layers after their worksheet
+// changed.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <string>
+
+#include "afx/CommonDialogs.h"
+#include "core/Messages.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "maps/FlowMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SharedRecords.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+bool CellNumber(HWND sheet, int row, int col, double* out)
+{
+  double v = 0;
+  if (!sheet || !g_wks.engine.wksGetCell || g_wks.engine.wksGetCell(sheet, row, col, &v, sizeof v) != WKS_NUMBER)
+    return false;
+  *out = v;
+  return true;
+}
+
+class WorksheetValues : public MapValueSource {
+ public:
+  WorksheetValues(PlotLayer* layer, int idColumn, int column)
+      : m_layer(layer), m_worksheet(layer->GetLinkedWorksheet()), m_idColumn(idColumn), m_column(column)
+  {
+    if (!m_worksheet)
+      return;
+    int fc, lc;
+    if (!GetUsedExtent(m_worksheet, &m_firstRow, &fc, &m_lastRow, &lc))
+      m_lastRow = m_firstRow - 1;
+    // A first row without a number in the column is its heading.
+    double v;
+    if (m_lastRow >= m_firstRow && !CellNumber(SheetOf(m_worksheet), m_firstRow, m_column, &v))
+      ++m_firstRow;
+  }
+  bool HasData() const override { return m_worksheet != nullptr || (m_layer->GetFlags() & (PLF_OBJECT_VALUES | PLF_LOOKUP_VALUES)); }
+  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
+  bool GetObjectValue(DisplayObject* object, double* value) override
+  {
+    if (!m_worksheet)
+      return VariableValueFromObjectOrTable(object, m_column, value);
+    return VariableValue(object, m_worksheet, m_idColumn, m_column, value, m_firstRow, m_lastRow);
+  }
+  int GetRowCount() override { return m_worksheet ? std::max(0, m_lastRow - m_firstRow + 1) : 0; }
+  bool GetRowValue(int row, double* value) override
+  {
+    return CellNumber(SheetOf(m_worksheet), m_firstRow + row, m_column, value);
+  }
+  std::string GetColumnLetters() const override
+  {
+    char letters[3];
+    return ColumnNumberToLetters(m_column, letters);
+  }
+  std::string GetColumnCaption() const override
+  {
+    char label[256];
+    ColumnLabel(m_worksheet, m_column, label);
+    return label;
+  }
+
+ private:
+  PlotLayer* m_layer;
+  LXWksDoc* m_worksheet;
+  int m_idColumn;
+  int m_column;
+  int m_firstRow = 0;
+  int m_lastRow = -1;
+};
+
+std::unique_ptr<MapValueSource> MakeWorksheetValues(PlotLayer* layer, int idColumn, int column)
+{
+  return std::make_unique<WorksheetValues>(layer, idColumn, column);
+}
+
+std::vector<LayerColumn> WorksheetColumns(PlotLayer* layer)
+{
+  std::vector<LayerColumn> out;
+  LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  int fr, fc, lr, lc;
+  if (!worksheet || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return out;
+  const int probe = lr > fr ? fr + 1 : fr;
+  for (int c = fc; c <= lc; ++c) {
+    LayerColumn column;
+    column.column = c;
+    char label[256];
+    ColumnLabel(worksheet, c, label);
+    column.label = label;
+    double v;
+    column.numeric = CellNumber(SheetOf(worksheet), probe, c, &v);
+    out.push_back(column);
+  }
+  return out;
+}
+
+// The rows of a flows table: start ID, end ID and value cells of the used
+// rows (a heading row without a number in the value column left out).
+class WorksheetFlowRows : public FlowRowSource {
+ public:
+  WorksheetFlowRows(LXWksDoc* worksheet, int start, int end, int value)
+      : m_sheet(SheetOf(worksheet)), m_start(start), m_end(end), m_value(value)
+  {
+    int fc, lc;
+    if (!GetUsedExtent(worksheet, &m_first, &fc, &m_last, &lc))
+      m_last = m_first - 1;
+    double v;
+    if (m_last >= m_first && !CellNumber(m_sheet, m_first, m_value, &v))
+      ++m_first;
+  }
+  int GetRowCount() override { return std::max(0, m_last - m_first + 1); }
+  bool GetRow(int row, std::string* a, std::string* b, double* value) override
+  {
+    char text[257];
+    const int r = m_first + row;
+    if (!g_wks.engine.wksGetCellText || !g_wks.engine.wksGetCellText(m_sheet, r, m_start, text, sizeof text))
+      return false;
+    *a = text;
+    if (!g_wks.engine.wksGetCellText(m_sheet, r, m_end, text, sizeof text))
+      return false;
+    *b = text;
+    return CellNumber(m_sheet, r, m_value, value);
+  }
+
+ private:
+  HWND m_sheet;
+  int m_start, m_end, m_value;
+  int m_first = 0, m_last = -1;
+};
+
+std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start, int end, int value)
+{
+  LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  if (!worksheet)
+    return nullptr;
+  return std::make_unique<WorksheetFlowRows>(worksheet, start, end, value);
+}
+
+bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
+{
+  const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType());
+  // The load branch keeps the record as stored; a dialog's own changes are
+  // not refreshed behind it.
+  if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
+    return false;
+  entries->update(layer, range);
+  RefreshLayerLegendEntries(layer);
+  return true;
+}
+
+// The cells of one class row: lower, upper, percentage, count, name.
+struct ClassRow {
+  double lower, upper, percentage, count;
+  std::string name;
+};
+
+template <class Class>
+ClassRow RowOf(const Class& c)
+{
+  char name[sizeof c.name + 1] = {};
+  std::memcpy(name, c.name, sizeof c.name);
+  return {c.min, c.max, static_cast<double>(c.percentage), static_cast<double>(c.count), name};
+}
+
+const char* DefaultClassFileName(int mapType)
+{
+  switch (mapType) {
+    case 1081: return "HatchMapClasses.dat";
+    case 1086: return "PrismMapClasses.dat";
+    case 1087: return "PinMapClasses.dat";
+    case 1089: return "FlowMapClasses.dat";
+    case 1091: return "TerritoryMapClasses.dat";
+    case 1094: return "VectorMapClasses.dat";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent)
+{
+  if (count <= 0 || !classes)
+    return false;
+  const char* defaultName = DefaultClassFileName(mapType);
+  if (!defaultName) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  std::vector<ClassRow> rows;
+  for (int i = 0; i < count; ++i) {
+    switch (mapType) {
+      case 1081: rows.push_back(RowOf(static_cast<const HatchClass*>(classes)[i])); break;
+      case 1086:
+      case 1094: rows.push_back(RowOf(static_cast<const ValueClass*>(classes)[i])); break;
+      case 1087: rows.push_back(RowOf(static_cast<const MarkerClass*>(classes)[i])); break;
+      case 1089: rows.push_back(RowOf(static_cast<const FlowClass*>(classes)[i])); break;
+      default: rows.push_back(RowOf(static_cast<const TerritoryClass*>(classes)[i])); break;
+    }
+  }
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  if (!sheet)
+    return false;
+  AddWorksheetRef(sheet);
+  const HWND cells = SheetOf(sheet);
+  const char* headings[] = {">=Minimum", "<Maximum", "Percentage", "Count", "Name"};
+  for (int c = 0; c < 5; ++c)
+    g_wks.engine.wksSetCell(cells, 0, c, headings[c], WKS_TEXT);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const double numbers[] = {rows[r].lower, rows[r].upper, rows[r].percentage, rows[r].count};
+    for (int c = 0; c < 4; ++c)
+      g_wks.engine.wksSetCell(cells, static_cast<int>(r) + 1, c, &numbers[c], WKS_NUMBER);
+    g_wks.engine.wksSetCell(cells, static_cast<int>(r) + 1, 4, rows[r].name.c_str(), WKS_TEXT);
+  }
+  if (path->empty())
+    *path = defaultName;
+  bool save = true;
+  if (!g_nonInteractive) {
+    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
+    save = dialog.DoModal() == IDOK;
+    if (save)
+      *path = static_cast<const char*>(dialog.GetPathName());
+  }
+  if (save) {
+    int format = GetExportFormatFromExtension(path->c_str());
+    if (format <= 0)
+      format = 1;
+    SaveWorksheetFile(cells, path->c_str(), format, "");
+  }
+  ReleaseWorksheet(sheet);
+  return true;
+}
+
+void InstallWorksheetValueSources()
+{
+  SetLayerValueSourceFactory(MakeWorksheetValues);
+  SetLayerColumnsHook(WorksheetColumns);
+  SetFlowRowSourceFactory(MakeWorksheetFlowRows);
+  SetWorksheetChangeHandler(RefreshThematicLayer);
+}
