@@ -368,10 +368,8 @@ bool CAdoDataSource::ImportRecords(const char* sql, HWND sheet, int row, int col
       for (size_t i = 0; i < names.size(); ++i)
         if (!WriteFieldValue(sheet, static_cast<int>(i), r, col + static_cast<int>(i), false, nullptr, nullptr)) {
           // a value that cannot be written ends the import with a message
-          if (!ReportWksEngineError(sheet)) {
-            WKS_PLACE(kSourceFile);
-            ReportWksError(WKS_REPORT_ERROR, 19000);
-          }
+          WKS_PLACE(kSourceFile);
+          ReportWksEngineError(sheet);
           if (showProgress)
             EndWksProgress(progress);
           return false;

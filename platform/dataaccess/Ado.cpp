@@ -157,7 +157,7 @@ void Connection::Close()
 
 long Connection::State() const { return m_impl->open ? adStateOpen : adStateClosed; }
 
-std::string Connection::ConnectionString() const { return m_impl->open ? m_impl->completed : m_impl->given; }
+std::string Connection::ConnectionString() const { return m_impl->given; }
 
 std::string Connection::IdentifierQuote() const
 {

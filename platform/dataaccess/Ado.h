@@ -68,8 +68,7 @@ class Connection {
             long options);
   void Close();
   long State() const;
-  // The string of the open connection as the driver completed it (the
-  // given one before opening).
+  // The string the connection was opened with.
   std::string ConnectionString() const;
   // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE
   // ("TABLE", "VIEW", "SYSTEM TABLE", ...), DESCRIPTION.
