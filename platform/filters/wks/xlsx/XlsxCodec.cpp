@@ -512,6 +512,22 @@ bool ReadXlsx(const std::string& path, wkstable::Workbook& book, std::string& er
   return ReadArchive(a.zip, book, error);
 }
 
+bool LooksLikeXlsx(const std::string& path)
+{
+  int code = 0;
+  Archive a;
+  a.zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!a.zip)
+    return false;
+  if (zip_name_locate(a.zip, "xl/workbook.xml", 0) >= 0)
+    return true;
+  RelsHandler root;
+  std::string error;
+  return ParsePart(a.zip, "_rels/.rels", root, true, error) && !root.officeDocument.empty() &&
+         zip_name_locate(a.zip, PartPath("", root.officeDocument).c_str(), 0) >= 0 &&
+         root.officeDocument.find(".xml") != std::string::npos;
+}
+
 bool ReadXlsxBytes(const void* data, size_t size, wkstable::Workbook& book, std::string& error)
 {
   error.clear();

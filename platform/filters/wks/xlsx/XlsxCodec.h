@@ -18,6 +18,9 @@ bool ReadXlsxBytes(const void* data, size_t size, wkstable::Workbook& book, std:
 // (an existing file is then left as it was).
 bool WriteXlsx(const std::string& path, const wkstable::Workbook& book, std::string& error);
 
+// Whether the file is an archive holding a workbook part.
+bool LooksLikeXlsx(const std::string& path);
+
 // Whether a number format code shows a date or a time (quoted texts,
 // escaped characters and bracketed colours are skipped).
 bool IsDateFormatCode(const std::string& code);
