@@ -2,6 +2,8 @@
 
 #include <freexl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -555,9 +557,327 @@ std::vector<uint8_t> BuildCompoundFile(const std::string& streamName, std::vecto
   return std::move(out.b);
 }
 
+// ---- checking before reading ----------------------------------------------
+
+namespace {
+
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
+{
+  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE, kFreeSector = 0xFFFFFFFF, kNoStream = 0xFFFFFFFF;
+
+class CompoundCheck {
+ public:
+  CompoundCheck(const std::vector<uint8_t>& b, std::string& error) : b_(b), error_(error) {}
+
+  bool Fail(const char* what)
+  {
+    error_ = what;
+    return false;
+  }
+
+  // The workbook stream's bytes.
+  bool Run(std::vector<uint8_t>& out)
+  {
+    static const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (b_.size() < 512 || std::memcmp(b_.data(), sig, 8) != 0)
+      return Fail("The file is not a workbook (.xls).");
+    unsigned shift = Get16(b_, 30);
+    if ((shift != 9 && shift != 12) || Get16(b_, 32) != 6)
+      return Fail("The workbook's file structure is damaged.");
+    ss_ = size_t(1) << shift;
+    if (b_.size() < ss_)
+      return Fail("The workbook is cut short.");
+    sectors_ = (b_.size() - ss_ + ss_ - 1) / ss_;
+    uint32_t numFat = Get32(b_, 44), firstDir = Get32(b_, 48), cutoff = Get32(b_, 56);
+    uint32_t firstMini = Get32(b_, 60), numMini = Get32(b_, 64), firstDifat = Get32(b_, 68), numDifat = Get32(b_, 72);
+    if (cutoff != 4096 || numFat == 0 || numFat > sectors_ || numDifat > sectors_ || numMini > sectors_)
+      return Fail("The workbook's file structure is damaged.");
+    // the sectors of the allocation table
+    std::vector<uint32_t> fatSectors;
+    for (uint32_t i = 0; i < 109 && fatSectors.size() < numFat; ++i)
+      fatSectors.push_back(Get32(b_, 76 + 4 * i));
+    uint32_t d = firstDifat;
+    for (uint32_t k = 0; fatSectors.size() < numFat; ++k) {
+      if (k >= numDifat || d >= sectors_)
+        return Fail("The workbook's file structure is damaged.");
+      size_t at = Offset(d);
+      for (size_t i = 0; i + 1 < ss_ / 4 && fatSectors.size() < numFat; ++i)
+        fatSectors.push_back(Get32(b_, at + 4 * i));
+      d = Get32(b_, at + ss_ - 4);
+    }
+    fat_.clear();
+    for (uint32_t s : fatSectors) {
+      if (s >= sectors_ || Offset(s) + ss_ > b_.size())
+        return Fail("The workbook's file structure is damaged.");
+      for (size_t i = 0; i < ss_ / 4; ++i)
+        fat_.push_back(Get32(b_, Offset(s) + 4 * i));
+    }
+    // the directory
+    std::vector<uint8_t> dir;
+    if (!Chain(fat_, firstDir, ss_, &dir, size_t(-1), false))
+      return false;
+    size_t entries = dir.size() / 128;
+    if (entries == 0 || dir[66] != 5)
+      return Fail("The workbook's directory is damaged.");
+    int stream = -1;
+    for (size_t e = 0; e < entries; ++e) {
+      size_t at = e * 128;
+      uint16_t nameLen = Get16(dir, at + 64);
+      uint8_t type = dir[at + 66];
+      if (nameLen > 64 || nameLen % 2 || (type != 0 && type != 1 && type != 2 && type != 5))
+        return Fail("The workbook's directory is damaged.");
+      for (int link = 0; link < 3; ++link) {
+        uint32_t v = Get32(dir, at + 68 + 4 * link);
+        if (v != kNoStream && v >= entries)
+          return Fail("The workbook's directory is damaged.");
+      }
+      if (type == 2 && nameLen >= 2) {
+        std::string name;
+        for (size_t i = 0; i + 2 < nameLen; i += 2)
+          name += static_cast<char>(std::tolower(Get16(dir, at + i) & 0xFF));
+        if (name == "workbook" || (name == "book" && stream < 0))
+          stream = static_cast<int>(e);
+      }
+    }
+    if (stream < 0)
+      return Fail("The file holds no workbook.");
+    size_t at = static_cast<size_t>(stream) * 128;
+    uint32_t start = Get32(dir, at + 116), size = Get32(dir, at + 120);
+    if (size >= cutoff)
+      return Chain(fat_, start, ss_, &out, size, true);
+    // a small stream lives in the mini stream, the root entry's chain
+    std::vector<uint8_t> container, miniFatBytes;
+    if (!Chain(fat_, Get32(dir, 116), ss_, &container, Get32(dir, 120), true) ||
+        !Chain(fat_, firstMini, ss_, &miniFatBytes, size_t(-1), false))
+      return false;
+    std::vector<uint32_t> miniFat(miniFatBytes.size() / 4);
+    for (size_t i = 0; i < miniFat.size(); ++i)
+      miniFat[i] = Get32(miniFatBytes, 4 * i);
+    out.clear();
+    uint32_t s = start;
+    size_t count = 0;
+    while (out.size() < size) {
+      if (s >= miniFat.size() || size_t(s) * 64 + 64 > container.size() || ++count > miniFat.size())
+        return Fail("The workbook's file structure is damaged.");
+      out.insert(out.end(), container.begin() + s * 64, container.begin() + s * 64 + 64);
+      s = miniFat[s];
+    }
+    out.resize(size);
+    return true;
+  }
+
+ private:
+  size_t Offset(uint32_t sector) const { return (size_t(sector) + 1) * ss_; }
+  // The bytes of a chain; with exact, at least size bytes (then cut to size).
+  bool Chain(const std::vector<uint32_t>& table, uint32_t start, size_t unit, std::vector<uint8_t>* out, size_t size,
+             bool exact)
+  {
+    out->clear();
+    uint32_t s = start;
+    size_t count = 0;
+    while (s != kEndOfChain) {
+      if (s >= table.size() || s >= sectors_ || ++count > sectors_ || Offset(s) + unit > b_.size() + unit)
+        return Fail("The workbook's file structure is damaged.");
+      size_t from = Offset(s), to = std::min(from + unit, b_.size());
+      out->insert(out->end(), b_.begin() + from, b_.begin() + to);
+      if (exact && out->size() >= size)
+        break;
+      s = table[s];
+    }
+    if (exact) {
+      if (out->size() < size)
+        return Fail("The workbook is cut short.");
+      out->resize(size);
+    }
+    return true;
+  }
+
+  const std::vector<uint8_t>& b_;
+  std::string& error_;
+  size_t ss_ = 512, sectors_ = 0;
+  std::vector<uint32_t> fat_;
+};
+
+// The records of a workbook stream, and the texts they hold.
+bool CheckRecords(const std::vector<uint8_t>& s, std::string& error)
+{
+  auto fail = [&](const char* what) {
+    error = what;
+    return false;
+  };
+  if (s.size() < 8 || Get16(s, 0) != 0x0809)
+    return fail("The workbook stream does not begin as a workbook.");
+  uint16_t version = Get16(s, 4);
+  if (version != 0x0500 && version != 0x0600)
+    return fail("The workbook is of a version that cannot be read.");
+  const bool b8 = version == 0x0600;
+  size_t pos = 0;
+  while (pos + 4 <= s.size()) {
+    uint16_t type = Get16(s, pos), len = Get16(s, pos + 2);
+    size_t d = pos + 4;
+    if (d + len > s.size() || len > 8224)
+      return fail("A record of the workbook is damaged.");
+    auto wide = [&](size_t flagAt) { return (s[flagAt] & 1) ? 2u : 1u; };
+    bool ok = true;
+    switch (type) {
+      case 0x0809:  // BOF
+        ok = len >= 8 && (Get16(s, d) == 0x0500 || Get16(s, d) == 0x0600);
+        break;
+      case 0x0085:  // BOUNDSHEET
+        ok = b8 ? len >= 8 && 8u + s[d + 6] * wide(d + 7) <= len : len >= 7 && 7u + s[d + 6] <= len;
+        break;
+      case 0x041E:  // FORMAT
+        ok = b8 ? len >= 5 && 5u + Get16(s, d + 2) * wide(d + 4) <= len : len >= 3 && 3u + s[d + 2] <= len;
+        break;
+      case 0x0031:  // FONT
+        ok = b8 ? len >= 16 && 16u + s[d + 14] * wide(d + 15) <= len : len >= 15 && 15u + s[d + 14] <= len;
+        break;
+      case 0x0204:  // LABEL
+      case 0x00D6:  // RSTRING
+        ok = b8 ? len >= 9 && 9u + Get16(s, d + 6) * wide(d + 8) <= len : len >= 8 && 8u + Get16(s, d + 6) <= len;
+        break;
+      case 0x0207:  // STRING
+        ok = b8 ? len >= 3 && 3u + Get16(s, d) * wide(d + 2) <= len : len >= 2 && 2u + Get16(s, d) <= len;
+        break;
+      case 0x00FD:  // LABELSST
+        ok = len >= 10;
+        break;
+      case 0x0203:  // NUMBER
+        ok = len >= 14;
+        break;
+      case 0x027E:  // RK
+        ok = len >= 10;
+        break;
+      case 0x00BD:  // MULRK
+        ok = len >= 6 && (len - 6) % 6 == 0;
+        break;
+      case 0x0205:  // BOOLERR
+        ok = len >= 8;
+        break;
+      case 0x0006:  // FORMULA
+        ok = len >= 20;
+        break;
+      case 0x0200:  // DIMENSIONS
+        ok = len >= (b8 ? 14 : 10);
+        break;
+      case 0x00E0:  // XF
+        ok = len >= (b8 ? 20 : 16);
+        break;
+      case 0x00FC: {  // SST and its CONTINUE records: every text within them
+        if (!b8 || len < 8)
+          return fail("The workbook's texts are damaged.");
+        std::vector<std::pair<size_t, size_t>> parts{{d + 8, d + len}};
+        size_t next = d + len;
+        while (next + 4 <= s.size() && Get16(s, next) == 0x003C) {
+          size_t l = Get16(s, next + 2);
+          if (next + 4 + l > s.size())
+            return fail("The workbook's texts are damaged.");
+          parts.emplace_back(next + 4, next + 4 + l);
+          next += 4 + l;
+        }
+        size_t part = 0, at = parts[0].first;
+        auto avail = [&] { return parts[part].second - at; };
+        auto nextPart = [&] {
+          if (++part >= parts.size())
+            return false;
+          at = parts[part].first;
+          return true;
+        };
+        uint32_t count = Get32(s, d + 4);
+        for (uint32_t i = 0; i < count; ++i) {
+          if (avail() == 0 && !nextPart())
+            return fail("The workbook's texts are damaged.");
+          if (avail() < 3)
+            return fail("The workbook's texts are damaged.");
+          size_t chars = Get16(s, at);
+          uint8_t flags = s[at + 2];
+          at += 3;
+          size_t extra = 0;
+          if (flags & 8) {
+            if (avail() < 2)
+              return fail("The workbook's texts are damaged.");
+            extra += size_t(Get16(s, at)) * 4;
+            at += 2;
+          }
+          if (flags & 4) {
+            if (avail() < 4)
+              return fail("The workbook's texts are damaged.");
+            extra += Get32(s, at);
+            at += 4;
+          }
+          unsigned w = (flags & 1) ? 2 : 1;
+          while (chars > 0) {
+            if (avail() == 0) {
+              if (!nextPart() || avail() < 1)
+                return fail("The workbook's texts are damaged.");
+              w = (s[at] & 1) ? 2 : 1;  // a continued text's option byte
+              ++at;
+            }
+            size_t take = std::min(chars, avail() / w);
+            if (take == 0)
+              return fail("The workbook's texts are damaged.");
+            at += take * w;
+            chars -= take;
+          }
+          while (extra > 0) {
+            if (avail() == 0 && !nextPart())
+              return fail("The workbook's texts are damaged.");
+            size_t take = std::min(extra, avail());
+            at += take;
+            extra -= take;
+          }
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (!ok)
+      return fail("A record of the workbook is damaged.");
+    pos = d + len;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckWorkbookBytes(const std::vector<uint8_t>& bytes, std::string& error)
+{
+  std::vector<uint8_t> stream;
+  CompoundCheck check(bytes, error);
+  return check.Run(stream) && CheckRecords(stream, error);
+}
+
 bool ReadXls(const std::string& path, wkstable::Workbook& book, std::string& error)
 {
   error.clear();
+  {
+    // FreeXL trusts the lengths of a file: they are checked first
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      error = FreexlMessage(FREEXL_FILE_NOT_FOUND);
+      return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || size > (std::streamoff(1) << 30)) {
+      error = "The workbook is too large.";
+      return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+      error = FreexlMessage(FREEXL_FILE_NOT_FOUND);
+      return false;
+    }
+    if (!CheckWorkbookBytes(bytes, error))
+      return false;
+  }
   const void* h = nullptr;
   int rc = freexl_open(path.c_str(), &h);
   if (rc != FREEXL_OK) {

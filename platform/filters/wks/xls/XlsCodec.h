@@ -21,6 +21,11 @@ bool ReadXls(const std::string& path, wkstable::Workbook& book, std::string& err
 // existing file is then left as it was.
 bool WriteXls(const std::string& path, const wkstable::Workbook& book, BiffVersion version, std::string& error);
 
+// Checks a file before FreeXL reads it: the compound file's header, tables,
+// chains and directory, then the workbook stream's records and the lengths
+// of their texts. False with one message for anything out of bounds.
+bool CheckWorkbookBytes(const std::vector<uint8_t>& bytes, std::string& error);
+
 // The pieces of the writer, for its tests.
 bool BuildWorkbookStream(const wkstable::Workbook& book, BiffVersion version, std::vector<uint8_t>& stream,
                          std::string& error);
