@@ -203,6 +203,25 @@ TEST(Xls, DamagedWorkbooksGiveOneMessage)
       {"header only", bytes.substr(0, 512)},
       {"truncated", bytes.substr(0, bytes.size() / 2)},
       {"directory outside", patched(48, std::string("\x00\x00\x00\x10", 4))},
+      {"directory name too long", [&] {
+         std::string b = bytes;
+         uint32_t dirSector = static_cast<uint8_t>(b[48]) | static_cast<uint8_t>(b[49]) << 8;
+         b[(dirSector + 1) * 512 + 64] = '\xFF';
+         b[(dirSector + 1) * 512 + 65] = '\xFF';
+         return b;
+       }()},
+      {"sheet name beyond its record", [&] {
+         std::string b = bytes;
+         size_t at = b.find(std::string("\x85\x00", 2), 512);
+         b[at + 4 + 6] = '\x7F';
+         return b;
+       }()},
+      {"more texts than the table holds", [&] {
+         std::string b = bytes;
+         size_t at = b.find(std::string("\xFC\x00", 2), 512);
+         b[at + 4 + 7] = '\x10';
+         return b;
+       }()},
       {"no workbook stream", [&] {
          std::string b = bytes;
          size_t at = b.find(std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
