@@ -1,4 +1,4 @@
-// The worksheet filter of .xls workbooks (libwsixls.so, "WSIXLS"): FreeXL
+// The worksheet filter of .xls workbooks (libwsixls.so "WSIXLS" reads, libwswxls.so "WSWXLS" writes): FreeXL
 // reads; writes BIFF8, or BIFF5 with the option FileFormat=BIFF5.
 #include "table/WsiTable.h"
 #include "xls/XlsCodec.h"

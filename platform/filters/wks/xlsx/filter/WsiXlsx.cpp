@@ -1,4 +1,4 @@
-// The worksheet filter of .xlsx workbooks (libwsixlsx.so, "WSIXLSX").
+// The worksheet filter of .xlsx workbooks (libwsixlsx.so "WSIXLSX" reads, libwswxlsx.so "WSWXLSX" writes).
 #include "table/WsiTable.h"
 #include "xlsx/XlsxCodec.h"
 

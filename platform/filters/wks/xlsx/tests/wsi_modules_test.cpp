@@ -1,5 +1,6 @@
-// The workbook filter modules (libwsixlsx.so, libwsixls.so, libwsilotus.so)
-// loaded as the program loads them: WSI_INFO, open, the requests, close.
+// The workbook filter modules loaded as the program loads them: WSI_INFO,
+// open, the requests, close; the writing module writes, the reading one
+// tests, queries and reads.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -126,7 +127,8 @@ struct Module {
 };
 
 struct Case {
-  const char* module;
+  const char* module;  // the reading one
+  const char* writer;
   const char* extension;
   const char* options;
   bool utf8;  // keeps every character of the fixture
@@ -139,8 +141,9 @@ class WsiModules : public ::testing::TestWithParam<Case> {};
 TEST_P(WsiModules, WriteTestQueryAndReadBack)
 {
   const Case& c = GetParam();
-  Module m(c.module);
+  Module m(c.module), w(c.writer);
   ASSERT_NE(m.handle, nullptr) << dlerror();
+  ASSERT_NE(w.handle, nullptr) << dlerror();
   lxtest::TempDir dir;
   std::string path = dir.File(std::string("sheet.") + c.extension);
   FakeSheet source;
@@ -157,7 +160,7 @@ TEST_P(WsiModules, WriteTestQueryAndReadBack)
   WSI_CELLS out = MakeCells(source);
   WSI_FILTER_RECORD record{sizeof record, nullptr, &out, nullptr};
   char message[256] = {0};
-  ASSERT_EQ(m.Request(WSI_REQ_WRITE, path, &record, c.options, message), WSI_OK) << message;
+  ASSERT_EQ(w.Request(WSI_REQ_WRITE, path, &record, c.options, message), WSI_OK) << message;
 
   EXPECT_EQ(m.Request(WSI_REQ_TEST, path, nullptr, "", message), WSI_OK);
   std::string other = dir.File("other.txt");
@@ -189,7 +192,8 @@ TEST_P(WsiModules, WriteTestQueryAndReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, WsiModules,
-                         ::testing::Values(Case{"libwsixlsx.so", "xlsx", "", true}, Case{"libwsixls.so", "xls", "", true},
-                                           Case{"libwsixls.so", "xls", "FileFormat=BIFF5", false},
-                                           Case{"libwsilotus.so", "wk1", "", true},
-                                           Case{"libwsilotus.so", "wks", "", true}));
+                         ::testing::Values(Case{"libwsixlsx.so", "libwswxlsx.so", "xlsx", "", true},
+                                           Case{"libwsixls.so", "libwswxls.so", "xls", "", true},
+                                           Case{"libwsixls.so", "libwswxls.so", "xls", "FileFormat=BIFF5", false},
+                                           Case{"libwsiwk.so", "libwswwk.so", "wk1", "", true},
+                                           Case{"libwsiwk.so", "libwswwk.so", "wks", "", true}));
