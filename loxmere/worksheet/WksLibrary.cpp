@@ -243,7 +243,7 @@ bool CreateWksClipboardWindow()
       ReportWksError(WKS_REPORT_ERROR, 19000);
       continue;
     }
-    if (!(info.flags & WKS_FORMAT_COPY) || !info.copyName[0])
+    if (!info.copyName[0])
       continue;
     UINT id = code == WKS_FORMAT_SYLK ? kCfSylk : code == WKS_FORMAT_CLIPTEXT ? CF_TEXT : RegisterClipboardFormatA(info.copyName);
     g_wks.clipFormats.push_back({code, id});

@@ -862,6 +862,24 @@ bool Sheet::DeleteColumns(int firstCol, int count)
   return true;
 }
 
+void Sheet::TakeContents(Sheet& from)
+{
+  m_undo.clear();
+  m_redo.clear();
+  std::swap(m_columns, from.m_columns);
+  std::swap(m_texts, from.m_texts);
+  std::swap(m_freeTexts, from.m_freeTexts);
+  std::swap(m_formats, from.m_formats);
+  std::swap(m_formatIndex, from.m_formatIndex);
+  std::swap(m_defaultFormat, from.m_defaultFormat);
+  std::swap(m_lastInterned, from.m_lastInterned);
+  std::swap(m_rows, from.m_rows);
+  std::swap(m_cols, from.m_cols);
+  std::swap(m_defaultWidth, from.m_defaultWidth);
+  std::swap(m_defaultHeight, from.m_defaultHeight);
+  Touched();
+}
+
 void Sheet::Clear()
 {
   if (InAction()) {

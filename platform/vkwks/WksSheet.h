@@ -103,6 +103,9 @@ class Sheet {
   bool InsertColumns(int firstCol, int count);
   bool DeleteColumns(int firstCol, int count);
   void Clear();  // everything: cells, formats, sizes, defaults
+  // Takes the cells, formats, sizes and defaults of another sheet (which
+  // gets these of this one), outside an open action; drops the undo data.
+  void TakeContents(Sheet& from);
   // Sorts the rows of a block by key columns (stable; numbers before texts,
   // empty cells last).
   bool SortRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& keys,
