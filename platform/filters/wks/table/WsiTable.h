@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,7 +167,21 @@ inline int Query(const WsiCodec& codec, WSI_REQUEST* r)
   Workbook book;
   if (!codec.read(path, book, error))
     return wsi::Fail(r, WSI_FAILED, error);
-  for (size_t i = 0; i < book.sheets.size(); ++i) {
+  // PickSheetAndStop=1: only the sheet a read would take; CountSheetsAndStop=1:
+  // only the first (its count and flags tell the rest)
+  size_t first = 0, last = book.sheets.size();
+  if (wsi::OptionInt(r->options, "PickSheetAndStop", 0) == 1) {
+    int index = SheetIndex(book, r);
+    if (index == -1)
+      return WSI_CANCELLED;
+    if (index < 0)
+      return wsi::Fail(r, WSI_FAILED, "The workbook has no such sheet.");
+    first = static_cast<size_t>(index);
+    last = first + 1;
+  } else if (wsi::OptionInt(r->options, "CountSheetsAndStop", 0) == 1) {
+    last = std::min<size_t>(1, last);
+  }
+  for (size_t i = first; i < last; ++i) {
     WSI_SHEET_RECORD rec{};
     rec.kind = WSI_REC_SHEET;
     rec.index = static_cast<int32_t>(i);
@@ -202,7 +217,7 @@ inline int Write(const WsiCodec& codec, WSI_REQUEST* r)
     for (int32_t col = 0; col < cells->cols; ++col) {
       WSI_CELL cell{};
       if (!cells->getCell(cells->sheet, row, col, &cell))
-        return wsi::Fail(r, WSI_FAILED, "A cell of the sheet cannot be read.");
+        continue;  // an empty cell (the engine answers 0 for it)
       if (cell.type == WSI_CELL_NUMBER)
         s.Set(row, col, cell.format.numericType == 4 ? Cell::Dat(cell.number) : Cell::Num(cell.number));
       else if (cell.type == WSI_CELL_TEXT && cell.length)
