@@ -85,7 +85,7 @@ PY
 mkdir -p "$dir/corpus/wks_xlsx" "$dir/corpus/wks_xls" "$dir/corpus/wks_lotus"
 cp fuzz/seeds/wks/*.xlsx "$dir/corpus/wks_xlsx/"
 cp fuzz/seeds/wks/*.xls "$dir/corpus/wks_xls/"
-cp fuzz/seeds/wks/*.wk1 fuzz/seeds/wks/*.wks "$dir/corpus/wks_lotus/"
+cp fuzz/seeds/wks/*.wk1 fuzz/seeds/wks/*.wk3 fuzz/seeds/wks/*.wks "$dir/corpus/wks_lotus/"
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)

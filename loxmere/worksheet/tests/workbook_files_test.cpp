@@ -60,7 +60,10 @@ class WorkbookFilesTest : public ::testing::Test {
 
 class WorkbookFiles : public WorkbookFilesTest, public ::testing::WithParamInterface<int> {};
 
-const char* Extension(int format) { return format == 5 ? "xls" : format == 18 ? "xlsx" : format == 9 ? "wks" : "wk1"; }
+const char* Extension(int format)
+{
+  return format == 5 ? "xls" : format == 18 ? "xlsx" : format == 9 ? "wks" : format == 7 ? "wk3" : format == 8 ? "wk4" : "wk1";
+}
 
 }  // namespace
 
@@ -117,4 +120,4 @@ TEST_F(WorkbookFilesTest, AWorkbookOfTwoSheetsReadsItsFirst)
   EXPECT_TRUE(g_reported.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, WorkbookFiles, ::testing::Values(5, 18, 6, 9));
+INSTANTIATE_TEST_SUITE_P(Formats, WorkbookFiles, ::testing::Values(5, 18, 6, 7, 8, 9));

@@ -1,5 +1,6 @@
 #include "wk/LotusCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -106,7 +107,7 @@ std::string DecodeText(const uint8_t* p, size_t n)
 // UTF-8 as label bytes: ASCII as it is, characters of code page 850 as
 // their byte, the rest as Unicode groups (a character whose code holds a
 // zero byte, which would end the label, becomes "?").
-std::string EncodeText(const std::string& s)
+std::string EncodeText(const std::string& s, bool namedGroup = false)
 {
   std::string out;
   auto unit = [&](uint32_t u) {
@@ -140,6 +141,8 @@ std::string EncodeText(const std::string& s)
       if (kCp850[k] == cp)
         byte = 0x80 + k;
     if (byte >= 0) {
+      if (namedGroup)
+        out.push_back('\x01');  // the release 3 form names the code page 850 group
       out.push_back(static_cast<char>(byte));
     } else if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -178,6 +181,10 @@ LotusKind KindOfExtension(const std::string& extension)
     return LotusKind::Wrk;
   if (e == "wr1")
     return LotusKind::Wr1;
+  if (e == "wk3")
+    return LotusKind::Wk3;
+  if (e == "wk4")
+    return LotusKind::Wk4;
   return LotusKind::Wk1;
 }
 
@@ -188,6 +195,10 @@ uint16_t VersionOf(LotusKind kind)
       return 0x0404;
     case LotusKind::Wrk:
       return 0x0405;
+    case LotusKind::Wk3:
+      return 0x1000;
+    case LotusKind::Wk4:
+      return 0x1002;
     default:
       return 0x0406;
   }
@@ -195,11 +206,206 @@ uint16_t VersionOf(LotusKind kind)
 
 bool LooksLikeLotus(const uint8_t* data, size_t size)
 {
-  if (size < 6 || U16(data) != kBof || U16(data + 2) != 2)
+  if (size < 6 || U16(data) != kBof)
     return false;
-  uint16_t v = U16(data + 4);
-  return v >= 0x0404 && v <= 0x0406;
+  uint16_t len = U16(data + 2), v = U16(data + 4);
+  if (len == 2)
+    return v >= 0x0404 && v <= 0x0406;
+  return len >= 6 && (v == 0x1000 || v == 0x1002 || v == 0x1003 || v == 0x1005);
 }
+
+namespace {
+
+// 80-bit extended reals of the release 3 form.
+double Extended(const uint8_t* p)
+{
+  uint64_t mant = 0;
+  for (int i = 7; i >= 0; --i)
+    mant = (mant << 8) | p[i];
+  uint16_t se = U16(p + 8);
+  int exponent = se & 0x7FFF;
+  if (exponent == 0x7FFF)
+    return NAN;
+  if (exponent == 0 && mant == 0)
+    return (se & 0x8000) ? -0.0 : 0.0;
+  double v = std::ldexp(static_cast<double>(mant), exponent - 16383 - 63);
+  return (se & 0x8000) ? -v : v;
+}
+
+void PutExtended(std::vector<uint8_t>& out, double d)
+{
+  uint64_t mant = 0;
+  uint16_t se = std::signbit(d) ? 0x8000 : 0;
+  if (d != 0) {
+    int e = 0;
+    double m = std::frexp(std::fabs(d), &e);  // 0.5 <= m < 1
+    mant = static_cast<uint64_t>(std::ldexp(m, 64));
+    se |= static_cast<uint16_t>(e - 1 + 16383);
+  }
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<uint8_t>(mant >> (8 * i)));
+  out.push_back(static_cast<uint8_t>(se & 0xFF));
+  out.push_back(static_cast<uint8_t>(se >> 8));
+}
+
+// A small number: a 15-bit integer, or an 11-bit one with a factor.
+double SmallNumber(int16_t v)
+{
+  static const double factors[16] = {5000,        500,          0.05,          0.005,         0.0005,
+                                     0.00005,     0.0625,       0.015625,      0.0078125,     0.00390625,
+                                     0.001953125, 0.0009765625, 0.00048828125, 0.000244140625, 0.0001220703125,
+                                     0.00006103515625};
+  if ((v & 1) == 0)
+    return v >> 1;
+  return factors[(v >> 1) & 0x0F] * (v >> 5);
+}
+
+constexpr uint16_t kLabel3 = 0x0016, kNumber3 = 0x0017, kSmall3 = 0x0018, kFormula3 = 0x0019;
+
+bool ReadRelease3(const uint8_t* data, size_t size, uint16_t version, wkstable::Workbook& book, std::string& error,
+                  LotusKind* kind)
+{
+  std::vector<wkstable::Sheet> sheets;
+  size_t pos = 0;
+  bool ended = false;
+  while (pos + 4 <= size) {
+    uint16_t type = U16(data + pos), len = U16(data + pos + 2);
+    pos += 4;
+    if (pos + len > size) {
+      error = "The Lotus worksheet is cut short.";
+      return false;
+    }
+    const uint8_t* d = data + pos;
+    pos += len;
+    if (type == kEof) {
+      ended = true;
+      break;
+    }
+    if (type != kLabel3 && type != kNumber3 && type != kSmall3 && type != kFormula3)
+      continue;
+    size_t need = type == kLabel3 ? 5 : type == kSmall3 ? 6 : 14;
+    if (len < need) {
+      error = "A cell of the Lotus worksheet is damaged.";
+      return false;
+    }
+    int row = U16(d), sheet = d[2], col = d[3];
+    Cell cell;
+    if (type == kLabel3) {
+      size_t n = len - 4, end = 0;
+      const uint8_t* t = d + 4;
+      while (end < n && t[end])
+        ++end;
+      size_t start = end > 0 && std::strchr("'\"^\\|", t[0]) ? 1 : 0;
+      std::string text = DecodeText(t + start, end - start);
+      if (text.empty())
+        continue;
+      cell = Cell::Txt(std::move(text));
+    } else {
+      double v = type == kSmall3 ? SmallNumber(static_cast<int16_t>(U16(d + 4))) : Extended(d + 4);
+      if (!std::isfinite(v))
+        continue;
+      cell = Cell::Num(v);
+    }
+    if (static_cast<size_t>(sheet) >= sheets.size()) {
+      while (sheets.size() <= static_cast<size_t>(sheet)) {
+        sheets.emplace_back();
+        size_t i = sheets.size() - 1;
+        sheets.back().name = i < 26 ? std::string(1, static_cast<char>('A' + i))
+                                    : std::string(1, static_cast<char>('A' + i / 26 - 1)) +
+                                          static_cast<char>('A' + i % 26);
+      }
+    }
+    if (!sheets[sheet].Set(row, col, std::move(cell))) {
+      error = "A cell of the Lotus worksheet lies outside the sheet.";
+      return false;
+    }
+  }
+  if (!ended) {
+    error = "The Lotus worksheet is cut short.";
+    return false;
+  }
+  if (sheets.empty()) {
+    sheets.emplace_back();
+    sheets.back().name = "A";
+  }
+  if (kind)
+    *kind = version == 0x1000 ? LotusKind::Wk3 : LotusKind::Wk4;
+  book.sheets = std::move(sheets);
+  return true;
+}
+
+bool BuildRelease3(const wkstable::Workbook& book, LotusKind kind, std::vector<uint8_t>& out, std::string& error)
+{
+  if (book.sheets.size() > 256) {
+    error = "A Lotus worksheet holds at most 256 sheets.";
+    return false;
+  }
+  int rows = 0, cols = 0;
+  for (const auto& s : book.sheets) {
+    if (s.RowCount() > 8192 || s.ColumnCount() > 256) {
+      error = "The sheet has more rows or columns than a Lotus worksheet holds (8192 by 256).";
+      return false;
+    }
+    rows = std::max(rows, s.RowCount());
+    cols = std::max(cols, s.ColumnCount());
+  }
+  out.clear();
+  auto u16 = [&](unsigned v) {
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto head = [&](unsigned type, size_t len) {
+    u16(type);
+    u16(static_cast<unsigned>(len));
+  };
+  size_t nSheets = book.sheets.empty() ? 1 : book.sheets.size();
+  head(kBof, 26);
+  u16(VersionOf(kind));
+  u16(0);
+  u16(0);  // first cell: row, sheet, column
+  out.push_back(0);
+  out.push_back(0);
+  u16(rows ? rows - 1 : 0);  // last cell
+  out.push_back(static_cast<uint8_t>(nSheets - 1));
+  out.push_back(static_cast<uint8_t>(cols ? cols - 1 : 0));
+  while (out.size() < 4 + 26)
+    out.push_back(0);
+  for (size_t si = 0; si < book.sheets.size(); ++si) {
+    const auto& s = book.sheets[si];
+    for (int r = 0; r < s.RowCount(); ++r) {
+      const auto& row = s.Row(r);
+      for (size_t c = 0; c < row.size(); ++c) {
+        const Cell& cell = row[c];
+        if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()))
+          continue;
+        if (cell.kind == CellKind::Text) {
+          std::string t = EncodeText(cell.text, true);
+          if (t.size() > kMaxLabel) {
+            error = "A text of more than 240 bytes does not fit a Lotus worksheet cell.";
+            return false;
+          }
+          head(kLabel3, 4 + 1 + t.size() + 1);
+          u16(static_cast<unsigned>(r));
+          out.push_back(static_cast<uint8_t>(si));
+          out.push_back(static_cast<uint8_t>(c));
+          out.push_back('\'');
+          out.insert(out.end(), t.begin(), t.end());
+          out.push_back(0);
+        } else {
+          head(kNumber3, 14);
+          u16(static_cast<unsigned>(r));
+          out.push_back(static_cast<uint8_t>(si));
+          out.push_back(static_cast<uint8_t>(c));
+          PutExtended(out, cell.number);
+        }
+      }
+    }
+  }
+  head(kEof, 0);
+  return true;
+}
+
+}  // namespace
 
 bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, std::string& error, LotusKind* kind)
 {
@@ -209,6 +415,8 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
     return false;
   }
   const uint16_t version = U16(data + 4);
+  if (version >= 0x1000)
+    return ReadRelease3(data, size, version, book, error, kind);
   wkstable::Sheet sheet;
   sheet.name = "Sheet1";
   size_t pos = 6;
@@ -327,6 +535,11 @@ bool ReadLotus(const std::string& path, wkstable::Workbook& book, std::string& e
 
 bool BuildLotus(const wkstable::Sheet& sheet, LotusKind kind, std::vector<uint8_t>& out, std::string& error)
 {
+  if (kind == LotusKind::Wk3 || kind == LotusKind::Wk4) {
+    wkstable::Workbook one;
+    one.sheets.push_back(sheet);
+    return BuildRelease3(one, kind, out, error);
+  }
   if (sheet.RowCount() > MaxRows(kind) || sheet.ColumnCount() > 256) {
     error = "The sheet has more rows or columns than a Lotus worksheet of this kind holds (" +
             std::to_string(MaxRows(kind)) + " by 256).";
@@ -390,7 +603,8 @@ bool WriteLotus(const std::string& path, const wkstable::Workbook& book, LotusKi
   error.clear();
   std::vector<uint8_t> bytes;
   wkstable::Sheet empty;
-  if (!BuildLotus(book.sheets.empty() ? empty : book.sheets[0], kind, bytes, error))
+  if (kind == LotusKind::Wk3 || kind == LotusKind::Wk4 ? !BuildRelease3(book, kind, bytes, error)
+                                                        : !BuildLotus(book.sheets.empty() ? empty : book.sheets[0], kind, bytes, error))
     return false;
   wkstable::ReplaceFile out(path);
   {

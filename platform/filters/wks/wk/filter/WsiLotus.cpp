@@ -1,10 +1,7 @@
-// The worksheet filter of Lotus worksheets .wks, .wk1, .wrk, .wr1
-// (libwsiwk.so "WSIWK" reads, libwswwk.so "WSWWK" writes). A file is
+// The worksheet filter of Lotus worksheets .wks, .wk1, .wrk, .wr1, .wk3,
+// .wk4 (libwsiwk.so "WSIWK" reads, libwswwk.so "WSWWK" writes). A file is
 // written in the kind its extension names (the option FileFormat=WKS, WK1,
-// WRK or WR1 for memory); the release 3 and 4 forms (.wk3, .wk4) are not
-// written.
-#include <cctype>
-
+// WRK, WR1, WK3 or WK4 for memory).
 #include "table/WsiTable.h"
 #include "wk/LotusCodec.h"
 
@@ -27,12 +24,6 @@ bool Write(const std::string& path, const wkstable::Workbook& book, const char* 
   if (!wsi::OptionValue(options, "FileFormat", &kind) || kind.empty()) {
     size_t dot = path.find_last_of('.');
     kind = dot == std::string::npos ? "wk1" : path.substr(dot + 1);
-  }
-  for (char& c : kind)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (kind == "wk3" || kind == "wk4") {
-    error = "Lotus 1-2-3 files of release 3 and 4 (.wk3, .wk4) cannot be written.";
-    return false;
   }
   return wkcodec::WriteLotus(path, book, wkcodec::KindOfExtension(kind), error);
 }

@@ -192,3 +192,65 @@ TEST(Lotus, SheetsThatDoNotFitAreRefused)
   EXPECT_FALSE(wkcodec::WriteLotus(path, longText, wkcodec::LotusKind::Wks, error));
   EXPECT_EQ(Slurp(path), "old");
 }
+
+// The release 3 and 4 form: several sheets, numbers as extended reals.
+TEST(Lotus, Release3And4ReadBackThroughSsconvertAndOurReader)
+{
+  Workbook book;
+  for (int k = 0; k < 2; ++k) {
+    book.sheets.emplace_back();
+    Sheet& s = book.sheets.back();
+    s.name = k ? "B" : "A";
+    Sheet f = FixtureSheet();
+    for (int r = 0; r < f.RowCount(); ++r)
+      for (int c = 0; c < f.ColumnCount(); ++c) {
+        Cell cell = f.At(r, c);
+        if (cell.kind == CellKind::Date)
+          cell = Cell::Num(cell.number);  // dates are plain numbers in this form
+        s.Set(r + k, c, cell);
+      }
+    s.Set(6, 0, Cell::Num(0.1));
+    s.Set(6, 1, Cell::Num(-1e-300));
+    s.Set(6, 2, Cell::Num(6.02214076e23));
+  }
+  for (const char* ext : {"wk3", "wk4"}) {
+    TempDir dir;
+    std::string path = dir.File(std::string("book.") + ext), error;
+    ASSERT_TRUE(wkcodec::WriteLotus(path, book, wkcodec::KindOfExtension(ext), error)) << error;
+    Workbook back;
+    wkcodec::LotusKind kind;
+    ASSERT_TRUE(wkcodec::ReadLotus(path, back, error, &kind)) << error;
+    EXPECT_EQ(kind, wkcodec::KindOfExtension(ext));
+    ASSERT_EQ(back.sheets.size(), 2u);
+    EXPECT_EQ(Differences(book.sheets[0], back.sheets[0]), "") << ext;
+    EXPECT_EQ(Differences(book.sheets[1], back.sheets[1]), "") << ext;
+    int status = 0;
+    std::string xlsx = dir.File("book.xlsx");
+    // (ssconvert takes these extensions for text unless told the form)
+    RunCommand(Tool() + " convert -I Gnumeric_lotus:lotus -T Gnumeric_Excel:xlsx " + path + " " + xlsx, &status);
+    if (status == 77)
+      GTEST_SKIP() << "ssconvert (gnumeric) is not installed: .wk3 and .wk4 are not checked by an independent reader";
+    ASSERT_EQ(status, 0) << ext;
+    Workbook viaSsconvert = ParseDump(RunCommand(Tool() + " dump-xlsx " + xlsx, &status));
+    ASSERT_EQ(viaSsconvert.sheets.size(), 2u) << ext;
+    EXPECT_EQ(Differences(book.sheets[0], viaSsconvert.sheets[0]), "") << ext;
+    EXPECT_EQ(Differences(book.sheets[1], viaSsconvert.sheets[1]), "") << ext;
+  }
+}
+
+TEST(Lotus, Release3SmallNumbers)
+{
+  Rec f;
+  f.R(0x0000, std::vector<uint8_t>{0x00, 0x10} + std::vector<uint8_t>(24, 0))
+      .R(0x0018, {0, 0, 0, 0, 0x54, 0x00})   // 0x54 = 84: the integer 42
+      .R(0x0018, {1, 0, 0, 0, 0xF8, 0xFF})   // -8: the integer -4
+      .R(0x0016, {0, 0, 1, 2, '\'', 'x', 0})  // a label on the second sheet
+      .R(0x0001, {});
+  Workbook book;
+  std::string error;
+  ASSERT_TRUE(wkcodec::ReadLotusBytes(f.b.data(), f.b.size(), book, error)) << error;
+  ASSERT_EQ(book.sheets.size(), 2u);
+  EXPECT_EQ(book.sheets[0].At(0, 0), Cell::Num(42));
+  EXPECT_EQ(book.sheets[0].At(1, 0), Cell::Num(-4));
+  EXPECT_EQ(book.sheets[1].At(0, 2), Cell::Txt("x"));
+}

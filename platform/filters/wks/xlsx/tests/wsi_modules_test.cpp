@@ -183,6 +183,10 @@ TEST_P(WsiModules, WriteTestQueryAndReadBack)
   WSI_FILTER_RECORD read{sizeof read, nullptr, &in, nullptr};
   ASSERT_EQ(m.Request(WSI_REQ_READ, path, &read, "", message), WSI_OK) << message;
   Sheet want = ToSheet(source);
+  if (std::string(c.extension) == "wk4")  // the release 4 form keeps dates as numbers
+    for (auto& [rc, cell] : source.cells)
+      if (cell.kind == CellKind::Date)
+        want.Set(rc.first, rc.second, Cell::Num(cell.number));
   EXPECT_EQ(Differences(want, ToSheet(back)), "");
 
   std::ofstream(other, std::ios::trunc) << "damaged";
@@ -196,4 +200,5 @@ INSTANTIATE_TEST_SUITE_P(Filters, WsiModules,
                                            Case{"libwsixls.so", "libwswxls.so", "xls", "", true},
                                            Case{"libwsixls.so", "libwswxls.so", "xls", "FileFormat=BIFF5", false},
                                            Case{"libwsiwk.so", "libwswwk.so", "wk1", "", true},
-                                           Case{"libwsiwk.so", "libwswwk.so", "wks", "", true}));
+                                           Case{"libwsiwk.so", "libwswwk.so", "wks", "", true},
+                                           Case{"libwsiwk.so", "libwswwk.so", "wk4", "", true}));
