@@ -33,7 +33,7 @@ const char kTemplate[] = R"(DIALOG 19178 "Database Tables and Fields"
   LTEXT -1 "Database sample:"
   LISTCTRL 108 "" REPORT
   DEFPUSHBUTTON 1 "OK"
-  PUSHBUTTON 2 "Cancel" ROW
+  PUSHBUTTON 2 "Cancel"
 END
 )";
 

@@ -18,7 +18,7 @@ const char kTemplate[] = R"(DIALOG 19190 "Database Connection"
   LTEXT -1 "&Password:"
   EDIT 1005 "" PASSWORD
   DEFPUSHBUTTON 1 "OK"
-  PUSHBUTTON 2 "Cancel" ROW
+  PUSHBUTTON 2 "Cancel"
 END
 )";
 
