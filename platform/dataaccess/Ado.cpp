@@ -3,6 +3,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "vkwks/WksDates.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -63,15 +65,7 @@ bool EqualNoCase(const std::string& a, const char* b)
 
 double DateNumber(int y, int m, int d, int hh, int mi, int ss, unsigned fraction)
 {
-  auto days = [](long long yy, unsigned mm, unsigned dd) {
-    yy -= mm <= 2;
-    const long long era = (yy >= 0 ? yy : yy - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(yy - era * 400);
-    const unsigned doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
-    return era * 146097 + static_cast<long long>(yoe * 365 + yoe / 4 - yoe / 100 + doy) - 719468;
-  };
-  return static_cast<double>(days(y, m, d) - days(1899, 12, 30)) +
-         (hh * 3600.0 + mi * 60.0 + ss + fraction / 1e9) / 86400.0;
+  return vkwks::DateToNumber(y, m, d, hh, mi, ss + fraction / 1e9);
 }
 
 }  // namespace

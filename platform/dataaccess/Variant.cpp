@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vkwks/WksDates.h"
+
 bool VariantToDouble(const VARIANT& v, double* out)
 {
   switch (v.vt & VT_TYPEMASK) {
@@ -96,22 +98,6 @@ bool DecimalFromString(const std::string& text, DECIMAL* out)
   return true;
 }
 
-namespace {
-
-void CivilFromDays(long long z, int* y, int* m, int* d)
-{
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (*m <= 2));
-}
-
-}  // namespace
 
 std::string VariantToString(const VARIANT& v)
 {
@@ -136,7 +122,7 @@ std::string VariantToString(const VARIANT& v)
         days += 1;
       }
       int y, m, d;
-      CivilFromDays(static_cast<long long>(days) - 25569, &y, &m, &d);
+      vkwks::CivilFromDays(static_cast<long long>(days) + vkwks::DaysFromCivil(1899, 12, 30), &y, &m, &d);
       if (secs == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
       else

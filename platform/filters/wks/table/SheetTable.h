@@ -105,4 +105,19 @@ class ReplaceFile {
   bool m_done = false;
 };
 
+// Writes the bytes by way of ReplaceFile; false with a message.
+inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+  ReplaceFile out(path);
+  std::FILE* f = std::fopen(out.TempPath().c_str(), "wb");
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0)
+    ok = false;
+  if (!ok || !out.Commit()) {
+    error = "The file cannot be written to " + path + ".";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace wkstable

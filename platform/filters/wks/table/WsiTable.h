@@ -79,6 +79,18 @@ inline bool Source(const WsiCodec& codec, WSI_REQUEST* r, TempFile& temp, std::s
   return true;
 }
 
+// The workbook of a request's file or memory: WSI_OK, else the failure.
+inline int Load(const WsiCodec& codec, WSI_REQUEST* r, Workbook& book)
+{
+  TempFile temp(codec.extension);
+  std::string path, error;
+  if (!Source(codec, r, temp, &path))
+    return wsi::Fail(r, WSI_FAILED, "The data cannot be read.");
+  if (!codec.read(path, book, error))
+    return wsi::Fail(r, WSI_FAILED, error);
+  return WSI_OK;
+}
+
 inline int SheetIndex(const Workbook& book, WSI_REQUEST* r)
 {
   std::string wanted;
@@ -108,13 +120,9 @@ inline int Read(const WsiCodec& codec, WSI_REQUEST* r)
   WSI_CELLS* cells = wsi::Cells(r);
   if (!cells)
     return wsi::Fail(r, WSI_FAILED, "The request lends no sheet to read into.");
-  TempFile temp(codec.extension);
-  std::string path, error;
-  if (!Source(codec, r, temp, &path))
-    return wsi::Fail(r, WSI_FAILED, "The data cannot be read.");
   Workbook book;
-  if (!codec.read(path, book, error))
-    return wsi::Fail(r, WSI_FAILED, error);
+  if (int result = Load(codec, r, book); result != WSI_OK)
+    return result;
   int index = SheetIndex(book, r);
   if (index == -1)
     return WSI_CANCELLED;
@@ -160,13 +168,9 @@ inline int Read(const WsiCodec& codec, WSI_REQUEST* r)
 
 inline int Query(const WsiCodec& codec, WSI_REQUEST* r)
 {
-  TempFile temp(codec.extension);
-  std::string path, error;
-  if (!Source(codec, r, temp, &path))
-    return wsi::Fail(r, WSI_FAILED, "The data cannot be read.");
   Workbook book;
-  if (!codec.read(path, book, error))
-    return wsi::Fail(r, WSI_FAILED, error);
+  if (int result = Load(codec, r, book); result != WSI_OK)
+    return result;
   // PickSheetAndStop=1: only the sheet a read would take; CountSheetsAndStop=1:
   // only the first (its count and flags tell the rest)
   size_t first = 0, last = book.sheets.size();

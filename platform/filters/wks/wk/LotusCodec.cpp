@@ -606,21 +606,7 @@ bool WriteLotus(const std::string& path, const wkstable::Workbook& book, LotusKi
   if (kind == LotusKind::Wk3 || kind == LotusKind::Wk4 ? !BuildRelease3(book, kind, bytes, error)
                                                         : !BuildLotus(book.sheets.empty() ? empty : book.sheets[0], kind, bytes, error))
     return false;
-  wkstable::ReplaceFile out(path);
-  {
-    std::ofstream f(out.TempPath(), std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      error = "The worksheet cannot be written to " + path + ".";
-      return false;
-    }
-  }
-  if (!out.Commit()) {
-    error = "The worksheet cannot be written to " + path + ".";
-    return false;
-  }
-  return true;
+  return wkstable::WriteFileBytes(path, bytes, error);
 }
 
 }  // namespace wkcodec

@@ -2,6 +2,8 @@
 
 #include <freexl.h>
 
+#include "vkwks/WksDates.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -18,17 +20,7 @@ using wkstable::CellKind;
 
 // ---- reading ------------------------------------------------------------
 
-double DateNumber(int y, int m, int d)
-{
-  auto days = [](long long yy, unsigned mm, unsigned dd) {
-    yy -= mm <= 2;
-    const long long era = (yy >= 0 ? yy : yy - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(yy - era * 400);
-    const unsigned doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
-    return era * 146097 + static_cast<long long>(yoe * 365 + yoe / 4 - yoe / 100 + doy) - 719468;
-  };
-  return static_cast<double>(days(y, m, d) - days(1899, 12, 30));
-}
+double DateNumber(int y, int m, int d) { return vkwks::DateToNumber(y, m, d); }
 
 // FreeXL's texts of dates ("YYYY-MM-DD"), date-times ("YYYY-MM-DD HH:MM:SS")
 // and times ("HH:MM:SS") as date numbers.
@@ -967,21 +959,7 @@ bool WriteXls(const std::string& path, const wkstable::Workbook& book, BiffVersi
     return false;
   std::vector<uint8_t> file =
       BuildCompoundFile(version == BiffVersion::Biff8 ? "Workbook" : "Book", std::move(stream));
-  wkstable::ReplaceFile out(path);
-  {
-    std::ofstream f(out.TempPath(), std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    f.close();
-    if (!f) {
-      error = "The workbook cannot be written to " + path + ".";
-      return false;
-    }
-  }
-  if (!out.Commit()) {
-    error = "The workbook cannot be written to " + path + ".";
-    return false;
-  }
-  return true;
+  return wkstable::WriteFileBytes(path, file, error);
 }
 
 }  // namespace xlscodec

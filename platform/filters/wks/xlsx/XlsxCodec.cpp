@@ -4,6 +4,8 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include "vkwks/WksDates.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -246,14 +248,7 @@ double IsoDateNumber(const std::string& s)
   int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &sec);
   if (n < 3 || mo < 1 || mo > 12 || d < 1 || d > 31)
     return NAN;
-  auto days = [](long long yy, unsigned m, unsigned dd) {
-    yy -= m <= 2;
-    const long long era = (yy >= 0 ? yy : yy - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(yy - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
-    return era * 146097 + static_cast<long long>(yoe * 365 + yoe / 4 - yoe / 100 + doy) - 719468;
-  };
-  return static_cast<double>(days(y, mo, d) - days(1899, 12, 30)) + (h * 3600.0 + mi * 60.0 + sec) / 86400.0;
+  return vkwks::DateToNumber(y, mo, d, h, mi, sec);
 }
 
 struct SheetHandler {

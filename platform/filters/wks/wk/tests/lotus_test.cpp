@@ -18,11 +18,6 @@ void Spit(const std::string& path, const std::vector<uint8_t>& b)
 {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
 }
-std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Record bytes by hand: type, length, data.
 struct Rec {
