@@ -9,11 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "afx/Wnd.h"
 #include "dataaccess/Ado.h"
 #include "worksheet/WksDatabase.h"
-#include "worksheet/WksLibrary.h"
-#include "zadeva/General.h"
+#include "worksheet_support.h"
 
 namespace {
 
@@ -65,15 +63,8 @@ void BM_OdbcImportIntoSheet1M(benchmark::State& state)
 {
   if (Database().empty())
     return state.SkipWithError("sqlite3 could not build the database");
-  if (!IsWksStarted()) {
-    AfxEnsureWindowSystem();
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    p.applicationName = "bench";
-    if (!WksStartup(p))
-      return state.SkipWithError("the worksheet engine did not start");
-  }
+  if (!wksbench::Start())
+    return state.SkipWithError("the worksheet engine did not start");
   uintptr_t next = 0x51000;
   for (auto _ : state) {
     HWND sheet = reinterpret_cast<HWND>(next += 16);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "afx/Archive.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
 #include "afx/Wnd.h"
 #include "win/files.h"
 #include "win/replace.h"
@@ -16,6 +19,7 @@
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksServices.h"
+#include "worksheet/WksTextImport.h"
 #include "wsi/WsiKit.h"
 
 namespace {
@@ -124,59 +128,53 @@ int CWksFormatList::FindByExtension(const char* extension) const
   return -3;
 }
 
-bool CWksFormatList::GetPatternList(std::string& out) const
+// Builds out from the record of every listed code (fn appends); false with
+// out empty when a record cannot be read. dropLast drops the last character.
+template <class Fn>
+bool BuildFromRecords(const std::vector<int>& codes, std::string& out, bool dropLast, Fn fn)
 {
   out.clear();
-  for (int code : m_codes) {
+  for (int code : codes) {
     WksFormatInfo info;
     if (!GetWksFormatInfo(code, &info)) {
       out.clear();
       return false;
     }
-    out += std::string("*.") + info.extension + ";";
+    fn(info, out);
   }
-  if (!out.empty())
+  if (dropLast && !out.empty())
     out.pop_back();
   return true;
+}
+
+bool CWksFormatList::GetPatternList(std::string& out) const
+{
+  return BuildFromRecords(m_codes, out, true, [](const WksFormatInfo& info, std::string& o) {
+    o += std::string("*.") + info.extension + ";";
+  });
 }
 
 bool CWksFormatList::GetFilterString(std::string& out, bool groupLotus) const
 {
-  out.clear();
   WksFormatInfo lotus{};
   bool haveLotus = groupLotus && GetWksFormatInfo(WKS_FORMAT_WKS, &lotus) && lotus.importLibrary[0];
   bool lotusWritten = false;
-  for (int code : m_codes) {
-    WksFormatInfo info;
-    if (!GetWksFormatInfo(code, &info)) {
-      out.clear();
-      return false;
-    }
+  return BuildFromRecords(m_codes, out, true, [&](const WksFormatInfo& info, std::string& o) {
     if (haveLotus && strcasecmp(info.importLibrary, lotus.importLibrary) == 0) {
       if (!lotusWritten)
-        out += "Lotus 1-2-3 and Symphony (*.w?" "?)|*.wk4;*.wk3;*.wk1;*.wks;*.wrk;*.wr1|";
+        o += "Lotus 1-2-3 and Symphony (*.w?" "?)|*.wk4;*.wk3;*.wk1;*.wks;*.wrk;*.wr1|";
       lotusWritten = true;
-      continue;
+      return;
     }
-    out += std::string(info.description) + " (*." + info.extension + ")|*." + info.extension + "|";
-  }
-  if (!out.empty())
-    out.pop_back();
-  return true;
+    o += std::string(info.description) + " (*." + info.extension + ")|*." + info.extension + "|";
+  });
 }
 
 bool CWksFormatList::GetDescriptionList(std::string& out) const
 {
-  out.clear();
-  for (int code : m_codes) {
-    WksFormatInfo info;
-    if (!GetWksFormatInfo(code, &info)) {
-      out.clear();
-      return false;
-    }
-    out += std::string(info.description) + " (*." + info.extension + ")|";
-  }
-  return true;
+  return BuildFromRecords(m_codes, out, false, [](const WksFormatInfo& info, std::string& o) {
+    o += std::string(info.description) + " (*." + info.extension + ")|";
+  });
 }
 
 bool IsExportFormat(int code)
@@ -837,6 +835,22 @@ void ReportEngineFailure(HWND sheet, const char* message)
 }
 }  // namespace
 
+bool GetImportOptions(const char* path, int format, char* options, int size)
+{
+  if (!options || size <= 0) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  if (format != WKS_FORMAT_DAT && format != WKS_FORMAT_TEXT)
+    return true;
+  int own = FindFormatByExtension(path);
+  if (own == WKS_FORMAT_DAT || own == WKS_FORMAT_TEXT)
+    return true;
+  options[0] = '\0';
+  return ShowTextImportOptions(path, format, options, size);
+}
+
 HWND FindSheetByPath(const char* path, const char* sheetName)
 {
   if (!path)
@@ -866,6 +880,8 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
   }
   char opts[512];
   std::snprintf(opts, sizeof opts, "%s", options ? options : "");
+  if ((flags & kWksOpenInteractive) && !GetImportOptions(path, format, opts, sizeof opts))
+    return false;
   char sheetName[256] = "";
   if (!GetOptionValue(opts, "Sheet", sheetName, sizeof sheetName) &&
       (format == WKS_FORMAT_EXCEL || format == WKS_FORMAT_XLSX)) {
@@ -913,38 +929,51 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
 
 // --- saving ------------------------------------------------------------------------
 
-bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options)
+bool ExportWorksheetBytes(HWND sheet, int format, const char* options, void** data, size_t* size)
 {
-  if (!path || !*path || !IsExportFormat(format)) {
+  *data = nullptr;
+  *size = 0;
+  if (!IsExportFormat(format)) {
     WKS_PLACE("WksFiles");
     ReportWksError(WKS_REPORT_ERROR, 19000);
     return false;
   }
   // the used cells from A1 on
   int r0, c0, r1, c1;
-  WksRange range{0, 0, -1, -1};
-  if (E().wksGetUsedRange(sheet, &r0, &c0, &r1, &c1) && r1 >= r0)
-    range = WksRange{0, 0, r1, c1};
+  if (!E().wksGetUsedRange(sheet, &r0, &c0, &r1, &c1) || r1 < r0)
+    return true;  // an empty sheet is an empty file
   char message[512] = "";
   WksExportRequest rq{};
-  rq.range = range;
+  rq.range = WksRange{0, 0, r1, c1};
   rq.path = nullptr;
   rq.format = format;
   rq.options = options ? options : "";
   rq.message = message;
   rq.messageSize = sizeof message;
-  std::string bytes;
-  if (range.lastRow >= 0) {
-    if (!E().wksExportData(sheet, &rq)) {
-      ReportEngineFailure(sheet, message);
-      return false;
-    }
-    bytes.assign(static_cast<const char*>(rq.data), rq.size);
-    std::free(rq.data);
+  if (!E().wksExportData(sheet, &rq)) {
+    ReportEngineFailure(sheet, message);
+    return false;
   }
+  *data = rq.data;
+  *size = rq.size;
+  return true;
+}
+
+bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options)
+{
+  if (!path || !*path) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 19000);
+    return false;
+  }
+  void* data = nullptr;
+  size_t size = 0;
+  if (!ExportWorksheetBytes(sheet, format, options, &data, &size))
+    return false;
+  std::unique_ptr<void, void (*)(void*)> bytes(data, std::free);
   std::string why;
   lxwin::AtomicWriteFailure failure;
-  if (!lxwin::WriteFileAtomic(path, bytes, &why, &failure)) {
+  if (!lxwin::WriteBytesAtomic(path, data ? data : "", size, &why, &failure)) {
     WKS_PLACE("WksFiles");
     if (!ReportWksSystemError(WKS_REPORT_ERROR, failure.error))
       ReportWksError(WKS_REPORT_ERROR, 12909, why.c_str());
@@ -954,6 +983,36 @@ bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* opt
   E().wksSetFileFormat(sheet, format);
   E().wksSetModified(sheet, FALSE);
   return true;
+}
+
+void CWksDoc::Serialize(CArchive& ar)
+{
+  CString path = ar.GetFile() ? ar.GetFile()->GetFilePath() : CString();
+  HWND sheet = GetSheetWindow();
+  if (!ar.IsStoring()) {
+    if (!ReadWorksheetIntoSheet(sheet, path, GetOpenOptions()->c_str(), kWksOpenNoProgress, -3))
+      AfxThrowUserException();
+    return;
+  }
+  int format = GetExportFormatFromExtension(path);
+  if (format < 0)
+    format = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
+  if (!IsExportFormat(format) || format == WKS_FORMAT_CLIPTEXT)
+    format = WKS_FORMAT_CSV;
+  char options[512] = "";
+  if (m_saveOptions)
+    std::snprintf(options, sizeof options, "%s", m_saveOptions);
+  else
+    ReadExportOptions(format, options, sizeof options);
+  void* data = nullptr;
+  size_t size = 0;
+  if (!ExportWorksheetBytes(sheet, format, options, &data, &size))
+    AfxThrowUserException();
+  std::unique_ptr<void, void (*)(void*)> bytes(data, std::free);
+  if (size)
+    ar.Write(data, static_cast<UINT>(size));
+  E().wksSetPath(sheet, path);
+  E().wksSetFileFormat(sheet, format);
 }
 
 // --- merging -------------------------------------------------------------------

@@ -104,6 +104,12 @@ enum : int { kWksOpenReuse = 1, kWksOpenRecent = 2, kWksOpenInteractive = 4, kWk
 // as it was.
 bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, int flags, int format);
 HWND FindSheetByPath(const char* path, const char* sheetName);
+// Formats 1 and 4 of a file whose extension names neither: the text import
+// options dialog; false when cancelled. Other formats need no options.
+bool GetImportOptions(const char* path, int format, char* options, int size);
+// The sheet's used cells from A1 on in the format, as a malloc'd block
+// (null and 0 for an empty sheet); reported on failure.
+bool ExportWorksheetBytes(HWND sheet, int format, const char* options, void** data, size_t* size);
 // Writes the sheet's used cells (from A1 on) to path in the format, in one
 // step: a failed save leaves the old file whole. Reported on failure.
 bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* options);

@@ -183,6 +183,9 @@ struct WriteSource {
   WksFileProgressFn progress;
   void* progressData;
   bool cancelled = false;
+  WksFormat scratch{};
+  const WksFormat* lastFormat = nullptr;
+  WSI_CELL_FORMAT lastWsi{};
 };
 
 WSI_CELL_FORMAT ToWsi(const WksFormat& f)
@@ -203,20 +206,36 @@ int GetCell(void* t, int32_t row, int32_t col, WSI_CELL* cell)
   if (!cell)
     return 0;
   int r = s->row0 + row, c = s->col0 + col;
-  std::memset(cell, 0, sizeof *cell);
-  int type = s->sheet->GetType(r, c);
-  if (type == WKS_EMPTY)
+  double number = 0;
+  const std::string* text = nullptr;
+  const WksFormat* format = nullptr;
+  int type = s->sheet->PeekCell(r, c, &number, &text, &format);
+  cell->number = 0;
+  cell->text = nullptr;
+  cell->length = 0;
+  if (type == WKS_EMPTY) {
+    cell->type = WSI_CELL_EMPTY;
     return 0;
+  }
   if (type == WKS_NUMBER) {
     cell->type = WSI_CELL_NUMBER;
-    cell->number = s->sheet->GetNumber(r, c);
+    cell->number = number;
   } else {
-    const std::string& text = s->sheet->GetText(r, c);
     cell->type = WSI_CELL_TEXT;
-    cell->text = text.data();
-    cell->length = text.size();
+    cell->text = text->data();
+    cell->length = text->size();
   }
-  cell->format = ToWsi(s->sheet->CellFormat(r, c));
+  if (!format) {
+    s->scratch = s->sheet->CellFormat(r, c);
+    s->lastFormat = nullptr;
+    cell->format = ToWsi(s->scratch);
+    return 1;
+  }
+  if (format != s->lastFormat) {  // runs of cells share their format
+    s->lastFormat = format;
+    s->lastWsi = ToWsi(*format);
+  }
+  cell->format = s->lastWsi;
   return 1;
 }
 

@@ -440,6 +440,25 @@ int Sheet::FormatSource(int row, int col) const
   return WKS_SOURCE_DEFAULT;
 }
 
+int Sheet::PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const
+{
+  const Block* b = BlockAt(ColumnAt(col), row);
+  int i = row & (kBlockRows - 1);
+  int type = b ? b->type[i] : WKS_EMPTY;
+  if (type == WKS_NUMBER)
+    *number = BitsNumber(b->bits[i]);
+  else if (type == WKS_TEXT)
+    *text = &m_texts[b->bits[i]];
+  if (b && b->format && b->format[i] != 0) {
+    *format = &m_formats[b->format[i]];
+  } else if (m_rows.empty() && m_cols.empty()) {
+    *format = &m_formats[m_defaultFormat];
+  } else {
+    *format = nullptr;  // the caller asks CellFormat
+  }
+  return type;
+}
+
 WksFormat Sheet::CellFormat(int row, int col) const
 {
   const Block* b = BlockAt(ColumnAt(col), row);

@@ -58,6 +58,9 @@ class Sheet {
   bool SetText(int row, int col, const std::string& text);
   bool SetEmpty(int row, int col);
   bool SetCell(int row, int col, const CellValue& value);
+  // A cell's type, number or text and effective format with one look-up
+  // (for writers that walk a whole block).
+  int PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const;
   // The text as shown: numbers through the cell's effective format.
   std::string DisplayText(int row, int col) const;
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "afx/WinApp.h"
@@ -70,6 +71,23 @@ TEST_F(WorksheetOpen, FileOpenOfTheSampleTableShowsItsColumns)
   const fs::path shot = shotDir / "us_states_open.png";
   ASSERT_TRUE(SaveWindowShot(windows.mainFrame.get(), shot.c_str()));
   EXPECT_GT(fs::file_size(shot), 1000u);
+
+  // File > Save writes the sheet in its own format (a copy of the table here)
+  const fs::path copy = root / "states copy.csv";
+  fs::copy_file(table, copy);
+  windows.files->m_askOpenPath = [&] { return CString(copy.c_str()); };
+  CDocument* second = windows.files->OnFileOpen();
+  ASSERT_NE(second, nullptr);
+  HWND copySheet = static_cast<CWksDoc*>(second)->GetSheetWindow();
+  ASSERT_TRUE(e.wksSetCell(copySheet, 1, 1, "Alabama, the state", WKS_TEXT));
+  ASSERT_TRUE(windows.worksheets->FileSave(second));
+  std::ifstream saved(copy, std::ios::binary);
+  std::string first, next;
+  std::getline(saved, first);
+  std::getline(saved, next);
+  EXPECT_EQ(first, "PID,Name,Area (sq km),Centroid longitude,Centroid latitude,Rings\r");
+  EXPECT_EQ(next.rfind("AL,\"Alabama, the state\",135998,", 0), 0u) << next;
+  EXPECT_FALSE(second->IsModified());
 
   // a file no filter reads: reported, no window left
   const fs::path noise = root / "noise.dat";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -609,6 +610,239 @@ TEST_F(WksFiles, TheNativeFileKeepsEverything)
   WriteFile(out, bytes.substr(0, bytes.size() - 5));
   EXPECT_FALSE(ReadWorksheetIntoSheet(back, out.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_NATIVE));
   EXPECT_EQ(Text(back, 7, 0), "Åsa; \"x\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, DbaseTablesReadAndWrittenAndCheckedByDbfdump)
+{
+  // the sample table: field names in row 1, the records below
+  HWND s = Fresh();
+  const fs::path sample = fs::path(LX_SOURCE_DIR) / "samples" / "us_states.dbf";
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, sample.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(e.wksGetFileFormat(s), WKS_FORMAT_DBF);
+  EXPECT_EQ(Text(s, 0, 0), "PID");
+  EXPECT_EQ(Text(s, 1, 1), "Alabama");
+
+  HWND t = Fresh();
+  auto text = [&](int r, int c, const char* v) { e.wksSetCell(t, r, c, v, WKS_TEXT); };
+  auto num = [&](int r, int c, double v) { e.wksSetCell(t, r, c, &v, WKS_NUMBER); };
+  text(0, 0, "NAME");
+  text(0, 1, "COUNT");
+  text(0, 2, "SHARE");
+  text(1, 0, "Pine, \"Creek\"");
+  num(1, 1, 12);
+  num(1, 2, 0.25);
+  text(2, 0, "Åsa");
+  num(2, 1, -3);  // C3 stays empty
+  fs::path out = dir / "table.dbf";
+  ASSERT_TRUE(SaveWorksheetFile(t, out.c_str(), WKS_FORMAT_DBF, ""));
+  if (std::system("command -v dbfdump >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "dbfdump (package shapelib) is not installed";
+  fs::path dump = dir / "dump.txt";
+  ASSERT_EQ(std::system(("dbfdump -m " + out.string() + " > " + dump.string()).c_str()), 0);
+  // "Record: n" then "FIELD: value" lines, values padded to their width
+  std::vector<std::vector<std::pair<std::string, std::string>>> records;
+  std::istringstream lines(ReadFile(dump));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Record:", 0) == 0) {
+      records.emplace_back();
+    } else if (size_t colon = line.find(": "); colon != std::string::npos && !records.empty()) {
+      std::string v = line.substr(colon + 2);
+      v.erase(0, v.find_first_not_of(' '));
+      v.erase(v.find_last_not_of(' ') + 1);
+      records.back().push_back({line.substr(0, colon), v});
+    }
+  }
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[0].size(), 3u);
+  EXPECT_EQ(records[0][0], (std::pair<std::string, std::string>{"NAME", "Pine, \"Creek\""}));
+  EXPECT_EQ(records[0][1], (std::pair<std::string, std::string>{"COUNT", "12"}));
+  EXPECT_EQ(records[0][2].first, "SHARE");
+  EXPECT_DOUBLE_EQ(std::atof(records[0][2].second.c_str()), 0.25);
+  EXPECT_EQ(records[1][0].second, "Åsa");
+  EXPECT_EQ(records[1][1].second, "-3");
+  EXPECT_EQ(records[1][2].second, "(NULL)");  // an empty cell is a null value
+  // and back: the empty value stays empty
+  HWND back = Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(back, out.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(Text(back, 1, 0), "Pine, \"Creek\"");
+  double v = 0;
+  ASSERT_EQ(e.wksGetCell(back, 1, 2, &v, sizeof v), WKS_NUMBER);
+  EXPECT_EQ(v, 0.25);
+  EXPECT_EQ(e.wksGetCellType(back, 2, 2), WKS_EMPTY);
+  // a damaged table: one message, the sheet untouched
+  std::string bytes = ReadFile(out);
+  bytes[8] = 1;  // a header length shorter than the header
+  bytes[9] = 0;
+  fs::path bad = dir / "bad.dbf";
+  WriteFile(bad, bytes);
+  g_reported.clear();
+  EXPECT_FALSE(ReadWorksheetIntoSheet(back, bad.c_str(), "", kWksOpenNoProgress, WKS_FORMAT_DBF));
+  EXPECT_EQ(g_reported.size(), 1u);
+  EXPECT_EQ(Text(back, 1, 0), "Pine, \"Creek\"");
+}
+
+TEST_F(WksFiles, SylkWrittenReadsInSsconvert)
+{
+  HWND s = Fresh();
+  e.wksSetCell(s, 0, 0, "a;b", WKS_TEXT);
+  double v = 2.5;
+  e.wksSetCell(s, 1, 1, &v, WKS_NUMBER);
+  fs::path out = dir / "cells.slk";
+  ASSERT_TRUE(SaveWorksheetFile(s, out.c_str(), 2, ""));
+  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ssconvert (package gnumeric) is not installed";
+  fs::path csv = dir / "cells.csv";
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_stf:stf_csv " + out.string() + " " + csv.string() +
+                         " >/dev/null 2>&1").c_str()), 0);
+  std::string text = ReadFile(csv);
+  EXPECT_NE(text.find("a;b"), std::string::npos) << text;
+  EXPECT_NE(text.find(",2.5"), std::string::npos) << text;
+  // ssconvert's SYLK reads in our filter
+  fs::path made = dir / "made.slk";
+  WriteFile(dir / "in.csv", "x,1.5\ny,\"q;r\"\n");
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_sylk:sylk " + (dir / "in.csv").string() + " " + made.string() +
+                         " >/dev/null 2>&1").c_str()), 0);
+  HWND back = Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(back, made.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(Text(back, 0, 0), "x");
+  EXPECT_EQ(Text(back, 1, 1), "q;r");
+  double got = 0;
+  ASSERT_EQ(e.wksGetCell(back, 0, 1, &got, sizeof got), WKS_NUMBER);
+  EXPECT_EQ(got, 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, BoundaryTextsAsTables)
+{
+  // the sample boundaries: a name line, then x,y lines
+  HWND s = Fresh();
+  const fs::path sample = fs::path(LX_SOURCE_DIR) / "samples" / "us_states.bna";
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, sample.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_EQ(e.wksGetFileFormat(s), WKS_FORMAT_BNA);
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_TEXT);
+  EXPECT_EQ(e.wksGetCellType(s, 1, 0), WKS_NUMBER);
+  {
+    std::unique_ptr<WsiContext, void (*)(WsiContext*)> c(OpenWorksheetImportSystem(nullptr, "t", "", nullptr),
+                                                         CloseWorksheetImportSystem);
+    fs::path bln = dir / "runs.bln";
+    WriteFile(bln, "3,1\r\n0,0\r\n1,0\r\n1,1\r\n");
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BLN, bln.c_str(), c.get()), 100);
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BNA, bln.c_str(), c.get()), 0);
+    EXPECT_EQ(TestImportFormat(WKS_FORMAT_BLN, sample.c_str(), c.get()), 0);
+  }
+  // written back, every text in quotes
+  HWND t = Fresh();
+  e.wksSetCell(t, 0, 0, "Area", WKS_TEXT);
+  e.wksSetCell(t, 0, 1, "7", WKS_TEXT);
+  double v = 2;
+  e.wksSetCell(t, 0, 2, &v, WKS_NUMBER);
+  fs::path out = dir / "out.bna";
+  ASSERT_TRUE(SaveWorksheetFile(t, out.c_str(), WKS_FORMAT_BNA, ""));
+  EXPECT_EQ(ReadFile(out), "\"Area\",\"7\",2\r\n");
+}
+
+}  // namespace
+
+#include "afx/Dialog.h"
+#include "screenshot/WindowShot.h"
+#include "worksheet/WksTextImport.h"
+#include "worksheet/WksTextPreview.h"
+
+namespace {
+
+TEST(DatPreview, GutterFollowsTheRowsAndEmptyColumnsTakeNoRoom)
+{
+  CDatPreviewCtrl p;
+  p.SetSize(50, 2);
+  EXPECT_EQ(p.GetGutterWidth(), 3);
+  p.SetSize(120, 2);
+  EXPECT_EQ(p.GetGutterWidth(), 4);
+  p.SetSize(1000, 3);
+  EXPECT_EQ(p.GetGutterWidth(), 5);
+  EXPECT_EQ(p.GetColumnWidth(2), 10);
+  p.SetCell(0, 0, "abcdef");
+  p.SetCell(3, 2, "xy");
+  p.AutoSizeColumns(-1);
+  EXPECT_EQ(p.GetColumnWidth(0), 6);
+  EXPECT_EQ(p.GetColumnWidth(1), 0);
+  EXPECT_EQ(p.GetColumnWidth(2), 2);
+  p.SetSize(2, 1);
+  EXPECT_EQ(p.GetCell(0, 0), "");  // a new size empties the texts
+}
+
+TEST_F(WksFiles, TextImportDialogPreviewsAndBuildsTheOptions)
+{
+  fs::path file = dir / "stations.qqq";
+  WriteFile(file, "name|height, note\r\n\"Pine Creek\"|1250, high\r\nMill|  7.5,low\r\n");
+  fs::path ini = dir / "map.ini";
+  WriteFile(ini, "[Loxmere]\n");
+  std::string savedIni = g_wks.iniFile;
+  g_wks.iniFile = ini.string();
+  const char* keep = std::getenv("LX_SHOT_DIR");
+  const fs::path shot = (keep ? fs::path(keep) : dir.path()) / "text_import.png";
+  int gutter = 0, rows = 0, cols = 0;
+  std::string cell, shown;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CTextImportOptionsDlg*>(w);
+    dlg->CheckDlgButton(108, 0);   // no tab
+    dlg->CheckDlgButton(109, 1);   // comma
+    dlg->CheckDlgButton(111, 1);   // space
+    dlg->SetDlgItemText(113, "|");  // other
+    dlg->CheckDlgButton(117, 1);
+    dlg->PlacePreview();
+    dlg->RebuildPreview();
+    gutter = dlg->Preview().GetGutterWidth();
+    rows = dlg->Preview().GetRows();
+    cols = dlg->Preview().GetColumns();
+    cell = dlg->Preview().GetCell(1, 0);
+    shown = dlg->Preview().GetCell(2, 1);
+    SaveWindowShot(dlg, shot.c_str());
+    dlg->OnOK();
+  });
+  char options[512] = "";
+  ASSERT_TRUE(ShowTextImportOptions(file.c_str(), 1, options, sizeof options));
+  EXPECT_EQ(gutter, 3);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(cols, 3);
+  EXPECT_EQ(cell, "Pine Creek");
+  EXPECT_EQ(shown, "7.5");
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_EQ(std::string(options),
+            "Delimiter=space,comma,|;TextQualifier=doublequote;SkipExtraDelimiters=0;EatWhitespace=1;UseFixedWidth=0;"
+            "StartRow=1;ColumnBreaks=");
+  // the options are kept for the format
+  char kept[512];
+  ASSERT_TRUE(ReadImportOptions(1, kept, sizeof kept));
+  EXPECT_EQ(std::string(kept).rfind("Delimiter=space,comma,|;", 0), 0u) << kept;
+
+  // no qualifier checked gives none; both give both
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CTextImportOptionsDlg*>(w);
+    dlg->CheckDlgButton(115, 0);
+    dlg->CheckDlgButton(116, 0);
+    shown = dlg->OptionsOfControls();
+    dlg->CheckDlgButton(115, 1);
+    dlg->CheckDlgButton(116, 1);
+    cell = dlg->OptionsOfControls();
+    dlg->OnCancel();
+  });
+  EXPECT_FALSE(ShowTextImportOptions(file.c_str(), 1, options, sizeof options));
+  EXPECT_NE(shown.find("TextQualifier=none;"), std::string::npos) << shown;
+  EXPECT_NE(cell.find("TextQualifier=doublequote,singlequote;"), std::string::npos) << cell;
+  // a binary file gets no dialog
+  fs::path bin = dir / "noise.qqq";
+  WriteFile(bin, std::string(100, '\x01'));
+  g_reported.clear();
+  EXPECT_FALSE(ShowTextImportOptions(bin.c_str(), 1, options, sizeof options));
+  EXPECT_EQ(g_reported, std::vector<int>{19018});
+  g_wks.iniFile = savedIni;
 }
 
 }  // namespace

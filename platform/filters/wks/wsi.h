@@ -24,7 +24,17 @@
  * filter uses a member only when the size given covers it. Members are only
  * ever added at the end.
  *
- * Text is UTF-8. */
+ * Text is UTF-8.
+ *
+ * The engine's format table (platform/vkwks/WksFilters.cpp) names these
+ * libraries: 1, 3, 4 WSIDAT32 / WSWDAT (text), 2 WSISYLK / WSWSYLK, 5
+ * WSIXLS / WSWXLS (.xls workbooks), 6 to 11 WSIWK / WSWWK (the Lotus family,
+ * one library), 12 WSIBNA / WSWBNA, 14 WSIBLN / WSWBLN, 16 VKWKS (the
+ * engine's own file), 17 WSIDBF / WSWDBF, 18 WSIXLSX / WSWXLSX. A workbook
+ * filter answers the query of the options "CountSheetsAndStop=1" and
+ * "PickSheetAndStop=1" with one WSI_REC_SHEET record (the sheet to read,
+ * WSI_SHEET_SEVERAL set when the file holds more than one) and reads the
+ * sheet named by "Sheet=" (the first without it). */
 #ifndef LOXMERE_WSI_H
 #define LOXMERE_WSI_H
 

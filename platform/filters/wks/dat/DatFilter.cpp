@@ -1,6 +1,9 @@
 // The text filter of the worksheet engine: delimited and fixed-width text
 // files (.dat, .csv, .txt) read into cells (libwsidat32.so) and a block of
-// cells written as delimited text (libwswdat.so, the same source). Options: DatOptions.h. Lines end with CR LF when written;
+// cells written as delimited text (libwswdat.so, the same source). Built
+// with LX_DAT_BNA or LX_DAT_BLN it is the filter of the boundary texts
+// (name and count lines, then x,y lines): its test looks for their first
+// line, and the BNA writer quotes every text. Options: DatOptions.h. Lines end with CR LF when written;
 // LF, CR LF and CR are read.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,9 +12,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../WsiKit.h"
 #include "DatCore.h"
@@ -79,6 +85,27 @@ std::string DefaultDelimiters(const char* path)
   return ",\t";
 }
 
+#if defined(LX_DAT_BNA) || defined(LX_DAT_BLN)
+// The first line of a boundary text: BNA "name","name",count; BLN count,flag
+bool BoundaryFirstLine(std::string_view line)
+{
+  datcore::Settings s = datcore::ImportSettings("Delimiter=comma,space,tab;TextQualifier=doublequote;SkipExtraDelimiters=1", ",");
+  std::vector<std::pair<std::string, bool>> fields;
+  datcore::ReadCells(s, line.data(), line.size(), 1, [&](long long, long long, std::string_view t, bool q) {
+    fields.push_back({std::string(t), q});
+    return fields.size() < 8;
+  });
+  double v;
+#ifdef LX_DAT_BNA
+  return fields.size() >= 3 && fields[0].second && datcore::ParseNumberText(fields.back().first, &v) &&
+         v == std::floor(v) && !fields.back().second;
+#else
+  return (fields.size() == 1 || fields.size() == 2) && !fields[0].second &&
+         datcore::ParseNumberText(fields[0].first, &v) && v == std::floor(v) && v >= 0;
+#endif
+}
+#endif
+
 int Test(WSI_REQUEST* rq)
 {
   if (!rq->path)
@@ -91,7 +118,15 @@ int Test(WSI_REQUEST* rq)
   ::close(fd);
   if (n < 0)
     return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno));
-  return datcore::IsTextSample(sample, static_cast<size_t>(n)) ? WSI_OK : WSI_WRONG_FORMAT;
+  if (!datcore::IsTextSample(sample, static_cast<size_t>(n)))
+    return WSI_WRONG_FORMAT;
+#if defined(LX_DAT_BNA) || defined(LX_DAT_BLN)
+  std::string_view all(reinterpret_cast<const char*>(sample), static_cast<size_t>(n));
+  size_t end = all.find_first_of("\r\n");
+  return BoundaryFirstLine(all.substr(0, end)) ? WSI_OK : WSI_WRONG_FORMAT;
+#else
+  return WSI_OK;
+#endif
 }
 
 int Read(WSI_REQUEST* rq)
@@ -151,15 +186,53 @@ int Read(WSI_REQUEST* rq)
   return WSI_OK;
 }
 
-// The text of a number that reads back as the same double.
-void AppendNumber(std::string& out, double v)
-{
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+// Bytes in one malloc'd block that grows in place (realloc).
+struct Buffer {
+  char* data = nullptr;
+  size_t size = 0, capacity = 0;
+  bool failed = false;
+  ~Buffer() { std::free(data); }
+  // Room for n more bytes at the end; null when memory ran out.
+  char* Room(size_t n)
+  {
+    if (size + n > capacity) {
+      size_t c = std::max(capacity * 2, size + n + (1 << 16));
+      char* p = static_cast<char*>(std::realloc(data, c));
+      if (!p) {
+        failed = true;
+        return nullptr;
+      }
+      data = p;
+      capacity = c;
+      if (c >= (size_t(1) << 24))  // large blocks on huge pages: fewer faults
+        madvise(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095)), c, MADV_HUGEPAGE);
+    }
+    return data + size;
+  }
+  void Append(const char* s, size_t n)
+  {
+    if (char* at = Room(n)) {
+      std::memcpy(at, s, n);
+      size += n;
+    }
+  }
+  void Put(char c)
+  {
+    if (size < capacity)
+      data[size++] = c;
+    else
+      Append(&c, 1);
+  }
+  void* Release()
+  {
+    void* p = data ? data : std::malloc(1);
+    data = nullptr;
+    size = capacity = 0;
+    return p;
+  }
+};
 
-bool NeedsQuotes(std::string_view t, char delimiter, char qualifier)
+[[maybe_unused]] bool NeedsQuotes(std::string_view t, char delimiter, char qualifier)
 {
   if (t.empty())
     return false;
@@ -188,25 +261,22 @@ int Write(WSI_REQUEST* rq)
     if (!f)
       return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno));
   }
-  std::string out, memory;
-  out.reserve(1 << 20);
+  // a file gets the text in pieces of 1 MB; memory all of it in one block
+  // that grows in place
+  Buffer out;
   std::string display;
   bool failed = false;
   auto flush = [&](bool last) {
-    if (out.size() < (1 << 20) && !last)
+    if (!f || (out.size < (1 << 20) && !last))
       return;
-    if (f) {
-      if (!out.empty() && std::fwrite(out.data(), 1, out.size(), f) != out.size())
-        failed = true;
-    } else {
-      memory += out;
-    }
-    out.clear();
+    if (out.size && std::fwrite(out.data, 1, out.size, f) != out.size)
+      failed = true;
+    out.size = 0;
   };
   for (int32_t row = 0; row < cells->rows && !failed; ++row) {
     for (int32_t col = 0; col < cells->cols; ++col) {
       if (col > 0)
-        out += delimiter;
+        out.Put(delimiter);
       WSI_CELL cell{};
       if (!cells->getCell(cells->sheet, row, col, &cell))
         continue;
@@ -218,7 +288,12 @@ int Write(WSI_REQUEST* rq)
           display.assign(buf, static_cast<size_t>(std::min<int32_t>(std::max<int32_t>(n, 0), sizeof buf - 1)));
           text = display;
         } else {
-          AppendNumber(out, cell.number);
+          char* at = out.Room(32);
+          if (!at) {
+            failed = true;
+            break;
+          }
+          out.size += static_cast<size_t>(std::to_chars(at, at + 32, cell.number).ptr - at);
           continue;
         }
       } else if (cell.type == WSI_CELL_TEXT) {
@@ -226,19 +301,26 @@ int Write(WSI_REQUEST* rq)
       } else {
         continue;
       }
-      if (qualifier && NeedsQuotes(text, delimiter, qualifier)) {
-        out += qualifier;
+#ifdef LX_DAT_BNA
+      const bool quote = qualifier != 0;  // every text of a boundary file is quoted
+#else
+      const bool quote = qualifier && NeedsQuotes(text, delimiter, qualifier);
+#endif
+      if (quote) {
+        out.Put(qualifier);
         for (char c : text) {
           if (c == qualifier)
-            out += qualifier;
-          out += c;
+            out.Put(qualifier);
+          out.Put(c);
         }
-        out += qualifier;
+        out.Put(qualifier);
       } else {
-        out.append(text);
+        out.Append(text.data(), text.size());
       }
     }
-    out += "\r\n";
+    out.Append("\r\n", 2);
+    if (out.failed)
+      failed = true;
     flush(false);
     if ((row & 0xffff) == 0 && cells->progress && row > 0 &&
         !cells->progress(cells->sheet, static_cast<double>(row) / cells->rows)) {
@@ -254,11 +336,10 @@ int Write(WSI_REQUEST* rq)
     if (failed)
       return wsi::Fail(rq, WSI_FAILED, std::string(rq->path) + ": " + std::strerror(errno ? errno : EIO));
   } else {
-    rq->outData = std::malloc(memory.size() ? memory.size() : 1);
-    if (!rq->outData)
+    if (failed)
       return wsi::Fail(rq, WSI_NO_MEMORY, "out of memory");
-    std::memcpy(rq->outData, memory.data(), memory.size());
-    rq->outSize = memory.size();
+    rq->outSize = out.size;
+    rq->outData = out.Release();
   }
   return WSI_OK;
 }
