@@ -31,6 +31,10 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 // The most sheets a workbook may name.
 constexpr int kMaxSheets = 1024;
+// The most cells (used or lying before a used one in its row) a sheet may
+// hold: a file that names cells far apart cannot make a reader take all
+// memory.
+constexpr size_t kMaxCells = size_t(1) << 23;
 
 class Sheet {
  public:
@@ -54,6 +58,13 @@ class Sheet {
       return false;
     if (cell.kind == CellKind::Empty && At(row, col).kind == CellKind::Empty)
       return true;
+    size_t have = row < RowCount() ? m_rows[row].size() : 0;
+    if (static_cast<size_t>(col) >= have) {
+      size_t grow = static_cast<size_t>(col) + 1 - have;
+      if (m_cells + grow > kMaxCells)
+        return false;
+      m_cells += grow;
+    }
     if (row >= RowCount())
       m_rows.resize(row + 1);
     auto& r = m_rows[row];
@@ -71,6 +82,7 @@ class Sheet {
  private:
   std::vector<std::vector<Cell>> m_rows;
   int m_columns = 0;
+  size_t m_cells = 0;
 };
 
 struct Workbook {

@@ -530,7 +530,12 @@ bool ReadLotus(const std::string& path, wkstable::Workbook& book, std::string& e
     error = "The file cannot be read.";
     return false;
   }
-  return ReadLotusBytes(bytes.data(), bytes.size(), book, error, kind);
+  try {
+    return ReadLotusBytes(bytes.data(), bytes.size(), book, error, kind);
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory.";
+    return false;
+  }
 }
 
 bool BuildLotus(const wkstable::Sheet& sheet, LotusKind kind, std::vector<uint8_t>& out, std::string& error)

@@ -943,8 +943,10 @@ bool ReadXls(const std::string& path, wkstable::Workbook& book, std::string& err
           default:
             break;
         }
-        if (cell.kind != CellKind::Empty)
-          s.Set(static_cast<int>(r), c, std::move(cell));
+        if (cell.kind != CellKind::Empty && !s.Set(static_cast<int>(r), c, std::move(cell))) {
+          error = "The workbook holds more cells than a worksheet can.";
+          return false;
+        }
       }
   }
   book = std::move(result);

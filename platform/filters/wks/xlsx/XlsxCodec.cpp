@@ -370,7 +370,7 @@ struct SheetHandler {
     if (cell.kind == CellKind::Text && cell.text.empty())
       return;
     if (!sheet->Set(row, col, std::move(cell)))
-      Fail("A cell of the workbook lies outside the sheet.");
+      Fail("The workbook holds more cells than a worksheet can.");
   }
 };
 
@@ -504,7 +504,12 @@ bool ReadXlsx(const std::string& path, wkstable::Workbook& book, std::string& er
     error = code == ZIP_ER_NOENT || code == ZIP_ER_OPEN ? "The file cannot be opened." : "The file is not a workbook.";
     return false;
   }
-  return ReadArchive(a.zip, book, error);
+  try {
+    return ReadArchive(a.zip, book, error);
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory.";
+    return false;
+  }
 }
 
 bool LooksLikeXlsx(const std::string& path)
@@ -542,7 +547,12 @@ bool ReadXlsxBytes(const void* data, size_t size, wkstable::Workbook& book, std:
     error = "The file is not a workbook.";
     return false;
   }
-  return ReadArchive(a.zip, book, error);
+  try {
+    return ReadArchive(a.zip, book, error);
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory.";
+    return false;
+  }
 }
 
 namespace {

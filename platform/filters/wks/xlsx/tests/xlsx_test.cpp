@@ -165,3 +165,24 @@ TEST(Xlsx, AFailedWriteLeavesTheOldFile)
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Slurp(path), "old contents");
 }
+
+// Cells far apart (one a row, in the last column) cannot make the reader
+// take all memory: the table refuses them with a message.
+TEST(Xlsx, CellsFarApartAreBounded)
+{
+  lxtest::TempDir dir;
+  std::string path = dir.File("far.xlsx");
+  std::string cmd =
+      "/usr/bin/python3 -c \"import zipfile,sys\n"
+      "rows=''.join('<row r=\\\"%d\\\"><c r=\\\"XFD%d\\\"><v>1</v></c></row>' % (i, i) for i in range(1, 5001))\n"
+      "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+      "z.writestr('xl/workbook.xml','<workbook><sheets><sheet name=\\\"S\\\" r:id=\\\"r1\\\"/></sheets></workbook>')\n"
+      "z.writestr('xl/_rels/workbook.xml.rels','<Relationships><Relationship Id=\\\"r1\\\" Target=\\\"s.xml\\\"/></Relationships>')\n"
+      "z.writestr('xl/s.xml','<worksheet><sheetData>'+rows+'</sheetData></worksheet>')\n"
+      "z.close()\" " + path;
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Workbook book;
+  std::string error;
+  EXPECT_FALSE(xlsxcodec::ReadXlsx(path, book, error));
+  EXPECT_EQ(error, "The workbook holds more cells than a worksheet can.");
+}
