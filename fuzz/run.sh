@@ -87,7 +87,8 @@ cp fuzz/seeds/wks/*.xlsx "$dir/corpus/wks_xlsx/"
 cp fuzz/seeds/wks/*.xls "$dir/corpus/wks_xls/"
 cp fuzz/seeds/wks/*.wk1 fuzz/seeds/wks/*.wk3 fuzz/seeds/wks/*.wks "$dir/corpus/wks_lotus/"
 # seeds of the worksheet filters
-mkdir -p "$dir/corpus/filter_wks_dat" "$dir/corpus/filter_wks_sylk"
+mkdir -p "$dir/corpus/filter_wks_dat" "$dir/corpus/filter_wks_sylk" "$dir/corpus/filter_wks_dbf"
+cp samples/us_states.dbf "$dir/corpus/filter_wks_dbf/"
 cp samples/us_states.csv "$dir/corpus/filter_wks_dat/"
 printf '\x01a , b;"q ""x"" y"|z\r\n"ab"cd,,,1.5d3\n\t12 kg\r' >"$dir/corpus/filter_wks_dat/mixed.csv"
 printf 'ID;PX\r\nB;Y2;X2\r\nC;Y1;X1;K"a;;b"\r\nC;X2;K1.5\r\nF;Y2;X1\r\nC;KTRUE\r\nE\r\n' >"$dir/corpus/filter_wks_sylk/cells.slk"
@@ -97,6 +98,7 @@ for t in fuzz/fuzz_*.cpp; do
   case "$name" in
     fuzz_filter_shp) libs=(-lshp -lproj) ;;
     fuzz_filter_dxf) libs=(-ldxflib) ;;
+    fuzz_filter_wks_dbf) libs=(-lshp) ;;
     fuzz_filter_*) libs=() ;;
     fuzz_wks_xlsx) libs=(-Iplatform/filters/wks -lzip -lexpat -lxlsxwriter) ;;
     fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;

@@ -966,6 +966,11 @@ bool SaveWorksheetFile(HWND sheet, const char* path, int format, const char* opt
     ReportWksError(WKS_REPORT_ERROR, 19000);
     return false;
   }
+  if (HWND holder = FindSheetByPath(path, nullptr); holder && holder != sheet) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 19047);  // another document holds the file
+    return false;
+  }
   void* data = nullptr;
   size_t size = 0;
   if (!ExportWorksheetBytes(sheet, format, options, &data, &size))

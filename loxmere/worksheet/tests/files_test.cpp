@@ -434,9 +434,15 @@ TEST_F(WksFiles, ASheetStartingAtC5IsWrittenFromA1AndAFailedSaveLeavesTheOldFile
   fs::path out = dir / "c5.csv";
   ASSERT_TRUE(SaveWorksheetFile(s, out.c_str(), 3, ""));
   EXPECT_EQ(ReadFile(out), ",,\r\n,,\r\n,,\r\n,,\r\n,,5\r\n");
-  // the replace step fails: the old file stays whole, the failure is reported
-  auto old = lxwin::SetReplaceStepHook([](const std::string&) { throw std::runtime_error("disk gone"); });
-  lxwin::SetReplaceStepHook(old);
+  // another sheet holds the file: 19047, nothing written
+  HWND other = Fresh();
+  ASSERT_TRUE(e.wksSetPath(other, (dir / "held.csv").c_str()));
+  WriteFile(dir / "held.csv", "kept\r\n");
+  g_reported.clear();
+  EXPECT_FALSE(SaveWorksheetFile(s, (dir / "held.csv").c_str(), 3, ""));
+  EXPECT_EQ(g_reported, std::vector<int>{19047});
+  EXPECT_EQ(ReadFile(dir / "held.csv"), "kept\r\n");
+  e.wksReleaseWindow(other);
   fs::path ro = dir / "ro";
   fs::create_directories(ro);
   fs::path target = ro / "t.csv";
@@ -843,6 +849,68 @@ TEST_F(WksFiles, TextImportDialogPreviewsAndBuildsTheOptions)
   EXPECT_FALSE(ShowTextImportOptions(bin.c_str(), 1, options, sizeof options));
   EXPECT_EQ(g_reported, std::vector<int>{19018});
   g_wks.iniFile = savedIni;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WksFilterRegistration, TheIniSectionsFormatsAreRegisteredAtStartUp)
+{
+  lxtest::TempDir dir("lx_wks_reg");
+  fs::path ini = dir / "map.ini";
+  WriteFile(ini, "[Worksheet Filters]\nSurvey Data=svy \"Delimiter=semicolon\"\nBroken entry\n");
+  AfxEnsureWindowSystem();
+  VKRegisterCallerInstance(&g_caller);
+  VKSetProgramFolder(LX_ENGINE_FOLDER);
+  WksStartupParams p;
+  p.engineFileName = LX_ENGINE_FILE;
+  p.iniFile = ini.c_str();
+  ASSERT_NE(WksStartup(p), nullptr);
+  CWksFormatList readable(kWksReadable);
+  int code = readable.FindByExtension("svy");
+  EXPECT_GE(code, 1000);
+  char kept[128] = "";
+  EXPECT_TRUE(ReadImportOptions(code, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=semicolon");
+  // a file of the new format reads through the text filter with its options
+  fs::path file = dir / "points.svy";
+  WriteFile(file, "a;1\nb;2\n");
+  HWND s = wkstest::Sheets::Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(s, file.c_str(), "", kWksOpenNoProgress, code));
+  double v = 0;
+  EXPECT_EQ(g_wks.engine.wksGetCell(s, 1, 1, &v, sizeof v), WKS_NUMBER);
+  EXPECT_EQ(v, 2);
+  wkstest::StopRealEngine();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, TheFilterLoaderReportsALibraryWithoutItsEntryAndUnloadsIt)
+{
+  std::unique_ptr<WsiContext, void (*)(WsiContext*)> c(OpenWorksheetImportSystem(nullptr, "t", "", nullptr),
+                                                       CloseWorksheetImportSystem);
+  ASSERT_TRUE(c);
+  // a map import filter: a library, but no worksheet filter
+  const std::string mapFilter = std::string(LX_ENGINE_FOLDER) + "/lxf_bna.so";
+  ASSERT_TRUE(fs::exists(mapFilter));
+  g_reported.clear();
+  EXPECT_EQ(LoadWorksheetImportFilter(c.get(), mapFilter.c_str()), nullptr);
+  EXPECT_EQ(g_reported, std::vector<int>{12905});
+  // no library at all
+  g_reported.clear();
+  EXPECT_EQ(LoadWorksheetImportFilter(c.get(), (dir / "none.so").c_str()), nullptr);
+  EXPECT_EQ(g_reported, std::vector<int>{12904});
+  // the text filter loads, answers its test and is unloaded again
+  const std::string text = std::string(LX_ENGINE_FOLDER) + "/libwsidat32.so";
+  ASSERT_NE(LoadWorksheetImportFilter(c.get(), text.c_str()), nullptr);
+  fs::path csv = dir / "a.csv";
+  WriteFile(csv, "1,2\n");
+  EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_OK);
+  UnloadWorksheetImportFilter(c.get());
+  EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_FAILED);
 }
 
 }  // namespace
