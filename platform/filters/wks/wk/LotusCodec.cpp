@@ -260,6 +260,28 @@ double SmallNumber(int16_t v)
   return factors[(v >> 1) & 0x0F] * (v >> 5);
 }
 
+// Hands each record before the end record to fn(type, data, length), which
+// answers false (with error set) to give up; false with a message for a
+// file cut short.
+template <class Fn>
+bool WalkRecords(const uint8_t* data, size_t size, size_t pos, std::string& error, Fn fn)
+{
+  while (pos + 4 <= size) {
+    uint16_t type = U16(data + pos), len = U16(data + pos + 2);
+    pos += 4;
+    if (pos + len > size)
+      break;
+    const uint8_t* d = data + pos;
+    pos += len;
+    if (type == kEof)
+      return true;
+    if (!fn(type, d, len))
+      return false;
+  }
+  error = "The Lotus worksheet is cut short.";
+  return false;
+}
+
 constexpr uint16_t kLabel3 = 0x0016, kNumber3 = 0x0017, kSmall3 = 0x0018, kFormula3 = 0x0019;
 
 bool ReadRelease3(const uint8_t* data, size_t size, uint16_t version, wkstable::Workbook& book, std::string& error,
@@ -267,22 +289,9 @@ bool ReadRelease3(const uint8_t* data, size_t size, uint16_t version, wkstable::
 {
   std::vector<wkstable::Sheet> sheets;
   size_t pos = 0;
-  bool ended = false;
-  while (pos + 4 <= size) {
-    uint16_t type = U16(data + pos), len = U16(data + pos + 2);
-    pos += 4;
-    if (pos + len > size) {
-      error = "The Lotus worksheet is cut short.";
-      return false;
-    }
-    const uint8_t* d = data + pos;
-    pos += len;
-    if (type == kEof) {
-      ended = true;
-      break;
-    }
+  bool read = WalkRecords(data, size, pos, error, [&](uint16_t type, const uint8_t* d, uint16_t len) {
     if (type != kLabel3 && type != kNumber3 && type != kSmall3 && type != kFormula3)
-      continue;
+      return true;
     size_t need = type == kLabel3 ? 5 : type == kSmall3 ? 6 : 14;
     if (len < need) {
       error = "A cell of the Lotus worksheet is damaged.";
@@ -298,12 +307,12 @@ bool ReadRelease3(const uint8_t* data, size_t size, uint16_t version, wkstable::
       size_t start = end > 0 && std::strchr("'\"^\\|", t[0]) ? 1 : 0;
       std::string text = DecodeText(t + start, end - start);
       if (text.empty())
-        continue;
+        return true;
       cell = Cell::Txt(std::move(text));
     } else {
       double v = type == kSmall3 ? SmallNumber(static_cast<int16_t>(U16(d + 4))) : Extended(d + 4);
       if (!std::isfinite(v))
-        continue;
+        return true;
       cell = Cell::Num(v);
     }
     if (static_cast<size_t>(sheet) >= sheets.size()) {
@@ -319,11 +328,10 @@ bool ReadRelease3(const uint8_t* data, size_t size, uint16_t version, wkstable::
       error = "A cell of the Lotus worksheet lies outside the sheet.";
       return false;
     }
-  }
-  if (!ended) {
-    error = "The Lotus worksheet is cut short.";
+    return true;
+  });
+  if (!read)
     return false;
-  }
   if (sheets.empty()) {
     sheets.emplace_back();
     sheets.back().name = "A";
@@ -420,25 +428,12 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
   wkstable::Sheet sheet;
   sheet.name = "Sheet1";
   size_t pos = 6;
-  bool ended = false;
   int lastRow = -1, lastCol = -1;  // of the last formula, for its text result
-  while (pos + 4 <= size) {
-    uint16_t type = U16(data + pos), len = U16(data + pos + 2);
-    pos += 4;
-    if (pos + len > size) {
-      error = "The Lotus worksheet is cut short.";
-      return false;
-    }
-    const uint8_t* d = data + pos;
-    pos += len;
-    if (type == kEof) {
-      ended = true;
-      break;
-    }
+  bool read = WalkRecords(data, size, pos, error, [&](uint16_t type, const uint8_t* d, uint16_t len) {
     bool cellRecord = type == kBlank || type == kInteger || type == kNumber || type == kLabel ||
                       type == kFormula || type == kString;
     if (!cellRecord)
-      continue;
+      return true;
     if (len < 5) {
       error = "A cell of the Lotus worksheet is damaged.";
       return false;
@@ -452,7 +447,7 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
     Cell cell;
     switch (type) {
       case kBlank:
-        continue;
+        return true;
       case kInteger:
         if (len < 7) {
           error = "A cell of the Lotus worksheet is damaged.";
@@ -468,7 +463,7 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
         }
         cell = IsDateFormat(format) ? Cell::Dat(F64(d + 5)) : Cell::Num(F64(d + 5));
         if (!std::isfinite(cell.number))
-          continue;  // error and not-available results
+          return true;  // error and not-available results
         lastRow = row;
         lastCol = col;
         break;
@@ -484,11 +479,11 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
           start = 1;  // the alignment prefix
         std::string text = DecodeText(t + start, end - start);
         if (type == kString && (row != lastRow || col != lastCol))
-          continue;  // a text result without its formula
+          return true;  // a text result without its formula
         if (text.empty()) {
           if (type == kString)
             sheet.Set(row, col, Cell());
-          continue;
+          return true;
         }
         cell = Cell::Txt(std::move(text));
         break;
@@ -498,11 +493,10 @@ bool ReadLotusBytes(const uint8_t* data, size_t size, wkstable::Workbook& book, 
       error = "A cell of the Lotus worksheet lies outside the sheet.";
       return false;
     }
-  }
-  if (!ended) {
-    error = "The Lotus worksheet is cut short.";
+    return true;
+  });
+  if (!read)
     return false;
-  }
   if (kind)
     *kind = version == 0x0404 ? LotusKind::Wks : version == 0x0405 ? LotusKind::Wrk : LotusKind::Wk1;
   book.sheets.clear();
