@@ -284,14 +284,15 @@ TEST_F(DatabaseImportTest, TheDialogImportsTheChosenFields)
     EXPECT_EQ(dlg->m_tableName, "\"my table\"");
     EXPECT_EQ(dlg->Fields()->GetCount(), 7);
     samples = static_cast<CListCtrl*>(dlg->GetDlgItem(108))->GetItemCount();
-    // the dialog's picture, kept beside the test log
+    // the dialog's picture (kept in LX_TEST_OUTPUT_DIR when that is set)
     CPicture shot;
     ASSERT_TRUE(GrabWindowPicture(dlg, shot));
     EXPECT_GT(shot.width, 200);
     EXPECT_GT(shot.height, 200);
     std::set<uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
     EXPECT_GT(colours.size(), 3u) << "the dialog shows its controls";
-    SavePicture((lxtest::TestOutputDir() + "/database_fields_dialog.png").c_str(), shot);
+    if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+      SavePicture((std::string(out) + "/database_fields_dialog.png").c_str(), shot);
     // n to the top, amount unchecked
     dlg->Fields()->SetCurSel(6);
     for (int k = 0; k < 6; ++k)
