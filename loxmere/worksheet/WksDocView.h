@@ -74,6 +74,9 @@ class CWksView : public CView {
   void OnEditPaste();
   void OnEditPasteSpecial();
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnMerge();
+  void OnTextToNumber();
+  void OnNumberToText();
 
  protected:
   DECLARE_MESSAGE_MAP()

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "afx/Archive.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
 #include "afx/Wnd.h"
@@ -18,7 +19,10 @@
 #include "worksheet/WksDocView.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksDialogs.h"
+#include "worksheet/WksRegions.h"
 #include "worksheet/WksServices.h"
+#include "shell/DialogHelpers.h"
 #include "worksheet/WksTextImport.h"
 #include "wsi/WsiKit.h"
 
@@ -1174,4 +1178,96 @@ std::string WorksheetDataFileFilter()
   std::string out;
   CWksFormatList(kWksReadable).GetFilterString(out, true);
   return out.empty() ? out : out + "|";
+}
+
+namespace {
+
+std::vector<WksRange> SelectionRanges(HWND window)
+{
+  std::vector<WksRange> out;
+  WksRegionScope region(SelectionOrActiveCellRegion(window, 1));
+  for (const RECT& r : RegionRects(region.Get()))
+    out.push_back(WksRange{static_cast<int>(r.top), static_cast<int>(r.left), static_cast<int>(r.bottom) - 1,
+                           static_cast<int>(r.right) - 1});
+  return out;
+}
+
+// Dialog 19177: the three options, the digits enabled with the fixed width.
+class CNumberToTextDlg : public CWLDialog {
+ public:
+  CNumberToTextDlg(const WksNumberToTextOptions& o, CWnd* parent) : CWLDialog(19177, parent), m_options(o) {}
+  BOOL OnInitDialog() override
+  {
+    CWLDialog::OnInitDialog();
+    CheckDlgButton(100, m_options.fixedWidth);
+    SetDlgItemText(102, std::to_string(m_options.digits).c_str());
+    CheckDlgButton(103, m_options.leadingZeros);
+    Enable();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    BOOL done = CWLDialog::OnCommand(wParam, lParam);
+    if (LOWORD(wParam) == 100)
+      Enable();
+    return done;
+  }
+  void OnOK() override
+  {
+    m_options.fixedWidth = IsDlgButtonChecked(100) != 0;
+    m_options.digits = static_cast<int>(GetDlgItemInt(102, nullptr, FALSE));
+    m_options.leadingZeros = IsDlgButtonChecked(103) != 0;
+    CWLDialog::OnOK();
+  }
+  WksNumberToTextOptions m_options;
+
+ private:
+  void Enable()
+  {
+    bool on = IsDlgButtonChecked(100) != 0;
+    for (int id : {101, 102, 103})
+      if (CWnd* c = GetDlgItem(id))
+        c->EnableWindow(on);
+  }
+};
+
+}  // namespace
+
+bool WksTextToNumberCommand(HWND window)
+{
+  BeginWksAction(window, 19223);
+  bool ok = TextToNumberRanges(window, SelectionRanges(window));
+  E().wksEndAction(window, ok);
+  return ok;
+}
+
+bool WksNumberToTextCommand(HWND window, CWnd* parent)
+{
+  BeginWksAction(window, 19224);
+  std::vector<WksRange> ranges = SelectionRanges(window);
+  bool ok = false;
+  if (!ranges.empty()) {
+    EnsureProgramDialogs();
+    CNumberToTextDlg dlg(RememberedNumberToTextOptions(), parent);
+    if (dlg.DoModal() == IDOK) {
+      RememberedNumberToTextOptions() = dlg.m_options;
+      const WksNumberToTextOptions& o = dlg.m_options;
+      ok = NumberToTextRanges(window, ranges, o.fixedWidth, o.digits, o.leadingZeros);
+    }
+  }
+  E().wksEndAction(window, ok);
+  return ok;
+}
+
+bool WksMergeCommand(HWND window, CWnd* parent)
+{
+  CWksFormatList readable(kWksReadable);
+  std::string filter = BuildWksOpenFilter(readable, "dat") + "||";
+  CFileDialog dlg(TRUE, "dat", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, filter.c_str(),
+                  parent);
+  dlg.m_ofn.lpstrTitle = "Merge";
+  if (dlg.DoModal() != IDOK)
+    return false;
+  std::string path = static_cast<const char*>(dlg.GetPathName());
+  return MergeWorksheetFileList(window, window, {path});
 }

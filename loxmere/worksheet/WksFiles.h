@@ -12,6 +12,8 @@
 #include "vkwks/WksEngine.h"
 #include "win/types.h"
 
+class CWnd;
+
 // --- format lists -------------------------------------------------------------
 enum WksFormatPurpose { kWksReadable = 0, kWksWritable = 1, kWksPasteable = 3, kWksCopyable = 4 };
 
@@ -145,3 +147,13 @@ bool OpenDataFileIntoWorksheet(CWksDoc* doc, const char* path, int flags = kWksO
 // The worksheet formats of the program's file dialogs: "description
 // (*.ext)|*.ext|" for every readable format (the Lotus family grouped).
 std::string WorksheetDataFileFilter();
+
+// The view commands over the window's selection (with the active cell),
+// each one undoable action: "Text to Number" and "Number to Text" (the
+// latter asks for its options in dialog 19177 and remembers them).
+bool WksTextToNumberCommand(HWND window);
+bool WksNumberToTextCommand(HWND window, CWnd* parent);
+// The view's Merge command: a readable file chosen in the "Merge" dialog
+// merged at the active cell, one undoable action.
+bool WksMergeCommand(HWND window, CWnd* parent);
+enum : UINT { ID_WKS_MERGE = 19100, ID_WKS_TEXT_TO_NUMBER = 19112, ID_WKS_NUMBER_TO_TEXT = 19113 };

@@ -29,14 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 void WriteFile(const fs::path& p, const std::string& bytes)
 {
@@ -756,6 +750,7 @@ TEST_F(WksFiles, BoundaryTextsAsTables)
 
 }  // namespace
 
+#include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "screenshot/WindowShot.h"
 #include "worksheet/WksTextImport.h"
@@ -911,6 +906,65 @@ TEST_F(WksFiles, TheFilterLoaderReportsALibraryWithoutItsEntryAndUnloadsIt)
   EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_OK);
   UnloadWorksheetImportFilter(c.get());
   EXPECT_EQ(RunWorksheetImportRequest(c.get(), WSI_REQ_TEST, csv.c_str(), "", nullptr, 0, nullptr), WSI_FAILED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, NumberToTextCommandAsksAndRemembersItsOptions)
+{
+  HWND s = Fresh();
+  double v = 42;
+  e.wksSetCell(s, 0, 0, &v, WKS_NUMBER);
+  ASSERT_TRUE(e.wksSetActiveCell(s, 0, 0));
+  bool digitsEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(100));
+    dlg->CheckDlgButton(100, 0);
+    dlg->SendMessage(WM_COMMAND, 100, 0);
+    digitsEnabled = dlg->GetDlgItem(102)->IsWindowEnabled();
+    dlg->CheckDlgButton(100, 1);
+    dlg->SetDlgItemText(102, "3");
+    static_cast<CDialog*>(dlg)->OnOK();
+  });
+  ASSERT_TRUE(WksNumberToTextCommand(s, nullptr));
+  EXPECT_FALSE(digitsEnabled);
+  EXPECT_EQ(Text(s, 0, 0), "042");
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_TEXT);
+  EXPECT_EQ(RememberedNumberToTextOptions().digits, 3);
+  char undo[64] = "";
+  ASSERT_TRUE(e.wksGetUndoName(s, undo, sizeof undo));
+  EXPECT_STREQ(undo, "Number to Text");
+  ASSERT_TRUE(WksTextToNumberCommand(s));
+  EXPECT_EQ(e.wksGetCellType(s, 0, 0), WKS_NUMBER);
+  RememberedNumberToTextOptions() = WksNumberToTextOptions();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksFiles, TheMergeCommandMergesTheChosenFileAtTheActiveCell)
+{
+  fs::path file = dir / "three.csv";
+  WriteFile(file, "1\n2\n3\n");
+  HWND s = Fresh();
+  ASSERT_TRUE(e.wksSetActiveCell(s, 4, 2));  // C5
+  std::string title;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CFileDialog*>(w);
+    title = dlg->m_ofn.lpstrTitle ? dlg->m_ofn.lpstrTitle : "";
+    dlg->SetFileNameText(file.c_str());
+    dlg->Accept();
+  });
+  ASSERT_TRUE(WksMergeCommand(s, nullptr));
+  EXPECT_EQ(title, "Merge");
+  wkstest::Sheets at;
+  EXPECT_EQ(at.At(s, 4, 2), 1);
+  EXPECT_EQ(at.At(s, 6, 2), 3);
+  AfxQueueModalAction([&](CWnd* w) { static_cast<CDialog*>(w)->OnCancel(); });
+  EXPECT_FALSE(WksMergeCommand(s, nullptr));
 }
 
 }  // namespace
