@@ -223,6 +223,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
   steps.setDefaultProjections = [] {
     InitAlbersMetreProjection(&g_defaultProjections[0]);
     InitEquidistantMetreProjection(&g_defaultProjections[1]);
+    InstallProjectionLibraryMessages();
   };
   steps.createRefDC = [&app] {
     delete app.m_pRefDC;
