@@ -81,6 +81,11 @@ import struct, sys
 parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]
 open(sys.argv[1], 'wb').write(struct.pack('<I', len(parts[0])) + parts[0] + struct.pack('<I', len(parts[1])) + parts[1] + parts[2])
 PY
+# seeds of the workbook readers: small files of each form
+mkdir -p "$dir/corpus/wks_xlsx" "$dir/corpus/wks_xls" "$dir/corpus/wks_lotus"
+cp fuzz/seeds/wks/*.xlsx "$dir/corpus/wks_xlsx/"
+cp fuzz/seeds/wks/*.xls "$dir/corpus/wks_xls/"
+cp fuzz/seeds/wks/*.wk1 fuzz/seeds/wks/*.wk3 fuzz/seeds/wks/*.wks "$dir/corpus/wks_lotus/"
 # seeds of the worksheet filters
 mkdir -p "$dir/corpus/filter_wks_dat" "$dir/corpus/filter_wks_sylk" "$dir/corpus/filter_wks_dbf"
 cp samples/us_states.dbf "$dir/corpus/filter_wks_dbf/"
@@ -95,6 +100,9 @@ for t in fuzz/fuzz_*.cpp; do
     fuzz_filter_dxf) libs=(-ldxflib) ;;
     fuzz_filter_wks_dbf) libs=(-lshp) ;;
     fuzz_filter_*) libs=() ;;
+    fuzz_wks_xlsx) libs=(-Iplatform/filters/wks -lzip -lexpat -lxlsxwriter) ;;
+    fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;
+    fuzz_wks_lotus) libs=(-Iplatform/filters/wks) ;;
     *) libs=("${objects[@]}") ;;
   esac
   $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &
