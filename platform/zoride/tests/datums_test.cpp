@@ -105,7 +105,7 @@ TEST(ZORideDatums, EveryCodeOfTheTableHasItsShift)
     DATUM2WGS84 p{};
     ASSERT_TRUE(DatGetDatumParams(code, &p));
     EXPECT_TRUE(p.method == 2 || p.method == 3);
-    EXPECT_GT(p.majorRadius, 6370000);
+    EXPECT_GT(static_cast<double>(p.majorRadius), 6370000);  // packed: as a value
     bursaWolf += p.method == 2;
   }
   EXPECT_GT(bursaWolf, 20);
