@@ -5,11 +5,13 @@
 #include <barrier>
 #include <functional>
 #include <thread>
+#include <type_traits>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <new>
@@ -354,14 +356,19 @@ class CLevelSolver {
       // Without nodes beside faults every node is free or fixed: the fixed
       // ones are computed too and moved by nothing, which spares a branch
       // that the scattered data make hard to predict.
-      // Both relax the columns cs + 3n from jFirst (one of them) below jTo.
-      auto relaxPlain = [&](int jFirst, int jTo) {
+      // Both relax the columns cs + 3n from jFirst (one of them) below jTo;
+      // the first with a right-hand side (the equation of a correction)
+      // when withRhs holds true.
+      const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
+      auto relaxPlain = [&](int jFirst, int jTo, auto withRhs) {
         double largest = 0;
         for (int j = jFirst; j < jTo; j += 3) {
           double* q = row + j;
           const double s = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
                            kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-          const double c = s * inv;
+          double c;
+          if constexpr (decltype(withRhs)::value) c = (s - frhs[j]) * inv;
+          else c = s * inv;
           const bool free = frow[j] == 0;
           q[0] -= (free ? omega : 0.0) * c;
           largest = std::max(largest, free ? std::fabs(c) : 0.0);
@@ -407,10 +414,79 @@ class CLevelSolver {
       for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t, offset = offset >= 1 ? offset - 1 : 2) {
         if (act && !act[t]) continue;
         const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
-        const double a = m_plain ? relaxPlain(from + offset, to) : relax(from + offset, to);
+        const double a = frhs      ? relaxPlain(from + offset, to, std::true_type())
+                         : m_plain ? relaxPlain(from + offset, to, std::false_type())
+                                   : relax(from + offset, to);
         tiles[t] = std::max(tiles[t], a);
         big = std::max(big, a);
       }
+    }
+  }
+
+  // A right-hand side for the nodes (null for none): the equations become
+  // L z = rhs, rhs at node (0, 0) with the values' row stride. Only for a
+  // level without nodes beside faults.
+  void SetRhs(const double* rhs) { m_rhs = rhs; }
+  bool Plain() const { return m_plain; }
+
+  // One Gauss-Seidel iteration over the whole level: the nine subsets in
+  // their order, the ghosts set before each. The nodes of a subset never
+  // read each other, so the rows of one subset may be shared out (rows(R,
+  // work) runs work over row ranges of [0, R)).
+  template <class Rows>
+  void SweepAll(double omega, Rows&& rows) {
+    static const int kOrder[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
+    for (const auto& s : kOrder) {
+      BandGhosts(0, R, true, true);
+      rows(R, [&](int a, int b) {
+        double big = 0;
+        Sweep(s[0], s[1], a, b, 0, K, omega, nullptr, big);
+      });
+    }
+  }
+
+  // rhs - L z at the free nodes of rows [r0, r1), 0 at the others, into out
+  // (node (0, 0), rows K apart). The ghosts must have been set from the
+  // nodes (SetAllGhosts).
+  void SetAllGhosts() { BandGhosts(0, R, true, true); }
+  void Residual(double* out, int r0, int r1) {
+    for (int i = r0; i < r1; ++i) ResidualRow(i, out + static_cast<ptrdiff_t>(i) * K);
+  }
+  void ResidualRow(int i, double* o) {
+    const ptrdiff_t w = W;
+    const double* row = Row(i);
+    const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
+    const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
+    for (int j = 0; j < K; ++j) {
+      const double* q = row + j;
+      const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+                       wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+      o[j] = frow[j] == 0 ? (frhs ? frhs[j] : 0.0) - s : 0.0;
+    }
+  }
+
+  // For each row i of [r0, r1): num[i] = the sum of r z and den[i] = the
+  // sum of z L z over the row's free nodes, r's row i being rowOf(i, room)
+  // (room for K values). The ghosts must have been set from the nodes.
+  template <class RowOf>
+  void Energy(RowOf&& rowOf, int r0, int r1, double* num, double* den) {
+    const ptrdiff_t w = W;
+    std::vector<double> room(static_cast<size_t>(K));
+    for (int i = r0; i < r1; ++i) {
+      const double* row = Row(i);
+      const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
+      const double* ri = rowOf(i, room.data());
+      double sn = 0, sd = 0;
+      for (int j = 0; j < K; ++j) {
+        if (frow[j] != 0) continue;
+        const double* q = row + j;
+        const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+                         wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+        sn += ri[j] * q[0];
+        sd += q[0] * s;
+      }
+      num[i] = sn;
+      den[i] = sd;
     }
   }
 
@@ -441,6 +517,7 @@ class CLevelSolver {
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
   std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
   double* z0;
+  const double* m_rhs = nullptr;
   const unsigned char* m_active = nullptr;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
   bool m_plain = true;
@@ -471,6 +548,8 @@ class CTileState {
   bool Full() const { return m_full; }
   // Tiles swept in the coming iteration.
   int Swept() const { return m_full ? m_n : m_count; }
+  // The coming iteration sweeps every tile.
+  void SetFull() { m_full = true; }
 
   // After iteration k: updates each swept tile; true when the sweep was
   // full and every tile has settled.
@@ -534,8 +613,397 @@ class CTileState {
   int m_count = 0;
 };
 
+// A coarse-grid correction every kCycle iterations of a level of at least
+// kCorrectedFrom nodes.
+constexpr int kCycle = 4;
+constexpr long long kCorrectedFrom = 1024;
+
+// Bilinear weights of positions k * from / to (k = 0 .. n - 1) on a line of
+// m nodes: each lies between node at[k] and at[k] + 1, fraction t[k] of the
+// way.
+void LineWeights(int n, double from, int m, double to, std::vector<int>& at, std::vector<double>& t) {
+  at.resize(static_cast<size_t>(n));
+  t.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const double a = std::min(static_cast<double>(m - 1), k * from / to);
+    const int g = std::min(m - 2, static_cast<int>(a));
+    at[static_cast<size_t>(k)] = g;
+    t[static_cast<size_t>(k)] = a - g;
+  }
+}
+
+// Helpers that share the rows of a loop with the caller's thread, a few
+// rows at a time, each taking the next rows that nobody has taken. The
+// caller waits for rows taken, never for a helper to wake: one that the
+// system keeps waiting delays no more than the rows it holds, and the
+// caller does whatever the helpers do not. The work of a row must not
+// depend on which thread does it.
+class CRowTeam {
+ public:
+  // Where a loop runs: each place measures its time per node alone and
+  // shared, now and then, and takes the faster way.
+  enum Place { kSweep, kResidual, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPlaces };
+
+  explicit CRowTeam(int threads) {
+    for (auto& p : m_perNode) p[0] = p[1] = -1;
+    for (int t = 1; t < threads; ++t)
+      m_helpers.emplace_back([this] {
+        for (unsigned seen = 0;;) {
+          m_wake.wait(seen, std::memory_order_acquire);
+          seen = m_wake.load(std::memory_order_acquire);
+          if (m_stop.load(std::memory_order_acquire)) return;
+          Take();
+        }
+      });
+  }
+  ~CRowTeam() {
+    m_stop.store(true, std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    for (std::thread& t : m_helpers) t.join();
+  }
+  CRowTeam(const CRowTeam&) = delete;
+  CRowTeam& operator=(const CRowTeam&) = delete;
+
+  // work(rowBegin, rowEnd) over [0, R); on the helpers too when the rows
+  // hold work enough (R rows of about R nodes) and sharing them has been
+  // the faster way at this place.
+  template <class Work>
+  void Run(Place place, int R, Work&& work) {
+    if (m_helpers.empty() || static_cast<long long>(R) * R < (1 << 17)) {
+      work(0, R);
+      return;
+    }
+    double* perNode = m_perNode[place];
+    const int n = ++m_runs[place];
+    const bool shared = perNode[1] < 0 || (perNode[0] >= 0 && (perNode[1] <= perNode[0]) != (n % kProbeEvery == 0));
+    const auto started = std::chrono::steady_clock::now();
+    if (shared) Share(R, work);
+    else work(0, R);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / (double(R) * R);
+    double& m = perNode[shared ? 1 : 0];
+    m = m < 0 ? t : 0.5 * (m + t);
+  }
+
+ private:
+  static constexpr int kRows = 16, kProbeEvery = 8;
+  static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
+
+  template <class Work>
+  void Share(int R, Work& work) {
+    m_work = [&work](int a, int b) { work(a, b); };
+    m_done.store(0, std::memory_order_relaxed);
+    m_run = (m_run + 1) & kRunMask;
+    // Which run, its rows and the next row free, in one word that every
+    // taking of rows changes at once.
+    m_claim.store((m_run << 40) | (static_cast<std::uint64_t>(R) << 20), std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_acq_rel);
+    m_wake.notify_all();
+    Take();
+    for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
+      m_done.wait(d, std::memory_order_acquire);
+  }
+  void Take() {
+    std::uint64_t c = m_claim.load(std::memory_order_acquire);
+    for (;;) {
+      const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
+      if (a >= rows) return;
+      // Rows not all taken: the run is still the caller's current one.
+      const int b = std::min(rows, a + kRows);
+      if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+        continue;
+      m_work(a, b);
+      if (m_done.fetch_add(b - a, std::memory_order_acq_rel) + (b - a) == rows) m_done.notify_all();
+      c = m_claim.load(std::memory_order_acquire);
+    }
+  }
+
+  std::vector<std::thread> m_helpers;
+  std::function<void(int, int)> m_work;
+  std::uint64_t m_run = 0;
+  std::atomic<std::uint64_t> m_claim{0};
+  std::atomic<int> m_done{0};
+  std::atomic<unsigned> m_wake{0};
+  std::atomic<bool> m_stop{false};
+  double m_perNode[kPlaces][2] = {};  // seconds per node (rows squared), alone and shared
+  int m_runs[kPlaces] = {};
+};
+
+// The coarse-grid correction of a level: the levels solved before it, each
+// coarser than the next, hold the equation of the level's remaining error,
+// whose smooth part Gauss-Seidel removes only slowly. The residual of the
+// level goes down to the next coarser one (the transpose of bilinear
+// interpolation), is relaxed there and below it in a V-cycle, and the
+// correction comes back up by cubic interpolation to the free nodes, scaled
+// by the factor that takes most error out of it. Nodes that hold data hold
+// no error, on each level those of its own data. The coarse equations stand
+// for the finest one: a spacing H times that of the finest level scales the
+// operator by H^4 / (D + Ti H^2), and the tensions are those that give the
+// same surface in tension at that spacing. The correction only speeds the
+// finest level's relaxation up: its nodes end where that relaxation ends.
+// Every step is the same on any number of threads.
+class CCoarseCorrection {
+ public:
+  CCoarseCorrection(const Parameters& p, CRowTeam& team) : m_p(p), m_team(team) {}
+  int Grades() const { return static_cast<int>(m_grades.size()); }
+
+  // A solved level becomes the next finer grade (its flag words are kept).
+  void Add(const Level& level) {
+    auto g = std::make_unique<Grade>();
+    g->level.R = level.R;
+    g->level.K = level.K;
+    g->level.dx = level.dx;
+    g->level.dy = level.dy;
+    g->level.xMin = level.xMin;
+    g->level.yMin = level.yMin;
+    const size_t n = static_cast<size_t>(level.R) * level.K;
+    g->level.flags.Reserve(n);
+    g->level.flags.Reserve(n);
+    std::copy(level.flags.data(), level.flags.data() + n, g->level.flags.data());
+    g->W = level.K + 4;
+    g->z.Reserve(static_cast<size_t>(level.R + 4) * g->W);
+    g->f.Reserve(static_cast<size_t>(level.R + 4) * g->W);
+    g->r.Reserve(n);
+    g->d.Reserve(static_cast<size_t>(level.R + 4) * g->W);
+    m_grades.push_back(std::move(g));
+  }
+
+  // Corrects the values (node (0, 0), rows stride apart) of the level that
+  // solver relaxes, one finer than the last grade.
+  // The largest change of a node.
+  double Correct(CLevelSolver& solver, Level& level, double* values, int stride) {
+    if (m_grades.empty()) return 0;
+    if (level.dx != m_dxTop || level.R != m_topR || level.K != m_topK) Prepare(level);
+    // The level's residual is worked out row by row where it is read.
+    solver.SetAllGhosts();
+    auto rowOf = [&solver](int i, double* room) {
+      solver.ResidualRow(i, room);
+      return static_cast<const double*>(room);
+    };
+    const int top = Grades() - 1;
+    Grade& g = *m_grades[static_cast<size_t>(top)];
+    Restrict(rowOf, level, g, Scale(g.level.dx) / Scale(level.dx));
+    VCycle(top);
+    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, rowOf, values, stride);
+  }
+
+ private:
+  struct Grade {
+    Level level;  // with the flag words of its own solve
+    int W = 0;
+    CWorkArray<double> z, f;  // (R + 4) x W with the ghosts
+    CWorkArray<double> r;     // R x K
+    CWorkArray<double> d;     // a correction from the grade below, with ghosts
+    double* Z() { return z.data() + 2 * W + 2; }
+    double* F() { return f.data() + 2 * W + 2; }
+    double* D() { return d.data() + 2 * W + 2; }
+    Parameters p;
+    std::unique_ptr<CLevelSolver> solver, image;  // over z and over d
+  };
+  static constexpr int kPre = 2, kPost = 2, kCoarsest = 200;
+
+  // The operator's scale at spacing dx against the finest level's.
+  double Scale(double dx) const {
+    const double h = dx / m_dxTop, Ti = m_p.internalTension;
+    return h * h * h * h / (1 - Ti + Ti * h * h);
+  }
+  // The tensions at spacing dx that give the finest level's surface.
+  Parameters At(double dx) const {
+    Parameters q = m_p;
+    const double h = dx / m_dxTop, Ti = m_p.internalTension, Tb = m_p.boundaryTension;
+    q.internalTension = Ti * h * h / (1 - Ti + Ti * h * h);
+    q.boundaryTension = Tb * h / (1 - Tb + Tb * h);
+    return q;
+  }
+
+  // Sets the grades up for the corrections of a new finest level: the
+  // scales and tensions follow its spacing.
+  void Prepare(Level& top) {
+    m_delta.Resize(static_cast<size_t>(top.R + 4) * (top.K + 4));
+    m_topImage = std::make_unique<CLevelSolver>(top, m_p, m_delta.data() + 2 * (top.K + 4) + 2, top.K + 4);
+    m_dxTop = top.dx;
+    m_topR = top.R;
+    m_topK = top.K;
+    for (const std::unique_ptr<Grade>& g : m_grades) {
+      g->p = At(g->level.dx);
+      g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W);
+      g->solver->SetRhs(g->F());
+      g->image = std::make_unique<CLevelSolver>(g->level, g->p, g->D(), g->W);
+    }
+  }
+
+  void VCycle(int index) {
+    Grade& g = *m_grades[static_cast<size_t>(index)];
+    const int R = g.level.R;
+    std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
+    CLevelSolver& solver = *g.solver;
+    auto rows = [this](int n, auto&& work) { m_team.Run(CRowTeam::kSweep, n, work); };
+    if (index == 0) {
+      for (int k = 0; k < kCoarsest; ++k) solver.SweepAll(1.0, rows);
+      return;
+    }
+    for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0, rows);
+    solver.SetAllGhosts();
+    m_team.Run(CRowTeam::kResidual, R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
+    Grade& c = *m_grades[static_cast<size_t>(index - 1)];
+    const int K = g.level.K;
+    auto rowOf = [&g, K](int i, double*) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
+    Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
+    VCycle(index - 1);
+    Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
+    for (int k = 0; k < kPost; ++k) solver.SweepAll(1.0, rows);
+  }
+
+  // Adds the correction of the coarse grade to the free nodes of the finer
+  // level, times the factor that takes most error out of it in the energy
+  // of the finer equations (their residual before is rowOf(i, room), row by
+  // row): the coarse equations only approximate the finer ones, and a
+  // correction must never add error. The sums run row by row in order, the
+  // same on any number of threads. Returns the largest change of a node.
+  template <class RowOf>
+  double Apply(Grade& coarse, Level& fine, CLevelSolver& image, double* d, int W, RowOf&& rowOf, double* values,
+               int stride) {
+    const int R = fine.R, K = fine.K;
+    for (int i = 0; i < R; ++i) std::fill(d + static_cast<ptrdiff_t>(i) * W, d + static_cast<ptrdiff_t>(i) * W + K, 0.0);
+    Prolong(coarse, fine, d, W);
+    image.SetAllGhosts();
+    std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
+    m_team.Run(CRowTeam::kEnergy, R, [&](int a, int b) { image.Energy(rowOf, a, b, num.data(), den.data()); });
+    double sn = 0, sd = 0;
+    for (int i = 0; i < R; ++i) sn += num[static_cast<size_t>(i)], sd += den[static_cast<size_t>(i)];
+    const double alpha = sd > 0 ? sn / sd : 0.0;
+    if (!(alpha > 0)) return 0;
+    std::vector<double> moved(static_cast<size_t>(R), 0.0);
+    m_team.Run(CRowTeam::kAdd, R, [&](int a, int b) {
+      for (int i = a; i < b; ++i) {
+        const double* di = d + static_cast<ptrdiff_t>(i) * W;
+        double* vi = values + static_cast<ptrdiff_t>(i) * stride;
+        double most = 0;
+        for (int j = 0; j < K; ++j) {
+          vi[j] += alpha * di[j];
+          most = std::max(most, std::fabs(alpha * di[j]));
+        }
+        moved[static_cast<size_t>(i)] = most;
+      }
+    });
+    return *std::max_element(moved.begin(), moved.end());
+  }
+
+  // scale times the residual of the fine level (row i is rowOf(i, room)),
+  // weighted by the transpose of bilinear interpolation and normalised, into
+  // the right-hand side of the coarse grade.
+  template <class RowOf>
+  void Restrict(RowOf&& rowOf, const Level& fine, Grade& coarse, double scale) {
+    const int R = fine.R, K = fine.K, Rc = coarse.level.R, Kc = coarse.level.K;
+    LineWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
+    LineWeights(R, fine.dy, Rc, coarse.level.dy, m_rowAt, m_rowT);
+    m_rows.assign(static_cast<size_t>(R) * Kc, 0.0);
+    m_team.Run(CRowTeam::kRestrict, R, [&](int a, int b) {
+      std::vector<double> room(static_cast<size_t>(K));
+      for (int i = a; i < b; ++i) {
+        const double* in = rowOf(i, room.data());
+        double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
+        for (int j = 0; j < K; ++j) {
+          const int g = m_colAt[static_cast<size_t>(j)];
+          const double t = m_colT[static_cast<size_t>(j)];
+          out[g] += (1 - t) * in[j];
+          out[g + 1] += t * in[j];
+        }
+      }
+    });
+    std::vector<double> colW(static_cast<size_t>(Kc), 0.0), rowW(static_cast<size_t>(Rc), 0.0);
+    for (int j = 0; j < K; ++j) {
+      colW[static_cast<size_t>(m_colAt[static_cast<size_t>(j)])] += 1 - m_colT[static_cast<size_t>(j)];
+      colW[static_cast<size_t>(m_colAt[static_cast<size_t>(j)]) + 1] += m_colT[static_cast<size_t>(j)];
+    }
+    double* F = coarse.F();
+    for (int I = 0; I < Rc; ++I) std::fill(F + static_cast<ptrdiff_t>(I) * coarse.W, F + static_cast<ptrdiff_t>(I) * coarse.W + Kc, 0.0);
+    for (int i = 0; i < R; ++i) {
+      const int I = m_rowAt[static_cast<size_t>(i)];
+      const double t = m_rowT[static_cast<size_t>(i)];
+      rowW[static_cast<size_t>(I)] += 1 - t;
+      rowW[static_cast<size_t>(I) + 1] += t;
+      const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
+      double* lo = F + static_cast<ptrdiff_t>(I) * coarse.W;
+      double* hi = lo + coarse.W;
+      for (int J = 0; J < Kc; ++J) {
+        lo[J] += (1 - t) * in[J];
+        hi[J] += t * in[J];
+      }
+    }
+    for (int I = 0; I < Rc; ++I) {
+      double* row = F + static_cast<ptrdiff_t>(I) * coarse.W;
+      for (int J = 0; J < Kc; ++J) {
+        const double w = rowW[static_cast<size_t>(I)] * colW[static_cast<size_t>(J)];
+        row[J] = w > 0 ? row[J] * scale / w : 0.0;
+      }
+    }
+  }
+
+  // Adds the bilinear interpolation of the coarse grade's values to the free
+  // nodes of the fine level (values at node (0, 0), rows stride apart).
+  // Cubic interpolation (four nodes in each direction, shifted inside at
+  // the edges): the correction of a fourth-order equation needs an
+  // interpolation of fourth order, since bilinear kinks are errors of the
+  // size of the correction itself.
+  static void CubicWeights(int n, double from, int m, double to, std::vector<int>& at, std::vector<double>& w) {
+    at.resize(static_cast<size_t>(n));
+    w.resize(static_cast<size_t>(n) * 4);
+    for (int k = 0; k < n; ++k) {
+      const double a = std::min(static_cast<double>(m - 1), k * from / to);
+      const int base = std::max(0, std::min(m - 4, static_cast<int>(a) - 1));
+      const double s = a - base;
+      double* q = w.data() + static_cast<size_t>(k) * 4;
+      q[0] = -(s - 1) * (s - 2) * (s - 3) / 6;
+      q[1] = s * (s - 2) * (s - 3) / 2;
+      q[2] = -s * (s - 1) * (s - 3) / 2;
+      q[3] = s * (s - 1) * (s - 2) / 6;
+      at[static_cast<size_t>(k)] = base;
+    }
+  }
+
+  // Adds the interpolation of the coarse grade's values to the free nodes
+  // of the fine level (values at node (0, 0), rows stride apart).
+  void Prolong(Grade& coarse, const Level& fine, double* values, int stride) {
+    const int R = fine.R, K = fine.K, Kc = coarse.level.K;
+    CubicWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
+    CubicWeights(R, fine.dy, coarse.level.R, coarse.level.dy, m_rowAt, m_rowT);
+    const double* Z = coarse.Z();
+    const std::int32_t* flags = fine.flags.data();
+    m_team.Run(CRowTeam::kProlong, R, [&](int a, int b) {
+      std::vector<double> line(static_cast<size_t>(Kc));
+      for (int i = a; i < b; ++i) {
+        const double* wy = m_rowT.data() + static_cast<size_t>(i) * 4;
+        const double* r0 = Z + static_cast<ptrdiff_t>(m_rowAt[static_cast<size_t>(i)]) * coarse.W;
+        const ptrdiff_t cw = coarse.W;
+        for (int J = 0; J < Kc; ++J)
+          line[static_cast<size_t>(J)] = wy[0] * r0[J] + wy[1] * r0[J + cw] + wy[2] * r0[J + 2 * cw] + wy[3] * r0[J + 3 * cw];
+        double* out = values + static_cast<ptrdiff_t>(i) * stride;
+        const std::int32_t* frow = flags + static_cast<size_t>(i) * K;
+        for (int j = 0; j < K; ++j) {
+          if (frow[j] != 0) continue;
+          const double* wx = m_colT.data() + static_cast<size_t>(j) * 4;
+          const double* l = line.data() + m_colAt[static_cast<size_t>(j)];
+          out[j] += wx[0] * l[0] + wx[1] * l[1] + wx[2] * l[2] + wx[3] * l[3];
+        }
+      }
+    });
+  }
+
+  Parameters m_p;
+  CRowTeam& m_team;
+  double m_dxTop = 0;
+  int m_topR = 0, m_topK = 0;
+  CWorkArray<double> m_delta;
+  std::unique_ptr<CLevelSolver> m_topImage;
+  std::vector<std::unique_ptr<Grade>> m_grades;
+  std::vector<double> m_rows, m_colT, m_rowT;
+  std::vector<int> m_colAt, m_rowAt;
+};
+
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
-                  int passCount, CGrdProgress& progress) {
+                  int passCount, CGrdProgress& progress, CCoarseCorrection* coarse = nullptr) {
   const int R = level.R, K = level.K;
   CLevelSolver solver(level, p, values, stride);
   const double omega = p.relaxation;
@@ -646,19 +1114,43 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   };
   // Workers that live for the whole solve.
   CSweepPool pool(nThreads, iterate);
+  // A coarse-grid correction every kCycle iterations where there are
+  // coarser levels and nodes enough for it to pay.
+  double lastMove = 0;
+  // Seconds per swept tile, on the caller's thread alone and shared.
+  double perTile[2] = {-1, -1};
+  int candidates = 0;
+  constexpr int kProbeEvery = 8;
+  const bool corrected = coarse && coarse->Grades() > 0 && solver.Plain() && static_cast<long long>(R) * K >= kCorrectedFrom;
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
     active = state.Active();
     solver.SetActive(active);
-    // Threads pay only where much of the level is swept.
-    const bool shared = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    // Threads pay only where much of the level is swept, and only when the
+    // system gives them cores: the time of a swept tile on the threads and
+    // on the caller's thread alone is measured now and then, and the faster
+    // way sweeps. Both give the same values.
+    const bool candidate = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    bool shared = false;
+    if (candidate) {
+      ++candidates;
+      if (perTile[1] < 0) shared = true;
+      else if (perTile[0] < 0) shared = false;
+      else shared = (perTile[1] <= perTile[0]) != (candidates % kProbeEvery == 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
     if (shared) {
       pool.Run();
       doneBefore += static_cast<int>(phases.size());
       for (double b : pool.bigs) largest = std::max(largest, b);
     } else {
       iterate(0, 1, largest);
+    }
+    if (candidate) {
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / state.Swept();
+      double& m = perTile[shared ? 1 : 0];
+      m = m < 0 ? t : 0.5 * (m + t);
     }
     // Report.
     if (k % interval == 0) {
@@ -682,14 +1174,28 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     }
     solver.GatherTiles(state.Now(k));
     const bool full = state.Full();
-    if ((full && largest <= 0) || state.Update(k)) {
-      return SOLVED;
-    }
+    if (full && largest <= 0) return SOLVED;
+    const bool settled = state.Update(k);
+    if (settled && !corrected) return SOLVED;
     if (full && largest < best) {
       best = largest;
       bestIteration = k;
     } else if ((full && largest > 100 * best) || k > bestIteration + 4000) {
       break;
+    }
+    if (corrected) {
+      // The smooth error that relaxation hardly moves is what the coarse
+      // correction measures: once the tiles have settled, the level has
+      // converged when the corrections, shrinking at their own rate, have
+      // less than half the threshold still to move.
+      if (k % kCycle == 0) {
+        const double move = coarse->Correct(solver, level, values, stride);
+        const double q = lastMove > 0 ? move / lastMove : 1;
+        lastMove = move;
+        if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 2))) return SOLVED;
+      }
+      // A correction moves every tile: each is swept and measured again.
+      state.SetFull();
     }
   }
   return NOT_CONVERGED;
@@ -893,8 +1399,8 @@ void StartingSize(int rows, int cols, int& u, int& t, int& passCount) {
 // Seeds a level of R x K nodes and spacings (dy, dx) from the solution of
 // the level below (Rold x Kold, spacings dyOld, dxOld) by bilinear
 // interpolation.
-void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K, double dy, double dx, int Rold,
-               int Kold, double dyOld, double dxOld) {
+void SeedLevel(CRowTeam& team, double* values, int stride, CWorkArray<double>& old, int R, int K, double dy,
+               double dx, int Rold, int Kold, double dyOld, double dxOld) {
   old.Reserve(static_cast<size_t>(Rold) * Kold);
   for (int i = 0; i < Rold; ++i)
     std::copy(values + static_cast<size_t>(i) * stride, values + static_cast<size_t>(i) * stride + Kold,
@@ -907,19 +1413,21 @@ void SeedLevel(double* values, int stride, CWorkArray<double>& old, int R, int K
     G[static_cast<size_t>(j)] = g;
     gx[static_cast<size_t>(j)] = a - g;
   }
-  for (int i = 0; i < R; ++i) {
-    const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
-    const int F = std::min(Rold - 2, static_cast<int>(a));
-    const double fy = a - F;
-    const double* lo = old.data() + static_cast<size_t>(F) * Kold;
-    const double* hi = lo + Kold;
-    double* out = values + static_cast<size_t>(i) * stride;
-    for (int j = 0; j < K; ++j) {
-      const int g = G[static_cast<size_t>(j)];
-      const double fx = gx[static_cast<size_t>(j)];
-      out[j] = (1 - fy) * ((1 - fx) * lo[g] + fx * lo[g + 1]) + fy * ((1 - fx) * hi[g] + fx * hi[g + 1]);
+  team.Run(CRowTeam::kSeed, R, [&](int r0, int r1) {
+    for (int i = r0; i < r1; ++i) {
+      const double a = std::min(static_cast<double>(Rold - 1), i * dy / dyOld);
+      const int F = std::min(Rold - 2, static_cast<int>(a));
+      const double fy = a - F;
+      const double* lo = old.data() + static_cast<size_t>(F) * Kold;
+      const double* hi = lo + Kold;
+      double* out = values + static_cast<size_t>(i) * stride;
+      for (int j = 0; j < K; ++j) {
+        const int g = G[static_cast<size_t>(j)];
+        const double fx = gx[static_cast<size_t>(j)];
+        out[j] = (1 - fy) * ((1 - fx) * lo[g] + fx * lo[g + 1]) + fy * ((1 - fx) * hi[g] + fx * hi[g + 1]);
+      }
     }
-  }
+  });
 }
 
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
@@ -936,6 +1444,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   level.yMin = m_yMin;
   level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
+  CRowTeam team(GetGriddingThreads());
+  CCoarseCorrection coarse(m_p, team);
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
     std::snprintf(text, sizeof text, "Gridding using minimum curvature: pass %d of %d...", w, passCount);
@@ -947,7 +1457,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
     level.K = K;
     level.dx = (m_xMax - m_xMin) / (K - 1);
     level.dy = (m_yMax - m_yMin) / (R - 1);
-    if (w > 1) SeedLevel(values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
+    if (w > 1) SeedLevel(team, values, m_stride, below, R, K, level.dy, level.dx, Rold, Kold, dyOld, dxOld);
     level.ClearFlags();
     SnapData(level, values, nullptr, nullptr, Faulted());
     SnapBreakLines(level, values, Faulted());
@@ -958,9 +1468,11 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
         return false;
     }
     const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
-    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress);
+    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress,
+                                     Faulted() ? nullptr : &coarse);
     if (result == STOPPED) return false;
     if (result == NOT_CONVERGED) return GRD_REPORT(25026);
+    if (!Faulted() && w < passCount) coarse.Add(level);
     dxOld = level.dx;
     dyOld = level.dy;
     u = R;
@@ -974,12 +1486,14 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   if (!out) GRD_THROW(-1);
   // A new grid's nodes are written here first.
   AdviseHugePages(out, static_cast<size_t>(rows) * cols * sizeof(double));
-  for (int i = 0; i < rows; ++i) {
-    const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
-    double* o = out + static_cast<ptrdiff_t>(i) * cols;
-    for (int j = 0; j < cols; ++j)
-      o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
-  }
+  team.Run(CRowTeam::kFill, rows, [&](int r0, int r1) {
+    for (int i = r0; i < r1; ++i) {
+      const double* v = values + static_cast<ptrdiff_t>(i) * m_stride;
+      double* o = out + static_cast<ptrdiff_t>(i) * cols;
+      for (int j = 0; j < cols; ++j)
+        o[j] = level.Flag(i, j) == kOrphan && Faulted() ? blank : Plane(nodes.X(j), nodes.Y(i)) + v[j];
+    }
+  });
   return true;
 }
 

@@ -6,12 +6,13 @@
 #include <array>
 #include <cstdint>
 
+#include "thematic/SpectrumColors.h"
 #include "win/win.h"
 
 namespace lxapp {
 
 constexpr int kPaletteSize = 236;     // 216 cube entries, then 20 greys
-constexpr int kGreyBase = 216;
+constexpr int kGreyBase = kDitherGreyBase;
 
 struct PaletteEntry {
   BYTE red, green, blue, flags;
@@ -21,30 +22,18 @@ constexpr BYTE PC_NOCOLLAPSE = 0x04;
 // The 236 entries of the application palette.
 const std::array<PaletteEntry, kPaletteSize>& AppPaletteEntries();
 
-// The 8 x 8 ordered-dither ranks (row-major), 0..63.
-const std::array<BYTE, 64>& DitherRanks();
-
-// The colour table of the dither pattern for a colour: for each rank, the
-// palette entry a pixel of that rank shows.
-std::array<WORD, 64> DitherColorTable(COLORREF colour);
-
-// Whether every channel is 0 or 255.
-bool IsPureColor(COLORREF colour);
-
-// What CreateColorBrush makes.
-struct ColorBrush {
-  bool dithered = false;
-  COLORREF solid = 0;               // when not dithered
-  std::array<WORD, 64> table{};     // when dithered: palette index by rank
-};
-// A solid brush unless the palette is in use and the colour is not pure.
-ColorBrush CreateColorBrush(COLORREF colour, bool paletteInUse);
+// The dither brushes and the colour interpolation live with the spectra
+// that draw with them (thematic/SpectrumColors.h).
+using ::ColorBrush;
+using ::CreateColorBrush;
+using ::DitherColorTable;
+using ::DitherRanks;
+using ::InterpolateColor;
+using ::IsPureColor;
 
 // Whether a display needs the application palette: a raster display with a
 // palette of at least 236 free entries.
 bool DisplayNeedsPalette(bool rasterDisplay, bool hasPalette, int paletteSize, int reservedEntries);
-
-COLORREF InterpolateColor(COLORREF a, COLORREF b, double t);
 
 void SetRandomSeed(uint32_t seed);
 uint32_t GetRandomSeed();

@@ -19,6 +19,8 @@
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "projection/Projection.h"
+#include "thematic/ColorSpecTable.h"
+#include "VoDivUze3/SpectrumCtrl.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
@@ -175,6 +177,21 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     return true;
   };
   steps.registerControls = [] { return RegisterControlClasses(nullptr); };
+  // the spectrum control's class and the named spectra of ColorSpectrum.ini
+  // (a missing or bad file is reported; start-up goes on)
+  steps.startAttributeLibraries = [] {
+    vkc::SetSpectrumErrorHandler([](const char*, int) {
+      SET_ERRLOC();
+      ReportError(-1);
+    });
+    if (!vkc::RegisterSpectrumCtrlClass(nullptr)) {
+      SET_ERRLOC();
+      ReportError(5038, "VK_Spectrum");
+      return false;
+    }
+    LoadColorSpectrumTable();
+    return true;
+  };
   steps.readScreenDpi = [] {
     if (HDC screen = GetScreenDC()) {
       g_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);

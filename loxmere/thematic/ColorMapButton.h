@@ -1,0 +1,51 @@
+// The colour spectrum button of the thematic map and fill spectrum dialogs:
+// a drop button whose face shows its spectrum as a ramp and whose drop-down
+// lists the named spectra; "&Custom..." opens the custom spectrum dialog.
+// A choice takes the chosen nodes and reference range; the button keeps its
+// own data limits.
+#pragma once
+
+#include "VoDivUze3/DropButton.h"
+#include "attributes/DialogBases.h"
+#include "thematic/ColorMap.h"
+#include "thematic/ColorSpecTable.h"
+
+enum : int { IDD_SPECTRUM_POPUP = 587, IDC_SP_NAME = 100, IDC_SP_TABLE = 101, IDC_SP_CUSTOM = 102 };
+
+// The entry identical to the spectrum; when there is none, the spectrum is
+// appended under the name "Unknown". The entry's index.
+int SelectNamedSpectrum(CColorSpecTable& table, const ColorMap& spectrum);
+
+class CColorMapButton : public vkc::CDropButton {
+ public:
+  CColorMapButton() = default;
+  ~CColorMapButton() override = default;
+  void SetColorMap(const ColorMap& spectrum, UINT dialogId);
+  void GetColorMap(ColorMap& spectrum) const { spectrum.Copy(m_spectrum); }
+  const ColorMap& GetSpectrum() const { return m_spectrum; }
+  UINT GetDialogId() const { return m_dialogId; }
+
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+  bool OnDropDown() override;
+
+ private:
+  ColorMap m_spectrum;
+  UINT m_dialogId = 0;
+};
+
+// The drop-down (dialog 587): the named spectra, the name of the selected
+// one above them and "&Custom...".
+class CColorMapPopupDlg : public CLXDialog {
+ public:
+  explicit CColorMapPopupDlg(CColorMapButton* owner);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnSelChange();
+  void OnCustom();
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  ColorMap m_chosen;
+  CColorMapButton* m_owner;
+  bool m_customRequested = false;
+};

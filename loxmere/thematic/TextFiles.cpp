@@ -1,0 +1,54 @@
+#include "thematic/TextFiles.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/Messages.h"
+#include "win/replace.h"
+
+bool ReadTextFileLines(const char* path, std::vector<std::string>& lines)
+{
+  lines.clear();
+  if (!path || !*path)
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SplitTextLines(data, lines);
+  return true;
+}
+
+void SplitTextLines(const std::string& data, std::vector<std::string>& lines)
+{
+  lines.clear();
+  size_t start = 0;
+  const size_t n = data.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (data[i] != '\n' && data[i] != '\r')
+      continue;
+    lines.emplace_back(data, start, i - start);
+    if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n')
+      ++i;
+    start = i + 1;
+  }
+  if (start < n)
+    lines.emplace_back(data, start, n - start);
+}
+
+bool WriteTextFileReporting(const char* path, const std::string& text)
+{
+  std::string data;
+  data.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n')
+      data += '\r';
+    data += c;
+  }
+  lxwin::AtomicWriteFailure failure;
+  if (lxwin::WriteFileAtomic(path, data, nullptr, &failure))
+    return true;
+  SET_ERRLOC();
+  return ReportError(failure.step == lxwin::AtomicWriteFailure::create ? 5012 : 5014, path);
+}
+

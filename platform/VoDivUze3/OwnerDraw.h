@@ -1,0 +1,21 @@
+// Small painting helpers of the library's controls: solid rectangles and
+// frames in a colour, and the paint of a window that draws itself as an
+// owner-drawn control (its DrawItem gets the whole client area).
+#pragma once
+
+#include <functional>
+
+#include "afx/Wnd.h"
+#include "afx/WinDefs.h"
+
+namespace vkc {
+
+void FillRectColor(HDC hdc, const RECT& rect, COLORREF color);
+// A frame one pixel wide just inside the rectangle.
+void FrameRectColor(HDC hdc, const RECT& rect, COLORREF color);
+// Answers WM_PAINT: the update area filled with the face colour (unless it
+// is CLR_INVALID), then draw with an owner-draw record of the whole client
+// area (ODT_BUTTON, ODA_DRAWENTIRE, disabled state when the window is).
+void PaintOwnerDrawnWindow(CWnd* wnd, COLORREF face, const std::function<void(LPDRAWITEMSTRUCT)>& draw);
+
+}  // namespace vkc

@@ -1,0 +1,82 @@
+// Spin controls stepping their buddy edits, set up through DDX_Spin.
+#include <gtest/gtest.h>
+
+#include <QSpinBox>
+
+#include "VoDivUze3/SpinCtrls.h"
+
+using namespace vkc;
+
+namespace {
+
+const char* kTemplate = R"(
+DIALOG 9301 "Spin"
+  EDIT 108 ""
+  SPIN 109 ""
+  EDIT 110 ""
+  SPIN 111 ""
+  DEFPUSHBUTTON 1 "OK"
+END
+)";
+
+class SpinDlg : public CDialog {
+ public:
+  SpinDlg() : CDialog(9301) {}
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    DDX_Text(pDX, 108, scale);
+    DDX_Spin(pDX, 109, spin, 0.1, 10, 0.1, SPIN_WRAP);
+    DDX_Text(pDX, 110, count);
+    DDX_Spin(pDX, 111, ints, 1, 5, 1, SPIN_CLAMP);
+  }
+  BOOL OnInitDialog() override
+  {
+    CDialog::OnInitDialog();
+    UpdateData(FALSE);
+    return TRUE;
+  }
+  double scale = 9.9;
+  int count = 4;
+  CSpinDoubleCtrl spin;
+  CSpinIntCtrl ints;
+};
+
+CString Text(CWnd* d, int id)
+{
+  CString s;
+  d->GetDlgItemText(id, s);
+  return s;
+}
+
+TEST(SpinCtrls, StepTheBuddyWithinTheRange)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(AfxRegisterDialogTemplates(kTemplate));
+  SpinDlg dlg;
+  AfxQueueModalAction([&](CWnd* d) {
+    EXPECT_STREQ("9.9", Text(d, 108));
+    dlg.spin.Step(1);
+    EXPECT_STREQ("10", Text(d, 108));
+    dlg.spin.Step(1);  // wraps to the minimum
+    EXPECT_STREQ("0.1", Text(d, 108));
+    dlg.spin.Step(-1);
+    EXPECT_STREQ("10", Text(d, 108));
+    // the arrows themselves
+    auto* box = qobject_cast<QSpinBox*>(static_cast<QWidget*>(dlg.spin.GetWidget()));
+    ASSERT_NE(nullptr, box);
+    box->stepDown();
+    EXPECT_STREQ("9.9", Text(d, 108));
+    d->SetDlgItemText(108, "x");  // no number: from the minimum
+    dlg.spin.Step(2);
+    EXPECT_STREQ("0.3", Text(d, 108));
+    EXPECT_STREQ("4", Text(d, 110));
+    dlg.ints.Step(3);  // clamped at the maximum
+    EXPECT_STREQ("5", Text(d, 110));
+    dlg.ints.Step(-9);
+    EXPECT_STREQ("1", Text(d, 110));
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  dlg.DoModal();
+}
+
+}  // namespace
