@@ -14,12 +14,10 @@ bool ThrowsException(F&& f)
 {
   try {
     f();
-  } catch (E* e) {
-    e->Delete();
-    return true;
   } catch (CException* e) {
+    const bool expected = dynamic_cast<E*>(e) != nullptr;
     e->Delete();
-    return false;
+    return expected;
   }
   return false;
 }
