@@ -45,8 +45,10 @@ enum class Crash { Fault, Uncaught, Abort };
 // A real memory fault. The sanitizers would stop a null store with a report
 // of their own before it faults: this one function is left uninstrumented so
 // that the fault reaches the installed handler in the sanitizer build too.
+// The pointer itself is volatile, so the optimiser cannot see it is null and
+// turn the store into a trap of another signal.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void StoreThroughNull() {
-  volatile int* p = nullptr;
+  volatile int* volatile p = nullptr;
   *p = 1;
 }
 
