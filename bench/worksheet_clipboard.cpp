@@ -12,6 +12,7 @@
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "worksheet_support.h"
 
 namespace {
 
@@ -44,17 +45,7 @@ void Fill(HWND s, int rows, int cols)
     }
 }
 
-bool Start()
-{
-  if (IsWksStarted())
-    return true;
-  AfxEnsureWindowSystem();
-  VKSetProgramFolder(LX_ENGINE_FOLDER);
-  WksStartupParams p;
-  p.engineFileName = LX_ENGINE_FILE;
-  p.applicationName = "bench";
-  return WksStartup(p) != nullptr;
-}
+using wksbench::Start;
 
 // The engine started, the clipboard's owner and a source sheet with the
 // block selected; null when the engine did not start.

@@ -81,12 +81,19 @@ import struct, sys
 parts = [open('samples/us_states.' + e, 'rb').read() for e in ('shp', 'shx', 'dbf')]
 open(sys.argv[1], 'wb').write(struct.pack('<I', len(parts[0])) + parts[0] + struct.pack('<I', len(parts[1])) + parts[1] + parts[2])
 PY
+# seeds of the worksheet filters
+mkdir -p "$dir/corpus/filter_wks_dat" "$dir/corpus/filter_wks_sylk" "$dir/corpus/filter_wks_dbf"
+cp samples/us_states.dbf "$dir/corpus/filter_wks_dbf/"
+cp samples/us_states.csv "$dir/corpus/filter_wks_dat/"
+printf '\x01a , b;"q ""x"" y"|z\r\n"ab"cd,,,1.5d3\n\t12 kg\r' >"$dir/corpus/filter_wks_dat/mixed.csv"
+printf 'ID;PX\r\nB;Y2;X2\r\nC;Y1;X1;K"a;;b"\r\nC;X2;K1.5\r\nF;Y2;X1\r\nC;KTRUE\r\nE\r\n' >"$dir/corpus/filter_wks_sylk/cells.slk"
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
   case "$name" in
     fuzz_filter_shp) libs=(-lshp -lproj) ;;
     fuzz_filter_dxf) libs=(-ldxflib) ;;
+    fuzz_filter_wks_dbf) libs=(-lshp) ;;
     fuzz_filter_*) libs=() ;;
     *) libs=("${objects[@]}") ;;
   esac

@@ -28,7 +28,9 @@
 #include "view/DrawingContexts.h"
 #include "win/files.h"
 #include "win/registry.h"
+#include <strings.h>
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "zadeva/zadeva.h"
 
@@ -160,6 +162,21 @@ static void InstallWorksheetEntryPoints(CAppFileCommands* sheets)
   e.documents = [sheets] { return sheets->Documents(); };
   e.saveModified = [sheets](CDocument* d) { return sheets->SaveModified(d); };
   e.closeDocument = [sheets](CDocument* d) { sheets->DiscardDocument(d); };
+  e.openWorksheetDocument = [sheets](const char* path, int, int) -> CDocument* {
+    for (CDocument* d : sheets->Documents())  // a file already held: its document
+      if (path && strcasecmp(d->GetPathName(), path) == 0)
+        return d;
+    CDocument* doc = sheets->FileNew();
+    auto* sheet = dynamic_cast<CWksDoc*>(doc);
+    if (!sheet)
+      return nullptr;
+    if (!OpenDataFileIntoWorksheet(sheet, path)) {
+      sheets->DiscardDocument(doc);
+      return nullptr;
+    }
+    return doc;
+  };
+  e.dataFileFilter = [] { return CString(WorksheetDataFileFilter().c_str()); };
   SetWorksheetEntryPoints(std::move(e));
 }
 
@@ -206,6 +223,7 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
   steps.setDefaultProjections = [] {
     InitAlbersMetreProjection(&g_defaultProjections[0]);
     InitEquidistantMetreProjection(&g_defaultProjections[1]);
+    InstallProjectionLibraryMessages();
   };
   steps.createRefDC = [&app] {
     delete app.m_pRefDC;

@@ -364,8 +364,10 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   if (!CanRecord() || length < 0)
     return nullptr;
   UndoTransaction* t = g_openUndoTransaction;
+  // At least kEntryGrowth more, and twice as many for large transactions, so
+  // a step of a million entries is not copied a thousand times.
   if (t->entries.size() == t->entries.capacity())
-    t->entries.reserve(t->entries.capacity() + kEntryGrowth);
+    t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
   if (t->poolCapacity - t->poolUsed < length) {
     int64_t want = static_cast<int64_t>(t->poolUsed) + length + kPoolGrowth;
     if (want > INT32_MAX)

@@ -112,6 +112,9 @@ void SetImportOptionsSheet(ImportOptionsSheet sheet);
 bool ComputeMapToPageTransform(const GRECT* mapRect, const GRECT* pageRect, const GPOINT* scales,
                                const GPOINT* pageOrigin, bool latLon, bool keepAspect);
 void MapToPagePoints(const GPOINT* source, GPOINT* destination, int count);
+// The page rectangle (y down) a map rectangle covers under the transform, at
+// least one unit wide and high.
+GRECT MapRectPageImage(const GRECT& mapRect);
 // Points whose x or y is DBL_MAX are copied unchanged.
 void MapToPagePointsKeepBreaks(const GPOINT* source, GPOINT* destination, int count);
 // The document-file hook: the transform of old files fitted from the map

@@ -8,6 +8,7 @@
 #include "app/AppCommands.h"
 #include "mapview/PlotView.h"
 #include "data/Import.h"
+#include "data/ImportOptionsSheet.h"
 #include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
 #include "shell/MapApp.h"
@@ -49,4 +50,5 @@ void InstallBoundaryImport(CMapApp& app)
   });
   AddMapCommandTarget(&g_importCommands);
   GetDocumentFileHooks().computeMapToPage = ComputeMapToPageForDocument;
+  SetImportOptionsSheet(RunImportOptionsSheet);
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-ImportProjectionServices g_services;
+// A file's own description of a projected system is read through PROJ.
+ImportProjectionServices g_services{ProjectionFromDefinition};
 LastImportProjection g_last;
 
 // Every point converted (1), some failed (0: those are DBL_MAX), or a hard

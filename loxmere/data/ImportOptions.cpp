@@ -328,7 +328,14 @@ bool ComputeMapToPageTransform(const GRECT* mapRect, const GRECT* pageRect, cons
   if (doc.m_mapFrame.flags & MFF_PLACED)
     return true;
   doc.m_mapFrame.mapRect = GRECT{left, top, right, bottom};
-  GPOINT c[2] = {{left, top}, {right, bottom}};
+  doc.m_mapFrame.pageMapRect = MapRectPageImage(doc.m_mapFrame.mapRect);
+  doc.m_mapFrame.flags |= MFF_PLACED;
+  return true;
+}
+
+GRECT MapRectPageImage(const GRECT& mapRect)
+{
+  GPOINT c[2] = {{mapRect.left, mapRect.top}, {mapRect.right, mapRect.bottom}};
   MapToPagePoints(c, c, 2);
   GRECT page{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
              std::max(c[0].y, c[1].y)};
@@ -336,9 +343,7 @@ bool ComputeMapToPageTransform(const GRECT* mapRect, const GRECT* pageRect, cons
     page.right = page.left + 1;
   if (page.bottom == page.top)
     page.bottom = page.top + 1;
-  doc.m_mapFrame.pageMapRect = page;
-  doc.m_mapFrame.flags |= MFF_PLACED;
-  return true;
+  return page;
 }
 
 void MapToPagePoints(const GPOINT* source, GPOINT* destination, int count)

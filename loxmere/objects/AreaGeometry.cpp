@@ -270,6 +270,26 @@ void GetInteriorPoint(const GPOINT* ring, int n, GPOINT* out)
   *out = {WidestSpanMiddle(xs, r.left, r.right), y};
 }
 
+namespace {
+
+// Working room of the measures, kept per thread: every area an import or a
+// reprojection makes is measured, and a block per call costs more than the
+// measuring itself.
+std::vector<GPOINT>& MeasureScratch(int which)
+{
+  thread_local std::vector<GPOINT> scratch[2];
+  return scratch[which];
+}
+
+GPOINT* ScratchCopy(int which, const GPOINT* points, int n)
+{
+  std::vector<GPOINT>& s = MeasureScratch(which);
+  s.assign(points, points + n);
+  return s.data();
+}
+
+}  // namespace
+
 bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts, double* length, double* area,
                                  BYTE* clockwise) const
 {
@@ -277,13 +297,13 @@ bool DL_Area::MeasureTransformed(const GPOINT* points, int n, const int* counts,
   *area = 0;
   if (!points || n <= 0)
     return false;
-  std::vector<GPOINT> copy(points, points + n);
+  GPOINT* copy = ScratchCopy(0, points, n);
   if (m_pTransform) {
     CMatrix4x4 m = CombineObjectTransform(m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
-    m.TransformPoints(copy.data(), copy.data(), n);
+    m.TransformPoints(copy, copy, n);
   }
-  std::vector<int> rings = counts && m_nRings > 1 ? std::vector<int>(counts, counts + m_nRings) : std::vector<int>{n};
-  return MeasureArea(copy.data(), n, rings.data(), static_cast<int>(rings.size()), length, area, clockwise,
+  const bool several = counts && m_nRings > 1;
+  return MeasureArea(copy, n, several ? counts : &n, several ? m_nRings : 1, length, area, clockwise,
                      CurrentObjectDocumentOrDefault());
 }
 
@@ -293,9 +313,10 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   *length = 0;
   *area = 0;
   doc.PageToMap(points, points, n);
-  std::vector<GPOINT> lonLat(points, points + n);
   const int kind = doc.GetCoordSystemKind();
-  if (kind > 0 && !doc.MapToLonLat(lonLat.data(), n))
+  // Plain map units: the map points themselves serve both measures.
+  GPOINT* lonLat = kind == -1 ? points : ScratchCopy(1, points, n);
+  if (kind > 0 && !doc.MapToLonLat(lonLat, n))
     return false;
   if (kind != -1)
     doc.MapToMetres(points, n);
@@ -303,7 +324,7 @@ bool MeasureArea(GPOINT* points, int n, const int* counts, int rings, double* le
   int at = 0;
   for (int r = 0; r < rings; ++r) {
     const int k = counts[r];
-    perimeter += kind == -1 ? PolylineLength(lonLat.data() + at, k) : GeoPolylineLengthMetres(lonLat.data() + at, k);
+    perimeter += kind == -1 ? PolylineLength(lonLat + at, k) : GeoPolylineLengthMetres(lonLat + at, k);
     const double s = PolygonSignedArea(points + at, k);
     const double a = std::fabs(s);
     if (a > largest) {

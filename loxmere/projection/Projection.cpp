@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/Archive.h"
+#include "core/Messages.h"
 #include "geom/Rect.h"
 #include "projection/DatumConverter.h"
 
@@ -587,4 +588,28 @@ double GeodesicAreaSquareMetres(const CProjection& projection, const PROJPOINT* 
   double a, f;
   projection.GetEllipsoid(&a, &f);
   return GeodPolygonArea(a, f, lonLat, n);
+}
+
+void InstallProjectionLibraryMessages()
+{
+  ZORide::ProjSetMessageHandler([](const char* text) {
+    SET_ERRLOC();
+    ReportError(5249, text ? text : "");
+  });
+}
+
+bool ProjectionFromDefinition(const char* definition, CProjection* out)
+{
+  PROJDATA d;
+  std::memset(&d, 0, sizeof d);
+  DatumType datum = DATUM_WGS84;
+  if (!out || !ZORide::ProjFromDefinition(definition, &d, &datum))
+    return false;
+  CProjection p;
+  p.params.FromLibraryRecord(d);
+  p.datumType = datum;
+  if (datum != DATUM_USER)
+    p.LoadDatum(datum);
+  *out = p;
+  return true;
 }

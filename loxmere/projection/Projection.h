@@ -200,3 +200,14 @@ bool RemoveUnsetPointsFromRings(PROJPOINT* points, int* n, int* ringCounts, int*
 // (square metres) of a ring on the projection's ellipsoid.
 double GeodesicLengthMetres(const CProjection& projection, const PROJPOINT* lonLat, int n);
 double GeodesicAreaSquareMetres(const CProjection& projection, const PROJPOINT* lonLat, int n);
+
+// Start-up: the projection library's own texts (the problems of a
+// parameter record it is asked to check and report) reach the user as
+// message 5249.
+void InstallProjectionLibraryMessages();
+
+// A projected system from its own description (the well-known text of a
+// .prj file, a PROJ string, "EPSG:<code>"): the type, parameters, map unit,
+// ellipsoid and datum. False (out untouched) for other systems and for
+// projections without a type of ours.
+bool ProjectionFromDefinition(const char* definition, CProjection* out);

@@ -181,7 +181,10 @@ bool RenderEntry(size_t index)
   HWND clip = ClipSheet();
   if (!clip || !SourceRange(clip, &r, &kind))
     return false;
-  WksExportRequest rq{{r.r0, r.c0, r.r1, r.c1}, nullptr, entry.engineFormat, "", nullptr, 0};
+  WksExportRequest rq{};
+  rq.range = WksRange{r.r0, r.c0, r.r1, r.c1};
+  rq.format = entry.engineFormat;
+  rq.options = "";
   if (!E().wksExportData(clip, &rq))
     return ReportWksEngineError(clip);
   HGLOBAL block = BlockOf(rq.data, rq.size + 1);  // the text's terminating zero travels along
@@ -231,16 +234,22 @@ std::vector<std::string> Names(const char* list)
   return out;
 }
 
-std::vector<WksFormatInfo> PasteableFormats()
+// A format record with its code.
+struct CodedFormat : WksFormatInfo {
+  int code = -3;
+};
+
+std::vector<CodedFormat> PasteableFormats()
 {
-  std::vector<WksFormatInfo> out;
+  std::vector<CodedFormat> out;
   int n = E().wksGetFormatList ? E().wksGetFormatList(nullptr, 0) : 0;
   std::vector<int> codes(static_cast<size_t>(std::max(n, 0)));
   if (n > 0)
     E().wksGetFormatList(codes.data(), n);
   for (int code : codes) {
-    WksFormatInfo info{};
-    if (E().wksGetFormatInfo(code, &info) && (info.flags & WKS_FORMAT_PASTE))
+    CodedFormat info{};
+    info.code = code;
+    if (E().wksGetFormatInfo(code, &info) && info.pasteNames[0])
       out.push_back(info);
   }
   return out;
@@ -280,7 +289,11 @@ CWnd* FetchIntoTemporarySheet(HWND owner, UINT clipboardFormat, int engineFormat
     return fail(19031);
   if (clipboardFormat == CF_TEXT || clipboardFormat == kCfSylk)
     data.resize(strnlen(data.data(), data.size()));  // texts end at their zero
-  WksImportRequest rq{0, 0, nullptr, data.data(), data.size(), engineFormat, ""};
+  WksImportRequest rq{};
+  rq.data = data.data();
+  rq.size = data.size();
+  rq.format = engineFormat;
+  rq.options = "";
   if (!E().wksImportData(temp->GetSafeHwnd(), &rq)) {
     ReportWksEngineError(temp->GetSafeHwnd());
     return fail(0);
@@ -470,7 +483,7 @@ int ChooseWksClipboardFormat(HWND owner, unsigned* clipboardFormat, const char* 
     *clipboardFormat = g_wks.markerFormat;
     return -3;
   }
-  for (const WksFormatInfo& info : PasteableFormats())
+  for (const CodedFormat& info : PasteableFormats())
     for (const std::string& n : Names(info.pasteNames)) {
       if (name && strcasecmp(n.c_str(), name) != 0)
         continue;
@@ -541,7 +554,7 @@ bool PasteWksClipboard(HWND view, HWND owner)
 std::vector<WksPasteChoice> ListWksPasteChoices()
 {
   std::vector<WksPasteChoice> out;
-  for (const WksFormatInfo& info : PasteableFormats()) {
+  for (const CodedFormat& info : PasteableFormats()) {
     std::vector<std::string> names = Names(info.pasteNames);
     if (names.empty()) {
       WKS_PLACE("Clipboard");

@@ -11,6 +11,7 @@
 #include "worksheet/WksCells.h"
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksErrors.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -134,6 +135,9 @@ ON_COMMAND(ID_WKS_PASTE, OnEditPaste)
 ON_COMMAND(ID_WKS_PASTE_SPECIAL, OnEditPasteSpecial)
 ON_UPDATE_COMMAND_UI(ID_WKS_PASTE, OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPaste)
+ON_COMMAND(ID_WKS_TEXT_TO_NUMBER, OnTextToNumber)
+ON_COMMAND(ID_WKS_MERGE, OnMerge)
+ON_COMMAND(ID_WKS_NUMBER_TO_TEXT, OnNumberToText)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -250,6 +254,10 @@ void CWksView::OnEditClear()
 
 void CWksView::OnEditInsert() { WksInsertCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnEditDelete() { WksDeleteCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+
+void CWksView::OnMerge() { WksMergeCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnTextToNumber() { WksTextToNumberCommand(GetSafeHwnd()); }
+void CWksView::OnNumberToText() { WksNumberToTextCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
 void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

@@ -21,6 +21,10 @@ class CWksDoc : public CDocument {
   bool IsModified() override;
   void SetModifiedFlag(bool bModified = true) override;
   virtual void DeleteContents();
+  // Storing writes the sheet's used cells in the format of the file's
+  // extension (else the sheet's own format); loading reads the file into
+  // the sheet (WksFiles.cpp). A failure is reported and thrown.
+  void Serialize(CArchive& ar) override;
   // Moves the sheet window onto a fresh, empty sheet, so that the views and
   // windows still showing the old sheet do not keep this document's cells.
   virtual void OnCloseDocument();
@@ -70,6 +74,9 @@ class CWksView : public CView {
   void OnEditPaste();
   void OnEditPasteSpecial();
   void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  void OnMerge();
+  void OnTextToNumber();
+  void OnNumberToText();
 
  protected:
   DECLARE_MESSAGE_MAP()

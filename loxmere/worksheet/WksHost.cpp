@@ -7,6 +7,7 @@
 #include "base/DataFiles.h"
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksDocView.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
 
 namespace {
@@ -18,30 +19,9 @@ void Copy(const char* text, char* buffer, int size)
     std::snprintf(buffer, static_cast<size_t>(size), "%s", text ? text : "");
 }
 
-bool Writable(int format)
-{
-  WksFormatInfo info{};
-  return E().wksGetFormatInfo && E().wksGetFormatInfo(format, &info) && (info.flags & WKS_FORMAT_WRITE);
-}
+bool Writable(int format) { return IsExportFormat(format); }
 
-// The writable format whose extensions name the file's, else -3.
-int FormatOfExtension(const std::string& name)
-{
-  size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || !E().wksGetFormatList)
-    return -3;
-  std::string ext = "*" + name.substr(dot);
-  int n = E().wksGetFormatList(nullptr, 0);
-  std::vector<int> codes(static_cast<size_t>(std::max(n, 0)));
-  if (n > 0)
-    E().wksGetFormatList(codes.data(), n);
-  for (int code : codes) {
-    WksFormatInfo info{};
-    if (E().wksGetFormatInfo(code, &info) && strcasestr(info.extensions, ext.c_str()))
-      return code;
-  }
-  return -3;
-}
+int FormatOfExtension(const std::string& name) { return GetExportFormatFromExtension(name.c_str()); }
 }  // namespace
 
 std::string SheetFileNameFromTitle(const char* title)
@@ -101,12 +81,7 @@ bool WksEngineHost::SaveSheetFile(HWND sheet, const char* path, int formatCode, 
     format = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
   if (!Writable(format))
     format = 5;
-  WksExportRequest rq{{-1, -1, 0, 0}, target.c_str(), format, options ? options : "", nullptr, 0};
-  if (!E().wksExportFile || !E().wksExportFile(sheet, &rq))
-    return false;
-  E().wksSetPath(sheet, target.c_str());
-  E().wksSetFileFormat(sheet, format);
-  return true;
+  return SaveWorksheetFile(sheet, target.c_str(), format, options);
 }
 
 bool WksEngineHost::GetDocumentDispatch(HWND, void** dispatch)

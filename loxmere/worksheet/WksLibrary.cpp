@@ -12,6 +12,7 @@
 #include "vazudur2/Gdi.h"
 #include "win/files.h"
 #include "worksheet/WksErrors.h"
+#include "worksheet/WksFiles.h"
 #include "worksheet/WksHost.h"
 #include "zadeva/General.h"
 
@@ -132,9 +133,19 @@ void UnloadWksEngine()
 
 bool RegisterWorksheetFilters()
 {
-  // The entries of the ini section "Worksheet Filters" are the import-filter
-  // system's to parse; until it is there, no filter is registered and the
-  // engine's own formats serve.
+  // the formats of the ini section "Worksheet Filters", with their default
+  // options kept for the new codes
+  if (g_wks.iniFile.empty() || !g_wks.engine.wksRegisterFilter)
+    return true;
+  for (const WksFilterEntry& f : ParseWorksheetFilters(g_wks.iniFile.c_str(), "Worksheet Filters")) {
+    int code = g_wks.engine.wksRegisterFilter(&f.info);
+    if (code < 0)
+      continue;
+    if (!f.importOptions.empty())
+      WriteImportOptions(code, f.importOptions.c_str());
+    if (!f.exportOptions.empty())
+      WriteExportOptions(code, f.exportOptions.c_str());
+  }
   return true;
 }
 
@@ -243,7 +254,7 @@ bool CreateWksClipboardWindow()
       ReportWksError(WKS_REPORT_ERROR, 19000);
       continue;
     }
-    if (!(info.flags & WKS_FORMAT_COPY) || !info.copyName[0])
+    if (!info.copyName[0])
       continue;
     UINT id = code == WKS_FORMAT_SYLK ? kCfSylk : code == WKS_FORMAT_CLIPTEXT ? CF_TEXT : RegisterClipboardFormatA(info.copyName);
     g_wks.clipFormats.push_back({code, id});

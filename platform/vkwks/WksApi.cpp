@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "vkwks/WksFilters.h"
 #include "vkwks/WksWindows.h"
 
 namespace vkwks {
@@ -22,7 +24,6 @@ struct Engine {
   std::string appName;
   std::thread::id thread;
   std::map<HWND, std::unique_ptr<Window>> windows;
-  std::vector<WksFormatInfo> filters;
   int lastError = WKSERR_NONE;  // of calls on no sheet
 };
 Engine* g_engine = nullptr;
@@ -102,6 +103,7 @@ BOOL Terminate(void* instance)
     handles.push_back(h);
   for (HWND h : handles)
     ReleaseWindow(h);
+  ForgetRegisteredFormats();
   delete g_engine;
   g_engine = nullptr;
   return TRUE;
@@ -592,76 +594,123 @@ BOOL SetFileFormat(HWND hwnd, int format)
   return Ok(w);
 }
 
-WksFormatInfo MakeInfo(int code, int flags, const char* description, const char* ext, const char* copy,
-                       const char* paste)
-{
-  WksFormatInfo i;
-  std::memset(&i, 0, sizeof i);
-  i.code = code;
-  i.flags = flags;
-  CopyText(description, i.description, sizeof i.description);
-  CopyText(ext, i.extensions, sizeof i.extensions);
-  CopyText(copy, i.copyName, sizeof i.copyName);
-  CopyText(paste, i.pasteNames, sizeof i.pasteNames);
-  return i;
-}
-
-const std::vector<WksFormatInfo>& BuiltInFormats()
-{
-  static const std::vector<WksFormatInfo> formats = {
-      MakeInfo(WKS_FORMAT_SYLK, WKS_FORMAT_READ | WKS_FORMAT_WRITE | WKS_FORMAT_COPY | WKS_FORMAT_PASTE,
-               "Symbolic Link (SYLK)", "*.slk", "Sylk", "Sylk"),
-      MakeInfo(WKS_FORMAT_CLIPTEXT, WKS_FORMAT_READ | WKS_FORMAT_WRITE | WKS_FORMAT_COPY | WKS_FORMAT_PASTE,
-               "Text (Tab delimited)", "*.txt", "Text", "Text"),
-  };
-  return formats;
-}
-
 BOOL GetFormatInfo(int format, WksFormatInfo* info)
 {
   if (!info)
     return FALSE;
-  for (const WksFormatInfo& f : BuiltInFormats())
-    if (f.code == format) {
-      *info = f;
-      return TRUE;
-    }
-  if (g_engine)
-    for (const WksFormatInfo& f : g_engine->filters)
-      if (f.code == format) {
-        *info = f;
-        return TRUE;
-      }
-  return Fail(nullptr, WKSERR_FORMAT);
+  if (!FindFormatInfo(format, info))
+    return Fail(nullptr, WKSERR_FORMAT);
+  return TRUE;
 }
 
 int GetFormatList(int* formats, int capacity)
 {
-  std::vector<int> codes;
-  for (const WksFormatInfo& f : BuiltInFormats())
-    codes.push_back(f.code);
-  if (g_engine)
-    for (const WksFormatInfo& f : g_engine->filters)
-      codes.push_back(f.code);
+  std::vector<int> codes = FormatCodes();
   for (int i = 0; formats && i < capacity && i < static_cast<int>(codes.size()); ++i)
-    formats[i] = codes[i];
+    formats[i] = codes[static_cast<size_t>(i)];
   return static_cast<int>(codes.size());
 }
 
-BOOL ImportBlock(Window* w, const char* data, size_t size, const WksImportRequest* rq)
+void PutMessage(char* buffer, int size, const std::string& text)
+{
+  if (buffer && size > 0)
+    CopyText(text, buffer, size);
+}
+
+// Copies the values (and own formats) of a sheet read on its own into s at
+// (row, col); empty cells of the source leave the target alone.
+bool PlaceCells(const Sheet& from, Sheet& s, int row, int col, WksRange* block)
+{
+  int r0, c0, r1, c1;
+  *block = WksRange{row, col, row - 1, col - 1};
+  if (!from.UsedRange(&r0, &c0, &r1, &c1))
+    return true;
+  if (row + r1 > kMaxRow || col + c1 > kMaxCol)
+    return false;
+  for (int c = c0; c <= c1; ++c)
+    for (int r = r0; r <= r1; ++r) {
+      int type = from.GetType(r, c);
+      if (type == WKS_NUMBER && !s.SetNumber(row + r, col + c, from.GetNumber(r, c)))
+        return false;
+      if (type == WKS_TEXT && !s.SetText(row + r, col + c, from.GetText(r, c)))
+        return false;
+      if (from.HasOwnFormat(r, c)) {
+        WksFormat f = from.CellFormat(r, c);
+        if (!s.SetCellFormat(row + r, col + c, &f))
+          return false;
+      }
+    }
+  *block = WksRange{row, col, row + r1, col + c1};
+  return true;
+}
+
+BOOL ImportBlock(Window* w, const char* data, size_t size, WksImportRequest* rq)
 {
   Sheet& s = w->box->sheet;
   WksRange block{0, 0, -1, -1};
   bool ok;
-  if (rq->format == WKS_FORMAT_CLIPTEXT)
+  if (rq->format == WKS_FORMAT_CLIPTEXT && data) {
     ok = ImportText(s, data, size, rq->row, rq->col, &block);
-  else if (rq->format == WKS_FORMAT_SYLK)
-    ok = ImportSylk(s, data, size, rq->row, rq->col, &block);
-  else
-    return Fail(w, WKSERR_FORMAT);
+  } else {
+    WksFormatInfo info{};
+    if (!FindFormatInfo(rq->format, &info))
+      return Fail(w, WKSERR_FORMAT);
+    Sheet read;
+    std::string message;
+    int error = WKSERR_NONE;
+    bool done;
+    if (rq->format == WKS_FORMAT_NATIVE) {
+      std::string bytes;
+      if (rq->path) {
+        std::ifstream in(rq->path, std::ios::binary);
+        if (!in)
+          return Fail(w, WKSERR_FILE);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        data = bytes.data();
+        size = bytes.size();
+      }
+      done = ReadNative(read, data, size, &message);
+      error = WKSERR_FORMAT;
+    } else {
+      done = ReadThroughFilter(read, info, rq->path, data, size, rq->options, rq->progress, rq->progressData,
+                               &message, &error);
+    }
+    if (!done) {
+      PutMessage(rq->message, rq->messageSize, message);
+      return Fail(w, error);
+    }
+    if (rq->replaceSheet && !s.InAction()) {
+      std::string name = read.name;
+      s.TakeContents(read);
+      s.name = name;
+      int r0, c0, r1, c1;
+      if (s.UsedRange(&r0, &c0, &r1, &c1))
+        block = WksRange{r0, c0, r1, c1};
+      for (Window* v : w->box->windows) {
+        v->activeRow = v->activeCol = v->topRow = v->leftCol = 0;
+        v->selection.clear();
+      }
+      ok = true;
+    } else {
+      if (rq->replaceSheet)
+        s.Clear();
+      if (!read.name.empty())
+        s.name = read.name;
+      ok = PlaceCells(read, s, rq->row, rq->col, &block);
+      if (!ok) {
+        PutMessage(rq->message, rq->messageSize, "the cells do not fit on the sheet");
+        Changed(*w->box);
+        return Fail(w, WKSERR_FULL);
+      }
+    }
+  }
   if (!ok)
     return Fail(w, WKSERR_FORMAT);
-  if (block.lastRow >= block.firstRow && block.lastCol >= block.firstCol) {
+  rq->firstRow = block.firstRow;
+  rq->firstCol = block.firstCol;
+  rq->rows = block.lastRow >= block.firstRow ? block.lastRow - block.firstRow + 1 : 0;
+  rq->cols = block.lastCol >= block.firstCol ? block.lastCol - block.firstCol + 1 : 0;
+  if (!rq->replaceSheet && rq->rows > 0 && rq->cols > 0) {
     Window* own = w->box->windows.front();
     own->selection = {block};
     own->activeRow = block.firstRow;
@@ -676,7 +725,10 @@ BOOL ImportData(HWND hwnd, const WksImportRequest* rq)
   SHEET_OR_FAIL(hwnd);
   if (!rq || (!rq->data && rq->size) || !ValidCellArgs(rq->row, rq->col))
     return Fail(w, WKSERR_ARGUMENT);
-  return ImportBlock(w, static_cast<const char*>(rq->data), rq->size, rq);
+  WksImportRequest copy = *rq;
+  copy.path = nullptr;
+  copy.data = rq->data ? rq->data : "";
+  return ImportBlock(w, static_cast<const char*>(copy.data), rq->size, &copy);
 }
 
 BOOL ImportFile(HWND hwnd, const WksImportRequest* rq)
@@ -684,20 +736,17 @@ BOOL ImportFile(HWND hwnd, const WksImportRequest* rq)
   SHEET_OR_FAIL(hwnd);
   if (!rq || !rq->path || !ValidCellArgs(rq->row, rq->col))
     return Fail(w, WKSERR_ARGUMENT);
-  std::ifstream in(rq->path, std::ios::binary);
-  if (!in)
-    return Fail(w, WKSERR_FILE);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  std::string data = buf.str();
-  if (!ImportBlock(w, data.data(), data.size(), rq))
+  auto* out = const_cast<WksImportRequest*>(rq);  // the block read is written back
+  if (!ImportBlock(w, nullptr, 0, out))
     return FALSE;
-  s.path = rq->path;
-  s.fileFormat = rq->format;
+  if (rq->replaceSheet) {
+    s.path = rq->path;
+    s.fileFormat = rq->format;
+  }
   return TRUE;
 }
 
-bool ExportBlock(Window* w, const WksExportRequest* rq, std::string* out)
+bool ExportRange(Window* w, const WksExportRequest* rq, WksRange* out)
 {
   Sheet& s = w->box->sheet;
   int r0, c0, r1, c1;
@@ -711,43 +760,88 @@ bool ExportBlock(Window* w, const WksExportRequest* rq, std::string* out)
       r1 = std::max(r0, u1);
     if (rq->range.firstCol < 0)
       c1 = std::max(c0, v1);
+  } else if (rq->range.firstRow < 0 || rq->range.firstCol < 0) {
+    if (rq->range.firstRow < 0)
+      r1 = r0 - 1;
+    if (rq->range.firstCol < 0)
+      c1 = c0 - 1;
   }
-  WksRange r{r0, c0, r1, c1};
-  if (rq->format == WKS_FORMAT_CLIPTEXT)
-    *out = ExportText(s, r);
-  else if (rq->format == WKS_FORMAT_SYLK)
-    *out = ExportSylk(s, r);
-  else {
-    Fail(w, WKSERR_FORMAT);
-    return false;
-  }
+  *out = WksRange{r0, c0, r1, c1};
   return true;
+}
+
+BOOL ExportThrough(Window* w, WksExportRequest* rq, const char* path)
+{
+  WksRange r;
+  if (!ExportRange(w, rq, &r))
+    return FALSE;
+  Sheet& s = w->box->sheet;
+  if (!path && rq->format == WKS_FORMAT_CLIPTEXT) {
+    std::string out = ExportText(s, r);
+    rq->data = std::malloc(out.size() + 1);
+    if (!rq->data)
+      return Fail(w, WKSERR_MEMORY);
+    std::memcpy(rq->data, out.c_str(), out.size() + 1);
+    rq->size = out.size();
+    return Ok(w);
+  }
+  WksFormatInfo info{};
+  if (!FindFormatInfo(rq->format, &info))
+    return Fail(w, WKSERR_FORMAT);
+  std::string message;
+  int error = WKSERR_NONE;
+  void* data = nullptr;
+  size_t size = 0;
+  if (rq->format == WKS_FORMAT_NATIVE) {  // the whole sheet, whatever the range
+    std::string bytes = WriteNative(s);
+    if (path) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return Fail(w, WKSERR_FILE);
+      return Ok(w);
+    }
+    data = std::malloc(bytes.size() + 1);
+    if (!data)
+      return Fail(w, WKSERR_MEMORY);
+    std::memcpy(data, bytes.data(), bytes.size());
+    static_cast<char*>(data)[bytes.size()] = '\0';
+    rq->data = data;
+    rq->size = bytes.size();
+    return Ok(w);
+  }
+  if (!WriteThroughFilter(s, r, info, path, rq->options, rq->progress, rq->progressData, path ? nullptr : &data,
+                          path ? nullptr : &size, &message, &error)) {
+    PutMessage(rq->message, rq->messageSize, message);
+    return Fail(w, error);
+  }
+  if (!path) {
+    // a zero after the bytes, as the text formats of the clipboard expect
+    void* block = std::realloc(data, size + 1);
+    if (!block) {
+      std::free(data);
+      return Fail(w, WKSERR_MEMORY);
+    }
+    static_cast<char*>(block)[size] = '\0';
+    rq->data = block;
+    rq->size = size;
+  }
+  return Ok(w);
 }
 
 BOOL ExportData(HWND hwnd, WksExportRequest* rq)
 {
   SHEET_OR_FAIL(hwnd);
-  std::string out;
-  if (!rq || !ExportBlock(w, rq, &out))
-    return FALSE;
-  rq->data = std::malloc(out.size() + 1);
-  if (!rq->data)
-    return Fail(w, WKSERR_MEMORY);
-  std::memcpy(rq->data, out.c_str(), out.size() + 1);
-  rq->size = out.size();
-  return Ok(w);
+  if (!rq)
+    return Fail(w, WKSERR_ARGUMENT);
+  return ExportThrough(w, rq, nullptr);
 }
 
 BOOL ExportFile(HWND hwnd, WksExportRequest* rq)
 {
   SHEET_OR_FAIL(hwnd);
-  std::string out;
-  if (!rq || !rq->path || !ExportBlock(w, rq, &out))
-    return rq && rq->path ? FALSE : Fail(w, WKSERR_ARGUMENT);
-  std::ofstream file(rq->path, std::ios::binary | std::ios::trunc);
-  if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())))
-    return Fail(w, WKSERR_FILE);
-  return Ok(w);
+  if (!rq || !rq->path)
+    return Fail(w, WKSERR_ARGUMENT);
+  return ExportThrough(w, rq, rq->path);
 }
 
 BOOL GetActiveCell(HWND hwnd, int* row, int* col)
@@ -864,10 +958,7 @@ int RegisterFilter(const WksFormatInfo* filter)
 {
   if (!g_engine || !filter)
     return -1;
-  WksFormatInfo f = *filter;
-  f.code = 1000 + static_cast<int>(g_engine->filters.size());
-  g_engine->filters.push_back(f);
-  return f.code;
+  return RegisterFormat(*filter);
 }
 
 BOOL TextToNumber(HWND hwnd, const WksRange* range)

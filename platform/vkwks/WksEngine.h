@@ -142,30 +142,58 @@ struct WksProgressRecord {
   const char* description;
 };
 
-// A file format the engine knows (180 bytes in the stored record; texts
-// zero-ended).
+// A file format the engine knows: the 180-byte format record. Texts are
+// zero-ended. The libraries are named as "<NAME>.DLL" and found as
+// lib<name>.so beside the engine (wsi/WsiKit.h).
 struct WksFormatInfo {
-  int32_t code;
-  int32_t flags;  // 1 readable, 2 writable, 4 copyable, 8 pasteable
-  char description[64];
-  char extensions[32];
-  char copyName[32];   // clipboard name it is copied under ("" none)
-  char pasteNames[44]; // comma-separated clipboard names it pastes from
+  char description[40];    // 0: shown in dialogs, part of the option sections' names
+  char extension[16];      // 40: default extension without the dot
+  int32_t flags;           // 56: WKS_FORMAT_CLIPBOARD_ONLY
+  char importLibrary[20];  // 60: "" cannot be read
+  char pasteNames[40];     // 80: comma-separated clipboard names it pastes from
+  char exportLibrary[20];  // 120: "" cannot be written
+  char copyName[40];       // 140: clipboard name it is copied under ("" none)
 };
-#define WKS_FORMAT_READ 1
-#define WKS_FORMAT_WRITE 2
-#define WKS_FORMAT_COPY 4
-#define WKS_FORMAT_PASTE 8
+static_assert(sizeof(WksFormatInfo) == 180, "the format record is 180 bytes");
+#define WKS_FORMAT_CLIPBOARD_ONLY 1
 
-// Import of a block of memory or a file into a sheet at a cell.
+// Format codes of the engine's table
+#define WKS_FORMAT_DAT 1
+#define WKS_FORMAT_CSV 3
+#define WKS_FORMAT_TEXT 4
+#define WKS_FORMAT_EXCEL 5
+#define WKS_FORMAT_WK1 6
+#define WKS_FORMAT_WKS 9
+#define WKS_FORMAT_WR1 11
+#define WKS_FORMAT_BNA 12
+#define WKS_FORMAT_BLN 14
+#define WKS_FORMAT_INTERNAL 15  // the engine's own form on the clipboard (lossless)
+#define WKS_FORMAT_NATIVE 16    // the engine's own file (lossless)
+#define WKS_FORMAT_DBF 17
+#define WKS_FORMAT_XLSX 18
+
+// Progress of a file read or write: 0 to 1; answers 0 to cancel.
+using WksFileProgressFn = int (*)(void* data, double fraction);
+
+// Import of a block of memory or a file into a sheet at a cell. The file is
+// read into a sheet of its own first: a failed or cancelled read changes
+// nothing.
 struct WksImportRequest {
   int32_t row;
   int32_t col;
   const char* path;  // files
   const void* data;  // memory
   size_t size;
-  int32_t format;
+  int32_t format;    // in; out: the format read
   const char* options;
+  // in: nonzero replaces the whole sheet (cells, formats, sizes) by the file
+  int32_t replaceSheet = 0;
+  WksFileProgressFn progress = nullptr;  // may be null
+  void* progressData = nullptr;
+  char* message = nullptr;  // out (may be null): what went wrong, zero-ended
+  int32_t messageSize = 0;
+  // out: the block read (rows and cols 0 when the file held no cells)
+  int32_t firstRow = 0, firstCol = 0, rows = 0, cols = 0;
 };
 // Export of a block of a sheet to a file or memory.
 struct WksExportRequest {
@@ -175,6 +203,10 @@ struct WksExportRequest {
   const char* options;
   void* data;        // out (memory): a block of malloc'd bytes, freed by the caller with free()
   size_t size;       // out (memory)
+  WksFileProgressFn progress = nullptr;  // may be null
+  void* progressData = nullptr;
+  char* message = nullptr;  // out (may be null): what went wrong, zero-ended
+  int32_t messageSize = 0;
 };
 
 struct WksEngineTable {

@@ -1,5 +1,5 @@
-// The engine's own table formats: tab-separated text (the plain-text
-// clipboard) and SYLK. Readers accept LF, CR LF and CR line ends; writers end
+// The engine's own table format: tab-separated text (the plain-text
+// clipboard). Readers accept LF, CR LF and CR line ends; writers end
 // lines with CR LF.
 #include <charconv>
 #include <cstring>
@@ -44,12 +44,6 @@ void PutValue(Sheet& sheet, int row, int col, const std::string& text, bool mayb
     sheet.SetText(row, col, text);
 }
 
-std::string NumberText(double v)
-{
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 }  // namespace
 
@@ -114,106 +108,6 @@ std::string ExportText(const Sheet& sheet, const WksRange& r)
     }
     out += "\r\n";
   }
-  return out;
-}
-
-bool ImportSylk(Sheet& sheet, const char* data, size_t size, int row, int col, WksRange* block)
-{
-  bool first = true, bad = false, ended = false;
-  int x = 1, y = 1, maxX = 0, maxY = 0;
-  ForEachLine(data, size, false, [&](std::string_view line) {
-    if (bad || ended || line.empty())
-      return;
-    // fields separated by ';' (";;" is a ';' inside a field)
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == ';') {
-        if (i + 1 < line.size() && line[i + 1] == ';') {
-          fields.back() += ';';
-          ++i;
-        } else {
-          fields.emplace_back();
-        }
-      } else {
-        fields.back() += line[i];
-      }
-    }
-    const std::string& type = fields[0];
-    if (first) {
-      first = false;
-      if (type != "ID")
-        bad = true;
-      return;
-    }
-    if (type == "E") {
-      ended = true;
-      return;
-    }
-    if (type != "C" && type != "F")
-      return;
-    std::string value;
-    bool hasValue = false;
-    for (size_t f = 1; f < fields.size(); ++f) {
-      const std::string& fld = fields[f];
-      if (fld.empty())
-        continue;
-      if (fld[0] == 'X' || fld[0] == 'Y') {
-        int n = 0;
-        auto res = std::from_chars(fld.data() + 1, fld.data() + fld.size(), n);
-        if (res.ec != std::errc() || n < 1 || n > kMaxRow + 1) {
-          bad = true;
-          return;
-        }
-        (fld[0] == 'X' ? x : y) = n;
-      } else if (fld[0] == 'K' && type == "C") {
-        value = fld.substr(1);
-        hasValue = true;
-      }
-    }
-    if (!hasValue)
-      return;
-    maxX = std::max(maxX, x);
-    maxY = std::max(maxY, y);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      PutValue(sheet, row + y - 1, col + x - 1, value.substr(1, value.size() - 2), false);
-    else
-      PutValue(sheet, row + y - 1, col + x - 1, value, true);
-  });
-  if (bad || first)
-    return false;
-  *block = WksRange{row, col, row + maxY - 1, col + maxX - 1};
-  return true;
-}
-
-std::string ExportSylk(const Sheet& sheet, const WksRange& r)
-{
-  int rows = r.lastRow - r.firstRow + 1, cols = r.lastCol - r.firstCol + 1;
-  std::string out = "ID;PVKWKS\r\n";
-  out += "B;Y" + std::to_string(rows) + ";X" + std::to_string(cols) + ";D0 0 " + std::to_string(rows - 1) + " " +
-         std::to_string(cols - 1) + "\r\n";
-  for (int row = r.firstRow; row <= r.lastRow; ++row)
-    for (int col = r.firstCol; col <= r.lastCol; ++col) {
-      int type = sheet.GetType(row, col);
-      if (type == WKS_EMPTY)
-        continue;
-      out += "C;Y" + std::to_string(row - r.firstRow + 1) + ";X" + std::to_string(col - r.firstCol + 1) + ";K";
-      if (type == WKS_NUMBER) {
-        out += NumberText(sheet.GetNumber(row, col));
-      } else {
-        out += '"';
-        for (char ch : sheet.GetText(row, col)) {
-          if (ch == ';')
-            out += ";;";
-          else if (ch == '\r' || ch == '\n')
-            out += ' ';  // a record holds no line end
-          else
-            out += ch;
-        }
-        out += '"';
-      }
-      out += "\r\n";
-    }
-  out += "E\r\n";
   return out;
 }
 

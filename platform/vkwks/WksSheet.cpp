@@ -440,6 +440,25 @@ int Sheet::FormatSource(int row, int col) const
   return WKS_SOURCE_DEFAULT;
 }
 
+int Sheet::PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const
+{
+  const Block* b = BlockAt(ColumnAt(col), row);
+  int i = row & (kBlockRows - 1);
+  int type = b ? b->type[i] : WKS_EMPTY;
+  if (type == WKS_NUMBER)
+    *number = BitsNumber(b->bits[i]);
+  else if (type == WKS_TEXT)
+    *text = &m_texts[b->bits[i]];
+  if (b && b->format && b->format[i] != 0) {
+    *format = &m_formats[b->format[i]];
+  } else if (m_rows.empty() && m_cols.empty()) {
+    *format = &m_formats[m_defaultFormat];
+  } else {
+    *format = nullptr;  // the caller asks CellFormat
+  }
+  return type;
+}
+
 WksFormat Sheet::CellFormat(int row, int col) const
 {
   const Block* b = BlockAt(ColumnAt(col), row);
@@ -860,6 +879,24 @@ bool Sheet::DeleteColumns(int firstCol, int count)
   ShiftLines(m_cols, firstCol + count, -count, kMaxCol);
   Touched();
   return true;
+}
+
+void Sheet::TakeContents(Sheet& from)
+{
+  m_undo.clear();
+  m_redo.clear();
+  std::swap(m_columns, from.m_columns);
+  std::swap(m_texts, from.m_texts);
+  std::swap(m_freeTexts, from.m_freeTexts);
+  std::swap(m_formats, from.m_formats);
+  std::swap(m_formatIndex, from.m_formatIndex);
+  std::swap(m_defaultFormat, from.m_defaultFormat);
+  std::swap(m_lastInterned, from.m_lastInterned);
+  std::swap(m_rows, from.m_rows);
+  std::swap(m_cols, from.m_cols);
+  std::swap(m_defaultWidth, from.m_defaultWidth);
+  std::swap(m_defaultHeight, from.m_defaultHeight);
+  Touched();
 }
 
 void Sheet::Clear()

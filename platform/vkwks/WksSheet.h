@@ -58,6 +58,9 @@ class Sheet {
   bool SetText(int row, int col, const std::string& text);
   bool SetEmpty(int row, int col);
   bool SetCell(int row, int col, const CellValue& value);
+  // A cell's type, number or text and effective format with one look-up
+  // (for writers that walk a whole block).
+  int PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const;
   // The text as shown: numbers through the cell's effective format.
   std::string DisplayText(int row, int col) const;
 
@@ -103,6 +106,9 @@ class Sheet {
   bool InsertColumns(int firstCol, int count);
   bool DeleteColumns(int firstCol, int count);
   void Clear();  // everything: cells, formats, sizes, defaults
+  // Takes the cells, formats, sizes and defaults of another sheet (which
+  // gets these of this one), outside an open action; drops the undo data.
+  void TakeContents(Sheet& from);
   // Sorts the rows of a block by key columns (stable; numbers before texts,
   // empty cells last).
   bool SortRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& keys,

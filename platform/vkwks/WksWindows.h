@@ -49,10 +49,8 @@ void GridScrollToActive(Window& w);
 int GridHitTest(Window& w, int screenX, int screenY);
 void GridPageSize(Window& w, int* rows, int* cols);
 
-// The engine's file formats in memory and in files.
+// The engine's plain-text clipboard format (the others go through the filters).
 bool ImportText(Sheet& sheet, const char* data, size_t size, int row, int col, WksRange* block);
-bool ImportSylk(Sheet& sheet, const char* data, size_t size, int row, int col, WksRange* block);
 std::string ExportText(const Sheet& sheet, const WksRange& r);
-std::string ExportSylk(const Sheet& sheet, const WksRange& r);
 
 }  // namespace vkwks

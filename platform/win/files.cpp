@@ -349,8 +349,13 @@ std::atomic<ReplaceStepHook> g_replaceHook{nullptr};
 
 ReplaceStepHook SetReplaceStepHook(ReplaceStepHook hook) { return g_replaceHook.exchange(hook); }
 
-bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::string* message,
+bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* message,
                      AtomicWriteFailure* failure) {
+  return WriteBytesAtomic(path, data.data(), data.size(), message, failure);
+}
+
+bool WriteBytesAtomic(const std::string& pathIn, const void* bytes, size_t size, std::string* message,
+                      AtomicWriteFailure* failure) {
   std::string path = NativePath(pathIn.c_str());
   std::string temp;
   auto fail = [&](int err, AtomicWriteFailure::Step step) {
@@ -395,7 +400,7 @@ bool WriteFileAtomic(const std::string& pathIn, const std::string& data, std::st
     if (!temp.empty() && ::unlink(temp.c_str()) == 0) temp.clear();
     return fail(err, step);
   };
-  if (!WriteAll(fd, data.data(), data.size())) return abandon(errno, AtomicWriteFailure::write);
+  if (!WriteAll(fd, static_cast<const char*>(bytes), size)) return abandon(errno, AtomicWriteFailure::write);
   if (hadOld) ::fchmod(fd, old.st_mode & 07777);
   if (::fsync(fd) != 0) return abandon(errno, AtomicWriteFailure::write);
   if (ReplaceStepHook hook = g_replaceHook.load()) hook(path);

@@ -2,6 +2,7 @@
 // WriteFileAtomic in win/files.h that says which step failed and why).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace lxwin {
@@ -21,6 +22,9 @@ struct AtomicWriteFailure {
 };
 bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* message,
                      AtomicWriteFailure* failure);
+// The same for a block of bytes that is not held in a string.
+bool WriteBytesAtomic(const std::string& path, const void* bytes, size_t size, std::string* message,
+                      AtomicWriteFailure* failure);
 
 // Called with the target when the new content is complete and on the disk,
 // just before it is put in place (tests make failures there). Returns the

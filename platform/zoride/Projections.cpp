@@ -1,6 +1,7 @@
 // Projections: each type of the record becomes a PROJ pipeline from
 // longitude/latitude in degrees to metres; state-plane zones take the EPSG
 // system of their zone and datum from proj.db.
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,19 @@ struct ProjHandle {
 namespace {
 
 MessageHandler g_messageHandler = nullptr;
+std::atomic<long> g_failAfterCalls{-1};
+
+// The failure switch of the tests: true when this call is to fail.
+bool FailThisCall()
+{
+  long left = g_failAfterCalls.load(std::memory_order_relaxed);
+  if (left < 0)
+    return false;
+  if (left == 0)
+    return true;
+  g_failAfterCalls.compare_exchange_strong(left, left - 1, std::memory_order_relaxed);
+  return false;
+}
 
 // The ellipsoid of a record: the table's for codes 1..55, the record's own
 // axis and flattening for 0; empty when unusable.
@@ -202,6 +216,8 @@ void RefineInverse(PJ* pj, double x, double y, PROJPOINT& p)
 
 bool Convert(HPROJ h, PROJPOINT* points, int n, PJ_DIRECTION direction)
 {
+  if (FailThisCall())
+    return false;
   ThreadedPJ::Slot* slot = h ? h->pj.Prepare() : nullptr;
   if (!slot)
     return false;
@@ -259,6 +275,8 @@ bool ProjInverse(HPROJ h, PROJPOINT* points, int n) { return Convert(h, points, 
 int ProjResult(HPROJ h) { return h ? h->pj.Get()->result : 0; }
 
 void ProjSetMessageHandler(MessageHandler handler) { g_messageHandler = handler; }
+
+void ProjFailAfterCalls(long calls) { g_failAfterCalls.store(calls < 0 ? -1 : calls, std::memory_order_relaxed); }
 
 int ProjCheckParams(const PROJDATA& data, char* message, bool report)
 {

@@ -128,12 +128,23 @@ void ProjDeleteProjection(HPROJ h);
 bool ProjForward(HPROJ h, PROJPOINT* points, int n);
 bool ProjInverse(HPROJ h, PROJPOINT* points, int n);
 int ProjResult(HPROJ h);
+// For tests of the callers' failure handling: after the given number of
+// further ProjForward/ProjInverse calls every call fails as when the library
+// cannot make its object for the thread (-1 switches it off again).
+void ProjFailAfterCalls(long calls);
 // 0 when the parameters are usable, else a problem code with its text in
 // message (256 characters) when one is given; with a null message and
 // report set the text goes to the message handler.
 int ProjCheckParams(const PROJDATA& data, char* message, bool report);
 using MessageHandler = void (*)(const char* text);
 void ProjSetMessageHandler(MessageHandler handler);
+
+// The record of a projected system from its own description (the
+// well-known text of a .prj file, a PROJ string, "EPSG:<code>"), with the
+// program's datum code of its geodetic system (WGS 84 for datums the table
+// does not name). False for other systems and for projections the program
+// has no type for.
+bool ProjFromDefinition(const char* definition, PROJDATA* out, DatumType* datum);
 
 // Display name of types 0..28 into 80 characters (empty for others).
 void ProjGetProjectionInfo(ProjType type, char* name);

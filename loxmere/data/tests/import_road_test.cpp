@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/Undo.h"
+#include "document/PageCoordinates.h"
 #include "data/tests/import_test_support.h"
 
 using lxtest::ImportFixture;
@@ -132,4 +133,86 @@ TEST_F(ImportFixture, UndoOfImportRestoresTheDocument)
   EXPECT_EQ(doc->m_mapFrame.flags, flags);
   EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, type);
   EXPECT_EQ(doc->GetActiveLayer()->m_boundaryFiles.GetSize(), 0);
+}
+
+namespace {
+
+// A shapefile of one square of 20 x 30 km in projected metres, made with
+// shapelib's tools.
+bool MakeProjectedSquare(const std::string& base)
+{
+  const std::string q = "'" + base + "'";
+  return std::system(("shpcreate " + q + " polygon").c_str()) == 0 &&
+         std::system(("shpadd " + q + " 360000 4300000 360000 4330000 380000 4330000 380000 4300000 360000 4300000")
+                         .c_str()) == 0;
+}
+
+}  // namespace
+
+// A shapefile in UTM zone 15 north (made with shapelib's tools, its .prj the
+// well-known text such files carry) appended to the latitude/longitude map of
+// the states: its corners land where cs2cs puts them.
+TEST_F(ImportFixture, ProjectedShapefileAppendedToALatLonMapMatchesCs2cs)
+{
+  ASSERT_EQ(Import(OneFile(Sample("us_states.shp"))), 1);
+  const size_t states = Areas().size();
+  const std::string base = (dir / "kansas_city").string();
+  ASSERT_TRUE(MakeProjectedSquare(base));
+  WriteText("kansas_city.prj",
+            "PROJCS[\"WGS_1984_UTM_Zone_15N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+            "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
+            "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
+            "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+            "PARAMETER[\"Central_Meridian\",-93.0],PARAMETER[\"Scale_Factor\",0.9996],"
+            "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]");
+  ASSERT_EQ(Import(OneFile(base + ".shp"), nullptr, true), 1) << ::testing::PrintToString(MessageIds());
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);  // the map stays latitude/longitude
+  std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), states + 1);
+  DL_Area* added = areas.back();
+  ASSERT_EQ(added->m_nVertices, 5);
+  // cs2cs -f %.10f EPSG:32615 +to EPSG:4326 of the five corners
+  const GPOINT expected[5] = {{-94.6130569643, 38.8376794359},
+                              {-94.6192001335, 39.1079136144},
+                              {-94.3879544681, 39.1108966614},
+                              {-94.3826878945, 38.8406340294},
+                              {-94.6130569643, 38.8376794359}};
+  GPOINT* v = nullptr;
+  added->GetVertices(&v);
+  std::vector<GPOINT> lonLat(5);
+  PageToMap(*doc, v, lonLat.data(), 5);
+  // the import may keep either ring direction
+  const bool same = std::fabs(lonLat[1].y - expected[1].y) < 1e-3;
+  for (int i = 0; i < 5; ++i) {
+    const GPOINT& e = expected[same ? i : 4 - i];
+    EXPECT_NEAR(lonLat[i].x, e.x, 1e-6) << i;
+    EXPECT_NEAR(lonLat[i].y, e.y, 1e-6) << i;
+  }
+}
+
+TEST_F(ImportFixture, ProjectedShapefileIntoANewMapAdoptsItsSystem)
+{
+  const std::string base = (dir / "utm").string();
+  ASSERT_TRUE(MakeProjectedSquare(base));
+  WriteText("utm.prj",
+            "PROJCS[\"NAD_1983_UTM_Zone_14N\",GEOGCS[\"GCS_North_American_1983\","
+            "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],"
+            "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+            "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],"
+            "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-99.0],"
+            "PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]");
+  ASSERT_EQ(Import(OneFile(base + ".shp")), 1) << ::testing::PrintToString(MessageIds());
+  const CProjection& cs = doc->m_mapFrame.coordSystem;
+  EXPECT_EQ(cs.params.type, 4);
+  EXPECT_DOUBLE_EQ(cs.params.centralLon, -99);
+  EXPECT_EQ(cs.datumType, 1);  // NAD83
+  // the map coordinates are the file's own
+  std::vector<DL_Area*> areas = Areas();
+  ASSERT_EQ(areas.size(), 1u);
+  GPOINT* v = nullptr;
+  areas[0]->GetVertices(&v);
+  GPOINT m;
+  PageToMap(*doc, &v[0], &m, 1);
+  EXPECT_NEAR(m.x, 360000, 1e-6);
+  EXPECT_NEAR(m.y, 4300000, 1e-6);
 }

@@ -3,12 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "afx/Wnd.h"
+#include "core/Messages.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 
 namespace wkstest {
+
+// The message ids the caller instance's error callback received (the
+// second call of each report), and a caller instance that records them.
+inline std::vector<int>& ReportedIds()
+{
+  static std::vector<int> ids;
+  return ids;
+}
+inline int RecordReport(const ErrorRecord* r)
+{
+  if (r->flags & 0x4000)
+    ReportedIds().push_back(r->id);
+  return 1;
+}
+inline VKCallerInstance g_recordingCaller{nullptr, "Loxmere", &RecordReport, nullptr};
 
 // Starts the worksheet library with the real engine, reporting through the
 // caller instance (null notify: the library's own callback); false on failure.

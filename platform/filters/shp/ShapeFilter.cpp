@@ -47,10 +47,10 @@ int ReadProjection(const std::string& base, std::string& text)
     PJ_TYPE t = proj_get_type(crs);
     if (t == PJ_TYPE_GEOGRAPHIC_2D_CRS || t == PJ_TYPE_GEOGRAPHIC_3D_CRS) {
       type = 0;
-    } else if (t == PJ_TYPE_PROJECTED_CRS) {
+    } else if (t == PJ_TYPE_PROJECTED_CRS || t == PJ_TYPE_BOUND_CRS) {
+      // the program reads the system from the file's own text
       type = 1;
-      if (const char* s = proj_as_proj_string(ctx, crs, PJ_PROJ_4, nullptr))
-        text = s;
+      text = wkt;
     }
     proj_destroy(crs);
   }
