@@ -55,6 +55,8 @@ void Md5Context::Transform(const unsigned char block[64]) {
 }
 
 void Md5Context::Update(const void* data, size_t len) {
+  if (len == 0)
+    return;  // nothing to add (data may then be null)
   const unsigned char* in = static_cast<const unsigned char*>(data);
   size_t have = (m_bits[0] >> 3) & 0x3F;
   const uint32_t lowBits = static_cast<uint32_t>(len << 3);

@@ -319,6 +319,19 @@ void CArchive::MapObject(const CObject* pOb) {
   }
 }
 
+bool CArchive::IsLoadedSince(const CObject* pOb, DWORD nMark) const {
+  if (!pOb) return false;
+  for (size_t i = nMark; i < m_loadArray.size(); ++i)
+    if (m_loadArray[i].pOb == pOb && !m_loadArray[i].pClass) return true;
+  return false;
+}
+
+void CArchive::ForgetLoaded(const CObject* pOb) {
+  if (!pOb) return;
+  for (LoadEntry& e : m_loadArray)
+    if (e.pOb == pOb && !e.pClass) e.pOb = nullptr;
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
   CheckStoring();
   if (!pClassRef) AfxThrowInvalidArgException();

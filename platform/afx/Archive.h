@@ -93,6 +93,13 @@ class CArchive {
   // Enters pOb into the table of objects (storing and loading alike), so
   // later references to it are written / read as references.
   void MapObject(const CObject* pOb);
+  // Loading: the size of the table of objects and classes read so far; an
+  // object entered from nMark on (GetLoadedCount before a read) was made by
+  // that read, not referred to. ForgetLoaded clears the entries of an object
+  // the reader freed, so that a later reference to it reads as null.
+  DWORD GetLoadedCount() const { return static_cast<DWORD>(m_loadArray.size()); }
+  bool IsLoadedSince(const CObject* pOb, DWORD nMark) const;
+  void ForgetLoaded(const CObject* pOb);
   void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128) {}
   void SetLoadParams(UINT nGrowBy = 1024) {}
 

@@ -36,11 +36,27 @@ void CObList::Serialize(CArchive& ar) {
     ar.WriteCount(static_cast<std::uint64_t>(m_nCount));
     for (CNode* n = m_pHead; n; n = n->pNext) ar << n->data;
   } else {
+    // A list that cannot be read to its end is left as it was: the objects
+    // this read made are freed (the last first), references to objects read
+    // before are only dropped.
     DWORD nCount = ar.ReadCount();
-    while (nCount--) {
-      CObject* pOb;
-      ar >> pOb;
-      AddTail(pOb);
+    const intptr_t nBefore = m_nCount;
+    std::vector<CObject*> made;
+    try {
+      while (nCount--) {
+        const DWORD nMark = ar.GetLoadedCount();
+        CObject* pOb;
+        ar >> pOb;
+        if (ar.IsLoadedSince(pOb, nMark)) made.push_back(pOb);
+        AddTail(pOb);
+      }
+    } catch (...) {
+      while (m_nCount > nBefore) RemoveTail();
+      for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        ar.ForgetLoaded(*it);
+        delete *it;
+      }
+      throw;
     }
   }
 }

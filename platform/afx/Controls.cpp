@@ -152,6 +152,21 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
   return w;
 }
 
+CWnd* NewControlObject(const CString& cls) {
+  if (cls.CompareNoCase("Static") == 0) return new CStatic;
+  if (cls.CompareNoCase("Edit") == 0) return new CEdit;
+  if (cls.CompareNoCase("Button") == 0) return new CButton;
+  if (cls.CompareNoCase("ComboBox") == 0) return new CComboBox;
+  if (cls.CompareNoCase("ListBox") == 0) return new CListBox;
+  if (cls.CompareNoCase("SysListView32") == 0) return new CListCtrl;
+  if (cls.CompareNoCase("SysTreeView32") == 0) return new CTreeCtrl;
+  if (cls.CompareNoCase("msctls_updown32") == 0) return new CSpinButtonCtrl;
+  if (cls.CompareNoCase("msctls_trackbar32") == 0) return new CSliderCtrl;
+  if (cls.CompareNoCase("SysTabControl32") == 0) return new CTabCtrl;
+  if (cls.CompareNoCase("ToolbarWindow32") == 0) return new CToolBarCtrl;
+  return new CWnd;
+}
+
 void ConnectControlSignals(QWidget* w, const CString&, DWORD) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     QObject::connect(b, &QAbstractButton::clicked, [w]() {

@@ -232,7 +232,7 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParent, bool bChild) {
   int groupNo = 0;
   for (const CDialogItemTemplate& item : t->items) {
     QWidget* cw = lxafx::MakeControlWidget(item.className, item.style, item.text, w);
-    auto* child = new CWnd;
+    CWnd* child = lxafx::NewControlObject(item.className);
     child->m_bTemporary = true;
     child->AttachWidget(cw, item.className, item.style, item.id, true);
     lxafx::ConnectControlSignals(cw, item.className, item.style);

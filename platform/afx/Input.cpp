@@ -484,6 +484,11 @@ struct Clip {
   std::map<UINT, HGLOBAL> data;  // null: promised
   unsigned serial = 0;
   bool rendering = false;
+  // What the clipboard holds at the end of the program is freed with it.
+  ~Clip() {
+    for (auto& d : data)
+      if (d.second) GlobalFree(d.second);
+  }
 };
 Clip& Board() {
   static Clip c;

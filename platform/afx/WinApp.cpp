@@ -46,12 +46,11 @@ CWinApp::~CWinApp() {
     std::lock_guard<std::mutex> lock(g_appMutex);
     if (g_pApp == this) g_pApp = nullptr;
   }
-  // Free only what this class allocated and the program did not replace.
+  // Free what this class allocated, also a string the program replaced with
+  // one of its own (the program's own string is the program's to free).
   auto release = [](const char*& member, char*& owned) {
-    if (owned && member == owned) {
-      member = nullptr;
-      std::free(owned);
-    }
+    if (member == owned) member = nullptr;
+    std::free(owned);
     owned = nullptr;
   };
   release(m_pszAppName, m_ownedAppName);

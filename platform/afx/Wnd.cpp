@@ -362,7 +362,7 @@ HWND CWnd::UnsubclassWindow() {
   if (m_pImpl->filter) w->removeEventFilter(m_pImpl->filter);
   m_hWnd = nullptr;
   LiveWindows().erase(this);
-  auto* temp = new CWnd;
+  CWnd* temp = lxafx::NewControlObject(cls);
   temp->m_bTemporary = true;
   temp->AttachWidget(w, cls, style, id, true);
   (void)h;

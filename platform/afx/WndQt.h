@@ -36,6 +36,11 @@ void NotifyParent(QWidget* control, UINT code);
 LRESULT NotifyParentHdr(QWidget* control, NMHDR* hdr);
 // Makes the widget of a control class ("Edit", "Button" ...).
 QWidget* MakeControlWidget(const CString& className, DWORD style, const char* text, QWidget* parent);
+// The window object for a control of that class made without a member to
+// take it over (a control of a dialog template): a CEdit for "Edit", a
+// CButton for "Button" ..., a plain CWnd for other classes, so that a
+// control reached by id may be used as the control it is.
+CWnd* NewControlObject(const CString& className);
 // A window that owns the clipboard's promised formats renders them before
 // it goes (WM_RENDERALLFORMATS).
 void ClipboardOwnerDestroying(CWnd* wnd);

@@ -1,6 +1,7 @@
 // Projection sidecar files: one "key = value" per line, CR LF; any line end
 // and unknown keys are accepted on reading.
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,41 +15,49 @@ namespace ZORide {
 
 namespace {
 
-struct DoubleKey {
+// The records are packed: their doubles are read and written by offset, byte
+// for byte (a member pointer would take the double as aligned).
+template <class Record>
+struct DoubleKeyOf {
   const char* key;
-  double PROJDATA::*field;
+  size_t offset;
+  double Get(const Record& r) const
+  {
+    double v;
+    std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
+    return v;
+  }
+  void Set(Record& r, double v) const { std::memcpy(reinterpret_cast<char*>(&r) + offset, &v, sizeof v); }
 };
+using DoubleKey = DoubleKeyOf<PROJDATA>;
+using DatumKey = DoubleKeyOf<DATUM2WGS84>;
 const DoubleKey kProjDoubles[] = {
-    {"Scale", &PROJDATA::scale},
-    {"FalseEasting", &PROJDATA::falseEasting},
-    {"FalseNorthing", &PROJDATA::falseNorthing},
-    {"CentralLatitude", &PROJDATA::centralLat},
-    {"CentralLongitude", &PROJDATA::centralLon},
-    {"LatitudeOfFirstPoint", &PROJDATA::latOf1stPt},
-    {"LatitudeOfSecondPoint", &PROJDATA::latOf2ndPt},
-    {"LongitudeOfFirstPoint", &PROJDATA::lonOf1stPt},
-    {"LongitudeOfSecondPoint", &PROJDATA::lonOf2ndPt},
-    {"CentralScaleFactor", &PROJDATA::centralScaleFactor},
-    {"Azimuth", &PROJDATA::azimuthDegrees},
-    {"MajorRadius", &PROJDATA::majorRadius},
-    {"Flattening", &PROJDATA::flattening},
+    {"Scale", offsetof(PROJDATA, scale)},
+    {"FalseEasting", offsetof(PROJDATA, falseEasting)},
+    {"FalseNorthing", offsetof(PROJDATA, falseNorthing)},
+    {"CentralLatitude", offsetof(PROJDATA, centralLat)},
+    {"CentralLongitude", offsetof(PROJDATA, centralLon)},
+    {"LatitudeOfFirstPoint", offsetof(PROJDATA, latOf1stPt)},
+    {"LatitudeOfSecondPoint", offsetof(PROJDATA, latOf2ndPt)},
+    {"LongitudeOfFirstPoint", offsetof(PROJDATA, lonOf1stPt)},
+    {"LongitudeOfSecondPoint", offsetof(PROJDATA, lonOf2ndPt)},
+    {"CentralScaleFactor", offsetof(PROJDATA, centralScaleFactor)},
+    {"Azimuth", offsetof(PROJDATA, azimuthDegrees)},
+    {"MajorRadius", offsetof(PROJDATA, majorRadius)},
+    {"Flattening", offsetof(PROJDATA, flattening)},
 };
 
-struct DatumKey {
-  const char* key;
-  double DATUM2WGS84::*field;
-};
 const DatumKey kDatumDoubles[] = {
-    {"DatumMajorRadius", &DATUM2WGS84::majorRadius},
-    {"DatumFlattening", &DATUM2WGS84::flattening},
-    {"PrimeMeridianShift", &DATUM2WGS84::pmShift},
-    {"DeltaX", &DATUM2WGS84::deltaX},
-    {"DeltaY", &DATUM2WGS84::deltaY},
-    {"DeltaZ", &DATUM2WGS84::deltaZ},
-    {"XRotation", &DATUM2WGS84::xRotation},
-    {"YRotation", &DATUM2WGS84::yRotation},
-    {"ZRotation", &DATUM2WGS84::zRotation},
-    {"ScaleFactor", &DATUM2WGS84::scaleFactor},
+    {"DatumMajorRadius", offsetof(DATUM2WGS84, majorRadius)},
+    {"DatumFlattening", offsetof(DATUM2WGS84, flattening)},
+    {"PrimeMeridianShift", offsetof(DATUM2WGS84, pmShift)},
+    {"DeltaX", offsetof(DATUM2WGS84, deltaX)},
+    {"DeltaY", offsetof(DATUM2WGS84, deltaY)},
+    {"DeltaZ", offsetof(DATUM2WGS84, deltaZ)},
+    {"XRotation", offsetof(DATUM2WGS84, xRotation)},
+    {"YRotation", offsetof(DATUM2WGS84, yRotation)},
+    {"ZRotation", offsetof(DATUM2WGS84, zRotation)},
+    {"ScaleFactor", offsetof(DATUM2WGS84, scaleFactor)},
 };
 
 std::string Trim(const std::string& s)
@@ -82,7 +91,7 @@ bool ZORideRefFileWrite(const char* path, const PROJDATA& d, DatumType datum, co
   auto line = [&](const char* key, const std::string& value) { s += std::string(key) + " = " + value + "\r\n"; };
   line("ProjectionType", std::to_string(d.type));
   for (const DoubleKey& k : kProjDoubles)
-    line(k.key, FormatExact(d.*k.field));
+    line(k.key, FormatExact(k.Get(d)));
   line("South", std::to_string(d.south ? 1 : 0));
   line("StateZone", std::to_string(d.stateZone));
   line("UseAzimuthalForm", std::to_string(d.useAzimuthalForm ? 1 : 0));
@@ -96,7 +105,7 @@ bool ZORideRefFileWrite(const char* path, const PROJDATA& d, DatumType datum, co
       line("DatumRole", std::to_string(params->role));
       line("DatumEllipsoid", std::to_string(params->ellipsoid));
       for (const DatumKey& k : kDatumDoubles)
-        line(k.key, FormatExact(params->*k.field));
+        line(k.key, FormatExact(k.Get(*params)));
     }
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -169,10 +178,10 @@ bool ZORideRefFileRead(const char* path, PROJDATA* d, DatumType* datum, DATUM2WG
     } else if (ParseDouble(value, &dv)) {
       for (const DoubleKey& k : kProjDoubles)
         if (key == k.key)
-          p.*k.field = dv;
+          k.Set(p, dv);
       for (const DatumKey& k : kDatumDoubles)
         if (key == k.key)
-          dp.*k.field = dv;
+          k.Set(dp, dv);
     }
   }
   if (!sawType)

@@ -42,6 +42,16 @@ std::string WaitForFile(const std::string& path, const char* mustContain) {
 
 enum class Crash { Fault, Uncaught, Abort };
 
+// A real memory fault. The sanitizers would stop a null store with a report
+// of their own before it faults: this one function is left uninstrumented so
+// that the fault reaches the installed handler in the sanitizer build too.
+// The pointer itself is volatile, so the optimiser cannot see it is null and
+// turn the store into a trap of another signal.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void StoreThroughNull() {
+  volatile int* volatile p = nullptr;
+  *p = 1;
+}
+
 class CrashHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,8 +74,7 @@ class CrashHandlerTest : public ::testing::Test {
       const char* args[] = {"/PRODUCT=Loxmere", "/VERSION=7.4.2986"};
       InstallCrashHandler(dump.c_str(), reporter.c_str(), args, 2, 0x40);
       if (how == Crash::Fault) {
-        volatile int* p = nullptr;
-        *p = 1;
+        StoreThroughNull();
       } else if (how == Crash::Uncaught) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wterminate"

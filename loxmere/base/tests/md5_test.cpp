@@ -49,6 +49,18 @@ TEST_P(Md5Rfc, ByteByByteUpdatesGiveTheSameDigest) {
 
 INSTANTIATE_TEST_SUITE_P(Suite, Md5Rfc, ::testing::ValuesIn(kRfcSuite));
 
+// An empty piece may come without a buffer (an empty file, an empty string).
+TEST(Md5, EmptyPiecesWithoutABufferAddNothing) {
+  EXPECT_EQ(Md5Digest(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+  Md5Context ctx;
+  ctx.Update("ab", 2);
+  ctx.Update(nullptr, 0);
+  ctx.Update("c", 1);
+  std::string text;
+  ctx.FinalText(text);
+  EXPECT_EQ(text, "900150983cd24fb0d6963f7d28e17f72");
+}
+
 // Byte i of the generated test files.
 std::vector<unsigned char> Pattern(size_t n) {
   std::vector<unsigned char> v(n);

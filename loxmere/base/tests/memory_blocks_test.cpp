@@ -7,6 +7,7 @@
 
 #include "afx/Exceptions.h"
 #include "base/MemoryBlocks.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST(MemoryBlocks, ExhaustionThrowsAndKeepsTheOldBlock) {
   void* p = CheckedMalloc(8);
   std::memset(p, 0x5A, 8);
   // A negative count stands for a request the heap cannot satisfy.
-  EXPECT_THROW(CheckedMalloc(-1), CMemoryException*);
-  EXPECT_THROW(CheckedRealloc(p, -5), CMemoryException*);
+  LX_EXPECT_THROW(CheckedMalloc(-1), CMemoryException);
+  LX_EXPECT_THROW(CheckedRealloc(p, -5), CMemoryException);
   EXPECT_EQ(static_cast<unsigned char*>(p)[7], 0x5A);
   FreeIfSet(p);
 }

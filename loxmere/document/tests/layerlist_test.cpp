@@ -10,6 +10,7 @@
 #include "afx/Exceptions.h"
 #include "document/LayerUndo.h"
 #include "document/tests/doc_test_support.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(LayerListTest, SearchAndOrder)
   EXPECT_EQ(Layers().PreviousLayer(first), nullptr);
   EXPECT_EQ(Layers().NextLayer(Layers().GetLastLayer()), nullptr);
   PlotLayer stray;
-  EXPECT_THROW(Layers().NextLayer(&stray), CUserException*);
+  LX_EXPECT_THROW(Layers().NextLayer(&stray), CUserException);
   EXPECT_EQ(ListIndexFromTail(&Layers(), Layers().GetLastLayer()), 0);
   EXPECT_EQ(ListIndexFromTail(&Layers(), first), 3);
   EXPECT_EQ(ListIndexFromTail(&Layers(), &stray), -1);
@@ -327,7 +328,7 @@ TEST_F(LayerListTest, TheOnlyLayerIsNeverRemoved)
   Layers().SetGraticuleLayerRef(only);
   ASSERT_TRUE(BeginUndo(7362));
   EXPECT_EQ(Layers().RemoveLayer(only), nullptr);
-  EXPECT_THROW(UndoableRemoveLayer(only, nullptr), CUserException*);
+  LX_EXPECT_THROW(UndoableRemoveLayer(only, nullptr), CUserException);
   EXPECT_EQ(GetOpenUndoTransaction()->GetEntryCount(), 0);
   EndUndo(false);
   // Nothing changed on the way: still there, active and the graticule layer.
@@ -404,7 +405,7 @@ TEST_F(LayerListTest, ManagerRows)
   EXPECT_EQ(rows[2].detail, 1);
   EXPECT_FALSE(Layers().GetManagerRowItems(5, 4, rows));  // only 2 rows left
   EXPECT_TRUE(Layers().GetManagerRowItems(3, 0, rows));
-  EXPECT_THROW(Layers().GetManagerRowItems(-1, 1, rows), CUserException*);
+  LX_EXPECT_THROW(Layers().GetManagerRowItems(-1, 1, rows), CUserException);
 }
 
 TEST_F(LayerListTest, MarkLayerRangeInListOrder)

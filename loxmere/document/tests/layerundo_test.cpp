@@ -12,6 +12,7 @@
 #include "document/tests/doc_test_support.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(LayerUndoTest, OwnedRecordWithoutJournalIsDestroyedAtOnce)
   EXPECT_FALSE(UndoableDeleteOwnedRecord(&slot));
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(g_destroyedRecords, 1);
-  EXPECT_THROW(UndoableDeleteOwnedRecord(nullptr), CUserException*);
+  LX_EXPECT_THROW(UndoableDeleteOwnedRecord(nullptr), CUserException);
 }
 
 struct FakePost {
@@ -377,7 +378,7 @@ TEST_F(LayerUndoTest, BitmapCopiesAreRestoredOrDeletedOnce)
   EXPECT_EQ(g_liveCopies, 1);  // the inverse holds one copy
   ClearDocumentUndo(doc.get());
   EXPECT_EQ(g_liveCopies, 0);
-  EXPECT_THROW(RecordUndoBitmap(nullptr), CUserException*);
+  LX_EXPECT_THROW(RecordUndoBitmap(nullptr), CUserException);
   // Not recorded: the copy is not kept.
   EXPECT_FALSE(RecordUndoBitmap(&image));
   EXPECT_EQ(g_liveCopies, 0);

@@ -16,6 +16,7 @@
 #include "document/LoadContext.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DisplayObject.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST_F(LoadContextTest, LegacyReaderReadsWhatTheFileHolds)
     e->Delete();
   }
   EXPECT_EQ(reader.Seek(1, 0), 1);
-  EXPECT_THROW(CLegacyDocReader(nullptr, 0), CUserException*);
+  LX_EXPECT_THROW(CLegacyDocReader(nullptr, 0), CUserException);
   GPOINT p{2, 3};
   reader.m_factor = 2;
   reader.ScalePoint(&p);

@@ -14,6 +14,7 @@
 #include "document/PageCoordinates.h"
 #include "base/Units.h"
 #include "document/tests/doc_test_support.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(PageCoordsTest, DocumentsInCentimetresShowCentimetres)
   EXPECT_STREQ(text, "5.08 cm");
   FormatPageLength(text, 2.0 * g_logPerInch, 1);
   EXPECT_STREQ(text, "2.00 in");
-  EXPECT_THROW(FormatPageLength(text, 1, 3), CUserException*);
+  LX_EXPECT_THROW(FormatPageLength(text, 1, 3), CUserException);
 }
 
 TEST_F(PageCoordsTest, DegenerateFramesGiveZeroAndFalse)
@@ -224,10 +225,10 @@ TEST_F(PageCoordsTest, ConversionsThatNeedACoordinateSystemRefuseWithoutOne)
 {
   GPOINT p{0, 0};
   GPOINT out;
-  EXPECT_THROW(PageToProjectedMetres(&p, &out, 1, false), CUserException*);
-  EXPECT_THROW(MetresToPage(&p, &out, 1, false), CUserException*);
-  EXPECT_THROW(MapToGeographic(*doc, &p, &out, 1), CUserException*);
-  EXPECT_THROW(CoordUnitsToMetres(*doc, 3, &p, 1), CUserException*);
+  LX_EXPECT_THROW(PageToProjectedMetres(&p, &out, 1, false), CUserException);
+  LX_EXPECT_THROW(MetresToPage(&p, &out, 1, false), CUserException);
+  LX_EXPECT_THROW(MapToGeographic(*doc, &p, &out, 1), CUserException);
+  LX_EXPECT_THROW(CoordUnitsToMetres(*doc, 3, &p, 1), CUserException);
   // PageToMapOrMetres falls back to map coordinates.
   GPOINT page{2.0 * g_logPerInch, 0};
   ASSERT_TRUE(PageToMapOrMetres(&page, &out, 1, false));

@@ -9,6 +9,7 @@
 #include "document/tests/doc_test_support.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -165,8 +166,8 @@ TEST_F(PlotDocTest, InternalToPageTable)
 TEST_F(PlotDocTest, OtherPageUnitsAreInternalErrors)
 {
   doc->m_pageUnits = 3;
-  EXPECT_THROW(doc->PageToInternal(1.0), CUserException*);
-  EXPECT_THROW(doc->InternalToPage(1), CUserException*);
+  LX_EXPECT_THROW(doc->PageToInternal(1.0), CUserException);
+  LX_EXPECT_THROW(doc->InternalToPage(1), CUserException);
 }
 
 TEST_F(PlotDocTest, PageToLogicalAndBack)
@@ -293,7 +294,7 @@ TEST_F(PlotDocTest, SaveStackTakesNineMatricesAndRefusesTheTenth)
     doc->PushSaveStack(&m, sizeof m);
   }
   EXPECT_EQ(doc->GetSaveStackTop(), 9 * 128);
-  EXPECT_THROW(doc->PushSaveStack(&m, sizeof m), CUserException*);
+  LX_EXPECT_THROW(doc->PushSaveStack(&m, sizeof m), CUserException);
   EXPECT_EQ(doc->GetSaveStackTop(), 9 * 128);
   for (int i = 8; i >= 0; --i) {
     CMatrix4x4 out;
@@ -302,7 +303,7 @@ TEST_F(PlotDocTest, SaveStackTakesNineMatricesAndRefusesTheTenth)
   }
   EXPECT_EQ(doc->GetSaveStackTop(), 0);
   CMatrix4x4 out;
-  EXPECT_THROW(doc->PopSaveStack(&out, sizeof out), CUserException*);
+  LX_EXPECT_THROW(doc->PopSaveStack(&out, sizeof out), CUserException);
   EXPECT_EQ(doc->GetSaveStackTop(), 0);
 }
 

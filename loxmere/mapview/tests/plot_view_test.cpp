@@ -25,6 +25,7 @@
 #include "VoDivUze3/VkcDC.h"
 #include "shell/MapApp.h"
 #include "view/DrawingContexts.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 const bool kRegistry = mapview_test::UsePrivateRegistry();
@@ -261,7 +262,7 @@ TEST_F(PlotViewTest, RulersTakeTheirOriginFromThePage)
   EXPECT_EQ(h.GetUnit(), g_logPerInch);
   view.ShowRulers(false);
   view.SetRulers(nullptr, nullptr);
-  EXPECT_THROW(view.ShowRulers(true), CUserException*);
+  LX_EXPECT_THROW(view.ShowRulers(true), CUserException);
 }
 
 // --- Selection handles ---------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "mapview/StatusBar.h"
 #include "mapview/tests/TestSupport.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 long g_clock = 0;
@@ -203,13 +204,13 @@ TEST_F(StatusBarTest, ClearPaneAndTimedMessages)
   bar.ClearPane(0);
   EXPECT_EQ(Pane(0), "");
   EXPECT_EQ(std::string(bar.GetDefaultText()), "");
-  EXPECT_THROW(bar.ClearPane(4), CUserException*);
+  LX_EXPECT_THROW(bar.ClearPane(4), CUserException);
   bar.SetDefaultText("Nothing Selected");
   bar.ShowTimedMessage(3000, "At %s zoom", "maximum");
   EXPECT_EQ(Pane(0), "At maximum zoom");
   const UINT_PTR timer = bar.GetTimedMessageTimer();
   ASSERT_NE(timer, 0u);
-  EXPECT_THROW(bar.OnTimedMessageTimer(timer + 7), CUserException*);
+  LX_EXPECT_THROW(bar.OnTimedMessageTimer(timer + 7), CUserException);
   bar.OnTimedMessageTimer(timer);
   EXPECT_EQ(Pane(0), "Nothing Selected");
   bar.ShowTimedMessage(0, nullptr);

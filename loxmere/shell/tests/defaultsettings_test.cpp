@@ -10,6 +10,7 @@
 #include "afx/Exceptions.h"
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
+#include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
 #include "win/tests/failing_writes.h"
 
@@ -278,7 +279,7 @@ TEST_F(DefaultSettingsTest, CheckKinds)
     }
     // Any other kind is the internal error.
     double d;
-    EXPECT_THROW(GetDefSetDouble(DS_hchWidth, 0, d, 10, 0, 0), CException*);
+    LX_EXPECT_THROW(GetDefSetDouble(DS_hchWidth, 0, d, 10, 0, 0), CException);
 }
 
 TEST_F(DefaultSettingsTest, PageLengthsAreWrittenInPageUnits)
@@ -302,7 +303,7 @@ TEST_F(DefaultSettingsTest, PageLengthsAreWrittenInPageUnits)
     int16_t s = 0;
     EXPECT_FALSE(GetDefSetPageLengthShort(DS_hchWidth, 5, s, DSCHECK_ANY, 0, 0, 1));
     EXPECT_EQ(s, 5);
-    EXPECT_THROW(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 3), CException*);
+    LX_EXPECT_THROW(GetDefSetPageLength(DS_hchWidth, 0, v, DSCHECK_ANY, 0, 0, 3), CException);
 }
 
 TEST_F(DefaultSettingsTest, BoolGetter)
@@ -356,7 +357,7 @@ TEST_F(DefaultSettingsTest, ChoiceGetters)
     EXPECT_TRUE(b);
     // A setting without letters is the internal error.
     int r;
-    EXPECT_THROW(GetDefSetChoice(DS_hchWidth, 0, r, 0), CException*);
+    LX_EXPECT_THROW(GetDefSetChoice(DS_hchWidth, 0, r, 0), CException);
 }
 
 TEST_F(DefaultSettingsTest, TextAndFileNameGetters)

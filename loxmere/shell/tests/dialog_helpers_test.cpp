@@ -11,6 +11,7 @@
 #include "shell/DialogHelpers.h"
 #include "core/Globals.h"
 #include "shell/MessageDialog.h"
+#include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
 
 namespace {
@@ -269,8 +270,8 @@ TEST_F(PageLengthTest, ReadingConvertsTheLimitsToPageUnits) {
 
 TEST_F(PageLengthTest, OtherPageUnitsAreAnInternalError) {
   g_testPageUnits = 3;
-  EXPECT_THROW(dlghelp::InternalToPage(1000), CUserException*);
-  EXPECT_THROW(dlghelp::PageToInternal(1), CUserException*);
+  LX_EXPECT_THROW(dlghelp::InternalToPage(1000), CUserException);
+  LX_EXPECT_THROW(dlghelp::PageToInternal(1), CUserException);
   g_testPageUnits = 1;
 }
 

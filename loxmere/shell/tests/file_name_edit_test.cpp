@@ -9,6 +9,7 @@
 #include "afx/Dialog.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FileNameEdit.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 std::vector<std::string> g_log;
@@ -129,7 +130,7 @@ TEST_F(FileNameEditTest, TheButtonsOfEachFlagSet) {
 
 TEST_F(FileNameEditTest, ButtonsWithoutAParentAreAnInternalError) {
   CFileNameEdit edit;
-  EXPECT_THROW(edit.CreateButtons(FNE_OPENFILE), CUserException*);  // no window yet
+  LX_EXPECT_THROW(edit.CreateButtons(FNE_OPENFILE), CUserException);  // no window yet
 }
 
 TEST_F(FileNameEditTest, TheStatusLineCutsLongPaths) {

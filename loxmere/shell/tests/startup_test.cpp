@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -438,6 +439,11 @@ class ProgramRun : public DataEnvFixture {
                                     "LX_APPDATA_DIR=" + userBase.string(),
                                     "LX_COMMON_APPDATA_DIR=" + commonBase.string(),
                                     "PATH=/usr/bin:/bin"};
+    // the sanitizer build's settings (its suppressions of leaks in the
+    // system's libraries) hold for the program as for the test
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name))
+        env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env)
       envp.push_back(e.data());

@@ -8,6 +8,7 @@
 #include "afx/Exceptions.h"
 #include "core/Messages.h"
 #include "view/DrawingContexts.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(DibGDC, CallersHeaderStaysAsItWas) {
 }
 
 TEST(DibGDC, BadSizeIsAFatalReport) {
-  EXPECT_THROW(CDibGDC(0, 10, 32), CUserException*);
+  LX_EXPECT_THROW(CDibGDC(0, 10, 32), CUserException);
   try {
     CDibGDC bad(-3, 10, 32);
   } catch (CUserException* e) {
@@ -217,7 +218,7 @@ TEST(DeviceGDC, TypesOutsideOneToSixAreInternalErrors) {
     EXPECT_EQ(g.GetAssociatedDC(), dc);
   }
   DeleteDC(dc);
-  EXPECT_THROW(CWindowGDC(nullptr), CUserException*);
+  LX_EXPECT_THROW(CWindowGDC(nullptr), CUserException);
   CHdcGDC screen(nullptr);
   EXPECT_NE(screen.GetHGDC(), nullptr);
   EXPECT_EQ(screen.GetGDCType(), GDC_SCREEN);

@@ -9,6 +9,7 @@
 
 #include "afx/Exceptions.h"
 #include "view/DrawingContexts.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(ExportGDC, FormatsThatCannotBeOpened) {
   no.Open(nullptr, &refused, Format(), nullptr, nullptr);
   EXPECT_EQ(no.GetHGDC(), nullptr);
   CExportGDC negative;
-  EXPECT_THROW(negative.Open(nullptr, &file, -1, nullptr, nullptr), CUserException*);
+  LX_EXPECT_THROW(negative.Open(nullptr, &file, -1, nullptr, nullptr), CUserException);
 }
 
 TEST(ExportGDC, FormatsByIndexAndByExtension) {

@@ -252,7 +252,8 @@ TEST_F(WksServicesTest, UnionAndDifferenceAgreeWithCellSets)
       EXPECT_LE(r.bottom, u.Get()->header.bound.bottom);
     }
   }
-  EXPECT_EQ(CombineRegions(MakeRegion({}), MakeRegion({}), 3), nullptr);
+  WksRegionScope none1(MakeRegion({})), none2(MakeRegion({}));
+  EXPECT_EQ(CombineRegions(none1.Get(), none2.Get(), 3), nullptr);
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].first, 19000);
   WksRegionScope empty(MakeRectRegion(3, 1, 3, 9));

@@ -617,6 +617,45 @@ TEST(ArchiveCollections, ObListAndArraysInTheLibraryForms) {
             CArchiveException::endOfFile);
 }
 
+// A list cut short frees the objects its read made and keeps what it held
+// before; an object read before the list (a reference) is not freed.
+TEST(ArchiveCollections, AnObListCutShortFreesWhatItRead) {
+  ASSERT_EQ(CTestCounted::s_live, 0);
+  CTestCounted outside;  // mapped before the list: object 1
+  // count 4: a counted object (class 2, object 3), the outside one again,
+  // a second counted object (class 2 known: 0x8002, object 4), then a cut.
+  const Bytes bytes = Bytes{0x04, 0x00} + Bytes{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00} + Ascii("CTestCounted") +
+                      Bytes{7, 0, 0, 0} + Bytes{0x01, 0x00} + Bytes{0x02, 0x80, 8, 0, 0, 0} + Bytes{0x02, 0x80, 9};
+  CTestPoint kept(5, 5);
+  CObList list;
+  list.AddTail(&kept);
+  int cause = ArchiveCause([&] {
+    Load(bytes, [&](CArchive& ar) {
+      ar.MapObject(&outside);
+      list.Serialize(ar);
+    });
+  });
+  EXPECT_EQ(cause, CArchiveException::endOfFile);
+  EXPECT_EQ(CTestCounted::s_live, 1);  // only the outside object
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetHead(), &kept);
+
+  // The same bytes whole (the last object complete) read into the list.
+  const Bytes whole = bytes + Bytes{0, 0, 0};
+  CObList back;
+  Load(whole, [&](CArchive& ar) {
+    ar.MapObject(&outside);
+    back.Serialize(ar);
+  });
+  ASSERT_EQ(back.GetCount(), 4);
+  EXPECT_EQ(back.GetAt(back.FindIndex(1)), &outside);
+  EXPECT_EQ(CTestCounted::s_live, 4);
+  delete back.GetHead();
+  delete back.GetAt(back.FindIndex(2));
+  delete back.GetTail();
+  EXPECT_EQ(CTestCounted::s_live, 1);
+}
+
 TEST(IdentifierTable, GivesEachPointerItsOwnNumberAndBack) {
   CIdentifierTable t;
   int a, b;

@@ -147,6 +147,36 @@ TEST_F(DialogTest, OkMovesTheValuesIntoTheMembers) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
+// A control of the template that no member took over is reached by id as
+// the control it is, and stays one when a member lets it go again.
+TEST_F(DialogTest, ControlsReachedByIdAreOfTheirClasses) {
+  CTestDlg dlg;
+  AfxQueueModalAction([](CWnd* d) {
+    struct Case {
+      int id;
+      CRuntimeClass* cls;
+    };
+    for (Case c : {Case{100, RUNTIME_CLASS(CEdit)}, Case{102, RUNTIME_CLASS(CButton)}, Case{105, RUNTIME_CLASS(CComboBox)},
+                   Case{106, RUNTIME_CLASS(CListBox)}, Case{IDOK, RUNTIME_CLASS(CButton)}}) {
+      CWnd* w = d->GetDlgItem(c.id);
+      ASSERT_NE(w, nullptr) << c.id;
+      EXPECT_TRUE(w->IsKindOf(c.cls)) << c.id << " is a " << w->GetRuntimeClass()->m_lpszClassName;
+    }
+    EXPECT_NE(dynamic_cast<CEdit*>(d->GetDlgItem(101)), nullptr);
+    EXPECT_EQ(dynamic_cast<CEdit*>(d->GetDlgItem(102)), nullptr);
+    CEdit member;
+    ASSERT_TRUE(member.SubclassDlgItem(100, d));
+    EXPECT_EQ(d->GetDlgItem(100), &member);
+    member.UnsubclassWindow();
+    CWnd* back = d->GetDlgItem(100);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, &member);
+    EXPECT_TRUE(back->IsKindOf(RUNTIME_CLASS(CEdit)));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST_F(DialogTest, BadNumberKeepsTheDialogOpenOnTheControl) {
   CTestDlg dlg;
   struct Cases {

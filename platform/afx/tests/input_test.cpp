@@ -324,7 +324,9 @@ TEST_F(InputTest, ClipboardTextAndTheProgramsOwnFormats) {
   EXPECT_GT(GetClipboardFormatName(own, name, sizeof name), 0);
   EXPECT_STREQ(name, "Loxmere Object");
 
-  EXPECT_FALSE(SetClipboardData(CF_TEXT, Block("x", 2)) != nullptr);  // not open
+  HGLOBAL refused = Block("x", 2);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, refused), nullptr);  // not open: the block stays the caller's
+  GlobalFree(refused);
   ASSERT_TRUE(OpenClipboard(a.m_hWnd));
   EXPECT_FALSE(OpenClipboard(b.m_hWnd));  // one at a time
   ASSERT_TRUE(EmptyClipboard());

@@ -72,6 +72,7 @@ TEST(Regions, AClipRegionLimitsTheContextsDrawing) {
   HRGN invalid = CreateRectRgn(0, 0, 10, 30);
   HRGN band = CreateRectRgn(30, 20, 40, 30);
   CombineRgn(invalid, invalid, band, RGN_OR);
+  DeleteObject(band);
   EXPECT_EQ(SelectClipRgn(b.dc(), invalid), COMPLEXREGION);
   DeleteObject(invalid);  // the context keeps its own copy
   RECT box{};

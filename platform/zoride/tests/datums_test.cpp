@@ -81,10 +81,12 @@ TEST(ZORideDatums, TheProgramsThreeDatumsAndTheirParameters)
     std::memset(&p, 0, sizeof p);
     p.role = 1;
     ASSERT_TRUE(DatGetDatumParams(c.code, &p));
-    EXPECT_EQ(p.method, c.method);
-    EXPECT_EQ(p.role, 1);  // the caller's role stays
-    EXPECT_EQ(p.ellipsoid, c.ellipsoid);
-    EXPECT_EQ(p.majorRadius, EllipsoidRadius(c.ellipsoid));
+    // the record is packed: its fields are compared as values, not bound
+    // to references
+    EXPECT_EQ(static_cast<int>(p.method), c.method);
+    EXPECT_EQ(static_cast<int>(p.role), 1);  // the caller's role stays
+    EXPECT_EQ(static_cast<int>(p.ellipsoid), c.ellipsoid);
+    EXPECT_EQ(static_cast<double>(p.majorRadius), EllipsoidRadius(c.ellipsoid));
     EXPECT_DOUBLE_EQ(p.deltaX, c.dx);
     EXPECT_DOUBLE_EQ(p.deltaY, c.dy);
     EXPECT_DOUBLE_EQ(p.deltaZ, c.dz);
@@ -103,7 +105,7 @@ TEST(ZORideDatums, EveryCodeOfTheTableHasItsShift)
     DATUM2WGS84 p{};
     ASSERT_TRUE(DatGetDatumParams(code, &p));
     EXPECT_TRUE(p.method == 2 || p.method == 3);
-    EXPECT_GT(p.majorRadius, 6370000);
+    EXPECT_GT(static_cast<double>(p.majorRadius), 6370000);  // packed: as a value
     bursaWolf += p.method == 2;
   }
   EXPECT_GT(bursaWolf, 20);

@@ -161,7 +161,7 @@ TEST(ZORideRefFile, MissingPartsGiveTheNoneCodes)
     int datum = 0;
     DATUM2WGS84 q;
     ASSERT_TRUE(ZORideRefFileRead(path.c_str(), &r, &datum, &q));
-    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(static_cast<int>(r.type), c.type);  // packed: as a value
     EXPECT_EQ(datum, c.datum);
   }
   PROJDATA r;
@@ -169,6 +169,6 @@ TEST(ZORideRefFile, MissingPartsGiveTheNoneCodes)
   EXPECT_TRUE(ZORideRefFileRead(path.c_str(), &r, &datum, nullptr));
   std::remove(path.c_str());
   EXPECT_FALSE(ZORideRefFileRead(path.c_str(), &r, &datum, nullptr));
-  EXPECT_EQ(r.type, 999);
+  EXPECT_EQ(static_cast<int>(r.type), 999);
   EXPECT_EQ(datum, 254);
 }

@@ -47,6 +47,26 @@ TEST(InternalError, OnlyTheUserExceptionCounts)
   EXPECT_FALSE(lxtest::ThrowsInternalError([] {}));
 }
 
+// An exception of the library that counts how many of it were freed.
+class CCountedException : public CException {
+ public:
+  ~CCountedException() override { ++s_deleted; }
+  static int s_deleted;
+};
+int CCountedException::s_deleted = 0;
+
+TEST(InternalError, TheExpectedExceptionIsCaughtByClassAndDeleted)
+{
+  CCountedException::s_deleted = 0;
+  EXPECT_TRUE(lxtest::ThrowsException<CCountedException>([] { throw new CCountedException; }));
+  EXPECT_TRUE(lxtest::ThrowsException<CException>([] { throw new CCountedException; }));
+  EXPECT_FALSE(lxtest::ThrowsException<CMemoryException>([] { throw new CCountedException; }));
+  EXPECT_FALSE(lxtest::ThrowsException<CCountedException>([] {}));
+  EXPECT_EQ(CCountedException::s_deleted, 3);
+  LX_EXPECT_THROW(AfxThrowMemoryException(), CMemoryException);
+  EXPECT_NONFATAL_FAILURE(LX_EXPECT_THROW(AfxThrowMemoryException(), CUserException), "throws an exception of class");
+}
+
 using MessageFixtureTest = lxtest::MessageFixture;
 
 TEST_F(MessageFixtureTest, RecordsTheDialogAndTheLogOfItsOwnFolder)
