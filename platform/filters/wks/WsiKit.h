@@ -116,6 +116,24 @@ inline WSI_CELLS* Cells(const WSI_REQUEST* request)
   return request && request->record && request->record->cells ? request->record->cells : nullptr;
 }
 
+// Hands a request to the filter's test, read or write; other kinds are not served.
+template <class TestFn, class ReadFn, class WriteFn>
+int Dispatch(void* handle, WSI_REQUEST* rq, TestFn test, ReadFn read, WriteFn write)
+{
+  if (!handle || !rq)
+    return WSI_FAILED;
+  switch (rq->kind) {
+    case WSI_REQ_TEST:
+      return test(rq);
+    case WSI_REQ_READ:
+      return read(rq);
+    case WSI_REQ_WRITE:
+      return write(rq);
+    default:
+      return WSI_UNSUPPORTED;
+  }
+}
+
 }  // namespace wsi
 
 // The exported entry of a filter whose requests `fn` serves:

@@ -344,21 +344,7 @@ int Write(WSI_REQUEST* rq)
   return WSI_OK;
 }
 
-int Request(void* handle, WSI_REQUEST* rq)
-{
-  if (!handle || !rq)
-    return WSI_FAILED;
-  switch (rq->kind) {
-    case WSI_REQ_TEST:
-      return Test(rq);
-    case WSI_REQ_READ:
-      return Read(rq);
-    case WSI_REQ_WRITE:
-      return Write(rq);
-    default:
-      return WSI_UNSUPPORTED;
-  }
-}
+int Request(void* handle, WSI_REQUEST* rq) { return wsi::Dispatch(handle, rq, Test, Read, Write); }
 
 }  // namespace
 
