@@ -1,6 +1,6 @@
 // Fuzz target of the worksheet engine's readers of outside text: typed
-// numbers, column letters, tab-separated text and SYLK. The first byte picks
-// the reader; the rest is its input.
+// numbers, column letters and tab-separated text (SYLK has its own target,
+// fuzz_filter_wks_sylk). The first byte picks the reader; the rest is its input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   const char* text = reinterpret_cast<const char*>(data + 1);
   std::string input(text, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 3) {
     case 0: {
       double v;
       vkwks::ParseNumber(input, &v);
@@ -35,13 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
       vkwks::Sheet sheet;
       WksRange block;
-      bool ok = data[0] % 4 == 2 ? vkwks::ImportText(sheet, text, size - 1, 0, 0, &block)
-                                 : vkwks::ImportSylk(sheet, text, size - 1, 0, 0, &block);
+      bool ok = vkwks::ImportText(sheet, text, size - 1, 0, 0, &block);
       if (ok && block.lastRow >= block.firstRow && block.lastCol >= block.firstCol &&
-          static_cast<long long>(block.lastRow - block.firstRow + 1) * (block.lastCol - block.firstCol + 1) < 100000) {
-        vkwks::ExportSylk(sheet, block);
+          static_cast<long long>(block.lastRow - block.firstRow + 1) * (block.lastCol - block.firstCol + 1) < 100000)
         vkwks::ExportText(sheet, block);
-      }
       break;
     }
   }
