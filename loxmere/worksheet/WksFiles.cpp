@@ -429,7 +429,7 @@ int SheetRecord(const WSI_RECORD_HEAD* record, void* data)
 }  // namespace
 
 int RunWorksheetImportRequest(WsiContext* c, int kind, const char* path, const char* options, char* sheetName,
-                              int nameSize, bool* several)
+                              int nameSize, bool* several, std::string* message)
 {
   if (!c || !c->handle)
     return WSI_FAILED;
@@ -444,9 +444,14 @@ int RunWorksheetImportRequest(WsiContext* c, int kind, const char* path, const c
   rq.record = &record;
   rq.callerData = &query;
   rq.options = options ? options : "";
+  char text[512] = "";
+  rq.message = text;
+  rq.messageSize = sizeof text;
   int result = c->entries.request(c->handle, &rq);
   if (several)
     *several = query.several;
+  if (message)
+    *message = text;
   return result;
 }
 
@@ -638,7 +643,10 @@ bool WriteExportOptions(int format, const char* options)
 
 namespace {
 // Runs the workbook filter's query with options; the sheet name and flag.
-bool QueryWorkbook(const char* path, int format, const char* options, char* sheet, int size, bool* several)
+// With `report`, a query the filter could not answer is reported (the filter
+// library's own failures are reported where it is loaded).
+bool QueryWorkbook(const char* path, int format, const char* options, char* sheet, int size, bool* several,
+                   bool report = false)
 {
   WksFormatInfo info;
   if (!GetWksFormatInfo(format, &info) || !info.importLibrary[0])
@@ -649,7 +657,14 @@ bool QueryWorkbook(const char* path, int format, const char* options, char* shee
   std::string lib = GetWksFilterFolder() + "/" + wsi::LibraryFileName(info.importLibrary);
   if (!c || !LoadWorksheetImportFilter(c.get(), lib.c_str()))
     return false;
-  return RunWorksheetImportRequest(c.get(), WSI_REQ_QUERY, path, options, sheet, size, several) == WSI_OK;
+  std::string message;
+  if (RunWorksheetImportRequest(c.get(), WSI_REQ_QUERY, path, options, sheet, size, several, &message) == WSI_OK)
+    return true;
+  if (report) {
+    WKS_PLACE("WksFiles");
+    ReportWksError(WKS_REPORT_ERROR, 12909, (message.empty() ? std::string(path) : message).c_str());
+  }
+  return false;
 }
 }  // namespace
 
@@ -673,7 +688,7 @@ bool PickWorksheetSheet(HWND owner, const char* path, int format, char* sheet, i
   if (format != WKS_FORMAT_EXCEL && format != WKS_FORMAT_XLSX)
     return true;
   bool several = false;
-  return QueryWorkbook(path, format, "PickSheetAndStop=1", sheet, size, &several);
+  return QueryWorkbook(path, format, "PickSheetAndStop=1", sheet, size, &several, true);
 }
 
 // --- "Worksheet Filters" -------------------------------------------------------

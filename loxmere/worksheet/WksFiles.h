@@ -65,9 +65,10 @@ void CloseWorksheetImportSystem(WsiContext* context);
 // The filter handle, 0 on failure (12904..12907 reported, nothing left loaded).
 void* LoadWorksheetImportFilter(WsiContext* context, const char* libraryPath);
 void UnloadWorksheetImportFilter(WsiContext* context);
-// A request of the loaded filter: kind 1 test, 3 query; the filter's answer.
+// A request of the loaded filter: kind 1 test, 3 query; the filter's answer,
+// and in `message` (when given) what the filter said of a failure.
 int RunWorksheetImportRequest(WsiContext* context, int kind, const char* path, const char* options, char* sheetName,
-                              int nameSize, bool* several);
+                              int nameSize, bool* several, std::string* message = nullptr);
 
 // The folder filter libraries are looked for in (the engine's folder by
 // default); tests set their own.

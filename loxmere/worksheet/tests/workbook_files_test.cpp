@@ -97,12 +97,14 @@ TEST_P(WorkbookFiles, ADamagedFileGivesOneMessageAndLeavesTheSheet)
   std::ofstream(bad, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   HWND keep = wkstest::Sheets::Fresh();
   e.wksSetCell(keep, 0, 0, "kept", WKS_TEXT);
-  g_reported.clear();
-  // (the workbook forms name their sheet: a query that fails on a damaged
-  // file gives no message of its own yet)
-  EXPECT_FALSE(ReadWorksheetIntoSheet(keep, bad.c_str(), "Sheet=1", kWksOpenNoProgress, GetParam()));
-  EXPECT_EQ(g_reported.size(), 1u);
-  EXPECT_EQ(Text(keep, 0, 0), "kept");
+  // named sheet (no query), and no sheet named: the workbook forms ask the
+  // filter for their sheet first, which fails on the damaged file
+  for (const char* options : {"Sheet=1", ""}) {
+    g_reported.clear();
+    EXPECT_FALSE(ReadWorksheetIntoSheet(keep, bad.c_str(), options, kWksOpenNoProgress, GetParam())) << options;
+    EXPECT_EQ(g_reported.size(), 1u) << options;
+    EXPECT_EQ(Text(keep, 0, 0), "kept") << options;
+  }
 }
 
 // The first sheet of a workbook is the one read without a choice.
