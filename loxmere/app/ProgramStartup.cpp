@@ -19,7 +19,7 @@
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "projection/Projection.h"
-#include "thematic/ColorSpecTable.h"
+#include "thematic/ColorSpectrumTable.h"
 #include "VoDivUze3/SpectrumCtrl.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"

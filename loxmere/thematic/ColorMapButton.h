@@ -8,7 +8,7 @@
 #include "VoDivUze3/DropButton.h"
 #include "attributes/DialogBases.h"
 #include "thematic/ColorMap.h"
-#include "thematic/ColorSpecTable.h"
+#include "thematic/ColorSpectrumTable.h"
 
 enum : int { IDD_SPECTRUM_POPUP = 587, IDC_SP_NAME = 100, IDC_SP_TABLE = 101, IDC_SP_CUSTOM = 102 };
 

@@ -7,7 +7,7 @@
 
 #include "attributes/DialogBases.h"
 #include "thematic/ColorMap.h"
-#include "thematic/ColorSpecTable.h"
+#include "thematic/ColorSpectrumTable.h"
 
 namespace vkc {
 class CSpectrumCtrl;

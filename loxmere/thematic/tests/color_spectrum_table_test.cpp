@@ -3,7 +3,7 @@
 // a bad entry never shortening the user's file.
 #include <gtest/gtest.h>
 
-#include "thematic/ColorSpecTable.h"
+#include "thematic/ColorSpectrumTable.h"
 #include "spectrum_test_support.h"
 #include "thematic_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "thematic/ColorSpecTable.h"
+#include "thematic/ColorSpectrumTable.h"
 
 #include <strings.h>
 
