@@ -7,6 +7,7 @@
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/SymbolMap.h"
 #include "mapview/PlotView.h"
 
 namespace {
@@ -31,6 +32,7 @@ class CMapTypeCommands : public CCmdTarget {
   void OnBaseMap() { MapCommand(MAP_BASE); }
   void OnHatchMap() { MapCommand(MAP_HATCH); }
   void OnDensityMap() { MapCommand(MAP_DENSITY); }
+  void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -42,6 +44,8 @@ ON_COMMAND(1081, OnHatchMap)
 ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
 ON_COMMAND(1082, OnDensityMap)
 ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
+ON_COMMAND(1085, OnSymbolMap)
+ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
@@ -57,6 +61,7 @@ void InstallMapTypes()
   RegisterHatchMap();
   RegisterDensityMap();
   RegisterFlowMap();
+  RegisterSymbolMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

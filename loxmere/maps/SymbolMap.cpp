@@ -20,6 +20,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/SymbolMapSheet.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/AttribSettings.h"
@@ -455,41 +456,54 @@ bool BuildSymbolMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
 
 // ---- Data ranges -------------------------------------------------------------------
 
+namespace {
+
+bool RangeOf(PlotLayer* layer, int pid, int column, const StatisticsOptions& options, bool quiet, double* lo,
+             double* hi)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, pid, column);
+  DataStatistics stats;
+  if (ComputeColumnStatistics(*values, options, lo, hi, &stats, nullptr) > 0)
+    return true;
+  if (!quiet) {
+    const std::string letters = values->GetColumnLetters();
+    SET_ERRLOC();
+    ReportError(5098, letters.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet)
+{
+  double lo = 0.0, hi = 0.0;
+  if (!RangeOf(layer, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->variable.column, SizeOptions(*rec), quiet,
+               &lo, &hi))
+    return false;
+  rec->variable.userMin = lo;
+  rec->variable.userMax = hi;
+  return true;
+}
+
+bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet)
+{
+  StatisticsOptions o;
+  o.kindMask = 7;
+  double lo = 0.0, hi = 0.0;
+  if (!RangeOf(layer, idColumn >= 0 ? idColumn : layer->m_idColumn, rec->angleColumn, o, quiet, &lo, &hi))
+    return false;
+  rec->angleDataMin = lo;
+  rec->angleDataMax = hi;
+  return true;
+}
+
 bool ComputeSymbolRanges(PlotLayer* layer, SymbolMapData* rec, int idColumn, bool quiet, bool angle)
 {
-  const int pid = idColumn >= 0 ? idColumn : layer->m_idColumn;
-  {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, pid, rec->variable.column);
-    double lo = 0.0, hi = 0.0;
-    DataStatistics stats;
-    if (ComputeColumnStatistics(*values, SizeOptions(*rec), &lo, &hi, &stats, nullptr) <= 0) {
-      if (!quiet) {
-        const std::string letters = values->GetColumnLetters();
-        SET_ERRLOC();
-        ReportError(5098, letters.c_str());
-      }
-      return false;
-    }
-    rec->variable.userMin = lo;
-    rec->variable.userMax = hi;
-  }
-  if (angle && (rec->flags & SYM_ANGLE_FROM_COLUMN) && (rec->flags & SYM_PROPORTIONAL_ANGLE)) {
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, pid, rec->angleColumn);
-    StatisticsOptions o;
-    o.kindMask = 7;
-    double lo = 0.0, hi = 0.0;
-    DataStatistics stats;
-    if (ComputeColumnStatistics(*values, o, &lo, &hi, &stats, nullptr) <= 0) {
-      if (!quiet) {
-        const std::string letters = values->GetColumnLetters();
-        SET_ERRLOC();
-        ReportError(5098, letters.c_str());
-      }
-      return false;
-    }
-    rec->angleDataMin = lo;
-    rec->angleDataMax = hi;
-  }
+  if (!ComputeSymbolSizeRange(layer, rec, idColumn, quiet))
+    return false;
+  if (angle && (rec->flags & SYM_ANGLE_FROM_COLUMN) && (rec->flags & SYM_PROPORTIONAL_ANGLE))
+    return ComputeSymbolAngleRange(layer, rec, idColumn, quiet);
   return true;
 }
 
@@ -588,7 +602,7 @@ bool UpdateSymbolMap(PlotLayer* layer, const void*)
 bool EditSymbolMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return g_symbolDialog ? g_symbolDialog(layer, dataPath) : false;
+    return g_symbolDialog ? g_symbolDialog(layer, dataPath) : RunSymbolMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<SymbolMapData*>(layer->GetMapTypeData());
   return RebuildLoadedMapRecord(layer, rec, MAPTYPE_SYMBOL, rec ? rec->variable.column : 0, dataPath);
 }

@@ -74,6 +74,11 @@ std::vector<SymbolLegendSample> ComputeSymbolLegendSamples(const SymbolMapData& 
 // data: message 5098 naming the column unless quiet, false. idColumn -1:
 // the layer's.
 bool ComputeSymbolRanges(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet, bool angle);
+// The size variable's range alone (user limits, global data and absolute
+// values as the record says), and the angle variable's (objects only, as
+// they are).
+bool ComputeSymbolSizeRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet);
+bool ComputeSymbolAngleRange(PlotLayer* layer, SymbolMapData* record, int idColumn, bool quiet);
 // The ranges of the layer's record or an edit copy; on failure the layer
 // becomes a base map.
 bool ComputeSymbolDataRange(PlotLayer* layer, SymbolMapData* record);
