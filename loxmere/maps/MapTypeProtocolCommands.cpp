@@ -8,6 +8,7 @@
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/SymbolMap.h"
+#include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
 
 namespace {
@@ -62,6 +63,7 @@ void InstallMapTypes()
   RegisterDensityMap();
   RegisterFlowMap();
   RegisterSymbolMap();
+  RegisterVectorMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
