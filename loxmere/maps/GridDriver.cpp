@@ -1,5 +1,7 @@
 #include "maps/GridDriver.h"
 
+#include "maps/GridCallback.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -34,6 +36,10 @@
 #include "meshcraft/Triangulation.h"
 #include "meshcraft/VariogramModel.h"
 #include "thematic/GridMapRecords.h"
+
+// The gridding library speaks to the user through the program from the
+// start.
+const bool g_gridCallbackInstalled = InstallGridCallback();
 
 namespace {
 
