@@ -19,8 +19,10 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorClasses.h"
+#include "meshcraft/Data.h"
 #include "meshcraft/GridCalculus.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -30,7 +32,7 @@
 namespace {
 
 constexpr double kPi = 3.1415926535898;
-VectorGriddingHook g_gridding = nullptr;
+VectorGriddingHook g_gridding = GridVectorMapFromLayer;
 bool (*g_vectorDialog)(PlotLayer*, const char*) = nullptr;
 
 VectorMapData* CopyVector(const VectorMapData& source)
@@ -83,6 +85,47 @@ void AddLayerAreas(PlotLayer* layer, CImaPolygon* polygon)
 }
 
 }  // namespace
+
+bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* rec)
+{
+  GridDataReader reader = [&](GridSource* s, grd::CData* data) {
+    data->ResetData();
+    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
+    CDisplayList* list = layer->GetDisplayList();
+    if (!list)
+      return false;
+    RECT bounds{0, 0, 0, 0};
+    bool any = false;
+    int id = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (!o->IsBoundaryObject())
+        continue;
+      bounds = any ? RECT{std::min(bounds.left, o->m_bounds.left), std::min(bounds.top, o->m_bounds.top),
+                          std::max(bounds.right, o->m_bounds.right), std::max(bounds.bottom, o->m_bounds.bottom)}
+                   : o->m_bounds;
+      any = true;
+      double v = 0.0;
+      const GPOINT* c = o->CentroidRef();
+      if (!c || !values->GetObjectValue(o, &v) || std::isnan(v) || v == kNoDataValue)
+        continue;
+      if ((rec->variable.options & VAR_USER_LIMITS) && (v < rec->variable.userMin || v > rec->variable.userMax))
+        continue;
+      if ((rec->variable.options & VAR_ABSOLUTE) && v < 0)
+        v = -v;
+      data->AddDatum(c->x, c->y, v, id++);
+    }
+    if (!any || data->nActive() == 0)
+      return false;
+    s->limits = bounds;
+    if (s->rows < 2 || s->columns < 2)
+      ComputeDefaultGridParameters(s, data, true);
+    return true;
+  };
+  grd::CData data;
+  bool stale = true;
+  return GridData(&rec->source, &data, reader, true, &stale);
+}
 
 // ---- Grids ---------------------------------------------------------------------------
 
@@ -442,7 +485,7 @@ bool UpdateVectorMap(PlotLayer* layer, const void*)
     layer->ResetToBaseMap();
     return false;
   }
-  if (!g_gridding || !g_gridding(layer, rec.get()) || !ComputeVectorGrids(rec.get()))
+  if (!g_gridding(layer, rec.get()) || !ComputeVectorGrids(rec.get()))
     return false;
   InstallLayerRecord(layer, rec.release(), MAP_VECTOR);
   return true;
@@ -468,8 +511,6 @@ bool EditVectorMap(bool load, PlotLayer* layer, const char* dataPath)
       return true;
   }
   // The data changed (or the grids are missing): grid again.
-  if (!g_gridding)
-    return rec->grid1.HasNodes() && rec->grid2.HasNodes();
   if (!g_gridding(layer, rec))
     return false;
   return ComputeVectorGrids(rec);
@@ -478,7 +519,7 @@ bool EditVectorMap(bool load, PlotLayer* layer, const char* dataPath)
 VectorGriddingHook SetVectorGriddingHook(VectorGriddingHook hook)
 {
   const VectorGriddingHook old = g_gridding;
-  g_gridding = hook;
+  g_gridding = hook ? hook : GridVectorMapFromLayer;
   return old;
 }
 

@@ -68,9 +68,13 @@ bool DrawVectorMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool se
 bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont);
 bool UpdateVectorMap(PlotLayer* layer, const void* changedRange);
 
-// The gridding of a vector map's data (the gridding front end installs it):
-// fills the record's surface from the layer's data; false when it failed.
+// The gridding of a vector map's data: fills the record's surface from the
+// layer's data; false when it failed. Null restores the default.
 using VectorGriddingHook = bool (*)(PlotLayer* layer, VectorMapData* record);
+// The gridding of the layer's boundary objects: each object's value at its
+// centroid, over the objects' bounds, by the record's gridding options (the
+// grid's size from the data when none is set). The hook by default.
+bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* record);
 VectorGriddingHook SetVectorGriddingHook(VectorGriddingHook hook);
 // The interactive branch of EditVectorMap (the sheet installs it; without it
 // the command answers false).
