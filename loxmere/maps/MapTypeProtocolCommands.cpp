@@ -7,6 +7,7 @@
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinRegions.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
@@ -34,6 +35,7 @@ class CMapTypeCommands : public CCmdTarget {
   void OnHatchMap() { MapCommand(MAP_HATCH); }
   void OnDensityMap() { MapCommand(MAP_DENSITY); }
   void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
+  void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -47,6 +49,7 @@ ON_COMMAND(1082, OnDensityMap)
 ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
 ON_COMMAND(1085, OnSymbolMap)
 ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
+ON_COMMAND(1131, OnClearRegions)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
