@@ -7,6 +7,7 @@
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinMap.h"
 #include "maps/PinRegions.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
@@ -67,6 +68,7 @@ void InstallMapTypes()
   RegisterFlowMap();
   RegisterSymbolMap();
   RegisterVectorMap();
+  RegisterPinMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

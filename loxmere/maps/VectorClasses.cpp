@@ -182,7 +182,7 @@ std::vector<double> VectorLegendSamples(double minimum, double maximum, int coun
   return out;
 }
 
-std::vector<int> VectorLegendColumns(int count, int columns)
+std::vector<int> SplitLegendColumns(int count, int columns)
 {
   std::vector<int> out;
   if (columns < 1)

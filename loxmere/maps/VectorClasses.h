@@ -49,6 +49,7 @@ void ResizeVectorClasses(VectorClassTable* table, int count, bool keep);
 // The magnitudes of the N legend samples: minimum + j d for j = 1..N (the
 // last exactly the maximum), whole steps when the step is above 10.
 std::vector<double> VectorLegendSamples(double minimum, double maximum, int count);
-// The samples of each of the columns: count / columns each, the first
-// count % columns one more; empty for fewer than one column.
-std::vector<int> VectorLegendColumns(int count, int columns);
+// The rows of each legend column (vector samples, pin classes): count /
+// columns each, the first count % columns one more; empty for fewer than
+// one column.
+std::vector<int> SplitLegendColumns(int count, int columns);

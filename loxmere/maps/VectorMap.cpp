@@ -333,7 +333,7 @@ bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUND
   rowHeight = std::max(rowHeight, wmax);
   const int count = std::max(1, layout->samples);
   const std::vector<double> samples = VectorLegendSamples(rec->scaleValue1, rec->scaleValue2, count);
-  const std::vector<int> columns = VectorLegendColumns(count, layout->columns);
+  const std::vector<int> columns = SplitLegendColumns(count, layout->columns);
   if (columns.empty()) {
     SET_ERRLOC();
     ReportError(5000);

@@ -124,9 +124,9 @@ TEST_F(VectorClassesTest, LegendSamplesNeverShowTheMinimum)
   // A step above 10 becomes whole; the last sample is exactly the maximum.
   const std::vector<double> odd = VectorLegendSamples(0.5, 100.7, 4);
   EXPECT_EQ(odd, (std::vector<double>{26, 51, 76, 100}));
-  EXPECT_EQ(VectorLegendColumns(7, 3), (std::vector<int>{3, 2, 2}));
-  EXPECT_EQ(VectorLegendColumns(6, 3), (std::vector<int>{2, 2, 2}));
-  EXPECT_TRUE(VectorLegendColumns(5, 0).empty());
+  EXPECT_EQ(SplitLegendColumns(7, 3), (std::vector<int>{3, 2, 2}));
+  EXPECT_EQ(SplitLegendColumns(6, 3), (std::vector<int>{2, 2, 2}));
+  EXPECT_TRUE(SplitLegendColumns(5, 0).empty());
 }
 
 }  // namespace
