@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "maps/Classification.h"
+#include "meshcraft/Grid.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/SharedRecords.h"
 #include "win/crtformat.h"
@@ -24,6 +25,28 @@ std::string Key(const char* format, int index)
   std::snprintf(key, sizeof key, format, index);
   return key;
 }
+
+// The nodes of a grid as the rows of a variable.
+class GridNodes : public MapValueSource {
+ public:
+  explicit GridNodes(const grd::CGrid& grid) : m_grid(grid) {}
+  bool HasData() const override { return m_grid.GetData() != nullptr; }
+  CDisplayList* GetObjects() const override { return nullptr; }
+  bool GetObjectValue(DisplayObject*, double*) override { return false; }
+  int GetRowCount() override { return m_grid.GetData() ? m_grid.GetNRow() * m_grid.GetNCol() : 0; }
+  bool GetRowValue(int row, double* value) override
+  {
+    const double v = m_grid.GetData()[row];
+    if (!(v < m_grid.GetBlankVal()))
+      return false;
+    *value = v;
+    return true;
+  }
+  std::string GetColumnLetters() const override { return "Z"; }
+
+ private:
+  const grd::CGrid& m_grid;
+};
 
 }  // namespace
 
@@ -163,6 +186,67 @@ void ResizeVectorClasses(VectorClassTable* t, int count, bool keep)
     if (LoadVectorClassColor(i, &colour))
       c.reserved = static_cast<int>(colour);
   }
+}
+
+bool ClassifyVectorMap(const grd::CGrid& grid, VectorClassTable* t, bool fromIncrement, double* interval,
+                       bool countFollowsIncrement)
+{
+  if (!grid.GetData())
+    return false;
+  if (!t->classes || t->numClasses == 0)
+    ResizeVectorClasses(t, 5, true);
+  GridNodes nodes(grid);
+  StatisticsOptions options;
+  options.global = true;
+  DataStatistics stats;
+  int n = 0;
+  switch (t->classMethod) {
+    case CLASS_EQUAL_NUMBER:
+      n = ClassifyEqualNumber(nodes, 1094, t->classes, t->numClasses, options, true, &stats);
+      break;
+    case CLASS_EQUAL_INTERVALS: {
+      double width = 0;
+      n = ClassifyEqualIntervals(nodes, 1094, t->classes, t->numClasses, options, true, &width, &stats);
+      if (interval)
+        *interval = width;
+      break;
+    }
+    case CLASS_USER_DEFINED:
+      n = ComputeColumnStatistics(nodes, options, nullptr, nullptr, &stats, nullptr);
+      break;
+    case CLASS_STD_DEVIATION: {
+      double lo = 0, hi = 0;
+      n = ComputeColumnStatistics(nodes, options, &lo, &hi, &stats, nullptr);
+      if (n <= 0)
+        break;
+      if (!fromIncrement) {
+        if (countFollowsIncrement) {
+          double factor = t->sdIncrement;
+          const int k = AdjustLevelInterval(false, &factor, lo, hi, stats.stdDev, stats.mean, true);
+          t->sdIncrement = factor;
+          if (k != t->numClasses && k >= 1) {
+            ResizeVectorClasses(t, k, true);
+            std::vector<COLORREF> colours(static_cast<size_t>(k));
+            AssignClassColors(t->classColors, k, colours.data());
+            for (int i = 0; i < k; ++i)
+              t->classes[i].reserved = static_cast<int>(colours[static_cast<size_t>(i)]);
+          }
+        } else {
+          t->sdIncrement = FitIntervalToClassCount(t->numClasses, lo, hi, stats.stdDev, stats.mean);
+        }
+      }
+      ComputeStdDevClassLimits(lo, hi, stats, t);
+      break;
+    }
+    case CLASS_NATURAL_BREAKS:
+      n = ClassifyNaturalBreaks(nodes, 1094, t->classes, t->numClasses, options, true, &stats);
+      break;
+    default:
+      SET_ERRLOC();
+      ThrowError(-1);
+  }
+  CountVectorClassMembers(t, grid.GetData(), grid.GetNRow() * grid.GetNCol(), grid.GetBlankVal());
+  return n > 0;
 }
 
 std::vector<double> VectorLegendSamples(double minimum, double maximum, int count)

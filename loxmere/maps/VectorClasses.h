@@ -11,6 +11,9 @@
 struct ValueClass;
 struct VectorClassTable;
 struct DataStatistics;
+namespace grd {
+class CGrid;
+}
 
 // A magnitude is in class i when lower <= v < upper, the last class also
 // v = upper; the first such class. -1 for none.
@@ -43,6 +46,16 @@ void SaveVectorClassMinMax(int index, double lower, double upper);
 // New classes for count (keep: the existing ones stay) with the remembered
 // limits (user-defined method) and colours of the new ones.
 void ResizeVectorClasses(VectorClassTable* table, int count, bool keep);
+
+// The classes of the table over the nodes of a grid by the table's method
+// (0 equal number, 1 equal intervals with its width into *interval, 2 the
+// limits kept, 3 standard deviations: the count from the increment with
+// countFollowsIncrement, else the increment fitted to the count; with
+// fromIncrement the limits are laid out from the increment as it is,
+// 4 natural breaks), then the counts. False for a grid without nodes or
+// when nothing could be classified. A table without classes gets 5.
+bool ClassifyVectorMap(const grd::CGrid& grid, VectorClassTable* table, bool fromIncrement, double* interval,
+                       bool countFollowsIncrement);
 
 // ---- Legend -------------------------------------------------------------------
 
