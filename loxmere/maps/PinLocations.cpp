@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/DataFiles.h"
+#include "base/Utilities.h"
 #include "core/Messages.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -28,11 +29,9 @@ std::string Upper(std::string s)
 
 std::string Trim(const std::string& s)
 {
-  const size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos)
-    return {};
-  const size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
+  CString text(s.c_str());
+  TrimCString(text);
+  return static_cast<const char*>(text);
 }
 
 bool IsNumberText(const std::string& s, double* v)

@@ -29,14 +29,8 @@ bool DrawPinMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
     return DrawDisplayList(list, dc, rect, selectedOnly);
   if (!list)
     return true;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (Skip(o, selectedOnly) || o->IsIDLabel() || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return true;
-  }
+  if (!DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
+    return true;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (Skip(o, selectedOnly) || !o->IsIDLabel() || (rect && !RectsIntersect(&o->m_bounds, rect)))

@@ -1,10 +1,9 @@
 // Removal of the region objects of the active layer.
 #include "maps/PinRegions.h"
 
-#include <algorithm>
-
 #include "base/Undo.h"
 #include "document/PlotDoc.h"
+#include "geom/Rect.h"
 #include "document/PlotLayer.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DisplayList.h"
@@ -30,9 +29,10 @@ bool RemoveRegionObjects()
     if (!(o->m_flags & DOF_REGION))
       continue;
     const RECT r = o->m_bounds;
-    dirty = any ? RECT{std::min(dirty.left, r.left), std::min(dirty.top, r.top), std::max(dirty.right, r.right),
-                       std::max(dirty.bottom, r.bottom)}
-                : r;
+    if (any)
+      RectUnion(&dirty, &r);
+    else
+      dirty = r;
     any = true;
     UndoableRemoveObject(o, at);
   }

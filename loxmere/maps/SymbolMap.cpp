@@ -286,14 +286,8 @@ bool DrawSymbolMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool se
   if (!list)
     return true;
   // The objects without their ID labels; a stop ends the pass.
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (SkipObject(o, selectedOnly) || o->IsIDLabel() || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return true;
-  }
+  if (!DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
+    return true;
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
   // Symbols, and the labels above the symbols drawn before them.
   for (POSITION pos = list->GetHeadPosition(); pos;) {

@@ -294,22 +294,8 @@ bool CSymbolMapSheet::InitFromLayer(int idColumn, int variableColumn)
     m_userMin = current->variable.userMin;
     m_userMax = current->variable.userMax;
   } else {
-    int32_t pid = m_layer->m_idColumn;
-    if (idColumn >= 0)
-      pid = idColumn;
-    else if (!g_nonInteractive)
-      GetDefSetInt(DS_datPID, m_layer->m_idColumn, pid, DSCHECK_GE, 0, 0);
-    m_idColumn = pid;
-    int variable = variableColumn;
-    if (variable < 0) {
-      variable = m_layer->m_nDataColumns > 0 ? m_layer->m_dataColumns[0] : -1;
-      if (variable < 0)
-        for (const LayerColumn& c : GetLayerColumns(m_layer))
-          if (c.numeric && c.column != m_idColumn) {
-            variable = c.column;
-            break;
-          }
-    }
+    int variable = -1;
+    ChooseNewMapColumns(m_layer, idColumn, variableColumn, &m_idColumn, &variable);
     LoadSymbolDefaults(m_edit.get());
     m_edit->variable.column = std::max(0, variable);
     m_userMin = m_userMax = 0.0;

@@ -101,9 +101,10 @@ bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* rec)
       DisplayObject* o = list->GetNextObject(pos);
       if (!o->IsBoundaryObject())
         continue;
-      bounds = any ? RECT{std::min(bounds.left, o->m_bounds.left), std::min(bounds.top, o->m_bounds.top),
-                          std::max(bounds.right, o->m_bounds.right), std::max(bounds.bottom, o->m_bounds.bottom)}
-                   : o->m_bounds;
+      if (any)
+        RectUnion(&bounds, &o->m_bounds);
+      else
+        bounds = o->m_bounds;
       any = true;
       double v = 0.0;
       const GPOINT* c = o->CentroidRef();

@@ -10,7 +10,6 @@
 #include "afx/Dialog.h"
 #include "base/Rounding.h"
 #include "base/Undo.h"
-#include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
 #include "link/MapVariables.h"
@@ -19,6 +18,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/SymbolMap.h"
 #include "maps/SymbolMapSheet.h"
+#include "maps/tests/symbol_road_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/SymbolRecords.h"
 #include "view/DrawingContexts.h"
@@ -33,25 +33,13 @@ constexpr int kWidth = 800, kHeight = 500;
 
 void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class SymbolRoad : public lxtest::ImportFixture {
+class SymbolRoad : public maptest::StatesRoad {
  protected:
   void SetUp() override
   {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
+    StatesRoad::SetUp();
     RegisterSymbolMap();
     SetPrepareLayerHook(PrepareLayerForThematicMap);
-    layer = doc->GetActiveLayer();
-    g_nonInteractive = 1;
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    g_nonInteractive = 0;
-    char path[256];
-    std::snprintf(path, sizeof path, "%s", lxtest::Sample("us_states.csv").c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-    sheet = layer->GetLinkedWorksheet();
-    ASSERT_NE(sheet, nullptr);
     // The angle column G: 0 everywhere, -30.5 for California.
     linktest::SetText(sheet, 0, 6, "Angle");
     for (int row = 1; row <= 49; ++row)
@@ -60,14 +48,6 @@ class SymbolRoad : public lxtest::ImportFixture {
     const int row = FindWorksheetRowByID(ca, -1, 0, sheet, 0, -1);
     ASSERT_GE(row, 1);
     linktest::SetNumber(sheet, row, 6, -30.5);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    SetPrepareLayerHook(nullptr);
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
   }
   // Size by "Area (sq km)" from 0.05 to 0.25 inch, a red square, the angle
   // from column G; then OK.
@@ -109,24 +89,7 @@ class SymbolRoad : public lxtest::ImportFixture {
     }
     return best;
   }
-  std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e)
-  {
-    CDibGDC dc(kWidth, kHeight, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(kWidth, kHeight);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(&in, nullptr);
-    EXPECT_TRUE(in.Draw(&dc, &all, false));
-    std::vector<COLORREF> out;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        out.push_back(dc.GetDibPixel(x, y));
-    return out;
-  }
+  std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e) { return StatesRoad::Picture(in, e, kWidth, kHeight); }
   // The run of marker pixels through the symbol's centre row.
   int MarkerRun(const std::vector<COLORREF>& p, const RECT& e, const RECT& symbol)
   {
@@ -144,8 +107,6 @@ class SymbolRoad : public lxtest::ImportFixture {
     return right - left + 1;
   }
 
-  PlotLayer* layer = nullptr;
-  LXWksDoc* sheet = nullptr;
 };
 
 TEST_F(SymbolRoad, TexasGetsTheLargestSymbolAndTheCapitalTheSmallest)

@@ -270,12 +270,21 @@ TEST_F(VectorMapTest, LoadingKeepsTheGridsWhileTheDataFileIsUnchanged)
   std::snprintf(layer->m_dataPath, sizeof layer->m_dataPath, "%s", data.c_str());
   layer->m_dataFileDigest = GetFileMD5(data.c_str()).c_str();
   SetVectorGriddingHook(GridForTest);
+  // The data file is not linked again here (no worksheet engine runs).
+  PlotLayerServices& services = GetPlotLayerServices();
+  const auto linkDataFile = services.linkDataFile;
+  services.linkDataFile = nullptr;
   g_gridded = false;
-  ASSERT_TRUE(EditVectorMap(true, layer, ""));
+  const bool kept = EditVectorMap(true, layer, "");
+  services.linkDataFile = linkDataFile;
+  ASSERT_TRUE(kept);
   EXPECT_FALSE(g_gridded);
   EXPECT_EQ(rec->grid1.GetNRow(), 4);
   std::ofstream(data, std::ios::app) << "4,5,6\n";
-  ASSERT_TRUE(EditVectorMap(true, layer, ""));
+  services.linkDataFile = nullptr;
+  const bool regridded = EditVectorMap(true, layer, "");
+  services.linkDataFile = linkDataFile;
+  ASSERT_TRUE(regridded);
   EXPECT_TRUE(g_gridded);
   EXPECT_EQ(rec->grid1.GetNRow(), 5);  // from the new surface
 }

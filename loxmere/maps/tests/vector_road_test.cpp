@@ -4,7 +4,6 @@
 // areas, and the grids kept on reopening while the data file is unchanged.
 #include <gtest/gtest.h>
 
-#include "data/tests/import_test_support.h"
 #include "objects/DL_Area.h"
 #include "vazudur2/ImaPolygon.h"
 #include "document/DocumentFile.h"
@@ -15,6 +14,7 @@
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorMap.h"
+#include "maps/tests/symbol_road_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "view/DrawingContexts.h"
@@ -32,30 +32,19 @@ bool CountingGridding(PlotLayer* layer, VectorMapData* rec)
   return GridVectorMapFromLayer(layer, rec);
 }
 
-class VectorRoad : public lxtest::ImportFixture {
+class VectorRoad : public maptest::StatesRoad {
  protected:
   void SetUp() override
   {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
+    StatesRoad::SetUp();
     RegisterVectorMap();
-    layer = doc->GetActiveLayer();
-    g_nonInteractive = 1;
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    char path[256];
-    std::snprintf(path, sizeof path, "%s", lxtest::Sample("us_states.csv").c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
     g_griddings = 0;
     SetVectorGriddingHook(CountingGridding);
   }
   void TearDown() override
   {
     SetVectorGriddingHook(nullptr);
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
+    StatesRoad::TearDown();
   }
   // Area gridded by inverse distance, red arrows on every fifth node.
   VectorMapData* MakeMap(bool limitToAreas)
@@ -78,26 +67,7 @@ class VectorRoad : public lxtest::ImportFixture {
     EXPECT_TRUE(UpdateVectorMap(layer, nullptr));
     return dynamic_cast<VectorMapData*>(layer->GetMapTypeData());
   }
-  std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e)
-  {
-    CDibGDC dc(600, 400, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(600, 400);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(&in, nullptr);
-    EXPECT_TRUE(in.Draw(&dc, &all, false));
-    std::vector<COLORREF> out;
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 600; ++x)
-        out.push_back(dc.GetDibPixel(x, y));
-    return out;
-  }
-
-  PlotLayer* layer = nullptr;
+  std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e) { return StatesRoad::Picture(in, e, 600, 400); }
 };
 
 TEST_F(VectorRoad, LimitedToAreasTheArrowsStayInsideTheStates)
