@@ -303,6 +303,24 @@ bool DrawVectorMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool se
   return true;
 }
 
+bool ValidateVectorSymbolLengths(const VectorMapData& r)
+{
+  int message = 0;
+  if (r.minShaft > r.maxShaft)
+    message = 5274;
+  else if (r.minHead > r.maxHead)
+    message = 5273;
+  else if (r.minWidth > r.maxWidth)
+    message = 5275;
+  else if (r.minShaft < r.minHead || r.minShaft < r.minWidth || r.maxShaft < r.maxHead || r.maxShaft < r.maxWidth)
+    message = 5276;
+  if (!message)
+    return true;
+  SET_ERRLOC();
+  ReportError(message);
+  return false;
+}
+
 // ---- Legend ----------------------------------------------------------------------------
 
 bool BuildVectorMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)

@@ -60,6 +60,11 @@ bool ApplyGridMapClip(CProgressGDC* dc, PlotLayer* layer, bool allLayers, bool l
                       ClipPolygon* clip);
 bool DrawVectorSymbols(const VectorMapData& record, PlotLayer* layer, CProgressGDC* dc);
 
+// The symbol lengths of the options page in its order: shaft (5274), head
+// (5273) and width (5275) minimum above maximum, then a head or width
+// longer than the shaft at either end (5276). False after the message.
+bool ValidateVectorSymbolLengths(const VectorMapData& record);
+
 // ---- Protocol entries ---------------------------------------------------------
 
 bool EditVectorMap(bool load, PlotLayer* layer, const char* dataPath);

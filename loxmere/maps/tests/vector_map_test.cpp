@@ -252,6 +252,39 @@ TEST_F(VectorMapTest, LegendSamplesAndTheirColumns)
   EXPECT_EQ(rows, 2);
 }
 
+TEST_F(VectorMapTest, SymbolLengthsAreCheckedInTheOptionsPagesOrder)
+{
+  struct Case {
+    int shaft0, shaft1, head0, head1, width0, width1;
+    const char* message;  // null: accepted
+  };
+  const Case cases[] = {
+      {100, 500, 50, 100, 20, 40, nullptr},
+      {500, 500, 600, 600, 20, 20, "Symbol width and head size must be <= shaft length"},  // 0.5 and 0.6 inch
+      {200, 100, 600, 600, 20, 20, "Minimum shaft length must be <= maximum shaft length"},
+      {100, 500, 90, 80, 20, 40, "Minimum head size must be <= maximum head size"},
+      {100, 500, 50, 100, 50, 40, "Minimum symbol width must be <= maximum symbol width"},
+      {100, 500, 50, 100, 120, 140, "Symbol width and head size must be <= shaft length"},
+  };
+  for (const Case& c : cases) {
+    VectorMapData rec;
+    rec.minShaft = c.shaft0;
+    rec.maxShaft = c.shaft1;
+    rec.minHead = c.head0;
+    rec.maxHead = c.head1;
+    rec.minWidth = c.width0;
+    rec.maxWidth = c.width1;
+    ui.dialogs.clear();
+    EXPECT_EQ(ValidateVectorSymbolLengths(rec), c.message == nullptr) << c.shaft0;
+    if (c.message) {
+      ASSERT_EQ(ui.dialogs.size(), 1u);
+      EXPECT_EQ(ui.dialogs[0].text, c.message);
+    } else {
+      EXPECT_TRUE(ui.dialogs.empty());
+    }
+  }
+}
+
 bool g_gridded = false;
 bool GridForTest(PlotLayer*, VectorMapData* rec)
 {
