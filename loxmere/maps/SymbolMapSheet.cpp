@@ -62,6 +62,61 @@ bool ReadAngle(CWnd* page, int id, int* out)
 
 }  // namespace
 
+// ---- The origin dialog ----------------------------------------------------------
+
+CSymbolOriginDlg::CSymbolOriginDlg(int originX, int originY, CWnd* parent)
+    : CLXDialog(567, parent), m_originX(originX), m_originY(originY), m_workX(originX), m_workY(originY)
+{
+}
+
+int CSymbolOriginDlg::Scroll(int value, Step step, int thumb)
+{
+  switch (step) {
+    case LINE_LESS: value -= 1; break;
+    case LINE_MORE: value += 1; break;
+    case PAGE_LESS: value -= 10; break;
+    case PAGE_MORE: value += 10; break;
+    case THUMB: value = thumb; break;
+  }
+  return std::clamp(value, 0, 100);
+}
+
+void CSymbolOriginDlg::ShowValues()
+{
+  if (!GetSafeHwnd())
+    return;
+  SetDlgItemText(102, lxwin::CrtFormat("X: %.2f", m_workX / 100.0).c_str());
+  SetDlgItemText(104, lxwin::CrtFormat("Y: %.2f", m_workY / 100.0).c_str());
+  if (auto* x = static_cast<CSliderCtrl*>(GetDlgItem(101)))
+    x->SetPos(m_workX);
+  if (auto* y = static_cast<CSliderCtrl*>(GetDlgItem(103)))
+    y->SetPos(m_workY);
+}
+
+void CSymbolOriginDlg::ScrollBar(int bar, Step step, int thumb)
+{
+  int& value = bar == 101 ? m_workX : m_workY;
+  value = Scroll(value, step, thumb);
+  ShowValues();
+}
+
+BOOL CSymbolOriginDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  for (int id : {101, 103})
+    if (auto* bar = static_cast<CSliderCtrl*>(GetDlgItem(id)))
+      bar->SetRange(0, 100);
+  ShowValues();
+  return TRUE;
+}
+
+void CSymbolOriginDlg::OnOK()
+{
+  m_originX = m_workX;
+  m_originY = m_workY;
+  CLXDialog::OnOK();
+}
+
 // ---- The options page ---------------------------------------------------------
 
 CSymbolOptionsPage::CSymbolOptionsPage(CSymbolMapSheet* sheet) : CPropertyPage(566), m_sheet(sheet) {}
@@ -260,6 +315,17 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
       if (code == BN_CLICKED) {
         EnableGroups();
         SetModified(TRUE);
+        return TRUE;
+      }
+      break;
+    case IDC_ORIGIN:
+      if (code == BN_CLICKED) {
+        CSymbolOriginDlg origin(r.originX, r.originY, this);
+        if (origin.DoModal() == IDOK) {
+          r.originX = origin.m_originX;
+          r.originY = origin.m_originY;
+          SetModified(TRUE);
+        }
         return TRUE;
       }
       break;

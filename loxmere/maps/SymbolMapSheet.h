@@ -17,6 +17,29 @@ namespace vkc {
 class CFontTable;
 }
 
+// The "Symbol Origin" dialog (567): the point of the symbol's square put on
+// its anchor, in percent from the left and from the top, on two bars of
+// 0..100; OK keeps the working pair.
+class CSymbolOriginDlg : public CLXDialog {
+ public:
+  enum Step { LINE_LESS, LINE_MORE, PAGE_LESS, PAGE_MORE, THUMB };
+  CSymbolOriginDlg(int originX, int originY, CWnd* parent);
+  // A bar's new value after a step (the thumb's position for THUMB),
+  // clamped to 0..100.
+  static int Scroll(int value, Step step, int thumb = 0);
+  // Moves bar 101 (x) or 103 (y) and shows "X: %.2f" / "Y: %.2f".
+  void ScrollBar(int bar, Step step, int thumb = 0);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  int m_originX, m_originY;  // kept on OK
+  int m_workX, m_workY;
+
+ private:
+  void ShowValues();
+};
+
 class CSymbolOptionsPage : public CPropertyPage {
  public:
   explicit CSymbolOptionsPage(CSymbolMapSheet* sheet);

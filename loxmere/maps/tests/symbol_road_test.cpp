@@ -238,3 +238,43 @@ TEST_F(SymbolRoad, AnEmptyAngleBoxIsRefusedAndTheSheetStaysOpen)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolRoad, TheOriginBarsStopAtTheirEndsAndOkKeepsThePair)
+{
+  EXPECT_EQ(CSymbolOriginDlg::Scroll(95, CSymbolOriginDlg::PAGE_MORE), 100);
+  EXPECT_EQ(CSymbolOriginDlg::Scroll(0, CSymbolOriginDlg::LINE_LESS), 0);
+  EXPECT_EQ(CSymbolOriginDlg::Scroll(50, CSymbolOriginDlg::THUMB, 130), 100);
+  EXPECT_EQ(CSymbolOriginDlg::Scroll(50, CSymbolOriginDlg::LINE_MORE), 51);
+  std::string x, y;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CSymbolMapSheet*>(d);
+    s->GetEditCopy()->variable.column = 2;
+    ASSERT_TRUE(s->ComputeDataRange(false));
+    AfxQueueModalAction([&](CWnd* o) {
+      auto* origin = static_cast<CSymbolOriginDlg*>(o);
+      for (int i = 0; i < 7; ++i)
+        origin->ScrollBar(101, CSymbolOriginDlg::PAGE_MORE);
+      for (int i = 0; i < 60; ++i)
+        origin->ScrollBar(103, CSymbolOriginDlg::LINE_LESS);
+      CString text;
+      o->GetDlgItemText(102, text);
+      x = text;
+      o->GetDlgItemText(104, text);
+      y = text;
+      Command(o, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetOptionsPage(), 106, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_SYMBOL, false, ""));
+  EXPECT_EQ(x, "X: 1.00");
+  EXPECT_EQ(y, "Y: 0.00");
+  auto* rec = dynamic_cast<SymbolMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->originX, 100);
+  EXPECT_EQ(rec->originY, 0);
+}
+
+}  // namespace
