@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "maps/ContourFill.h"
 #include "maps/ContourTrace.h"
 #include "maps/GridDriver.h"
 #include "meshcraft/Grid.h"
@@ -73,6 +75,33 @@ void BM_TraceContours(benchmark::State& state)
   }
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["points"] = static_cast<double>(points);
+}
+
+// Linking the traced lines into bands and assembling every band's
+// poly-polygon (what filling hands to the device).
+void BM_FillContours(benchmark::State& state)
+{
+  const grd::CGrid& grid = TraceGrid();
+  ContourTraceSettings settings;
+  settings.fill = true;
+  settings.outlineBlanks = true;
+  ContourTracer tracer(grid, Levels(), settings);
+  auto lines = std::make_shared<ContourLineSet>();
+  tracer.TraceContourLevels(lines.get());
+  size_t vertices = 0;
+  for (auto _ : state) {
+    ContourFillSet fill(lines, Levels(), grid.GetZMin(), grid.GetZMax(), grid.GetNode(0, 0), false);
+    std::vector<GPOINT> pts;
+    std::vector<int> counts;
+    pts.reserve(static_cast<size_t>(fill.MaxVertices()));
+    vertices = 0;
+    for (size_t b = 0; b < fill.Bands().size(); ++b) {
+      fill.BandPolygon(static_cast<int>(b), &pts, &counts);
+      vertices += pts.size();
+    }
+    benchmark::DoNotOptimize(pts.data());
+  }
+  state.counters["band vertices"] = static_cast<double>(vertices);
 }
 
 bool Run(const std::vector<std::string>& argv, const std::string& dir)
@@ -149,6 +178,7 @@ void BM_GridZLimitsCollect(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplineMillionVertices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridZLimitsCollect)->Unit(benchmark::kMillisecond)->Iterations(2);
