@@ -170,7 +170,7 @@ void BM_GridZLimitsCollect(benchmark::State& state)
     }
   std::vector<double> values;
   for (auto _ : state) {
-    const int n = ComputeGridZLimits(grid, &values);
+    const int n = ComputeGridZLimits(grid, state.range(0) ? &values : nullptr);
     benchmark::DoNotOptimize(n);
   }
 }
@@ -181,5 +181,5 @@ BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplineMillionVertices)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GridZLimitsCollect)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GridZLimitsCollect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

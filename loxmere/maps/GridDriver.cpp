@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "afx/Exceptions.h"
@@ -465,6 +466,70 @@ bool GridData(GridSource* source, grd::CData* data, const GridDataReader& reader
   return DispatchGridMethod(source, data);
 }
 
+namespace {
+
+// Ascending order of doubles by a least-significant-digit radix sort over
+// their bits (flipped so that unsigned order is numeric order), 11 bits a
+// pass (the buckets stay in cache): linear in the count, for the millions
+// of nodes of large grids.
+void RadixSortDoubles(std::vector<double>* values)
+{
+  const size_t n = values->size();
+  if (n < 4096) {
+    std::sort(values->begin(), values->end());
+    return;
+  }
+  // The keys are made in the values' own storage (read and written through
+  // memcpy, which keeps the doubles' storage well defined); one more buffer
+  // of the same size (not cleared: first touches of fresh memory cost more
+  // than the sort) takes every other pass.
+  std::unique_ptr<std::uint64_t[]> buffer(new std::uint64_t[n]);
+  auto load = [](const void* base, size_t i) {
+    std::uint64_t k;
+    std::memcpy(&k, static_cast<const unsigned char*>(base) + i * 8, 8);
+    return k;
+  };
+  auto store = [](void* base, size_t i, std::uint64_t k) {
+    std::memcpy(static_cast<unsigned char*>(base) + i * 8, &k, 8);
+  };
+  void* keys = values->data();
+  for (size_t i = 0; i < n; ++i) {
+    const std::uint64_t b = load(keys, i);
+    store(keys, i, (b & 0x8000000000000000ull) ? ~b : (b | 0x8000000000000000ull));
+  }
+  constexpr int kBits = 11;
+  constexpr std::uint64_t kMask = (1u << kBits) - 1;
+  std::vector<size_t> count(size_t{1} << kBits);
+  void* from = keys;
+  void* to = buffer.get();
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t i = 0; i < n; ++i)
+      ++count[(load(from, i) >> shift) & kMask];
+    if (count[(load(from, 0) >> shift) & kMask] == n)
+      continue;  // every key has the same digit here
+    size_t sum = 0;
+    for (size_t& c : count) {
+      const size_t t = c;
+      c = sum;
+      sum += t;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const std::uint64_t k = load(from, i);
+      store(to, count[(k >> shift) & kMask]++, k);
+    }
+    std::swap(from, to);
+  }
+  if (from != keys)
+    std::memcpy(keys, from, n * 8);
+  for (size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = load(keys, i);
+    store(keys, i, (k & 0x8000000000000000ull) ? (k & ~0x8000000000000000ull) : ~k);
+  }
+}
+
+}  // namespace
+
 int ComputeGridZLimits(const grd::CGrid& grid, std::vector<double>* values)
 {
   CWaitCursor wait;
@@ -497,7 +562,12 @@ int ComputeGridZLimits(const grd::CGrid& grid, std::vector<double>* values)
     return -1;
   }
   if (values) {
-    std::sort(values->begin(), values->end());
+    try {
+      RadixSortDoubles(values);
+    } catch (const std::bad_alloc&) {
+      std::vector<double>().swap(*values);
+      return -1;
+    }
     if (values->empty())
       std::vector<double>().swap(*values);
   }

@@ -351,3 +351,44 @@ TEST_F(GridDriverTest, MinimumCurvatureOnTheSampleTerrain)
   EXPECT_EQ(source.flag5, 1);
   EXPECT_EQ(source.grid.GetNode(50, 50), node16);
 }
+
+TEST(GridZLimits, CountsAndSortsTheNonBlankNodes)
+{
+  // Small and large grids (the large ones take the linear sort): negative,
+  // positive, zero and tiny values, and blanked nodes left out.
+  for (int side : {7, 300}) {
+    grd::CGrid grid(side, side + 3);
+    std::vector<double> expected;
+    unsigned s = 99;
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side + 3; ++c) {
+        s = s * 1103515245u + 12345u;
+        const int pick = static_cast<int>((s >> 16) % 7);
+        double v = ((s >> 8) % 100000) / 37.0 - 1300.0;
+        if (pick == 0)
+          v = 0.0;
+        else if (pick == 1)
+          v = -1e-300 * ((s >> 4) % 5 + 1);
+        else if (pick == 2)
+          v = 1e30 / ((s >> 4) % 5 + 1);
+        if (pick == 3) {
+          grid.BlankNode(r, c);
+          continue;
+        }
+        grid.SetNode(r, c, v);
+        expected.push_back(v);
+      }
+    std::sort(expected.begin(), expected.end());
+    std::vector<double> values;
+    EXPECT_EQ(ComputeGridZLimits(grid, &values), static_cast<int>(expected.size()));
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(ComputeGridZLimits(grid, nullptr), static_cast<int>(expected.size()));
+  }
+  grd::CGrid blank(3, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      blank.BlankNode(r, c);
+  std::vector<double> none{1.0};
+  EXPECT_EQ(ComputeGridZLimits(blank, &none), 0);
+  EXPECT_TRUE(none.empty());
+}
