@@ -1,0 +1,154 @@
+// Label placement along contour lines (chord length, spacing along the
+// line and across the closing point, edges, bends) and hachures (spacing,
+// length and side; which lines get them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "maps/ContourLabels.h"
+#include "thematic/GridMapRecords.h"
+
+namespace {
+
+std::vector<GPOINT> Circle(double cx, double cy, double r, int n)
+{
+  std::vector<GPOINT> p;
+  for (int i = 0; i <= n; ++i) {
+    const double a = -2 * M_PI * (i % n) / n;  // clockwise
+    p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return p;
+}
+
+// Arc position of a point known to lie on segment seg.
+double ArcAt(const std::vector<GPOINT>& pts, int seg, GPOINT p)
+{
+  double s = 0;
+  for (int i = 0; i < seg; ++i)
+    s += std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
+  return s + std::hypot(p.x - pts[seg].x, p.y - pts[seg].y);
+}
+
+double Length(const std::vector<GPOINT>& pts)
+{
+  return ArcAt(pts, static_cast<int>(pts.size()) - 2, pts.back());
+}
+
+}  // namespace
+
+TEST(ContourLabels, ChordsAreSpacedAlongOpenAndClosedLines)
+{
+  struct Case {
+    bool closed;
+    double chord, distance;
+  };
+  for (const Case& c : {Case{true, 0.05, 0.3}, Case{true, 0.02, 0.1}, Case{false, 0.05, 0.2}}) {
+    std::vector<GPOINT> pts = Circle(0.5, 0.5, 0.3, 400);
+    if (!c.closed)
+      pts.resize(300);
+    std::vector<ContourLabel> labels;
+    PlaceContourLabels(&labels, 7, pts.data(), static_cast<int>(pts.size()), c.chord, 0.05, c.distance, c.closed,
+                       1.0, 1.015);
+    ASSERT_GE(labels.size(), 2u) << c.chord;
+    const double total = Length(pts);
+    for (size_t k = 0; k < labels.size(); ++k) {
+      const ContourLabel& l = labels[k];
+      EXPECT_EQ(l.line, 7);
+      EXPECT_NEAR(std::hypot(l.end.x - l.start.x, l.end.y - l.start.y), c.chord, 1e-12);
+      const double s = ArcAt(pts, l.startSegment, l.start);
+      double e = ArcAt(pts, l.endSegment, l.end);
+      if (l.endSegment < l.startSegment)
+        e += total;  // wraps round the closing point
+      EXPECT_GT(e, s);
+      if (k + 1 < labels.size()) {
+        const double next = ArcAt(pts, labels[k + 1].startSegment, labels[k + 1].start);
+        EXPECT_GE(next - e, c.distance - 1e-12) << k;
+      } else if (c.closed) {
+        const double first = ArcAt(pts, labels[0].startSegment, labels[0].start);
+        EXPECT_GE(first + total - e, c.distance - 1e-12);  // across the closing point
+      }
+    }
+  }
+}
+
+TEST(ContourLabels, ShortLinesEdgesAndBendsGetNoLabel)
+{
+  std::vector<ContourLabel> labels;
+  // Shorter than one chord.
+  const GPOINT shortLine[2] = {{0.4, 0.5}, {0.43, 0.5}};
+  PlaceContourLabels(&labels, 0, shortLine, 2, 0.05, 0.01, 0.1, false, 1.0, 1.015);
+  EXPECT_TRUE(labels.empty());
+  // Along the bottom edge, within the edge distance.
+  const GPOINT edge[3] = {{0.1, 0.01}, {0.5, 0.02}, {0.9, 0.01}};
+  PlaceContourLabels(&labels, 0, edge, 3, 0.05, 0.05, 0.1, false, 1.0, 1.015);
+  EXPECT_TRUE(labels.empty());
+  // The edge distance in x is scaled by the aspect.
+  const GPOINT nearLeft[2] = {{0.02, 0.2}, {0.02, 0.8}};
+  PlaceContourLabels(&labels, 0, nearLeft, 2, 0.05, 0.05, 0.1, false, 4.0, 1.015);
+  EXPECT_FALSE(labels.empty());  // 0.02 x 4 is beyond the distance
+  labels.clear();
+  PlaceContourLabels(&labels, 0, nearLeft, 2, 0.05, 0.05, 0.1, false, 1.0, 1.015);
+  EXPECT_TRUE(labels.empty());
+  // A tight zigzag: every chord spans a bend whose arc is far above 1.015
+  // times the chord.
+  std::vector<GPOINT> zig;
+  for (int i = 0; i < 40; ++i)
+    zig.push_back({0.2 + i * 0.015, (i % 2) ? 0.52 : 0.48});
+  PlaceContourLabels(&labels, 0, zig.data(), static_cast<int>(zig.size()), 0.06, 0.01, 0.05, false, 1.0, 1.015);
+  EXPECT_TRUE(labels.empty());
+  // The same chord on a straight run is placed.
+  const GPOINT straight[2] = {{0.2, 0.5}, {0.8, 0.5}};
+  PlaceContourLabels(&labels, 0, straight, 2, 0.06, 0.01, 0.05, false, 1.0, 1.015);
+  EXPECT_FALSE(labels.empty());
+}
+
+TEST(ContourLabels, HachuresLieOnTheirSideEveryTwoLengths)
+{
+  // A counter-clockwise square (round lower values): uphill hachures point
+  // left of travel, into the square.
+  const GPOINT ring[5] = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}, {0.2, 0.2}};
+  for (bool downhill : {false, true}) {
+    std::vector<ContourHachure> h;
+    PlaceContourHachures(ring, 5, 0.01, 1.0, downhill, &h);
+    ASSERT_EQ(h.size(), 120u);  // 2.4 around at one every 0.02
+    for (const ContourHachure& x : h) {
+      EXPECT_NEAR(std::hypot(x.tip.x - x.base.x, x.tip.y - x.base.y), 0.01, 1e-12);
+      const bool inside = x.tip.x > 0.2 && x.tip.x < 0.8 && x.tip.y > 0.2 && x.tip.y < 0.8;
+      EXPECT_EQ(inside, !downhill);
+    }
+    // The first sits one length from the start.
+    EXPECT_NEAR(h[0].base.x, 0.21, 1e-12);
+  }
+  // The aspect scales x back: a hachure of a vertical segment is h / aspect wide.
+  const GPOINT up[2] = {{0.5, 0.1}, {0.5, 0.9}};
+  std::vector<ContourHachure> v;
+  PlaceContourHachures(up, 2, 0.01, 2.0, false, &v);
+  ASSERT_FALSE(v.empty());
+  EXPECT_NEAR(v[0].tip.x - v[0].base.x, -0.005, 1e-12);
+}
+
+TEST(ContourLabels, ClosedOnlyUphillHachuresRingsRoundLowerValues)
+{
+  ContourMapData record;
+  record.levels.SetLevelCount(1);
+  record.levels[0].flags = 0x2;
+  ContourLineSet lines(3);
+  const std::vector<GPOINT> ccw{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.2}};
+  lines[0].points = ccw;
+  lines[0].flags = CONTOUR_LINE_INTERIOR | CONTOUR_LINE_CLOSED;
+  lines[1].points = {ccw.rbegin(), ccw.rend()};
+  lines[1].flags = CONTOUR_LINE_INTERIOR | CONTOUR_LINE_CLOSED;
+  lines[2].points = {{0, 0.5}, {1, 0.5}};  // border to border
+  record.flags = 0;  // closed only, uphill
+  EXPECT_TRUE(IsHachuredLine(record, lines, 0));
+  EXPECT_FALSE(IsHachuredLine(record, lines, 1));
+  EXPECT_FALSE(IsHachuredLine(record, lines, 2));
+  record.flags = CONTOUR_HACHURE_DIR;  // downhill: rings round higher values
+  EXPECT_FALSE(IsHachuredLine(record, lines, 0));
+  EXPECT_TRUE(IsHachuredLine(record, lines, 1));
+  record.flags = CONTOUR_HACHURE_ALL;
+  EXPECT_TRUE(IsHachuredLine(record, lines, 2));
+  record.levels[0].flags = 0;  // the level asks for none
+  EXPECT_FALSE(IsHachuredLine(record, lines, 0));
+}
