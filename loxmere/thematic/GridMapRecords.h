@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -162,6 +163,11 @@ struct ContourCurve {
   GPOINT* points = nullptr;  // malloc block of numPoints points
 };
 
+// The traced lines, filled bands and placed labels of a contour map, made
+// by the contour map and never stored. Shared and never changed once made:
+// a drawing copy of the record and an undo step keep theirs alive.
+struct ContourContents;
+
 // The computed label placement (made and read by the contour map).
 class ContourLabelData {
  public:
@@ -228,6 +234,7 @@ class ContourMapData : public MapTypeData {
   int classMethod = 0;
   double sdIncrement = 1.0;
   int value2 = 0;
+  std::shared_ptr<const ContourContents> contents;
 };
 
 // ---- Vector -----------------------------------------------------------------
