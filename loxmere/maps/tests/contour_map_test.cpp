@@ -4,6 +4,7 @@
 // rebuild fails.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
+#include "meshcraft/Data.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -167,4 +169,43 @@ TEST_F(ContourMapTest, AnOldFillSetOutlivesARebuild)
   old->RingPoints(0, &after);
   EXPECT_EQ(before, after);
   EXPECT_FALSE(old->Lines().empty());
+}
+
+TEST_F(ContourMapTest, GatheredDataOfTheLayer)
+{
+  std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, 0, 1);
+  grd::CData data;
+  RECT bounds;
+  int objects = 0;
+  // Natural neighbour over the range 0..100: four corner data at -10.
+  ASSERT_TRUE(ReadGridDataFromSource(GRID_METHOD_NATURAL_NEIGHBOR, layer, *source, false, false, false, 0, 100,
+                                     &objects, &bounds, &data));
+  EXPECT_EQ(objects, 25);
+  EXPECT_EQ(bounds.left, -42000);
+  EXPECT_EQ(bounds.right, 42000);
+  ASSERT_EQ(data.nActive(), 29);
+  int corners = 0;
+  for (const grd::CDatum& d : data.Active())
+    if (d.Z() == -10) {
+      ++corners;
+      EXPECT_TRUE(std::fabs(d.X()) == 42000 && std::fabs(d.Y()) == 42000);
+      EXPECT_GT(d.ID(), 25);  // the ids continue the sequence
+    }
+  EXPECT_EQ(corners, 4);
+  // Other methods: no corners; a range limit leaves values out; absolute
+  // values turn negatives round.
+  ASSERT_TRUE(ReadGridDataFromSource(GRID_METHOD_KRIGING, layer, *source, false, false, true, 80, 100, &objects,
+                                     &bounds, &data));
+  EXPECT_EQ(data.nActive(), 13);  // 100, 95 x4, 90 x4, 80 x4
+  for (auto& [object, v] : values)
+    v = -v;
+  ASSERT_TRUE(ReadGridDataFromSource(GRID_METHOD_KRIGING, layer, *source, false, true, false, 0, 0, &objects,
+                                     &bounds, &data));
+  EXPECT_EQ(data.nActive(), 25);
+  EXPECT_GT(data.ZMinimum(), 0);
+  // No value at all: the data set is empty and the validation says 5243.
+  values.clear();
+  ASSERT_TRUE(ReadGridDataFromSource(GRID_METHOD_KRIGING, layer, *source, false, false, false, 0, 0, &objects,
+                                     &bounds, &data));
+  EXPECT_EQ(data.nActive(), 0);
 }
