@@ -18,9 +18,11 @@
 
 #include "maps/ContourFill.h"
 #include "maps/ContourTrace.h"
+#include "maps/GradientMap.h"
 #include "maps/GridDriver.h"
 #include "meshcraft/Grid.h"
 #include "objects/TensionSpline.h"
+#include "thematic/ColorMap.h"
 
 extern char** environ;
 
@@ -175,8 +177,29 @@ void BM_GridZLimitsCollect(benchmark::State& state)
   }
 }
 
+// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
+void BM_GradientImage(benchmark::State& state)
+{
+  grd::CGrid grid(1000, 1000);
+  grid.SetXMin(0);
+  grid.SetXMax(999);
+  grid.SetYMin(0);
+  grid.SetYMax(999);
+  for (int r = 0; r < 1000; ++r)
+    for (int c = 0; c < 1000; ++c)
+      grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
+  grid.UpdateZLimits();
+  ColorMap colors;
+  colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  for (auto _ : state) {
+    auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_GradientImage)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);
