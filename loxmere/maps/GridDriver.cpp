@@ -398,7 +398,7 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
   }
   if (wantTriangles && !source->name2.IsEmpty() && !WriteTriangles(triangulation, source->name2.GetString())) {
     SET_ERRLOC();
-    ReportError(5015, source->name2.GetString());
+    ReportError(5014, source->name2.GetString());
   }
   return true;
 }

@@ -392,3 +392,59 @@ TEST(GridZLimits, CountsAndSortsTheNonBlankNodes)
   EXPECT_EQ(ComputeGridZLimits(blank, &none), 0);
   EXPECT_TRUE(none.empty());
 }
+
+TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
+{
+  Fill(&data, Scatter(40));
+  struct Case {
+    int format;
+    const char* magic;
+  };
+  for (const Case& c : {Case{1, "DSBB"}, Case{2, "DSAA"}, Case{6, "DSRB"}}) {
+    const std::string path = (dir / ("grid" + std::to_string(c.format) + ".grd")).string();
+    source.method = GRID_METHOD_INVERSE_DISTANCE;
+    source.flag2 = 1;
+    source.fileFormat = c.format;
+    source.name1 = path.c_str();
+    ASSERT_TRUE(DispatchGridMethod(&source, &data)) << c.format;
+    EXPECT_EQ(source.flag2, 0);  // the request is done
+    EXPECT_EQ(lxtest::ReadFile(path).substr(0, 4), c.magic) << c.format;
+  }
+  // XYZ text: one line per node.
+  const std::string xyz = (dir / "grid.dat").string();
+  source.flag2 = 1;
+  source.fileFormat = 3;
+  source.name1 = xyz.c_str();
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  const std::string text = lxtest::ReadFile(xyz);
+  EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 20 * 25);
+
+  // Triangles of the triangulation method: the vertices and triangles.
+  const std::string tri = (dir / "triangles.txt").string();
+  source.method = GRID_METHOD_TRIANGULATION;
+  source.flag3 = 1;
+  source.name2 = tri.c_str();
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  EXPECT_EQ(source.flag3, 0);
+  std::istringstream in(lxtest::ReadFile(tri));
+  size_t points = 0, triangles = 0;
+  in >> points >> triangles;
+  EXPECT_EQ(points, 40u);
+  EXPECT_GT(triangles, 40u);
+
+  // A triangles file that cannot be written is said; the grid stays good.
+  ui.dialogs.clear();
+  source.flag3 = 1;
+  source.name2 = (dir / "no such folder" / "t.txt").string().c_str();
+  EXPECT_TRUE(DispatchGridMethod(&source, &data));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_NE(Texts()[0].find("Unable to write"), std::string::npos);
+  // A grid file that cannot be written: the library says why.
+  LibraryErrors().clear();
+  source.method = GRID_METHOD_INVERSE_DISTANCE;
+  source.flag2 = 1;
+  source.fileFormat = 6;
+  source.name1 = (dir / "no such folder" / "g.grd").string().c_str();
+  EXPECT_TRUE(DispatchGridMethod(&source, &data));
+  EXPECT_FALSE(LibraryErrors().empty());
+}
