@@ -312,20 +312,29 @@ bool CallMethod(GridSource* source, grd::CGrid& grid, grd::CData* data, grd::CTr
   }
 }
 
-// The triangles as text: a count line, the vertices (x y), then a line of
-// three vertex indices per triangle. Written to a temporary file that
-// replaces the target only when complete.
+// The triangles as boundary (BNA) polygons, each a closed three-point
+// ring: a header line "Triangle n","",4 and its four vertices. Written to a
+// temporary file that replaces the target only when complete.
 bool WriteTriangles(const grd::CTriangulation& t, const char* path)
 {
   std::string temp = std::string(path) + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f)
     return false;
-  bool ok = std::fprintf(f, "%zu %zu\r\n", t.points.size(), t.triangles.size()) > 0;
-  for (const auto& p : t.points)
-    ok = ok && std::fprintf(f, "%.17g %.17g\r\n", p.x, p.y) > 0;
-  for (const auto& tri : t.triangles)
-    ok = ok && std::fprintf(f, "%d %d %d\r\n", tri.v[0], tri.v[1], tri.v[2]) > 0;
+  bool ok = true;
+  int n = 0;
+  for (const auto& tri : t.triangles) {
+    ok = ok && std::fprintf(f, "\"Triangle %d\",\"\",4\r\n", ++n) > 0;
+    for (int k = 0; k <= 3 && ok; ++k) {
+      const int v = tri.v[k % 3];
+      if (v < 0 || static_cast<size_t>(v) >= t.points.size()) {
+        ok = false;
+        break;
+      }
+      ok = std::fprintf(f, "%.17g,%.17g\r\n", t.points[static_cast<size_t>(v)].x,
+                        t.points[static_cast<size_t>(v)].y) > 0;
+    }
+  }
   ok = (std::fclose(f) == 0) && ok;
   if (!ok || std::rename(temp.c_str(), path) != 0) {
     std::remove(temp.c_str());

@@ -426,11 +426,20 @@ TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
   source.name2 = tri.c_str();
   ASSERT_TRUE(DispatchGridMethod(&source, &data));
   EXPECT_EQ(source.flag3, 0);
+  // Boundary polygons: a header and four vertices (closed) per triangle.
   std::istringstream in(lxtest::ReadFile(tri));
-  size_t points = 0, triangles = 0;
-  in >> points >> triangles;
-  EXPECT_EQ(points, 40u);
-  EXPECT_GT(triangles, 40u);
+  std::string line;
+  int headers = 0, vertices = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("\"Triangle ", 0) == 0) {
+      ++headers;
+      EXPECT_NE(line.find("\",\"\",4\r"), std::string::npos) << line;
+    } else {
+      ++vertices;
+    }
+  }
+  EXPECT_GT(headers, 40);
+  EXPECT_EQ(vertices, 4 * headers);
 
   // A triangles file that cannot be written is said; the grid stays good.
   ui.dialogs.clear();
