@@ -2,8 +2,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
+#include "VoDivUze3/LabelFormat.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "meshcraft/Grid.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -165,4 +169,89 @@ bool IsHachuredLine(const ContourMapData& record, const ContourLineSet& lines, i
     area += line.points[i].x * line.points[i + 1].y - line.points[i + 1].x * line.points[i].y;
   const bool downhill = (record.flags & CONTOUR_HACHURE_DIR) != 0;
   return (area < 0) == downhill;
+}
+
+double EstimateContourTextWidth(const char* text, double height)
+{
+  return 0.6 * height * static_cast<double>(std::strlen(text));
+}
+
+std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, const ContourLineSet& lines,
+                                              ContourTextMeasure measure)
+{
+  std::vector<ContourLabel> labels;
+  const grd::CGrid& grid = record.source.grid;
+  const double width = grid.GetXMax() - grid.GetXMin(), height = grid.GetYMax() - grid.GetYMin();
+  if (!(width > 0) || !(height > 0))
+    return labels;
+  const double aspect = width / height;
+  const double k = (g_logPerInch / 1000.0) / height;
+  const double textHeight = record.font.height * g_logPerInch / 72.0;
+  const double tolerance = record.curveTolerance > 0 ? record.curveTolerance : 1.015;
+  if (!measure)
+    measure = EstimateContourTextWidth;
+  char text[101];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ContourLine& line = lines[i];
+    if ((line.flags & CONTOUR_LINE_BLANK_EDGE) || line.points.size() < 2)
+      continue;
+    const LevelRecord* level = line.level == CONTOUR_BLANK_LEVEL ? &record.blankStyle
+                               : (line.level >= 0 && line.level < record.levels.GetCount())
+                                   ? &record.levels[line.level]
+                                   : nullptr;
+    if (!level || !(level->flags & 0x1))
+      continue;
+    FormatNumber(&record.labelFormat, level->value, text, static_cast<int>(sizeof text));
+    const double w = measure(text, textHeight) / height;
+    const double gap = level->line.width * k / 2;
+    PlaceContourLabels(&labels, static_cast<int>(i), line.points.data(), static_cast<int>(line.points.size()),
+                       w + 2 * gap, record.labelEdgeDist * k, record.labelLineDist * k,
+                       (line.flags & CONTOUR_LINE_CLOSED) != 0, aspect, tolerance);
+  }
+  return labels;
+}
+
+std::vector<std::vector<GPOINT>> SplitContourLineAtLabels(const std::vector<GPOINT>& points,
+                                                          const ContourLabel* labels, int count)
+{
+  std::vector<std::vector<GPOINT>> pieces;
+  const int n = static_cast<int>(points.size());
+  if (n < 2)
+    return pieces;
+  if (count == 0) {
+    pieces.push_back(points);
+    return pieces;
+  }
+  auto dist2 = [](const GPOINT& a, const GPOINT& b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
+  const ContourLabel& lastLabel = labels[count - 1];
+  const bool wraps = lastLabel.endSegment < lastLabel.startSegment;
+  GPOINT current = wraps ? lastLabel.end : points[0];
+  int segment = wraps ? lastLabel.endSegment : 0;
+  for (int k = 0; k < count; ++k) {
+    const ContourLabel& l = labels[k];
+    if (l.startSegment < 0 || l.startSegment >= n - 1 || l.endSegment < 0 || l.endSegment >= n - 1)
+      ThrowError(-1);
+    std::vector<GPOINT> piece;
+    if (segment < l.startSegment) {
+      piece.push_back(current);
+      for (int i = segment + 1; i <= l.startSegment; ++i)
+        piece.push_back(points[static_cast<size_t>(i)]);
+      piece.push_back(l.start);
+    } else if (segment == l.startSegment &&
+               dist2(l.start, points[static_cast<size_t>(segment)]) > dist2(current, points[static_cast<size_t>(segment)])) {
+      piece = {current, l.start};
+    }
+    if (piece.size() >= 2)
+      pieces.push_back(std::move(piece));
+    current = l.end;
+    segment = l.endSegment;
+  }
+  if (!wraps) {
+    std::vector<GPOINT> piece{current};
+    for (int i = segment + 1; i < n; ++i)
+      piece.push_back(points[static_cast<size_t>(i)]);
+    if (piece.size() >= 2)
+      pieces.push_back(std::move(piece));
+  }
+  return pieces;
 }

@@ -50,3 +50,24 @@ void PlaceContourHachures(const GPOINT* points, int count, double h, double aspe
 // closed ring from an interior start running round lower values (uphill)
 // or higher values (downhill).
 bool IsHachuredLine(const ContourMapData& record, const ContourLineSet& lines, int index);
+
+// The width of a text in logical units at a text height (logical units);
+// the drawing context's measure where one is at hand.
+using ContourTextMeasure = double (*)(const char* text, double height);
+// A measure without a device: 0.6 of the height per character.
+double EstimateContourTextWidth(const char* text, double height);
+
+// The labels of every labelled line of the record (not blank edges, at
+// least 2 points): chords as long as the level's text plus the gap of the
+// level's line width, the record's label and edge distances and curve
+// tolerance, lengths from thousandths of an inch through the grid's
+// height. Ordered by line.
+std::vector<ContourLabel> CreateContourLabels(const ContourMapData& record, const ContourLineSet& lines,
+                                              ContourTextMeasure measure);
+
+// The pieces of a line left to draw around its labels (labels: those of
+// this line, in order): from the line's start (or, when the last label
+// wraps round the closing point, from its end) to each label's start, from
+// each label's end to the next, and after the last to the line's end.
+std::vector<std::vector<GPOINT>> SplitContourLineAtLabels(const std::vector<GPOINT>& points,
+                                                          const ContourLabel* labels, int count);

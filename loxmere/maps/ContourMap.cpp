@@ -5,7 +5,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
+#include "core/Globals.h"
 #include "base/Rounding.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
@@ -165,6 +167,7 @@ bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive,
       record->flags &= static_cast<WORD>(~CONTOUR_FILL);
     }
   }
+  contents->labels = CreateContourLabels(*record, *lines, nullptr);
   MapRecordWriteScope lock;
   record->contents = contents;
   return true;
@@ -239,14 +242,65 @@ bool DrawContents(const ContourMapData& rec, CProgressGDC* dc, CPlotDoc* doc)
     }
   }
   if (contents && contents->lines) {
-    for (const ContourLine& line : *contents->lines) {
+    const ContourLineSet& lines = *contents->lines;
+    const std::vector<ContourLabel>& labels = contents->labels;
+    const double aspect = map.sy != 0 ? map.sx / map.sy : 1.0;
+    const double k = map.sy != 0 ? (g_logPerInch / 1000.0) / map.sy : 0.0;
+    const double textHeight = rec.font.height * g_logPerInch / 72.0;
+    const bool downhill = (rec.flags & CONTOUR_HACHURE_DIR) != 0;
+    size_t nextLabel = 0;
+    std::vector<ContourHachure> hachures;
+    char text[101];
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const ContourLine& line = lines[i];
+      const size_t firstLabel = nextLabel;
+      while (nextLabel < labels.size() && labels[nextLabel].line == static_cast<int>(i))
+        ++nextLabel;
       if ((line.flags & CONTOUR_LINE_BLANK_EDGE) || line.points.size() < 2)
         continue;
-      const LINEBUNDLE& l = line.level == CONTOUR_BLANK_LEVEL ? rec.blankStyle.line : rec.levels[line.level].line;
-      dc->SetLineBundle(&l, lineTable);
-      pts.resize(line.points.size());
-      std::transform(line.points.begin(), line.points.end(), pts.begin(), map);
-      dc->Polyline(pts.data(), static_cast<int>(pts.size()));
+      const LevelRecord& level = line.level == CONTOUR_BLANK_LEVEL ? rec.blankStyle : rec.levels[line.level];
+      const int labelCount = static_cast<int>(nextLabel - firstLabel);
+      const bool hachured = IsHachuredLine(rec, lines, static_cast<int>(i));
+      for (const std::vector<GPOINT>& piece :
+           SplitContourLineAtLabels(line.points, labelCount ? &labels[firstLabel] : nullptr, labelCount)) {
+        if (hachured) {
+          LINEBUNDLE hl = level.line;
+          if (rec.flags & CONTOUR_SOLID_HACHURES)
+            hl.style = 0;
+          if (rec.flags & CONTOUR_MIN_HACHURE_WIDTH)
+            hl.width = 0;
+          dc->SetLineBundle(&hl, lineTable);
+          hachures.clear();
+          PlaceContourHachures(piece.data(), static_cast<int>(piece.size()), rec.hachureLength * k, aspect, downhill,
+                               &hachures);
+          for (const ContourHachure& h : hachures) {
+            const IMAPOINT seg[2] = {map(h.base), map(h.tip)};
+            dc->Polyline(seg, 2);
+          }
+        }
+        dc->SetLineBundle(&level.line, lineTable);
+        pts.resize(piece.size());
+        std::transform(piece.begin(), piece.end(), pts.begin(), map);
+        dc->Polyline(pts.data(), static_cast<int>(pts.size()));
+      }
+      if (labelCount > 0 && textHeight > 0) {
+        FormatNumber(&rec.labelFormat, level.value, text, static_cast<int>(sizeof text));
+        dc->SetTextHeight(textHeight);
+        dc->SetTextColor(rec.font.color);
+        for (int l = 0; l < labelCount; ++l) {
+          const ContourLabel& label = labels[firstLabel + static_cast<size_t>(l)];
+          const double dx = (label.end.x - label.start.x) * aspect, dy = label.end.y - label.start.y;
+          if (std::hypot(dx, dy) <= 1.1754944e-38)
+            continue;
+          const bool forward = (rec.flags & CONTOUR_LABELS_UPRIGHT) || dx > 0;
+          const IMAPOINT anchor = map(forward ? label.start : label.end);
+          const double degrees = std::atan2(forward ? dy : -dy, forward ? dx : -dx) * 180.0 / M_PI;
+          dc->PushCTM();
+          dc->RotateCTM(degrees, anchor.x, anchor.y);
+          dc->TextOut(anchor.x, anchor.y, text);
+          dc->PopCTM();
+        }
+      }
       if (dc->CallProgress())
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Globals.h"
 #include "maps/ContourLabels.h"
 #include "thematic/GridMapRecords.h"
 
@@ -151,4 +152,71 @@ TEST(ContourLabels, ClosedOnlyUphillHachuresRingsRoundLowerValues)
   EXPECT_TRUE(IsHachuredLine(record, lines, 2));
   record.levels[0].flags = 0;  // the level asks for none
   EXPECT_FALSE(IsHachuredLine(record, lines, 0));
+}
+
+TEST(ContourLabels, LinesAreDrawnAroundTheirLabels)
+{
+  // An open line along x with two labels: three pieces that leave the
+  // chords out.
+  const std::vector<GPOINT> pts{{0.1, 0.5}, {0.3, 0.5}, {0.5, 0.5}, {0.7, 0.5}, {0.9, 0.5}};
+  std::vector<ContourLabel> labels(2);
+  labels[0] = {0, 0, {0.2, 0.5}, 1, {0.35, 0.5}};
+  labels[1] = {0, 2, {0.6, 0.5}, 2, {0.65, 0.5}};
+  const auto pieces = SplitContourLineAtLabels(pts, labels.data(), 2);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], (std::vector<GPOINT>{{0.1, 0.5}, {0.2, 0.5}}));
+  EXPECT_EQ(pieces[1], (std::vector<GPOINT>{{0.35, 0.5}, {0.5, 0.5}, {0.6, 0.5}}));
+  EXPECT_EQ(pieces[2], (std::vector<GPOINT>{{0.65, 0.5}, {0.7, 0.5}, {0.9, 0.5}}));
+  // Without labels the line is one piece.
+  EXPECT_EQ(SplitContourLineAtLabels(pts, nullptr, 0).size(), 1u);
+  // A closed ring whose last label wraps round the closing point starts at
+  // that label's end and has no piece after it.
+  const std::vector<GPOINT> ring{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}, {0.2, 0.2}};
+  std::vector<ContourLabel> wrap(2);
+  wrap[0] = {0, 1, {0.8, 0.4}, 1, {0.8, 0.6}};
+  wrap[1] = {0, 3, {0.2, 0.3}, 0, {0.3, 0.2}};
+  const auto rp = SplitContourLineAtLabels(ring, wrap.data(), 2);
+  ASSERT_EQ(rp.size(), 2u);
+  EXPECT_EQ(rp[0].front(), (GPOINT{0.3, 0.2}));
+  EXPECT_EQ(rp[0].back(), (GPOINT{0.8, 0.4}));
+  EXPECT_EQ(rp[1].front(), (GPOINT{0.8, 0.6}));
+  EXPECT_EQ(rp[1].back(), (GPOINT{0.2, 0.3}));
+}
+
+TEST(ContourLabels, LabelledLevelsOfARecordGetLabels)
+{
+  ContourMapData record;
+  record.source.grid = CMapGrid(2, 2);
+  record.source.grid.SetXMin(0);
+  record.source.grid.SetXMax(200000);
+  record.source.grid.SetYMin(0);
+  record.source.grid.SetYMax(100000);
+  record.levels.SetLevelCount(2);
+  record.levels[0].value = 10;
+  record.levels[0].flags = 0x1;  // labelled
+  record.levels[1].value = 20;
+  record.font.height = 10;
+  record.labelLineDist = 2000;
+  record.labelEdgeDist = 500;
+  ContourLineSet lines(3);
+  for (int i = 0; i < 3; ++i)
+    lines[static_cast<size_t>(i)].points = {{0.05, 0.2 + 0.3 * i}, {0.95, 0.2 + 0.3 * i}};
+  lines[0].level = 0;
+  lines[1].level = 1;  // not labelled
+  lines[2].level = 0;
+  lines[2].flags = CONTOUR_LINE_BLANK_EDGE;  // never labelled
+  const int savedLpi = g_logPerInch;
+  g_logPerInch = 1000;
+  const std::vector<ContourLabel> labels = CreateContourLabels(record, lines, nullptr);
+  g_logPerInch = savedLpi;
+  ASSERT_FALSE(labels.empty());
+  for (const ContourLabel& l : labels)
+    EXPECT_EQ(l.line, 0);
+  // Two characters of 10 points at 1000 units an inch: 0.6 x 2 x 138.9
+  // units over the grid's height of 100 000, scaled by the aspect 2.
+  const double chord = 0.6 * 2 * (10 * 1000 / 72.0) / 100000;
+  EXPECT_NEAR((labels[0].end.x - labels[0].start.x) * 2, chord, 1e-12);
+  // Label distance: 2 inches through the grid's height.
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_GE((labels[1].start.x - labels[0].end.x) * 2, 2000 * (1.0 / 100000) - 1e-12);
 }

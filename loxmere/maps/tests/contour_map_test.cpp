@@ -209,3 +209,29 @@ TEST_F(ContourMapTest, GatheredDataOfTheLayer)
                                      &bounds, &data));
   EXPECT_EQ(data.nActive(), 0);
 }
+
+TEST_F(ContourMapTest, LabelledAndHachuredLevelsShowTheirTextAndTicks)
+{
+  ContourMapData* rec = Install();
+  rec->flags = CONTOUR_ON_TOP | CONTOUR_HACHURE_ALL;
+  rec->font.height = 6;
+  rec->font.color = RGB(255, 0, 255);
+  rec->labelLineDist = 2000;
+  rec->labelEdgeDist = 10;
+  rec->hachureLength = 50;
+  rec->levels[1].flags = 0x1 | 0x2;  // level 80: labelled and hachured
+  InitLineBundle(&rec->levels[1].line, RGB(0, 128, 255), 0, 0);
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  ASSERT_FALSE(rec->contents->labels.empty());
+  for (const ContourLabel& l : rec->contents->labels)
+    EXPECT_EQ((*rec->contents->lines)[static_cast<size_t>(l.line)].level, 1);
+  auto p = Draw();
+  int text = 0, line = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      text += p->At(x, y) == RGB(255, 0, 255) ? 1 : 0;
+      line += p->At(x, y) == RGB(0, 128, 255) ? 1 : 0;
+    }
+  EXPECT_GT(text, 0);
+  EXPECT_GT(line, 0);
+}
