@@ -1,9 +1,25 @@
 #include "maps/GradientMap.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <cmath>
+#include <cstring>
 
+#include "core/Messages.h"
+#include "document/LayerDraw.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotLayer.h"
+#include "maps/Classification.h"
+#include "maps/ContourMap.h"
+#include "maps/GridDriver.h"
+#include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
+#include "meshcraft/Data.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/GridMapRecords.h"
+#include "view/DrawingContexts.h"
 #include "meshcraft/Grid.h"
 #include "thematic/ColorMap.h"
 #include "view/GLDib.h"
@@ -92,6 +108,17 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
   image->rgb.resize(static_cast<size_t>(width) * height * 3);
   const auto* bits = static_cast<const unsigned char*>(dib.GetBits());
   const int stride = DibRowBytes(width, 24);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride) * height;
+  image->dib.resize(sizeof header + header.biSizeImage);
+  std::memcpy(image->dib.data(), &header, sizeof header);
+  std::memcpy(image->dib.data() + sizeof header, bits, header.biSizeImage);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const unsigned char* p = bits + static_cast<size_t>(y) * stride + 3 * x;  // B, G, R
@@ -124,4 +151,156 @@ std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool a
     values.push_back(w == n - 1 ? last : w * step + first);
   }
   return values;
+}
+
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide)
+{
+  if (record->source.method == GRID_METHOD_BORDER_COLOR) {
+    SET_ERRLOC();
+    return ReportError(0, "Triangulation with Border Color Interpolation is not available: the triangulation "
+                          "engine it needs is not part of this program yet.");
+  }
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, record->variable.column);
+  if (!values)
+    return false;
+  const bool limits = (record->variable.options & 0x2) != 0;
+  const bool absolute = (record->variable.options & 0x4) != 0;
+  grd::CData scratch;
+  bool stale = gridAnew || !record->source.grid.HasNodes();
+  GridDataReader reader = [&](GridSource* source, grd::CData* data) {
+    int objects = 0;
+    return ReadGridDataFromSource(source->method, layer, *values, source->allLayers != 0, absolute, limits,
+                                  record->variable.userMin, record->variable.userMax, &objects, &source->limits,
+                                  data);
+  };
+  GridSource source = record->source;
+  if (!GridData(&source, &scratch, reader, true, &stale)) {
+    record->source.flag5 = 1;
+    return false;
+  }
+  ColorMap colors = record->colors;
+  if (record->colorMethod == 1) {
+    colors.dataMin = source.grid.GetZMin();
+    colors.dataMax = source.grid.GetZMax();
+  }
+  const double w = source.grid.GetXMax() - source.grid.GetXMin(), h = source.grid.GetYMax() - source.grid.GetYMin();
+  const int side = std::clamp(longSide, 2, 4096);
+  int width = side, height = side;
+  if (w > h && w > 0)
+    height = std::max(2, static_cast<int>(std::lround(side * h / w)));
+  else if (h > 0)
+    width = std::max(2, static_cast<int>(std::lround(side * w / h)));
+  std::shared_ptr<const GradientImage> picture =
+      RenderGradientGridImage(source.grid, colors, record->cornerColor, width, height);
+  if (!picture)
+    return false;
+  MapRecordWriteScope lock;
+  record->source = source;
+  record->colors.dataMin = colors.dataMin;
+  record->colors.dataMax = colors.dataMax;
+  record->picture = picture;
+  record->needsUpdate = 0;
+  return true;
+}
+
+namespace {
+
+bool IsTextKind(const DisplayObject* o) { return o->m_kind == DOK_TEXT || o->m_kind == DOK_PID || o->m_kind == DOK_SID; }
+
+bool Meets(const DisplayObject* o, const RECT* rect)
+{
+  if (!rect)
+    return true;
+  const RECT& b = o->m_bounds;
+  return !(std::max(b.left, b.right) < rect->left || std::min(b.left, b.right) > rect->right ||
+           std::max(b.top, b.bottom) < rect->top || std::min(b.top, b.bottom) > rect->bottom);
+}
+
+}  // namespace
+
+bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  std::shared_ptr<const GradientImage> picture;
+  WORD flags = 0;
+  {
+    std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+    const auto* rec = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT));
+    if (!rec)
+      return list ? DrawDisplayList(list, dc, rect, selectedOnly) : true;
+    picture = rec->picture;
+    flags = rec->flags;
+  }
+  if (!list)
+    return true;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject() || IsTextKind(o) || !Meets(o, rect) || (selectedOnly && !o->IsSelected()))
+      continue;
+    o->Draw(dc);
+    if (dc->CallProgress())
+      return false;
+  }
+  if (picture && !selectedOnly && !picture->dib.empty()) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture->dib.data());
+    const unsigned char* bits = picture->dib.data() + sizeof(BITMAPINFOHEADER);
+    // Pixel centres of the picture's corners lie on the grid's corners.
+    const GRECT& e = picture->extent;
+    const double hx = (e.right - e.left) / (picture->width - 1) / 2;
+    const double hy = (e.top - e.bottom) / (picture->height - 1) / 2;
+    // The bitmap's top row is the picture's northern edge (the larger y).
+    const IMARECT dest = {e.left - hx, e.top + hy, e.right + hx, e.bottom - hy};
+    dc->DrawDIB(info, bits, &dest);
+  }
+  FILLBUNDLE hollow;
+  hollow.fgColor = hollow.bgColor = RGB(255, 255, 255);
+  hollow.bkMode = 2;
+  hollow.pattern = -1;
+  hollow.scale = 1;
+  hollow.cover = 2;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!(o->IsBoundaryObject() || IsTextKind(o)) || !Meets(o, rect) || (selectedOnly && !o->IsSelected()))
+      continue;
+    if ((flags & 0x10) && o->m_kind == DOK_AREA)
+      o->DrawWithStyle(dc, &hollow);
+    else
+      o->Draw(dc);
+    if (dc->CallProgress())
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool EditGradientMap(bool load, PlotLayer* layer, const char*)
+{
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  if (!rec || !load)
+    return false;  // the property sheet is not part of this build
+  return BuildGradientMap(rec, layer, !rec->source.grid.HasNodes());
+}
+
+bool UpdateGradientMap(PlotLayer* layer, const void*)
+{
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  return rec && BuildGradientMap(rec, layer, true);
+}
+
+}  // namespace
+
+void RegisterGradientMap()
+{
+  SetMapTypeDrawProc(MAP_GRADIENT, DrawGradientMap);
+  MapTypeEntries entries;
+  entries.edit = EditGradientMap;
+  entries.update = UpdateGradientMap;
+  SetMapTypeEntries(MAP_GRADIENT, entries);
+  MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
+  refresh.updateGradient = [](PlotLayer* layer, bool rebuild, bool, bool, bool) {
+    auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+    return rec && BuildGradientMap(rec, layer, rebuild);
+  };
+  SetMapTypeRefreshEntries(refresh);
 }

@@ -11,6 +11,10 @@
 #include "win/types.h"
 
 class ColorMap;
+class CProgressGDC;
+class GradientMapData;
+class PlotLayer;
+struct InsetRecord;
 namespace grd {
 class CGrid;
 }
@@ -21,6 +25,9 @@ struct GradientImage {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgb;
+  // The same pixels as a packed 24-bit DIB (header, bottom row first, rows
+  // padded to 4 bytes) for blitting.
+  std::vector<unsigned char> dib;
   GRECT extent{0, 0, 0, 0};
   // The colour of pixel (x, y), y from the bottom row.
   COLORREF Pixel(int x, int y) const
@@ -48,3 +55,20 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
 // above 10 and not whole; the last entry shows the range's end exactly.
 // Ascending, or descending without ascending. One entry: the minimum.
 std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending);
+
+// Builds the gradient map of the layer on the user-interface thread: grids
+// the values (anew when gridAnew or as the gridding block asks), lets the
+// spectrum's range follow the colour method (1 the grid's Z limits), and
+// renders the picture, the longer side of the grid's extent at longSide
+// pixels (at most 4096). Method 12 is refused with a message. A failure
+// keeps the previous picture and returns false.
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 1024);
+
+// Draws the layer: objects other than boundaries and texts, the stored
+// picture (never rendered here), then the boundary objects and texts (areas
+// without their fill with display flag 0x10). False when stopped.
+bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                     const InsetRecord* inset);
+
+// The gradient map's dispatch entries (draw, load, data update).
+void RegisterGradientMap();

@@ -5,6 +5,7 @@
 #include "document/PlotLayer.h"
 #include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
+#include "maps/GradientMap.h"
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
@@ -59,6 +60,7 @@ void InstallMapTypes()
   RegisterDensityMap();
   RegisterFlowMap();
   RegisterContourMap();
+  RegisterGradientMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

@@ -92,6 +92,10 @@ void SerializeGridSource(GridSource* source, CArchive& ar);
 
 // ---- Gradient ---------------------------------------------------------------
 
+// The finished picture of a gradient map (made on the user-interface
+// thread, shared by drawing passes, never stored).
+struct GradientImage;
+
 struct GradientImageItem {
   BYTE bytes[64] = {};
 };
@@ -135,6 +139,7 @@ class GradientMapData : public MapTypeData {
   int colorMethod = 0;
   GRECT imageRect2 = {0, 0, 0, 0};
   int needsUpdate = 1;
+  std::shared_ptr<const GradientImage> picture;
 };
 
 // ---- Contour ----------------------------------------------------------------
