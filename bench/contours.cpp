@@ -20,8 +20,10 @@
 #include "maps/ContourTrace.h"
 #include "maps/GradientMap.h"
 #include "maps/GridDriver.h"
+#include "meshcraft/Data.h"
 #include "meshcraft/Grid.h"
 #include "objects/TensionSpline.h"
+#include "thematic/GridMapRecords.h"
 #include "thematic/ColorMap.h"
 
 extern char** environ;
@@ -197,8 +199,72 @@ void BM_GradientImage(benchmark::State& state)
   }
 }
 
+// What GridData adds to the method for 100 000 data: gathering them (here
+// from an array), the duplicate filter, the checks and defaults, against
+// the method's own time on the same data (nearest neighbour on 50 x 50).
+const std::vector<GPOINT3>& ScatteredData()
+{
+  static std::vector<GPOINT3> pts = [] {
+    std::vector<GPOINT3> v;
+    unsigned s = 1;
+    for (int i = 0; i < 100000; ++i) {
+      s = s * 1103515245u + 12345u;
+      const double x = (s >> 8) % 100000;
+      s = s * 1103515245u + 12345u;
+      const double y = (s >> 8) % 100000;
+      v.push_back({x, y, std::sin(x * 1e-4) + std::cos(y * 1e-4)});
+    }
+    return v;
+  }();
+  return pts;
+}
+
+void SetUpSource(GridSource* source)
+{
+  source->method = GRID_METHOD_NEAREST_NEIGHBOR;
+  source->rows = source->columns = 50;
+  source->limits = {0, 0, 100000, 100000};
+  source->options.radius1 = source->options.radius2 = 5000;
+}
+
+void BM_GridDataWhole(benchmark::State& state)
+{
+  for (auto _ : state) {
+    GridSource source;
+    SetUpSource(&source);
+    grd::CData data;
+    bool stale = true;
+    GridDataReader reader = [](GridSource* s, grd::CData* d) {
+      d->ResetData();
+      int id = 1;
+      for (const GPOINT3& p : ScatteredData())
+        d->AddDatum(p.x, p.y, p.z, id++);
+      bool filtered = false;
+      s->limits = {0, 0, 100000, 100000};
+      return ApplyDuplicateFilter(d, 2, 0.01, 0.01, &filtered, false);
+    };
+    GridData(&source, &data, reader, true, &stale);
+    source.options.radius1 = source.options.radius2 = 5000;
+  }
+}
+
+void BM_GridMethodAlone(benchmark::State& state)
+{
+  grd::CData data;
+  int id = 1;
+  for (const GPOINT3& p : ScatteredData())
+    data.AddDatum(p.x, p.y, p.z, id++);
+  for (auto _ : state) {
+    GridSource source;
+    SetUpSource(&source);
+    DispatchGridMethod(&source, &data);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_GridDataWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridMethodAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GradientImage)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
