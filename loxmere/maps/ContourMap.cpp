@@ -112,28 +112,48 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
   return ApplyDuplicateFilter(data, 2, xTol, yTol, &filtered, true);
 }
 
-bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive, bool gridAnew)
+bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
+                     GridSource* out)
 {
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, record->variable.column);
-  const bool limits = (record->variable.options & 0x2) != 0;
-  const bool absolute = (record->variable.options & 0x4) != 0;
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, variable.column);
+  if (!values)
+    return false;
+  const bool limits = (variable.options & 0x2) != 0;
+  const bool absolute = (variable.options & 0x4) != 0;
   grd::CData scratch;
-  bool stale = gridAnew || !record->source.grid.HasNodes();
+  bool stale = gridAnew || !block->grid.HasNodes();
   GridDataReader reader = [&](GridSource* source, grd::CData* data) {
     int objects = 0;
-    if (!values)
-      return false;
     return ReadGridDataFromSource(source->method, layer, *values, source->allLayers != 0, absolute, limits,
-                                  record->variable.userMin, record->variable.userMax, &objects, &source->limits,
-                                  data);
+                                  variable.userMin, variable.userMax, &objects, &source->limits, data);
   };
   // The gridding works on a copy of the block: a failure keeps the
   // record's grid and options as they were.
-  GridSource source = record->source;
-  if (!GridData(&source, &scratch, reader, true, &stale)) {
-    record->source.flag5 = 1;
+  *out = *block;
+  if (!GridData(out, &scratch, reader, true, &stale)) {
+    block->flag5 = 1;
     return false;
   }
+  return true;
+}
+
+FILLBUNDLE HollowFill()
+{
+  FILLBUNDLE hollow;
+  hollow.fgColor = hollow.bgColor = RGB(255, 255, 255);
+  hollow.bkMode = 2;
+  hollow.pattern = -1;
+  hollow.scale = 1;
+  hollow.cover = 2;
+  return hollow;
+}
+
+bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive, bool gridAnew)
+{
+  const bool limits = (record->variable.options & 0x2) != 0;
+  GridSource source;
+  if (!GridLayerValues(&record->source, record->variable, layer, gridAnew, &source))
+    return false;
   {
     MapRecordWriteScope lock;
     record->source = source;
@@ -190,12 +210,7 @@ struct UnitToMap {
 
 void SetHollowFill(CProgressGDC* dc, const CPlotDoc* doc)
 {
-  FILLBUNDLE hollow;
-  hollow.fgColor = hollow.bgColor = RGB(255, 255, 255);
-  hollow.bkMode = 2;
-  hollow.pattern = -1;
-  hollow.scale = 1;
-  hollow.cover = 2;
+  const FILLBUNDLE hollow = HollowFill();
   dc->SetFillBundle(&hollow, doc ? &const_cast<CPlotDoc*>(doc)->GetFillPatternTable() : nullptr);
 }
 

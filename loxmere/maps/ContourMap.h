@@ -9,9 +9,12 @@
 #include "maps/ContourFill.h"
 #include "maps/ContourLabels.h"
 #include "maps/ContourTrace.h"
+#include "VoDivUze3/Attrib.h"
 #include "win/types.h"
 
 class ContourMapData;
+struct GridSource;
+struct VariableSpec;
 class CProgressGDC;
 class MapValueSource;
 class PlotLayer;
@@ -40,6 +43,17 @@ struct ContourContents {
 bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values, bool includeAllLayers,
                             bool absoluteValues, bool limitToRange, double rangeMin, double rangeMax,
                             int* objectCount, RECT* bounds, grd::CData* data);
+
+// Grids the layer's values of the variable into a copy of the gridding
+// block (anew when gridAnew or when the block has no grid, else as the
+// block asks): true with *out holding the gridded block; false after a
+// failure, which sets the record block's needsRegrid and leaves it as it
+// was otherwise.
+bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
+                     GridSource* out);
+
+// A fill that paints nothing (white on white, no pattern).
+FILLBUNDLE HollowFill();
 
 // The build road: grid (anew when gridAnew, or as the gridding block asks),
 // classify from the grid nodes when the levels come from them, ask when the

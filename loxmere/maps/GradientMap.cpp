@@ -160,24 +160,9 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
     return ReportError(0, "Triangulation with Border Color Interpolation is not available: the triangulation "
                           "engine it needs is not part of this program yet.");
   }
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, record->variable.column);
-  if (!values)
+  GridSource source;
+  if (!GridLayerValues(&record->source, record->variable, layer, gridAnew, &source))
     return false;
-  const bool limits = (record->variable.options & 0x2) != 0;
-  const bool absolute = (record->variable.options & 0x4) != 0;
-  grd::CData scratch;
-  bool stale = gridAnew || !record->source.grid.HasNodes();
-  GridDataReader reader = [&](GridSource* source, grd::CData* data) {
-    int objects = 0;
-    return ReadGridDataFromSource(source->method, layer, *values, source->allLayers != 0, absolute, limits,
-                                  record->variable.userMin, record->variable.userMax, &objects, &source->limits,
-                                  data);
-  };
-  GridSource source = record->source;
-  if (!GridData(&source, &scratch, reader, true, &stale)) {
-    record->source.flag5 = 1;
-    return false;
-  }
   ColorMap colors = record->colors;
   if (record->colorMethod == 1) {
     colors.dataMin = source.grid.GetZMin();
@@ -252,12 +237,7 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
     const IMARECT dest = {e.left - hx, e.top + hy, e.right + hx, e.bottom - hy};
     dc->DrawDIB(info, bits, &dest);
   }
-  FILLBUNDLE hollow;
-  hollow.fgColor = hollow.bgColor = RGB(255, 255, 255);
-  hollow.bkMode = 2;
-  hollow.pattern = -1;
-  hollow.scale = 1;
-  hollow.cover = 2;
+  const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (!(o->IsBoundaryObject() || IsTextKind(o)) || !Meets(o, rect) || (selectedOnly && !o->IsSelected()))

@@ -151,29 +151,21 @@ void CReport::SetFont(const char* face, BYTE, BYTE)
     m->format.setFontFamilies({QString::fromUtf8(face)});
 }
 
-void CReport::InsertDate(const char* format)
-{
-  const QDateTime now = QDateTime::currentDateTime();
-  if (format) {
-    char buf[128];
-    const std::time_t t = std::time(nullptr);
-    std::strftime(buf, sizeof buf, format, std::localtime(&t));
-    AppendText(buf);
-  } else {
-    AppendText(now.date().toString(Qt::ISODate).toUtf8().constData());
-  }
-}
+void CReport::InsertDate(const char* format) { InsertClock(format, true); }
+void CReport::InsertTime(const char* format) { InsertClock(format, false); }
 
-void CReport::InsertTime(const char* format)
+void CReport::InsertClock(const char* format, bool date)
 {
   if (format) {
     char buf[128];
     const std::time_t t = std::time(nullptr);
     std::strftime(buf, sizeof buf, format, std::localtime(&t));
     AppendText(buf);
-  } else {
-    AppendText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toUtf8().constData());
+    return;
   }
+  const QString text = date ? QDate::currentDate().toString(Qt::ISODate)
+                            : QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  AppendText(text.toUtf8().constData());
 }
 
 void CReport::ShowWindow()

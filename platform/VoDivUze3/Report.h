@@ -55,6 +55,7 @@ class CReport {
   std::string GetWindowTitle() const;
 
  private:
+  void InsertClock(const char* format, bool date);
   struct Impl;
   std::unique_ptr<Impl> m;
 };
