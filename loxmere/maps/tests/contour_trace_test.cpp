@@ -254,8 +254,9 @@ TEST(ContourTrace, SmoothedRunsKeepTheirSizeAndClosure)
 
 namespace {
 
-// Runs argv without a shell; true on exit 0.
-bool RunTool(const std::vector<std::string>& argv)
+// Runs argv without a shell in the folder dir (where the tool leaves its
+// session files); true on exit 0.
+bool RunTool(const std::vector<std::string>& argv, const std::string& dir)
 {
   std::vector<char*> args;
   for (const std::string& a : argv)
@@ -264,6 +265,7 @@ bool RunTool(const std::vector<std::string>& argv)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -309,11 +311,12 @@ TEST(ContourTrace, CrossingPointsEqualAnIndependentContourer)
       f << level << " C\n";
   }
   const std::string region = "-R0/" + std::to_string(nCol - 1) + "/0/" + std::to_string(nRow - 1);
-  if (!RunTool({"gmt", "xyz2grd", raw, "-ZBLd", region, "-I1", "-G" + nc + "=nd"})) {
+  if (!RunTool({"gmt", "xyz2grd", raw, "-ZBLd", region, "-I1", "-G" + nc + "=nd"}, dir.string())) {
     std::filesystem::remove_all(dir);
     GTEST_SKIP() << "gmt is not installed";
   }
-  ASSERT_TRUE(RunTool({"gmt", "grdcontour", nc, "-C" + (dir / "levels.txt").string(), "-D" + out, "-bo3d"}));
+  ASSERT_TRUE(
+      RunTool({"gmt", "grdcontour", nc, "-C" + (dir / "levels.txt").string(), "-D" + out, "-bo3d"}, dir.string()));
   std::vector<GPOINT> peer;
   {
     std::ifstream f(out, std::ios::binary);
