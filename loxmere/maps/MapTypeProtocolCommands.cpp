@@ -3,7 +3,9 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
+#include "maps/GradientMap.h"
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
@@ -69,6 +71,8 @@ void InstallMapTypes()
   RegisterSymbolMap();
   RegisterVectorMap();
   RegisterPinMap();
+  RegisterContourMap();
+  RegisterGradientMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
