@@ -6,6 +6,8 @@
 // values.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "VoDivUze3/ColorMix.h"
@@ -108,5 +110,9 @@ CWnd* CreateVkcWindow(const char* className, DWORD style, const RECT& rect, CWnd
 // then holds the new window, which is deleted with the dialog. Null when the
 // placeholder is missing or the class cannot make the window.
 CWnd* ReplaceDlgItemByClass(CWnd* dialog, int id, const char* className, int minWidth, int minHeight);
+// The same with a window that create makes in the given rectangle (with the
+// id; the placeholder no longer holds it then). The caller owns the window.
+CWnd* ReplaceDlgItemWith(CWnd* dialog, int id, int minWidth, int minHeight,
+                         const std::function<CWnd*(const RECT&)>& create);
 
 }  // namespace vkc
