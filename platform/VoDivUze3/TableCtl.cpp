@@ -430,6 +430,8 @@ void CTableCtl::LayoutItems()
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setFocusPolicy(Qt::StrongFocus);
   QHeaderView* header = view->horizontalHeader();
+  header->setMinimumSectionSize(1);
+  view->setMinimumSize(1, 1);
   if (m_stretch) {
     header->setSectionResizeMode(QHeaderView::Stretch);
   } else {
