@@ -78,6 +78,24 @@ void CColorMapTabCtl::Initialize(int rows, int columns, UINT labelId, const Colo
   SelectSpectrum(spectrum);
 }
 
+void CColorMapTabCtl::InitializeList(int rows, int columns, UINT labelId, DWORD style)
+{
+  if (columns < 1 || rows == 0) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  m_labelId = labelId;
+  vkc::CTableCtl::Initialize(rows, columns, m_table->GetSize(), nullptr, nullptr, style);
+}
+
+void CColorMapTabCtl::ShowEntries(int select)
+{
+  SetItemCount(m_table->GetSize());
+  SetCurSel(select);
+  RedrawRows();
+  ShowName(select);
+}
+
 int CColorMapTabCtl::SelectSpectrum(const ColorMap& spectrum)
 {
   const int index = SelectNamedSpectrum(*m_table, spectrum);

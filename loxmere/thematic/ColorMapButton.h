@@ -27,19 +27,27 @@ class CColorMapTabCtl : public vkc::CTableCtl {
   // Both layout values at least 1 (else the internal error); the spectrum
   // is selected (added as "Unknown" when no entry is identical).
   void Initialize(int rows, int columns, UINT labelId, const ColorMap& spectrum, DWORD style);
+  // As a list of the table without choosing a spectrum: the items follow
+  // the table (ShowEntries).
+  void InitializeList(int rows, int columns, UINT labelId, DWORD style);
+  // The item count after the table changed, and the entry selected (-1:
+  // none) with its name in the label.
+  void ShowEntries(int select);
+  void AllowDrag(bool allow) { m_drag = allow; }
   int SelectSpectrum(const ColorMap& spectrum);
   void GetSelectedSpectrum(ColorMap& spectrum) const;
   CColorSpecTable& GetTable() const { return *m_table; }
 
   void DrawItem(HDC hdc, int item, const RECT& rect, UINT state) override;
   void OnSelChange(int item) override;
-  bool CanDrag() const override { return true; }
+  bool CanDrag() const override { return m_drag; }
   void OnDrag(int from, int to) override;
 
  private:
   void ShowName(int item);
   CColorSpecTable* m_table;
   UINT m_labelId = 0;
+  bool m_drag = true;
 };
 
 class CColorMapButton : public vkc::CDropButton {

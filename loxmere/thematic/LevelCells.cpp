@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/OwnerDraw.h"
 #include "attributes/EditPrompts.h"
 #include "core/Globals.h"
@@ -144,6 +145,16 @@ bool LevelCellDoubleClick(CLevelTable& table, int item, int columns, bool fillOn
 }
 
 // --- The level grid ---
+
+bool CLevelTableCtl::DefaultLineEditor(LINEBUNDLE* line, vkc::CLineStyleTable* table)
+{
+  return vkc::GetLineAttributes(line, table, nullptr) != 0;
+}
+
+bool CLevelTableCtl::DefaultFillEditor(FILLBUNDLE* fill, vkc::CFillPatternTable* table)
+{
+  return vkc::GetFillAttributes(fill, table) != 0;
+}
 
 void CLevelTableCtl::Attach(CLevelTable* table, int columns, vkc::CLineStyleTable* lines,
                             vkc::CFillPatternTable* fills, CLevelTableOwner* owner, bool useLineTable)

@@ -99,6 +99,8 @@ class CLevelTableCtl : public vkc::CTableCtl {
   vkc::CLineStyleTable* m_lines = nullptr;
   vkc::CFillPatternTable* m_fills = nullptr;
   CLevelTableOwner* m_owner = nullptr;
-  LevelLineEditor m_editLine = nullptr;
-  LevelFillEditor m_editFill = nullptr;
+  LevelLineEditor m_editLine = DefaultLineEditor;
+  LevelFillEditor m_editFill = DefaultFillEditor;
+  static bool DefaultLineEditor(LINEBUNDLE* line, vkc::CLineStyleTable* table);
+  static bool DefaultFillEditor(FILLBUNDLE* fill, vkc::CFillPatternTable* table);
 };
