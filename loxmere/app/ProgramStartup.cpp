@@ -17,6 +17,7 @@
 #include "mapview/PlotView.h"
 #include "app/SplashWindow.h"
 #include "attributes/AttributeEdits.h"
+#include "base/DataFiles.h"
 #include "document/PlotDoc.h"
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
@@ -209,6 +210,13 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return false;
     }
     LoadColorSpectrumTable();
+    // the node markers of the spectrum control: bitmap 300
+    CString markers;
+    if (!FindDataFileString("SpectrumNodes.bmp", markers, false) ||
+        !vkc::LoadSpectrumMarkerBitmap(markers)) {
+      SET_ERRLOC();
+      ReportError(5015, "SpectrumNodes.bmp");
+    }
     // the attribute edits work with the current map document's tables
     SetCurrentStyleTablesProc([] {
       CStyleTables tables;
