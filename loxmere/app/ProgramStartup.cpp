@@ -16,9 +16,7 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "app/SplashWindow.h"
-#include "attributes/AttributeEdits.h"
 #include "base/DataFiles.h"
-#include "document/PlotDoc.h"
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "projection/Projection.h"
@@ -217,16 +215,6 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       SET_ERRLOC();
       ReportError(5015, "SpectrumNodes.bmp");
     }
-    // the attribute edits work with the current map document's tables
-    SetCurrentStyleTablesProc([] {
-      CStyleTables tables;
-      if (auto* doc = dynamic_cast<CPlotDoc*>(g_app.GetCurrentDocument())) {
-        tables.lines = &doc->GetLineStyleTable();
-        tables.fills = &doc->GetFillPatternTable();
-        tables.fonts = &doc->GetFontTable();
-      }
-      return tables;
-    });
     return true;
   };
   steps.readScreenDpi = [] {

@@ -5,25 +5,18 @@
 
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/LabelFormat.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 
-namespace {
-CurrentStyleTablesProc g_currentTables = nullptr;
-}  // namespace
-
-void SetCurrentStyleTablesProc(CurrentStyleTablesProc proc) { g_currentTables = proc; }
-
-CStyleTables GetCurrentStyleTables() { return g_currentTables ? g_currentTables() : CStyleTables{}; }
-
 WORD EditLineAttributes(LINEBUNDLE* line, LINEENDSTYLE* ends, CWnd* parent)
 {
-  return vkc::GetLineAttributes(line, GetCurrentStyleTables().lines, ends, parent);
+  return vkc::GetLineAttributes(line, GetCurrentStyleTables().lineStyles, ends, parent);
 }
 
 WORD EditFillAttributes(FILLBUNDLE* fill, CWnd* parent)
 {
-  return vkc::GetFillAttributes(fill, GetCurrentStyleTables().fills, parent);
+  return vkc::GetFillAttributes(fill, GetCurrentStyleTables().fillPatterns, parent);
 }
 
 // --- Label Format ---

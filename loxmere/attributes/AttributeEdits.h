@@ -1,6 +1,7 @@
 // The program's attribute edits: a record edited in place through a modal
 // dialog with the current document's style tables, giving the change mask
-// (0 when cancelled). The "Label Format" dialog (580) edits number formats.
+// (0 when cancelled; the tables come from GetCurrentStyleTables). The
+// "Label Format" dialog (580) edits number formats.
 #pragma once
 
 #include "VoDivUze3/Attrib.h"
@@ -10,16 +11,6 @@
 
 class CWnd;
 
-// The style tables of the current document (null where there is none).
-struct CStyleTables {
-  vkc::CLineStyleTable* lines = nullptr;
-  vkc::CFillPatternTable* fills = nullptr;
-  vkc::CFontTable* fonts = nullptr;
-};
-using CurrentStyleTablesProc = CStyleTables (*)();
-// The program gives the way to the current document's tables at start-up.
-void SetCurrentStyleTablesProc(CurrentStyleTablesProc proc);
-CStyleTables GetCurrentStyleTables();
 
 WORD EditLineAttributes(LINEBUNDLE* line, LINEENDSTYLE* ends = nullptr, CWnd* parent = nullptr);
 WORD EditFillAttributes(FILLBUNDLE* fill, CWnd* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "attributes/Attributes.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "vazudur2/Gdc.h"

@@ -11,6 +11,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "attributes/AttributeEdits.h"
+#include "shell/AttribSettings.h"
 #include "testsupport/MessageFixture.h"
 
 using namespace lxtest;
@@ -28,7 +29,7 @@ class AttributeEdits : public MessageFixture {
   void TearDown() override
   {
     AfxClearModalActions();
-    SetCurrentStyleTablesProc(nullptr);
+    SetCurrentStyleTablesHook(nullptr);
     MessageFixture::TearDown();
   }
   static void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -147,10 +148,10 @@ TEST_F(AttributeEdits, LineAndFillEditsUseTheCurrentDocumentsTables)
   item.values[0] = 80;
   item.values[1] = 40;
   g_lines.Add(item);
-  SetCurrentStyleTablesProc([] {
-    CStyleTables t;
-    t.lines = &g_lines;
-    t.fills = &g_fills;
+  SetCurrentStyleTablesHook([] {
+    CurrentStyleTables t;
+    t.lineStyles = &g_lines;
+    t.fillPatterns = &g_fills;
     return t;
   });
   LINEBUNDLE line;

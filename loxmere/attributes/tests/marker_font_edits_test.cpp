@@ -12,6 +12,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "attributes/AttributeEdits.h"
+#include "shell/AttribSettings.h"
 #include "attributes/Attributes.h"
 #include "attributes/MarkerFontEdits.h"
 #include "screenshot/Picture.h"
@@ -34,8 +35,8 @@ class MarkerFontEdits : public MessageFixture {
     setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
     AfxEnsureWindowSystem();
     g_fonts = &fonts;
-    SetCurrentStyleTablesProc([] {
-      CStyleTables t;
+    SetCurrentStyleTablesHook([] {
+      CurrentStyleTables t;
       t.fonts = g_fonts;
       return t;
     });
@@ -43,7 +44,7 @@ class MarkerFontEdits : public MessageFixture {
   void TearDown() override
   {
     AfxClearModalActions();
-    SetCurrentStyleTablesProc(nullptr);
+    SetCurrentStyleTablesHook(nullptr);
     g_fonts = nullptr;
     MessageFixture::TearDown();
   }
