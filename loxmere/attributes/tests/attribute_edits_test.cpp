@@ -12,6 +12,7 @@
 #include "afx/Dialog.h"
 #include "attributes/AttributeEdits.h"
 #include "shell/AttribSettings.h"
+#include "dialog_test_support.h"
 #include "testsupport/MessageFixture.h"
 
 using namespace lxtest;
@@ -32,18 +33,9 @@ class AttributeEdits : public MessageFixture {
     SetCurrentStyleTablesHook(nullptr);
     MessageFixture::TearDown();
   }
-  static void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-  static void Type(CWnd* d, int id, const char* text)
-  {
-    d->SetDlgItemText(id, text);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), 0);
-  }
-  static std::string Text(CWnd* d, int id)
-  {
-    CString t;
-    d->GetDlgItemText(id, t);
-    return static_cast<const char*>(t);
-  }
+  static void Click(CWnd* d, int id) { ClickItem(d, id); }
+  static void Type(CWnd* d, int id, const char* text) { TypeInto(d, id, text); }
+  static std::string Text(CWnd* d, int id) { return ItemText(d, id); }
   static bool Enabled(CWnd* d, int id) { return d->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
 };
 

@@ -17,6 +17,7 @@
 #include "attributes/MarkerFontEdits.h"
 #include "screenshot/Picture.h"
 #include "testsupport/InternalError.h"
+#include "dialog_test_support.h"
 #include "testsupport/MessageFixture.h"
 #include "testsupport/Pictures.h"
 #include "vazudur2/Gdc.h"
@@ -48,18 +49,9 @@ class MarkerFontEdits : public MessageFixture {
     g_fonts = nullptr;
     MessageFixture::TearDown();
   }
-  static void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-  static void Type(CWnd* d, int id, const char* text)
-  {
-    d->SetDlgItemText(id, text);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), 0);
-  }
-  static std::string Text(CWnd* d, int id)
-  {
-    CString t;
-    d->GetDlgItemText(id, t);
-    return static_cast<const char*>(t);
-  }
+  static void Click(CWnd* d, int id) { ClickItem(d, id); }
+  static void Type(CWnd* d, int id, const char* text) { TypeInto(d, id, text); }
+  static std::string Text(CWnd* d, int id) { return ItemText(d, id); }
   static bool Visible(CWnd* d, int id) { return d->GetDlgItem(id)->IsWindowVisible() != FALSE; }
   static std::string FirstInstalledFace()
   {

@@ -12,6 +12,7 @@
 #include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
 #include "testsupport/Pictures.h"
+#include "spectrum_test_support.h"
 #include "thematic/ColorMapButton.h"
 #include "thematic/CustomColorMapDlg.h"
 #include "vazudur2/Gdi.h"
@@ -183,16 +184,8 @@ TEST_F(SpectrumButton, TheDropDownShowsEachNamedSpectrumAsItsRamp)
     const ColorMap& spectrum = g_colorSpectra.GetSpectrum(item);
     // the ramp inside the frames: column i at position i / (width - 3)
     const RECT r{ramps[item].left + 3, ramps[item].top + 3, ramps[item].right - 3, ramps[item].bottom - 3};
-    const int n = (r.right - r.left) - 3;
-    ASSERT_GT(n, 20);
+    EXPECT_TRUE(RampMatches(shot, r, spectrum)) << item;
     const int y = (r.top + r.bottom) / 2;
-    for (int i = 0; i <= n; ++i) {
-      const COLORREF want = spectrum.GetColor(double(i) / n);
-      const uint32_t got = shot.At(r.left + 1 + i, y);
-      ASSERT_NEAR(int(GetRValue(want)), int((got >> 16) & 255), 1) << item << " column " << i;
-      ASSERT_NEAR(int(GetGValue(want)), int((got >> 8) & 255), 1) << item << " column " << i;
-      ASSERT_NEAR(int(GetBValue(want)), int(got & 255), 1) << item << " column " << i;
-    }
     // the selected ramp has its black frames, the other none
     const uint32_t frame = shot.At(r.left - 2, y) & 0xFFFFFF;
     EXPECT_EQ(item == selected ? 0u : 0xFFFFFFu, frame) << item;

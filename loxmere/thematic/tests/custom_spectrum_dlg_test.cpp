@@ -11,6 +11,7 @@
 #include "screenshot/Picture.h"
 #include "testsupport/MessageFixture.h"
 #include "testsupport/Pictures.h"
+#include "spectrum_test_support.h"
 #include "VoDivUze3/AttribDialogs.h"
 #include "thematic/CustomColorMapDlg.h"
 #include "vazudur2/WindowDC.h"
@@ -321,16 +322,7 @@ TEST_F(CustomSpectrumDlg, TheListShowsEachNamedSpectrumAsItsRamp)
     const ColorMap& spectrum = table.GetSpectrum(item);
     const RECT r{listRect.left + ramps[item].left + 3, listRect.top + ramps[item].top + 3,
                  listRect.left + ramps[item].right - 3, listRect.top + ramps[item].bottom - 3};
-    const int n = (r.right - r.left) - 3;
-    ASSERT_GT(n, 20);
-    const int y = (r.top + r.bottom) / 2;
-    for (int i = 0; i <= n; ++i) {
-      const COLORREF want = spectrum.GetColor(double(i) / n);
-      const uint32_t got = shot.At(r.left + 1 + i, y);
-      ASSERT_NEAR(int(GetRValue(want)), int((got >> 16) & 255), 1) << item << " column " << i;
-      ASSERT_NEAR(int(GetGValue(want)), int((got >> 8) & 255), 1) << item << " column " << i;
-      ASSERT_NEAR(int(GetBValue(want)), int(got & 255), 1) << item << " column " << i;
-    }
+    EXPECT_TRUE(RampMatches(shot, r, spectrum)) << item;
   }
 }
 
