@@ -318,11 +318,6 @@ BOOL CColorEditDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   return CDialog::OnCommand(wParam, lParam);
 }
 
-LRESULT CColorEditDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  return CDialog::WindowProc(message, wParam, lParam);
-}
-
 void CColorEditDlg::OnOK()
 {
   if (!UpdateData(TRUE))
@@ -580,11 +575,6 @@ BOOL CLineAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
   return CDialog::OnNotify(wParam, lParam, result);
 }
 
-LRESULT CLineAttribDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  return CDialog::WindowProc(message, wParam, lParam);
-}
-
 void CLineAttribDlg::OnOK()
 {
   CString text;
@@ -719,11 +709,6 @@ BOOL CFillAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
   }
   return CDialog::OnNotify(wParam, lParam, result);
-}
-
-LRESULT CFillAttribDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CFillAttribDlg::OnOK()

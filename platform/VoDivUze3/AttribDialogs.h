@@ -40,7 +40,6 @@ class CColorEditDlg : public CDialog {
   void OnChannelChange();
   void OnNameChange();
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   COLORREF m_color = 0;
 
@@ -150,7 +149,6 @@ class CLineAttribDlg : public CDialog {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   LINEBUNDLE m_line;
   CLineStyleTable* m_table = nullptr;
@@ -162,7 +160,6 @@ class CLineAttribDlg : public CDialog {
   void ReadControls(bool withWidth);
   CColorButton m_colorButton;
   CSpinDoubleCtrl m_widthSpin;
-  double m_width = 0;  // page units
   bool m_echo = true;
 };
 enum : int {
@@ -190,7 +187,6 @@ class CFillAttribDlg : public CDialog {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   FILLBUNDLE m_fill;
   CFillPatternTable* m_table = nullptr;
