@@ -132,6 +132,26 @@ void CSymbolTabCtl::DrawItem(HDC hdc, int item, const RECT& rect, UINT state)
 
 // --- Symbol Properties ---
 
+void FillSymbolSetCombo(CComboBox* combo, int symbolFont, const vkc::FONTITEM& item)
+{
+  if (!combo)
+    return;
+  FillFaces(combo);
+  const int builtIn = combo->AddString(LoadResourceText(kDefaultSymbolsText));
+  combo->SetItemData(builtIn, DWORD_PTR(kDefaultSymbolsSet));
+  if (symbolFont < 0) {
+    combo->SetCurSel(builtIn);
+    return;
+  }
+  const int at = item.face[0] ? combo->FindStringExact(-1, item.face) : -1;
+  combo->SetCurSel(at >= 0 ? at : 0);
+}
+
+void CSymbolPropertiesDlg::DoDataExchange(CDataExchange* pDX)
+{
+  vkc::DDX_SpinPageUnits(pDX, IDC_SY_SIZE_SPIN, m_sizeSpin, 0.01, 4.0, 0.01, vkc::SPIN_WRAP);
+}
+
 CSymbolPropertiesDlg::CSymbolPropertiesDlg(CWnd* parent) : CLXDialog(IDD_SYMBOL_PROPERTIES, parent)
 {
   EnsureProgramDialogs();
@@ -147,18 +167,9 @@ int CSymbolPropertiesDlg::SelectedSet() const
 BOOL CSymbolPropertiesDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  CComboBox* sets = Combo(this, IDC_SY_SET);
-  FillFaces(sets);
-  sets->SetItemData(sets->AddString(LoadResourceText(kDefaultSymbolsText)), DWORD_PTR(kDefaultSymbolsSet));
-  int select = 0;
-  if (m_marker.font < 0) {
-    select = sets->FindStringExact(-1, LoadResourceText(kDefaultSymbolsText));
-  } else {
-    const std::string face = FaceOf(m_fonts, m_marker.font);
-    const int at = face.empty() ? -1 : sets->FindStringExact(-1, face.c_str());
-    select = at >= 0 ? at : 0;
-  }
-  sets->SetCurSel(select);
+  vkc::FONTITEM current;
+  vkc::CopyField(current.face, sizeof current.face, FaceOf(m_fonts, m_marker.font).c_str());
+  FillSymbolSetCombo(Combo(this, IDC_SY_SET), m_marker.font, current);
   m_fillButton.SubclassDlgItem(IDC_SY_FILL, this);
   m_fillButton.Initialize(m_marker.fillColor, IDD_SYMBOL_PROPERTIES);
   m_lineButton.SubclassDlgItem(IDC_SY_LINE, this);
@@ -172,11 +183,6 @@ BOOL CSymbolPropertiesDlg::OnInitDialog()
   m_symbols.Setup(16, 5, IDC_SY_NUMBER, set >= 0 ? set : -1, std::clamp<int>(m_marker.symbol, 0, 255), 0);
   m_symbols.SetFont(set, face);
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
-  // the size as a page length, 0.01 to 4 inches
-  const double perInch = GetCurrentPageUnits() == 2 ? 2.54 : 1.0;
-  m_sizeSpin.SubclassDlgItem(IDC_SY_SIZE_SPIN, this);
-  m_sizeSpin.SetRange(0.01 * perInch, 4.0 * perInch, 0.01 * perInch, vkc::SPIN_WRAP);
-  m_sizeSpin.Attach();
   SetDlgItemPageLengthInt(this, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);
   for (int id : {IDC_SY_SIZE_LABEL, IDC_SY_SIZE, IDC_SY_SIZE_SPIN})
     Show(this, id, m_showSize);

@@ -72,12 +72,20 @@ class CSymbolPropertiesDlg : public CLXDialog {
 
  private:
   int SelectedSet() const;
+  void DoDataExchange(CDataExchange* pDX) override;
   vkc::CColorButton m_fillButton, m_lineButton;
   vkc::CSpinDoubleCtrl m_sizeSpin;
   CSymbolTabCtl m_symbols;
 };
 
 WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals, CWnd* parent = nullptr);
+
+class CComboBox;
+// The symbol sets: each installed face once (item data its place in the
+// list of installed fonts), then "Default Symbols" (-1); selected: the
+// entry of the font item's face for a symbol font, else the first, and
+// "Default Symbols" for -1.
+void FillSymbolSetCombo(CComboBox* combo, int symbolFont, const vkc::FONTITEM& item);
 
 
 enum : int {

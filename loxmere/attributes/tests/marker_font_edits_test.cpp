@@ -13,6 +13,7 @@
 #include "afx/Dialog.h"
 #include "attributes/AttributeEdits.h"
 #include "shell/AttribSettings.h"
+#include "shell/DialogHelpers.h"
 #include "attributes/Attributes.h"
 #include "attributes/MarkerFontEdits.h"
 #include "screenshot/Picture.h"
@@ -230,6 +231,40 @@ TEST_F(MarkerFontEdits, TextPropertiesWithoutTextOrAlignmentAndCancel)
   });
   EXPECT_EQ(0, EditFontAttributes(&font, nullptr, false, true));
   EXPECT_EQ(vkc::FONT_ITALIC, font.flags);  // Cancel keeps the record
+}
+
+TEST_F(MarkerFontEdits, SymbolSetListsSelectByFontAndFace)
+{
+  CDialog dlg(IDD_SYMBOL_PROPERTIES);
+  const std::string face = FirstInstalledFace();
+  struct Case {
+    int font;
+    std::string face;
+    std::string selected;
+  } cases[] = {{-1, "", "Default Symbols"}, {0, face, face}, {0, "No Such Face", ""}};
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(IDC_SY_SET));
+    for (const Case& c : cases) {
+      combo->ResetContent();
+      vkc::FONTITEM item;
+      vkc::CopyField(item.face, sizeof item.face, c.face.c_str());
+      FillSymbolSetCombo(combo, c.font, item);
+      ASSERT_GE(combo->GetCount(), 1);
+      CString last;
+      combo->GetLBText(combo->GetCount() - 1, last);
+      EXPECT_STREQ("Default Symbols", last);
+      EXPECT_EQ(DWORD_PTR(kDefaultSymbolsSet), combo->GetItemData(combo->GetCount() - 1));
+      CString shown;
+      combo->GetLBText(combo->GetCurSel(), shown);
+      if (c.selected.empty())
+        EXPECT_EQ(0, combo->GetCurSel()) << c.face;  // an unknown face: the first entry
+      else
+        EXPECT_EQ(c.selected, std::string(shown)) << c.font;
+    }
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EnsureProgramDialogs();
+  dlg.DoModal();
 }
 
 }  // namespace
