@@ -236,8 +236,9 @@ void CLevelTable::SortAndRemoveDuplicates()
 {
   if (m_levels.size() < 2)
     return;
-  std::stable_sort(m_levels.begin(), m_levels.end(),
-                   [](const LevelRecord& a, const LevelRecord& b) { return a.value < b.value; });
+  const auto byValue = [](const LevelRecord& a, const LevelRecord& b) { return a.value < b.value; };
+  if (!std::is_sorted(m_levels.begin(), m_levels.end(), byValue))
+    std::stable_sort(m_levels.begin(), m_levels.end(), byValue);
   auto last = std::unique(m_levels.begin(), m_levels.end(),
                           [](const LevelRecord& a, const LevelRecord& b) { return a.value == b.value; });
   m_levels.erase(last, m_levels.end());
@@ -421,7 +422,7 @@ bool CLevelTable::ParseLvlLines(const std::vector<std::string>& text, const char
     SET_ERRLOC();
     return ReportError(5265);
   }
-  SetLevels(read.data(), int(read.size()));
+  m_levels.swap(read);  // the levels read replace the table's
   SortAndRemoveDuplicates();
   return true;
 }
