@@ -13,6 +13,8 @@
 #include "VoDivUze3/VkcDC.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "screenshot/Picture.h"
+#include "testsupport/Pictures.h"
 #include "vazudur2/Gdi.h"
 #include "win/messages.h"
 
@@ -206,6 +208,14 @@ TEST_F(AttribDialogs, TheLineDialogEditsInPlaceAndGivesTheMask)
   EXPECT_EQ(LS_SOLID, line.style);
   // the table's style and a width of 0.05 in; a bad width is refused first
   AfxQueueModalAction([](CWnd* d) {
+    AfxPumpMessages();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(d, shot));
+    SavePicture((lxtest::TestOutputDir() + "/line_dialog.png").c_str(), shot);
+    // the template's owner-drawn button shows the colour once taken over
+    CPicture face;
+    ASSERT_TRUE(GrabWindowPicture(d->GetDlgItem(IDC_LA_COLOR), face));
+    EXPECT_EQ(0xFF0000u, face.At(face.width / 3, face.height / 2) & 0xFFFFFF);
     EXPECT_FALSE(d->GetDlgItem(IDC_LA_START)->IsWindowVisible());
     CString text;
     d->GetDlgItemText(IDC_LA_WIDTH, text);
@@ -253,6 +263,10 @@ TEST_F(AttribDialogs, TheFillDialogEnablesByPatternAndGivesTheMask)
     seen.push_back({Enabled(d, IDC_FA_FOREGROUND), Enabled(d, IDC_FA_BACKGROUND), Enabled(d, IDC_FA_SCALE)});
   };
   AfxQueueModalAction([&](CWnd* d) {
+    AfxPumpMessages();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(d, shot));
+    SavePicture((lxtest::TestOutputDir() + "/fill_dialog.png").c_str(), shot);
     record(d);  // no fill
     auto* pattern = static_cast<CFillPatternButton*>(d->GetDlgItem(IDC_FA_PATTERN));
     pattern->DropDown();  // solid
