@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMaps.h"
 #include "maps/DotDensity.h"
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
@@ -57,6 +58,7 @@ void InstallMapTypes()
   RegisterHatchMap();
   RegisterDensityMap();
   RegisterFlowMap();
+  RegisterChartMaps();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
