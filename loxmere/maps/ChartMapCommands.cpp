@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/BarMap.h"
 #include "maps/CartogramMap.h"
 #include "maps/ChartMaps.h"
 #include "mapview/PlotView.h"
@@ -26,12 +27,15 @@ bool CanMakeChartMap()
 
 class CChartMapCommands : public CCmdTarget {
  public:
+  void OnBarMap() { ChartMapCommand(MAP_BAR); }
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CChartMapCommands, CCmdTarget)
+ON_COMMAND(1084, OnBarMap)
+ON_UPDATE_COMMAND_UI(1084, OnUpdateChartMap)
 ON_COMMAND(1092, OnCartogramMap)
 ON_UPDATE_COMMAND_UI(1092, OnUpdateChartMap)
 END_MESSAGE_MAP()
@@ -46,6 +50,7 @@ void RegisterChartMaps()
   if (done)
     return;
   done = true;
+  RegisterBarMap();
   RegisterCartogramMap();
   AddMapCommandTarget(&g_chartMapCommands);
 }

@@ -1,0 +1,72 @@
+// Test support of the chart maps: values by object and column held by the
+// test, given to the map types through the value-source factory.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "document/PlotLayer.h"
+#include "maps/MapTypeProtocol.h"
+
+namespace charttest {
+
+using Cells = std::map<std::pair<DisplayObject*, int>, double>;
+
+inline Cells*& CurrentCells()
+{
+  static Cells* cells = nullptr;
+  return cells;
+}
+
+class CellValues : public MapValueSource {
+ public:
+  CellValues(PlotLayer* layer, int column) : m_layer(layer), m_column(column) {}
+  bool HasData() const override { return true; }
+  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
+  bool GetObjectValue(DisplayObject* object, double* value) override
+  {
+    if (!CurrentCells())
+      return false;
+    auto it = CurrentCells()->find({object, m_column});
+    if (it == CurrentCells()->end())
+      return false;
+    *value = it->second;
+    return true;
+  }
+  int GetRowCount() override { return 0; }
+  bool GetRowValue(int, double*) override { return false; }
+  std::string GetColumnLetters() const override { return std::string(1, static_cast<char>('A' + m_column % 26)); }
+  std::string GetColumnCaption() const override { return "Column " + GetColumnLetters(); }
+
+ private:
+  PlotLayer* m_layer;
+  int m_column;
+};
+
+inline std::unique_ptr<MapValueSource> MakeCellValues(PlotLayer* layer, int, int column)
+{
+  return std::make_unique<CellValues>(layer, column);
+}
+
+class CellsScope {
+ public:
+  explicit CellsScope(Cells* cells)
+  {
+    CurrentCells() = cells;
+    m_old = SetLayerValueSourceFactory(MakeCellValues);
+  }
+  ~CellsScope()
+  {
+    SetLayerValueSourceFactory(m_old);
+    CurrentCells() = nullptr;
+  }
+  CellsScope(const CellsScope&) = delete;
+  CellsScope& operator=(const CellsScope&) = delete;
+
+ private:
+  LayerValueSourceFactory m_old = nullptr;
+};
+
+}  // namespace charttest
