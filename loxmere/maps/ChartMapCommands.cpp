@@ -6,6 +6,7 @@
 #include "maps/BarMap.h"
 #include "maps/CartogramMap.h"
 #include "maps/ChartMaps.h"
+#include "maps/PieMap.h"
 #include "mapview/PlotView.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool CanMakeChartMap()
 
 class CChartMapCommands : public CCmdTarget {
  public:
+  void OnPieMap() { ChartMapCommand(MAP_PIE); }
   void OnBarMap() { ChartMapCommand(MAP_BAR); }
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
@@ -34,6 +36,8 @@ class CChartMapCommands : public CCmdTarget {
 };
 
 BEGIN_MESSAGE_MAP(CChartMapCommands, CCmdTarget)
+ON_COMMAND(1083, OnPieMap)
+ON_UPDATE_COMMAND_UI(1083, OnUpdateChartMap)
 ON_COMMAND(1084, OnBarMap)
 ON_UPDATE_COMMAND_UI(1084, OnUpdateChartMap)
 ON_COMMAND(1092, OnCartogramMap)
@@ -50,6 +54,7 @@ void RegisterChartMaps()
   if (done)
     return;
   done = true;
+  RegisterPieMap();
   RegisterBarMap();
   RegisterCartogramMap();
   AddMapCommandTarget(&g_chartMapCommands);
