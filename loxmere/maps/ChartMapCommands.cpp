@@ -6,6 +6,7 @@
 #include "maps/BarMap.h"
 #include "maps/CartogramMap.h"
 #include "maps/ChartMaps.h"
+#include "maps/LineGraphMap.h"
 #include "maps/PieMap.h"
 #include "mapview/PlotView.h"
 
@@ -30,6 +31,7 @@ class CChartMapCommands : public CCmdTarget {
  public:
   void OnPieMap() { ChartMapCommand(MAP_PIE); }
   void OnBarMap() { ChartMapCommand(MAP_BAR); }
+  void OnLineGraphMap() { ChartMapCommand(MAP_LINEGRAPH); }
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
   DECLARE_MESSAGE_MAP()
@@ -40,6 +42,8 @@ ON_COMMAND(1083, OnPieMap)
 ON_UPDATE_COMMAND_UI(1083, OnUpdateChartMap)
 ON_COMMAND(1084, OnBarMap)
 ON_UPDATE_COMMAND_UI(1084, OnUpdateChartMap)
+ON_COMMAND(1088, OnLineGraphMap)
+ON_UPDATE_COMMAND_UI(1088, OnUpdateChartMap)
 ON_COMMAND(1092, OnCartogramMap)
 ON_UPDATE_COMMAND_UI(1092, OnUpdateChartMap)
 END_MESSAGE_MAP()
@@ -56,6 +60,7 @@ void RegisterChartMaps()
   done = true;
   RegisterPieMap();
   RegisterBarMap();
+  RegisterLineGraphMap();
   RegisterCartogramMap();
   AddMapCommandTarget(&g_chartMapCommands);
 }
