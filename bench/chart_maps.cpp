@@ -172,6 +172,7 @@ void BM_Dorling3000Zones500Passes(benchmark::State& state)
   for (auto _ : state)
     ComputeDorlingCircles(grid.areas, settings, &shapes, nullptr, &stats);
   state.counters["zones"] = static_cast<double>(shapes.size());
+  state.counters["radius_factor"] = stats.radiusFactor;
   state.counters["tree_visits_per_zone_pass"] =
       static_cast<double>(stats.treeVisits) / stats.passesRun / static_cast<double>(shapes.size());
 }

@@ -171,59 +171,52 @@ struct Zone {
   std::vector<double> borders;  // shared lengths
 };
 
-// Two-dimensional tree over the zone centres: levels compare x, then y.
+// Two-dimensional tree over the zone centres, built anew for each pass:
+// levels compare x, then y, each node the median of its part (a balanced
+// tree whatever the zones' order).
 class ZoneTree {
  public:
-  void Clear(size_t reserve)
+  template <typename Zones>
+  void Build(const Zones& zones)
   {
+    int n = static_cast<int>(zones.size());
     m_nodes.clear();
-    m_nodes.reserve(reserve);
-  }
-  void Insert(int zone, double x, double y)
-  {
-    m_nodes.push_back(Node{zone, x, y, -1, -1});
-    int index = static_cast<int>(m_nodes.size()) - 1;
-    if (index == 0)
-      return;
-    int at = 0;
-    bool byX = true;
-    for (;;) {
-      Node& n = m_nodes[at];
-      bool left = byX ? x < n.x : y < n.y;
-      int& child = left ? n.low : n.high;
-      if (child < 0) {
-        child = index;
-        return;
-      }
-      at = child;
-      byX = !byX;
-    }
+    m_order.resize(n > 0 ? n - 1 : 0);
+    for (int i = 1; i < n; ++i)
+      m_order[i - 1] = Node{i, zones[i].x, zones[i].y};
+    if (!m_order.empty())
+      Split(0, static_cast<int>(m_order.size()), true);
   }
   // Zones with lo < x <= hi and lo < y <= hi of the window.
   template <typename F>
   void Search(double x0, double y0, double x1, double y1, F&& visit, long long* visits) const
   {
-    if (m_nodes.empty())
+    if (!m_order.empty())
+      Visit(0, static_cast<int>(m_order.size()), true, x0, y0, x1, y1, visit, visits);
+  }
+
+ private:
+  struct Node {
+    int zone;
+    double x, y;
+  };
+  void Split(int begin, int end, bool byX)
+  {
+    if (end - begin <= 1)
       return;
-    int stack[128];
-    bool axis[128];
-    int top = 0;
-    stack[top] = 0;
-    axis[top++] = true;
-    std::vector<std::pair<int, bool>> overflow;
-    while (top > 0 || !overflow.empty()) {
-      int at;
-      bool byX;
-      if (!overflow.empty()) {
-        at = overflow.back().first;
-        byX = overflow.back().second;
-        overflow.pop_back();
-      } else {
-        --top;
-        at = stack[top];
-        byX = axis[top];
-      }
-      const Node& n = m_nodes[at];
+    int mid = begin + (end - begin) / 2;
+    auto less = [byX](const Node& a, const Node& b) { return byX ? a.x < b.x : a.y < b.y; };
+    std::nth_element(m_order.begin() + begin, m_order.begin() + mid, m_order.begin() + end, less);
+    Split(begin, mid, !byX);
+    Split(mid + 1, end, !byX);
+  }
+  template <typename F>
+  void Visit(int begin, int end, bool byX, double x0, double y0, double x1, double y1, F& visit,
+             long long* visits) const
+  {
+    while (end > begin) {
+      int mid = begin + (end - begin) / 2;
+      const Node& n = m_order[mid];
       if (visits)
         ++*visits;
       if (n.x > x0 && n.x <= x1 && n.y > y0 && n.y <= y1)
@@ -231,31 +224,23 @@ class ZoneTree {
       double c = byX ? n.x : n.y;
       double lo = byX ? x0 : y0;
       double hi = byX ? x1 : y1;
-      auto push = [&](int child) {
-        if (child < 0)
-          return;
-        if (top < 128) {
-          stack[top] = child;
-          axis[top++] = !byX;
-        } else {
-          overflow.emplace_back(child, !byX);
-        }
-      };
-      // Low side holds coordinates below c, high side c and above.
-      if (lo < c)
-        push(n.low);
-      if (hi >= c)
-        push(n.high);
+      // The low part holds coordinates up to c, the high part from c on.
+      bool low = lo <= c, high = hi >= c;
+      if (low && high) {
+        Visit(begin, mid, !byX, x0, y0, x1, y1, visit, visits);
+        begin = mid + 1;
+      } else if (low) {
+        end = mid;
+      } else if (high) {
+        begin = mid + 1;
+      } else {
+        return;
+      }
+      byX = !byX;
     }
   }
-
- private:
-  struct Node {
-    int zone;
-    double x, y;
-    int low, high;
-  };
   std::vector<Node> m_nodes;
+  std::vector<Node> m_order;
 };
 
 void FitShapes(std::vector<CartogramShape>* shapes, const GRECT& target, const GRECT& box, bool scaleSizes)
@@ -296,9 +281,7 @@ void RunDorlingIterations(std::vector<Zone>& zones, double widest, const Cartogr
   if (progress)
     progress->Begin("Convergence Iterations...", settings.passes);
   for (int pass = 0; pass < settings.passes; ++pass) {
-    tree.Clear(zones.size());
-    for (int i = 1; i < n; ++i)
-      tree.Insert(i, zones[i].x, zones[i].y);
+    tree.Build(zones);
     for (int i = 1; i < n; ++i) {
       Zone& zi = zones[i];
       double closest = widest;
@@ -371,56 +354,40 @@ void RunDorlingIterations(std::vector<Zone>& zones, double widest, const Cartogr
 }
 
 // The forces settle where attraction and repulsion balance, which leaves the
-// circles of bordering areas overlapping by a little. Pairs still
-// overlapping are pushed apart along the line of their centres, each by
-// half, sweep after sweep, until none overlaps by more than a billionth of
-// the mean radius (at most 1000 sweeps).
-void SeparateOverlappingCircles(std::vector<Zone>& zones, double widest)
+// circles of bordering areas overlapping by a little. All radii are then
+// scaled by one factor, the smallest ratio of centre distance to radius sum
+// over the overlapping pairs: no two circles overlap, and the areas stay in
+// proportion to the values. Returns the factor (1: nothing overlapped).
+double ShrinkOverlappingCircles(std::vector<Zone>& zones, double widest)
 {
   int n = static_cast<int>(zones.size());
-  double mean = 0.0;
-  for (int i = 1; i < n; ++i)
-    mean += zones[i].radius / (n - 1);
-  if (!(mean > 0.0))
-    return;
-  double tolerance = 1e-9 * mean;
   ZoneTree tree;
-  std::vector<int> found;
-  for (int sweep = 0; sweep < 1000; ++sweep) {
-    tree.Clear(zones.size());
-    for (int i = 1; i < n; ++i)
-      tree.Insert(i, zones[i].x, zones[i].y);
-    bool moved = false;
-    for (int i = 1; i < n; ++i) {
-      Zone& zi = zones[i];
-      double d = widest + zi.radius + 2.0 * mean;
-      found.clear();
-      tree.Search(zi.x - d, zi.y - d, zi.x + d, zi.y + d, [&](int j) { found.push_back(j); }, nullptr);
-      for (int j : found) {
-        if (j <= i)
-          continue;
-        Zone& zj = zones[j];
-        double dx = zj.x - zi.x, dy = zj.y - zi.y;
-        double dist = std::sqrt(dx * dx + dy * dy);
-        double overlap = zi.radius + zj.radius - dist;
-        if (overlap <= tolerance)
-          continue;
-        double ux = 1.0, uy = 0.0;
-        if (dist > 0.0) {
-          ux = dx / dist;
-          uy = dy / dist;
-        }
-        double half = overlap / 2.0 + tolerance;
-        zi.x -= ux * half;
-        zi.y -= uy * half;
-        zj.x += ux * half;
-        zj.y += uy * half;
-        moved = true;
-      }
-    }
-    if (!moved)
-      return;
+  tree.Build(zones);
+  double factor = 1.0;
+  for (int i = 1; i < n; ++i) {
+    const Zone& zi = zones[i];
+    double d = widest + zi.radius;
+    tree.Search(zi.x - d, zi.y - d, zi.x + d, zi.y + d,
+                [&](int j) {
+                  if (j <= i)
+                    return;
+                  const Zone& zj = zones[j];
+                  double sum = zi.radius + zj.radius;
+                  if (!(sum > 0.0))
+                    return;
+                  double dist = std::hypot(zj.x - zi.x, zj.y - zi.y);
+                  if (dist < sum)
+                    factor = std::min(factor, dist / sum);
+                },
+                nullptr);
   }
+  if (factor < 1.0) {
+    // Just below the ratio, so that rounding leaves no overlap.
+    factor *= 1.0 - 1e-12;
+    for (int i = 1; i < n; ++i)
+      zones[i].radius *= factor;
+  }
+  return factor;
 }
 
 // ---- Non-contiguous --------------------------------------------------------
@@ -517,20 +484,39 @@ bool ComputeDorlingCircles(const std::vector<CartogramAreaShape>& areas, const C
   if (n == 1)
     return false;
 
+  // Candidate pairs by a sweep over the rectangles' left edges: only pairs
+  // whose rectangles meet are measured.
   if (progress)
     progress->Begin("Preparing zones...", n - 1);
-  for (int a = 1; a < n; ++a) {
-    for (int b = 1; b < n; ++b) {
-      if (b == a || !Meet(outlines[a].rect, outlines[b].rect))
+  std::vector<int> byLeft;
+  for (int a = 1; a < n; ++a)
+    byLeft.push_back(a);
+  std::sort(byLeft.begin(), byLeft.end(),
+            [&](int a, int b) { return outlines[a].rect.left < outlines[b].rect.left; });
+  std::vector<std::vector<std::pair<int, double>>> found(n);
+  long long* tests = stats ? &stats->edgeTests : nullptr;
+  for (size_t i = 0; i < byLeft.size(); ++i) {
+    int a = byLeft[i];
+    for (size_t j = i + 1; j < byLeft.size() && outlines[byLeft[j]].rect.left <= outlines[a].rect.right; ++j) {
+      int b = byLeft[j];
+      if (!Meet(outlines[a].rect, outlines[b].rect))
         continue;
-      double len = SharedBorderLength(outlines[a], outlines[b], stats ? &stats->edgeTests : nullptr);
-      if (len > 0.0) {
-        zones[a].neighbours.push_back(b);
-        zones[a].borders.push_back(len);
-      }
+      double ab = SharedBorderLength(outlines[a], outlines[b], tests);
+      if (ab > 0.0)
+        found[a].emplace_back(b, ab);
+      double ba = SharedBorderLength(outlines[b], outlines[a], tests);
+      if (ba > 0.0)
+        found[b].emplace_back(a, ba);
     }
     if (progress)
       progress->Step();
+  }
+  for (int a = 1; a < n; ++a) {
+    std::sort(found[a].begin(), found[a].end());
+    for (const auto& [b, len] : found[a]) {
+      zones[a].neighbours.push_back(b);
+      zones[a].borders.push_back(len);
+    }
   }
   if (progress)
     progress->End();
@@ -577,7 +563,9 @@ bool ComputeDorlingCircles(const std::vector<CartogramAreaShape>& areas, const C
       widest = std::max(widest, zones[i].radius);
     }
     RunDorlingIterations(zones, widest, settings, progress, stats);
-    SeparateOverlappingCircles(zones, widest);
+    double shrink = ShrinkOverlappingCircles(zones, widest);
+    if (stats)
+      stats->radiusFactor = shrink;
   }
 
   GRECT box = kEmptyGRect;

@@ -51,6 +51,7 @@ struct CartogramComputeStats {
   int passesRun = 0;
   long long treeVisits = 0;
   long long edgeTests = 0;
+  double radiusFactor = 1.0;  // radii scaled by it to remove the last overlaps
 };
 
 // Circles: false (no shapes) when no area has a usable value. Cancelling the
