@@ -86,15 +86,25 @@ Layer& Get()
   return f;
 }
 
+// The picture, made once; each pass clears it and draws the layer.
+CDibGDC& Picture()
+{
+  static CDibGDC* dc = [] {
+    auto* p = new CDibGDC(2000, 1500, 32);
+    p->SetMapMode(IMA_MM_ANISOTROPIC);
+    p->SetWindowOrg(0, 0);
+    p->SetWindowExt(2000000, 1500000);
+    p->SetViewportOrg(0, 0);
+    p->SetViewportExt(2000, 1500);
+    return p;
+  }();
+  return *dc;
+}
+
 void DrawInto(Layer& f, bool (*draw)(PlotLayer*, CProgressGDC*, const RECT*, bool, const InsetRecord*))
 {
-  CDibGDC dc(2000, 1500, 32);
+  CDibGDC& dc = Picture();
   dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(0, 0);
-  dc.SetWindowExt(2000000, 1500000);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(2000, 1500);
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   draw(f.layer, &dc, &all, false, nullptr);
 }

@@ -6,6 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
@@ -69,17 +72,34 @@ void PixelSize(CProgressGDC* dc, double* px, double* py)
     *py = 1.0;
 }
 
-void DrawPieTexts(CProgressGDC* dc, const PieMapData& rec, const Tables& t, const PieShape& shape)
+// The texts' font is set once per pass and each text measured once.
+struct PieTextCache {
+  bool fontSet = false;
+  std::unordered_map<std::string, std::pair<double, double>> extents;
+};
+
+void DrawPieTexts(CProgressGDC* dc, const PieMapData& rec, const Tables& t, const PieShape& shape,
+                  PieTextCache& cache)
 {
-  FONTBUNDLE font = rec.font;
-  font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
   double height = g_logPerInch * rec.font.height / 72.0;
-  dc->SetFontAttributes(&font, t.fonts, height, 0);
+  if (!cache.fontSet) {
+    FONTBUNDLE font = rec.font;
+    font.flags = static_cast<WORD>((font.flags & ~0x0002) | 0x000D);
+    dc->SetFontAttributes(&font, t.fonts, height, 0);
+    cache.fontSet = true;
+  }
   auto measure = [&](const std::string& text, double* w, double* h) {
+    auto it = cache.extents.find(text);
+    if (it != cache.extents.end()) {
+      *w = it->second.first;
+      *h = it->second.second;
+      return;
+    }
     if (!dc->GetTextExtent(text.c_str(), w, h)) {
       *w = 0.6 * height * text.size();
       *h = height;
     }
+    cache.extents.emplace(text, std::make_pair(*w, *h));
   };
   std::vector<PieText> texts = ComputePieTexts(rec, shape, measure);
   bool leads = Flag(rec, PIE_TEXT_OUTSIDE) && Flag(rec, PIE_TEXT_LEADS) && rec.textOffset != 0;
@@ -108,16 +128,19 @@ void DrawPieTexts(CProgressGDC* dc, const PieMapData& rec, const Tables& t, cons
       }
     }
     dc->SetTextColor(Flag(rec, PIE_TEXT_SLICE_COLOR) ? fill.fgColor : rec.font.color);
-    dc->PushCTM();
-    if (text.rotation != 0.0)
+    if (text.rotation != 0.0) {
+      dc->PushCTM();
       dc->RotateCTM(text.rotation, text.anchor.x, text.anchor.y);
-    dc->TextOutAt(text.anchor, text.text.c_str());
-    dc->PopCTM();
+      dc->TextOutAt(text.anchor, text.text.c_str());
+      dc->PopCTM();
+    } else {
+      dc->TextOutAt(text.anchor, text.text.c_str());
+    }
   }
 }
 
 void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, PlotLayer* layer,
-                     DisplayObject* object, const RECT* clip)
+                     DisplayObject* object, const RECT* clip, PieTextCache& cache)
 {
   if ((dc->GetGDCType() == 5 && dc->GetOutputCaps(10014)) ||
       (object->IsHidden() && !(layer->GetFlags() & PLF_THEME_OF_HIDDEN)))
@@ -205,8 +228,10 @@ void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, P
       dc->Polygon(wall.data(), static_cast<int>(wall.size()));
     }
   }
-  if (texts)
-    DrawPieTexts(dc, rec, t, shape);
+  if (texts) {
+    DrawPieTexts(dc, rec, t, shape, cache);
+    dc->SetLineBundle(&rec.outline, t.lines);
+  }
 }
 
 bool ChangedColumnsConcern(const PieMapData& rec, PlotLayer* layer, const void* changedRange)
@@ -363,12 +388,13 @@ bool DrawPieMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
       return true;
   }
   Tables tables = TablesOf(layer);
+  PieTextCache cache;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (!o || (selectedOnly && !o->IsSelected()))
       continue;
     if (o->IsBoundaryObject())
-      DrawPieOfObject(dc, *rec, tables, layer, o, rect);
+      DrawPieOfObject(dc, *rec, tables, layer, o, rect, cache);
     else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
       o->Draw(dc);
     if (dc->CallProgress())
