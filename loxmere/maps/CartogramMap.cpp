@@ -20,6 +20,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/CartogramCompute.h"
+#include "maps/CartogramMapDlg.h"
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Area.h"
@@ -389,6 +390,8 @@ bool UpdateCartogramMap(PlotLayer* layer, const void* changedRange)
 
 bool EditCartogramMap(bool load, PlotLayer* layer, const char* dataPath)
 {
+  if (!load && !g_runner)
+    return RunCartogramMapDialog(layer, dataPath);
   if (!load) {
     BeginMapUndoStep(layer);
     const int ready = PrepareAreaLayerForMap(layer);
