@@ -484,13 +484,46 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
   return made;
 }
 
+namespace {
+
+void CartogramToBaseMap(PlotLayer* layer)
+{
+  const auto* rec = static_cast<const CartogramMapData*>(GetLayerRecordOfType(layer, MAPTYPE_CARTOGRAM));
+  if (rec && (rec->flags & CARTOGRAM_KEEP_OBJECTS))
+    ConvertCartogramToObjects(layer, *rec);
+}
+
+// After undo or redo: the elements of the layer's record found again (or
+// computed) on the user-interface thread.
+bool RefreshCartogramLayer(PlotLayer* layer, bool)
+{
+  auto* rec = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
+  if (!rec || layer->GetMapType() != MAP_CARTOGRAM)
+    return false;
+  std::unique_ptr<CartogramMapData> fresh(CopyCartogram(*rec));
+  if (!rec->needsRelink && rec->numCircles > 0)
+    return false;
+  if (!RelinkCartogramElements(layer, fresh.get()))
+    ComputeCartogram(layer, fresh.get());
+  MapRecordWriteScope lock;
+  rec->CopyFrom(*fresh);
+  rec->needsRelink = 0;
+  return true;
+}
+
+}  // namespace
+
 void RegisterCartogramMap()
 {
+  MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
+  refresh.updateCartogram = RefreshCartogramLayer;
+  SetMapTypeRefreshEntries(refresh);
   SetMapTypeDrawProc(MAP_CARTOGRAM, DrawCartogramMap);
   MapTypeEntries entries;
   entries.edit = EditCartogramMap;
   entries.legend = BuildCartogramMapLegend;
   entries.symbolRect = GetCartogramMapSymbolRect;
   entries.update = UpdateCartogramMap;
+  entries.toBaseMap = CartogramToBaseMap;
   SetMapTypeEntries(MAP_CARTOGRAM, entries);
 }

@@ -258,6 +258,21 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
   }
 }
 
+TEST_F(CartogramMapTest, TheBaseMapCommandKeepsTheShapesAsObjectsInItsStep)
+{
+  ASSERT_TRUE(ApplyCartogramMap(layer, *Settings(CARTOGRAM_KEEP_OBJECTS | CARTOGRAM_KEEP_AREAS), 0));
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(ObjectCount(), 18);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_CARTOGRAM);
+  EXPECT_EQ(ObjectCount(), 9);
+  // Without the keep option the shapes go with the map.
+  ASSERT_TRUE(ApplyCartogramMap(layer, *Settings(0), 0));
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(ObjectCount(), 9);
+}
+
 TEST_F(CartogramMapTest, LegendShowsTheValuesOfTheSmallestAndLargestCircle)
 {
   ASSERT_TRUE(ApplyCartogramMap(layer, *Settings(), 0));
