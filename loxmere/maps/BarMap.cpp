@@ -17,6 +17,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/BarLayout.h"
+#include "maps/BarMapSheet.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -505,6 +506,8 @@ bool UpdateBarMap(PlotLayer* layer, const void* changedRange)
 
 bool EditBarMap(bool load, PlotLayer* layer, const char* dataPath)
 {
+  if (!load && !g_runner)
+    return RunBarMapSheet(layer, dataPath);
   if (!load) {
     BeginMapUndoStep(layer);
     const int ready = PrepareLayerForMap(layer);
