@@ -18,6 +18,7 @@
 #include "document/PlotLayer.h"
 #include "maps/BarLayout.h"
 #include "maps/BarMapSheet.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -254,15 +255,12 @@ void DrawObjectBars(CProgressGDC* dc, const BarMapData& rec, const DocTables& t,
     DrawBarTexts(dc, rec, t, bars, values, g.textReference);
 }
 
-bool ChangedColumnsConcern(const BarMapData& rec, PlotLayer* layer, const void* changedRange)
+std::vector<int> ColumnsOf(const BarMapData& rec)
 {
-  if (!changedRange)
-    return true;
-  const auto* r = static_cast<const WksRange*>(changedRange);
+  std::vector<int> columns;
   for (int i = 0; i < rec.numBars; ++i)
-    if (rec.Bars()[i].column >= r->firstCol && rec.Bars()[i].column <= r->lastCol)
-      return true;
-  return layer->m_idColumn >= r->firstCol && layer->m_idColumn <= r->lastCol;
+    columns.push_back(rec.Bars()[i].column);
+  return columns;
 }
 
 }  // namespace
@@ -366,15 +364,8 @@ bool ApplyBarMap(PlotLayer* layer, const BarMapData& settings, int idColumn)
       record->rangeMin = std::min(record->rangeMin, record->Bars()[i].dataMin);
       record->rangeMax = std::max(record->rangeMax, record->Bars()[i].dataMax);
     }
-  layer->m_nDataColumns = static_cast<WORD>(record->numBars);
-  for (int i = 0; i < record->numBars; ++i)
-    layer->m_dataColumns[i] = static_cast<WORD>(record->Bars()[i].column);
-  const int was = layer->GetMapType();
-  InstallLayerRecord(layer, record.release(), MAP_BAR);
-  UpdateLayerMapObjects(layer, was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM);
-  RefreshLayerLegendEntries(layer);
-  if (CPlotDoc* doc = layer->GetDocument())
-    doc->SetModifiedFlag(true);
+  std::vector<int> columns = ColumnsOf(*record);
+  InstallChartMapRecord(layer, record.release(), MAP_BAR, columns);
   return true;
 }
 
@@ -384,30 +375,12 @@ bool DrawBarMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
   std::unique_ptr<BarMapData> rec = CopyRecordForDrawing<BarMapData>(layer, MAPTYPE_BAR, CopyBar);
   if (!rec)
     return DrawDisplayList(list, dc, rect, selectedOnly);
-  if (!list)
+  if (!list || !DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
     return true;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || o->IsIDLabel() || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE ||
-        (selectedOnly && !o->IsSelected()) || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return true;
-  }
   DocTables tables = TablesOf(layer);
   std::vector<BarRect> bars;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || (selectedOnly && !o->IsSelected()))
-      continue;
-    if (o->IsBoundaryObject())
-      DrawObjectBars(dc, *rec, tables, layer, o, rect, bars);
-    else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
-      o->Draw(dc);
-    if (dc->CallProgress())
-      break;
-  }
+  DrawChartsAndLabels(list, dc, rect, selectedOnly,
+                      [&](DisplayObject* o) { DrawObjectBars(dc, *rec, tables, layer, o, rect, bars); });
   return true;
 }
 
@@ -494,7 +467,7 @@ bool UpdateBarMap(PlotLayer* layer, const void* changedRange)
     SET_ERRLOC();
     ThrowError(-1);
   }
-  if (!ChangedColumnsConcern(*current, layer, changedRange))
+  if (!ChangedRangeConcerns(layer, ColumnsOf(*current), changedRange))
     return false;
   CWaitCursor wait;
   std::unique_ptr<BarMapData> rec(CopyBar(*current));
@@ -506,24 +479,8 @@ bool UpdateBarMap(PlotLayer* layer, const void* changedRange)
 
 bool EditBarMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load && !g_runner)
-    return RunBarMapSheet(layer, dataPath);
-  if (!load) {
-    BeginMapUndoStep(layer);
-    const int ready = PrepareLayerForMap(layer);
-    bool result = ready == -1;
-    bool keep = false;
-    if (ready >= 1) {
-      RecordMapClassesForUndo(layer);
-      result = true;
-      if (g_runner) {
-        keep = g_runner(layer);
-        result = keep;
-      }
-    }
-    EndMapDialogRoad(layer, keep);
-    return result;
-  }
+  if (!load)
+    return g_runner ? RunChartMapRoad(layer, PrepareLayerForMap, g_runner) : RunBarMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;

@@ -21,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "maps/CartogramCompute.h"
 #include "maps/CartogramMapDlg.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Area.h"
@@ -284,14 +285,8 @@ bool ApplyCartogramMap(PlotLayer* layer, const CartogramMapData& settings, int i
     return false;
   }
   ComputeCartogram(layer, record.get());
-  layer->m_nDataColumns = 1;
-  layer->m_dataColumns[0] = static_cast<WORD>(record->varColumn);
-  const int was = layer->GetMapType();
-  InstallLayerRecord(layer, record.release(), MAP_CARTOGRAM);
-  UpdateLayerMapObjects(layer, was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM);
-  RefreshLayerLegendEntries(layer);
-  if (CPlotDoc* doc = layer->GetDocument())
-    doc->SetModifiedFlag(true);
+  const int column = record->varColumn;
+  InstallChartMapRecord(layer, record.release(), MAP_CARTOGRAM, {column});
   return true;
 }
 
@@ -370,13 +365,8 @@ bool UpdateCartogramMap(PlotLayer* layer, const void* changedRange)
   const auto* current = static_cast<const CartogramMapData*>(GetLayerRecordOfType(layer, MAPTYPE_CARTOGRAM));
   if (!current)
     return false;
-  if (changedRange) {
-    const auto* r = static_cast<const WksRange*>(changedRange);
-    const bool id = layer->m_idColumn >= r->firstCol && layer->m_idColumn <= r->lastCol;
-    const bool variable = current->varColumn >= r->firstCol && current->varColumn <= r->lastCol;
-    if (!id && !variable)
-      return false;
-  }
+  if (!ChangedRangeConcerns(layer, {current->varColumn}, changedRange))
+    return false;
   CWaitCursor wait;
   std::unique_ptr<CartogramMapData> rec(CopyCartogram(*current));
   if (!CheckCartogramData(layer, rec.get(), true))
@@ -390,24 +380,8 @@ bool UpdateCartogramMap(PlotLayer* layer, const void* changedRange)
 
 bool EditCartogramMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load && !g_runner)
-    return RunCartogramMapDialog(layer, dataPath);
-  if (!load) {
-    BeginMapUndoStep(layer);
-    const int ready = PrepareAreaLayerForMap(layer);
-    bool result = ready == -1;
-    bool keep = false;
-    if (ready >= 1) {
-      RecordMapClassesForUndo(layer);
-      result = true;
-      if (g_runner) {
-        keep = g_runner(layer);
-        result = keep;
-      }
-    }
-    EndMapDialogRoad(layer, keep);
-    return result;
-  }
+  if (!load)
+    return g_runner ? RunChartMapRoad(layer, PrepareAreaLayerForMap, g_runner) : RunCartogramMapDialog(layer, dataPath);
   auto* rec = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
   if (!RebuildLoadedMapRecord(layer, rec, MAPTYPE_CARTOGRAM, rec ? rec->varColumn : 0, dataPath))
     return false;

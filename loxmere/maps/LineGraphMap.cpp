@@ -16,6 +16,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/LineGraphProfile.h"
 #include "maps/MapTypeProtocol.h"
@@ -233,14 +234,8 @@ bool ApplyLineGraphMap(PlotLayer* layer, const LineGraphMapData& settings, int i
     layer->m_idColumn = oldId;
     return false;
   }
-  layer->m_nDataColumns = 1;
-  layer->m_dataColumns[0] = static_cast<WORD>(record->variable.column);
-  const int was = layer->GetMapType();
-  InstallLayerRecord(layer, record.release(), MAP_LINEGRAPH);
-  UpdateLayerMapObjects(layer, was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM);
-  RefreshLayerLegendEntries(layer);
-  if (CPlotDoc* doc = layer->GetDocument())
-    doc->SetModifiedFlag(true);
+  const int column = record->variable.column;
+  InstallChartMapRecord(layer, record.release(), MAP_LINEGRAPH, {column});
   return true;
 }
 
@@ -253,32 +248,14 @@ bool DrawLineGraphMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool
       CopyRecordForDrawing<LineGraphMapData>(layer, MAPTYPE_LINEGRAPH, CopyLineGraph);
   if (!rec)
     return DrawDisplayList(list, dc, rect, selectedOnly);
-  if (!list)
+  if (!list || !DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
     return true;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || o->IsIDLabel() || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE ||
-        (selectedOnly && !o->IsSelected()) || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return true;
-  }
   std::vector<GPOINT> profile = LineGraphProfileOutline(*rec);
   if (profile.empty())
     return true;
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || (selectedOnly && !o->IsSelected()))
-      continue;
-    if (o->IsBoundaryObject())
-      DrawMark(dc, *rec, layer, *values, o, rect, profile);
-    else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
-      o->Draw(dc);
-    if (dc->CallProgress())
-      break;
-  }
+  DrawChartsAndLabels(list, dc, rect, selectedOnly,
+                      [&](DisplayObject* o) { DrawMark(dc, *rec, layer, *values, o, rect, profile); });
   return true;
 }
 
@@ -349,13 +326,8 @@ bool UpdateLineGraphMap(PlotLayer* layer, const void* changedRange)
   const auto* current = static_cast<const LineGraphMapData*>(GetLayerRecordOfType(layer, MAPTYPE_LINEGRAPH));
   if (!current)
     return false;
-  if (changedRange) {
-    const auto* r = static_cast<const WksRange*>(changedRange);
-    const bool id = layer->m_idColumn >= r->firstCol && layer->m_idColumn <= r->lastCol;
-    const bool variable = current->variable.column >= r->firstCol && current->variable.column <= r->lastCol;
-    if (!id && !variable)
-      return false;
-  }
+  if (!ChangedRangeConcerns(layer, {current->variable.column}, changedRange))
+    return false;
   CWaitCursor wait;
   std::unique_ptr<LineGraphMapData> rec(CopyLineGraph(*current));
   if (!RecomputeLineGraphMap(layer, rec.get(), true))
@@ -366,22 +338,8 @@ bool UpdateLineGraphMap(PlotLayer* layer, const void* changedRange)
 
 bool EditLineGraphMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load) {
-    BeginMapUndoStep(layer);
-    const int ready = PrepareLayerForMap(layer);
-    bool result = ready == -1;
-    bool keep = false;
-    if (ready >= 1) {
-      RecordMapClassesForUndo(layer);
-      result = true;
-      if (g_runner) {
-        keep = g_runner(layer);
-        result = keep;
-      }
-    }
-    EndMapDialogRoad(layer, keep);
-    return result;
-  }
+  if (!load)
+    return RunChartMapRoad(layer, PrepareLayerForMap, g_runner);
   auto* rec = dynamic_cast<LineGraphMapData*>(layer->GetMapTypeData());
   return RebuildLoadedMapRecord(layer, rec, MAPTYPE_LINEGRAPH, rec ? rec->variable.column : 0, dataPath);
 }

@@ -19,6 +19,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PieGeometry.h"
@@ -234,15 +235,12 @@ void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, P
   }
 }
 
-bool ChangedColumnsConcern(const PieMapData& rec, PlotLayer* layer, const void* changedRange)
+std::vector<int> ColumnsOf(const PieMapData& rec)
 {
-  if (!changedRange)
-    return true;
-  const auto* r = static_cast<const WksRange*>(changedRange);
+  std::vector<int> columns;
   for (int i = 0; i < rec.numSlices; ++i)
-    if (rec.Slices()[i].column >= r->firstCol && rec.Slices()[i].column <= r->lastCol)
-      return true;
-  return layer->m_idColumn >= r->firstCol && layer->m_idColumn <= r->lastCol;
+    columns.push_back(rec.Slices()[i].column);
+  return columns;
 }
 
 }  // namespace
@@ -358,15 +356,8 @@ bool ApplyPieMap(PlotLayer* layer, const PieMapData& settings, int idColumn)
     layer->m_idColumn = oldId;
     return false;
   }
-  layer->m_nDataColumns = static_cast<WORD>(record->numSlices);
-  for (int i = 0; i < record->numSlices; ++i)
-    layer->m_dataColumns[i] = static_cast<WORD>(record->Slices()[i].column);
-  const int was = layer->GetMapType();
-  InstallLayerRecord(layer, record.release(), MAP_PIE);
-  UpdateLayerMapObjects(layer, was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM);
-  RefreshLayerLegendEntries(layer);
-  if (CPlotDoc* doc = layer->GetDocument())
-    doc->SetModifiedFlag(true);
+  std::vector<int> columns = ColumnsOf(*record);
+  InstallChartMapRecord(layer, record.release(), MAP_PIE, columns);
   return true;
 }
 
@@ -376,30 +367,12 @@ bool DrawPieMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
   std::unique_ptr<PieMapData> rec = CopyRecordForDrawing<PieMapData>(layer, MAPTYPE_PIE, CopyPie);
   if (!rec)
     return DrawDisplayList(list, dc, rect, selectedOnly);
-  if (!list)
+  if (!list || !DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
     return true;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || o->IsIDLabel() || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE ||
-        (selectedOnly && !o->IsSelected()) || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return true;
-  }
   Tables tables = TablesOf(layer);
   PieTextCache cache;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || (selectedOnly && !o->IsSelected()))
-      continue;
-    if (o->IsBoundaryObject())
-      DrawPieOfObject(dc, *rec, tables, layer, o, rect, cache);
-    else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
-      o->Draw(dc);
-    if (dc->CallProgress())
-      break;
-  }
+  DrawChartsAndLabels(list, dc, rect, selectedOnly,
+                      [&](DisplayObject* o) { DrawPieOfObject(dc, *rec, tables, layer, o, rect, cache); });
   return true;
 }
 
@@ -487,7 +460,7 @@ bool UpdatePieMap(PlotLayer* layer, const void* changedRange)
     SET_ERRLOC();
     ThrowError(-1);
   }
-  if (!ChangedColumnsConcern(*current, layer, changedRange))
+  if (!ChangedRangeConcerns(layer, ColumnsOf(*current), changedRange))
     return false;
   CWaitCursor wait;
   std::unique_ptr<PieMapData> rec(CopyPie(*current));
@@ -501,22 +474,8 @@ bool UpdatePieMap(PlotLayer* layer, const void* changedRange)
 
 bool EditPieMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load) {
-    BeginMapUndoStep(layer);
-    const int ready = PrepareLayerForMap(layer);
-    bool result = ready == -1;
-    bool keep = false;
-    if (ready >= 1) {
-      RecordMapClassesForUndo(layer);
-      result = true;
-      if (g_runner) {
-        keep = g_runner(layer);
-        result = keep;
-      }
-    }
-    EndMapDialogRoad(layer, keep);
-    return result;
-  }
+  if (!load)
+    return RunChartMapRoad(layer, PrepareLayerForMap, g_runner);
   auto* rec = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;

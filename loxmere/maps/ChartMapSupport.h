@@ -1,0 +1,36 @@
+// The steps the chart and cartogram map types share: the command's road
+// through their sheet or dialog, the installation of a new record, the two
+// drawing passes (the objects without their ID labels, then each boundary
+// object's chart with the labels), and the test of a changed column range.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "win/types.h"
+
+class CDisplayList;
+class CProgressGDC;
+class DisplayObject;
+class MapTypeData;
+class PlotLayer;
+
+// The undo step "Map", the layer's preparation, then the runner (the sheet
+// or dialog): the step is kept when it applied.
+bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner)(PlotLayer*));
+
+// The record becomes the layer's (the old one to the undo journal), the
+// data columns the given ones; objects, legends and the modified flag follow.
+void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, const std::vector<int>& columns);
+
+// The objects that meet the rectangle, without their ID labels; false when
+// the pass was stopped.
+bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
+
+// Then every boundary object's chart and the ID labels, in list order.
+void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                         const std::function<void(DisplayObject*)>& draw);
+
+// True without a range, or when the range's columns hold one of the columns
+// or the layer's ID column.
+bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange);
