@@ -484,23 +484,17 @@ bool EditBarMap(bool load, PlotLayer* layer, const char* dataPath)
   auto* rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
-  if (!RebuildLoadedMapRecord(layer, rec, MAPTYPE_BAR, rec->numBars > 0 ? rec->Bars()[0].column : 0, dataPath))
-    return false;
-  layer->m_nDataColumns = static_cast<WORD>(std::min(rec->numBars, kMaxBarVariables));
-  for (int i = 0; i < layer->m_nDataColumns; ++i)
-    layer->m_dataColumns[i] = static_cast<WORD>(rec->Bars()[i].column);
-  return true;
+  return RebuildLoadedChartRecord(layer, rec, MAPTYPE_BAR, ColumnsOf(*rec), dataPath);
 }
 
 void SetBarMapSheetRunner(BarSheetRunner run) { g_runner = run; }
 
 void RegisterBarMap()
 {
-  SetMapTypeDrawProc(MAP_BAR, DrawBarMap);
   MapTypeEntries entries;
   entries.edit = EditBarMap;
   entries.legend = BuildBarMapLegend;
   entries.symbolRect = GetBarMapSymbolRect;
   entries.update = UpdateBarMap;
-  SetMapTypeEntries(MAP_BAR, entries);
+  RegisterChartMapType(MAP_BAR, DrawBarMap, entries);
 }

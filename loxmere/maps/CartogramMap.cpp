@@ -492,12 +492,11 @@ void RegisterCartogramMap()
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateCartogram = RefreshCartogramLayer;
   SetMapTypeRefreshEntries(refresh);
-  SetMapTypeDrawProc(MAP_CARTOGRAM, DrawCartogramMap);
   MapTypeEntries entries;
   entries.edit = EditCartogramMap;
   entries.legend = BuildCartogramMapLegend;
   entries.symbolRect = GetCartogramMapSymbolRect;
   entries.update = UpdateCartogramMap;
   entries.toBaseMap = CartogramToBaseMap;
-  SetMapTypeEntries(MAP_CARTOGRAM, entries);
+  RegisterChartMapType(MAP_CARTOGRAM, DrawCartogramMap, entries);
 }

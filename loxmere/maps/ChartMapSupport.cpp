@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -82,4 +83,21 @@ void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect,
     if (dc->CallProgress())
       break;
   }
+}
+
+bool RebuildLoadedChartRecord(PlotLayer* layer, MapTypeData* record, int typeCode, const std::vector<int>& columns,
+                              const char* dataPath)
+{
+  if (!RebuildLoadedMapRecord(layer, record, typeCode, columns.empty() ? 0 : columns[0], dataPath))
+    return false;
+  layer->m_nDataColumns = static_cast<WORD>(std::min<size_t>(std::max<size_t>(columns.size(), 1), kMaxDataColumns));
+  for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(kMaxDataColumns); ++i)
+    layer->m_dataColumns[i] = static_cast<WORD>(columns[i]);
+  return true;
+}
+
+void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries)
+{
+  SetMapTypeDrawProc(mapType, draw);
+  SetMapTypeEntries(mapType, entries);
 }

@@ -31,6 +31,16 @@ bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* 
 void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                          const std::function<void(DisplayObject*)>& draw);
 
+// The load branch: the record gets its type code, the layer its data file
+// linked and its data columns the record's variables.
+bool RebuildLoadedChartRecord(PlotLayer* layer, MapTypeData* record, int typeCode, const std::vector<int>& columns,
+                              const char* dataPath);
+
+// Installs a chart map type's drawing and protocol entries.
+struct MapTypeEntries;
+using ChartDrawProc = bool (*)(PlotLayer*, CProgressGDC*, const RECT*, bool, const struct InsetRecord*);
+void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries);
+
 // True without a range, or when the range's columns hold one of the columns
 // or the layer's ID column.
 bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange);

@@ -348,11 +348,10 @@ void SetLineGraphMapSheetRunner(LineGraphSheetRunner run) { g_runner = run; }
 
 void RegisterLineGraphMap()
 {
-  SetMapTypeDrawProc(MAP_LINEGRAPH, DrawLineGraphMap);
   MapTypeEntries entries;
   entries.edit = EditLineGraphMap;
   entries.legend = BuildLineGraphMapLegend;
   entries.symbolRect = GetLineGraphMapSymbolRect;
   entries.update = UpdateLineGraphMap;
-  SetMapTypeEntries(MAP_LINEGRAPH, entries);
+  RegisterChartMapType(MAP_LINEGRAPH, DrawLineGraphMap, entries);
 }

@@ -479,23 +479,17 @@ bool EditPieMap(bool load, PlotLayer* layer, const char* dataPath)
   auto* rec = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
-  if (!RebuildLoadedMapRecord(layer, rec, MAPTYPE_PIE, rec->numSlices > 0 ? rec->Slices()[0].column : 0, dataPath))
-    return false;
-  layer->m_nDataColumns = static_cast<WORD>(std::min(rec->numSlices, kMaxPieVariables));
-  for (int i = 0; i < layer->m_nDataColumns; ++i)
-    layer->m_dataColumns[i] = static_cast<WORD>(rec->Slices()[i].column);
-  return true;
+  return RebuildLoadedChartRecord(layer, rec, MAPTYPE_PIE, ColumnsOf(*rec), dataPath);
 }
 
 void SetPieMapSheetRunner(PieSheetRunner run) { g_runner = run; }
 
 void RegisterPieMap()
 {
-  SetMapTypeDrawProc(MAP_PIE, DrawPieMap);
   MapTypeEntries entries;
   entries.edit = EditPieMap;
   entries.legend = BuildPieMapLegend;
   entries.symbolRect = GetPieMapSymbolRect;
   entries.update = UpdatePieMap;
-  SetMapTypeEntries(MAP_PIE, entries);
+  RegisterChartMapType(MAP_PIE, DrawPieMap, entries);
 }
