@@ -445,6 +445,10 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     DL_Area* fresh = CreateAreaFromArrays(list, points, counts, &record.line, &record.fill, 1);
     if (!fresh)
       continue;
+    // The new area carries the old one's descriptive texts.
+    fresh->AssignAttrib1(area->GetAttrib1());
+    fresh->AssignAttrib2(area->GetAttrib2());
+    fresh->AssignHyperlink(area->GetHyperlink());
     ++made;
     olds.push_back(area);
   }

@@ -241,6 +241,8 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
       {CARTOGRAM_KEEP_OBJECTS | CARTOGRAM_KEEP_AREAS | CARTOGRAM_NONCONTIGUOUS, 18},
       {CARTOGRAM_KEEP_OBJECTS | CARTOGRAM_NONCONTIGUOUS, 9},
   };
+  squares[4]->AssignAttrib1("centre");
+  squares[4]->AssignHyperlink("http://example.invalid/centre");
   for (const Case& c : cases) {
     ASSERT_TRUE(ApplyCartogramMap(layer, *Settings(c.flags), 0)) << c.flags;
     ASSERT_EQ(ObjectCount(), 9);
@@ -248,6 +250,15 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
     EXPECT_EQ(ConvertCartogramToObjects(layer, *Record()), 9) << c.flags;
     ASSERT_TRUE(EndUndo(true));
     EXPECT_EQ(ObjectCount(), c.objects) << c.flags;
+    int centres = 0;
+    CDisplayList* made = layer->GetDisplayList();
+    for (POSITION pos = made->GetHeadPosition(); pos;) {
+      DisplayObject* o = made->GetNextObject(pos);
+      if (o != squares[4] && std::string(o->GetAttrib1()) == "centre" &&
+          std::string(o->GetHyperlink()) == "http://example.invalid/centre")
+        ++centres;
+    }
+    EXPECT_EQ(centres, 1) << c.flags;
     // One undo gives the nine areas back as they were.
     ASSERT_TRUE(UndoLastTransaction());
     EXPECT_EQ(ObjectCount(), 9) << c.flags;
