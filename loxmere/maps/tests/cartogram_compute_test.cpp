@@ -100,6 +100,49 @@ TEST(CartogramDorling, GridCirclesAreProportionalApartAndInside)
   EXPECT_TRUE(std::fabs(r - l - 300.0) < 1e-6 || std::fabs(b - t - 300.0) < 1e-6);
 }
 
+// The same circles checked by numpy: areas over values one constant within
+// 1e-9, no overlap beyond 1e-6 of the mean radius, all inside the grid.
+TEST(CartogramDorling, GridCirclesCheckedByNumpy)
+{
+  if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-numpy is not installed";
+  std::vector<double> values = {3000, 1000, 4000, 1000, 5000, 9000, 2000, 6000, 5000};
+  Grid grid(values);
+  std::vector<CartogramShape> shapes;
+  ASSERT_TRUE(ComputeDorlingCircles(grid.areas, CartogramSettings{}, &shapes));
+  lxtest::TempDir dir("lx_dorling");
+  {
+    std::ofstream out(dir.File("circles.txt"));
+    out.precision(17);
+    for (const CartogramShape& c : shapes)
+      out << c.centre.x << ' ' << c.centre.y << ' ' << c.size << ' ' << values[c.area] << '\n';
+  }
+  {
+    std::ofstream py(dir.File("check.py"));
+    py << "import sys\n"
+          "import numpy as np\n"
+          "c = np.loadtxt(sys.argv[1])\n"
+          "x, y, r, v = c[:, 0], c[:, 1], c[:, 2], c[:, 3]\n"
+          "k = np.pi * r ** 2 / v\n"
+          "assert np.all(np.abs(k / k[0] - 1) < 1e-9), k\n"
+          "d = np.hypot(x[:, None] - x[None, :], y[:, None] - y[None, :])\n"
+          "gap = d - r[:, None] - r[None, :]\n"
+          "np.fill_diagonal(gap, np.inf)\n"
+          "assert gap.min() >= -1e-6 * r.mean(), gap.min()\n"
+          "assert (x - r).min() >= -1e-9 and (x + r).max() <= 300 + 1e-9\n"
+          "assert (y - r).min() >= -1e-9 and (y + r).max() <= 300 + 1e-9\n"
+          "print('ok')\n";
+  }
+  std::string command = "/usr/bin/python3 " + dir.File("check.py") + " " + dir.File("circles.txt") + " > " +
+                        dir.File("log.txt") + " 2>&1";
+  int rc = std::system(command.c_str());
+  std::ifstream log(dir.File("log.txt"));
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(rc, 0) << text.str();
+  EXPECT_NE(text.str().find("ok"), std::string::npos) << text.str();
+}
+
 TEST(CartogramDorling, OneAreaFillsHalfItsSmallerSide)
 {
   Rings r{{{10, 20}, {210, 20}, {210, 80}, {10, 80}, {10, 20}}, {5}};
