@@ -40,6 +40,14 @@ BarMapData* CopyBar(const BarMapData& source)
 
 bool Flag(const BarMapData& r, WORD f) { return (r.flags & f) != 0; }
 
+std::vector<int> ColumnsOf(const BarMapData& rec)
+{
+  std::vector<int> columns;
+  for (int i = 0; i < rec.numBars; ++i)
+    columns.push_back(rec.Bars()[i].column);
+  return columns;
+}
+
 struct DocTables {
   const vkc::CLineStyleTable* lines = nullptr;
   const vkc::CFillPatternTable* fills = nullptr;
@@ -171,13 +179,13 @@ void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, c
 }
 
 void DrawObjectBars(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, PlotLayer* layer,
-                    DisplayObject* object, const RECT* clip, std::vector<BarRect>& bars)
+                    DisplayObject* object, const RECT* clip, std::vector<BarRect>& bars, ChartValueSources& sources)
 {
   if ((dc->GetGDCType() == 5 && dc->GetOutputCaps(10014)) ||
       (object->IsHidden() && !(layer->GetFlags() & PLF_THEME_OF_HIDDEN)))
     return;
   double values[kMaxBarVariables];
-  if (!GetObjectBarValues(object, rec, layer, values))
+  if (!GetObjectBarValues(object, rec, layer, values, &sources))
     return;
   GPOINT* centroid = object->CentroidRef();
   if (!centroid)
@@ -255,25 +263,23 @@ void DrawObjectBars(CProgressGDC* dc, const BarMapData& rec, const DocTables& t,
     DrawBarTexts(dc, rec, t, bars, values, g.textReference);
 }
 
-std::vector<int> ColumnsOf(const BarMapData& rec)
-{
-  std::vector<int> columns;
-  for (int i = 0; i < rec.numBars; ++i)
-    columns.push_back(rec.Bars()[i].column);
-  return columns;
-}
 
 }  // namespace
 
 int BarComputationCount() { return g_computations.load(); }
 
-bool GetObjectBarValues(DisplayObject* object, const BarMapData& record, PlotLayer* layer, double* values)
+bool GetObjectBarValues(DisplayObject* object, const BarMapData& record, PlotLayer* layer, double* values,
+                        ChartValueSources* sources)
 {
+  std::unique_ptr<ChartValueSources> own;
+  if (!sources) {
+    own = std::make_unique<ChartValueSources>(layer, ColumnsOf(record));
+    sources = own.get();
+  }
   bool any = false;
   for (int i = 0; i < record.numBars && i < kMaxBarVariables; ++i) {
-    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, record.Bars()[i].column);
     double v = 0.0;
-    if (source->GetObjectValue(object, &v) && v != DBL_MAX && std::isfinite(v)) {
+    if (sources->Get(i, object, &v) && v != DBL_MAX && std::isfinite(v)) {
       if (Flag(record, BAR_NEGATIVE))
         v -= record.Bars()[i].baseValue;
       values[i] = v;
@@ -379,8 +385,9 @@ bool DrawBarMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
     return true;
   DocTables tables = TablesOf(layer);
   std::vector<BarRect> bars;
+  ChartValueSources sources(layer, ColumnsOf(*rec));
   DrawChartsAndLabels(list, dc, rect, selectedOnly,
-                      [&](DisplayObject* o) { DrawObjectBars(dc, *rec, tables, layer, o, rect, bars); });
+                      [&](DisplayObject* o) { DrawObjectBars(dc, *rec, tables, layer, o, rect, bars, sources); });
   return true;
 }
 

@@ -28,7 +28,9 @@ bool ComputeBarDataRanges(PlotLayer* layer, BarMapData* record, int idColumn, bo
 bool RecomputeBarMapData(PlotLayer* layer, BarMapData* record);
 // One object's values (DBL_MAX for none, measured from the base with
 // negative bars); false when it has none.
-bool GetObjectBarValues(DisplayObject* object, const BarMapData& record, PlotLayer* layer, double* values);
+class ChartValueSources;
+bool GetObjectBarValues(DisplayObject* object, const BarMapData& record, PlotLayer* layer, double* values,
+                        ChartValueSources* sources = nullptr);
 
 // Installs a copy of the record as the layer's bar map (ranges computed
 // first). False, nothing changed, when a variable has no data.

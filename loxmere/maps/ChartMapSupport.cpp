@@ -101,3 +101,16 @@ void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries&
   SetMapTypeDrawProc(mapType, draw);
   SetMapTypeEntries(mapType, entries);
 }
+
+ChartValueSources::ChartValueSources(PlotLayer* layer, const std::vector<int>& columns)
+{
+  for (int c : columns)
+    m_sources.push_back(MakeLayerValueSource(layer, layer->m_idColumn, c));
+}
+
+ChartValueSources::~ChartValueSources() = default;
+
+bool ChartValueSources::Get(int i, DisplayObject* object, double* value)
+{
+  return i >= 0 && i < static_cast<int>(m_sources.size()) && m_sources[i]->GetObjectValue(object, value);
+}

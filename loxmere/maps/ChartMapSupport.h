@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "win/types.h"
@@ -40,6 +41,19 @@ bool RebuildLoadedChartRecord(PlotLayer* layer, MapTypeData* record, int typeCod
 struct MapTypeEntries;
 using ChartDrawProc = bool (*)(PlotLayer*, CProgressGDC*, const RECT*, bool, const struct InsetRecord*);
 void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries);
+
+// The value sources of a chart's variables, made once for a drawing pass.
+class MapValueSource;
+class ChartValueSources {
+ public:
+  ChartValueSources(PlotLayer* layer, const std::vector<int>& columns);
+  ~ChartValueSources();
+  // Variable i's value for the object; false without one.
+  bool Get(int i, DisplayObject* object, double* value);
+
+ private:
+  std::vector<std::unique_ptr<MapValueSource>> m_sources;
+};
 
 // True without a range, or when the range's columns hold one of the columns
 // or the layer's ID column.

@@ -43,6 +43,14 @@ PieMapData* CopyPie(const PieMapData& source)
 
 bool Flag(const PieMapData& r, WORD f) { return (r.flags & f) != 0; }
 
+std::vector<int> ColumnsOf(const PieMapData& rec)
+{
+  std::vector<int> columns;
+  for (int i = 0; i < rec.numSlices; ++i)
+    columns.push_back(rec.Slices()[i].column);
+  return columns;
+}
+
 struct Tables {
   const vkc::CLineStyleTable* lines = nullptr;
   const vkc::CFillPatternTable* fills = nullptr;
@@ -141,7 +149,7 @@ void DrawPieTexts(CProgressGDC* dc, const PieMapData& rec, const Tables& t, cons
 }
 
 void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, PlotLayer* layer,
-                     DisplayObject* object, const RECT* clip, PieTextCache& cache)
+                     DisplayObject* object, const RECT* clip, PieTextCache& cache, ChartValueSources& sources)
 {
   if ((dc->GetGDCType() == 5 && dc->GetOutputCaps(10014)) ||
       (object->IsHidden() && !(layer->GetFlags() & PLF_THEME_OF_HIDDEN)))
@@ -149,7 +157,7 @@ void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, P
   GPOINT* centroid = object->CentroidRef();
   if (!centroid)
     return;
-  std::vector<double> cumulative = GetPieSliceValues(rec, object, layer);
+  std::vector<double> cumulative = GetPieSliceValues(rec, object, layer, &sources);
   if (cumulative.empty())
     return;
   PieShape shape;
@@ -235,28 +243,25 @@ void DrawPieOfObject(CProgressGDC* dc, const PieMapData& rec, const Tables& t, P
   }
 }
 
-std::vector<int> ColumnsOf(const PieMapData& rec)
-{
-  std::vector<int> columns;
-  for (int i = 0; i < rec.numSlices; ++i)
-    columns.push_back(rec.Slices()[i].column);
-  return columns;
-}
 
 }  // namespace
 
 int PieComputationCount() { return g_computations.load(); }
 
-std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer)
+std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer,
+                                      ChartValueSources* sources)
 {
+  std::unique_ptr<ChartValueSources> own;
+  if (!sources) {
+    own = std::make_unique<ChartValueSources>(layer, ColumnsOf(record));
+    sources = own.get();
+  }
   int n = std::min(record.numSlices, kMaxPieVariables);
   double values[kMaxPieVariables];
   bool has[kMaxPieVariables];
   bool any = false;
   for (int i = 0; i < n; ++i) {
-    std::unique_ptr<MapValueSource> source =
-        MakeLayerValueSource(layer, layer->m_idColumn, record.Slices()[i].column);
-    has[i] = source->GetObjectValue(object, &values[i]) && values[i] != DBL_MAX;
+    has[i] = sources->Get(i, object, &values[i]) && values[i] != DBL_MAX;
     any = any || has[i];
   }
   if (!any)
@@ -371,8 +376,9 @@ bool DrawPieMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
     return true;
   Tables tables = TablesOf(layer);
   PieTextCache cache;
+  ChartValueSources sources(layer, ColumnsOf(*rec));
   DrawChartsAndLabels(list, dc, rect, selectedOnly,
-                      [&](DisplayObject* o) { DrawPieOfObject(dc, *rec, tables, layer, o, rect, cache); });
+                      [&](DisplayObject* o) { DrawPieOfObject(dc, *rec, tables, layer, o, rect, cache, sources); });
   return true;
 }
 

@@ -24,7 +24,9 @@ constexpr int kMaxPieVariables = 20;
 // (after 5098 unless quiet) when a variable has no numeric value.
 bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet);
 // The cumulative sums of one object's slices; empty when it has no row.
-std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer);
+class ChartValueSources;
+std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer,
+                                      ChartValueSources* sources = nullptr);
 
 // The values of the legend's n size samples: the range in n - 1 steps, a
 // step over 10 that is not whole made whole between rounded ends; one
