@@ -48,24 +48,9 @@ std::vector<int> ColumnsOf(const BarMapData& rec)
   return columns;
 }
 
-struct DocTables {
-  const vkc::CLineStyleTable* lines = nullptr;
-  const vkc::CFillPatternTable* fills = nullptr;
-  const vkc::CFontTable* fonts = nullptr;
-  const LABELFORMAT* number = nullptr;
-};
+using DocTables = ChartDocTables;
 
-DocTables TablesOf(PlotLayer* layer)
-{
-  DocTables t;
-  if (CPlotDoc* doc = layer->GetDocument()) {
-    t.lines = &doc->GetLineStyleTable();
-    t.fills = &doc->GetFillPatternTable();
-    t.fonts = &doc->GetFontTable();
-    t.number = doc->GetNumberFormat();
-  }
-  return t;
-}
+ChartDocTables TablesOf(PlotLayer* layer) { return ChartTablesOf(layer); }
 
 std::string FormatValue(const DocTables& t, double v)
 {

@@ -114,3 +114,15 @@ bool ChartValueSources::Get(int i, DisplayObject* object, double* value)
 {
   return i >= 0 && i < static_cast<int>(m_sources.size()) && m_sources[i]->GetObjectValue(object, value);
 }
+
+ChartDocTables ChartTablesOf(PlotLayer* layer)
+{
+  ChartDocTables t;
+  if (CPlotDoc* doc = layer->GetDocument()) {
+    t.lines = &doc->GetLineStyleTable();
+    t.fills = &doc->GetFillPatternTable();
+    t.fonts = &doc->GetFontTable();
+    t.number = doc->GetNumberFormat();
+  }
+  return t;
+}

@@ -42,6 +42,21 @@ struct MapTypeEntries;
 using ChartDrawProc = bool (*)(PlotLayer*, CProgressGDC*, const RECT*, bool, const struct InsetRecord*);
 void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries);
 
+// The current document's tables a chart draws with (null without one).
+namespace vkc {
+class CLineStyleTable;
+class CFillPatternTable;
+class CFontTable;
+struct LABELFORMAT;
+}  // namespace vkc
+struct ChartDocTables {
+  const vkc::CLineStyleTable* lines = nullptr;
+  const vkc::CFillPatternTable* fills = nullptr;
+  const vkc::CFontTable* fonts = nullptr;
+  const vkc::LABELFORMAT* number = nullptr;
+};
+ChartDocTables ChartTablesOf(PlotLayer* layer);
+
 // The value sources of a chart's variables, made once for a drawing pass.
 class MapValueSource;
 class ChartValueSources {

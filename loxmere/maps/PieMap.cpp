@@ -51,22 +51,9 @@ std::vector<int> ColumnsOf(const PieMapData& rec)
   return columns;
 }
 
-struct Tables {
-  const vkc::CLineStyleTable* lines = nullptr;
-  const vkc::CFillPatternTable* fills = nullptr;
-  const vkc::CFontTable* fonts = nullptr;
-};
+using Tables = ChartDocTables;
 
-Tables TablesOf(PlotLayer* layer)
-{
-  Tables t;
-  if (CPlotDoc* doc = layer->GetDocument()) {
-    t.lines = &doc->GetLineStyleTable();
-    t.fills = &doc->GetFillPatternTable();
-    t.fonts = &doc->GetFontTable();
-  }
-  return t;
-}
+ChartDocTables TablesOf(PlotLayer* layer) { return ChartTablesOf(layer); }
 
 // One device pixel in page units on the context.
 void PixelSize(CProgressGDC* dc, double* px, double* py)

@@ -66,21 +66,8 @@ class BarMapTest : public lxtest::DocFixture {
     return r;
   }
   const BarMapData* Record() { return static_cast<const BarMapData*>(GetLayerRecordOfType(layer, MAPTYPE_BAR)); }
-  std::unique_ptr<lxtest::DrawPicture> Draw()
-  {
-    auto p = std::make_unique<lxtest::DrawPicture>();
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    EXPECT_TRUE(doc->Draw(&p->dc, &all, false));
-    return p;
-  }
-  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p)
-  {
-    std::vector<COLORREF> out;
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 100; ++x)
-        out.push_back(p.At(x, y));
-    return out;
-  }
+  std::unique_ptr<lxtest::DrawPicture> Draw() { return charttest::DrawDocument(doc.get()); }
+  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p) { return charttest::PicturePixels(p); }
   // The pixel at the middle of a page rectangle.
   static COLORREF Middle(lxtest::DrawPicture& p, const RECT& r)
   {

@@ -23,6 +23,7 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/CartogramMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/chart_test_support.h"
 #include "maps/tests/map_test_support.h"
 #include "objects/DisplayList.h"
 #include "testsupport/TempDir.h"
@@ -72,21 +73,8 @@ class CartogramMapTest : public lxtest::DocFixture {
   {
     return static_cast<const CartogramMapData*>(GetLayerRecordOfType(layer, MAPTYPE_CARTOGRAM));
   }
-  std::unique_ptr<lxtest::DrawPicture> Draw()
-  {
-    auto p = std::make_unique<lxtest::DrawPicture>();
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    EXPECT_TRUE(doc->Draw(&p->dc, &all, false));
-    return p;
-  }
-  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p)
-  {
-    std::vector<COLORREF> out;
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 100; ++x)
-        out.push_back(p.At(x, y));
-    return out;
-  }
+  std::unique_ptr<lxtest::DrawPicture> Draw() { return charttest::DrawDocument(doc.get()); }
+  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p) { return charttest::PicturePixels(p); }
   static int Count(lxtest::DrawPicture& p, COLORREF c)
   {
     int n = 0;

@@ -6,8 +6,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/Globals.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/tests/doc_draw_test_support.h"
 #include "maps/MapTypeProtocol.h"
 
 namespace charttest {
@@ -68,5 +74,23 @@ class CellsScope {
  private:
   LayerValueSourceFactory m_old = nullptr;
 };
+
+// The document drawn into the test picture, and its pixels row by row.
+inline std::unique_ptr<lxtest::DrawPicture> DrawDocument(CPlotDoc* doc)
+{
+  auto p = std::make_unique<lxtest::DrawPicture>();
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  EXPECT_TRUE(doc->Draw(&p->dc, &all, false));
+  return p;
+}
+
+inline std::vector<COLORREF> PicturePixels(lxtest::DrawPicture& p)
+{
+  std::vector<COLORREF> out;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      out.push_back(p.At(x, y));
+  return out;
+}
 
 }  // namespace charttest

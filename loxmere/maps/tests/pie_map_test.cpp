@@ -65,21 +65,8 @@ class PieMapTest : public lxtest::DocFixture {
     }
     return r;
   }
-  std::unique_ptr<lxtest::DrawPicture> Draw()
-  {
-    auto p = std::make_unique<lxtest::DrawPicture>();
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    EXPECT_TRUE(doc->Draw(&p->dc, &all, false));
-    return p;
-  }
-  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p)
-  {
-    std::vector<COLORREF> out;
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 100; ++x)
-        out.push_back(p.At(x, y));
-    return out;
-  }
+  std::unique_ptr<lxtest::DrawPicture> Draw() { return charttest::DrawDocument(doc.get()); }
+  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p) { return charttest::PicturePixels(p); }
   // The colour along a circle of radius r pixels about the picture's centre,
   // a sample every tenth of a degree.
   static std::vector<COLORREF> AlongCircle(lxtest::DrawPicture& p, double r)
