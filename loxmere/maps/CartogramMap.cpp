@@ -127,13 +127,9 @@ bool RelinkCartogramElements(PlotLayer* layer, CartogramMapData* record)
   std::vector<DL_Area*> areas;
   for (const AreaOutline& o : input.outlines)
     areas.push_back(o.area);
-  if (record->flags & CARTOGRAM_NONCONTIGUOUS) {
-    // Every area with a value has an element.
-    if (static_cast<int>(areas.size()) != record->numCircles)
-      return false;
-  } else if (static_cast<int>(areas.size()) != record->numCircles) {
+  // Both types make one element per area with a usable value.
+  if (static_cast<int>(areas.size()) != record->numCircles)
     return false;
-  }
   for (int i = 0; i < record->numCircles; ++i)
     record->circles[i].area = areas[i];
   record->needsRelink = 0;
