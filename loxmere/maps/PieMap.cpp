@@ -23,6 +23,7 @@
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PieGeometry.h"
+#include "maps/PieMapSheet.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/ChartRecords.h"
@@ -468,7 +469,7 @@ bool UpdatePieMap(PlotLayer* layer, const void* changedRange)
 bool EditPieMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return RunChartMapRoad(layer, PrepareLayerForMap, g_runner);
+    return g_runner ? RunChartMapRoad(layer, PrepareLayerForMap, g_runner) : RunPieMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
