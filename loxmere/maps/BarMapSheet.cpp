@@ -14,6 +14,7 @@
 #include "document/PlotLayer.h"
 #include "maps/BarLayout.h"
 #include "maps/BarMap.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -404,13 +405,8 @@ bool CBarMapSheet::SavePosition(UINT nCommandId)
 BOOL CBarMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
-    if (SavePages() && Apply()) {
-      if (CPlotDoc* doc = m_layer->GetDocument())
-        doc->InvalidateViews(nullptr);
-      EndUndo(true);
-      BeginUndoStep();
-      RecordClassesForUndo();
-    }
+    if (SavePages() && Apply())
+      NextChartUndoStep(m_layer);
     return TRUE;
   }
   return CLXPropertySheet::OnCommand(wParam, lParam);

@@ -6,6 +6,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "base/Undo.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -125,4 +126,13 @@ ChartDocTables ChartTablesOf(PlotLayer* layer)
     t.number = doc->GetNumberFormat();
   }
   return t;
+}
+
+void NextChartUndoStep(PlotLayer* layer)
+{
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  EndUndo(true);
+  BeginMapUndoStep(layer);
+  RecordMapClassesForUndo(layer);
 }

@@ -20,6 +20,10 @@ class PlotLayer;
 // or dialog): the step is kept when it applied.
 bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner)(PlotLayer*));
 
+// After an "&Apply" of a sheet or dialog that applied: the views redrawn,
+// the open step kept and the next one opened as the command opened it.
+void NextChartUndoStep(PlotLayer* layer);
+
 // The record becomes the layer's (the old one to the undo journal), the
 // data columns the given ones; objects, legends and the modified flag follow.
 void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, const std::vector<int>& columns);

@@ -11,6 +11,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PieMap.h"
 #include "shell/AttribSettings.h"
@@ -437,13 +438,8 @@ bool CPieMapSheet::SavePosition(UINT nCommandId)
 BOOL CPieMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
-    if (SavePages() && Apply()) {
-      if (CPlotDoc* doc = m_layer->GetDocument())
-        doc->InvalidateViews(nullptr);
-      EndUndo(true);
-      BeginUndoStep();
-      RecordClassesForUndo();
-    }
+    if (SavePages() && Apply())
+      NextChartUndoStep(m_layer);
     return TRUE;
   }
   return CLXPropertySheet::OnCommand(wParam, lParam);

@@ -23,22 +23,10 @@
 
 namespace {
 
-std::vector<LayerColumn> Columns(PlotLayer*)
-{
-  return {{0, "Column A: PID", false}, {1, "Column B: Name", false}, {2, "Column C: Farms", true},
-          {3, "Column D: Forest", true}, {4, "Column E: Water", true}};
-}
+using charttest::Command;
+using charttest::MainPage;
 
-void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
-
-CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
-
-void AddColumn(CWnd* sheet, int index)
-{
-  CWnd* page = MainPage(sheet);
-  static_cast<CListBox*>(page->GetDlgItem(101))->SetCurSel(index);
-  Command(page, 107, BN_CLICKED);
-}
+void AddColumn(CWnd* sheet, int index) { charttest::AddColumn(sheet, index, 107); }
 
 class BarSheetTest : public lxtest::DocFixture {
  protected:
@@ -48,7 +36,7 @@ class BarSheetTest : public lxtest::DocFixture {
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     scope = std::make_unique<charttest::CellsScope>(&cells);
-    SetLayerColumnsHook(Columns);
+    SetLayerColumnsHook(charttest::SheetColumns);
     RegisterBarMap();
     g_nonInteractive = 0;
     layer = doc->GetActiveLayer();

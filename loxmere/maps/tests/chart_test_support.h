@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "afx/Controls.h"
+#include "afx/PropSheet.h"
 #include "core/Globals.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "maps/MapTypeProtocol.h"
+#include "win/messages.h"
 
 namespace charttest {
 
@@ -74,6 +77,25 @@ class CellsScope {
  private:
   LayerValueSourceFactory m_old = nullptr;
 };
+
+// A control's notification sent to a dialog or page.
+inline void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+// The first page of a sheet.
+inline CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
+// Selects row index of the sheet's "A&vailable columns:" list and adds it
+// with the add button.
+inline void AddColumn(CWnd* sheet, int index, int addButton)
+{
+  CWnd* page = MainPage(sheet);
+  static_cast<CListBox*>(page->GetDlgItem(101))->SetCurSel(index);
+  Command(page, addButton, BN_CLICKED);
+}
+// The worksheet columns of the sheet tests.
+inline std::vector<LayerColumn> SheetColumns(PlotLayer*)
+{
+  return {{0, "Column A: PID", false}, {1, "Column B: Name", false}, {2, "Column C: Farms", true},
+          {3, "Column D: Forest", true}, {4, "Column E: Water", true}};
+}
 
 // The document drawn into the test picture, and its pixels row by row.
 inline std::unique_ptr<lxtest::DrawPicture> DrawDocument(CPlotDoc* doc)
