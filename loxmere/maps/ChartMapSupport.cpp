@@ -45,20 +45,6 @@ void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, c
     doc->SetModifiedFlag(true);
 }
 
-bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
-{
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (!o || o->IsIDLabel() || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE ||
-        (selectedOnly && !o->IsSelected()) || (rect && !RectsIntersect(&o->m_bounds, rect)))
-      continue;
-    o->Draw(dc);
-    if (dc->CallProgress())
-      return false;
-  }
-  return true;
-}
-
 bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange)
 {
   if (!changedRange)

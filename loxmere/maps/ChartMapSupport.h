@@ -28,11 +28,8 @@ void NextChartUndoStep(PlotLayer* layer);
 // data columns the given ones; objects, legends and the modified flag follow.
 void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, const std::vector<int>& columns);
 
-// The objects that meet the rectangle, without their ID labels; false when
-// the pass was stopped.
-bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
-
-// Then every boundary object's chart and the ID labels, in list order.
+// After DrawObjectsWithoutLabels (maps/MapTypeProtocol.h): every boundary
+// object's chart and the ID labels, in list order.
 void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                          const std::function<void(DisplayObject*)>& draw);
 
