@@ -101,6 +101,7 @@ class CGridNodes {
   int Columns() const { return static_cast<int>(m_X.size()); }
   double X(int column) const { return m_X[static_cast<size_t>(column)]; }
   double Y(int row) const { return m_Y[static_cast<size_t>(row)]; }
+  const double* XData() const { return m_X.data(); }
 
  private:
   std::vector<double> m_X;
