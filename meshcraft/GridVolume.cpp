@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdReport.h"
+#include "meshcraft/GridFrame.h"
 #include "meshcraft/GridStats.h"
 
 namespace grd {
@@ -133,58 +135,141 @@ bool CGridVolume::Compute(bool storeDifference) {
   const double upperBlank = upper ? upper->GetBlankVal() : 0.0;
   const double lowerBlank = lower ? lower->GetBlankVal() : 0.0;
   const double sx2 = zScale * zScale / (dx * dx), sy2 = zScale * zScale / (dy * dy);
-  std::vector<double> previous(static_cast<size_t>(nCol)), current(static_cast<size_t>(nCol));
+  double* stored = storeDifference ? work.GetWritableData() : nullptr;
+  const double* upperNodes = upper ? upper->GetData() : nullptr;
+  const double* lowerNodes = lower ? lower->GetData() : nullptr;
+
+  // Rows are summed a band at a time on the gridding threads: each row's
+  // difference surface, its quadrature sums and the sums of the cells
+  // between it and the row above, in column order. The caller's thread adds
+  // the rows up in order, so the results do not depend on the threads.
+  const int band = std::max(1, std::min(nRow, (1 << 18) / std::max(nCol, 1)));
+  const size_t width = static_cast<size_t>(nCol);
+  enum { ROW_QUADRATURE = 0, ROW_CUT = 3, ROW_FILL, ROW_POSITIVE, ROW_NEGATIVE, ROW_SURFACE_P, ROW_SURFACE_N,
+         ROW_BLANKED, ROW_SUMS };
+  std::vector<double> diff(static_cast<size_t>(band) * width), sums(static_cast<size_t>(band) * ROW_SUMS);
+  std::vector<double> carry(width);  // the difference row above the band
+
+  auto difference = [&](int r, double* out) {
+    const std::int64_t offset = static_cast<std::int64_t>(r) * nCol;
+    for (int c = 0; c < nCol; ++c) {
+      const double h = upperNodes ? upperNodes[offset + c] : upperLevel;
+      const double g = lowerNodes ? lowerNodes[offset + c] : lowerLevel;
+      const bool isBlank = (upperNodes && h >= upperBlank) || (lowerNodes && g >= lowerBlank);
+      out[c] = isBlank ? blank : h - g;
+    }
+  };
+  auto sumRows = [&](int first, int count) {
+    ForRowRanges(count, [&](int begin, int end) {
+      std::vector<double> above(width);
+      if (begin == 0)
+        std::copy(carry.begin(), carry.end(), above.begin());
+      else if (first + begin > 0)
+        difference(first + begin - 1, above.data());
+      for (int i = begin; i < end; ++i) {
+        const int r = first + i;
+        double* current = diff.data() + static_cast<size_t>(i) * width;
+        double* row = sums.data() + static_cast<size_t>(i) * ROW_SUMS;
+        difference(r, current);
+        for (int k = 0; k < 3; ++k) {
+          double sum = 0.0;
+          const double* w = wx[k].data();
+          for (int c = 0; c < nCol; ++c)
+            if (current[c] < blank) sum += w[c] * current[c];
+          row[ROW_QUADRATURE + k] = sum;
+        }
+        const double* previous = i == begin ? above.data() : current - width;
+        double cut = 0, fill = 0, positive = 0, negative = 0, surfaceP = 0, surfaceN = 0;
+        int halves = 0;
+        for (int c = 1; r > 0 && c < nCol; ++c) {
+          const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
+          if (sw < blank && se < blank && nw < blank && ne < blank) {
+            // The common cell: every corner there and all on one side of
+            // zero, as TriangleCutFill takes it.
+            const bool above = sw >= 0 && se >= 0 && nw >= 0 && ne >= 0;
+            if (above || (sw < 0 && se < 0 && nw < 0 && ne < 0)) {
+              const double total1 = 0.5 * (sw + se + nw) / 3.0, total2 = 0.5 * (ne + nw + se) / 3.0;
+              double ddx = se - sw, ddy = nw - sw;
+              const double w1 = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              ddx = ne - nw;
+              ddy = ne - se;
+              const double w2 = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              if (above) {
+                surfaceP += 0.5 * w1;
+                surfaceP += 0.5 * w2;
+                cut += total1 + total2;
+                positive += 1.0;
+              } else {
+                surfaceN += 0.5 * w1;
+                surfaceN += 0.5 * w2;
+                fill += -total1 + -total2;
+                negative += 1.0;
+              }
+              continue;
+            }
+          }
+          const detail::CutFill t1 = detail::TriangleCutFill(sw, se, nw, blank);
+          const detail::CutFill t2 = detail::TriangleCutFill(ne, nw, se, blank);
+          // The surface areas of a triangle whose corners are all there, each
+          // piece steepened by the triangle's slope.
+          if (se >= blank || nw >= blank) {
+            halves += 2;
+          } else {
+            if (sw >= blank) {
+              ++halves;
+            } else {
+              const double ddx = se - sw, ddy = nw - sw;
+              const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              surfaceP += t1.positiveArea * w;
+              surfaceN += t1.negativeArea * w;
+            }
+            if (ne >= blank) {
+              ++halves;
+            } else {
+              const double ddx = ne - nw, ddy = ne - se;
+              const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              surfaceP += t2.positiveArea * w;
+              surfaceN += t2.negativeArea * w;
+            }
+          }
+          cut += t1.cut + t2.cut;
+          fill += t1.fill + t2.fill;
+          positive += t1.positiveArea + t2.positiveArea;
+          negative += t1.negativeArea + t2.negativeArea;
+        }
+        row[ROW_CUT] = cut;
+        row[ROW_FILL] = fill;
+        row[ROW_POSITIVE] = positive;
+        row[ROW_NEGATIVE] = negative;
+        row[ROW_SURFACE_P] = surfaceP;
+        row[ROW_SURFACE_N] = surfaceN;
+        row[ROW_BLANKED] = 0.5 * halves;
+      }
+    });
+  };
 
   CGrdProgress progress("Calculating...", 3, 300);
-  for (int r = 0; r < nRow; ++r) {
-    if (!progress.SetProgress(r, nRow)) return false;
-    for (int c = 0; c < nCol; ++c) {
-      const double h = upper ? upper->GetNode(r, c) : upperLevel;
-      const double g = lower ? lower->GetNode(r, c) : lowerLevel;
-      const bool isBlank = (upper && h >= upperBlank) || (lower && g >= lowerBlank);
-      current[c] = isBlank ? blank : h - g;
+  for (int first = 0; first < nRow; first += band) {
+    const int count = std::min(band, nRow - first);
+    sumRows(first, count);
+    for (int i = 0; i < count; ++i) {
+      const int r = first + i;
+      if (!progress.SetProgress(r, nRow)) return false;
+      const double* current = diff.data() + static_cast<size_t>(i) * width;
+      if (stored) std::copy(current, current + nCol, stored + static_cast<std::int64_t>(r) * nCol);
+      const double* row = sums.data() + static_cast<size_t>(i) * ROW_SUMS;
+      for (int k = 0; k < 3; ++k) results[k] += wy[k][static_cast<size_t>(r)] * row[ROW_QUADRATURE + k];
+      if (r == 0) continue;
+      results[VOL_CUT] += row[ROW_CUT];
+      results[VOL_FILL] += row[ROW_FILL];
+      results[AREA_POSITIVE] += row[ROW_POSITIVE];
+      results[AREA_NEGATIVE] += row[ROW_NEGATIVE];
+      results[SURFACE_POSITIVE] += row[ROW_SURFACE_P];
+      results[SURFACE_NEGATIVE] += row[ROW_SURFACE_N];
+      results[AREA_BLANKED] += row[ROW_BLANKED];
     }
-    if (storeDifference)
-      for (int c = 0; c < nCol; ++c) work.SetNode(r, c, current[c]);
-
-    for (int k = 0; k < 3; ++k) {
-      double sum = 0.0;
-      for (int c = 0; c < nCol; ++c)
-        if (current[c] < blank) sum += wx[k][c] * current[c];
-      results[k] += wy[k][r] * sum;
-    }
-
-    if (r > 0) {
-      for (int c = 1; c < nCol; ++c) {
-        const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
-        const detail::CutFill t1 = detail::TriangleCutFill(sw, se, nw, blank);
-        const detail::CutFill t2 = detail::TriangleCutFill(ne, nw, se, blank);
-        // The surface areas of a triangle whose corners are all there, each
-        // piece steepened by the triangle's slope.
-        auto surface = [&](const detail::CutFill& t, double ddx, double ddy) {
-          const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
-          results[SURFACE_POSITIVE] += t.positiveArea * w;
-          results[SURFACE_NEGATIVE] += t.negativeArea * w;
-        };
-        if (se >= blank || nw >= blank) {
-          results[AREA_BLANKED] += 1.0;
-        } else {
-          if (sw >= blank)
-            results[AREA_BLANKED] += 0.5;
-          else
-            surface(t1, se - sw, nw - sw);
-          if (ne >= blank)
-            results[AREA_BLANKED] += 0.5;
-          else
-            surface(t2, ne - nw, ne - se);
-        }
-        results[VOL_CUT] += t1.cut + t2.cut;
-        results[VOL_FILL] += t1.fill + t2.fill;
-        results[AREA_POSITIVE] += t1.positiveArea + t2.positiveArea;
-        results[AREA_NEGATIVE] += t1.negativeArea + t2.negativeArea;
-      }
-    }
-    std::swap(previous, current);
+    std::copy(diff.data() + static_cast<size_t>(count - 1) * width, diff.data() + static_cast<size_t>(count) * width,
+              carry.begin());
   }
 
   for (int k = 0; k < 3; ++k) results[k] = kFactor[k] * dx * results[k] * (kFactor[k] * dy);
