@@ -1,11 +1,15 @@
 // Local derivative operators of a grid.
 #include "meshcraft/GridCalculus.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
 
 namespace grd {
 namespace {
@@ -83,16 +87,40 @@ bool LocalOperation(const CGrid& input, CGrid& output, const char* text, int bor
   s.n = nCol;
   s.dx = (source.GetXMax() - source.GetXMin()) / (nCol - 1);
   s.dy = (source.GetYMax() - source.GetYMin()) / (nRow - 1);
+  // Bands of rows are computed on the gridding threads, then written in
+  // order with progress before each row; the limits are the same for any
+  // split of the rows.
   Limits limits;
-  for (int j = border; j <= nRow - 1 - border; ++j) {
-    if (!progress.SetProgress(j, nRow)) return false;
-    for (int k = border; k <= nCol - 1 - border; ++k) {
-      s.p = source.GetData() + k + static_cast<std::int64_t>(j) * nCol;
-      double v;
-      if (AnyBlank(s, set, blank) || !value(s, v))
-        at(j, k) = blank;
-      else
-        at(j, k) = limits.Take(v, blank);
+  std::mutex merge;
+  const int last = nRow - 1 - border;
+  const int band = std::max(1, std::min(nRow, (1 << 18) / std::max(nCol, 1)));
+  std::vector<double> values(static_cast<size_t>(band) * static_cast<size_t>(nCol));
+  for (int first = border; first <= last; first += band) {
+    const int count = std::min(band, last + 1 - first);
+    ForRowRanges(count, [&](int begin, int end) {
+      Stencil t = s;
+      Limits local;
+      for (int i = begin; i < end; ++i) {
+        const int j = first + i;
+        double* row = values.data() + static_cast<size_t>(i) * nCol;
+        for (int k = border; k <= nCol - 1 - border; ++k) {
+          t.p = source.GetData() + k + static_cast<std::int64_t>(j) * nCol;
+          double v;
+          if (AnyBlank(t, set, blank) || !value(t, v))
+            row[k] = blank;
+          else
+            row[k] = local.Take(v, blank);
+        }
+      }
+      const std::lock_guard<std::mutex> lock(merge);
+      limits.lo = std::min(limits.lo, local.lo);
+      limits.hi = std::max(limits.hi, local.hi);
+    });
+    for (int i = 0; i < count; ++i) {
+      const int j = first + i;
+      if (!progress.SetProgress(j, nRow)) return false;
+      const double* row = values.data() + static_cast<size_t>(i) * nCol;
+      std::copy(row + border, row + nCol - border, &at(j, border));
     }
   }
   output.SetXMin(source.GetXMin());
