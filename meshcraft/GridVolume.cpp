@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdReport.h"
@@ -13,6 +16,67 @@
 #include "meshcraft/GridStats.h"
 
 namespace grd {
+namespace {
+
+// s[k] <- sqrt(s[k]), correctly rounded as std::sqrt, four at a time where
+// the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void SqrtArrayWide(double* s, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(s + k, _mm256_sqrt_pd(_mm256_loadu_pd(s + k)));
+  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
+}
+#endif
+
+void SqrtArray(double* s, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) return SqrtArrayWide(s, n);
+#endif
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= n; k += 2) _mm_storeu_pd(s + k, _mm_sqrt_pd(_mm_loadu_pd(s + k)));
+#endif
+  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
+}
+
+// The cells of a row pair with every corner there and all on one side of
+// zero: their corner sums and steepenings (both triangles), and how many.
+struct OneSidedCells {
+  double aboveSum = 0, aboveSteep = 0, belowSum = 0, belowSteep = 0;
+  int aboveCount = 0, belowCount = 0;
+};
+
+// Sums the one-sided cells c = 1 .. n - 1 between two rows and lists the
+// others in column order.
+void SumOneSidedCells(const double* previous, const double* current, const double* steep1, const double* steep2,
+                      int n, double blank, OneSidedCells& out, std::vector<int>& others) {
+  others.clear();
+  double aboveSum = 0, aboveSteep = 0, belowSum = 0, belowSteep = 0;
+  int aboveCount = 0, belowCount = 0;
+  for (int c = 1; c < n; ++c) {
+    const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
+    const double lo = std::min(std::min(sw, se), std::min(nw, ne));
+    const double hi = std::max(std::max(sw, se), std::max(nw, ne));
+    const double corners = (sw + se + nw) + (ne + nw + se);
+    const double steep = steep1[c] + steep2[c];
+    if (lo >= 0 && hi < blank) {
+      aboveSum += corners;
+      aboveSteep += steep;
+      ++aboveCount;
+    } else if (hi < 0) {
+      belowSum += corners;
+      belowSteep += steep;
+      ++belowCount;
+    } else {
+      others.push_back(c);
+    }
+  }
+  out = {aboveSum, aboveSteep, belowSum, belowSteep, aboveCount, belowCount};
+}
+
+}  // namespace
+
 namespace detail {
 
 void TrapezoidWeights(int n, double* w) {
@@ -161,7 +225,8 @@ bool CGridVolume::Compute(bool storeDifference) {
   };
   auto sumRows = [&](int first, int count) {
     ForRowRanges(count, [&](int begin, int end) {
-      std::vector<double> above(width);
+      std::vector<double> above(width), steep1(width), steep2(width);
+      std::vector<int> others;
       if (begin == 0)
         std::copy(carry.begin(), carry.end(), above.begin());
       else if (first + begin > 0)
@@ -171,43 +236,41 @@ bool CGridVolume::Compute(bool storeDifference) {
         double* current = diff.data() + static_cast<size_t>(i) * width;
         double* row = sums.data() + static_cast<size_t>(i) * ROW_SUMS;
         difference(r, current);
-        for (int k = 0; k < 3; ++k) {
-          double sum = 0.0;
-          const double* w = wx[k].data();
-          for (int c = 0; c < nCol; ++c)
-            if (current[c] < blank) sum += w[c] * current[c];
-          row[ROW_QUADRATURE + k] = sum;
+        // The three rules' sums of the row, each in column order, side by
+        // side so that none waits on another.
+        double q0 = 0.0, q1 = 0.0, q2 = 0.0;
+        const double *w0 = wx[0].data(), *w1 = wx[1].data(), *w2 = wx[2].data();
+        for (int c = 0; c < nCol; ++c) {
+          if (!(current[c] < blank)) continue;
+          q0 += w0[c] * current[c];
+          q1 += w1[c] * current[c];
+          q2 += w2[c] * current[c];
         }
+        row[ROW_QUADRATURE] = q0;
+        row[ROW_QUADRATURE + 1] = q1;
+        row[ROW_QUADRATURE + 2] = q2;
         const double* previous = i == begin ? above.data() : current - width;
         double cut = 0, fill = 0, positive = 0, negative = 0, surfaceP = 0, surfaceN = 0;
         int halves = 0;
-        for (int c = 1; r > 0 && c < nCol; ++c) {
-          const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
-          if (sw < blank && se < blank && nw < blank && ne < blank) {
-            // The common cell: every corner there and all on one side of
-            // zero, as TriangleCutFill takes it.
-            const bool above = sw >= 0 && se >= 0 && nw >= 0 && ne >= 0;
-            if (above || (sw < 0 && se < 0 && nw < 0 && ne < 0)) {
-              const double total1 = 0.5 * (sw + se + nw) / 3.0, total2 = 0.5 * (ne + nw + se) / 3.0;
-              double ddx = se - sw, ddy = nw - sw;
-              const double w1 = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
-              ddx = ne - nw;
-              ddy = ne - se;
-              const double w2 = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
-              if (above) {
-                surfaceP += 0.5 * w1;
-                surfaceP += 0.5 * w2;
-                cut += total1 + total2;
-                positive += 1.0;
-              } else {
-                surfaceN += 0.5 * w1;
-                surfaceN += 0.5 * w2;
-                fill += -total1 + -total2;
-                negative += 1.0;
-              }
-              continue;
-            }
+        // The steepening of both triangles of every cell, in loops the
+        // compiler can vectorise (cells with a blank corner get values that
+        // are not used).
+        if (r > 0) {
+          for (int c = 1; c < nCol; ++c) {
+            const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
+            double ddx = se - sw, ddy = nw - sw;
+            steep1[static_cast<size_t>(c)] = 1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy;
+            ddx = ne - nw;
+            ddy = ne - se;
+            steep2[static_cast<size_t>(c)] = 1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy;
           }
+          SqrtArray(steep1.data() + 1, nCol - 1);
+          SqrtArray(steep2.data() + 1, nCol - 1);
+        }
+        OneSidedCells cells;
+        if (r > 0) SumOneSidedCells(previous, current, steep1.data(), steep2.data(), nCol, blank, cells, others);
+        for (int c : others) {
+          const double sw = previous[c - 1], se = previous[c], nw = current[c - 1], ne = current[c];
           const detail::CutFill t1 = detail::TriangleCutFill(sw, se, nw, blank);
           const detail::CutFill t2 = detail::TriangleCutFill(ne, nw, se, blank);
           // The surface areas of a triangle whose corners are all there, each
@@ -218,16 +281,14 @@ bool CGridVolume::Compute(bool storeDifference) {
             if (sw >= blank) {
               ++halves;
             } else {
-              const double ddx = se - sw, ddy = nw - sw;
-              const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              const double w = steep1[static_cast<size_t>(c)];
               surfaceP += t1.positiveArea * w;
               surfaceN += t1.negativeArea * w;
             }
             if (ne >= blank) {
               ++halves;
             } else {
-              const double ddx = ne - nw, ddy = ne - se;
-              const double w = std::sqrt(1.0 + sx2 * ddx * ddx + sy2 * ddy * ddy);
+              const double w = steep2[static_cast<size_t>(c)];
               surfaceP += t2.positiveArea * w;
               surfaceN += t2.negativeArea * w;
             }
@@ -237,12 +298,14 @@ bool CGridVolume::Compute(bool storeDifference) {
           positive += t1.positiveArea + t2.positiveArea;
           negative += t1.negativeArea + t2.negativeArea;
         }
-        row[ROW_CUT] = cut;
-        row[ROW_FILL] = fill;
-        row[ROW_POSITIVE] = positive;
-        row[ROW_NEGATIVE] = negative;
-        row[ROW_SURFACE_P] = surfaceP;
-        row[ROW_SURFACE_N] = surfaceN;
+        // Each triangle of such a cell holds half a cell and a third of its
+        // corner sum: TriangleCutFill's value for it.
+        row[ROW_CUT] = cut + 0.5 * cells.aboveSum / 3.0;
+        row[ROW_FILL] = fill - 0.5 * cells.belowSum / 3.0;
+        row[ROW_POSITIVE] = positive + cells.aboveCount;
+        row[ROW_NEGATIVE] = negative + cells.belowCount;
+        row[ROW_SURFACE_P] = surfaceP + 0.5 * cells.aboveSteep;
+        row[ROW_SURFACE_N] = surfaceN + 0.5 * cells.belowSteep;
         row[ROW_BLANKED] = 0.5 * halves;
       }
     });
