@@ -93,6 +93,10 @@ void ForRowRanges(int nRows, Work&& work) {
     if (e) std::rethrow_exception(e);
 }
 
+// s[k] <- sqrt(s[k]) for k < n, correctly rounded as std::sqrt, several at
+// a time where the processor allows.
+void SqrtArray(double* s, int n);
+
 // Node positions of a grid: x_j = xMin + (j (xMax - xMin)) / (nCol - 1).
 class CGridNodes {
  public:

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "meshcraft/GrdError.h"
 #include "meshcraft/GrdReport.h"
@@ -17,28 +14,6 @@
 
 namespace grd {
 namespace {
-
-// s[k] <- sqrt(s[k]), correctly rounded as std::sqrt, four at a time where
-// the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx"))) void SqrtArrayWide(double* s, int n) {
-  int k = 0;
-  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(s + k, _mm256_sqrt_pd(_mm256_loadu_pd(s + k)));
-  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
-}
-#endif
-
-void SqrtArray(double* s, int n) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("avx");
-  if (wide) return SqrtArrayWide(s, n);
-#endif
-  int k = 0;
-#if defined(__SSE2__)
-  for (; k + 2 <= n; k += 2) _mm_storeu_pd(s + k, _mm_sqrt_pd(_mm_loadu_pd(s + k)));
-#endif
-  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
-}
 
 // The cells of a row pair with every corner there and all on one side of
 // zero: their corner sums and steepenings (both triangles), and how many.
@@ -275,23 +250,19 @@ bool CGridVolume::Compute(bool storeDifference) {
           const detail::CutFill t2 = detail::TriangleCutFill(ne, nw, se, blank);
           // The surface areas of a triangle whose corners are all there, each
           // piece steepened by the triangle's slope.
+          auto surface = [&](bool cornerBlank, const detail::CutFill& t, double w) {
+            if (cornerBlank) {
+              ++halves;
+              return;
+            }
+            surfaceP += t.positiveArea * w;
+            surfaceN += t.negativeArea * w;
+          };
           if (se >= blank || nw >= blank) {
             halves += 2;
           } else {
-            if (sw >= blank) {
-              ++halves;
-            } else {
-              const double w = steep1[static_cast<size_t>(c)];
-              surfaceP += t1.positiveArea * w;
-              surfaceN += t1.negativeArea * w;
-            }
-            if (ne >= blank) {
-              ++halves;
-            } else {
-              const double w = steep2[static_cast<size_t>(c)];
-              surfaceP += t2.positiveArea * w;
-              surfaceN += t2.negativeArea * w;
-            }
+            surface(sw >= blank, t1, steep1[static_cast<size_t>(c)]);
+            surface(ne >= blank, t2, steep2[static_cast<size_t>(c)]);
           }
           cut += t1.cut + t2.cut;
           fill += t1.fill + t2.fill;

@@ -3,9 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "meshcraft/BorderedSystem.h"
 #include "meshcraft/DataStats.h"
@@ -65,19 +62,6 @@ double CBasisFunction::Phi(double s) const {
     default: GRD_THROW(-1);
   }
 }
-
-namespace {
-
-// s[k] <- sqrt(s[k]), correctly rounded as std::sqrt.
-void SqrtArray(double* s, int n) {
-  int k = 0;
-#if defined(__SSE2__)
-  for (; k + 2 <= n; k += 2) _mm_storeu_pd(s + k, _mm_sqrt_pd(_mm_loadu_pd(s + k)));
-#endif
-  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
-}
-
-}  // namespace
 
 void CBasisFunction::PhiArray(double* s, int n) const {
   switch (m_Kind) {
