@@ -113,7 +113,7 @@ void BM_RbfAllData(benchmark::State& state) {
   Describe(name, "750 200 200 " + std::to_string(r2));
 }
 BENCHMARK(BM_RbfAllData)->Args({grd::RBF_MULTIQUADRIC, 1333})->Args({grd::RBF_THIN_PLATE_SPLINE, 0})
-    ->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 // Args: kind, size, edge method.
 void BM_Filter(benchmark::State& state) {
@@ -143,7 +143,7 @@ BENCHMARK(BM_Filter)
     ->Args({0, 3, grd::CDigitalFilter::EDGE_REPLICATE})
     ->Args({0, 9, grd::CDigitalFilter::EDGE_MIRROR})
     ->Args({3, 5, grd::CDigitalFilter::EDGE_MIRROR})
-    ->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 void BM_Volume(benchmark::State& state) {
   grd::SetGriddingThreads(kThreads);
@@ -159,7 +159,7 @@ void BM_Volume(benchmark::State& state) {
   Dump("volume_ours", results, grd::CGridVolume::RESULT_COUNT);
   Describe("volume", "2001 2001 0.5 0.5");
 }
-BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 void BM_Slope(benchmark::State& state) {
   grd::SetGriddingThreads(kThreads);
@@ -175,7 +175,7 @@ void BM_Slope(benchmark::State& state) {
   DumpGrid("slope_ours", out);
   Describe("slope", "2000 2000 " + std::to_string(1000.0 / 1999) + " " + std::to_string(1000.0 / 1999));
 }
-BENCHMARK(BM_Slope)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Slope)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
