@@ -236,7 +236,8 @@ void CDigitalFilter::AverageRun(const CFilterRowScratch& scratch, int nRow, int 
 
 void CDigitalFilter::EvaluateInterior(const double* const* rows, int c0, int c1, double none, double* out) const {
   const int hc = m_nCol / 2;
-  CFilterWindow window(static_cast<size_t>(m_nRow) * static_cast<size_t>(m_nCol), CFilterCell{0.0, true});
+  thread_local CFilterWindow window;
+  window.assign(static_cast<size_t>(m_nRow) * static_cast<size_t>(m_nCol), CFilterCell{0.0, true});
   for (int c = c0; c < c1; ++c) {
     CFilterCell* cell = window.data();
     for (int kr = 0; kr < m_nRow; ++kr) {
