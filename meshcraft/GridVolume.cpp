@@ -24,8 +24,10 @@ struct OneSidedCells {
 
 // Sums the one-sided cells c = 1 .. n - 1 between two rows and lists the
 // others in column order.
-void SumOneSidedCells(const double* previous, const double* current, const double* steep1, const double* steep2,
-                      int n, double blank, OneSidedCells& out, std::vector<int>& others) {
+// (Kept out of line, so that its sums stay in registers.)
+__attribute__((noinline)) void SumOneSidedCells(const double* previous, const double* current, const double* steep1,
+                                                const double* steep2, int n, double blank, OneSidedCells& out,
+                                                std::vector<int>& others) {
   others.clear();
   double aboveSum = 0, aboveSteep = 0, belowSum = 0, belowSteep = 0;
   int aboveCount = 0, belowCount = 0;
