@@ -184,11 +184,14 @@ bool CGridVolume::Compute(bool storeDifference) {
   // difference surface, its quadrature sums and the sums of the cells
   // between it and the row above, in column order. The caller's thread adds
   // the rows up in order, so the results do not depend on the threads.
-  const int band = std::max(1, std::min(nRow, (1 << 18) / std::max(nCol, 1)));
+  // The difference rows are kept for the caller only when it stores them;
+  // otherwise each thread keeps its last two and all rows go at once.
+  const bool keep = stored != nullptr;
+  const int band = keep ? std::max(1, std::min(nRow, (1 << 18) / std::max(nCol, 1))) : nRow;
   const size_t width = static_cast<size_t>(nCol);
   enum { ROW_QUADRATURE = 0, ROW_CUT = 3, ROW_FILL, ROW_POSITIVE, ROW_NEGATIVE, ROW_SURFACE_P, ROW_SURFACE_N,
          ROW_BLANKED, ROW_SUMS };
-  std::vector<double> diff(static_cast<size_t>(band) * width), sums(static_cast<size_t>(band) * ROW_SUMS);
+  std::vector<double> diff(keep ? static_cast<size_t>(band) * width : 0), sums(static_cast<size_t>(band) * ROW_SUMS);
   std::vector<double> carry(width);  // the difference row above the band
 
   auto difference = [&](int r, double* out) {
@@ -202,7 +205,10 @@ bool CGridVolume::Compute(bool storeDifference) {
   };
   auto sumRows = [&](int first, int count) {
     ForRowRanges(count, [&](int begin, int end) {
-      std::vector<double> above(width), steep1(width), steep2(width);
+      std::vector<double> above(width), steep1(width), steep2(width), ring(keep ? 0 : 2 * width);
+      auto rowOf = [&](int i) {
+        return keep ? diff.data() + static_cast<size_t>(i) * width : ring.data() + static_cast<size_t>(i & 1) * width;
+      };
       std::vector<int> others;
       if (begin == 0)
         std::copy(carry.begin(), carry.end(), above.begin());
@@ -210,7 +216,7 @@ bool CGridVolume::Compute(bool storeDifference) {
         difference(first + begin - 1, above.data());
       for (int i = begin; i < end; ++i) {
         const int r = first + i;
-        double* current = diff.data() + static_cast<size_t>(i) * width;
+        double* current = rowOf(i);
         double* row = sums.data() + static_cast<size_t>(i) * ROW_SUMS;
         difference(r, current);
         // The three rules' sums of the row, each in column order, side by
@@ -226,7 +232,7 @@ bool CGridVolume::Compute(bool storeDifference) {
         row[ROW_QUADRATURE] = q0;
         row[ROW_QUADRATURE + 1] = q1;
         row[ROW_QUADRATURE + 2] = q2;
-        const double* previous = i == begin ? above.data() : current - width;
+        const double* previous = i == begin ? above.data() : rowOf(i - 1);
         double cut = 0, fill = 0, positive = 0, negative = 0, surfaceP = 0, surfaceN = 0;
         int halves = 0;
         // The steepening of both triangles of every cell, in loops the
@@ -291,8 +297,10 @@ bool CGridVolume::Compute(bool storeDifference) {
     for (int i = 0; i < count; ++i) {
       const int r = first + i;
       if (!progress.SetProgress(r, nRow)) return false;
-      const double* current = diff.data() + static_cast<size_t>(i) * width;
-      if (stored) std::copy(current, current + nCol, stored + static_cast<std::int64_t>(r) * nCol);
+      if (keep) {
+        const double* current = diff.data() + static_cast<size_t>(i) * width;
+        std::copy(current, current + nCol, stored + static_cast<std::int64_t>(r) * nCol);
+      }
       const double* row = sums.data() + static_cast<size_t>(i) * ROW_SUMS;
       for (int k = 0; k < 3; ++k) results[k] += wy[k][static_cast<size_t>(r)] * row[ROW_QUADRATURE + k];
       if (r == 0) continue;
@@ -304,8 +312,9 @@ bool CGridVolume::Compute(bool storeDifference) {
       results[SURFACE_NEGATIVE] += row[ROW_SURFACE_N];
       results[AREA_BLANKED] += row[ROW_BLANKED];
     }
-    std::copy(diff.data() + static_cast<size_t>(count - 1) * width, diff.data() + static_cast<size_t>(count) * width,
-              carry.begin());
+    if (keep)
+      std::copy(diff.data() + static_cast<size_t>(count - 1) * width,
+                diff.data() + static_cast<size_t>(count) * width, carry.begin());
   }
 
   for (int k = 0; k < 3; ++k) results[k] = kFactor[k] * dx * results[k] * (kFactor[k] * dy);
