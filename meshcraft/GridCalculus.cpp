@@ -96,7 +96,7 @@ bool RowOperation(const CGrid& input, CGrid& output, const char* text, int borde
   Limits limits;
   std::mutex merge;
   const int last = nRow - 1 - border;
-  const int band = std::max(1, std::min(nRow, (1 << 18) / std::max(nCol, 1)));
+  const int band = std::max(1, std::min(nRow, (1 << 20) / std::max(nCol, 1)));
   std::vector<double> values(static_cast<size_t>(band) * static_cast<size_t>(nCol));
   for (int first = border; first <= last; first += band) {
     const int count = std::min(band, last + 1 - first);
