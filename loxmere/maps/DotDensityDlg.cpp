@@ -43,6 +43,7 @@ CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlg
 CDensityMapDlg::CDensityMapDlg(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* parent)
     : CLXDialog(513, parent), m_layer(layer), m_fonts(fonts)
 {
+  EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
 CDensityMapDlg::~CDensityMapDlg() = default;

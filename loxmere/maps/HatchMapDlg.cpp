@@ -73,6 +73,7 @@ class CHatchMapDlg::ClassTable : public vkc::CTableCtl {
 CHatchMapDlg::CHatchMapDlg(PlotLayer* layer, vkc::CFillPatternTable* fills, CWnd* parent)
     : CLXDialog(522, parent), m_layer(layer), m_fills(fills)
 {
+  EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
 CHatchMapDlg::~CHatchMapDlg() = default;
