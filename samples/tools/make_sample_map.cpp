@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 #include <string>
+#include <unistd.h>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -143,7 +144,15 @@ int main(int argc, char** argv)
   char bna[PATH_MAX], csv[PATH_MAX];
   if (!realpath(argv[1], bna) || !realpath(argv[2], csv))
     return Fail("the boundary or data file is missing");
-  const char* out = argv[3];
+  // The program's start-up may change the working folder: the document's
+  // path is made whole first.
+  std::string out = argv[3];
+  if (!out.empty() && out[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd))
+      return Fail("the working folder is unknown");
+    out = std::string(cwd) + "/" + out;
+  }
 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char* programArgs[] = {argv[0]};
@@ -198,7 +207,7 @@ int main(int argc, char** argv)
           result = Fail("the hatch map was not made");
         else if (!AddLegendLayer(doc, layer))
           result = Fail("the legend was not built");
-        else if (!SaveDocumentFile(*doc, out))
+        else if (!SaveDocumentFile(*doc, out.c_str()))
           result = Fail("the document was not saved");
       }
     }
