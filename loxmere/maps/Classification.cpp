@@ -341,14 +341,14 @@ void SetClassLimits(int mapType, void* table, int index, double lower, double up
 }
 
 int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double low, double high,
-                               double* interval)
+                               double* interval, bool integerLimits)
 {
   if (classCount < 1)
     return 0;
   double step = (high - low) / classCount;
   if (std::fabs(low) * std::ldexp(1.0, -52) > std::fabs(step)) {
     step = 0.01;
-  } else if (step > 10.0 && low > kIntMin && high < kIntMax) {
+  } else if (integerLimits && step > 10.0 && low > kIntMin && high < kIntMax) {
     step = std::floor(step);
     low = std::floor(low);
     high = mapType == 1093 ? std::floor(high) : std::ceil(high);
@@ -362,11 +362,11 @@ int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double 
   return 1;
 }
 
-int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* v, int n)
+int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* v, int n, bool integerLimits)
 {
   if (classCount < 1 || n < 1)
     return 0;
-  const bool integer = v[0] > kIntMin && v[n - 1] < kIntMax && (v[n - 1] - v[0]) / classCount > 10.0;
+  const bool integer = integerLimits && v[0] > kIntMin && v[n - 1] < kIntMax && (v[n - 1] - v[0]) / classCount > 10.0;
   double top = v[n - 1];
   if (integer)
     top = mapType == 1093 ? std::floor(top) : std::ceil(top);
@@ -530,11 +530,11 @@ void ComputeNaturalBreakGroupsDirect(const double* sorted, int n, int classCount
 }
 
 int ComputeNaturalBreaks(int mapType, void* table, int classCount, double low, double high, const double* v,
-                         int n)
+                         int n, bool integerLimits)
 {
   if (classCount < 1 || n < 1)
     return 0;
-  const bool integer = low > kIntMin && high < kIntMax && (high - low) / classCount > 10.0;
+  const bool integer = integerLimits && low > kIntMin && high < kIntMax && (high - low) / classCount > 10.0;
   if (integer) {
     low = std::floor(low);
     high = mapType == 1093 ? std::floor(high) : std::ceil(high);

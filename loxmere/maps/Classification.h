@@ -155,12 +155,15 @@ int ClassifyNaturalBreaks(MapValueSource& source, int mapType, void* table, int 
                           const StatisticsOptions& options, bool quiet, DataStatistics* stats,
                           const double* overallLow = nullptr, const double* overallHigh = nullptr);
 
-// The cores over values the caller gathered (sorted ascending).
+// The cores over values the caller gathered (sorted ascending). Limits of
+// ranges wider than 10 a class are whole numbers unless integerLimits is
+// false (the flow map keeps them as the values give them).
 int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double low, double high,
-                               double* interval);
-int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* sorted, int n);
+                               double* interval, bool integerLimits = true);
+int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* sorted, int n,
+                             bool integerLimits = true);
 int ComputeNaturalBreaks(int mapType, void* table, int classCount, double low, double high,
-                         const double* sorted, int n);
+                         const double* sorted, int n, bool integerLimits = true);
 
 // ---- Natural breaks grouping ----------------------------------------------
 

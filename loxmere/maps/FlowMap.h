@@ -53,6 +53,32 @@ int FlowLineForValue(double value, const FlowMapData& record, LINEBUNDLE* line);
 // The value after the negative rule; false when it is left out.
 bool FlowValueUsable(const FlowMapData& record, double* value);
 
+// ---- Classification -------------------------------------------------------------
+
+struct DataStatistics;
+
+// The class table with count classes: classes up to the count stay, new
+// class i takes the stored values of the profile section "Flow Classes"
+// (key and class index) or the defaults, each outside its range replaced.
+// "Proportion" has one "User Defined" class spanning no values yet.
+void ResizeFlowClasses(FlowMapData* record, int count);
+// Counts and percentages of the classes over the ascending values.
+void CountFlowClassValues(const std::vector<double>& sorted, FlowMapData* record);
+// The values of every row of the value column (kind mask 7 or 2 by the flow
+// method, the negative rule, with userLimits the limits lower..upper),
+// ascending; the number found (0 none, -1 out of memory).
+int ComputeFlowStatistics(PlotLayer* layer, const FlowMapData& record, bool userLimits, double lower, double upper,
+                          DataStatistics* stats, std::vector<double>* sorted, double* low, double* high);
+// The class limits by the record's method, counted; with "User defined" the
+// outer limits become lower and upper. deriveCount: the standard-deviation
+// count follows the increment (else the increment the count). False when no
+// values were found (message 5098 or 5122 unless quiet).
+bool ClassifyFlowMap(PlotLayer* layer, FlowMapData* record, double lower, double upper, bool deriveCount,
+                     bool quiet = false, DataStatistics* stats = nullptr, std::vector<double>* sorted = nullptr);
+// Writes every class's line, line ends, lead line, font, limits, offsets,
+// shape and bulge into "Flow Classes" for the next new flow map.
+void StoreFlowClassDefaults(const FlowMapData& record);
+
 // ---- Geometry (page coordinates) ----------------------------------------------
 
 // The signed radius of the arc of bulge b over the chord parameter c from p1

@@ -31,6 +31,7 @@ class CMapTypeCommands : public CCmdTarget {
   void OnBaseMap() { MapCommand(MAP_BASE); }
   void OnHatchMap() { MapCommand(MAP_HATCH); }
   void OnDensityMap() { MapCommand(MAP_DENSITY); }
+  void OnFlowMap() { MapCommand(MAP_FLOW); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -42,6 +43,8 @@ ON_COMMAND(1081, OnHatchMap)
 ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
 ON_COMMAND(1082, OnDensityMap)
 ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
+ON_COMMAND(1089, OnFlowMap)
+ON_UPDATE_COMMAND_UI(1089, OnUpdateMap)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
