@@ -148,6 +148,8 @@ CFlowMapDlg::CFlowMapDlg(PlotLayer* layer, CWnd* parent) : CLXDialog(519, parent
 
 CFlowMapDlg::~CFlowMapDlg() = default;
 
+vkc::CTableCtl* CFlowMapDlg::GetClassTable() const { return m_table.get(); }
+
 void CFlowMapDlg::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
 void CFlowMapDlg::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }

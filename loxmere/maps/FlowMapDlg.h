@@ -13,6 +13,9 @@
 
 class FlowMapData;
 class PlotLayer;
+namespace vkc {
+class CTableCtl;
+}
 
 class CFlowMapDlg : public CLXDialog {
  public:
@@ -45,7 +48,7 @@ class CFlowMapDlg : public CLXDialog {
   bool HasClassified() const { return m_classified; }
   bool AppliedOnOK() const { return m_applied; }
   class ClassTable;
-  ClassTable* GetClassTable() const { return m_table.get(); }
+  vkc::CTableCtl* GetClassTable() const;
   // A click on a cell of the class table (what the table's notice does).
   void OnCellClick(int row, int column);
 
