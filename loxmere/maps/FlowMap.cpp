@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
+#include <unordered_map>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "VoDivUze3/TextForms.h"
@@ -23,6 +24,7 @@
 #include "maps/FlowMapDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "objects/TensionSpline.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -274,6 +276,19 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
   CPlotDoc* doc = layer->GetDocument();
   const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   bool haveBounds = false;
+  // The objects by PID text, the first in display order for each (what
+  // CDisplayList::FindByPID finds), built once a pass: rows need not be
+  // sorted by their IDs.
+  std::unordered_map<std::string, DisplayObject*> byPid;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (DL_Text* pid = o->GetPIDLabel())
+      byPid.emplace(std::string(static_cast<const char*>(pid->m_text)), o);
+  }
+  const auto find = [&byPid](const std::string& id) -> DisplayObject* {
+    auto it = byPid.find(id);
+    return it == byPid.end() ? nullptr : it->second;
+  };
   std::string lastStart, lastEnd;
   DisplayObject* start = nullptr;
   DisplayObject* end = nullptr;
@@ -290,11 +305,11 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
     a = Trim(a);
     b = Trim(b);
     if (!start || strcasecmp(a.c_str(), lastStart.c_str()) != 0) {
-      start = list->FindByPID(a.c_str(), -1);
+      start = find(a);
       lastStart = a;
     }
     if (!end || strcasecmp(b.c_str(), lastEnd.c_str()) != 0) {
-      end = list->FindByPID(b.c_str(), -1);
+      end = find(b);
       lastEnd = b;
     }
     if (!start || !end || start == end || !start->CentroidRef() || !end->CentroidRef())
