@@ -92,12 +92,6 @@ int PrepareAreaLayerForMap(PlotLayer* layer)
   return layer->GetDisplayList()->FindArea(false) ? 1 : -1;
 }
 
-std::shared_mutex& MapRecordMutex()
-{
-  static std::shared_mutex mutex;
-  return mutex;
-}
-
 const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
 {
   const MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;

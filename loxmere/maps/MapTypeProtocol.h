@@ -90,9 +90,10 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep);
 
 // ---- Records read by drawing threads ---------------------------------------
 
-// Drawing threads hold it shared while they copy a layer's record; the
-// user-interface thread holds it exclusively while it installs or releases
-// one (MapRecordWriteScope).
+// The records' lock (document/LayerDraw.h, where the document takes it for
+// the map type's dispatch and for undo): drawing threads hold it shared
+// while they copy a layer's record; the user-interface thread holds it
+// exclusively while it installs or releases one (MapRecordWriteScope).
 std::shared_mutex& MapRecordMutex();
 class MapRecordWriteScope {
  public:
