@@ -19,7 +19,10 @@
 
 namespace {
 
-int g_nextRowHint = -1;
+// The row after the last one found: where the next search looks first (each
+// thread has its own, so that a drawing thread does not move the interface
+// thread's).
+thread_local int g_nextRowHint = -1;
 constexpr int kTextSize = 256;
 
 // The ID trimmed of blanks and tabs while the search runs; the caller's

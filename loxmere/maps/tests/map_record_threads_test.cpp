@@ -1,0 +1,152 @@
+// A view's drawing thread and the interface thread at once: the hatch
+// dialog's Apply replaces the layer's record (and Undo swaps it back) 500
+// times while another thread keeps drawing the layer's map type. Run under
+// ThreadSanitizer it must report nothing; run plainly, every picture the
+// drawing thread made shows Texas in one of the fills a record gave it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "base/Undo.h"
+#include "data/tests/import_test_support.h"
+#include "document/LayerDraw.h"
+#include "document/MapTypeDispatch.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "link/tests/link_support.h"
+#include "maps/HatchMap.h"
+#include "maps/HatchMapDlg.h"
+#include "maps/MapTypeProtocol.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
+
+class RecordThreads : public lxtest::ImportFixture {
+ protected:
+  void SetUp() override
+  {
+    ImportFixture::SetUp();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    InstallLinkServices();
+    InstallWorksheetValueSources();
+    RegisterHatchMap();
+    layer = doc->GetActiveLayer();
+    g_nonInteractive = 1;
+    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
+    char path[256];
+    std::snprintf(path, sizeof path, "%s", lxtest::Sample("us_states.csv").c_str());
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  }
+  void TearDown() override
+  {
+    g_nonInteractive = 0;
+    SetLayerValueSourceFactory(nullptr);
+    SetLayerColumnsHook(nullptr);
+    ImportFixture::TearDown();
+  }
+  PlotLayer* layer = nullptr;
+};
+
+TEST_F(RecordThreads, ApplyReplacingTheRecordWhileAViewDraws)
+{
+  // The first map, made by the dialog's Apply without its window.
+  {
+    CHatchMapDlg dialog(layer, &doc->GetFillPatternTable(), nullptr);
+    ASSERT_EQ(dialog.InitFromLayer(false, 0, 2, 5, 0, 0), 1);
+    dialog.BeginUndoStep();
+    dialog.RecordClassesForUndo();
+    ASSERT_TRUE(dialog.Apply());
+    EndUndo(true);
+  }
+  ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
+  const RECT e = layer->GetExtent();
+  // Texas's largest area (its islands are areas of their own).
+  DisplayObject* texas = nullptr;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && Pid(o) == "TX" && (!texas || o->GetArea() > texas->GetArea()))
+      texas = o;
+  }
+  ASSERT_NE(texas, nullptr);
+  const GPOINT at = *texas->CentroidRef();
+  const int px = static_cast<int>((at.x - e.left) * 200.0 / (e.right - e.left));
+  const int py = static_cast<int>((at.y - e.top) * 125.0 / (e.bottom - e.top));
+
+  {
+    // the same picture drawn here first: Texas has its class's fill
+    CDibGDC dc(200, 125, 32);
+    dc.FillDib(RGB(255, 255, 255));
+    dc.SetMapMode(IMA_MM_ANISOTROPIC);
+    dc.SetWindowOrg(e.left, e.top);
+    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
+    dc.SetViewportOrg(0, 0);
+    dc.SetViewportExt(200, 125);
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    ASSERT_TRUE(doc->Draw(&dc, &all, false));
+    auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(dc.GetDibPixel(px, py), rec->Classes()[4].fill.fgColor);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> pictures{0};
+  std::set<COLORREF> seen;
+  std::thread drawing([&] {
+    CDibGDC dc(200, 125, 32);
+    dc.SetMapMode(IMA_MM_ANISOTROPIC);
+    dc.SetWindowOrg(e.left, e.top);
+    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
+    dc.SetViewportOrg(0, 0);
+    dc.SetViewportExt(200, 125);
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    while (!stop.load()) {
+      dc.FillDib(RGB(255, 255, 255));
+      doc->Draw(&dc, &all, false);
+      seen.insert(dc.GetDibPixel(px, py));
+      pictures.fetch_add(1);
+    }
+  });
+  // 500 rounds: Apply a record whose classes have fills of their own, and
+  // every third round Undo it again.
+  std::set<COLORREF> possible;
+  {
+    auto* first = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < first->GetClassCount(); ++i)
+      possible.insert(first->Classes()[i].fill.fgColor);
+  }
+  for (int round = 0; round < 500; ++round) {
+    CHatchMapDlg dialog(layer, &doc->GetFillPatternTable(), nullptr);
+    ASSERT_EQ(dialog.InitFromLayer(false, 0, 2, 5, 0, 0), 1) << round;
+    HatchMapData* edit = dialog.GetEditCopy();
+    for (int i = 0; i < edit->GetClassCount(); ++i) {
+      edit->Classes()[i].fill.fgColor = RGB(round % 250, 40 * i, 100);
+      possible.insert(edit->Classes()[i].fill.fgColor);
+    }
+    dialog.BeginUndoStep();
+    dialog.RecordClassesForUndo();
+    ASSERT_TRUE(dialog.Apply()) << round;
+    EndUndo(true);
+    if (round % 3 == 2) {
+      ASSERT_TRUE(UndoLastTransaction()) << round;
+    }
+  }
+  // the drawing thread has drawn a few pictures meanwhile
+  while (pictures.load() < 3)
+    std::this_thread::yield();
+  stop.store(true);
+  drawing.join();
+  EXPECT_GE(pictures.load(), 3);
+  for (COLORREF c : seen)
+    EXPECT_EQ(possible.count(c), 1u) << std::hex << c << " of " << seen.size() << " colours in " << std::dec
+                                     << pictures.load() << " pictures";
+  EXPECT_EQ(layer->GetMapType(), MAP_HATCH);
+}
+
+}  // namespace
