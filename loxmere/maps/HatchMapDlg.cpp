@@ -25,6 +25,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/SpectrumDialogs.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
 
@@ -465,17 +466,57 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CHatchMapDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
   const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
-  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) && notice->hdr.code == vkc::TCN_CELLCLICK) {
-    OnCellClick(notice->row, notice->column, notice->keys);
+  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) &&
+      (notice->hdr.code == vkc::TCN_CELLCLICK || notice->hdr.code == vkc::TCN_COLUMNCLICK)) {
+    OnCellClick(notice->hdr.code == vkc::TCN_COLUMNCLICK ? -1 : notice->row, notice->column, notice->keys);
     *result = 0;
     return TRUE;
   }
   return CLXDialog::OnNotify(wParam, lParam, result);
 }
 
+void CHatchMapDlg::EditClassSpectrum()
+{
+  HatchMapData& r = *m_edit;
+  CFillSpectrumDlg dialog(this);
+  dialog.m_fg = r.fgSpectrum;
+  dialog.m_bg = r.bgSpectrum;
+  dialog.m_fillTable = m_fills;
+  dialog.m_bkMode = r.patternFill.bkMode == 1 ? 1 : 0;
+  dialog.m_pattern = r.patternFill.pattern;
+  dialog.m_scale = r.patternFill.scale;
+  dialog.m_cover = r.patternFill.cover;
+  dialog.m_offerPreset = true;
+  if (dialog.DoModal() != IDOK)
+    return;
+  r.fgSpectrum = dialog.m_fg;
+  r.bgSpectrum = dialog.m_bg;
+  r.patternFill.bkMode = static_cast<SHORT>(dialog.m_bkMode == 1 ? 1 : 2);
+  r.patternFill.pattern = static_cast<SHORT>(dialog.m_pattern);
+  r.patternFill.scale = static_cast<float>(dialog.m_scale);
+  r.patternFill.cover = dialog.m_cover;
+  ApplyHatchSpectrum(&r);
+  if (dialog.m_presetRequested) {
+    // the preset colours, class i the entry i modulo 25
+    static const COLORREF kPreset[25] = {
+        RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(0, 0, 255),     RGB(0, 255, 255),   RGB(255, 0, 255),
+        RGB(255, 255, 0),   RGB(153, 102, 51),  RGB(255, 153, 204), RGB(153, 0, 204),   RGB(204, 204, 51),
+        RGB(255, 102, 0),   RGB(204, 255, 204), RGB(77, 77, 77),    RGB(255, 255, 204), RGB(128, 128, 128),
+        RGB(230, 230, 230), RGB(255, 204, 0),   RGB(0, 51, 153),    RGB(255, 153, 102), RGB(102, 102, 255),
+        RGB(179, 179, 179), RGB(102, 153, 255), RGB(51, 204, 153),  RGB(153, 153, 255), RGB(204, 51, 153)};
+    for (int i = 0; i < r.numRanges; ++i)
+      r.Classes()[i].fill.fgColor = kPreset[i % 25];
+  }
+  FillClassTable();
+}
+
 void CHatchMapDlg::OnCellClick(int row, int column, UINT)
 {
   HatchMapData& r = *m_edit;
+  if (row < 0 && column == 4) {
+    EditClassSpectrum();  // the Fill heading
+    return;
+  }
   if (row < 0 || row >= r.GetClassCount())
     return;
   HatchClass& c = r.Classes()[row];
