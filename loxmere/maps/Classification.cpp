@@ -11,6 +11,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Input.h"
 #include "core/Messages.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -261,6 +262,185 @@ void FormatStatisticsText(const DataStatistics& stats, const LABELFORMAT* format
     *text += lines[i].name;
     *text += vkc::FormatNumberString(format, lines[i].value);
   }
+}
+
+// ---- Statistics of rows naming two objects, and by object ---------------------
+
+std::unordered_map<std::string, DisplayObject*> IndexObjectsByPID(CDisplayList* list)
+{
+  std::unordered_map<std::string, DisplayObject*> index;
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (DL_Text* pid = o->GetPIDLabel())
+      index.emplace(std::string(static_cast<const char*>(pid->m_text)), o);
+  }
+  return index;
+}
+
+std::string TrimIdText(const std::string& s)
+{
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos)
+    return {};
+  const size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+namespace {
+
+DisplayObject* FindIndexed(const std::unordered_map<std::string, DisplayObject*>& index, const std::string& id)
+{
+  auto it = index.find(TrimIdText(id));
+  return it == index.end() ? nullptr : it->second;
+}
+
+// The value after the negative rule and the limits; false when it is left out.
+bool ActiveValue(const StatisticsOptions& options, double* v)
+{
+  if (*v < 0.0) {
+    if (options.negativeMode == NEGATIVE_SKIP)
+      return false;
+    if (options.negativeMode == NEGATIVE_ABSOLUTE)
+      *v = -*v;
+  }
+  return !(options.limits && (*v < options.lower || *v > options.upper));
+}
+
+}  // namespace
+
+int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                                  double* rangeLow, double* rangeHigh, DataStatistics* stats,
+                                  std::vector<double>* sorted)
+{
+  *stats = DataStatistics();
+  if (sorted)
+    sorted->clear();
+  std::vector<double> values;
+  int count = 0;
+  try {
+    CWaitCursor wait;
+    Gauge gauge(options.global ? "Computing global data" : "Computing linked data...");
+    const auto index = options.global ? std::unordered_map<std::string, DisplayObject*>() : IndexObjectsByPID(objects);
+    const int n = rows.GetRowCount();
+    const int step = std::max(1, n / 100);
+    for (int row = 0; row < n; ++row) {
+      std::string a, b;
+      double v;
+      if (!rows.GetRow(row, &a, &b, &v) || std::isnan(v))
+        continue;
+      ++count;
+      if (!ActiveValue(options, &v))
+        continue;
+      if (!options.global && (!FindIndexed(index, a) || !FindIndexed(index, b)))
+        continue;
+      values.push_back(v);
+      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
+        break;
+    }
+    std::sort(values.begin(), values.end());
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  if (values.empty()) {
+    stats->count = count;
+    return 0;
+  }
+  ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+  stats->count = count;
+  if (rangeLow && rangeHigh) {
+    *rangeLow = options.limits ? options.lower : stats->min;
+    *rangeHigh = options.limits ? options.upper : stats->max;
+  }
+  if (sorted)
+    *sorted = std::move(values);
+  return stats->active;
+}
+
+int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                            DataStatistics* stats, std::vector<ObjectValue>* pairs)
+{
+  *stats = DataStatistics();
+  pairs->clear();
+  try {
+    CWaitCursor wait;
+    Gauge gauge("Computing paired data...");
+    const auto index = IndexObjectsByPID(objects);
+    pairs->reserve(100);
+    const int n = rows.GetRowCount();
+    const int step = std::max(1, n / 100);
+    int count = 0;
+    for (int row = 0; row < n; ++row) {
+      std::string a, b;
+      double v;
+      if (!rows.GetRow(row, &a, &b, &v) || std::isnan(v))
+        continue;
+      ++count;
+      DisplayObject* second = FindIndexed(index, b);
+      DisplayObject* first = second ? FindIndexed(index, a) : nullptr;
+      if (!first || first == second || !ActiveValue(options, &v))
+        continue;
+      pairs->push_back(ObjectValue{first, second, v});
+      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
+        break;
+    }
+    std::stable_sort(pairs->begin(), pairs->end(),
+                     [](const ObjectValue& x, const ObjectValue& y) { return x.value < y.value; });
+    std::vector<double> values;
+    values.reserve(pairs->size());
+    for (const ObjectValue& p : *pairs)
+      values.push_back(p.value);
+    if (!values.empty())
+      ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+    stats->count = count;
+  } catch (const std::bad_alloc&) {
+    pairs->clear();
+    return -1;
+  }
+  return static_cast<int>(pairs->size());
+}
+
+int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
+                                  std::vector<ObjectValue>* objects)
+{
+  *stats = DataStatistics();
+  objects->clear();
+  CDisplayList* list = source.HasData() ? source.GetObjects() : nullptr;
+  if (!list)
+    return 0;
+  try {
+    CWaitCursor wait;
+    std::vector<double> values;
+    int counted = 0, count = 0;
+    char text[64];
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* object = list->GetNextObject(pos);
+      if (!KindCounts(object->m_kind, options.kindMask))
+        continue;
+      if (counted % 10 == 0) {
+        std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
+        StatusText(text);
+      }
+      ++counted;
+      double v;
+      if (!source.GetObjectValue(object, &v) || v == kNoDataValue || std::isnan(v))
+        continue;
+      ++count;
+      if (!ActiveValue(options, &v))
+        continue;
+      objects->push_back(ObjectValue{object, nullptr, v});
+      values.push_back(v);
+    }
+    StatusText(nullptr);
+    std::stable_sort(objects->begin(), objects->end(),
+                     [](const ObjectValue& x, const ObjectValue& y) { return x.value < y.value; });
+    if (!values.empty())
+      ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+    stats->count = count;
+  } catch (const std::bad_alloc&) {
+    objects->clear();
+    return -1;
+  }
+  return static_cast<int>(objects->size());
 }
 
 // ---- Sorted arrays --------------------------------------------------------

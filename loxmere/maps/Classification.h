@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -108,6 +109,48 @@ ClassificationUi SetClassificationUi(const ClassificationUi& ui);
 // sorted, the active values are returned there ascending.
 int ComputeColumnStatistics(MapValueSource& source, const StatisticsOptions& options, double* rangeLow,
                             double* rangeHigh, DataStatistics* stats, std::vector<double>* sorted);
+
+// Rows that name two map objects by their IDs and carry a value (the flow
+// map's rows: start ID, end ID, value); false for a row whose IDs are not
+// texts or whose value is not a number.
+class IdPairRows {
+ public:
+  virtual ~IdPairRows() = default;
+  virtual int GetRowCount() = 0;
+  virtual bool GetRow(int row, std::string* firstId, std::string* secondId, double* value) = 0;
+};
+
+// An object (or a pair of them) with its value.
+struct ObjectValue {
+  DisplayObject* object = nullptr;
+  DisplayObject* second = nullptr;  // paired statistics only
+  double value = 0.0;
+};
+
+// The objects of the list by the text of their PID labels, the first in
+// display order for each text (what CDisplayList::FindByPID finds).
+std::unordered_map<std::string, DisplayObject*> IndexObjectsByPID(CDisplayList* list);
+// The text without its leading and trailing blanks and tabs.
+std::string TrimIdText(const std::string& text);
+
+// Statistics of a value column whose rows name two objects: a row whose IDs
+// are texts and whose value is a number counts; without options.global its
+// value is active only when both IDs (trimmed) name objects of the list.
+// The negative rule and the limits as above; the number of active values
+// (0 none, -1 out of memory), with sorted the active values ascending.
+int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                                  double* rangeLow, double* rangeHigh, DataStatistics* stats,
+                                  std::vector<double>* sorted);
+// The rows whose second ID names an object and whose first ID names another
+// one, each with its two objects and its value, sorted by value; the
+// statistics of those values. The number of pairs (-1 out of memory).
+int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                            DataStatistics* stats, std::vector<ObjectValue>* pairs);
+// The layer's objects of the kind mask that have an active value, each with
+// its value, sorted by value (stable: equal values in display order); the
+// statistics as ComputeColumnStatistics gives them. The number of objects.
+int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
+                                  std::vector<ObjectValue>* objects);
 
 // The statistics text of the map dialogs ("Statistics are unavailable" when
 // nothing was active), numbers in the given format (the current document's;

@@ -70,14 +70,6 @@ void Unite(RECT* r, const RECT& o)
   r->bottom = std::max(r->bottom, o.bottom);
 }
 
-std::string Trim(const std::string& s)
-{
-  const size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos)
-    return {};
-  const size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
 
 }  // namespace
 
@@ -279,12 +271,7 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
   // The objects by PID text, the first in display order for each (what
   // CDisplayList::FindByPID finds), built once a pass: rows need not be
   // sorted by their IDs.
-  std::unordered_map<std::string, DisplayObject*> byPid;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (DL_Text* pid = o->GetPIDLabel())
-      byPid.emplace(std::string(static_cast<const char*>(pid->m_text)), o);
-  }
+  const std::unordered_map<std::string, DisplayObject*> byPid = IndexObjectsByPID(list);
   const auto find = [&byPid](const std::string& id) -> DisplayObject* {
     auto it = byPid.find(id);
     return it == byPid.end() ? nullptr : it->second;
@@ -302,8 +289,8 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
       continue;
     if (dc && !measureOnly && dc->CallProgress())
       return false;
-    a = Trim(a);
-    b = Trim(b);
+    a = TrimIdText(a);
+    b = TrimIdText(b);
     if (!start || strcasecmp(a.c_str(), lastStart.c_str()) != 0) {
       start = find(a);
       lastStart = a;
@@ -806,18 +793,12 @@ bool UpdateFlowMap(PlotLayer* layer, const void*)
   double low = DBL_MAX, high = -DBL_MAX;
   if (rec->flowMethod == FLOW_CONNECT_CENTROIDS && g_rows && !(rec->flags & FLOW_GLOBAL)) {
     std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec->endColumnPID, rec->varColumn);
-    CDisplayList* list = layer->GetDisplayList();
-    for (int row = 0; rows && list && row < rows->GetRowCount(); ++row) {
-      std::string a, b;
-      double v;
-      if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(*rec, &v))
-        continue;
-      if (!list->FindByPID(Trim(a).c_str(), -1) || !list->FindByPID(Trim(b).c_str(), -1))
-        continue;
-      low = std::min(low, v);
-      high = std::max(high, v);
-      values.push_back(v);
-    }
+    StatisticsOptions options;
+    options.negativeMode = (rec->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+    DataStatistics stats;
+    if (!rows ||
+        ComputeLinkedColumnStatistics(*rows, layer->GetDisplayList(), options, &low, &high, &stats, &values) <= 0)
+      values.clear();
   } else {
     std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
     StatisticsOptions options;

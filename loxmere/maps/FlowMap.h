@@ -11,6 +11,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "geom/Rect.h"
+#include "maps/Classification.h"
 #include "win/types.h"
 
 class CProgressGDC;
@@ -31,14 +32,8 @@ enum : int { FLOW_OVERLAY_CURVES = 0, FLOW_CONNECT_CENTROIDS = 1 };
 enum : int { FLOW_PROPORTION = 0, FLOW_BIN_CLASSES = 1 };
 enum : int { FLOW_STRAIGHT = 0, FLOW_BENT = 1, FLOW_S_CURVE = 2 };
 
-// The rows of a flows table: start ID, end ID and value of each row; false
-// for a row whose IDs are not texts or whose value is not a number.
-class FlowRowSource {
- public:
-  virtual ~FlowRowSource() = default;
-  virtual int GetRowCount() = 0;
-  virtual bool GetRow(int row, std::string* startId, std::string* endId, double* value) = 0;
-};
+// The rows of a flows table: start ID, end ID and value of each row.
+class FlowRowSource : public IdPairRows {};
 using FlowRowSourceFactory = std::unique_ptr<FlowRowSource> (*)(PlotLayer* layer, int startColumn, int endColumn,
                                                                  int valueColumn);
 FlowRowSourceFactory SetFlowRowSourceFactory(FlowRowSourceFactory factory);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <set>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -443,6 +445,120 @@ TEST_F(FlowRoad, ReopeningRebuildsTheFlowMapWithoutTheDialog)
     EXPECT_EQ(loaded->classes[i].bulge, rec->classes[i].bulge) << i;
   }
   EXPECT_EQ(reopened.m_nUndoCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The flows table's rows through the installed row source.
+std::unique_ptr<FlowRowSource> FlowRows(PlotLayer* layer)
+{
+  const FlowRowSourceFactory factory = SetFlowRowSourceFactory(nullptr);
+  SetFlowRowSourceFactory(factory);
+  return factory ? factory(layer, 0, 1, 2) : nullptr;
+}
+
+TEST_F(FlowRoad, LinkedStatisticsCountTheRowsAndTakeThoseWhoseEndsAreObjects)
+{
+  std::unique_ptr<FlowRowSource> rows = FlowRows(layer);
+  ASSERT_NE(rows, nullptr);
+  struct Case {
+    bool global;
+    WORD negative;
+    std::vector<double> active;
+  };
+  const Case cases[] = {
+      // NY - ZZ has no end object; WA - TX is negative
+      {false, NEGATIVE_SKIP, {1, 1.5, 2, 50.5, 100, 100.25}},
+      {false, NEGATIVE_ABSOLUTE, {1, 1.5, 2, 5, 50.5, 100, 100.25}},
+      {true, NEGATIVE_SKIP, {1, 1.5, 2, 50, 50.5, 100, 100.25}},
+      {true, NEGATIVE_USE, {-5, 1, 1.5, 2, 50, 50.5, 100, 100.25}},
+  };
+  for (const Case& c : cases) {
+    StatisticsOptions options;
+    options.global = c.global;
+    options.negativeMode = c.negative;
+    DataStatistics stats;
+    std::vector<double> sorted;
+    double low = 0, high = 0;
+    ASSERT_EQ(ComputeLinkedColumnStatistics(*rows, layer->GetDisplayList(), options, &low, &high, &stats, &sorted),
+              static_cast<int>(c.active.size()))
+        << c.global << c.negative;
+    EXPECT_EQ(sorted, c.active);
+    EXPECT_EQ(stats.count, 8);  // every row with two IDs and a number
+    EXPECT_EQ(stats.active, static_cast<int>(c.active.size()));
+    EXPECT_EQ(low, c.active.front());
+    EXPECT_EQ(high, c.active.back());
+    const double mean = std::accumulate(c.active.begin(), c.active.end(), 0.0) / c.active.size();
+    EXPECT_NEAR(stats.mean, mean, 1e-12);
+  }
+  // Limits leave the values outside out.
+  StatisticsOptions limited;
+  limited.negativeMode = NEGATIVE_SKIP;
+  limited.limits = true;
+  limited.lower = 1.5;
+  limited.upper = 60;
+  DataStatistics stats;
+  std::vector<double> sorted;
+  double low = 0, high = 0;
+  EXPECT_EQ(ComputeLinkedColumnStatistics(*rows, layer->GetDisplayList(), limited, &low, &high, &stats, &sorted), 3);
+  EXPECT_EQ(sorted, (std::vector<double>{1.5, 2, 50.5}));
+  EXPECT_EQ(low, 1.5);
+  EXPECT_EQ(high, 60);
+}
+
+TEST_F(FlowRoad, PairedStatisticsNameTwoDifferentObjectsSortedByValue)
+{
+  std::unique_ptr<FlowRowSource> rows = FlowRows(layer);
+  ASSERT_NE(rows, nullptr);
+  StatisticsOptions options;
+  options.negativeMode = NEGATIVE_ABSOLUTE;
+  DataStatistics stats;
+  std::vector<ObjectValue> pairs;
+  // not NY - ZZ (no end), not FL - FL (the same object)
+  ASSERT_EQ(ComputePairedStatistics(*rows, layer->GetDisplayList(), options, &stats, &pairs), 6);
+  const char* expected[][2] = {{"TX", "RI"}, {"TX", "CA"}, {"CA", "NY"}, {"WA", "TX"}, {"MT", "OH"}, {"OH", "GA"}};
+  const double values[] = {1, 1.5, 2, 5, 100, 100.25};
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    EXPECT_EQ(Pid(pairs[i].object), expected[i][0]) << i;
+    EXPECT_EQ(Pid(pairs[i].second), expected[i][1]) << i;
+    EXPECT_EQ(pairs[i].value, values[i]) << i;
+  }
+  EXPECT_EQ(stats.min, 1);
+  EXPECT_EQ(stats.max, 100.25);
+  EXPECT_EQ(stats.active, 6);
+}
+
+TEST_F(FlowRoad, StatisticsByAreaGiveEveryObjectWithItsValueSortedByValue)
+{
+  // A state's value is that of a flows row starting there (TX starts two:
+  // which one the ID search meets first); every area of a state (islands
+  // are areas of their own) counts.
+  const std::map<std::string, std::set<double>> first = {{"TX", {1, 1.5}}, {"CA", {2}},   {"NY", {50}},
+                                                         {"FL", {50.5}},   {"MT", {100}}, {"OH", {100.25}}};
+  size_t expected = 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && first.count(Pid(o)))
+      ++expected;
+  }
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, 0, 2);
+  StatisticsOptions options;
+  options.negativeMode = NEGATIVE_SKIP;  // WA's -5 is left out
+  DataStatistics stats;
+  std::vector<ObjectValue> objects;
+  ASSERT_EQ(ComputeColumnStatisticsByArea(*values, options, &stats, &objects), static_cast<int>(expected));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(first.at(Pid(objects[i].object)).count(objects[i].value), 1u) << i << " " << objects[i].value;
+    if (i > 0) {
+      EXPECT_LE(objects[i - 1].value, objects[i].value);
+    }
+  }
+  EXPECT_EQ(stats.active, static_cast<int>(expected));
+  EXPECT_EQ(stats.min, 1);
+  EXPECT_EQ(stats.max, 100.25);
 }
 
 }  // namespace
