@@ -59,6 +59,18 @@ class Gauge {
 };
 
 // Running sums of the active values.
+// The value after the negative rule and the limits; false when it is left out.
+bool ActiveValue(const StatisticsOptions& options, double* v)
+{
+  if (*v < 0.0) {
+    if (options.negativeMode == NEGATIVE_SKIP)
+      return false;
+    if (options.negativeMode == NEGATIVE_ABSOLUTE)
+      *v = -*v;
+  }
+  return !(options.limits && (*v < options.lower || *v > options.upper));
+}
+
 struct Accumulator {
   DataStatistics* stats;
   const StatisticsOptions& options;
@@ -69,13 +81,7 @@ struct Accumulator {
   void Add(double v)
   {
     ++stats->count;
-    if (v < 0.0) {
-      if (options.negativeMode == NEGATIVE_SKIP)
-        return;
-      if (options.negativeMode == NEGATIVE_ABSOLUTE)
-        v = -v;
-    }
-    if (options.limits && (v < options.lower || v > options.upper))
+    if (!ActiveValue(options, &v))
       return;
     if (stats->active == 0) {
       stats->min = v;
@@ -91,6 +97,31 @@ struct Accumulator {
       values->push_back(v);
   }
 };
+
+bool KindCounts(int kind, int mask);
+
+// Calls f(object, value) for each object of the list in the kind mask that
+// has a value, the running number of those walked in the status bar.
+template <class F>
+void ForEachObjectValue(MapValueSource& source, CDisplayList* list, int kindMask, F f)
+{
+  int counted = 0;
+  char text[64];
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* object = list->GetNextObject(pos);
+    if (!KindCounts(object->m_kind, kindMask))
+      continue;
+    if (counted % 10 == 0) {
+      std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
+      StatusText(text);
+    }
+    ++counted;
+    double v;
+    if (source.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v))
+      f(object, v);
+  }
+  StatusText(nullptr);
+}
 
 void FinishStatistics(DataStatistics* stats, double sumSquares)
 {
@@ -189,22 +220,7 @@ int ComputeColumnStatistics(MapValueSource& source, const StatisticsOptions& opt
           break;
       }
     } else if (CDisplayList* list = source.GetObjects()) {
-      int counted = 0;
-      char text[64];
-      for (POSITION pos = list->GetHeadPosition(); pos;) {
-        DisplayObject* object = list->GetNextObject(pos);
-        if (!KindCounts(object->m_kind, options.kindMask))
-          continue;
-        if (counted % 10 == 0) {
-          std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
-          StatusText(text);
-        }
-        ++counted;
-        double v;
-        if (source.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v))
-          acc.Add(v);
-      }
-      StatusText(nullptr);
+      ForEachObjectValue(source, list, options.kindMask, [&](DisplayObject*, double v) { acc.Add(v); });
     }
     if (sorted && stats->active > 0)
       std::sort(sorted->begin(), sorted->end());
@@ -292,18 +308,6 @@ DisplayObject* FindIndexed(const std::unordered_map<std::string, DisplayObject*>
 {
   auto it = index.find(TrimIdText(id));
   return it == index.end() ? nullptr : it->second;
-}
-
-// The value after the negative rule and the limits; false when it is left out.
-bool ActiveValue(const StatisticsOptions& options, double* v)
-{
-  if (*v < 0.0) {
-    if (options.negativeMode == NEGATIVE_SKIP)
-      return false;
-    if (options.negativeMode == NEGATIVE_ABSOLUTE)
-      *v = -*v;
-  }
-  return !(options.limits && (*v < options.lower || *v > options.upper));
 }
 
 }  // namespace
@@ -410,27 +414,14 @@ int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOption
   try {
     CWaitCursor wait;
     std::vector<double> values;
-    int counted = 0, count = 0;
-    char text[64];
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* object = list->GetNextObject(pos);
-      if (!KindCounts(object->m_kind, options.kindMask))
-        continue;
-      if (counted % 10 == 0) {
-        std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
-        StatusText(text);
-      }
-      ++counted;
-      double v;
-      if (!source.GetObjectValue(object, &v) || v == kNoDataValue || std::isnan(v))
-        continue;
+    int count = 0;
+    ForEachObjectValue(source, list, options.kindMask, [&](DisplayObject* object, double v) {
       ++count;
       if (!ActiveValue(options, &v))
-        continue;
+        return;
       objects->push_back(ObjectValue{object, nullptr, v});
       values.push_back(v);
-    }
-    StatusText(nullptr);
+    });
     std::stable_sort(objects->begin(), objects->end(),
                      [](const ObjectValue& x, const ObjectValue& y) { return x.value < y.value; });
     if (!values.empty())

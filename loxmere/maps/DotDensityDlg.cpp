@@ -328,13 +328,8 @@ BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
-        if (ValidateControls() && Apply()) {
-          if (CPlotDoc* doc = m_layer->GetDocument())
-            doc->InvalidateViews(nullptr);
-          EndUndo(true);
-          BeginUndoStep();
-          RecordClassesForUndo();
-        }
+        if (ValidateControls() && Apply())
+          ContinueMapUndoStep(m_layer);
         return TRUE;
       }
       break;

@@ -578,15 +578,8 @@ BOOL CFlowMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
-        if (!ValidateControls())
-          return TRUE;
-        if (Apply()) {
-          if (CPlotDoc* doc = m_layer->GetDocument())
-            doc->InvalidateViews(nullptr);
-          EndUndo(true);
-          BeginUndoStep();
-          RecordClassesForUndo();
-        }
+        if (ValidateControls() && Apply())
+          ContinueMapUndoStep(m_layer);
         return TRUE;
       }
       break;

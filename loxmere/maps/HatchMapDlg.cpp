@@ -445,15 +445,8 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
-        if (!ValidateControls())
-          return TRUE;
-        if (Apply()) {
-          if (CPlotDoc* doc = m_layer->GetDocument())
-            doc->InvalidateViews(nullptr);
-          EndUndo(true);
-          BeginUndoStep();
-          RecordClassesForUndo();
-        }
+        if (ValidateControls() && Apply())
+          ContinueMapUndoStep(m_layer);
         return TRUE;
       }
       break;

@@ -177,6 +177,15 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep)
     doc->InvalidateViews(nullptr);
 }
 
+void ContinueMapUndoStep(PlotLayer* layer)
+{
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  EndUndo(true);
+  BeginMapUndoStep(layer);
+  RecordMapClassesForUndo(layer);
+}
+
 bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
                             const char* dataPath)
 {

@@ -87,6 +87,10 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
 template <class Dialog>
 bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*));
 void EndMapDialogRoad(PlotLayer* layer, bool keep);
+// After an Apply that changed the layer: the views are redrawn, the step
+// ends kept and the next one begins, so that the dialog's later changes
+// are an undo step of their own.
+void ContinueMapUndoStep(PlotLayer* layer);
 
 // ---- Records read by drawing threads ---------------------------------------
 

@@ -21,6 +21,7 @@
 #include "maps/FlowMap.h"
 #include "maps/FlowMapDlg.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/states_fixture.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
 #include "shell/DefaultSettings.h"
@@ -42,19 +43,12 @@ void Choose(CWnd* dlg, int id, int index)
 
 // The sample states with a flows table (start PID, end PID, value) as the
 // layer's worksheet: a missing end ID, a self pair and a negative value.
-class FlowRoad : public lxtest::ImportFixture {
+class FlowRoad : public maptest::SampleStates {
  protected:
   void SetUp() override
   {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
+    SampleStates::SetUp();
     RegisterFlowMap();
-    layer = doc->GetActiveLayer();
-    g_nonInteractive = 1;
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    g_nonInteractive = 0;
     flows = CreateWorksheetDocument();
     ASSERT_NE(flows, nullptr);
     linktest::Fill(flows, {{"From", "To", "Tons"},
@@ -68,13 +62,6 @@ class FlowRoad : public lxtest::ImportFixture {
                            {"OH", "GA", "100.25"}});
     AttachWorksheetToLayer(flows, layer, "", "");
     layer->m_idColumn = 0;
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
   }
   // A "Connect centroids" record of bin classes over the "Tons" column.
   static std::unique_ptr<FlowMapData> Record(int method, int count)
@@ -98,7 +85,6 @@ class FlowRoad : public lxtest::ImportFixture {
     return out;
   }
 
-  PlotLayer* layer = nullptr;
   LXWksDoc* flows = nullptr;
 };
 

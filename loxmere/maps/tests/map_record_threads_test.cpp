@@ -19,6 +19,7 @@
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/states_fixture.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "view/DrawingContexts.h"
@@ -27,30 +28,15 @@ namespace {
 
 ::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
 
-class RecordThreads : public lxtest::ImportFixture {
+class RecordThreads : public maptest::SampleStates {
  protected:
   void SetUp() override
   {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
+    SampleStates::SetUp();
     RegisterHatchMap();
-    layer = doc->GetActiveLayer();
+    LinkSampleData();
     g_nonInteractive = 1;
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    char path[256];
-    std::snprintf(path, sizeof path, "%s", lxtest::Sample("us_states.csv").c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
   }
-  void TearDown() override
-  {
-    g_nonInteractive = 0;
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
-  }
-  PlotLayer* layer = nullptr;
 };
 
 TEST_F(RecordThreads, ApplyReplacingTheRecordWhileAViewDraws)
@@ -66,49 +52,28 @@ TEST_F(RecordThreads, ApplyReplacingTheRecordWhileAViewDraws)
   }
   ASSERT_EQ(layer->GetMapType(), MAP_HATCH);
   const RECT e = layer->GetExtent();
-  // Texas's largest area (its islands are areas of their own).
-  DisplayObject* texas = nullptr;
-  CDisplayList* list = layer->GetDisplayList();
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o->m_kind == DOK_AREA && Pid(o) == "TX" && (!texas || o->GetArea() > texas->GetArea()))
-      texas = o;
-  }
-  ASSERT_NE(texas, nullptr);
-  const GPOINT at = *texas->CentroidRef();
-  const int px = static_cast<int>((at.x - e.left) * 200.0 / (e.right - e.left));
-  const int py = static_cast<int>((at.y - e.top) * 125.0 / (e.bottom - e.top));
+  ASSERT_NE(State("TX"), nullptr);
+  const POINT texas = PixelOf("TX", e, 200, 125);
 
   {
     // the same picture drawn here first: Texas has its class's fill
-    CDibGDC dc(200, 125, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(200, 125);
+    std::unique_ptr<CDibGDC> dc = PictureContext(e, 200, 125);
     RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    ASSERT_TRUE(doc->Draw(&dc, &all, false));
+    ASSERT_TRUE(doc->Draw(dc.get(), &all, false));
     auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(dc.GetDibPixel(px, py), rec->Classes()[4].fill.fgColor);
+    EXPECT_EQ(dc->GetDibPixel(texas.x, texas.y), rec->Classes()[4].fill.fgColor);
   }
   std::atomic<bool> stop{false};
   std::atomic<int> pictures{0};
   std::set<COLORREF> seen;
   std::thread drawing([&] {
-    CDibGDC dc(200, 125, 32);
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(200, 125);
+    std::unique_ptr<CDibGDC> dc = PictureContext(e, 200, 125);
     RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
     while (!stop.load()) {
-      dc.FillDib(RGB(255, 255, 255));
-      doc->Draw(&dc, &all, false);
-      seen.insert(dc.GetDibPixel(px, py));
+      dc->FillDib(RGB(255, 255, 255));
+      doc->Draw(dc.get(), &all, false);
+      seen.insert(dc->GetDibPixel(texas.x, texas.y));
       pictures.fetch_add(1);
     }
   });
