@@ -591,9 +591,10 @@ BOOL CFlowMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CFlowMapDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
-  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) && notice->hdr.code == vkc::TCN_CELLCLICK) {
-    OnCellClick(notice->row, notice->column);
+  int row = 0, column = 0;
+  UINT keys = 0;
+  if (ClassTableClick(lParam, IDC_TABLE, &row, &column, &keys)) {
+    OnCellClick(row, column);
     *result = 0;
     return TRUE;
   }

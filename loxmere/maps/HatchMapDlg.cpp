@@ -458,10 +458,10 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CHatchMapDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
-  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) &&
-      (notice->hdr.code == vkc::TCN_CELLCLICK || notice->hdr.code == vkc::TCN_COLUMNCLICK)) {
-    OnCellClick(notice->hdr.code == vkc::TCN_COLUMNCLICK ? -1 : notice->row, notice->column, notice->keys);
+  int row = 0, column = 0;
+  UINT keys = 0;
+  if (ClassTableClick(lParam, IDC_TABLE, &row, &column, &keys)) {
+    OnCellClick(row, column, keys);
     *result = 0;
     return TRUE;
   }

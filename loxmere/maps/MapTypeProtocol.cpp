@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "VoDivUze3/TableCtl.h"
 #include "afx/Exceptions.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
@@ -184,6 +185,18 @@ void ContinueMapUndoStep(PlotLayer* layer)
   EndUndo(true);
   BeginMapUndoStep(layer);
   RecordMapClassesForUndo(layer);
+}
+
+bool ClassTableClick(LPARAM lParam, int tableId, int* row, int* column, UINT* keys)
+{
+  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
+  if (!notice || notice->hdr.idFrom != static_cast<UINT_PTR>(tableId) ||
+      (notice->hdr.code != vkc::TCN_CELLCLICK && notice->hdr.code != vkc::TCN_COLUMNCLICK))
+    return false;
+  *row = notice->hdr.code == vkc::TCN_COLUMNCLICK ? -1 : notice->row;
+  *column = notice->column;
+  *keys = notice->keys;
+  return true;
 }
 
 bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,

@@ -91,6 +91,9 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep);
 // ends kept and the next one begins, so that the dialog's later changes
 // are an undo step of their own.
 void ContinueMapUndoStep(PlotLayer* layer);
+// The cell a click notice of a dialog's class table (the table control of
+// that id) names, row -1 for a heading; false for any other notice.
+bool ClassTableClick(LPARAM notice, int tableId, int* row, int* column, UINT* keys);
 
 // ---- Records read by drawing threads ---------------------------------------
 
