@@ -101,16 +101,19 @@ const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
 
 void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType)
 {
-  MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
-  MapRecordWriteScope lock;
-  // Recorded also when the slot is empty, so that undo takes the new record
-  // out again.
-  MapTypeData** slot = layer->MapTypeDataSlot();
-  if (!UndoableDeleteOwnedRecord(slot))
-    *slot = nullptr;
-  layer->SetMapTypeData(record);
-  RecordUndoValue(&layer->m_mapType);
-  layer->SetMapType(static_cast<WORD>(mapType));
+  {
+    MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
+    MapRecordWriteScope lock;
+    // Recorded also when the slot is empty, so that undo takes the new
+    // record out again.
+    MapTypeData** slot = layer->MapTypeDataSlot();
+    if (!UndoableDeleteOwnedRecord(slot))
+      *slot = nullptr;
+    layer->SetMapTypeData(record);
+    RecordUndoValue(&layer->m_mapType);
+    layer->SetMapType(static_cast<WORD>(mapType));
+  }
+  SnapshotLayerForDrawing(layer);
 }
 
 void LegendLayout::Add(const LegendItem& item)
@@ -209,5 +212,6 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
     return false;
   layer->m_nDataColumns = 1;
   layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
+  SnapshotLayerForDrawing(layer);
   return true;
 }

@@ -138,6 +138,13 @@ std::unique_ptr<T> CopyRecordForDrawing(PlotLayer* layer, int typeCode, CopyFn c
 // map type becomes mapType.
 void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
 
+// Reads, on the interface thread, what the layer's map type will draw from
+// its worksheet (its objects' values of the layer's data columns, a flow
+// map's rows), for the drawing threads: the worksheet engine answers the
+// interface thread only. Done by InstallLayerRecord and after loading;
+// nothing without the worksheet sources (InstallWorksheetValueSources).
+void SnapshotLayerForDrawing(PlotLayer* layer);
+
 // ---- Legends ----------------------------------------------------------------
 
 struct LegendItem {

@@ -1,8 +1,10 @@
 // A view's drawing thread and the interface thread at once: the hatch
 // dialog's Apply replaces the layer's record (and Undo swaps it back) 500
 // times while another thread keeps drawing the layer's map type. Run under
-// ThreadSanitizer it must report nothing; run plainly, every picture the
-// drawing thread made shows Texas in one of the fills a record gave it.
+// ThreadSanitizer it must report nothing (nor may the worksheet engine, which
+// answers the interface thread only, be asked from the drawing thread); run
+// plainly, every picture the drawing thread made shows Texas in one of the
+// fills a record gave it: its value came from what the interface thread read.
 #include <gtest/gtest.h>
 
 #include <atomic>
