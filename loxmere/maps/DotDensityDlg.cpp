@@ -423,9 +423,11 @@ bool CDensityMapDlg::Apply()
     delete copy;
     return false;
   }
-  m_layer->m_idColumn = m_idColumn;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  WithMapRecordsLocked([&] {
+    m_layer->m_idColumn = m_idColumn;
+    m_layer->m_nDataColumns = 1;
+    m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  });
   SetDefSetInt(DS_datPID, m_idColumn);
   const int was = m_layer->GetMapType();
   InstallLayerRecord(m_layer, copy, MAP_DENSITY);

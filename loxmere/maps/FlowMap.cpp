@@ -262,7 +262,8 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
   CDisplayList* list = layer->GetDisplayList();
   if (!g_rows || !list)
     return true;
-  std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec.endColumnPID, rec.varColumn);
+  const LayerDrawingKeys keys = ReadLayerDrawingKeys(layer);
+  std::unique_ptr<FlowRowSource> rows = g_rows(layer, keys.idColumn, rec.endColumnPID, rec.varColumn);
   if (!rows)
     return true;
   CPlotDoc* doc = layer->GetDocument();
@@ -285,7 +286,7 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
     double v;
     if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(rec, &v))
       continue;
-    if ((rec.flags & FLOW_USER_LIMITS) && (v < layer->m_valueMin || v > layer->m_valueMax))
+    if ((rec.flags & FLOW_USER_LIMITS) && (v < keys.valueMin || v > keys.valueMax))
       continue;
     if (dc && !measureOnly && dc->CallProgress())
       return false;
@@ -398,7 +399,8 @@ bool DrawFlowMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool sele
     }
     return true;
   }
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+  std::unique_ptr<MapValueSource> values =
+      MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->varColumn);
   const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);

@@ -235,7 +235,7 @@ int CFlowMapDlg::InitFromLayer(bool ui, int flowMethod, int startColumn, int end
               break;
             }
       }
-      m_layer->m_idColumn = pid;
+      WithMapRecordsLocked([&] { m_layer->m_idColumn = pid; });
       ResizeFlowClasses(&r, count);
     }
   } catch (const std::bad_alloc&) {
@@ -480,7 +480,7 @@ BOOL CFlowMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (sel >= 0 && sel < static_cast<int>(m_columns.size())) {
           const int column = m_columns[static_cast<size_t>(sel)];
           if (id == IDC_START)
-            m_layer->m_idColumn = column;
+            WithMapRecordsLocked([&] { m_layer->m_idColumn = column; });
           else if (id == IDC_END)
             r.endColumnPID = column;
           else
@@ -804,14 +804,16 @@ bool CFlowMapDlg::Apply()
   SetDefSetInt(DS_flClassMethod, r.classMethod);
   SetDefSetInt(DS_flNumClasses, r.numClasses);
   SetDefSetInt(DS_datPID, m_layer->m_idColumn);
-  if (r.flags & FLOW_USER_LIMITS) {
-    RecordUndoValue(&m_layer->m_valueMin);
-    RecordUndoValue(&m_layer->m_valueMax);
-    m_layer->m_valueMin = m_userMin;
-    m_layer->m_valueMax = m_userMax;
-  }
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(r.varColumn);
+  WithMapRecordsLocked([&] {
+    if (r.flags & FLOW_USER_LIMITS) {
+      RecordUndoValue(&m_layer->m_valueMin);
+      RecordUndoValue(&m_layer->m_valueMax);
+      m_layer->m_valueMin = m_userMin;
+      m_layer->m_valueMax = m_userMax;
+    }
+    m_layer->m_nDataColumns = 1;
+    m_layer->m_dataColumns[0] = static_cast<WORD>(r.varColumn);
+  });
   FlowMapData* copy = nullptr;
   try {
     copy = CreateFlowMapData();

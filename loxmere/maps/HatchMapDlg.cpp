@@ -647,12 +647,14 @@ bool CHatchMapDlg::Apply()
 {
   CWaitCursor wait;
   StoreHatchDefaults(*m_edit, m_idColumn, m_userMin, m_userMax);
-  RecordUndoValue(&m_layer->m_valueMin);
-  RecordUndoValue(&m_layer->m_valueMax);
-  m_layer->m_valueMin = m_userMin;
-  m_layer->m_valueMax = m_userMax;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  WithMapRecordsLocked([&] {
+    RecordUndoValue(&m_layer->m_valueMin);
+    RecordUndoValue(&m_layer->m_valueMax);
+    m_layer->m_valueMin = m_userMin;
+    m_layer->m_valueMax = m_userMax;
+    m_layer->m_nDataColumns = 1;
+    m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  });
   HatchMapData* copy = nullptr;
   try {
     copy = new HatchMapData(m_edit->GetClassCount());
@@ -661,7 +663,7 @@ bool CHatchMapDlg::Apply()
     delete copy;
     return false;
   }
-  m_layer->m_idColumn = m_idColumn;
+  WithMapRecordsLocked([&] { m_layer->m_idColumn = m_idColumn; });
   const int was = m_layer->GetMapType();
   InstallLayerRecord(m_layer, copy, MAP_HATCH);
   UpdateLayerMapObjects(m_layer, was == MAP_PRISM, was == MAP_CARTOGRAM);

@@ -99,6 +99,16 @@ const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
   return record && record->typeId == typeCode ? record : nullptr;
 }
 
+LayerDrawingKeys ReadLayerDrawingKeys(PlotLayer* layer)
+{
+  std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+  LayerDrawingKeys keys;
+  keys.idColumn = layer->m_idColumn;
+  keys.valueMin = layer->m_valueMin;
+  keys.valueMax = layer->m_valueMax;
+  return keys;
+}
+
 void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType)
 {
   {

@@ -110,6 +110,23 @@ class MapRecordWriteScope {
   std::unique_lock<std::shared_mutex> m_lock;
 };
 
+// What a drawing pass reads of the layer besides its record: the ID column
+// and the layer's value limits, read under the shared lock.
+struct LayerDrawingKeys {
+  int idColumn = 0;
+  double valueMin = 0.0;
+  double valueMax = 0.0;
+};
+LayerDrawingKeys ReadLayerDrawingKeys(PlotLayer* layer);
+// Runs f with the records' lock held exclusively: the interface thread
+// changing what drawing threads read (a layer's ID column, value limits).
+template <class F>
+void WithMapRecordsLocked(F f)
+{
+  MapRecordWriteScope lock;
+  f();
+}
+
 // The layer's record when it is of the type code, else null.
 const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode);
 
