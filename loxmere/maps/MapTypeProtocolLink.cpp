@@ -161,8 +161,13 @@ class SnapshotValues : public MapValueSource {
 
 std::unique_ptr<MapValueSource> MakeWorksheetValues(PlotLayer* layer, int idColumn, int column)
 {
-  if (!OnInterfaceThread())
-    return std::make_unique<SnapshotValues>(layer, idColumn, column);
+  if (!OnInterfaceThread()) {
+    auto snapshot = std::make_unique<SnapshotValues>(layer, idColumn, column);
+    if (snapshot->HasData())
+      return snapshot;
+    // a column nothing read for drawing (a map type that installs its
+    // record otherwise): read as before
+  }
   return std::make_unique<WorksheetValues>(layer, idColumn, column);
 }
 
@@ -248,12 +253,9 @@ std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start
 {
   if (!OnInterfaceThread()) {
     std::shared_ptr<const DrawingSnapshot> snapshot = SnapshotOf(layer);
-    if (!snapshot)
-      return nullptr;
-    auto it = snapshot->rows.find({start, end, value});
-    if (it == snapshot->rows.end())
-      return nullptr;
-    return std::make_unique<SnapshotFlowRows>(snapshot, &it->second);
+    auto it = snapshot ? snapshot->rows.find({start, end, value}) : decltype(snapshot->rows.end()){};
+    if (snapshot && it != snapshot->rows.end())
+      return std::make_unique<SnapshotFlowRows>(snapshot, &it->second);
   }
   LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
   if (!worksheet)
