@@ -361,7 +361,7 @@ int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const
 }
 
 int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
-                            DataStatistics* stats, std::vector<ObjectValue>* pairs)
+                            DataStatistics* stats, std::vector<ObjectValueRecord>* pairs)
 {
   *stats = DataStatistics();
   pairs->clear();
@@ -383,15 +383,15 @@ int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const Stati
       DisplayObject* first = second ? FindIndexed(index, a) : nullptr;
       if (!first || first == second || !ActiveValue(options, &v))
         continue;
-      pairs->push_back(ObjectValue{first, second, v});
+      pairs->push_back(ObjectValueRecord{first, second, v});
       if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
         break;
     }
     std::stable_sort(pairs->begin(), pairs->end(),
-                     [](const ObjectValue& x, const ObjectValue& y) { return x.value < y.value; });
+                     [](const ObjectValueRecord& x, const ObjectValueRecord& y) { return x.value < y.value; });
     std::vector<double> values;
     values.reserve(pairs->size());
-    for (const ObjectValue& p : *pairs)
+    for (const ObjectValueRecord& p : *pairs)
       values.push_back(p.value);
     if (!values.empty())
       ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
@@ -404,7 +404,7 @@ int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const Stati
 }
 
 int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
-                                  std::vector<ObjectValue>* objects)
+                                  std::vector<ObjectValueRecord>* objects)
 {
   *stats = DataStatistics();
   objects->clear();
@@ -419,11 +419,11 @@ int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOption
       ++count;
       if (!ActiveValue(options, &v))
         return;
-      objects->push_back(ObjectValue{object, nullptr, v});
+      objects->push_back(ObjectValueRecord{object, nullptr, v});
       values.push_back(v);
     });
     std::stable_sort(objects->begin(), objects->end(),
-                     [](const ObjectValue& x, const ObjectValue& y) { return x.value < y.value; });
+                     [](const ObjectValueRecord& x, const ObjectValueRecord& y) { return x.value < y.value; });
     if (!values.empty())
       ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
     stats->count = count;

@@ -121,7 +121,7 @@ class IdPairRows {
 };
 
 // An object (or a pair of them) with its value.
-struct ObjectValue {
+struct ObjectValueRecord {
   DisplayObject* object = nullptr;
   DisplayObject* second = nullptr;  // paired statistics only
   double value = 0.0;
@@ -145,12 +145,12 @@ int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const
 // one, each with its two objects and its value, sorted by value; the
 // statistics of those values. The number of pairs (-1 out of memory).
 int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
-                            DataStatistics* stats, std::vector<ObjectValue>* pairs);
+                            DataStatistics* stats, std::vector<ObjectValueRecord>* pairs);
 // The layer's objects of the kind mask that have an active value, each with
 // its value, sorted by value (stable: equal values in display order); the
 // statistics as ComputeColumnStatistics gives them. The number of objects.
 int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
-                                  std::vector<ObjectValue>* objects);
+                                  std::vector<ObjectValueRecord>* objects);
 
 // The statistics text of the map dialogs ("Statistics are unavailable" when
 // nothing was active), numbers in the given format (the current document's;

@@ -501,7 +501,7 @@ TEST_F(FlowRoad, PairedStatisticsNameTwoDifferentObjectsSortedByValue)
   StatisticsOptions options;
   options.negativeMode = NEGATIVE_ABSOLUTE;
   DataStatistics stats;
-  std::vector<ObjectValue> pairs;
+  std::vector<ObjectValueRecord> pairs;
   // not NY - ZZ (no end), not FL - FL (the same object)
   ASSERT_EQ(ComputePairedStatistics(*rows, layer->GetDisplayList(), options, &stats, &pairs), 6);
   const char* expected[][2] = {{"TX", "RI"}, {"TX", "CA"}, {"CA", "NY"}, {"WA", "TX"}, {"MT", "OH"}, {"OH", "GA"}};
@@ -534,7 +534,7 @@ TEST_F(FlowRoad, StatisticsByAreaGiveEveryObjectWithItsValueSortedByValue)
   StatisticsOptions options;
   options.negativeMode = NEGATIVE_SKIP;  // WA's -5 is left out
   DataStatistics stats;
-  std::vector<ObjectValue> objects;
+  std::vector<ObjectValueRecord> objects;
   ASSERT_EQ(ComputeColumnStatisticsByArea(*values, options, &stats, &objects), static_cast<int>(expected));
   for (size_t i = 0; i < objects.size(); ++i) {
     EXPECT_EQ(first.at(Pid(objects[i].object)).count(objects[i].value), 1u) << i << " " << objects[i].value;
