@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <set>
@@ -25,7 +26,6 @@
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
 #include "shell/DefaultSettings.h"
-#include "testsupport/Pictures.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "VoDivUze3/TableCtl.h"
 #include "win/messages.h"
@@ -253,7 +253,10 @@ TEST_F(FlowRoad, TheMapCommandMakesAFlowMapThroughItsDialogInOneUndoStep)
     caption = text;
     CPicture picture;
     EXPECT_TRUE(GrabWindowPicture(d, picture));
-    SavePicture((lxtest::TestOutputDir() + "/flow-map-dialog-519.png").c_str(), picture);
+    EXPECT_GT(picture.width, 200);
+    // kept for a look where the test pictures are asked for
+    if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+      SavePicture((std::string(out) + "/flow-map-dialog-519.png").c_str(), picture);
     MakeThreeClasses(d);
     okEnabled = d->GetDlgItem(IDOK)->IsWindowEnabled();
     Command(d, IDOK, BN_CLICKED);
