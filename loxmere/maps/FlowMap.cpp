@@ -197,20 +197,13 @@ int BuildFlowSCurve(double bulge, double chord, std::vector<GPOINT>* points, GRE
     return 2;
   }
   const GPOINT chain[5] = {p1, apex1, m, apex2, p2};
-  std::vector<GPOINT> spline(64);
+  // Thirty points along a loose spline: the S bends through both apexes.
+  std::vector<GPOINT> spline(30);
   int count = static_cast<int>(spline.size());
-  TensionSplineCurve(chain, 5, false, spline.data(), &count, 1.0);
-  spline.resize(static_cast<size_t>(std::max(count, 0)));
-  if (spline.size() < 2) {
+  if (!TensionSplineCurve(chain, 5, false, spline.data(), &count, 0.01) || count < 2)
     *points = {p1, p2};
-  } else if (spline.size() > 30) {
-    // At most 30 points, evenly taken along the spline's points.
-    points->clear();
-    for (int i = 0; i < 30; ++i)
-      points->push_back(spline[static_cast<size_t>(std::lround(i * (spline.size() - 1) / 29.0))]);
-  } else {
-    *points = spline;
-  }
+  else
+    points->assign(spline.begin(), spline.begin() + count);
   *bounds = BoundsOf(*points);
   return static_cast<int>(points->size());
 }

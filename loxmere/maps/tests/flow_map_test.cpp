@@ -72,6 +72,16 @@ TEST(FlowGeometry, SCurvesHaveAtMostThirtyPointsFromStartToEnd)
   }
   EXPECT_GT(left, 1);
   EXPECT_LT(right, -1);
+  // A loose spline swings out as far as the apexes it passes through, not a
+  // nearly straight line between them.
+  const double chord = std::hypot(400, 100);
+  const GPOINT m{200, 50};
+  GPOINT apex1, apex2;
+  ASSERT_TRUE(ArcLabelPoint(0.6, chord / 4, m, a, &apex1));
+  ASSERT_TRUE(ArcLabelPoint(-0.6, chord / 4, b, m, &apex2));
+  const double reach1 = std::fabs(DistanceToChord(apex1, a, b)), reach2 = std::fabs(DistanceToChord(apex2, a, b));
+  EXPECT_GE(std::max(left, -right), 0.9 * std::max(reach1, reach2));
+  EXPECT_GE(std::min(left, -right), 0.9 * std::min(reach1, reach2));
 }
 
 TEST(FlowGeometry, CentresCloserThanTwiceTheOffsetGiveAStrokeAtTheMidpoint)
