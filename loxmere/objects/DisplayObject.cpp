@@ -409,8 +409,15 @@ bool DisplayObject::SetAttributeTextBase(int code, const char* text)
   switch (code) {
     case 1:
     case 2: {
-      DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
-      return label ? SetText(label->m_text, text) : false;
+      // The label service creates, changes or deletes the label.
+      const DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
+      const char* t = text ? text : "";
+      if (std::strcmp(label ? label->m_text.c_str() : "", t) == 0)
+        return false;
+      CUndoScope undo(7326);
+      SetIDLabel(nullptr, this, t, code == 1, true, nullptr);
+      undo.End(true);
+      return true;
     }
     case 3:
       return SetAttrib1(text);
