@@ -507,6 +507,9 @@ DL_Text* MakeTextObject(BYTE kind, const char* text, const RECT& bounds)
   auto* t = new DL_Text(kind);
   t->m_text = text;
   t->m_bounds = bounds;
+  // The block is the rectangle itself, hung from its top left corner.
   t->m_anchor = GPOINT{static_cast<double>(bounds.left), static_cast<double>(bounds.top)};
+  t->m_width = std::max(0.0, static_cast<double>(bounds.right) - bounds.left);
+  t->m_box = GRECT{0, 0, t->m_width, std::max(0.0, static_cast<double>(bounds.bottom) - bounds.top)};
   return t;
 }

@@ -156,6 +156,7 @@ void PlaceListIDLabels(CDisplayList* list);
 // Every ID label moved back to its owner's label point, placed and stacked.
 void RepositionIDLabels(CDisplayList* list);
 
-// Makes a text object of the kind (3, 10, 11) at a page point with bounds,
-// not measured (records and lists built by hand).
+// Makes a text object of the kind (3, 10, 11) whose block is the given
+// rectangle, anchored at its top left corner with alignment 0; not measured
+// (records and lists built by hand).
 DL_Text* MakeTextObject(BYTE kind, const char* text, const RECT& bounds);

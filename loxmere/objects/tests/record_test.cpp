@@ -105,8 +105,8 @@ TEST_F(RecordTest, CopyOfSelectedAreaCarriesItsLabelsInOrder)
   RecordBytes area = AreaRecord(3, 4);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
   // Each label names its owner, the area (1).
-  e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1", 0, 1);
-  e.u32(4).u16(0x8004).header(11, 0, 40, 52, 60, 62, 2).text(40, 52, "B", 0, 1);
+  e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1", 0, 1, 10, 20, 10);
+  e.u32(4).u16(0x8004).header(11, 0, 40, 52, 60, 62, 2).text(40, 52, "B", 0, 1, 10, 20, 10);
   e.u16(0xABCE);
   EXPECT_EQ(bytes, e.b);
 }
@@ -169,7 +169,7 @@ TEST_F(RecordTest, OrphanLabelBecomesFreeText)
   std::vector<unsigned char> bytes = WriteList(s.list, true);
   RecordBytes e;
   e.listStart(0x3, 0xFFFF, 1);
-  e.u32(1).newClass("DL_Text").header(10, 0x04, 40, 40, 60, 50, 2).text(40, 40, "A1");
+  e.u32(1).newClass("DL_Text").header(10, 0x04, 40, 40, 60, 50, 2).text(40, 40, "A1", 0, 0, 10, 20, 10);
   e.u16(0xABCE);
   EXPECT_EQ(bytes, e.b);
 
