@@ -182,7 +182,15 @@ void DisplayObject::MarkExtentStale() const
 namespace {
 
 // Kinds that one class holds share a class number.
-int KindClass(BYTE kind) { return kind == DOK_PID || kind == DOK_SID ? static_cast<int>(DOK_TEXT) : kind; }
+// The kinds one class holds: texts and both ID labels; the five solids.
+int KindClass(BYTE kind)
+{
+  if (kind == DOK_PID || kind == DOK_SID)
+    return DOK_TEXT;
+  if (kind >= DOK_RECT && kind <= DOK_CIRCLE)
+    return DOK_RECT;
+  return kind;
+}
 
 }  // namespace
 
