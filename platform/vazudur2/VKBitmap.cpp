@@ -161,6 +161,20 @@ int VKBitmap::GetPixelIndex(int x, int y) const
   }
 }
 
+void* CopyBitmapForUndo(void* image)
+{
+  auto* copy = new CBitmapImage;
+  copy->ChangeFromVKBitmap(*static_cast<CBitmapImage*>(image));
+  return copy;
+}
+
+void RestoreBitmapFromUndo(void* image, void* copy)
+{
+  static_cast<CBitmapImage*>(image)->ChangeFromVKBitmap(*static_cast<CBitmapImage*>(copy));
+}
+
+void DeleteBitmapUndoCopy(void* copy) { delete static_cast<CBitmapImage*>(copy); }
+
 std::vector<BYTE> MakeMaskDib(int width, int height)
 {
   const size_t rows = RowBytes(width, 1) * static_cast<size_t>(height);

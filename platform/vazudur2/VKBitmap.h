@@ -67,6 +67,12 @@ class CBitmapImage : public VKBitmap {
   ~CBitmapImage() override = default;
 };
 
+// The undo journal's image entries: a copy of a CBitmapImage, the copy put
+// back into the image, and the copy deleted.
+void* CopyBitmapForUndo(void* image);
+void RestoreBitmapFromUndo(void* image, void* copy);
+void DeleteBitmapUndoCopy(void* copy);
+
 // A 1-bit packed bitmap of the size with every bit set (all visible).
 std::vector<BYTE> MakeMaskDib(int width, int height);
 // Sets (visible) or clears bit (x, y; row 0 at the top) of a 1-bit bitmap.
