@@ -7,6 +7,12 @@
 #include "base/Rounding.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
@@ -192,6 +198,37 @@ int KindClass(BYTE kind)
   return kind;
 }
 
+// The class that holds a kind (null for kinds without a class of their
+// own here). Reading names every class, so every kind a list can hold is in
+// any program that reads lists.
+const CRuntimeClass* GetKindClass(int kind)
+{
+  switch (kind) {
+    case DOK_AREA:
+      return RUNTIME_CLASS(DL_Area);
+    case DOK_CURVE:
+      return RUNTIME_CLASS(DL_Curve);
+    case DOK_POINT:
+      return RUNTIME_CLASS(DL_Point);
+    case DOK_TEXT:
+    case DOK_PID:
+    case DOK_SID:
+      return RUNTIME_CLASS(DL_Text);
+    case DOK_RECT:
+    case DOK_ROUNDRECT:
+    case DOK_SQUARE:
+    case DOK_ELLIPSE:
+    case DOK_CIRCLE:
+      return RUNTIME_CLASS(DL_Solid);
+    case DOK_BITMAP:
+      return RUNTIME_CLASS(DL_Bitmap);
+    case DOK_METAFILE:
+      return RUNTIME_CLASS(DL_Metafile);
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void DisplayObject::Serialize(CArchive& ar) { SerializeHeader(ar); }
@@ -221,7 +258,8 @@ void DisplayObject::SerializeHeader(CArchive& ar)
   ar >> kind;
   // The kind byte must be one the object's class holds (a text holds the
   // free text and both ID labels): any other is a damaged record.
-  if (kind >= DOK_COUNT || KindClass(kind) != KindClass(m_kind))
+  const CRuntimeClass* holder = kind < DOK_COUNT ? GetKindClass(kind) : nullptr;
+  if (kind >= DOK_COUNT || KindClass(kind) != KindClass(m_kind) || (holder && holder != GetRuntimeClass()))
     AfxThrowArchiveException(CArchiveException::badClass);
   m_kind = kind;
   ar >> m_flags;
