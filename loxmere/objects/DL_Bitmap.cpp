@@ -106,7 +106,7 @@ void DL_Bitmap::Serialize(CArchive& ar)
     }
   }
   CBitmapImage image;
-  if (!image.ChangeFromDIB(dib.data(), dib.size()))
+  if (!image.TakeDIB(std::move(dib)))
     Damaged();
   if (mask) {
     // The mask covers the image pixel for pixel, one bit each.
@@ -133,7 +133,7 @@ void DL_Bitmap::Serialize(CArchive& ar)
     ctx->ScaleDoubleRect(&frame);
   m_options = options;
   m_frame = frame;
-  m_image.ChangeFromVKBitmap(image);
+  m_image.Swap(image);
   delete m_pMask;
   m_pMask = mask.release();
   std::free(m_pTransparentColors);

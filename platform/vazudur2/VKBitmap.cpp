@@ -74,6 +74,20 @@ int VKBitmap::ChangeFromDIB(const void* packed, size_t bytes)
   return 1;
 }
 
+int VKBitmap::TakeDIB(std::vector<BYTE>&& packed)
+{
+  const size_t size = PackedSize(packed.data(), packed.size());
+  if (size == 0)
+    return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, packed.data(), sizeof h);
+  const size_t colours = h.biClrUsed ? h.biClrUsed : h.biBitCount <= 8 ? size_t{1} << h.biBitCount : 0;
+  packed.resize(size);
+  m_dib = std::move(packed);
+  m_bitsOffset = h.biSize + 4 * colours;
+  return 1;
+}
+
 int VKBitmap::ChangeFromVKBitmap(const VKBitmap& other)
 {
   m_dib = other.m_dib;
@@ -215,7 +229,7 @@ int REDezoress_Encode(const void* source, size_t length, std::vector<BYTE>* out)
   out->assign(bound + 8, 0);
   uLongf written = bound;
   if (compress2(out->data() + 8, &written, static_cast<const Bytef*>(source), static_cast<uLong>(length),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
+                Z_BEST_SPEED) != Z_OK)
     return 2;
   out->resize(written + 8);
   PutLe32(out->data(), static_cast<DWORD>(written + 8));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "vazudur2/Gdi.h"
@@ -35,7 +36,14 @@ class VKBitmap {
   // The image from a packed bitmap of `bytes` bytes (copied); 0 (image
   // unchanged) when the header does not describe a bitmap within them.
   int ChangeFromDIB(const void* packed, size_t bytes);
+  // The same, taking the block over (left as it was on failure).
+  int TakeDIB(std::vector<BYTE>&& packed);
   int ChangeFromVKBitmap(const VKBitmap& other);
+  void Swap(VKBitmap& other)
+  {
+    m_dib.swap(other.m_dib);
+    std::swap(m_bitsOffset, other.m_bitsOffset);
+  }
   // A malloc copy of the packed bitmap (null when empty); the caller frees.
   void* CreateDIB(size_t* bytes) const;
   // The packed bitmap (null when empty) until UnlockImage.
