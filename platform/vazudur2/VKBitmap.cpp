@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -264,4 +266,221 @@ int REDezoress_Decode(const void* block, size_t available, void* target, size_t 
       written != length)
     return 2;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Image operations
+
+namespace {
+
+// The 3 x 3 kernels of the spatial filters, rows top to bottom.
+const int kKernels[17][9] = {
+    {0, -1, 0, -1, 4, -1, 0, -1, 0},      // Laplacian omnidirectional 1
+    {-1, -1, -1, -1, 8, -1, -1, -1, -1},  // Laplacian omnidirectional 2
+    {1, -2, 1, -2, 4, -2, 1, -2, 1},      // Laplacian omnidirectional 3
+    {-1, 0, -1, 0, 4, 0, -1, 0, -1},      // Laplacian diagonal
+    {0, -1, 0, 0, 2, 0, 0, -1, 0},        // Laplacian horizontal (edges along rows)
+    {0, 0, 0, -1, 2, -1, 0, 0, 0},        // Laplacian vertical
+    {1, 2, 1, 0, 0, 0, -1, -2, -1},       // Sobel horizontal
+    {1, 0, -1, 2, 0, -2, 1, 0, -1},       // Sobel vertical
+    {1, 1, 1, 0, 0, 0, -1, -1, -1},       // Prewitt horizontal
+    {1, 0, -1, 1, 0, -1, 1, 0, -1},       // Prewitt vertical
+    {-1, 0, 0, 0, 1, 0, 0, 0, 0},         // shift-difference diagonal
+    {0, 0, 0, -1, 1, 0, 0, 0, 0},         // shift-difference horizontal
+    {0, -1, 0, 0, 1, 0, 0, 0, 0},         // shift-difference vertical
+    {-1, -1, -1, 2, 2, 2, -1, -1, -1},    // line segment horizontal
+    {-1, 2, -1, -1, 2, -1, -1, 2, -1},    // line segment vertical
+    {2, -1, -1, -1, 2, -1, -1, -1, 2},    // line segment left to right
+    {-1, -1, 2, -1, 2, -1, 2, -1, -1},    // line segment right to left
+};
+
+// An index mirrored into 0..n-1 (the edge pixel repeated: -1 -> 0).
+int Mirror(int i, int n)
+{
+  if (n == 1)
+    return 0;
+  const int period = 2 * n;
+  i %= period;
+  if (i < 0)
+    i += period;
+  return i < n ? i : period - 1 - i;
+}
+
+BYTE Clamp255(double v) { return static_cast<BYTE>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+namespace {
+
+// The channels of a 24- or 32-bit image, row 0 at the top: {b, g, r} per
+// pixel; false for other depths.
+struct Channels {
+  int width = 0, height = 0, step = 0;
+  size_t rowBytes = 0;
+  bool topDown = false;
+  BYTE* bits = nullptr;
+  BYTE* At(int x, int y) const
+  {
+    const int row = topDown ? y : height - 1 - y;
+    return bits + rowBytes * static_cast<size_t>(row) + static_cast<size_t>(step) * static_cast<size_t>(x);
+  }
+};
+
+bool GetChannels(VKBitmap& image, Channels* c)
+{
+  if (image.IsEmpty())
+    return false;
+  const BITMAPINFOHEADER& h = image.Info()->bmiHeader;
+  if (h.biBitCount != 24 && h.biBitCount != 32)
+    return false;
+  c->width = h.biWidth;
+  c->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  c->topDown = h.biHeight < 0;
+  c->step = h.biBitCount / 8;
+  c->rowBytes = RowBytes(h.biWidth, h.biBitCount);
+  c->bits = image.Bits();
+  return true;
+}
+
+template <class F>
+int PerPixel(VKBitmap& image, double amount, F f)
+{
+  Channels c;
+  if (!(amount >= -1.0 && amount <= 1.0) || !GetChannels(image, &c))
+    return 0;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      f(c.At(x, y));
+  return 1;
+}
+
+// The n x n (or 3 x 3 kernel) neighbourhood operation into a copy.
+template <class F>
+int Neighbourhood(VKBitmap& image, F f)
+{
+  Channels c;
+  if (!GetChannels(image, &c))
+    return 0;
+  const size_t bytes = c.rowBytes * static_cast<size_t>(c.height);
+  std::vector<BYTE> source(c.bits, c.bits + bytes);
+  Channels src = c;
+  src.bits = source.data();
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      f(src, x, y, c.At(x, y));
+  return 1;
+}
+
+}  // namespace
+
+int VKBitmap::ChangeBrightness(double amount)
+{
+  const double shift = amount * 255.0;
+  return PerPixel(*this, amount, [&](BYTE* p) {
+    for (int k = 0; k < 3; ++k)
+      p[k] = Clamp255(p[k] + shift);
+  });
+}
+
+int VKBitmap::ChangeContrast(double amount)
+{
+  // amount 1 is the strongest stretch about the middle grey, -1 flat grey.
+  const double factor = amount >= 0 ? 1.0 + 4.0 * amount : 1.0 + amount;
+  return PerPixel(*this, amount, [&](BYTE* p) {
+    for (int k = 0; k < 3; ++k)
+      p[k] = Clamp255((p[k] - 127.5) * factor + 127.5);
+  });
+}
+
+int VKBitmap::ChangeSaturation(double amount)
+{
+  const double factor = 1.0 + amount;
+  return PerPixel(*this, amount, [&](BYTE* p) {
+    const double grey = 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0];
+    for (int k = 0; k < 3; ++k)
+      p[k] = Clamp255(grey + (p[k] - grey) * factor);
+  });
+}
+
+int VKBitmap::Sharpen(double amount)
+{
+  if (!(amount >= -1.0 && amount <= 1.0))
+    return 0;
+  // The pixel pushed away from (amount > 0) or towards (amount < 0) the mean
+  // of its eight neighbours.
+  return Neighbourhood(*this, [&](const Channels& s, int x, int y, BYTE* out) {
+    for (int k = 0; k < 3; ++k) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy)
+            sum += s.At(Mirror(x + dx, s.width), Mirror(y + dy, s.height))[k];
+      const double centre = s.At(x, y)[k];
+      out[k] = Clamp255(centre + amount * 2.0 * (centre - sum / 8.0));
+    }
+  });
+}
+
+int VKBitmap::MedianFilter(int n)
+{
+  if (n < 3 || n > 11 || n % 2 == 0)
+    return 0;
+  const int r = n / 2;
+  std::vector<BYTE> window(static_cast<size_t>(n) * static_cast<size_t>(n));
+  return Neighbourhood(*this, [&](const Channels& s, int x, int y, BYTE* out) {
+    for (int k = 0; k < 3; ++k) {
+      size_t i = 0;
+      for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+          window[i++] = s.At(Mirror(x + dx, s.width), Mirror(y + dy, s.height))[k];
+      std::nth_element(window.begin(), window.begin() + static_cast<long>(window.size() / 2), window.end());
+      out[k] = window[window.size() / 2];
+    }
+  });
+}
+
+int VKBitmap::SpatialFilter(int filter)
+{
+  if (filter < 1 || filter > 17)
+    return 0;
+  const int* kernel = kKernels[filter - 1];
+  // The convolution: the kernel turned by half a turn over the neighbours.
+  return Neighbourhood(*this, [&](const Channels& s, int x, int y, BYTE* out) {
+    for (int k = 0; k < 3; ++k) {
+      int sum = 0;
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+          sum += kernel[j * 3 + i] * s.At(Mirror(x + 1 - i, s.width), Mirror(y + 1 - j, s.height))[k];
+      out[k] = static_cast<BYTE>(std::clamp(sum, 0, 255));
+    }
+  });
+}
+
+int VKBitmap::GrayScale()
+{
+  Channels c;
+  if (!GetChannels(*this, &c))
+    return 0;
+  const size_t row = RowBytes(c.width, 8);
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 1024 + row * static_cast<size_t>(c.height), 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = c.width;
+  h.biHeight = c.height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = 256;
+  std::memcpy(dib.data(), &h, sizeof h);
+  BYTE* table = dib.data() + sizeof h;
+  for (int i = 0; i < 256; ++i)
+    table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<BYTE>(i);
+  BYTE* bits = table + 1024;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const BYTE* p = c.At(x, y);
+      bits[row * static_cast<size_t>(c.height - 1 - y) + static_cast<size_t>(x)] =
+          Clamp255(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]);
+    }
+  return TakeDIB(std::move(dib));
 }

@@ -58,6 +58,21 @@ class VKBitmap {
   // The pixel rows (bottom row first).
   const BYTE* Bits() const { return m_dib.data() + m_bitsOffset; }
   BYTE* Bits() { return m_dib.data() + m_bitsOffset; }
+  // Image operations on 24- and 32-bit images (1 success, 0 for other
+  // depths or bad arguments, the image then unchanged). amount -1.0..1.0.
+  int Sharpen(double amount);
+  int ChangeBrightness(double amount);
+  int ChangeContrast(double amount);
+  int ChangeSaturation(double amount);
+  // The median of each channel over the n x n neighbourhood (n odd, 3-11);
+  // edges mirrored (the edge pixel repeated first).
+  int MedianFilter(int n);
+  // One of the 17 3 x 3 kernels (1-based, the list of the filter dialog):
+  // the convolution, edges mirrored, each channel clamped to 0..255.
+  int SpatialFilter(int filter);
+  // 8-bit grey scale with a grey colour table.
+  int GrayScale();
+
   // The colour of a pixel (row 0 at the top) as COLORREF; CLR_INVALID outside.
   COLORREF GetPixelColor(int x, int y) const;
   // The colour-table index of a pixel of 8 bits or fewer; -1 outside or
