@@ -186,6 +186,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void GetDefaultFont(FONTBUNDLE* out) const override { out->CopyFields(m_defFont); }
   const vkc::CFontTable* GetFontTable() const override { return &m_fontTable; }
   bool AddsRegions() const override { return m_addRegions; }
+  bool RecordImageForUndo(void* image) override;  // LayerUndo.cpp
 
   // --- Undo refresh (the journal's hooks) -------------------------------------
   void OnUndoReplayBegin() override;

@@ -71,6 +71,9 @@ class CObjectDocument {
   virtual bool AddsRegions() const { return false; }
   // Removes the region outlines of the active layer.
   virtual void RemoveRegionOutlines() {}
+  // Records an image object's pixels (a CBitmapImage) in the open undo
+  // transaction; false when nothing was recorded.
+  virtual bool RecordImageForUndo(void* image) { return false; }
 };
 
 // The current map document's services, null when there is none or it
