@@ -12,6 +12,7 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "objects/DisplayList.h"
+#include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "view/DrawingContexts.h"
@@ -178,32 +179,7 @@ void DL_Bitmap::RecordUndo()
 // ---------------------------------------------------------------------------
 // Information and geometry
 
-int DL_Bitmap::GetInfoValue(int code, CString& out, double* value)
-{
-  if (value)
-    *value = 0;
-  switch (code) {
-    case 0:
-      out = GetTypeName();
-      break;
-    case 3:
-      out = Attrib1;
-      break;
-    case 4:
-      out = Attrib2;
-      break;
-    case 8:
-      out = "4";
-      break;
-    case 13:
-      out = HyperlinkStr;
-      break;
-    default:
-      out = "NA";
-      break;
-  }
-  return 0;
-}
+int DL_Bitmap::GetInfoValue(int code, CString& out, double* value) { return FramedInfoValue(this, code, out, value); }
 
 CString DL_Bitmap::GetInfoText() const
 {
@@ -231,24 +207,10 @@ CString DL_Bitmap::GetInfoText() const
 void DL_Bitmap::UpdateBounds(bool, bool, bool, bool, bool, bool noUndo)
 {
   DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
-  if (!noUndo)
-    RecordUndoObjectRect(this);
-  GRECT r = m_frame;
-  if (r.left > r.right)
-    std::swap(r.left, r.right);
-  if (r.top > r.bottom)
-    std::swap(r.top, r.bottom);
-  TransformRectToPage(&m_bounds, &r, m_pTransform, CurrentObjectDocumentOrDefault().GetObjectMatrix());
+  SetBoundsFromFrame(this, m_frame, noUndo);
 }
 
-int DL_Bitmap::GetFrameCorners(GPOINT out[4]) const
-{
-  out[0] = {m_frame.left, m_frame.top};
-  out[1] = {m_frame.right, m_frame.top};
-  out[2] = {m_frame.right, m_frame.bottom};
-  out[3] = {m_frame.left, m_frame.bottom};
-  return 4;
-}
+int DL_Bitmap::GetFrameCorners(GPOINT out[4]) const { return FrameCorners(m_frame, out); }
 
 int DL_Bitmap::GetVertices(GPOINT** out) const
 {

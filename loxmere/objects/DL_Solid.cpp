@@ -16,6 +16,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/FrameObjects.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
 #include "objects/RecordBlocks.h"
@@ -331,14 +332,7 @@ bool DL_Solid::ContainsPoints(const CAffine2D* m, const GPOINT* points, int n, b
   return PointsInPolygon(points, n, closed.data(), rn + 1, any, true);
 }
 
-int DL_Solid::GetFrameCorners(GPOINT out[4]) const
-{
-  out[0] = {m_rect.left, m_rect.top};
-  out[1] = {m_rect.right, m_rect.top};
-  out[2] = {m_rect.right, m_rect.bottom};
-  out[3] = {m_rect.left, m_rect.bottom};
-  return 4;
-}
+int DL_Solid::GetFrameCorners(GPOINT out[4]) const { return FrameCorners(m_rect, out); }
 
 int DL_Solid::GetVertices(GPOINT** out) const
 {
@@ -357,16 +351,9 @@ void DL_Solid::GetCenter(GPOINT* out) const
 void DL_Solid::UpdateBounds(bool, bool centroid, bool measures, bool, bool, bool noUndo)
 {
   DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
-  if (!noUndo)
-    RecordUndoObjectRect(this);
-  const CMatrix4x4 matrix = CurrentObjectDocumentOrDefault().GetObjectMatrix();
-  GRECT r = m_rect;
-  if (r.left > r.right)
-    std::swap(r.left, r.right);
-  if (r.top > r.bottom)
-    std::swap(r.top, r.bottom);
-  TransformRectToPage(&m_bounds, &r, m_pTransform, matrix);
+  SetBoundsFromFrame(this, m_rect, noUndo);
   InflateRectByLineWidth(&m_line, &m_bounds);
+  const CMatrix4x4 matrix = CurrentObjectDocumentOrDefault().GetObjectMatrix();
   if (centroid) {
     if (!noUndo)
       RecordUndoValue(&m_centroid);
@@ -393,13 +380,7 @@ bool DL_Solid::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
 
 bool DL_Solid::SetFillBundle(const FILLBUNDLE* fill, WORD mask)
 {
-  RecordUndoValue(&m_fill.fgColor);
-  RecordUndoValue(&m_fill.bgColor);
-  RecordUndoValue(&m_fill.bkMode);
-  RecordUndoValue(&m_fill.pattern);
-  RecordUndoValue(&m_fill.scale);
-  RecordUndoValue(&m_fill.cover);
-  vkc::ModifyFillBundle(&m_fill, mask, fill);
+  ModifyFillRecorded(&m_fill, mask, fill);
   return true;
 }
 
