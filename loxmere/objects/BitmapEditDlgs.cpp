@@ -6,6 +6,7 @@
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "shell/DialogHelpers.h"
 
@@ -58,6 +59,8 @@ BOOL CBitmapEditDlg::OnInitDialog()
 
 void CBitmapEditDlg::Restore()
 {
+  // Drawing threads read the pixels inside their read scope.
+  CModelWriteScope write;
   m_pBitmap->m_image.ChangeFromVKBitmap(m_savedImage);
 }
 
@@ -68,7 +71,11 @@ bool CBitmapEditDlg::ApplyFilter()
   if (!m_pBitmap)
     ThrowInternalErrorAt("EditBitmapDlg", 1);
   Restore();
-  const bool ok = RunOperation(m_pBitmap->m_image) != 0;
+  bool ok;
+  {
+    CModelWriteScope write;
+    ok = RunOperation(m_pBitmap->m_image) != 0;
+  }
   if (!ok) {
     // The operation may have left anything: the image as it was, and the
     // user is told the operation did not run.
@@ -92,12 +99,15 @@ void CBitmapEditDlg::OnOK()
   // One step: the journal gets the image as it was, the object keeps the
   // filtered one.
   CUndoScope undo(7370);
-  CBitmapImage filtered;
-  filtered.Swap(m_pBitmap->m_image);
-  m_pBitmap->m_image.ChangeFromVKBitmap(m_savedImage);
-  if (CObjectDocument* doc = GetCurrentObjectDocument())
-    doc->RecordImageForUndo(&m_pBitmap->m_image);
-  m_pBitmap->m_image.Swap(filtered);
+  {
+    CModelWriteScope write;
+    CBitmapImage filtered;
+    filtered.Swap(m_pBitmap->m_image);
+    m_pBitmap->m_image.ChangeFromVKBitmap(m_savedImage);
+    if (CObjectDocument* doc = GetCurrentObjectDocument())
+      doc->RecordImageForUndo(&m_pBitmap->m_image);
+    m_pBitmap->m_image.Swap(filtered);
+  }
   undo.End(true);
   CLXDialog::OnOK();
 }

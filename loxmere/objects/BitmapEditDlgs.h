@@ -3,7 +3,9 @@
 // (601). Apply shows the operation on the image object itself, always
 // starting from the image as it was when the dialog opened; Reset and Cancel
 // give that image back; OK leaves one undo step "Edit Bitmap". An operation
-// that fails restores the image and is reported.
+// that fails restores the image and is reported. Pixels change inside the
+// model's write scope: a drawing thread draws the image inside its read
+// scope and sees it before or after a change, never during one.
 #pragma once
 
 #include "VoDivUze3/SpinCtrls.h"

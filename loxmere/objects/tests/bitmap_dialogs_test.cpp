@@ -4,7 +4,9 @@
 // fails (reported, the image as it was).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -12,7 +14,9 @@
 #include "base/tests/undo_test_support.h"
 #include "objects/BitmapEditDlgs.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
+#include "view/DrawingContexts.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "win/messages.h"
 
@@ -196,6 +200,37 @@ TEST_F(BitmapDialogTest, SeventeenSpatialFiltersAndAFailingOneRestores)
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(imageDoc->recorded, 0);
+}
+
+// A drawing thread draws the image again and again inside its read scope
+// while the dialog applies filters on the user-interface thread.
+TEST_F(BitmapDialogTest, DrawingThreadSeesWholeImagesWhileFiltersApply)
+{
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    CDibGDC dib(40, 40, 32);
+    while (!stop) {
+      CModelReadScope read;
+      bitmap->Draw(&dib);
+      ++draws;
+    }
+  });
+  CBitmapMedianFilterDlg dlg(bitmap.get(), nullptr);
+  AfxQueueModalAction([&](CWnd* d) {
+    for (int i = 0; i < 50; ++i) {
+      d->SetDlgItemText(100, i % 2 ? "3" : "5");
+      Click(d, 510);
+      Click(d, 102);
+    }
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  while (draws < 10)
+    std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  EXPECT_TRUE(Same(bitmap->m_image));
 }
 
 }  // namespace
