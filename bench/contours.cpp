@@ -12,13 +12,19 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "maps/ContourFill.h"
 #include "maps/ContourTrace.h"
+#include "maps/GradientMap.h"
 #include "maps/GridDriver.h"
+#include "meshcraft/Data.h"
 #include "meshcraft/Grid.h"
 #include "objects/TensionSpline.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/ColorMap.h"
 
 extern char** environ;
 
@@ -73,6 +79,33 @@ void BM_TraceContours(benchmark::State& state)
   }
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["points"] = static_cast<double>(points);
+}
+
+// Linking the traced lines into bands and assembling every band's
+// poly-polygon (what filling hands to the device).
+void BM_FillContours(benchmark::State& state)
+{
+  const grd::CGrid& grid = TraceGrid();
+  ContourTraceSettings settings;
+  settings.fill = true;
+  settings.outlineBlanks = true;
+  ContourTracer tracer(grid, Levels(), settings);
+  auto lines = std::make_shared<ContourLineSet>();
+  tracer.TraceContourLevels(lines.get());
+  size_t vertices = 0;
+  for (auto _ : state) {
+    ContourFillSet fill(lines, Levels(), grid.GetZMin(), grid.GetZMax(), grid.GetNode(0, 0), false);
+    std::vector<GPOINT> pts;
+    std::vector<int> counts;
+    pts.reserve(static_cast<size_t>(fill.MaxVertices()));
+    vertices = 0;
+    for (size_t b = 0; b < fill.Bands().size(); ++b) {
+      fill.BandPolygon(static_cast<int>(b), &pts, &counts);
+      vertices += pts.size();
+    }
+    benchmark::DoNotOptimize(pts.data());
+  }
+  state.counters["band vertices"] = static_cast<double>(vertices);
 }
 
 bool Run(const std::vector<std::string>& argv, const std::string& dir)
@@ -141,15 +174,101 @@ void BM_GridZLimitsCollect(benchmark::State& state)
     }
   std::vector<double> values;
   for (auto _ : state) {
-    const int n = ComputeGridZLimits(grid, &values);
+    const int n = ComputeGridZLimits(grid, state.range(0) ? &values : nullptr);
     benchmark::DoNotOptimize(n);
+  }
+}
+
+// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
+void BM_GradientImage(benchmark::State& state)
+{
+  grd::CGrid grid(1000, 1000);
+  grid.SetXMin(0);
+  grid.SetXMax(999);
+  grid.SetYMin(0);
+  grid.SetYMax(999);
+  for (int r = 0; r < 1000; ++r)
+    for (int c = 0; c < 1000; ++c)
+      grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
+  grid.UpdateZLimits();
+  ColorMap colors;
+  colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  for (auto _ : state) {
+    auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+
+// What GridData adds to the method for 100 000 data: gathering them (here
+// from an array), the duplicate filter, the checks and defaults, against
+// the method's own time on the same data (nearest neighbour on 50 x 50).
+const std::vector<GPOINT3>& ScatteredData()
+{
+  static std::vector<GPOINT3> pts = [] {
+    std::vector<GPOINT3> v;
+    unsigned s = 1;
+    for (int i = 0; i < 100000; ++i) {
+      s = s * 1103515245u + 12345u;
+      const double x = (s >> 8) % 100000;
+      s = s * 1103515245u + 12345u;
+      const double y = (s >> 8) % 100000;
+      v.push_back({x, y, std::sin(x * 1e-4) + std::cos(y * 1e-4)});
+    }
+    return v;
+  }();
+  return pts;
+}
+
+void SetUpSource(GridSource* source)
+{
+  source->method = GRID_METHOD_NEAREST_NEIGHBOR;
+  source->rows = source->columns = 50;
+  source->limits = {0, 0, 100000, 100000};
+  source->options.radius1 = source->options.radius2 = 5000;
+}
+
+void BM_GridDataWhole(benchmark::State& state)
+{
+  for (auto _ : state) {
+    GridSource source;
+    SetUpSource(&source);
+    grd::CData data;
+    bool stale = true;
+    GridDataReader reader = [](GridSource* s, grd::CData* d) {
+      d->ResetData();
+      int id = 1;
+      for (const GPOINT3& p : ScatteredData())
+        d->AddDatum(p.x, p.y, p.z, id++);
+      bool filtered = false;
+      s->limits = {0, 0, 100000, 100000};
+      return ApplyDuplicateFilter(d, 2, 0.01, 0.01, &filtered, false);
+    };
+    GridData(&source, &data, reader, true, &stale);
+    source.options.radius1 = source.options.radius2 = 5000;
+  }
+}
+
+void BM_GridMethodAlone(benchmark::State& state)
+{
+  grd::CData data;
+  int id = 1;
+  for (const GPOINT3& p : ScatteredData())
+    data.AddDatum(p.x, p.y, p.z, id++);
+  for (auto _ : state) {
+    GridSource source;
+    SetUpSource(&source);
+    DispatchGridMethod(&source, &data);
   }
 }
 
 }  // namespace
 
+BENCHMARK(BM_GridDataWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridMethodAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GradientImage)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SplineMillionVertices)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GridZLimitsCollect)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GridZLimitsCollect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

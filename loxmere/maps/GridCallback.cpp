@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include "VoDivUze3/Report.h"
 #include "core/Messages.h"
 #include "mapview/StatusBar.h"
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GrdReport.h"
 
 namespace {
 
@@ -25,6 +27,31 @@ int DispatchLibraryRecord(const grd::GrdErrorRecord* in, WORD flags)
   r.helpFile = nullptr;
   return DispatchErrorRecord(&r);
 }
+
+// The gridding library's report, shown in a report window; the window
+// stays for the user when the library frees the report.
+class CGridReportWindow : public grd::CGrdReport {
+ public:
+  CGridReportWindow(const RECT& rect, bool flag) : m_report(rect, false) { (void)flag; }
+  void SaveState() override { m_report.SaveState(); }
+  void RestoreState() override { m_report.RestoreState(); }
+  void SetTextHeight(int height) override { m_report.SetTextHeight(height); }
+  void Bold(int on) override { m_report.Bold(on != 0); }
+  void Italicize(int on) override { m_report.Italicize(on != 0); }
+  void Subscript() override { m_report.Subscript(); }
+  void Superscript() override { m_report.Superscript(); }
+  void SetTextColor(int colour) override { m_report.SetTextColor(static_cast<COLORREF>(colour)); }
+  void SetTabStops(const int* stops, int count) override { m_report.SetTabStops(stops, count); }
+  void AppendText(const char* text) override { m_report.AppendText(text); }
+  void SetFont(const char* face, int a, int b) override
+  {
+    m_report.SetFont(face, static_cast<BYTE>(a), static_cast<BYTE>(b));
+  }
+  const vkc::CReport& Window() const { return m_report; }
+
+ private:
+  vkc::CReport m_report;
+};
 
 CStatusGauge* Gauge(std::intptr_t handle) { return reinterpret_cast<CStatusGauge*>(handle); }
 
@@ -76,9 +103,23 @@ std::intptr_t GridCallback(unsigned code, std::intptr_t handle, const void* data
     case grd::GRD_CB_PROGRESS_END:
       delete Gauge(handle);
       return 0;
+    case grd::GRD_CB_REPORT_WINDOW: {
+      const auto* r = static_cast<const grd::GrdReportWindow*>(data);
+      if (!r)
+        return 0;
+      const RECT rect{r->left, r->top, r->right, r->bottom};
+      grd::CGrdReport* report = new (std::nothrow) CGridReportWindow(rect, handle != 0);
+      return reinterpret_cast<std::intptr_t>(report);
+    }
     default:
       return 0;
   }
+}
+
+std::string GridReportText(const grd::CGrdReport* report)
+{
+  const auto* window = dynamic_cast<const CGridReportWindow*>(report);
+  return window ? window->Window().GetPlainText() : std::string();
 }
 
 bool InstallGridCallback()

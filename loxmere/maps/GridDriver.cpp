@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "afx/Exceptions.h"
@@ -311,20 +312,29 @@ bool CallMethod(GridSource* source, grd::CGrid& grid, grd::CData* data, grd::CTr
   }
 }
 
-// The triangles as text: a count line, the vertices (x y), then a line of
-// three vertex indices per triangle. Written to a temporary file that
-// replaces the target only when complete.
+// The triangles as boundary (BNA) polygons, each a closed three-point
+// ring: a header line "Triangle n","",4 and its four vertices. Written to a
+// temporary file that replaces the target only when complete.
 bool WriteTriangles(const grd::CTriangulation& t, const char* path)
 {
   std::string temp = std::string(path) + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f)
     return false;
-  bool ok = std::fprintf(f, "%zu %zu\r\n", t.points.size(), t.triangles.size()) > 0;
-  for (const auto& p : t.points)
-    ok = ok && std::fprintf(f, "%.17g %.17g\r\n", p.x, p.y) > 0;
-  for (const auto& tri : t.triangles)
-    ok = ok && std::fprintf(f, "%d %d %d\r\n", tri.v[0], tri.v[1], tri.v[2]) > 0;
+  bool ok = true;
+  int n = 0;
+  for (const auto& tri : t.triangles) {
+    ok = ok && std::fprintf(f, "\"Triangle %d\",\"\",4\r\n", ++n) > 0;
+    for (int k = 0; k <= 3 && ok; ++k) {
+      const int v = tri.v[k % 3];
+      if (v < 0 || static_cast<size_t>(v) >= t.points.size()) {
+        ok = false;
+        break;
+      }
+      ok = std::fprintf(f, "%.17g,%.17g\r\n", t.points[static_cast<size_t>(v)].x,
+                        t.points[static_cast<size_t>(v)].y) > 0;
+    }
+  }
   ok = (std::fclose(f) == 0) && ok;
   if (!ok || std::rename(temp.c_str(), path) != 0) {
     std::remove(temp.c_str());
@@ -397,7 +407,7 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
   }
   if (wantTriangles && !source->name2.IsEmpty() && !WriteTriangles(triangulation, source->name2.GetString())) {
     SET_ERRLOC();
-    ReportError(5015, source->name2.GetString());
+    ReportError(5014, source->name2.GetString());
   }
   return true;
 }
@@ -465,6 +475,70 @@ bool GridData(GridSource* source, grd::CData* data, const GridDataReader& reader
   return DispatchGridMethod(source, data);
 }
 
+namespace {
+
+// Ascending order of doubles by a least-significant-digit radix sort over
+// their bits (flipped so that unsigned order is numeric order), 11 bits a
+// pass (the buckets stay in cache): linear in the count, for the millions
+// of nodes of large grids.
+void RadixSortDoubles(std::vector<double>* values)
+{
+  const size_t n = values->size();
+  if (n < 4096) {
+    std::sort(values->begin(), values->end());
+    return;
+  }
+  // The keys are made in the values' own storage (read and written through
+  // memcpy, which keeps the doubles' storage well defined); one more buffer
+  // of the same size (not cleared: first touches of fresh memory cost more
+  // than the sort) takes every other pass.
+  std::unique_ptr<std::uint64_t[]> buffer(new std::uint64_t[n]);
+  auto load = [](const void* base, size_t i) {
+    std::uint64_t k;
+    std::memcpy(&k, static_cast<const unsigned char*>(base) + i * 8, 8);
+    return k;
+  };
+  auto store = [](void* base, size_t i, std::uint64_t k) {
+    std::memcpy(static_cast<unsigned char*>(base) + i * 8, &k, 8);
+  };
+  void* keys = values->data();
+  for (size_t i = 0; i < n; ++i) {
+    const std::uint64_t b = load(keys, i);
+    store(keys, i, (b & 0x8000000000000000ull) ? ~b : (b | 0x8000000000000000ull));
+  }
+  constexpr int kBits = 11;
+  constexpr std::uint64_t kMask = (1u << kBits) - 1;
+  std::vector<size_t> count(size_t{1} << kBits);
+  void* from = keys;
+  void* to = buffer.get();
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (size_t i = 0; i < n; ++i)
+      ++count[(load(from, i) >> shift) & kMask];
+    if (count[(load(from, 0) >> shift) & kMask] == n)
+      continue;  // every key has the same digit here
+    size_t sum = 0;
+    for (size_t& c : count) {
+      const size_t t = c;
+      c = sum;
+      sum += t;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const std::uint64_t k = load(from, i);
+      store(to, count[(k >> shift) & kMask]++, k);
+    }
+    std::swap(from, to);
+  }
+  if (from != keys)
+    std::memcpy(keys, from, n * 8);
+  for (size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = load(keys, i);
+    store(keys, i, (k & 0x8000000000000000ull) ? (k & ~0x8000000000000000ull) : ~k);
+  }
+}
+
+}  // namespace
+
 int ComputeGridZLimits(const grd::CGrid& grid, std::vector<double>* values)
 {
   CWaitCursor wait;
@@ -497,7 +571,12 @@ int ComputeGridZLimits(const grd::CGrid& grid, std::vector<double>* values)
     return -1;
   }
   if (values) {
-    std::sort(values->begin(), values->end());
+    try {
+      RadixSortDoubles(values);
+    } catch (const std::bad_alloc&) {
+      std::vector<double>().swap(*values);
+      return -1;
+    }
     if (values->empty())
       std::vector<double>().swap(*values);
   }

@@ -3,7 +3,10 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMaps.h"
+#include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
+#include "maps/GradientMap.h"
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
@@ -69,6 +72,9 @@ void InstallMapTypes()
   RegisterSymbolMap();
   RegisterVectorMap();
   RegisterPinMap();
+  RegisterContourMap();
+  RegisterGradientMap();
+  RegisterChartMaps();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

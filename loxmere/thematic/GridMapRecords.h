@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -91,6 +92,10 @@ void SerializeGridSource(GridSource* source, CArchive& ar);
 
 // ---- Gradient ---------------------------------------------------------------
 
+// The finished picture of a gradient map (made on the user-interface
+// thread, shared by drawing passes, never stored).
+struct GradientImage;
+
 struct GradientImageItem {
   BYTE bytes[64] = {};
 };
@@ -134,6 +139,7 @@ class GradientMapData : public MapTypeData {
   int colorMethod = 0;
   GRECT imageRect2 = {0, 0, 0, 0};
   int needsUpdate = 1;
+  std::shared_ptr<const GradientImage> picture;
 };
 
 // ---- Contour ----------------------------------------------------------------
@@ -161,6 +167,11 @@ struct ContourCurve {
   int numPoints = 0;
   GPOINT* points = nullptr;  // malloc block of numPoints points
 };
+
+// The traced lines, filled bands and placed labels of a contour map, made
+// by the contour map and never stored. Shared and never changed once made:
+// a drawing copy of the record and an undo step keep theirs alive.
+struct ContourContents;
 
 // The computed label placement (made and read by the contour map).
 class ContourLabelData {
@@ -228,6 +239,7 @@ class ContourMapData : public MapTypeData {
   int classMethod = 0;
   double sdIncrement = 1.0;
   int value2 = 0;
+  std::shared_ptr<const ContourContents> contents;
 };
 
 // ---- Vector -----------------------------------------------------------------

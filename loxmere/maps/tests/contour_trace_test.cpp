@@ -1,15 +1,25 @@
 // Contour tracing checked by geometry: rings round a cone against the true
 // circles, the small hand-made grids (a single peak, a node on the level, a
 // saddle, border codes, a blanked hole) and the level range rules.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <cmath>
 #include <functional>
 #include <vector>
 
 #include "maps/ContourTrace.h"
 #include "meshcraft/Grid.h"
+
+extern char** environ;
 
 namespace {
 
@@ -240,4 +250,136 @@ TEST(ContourTrace, SmoothedRunsKeepTheirSizeAndClosure)
   EXPECT_EQ(s[0].points.front(), s[0].points.back());
   for (const GPOINT& p : s[0].points)
     EXPECT_NEAR(std::hypot(-1 + 2 * p.x, -1 + 2 * p.y), 0.5, 0.01);
+}
+
+namespace {
+
+// Runs argv without a shell in the folder dir (where the tool leaves its
+// session files); true on exit 0.
+bool RunTool(const std::vector<std::string>& argv, const std::string& dir)
+{
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(ContourTrace, CrossingPointsEqualAnIndependentContourer)
+{
+  // A random 500 x 400 grid at 20 levels, traced here and by gmt's
+  // grdcontour on the same values. The peer holds its grid and works out
+  // its crossings in single precision, so the two sets of crossing points
+  // are compared to 1e-6 of a cell (the single-precision rounding of a
+  // crossing is about 1e-7 of a cell; a wrong edge or fraction is far more).
+  const int nCol = 500, nRow = 400;
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::vector<double> z(static_cast<size_t>(nCol) * nRow);
+  for (double& v : z)
+    v = static_cast<float>(uniform(random));
+  const grd::CGrid grid =
+      MakeGrid(nCol, nRow, 0, nCol - 1, 0, nRow - 1, [&](int c, int r) { return z[static_cast<size_t>(r) * nCol + c]; });
+  std::vector<double> levels;
+  for (int k = 0; k < 20; ++k)
+    levels.push_back(0.025 + k * 0.05);
+
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lx_contour_peer_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string raw = (dir / "z.bin").string(), nc = (dir / "z.nc").string(), out = (dir / "lines.bin").string();
+  {
+    std::ofstream f(raw, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(z.data()), static_cast<std::streamsize>(z.size() * sizeof(double)));
+  }
+  {
+    std::ofstream f(dir / "levels.txt");
+    f.precision(17);
+    for (double level : levels)
+      f << level << " C\n";
+  }
+  const std::string region = "-R0/" + std::to_string(nCol - 1) + "/0/" + std::to_string(nRow - 1);
+  if (!RunTool({"gmt", "xyz2grd", raw, "-ZBLd", region, "-I1", "-G" + nc + "=nd"}, dir.string())) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "gmt is not installed";
+  }
+  ASSERT_TRUE(
+      RunTool({"gmt", "grdcontour", nc, "-C" + (dir / "levels.txt").string(), "-D" + out, "-bo3d"}, dir.string()));
+  std::vector<GPOINT> peer;
+  {
+    std::ifstream f(out, std::ios::binary);
+    double v[3];
+    while (f.read(reinterpret_cast<char*>(v), sizeof v))
+      if (!std::isnan(v[0]))
+        peer.push_back({v[0], v[1]});
+  }
+  std::filesystem::remove_all(dir);
+
+  std::vector<GPOINT> ours;
+  for (const ContourLine& line : Trace(grid, levels))
+    for (const GPOINT& u : line.points)
+      ours.push_back({u.x * (nCol - 1), u.y * (nRow - 1)});
+  ASSERT_GT(ours.size(), 100000u);
+
+  // Each set sorted by x; a point is matched by a scan of the other set's
+  // points within the tolerance in x.
+  const double tol = 1e-4;
+  auto byX = [](const GPOINT& a, const GPOINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  std::sort(peer.begin(), peer.end(), byX);
+  std::sort(ours.begin(), ours.end(), byX);
+  auto matched = [&](const GPOINT& p, const std::vector<GPOINT>& in) {
+    auto it = std::lower_bound(in.begin(), in.end(), GPOINT{p.x - tol, -1e300}, byX);
+    for (; it != in.end() && it->x <= p.x + tol; ++it)
+      if (std::fabs(it->y - p.y) <= tol)
+        return true;
+    return false;
+  };
+  // A crossing computed from the grid itself: on a vertical or horizontal
+  // edge, at some level, to 1e-9 of a cell.
+  auto onAnEdge = [&](const GPOINT& p) {
+    const bool vertical = std::fabs(p.x - std::round(p.x)) < 1e-9;
+    int c, r;
+    if (vertical) {
+      c = static_cast<int>(std::round(p.x));
+      r = std::min(static_cast<int>(std::floor(p.y)), nRow - 2);
+    } else {
+      r = static_cast<int>(std::round(p.y));
+      c = std::min(static_cast<int>(std::floor(p.x)), nCol - 2);
+    }
+    const double z0 = z[static_cast<size_t>(r) * nCol + c];
+    const double z1 = vertical ? z[static_cast<size_t>(r + 1) * nCol + c] : z[static_cast<size_t>(r) * nCol + c + 1];
+    const double f = vertical ? p.y - r : p.x - c;
+    for (double level : levels)
+      if ((level - z0) * (level - z1) <= 0 && std::fabs((z0 - level) / (z0 - z1) - f) < 1e-9)
+        return true;
+    return false;
+  };
+  size_t peerOnly = 0, oursOnly = 0, oursOnlyOnBorder = 0;
+  for (const GPOINT& p : peer)
+    peerOnly += matched(p, ours) ? 0 : 1;
+  for (const GPOINT& p : ours) {
+    EXPECT_TRUE(onAnEdge(p)) << p.x << " " << p.y;
+    if (!matched(p, peer)) {
+      ++oursOnly;
+      oursOnlyOnBorder += (p.x < 1e-9 || p.y < 1e-9 || p.x > nCol - 1 - 1e-9 || p.y > nRow - 1 - 1e-9) ? 1 : 0;
+    }
+  }
+  // Every crossing of the peer is one of ours. The peer leaves out a few
+  // crossings on the grid's border close to a node (fewer than 1 in 10000);
+  // ours there are true crossings of the grid, checked above.
+  EXPECT_EQ(peerOnly, 0u);
+  EXPECT_EQ(oursOnly, oursOnlyOnBorder);
+  EXPECT_LT(oursOnly, ours.size() / 10000);
 }

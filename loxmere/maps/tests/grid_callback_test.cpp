@@ -9,6 +9,7 @@
 #include "maps/GridCallback.h"
 #include "mapview/StatusBar.h"
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GrdReport.h"
 #include "testsupport/MessageFixture.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(GridCallbackTest, GaugesAndUnknownCodes)
   EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_END, 0, nullptr), 0);
   SetInterruptPoll(old);
 
-  for (unsigned code : {0u, 9u, 10u, 11u, 1000u})
+  for (unsigned code : {0u, 10u, 11u, 1000u})
     EXPECT_EQ(GridCallback(code, 1, nullptr), 0) << code;
   EXPECT_TRUE(ui.dialogs.empty());
 }
@@ -92,4 +93,20 @@ TEST_F(GridCallbackTest, LibraryReportsReachTheUser)
   grd::SetGrdCallback(previous);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_FALSE(ui.dialogs[0].text.empty());
+}
+
+TEST_F(GridCallbackTest, ReportWindowsShowWhatTheLibraryWrites)
+{
+  const grd::GrdReportWindow rect{100, 100, 400, 500};
+  for (std::intptr_t flag : {std::intptr_t{0}, std::intptr_t{1}}) {
+    auto* report = reinterpret_cast<grd::CGrdReport*>(GridCallback(grd::GRD_CB_REPORT_WINDOW, flag, &rect));
+    ASSERT_NE(report, nullptr);
+    report->Heading(1, "Data Report");
+    report->Printf("Count:\t%d\n", 25);
+    const std::string text = GridReportText(report);
+    EXPECT_NE(text.find("Data Report"), std::string::npos);
+    EXPECT_NE(text.find("Count:\t25\n"), std::string::npos);
+    delete report;  // the library frees it; the window stays for the user
+  }
+  EXPECT_EQ(GridCallback(grd::GRD_CB_REPORT_WINDOW, 1, nullptr), 0);
 }

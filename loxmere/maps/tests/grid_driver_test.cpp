@@ -351,3 +351,109 @@ TEST_F(GridDriverTest, MinimumCurvatureOnTheSampleTerrain)
   EXPECT_EQ(source.flag5, 1);
   EXPECT_EQ(source.grid.GetNode(50, 50), node16);
 }
+
+TEST(GridZLimits, CountsAndSortsTheNonBlankNodes)
+{
+  // Small and large grids (the large ones take the linear sort): negative,
+  // positive, zero and tiny values, and blanked nodes left out.
+  for (int side : {7, 300}) {
+    grd::CGrid grid(side, side + 3);
+    std::vector<double> expected;
+    unsigned s = 99;
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side + 3; ++c) {
+        s = s * 1103515245u + 12345u;
+        const int pick = static_cast<int>((s >> 16) % 7);
+        double v = ((s >> 8) % 100000) / 37.0 - 1300.0;
+        if (pick == 0)
+          v = 0.0;
+        else if (pick == 1)
+          v = -1e-300 * ((s >> 4) % 5 + 1);
+        else if (pick == 2)
+          v = 1e30 / ((s >> 4) % 5 + 1);
+        if (pick == 3) {
+          grid.BlankNode(r, c);
+          continue;
+        }
+        grid.SetNode(r, c, v);
+        expected.push_back(v);
+      }
+    std::sort(expected.begin(), expected.end());
+    std::vector<double> values;
+    EXPECT_EQ(ComputeGridZLimits(grid, &values), static_cast<int>(expected.size()));
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(ComputeGridZLimits(grid, nullptr), static_cast<int>(expected.size()));
+  }
+  grd::CGrid blank(3, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      blank.BlankNode(r, c);
+  std::vector<double> none{1.0};
+  EXPECT_EQ(ComputeGridZLimits(blank, &none), 0);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
+{
+  Fill(&data, Scatter(40));
+  struct Case {
+    int format;
+    const char* magic;
+  };
+  for (const Case& c : {Case{1, "DSBB"}, Case{2, "DSAA"}, Case{6, "DSRB"}}) {
+    const std::string path = (dir / ("grid" + std::to_string(c.format) + ".grd")).string();
+    source.method = GRID_METHOD_INVERSE_DISTANCE;
+    source.flag2 = 1;
+    source.fileFormat = c.format;
+    source.name1 = path.c_str();
+    ASSERT_TRUE(DispatchGridMethod(&source, &data)) << c.format;
+    EXPECT_EQ(source.flag2, 0);  // the request is done
+    EXPECT_EQ(lxtest::ReadFile(path).substr(0, 4), c.magic) << c.format;
+  }
+  // XYZ text: one line per node.
+  const std::string xyz = (dir / "grid.dat").string();
+  source.flag2 = 1;
+  source.fileFormat = 3;
+  source.name1 = xyz.c_str();
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  const std::string text = lxtest::ReadFile(xyz);
+  EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 20 * 25);
+
+  // Triangles of the triangulation method: the vertices and triangles.
+  const std::string tri = (dir / "triangles.txt").string();
+  source.method = GRID_METHOD_TRIANGULATION;
+  source.flag3 = 1;
+  source.name2 = tri.c_str();
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  EXPECT_EQ(source.flag3, 0);
+  // Boundary polygons: a header and four vertices (closed) per triangle.
+  std::istringstream in(lxtest::ReadFile(tri));
+  std::string line;
+  int headers = 0, vertices = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("\"Triangle ", 0) == 0) {
+      ++headers;
+      EXPECT_NE(line.find("\",\"\",4\r"), std::string::npos) << line;
+    } else {
+      ++vertices;
+    }
+  }
+  EXPECT_GT(headers, 40);
+  EXPECT_EQ(vertices, 4 * headers);
+
+  // A triangles file that cannot be written is said; the grid stays good.
+  ui.dialogs.clear();
+  source.flag3 = 1;
+  source.name2 = (dir / "no such folder" / "t.txt").string().c_str();
+  EXPECT_TRUE(DispatchGridMethod(&source, &data));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_NE(Texts()[0].find("Unable to write"), std::string::npos);
+  // A grid file that cannot be written: the library says why.
+  LibraryErrors().clear();
+  source.method = GRID_METHOD_INVERSE_DISTANCE;
+  source.flag2 = 1;
+  source.fileFormat = 6;
+  source.name1 = (dir / "no such folder" / "g.grd").string().c_str();
+  EXPECT_TRUE(DispatchGridMethod(&source, &data));
+  EXPECT_FALSE(LibraryErrors().empty());
+}
