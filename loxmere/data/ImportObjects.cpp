@@ -212,7 +212,6 @@ DL_Text* MakeLabel(CDisplayList* list, DisplayObject* object, const char* text, 
   label->m_text = text;
   label->m_font = font;
   label->m_font.flags = static_cast<WORD>((label->m_font.flags & ~0xF) | (alignment & 0xF));
-  label->m_alignment = alignment;
   const GPOINT& at = *object->CentroidRef();
   label->m_anchor = at;
   const LONG x = static_cast<LONG>(std::lround(at.x));

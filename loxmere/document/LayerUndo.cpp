@@ -636,6 +636,8 @@ bool RecordUndoProjection(CProjection* projection)
   return AddUndoEntry(UNDO_PROJECTION, projection, &d, sizeof d);
 }
 
+bool CPlotDoc::RecordImageForUndo(void* image) { return RecordUndoBitmap(image); }
+
 bool RecordUndoBitmap(void* image)
 {
   EnsureRegistered();

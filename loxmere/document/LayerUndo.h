@@ -10,6 +10,7 @@
 #include "afx/Collections.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
+#include "vazudur2/VKBitmap.h"
 #include "win/types.h"
 
 class CDisplayList;
@@ -72,10 +73,10 @@ struct ExternalUndoHooks {
   // not among the current document's views.
   bool (*getViewZoom)(CView* view, bool inset, ViewZoomState* out) = nullptr;
   void (*setViewZoom)(CView* view, bool inset, const ViewZoomState& state) = nullptr;
-  // Kind 22: a copy of an image, put back into it and deleted.
-  void* (*copyBitmap)(void* image) = nullptr;
-  void (*restoreBitmap)(void* image, void* copy) = nullptr;
-  void (*deleteBitmap)(void* copy) = nullptr;
+  // Kind 22: a copy of an image (a CBitmapImage), put back into it and deleted.
+  void* (*copyBitmap)(void* image) = CopyBitmapForUndo;
+  void (*restoreBitmap)(void* image, void* copy) = RestoreBitmapFromUndo;
+  void (*deleteBitmap)(void* copy) = DeleteBitmapUndoCopy;
   // Kind 32: the contour record's level and grid blocks are freed before
   // it is re-recorded.
   void (*freeContourContents)(void* record) = nullptr;

@@ -185,7 +185,10 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   CDisplayList* GetActiveList() const override;
   void GetDefaultLine(LINEBUNDLE* out) const override { *out = m_defLine; }
   void GetDefaultFill(FILLBUNDLE* out) const override { *out = m_defFill; }
+  void GetDefaultFont(FONTBUNDLE* out) const override { out->CopyFields(m_defFont); }
+  const vkc::CFontTable* GetFontTable() const override { return &m_fontTable; }
   bool AddsRegions() const override { return m_addRegions; }
+  bool RecordImageForUndo(void* image) override;  // LayerUndo.cpp
 
   // --- Undo refresh (the journal's hooks) -------------------------------------
   void OnUndoReplayBegin() override;

@@ -198,13 +198,7 @@ bool DL_Area::SetLineBundle(const LINEBUNDLE* line, WORD mask, bool)
 
 bool DL_Area::SetFillBundle(const FILLBUNDLE* fill, WORD mask)
 {
-  RecordUndoValue(&m_fill.fgColor);
-  RecordUndoValue(&m_fill.bgColor);
-  RecordUndoValue(&m_fill.bkMode);
-  RecordUndoValue(&m_fill.pattern);
-  RecordUndoValue(&m_fill.scale);
-  RecordUndoValue(&m_fill.cover);
-  vkc::ModifyFillBundle(&m_fill, mask, fill);
+  ModifyFillRecorded(&m_fill, mask, fill);
   return true;
 }
 
@@ -327,6 +321,17 @@ void ModifyLineRecorded(LINEBUNDLE* line, WORD mask, const LINEBUNDLE* source)
   RecordUndoValue(&line->width);
   RecordUndoValue(&line->realWidth);
   vkc::ModifyLineBundle(line, mask, source);
+}
+
+void ModifyFillRecorded(FILLBUNDLE* fill, WORD mask, const FILLBUNDLE* source)
+{
+  RecordUndoValue(&fill->fgColor);
+  RecordUndoValue(&fill->bgColor);
+  RecordUndoValue(&fill->bkMode);
+  RecordUndoValue(&fill->pattern);
+  RecordUndoValue(&fill->scale);
+  RecordUndoValue(&fill->cover);
+  vkc::ModifyFillBundle(fill, mask, source);
 }
 
 bool ApplyPasteScale(LINEBUNDLE* line, const void* factor)

@@ -7,6 +7,12 @@
 #include "base/Rounding.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
@@ -182,7 +188,46 @@ void DisplayObject::MarkExtentStale() const
 namespace {
 
 // Kinds that one class holds share a class number.
-int KindClass(BYTE kind) { return kind == DOK_PID || kind == DOK_SID ? static_cast<int>(DOK_TEXT) : kind; }
+// The kinds one class holds: texts and both ID labels; the five solids.
+int KindClass(BYTE kind)
+{
+  if (kind == DOK_PID || kind == DOK_SID)
+    return DOK_TEXT;
+  if (kind >= DOK_RECT && kind <= DOK_CIRCLE)
+    return DOK_RECT;
+  return kind;
+}
+
+// The class that holds a kind (null for kinds without a class of their
+// own here). Reading names every class, so every kind a list can hold is in
+// any program that reads lists.
+const CRuntimeClass* GetKindClass(int kind)
+{
+  switch (kind) {
+    case DOK_AREA:
+      return RUNTIME_CLASS(DL_Area);
+    case DOK_CURVE:
+      return RUNTIME_CLASS(DL_Curve);
+    case DOK_POINT:
+      return RUNTIME_CLASS(DL_Point);
+    case DOK_TEXT:
+    case DOK_PID:
+    case DOK_SID:
+      return RUNTIME_CLASS(DL_Text);
+    case DOK_RECT:
+    case DOK_ROUNDRECT:
+    case DOK_SQUARE:
+    case DOK_ELLIPSE:
+    case DOK_CIRCLE:
+      return RUNTIME_CLASS(DL_Solid);
+    case DOK_BITMAP:
+      return RUNTIME_CLASS(DL_Bitmap);
+    case DOK_METAFILE:
+      return RUNTIME_CLASS(DL_Metafile);
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -213,7 +258,8 @@ void DisplayObject::SerializeHeader(CArchive& ar)
   ar >> kind;
   // The kind byte must be one the object's class holds (a text holds the
   // free text and both ID labels): any other is a damaged record.
-  if (kind >= DOK_COUNT || KindClass(kind) != KindClass(m_kind))
+  const CRuntimeClass* holder = kind < DOK_COUNT ? GetKindClass(kind) : nullptr;
+  if (kind >= DOK_COUNT || KindClass(kind) != KindClass(m_kind) || (holder && holder != GetRuntimeClass()))
     AfxThrowArchiveException(CArchiveException::badClass);
   m_kind = kind;
   ar >> m_flags;
@@ -409,8 +455,15 @@ bool DisplayObject::SetAttributeTextBase(int code, const char* text)
   switch (code) {
     case 1:
     case 2: {
-      DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
-      return label ? SetText(label->m_text, text) : false;
+      // The label service creates, changes or deletes the label.
+      const DL_Text* label = code == 1 ? GetPIDLabel() : GetSIDLabel();
+      const char* t = text ? text : "";
+      if (std::strcmp(label ? label->m_text.c_str() : "", t) == 0)
+        return false;
+      CUndoScope undo(7326);
+      SetIDLabel(nullptr, this, t, code == 1, true, nullptr);
+      undo.End(true);
+      return true;
     }
     case 3:
       return SetAttrib1(text);

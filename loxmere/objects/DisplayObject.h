@@ -321,9 +321,10 @@ class DisplayObject : public CObject {
   bool KindShownInList() const;
   void ApplyKindShownBase();
   void DeselectIfKindHiddenBase();
-  // Kinds 1 and 2: the text of the existing PID or SID label (one undo step
-  // "Edit Properties"; making a new label is the label service's); 3, 4
-  // and 13: Attrib1, Attrib2, the hyperlink. False when nothing changed.
+  // Kinds 1 and 2: the PID or SID label's text through the label service,
+  // which creates, changes or deletes the label (one undo step "Edit
+  // Properties"); 3, 4 and 13: Attrib1, Attrib2, the hyperlink. False when
+  // nothing changed.
   bool SetAttributeTextBase(int code, const char* text);
   // The transform composed with m (mode 0 replaces it, 1 puts m first, 2
   // after); another mode is the internal error of source and line.

@@ -48,6 +48,8 @@ void CObjectDocument::GetDefaultLine(LINEBUNDLE* out) const { InitDefaultLineBun
 
 void CObjectDocument::GetDefaultFill(FILLBUNDLE* out) const { InitDefaultFillBundle(out); }
 
+void CObjectDocument::GetDefaultFont(FONTBUNDLE* out) const { InitDefaultFontBundle(out); }
+
 CObjectDocument* GetCurrentObjectDocument()
 {
   return dynamic_cast<CObjectDocument*>(g_app.GetCurrentDocument());

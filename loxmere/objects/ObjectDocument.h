@@ -26,6 +26,8 @@ class CObjectDocument {
   virtual const vkc::CFillPatternTable* GetFillPatternTable() const { return nullptr; }
   virtual vkc::CLineStyleTable* GetLineStyleTableForMerge() { return nullptr; }
   virtual vkc::CFillPatternTable* GetFillPatternTableForMerge() { return nullptr; }
+  // The font table the font records index (null: the library's global one).
+  virtual const vkc::CFontTable* GetFontTable() const { return nullptr; }
 
   // --- Coordinates ---------------------------------------------------------
   // -1 none (unreferenced), 0 geographic (longitude / latitude), otherwise
@@ -63,10 +65,15 @@ class CObjectDocument {
   // Default line and fill of new objects.
   virtual void GetDefaultLine(LINEBUNDLE* out) const;
   virtual void GetDefaultFill(FILLBUNDLE* out) const;
+  // Default font of new texts and labels.
+  virtual void GetDefaultFont(FONTBUNDLE* out) const;
   // Whether regions are added to the existing ones (command 1130).
   virtual bool AddsRegions() const { return false; }
   // Removes the region outlines of the active layer.
   virtual void RemoveRegionOutlines() {}
+  // Records an image object's pixels (a CBitmapImage) in the open undo
+  // transaction; false when nothing was recorded.
+  virtual bool RecordImageForUndo(void* image) { return false; }
 };
 
 // The current map document's services, null when there is none or it

@@ -399,11 +399,11 @@ bool DisplayObject::PlaceLabel(DL_Text* label, WORD bits, RECT* dirty)
   label->m_labelFlags = static_cast<WORD>((label->m_labelFlags & ~0x1F4) | (bits & 0x1F4));
   if (bits & 0x04)
     return true;
-  RecordUndoValue(&label->m_alignment);
+  RecordUndoValue(&label->m_font.flags);
   RecordUndoValue(&label->m_anchor);
   label->m_labelFlags |= 0x8000;
   JoinRect(dirty, label->m_bounds);
-  label->m_alignment &= static_cast<WORD>(~0x0F);
+  label->SetAlignment(0);
   WORD align = 0;
   const WORD vertical = bits & 0xC0;
   if (m_kind == DOK_CURVE && (bits & 0x100)) {
@@ -455,7 +455,7 @@ bool DisplayObject::PlaceLabel(DL_Text* label, WORD bits, RECT* dirty)
         align |= 8;
       else if (vertical != 0x80)
         align |= 0xC;
-      label->m_alignment |= align;
+      label->SetAlignment(static_cast<WORD>(label->GetAlignment() | align));
       CAffine2D m = AboutPoint(s, Rotation(-h));
       label->SetTransform(&m, 0, 1.0, true, true);
       JoinRect(dirty, label->m_bounds);
@@ -482,7 +482,7 @@ bool DisplayObject::PlaceLabel(DL_Text* label, WORD bits, RECT* dirty)
     align |= 0xC;
   }
   label->m_anchor = {x, y};
-  label->m_alignment |= align;
+  label->SetAlignment(static_cast<WORD>(label->GetAlignment() | align));
   if (label->m_pTransform) {
     RecordUndoTransform(label);
     label->m_pTransform->SetIdentity();

@@ -51,8 +51,9 @@ T* CopyRecordBlock(const T* src, int n)
   return p;
 }
 
-// The masked fields of the line changed, the old ones recorded.
+// The masked fields of the line (the fill) changed, the old ones recorded.
 void ModifyLineRecorded(LINEBUNDLE* line, WORD mask, const LINEBUNDLE* source);
+void ModifyFillRecorded(FILLBUNDLE* fill, WORD mask, const FILLBUNDLE* source);
 // Objects pasted at another scale (notification 9): a width in page units
 // (width -1) becomes thousandths of an inch, the real width times the
 // factor times 1000, truncated and clamped to 0..500. False when the width

@@ -166,9 +166,12 @@ FileBytes TextEntry(unsigned id, unsigned kind = 3, bool newClass = true)
   Put8(b, 0);   // no transform
   PutStr(b, ""), PutStr(b, ""), PutStr(b, "");  // attributes, hyperlink
   PutDouble(b, 100), PutDouble(b, 200);         // anchor
-  Put16(b, 0), Put16(b, 0);                     // alignment, label flags
+  PutDouble(b, 0);                              // width
+  PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0);  // box
+  Put16(b, 0), Put16(b, 0), PutDouble(b, 12), Put32(b, 0), Put32(b, 0), Put32(b, 0xFFFFFF);  // font
+  Put16(b, 0);                                  // label flags
   PutStr(b, "Oak");
-  Put16(b, 0), Put16(b, 0), PutDouble(b, 12), Put32(b, 0), Put32(b, 0), Put32(b, 0xFFFFFF);
+  PutDouble(b, 1000000 / 72.0), Put32(b, 0);    // page units per point, owner
   return b;
 }
 

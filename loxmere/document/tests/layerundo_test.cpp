@@ -384,6 +384,30 @@ TEST_F(LayerUndoTest, BitmapCopiesAreRestoredOrDeletedOnce)
   EXPECT_EQ(g_liveCopies, 0);
 }
 
+TEST_F(LayerUndoTest, ImagesComeBackPixelForPixel)
+{
+  GetExternalUndoHooks() = ExternalUndoHooks{};  // the image library's own entries
+  // A 1 x 1 24-bit image, blue, then made red.
+  std::vector<BYTE> dib(40 + 4, 0);
+  const int header[] = {40, 1, 1};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1, dib[14] = 24;
+  dib[40] = 0xFF;
+  CBitmapImage image;
+  ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+  ASSERT_EQ(image.GetPixelColor(0, 0), RGB(0, 0, 255));
+  ASSERT_TRUE(BeginUndo(7370));
+  ASSERT_TRUE(RecordUndoBitmap(&image));
+  dib[40] = 0, dib[42] = 0xFF;
+  ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+  ASSERT_TRUE(EndUndo(true));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(image.GetPixelColor(0, 0), RGB(0, 0, 255));
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(image.GetPixelColor(0, 0), RGB(255, 0, 0));
+  ClearDocumentUndo(doc.get());
+}
+
 TEST_F(LayerUndoTest, ContourMarkerFreesTheRecordsBlocksAndSetsItsFlag)
 {
   static int freed = 0;

@@ -286,12 +286,18 @@ TEST_F(AreaGeometry, AttributeTextsAreOneUndoStepEach)
   EXPECT_FALSE(a->SetAttributeText(1, "Ohio"));  // the same text
   EXPECT_TRUE(a->SetAttributeText(1, "Iowa"));
   EXPECT_EQ(pid->m_text, CString("Iowa"));
-  EXPECT_FALSE(a->SetAttributeText(2, "x"));  // no SID label to set
+  EXPECT_FALSE(a->SetAttributeText(2, ""));  // no SID label and no text
+  EXPECT_TRUE(a->SetAttributeText(2, "x"));   // a new SID label at the label point
+  ASSERT_NE(a->GetSIDLabel(), nullptr);
+  EXPECT_EQ(a->GetSIDLabel()->m_text, CString("x"));
+  EXPECT_EQ(a->GetSIDLabel()->m_pOwner, a);
   EXPECT_TRUE(a->SetAttributeText(3, "north"));
   EXPECT_EQ(a->Attrib1, CString("north"));
   EXPECT_FALSE(a->SetAttributeText(7, "x"));
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_TRUE(a->Attrib1.IsEmpty());
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(a->GetSIDLabel(), nullptr);
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(pid->m_text, CString("Ohio"));
 }

@@ -48,10 +48,15 @@ struct RecordBytes {
     return u16(0xABCD).u32(state).u32(shown).u16(0).u32(0).u16(count);
   }
   // The text record of a label or text.
-  RecordBytes& text(double x, double y, const std::string& s)
+  // A text record: anchor, width, box, font (flags, font, height, colour,
+  // reserved, background), label flags, text, page units per point, owner.
+  // width and depth: a block hung from the anchor (box 0, 0, width, depth).
+  RecordBytes& text(double x, double y, const std::string& s, unsigned labelFlags = 0, uint32_t owner = 0,
+                    double height = 10.0, double width = 0, double depth = 0)
   {
-    f64(x).f64(y).u16(0).u16(0).str(s);
-    return u16(0).u16(0).f64(10.0).u32(0).u32(0).u32(0xFFFFFF);
+    f64(x).f64(y).f64(width).f64(0).f64(0).f64(width).f64(depth);
+    u16(0).u16(0).f64(height).u32(0).u32(0).u32(0xFFFFFF);
+    return u16(labelFlags).str(s).f64(1000000 / 72.0).u32(owner);
   }
 };
 

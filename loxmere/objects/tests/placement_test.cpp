@@ -186,12 +186,12 @@ TEST_F(Placement, LabelsAtTheEndsOfCurvesReadLeftToRight)
   for (const Case& k : cases) {
     DL_Curve* c = MakeCurve(&list, k.pts);
     DL_Text* label = AttachLabel(list, c, DOK_PID, RECT{0, 0, 4, 4});
-    label->m_alignment = 0xF0;
+    label->m_font.flags = 0xF0;
     RECT dirty;
     RectSetEmpty(&dirty);
     EXPECT_TRUE(c->PlaceLabel(label, k.bits, &dirty));
     EXPECT_EQ(label->m_anchor, k.anchor) << k.bits;
-    EXPECT_EQ(label->m_alignment, 0xF0 | k.align) << k.bits;
+    EXPECT_EQ(label->m_font.flags, 0xF0 | k.align) << k.bits;
     EXPECT_TRUE(label->m_labelFlags & 0x8000);
     EXPECT_EQ(label->m_labelFlags & 0x1F4, k.bits);
     ASSERT_NE(label->m_pTransform, nullptr);
@@ -220,7 +220,7 @@ TEST_F(Placement, LabelsAgainstTheBoundsAndPlacedByHand)
   for (const Case& k : cases) {
     EXPECT_TRUE(a->PlaceLabel(label, k.bits, nullptr));
     EXPECT_EQ(label->m_anchor, k.anchor) << k.bits;
-    EXPECT_EQ(label->m_alignment & 0xF, k.align) << k.bits;
+    EXPECT_EQ(label->GetAlignment(), k.align) << k.bits;
   }
   label->m_anchor = {77, 77};
   label->m_labelFlags = 0x8002;

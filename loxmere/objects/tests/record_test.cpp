@@ -104,8 +104,9 @@ TEST_F(RecordTest, CopyOfSelectedAreaCarriesItsLabelsInOrder)
   e.u32(1).newClass("DL_Area").header(0, 0x04, 0, 0, 100, 100, 2);
   RecordBytes area = AreaRecord(3, 4);
   e.b.insert(e.b.end(), area.b.begin(), area.b.end());
-  e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1");
-  e.u32(4).u16(0x8004).header(11, 0, 40, 52, 60, 62, 2).text(40, 52, "B");
+  // Each label names its owner, the area (1).
+  e.u32(3).newClass("DL_Text").header(10, 0, 40, 40, 60, 50, 2).text(40, 40, "A1", 0, 1, 10, 20, 10);
+  e.u32(4).u16(0x8004).header(11, 0, 40, 52, 60, 62, 2).text(40, 52, "B", 0, 1, 10, 20, 10);
   e.u16(0xABCE);
   EXPECT_EQ(bytes, e.b);
 }
@@ -168,7 +169,7 @@ TEST_F(RecordTest, OrphanLabelBecomesFreeText)
   std::vector<unsigned char> bytes = WriteList(s.list, true);
   RecordBytes e;
   e.listStart(0x3, 0xFFFF, 1);
-  e.u32(1).newClass("DL_Text").header(10, 0x04, 40, 40, 60, 50, 2).text(40, 40, "A1");
+  e.u32(1).newClass("DL_Text").header(10, 0x04, 40, 40, 60, 50, 2).text(40, 40, "A1", 0, 0, 10, 20, 10);
   e.u16(0xABCE);
   EXPECT_EQ(bytes, e.b);
 
@@ -235,7 +236,7 @@ TEST_F(RecordTest, TransferFactorScalesBoundsAndTranslationOnly)
     e.u8(3).u8(0).i32(10).i32(10).i32(20).i32(20).u32(2).u8(1);
     e.f64(m11).f64(m12).f64(m21).f64(m22).f64(dx).f64(dy);
     e.str("x").str("").str("http://a|b");
-    e.text(10, 10, "t").u16(0xABCE);
+    e.text(10, 10, "t", 0, 0, 0.0).u16(0xABCE);
     return e.b;
   };
   CObjectStreamContext ctx;
@@ -249,10 +250,13 @@ TEST_F(RecordTest, TransferFactorScalesBoundsAndTranslationOnly)
   }
   POSITION pos = target.GetHeadPosition();
   DisplayObject* t = target.GetNextObject(pos);
-  EXPECT_EQ(t->m_bounds.left, 20);
-  EXPECT_EQ(t->m_bounds.top, 20);
-  EXPECT_EQ(t->m_bounds.right, 40);
-  EXPECT_EQ(t->m_bounds.bottom, 40);
+  // A text's bounds are measured again after reading: its empty block at
+  // the scaled anchor (20, 20) through the scaled transform.
+  EXPECT_EQ(static_cast<DL_Text*>(t)->m_anchor, (GPOINT{20, 20}));
+  EXPECT_EQ(t->m_bounds.left, -10);
+  EXPECT_EQ(t->m_bounds.top, 14);
+  EXPECT_EQ(t->m_bounds.right, -10);
+  EXPECT_EQ(t->m_bounds.bottom, 14);
   ASSERT_NE(t->m_pTransform, nullptr);
   EXPECT_EQ(*t->m_pTransform, (CAffine2D{0, 1, -1, 0, 10, -6}));
   EXPECT_EQ(t->Attrib1, "x");

@@ -59,11 +59,17 @@ bool ChangeMapProjection(const CProjection& newProjection, bool applyDatum, bool
 // change (graticule code) and the new rendering of a bitmap through its
 // converted sample grid (bitmap code). Without them the graticule keeps its
 // range and bitmaps keep their place.
+// An image object resampled through the point conversion (the conversion
+// answers 1, 0 when some points are unset, -1 when the library failed): -1
+// library failure, 0 nothing of the image can be shown (it is removed), 1
+// done, or the image kept as it was when its new picture cannot be made.
+int ProjectBitmapObject(DisplayObject* bitmap, int (*convert)(GPOINT* points, int n, void* context), void* context);
+
 struct ReprojectionHooks {
   void (*computeGraticuleLimits)() = nullptr;
   // The bitmap converted through the point conversion given; -1 library
   // failure, 0 the bitmap could not be rendered (it is removed), 1 done.
   int (*reprojectBitmap)(DisplayObject* bitmap, int (*convert)(GPOINT* points, int n, void* context),
-                         void* context) = nullptr;
+                         void* context) = ProjectBitmapObject;
 };
 ReprojectionHooks& GetReprojectionHooks();

@@ -249,7 +249,9 @@ TEST_F(ReprojectFixture, GeographicToAlbersConvertsEveryKind)
   // The label's centre follows it (through the label's new transform).
   GPOINT lc = labelLonLat;
   check.Forward(reinterpret_cast<PROJPOINT*>(&lc), 1);
-  GPOINT centre{(pid->m_bounds.left + pid->m_bounds.right) / 2.0, (pid->m_bounds.top + pid->m_bounds.bottom) / 2.0};
+  GRECT frame;
+  ASSERT_TRUE(pid->GetFrameRect(&frame));
+  GPOINT centre{(frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0};
   ASSERT_NE(pid->m_pTransform, nullptr);
   centre = pid->m_pTransform->Apply(centre);
   const GPOINT lm = Map(centre);

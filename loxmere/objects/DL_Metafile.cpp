@@ -1,0 +1,178 @@
+#include "objects/DL_Metafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "attributes/PageTransform.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "objects/DisplayList.h"
+#include "objects/FrameObjects.h"
+#include "objects/ObjectDocument.h"
+#include "objects/ObjectUndo.h"
+#include "view/DrawingContexts.h"
+
+IMPLEMENT_SERIAL(DL_Metafile, CObject, VERSIONABLE_SCHEMA | 1)
+
+namespace {
+
+// Stored pictures beyond this are damaged records.
+constexpr DWORD kMaxPictureBytes = 1u << 30;
+
+}  // namespace
+
+DL_Metafile::DL_Metafile() : DisplayObject(DOK_METAFILE) { m_played.SetEmpty(); }
+
+DL_Metafile::~DL_Metafile()
+{
+  if (m_hPicture)
+    DeleteEnhMetaFile(m_hPicture);
+}
+
+void DL_Metafile::Serialize(CArchive& ar)
+{
+  SerializeHeader(ar);
+  CObjectStreamContext* ctx = GetObjectStreamContext();
+  if (ar.IsStoring()) {
+    ar << m_frame.left << m_frame.top << m_frame.right << m_frame.bottom << static_cast<BYTE>(m_enhanced ? 1 : 0);
+    ar << m_played.left << m_played.top << m_played.right << m_played.bottom;
+    const UINT size = m_hPicture ? GetEnhMetaFileBits(m_hPicture, 0, nullptr) : 0;
+    std::vector<BYTE> bits(size);
+    if (size && GetEnhMetaFileBits(m_hPicture, size, bits.data()) != size)
+      AfxThrowMemoryException();
+    ar << static_cast<DWORD>(size);
+    if (size)
+      ar.Write(bits.data(), size);
+    return;
+  }
+  const int version = ctx ? ctx->fileVersion : kCurrentFileVersion;
+  GRECT frame, played;
+  BYTE enhanced;
+  DWORD size;
+  ar >> frame.left >> frame.top >> frame.right >> frame.bottom >> enhanced;
+  if (version > 499)
+    ar >> played.left >> played.top >> played.right >> played.bottom;
+  else
+    played.SetEmpty();
+  ar >> size;
+  if (size > kMaxPictureBytes)
+    AfxThrowArchiveException(CArchiveException::badIndex, nullptr);
+  std::vector<BYTE> bits(size);
+  if (size && ar.Read(bits.data(), size) != size)
+    AfxThrowArchiveException(CArchiveException::endOfFile, nullptr);
+  // Only pictures that can be played are kept.
+  HENHMETAFILE picture = enhanced ? SetEnhMetaFileBits(size, bits.data()) : nullptr;
+  if (!picture)
+    AfxThrowArchiveException(CArchiveException::badIndex, nullptr);
+  if (ctx && ctx->factor != 1.0)
+    ctx->ScaleDoubleRect(&frame);
+  if (m_hPicture)
+    DeleteEnhMetaFile(m_hPicture);
+  m_hPicture = picture;
+  m_enhanced = true;
+  m_frame = frame;
+  m_played = played;
+}
+
+DisplayObject* DL_Metafile::Clone(CDisplayList* target)
+{
+  HENHMETAFILE copy = m_hPicture ? CopyEnhMetaFile(m_hPicture, nullptr) : nullptr;
+  if (m_hPicture && !copy)
+    AfxThrowMemoryException();
+  auto* m = new DL_Metafile;
+  CopyBaseTo(m);
+  m->m_pList = nullptr;
+  m->m_enhanced = m_enhanced;
+  m->m_hPicture = copy;
+  m->m_frame = m_frame;
+  m->m_played = m_played;
+  AppendRecorded(target, m);
+  MarkCurrentDocumentModified();
+  return m;
+}
+
+void DL_Metafile::RecordUndo()
+{
+  RecordUndoBase();
+  RecordUndoValue(&m_frame);
+  RecordUndoValue(&m_played);
+}
+
+int DL_Metafile::GetInfoValue(int code, CString& out, double* value) { return FramedInfoValue(this, code, out, value); }
+
+CString DL_Metafile::GetInfoText() const
+{
+  char buf[1024];
+  ENHMETAHEADER header{};
+  GetEnhMetaFileHeader(m_hPicture, sizeof header, &header);
+  CString description = "None available";
+  char parts[256] = {};
+  if (m_hPicture && GetEnhMetaFileDescriptionA(m_hPicture, sizeof parts, parts) > 0) {
+    const char* first = parts;
+    const char* second = first + std::strlen(first) + 1;
+    std::snprintf(buf, sizeof buf, "\"%s\", \"%s\"", first, second);
+    description = buf;
+  }
+  std::snprintf(buf, sizeof buf, "Type: Enhanced Metafile\r\n\r\nDescription: %s\r\n\r\nNumber of records: %d\r\n\r\nSize in bytes: %d",
+                description.c_str(), static_cast<int>(header.nRecords), static_cast<int>(header.nBytes));
+  return buf;
+}
+
+void DL_Metafile::UpdateBounds(bool, bool, bool, bool, bool, bool noUndo)
+{
+  DisplayObject::UpdateBounds(false, false, false, false, false, noUndo);
+  SetBoundsFromFrame(this, m_frame, noUndo);
+}
+
+int DL_Metafile::GetFrameCorners(GPOINT out[4]) const { return FrameCorners(m_frame, out); }
+
+int DL_Metafile::GetVertices(GPOINT** out) const
+{
+  GetFrameCorners(m_cornerCopy);
+  *out = m_cornerCopy;
+  return 4;
+}
+
+void DL_Metafile::Draw(CProgressGDC* dc)
+{
+  if (IsHidden())
+    return;
+  if (!m_hPicture)
+    ThrowInternalErrorAt("DL_Metafile", 318);
+  if (m_pTransform) {
+    dc->PushCTM();
+    IMAXFORM xf{m_pTransform->m11, m_pTransform->m12, m_pTransform->m21, m_pTransform->m22, m_pTransform->dx,
+                m_pTransform->dy};
+    dc->SetCTM(&xf, 1);
+  }
+  const IMARECT frame{m_frame.left, m_frame.top, m_frame.right, m_frame.bottom};
+  IMARECT played{};
+  if (dc->WinEnhMetafile(m_hPicture, &frame, &played))
+    m_played = GRECT{played.left, played.top, played.right, played.bottom};
+  if (m_pTransform)
+    dc->PopCTM();
+}
+
+DL_Metafile* CreateEnhancedMetafileObject(CDisplayList* list, HENHMETAFILE picture, const GRECT& frame, int flags)
+{
+  auto* m = new DL_Metafile;
+  m->m_enhanced = true;
+  m->m_hPicture = picture;
+  m->m_frame = frame;
+  if (flags & 1)
+    m->UpdateBounds(true, true, true, true, true, true);
+  if (list) {
+    CModelWriteScope write;
+    list->AddObject(m);
+  }
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  if ((flags & 1) && doc)
+    doc->InvalidateViews(&m->m_bounds);
+  if (list)
+    RecordUndoObjectInsertion(m);
+  MarkCurrentDocumentModified();
+  return m;
+}

@@ -1,0 +1,236 @@
+// The image filter dialogs driven off screen by their control ids: Apply and
+// Reset, Applies that do not add up, OK as one "Edit Bitmap" step and Cancel
+// as none, the median's range, the 17 spatial filters, and a filter that
+// fails (reported, the image as it was).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "base/UndoEntries.h"
+#include "base/tests/undo_test_support.h"
+#include "objects/BitmapEditDlgs.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
+#include "view/DrawingContexts.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "win/messages.h"
+
+namespace {
+
+// A document whose journal keeps images through a callback entry.
+class ImageDoc : public CPlotDoc, public CObjectDocument {
+ public:
+  bool RecordImageForUndo(void* image) override
+  {
+    auto* slot = static_cast<CBitmapImage**>(RecordUndoCallback(image, sizeof(CBitmapImage*), Replay));
+    if (!slot)
+      return false;
+    *slot = new CBitmapImage;
+    (*slot)->ChangeFromVKBitmap(*static_cast<CBitmapImage*>(image));
+    ++recorded;
+    return true;
+  }
+  static bool Replay(int code, void* target, void* data)
+  {
+    CBitmapImage* copy = *static_cast<CBitmapImage**>(data);
+    if (code == 1) {
+      auto* doc = dynamic_cast<ImageDoc*>(static_cast<CObjectDocument*>(GetCurrentObjectDocument()));
+      if (doc)
+        doc->RecordImageForUndo(target);
+      static_cast<CBitmapImage*>(target)->ChangeFromVKBitmap(*copy);
+      return true;
+    }
+    delete copy;
+    return true;
+  }
+  int recorded = 0;
+};
+
+void Click(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+class BitmapDialogTest : public lxtest::UndoFixture {
+ protected:
+  void SetUp() override
+  {
+    UndoFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    scope.reset();
+    imageDoc = std::make_unique<ImageDoc>();
+    scope = std::make_unique<CurrentDocScope>(imageDoc.get(), nullptr);
+    // A 4 x 4 24-bit image, grey levels 10, 20, ... 160.
+    std::vector<BYTE> dib(40 + 16 * 4, 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 4;
+    h.biHeight = 4;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(dib.data(), &h, 40);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        BYTE* p = dib.data() + 40 + 12 * (3 - y) + 3 * x;
+        p[0] = p[1] = p[2] = static_cast<BYTE>(10 * (1 + 4 * y + x));
+      }
+    CBitmapImage image;
+    ASSERT_TRUE(image.ChangeFromDIB(dib.data(), dib.size()));
+    original.ChangeFromVKBitmap(image);
+    bitmap.reset(CreateBitmapObject(nullptr, image, nullptr, GRECT{0, 0, 40, 40}, 1));
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    while (!IsUndoTransactionClosed())
+      EndUndo(false);
+    DiscardUndoHistoryIfRequested();
+    bitmap.reset();
+    scope.reset();
+    imageDoc.reset();
+    UndoFixture::TearDown();
+  }
+  bool Same(const CBitmapImage& a) const
+  {
+    return a.GetPackedSize() == original.GetPackedSize() &&
+           std::memcmp(a.LockImage(), original.LockImage(), a.GetPackedSize()) == 0;
+  }
+  std::unique_ptr<ImageDoc> imageDoc;
+  std::unique_ptr<DL_Bitmap> bitmap;
+  CBitmapImage original;
+};
+
+TEST_F(BitmapDialogTest, ApplyThenResetGivesTheImageBackExactly)
+{
+  CBitmapFilterDlg dlg(bitmap.get(), 2, nullptr);  // brightness
+  AfxQueueModalAction([&](CWnd* d) {
+    CString title;
+    d->GetWindowText(title);
+    EXPECT_EQ(title, "Adjust Image Brightness");
+    CString value;
+    d->GetDlgItemText(102, value);
+    EXPECT_EQ(value, "50");
+    EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled());
+    d->SetDlgItemText(102, "100");
+    Click(d, 510);
+    EXPECT_EQ(bitmap->m_image.GetPixelColor(0, 0), RGB(255, 255, 255));
+    EXPECT_TRUE(d->GetDlgItem(100)->IsWindowEnabled());
+    Click(d, 100);
+    EXPECT_TRUE(Same(bitmap->m_image));
+    EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Same(bitmap->m_image));
+  EXPECT_EQ(imageDoc->recorded, 0);
+}
+
+TEST_F(BitmapDialogTest, AppliesStartFromTheImageAsItWasAndOkIsOneStep)
+{
+  CBitmapFilterDlg dlg(bitmap.get(), 2, nullptr);
+  AfxQueueModalAction([&](CWnd* d) {
+    d->SetDlgItemText(102, "10");
+    Click(d, 510);
+    Click(d, 510);  // twice: still 10 + 25.5 on the original
+    EXPECT_EQ(bitmap->m_image.GetPixelColor(0, 0), RGB(36, 36, 36));
+    d->SetDlgItemText(102, "20");
+    Click(d, IDOK);
+  });
+  const int before = imageDoc->m_nUndoCount;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(bitmap->m_image.GetPixelColor(0, 0), RGB(61, 61, 61));  // 10 + 51
+  EXPECT_EQ(imageDoc->m_nUndoCount, before + 1);
+  EXPECT_EQ(imageDoc->recorded, 1);
+  char text[128];
+  GetUndoMenuText(text, false);
+  EXPECT_STREQ(text, "&Undo Edit Bitmap\tCtrl+Z");
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Same(bitmap->m_image));
+}
+
+TEST_F(BitmapDialogTest, MedianRefusesTwoAndTwelve)
+{
+  CBitmapMedianFilterDlg dlg(bitmap.get(), nullptr);
+  AfxQueueModalAction([&](CWnd* d) {
+    CString value;
+    d->GetDlgItemText(100, value);
+    EXPECT_EQ(value, "3");
+    for (const char* bad : {"2", "12", "x"}) {
+      const size_t shown = ui.dialogs.size();
+      d->SetDlgItemText(100, bad);
+      Click(d, 510);
+      ASSERT_EQ(ui.dialogs.size(), shown + 1) << bad;
+      EXPECT_EQ(ui.dialogs.back().text, "Value must be >= 3 and <= 11") << bad;
+      EXPECT_TRUE(Same(bitmap->m_image)) << bad;
+    }
+    d->SetDlgItemText(100, "11");
+    Click(d, 510);
+    EXPECT_TRUE(d->GetDlgItem(102)->IsWindowEnabled());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Same(bitmap->m_image));
+}
+
+TEST_F(BitmapDialogTest, SeventeenSpatialFiltersAndAFailingOneRestores)
+{
+  CBitmapSpatialFilterDlg dlg(bitmap.get(), nullptr);
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* combo = static_cast<CComboBox*>(d->GetDlgItem(101));
+    EXPECT_EQ(combo->GetCount(), 17);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    CString first;
+    combo->GetLBText(0, first);
+    EXPECT_EQ(first, "Laplacian Omnidirectional Filter 1");
+    EXPECT_EQ(combo->GetItemData(16), 17u);
+    Click(d, 510);
+    EXPECT_FALSE(Same(bitmap->m_image));
+    // An image this filter cannot take: reported, the image as it was.
+    std::vector<BYTE> mask = MakeMaskDib(4, 4);
+    dlg.m_savedImage.ChangeFromDIB(mask.data(), mask.size());
+    const size_t shown = ui.dialogs.size();
+    Click(d, 510);
+    EXPECT_EQ(ui.dialogs.size(), shown + 1);
+    EXPECT_EQ(bitmap->m_image.GetPackedSize(), mask.size());
+    EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(imageDoc->recorded, 0);
+}
+
+// A drawing thread draws the image again and again inside its read scope
+// while the dialog applies filters on the user-interface thread.
+TEST_F(BitmapDialogTest, DrawingThreadSeesWholeImagesWhileFiltersApply)
+{
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  std::thread drawer([&] {
+    CDibGDC dib(40, 40, 32);
+    while (!stop) {
+      CModelReadScope read;
+      bitmap->Draw(&dib);
+      ++draws;
+    }
+  });
+  CBitmapMedianFilterDlg dlg(bitmap.get(), nullptr);
+  AfxQueueModalAction([&](CWnd* d) {
+    for (int i = 0; i < 50; ++i) {
+      d->SetDlgItemText(100, i % 2 ? "3" : "5");
+      Click(d, 510);
+      Click(d, 102);
+    }
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  while (draws < 10)
+    std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  EXPECT_TRUE(Same(bitmap->m_image));
+}
+
+}  // namespace

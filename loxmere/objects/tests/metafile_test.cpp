@@ -1,0 +1,151 @@
+// Picture objects: stored form kept byte for byte, information text, the
+// record by version, refusal of pictures that cannot be played, clones that
+// outlive their source, and drawing.
+#include <gtest/gtest.h>
+
+#include "base/tests/undo_test_support.h"
+#include "objects/DL_Metafile.h"
+#include "objects/ObjectUndo.h"
+#include "objects/tests/objects_test_support.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+// A blue square over the left half of a 100 x 50 frame.
+HENHMETAFILE BlueSquare(const char* description)
+{
+  RECT frame{0, 0, 100, 50};
+  CMetafileGDC rec(nullptr, &frame, description);
+  FILLBUNDLE fill;
+  fill.fgColor = RGB(0, 0, 255);
+  fill.bgColor = RGB(255, 255, 255);
+  fill.bkMode = 2;
+  fill.pattern = -2;
+  fill.scale = 1;
+  rec.SetFillBundle(&fill, nullptr);
+  LINEBUNDLE none;
+  none.style = 5;
+  rec.SetLineBundle(&none, nullptr);
+  GPOINT sq[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  rec.Polygon(sq, 4);
+  return rec.Close();
+}
+
+class MetafileTest : public lxtest::UndoFixture {
+ protected:
+  CDisplayList list{DLO_NONE, nullptr};
+  void SetUp() override
+  {
+    UndoFixture::SetUp();
+    list.m_showKinds = 0xFFFFFFFF;
+  }
+};
+
+TEST_F(MetafileTest, SavedAndReloadedPictureKeepsItsRecords)
+{
+  HENHMETAFILE mf = BlueSquare("Loxmere\0Square\0");
+  ASSERT_NE(mf, nullptr);
+  const UINT records = GetEnhMetaFileRecordCount(mf);
+  const UINT bytes = GetEnhMetaFileBits(mf, 0, nullptr);
+  std::vector<BYTE> stored(bytes);
+  GetEnhMetaFileBits(mf, bytes, stored.data());
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, mf, {0, 0, 200, 100}, 1);
+  EXPECT_EQ(m->m_bounds.right, 200);
+  list.m_state = 0;
+  const std::vector<unsigned char> written = lxtest::WriteList(list, false);
+  CDisplayList back(DLO_NONE, nullptr);
+  ASSERT_EQ(lxtest::ReadList(back, written, false), -1);
+  auto* r = dynamic_cast<DL_Metafile*>(back.GetObjectAt(back.GetHeadPosition()));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(GetEnhMetaFileRecordCount(r->m_hPicture), records);
+  std::vector<BYTE> again(GetEnhMetaFileBits(r->m_hPicture, 0, nullptr));
+  GetEnhMetaFileBits(r->m_hPicture, static_cast<UINT>(again.size()), again.data());
+  EXPECT_EQ(again, stored);
+  EXPECT_EQ(r->GetInfoText(), m->GetInfoText());
+  back.m_state = 0;
+  EXPECT_EQ(lxtest::WriteList(back, false), written);
+  EXPECT_NE(m->GetInfoText().Find(("Number of records: " + std::to_string(records)).c_str()), -1);
+  EXPECT_NE(m->GetInfoText().Find(("Size in bytes: " + std::to_string(bytes)).c_str()), -1);
+}
+
+TEST_F(MetafileTest, InformationWithAndWithoutDescription)
+{
+  DL_Metafile* none = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {0, 0, 10, 10}, 1);
+  EXPECT_EQ(none->GetInfoText().Find("Type: Enhanced Metafile\r\n\r\nDescription: None available\r\n\r\n"), 0);
+  CString out;
+  none->GetInfoValue(8, out, nullptr);
+  EXPECT_EQ(out, "4");
+  GPOINT* v = nullptr;
+  EXPECT_EQ(none->GetVertices(&v), none->GetVertexCount());
+  EXPECT_EQ(v[2], (GPOINT{10, 10}));
+}
+
+TEST_F(MetafileTest, RecordByVersionAndPicturesThatCannotBePlayed)
+{
+  HENHMETAFILE mf = BlueSquare(nullptr);
+  std::vector<BYTE> stored(GetEnhMetaFileBits(mf, 0, nullptr));
+  GetEnhMetaFileBits(mf, static_cast<UINT>(stored.size()), stored.data());
+  DeleteEnhMetaFile(mf);
+  auto record = [&](int version, BYTE enhanced, const std::vector<BYTE>& bits) {
+    lxtest::RecordBytes e;
+    e.listStart(0, 0xFFFF, 1);
+    e.u32(1).newClass("DL_Metafile").header(13, 0, 0, 0, 40, 20, 2, version >= 500);
+    e.f64(0).f64(0).f64(40).f64(20).u8(enhanced);
+    if (version >= 500)
+      e.f64(1).f64(2).f64(3).f64(4);
+    e.u32(static_cast<uint32_t>(bits.size()));
+    e.b.insert(e.b.end(), bits.begin(), bits.end());
+    e.u16(0xABCE);
+    return e.b;
+  };
+  auto read = [](CDisplayList& target, int version, const std::vector<unsigned char>& bytes) {
+    CObjectStreamContext ctx;
+    ctx.fileVersion = version;
+    CObjectStreamScope scope(&ctx);
+    return lxtest::ReadList(target, bytes, false);
+  };
+  {
+    CDisplayList target(DLO_NONE, nullptr);
+    ASSERT_EQ(read(target, 499, record(499, 1, stored)), -1);
+    auto* m = dynamic_cast<DL_Metafile*>(target.GetObjectAt(target.GetHeadPosition()));
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->m_played.IsEmpty());
+  }
+  {
+    CDisplayList target(DLO_NONE, nullptr);
+    ASSERT_EQ(read(target, 500, record(500, 1, stored)), -1);
+    auto* m = dynamic_cast<DL_Metafile*>(target.GetObjectAt(target.GetHeadPosition()));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_played.right, 3);
+  }
+  std::vector<BYTE> damaged = stored;
+  damaged.resize(damaged.size() / 2);
+  std::vector<BYTE> garbage(64, 0x5A);
+  for (const auto& [name, bytes] : {std::pair{"cut", record(704, 1, damaged)}, std::pair{"garbage", record(704, 1, garbage)},
+                                    std::pair{"old format", record(704, 0, stored)}}) {
+    CDisplayList target(DLO_NONE, nullptr);
+    EXPECT_NE(read(target, 704, bytes), -1) << name;
+    EXPECT_EQ(target.GetCount(), 0) << name;
+  }
+}
+
+TEST_F(MetafileTest, CloneOutlivesItsSourceAndDrawsIntoItsFrame)
+{
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {0, 0, 100, 50}, 1);
+  CDisplayList other(DLO_NONE, nullptr);
+  auto* copy = dynamic_cast<DL_Metafile*>(m->Clone(&other));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->m_hPicture, m->m_hPicture);
+  POSITION pos = list.FindObject(m);
+  list.RemoveAt(pos, m);
+  m->m_pList = nullptr;
+  delete m;
+  CDibGDC dib(100, 50, 32);
+  dib.FillDib(RGB(255, 255, 255));
+  copy->Draw(&dib);
+  EXPECT_EQ(dib.GetDibPixel(25, 25), RGB(0, 0, 255));
+  EXPECT_EQ(dib.GetDibPixel(75, 25), RGB(255, 255, 255));
+  EXPECT_FALSE(copy->m_played.IsEmpty());
+}
+
+}  // namespace
