@@ -119,6 +119,7 @@ void* BindWksEngine(const WksStartupParams& params)
     ReportWksError(WKS_REPORT_ERROR, 19012, name);
     return nullptr;
   }
+  g_wks.exchangeRows = reinterpret_cast<WksExchangeRowsFn>(dlsym(g_wks.module, "wksExchangeRows"));
   return instance;
 }
 
@@ -129,6 +130,7 @@ void UnloadWksEngine()
     g_wks.module = nullptr;  // a second unload finds nothing to unload
   }
   g_wks.engine = WksEngineTable{};
+  g_wks.exchangeRows = nullptr;
 }
 
 bool RegisterWorksheetFilters()

@@ -113,6 +113,10 @@ class Sheet {
   // empty cells last).
   bool SortRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& keys,
                 const std::vector<bool>& descending);
+  // Exchanges the cells of rows a and b over firstCol..lastCol with their
+  // own formats. An open action keeps the whole block firstRow..lastRow once
+  // (the block of a sort whose rows move one exchange at a time).
+  bool ExchangeRows(int firstRow, int lastRow, int a, int b, int firstCol, int lastCol);
 
   // --- actions and undo ---
   // The host's answer before undo data of this many bytes is kept: 1 keep,
