@@ -119,7 +119,7 @@ void* BindWksEngine(const WksStartupParams& params)
     ReportWksError(WKS_REPORT_ERROR, 19012, name);
     return nullptr;
   }
-  g_wks.exchangeRows = reinterpret_cast<WksExchangeRowsFn>(dlsym(g_wks.module, "wksExchangeRows"));
+  g_wks.permuteRows = reinterpret_cast<WksPermuteRowsFn>(dlsym(g_wks.module, "wksPermuteRows"));
   return instance;
 }
 
@@ -130,7 +130,7 @@ void UnloadWksEngine()
     g_wks.module = nullptr;  // a second unload finds nothing to unload
   }
   g_wks.engine = WksEngineTable{};
-  g_wks.exchangeRows = nullptr;
+  g_wks.permuteRows = nullptr;
 }
 
 bool RegisterWorksheetFilters()

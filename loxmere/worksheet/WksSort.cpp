@@ -319,8 +319,6 @@ bool ExchangeRows(HWND sheet, const WksRange& block, int a, int b)
 {
   if (a == b)
     return true;
-  if (g_wks.exchangeRows)
-    return g_wks.exchangeRows(sheet, &block, a, b) || ReportWksEngineError(sheet);
   int firstColumn = block.firstCol, lastColumn = block.lastCol;
   char bufA[128], bufB[128];
   for (int c = firstColumn; c <= lastColumn; ++c) {
@@ -405,7 +403,14 @@ bool SortWorksheetRange(HWND sheet, int firstRow, int firstColumn, int lastRow, 
   const WksRange block{firstRow, firstColumn, lastRow, lastColumn};
   {
     WksRedrawSuspendScope suspend(sheet);
-    for (int i = 0; i < count && ok; ++i) {
+    if (g_wks.permuteRows) {
+      // the engine puts every row into its place at once
+      ok = g_wks.permuteRows(sheet, &block, order.data()) || ReportWksEngineError(sheet);
+      if (ok && !StepWksProgress(progress, 2 * count))
+        ok = false;
+    }
+    // else row exchanges: each row goes into its final place once
+    for (int i = 0; i < count && ok && !g_wks.permuteRows; ++i) {
       int want = order[i] - firstRow;
       int p = position[want];
       if (p != i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,8 +190,12 @@ double WksNormalCdf(double x)
 
 int WksSignificantDigits(double x, const WksFormat& format)
 {
+  if (format.numericType == 2)
+    return std::clamp(format.digits + 1, 0, 15);
+  // x with 15 significant digits
   char text[64];
-  std::snprintf(text, sizeof text, "%.14e", x);
+  auto written = std::to_chars(text, text + sizeof text - 1, x, std::chars_format::scientific, 14);
+  *written.ptr = '\0';
   const char* e = std::strchr(text, 'e');
   int exponent = e ? std::atoi(e + 1) : 0;
   int result;
@@ -204,7 +209,6 @@ int WksSignificantDigits(double x, const WksFormat& format)
         result = point + format.digits;
       break;
     }
-    case 2: result = format.digits + 1; break;
     case 0:
     case 4: {
       int digits = 0, last = 0;

@@ -1161,17 +1161,18 @@ extern "C" void* wksInitialize(const WksInitRecord* init, WksEngineTable* table)
   return g_engine;
 }
 
-// Found by name beside the table: the row exchange of a sort that moves the
-// rows of a block one exchange at a time.
-extern "C" BOOL wksExchangeRows(HWND hwnd, const WksRange* block, int rowA, int rowB)
+// Found by name beside the table: the rows of a block rearranged at once
+// (row order[i] to the block's row i), for the worksheet library's sort.
+extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* order)
 {
   using namespace vkwks;
   SHEET_OR_FAIL(hwnd);
   int r0, c0, r1, c1;
-  if (!block || !Concrete(*block, &r0, &c0, &r1, &c1) || rowA < r0 || rowA > r1 || rowB < r0 || rowB > r1)
+  if (!block || !order || !Concrete(*block, &r0, &c0, &r1, &c1))
     return Fail(w, WKSERR_ARGUMENT);
-  if (!s.ExchangeRows(r0, r1, rowA, rowB, c0, c1))
-    return Fail(w, s.WasCancelled() ? WKSERR_CANCELLED : WKSERR_MEMORY);
+  std::vector<int> rows(order, order + (r1 - r0 + 1));
+  if (!s.PermuteRows(r0, c0, r1, c1, rows))
+    return Fail(w, s.WasCancelled() ? WKSERR_CANCELLED : WKSERR_ARGUMENT);
   Changed(*w->box);
   return Ok(w);
 }

@@ -304,11 +304,12 @@ static_assert(sizeof(WksEngineTable) == 78 * sizeof(void*), "the engine table ha
 // The module's two exports, found by name.
 using WksGetInfoFn = BOOL (*)(WksInfoRecord* info);
 using WksInitializeFn = void* (*)(const WksInitRecord* init, WksEngineTable* table);
-// An optional third export: exchanges rows a and b of a block over its
-// columns, cells and their own formats; an open action keeps the block once.
-using WksExchangeRowsFn = BOOL (*)(HWND sheet, const WksRange* block, int rowA, int rowB);
+// An optional third export: rearranges the rows of a block at once, row
+// order[i] (one entry per row of the block) going to the block's row i, with
+// the cells' own formats; an open action keeps the block once.
+using WksPermuteRowsFn = BOOL (*)(HWND sheet, const WksRange* block, const int* order);
 extern "C" {
 BOOL wksGetInfo(WksInfoRecord* info);
 void* wksInitialize(const WksInitRecord* init, WksEngineTable* table);
-BOOL wksExchangeRows(HWND sheet, const WksRange* block, int rowA, int rowB);
+BOOL wksPermuteRows(HWND sheet, const WksRange* block, const int* order);
 }

@@ -975,6 +975,14 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
     return false;
   };
   std::stable_sort(order.begin(), order.end(), compare);
+  MoveRows(r0, c0, r1, c1, order);
+  Touched();
+  return true;
+}
+
+void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
+{
+  int n = r1 - r0 + 1;
   // Each column is permuted in place: its cells of the block are read into
   // arrays (kept for the next column) and written back in the sorted order.
   std::vector<uint8_t> types(n);
@@ -1021,57 +1029,22 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
       col.blocks.pop_back();
   }
   TrimColumns();
-  Touched();
-  return true;
 }
 
-bool Sheet::ExchangeRows(int r0, int r1, int a, int b, int c0, int c1)
+bool Sheet::PermuteRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
 {
-  if (!ValidBlock(r0, c0, r1, c1) || a < r0 || a > r1 || b < r0 || b > r1)
+  int n = r1 - r0 + 1;
+  if (!ValidBlock(r0, c0, r1, c1) || static_cast<int>(order.size()) != n)
     return false;
-  if (a == b)
-    return true;
-  if (InAction() && m_recording) {
-    bool covered = false;
-    if (!m_open.changes.empty()) {
-      const Change& last = *m_open.changes.back();
-      covered = last.kind == Change::Cells && last.firstRow <= r0 && last.lastRow >= r1 && last.firstCol <= c0 &&
-                last.lastCol >= c1;
-    }
-    if (!covered && !RecordCells(r0, c0, r1, c1))
-      return false;
+  std::vector<char> seen(n, 0);
+  for (int row : order) {
+    if (row < r0 || row > r1 || seen[row - r0])
+      return false;  // not a permutation of the block's rows
+    seen[row - r0] = 1;
   }
-  int ka = a & (kBlockRows - 1), kb = b & (kBlockRows - 1);
-  for (int c = c0; c <= c1 && c < UsedColumnCount(); ++c) {
-    Column& col = m_columns[c];
-    Block* ba = BlockAt(&col, a);
-    Block* bb = BlockAt(&col, b);
-    bool occA = ba && ba->Occupied(ka), occB = bb && bb->Occupied(kb);
-    if (!occA && !occB)
-      continue;
-    if (!ba)
-      ba = &EnsureBlock(col, a);
-    if (!bb)
-      bb = &EnsureBlock(col, b);
-    for (Block* blk : {ba, bb})
-      if (!blk->format && ((ba->format && ba->format[ka]) || (bb->format && bb->format[kb]))) {
-        blk->format = std::make_unique<uint32_t[]>(kBlockRows);
-        std::memset(blk->format.get(), 0, sizeof(uint32_t) * kBlockRows);
-      }
-    std::swap(ba->type[ka], bb->type[kb]);
-    std::swap(ba->bits[ka], bb->bits[kb]);
-    if (ba->format && bb->format)
-      std::swap(ba->format[ka], bb->format[kb]);
-    if (ba != bb && occA != occB) {
-      ba->count += occA ? -1 : 1;
-      bb->count += occB ? -1 : 1;
-    }
-    if (ba != bb) {
-      ReleaseBlockIfEmpty(col, a);
-      ReleaseBlockIfEmpty(col, b);
-    }
-  }
-  TrimColumns();
+  if (InAction() && !RecordCells(r0, c0, r1, c1))
+    return false;
+  MoveRows(r0, c0, r1, c1, order);
   Touched();
   return true;
 }

@@ -113,10 +113,10 @@ class Sheet {
   // empty cells last).
   bool SortRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& keys,
                 const std::vector<bool>& descending);
-  // Exchanges the cells of rows a and b over firstCol..lastCol with their
-  // own formats. An open action keeps the whole block firstRow..lastRow once
-  // (the block of a sort whose rows move one exchange at a time).
-  bool ExchangeRows(int firstRow, int lastRow, int a, int b, int firstCol, int lastCol);
+  // Rearranges the rows of a block: row order[i] goes to firstRow + i, with
+  // the cells' own formats. False when order is not a permutation of the
+  // block's rows.
+  bool PermuteRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
 
   // --- actions and undo ---
   // The host's answer before undo data of this many bytes is kept: 1 keep,
@@ -193,6 +193,7 @@ class Sheet {
   uint32_t Intern(const WksFormat& format);
   void TrimColumns();
   void Touched();
+  void MoveRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
 
   // undo
   bool Record(std::unique_ptr<Change> change, int64_t bytes);

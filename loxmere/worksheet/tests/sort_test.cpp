@@ -210,14 +210,17 @@ TEST_F(WksSortTest, SelectionPutsTheNthEntryInPlace)
   EXPECT_EQ(g_reported, (std::vector<int>{19000, 19000}));
 }
 
-TEST_F(WksSortTest, RowsMoveAtMostCountMinusOneTimesWithOrWithoutTheEngineExchange)
+TEST_F(WksSortTest, RowsMoveAtMostCountMinusOneTimesWithOrWithoutTheEngineRearrangement)
 {
-  static int exchanges = 0;
-  static WksExchangeRowsFn real = nullptr;
-  real = g_wks.exchangeRows;
-  ASSERT_NE(real, nullptr) << "the engine exports its row exchange";
+  // without the engine's rearrangement the rows are exchanged through the
+  // cell calls: count the writes of two cells per column per exchange
+  static int writes = 0;
+  static BOOL (*realSet)(HWND, int, int, const void*, int) = nullptr;
+  realSet = g_wks.engine.wksSetCell;
+  WksPermuteRowsFn permute = g_wks.permuteRows;
+  ASSERT_NE(permute, nullptr) << "the engine exports its row rearrangement";
   std::mt19937 rng(3);
-  for (bool engineExchange : {true, false}) {
+  for (bool engine : {true, false}) {
     const int rows = 400;
     HWND s = sheets.Fresh();
     std::vector<double> keys(rows);
@@ -227,19 +230,23 @@ TEST_F(WksSortTest, RowsMoveAtMostCountMinusOneTimesWithOrWithoutTheEngineExchan
       std::string t = "row " + std::to_string(r) + std::string(200, 'x');  // longer than any inline buffer
       e.wksSetCell(s, r, 1, t.c_str(), WKS_TEXT);
     }
-    exchanges = 0;
-    g_wks.exchangeRows = [](HWND sheet, const WksRange* block, int a, int b) -> BOOL {
-      ++exchanges;
-      return real(sheet, block, a, b);
+    writes = 0;
+    g_wks.engine.wksSetCell = [](HWND sheet, int row, int col, const void* data, int type) -> BOOL {
+      ++writes;
+      return realSet(sheet, row, col, data, type);
     };
-    if (!engineExchange)
-      g_wks.exchangeRows = nullptr;
+    if (!engine)
+      g_wks.permuteRows = nullptr;
     bool ok = SortWorksheetRange(s, 0, 0, rows - 1, 1, 0, -1, -1, 0);
-    g_wks.exchangeRows = real;
+    g_wks.permuteRows = permute;
+    g_wks.engine.wksSetCell = realSet;
     ASSERT_TRUE(ok);
-    if (engineExchange) {
-      EXPECT_GT(exchanges, 0);
-      EXPECT_LE(exchanges, rows - 1);
+    if (engine) {
+      EXPECT_EQ(writes, 0);
+    } else {
+      EXPECT_GT(writes, 0);
+      EXPECT_EQ(writes % 4, 0);
+      EXPECT_LE(writes / 4, rows - 1);
     }
     for (int r = 1; r < rows; ++r)
       ASSERT_LE(sheets.At(s, r - 1, 0), sheets.At(s, r, 0));
@@ -247,7 +254,7 @@ TEST_F(WksSortTest, RowsMoveAtMostCountMinusOneTimesWithOrWithoutTheEngineExchan
     for (int r = 0; r < rows; ++r) {
       std::string t = Text(s, r, 1);
       int from = std::stoi(t.substr(4));
-      ASSERT_EQ(keys[from], sheets.At(s, r, 0)) << "engine exchange " << engineExchange << " row " << r;
+      ASSERT_EQ(keys[from], sheets.At(s, r, 0)) << "engine " << engine << " row " << r;
     }
   }
 }
@@ -255,9 +262,9 @@ TEST_F(WksSortTest, RowsMoveAtMostCountMinusOneTimesWithOrWithoutTheEngineExchan
 TEST_F(WksSortTest, OwnFormatsMoveWithTheirValuesAndLineFormatsStay)
 {
   for (bool engineExchange : {true, false}) {
-    WksExchangeRowsFn real = g_wks.exchangeRows;
+    WksPermuteRowsFn real = g_wks.permuteRows;
     if (!engineExchange)
-      g_wks.exchangeRows = nullptr;
+      g_wks.permuteRows = nullptr;
     HWND s = KeyedSheet({N(3), N(2), N(1)});
     WksFormat fixed = PlainFormat();
     fixed.numericType = 1;
@@ -268,7 +275,7 @@ TEST_F(WksSortTest, OwnFormatsMoveWithTheirValuesAndLineFormatsStay)
     column.digits = 1;
     e.wksSetColumnFormat(s, 1, &column);  // every id shows one decimal
     ASSERT_TRUE(SortWorksheetRange(s, 0, 0, 2, 1, 0, -1, -1, 0));
-    g_wks.exchangeRows = real;
+    g_wks.permuteRows = real;
     EXPECT_EQ(Text(s, 0, 0), "1");
     EXPECT_EQ(Text(s, 2, 0), "3.000");
     EXPECT_EQ(e.wksGetCellFormatSource(s, 0, 0), WKS_SOURCE_DEFAULT);

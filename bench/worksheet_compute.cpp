@@ -1,0 +1,88 @@
+// Sorting and statistics through the worksheet library over the engine:
+// sorting 1 000 000 rows × 20 columns by two keys (target under 3 s), and
+// every statistic of a column of 1 000 000 numbers (target under 0.5 s).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "worksheet/WksLibrary.h"
+#include "worksheet/WksSort.h"
+#include "worksheet/WksStatistics.h"
+#include "worksheet_support.h"
+
+namespace {
+
+HWND Handle(uintptr_t n) { return reinterpret_cast<HWND>(0x7000000 + (n << 4)); }
+
+// Keys in columns 0 (100 distinct numbers) and 1 (random numbers); the
+// other columns hold numbers and, every fourth, texts.
+void Fill(HWND s, int rows, int cols, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  const WksEngineTable& e = g_wks.engine;
+  for (int r = 0; r < rows; ++r) {
+    double k0 = static_cast<double>(rng() % 100), k1 = static_cast<double>(rng() % 1000000);
+    e.wksSetCell(s, r, 0, &k0, WKS_NUMBER);
+    e.wksSetCell(s, r, 1, &k1, WKS_NUMBER);
+  }
+  for (int c = 2; c < cols; ++c)
+    for (int r = 0; r < rows; ++r) {
+      if (c % 4 == 3) {
+        std::string t = "name " + std::to_string(r);
+        e.wksSetCell(s, r, c, t.c_str(), WKS_TEXT);
+      } else {
+        double v = r + c * 0.25;
+        e.wksSetCell(s, r, c, &v, WKS_NUMBER);
+      }
+    }
+}
+
+void BM_SortTwoKeys(benchmark::State& state)
+{
+  if (!wksbench::Start()) {
+    state.SkipWithError("the worksheet engine did not start");
+    return;
+  }
+  const int rows = static_cast<int>(state.range(0)), cols = 20;
+  uintptr_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND s = Handle(++n);
+    Fill(s, rows, cols, static_cast<unsigned>(n));
+    state.ResumeTiming();
+    if (!SortWorksheetRange(s, 0, 0, rows - 1, cols - 1, 0, 1, -1, WKS_SORT_KEY2_DESCENDING))
+      state.SkipWithError("the sort failed");
+    state.PauseTiming();
+    g_wks.engine.wksClearSheet(s);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SortTwoKeys)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_AllStatistics(benchmark::State& state)
+{
+  if (!wksbench::Start()) {
+    state.SkipWithError("the worksheet engine did not start");
+    return;
+  }
+  const int rows = static_cast<int>(state.range(0));
+  HWND s = Handle(999);
+  std::mt19937 rng(5);
+  std::normal_distribution<double> normal(50, 10);
+  for (int r = 0; r < rows; ++r) {
+    double v = normal(rng);
+    g_wks.engine.wksSetCell(s, r, 0, &v, WKS_NUMBER);
+  }
+  WksColumnStatistics st(s, 0, 0, rows - 1);
+  for (auto _ : state) {
+    if (!st.Compute(0x07FFFFFF))
+      state.SkipWithError("the statistics failed");
+    benchmark::DoNotOptimize(st.Item(21).value);
+  }
+}
+BENCHMARK(BM_AllStatistics)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
