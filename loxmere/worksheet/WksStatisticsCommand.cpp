@@ -146,7 +146,11 @@ bool ComputeWksColumnStatistics(const WksStatisticsRequest& q)
 
 void StatisticsOutputArea(const WksStatisticsChoice& ch, int* lastRow, int* lastColumn)
 {
-  *lastRow = ch.destRow + (ch.labels ? 1 : 0) + CountBits(ch.flags & 0x07FFFFFFu);
+  // the rows written: what Population keeps out is not counted
+  uint32_t flags = ch.flags;
+  if (flags & WKS_STAT_POPULATION)
+    flags &= ~kNotForPopulation;
+  *lastRow = ch.destRow + (ch.labels ? 1 : 0) + CountBits(flags & 0x07FFFFFFu);
   *lastColumn = ch.destColumn + (ch.lastColumn - ch.firstColumn + 1);
 }
 
@@ -386,9 +390,9 @@ class CWksStatisticsResultsDlg : public CWLDialog {
     if (CWnd* place = GetDlgItem(100)) {
       place->GetWindowRect(&rect);
       ScreenToClient(&rect);
-      place->ShowWindow(SW_HIDE);
+      place->DestroyWindow();  // the grid takes its place and id
     }
-    if (m_grid.CreateEx(0, "VKWorksheet", "", kSheetStyle | WS_CHILD | WS_VISIBLE, rect, this, 0)) {
+    if (m_grid.CreateEx(0, "VKWorksheet", "", kSheetStyle | WS_CHILD | WS_VISIBLE, rect, this, 100)) {
       HWND g = m_grid.GetSafeHwnd();
       CopyWksSheetCells(m_results, g, 0, 0);
       E().wksSetDefaultColumnWidth(g, 0);
