@@ -323,3 +323,161 @@ TEST(WksTransformText, TheFunctionListStartsWithTheLibrarysOwn)
   WksFunctionList plain(false);
   EXPECT_EQ(plain.Count(), list.Count() - 6);
 }
+
+namespace {
+
+class WksTransformCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(wkstest::StartRealEngine(&g_caller)); }
+  static void TearDownTestSuite() { wkstest::StopRealEngine(); }
+  void SetUp() override
+  {
+    g_reported.clear();
+    AfxClearModalActions();
+    g_wks.transformHistory.clear();
+    RememberedTransform() = WksTransformMemory{};
+  }
+  void TearDown() override { AfxClearModalActions(); }
+  const WksEngineTable& e = g_wks.engine;
+  wkstest::Sheets sheets;
+  std::string Text(CWnd* d, int id)
+  {
+    CString t;
+    d->GetDlgItemText(id, t);
+    return static_cast<const char*>(t);
+  }
+};
+
+void Ok(CWnd* d) { static_cast<CDialog*>(d)->OnOK(); }
+void Cancel(CWnd* d) { static_cast<CDialog*>(d)->OnCancel(); }
+
+}  // namespace
+
+TEST_F(WksTransformCommandTest, FirstUseAndTheSelectedSpan)
+{
+  HWND s = sheets.Fresh();
+  for (int r = 0; r < 50; ++r) {
+    double a = r, b = 100;
+    e.wksSetCell(s, r, 0, &a, WKS_NUMBER);
+    e.wksSetCell(s, r, 1, &b, WKS_NUMBER);
+  }
+  int first, last;
+  InitialTransformSpan(s, &first, &last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 29);
+  WksRange sel{4, 0, 99, 2};  // A5:C100
+  e.wksAddSelection(s, &sel);
+  InitialTransformSpan(s, &first, &last);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(last, 49);
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    opened = true;
+    EXPECT_EQ(Text(d, 100), "C = A + B");
+    EXPECT_EQ(Text(d, 101), "5");
+    EXPECT_EQ(Text(d, 102), "50");
+    // first row 0: refused with the sheet's largest row number
+    d->SetDlgItemText(101, "0");
+    Ok(d);
+    EXPECT_EQ(g_reported, (std::vector<int>{19026}));
+    d->SetDlgItemText(101, "5");
+    Ok(d);
+  });
+  ASSERT_TRUE(WksTransformCommand(s, nullptr));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  double c = 0;
+  EXPECT_EQ(e.wksGetCell(s, 4, 2, &c, sizeof c), WKS_NUMBER);
+  EXPECT_EQ(c, 104);
+  EXPECT_EQ(e.wksGetCellType(s, 3, 2), WKS_EMPTY);
+  EXPECT_EQ(TransformHistoryEntries(g_wks.transformHistory), (std::vector<std::string>{"C = A + B"}));
+  // one undo step
+  ASSERT_TRUE(e.wksUndo(s));
+  EXPECT_EQ(e.wksGetCellType(s, 4, 2), WKS_EMPTY);
+}
+
+TEST_F(WksTransformCommandTest, ModesChangeTheSpanNotationAndTheErrorsWindowOpensOnlyOnFailure)
+{
+  HWND s = sheets.Fresh();
+  double one = 1, zero = 0;
+  e.wksSetCell(s, 0, 0, &one, WKS_NUMBER);
+  e.wksSetCell(s, 0, 1, &zero, WKS_NUMBER);
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* modes = static_cast<CComboBox*>(d->GetDlgItem(303));
+    EXPECT_EQ(modes->GetCount(), 3);
+    EXPECT_EQ(modes->GetCurSel(), 0);
+    modes->SetCurSel(1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    EXPECT_EQ(Text(d, 101), "A");
+    EXPECT_EQ(Text(d, 102), "AD");
+    EXPECT_EQ(Text(d, 104), "Fi&rst col");
+    modes->SetCurSel(2);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    EXPECT_FALSE(d->GetDlgItem(101)->IsWindowEnabled());
+    modes->SetCurSel(0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(303, CBN_SELCHANGE), 0);
+    EXPECT_EQ(Text(d, 102), "30");
+    // the function area
+    EXPECT_FALSE(d->GetDlgItem(200)->IsWindowVisible());
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);
+    EXPECT_EQ(Text(d, 103), "&Functions <<");
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(200));
+    ASSERT_GT(list->GetCount(), 30);
+    CString firstEntry;
+    list->GetText(0, firstEntry);
+    EXPECT_STREQ(firstEntry, "ACOS( X )");
+    d->SetDlgItemText(100, "C = A / B");
+    d->SetDlgItemText(101, "1");
+    d->SetDlgItemText(102, "1");
+    Ok(d);
+  });
+  bool errorsShown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    errorsShown = true;
+    EXPECT_EQ(Text(d, 101), "Row 1:\tDivision by zero at position 11\n");  // the edit shows CR LF as one break
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(100, BN_CLICKED), 0);
+    EXPECT_FALSE(d->GetDlgItem(100)->IsWindowEnabled()) << "Copy works once";
+    Cancel(d);
+  });
+  ASSERT_TRUE(WksTransformCommand(s, nullptr));
+  EXPECT_TRUE(errorsShown);
+  // a run without failures shows no window
+  e.wksSetCell(s, 0, 1, &one, WKS_NUMBER);
+  AfxQueueModalAction([&](CWnd* d) {
+    EXPECT_EQ(Text(d, 100), "C = A / B") << "the newest equation";
+    Ok(d);
+  });
+  ASSERT_TRUE(WksTransformCommand(s, nullptr));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(TransformHistoryEntries(g_wks.transformHistory), (std::vector<std::string>{"C = A / B"}));
+}
+
+TEST(WksTransformHistory, NewestFirstWithoutRepeatsBelow499Bytes)
+{
+  std::string h;
+  AddTransformHistory(h, "C = A / B");
+  AddTransformHistory(h, "C = A / B");
+  EXPECT_EQ(TransformHistoryEntries(h), (std::vector<std::string>{"C = A / B"}));
+  AddTransformHistory(h, "D = A");
+  EXPECT_EQ(TransformHistoryEntries(h), (std::vector<std::string>{"D = A", "C = A / B"}));
+  AddTransformHistory(h, "C = A / B");
+  EXPECT_EQ(TransformHistoryEntries(h), (std::vector<std::string>{"C = A / B", "D = A"}));
+  // 99-character equations: four fit (400 bytes with their zeros and the end)
+  std::string filler(98, 'x');
+  for (char c : std::string("abcdef"))
+    AddTransformHistory(h, (std::string(1, c) + filler).c_str());
+  std::vector<std::string> entries = TransformHistoryEntries(h);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0][0], 'f');
+  EXPECT_EQ(entries[3][0], 'c');
+  EXPECT_LT(h.size(), 499u);
+  // one that would reach 499 bytes is dropped
+  std::string big(396, 'y');
+  AddTransformHistory(h, big.c_str());
+  AddTransformHistory(h, "Z = A");
+  entries = TransformHistoryEntries(h);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], "Z = A");
+  EXPECT_EQ(entries[1], big);
+  EXPECT_LT(h.size(), 499u);
+}
