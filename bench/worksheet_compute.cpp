@@ -1,6 +1,8 @@
 // Sorting and statistics through the worksheet library over the engine:
 // sorting 1 000 000 rows × 20 columns by two keys (target under 3 s), and
-// every statistic of a column of 1 000 000 numbers (target under 0.5 s).
+// every statistic of a column of 1 000 000 numbers (target under 0.5 s),
+// and the transform "C = A * 2 + B" over 1 000 000 rows with each
+// evaluator (target under 1 s each).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +11,8 @@
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksSort.h"
 #include "worksheet/WksStatistics.h"
+#include "worksheet/WksTransform.h"
+#include "worksheet/WksTransformCommand.h"
 #include "worksheet_support.h"
 
 namespace {
@@ -82,6 +86,35 @@ void BM_AllStatistics(benchmark::State& state)
   }
 }
 BENCHMARK(BM_AllStatistics)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Transform(benchmark::State& state)
+{
+  if (!wksbench::Start()) {
+    state.SkipWithError("the worksheet engine did not start");
+    return;
+  }
+  const int rows = 1000000;
+  g_wks.davere2 = state.range(0) != 0;
+  HWND s = Handle(2000 + static_cast<uintptr_t>(state.range(0)));
+  for (int r = 0; r < rows; ++r) {
+    double a = r, b = r * 0.5;
+    g_wks.engine.wksSetCell(s, r, 0, &a, WKS_NUMBER);
+    g_wks.engine.wksSetCell(s, r, 1, &b, WKS_NUMBER);
+  }
+  for (auto _ : state) {
+    WksTransform t(WKS_TRANSFORM_COLUMNS);
+    if (!ParseTransform(t, s, 0, "C = A * 2 + B")) {
+      state.SkipWithError("the equation did not parse");
+      break;
+    }
+    WksTransformRun run(s, t, false);
+    if (!RunTransform(run, s, 0, rows - 1))
+      state.SkipWithError("the run failed");
+  }
+  state.SetLabel(g_wks.davere2 ? "typed evaluator" : "numbers-only evaluator");
+  g_wks.davere2 = false;
+}
+BENCHMARK(BM_Transform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
