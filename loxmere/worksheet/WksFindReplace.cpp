@@ -1,0 +1,455 @@
+#include "worksheet/WksFindReplace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "afx/Wnd.h"
+#include "worksheet/WksErrors.h"
+#include "worksheet/WksLibrary.h"
+#include "worksheet/WksServices.h"
+#include "worksheet/WksTransform.h"
+
+namespace {
+
+const WksEngineTable& E() { return g_wks.engine; }
+
+std::string Lower(std::string s)
+{
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+uint16_t Method(uint16_t flags)
+{
+  uint16_t m = flags & WKS_FIND_METHODS;
+  if (m & WKS_FIND_EXACT)
+    return WKS_FIND_EXACT;
+  if (m & WKS_FIND_PHRASE)
+    return WKS_FIND_PHRASE;
+  if (m & WKS_FIND_ALL_WORDS)
+    return WKS_FIND_ALL_WORDS;
+  if (m & WKS_FIND_ANY_WORD)
+    return WKS_FIND_ANY_WORD;
+  return WKS_FIND_EXACT;
+}
+
+size_t PieceEnd(const std::string& pattern) { return std::min(pattern.find_first_of("?*"), pattern.size()); }
+
+}  // namespace
+
+bool WksWildcardMatch(const char* patternText, const char* textIn, uint16_t flags)
+{
+  bool matchCase = flags & WKS_FIND_MATCH_CASE;
+  std::string pattern = matchCase ? std::string(patternText) : Lower(patternText);
+  std::string text = matchCase ? std::string(textIn) : Lower(textIn);
+  size_t p = 0, n = text.size();
+  if (Method(flags) == WKS_FIND_EXACT) {
+    if (pattern.empty())
+      return text.empty();
+    for (;;) {
+      while (!pattern.empty() && pattern[0] == '?') {
+        pattern.erase(0, 1);
+        ++p;
+      }
+      bool star = false;
+      while (!pattern.empty() && pattern[0] == '*') {
+        pattern.erase(0, 1);
+        star = true;
+      }
+      if (p > n)
+        return false;
+      if (pattern.empty() && p == n)
+        return true;
+      std::string piece = pattern.substr(0, PieceEnd(pattern));
+      if (star) {
+        if (pattern.empty())
+          return true;
+        size_t at = text.find(piece, p);
+        if (at == std::string::npos)
+          return false;
+        p = at + piece.size();
+      } else {
+        if (text.compare(p, piece.size(), piece) != 0)
+          return false;
+        p += piece.size();
+      }
+      pattern.erase(0, piece.size());
+      if (pattern.empty())
+        return p == n;
+    }
+  }
+  if (pattern.empty())
+    return true;
+  bool first = true;
+  for (;;) {
+    if (!first)
+      while (!pattern.empty() && pattern[0] == '?') {
+        pattern.erase(0, 1);
+        ++p;
+      }
+    bool star = false;
+    while (!pattern.empty() && pattern[0] == '*') {
+      pattern.erase(0, 1);
+      star = true;
+    }
+    if (p > n)
+      return false;
+    if (pattern.empty())
+      return true;
+    std::string piece = pattern.substr(0, PieceEnd(pattern));
+    size_t q;
+    if (first || star) {
+      size_t at = text.find(piece, p);
+      if (at == std::string::npos)
+        return false;
+      q = at + piece.size();
+    } else {
+      if (text.compare(p, piece.size(), piece) != 0)
+        return false;
+      q = p + piece.size();
+    }
+    pattern.erase(0, piece.size());
+    first = false;
+    if (pattern.empty())
+      return true;
+    p = q;
+  }
+}
+
+bool WksCellTextMatches(const std::vector<std::string>& tokens, const std::string& text, uint16_t flags)
+{
+  if (tokens.empty())
+    return false;
+  uint16_t method = Method(flags);
+  bool matchCase = flags & WKS_FIND_MATCH_CASE;
+  for (const std::string& token : tokens) {
+    bool found;
+    if (token.find_first_of("?*") == std::string::npos) {
+      if (method == WKS_FIND_EXACT)
+        return matchCase ? token == text : Lower(token) == Lower(text);
+      found = matchCase ? text.find(token) != std::string::npos : Lower(text).find(Lower(token)) != std::string::npos;
+    } else {
+      bool r = WksWildcardMatch(token.c_str(), text.c_str(), flags);
+      if (method == WKS_FIND_EXACT)
+        return r;
+      found = r;
+    }
+    if (method == WKS_FIND_ANY_WORD && found)
+      return true;
+    if (method != WKS_FIND_ANY_WORD && !found)
+      return false;
+  }
+  return method != WKS_FIND_ANY_WORD;
+}
+
+std::string WksReplacedText(const std::string& text, const std::string& target, const std::string& replacement,
+                            uint16_t flags)
+{
+  if (Method(flags) != WKS_FIND_PHRASE)
+    return replacement;
+  if (target.empty())
+    return text;
+  bool matchCase = flags & WKS_FIND_MATCH_CASE;
+  std::string out = text;
+  std::string find = matchCase ? target : Lower(target);
+  size_t from = 0;
+  for (;;) {
+    std::string in = matchCase ? out : Lower(out);
+    size_t at = in.find(find, from);
+    if (at == std::string::npos)
+      break;
+    out.replace(at, target.size(), replacement);
+    from = at + replacement.size();
+  }
+  return out;
+}
+
+WksFindMemory& RememberedFind()
+{
+  static WksFindMemory memory;
+  return memory;
+}
+
+std::vector<std::string> ReadWksFindHistory(const char* subkey)
+{
+  std::vector<std::string> out;
+  for (int i = 0; i < 15; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Val%d", i);
+    std::string v = ReadWksRegistryString(subkey, name, "");
+    if (v.size() > 255)
+      v.resize(255);
+    if (!v.empty())
+      out.push_back(v);
+  }
+  return out;
+}
+
+void WriteWksFindHistory(const char* subkey, const std::vector<std::string>& entries)
+{
+  for (size_t i = 0; i < entries.size() && i < 15; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Val%d", static_cast<int>(i));
+    std::string v = entries[i].substr(0, 255);
+    WriteWksRegistryString(subkey, name, v.c_str());
+  }
+}
+
+void PromoteWksFindHistory(std::vector<std::string>& entries, const std::string& text)
+{
+  if (text.empty())
+    return;
+  auto same = [&](const std::string& e) { return Lower(e) == Lower(text); };
+  auto it = std::find_if(entries.begin(), entries.end(), same);
+  if (it == entries.begin() && it != entries.end())
+    return;
+  if (it != entries.end())
+    entries.erase(it);
+  entries.insert(entries.begin(), text);
+}
+
+namespace {
+
+struct Search {
+  HWND sheet;
+  std::vector<HWND> windows;
+  std::vector<std::string> tokens;
+  std::string replacement;
+  uint16_t flags;
+  bool emptyTarget = false;
+  bool failedWrite = false;
+};
+
+// The cell's text: a text cell's whole value, a number as shown; false when
+// it cannot be read.
+bool CellText(HWND sheet, int row, int column, int* type, std::string* text)
+{
+  *type = E().wksGetCellType(sheet, row, column);
+  text->clear();
+  if (*type == WKS_EMPTY)
+    return true;
+  if (*type < 0)
+    return false;
+  if (*type == WKS_TEXT) {
+    char buffer[256];
+    if (E().wksGetCell(sheet, row, column, buffer, sizeof buffer) == WKS_TEXT) {
+      text->assign(buffer);
+      return true;
+    }
+  }
+  int length = E().wksGetCellTextLength(sheet, row, column);
+  if (length < 0)
+    return false;
+  text->resize(static_cast<size_t>(length) + 1);
+  if (*type == WKS_TEXT) {
+    if (E().wksGetCell(sheet, row, column, text->data(), length + 1) != WKS_TEXT)
+      return false;
+  } else if (!E().wksGetCellText(sheet, row, column, text->data(), length + 1)) {
+    return false;
+  }
+  text->resize(std::strlen(text->c_str()));
+  return true;
+}
+
+// Writes the replacement: a number cell whose new text reads as a number
+// stays a number, a text cell stays text, an unchanged cell is left alone.
+bool ReplaceInCell(Search& s, int row, int column, int type, const std::string& shown)
+{
+  std::string now = WksReplacedText(shown, s.tokens.front(), s.replacement, s.flags);
+  if (type != WKS_EMPTY && now == shown)
+    return true;
+  BOOL ok;
+  if (type != WKS_TEXT && IsNumberText(now.c_str())) {
+    double v = std::strtod(now.c_str(), nullptr);
+    ok = E().wksSetCell(s.sheet, row, column, &v, WKS_NUMBER);
+  } else {
+    ok = E().wksSetCell(s.sheet, row, column, now.c_str(), WKS_TEXT);
+  }
+  if (!ok) {
+    ReportWksEngineError(s.sheet);
+    s.failedWrite = true;
+  }
+  return ok != 0;
+}
+
+bool TestAndApplyCell(Search& s, int row, int column, bool replace, bool* found)
+{
+  int type = 0;
+  std::string text;
+  bool read = CellText(s.sheet, row, column, &type, &text);
+  if ((!s.emptyTarget || read) && !WksCellTextMatches(s.tokens, read ? text : std::string(), s.flags))
+    return false;
+  if (replace)
+    ReplaceInCell(s, row, column, type, text);
+  WksRange cell{row, column, row, column};
+  for (HWND w : s.windows) {
+    if (!replace)
+      E().wksAddSelection(w, &cell);
+    E().wksSetActiveCell(w, row, column);
+    if (!*found)
+      E().wksScrollToActiveCell(w);
+  }
+  *found = true;
+  return true;
+}
+
+bool Scan(Search& s, int scope, bool replace, const RECT& area, int startRow, int startColumn, int order)
+{
+  s.emptyTarget = s.tokens.size() == 1 && s.tokens[0].empty();
+  bool all = s.flags & WKS_FIND_ALL;
+  bool found = false, any = false;
+  auto visit = [&](int r, int c) {
+    if (TestAndApplyCell(s, r, c, replace, &found)) {
+      any = true;
+      if (!all)
+        return true;
+    }
+    return s.failedWrite;
+  };
+  int top = area.top, bottom = area.bottom, left = area.left, right = area.right;
+  switch (scope) {
+    case WKS_FIND_COLUMN:
+      for (int r = std::max(startRow, top); r <= bottom; ++r)
+        if (visit(r, startColumn))
+          return any;
+      return any;
+    case WKS_FIND_ROW:
+      for (int c = std::max(startColumn, left); c <= right; ++c)
+        if (visit(startRow, c))
+          return any;
+      return any;
+    case WKS_FIND_AREA: {
+      int firstRow = startRow >= top && startRow <= bottom ? startRow : top;
+      int firstColumn = startColumn >= left && startColumn <= right ? startColumn : left;
+      if (order == WKS_FIND_BY_ROWS) {
+        int r = startColumn > right ? firstRow + 1 : firstRow;
+        for (bool firstLine = true; r <= bottom; ++r, firstLine = false)
+          for (int c = firstLine && startColumn <= right ? firstColumn : left; c <= right; ++c)
+            if (visit(r, c))
+              return any;
+      } else {
+        int c = startRow > bottom ? firstColumn + 1 : firstColumn;
+        for (bool firstLine = true; c <= right; ++c, firstLine = false)
+          for (int r = firstLine && startRow <= bottom ? firstRow : top; r <= bottom; ++r)
+            if (visit(r, c))
+              return any;
+      }
+      return any;
+    }
+    default:
+      WKS_PLACE("Find");
+      ReportWksError(WKS_REPORT_ERROR, 19000);
+      return false;
+  }
+}
+
+void MoveOn(int scope, int order, int* row, int* column)
+{
+  if (scope == WKS_FIND_COLUMN)
+    ++*row;
+  else if (scope == WKS_FIND_ROW)
+    ++*column;
+  else if (order == WKS_FIND_BY_ROWS)
+    ++*column;
+  else
+    ++*row;
+}
+
+void ToStart(int scope, int* row, int* column)
+{
+  if (scope == WKS_FIND_COLUMN || scope == WKS_FIND_AREA)
+    *row = 0;
+  if (scope == WKS_FIND_ROW || scope == WKS_FIND_AREA)
+    *column = 0;
+}
+
+}  // namespace
+
+bool FindReplaceInSheet(HWND sheet, const WksFindRequest& q)
+{
+  Search s;
+  s.sheet = sheet;
+  s.flags = q.flags ? q.flags : WKS_FIND_EXACT;
+  s.replacement = q.replacement;
+  uint16_t method = Method(s.flags);
+  if (!q.replace && (method == WKS_FIND_ALL_WORDS || method == WKS_FIND_ANY_WORD)) {
+    std::string word;
+    for (char c : q.target + " ") {
+      if (c == ' ' || c == '\t') {
+        if (!word.empty())
+          s.tokens.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+  } else {
+    s.tokens.push_back(q.target);
+  }
+  bool replace = q.replace;
+  if (replace)
+    BeginWksAction(sheet, 19226);
+  HWND windows[64];
+  int count = E().wksEnumSheetWindows(sheet, windows, 64);
+  s.windows.assign(windows, windows + std::min(count, 64));
+  HWND view = q.view ? q.view : (s.windows.empty() ? nullptr : s.windows.front());
+  int row = q.startRow, column = q.startColumn;
+  bool started = q.givenStart;
+  if (!q.givenStart && view && E().wksGetActiveCell(view, &row, &column))
+    started = true;
+  const int keptRow = row, keptColumn = column;
+  bool all = s.flags & WKS_FIND_ALL;
+  if (started) {
+    if (all)
+      ToStart(q.scope, &row, &column);
+    else if (!replace)
+      MoveOn(q.scope, q.order, &row, &column);
+  }
+  if (s.flags & WKS_FIND_DESELECT)
+    for (HWND w : s.windows)
+      E().wksClearSelection(w);
+  bool startReplaced = false;
+  if (replace && !all) {
+    s.emptyTarget = s.tokens.size() == 1 && s.tokens[0].empty();
+    bool found = false;
+    startReplaced = TestAndApplyCell(s, row, column, true, &found);
+    replace = false;
+    MoveOn(q.scope, q.order, &row, &column);
+  }
+  bool found = Scan(s, q.scope, replace, q.area, row, column, q.order);
+  if (!found && !all) {
+    ToStart(q.scope, &row, &column);
+    found = Scan(s, q.scope, replace, q.area, row, column, q.order);
+  }
+  if (!found && !startReplaced && !q.givenStart)
+    AfxMessageBox("No match is found", MB_OK);
+  if (q.replace)
+    E().wksEndAction(sheet, found || startReplaced);
+  if (!found)
+    return false;
+  WksFoundNote note{s.flags, q.scope, q.target.c_str(), q.replacement.c_str(), keptRow, keptColumn, &q.area,
+                    q.order, static_cast<uint8_t>(replace)};
+  SendWksNotification(sheet, WKSN_FOUND, &note);
+  return true;
+}
+
+bool WksFindNextCommand(HWND view)
+{
+  const WksFindMemory& m = RememberedFind();
+  if (m.text.empty())
+    return false;
+  int r0, c0, r1, c1;
+  if (!E().wksGetUsedRange(view, &r0, &c0, &r1, &c1))
+    return false;
+  WksFindRequest q;
+  q.view = view;
+  q.target = m.text;
+  q.flags = m.flags;
+  q.scope = m.scope;
+  q.order = m.order;
+  q.area = RECT{c0, r0, c1, r1};
+  return FindReplaceInSheet(view, q);
+}
