@@ -2,12 +2,15 @@
 // sorting 1 000 000 rows × 20 columns by two keys (target under 3 s), and
 // every statistic of a column of 1 000 000 numbers (target under 0.5 s),
 // and the transform "C = A * 2 + B" over 1 000 000 rows with each
-// evaluator (target under 1 s each).
+// evaluator (target under 1 s each), and a Find of an absent text over
+// 1 000 000 × 20 (target under 4 s).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 
+#include "afx/Wnd.h"
+#include "worksheet/WksFindReplace.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksSort.h"
 #include "worksheet/WksStatistics.h"
@@ -115,6 +118,31 @@ void BM_Transform(benchmark::State& state)
   g_wks.davere2 = false;
 }
 BENCHMARK(BM_Transform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int NoBox(const char*, const char*, UINT) { return IDOK; }
+
+void BM_FindAbsent(benchmark::State& state)
+{
+  if (!wksbench::Start()) {
+    state.SkipWithError("the worksheet engine did not start");
+    return;
+  }
+  const int rows = 1000000, cols = 20;
+  HWND s = Handle(3000);
+  Fill(s, rows, cols, 9);
+  AfxMessageBoxHook old = AfxSetMessageBoxHook(&NoBox);
+  for (auto _ : state) {
+    WksFindRequest q;
+    q.view = s;
+    q.target = "absent text";
+    q.flags = WKS_FIND_PHRASE;
+    q.area = RECT{0, 0, cols - 1, rows - 1};
+    if (FindReplaceInSheet(s, q))
+      state.SkipWithError("an absent text was found");
+  }
+  AfxSetMessageBoxHook(old);
+}
+BENCHMARK(BM_FindAbsent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

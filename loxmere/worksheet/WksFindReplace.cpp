@@ -36,6 +36,39 @@ uint16_t Method(uint16_t flags)
   return WKS_FIND_EXACT;
 }
 
+// Whether needle occurs in hay, letters folded when asked.
+bool Contains(const std::string& hay, const std::string& needle, bool matchCase)
+{
+  if (matchCase)
+    return hay.find(needle) != std::string::npos;
+  if (needle.empty())
+    return true;
+  if (needle.size() > hay.size())
+    return false;
+  auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  const char first = fold(needle[0]);
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    if (fold(hay[i]) != first)
+      continue;
+    size_t k = 1;
+    while (k < needle.size() && fold(hay[i + k]) == fold(needle[k]))
+      ++k;
+    if (k == needle.size())
+      return true;
+  }
+  return false;
+}
+
+bool EqualFolded(const std::string& a, const std::string& b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 size_t PieceEnd(const std::string& pattern) { return std::min(pattern.find_first_of("?*"), pattern.size()); }
 
 }  // namespace
@@ -129,8 +162,8 @@ bool WksCellTextMatches(const std::vector<std::string>& tokens, const std::strin
     bool found;
     if (token.find_first_of("?*") == std::string::npos) {
       if (method == WKS_FIND_EXACT)
-        return matchCase ? token == text : Lower(token) == Lower(text);
-      found = matchCase ? text.find(token) != std::string::npos : Lower(text).find(Lower(token)) != std::string::npos;
+        return matchCase ? token == text : EqualFolded(token, text);
+      found = Contains(text, token, matchCase);
     } else {
       bool r = WksWildcardMatch(token.c_str(), text.c_str(), flags);
       if (method == WKS_FIND_EXACT)
@@ -240,6 +273,14 @@ bool CellText(HWND sheet, int row, int column, int* type, std::string* text)
       return true;
     }
   }
+  if (*type == WKS_NUMBER) {
+    // a number's text is short: one formatting unless it fills the buffer
+    char shown[512];
+    if (E().wksGetCellText(sheet, row, column, shown, sizeof shown) && std::strlen(shown) < sizeof shown - 1) {
+      text->assign(shown);
+      return true;
+    }
+  }
   int length = E().wksGetCellTextLength(sheet, row, column);
   if (length < 0)
     return false;
@@ -296,12 +337,17 @@ bool TestAndApplyCell(Search& s, int row, int column, bool replace, bool* found)
   return true;
 }
 
-bool Scan(Search& s, int scope, bool replace, const RECT& area, int startRow, int startColumn, int order)
+// stopRow/stopColumn (when not -1): the cell where an earlier pass began;
+// the wrap-around pass ends there, the cells after it were looked at.
+bool Scan(Search& s, int scope, bool replace, const RECT& area, int startRow, int startColumn, int order,
+          int stopRow = -1, int stopColumn = -1)
 {
   s.emptyTarget = s.tokens.size() == 1 && s.tokens[0].empty();
   bool all = s.flags & WKS_FIND_ALL;
   bool found = false, any = false;
   auto visit = [&](int r, int c) {
+    if (r == stopRow && c == stopColumn)
+      return true;
     if (TestAndApplyCell(s, r, c, replace, &found)) {
       any = true;
       if (!all)
@@ -343,6 +389,43 @@ bool Scan(Search& s, int scope, bool replace, const RECT& area, int startRow, in
       WKS_PLACE("Find");
       ReportWksError(WKS_REPORT_ERROR, 19000);
       return false;
+  }
+}
+
+// The first cell a scan from (row, column) visits; -1, -1 when none.
+void FirstVisited(int scope, const RECT& a, int row, int column, int order, int* outRow, int* outColumn)
+{
+  *outRow = *outColumn = -1;
+  if (scope == WKS_FIND_COLUMN) {
+    int r = std::max<int>(row, a.top);
+    if (r <= a.bottom) {
+      *outRow = r;
+      *outColumn = column;
+    }
+  } else if (scope == WKS_FIND_ROW) {
+    int c = std::max<int>(column, a.left);
+    if (c <= a.right) {
+      *outRow = row;
+      *outColumn = c;
+    }
+  } else if (scope == WKS_FIND_AREA) {
+    int firstRow = row >= a.top && row <= a.bottom ? row : a.top;
+    int firstColumn = column >= a.left && column <= a.right ? column : a.left;
+    if (order == WKS_FIND_BY_ROWS) {
+      int r = column > a.right ? firstRow + 1 : firstRow;
+      int c = column > a.right ? a.left : firstColumn;
+      if (r <= a.bottom && c <= a.right) {
+        *outRow = r;
+        *outColumn = c;
+      }
+    } else {
+      int c = row > a.bottom ? firstColumn + 1 : firstColumn;
+      int r = row > a.bottom ? a.top : firstRow;
+      if (c <= a.right && r <= a.bottom) {
+        *outRow = r;
+        *outColumn = c;
+      }
+    }
   }
 }
 
@@ -421,8 +504,12 @@ bool FindReplaceInSheet(HWND sheet, const WksFindRequest& q)
   }
   bool found = Scan(s, q.scope, replace, q.area, row, column, q.order);
   if (!found && !all) {
+    // the wrap-around: from the area's beginning up to where the first pass
+    // began (its first visited cell, when that lies inside the area)
+    int stopRow = -1, stopColumn = -1;
+    FirstVisited(q.scope, q.area, row, column, q.order, &stopRow, &stopColumn);
     ToStart(q.scope, &row, &column);
-    found = Scan(s, q.scope, replace, q.area, row, column, q.order);
+    found = Scan(s, q.scope, replace, q.area, row, column, q.order, stopRow, stopColumn);
   }
   if (!found && !startReplaced && !q.givenStart)
     AfxMessageBox("No match is found", MB_OK);

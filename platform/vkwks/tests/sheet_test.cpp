@@ -410,3 +410,27 @@ TEST(Sheet, RowsOfABlockAreRearrangedAtOnceAndUndoneInOneStep)
     EXPECT_FALSE(s.PermuteRows(0, 0, 2, 1, bad));
   EXPECT_EQ(s.GetNumber(1, 0), 1);
 }
+
+TEST(Sheet, NumbersShowAsPrintfWouldPrintThem)
+{
+  // General: whole numbers below 1e15 as integers, others with 15 digits;
+  // Fixed with its decimals
+  WksFormat general = WksDefaultFormat();
+  WksFormat fixed = WksDefaultFormat();
+  fixed.numericType = 1;
+  const double values[] = {0, -0.0, 1, -7, 123456789012345, 1e15, 1.5, -2.25, 0.1, 1.0 / 3, 6.02214076e23,
+                           -1e-300, 99999999999999.9, 1e300, 2.5, 3.5, -0.5};
+  for (double v : values) {
+    char want[512];
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+      std::snprintf(want, sizeof want, "%.0f", v);
+    else
+      std::snprintf(want, sizeof want, "%.15g", v);
+    EXPECT_EQ(FormatNumber(v, general), want) << v;
+    for (int digits : {0, 2, 7}) {
+      fixed.digits = static_cast<uint8_t>(digits);
+      std::snprintf(want, sizeof want, "%.*f", digits, v);
+      EXPECT_EQ(FormatNumber(v, fixed), want) << v << " with " << digits;
+    }
+  }
+}
