@@ -569,7 +569,7 @@ bool Sheet::RowHasHeight(int row) const
   return r != m_rows.end() && r->second.size >= 0;
 }
 
-constexpr int kMaxSize = 1440 * 22;  // 22 inches
+constexpr int kMaxSize = 1440 * 100;  // 100 inches: 512 characters of any dialog font
 
 bool Sheet::SetColumnWidth(int col, int twips)
 {
