@@ -148,7 +148,9 @@ ON_COMMAND(ID_WKS_STATISTICS, OnStatistics)
 ON_COMMAND(ID_WKS_TRANSFORM, OnTransform)
 ON_COMMAND(ID_WKS_COLUMN_WIDTH, OnColumnWidth)
 ON_COMMAND(ID_WKS_ROW_HEIGHT, OnRowHeight)
+ON_COMMAND(ID_WKS_FIND, OnFind)
 ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
+ON_COMMAND(ID_WKS_REPLACE, OnReplace)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -274,7 +276,9 @@ void CWksView::OnStatistics() { WksStatisticsCommand(GetSafeHwnd(), CWnd::FromHa
 void CWksView::OnTransform() { WksTransformCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnColumnWidth() { WksColumnWidthCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnRowHeight() { WksRowHeightCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
-void CWksView::OnFindNext() { WksFindNextCommand(GetSafeHwnd()); }
+void CWksView::OnFind() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, false); }
+void CWksView::OnFindNext() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), true, false); }
+void CWksView::OnReplace() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, true); }
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
 void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

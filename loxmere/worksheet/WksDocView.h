@@ -82,7 +82,9 @@ class CWksView : public CView {
   void OnTransform();
   void OnColumnWidth();
   void OnRowHeight();
+  void OnFind();
   void OnFindNext();
+  void OnReplace();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -109,7 +111,9 @@ enum : UINT {
   ID_WKS_SORT = 19108,
   ID_WKS_STATISTICS = 19109,
   ID_WKS_TRANSFORM = 19110,
+  ID_WKS_FIND = 19114,
   ID_WKS_FIND_NEXT = 19115,
+  ID_WKS_REPLACE = 19116,
   ID_WKS_COPY = 57634,
   ID_WKS_CUT = 57635,
   ID_WKS_PASTE = 57637,

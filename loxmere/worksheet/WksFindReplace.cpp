@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "afx/Controls.h"
+#include "afx/PropSheet.h"
 #include "afx/Wnd.h"
+#include "shell/DialogHelpers.h"
+#include "worksheet/WksDialogs.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksServices.h"
@@ -539,4 +543,277 @@ bool WksFindNextCommand(HWND view)
   q.order = m.order;
   q.area = RECT{c0, r0, c1, r1};
   return FindReplaceInSheet(view, q);
+}
+
+namespace {
+
+class CFindReplaceSheet;
+
+// A page of the sheet on dialog 19180: Find (index 0) or Replace (1).
+class CFindReplacePage : public CPropertyPage {
+ public:
+  CFindReplacePage(CFindReplaceSheet* sheet, bool replace)
+      : CPropertyPage(19180), m_owner(sheet), m_replace(replace)
+  {
+    m_strCaption = replace ? "Replace" : "Find";
+  }
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void ShowOrder();
+
+  CFindReplaceSheet* m_owner;
+  bool m_replace;
+};
+
+class CFindReplaceSheet : public CWLPropertySheet {
+ public:
+  CFindReplaceSheet(HWND view, bool replacePage, CWnd* parent)
+      : CWLPropertySheet("Find and Replace", parent, replacePage ? 1 : 0),
+        m_view(view),
+        m_find(this, false),
+        m_replacePage(this, true)
+  {
+    m_psh.dwFlags &= ~PSH_HASHELP;
+    AddPage(&m_find);
+    AddPage(&m_replacePage);
+    const WksFindMemory& m = RememberedFind();
+    m_text = m.text;
+    m_flags = m.flags;
+    m_scope = m.scope;
+    m_order = m.order;
+  }
+  BOOL OnInitDialog() override
+  {
+    CWLPropertySheet::OnInitDialog();
+    if (CPropertyPage* page = GetActivePage())
+      page->SetModified(TRUE);
+    CWnd* ok = GetDlgItem(IDOK);
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    CRect okRect(0, 0, 80, 24), cancelRect(90, 0, 170, 24);
+    if (ok && cancel) {
+      ok->GetWindowRect(&okRect);
+      ScreenToClient(&okRect);
+      cancel->GetWindowRect(&cancelRect);
+      ScreenToClient(&cancelRect);
+      ok->MoveWindow(&cancelRect);
+      ok->SetWindowText("Find Ne&xt");
+      cancel->EnableWindow(FALSE);
+      cancel->ShowWindow(SW_HIDE);
+    }
+    if (CWnd* apply = GetDlgItem(ID_APPLY_NOW)) {
+      apply->SetWindowText("Clos&e");
+      apply->EnableWindow(TRUE);
+    }
+    int shift = cancelRect.left - okRect.left;
+    m_all.Create(m_onReplace ? "Replace A&ll" : "Fi&nd All", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, okRect, this, 110);
+    CRect left = okRect;
+    left.left -= shift;
+    left.right -= shift;
+    m_one.Create("Re&place", WS_CHILD | BS_PUSHBUTTON, left, this, 115);
+    ShowReplaceButtons();
+    m_extra = true;
+    return TRUE;
+  }
+  void ShowReplaceButtons()
+  {
+    if (!m_all.GetSafeHwnd())
+      return;
+    m_all.SetWindowText(m_onReplace ? "Replace A&ll" : "Fi&nd All");
+    m_one.ShowWindow(m_onReplace ? SW_SHOW : SW_HIDE);
+    m_one.EnableWindow(m_onReplace);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    int id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED) {
+      if (id == IDOK) {
+        ReadActivePage();
+        Run(false, false);
+        return TRUE;
+      }
+      if (id == 110) {
+        ReadActivePage();
+        Run(true, m_onReplace);
+        return TRUE;
+      }
+      if (id == 115) {
+        ReadActivePage();
+        Run(false, true);
+        return TRUE;
+      }
+      if (id == ID_APPLY_NOW) {
+        m_closed = true;
+        ReadActivePage();
+        EndDialog(IDOK);
+        return TRUE;
+      }
+    }
+    return CWLPropertySheet::OnCommand(wParam, lParam);
+  }
+  void ReadActivePage()
+  {
+    if (auto* page = static_cast<CFindReplacePage*>(GetActivePage()))
+      if (page->GetSafeHwnd())
+        page->OnKillActive();
+  }
+  bool Run(bool all, bool replace)
+  {
+    int r0, c0, r1, c1;
+    if (!E().wksGetUsedRange(m_view, &r0, &c0, &r1, &c1))
+      return false;
+    WksFindRequest q;
+    q.view = m_view;
+    q.target = m_text;
+    q.replacement = replace ? m_replacement : std::string();
+    q.flags = static_cast<uint16_t>((m_flags & ~WKS_FIND_ALL) | (all ? WKS_FIND_ALL : 0));
+    q.scope = m_scope;
+    q.replace = replace;
+    q.order = m_order;
+    q.area = RECT{c0, r0, c1, r1};
+    return FindReplaceInSheet(m_view, q);
+  }
+
+  HWND m_view;
+  std::string m_text, m_replacement;
+  uint16_t m_flags;
+  int32_t m_scope;
+  uint8_t m_order;
+  bool m_onReplace = false, m_closed = false, m_extra = false;
+  CFindReplacePage m_find, m_replacePage;
+  CButton m_all, m_one;
+};
+
+CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
+
+void LoadHistory(CComboBox* box, const char* subkey)
+{
+  if (!box)
+    return;
+  box->ResetContent();
+  for (const std::string& e : ReadWksFindHistory(subkey))
+    box->AddString(e.c_str());
+  box->SetCurSel(0);
+}
+
+void SaveHistory(CComboBox* box, const char* subkey, const std::string& text)
+{
+  std::vector<std::string> entries;
+  if (box)
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CString e;
+      box->GetLBText(i, e);
+      entries.push_back(std::string(static_cast<const char*>(e)).substr(0, 255));
+    }
+  PromoteWksFindHistory(entries, text);
+  if (box) {
+    box->ResetContent();
+    for (const std::string& e : entries)
+      box->AddString(e.c_str());
+  }
+  WriteWksFindHistory(subkey, entries);
+}
+
+BOOL CFindReplacePage::OnSetActive()
+{
+  CFindReplaceSheet& s = *m_owner;
+  s.m_onReplace = m_replace;
+  uint16_t method = s.m_flags & WKS_FIND_METHODS;
+  if (m_replace && method != WKS_FIND_EXACT && method != WKS_FIND_PHRASE)
+    s.m_flags = static_cast<uint16_t>((s.m_flags & ~WKS_FIND_METHODS) | WKS_FIND_EXACT);
+  for (int id : {113, 114})
+    if (CWnd* c = GetDlgItem(id)) {
+      c->ShowWindow(m_replace ? SW_SHOW : SW_HIDE);
+      c->EnableWindow(m_replace);
+    }
+  s.ShowReplaceButtons();
+  CheckDlgButton(102, (s.m_flags & WKS_FIND_MATCH_CASE) != 0);
+  CheckDlgButton(112, (s.m_flags & WKS_FIND_DESELECT) != 0);
+  if (CComboBox* order = Combo(this, 106)) {
+    order->ResetContent();
+    order->AddString("By column");
+    order->AddString("By row");
+    order->SetCurSel(s.m_order ? 1 : 0);
+  }
+  if (CComboBox* methods = Combo(this, 109)) {
+    methods->ResetContent();
+    const char* texts[] = {"Cell matches target exactly", "Cell contains target phrase",
+                           "Cell contains all of the target words", "Cell contains any of the target words"};
+    for (int i = 0; i < (m_replace ? 2 : 4); ++i)
+      methods->AddString(texts[i]);
+    uint16_t m = s.m_flags & WKS_FIND_METHODS;
+    methods->SetCurSel(m == WKS_FIND_EXACT || m == 0 ? 0 : m == WKS_FIND_PHRASE ? 1 : m == WKS_FIND_ALL_WORDS ? 2 : 3);
+  }
+  LoadHistory(Combo(this, 101), "Find");
+  LoadHistory(Combo(this, 114), "Replace");
+  if (CComboBox* scope = Combo(this, 104)) {
+    scope->ResetContent();
+    scope->AddString("The column where active cell is");
+    scope->AddString("The row where active cell is");
+    scope->AddString("The entire limits");
+    scope->SetCurSel(s.m_scope);
+  }
+  ShowOrder();
+  return CPropertyPage::OnSetActive();
+}
+
+void CFindReplacePage::ShowOrder()
+{
+  bool area = m_owner->m_scope == WKS_FIND_AREA;
+  for (int id : {105, 106})
+    if (CWnd* c = GetDlgItem(id)) {
+      c->ShowWindow(area ? SW_SHOW : SW_HIDE);
+      c->EnableWindow(area);
+    }
+}
+
+BOOL CFindReplacePage::OnKillActive()
+{
+  CFindReplaceSheet& s = *m_owner;
+  int method = Combo(this, 109) ? Combo(this, 109)->GetCurSel() : 0;
+  uint16_t bits = method == 0 ? WKS_FIND_EXACT : method == 1 ? WKS_FIND_PHRASE : method == 2 ? WKS_FIND_ALL_WORDS
+                                                                                             : WKS_FIND_ANY_WORD;
+  s.m_flags = static_cast<uint16_t>((s.m_flags & ~(WKS_FIND_METHODS | WKS_FIND_MATCH_CASE | WKS_FIND_DESELECT)) | bits |
+                                    (IsDlgButtonChecked(102) ? WKS_FIND_MATCH_CASE : 0) |
+                                    (IsDlgButtonChecked(112) ? WKS_FIND_DESELECT : 0));
+  s.m_order = Combo(this, 106) && Combo(this, 106)->GetCurSel() > 0 ? WKS_FIND_BY_ROWS : WKS_FIND_BY_COLUMNS;
+  CString find, with;
+  GetDlgItemText(101, find);
+  GetDlgItemText(114, with);
+  s.m_text = static_cast<const char*>(find);
+  s.m_replacement = static_cast<const char*>(with);
+  SaveHistory(Combo(this, 101), "Find", s.m_text);
+  if (m_replace)
+    SaveHistory(Combo(this, 114), "Replace", s.m_replacement);
+  SetDlgItemText(101, find);
+  SetDlgItemText(114, with);
+  return CPropertyPage::OnKillActive();
+}
+
+BOOL CFindReplacePage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == 104 && HIWORD(wParam) == CBN_SELCHANGE) {
+    m_owner->m_scope = std::max(0, Combo(this, 104)->GetCurSel());
+    ShowOrder();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+}  // namespace
+
+bool ShowFindReplace(HWND view, CWnd* parent, bool findNext, bool startOnReplace)
+{
+  if (findNext && !RememberedFind().text.empty())
+    return WksFindNextCommand(view);
+  EnsureProgramDialogs();
+  CFindReplaceSheet sheet(view, startOnReplace, parent);
+  if (sheet.DoModal() != IDOK)
+    return false;
+  WksFindMemory& m = RememberedFind();
+  m.text = sheet.m_text;
+  m.flags = sheet.m_flags;
+  m.scope = sheet.m_scope;
+  m.order = sheet.m_order;
+  return true;
 }

@@ -83,3 +83,7 @@ void PromoteWksFindHistory(std::vector<std::string>& entries, const std::string&
 // active cell over the used range; false when nothing was found or nothing
 // is remembered.
 bool WksFindNextCommand(HWND view);
+// The commands: Find (findNext false, startOnReplace false), Find Next
+// (true, false) and Replace (false, true). The "Find and Replace" sheet;
+// its Close remembers the text, flags, scope and order.
+bool ShowFindReplace(HWND view, CWnd* parent, bool findNext, bool startOnReplace);

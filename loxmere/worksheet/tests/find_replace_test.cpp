@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
 #include "afx/Wnd.h"
 #include "core/Messages.h"
 #include "worksheet/WksFindReplace.h"
@@ -283,6 +286,59 @@ TEST_F(WksFindTest, HistoriesKeepFifteenDistinctTextsMostRecentFirst)
   // the values are in the store, as written
   EXPECT_EQ(ReadWksRegistryString("Find", "Val1", ""), "text 19");
   EXPECT_TRUE(ReadWksFindHistory("Replace").empty());
+  fs::remove(reg);
+  ::unsetenv("LX_REGISTRY_FILE");
+  lxwin::RegistryReset();
+}
+
+TEST_F(WksFindTest, TheFindAndReplaceSheet)
+{
+  namespace fs = std::filesystem;
+  std::string reg = (fs::temp_directory_path() / ("lx_wks_sheet_registry_" + std::to_string(getpid()))).string();
+  fs::remove(reg);
+  ::setenv("LX_REGISTRY_FILE", reg.c_str(), 1);
+  lxwin::RegistryReset();
+  HWND s = Texts({{"one", "two"}, {"Two", "three"}});
+  e.wksSetActiveCell(s, 0, 0);
+  RememberedFind() = WksFindMemory{};
+  AfxQueueModalAction([&](CWnd* d) {
+    EXPECT_STREQ([&] { CString t; d->GetDlgItem(IDOK)->GetWindowText(t); return t; }(), "Find Ne&xt");
+    ASSERT_NE(d->GetDlgItem(110), nullptr);
+    EXPECT_FALSE(d->GetDlgItem(115)->IsWindowVisible()) << "Replace only on the Replace page";
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* page = sheet->GetActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->GetDlgItem(114)->IsWindowVisible());
+    page->SetDlgItemText(101, "two");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Find Next
+    EXPECT_EQ(Active(s), (std::vector<int>{1, 0})) << "Two, by columns, case ignored";
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), 0);  // Close
+  });
+  ASSERT_TRUE(ShowFindReplace(s, nullptr, false, false));
+  EXPECT_EQ(RememberedFind().text, "two");
+  EXPECT_EQ(ReadWksFindHistory("Find"), (std::vector<std::string>{"two"}));
+  // Find Next without a sheet, from the remembered text
+  ASSERT_TRUE(ShowFindReplace(s, nullptr, true, false));
+  EXPECT_EQ(Active(s), (std::vector<int>{0, 1}));
+  // Replace All on the Replace page
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* page = sheet->GetActivePage();
+    EXPECT_TRUE(d->GetDlgItem(115)->IsWindowVisible());
+    CString all;
+    d->GetDlgItem(110)->GetWindowText(all);
+    EXPECT_STREQ(all, "Replace A&ll");
+    page->SetDlgItemText(101, "t");
+    page->SetDlgItemText(114, "T");
+    static_cast<CComboBox*>(page->GetDlgItem(109))->SetCurSel(1);  // phrase
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(110, BN_CLICKED), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(ShowFindReplace(s, nullptr, false, true));
+  EXPECT_EQ(Shown(s, 0, 1), "Two");
+  EXPECT_EQ(Shown(s, 1, 1), "Three");
+  EXPECT_EQ(Shown(s, 0, 0), "one");
+  EXPECT_EQ(ReadWksFindHistory("Replace"), (std::vector<std::string>{"T"}));
   fs::remove(reg);
   ::unsetenv("LX_REGISTRY_FILE");
   lxwin::RegistryReset();
