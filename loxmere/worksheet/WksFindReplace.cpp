@@ -73,6 +73,23 @@ bool EqualFolded(const std::string& a, const std::string& b)
   return true;
 }
 
+// Removes the pattern's leading "?" (each moving p one on, when asked) and
+// then its leading "*"; true when there were stars.
+bool TakeLeading(std::string& pattern, size_t& p, bool questions)
+{
+  if (questions)
+    while (!pattern.empty() && pattern[0] == '?') {
+      pattern.erase(0, 1);
+      ++p;
+    }
+  bool star = false;
+  while (!pattern.empty() && pattern[0] == '*') {
+    pattern.erase(0, 1);
+    star = true;
+  }
+  return star;
+}
+
 size_t PieceEnd(const std::string& pattern) { return std::min(pattern.find_first_of("?*"), pattern.size()); }
 
 }  // namespace
@@ -87,15 +104,7 @@ bool WksWildcardMatch(const char* patternText, const char* textIn, uint16_t flag
     if (pattern.empty())
       return text.empty();
     for (;;) {
-      while (!pattern.empty() && pattern[0] == '?') {
-        pattern.erase(0, 1);
-        ++p;
-      }
-      bool star = false;
-      while (!pattern.empty() && pattern[0] == '*') {
-        pattern.erase(0, 1);
-        star = true;
-      }
+      bool star = TakeLeading(pattern, p, true);
       if (p > n)
         return false;
       if (pattern.empty() && p == n)
@@ -122,16 +131,7 @@ bool WksWildcardMatch(const char* patternText, const char* textIn, uint16_t flag
     return true;
   bool first = true;
   for (;;) {
-    if (!first)
-      while (!pattern.empty() && pattern[0] == '?') {
-        pattern.erase(0, 1);
-        ++p;
-      }
-    bool star = false;
-    while (!pattern.empty() && pattern[0] == '*') {
-      pattern.erase(0, 1);
-      star = true;
-    }
+    bool star = TakeLeading(pattern, p, !first);
     if (p > n)
       return false;
     if (pattern.empty())

@@ -1,5 +1,7 @@
 #include "worksheet/WksTransform.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -104,16 +106,7 @@ std::string Upper(std::string s)
   return s;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-  size_t n = std::strlen(b);
-  if (a.size() != n)
-    return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 const char* const kIntervalNames[] = {"sum", "avg", "std", "rowmin", "rowmax"};
 const char* const kIntervalDescriptions[] = {

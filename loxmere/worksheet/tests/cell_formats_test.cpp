@@ -17,14 +17,8 @@
 
 namespace {
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 class WksCellFormatsTest : public ::testing::Test {
  protected:

@@ -57,12 +57,7 @@ class WksComputeCommands : public ::testing::Test {
   }
   void Text(HWND s, int r, int c, const char* t) { e.wksSetCell(s, r, c, t, WKS_TEXT); }
   void Num(HWND s, int r, int c, double v) { e.wksSetCell(s, r, c, &v, WKS_NUMBER); }
-  std::string Shown(HWND s, int r, int c)
-  {
-    char buf[256] = "";
-    e.wksGetCellText(s, r, c, buf, sizeof buf);
-    return buf;
-  }
+  std::string Shown(HWND s, int r, int c) { return sheets.Shown(s, r, c); }
 };
 
 CComboBox* Combo(CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); }

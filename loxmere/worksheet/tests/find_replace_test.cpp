@@ -24,14 +24,8 @@
 
 namespace {
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 int g_boxes = 0;
 int CountBox(const char* text, const char*, UINT)
@@ -92,12 +86,7 @@ class WksFindTest : public ::testing::Test {
     e.wksGetActiveCell(s, &r, &c);
     return {r, c};
   }
-  std::string Shown(HWND s, int r, int c)
-  {
-    char buf[1024] = "";
-    e.wksGetCellText(s, r, c, buf, sizeof buf);
-    return buf;
-  }
+  std::string Shown(HWND s, int r, int c) { return sheets.Shown(s, r, c); }
 };
 
 }  // namespace

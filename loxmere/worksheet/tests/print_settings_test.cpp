@@ -11,17 +11,12 @@
 #include "win/memory.h"
 #include "worksheet/WksPrintSettings.h"
 #include "zadeva/General.h"
+#include "sheet_support.h"
 
 namespace {
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 class WksPrintSettingsTest : public ::testing::Test {
  protected:

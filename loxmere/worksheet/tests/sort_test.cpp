@@ -23,14 +23,8 @@ WksFormat PlainFormat()
   return f;
 }
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 // A cell: a number, a text, or empty ("" with empty = true).
 struct Cell {
@@ -78,12 +72,7 @@ class WksSortTest : public ::testing::Test {
       out.push_back(static_cast<int>(sheets.At(s, r, 1)));
     return out;
   }
-  std::string Text(HWND s, int r, int c)
-  {
-    char buf[256] = "";
-    e.wksGetCellText(s, r, c, buf, sizeof buf);
-    return buf;
-  }
+  std::string Text(HWND s, int r, int c) { return sheets.Shown(s, r, c); }
 };
 
 }  // namespace

@@ -17,14 +17,8 @@
 
 namespace {
 
-std::vector<int> g_reported;
-int Reports(const ErrorRecord* r)
-{
-  if (r->flags & 0x4000)
-    g_reported.push_back(r->id);
-  return 1;
-}
-VKCallerInstance g_caller{nullptr, "Loxmere", &Reports, nullptr};
+std::vector<int>& g_reported = wkstest::ReportedIds();
+VKCallerInstance& g_caller = wkstest::g_recordingCaller;
 
 // A cell of a fixture: a number, a text or nothing.
 struct V {
@@ -65,12 +59,7 @@ class WksTransformTest : public ::testing::TestWithParam<bool> {
     else if (v.kind == V::Txt)
       e.wksSetCell(s, r, c, v.t, WKS_TEXT);
   }
-  std::string Shown(HWND s, int r, int c)
-  {
-    char buf[256] = "";
-    e.wksGetCellText(s, r, c, buf, sizeof buf);
-    return buf;
-  }
+  std::string Shown(HWND s, int r, int c) { return sheets.Shown(s, r, c); }
   // Parses and runs; the log comes back.
   std::string Run(HWND s, const char* equation, int mode, int first, int last, bool treat)
   {
