@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "afx/CommonDialogs.h"
+#include "afx/Printing.h"
 #include "win/memory.h"
 #include "worksheet/WksErrors.h"
 
@@ -21,13 +22,6 @@ HGLOBAL Duplicate(HGLOBAL block)
   GlobalUnlock(copy);
   return copy;
 }
-
-struct Paper {
-  short code;
-  int width, height;
-};
-const Paper kPapers[] = {{DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}, {DMPAPER_A4, 2100, 2970},
-                         {DMPAPER_A3, 2970, 4200}};
 
 }  // namespace
 
@@ -89,10 +83,10 @@ void GetWksPaperSize(const DEVMODEA* mode, int* width, int* height)
     return;
   }
   if (mode->dmFields & DM_PAPERSIZE)
-    for (const Paper& p : kPapers)
-      if (p.code == mode->dmPaperSize) {
+    for (const AfxPaperSize& p : AfxGetPrinterPaperSizes(mode->dmDeviceName))
+      if (p.id == mode->dmPaperSize) {
         *width = p.width;
-        *height = p.height;
+        *height = p.length;
       }
   if (mode->dmFields & DM_PAPERWIDTH)
     *width = mode->dmPaperWidth;

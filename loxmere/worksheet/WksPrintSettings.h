@@ -49,7 +49,9 @@ void FreeWksPrintSettings(WksPrintSettings* record);
 // The library's own record, with the defaults on first use.
 WksPrintSettings& LibraryWksPrintSettings();
 
-// Portrait width and height of the paper in tenths of a millimetre.
+// Portrait width and height of the paper in tenths of a millimetre: a custom
+// size, else the size of the paper code among the printer's papers, a width
+// or length field overriding it; 2159 × 2794 without any.
 void GetWksPaperSize(const DEVMODEA* mode, int* width, int* height);
 
 // The Margins page's check on a paper of W × H (exchanged in landscape):
