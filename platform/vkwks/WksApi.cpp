@@ -936,10 +936,50 @@ BOOL SetRedraw(HWND hwnd, BOOL redraw)
   return Ok(w);
 }
 
-BOOL Paginate(HWND hwnd, void*)
+// Lays out one page: the columns and rows from the first ones that fit the
+// area at the scale (at least one of each), with room for the headings.
+// Drawing the cells is not part of this engine yet: a layout that is to be
+// drawn fails.
+BOOL Paginate(HWND hwnd, void* data)
 {
   SHEET_OR_FAIL(hwnd);
-  return Fail(w, WKSERR_FORMAT);  // printing is not part of this engine yet
+  auto* l = static_cast<WksPageLayout*>(data);
+  if (!l || l->scaleX <= 0 || l->scaleY <= 0 || l->firstRow < 0 || l->firstColumn < 0 || l->rowsLeft < 1 ||
+      l->columnsLeft < 1)
+    return Fail(w, WKSERR_ARGUMENT);
+  if (!(l->flags & WKS_LAYOUT_ONLY))
+    return Fail(w, WKSERR_FORMAT);
+  // twips to tenths of a millimetre at the scale
+  auto tenths = [](long long twips, int scale) { return twips * 254 * scale / (1440LL * 100); };
+  long long width = l->areaRight - l->areaLeft, height = l->areaBottom - l->areaTop;
+  long long x = 0, y = 0;
+  if (l->flags & WKS_LAYOUT_ROW_HEADINGS)
+    x += tenths(s.DefaultColumnWidth() / 2, l->scaleX);
+  if (l->flags & WKS_LAYOUT_COLUMN_HEADINGS)
+    y += tenths(s.DefaultRowHeight(), l->scaleY);
+  int columns = 0;
+  while (columns < l->columnsLeft) {
+    long long cw = tenths(s.ColumnWidth(l->firstColumn + columns), l->scaleX);
+    if (columns > 0 && x + cw > width)
+      break;
+    x += cw;
+    ++columns;
+  }
+  int rows = 0;
+  while (rows < l->rowsLeft) {
+    long long rh = tenths(s.RowHeight(l->firstRow + rows), l->scaleY);
+    if (rows > 0 && y + rh > height)
+      break;
+    y += rh;
+    ++rows;
+  }
+  l->pageColumns = columns;
+  l->pageRows = rows;
+  l->usedLeft = l->areaLeft;
+  l->usedTop = l->areaTop;
+  l->usedRight = static_cast<int32_t>(l->areaLeft + std::min(x, width));
+  l->usedBottom = static_cast<int32_t>(l->areaTop + std::min(y, height));
+  return Ok(w);
 }
 
 BOOL GetSheetName(HWND hwnd, char* buffer, int size)
