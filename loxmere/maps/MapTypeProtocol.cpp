@@ -12,6 +12,10 @@
 #include "document/LayerUndo.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "shell/DefaultSettings.h"
+#include "core/Messages.h"
+#include "view/DrawingContexts.h"
 #include "thematic/MapTypeData.h"
 
 namespace {
@@ -193,5 +197,42 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
     return false;
   layer->m_nDataColumns = 1;
   layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
+  return true;
+}
+
+void ChooseNewMapColumns(PlotLayer* layer, int idColumn, int variableColumn, int* pid, int* variable)
+{
+  int32_t id = layer->m_idColumn;
+  if (idColumn >= 0)
+    id = idColumn;
+  else if (!g_nonInteractive)
+    GetDefSetInt(DS_datPID, layer->m_idColumn, id, DSCHECK_GE, 0, 0);
+  *pid = id;
+  int v = variableColumn;
+  if (v < 0) {
+    v = layer->m_nDataColumns > 0 ? layer->m_dataColumns[0] : -1;
+    if (v < 0)
+      for (const LayerColumn& c : GetLayerColumns(layer))
+        if (c.numeric && c.column != id) {
+          v = c.column;
+          break;
+        }
+  }
+  *variable = v;
+}
+
+bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
+{
+  if (!list)
+    return true;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE || o->IsIDLabel() || (selectedOnly && !o->IsSelected()) ||
+        (rect && !RectsIntersect(&o->m_bounds, rect)))
+      continue;
+    o->Draw(dc);
+    if (dc->CallProgress())
+      return false;
+  }
   return true;
 }

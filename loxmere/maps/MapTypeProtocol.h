@@ -178,6 +178,18 @@ bool AddLegendColumnCaption(LegendLayout* layout, PlotLayer* layer, int variable
 void SetLegendRefreshHook(void (*hook)(PlotLayer* layer));
 void RefreshLayerLegends(PlotLayer* layer);
 
+// The ID and variable columns of a new map: the given ones, else the stored
+// ID column (datPID, unless an automation call runs) and the layer's first
+// data column or its first numeric column other than the ID column.
+void ChooseNewMapColumns(PlotLayer* layer, int idColumn, int variableColumn, int* pid, int* variable);
+
+// The objects of the list other than legends, scales and ID labels (kinds
+// 10 and 11) that meet rect, only selected ones with selectedOnly; false
+// when the progress callback stopped the drawing.
+class CDisplayList;
+class CProgressGDC;
+bool DrawObjectsWithoutLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
+
 template <class Dialog>
 bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*))
 {

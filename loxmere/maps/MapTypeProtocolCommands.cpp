@@ -3,10 +3,16 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
+#include "maps/GradientMap.h"
 #include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinMap.h"
+#include "maps/PinRegions.h"
+#include "maps/SymbolMap.h"
+#include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
 
 namespace {
@@ -31,6 +37,8 @@ class CMapTypeCommands : public CCmdTarget {
   void OnBaseMap() { MapCommand(MAP_BASE); }
   void OnHatchMap() { MapCommand(MAP_HATCH); }
   void OnDensityMap() { MapCommand(MAP_DENSITY); }
+  void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
+  void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -42,6 +50,9 @@ ON_COMMAND(1081, OnHatchMap)
 ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
 ON_COMMAND(1082, OnDensityMap)
 ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
+ON_COMMAND(1085, OnSymbolMap)
+ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
+ON_COMMAND(1131, OnClearRegions)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
@@ -57,6 +68,11 @@ void InstallMapTypes()
   RegisterHatchMap();
   RegisterDensityMap();
   RegisterFlowMap();
+  RegisterSymbolMap();
+  RegisterVectorMap();
+  RegisterPinMap();
+  RegisterContourMap();
+  RegisterGradientMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

@@ -3,6 +3,8 @@
 // they share, and their stored forms.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -22,7 +24,7 @@ class CData;
 
 // The options handed to the gridding library.
 struct GriddingOptions {
-  int noSearch = 0;
+  int noSearch = 0;  // the search flag: 0 every datum, 1 search the ellipse's sectors
   double searchAngle = 0.0;
   double searchRadius1 = 1.0;
   double searchRadius2 = 1.0;
@@ -65,15 +67,18 @@ struct GridSource {
   RECT limits = {0, 0, 0, 0};
   CMapGrid grid;
   BYTE allLayers = 0;
-  BYTE flag2 = 0;
-  CString name1;
+  BYTE flag2 = 0;  // write the grid file after the next successful gridding
+  CString name1;   // the grid file
   int fileFormat = 2;
-  BYTE flag3 = 0;
-  CString name2;
-  BYTE flag4 = 0;
-  BYTE flag5 = 1;
+  BYTE flag3 = 0;  // write the triangles after the next successful gridding
+  CString name2;   // the triangles file
+  BYTE flag4 = 0;  // keep the options when the data change
+  BYTE flag5 = 1;  // the options changed since the last successful gridding
   double dataLimits[6] = {};  // X min, X max, Y min, Y max, Z min, Z max
   int dataCount = 0;
+  // Checksum of the data last read (run time only, never stored): a value
+  // changed inside the old range regrids too.
+  std::uint64_t dataChecksum = 0;
 };
 
 // Fills dataLimits and dataCount from the univariate statistics of the data
@@ -86,6 +91,10 @@ void SerializeGriddingOptions(GriddingOptions* options, CArchive& ar);
 void SerializeGridSource(GridSource* source, CArchive& ar);
 
 // ---- Gradient ---------------------------------------------------------------
+
+// The finished picture of a gradient map (made on the user-interface
+// thread, shared by drawing passes, never stored).
+struct GradientImage;
 
 struct GradientImageItem {
   BYTE bytes[64] = {};
@@ -130,6 +139,7 @@ class GradientMapData : public MapTypeData {
   int colorMethod = 0;
   GRECT imageRect2 = {0, 0, 0, 0};
   int needsUpdate = 1;
+  std::shared_ptr<const GradientImage> picture;
 };
 
 // ---- Contour ----------------------------------------------------------------
@@ -157,6 +167,11 @@ struct ContourCurve {
   int numPoints = 0;
   GPOINT* points = nullptr;  // malloc block of numPoints points
 };
+
+// The traced lines, filled bands and placed labels of a contour map, made
+// by the contour map and never stored. Shared and never changed once made:
+// a drawing copy of the record and an undo step keep theirs alive.
+struct ContourContents;
 
 // The computed label placement (made and read by the contour map).
 class ContourLabelData {
@@ -224,6 +239,7 @@ class ContourMapData : public MapTypeData {
   int classMethod = 0;
   double sdIncrement = 1.0;
   int value2 = 0;
+  std::shared_ptr<const ContourContents> contents;
 };
 
 // ---- Vector -----------------------------------------------------------------

@@ -783,6 +783,18 @@ struct ImaDevice : ImaState {
     if (!(s > 0)) return true;
     if (s > kMaxGlyphPixels) return false;
     QPolygonF at = Map(pts, count);
+    // A turned transformation turns the markers with it about their points.
+    const QTransform full = Full();
+    const double turn = std::atan2(full.m12(), full.m11());
+    const bool turned = std::fabs(turn) > 1e-12;
+    auto turnAbout = [&](const QPainterPath& shape, const QPointF& c) {
+      if (!turned) return shape;
+      QTransform t;
+      t.translate(c.x(), c.y());
+      t.rotateRadians(turn);
+      t.translate(-c.x(), -c.y());
+      return t.map(shape);
+    };
     if (marker >= 32) {
       if (!QGuiApplication::instance()) return false;
       QFont f(markerFace.empty() ? QString("DejaVu Sans") : QString::fromUtf8(markerFace.c_str()));
@@ -797,7 +809,17 @@ struct ImaDevice : ImaState {
       }
       p->setFont(f);
       p->setPen(Qc(markerFill));
-      for (const QPointF& c : at) p->drawText(c - tight.center(), glyph);
+      for (const QPointF& c : at) {
+        if (!turned) {
+          p->drawText(c - tight.center(), glyph);
+          continue;
+        }
+        p->save();
+        p->translate(c);
+        p->rotate(turn * 180.0 / M_PI);
+        p->drawText(-tight.center(), glyph);
+        p->restore();
+      }
       return true;
     }
     int n = -1 - marker;
@@ -827,12 +849,14 @@ struct ImaDevice : ImaState {
         case IMA_MK_PLUS:
           path.moveTo(c + QPointF(-h, 0)); path.lineTo(c + QPointF(h, 0));
           path.moveTo(c + QPointF(0, -h)); path.lineTo(c + QPointF(0, h));
+          path = turnAbout(path, c);
           if (pathOpen) this->path.addPath(path);
           else p->strokePath(path.translated(kCentre, kCentre), pen);
           continue;
         case IMA_MK_CROSS:
           path.moveTo(c + QPointF(-h, -h)); path.lineTo(c + QPointF(h, h));
           path.moveTo(c + QPointF(-h, h)); path.lineTo(c + QPointF(h, -h));
+          path = turnAbout(path, c);
           if (pathOpen) this->path.addPath(path);
           else p->strokePath(path.translated(kCentre, kCentre), pen);
           continue;
@@ -850,6 +874,7 @@ struct ImaDevice : ImaState {
           path.addRect(QRectF(c.x() - h, c.y() - h, s, s));
           break;
       }
+      path = turnAbout(path, c);
       if (pathOpen) {
         this->path.addPath(path);
         continue;

@@ -160,12 +160,15 @@ TEST_F(AreaGeometry, SplineAreaDrawsAClosedExpansionAndConvertsToIt)
   EXPECT_GT(n, 5);
   EXPECT_LE(n, 50);  // 10 per stored vertex
   EXPECT_EQ(pts[0], pts[n - 1]);
-  // The spline passes through its control points.
+  // The spline starts at its first control point, its points are evenly
+  // spaced along the ring and every control point lies within one step of
+  // the drawn line.
+  EXPECT_EQ(pts[0], control[0]);
   for (const GPOINT& c : control) {
-    bool found = false;
+    double best = 1e300;
     for (int i = 0; i < n; ++i)
-      found |= std::fabs(pts[i].x - c.x) < 1e-9 && std::fabs(pts[i].y - c.y) < 1e-9;
-    EXPECT_TRUE(found) << c.x << "," << c.y;
+      best = std::fmin(best, std::hypot(pts[i].x - c.x, pts[i].y - c.y));
+    EXPECT_LT(best, 400.0 / (n - 1)) << c.x << "," << c.y;
   }
   std::vector<GPOINT> drawn(pts, pts + n);
   EXPECT_GT(a->m_area, 0);

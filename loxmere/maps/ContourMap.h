@@ -1,0 +1,70 @@
+// The contour map type (map type 1093, record type 112): the layer's values
+// gridded, traced at the record's levels, filled and drawn; rebuilt after a
+// data change and on load.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "maps/ContourFill.h"
+#include "maps/ContourLabels.h"
+#include "maps/ContourTrace.h"
+#include "VoDivUze3/Attrib.h"
+#include "win/types.h"
+
+class ContourMapData;
+struct GridSource;
+struct VariableSpec;
+class CProgressGDC;
+class MapValueSource;
+class PlotLayer;
+struct InsetRecord;
+namespace grd {
+class CData;
+}
+
+// What a build makes: lines, bands and labels (shared by drawing copies and
+// never changed once made).
+struct ContourContents {
+  std::shared_ptr<const ContourLineSet> lines;
+  std::shared_ptr<const ContourFillSet> fill;
+  std::vector<ContourLabel> labels;
+};
+
+// Gathers one datum (x, y, value, id) per area centroid, per curve drawing
+// vertex and per point of the layer's boundary objects that have a numeric
+// value, and the bounds of the boundary objects (of all layers with
+// includeAllLayers) into *bounds (left/top the minimum, right/bottom the
+// maximum). With absoluteValues a negative value is negated; with
+// limitToRange values outside [rangeMin, rangeMax] give no datum. For
+// natural neighbour and triangulation, four corner data lie 10 % below the
+// range. Duplicate positions keep the first datum. False when no boundary
+// object exists.
+bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values, bool includeAllLayers,
+                            bool absoluteValues, bool limitToRange, double rangeMin, double rangeMax,
+                            int* objectCount, RECT* bounds, grd::CData* data);
+
+// Grids the layer's values of the variable into a copy of the gridding
+// block (anew when gridAnew or when the block has no grid, else as the
+// block asks): true with *out holding the gridded block; false after a
+// failure, which sets the record block's needsRegrid and leaves it as it
+// was otherwise.
+bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
+                     GridSource* out);
+
+// A fill that paints nothing (white on white, no pattern).
+FILLBUNDLE HollowFill();
+
+// The build road: grid (anew when gridAnew, or as the gridding block asks),
+// classify from the grid nodes when the levels come from them, ask when the
+// levels miss the grid's range (5270), then trace, fill and install the new
+// contents. A failure keeps the previous contents and returns false.
+bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive, bool gridAnew);
+
+// Draws the layer: its objects and, below or above them (flag "on top"),
+// the filled bands, the lines and the bounding box. False when stopped.
+bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                    const InsetRecord* inset);
+
+// The contour map's dispatch entries (draw, load, data update).
+void RegisterContourMap();

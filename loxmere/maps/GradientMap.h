@@ -1,0 +1,74 @@
+// The gradient map's picture: a grid painted as smoothly shaded cells, each
+// node in its spectrum colour (blanked nodes and values outside the colour
+// range in the border colour). The picture is made once per change on the
+// user-interface thread; drawing passes only copy its pixels.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "geom/Rect.h"
+#include "win/types.h"
+
+class ColorMap;
+class CProgressGDC;
+class GradientMapData;
+class PlotLayer;
+struct InsetRecord;
+namespace grd {
+class CGrid;
+}
+
+// A finished picture: width x height pixels of R, G, B, the bottom row
+// first, covering extent (map coordinates, left/bottom the minimum).
+struct GradientImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  // The same pixels as a packed 24-bit DIB (header, bottom row first, rows
+  // padded to 4 bytes) for blitting.
+  std::vector<unsigned char> dib;
+  GRECT extent{0, 0, 0, 0};
+  // The colour of pixel (x, y), y from the bottom row.
+  COLORREF Pixel(int x, int y) const
+  {
+    const unsigned char* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+    return RGB(p[0], p[1], p[2]);
+  }
+};
+
+// The colour of a node value: the border colour for a blanked node or a
+// value below the spectrum's data minimum - 1e-6 or above its maximum +
+// 1e-6, else the spectrum's colour at the value (position 0 when the range
+// is a single value).
+COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, COLORREF border);
+
+// Renders the grid's cells through the off-screen OpenGL target into a
+// picture of width x height pixels whose pixel centres at the corners lie
+// on the grid's corner nodes. Sides are capped at 4096 pixels (the other
+// side follows in proportion). Null when the grid has fewer than 2 x 2 nodes.
+std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
+                                                             COLORREF border, int width, int height);
+
+// The values of the legend's n entries between the colour range's ends:
+// step (cMax - cMin) / (n - 1), made whole (ends rounded inwards) when it is
+// above 10 and not whole; the last entry shows the range's end exactly.
+// Ascending, or descending without ascending. One entry: the minimum.
+std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending);
+
+// Builds the gradient map of the layer on the user-interface thread: grids
+// the values (anew when gridAnew or as the gridding block asks), lets the
+// spectrum's range follow the colour method (1 the grid's Z limits), and
+// renders the picture, the longer side of the grid's extent at longSide
+// pixels (at most 4096). Method 12 is refused with a message. A failure
+// keeps the previous picture and returns false.
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 1024);
+
+// Draws the layer: objects other than boundaries and texts, the stored
+// picture (never rendered here), then the boundary objects and texts (areas
+// without their fill with display flag 0x10). False when stopped.
+bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                     const InsetRecord* inset);
+
+// The gradient map's dispatch entries (draw, load, data update).
+void RegisterGradientMap();

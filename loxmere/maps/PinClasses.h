@@ -1,0 +1,29 @@
+// The classes of pin maps: the class array made for a count (or one class
+// per distinct text of the class column), classified by method over the
+// class column's rows, counted, and checked.
+#pragma once
+
+#include "VoDivUze3/Attrib.h"
+
+class CWksDoc;
+class PinMapData;
+class PlotLayer;
+
+// The default marker of class i (39 built-in symbols and colours in turn,
+// size 200, outlined in their colour).
+void DefaultPinClassMarker(int index, MARKERBUNDLE* marker);
+// A new class array of count classes (numeric: the classes that stay are
+// copied; not numeric: the user-defined method and one class). Text classes
+// (pin method 3) get one class per distinct text of the class column below
+// a title row, named by it, with its row count and share.
+void InitPinClasses(CWksDoc* data, PinMapData* record, int count, bool numeric);
+// Counts and shares of the classes over the class column's numbers (within
+// minimum..maximum with user limits).
+void CountPinClassMembers(CWksDoc* data, double minimum, double maximum, PinMapData* record);
+// The classes of pin method 1 by the record's method over the class column
+// of the layer's data; true at once for other pin methods. With user limits
+// the first minimum and last maximum are the limits.
+bool ClassifyPinMap(PlotLayer* layer, CWksDoc* data, PinMapData* record, double minimum, double maximum, bool adjust);
+// Limits in order from the first minimum (the user minimum with user
+// limits), a last maximum not above the user maximum; 5071 otherwise.
+bool ValidatePinClasses(const PinMapData& record, double userMin, double userMax);

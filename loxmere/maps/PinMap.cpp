@@ -1,0 +1,65 @@
+// The pin map's drawing and entries.
+#include "maps/PinMap.h"
+
+#include "document/LayerDraw.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotLayer.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/PinLegend.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+bool (*g_pinDialog)(PlotLayer*, const char*) = nullptr;
+
+bool Skip(DisplayObject* o, bool selectedOnly)
+{
+  return !o || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE || (selectedOnly && !o->IsSelected());
+}
+
+}  // namespace
+
+bool DrawPinMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  if (!GetLayerRecordOfType(layer, MAPTYPE_PIN))
+    return DrawDisplayList(list, dc, rect, selectedOnly);
+  if (!list)
+    return true;
+  if (!DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
+    return true;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (Skip(o, selectedOnly) || !o->IsIDLabel() || (rect && !RectsIntersect(&o->m_bounds, rect)))
+      continue;
+    o->Draw(dc);
+    if (dc->CallProgress())
+      break;
+  }
+  return true;
+}
+
+bool EditPinMap(bool load, PlotLayer* layer, const char* dataPath)
+{
+  if (!load)
+    return g_pinDialog ? g_pinDialog(layer, dataPath) : false;
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  if (!rec)
+    return false;
+  rec->typeId = MAPTYPE_PIN;
+  return EnsureLayerDataLinked(layer, dataPath);
+}
+
+void SetPinMapDialogRunner(bool (*run)(PlotLayer* layer, const char* dataPath)) { g_pinDialog = run; }
+
+void RegisterPinMap()
+{
+  SetMapTypeDrawProc(MAP_PIN, DrawPinMap);
+  MapTypeEntries entries;
+  entries.edit = EditPinMap;
+  entries.legend = BuildPinMapLegend;
+  SetMapTypeEntries(MAP_PIN, entries);
+}

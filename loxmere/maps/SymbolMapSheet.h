@@ -1,0 +1,110 @@
+// The "Symbol Map" property sheet and its "Symbol Options" page (dialog
+// 566): it works on an edit copy of the layer's symbol record and writes it
+// back on OK or Apply, each one undo step "Map". Loading, the data ranges
+// and Apply need no window (automation builds, loads and applies it).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "attributes/DialogBases.h"
+#include "maps/MapTypeProtocol.h"
+
+class PlotLayer;
+class SymbolMapData;
+class CSymbolMapSheet;
+namespace vkc {
+class CFontTable;
+}
+
+// The "Symbol Origin" dialog (567): the point of the symbol's square put on
+// its anchor, in percent from the left and from the top, on two bars of
+// 0..100; OK keeps the working pair.
+class CSymbolOriginDlg : public CLXDialog {
+ public:
+  enum Step { LINE_LESS, LINE_MORE, PAGE_LESS, PAGE_MORE, THUMB };
+  CSymbolOriginDlg(int originX, int originY, CWnd* parent);
+  // A bar's new value after a step (the thumb's position for THUMB),
+  // clamped to 0..100.
+  static int Scroll(int value, Step step, int thumb = 0);
+  // Moves bar 101 (x) or 103 (y) and shows "X: %.2f" / "Y: %.2f".
+  void ScrollBar(int bar, Step step, int thumb = 0);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  int m_originX, m_originY;  // kept on OK
+  int m_workX, m_workY;
+
+ private:
+  void ShowValues();
+};
+
+class CSymbolOptionsPage : public CPropertyPage {
+ public:
+  explicit CSymbolOptionsPage(CSymbolMapSheet* sheet);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // The angle data limits again from the page's choices: 5098 and OK and
+  // Apply disabled when the column has no data.
+  bool ComputeAngleRange();
+
+ private:
+  void EnableGroups();
+  void ShowLimits();
+  void FillAngleColumns();
+
+  CSymbolMapSheet* m_sheet;
+  std::vector<int> m_angleColumns;
+  bool m_filling = false;
+};
+
+class CSymbolMapSheet : public CLXPropertySheet {
+ public:
+  CSymbolMapSheet(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* parent);
+  ~CSymbolMapSheet() override;
+
+  // The undo step's two halves (the map road).
+  void BeginUndoStep();
+  void RecordClassesForUndo();
+  // The edit copy from the layer's record, or for a new map from the
+  // settings (fixed values in an automation call) with the ID and variable
+  // columns given (-1: the layer's or the stored ones). True when the size
+  // variable has data (computed silently).
+  bool InitFromLayer(int idColumn, int variableColumn);
+  bool ComputeDataRange(bool silent);
+  bool ComputeRotationRange(bool silent);
+  // The edit copy into the layer; false leaves the layer unchanged.
+  bool Apply();
+  bool AppliedOnOK() const { return m_okPressed; }
+
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  bool SavePosition(UINT nCommandId) override;
+  void EnableOkAndApply(bool on);
+
+  SymbolMapData* GetEditCopy() const { return m_edit.get(); }
+  PlotLayer* GetLayer() const { return m_layer; }
+  vkc::CFontTable* GetFonts() const { return m_fonts; }
+  CSymbolOptionsPage& GetOptionsPage() { return m_options; }
+
+  // The data choices (the shared data page's part): ID column and user limits.
+  int m_idColumn = 0;
+  double m_userMin = 0.0, m_userMax = 0.0;
+
+ private:
+  bool CheckColumnHasData();
+
+  PlotLayer* m_layer;
+  vkc::CFontTable* m_fonts;
+  std::unique_ptr<SymbolMapData> m_edit;
+  CSymbolOptionsPage m_options;
+  bool m_loaded = false;
+  bool m_okPressed = false;
+};
+
+// The interactive branch of the symbol map's create-or-edit entry.
+bool RunSymbolMapSheet(PlotLayer* layer, const char* dataPath);

@@ -1,0 +1,221 @@
+// The "Vector Color Classes" dialog.
+#include "maps/VectorClassesDlg.h"
+
+#include <string>
+
+#include "VoDivUze3/TableCtl.h"
+#include "afx/Controls.h"
+#include "attributes/SamplePainters.h"
+#include "core/Messages.h"
+#include "maps/Classification.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/VectorClasses.h"
+#include "meshcraft/Grid.h"
+#include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
+#include "thematic/ColorMap.h"
+#include "thematic/GridMapRecords.h"
+#include "win/crtformat.h"
+#include "win/messages.h"
+
+using namespace dlghelp;
+
+namespace {
+
+enum : int {
+  IDC_COUNT = 2342, IDC_COUNTSPIN = 2343, IDC_METHOD = 2344, IDC_INCLABEL = 2345, IDC_INCREMENT = 2346,
+  IDC_INCUNIT = 2347, IDC_TABLE = 2350, IDC_SAVEWKS = 2352, IDC_INCSPIN = 2353,
+};
+const char* const kMethods[] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
+                                "Jenks' Natural breaks"};
+const char* const kColumns[] = {">=Minimum", "<Maximum", "%", "Count", "Color", "Name"};
+const int kWidths[] = {50, 50, 26, 28, 27, 30};
+
+CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlgItem(id)); }
+
+}  // namespace
+
+// The class table: limits, share, count, a swatch of the colour and the name.
+class CVectorClassesDlg::ClassTable : public vkc::CTableCtl {
+ public:
+  explicit ClassTable(CVectorClassesDlg* owner) : m_owner(owner) {}
+  bool DrawCell(HDC hdc, const RECT& rect, int row, int column) override
+  {
+    const VectorClassTable& t = m_owner->GetTable();
+    if (column != 4 || !t.classes || row >= t.numClasses)
+      return false;
+    FILLBUNDLE fill;
+    InitFillBundle(&fill, static_cast<COLORREF>(t.classes[row].reserved), RGB(255, 255, 255), 2, -2, 1.0, 2);
+    LINEBUNDLE line;
+    InitLineBundle(&line, 0, 0, 0);
+    const RECT inner{rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2};
+    DrawFillSample(hdc, inner, &fill, &line, nullptr, nullptr);
+    return true;
+  }
+
+ private:
+  CVectorClassesDlg* m_owner;
+};
+
+CVectorClassesDlg::CVectorClassesDlg(const VectorClassTable& table, COLORREF others, const grd::CGrid* gradient,
+                                     int colorMethod, CWnd* parent)
+    : CLXDialog(672, parent), m_others(others), m_gradient(gradient), m_colorMethod(colorMethod)
+{
+  m_table.CopyFrom(table);
+  if (!m_table.classes || m_table.numClasses == 0)
+    InitVectorClasses(&m_table, 1, false);
+}
+
+CVectorClassesDlg::~CVectorClassesDlg() = default;
+
+bool CVectorClassesDlg::Reclassify(bool countFollowsIncrement)
+{
+  m_table.option = 0;
+  m_classified = m_gradient && ClassifyVectorMap(*m_gradient, &m_table, m_classifying && m_table.classMethod == 3,
+                                                 &m_interval, countFollowsIncrement);
+  if (GetSafeHwnd()) {
+    UpdateIncrementControls(true);
+    GetDlgItem(IDOK)->EnableWindow(m_classified);
+  }
+  return m_classified;
+}
+
+void CVectorClassesDlg::UpdateIncrementControls(bool setText)
+{
+  const int method = m_table.classMethod;
+  if (method > 4) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  const bool intervals = method == CLASS_EQUAL_INTERVALS, sd = method == CLASS_STD_DEVIATION;
+  GetDlgItem(IDC_INCLABEL)->ShowWindow(intervals || sd ? SW_SHOW : SW_HIDE);
+  GetDlgItem(IDC_INCREMENT)->ShowWindow(intervals || sd ? SW_SHOW : SW_HIDE);
+  GetDlgItem(IDC_INCUNIT)->ShowWindow(sd ? SW_SHOW : SW_HIDE);
+  GetDlgItem(IDC_INCSPIN)->ShowWindow(sd ? SW_SHOW : SW_HIDE);
+  GetDlgItem(IDC_INCREMENT)->EnableWindow(sd);
+  if (intervals) {
+    SetDlgItemText(IDC_INCREMENT, lxwin::CrtFormat("%lf", m_interval).c_str());
+  } else if (sd && setText) {
+    const bool was = m_classifying;
+    m_classifying = true;
+    SetDlgItemText(IDC_INCREMENT, lxwin::CrtFormat("%.2lf", m_table.sdIncrement).c_str());
+    m_classifying = was;
+  }
+}
+
+void CVectorClassesDlg::FillTable()
+{
+  if (!m_control)
+    return;
+  m_control->SetRowCount(m_table.numClasses);
+  for (int i = 0; i < m_table.numClasses; ++i) {
+    const ValueClass& c = m_table.classes[i];
+    m_control->SetCellText(i, 0, lxwin::CrtFormat("%.14lG", c.min).c_str());
+    m_control->SetCellText(i, 1, lxwin::CrtFormat("%.14lG", c.max).c_str());
+    m_control->SetCellText(i, 2, lxwin::CrtFormat("%.1lf", c.percentage).c_str());
+    m_control->SetCellText(i, 3, lxwin::CrtFormat("%d", c.count).c_str());
+    m_control->SetCellText(i, 5, c.name);
+  }
+  m_control->RedrawRows();
+}
+
+bool CVectorClassesDlg::SetCount(int count)
+{
+  ResizeVectorClasses(&m_table, count, true);
+  Reclassify(false);
+  std::vector<COLORREF> colours(static_cast<size_t>(m_table.numClasses));
+  AssignClassColors(m_table.classColors, m_table.numClasses, colours.data());
+  for (int i = 0; i < m_table.numClasses; ++i)
+    m_table.classes[i].reserved = static_cast<int>(colours[static_cast<size_t>(i)]);
+  FillTable();
+  return m_classified;
+}
+
+BOOL CVectorClassesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  FillComboBox(Combo(this, IDC_METHOD), kMethods, 5, m_table.classMethod);
+  RECT r{0, 0, 0, 0};
+  if (CWnd* placeholder = GetDlgItem(IDC_TABLE)) {
+    placeholder->GetWindowRect(&r);
+    ScreenToClient(&r);
+    placeholder->DestroyWindow();
+  }
+  m_control = std::make_unique<ClassTable>(this);
+  m_control->Create(WS_CHILD | WS_VISIBLE, r, this, IDC_TABLE);
+  for (int c = 0; c < 6; ++c)
+    m_control->InsertColumn(c, kColumns[c], kWidths[c]);
+  SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+  Reclassify(true);
+  SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+  FillTable();
+  return TRUE;
+}
+
+void CVectorClassesDlg::OnOK()
+{
+  if (m_colorMethod == 0) {
+    if (m_table.classMethod == CLASS_STD_DEVIATION) {
+      double v = 0;
+      if (!GetDlgItemDouble(this, IDC_INCREMENT, v, DSCHECK_GT, 0, 0))
+        return;
+    }
+    if (m_table.classMethod == CLASS_USER_DEFINED && m_table.numClasses > 1 && !ValidateVectorClasses(m_table))
+      return;
+  }
+  CLXDialog::OnOK();
+}
+
+BOOL CVectorClassesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  switch (id) {
+    case IDC_COUNT:
+      if (code == EN_KILLFOCUS) {
+        unsigned count = 0;
+        if (!GetDlgItemRounded(this, IDC_COUNT, count, DSCHECK_GE_LE, 1, kMaxClassCount)) {
+          SetDlgItemText(IDC_COUNT, "1");
+          return TRUE;
+        }
+        if (static_cast<int>(count) == m_table.numClasses && !m_classifying)
+          return TRUE;
+        SetCount(static_cast<int>(count));
+        return TRUE;
+      }
+      break;
+    case IDC_METHOD:
+      if (code == CBN_SELCHANGE) {
+        m_table.classMethod = Combo(this, IDC_METHOD)->GetCurSel();
+        Reclassify(true);
+        SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+        FillTable();
+        return TRUE;
+      }
+      break;
+    case IDC_INCREMENT:
+      if (code == EN_KILLFOCUS && m_table.classMethod == CLASS_STD_DEVIATION && !m_classifying) {
+        CString text;
+        GetDlgItemText(IDC_INCREMENT, text);
+        double v = 0;
+        if (!ScanNumber(text, v) || !(v > 0))
+          return TRUE;
+        m_table.sdIncrement = v;
+        Reclassify(true);
+        SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+        FillTable();
+        return TRUE;
+      }
+      break;
+    case IDC_SAVEWKS:
+      if (code == BN_CLICKED) {
+        std::string path;
+        SaveClassTableToWorksheet(1094, m_table.classes, m_table.numClasses, &path, this);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}

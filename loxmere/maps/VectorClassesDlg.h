@@ -1,0 +1,49 @@
+// The "Vector Color Classes" dialog (672): the magnitude classes of a vector
+// map over copies of its class table and of the colour for all other
+// magnitudes, classified over the map's gradient grid as the controls
+// change; the caller copies them back on OK.
+#pragma once
+
+#include <memory>
+
+#include "attributes/DialogBases.h"
+#include "thematic/SharedRecords.h"
+
+namespace grd {
+class CGrid;
+}
+
+class CVectorClassesDlg : public CLXDialog {
+ public:
+  // colorMethod: the options page's colour method (the checks of OK apply
+  // to the line-class method only).
+  CVectorClassesDlg(const VectorClassTable& table, COLORREF others, const grd::CGrid* gradient, int colorMethod,
+                    CWnd* parent);
+  ~CVectorClassesDlg() override;
+
+  // Classifies the table over the gradient grid; OK follows the result.
+  bool Reclassify(bool countFollowsIncrement);
+  VectorClassTable& GetTable() { return m_table; }
+  COLORREF GetOthersColour() const { return m_others; }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  class ClassTable;
+  ClassTable* GetClassTable() const { return m_control.get(); }
+
+ private:
+  void UpdateIncrementControls(bool setText);
+  void FillTable();
+  bool SetCount(int count);
+
+  VectorClassTable m_table;
+  COLORREF m_others;
+  const grd::CGrid* m_gradient;
+  int m_colorMethod;
+  std::unique_ptr<ClassTable> m_control;
+  double m_interval = 0.0;
+  bool m_classifying = false;
+  bool m_classified = false;
+};

@@ -1,0 +1,146 @@
+// The gradient map on a layer of valued areas: the picture is made when the
+// map is built (on this thread) and drawing only blits it, the right way
+// up, beneath the areas' outlines; a failed build keeps the picture; method
+// 12 is refused with a message; drawing threads copying the picture while
+// it is replaced see one picture or the other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "document/tests/doc_test_support.h"
+#include "maps/GradientMap.h"
+#include "maps/GridDriver.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/tests/map_test_support.h"
+#include "thematic/GridMapRecords.h"
+
+namespace {
+
+class GradientLayerTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    scope = std::make_unique<maptest::ValuesScope>(&values);
+    RegisterGradientMap();
+    g_nonInteractive = 1;
+    savedLpi = g_logPerInch;
+    g_logPerInch = 100000;
+    layer = doc->GetActiveLayer();
+    // Values rising northwards: 60 on the southern row to 100 on the northern.
+    for (int i = -2; i <= 2; ++i)
+      for (int j = -2; j <= 2; ++j) {
+        DL_Area* a = lxtest::AddFilledSquare(layer, i * 20000 - 2000, j * 20000 - 2000, 4000, RGB(0, 160, 0));
+        values[a] = 80 + 10.0 * j;
+      }
+  }
+  void TearDown() override
+  {
+    g_logPerInch = savedLpi;
+    scope.reset();
+    DocFixture::TearDown();
+  }
+  GradientMapData* Install()
+  {
+    auto* rec = new GradientMapData;
+    rec->source.method = GRID_METHOD_INVERSE_DISTANCE;
+    rec->source.rows = rec->source.columns = 21;
+    rec->variable.column = 1;
+    rec->flags = 0x10;  // areas without their fill
+    rec->colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), 60, 100);
+    rec->colorMethod = 2;
+    rec->cornerColor = RGB(255, 255, 0);
+    InstallLayerRecord(layer, rec, MAP_GRADIENT);
+    return rec;
+  }
+  std::unique_ptr<lxtest::DrawPicture> Draw()
+  {
+    auto p = std::make_unique<lxtest::DrawPicture>();
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    EXPECT_TRUE(doc->Draw(&p->dc, &all, false));
+    return p;
+  }
+
+  std::map<DisplayObject*, double> values;
+  std::unique_ptr<maptest::ValuesScope> scope;
+  int savedLpi = 0;
+  PlotLayer* layer = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GradientLayerTest, ThePictureIsBuiltOnceAndBlittedTheRightWayUp)
+{
+  GradientMapData* rec = Install();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true, 84));
+  ASSERT_TRUE(rec->picture);
+  const GradientImage* made = rec->picture.get();
+  auto p = Draw();
+  // Logical y grows with the picture's rows here: north (100, red) at the
+  // bottom of the bitmap, south (60, blue) at its top.
+  const COLORREF north = p->At(50, 89), south = p->At(50, 11);
+  EXPECT_GT(GetRValue(north), 200);
+  EXPECT_LT(GetBValue(north), 60);
+  EXPECT_GT(GetBValue(south), 200);
+  EXPECT_LT(GetRValue(south), 60);
+  // With display flag 0x10 the areas' fill is off: the picture shows.
+  EXPECT_NE(p->At(50, 50), RGB(0, 160, 0));
+  EXPECT_EQ(p->At(3, 3), RGB(255, 255, 255));  // outside the grid
+  // Without it the areas are drawn over the picture. Drawing renders
+  // nothing: the same picture.
+  rec->flags = 0;
+  auto q = Draw();
+  EXPECT_EQ(q->At(50, 50), RGB(0, 160, 0));
+  EXPECT_EQ(q->At(50, 40), p->At(50, 40));
+  EXPECT_EQ(rec->picture.get(), made);
+}
+
+TEST_F(GradientLayerTest, FailuresKeepThePictureAndMethod12IsRefused)
+{
+  GradientMapData* rec = Install();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true, 84));
+  const std::shared_ptr<const GradientImage> kept = rec->picture;
+  g_nonInteractive = 0;
+  ui.dialogs.clear();
+  rec->source.method = GRID_METHOD_MINIMUM_CURVATURE;
+  rec->source.rows = 3;
+  rec->source.flag5 = 1;
+  EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
+  EXPECT_EQ(rec->picture, kept);
+  rec->source.method = GRID_METHOD_BORDER_COLOR;
+  EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
+  EXPECT_EQ(rec->picture, kept);
+  ASSERT_EQ(ui.dialogs.size(), 2u);
+  EXPECT_NE(ui.dialogs[1].text.find("Triangulation with Border Color Interpolation"), std::string::npos);
+  g_nonInteractive = 1;
+}
+
+TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
+{
+  GradientMapData* rec = Install();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true, 84));
+  std::atomic<bool> stop{false};
+  std::atomic<int> seen{0};
+  std::thread reader([&] {
+    while (!stop) {
+      std::shared_ptr<const GradientImage> p;
+      {
+        std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+        p = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT))->picture;
+      }
+      if (p && p->width > 0 && p->rgb.size() == static_cast<size_t>(p->width) * p->height * 3)
+        ++seen;
+    }
+  });
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(BuildGradientMap(rec, layer, true, 40 + 10 * i));
+  stop = true;
+  reader.join();
+  EXPECT_GT(seen.load(), 0);
+}
