@@ -72,7 +72,7 @@ void BM_GetColorForValue(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
   // same colours as the linear search
-  for (size_t i = 0; i < values.size(); i += 997)
+  for (size_t i = 0; i < values.size(); ++i)
     if (m.GetColorForValue(values[i]) != LinearColor(m, values[i])) {
       state.SkipWithError("colours differ from the linear search");
       break;

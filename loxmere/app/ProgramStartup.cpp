@@ -16,6 +16,7 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "app/SplashWindow.h"
+#include "base/DataFiles.h"
 #include "docking/Docking.h"
 #include "mapview/StatusBar.h"
 #include "projection/Projection.h"
@@ -207,6 +208,13 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return false;
     }
     LoadColorSpectrumTable();
+    // the node markers of the spectrum control: bitmap 300
+    CString markers;
+    if (!FindDataFileString("SpectrumNodes.bmp", markers, false) ||
+        !vkc::LoadSpectrumMarkerBitmap(markers)) {
+      SET_ERRLOC();
+      ReportError(5015, "SpectrumNodes.bmp");
+    }
     return true;
   };
   steps.readScreenDpi = [] {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/SpectrumCtrl.h"
 #include "attributes/EditPrompts.h"
 #include "base/Utilities.h"
@@ -27,31 +28,22 @@ ON_BN_CLICKED(IDC_CS_DOWN, OnDown)
 ON_BN_CLICKED(IDC_CS_BOTTOM, OnBottom)
 ON_BN_CLICKED(IDC_CS_LOAD, OnLoad)
 ON_BN_CLICKED(IDC_CS_SAVE, OnSave)
-ON_LBN_SELCHANGE(IDC_CS_LIST, OnListSelChange)
+ON_BN_CLICKED(IDC_CS_CUSTOM_COLOR, OnCustomColor)
 ON_EN_CHANGE(IDC_CS_VALUE, OnValueChange)
 ON_NOTIFY(vkc::SPN_SELECTED, IDC_CS_SPECTRUM, OnNodeSelected)
 ON_NOTIFY(vkc::SPN_CHANGED, IDC_CS_SPECTRUM, OnNodeChanged)
 END_MESSAGE_MAP()
 
 CCustomColorMapDlg::CCustomColorMapDlg(CWnd* parent, CColorSpecTable* table)
-    : CLXDialog(IDD_CUSTOM_SPECTRUM, parent), m_table(table ? table : &g_colorSpectra)
+    : CLXDialog(IDD_CUSTOM_SPECTRUM, parent), m_table(table ? table : &g_colorSpectra), m_list(m_table)
 {
   EnsureProgramDialogs();
   vkc::RegisterSpectrumCtrlClass(nullptr);
 }
 
-static CListBox* ListOf(CWnd* dlg) { return static_cast<CListBox*>(dlg->GetDlgItem(IDC_CS_LIST)); }
-
 void CCustomColorMapDlg::FillList(int select)
 {
-  CListBox* list = ListOf(this);
-  if (!list)
-    return;
-  m_table->FillListBox(list);
-  if (select >= 0 && select < list->GetCount())
-    list->SetCurSel(select);
-  if (select >= 0 && select < m_table->GetSize())
-    SetDlgItemText(IDC_CS_ENTRY_NAME, m_table->GetNamePtr(select));
+  m_list.ShowEntries(select >= 0 && select < m_table->GetSize() ? select : -1);
 }
 
 void CCustomColorMapDlg::PutNodesIntoControl()
@@ -68,7 +60,18 @@ void CCustomColorMapDlg::PutNodesIntoControl()
 
 BOOL CCustomColorMapDlg::OnInitDialog()
 {
+  // the colour table first, with the colour name in 102
+  vkc::ReplaceDlgItemWith(this, IDC_CS_COLORS, 11 * 14, 4 * 14, [this](const RECT& r) -> CWnd* {
+    return m_colors.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, this, IDC_CS_COLORS) ? &m_colors : nullptr;
+  });
+  m_colors.Initialize(4, 11, IDC_CS_COLOR_NAME, 0, 0);
   CLXDialog::OnInitDialog();
+  // the named spectra, one ramp 20 pixels high each
+  vkc::ReplaceDlgItemWith(this, IDC_CS_LIST, 150, 100, [this](const RECT& r) -> CWnd* {
+    return m_list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, this, IDC_CS_LIST) ? &m_list : nullptr;
+  });
+  m_list.AllowDrag(false);
+  m_list.InitializeList(-21, 1, IDC_CS_ENTRY_NAME, vkc::TBLS_SCROLL);
   m_ctrl = static_cast<vkc::CSpectrumCtrl*>(vkc::ReplaceDlgItemByClass(this, IDC_CS_SPECTRUM, "VK_Spectrum", 300, 60));
   m_echo = false;
   NamedColorMap entry("Unknown", m_spectrum);
@@ -102,9 +105,7 @@ void CCustomColorMapDlg::OnNodeSelected(NMHDR* nm, LRESULT* result)
   COLORREF c = 0;
   if (m_ctrl)
     m_ctrl->SendMessage(vkc::SPM_GETCOLOR, 0, reinterpret_cast<LPARAM>(&c));
-  char text[32];
-  std::snprintf(text, sizeof text, "R%d G%d B%d", int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c)));
-  SetDlgItemText(IDC_CS_COLOR_NAME, text);
+  m_colors.SetColor(c);
   if (result)
     *result = 0;
 }
@@ -178,11 +179,31 @@ void CCustomColorMapDlg::LoadEntryIntoEditor(int index)
   m_echo = true;
 }
 
-void CCustomColorMapDlg::OnListSelChange()
+void CCustomColorMapDlg::OnListSelChange() { LoadEntryIntoEditor(m_list.GetCurSel()); }
+
+BOOL CCustomColorMapDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  CListBox* list = ListOf(this);
-  if (list)
-    LoadEntryIntoEditor(list->GetCurSel());
+  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+  if (nm && nm->code == vkc::TBLN_SELCHANGE && (nm->idFrom == IDC_CS_LIST || nm->idFrom == IDC_CS_COLORS)) {
+    if (nm->idFrom == IDC_CS_LIST)
+      OnListSelChange();
+    else
+      OnColorChosen(m_colors.GetColor());
+    *result = 0;
+    return TRUE;
+  }
+  return CLXDialog::OnNotify(wParam, lParam, result);
+}
+
+void CCustomColorMapDlg::OnCustomColor()
+{
+  vkc::CColorEditDlg editor(this);
+  editor.m_color = m_colors.GetColor();
+  if (editor.DoModal() != IDOK)
+    return;
+  // the colour table starts again, as at opening, on the new colour
+  m_colors.Initialize(4, 11, IDC_CS_COLOR_NAME, editor.m_color, 0);
+  OnColorChosen(editor.m_color);
 }
 
 void CCustomColorMapDlg::OnAdd()
@@ -204,8 +225,7 @@ void CCustomColorMapDlg::OnAdd()
 
 void CCustomColorMapDlg::OnReplace()
 {
-  CListBox* list = ListOf(this);
-  const int sel = list ? list->GetCurSel() : -1;
+  const int sel = m_list.GetCurSel();
   if (sel < 0)
     return;
   NamedColorMap entry;
@@ -221,9 +241,8 @@ void CCustomColorMapDlg::OnReplace()
 
 void CCustomColorMapDlg::OnRemove()
 {
-  CListBox* list = ListOf(this);
-  const int sel = list ? list->GetCurSel() : -1;
-  if (!list || list->GetCount() < 2 || sel < 0)
+  const int sel = m_list.GetCurSel();
+  if (m_list.GetItemCount() < 2 || sel < 0)
     return;
   m_table->RemoveAt(sel);
   m_tableChanged = true;
@@ -234,8 +253,7 @@ void CCustomColorMapDlg::OnRemove()
 
 void CCustomColorMapDlg::MoveEntry(int how)
 {
-  CListBox* list = ListOf(this);
-  const int sel = list ? list->GetCurSel() : -1;
+  const int sel = m_list.GetCurSel();
   const int n = m_table->GetSize();
   if (n < 2 || sel < 0)
     return;

@@ -5,7 +5,9 @@
 // the user decides whether they are written to ColorSpectrum.ini.
 #pragma once
 
+#include "VoDivUze3/ColorTabCtl.h"
 #include "attributes/DialogBases.h"
+#include "thematic/ColorMapButton.h"
 #include "thematic/ColorMap.h"
 #include "thematic/ColorSpectrumTable.h"
 
@@ -50,6 +52,11 @@ class CCustomColorMapDlg : public CLXDialog {
   ColorMap m_spectrum;  // filled by the caller; the result after OK
   bool m_tableChanged = false;
   vkc::CSpectrumCtrl* GetSpectrumCtrl() const { return m_ctrl; }
+  // The named spectra as ramps (control 120) and the colour table (101).
+  CColorMapTabCtl* GetListCtl() { return &m_list; }
+  vkc::CColorTabCtl* GetColorTable() { return &m_colors; }
+  void OnCustomColor();
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   void OnAdd();
   void OnReplace();
@@ -78,6 +85,8 @@ class CCustomColorMapDlg : public CLXDialog {
   void AskToKeepTableChanges();
 
   CColorSpecTable* m_table;
+  CColorMapTabCtl m_list;
+  vkc::CColorTabCtl m_colors;
   vkc::CSpectrumCtrl* m_ctrl = nullptr;
   int m_openIndex = -1;
   bool m_echo = true;  // cleared while the dialog itself fills controls

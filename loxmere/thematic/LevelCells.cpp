@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/OwnerDraw.h"
 #include "attributes/EditPrompts.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "vazudur2/Gdi.h"
 #include "view/DrawingContexts.h"
 
@@ -140,4 +142,99 @@ bool LevelCellDoubleClick(CLevelTable& table, int item, int columns, bool fillOn
     default:
       return false;  // the statistics
   }
+}
+
+// --- The level grid ---
+
+bool CLevelTableCtl::DefaultLineEditor(LINEBUNDLE* line, vkc::CLineStyleTable* table)
+{
+  return vkc::GetLineAttributes(line, table, nullptr) != 0;
+}
+
+bool CLevelTableCtl::DefaultFillEditor(FILLBUNDLE* fill, vkc::CFillPatternTable* table)
+{
+  return vkc::GetFillAttributes(fill, table) != 0;
+}
+
+void CLevelTableCtl::Attach(CLevelTable* table, int columns, vkc::CLineStyleTable* lines,
+                            vkc::CFillPatternTable* fills, CLevelTableOwner* owner, bool useLineTable)
+{
+  m_levels = table;
+  m_columns = std::clamp(columns, 1, int(LEVEL_COLUMNS));
+  m_lines = lines;
+  m_fills = fills;
+  m_owner = owner;
+  m_useLineTable = useLineTable;
+  int widths[LEVEL_COLUMNS];
+  const char* headers[LEVEL_COLUMNS];
+  for (int c = 0; c < m_columns; ++c) {
+    widths[c] = LevelColumnWidth(c);
+    headers[c] = LevelColumnHeader(c);
+  }
+  const int rowHeight = DialogUnitsToPixelsY(8);
+  Initialize(-rowHeight - 1, m_columns, m_levels ? m_columns * m_levels->GetCount() : 0, widths, headers,
+             vkc::TBLS_GRID | vkc::TBLS_HEADERS | vkc::TBLS_SCROLL);
+  SetCurSel(0);
+}
+
+void CLevelTableCtl::RefreshItems()
+{
+  SetItemCount(m_levels ? m_columns * m_levels->GetCount() : 0);
+  RedrawRows();
+}
+
+void CLevelTableCtl::SetLevels(const LevelRecord* levels, int count)
+{
+  if (!m_levels)
+    return;
+  m_levels->SetLevels(levels, count);
+  RefreshItems();
+}
+
+void CLevelTableCtl::DeleteSelectedLevel()
+{
+  if (!m_levels || m_levels->GetCount() <= 0) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  const int level = m_columns > 0 ? std::max(0, GetCurSel()) / m_columns : 0;
+  m_levels->RemoveLevel(std::min(level, m_levels->GetCount() - 1));
+  RefreshItems();
+}
+
+void CLevelTableCtl::InsertLevelAtSelection()
+{
+  if (!m_levels)
+    return;
+  const int level = m_columns > 0 ? std::max(0, GetCurSel()) / m_columns : 0;
+  m_levels->InsertLevel(level);
+  RefreshItems();
+}
+
+void CLevelTableCtl::DrawItem(HDC hdc, int item, const RECT& rect, UINT state)
+{
+  if (!m_levels || !m_lines || m_columns <= 0)
+    return;
+  const int index = item / m_columns;
+  if (index >= m_levels->GetCount())
+    return;
+  DrawLevelCell(hdc, rect, (*m_levels)[index], item % m_columns, (state & vkc::TBLIS_SELECTED) != 0,
+                (state & vkc::TBLIS_FOCUS) != 0, FillOn(), m_lines, m_fills);
+}
+
+void CLevelTableCtl::OnDoubleClick(int item)
+{
+  if (!m_levels || m_columns <= 0)
+    return;
+  const bool changed = LevelCellDoubleClick(*m_levels, item, m_columns, FillOn(), GetParent(),
+                                            m_useLineTable ? m_lines : nullptr, m_fills, m_editLine, m_editFill);
+  if (changed && item % m_columns == LEVEL_COL_VALUE) {
+    if (m_owner) {
+      m_owner->OnLevelsEdited();
+      m_owner->RecountBandStatistics();
+    }
+    RefreshItems();
+  }
+  RedrawItem(item);
+  vkc::CTableCtl::OnDoubleClick(item);
 }

@@ -236,8 +236,9 @@ void CLevelTable::SortAndRemoveDuplicates()
 {
   if (m_levels.size() < 2)
     return;
-  std::stable_sort(m_levels.begin(), m_levels.end(),
-                   [](const LevelRecord& a, const LevelRecord& b) { return a.value < b.value; });
+  const auto byValue = [](const LevelRecord& a, const LevelRecord& b) { return a.value < b.value; };
+  if (!std::is_sorted(m_levels.begin(), m_levels.end(), byValue))
+    std::stable_sort(m_levels.begin(), m_levels.end(), byValue);
   auto last = std::unique(m_levels.begin(), m_levels.end(),
                           [](const LevelRecord& a, const LevelRecord& b) { return a.value == b.value; });
   m_levels.erase(last, m_levels.end());
@@ -269,19 +270,19 @@ std::string CLevelTable::FormatLvl(const vkc::CLineStyleTable* lines, const vkc:
   std::string text = "LVL2\n";
   text += kLvlComment;
   text += '\n';
-  text.reserve(text.size() + m_levels.size() * 64);
+  text.reserve(text.size() + m_levels.size() * 128);
   char head[64];
   char lineText[512];
   char fillText[512];
   for (const LevelRecord& level : m_levels) {
-    std::snprintf(head, sizeof head, "%.12lG %d ", level.value, int(level.flags));
+    const int headLength = std::snprintf(head, sizeof head, "%.12lG %d ", level.value, int(level.flags));
     lineText[0] = fillText[0] = 0;
     vkc::LineBundleToAscii(lines, &level.line, lineText, sizeof lineText);
     vkc::FillBundleToAscii(fills, &level.fill, fillText, sizeof fillText);
-    text += head;
-    text += lineText;
+    text.append(head, size_t(std::clamp(headLength, 0, int(sizeof head) - 1)));
+    text.append(lineText);
     text += ' ';
-    text += fillText;
+    text.append(fillText);
     text += '\n';
   }
   return text;
@@ -331,6 +332,7 @@ bool CLevelTable::ParseLvlLines(const std::vector<std::string>& text, const char
     vkc::InitFillBundle(&baseFill, 0, 0xFFFFFF, 2, -1, 1.0, 2);
 
   std::vector<LevelRecord> read;
+  read.reserve(std::min(text.size(), size_t(kMaxLevels)));
   const size_t from = form == 0 ? 0 : 1;
   const int patternCount = fills ? fills->GetCount() : 0;
   for (size_t i = from; i < text.size(); ++i) {
@@ -420,7 +422,7 @@ bool CLevelTable::ParseLvlLines(const std::vector<std::string>& text, const char
     SET_ERRLOC();
     return ReportError(5265);
   }
-  SetLevels(read.data(), int(read.size()));
+  m_levels.swap(read);  // the levels read replace the table's
   SortAndRemoveDuplicates();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "thematic/TextFiles.h"
 
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
 
@@ -38,12 +40,19 @@ void SplitTextLines(const std::string& data, std::vector<std::string>& lines)
 
 bool WriteTextFileReporting(const char* path, const std::string& text)
 {
+  // CR LF line ends, copied a line at a time
   std::string data;
-  data.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n')
-      data += '\r';
-    data += c;
+  data.reserve(text.size() + text.size() / 8 + 16);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* found = std::memchr(p, '\n', size_t(end - p));
+    const char* nl = found ? static_cast<const char*>(found) : end;
+    data.append(p, size_t(nl - p));
+    if (nl == end)
+      break;
+    data += "\r\n";
+    p = nl + 1;
   }
   lxwin::AtomicWriteFailure failure;
   if (lxwin::WriteFileAtomic(path, data, nullptr, &failure))

@@ -20,6 +20,15 @@ BOOL CDropButton::Create(const char* text, DWORD style, const RECT& rect, CWnd* 
   return TRUE;
 }
 
+BOOL CDropButton::SubclassDlgItem(UINT id, CWnd* parent)
+{
+  if (!CWnd::SubclassDlgItem(id, parent))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  Invalidate(FALSE);
+  return TRUE;
+}
+
 RECT CDropButton::ContentRect(const RECT& item)
 {
   return RECT{item.left + 3, item.top + 3, item.right - kArrowWidth - 2, item.bottom - 3};

@@ -18,6 +18,8 @@ class CDropButton : public CWnd {
   // A button window of its own (templates hold an owner-drawn button that
   // SubclassDlgItem takes over instead).
   BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // Takes over the template's owner-drawn button and paints it.
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
   // The face: a raised frame with a drop arrow at the right.
   virtual void DrawItem(LPDRAWITEMSTRUCT item);

@@ -1,5 +1,8 @@
 #include "VoDivUze3/FillPatternButton.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/WindowDC.h"
 
@@ -42,24 +45,45 @@ void CFillPatternButton::SetPattern(int pattern)
     InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
+void CFillPatternButton::SetColor(COLORREF color)
+{
+  m_color = color;
+  if (m_hWnd)
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 void CFillPatternButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
   CDropButton::DrawItem(item);
   if (!item || !item->hDC)
     return;
-  const RECT r = ContentRect(item->rcItem);
+  DrawPatternSwatch(item->hDC, ContentRect(item->rcItem), m_pattern, m_table, m_color);
+}
+
+void DrawPatternSwatch(HDC hdc, const RECT& r, int pattern, const CFillPatternTable* table, COLORREF color)
+{
+  if (!hdc || r.right <= r.left || r.bottom <= r.top)
+    return;
   PATITEM entry;
-  const bool fromTable = m_pattern >= 0 && m_table && m_table->Get(m_pattern, &entry);
+  const bool fromTable = pattern >= 0 && table && table->Get(pattern, &entry);
+  const int w = r.right - r.left, h = r.bottom - r.top;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
       bool on = false;
-      if (m_pattern == -2)
+      COLORREF ink = color;
+      if (pattern == -2) {
         on = true;
-      else if (m_pattern <= -3 && m_pattern >= -8)
-        on = HatchAt(m_pattern, x - r.left, y - r.top);
-      else if (fromTable)
+      } else if (pattern <= -3 && pattern >= -8) {
+        on = HatchAt(pattern, x - r.left, y - r.top);
+      } else if (fromTable) {
         on = (entry.rows[(y - r.top) & 7] >> (7 - ((x - r.left) & 7))) & 1;
-      Pixel(item->hDC, x, y, on ? m_color : RGB(255, 255, 255));
+      } else if (pattern == -1) {
+        // no fill: a grey cross corner to corner
+        const int dx = (x - r.left) * h, dy = (y - r.top) * w;
+        on = std::abs(dx - dy) < std::max(w, h) || std::abs(dx - (h - 1 - (y - r.top)) * w) < std::max(w, h);
+        ink = RGB(160, 160, 160);
+      }
+      Pixel(hdc, x, y, on ? ink : RGB(255, 255, 255));
     }
 }
 

@@ -18,7 +18,12 @@ class CFillPatternButton : public CDropButton {
   int GetPattern() const { return m_pattern; }
   void SetPattern(int pattern);
   const CFillPatternTable* GetTable() const { return m_table; }
+  COLORREF GetColor() const { return m_color; }
+  void SetColor(COLORREF color);
+  int GetKinds() const { return m_kinds; }
   void DrawItem(LPDRAWITEMSTRUCT item) override;
+  // The chooser of the offered patterns (AttribDialogs.h).
+  bool OnDropDown() override;
 
  private:
   int m_pattern = -2;
@@ -26,5 +31,9 @@ class CFillPatternButton : public CDropButton {
   COLORREF m_color = 0;
   int m_kinds = 15;
 };
+
+// Paints a pattern swatch into rect: solid, a built-in hatch or a table
+// pattern in the colour on white; no fill as white with a grey cross.
+void DrawPatternSwatch(HDC hdc, const RECT& rect, int pattern, const CFillPatternTable* table, COLORREF color);
 
 }  // namespace vkc

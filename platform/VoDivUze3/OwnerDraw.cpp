@@ -1,6 +1,7 @@
 #include "VoDivUze3/OwnerDraw.h"
 
 #include "vazudur2/WindowDC.h"
+#include "win/messages.h"
 
 namespace vkc {
 
@@ -42,6 +43,26 @@ void PaintOwnerDrawnWindow(CWnd* wnd, COLORREF face, const std::function<void(LP
       draw(&item);
   }
   EndPaint(wnd->m_hWnd, &ps);
+}
+
+BOOL CDrawnWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+  if (!CWnd::SubclassDlgItem(id, parent))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  return TRUE;
+}
+
+LRESULT CDrawnWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_PAINT) {
+    PaintOwnerDrawnWindow(this, RGB(255, 255, 255), [this](LPDRAWITEMSTRUCT item) {
+      if (draw)
+        draw(item->hDC, item->rcItem);
+    });
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 }  // namespace vkc

@@ -18,4 +18,13 @@ void FrameRectColor(HDC hdc, const RECT& rect, COLORREF color);
 // area (ODT_BUTTON, ODA_DRAWENTIRE, disabled state when the window is).
 void PaintOwnerDrawnWindow(CWnd* wnd, COLORREF face, const std::function<void(LPDRAWITEMSTRUCT)>& draw);
 
+// A window that paints itself with draw (the samples of the library's
+// dialogs, taking over an owner-drawn template control).
+class CDrawnWnd : public CWnd {
+ public:
+  std::function<void(HDC, const RECT&)> draw;
+  BOOL SubclassDlgItem(UINT id, CWnd* parent);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 }  // namespace vkc

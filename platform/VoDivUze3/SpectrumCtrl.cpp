@@ -1,5 +1,9 @@
 #include "VoDivUze3/SpectrumCtrl.h"
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -94,6 +98,78 @@ void SetSpectrumMarkerImage(const DWORD* pixels, int width, int height)
   for (int y = 0; y < kImageHeight; ++y)
     std::memcpy(&image[size_t(y * kImageWidth)], pixels + size_t(y) * size_t(width), sizeof(DWORD) * kImageWidth);
   MarkerImage() = std::move(image);
+}
+
+bool ReadBitmapFilePixels(const std::vector<unsigned char>& f, std::vector<DWORD>& pixels, int& width, int& height)
+{
+  auto u16 = [&f](size_t at) { return unsigned(f[at]) | unsigned(f[at + 1]) << 8; };
+  auto u32 = [&f](size_t at) {
+    return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 | uint32_t(f[at + 3]) << 24;
+  };
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M')
+    return false;
+  const uint32_t offset = u32(10), headerSize = u32(14);
+  if (headerSize < 40 || 14 + uint64_t(headerSize) > f.size())
+    return false;
+  const int32_t w = int32_t(u32(18)), h = int32_t(u32(22));
+  const unsigned planes = u16(26), bits = u16(28);
+  const uint32_t compression = u32(30);
+  if (planes != 1 || compression != 0 || w <= 0 || w > 4096 || h == 0 || h < -4096 || h > 4096)
+    return false;
+  if (bits != 4 && bits != 8 && bits != 24)
+    return false;
+  const int rows = h < 0 ? -h : h;
+  std::vector<DWORD> palette;
+  if (bits <= 8) {
+    uint32_t used = u32(46);
+    if (used == 0 || used > (1u << bits))
+      used = 1u << bits;
+    const size_t at = 14 + headerSize;
+    if (at + size_t(used) * 4 > f.size())
+      return false;
+    for (uint32_t i = 0; i < used; ++i)
+      palette.push_back(DWORD(f[at + i * 4 + 2]) << 16 | DWORD(f[at + i * 4 + 1]) << 8 | f[at + i * 4]);
+  }
+  const size_t rowBytes = ((size_t(w) * bits + 31) / 32) * 4;
+  if (offset > f.size() || f.size() - offset < rowBytes * size_t(rows))
+    return false;
+  std::vector<DWORD> out(size_t(w) * size_t(rows));
+  for (int r = 0; r < rows; ++r) {
+    const unsigned char* row = f.data() + offset + rowBytes * size_t(r);
+    const int y = h > 0 ? rows - 1 - r : r;  // bottom-up unless the height is negative
+    for (int x = 0; x < w; ++x) {
+      DWORD p = 0;
+      if (bits == 24) {
+        p = DWORD(row[x * 3 + 2]) << 16 | DWORD(row[x * 3 + 1]) << 8 | row[x * 3];
+      } else {
+        const unsigned index = bits == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15);
+        if (index >= palette.size())
+          return false;
+        p = palette[index];
+      }
+      out[size_t(y) * size_t(w) + size_t(x)] = p;
+    }
+  }
+  pixels = std::move(out);
+  width = w;
+  height = rows;
+  return true;
+}
+
+bool LoadSpectrumMarkerBitmap(const char* path)
+{
+  if (!path)
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<DWORD> pixels;
+  int w = 0, h = 0;
+  if (!ReadBitmapFilePixels(bytes, pixels, w, h) || w < kImageWidth || h < kImageHeight)
+    return false;
+  SetSpectrumMarkerImage(pixels.data(), w, h);
+  return true;
 }
 
 // Entries so that the window system hands the control its mouse input.

@@ -6,6 +6,8 @@
 // values.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "VoDivUze3/ColorMix.h"
@@ -47,6 +49,14 @@ SpectrumErrorHandler SetSpectrumErrorHandler(SpectrumErrorHandler handler);
 // marker at 32, each 11 x 15. The program registers its bitmap 300; until
 // then a built-in picture of the same shape is used.
 void SetSpectrumMarkerImage(const DWORD* pixels, int width, int height);
+// Reads a Windows bitmap file of 4, 8 or 24 bits a pixel (uncompressed,
+// rows bottom-up or top-down) into 0x00RRGGBB pixels, top row first. False
+// for anything else or a file cut short.
+bool ReadBitmapFilePixels(const std::vector<unsigned char>& file, std::vector<DWORD>& pixels, int& width,
+                          int& height);
+// The markers from such a file (bitmap 300 as the program ships it); false
+// leaves the markers as they were.
+bool LoadSpectrumMarkerBitmap(const char* path);
 
 class CSpectrumCtrl : public CWnd {
  public:
@@ -108,5 +118,9 @@ CWnd* CreateVkcWindow(const char* className, DWORD style, const RECT& rect, CWnd
 // then holds the new window, which is deleted with the dialog. Null when the
 // placeholder is missing or the class cannot make the window.
 CWnd* ReplaceDlgItemByClass(CWnd* dialog, int id, const char* className, int minWidth, int minHeight);
+// The same with a window that create makes in the given rectangle (with the
+// id; the placeholder no longer holds it then). The caller owns the window.
+CWnd* ReplaceDlgItemWith(CWnd* dialog, int id, int minWidth, int minHeight,
+                         const std::function<CWnd*(const RECT&)>& create);
 
 }  // namespace vkc

@@ -1,5 +1,7 @@
 #include "VoDivUze3/SpinCtrls.h"
 
+#include "VoDivUze3/VkcDC.h"
+
 #include <QSpinBox>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +119,13 @@ void DDX_Spin(CDataExchange* pDX, int idSpin, CSpinDoubleCtrl& spin, double mini
     return;
   spin.SetRange(minimum, maximum, step, wrap);
   spin.Attach();
+}
+
+void DDX_SpinPageUnits(CDataExchange* pDX, int idSpin, CSpinDoubleCtrl& spin, double minimumInches,
+                       double maximumInches, double stepInches, int wrap)
+{
+  const double perInch = GetPageUnits() == 2 ? 2.54 : 1.0;
+  DDX_Spin(pDX, idSpin, spin, minimumInches * perInch, maximumInches * perInch, stepInches * perInch, wrap);
 }
 
 }  // namespace vkc

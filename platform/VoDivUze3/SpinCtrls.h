@@ -52,4 +52,9 @@ class CSpinIntCtrl : public CSpinDoubleCtrl {
 void DDX_Spin(CDataExchange* pDX, int idSpin, CSpinDoubleCtrl& spin, double minimum, double maximum, double step,
               int wrap);
 
+// The same for a page length: minimum, maximum and step in inches, shown
+// in the library's page units (SetPageUnits: inches or centimetres).
+void DDX_SpinPageUnits(CDataExchange* pDX, int idSpin, CSpinDoubleCtrl& spin, double minimumInches,
+                       double maximumInches, double stepInches, int wrap);
+
 }  // namespace vkc

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,6 +26,11 @@ class TableCtlAccess {
  public:
   static const std::vector<std::vector<std::string>>& Cells(const CTableCtl& c) { return c.m_cells; }
   static const std::vector<CTableCtl::Column>& Columns(const CTableCtl& c) { return c.m_columns; }
+  static bool DrawItemCell(CTableCtl& c, HDC hdc, const RECT& rect, int row, int column)
+  {
+    return c.DrawItemCell(hdc, rect, row, column);
+  }
+  static void Layout(CTableCtl& c) { c.LayoutItems(); }
 };
 
 namespace {
@@ -34,17 +40,70 @@ UINT KeysOf(Qt::KeyboardModifiers m)
   return (m & Qt::ControlModifier ? MK_CONTROL : 0u) | (m & Qt::ShiftModifier ? MK_SHIFT : 0u);
 }
 
-// Keeps the keys held at the last mouse press over the cells or headings.
+// Keeps the keys held at the last mouse press over the cells or headings;
+// in a table of items it also turns a press on one item and a release on
+// another into a drag, and takes the keys that move the selection.
 class KeyWatch : public QObject {
  public:
-  using QObject::QObject;
+  KeyWatch(CTableCtl* ctrl, QTableView* view) : QObject(view), m_ctrl(ctrl), m_view(view) {}
+  void Forget() { m_ctrl = nullptr; }
   bool eventFilter(QObject* watched, QEvent* event) override
   {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-      keys = KeysOf(static_cast<QMouseEvent*>(event)->modifiers());
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      keys = KeysOf(mouse->modifiers());
+      if (m_ctrl && m_ctrl->IsItemTable() && watched == m_view->viewport() && mouse->button() == Qt::LeftButton) {
+        const int item = ItemAt(mouse->position().toPoint());
+        if (type == QEvent::MouseButtonPress) {
+          m_pressed = item;
+        } else {
+          const int from = m_pressed;
+          m_pressed = -1;
+          if (from >= 0 && item >= 0 && item != from && m_ctrl->CanDrag()) {
+            m_ctrl->OnDrag(from, item);
+            return true;
+          }
+        }
+      }
+    } else if (type == QEvent::KeyPress && m_ctrl && m_ctrl->IsItemTable() && watched == m_view) {
+      if (m_ctrl->PressKey(VirtualKey(static_cast<QKeyEvent*>(event)->key())))
+        return true;
+    } else if (type == QEvent::Resize && m_ctrl && m_ctrl->IsItemTable() && watched == m_view->parentWidget()) {
+      TableCtlAccess::Layout(*m_ctrl);
+    }
     return QObject::eventFilter(watched, event);
   }
   UINT keys = 0;
+
+ private:
+  int ItemAt(QPoint at) const
+  {
+    const QModelIndex index = m_view->indexAt(at);
+    if (!index.isValid())
+      return -1;
+    const int item = index.row() * m_ctrl->GetItemColumns() + index.column();
+    return item < m_ctrl->GetItemCount() ? item : -1;
+  }
+  static UINT VirtualKey(int key)
+  {
+    switch (key) {
+      case Qt::Key_Left: return VK_LEFT;
+      case Qt::Key_Right: return VK_RIGHT;
+      case Qt::Key_Up: return VK_UP;
+      case Qt::Key_Down: return VK_DOWN;
+      case Qt::Key_Home: return VK_HOME;
+      case Qt::Key_End: return VK_END;
+      case Qt::Key_PageUp: return VK_PRIOR;
+      case Qt::Key_PageDown: return VK_NEXT;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: return VK_RETURN;
+      default: return 0;
+    }
+  }
+  CTableCtl* m_ctrl;
+  QTableView* m_view;
+  int m_pressed = -1;
 };
 
 class TableModel : public QAbstractTableModel {
@@ -107,7 +166,9 @@ class CellDelegate : public QStyledItemDelegate {
         std::memset(bits, 0xFF, static_cast<size_t>(DibRowBytes(r.width(), 32)) * r.height());
         HGDIOBJ old = SelectObject(dc, bitmap);
         const RECT cell{0, 0, r.width(), r.height()};
-        const bool drawn = m_ctrl->DrawCell(dc, cell, index.row(), index.column());
+        const bool drawn = m_ctrl->IsItemTable()
+                               ? TableCtlAccess::DrawItemCell(*m_ctrl, dc, cell, index.row(), index.column())
+                               : m_ctrl->DrawCell(dc, cell, index.row(), index.column());
         SelectObject(dc, old);
         if (drawn) {
           // Bottom-up rows of 32-bit pixels.
@@ -131,14 +192,21 @@ class CellDelegate : public QStyledItemDelegate {
   CTableCtl* m_ctrl;
 };
 
+// The widgets go with the control's window, which may be destroyed before
+// the control object: the guarded pointers then read null.
 struct TableParts {
-  QTableView* view = nullptr;
-  KeyWatch* keys = nullptr;
-  TableModel* model = nullptr;
-  CellDelegate* delegate = nullptr;
+  QPointer<QTableView> view;
+  QPointer<KeyWatch> keys;
+  QPointer<TableModel> model;
+  QPointer<CellDelegate> delegate;
 };
 
-TableParts* Parts(void* p) { return static_cast<TableParts*>(p); }
+// The parts while the widgets live, else null.
+TableParts* Parts(void* p)
+{
+  auto* parts = static_cast<TableParts*>(p);
+  return parts && parts->view && parts->model ? parts : nullptr;
+}
 
 }  // namespace
 
@@ -146,11 +214,13 @@ CTableCtl::CTableCtl() = default;
 
 CTableCtl::~CTableCtl()
 {
-  if (TableParts* parts = Parts(m_table)) {
+  if (auto* parts = static_cast<TableParts*>(m_table)) {
     if (parts->model)
       parts->model->Forget();
     if (parts->delegate)
       parts->delegate->Forget();
+    if (parts->keys)
+      parts->keys->Forget();
     delete parts;
   }
   DestroyWindow();
@@ -177,17 +247,29 @@ bool CTableCtl::AttachTable()
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(parts->view);
-  parts->keys = new KeyWatch(parts->view);
+  parts->keys = new KeyWatch(this, parts->view);
   parts->view->viewport()->installEventFilter(parts->keys);
+  parts->view->installEventFilter(parts->keys);
+  host->installEventFilter(parts->keys);
   parts->view->horizontalHeader()->viewport()->installEventFilter(parts->keys);
   KeyWatch* keys = parts->keys;
-  QObject::connect(parts->view, &QTableView::clicked, parts->view,
-                   [this, keys](const QModelIndex& index) { NotifyClick(index.row(), index.column(), keys->keys); });
+  QObject::connect(parts->view, &QTableView::clicked, parts->view, [this, keys](const QModelIndex& index) {
+    if (IsItemTable())
+      ClickItem(index.row() * m_itemColumns + index.column());
+    else
+      NotifyClick(index.row(), index.column(), keys->keys);
+  });
+  QObject::connect(parts->view, &QTableView::doubleClicked, parts->view, [this](const QModelIndex& index) {
+    if (IsItemTable())
+      DoubleClickItem(index.row() * m_itemColumns + index.column());
+  });
   QObject::connect(parts->view->horizontalHeader(), &QHeaderView::sectionClicked, parts->view,
                    [this, keys](int column) { NotifyClick(-1, column, keys->keys); });
   m_table = parts;
   for (int c = 0; c < GetColumnCount(); ++c)
     parts->view->horizontalHeader()->resizeSection(c, GetColumnPixels(c));
+  if (IsItemTable())
+    LayoutItems();
   return true;
 }
 
@@ -210,6 +292,13 @@ int CTableCtl::UnitsToPixels(int units) const
   auto* host = static_cast<QWidget*>(GetWidget());
   const int average = host ? QFontMetrics(host->font()).averageCharWidth() : 6;
   return units * std::max(1, average) / 4;
+}
+
+int CTableCtl::DialogUnitsToPixelsY(int units) const
+{
+  auto* host = static_cast<QWidget*>(GetWidget());
+  const int height = host ? QFontMetrics(host->font()).height() : 13;
+  return units * std::max(1, height) / 8;
 }
 
 int CTableCtl::InsertColumn(int column, const char* heading, int width)
@@ -304,6 +393,221 @@ void CTableCtl::NotifyClick(int row, int column, UINT keys)
   notice.column = column;
   notice.keys = keys;
   parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notice));
+}
+
+// --- The table of items ---
+
+BOOL CTableCtl::Initialize(int rows, int columns, int count, const int* widths, const char* const* headers,
+                           DWORD style)
+{
+  if (columns < 1 || rows == 0 || count < 0)
+    return FALSE;
+  m_itemColumns = columns;
+  m_itemRows = rows;
+  m_itemStyle = style;
+  m_stretch = widths == nullptr;
+  m_columns.clear();
+  for (int c = 0; c < columns; ++c)
+    m_columns.push_back(Column{headers && headers[c] ? headers[c] : "", widths ? widths[c] : 0});
+  m_cells.clear();
+  m_rows = 0;
+  SetItemCount(count);
+  m_curSel = count > 0 ? 0 : -1;
+  LayoutItems();
+  return TRUE;
+}
+
+void CTableCtl::LayoutItems()
+{
+  TableParts* parts = Parts(m_table);
+  if (!parts || !IsItemTable())
+    return;
+  QTableView* view = parts->view;
+  view->setFrameShape(QFrame::NoFrame);
+  view->horizontalHeader()->setVisible((m_itemStyle & TBLS_HEADERS) != 0);
+  view->setShowGrid((m_itemStyle & TBLS_GRID) != 0);
+  view->setVerticalScrollBarPolicy((m_itemStyle & TBLS_SCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setFocusPolicy(Qt::StrongFocus);
+  QHeaderView* header = view->horizontalHeader();
+  header->setMinimumSectionSize(1);
+  view->setMinimumSize(1, 1);
+  if (m_stretch) {
+    header->setSectionResizeMode(QHeaderView::Stretch);
+  } else {
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < GetColumnCount(); ++c)
+      header->resizeSection(c, GetColumnPixels(c));
+  }
+  int height = 0;
+  if (m_itemRows < 0) {
+    height = -m_itemRows - 1;
+  } else {
+    // the rows share the control's height under the headings
+    auto* host = static_cast<QWidget*>(GetWidget());
+    const int headings = (m_itemStyle & TBLS_HEADERS) ? header->sizeHint().height() : 0;
+    height = (host->height() - headings) / std::max(1, m_itemRows);
+  }
+  height = std::max(height, 1);
+  view->verticalHeader()->setMinimumSectionSize(1);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(height);
+  view->viewport()->update();
+}
+
+void CTableCtl::SetItemCount(int count)
+{
+  if (!IsItemTable())
+    return;
+  m_itemCount = std::max(0, count);
+  m_rows = (m_itemCount + m_itemColumns - 1) / m_itemColumns;
+  m_cells.assign(static_cast<size_t>(m_rows), std::vector<std::string>(m_columns.size()));
+  if (m_curSel >= m_itemCount)
+    m_curSel = m_itemCount - 1;
+  if (m_curSel < 0 && m_itemCount > 0)
+    m_curSel = 0;
+  if (TableParts* parts = Parts(m_table)) {
+    parts->model->Reset();
+    parts->view->viewport()->update();
+  }
+}
+
+void CTableCtl::SetCurSel(int item)
+{
+  if (!IsItemTable())
+    return;
+  item = m_itemCount > 0 ? std::clamp(item, -1, m_itemCount - 1) : -1;
+  const int old = m_curSel;
+  m_curSel = item;
+  if (TableParts* parts = Parts(m_table)) {
+    if (item >= 0) {
+      const QModelIndex index = parts->model->index(item / m_itemColumns, item % m_itemColumns);
+      parts->view->setCurrentIndex(index);
+      parts->view->scrollTo(index);
+    }
+    RedrawItem(old);
+    RedrawItem(item);
+  }
+}
+
+RECT CTableCtl::GetItemRect(int item) const
+{
+  if (!IsItemTable() || item < 0 || item >= m_itemCount)
+    return RECT{0, 0, 0, 0};
+  return GetCellRect(item / m_itemColumns, item % m_itemColumns);
+}
+
+int CTableCtl::ItemFromPoint(POINT pt) const
+{
+  TableParts* parts = Parts(m_table);
+  if (!parts || !IsItemTable())
+    return -1;
+  auto* host = static_cast<QWidget*>(GetWidget());
+  const QPoint at = parts->view->viewport()->mapFrom(host, QPoint(pt.x, pt.y));
+  const QModelIndex index = parts->view->indexAt(at);
+  if (!index.isValid())
+    return -1;
+  const int item = index.row() * m_itemColumns + index.column();
+  return item < m_itemCount ? item : -1;
+}
+
+void CTableCtl::RedrawItem(int item)
+{
+  TableParts* parts = Parts(m_table);
+  if (!parts || !IsItemTable() || item < 0 || item >= m_itemCount)
+    return;
+  parts->view->viewport()->update(parts->view->visualRect(parts->model->index(item / m_itemColumns, item % m_itemColumns)));
+}
+
+bool CTableCtl::DrawItemCell(HDC hdc, const RECT& rect, int row, int column)
+{
+  const int item = row * m_itemColumns + column;
+  if (item >= m_itemCount)
+    return true;  // the white of a cell without an item
+  UINT state = 0;
+  if (item == m_curSel) {
+    state |= TBLIS_SELECTED;
+    TableParts* parts = Parts(m_table);
+    if (parts && parts->view->hasFocus())
+      state |= TBLIS_FOCUS;
+  }
+  DrawItem(hdc, item, rect, state);
+  return true;
+}
+
+void CTableCtl::SendItemNotice(UINT code, int item)
+{
+  CWnd* parent = GetParent();
+  if (!parent)
+    return;
+  NMTABLEITEM notice{};
+  notice.hdr.hwndFrom = GetSafeHwnd();
+  notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+  notice.hdr.code = code;
+  notice.item = item;
+  parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notice));
+}
+
+void CTableCtl::OnSelChange(int item)
+{
+  SetCurSel(item);
+  SendItemNotice(TBLN_SELCHANGE, m_curSel);
+}
+
+void CTableCtl::OnDoubleClick(int item) { SendItemNotice(TBLN_DBLCLK, item); }
+
+void CTableCtl::OnDrag(int from, int to)
+{
+  SetCurSel(to);
+  RedrawRows();
+}
+
+void CTableCtl::ClickItem(int item)
+{
+  if (!IsItemTable() || item < 0 || item >= m_itemCount)
+    return;
+  if (item != m_curSel)
+    OnSelChange(item);
+  SendItemNotice(TBLN_ITEMCHOSEN, item);
+}
+
+void CTableCtl::DoubleClickItem(int item)
+{
+  if (!IsItemTable() || item < 0 || item >= m_itemCount)
+    return;
+  OnDoubleClick(item);
+}
+
+bool CTableCtl::PressKey(UINT key)
+{
+  if (!IsItemTable() || m_itemCount <= 0)
+    return false;
+  const int cur = std::max(0, m_curSel);
+  int page = m_itemColumns;
+  if (TableParts* parts = Parts(m_table)) {
+    const int rowHeight = std::max(1, parts->view->verticalHeader()->defaultSectionSize());
+    page = m_itemColumns * std::max(1, parts->view->viewport()->height() / rowHeight);
+  }
+  int next = cur;
+  switch (key) {
+    case VK_LEFT: next = cur - 1; break;
+    case VK_RIGHT: next = cur + 1; break;
+    case VK_UP: next = cur - m_itemColumns; break;
+    case VK_DOWN: next = cur + m_itemColumns; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = m_itemCount - 1; break;
+    case VK_PRIOR: next = cur - page; break;
+    case VK_NEXT: next = cur + page; break;
+    case VK_RETURN:
+      if (m_curSel >= 0)
+        SendItemNotice(TBLN_ITEMCHOSEN, m_curSel);
+      return true;
+    default: return false;
+  }
+  next = std::clamp(next, 0, m_itemCount - 1);
+  if (next != m_curSel)
+    OnSelChange(next);
+  return true;
 }
 
 }  // namespace vkc

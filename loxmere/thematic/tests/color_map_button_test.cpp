@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "afx/Dialog.h"
+#include "screenshot/Picture.h"
+#include "testsupport/InternalError.h"
 #include "testsupport/MessageFixture.h"
+#include "testsupport/Pictures.h"
+#include "spectrum_test_support.h"
 #include "thematic/ColorMapButton.h"
 #include "thematic/CustomColorMapDlg.h"
 #include "vazudur2/Gdi.h"
@@ -49,7 +55,7 @@ class SpectrumButton : public MessageFixture {
     g_colorSpectra = saved;
     MessageFixture::TearDown();
   }
-  static CListBox* List(CWnd* d) { return static_cast<CListBox*>(d->GetDlgItem(IDC_SP_TABLE)); }
+  static CColorMapTabCtl* Table(CWnd* d) { return static_cast<CColorMapPopupDlg*>(d)->GetTableCtl(); }
   CColorSpecTable saved;
   Host host;
   CColorMapButton button;
@@ -60,12 +66,16 @@ TEST_F(SpectrumButton, ANamedSpectrumKeepsTheButtonsDataLimits)
   ColorMap m;
   m.InitTwoColor(RGB(1, 1, 1), RGB(2, 2, 2), 10, 250);
   button.SetColorMap(m, 523);
-  AfxQueueModalAction([](CWnd* d) {
-    List(d)->SetCurSel(0);
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SP_TABLE, LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(List(d)->GetSafeHwnd()));
+  std::string label;
+  AfxQueueModalAction([&](CWnd* d) {
+    EXPECT_EQ(d->GetDlgItem(IDC_SP_TABLE), Table(d));
+    Table(d)->ClickItem(0);  // as a click on the first ramp
+    CString text;
+    d->GetDlgItemText(IDC_SP_NAME, text);
+    label = static_cast<const char*>(text);
   });
   EXPECT_TRUE(button.DropDown());
+  EXPECT_EQ("Rainbow", label);
   const ColorMap& now = button.GetSpectrum();
   EXPECT_FALSE(now.Differs(g_colorSpectra.GetSpectrum(0)));
   EXPECT_EQ(10.0, now.dataMin);
@@ -82,7 +92,8 @@ TEST_F(SpectrumButton, AnUnknownSpectrumIsAddedOnce)
   for (int round = 0; round < 2; ++round) {
     int selected = -1;
     AfxQueueModalAction([&](CWnd* d) {
-      selected = List(d)->GetCurSel();
+      selected = Table(d)->GetCurSel();
+      EXPECT_EQ(3, Table(d)->GetItemCount());
       static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
     });
     EXPECT_FALSE(button.DropDown());
@@ -95,6 +106,103 @@ TEST_F(SpectrumButton, AnUnknownSpectrumIsAddedOnce)
   other.dataMin = -9;
   EXPECT_EQ(2, SelectNamedSpectrum(g_colorSpectra, other));
   EXPECT_TRUE(host.codes.empty());
+}
+
+TEST_F(SpectrumButton, EscapeAndClicksOutsideTheTableCloseWithoutAChange)
+{
+  ColorMap m;
+  m.InitTwoColor(RGB(255, 0, 0), RGB(0, 0, 255), 1, 2);
+  ColorNode nodes[3] = {{0, RGB(255, 0, 0)}, {0.5, RGB(0, 255, 0)}, {1, RGB(0, 0, 255)}};
+  m.CopyNodes(nodes, 3);  // Rainbow
+  button.SetColorMap(m, 523);
+  struct Case {
+    const char* what;
+    std::function<void(CWnd*)> act;
+  } cases[] = {
+      {"Esc", [](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
+      {"click beside the table",
+       [](CWnd* d) {
+         d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+         Table(d)->SetCurSel(1);  // a later selection is not taken
+         AfxPumpMessages();
+       }},
+  };
+  for (const Case& c : cases) {
+    AfxQueueModalAction([&](CWnd* d) { c.act(d); });
+    EXPECT_FALSE(button.DropDown()) << c.what;
+    EXPECT_FALSE(button.GetSpectrum().Differs(m)) << c.what;
+  }
+  EXPECT_TRUE(host.codes.empty());
+}
+
+TEST_F(SpectrumButton, DraggingARampMovesItsEntry)
+{
+  ColorMap m;
+  m.SetTwoColors(RGB(7, 7, 7), RGB(8, 8, 8));
+  button.SetColorMap(m, 523);
+  AfxQueueModalAction([](CWnd* d) {
+    // "Unknown" was added third; it is dragged onto the first place
+    Table(d)->OnDrag(2, 0);
+    EXPECT_EQ(0, Table(d)->GetCurSel());
+    CString text;
+    d->GetDlgItemText(IDC_SP_NAME, text);
+    EXPECT_STREQ("Unknown", text);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(button.DropDown());
+  ASSERT_EQ(3, g_colorSpectra.GetSize());
+  EXPECT_STREQ("Unknown", g_colorSpectra.GetNamePtr(0));
+  EXPECT_STREQ("Rainbow", g_colorSpectra.GetNamePtr(1));
+  EXPECT_STREQ("Grays", g_colorSpectra.GetNamePtr(2));
+  EXPECT_EQ(0, SelectNamedSpectrum(g_colorSpectra, m));
+}
+
+TEST_F(SpectrumButton, TheDropDownShowsEachNamedSpectrumAsItsRamp)
+{
+  ColorMap m;
+  ColorNode nodes[2] = {{0, RGB(255, 255, 255)}, {1, RGB(0, 0, 0)}};
+  m.CopyNodes(nodes, 2);  // Grays
+  button.SetColorMap(m, 523);
+  host.ShowWindow(SW_SHOW);
+  CPicture shot;
+  std::vector<RECT> ramps;
+  int selected = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxPumpMessages();
+    selected = Table(d)->GetCurSel();
+    ASSERT_TRUE(GrabWindowPicture(Table(d), shot));
+    for (int i = 0; i < Table(d)->GetItemCount(); ++i)
+      ramps.push_back(Table(d)->GetItemRect(i));
+    SavePicture((lxtest::TestOutputDir() + "/spectrum_dropdown.png").c_str(), shot);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(button.DropDown());
+  EXPECT_EQ(1, selected);
+  ASSERT_EQ(2u, ramps.size());
+  ASSERT_FALSE(shot.IsEmpty());
+  for (int item = 0; item < 2; ++item) {
+    const ColorMap& spectrum = g_colorSpectra.GetSpectrum(item);
+    // the ramp inside the frames: column i at position i / (width - 3)
+    const RECT r{ramps[item].left + 3, ramps[item].top + 3, ramps[item].right - 3, ramps[item].bottom - 3};
+    EXPECT_TRUE(RampMatches(shot, r, spectrum)) << item;
+    const int y = (r.top + r.bottom) / 2;
+    // the selected ramp has its black frames, the other none
+    const uint32_t frame = shot.At(r.left - 2, y) & 0xFFFFFF;
+    EXPECT_EQ(item == selected ? 0u : 0xFFFFFFu, frame) << item;
+  }
+}
+
+TEST_F(SpectrumButton, TheTableRefusesLayoutValuesBelowOne)
+{
+  CColorMapTabCtl table;
+  ASSERT_TRUE(table.Create(WS_CHILD, CRect(0, 0, 100, 100), &host, 5));
+  ColorMap m;
+  m.SetTwoColors(0, RGB(255, 255, 255));
+  EXPECT_TRUE(ThrowsInternalError([&] { table.Initialize(0, 1, 0, m, 0); }));
+  EXPECT_TRUE(ThrowsInternalError([&] { table.Initialize(6, 0, 0, m, 0); }));
+  EXPECT_EQ(2, g_colorSpectra.GetSize());
+  table.Initialize(6, 1, 0, m, 0);
+  EXPECT_EQ(3, table.GetItemCount());
 }
 
 TEST_F(SpectrumButton, CustomOpensTheCustomDialogAndTakesItsSpectrum)

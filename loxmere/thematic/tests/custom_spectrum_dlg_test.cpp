@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "VoDivUze3/SpectrumCtrl.h"
 #include "afx/Dialog.h"
 #include "screenshot/Picture.h"
 #include "testsupport/MessageFixture.h"
+#include "testsupport/Pictures.h"
+#include "spectrum_test_support.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "thematic/CustomColorMapDlg.h"
 #include "vazudur2/WindowDC.h"
 
@@ -39,7 +43,7 @@ class CustomSpectrumDlg : public MessageFixture {
     AfxClearModalActions();
     MessageFixture::TearDown();
   }
-  static CListBox* List(CWnd* d) { return static_cast<CListBox*>(d->GetDlgItem(IDC_CS_LIST)); }
+  static CColorMapTabCtl* List(CWnd* d) { return static_cast<CCustomColorMapDlg*>(d)->GetListCtl(); }
   static void Command(CWnd* d, int id) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
   static void ClickNode(vkc::CSpectrumCtrl* c, double position)
   {
@@ -57,7 +61,7 @@ TEST_F(CustomSpectrumDlg, ASpectrumNotInTheTableIsAddedAsUnknownAndSelected)
   CCustomColorMapDlg dlg(nullptr, &table);
   dlg.m_spectrum.SetTwoColors(RGB(1, 2, 3), RGB(4, 5, 6));
   AfxQueueModalAction([&](CWnd* d) {
-    ASSERT_EQ(3, List(d)->GetCount());
+    ASSERT_EQ(3, List(d)->GetItemCount());
     EXPECT_EQ(2, List(d)->GetCurSel());
     CString name;
     d->GetDlgItemText(IDC_CS_NAME, name);
@@ -85,7 +89,7 @@ TEST_F(CustomSpectrumDlg, EnterAddsWithoutClosingAndASameNameIsRefused)
     EXPECT_EQ(IDC_CS_ADD, LOWORD(def));
     Command(d, LOWORD(def));
     openAfterEnter = d->IsWindowVisible() != FALSE;
-    EXPECT_EQ(3, List(d)->GetCount());
+    EXPECT_EQ(3, List(d)->GetItemCount());
     EXPECT_EQ(2, List(d)->GetCurSel());
     // the same name again, with other nodes
     dlg.OnColorChosen(RGB(8, 8, 8));
@@ -232,6 +236,94 @@ TEST_F(CustomSpectrumDlg, ScreenshotRampColumnsAreTheSpectrumColours)
     static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
   });
   EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+TEST_F(CustomSpectrumDlg, TheColourTableAndTheColourEditorColourTheSelectedNode)
+{
+  CCustomColorMapDlg dlg(nullptr, &table);
+  dlg.m_spectrum.Copy(table.GetSpectrum(0));  // Rainbow: node 0 red, selected
+  std::vector<vkc::SPECTRUMNODE> nodes;
+  AfxQueueModalAction([&](CWnd* d) {
+    vkc::CColorTabCtl* colors = dlg.GetColorTable();
+    ASSERT_EQ(d->GetDlgItem(IDC_CS_COLORS), colors);
+    EXPECT_EQ(44, colors->GetItemCount());
+    colors->ClickItem(30);  // blue
+    CString name;
+    d->GetDlgItemText(IDC_CS_COLOR_NAME, name);
+    EXPECT_STREQ("Blue", name);
+    nodes.resize(3);
+    dlg.GetSpectrumCtrl()->SendMessage(vkc::SPM_GETNODES, 0, reinterpret_cast<LPARAM>(nodes.data()));
+    EXPECT_EQ(RGB(0, 0, 255), nodes[0].color);
+    // "Custo&m Color": the editor opens on the table's colour
+    Command(d, IDC_CS_CUSTOM_COLOR);
+    dlg.GetSpectrumCtrl()->SendMessage(vkc::SPM_GETNODES, 0, reinterpret_cast<LPARAM>(nodes.data()));
+    EXPECT_EQ(RGB(10, 20, 30), nodes[0].color);
+    EXPECT_EQ(RGB(10, 20, 30), colors->GetColor());
+    EXPECT_EQ(43, colors->GetCurSel());  // outside the palette: the last cell
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  AfxQueueModalAction([](CWnd* d) {
+    CString red;
+    d->GetDlgItemText(vkc::IDC_CE_BLUE, red);
+    EXPECT_STREQ("255", red);
+    d->SetDlgItemText(vkc::IDC_CE_RED, "10");
+    d->SetDlgItemText(vkc::IDC_CE_GREEN, "20");
+    d->SetDlgItemText(vkc::IDC_CE_BLUE, "30");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+TEST_F(CustomSpectrumDlg, AClickInTheListLoadsTheEntryKeepingTheDataLimits)
+{
+  CCustomColorMapDlg dlg(nullptr, &table);
+  dlg.m_spectrum.Copy(table.GetSpectrum(0));
+  dlg.m_spectrum.dataMin = 5;
+  dlg.m_spectrum.dataMax = 50;
+  AfxQueueModalAction([&](CWnd* d) {
+    List(d)->ClickItem(1);
+    CString name;
+    d->GetDlgItemText(IDC_CS_NAME, name);
+    EXPECT_STREQ("Grays", name);
+    d->GetDlgItemText(IDC_CS_ENTRY_NAME, name);
+    EXPECT_STREQ("Grays", name);
+    EXPECT_EQ(2, dlg.GetSpectrumCtrl()->GetNodeCount());
+    Command(d, IDOK);
+  });
+  ui.answer = 2;
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_FALSE(dlg.m_spectrum.Differs(table.GetSpectrum(1)));
+  EXPECT_EQ(5.0, dlg.m_spectrum.dataMin);
+  EXPECT_EQ(50.0, dlg.m_spectrum.dataMax);
+}
+
+TEST_F(CustomSpectrumDlg, TheListShowsEachNamedSpectrumAsItsRamp)
+{
+  CCustomColorMapDlg dlg(nullptr, &table);
+  dlg.m_spectrum.Copy(table.GetSpectrum(0));
+  CPicture shot;
+  std::vector<RECT> ramps;
+  RECT listRect{};
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxPumpMessages();
+    ASSERT_TRUE(GrabWindowPicture(d, shot));
+    SavePicture((TestOutputDir() + "/custom_spectrum_dialog.png").c_str(), shot);
+    List(d)->GetWindowRect(&listRect);
+    d->ScreenToClient(&listRect);
+    for (int i = 0; i < List(d)->GetItemCount(); ++i)
+      ramps.push_back(List(d)->GetItemRect(i));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  ASSERT_EQ(2u, ramps.size());
+  ASSERT_FALSE(shot.IsEmpty());
+  for (int item = 0; item < 2; ++item) {
+    EXPECT_EQ(20, ramps[item].bottom - ramps[item].top);
+    const ColorMap& spectrum = table.GetSpectrum(item);
+    const RECT r{listRect.left + ramps[item].left + 3, listRect.top + ramps[item].top + 3,
+                 listRect.left + ramps[item].right - 3, listRect.top + ramps[item].bottom - 3};
+    EXPECT_TRUE(RampMatches(shot, r, spectrum)) << item;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "afx/Dialog.h"
+#include "screenshot/Picture.h"
+#include "spectrum_test_support.h"
 #include "testsupport/MessageFixture.h"
+#include "testsupport/Pictures.h"
 #include "thematic/SpectrumDialogs.h"
 
 using namespace lxtest;
@@ -171,6 +174,28 @@ TEST_F(SpectrumDialogs, SpectrumOnlyReturnsItsSpectrum)
   });
   EXPECT_EQ(IDOK, dlg.DoModal());
   EXPECT_EQ(RGB(9, 9, 9), dlg.m_spectrum.GetNodes()[1].color);
+}
+
+TEST_F(SpectrumDialogs, TheSpectrumButtonsShowTheirRampsInTheDialog)
+{
+  CFillSpectrumDlg dlg;
+  dlg.m_fillTable = &fills;
+  dlg.m_fg.InitTwoColor(RGB(255, 0, 0), RGB(0, 0, 255), 0, 1);
+  dlg.m_bg.InitTwoColor(RGB(0, 0, 0), RGB(255, 255, 255), 0, 1);
+  CPicture face;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxPumpMessages();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(d, shot));
+    SavePicture((TestOutputDir() + "/fill_spectrum_dialog.png").c_str(), shot);
+    ASSERT_TRUE(GrabWindowPicture(&dlg.m_fgButton, face));
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  dlg.DoModal();
+  ASSERT_FALSE(face.IsEmpty());
+  RECT all{0, 0, face.width, face.height};
+  const RECT ramp = vkc::CDropButton::ContentRect(all);
+  EXPECT_TRUE(RampMatches(face, ramp, dlg.m_fg));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "afx/WinDefs.h"
+#include "screenshot/Picture.h"
+#include "thematic/ColorMap.h"
 #include "testsupport/MessageFixture.h"
 #include "vazudur2/Gdi.h"
 
@@ -81,5 +83,25 @@ struct Canvas {
   HGDIOBJ old;
   DRAWITEMSTRUCT item{};
 };
+
+// Whether the picture shows the spectrum's ramp as DrawSpectrum paints it
+// into ramp: column i at position i / (width - 3), each channel within 1.
+inline ::testing::AssertionResult RampMatches(const CPicture& shot, const RECT& ramp, const ColorMap& spectrum)
+{
+  const int n = (ramp.right - ramp.left) - 3;
+  if (n <= 20)
+    return ::testing::AssertionFailure() << "a ramp of " << n + 3 << " pixels";
+  const int y = (ramp.top + ramp.bottom) / 2;
+  for (int i = 0; i <= n; ++i) {
+    const COLORREF want = spectrum.GetColor(double(i) / n);
+    const uint32_t got = shot.At(ramp.left + 1 + i, y);
+    const int d[3] = {int(GetRValue(want)) - int((got >> 16) & 255), int(GetGValue(want)) - int((got >> 8) & 255),
+                      int(GetBValue(want)) - int(got & 255)};
+    for (int c : d)
+      if (c < -1 || c > 1)
+        return ::testing::AssertionFailure() << "column " << i << ": 0x" << std::hex << got << " for 0x" << want;
+  }
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace lxtest

@@ -7,7 +7,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "VoDivUze3/ColorMix.h"
@@ -294,6 +298,137 @@ TEST_F(SpectrumCtrlTest, MadeByClassNameOnlyWhenRegistered)
   EXPECT_NE(nullptr, dynamic_cast<CSpectrumCtrl*>(w.get()));
   EXPECT_EQ(100, w->GetDlgCtrlID());
   EXPECT_EQ(nullptr, CreateVkcWindow("VK_Other", WS_CHILD, CRect(0, 0, 5, 5), &host, 1));
+}
+
+}  // namespace
+
+// Bitmap files for the node markers, made byte by byte from the Windows
+// bitmap layout: file header, 40-byte info header, palette, rows bottom-up
+// padded to four bytes.
+namespace {
+
+std::vector<unsigned char> FourBitBitmap(int w, int h, const std::vector<DWORD>& palette,
+                                         const std::function<int(int, int)>& index)
+{
+  const size_t rowBytes = ((size_t(w) * 4 + 31) / 32) * 4;
+  const uint32_t offset = 14 + 40 + uint32_t(palette.size()) * 4;
+  std::vector<unsigned char> f;
+  auto put16 = [&f](unsigned v) {
+    f.push_back(v & 255);
+    f.push_back((v >> 8) & 255);
+  };
+  auto put32 = [&f](uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      f.push_back((v >> (8 * i)) & 255);
+  };
+  f.push_back('B');
+  f.push_back('M');
+  put32(offset + uint32_t(rowBytes * size_t(h)));
+  put32(0);
+  put32(offset);
+  put32(40);
+  put32(uint32_t(w));
+  put32(uint32_t(h));
+  put16(1);
+  put16(4);
+  put32(0);
+  put32(uint32_t(rowBytes * size_t(h)));
+  put32(2835);
+  put32(2835);
+  put32(uint32_t(palette.size()));
+  put32(0);
+  for (DWORD c : palette) {
+    f.push_back(c & 255);
+    f.push_back((c >> 8) & 255);
+    f.push_back((c >> 16) & 255);
+    f.push_back(0);
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<unsigned char> row(rowBytes, 0);
+    for (int x = 0; x < w; ++x)
+      row[size_t(x / 2)] |= (x % 2 == 0 ? index(x, y) << 4 : index(x, y));
+    f.insert(f.end(), row.begin(), row.end());
+  }
+  return f;
+}
+
+TEST(SpectrumMarkerBitmap, FourBitFilesReadTopRowFirst)
+{
+  const std::vector<DWORD> palette = {0x000000, 0xFFFFFF, 0x00FF00, 0x123456};
+  const auto bytes = FourBitBitmap(5, 3, palette, [](int x, int y) { return y == 0 ? 2 : (x == 4 ? 3 : 1); });
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(vkc::ReadBitmapFilePixels(bytes, px, w, h));
+  EXPECT_EQ(5, w);
+  EXPECT_EQ(3, h);
+  EXPECT_EQ(0x00FF00u, px[0]);      // top row
+  EXPECT_EQ(0xFFFFFFu, px[5]);
+  EXPECT_EQ(0x123456u, px[5 + 4]);
+  // cut short, other depths or compressions, not a bitmap: refused
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> spoil;
+  } cases[] = {
+      {"cut short", [](std::vector<unsigned char>& f) { f.resize(f.size() - 3); }},
+      {"16 bits", [](std::vector<unsigned char>& f) { f[28] = 16; }},
+      {"compressed", [](std::vector<unsigned char>& f) { f[30] = 2; }},
+      {"no signature", [](std::vector<unsigned char>& f) { f[0] = 'X'; }},
+      {"index past the palette", [](std::vector<unsigned char>& f) { f[f.size() - 4] = 0xFF; }},
+  };
+  for (const Case& c : cases) {
+    auto spoilt = bytes;
+    c.spoil(spoilt);
+    EXPECT_FALSE(vkc::ReadBitmapFilePixels(spoilt, px, w, h)) << c.what;
+  }
+}
+
+TEST(SpectrumMarkerBitmap, TheShippedBitmapHoldsMaskMarkerAndSelectedMarker)
+{
+  const std::string path = std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/SpectrumNodes.bmp";
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(vkc::ReadBitmapFilePixels(bytes, px, w, h));
+  ASSERT_EQ(48, w);
+  ASSERT_EQ(15, h);
+  auto at = [&](int x, int y) { return px[size_t(y * w + x)] & 0xFFFFFF; };
+  // the mask: the box 11 x 10 ending in a point, black on white
+  EXPECT_EQ(0u, at(0, 0));
+  EXPECT_EQ(0u, at(10, 9));
+  EXPECT_EQ(0xFFFFFFu, at(0, 10));   // the point has begun
+  EXPECT_EQ(0u, at(5, 14));          // its tip
+  EXPECT_EQ(0xFFFFFFu, at(11, 0));   // right of the cell
+  // every cell has the mask's shape
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 11; ++x) {
+      const bool shape = at(x, y) == 0;
+      EXPECT_EQ(shape, at(16 + x, y) != 0xFFFFFFu) << x << "," << y;
+    }
+  EXPECT_EQ(0x808080u, at(16, 0));    // the normal marker's edge
+  EXPECT_EQ(0xC0C0C0u, at(21, 5));    // and inside
+  EXPECT_EQ(0xFFFFFFu, at(32 + 5, 4)); // the selected marker's inner box
+  EXPECT_EQ(0u, at(32 + 1, 1));
+  ASSERT_TRUE(vkc::LoadSpectrumMarkerBitmap(path.c_str()));
+  EXPECT_FALSE(vkc::LoadSpectrumMarkerBitmap((path + ".missing").c_str()));
+  // the control paints the loaded markers: the last node's edge is dark grey
+  AfxEnsureWindowSystem();
+  vkc::RegisterSpectrumCtrlClass(nullptr);
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
+  vkc::CSpectrumCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(WS_VISIBLE, CRect(0, 0, 240, 60), &host, 100));
+  QApplication::processEvents();
+  const QImage picture = static_cast<QWidget*>(ctrl.GetWidget())->grab().toImage();
+  int grey = 0;
+  const int x0 = ctrl.PixelOf(1.0) - 5;
+  for (int y = 0; y < 20; ++y)
+    for (int x = x0; x < x0 + 11; ++x)
+      grey += picture.pixelColor(x, y) == QColor(128, 128, 128);
+  EXPECT_GT(grey, 10);
+  ctrl.DestroyWindow();
+  host.DestroyWindow();
 }
 
 }  // namespace

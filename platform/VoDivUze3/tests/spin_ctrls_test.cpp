@@ -4,6 +4,7 @@
 #include <QSpinBox>
 
 #include "VoDivUze3/SpinCtrls.h"
+#include "VoDivUze3/VkcDC.h"
 
 using namespace vkc;
 
@@ -77,6 +78,38 @@ TEST(SpinCtrls, StepTheBuddyWithinTheRange)
     static_cast<CDialog*>(d)->EndDialog(IDOK);
   });
   dlg.DoModal();
+}
+
+class PageSpinDlg : public CDialog {
+ public:
+  PageSpinDlg() : CDialog(9301) {}
+  void DoDataExchange(CDataExchange* pDX) override
+  {
+    DDX_SpinPageUnits(pDX, 109, spin, 0.01, 4.0, 0.01, SPIN_WRAP);
+  }
+  CSpinDoubleCtrl spin;
+};
+
+TEST(SpinCtrls, PageLengthSpinsFollowThePageUnits)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(AfxRegisterDialogTemplates(kTemplate));
+  struct Case {
+    int units;
+    double minimum, maximum, step;
+  } cases[] = {{1, 0.01, 4.0, 0.01}, {2, 0.0254, 10.16, 0.0254}};
+  for (const Case& c : cases) {
+    SetPageUnits(c.units);
+    PageSpinDlg dlg;
+    AfxQueueModalAction([&](CWnd* d) {
+      EXPECT_NEAR(c.minimum, dlg.spin.GetMinimum(), 1e-12) << c.units;
+      EXPECT_NEAR(c.maximum, dlg.spin.GetMaximum(), 1e-12) << c.units;
+      EXPECT_NEAR(c.step, dlg.spin.GetStep(), 1e-12) << c.units;
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    dlg.DoModal();
+  }
+  SetPageUnits(1);
 }
 
 }  // namespace
