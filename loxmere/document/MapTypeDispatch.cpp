@@ -108,6 +108,8 @@ bool CreateOrEditMapLayer(PlotLayer* layer, int mapType, bool load, const char* 
     if (layer->GetMapType() == MAP_BASE)
       return true;
     CUndoScope undo(kMapUndoName);
+    if (const MapTypeEntries* entries = FindMapTypeEntries(layer->GetMapType()); entries && entries->toBaseMap)
+      entries->toBaseMap(layer);
     layer->ResetToBaseMap();
     undo.End(true);
     if (doc) {

@@ -21,6 +21,9 @@ struct MapTypeEntries {
   bool (*legend)(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont) = nullptr;
   bool (*symbolRect)(PlotLayer* layer, DisplayObject* object, RECT* out) = nullptr;
   bool (*update)(PlotLayer* layer, const void* changedRange) = nullptr;
+  // Runs inside the base map command's undo step before the layer becomes a
+  // base map (a cartogram makes objects of its shapes).
+  void (*toBaseMap)(PlotLayer* layer) = nullptr;
 };
 // Installs the entries of a map type (1081-1094); the previous ones.
 MapTypeEntries SetMapTypeEntries(int mapType, const MapTypeEntries& entries);

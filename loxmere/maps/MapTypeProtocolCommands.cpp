@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ChartMaps.h"
 #include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
 #include "maps/GradientMap.h"
@@ -73,6 +74,7 @@ void InstallMapTypes()
   RegisterPinMap();
   RegisterContourMap();
   RegisterGradientMap();
+  RegisterChartMaps();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

@@ -1,0 +1,492 @@
+// The bar map.
+#include "maps/BarMap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Input.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/LayerDraw.h"
+#include "document/LegendAppearance.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/BarLayout.h"
+#include "maps/BarMapSheet.h"
+#include "maps/ChartMapSupport.h"
+#include "maps/MapTypeProtocol.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/ChartRecords.h"
+#include "view/DrawingContexts.h"
+#include "vkwks/WksEngine.h"
+
+namespace {
+
+std::atomic<int> g_computations{0};
+BarSheetRunner g_runner = nullptr;
+
+BarMapData* CopyBar(const BarMapData& source)
+{
+  auto* copy = CreateBarMapData(source.numBars);
+  copy->CopyWithClasses(source);
+  return copy;
+}
+
+bool Flag(const BarMapData& r, WORD f) { return (r.flags & f) != 0; }
+
+std::vector<int> ColumnsOf(const BarMapData& rec)
+{
+  std::vector<int> columns;
+  for (int i = 0; i < rec.numBars; ++i)
+    columns.push_back(rec.Bars()[i].column);
+  return columns;
+}
+
+using DocTables = ChartDocTables;
+
+ChartDocTables TablesOf(PlotLayer* layer) { return ChartTablesOf(layer); }
+
+std::string FormatValue(const DocTables& t, double v)
+{
+  if (t.number)
+    return vkc::FormatNumberString(t.number, v);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+void FillRect(CProgressGDC* dc, const RECT& r)
+{
+  dc->Rectangle(r.left, r.top, r.right, r.bottom);
+}
+
+void DrawOneBar(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const BarRect& bar, int base)
+{
+  const BarClass& v = rec.Bars()[bar.variable];
+  FILLBUNDLE fill = v.fill;
+  if (Flag(rec, BAR_SHADING))
+    fill.pattern = vkc::FP_SOLID;
+  dc->SetFillBundle(&fill, t.fills);
+  FillRect(dc, bar.rect);
+  int depth = Flag(rec, BAR_3D) ? BarDepthToPageUnits(v.thickness) : 0;
+  if (Flag(rec, BAR_3D) && depth > 0) {
+    FILLBUNDLE side = GetBarSideFill(rec, bar.variable);
+    dc->SetFillBundle(&side, t.fills);
+    POINT faces[9];
+    MakeBarFaces3D(bar.rect, depth, faces);
+    GPOINT points[9];
+    for (int k = 0; k < 9; ++k)
+      points[k] = GPOINT{static_cast<double>(faces[k].x), static_cast<double>(faces[k].y)};
+    dc->Polygon(points, 9);
+  }
+  if (Flag(rec, BAR_MARKS)) {
+    dc->SetLineBundle(&rec.baseline, t.lines);
+    bool horizontal = Flag(rec, BAR_HORIZONTAL);
+    for (int c : BarMarkCoordinates(rec, bar.variable, base, bar.rect)) {
+      GPOINT line[3];
+      if (!horizontal) {
+        line[0] = GPOINT{static_cast<double>(bar.rect.left), static_cast<double>(c)};
+        line[1] = GPOINT{static_cast<double>(bar.rect.right), static_cast<double>(c)};
+      } else {
+        line[0] = GPOINT{static_cast<double>(c), static_cast<double>(bar.rect.bottom)};
+        line[1] = GPOINT{static_cast<double>(c), static_cast<double>(bar.rect.top)};
+      }
+      line[2] = GPOINT{line[1].x + depth, line[1].y - depth};
+      dc->Polyline(line, depth > 0 ? 3 : 2);
+    }
+    dc->SetLineBundle(&rec.outline, t.lines);
+  }
+}
+
+// Value texts: beside the bars' free ends (horizontal unstacked, vertical
+// stacked) or in rows above the bars, each joined to its bar by a lead.
+void DrawBarTexts(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const std::vector<BarRect>& bars,
+                  const double* values, double textReference)
+{
+  double height = g_logPerInch * rec.font.height / 72.0;
+  FONTBUNDLE font = rec.font;
+  font.flags = static_cast<WORD>((font.flags & ~vkc::FONT_HALIGN_MASK & ~vkc::FONT_VALIGN_MASK) | 0x000D);
+  dc->SetFontAttributes(&font, t.fonts, height, 0);
+  double vert = BarLengthToPageUnits(rec.vertLead);
+  double horz = BarLengthToPageUnits(rec.horzLead);
+  double zero = 0.0, zh = 0.0;
+  dc->GetTextExtent("0", &zero, &zh);
+  bool beside = (Flag(rec, BAR_HORIZONTAL) && !Flag(rec, BAR_STACKED)) ||
+                (!Flag(rec, BAR_HORIZONTAL) && Flag(rec, BAR_STACKED));
+  double columnX = 0.0;
+  int row = 0;
+  for (size_t k = 0; k < bars.size(); ++k) {
+    const BarRect& b = bars[bars.size() - 1 - k];
+    const BarClass& v = rec.Bars()[b.variable];
+    std::string text = FormatValue(t, values[b.variable]);
+    if (text.size() > 255)
+      text.resize(255);
+    LINEBUNDLE lead = rec.leadLine;
+    if (Flag(rec, BAR_LEAD_BAR_COLOR))
+      lead.color = v.fill.fgColor;
+    dc->SetLineBundle(&lead, t.lines);
+    dc->SetTextColor(Flag(rec, BAR_TEXT_BAR_COLOR) ? v.fill.fgColor : rec.font.color);
+    double depth = Flag(rec, BAR_3D) ? BarDepthToPageUnits(v.thickness) / 2.0 : 0.0;
+    GPOINT points[3];
+    double w = 0.0, h = 0.0;
+    dc->GetTextExtent(text.c_str(), &w, &h);
+    if (beside) {
+      GPOINT from = Flag(rec, BAR_HORIZONTAL)
+                        ? GPOINT{static_cast<double>(b.rect.right) + depth, (b.rect.top + b.rect.bottom) / 2.0 - depth}
+                        : GPOINT{(b.rect.left + b.rect.right) / 2.0 + depth, static_cast<double>(b.rect.top) - depth};
+      double bend = Flag(rec, BAR_ALIGN_HORZ_TEXT) ? textReference + vert : from.x + vert;
+      points[0] = from;
+      points[1] = GPOINT{bend, from.y};
+      points[2] = GPOINT{bend + horz, from.y};
+      if (points[0] != points[2])
+        dc->Polyline(points, 3);
+      dc->TextOutAt(GPOINT{points[2].x + zero / 2.0 + w / 2.0, from.y}, text.c_str());
+    } else {
+      GPOINT from{(b.rect.left + b.rect.right) / 2.0 + depth, static_cast<double>(b.rect.top) - depth};
+      double y = textReference - vert - row * height;
+      if (row == 0)
+        columnX = from.x + horz;
+      points[0] = from;
+      points[1] = GPOINT{from.x, y};
+      points[2] = GPOINT{columnX, y};
+      if (points[0] != points[2])
+        dc->Polyline(points, 3);
+      dc->TextOutAt(GPOINT{columnX + zero / 2.0 + w / 2.0, y}, text.c_str());
+      ++row;
+    }
+  }
+}
+
+void DrawObjectBars(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, PlotLayer* layer,
+                    DisplayObject* object, const RECT* clip, std::vector<BarRect>& bars, ChartValueSources& sources)
+{
+  if ((dc->GetGDCType() == 5 && dc->GetOutputCaps(10014)) ||
+      (object->IsHidden() && !(layer->GetFlags() & PLF_THEME_OF_HIDDEN)))
+    return;
+  double values[kMaxBarVariables];
+  if (!GetObjectBarValues(object, rec, layer, values, &sources))
+    return;
+  GPOINT* centroid = object->CentroidRef();
+  if (!centroid)
+    return;
+  BarGroupMeasure m = MeasureBarGroup(rec, values);
+  GPOINT anchor;
+  if (!ComputeBarGroupAnchor(rec, *centroid, m, &anchor)) {
+    SET_ERRLOC();
+    ReportError(5000);
+  }
+  BarGroupRect g = ComputeBarGroupRect(rec, anchor, m);
+  RECT test = g.rect;
+  int half = (rec.outline.width + 1) / 2;
+  test.left -= half;
+  test.top -= half;
+  test.right += half;
+  test.bottom += half;
+  if (Flag(rec, BAR_DATA_TEXT)) {
+    int grow = BarLengthToPageUnits(rec.vertLead + rec.horzLead) + static_cast<int>(g_logPerInch * rec.font.height / 72.0 * 8);
+    test.left -= grow;
+    test.top -= grow;
+    test.right += grow;
+    test.bottom += grow;
+  }
+  if (clip && !RectsIntersect(&test, clip))
+    return;
+  LayoutBars(rec, anchor, m, values, &bars);
+  dc->SetLineBundle(&rec.outline, t.lines);
+  bool horizontal = Flag(rec, BAR_HORIZONTAL);
+  int base = static_cast<int>(BarBaseline(rec, anchor, m));
+  auto negative = [&](const BarRect& b) { return horizontal ? b.rect.left < base : b.rect.bottom > base; };
+  bool reverse = Flag(rec, BAR_STACKED) || horizontal;
+  for (size_t k = 0; k < bars.size(); ++k) {
+    BarRect& b = bars[reverse ? bars.size() - 1 - k : k];
+    if (negative(b)) {
+      DrawOneBar(dc, rec, t, b, base);
+      b.drawn = 1;
+    }
+  }
+  if (Flag(rec, BAR_BASELINE)) {
+    dc->SetLineBundle(&rec.baseline, t.lines);
+    int maxDepth = static_cast<int>(std::lround(m.maxDepth));
+    if (Flag(rec, BAR_3D) && maxDepth > 0) {
+      RECT slab = horizontal ? RECT{base, g.rect.top + maxDepth, base, g.rect.bottom}
+                             : RECT{g.rect.left, base, g.rect.right - maxDepth, base};
+      POINT faces[9];
+      MakeBarFaces3D(slab, maxDepth, faces);
+      GPOINT points[9];
+      for (int k = 0; k < 9; ++k)
+        points[k] = GPOINT{static_cast<double>(faces[k].x), static_cast<double>(faces[k].y)};
+      dc->SetFillBundle(&rec.baselineFill, t.fills);
+      dc->Polygon(points, 9);
+    } else {
+      GPOINT line[2];
+      if (horizontal) {
+        line[0] = GPOINT{static_cast<double>(base), static_cast<double>(g.rect.top)};
+        line[1] = GPOINT{static_cast<double>(base), static_cast<double>(g.rect.bottom)};
+      } else {
+        line[0] = GPOINT{static_cast<double>(g.rect.left), static_cast<double>(base)};
+        line[1] = GPOINT{static_cast<double>(g.rect.right), static_cast<double>(base)};
+      }
+      dc->Polyline(line, 2);
+    }
+    dc->SetLineBundle(&rec.outline, t.lines);
+  }
+  bool reverseRest = horizontal && !Flag(rec, BAR_STACKED);
+  for (size_t k = 0; k < bars.size(); ++k) {
+    BarRect& b = bars[reverseRest ? bars.size() - 1 - k : k];
+    if (!b.drawn) {
+      DrawOneBar(dc, rec, t, b, base);
+      b.drawn = 1;
+    }
+  }
+  if (Flag(rec, BAR_DATA_TEXT))
+    DrawBarTexts(dc, rec, t, bars, values, g.textReference);
+}
+
+
+}  // namespace
+
+int BarComputationCount() { return g_computations.load(); }
+
+bool GetObjectBarValues(DisplayObject* object, const BarMapData& record, PlotLayer* layer, double* values,
+                        ChartValueSources* sources)
+{
+  std::unique_ptr<ChartValueSources> own;
+  if (!sources) {
+    own = std::make_unique<ChartValueSources>(layer, ColumnsOf(record));
+    sources = own.get();
+  }
+  bool any = false;
+  for (int i = 0; i < record.numBars && i < kMaxBarVariables; ++i) {
+    double v = 0.0;
+    if (sources->Get(i, object, &v) && v != DBL_MAX && std::isfinite(v)) {
+      if (Flag(record, BAR_NEGATIVE))
+        v -= record.Bars()[i].baseValue;
+      values[i] = v;
+      any = true;
+    } else {
+      values[i] = DBL_MAX;
+    }
+  }
+  return any;
+}
+
+bool ComputeBarDataRanges(PlotLayer* layer, BarMapData* record, int idColumn, bool quiet,
+                          std::vector<DataStatistics>* stats)
+{
+  ++g_computations;
+  if (stats)
+    stats->assign(record->numBars, DataStatistics{});
+  for (int i = 0; i < record->numBars; ++i) {
+    BarClass& bar = record->Bars()[i];
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, idColumn, bar.column);
+    StatisticsOptions options;
+    options.kindMask = 7;
+    options.global = Flag(*record, BAR_GLOBAL);
+    DataStatistics s;
+    double lo = 0.0, hi = 0.0;
+    std::vector<double> sorted;
+    int n = ComputeColumnStatistics(*source, options, &lo, &hi, &s, &sorted);
+    if (n <= 0) {
+      if (!quiet) {
+        const std::string letters = source->GetColumnLetters();
+        SET_ERRLOC();
+        ReportError(5098, letters.c_str());
+      }
+      return false;
+    }
+    bar.dataMin = s.min;
+    bar.dataMax = s.max;
+    bar.dataExtra = DBL_MAX;
+    if (Flag(*record, BAR_NEGATIVE)) {
+      for (double v : sorted)
+        bar.dataExtra = std::min(bar.dataExtra, std::fabs(v - bar.baseValue));
+      bar.dataMin -= bar.baseValue;
+      bar.dataMax -= bar.baseValue;
+    }
+    if (stats)
+      (*stats)[i] = s;
+  }
+  return true;
+}
+
+bool RecomputeBarMapData(PlotLayer* layer, BarMapData* record)
+{
+  if (!ComputeBarDataRanges(layer, record, layer->m_idColumn, false)) {
+    layer->ResetToBaseMap();
+    return false;
+  }
+  record->rangeMin = record->Bars()[0].dataMin;
+  record->rangeMax = record->Bars()[0].dataMax;
+  if (Flag(*record, BAR_PROPORTIONAL) && record->numBars > 1)
+    for (int i = 1; i < record->numBars; ++i) {
+      record->rangeMin = std::min(record->rangeMin, record->Bars()[i].dataMin);
+      record->rangeMax = std::max(record->rangeMax, record->Bars()[i].dataMax);
+    }
+  return true;
+}
+
+bool ApplyBarMap(PlotLayer* layer, const BarMapData& settings, int idColumn)
+{
+  if (settings.numBars < 1 || settings.numBars > kMaxBarVariables)
+    return false;
+  CWaitCursor wait;
+  std::unique_ptr<BarMapData> record(CopyBar(settings));
+  for (int i = 0; i < record->numBars; ++i) {
+    BarClass& b = record->Bars()[i];
+    if (b.maxHeight < b.minHeight)
+      std::swap(b.maxHeight, b.minHeight);
+  }
+  const int oldId = layer->m_idColumn;
+  layer->m_idColumn = idColumn;
+  if (!ComputeBarDataRanges(layer, record.get(), idColumn, false)) {
+    layer->m_idColumn = oldId;
+    return false;
+  }
+  record->rangeMin = record->Bars()[0].dataMin;
+  record->rangeMax = record->Bars()[0].dataMax;
+  if (Flag(*record, BAR_PROPORTIONAL))
+    for (int i = 1; i < record->numBars; ++i) {
+      record->rangeMin = std::min(record->rangeMin, record->Bars()[i].dataMin);
+      record->rangeMax = std::max(record->rangeMax, record->Bars()[i].dataMax);
+    }
+  std::vector<int> columns = ColumnsOf(*record);
+  InstallChartMapRecord(layer, record.release(), MAP_BAR, columns);
+  return true;
+}
+
+bool DrawBarMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  std::unique_ptr<BarMapData> rec = CopyRecordForDrawing<BarMapData>(layer, MAPTYPE_BAR, CopyBar);
+  if (!rec)
+    return DrawDisplayList(list, dc, rect, selectedOnly);
+  if (!list || !DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
+    return true;
+  DocTables tables = TablesOf(layer);
+  std::vector<BarRect> bars;
+  ChartValueSources sources(layer, ColumnsOf(*rec));
+  DrawChartsAndLabels(list, dc, rect, selectedOnly,
+                      [&](DisplayObject* o) { DrawObjectBars(dc, *rec, tables, layer, o, rect, bars, sources); });
+  return true;
+}
+
+bool GetBarMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out)
+{
+  const auto* rec = static_cast<const BarMapData*>(GetLayerRecordOfType(layer, MAPTYPE_BAR));
+  if (!rec || !object->IsBoundaryObject() || !object->CentroidRef())
+    return false;
+  double values[kMaxBarVariables];
+  if (!GetObjectBarValues(object, *rec, layer, values))
+    return false;
+  BarGroupMeasure m = MeasureBarGroup(*rec, values);
+  GPOINT anchor;
+  ComputeBarGroupAnchor(*rec, *object->CentroidRef(), m, &anchor);
+  *out = ComputeBarGroupRect(*rec, anchor, m).rect;
+  int half = (rec->outline.width + 1) / 2;
+  out->left -= half;
+  out->top -= half;
+  out->right += half;
+  out->bottom += half;
+  return true;
+}
+
+bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont)
+{
+  const auto* rec = static_cast<const BarMapData*>(GetLayerRecordOfType(layer, MAPTYPE_BAR));
+  if (!rec)
+    return false;
+  const int textHeight = LegendTextHeight(itemFont);
+  int x = layout->start.x + rec->outline.width / 2;
+  int top = layout->start.y;
+  int y = top;
+  bool horizontal = Flag(*rec, BAR_HORIZONTAL);
+  for (int i = 0; i < rec->numBars; ++i) {
+    const BarClass& v = rec->Bars()[i];
+    if (!AddLegendColumnCaption(layout, layer, v.column, x, y, textHeight))
+      return false;
+    y += textHeight + layout->gap;
+    std::vector<BarLegendSample> samples = BarLegendSamples(*rec, i, layout->samples);
+    if (!(layout->options & LEG_ASCEND))
+      std::reverse(samples.begin(), samples.end());
+    int width = BarLengthToPageUnits(v.width);
+    for (const BarLegendSample& s : samples) {
+      LegendItem bar;
+      bar.kind = LegendItem::BOX;
+      bar.fill = v.fill;
+      bar.line = rec->outline;
+      int length = std::max(0, s.length);
+      int across = horizontal ? width : std::max(width, textHeight);
+      bar.rect = horizontal ? RECT{x, y, x + length, y + width} : RECT{x, y + across - length, x + width, y + across};
+      if (!horizontal) {
+        bar.rect.top = y;
+        bar.rect.bottom = y + length;
+      }
+      layout->Add(bar);
+      LegendItem label;
+      label.kind = LegendItem::TEXT;
+      label.text = s.prefix + vkc::FormatNumberString(&layout->numberFormat, s.value);
+      int lx = bar.rect.right + layout->gap;
+      label.rect = RECT{lx, y, lx + layout->MeasureText(label.text, textHeight), y + textHeight};
+      layout->Add(label);
+      y += std::max(textHeight, bar.rect.bottom - bar.rect.top) + layout->gap;
+    }
+    if (Flag(*rec, BAR_NEGATIVE) && v.baseValue != 0.0) {
+      LegendItem base;
+      base.kind = LegendItem::TEXT;
+      base.text = "Base value: " + vkc::FormatNumberString(&layout->numberFormat, v.baseValue);
+      base.rect = RECT{x, y, x + layout->MeasureText(base.text, textHeight), y + textHeight};
+      layout->Add(base);
+      y += textHeight + layout->gap;
+    }
+    y += layout->gap;
+  }
+  return true;
+}
+
+bool UpdateBarMap(PlotLayer* layer, const void* changedRange)
+{
+  const auto* current = static_cast<const BarMapData*>(GetLayerRecordOfType(layer, MAPTYPE_BAR));
+  if (!current)
+    return false;
+  if (current->numBars > kMaxBarVariables)
+  {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (!ChangedRangeConcerns(layer, ColumnsOf(*current), changedRange))
+    return false;
+  CWaitCursor wait;
+  std::unique_ptr<BarMapData> rec(CopyBar(*current));
+  if (!RecomputeBarMapData(layer, rec.get()))
+    return true;  // the layer is a base map now
+  InstallLayerRecord(layer, rec.release(), MAP_BAR);
+  return true;
+}
+
+bool EditBarMap(bool load, PlotLayer* layer, const char* dataPath)
+{
+  if (!load)
+    return g_runner ? RunChartMapRoad(layer, PrepareLayerForMap, g_runner) : RunBarMapSheet(layer, dataPath);
+  auto* rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
+  if (!rec)
+    return false;
+  return RebuildLoadedChartRecord(layer, rec, MAPTYPE_BAR, ColumnsOf(*rec), dataPath);
+}
+
+void SetBarMapSheetRunner(BarSheetRunner run) { g_runner = run; }
+
+void RegisterBarMap()
+{
+  MapTypeEntries entries;
+  entries.edit = EditBarMap;
+  entries.legend = BuildBarMapLegend;
+  entries.symbolRect = GetBarMapSymbolRect;
+  entries.update = UpdateBarMap;
+  RegisterChartMapType(MAP_BAR, DrawBarMap, entries);
+}

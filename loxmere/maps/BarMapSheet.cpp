@@ -1,0 +1,419 @@
+// The "Bar Map" property sheet.
+#include "maps/BarMapSheet.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/BarLayout.h"
+#include "maps/BarMap.h"
+#include "maps/ChartMapSupport.h"
+#include "maps/MapTypeProtocol.h"
+#include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
+#include "thematic/ChartRecords.h"
+#include "win/crtformat.h"
+#include "win/messages.h"
+
+using namespace dlghelp;
+
+namespace {
+
+enum : int {
+  IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINH = 102, IDC_MAXH = 104, IDC_ADD = 107, IDC_REMOVE = 108,
+  IDC_WIDTH = 109, IDC_PROPORTIONAL = 111, IDC_GLOBAL = 112, IDC_NEGATIVE = 113, IDC_STATS = 115,
+  IDC_BASEVALUE = 116, IDC_THICKNESS = 118, IDC_3D = 120, IDC_MARK = 122, IDC_INCREMENT = 124, IDC_BASELINE = 130,
+  IDC_UP = 133, IDC_UPWARD = 134, IDC_DOWNWARD = 135, IDC_DOWN = 136, IDC_PID = 302,
+  IDC_OFFSET = 103, IDC_HORIZONTAL = 112 + 1000, IDC_APPLY = 12321,
+};
+// The look page's ids (its own template).
+enum : int { IDL_OFFSET = 103, IDL_HORIZONTAL = 112, IDL_TEXT = 113, IDL_SHADE = 131, IDL_STACK = 132 };
+
+const char* const kOffsets[] = {"Center", "Left", "Right", "Above", "Below", "User Defined"};
+
+struct FlagBox {
+  int id;
+  WORD flag;
+};
+constexpr FlagBox kMainFlags[] = {{IDC_PROPORTIONAL, BAR_PROPORTIONAL}, {IDC_GLOBAL, BAR_GLOBAL},
+                                  {IDC_NEGATIVE, BAR_NEGATIVE},         {IDC_MARK, BAR_MARKS},
+                                  {IDC_BASELINE, BAR_BASELINE},         {IDC_3D, BAR_3D}};
+constexpr FlagBox kLookFlags[] = {{IDL_HORIZONTAL, BAR_HORIZONTAL}, {IDL_STACK, BAR_STACKED},
+                                  {IDL_SHADE, BAR_SHADING},         {IDL_TEXT, BAR_DATA_TEXT}};
+
+CListBox* List(CWnd* w, int id) { return static_cast<CListBox*>(w->GetDlgItem(id)); }
+CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
+
+std::string LabelOf(PlotLayer* layer, int column)
+{
+  for (const LayerColumn& c : GetLayerColumns(layer))
+    if (c.column == column)
+      return c.label;
+  return "Column " + std::to_string(column);
+}
+
+}  // namespace
+
+// ---- Bar Data ---------------------------------------------------------------
+
+CBarMapMainPage::CBarMapMainPage(CBarMapSheet* sheet) : CPropertyPage(538), m_sheet(sheet) {}
+
+BOOL CBarMapMainPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  PlotLayer* layer = m_sheet->Layer();
+  const std::vector<LayerColumn> columns = GetLayerColumns(layer);
+  Combo(this, IDC_PID)->ResetContent();
+  List(this, IDC_AVAILABLE)->ResetContent();
+  int pidIndex = -1;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Combo(this, IDC_PID)->AddString(columns[i].label.c_str());
+    List(this, IDC_AVAILABLE)->AddString(columns[i].label.c_str());
+    List(this, IDC_AVAILABLE)->SetItemData(static_cast<int>(i), static_cast<DWORD_PTR>(columns[i].column));
+    if (columns[i].column == m_sheet->IdColumn())
+      pidIndex = static_cast<int>(i);
+  }
+  Combo(this, IDC_PID)->SetCurSel(pidIndex);
+  const BarMapData* rec = m_sheet->Variables().Edit();
+  for (const FlagBox& b : kMainFlags)
+    CheckDlgButton(b.id, rec && (rec->flags & b.flag) ? 1 : 0);
+  ShowVariables(0);
+  return TRUE;
+}
+
+void CBarMapMainPage::ShowVariables(int select)
+{
+  // The list's own notifications while it is refilled are not the user's.
+  m_guard = true;
+  CListBox* vars = List(this, IDC_VARS);
+  vars->ResetContent();
+  for (int column : m_sheet->Variables().Columns())
+    vars->AddString(LabelOf(m_sheet->Layer(), column).c_str());
+  m_current = std::clamp(select, 0, std::max(0, m_sheet->Variables().Count() - 1));
+  if (m_sheet->Variables().Count() > 0)
+    vars->SetCurSel(m_current);
+  ShowCurrent();
+  UpdateButtons();
+  m_guard = false;
+}
+
+void CBarMapMainPage::ShowCurrent()
+{
+  BarMapData* rec = m_sheet->Variables().Edit();
+  if (!rec || m_current >= rec->numBars)
+    return;
+  const BarClass& b = rec->Bars()[m_current];
+  SetDlgItemInt(IDC_MINH, static_cast<UINT>((rec->flags & BAR_NEGATIVE) ? 0 : b.minHeight));
+  SetDlgItemInt(IDC_MAXH, static_cast<UINT>(b.maxHeight));
+  SetDlgItemInt(IDC_WIDTH, static_cast<UINT>(b.width));
+  SetDlgItemInt(IDC_THICKNESS, static_cast<UINT>(b.thickness));
+  SetDlgItemText(IDC_BASEVALUE, lxwin::CrtFormat("%.14lG", b.baseValue).c_str());
+  SetDlgItemText(IDC_INCREMENT, lxwin::CrtFormat("%.14lG", b.markIncrement).c_str());
+  std::string text;
+  CPlotDoc* doc = m_sheet->Layer()->GetDocument();
+  const std::vector<DataStatistics>& stats = m_sheet->Variables().Statistics();
+  if (m_current < static_cast<int>(stats.size()) && stats[m_current].count > 0) {
+    FormatStatisticsText(stats[m_current], doc ? doc->GetNumberFormat() : nullptr, &text);
+    SetDlgItemText(IDC_STATS, text.c_str());
+  } else {
+    SetDlgItemText(IDC_STATS, "Statistics are unavailable");
+  }
+}
+
+void CBarMapMainPage::UpdateButtons()
+{
+  const int n = m_sheet->Variables().Count();
+  GetDlgItem(IDC_REMOVE)->EnableWindow(m_sheet->Variables().CanRemove());
+  GetDlgItem(IDC_UP)->EnableWindow(n > 1 && m_current > 0);
+  GetDlgItem(IDC_UPWARD)->EnableWindow(n > 1 && m_current > 0);
+  GetDlgItem(IDC_DOWNWARD)->EnableWindow(n > 1 && m_current < n - 1);
+  GetDlgItem(IDC_DOWN)->EnableWindow(n > 1 && m_current < n - 1);
+  if (CWnd* ok = m_sheet->GetDlgItem(IDOK))
+    ok->EnableWindow(n > 0);
+}
+
+bool CBarMapMainPage::SaveCurrent()
+{
+  BarMapData* rec = m_sheet->Variables().Edit();
+  if (!rec || m_current >= rec->numBars)
+    return true;
+  BarClass& b = rec->Bars()[m_current];
+  struct Length {
+    int id;
+    int* field;
+  };
+  Length lengths[] = {{IDC_MAXH, &b.maxHeight}, {IDC_WIDTH, &b.width}, {IDC_THICKNESS, &b.thickness},
+                      {IDC_MINH, (rec->flags & BAR_NEGATIVE) ? nullptr : &b.minHeight}};
+  CString text;
+  double v = 0;
+  for (const Length& l : lengths) {
+    if (!l.field)
+      continue;
+    GetDlgItemText(l.id, text);
+    if (!ScanNumber(text, v) || v < 0 || v > 4000) {
+      SET_ERRLOC();
+      ReportControlError(GetSafeHwnd(), l.id, 5051, 0.0, 4000.0);
+      return false;
+    }
+    *l.field = static_cast<int>(std::lround(v));
+  }
+  if (b.maxHeight < b.minHeight)
+    std::swap(b.maxHeight, b.minHeight);
+  GetDlgItemText(IDC_BASEVALUE, text);
+  if (!ScanNumber(text, v)) {
+    SET_ERRLOC();
+    ReportControlError(GetSafeHwnd(), IDC_BASEVALUE, 5042);
+    return false;
+  }
+  b.baseValue = v;
+  GetDlgItemText(IDC_INCREMENT, text);
+  if (ScanNumber(text, v))
+    b.markIncrement = v;
+  if ((rec->flags & BAR_MARKS) && !(b.markIncrement > 0)) {
+    SET_ERRLOC();
+    ReportControlError(GetSafeHwnd(), IDC_INCREMENT, 5044, 0.0);
+    return false;
+  }
+  for (const FlagBox& f : kMainFlags)
+    rec->flags = static_cast<WORD>((rec->flags & ~f.flag) | (IsDlgButtonChecked(f.id) ? f.flag : 0));
+  return true;
+}
+
+BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  BarSheetVariables& vars = m_sheet->Variables();
+  if (m_guard)
+    return CPropertyPage::OnCommand(wParam, lParam);
+  switch (id) {
+    case IDC_VARS:
+      if (code == LBN_SELCHANGE) {
+        SaveCurrent();
+        m_current = std::max(0, List(this, IDC_VARS)->GetCurSel());
+        ShowCurrent();
+        UpdateButtons();
+        return TRUE;
+      }
+      break;
+    case IDC_ADD:
+      if (code == BN_CLICKED) {
+        SaveCurrent();
+        CListBox* available = List(this, IDC_AVAILABLE);
+        std::vector<int> columns = vars.Columns();
+        int sel = available->GetCurSel();
+        if (sel >= 0) {
+          if (columns.size() >= static_cast<size_t>(kMaxBarVariables)) {
+            SET_ERRLOC();
+            ReportError(5142, kMaxBarVariables);
+            return TRUE;
+          }
+          const int added = vars.Count();
+          columns.push_back(static_cast<int>(available->GetItemData(sel)));
+          vars.Rebuild(columns);
+          if (m_sheet->RefreshStatistics(true) && !(vars.Edit()->flags & BAR_PROPORTIONAL)) {
+            const DataStatistics& s = vars.Statistics()[added];
+            vars.Edit()->Bars()[added].markIncrement = BarIncrementFromStatistics(s.mean, s.min);
+          }
+          ShowVariables(0);
+        }
+        return TRUE;
+      }
+      break;
+    case IDC_REMOVE:
+      if (code == BN_CLICKED) {
+        if (!vars.CanRemove())
+          return TRUE;
+        int sel = List(this, IDC_VARS)->GetCurSel();
+        if (vars.Remove(sel))
+          ShowVariables(sel < vars.Count() ? sel : vars.Count() - 1);
+        return TRUE;
+      }
+      break;
+    case IDC_UP:
+    case IDC_UPWARD:
+    case IDC_DOWNWARD:
+    case IDC_DOWN:
+      if (code == BN_CLICKED) {
+        SaveCurrent();
+        int sel = List(this, IDC_VARS)->GetCurSel();
+        int to = id == IDC_UP ? 0 : id == IDC_UPWARD ? sel - 1 : id == IDC_DOWNWARD ? sel + 1 : vars.Count() - 1;
+        if (vars.Move(sel, to))
+          ShowVariables(to);
+        return TRUE;
+      }
+      break;
+    case IDC_PID:
+      if (code == CBN_SELCHANGE) {
+        const std::vector<LayerColumn> columns = GetLayerColumns(m_sheet->Layer());
+        int sel = Combo(this, IDC_PID)->GetCurSel();
+        if (sel >= 0 && sel < static_cast<int>(columns.size()))
+          m_sheet->IdColumn() = columns[sel].column;
+        m_sheet->RefreshStatistics(false);
+        ShowCurrent();
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- Bar Properties ---------------------------------------------------------
+
+CBarMapLookPage::CBarMapLookPage(CBarMapSheet* sheet) : CPropertyPage(539), m_sheet(sheet) {}
+
+BOOL CBarMapLookPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  FillComboBox(Combo(this, IDL_OFFSET), kOffsets, 6, 0);
+  const BarMapData* rec = m_sheet->Variables().Edit();
+  if (rec) {
+    Combo(this, IDL_OFFSET)->SetCurSel(std::min<int>(rec->offsetType, 5));
+    for (const FlagBox& b : kLookFlags)
+      CheckDlgButton(b.id, (rec->flags & b.flag) ? 1 : 0);
+  }
+  return TRUE;
+}
+
+bool CBarMapLookPage::Save()
+{
+  BarMapData* rec = m_sheet->Variables().Edit();
+  if (!rec || !GetSafeHwnd())
+    return true;
+  int sel = Combo(this, IDL_OFFSET)->GetCurSel();
+  rec->offsetType = static_cast<WORD>(sel >= 0 ? sel : 0);
+  for (const FlagBox& b : kLookFlags)
+    rec->flags = static_cast<WORD>((rec->flags & ~b.flag) | (IsDlgButtonChecked(b.id) ? b.flag : 0));
+  if (rec->flags & BAR_SHADING)
+    for (int i = 0; i < rec->numBars; ++i)
+      rec->Bars()[i].fill.pattern = vkc::FP_SOLID;
+  return true;
+}
+
+// ---- The sheet ----------------------------------------------------------------
+
+CBarMapSheet::CBarMapSheet(PlotLayer* layer, CWnd* parent)
+    : CLXPropertySheet("Bar Map", parent), m_layer(layer), m_main(this), m_look(this)
+{
+  m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  AddPage(&m_main);
+  AddPage(&m_look);
+}
+
+CBarMapSheet::~CBarMapSheet() = default;
+
+void CBarMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
+
+void CBarMapSheet::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
+
+bool CBarMapSheet::RefreshStatistics(bool quiet)
+{
+  BarMapData* rec = m_vars.Edit();
+  if (!rec || rec->numBars == 0)
+    return false;
+  std::vector<DataStatistics> stats;
+  bool ok = ComputeBarDataRanges(m_layer, rec, m_idColumn, quiet, &stats);
+  if (ok)
+    m_vars.Statistics() = stats;
+  return ok;
+}
+
+bool CBarMapSheet::InitFromLayer(int idColumn, const std::vector<int>& columns)
+{
+  const auto* current = dynamic_cast<const BarMapData*>(m_layer->GetMapTypeData());
+  std::vector<int> chosen = columns;
+  if (m_layer->GetMapType() == MAP_BAR && current) {
+    m_idColumn = m_layer->m_idColumn;
+    if (chosen.empty())
+      for (int i = 0; i < current->numBars; ++i)
+        chosen.push_back(current->Bars()[i].column);
+    m_vars.Rebuild({});
+    m_vars.Rebuild(chosen);
+    m_vars.Edit()->CopyFrom(*current);
+    for (int i = 0; i < std::min(current->numBars, m_vars.Count()); ++i) {
+      m_vars.Edit()->Bars()[i].CopyFrom(current->Bars()[i]);
+      m_vars.Edit()->Bars()[i].column = chosen[i];
+    }
+  } else {
+    m_newMap = true;
+    int32_t pid = 0;
+    if (!g_nonInteractive)
+      GetDefSetInt(DS_datPID, 0, pid, DSCHECK_GE, 0, 0);
+    m_idColumn = idColumn >= 0 ? idColumn : pid;
+    if (chosen.empty())
+      for (int i = 0; i < std::min<int>(m_layer->m_nDataColumns, kMaxBarVariables); ++i)
+        if (m_layer->m_dataColumns[i] != m_idColumn)
+          chosen.push_back(m_layer->m_dataColumns[i]);
+    // Only columns of the worksheet.
+    std::vector<int> known;
+    for (const LayerColumn& c : GetLayerColumns(m_layer))
+      known.push_back(c.column);
+    if (!known.empty())
+      chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                  [&](int c) { return std::find(known.begin(), known.end(), c) == known.end(); }),
+                   chosen.end());
+    m_vars.Rebuild(chosen);
+  }
+  bool ok = RefreshStatistics(true);
+  if (ok && m_newMap)
+    m_vars.SetIncrementsFromStatistics();
+  return ok;
+}
+
+BOOL CBarMapSheet::OnInitDialog()
+{
+  InitFromLayer(-1, {});
+  return CLXPropertySheet::OnInitDialog();
+}
+
+bool CBarMapSheet::SavePages()
+{
+  if (m_main.GetSafeHwnd() && !m_main.SaveCurrent())
+    return false;
+  return m_look.Save();
+}
+
+bool CBarMapSheet::Apply()
+{
+  if (!m_vars.Edit() || m_vars.Count() == 0)
+    return false;
+  CWaitCursor wait;
+  m_vars.StoreDefaults();
+  SetDefSetInt(DS_datPID, m_idColumn);
+  return ApplyBarMap(m_layer, *m_vars.Edit(), m_idColumn);
+}
+
+bool CBarMapSheet::SavePosition(UINT nCommandId)
+{
+  if (nCommandId == IDOK) {
+    if (!SavePages() || m_vars.Count() == 0)
+      return true;  // stays open
+    m_applied = true;
+  }
+  return CLXPropertySheet::SavePosition(nCommandId);
+}
+
+BOOL CBarMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
+    if (SavePages() && Apply())
+      NextChartUndoStep(m_layer);
+    return TRUE;
+  }
+  return CLXPropertySheet::OnCommand(wParam, lParam);
+}
+
+bool RunBarMapSheet(PlotLayer* layer, const char*)
+{
+  CBarMapSheet sheet(layer, nullptr);
+  return RunMapDialogRoad(sheet, layer, PrepareLayerForMap);
+}

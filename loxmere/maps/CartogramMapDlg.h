@@ -1,0 +1,60 @@
+// The "Cartogram Map" dialog (639) and the cartogram command's road through
+// it: an edit copy of the record with the remembered leaping force and A/R
+// ratio of each type, written back on OK or Apply, each one undo step "Map".
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "attributes/DialogBases.h"
+#include "maps/Classification.h"
+
+class CartogramMapData;
+class PlotLayer;
+
+class CCartogramMapDlg : public CLXDialog {
+ public:
+  CCartogramMapDlg(PlotLayer* layer, CWnd* parent);
+  ~CCartogramMapDlg() override;
+
+  void BeginUndoStep();
+  void RecordClassesForUndo();
+  // The edit copy (the layer's record, or the defaults; the built-in ones
+  // while an automation call runs); the result of the quiet data check.
+  bool InitFromLayer(bool fillCombos, int idColumn, int variableColumn);
+  // The variable's statistics and range; false without valid data (5098
+  // unless quiet, when nothing is numeric).
+  bool CheckData(bool quiet);
+  bool ValidateControls();
+  bool Apply();
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  CartogramMapData* GetEditCopy() const { return m_edit.get(); }
+  bool AppliedOnOK() const { return m_applied; }
+  // The remembered leaping force and A/R ratio of a type (0 Dorling, 1
+  // non-contiguous).
+  double RememberedForce(int type) const { return m_force[type]; }
+  double RememberedRatio(int type) const { return m_ratio[type]; }
+
+ private:
+  void ShowStatistics();
+  void ShowType();
+  void ShowKeep();
+  void TakeTypeFields();
+
+  PlotLayer* m_layer;
+  std::unique_ptr<CartogramMapData> m_edit;
+  std::vector<int> m_columns;
+  int m_idColumn = 0;
+  DataStatistics m_stats;
+  bool m_haveData = false;
+  bool m_guard = false;
+  bool m_applied = false;
+  double m_force[2] = {0.25, 0.05};
+  double m_ratio[2] = {0.4, 0.01};
+};
+
+bool RunCartogramMapDialog(PlotLayer* layer, const char* dataPath);

@@ -1,0 +1,124 @@
+#include "maps/ChartMapSupport.h"
+
+#include <algorithm>
+
+#include "document/LayerDraw.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "base/Undo.h"
+#include "maps/MapTypeProtocol.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/MapTypeData.h"
+#include "view/DrawingContexts.h"
+#include "vkwks/WksEngine.h"
+
+bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner)(PlotLayer*))
+{
+  BeginMapUndoStep(layer);
+  const int ready = prepare(layer);
+  bool result = ready == -1;
+  bool keep = false;
+  if (ready >= 1) {
+    RecordMapClassesForUndo(layer);
+    result = true;
+    if (runner) {
+      keep = runner(layer);
+      result = keep;
+    }
+  }
+  EndMapDialogRoad(layer, keep);
+  return result;
+}
+
+void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, const std::vector<int>& columns)
+{
+  layer->m_nDataColumns = static_cast<WORD>(std::min<size_t>(columns.size(), kMaxDataColumns));
+  for (int i = 0; i < layer->m_nDataColumns; ++i)
+    layer->m_dataColumns[i] = static_cast<WORD>(columns[i]);
+  const int was = layer->GetMapType();
+  InstallLayerRecord(layer, record, mapType);
+  UpdateLayerMapObjects(layer, was == MAP_PRISM || was == MAP_CARTOGRAM, was == MAP_CARTOGRAM);
+  RefreshLayerLegendEntries(layer);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->SetModifiedFlag(true);
+}
+
+bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange)
+{
+  if (!changedRange)
+    return true;
+  const auto* r = static_cast<const WksRange*>(changedRange);
+  for (int c : columns)
+    if (c >= r->firstCol && c <= r->lastCol)
+      return true;
+  return layer->m_idColumn >= r->firstCol && layer->m_idColumn <= r->lastCol;
+}
+
+void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                         const std::function<void(DisplayObject*)>& draw)
+{
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || (selectedOnly && !o->IsSelected()))
+      continue;
+    if (o->IsBoundaryObject())
+      draw(o);
+    else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
+      o->Draw(dc);
+    if (dc->CallProgress())
+      break;
+  }
+}
+
+bool RebuildLoadedChartRecord(PlotLayer* layer, MapTypeData* record, int typeCode, const std::vector<int>& columns,
+                              const char* dataPath)
+{
+  if (!RebuildLoadedMapRecord(layer, record, typeCode, columns.empty() ? 0 : columns[0], dataPath))
+    return false;
+  layer->m_nDataColumns = static_cast<WORD>(std::min<size_t>(std::max<size_t>(columns.size(), 1), kMaxDataColumns));
+  for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(kMaxDataColumns); ++i)
+    layer->m_dataColumns[i] = static_cast<WORD>(columns[i]);
+  return true;
+}
+
+void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries)
+{
+  SetMapTypeDrawProc(mapType, draw);
+  SetMapTypeEntries(mapType, entries);
+}
+
+ChartValueSources::ChartValueSources(PlotLayer* layer, const std::vector<int>& columns)
+{
+  for (int c : columns)
+    m_sources.push_back(MakeLayerValueSource(layer, layer->m_idColumn, c));
+}
+
+ChartValueSources::~ChartValueSources() = default;
+
+bool ChartValueSources::Get(int i, DisplayObject* object, double* value)
+{
+  return i >= 0 && i < static_cast<int>(m_sources.size()) && m_sources[i]->GetObjectValue(object, value);
+}
+
+ChartDocTables ChartTablesOf(PlotLayer* layer)
+{
+  ChartDocTables t;
+  if (CPlotDoc* doc = layer->GetDocument()) {
+    t.lines = &doc->GetLineStyleTable();
+    t.fills = &doc->GetFillPatternTable();
+    t.fonts = &doc->GetFontTable();
+    t.number = doc->GetNumberFormat();
+  }
+  return t;
+}
+
+void NextChartUndoStep(PlotLayer* layer)
+{
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  EndUndo(true);
+  BeginMapUndoStep(layer);
+  RecordMapClassesForUndo(layer);
+}

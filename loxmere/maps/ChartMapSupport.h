@@ -1,0 +1,76 @@
+// The steps the chart and cartogram map types share: the command's road
+// through their sheet or dialog, the installation of a new record, the two
+// drawing passes (the objects without their ID labels, then each boundary
+// object's chart with the labels), and the test of a changed column range.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "win/types.h"
+
+class CDisplayList;
+class CProgressGDC;
+class DisplayObject;
+class MapTypeData;
+class PlotLayer;
+
+// The undo step "Map", the layer's preparation, then the runner (the sheet
+// or dialog): the step is kept when it applied.
+bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner)(PlotLayer*));
+
+// After an "&Apply" of a sheet or dialog that applied: the views redrawn,
+// the open step kept and the next one opened as the command opened it.
+void NextChartUndoStep(PlotLayer* layer);
+
+// The record becomes the layer's (the old one to the undo journal), the
+// data columns the given ones; objects, legends and the modified flag follow.
+void InstallChartMapRecord(PlotLayer* layer, MapTypeData* record, int mapType, const std::vector<int>& columns);
+
+// After DrawObjectsWithoutLabels (maps/MapTypeProtocol.h): every boundary
+// object's chart and the ID labels, in list order.
+void DrawChartsAndLabels(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
+                         const std::function<void(DisplayObject*)>& draw);
+
+// The load branch: the record gets its type code, the layer its data file
+// linked and its data columns the record's variables.
+bool RebuildLoadedChartRecord(PlotLayer* layer, MapTypeData* record, int typeCode, const std::vector<int>& columns,
+                              const char* dataPath);
+
+// Installs a chart map type's drawing and protocol entries.
+struct MapTypeEntries;
+using ChartDrawProc = bool (*)(PlotLayer*, CProgressGDC*, const RECT*, bool, const struct InsetRecord*);
+void RegisterChartMapType(int mapType, ChartDrawProc draw, const MapTypeEntries& entries);
+
+// The current document's tables a chart draws with (null without one).
+namespace vkc {
+class CLineStyleTable;
+class CFillPatternTable;
+class CFontTable;
+struct LABELFORMAT;
+}  // namespace vkc
+struct ChartDocTables {
+  const vkc::CLineStyleTable* lines = nullptr;
+  const vkc::CFillPatternTable* fills = nullptr;
+  const vkc::CFontTable* fonts = nullptr;
+  const vkc::LABELFORMAT* number = nullptr;
+};
+ChartDocTables ChartTablesOf(PlotLayer* layer);
+
+// The value sources of a chart's variables, made once for a drawing pass.
+class MapValueSource;
+class ChartValueSources {
+ public:
+  ChartValueSources(PlotLayer* layer, const std::vector<int>& columns);
+  ~ChartValueSources();
+  // Variable i's value for the object; false without one.
+  bool Get(int i, DisplayObject* object, double* value);
+
+ private:
+  std::vector<std::unique_ptr<MapValueSource>> m_sources;
+};
+
+// True without a range, or when the range's columns hold one of the columns
+// or the layer's ID column.
+bool ChangedRangeConcerns(PlotLayer* layer, const std::vector<int>& columns, const void* changedRange);

@@ -1,0 +1,48 @@
+// The pie map (map type 1083, record PieMapData): a pie chart of up to 20
+// variables at every boundary object, sized by the sum of its values or by
+// each slice's, flat or 3-D, with percentage texts. Drawing works on a
+// private copy of the record taken at the start of each pass.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VoDivUze3/Attrib.h"
+#include "win/types.h"
+
+class CProgressGDC;
+class DisplayObject;
+class PieMapData;
+class PlotLayer;
+struct InsetRecord;
+struct LegendLayout;
+
+constexpr int kMaxPieVariables = 20;
+
+// The slices' data ranges and the record's range (mode 0: the smallest and
+// largest sum over the objects; modes 1 and 2: the slices' extremes). False
+// (after 5098 unless quiet) when a variable has no numeric value.
+bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bool quiet);
+// The cumulative sums of one object's slices; empty when it has no row.
+class ChartValueSources;
+std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* object, PlotLayer* layer,
+                                      ChartValueSources* sources = nullptr);
+
+// The values of the legend's n size samples: the range in n - 1 steps, a
+// step over 10 that is not whole made whole between rounded ends; one
+// sample shows the range's end.
+std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n);
+
+bool ApplyPieMap(PlotLayer* layer, const PieMapData& record, int idColumn);
+int PieComputationCount();
+
+bool EditPieMap(bool load, PlotLayer* layer, const char* dataPath);
+bool DrawPieMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord* inset);
+bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* itemFont);
+bool GetPieMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* out);
+bool UpdatePieMap(PlotLayer* layer, const void* changedRange);
+
+using PieSheetRunner = bool (*)(PlotLayer* layer);
+void SetPieMapSheetRunner(PieSheetRunner run);
+
+void RegisterPieMap();

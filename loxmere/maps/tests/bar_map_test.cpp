@@ -1,0 +1,215 @@
+// The bar map on a layer: bars drawn where the layout puts them in their
+// variables' fills, the data ranges, an update of an unrelated column that
+// recomputes nothing, the legend's samples (the range ends with two, no
+// division with one), the load branch, and the command's undo step.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <map>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "document/LegendAppearance.h"
+#include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "document/tests/doc_test_support.h"
+#include "maps/BarLayout.h"
+#include "maps/BarMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/tests/chart_test_support.h"
+#include "thematic/ChartRecords.h"
+#include "vkwks/WksEngine.h"
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(200, 200, 200);
+const COLORREF kFills[3] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 160, 0)};
+
+class BarMapTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    scope = std::make_unique<charttest::CellsScope>(&cells);
+    RegisterBarMap();
+    savedLpi = g_logPerInch;
+    g_logPerInch = 100000;  // a thousandth of an inch is 100 units, a pixel 1000
+    layer = doc->GetActiveLayer();
+    for (int i = 0; i < 2; ++i)
+      squares.push_back(lxtest::AddFilledSquare(layer, -45000 + i * 50000, -10000, 40000, kGrey));
+    // Columns 1..3; the second square has no value in column 2.
+    cells = {{{squares[0], 1}, 10}, {{squares[0], 2}, 20}, {{squares[0], 3}, 40},
+             {{squares[1], 1}, 30}, {{squares[1], 3}, 5}};
+  }
+  void TearDown() override
+  {
+    SetBarMapSheetRunner(nullptr);
+    g_logPerInch = savedLpi;
+    scope.reset();
+    DocFixture::TearDown();
+  }
+  static std::unique_ptr<BarMapData> Settings(WORD flags = 0)
+  {
+    auto r = std::make_unique<BarMapData>(3);
+    r->flags = flags;
+    InitLineBundle(&r->outline, RGB(0, 0, 0), 5, 0);
+    for (int i = 0; i < 3; ++i) {
+      BarClass& b = r->Bars()[i];
+      b.column = i + 1;
+      b.width = 80;  // 8 pixels
+      b.minHeight = 50;
+      b.maxHeight = 300;  // 30 pixels
+      b.thickness = 50;
+      InitFillBundle(&b.fill, kFills[i], RGB(255, 255, 255), 2, -2, 1.0, 2);
+    }
+    return r;
+  }
+  const BarMapData* Record() { return static_cast<const BarMapData*>(GetLayerRecordOfType(layer, MAPTYPE_BAR)); }
+  std::unique_ptr<lxtest::DrawPicture> Draw() { return charttest::DrawDocument(doc.get()); }
+  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p) { return charttest::PicturePixels(p); }
+  // The pixel at the middle of a page rectangle.
+  static COLORREF Middle(lxtest::DrawPicture& p, const RECT& r)
+  {
+    return p.At((r.left + r.right) / 2 / 1000 + 50, (r.top + r.bottom) / 2 / 1000 + 50);
+  }
+  std::vector<BarRect> Layout(DisplayObject* object)
+  {
+    double values[kMaxBarVariables];
+    EXPECT_TRUE(GetObjectBarValues(object, *Record(), layer, values));
+    BarGroupMeasure m = MeasureBarGroup(*Record(), values);
+    GPOINT anchor;
+    ComputeBarGroupAnchor(*Record(), *object->CentroidRef(), m, &anchor);
+    std::vector<BarRect> bars;
+    LayoutBars(*Record(), anchor, m, values, &bars);
+    return bars;
+  }
+
+  charttest::Cells cells;
+  std::unique_ptr<charttest::CellsScope> scope;
+  int savedLpi = 0;
+  PlotLayer* layer = nullptr;
+  std::vector<DL_Area*> squares;
+};
+
+TEST_F(BarMapTest, BarsStandWhereTheLayoutPutsThemInTheirFills)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  const BarMapData* rec = Record();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(layer->GetMapType(), MAP_BAR);
+  EXPECT_EQ(rec->Bars()[0].dataMin, 10);
+  EXPECT_EQ(rec->Bars()[0].dataMax, 30);
+  EXPECT_EQ(rec->Bars()[2].dataMin, 5);
+  EXPECT_EQ(rec->Bars()[2].dataMax, 40);
+  EXPECT_EQ(layer->m_nDataColumns, 3);
+  EXPECT_EQ(layer->m_dataColumns[2], 3);
+  auto p = Draw();
+  std::vector<BarRect> first = Layout(squares[0]);
+  ASSERT_EQ(first.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Middle(*p, first[i].rect), kFills[i]) << i;
+  // The second object has bars of columns 1 and 3 only, side by side.
+  std::vector<BarRect> second = Layout(squares[1]);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[1].variable, 2);
+  EXPECT_EQ(second[1].rect.left, second[0].rect.right);
+  EXPECT_EQ(Middle(*p, second[0].rect), kFills[0]);
+  EXPECT_EQ(Middle(*p, second[1].rect), kFills[2]);
+  // The largest value of column 3 is the maximum length.
+  EXPECT_EQ(first[2].rect.bottom - first[2].rect.top, 30000);
+  // Above the bars the square's own fill.
+  EXPECT_EQ(p->At((first[0].rect.left + first[0].rect.right) / 2 / 1000 + 50, first[2].rect.top / 1000 + 50 - 3),
+            kGrey);
+}
+
+TEST_F(BarMapTest, AVariableWithoutDataIsRefused)
+{
+  auto s = Settings();
+  s->Bars()[1].column = 7;
+  EXPECT_FALSE(ApplyBarMap(layer, *s, 0));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "There is no valid numeric data (within limits) in column H, or PID is invalid");
+}
+
+TEST_F(BarMapTest, OnlyTheVariableAndIdColumnsRecompute)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  const BarMapData* before = Record();
+  const int computed = BarComputationCount();
+  WksRange unrelated{0, 5, 100, 9};
+  EXPECT_FALSE(UpdateBarMap(layer, &unrelated));
+  EXPECT_EQ(Record(), before);
+  EXPECT_EQ(BarComputationCount(), computed);
+  cells[{squares[1], 3}] = 80;
+  WksRange variable{0, 3, 100, 3};
+  EXPECT_TRUE(UpdateBarMap(layer, &variable));
+  EXPECT_EQ(BarComputationCount(), computed + 1);
+  EXPECT_EQ(Record()->Bars()[2].dataMax, 80);
+  WksRange id{0, 0, 100, 0};
+  EXPECT_TRUE(UpdateBarMap(layer, &id));
+  EXPECT_EQ(BarComputationCount(), computed + 2);
+}
+
+TEST_F(BarMapTest, LegendSamples)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  LegendLayout layout;
+  vkc::InitFixedLabelFormat(&layout.numberFormat);
+  FONTBUNDLE font;
+  font.height = 10;
+  for (int samples : {2, 1}) {
+    layout.items.clear();
+    layout.samples = samples;
+    layout.options = LEG_ASCEND;
+    ASSERT_TRUE(BuildBarMapLegend(layer, &layout, &font)) << samples;
+    std::vector<std::string> texts;
+    int boxes = 0;
+    for (const LegendItem& item : layout.items) {
+      if (item.kind == LegendItem::TEXT)
+        texts.push_back(item.text);
+      boxes += item.kind == LegendItem::BOX;
+    }
+    EXPECT_EQ(boxes, 3 * samples);
+    if (samples == 2)
+      EXPECT_EQ(texts, (std::vector<std::string>{"10.00", "30.00", "20.00", "20.00", "5.00", "40.00"}));
+    else
+      EXPECT_EQ(texts, (std::vector<std::string>{"30.00", "20.00", "40.00"}));
+  }
+}
+
+TEST_F(BarMapTest, LoadBranchTakesTheRecordsColumns)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  auto* rec = const_cast<BarMapData*>(Record());
+  rec->typeId = 0;
+  layer->m_nDataColumns = 0;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BAR, true, "/tmp"));
+  EXPECT_EQ(rec->typeId, MAPTYPE_BAR);
+  EXPECT_EQ(layer->m_nDataColumns, 3);
+  EXPECT_EQ(layer->m_dataColumns[1], 2);
+}
+
+TEST_F(BarMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)
+{
+  SetBarMapSheetRunner([](PlotLayer* l) {
+    auto s = Settings(BAR_3D | BAR_BASELINE | BAR_MARKS);
+    for (int i = 0; i < 3; ++i)
+      s->Bars()[i].markIncrement = 5;
+    return ApplyBarMap(l, *s, 0);
+  });
+  auto base = Pixels(*Draw());
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BAR, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BAR);
+  EXPECT_NE(Pixels(*Draw()), base);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(Pixels(*Draw()), base);
+  EXPECT_FALSE(UndoLastTransaction());
+  SetBarMapSheetRunner([](PlotLayer*) { return false; });
+  CreateOrEditMapLayer(layer, MAP_BAR, false, "");
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+}  // namespace

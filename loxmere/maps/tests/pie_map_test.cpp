@@ -1,0 +1,229 @@
+// The pie map on a layer: slice angles read back from the picture along a
+// circle about the centroid, a slice of nearly all the total drawn as a full
+// circle, "Left" beside the centroid, a 3-D pie of many thin front slices
+// drawn without an error, updates by column, the legend's samples, and the
+// command's undo step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "document/LegendAppearance.h"
+#include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "document/tests/doc_test_support.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/PieMap.h"
+#include "maps/tests/chart_test_support.h"
+#include "thematic/ChartRecords.h"
+#include "vkwks/WksEngine.h"
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(200, 200, 200);
+const COLORREF kFills[4] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 160, 0), RGB(255, 200, 0)};
+
+class PieMapTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    scope = std::make_unique<charttest::CellsScope>(&cells);
+    RegisterPieMap();
+    savedLpi = g_logPerInch;
+    g_logPerInch = 100000;  // a thousandth of an inch is 100 units, a pixel 1000
+    layer = doc->GetActiveLayer();
+    square = lxtest::AddFilledSquare(layer, -40000, -40000, 80000, kGrey);
+    SetValues({10, 20, 30, 40});
+  }
+  void TearDown() override
+  {
+    SetPieMapSheetRunner(nullptr);
+    g_logPerInch = savedLpi;
+    scope.reset();
+    DocFixture::TearDown();
+  }
+  void SetValues(const std::vector<double>& v)
+  {
+    cells.clear();
+    for (size_t i = 0; i < v.size(); ++i)
+      cells[{square, static_cast<int>(i) + 1}] = v[i];
+  }
+  static std::unique_ptr<PieMapData> Settings(int n, WORD flags = 0)
+  {
+    auto r = std::make_unique<PieMapData>(n);
+    r->flags = flags;
+    InitLineBundle(&r->outline, RGB(0, 0, 0), 5, 0);
+    for (int i = 0; i < n; ++i) {
+      PieSlice& s = r->Slices()[i];
+      s.column = i + 1;
+      s.minRadius = 100;
+      s.maxRadius = 300;  // 30 pixels
+      InitFillBundle(&s.fill, kFills[i % 4], RGB(255, 255, 255), 2, -2, 1.0, 2);
+    }
+    return r;
+  }
+  std::unique_ptr<lxtest::DrawPicture> Draw() { return charttest::DrawDocument(doc.get()); }
+  static std::vector<COLORREF> Pixels(lxtest::DrawPicture& p) { return charttest::PicturePixels(p); }
+  // The colour along a circle of radius r pixels about the picture's centre,
+  // a sample every tenth of a degree.
+  static std::vector<COLORREF> AlongCircle(lxtest::DrawPicture& p, double r)
+  {
+    std::vector<COLORREF> out;
+    for (int k = 0; k < 3600; ++k) {
+      double a = k * 0.1 * 3.14159265358979323846 / 180.0;
+      out.push_back(p.At(static_cast<int>(std::floor(50.0 + r * std::cos(a))),
+                         static_cast<int>(std::floor(50.0 - r * std::sin(a)))));
+    }
+    return out;
+  }
+  const PieMapData* Record() { return static_cast<const PieMapData*>(GetLayerRecordOfType(layer, MAPTYPE_PIE)); }
+
+  charttest::Cells cells;
+  std::unique_ptr<charttest::CellsScope> scope;
+  int savedLpi = 0;
+  PlotLayer* layer = nullptr;
+  DL_Area* square = nullptr;
+};
+
+TEST_F(PieMapTest, SliceAnglesOnThePictureMatchTheCumulativeSums)
+{
+  ASSERT_TRUE(ApplyPieMap(layer, *Settings(4), 0));
+  auto p = Draw();
+  std::vector<COLORREF> ring = AlongCircle(*p, 20.0);
+  // Where each slice's colour starts, going counter-clockwise from 0.
+  const double ends[4] = {36, 108, 216, 360};
+  for (int i = 0; i < 4; ++i) {
+    double start = i == 0 ? 0 : ends[i - 1];
+    // The middle of the slice has its colour.
+    int mid = static_cast<int>((start + ends[i]) / 2 * 10);
+    EXPECT_EQ(ring[mid], kFills[i]) << i;
+    // The first tenth of a degree of the next colour lies within 1 degree of the end.
+    if (i < 3) {
+      int k = mid;
+      while (k < 3600 && ring[k] != kFills[i + 1])
+        ++k;
+      EXPECT_NEAR(k / 10.0, ends[i], 1.0) << i;
+    }
+  }
+}
+
+TEST_F(PieMapTest, NearlyAllOfTheTotalIsAFullCircleWithOneRadiusLine)
+{
+  SetValues({1000000, 1});
+  auto s = Settings(2);
+  InitLineBundle(&s->outline, RGB(0, 0, 0), 0, 0);  // a visible outline
+  ASSERT_TRUE(ApplyPieMap(layer, *s, 0));
+  auto p = Draw();
+  std::vector<COLORREF> ring = AlongCircle(*p, 20.0);
+  int first = 0, black = 0;
+  for (COLORREF c : ring) {
+    first += c == kFills[0];
+    black += c == RGB(0, 0, 0);
+  }
+  EXPECT_GT(first, 3500);      // all but the line
+  EXPECT_GT(black, 0);         // the radius line at 0 degrees
+  EXPECT_EQ(ring[1800], kFills[0]);
+}
+
+TEST_F(PieMapTest, LeftPutsTheRightEdgeOnTheCentroid)
+{
+  auto s = Settings(4);
+  s->offsetType = OFFSET_LEFT;
+  ASSERT_TRUE(ApplyPieMap(layer, *s, 0));
+  auto p = Draw();
+  EXPECT_EQ(p->At(52, 50), kGrey);
+  EXPECT_NE(p->At(45, 50), kGrey);
+  EXPECT_NE(p->At(25, 50), kGrey);
+  RECT r;
+  ASSERT_TRUE(GetPieMapSymbolRect(layer, square, &r));
+  EXPECT_NEAR(r.right, 0, 1);
+  EXPECT_NEAR(r.left, -60000, 1);
+}
+
+TEST_F(PieMapTest, ThreeDWallOfManyThinFrontSlicesDraws)
+{
+  std::vector<double> v(20, 1.0);
+  v[0] = 180;
+  v[1] = 162;
+  SetValues(v);
+  auto s = Settings(20, PIE_3D | PIE_ONE_WALL_FILL | PIE_PERCENT);
+  InitFillBundle(&s->wallFill, RGB(90, 90, 90), RGB(255, 255, 255), 2, -2, 1.0, 2);
+  ASSERT_TRUE(ApplyPieMap(layer, *s, 0));
+  auto p = Draw();
+  EXPECT_TRUE(ui.dialogs.empty());
+  // The wall below the front of the pie: the top is 15 pixels high, the
+  // wall (50 thousandths = 5 pixels) below it.
+  int wall = 0;
+  for (int y = 60; y < 75; ++y)
+    wall += p->At(50, y) == RGB(90, 90, 90);
+  EXPECT_GT(wall, 2);
+}
+
+TEST_F(PieMapTest, OnlyTheSliceAndIdColumnsRecompute)
+{
+  ASSERT_TRUE(ApplyPieMap(layer, *Settings(4), 0));
+  const int computed = PieComputationCount();
+  const PieMapData* before = Record();
+  WksRange unrelated{0, 6, 10, 8};
+  EXPECT_FALSE(UpdatePieMap(layer, &unrelated));
+  EXPECT_EQ(PieComputationCount(), computed);
+  EXPECT_EQ(Record(), before);
+  WksRange slice{0, 3, 10, 3};
+  EXPECT_TRUE(UpdatePieMap(layer, &slice));
+  EXPECT_EQ(PieComputationCount(), computed + 1);
+}
+
+TEST(PieLegendSamples, StepsOverTenAreMadeWhole)
+{
+  EXPECT_EQ(PieLegendSampleValues(0, 25, 3), (std::vector<double>{0, 12, 25}));
+  EXPECT_EQ(PieLegendSampleValues(3.5, 103.7, 3), (std::vector<double>{4, 54, 103}));
+  EXPECT_EQ(PieLegendSampleValues(0, 8, 3), (std::vector<double>{0, 4, 8}));
+  EXPECT_EQ(PieLegendSampleValues(2, 8, 1), (std::vector<double>{8}));
+  EXPECT_EQ(PieLegendSampleValues(2, 8, 0), (std::vector<double>{8}));
+}
+
+TEST_F(PieMapTest, LegendHasAWedgePerVariableAndSizeSamples)
+{
+  ASSERT_TRUE(ApplyPieMap(layer, *Settings(4), 0));
+  for (int samples : {3, 1}) {
+    LegendLayout layout;
+    vkc::InitFixedLabelFormat(&layout.numberFormat);
+    layout.options = LEG_ASCEND;
+    layout.samples = samples;
+    FONTBUNDLE font;
+    font.height = 10;
+    ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
+    int boxes = 0, circles = 0;
+    std::vector<std::string> texts;
+    for (const LegendItem& item : layout.items) {
+      boxes += item.kind == LegendItem::BOX;
+      circles += item.kind == LegendItem::CIRCLE;
+      if (item.kind == LegendItem::TEXT)
+        texts.push_back(item.text);
+    }
+    EXPECT_EQ(boxes, 4);
+    EXPECT_EQ(circles, samples);
+    EXPECT_EQ(texts[0], "Column B");
+    EXPECT_EQ(texts.back(), "100.00");  // the one sum
+  }
+}
+
+TEST_F(PieMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)
+{
+  SetPieMapSheetRunner([](PlotLayer* l) { return ApplyPieMap(l, *Settings(4, PIE_3D), 0); });
+  auto base = Pixels(*Draw());
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_NE(Pixels(*Draw()), base);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(Pixels(*Draw()), base);
+  SetPieMapSheetRunner([](PlotLayer*) { return false; });
+  CreateOrEditMapLayer(layer, MAP_PIE, false, "");
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+}  // namespace
