@@ -110,6 +110,12 @@ DualSolveOutcome SolveWithFallback(CDualSystem& s, CGrdProgress& progress, CGrdP
   return progress.Continue() ? DUAL_SINGULAR : DUAL_CANCELLED;
 }
 
+bool SolveDenseOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId) {
+  if (SolveBorderedLU(s.A, s.P, s.z, s.w, s.c)) return true;
+  s.w = s.z;
+  return SolveOrReport(s, progress, solverProgress, singularId);
+}
+
 bool SolveOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId) {
   switch (SolveWithFallback(s, progress, solverProgress)) {
     case DUAL_SOLVED: return true;
@@ -140,12 +146,21 @@ bool FillGridFromSystem(CGrid& grid, const std::vector<CDatum>& data, const CDua
   for (int first = 0; first < nRow; first += chunk) {
     const int rows = std::min(chunk, nRow - first);
     ForRowRanges(rows, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i)
+      for (int i = begin; i < end; ++i) {
+        double* e = values.data() + static_cast<size_t>(i) * nCol;
+        if (!block) {
+          // The polynomial first, then the data terms in order, for a
+          // whole row at once.
+          const double y = nodes.Y(first + i);
+          for (int j = 0; j < nCol; ++j) e[j] = system.frame.Value(system.c, nodes.X(j), y, nullptr);
+          if (kernel.AddPointRow(data, system.w, nodes.XData(), nCol, y, e)) continue;
+        }
         for (int j = 0; j < nCol; ++j) {
           const RPoint p(nodes.X(j), nodes.Y(first + i));
           const RRect cell = RRect::Centred(p, dx, dy);
-          values[static_cast<size_t>(i) * nCol + j] = system.Estimate(data, kernel, p, block ? &cell : nullptr);
+          e[j] = system.Estimate(data, kernel, p, block ? &cell : nullptr);
         }
+      }
     });
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < nCol; ++j) {

@@ -32,6 +32,14 @@ class CDualKernel {
   virtual double Pair(const CDatum& a, const CDatum& b) const = 0;
   virtual double Point(const CDatum& d, const RPoint& p) const = 0;
   virtual double Cell(const CDatum& d, const RRect& cell) const { return Point(d, cell.Centre()); }
+  // Adds w(j) Point(data[j], (x[k], y)) to e[k] for every k < count, the
+  // data taken in their order, as the estimate sums them node by node;
+  // false, with nothing added, for a kernel without this form.
+  virtual bool AddPointRow(const std::vector<CDatum>& data, const CVector& w, const double* x, int count, double y,
+                           double* e) const {
+    (void)data, (void)w, (void)x, (void)count, (void)y, (void)e;
+    return false;
+  }
   // Polynomial terms: 1 (constant), 3 (linear) or 6 (quadratic).
   int Terms() const { return m_Terms; }
 
@@ -85,6 +93,12 @@ DualSolveOutcome SolveWithFallback(CDualSystem& s, CGrdProgress& progress, CGrdP
 // The same, reporting singularId (through ReportGrdError) for a singular
 // system; false when cancelled or singular.
 bool SolveOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId);
+
+// The dense road first: one LU factorisation of the whole bordered system
+// (SolveBorderedLU), whose cost is fixed by the size; when that refuses the
+// system (singular, or its residual above the iterative solver's
+// threshold), SolveOrReport from the starting guess w = z.
+bool SolveDenseOrReport(CDualSystem& s, CGrdProgress& progress, CGrdProgress* solverProgress, int singularId);
 
 // The all-data grid: fills every node with the estimate of the solved
 // system (blank when not within +-DBL_MAX), row by row, with progress after

@@ -10,6 +10,8 @@
 namespace grd {
 
 class CGrid;
+class CWindowReader;
+
 
 // Descriptor of a filter parameter (static, read-only). The range is shown to
 // users; the filters do not clamp values to it.
@@ -28,6 +30,20 @@ struct CFilterCell {
 // nRow x nCol cells in row-major order; cell (kr, kc) stands for the node
 // (r - nRow/2 + kr, c - nCol/2 + kc) of the node (r, c) being computed.
 typedef std::vector<CFilterCell> CFilterWindow;
+
+// Work arrays of one thread filtering rows.
+struct CFilterRowScratch {
+  std::vector<unsigned char> fast;
+  std::vector<int> count;
+  std::vector<const double*> rows;
+  CFilterWindow window;
+  bool badMethod = false;  // an unknown edge or blank method was met
+  int countRow = -2;       // the output row whose window rows `count` covers
+  bool unitAverage = false;
+  // Column sums (hi + lo, blanks as 0) over the window rows of sumRow.
+  std::vector<double> sumHi, sumLo;
+  int sumRow = -2;
+};
 
 class CDigitalFilter {
  public:
@@ -88,6 +104,20 @@ class CDigitalFilter {
  protected:
   // Checks and stores a kernel size.
   void SetSize(int nRow, int nCol);
+  // The nodes c0 <= c < c1 of one output row whose windows lie inside the
+  // grid with a value in every cell: rows[k] is the input row of kernel row
+  // k, indexed by column. out[c] receives what Evaluate gives for the
+  // window, or `none` when it gives nothing. This one fills the window and
+  // calls Evaluate; a filter may compute the same values more directly.
+  virtual void EvaluateInterior(const double* const* rows, int c0, int c1, double none, double* out) const;
+  // Carries the column sums of the scratch to the window rows of row r.
+  void UpdateColumnSums(const double* nodes, int rows, int cols, double blank, int r,
+                        CFilterRowScratch& scratch) const;
+  // Moving averages of the nodes c0 <= c < c1 from the column sums.
+  static void AverageRun(const CFilterRowScratch& scratch, int nRow, int nCol, int c0, int c1, double* out);
+  // One output row of a pass over source.
+  void FilterRow(const CGrid& source, int r, double targetBlank, const CWindowReader& reader,
+                 CFilterRowScratch& scratch, double* outRow) const;
 
   int m_nRow;
   int m_nCol;
@@ -116,6 +146,7 @@ class CConvolutionFilter : public CDigitalFilter {
   static bool Convolve(const CFilterWindow& window, const double* weights, double& out);
 
  protected:
+  void EvaluateInterior(const double* const* rows, int c0, int c1, double none, double* out) const override;
   std::vector<double> m_weights;
 };
 

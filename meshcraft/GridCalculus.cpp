@@ -1,11 +1,15 @@
 // Local derivative operators of a grid.
 #include "meshcraft/GridCalculus.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
 
 namespace grd {
 namespace {
@@ -65,8 +69,11 @@ struct Limits {
 // The frame shared by the node-local operations: a blank border of `border`
 // rows and columns, then every inner node from its stencil. value(s, v)
 // returns false for a blank node.
-template <class F>
-bool LocalOperation(const CGrid& input, CGrid& output, const char* text, int border, StencilSet set, F value) {
+//
+// fillRow(t, j, row, limits) computes nodes border .. nCol - 1 - border of
+// row j into row[], t being the stencil with the spacings.
+template <class Fill>
+bool RowOperation(const CGrid& input, CGrid& output, const char* text, int border, Fill fillRow) {
   // The copy keeps the input's nodes even when the output is the input.
   const CGrid source = input;
   const int nRow = source.GetNRow(), nCol = source.GetNCol();
@@ -83,16 +90,30 @@ bool LocalOperation(const CGrid& input, CGrid& output, const char* text, int bor
   s.n = nCol;
   s.dx = (source.GetXMax() - source.GetXMin()) / (nCol - 1);
   s.dy = (source.GetYMax() - source.GetYMin()) / (nRow - 1);
+  // Bands of rows are computed on the gridding threads, then written in
+  // order with progress before each row; the limits are the same for any
+  // split of the rows.
   Limits limits;
-  for (int j = border; j <= nRow - 1 - border; ++j) {
-    if (!progress.SetProgress(j, nRow)) return false;
-    for (int k = border; k <= nCol - 1 - border; ++k) {
-      s.p = source.GetData() + k + static_cast<std::int64_t>(j) * nCol;
-      double v;
-      if (AnyBlank(s, set, blank) || !value(s, v))
-        at(j, k) = blank;
-      else
-        at(j, k) = limits.Take(v, blank);
+  std::mutex merge;
+  const int last = nRow - 1 - border;
+  const int band = std::max(1, std::min(nRow, (1 << 20) / std::max(nCol, 1)));
+  std::vector<double> values(static_cast<size_t>(band) * static_cast<size_t>(nCol));
+  for (int first = border; first <= last; first += band) {
+    const int count = std::min(band, last + 1 - first);
+    ForRowRanges(count, [&](int begin, int end) {
+      Stencil t = s;
+      t.p = source.GetData();
+      Limits local;
+      for (int i = begin; i < end; ++i) fillRow(t, first + i, values.data() + static_cast<size_t>(i) * nCol, local);
+      const std::lock_guard<std::mutex> lock(merge);
+      limits.lo = std::min(limits.lo, local.lo);
+      limits.hi = std::max(limits.hi, local.hi);
+    });
+    for (int i = 0; i < count; ++i) {
+      const int j = first + i;
+      if (!progress.SetProgress(j, nRow)) return false;
+      const double* row = values.data() + static_cast<size_t>(i) * nCol;
+      std::copy(row + border, row + nCol - border, &at(j, border));
     }
   }
   output.SetXMin(source.GetXMin());
@@ -102,6 +123,23 @@ bool LocalOperation(const CGrid& input, CGrid& output, const char* text, int bor
   output.SetZMin(limits.lo);
   output.SetZMax(limits.hi);
   return true;
+}
+
+template <class F>
+bool LocalOperation(const CGrid& input, CGrid& output, const char* text, int border, StencilSet set, F value) {
+  const double blank = input.GetBlankVal();
+  const int nCol = input.GetNCol();
+  return RowOperation(input, output, text, border, [&](Stencil t, int j, double* row, Limits& limits) {
+    const double* nodes = t.p;
+    for (int k = border; k <= nCol - 1 - border; ++k) {
+      t.p = nodes + k + static_cast<std::int64_t>(j) * nCol;
+      double v;
+      if (AnyBlank(t, set, blank) || !value(t, v))
+        row[k] = blank;
+      else
+        row[k] = limits.Take(v, blank);
+    }
+  });
 }
 
 // A curvature: blank below the minimum gradient, and at a flat node (only
@@ -174,9 +212,31 @@ bool CGridCalculus::ComputeBiharmonicOperator() {
 }
 
 bool CGridCalculus::ComputeTerrainSlope() {
-  return LocalOperation(m_input, m_output, "Terrain Slope", 1, kCross, [](const Stencil& s, double& v) {
-    v = std::atan(std::hypot(s.zx(), s.zy())) * 180.0 / kPi;
-    return true;
+  // A row at a time: the differences and the blank test in loops the
+  // compiler can vectorise, then the angles; each node's arithmetic is the
+  // stencil's.
+  const double blank = m_input.GetBlankVal();
+  const int nCol = m_input.GetNCol();
+  return RowOperation(m_input, m_output, "Terrain Slope", 1, [&](const Stencil& t, int j, double* row, Limits& limits) {
+    thread_local std::vector<double> gx, gy;
+    thread_local std::vector<unsigned char> off;
+    gx.resize(static_cast<size_t>(nCol));
+    gy.resize(static_cast<size_t>(nCol));
+    off.resize(static_cast<size_t>(nCol));
+    const double* p = t.p + static_cast<std::int64_t>(j) * nCol;
+    const std::int64_t n = t.n;
+    const double hx = 2.0 * t.dx, hy = 2.0 * t.dy;
+    for (int k = 1; k < nCol - 1; ++k) {
+      const double w = p[k - 1], e = p[k + 1], s = p[k - n], nn = p[k + n];
+      off[static_cast<size_t>(k)] = (w >= blank) | (e >= blank) | (nn >= blank) | (s >= blank);
+      gx[static_cast<size_t>(k)] = (e - w) / hx;
+      gy[static_cast<size_t>(k)] = (nn - s) / hy;
+    }
+    for (int k = 1; k < nCol - 1; ++k)
+      row[k] = off[static_cast<size_t>(k)]
+                   ? blank
+                   : limits.Take(std::atan(std::hypot(gx[static_cast<size_t>(k)], gy[static_cast<size_t>(k)])) * 180.0 / kPi,
+                                 blank);
   });
 }
 

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "meshcraft/GrdError.h"
 
@@ -11,6 +14,28 @@ namespace grd {
 namespace {
 std::atomic<int> g_threads{0};
 }  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+__attribute__((target("avx"))) void SqrtArrayWide(double* s, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) _mm256_storeu_pd(s + k, _mm256_sqrt_pd(_mm256_loadu_pd(s + k)));
+  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
+}
+}  // namespace
+#endif
+
+void SqrtArray(double* s, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) return SqrtArrayWide(s, n);
+#endif
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= n; k += 2) _mm_storeu_pd(s + k, _mm_sqrt_pd(_mm_loadu_pd(s + k)));
+#endif
+  for (; k < n; ++k) s[k] = std::sqrt(s[k]);
+}
 
 void SetGriddingThreads(int n) { g_threads = n < 0 ? 0 : n; }
 

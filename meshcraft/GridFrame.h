@@ -93,6 +93,10 @@ void ForRowRanges(int nRows, Work&& work) {
     if (e) std::rethrow_exception(e);
 }
 
+// s[k] <- sqrt(s[k]) for k < n, correctly rounded as std::sqrt, several at
+// a time where the processor allows.
+void SqrtArray(double* s, int n);
+
 // Node positions of a grid: x_j = xMin + (j (xMax - xMin)) / (nCol - 1).
 class CGridNodes {
  public:
@@ -101,6 +105,7 @@ class CGridNodes {
   int Columns() const { return static_cast<int>(m_X.size()); }
   double X(int column) const { return m_X[static_cast<size_t>(column)]; }
   double Y(int row) const { return m_Y[static_cast<size_t>(row)]; }
+  const double* XData() const { return m_X.data(); }
 
  private:
   std::vector<double> m_X;

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "meshcraft/BorderedSystem.h"
 #include "meshcraft/DataStats.h"
@@ -21,6 +22,14 @@ class CBasisKernel : public CDualKernel {
   explicit CBasisKernel(const CBasisFunction& phi) : CDualKernel(phi.Terms()), m_Phi(phi) {}
   double Pair(const CDatum& a, const CDatum& b) const override { return m_Phi.Evaluate(a.X(), a.Y(), b.X(), b.Y()); }
   double Point(const CDatum& d, const RPoint& p) const override { return m_Phi.Evaluate(d.X(), d.Y(), p.x, p.y); }
+  bool AddPointRow(const std::vector<CDatum>& data, const CVector& w, const double* x, int count, double y,
+                   double* e) const override {
+    thread_local std::vector<double> scratch;
+    if (scratch.size() < static_cast<size_t>(count)) scratch.resize(static_cast<size_t>(count));
+    for (size_t j = 0; j < data.size(); ++j)
+      m_Phi.AddRow(data[j].X(), data[j].Y(), w(static_cast<int>(j)), x, count, y, e, scratch.data());
+    return true;
+  }
 
  private:
   const CBasisFunction& m_Phi;
@@ -52,6 +61,39 @@ double CBasisFunction::Phi(double s) const {
     case RBF_THIN_PLATE_SPLINE: return s > GRD_TINY ? s * std::log(s) : 0;
     default: GRD_THROW(-1);
   }
+}
+
+void CBasisFunction::PhiArray(double* s, int n) const {
+  switch (m_Kind) {
+    case RBF_INVERSE_MULTIQUADRIC:
+      SqrtArray(s, n);
+      for (int k = 0; k < n; ++k) s[k] = s[k] > GRD_TINY ? 1 / s[k] : kHuge;
+      return;
+    case RBF_MULTIQUADRIC:
+      SqrtArray(s, n);
+      for (int k = 0; k < n; ++k) s[k] = -s[k];
+      return;
+    case RBF_NATURAL_CUBIC_SPLINE: {
+      thread_local std::vector<double> root;
+      if (root.size() < static_cast<size_t>(n)) root.resize(static_cast<size_t>(n));
+      double* r = root.data();
+      for (int k = 0; k < n; ++k) r[k] = s[k];
+      SqrtArray(r, n);
+      for (int k = 0; k < n; ++k) s[k] = s[k] * r[k];
+      return;
+    }
+    default:
+      for (int k = 0; k < n; ++k) s[k] = Phi(s[k]);
+      return;
+  }
+}
+
+void CBasisFunction::AddRow(double x0, double y0, double weight, const double* x, int n, double y, double* e,
+                            double* s) const {
+  const double dy = y - y0;
+  for (int k = 0; k < n; ++k) s[k] = m_Anisotropy.SquaredLength(x[k] - x0, dy) + m_R2;
+  PhiArray(s, n);
+  for (int k = 0; k < n; ++k) e[k] += weight * s[k];
 }
 
 double CBasisFunction::Evaluate(double x0, double y0, double x1, double y1) const {
@@ -86,7 +128,7 @@ bool RadialBasisFunction_Grid(CGrid& grid, CData& data, CSearch& search, int kin
   }
   CDualSystem s;
   s.Build(data.Active(), kernel, phi0);
-  if (!SolveOrReport(s, progress, &progress, 25028)) return false;
+  if (!SolveDenseOrReport(s, progress, &progress, 25028)) return false;
   progress.SetText("Gridding using radial basis functions: filling the grid...");
   progress.Restart();
   return FillGridFromSystem(grid, data.Active(), s, kernel, false, progress);

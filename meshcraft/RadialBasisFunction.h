@@ -30,6 +30,10 @@ class CBasisFunction {
   double Evaluate(const RPoint& p, double x1, double y1) const { return Evaluate(p.x, p.y, x1, y1); }
   // phi of a squared distance.
   double Phi(double s) const;
+  // s[k] <- Phi(s[k]) for k < n, each as Phi computes it.
+  void PhiArray(double* s, int n) const;
+  // e[k] += weight * Evaluate(x0, y0, x[k], y) for k < n; s is scratch of n.
+  void AddRow(double x0, double y0, double weight, const double* x, int n, double y, double* e, double* s) const;
   // The polynomial's terms: 1 for kinds 0 and 2, else 3.
   int Terms() const { return m_Kind == RBF_INVERSE_MULTIQUADRIC || m_Kind == RBF_MULTIQUADRIC ? 1 : 3; }
 

@@ -1,5 +1,6 @@
 #include "meshcraft/Solvers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "meshcraft/DataStats.h"
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
 
 namespace grd {
 
@@ -155,6 +157,154 @@ bool SolveBorderedPseudoInverse(const CMatrix& A, const CMatrix& P, const CVecto
   Subtract(y, tc, w);
   if (progress != nullptr) progress->SetFraction(1);
   return true;
+}
+
+namespace {
+
+// Columns factored together before the trailing rows are updated.
+constexpr int kLUPanel = 48;
+
+// M (N x N, row-major) = P L U in place: L unit lower triangular below the
+// diagonal, U on and above it; pivot[k] is the row exchanged with row k at
+// step k. False when a pivot is below the pivot tolerance.
+bool FactorLU(std::vector<double>& M, int N, std::vector<int>& pivot) {
+  pivot.assign(static_cast<size_t>(N), 0);
+  auto row = [&M, N](int i) { return M.data() + static_cast<size_t>(i) * N; };
+  for (int k0 = 0; k0 < N; k0 += kLUPanel) {
+    const int k1 = std::min(N, k0 + kLUPanel);
+    for (int k = k0; k < k1; ++k) {
+      int p = k;
+      double best = std::fabs(row(k)[k]);
+      for (int i = k + 1; i < N; ++i) {
+        const double a = std::fabs(row(i)[k]);
+        if (a > best) {
+          best = a;
+          p = i;
+        }
+      }
+      if (!(best >= GRD_TINY)) return false;
+      pivot[static_cast<size_t>(k)] = p;
+      if (p != k) std::swap_ranges(row(k), row(k) + N, row(p));
+      const double* rk = row(k);
+      const double d = rk[k];
+      for (int i = k + 1; i < N; ++i) {
+        double* ri = row(i);
+        const double l = ri[k] / d;
+        ri[k] = l;
+        if (l != 0)
+          for (int j = k + 1; j < k1; ++j) ri[j] -= l * rk[j];
+      }
+    }
+    if (k1 == N) break;
+    for (int k = k0 + 1; k < k1; ++k) {
+      double* rk = row(k);
+      for (int p = k0; p < k; ++p) {
+        const double l = rk[p];
+        const double* rp = row(p);
+        if (l != 0)
+          for (int j = k1; j < N; ++j) rk[j] -= l * rp[j];
+      }
+    }
+    // Every element of a trailing row is updated in the same order on any
+    // number of threads.
+    ForRowRanges(N - k1, [&](int begin, int end) {
+      for (int i = k1 + begin; i < k1 + end; ++i) {
+        double* ri = row(i);
+        for (int p = k0; p < k1; ++p) {
+          const double l = ri[p];
+          const double* rp = row(p);
+          if (l != 0)
+            for (int j = k1; j < N; ++j) ri[j] -= l * rp[j];
+        }
+      }
+    });
+  }
+  return true;
+}
+
+void SolveLU(const std::vector<double>& M, int N, const std::vector<int>& pivot, std::vector<double>& b) {
+  for (int k = 0; k < N; ++k) std::swap(b[static_cast<size_t>(k)], b[static_cast<size_t>(pivot[static_cast<size_t>(k)])]);
+  for (int i = 1; i < N; ++i) b[static_cast<size_t>(i)] -= DotKernel(i, M.data() + static_cast<size_t>(i) * N, b.data());
+  for (int i = N - 1; i >= 0; --i) {
+    const double* ri = M.data() + static_cast<size_t>(i) * N;
+    b[static_cast<size_t>(i)] = (b[static_cast<size_t>(i)] - DotKernel(N - 1 - i, ri + i + 1, b.data() + i + 1)) / ri[i];
+  }
+}
+
+// [z; 0] - [A P^T; P 0] x, summed in long double.
+void BorderedResidual(const CMatrix& A, const CMatrix& P, const CVector& z, const std::vector<double>& x,
+                      std::vector<double>& r) {
+  const int n = A.nRows, m = P.nRows;
+  for (int i = 0; i < n; ++i) {
+    const double* ai = A.Row(i);
+    long double s = z(i);
+    for (int j = 0; j < n; ++j) s -= static_cast<long double>(ai[j]) * x[static_cast<size_t>(j)];
+    for (int k = 0; k < m; ++k) s -= static_cast<long double>(P(k, i)) * x[static_cast<size_t>(n + k)];
+    r[static_cast<size_t>(i)] = static_cast<double>(s);
+  }
+  for (int k = 0; k < m; ++k) {
+    const double* pk = P.Row(k);
+    long double s = 0;
+    for (int i = 0; i < n; ++i) s -= static_cast<long double>(pk[i]) * x[static_cast<size_t>(i)];
+    r[static_cast<size_t>(n + k)] = static_cast<double>(s);
+  }
+}
+
+}  // namespace
+
+bool SolveBorderedLU(const CMatrix& A, const CMatrix& P, const CVector& z, CVector& w, CVector& c) {
+  const int n = P.nCols, m = P.nRows, N = n + m;
+  if (n < 1 || m < 1 || A.nRows != n || A.nCols != n || z.nRows != n) return false;
+  std::vector<double> K(static_cast<size_t>(N) * N, 0.0);
+  for (int i = 0; i < n; ++i) {
+    double* ki = K.data() + static_cast<size_t>(i) * N;
+    std::copy(A.Row(i), A.Row(i) + n, ki);
+    for (int k = 0; k < m; ++k) ki[n + k] = K[static_cast<size_t>(n + k) * N + i] = P(k, i);
+  }
+  std::vector<int> pivot;
+  if (!FactorLU(K, N, pivot)) return false;
+
+  std::vector<double> x(static_cast<size_t>(N), 0.0), r(static_cast<size_t>(N));
+  std::copy(z.data, z.data + n, x.begin());
+  SolveLU(K, N, pivot, x);
+  // Refinement: each step solves for the correction of the residual; it
+  // stops once the correction no longer shrinks or is at rounding level.
+  double last = HUGE_VAL;
+  for (int step = 0; step < 6; ++step) {
+    BorderedResidual(A, P, z, x, r);
+    SolveLU(K, N, pivot, r);
+    double dmax = 0, xmax = 0;
+    for (int i = 0; i < N; ++i) {
+      dmax = std::fmax(dmax, std::fabs(r[static_cast<size_t>(i)]));
+      xmax = std::fmax(xmax, std::fabs(x[static_cast<size_t>(i)]));
+    }
+    if (!(dmax < last)) break;
+    for (int i = 0; i < N; ++i) x[static_cast<size_t>(i)] += r[static_cast<size_t>(i)];
+    last = dmax;
+    if (dmax <= 1e-15 * xmax) break;
+  }
+
+  // The form in which the iterative road leaves its solution, and its test.
+  w.Resize(n);
+  std::copy(x.begin(), x.begin() + n, w.data);
+  CMatrix G;
+  MultiplyTranspose(P, P, G);
+  if (!FactorCholesky(G)) return false;
+  ProjectConstraints(P, G, w, c);
+  CVector s(n);
+  for (int i = 0; i < n; ++i) {
+    const double* ai = A.Row(i);
+    long double t = z(i);
+    for (int j = 0; j < n; ++j) t -= static_cast<long double>(ai[j]) * w(j);
+    s(i) = static_cast<double>(t);
+  }
+  ProjectConstraints(P, G, s, c);
+  const double zeta = SumSquaresKernel(z.nRows, z.data);
+  const double eps = std::fmax(1e-18 * zeta, 2.220446049250313e-16);
+  const double e = SumSquaresKernel(s.nRows, s.data);
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(w(i))) return false;
+  return e < eps;
 }
 
 // --- factorisations --------------------------------------------------------------

@@ -26,6 +26,16 @@ bool SolveProjectedCG(const CMatrix& A, const CMatrix& P, const CVector& z, CVec
 // The same system through eigen-decompositions and pseudo-inverses.
 bool SolveBorderedPseudoInverse(const CMatrix& A, const CMatrix& P, const CVector& z, CVector& w, CVector& c,
                                 CGrdProgress* progress);
+// The same system by one LU factorisation (partial pivoting) of the whole
+// bordered matrix [A P^T; P 0], refined against residuals summed in long
+// double, the trailing updates split over the gridding threads (the result
+// does not depend on their number). Accepted only when the residual of the
+// constraint-projected system, also summed in long double, meets the
+// threshold of SolveProjectedCG; then w lies in the null space of P and c
+// is (P P^T)^-1 P (z - A w), as that solver leaves them. False for a
+// singular or too ill-conditioned system, when the caller goes on with the
+// iterative road; w and c may then hold anything.
+bool SolveBorderedLU(const CMatrix& A, const CMatrix& P, const CVector& z, CVector& w, CVector& c);
 // v <- v - P^T (P P^T)^-1 P v with L the Cholesky factor of P P^T; c = (P P^T)^-1 P v.
 void ProjectConstraints(const CMatrix& P, const CMatrix& L, CVector& v, CVector& c);
 

@@ -17,7 +17,24 @@ std::map<int, MapTypeDrawProc>& DrawProcs()
 }
 DocDrawHooks g_drawHooks;
 MapTypeRefreshEntries g_refreshEntries;
+thread_local int t_drawingMapType = 0;
+
+class DrawingMapTypeScope {
+ public:
+  DrawingMapTypeScope() { ++t_drawingMapType; }
+  ~DrawingMapTypeScope() { --t_drawingMapType; }
+  DrawingMapTypeScope(const DrawingMapTypeScope&) = delete;
+  DrawingMapTypeScope& operator=(const DrawingMapTypeScope&) = delete;
+};
 }  // namespace
+
+std::shared_mutex& MapRecordMutex()
+{
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+bool IsDrawingMapType() { return t_drawingMapType > 0; }
 
 DocDrawHooks SetDocDrawHooks(const DocDrawHooks& hooks)
 {
@@ -62,11 +79,18 @@ bool DrawDisplayList(CDisplayList* list, CProgressGDC* dc, const RECT* rect, boo
 bool DrawMapTypeContent(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                         const InsetRecord* inset)
 {
-  const int type = layer->GetMapType();
+  int type = MAP_BASE;
+  {
+    std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+    type = layer->GetMapType();
+  }
   if (type < MAP_BASE || type > MAP_VECTOR) return false;
   if (type != MAP_BASE) {
     auto it = DrawProcs().find(type);
-    if (it != DrawProcs().end() && it->second) return it->second(layer, dc, rect, selectedOnly, inset);
+    if (it != DrawProcs().end() && it->second) {
+      DrawingMapTypeScope drawing;
+      return it->second(layer, dc, rect, selectedOnly, inset);
+    }
   }
   return DrawDisplayList(layer->GetDisplayList(), dc, rect, selectedOnly);
 }

@@ -3,6 +3,8 @@
 // a base map (their display list).
 #pragma once
 
+#include <shared_mutex>
+
 #include "geom/Rect.h"
 #include "win/types.h"
 
@@ -73,6 +75,15 @@ MapTypeDrawProc SetMapTypeDrawProc(int mapType, MapTypeDrawProc proc);
 // selectedOnly; the progress callback is asked between objects and a stop
 // answers false.
 bool DrawDisplayList(CDisplayList* list, CProgressGDC* dc, const RECT* rect, bool selectedOnly);
+
+// The lock of the layers' map-type records and map types against the
+// drawing threads: a drawing thread holds it shared while it reads a layer's
+// map type or copies its record; the user-interface thread holds it
+// exclusively while it installs, releases or (undo) swaps them back.
+std::shared_mutex& MapRecordMutex();
+// True on a thread while it draws a layer's map type (DrawMapTypeContent):
+// what is read then leaves the objects as they are.
+bool IsDrawingMapType();
 
 // The map type's drawing of the layer's content (the dispatch table's Draw
 // column).

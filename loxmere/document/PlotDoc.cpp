@@ -1,5 +1,7 @@
 #include "document/PlotDoc.h"
 
+#include "document/LayerDraw.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -462,10 +464,19 @@ PlotLayer* GetCurrentActiveLayer()
 // ---------------------------------------------------------------------------
 // The journal's refresh hooks
 
-void CPlotDoc::OnUndoReplayBegin() { DocumentUi().ShowSelectionHandles(this, false); }
+// The replay loop swaps map-type records and map types back: it runs under
+// the records' exclusive lock, so that no drawing thread reads a layer
+// half way (the refresh pass after it runs without).
+void CPlotDoc::OnUndoReplayBegin()
+{
+  DocumentUi().ShowSelectionHandles(this, false);
+  m_recordReplayLock = std::unique_lock<std::shared_mutex>(MapRecordMutex());
+}
 
 void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
 {
+  if (m_recordReplayLock.owns_lock())
+    m_recordReplayLock.unlock();
   CDocumentUi& ui = DocumentUi();
   InvalidateViews(nullptr);
   if (PlotLayer* active = GetActiveLayer()) {
@@ -487,7 +498,12 @@ void CPlotDoc::OnUndoRefresh(const UndoRefreshFlags& flags)
   ui.UndoRefresh(this, flags);
 }
 
-void CPlotDoc::OnUndoReplayEnd() { DocumentUi().ShowSelectionHandles(this, true); }
+void CPlotDoc::OnUndoReplayEnd()
+{
+  if (m_recordReplayLock.owns_lock())
+    m_recordReplayLock.unlock();
+  DocumentUi().ShowSelectionHandles(this, true);
+}
 
 void CPlotDoc::OnUndoPaneMarker()
 {

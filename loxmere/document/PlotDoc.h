@@ -9,6 +9,8 @@
 // PlotLayer::GetDocument.
 #pragma once
 
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
@@ -190,6 +192,8 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void OnUndoRefresh(const UndoRefreshFlags& flags) override;
   void OnUndoReplayEnd() override;
   void OnUndoPaneMarker() override;
+  // Held by the undo replay loop (OnUndoReplayBegin until OnUndoRefresh).
+  std::unique_lock<std::shared_mutex> m_recordReplayLock;
 
   // --- Drawing, bounds and refresh ---
   // (members of the drawing side, defined in DocDraw.cpp)

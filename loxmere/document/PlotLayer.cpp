@@ -1,5 +1,7 @@
 #include "document/PlotLayer.h"
 
+#include "document/LayerDraw.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -243,6 +245,7 @@ void PlotLayer::FreePostSettings()
 
 void PlotLayer::ResetToBaseMap()
 {
+  std::unique_lock<std::shared_mutex> lock(MapRecordMutex());  // against the drawing threads
   FreeMapTypeData();
   if (m_pLegend) {
     DisplayObject* legend = m_pLegend;
@@ -254,6 +257,7 @@ void PlotLayer::ResetToBaseMap()
   RecordUndoPaneMarker();
   RecordUndoValue(&m_mapType);
   m_mapType = MAP_BASE;
+  lock.unlock();
   if (CPlotDoc* doc = GetDocument())
     DocumentUi().LayerTreeChanged(doc);
   FreePostSettings();

@@ -1,9 +1,12 @@
 #include "link/MapVariables.h"
 
+#include <atomic>
+
 #include <cstring>
 
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -16,7 +19,10 @@
 
 namespace {
 
-int g_nextRowHint = -1;
+// The row after the last one found: where the next search looks first (each
+// thread has its own, so that a drawing thread does not move the interface
+// thread's).
+thread_local int g_nextRowHint = -1;
 constexpr int kTextSize = 256;
 
 // The ID trimmed of blanks and tabs while the search runs; the caller's
@@ -329,11 +335,17 @@ bool VariableValue(DisplayObject* object, CWksDoc* worksheet, int idColumn, int 
     return false;
   if (VariableValueFromObjectOrTable(object, valueColumn, out))
     return true;
-  int row = FindWorksheetRowByID(id, object->GetIDNumber(), idColumn, worksheet, firstRow, lastRow);
+  // The object's row is a hint kept in the object. A map type drawing on
+  // its own thread reads it but leaves it (the object stays as it was: the
+  // interface thread may read it, and a saved document does not change by
+  // drawing); both sides reach it atomically.
+  int* cache = object->IDNumberRef();
+  const int cached = cache ? std::atomic_ref<int>(*cache).load(std::memory_order_relaxed) : object->GetIDNumber();
+  int row = FindWorksheetRowByID(id, cached, idColumn, worksheet, firstRow, lastRow);
   if (row < 0)
     return false;
-  if (int* cache = object->IDNumberRef())
-    *cache = row;
+  if (cache && row != cached && !IsDrawingMapType())
+    std::atomic_ref<int>(*cache).store(row, std::memory_order_relaxed);
   return CellNumber(SheetOf(worksheet), row, valueColumn, out);
 }
 

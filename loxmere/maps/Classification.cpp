@@ -11,6 +11,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Input.h"
 #include "core/Messages.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -58,6 +59,18 @@ class Gauge {
 };
 
 // Running sums of the active values.
+// The value after the negative rule and the limits; false when it is left out.
+bool ActiveValue(const StatisticsOptions& options, double* v)
+{
+  if (*v < 0.0) {
+    if (options.negativeMode == NEGATIVE_SKIP)
+      return false;
+    if (options.negativeMode == NEGATIVE_ABSOLUTE)
+      *v = -*v;
+  }
+  return !(options.limits && (*v < options.lower || *v > options.upper));
+}
+
 struct Accumulator {
   DataStatistics* stats;
   const StatisticsOptions& options;
@@ -68,13 +81,7 @@ struct Accumulator {
   void Add(double v)
   {
     ++stats->count;
-    if (v < 0.0) {
-      if (options.negativeMode == NEGATIVE_SKIP)
-        return;
-      if (options.negativeMode == NEGATIVE_ABSOLUTE)
-        v = -v;
-    }
-    if (options.limits && (v < options.lower || v > options.upper))
+    if (!ActiveValue(options, &v))
       return;
     if (stats->active == 0) {
       stats->min = v;
@@ -90,6 +97,31 @@ struct Accumulator {
       values->push_back(v);
   }
 };
+
+bool KindCounts(int kind, int mask);
+
+// Calls f(object, value) for each object of the list in the kind mask that
+// has a value, the running number of those walked in the status bar.
+template <class F>
+void ForEachObjectValue(MapValueSource& source, CDisplayList* list, int kindMask, F f)
+{
+  int counted = 0;
+  char text[64];
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* object = list->GetNextObject(pos);
+    if (!KindCounts(object->m_kind, kindMask))
+      continue;
+    if (counted % 10 == 0) {
+      std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
+      StatusText(text);
+    }
+    ++counted;
+    double v;
+    if (source.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v))
+      f(object, v);
+  }
+  StatusText(nullptr);
+}
 
 void FinishStatistics(DataStatistics* stats, double sumSquares)
 {
@@ -188,22 +220,7 @@ int ComputeColumnStatistics(MapValueSource& source, const StatisticsOptions& opt
           break;
       }
     } else if (CDisplayList* list = source.GetObjects()) {
-      int counted = 0;
-      char text[64];
-      for (POSITION pos = list->GetHeadPosition(); pos;) {
-        DisplayObject* object = list->GetNextObject(pos);
-        if (!KindCounts(object->m_kind, options.kindMask))
-          continue;
-        if (counted % 10 == 0) {
-          std::snprintf(text, sizeof text, "Computing linked data: %d", counted);
-          StatusText(text);
-        }
-        ++counted;
-        double v;
-        if (source.GetObjectValue(object, &v) && v != kNoDataValue && !std::isnan(v))
-          acc.Add(v);
-      }
-      StatusText(nullptr);
+      ForEachObjectValue(source, list, options.kindMask, [&](DisplayObject*, double v) { acc.Add(v); });
     }
     if (sorted && stats->active > 0)
       std::sort(sorted->begin(), sorted->end());
@@ -261,6 +278,160 @@ void FormatStatisticsText(const DataStatistics& stats, const LABELFORMAT* format
     *text += lines[i].name;
     *text += vkc::FormatNumberString(format, lines[i].value);
   }
+}
+
+// ---- Statistics of rows naming two objects, and by object ---------------------
+
+std::unordered_map<std::string, DisplayObject*> IndexObjectsByPID(CDisplayList* list)
+{
+  std::unordered_map<std::string, DisplayObject*> index;
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (DL_Text* pid = o->GetPIDLabel())
+      index.emplace(std::string(static_cast<const char*>(pid->m_text)), o);
+  }
+  return index;
+}
+
+std::string TrimIdText(const std::string& s)
+{
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos)
+    return {};
+  const size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+namespace {
+
+DisplayObject* FindIndexed(const std::unordered_map<std::string, DisplayObject*>& index, const std::string& id)
+{
+  auto it = index.find(TrimIdText(id));
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                                  double* rangeLow, double* rangeHigh, DataStatistics* stats,
+                                  std::vector<double>* sorted)
+{
+  *stats = DataStatistics();
+  if (sorted)
+    sorted->clear();
+  std::vector<double> values;
+  int count = 0;
+  try {
+    CWaitCursor wait;
+    Gauge gauge(options.global ? "Computing global data" : "Computing linked data...");
+    const auto index = options.global ? std::unordered_map<std::string, DisplayObject*>() : IndexObjectsByPID(objects);
+    const int n = rows.GetRowCount();
+    const int step = std::max(1, n / 100);
+    for (int row = 0; row < n; ++row) {
+      std::string a, b;
+      double v;
+      if (!rows.GetRow(row, &a, &b, &v) || std::isnan(v))
+        continue;
+      ++count;
+      if (!ActiveValue(options, &v))
+        continue;
+      if (!options.global && (!FindIndexed(index, a) || !FindIndexed(index, b)))
+        continue;
+      values.push_back(v);
+      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
+        break;
+    }
+    std::sort(values.begin(), values.end());
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  if (values.empty()) {
+    stats->count = count;
+    return 0;
+  }
+  ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+  stats->count = count;
+  if (rangeLow && rangeHigh) {
+    *rangeLow = options.limits ? options.lower : stats->min;
+    *rangeHigh = options.limits ? options.upper : stats->max;
+  }
+  if (sorted)
+    *sorted = std::move(values);
+  return stats->active;
+}
+
+int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                            DataStatistics* stats, std::vector<ObjectValueRecord>* pairs)
+{
+  *stats = DataStatistics();
+  pairs->clear();
+  try {
+    CWaitCursor wait;
+    Gauge gauge("Computing paired data...");
+    const auto index = IndexObjectsByPID(objects);
+    pairs->reserve(100);
+    const int n = rows.GetRowCount();
+    const int step = std::max(1, n / 100);
+    int count = 0;
+    for (int row = 0; row < n; ++row) {
+      std::string a, b;
+      double v;
+      if (!rows.GetRow(row, &a, &b, &v) || std::isnan(v))
+        continue;
+      ++count;
+      DisplayObject* second = FindIndexed(index, b);
+      DisplayObject* first = second ? FindIndexed(index, a) : nullptr;
+      if (!first || first == second || !ActiveValue(options, &v))
+        continue;
+      pairs->push_back(ObjectValueRecord{first, second, v});
+      if (row % step == 0 && !gauge.Step(static_cast<int>(static_cast<int64_t>(row) * 100 / n)))
+        break;
+    }
+    std::stable_sort(pairs->begin(), pairs->end(),
+                     [](const ObjectValueRecord& x, const ObjectValueRecord& y) { return x.value < y.value; });
+    std::vector<double> values;
+    values.reserve(pairs->size());
+    for (const ObjectValueRecord& p : *pairs)
+      values.push_back(p.value);
+    if (!values.empty())
+      ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+    stats->count = count;
+  } catch (const std::bad_alloc&) {
+    pairs->clear();
+    return -1;
+  }
+  return static_cast<int>(pairs->size());
+}
+
+int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
+                                  std::vector<ObjectValueRecord>* objects)
+{
+  *stats = DataStatistics();
+  objects->clear();
+  CDisplayList* list = source.HasData() ? source.GetObjects() : nullptr;
+  if (!list)
+    return 0;
+  try {
+    CWaitCursor wait;
+    std::vector<double> values;
+    int count = 0;
+    ForEachObjectValue(source, list, options.kindMask, [&](DisplayObject* object, double v) {
+      ++count;
+      if (!ActiveValue(options, &v))
+        return;
+      objects->push_back(ObjectValueRecord{object, nullptr, v});
+      values.push_back(v);
+    });
+    std::stable_sort(objects->begin(), objects->end(),
+                     [](const ObjectValueRecord& x, const ObjectValueRecord& y) { return x.value < y.value; });
+    if (!values.empty())
+      ComputeValueStatistics(values.data(), static_cast<int>(values.size()), stats);
+    stats->count = count;
+  } catch (const std::bad_alloc&) {
+    objects->clear();
+    return -1;
+  }
+  return static_cast<int>(objects->size());
 }
 
 // ---- Sorted arrays --------------------------------------------------------
@@ -341,14 +512,14 @@ void SetClassLimits(int mapType, void* table, int index, double lower, double up
 }
 
 int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double low, double high,
-                               double* interval)
+                               double* interval, bool integerLimits)
 {
   if (classCount < 1)
     return 0;
   double step = (high - low) / classCount;
   if (std::fabs(low) * std::ldexp(1.0, -52) > std::fabs(step)) {
     step = 0.01;
-  } else if (step > 10.0 && low > kIntMin && high < kIntMax) {
+  } else if (integerLimits && step > 10.0 && low > kIntMin && high < kIntMax) {
     step = std::floor(step);
     low = std::floor(low);
     high = mapType == 1093 ? std::floor(high) : std::ceil(high);
@@ -362,11 +533,11 @@ int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double 
   return 1;
 }
 
-int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* v, int n)
+int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* v, int n, bool integerLimits)
 {
   if (classCount < 1 || n < 1)
     return 0;
-  const bool integer = v[0] > kIntMin && v[n - 1] < kIntMax && (v[n - 1] - v[0]) / classCount > 10.0;
+  const bool integer = integerLimits && v[0] > kIntMin && v[n - 1] < kIntMax && (v[n - 1] - v[0]) / classCount > 10.0;
   double top = v[n - 1];
   if (integer)
     top = mapType == 1093 ? std::floor(top) : std::ceil(top);
@@ -530,11 +701,11 @@ void ComputeNaturalBreakGroupsDirect(const double* sorted, int n, int classCount
 }
 
 int ComputeNaturalBreaks(int mapType, void* table, int classCount, double low, double high, const double* v,
-                         int n)
+                         int n, bool integerLimits)
 {
   if (classCount < 1 || n < 1)
     return 0;
-  const bool integer = low > kIntMin && high < kIntMax && (high - low) / classCount > 10.0;
+  const bool integer = integerLimits && low > kIntMin && high < kIntMax && (high - low) / classCount > 10.0;
   if (integer) {
     low = std::floor(low);
     high = mapType == 1093 ? std::floor(high) : std::ceil(high);

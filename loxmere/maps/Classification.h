@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -109,6 +110,48 @@ ClassificationUi SetClassificationUi(const ClassificationUi& ui);
 int ComputeColumnStatistics(MapValueSource& source, const StatisticsOptions& options, double* rangeLow,
                             double* rangeHigh, DataStatistics* stats, std::vector<double>* sorted);
 
+// Rows that name two map objects by their IDs and carry a value (the flow
+// map's rows: start ID, end ID, value); false for a row whose IDs are not
+// texts or whose value is not a number.
+class IdPairRows {
+ public:
+  virtual ~IdPairRows() = default;
+  virtual int GetRowCount() = 0;
+  virtual bool GetRow(int row, std::string* firstId, std::string* secondId, double* value) = 0;
+};
+
+// An object (or a pair of them) with its value.
+struct ObjectValueRecord {
+  DisplayObject* object = nullptr;
+  DisplayObject* second = nullptr;  // paired statistics only
+  double value = 0.0;
+};
+
+// The objects of the list by the text of their PID labels, the first in
+// display order for each text (what CDisplayList::FindByPID finds).
+std::unordered_map<std::string, DisplayObject*> IndexObjectsByPID(CDisplayList* list);
+// The text without its leading and trailing blanks and tabs.
+std::string TrimIdText(const std::string& text);
+
+// Statistics of a value column whose rows name two objects: a row whose IDs
+// are texts and whose value is a number counts; without options.global its
+// value is active only when both IDs (trimmed) name objects of the list.
+// The negative rule and the limits as above; the number of active values
+// (0 none, -1 out of memory), with sorted the active values ascending.
+int ComputeLinkedColumnStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                                  double* rangeLow, double* rangeHigh, DataStatistics* stats,
+                                  std::vector<double>* sorted);
+// The rows whose second ID names an object and whose first ID names another
+// one, each with its two objects and its value, sorted by value; the
+// statistics of those values. The number of pairs (-1 out of memory).
+int ComputePairedStatistics(IdPairRows& rows, CDisplayList* objects, const StatisticsOptions& options,
+                            DataStatistics* stats, std::vector<ObjectValueRecord>* pairs);
+// The layer's objects of the kind mask that have an active value, each with
+// its value, sorted by value (stable: equal values in display order); the
+// statistics as ComputeColumnStatistics gives them. The number of objects.
+int ComputeColumnStatisticsByArea(MapValueSource& source, const StatisticsOptions& options, DataStatistics* stats,
+                                  std::vector<ObjectValueRecord>* objects);
+
 // The statistics text of the map dialogs ("Statistics are unavailable" when
 // nothing was active), numbers in the given format (the current document's;
 // null: general with 14 digits).
@@ -155,12 +198,15 @@ int ClassifyNaturalBreaks(MapValueSource& source, int mapType, void* table, int 
                           const StatisticsOptions& options, bool quiet, DataStatistics* stats,
                           const double* overallLow = nullptr, const double* overallHigh = nullptr);
 
-// The cores over values the caller gathered (sorted ascending).
+// The cores over values the caller gathered (sorted ascending). Limits of
+// ranges wider than 10 a class are whole numbers unless integerLimits is
+// false (the flow map keeps them as the values give them).
 int ComputeEqualIntervalBreaks(int mapType, void* table, int classCount, double low, double high,
-                               double* interval);
-int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* sorted, int n);
+                               double* interval, bool integerLimits = true);
+int ComputeEqualNumberBreaks(int mapType, void* table, int classCount, const double* sorted, int n,
+                             bool integerLimits = true);
 int ComputeNaturalBreaks(int mapType, void* table, int classCount, double low, double high,
-                         const double* sorted, int n);
+                         const double* sorted, int n, bool integerLimits = true);
 
 // ---- Natural breaks grouping ----------------------------------------------
 

@@ -123,6 +123,17 @@ bool WriteClass(std::string& out, int kind, const void* table, int i, const MapD
       Key(out, "Name", Name(c.name, 32, name));
       return true;
     }
+    case CLSKIND_PRISM:
+    case CLSKIND_VECTOR: {
+      const ColorClass& c = static_cast<const ColorClass*>(table)[i];
+      limits(c.min, c.max);
+      std::string colour = vkc::GetGlobalColorTable().LookupRGB(c.color);
+      if (colour.empty())
+        return false;
+      Key(out, "Color", colour.substr(0, 30));
+      Key(out, "Name", Name(c.name, sizeof c.name, name));
+      return true;
+    }
     default:
       return false;
   }
@@ -265,6 +276,19 @@ bool ReadClass(int kind, int fileKind, void* table, int i, const char* file, Map
       ReadName(section, file, c.name, 32);
       return true;
     }
+    case CLSKIND_PRISM:
+    case CLSKIND_VECTOR: {
+      ColorClass& c = static_cast<ColorClass*>(table)[i];
+      c.min = lo;
+      c.max = hi;
+      const COLORREF named = vkc::GetGlobalColorTable().LookupName(Value(section, "Color", file).c_str());
+      if (named != vkc::BAD_COLOR)
+        c.color = named;
+      else if (!ReadClassFileColor(section, fileKind, &c.color, file, styles))
+        return false;
+      ReadName(section, file, c.name, sizeof c.name);
+      return true;
+    }
     default:
       return false;
   }
@@ -281,6 +305,9 @@ void* AllocTable(int kind, int n)
       return NewEntries<FlowClass>(n);
     case CLSKIND_TERRITORY:
       return NewEntries<TerritoryClass>(n);
+    case CLSKIND_PRISM:
+    case CLSKIND_VECTOR:
+      return NewEntries<ColorClass>(n);
     default:
       return nullptr;
   }
@@ -423,7 +450,7 @@ int LoadClassFile(CWnd* parent, const char* fileName, int kind, MapDocStyles* st
   }
   const int n = static_cast<int>(count);
   const int fileKind = static_cast<int>(GetPrivateProfileIntA("Class Version", "Type", 0, file));
-  if (kind != CLSKIND_HATCH && kind != CLSKIND_PIN && kind != CLSKIND_FLOW && kind != CLSKIND_TERRITORY)
+  if (kind < CLSKIND_HATCH || kind > CLSKIND_VECTOR)
     return n;
   void* loaded = AllocTable(kind, n);
   for (int i = 0; i < n; ++i) {

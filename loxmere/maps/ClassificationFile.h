@@ -11,12 +11,20 @@
 //                        and Name in every kind.
 //
 // Tables are the class arrays of the records: kind 1 HatchClass (made by
-// AllocFillClassArray), kind 3 MarkerClass, kind 4 FlowClass, kind 5
-// TerritoryClass (malloc blocks of default entries). Kinds 2 and 6 are
-// written and read by the maps whose tables hold colours.
+// AllocFillClassArray), kind 2 and 6 ColorClass, kind 3 MarkerClass, kind 4
+// FlowClass, kind 5 TerritoryClass (malloc blocks of default entries).
 #pragma once
 
 #include "win/types.h"
+
+// A class of the colour class tables (kinds 2 and 6, the prism and vector
+// maps' classes): its limits, its colour and its name.
+struct ColorClass {
+  double min = 0.0;
+  double max = 0.0;
+  COLORREF color = 0;
+  char name[32] = {};
+};
 
 struct MapDocStyles;
 class CWnd;
@@ -32,7 +40,7 @@ bool SaveClassFile(CWnd* parent, int kind, const void* table, int classCount, co
 // the caller to free); the number of classes, 0 after a message (5015,
 // 5019) or a cancelled dialog, with *table untouched. A file whose Ver is
 // not 1 or whose class count is outside 1..100 is refused (5019). A kind
-// outside 1, 3, 4 and 5 gives the count without reading classes.
+// outside 1..6 gives the count without reading classes.
 int LoadClassFile(CWnd* parent, const char* fileName, int kind, MapDocStyles* styles, void** table);
 
 // The colour of a class section by the file's own kind: the fill's

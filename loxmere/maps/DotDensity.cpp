@@ -189,7 +189,7 @@ bool DrawDensityMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
   CrtRandom generator(1);
   if (rec->flags & DENSITY_RANDOM)
     generator.Seed(static_cast<unsigned>(lx_rand()) << 15 | static_cast<unsigned>(lx_rand()));
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->varColumn);
   const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);

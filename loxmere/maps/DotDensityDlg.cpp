@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/Attributes.h"
@@ -43,6 +44,7 @@ CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlg
 CDensityMapDlg::CDensityMapDlg(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* parent)
     : CLXDialog(513, parent), m_layer(layer), m_fonts(fonts)
 {
+  EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
 CDensityMapDlg::~CDensityMapDlg() = default;
@@ -194,6 +196,8 @@ BOOL CDensityMapDlg::OnInitDialog()
     m_edit->flags &= static_cast<BYTE>(~DENSITY_NEG_COLORS);
   CheckDlgButton(IDC_NEGCOLORS, (m_edit->flags & DENSITY_NEG_COLORS) ? 1 : 0);
   GetDlgItem(IDC_NEGCOLORS)->EnableWindow((m_edit->flags & DENSITY_ABSOLUTE) != 0);
+  GetDlgItem(IDC_FILL)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
+  GetDlgItem(IDC_LINE)->EnableWindow((m_edit->flags & DENSITY_NEG_COLORS) != 0);
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
@@ -237,6 +241,8 @@ BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (!absolute) {
           m_edit->flags &= static_cast<BYTE>(~DENSITY_NEG_COLORS);
           CheckDlgButton(IDC_NEGCOLORS, 0);
+          GetDlgItem(IDC_FILL)->EnableWindow(FALSE);
+          GetDlgItem(IDC_LINE)->EnableWindow(FALSE);
         }
         GetDlgItem(IDC_NEGCOLORS)->EnableWindow(absolute);
         ComputeDataRange(false);
@@ -250,6 +256,17 @@ BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
                                           (IsDlgButtonChecked(IDC_NEGCOLORS) ? DENSITY_NEG_COLORS : 0));
         GetDlgItem(IDC_FILL)->EnableWindow(IsDlgButtonChecked(IDC_NEGCOLORS));
         GetDlgItem(IDC_LINE)->EnableWindow(IsDlgButtonChecked(IDC_NEGCOLORS));
+        return TRUE;
+      }
+      break;
+    case IDC_FILL:
+    case IDC_LINE:
+      if (code == BN_CLICKED) {
+        // the colours of the symbols of negative values
+        COLORREF& colour = id == IDC_FILL ? m_edit->negativeFillColor : m_edit->negativeEdgeColor;
+        CColorDialog dialog(colour, CC_RGBINIT | CC_FULLOPEN, this);
+        if (dialog.DoModal() == IDOK)
+          colour = dialog.GetColor();
         return TRUE;
       }
       break;
@@ -311,13 +328,8 @@ BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
-        if (ValidateControls() && Apply()) {
-          if (CPlotDoc* doc = m_layer->GetDocument())
-            doc->InvalidateViews(nullptr);
-          EndUndo(true);
-          BeginUndoStep();
-          RecordClassesForUndo();
-        }
+        if (ValidateControls() && Apply())
+          ContinueMapUndoStep(m_layer);
         return TRUE;
       }
       break;
@@ -411,9 +423,11 @@ bool CDensityMapDlg::Apply()
     delete copy;
     return false;
   }
-  m_layer->m_idColumn = m_idColumn;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  WithMapRecordsLocked([&] {
+    m_layer->m_idColumn = m_idColumn;
+    m_layer->m_nDataColumns = 1;
+    m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  });
   SetDefSetInt(DS_datPID, m_idColumn);
   const int was = m_layer->GetMapType();
   InstallLayerRecord(m_layer, copy, MAP_DENSITY);

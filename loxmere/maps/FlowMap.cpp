@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
+#include <unordered_map>
 
 #include "VoDivUze3/LabelFormat.h"
+#include "VoDivUze3/TextForms.h"
+#include "core/ProgramContext.h"
 #include "afx/Input.h"
 #include "base/Geometry.h"
 #include "core/Globals.h"
@@ -18,8 +21,10 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
+#include "maps/FlowMapDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "objects/TensionSpline.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -65,14 +70,6 @@ void Unite(RECT* r, const RECT& o)
   r->bottom = std::max(r->bottom, o.bottom);
 }
 
-std::string Trim(const std::string& s)
-{
-  const size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos)
-    return {};
-  const size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
 
 }  // namespace
 
@@ -265,12 +262,21 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
   CDisplayList* list = layer->GetDisplayList();
   if (!g_rows || !list)
     return true;
-  std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec.endColumnPID, rec.varColumn);
+  const LayerDrawingKeys keys = ReadLayerDrawingKeys(layer);
+  std::unique_ptr<FlowRowSource> rows = g_rows(layer, keys.idColumn, rec.endColumnPID, rec.varColumn);
   if (!rows)
     return true;
   CPlotDoc* doc = layer->GetDocument();
   const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   bool haveBounds = false;
+  // The objects by PID text, the first in display order for each (what
+  // CDisplayList::FindByPID finds), built once a pass: rows need not be
+  // sorted by their IDs.
+  const std::unordered_map<std::string, DisplayObject*> byPid = IndexObjectsByPID(list);
+  const auto find = [&byPid](const std::string& id) -> DisplayObject* {
+    auto it = byPid.find(id);
+    return it == byPid.end() ? nullptr : it->second;
+  };
   std::string lastStart, lastEnd;
   DisplayObject* start = nullptr;
   DisplayObject* end = nullptr;
@@ -280,18 +286,18 @@ bool DrawFlowLines(CProgressGDC* dc, PlotLayer* layer, const FlowMapData& rec, c
     double v;
     if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(rec, &v))
       continue;
-    if ((rec.flags & FLOW_USER_LIMITS) && (v < layer->m_valueMin || v > layer->m_valueMax))
+    if ((rec.flags & FLOW_USER_LIMITS) && (v < keys.valueMin || v > keys.valueMax))
       continue;
     if (dc && !measureOnly && dc->CallProgress())
       return false;
-    a = Trim(a);
-    b = Trim(b);
+    a = TrimIdText(a);
+    b = TrimIdText(b);
     if (!start || strcasecmp(a.c_str(), lastStart.c_str()) != 0) {
-      start = list->FindByPID(a.c_str(), -1);
+      start = find(a);
       lastStart = a;
     }
     if (!end || strcasecmp(b.c_str(), lastEnd.c_str()) != 0) {
-      end = list->FindByPID(b.c_str(), -1);
+      end = find(b);
       lastEnd = b;
     }
     if (!start || !end || start == end || !start->CentroidRef() || !end->CentroidRef())
@@ -393,7 +399,8 @@ bool DrawFlowMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool sele
     }
     return true;
   }
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+  std::unique_ptr<MapValueSource> values =
+      MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->varColumn);
   const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
@@ -494,6 +501,283 @@ bool BuildFlowMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE
   return true;
 }
 
+// ---- Classification -------------------------------------------------------------
+
+namespace {
+
+constexpr char kFlowSection[] = "Flow Classes";
+
+CString StoredClassValue(const char* name, int index)
+{
+  char key[40];
+  std::snprintf(key, sizeof key, "%s%d", name, index);
+  return ProgramContext().GetVersionedProfileString(kFlowSection, key, "");
+}
+
+void WriteClassValue(const char* name, int index, const char* text)
+{
+  char key[40];
+  std::snprintf(key, sizeof key, "%s%d", name, index);
+  ProgramContext().WriteVersionedProfileString(kFlowSection, key, text);
+}
+
+// "start end size" of a line end; the defaults when the text does not parse.
+LINEENDSTYLE StoredLineEnds(const char* name, int index)
+{
+  LINEENDSTYLE ends;
+  ends.start = 0;
+  ends.end = 0;
+  ends.scale = 1.0;
+  const CString text = StoredClassValue(name, index);
+  int a = 0, b = 0;
+  double size = 1.0;
+  if (std::sscanf(text, "%d %d %lf", &a, &b, &size) == 3 && a >= 0 && a <= 255 && b >= 0 && b <= 255 &&
+      std::isfinite(size)) {
+    ends.start = static_cast<BYTE>(a);
+    ends.end = static_cast<BYTE>(b);
+    ends.scale = size;
+  }
+  return ends;
+}
+
+// A stored whole number, or def when it is missing or outside lo..hi (then
+// replacement).
+int StoredInt(const char* name, int index, int def, int lo, int hi, int replacement)
+{
+  const CString text = StoredClassValue(name, index);
+  if (text.IsEmpty())
+    return def;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == static_cast<const char*>(text))
+    return def;
+  return v < lo || v > hi ? replacement : static_cast<int>(v);
+}
+
+vkc::CLineStyleTable* CurrentLineStyles()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  return doc ? &doc->GetLineStyleTable() : nullptr;
+}
+
+vkc::CFontTable* CurrentFonts()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  return doc ? &doc->GetFontTable() : nullptr;
+}
+
+// A new class i from the stored values, or the defaults.
+void InitNewFlowClass(FlowClass* c, int i, bool userDefined)
+{
+  c->min = 0.0;
+  c->max = 0.0;
+  if (userDefined) {
+    double lo = 0.0, hi = 0.0;
+    if (std::sscanf(StoredClassValue("MinMax", i), "%lG %lG", &lo, &hi) == 2 && std::isfinite(lo) &&
+        std::isfinite(hi)) {
+      c->min = lo;
+      c->max = hi;
+    }
+  }
+  std::snprintf(c->name, sizeof c->name, "Class %d", i + 1);
+  c->percentage = 0.0;
+  c->count = 0;
+  InitLineBundle(&c->line, 0, 0, 0);
+  const CString line = StoredClassValue("Line", i);
+  if (!line.IsEmpty())
+    vkc::AsciiToLineBundle(CurrentLineStyles(), line, &c->line);
+  c->lineEnds = StoredLineEnds("LineES", i);
+  c->leadLine = c->line;
+  InitLineBundle(&c->leadLine, 0, 0, 0);
+  const CString lead = StoredClassValue("Lead", i);
+  if (!lead.IsEmpty())
+    vkc::AsciiToLineBundle(CurrentLineStyles(), lead, &c->leadLine);
+  c->leadEnds = StoredLineEnds("LeadES", i);
+  c->font.font = 0;
+  c->font.flags = 13;
+  c->font.height = 10.0;
+  c->font.color = RGB(0, 0, 0);
+  c->font.bkColor = RGB(255, 255, 255);
+  const CString font = StoredClassValue("Font", i);
+  if (!font.IsEmpty())
+    vkc::TextToFontBundle(CurrentFonts(), font, &c->font);
+  c->endOffset = StoredInt("EndOffset", i, 0, 0, 10000, 0);
+  c->textOffset = StoredInt("TextOffset", i, 0, -10000, 10000, 250);
+  c->shape = StoredInt("Shape", i, 0, 0, 2, 0);
+  c->bulge = 0.1;
+  const CString bulge = StoredClassValue("Bulge", i);
+  if (!bulge.IsEmpty()) {
+    char* end = nullptr;
+    const double b = std::strtod(bulge, &end);
+    if (end != static_cast<const char*>(bulge))
+      c->bulge = std::isfinite(b) && b >= -1.0 && b <= 1.0 ? b : 0.2;
+  }
+}
+
+}  // namespace
+
+void ResizeFlowClasses(FlowMapData* rec, int count)
+{
+  if (!rec)
+    return;
+  if (rec->dataMethod == FLOW_PROPORTION) {
+    rec->classMethod = CLASS_USER_DEFINED;
+    count = 1;
+  }
+  count = std::clamp(count, 1, kMaxClassCount);
+  auto* table = static_cast<FlowClass*>(std::calloc(static_cast<size_t>(count), sizeof(FlowClass)));
+  if (!table)
+    AfxThrowMemoryException();
+  for (int i = 0; i < count; ++i) {
+    new (&table[i]) FlowClass;
+    if (i < rec->numClasses && rec->classes)
+      table[i].CopyFrom(rec->classes[i]);
+    else
+      InitNewFlowClass(&table[i], i, rec->classMethod == CLASS_USER_DEFINED);
+  }
+  FlowMapData old;
+  old.classes = rec->classes;
+  old.numClasses = rec->numClasses;  // freed with the old record's destructor
+  rec->classes = table;
+  rec->numClasses = static_cast<WORD>(count);
+  if (rec->dataMethod == FLOW_PROPORTION) {
+    table[0].min = table[0].max = 0.0;
+    table[0].percentage = 0.0;
+    table[0].count = 0;
+  }
+}
+
+void CountFlowClassValues(const std::vector<double>& sorted, FlowMapData* rec)
+{
+  if (!rec || !rec->classes)
+    return;
+  for (int i = 0; i < rec->numClasses; ++i) {
+    rec->classes[i].count = 0;
+    rec->classes[i].percentage = 0.0;
+  }
+  if (sorted.empty())
+    return;
+  std::vector<int> counts(rec->numClasses, 0);
+  for (double v : sorted) {
+    const int k = FindFlowClass(v, *rec);
+    if (k >= 0)
+      ++counts[static_cast<size_t>(k)];
+  }
+  for (int i = 0; i < rec->numClasses; ++i) {
+    rec->classes[i].count = static_cast<WORD>(std::min(counts[static_cast<size_t>(i)], 0xFFFF));
+    rec->classes[i].percentage = counts[static_cast<size_t>(i)] * 100.0 / static_cast<double>(sorted.size());
+  }
+}
+
+int ComputeFlowStatistics(PlotLayer* layer, const FlowMapData& rec, bool userLimits, double lower, double upper,
+                          DataStatistics* stats, std::vector<double>* sorted, double* low, double* high)
+{
+  std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec.varColumn);
+  StatisticsOptions options;
+  options.kindMask = rec.flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7;
+  options.global = true;
+  options.limits = userLimits;
+  options.lower = lower;
+  options.upper = upper;
+  options.negativeMode = (rec.flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+  return ComputeColumnStatistics(*source, options, low, high, stats, sorted);
+}
+
+bool ClassifyFlowMap(PlotLayer* layer, FlowMapData* rec, double lower, double upper, bool deriveCount, bool quiet,
+                     DataStatistics* statsOut, std::vector<double>* sortedOut)
+{
+  if (!layer || !rec)
+    return false;
+  if (rec->numClasses < 1 || !rec->classes || rec->dataMethod == FLOW_PROPORTION)
+    ResizeFlowClasses(rec, rec->numClasses);
+  const bool userLimits = (rec->flags & FLOW_USER_LIMITS) != 0;
+  DataStatistics local;
+  DataStatistics* stats = statsOut ? statsOut : &local;
+  std::vector<double> values;
+  double low = 0.0, high = 0.0;
+  const int n = ComputeFlowStatistics(layer, *rec, userLimits, lower, upper, stats, &values, &low, &high);
+  if (n == 0 && !quiet) {
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+    const std::string letters = source->GetColumnLetters();
+    SET_ERRLOC();
+    ReportError(rec->flowMethod == FLOW_OVERLAY_CURVES ? 5122 : 5098, letters.c_str());
+  }
+  if (n <= 0)
+    return false;
+  if (!userLimits) {
+    low = values.front();
+    high = values.back();
+  }
+  const int k = rec->numClasses;
+  switch (rec->classMethod) {
+    case CLASS_EQUAL_NUMBER:
+      ComputeEqualNumberBreaks(1089, rec->classes, k, values.data(), n, false);
+      break;
+    case CLASS_EQUAL_INTERVALS:
+      ComputeEqualIntervalBreaks(1089, rec->classes, k, low, high, nullptr, false);
+      break;
+    case CLASS_STD_DEVIATION: {
+      double factor = rec->sdIncrement;
+      if (deriveCount) {
+        const int count = AdjustLevelInterval(false, &factor, low, high, stats->stdDev, stats->mean, true);
+        rec->sdIncrement = factor;
+        if (count != rec->numClasses)
+          ResizeFlowClasses(rec, count);
+      } else {
+        factor = FitIntervalToClassCount(k, low, high, stats->stdDev, stats->mean);
+        rec->sdIncrement = factor;
+      }
+      BuildIntervalClasses(1089, rec->classes, rec->numClasses, factor, low, high, *stats);
+      break;
+    }
+    case CLASS_NATURAL_BREAKS:
+      ComputeNaturalBreaks(1089, rec->classes, k, low, high, values.data(), n, false);
+      break;
+    default:
+      if (rec->dataMethod == FLOW_PROPORTION) {
+        rec->classes[0].min = values.front();
+        rec->classes[0].max = values.back();
+      }
+      break;
+  }
+  if (userLimits) {
+    rec->classes[0].min = lower;
+    rec->classes[rec->numClasses - 1].max = upper;
+  }
+  CountFlowClassValues(values, rec);
+  if (sortedOut)
+    *sortedOut = std::move(values);
+  return true;
+}
+
+void StoreFlowClassDefaults(const FlowMapData& rec)
+{
+  char text[vkc::ASCII_BUNDLE_SIZE];
+  for (int i = 0; i < rec.numClasses; ++i) {
+    const FlowClass& c = rec.classes[i];
+    if (vkc::LineBundleToAscii(CurrentLineStyles(), &c.line, text, sizeof text))
+      WriteClassValue("Line", i, text);
+    std::snprintf(text, sizeof text, "%d %d %lf", c.lineEnds.start, c.lineEnds.end, c.lineEnds.scale);
+    WriteClassValue("LineES", i, text);
+    if (vkc::LineBundleToAscii(CurrentLineStyles(), &c.leadLine, text, sizeof text))
+      WriteClassValue("Lead", i, text);
+    std::snprintf(text, sizeof text, "%d %d %lf", c.leadEnds.start, c.leadEnds.end, c.leadEnds.scale);
+    WriteClassValue("LeadES", i, text);
+    if (vkc::FontBundleToText(CurrentFonts(), &c.font, text, sizeof text))
+      WriteClassValue("Font", i, text);
+    std::snprintf(text, sizeof text, "%.14lG %.14lG", c.min, c.max);
+    WriteClassValue("MinMax", i, text);
+    std::snprintf(text, sizeof text, "%d", c.endOffset);
+    WriteClassValue("EndOffset", i, text);
+    std::snprintf(text, sizeof text, "%d", c.textOffset);
+    WriteClassValue("TextOffset", i, text);
+    std::snprintf(text, sizeof text, "%d", c.shape);
+    WriteClassValue("Shape", i, text);
+    std::snprintf(text, sizeof text, "%.14lG", c.bulge);
+    WriteClassValue("Bulge", i, text);
+  }
+}
+
 // ---- Refresh and load -------------------------------------------------------------
 
 bool UpdateFlowMap(PlotLayer* layer, const void*)
@@ -511,18 +795,12 @@ bool UpdateFlowMap(PlotLayer* layer, const void*)
   double low = DBL_MAX, high = -DBL_MAX;
   if (rec->flowMethod == FLOW_CONNECT_CENTROIDS && g_rows && !(rec->flags & FLOW_GLOBAL)) {
     std::unique_ptr<FlowRowSource> rows = g_rows(layer, layer->m_idColumn, rec->endColumnPID, rec->varColumn);
-    CDisplayList* list = layer->GetDisplayList();
-    for (int row = 0; rows && list && row < rows->GetRowCount(); ++row) {
-      std::string a, b;
-      double v;
-      if (!rows->GetRow(row, &a, &b, &v) || !FlowValueUsable(*rec, &v))
-        continue;
-      if (!list->FindByPID(Trim(a).c_str(), -1) || !list->FindByPID(Trim(b).c_str(), -1))
-        continue;
-      low = std::min(low, v);
-      high = std::max(high, v);
-      values.push_back(v);
-    }
+    StatisticsOptions options;
+    options.negativeMode = (rec->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+    DataStatistics stats;
+    if (!rows ||
+        ComputeLinkedColumnStatistics(*rows, layer->GetDisplayList(), options, &low, &high, &stats, &values) <= 0)
+      values.clear();
   } else {
     std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
     StatisticsOptions options;
@@ -553,7 +831,7 @@ bool UpdateFlowMap(PlotLayer* layer, const void*)
 bool EditFlowMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return false;  // only the load branch: the map command has no dialog here
+    return RunFlowMapDialog(layer, dataPath);
   auto* rec = dynamic_cast<FlowMapData*>(layer->GetMapTypeData());
   return RebuildLoadedMapRecord(layer, rec, MAPTYPE_FLOW, rec ? rec->varColumn : 0, dataPath);
 }

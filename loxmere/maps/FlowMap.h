@@ -11,6 +11,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "geom/Rect.h"
+#include "maps/Classification.h"
 #include "win/types.h"
 
 class CProgressGDC;
@@ -31,14 +32,8 @@ enum : int { FLOW_OVERLAY_CURVES = 0, FLOW_CONNECT_CENTROIDS = 1 };
 enum : int { FLOW_PROPORTION = 0, FLOW_BIN_CLASSES = 1 };
 enum : int { FLOW_STRAIGHT = 0, FLOW_BENT = 1, FLOW_S_CURVE = 2 };
 
-// The rows of a flows table: start ID, end ID and value of each row; false
-// for a row whose IDs are not texts or whose value is not a number.
-class FlowRowSource {
- public:
-  virtual ~FlowRowSource() = default;
-  virtual int GetRowCount() = 0;
-  virtual bool GetRow(int row, std::string* startId, std::string* endId, double* value) = 0;
-};
+// The rows of a flows table: start ID, end ID and value of each row.
+class FlowRowSource : public IdPairRows {};
 using FlowRowSourceFactory = std::unique_ptr<FlowRowSource> (*)(PlotLayer* layer, int startColumn, int endColumn,
                                                                  int valueColumn);
 FlowRowSourceFactory SetFlowRowSourceFactory(FlowRowSourceFactory factory);
@@ -52,6 +47,32 @@ int FindFlowClass(double value, const FlowMapData& record);
 int FlowLineForValue(double value, const FlowMapData& record, LINEBUNDLE* line);
 // The value after the negative rule; false when it is left out.
 bool FlowValueUsable(const FlowMapData& record, double* value);
+
+// ---- Classification -------------------------------------------------------------
+
+struct DataStatistics;
+
+// The class table with count classes: classes up to the count stay, new
+// class i takes the stored values of the profile section "Flow Classes"
+// (key and class index) or the defaults, each outside its range replaced.
+// "Proportion" has one "User Defined" class spanning no values yet.
+void ResizeFlowClasses(FlowMapData* record, int count);
+// Counts and percentages of the classes over the ascending values.
+void CountFlowClassValues(const std::vector<double>& sorted, FlowMapData* record);
+// The values of every row of the value column (kind mask 7 or 2 by the flow
+// method, the negative rule, with userLimits the limits lower..upper),
+// ascending; the number found (0 none, -1 out of memory).
+int ComputeFlowStatistics(PlotLayer* layer, const FlowMapData& record, bool userLimits, double lower, double upper,
+                          DataStatistics* stats, std::vector<double>* sorted, double* low, double* high);
+// The class limits by the record's method, counted; with "User defined" the
+// outer limits become lower and upper. deriveCount: the standard-deviation
+// count follows the increment (else the increment the count). False when no
+// values were found (message 5098 or 5122 unless quiet).
+bool ClassifyFlowMap(PlotLayer* layer, FlowMapData* record, double lower, double upper, bool deriveCount,
+                     bool quiet = false, DataStatistics* stats = nullptr, std::vector<double>* sorted = nullptr);
+// Writes every class's line, line ends, lead line, font, limits, offsets,
+// shape and bulge into "Flow Classes" for the next new flow map.
+void StoreFlowClassDefaults(const FlowMapData& record);
 
 // ---- Geometry (page coordinates) ----------------------------------------------
 

@@ -483,7 +483,8 @@ bool DrawHatchMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool sel
     return true;
   if (dc->GetGDCType() == 5 && dc->GetOutputCaps(10014))
     return DrawDisplayList(list, dc, rect, selectedOnly);
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->varColumn);
+  std::unique_ptr<MapValueSource> values =
+      MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->varColumn);
   const bool hiddenThemes = ShowsHiddenThemes(layer);
   if (rec->drawType == HATCH_DRAW_AREA) {
     for (POSITION pos = list->GetHeadPosition(); pos;) {

@@ -25,6 +25,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/SpectrumDialogs.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
 
@@ -73,6 +74,7 @@ class CHatchMapDlg::ClassTable : public vkc::CTableCtl {
 CHatchMapDlg::CHatchMapDlg(PlotLayer* layer, vkc::CFillPatternTable* fills, CWnd* parent)
     : CLXDialog(522, parent), m_layer(layer), m_fills(fills)
 {
+  EnsureProgramDialogs();  // the template, also when no other dialog has run yet
 }
 
 CHatchMapDlg::~CHatchMapDlg() = default;
@@ -443,15 +445,8 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case IDC_APPLY:
       if (code == BN_CLICKED) {
-        if (!ValidateControls())
-          return TRUE;
-        if (Apply()) {
-          if (CPlotDoc* doc = m_layer->GetDocument())
-            doc->InvalidateViews(nullptr);
-          EndUndo(true);
-          BeginUndoStep();
-          RecordClassesForUndo();
-        }
+        if (ValidateControls() && Apply())
+          ContinueMapUndoStep(m_layer);
         return TRUE;
       }
       break;
@@ -463,18 +458,58 @@ BOOL CHatchMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CHatchMapDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
-  if (notice && notice->hdr.idFrom == static_cast<UINT_PTR>(IDC_TABLE) && notice->hdr.code == vkc::TCN_CELLCLICK) {
-    OnCellClick(notice->row, notice->column, notice->keys);
+  int row = 0, column = 0;
+  UINT keys = 0;
+  if (ClassTableClick(lParam, IDC_TABLE, &row, &column, &keys)) {
+    OnCellClick(row, column, keys);
     *result = 0;
     return TRUE;
   }
   return CLXDialog::OnNotify(wParam, lParam, result);
 }
 
+void CHatchMapDlg::EditClassSpectrum()
+{
+  HatchMapData& r = *m_edit;
+  CFillSpectrumDlg dialog(this);
+  dialog.m_fg = r.fgSpectrum;
+  dialog.m_bg = r.bgSpectrum;
+  dialog.m_fillTable = m_fills;
+  dialog.m_bkMode = r.patternFill.bkMode == 1 ? 1 : 0;
+  dialog.m_pattern = r.patternFill.pattern;
+  dialog.m_scale = r.patternFill.scale;
+  dialog.m_cover = r.patternFill.cover;
+  dialog.m_offerPreset = true;
+  if (dialog.DoModal() != IDOK)
+    return;
+  r.fgSpectrum = dialog.m_fg;
+  r.bgSpectrum = dialog.m_bg;
+  r.patternFill.bkMode = static_cast<SHORT>(dialog.m_bkMode == 1 ? 1 : 2);
+  r.patternFill.pattern = static_cast<SHORT>(dialog.m_pattern);
+  r.patternFill.scale = static_cast<float>(dialog.m_scale);
+  r.patternFill.cover = dialog.m_cover;
+  ApplyHatchSpectrum(&r);
+  if (dialog.m_presetRequested) {
+    // the preset colours, class i the entry i modulo 25
+    static const COLORREF kPreset[25] = {
+        RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(0, 0, 255),     RGB(0, 255, 255),   RGB(255, 0, 255),
+        RGB(255, 255, 0),   RGB(153, 102, 51),  RGB(255, 153, 204), RGB(153, 0, 204),   RGB(204, 204, 51),
+        RGB(255, 102, 0),   RGB(204, 255, 204), RGB(77, 77, 77),    RGB(255, 255, 204), RGB(128, 128, 128),
+        RGB(230, 230, 230), RGB(255, 204, 0),   RGB(0, 51, 153),    RGB(255, 153, 102), RGB(102, 102, 255),
+        RGB(179, 179, 179), RGB(102, 153, 255), RGB(51, 204, 153),  RGB(153, 153, 255), RGB(204, 51, 153)};
+    for (int i = 0; i < r.numRanges; ++i)
+      r.Classes()[i].fill.fgColor = kPreset[i % 25];
+  }
+  FillClassTable();
+}
+
 void CHatchMapDlg::OnCellClick(int row, int column, UINT)
 {
   HatchMapData& r = *m_edit;
+  if (row < 0 && column == 4) {
+    EditClassSpectrum();  // the Fill heading
+    return;
+  }
   if (row < 0 || row >= r.GetClassCount())
     return;
   HatchClass& c = r.Classes()[row];
@@ -612,12 +647,14 @@ bool CHatchMapDlg::Apply()
 {
   CWaitCursor wait;
   StoreHatchDefaults(*m_edit, m_idColumn, m_userMin, m_userMax);
-  RecordUndoValue(&m_layer->m_valueMin);
-  RecordUndoValue(&m_layer->m_valueMax);
-  m_layer->m_valueMin = m_userMin;
-  m_layer->m_valueMax = m_userMax;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  WithMapRecordsLocked([&] {
+    RecordUndoValue(&m_layer->m_valueMin);
+    RecordUndoValue(&m_layer->m_valueMax);
+    m_layer->m_valueMin = m_userMin;
+    m_layer->m_valueMax = m_userMax;
+    m_layer->m_nDataColumns = 1;
+    m_layer->m_dataColumns[0] = static_cast<WORD>(m_edit->varColumn);
+  });
   HatchMapData* copy = nullptr;
   try {
     copy = new HatchMapData(m_edit->GetClassCount());
@@ -626,7 +663,7 @@ bool CHatchMapDlg::Apply()
     delete copy;
     return false;
   }
-  m_layer->m_idColumn = m_idColumn;
+  WithMapRecordsLocked([&] { m_layer->m_idColumn = m_idColumn; });
   const int was = m_layer->GetMapType();
   InstallLayerRecord(m_layer, copy, MAP_HATCH);
   UpdateLayerMapObjects(m_layer, was == MAP_PRISM, was == MAP_CARTOGRAM);

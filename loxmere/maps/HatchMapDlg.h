@@ -61,6 +61,9 @@ class CHatchMapDlg : public CLXDialog {
   void Changed(bool deriveCount = false);
   bool SetClassCount(int count);
   void OnCellClick(int row, int column, UINT keys);
+  // The "Color Spectrum" dialog of the Fill heading: the record takes its
+  // spectra and fill settings and the classes are coloured again.
+  void EditClassSpectrum();
   void UpdateButtons();
 
   PlotLayer* m_layer;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "VoDivUze3/TableCtl.h"
 #include "afx/Exceptions.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
@@ -96,30 +97,37 @@ int PrepareAreaLayerForMap(PlotLayer* layer)
   return layer->GetDisplayList()->FindArea(false) ? 1 : -1;
 }
 
-std::shared_mutex& MapRecordMutex()
-{
-  static std::shared_mutex mutex;
-  return mutex;
-}
-
 const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode)
 {
   const MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
   return record && record->typeId == typeCode ? record : nullptr;
 }
 
+LayerDrawingKeys ReadLayerDrawingKeys(PlotLayer* layer)
+{
+  std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
+  LayerDrawingKeys keys;
+  keys.idColumn = layer->m_idColumn;
+  keys.valueMin = layer->m_valueMin;
+  keys.valueMax = layer->m_valueMax;
+  return keys;
+}
+
 void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType)
 {
-  MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
-  MapRecordWriteScope lock;
-  // Recorded also when the slot is empty, so that undo takes the new record
-  // out again.
-  MapTypeData** slot = layer->MapTypeDataSlot();
-  if (!UndoableDeleteOwnedRecord(slot))
-    *slot = nullptr;
-  layer->SetMapTypeData(record);
-  RecordUndoValue(&layer->m_mapType);
-  layer->SetMapType(static_cast<WORD>(mapType));
+  {
+    MapDataAutomationScope automation(layer->MapTypeDataSlot(), layer);
+    MapRecordWriteScope lock;
+    // Recorded also when the slot is empty, so that undo takes the new
+    // record out again.
+    MapTypeData** slot = layer->MapTypeDataSlot();
+    if (!UndoableDeleteOwnedRecord(slot))
+      *slot = nullptr;
+    layer->SetMapTypeData(record);
+    RecordUndoValue(&layer->m_mapType);
+    layer->SetMapType(static_cast<WORD>(mapType));
+  }
+  SnapshotLayerForDrawing(layer);
 }
 
 void LegendLayout::Add(const LegendItem& item)
@@ -187,6 +195,27 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep)
     doc->InvalidateViews(nullptr);
 }
 
+void ContinueMapUndoStep(PlotLayer* layer)
+{
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  EndUndo(true);
+  BeginMapUndoStep(layer);
+  RecordMapClassesForUndo(layer);
+}
+
+bool ClassTableClick(LPARAM lParam, int tableId, int* row, int* column, UINT* keys)
+{
+  const auto* notice = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
+  if (!notice || notice->hdr.idFrom != static_cast<UINT_PTR>(tableId) ||
+      (notice->hdr.code != vkc::TCN_CELLCLICK && notice->hdr.code != vkc::TCN_COLUMNCLICK))
+    return false;
+  *row = notice->hdr.code == vkc::TCN_COLUMNCLICK ? -1 : notice->row;
+  *column = notice->column;
+  *keys = notice->keys;
+  return true;
+}
+
 bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode, int variableColumn,
                             const char* dataPath)
 {
@@ -197,6 +226,7 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
     return false;
   layer->m_nDataColumns = 1;
   layer->m_dataColumns[0] = static_cast<WORD>(variableColumn);
+  SnapshotLayerForDrawing(layer);
   return true;
 }
 

@@ -87,12 +87,20 @@ bool RebuildLoadedMapRecord(PlotLayer* layer, MapTypeData* record, int typeCode,
 template <class Dialog>
 bool RunMapDialogRoad(Dialog& dialog, PlotLayer* layer, int (*prepare)(PlotLayer*));
 void EndMapDialogRoad(PlotLayer* layer, bool keep);
+// After an Apply that changed the layer: the views are redrawn, the step
+// ends kept and the next one begins, so that the dialog's later changes
+// are an undo step of their own.
+void ContinueMapUndoStep(PlotLayer* layer);
+// The cell a click notice of a dialog's class table (the table control of
+// that id) names, row -1 for a heading; false for any other notice.
+bool ClassTableClick(LPARAM notice, int tableId, int* row, int* column, UINT* keys);
 
 // ---- Records read by drawing threads ---------------------------------------
 
-// Drawing threads hold it shared while they copy a layer's record; the
-// user-interface thread holds it exclusively while it installs or releases
-// one (MapRecordWriteScope).
+// The records' lock (document/LayerDraw.h, where the document takes it for
+// the map type's dispatch and for undo): drawing threads hold it shared
+// while they copy a layer's record; the user-interface thread holds it
+// exclusively while it installs or releases one (MapRecordWriteScope).
 std::shared_mutex& MapRecordMutex();
 class MapRecordWriteScope {
  public:
@@ -101,6 +109,23 @@ class MapRecordWriteScope {
  private:
   std::unique_lock<std::shared_mutex> m_lock;
 };
+
+// What a drawing pass reads of the layer besides its record: the ID column
+// and the layer's value limits, read under the shared lock.
+struct LayerDrawingKeys {
+  int idColumn = 0;
+  double valueMin = 0.0;
+  double valueMax = 0.0;
+};
+LayerDrawingKeys ReadLayerDrawingKeys(PlotLayer* layer);
+// Runs f with the records' lock held exclusively: the interface thread
+// changing what drawing threads read (a layer's ID column, value limits).
+template <class F>
+void WithMapRecordsLocked(F f)
+{
+  MapRecordWriteScope lock;
+  f();
+}
 
 // The layer's record when it is of the type code, else null.
 const MapTypeData* GetLayerRecordOfType(PlotLayer* layer, int typeCode);
@@ -129,6 +154,13 @@ std::unique_ptr<T> CopyRecordForDrawing(PlotLayer* layer, int typeCode, CopyFn c
 // the undo journal (or is freed without an open transaction), the layer's
 // map type becomes mapType.
 void InstallLayerRecord(PlotLayer* layer, MapTypeData* record, int mapType);
+
+// Reads, on the interface thread, what the layer's map type will draw from
+// its worksheet (its objects' values of the layer's data columns, a flow
+// map's rows), for the drawing threads: the worksheet engine answers the
+// interface thread only. Done by InstallLayerRecord and after loading;
+// nothing without the worksheet sources (InstallWorksheetValueSources).
+void SnapshotLayerForDrawing(PlotLayer* layer);
 
 // ---- Legends ----------------------------------------------------------------
 

@@ -38,6 +38,7 @@ class CMapTypeCommands : public CCmdTarget {
   void OnBaseMap() { MapCommand(MAP_BASE); }
   void OnHatchMap() { MapCommand(MAP_HATCH); }
   void OnDensityMap() { MapCommand(MAP_DENSITY); }
+  void OnFlowMap() { MapCommand(MAP_FLOW); }
   void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
   void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
@@ -51,6 +52,8 @@ ON_COMMAND(1081, OnHatchMap)
 ON_UPDATE_COMMAND_UI(1081, OnUpdateMap)
 ON_COMMAND(1082, OnDensityMap)
 ON_UPDATE_COMMAND_UI(1082, OnUpdateMap)
+ON_COMMAND(1089, OnFlowMap)
+ON_UPDATE_COMMAND_UI(1089, OnUpdateMap)
 ON_COMMAND(1085, OnSymbolMap)
 ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)

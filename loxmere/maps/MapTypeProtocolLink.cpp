@@ -4,13 +4,19 @@
 // changed.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "afx/CommonDialogs.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "maps/FlowMap.h"
@@ -83,8 +89,85 @@ class WorksheetValues : public MapValueSource {
   int m_lastRow = -1;
 };
 
+// What drawing threads read instead of the worksheet: the worksheet engine
+// answers the interface thread only, so the values of a thematic layer's
+// objects and the rows of its flows table are read there when its record is
+// installed or rebuilt, and drawing threads take them from here.
+std::thread::id g_interfaceThread;
+
+struct DrawingSnapshot {
+  // by (ID column, value column): each object's value
+  std::map<std::pair<int, int>, std::unordered_map<const DisplayObject*, double>> values;
+  std::map<std::pair<int, int>, std::string> captions;
+  // by (start, end, value column): the rows of the flows table
+  std::map<std::tuple<int, int, int>, std::vector<std::tuple<std::string, std::string, double>>> rows;
+};
+std::mutex g_snapshotMutex;
+std::map<const PlotLayer*, std::shared_ptr<const DrawingSnapshot>> g_snapshots;
+
+bool OnInterfaceThread()
+{
+  return g_interfaceThread == std::thread::id() || std::this_thread::get_id() == g_interfaceThread;
+}
+
+std::shared_ptr<const DrawingSnapshot> SnapshotOf(const PlotLayer* layer)
+{
+  std::lock_guard<std::mutex> lock(g_snapshotMutex);
+  auto it = g_snapshots.find(layer);
+  return it == g_snapshots.end() ? nullptr : it->second;
+}
+
+class SnapshotValues : public MapValueSource {
+ public:
+  SnapshotValues(PlotLayer* layer, int idColumn, int column)
+      : m_layer(layer), m_snapshot(SnapshotOf(layer)), m_key(idColumn, column)
+  {
+    if (m_snapshot) {
+      auto it = m_snapshot->values.find(m_key);
+      m_values = it == m_snapshot->values.end() ? nullptr : &it->second;
+    }
+  }
+  bool HasData() const override { return m_values != nullptr; }
+  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
+  bool GetObjectValue(DisplayObject* object, double* value) override
+  {
+    if (!m_values)
+      return false;
+    auto it = m_values->find(object);
+    if (it == m_values->end())
+      return false;
+    *value = it->second;
+    return true;
+  }
+  int GetRowCount() override { return 0; }
+  bool GetRowValue(int, double*) override { return false; }
+  std::string GetColumnLetters() const override
+  {
+    char letters[3];
+    return ColumnNumberToLetters(m_key.second, letters);
+  }
+  std::string GetColumnCaption() const override
+  {
+    auto it = m_snapshot ? m_snapshot->captions.find(m_key) : decltype(m_snapshot->captions.end()){};
+    return m_snapshot && it != m_snapshot->captions.end() ? it->second : "Column " + GetColumnLetters();
+  }
+
+ private:
+  PlotLayer* m_layer;
+  std::shared_ptr<const DrawingSnapshot> m_snapshot;
+  std::pair<int, int> m_key;
+  const std::unordered_map<const DisplayObject*, double>* m_values = nullptr;
+};
+
 std::unique_ptr<MapValueSource> MakeWorksheetValues(PlotLayer* layer, int idColumn, int column)
 {
+  if (!OnInterfaceThread()) {
+    auto snapshot = std::make_unique<SnapshotValues>(layer, idColumn, column);
+    if (snapshot->HasData())
+      return snapshot;
+    // a column nothing read for drawing (a map type that installs its
+    // record otherwise): read as before
+  }
   return std::make_unique<WorksheetValues>(layer, idColumn, column);
 }
 
@@ -143,8 +226,37 @@ class WorksheetFlowRows : public FlowRowSource {
   int m_first = 0, m_last = -1;
 };
 
+// The flows rows a drawing thread reads: the snapshot's.
+class SnapshotFlowRows : public FlowRowSource {
+ public:
+  SnapshotFlowRows(std::shared_ptr<const DrawingSnapshot> snapshot,
+                   const std::vector<std::tuple<std::string, std::string, double>>* rows)
+      : m_snapshot(std::move(snapshot)), m_rows(rows)
+  {
+  }
+  int GetRowCount() override { return static_cast<int>(m_rows->size()); }
+  bool GetRow(int row, std::string* a, std::string* b, double* value) override
+  {
+    const auto& r = (*m_rows)[static_cast<size_t>(row)];
+    *a = std::get<0>(r);
+    *b = std::get<1>(r);
+    *value = std::get<2>(r);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const DrawingSnapshot> m_snapshot;
+  const std::vector<std::tuple<std::string, std::string, double>>* m_rows;
+};
+
 std::unique_ptr<FlowRowSource> MakeWorksheetFlowRows(PlotLayer* layer, int start, int end, int value)
 {
+  if (!OnInterfaceThread()) {
+    std::shared_ptr<const DrawingSnapshot> snapshot = SnapshotOf(layer);
+    auto it = snapshot ? snapshot->rows.find({start, end, value}) : decltype(snapshot->rows.end()){};
+    if (snapshot && it != snapshot->rows.end())
+      return std::make_unique<SnapshotFlowRows>(snapshot, &it->second);
+  }
   LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
   if (!worksheet)
     return nullptr;
@@ -246,8 +358,54 @@ bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std:
   return true;
 }
 
+void SnapshotLayerForDrawing(PlotLayer* layer)
+{
+  if (!layer || !OnInterfaceThread())
+    return;
+  LXWksDoc* worksheet = layer->GetLinkedWorksheet();
+  CDisplayList* list = layer->GetDisplayList();
+  if (!worksheet || !list || layer->GetMapType() == MAP_BASE) {
+    std::lock_guard<std::mutex> lock(g_snapshotMutex);
+    g_snapshots.erase(layer);
+    return;
+  }
+  // the columns read before stay (undo may bring their record back)
+  auto snapshot = std::make_shared<DrawingSnapshot>();
+  if (std::shared_ptr<const DrawingSnapshot> old = SnapshotOf(layer))
+    *snapshot = *old;
+  const int idColumn = layer->m_idColumn;
+  for (int i = 0; i < layer->m_nDataColumns && i < static_cast<int>(sizeof layer->m_dataColumns / sizeof(WORD)); ++i) {
+    const int column = layer->m_dataColumns[i];
+    WorksheetValues values(layer, idColumn, column);
+    auto& byObject = snapshot->values[{idColumn, column}];
+    byObject.clear();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      double v;
+      // areas, curves and points: the objects the map types give values
+      if (o->m_kind <= DOK_POINT && values.GetObjectValue(o, &v))
+        byObject[o] = v;
+    }
+    snapshot->captions[{idColumn, column}] = values.GetColumnCaption();
+  }
+  if (const auto* flow = dynamic_cast<const FlowMapData*>(layer->GetMapTypeData())) {
+    WorksheetFlowRows rows(worksheet, idColumn, flow->endColumnPID, flow->varColumn);
+    auto& table = snapshot->rows[{idColumn, flow->endColumnPID, flow->varColumn}];
+    table.clear();
+    for (int r = 0; r < rows.GetRowCount(); ++r) {
+      std::string a, b;
+      double v;
+      if (rows.GetRow(r, &a, &b, &v))
+        table.emplace_back(a, b, v);
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_snapshotMutex);
+  g_snapshots[layer] = std::move(snapshot);
+}
+
 void InstallWorksheetValueSources()
 {
+  g_interfaceThread = std::this_thread::get_id();
   SetLayerValueSourceFactory(MakeWorksheetValues);
   SetLayerColumnsHook(WorksheetColumns);
   SetFlowRowSourceFactory(MakeWorksheetFlowRows);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "meshcraft/GridCalculus.h"
+#include "meshcraft/GridFrame.h"
 #include "gridops_support.h"
 #include "test_support.h"
 
@@ -300,4 +301,55 @@ TEST(GridCalculus, ConstructorChecks) {
   EXPECT_TRUE(fails(in, noNodes));
   CGrid fine = make(3, 3), fineOut = make(3, 3);
   EXPECT_FALSE(fails(fine, fineOut));
+}
+
+// Bands of rows go to the gridding threads: the nodes and limits of every
+// operation are the same on any number of threads, on a grid of several
+// bands with blanks.
+TEST(GridCalculus, ResultsDoNotDependOnTheThreads) {
+  CGrid g = SampleGrid(400, 700, 0, 1400, 0, 800, [](double x, double y) {
+    return 50 * std::sin(x / 90) * std::cos(y / 60) + 0.01 * x;
+  });
+  for (int i = 0; i < 300; ++i) g.BlankNode((i * 7919) % 400, (i * 104729) % 700);
+  const std::function<bool(CGridCalculus&)> ops[] = {
+      [](CGridCalculus& c) { return c.ComputeTerrainSlope(); },
+      [](CGridCalculus& c) { return c.ComputeTerrainAspect(1e-9); },
+      [](CGridCalculus& c) { return c.ComputeProfileCurvature(1e-9); },
+      [](CGridCalculus& c) { return c.ComputeBiharmonicOperator(); },
+      [](CGridCalculus& c) { return c.ComputeIntegratedVolume(); },
+  };
+  int op = 0;
+  for (const auto& run : ops) {
+    CGrid first;
+    for (int threads : {1, 2, 5}) {
+      SetGriddingThreads(threads);
+      CGrid out(g);
+      CGridCalculus calc(g, out);
+      ASSERT_TRUE(run(calc));
+      if (threads == 1) {
+        first = out;
+        continue;
+      }
+      EXPECT_EQ(out.GetZMin(), first.GetZMin()) << op;
+      EXPECT_EQ(out.GetZMax(), first.GetZMax()) << op;
+      for (int r = 0; r < 400; ++r)
+        for (int c = 0; c < 700; ++c) ASSERT_EQ(out.GetNode(r, c), first.GetNode(r, c)) << op << " " << r << "," << c;
+    }
+    ++op;
+  }
+  SetGriddingThreads(0);
+  // The slope itself, at a node away from the blanks.
+  CGrid out(g);
+  CGridCalculus calc(g, out);
+  ASSERT_TRUE(calc.ComputeTerrainSlope());
+  const double dx = 1400.0 / 699, dy = 800.0 / 399;
+  for (int r : {10, 200, 398})
+    for (int c : {5, 350, 698}) {
+      if (g.GetNode(r, c - 1) >= kBlank || g.GetNode(r, c + 1) >= kBlank || g.GetNode(r - 1, c) >= kBlank ||
+          g.GetNode(r + 1, c) >= kBlank)
+        continue;
+      const double zx = (g.GetNode(r, c + 1) - g.GetNode(r, c - 1)) / (2 * dx);
+      const double zy = (g.GetNode(r + 1, c) - g.GetNode(r - 1, c)) / (2 * dy);
+      EXPECT_NEAR(out.GetNode(r, c), std::atan(std::sqrt(zx * zx + zy * zy)) * 180 / 3.141592653589793, 1e-12);
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "meshcraft/GridFrame.h"
 #include "meshcraft/GridVolume.h"
 #include "gridops_support.h"
 #include "test_support.h"
@@ -314,4 +315,99 @@ TEST(GridVolume, Report) {
             "Blanked Planar Area: \t0\nTotal Planar Area: \t4\n\n"
             "[h200][b1]Surface Areas\n[b0][h200]\n"
             "Positive Surface Area [Cut]: \t4\nNegative Surface Area [Fill]: \t0\n");
+}
+
+namespace {
+
+// Every result by one plain loop over the nodes and cells, in the form of
+// the definitions: the quadrature weights, and each cell's two triangles.
+std::vector<double> PlainVolume(const CGrid& upper, double lowerLevel) {
+  const int nRow = upper.GetNRow(), nCol = upper.GetNCol();
+  const double dx = (upper.GetXMax() - upper.GetXMin()) / (nCol - 1);
+  const double dy = (upper.GetYMax() - upper.GetYMin()) / (nRow - 1);
+  std::vector<double> wx[3], wy[3];
+  void (*rules[3])(int, double*) = {detail::TrapezoidWeights, detail::SimpsonWeights, detail::Simpson38Weights};
+  for (int k = 0; k < 3; ++k) {
+    wx[k] = Weights(rules[k], nCol);
+    wy[k] = Weights(rules[k], nRow);
+  }
+  auto z = [&](int r, int c) {
+    const double h = upper.GetNode(r, c);
+    return h >= kBlank ? kBlank : h - lowerLevel;
+  };
+  std::vector<long double> sum(CGridVolume::RESULT_COUNT, 0);
+  for (int r = 0; r < nRow; ++r)
+    for (int c = 0; c < nCol; ++c)
+      if (z(r, c) < kBlank)
+        for (int k = 0; k < 3; ++k) sum[k] += wy[k][r] * wx[k][c] * z(r, c);
+  for (int r = 1; r < nRow; ++r)
+    for (int c = 1; c < nCol; ++c) {
+      const double sw = z(r - 1, c - 1), se = z(r - 1, c), nw = z(r, c - 1), ne = z(r, c);
+      const detail::CutFill t[2] = {detail::TriangleCutFill(sw, se, nw, kBlank),
+                                    detail::TriangleCutFill(ne, nw, se, kBlank)};
+      const bool there[2] = {sw < kBlank && se < kBlank && nw < kBlank, ne < kBlank && se < kBlank && nw < kBlank};
+      const double slopes[2][2] = {{se - sw, nw - sw}, {ne - nw, ne - se}};
+      for (int i = 0; i < 2; ++i) {
+        sum[CGridVolume::VOL_CUT] += t[i].cut;
+        sum[CGridVolume::VOL_FILL] += t[i].fill;
+        sum[CGridVolume::AREA_POSITIVE] += t[i].positiveArea;
+        sum[CGridVolume::AREA_NEGATIVE] += t[i].negativeArea;
+        if (!there[i]) {
+          sum[CGridVolume::AREA_BLANKED] += 0.5;
+          continue;
+        }
+        const double w = std::sqrt(1 + slopes[i][0] * slopes[i][0] / (dx * dx) + slopes[i][1] * slopes[i][1] / (dy * dy));
+        sum[CGridVolume::SURFACE_POSITIVE] += t[i].positiveArea * w;
+        sum[CGridVolume::SURFACE_NEGATIVE] += t[i].negativeArea * w;
+      }
+    }
+  const double factor[3] = {0.5, 1.0 / 3.0, 3.0 / 8.0};
+  std::vector<double> out(CGridVolume::RESULT_COUNT);
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<double>(sum[k] * factor[k] * factor[k] * dx * dy);
+  for (int k = CGridVolume::VOL_CUT; k < CGridVolume::RESULT_COUNT; ++k) out[k] = static_cast<double>(sum[k] * dx * dy);
+  return out;
+}
+
+}  // namespace
+
+// Rows are summed on the gridding threads in bands: a grid of several
+// bands, with blank nodes and a surface crossing the lower level, gives the
+// same results on any number of threads, close to the plain sums; the
+// difference surface stored in place is the same too.
+TEST(GridVolume, ResultsDoNotDependOnTheThreads) {
+  CGrid upper = SampleGrid(700, 413, 0, 2000, 0, 1500, [](double x, double y) {
+    return 30 * std::sin(x / 170) * std::cos(y / 230) + 0.002 * x * y / 100;
+  });
+  for (int i = 0; i < 500; ++i) upper.BlankNode((i * 7919) % 700, (i * 104729) % 413);
+  for (int r = 300; r < 320; ++r)
+    for (int c = 100; c < 140; ++c) upper.BlankNode(r, c);
+  const std::vector<double> plain = PlainVolume(upper, 5);
+  std::vector<double> first;
+  CGrid firstStored;
+  for (int threads : {1, 2, 3, 7}) {
+    SetGriddingThreads(threads);
+    CGridVolume vol(&upper, 0, nullptr, 5, 1);
+    ASSERT_TRUE(vol.Compute());
+    std::vector<double> r(CGridVolume::RESULT_COUNT);
+    ASSERT_TRUE(vol.GetResults(r.data()));
+    CGrid stored(upper);
+    CGridVolume inPlace(&stored, 0, nullptr, 5, 1);
+    ASSERT_TRUE(inPlace.Compute(true));
+    if (first.empty()) {
+      first = r;
+      firstStored = stored;
+      for (int k = 0; k < CGridVolume::RESULT_COUNT; ++k)
+        EXPECT_NEAR(r[k], plain[k], 1e-12 * std::fabs(plain[k]) + 1e-9) << "result " << k;
+      for (int row = 0; row < 700; ++row)
+        for (int c = 0; c < 413; ++c) {
+          const double h = upper.GetNode(row, c);
+          ASSERT_EQ(stored.GetNode(row, c), h >= kBlank ? kBlank : h - 5) << row << "," << c;
+        }
+    } else {
+      EXPECT_EQ(r, first) << threads << " threads";
+      for (int row = 0; row < 700; ++row)
+        for (int c = 0; c < 413; ++c) ASSERT_EQ(stored.GetNode(row, c), firstStored.GetNode(row, c));
+    }
+  }
+  SetGriddingThreads(0);
 }

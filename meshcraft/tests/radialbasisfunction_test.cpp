@@ -9,6 +9,9 @@
 #include "dense_reference.h"
 #include "gridding_support.h"
 #include "interpolation_support.h"
+#include "meshcraft/BorderedSystem.h"
+#include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
 #include "meshcraft/RadialBasisFunction.h"
 #include "test_support.h"
 
@@ -204,4 +207,124 @@ TEST(RadialBasisFunction, CrossValidationLeavesEachDatumOut) {
   CResults results;
   ASSERT_TRUE(RadialBasisFunction_CrossValidation(results, rules, d, s, 3, 0.5, 0, 1, lines));
   for (const CResult& r : results.Results()) EXPECT_EQ(r.N(), -3);
+}
+
+namespace {
+
+class TestBasisKernel : public CDualKernel {
+ public:
+  explicit TestBasisKernel(const CBasisFunction& phi) : CDualKernel(phi.Terms()), m_Phi(phi) {}
+  double Pair(const CDatum& a, const CDatum& b) const override { return m_Phi.Evaluate(a.X(), a.Y(), b.X(), b.Y()); }
+  double Point(const CDatum& d, const RPoint& p) const override { return m_Phi.Evaluate(d.X(), d.Y(), p.x, p.y); }
+
+ private:
+  const CBasisFunction& m_Phi;
+};
+
+// 750 data over [0, 1000]^2 (a mean spacing of about 36), a slope, a wave
+// and a bump.
+std::vector<CDatum> LargestData() {
+  std::vector<CDatum> data;
+  unsigned state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8 & 0xffff) / 65536.0;
+  };
+  for (int i = 1; i <= RBF_MAX_DATA; ++i) {
+    const double x = 1000 * next(), y = 1000 * next();
+    data.emplace_back(x, y, 0.01 * x + std::sin(y / 50) + 3 * std::exp(-((x - 400) * (x - 400) + (y - 600) * (y - 600)) / 4e4), i);
+  }
+  return data;
+}
+
+}  // namespace
+
+// The all-data system of the largest size, well conditioned (thin plate
+// spline) and badly conditioned (multiquadric with R^2 the squared mean
+// spacing): the weights meet the solver's residual threshold (1e-9 of the
+// data) in the long-double sums of the reference, lie close to the
+// reference's weights, and the grid agrees with the reference's estimates;
+// the grid is the same on any number of threads.
+TEST(RadialBasisFunction, LargestAllDataSystemAgreesWithTheDenseReference) {
+  const std::vector<CDatum> data = LargestData();
+  const size_t n = data.size();
+  for (const Case& k : {Case{2, 1333, 0, 1}, Case{4, 0, 0, 1}, Case{0, 500, 30, 1.5}}) {
+    const size_t m = (k.kind == 0 || k.kind == 2) ? 1 : 3, size = n + m;
+    grdtest::DenseMatrix M(size, std::vector<long double>(size, 0));
+    std::vector<long double> b(size, 0), ref;
+    auto f = [](double px, double py, size_t t) { return t == 0 ? 1.0 : (t == 1 ? px : py); };
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j)
+        M[i][j] = Phi(k.kind, k.r2, k.angle, k.ratio, data[j].X() - data[i].X(), data[j].Y() - data[i].Y());
+      for (size_t t = 0; t < m; ++t) M[i][n + t] = M[n + t][i] = f(data[i].X(), data[i].Y(), t);
+      b[i] = data[i].Z();
+    }
+    ASSERT_TRUE(grdtest::DenseSolve(M, b, ref));
+
+    const CBasisFunction phi(k.kind, k.r2, k.angle, k.ratio);
+    const TestBasisKernel kernel(phi);
+    CDualSystem s;
+    s.Build(data, kernel, phi.Phi(k.r2));
+    CGrdProgress progress("test", 3, 300);
+    ASSERT_TRUE(SolveDenseOrReport(s, progress, nullptr, 25028)) << k.kind;
+    long double residual = 0, zeta = 0, wmax = 0, wdiff = 0;
+    for (size_t i = 0; i < n; ++i) {
+      long double r = data[i].Z();
+      for (size_t j = 0; j < n; ++j) r -= s.A(static_cast<int>(i), static_cast<int>(j)) * static_cast<long double>(s.w(static_cast<int>(j)));
+      for (size_t t = 0; t < m; ++t) r -= s.P(static_cast<int>(t), static_cast<int>(i)) * static_cast<long double>(s.c(static_cast<int>(t)));
+      residual += r * r;
+      zeta += static_cast<long double>(data[i].Z()) * data[i].Z();
+      wmax = std::fmax(wmax, std::fabs(ref[i]));
+      wdiff = std::fmax(wdiff, std::fabs(s.w(static_cast<int>(i)) - ref[i]));
+    }
+    EXPECT_LT(static_cast<double>(residual), 1e-18 * static_cast<double>(zeta)) << k.kind;
+    EXPECT_LT(static_cast<double>(wdiff / wmax), 1e-8) << k.kind;
+
+    CData d;
+    for (const CDatum& p : data) d.AddDatum(p.X(), p.Y(), p.Z(), p.ID());
+    CGrid grids[2];
+    for (int g = 0; g < 2; ++g) {
+      SetGriddingThreads(g == 0 ? 1 : 4);
+      grids[g].Allocate(9, 11);
+      grids[g].SetXMin(0);
+      grids[g].SetXMax(1000);
+      grids[g].SetYMin(0);
+      grids[g].SetYMax(1000);
+      CSearch search;
+      CBreakLines lines;
+      ASSERT_TRUE(RadialBasisFunction_Grid(grids[g], d, search, k.kind, k.r2, k.angle, k.ratio, lines));
+    }
+    SetGriddingThreads(0);
+    double zMin = data[0].Z(), zMax = zMin;
+    for (const CDatum& p : data) zMin = std::fmin(zMin, p.Z()), zMax = std::fmax(zMax, p.Z());
+    for (int i = 0; i < 9; ++i)
+      for (int j = 0; j < 11; ++j) {
+        const double x = 100.0 * j, y = 125.0 * i;
+        long double e = 0;
+        for (size_t t = 0; t < m; ++t) e += ref[n + t] * f(x, y, t);
+        for (size_t q = 0; q < n; ++q) e += ref[q] * Phi(k.kind, k.r2, k.angle, k.ratio, x - data[q].X(), y - data[q].Y());
+        EXPECT_NEAR(grids[0].GetNode(i, j), static_cast<double>(e), 1e-8 * (zMax - zMin)) << k.kind << " " << i << "," << j;
+        EXPECT_EQ(grids[1].GetNode(i, j), grids[0].GetNode(i, j)) << k.kind << " " << i << "," << j;
+      }
+  }
+}
+
+// A row of estimates adds the same terms, in the same order, as the node
+// by node sum.
+TEST(RadialBasisFunction, RowsAddTheTermsOfSingleEstimates) {
+  const double xs[] = {0.0, 0.5, 3.25, 10.0, 17.5, 1e-160, 250.0};
+  const int count = static_cast<int>(sizeof xs / sizeof xs[0]);
+  for (const Case& k : kCases) {
+    for (double r2 : {k.r2, 0.0}) {
+      const CBasisFunction phi(k.kind, r2, k.angle, k.ratio);
+      double row[count], scratch[count], single[count];
+      for (int i = 0; i < count; ++i) row[i] = single[i] = 0.125 * i;
+      const double data[][3] = {{0.0, 0.0, 1.5}, {3.25, 2.0, -0.75}, {9.0, -4.0, 2.0}, {250.0, 0.0, 0.3}};
+      for (const auto& q : data) {
+        phi.AddRow(q[0], q[1], q[2], xs, count, 0.0, row, scratch);
+        for (int i = 0; i < count; ++i) single[i] += q[2] * phi.Evaluate(q[0], q[1], xs[i], 0.0);
+      }
+      for (int i = 0; i < count; ++i) EXPECT_EQ(row[i], single[i]) << "kind " << k.kind << " r2 " << r2 << " at " << i;
+    }
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "meshcraft/DenseMatrix.h"
 #include "meshcraft/GrdError.h"
+#include "meshcraft/GridFrame.h"
 
 using namespace grd;
 
@@ -270,4 +271,43 @@ TEST(Solvers, JacobiEigenAndPseudoInverse) {
   ApplyPseudoInverse(V, l, x);
   EXPECT_EQ(x(0), 2);
   EXPECT_EQ(x(1), 0);
+}
+
+TEST_F(SolversTest, BorderedLUAgreesWithDenseReferenceOnAnyThreads) {
+  const KrigingSystem& s = *system_;
+  std::vector<long double> ref = ReferenceBordered(s.A, s.P, s.z);
+  CVector w, c;
+  SetGriddingThreads(1);
+  ASSERT_TRUE(SolveBorderedLU(s.A, s.P, s.z, w, c));
+  EXPECT_LT(MaxRelError(w, ref), 1e-12);
+  EXPECT_LT(MaxRelError(c, ref, 300), 1e-12);
+  CVector pw;
+  Multiply(s.P, w, pw);
+  EXPECT_LT(NormInf(pw), 1e-12);
+  for (int threads : {2, 3, 7}) {
+    SetGriddingThreads(threads);
+    CVector w2, c2;
+    ASSERT_TRUE(SolveBorderedLU(s.A, s.P, s.z, w2, c2));
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(w2(i), w(i)) << threads << " threads, weight " << i;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(c2(k), c(k));
+  }
+  SetGriddingThreads(0);
+}
+
+// Two data at one place with different values: no weights satisfy both, so
+// the dense road refuses and leaves the system to the iterative one.
+TEST(Solvers, BorderedLURefusesAnInconsistentSystem) {
+  KrigingSystem s(30, 5);
+  for (int j = 0; j < 30; ++j) {
+    s.A(29, j) = s.A(j, 29) = s.A(28, j);
+  }
+  s.A(29, 29) = s.A(28, 28);
+  s.A(28, 29) = s.A(29, 28) = s.A(28, 28);
+  for (int k = 0; k < 3; ++k) s.P(k, 29) = s.P(k, 28);
+  s.z(29) = s.z(28) + 1;
+  CVector w, c;
+  EXPECT_FALSE(SolveBorderedLU(s.A, s.P, s.z, w, c));
+  // Mismatched shapes are refused too.
+  CMatrix small(3, 3);
+  EXPECT_FALSE(SolveBorderedLU(small, s.P, s.z, w, c));
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "VoDivUze3/Tables.h"
 #include "maps/Classification.h"
 #include "maps/ClassificationFile.h"
 #include "testsupport/MessageFixture.h"
@@ -199,6 +200,55 @@ TEST_F(ClassFiles, KeepFolderPutsANameWithoutFolderIntoTheProgramFolder)
   EXPECT_TRUE(SaveClassFile(nullptr, CLSKIND_HATCH, classes, 3, "/no/such/folder/kept.cls", true, nullptr));
   lxwin::SetModuleFileNameOverride(nullptr);
   EXPECT_TRUE(fs::exists(dir / "kept.cls"));
+}
+
+}  // namespace
+
+namespace {
+
+// Colour class tables (kinds 2 and 6): "Color" holds the colour's name in
+// the colour table (or "R G B" for an unnamed one); a hatch file read into
+// them gives each class its fill's foreground colour.
+TEST_F(ClassFiles, ColourClassTablesOfKindsTwoAndSixWriteAndReadTheirColours)
+{
+  for (int kind : {CLSKIND_PRISM, CLSKIND_VECTOR}) {
+    ColorClass table[3];
+    const COLORREF colors[] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(12, 34, 56)};
+    for (int i = 0; i < 3; ++i) {
+      table[i].min = i * 2.5;
+      table[i].max = (i + 1) * 2.5;
+      table[i].color = colors[i];
+      std::snprintf(table[i].name, sizeof table[i].name, "C%d", i);
+    }
+    const std::string path = Path(kind == CLSKIND_PRISM ? "prism.cls" : "vector.cls");
+    ASSERT_TRUE(SaveClassFile(nullptr, kind, table, 3, path.c_str(), true, nullptr)) << kind;
+    std::string text = lxtest::ReadFile(path);
+    EXPECT_NE(text.find("Type=" + std::to_string(kind) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Color=" + vkc::GetGlobalColorTable().LookupRGB(RGB(255, 0, 0)) + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Color=R12 G34 B56\n"), std::string::npos) << text;
+    void* read = nullptr;
+    ASSERT_EQ(LoadClassFile(nullptr, path.c_str(), kind, nullptr, &read), 3) << kind;
+    const auto* got = static_cast<const ColorClass*>(read);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(got[i].color, colors[i]) << kind << " " << i;
+      EXPECT_EQ(got[i].min, table[i].min);
+      EXPECT_EQ(got[i].max, table[i].max);
+      EXPECT_STREQ(got[i].name, table[i].name);
+    }
+    FreeClassFileTable(kind, read, 3);
+  }
+  // A hatch file (kind 1) read as colour classes: the fills' foregrounds.
+  const std::string hatch = Path("hatch.cls");
+  ASSERT_TRUE(SaveClassFile(nullptr, CLSKIND_HATCH, classes, 3, hatch.c_str(), true, nullptr));
+  void* read = nullptr;
+  ASSERT_EQ(LoadClassFile(nullptr, hatch.c_str(), CLSKIND_PRISM, nullptr, &read), 3);
+  const auto* got = static_cast<const ColorClass*>(read);
+  EXPECT_EQ(got[0].color, RGB(255, 0, 0));
+  EXPECT_EQ(got[1].color, RGB(0, 255, 0));
+  EXPECT_EQ(got[2].color, RGB(0, 0, 255));
+  EXPECT_STREQ(got[1].name, "Class 2");
+  FreeClassFileTable(CLSKIND_PRISM, read, 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "base/Undo.h"
@@ -126,6 +127,52 @@ TEST_F(DensityDialogTest, CancelChangesNothingAndADotValueOutOfProportionIsRefus
   EXPECT_TRUE(sawMessage);
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   EXPECT_EQ(doc->m_nUndoCount, before);
+}
+
+}  // namespace
+
+namespace {
+
+// "&Fill" and "Lin&e" choose the colours of the symbols of negative values
+// (enabled with "Specify colors for symbols with negative data", which
+// needs absolute values); a cancelled colour dialog keeps the colour.
+TEST_F(DensityDialogTest, TheFillAndLineButtonsChooseTheNegativeColours)
+{
+  bool enabledBefore = true, enabledAfter = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseColumnC(d);
+    d->SetDlgItemText(108, "50");
+    Command(d, 108, EN_CHANGE);
+    enabledBefore = d->GetDlgItem(121)->IsWindowEnabled();
+    static_cast<CComboBox*>(d->GetDlgItem(116))->SetCurSel(1);  // "Use absolute values"
+    Command(d, 116, CBN_SELCHANGE);
+    d->CheckDlgButton(117, 1);
+    Command(d, 117, BN_CLICKED);
+    enabledAfter = d->GetDlgItem(121)->IsWindowEnabled() && d->GetDlgItem(119)->IsWindowEnabled();
+    struct Pick {
+      int button;
+      COLORREF colour;
+      int answer;
+    };
+    const Pick picks[] = {{121, RGB(10, 20, 30), IDOK}, {119, RGB(40, 50, 60), IDOK}, {119, RGB(1, 1, 1), IDCANCEL}};
+    for (const Pick& p : picks) {
+      AfxQueueModalAction([p](CWnd* c) {
+        auto* colour = static_cast<CColorDialog*>(c);
+        colour->SetCurrentColor(p.colour);
+        colour->EndDialog(p.answer);
+      });
+      Command(d, p.button, BN_CLICKED);
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_DENSITY, false, ""));
+  EXPECT_FALSE(enabledBefore);
+  EXPECT_TRUE(enabledAfter);
+  auto* rec = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->flags & 0x10, 0);
+  EXPECT_EQ(rec->negativeFillColor, RGB(10, 20, 30));
+  EXPECT_EQ(rec->negativeEdgeColor, RGB(40, 50, 60));
 }
 
 }  // namespace

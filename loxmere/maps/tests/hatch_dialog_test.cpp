@@ -19,6 +19,7 @@
 #include "maps/tests/map_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "thematic/SpectrumDialogs.h"
 #include "win/messages.h"
 
 namespace {
@@ -223,6 +224,58 @@ TEST_F(HatchDialogTest, AZeroIncrementIsRefusedWith5044AndTheDialogStaysOpen)
     sawMessage |= m.text == "Value must be > 0";
   EXPECT_TRUE(sawMessage);
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+}  // namespace
+
+namespace {
+
+// The Fill heading of the class table opens the "Color Spectrum" dialog with
+// the record's spectra; its OK recolours the classes from the spectra it
+// gives back, its preset button with the preset colours.
+TEST_F(HatchDialogTest, TheFillHeadingOpensTheSpectrumDialogThatRecoloursTheClasses)
+{
+  struct Case {
+    bool preset;
+    COLORREF first, second;
+  };
+  const Case cases[] = {{false, RGB(0, 0, 0), RGB(255, 255, 255)}, {true, RGB(255, 0, 0), RGB(0, 255, 0)}};
+  for (const Case& c : cases) {
+    std::string spectrumCaption;
+    COLORREF shownFirst = 1;
+    COLORREF classes[2] = {1, 1};
+    AfxQueueModalAction([&](CWnd* d) {
+      Choose(d, 2);
+      auto* dlg = static_cast<CHatchMapDlg*>(d);
+      const COLORREF before = dlg->GetEditCopy()->fgSpectrum.GetColor(0.0);
+      AfxQueueModalAction([&](CWnd* s) {
+        CString text;
+        s->GetWindowText(text);
+        spectrumCaption = text;
+        auto* spectrum = static_cast<CFillSpectrumDlg*>(s);
+        shownFirst = spectrum->m_fg.GetColor(0.0);
+        if (c.preset) {
+          Command(s, IDC_FS_PRESET, BN_CLICKED);
+          return;
+        }
+        spectrum->m_fg.SetTwoColors(c.first, c.second);
+        Command(s, IDOK, BN_CLICKED);
+      });
+      reinterpret_cast<vkc::CTableCtl*>(dlg->GetClassTable())->NotifyClick(-1, 4, 0);
+      EXPECT_EQ(shownFirst, before);
+      classes[0] = dlg->GetEditCopy()->Classes()[0].fill.fgColor;
+      classes[1] = dlg->GetEditCopy()->Classes()[1].fill.fgColor;
+      Command(d, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_HATCH, false, "")) << c.preset;
+    EXPECT_EQ(spectrumCaption, "Color Spectrum");
+    EXPECT_EQ(classes[0], c.first) << c.preset;
+    EXPECT_EQ(classes[1], c.second) << c.preset;
+    auto* rec = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->Classes()[0].fill.fgColor, c.first);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
 }
 
 }  // namespace

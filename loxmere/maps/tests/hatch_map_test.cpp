@@ -141,10 +141,12 @@ TEST_F(HatchMapTest, AnAreaWithoutAClassKeepsItsOwnFill)
 TEST_F(HatchMapTest, CirclesOfTheSymbolWidthOverTheCentres)
 {
   values = {{squares[0], 1}, {squares[1], 2}, {squares[2], 3}, {squares[3], 4}};
-  HatchMapData* rec = Install(2);
+  Install(2);
   for (int width : {100, 160}) {
-    std::unique_ptr<HatchMapData> copy(new HatchMapData(rec->GetClassCount()));
-    copy->CopyWithClasses(*static_cast<HatchMapData*>(layer->GetMapTypeData()));
+    // the layer's record now (the one before was freed when replaced)
+    const auto* current = static_cast<HatchMapData*>(layer->GetMapTypeData());
+    std::unique_ptr<HatchMapData> copy(new HatchMapData(current->GetClassCount()));
+    copy->CopyWithClasses(*current);
     copy->drawType = HATCH_DRAW_CIRCLE;
     copy->symbolWidth = width;  // thousandths of an inch: width x 100 logical units, a pixel per 1000
     InstallLayerRecord(layer, copy.release(), MAP_HATCH);

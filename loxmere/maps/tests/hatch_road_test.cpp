@@ -22,6 +22,7 @@
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/states_fixture.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "view/DrawingContexts.h"
@@ -33,32 +34,13 @@ namespace {
 
 void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class HatchRoad : public lxtest::ImportFixture {
+class HatchRoad : public maptest::SampleStates {
  protected:
   void SetUp() override
   {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
+    SampleStates::SetUp();
     RegisterHatchMap();
-    SetPrepareLayerHook(PrepareLayerForThematicMap);
-    layer = doc->GetActiveLayer();
-    g_nonInteractive = 1;  // the import takes the option string as it is
-    ASSERT_EQ(Import(lxtest::OneFile(lxtest::Sample("us_states.bna")), "PrimaryIDField=2"), 1);
-    g_nonInteractive = 0;
-    char path[256];
-    std::snprintf(path, sizeof path, "%s", lxtest::Sample("us_states.csv").c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-    ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
-  }
-  void TearDown() override
-  {
-    AfxClearModalActions();
-    SetPrepareLayerHook(nullptr);
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
+    LinkSampleData();
   }
   // Chooses "Area (sq km)", 5 classes, equal number and "No Data", then OK.
   static void MakeFiveClasses(CWnd* d)
@@ -79,38 +61,16 @@ class HatchRoad : public lxtest::ImportFixture {
     Command(d, 105, BN_CLICKED);
     Command(d, IDOK, BN_CLICKED);
   }
-  // The largest area of the state (islands are areas of their own).
-  DisplayObject* State(const char* pid)
-  {
-    DisplayObject* best = nullptr;
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (o->m_kind == DOK_AREA && Pid(o) == pid && (!best || o->GetArea() > best->GetArea()))
-        best = o;
-    }
-    return best;
-  }
   // The colour at the state's label point in a picture of the layer's extent.
   COLORREF ColourIn(const char* pid)
   {
     const RECT e = layer->GetExtent();
-    CDibGDC dc(800, 500, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(800, 500);
+    std::unique_ptr<CDibGDC> dc = PictureContext(e, 800, 500);
     RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    EXPECT_TRUE(doc->Draw(&dc, &all, false));
-    const GPOINT* c = State(pid)->CentroidRef();
-    const int x = static_cast<int>((c->x - e.left) * 800.0 / (e.right - e.left));
-    const int y = static_cast<int>((c->y - e.top) * 500.0 / (e.bottom - e.top));
-    return dc.GetDibPixel(x, y);
+    EXPECT_TRUE(doc->Draw(dc.get(), &all, false));
+    const POINT p = PixelOf(pid, e, 800, 500);
+    return dc->GetDibPixel(p.x, p.y);
   }
-
-  PlotLayer* layer = nullptr;
 };
 
 TEST_F(HatchRoad, FiveEqualNumberClassesOfTheAreaColourTexasTopAndRhodeIslandLowest)
@@ -193,20 +153,14 @@ namespace {
 // Every pixel of the two documents' pictures over the same extent.
 std::vector<COLORREF> Picture(CPlotDoc& doc, const RECT& e)
 {
-  CDibGDC dc(400, 250, 32);
-  dc.FillDib(RGB(255, 255, 255));
-  dc.SetMapMode(IMA_MM_ANISOTROPIC);
-  dc.SetWindowOrg(e.left, e.top);
-  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-  dc.SetViewportOrg(0, 0);
-  dc.SetViewportExt(400, 250);
+  std::unique_ptr<CDibGDC> dc = maptest::SampleStates::PictureContext(e, 400, 250);
   RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   CurrentDocScope scope(&doc, nullptr);
-  EXPECT_TRUE(doc.Draw(&dc, &all, false));
+  EXPECT_TRUE(doc.Draw(dc.get(), &all, false));
   std::vector<COLORREF> out;
   for (int y = 0; y < 250; ++y)
     for (int x = 0; x < 400; ++x)
-      out.push_back(dc.GetDibPixel(x, y));
+      out.push_back(dc->GetDibPixel(x, y));
   return out;
 }
 
