@@ -9,6 +9,7 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
+#include "afx/Printing.h"
 #include "afx/Shell.h"
 #include "afx/WinApp.h"
 #include "app/AboutBox.h"
@@ -360,12 +361,9 @@ void CAppCommands::SetPrinterPage(bool landscape, int width, int height)
   const int perInch = g_logPerInch > 0 ? g_logPerInch : 1000000;
   const long w = std::lround(MulDiv(width, 1000, perInch) * 0.254);
   const long h = std::lround(MulDiv(height, 1000, perInch) * 0.254);
-  const AfxPaperSize* match = nullptr;
-  for (const AfxPaperSize& paper : AfxGetPaperSizes())
-    if (std::labs(paper.width - w) < 25 && std::labs(paper.length - h) < 25) {
-      match = &paper;
-      break;
-    }
+  // the papers the selected printer reports
+  const std::vector<AfxPaperSize> papers = AfxGetPrinterPaperSizes(dm->dmDeviceName);
+  const AfxPaperSize* match = AfxFindPaperSize(papers, w, h, 25);
   dm->dmFields |= DM_PAPERSIZE;
   if (match) {
     dm->dmPaperSize = match->id;

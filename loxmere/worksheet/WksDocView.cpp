@@ -8,11 +8,16 @@
 #include "afx/Exceptions.h"
 #include "afx/Wnd.h"
 #include "win/messages.h"
+#include "worksheet/WksCellFormats.h"
 #include "worksheet/WksCells.h"
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksFiles.h"
+#include "worksheet/WksFindReplace.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksSort.h"
+#include "worksheet/WksStatisticsCommand.h"
+#include "worksheet/WksTransformCommand.h"
 
 namespace {
 
@@ -138,6 +143,14 @@ ON_UPDATE_COMMAND_UI(ID_WKS_PASTE_SPECIAL, OnUpdateEditPaste)
 ON_COMMAND(ID_WKS_TEXT_TO_NUMBER, OnTextToNumber)
 ON_COMMAND(ID_WKS_MERGE, OnMerge)
 ON_COMMAND(ID_WKS_NUMBER_TO_TEXT, OnNumberToText)
+ON_COMMAND(ID_WKS_SORT, OnSort)
+ON_COMMAND(ID_WKS_STATISTICS, OnStatistics)
+ON_COMMAND(ID_WKS_TRANSFORM, OnTransform)
+ON_COMMAND(ID_WKS_COLUMN_WIDTH, OnColumnWidth)
+ON_COMMAND(ID_WKS_ROW_HEIGHT, OnRowHeight)
+ON_COMMAND(ID_WKS_FIND, OnFind)
+ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
+ON_COMMAND(ID_WKS_REPLACE, OnReplace)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -258,6 +271,14 @@ void CWksView::OnEditDelete() { WksDeleteCommand(GetSafeHwnd(), CWnd::FromHandle
 void CWksView::OnMerge() { WksMergeCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 void CWksView::OnTextToNumber() { WksTextToNumberCommand(GetSafeHwnd()); }
 void CWksView::OnNumberToText() { WksNumberToTextCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnSort() { WksSortCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnStatistics() { WksStatisticsCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnTransform() { WksTransformCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnColumnWidth() { WksColumnWidthCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnRowHeight() { WksRowHeightCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+void CWksView::OnFind() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, false); }
+void CWksView::OnFindNext() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), true, false); }
+void CWksView::OnReplace() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, true); }
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
 void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

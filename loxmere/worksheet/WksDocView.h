@@ -77,6 +77,14 @@ class CWksView : public CView {
   void OnMerge();
   void OnTextToNumber();
   void OnNumberToText();
+  void OnSort();
+  void OnStatistics();
+  void OnTransform();
+  void OnColumnWidth();
+  void OnRowHeight();
+  void OnFind();
+  void OnFindNext();
+  void OnReplace();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -98,6 +106,14 @@ enum : UINT {
   ID_WKS_DELETE = 19102,
   ID_WKS_CLEAR = 19103,
   ID_WKS_PASTE_SPECIAL = 19106,
+  ID_WKS_ROW_HEIGHT = 19104,
+  ID_WKS_COLUMN_WIDTH = 19105,
+  ID_WKS_SORT = 19108,
+  ID_WKS_STATISTICS = 19109,
+  ID_WKS_TRANSFORM = 19110,
+  ID_WKS_FIND = 19114,
+  ID_WKS_FIND_NEXT = 19115,
+  ID_WKS_REPLACE = 19116,
   ID_WKS_COPY = 57634,
   ID_WKS_CUT = 57635,
   ID_WKS_PASTE = 57637,

@@ -119,6 +119,7 @@ void* BindWksEngine(const WksStartupParams& params)
     ReportWksError(WKS_REPORT_ERROR, 19012, name);
     return nullptr;
   }
+  g_wks.permuteRows = reinterpret_cast<WksPermuteRowsFn>(dlsym(g_wks.module, "wksPermuteRows"));
   return instance;
 }
 
@@ -129,6 +130,7 @@ void UnloadWksEngine()
     g_wks.module = nullptr;  // a second unload finds nothing to unload
   }
   g_wks.engine = WksEngineTable{};
+  g_wks.permuteRows = nullptr;
 }
 
 bool RegisterWorksheetFilters()

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ enum class Op : uint8_t {
   Neg, Not, Add, Sub, Mul, Div, And, Or,
   NumEq, NumNe, NumLt, NumGt, NumLe, NumGe,
   TextEq, TextNe, TextLt, TextGt, TextLe, TextGe,
-  If, Call,
+  If, Call, UserCall,
 };
 
 enum class Fn : uint8_t {
@@ -33,6 +34,17 @@ struct FunctionInfo {
   Fn fn;
   int minArgs;
   int maxArgs;  // -1 any number
+};
+
+const char* const kDescriptions[] = {
+    "Arc cosine (radians)", "Arc sine (radians)", "Arc tangent (radians)", "Arc tangent of y / x (radians)",
+    "Smallest whole number not below", "Cosine", "Hyperbolic cosine", "Degrees to radians", "Exponential",
+    "Absolute value", "Largest whole number not above", "Remainder of x / y", "If condition then a else b",
+    "Bessel function J0", "Bessel function J1", "Bessel function Jn", "Natural logarithm", "Logarithm base 10",
+    "Largest argument", "Smallest argument", "x to the power y", "Radians to degrees",
+    "Normally distributed random number", "Uniformly distributed random number", "Sine", "Hyperbolic sine",
+    "Square root", "Tangent", "Hyperbolic tangent", "Bessel function Y0", "Bessel function Y1",
+    "Bessel function Yn",
 };
 
 constexpr FunctionInfo kFunctions[] = {
@@ -59,7 +71,8 @@ struct Node {
   int position = 0;            // in the text, for messages
   double number = 0.0;
   std::string str;
-  std::vector<int> args;  // Call
+  std::vector<int> args;  // Call, UserCall
+  int user = -1;          // UserCall: the registered entry
 };
 
 Node MakeNode(Op op)
@@ -138,10 +151,68 @@ int CompareText(std::string_view a, std::string_view b, bool noCase)
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Functions registered by the program, looked up by name without regard to
+// case before the built-in ones. Entries are never removed: registering a
+// name again replaces its callback and context.
+struct Registered {
+  std::string name;
+  int argCount;
+  ExprFunctionCallback callback;
+  int id;
+  void* context;
+  std::string description;
+};
+std::mutex g_registryLock;
+std::vector<Registered>& Registry()
+{
+  static std::vector<Registered> registry;
+  return registry;
+}
+int FindRegistered(std::string_view name)
+{
+  std::lock_guard<std::mutex> lock(g_registryLock);
+  const auto& r = Registry();
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i].callback && EqualsNoCase(r[i].name, name))
+      return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace
+
+bool ExprRegisterFunction(const char* name, int argCount, ExprFunctionCallback callback, int id, void* context,
+                          const char* description)
+{
+  if (!name || !*name || !IsNameStart(name[0]) || argCount < 0 || argCount > 8)
+    return false;
+  for (const char* p = name; *p; ++p)
+    if (!IsNameChar(*p))
+      return false;
+  std::lock_guard<std::mutex> lock(g_registryLock);
+  for (Registered& r : Registry())
+    if (EqualsNoCase(r.name, name)) {
+      r = Registered{name, argCount, callback, id, context, description ? description : ""};
+      return true;
+    }
+  Registry().push_back(Registered{name, argCount, callback, id, context, description ? description : ""});
+  return true;
+}
+
+std::vector<ExprFunctionEntry> ExprEnumFunctions()
+{
+  std::vector<ExprFunctionEntry> out;
+  for (size_t i = 0; i < sizeof(kFunctions) / sizeof(kFunctions[0]); ++i)
+    out.push_back({kFunctions[i].name, kFunctions[i].minArgs, kDescriptions[i]});
+  std::lock_guard<std::mutex> lock(g_registryLock);
+  for (const Registered& r : Registry())
+    if (r.callback)
+      out.push_back({r.name, r.argCount, r.description});
+  return out;
+}
 
 struct Expression {
   std::vector<Variable> variables;  // [0] the result
+  bool autoResult = false;          // the result takes the expression's type
   std::vector<Node> nodes;
   int root = -1;
   bool noCase = false;
@@ -205,7 +276,7 @@ class Parser {
   int ParseAll()
   {
     // "<result> =" in front of the expression
-    if (!m_e.variables.empty() && m_tok.kind == TokenKind::Name && m_tok.text == m_e.variables[0].name) {
+    if (!m_e.variables.empty() && m_tok.kind == TokenKind::Name && EqualsNoCase(m_tok.text, m_e.variables[0].name)) {
       Lexer probe = m_lexer;
       Token next = probe.Next();
       if (next.kind == TokenKind::Operator && next.text == "=") {
@@ -434,6 +505,8 @@ class Parser {
     const int pos = m_tok.position;
     const std::string name(m_tok.text);
     Advance();
+    if (m_tok.kind == TokenKind::LParen && FindRegistered(name) >= 0)
+      return UserCall(name, pos, FindRegistered(name));
     if (m_tok.kind == TokenKind::LParen) {
       const FunctionInfo* info = nullptr;
       for (const FunctionInfo& f : kFunctions)
@@ -501,7 +574,7 @@ class Parser {
       return Add(std::move(n));
     }
     for (size_t i = 1; i < m_e.variables.size(); ++i) {
-      if (m_e.variables[i].name == name) {
+      if (EqualsNoCase(m_e.variables[i].name, name)) {
         Node n = MakeNode(m_e.variables[i].text ? Op::TextVar : Op::NumVar);
         n.var = static_cast<int>(i);
         n.text = m_e.variables[i].text;
@@ -513,11 +586,48 @@ class Parser {
     std::snprintf(buf, sizeof buf, "Unknown name \"%.60s\" at position %d", name.c_str(), pos + 1);
     throw ParseError{EXPR_ERR_UNKNOWN_NAME, buf};
   }
+  int UserCall(const std::string& name, int pos, int entry)
+  {
+    int wanted;
+    {
+      std::lock_guard<std::mutex> lock(g_registryLock);
+      wanted = Registry()[static_cast<size_t>(entry)].argCount;
+    }
+    Enter();
+    Advance();  // (
+    std::vector<int> args;
+    if (m_tok.kind != TokenKind::RParen) {
+      for (;;) {
+        args.push_back(Or());
+        if (m_tok.kind != TokenKind::Comma)
+          break;
+        Advance();
+      }
+    }
+    if (m_tok.kind != TokenKind::RParen)
+      Unexpected();
+    Advance();
+    --m_depth;
+    if (static_cast<int>(args.size()) != wanted) {
+      char buf[kExprMessageSize];
+      std::snprintf(buf, sizeof buf, "%.60s at position %d takes %d argument%s, not %d", name.c_str(), pos + 1, wanted,
+                    wanted == 1 ? "" : "s", static_cast<int>(args.size()));
+      throw ParseError{EXPR_ERR_ARGUMENTS, buf};
+    }
+    for (int a : args)
+      NeedNumber(a, "functions take numbers");
+    Node n = MakeNode(Op::UserCall);
+    n.user = entry;
+    n.args = std::move(args);
+    n.position = pos;
+    return Add(std::move(n));
+  }
 };
 
-bool ParseVariableList(const char* list, std::vector<Variable>* out, std::string* message)
+bool ParseVariableList(const char* list, std::vector<Variable>* out, bool* autoResult, std::string* message)
 {
   out->clear();
+  *autoResult = false;
   if (!list)
     return true;
   std::string_view s(list);
@@ -532,15 +642,19 @@ bool ParseVariableList(const char* list, std::vector<Variable>* out, std::string
       ++end;
     std::string_view word = s.substr(i, end - i);
     Variable v;
+    bool autoType = false;
     if (word.size() > 7 && EqualsNoCase(word.substr(0, 7), "string:")) {
       v.text = true;
       word.remove_prefix(7);
+    } else if (out->empty() && word.size() > 5 && EqualsNoCase(word.substr(0, 5), "auto:")) {
+      autoType = true;
+      word.remove_prefix(5);
     }
     bool valid = !word.empty() && IsNameStart(word[0]);
     for (char c : word)
       valid = valid && IsNameChar(c);
     for (const Variable& other : *out)
-      valid = valid && other.name != word;
+      valid = valid && !EqualsNoCase(other.name, word);
     if (!valid) {
       char buf[kExprMessageSize];
       std::snprintf(buf, sizeof buf, "The variable list holds a bad or repeated name \"%.60s\"",
@@ -553,6 +667,8 @@ bool ParseVariableList(const char* list, std::vector<Variable>* out, std::string
       return false;
     }
     v.name = std::string(word);
+    if (autoType)
+      *autoResult = true;
     out->push_back(std::move(v));
     i = end;
   }
@@ -573,12 +689,12 @@ ExprHandle ExprParseExpression(const char* text, const char* variables, int* cod
     return fail(EXPR_ERR_ARGUMENT, "No expression text");
   auto e = std::make_unique<Expression>();
   std::string listMessage;
-  if (!ParseVariableList(variables, &e->variables, &listMessage))
+  if (!ParseVariableList(variables, &e->variables, &e->autoResult, &listMessage))
     return fail(EXPR_ERR_VARIABLE_LIST, listMessage);
   try {
     Parser parser(*e, text);
     e->root = parser.ParseAll();
-    if (e->nodes[static_cast<size_t>(e->root)].text)
+    if (e->nodes[static_cast<size_t>(e->root)].text && !e->autoResult)
       return fail(EXPR_ERR_TYPE, "Type mismatch: the expression gives a string, not a number");
   } catch (const ParseError& error) {
     return fail(error.code, error.message);
@@ -738,6 +854,32 @@ double Expression::Num(int i)
       return Num(n.a) != 0.0 ? Num(n.b) : Num(n.c);
     case Op::Call:
       return CallFunction(n);
+    case Op::UserCall: {
+      double args[8] = {};
+      for (size_t k = 0; k < n.args.size() && k < 8; ++k)
+        args[k] = Num(n.args[k]);
+      if (errorCode)
+        return 0.0;
+      ExprFunctionCallback callback;
+      int id;
+      void* context;
+      std::string name;
+      {
+        std::lock_guard<std::mutex> lock(g_registryLock);
+        const Registered& r = Registry()[static_cast<size_t>(n.user)];
+        callback = r.callback;
+        id = r.id;
+        context = r.context;
+        name = r.name;
+      }
+      double r = 0.0;
+      int status = callback ? callback(id, args, static_cast<int>(n.args.size()), context, &r) : EXPR_EVAL_NO_HANDLE;
+      if (status) {
+        Fail(status, name + " failed");
+        return 0.0;
+      }
+      return r;
+    }
     default:
       return 0.0;
   }
@@ -823,6 +965,7 @@ double Expression::CallFunction(const Node& n)
       break;
   }
   if (!integerOrder || !std::isfinite(r)) {
+    bool overflow = integerOrder && std::isinf(r) && std::isfinite(x[0]) && std::isfinite(x[1]);
     const char* name = "";
     for (const FunctionInfo& f : kFunctions)
       if (f.fn == n.fn)
@@ -832,7 +975,7 @@ double Expression::CallFunction(const Node& n)
       std::snprintf(buf, sizeof buf, "%s at position %d needs a whole order, not %.15g", name, n.position + 1, x[0]);
     else
       std::snprintf(buf, sizeof buf, "%s at position %d: argument out of range (%.15g)", name, n.position + 1, x[0]);
-    Fail(EXPR_EVAL_DOMAIN, buf);
+    Fail(overflow ? EXPR_EVAL_OVERFLOW : EXPR_EVAL_DOMAIN, buf);
     return 0.0;
   }
   return r;
@@ -852,7 +995,7 @@ bool ExprEvalExpression(ExprHandle handle, void* const* values, double* result)
   }
   double r = handle->Num(handle->root);
   if (handle->errorCode == 0 && !std::isfinite(r))
-    handle->Fail(EXPR_EVAL_DOMAIN, "The result is not a finite number");
+    handle->Fail(std::isinf(r) ? EXPR_EVAL_OVERFLOW : EXPR_EVAL_DOMAIN, "The result is not a finite number");
   handle->values = nullptr;
   if (handle->errorCode != 0)
     return false;
@@ -860,6 +1003,32 @@ bool ExprEvalExpression(ExprHandle handle, void* const* values, double* result)
     *result = r;
   if (values && !handle->variables.empty() && values[0])
     *static_cast<double*>(values[0]) = r;
+  return true;
+}
+
+int ExprGetResultType(ExprHandle handle)
+{
+  if (!handle)
+    return 0;
+  return handle->nodes[static_cast<size_t>(handle->root)].text ? EXPR_RESULT_TEXT : EXPR_RESULT_NUMBER;
+}
+
+bool ExprEvalTyped(ExprHandle handle, void* const* values, double* number, std::string* text)
+{
+  if (!handle)
+    return false;
+  if (ExprGetResultType(handle) == EXPR_RESULT_NUMBER)
+    return ExprEvalExpression(handle, values, number);
+  handle->errorCode = 0;
+  handle->errorMessage.clear();
+  static void* const kNone[1] = {nullptr};
+  handle->values = values ? values : kNone;
+  std::string r(handle->Text(handle->root));
+  handle->values = nullptr;
+  if (handle->errorCode != 0)
+    return false;
+  if (text)
+    *text = std::move(r);
   return true;
 }
 

@@ -44,6 +44,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vkexpr {
 
@@ -71,7 +73,10 @@ enum : int {
   EXPR_EVAL_DOMAIN = 102,      // a function result that is not a finite number
   EXPR_EVAL_NULL_VALUE = 103,  // a null pointer in the values array
   EXPR_EVAL_NO_HANDLE = 104,
+  EXPR_EVAL_OVERFLOW = 105,    // a result too large for a number
 };
+// Result types of ExprGetResultType
+enum : int { EXPR_RESULT_NUMBER = 3, EXPR_RESULT_TEXT = 4 };
 
 // Parses the text; null on failure with *code and message (at most 255
 // characters and the zero) filled. code and message may be null.
@@ -91,6 +96,29 @@ void ExprDestroyExpression(ExprHandle handle);
 // The number of variables the list declares (the result included); -1 when
 // the list is malformed.
 int ExprVariableCount(ExprHandle handle);
+
+// The result name may carry "auto:" (the result takes the expression's type,
+// a number or a text); variable names match the text without regard to case.
+int ExprGetResultType(ExprHandle handle);
+// Evaluates an expression of either result type: a number into *number, a
+// text into *text.
+bool ExprEvalTyped(ExprHandle handle, void* const* values, double* number, std::string* text);
+
+// Functions the program registers: found by name (without regard to case)
+// before the built-in ones, with a fixed count of number arguments. The
+// callback answers 0 with *result set, or a nonzero code that becomes the
+// evaluation error. Registering a name again replaces its callback, id and
+// context.
+using ExprFunctionCallback = int (*)(int id, const double* args, int count, void* context, double* result);
+bool ExprRegisterFunction(const char* name, int argCount, ExprFunctionCallback callback, int id, void* context,
+                          const char* description);
+struct ExprFunctionEntry {
+  std::string name;
+  int argCount;
+  std::string description;
+};
+// The built-in functions, then the registered ones.
+std::vector<ExprFunctionEntry> ExprEnumFunctions();
 
 // Wildcard match of a whole text against a pattern ("*" any run, "?" one
 // character); noCase folds ASCII letters.

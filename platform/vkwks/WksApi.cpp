@@ -936,10 +936,50 @@ BOOL SetRedraw(HWND hwnd, BOOL redraw)
   return Ok(w);
 }
 
-BOOL Paginate(HWND hwnd, void*)
+// Lays out one page: the columns and rows from the first ones that fit the
+// area at the scale (at least one of each), with room for the headings.
+// Drawing the cells is not part of this engine yet: a layout that is to be
+// drawn fails.
+BOOL Paginate(HWND hwnd, void* data)
 {
   SHEET_OR_FAIL(hwnd);
-  return Fail(w, WKSERR_FORMAT);  // printing is not part of this engine yet
+  auto* l = static_cast<WksPageLayout*>(data);
+  if (!l || l->scaleX <= 0 || l->scaleY <= 0 || l->firstRow < 0 || l->firstColumn < 0 || l->rowsLeft < 1 ||
+      l->columnsLeft < 1)
+    return Fail(w, WKSERR_ARGUMENT);
+  if (!(l->flags & WKS_LAYOUT_ONLY))
+    return Fail(w, WKSERR_FORMAT);
+  // twips to tenths of a millimetre at the scale
+  auto tenths = [](long long twips, int scale) { return twips * 254 * scale / (1440LL * 100); };
+  long long width = l->areaRight - l->areaLeft, height = l->areaBottom - l->areaTop;
+  long long x = 0, y = 0;
+  if (l->flags & WKS_LAYOUT_ROW_HEADINGS)
+    x += tenths(s.DefaultColumnWidth() / 2, l->scaleX);
+  if (l->flags & WKS_LAYOUT_COLUMN_HEADINGS)
+    y += tenths(s.DefaultRowHeight(), l->scaleY);
+  int columns = 0;
+  while (columns < l->columnsLeft) {
+    long long cw = tenths(s.ColumnWidth(l->firstColumn + columns), l->scaleX);
+    if (columns > 0 && x + cw > width)
+      break;
+    x += cw;
+    ++columns;
+  }
+  int rows = 0;
+  while (rows < l->rowsLeft) {
+    long long rh = tenths(s.RowHeight(l->firstRow + rows), l->scaleY);
+    if (rows > 0 && y + rh > height)
+      break;
+    y += rh;
+    ++rows;
+  }
+  l->pageColumns = columns;
+  l->pageRows = rows;
+  l->usedLeft = l->areaLeft;
+  l->usedTop = l->areaTop;
+  l->usedRight = static_cast<int32_t>(l->areaLeft + std::min(x, width));
+  l->usedBottom = static_cast<int32_t>(l->areaTop + std::min(y, height));
+  return Ok(w);
 }
 
 BOOL GetSheetName(HWND hwnd, char* buffer, int size)
@@ -1159,4 +1199,20 @@ extern "C" void* wksInitialize(const WksInitRecord* init, WksEngineTable* table)
   g_engine->thread = std::this_thread::get_id();
   Fill(table);
   return g_engine;
+}
+
+// Found by name beside the table: the rows of a block rearranged at once
+// (row order[i] to the block's row i), for the worksheet library's sort.
+extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* order)
+{
+  using namespace vkwks;
+  SHEET_OR_FAIL(hwnd);
+  int r0, c0, r1, c1;
+  if (!block || !order || !Concrete(*block, &r0, &c0, &r1, &c1))
+    return Fail(w, WKSERR_ARGUMENT);
+  std::vector<int> rows(order, order + (r1 - r0 + 1));
+  if (!s.PermuteRows(r0, c0, r1, c1, rows))
+    return Fail(w, s.WasCancelled() ? WKSERR_CANCELLED : WKSERR_ARGUMENT);
+  Changed(*w->box);
+  return Ok(w);
 }

@@ -95,6 +95,29 @@ static_assert(offsetof(WksFormat, backColor) == 12 && offsetof(WksFormat, dateFo
 // The format a new sheet has as its default.
 WksFormat WksDefaultFormat();
 
+// The page layout of wksPaginate (80 bytes; lengths in tenths of a
+// millimetre from the printable area's top left corner). The device
+// contexts are the print job's identifiers.
+#define WKS_LAYOUT_GRIDLINES 0x1000
+#define WKS_LAYOUT_ROW_HEADINGS 0x2000
+#define WKS_LAYOUT_COLUMN_HEADINGS 0x4000
+#define WKS_LAYOUT_COLOUR 0x8000
+#define WKS_LAYOUT_TEXT_AS_GRAPHICS 0x10000
+#define WKS_LAYOUT_ONLY 0x80000000u
+struct WksPageLayout {
+  uint32_t outputDC;
+  uint32_t spoolDC;
+  int32_t areaLeft, areaTop, areaRight, areaBottom;
+  int32_t scaleX, scaleY;  // percent
+  uint32_t flags;
+  int32_t firstRow, firstColumn;
+  int32_t lastRow;
+  int32_t rowsLeft, columnsLeft;
+  int32_t usedLeft, usedTop, usedRight, usedBottom;  // out
+  int32_t pageRows, pageColumns;                      // out
+};
+static_assert(sizeof(WksPageLayout) == 80, "the page layout is 80 bytes");
+
 struct WksRange {
   int firstRow;
   int firstCol;
@@ -304,7 +327,12 @@ static_assert(sizeof(WksEngineTable) == 78 * sizeof(void*), "the engine table ha
 // The module's two exports, found by name.
 using WksGetInfoFn = BOOL (*)(WksInfoRecord* info);
 using WksInitializeFn = void* (*)(const WksInitRecord* init, WksEngineTable* table);
+// An optional third export: rearranges the rows of a block at once, row
+// order[i] (one entry per row of the block) going to the block's row i, with
+// the cells' own formats; an open action keeps the block once.
+using WksPermuteRowsFn = BOOL (*)(HWND sheet, const WksRange* block, const int* order);
 extern "C" {
 BOOL wksGetInfo(WksInfoRecord* info);
 void* wksInitialize(const WksInitRecord* init, WksEngineTable* table);
+BOOL wksPermuteRows(HWND sheet, const WksRange* block, const int* order);
 }

@@ -569,7 +569,7 @@ bool Sheet::RowHasHeight(int row) const
   return r != m_rows.end() && r->second.size >= 0;
 }
 
-constexpr int kMaxSize = 1440 * 22;  // 22 inches
+constexpr int kMaxSize = 1440 * 100;  // 100 inches: 512 characters of any dialog font
 
 bool Sheet::SetColumnWidth(int col, int twips)
 {
@@ -975,6 +975,14 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
     return false;
   };
   std::stable_sort(order.begin(), order.end(), compare);
+  MoveRows(r0, c0, r1, c1, order);
+  Touched();
+  return true;
+}
+
+void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
+{
+  int n = r1 - r0 + 1;
   // Each column is permuted in place: its cells of the block are read into
   // arrays (kept for the next column) and written back in the sorted order.
   std::vector<uint8_t> types(n);
@@ -1021,6 +1029,22 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
       col.blocks.pop_back();
   }
   TrimColumns();
+}
+
+bool Sheet::PermuteRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
+{
+  int n = r1 - r0 + 1;
+  if (!ValidBlock(r0, c0, r1, c1) || static_cast<int>(order.size()) != n)
+    return false;
+  std::vector<char> seen(n, 0);
+  for (int row : order) {
+    if (row < r0 || row > r1 || seen[row - r0])
+      return false;  // not a permutation of the block's rows
+    seen[row - r0] = 1;
+  }
+  if (InAction() && !RecordCells(r0, c0, r1, c1))
+    return false;
+  MoveRows(r0, c0, r1, c1, order);
   Touched();
   return true;
 }

@@ -113,6 +113,10 @@ class Sheet {
   // empty cells last).
   bool SortRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& keys,
                 const std::vector<bool>& descending);
+  // Rearranges the rows of a block: row order[i] goes to firstRow + i, with
+  // the cells' own formats. False when order is not a permutation of the
+  // block's rows.
+  bool PermuteRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
 
   // --- actions and undo ---
   // The host's answer before undo data of this many bytes is kept: 1 keep,
@@ -189,6 +193,7 @@ class Sheet {
   uint32_t Intern(const WksFormat& format);
   void TrimColumns();
   void Touched();
+  void MoveRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
 
   // undo
   bool Record(std::unique_ptr<Change> change, int64_t bytes);

@@ -30,7 +30,9 @@ std::string Grouped(const std::string& digits)
 std::string Fixed(double v, int digits, bool thousands)
 {
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  // as "%.*f" prints it
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, digits);
+  *r.ptr = '\0';
   std::string s = buf;
   if (!thousands)
     return s;
@@ -125,10 +127,17 @@ std::string FormatNumber(double v, const WksFormat& f)
       return date.empty() ? time : time.empty() ? date : date + " " + time;
     }
     default: {
-      if (std::fabs(v) < 1e15 && v == std::floor(v))
-        return thousands ? Fixed(v, 0, true) : Fixed(v, 0, false);
-      std::snprintf(buf, sizeof buf, "%.15g", v);
-      return buf;
+      if (std::fabs(v) < 1e15 && v == std::floor(v)) {
+        if (thousands)
+          return Fixed(v, 0, true);
+        auto r = std::to_chars(buf, buf + sizeof buf - 1, static_cast<long long>(v));
+        if (v == 0 && std::signbit(v))
+          return "-0";
+        return std::string(buf, r.ptr);
+      }
+      // as "%.15g" prints it
+      auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, 15);
+      return std::string(buf, r.ptr);
     }
   }
 }

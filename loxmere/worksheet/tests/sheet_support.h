@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "afx/Wnd.h"
@@ -62,6 +63,13 @@ struct Sheets {
         double v = r * 100 + c;
         g_wks.engine.wksSetCell(s, r, c, &v, WKS_NUMBER);
       }
+  }
+  // The cell's text as the sheet shows it.
+  std::string Shown(HWND s, int r, int c) const
+  {
+    char buf[1024] = "";
+    g_wks.engine.wksGetCellText(s, r, c, buf, sizeof buf);
+    return buf;
   }
   // The number in a cell, -1 when it holds none.
   double At(HWND s, int r, int c) const

@@ -250,10 +250,11 @@ TEST(Expr, EvaluationErrorsGiveACodeAndAMessage)
       {"Fn = sqrt(-1)", EXPR_EVAL_DOMAIN, "sqrt"},
       {"Fn = ln(0)", EXPR_EVAL_DOMAIN, "ln"},
       {"Fn = acos(2)", EXPR_EVAL_DOMAIN, "acos"},
-      {"Fn = exp(1000)", EXPR_EVAL_DOMAIN, "exp"},
+      {"Fn = exp(1000)", EXPR_EVAL_OVERFLOW, "exp"},
       {"Fn = y0(-1)", EXPR_EVAL_DOMAIN, "y0"},
       {"Fn = jn(1.5, 2)", EXPR_EVAL_DOMAIN, "whole order"},
-      {"Fn = 1e300 * 1e300", EXPR_EVAL_DOMAIN, "not a finite number"},
+      {"Fn = 1e300 * 1e300", EXPR_EVAL_OVERFLOW, "not a finite number"},
+      {"Fn = 0 * exp(1000)", EXPR_EVAL_OVERFLOW, "exp"},
   };
   for (const Case& c : cases) {
     double result = 7, x = 2;

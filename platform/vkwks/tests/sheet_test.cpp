@@ -376,3 +376,61 @@ TEST(Sheet, ModifiedFlagIsAnnounced)
   s.SetModified(false);
   EXPECT_EQ(seen, std::vector<bool>({true, false}));
 }
+
+TEST(Sheet, RowsOfABlockAreRearrangedAtOnceAndUndoneInOneStep)
+{
+  Sheet s;
+  WksFormat fixed = WksDefaultFormat();
+  fixed.numericType = 1;
+  fixed.digits = 2;
+  for (int r = 0; r < 3000; ++r) {  // over two blocks of rows
+    s.SetNumber(r, 0, r);
+    s.SetText(r, 1, "t" + std::to_string(r));
+  }
+  s.SetCellFormat(5, 0, &fixed);
+  s.SetNumber(10, 2, 99);  // outside the block's columns
+  std::vector<int> order(3000);
+  for (int i = 0; i < 3000; ++i)
+    order[i] = 2999 - i;
+  ASSERT_TRUE(s.BeginAction("Sort"));
+  ASSERT_TRUE(s.PermuteRows(0, 0, 2999, 1, order));
+  ASSERT_TRUE(s.EndAction(true));
+  EXPECT_EQ(s.GetNumber(0, 0), 2999);
+  EXPECT_EQ(s.GetText(0, 1), "t2999");
+  EXPECT_EQ(s.GetNumber(2994, 0), 5);
+  EXPECT_TRUE(s.HasOwnFormat(2994, 0));
+  EXPECT_FALSE(s.HasOwnFormat(5, 0));
+  EXPECT_EQ(s.GetNumber(10, 2), 99);
+  ASSERT_TRUE(s.Undo());
+  EXPECT_EQ(s.GetNumber(0, 0), 0);
+  EXPECT_EQ(s.GetText(2999, 1), "t2999");
+  EXPECT_TRUE(s.HasOwnFormat(5, 0));
+  // not a permutation of the block's rows: refused, nothing changes
+  for (const std::vector<int>& bad : {std::vector<int>{0, 0, 2}, std::vector<int>{0, 1, 3}, std::vector<int>{1, 0}})
+    EXPECT_FALSE(s.PermuteRows(0, 0, 2, 1, bad));
+  EXPECT_EQ(s.GetNumber(1, 0), 1);
+}
+
+TEST(Sheet, NumbersShowAsPrintfWouldPrintThem)
+{
+  // General: whole numbers below 1e15 as integers, others with 15 digits;
+  // Fixed with its decimals
+  WksFormat general = WksDefaultFormat();
+  WksFormat fixed = WksDefaultFormat();
+  fixed.numericType = 1;
+  const double values[] = {0, -0.0, 1, -7, 123456789012345, 1e15, 1.5, -2.25, 0.1, 1.0 / 3, 6.02214076e23,
+                           -1e-300, 99999999999999.9, 1e300, 2.5, 3.5, -0.5};
+  for (double v : values) {
+    char want[512];
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+      std::snprintf(want, sizeof want, "%.0f", v);
+    else
+      std::snprintf(want, sizeof want, "%.15g", v);
+    EXPECT_EQ(FormatNumber(v, general), want) << v;
+    for (int digits : {0, 2, 7}) {
+      fixed.digits = static_cast<uint8_t>(digits);
+      std::snprintf(want, sizeof want, "%.*f", digits, v);
+      EXPECT_EQ(FormatNumber(v, fixed), want) << v << " with " << digits;
+    }
+  }
+}
