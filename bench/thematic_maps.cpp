@@ -21,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "maps/DotDensity.h"
 #include "maps/HatchMap.h"
+#include "AreaGridDocument.h"
 #include "maps/MapTypeProtocol.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
@@ -31,59 +32,20 @@
 
 namespace {
 
-std::unordered_map<DisplayObject*, double> g_values;
-
-class Values : public MapValueSource {
- public:
-  explicit Values(PlotLayer* layer) : m_layer(layer) {}
-  bool HasData() const override { return true; }
-  CDisplayList* GetObjects() const override { return m_layer->GetDisplayList(); }
-  bool GetObjectValue(DisplayObject* object, double* value) override
-  {
-    auto it = g_values.find(object);
-    if (it == g_values.end())
-      return false;
-    *value = it->second;
-    return true;
-  }
-  int GetRowCount() override { return 0; }
-  bool GetRowValue(int, double*) override { return false; }
-  std::string GetColumnLetters() const override { return "C"; }
-
- private:
-  PlotLayer* m_layer;
-};
-
-std::unique_ptr<MapValueSource> MakeValues(PlotLayer* layer, int, int) { return std::make_unique<Values>(layer); }
+using benchdoc::g_values;
+using benchdoc::MakeValues;
+using benchdoc::Values;
 
 struct Fixture {
   Fixture()
   {
-    const std::string path = "/tmp/lx_bench_thematic_" + std::to_string(getpid()) + ".reg";
-    setenv("LX_REGISTRY_FILE", path.c_str(), 1);
-    AfxEnsureWindowSystem();
-    SetLayerValueSourceFactory(MakeValues);
+    const benchdoc::AreaGridDocument d = benchdoc::MakeAreaGridDocument("thematic");
+    doc = d.doc;
+    layer = d.layer;
+    view = d.view;
+    CDisplayList* list = layer->GetDisplayList();
     RegisterHatchMap();
     RegisterDensityMap();
-    doc = new CPlotDoc;
-    layer = doc->GetActiveLayer();
-    CDisplayList* list = layer->GetDisplayList();
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    for (int i = 0; i < 100000; ++i) {
-      const double x = -4000000 + (i % 400) * 20000.0, y = -2500000 + (i / 400) * 20000.0;
-      InitFillBundle(&fill, RGB(i % 256, (i / 256) % 256, 128), RGB(255, 255, 255), 2, -2, 1.0, 2);
-      std::vector<GPOINT> ring = {{x, y},          {x + 9000, y - 2000}, {x + 18000, y},
-                                  {x + 18000, y + 18000}, {x + 9000, y + 16000}, {x, y + 18000},
-                                  {x, y}};
-      g_values[CreateAreaFromArrays(list, ring, {7}, &line, &fill, 1)] = (i * 7919) % 100000;
-    }
-    view = new CPlotView;
-    doc->AddView(view);
-    view->m_showFlags = 0;
-    view->OnSize(0, 800, 500);
-    g_nonInteractive = 1;
     hatch = MakeDefaultHatchRecord(1, 6, 0, 0);
     Values source(layer);
     AssignHatchClasses(list, source, &hatch, false, true);
