@@ -100,22 +100,8 @@ int CHatchMapDlg::InitFromLayer(bool ui, int idColumn, int variableColumn, int c
       }
       m_idColumn = idColumn >= 0 ? idColumn : m_layer->m_idColumn;
     } else {
-      int32_t pid = m_layer->m_idColumn;
-      if (idColumn >= 0)
-        pid = idColumn;
-      else if (!g_nonInteractive)
-        GetDefSetInt(DS_datPID, m_layer->m_idColumn, pid, DSCHECK_GE, 0, 0);
-      m_idColumn = pid;
-      int variable = variableColumn;
-      if (variable < 0) {
-        variable = m_layer->m_nDataColumns > 0 ? m_layer->m_dataColumns[0] : -1;
-        if (variable < 0)
-          for (const LayerColumn& c : GetLayerColumns(m_layer))
-            if (c.numeric && c.column != m_idColumn) {
-              variable = c.column;
-              break;
-            }
-      }
+      int variable = -1;
+      ChooseNewMapColumns(m_layer, idColumn, variableColumn, &m_idColumn, &variable);
       m_edit = MakeDefaultHatchRecord(std::max(0, variable), classCount, noData, allOthers);
       if (!m_edit)
         return 0;
