@@ -147,70 +147,66 @@ void FillSymbolSetCombo(CComboBox* combo, int symbolFont, const vkc::FONTITEM& i
   combo->SetCurSel(at >= 0 ? at : 0);
 }
 
-void CSymbolPropertiesDlg::DoDataExchange(CDataExchange* pDX)
+// --- Symbol editing, shared by the dialog and the page ---
+
+void CSymbolEditing::ExchangeSymbolData(CDataExchange* pDX)
 {
   vkc::DDX_SpinPageUnits(pDX, IDC_SY_SIZE_SPIN, m_sizeSpin, 0.01, 4.0, 0.01, vkc::SPIN_WRAP);
 }
 
-CSymbolPropertiesDlg::CSymbolPropertiesDlg(CWnd* parent) : CLXDialog(IDD_SYMBOL_PROPERTIES, parent)
+int CSymbolEditing::SelectedSet(CWnd* host) const
 {
-  EnsureProgramDialogs();
-}
-
-int CSymbolPropertiesDlg::SelectedSet() const
-{
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_SY_SET));
+  auto* combo = static_cast<CComboBox*>(host->GetDlgItem(IDC_SY_SET));
   const int sel = combo ? combo->GetCurSel() : -1;
   return sel >= 0 ? int(combo->GetItemData(sel)) : kDefaultSymbolsSet;
 }
 
-BOOL CSymbolPropertiesDlg::OnInitDialog()
+void CSymbolEditing::InitSymbolControls(CWnd* host, int templateId)
 {
-  CLXDialog::OnInitDialog();
   vkc::FONTITEM current;
   vkc::CopyField(current.face, sizeof current.face, FaceOf(m_fonts, m_marker.font).c_str());
-  FillSymbolSetCombo(Combo(this, IDC_SY_SET), m_marker.font, current);
-  m_fillButton.SubclassDlgItem(IDC_SY_FILL, this);
-  m_fillButton.Initialize(m_marker.fillColor, IDD_SYMBOL_PROPERTIES);
-  m_lineButton.SubclassDlgItem(IDC_SY_LINE, this);
-  m_lineButton.Initialize(m_marker.lineColor, IDD_SYMBOL_PROPERTIES);
-  vkc::ReplaceDlgItemWith(this, IDC_SY_TABLE, 16 * 16, 5 * 24, [this](const RECT& r) -> CWnd* {
-    return m_symbols.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, this, IDC_SY_TABLE) ? &m_symbols : nullptr;
+  FillSymbolSetCombo(Combo(host, IDC_SY_SET), m_marker.font, current);
+  m_fillButton.SubclassDlgItem(IDC_SY_FILL, host);
+  m_fillButton.Initialize(m_marker.fillColor, templateId);
+  m_lineButton.SubclassDlgItem(IDC_SY_LINE, host);
+  m_lineButton.Initialize(m_marker.lineColor, templateId);
+  vkc::ReplaceDlgItemWith(host, IDC_SY_TABLE, 16 * 16, 5 * 24, [this, host](const RECT& r) -> CWnd* {
+    return m_symbols.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, host, IDC_SY_TABLE) ? &m_symbols : nullptr;
   });
-  const int set = SelectedSet();
+  const int set = SelectedSet(host);
   vkc::FONTITEM item;
   const std::string face = set >= 0 && InstalledFont(set, item) ? std::string(item.face) : std::string();
   m_symbols.Setup(16, 5, IDC_SY_NUMBER, set >= 0 ? set : -1, std::clamp<int>(m_marker.symbol, 0, 255), 0);
   m_symbols.SetFont(set, face);
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
-  SetDlgItemPageLengthInt(this, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);
+  SetDlgItemPageLengthInt(host, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);
   for (int id : {IDC_SY_SIZE_LABEL, IDC_SY_SIZE, IDC_SY_SIZE_SPIN})
-    Show(this, id, m_showSize);
+    Show(host, id, m_showSize);
   for (int id : {IDC_SY_FILL_LABEL, IDC_SY_FILL, IDC_SY_LINE_LABEL, IDC_SY_LINE})
-    Show(this, id, m_showColors);
+    Show(host, id, m_showColors);
   m_mask = 0;
-  return TRUE;
 }
 
-BOOL CSymbolPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+bool CSymbolEditing::OnSymbolCommand(CWnd* host, int id, int code)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == IDC_SY_SIZE && code == EN_CHANGE) {
     m_mask |= MM_SIZE;
-  } else if (id == IDC_SY_SET && code == CBN_SELCHANGE) {
+    return true;
+  }
+  if (id == IDC_SY_SET && code == CBN_SELCHANGE) {
     m_mask |= MM_FONT;
-    const int set = SelectedSet();
+    const int set = SelectedSet(host);
     vkc::FONTITEM item;
     m_symbols.SetFont(set, set >= 0 && InstalledFont(set, item) ? std::string(item.face) : std::string());
+    return true;
   }
-  return CLXDialog::OnCommand(wParam, lParam);
+  return false;
 }
 
-BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+int CSymbolEditing::OnSymbolNotify(const NMHDR* nm)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
   if (!nm)
-    return CLXDialog::OnNotify(wParam, lParam, result);
+    return 0;
   if (nm->idFrom == IDC_SY_FILL && nm->code == vkc::DBN_CHANGED) {
     m_marker.fillColor = m_fillButton.GetColor();
     m_mask |= MM_FILLCOLOR;
@@ -221,40 +217,129 @@ BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resul
     m_marker.symbol = SHORT(m_symbols.GetCurSel());
     m_mask |= MM_SYMBOL;
   } else if (nm->idFrom == IDC_SY_TABLE && nm->code == vkc::TBLN_DBLCLK) {
-    PostMessage(WM_COMMAND, IDOK, 0);
+    return 2;
   } else {
-    return CLXDialog::OnNotify(wParam, lParam, result);
+    return 0;
   }
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
+  return 1;
+}
+
+bool CSymbolEditing::CommitSymbol(CWnd* host)
+{
+  if (m_showSize) {
+    int size = 0;
+    if (!GetDlgItemPageLength(host, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000))
+      return false;
+    m_marker.size = size;
+  }
+  const int set = SelectedSet(host);
+  if (set < 0) {
+    m_marker.font = -1;
+    return true;
+  }
+  vkc::FONTITEM item;
+  if (!InstalledFont(set, item))
+    return false;
+  if (!m_fonts) {
+    m_marker.font = 0;
+    return true;
+  }
+  const int index = m_fonts->Add(item);
+  if (index < 0)
+    return false;  // the table refuses the face
+  m_marker.font = SHORT(index);
+  return true;
+}
+
+// --- Symbol Properties ---
+
+CSymbolPropertiesDlg::CSymbolPropertiesDlg(CWnd* parent) : CLXDialog(IDD_SYMBOL_PROPERTIES, parent)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CSymbolPropertiesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  InitSymbolControls(this, IDD_SYMBOL_PROPERTIES);
+  return TRUE;
+}
+
+BOOL CSymbolPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  OnSymbolCommand(this, LOWORD(wParam), HIWORD(wParam));
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const int taken = OnSymbolNotify(reinterpret_cast<const NMHDR*>(lParam));
+  if (!taken)
+    return CLXDialog::OnNotify(wParam, lParam, result);
+  if (taken == 2)
+    PostMessage(WM_COMMAND, IDOK, 0);
   *result = 0;
   return TRUE;
 }
 
 void CSymbolPropertiesDlg::OnOK()
 {
-  if (m_showSize) {
-    int size = 0;
-    if (!GetDlgItemPageLength(this, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000))
-      return;
-    m_marker.size = size;
-  }
-  const int set = SelectedSet();
-  if (set < 0) {
-    m_marker.font = -1;
-  } else {
-    vkc::FONTITEM item;
-    if (!InstalledFont(set, item))
-      return;
-    if (m_fonts) {
-      const int index = m_fonts->Add(item);
-      if (index < 0)
-        return;  // the table refuses the face: the dialog stays
-      m_marker.font = SHORT(index);
-    } else {
-      m_marker.font = 0;
-    }
-  }
-  CLXDialog::OnOK();
+  if (CommitSymbol(this))  // else the dialog stays
+    CLXDialog::OnOK();
+}
+
+// --- The symbol page ---
+
+CLXMarkerPropPage::CLXMarkerPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CLXMarkerPropPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  InitSymbolControls(this, int(m_templateId));
+  SetModified(FALSE);  // filling the controls changed nothing
+  return TRUE;
+}
+
+BOOL CLXMarkerPropPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (OnSymbolCommand(this, LOWORD(wParam), HIWORD(wParam)))
+    SetModified();
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLXMarkerPropPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const int taken = OnSymbolNotify(reinterpret_cast<const NMHDR*>(lParam));
+  if (!taken)
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+  if (taken == 1)
+    SetModified();
+  else if (CWnd* sheet = GetSheet())  // a double-click is the sheet's OK
+    sheet->PostMessage(WM_COMMAND, IDOK, 0);
+  *result = 0;
+  return TRUE;
+}
+
+BOOL CLXMarkerPropPage::OnKillActive()
+{
+  // a size out of range keeps the page shown
+  if (!CPropertyPage::OnKillActive())
+    return FALSE;
+  if (!m_showSize)
+    return TRUE;
+  int size = 0;
+  return GetDlgItemPageLength(this, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000) ? TRUE : FALSE;
+}
+
+void CLXMarkerPropPage::OnOK()
+{
+  m_committed = CommitSymbol(this);
+  if (m_committed)
+    CPropertyPage::OnOK();
 }
 
 WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals, CWnd* parent)

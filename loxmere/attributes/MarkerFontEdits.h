@@ -9,6 +9,7 @@
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/TableCtl.h"
 #include "VoDivUze3/Tables.h"
+#include "afx/PropSheet.h"
 #include "attributes/Attributes.h"
 #include "attributes/DialogBases.h"
 
@@ -54,13 +55,11 @@ enum : int {
   IDC_SY_LINE = 1160,
 };
 
-class CSymbolPropertiesDlg : public CLXDialog {
+// What the "Symbol Properties" dialog and its property-page twin share:
+// the record copy, its font table, the options, the change mask and the
+// controls, set up from the template and kept in step with the record.
+class CSymbolEditing {
  public:
-  explicit CSymbolPropertiesDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   CSymbolTabCtl* GetSymbolTable() { return &m_symbols; }
 
   MARKERBUNDLE m_marker;
@@ -70,12 +69,58 @@ class CSymbolPropertiesDlg : public CLXDialog {
   int m_sizeDecimals = 2;
   WORD m_mask = 0;
 
+ protected:
+  void InitSymbolControls(CWnd* host, int templateId);
+  void ExchangeSymbolData(CDataExchange* pDX);
+  // A control's command; true when it changed the record.
+  bool OnSymbolCommand(CWnd* host, int id, int code);
+  // A control's notice: 0 not one of them, 1 a change, 2 the table's
+  // double-click.
+  int OnSymbolNotify(const NMHDR* nm);
+  // The size and symbol set into the record; false keeps the window open.
+  bool CommitSymbol(CWnd* host);
+
  private:
-  int SelectedSet() const;
-  void DoDataExchange(CDataExchange* pDX) override;
+  int SelectedSet(CWnd* host) const;
   vkc::CColorButton m_fillButton, m_lineButton;
   vkc::CSpinDoubleCtrl m_sizeSpin;
   CSymbolTabCtl m_symbols;
+};
+
+class CSymbolPropertiesDlg : public CLXDialog, public CSymbolEditing {
+ public:
+  explicit CSymbolPropertiesDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeSymbolData(pDX); }
+};
+
+enum : int { IDD_SYMBOL_PAGE = 532 };
+
+// The symbol page of the object property sheet (template 532 unless
+// another is given): the dialog's controls and rules; each change marks
+// the page modified. The sheet sets the record copy, font table and
+// options before it runs and reads them and the mask afterwards.
+class CLXMarkerPropPage : public CPropertyPage, public CSymbolEditing {
+ public:
+  explicit CLXMarkerPropPage(UINT templateId = IDD_SYMBOL_PAGE);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // Whether the last OnOK took the page's values (a refused face keeps
+  // the record as it was).
+  bool Committed() const { return m_committed; }
+
+ private:
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeSymbolData(pDX); }
+  UINT m_templateId;
+  bool m_committed = false;
 };
 
 WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals, CWnd* parent = nullptr);
