@@ -361,14 +361,9 @@ WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals,
 
 // --- Text Properties ---
 
-CTextPropertiesDlg::CTextPropertiesDlg(CWnd* parent) : CLXDialog(IDD_TEXT_PROPERTIES, parent)
+std::string CFontEditing::FaceShown(const CWnd* host)
 {
-  EnsureProgramDialogs();
-}
-
-std::string CTextPropertiesDlg::FaceShown() const
-{
-  auto* faces = static_cast<CComboBox*>(GetDlgItem(IDC_TP_FACE));
+  auto* faces = static_cast<CComboBox*>(host->GetDlgItem(IDC_TP_FACE));
   const int sel = faces ? faces->GetCurSel() : -1;
   CString face;
   if (sel >= 0)
@@ -376,49 +371,48 @@ std::string CTextPropertiesDlg::FaceShown() const
   return static_cast<const char*>(face);
 }
 
-BOOL CTextPropertiesDlg::OnInitDialog()
+void CFontEditing::InitFontControls(CWnd* host, int templateId)
 {
-  CLXDialog::OnInitDialog();
-  CComboBox* faces = Combo(this, IDC_TP_FACE);
+  CComboBox* faces = Combo(host, IDC_TP_FACE);
   FillFaces(faces);
   const std::string face = FaceOf(m_fonts, m_font.font);
   faces->SetCurSel(face.empty() ? 0 : std::max(0, faces->FindStringExact(-1, face.c_str())));
   char height[32];
   std::snprintf(height, sizeof height, "%g", m_font.height);
-  SetDlgItemText(IDC_TP_HEIGHT, height);
-  CheckDlgButton(IDC_TP_BOLD, (m_font.flags & vkc::FONT_BOLD) != 0);
-  CheckDlgButton(IDC_TP_ITALIC, (m_font.flags & vkc::FONT_ITALIC) != 0);
-  CheckDlgButton(IDC_TP_UNDERLINE, (m_font.flags & vkc::FONT_UNDERLINE) != 0);
-  CheckDlgButton(IDC_TP_STRIKEOUT, (m_font.flags & vkc::FONT_STRIKEOUT) != 0);
+  host->SetDlgItemText(IDC_TP_HEIGHT, height);
+  host->CheckDlgButton(IDC_TP_BOLD, (m_font.flags & vkc::FONT_BOLD) != 0);
+  host->CheckDlgButton(IDC_TP_ITALIC, (m_font.flags & vkc::FONT_ITALIC) != 0);
+  host->CheckDlgButton(IDC_TP_UNDERLINE, (m_font.flags & vkc::FONT_UNDERLINE) != 0);
+  host->CheckDlgButton(IDC_TP_STRIKEOUT, (m_font.flags & vkc::FONT_STRIKEOUT) != 0);
   const char* const hnames[] = {"Left", "Center", "Right"};
   const char* const vnames[] = {"Top", "Baseline", "Bottom", "Center"};
   for (int i = 0; i < 3; ++i)
-    Combo(this, IDC_TP_HALIGN)->AddString(hnames[i]);
+    Combo(host, IDC_TP_HALIGN)->AddString(hnames[i]);
   for (int i = 0; i < 4; ++i)
-    Combo(this, IDC_TP_VALIGN)->AddString(vnames[i]);
-  Combo(this, IDC_TP_HALIGN)->SetCurSel(std::min(2, m_font.flags & 3));
-  Combo(this, IDC_TP_VALIGN)->SetCurSel((m_font.flags >> 2) & 3);
+    Combo(host, IDC_TP_VALIGN)->AddString(vnames[i]);
+  Combo(host, IDC_TP_HALIGN)->SetCurSel(std::min(2, m_font.flags & 3));
+  Combo(host, IDC_TP_VALIGN)->SetCurSel((m_font.flags >> 2) & 3);
   for (int id : {IDC_TP_HALIGN, IDC_TP_VALIGN})
-    Show(this, id, (m_options & 1) != 0);
-  m_colorButton.SubclassDlgItem(IDC_TP_COLOR, this);
-  m_colorButton.Initialize(m_font.color, IDD_TEXT_PROPERTIES);
-  Show(this, IDC_TP_COLOR, (m_options & 2) != 0);
+    Show(host, id, (m_options & 1) != 0);
+  m_colorButton.SubclassDlgItem(IDC_TP_COLOR, host);
+  m_colorButton.Initialize(m_font.color, templateId);
+  Show(host, IDC_TP_COLOR, (m_options & 2) != 0);
   for (int id : {IDC_TP_TEXT_LABEL, IDC_TP_TEXT})
-    Show(this, id, m_text != nullptr);
+    Show(host, id, m_text != nullptr);
   if (m_text)
-    SetDlgItemText(IDC_TP_TEXT, m_text->c_str());
-  m_bkButton.SubclassDlgItem(IDC_TP_BKCOLOR, this);
-  m_bkButton.Initialize(m_font.bkColor, IDD_TEXT_PROPERTIES);
-  CheckDlgButton(IDC_TP_BKBOX, m_font.flags > 4095);
+    host->SetDlgItemText(IDC_TP_TEXT, m_text->c_str());
+  m_bkButton.SubclassDlgItem(IDC_TP_BKCOLOR, host);
+  m_bkButton.Initialize(m_font.bkColor, templateId);
+  host->CheckDlgButton(IDC_TP_BKBOX, m_font.flags > 4095);
   auto* sample = new vkc::CDrawnWnd;
-  sample->draw = [this](HDC hdc, const RECT& r) {
+  sample->draw = [this, host](HDC hdc, const RECT& r) {
     if (m_font.flags > 4095)
       vkc::FillRectColor(hdc, r, m_font.bkColor);
     CGDC dc;
     dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
     if (!dc.GetHGDC())
       return;
-    dc.SetTextFace(FaceShown().c_str());
+    dc.SetTextFace(FaceShown(host).c_str());
     dc.SetTextHeight(std::max(4, int((r.bottom - r.top) * 0.7)));
     int attrib = (m_font.flags & vkc::FONT_BOLD) ? 7 : 4;
     if (m_font.flags & vkc::FONT_ITALIC)
@@ -433,24 +427,23 @@ BOOL CTextPropertiesDlg::OnInitDialog()
     dc.SetTextAlign(int(IMA_TA_LEFT) | int(IMA_TA_VCENTER));
     dc.TextOut(r.left + 2, (r.top + r.bottom) / 2.0, LoadResourceText(kSampleText));
   };
-  if (sample->SubclassDlgItem(IDC_TP_SAMPLE, this))
+  if (sample->SubclassDlgItem(IDC_TP_SAMPLE, host))
     sample->m_bTemporary = true;
   else
     delete sample;
   m_mask = 0;
-  return TRUE;
 }
 
-void CTextPropertiesDlg::SetFlag(WORD bit, bool on, WORD maskBit)
+void CFontEditing::SetFlag(WORD bit, bool on, WORD maskBit)
 {
   m_font.flags = WORD(on ? (m_font.flags | bit) : (m_font.flags & ~bit));
   m_mask |= maskBit;
 }
 
-BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+bool CFontEditing::OnFontCommand(CWnd* host, int id, int code)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
-  const bool checked = IsDlgButtonChecked(id) != 0;
+  const WORD before = m_mask;
+  const bool checked = host->IsDlgButtonChecked(id) != 0;
   if (code == BN_CLICKED) {
     switch (id) {
       case IDC_TP_BOLD: SetFlag(vkc::FONT_BOLD, checked, FM_BOLD); break;
@@ -461,47 +454,44 @@ BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       default: break;
     }
   } else if (code == CBN_SELCHANGE && id == IDC_TP_HALIGN) {
-    m_font.flags = WORD((m_font.flags & ~3u) | unsigned(std::max(0, Combo(this, id)->GetCurSel())));
+    m_font.flags = WORD((m_font.flags & ~3u) | unsigned(std::max(0, Combo(host, id)->GetCurSel())));
     m_mask |= FM_HALIGN;
   } else if (code == CBN_SELCHANGE && id == IDC_TP_VALIGN) {
-    m_font.flags = WORD((m_font.flags & ~0xCu) | (unsigned(std::max(0, Combo(this, id)->GetCurSel())) << 2));
+    m_font.flags = WORD((m_font.flags & ~0xCu) | (unsigned(std::max(0, Combo(host, id)->GetCurSel())) << 2));
     m_mask |= FM_VALIGN;
   } else if (code == CBN_SELCHANGE && id == IDC_TP_FACE) {
     m_mask |= FM_FONT;
   } else if (code == EN_CHANGE && id == IDC_TP_HEIGHT) {
     m_mask |= FM_HEIGHT;
   }
-  if (CWnd* w = GetDlgItem(IDC_TP_SAMPLE))
+  if (CWnd* w = host->GetDlgItem(IDC_TP_SAMPLE))
     w->Invalidate(FALSE);
-  return CLXDialog::OnCommand(wParam, lParam);
+  return m_mask != before || (code == EN_CHANGE && id == IDC_TP_TEXT);
 }
 
-BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool CFontEditing::OnFontNotify(CWnd* host, const NMHDR* nm)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-  if (nm && nm->code == vkc::DBN_CHANGED && (nm->idFrom == IDC_TP_COLOR || nm->idFrom == IDC_TP_BKCOLOR)) {
-    if (nm->idFrom == IDC_TP_COLOR) {
-      m_font.color = m_colorButton.GetColor();
-      m_mask |= FM_COLOR;
-    } else {
-      m_font.bkColor = m_bkButton.GetColor();
-      m_mask |= FM_BKCOLOR;
-    }
-    if (CWnd* w = GetDlgItem(IDC_TP_SAMPLE))
-      w->Invalidate(FALSE);
-    *result = 0;
-    return TRUE;
+  if (!nm || nm->code != vkc::DBN_CHANGED || (nm->idFrom != IDC_TP_COLOR && nm->idFrom != IDC_TP_BKCOLOR))
+    return false;
+  if (nm->idFrom == IDC_TP_COLOR) {
+    m_font.color = m_colorButton.GetColor();
+    m_mask |= FM_COLOR;
+  } else {
+    m_font.bkColor = m_bkButton.GetColor();
+    m_mask |= FM_BKCOLOR;
   }
-  return CLXDialog::OnNotify(wParam, lParam, result);
+  if (CWnd* w = host->GetDlgItem(IDC_TP_SAMPLE))
+    w->Invalidate(FALSE);
+  return true;
 }
 
-void CTextPropertiesDlg::OnOK()
+bool CFontEditing::CommitFont(CWnd* host)
 {
   double height = 0;
-  if (!GetDlgItemDouble(this, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000))
-    return;
+  if (!GetDlgItemDouble(host, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000))
+    return false;
   m_font.height = height;
-  const std::string face = FaceShown();
+  const std::string face = FaceShown(host);
   if (!face.empty() && m_fonts) {
     vkc::FONTITEM item;
     for (int i = 0; i < InstalledFontCount(); ++i)
@@ -511,15 +501,104 @@ void CTextPropertiesDlg::OnOK()
       vkc::CopyField(item.face, sizeof item.face, face.c_str());
     const int index = m_fonts->Add(item);
     if (index < 0)
-      return;  // the table refuses the face: the dialog stays
+      return false;  // the table refuses the face
     m_font.font = SHORT(index);
   }
   if (m_text) {
     CString text;
-    GetDlgItemText(IDC_TP_TEXT, text);
+    host->GetDlgItemText(IDC_TP_TEXT, text);
     *m_text = static_cast<const char*>(text);
   }
-  CLXDialog::OnOK();
+  return true;
+}
+
+// --- Text Properties ---
+
+CTextPropertiesDlg::CTextPropertiesDlg(CWnd* parent) : CLXDialog(IDD_TEXT_PROPERTIES, parent)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CTextPropertiesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  InitFontControls(this, IDD_TEXT_PROPERTIES);
+  return TRUE;
+}
+
+BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  OnFontCommand(this, LOWORD(wParam), HIWORD(wParam));
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  if (!OnFontNotify(this, reinterpret_cast<const NMHDR*>(lParam)))
+    return CLXDialog::OnNotify(wParam, lParam, result);
+  *result = 0;
+  return TRUE;
+}
+
+void CTextPropertiesDlg::OnOK()
+{
+  if (CommitFont(this))  // else the dialog stays
+    CLXDialog::OnOK();
+}
+
+// --- The font page ---
+
+CLXFontPropPage::CLXFontPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CLXFontPropPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  InitFontControls(this, int(m_templateId));
+  for (int id : {IDOK, IDCANCEL})  // the sheet has its own
+    if (CWnd* w = GetDlgItem(id)) {
+      w->EnableWindow(FALSE);
+      w->ShowWindow(SW_HIDE);
+    }
+  SetModified(FALSE);  // filling the controls changed nothing
+  return TRUE;
+}
+
+BOOL CLXFontPropPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  if (id == IDOK || id == IDCANCEL)
+    return TRUE;  // the template's own buttons are not the page's
+  if (OnFontCommand(this, id, HIWORD(wParam)))
+    SetModified();
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLXFontPropPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  if (!OnFontNotify(this, reinterpret_cast<const NMHDR*>(lParam)))
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+  SetModified();
+  *result = 0;
+  return TRUE;
+}
+
+BOOL CLXFontPropPage::OnKillActive()
+{
+  // a height out of range keeps the page shown
+  if (!CPropertyPage::OnKillActive())
+    return FALSE;
+  double height = 0;
+  return GetDlgItemDouble(this, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000) ? TRUE : FALSE;
+}
+
+void CLXFontPropPage::OnOK()
+{
+  m_committed = CommitFont(this);
+  if (m_committed)
+    CPropertyPage::OnOK();
 }
 
 WORD EditFontAttributes(FONTBUNDLE* font, std::string* text, bool option1, bool option2, CWnd* parent)

@@ -151,27 +151,58 @@ enum : int {
   IDC_TP_BKBOX = 1093,
 };
 
-// "Text Properties": face, height in points, bold, italic, underline,
-// strike-out, colour, alignment (option bit 1), the text (when one is
-// given), and the background box with its colour.
-class CTextPropertiesDlg : public CLXDialog {
+// What the "Text Properties" dialog and its page share: face, height in
+// points, bold, italic, underline, strike-out, colour, alignment (option
+// bit 1), the text (when one is given), and the background box with its
+// colour, on a copy of the record with its font table.
+class CFontEditing {
  public:
-  explicit CTextPropertiesDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
   FONTBUNDLE m_font;
   vkc::CFontTable* m_fonts = nullptr;
   std::string* m_text = nullptr;  // null: no text to edit
   int m_options = 3;              // 1 alignment offered, 2 colour offered
   WORD m_mask = 0;
 
+ protected:
+  void InitFontControls(CWnd* host, int templateId);
+  // A control's command or notice; true when it changed the record.
+  bool OnFontCommand(CWnd* host, int id, int code);
+  bool OnFontNotify(CWnd* host, const NMHDR* nm);
+  // Height, face and text into the record; false keeps the window open.
+  bool CommitFont(CWnd* host);
+
  private:
   void SetFlag(WORD bit, bool on, WORD maskBit);
-  std::string FaceShown() const;
+  static std::string FaceShown(const CWnd* host);
   vkc::CColorButton m_colorButton, m_bkButton;
+};
+
+class CTextPropertiesDlg : public CLXDialog, public CFontEditing {
+ public:
+  explicit CTextPropertiesDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// The font page of the object property sheet, on the "Text Properties"
+// template (530 unless another is given) with its OK and Cancel hidden;
+// each change marks the page modified. The sheet sets the record copy and
+// font table before it runs and reads them and the mask afterwards.
+class CLXFontPropPage : public CPropertyPage, public CFontEditing {
+ public:
+  explicit CLXFontPropPage(UINT templateId = IDD_TEXT_PROPERTIES);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  bool Committed() const { return m_committed; }
+
+ private:
+  UINT m_templateId;
+  bool m_committed = false;
 };
 
 WORD EditFontAttributes(FONTBUNDLE* font, std::string* text, bool option1, bool option2, CWnd* parent = nullptr);

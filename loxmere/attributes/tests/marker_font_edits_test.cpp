@@ -256,6 +256,46 @@ TEST_F(MarkerFontEdits, TextPropertiesStylesBackgroundAndText)
   EXPECT_EQ("Lake Pine", text);
 }
 
+// The font page on the "Text Properties" template: its own OK and Cancel
+// hidden and disabled, changes mark it modified, and the sheet's OK brings
+// them into the page's record; a height of 0 keeps the page shown.
+TEST_F(MarkerFontEdits, TheFontPageEditsItsRecordInASheet)
+{
+  CLXFontPropPage page;
+  InitDefaultFontBundle(&page.m_font);
+  page.m_fonts = &fonts;
+  page.m_options = 2;
+  CPropertySheet sheet("Properties");
+  sheet.AddPage(&page);
+  bool ownButtonsHidden = false, modifiedBefore = true, modifiedAfter = false, keptOpen = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ownButtonsHidden = !Visible(&page, IDOK) && !Visible(&page, IDCANCEL) &&
+                       !page.GetDlgItem(IDOK)->IsWindowEnabled() && !page.GetDlgItem(IDCANCEL)->IsWindowEnabled();
+    modifiedBefore = page.IsModified() != FALSE;
+    page.CheckDlgButton(IDC_TP_BOLD, 1);
+    Click(&page, IDC_TP_BOLD);
+    modifiedAfter = page.IsModified() != FALSE;
+    static_cast<vkc::CColorButton*>(page.GetDlgItem(IDC_TP_COLOR))->DropDown();
+    Type(&page, IDC_TP_HEIGHT, "0");
+    Click(d, IDOK);
+    keptOpen = d->IsWindowVisible() != FALSE;
+    Type(&page, IDC_TP_HEIGHT, "14");
+    Click(d, IDOK);
+  });
+  AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(ownButtonsHidden);
+  EXPECT_FALSE(modifiedBefore);
+  EXPECT_TRUE(modifiedAfter);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_TRUE(page.Committed());
+  EXPECT_TRUE(page.m_font.flags & vkc::FONT_BOLD);
+  EXPECT_EQ(vkc::GetPaletteColor(22), page.m_font.color);
+  EXPECT_EQ(14.0, page.m_font.height);
+  EXPECT_TRUE(page.m_mask & FM_BOLD);
+  EXPECT_TRUE(page.m_mask & FM_COLOR);
+}
+
 TEST_F(MarkerFontEdits, TextPropertiesWithoutTextOrAlignmentAndCancel)
 {
   FONTBUNDLE font;
