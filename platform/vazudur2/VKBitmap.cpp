@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -454,6 +456,126 @@ int VKBitmap::SpatialFilter(int filter)
       out[k] = static_cast<BYTE>(std::clamp(sum, 0, 255));
     }
   });
+}
+
+namespace {
+
+// The 236 entries of the application palette (blue, green, red order).
+std::vector<RGBQUAD> ApplicationPalette236()
+{
+  std::vector<RGBQUAD> out;
+  out.reserve(236);
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        out.push_back(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
+  for (int k = 0; k < 20; ++k) {
+    const BYTE v = BYTE(k * 255 / 19);
+    out.push_back(RGBQUAD{v, v, v, 0});
+  }
+  return out;
+}
+
+int Distance(COLORREF c, const RGBQUAD& q)
+{
+  const int dr = int(GetRValue(c)) - q.rgbRed, dg = int(GetGValue(c)) - q.rgbGreen, db = int(GetBValue(c)) - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The first nearest entry.
+int NearestEntry(COLORREF c, const RGBQUAD* table, int count)
+{
+  int best = 0, bestDistance = Distance(c, table[0]);
+  for (int i = 1; i < count && bestDistance > 0; ++i) {
+    const int d = Distance(c, table[i]);
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// The first nearest entry of the application palette, worked out: the
+// cube's nearest colour rounds each channel to its level; the greys are
+// tried around the channels' mean.
+int NearestApplicationEntry(COLORREF c, const RGBQUAD* table)
+{
+  const auto level = [](int v) { return (v + 25) / 51; };  // 25.5 rounds down: the lower level first
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  int best = level(r) * 36 + level(g) * 6 + level(b);
+  int bestDistance = Distance(c, table[best]);
+  const int k = (r + g + b) * 19 / (3 * 255);
+  for (int i = std::max(0, k - 1); i <= std::min(19, k + 2); ++i) {
+    const int d = Distance(c, table[216 + i]);
+    if (d < bestDistance) {
+      best = 216 + i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int VKBitmap::ConvertColorDepth(int bits, const RGBQUAD* palette, int colors, int method)
+{
+  VKBITMAPINFO info{};
+  if (bits != 8 || method != 1 || !GetBitmapInfo(&info) || info.width <= 0 || info.height <= 0)
+    return 0;
+  std::vector<RGBQUAD> table;
+  if (palette) {
+    if (colors < 1 || colors > 256)
+      return 0;
+    table.assign(palette, palette + colors);
+  } else {
+    if (colors != 236)
+      return 0;
+    table = ApplicationPalette236();
+  }
+  const size_t row = RowBytes(info.width, 8);
+  const size_t tableBytes = sizeof(RGBQUAD) * table.size();
+  std::vector<BYTE> dib;
+  try {
+    dib.assign(sizeof(BITMAPINFOHEADER) + tableBytes + row * static_cast<size_t>(info.height), 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = info.width;
+  h.biHeight = info.height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = static_cast<DWORD>(table.size());
+  std::memcpy(dib.data(), &h, sizeof h);
+  std::memcpy(dib.data() + sizeof h, table.data(), tableBytes);
+  BYTE* out = dib.data() + sizeof h + tableBytes;
+  // A given palette is searched once per colour of the image.
+  std::unordered_map<COLORREF, BYTE> found;
+  const auto nearest = [&](COLORREF c) -> BYTE {
+    if (!palette)
+      return BYTE(NearestApplicationEntry(c, table.data()));
+    auto it = found.find(c);
+    if (it == found.end())
+      it = found.emplace(c, BYTE(NearestEntry(c, table.data(), int(table.size())))).first;
+    return it->second;
+  };
+  COLORREF lastColour = CLR_INVALID;
+  BYTE lastIndex = 0;
+  for (int y = 0; y < info.height; ++y) {
+    BYTE* line = out + row * static_cast<size_t>(info.height - 1 - y);
+    for (int x = 0; x < info.width; ++x) {
+      const COLORREF c = GetPixelColor(x, y) & 0xFFFFFF;
+      if (c != lastColour) {
+        lastColour = c;
+        lastIndex = nearest(c);
+      }
+      line[x] = lastIndex;
+    }
+  }
+  return TakeDIB(std::move(dib));
 }
 
 int VKBitmap::GrayScale()
