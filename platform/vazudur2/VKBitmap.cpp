@@ -460,6 +460,24 @@ int VKBitmap::SpatialFilter(int filter)
 
 namespace {
 
+// An 8-bit packed bitmap of the size with the colour table, pixels 0.
+std::vector<BYTE> EightBitDib(int width, int height, const RGBQUAD* table, int colors)
+{
+  const size_t tableBytes = sizeof(RGBQUAD) * static_cast<size_t>(colors);
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + tableBytes + RowBytes(width, 8) * static_cast<size_t>(height), 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = static_cast<DWORD>(colors);
+  std::memcpy(dib.data(), &h, sizeof h);
+  std::memcpy(dib.data() + sizeof h, table, tableBytes);
+  return dib;
+}
+
 // The 236 entries of the application palette (blue, green, red order).
 std::vector<RGBQUAD> ApplicationPalette236()
 {
@@ -534,24 +552,13 @@ int VKBitmap::ConvertColorDepth(int bits, const RGBQUAD* palette, int colors, in
     table = ApplicationPalette236();
   }
   const size_t row = RowBytes(info.width, 8);
-  const size_t tableBytes = sizeof(RGBQUAD) * table.size();
   std::vector<BYTE> dib;
   try {
-    dib.assign(sizeof(BITMAPINFOHEADER) + tableBytes + row * static_cast<size_t>(info.height), 0);
+    dib = EightBitDib(info.width, info.height, table.data(), int(table.size()));
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = info.width;
-  h.biHeight = info.height;
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biClrUsed = static_cast<DWORD>(table.size());
-  std::memcpy(dib.data(), &h, sizeof h);
-  std::memcpy(dib.data() + sizeof h, table.data(), tableBytes);
-  BYTE* out = dib.data() + sizeof h + tableBytes;
+  BYTE* out = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * table.size();
   // A given palette is searched once per colour of the image.
   std::unordered_map<COLORREF, BYTE> found;
   const auto nearest = [&](COLORREF c) -> BYTE {
@@ -584,20 +591,11 @@ int VKBitmap::GrayScale()
   if (!GetChannels(*this, &c))
     return 0;
   const size_t row = RowBytes(c.width, 8);
-  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 1024 + row * static_cast<size_t>(c.height), 0);
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = c.width;
-  h.biHeight = c.height;
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biClrUsed = 256;
-  std::memcpy(dib.data(), &h, sizeof h);
-  BYTE* table = dib.data() + sizeof h;
+  RGBQUAD greys[256];
   for (int i = 0; i < 256; ++i)
-    table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<BYTE>(i);
-  BYTE* bits = table + 1024;
+    greys[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  std::vector<BYTE> dib = EightBitDib(c.width, c.height, greys, 256);
+  BYTE* bits = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof greys;
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
       const BYTE* p = c.At(x, y);
