@@ -294,6 +294,11 @@ void CSymbolPropertiesDlg::OnOK()
 CLXMarkerPropPage::CLXMarkerPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
 {
   EnsureProgramDialogs();
+  // the tab shows the template's caption, also when the templates came in
+  // only now
+  if (m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(templateId))
+      m_strCaption = t->caption;
 }
 
 BOOL CLXMarkerPropPage::OnInitDialog()
@@ -551,6 +556,11 @@ void CTextPropertiesDlg::OnOK()
 CLXFontPropPage::CLXFontPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
 {
   EnsureProgramDialogs();
+  // the tab shows the template's caption, also when the templates came in
+  // only now
+  if (m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(templateId))
+      m_strCaption = t->caption;
 }
 
 BOOL CLXFontPropPage::OnInitDialog()

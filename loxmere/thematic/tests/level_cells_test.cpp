@@ -143,6 +143,7 @@ namespace {
 // the text's background box.
 TEST(BkModeScopeTest, TextInsideTheScopeIsTransparentAndTheModeComesBack)
 {
+  AfxEnsureWindowSystem();  // the fonts
   Canvas canvas(200, 40);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   const RECT all{0, 0, 200, 40};
