@@ -1,0 +1,334 @@
+#include "inspector/AttributeSections.h"
+
+#include <cmath>
+
+#include "VoDivUze3/Tables.h"
+#include "document/PlotDoc.h"
+#include "objects/DisplayObject.h"
+
+using vkpi::COptionTreeItem;
+using vkpi::COptionTreeItemComboBox;
+using vkpi::COptionTreeItemSpinner;
+using vkpi::COptionTreeItemVKColor;
+using vkpi::COptionTreeItemVKFill;
+using vkpi::COptionTreeItemVKLine;
+
+namespace {
+constexpr int kTableStyleBase = 1000;
+const char* const kArrowStyles[] = {"None", "Simple head", "Filled head", "Triangle head", "2-Stick head"};
+
+COptionTreeItemComboBox* AddCombo(CLXPISection* s, UINT id, const char* label, const char* info,
+                                  const char* const* entries, int count, int selection)
+{
+  auto* combo = static_cast<COptionTreeItemComboBox*>(s->AddItem(vkpi::OT_KIND_COMBO, id, label, info, 0, nullptr, 0));
+  if (!combo)
+    return nullptr;
+  for (int i = 0; i < count; ++i)
+    combo->AddString(entries[i]);
+  combo->SetCurSel(selection);
+  combo->StoreOldValue();
+  return combo;
+}
+}  // namespace
+
+// --- Line ----------------------------------------------------------------------------
+CPILineSection::CPILineSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const LINEBUNDLE& line)
+    : CLXPISection("Line Properties", doc), m_line(line)
+{
+  CreateInTree(tree, id);
+  AddItem(vkpi::OT_KIND_LINE, 100, "Style", "Select line style", reinterpret_cast<LPARAM>(&m_line), nullptr, 0);
+  AddItem(vkpi::OT_KIND_COLOR, 101, "Color", "Select line color", static_cast<LPARAM>(m_line.color), nullptr, 0);
+  const double perInch = vkpi::GetLogPerInch();
+  AddPageSpinItem(102, "Width", "Line width in page units", perInch * m_line.width / 1000.0, 0, perInch * 500 / 1000.0,
+                  0.01, true);
+}
+
+bool CPILineSection::IsType3TableStyle(int style) const
+{
+  if (style < kTableStyleBase || !m_doc)
+    return false;
+  vkc::LINEITEM item;
+  return m_doc->GetLineStyleTable().Get(style - kTableStyleBase, &item) && item.type == 3;
+}
+
+void CPILineSection::AddLineEndItems(const LINEENDSTYLE& ends)
+{
+  m_ends = ends;
+  m_hasEnds = true;
+  if (auto* style = dynamic_cast<COptionTreeItemVKLine*>(GetPropItem(100)))
+    style->SetLineEnds(ends);
+  if (auto* start = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(103)))
+    start->SetCurSel(ends.start);
+  else
+    AddCombo(this, 103, "Start Style", "Select starting arrow style", kArrowStyles, 5, ends.start);
+  if (auto* end = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(104)))
+    end->SetCurSel(ends.end);
+  else
+    AddCombo(this, 104, "End Style", "Select ending arrow style", kArrowStyles, 5, ends.end);
+  if (auto* scale = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(105)))
+    scale->SetEditDouble(ends.scale);
+  else
+    AddSpinItem(105, "Arrow Scale", "Scale of line end styles", ends.scale, 0.1, 100, 0.1);
+}
+
+void CPILineSection::OnItemChanged(COptionTreeItem* item)
+{
+  DWORD bits = 0;
+  auto* styleItem = dynamic_cast<COptionTreeItemVKLine*>(GetPropItem(100));
+  switch (item->GetCtrlID()) {
+    case 100: {
+      auto* line = dynamic_cast<COptionTreeItemVKLine*>(item);
+      if (!line)
+        return;
+      const int previous = m_line.style;
+      m_line.style = line->GetLine().style;
+      bits = PI_LINE_STYLE;
+      // A patterned table line needs room to show its pattern.
+      if (IsType3TableStyle(m_line.style) && !IsType3TableStyle(previous) && m_line.width < 30) {
+        m_line.width = 30;
+        if (auto* width = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(102))) {
+          width->SetEditDouble(m_doc ? m_doc->InternalToPage(30) : 0.03);
+          width->StoreOldValue();
+        }
+        bits |= PI_LINE_WIDTH;
+      }
+      break;
+    }
+    case 101:
+      if (auto* color = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_line.color = color->GetColor();
+        bits = PI_LINE_COLOR;
+      }
+      break;
+    case 102: {
+      auto* width = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!width || !width->GetEditDouble(value)) {
+        if (width)
+          width->RestoreOldValue();
+        return;
+      }
+      if (!ValidatePageLength(item, value, 0, 0.5, true))
+        return;
+      m_line.width = static_cast<SHORT>(m_doc ? m_doc->PageToInternal(value) : std::lround(value * 1000));
+      bits = PI_LINE_WIDTH;
+      break;
+    }
+    case 103:
+    case 104:
+      if (auto* combo = dynamic_cast<COptionTreeItemComboBox*>(item)) {
+        const int sel = combo->GetCurSel() < 0 ? 0 : combo->GetCurSel();
+        (item->GetCtrlID() == 103 ? m_ends.start : m_ends.end) = static_cast<BYTE>(sel);
+        bits = PI_LINE_ENDS;
+      }
+      break;
+    case 105: {
+      auto* scale = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!scale || !scale->GetEditDouble(value) || !DV_MinMaxDouble(item, value, 0.1, 100, true))
+        return;
+      m_ends.scale = value;
+      bits = PI_LINE_ENDS;
+      break;
+    }
+    default:
+      return;
+  }
+  if (styleItem) {
+    styleItem->SetLine(m_line, &m_ends);
+    styleItem->StoreOldValue();
+  }
+  NoteChange(bits);
+}
+
+bool CPILineSection::ApplyToObject(DisplayObject* object, DWORD mask)
+{
+  LINEBUNDLE current;
+  if (!object->GetLineBundle(&current))
+    return false;
+  if (mask & PI_LINE_ENDS)
+    object->SetLineEndStyle(&m_ends);
+  // The section's bits in the record's masked-copy bits.
+  WORD bundleMask = 0;
+  if (mask & PI_LINE_COLOR)
+    bundleMask |= LB_COLOR;
+  if (mask & PI_LINE_STYLE)
+    bundleMask |= LB_STYLE;
+  if (mask & PI_LINE_WIDTH)
+    bundleMask |= LB_WIDTH;
+  if (bundleMask)
+    object->SetLineBundle(&m_line, bundleMask, true);
+  return (mask & (PI_LINE_WIDTH | PI_LINE_ENDS)) != 0;
+}
+
+void CPILineSection::Update()
+{
+  if (auto* style = dynamic_cast<COptionTreeItemVKLine*>(GetPropItem(100))) {
+    style->SetLine(m_line, &m_ends);
+    style->StoreOldValue();
+  }
+  if (auto* color = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(101))) {
+    color->SetColor(m_line.color);
+    color->StoreOldValue();
+  }
+  if (auto* width = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(102))) {
+    width->SetEditDouble(m_doc ? m_doc->InternalToPage(m_line.width) : m_line.width / 1000.0);
+    width->StoreOldValue();
+  }
+  CLXPISection::Update();
+}
+
+// --- Fill ----------------------------------------------------------------------------
+CPIFillSection::CPIFillSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const FILLBUNDLE& fill)
+    : CLXPISection("Fill Properties", doc), m_fill(fill)
+{
+  CreateInTree(tree, id);
+  ComputeCategory();
+  auto* pattern = AddItem(vkpi::OT_KIND_FILL, 100, "Pattern", "Select fill pattern", reinterpret_cast<LPARAM>(&m_fill),
+                          nullptr, 0);
+  if (pattern)
+    pattern->SetItemHeight(50);
+  AddItem(vkpi::OT_KIND_COLOR, 101, "Foreground", "Select foreground fill color", static_cast<LPARAM>(m_fill.fgColor),
+          nullptr, 0);
+  AddItem(vkpi::OT_KIND_COLOR, 102, "Background", "Select background fill color", static_cast<LPARAM>(m_fill.bgColor),
+          nullptr, 0);
+  const char* const modes[] = {"Transparent", "Opaque"};
+  AddCombo(this, 103, "Mode", "Select background fill mode (transparent, opaque)", modes, 2, m_fill.bkMode == 2 ? 1 : 0);
+  AddSpinItem(104, "Scale", "Select vector pattern scale factor", m_fill.scale, 0.1, 10, 0.1);
+  const char* const covers[] = {"Tiling", "Stretching"};
+  AddCombo(this, 105, "Cover Areas by", "Select area coverage mode (tiling, stretching)", covers, 2,
+           m_fill.cover == 2 ? 1 : 0);
+  MirrorIntoPattern();
+  UpdateStates();
+}
+
+void CPIFillSection::ComputeCategory()
+{
+  if (m_fill.pattern <= -3 && m_fill.pattern >= -8) {
+    m_category = 1;
+  } else if (m_fill.pattern < 0) {
+    m_category = 0;
+  } else {
+    vkc::PATITEM item;
+    m_category = m_doc && m_doc->GetFillPatternTable().Get(m_fill.pattern, &item) ? item.GetTypeCategory() : 0;
+  }
+}
+
+void CPIFillSection::UpdateStates()
+{
+  const bool stock = m_fill.pattern <= -3 && m_fill.pattern >= -8;
+  if (COptionTreeItem* mode = GetPropItem(103))
+    mode->ReadOnly(!(stock || m_category == 1 || m_category == 3));
+  if (COptionTreeItem* scale = GetPropItem(104))
+    scale->ReadOnly(!(m_category == 3 || (m_category == 4 && m_fill.cover == 1)));
+  if (COptionTreeItem* cover = GetPropItem(105))
+    cover->ReadOnly(m_category != 4);
+}
+
+void CPIFillSection::MirrorIntoPattern()
+{
+  if (auto* pattern = dynamic_cast<COptionTreeItemVKFill*>(GetPropItem(100))) {
+    FILLBUNDLE shown = m_fill;
+    shown.scale = 1.0f;
+    if (m_category != 4)
+      shown.cover = 2;
+    pattern->SetFill(shown);
+    pattern->StoreOldValue();
+  }
+}
+
+void CPIFillSection::OnItemChanged(COptionTreeItem* item)
+{
+  DWORD bits = 0;
+  switch (item->GetCtrlID()) {
+    case 100:
+      if (auto* pattern = dynamic_cast<COptionTreeItemVKFill*>(item)) {
+        m_fill.pattern = pattern->GetFill().pattern;
+        ComputeCategory();
+        bits = PI_FILL_PATTERN;
+      }
+      break;
+    case 101:
+      if (auto* color = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_fill.fgColor = color->GetColor();
+        bits = PI_FILL_FOREGROUND;
+        // A colour on no pattern means a solid fill.
+        if (m_fill.pattern == -1) {
+          m_fill.pattern = -2;
+          ComputeCategory();
+          bits |= PI_FILL_PATTERN;
+        }
+      }
+      break;
+    case 102:
+      if (auto* color = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_fill.bgColor = color->GetColor();
+        bits = PI_FILL_BACKGROUND;
+      }
+      break;
+    case 103:
+      if (auto* combo = dynamic_cast<COptionTreeItemComboBox*>(item)) {
+        m_fill.bkMode = combo->GetCurSel() == 0 ? 1 : 2;
+        bits = PI_FILL_MODE;
+      }
+      break;
+    case 104: {
+      auto* scale = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!scale || !scale->GetEditDouble(value) || !DV_MinMaxDouble(item, value, 0.1, 10, true))
+        return;
+      m_fill.scale = static_cast<float>(value);
+      bits = PI_FILL_SCALE;
+      break;
+    }
+    case 105:
+      if (auto* combo = dynamic_cast<COptionTreeItemComboBox*>(item)) {
+        m_fill.cover = combo->GetCurSel() == 1 ? 2 : 1;
+        bits = PI_FILL_COVER;
+      }
+      break;
+    default:
+      return;
+  }
+  MirrorIntoPattern();
+  UpdateStates();
+  if (GetTree())
+    GetTree()->RefreshItems(this);
+  NoteChange(bits);
+}
+
+bool CPIFillSection::ApplyToObject(DisplayObject* object, DWORD mask)
+{
+  FILLBUNDLE current;
+  if (object->GetFillBundle(&current))
+    object->SetFillBundle(&m_fill, static_cast<WORD>(mask));
+  return false;
+}
+
+void CPIFillSection::Update()
+{
+  ComputeCategory();
+  MirrorIntoPattern();
+  if (auto* fg = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(101))) {
+    fg->SetColor(m_fill.fgColor);
+    fg->StoreOldValue();
+  }
+  if (auto* bg = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(102))) {
+    bg->SetColor(m_fill.bgColor);
+    bg->StoreOldValue();
+  }
+  if (auto* mode = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(103))) {
+    mode->SetCurSel(m_fill.bkMode == 2 ? 1 : 0);
+    mode->StoreOldValue();
+  }
+  if (auto* scale = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(104))) {
+    scale->SetEditDouble(m_fill.scale);
+    scale->StoreOldValue();
+  }
+  if (auto* cover = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(105))) {
+    cover->SetCurSel(m_fill.cover == 2 ? 1 : 0);
+    cover->StoreOldValue();
+  }
+  UpdateStates();
+  CLXPISection::Update();
+}
