@@ -1,6 +1,7 @@
 #include "inspector/PropertyInspectorPane.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "afx/WinApp.h"
 #include "core/ProgramContext.h"
@@ -9,6 +10,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
+#include "app/ProgramStartup.h"
 #include "win/messages.h"
 
 namespace {
@@ -323,4 +325,23 @@ void CommitPropertyInspectorEdits()
   CPropertyInspectorPane* pane = CPropertyInspectorPane::GetInstance();
   if (pane && g_piAutoUpdate)
     pane->ApplyToSelection();
+}
+
+void InstallPropertyInspector(CMapApp& app, ProgramWindows& windows)
+{
+  std::function<bool()> createFrame = app.m_startupSteps.createMainFrame;
+  app.m_startupSteps.createMainFrame = [createFrame, &windows] {
+    if (createFrame && !createFrame())
+      return false;
+    CMainFrame* frame = windows.mainFrame.get();
+    if (!frame)
+      return true;
+    static CPropertyInspectorPane* pane = nullptr;
+    if (!pane)
+      pane = new CPropertyInspectorPane;  // lives as long as the program
+    if (!pane->GetSafeHwnd() && !pane->CreateIn(&frame->Pane(PanePI)))
+      return false;
+    frame->SetPaneContents(PanePI, pane);
+    return true;
+  };
 }

@@ -87,3 +87,9 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
 // With Auto Update on, whatever a section still holds is applied; otherwise
 // nothing.
 void CommitPropertyInspectorEdits();
+
+class CMapApp;
+struct ProgramWindows;
+// Makes the pane in the main frame's "Property Inspector" docking pane as
+// soon as the frame exists (after the application's own frame step).
+void InstallPropertyInspector(CMapApp& app, ProgramWindows& windows);
