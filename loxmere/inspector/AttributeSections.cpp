@@ -151,11 +151,11 @@ bool CPILineSection::ApplyToObject(DisplayObject* object, DWORD mask)
   // The section's bits in the record's masked-copy bits.
   WORD bundleMask = 0;
   if (mask & PI_LINE_COLOR)
-    bundleMask |= LB_COLOR;
+    bundleMask |= vkc::LB_COLOR;
   if (mask & PI_LINE_STYLE)
-    bundleMask |= LB_STYLE;
+    bundleMask |= vkc::LB_STYLE;
   if (mask & PI_LINE_WIDTH)
-    bundleMask |= LB_WIDTH;
+    bundleMask |= vkc::LB_WIDTH;
   if (bundleMask)
     object->SetLineBundle(&m_line, bundleMask, true);
   return (mask & (PI_LINE_WIDTH | PI_LINE_ENDS)) != 0;

@@ -41,14 +41,15 @@ bool CPropertyInspectorPane::CreateIn(CWnd* bar)
   CRect rect(0, 0, 250, 300);
   if (bar && bar->GetSafeHwnd())
     bar->GetClientRect(&rect);
-  if (!Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, bar, kPaneId))
+  // Without a pane bar (tests) the pane is a window of its own.
+  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), rect, bar, kPaneId))
     return false;
   if (bar)
     vkpi::PlaceInPaneBar(bar, this);
   CWinApp* app = AfxGetApp();
   const int info = app ? static_cast<int>(app->GetProfileInt(kSettings, kInfoAreaKey, 0)) : 0;
   if (!m_tree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(2, 2, 248, 272), this,
-                     info ? vkpi::OT_OPTIONS_SHOWINFOWINDOW : 0, kTreeId))
+                     info ? DWORD(vkpi::OT_OPTIONS_SHOWINFOWINDOW) : DWORD(0), kTreeId))
     return false;
   const CRect small(0, 0, 25, 10);
   if (!m_autoUpdate.Create("Auto Update", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, small, this, kAutoUpdateId) ||

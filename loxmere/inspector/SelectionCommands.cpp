@@ -14,6 +14,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
+#include "shell/MapApp.h"
 
 namespace {
 constexpr int kMoveToFrontUndo = 7308;
@@ -30,11 +31,12 @@ std::vector<DisplayObject*> Order(const CDisplayList* list)
   return out;
 }
 
+// The document of a layer's list; the current one for other lists.
 CPlotDoc* DocOf(CDisplayList* list)
 {
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    return dynamic_cast<CPlotDoc*>(list->GetNextObject(pos)->GetDocument());
-  return nullptr;
+  if (list->GetOwnerKind() == DLO_LAYER && list->GetOwner())
+    return static_cast<PlotLayer*>(list->GetOwner())->GetDocument();
+  return dynamic_cast<CPlotDoc*>(g_app.GetCurrentDocument());
 }
 
 RECT SelectionBounds(CDisplayList* list)
@@ -76,18 +78,32 @@ int MoveSelectionInDrawOrder(CDisplayList* list, DisplayObject* target)
   int moved = 0;
   {
     CModelWriteScope write;
+    // A selected target moves with the others: they then go after the
+    // nearest unselected object before it.
+    DisplayObject* anchor = target;
+    if (anchor && anchor->IsSelected()) {
+      POSITION pos = list->FindObject(anchor);
+      anchor = nullptr;
+      while (pos) {
+        DisplayObject* object = static_cast<DisplayObject*>(list->GetPrev(pos));
+        if (!object->IsSelected()) {
+          anchor = object;
+          break;
+        }
+      }
+    }
     std::vector<DisplayObject*> picked;
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       const POSITION at = pos;
       DisplayObject* object = list->GetNextObject(pos);
-      if (object->IsSelected() && object != target) {
+      if (object->IsSelected()) {
         list->OnRemovePosition(at);
         list->RemoveAt(at, object);
         picked.push_back(object);
       }
     }
     // Each one goes after the one inserted before it: their order is kept.
-    POSITION insertion = target ? list->FindObject(target) : nullptr;
+    POSITION insertion = anchor ? list->FindObject(anchor) : nullptr;
     for (DisplayObject* object : picked) {
       insertion = insertion ? list->InsertAfter(insertion, object) : list->InsertBefore(list->GetHeadPosition(), object);
       ++moved;

@@ -15,7 +15,8 @@ constexpr int kOrderRedrawThreshold = 500;
 
 // Moves every selected object, in their relative order, to just after the
 // target (the tail object: to front), or to the head when there is none (to
-// back). Returns the number of objects moved (0 when the order stays as it
+// back). A selected target moves with them, after the nearest unselected
+// object before it. Returns the number of objects moved (0 when the order stays as it
 // was). The caller owns the undo transaction.
 int MoveSelectionInDrawOrder(CDisplayList* list, DisplayObject* target);
 

@@ -499,10 +499,16 @@ void COptionTreeItem::CommitChanges()
   if (tree) {
     if (tree->m_impl && tree->m_impl->canvas && QApplication::focusWidget() == nullptr)
       tree->m_impl->canvas->setFocus();
-    // The owner may rebuild the tree for this notification: the row is not
-    // used after it.
-    if (changed)
+    // The owner may check the value (and put the old one back) or rebuild
+    // the tree for this notification; a row that still exists afterwards
+    // keeps what it then holds as its old value.
+    if (changed) {
+      tree->m_notifying = this;
       tree->SendNotify(OT_NOTIFY_ITEMCHANGED, this);
+      if (tree->m_notifying == this)
+        StoreOldValue();
+      tree->m_notifying = nullptr;
+    }
     tree->RefreshItems();
   }
 }
@@ -551,9 +557,7 @@ void COptionTreeCheckButton::OnActivate()
 
 bool COptionTreeCheckButton::ValueChanged()
 {
-  const bool changed = m_check != m_old;
-  m_old = m_check;
-  return changed;
+  return m_check != m_old;
 }
 
 // --- Colour ------------------------------------------------------------------------
@@ -575,9 +579,7 @@ void COptionTreeItemVKColor::OnActivate() { COptionTreeItem::OnActivate(); }
 
 bool COptionTreeItemVKColor::ValueChanged()
 {
-  const bool changed = m_color != m_old;
-  m_old = m_color;
-  return changed;
+  return m_color != m_old;
 }
 
 static QIcon SwatchIcon(COLORREF color)
@@ -672,9 +674,7 @@ void COptionTreeItemComboBox::OnActivate() { COptionTreeItem::OnActivate(); }
 
 bool COptionTreeItemComboBox::ValueChanged()
 {
-  const bool changed = m_sel != m_old;
-  m_old = m_sel;
-  return changed;
+  return m_sel != m_old;
 }
 
 void COptionTreeItemComboBox::BeginEditor()
@@ -729,9 +729,7 @@ void COptionTreeItemEdit::OnActivate() { COptionTreeItem::OnActivate(); }
 
 bool COptionTreeItemEdit::ValueChanged()
 {
-  const bool changed = std::strcmp(m_text.GetString(), m_old.GetString()) != 0;
-  m_old = m_text;
-  return changed;
+  return std::strcmp(m_text.GetString(), m_old.GetString()) != 0;
 }
 
 void COptionTreeItemEdit::BeginEditor()
@@ -837,11 +835,8 @@ void COptionTreeItemVKFill::OnActivate() { COptionTreeItem::OnActivate(); }
 
 bool COptionTreeItemVKFill::ValueChanged()
 {
-  const bool changed = m_fill.pattern != m_old.pattern || m_fill.fgColor != m_old.fgColor ||
-                       m_fill.bgColor != m_old.bgColor || m_fill.bkMode != m_old.bkMode ||
-                       m_fill.scale != m_old.scale || m_fill.cover != m_old.cover;
-  m_old = m_fill;
-  return changed;
+  return m_fill.pattern != m_old.pattern || m_fill.fgColor != m_old.fgColor || m_fill.bgColor != m_old.bgColor ||
+         m_fill.bkMode != m_old.bkMode || m_fill.scale != m_old.scale || m_fill.cover != m_old.cover;
 }
 
 void COptionTreeItemVKFill::BeginEditor()
@@ -898,9 +893,7 @@ void COptionTreeItemVKLine::OnActivate() { COptionTreeItem::OnActivate(); }
 
 bool COptionTreeItemVKLine::ValueChanged()
 {
-  const bool changed = m_line.style != m_old.style || m_line.color != m_old.color || m_line.width != m_old.width;
-  m_old = m_line;
-  return changed;
+  return m_line.style != m_old.style || m_line.color != m_old.color || m_line.width != m_old.width;
 }
 
 void COptionTreeItemVKLine::BeginEditor()
@@ -1195,6 +1188,7 @@ void COptionTree::DeleteAllItems()
   }
   m_active = nullptr;
   m_focused = nullptr;
+  m_notifying = nullptr;
   std::vector<COptionTreeItem*> roots;
   roots.swap(m_roots);
   for (COptionTreeItem* item : roots) {
@@ -1252,6 +1246,8 @@ COptionTreeItem* COptionTree::InsertItemBefore(COptionTreeItem* item, COptionTre
 
 void COptionTree::Forget(COptionTreeItem* item)
 {
+  if (m_notifying == item)
+    m_notifying = nullptr;
   if (m_focused == item)
     m_focused = nullptr;
   if (m_active == item) {

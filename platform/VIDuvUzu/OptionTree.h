@@ -93,8 +93,8 @@ class COptionTreeItem {
   virtual void StoreOldValue() {}
   virtual void RestoreOldValue() {}
   virtual void SetSeparator(bool separator) { m_separator = separator; }
-  // Whether the value differs from the old one; the old one becomes the
-  // current one.
+  // Whether the value differs from the old one (the value before the edit).
+  // After the item-changed notice the row keeps its value as the old one.
   virtual bool ValueChanged() { return false; }
   virtual CString GetTooltipText() const { return m_info; }
   // The text the control writes in the value area (empty: none).
@@ -462,6 +462,7 @@ class COptionTree : public CWnd {
   std::vector<COptionTreeItem*> m_roots;
   COptionTreeItem* m_focused = nullptr;
   COptionTreeItem* m_active = nullptr;
+  COptionTreeItem* m_notifying = nullptr;  // the row whose change is being announced
   CWnd* m_notifyOwner = nullptr;
   bool m_notify = false;
   DWORD m_options = 0;

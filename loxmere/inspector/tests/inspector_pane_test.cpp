@@ -203,7 +203,7 @@ TEST_F(InspectorTest, AutoUpdateWritesEachRowInAnUndoStepOfItsOwn)
   EXPECT_EQ(FillOf(squares[0]).fgColor, RGB(255, 0, 0));
   EXPECT_EQ(FillOf(squares[2]).fgColor, RGB(255, 0, 0));
   EXPECT_EQ(FillOf(squares[1]).fgColor, RGB(200, 200, 200));  // not selected
-  EXPECT_EQ(UndoName(), "Undo Edit Properties");
+  EXPECT_EQ(UndoName(), "&Undo Edit Properties\tCtrl+Z");
   EditColor(PI_SECTION_LINE, 101, RGB(0, 0, 255));
   EXPECT_EQ(LineOf(squares[2]).color, RGB(0, 0, 255));
   EXPECT_TRUE(doc->IsModified());
@@ -231,7 +231,7 @@ TEST_F(InspectorTest, WithoutAutoUpdateApplyWritesEveryRowInOneStep)
   EXPECT_FALSE(pane.ApplyButton().IsWindowEnabled());
   // Apply again without a change records nothing.
   EXPECT_TRUE(pane.ApplyToSelection());
-  EXPECT_EQ(UndoName(), "Undo Edit Properties");
+  EXPECT_EQ(UndoName(), "&Undo Edit Properties\tCtrl+Z");
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_EQ(FillOf(squares[1]).fgColor, RGB(200, 200, 200));
   EXPECT_EQ(LineOf(squares[1]).color, RGB(0, 0, 0));
@@ -279,7 +279,7 @@ TEST_F(InspectorTest, ASelectionChangeKeepsPendingEditsOnTheirObjects)
   EXPECT_EQ(FillOf(squares[0]).fgColor, RGB(255, 0, 0));
   EXPECT_EQ(FillOf(squares[3]).fgColor, RGB(200, 200, 200));
   EXPECT_FALSE(pane.HasPendingEdits());
-  EXPECT_EQ(UndoName(), "Undo Edit Properties");
+  EXPECT_EQ(UndoName(), "&Undo Edit Properties\tCtrl+Z");
 }
 
 TEST_F(InspectorTest, ALockedLayerShowsReadOnlyRows)

@@ -61,7 +61,7 @@ TEST_F(SelectionCommandsTest, ToBackAndToFrontKeepTheSelectionsOrder)
     const char* expected;
     const char* undoName;
   };
-  for (const Case& c : {Case{false, "LNKM", "Undo Move to Back"}, Case{true, "KMLN", "Undo Move To Front"}}) {
+  for (const Case& c : {Case{false, "LNKM", "&Undo Move to Back\tCtrl+Z"}, Case{true, "KMLN", "&Undo Move To Front\tCtrl+Z"}}) {
     list->DeleteObjectsAfter(nullptr);
     while (UndoLastTransaction()) {
     }
@@ -92,7 +92,7 @@ TEST_F(SelectionCommandsTest, OneStepForwardMovesTheFrontMostFirst)
   SelectLetters("KL");
   EXPECT_TRUE(OnMoveForward(doc.get()));
   EXPECT_EQ(Letters(), "MKL");
-  EXPECT_EQ(UndoName(), "Undo Order Change");
+  EXPECT_EQ(UndoName(), "&Undo Order Change\tCtrl+Z");
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Letters(), "KLM");
 }
