@@ -114,10 +114,24 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);
+  bool always = false;
+  for (const PISectionChange& c : changes) {
+    c.section->ResetDirtyRect();
+    always = always || (c.mask && c.section->AlwaysKeepsStep());
+  }
   {
     // A drawing thread reads the objects: they change under the write lock.
     CModelWriteScope write;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
+    // Labels are made and deleted during the walk: the position is kept
+    // valid by the list.
+    POSITION pos = list->GetHeadPosition();
+    struct LiveIterator {
+      CDisplayList* list;
+      POSITION* pos;
+      ~LiveIterator() { list->RemoveIterator(pos); }
+    } live{list, &pos};
+    list->AddIterator(&pos, true);
+    while (pos) {
       DisplayObject* object = list->GetNextObject(pos);
       if (objects ? !objects->count(object) : !object->IsSelected())
         continue;
@@ -133,10 +147,14 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
     }
   }
   for (const PISectionChange& c : changes)
+    if (const RECT* own = c.section->GetDirtyRect())
+      RectUnion(&dirty, own);
+  for (const PISectionChange& c : changes)
     c.section->ClearChangeMask();
-  const bool changed = dirty.left < dirty.right;
+  const bool changed = always || dirty.left < dirty.right;
   if (changed) {
-    doc->InvalidateViews(&dirty);
+    if (dirty.left < dirty.right)
+      doc->InvalidateViews(&dirty);
     doc->SetModifiedFlag(true);
   }
   undo.End(changed);

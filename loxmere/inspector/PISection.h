@@ -32,6 +32,14 @@ class CLXPISection : public vkpi::CPISection {
   // recomputed (prism layers only): none for the base.
   virtual bool AffectsPrismObjects() const { return false; }
   bool CreateInTree(vkpi::COptionTree* tree, UINT id);
+  // A section that keeps the rectangle of what it touched (labels made or
+  // moved) gives it here; the apply then uses it instead of the objects'
+  // bounds. Null for the others.
+  virtual const RECT* GetDirtyRect() const { return nullptr; }
+  virtual void ResetDirtyRect() {}
+  // Whether an apply always counts as a change (kept in the undo step and
+  // the document marked modified).
+  virtual bool AlwaysKeepsStep() const { return false; }
 
   // Builds the program's own rows (hyperlink, symbol, text, scale bar,
   // dialog button) and hands every other kind to the control.

@@ -8,6 +8,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
 #include "app/ProgramStartup.h"
@@ -167,11 +168,23 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
   // Sections show the values of the last selected object (the one drawn on
   // top) that has them: the list is searched from its end.
   bool haveLine = false, haveFill = false;
+  const int selected = list->GetSelectedCount();
+  DL_Text* firstPid = nullptr;
+  DL_Text* firstSid = nullptr;
+  bool allCurves = true, anyIdCarrier = false;
   for (POSITION pos = list->GetTailPosition(); pos;) {
     auto* object = static_cast<DisplayObject*>(list->GetPrev(pos));
     if (!object->IsSelected())
       continue;
     m_shownObjects.insert(object);
+    if (object->SupportsIDs()) {
+      anyIdCarrier = true;
+      allCurves = allCurves && object->m_kind == DOK_CURVE;
+      if (!firstPid)
+        firstPid = object->GetPIDLabel();
+      if (!firstSid)
+        firstSid = object->GetSIDLabel();
+    }
     LINEBUNDLE line;
     if (!haveLine && object->GetLineBundle(&line)) {
       CPILineSection* section = AddLineSection(PI_SECTION_LINE, doc, line);
@@ -184,6 +197,32 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
       AddFillSection(PI_SECTION_FILL, doc, fill);
       haveFill = true;
     }
+  }
+  DisplayObject* single = selected == 1 ? list->GetSelectedObject() : nullptr;
+  if (single && !single->IsIDLabel()) {
+    DisplayObject* object = single;
+    IdLabelPositionEntry pid, sid;
+    ReadIdLabelRecords(object, pid, sid);
+    const CString pidText = object->GetPIDLabel() ? object->GetPIDLabel()->m_text : CString();
+    const CString sidText = object->GetSIDLabel() ? object->GetSIDLabel()->m_text : CString();
+    AddObjectDescriptionSection(object->SupportsIDs() ? PI_SECTION_DESCRIPTION : PI_SECTION_DESCRIPTION_NOIDS, doc,
+                                pidText, sidText, object->GetAttrib1(), object->GetAttrib2(),
+                                object->GetHyperlink(), pid, sid);
+  }
+  if (selected > 1 && (firstPid || firstSid)) {
+    IdLabelPositionEntry pid, sid;
+    if (firstPid) {
+      pid.present = 1;
+      pid.visible = firstPid->IsHidden() ? 0 : 1;
+      pid.position = static_cast<WORD>(firstPid->m_labelFlags & IDPOS_MASK);
+    }
+    if (firstSid) {
+      sid.present = 1;
+      sid.visible = firstSid->IsHidden() ? 0 : 1;
+      sid.position = static_cast<WORD>(firstSid->m_labelFlags & IDPOS_MASK);
+    }
+    pid.curveCapable = sid.curveCapable = anyIdCarrier && allCurves ? 1 : 0;
+    AddIdPositionSection(PI_SECTION_IDPOSITION, doc, pid, sid);
   }
   if (doc->GetActiveLayer()->IsLocked())
     MakeReadOnly();
@@ -201,6 +240,25 @@ CPIFillSection* CPropertyInspectorPane::AddFillSection(UINT id, CPlotDoc* doc, c
   if (auto* existing = dynamic_cast<CPIFillSection*>(CLXPISection::FindSection(&m_tree, id)))
     return existing;
   return new CPIFillSection(&m_tree, id, doc, fill);
+}
+
+CPIObjectDescriptionSection* CPropertyInspectorPane::AddObjectDescriptionSection(
+    UINT id, CPlotDoc* doc, const char* pid, const char* sid, const char* attrib1, const char* attrib2,
+    const char* hyperlink, const IdLabelPositionEntry& pidRecord, const IdLabelPositionEntry& sidRecord)
+{
+  if (auto* existing = dynamic_cast<CPIObjectDescriptionSection*>(CLXPISection::FindSection(&m_tree, id)))
+    return existing;
+  return new CPIObjectDescriptionSection(&m_tree, id, doc, pid, sid, attrib1, attrib2, hyperlink, pidRecord,
+                                         sidRecord);
+}
+
+CPIIdPositionSection* CPropertyInspectorPane::AddIdPositionSection(UINT id, CPlotDoc* doc,
+                                                                   const IdLabelPositionEntry& pid,
+                                                                   const IdLabelPositionEntry& sid)
+{
+  if (auto* existing = dynamic_cast<CPIIdPositionSection*>(CLXPISection::FindSection(&m_tree, id)))
+    return existing;
+  return new CPIIdPositionSection(&m_tree, id, doc, pid, sid);
 }
 
 void CPropertyInspectorPane::UpdateAllSections()

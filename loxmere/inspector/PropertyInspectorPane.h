@@ -10,6 +10,7 @@
 #include "afx/Controls.h"
 #include "app/MainFrame.h"
 #include "inspector/AttributeSections.h"
+#include "inspector/DescriptionSections.h"
 
 class CPlotDoc;
 class DisplayObject;
@@ -45,6 +46,12 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   // that id, else a new one.
   CPILineSection* AddLineSection(UINT id, CPlotDoc* doc, const LINEBUNDLE& line);
   CPIFillSection* AddFillSection(UINT id, CPlotDoc* doc, const FILLBUNDLE& fill);
+  CPIObjectDescriptionSection* AddObjectDescriptionSection(UINT id, CPlotDoc* doc, const char* pid, const char* sid,
+                                                           const char* attrib1, const char* attrib2,
+                                                           const char* hyperlink, const IdLabelPositionEntry& pidRecord,
+                                                           const IdLabelPositionEntry& sidRecord);
+  CPIIdPositionSection* AddIdPositionSection(UINT id, CPlotDoc* doc, const IdLabelPositionEntry& pid,
+                                             const IdLabelPositionEntry& sid);
 
   vkpi::COptionTree& Tree() { return m_tree; }
   CButton& AutoUpdateButton() { return m_autoUpdate; }

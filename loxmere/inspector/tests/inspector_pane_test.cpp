@@ -111,9 +111,10 @@ TEST_F(InspectorTest, TheSelectionGetsLineAndFillSections)
   pane.Refresh(doc.get());
   EXPECT_EQ(std::string(pane.GetTitle().GetString()).rfind("Property Inspector - ", 0), 0u);
   EXPECT_NE(pane.GetTitle(), "Property Inspector - Multiple objects selected");
-  ASSERT_EQ(pane.Tree().GetSectionCount(), 2);
+  ASSERT_EQ(pane.Tree().GetSectionCount(), 3);
   EXPECT_STREQ(pane.Tree().GetSection(0)->GetLabelText().GetString(), "Line Properties");
   EXPECT_STREQ(pane.Tree().GetSection(1)->GetLabelText().GetString(), "Fill Properties");
+  EXPECT_STREQ(pane.Tree().GetSection(2)->GetLabelText().GetString(), "Object Descriptions");
   EXPECT_EQ(pane.GetHelpContext(), 0x50000u + 189u);
   Select(squares[2]);
   pane.Refresh(doc.get());
