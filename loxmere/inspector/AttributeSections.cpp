@@ -1,9 +1,13 @@
 #include "inspector/AttributeSections.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "VoDivUze3/Tables.h"
 #include "document/PlotDoc.h"
+#include "base/UndoEntries.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 
 using vkpi::COptionTreeItem;
@@ -125,7 +129,7 @@ void CPILineSection::OnItemChanged(COptionTreeItem* item)
     case 105: {
       auto* scale = dynamic_cast<COptionTreeItemSpinner*>(item);
       double value = 0;
-      if (!scale || !scale->GetEditDouble(value) || !DV_MinMaxDouble(item, value, 0.1, 100, true))
+      if (!scale || !scale->GetEditDouble(value) || !ValidateMinMax(item, value, 0.1, 100, true))
         return;
       m_ends.scale = value;
       bits = PI_LINE_ENDS;
@@ -275,7 +279,7 @@ void CPIFillSection::OnItemChanged(COptionTreeItem* item)
     case 104: {
       auto* scale = dynamic_cast<COptionTreeItemSpinner*>(item);
       double value = 0;
-      if (!scale || !scale->GetEditDouble(value) || !DV_MinMaxDouble(item, value, 0.1, 10, true))
+      if (!scale || !scale->GetEditDouble(value) || !ValidateMinMax(item, value, 0.1, 10, true))
         return;
       m_fill.scale = static_cast<float>(value);
       bits = PI_FILL_SCALE;
@@ -331,4 +335,239 @@ void CPIFillSection::Update()
   }
   UpdateStates();
   CLXPISection::Update();
+}
+
+// --- Text ----------------------------------------------------------------------------
+namespace {
+enum : UINT {
+  kTextRow = 111,
+  kFaceRow = 100,
+  kPointsRow = 101,
+  kBoldRow = 102,
+  kItalicRow = 103,
+  kUnderlineRow = 104,
+  kStrikeRow = 105,
+  kTextColorRow = 106,
+  kBackColorRow = 107,
+  kModeRow = 108,
+  kHAlignRow = 109,
+  kVAlignRow = 110,
+};
+struct YesNoRow {
+  UINT id;
+  WORD flag;
+  DWORD bit;
+};
+const YesNoRow kYesNoRows[] = {{kBoldRow, vkc::FONT_BOLD, PI_TEXT_BOLD},
+                               {kItalicRow, vkc::FONT_ITALIC, PI_TEXT_ITALIC},
+                               {kUnderlineRow, vkc::FONT_UNDERLINE, PI_TEXT_UNDERLINE},
+                               {kStrikeRow, vkc::FONT_STRIKEOUT, PI_TEXT_STRIKEOUT}};
+// Vertical alignment entries: Top, Center, Baseline, Bottom.
+const WORD kVAlignBits[4] = {0x0, 0xC, 0x4, 0x8};
+}  // namespace
+
+CPIFontSection::CPIFontSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const FONTBUNDLE& font,
+                               const char* text, bool horizontalRow, bool verticalRow)
+    : CLXPISection("Text Properties ", doc), m_font(font), m_text(text ? text : "Sample Text"),
+      m_hasObjectText(text != nullptr)
+{
+  CreateInTree(tree, id);
+  auto* textRow = static_cast<vkpi::COptionTreeItemEdit*>(
+      AddItem(vkpi::OT_KIND_EDIT, kTextRow, "Text (Ctrl-Enter to start a new line)", "Set text",
+              reinterpret_cast<LPARAM>(m_text.GetString()), nullptr, 0));
+  if (textRow) {
+    if (m_hasObjectText) {
+      textRow->CreateEditItem(vkpi::OT_EDIT_MULTILINE);
+      textRow->SetItemHeight(78);
+    } else {
+      textRow->SetItemHeight(20);
+      textRow->ReadOnly(true);
+    }
+  }
+  auto* face = static_cast<COptionTreeItemComboBox*>(
+      AddItem(vkpi::OT_KIND_COMBO, kFaceRow, "Face", "Select face", 0, nullptr, 0));
+  if (face) {
+    face->SetSorted(true);
+    face->SetDropDownHeight(300);
+  }
+  AddSpinItem(kPointsRow, "Points", "Font size in points", m_font.height, 0, 720, 2);
+  AddItem(vkpi::OT_KIND_COLOR, kTextColorRow, "Text Color", "Select text color", static_cast<LPARAM>(m_font.color),
+          nullptr, 0);
+  AddItem(vkpi::OT_KIND_COLOR, kBackColorRow, "Background Color", "Select background color",
+          static_cast<LPARAM>(m_font.bkColor), nullptr, 0);
+  const char* const modes[] = {"Transparent", "Opaque"};
+  AddCombo(this, kModeRow, "Mode", "Select background mode (transparent, opaque)", modes, 2, 0);
+  const char* const yesNo[] = {"Yes", "No"};
+  AddCombo(this, kBoldRow, "Bold", "Bold text", yesNo, 2, 0);
+  AddCombo(this, kItalicRow, "Italic", "Italic text", yesNo, 2, 0);
+  AddCombo(this, kUnderlineRow, "Underline", "Underline text", yesNo, 2, 0);
+  AddCombo(this, kStrikeRow, "Strikethrough", "Strikethrough text", yesNo, 2, 0);
+  if (horizontalRow) {
+    const char* const h[] = {"Left", "Center", "Right"};
+    AddCombo(this, kHAlignRow, "Horizontal Alignment", "Set horizontal alignmen", h, 3, 0);
+  }
+  if (verticalRow) {
+    const char* const v[] = {"Top", "Center", "Baseline", "Bottom"};
+    AddCombo(this, kVAlignRow, "Vertical Alignment", "Set vertical alignmen", v, 4, 0);
+  }
+  ReadRows();
+}
+
+void CPIFontSection::ReadRows()
+{
+  if (auto* text = dynamic_cast<vkpi::COptionTreeItemEdit*>(GetPropItem(kTextRow))) {
+    text->SetWindowText(m_text);
+    text->StoreOldValue();
+  }
+  if (auto* face = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kFaceRow))) {
+    face->ResetContent();
+    if (m_doc) {
+      const vkc::CFontTable& fonts = m_doc->GetFontTable();
+      for (int i = 0; i < fonts.GetCount(); ++i) {
+        vkc::FONTITEM item;
+        if (fonts.Get(i, &item) && item.face[0]) {
+          const int at = face->AddString(item.face);
+          face->SetItemData(at, static_cast<DWORD_PTR>(i));
+        }
+      }
+    }
+    int sel = -1;
+    for (int i = 0; i < face->GetCount(); ++i)
+      if (static_cast<int>(face->GetItemData(i)) == m_font.font)
+        sel = i;
+    face->SetCurSel(sel);
+    face->StoreOldValue();
+  }
+  if (auto* points = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(kPointsRow))) {
+    points->SetEditDouble(m_font.height);
+    points->StoreOldValue();
+  }
+  if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(kTextColorRow))) {
+    c->SetColor(m_font.color);
+    c->StoreOldValue();
+  }
+  if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(kBackColorRow))) {
+    c->SetColor(m_font.bkColor);
+    c->StoreOldValue();
+  }
+  if (auto* mode = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kModeRow))) {
+    mode->SetCurSel((m_font.flags & vkc::FONT_BACKGROUND) ? 1 : 0);
+    mode->StoreOldValue();
+  }
+  for (const YesNoRow& row : kYesNoRows)
+    if (auto* c = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(row.id))) {
+      c->SetCurSel((m_font.flags & row.flag) ? 0 : 1);
+      c->StoreOldValue();
+    }
+  if (auto* h = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kHAlignRow))) {
+    const int bits = m_font.flags & vkc::FONT_HALIGN_MASK;
+    h->SetCurSel(bits == 1 ? 1 : bits == 2 ? 2 : 0);
+    h->StoreOldValue();
+  }
+  if (auto* v = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kVAlignRow))) {
+    const WORD bits = static_cast<WORD>(m_font.flags & vkc::FONT_VALIGN_MASK);
+    int sel = 0;
+    for (int i = 0; i < 4; ++i)
+      if (kVAlignBits[i] == bits)
+        sel = i;
+    v->SetCurSel(sel);
+    v->StoreOldValue();
+  }
+}
+
+void CPIFontSection::Update()
+{
+  ReadRows();
+  CLXPISection::Update();
+}
+
+void CPIFontSection::OnItemChanged(COptionTreeItem* item)
+{
+  DWORD bits = 0;
+  const UINT id = item->GetCtrlID();
+  auto* combo = dynamic_cast<COptionTreeItemComboBox*>(item);
+  switch (id) {
+    case kTextRow:
+      if (auto* text = dynamic_cast<vkpi::COptionTreeItemEdit*>(item)) {
+        m_text = text->GetWindowText();
+        bits = PI_TEXT_TEXT;
+      }
+      break;
+    case kFaceRow:
+      if (combo && combo->GetCurSel() >= 0) {
+        const DWORD_PTR index = combo->GetItemData(combo->GetCurSel());
+        m_font.font = static_cast<SHORT>(index > 0x7FFF ? 0 : index);
+        bits = PI_TEXT_FACE;
+      }
+      break;
+    case kPointsRow: {
+      auto* points = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!points || !points->GetEditDouble(value) || !ValidateMinMax(item, value, 0, 720, true))
+        return;
+      m_font.height = value;
+      bits = PI_TEXT_POINTS;
+      break;
+    }
+    case kTextColorRow:
+      if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_font.color = c->GetColor();
+        bits = PI_TEXT_COLOR;
+      }
+      break;
+    case kBackColorRow:
+      if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_font.bkColor = c->GetColor();
+        bits = PI_TEXT_BKCOLOR;
+      }
+      break;
+    case kModeRow:
+      if (combo) {
+        m_font.flags = static_cast<WORD>(combo->GetCurSel() == 1 ? (m_font.flags | vkc::FONT_BACKGROUND)
+                                                                  : (m_font.flags & ~vkc::FONT_BACKGROUND));
+        bits = PI_TEXT_MODE;
+      }
+      break;
+    case kHAlignRow:
+      if (combo) {
+        const int sel = combo->GetCurSel();
+        m_font.flags = static_cast<WORD>((m_font.flags & ~vkc::FONT_HALIGN_MASK) | (sel == 1 ? 1 : sel == 2 ? 2 : 0));
+        bits = PI_TEXT_HALIGN;
+      }
+      break;
+    case kVAlignRow:
+      if (combo) {
+        const int sel = std::clamp(combo->GetCurSel(), 0, 3);
+        m_font.flags = static_cast<WORD>((m_font.flags & ~vkc::FONT_VALIGN_MASK) | kVAlignBits[sel]);
+        bits = PI_TEXT_VALIGN;
+      }
+      break;
+    default:
+      for (const YesNoRow& row : kYesNoRows)
+        if (row.id == id && combo) {
+          m_font.flags = static_cast<WORD>(combo->GetCurSel() == 0 ? (m_font.flags | row.flag)
+                                                                    : (m_font.flags & ~row.flag));
+          bits = row.bit;
+        }
+      break;
+  }
+  NoteChange(bits);
+}
+
+bool CPIFontSection::ApplyToObject(DisplayObject* object, DWORD mask)
+{
+  FONTBUNDLE current;
+  if (!object->GetFontBundle(&current))
+    return false;
+  if ((mask & PI_TEXT_TEXT) && m_hasObjectText && (object->m_kind == DOK_TEXT || object->IsIDLabel())) {
+    auto* text = static_cast<DL_Text*>(object);
+    if (std::strcmp(text->m_text.GetString(), m_text.GetString()) != 0) {
+      RecordUndoString(&text->m_text);
+      text->m_text = m_text;
+    }
+  }
+  const WORD fontMask = static_cast<WORD>(mask & ~PI_TEXT_TEXT);
+  object->SetFontBundle(&m_font, fontMask, true);
+  // Colours alone leave the extent as it was.
+  return (mask & ~(PI_TEXT_COLOR | PI_TEXT_BKCOLOR)) != 0;
 }

@@ -75,3 +75,40 @@ class CPIFillSection : public CLXPISection {
   FILLBUNDLE m_fill;
   int m_category = 0;
 };
+
+// Change bits of the Text section (the text record's merge mask, and 0x200
+// for the text itself).
+enum : DWORD {
+  PI_TEXT_HALIGN = 0x1,
+  PI_TEXT_VALIGN = 0x2,
+  PI_TEXT_BOLD = 0x4,
+  PI_TEXT_ITALIC = 0x8,
+  PI_TEXT_STRIKEOUT = 0x10,
+  PI_TEXT_UNDERLINE = 0x20,
+  PI_TEXT_FACE = 0x40,
+  PI_TEXT_POINTS = 0x80,
+  PI_TEXT_COLOR = 0x100,
+  PI_TEXT_TEXT = 0x200,
+  PI_TEXT_BKCOLOR = 0x4000,
+  PI_TEXT_MODE = 0x8000,
+};
+
+class CPIFontSection : public CLXPISection {
+ public:
+  // text: the single text object's (or ID label's) text, null for several
+  // objects (the row then shows "Sample Text", read-only); the alignment
+  // rows only with their flags.
+  CPIFontSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const FONTBUNDLE& font, const char* text,
+                 bool horizontalRow, bool verticalRow);
+  void OnItemChanged(vkpi::COptionTreeItem* item) override;
+  bool ApplyToObject(DisplayObject* object, DWORD mask) override;
+  void Update() override;
+  const FONTBUNDLE& GetFont() const { return m_font; }
+  const CString& GetText() const { return m_text; }
+
+ private:
+  void ReadRows();
+  FONTBUNDLE m_font;
+  CString m_text;
+  bool m_hasObjectText;
+};

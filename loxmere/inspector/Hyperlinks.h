@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "win/types.h"
+
 enum class LinkKind {
   Empty,    // nothing to open
   Web,      // http, https, ftp and the www. / ftp. forms
@@ -30,3 +32,17 @@ int OpenHyperlink(const char* hyperlinkText);
 // '|', or the whole text), and whether its target is a web address (shown
 // underlined in blue).
 std::string HyperlinkTipText(const char* hyperlinkText, bool* isWebAddress);
+
+// Where the hyperlink tool's tip goes beside the cursor. The tip starts to
+// the right of the cursor, standing above it; it flips to the left when the
+// cursor comes closer to the right edge than the text is wide and stays
+// there until the cursor comes that close to the left edge (and the same
+// for the top and bottom edges by the offset).
+struct HyperlinkTipLayout {
+  int offset = 12;         // from the cursor; negative: the tip is left of it
+  bool rightAligned = false;
+  bool topAligned = false;  // the text hangs below the point
+  // The tip's box for a text of that size at the cursor, inside the client
+  // area (its right and bottom edges one pixel in); updates the layout.
+  RECT Place(const RECT& client, POINT cursor, SIZE text);
+};

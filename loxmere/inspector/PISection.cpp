@@ -54,7 +54,12 @@ bool CLXPISection::ValidatePageLength(vkpi::COptionTreeItem* item, double value,
     min *= 2.54;
     max *= 2.54;
   }
-  if (value < min || value > max) {
+  return ValidateMinMax(item, value, min, max, store);
+}
+
+bool CLXPISection::ValidateMinMax(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
+{
+  if (!(value >= min && value <= max)) {
     SET_ERRLOC();
     ReportError(kPageLengthMessage, min, max);
     if (item) {

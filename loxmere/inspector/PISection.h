@@ -51,6 +51,9 @@ class CLXPISection : public vkpi::CPISection {
   // min and max in inches (times 2.54 in a centimetre document). Outside:
   // message 5051 with the limits, the old value back, false.
   bool ValidatePageLength(vkpi::COptionTreeItem* item, double value, double min, double max, bool store);
+  // min <= value <= max, else message 5051 with the limits and the old
+  // value back (false).
+  static bool ValidateMinMax(vkpi::COptionTreeItem* item, double value, double min, double max, bool store);
   // min < value <= max, else message 5049 and the old value back.
   static bool ValidateRange(vkpi::COptionTreeItem* item, double value, double min, double max, bool store);
 

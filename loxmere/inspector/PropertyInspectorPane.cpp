@@ -167,7 +167,7 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   // Sections show the values of the last selected object (the one drawn on
   // top) that has them: the list is searched from its end.
-  bool haveLine = false, haveFill = false;
+  bool haveLine = false, haveFill = false, haveFont = false;
   const int selected = list->GetSelectedCount();
   DL_Text* firstPid = nullptr;
   DL_Text* firstSid = nullptr;
@@ -196,6 +196,14 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
     if (!haveFill && object->GetFillBundle(&fill)) {
       AddFillSection(PI_SECTION_FILL, doc, fill);
       haveFill = true;
+    }
+    FONTBUNDLE font;
+    if (!haveFont && object->GetFontBundle(&font)) {
+      // One text object or ID label shows its text and its alignment.
+      const bool oneText = selected == 1 && (object->m_kind == DOK_TEXT || object->IsIDLabel());
+      AddTextSection(PI_SECTION_TEXT, doc, font, oneText ? static_cast<DL_Text*>(object)->m_text.GetString() : nullptr,
+                     oneText, oneText);
+      haveFont = true;
     }
   }
   DisplayObject* single = selected == 1 ? list->GetSelectedObject() : nullptr;
@@ -240,6 +248,14 @@ CPIFillSection* CPropertyInspectorPane::AddFillSection(UINT id, CPlotDoc* doc, c
   if (auto* existing = dynamic_cast<CPIFillSection*>(CLXPISection::FindSection(&m_tree, id)))
     return existing;
   return new CPIFillSection(&m_tree, id, doc, fill);
+}
+
+CPIFontSection* CPropertyInspectorPane::AddTextSection(UINT id, CPlotDoc* doc, const FONTBUNDLE& font, const char* text,
+                                                       bool horizontalRow, bool verticalRow)
+{
+  if (auto* existing = dynamic_cast<CPIFontSection*>(CLXPISection::FindSection(&m_tree, id)))
+    return existing;
+  return new CPIFontSection(&m_tree, id, doc, font, text, horizontalRow, verticalRow);
 }
 
 CPIObjectDescriptionSection* CPropertyInspectorPane::AddObjectDescriptionSection(

@@ -46,6 +46,8 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   // that id, else a new one.
   CPILineSection* AddLineSection(UINT id, CPlotDoc* doc, const LINEBUNDLE& line);
   CPIFillSection* AddFillSection(UINT id, CPlotDoc* doc, const FILLBUNDLE& fill);
+  CPIFontSection* AddTextSection(UINT id, CPlotDoc* doc, const FONTBUNDLE& font, const char* text, bool horizontalRow,
+                                 bool verticalRow);
   CPIObjectDescriptionSection* AddObjectDescriptionSection(UINT id, CPlotDoc* doc, const char* pid, const char* sid,
                                                            const char* attrib1, const char* attrib2,
                                                            const char* hyperlink, const IdLabelPositionEntry& pidRecord,

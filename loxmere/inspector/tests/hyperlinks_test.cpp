@@ -127,3 +127,45 @@ TEST_F(HyperlinkTest, TipsShowTheDescriptionAndMarkWebAddresses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HyperlinkTip, FlipsAtTheRightEdgeAndStaysUntilTheLeftEdge)
+{
+  HyperlinkTipLayout tip;
+  const RECT client{0, 0, 400, 300};
+  const SIZE text{100, 16};
+  RECT box = tip.Place(client, POINT{50 + 100, 150}, text);
+  EXPECT_FALSE(tip.rightAligned);
+  EXPECT_EQ(box.left, 150 + 12 - 1);
+  EXPECT_EQ(box.right, 150 + 12 + 100);
+  EXPECT_EQ(box.bottom, 150 + 1);  // standing above the point
+  box = tip.Place(client, POINT{320, 150}, text);  // 79 from the right edge
+  EXPECT_TRUE(tip.rightAligned);
+  EXPECT_EQ(tip.offset, -12);
+  EXPECT_EQ(box.right, 320 - 12 + 1);
+  EXPECT_EQ(box.left, 320 - 12 - 100);
+  box = tip.Place(client, POINT{200, 150}, text);  // room on both sides: stays left
+  EXPECT_TRUE(tip.rightAligned);
+  EXPECT_LT(box.right, 200);
+  tip.Place(client, POINT{60, 150}, text);  // near the left edge: back to the right
+  EXPECT_FALSE(tip.rightAligned);
+  EXPECT_EQ(tip.offset, 12);
+}
+
+TEST(HyperlinkTip, HangsBelowThePointNearTheTop)
+{
+  HyperlinkTipLayout tip;
+  const RECT client{0, 0, 400, 300};
+  RECT box = tip.Place(client, POINT{200, 5}, SIZE{80, 16});
+  EXPECT_TRUE(tip.topAligned);
+  EXPECT_EQ(box.top, 5 - 1);
+  EXPECT_EQ(box.bottom, 5 + 16);
+  box = tip.Place(client, POINT{200, 150}, SIZE{80, 16});
+  EXPECT_TRUE(tip.topAligned);  // kept away from the edges
+  box = tip.Place(client, POINT{200, 295}, SIZE{80, 16});
+  EXPECT_FALSE(tip.topAligned);
+  EXPECT_EQ(box.bottom, 295 + 1);
+}
+
+}  // namespace
