@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/Wnd.h"
@@ -16,6 +17,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/AttributeSections.h"
+#include "inspector/ObjectInfo.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -96,6 +98,25 @@ void BM_FillApplyToHundredThousandAreas(benchmark::State& state)
   tree.DeleteAllItems();
 }
 BENCHMARK(BM_FillApplyToHundredThousandAreas)->Unit(benchmark::kMillisecond);
+
+// The report table of 100 000 objects: the header and one row each
+// (target under 300 ms).
+void BM_ObjectTableOfHundredThousandObjects(benchmark::State& state)
+{
+  auto doc = MakeDocument(100000);
+  CurrentDocScope scope(doc.get(), nullptr);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (auto _ : state) {
+    CString text;
+    std::vector<int> widths;
+    int column = 0;
+    AppendObjectInfoText(text, widths, column);
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      AppendObjectAttributeInfo(list->GetNextObject(pos), true, text, widths, 0);
+    benchmark::DoNotOptimize(text.GetLength());
+  }
+}
+BENCHMARK(BM_ObjectTableOfHundredThousandObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

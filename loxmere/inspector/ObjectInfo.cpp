@@ -29,9 +29,10 @@ void Raise(std::vector<int>& widths, size_t column, int length)
 
 void EndLine(CString& text)
 {
+  // The last tab becomes the line end (in place: tables grow long).
   const int n = text.GetLength();
   if (n > 0 && text[n - 1] == '\t')
-    text = text.Left(n - 1);
+    text.Truncate(n - 1);
   text += "\r\n";
 }
 }  // namespace
