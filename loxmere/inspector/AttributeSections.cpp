@@ -571,3 +571,133 @@ bool CPIFontSection::ApplyToObject(DisplayObject* object, DWORD mask)
   // Colours alone leave the extent as it was.
   return (mask & ~(PI_TEXT_COLOR | PI_TEXT_BKCOLOR)) != 0;
 }
+
+// --- Symbol --------------------------------------------------------------------------
+namespace {
+enum : UINT { kSymbolRow = 100, kSymbolSetRow = 101, kSymbolFillRow = 102, kSymbolLineRow = 103, kSymbolSizeRow = 104 };
+constexpr char kDefaultSymbols[] = "Default Symbols";
+constexpr DWORD_PTR kNoFont = ~DWORD_PTR(0);
+}  // namespace
+
+CPISymbolSection::CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const MARKERBUNDLE& marker)
+    : CLXPISection("Symbol Properties", doc), m_marker(marker)
+{
+  CreateInTree(tree, id);
+  AddSpinItem(kSymbolRow, "Symbol", "Select symbol", m_marker.symbol, 0, 223, 1);
+  auto* set = static_cast<COptionTreeItemComboBox*>(
+      AddItem(vkpi::OT_KIND_COMBO, kSymbolSetRow, "Symbol Set", "Select symbol set", 0, nullptr, 0));
+  if (set) {
+    set->SetSorted(true);
+    set->SetDropDownHeight(300);
+  }
+  AddItem(vkpi::OT_KIND_COLOR, kSymbolFillRow, "Fill Color", "Select fill color", static_cast<LPARAM>(m_marker.fillColor),
+          nullptr, 0);
+  AddItem(vkpi::OT_KIND_COLOR, kSymbolLineRow, "Line Color", "Select line color", static_cast<LPARAM>(m_marker.lineColor),
+          nullptr, 0);
+  const double perInch = vkpi::GetLogPerInch();
+  AddPageSpinItem(kSymbolSizeRow, "Size", "Symbol size in page units", perInch * m_marker.size / 1000.0, 0,
+                  perInch * 4000 / 1000.0, 0.01, false);
+  ReadRows();
+}
+
+void CPISymbolSection::ReadRows()
+{
+  if (auto* symbol = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(kSymbolRow))) {
+    symbol->SetEditDouble(m_marker.symbol);
+    symbol->StoreOldValue();
+  }
+  if (auto* set = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kSymbolSetRow))) {
+    set->ResetContent();
+    set->SetItemData(set->AddString(kDefaultSymbols), kNoFont);
+    CString face;
+    if (m_doc) {
+      const vkc::CFontTable& fonts = m_doc->GetFontTable();
+      for (int i = 0; i < fonts.GetCount(); ++i) {
+        vkc::FONTITEM item;
+        if (fonts.Get(i, &item) && item.face[0]) {
+          set->SetItemData(set->AddString(item.face), static_cast<DWORD_PTR>(i));
+          if (i == m_marker.font)
+            face = item.face;
+        }
+      }
+    }
+    // The entry of the face, else "Default Symbols", else the first.
+    int sel = m_marker.font < 0 ? set->FindStringExact(kDefaultSymbols) : set->FindStringExact(face);
+    set->SetCurSel(sel < 0 ? 0 : sel);
+    set->StoreOldValue();
+  }
+  if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(kSymbolFillRow))) {
+    c->SetColor(m_marker.fillColor);
+    c->StoreOldValue();
+  }
+  if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(GetPropItem(kSymbolLineRow))) {
+    c->SetColor(m_marker.lineColor);
+    c->StoreOldValue();
+  }
+  if (auto* size = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(kSymbolSizeRow))) {
+    size->SetEditDouble(m_doc ? m_doc->InternalToPage(static_cast<int32_t>(m_marker.size)) : m_marker.size / 1000.0);
+    size->StoreOldValue();
+  }
+}
+
+void CPISymbolSection::Update()
+{
+  ReadRows();
+  CLXPISection::Update();
+}
+
+void CPISymbolSection::OnItemChanged(COptionTreeItem* item)
+{
+  DWORD bits = 0;
+  switch (item->GetCtrlID()) {
+    case kSymbolRow: {
+      auto* symbol = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!symbol || !symbol->GetEditDouble(value) || !ValidateMinMax(item, value, 0, 223, true))
+        return;
+      m_marker.symbol = static_cast<SHORT>(value);
+      bits = PI_SYMBOL_NUMBER;
+      break;
+    }
+    case kSymbolSetRow:
+      if (auto* set = dynamic_cast<COptionTreeItemComboBox*>(item)) {
+        const DWORD_PTR data = set->GetCurSel() >= 0 ? set->GetItemData(set->GetCurSel()) : kNoFont;
+        m_marker.font = data == kNoFont ? SHORT(-1) : static_cast<SHORT>(data);
+        bits = PI_SYMBOL_SET;
+      }
+      break;
+    case kSymbolFillRow:
+      if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_marker.fillColor = c->GetColor();
+        bits = PI_SYMBOL_FILL;
+      }
+      break;
+    case kSymbolLineRow:
+      if (auto* c = dynamic_cast<COptionTreeItemVKColor*>(item)) {
+        m_marker.lineColor = c->GetColor();
+        bits = PI_SYMBOL_LINE;
+      }
+      break;
+    case kSymbolSizeRow: {
+      auto* size = dynamic_cast<COptionTreeItemSpinner*>(item);
+      double value = 0;
+      if (!size || !size->GetEditDouble(value) || !ValidatePageLength(item, value, 0, 4, true))
+        return;
+      m_marker.size = m_doc ? m_doc->PageToInternal(value) : std::round(value * 1000);
+      bits = PI_SYMBOL_SIZE;
+      break;
+    }
+    default:
+      return;
+  }
+  NoteChange(bits);
+}
+
+bool CPISymbolSection::ApplyToObject(DisplayObject* object, DWORD mask)
+{
+  MARKERBUNDLE current;
+  if (!object->GetMarkerBundle(&current))
+    return false;
+  object->SetMarkerBundle(&m_marker, static_cast<WORD>(mask), true);
+  return (mask & (PI_SYMBOL_SET | PI_SYMBOL_NUMBER | PI_SYMBOL_SIZE)) != 0;
+}

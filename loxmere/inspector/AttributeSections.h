@@ -112,3 +112,23 @@ class CPIFontSection : public CLXPISection {
   CString m_text;
   bool m_hasObjectText;
 };
+
+// Change bits of the Symbol section (the marker record's merge mask).
+enum : DWORD { PI_SYMBOL_SET = 1, PI_SYMBOL_NUMBER = 2, PI_SYMBOL_SIZE = 4, PI_SYMBOL_FILL = 8, PI_SYMBOL_LINE = 16 };
+
+class CPISymbolSection : public CLXPISection {
+ public:
+  // Rows: Symbol (100, the symbol's number), Symbol Set (101: the
+  // document's fonts and "Default Symbols"), Fill Color (102), Line Color
+  // (103), Size (104, page units).
+  CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const MARKERBUNDLE& marker);
+  void OnItemChanged(vkpi::COptionTreeItem* item) override;
+  bool ApplyToObject(DisplayObject* object, DWORD mask) override;
+  bool AffectsPrismObjects() const override { return true; }
+  void Update() override;
+  const MARKERBUNDLE& GetMarker() const { return m_marker; }
+
+ private:
+  void ReadRows();
+  MARKERBUNDLE m_marker;
+};

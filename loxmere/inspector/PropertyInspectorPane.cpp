@@ -167,7 +167,7 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   // Sections show the values of the last selected object (the one drawn on
   // top) that has them: the list is searched from its end.
-  bool haveLine = false, haveFill = false, haveFont = false;
+  bool haveLine = false, haveFill = false, haveFont = false, haveMarker = false;
   const int selected = list->GetSelectedCount();
   DL_Text* firstPid = nullptr;
   DL_Text* firstSid = nullptr;
@@ -196,6 +196,12 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
     if (!haveFill && object->GetFillBundle(&fill)) {
       AddFillSection(PI_SECTION_FILL, doc, fill);
       haveFill = true;
+    }
+    MARKERBUNDLE marker;
+    if (!haveMarker && object->GetMarkerBundle(&marker)) {
+      if (!CLXPISection::FindSection(&m_tree, PI_SECTION_SYMBOL))
+        new CPISymbolSection(&m_tree, PI_SECTION_SYMBOL, doc, marker);
+      haveMarker = true;
     }
     FONTBUNDLE font;
     if (!haveFont && object->GetFontBundle(&font)) {
