@@ -57,33 +57,29 @@ bool CLXPISection::ValidatePageLength(vkpi::COptionTreeItem* item, double value,
   return ValidateMinMax(item, value, min, max, store);
 }
 
+namespace {
+// A refused value: the message with the limits, the row's old value back.
+bool Refuse(vkpi::COptionTreeItem* item, int message, double min, double max)
+{
+  SET_ERRLOC();
+  ReportError(message, min, max);
+  if (item)
+    item->RevertValue();
+  return false;
+}
+}  // namespace
+
 bool CLXPISection::ValidateMinMax(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
 {
-  if (!(value >= min && value <= max)) {
-    SET_ERRLOC();
-    ReportError(kPageLengthMessage, min, max);
-    if (item) {
-      item->RestoreOldValue();
-      if (item->GetTree())
-        item->GetTree()->RefreshItems(item);
-    }
-    return false;
-  }
+  if (!(value >= min && value <= max))
+    return Refuse(item, kPageLengthMessage, min, max);
   return DV_MinMaxDouble(item, value, min, max, store);
 }
 
 bool CLXPISection::ValidateRange(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
 {
-  if (!(value > min && value <= max)) {
-    SET_ERRLOC();
-    ReportError(kRangeMessage, min, max);
-    if (item) {
-      item->RestoreOldValue();
-      if (item->GetTree())
-        item->GetTree()->RefreshItems(item);
-    }
-    return false;
-  }
+  if (!(value > min && value <= max))
+    return Refuse(item, kRangeMessage, min, max);
   if (store && item)
     item->StoreOldValue();
   return true;

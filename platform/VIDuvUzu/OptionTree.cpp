@@ -478,6 +478,13 @@ RECT COptionTreeItem::GetValueRect() const
   return r;
 }
 
+void COptionTreeItem::RevertValue()
+{
+  RestoreOldValue();
+  if (m_tree)
+    m_tree->RefreshItems(this);
+}
+
 void COptionTreeItem::CommitChanges()
 {
   COptionTree* tree = m_tree;
@@ -1113,11 +1120,8 @@ bool CPISection::DV_MinMaxDouble(COptionTreeItem* item, double value, double min
     char text[160];
     std::snprintf(text, sizeof text, "Value must be >= %G and <= %G", min, max);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    if (item) {
-      item->RestoreOldValue();
-      if (item->GetTree())
-        item->GetTree()->RefreshItems(item);
-    }
+    if (item)
+      item->RevertValue();
     return false;
   }
   if (store && item)

@@ -121,6 +121,8 @@ class COptionTreeItem {
   COLORREF GetBackgroundColor() const;
   bool IsExpanded() const { return m_expanded; }
   void Expand(bool expand);
+  // The old value back, shown at once (a value refused by a check).
+  void RevertValue();
   // Ends the edit: the editor's value is taken, the row is no longer
   // activated, OnCommit runs and a changed value raises the item-changed
   // notification.

@@ -9,6 +9,7 @@
 #include "VIDuvUzu/OptionTree.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "inspector/tests/inspector_test_support.h"
 #include "inspector/DescriptionSections.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Area.h"
@@ -20,28 +21,16 @@ using vkpi::COptionTreeItemEdit;
 
 namespace {
 
-class DescriptionTest : public lxtest::DocFixture {
+class DescriptionTest : public pitest::PaneFixture {
  protected:
   void SetUp() override
   {
-    lxtest::DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    savedAuto = g_piAutoUpdate;
-    g_piAutoUpdate = true;
+    pitest::PaneFixture::SetUp();
     layer = doc->GetActiveLayer();
     list = layer->GetDisplayList();
     for (int i = 0; i < 3; ++i)
       squares[i] = AddSquare(list, i * 200, 0);
-    ASSERT_TRUE(pane.CreateIn(nullptr));
   }
-  void TearDown() override
-  {
-    pane.Clear();
-    pane.DestroyWindow();
-    g_piAutoUpdate = savedAuto;
-    lxtest::DocFixture::TearDown();
-  }
-  CLXPISection* Section(UINT id) { return CLXPISection::FindSection(&pane.Tree(), id); }
   void Edit(UINT section, UINT row, const char* text)
   {
     auto* item = dynamic_cast<COptionTreeItemEdit*>(Section(section)->GetPropItem(row));
@@ -75,8 +64,6 @@ class DescriptionTest : public lxtest::DocFixture {
   PlotLayer* layer = nullptr;
   CDisplayList* list = nullptr;
   DL_Area* squares[3] = {};
-  CPropertyInspectorPane pane;
-  bool savedAuto = true;
 };
 
 TEST_F(DescriptionTest, OneAreaShowsItsDescriptionsWithTheIdRowsOff)

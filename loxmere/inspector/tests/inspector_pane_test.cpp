@@ -11,6 +11,7 @@
 #include "VoDivUze3/Tables.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "inspector/tests/inspector_test_support.h"
 #include "inspector/AttributeSections.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Area.h"
@@ -20,15 +21,11 @@ using vkpi::COptionTreeItem;
 
 namespace {
 
-class InspectorTest : public lxtest::DocFixture {
+class InspectorTest : public pitest::PaneFixture {
  protected:
   void SetUp() override
   {
-    lxtest::DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    vkpi::SetLogPerInch(1000);
-    vkpi::SetPageUnits(1);
-    savedAuto = g_piAutoUpdate;
+    pitest::PaneFixture::SetUp();
     layer = doc->GetActiveLayer();
     ASSERT_NE(layer, nullptr);
     list = layer->GetDisplayList();
@@ -42,15 +39,6 @@ class InspectorTest : public lxtest::DocFixture {
       InitLineBundle(&line, RGB(0, 0, 0), 0, 10);
       squares[i]->SetLineBundle(&line, 0xFFFF, true);
     }
-    ASSERT_TRUE(pane.CreateIn(nullptr));
-  }
-  void TearDown() override
-  {
-    pane.Clear();
-    pane.DestroyWindow();
-    g_piAutoUpdate = savedAuto;
-    vkpi::SetPageUnits(1);
-    lxtest::DocFixture::TearDown();
   }
   FILLBUNDLE FillOf(DisplayObject* o)
   {
@@ -64,7 +52,6 @@ class InspectorTest : public lxtest::DocFixture {
     o->GetLineBundle(&l);
     return l;
   }
-  CLXPISection* Section(UINT id) { return CLXPISection::FindSection(&pane.Tree(), id); }
   // The user's edit of a row: its value changes and the row commits, which
   // sends the tree's item-changed notice to the pane.
   void EditColor(UINT section, UINT row, COLORREF color)
@@ -88,18 +75,11 @@ class InspectorTest : public lxtest::DocFixture {
       ++n;
     return n;
   }
-  std::string UndoName()
-  {
-    char text[256] = {};
-    GetUndoMenuText(text, false);
-    return text;
-  }
+  std::string UndoName() { return pitest::UndoName(); }
 
   PlotLayer* layer = nullptr;
   CDisplayList* list = nullptr;
   DL_Area* squares[4] = {};
-  CPropertyInspectorPane pane;
-  bool savedAuto = true;
 };
 
 TEST_F(InspectorTest, TheSelectionGetsLineAndFillSections)

@@ -6,6 +6,7 @@
 
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "inspector/tests/inspector_test_support.h"
 #include "inspector/SelectionCommands.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -44,12 +45,7 @@ class SelectionCommandsTest : public lxtest::DocFixture {
       out += list->GetNextObject(pos)->GetAttrib1().GetString();
     return out;
   }
-  std::string UndoName()
-  {
-    char text[256] = {};
-    GetUndoMenuText(text, false);
-    return text;
-  }
+  std::string UndoName() { return pitest::UndoName(); }
   PlotLayer* layer = nullptr;
   CDisplayList* list = nullptr;
 };

@@ -9,20 +9,18 @@
 #include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "inspector/tests/inspector_test_support.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 
 namespace {
 
-class SymbolSectionTest : public lxtest::DocFixture {
+class SymbolSectionTest : public pitest::PaneFixture {
  protected:
   void SetUp() override
   {
-    lxtest::DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    savedAuto = g_piAutoUpdate;
-    g_piAutoUpdate = true;
+    pitest::PaneFixture::SetUp();
     vkc::FONTITEM face;
     std::strcpy(face.face, "DejaVu Sans");
     faceIndex = doc->GetFontTable().Add(face);
@@ -33,17 +31,9 @@ class SymbolSectionTest : public lxtest::DocFixture {
     InitMarkerBundle(&marker, -1, 3, 100.0, RGB(0, 0, 255), RGB(0, 0, 0));
     point->SetMarkerBundle(&marker, 0xFF, false);
     Select(point);
-    ASSERT_TRUE(pane.CreateIn(nullptr));
     pane.Refresh(doc.get());
   }
-  void TearDown() override
-  {
-    pane.Clear();
-    pane.DestroyWindow();
-    g_piAutoUpdate = savedAuto;
-    lxtest::DocFixture::TearDown();
-  }
-  CLXPISection* Section() { return CLXPISection::FindSection(&pane.Tree(), PI_SECTION_SYMBOL); }
+  CLXPISection* Section() { return PaneFixture::Section(PI_SECTION_SYMBOL); }
   MARKERBUNDLE MarkerOf()
   {
     MARKERBUNDLE m;
@@ -52,8 +42,6 @@ class SymbolSectionTest : public lxtest::DocFixture {
   }
   DL_Point* point = nullptr;
   int faceIndex = -1;
-  CPropertyInspectorPane pane;
-  bool savedAuto = true;
 };
 
 TEST_F(SymbolSectionTest, APointShowsItsSymbolAndTakesNewColours)

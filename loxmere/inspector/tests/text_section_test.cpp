@@ -9,6 +9,7 @@
 #include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "inspector/tests/inspector_test_support.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -17,28 +18,17 @@ using vkpi::COptionTreeItemComboBox;
 
 namespace {
 
-class TextSectionTest : public lxtest::DocFixture {
+class TextSectionTest : public pitest::PaneFixture {
  protected:
   void SetUp() override
   {
-    lxtest::DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    savedAuto = g_piAutoUpdate;
-    g_piAutoUpdate = true;
+    pitest::PaneFixture::SetUp();
     list = doc->GetActiveLayer()->GetDisplayList();
     vkc::FONTITEM face;
     std::strcpy(face.face, "DejaVu Sans");
     doc->GetFontTable().Add(face);
     plain = AddText("Topeka", 0);
     bold = AddText("Wichita", vkc::FONT_BOLD);
-    ASSERT_TRUE(pane.CreateIn(nullptr));
-  }
-  void TearDown() override
-  {
-    pane.Clear();
-    pane.DestroyWindow();
-    g_piAutoUpdate = savedAuto;
-    lxtest::DocFixture::TearDown();
   }
   DL_Text* AddText(const char* text, WORD flags)
   {
@@ -49,7 +39,7 @@ class TextSectionTest : public lxtest::DocFixture {
     t->SetFontBundle(&font, 0xFFFF, false);
     return t;
   }
-  CPIFontSection* Section() { return dynamic_cast<CPIFontSection*>(CLXPISection::FindSection(&pane.Tree(), PI_SECTION_TEXT)); }
+  CPIFontSection* Section() { return dynamic_cast<CPIFontSection*>(PaneFixture::Section(PI_SECTION_TEXT)); }
   COptionTreeItemComboBox* Combo(UINT row) { return dynamic_cast<COptionTreeItemComboBox*>(Section()->GetPropItem(row)); }
   FONTBUNDLE FontOf(DL_Text* t)
   {
@@ -61,8 +51,6 @@ class TextSectionTest : public lxtest::DocFixture {
   CDisplayList* list = nullptr;
   DL_Text* plain = nullptr;
   DL_Text* bold = nullptr;
-  CPropertyInspectorPane pane;
-  bool savedAuto = true;
 };
 
 TEST_F(TextSectionTest, TwoTextsShowTheUpperAndAColourKeepsEachBold)
