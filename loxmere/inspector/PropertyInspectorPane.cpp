@@ -8,6 +8,9 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "inspector/ImageSections.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DL_Metafile.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
@@ -213,6 +216,10 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
     }
   }
   DisplayObject* single = selected == 1 ? list->GetSelectedObject() : nullptr;
+  if (single && single->m_kind == DOK_BITMAP && !CLXPISection::FindSection(&m_tree, PI_SECTION_BITMAP))
+    new CPIBitmapSection(&m_tree, PI_SECTION_BITMAP, doc, static_cast<const DL_Bitmap*>(single));
+  if (single && single->m_kind == DOK_METAFILE && !CLXPISection::FindSection(&m_tree, PI_SECTION_METAFILE))
+    new CPIMetafileSection(&m_tree, PI_SECTION_METAFILE, doc, static_cast<const DL_Metafile*>(single));
   if (single && !single->IsIDLabel()) {
     DisplayObject* object = single;
     IdLabelPositionEntry pid, sid;
