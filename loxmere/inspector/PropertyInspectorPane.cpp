@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "afx/WinApp.h"
+#include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -25,6 +26,15 @@ constexpr char kInfoAreaKey[] = "Display PI Info Area";
 }  // namespace
 
 CPropertyInspectorPane* CPropertyInspectorPane::GetInstance() { return g_pane; }
+
+namespace {
+// Whether the document is still open (a closed one takes no edits).
+bool IsOpenDocument(CPlotDoc* doc)
+{
+  const std::vector<CUndoDocument*>& open = CUndoDocument::OpenDocuments();
+  return std::find(open.begin(), open.end(), static_cast<CUndoDocument*>(doc)) != open.end();
+}
+}  // namespace
 
 CPropertyInspectorPane::CPropertyInspectorPane()
 {
@@ -107,6 +117,8 @@ void CPropertyInspectorPane::Clear()
   }
   m_shownObjects.clear();
   m_clicked = nullptr;
+  // The document may be going away: nothing is applied to it later.
+  m_doc = nullptr;
 }
 
 std::vector<PISectionChange> CPropertyInspectorPane::PendingChanges() const
@@ -133,7 +145,7 @@ void CPropertyInspectorPane::Refresh(CPlotDoc* doc)
   m_inNotify = true;
   m_tree.CommitActiveItem();
   m_inNotify = false;
-  if (m_doc && HasPendingEdits()) {
+  if (m_doc && HasPendingEdits() && IsOpenDocument(m_doc)) {
     // Pending edits belong to the objects they were made for, which may no
     // longer be the selected ones: they are written there before the
     // sections go.

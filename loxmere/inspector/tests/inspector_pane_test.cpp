@@ -274,3 +274,23 @@ TEST_F(InspectorTest, ALockedLayerShowsReadOnlyRows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InspectorTest, PendingEditsOfAClosedDocumentAreLeftAlone)
+{
+  g_piAutoUpdate = false;
+  Select(squares[0]);
+  pane.Refresh(doc.get());
+  EditColor(PI_SECTION_FILL, 101, RGB(255, 0, 0));
+  ASSERT_TRUE(pane.HasPendingEdits());
+  // The document closes while the edit waits for Apply.
+  scope.reset();
+  doc.reset();
+  pane.Refresh(nullptr);
+  EXPECT_FALSE(pane.HasPendingEdits());
+  EXPECT_EQ(pane.GetShownDocument(), nullptr);
+  EXPECT_EQ(pane.GetTitle(), "Property Inspector - Nothing selected");
+}
+
+}  // namespace
