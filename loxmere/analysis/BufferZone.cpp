@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/Geometry.h"
+#include "objects/RingRepair.h"
 #include "vazudur2/ImaPolygon.h"
 #include "zadeva/Arcs.h"
 
@@ -109,6 +111,66 @@ class SegmentGrid {
   std::vector<int> m_start, m_items;
 };
 
+// A grid over the segments points[i]→points[i+1], first ≤ i < last, for
+// finding the segments whose boxes meet a query box.
+class SegmentIndex {
+ public:
+  SegmentIndex(const GPOINT* pts, int first, int last) : m_first(first), m_last(last)
+  {
+    const int n = last - first;
+    if (n <= 0) return;
+    double x0 = pts[first].x, x1 = x0, y0 = pts[first].y, y1 = y0;
+    for (int i = first; i <= last; ++i) {
+      x0 = std::min(x0, pts[i].x);
+      x1 = std::max(x1, pts[i].x);
+      y0 = std::min(y0, pts[i].y);
+      y1 = std::max(y1, pts[i].y);
+    }
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 1024);
+    m_x0 = x0;
+    m_y0 = y0;
+    m_cw = std::max((x1 - x0) / side, 1e-12);
+    m_ch = std::max((y1 - y0) / side, 1e-12);
+    m_nx = m_ny = side;
+    m_start.assign(static_cast<size_t>(m_nx) * m_ny + 1, 0);
+    auto each = [&](int i, auto&& f) {
+      const int cx0 = Cx(std::min(pts[i].x, pts[i + 1].x)), cx1 = Cx(std::max(pts[i].x, pts[i + 1].x));
+      const int cy0 = Cy(std::min(pts[i].y, pts[i + 1].y)), cy1 = Cy(std::max(pts[i].y, pts[i + 1].y));
+      for (int y = cy0; y <= cy1; ++y)
+        for (int x = cx0; x <= cx1; ++x) f(y * m_nx + x);
+    };
+    for (int i = first; i < last; ++i) each(i, [&](int c) { ++m_start[c + 1]; });
+    for (size_t i = 1; i < m_start.size(); ++i) m_start[i] += m_start[i - 1];
+    m_items.resize(m_start.back());
+    std::vector<int> fill(m_start.begin(), m_start.end() - 1);
+    for (int i = first; i < last; ++i) each(i, [&](int c) { m_items[fill[c]++] = i; });
+  }
+
+  // The segments whose cells meet the box, ascending and without repeats.
+  void Query(double x0, double y0, double x1, double y1, std::vector<int>& out) const
+  {
+    out.clear();
+    if (m_last <= m_first) return;
+    for (int y = Cy(y0); y <= Cy(y1); ++y)
+      for (int x = Cx(x0); x <= Cx(x1); ++x) {
+        const int c = y * m_nx + x;
+        out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]);
+      }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  int Cx(double v) const { return std::clamp(static_cast<int>((v - m_x0) / m_cw), 0, m_nx - 1); }
+  int Cy(double v) const { return std::clamp(static_cast<int>((v - m_y0) / m_ch), 0, m_ny - 1); }
+  int m_first, m_last;
+  double m_x0 = 0, m_y0 = 0, m_cw = 1, m_ch = 1;
+  int m_nx = 1, m_ny = 1;
+  std::vector<int> m_start, m_items;
+};
+
+constexpr int kIndexFrom = 96;  // rings shorter than this are scanned directly
+
 }  // namespace
 
 bool ArcToCurvePoints(const GPOINT& start, const GPOINT& end, const GPOINT& centre, double radius, int count,
@@ -179,12 +241,28 @@ int BuildOffsetRing(const GPOINT* path, int count, double width, double toleranc
 
 bool PolylineSelfIntersects(const GPOINT* points, int first, int end)
 {
-  for (int i = first; i < end - 3; ++i)
-    for (int j = i + 2; j < end - 1; ++j) {
-      if (!BoxesMeet(points[i], points[i + 1], points[j], points[j + 1])) continue;
+  if (end - first < kIndexFrom) {
+    for (int i = first; i < end - 3; ++i)
+      for (int j = i + 2; j < end - 1; ++j) {
+        if (!BoxesMeet(points[i], points[i + 1], points[j], points[j + 1])) continue;
+        GPOINT x;
+        if (SegmentsIntersect(points[i], points[i + 1], points[j], points[j + 1], &x)) return true;
+      }
+    return false;
+  }
+  const SegmentIndex index(points, first, end - 1);
+  std::vector<int> cand;
+  for (int i = first; i < end - 3; ++i) {
+    const GPOINT& a = points[i];
+    const GPOINT& b = points[i + 1];
+    index.Query(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), cand);
+    for (int j : cand) {
+      if (j < i + 2) continue;
+      if (!BoxesMeet(a, b, points[j], points[j + 1])) continue;
       GPOINT x;
-      if (SegmentsIntersect(points[i], points[i + 1], points[j], points[j + 1], &x)) return true;
+      if (SegmentsIntersect(a, b, points[j], points[j + 1], &x)) return true;
     }
+  }
   return false;
 }
 
@@ -193,13 +271,31 @@ bool RemoveRingLoops(PointVec& out, PointMarkers* markers, int first, int& end, 
   auto marked = [&](int i) { return markers && (*markers)[i] != 0; };
   int b = first;
   bool done = false;
+  std::unique_ptr<SegmentIndex> index;
+  int indexEnd = -1;
+  std::vector<int> cand;
   while (!done && b < end - 3) {
     if (marked(b) || marked(b + 1)) {
       ++b;
       continue;
     }
     bool again = false;
-    for (int j = b + 2; j <= end - 2; ++j) {
+    // The candidate segments j: all of them for short rings, else those the
+    // index finds near S1 (rebuilt after each change of the ring).
+    if (end - first >= kIndexFrom && (!index || indexEnd != end)) {
+      index = std::make_unique<SegmentIndex>(out.data(), first, end - 1);
+      indexEnd = end;
+    }
+    cand.clear();
+    if (index) {
+      const GPOINT& p = out[b];
+      const GPOINT& q = out[b + 1];
+      index->Query(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y), cand);
+    } else {
+      for (int j = b + 2; j <= end - 2; ++j) cand.push_back(j);
+    }
+    for (int j : cand) {
+      if (j < b + 2 || j > end - 2) continue;
       if (marked(j) || marked(j + 1)) continue;
       if (b == first && j + 2 == end) continue;
       if (!BoxesMeet(out[b], out[b + 1], out[j], out[j + 1])) continue;
@@ -211,6 +307,7 @@ bool RemoveRingLoops(PointVec& out, PointMarkers* markers, int first, int& end, 
         Erase(out, markers, b + 2, j + 1);
         end -= j - b - 1;
         again = true;
+        index.reset();
       } else {
         if (out[b] != x) out[b] = x;
         if (out[j + 1] != x) out[j + 1] = x;
@@ -287,6 +384,9 @@ bool TrimOffsetOutline(const GPOINT* source, int sourceCount, double width, doub
   // 4. Pinches against the source.
   {
     const int vertexCount = sourceCount - 1;
+    std::unique_ptr<SegmentIndex> vertexIndex;
+    if (sourceCount >= kIndexFrom) vertexIndex = std::make_unique<SegmentIndex>(source, 0, sourceCount - 1);
+    std::vector<int> cand;
     int runStart = -1;
     int u = start;
     while (u < static_cast<int>(out.size()) - 1) {
@@ -296,12 +396,26 @@ bool TrimOffsetOutline(const GPOINT* source, int sourceCount, double width, doub
       }
       bool bridge = false;
       const GPOINT a = out[u], b = out[u + 1];
-      for (int k = 0; k < vertexCount; ++k) {
-        if (!InBoxOf(source[k], a, b, nearD)) continue;
-        if (PointSegmentDistanceSq(source[k], a, b) < near2) {
-          bridge = true;
-          break;
+      auto test = [&](int k) {
+        if (!InBoxOf(source[k], a, b, nearD)) return false;
+        return PointSegmentDistanceSq(source[k], a, b) < near2;
+      };
+      if (vertexIndex) {
+        vertexIndex->Query(std::min(a.x, b.x) - nearD, std::min(a.y, b.y) - nearD, std::max(a.x, b.x) + nearD,
+                           std::max(a.y, b.y) + nearD, cand);
+        for (int k : cand) {
+          // A source segment k→k+1 in the cells holds the vertices k and k+1.
+          if ((k < vertexCount && test(k)) || (k + 1 < vertexCount && test(k + 1))) {
+            bridge = true;
+            break;
+          }
         }
+      } else {
+        for (int k = 0; k < vertexCount; ++k)
+          if (test(k)) {
+            bridge = true;
+            break;
+          }
       }
       if (!bridge) {
         ++u;
@@ -446,46 +560,6 @@ bool CurveBufferSplit(const GPOINT* curve, int n, double width, PointVec& out, R
   return true;
 }
 
-void RemoveRingSpikes(PointVec& out, int first, RingCounts& ringCounts)
-{
-  int offset = first;
-  for (size_t r = 0; r < ringCounts.size();) {
-    int n = ringCounts[r];
-    bool removedRing = false;
-    for (int i = 0; i < n - 1;) {
-      const GPOINT& cur = out[offset + i];
-      const GPOINT& prev = out[offset + (i == 0 ? n - 2 : i - 1)];
-      const GPOINT& next = out[offset + i + 1];
-      bool spike = Near(cur, prev) || Near(cur, next);
-      if (!spike) {
-        const double a1 = std::atan2(prev.y - cur.y, prev.x - cur.x);
-        const double a2 = std::atan2(next.y - cur.y, next.x - cur.x);
-        double ang = std::fabs(a2 - a1) * kRadToDeg;
-        spike = ang < 15 || ang > 345;
-      }
-      if (!spike) {
-        ++i;
-        continue;
-      }
-      if (n > 4) {
-        out.erase(out.begin() + offset + i);
-        --n;
-        ringCounts[r] = n;
-        if (i == 0) out[offset + n - 1] = out[offset];
-      } else {
-        out.erase(out.begin() + offset, out.begin() + offset + n);
-        ringCounts.erase(ringCounts.begin() + static_cast<long>(r));
-        removedRing = true;
-        break;
-      }
-    }
-    if (!removedRing) {
-      offset += ringCounts[r];
-      ++r;
-    }
-  }
-}
-
 bool BuildPointBufferOutline(const GPOINT& position, double width, PointVec& zone)
 {
   const size_t before = zone.size();
@@ -570,150 +644,67 @@ void OrientForBuffer(PointVec& pts, const RingCounts& counts, bool inside)
   }
 }
 
-void RemoveZoneVerticesInsideSource(RingCounts& zoneCounts, const GPOINT* src, int srcTotal, const int* srcCounts,
-                                    int srcRings, PointVec& zone)
-{
-  int offset = 0;
-  for (size_t r = 0; r < zoneCounts.size();) {
-    bool removedRing = false;
-    for (int i = 0; i < zoneCounts[r] - 1;) {
-      if (PointInPolyPolygon(src, srcTotal, srcCounts, srcRings, -1, zone[offset + i]) < 0) {
-        ++i;
-        continue;
-      }
-      if (zoneCounts[r] >= 5) {
-        zone.erase(zone.begin() + offset + i);
-        --zoneCounts[r];
-        if (i == 0) zone[offset + zoneCounts[r] - 1] = zone[offset];
-      } else {
-        zone.erase(zone.begin() + offset, zone.begin() + offset + zoneCounts[r]);
-        zoneCounts.erase(zoneCounts.begin() + static_cast<long>(r));
-        removedRing = true;
-        break;
-      }
-    }
-    if (!removedRing) offset += zoneCounts[r++];
-  }
-}
-
-void RemoveEnclosedZoneRings(const GPOINT* src, int srcTotal, const int* srcCounts, int srcRings, PointVec& zone,
-                             RingCounts& zoneCounts)
-{
-  bool removed = true;
-  while (removed) {
-    removed = false;
-    std::vector<int> offsets;
-    int o = 0;
-    for (int c : zoneCounts) {
-      offsets.push_back(o);
-      o += c;
-    }
-    for (size_t j = 0; j < zoneCounts.size() && !removed; ++j)
-      for (size_t i = 0; i < zoneCounts.size() && !removed; ++i) {
-        if (i == j) continue;
-        const GPOINT* rj = zone.data() + offsets[j];
-        if (!PointsInPolygon(rj, zoneCounts[j], zone.data() + offsets[i], zoneCounts[i], false, true)) continue;
-        GPOINT x;
-        const int cj = zoneCounts[j];
-        if (PolyPolygonsIntersect(rj, cj, &cj, 1, src, srcTotal, srcCounts, srcRings, false, &x)) continue;
-        zone.erase(zone.begin() + offsets[j], zone.begin() + offsets[j] + cj);
-        zoneCounts.erase(zoneCounts.begin() + static_cast<long>(j));
-        removed = true;
-      }
-  }
-}
-
 }  // namespace
 
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts)
 {
   const int rings = static_cast<int>(zoneCounts.size());
   if (rings < 2) return false;
-  std::vector<int> offsets;
-  int o = 0;
-  for (int c : zoneCounts) {
-    offsets.push_back(o);
-    o += c;
-  }
-  struct Entry {
-    int ring;
-    GRECT box;
-    double area;
-  };
-  std::vector<Entry> list;
+  std::vector<BoundsAreaEntry> list;
   for (int r = 0; r < rings; ++r) {
     GRECT b;
     b.SetEmpty();
-    b.ExtendByPoints(zone.data() + offsets[r], zoneCounts[r]);
-    const double area = (b.right - b.left) * (b.bottom - b.top);
-    auto at = std::upper_bound(list.begin(), list.end(), area, [](double a, const Entry& e) { return a < e.area; });
-    list.insert(at, Entry{r, b, area});
+    b.ExtendByPoints(zone.data() + RingStart(zoneCounts, r), zoneCounts[r]);
+    InsertByBoundsArea({static_cast<DWORD>(r), 0, b}, list);
   }
   auto meets = [](const GRECT& a, const GRECT& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
   };
-  std::vector<Entry> work;
+  std::vector<BoundsAreaEntry> work;
   for (size_t i = 0; i < list.size(); ++i) {
     bool any = false;
-    for (size_t k = 0; k < list.size() && !any; ++k)
-      if (k != i && meets(list[i].box, list[k].box)) any = true;
+    for (size_t k = 0; k < list.size() && !any; ++k) any = k != i && meets(list[i].rect, list[k].rect);
     if (any) work.push_back(list[i]);
   }
   if (work.empty()) return true;
-  const int wn = static_cast<int>(work.size());
-  std::vector<PointVec> wr(wn);
-  for (int i = 0; i < wn; ++i)
-    wr[i].assign(zone.begin() + offsets[work[i].ring], zone.begin() + offsets[work[i].ring] + zoneCounts[work[i].ring]);
-  std::vector<int> byIndex;
-  for (const auto& e : work) byIndex.push_back(e.ring);
-  std::sort(byIndex.rbegin(), byIndex.rend());
-  for (int r : byIndex) {
-    zone.erase(zone.begin() + offsets[r], zone.begin() + offsets[r] + zoneCounts[r]);
+  // The overlapping rings in list order, then out of the zone (highest first).
+  PointVec wp;
+  RingCounts wc;
+  std::vector<int> taken;
+  for (const auto& e : work) {
+    const int r = static_cast<int>(e.first);
+    const int at = RingStart(zoneCounts, r);
+    wp.insert(wp.end(), zone.begin() + at, zone.begin() + at + zoneCounts[r]);
+    wc.push_back(zoneCounts[r]);
+    taken.push_back(r);
+  }
+  std::sort(taken.rbegin(), taken.rend());
+  for (int r : taken) {
+    const int at = RingStart(zoneCounts, r);
+    zone.erase(zone.begin() + at, zone.begin() + at + zoneCounts[r]);
     zoneCounts.erase(zoneCounts.begin() + r);
   }
-  std::vector<int> parent(wn, -1);
+  // Nesting: a ring's parent is the first other ring holding all its vertices.
+  const int wn = static_cast<int>(wc.size());
+  std::vector<RingTreeEntry> tree(wn);
   for (int l = 0; l < wn; ++l)
     for (int m = 0; m < wn; ++m) {
       if (m == l) continue;
-      if (PointsInPolygon(wr[l].data(), static_cast<int>(wr[l].size()), wr[m].data(), static_cast<int>(wr[m].size()),
-                          false, true)) {
-        parent[l] = m;
+      if (PointsInPolygon(wp.data() + RingStart(wc, l), wc[l], wp.data() + RingStart(wc, m), wc[m], false, true)) {
+        tree[m].children.push_back(l);
         break;
       }
     }
-  std::vector<CImaPolygon> poly(wn);
-  std::vector<char> built(wn, 0);
-  bool ok = true;
-  auto build = [&](auto&& self, int r) -> void {
-    if (built[r]) return;
-    built[r] = 1;
-    bool firstChild = true;
-    for (int c = 0; c < wn; ++c) {
-      if (parent[c] != r) continue;
-      self(self, c);
-      if (firstChild) {
-        poly[r] = poly[c];
-        firstChild = false;
-      } else if (!poly[r].Union(poly[c])) {
-        ok = false;
-      }
-    }
-    const int cnt = static_cast<int>(wr[r].size());
-    poly[r].AddContours(wr[r].data(), &cnt, 1);
-  };
   CImaPolygon result;
-  bool firstResult = true;
   for (int r = wn - 1; r >= 0; --r) {
-    if (built[r]) continue;
-    build(build, r);
-    if (firstResult) {
-      result = poly[r];
-      firstResult = false;
-    } else if (!result.Union(poly[r])) {
-      ok = false;
+    CImaPolygon part;
+    if (!PolygonFromRingTree(wp.data(), wc, tree, r, part)) continue;
+    if (result.GetNumContours() == 0) {
+      result = part;
+    } else if (!result.Union(part)) {
+      return false;
     }
   }
-  if (!ok) return false;
   const unsigned total = result.GetPolyPolygon(nullptr, static_cast<int*>(nullptr), true);
   PointVec pts(total);
   RingCounts counts(result.GetNumContours());
@@ -744,7 +735,7 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
     const int k = BuildOffsetRing(ring, n, width, tolerance, z, nullptr);
     if (k > 0) {
       RingCounts one{k};
-      RemoveRingSpikes(z, start, one);
+      RemoveSpikes(z, start, one);
     }
     TrimOffsetOutline(ring, n, width, tolerance, z, zc, nullptr, start, 4);
     if (static_cast<int>(z.size()) - start < 4)
@@ -754,11 +745,11 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
   }
   if (zc.size() >= 2 && !MergeOverlappingRings(z, zc)) return false;
   if (ringCount > 1) RemoveVerticesNearSource(src.data(), srcCounts.data(), ringCount, z, zc, width, tolerance);
-  if (!inside) {
-    RemoveZoneVerticesInsideSource(zc, src.data(), total, srcCounts.data(), ringCount, z);
-    RemoveEnclosedZoneRings(src.data(), total, srcCounts.data(), ringCount, z, zc);
+  if (!inside && !zc.empty()) {
+    RemoveVerticesInside(zc, src.data(), total, srcCounts.data(), ringCount, z);
+    if (!zc.empty()) RemoveFreeNestedRings(src.data(), total, srcCounts.data(), ringCount, z, zc);
   }
-  RemoveRingSpikes(z, 0, zc);
+  RemoveSpikes(z, 0, zc);
   if (zc.empty()) return false;
   zone.insert(zone.end(), z.begin(), z.end());
   zoneCounts.insert(zoneCounts.end(), zc.begin(), zc.end());

@@ -62,10 +62,6 @@ bool RemoveVerticesNearSource(const GPOINT* source, const int* sourceRingCounts,
 bool CurveBufferSplit(const GPOINT* curve, int n, double width, PointVec& out, RingCounts& ringCounts,
                       int start);
 
-// Removes spikes (repeated points, angles under 15 or over 345 degrees) from
-// the rings of out from index first on.
-void RemoveRingSpikes(PointVec& out, int first, RingCounts& ringCounts);
-
 // --- whole zones over plain geometry ---------------------------------------
 // The zone of a point: the full circle of 36 points. false when none.
 bool BuildPointBufferOutline(const GPOINT& position, double width, PointVec& zone);

@@ -15,26 +15,36 @@ bool ConvexHullRing(const GPOINT* points, int n, std::vector<GPOINT>& ring)
 {
   ring.clear();
   if (n < 3) return false;
-  // The four extremes, each the first point reaching it.
-  int ixMin = 0, iyMin = 0, ixMax = 0, iyMax = 0;
+  // The four extremes, each the first point reaching it, and four more along
+  // the diagonals: points strictly inside the octagon they span cannot be
+  // hull vertices, so only the few others are sorted.
+  int ixMin = 0, iyMin = 0, ixMax = 0, iyMax = 0, isMin = 0, isMax = 0, idMin = 0, idMax = 0;
   for (int i = 1; i < n; ++i) {
     const GPOINT& p = points[i];
     if (p.x < points[ixMin].x) ixMin = i;
     if (p.y < points[iyMin].y) iyMin = i;
     if (p.x > points[ixMax].x) ixMax = i;
     if (p.y > points[iyMax].y) iyMax = i;
+    if (p.x + p.y < points[isMin].x + points[isMin].y) isMin = i;
+    if (p.x + p.y > points[isMax].x + points[isMax].y) isMax = i;
+    if (p.x - p.y < points[idMin].x - points[idMin].y) idMin = i;
+    if (p.x - p.y > points[idMax].x - points[idMax].y) idMax = i;
   }
-  // Points strictly inside the quadrilateral of the extremes cannot be hull
-  // vertices; only the others are sorted.
-  const GPOINT q[4] = {points[ixMin], points[iyMin], points[ixMax], points[iyMax]};
+  // Counter-clockwise from the left: lower left, bottom, lower right, right,
+  // upper right, top, upper left.
+  const int order[8] = {ixMin, isMin, iyMin, idMax, ixMax, isMax, iyMax, idMin};
+  GPOINT q[8];
+  int nq = 0;
+  for (int k : order)
+    if (nq == 0 || points[k] != q[nq - 1]) q[nq++] = points[k];
+  while (nq > 1 && q[nq - 1] == q[0]) --nq;
   std::vector<GPOINT> rest;
-  rest.reserve(static_cast<size_t>(n) / 8 + 16);
+  rest.reserve(static_cast<size_t>(n) / 64 + 64);
   for (int i = 0; i < n; ++i) {
     const GPOINT& p = points[i];
-    if (Cross(q[0], q[1], p) > 0 && Cross(q[1], q[2], p) > 0 && Cross(q[2], q[3], p) > 0 &&
-        Cross(q[3], q[0], p) > 0)
-      continue;
-    rest.push_back(p);
+    bool inside = nq >= 3;
+    for (int e = 0; inside && e < nq; ++e) inside = Cross(q[e], q[(e + 1) % nq], p) > 0;
+    if (!inside) rest.push_back(p);
   }
   std::sort(rest.begin(), rest.end(), [](const GPOINT& a, const GPOINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   rest.erase(std::unique(rest.begin(), rest.end()), rest.end());

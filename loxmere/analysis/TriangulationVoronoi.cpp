@@ -12,19 +12,25 @@ constexpr int kRight = 1;
 bool Near(double a, double b) { return std::fabs(a - b) < kEps; }
 bool NearPt(const GPOINT& a, const GPOINT& b) { return Near(a.x, b.x) && Near(a.y, b.y); }
 
-// Fixed-size nodes from blocks that never move; freed nodes are reused first.
+// Fixed-size nodes from blocks that never move; freed nodes are reused
+// first, then the current block is used up, then a new block is taken.
 template <class T>
 class NodePool {
  public:
-  explicit NodePool(size_t block) : m_block(std::max<size_t>(block, 16)) {}
+  explicit NodePool(size_t block) : m_block(std::clamp<size_t>(block, 16, 1 << 16)) {}
   T* Get()
   {
-    if (m_free.empty()) {
-      m_blocks.emplace_back(new T[m_block]());
-      for (size_t i = m_block; i-- > 0;) m_free.push_back(&m_blocks.back()[i]);
+    T* t;
+    if (!m_free.empty()) {
+      t = m_free.back();
+      m_free.pop_back();
+    } else {
+      if (m_used == m_block || m_blocks.empty()) {
+        m_blocks.emplace_back(new T[m_block]);
+        m_used = 0;
+      }
+      t = &m_blocks.back()[m_used++];
     }
-    T* t = m_free.back();
-    m_free.pop_back();
     *t = T{};
     return t;
   }
@@ -32,6 +38,7 @@ class NodePool {
 
  private:
   size_t m_block;
+  size_t m_used = 0;
   std::vector<std::unique_ptr<T[]>> m_blocks;
   std::vector<T*> m_free;
 };
@@ -95,35 +102,57 @@ void CTriangulationVoronoi::AddSites(const GPOINT* points, int count, DisplayObj
 
 void CTriangulationVoronoi::AddSite(const GPOINT& p, DisplayObject* source, int value)
 {
-  const Site s{p.x, p.y, 0, 0, source, value};
-  if (m_sites.empty() || (p.y - m_sites.back().y > kEps) ||
-      (Near(p.y, m_sites.back().y) && p.x - m_sites.back().x > kEps)) {
-    // Beyond the last: appended (the common case of sorted input).
-    if (!m_sites.empty() && NearPt(p, {m_sites.back().x, m_sites.back().y})) return;
-    m_sites.push_back(s);
-    return;
+  m_pending.push_back({p.x, p.y, static_cast<int>(m_sites.size() + m_pending.size()), 0, source, value});
+}
+
+void CTriangulationVoronoi::Finalize() const
+{
+  if (m_pending.empty()) return;
+  // Sorted by y, then x; of sites within 1e-6 of each other on both axes the
+  // one added first stays (its position and its source). "number" holds the
+  // order of adding until Run numbers the sites.
+  std::vector<Site> all(std::move(m_sites));
+  all.insert(all.end(), m_pending.begin(), m_pending.end());
+  m_pending.clear();
+  std::sort(all.begin(), all.end(), [](const Site& a, const Site& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.number < b.number;
+  });
+  std::vector<Site> kept;
+  kept.reserve(all.size());
+  for (const Site& s : all) {
+    bool dup = false;
+    for (size_t k = kept.size(); k-- > 0;) {
+      Site& q = kept[k];
+      if (s.y - q.y >= kEps) break;
+      if (std::fabs(s.x - q.x) < kEps) {
+        if (s.number < q.number) q = s;
+        dup = true;
+        break;
+      }
+    }
+    if (!dup) kept.push_back(s);
   }
-  int lo = 0, hi = static_cast<int>(m_sites.size());
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    const Site& q = m_sites[mid];
-    int cmp;
-    if (q.y - p.y > kEps)
-      cmp = 1;
-    else if (p.y - q.y > kEps)
-      cmp = -1;
-    else if (q.x - p.x > kEps)
-      cmp = 1;
-    else if (p.x - q.x > kEps)
-      cmp = -1;
-    else
-      return;  // a duplicate
-    if (cmp > 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  m_sites.insert(m_sites.begin() + lo, s);
+  m_sites = std::move(kept);
+}
+
+int CTriangulationVoronoi::SiteCount() const
+{
+  Finalize();
+  return static_cast<int>(m_sites.size());
+}
+
+GPOINT CTriangulationVoronoi::SitePosition(int i) const
+{
+  Finalize();
+  return {m_sites[i].x, m_sites[i].y};
+}
+
+DisplayObject* CTriangulationVoronoi::SiteSource(int i) const
+{
+  Finalize();
+  return m_sites[i].source;
 }
 
 void CTriangulationVoronoi::SetBoundaryBounds(const GRECT& bounds)
@@ -317,7 +346,8 @@ void CTriangulationVoronoi::PQDelete(HalfEdge* he)
   while (last->next != he) last = last->next;
   last->next = he->next;
   --m_pqCount;
-  --he->vertex->refCount;
+  // A vertex no event and no edge refers to any more goes back to its pool.
+  if (--he->vertex->refCount == 0 && he->vertex->number == -1) m_pools->vertices.Put(he->vertex);
   he->vertex = nullptr;
 }
 
@@ -424,6 +454,7 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
   m_segments.clear();
   m_triangles.clear();
   m_cells.clear();
+  Finalize();
   const int n = static_cast<int>(m_sites.size());
   siteCount = n;
   for (int i = 0; i < n; ++i) m_sites[i].number = i;
@@ -436,6 +467,8 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
     }
   }
   if (n == 0) return true;
+  m_segments.reserve(3 * static_cast<size_t>(n));
+  if (!m_thiessen && !(collectTriangles && triangleSink != nullptr)) m_triangles.reserve(2 * static_cast<size_t>(n));
   xmin = xmax = m_sites[0].x;
   for (const Site& s : m_sites) {
     xmin = std::min(xmin, s.x);

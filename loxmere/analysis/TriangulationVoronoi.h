@@ -42,9 +42,9 @@ class CTriangulationVoronoi {
   // already held (on both axes) is dropped, the first keeping its source.
   void AddSites(const GPOINT* points, int count, DisplayObject* source);
   void AddSite(const GPOINT& p, DisplayObject* source, int value = 0);
-  int SiteCount() const { return static_cast<int>(m_sites.size()); }
-  GPOINT SitePosition(int i) const { return {m_sites[i].x, m_sites[i].y}; }
-  DisplayObject* SiteSource(int i) const { return m_sites[i].source; }
+  int SiteCount() const;
+  GPOINT SitePosition(int i) const;
+  DisplayObject* SiteSource(int i) const;
 
   // Extends the sweep's box (Thiessen mode) to hold a boundary rectangle
   // enlarged by 1 on each side (y-down integer-style bounds: top < bottom).
@@ -105,8 +105,11 @@ class CTriangulationVoronoi {
   void ClipEdge(Edge* e);
   void OutputSegment(const GPOINT& a, const GPOINT& b, int n1, int n2);
 
+  void Finalize() const;
+
   bool m_thiessen;
-  std::vector<Site> m_sites;
+  mutable std::vector<Site> m_sites;
+  mutable std::vector<Site> m_pending;
   bool m_haveBoundary = false;
   GRECT m_boundary{};
   std::vector<Segment> m_segments;
