@@ -70,3 +70,109 @@ bool ConvexHullRing(const GPOINT* points, int n, std::vector<GPOINT>& ring)
   ring.push_back(ring.front());
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// On map objects
+
+#include "afx/Wnd.h"
+#include "analysis/ResultLayer.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+
+bool CreateConvexHulls(PlotLayer* targetLayer, bool perGroup, const LINEBUNDLE* line, const FILLBUNDLE* fill,
+                       const SetOpIdOptions& ids, bool keepOriginals)
+{
+  if (RefuseLockedLayer(targetLayer)) return false;
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* active = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+  if (list == nullptr) return false;
+  const int areas = list->GetSelectedCountOfKind(DOK_AREA), curves = list->GetSelectedCountOfKind(DOK_CURVE),
+            points = list->GetSelectedCountOfKind(DOK_POINT);
+  if (areas == 0 && curves == 0 && points <= 2) {
+    ReportError(5227);
+    return false;
+  }
+  struct Group {
+    DisplayObject* source = nullptr;
+    std::vector<GPOINT> points;
+  };
+  std::vector<Group> groups(perGroup ? 1 : 0);
+  std::vector<DisplayObject*> sources;
+  bool tooFew = false;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (!obj->IsSelected() || (obj->m_kind != DOK_AREA && obj->m_kind != DOK_CURVE && obj->m_kind != DOK_POINT))
+      continue;
+    std::vector<GPOINT> pts;
+    std::vector<int> counts;
+    if (obj->m_kind == DOK_POINT) {
+      GPOINT c;
+      obj->GetCenter(&c);
+      pts.push_back(c);
+    } else if (!GetObjectOutline(obj, pts, counts)) {
+      continue;
+    }
+    if (perGroup) {
+      groups[0].points.insert(groups[0].points.end(), pts.begin(), pts.end());
+      sources.push_back(obj);
+    } else if (pts.size() < 3) {
+      tooFew = true;
+    } else {
+      groups.push_back({obj, std::move(pts)});
+    }
+  }
+  // Every hull is computed before the document changes.
+  std::vector<std::vector<GPOINT>> rings(groups.size());
+  bool any = false, flat = false;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (ConvexHullRing(groups[g].points.data(), static_cast<int>(groups[g].points.size()), rings[g]))
+      any = true;
+    else
+      flat = true;
+  }
+  if (!any) {
+    if (!g_nonInteractive)
+      ShowWarning(0, flat ? "The objects lie on one line: no convex hull can be made."
+                          : "The objects don't have enough vertices to convert to convex hulls.");
+    return false;
+  }
+  CUndoScope undo(7312);
+  CResultLayer result(doc, targetLayer);
+  CDisplayList* target = result.List();
+  CIdAssigner assigner(ids);
+  RECT dirty{0, 0, 0, 0};
+  int made = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (rings[g].empty()) continue;
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * rings[g].size()));
+    if (block == nullptr) AfxThrowMemoryException();
+    std::copy(rings[g].begin(), rings[g].end(), block);
+    DL_Area* hull = CreateAreaFromPoints(target, 0, block, static_cast<int>(rings[g].size()), line, fill, 3);
+    if (hull == nullptr) continue;
+    ++made;
+    if (!result.IsActive()) hull->Deselect(false, false);
+    std::vector<DisplayObject*> src;
+    if (groups[g].source != nullptr) src.push_back(groups[g].source);
+    assigner.Assign(hull, src, nullptr);
+    if (groups[g].source != nullptr) RetireSource(groups[g].source, keepOriginals, &dirty);
+  }
+  if (perGroup && made > 0)
+    for (DisplayObject* obj : sources) RetireSource(obj, keepOriginals, &dirty);
+  list->MarkSelectionStale();
+  if (made == 0) result.Abandon();
+  undo.End(made > 0);
+  if (doc != nullptr && !IsRectEmpty(&dirty)) doc->InvalidateViews(&dirty);
+  if ((tooFew || flat) && !g_nonInteractive) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s don't have enough vertices to convert to convex hulls.",
+                  made > 0 ? "Some objects" : "The objects");
+    ShowWarning(0, "%s", text);
+  }
+  return made > 0;
+}

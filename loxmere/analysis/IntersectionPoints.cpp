@@ -136,3 +136,62 @@ bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<Cross
   if (progress) progress(1, 1);
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// On map objects
+
+#include "analysis/ResultLayer.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Point.h"
+#include "objects/DisplayList.h"
+
+bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,
+                              bool keepOriginals)
+{
+  if (RefuseLockedLayer(targetLayer)) return false;
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* active = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+  if (list == nullptr) return false;
+  if (list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) < 2) {
+    ReportError(5251);
+    return false;
+  }
+  std::vector<OutlineRecord> outlines;
+  std::vector<DisplayObject*> objects;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (!obj->IsSelected() || (obj->m_kind != DOK_AREA && obj->m_kind != DOK_CURVE)) continue;
+    OutlineRecord r;
+    if (!GetObjectOutline(obj, r.points, r.ringCounts)) continue;
+    outlines.push_back(std::move(r));
+    objects.push_back(obj);
+  }
+  std::vector<CrossingRecord> crossings;
+  if (!FindCrossings(outlines, crossings) || crossings.empty()) return false;
+  CUndoScope undo(7312);
+  CResultLayer result(doc, targetLayer);
+  CDisplayList* target = result.List();
+  CIdAssigner assigner(ids);
+  RECT dirty{0, 0, 0, 0};
+  int made = 0;
+  for (const CrossingRecord& c : crossings) {
+    DL_Point* p = CreatePointObject(target, {c.x, c.y}, marker, 0, 3, 0, -1);
+    if (p == nullptr) continue;
+    ++made;
+    if (!result.IsActive()) p->Deselect(false, false);
+    std::vector<DisplayObject*> src;
+    for (int s : c.sources) src.push_back(objects[s]);
+    assigner.Assign(p, src, "Intersection of ");
+  }
+  if (made > 0)
+    for (DisplayObject* obj : objects) RetireSource(obj, keepOriginals, &dirty);
+  list->MarkSelectionStale();
+  if (made == 0) result.Abandon();
+  undo.End(made > 0);
+  if (doc != nullptr && !IsRectEmpty(&dirty)) doc->InvalidateViews(&dirty);
+  return made > 0;
+}

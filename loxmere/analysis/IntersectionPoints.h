@@ -30,3 +30,17 @@ bool AddCrossing(std::vector<CrossingRecord>& crossings, const GPOINT& p, int a,
 // progress(done, total) returning false cancels: the answer is then false.
 bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<CrossingRecord>& crossings,
                    const std::function<bool(int, int)>& progress = {});
+
+// --- on map objects -------------------------------------------------------
+#include "analysis/SetOpIdOptions.h"
+
+#include "VoDivUze3/Attrib.h"
+class PlotLayer;
+
+// A point at every crossing of the outlines of two different selected areas
+// or curves of the active layer, on the target layer (null: a new layer,
+// removed again when nothing is made), one undo transaction "Creation".
+// Identifier method 2 names the crossing's sources ("Intersection of A and
+// B"). true when points were made.
+bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,
+                              bool keepOriginals);

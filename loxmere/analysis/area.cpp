@@ -154,3 +154,116 @@ int IntersectAreaCopies(const std::vector<AreaCopy>& copies, CImaPolygon& result
   }
   return 1;
 }
+
+// ---------------------------------------------------------------------------
+// On map objects
+
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "objects/ObjectDocument.h"
+#include "objects/RingRepair.h"
+#include "afx/Wnd.h"
+
+namespace {
+
+void GatherCopies(CDisplayList* list, bool selectedOnly, std::vector<AreaGeometryRecord>& records,
+                  std::vector<AreaCopy>& copies)
+{
+  CollectListAreas(list, selectedOnly, records);
+  for (size_t i = 0; i < records.size(); ++i) {
+    AreaCopy c;
+    if (MakeAreaCopy(records[i].points.GetData(), records[i].counts.data(), static_cast<int>(records[i].counts.size()),
+                     static_cast<int>(i), c))
+      copies.push_back(std::move(c));
+  }
+}
+
+void Retire(DL_Area* area, bool remove, RECT* dirty)
+{
+  if (remove) {
+    CDisplayList* list = area->m_pList;
+    area->RemoveUndoable(dirty, list ? list->FindObject(area) : nullptr);
+  } else {
+    area->Deselect(false, false);
+  }
+}
+
+}  // namespace
+
+bool UnionOfAreas(CDisplayList* source, CDisplayList* destination, bool selectedOnly, bool deleteOriginals,
+                  bool dropInnerRings, bool deselectUnmerged, bool mergeByBoundsOnly, bool interactive)
+{
+  if (source == nullptr || destination == nullptr) return false;
+  if (selectedOnly && source->GetSelectedCountOfKind(DOK_AREA) < 2) return false;
+  std::vector<AreaGeometryRecord> records;
+  std::vector<AreaCopy> copies;
+  GatherCopies(source, selectedOnly, records, copies);
+  std::vector<UnionGroup> groups;
+  if (UnionAreaGroups(copies, mergeByBoundsOnly, groups) < 0) return false;
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc.GetDefaultLine(&line);
+  doc.GetDefaultFill(&fill);
+  RECT dirty{0, 0, 0, 0};
+  int made = 0;
+  for (const UnionGroup& g : groups) {
+    DL_Area* seed = records[g.seed].area;
+    if (g.merged.empty()) {
+      if (deselectUnmerged) seed->Deselect(false, false);
+      continue;
+    }
+    if (CreateAreaFromImaPolygon(g.polygon, destination, &line, &fill, dropInnerRings) == nullptr) continue;
+    ++made;
+    Retire(seed, deleteOriginals, &dirty);
+    for (int m : g.merged) Retire(records[m].area, deleteOriginals, &dirty);
+  }
+  if (made > 0) {
+    source->MarkSelectionStale();
+    destination->MarkSelectionStale();
+  }
+  if (interactive && GetCurrentObjectDocument() != nullptr && !IsRectEmpty(&dirty))
+    GetCurrentObjectDocument()->InvalidateViews(&dirty);
+  return made > 0;
+}
+
+bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals, bool dropInnerRings)
+{
+  if (list == nullptr) return false;
+  if (selectedOnly && list->GetSelectedCountOfKind(DOK_AREA) < 2) return false;
+  std::vector<AreaGeometryRecord> records;
+  std::vector<AreaCopy> copies;
+  GatherCopies(list, selectedOnly, records, copies);
+  CImaPolygon result;
+  if (IntersectAreaCopies(copies, result) != 1) return false;
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc.GetDefaultLine(&line);
+  doc.GetDefaultFill(&fill);
+  // The new area first: when it cannot be made, the sources stay.
+  if (CreateAreaFromImaPolygon(result, list, &line, &fill, dropInnerRings) == nullptr) return false;
+  RECT dirty{0, 0, 0, 0};
+  for (const AreaGeometryRecord& r : records) Retire(r.area, deleteOriginals, &dirty);
+  list->MarkSelectionStale();
+  return true;
+}
+
+bool RunUnionOfAreas(CDisplayList* list, int options)
+{
+  CUndoScope undo(7354);
+  const bool ok = UnionOfAreas(list, list, true, !(options & 1), !(options & 2), true, false, true);
+  undo.End(ok);
+  return ok;
+}
+
+bool RunIntersectAreas(CDisplayList* list, int options)
+{
+  CUndoScope undo(7355);
+  const bool ok = IntersectAreas(list, true, !(options & 1), !(options & 2));
+  undo.End(ok);
+  if (!ok && !g_nonInteractive) ShowWarning(0, "The areas don't intersect");
+  return ok;
+}

@@ -46,3 +46,21 @@ int IntersectAreaCopies(const std::vector<AreaCopy>& copies, CImaPolygon& result
 
 // The running polygon's contours as closed rings.
 void PolygonRings(const CImaPolygon& polygon, std::vector<GPOINT>& points, std::vector<int>& ringCounts);
+
+// --- on map objects -------------------------------------------------------
+class CDisplayList;
+
+// Unites the areas of the source list (selected ones only with selectedOnly)
+// into new areas in the destination list; see UnionAreaGroups. Every polygon
+// is computed before anything changes, so a failing operation leaves all
+// sources as they were. Sources merged are removed with undo when
+// deleteOriginals is set, else deselected. true when an area was made.
+bool UnionOfAreas(CDisplayList* source, CDisplayList* destination, bool selectedOnly, bool deleteOriginals,
+                  bool dropInnerRings, bool deselectUnmerged, bool mergeByBoundsOnly, bool interactive);
+// One new area of the intersection of all (selected) areas of the list.
+bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals, bool dropInnerRings);
+// The commands: one undo transaction each ("Union of Areas", "Intersect
+// Areas"); options bit 1 keeps the original areas, bit 2 the inner lakes.
+// The intersection says "The areas don't intersect" when nothing was made.
+bool RunUnionOfAreas(CDisplayList* list, int options);
+bool RunIntersectAreas(CDisplayList* list, int options);

@@ -1,0 +1,246 @@
+// The analysis commands on map objects: results, the sources they retire,
+// one undo step each, and nothing lost when nothing can be made.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "analysis/ConvexHull.h"
+#include "analysis/IntersectionPoints.h"
+#include "analysis/area.h"
+#include "base/Geometry.h"
+#include "base/Undo.h"
+#include "document/tests/doc_test_support.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
+
+namespace {
+
+class AnalysisCommands : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    g_nonInteractive = 1;
+    list = doc->GetActiveLayer()->GetDisplayList();
+  }
+
+  int Count(int kind) const
+  {
+    int n = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (list->GetNextObject(pos)->m_kind == kind) ++n;
+    return n;
+  }
+  DL_Curve* AddCurve(std::vector<GPOINT> pts)
+  {
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
+    std::copy(pts.begin(), pts.end(), v);
+    DL_Curve* c = CreateCurveObject(list, 0, 1.0, v, static_cast<int>(pts.size()), nullptr, nullptr, 1);
+    Select(c);
+    return c;
+  }
+  DL_Point* AddPoint(GPOINT p)
+  {
+    DL_Point* pt = CreatePointObject(list, p, nullptr, 0, 1, 0, -1);
+    Select(pt);
+    return pt;
+  }
+  DL_Area* AddSelectedSquare(int x, int y, int size)
+  {
+    DL_Area* a = AddSquare(list, x, y, size);
+    Select(a);
+    return a;
+  }
+
+  // The list as stored, but for the selection (undo brings objects back
+  // unselected): the selection bits are cleared while it is written.
+  std::vector<unsigned char> Bytes()
+  {
+    std::vector<DisplayObject*> selected;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected()) selected.push_back(o);
+      o->m_flags &= ~DOF_SELECTED;
+    }
+    list->MarkSelectionStale();
+    list->GetSelectedCount();
+    auto bytes = lxtest::WriteList(*list, false);
+    for (DisplayObject* o : selected) o->m_flags |= DOF_SELECTED;
+    list->MarkSelectionStale();
+    return bytes;
+  }
+
+  CDisplayList* list = nullptr;
+};
+
+TEST_F(AnalysisCommands, UnionOfTwoOverlappingAreasIsOneUndoStep)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(50, 50, 100);
+  const auto before = Bytes();
+  ASSERT_TRUE(RunUnionOfAreas(list, 0));
+  ASSERT_EQ(Count(DOK_AREA), 1);
+  POSITION head = list->GetHeadPosition();
+  auto* u = static_cast<DL_Area*>(list->GetNextObject(head));
+  EXPECT_TRUE(u->IsSelected());
+  EXPECT_NEAR(std::fabs(PolygonSignedArea(u->m_pVertices, u->m_nVertices)),
+              100 * 100 * 2 - 50 * 50, 1e-6);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Count(DOK_AREA), 2);
+  const auto after = Bytes();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) {
+      ADD_FAILURE() << "first difference at " << i << ": " << int(after[i]) << " vs " << int(before[i]);
+      break;
+    }
+}
+
+TEST_F(AnalysisCommands, UnionKeepingOriginalsAndDisjointAreas)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(50, 50, 100);
+  ASSERT_TRUE(RunUnionOfAreas(list, 1));  // keep the originals
+  EXPECT_EQ(Count(DOK_AREA), 3);
+  lxtest::DocFixture::TearDown();
+  lxtest::DocFixture::SetUp();
+  list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area* a = AddSelectedSquare(0, 0, 10);
+  DL_Area* b = AddSelectedSquare(500, 500, 10);
+  EXPECT_FALSE(RunUnionOfAreas(list, 0));
+  EXPECT_EQ(Count(DOK_AREA), 2);
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_FALSE(b->IsSelected());
+}
+
+TEST_F(AnalysisCommands, IntersectionWhoseThirdMeetsNoneChangesNothing)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(50, 50, 100);
+  AddSelectedSquare(900, 900, 10);
+  const auto before = Bytes();
+  g_nonInteractive = 0;
+  ui.dialogs.clear();
+  EXPECT_FALSE(RunIntersectAreas(list, 0));
+  g_nonInteractive = 1;
+  EXPECT_EQ(Bytes(), before);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "The areas don't intersect");
+}
+
+TEST_F(AnalysisCommands, IntersectionOfTwoMakesTheCommonPart)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(50, 50, 100);
+  ASSERT_TRUE(RunIntersectAreas(list, 0));
+  ASSERT_EQ(Count(DOK_AREA), 1);
+  POSITION pos = list->GetHeadPosition();
+  auto* a = static_cast<DL_Area*>(list->GetNextObject(pos));
+  EXPECT_NEAR(std::fabs(PolygonSignedArea(a->m_pVertices, a->m_nVertices)), 2500,
+              1e-6);
+}
+
+TEST_F(AnalysisCommands, HullPerGroupOfThreePointsReplacesThem)
+{
+  AddPoint({0, 0});
+  AddPoint({100, 0});
+  AddPoint({0, 100});
+  const auto before = Bytes();
+  SetOpIdOptions ids;
+  ASSERT_TRUE(CreateConvexHulls(doc->GetActiveLayer(), true, &doc->m_defLine, &doc->m_defFill, ids, false));
+  EXPECT_EQ(Count(DOK_POINT), 0);
+  ASSERT_EQ(Count(DOK_AREA), 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(AnalysisCommands, CollinearGroupMakesNothingAndRemovesNothing)
+{
+  AddPoint({0, 0});
+  AddPoint({10, 10});
+  AddPoint({20, 20});
+  const int layers = static_cast<int>(Layers().GetCount());
+  const auto before = Bytes();
+  SetOpIdOptions ids;
+  EXPECT_FALSE(CreateConvexHulls(nullptr, true, &doc->m_defLine, &doc->m_defFill, ids, false));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers);
+}
+
+TEST_F(AnalysisCommands, HullPerObjectGetsIndexedIdentifiers)
+{
+  AddCurve({{0, 0}, {50, 0}, {20, 40}});
+  AddCurve({{100, 0}, {150, 0}, {120, 40}});
+  SetOpIdOptions ids;
+  ids.idMethod = 1;
+  ids.indexStart = 7;
+  ids.setAttrib1 = true;
+  ids.prefix[2] = "H";
+  ids.suffix[2] = "x";
+  ASSERT_TRUE(CreateConvexHulls(doc->GetActiveLayer(), false, &doc->m_defLine, &doc->m_defFill, ids, true));
+  std::vector<std::string> names;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA) names.push_back(o->GetAttrib1().c_str());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"H7x", "H8x"}));
+  EXPECT_EQ(Count(DOK_CURVE), 2);  // kept
+}
+
+TEST_F(AnalysisCommands, ThreeCurvesThroughOnePointNameAllSources)
+{
+  DL_Curve* a = AddCurve({{-10, 0}, {10, 0}});
+  DL_Curve* b = AddCurve({{0, -10}, {0, 10}});
+  DL_Curve* c = AddCurve({{-10, -10}, {10, 10}});
+  SetIDLabel(nullptr, a, "A", true, false, nullptr);
+  SetIDLabel(nullptr, b, "B", true, false, nullptr);
+  SetIDLabel(nullptr, c, "C", true, false, nullptr);
+  for (DisplayObject* o : {static_cast<DisplayObject*>(a), static_cast<DisplayObject*>(b), static_cast<DisplayObject*>(c)})
+    Select(o);
+  SetOpIdOptions ids;
+  ids.idMethod = 2;
+  ASSERT_TRUE(CreateIntersectionPoints(doc->GetActiveLayer(), &doc->m_defMarker, ids, true));
+  ASSERT_EQ(Count(DOK_POINT), 1);
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind != DOK_POINT) continue;
+    ASSERT_NE(o->GetPIDLabel(), nullptr);
+    EXPECT_STREQ(o->GetPIDLabel()->m_text.c_str(), "Intersection of A and B and C");
+  }
+}
+
+TEST_F(AnalysisCommands, NoCrossingLeavesNoNewLayer)
+{
+  AddCurve({{0, 0}, {10, 0}});
+  AddCurve({{0, 5}, {10, 5}});
+  const int layers = static_cast<int>(Layers().GetCount());
+  SetOpIdOptions ids;
+  EXPECT_FALSE(CreateIntersectionPoints(nullptr, &doc->m_defMarker, ids, false));
+  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers);
+  EXPECT_EQ(Count(DOK_CURVE), 2);
+}
+
+TEST_F(AnalysisCommands, CrossingsOnANewLayerAndLockedTargets)
+{
+  AddCurve({{0, 0}, {10, 10}});
+  AddCurve({{0, 10}, {10, 0}});
+  const int layers = static_cast<int>(Layers().GetCount());
+  SetOpIdOptions ids;
+  ASSERT_TRUE(CreateIntersectionPoints(nullptr, &doc->m_defMarker, ids, false));
+  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers + 1);
+  EXPECT_EQ(Count(DOK_CURVE), 0);  // removed with undo
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(static_cast<int>(Layers().GetCount()), layers);
+  EXPECT_EQ(Count(DOK_CURVE), 2);
+
+  PlotLayer* locked = Layers().AddLayer("Locked", false);
+  locked->m_flags |= PLF_LOCKED;
+  ui.dialogs.clear();
+  EXPECT_FALSE(CreateIntersectionPoints(locked, &doc->m_defMarker, ids, false));
+  EXPECT_FALSE(CreateConvexHulls(locked, true, &doc->m_defLine, &doc->m_defFill, ids, false));
+  EXPECT_EQ(Count(DOK_CURVE), 2);
+}
+
+}  // namespace
