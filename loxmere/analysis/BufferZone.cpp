@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "base/Geometry.h"
@@ -754,4 +755,82 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
   zone.insert(zone.end(), z.begin(), z.end());
   zoneCounts.insert(zoneCounts.end(), zc.begin(), zc.end());
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// On map objects
+
+#include "afx/Exceptions.h"
+#include "analysis/ResultLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/ObjectDocument.h"
+
+namespace {
+
+bool MakeZoneArea(CDisplayList* target, const PointVec& zone, const RingCounts& counts)
+{
+  if (zone.size() < 4 || counts.empty()) return false;
+  auto* pts = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * zone.size()));
+  if (pts == nullptr) AfxThrowMemoryException();
+  std::copy(zone.begin(), zone.end(), pts);
+  int* rc = nullptr;
+  if (counts.size() >= 2) {
+    rc = static_cast<int*>(std::malloc(sizeof(int) * counts.size()));
+    if (rc == nullptr) {
+      std::free(pts);
+      AfxThrowMemoryException();
+    }
+    std::copy(counts.begin(), counts.end(), rc);
+  }
+  const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc.GetDefaultLine(&line);
+  doc.GetDefaultFill(&fill);
+  return CreateAreaObject(target, 1127, 0, 1.0, pts, static_cast<int>(zone.size()), rc,
+                          static_cast<int>(counts.size()), &line, &fill, 3) != nullptr;
+}
+
+bool AreaZone(DL_Area* area, CDisplayList* target, double pageWidth, bool inner, double tolerance)
+{
+  PointVec pts;
+  RingCounts counts;
+  if (!GetObjectOutline(area, pts, counts)) return false;
+  PointVec zone;
+  RingCounts zc;
+  if (!BuildAreaBufferOutline(pts.data(), counts.data(), static_cast<int>(counts.size()), pageWidth, inner, tolerance,
+                              zone, zc))
+    return false;
+  return MakeZoneArea(target, zone, zc);
+}
+
+bool CurveZone(DisplayObject* curve, CDisplayList* target, double pageWidth, double tolerance)
+{
+  PointVec pts;
+  RingCounts counts;
+  if (!GetObjectOutline(curve, pts, counts)) return false;
+  PointVec zone;
+  RingCounts zc;
+  if (!BuildCurveBufferOutline(pts.data(), static_cast<int>(pts.size()), pageWidth, tolerance, zone, zc)) return false;
+  return MakeZoneArea(target, zone, zc);
+}
+
+bool PointZone(DisplayObject* point, CDisplayList* target, double pageWidth, double)
+{
+  GPOINT c;
+  point->GetCenter(&c);
+  PointVec zone;
+  if (!BuildPointBufferOutline(c, pageWidth, zone)) return false;
+  return MakeZoneArea(target, zone, {static_cast<int>(zone.size())});
+}
+
+}  // namespace
+
+void InstallBufferBuilders()
+{
+  SetAreaBufferBuilder(AreaZone);
+  SetCurveBufferBuilder(CurveZone);
+  SetPointBufferBuilder(PointZone);
 }

@@ -79,3 +79,9 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
 
 // Merges the zone rings whose bounds overlap into one set of contours.
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts);
+
+// --- on map objects -------------------------------------------------------
+// Installs the builders the display objects' CreateBuffer calls (areas,
+// curves and points): each makes one region area (creation id 1127) of the
+// object's zone in the target list. Returns nothing; call once at start-up.
+void InstallBufferBuilders();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/BufferZone.h"
 #include "analysis/ConvexHull.h"
 #include "analysis/IntersectionPoints.h"
 #include "analysis/area.h"
@@ -241,6 +242,36 @@ TEST_F(AnalysisCommands, CrossingsOnANewLayerAndLockedTargets)
   EXPECT_FALSE(CreateIntersectionPoints(locked, &doc->m_defMarker, ids, false));
   EXPECT_FALSE(CreateConvexHulls(locked, true, &doc->m_defLine, &doc->m_defFill, ids, false));
   EXPECT_EQ(Count(DOK_CURVE), 2);
+}
+
+TEST_F(AnalysisCommands, ObjectsBuildTheirZonesOnTheKernel)
+{
+  InstallBufferBuilders();
+  DL_Area* square = AddSquare(list, 0, 0, 100);
+  DL_Curve* curve = AddCurve({{300, 0}, {400, 0}});
+  DL_Point* point = AddPoint({600, 0});
+  CDisplayList& zones = *Layers().AddLayer("Zones", false)->GetDisplayList();
+  const double page = CurrentObjectDocumentOrDefault().GroundDistanceToPage({0, 0}, 10);
+  ASSERT_GT(page, 0);
+  EXPECT_FALSE(square->CreateBuffer(&zones, 4 | 1, 10, 0.01));  // not its kind
+  ASSERT_TRUE(square->CreateBuffer(&zones, 2, 10, 0.01));
+  ASSERT_TRUE(curve->CreateBuffer(&zones, 4, 10, 0.01));
+  ASSERT_TRUE(point->CreateBuffer(&zones, 1, 10, 0.01));
+  std::vector<DL_Area*> made;
+  for (POSITION pos = zones.GetHeadPosition(); pos;) {
+    DisplayObject* o = zones.GetNextObject(pos);
+    ASSERT_EQ(o->m_kind, DOK_AREA);
+    made.push_back(static_cast<DL_Area*>(o));
+  }
+  ASSERT_EQ(made.size(), 3u);
+  const double d = page;
+  const double expected[3] = {4 * 100 * d + M_PI * d * d + 100 * 100, 2 * 100 * d + M_PI * d * d, M_PI * d * d};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(std::fabs(PolygonSignedArea(made[i]->m_pVertices, made[i]->m_nVertices)), expected[i],
+                0.01 * expected[i])
+        << i;
+    EXPECT_TRUE(made[i]->m_flags & 0x10) << i;  // a region
+  }
 }
 
 }  // namespace
