@@ -87,10 +87,8 @@ bool ConvexHullRing(const GPOINT* points, int n, std::vector<GPOINT>& ring)
 bool CreateConvexHulls(PlotLayer* targetLayer, bool perGroup, const LINEBUNDLE* line, const FILLBUNDLE* fill,
                        const SetOpIdOptions& ids, bool keepOriginals)
 {
-  if (RefuseLockedLayer(targetLayer)) return false;
-  CPlotDoc* doc = GetCurrentPlotDoc();
-  PlotLayer* active = doc ? doc->GetActiveLayer() : nullptr;
-  CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = CreationSourceList(targetLayer, &doc);
   if (list == nullptr) return false;
   const int areas = list->GetSelectedCountOfKind(DOK_AREA), curves = list->GetSelectedCountOfKind(DOK_CURVE),
             points = list->GetSelectedCountOfKind(DOK_POINT);
@@ -142,32 +140,23 @@ bool CreateConvexHulls(PlotLayer* targetLayer, bool perGroup, const LINEBUNDLE* 
                           : "The objects don't have enough vertices to convert to convex hulls.");
     return false;
   }
-  CUndoScope undo(7312);
-  CResultLayer result(doc, targetLayer);
-  CDisplayList* target = result.List();
-  CIdAssigner assigner(ids);
-  RECT dirty{0, 0, 0, 0};
-  int made = 0;
+  CCreationRun run(doc, targetLayer, ids);
   for (size_t g = 0; g < groups.size(); ++g) {
     if (rings[g].empty()) continue;
     auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * rings[g].size()));
     if (block == nullptr) AfxThrowMemoryException();
     std::copy(rings[g].begin(), rings[g].end(), block);
-    DL_Area* hull = CreateAreaFromPoints(target, 0, block, static_cast<int>(rings[g].size()), line, fill, 3);
+    DL_Area* hull = CreateAreaFromPoints(run.Target(), 0, block, static_cast<int>(rings[g].size()), line, fill, 3);
     if (hull == nullptr) continue;
-    ++made;
-    if (!result.IsActive()) hull->Deselect(false, false);
     std::vector<DisplayObject*> src;
     if (groups[g].source != nullptr) src.push_back(groups[g].source);
-    assigner.Assign(hull, src, nullptr);
-    if (groups[g].source != nullptr) RetireSource(groups[g].source, keepOriginals, &dirty);
+    run.Add(hull, src, nullptr);
+    if (groups[g].source != nullptr) RetireSource(groups[g].source, keepOriginals, run.Dirty());
   }
-  if (perGroup && made > 0)
-    for (DisplayObject* obj : sources) RetireSource(obj, keepOriginals, &dirty);
-  list->MarkSelectionStale();
-  if (made == 0) result.Abandon();
-  undo.End(made > 0);
-  if (doc != nullptr && !IsRectEmpty(&dirty)) doc->InvalidateViews(&dirty);
+  if (perGroup && run.Made() > 0)
+    for (DisplayObject* obj : sources) RetireSource(obj, keepOriginals, run.Dirty());
+  const int made = run.Made();
+  run.End(list);
   if ((tooFew || flat) && !g_nonInteractive) {
     char text[160];
     std::snprintf(text, sizeof text, "%s don't have enough vertices to convert to convex hulls.",

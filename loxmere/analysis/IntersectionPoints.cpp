@@ -151,10 +151,8 @@ bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<Cross
 bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,
                               bool keepOriginals)
 {
-  if (RefuseLockedLayer(targetLayer)) return false;
-  CPlotDoc* doc = GetCurrentPlotDoc();
-  PlotLayer* active = doc ? doc->GetActiveLayer() : nullptr;
-  CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = CreationSourceList(targetLayer, &doc);
   if (list == nullptr) return false;
   if (list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) < 2) {
     ReportError(5251);
@@ -172,26 +170,13 @@ bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker
   }
   std::vector<CrossingRecord> crossings;
   if (!FindCrossings(outlines, crossings) || crossings.empty()) return false;
-  CUndoScope undo(7312);
-  CResultLayer result(doc, targetLayer);
-  CDisplayList* target = result.List();
-  CIdAssigner assigner(ids);
-  RECT dirty{0, 0, 0, 0};
-  int made = 0;
+  CCreationRun run(doc, targetLayer, ids);
   for (const CrossingRecord& c : crossings) {
-    DL_Point* p = CreatePointObject(target, {c.x, c.y}, marker, 0, 3, 0, -1);
-    if (p == nullptr) continue;
-    ++made;
-    if (!result.IsActive()) p->Deselect(false, false);
     std::vector<DisplayObject*> src;
     for (int s : c.sources) src.push_back(objects[s]);
-    assigner.Assign(p, src, "Intersection of ");
+    run.Add(CreatePointObject(run.Target(), {c.x, c.y}, marker, 0, 3, 0, -1), src, "Intersection of ");
   }
-  if (made > 0)
-    for (DisplayObject* obj : objects) RetireSource(obj, keepOriginals, &dirty);
-  list->MarkSelectionStale();
-  if (made == 0) result.Abandon();
-  undo.End(made > 0);
-  if (doc != nullptr && !IsRectEmpty(&dirty)) doc->InvalidateViews(&dirty);
-  return made > 0;
+  if (run.Made() > 0)
+    for (DisplayObject* obj : objects) RetireSource(obj, keepOriginals, run.Dirty());
+  return run.End(list);
 }

@@ -1,5 +1,6 @@
 #include "analysis/ResultLayer.h"
 
+#include "base/Undo.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -60,3 +61,42 @@ void RetireSource(DisplayObject* object, bool keep, RECT* dirty)
 }
 
 bool RefuseLockedLayer(PlotLayer* layer) { return layer != nullptr && layer->WarnIfLocked(); }
+
+CDisplayList* CreationSourceList(PlotLayer* target, CPlotDoc** doc)
+{
+  *doc = nullptr;
+  if (RefuseLockedLayer(target)) return nullptr;
+  *doc = GetCurrentPlotDoc();
+  PlotLayer* active = *doc ? (*doc)->GetActiveLayer() : nullptr;
+  return active ? active->GetDisplayList() : nullptr;
+}
+
+CCreationRun::CCreationRun(CPlotDoc* doc, PlotLayer* target, const SetOpIdOptions& ids)
+    : m_doc(doc), m_open(BeginUndo(7312)), m_result(doc, target), m_ids(ids)
+{
+}
+
+CCreationRun::~CCreationRun()
+{
+  if (m_open) EndUndo(false);  // an exception ended the run
+}
+
+void CCreationRun::Add(DisplayObject* object, const std::vector<DisplayObject*>& sources, const char* combineLead)
+{
+  if (object == nullptr) return;
+  ++m_made;
+  if (!m_result.IsActive()) object->Deselect(false, false);
+  m_ids.Assign(object, sources, combineLead);
+}
+
+bool CCreationRun::End(CDisplayList* sourceList)
+{
+  if (sourceList != nullptr) sourceList->MarkSelectionStale();
+  if (m_made == 0) m_result.Abandon();
+  if (m_open) {
+    EndUndo(m_made > 0);
+    m_open = false;
+  }
+  if (m_doc != nullptr && !IsRectEmpty(&m_dirty)) m_doc->InvalidateViews(&m_dirty);
+  return m_made > 0;
+}

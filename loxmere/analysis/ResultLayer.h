@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "analysis/SetOpIdOptions.h"
 #include "geom/Rect.h"
 
 class CDisplayList;
@@ -39,3 +40,36 @@ void RetireSource(DisplayObject* object, bool keep, RECT* dirty);
 
 // Reports message 5207 with the layer's name and answers true when it is locked.
 bool RefuseLockedLayer(PlotLayer* layer);
+
+// The active layer's list of the current document for a creating command
+// (the document into *doc); null when there is none or when the target layer
+// is locked (message 5207 reported).
+CDisplayList* CreationSourceList(PlotLayer* target, CPlotDoc** doc);
+
+// One run of a creating command: the undo transaction "Creation", the layer
+// the results go to and the identifiers they get.
+class CCreationRun {
+ public:
+  CCreationRun(CPlotDoc* doc, PlotLayer* target, const SetOpIdOptions& ids);
+  ~CCreationRun();
+  CCreationRun(const CCreationRun&) = delete;
+  CCreationRun& operator=(const CCreationRun&) = delete;
+  CDisplayList* Target() const { return m_result.List(); }
+  // A new object (null: nothing): counted, deselected when the results go
+  // to another layer than the active one, given its identifiers.
+  void Add(DisplayObject* object, const std::vector<DisplayObject*>& sources, const char* combineLead);
+  int Made() const { return m_made; }
+  RECT* Dirty() { return &m_dirty; }
+  // Closes the run: without results a new layer goes again and the
+  // transaction is dropped; the views repaint what changed. true when
+  // something was made.
+  bool End(CDisplayList* sourceList);
+
+ private:
+  CPlotDoc* m_doc;
+  bool m_open;
+  CResultLayer m_result;
+  CIdAssigner m_ids;
+  RECT m_dirty{0, 0, 0, 0};
+  int m_made = 0;
+};

@@ -566,7 +566,8 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
       if (!m_thiessen) {
         Site* third = RightRegion(lbnd);
         TriangleRecord t{{{bot->x, bot->y}, {top->x, top->y}, {third->x, third->y}},
-                         {bot->value, top->value, third->value}};
+                         {bot->value, top->value, third->value},
+                         {bot->source, top->source, third->source}};
         if (collectTriangles && triangleSink != nullptr)
           triangleSink->push_back(t);
         else
@@ -721,4 +722,155 @@ bool CTriangulationVoronoi::AssembleCellRing(const ThiessenCell& cell, std::vect
     ring.push_back(f);
   }
   return connected;
+}
+
+// ---------------------------------------------------------------------------
+// On map objects
+
+#include "analysis/ResultLayer.h"
+#include "base/Geometry.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "dodavi/GLine.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/DisplayList.h"
+#include "objects/RingRepair.h"
+#include "vazudur2/ImaPolygon.h"
+
+namespace {
+
+GPOINT* MallocPoints(const std::vector<GPOINT>& pts)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * (pts.empty() ? 1 : pts.size())));
+  if (block == nullptr) AfxThrowMemoryException();
+  std::copy(pts.begin(), pts.end(), block);
+  return block;
+}
+
+}  // namespace
+
+bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, PlotLayer* targetLayer,
+                         const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const SetOpIdOptions& ids, bool keepOriginals)
+{
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = CreationSourceList(targetLayer, &doc);
+  if (list == nullptr) return false;
+  const bool withBoundary = thiessen && limitToBoundary;
+  DisplayObject* boundaryObject = nullptr;
+  std::vector<GPOINT> boundary;
+  if (withBoundary) {
+    if (list->GetSelectedCountOfKind(DOK_AREA) != 1) {
+      ReportError(5250);
+      return false;
+    }
+    for (POSITION pos = list->GetHeadPosition(); pos && !boundaryObject;) {
+      DisplayObject* obj = list->GetNextObject(pos);
+      if (obj->IsSelected() && obj->m_kind == DOK_AREA) boundaryObject = obj;
+    }
+    std::vector<int> counts;
+    if (!GetObjectOutline(boundaryObject, boundary, counts) || counts.size() != 1) {
+      ReportError(5250);
+      return false;
+    }
+  }
+  CTriangulationVoronoi engine(thiessen);
+  GRECT bounds;
+  bounds.SetEmpty();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (obj->m_kind != DOK_POINT || (obj->m_flags & DOF_HIDDEN)) continue;
+    GPOINT c;
+    obj->GetCenter(&c);
+    if (withBoundary) {
+      if (PointInRing(c, boundary.data(), static_cast<int>(boundary.size())) <= 0) continue;
+    } else if (!obj->IsSelected()) {
+      continue;
+    }
+    engine.AddSite(c, obj);
+  }
+  if (engine.SiteCount() < 2) {
+    ReportError(thiessen ? 5250 : 5253);
+    return false;
+  }
+  if (withBoundary) {
+    bounds.ExtendByPoints(boundary.data(), static_cast<int>(boundary.size()));
+    engine.SetBoundaryBounds(bounds);
+  }
+  if (!engine.Run()) return false;
+
+  CCreationRun run(doc, targetLayer, ids);
+  CDisplayList* target = run.Target();
+  auto finish = [&](DisplayObject* obj, const std::vector<DisplayObject*>& sources, const char* lead) {
+    run.Add(obj, sources, lead);
+  };
+  const int boundaryCount = static_cast<int>(boundary.size());
+  vks::GPolygon clipPolygon;
+  if (withBoundary) clipPolygon.AddRing(boundary.data(), boundaryCount);
+  if (!thiessen && outputKind == 0) {
+    for (const TriangleRecord& t : engine.Triangles()) {
+      std::vector<GPOINT> ring{t.corners[0], t.corners[1], t.corners[2], t.corners[0]};
+      DL_Area* a = CreateAreaFromPoints(target, 0, MallocPoints(ring), 4, line, fill, 3);
+      std::vector<DisplayObject*> src;
+      if (t.sources[0] && t.sources[1] && t.sources[2]) src = {t.sources[0], t.sources[1], t.sources[2]};
+      finish(a, src, "Triangle of ");
+    }
+  } else if (outputKind == 1) {
+    const vks::GLineClipPolygon clipper(clipPolygon);
+    for (const auto& s : engine.Segments()) {
+      std::vector<std::pair<GPOINT, GPOINT>> pieces;
+      if (withBoundary) {
+        std::vector<vks::GLine2> out;
+        const GPOINT seg[2] = {s.a, s.b};
+        clipper.Clip(seg, 2, &out);
+        for (const auto& l : out) pieces.push_back({l.p1, l.p2});
+      } else {
+        pieces.push_back({s.a, s.b});
+      }
+      for (const auto& p : pieces) {
+        DL_Curve* c = CreateCurveObject(target, 0, 1.0, MallocPoints({p.first, p.second}), 2, line, nullptr, 3);
+        finish(c, {}, nullptr);
+      }
+    }
+  } else if (thiessen && outputKind == 2) {
+    std::vector<GPOINT> points;
+    for (const auto& s : engine.Segments())
+      for (const GPOINT& p : {s.a, s.b}) {
+        if (withBoundary && clipPolygon.PointInside(p) < 0) continue;
+        bool seen = false;
+        for (const GPOINT& q : points) seen = seen || (std::fabs(q.x - p.x) < 1e-6 && std::fabs(q.y - p.y) < 1e-6);
+        if (!seen) points.push_back(p);
+      }
+    for (const GPOINT& p : points) finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
+  } else if (thiessen && outputKind == 0) {
+    for (const ThiessenCell& cell : engine.Cells()) {
+      std::vector<GPOINT> ring;
+      if (!engine.AssembleCellRing(cell, ring)) ReportError(5222);
+      if (ring.size() <= 3) continue;
+      DL_Area* a = nullptr;
+      if (withBoundary) {
+        const int n = static_cast<int>(ring.size());
+        CImaPolygon poly(ring.data(), &n, 1);
+        CImaPolygon clip(boundary.data(), &boundaryCount, 1);
+        if (!poly.Intersection(clip)) continue;
+        if (poly.GetNumContours() == 0) poly.AddContours(ring.data(), &n, 1);
+        a = CreateAreaFromImaPolygon(poly, target, line, fill, false);
+      } else {
+        a = CreateAreaFromPoints(target, 0, MallocPoints(ring), static_cast<int>(ring.size()), line, fill, 3);
+      }
+      std::vector<DisplayObject*> src;
+      if (cell.source) src.push_back(cell.source);
+      finish(a, src, nullptr);
+    }
+  }
+  if (run.Made() > 0) {
+    if (boundaryObject) RetireSource(boundaryObject, keepOriginals, run.Dirty());
+    for (int i = 0; i < engine.SiteCount(); ++i)
+      if (DisplayObject* s = engine.SiteSource(i)) RetireSource(s, keepOriginals, run.Dirty());
+  }
+  return run.End(list);
 }

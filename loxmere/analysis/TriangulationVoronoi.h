@@ -19,6 +19,7 @@ class DisplayObject;
 struct TriangleRecord {
   GPOINT corners[3];  // left site, right site, bottom site of the circle event
   int values[3];      // the values of the three sites' source objects
+  DisplayObject* sources[3];
 };
 
 struct ThiessenCell {
@@ -127,3 +128,20 @@ class CTriangulationVoronoi {
   std::vector<HalfEdge> m_pqHeads;
   Site* m_bottomSite = nullptr;
 };
+
+// --- on map objects -------------------------------------------------------
+#include "VoDivUze3/Attrib.h"
+#include "analysis/SetOpIdOptions.h"
+
+class PlotLayer;
+
+// The triangulation or Thiessen command's worker on the active layer: from
+// its selected points (or, with limitToBoundary, the points inside the one
+// selected single-ring area) it makes triangles or Thiessen polygons as
+// areas (outputKind 0), their edges as curves (1) or, for Thiessen, the
+// edges' end points as points (2), on the target layer (null: a new layer,
+// removed again when nothing is made), in one undo transaction "Creation".
+// true when objects were made.
+bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, PlotLayer* targetLayer,
+                         const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const SetOpIdOptions& ids, bool keepOriginals);

@@ -8,6 +8,7 @@
 #include "analysis/BufferZone.h"
 #include "analysis/ConvexHull.h"
 #include "analysis/IntersectionPoints.h"
+#include "analysis/TriangulationVoronoi.h"
 #include "analysis/area.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
@@ -242,6 +243,60 @@ TEST_F(AnalysisCommands, CrossingsOnANewLayerAndLockedTargets)
   EXPECT_FALSE(CreateIntersectionPoints(locked, &doc->m_defMarker, ids, false));
   EXPECT_FALSE(CreateConvexHulls(locked, true, &doc->m_defLine, &doc->m_defFill, ids, false));
   EXPECT_EQ(Count(DOK_CURVE), 2);
+}
+
+TEST_F(AnalysisCommands, TriangulationOfFivePointsIsFourTrianglesAndUndoes)
+{
+  for (GPOINT p : {GPOINT{0, 0}, GPOINT{100, 0}, GPOINT{100, 100}, GPOINT{0, 100}, GPOINT{50, 40}}) AddPoint(p);
+  const auto before = Bytes();
+  SetOpIdOptions ids;
+  ASSERT_TRUE(CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &doc->m_defLine, &doc->m_defFill,
+                                  &doc->m_defMarker, ids, false));
+  EXPECT_EQ(Count(DOK_POINT), 0);
+  ASSERT_EQ(Count(DOK_AREA), 4);
+  double total = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    auto* a = static_cast<DL_Area*>(list->GetNextObject(pos));
+    total += std::fabs(PolygonSignedArea(a->m_pVertices, a->m_nVertices));
+  }
+  EXPECT_NEAR(total, 10000, 1e-6);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(AnalysisCommands, ThiessenCellsFillTheBoxAndCarryTheirSitesIds)
+{
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      DL_Point* p = AddPoint({x * 100.0 + (y == 1 ? 30 : 0), y * 100.0});
+      SetIDLabel(nullptr, p, ("P" + std::to_string(3 * y + x)).c_str(), true, false, nullptr);
+      Select(p);
+    }
+  SetOpIdOptions ids;
+  ids.idMethod = 2;
+  ASSERT_TRUE(CreateTriangulation(true, false, 0, nullptr, &doc->m_defLine, &doc->m_defFill, &doc->m_defMarker, ids,
+                                  true));
+  PlotLayer* made = nullptr;
+  for (POSITION pos = Layers().GetHeadPosition(); pos;) {
+    PlotLayer* l = Layers().GetNextLayer(pos);
+    if (l != doc->GetActiveLayer()) made = l;
+  }
+  ASSERT_NE(made, nullptr);
+  double total = 0;
+  int cells = 0, named = 0;
+  for (POSITION pos = made->GetDisplayList()->GetHeadPosition(); pos;) {
+    DisplayObject* o = made->GetDisplayList()->GetNextObject(pos);
+    if (o->m_kind != DOK_AREA) continue;
+    auto* a = static_cast<DL_Area*>(o);
+    total += std::fabs(PolygonSignedArea(a->m_pVertices, a->m_nVertices));
+    ++cells;
+    if (a->GetPIDLabel() && a->GetPIDLabel()->m_text.c_str()[0] == 'P') ++named;
+  }
+  EXPECT_EQ(cells, 9);
+  EXPECT_EQ(named, 9);
+  // The box: the sites' extent with 5 % on each side.
+  EXPECT_NEAR(total, 230 * 1.1 * 200 * 1.1, 1e-6);
+  EXPECT_EQ(Count(DOK_POINT), 9);  // kept
 }
 
 TEST_F(AnalysisCommands, ObjectsBuildTheirZonesOnTheKernel)
