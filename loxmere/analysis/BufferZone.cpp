@@ -748,7 +748,8 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
   if (ringCount > 1) RemoveVerticesNearSource(src.data(), srcCounts.data(), ringCount, z, zc, width, tolerance);
   if (!inside && !zc.empty()) {
     RemoveVerticesInside(zc, src.data(), total, srcCounts.data(), ringCount, z);
-    if (!zc.empty()) RemoveFreeNestedRings(src.data(), total, srcCounts.data(), ringCount, z, zc);
+    // A ring can lie inside another only when there are two.
+    if (zc.size() >= 2) RemoveFreeNestedRings(src.data(), total, srcCounts.data(), ringCount, z, zc);
   }
   RemoveSpikes(z, 0, zc);
   if (zc.empty()) return false;
