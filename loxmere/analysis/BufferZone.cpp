@@ -647,6 +647,66 @@ void OrientForBuffer(PointVec& pts, const RingCounts& counts, bool inside)
 
 }  // namespace
 
+namespace {
+
+// Whether any zone vertex (but the closing ones) may lie inside or on the
+// source by the even-odd rule: a ray count over edges kept in horizontal
+// strips, with every vertex within 1e-7 of an edge counted as "may". false
+// means the removal of vertices inside the source has nothing to do.
+bool AnyZoneVertexInsideSource(const PointVec& zone, const RingCounts& zoneCounts, const GPOINT* src,
+                               const RingCounts& srcCounts)
+{
+  constexpr double kNear = 1e-7;
+  struct E {
+    GPOINT a, b;
+  };
+  std::vector<E> edges;
+  double y0 = 1e300, y1 = -1e300;
+  int off = 0;
+  for (int c : srcCounts) {
+    for (int i = 0; i < c; ++i) {
+      const GPOINT& a = src[off + i];
+      const GPOINT& b = src[off + (i + 1) % c];
+      if (a == b) continue;
+      edges.push_back({a, b});
+      y0 = std::min(y0, std::min(a.y, b.y));
+      y1 = std::max(y1, std::max(a.y, b.y));
+    }
+    off += c;
+  }
+  if (edges.empty()) return false;
+  const int nb = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(edges.size()))), 1, 4096);
+  const double h = std::max((y1 - y0) / nb, 1e-12);
+  auto bucket = [&](double y) { return std::clamp(static_cast<int>((y - y0) / h), 0, nb - 1); };
+  std::vector<std::vector<int>> strips(nb);
+  for (int k = 0; k < static_cast<int>(edges.size()); ++k) {
+    const E& e = edges[k];
+    for (int b = bucket(std::min(e.a.y, e.b.y) - kNear); b <= bucket(std::max(e.a.y, e.b.y) + kNear); ++b)
+      strips[b].push_back(k);
+  }
+  off = 0;
+  for (int c : zoneCounts) {
+    for (int i = 0; i + 1 < c; ++i) {
+      const GPOINT& p = zone[off + i];
+      if (p.y < y0 - kNear || p.y > y1 + kNear) continue;
+      bool odd = false;
+      for (int k : strips[bucket(p.y)]) {
+        const E& e = edges[k];
+        if (InBoxOf(p, e.a, e.b, kNear) && PointSegmentDistanceSq(p, e.a, e.b) < kNear * kNear) return true;
+        if ((e.a.y > p.y) != (e.b.y > p.y)) {
+          const double x = e.a.x + (p.y - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y);
+          if (x > p.x) odd = !odd;
+        }
+      }
+      if (odd) return true;
+    }
+    off += c;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts)
 {
   const int rings = static_cast<int>(zoneCounts.size());
@@ -747,7 +807,8 @@ bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int rin
   if (zc.size() >= 2 && !MergeOverlappingRings(z, zc)) return false;
   if (ringCount > 1) RemoveVerticesNearSource(src.data(), srcCounts.data(), ringCount, z, zc, width, tolerance);
   if (!inside && !zc.empty()) {
-    RemoveVerticesInside(zc, src.data(), total, srcCounts.data(), ringCount, z);
+    if (AnyZoneVertexInsideSource(z, zc, src.data(), srcCounts))
+      RemoveVerticesInside(zc, src.data(), total, srcCounts.data(), ringCount, z);
     // A ring can lie inside another only when there are two.
     if (zc.size() >= 2) RemoveFreeNestedRings(src.data(), total, srcCounts.data(), ringCount, z, zc);
   }

@@ -223,6 +223,37 @@ TEST(BufferKernel, DistantIslandsStaySeparate)
   EXPECT_EQ(zc.size(), 2u);
 }
 
+TEST(BufferKernel, ZoneVerticesInsideAConcaveSourceAreRemoved)
+{
+  // A U shape whose arms lie closer than twice the width: offsets of the
+  // inner edges meet inside the notch, and no zone vertex stays inside or on
+  // the source.
+  std::vector<GPOINT> u{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 5}, {10, 5}, {10, 30}, {0, 30}, {0, 0}};
+  const int n = static_cast<int>(u.size());
+  PointVec zone;
+  RingCounts zc;
+  ASSERT_TRUE(BuildAreaBufferOutline(u.data(), &n, 1, 3.0, false, 0.01, zone, zc));
+  int offset = 0;
+  for (int c : zc) {
+    for (int i = 0; i + 1 < c; ++i) EXPECT_LT(PointInRing(zone[offset + i], u.data(), n), 0) << offset + i;
+    offset += c;
+  }
+  // A long wavy ring keeps the same result with and without its index.
+  std::vector<GPOINT> wavy;
+  for (int i = 0; i < 2000; ++i) {
+    const double a = i * 2 * M_PI / 2000;
+    const double r = 100 + 3 * std::sin(a * 40);
+    wavy.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  wavy.push_back(wavy.front());
+  const int wn = static_cast<int>(wavy.size());
+  PointVec wz;
+  RingCounts wc;
+  ASSERT_TRUE(BuildAreaBufferOutline(wavy.data(), &wn, 1, 2.0, false, 0.01, wz, wc));
+  for (const GPOINT& p : wz) EXPECT_LT(PointInRing(p, wavy.data(), wn), 0);
+  for (const GPOINT& p : wz) EXPECT_FALSE(PointNearPolyline(wavy.data(), wn, p, 2.0 * 0.99 - 1e-9));
+}
+
 TEST(BufferKernel, InsideBufferLiesWithinTheArea)
 {
   const auto sq = Square(10, true);
