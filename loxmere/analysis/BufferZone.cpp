@@ -707,6 +707,79 @@ bool AnyZoneVertexInsideSource(const PointVec& zone, const RingCounts& zoneCount
 
 }  // namespace
 
+bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone,
+                            RingCounts& zoneCounts)
+{
+  struct Record {
+    int start, count, zoneRing, zoneStart;
+  };
+  RingCounts used(zoneCounts);  // negative: the zone ring took a source ring
+  const int zoneRings = static_cast<int>(used.size());
+  auto zoneStart = [&](int z) {
+    int at = 0;
+    for (int k = 0; k < z; ++k) at += std::abs(used[k]);
+    return at;
+  };
+  auto inZone = [&](const GPOINT& p, int z) {
+    return PointInRing(p, zone.data() + zoneStart(z), std::abs(used[z]));
+  };
+  auto inSource = [&](const GPOINT& p, const Record& r) { return PointInRing(p, source + r.start, r.count); };
+  std::vector<Record> records;
+  int at = 0;
+  for (int r = 0; r < sourceRings; ++r) {
+    const GPOINT first = source[at];
+    int candidate = -1;
+    for (int z = 0; z < zoneRings; ++z) {
+      if (inZone(first, z) != 1) continue;
+      if (candidate < 0 || inZone(zone[zoneStart(z)], candidate) == 1) candidate = z;
+    }
+    if (candidate >= 0) records.push_back({at, sourceCounts[r], candidate, zoneStart(candidate)});
+    at += sourceCounts[r];
+  }
+  std::vector<Record> aside;
+  int appended = 0;
+  auto append = [&](const Record& r) {
+    zone.insert(zone.end(), source + r.start, source + r.start + r.count);
+    zoneCounts.push_back(r.count);
+    ++appended;
+  };
+  while (!records.empty()) {
+    Record cur = records.front();
+    records.erase(records.begin());
+    for (size_t j = 0; j < records.size();) {
+      if (records[j].zoneRing != cur.zoneRing) {
+        ++j;
+        continue;
+      }
+      if (inSource(source[cur.start], records[j]) == 1) {
+        aside.push_back(cur);
+        cur = records[j];
+        records.erase(records.begin() + static_cast<long>(j));
+      } else if (inSource(source[records[j].start], cur) == 1) {
+        aside.push_back(records[j]);
+        records.erase(records.begin() + static_cast<long>(j));
+      } else {
+        ++j;
+      }
+    }
+    append(cur);
+    used[cur.zoneRing] = -std::abs(used[cur.zoneRing]);
+  }
+  for (int z = 0; z < zoneRings && !aside.empty(); ++z) {
+    if (used[z] < 0) continue;
+    const GPOINT v = zone[zoneStart(z)];
+    int chosen = -1;
+    for (int k = 0; k < static_cast<int>(aside.size()); ++k) {
+      if (inSource(v, aside[k]) != 1) continue;
+      if (chosen < 0 || inSource(source[aside[k].start], aside[chosen]) == 1) chosen = k;
+    }
+    if (chosen < 0) continue;
+    append(aside[chosen]);
+    aside.erase(aside.begin() + chosen);
+  }
+  return appended > 0;
+}
+
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts)
 {
   const int rings = static_cast<int>(zoneCounts.size());

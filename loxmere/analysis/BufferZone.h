@@ -77,6 +77,14 @@ bool BuildCurveBufferOutline(const GPOINT* vertices, int n, double width, double
 bool BuildAreaBufferOutline(const GPOINT* points, const int* ringCounts, int ringCount, double width,
                             bool inside, double tolerance, PointVec& zone, RingCounts& zoneCounts);
 
+// Appends to the zone those rings of a source (page coordinates) that lie
+// in the zone's rings, so that the even-odd rule cuts the source out of the
+// zone: of source rings nested in one zone ring the outermost goes in, and a
+// set-aside inner ring goes in for a zone ring still unused that lies inside
+// it. true when a ring was appended.
+bool CutSourceRingsIntoZone(const GPOINT* source, const int* sourceCounts, int sourceRings, PointVec& zone,
+                            RingCounts& zoneCounts);
+
 // Merges the zone rings whose bounds overlap into one set of contours.
 bool MergeOverlappingRings(PointVec& zone, RingCounts& zoneCounts);
 
