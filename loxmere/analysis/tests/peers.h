@@ -22,24 +22,28 @@ class Geos {
   // combined by symmetric difference.
   GEOSGeometry* FromRings(const std::vector<GPOINT>& pts, const std::vector<int>& counts) const
   {
-    GEOSGeometry* acc = nullptr;
+    std::vector<GEOSGeometry*> parts;
     size_t off = 0;
     for (int c : counts) {
       GEOSGeometry* ring = Polygon(&pts[off], c);
       off += static_cast<size_t>(c);
       if (ring == nullptr) continue;
-      GEOSGeometry* valid = GEOSMakeValid_r(m_ctx, ring);
+      parts.push_back(GEOSMakeValid_r(m_ctx, ring));
       GEOSGeom_destroy_r(m_ctx, ring);
-      if (acc == nullptr) {
-        acc = valid;
-      } else {
-        GEOSGeometry* x = GEOSSymDifference_r(m_ctx, acc, valid);
-        GEOSGeom_destroy_r(m_ctx, acc);
-        GEOSGeom_destroy_r(m_ctx, valid);
-        acc = x;
-      }
     }
-    return acc ? acc : GEOSGeom_createEmptyPolygon_r(m_ctx);
+    if (parts.empty()) return GEOSGeom_createEmptyPolygon_r(m_ctx);
+    // Pairwise in a balanced tree: every ring takes part in few operations.
+    while (parts.size() > 1) {
+      std::vector<GEOSGeometry*> next;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        next.push_back(GEOSSymDifference_r(m_ctx, parts[i], parts[i + 1]));
+        GEOSGeom_destroy_r(m_ctx, parts[i]);
+        GEOSGeom_destroy_r(m_ctx, parts[i + 1]);
+      }
+      if (parts.size() % 2 == 1) next.push_back(parts.back());
+      parts.swap(next);
+    }
+    return parts.front();
   }
 
   GEOSGeometry* Polygon(const GPOINT* p, int n) const
