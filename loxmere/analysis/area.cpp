@@ -267,3 +267,39 @@ bool RunIntersectAreas(CDisplayList* list, int options)
   if (!ok && !g_nonInteractive) ShowWarning(0, "The areas don't intersect");
   return ok;
 }
+
+bool RerouteSelfIntersectingAreas(CDisplayList* list)
+{
+  if (list == nullptr) return false;
+  CUndoScope undo(7366);
+  int rerouted = 0, reoriented = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (obj->m_kind != DOK_AREA || !obj->IsSelected()) continue;
+    auto* area = static_cast<DL_Area*>(obj);
+    // The whole state first: the clean-ups below change the rings too.
+    area->RecordUndo();
+    NormalizeRings(area);
+    const std::vector<int> counts = area->RingCountVector();
+    bool changed = false;
+    if (area->m_pVertices != nullptr &&
+        PolyPolygonSelfIntersects(area->m_pVertices, area->m_nVertices, counts.data(),
+                                  static_cast<int>(counts.size())) &&
+        RepairSelfIntersections(area)) {
+      ++rerouted;
+      changed = true;
+    }
+    if (OrientAreaRings(area)) {
+      ++reoriented;
+      changed = true;
+    }
+    if (changed) area->UpdateBounds(false, false, false, true, false, true);
+  }
+  list->MarkSelectionStale();
+  if (!g_nonInteractive)
+    ShowWarning(0, "%d self-intersecting areas rerouted. %d areas are reoriented.", rerouted, reoriented);
+  if (rerouted > 0 && GetCurrentObjectDocument() != nullptr) GetCurrentObjectDocument()->MarkModified();
+  // Kept whenever an area changed, so that every change can be undone.
+  undo.End(rerouted > 0 || reoriented > 0);
+  return rerouted > 0;
+}

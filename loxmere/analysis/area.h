@@ -64,3 +64,9 @@ bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals,
 // The intersection says "The areas don't intersect" when nothing was made.
 bool RunUnionOfAreas(CDisplayList* list, int options);
 bool RunIntersectAreas(CDisplayList* list, int options);
+// Command 1324: the selected areas of the list whose rings cross are
+// re-routed (rings normalised, crossings resolved, rings oriented), in one
+// undo transaction "Self-intersections" that also holds the orientation and
+// clean-up changes; the counts are shown unless non-interactive. true when
+// an area was re-routed.
+bool RerouteSelfIntersectingAreas(CDisplayList* list);

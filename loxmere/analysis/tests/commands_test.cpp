@@ -299,6 +299,35 @@ TEST_F(AnalysisCommands, ThiessenCellsFillTheBoxAndCarryTheirSitesIds)
   EXPECT_EQ(Count(DOK_POINT), 9);  // kept
 }
 
+TEST_F(AnalysisCommands, FigureEightIsReroutedAndUndone)
+{
+  const std::vector<GPOINT> eight{{0, 0}, {100, 100}, {100, 0}, {0, 100}, {0, 0}};
+  auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * eight.size()));
+  std::copy(eight.begin(), eight.end(), v);
+  DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, 5, nullptr, 1, nullptr, nullptr, 1);
+  ASSERT_NE(a, nullptr);
+  Select(a);
+  const auto before = Bytes();
+  g_nonInteractive = 0;
+  ui.dialogs.clear();
+  ASSERT_TRUE(RerouteSelfIntersectingAreas(list));
+  g_nonInteractive = 1;
+  const std::vector<int> counts = a->RingCountVector();
+  EXPECT_FALSE(PolyPolygonSelfIntersects(a->m_pVertices, a->m_nVertices, counts.data(),
+                                         static_cast<int>(counts.size())));
+  double area = 0;
+  int at = 0;
+  for (int c : counts) {
+    area += std::fabs(PolygonSignedArea(a->m_pVertices + at, c));
+    at += c;
+  }
+  EXPECT_NEAR(area, 5000, 1e-6);  // the two triangles of the bow tie
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("1 self-intersecting areas rerouted.", 0), 0u);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Bytes(), before);
+}
+
 TEST_F(AnalysisCommands, ObjectsBuildTheirZonesOnTheKernel)
 {
   InstallBufferBuilders();
