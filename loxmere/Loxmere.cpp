@@ -7,6 +7,7 @@
 #include "afx/Exceptions.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "analysis/BufferZone.h"
 #include "app/CrashHandler.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
   InstallMapTypes();
+  InstallBufferBuilders();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
