@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
+#include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallMapTypes();
+  InstallFurniture();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

@@ -6,6 +6,7 @@
 #include "document/ClipPolygon.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 
@@ -113,11 +114,9 @@ bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect,
 bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
 {
   if (!DrawLayerScaleObjects(layer, dc, rect, selectedOnly)) return false;
-  DisplayObject* legend = layer->m_pLegend;
-  if (legend && (!rect || RectsIntersect(&legend->m_bounds, rect)) && (!selectedOnly || legend->IsSelected())) {
-    legend->Draw(dc);
-    if (dc->CallProgress()) return false;
-  }
+  auto* legend = dynamic_cast<DL_Legend*>(layer->m_pLegend);
+  if (legend && (!rect || RectsIntersect(&legend->m_bounds, rect)) && (!selectedOnly || legend->IsSelected()))
+    return DrawLegend(legend, dc, rect);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Legend.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
@@ -220,6 +221,8 @@ const CRuntimeClass* GetKindClass(int kind)
     case DOK_ELLIPSE:
     case DOK_CIRCLE:
       return RUNTIME_CLASS(DL_Solid);
+    case DOK_LEGEND:
+      return RUNTIME_CLASS(DL_Legend);
     case DOK_BITMAP:
       return RUNTIME_CLASS(DL_Bitmap);
     case DOK_METAFILE:

@@ -1,0 +1,8 @@
+#include "furniture/Furniture.h"
+
+#include "furniture/LegendBuild.h"
+
+void InstallFurniture()
+{
+  InstallLegendBuilding();
+}
