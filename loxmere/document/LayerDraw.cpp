@@ -7,6 +7,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Legend.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 
@@ -105,8 +106,9 @@ bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect,
     if (!obj || obj->m_kind != DOK_SCALE) continue;
     if (selectedOnly && !obj->IsSelected()) continue;
     if (rect && !RectsIntersect(&obj->m_bounds, rect)) continue;
-    obj->Draw(dc);
-    if (dc->CallProgress()) return false;
+    if (auto* bar = dynamic_cast<DL_Scale*>(obj)) {
+      if (!bar->DrawScaleBar(dc)) return false;
+    }
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Legend.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
@@ -227,6 +228,8 @@ const CRuntimeClass* GetKindClass(int kind)
       return RUNTIME_CLASS(DL_Bitmap);
     case DOK_METAFILE:
       return RUNTIME_CLASS(DL_Metafile);
+    case DOK_SCALE:
+      return RUNTIME_CLASS(DL_Scale);
     default:
       return nullptr;
   }

@@ -90,8 +90,8 @@ CPlotDoc* FirstMapDocument(ProgramWindows& windows)
   return pos ? dynamic_cast<CPlotDoc*>(windows.mapTemplate->GetNextDoc(pos)) : nullptr;
 }
 
-// The hatch layer's legend with the default settings, moved into the lower
-// left corner of the map's extent.
+// The hatch layer's legend with the default settings, moved under the lower
+// left corner of the map's extent, a quarter inch below it.
 bool AddLegend(PlotLayer* map)
 {
   LegendSettingsArray array(1);
@@ -101,8 +101,8 @@ bool AddLegend(PlotLayer* map)
     return false;
   const RECT from = map->m_pLegend->m_bounds;
   const RECT extent = map->GetExtent();
-  const RECT to{extent.left, extent.bottom - (from.bottom - from.top), extent.left + (from.right - from.left),
-                extent.bottom};
+  const LONG top = extent.bottom + g_logPerInch / 4;
+  const RECT to{extent.left, top, extent.left + (from.right - from.left), top + (from.bottom - from.top)};
   map->m_pLegend->TransformRectToRect(&from, &to, false);
   return true;
 }
