@@ -1,8 +1,10 @@
 #include "furniture/Furniture.h"
 
 #include "furniture/LegendBuild.h"
+#include "furniture/MapScale.h"
 
 void InstallFurniture()
 {
   InstallLegendBuilding();
+  InstallMapScale();
 }
