@@ -12,7 +12,12 @@
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
 #include "furniture/LegendBuild.h"
+#include "furniture/LegendDlg.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "win/messages.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Solid.h"
@@ -262,6 +267,88 @@ TEST_F(LegendBuildTest, RemovingIsOneUndoStepAndTheLegendDrawsWithItsLayer)
   UndoLastTransaction();
   EXPECT_EQ(layer->m_pLegend, legend);
   EXPECT_EQ(layer->GetDisplayList()->GetCount(), 1);
+}
+
+void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+bool Enabled(CWnd* d, int id) { return d->GetDlgItem(id)->IsWindowEnabled() != 0; }
+
+struct DialogSeen {
+  bool removeEnabled = true;
+  bool arrangeEnabled = true;
+  bool applyBeforeUnlink = false;
+  bool applyAfterUnlink = true;
+  std::string samplesAfterOne;
+  int rowsAfterRemovingPrimary = 0;
+};
+DialogSeen g_seen;
+
+TEST_F(LegendBuildTest, DialogKeepsTheOnlyRowChecksSamplesAndUnlinkDisablesApply)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_nonInteractive = 0;
+  g_seen = DialogSeen();
+  AfxQueueModalAction([](CWnd* d) {
+    g_seen.removeEnabled = Enabled(d, 129);
+    g_seen.arrangeEnabled = Enabled(d, 120);
+    g_seen.applyBeforeUnlink = Enabled(d, 12321);
+    d->SetDlgItemText(110, "1");
+    Command(d, 110, EN_KILLFOCUS);
+    CString text;
+    d->GetDlgItemText(110, text);
+    g_seen.samplesAfterOne = text.c_str();
+    d->CheckDlgButton(106, 1);
+    Command(d, 106, BN_CLICKED);
+    g_seen.applyAfterUnlink = Enabled(d, 12321);
+    d->CheckDlgButton(106, 0);
+    Command(d, 106, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  EXPECT_FALSE(g_seen.removeEnabled);
+  EXPECT_FALSE(g_seen.arrangeEnabled);
+  EXPECT_TRUE(g_seen.applyBeforeUnlink);
+  EXPECT_FALSE(g_seen.applyAfterUnlink);
+  EXPECT_EQ(g_seen.samplesAfterOne, "3");
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs[0].text.find("Value must be >= 2"), std::string::npos) << ui.dialogs[0].text;
+  // OK built the legend in one undo step "Legend".
+  ASSERT_NE(Legend(layer), nullptr);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+}
+
+TEST_F(LegendBuildTest, DialogKeepsThePrimaryRowAndMovesItWithItsLayer)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  PlotLayer* second = doc->m_layers.AddLayer("Counties", false);
+  second->SetMapType(MAP_HATCH);
+  layer->m_legendLayers = {second, layer};
+  LegendSettingsArray array = Defaults(layer);
+  ASSERT_TRUE(ApplyLayerLegendSettings(layer, array, true, true));
+  layer->m_legendLayers = {second, layer};
+  g_seen = DialogSeen();
+  static int primaryAfterMove = -1;
+  AfxQueueModalAction([](CWnd* d) {
+    auto* dialog = static_cast<CLegendDlg*>(d);
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(119));
+    // Select the primary row (the second) and try to remove it.
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    list->SetItemState(0, 0, LVIS_SELECTED);
+    Command(d, 129, BN_CLICKED);
+    g_seen.rowsAfterRemovingPrimary = static_cast<int>(dialog->Rows().size());
+    // To the top: it stays the primary row.
+    Command(d, 125, BN_CLICKED);
+    primaryAfterMove = dialog->Primary();
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(EditLayerLegend(layer, false));
+  EXPECT_EQ(g_seen.rowsAfterRemovingPrimary, 2);
+  EXPECT_EQ(primaryAfterMove, 0);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "The active layer's legend cannot be removed.");
 }
 
 }  // namespace
