@@ -1,5 +1,6 @@
 #include "furniture/Furniture.h"
 
+#include "furniture/Emphasize.h"
 #include "furniture/LegendBuild.h"
 #include "furniture/LegendDlg.h"
 #include "furniture/MapScale.h"
@@ -11,4 +12,5 @@ void InstallFurniture()
   InstallLegendCommand();
   InstallMapScale();
   InstallScaleBarCommand();
+  InstallEmphasizeCommands();
 }

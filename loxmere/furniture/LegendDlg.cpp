@@ -13,6 +13,7 @@
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
+#include "furniture/DialogNumbers.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Legend.h"
@@ -94,18 +95,6 @@ Enabling EnablingOf(int mapType)
     case MAP_VECTOR: return {true, false, true, false, true, true, false, true, false, false, false, true};
     default: return {true, true, true, true, true, true, true, true, true, true, true, true};
   }
-}
-
-bool ReadInt(CWnd* dlg, int id, int* out)
-{
-  CString text;
-  dlg->GetDlgItemText(id, text);
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end)
-    return false;
-  *out = static_cast<int>(v);
-  return true;
 }
 
 void Enable(CWnd* dlg, int id, bool on)
@@ -363,7 +352,7 @@ BOOL CLegendDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_SAMPLES:
       if (code == EN_KILLFOCUS) {
         int v = 0;
-        if (!ReadInt(this, IDC_SAMPLES, &v) || v < 2 || v > 100) {
+        if (!ReadDialogInt(this, IDC_SAMPLES, &v) || v < 2 || v > 100) {
           ReportControlError(GetSafeHwnd(), IDC_SAMPLES, 5051, 2.0, 100.0);
           SetDlgItemText(IDC_SAMPLES, "3");
           v = 3;
@@ -375,7 +364,7 @@ BOOL CLegendDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_COLUMNS:
       if (code == EN_KILLFOCUS) {
         int v = 0;
-        if (!ReadInt(this, IDC_COLUMNS, &v) || v < 1) {
+        if (!ReadDialogInt(this, IDC_COLUMNS, &v) || v < 1) {
           ReportControlError(GetSafeHwnd(), IDC_COLUMNS, 5045, 1.0);
           SetDlgItemText(IDC_COLUMNS, "1");
           v = 1;
@@ -407,11 +396,11 @@ bool CLegendDlg::ExchangeFromControls()
   }
   m_defaultSize = IsDlgButtonChecked(IDC_DEFAULT_SIZE) != 0;
   int samples = 0, columns = 0;
-  if (GetDlgItem(IDC_SAMPLES)->IsWindowEnabled() && (!ReadInt(this, IDC_SAMPLES, &samples) || samples < 2 || samples > 100)) {
+  if (GetDlgItem(IDC_SAMPLES)->IsWindowEnabled() && (!ReadDialogInt(this, IDC_SAMPLES, &samples) || samples < 2 || samples > 100)) {
     ReportControlError(GetSafeHwnd(), IDC_SAMPLES, 5051, 2.0, 100.0);
     return false;
   }
-  if (GetDlgItem(IDC_COLUMNS)->IsWindowEnabled() && (!ReadInt(this, IDC_COLUMNS, &columns) || columns < 1 || columns > 100)) {
+  if (GetDlgItem(IDC_COLUMNS)->IsWindowEnabled() && (!ReadDialogInt(this, IDC_COLUMNS, &columns) || columns < 1 || columns > 100)) {
     ReportControlError(GetSafeHwnd(), IDC_COLUMNS, 5051, 1.0, 100.0);
     return false;
   }

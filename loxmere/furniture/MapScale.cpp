@@ -304,45 +304,46 @@ bool AddScaleObject(CPlotDoc*, CDisplayList* list, DL_Scale* bar)
   return true;
 }
 
-int UpdateScaleObjects(CPlotDoc* doc, RECT* rect)
+namespace {
+
+// Every scale bar of the document, each layer made active in list order.
+template <class F>
+void ForEachScaleBar(CPlotDoc* doc, F visit)
 {
-  if (rect)
-    RectSetEmpty(rect);
   CurrentDocScope scope(doc, nullptr);
   for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
     PlotLayer* layer = doc->m_layers.GetNextLayer(pos);
     ActiveLayerScope active(&doc->m_layers, layer);
     CDisplayList* list = layer->GetDisplayList();
-    for (POSITION p = list->GetHeadPosition(); p;) {
-      auto* bar = dynamic_cast<DL_Scale*>(list->GetNextObject(p));
-      if (!bar)
-        continue;
-      if (rect)
-        RectUnion(rect, &bar->m_bounds);
-      bar->RefreshScale();
-      if (rect)
-        RectUnion(rect, &bar->m_bounds);
-    }
+    for (POSITION p = list->GetHeadPosition(); p;)
+      if (auto* bar = dynamic_cast<DL_Scale*>(list->GetNextObject(p)))
+        visit(bar);
   }
+}
+
+}  // namespace
+
+int UpdateScaleObjects(CPlotDoc* doc, RECT* rect)
+{
+  if (rect)
+    RectSetEmpty(rect);
+  ForEachScaleBar(doc, [&](DL_Scale* bar) {
+    if (rect)
+      RectUnion(rect, &bar->m_bounds);
+    bar->RefreshScale();
+    if (rect)
+      RectUnion(rect, &bar->m_bounds);
+  });
   return 1;
 }
 
 void UpdateScaleDescriptions(CPlotDoc* doc, int pageUnits)
 {
-  CurrentDocScope scope(doc, nullptr);
-  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
-    PlotLayer* layer = doc->m_layers.GetNextLayer(pos);
-    ActiveLayerScope active(&doc->m_layers, layer);
-    CDisplayList* list = layer->GetDisplayList();
-    for (POSITION p = list->GetHeadPosition(); p;) {
-      auto* bar = dynamic_cast<DL_Scale*>(list->GetNextObject(p));
-      if (!bar)
-        continue;
-      RecordUndoString(&bar->m_description);
-      bar->m_description = FormatScaleDescription(pageUnits, bar->m_unitsPerPageUnit, bar->m_unitName.c_str());
-      doc->InvalidateViews(&bar->m_bounds);
-    }
-  }
+  ForEachScaleBar(doc, [&](DL_Scale* bar) {
+    RecordUndoString(&bar->m_description);
+    bar->m_description = FormatScaleDescription(pageUnits, bar->m_unitsPerPageUnit, bar->m_unitName.c_str());
+    doc->InvalidateViews(&bar->m_bounds);
+  });
 }
 
 int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const RECT& bounds, const GPOINT& topLeft)

@@ -18,6 +18,7 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "furniture/DialogNumbers.h"
 #include "furniture/MapScale.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
@@ -86,38 +87,6 @@ void CopyBar(DL_Scale* to, const DL_Scale& from)
   to->m_unitName = from.m_unitName;
   to->m_trueScaleLatitude = from.m_trueScaleLatitude;
   to->m_unitsPerPageUnit = from.m_unitsPerPageUnit;
-}
-
-bool ReadInt(CWnd* dlg, int id, int* out)
-{
-  CString text;
-  dlg->GetDlgItemText(id, text);
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str())
-    return false;
-  while (*end == ' ')
-    ++end;
-  if (*end)
-    return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
-bool ReadDouble(CWnd* dlg, int id, double* out)
-{
-  CString text;
-  dlg->GetDlgItemText(id, text);
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str())
-    return false;
-  while (*end == ' ')
-    ++end;
-  if (*end)
-    return false;
-  *out = v;
-  return true;
 }
 
 void SetDouble(CWnd* dlg, int id, double v)
@@ -279,7 +248,7 @@ BOOL CScaleBarDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (sel >= 0) {
           m_copy.m_unitType = static_cast<int>(units->GetItemData(sel));
           int cycles = m_copy.m_numCycles;
-          ReadInt(this, IDC_CYCLES, &cycles);
+          ReadDialogInt(this, IDC_CYCLES, &cycles);
           RecalculateScaleForUnit(m_doc, cycles, m_copy.m_unitType, &m_copy.m_unitName, &m_copy.m_description,
                                   &m_copy.m_unitsPerPageUnit, &m_copy.m_trueScaleLatitude, &m_copy.m_cycleSpacing);
           m_largestSpacing = 10 * m_copy.m_cycleSpacing;
@@ -322,20 +291,20 @@ BOOL CScaleBarDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 bool CScaleBarDlg::ExchangeFromControls()
 {
   double spacing = 0;
-  if (!ReadDouble(this, IDC_SPACING, &spacing) || !(spacing > 0)) {
+  if (!ReadDialogDouble(this, IDC_SPACING, &spacing) || !(spacing > 0)) {
     ReportControlError(GetSafeHwnd(), IDC_SPACING, 5044, 0.0);
     return false;
   }
   int cycles = 0, subdivisions = 0, angle = 0;
-  if (!ReadInt(this, IDC_CYCLES, &cycles) || cycles < 1 || cycles > 10) {
+  if (!ReadDialogInt(this, IDC_CYCLES, &cycles) || cycles < 1 || cycles > 10) {
     ReportControlError(GetSafeHwnd(), IDC_CYCLES, 5051, 1.0, 10.0);
     return false;
   }
-  if (!ReadInt(this, IDC_SUBDIVISIONS, &subdivisions) || subdivisions < 1 || subdivisions > 10) {
+  if (!ReadDialogInt(this, IDC_SUBDIVISIONS, &subdivisions) || subdivisions < 1 || subdivisions > 10) {
     ReportControlError(GetSafeHwnd(), IDC_SUBDIVISIONS, 5051, 1.0, 10.0);
     return false;
   }
-  if (!ReadInt(this, IDC_ANGLE, &angle)) {
+  if (!ReadDialogInt(this, IDC_ANGLE, &angle)) {
     ReportControlError(GetSafeHwnd(), IDC_ANGLE, 5051, -360.0, 360.0);
     return false;
   }

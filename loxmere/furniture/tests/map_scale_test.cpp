@@ -11,6 +11,7 @@
 #include "document/PageCoordinates.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "furniture/Emphasize.h"
 #include "furniture/MapScale.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_ScaleBar.h"
@@ -173,6 +174,28 @@ TEST_F(MapScaleTest, LimitingToTheSelectedAreaCanRemoveIt)
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.outline.bounds.left, -4000);
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.outline.bounds.bottom, 4000);
   EXPECT_EQ(layer->GetDisplayList()->GetCount(), 0);
+}
+
+TEST_F(MapScaleTest, EmphasizeAtOneHundredChangesNothingAndGroupPullsInward)
+{
+  DL_Area* other = lxtest::AddFilledSquare(layer, 3000, 3000, 1000, RGB(0, 0, 160));
+  other->UpdateBounds(false, true, true, true, true, true);
+  square->Select(0, false, false);
+  other->Select(0, false, false);
+  const RECT a = square->m_bounds, b = other->m_bounds;
+  EXPECT_EQ(EmphasizeSelectedObjects(doc.get(), 100, true), 0);
+  EXPECT_EQ(square->m_bounds.left, a.left);
+  // Each about its own centre: the centres stay, the sizes halve.
+  ASSERT_EQ(EmphasizeSelectedObjects(doc.get(), 50, false), 2);
+  EXPECT_NEAR(square->m_bounds.right - square->m_bounds.left, (a.right - a.left) / 2.0, 2);
+  EXPECT_NEAR((square->m_bounds.left + square->m_bounds.right) / 2.0, (a.left + a.right) / 2.0, 2);
+  // As a group about the selection's centre: the gap between them shrinks too.
+  const RECT a2 = square->m_bounds, b2 = other->m_bounds;
+  ASSERT_EQ(EmphasizeSelectedObjects(doc.get(), 50, true), 2);
+  const double before = (b2.left + b2.right) / 2.0 - (a2.left + a2.right) / 2.0;
+  const double after = (other->m_bounds.left + other->m_bounds.right) / 2.0 - (square->m_bounds.left + square->m_bounds.right) / 2.0;
+  EXPECT_NEAR(after, before / 2, 3);
+  (void)b;
 }
 
 }  // namespace

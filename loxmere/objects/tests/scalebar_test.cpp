@@ -45,21 +45,7 @@ double g_storedScale = 0;
 
 DL_Scale* ReadScale(CDisplayList& list, int version, const std::vector<unsigned char>& bytes)
 {
-  static vkc::CFontTable fonts;
-  if (fonts.GetCount() == 0) {
-    vkc::FONTITEM arial;
-    std::strcpy(arial.face, "Arial");
-    fonts.Add(arial);
-  }
-  CObjectStreamContext ctx;
-  ctx.fileVersion = version;
-  CObjectStreamScope scope(&ctx);
-  CAttribStreamContext attrib;
-  attrib.fileVersion = version;
-  attrib.streamFonts = &fonts;
-  attrib.docFonts = &fonts;
-  CAttribStreamScope attribScope(&attrib);
-  const int cause = lxtest::ReadList(list, bytes, false);
+  const int cause = lxtest::ReadListAtVersion(list, version, bytes);
   EXPECT_EQ(cause, -1) << "archive error at version " << version;
   if (cause != -1 || list.IsEmpty())
     return nullptr;
