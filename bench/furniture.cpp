@@ -12,6 +12,7 @@
 #include "afx/Wnd.h"
 #include "attributes/Attributes.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/MapScale.h"
