@@ -14,6 +14,7 @@
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
   InstallPropertyInspector(g_app, windows);
   InstallMapTypes();
   InstallBufferBuilders();
+  InstallFurniture();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
