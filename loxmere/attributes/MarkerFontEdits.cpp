@@ -147,70 +147,66 @@ void FillSymbolSetCombo(CComboBox* combo, int symbolFont, const vkc::FONTITEM& i
   combo->SetCurSel(at >= 0 ? at : 0);
 }
 
-void CSymbolPropertiesDlg::DoDataExchange(CDataExchange* pDX)
+// --- Symbol editing, shared by the dialog and the page ---
+
+void CSymbolEditing::ExchangeSymbolData(CDataExchange* pDX)
 {
   vkc::DDX_SpinPageUnits(pDX, IDC_SY_SIZE_SPIN, m_sizeSpin, 0.01, 4.0, 0.01, vkc::SPIN_WRAP);
 }
 
-CSymbolPropertiesDlg::CSymbolPropertiesDlg(CWnd* parent) : CLXDialog(IDD_SYMBOL_PROPERTIES, parent)
+int CSymbolEditing::SelectedSet(CWnd* host) const
 {
-  EnsureProgramDialogs();
-}
-
-int CSymbolPropertiesDlg::SelectedSet() const
-{
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_SY_SET));
+  auto* combo = static_cast<CComboBox*>(host->GetDlgItem(IDC_SY_SET));
   const int sel = combo ? combo->GetCurSel() : -1;
   return sel >= 0 ? int(combo->GetItemData(sel)) : kDefaultSymbolsSet;
 }
 
-BOOL CSymbolPropertiesDlg::OnInitDialog()
+void CSymbolEditing::InitSymbolControls(CWnd* host, int templateId)
 {
-  CLXDialog::OnInitDialog();
   vkc::FONTITEM current;
   vkc::CopyField(current.face, sizeof current.face, FaceOf(m_fonts, m_marker.font).c_str());
-  FillSymbolSetCombo(Combo(this, IDC_SY_SET), m_marker.font, current);
-  m_fillButton.SubclassDlgItem(IDC_SY_FILL, this);
-  m_fillButton.Initialize(m_marker.fillColor, IDD_SYMBOL_PROPERTIES);
-  m_lineButton.SubclassDlgItem(IDC_SY_LINE, this);
-  m_lineButton.Initialize(m_marker.lineColor, IDD_SYMBOL_PROPERTIES);
-  vkc::ReplaceDlgItemWith(this, IDC_SY_TABLE, 16 * 16, 5 * 24, [this](const RECT& r) -> CWnd* {
-    return m_symbols.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, this, IDC_SY_TABLE) ? &m_symbols : nullptr;
+  FillSymbolSetCombo(Combo(host, IDC_SY_SET), m_marker.font, current);
+  m_fillButton.SubclassDlgItem(IDC_SY_FILL, host);
+  m_fillButton.Initialize(m_marker.fillColor, templateId);
+  m_lineButton.SubclassDlgItem(IDC_SY_LINE, host);
+  m_lineButton.Initialize(m_marker.lineColor, templateId);
+  vkc::ReplaceDlgItemWith(host, IDC_SY_TABLE, 16 * 16, 5 * 24, [this, host](const RECT& r) -> CWnd* {
+    return m_symbols.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, host, IDC_SY_TABLE) ? &m_symbols : nullptr;
   });
-  const int set = SelectedSet();
+  const int set = SelectedSet(host);
   vkc::FONTITEM item;
   const std::string face = set >= 0 && InstalledFont(set, item) ? std::string(item.face) : std::string();
   m_symbols.Setup(16, 5, IDC_SY_NUMBER, set >= 0 ? set : -1, std::clamp<int>(m_marker.symbol, 0, 255), 0);
   m_symbols.SetFont(set, face);
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
-  SetDlgItemPageLengthInt(this, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);
+  SetDlgItemPageLengthInt(host, IDC_SY_SIZE, int(m_marker.size), m_sizeDecimals);
   for (int id : {IDC_SY_SIZE_LABEL, IDC_SY_SIZE, IDC_SY_SIZE_SPIN})
-    Show(this, id, m_showSize);
+    Show(host, id, m_showSize);
   for (int id : {IDC_SY_FILL_LABEL, IDC_SY_FILL, IDC_SY_LINE_LABEL, IDC_SY_LINE})
-    Show(this, id, m_showColors);
+    Show(host, id, m_showColors);
   m_mask = 0;
-  return TRUE;
 }
 
-BOOL CSymbolPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+bool CSymbolEditing::OnSymbolCommand(CWnd* host, int id, int code)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (id == IDC_SY_SIZE && code == EN_CHANGE) {
     m_mask |= MM_SIZE;
-  } else if (id == IDC_SY_SET && code == CBN_SELCHANGE) {
+    return true;
+  }
+  if (id == IDC_SY_SET && code == CBN_SELCHANGE) {
     m_mask |= MM_FONT;
-    const int set = SelectedSet();
+    const int set = SelectedSet(host);
     vkc::FONTITEM item;
     m_symbols.SetFont(set, set >= 0 && InstalledFont(set, item) ? std::string(item.face) : std::string());
+    return true;
   }
-  return CLXDialog::OnCommand(wParam, lParam);
+  return false;
 }
 
-BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+int CSymbolEditing::OnSymbolNotify(const NMHDR* nm)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
   if (!nm)
-    return CLXDialog::OnNotify(wParam, lParam, result);
+    return 0;
   if (nm->idFrom == IDC_SY_FILL && nm->code == vkc::DBN_CHANGED) {
     m_marker.fillColor = m_fillButton.GetColor();
     m_mask |= MM_FILLCOLOR;
@@ -221,40 +217,134 @@ BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resul
     m_marker.symbol = SHORT(m_symbols.GetCurSel());
     m_mask |= MM_SYMBOL;
   } else if (nm->idFrom == IDC_SY_TABLE && nm->code == vkc::TBLN_DBLCLK) {
-    PostMessage(WM_COMMAND, IDOK, 0);
+    return 2;
   } else {
-    return CLXDialog::OnNotify(wParam, lParam, result);
+    return 0;
   }
   m_symbols.SetColors(m_marker.fillColor, m_marker.lineColor);
+  return 1;
+}
+
+bool CSymbolEditing::CommitSymbol(CWnd* host)
+{
+  if (m_showSize) {
+    int size = 0;
+    if (!GetDlgItemPageLength(host, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000))
+      return false;
+    m_marker.size = size;
+  }
+  const int set = SelectedSet(host);
+  if (set < 0) {
+    m_marker.font = -1;
+    return true;
+  }
+  vkc::FONTITEM item;
+  if (!InstalledFont(set, item))
+    return false;
+  if (!m_fonts) {
+    m_marker.font = 0;
+    return true;
+  }
+  const int index = m_fonts->Add(item);
+  if (index < 0)
+    return false;  // the table refuses the face
+  m_marker.font = SHORT(index);
+  return true;
+}
+
+// --- Symbol Properties ---
+
+CSymbolPropertiesDlg::CSymbolPropertiesDlg(CWnd* parent) : CLXDialog(IDD_SYMBOL_PROPERTIES, parent)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CSymbolPropertiesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  InitSymbolControls(this, IDD_SYMBOL_PROPERTIES);
+  return TRUE;
+}
+
+BOOL CSymbolPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  OnSymbolCommand(this, LOWORD(wParam), HIWORD(wParam));
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CSymbolPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const int taken = OnSymbolNotify(reinterpret_cast<const NMHDR*>(lParam));
+  if (!taken)
+    return CLXDialog::OnNotify(wParam, lParam, result);
+  if (taken == 2)
+    PostMessage(WM_COMMAND, IDOK, 0);
   *result = 0;
   return TRUE;
 }
 
 void CSymbolPropertiesDlg::OnOK()
 {
-  if (m_showSize) {
-    int size = 0;
-    if (!GetDlgItemPageLength(this, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000))
-      return;
-    m_marker.size = size;
-  }
-  const int set = SelectedSet();
-  if (set < 0) {
-    m_marker.font = -1;
-  } else {
-    vkc::FONTITEM item;
-    if (!InstalledFont(set, item))
-      return;
-    if (m_fonts) {
-      const int index = m_fonts->Add(item);
-      if (index < 0)
-        return;  // the table refuses the face: the dialog stays
-      m_marker.font = SHORT(index);
-    } else {
-      m_marker.font = 0;
-    }
-  }
-  CLXDialog::OnOK();
+  if (CommitSymbol(this))  // else the dialog stays
+    CLXDialog::OnOK();
+}
+
+// --- The symbol page ---
+
+CLXMarkerPropPage::CLXMarkerPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
+{
+  EnsureProgramDialogs();
+  // the tab shows the template's caption, also when the templates came in
+  // only now
+  if (m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(templateId))
+      m_strCaption = t->caption;
+}
+
+BOOL CLXMarkerPropPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  InitSymbolControls(this, int(m_templateId));
+  SetModified(FALSE);  // filling the controls changed nothing
+  return TRUE;
+}
+
+BOOL CLXMarkerPropPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (OnSymbolCommand(this, LOWORD(wParam), HIWORD(wParam)))
+    SetModified();
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLXMarkerPropPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const int taken = OnSymbolNotify(reinterpret_cast<const NMHDR*>(lParam));
+  if (!taken)
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+  if (taken == 1)
+    SetModified();
+  else if (CWnd* sheet = GetSheet())  // a double-click is the sheet's OK
+    sheet->PostMessage(WM_COMMAND, IDOK, 0);
+  *result = 0;
+  return TRUE;
+}
+
+BOOL CLXMarkerPropPage::OnKillActive()
+{
+  // a size out of range keeps the page shown
+  if (!CPropertyPage::OnKillActive())
+    return FALSE;
+  if (!m_showSize)
+    return TRUE;
+  int size = 0;
+  return GetDlgItemPageLength(this, IDC_SY_SIZE, size, DSCHECK_GE_LE, 0, 4000) ? TRUE : FALSE;
+}
+
+void CLXMarkerPropPage::OnOK()
+{
+  m_committed = CommitSymbol(this);
+  if (m_committed)
+    CPropertyPage::OnOK();
 }
 
 WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals, CWnd* parent)
@@ -276,14 +366,9 @@ WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals,
 
 // --- Text Properties ---
 
-CTextPropertiesDlg::CTextPropertiesDlg(CWnd* parent) : CLXDialog(IDD_TEXT_PROPERTIES, parent)
+std::string CFontEditing::FaceShown(const CWnd* host)
 {
-  EnsureProgramDialogs();
-}
-
-std::string CTextPropertiesDlg::FaceShown() const
-{
-  auto* faces = static_cast<CComboBox*>(GetDlgItem(IDC_TP_FACE));
+  auto* faces = static_cast<CComboBox*>(host->GetDlgItem(IDC_TP_FACE));
   const int sel = faces ? faces->GetCurSel() : -1;
   CString face;
   if (sel >= 0)
@@ -291,49 +376,48 @@ std::string CTextPropertiesDlg::FaceShown() const
   return static_cast<const char*>(face);
 }
 
-BOOL CTextPropertiesDlg::OnInitDialog()
+void CFontEditing::InitFontControls(CWnd* host, int templateId)
 {
-  CLXDialog::OnInitDialog();
-  CComboBox* faces = Combo(this, IDC_TP_FACE);
+  CComboBox* faces = Combo(host, IDC_TP_FACE);
   FillFaces(faces);
   const std::string face = FaceOf(m_fonts, m_font.font);
   faces->SetCurSel(face.empty() ? 0 : std::max(0, faces->FindStringExact(-1, face.c_str())));
   char height[32];
   std::snprintf(height, sizeof height, "%g", m_font.height);
-  SetDlgItemText(IDC_TP_HEIGHT, height);
-  CheckDlgButton(IDC_TP_BOLD, (m_font.flags & vkc::FONT_BOLD) != 0);
-  CheckDlgButton(IDC_TP_ITALIC, (m_font.flags & vkc::FONT_ITALIC) != 0);
-  CheckDlgButton(IDC_TP_UNDERLINE, (m_font.flags & vkc::FONT_UNDERLINE) != 0);
-  CheckDlgButton(IDC_TP_STRIKEOUT, (m_font.flags & vkc::FONT_STRIKEOUT) != 0);
+  host->SetDlgItemText(IDC_TP_HEIGHT, height);
+  host->CheckDlgButton(IDC_TP_BOLD, (m_font.flags & vkc::FONT_BOLD) != 0);
+  host->CheckDlgButton(IDC_TP_ITALIC, (m_font.flags & vkc::FONT_ITALIC) != 0);
+  host->CheckDlgButton(IDC_TP_UNDERLINE, (m_font.flags & vkc::FONT_UNDERLINE) != 0);
+  host->CheckDlgButton(IDC_TP_STRIKEOUT, (m_font.flags & vkc::FONT_STRIKEOUT) != 0);
   const char* const hnames[] = {"Left", "Center", "Right"};
   const char* const vnames[] = {"Top", "Baseline", "Bottom", "Center"};
   for (int i = 0; i < 3; ++i)
-    Combo(this, IDC_TP_HALIGN)->AddString(hnames[i]);
+    Combo(host, IDC_TP_HALIGN)->AddString(hnames[i]);
   for (int i = 0; i < 4; ++i)
-    Combo(this, IDC_TP_VALIGN)->AddString(vnames[i]);
-  Combo(this, IDC_TP_HALIGN)->SetCurSel(std::min(2, m_font.flags & 3));
-  Combo(this, IDC_TP_VALIGN)->SetCurSel((m_font.flags >> 2) & 3);
+    Combo(host, IDC_TP_VALIGN)->AddString(vnames[i]);
+  Combo(host, IDC_TP_HALIGN)->SetCurSel(std::min(2, m_font.flags & 3));
+  Combo(host, IDC_TP_VALIGN)->SetCurSel((m_font.flags >> 2) & 3);
   for (int id : {IDC_TP_HALIGN, IDC_TP_VALIGN})
-    Show(this, id, (m_options & 1) != 0);
-  m_colorButton.SubclassDlgItem(IDC_TP_COLOR, this);
-  m_colorButton.Initialize(m_font.color, IDD_TEXT_PROPERTIES);
-  Show(this, IDC_TP_COLOR, (m_options & 2) != 0);
+    Show(host, id, (m_options & 1) != 0);
+  m_colorButton.SubclassDlgItem(IDC_TP_COLOR, host);
+  m_colorButton.Initialize(m_font.color, templateId);
+  Show(host, IDC_TP_COLOR, (m_options & 2) != 0);
   for (int id : {IDC_TP_TEXT_LABEL, IDC_TP_TEXT})
-    Show(this, id, m_text != nullptr);
+    Show(host, id, m_text != nullptr);
   if (m_text)
-    SetDlgItemText(IDC_TP_TEXT, m_text->c_str());
-  m_bkButton.SubclassDlgItem(IDC_TP_BKCOLOR, this);
-  m_bkButton.Initialize(m_font.bkColor, IDD_TEXT_PROPERTIES);
-  CheckDlgButton(IDC_TP_BKBOX, m_font.flags > 4095);
+    host->SetDlgItemText(IDC_TP_TEXT, m_text->c_str());
+  m_bkButton.SubclassDlgItem(IDC_TP_BKCOLOR, host);
+  m_bkButton.Initialize(m_font.bkColor, templateId);
+  host->CheckDlgButton(IDC_TP_BKBOX, m_font.flags > 4095);
   auto* sample = new vkc::CDrawnWnd;
-  sample->draw = [this](HDC hdc, const RECT& r) {
+  sample->draw = [this, host](HDC hdc, const RECT& r) {
     if (m_font.flags > 4095)
       vkc::FillRectColor(hdc, r, m_font.bkColor);
     CGDC dc;
     dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
     if (!dc.GetHGDC())
       return;
-    dc.SetTextFace(FaceShown().c_str());
+    dc.SetTextFace(FaceShown(host).c_str());
     dc.SetTextHeight(std::max(4, int((r.bottom - r.top) * 0.7)));
     int attrib = (m_font.flags & vkc::FONT_BOLD) ? 7 : 4;
     if (m_font.flags & vkc::FONT_ITALIC)
@@ -348,24 +432,23 @@ BOOL CTextPropertiesDlg::OnInitDialog()
     dc.SetTextAlign(int(IMA_TA_LEFT) | int(IMA_TA_VCENTER));
     dc.TextOut(r.left + 2, (r.top + r.bottom) / 2.0, LoadResourceText(kSampleText));
   };
-  if (sample->SubclassDlgItem(IDC_TP_SAMPLE, this))
+  if (sample->SubclassDlgItem(IDC_TP_SAMPLE, host))
     sample->m_bTemporary = true;
   else
     delete sample;
   m_mask = 0;
-  return TRUE;
 }
 
-void CTextPropertiesDlg::SetFlag(WORD bit, bool on, WORD maskBit)
+void CFontEditing::SetFlag(WORD bit, bool on, WORD maskBit)
 {
   m_font.flags = WORD(on ? (m_font.flags | bit) : (m_font.flags & ~bit));
   m_mask |= maskBit;
 }
 
-BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+bool CFontEditing::OnFontCommand(CWnd* host, int id, int code)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
-  const bool checked = IsDlgButtonChecked(id) != 0;
+  const WORD before = m_mask;
+  const bool checked = host->IsDlgButtonChecked(id) != 0;
   if (code == BN_CLICKED) {
     switch (id) {
       case IDC_TP_BOLD: SetFlag(vkc::FONT_BOLD, checked, FM_BOLD); break;
@@ -376,47 +459,44 @@ BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       default: break;
     }
   } else if (code == CBN_SELCHANGE && id == IDC_TP_HALIGN) {
-    m_font.flags = WORD((m_font.flags & ~3u) | unsigned(std::max(0, Combo(this, id)->GetCurSel())));
+    m_font.flags = WORD((m_font.flags & ~3u) | unsigned(std::max(0, Combo(host, id)->GetCurSel())));
     m_mask |= FM_HALIGN;
   } else if (code == CBN_SELCHANGE && id == IDC_TP_VALIGN) {
-    m_font.flags = WORD((m_font.flags & ~0xCu) | (unsigned(std::max(0, Combo(this, id)->GetCurSel())) << 2));
+    m_font.flags = WORD((m_font.flags & ~0xCu) | (unsigned(std::max(0, Combo(host, id)->GetCurSel())) << 2));
     m_mask |= FM_VALIGN;
   } else if (code == CBN_SELCHANGE && id == IDC_TP_FACE) {
     m_mask |= FM_FONT;
   } else if (code == EN_CHANGE && id == IDC_TP_HEIGHT) {
     m_mask |= FM_HEIGHT;
   }
-  if (CWnd* w = GetDlgItem(IDC_TP_SAMPLE))
+  if (CWnd* w = host->GetDlgItem(IDC_TP_SAMPLE))
     w->Invalidate(FALSE);
-  return CLXDialog::OnCommand(wParam, lParam);
+  return m_mask != before || (code == EN_CHANGE && id == IDC_TP_TEXT);
 }
 
-BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool CFontEditing::OnFontNotify(CWnd* host, const NMHDR* nm)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-  if (nm && nm->code == vkc::DBN_CHANGED && (nm->idFrom == IDC_TP_COLOR || nm->idFrom == IDC_TP_BKCOLOR)) {
-    if (nm->idFrom == IDC_TP_COLOR) {
-      m_font.color = m_colorButton.GetColor();
-      m_mask |= FM_COLOR;
-    } else {
-      m_font.bkColor = m_bkButton.GetColor();
-      m_mask |= FM_BKCOLOR;
-    }
-    if (CWnd* w = GetDlgItem(IDC_TP_SAMPLE))
-      w->Invalidate(FALSE);
-    *result = 0;
-    return TRUE;
+  if (!nm || nm->code != vkc::DBN_CHANGED || (nm->idFrom != IDC_TP_COLOR && nm->idFrom != IDC_TP_BKCOLOR))
+    return false;
+  if (nm->idFrom == IDC_TP_COLOR) {
+    m_font.color = m_colorButton.GetColor();
+    m_mask |= FM_COLOR;
+  } else {
+    m_font.bkColor = m_bkButton.GetColor();
+    m_mask |= FM_BKCOLOR;
   }
-  return CLXDialog::OnNotify(wParam, lParam, result);
+  if (CWnd* w = host->GetDlgItem(IDC_TP_SAMPLE))
+    w->Invalidate(FALSE);
+  return true;
 }
 
-void CTextPropertiesDlg::OnOK()
+bool CFontEditing::CommitFont(CWnd* host)
 {
   double height = 0;
-  if (!GetDlgItemDouble(this, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000))
-    return;
+  if (!GetDlgItemDouble(host, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000))
+    return false;
   m_font.height = height;
-  const std::string face = FaceShown();
+  const std::string face = FaceShown(host);
   if (!face.empty() && m_fonts) {
     vkc::FONTITEM item;
     for (int i = 0; i < InstalledFontCount(); ++i)
@@ -426,15 +506,109 @@ void CTextPropertiesDlg::OnOK()
       vkc::CopyField(item.face, sizeof item.face, face.c_str());
     const int index = m_fonts->Add(item);
     if (index < 0)
-      return;  // the table refuses the face: the dialog stays
+      return false;  // the table refuses the face
     m_font.font = SHORT(index);
   }
   if (m_text) {
     CString text;
-    GetDlgItemText(IDC_TP_TEXT, text);
+    host->GetDlgItemText(IDC_TP_TEXT, text);
     *m_text = static_cast<const char*>(text);
   }
-  CLXDialog::OnOK();
+  return true;
+}
+
+// --- Text Properties ---
+
+CTextPropertiesDlg::CTextPropertiesDlg(CWnd* parent) : CLXDialog(IDD_TEXT_PROPERTIES, parent)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CTextPropertiesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  InitFontControls(this, IDD_TEXT_PROPERTIES);
+  return TRUE;
+}
+
+BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  OnFontCommand(this, LOWORD(wParam), HIWORD(wParam));
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  if (!OnFontNotify(this, reinterpret_cast<const NMHDR*>(lParam)))
+    return CLXDialog::OnNotify(wParam, lParam, result);
+  *result = 0;
+  return TRUE;
+}
+
+void CTextPropertiesDlg::OnOK()
+{
+  if (CommitFont(this))  // else the dialog stays
+    CLXDialog::OnOK();
+}
+
+// --- The font page ---
+
+CLXFontPropPage::CLXFontPropPage(UINT templateId) : CPropertyPage(templateId), m_templateId(templateId)
+{
+  EnsureProgramDialogs();
+  // the tab shows the template's caption, also when the templates came in
+  // only now
+  if (m_strCaption.IsEmpty())
+    if (const CDialogTemplate* t = AfxFindDialogTemplate(templateId))
+      m_strCaption = t->caption;
+}
+
+BOOL CLXFontPropPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  InitFontControls(this, int(m_templateId));
+  for (int id : {IDOK, IDCANCEL})  // the sheet has its own
+    if (CWnd* w = GetDlgItem(id)) {
+      w->EnableWindow(FALSE);
+      w->ShowWindow(SW_HIDE);
+    }
+  SetModified(FALSE);  // filling the controls changed nothing
+  return TRUE;
+}
+
+BOOL CLXFontPropPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  if (id == IDOK || id == IDCANCEL)
+    return TRUE;  // the template's own buttons are not the page's
+  if (OnFontCommand(this, id, HIWORD(wParam)))
+    SetModified();
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CLXFontPropPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  if (!OnFontNotify(this, reinterpret_cast<const NMHDR*>(lParam)))
+    return CPropertyPage::OnNotify(wParam, lParam, result);
+  SetModified();
+  *result = 0;
+  return TRUE;
+}
+
+BOOL CLXFontPropPage::OnKillActive()
+{
+  // a height out of range keeps the page shown
+  if (!CPropertyPage::OnKillActive())
+    return FALSE;
+  double height = 0;
+  return GetDlgItemDouble(this, IDC_TP_HEIGHT, height, DSCHECK_GT_LE, 0, 1000) ? TRUE : FALSE;
+}
+
+void CLXFontPropPage::OnOK()
+{
+  m_committed = CommitFont(this);
+  if (m_committed)
+    CPropertyPage::OnOK();
 }
 
 WORD EditFontAttributes(FONTBUNDLE* font, std::string* text, bool option1, bool option2, CWnd* parent)

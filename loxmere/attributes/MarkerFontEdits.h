@@ -9,6 +9,7 @@
 #include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/TableCtl.h"
 #include "VoDivUze3/Tables.h"
+#include "afx/PropSheet.h"
 #include "attributes/Attributes.h"
 #include "attributes/DialogBases.h"
 
@@ -54,13 +55,11 @@ enum : int {
   IDC_SY_LINE = 1160,
 };
 
-class CSymbolPropertiesDlg : public CLXDialog {
+// What the "Symbol Properties" dialog and its property-page twin share:
+// the record copy, its font table, the options, the change mask and the
+// controls, set up from the template and kept in step with the record.
+class CSymbolEditing {
  public:
-  explicit CSymbolPropertiesDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   CSymbolTabCtl* GetSymbolTable() { return &m_symbols; }
 
   MARKERBUNDLE m_marker;
@@ -70,12 +69,58 @@ class CSymbolPropertiesDlg : public CLXDialog {
   int m_sizeDecimals = 2;
   WORD m_mask = 0;
 
+ protected:
+  void InitSymbolControls(CWnd* host, int templateId);
+  void ExchangeSymbolData(CDataExchange* pDX);
+  // A control's command; true when it changed the record.
+  bool OnSymbolCommand(CWnd* host, int id, int code);
+  // A control's notice: 0 not one of them, 1 a change, 2 the table's
+  // double-click.
+  int OnSymbolNotify(const NMHDR* nm);
+  // The size and symbol set into the record; false keeps the window open.
+  bool CommitSymbol(CWnd* host);
+
  private:
-  int SelectedSet() const;
-  void DoDataExchange(CDataExchange* pDX) override;
+  int SelectedSet(CWnd* host) const;
   vkc::CColorButton m_fillButton, m_lineButton;
   vkc::CSpinDoubleCtrl m_sizeSpin;
   CSymbolTabCtl m_symbols;
+};
+
+class CSymbolPropertiesDlg : public CLXDialog, public CSymbolEditing {
+ public:
+  explicit CSymbolPropertiesDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeSymbolData(pDX); }
+};
+
+enum : int { IDD_SYMBOL_PAGE = 532 };
+
+// The symbol page of the object property sheet (template 532 unless
+// another is given): the dialog's controls and rules; each change marks
+// the page modified. The sheet sets the record copy, font table and
+// options before it runs and reads them and the mask afterwards.
+class CLXMarkerPropPage : public CPropertyPage, public CSymbolEditing {
+ public:
+  explicit CLXMarkerPropPage(UINT templateId = IDD_SYMBOL_PAGE);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // Whether the last OnOK took the page's values (a refused face keeps
+  // the record as it was).
+  bool Committed() const { return m_committed; }
+
+ private:
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeSymbolData(pDX); }
+  UINT m_templateId;
+  bool m_committed = false;
 };
 
 WORD EditMarkerAttributes(MARKERBUNDLE* marker, bool showSize, int sizeDecimals, CWnd* parent = nullptr);
@@ -106,27 +151,58 @@ enum : int {
   IDC_TP_BKBOX = 1093,
 };
 
-// "Text Properties": face, height in points, bold, italic, underline,
-// strike-out, colour, alignment (option bit 1), the text (when one is
-// given), and the background box with its colour.
-class CTextPropertiesDlg : public CLXDialog {
+// What the "Text Properties" dialog and its page share: face, height in
+// points, bold, italic, underline, strike-out, colour, alignment (option
+// bit 1), the text (when one is given), and the background box with its
+// colour, on a copy of the record with its font table.
+class CFontEditing {
  public:
-  explicit CTextPropertiesDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
   FONTBUNDLE m_font;
   vkc::CFontTable* m_fonts = nullptr;
   std::string* m_text = nullptr;  // null: no text to edit
   int m_options = 3;              // 1 alignment offered, 2 colour offered
   WORD m_mask = 0;
 
+ protected:
+  void InitFontControls(CWnd* host, int templateId);
+  // A control's command or notice; true when it changed the record.
+  bool OnFontCommand(CWnd* host, int id, int code);
+  bool OnFontNotify(CWnd* host, const NMHDR* nm);
+  // Height, face and text into the record; false keeps the window open.
+  bool CommitFont(CWnd* host);
+
  private:
   void SetFlag(WORD bit, bool on, WORD maskBit);
-  std::string FaceShown() const;
+  static std::string FaceShown(const CWnd* host);
   vkc::CColorButton m_colorButton, m_bkButton;
+};
+
+class CTextPropertiesDlg : public CLXDialog, public CFontEditing {
+ public:
+  explicit CTextPropertiesDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// The font page of the object property sheet, on the "Text Properties"
+// template (530 unless another is given) with its OK and Cancel hidden;
+// each change marks the page modified. The sheet sets the record copy and
+// font table before it runs and reads them and the mask afterwards.
+class CLXFontPropPage : public CPropertyPage, public CFontEditing {
+ public:
+  explicit CLXFontPropPage(UINT templateId = IDD_TEXT_PROPERTIES);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  bool Committed() const { return m_committed; }
+
+ private:
+  UINT m_templateId;
+  bool m_committed = false;
 };
 
 WORD EditFontAttributes(FONTBUNDLE* font, std::string* text, bool option1, bool option2, CWnd* parent = nullptr);

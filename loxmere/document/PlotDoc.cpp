@@ -14,6 +14,7 @@
 #include "document/LoadContext.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
+#include "objects/CloneStyles.h"
 #include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
@@ -45,8 +46,47 @@ CurrentStyleTables CurrentDocumentTables()
   return t;
 }
 
+// The map document a display list belongs to (through composite objects
+// to their layer), or null.
+CPlotDoc* DocumentOfList(const CDisplayList* list)
+{
+  for (int depth = 0; list && depth < 64; ++depth) {
+    if (list->GetOwnerKind() == DLO_LAYER && list->GetOwner())
+      return static_cast<PlotLayer*>(list->GetOwner())->GetDocument();
+    if (list->GetOwnerKind() != DLO_COMPOSITE || !list->GetOwner())
+      return nullptr;
+    list = static_cast<const DisplayObject*>(list->GetOwner())->m_pList;
+  }
+  return nullptr;
+}
+
+// A clone going into another document takes its font (or symbol font)
+// into that document's font table.
+void MergeClonedFont(const CDisplayList* from, const CDisplayList* to, FONTBUNDLE* font)
+{
+  CPlotDoc* source = DocumentOfList(from);
+  CPlotDoc* target = DocumentOfList(to);
+  if (source && target && source != target)
+    target->MergeFont(&source->GetFontTable(), font);
+}
+
+void MergeClonedMarker(const CDisplayList* from, const CDisplayList* to, MARKERBUNDLE* marker)
+{
+  CPlotDoc* source = DocumentOfList(from);
+  CPlotDoc* target = DocumentOfList(to);
+  if (source && target && source != target)
+    target->MergeMarker(&source->GetFontTable(), marker);
+}
+
 struct StyleHookInstaller {
-  StyleHookInstaller() { SetCurrentStyleTablesHook(CurrentDocumentTables); }
+  StyleHookInstaller()
+  {
+    SetCurrentStyleTablesHook(CurrentDocumentTables);
+    CloneStyleMerge merge;
+    merge.mergeFont = MergeClonedFont;
+    merge.mergeMarker = MergeClonedMarker;
+    SetCloneStyleMerge(merge);
+  }
 };
 
 }  // namespace

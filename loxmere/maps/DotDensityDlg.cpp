@@ -8,6 +8,7 @@
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/Attributes.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
@@ -20,6 +21,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -32,7 +34,7 @@ enum : int {
   IDC_DATAFILE = 400, IDC_PID = 302, IDC_VARIABLE = 100, IDC_GLOBAL = 102, IDC_METHOD = 106, IDC_MAXLABEL = 107,
   IDC_MAXDOTS = 108, IDC_MAXSPIN = 109, IDC_SUMLABEL = 110, IDC_DOTSUM = 111, IDC_SUMSPIN = 112, IDC_DOTVALUE = 105,
   IDC_STATS = 103, IDC_NEGATIVE = 116, IDC_NEGCOLORS = 117, IDC_FILL = 121, IDC_LINE = 119, IDC_RANDOM = 115,
-  IDC_APPLY = 12321,
+  IDC_SYMBOL = 101, IDC_APPLY = 12321,
 };
 const char* const kMethods[] = {"Dot ratio", "Dot sum"};
 const char* const kNegatives[] = {"Ignore negative values", "Use absolute values"};
@@ -201,6 +203,17 @@ BOOL CDensityMapDlg::OnInitDialog()
   SetDlgItemText(IDC_DATAFILE, m_layer->m_sheetName[0]
                                    ? (std::string(m_layer->m_dataPath) + "!" + m_layer->m_sheetName).c_str()
                                    : m_layer->m_dataPath);
+  // the Symbol button shows the dot symbol
+  if (m_symbolButton.SubclassDlgItem(IDC_SYMBOL, this))
+    m_symbolButton.draw = [this](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = IDC_SYMBOL;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hDC = hdc;
+      item.rcItem = rect;
+      DrawSymbolSwatch(&item, &m_edit->dotSymbol, m_fonts);
+    };
   ShowMethod();
   ShowStatistics();
   return TRUE;
@@ -256,6 +269,13 @@ BOOL CDensityMapDlg::OnCommand(WPARAM wParam, LPARAM lParam)
                                           (IsDlgButtonChecked(IDC_NEGCOLORS) ? DENSITY_NEG_COLORS : 0));
         GetDlgItem(IDC_FILL)->EnableWindow(IsDlgButtonChecked(IDC_NEGCOLORS));
         GetDlgItem(IDC_LINE)->EnableWindow(IsDlgButtonChecked(IDC_NEGCOLORS));
+        return TRUE;
+      }
+      break;
+    case IDC_SYMBOL:
+      if (code == BN_CLICKED) {
+        if (EditMarkerAttributes(&m_edit->dotSymbol, true, 2, this) && m_symbolButton.GetSafeHwnd())
+          m_symbolButton.Invalidate(FALSE);
         return TRUE;
       }
       break;

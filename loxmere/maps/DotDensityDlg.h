@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "maps/Classification.h"
 
@@ -55,6 +56,7 @@ class CDensityMapDlg : public CLXDialog {
   bool m_haveData = false;
   bool m_guard = false;
   bool m_applied = false;
+  vkc::CDrawnWnd m_symbolButton;
 };
 
 bool RunDensityMapDialog(PlotLayer* layer, const char* dataPath);

@@ -8,7 +8,9 @@
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
 #include "attributes/EditPrompts.h"
+#include "attributes/MarkerFontEdits.h"
 #include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -696,8 +698,20 @@ void CFlowMapDlg::OnCellClick(int row, int column)
       std::strncpy(c.name, dialog.m_name, 31);
       break;
     }
+    case COL_LINE:
+    case COL_LEAD: {
+      // the line (or lead line) with its ends; nothing changes when cancelled
+      const bool lead = column == COL_LEAD;
+      if (!EditLineAttributes(lead ? &c.leadLine : &c.line, lead ? &c.leadEnds : &c.lineEnds, this))
+        return;
+      break;
+    }
+    case COL_FONT:
+      if (!EditFontAttributes(&c.font, nullptr, false, true, this))
+        return;
+      break;
     default:
-      return;  // the line, lead line and font editors come with the attribute dialogs
+      return;
   }
   FillClassTable();
 }

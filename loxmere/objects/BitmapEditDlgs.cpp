@@ -235,3 +235,68 @@ bool CBitmapSpatialFilterDlg::ReadValue()
   m_nFilter = sel >= 0 ? static_cast<int>(combo->GetItemData(sel)) : 0;
   return true;
 }
+
+// --- Convert Image Color Depth ---
+
+namespace {
+enum : int { IDD_CONVERT_DEPTH = 602, IDC_CD_COLORS = 100, IDC_CD_GRAY = 101 };
+}  // namespace
+
+CConvertImageTo8BitDepthDlg::CConvertImageTo8BitDepthDlg(CWnd* parent) : CLXDialog(IDD_CONVERT_DEPTH, parent) {}
+
+BOOL CConvertImageTo8BitDepthDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  const bool eight = m_nBitCount == 8;
+  CheckDlgButton(IDC_CD_COLORS, eight ? 0 : 1);
+  CheckDlgButton(IDC_CD_GRAY, eight ? 1 : 0);
+  if (CWnd* colours = GetDlgItem(IDC_CD_COLORS))
+    colours->EnableWindow(!eight);
+  return TRUE;
+}
+
+void CConvertImageTo8BitDepthDlg::OnOK()
+{
+  m_bToGrayScale = IsDlgButtonChecked(IDC_CD_COLORS) == 0;
+  CLXDialog::OnOK();
+}
+
+bool ConvertBitmapColorDepth(DL_Bitmap* bitmap, bool toGrayScale)
+{
+  if (!bitmap)
+    return false;
+  CBitmapImage converted;
+  {
+    CModelReadScope read;
+    if (!converted.ChangeFromVKBitmap(bitmap->m_image))
+      return false;
+  }
+  const int ok = toGrayScale ? converted.GrayScale() : converted.ConvertColorDepth(8, nullptr, 236, 1);
+  if (!ok)
+    return false;
+  CUndoScope undo(7370);
+  {
+    CModelWriteScope write;
+    if (CObjectDocument* doc = GetCurrentObjectDocument())
+      doc->RecordImageForUndo(&bitmap->m_image);
+    bitmap->m_image.Swap(converted);
+  }
+  undo.End(true);
+  InvalidateAllViews();
+  return true;
+}
+
+bool ConvertSelectedBitmapColorDepth(bool toGrayScale)
+{
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  CDisplayList* list = doc ? doc->GetActiveList() : nullptr;
+  if (!list || list->GetSelectedCount() != 1)
+    return false;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (obj->IsSelected())
+      return obj->m_kind == DOK_BITMAP && ConvertBitmapColorDepth(static_cast<DL_Bitmap*>(obj), toGrayScale);
+  }
+  return false;
+}
+

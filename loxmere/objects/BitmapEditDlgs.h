@@ -101,3 +101,25 @@ struct SpatialFilterEntry {
   const char* name;
 };
 extern const SpatialFilterEntry kSpatialFilters[17];
+
+// "Convert Image Color Depth" (602): "256 &colors" or "&Grayscale"; an
+// 8-bit image can only become grey ("256 &colors" disabled). The caller
+// sets the image's bits per pixel and reads the choice after OK.
+class CConvertImageTo8BitDepthDlg : public CLXDialog {
+ public:
+  explicit CConvertImageTo8BitDepthDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  int m_nBitCount = 24;
+  bool m_bToGrayScale = false;
+};
+
+// The image's pixels as grey levels or over the 236 colours of the
+// application palette, as one "Edit Bitmap" step; a failed conversion
+// changes nothing (false).
+bool ConvertBitmapColorDepth(DL_Bitmap* bitmap, bool toGrayScale);
+// The same on the one selected object of the active layer when it is an
+// image (false otherwise).
+bool ConvertSelectedBitmapColorDepth(bool toGrayScale);
+

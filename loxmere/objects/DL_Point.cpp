@@ -7,6 +7,7 @@
 #include "attributes/PageTransform.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
+#include "objects/CloneStyles.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -83,6 +84,7 @@ DisplayObject* DL_Point::Clone(CDisplayList* target)
   p->m_pList = nullptr;
   p->m_options = m_options;
   CopyMarkerBundle(&p->m_marker, &m_marker);
+  MergeCloneMarker(m_pList, target, &p->m_marker);
   p->m_position = m_position;
   p->m_sizeScale = m_sizeScale;
   p->m_idNumber = m_idNumber;

@@ -11,6 +11,7 @@
 #include "attributes/PageTransform.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
+#include "objects/CloneStyles.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectDocument.h"
 #include "objects/ObjectUndo.h"
@@ -106,6 +107,7 @@ DisplayObject* DL_Text::Clone(CDisplayList* target)
   t->m_width = m_width;
   t->m_box = m_box;
   t->m_font.CopyFields(m_font);
+  MergeCloneFont(m_pList, target, &t->m_font);
   t->m_labelFlags = m_labelFlags;
   t->m_text = m_text;
   t->m_pageUnitsPerPoint = m_pageUnitsPerPoint;

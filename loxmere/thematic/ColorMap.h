@@ -148,19 +148,10 @@ class ColorMap {
 };
 
 namespace lxspectrum {
-// The first of n ordered nodes whose position is at or above x (n when
-// none), for x in (0, 1): the search starts where x lies among evenly
-// spaced nodes and gallops from there, so spectra with nodes spread over
-// the range take a step or two, and any other order of nodes stays within
-// twice a binary search.
-[[gnu::always_inline]] inline int FirstNodeAtOrAbove(const ColorNode* p, int n, double x)
+// The search away from the guess g (neither g nor the node after it is
+// the answer): galloping, then halving.
+[[gnu::noinline]] inline int FirstNodeAtOrAboveFrom(const ColorNode* p, int n, double x, int g)
 {
-  int g = int(x * (n - 1));
-  g = g < 0 ? 0 : (g >= n ? n - 1 : g);
-  // evenly spread nodes: the node at the guess or the next one
-  const int near = g + (p[g].position < x ? 1 : 0);
-  if ((near == n || p[near].position >= x) && (near == 0 || p[near - 1].position < x))
-    return near;
   int lo, hi;  // the answer lies in [lo, hi]
   if (p[g].position < x) {
     lo = hi = g + 1;
@@ -191,6 +182,25 @@ namespace lxspectrum {
       hi = mid;
   }
   return lo;
+}
+
+// The first of n ordered nodes whose position is at or above x (n when
+// none), for x in (0, 1): the search starts where x lies among evenly
+// spaced nodes and gallops from there, so spectra with nodes spread over
+// the range take a step or two, and any other order of nodes stays within
+// twice a binary search.
+[[gnu::always_inline]] inline int FirstNodeAtOrAbove(const ColorNode* p, int n, double x)
+{
+  int g = int(x * (n - 1));
+  g = g < 0 ? 0 : (g >= n ? n - 1 : g);
+  // evenly spread nodes: the node at the guess or the next one
+  if (p[g].position < x) {
+    if (g + 1 == n || p[g + 1].position >= x) [[likely]]
+      return g + 1;
+  } else if (g == 0 || p[g - 1].position < x) {
+    return g;
+  }
+  return FirstNodeAtOrAboveFrom(p, n, x, g);
 }
 
 }  // namespace lxspectrum

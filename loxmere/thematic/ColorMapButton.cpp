@@ -206,8 +206,9 @@ BOOL CColorMapPopupDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 LRESULT CColorMapPopupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-  // a click on the popup outside the table closes it without a choice
-  if (message == WM_LBUTTONDOWN)
+  // a click on the popup outside the table, or the popup losing
+  // activation, closes it without a choice
+  if (message == WM_LBUTTONDOWN || (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE))
     PostMessage(WM_COMMAND, IDCANCEL, 0);
   return CLXDialog::WindowProc(message, wParam, lParam);
 }

@@ -21,12 +21,25 @@ void CentredText(CHdcGDC& dc, const RECT& r, const char* text, COLORREF color)
   dc.SetTextFace("");
   dc.SetTextHeight(12);
   dc.SetTextAttrib(4);
-  dc.SetTextBkMode(IMA_TRANSPARENT);
+  BkModeScope transparent(dc, IMA_TRANSPARENT);
   dc.SetTextColor(color);
   dc.SetTextAlign(int(IMA_TA_CENTER) | int(IMA_TA_VCENTER));
   dc.CGDC::TextOut((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0, text);
 }
 }  // namespace
+
+BkModeScope::BkModeScope(CGDC& dc, int mode) : m_dc(&dc), m_previous(dc.GetTextBkMode())
+{
+  dc.SetTextBkMode(mode);
+}
+
+void BkModeScope::RestoreBkMode()
+{
+  if (m_dc) {
+    m_dc->SetTextBkMode(m_previous);
+    m_dc = nullptr;
+  }
+}
 
 const char* LevelColumnHeader(int column)
 {

@@ -9,6 +9,8 @@
 #include "thematic/LevelTable.h"
 #include "win/win.h"
 
+class CGDC;
+
 class CWnd;
 
 enum : int {
@@ -103,4 +105,21 @@ class CLevelTableCtl : public vkc::CTableCtl {
   LevelFillEditor m_editFill = DefaultFillEditor;
   static bool DefaultLineEditor(LINEBUNDLE* line, vkc::CLineStyleTable* table);
   static bool DefaultFillEditor(FILLBUNDLE* fill, vkc::CFillPatternTable* table);
+};
+
+// Sets a drawing context's text background mode (IMA_TRANSPARENT or
+// IMA_OPAQUE) for the time of a drawing step and keeps the mode it had;
+// RestoreBkMode (or the end of the scope) puts that mode back.
+class BkModeScope {
+ public:
+  BkModeScope(CGDC& dc, int mode);
+  ~BkModeScope() { RestoreBkMode(); }
+  BkModeScope(const BkModeScope&) = delete;
+  BkModeScope& operator=(const BkModeScope&) = delete;
+  void RestoreBkMode();
+  int PreviousMode() const { return m_previous; }
+
+ private:
+  CGDC* m_dc;
+  int m_previous;
 };

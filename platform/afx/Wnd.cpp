@@ -145,6 +145,13 @@ class WndFilter : public QObject {
       case QEvent::FocusIn:
         if (m_wnd->GetWindowClassName() == "Edit") lxafx::NotifyParent(static_cast<QWidget*>(o), EN_SETFOCUS);
         return false;
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+        // top-level windows hear their activation changes, posted like the
+        // loss of focus so that a popup may end itself on the notice
+        if (static_cast<QWidget*>(o)->isWindow())
+          m_wnd->PostMessage(WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        return false;
       default:
         return false;
     }

@@ -1159,6 +1159,7 @@ void CGDC::SetTextAttrib(int a) { DEV(); if (auto o = d->Record(rec::kTextAttrib
 void CGDC::SetTextColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kTextColor)) o->U32(c); d->textColor = c; }
 void CGDC::SetTextBkColor(COLORREF c) { DEV(); if (auto o = d->Record(rec::kTextBk)) o->U32(c); d->textBk = c; }
 void CGDC::SetTextBkMode(int m) { DEV(); if (auto o = d->Record(rec::kTextBkMode)) o->I32(m); d->textBkMode = m; }
+int CGDC::GetTextBkMode() const { DEV(IMA_TRANSPARENT); return d->textBkMode; }
 void CGDC::SetTextAlign(int a) { DEV(); if (auto o = d->Record(rec::kTextAlign)) o->I32(a); d->textAlign = a; }
 void CGDC::SetTextAngle(double deg) { DEV(); if (auto o = d->Record(rec::kTextAngle)) o->D(deg); d->textAngle = deg; }
 

@@ -228,6 +228,7 @@ class CGDC {
   virtual void SetTextColor(COLORREF c);
   virtual void SetTextBkColor(COLORREF c);
   virtual void SetTextBkMode(int mode);
+  int GetTextBkMode() const;  // IMA_TRANSPARENT or IMA_OPAQUE
   virtual void SetTextAlign(int align);
   virtual void SetTextAngle(double degrees);
 

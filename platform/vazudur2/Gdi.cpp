@@ -17,7 +17,13 @@ namespace ima {
 
 namespace {
 int g_dpiX = 96, g_dpiY = 96;
-BitmapRecord g_stockBitmap;  // the 1 x 1 bitmap of a fresh memory context
+// The 1 x 1 bitmap of a fresh memory context, shared by every thread's
+// contexts: marked stock once, here, and never written afterwards.
+BitmapRecord g_stockBitmap = [] {
+  BitmapRecord stock;
+  stock.stock = true;
+  return stock;
+}();
 std::mutex g_recordsLock;
 std::set<const void*> g_dcs;
 std::set<const void*> g_bitmaps;
@@ -205,7 +211,6 @@ HDC CreateCompatibleDC(HDC) {
   dc->kind = DcRecord::MEMORY;
   dc->dpiX = ima::g_dpiX;
   dc->dpiY = ima::g_dpiY;
-  ima::g_stockBitmap.stock = true;
   dc->selected = &ima::g_stockBitmap;
   return dc;
 }

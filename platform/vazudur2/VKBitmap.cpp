@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -456,26 +458,144 @@ int VKBitmap::SpatialFilter(int filter)
   });
 }
 
+namespace {
+
+// An 8-bit packed bitmap of the size with the colour table, pixels 0.
+std::vector<BYTE> EightBitDib(int width, int height, const RGBQUAD* table, int colors)
+{
+  const size_t tableBytes = sizeof(RGBQUAD) * static_cast<size_t>(colors);
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + tableBytes + RowBytes(width, 8) * static_cast<size_t>(height), 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = static_cast<DWORD>(colors);
+  std::memcpy(dib.data(), &h, sizeof h);
+  std::memcpy(dib.data() + sizeof h, table, tableBytes);
+  return dib;
+}
+
+// The 236 entries of the application palette (blue, green, red order).
+std::vector<RGBQUAD> ApplicationPalette236()
+{
+  std::vector<RGBQUAD> out;
+  out.reserve(236);
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        out.push_back(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
+  for (int k = 0; k < 20; ++k) {
+    const BYTE v = BYTE(k * 255 / 19);
+    out.push_back(RGBQUAD{v, v, v, 0});
+  }
+  return out;
+}
+
+int Distance(COLORREF c, const RGBQUAD& q)
+{
+  const int dr = int(GetRValue(c)) - q.rgbRed, dg = int(GetGValue(c)) - q.rgbGreen, db = int(GetBValue(c)) - q.rgbBlue;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The first nearest entry.
+int NearestEntry(COLORREF c, const RGBQUAD* table, int count)
+{
+  int best = 0, bestDistance = Distance(c, table[0]);
+  for (int i = 1; i < count && bestDistance > 0; ++i) {
+    const int d = Distance(c, table[i]);
+    if (d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// The first nearest entry of the application palette, worked out: the
+// cube's nearest colour rounds each channel to its level; the greys are
+// tried around the channels' mean.
+int NearestApplicationEntry(COLORREF c, const RGBQUAD* table)
+{
+  const auto level = [](int v) { return (v + 25) / 51; };  // 25.5 rounds down: the lower level first
+  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  int best = level(r) * 36 + level(g) * 6 + level(b);
+  int bestDistance = Distance(c, table[best]);
+  const int k = (r + g + b) * 19 / (3 * 255);
+  for (int i = std::max(0, k - 1); i <= std::min(19, k + 2); ++i) {
+    const int d = Distance(c, table[216 + i]);
+    if (d < bestDistance) {
+      best = 216 + i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int VKBitmap::ConvertColorDepth(int bits, const RGBQUAD* palette, int colors, int method)
+{
+  VKBITMAPINFO info{};
+  if (bits != 8 || method != 1 || !GetBitmapInfo(&info) || info.width <= 0 || info.height <= 0)
+    return 0;
+  std::vector<RGBQUAD> table;
+  if (palette) {
+    if (colors < 1 || colors > 256)
+      return 0;
+    table.assign(palette, palette + colors);
+  } else {
+    if (colors != 236)
+      return 0;
+    table = ApplicationPalette236();
+  }
+  const size_t row = RowBytes(info.width, 8);
+  std::vector<BYTE> dib;
+  try {
+    dib = EightBitDib(info.width, info.height, table.data(), int(table.size()));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  BYTE* out = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * table.size();
+  // A given palette is searched once per colour of the image.
+  std::unordered_map<COLORREF, BYTE> found;
+  const auto nearest = [&](COLORREF c) -> BYTE {
+    if (!palette)
+      return BYTE(NearestApplicationEntry(c, table.data()));
+    auto it = found.find(c);
+    if (it == found.end())
+      it = found.emplace(c, BYTE(NearestEntry(c, table.data(), int(table.size())))).first;
+    return it->second;
+  };
+  COLORREF lastColour = CLR_INVALID;
+  BYTE lastIndex = 0;
+  for (int y = 0; y < info.height; ++y) {
+    BYTE* line = out + row * static_cast<size_t>(info.height - 1 - y);
+    for (int x = 0; x < info.width; ++x) {
+      const COLORREF c = GetPixelColor(x, y) & 0xFFFFFF;
+      if (c != lastColour) {
+        lastColour = c;
+        lastIndex = nearest(c);
+      }
+      line[x] = lastIndex;
+    }
+  }
+  return TakeDIB(std::move(dib));
+}
+
 int VKBitmap::GrayScale()
 {
   Channels c;
   if (!GetChannels(*this, &c))
     return 0;
   const size_t row = RowBytes(c.width, 8);
-  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 1024 + row * static_cast<size_t>(c.height), 0);
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = c.width;
-  h.biHeight = c.height;
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biClrUsed = 256;
-  std::memcpy(dib.data(), &h, sizeof h);
-  BYTE* table = dib.data() + sizeof h;
+  RGBQUAD greys[256];
   for (int i = 0; i < 256; ++i)
-    table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<BYTE>(i);
-  BYTE* bits = table + 1024;
+    greys[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  std::vector<BYTE> dib = EightBitDib(c.width, c.height, greys, 256);
+  BYTE* bits = dib.data() + sizeof(BITMAPINFOHEADER) + sizeof greys;
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
       const BYTE* p = c.At(x, y);

@@ -72,6 +72,12 @@ class VKBitmap {
   int SpatialFilter(int filter);
   // 8-bit grey scale with a grey colour table.
   int GrayScale();
+  // An 8-bit image of any depth's pixels, each the nearest (in red, green
+  // and blue) of `colors` palette entries: the given ones, or without a
+  // palette the application palette of 236 colours (the 6 x 6 x 6 cube of
+  // 0, 51 .. 255, then 20 greys k x 255 / 19). Method 1 only; 0 (image
+  // unchanged) for any other bits, count or method.
+  int ConvertColorDepth(int bits, const RGBQUAD* palette, int colors, int method);
 
   // The colour of a pixel (row 0 at the top) as COLORREF; CLR_INVALID outside.
   COLORREF GetPixelColor(int x, int y) const;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/ColorTabCtl.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "attributes/AttributeEdits.h"
@@ -122,6 +123,46 @@ TEST_F(MarkerFontEdits, SymbolPropertiesChoosesASymbolAndItsColours)
   EXPECT_GT(red, 3);
 }
 
+// The symbol page in a sheet: the dialog's controls without OK and Cancel;
+// choices mark the page modified and reach its record when the sheet's OK
+// applies it; a size out of range keeps the page shown.
+TEST_F(MarkerFontEdits, TheSymbolPageEditsItsRecordInASheet)
+{
+  CLXMarkerPropPage page;
+  InitMarkerBundle(&page.m_marker, -1, 3, 200.0, RGB(0, 0, 0), RGB(0, 0, 0));
+  page.m_fonts = &fonts;
+  CPropertySheet sheet("Properties");
+  sheet.AddPage(&page);
+  bool modifiedBefore = true, modifiedAfter = false, keptOpen = false, noOwnButtons = false;
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* d) {
+    noOwnButtons = page.GetDlgItem(IDOK) == nullptr && page.GetDlgItem(IDCANCEL) == nullptr;
+    caption = std::string(static_cast<const char*>(page.m_strCaption));
+    modifiedBefore = page.IsModified() != FALSE;
+    page.GetSymbolTable()->ClickItem(1);
+    modifiedAfter = page.IsModified() != FALSE;
+    static_cast<vkc::CColorButton*>(page.GetDlgItem(IDC_SY_LINE))->DropDown();
+    Type(&page, IDC_SY_SIZE, "5");
+    Click(d, IDOK);
+    keptOpen = d->IsWindowVisible() != FALSE;
+    Type(&page, IDC_SY_SIZE, "0.3");
+    Click(d, IDOK);
+  });
+  AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(noOwnButtons);
+  EXPECT_EQ(caption, "Symbol");
+  EXPECT_FALSE(modifiedBefore);
+  EXPECT_TRUE(modifiedAfter);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_TRUE(page.Committed());
+  EXPECT_EQ(WORD(MM_SYMBOL | MM_LINECOLOR | MM_SIZE), page.m_mask);
+  EXPECT_EQ(1, page.m_marker.symbol);
+  EXPECT_EQ(-1, page.m_marker.font);
+  EXPECT_EQ(vkc::GetPaletteColor(22), page.m_marker.lineColor);
+  EXPECT_EQ(300.0, page.m_marker.size);
+}
+
 TEST_F(MarkerFontEdits, SymbolSizesStayWithinFourInchesAndHiddenFieldsStayHidden)
 {
   MARKERBUNDLE marker;
@@ -213,6 +254,46 @@ TEST_F(MarkerFontEdits, TextPropertiesStylesBackgroundAndText)
   EXPECT_EQ(vkc::GetPaletteColor(24), font.bkColor);
   EXPECT_EQ(10.5, font.height);
   EXPECT_EQ("Lake Pine", text);
+}
+
+// The font page on the "Text Properties" template: its own OK and Cancel
+// hidden and disabled, changes mark it modified, and the sheet's OK brings
+// them into the page's record; a height of 0 keeps the page shown.
+TEST_F(MarkerFontEdits, TheFontPageEditsItsRecordInASheet)
+{
+  CLXFontPropPage page;
+  InitDefaultFontBundle(&page.m_font);
+  page.m_fonts = &fonts;
+  page.m_options = 2;
+  CPropertySheet sheet("Properties");
+  sheet.AddPage(&page);
+  bool ownButtonsHidden = false, modifiedBefore = true, modifiedAfter = false, keptOpen = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ownButtonsHidden = !Visible(&page, IDOK) && !Visible(&page, IDCANCEL) &&
+                       !page.GetDlgItem(IDOK)->IsWindowEnabled() && !page.GetDlgItem(IDCANCEL)->IsWindowEnabled();
+    modifiedBefore = page.IsModified() != FALSE;
+    page.CheckDlgButton(IDC_TP_BOLD, 1);
+    Click(&page, IDC_TP_BOLD);
+    modifiedAfter = page.IsModified() != FALSE;
+    static_cast<vkc::CColorButton*>(page.GetDlgItem(IDC_TP_COLOR))->DropDown();
+    Type(&page, IDC_TP_HEIGHT, "0");
+    Click(d, IDOK);
+    keptOpen = d->IsWindowVisible() != FALSE;
+    Type(&page, IDC_TP_HEIGHT, "14");
+    Click(d, IDOK);
+  });
+  AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(ownButtonsHidden);
+  EXPECT_FALSE(modifiedBefore);
+  EXPECT_TRUE(modifiedAfter);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_TRUE(page.Committed());
+  EXPECT_TRUE(page.m_font.flags & vkc::FONT_BOLD);
+  EXPECT_EQ(vkc::GetPaletteColor(22), page.m_font.color);
+  EXPECT_EQ(14.0, page.m_font.height);
+  EXPECT_TRUE(page.m_mask & FM_BOLD);
+  EXPECT_TRUE(page.m_mask & FM_COLOR);
 }
 
 TEST_F(MarkerFontEdits, TextPropertiesWithoutTextOrAlignmentAndCancel)

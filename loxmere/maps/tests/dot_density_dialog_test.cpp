@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/ColorTabCtl.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -12,11 +14,13 @@
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "attributes/MarkerFontEdits.h"
 #include "maps/DotDensity.h"
 #include "maps/DotDensityDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "screenshot/Picture.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "win/messages.h"
 
@@ -173,6 +177,67 @@ TEST_F(DensityDialogTest, TheFillAndLineButtonsChooseTheNegativeColours)
   EXPECT_NE(rec->flags & 0x10, 0);
   EXPECT_EQ(rec->negativeFillColor, RGB(10, 20, 30));
   EXPECT_EQ(rec->negativeEdgeColor, RGB(40, 50, 60));
+}
+
+}  // namespace
+
+namespace {
+
+int CountColour(const CPicture& shot, COLORREF colour)
+{
+  const uint32_t want = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+  int n = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      n += (shot.At(x, y) & 0xFFFFFF) == want;
+  return n;
+}
+
+// "&Symbol" opens the symbol dialog on the dot symbol and the button shows
+// it: a new symbol and fill colour reach the record and the button's face;
+// a cancelled symbol dialog keeps the symbol.
+TEST_F(DensityDialogTest, TheSymbolButtonEditsAndShowsTheDotSymbol)
+{
+  const COLORREF chosen = vkc::GetPaletteColor(24);
+  int before = -1, after = -1;
+  MARKERBUNDLE shown;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseColumnC(d);
+    d->SetDlgItemText(108, "50");
+    Command(d, 108, EN_CHANGE);
+    auto* dlg = static_cast<CDensityMapDlg*>(d);
+    EXPECT_NE(dlg->GetEditCopy()->dotSymbol.fillColor, chosen);
+    AfxPumpMessages();
+    CPicture shot;
+    ASSERT_TRUE(GrabWindowPicture(d->GetDlgItem(101), shot));
+    before = CountColour(shot, chosen);
+    AfxQueueModalAction([](CWnd* s) {
+      static_cast<CSymbolPropertiesDlg*>(s)->GetSymbolTable()->ClickItem(1);  // the filled circle
+      static_cast<vkc::CColorButton*>(s->GetDlgItem(IDC_SY_FILL))->DropDown();
+      Command(s, IDOK, BN_CLICKED);
+    });
+    AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(24); });
+    Command(d, 101, BN_CLICKED);
+    AfxPumpMessages();
+    ASSERT_TRUE(GrabWindowPicture(d->GetDlgItem(101), shot));
+    after = CountColour(shot, chosen);
+    // Cancel keeps what the first edit chose
+    AfxQueueModalAction([](CWnd* s) {
+      static_cast<CSymbolPropertiesDlg*>(s)->GetSymbolTable()->ClickItem(3);
+      Command(s, IDCANCEL, BN_CLICKED);
+    });
+    Command(d, 101, BN_CLICKED);
+    shown = dlg->GetEditCopy()->dotSymbol;
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_DENSITY, false, ""));
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 3);
+  EXPECT_EQ(shown.symbol, 1);
+  auto* rec = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->dotSymbol.symbol, 1);
+  EXPECT_EQ(rec->dotSymbol.fillColor, chosen);
 }
 
 }  // namespace

@@ -27,7 +27,10 @@
 #include "screenshot/Picture.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/ColorTabCtl.h"
 #include "VoDivUze3/TableCtl.h"
+#include "attributes/MarkerFontEdits.h"
 #include "win/messages.h"
 
 namespace {
@@ -367,6 +370,86 @@ TEST_F(FlowRoad, ProportionOverlayCurvesAndARefusedBulgeInTheDialog)
   EXPECT_EQ(seen.bulge, 0.5);
   EXPECT_EQ(seen.messages, (std::vector<int>{5051, 5059}));
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);  // cancelled
+}
+
+// The "Line/Width", "Font" and "Lead/Width" cells open the line and text
+// dialogs on the class: what OK chose reaches the class, its cell shows it
+// and the applied record keeps it; Cancel changes nothing.
+TEST_F(FlowRoad, TheLineFontAndLeadCellsEditTheClassThroughTheAttributeDialogs)
+{
+  const COLORREF lineColour = vkc::GetPaletteColor(24), leadColour = vkc::GetPaletteColor(22);
+  ASSERT_NE(lineColour, leadColour);
+  int linePixels = -1, leadPixels = -1, linePixelsBefore = -1;
+  FlowClass first;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CFlowMapDlg*>(d);
+    MakeThreeClasses(d);
+    for (int box : {137, 138}) {  // "Display label" and its lead
+      d->CheckDlgButton(box, 1);
+      Command(d, box, BN_CLICKED);
+    }
+    first.CopyFrom(dlg->GetEditCopy()->classes[0]);
+    vkc::CTableCtl* table = dlg->GetClassTable();
+    const auto count = [&](int row, int column, COLORREF colour) {
+      AfxPumpMessages();
+      CPicture shot;
+      if (!GrabWindowPicture(table, shot))
+        return -1;
+      const RECT r = table->GetCellRect(row, column);
+      const uint32_t want = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+      int n = 0;
+      for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, shot.height); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, shot.width); ++x)
+          n += (shot.At(x, y) & 0xFFFFFF) == want;
+      return n;
+    };
+    linePixelsBefore = count(1, 7, lineColour);
+    const auto pickColour = [](int index) {
+      AfxQueueModalAction([](CWnd* l) {
+        static_cast<vkc::CColorButton*>(l->GetDlgItem(vkc::IDC_LA_COLOR))->DropDown();
+        Command(l, IDOK, BN_CLICKED);
+      });
+      AfxQueueModalAction([index](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(index); });
+    };
+    pickColour(24);
+    dlg->OnCellClick(1, 7);
+    pickColour(22);
+    dlg->OnCellClick(1, 10);
+    AfxQueueModalAction([](CWnd* f) {
+      f->CheckDlgButton(IDC_TP_BOLD, 1);
+      Command(f, IDC_TP_BOLD, BN_CLICKED);
+      Command(f, IDOK, BN_CLICKED);
+    });
+    dlg->OnCellClick(1, 8);
+    // cancelled edits of the first class
+    AfxQueueModalAction([](CWnd* l) {
+      static_cast<vkc::CColorButton*>(l->GetDlgItem(vkc::IDC_LA_COLOR))->DropDown();
+      Command(l, IDCANCEL, BN_CLICKED);
+    });
+    AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(24); });
+    dlg->OnCellClick(0, 7);
+    AfxQueueModalAction([](CWnd* f) {
+      f->CheckDlgButton(IDC_TP_ITALIC, 1);
+      Command(f, IDC_TP_ITALIC, BN_CLICKED);
+      Command(f, IDCANCEL, BN_CLICKED);
+    });
+    dlg->OnCellClick(0, 8);
+    linePixels = count(1, 7, lineColour);
+    leadPixels = count(1, 10, leadColour);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_FLOW, false, ""));
+  auto* rec = dynamic_cast<FlowMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numClasses, 3);
+  EXPECT_EQ(rec->classes[1].line.color, lineColour);
+  EXPECT_EQ(rec->classes[1].leadLine.color, leadColour);
+  EXPECT_NE(rec->classes[1].font.flags & vkc::FONT_BOLD, 0);
+  EXPECT_EQ(rec->classes[0].line.color, first.line.color);
+  EXPECT_EQ(rec->classes[0].font.flags, first.font.flags);
+  EXPECT_EQ(linePixelsBefore, 0);
+  EXPECT_GT(linePixels, 3);
+  EXPECT_GT(leadPixels, 3);
 }
 
 TEST_F(FlowRoad, UserDefinedLimitsOutOfOrderAreRefusedWith5071)

@@ -234,3 +234,71 @@ TEST_F(BitmapDialogTest, DrawingThreadSeesWholeImagesWhileFiltersApply)
 }
 
 }  // namespace
+
+namespace {
+
+// "Convert Image Color Depth": an 8-bit image can only become grey; any
+// other depth starts at "256 colors".
+TEST_F(BitmapDialogTest, TheColorDepthDialogOffersWhatTheDepthAllows)
+{
+  struct Case {
+    int bits;
+    bool pickGrey;
+    bool coloursChecked, coloursEnabled, grey;
+  } cases[] = {{24, false, true, true, false}, {24, true, true, true, true}, {4, false, true, true, false},
+               {8, false, false, false, true}};
+  for (const Case& c : cases) {
+    CConvertImageTo8BitDepthDlg dlg;
+    dlg.m_nBitCount = c.bits;
+    bool checked = !c.coloursChecked, enabled = !c.coloursEnabled;
+    CString caption;
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowText(caption);
+      checked = d->IsDlgButtonChecked(100) != 0;
+      enabled = d->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+      if (c.pickGrey) {
+        d->CheckDlgButton(100, 0);
+        d->CheckDlgButton(101, 1);
+        Click(d, 101);
+      }
+      Click(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(caption, "Convert Image Color Depth");
+    EXPECT_EQ(checked, c.coloursChecked) << c.bits;
+    EXPECT_EQ(enabled, c.coloursEnabled) << c.bits;
+    EXPECT_EQ(dlg.m_bToGrayScale, c.grey) << c.bits << " " << c.pickGrey;
+  }
+}
+
+// The conversion is one "Edit Bitmap" step that Undo takes back; greys 10
+// and 160 become the palette's greys 13 and 161.
+TEST_F(BitmapDialogTest, ConvertingToTheApplicationColoursIsOneStep)
+{
+  const int before = imageDoc->m_nUndoCount;
+  ASSERT_TRUE(ConvertBitmapColorDepth(bitmap.get(), false));
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(bitmap->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.bitsPerPixel, 8);
+  EXPECT_EQ(bitmap->m_image.Info()->bmiHeader.biClrUsed, 236u);
+  EXPECT_EQ(bitmap->m_image.GetPixelColor(0, 0), RGB(13, 13, 13));
+  EXPECT_EQ(bitmap->m_image.GetPixelColor(3, 3), RGB(161, 161, 161));
+  EXPECT_EQ(imageDoc->m_nUndoCount, before + 1);
+  EXPECT_EQ(imageDoc->recorded, 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Same(bitmap->m_image));
+  // grey scale of the original
+  ASSERT_TRUE(ConvertBitmapColorDepth(bitmap.get(), true));
+  EXPECT_EQ(bitmap->m_image.GetPixelColor(1, 0), RGB(20, 20, 20));
+  // an empty image converts to nothing and leaves no step
+  CBitmapImage none;
+  std::unique_ptr<DL_Bitmap> empty(CreateBitmapObject(nullptr, none, nullptr, GRECT{0, 0, 10, 10}, 1));
+  const int steps = imageDoc->m_nUndoCount;
+  if (empty) {
+    EXPECT_FALSE(ConvertBitmapColorDepth(empty.get(), false));
+    EXPECT_EQ(imageDoc->m_nUndoCount, steps);
+  }
+  EXPECT_FALSE(ConvertBitmapColorDepth(nullptr, false));
+}
+
+}  // namespace

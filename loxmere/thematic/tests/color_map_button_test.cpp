@@ -108,7 +108,7 @@ TEST_F(SpectrumButton, AnUnknownSpectrumIsAddedOnce)
   EXPECT_TRUE(host.codes.empty());
 }
 
-TEST_F(SpectrumButton, EscapeAndClicksOutsideTheTableCloseWithoutAChange)
+TEST_F(SpectrumButton, EscapeClicksOutsideTheTableAndLostActivationCloseWithoutAChange)
 {
   ColorMap m;
   m.InitTwoColor(RGB(255, 0, 0), RGB(0, 0, 255), 1, 2);
@@ -124,6 +124,16 @@ TEST_F(SpectrumButton, EscapeAndClicksOutsideTheTableCloseWithoutAChange)
        [](CWnd* d) {
          d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
          Table(d)->SetCurSel(1);  // a later selection is not taken
+         AfxPumpMessages();
+       }},
+      {"activation lost",
+       [](CWnd* d) {
+         d->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);  // gaining it keeps the popup
+         AfxPumpMessages();
+         EXPECT_TRUE(d->IsWindowVisible());
+         Table(d)->SetCurSel(1);
+         d->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+         Table(d)->SetCurSel(2);
          AfxPumpMessages();
        }},
   };

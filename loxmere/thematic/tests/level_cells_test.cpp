@@ -9,6 +9,7 @@
 #include "spectrum_test_support.h"
 #include "thematic/LevelCells.h"
 #include "vazudur2/Gdi.h"
+#include "view/DrawingContexts.h"
 
 using namespace lxtest;
 
@@ -131,6 +132,65 @@ TEST_F(LevelCells, DoubleClicks)
   EXPECT_TRUE(LevelCellDoubleClick(t, row + LEVEL_COL_FILL, LEVEL_COLUMNS, true, nullptr, &lines, &fills, nullptr,
                                    editor));
   EXPECT_EQ(1, edits);
+}
+
+}  // namespace
+
+namespace {
+
+// Text drawn inside the scope leaves the red under it; RestoreBkMode and
+// the end of the scope give the context its opaque mode back, which paints
+// the text's background box.
+TEST(BkModeScopeTest, TextInsideTheScopeIsTransparentAndTheModeComesBack)
+{
+  AfxEnsureWindowSystem();  // the fonts
+  Canvas canvas(200, 40);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all{0, 0, 200, 40};
+  FillRect(canvas.dc, &all, red);
+  DeleteObject(red);
+  const auto blueIn = [&](int left, int right) {
+    int n = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = left; x < right; ++x)
+        n += canvas.At(x, y) == RGB(0, 0, 255);
+    return n;
+  };
+  int inside = -1, restored = -1, ended = -1;
+  {
+    CHdcGDC dc(canvas.dc);
+    dc.SetTextFace("");
+    dc.SetTextHeight(20);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetTextBkColor(RGB(0, 0, 255));
+    dc.SetTextBkMode(IMA_OPAQUE);
+    dc.SetTextAlign(int(IMA_TA_CENTER) | int(IMA_TA_VCENTER));
+    {
+      BkModeScope scope(dc, IMA_TRANSPARENT);
+      EXPECT_EQ(scope.PreviousMode(), IMA_OPAQUE);
+      inside = dc.GetTextBkMode();
+      dc.TextOut(30, 20, "Wm");
+      scope.RestoreBkMode();
+      restored = dc.GetTextBkMode();
+      dc.TextOut(100, 20, "Wm");
+      dc.SetTextBkMode(IMA_TRANSPARENT);
+      BkModeScope opaque(dc, IMA_OPAQUE);
+      opaque.RestoreBkMode();
+      opaque.RestoreBkMode();  // a second call changes nothing
+      dc.SetTextBkMode(IMA_OPAQUE);
+    }
+    {
+      BkModeScope scope(dc, IMA_TRANSPARENT);
+    }
+    ended = dc.GetTextBkMode();
+    dc.TextOut(170, 20, "Wm");
+  }
+  EXPECT_EQ(inside, IMA_TRANSPARENT);
+  EXPECT_EQ(restored, IMA_OPAQUE);
+  EXPECT_EQ(ended, IMA_OPAQUE);
+  EXPECT_EQ(blueIn(0, 65), 0);  // transparent: no box
+  EXPECT_GT(blueIn(65, 135), 20);
+  EXPECT_GT(blueIn(135, 200), 20);
 }
 
 }  // namespace

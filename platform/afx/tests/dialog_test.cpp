@@ -3,6 +3,8 @@
 // multi-select lists and rendering off screen.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "afx/Dialog.h"
+#include "afx/WndQt.h"
 
 namespace {
 const char* kTemplates = R"(
@@ -251,4 +254,43 @@ TEST_F(DialogTest, RendersOffScreenWithAllCaptions) {
     for (int x = 0; x < img.width() && !varied; x += 2) varied = img.pixel(x, y) != first;
   EXPECT_TRUE(varied);
 }
+}  // namespace
+
+namespace {
+
+// A dialog that ends itself with Cancel when it loses activation.
+class CActivationDlg : public CDialog {
+ public:
+  CActivationDlg() : CDialog(7001) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_ACTIVATE) {
+      notices.push_back(int(LOWORD(wParam)));
+      if (LOWORD(wParam) == WA_INACTIVE) EndDialog(IDCANCEL);
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  std::vector<int> notices;
+};
+
+// The window system's activation changes reach a top-level window as
+// WM_ACTIVATE, posted: active, then inactive, which ends the dialog.
+TEST_F(DialogTest, ActivationChangesArriveAsPostedNotices) {
+  CActivationDlg dlg;
+  bool postedNotSent = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    QWidget* w = lxafx::WidgetOf(d);
+    ASSERT_NE(w, nullptr);
+    QEvent on(QEvent::WindowActivate), off(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(w, &on);
+    postedNotSent = dlg.notices.empty();
+    AfxPumpMessages();
+    QCoreApplication::sendEvent(w, &off);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(postedNotSent);
+  ASSERT_GE(dlg.notices.size(), 2u);
+  EXPECT_EQ(dlg.notices[dlg.notices.size() - 2], WA_ACTIVE);
+  EXPECT_EQ(dlg.notices.back(), WA_INACTIVE);
+}
+
 }  // namespace

@@ -174,3 +174,130 @@ TEST(CompressedBlock, CarriesBothLengthsAndRefusesDamage)
 }
 
 }  // namespace
+
+namespace {
+
+// A packed bitmap written from its format's description: header, colour
+// table (blue, green, red, reserved), rows bottom first padded to 32 bits.
+std::vector<BYTE> PackedImage(int w, int h, int bits, const std::vector<RGBQUAD>& table,
+                              const std::vector<unsigned>& pixels /* row 0 at the top */)
+{
+  const size_t row = size_t((w * bits + 31) / 32 * 4);
+  std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + 4 * table.size() + row * size_t(h), 0);
+  BITMAPINFOHEADER hd{};
+  hd.biSize = sizeof hd;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biPlanes = 1;
+  hd.biBitCount = WORD(bits);
+  hd.biClrUsed = DWORD(table.size());
+  std::memcpy(out.data(), &hd, sizeof hd);
+  if (!table.empty())
+    std::memcpy(out.data() + sizeof hd, table.data(), 4 * table.size());
+  BYTE* rows = out.data() + sizeof hd + 4 * table.size();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      BYTE* line = rows + row * size_t(h - 1 - y);
+      const unsigned v = pixels[size_t(y * w + x)];
+      if (bits == 1)
+        line[x / 8] |= BYTE((v & 1) << (7 - x % 8));
+      else {  // 24: v is 0xRRGGBB
+        line[3 * x] = BYTE(v);
+        line[3 * x + 1] = BYTE(v >> 8);
+        line[3 * x + 2] = BYTE(v >> 16);
+      }
+    }
+  return out;
+}
+
+// The application palette and its first nearest entry, by brute force.
+std::vector<COLORREF> Palette236()
+{
+  std::vector<COLORREF> p;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        p.push_back(RGB(51 * r, 51 * g, 51 * b));
+  for (int k = 0; k < 20; ++k)
+    p.push_back(RGB(k * 255 / 19, k * 255 / 19, k * 255 / 19));
+  return p;
+}
+
+int BruteNearest(const std::vector<COLORREF>& p, COLORREF c)
+{
+  int best = 0;
+  long bestD = -1;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const long dr = long(GetRValue(c)) - GetRValue(p[i]), dg = long(GetGValue(c)) - GetGValue(p[i]),
+               db = long(GetBValue(c)) - GetBValue(p[i]);
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestD < 0 || d < bestD) {
+      best = int(i);
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+TEST(VKBitmapColorDepth, A24BitImageTakesTheNearestOfThe236ApplicationColours)
+{
+  const int w = 64, h = 70;
+  std::vector<unsigned> pixels;
+  for (int i = 0; i < w * h; ++i) {  // colours across the cube, and greys
+    const unsigned r = unsigned(i * 37) % 256, g = unsigned(i * 101 / 7) % 256, b = unsigned(i * 13) % 256;
+    pixels.push_back(i % 5 == 0 ? (r << 16 | r << 8 | r) : (r << 16 | g << 8 | b));
+  }
+  CBitmapImage image;
+  ASSERT_TRUE(image.ChangeFromDIB(PackedImage(w, h, 24, {}, pixels).data(), PackedImage(w, h, 24, {}, pixels).size()));
+  ASSERT_TRUE(image.ConvertColorDepth(8, nullptr, 236, 1));
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.bitsPerPixel, 8);
+  EXPECT_EQ(image.Info()->bmiHeader.biClrUsed, 236u);
+  const std::vector<COLORREF> palette = Palette236();
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned v = pixels[size_t(y * w + x)];
+      const COLORREF c = RGB(v >> 16, (v >> 8) & 255, v & 255);
+      const int want = BruteNearest(palette, c);
+      wrong += image.GetPixelIndex(x, y) != want || image.GetPixelColor(x, y) != palette[size_t(want)];
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(VKBitmapColorDepth, OneBitImagesAGivenPaletteAndRefusals)
+{
+  // black and white stay exactly themselves
+  const std::vector<RGBQUAD> bw = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  const std::vector<BYTE> packed = PackedImage(3, 2, 1, bw, {0, 1, 0, 1, 1, 0});
+  CBitmapImage one;
+  ASSERT_TRUE(one.ChangeFromDIB(packed.data(), packed.size()));
+  ASSERT_TRUE(one.ConvertColorDepth(8, nullptr, 236, 1));
+  EXPECT_EQ(one.GetPixelColor(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(one.GetPixelColor(1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(one.GetPixelColor(0, 1), RGB(255, 255, 255));
+  EXPECT_EQ(one.GetPixelIndex(1, 0), 215);  // the cube's white comes before the greys' one
+  // a palette of two: each pixel the nearer
+  const std::vector<BYTE> colours = PackedImage(2, 1, 24, {}, {0xC80032u, 0x1010F0u});
+  CBitmapImage two;
+  ASSERT_TRUE(two.ChangeFromDIB(colours.data(), colours.size()));
+  const RGBQUAD redBlue[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
+  ASSERT_TRUE(two.ConvertColorDepth(8, redBlue, 2, 1));
+  EXPECT_EQ(two.GetPixelColor(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(two.GetPixelColor(1, 0), RGB(0, 0, 255));
+  // other depths, methods and counts change nothing
+  CBitmapImage kept;
+  ASSERT_TRUE(kept.ChangeFromDIB(colours.data(), colours.size()));
+  const size_t size = kept.GetPackedSize();
+  EXPECT_FALSE(kept.ConvertColorDepth(4, nullptr, 236, 1));
+  EXPECT_FALSE(kept.ConvertColorDepth(8, nullptr, 236, 2));
+  EXPECT_FALSE(kept.ConvertColorDepth(8, nullptr, 100, 1));
+  EXPECT_FALSE(kept.ConvertColorDepth(8, redBlue, 0, 1));
+  EXPECT_EQ(kept.GetPackedSize(), size);
+  EXPECT_EQ(kept.GetPixelColor(0, 0), RGB(200, 0, 50));
+  CBitmapImage empty;
+  EXPECT_FALSE(empty.ConvertColorDepth(8, nullptr, 236, 1));
+}
+
+}  // namespace

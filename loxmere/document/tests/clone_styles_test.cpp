@@ -1,0 +1,106 @@
+// Texts and points cloned into another document's layer take their font and
+// symbol font into that document's font table; within one document, and
+// for built-in symbols, the indexes stay as they are.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/tests/doc_test_support.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+
+using namespace lxtest;
+
+namespace {
+
+vkc::FONTITEM Face(const char* name)
+{
+  vkc::FONTITEM item;
+  std::snprintf(item.face, sizeof item.face, "%s", name);
+  return item;
+}
+
+std::string FaceAt(const vkc::CFontTable& table, int index)
+{
+  vkc::FONTITEM item;
+  return table.Get(index, &item) ? std::string(item.face) : std::string("?");
+}
+
+class CloneStylesTest : public DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    other = std::make_unique<CPlotDoc>();
+    // the source knows three faces, the target one, at other places
+    for (const char* f : {"Alpha Sans", "Beta Serif", "Gamma Symbols"})
+      doc->GetFontTable().Add(Face(f));
+    other->GetFontTable().Add(Face("Delta Mono"));
+    targetFaces = other->GetFontTable().GetCount();
+    sourceFaces = doc->GetFontTable().GetCount();
+    from = doc->GetActiveLayer()->GetDisplayList();
+    to = other->GetActiveLayer()->GetDisplayList();
+  }
+  void TearDown() override
+  {
+    other.reset();
+    DocFixture::TearDown();
+  }
+  std::unique_ptr<CPlotDoc> other;
+  CDisplayList* from = nullptr;
+  CDisplayList* to = nullptr;
+  int targetFaces = 0, sourceFaces = 0;
+};
+
+TEST_F(CloneStylesTest, ATextClonedIntoAnotherDocumentKeepsItsFace)
+{
+  auto* text = new DL_Text(DOK_TEXT);
+  text->m_text = "Albany";
+  const SHORT beta = SHORT(doc->GetFontTable().Find(Face("Beta Serif")));
+  text->m_font.font = beta;
+  ASSERT_GE(beta, 0);
+  ASSERT_EQ(other->GetFontTable().Find(Face("Beta Serif")), -1);
+  from->AddObject(text);
+  auto* copy = static_cast<DL_Text*>(text->Clone(to));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(FaceAt(other->GetFontTable(), copy->m_font.font), "Beta Serif");
+  EXPECT_EQ(other->GetFontTable().GetCount(), targetFaces + 1);
+  EXPECT_EQ(text->m_font.font, beta);  // the source is untouched
+  // a second clone finds the face already there
+  auto* again = static_cast<DL_Text*>(text->Clone(to));
+  EXPECT_EQ(again->m_font.font, copy->m_font.font);
+  EXPECT_EQ(other->GetFontTable().GetCount(), targetFaces + 1);
+  // within the document the index stays
+  auto* same = static_cast<DL_Text*>(text->Clone(from));
+  EXPECT_EQ(same->m_font.font, beta);
+  EXPECT_EQ(doc->GetFontTable().GetCount(), sourceFaces);
+}
+
+TEST_F(CloneStylesTest, APointClonedIntoAnotherDocumentKeepsItsSymbolFont)
+{
+  auto* point = new DL_Point;
+  point->m_marker.font = SHORT(doc->GetFontTable().Find(Face("Gamma Symbols")));
+  point->m_marker.symbol = 12;
+  ASSERT_GE(point->m_marker.font, 0);
+  ASSERT_NE(FaceAt(other->GetFontTable(), point->m_marker.font), "Gamma Symbols");
+  from->AddObject(point);
+  auto* builtIn = new DL_Point;
+  builtIn->m_marker.font = -1;
+  builtIn->m_marker.symbol = 4;
+  from->AddObject(builtIn);
+  auto* copy = static_cast<DL_Point*>(point->Clone(to));
+  auto* builtInCopy = static_cast<DL_Point*>(builtIn->Clone(to));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(FaceAt(other->GetFontTable(), copy->m_marker.font), "Gamma Symbols");
+  EXPECT_EQ(copy->m_marker.symbol, 12);
+  EXPECT_EQ(builtInCopy->m_marker.font, -1);
+  EXPECT_EQ(builtInCopy->m_marker.symbol, 4);
+  EXPECT_EQ(other->GetFontTable().GetCount(), targetFaces + 1);
+}
+
+}  // namespace

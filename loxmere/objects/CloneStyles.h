@@ -1,0 +1,22 @@
+// Clones of texts and points going into the list of another document take
+// their font and symbol font into that document's font table: the document
+// layer installs how a list's document is found and how a record merges
+// into its tables. Without that (or within one document) indexes stay.
+#pragma once
+
+#include "VoDivUze3/Attrib.h"
+
+class CDisplayList;
+
+struct CloneStyleMerge {
+  // Re-indexes the record from the source list's document tables into the
+  // target list's (nothing when both lists belong to the same document or
+  // either belongs to none).
+  void (*mergeFont)(const CDisplayList* from, const CDisplayList* to, FONTBUNDLE* font) = nullptr;
+  void (*mergeMarker)(const CDisplayList* from, const CDisplayList* to, MARKERBUNDLE* marker) = nullptr;
+};
+
+// Installs the merge (empty members: none); returns the one it replaces.
+CloneStyleMerge SetCloneStyleMerge(const CloneStyleMerge& merge);
+void MergeCloneFont(const CDisplayList* from, const CDisplayList* to, FONTBUNDLE* font);
+void MergeCloneMarker(const CDisplayList* from, const CDisplayList* to, MARKERBUNDLE* marker);
