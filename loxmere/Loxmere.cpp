@@ -15,6 +15,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
+#include "reproject/ProjectionDialogs.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallMapTypes();
+  InstallProjectionCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
