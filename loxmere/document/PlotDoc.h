@@ -76,12 +76,12 @@ struct MapFrameRecord {
   // The coordinate system of the map coordinates (type -1: none, 0:
   // longitude/latitude, above 0 projected; see projection/Projection.h).
   CProjection coordSystem;
-  GraticuleSettings graticule;
+  GraticuleRecord graticule;
   MapCollarRecord collar;
 
   MapFrameRecord();
   // The graticule is shown (either of its two lowest state bits).
-  bool GraticuleShown() const { return (graticule.state & 3) != 0; }
+  bool GraticuleShown() const { return (graticule.Flags & 3) != 0; }
 };
 
 // Page setup as the page-setup dialog and automation exchange it
