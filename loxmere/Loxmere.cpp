@@ -16,6 +16,7 @@
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
+#include "graticule/Graticule.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
   InstallDataLinks(g_app, windows);
   InstallMapTypes();
   InstallProjectionCommands();
+  InstallGraticule();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

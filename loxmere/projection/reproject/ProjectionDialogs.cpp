@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
+#include "graticule/Graticule.h"
 #include "mapview/PlotView.h"
 #include "reproject/DocumentReprojection.h"
 #include "VoDivUze3/LabelFormat.h"
@@ -503,10 +504,20 @@ CProjectionCommands g_projectionCommands;
 
 }  // namespace
 
+// After a conversion a graticule whose range is not recomputed at each
+// drawing takes the new map's range.
+void RecomputeGraticuleAfterConversion()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (doc && !(doc->m_mapFrame.graticule.Flags & GRAT_AUTO_RANGE))
+    ComputeGraticuleLimits(&doc->m_mapFrame.graticule);
+}
+
 void InstallProjectionCommands()
 {
   static bool installed = false;
   if (!installed)
     AddMapCommandTarget(&g_projectionCommands);
   installed = true;
+  GetReprojectionHooks().computeGraticuleLimits = RecomputeGraticuleAfterConversion;
 }

@@ -160,5 +160,7 @@ class CCustomDatumDlg : public CLXDialog {
 // the Map Projection dialog, one undo step. A document without a coordinate
 // system reports 5094 and opens nothing. False when nothing was converted.
 bool OnConvertProjection();
-// Registers the command with the map views.
+// Registers the command with the map views and the conversion's graticule
+// entry (RecomputeGraticuleAfterConversion).
 void InstallProjectionCommands();
+void RecomputeGraticuleAfterConversion();

@@ -18,6 +18,7 @@
 #include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
 #include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
 #include "reproject/ProjectionDialogs.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
@@ -235,6 +236,40 @@ TEST_F(ConvertProjectionTest, ApplyConvertsAndTheDialogStaysOpen)
   EXPECT_TRUE(openAfterApply);
   EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
   EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, kProjMercator);
+}
+
+TEST_F(ConvertProjectionTest, AGraticuleWithAFixedRangeTakesTheConvertedMapsRange)
+{
+  InstallProjectionCommands();
+  GraticuleRecord& g = doc->m_mapFrame.graticule;
+  g.Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_OVER_MAP;
+  g.GratUnitType = 3;
+  g.Lon.Start = 0;
+  g.Lon.End = 1;
+  AfxQueueModalAction([&](CWnd* d) {
+    ASSERT_TRUE(SelectComboItemData(static_cast<CComboBox*>(d->GetDlgItem(101)), kProjAlbers));
+    Command(d, 101, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(OnConvertProjection());
+  // the states span -124.73..-66.95 and 24.55..49.38: by 4 and by 2
+  EXPECT_EQ(g.Lon.Increment, 4);
+  EXPECT_EQ(g.Lon.Start, -128);
+  EXPECT_EQ(g.Lon.End, -64);
+  EXPECT_EQ(g.Lat.Increment, 2);
+  EXPECT_EQ(g.Lat.Start, 24);
+  EXPECT_EQ(g.Lat.End, 50);
+  // a range recomputed at each drawing is left to the drawing
+  ASSERT_TRUE(UndoLastTransaction());
+  g.Flags |= GRAT_AUTO_RANGE;
+  g.Lon.Start = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ASSERT_TRUE(SelectComboItemData(static_cast<CComboBox*>(d->GetDlgItem(101)), kProjAlbers));
+    Command(d, 101, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(OnConvertProjection());
+  EXPECT_EQ(g.Lon.Start, 0);
 }
 
 }  // namespace
