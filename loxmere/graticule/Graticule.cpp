@@ -1,5 +1,6 @@
 // The graticule's range and its defaults from map.set.
 #include "graticule/Graticule.h"
+#include "graticule/GraticuleDraw.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -132,8 +133,14 @@ bool ComputeMapVertexExtent(CPlotDoc& doc, int unit, const RECT* clip, GRECT* ou
 void ComputeGraticuleLimits(GraticuleRecord* g)
 {
   CWaitCursor wait;
-  CPlotDoc* doc = GetCurrentPlotDoc();
-  if (!doc || !g)
+  if (CPlotDoc* doc = GetCurrentPlotDoc())
+    ComputeGraticuleLimitsOf(*doc, g);
+}
+
+void ComputeGraticuleLimitsOf(CPlotDoc& docRef, GraticuleRecord* g)
+{
+  CPlotDoc* doc = &docRef;
+  if (!g)
     return;
   RECT r = doc->m_mapFrame.bounds;
   if (r.right <= r.left || r.bottom <= r.top)
@@ -248,4 +255,8 @@ void ApplyGraticuleDefaults(GraticuleRecord* g)
   g->Flags = flags;
 }
 
-void InstallGraticule() { SetGraticuleDefaultsHook(ApplyGraticuleDefaults); }
+void InstallGraticule()
+{
+  SetGraticuleDefaultsHook(ApplyGraticuleDefaults);
+  InstallGraticuleDrawing();
+}

@@ -24,6 +24,9 @@ bool ComputeMapVertexExtent(CPlotDoc& doc, int unit, const RECT* clip, GRECT* ou
 
 // Start, End and Increment of both axes from the current document's extent.
 void ComputeGraticuleLimits(GraticuleRecord* record);
+// The same over a given document, without the wait cursor (drawing threads
+// compute into a copy of the record).
+void ComputeGraticuleLimitsOf(CPlotDoc& doc, GraticuleRecord* record);
 
 // The map.set values for the parts not shown and, for a graticule shown in
 // neither direction, both directions turned on over computed limits with the
@@ -31,5 +34,6 @@ void ComputeGraticuleLimits(GraticuleRecord* record);
 void ApplyGraticuleDefaults(GraticuleRecord* record);
 
 // Installs the graticule's entries of the document (turning a graticule
-// layer on applies the defaults).
+// layer on applies the defaults; the document and its graticule layer draw
+// it).
 void InstallGraticule();

@@ -1,0 +1,46 @@
+// Drawing of the document's graticule into a drawing context: the
+// background fill, the longitude and latitude lines and their end ticks.
+// Without a projection the lines are straight in map coordinates; with one
+// each line is a curve of points taken through the projection, broken where
+// the projection has a cut. In measuring mode nothing is drawn and only the
+// record's DrawnExtent grows.
+#pragma once
+
+#include <vector>
+
+#include "attributes/GraticuleStyle.h"
+#include "geom/Rect.h"
+
+class CPlotDoc;
+class CProgressGDC;
+
+enum : int { GRAT_PART_FILL = 1, GRAT_PART_LINES = 2 };
+
+// One polyline of the graticule in page units.
+struct GraticulePiece {
+  std::vector<GPOINT> points;
+  bool fill = false;  // the background outline
+  bool tick = false;
+  int axis = 0;  // 0 longitude, 1 latitude, -1 the fill
+};
+
+// The pieces of the graticule of `record` over `doc` (fill and lines by
+// `parts`), in drawing order. False when the buffer could not be had.
+bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& record, int parts,
+                          std::vector<GraticulePiece>* pieces);
+
+// Draws (or with extentOnly only measures) the document's graticule; false
+// when the context asked to stop. The record's DrawnExtent is replaced under
+// a lock at the end; a range recomputed at each drawing is computed into a
+// copy, never into the document's record.
+bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool extentOnly, int parts);
+
+// Installs DrawGraticule as the document's graticule drawing.
+void InstallGraticuleDrawing();
+
+// The meridian at x (or, across, the parallel at y) in the record's unit:
+// points and the index of the break (0 without one).
+void GraticuleMeridianPoints(const CPlotDoc& doc, const GraticuleRecord& g, double x, double step,
+                             std::vector<GPOINT>* out, int* breakIndex);
+void GraticuleParallelPoints(const CPlotDoc& doc, const GraticuleRecord& g, double y, double step,
+                             std::vector<GPOINT>* out, int* breakIndex);
