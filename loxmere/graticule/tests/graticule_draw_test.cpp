@@ -149,7 +149,7 @@ TEST_F(GraticuleDrawTest, MeasuringDrawsNothingButCoversWhatDrawingDraws)
   int dark = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      dark += dc.GetDibPixel(x, y) != RGB(255, 255, 255);
+      dark += (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
   EXPECT_EQ(dark, 0);
   // the fill spans 10..40; the longitudes' start ticks stick out south, the
   // latitudes' end ticks east
@@ -165,7 +165,7 @@ TEST_F(GraticuleDrawTest, MeasuringDrawsNothingButCoversWhatDrawingDraws)
   EXPECT_EQ(G().DrawnExtent.right, measured.right);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      dark += dc.GetDibPixel(x, y) != RGB(255, 255, 255);
+      dark += (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
   EXPECT_GT(dark, 0);
 }
 

@@ -19,6 +19,7 @@
 #include "document/DocumentFile.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
+#include "graticule/Graticule.h"
 #include "reproject/ProjectionDialogs.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
@@ -182,7 +183,7 @@ TEST_F(ConvertProjectionTest, TheStatesGoToAlbersInOneStepWhereTheForwardStepPut
     for (int dy = -1; dy <= 1 && !dark; ++dy)
       for (int dx = -1; dx <= 1 && !dark; ++dx) {
         const int x = std::clamp(px + dx, 0, w - 1), y = std::clamp(py + dy, 0, h - 1);
-        dark = dc.GetDibPixel(x, y) != RGB(255, 255, 255);
+        dark = (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
       }
     hits += dark;
   }
@@ -270,6 +271,73 @@ TEST_F(ConvertProjectionTest, AGraticuleWithAFixedRangeTakesTheConvertedMapsRang
   });
   ASSERT_TRUE(OnConvertProjection());
   EXPECT_EQ(g.Lon.Start, 0);
+}
+
+TEST_F(ConvertProjectionTest, TheGraticuleOfTheConvertedMapDrawsItsMeridiansWhereTheForwardStepPutsThem)
+{
+  InstallGraticule();
+  InstallProjectionCommands();
+  layer->SetGraticuleLayer(true);
+  GraticuleRecord& g = doc->m_mapFrame.graticule;
+  ASSERT_TRUE(g.Shown());
+  ASSERT_FALSE(g.Flags & GRAT_AUTO_RANGE);
+  AfxQueueModalAction([&](CWnd* d) {
+    ASSERT_TRUE(SelectComboItemData(static_cast<CComboBox*>(d->GetDlgItem(101)), kProjAlbers));
+    Command(d, 101, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(OnConvertProjection());
+  ASSERT_EQ(g.Lon.Start, -128);
+  ASSERT_EQ(g.Lon.Increment, 4);
+  ASSERT_EQ(g.Lat.Increment, 2);
+
+  const RECT e = layer->GetExtent();
+  const int w = 800, h = 500;
+  CDibGDC dc(w, h, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(e.left, e.top);
+  dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(w, h);
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  ASSERT_TRUE(doc->Draw(&dc, &all, false));
+  CPicture shot;
+  shot.width = w;
+  shot.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = dc.GetDibPixel(x, y);
+      shot.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    }
+  EXPECT_TRUE(SavePicture(ShotPath("albers_graticule.png").c_str(), shot));
+  const auto pixel = [&](double lon, double lat) {
+    PROJPOINT p{lon, lat};
+    EXPECT_EQ(doc->m_mapFrame.coordSystem.Forward(&p, 1), 1);
+    GPOINT q{p.x, p.y};
+    MapToPagePoints(&q, &q, 1);
+    return POINT{static_cast<LONG>(std::lround((q.x - e.left) * w / double(e.right - e.left))),
+                 static_cast<LONG>(std::lround((q.y - e.top) * h / double(e.bottom - e.top)))};
+  };
+  const auto darkNear = [&](POINT p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = std::clamp<int>(p.x + dx, 0, w - 1), y = std::clamp<int>(p.y + dy, 0, h - 1);
+        if ((dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255))
+          return true;
+      }
+    return false;
+  };
+  // over the Gulf of Mexico: the meridian -92 and the parallels 26 and 28
+  // are there, the sea between the lines is white
+  for (double lat : {26.5, 27.0, 27.5})
+    EXPECT_TRUE(darkNear(pixel(-92, lat))) << lat;
+  for (double lat : {26.0, 28.0})
+    EXPECT_TRUE(darkNear(pixel(-90.5, lat))) << lat;
+  for (double lon : {-91.0, -90.5, -89.0}) {
+    const POINT sea = pixel(lon, 27);
+    EXPECT_EQ(dc.GetDibPixel(sea.x, sea.y) & 0xFFFFFF, RGB(255, 255, 255)) << lon;
+  }
 }
 
 }  // namespace
