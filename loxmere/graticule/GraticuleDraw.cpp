@@ -35,22 +35,27 @@ bool CoordToPage(const CPlotDoc& doc, int unit, GPOINT* p)
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
 
-// Raw points of a line with the break position, converted to page units:
-// failed points are left out and not counted.
+// Raw points of a line with the break position, converted to page units in
+// one pass: failed points are left out and not counted.
 void ConvertLine(const CPlotDoc& doc, int unit, const std::vector<GPOINT>& raw, int rawBreak,
                  std::vector<GPOINT>* out, int* breakIndex)
 {
-  out->clear();
+  out->assign(raw.begin(), raw.end());
+  const int n = static_cast<int>(out->size());
+  CoordUnitsToMap(doc, unit, out->data(), n, false);
+  int kept = 0;
   *breakIndex = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (static_cast<int>(i) == rawBreak)
-      *breakIndex = static_cast<int>(out->size());
-    GPOINT p = raw[i];
-    if (CoordToPage(doc, unit, &p))
-      out->push_back(p);
+  for (int i = 0; i < n; ++i) {
+    if (i == rawBreak)
+      *breakIndex = kept;
+    const GPOINT& p = (*out)[i];
+    if (p.x != DBL_MAX && p.y != DBL_MAX && std::isfinite(p.x) && std::isfinite(p.y))
+      (*out)[kept++] = p;
   }
-  if (rawBreak >= static_cast<int>(raw.size()))
-    *breakIndex = static_cast<int>(out->size());
+  if (rawBreak >= n)
+    *breakIndex = kept;
+  out->resize(kept);
+  MapToPage(doc, out->data(), out->data(), kept);
 }
 
 // The points along one axis value from `from` to `to`, with a break at brk
@@ -284,7 +289,7 @@ std::vector<double> LineValues(const GraticuleAxis& a, bool inclusive)
 }  // namespace
 
 bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int parts,
-                          std::vector<GraticulePiece>* pieces)
+                          std::vector<GraticulePiece>* pieces, const GraticuleScreenStep* screen)
 {
   pieces->clear();
   Builder b{doc, g, pieces};
@@ -311,9 +316,29 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
     }
     return true;
   }
-  // projected: about 300 steps over each range (the finest of the screen rule)
+  // projected: about 10 device pixels a step, between 50 and 300 steps over a range
   const double rLon = std::fabs(g.Lon.End - g.Lon.Start), rLat = std::fabs(g.Lat.End - g.Lat.Start);
-  double stepLon = rLon / 300, stepLat = rLat / 300;
+  double stepLon = rLon, stepLat = rLat;
+  if (screen) {
+    GPOINT q[2] = {screen->centre, {screen->centre.x + screen->tenPixels.x, screen->centre.y + screen->tenPixels.y}};
+    PageToMap(doc, q, q, 2);
+    MapToCoordUnits(doc, g.GratUnitType, q, 2, false);
+    if (q[0].x != DBL_MAX && q[1].x != DBL_MAX && std::isfinite(q[0].x) && std::isfinite(q[1].x)) {
+      stepLon = std::fabs(q[1].x - q[0].x);
+      stepLat = std::fabs(q[1].y - q[0].y);
+    }
+  }
+  const auto bound = [](double range, double step) {
+    if (range == 0)
+      return step;
+    if (step <= kTiny || range / step > 300)
+      return range / 300;
+    if (range / step < 50)
+      return range / 50;
+    return step;
+  };
+  stepLon = bound(rLon, stepLon);
+  stepLat = bound(rLat, stepLat);
   if (g.GratUnitType == 3 && Type(doc) == 15) {
     stepLon = std::min(stepLon, 2.0);
     stepLat = std::min(stepLat, 2.0);
@@ -427,8 +452,21 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
   g.CopyFrom(record);
   if (!extentOnly && (g.Flags & GRAT_AUTO_RANGE))
     ComputeGraticuleLimitsOf(*doc, &g);
+  GraticuleScreenStep screen;
+  bool haveScreen = false;
+  if (dc && !extentOnly) {
+    double wx = 0, wy = 0, vx = 0, vy = 0;
+    dc->GetWindowExt(&wx, &wy);
+    dc->GetViewportExt(&vx, &vy);
+    if (vx != 0 && vy != 0) {
+      const RECT r = clip ? *clip : doc->GetPageRect();
+      screen.centre = {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
+      screen.tenPixels = {std::fabs(10 * wx / vx), std::fabs(10 * wy / vy)};
+      haveScreen = true;
+    }
+  }
   std::vector<GraticulePiece> pieces;
-  if (!BuildGraticulePieces(*doc, g, parts, &pieces))
+  if (!BuildGraticulePieces(*doc, g, parts, &pieces, haveScreen ? &screen : nullptr))
     return false;
   RECT extent;
   RectSetEmpty(&extent);

@@ -24,10 +24,18 @@ struct GraticulePiece {
   int axis = 0;  // 0 longitude, 1 latitude, -1 the fill
 };
 
+// How finely a projected line is stepped: the graticule-unit size of 10
+// device pixels at the centre of the drawing (centre and ten pixels in page
+// units). Without them (measuring) the steps follow the ranges only.
+struct GraticuleScreenStep {
+  GPOINT centre{0, 0};
+  GPOINT tenPixels{0, 0};
+};
+
 // The pieces of the graticule of `record` over `doc` (fill and lines by
 // `parts`), in drawing order. False when the buffer could not be had.
 bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& record, int parts,
-                          std::vector<GraticulePiece>* pieces);
+                          std::vector<GraticulePiece>* pieces, const GraticuleScreenStep* screen = nullptr);
 
 // Draws (or with extentOnly only measures) the document's graticule; false
 // when the context asked to stop. The record's DrawnExtent is replaced under
