@@ -769,6 +769,10 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   EXPECT_EQ(d->m_mapFrame.graticule.GratUnitType, c.graticuleCode1);
   if (c.version < 500) {
     EXPECT_EQ(d->m_mapFrame.graticule.GratLabUnitType, 4);  // the coordinate display units
+    // older files have no fill of their own: a blue one
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.fgColor, 0xFF0000u);
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.bgColor, 0xFFFFFFu);
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.pattern, -2);
   }
   EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
   EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
