@@ -10,6 +10,7 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "graticule/Graticule.h"
+#include "graticule/GraticuleSheet.h"
 #include "mapview/PlotView.h"
 #include "reproject/DocumentReprojection.h"
 #include "VoDivUze3/LabelFormat.h"
@@ -488,16 +489,21 @@ bool OnConvertProjection()
 
 namespace {
 
+// The map frame's commands: Convert Projection and the graticule.
 class CProjectionCommands : public CCmdTarget {
  public:
   void OnConvert() { OnConvertProjection(); }
   void OnUpdateConvert(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
+  void OnGraticule() { OnGraticuleCommand(); }
+  void OnUpdateGraticule(CCmdUI* pCmdUI) { pCmdUI->Enable(GraticuleCommandEnabled(GetCurrentPlotDoc())); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CProjectionCommands, CCmdTarget)
 ON_COMMAND(1098, OnConvert)
 ON_UPDATE_COMMAND_UI(1098, OnUpdateConvert)
+ON_COMMAND(1198, OnGraticule)
+ON_UPDATE_COMMAND_UI(1198, OnUpdateGraticule)
 END_MESSAGE_MAP()
 
 CProjectionCommands g_projectionCommands;
