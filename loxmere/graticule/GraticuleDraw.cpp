@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "core/Globals.h"
@@ -197,26 +198,87 @@ GPOINT PointAtOffset(const GPOINT* pts, int n, double offset)
   return {pts[n - 1].x + dx / len * left, pts[n - 1].y + dy / len * left};
 }
 
+}  // namespace
+
+bool GraticuleLabelTurn(const GPOINT& u, bool flip, double* h, double* g, int* align)
+{
+  double dx = -u.y, dy = u.x;
+  const double len = std::hypot(dx, dy);
+  if (len <= 2.2250738585072014e-308)
+    return false;
+  if (u.x < 0 && flip) {
+    dx = -dx;
+    dy = -dy;
+    *align = *align == 2 ? 0 : 2;
+  }
+  *h = dx / len;
+  *g = dy / len;
+  return true;
+}
+
+namespace {
+
 struct Builder {
   const CPlotDoc& doc;
   const GraticuleRecord& g;
   std::vector<GraticulePiece>* pieces;
   int axis = 0;
+  // the turn of the last label, for a label without direction: per drawing
+  double lastH = -1, lastG = 0;
+
+  // A start (or end) label of line i at the anchor, its value read at the
+  // value point, its baseline along u.
+  void Label(const GraticuleAxis& a, int index, bool start, const GPOINT& anchor, const GPOINT& u, double value,
+             const GPOINT& valuePoint, bool isX)
+  {
+    if (!(a.Flags & (start ? GRAX_START_LABELS : GRAX_END_LABELS)))
+      return;
+    if (a.LabelFrequency > 0 && index % a.LabelFrequency != 0)
+      return;
+    GraticulePiece piece;
+    piece.label = true;
+    piece.axis = axis;
+    piece.anchor = anchor;
+    piece.align = (start == (a.LabelOffset >= 0)) ? 2 : 0;
+    if (GraticuleLabelTurn(u, (g.Flags & GRAT_FLIP_TEXT) != 0, &piece.h, &piece.g, &piece.align)) {
+      lastH = piece.h;
+      lastG = piece.g;
+    } else {
+      piece.h = lastH;
+      piece.g = lastG;
+    }
+    char buf[80] = "";
+    FormatCoordinateValue(buf, 79, value, valuePoint, isX, g.GratLabUnitType, &a.LabelFormat);
+    const bool tick = (a.Flags & (start ? GRAX_START_TICKS : GRAX_END_TICKS)) != 0;
+    if (!tick)
+      piece.text = buf;
+    else if (piece.align == 0)
+      piece.text = std::string(" ") + buf;
+    else
+      piece.text = std::string(buf) + (std::strlen(buf) < 78 ? " " : "");
+    piece.points = {anchor};
+    pieces->push_back(std::move(piece));
+  }
 
   void Add(std::vector<GPOINT> pts, bool tick, bool fill = false)
   {
     if (pts.size() < 2)
       return;
-    pieces->push_back({std::move(pts), fill, tick, fill ? -1 : axis});
+    GraticulePiece piece;
+    piece.points = std::move(pts);
+    piece.fill = fill;
+    piece.tick = tick;
+    piece.axis = fill ? -1 : axis;
+    pieces->push_back(std::move(piece));
   }
 
   static double OffsetOf(const GraticuleAxis& a) { return double(g_logPerInch) * a.LabelOffset / 1000.0; }
 
   // Ticks at the ends of a curved line (page points).
-  void CurvedTicks(const GraticuleAxis& a, std::vector<GPOINT> pts, int k, bool meridian, double x,
+  void CurvedTicks(const GraticuleAxis& a, int index, std::vector<GPOINT> pts, int k, bool meridian, double x,
                    const GPOINT& p0, const GPOINT& p1)
   {
-    if (!(a.Flags & (GRAX_START_TICKS | GRAX_END_TICKS)))
+    if (!(a.Flags & 0xF))
       return;
     if (k == 1 && !pts.empty())
       pts.erase(pts.begin());
@@ -226,17 +288,31 @@ struct Builder {
     const double offset = OffsetOf(a);
     const bool dup180 = meridian && g.Lon.Start == -180 && x == 180;
     const auto same = [](const GPOINT& u, const GPOINT& v) { return std::fabs(u.x - v.x) < 1e-6 && std::fabs(u.y - v.y) < 1e-6; };
-    if ((a.Flags & GRAX_START_TICKS) && !(dup180 && same(pts.front(), p0)))
-      Add({pts.front(), PointAtOffset(pts.data(), n, offset)}, true);
-    if (a.Flags & GRAX_END_TICKS) {
+    // value points: the line's ends, or in another unit the ends' own values
+    GPOINT v0 = pts.front(), v1 = pts.back();
+    if (g.GratUnitType != 3) {
+      v0 = meridian ? GPOINT{x, g.Lat.Start} : GPOINT{g.Lon.Start, x};
+      v1 = meridian ? GPOINT{x, g.Lat.End} : GPOINT{g.Lon.End, x};
+      if (!CoordToPage(doc, g.GratUnitType, &v0) || !CoordToPage(doc, g.GratUnitType, &v1))
+        return;
+    }
+    if ((a.Flags & (GRAX_START_TICKS | GRAX_START_LABELS)) && !(dup180 && same(pts.front(), p0))) {
+      const GPOINT A = PointAtOffset(pts.data(), n, offset);
+      if (a.Flags & GRAX_START_TICKS)
+        Add({pts.front(), A}, true);
+      Label(a, index, true, A, {pts[1].x - pts[0].x, pts[1].y - pts[0].y}, x, v0, meridian);
+    }
+    if ((a.Flags & (GRAX_END_TICKS | GRAX_END_LABELS)) && !(dup180 && same(pts.back(), p1))) {
       std::vector<GPOINT> rev(pts.rbegin(), pts.rend());
-      if (!(dup180 && same(rev.front(), p1)))
-        Add({rev.front(), PointAtOffset(rev.data(), n, offset)}, true);
+      const GPOINT B = PointAtOffset(rev.data(), n, offset);
+      if (a.Flags & GRAX_END_TICKS)
+        Add({rev.front(), B}, true);
+      Label(a, index, false, B, {pts[n - 1].x - pts[n - 2].x, pts[n - 1].y - pts[n - 2].y}, x, v1, meridian);
     }
   }
 
   // A straight line of the linear mode with its ticks; values in map units.
-  void LinearLine(const GraticuleAxis& a, bool lon, double v, bool skipLine)
+  void LinearLine(const GraticuleAxis& a, int index, bool lon, double v, bool skipLine)
   {
     GPOINT m0 = lon ? GPOINT{v, g.Lat.Start} : GPOINT{g.Lon.Start, v};
     GPOINT m1 = lon ? GPOINT{v, g.Lat.End} : GPOINT{g.Lon.End, v};
@@ -244,7 +320,7 @@ struct Builder {
     MapToPage(doc, p, p, 2);
     if (!skipLine)
       Add({p[0], p[1]}, false);
-    if (!(a.Flags & (GRAX_START_TICKS | GRAX_END_TICKS)))
+    if (!(a.Flags & 0xF))
       return;
     // the map length of the offset measured from P0 along the other axis
     const double offset = OffsetOf(a);
@@ -253,15 +329,20 @@ struct Builder {
     double t = lon ? std::fabs(q[1].y - q[0].y) : std::fabs(q[1].x - q[0].x);
     if (a.LabelOffset < 0)
       t = -t;
-    if (a.Flags & GRAX_START_TICKS) {
+    const GPOINT u{p[1].x - p[0].x, p[1].y - p[0].y};
+    if (a.Flags & (GRAX_START_TICKS | GRAX_START_LABELS)) {
       GPOINT A = lon ? GPOINT{v, g.Lat.Start - t} : GPOINT{g.Lon.Start - t, v};
       MapToPage(doc, &A, &A, 1);
-      Add({p[0], A}, true);
+      if (a.Flags & GRAX_START_TICKS)
+        Add({p[0], A}, true);
+      Label(a, index, true, A, u, v, p[0], lon);
     }
-    if (a.Flags & GRAX_END_TICKS) {
+    if (a.Flags & (GRAX_END_TICKS | GRAX_END_LABELS)) {
       GPOINT B = lon ? GPOINT{v, g.Lat.End + t} : GPOINT{g.Lon.End + t, v};
       MapToPage(doc, &B, &B, 1);
-      Add({p[1], B}, true);
+      if (a.Flags & GRAX_END_TICKS)
+        Add({p[1], B}, true);
+      Label(a, index, false, B, u, v, p[1], lon);
     }
   }
 };
@@ -310,8 +391,9 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
           continue;
         b.axis = axis;
         const bool limit = (g.Flags & (lon ? GRAT_LIMIT_LON : GRAT_LIMIT_LAT)) != 0;
+        int index = 0;
         for (double v : LineValues(a, true))
-          b.LinearLine(a, lon, v, limit && v != a.Start && v != a.End);
+          b.LinearLine(a, index++, lon, v, limit && v != a.Start && v != a.End);
       }
     }
     return true;
@@ -385,7 +467,9 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
     CoordToPage(doc, g.GratUnitType, &p0);
     CoordToPage(doc, g.GratUnitType, &p1);
     std::vector<GPOINT> pts;
+    int index = -1;
     for (double v : LineValues(a, false)) {
+      ++index;
       int k = 0;
       if (lon)
         GraticuleMeridianPoints(doc, g, v, stepLat, &pts, &k);
@@ -401,7 +485,7 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
         if (n - k > 1)
           b.Add(std::vector<GPOINT>(pts.begin() + k, pts.end()), false);
       }
-      b.CurvedTicks(a, pts, k, lon, v, p0, p1);
+      b.CurvedTicks(a, index, pts, k, lon, v, p0, p1);
     }
   }
   return true;
@@ -473,6 +557,35 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
   bool ok = true;
   for (size_t i = 0; i < pieces.size() && ok; ++i) {
     const GraticulePiece& piece = pieces[i];
+    const GraticuleAxis* axis = piece.axis == 1 ? &g.Lat : &g.Lon;
+    if (piece.label) {
+      const double size = double(g_logPerInch) * axis->LabelFont.height / 72.0;
+      FONTBUNDLE font;
+      font.CopyFields(axis->LabelFont);
+      font.flags = static_cast<WORD>((font.flags & ~3) | piece.align);
+      IMARECT box{0, 0, 0, 0};
+      if (dc && size > 0) {
+        dc->SetFontAttributes(&font, &doc->GetFontTable(), size, (font.flags & vkc::FONT_BOLD) ? 7 : 4);
+        dc->MTXGetTextBounds(piece.text.c_str(), &box);
+      }
+      // the box about the anchor, turned so that its baseline runs along the line
+      const GPOINT a = piece.anchor;
+      GPOINT corners[4] = {{a.x + box.left, a.y + box.top}, {a.x + box.right, a.y + box.top},
+                           {a.x + box.right, a.y + box.bottom}, {a.x + box.left, a.y + box.bottom}};
+      GraticulePiece turned;
+      for (GPOINT& p : corners)
+        turned.points.push_back({a.x + piece.g * (p.x - a.x) + piece.h * (p.y - a.y),
+                                 a.y - piece.h * (p.x - a.x) + piece.g * (p.y - a.y)});
+      const RECT r = PieceRect(turned);
+      Merge(&extent, r);
+      if (extentOnly || !dc || size <= 0 || !Meets(clip, r))
+        continue;
+      dc->PushCTM();
+      dc->RotateCTM(std::atan2(piece.h, piece.g) * 180 / M_PI, a.x, a.y);
+      dc->MTXTextOutAt(a, piece.text.c_str());
+      dc->PopCTM();
+      continue;
+    }
     const RECT r = PieceRect(piece);
     Merge(&extent, r);
     if (extentOnly || !dc || !Meets(clip, r))
@@ -483,7 +596,6 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
       dc->Polygon(piece.points.data(), n);
       continue;
     }
-    const GraticuleAxis* axis = piece.axis == 1 ? &g.Lat : &g.Lon;
     dc->SetLineBundle(&axis->Line, &doc->GetLineStyleTable());
     dc->Polyline(piece.points.data(), n);
     if (dc->CallProgress())

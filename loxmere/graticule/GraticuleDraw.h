@@ -6,6 +6,7 @@
 // record's DrawnExtent grows.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "attributes/GraticuleStyle.h"
@@ -22,7 +23,19 @@ struct GraticulePiece {
   bool fill = false;  // the background outline
   bool tick = false;
   int axis = 0;  // 0 longitude, 1 latitude, -1 the fill
+  // A label: its text at the anchor, turned by (h, g) (the baseline runs
+  // along (g, -h)), aligned by `align` (0 left, 2 right).
+  bool label = false;
+  std::string text;
+  GPOINT anchor{0, 0};
+  double h = -1, g = 0;
+  int align = 0;
 };
+
+// The turn of a label whose line runs along u: (h, g) the unit normal
+// (-u.y, u.x), reversed with the alignment toggled (0 <-> 2) when u runs
+// leftwards and flip is set. False (nothing changed) when u has no length.
+bool GraticuleLabelTurn(const GPOINT& u, bool flip, double* h, double* g, int* align);
 
 // How finely a projected line is stepped: the graticule-unit size of 10
 // device pixels at the centre of the drawing (centre and ten pixels in page

@@ -40,7 +40,8 @@ class GraticuleDrawTest : public lxtest::DocFixture {
     ASSERT_TRUE(BuildGraticulePieces(*doc, G(), parts, &pieces));
     *lines = *ticks = 0;
     for (const auto& p : pieces)
-      (p.tick ? *ticks : *lines) += p.fill ? 0 : 1;
+      if (!p.label)
+        (p.tick ? *ticks : *lines) += p.fill ? 0 : 1;
   }
   void World(int type)
   {
@@ -167,6 +168,59 @@ TEST_F(GraticuleDrawTest, MeasuringDrawsNothingButCoversWhatDrawingDraws)
     for (int x = 0; x < w; ++x)
       dark += (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
   EXPECT_GT(dark, 0);
+}
+
+TEST_F(GraticuleDrawTest, LabelsGoAtTheTickEndsOfEveryNthLine)
+{
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON | GRAT_LIMIT_LON;
+  Axis(&G().Lon, 0, 40, 10, GRAX_START_TICKS | GRAX_END_TICKS | GRAX_START_LABELS | GRAX_END_LABELS);
+  Axis(&G().Lat, 0, 40, 10, 0);
+  std::vector<GraticulePiece> pieces;
+  ASSERT_TRUE(BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces));
+  int labels = 0;
+  const GraticulePiece* lastTick = nullptr;
+  for (const auto& p : pieces) {
+    if (p.tick)
+      lastTick = &p;
+    if (!p.label)
+      continue;
+    ++labels;
+    ASSERT_NE(lastTick, nullptr);
+    // at the tick's outer end, right-aligned at the start, left at the end
+    EXPECT_NEAR(p.anchor.x, lastTick->points[1].x, 1e-9);
+    EXPECT_NEAR(p.anchor.y, lastTick->points[1].y, 1e-9);
+    const bool start = p.anchor.y > lastTick->points[0].y - 1e-9 && p.anchor.y >= lastTick->points[0].y;
+    EXPECT_EQ(p.align, start ? 2 : 0);
+    EXPECT_EQ(start ? p.text.back() : p.text.front(), ' ') << p.text;
+  }
+  EXPECT_EQ(labels, 10);
+  G().Lon.LabelFrequency = 2;
+  BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces);
+  labels = 0;
+  for (const auto& p : pieces)
+    labels += p.label;
+  EXPECT_EQ(labels, 6);  // lines 0, 2 and 4
+}
+
+TEST(GraticuleLabels, LeftwardTextIsTurnedUprightWhenAsked)
+{
+  double h = 0, g = 0;
+  int align = 2;
+  ASSERT_TRUE(GraticuleLabelTurn({-3, 0}, false, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(h, 0);
+  EXPECT_DOUBLE_EQ(g, -1);
+  EXPECT_EQ(align, 2);
+  ASSERT_TRUE(GraticuleLabelTurn({-3, 0}, true, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(g, 1);
+  EXPECT_EQ(align, 0);
+  // a line running up the page: the text reads upwards, as drawn
+  ASSERT_TRUE(GraticuleLabelTurn({0, -5}, true, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(h, 1);
+  EXPECT_DOUBLE_EQ(g, 0);
+  EXPECT_EQ(align, 0);
+  EXPECT_FALSE(GraticuleLabelTurn({0, 0}, true, &h, &g, &align));
 }
 
 }  // namespace
