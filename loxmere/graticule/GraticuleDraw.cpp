@@ -580,10 +580,10 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
       Merge(&extent, r);
       if (extentOnly || !dc || size <= 0 || !Meets(clip, r))
         continue;
-      dc->PushCTM();
-      dc->RotateCTM(std::atan2(piece.h, piece.g) * 180 / M_PI, a.x, a.y);
+      // the context turns text by its own angle about the anchor
+      dc->SetTextAngle(std::atan2(piece.h, piece.g) * 180 / M_PI);
       dc->MTXTextOutAt(a, piece.text.c_str());
-      dc->PopCTM();
+      dc->SetTextAngle(0);
       continue;
     }
     const RECT r = PieceRect(piece);

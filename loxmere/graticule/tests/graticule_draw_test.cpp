@@ -4,9 +4,11 @@
 // measuring pass that draws nothing but covers everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "afx/Wnd.h"
 #include "document/PageCoordinates.h"
 #include "document/tests/doc_test_support.h"
 #include "graticule/Graticule.h"
@@ -221,6 +223,44 @@ TEST(GraticuleLabels, LeftwardTextIsTurnedUprightWhenAsked)
   EXPECT_DOUBLE_EQ(g, 0);
   EXPECT_EQ(align, 0);
   EXPECT_FALSE(GraticuleLabelTurn({0, 0}, true, &h, &g, &align));
+}
+
+TEST_F(GraticuleDrawTest, AMeridiansLabelReadsAlongTheMeridian)
+{
+  AfxEnsureWindowSystem();
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON;
+  Axis(&G().Lon, 25, 25, 10, GRAX_START_LABELS);
+  Axis(&G().Lat, 20, 40, 10, 0);
+  G().Lon.LabelOffset = 300;
+  G().Lon.LabelFont.height = 24;
+  G().Lon.Line.style = vkc::LS_INVISIBLE;
+  const RECT page = doc->GetPageRect();
+  const int w = 400, h = 320;
+  CDibGDC dc(w, h, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(page.left, page.top);
+  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(w, h);
+  ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, false, GRAT_PART_LINES));
+  int l = w, r = -1, t = h, b = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255)) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+      }
+  ASSERT_GE(r, 0) << "no label drawn";
+  EXPECT_GT(b - t, r - l);  // taller than wide: the text runs up the page
+  // and it lies south of the line's start
+  GPOINT south{25, 20};
+  MapToPage(*doc, &south, &south, 1);
+  EXPECT_GT(t, (south.y - page.top) * h / (page.bottom - page.top));
 }
 
 }  // namespace

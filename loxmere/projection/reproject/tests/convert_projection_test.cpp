@@ -290,6 +290,10 @@ TEST_F(ConvertProjectionTest, TheGraticuleOfTheConvertedMapDrawsItsMeridiansWher
   ASSERT_EQ(g.Lon.Start, -128);
   ASSERT_EQ(g.Lon.Increment, 4);
   ASSERT_EQ(g.Lat.Increment, 2);
+  // labels at the south and west ends (drawn outside the layer's extent)
+  g.Lon.Flags = GRAX_START_TICKS | GRAX_START_LABELS;
+  g.Lat.Flags = GRAX_START_TICKS | GRAX_START_LABELS;
+  g.Lon.LabelFrequency = 2;
 
   const RECT e = layer->GetExtent();
   const int w = 800, h = 500;
@@ -311,6 +315,29 @@ TEST_F(ConvertProjectionTest, TheGraticuleOfTheConvertedMapDrawsItsMeridiansWher
       shot.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
     }
   EXPECT_TRUE(SavePicture(ShotPath("albers_graticule.png").c_str(), shot));
+  {
+    // the whole graticule with its labels, as measured by the drawing
+    const RECT ge = g.DrawnExtent;
+    ASSERT_LT(ge.left, e.left);
+    ASSERT_GT(ge.bottom, e.bottom);
+    CDibGDC whole(w, h, 32);
+    whole.FillDib(RGB(255, 255, 255));
+    whole.SetMapMode(IMA_MM_ANISOTROPIC);
+    whole.SetWindowOrg(ge.left, ge.top);
+    whole.SetWindowExt(ge.right - ge.left, ge.bottom - ge.top);
+    whole.SetViewportOrg(0, 0);
+    whole.SetViewportExt(w, h);
+    ASSERT_TRUE(doc->Draw(&whole, &all, false));
+    CPicture labelled;
+    labelled.width = w;
+    labelled.height = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = whole.GetDibPixel(x, y);
+        labelled.pixels.push_back(0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+      }
+    EXPECT_TRUE(SavePicture(ShotPath("albers_graticule_labels.png").c_str(), labelled));
+  }
   const auto pixel = [&](double lon, double lat) {
     PROJPOINT p{lon, lat};
     EXPECT_EQ(doc->m_mapFrame.coordSystem.Forward(&p, 1), 1);
