@@ -319,9 +319,7 @@ void WriteDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
   WritePolygonRecord(ar, f.outline);
   WriteCoordSystem(ar, f.coordSystem);
   WriteGraticuleRecord(ar, f.graticule);
-  MapCollarData collar;
-  collar.shown = f.collar.shown;
-  WriteMapCollarData(ar, collar);
+  WriteMapCollarData(ar, f.collar);
 
   WritePoint(ar, doc.m_pageOrigin);
   WritePoint(ar, doc.m_mapOrigin);
@@ -485,11 +483,9 @@ void ReadDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
   ReadCoordSystem(ar, &f.coordSystem);
   ReadGraticuleRecord(ar, &f.graticule, version, doc.m_coordDisplayUnits);
   if (version >= 600) {
-    MapCollarData collar;
-    ReadMapCollarData(ar, &collar);
-    f.collar.shown = collar.shown;
+    ReadMapCollarData(ar, &f.collar);
   } else {
-    f.collar.shown = 0;
+    f.collar = MapCollarRecord();
   }
   if (RectNotEmpty(f.bounds))
     ctx.ScaleIntRect(&f.bounds);
@@ -612,13 +608,13 @@ CollarTickGroupData::CollarTickGroupData()
   InitDefaultLabelFormat(&format);
 }
 
-MapCollarData::MapCollarData()
+MapCollarRecord::MapCollarRecord()
 {
   InitDefaultLineBundle(&line);
   InitDefaultFillBundle(&fill);
 }
 
-void WriteMapCollarData(CArchive& ar, const MapCollarData& c)
+void WriteMapCollarData(CArchive& ar, const MapCollarRecord& c)
 {
   ar << c.shown << c.flag << c.value;
   WriteGRect(ar, c.limits);
@@ -628,7 +624,7 @@ void WriteMapCollarData(CArchive& ar, const MapCollarData& c)
   WriteCollarAxis(ar, c.axes[1]);
 }
 
-void ReadMapCollarData(CArchive& ar, MapCollarData* c)
+void ReadMapCollarData(CArchive& ar, MapCollarRecord* c)
 {
   c->shown = ReadByte(ar) ? 1 : 0;
   c->flag = ReadByte(ar) ? 1 : 0;

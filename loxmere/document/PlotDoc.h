@@ -17,6 +17,7 @@
 #include "afx/CString.h"
 #include "afx/DocView.h"
 #include "attributes/GraticuleStyle.h"
+#include "document/MapCollarRecord.h"
 #include "geom/Rect.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
@@ -57,9 +58,6 @@ struct PolygonRecord {
 
 // Collar settings; the first byte says whether the collar is shown. The rest
 // of the record comes with the map frame elements.
-struct MapCollarRecord {
-  BYTE shown = 0;
-};
 
 // Placement of the map on the page.
 enum : WORD {

@@ -427,6 +427,12 @@ class FullDocumentTest : public DocumentFileTest {
     f.graticule.Lon.LabelFrequency = 7;
     f.graticule.Lat.LabelOffset = 80;
     f.collar.shown = 1;
+    // the collar's own settings are kept by the document too
+    f.collar.value = 12;
+    f.collar.limits = GRECT{-125, 50, -66, 24};
+    f.collar.fill.fgColor = 0x123456;
+    f.collar.axes[1].value = 2.5;
+    f.collar.axes[0].ticks[1].value3 = 77;
     doc->m_pageOrigin = GPOINT{-3000000, -2000000};
     doc->m_mapOrigin = GPOINT{-120.5, 48.25};
     doc->m_mapToPageScale = GPOINT{571428.5, -571428.5};
@@ -535,6 +541,11 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   EXPECT_EQ(f.graticule.Lon.LabelFrequency, 7);
   EXPECT_EQ(f.graticule.Lat.LabelOffset, 80);
   EXPECT_EQ(f.collar.shown, 1);
+  EXPECT_EQ(f.collar.value, 12);
+  EXPECT_EQ(f.collar.limits.left, -125);
+  EXPECT_EQ(f.collar.fill.fgColor, 0x123456u);
+  EXPECT_EQ(f.collar.axes[1].value, 2.5);
+  EXPECT_EQ(f.collar.axes[0].ticks[1].value3, 77);
   EXPECT_EQ(d.m_mapToPageScale.x, 571428.5);
   EXPECT_EQ(d.m_mapOrigin.y, 48.25);
   EXPECT_EQ(d.m_mapScaleDenominator, 2500000.0);
