@@ -6,6 +6,8 @@
 #include "document/ClipPolygon.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 
@@ -104,8 +106,9 @@ bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect,
     if (!obj || obj->m_kind != DOK_SCALE) continue;
     if (selectedOnly && !obj->IsSelected()) continue;
     if (rect && !RectsIntersect(&obj->m_bounds, rect)) continue;
-    obj->Draw(dc);
-    if (dc->CallProgress()) return false;
+    if (auto* bar = dynamic_cast<DL_Scale*>(obj)) {
+      if (!bar->DrawScaleBar(dc)) return false;
+    }
   }
   return true;
 }
@@ -113,11 +116,9 @@ bool DrawLayerScaleObjects(PlotLayer* layer, CProgressGDC* dc, const RECT* rect,
 bool DrawLayerScalesAndLegend(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly)
 {
   if (!DrawLayerScaleObjects(layer, dc, rect, selectedOnly)) return false;
-  DisplayObject* legend = layer->m_pLegend;
-  if (legend && (!rect || RectsIntersect(&legend->m_bounds, rect)) && (!selectedOnly || legend->IsSelected())) {
-    legend->Draw(dc);
-    if (dc->CallProgress()) return false;
-  }
+  auto* legend = dynamic_cast<DL_Legend*>(layer->m_pLegend);
+  if (legend && (!rect || RectsIntersect(&legend->m_bounds, rect)) && (!selectedOnly || legend->IsSelected()))
+    return DrawLegend(legend, dc, rect);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DL_Metafile.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
@@ -220,10 +222,14 @@ const CRuntimeClass* GetKindClass(int kind)
     case DOK_ELLIPSE:
     case DOK_CIRCLE:
       return RUNTIME_CLASS(DL_Solid);
+    case DOK_LEGEND:
+      return RUNTIME_CLASS(DL_Legend);
     case DOK_BITMAP:
       return RUNTIME_CLASS(DL_Bitmap);
     case DOK_METAFILE:
       return RUNTIME_CLASS(DL_Metafile);
+    case DOK_SCALE:
+      return RUNTIME_CLASS(DL_Scale);
     default:
       return nullptr;
   }

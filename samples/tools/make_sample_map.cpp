@@ -1,8 +1,8 @@
 // Makes the bundled sample map: the program starts off screen with a new map
 // document, imports the sample boundaries into its layer, links the sample
 // data file to that layer, makes a hatch map of one column through the
-// "Hatch Map" command and its dialog (answered as a user would), and saves
-// the document.
+// "Hatch Map" command and its dialog (answered as a user would), adds the
+// layer's legend, and saves the document.
 //
 //   lx_samplemap <boundaries.bna> <data.csv> <out.vkm>
 #include <cstdio>
@@ -31,6 +31,8 @@
 #include "link/WorksheetLinks.h"
 #include "linkcommands/LinkCommands.h"
 #include "maps/HatchMap.h"
+#include "furniture/Furniture.h"
+#include "furniture/LegendBuild.h"
 #include "core/Globals.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -88,42 +90,20 @@ CPlotDoc* FirstMapDocument(ProgramWindows& windows)
   return pos ? dynamic_cast<CPlotDoc*>(windows.mapTemplate->GetNextDoc(pos)) : nullptr;
 }
 
-// The hatch map's legend items as objects of a layer "Legend" of their own,
-// in the lower left corner of the map's extent.
-bool AddLegendLayer(CPlotDoc* doc, PlotLayer* map)
+// The hatch layer's legend with the default settings, moved under the lower
+// left corner of the map's extent, a quarter inch below it.
+bool AddLegend(PlotLayer* map)
 {
-  LegendLayout layout;
-  layout.gap = static_cast<int>(g_logPerInch * 50 / 1000);
-  if (!BuildHatchMapLegend(map, &layout, nullptr) || layout.items.empty())
+  LegendSettingsArray array(1);
+  array[0].layer = map;
+  GetLayerLegendSettings(map, array[0].settings, true);
+  if (!ApplyLayerLegendSettings(map, array, true, true) || !map->m_pLegend)
     return false;
+  const RECT from = map->m_pLegend->m_bounds;
   const RECT extent = map->GetExtent();
-  const int dx = extent.left - layout.bounds.left;
-  const int dy = extent.bottom - layout.bounds.bottom;
-  PlotLayer* legend = doc->m_layers.AddLayer("Legend", false);
-  if (!legend)
-    return false;
-  CDisplayList* list = legend->GetDisplayList();
-  for (const LegendItem& item : layout.items) {
-    RECT r = item.rect;
-    OffsetRect(&r, dx, dy);
-    if (item.kind == LegendItem::BOX || item.kind == LegendItem::CIRCLE) {
-      auto* corners = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-      if (!corners)
-        return false;
-      corners[0] = {double(r.left), double(r.top)};
-      corners[1] = {double(r.right), double(r.top)};
-      corners[2] = {double(r.right), double(r.bottom)};
-      corners[3] = {double(r.left), double(r.bottom)};
-      corners[4] = corners[0];
-      if (!CreateAreaFromPoints(list, 0, corners, 5, &item.line, &item.fill, 1))
-        return false;
-    } else if (item.kind == LegendItem::TEXT || item.kind == LegendItem::CAPTION) {
-      DL_Text* text = MakeTextObject(DOK_TEXT, item.text.c_str(), r);
-      if (!text)
-        return false;
-      list->AddObject(text);
-    }
-  }
+  const LONG top = extent.bottom + g_logPerInch / 4;
+  const RECT to{extent.left, top, extent.left + (from.right - from.left), top + (from.bottom - from.top)};
+  map->m_pLegend->TransformRectToRect(&from, &to, false);
   return true;
 }
 
@@ -168,6 +148,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallMapTypes();
+  InstallFurniture();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
@@ -205,7 +186,7 @@ int main(int argc, char** argv)
         AfxClearModalActions();
         if (!g_columnFound || layer->GetMapType() != MAP_HATCH)
           result = Fail("the hatch map was not made");
-        else if (!AddLegendLayer(doc, layer))
+        else if (!AddLegend(layer))
           result = Fail("the legend was not built");
         else if (!SaveDocumentFile(*doc, out.c_str()))
           result = Fail("the document was not saved");

@@ -19,6 +19,8 @@
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
@@ -81,15 +83,13 @@ TEST_F(SampleMap, TheScriptMakesAHatchMapOfTheAreaColumnWithItsLegendItems)
   ASSERT_TRUE(OpenDocumentFile(sample, path.c_str()));
   EXPECT_EQ(sample.m_nUndoCount, 0);
   PlotLayer* states = nullptr;
-  PlotLayer* legend = nullptr;
   for (POSITION pos = sample.m_layers.GetHeadPosition(); pos;) {
     PlotLayer* l = sample.m_layers.GetNextLayer(pos);
     if (l->GetMapType() == MAP_HATCH)
       states = l;
-    else if (std::string(static_cast<const char*>(l->GetName())) == "Legend")
-      legend = l;
   }
   ASSERT_NE(states, nullptr);
+  auto* legend = dynamic_cast<DL_Legend*>(states->m_pLegend);
   ASSERT_NE(legend, nullptr);
   ASSERT_NE(states->GetLinkedWorksheet(), nullptr);
   auto* rec = dynamic_cast<HatchMapData*>(states->GetMapTypeData());
@@ -123,23 +123,48 @@ TEST_F(SampleMap, TheScriptMakesAHatchMapOfTheAreaColumnWithItsLegendItems)
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(rec->Classes()[i].count, expected[static_cast<size_t>(i)]) << i;
 
-  // The legend: the caption, and a box with its text for each class, the
-  // boxes in the classes' fills.
+  // The layer's legend: the rounded frame, the title, the caption, and a
+  // box with its text for each class, the boxes in the classes' fills.
+  ASSERT_NE(legend->GetFrame(), nullptr);
+  EXPECT_EQ(legend->GetFrame()->m_kind, DOK_ROUNDRECT);
   std::set<COLORREF> boxes;
   std::vector<std::string> texts;
-  CDisplayList* items = legend->GetDisplayList();
+  CDisplayList* items = legend->m_pItems;
   for (POSITION pos = items->GetHeadPosition(); pos;) {
     DisplayObject* o = items->GetNextObject(pos);
-    if (o->m_kind == DOK_AREA)
-      boxes.insert(static_cast<DL_Area*>(o)->m_fill.fgColor);
+    if (o->m_kind == DOK_RECT)
+      boxes.insert(static_cast<DL_Solid*>(o)->m_fill.fgColor);
     else if (o->m_kind == DOK_TEXT)
       texts.push_back(std::string(static_cast<DL_Text*>(o)->m_text));
   }
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(boxes.count(rec->Classes()[i].fill.fgColor), 1u) << i;
-  ASSERT_EQ(texts.size(), 7u);
-  EXPECT_NE(texts[0].find("Area (sq km)"), std::string::npos) << texts[0];
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[0], "Legend of " + std::string(states->GetName().c_str()));
+  EXPECT_NE(texts[1].find("Data column: Area (sq km)"), std::string::npos) << texts[1];
   EXPECT_EQ(texts.back(), "No Data");
+  // Every legend item lies inside the frame.
+  const RECT frame = legend->GetFrame()->m_bounds;
+  for (POSITION pos = items->GetHeadPosition(); pos;) {
+    const RECT r = items->GetNextObject(pos)->m_bounds;
+    EXPECT_TRUE(r.left >= frame.left && r.right <= frame.right && r.top >= frame.top && r.bottom <= frame.bottom);
+  }
+
+  // Saved, opened and saved again: the same bytes.
+  const std::string first = (dir / "first.vkm").string();
+  const std::string second = (dir / "second.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(sample, first.c_str()));
+  {
+    CPlotDoc reopened;
+    CurrentDocScope inner(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, first.c_str()));
+    ASSERT_TRUE(SaveDocumentFile(reopened, second.c_str()));
+  }
+  std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
+  const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  EXPECT_GT(bytesA.size(), 1000u);
+  EXPECT_TRUE(bytesA == bytesB) << bytesA.size() << " and " << bytesB.size() << " bytes";
 }
 
 TEST_F(SampleMap, TheProgramShowsTheClassedStatesAndTheLegendInItsMainFrame)

@@ -11,6 +11,7 @@
 
 #include "afx/Archive.h"
 #include "afx/File.h"
+#include "attributes/AttribArchive.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -88,6 +89,28 @@ inline int ReadList(CDisplayList& list, const std::vector<unsigned char>& bytes,
     return cause;
   }
   return -1;
+}
+
+// Reads the bytes as a list of a document of the version, with a font table
+// of one face for the records' font indexes; the archive exception's cause,
+// or -1.
+inline int ReadListAtVersion(CDisplayList& list, int version, const std::vector<unsigned char>& bytes)
+{
+  static vkc::CFontTable fonts;
+  if (fonts.GetCount() == 0) {
+    vkc::FONTITEM arial;
+    std::strcpy(arial.face, "Arial");
+    fonts.Add(arial);
+  }
+  CObjectStreamContext ctx;
+  ctx.fileVersion = version;
+  CObjectStreamScope scope(&ctx);
+  CAttribStreamContext attrib;
+  attrib.fileVersion = version;
+  attrib.streamFonts = &fonts;
+  attrib.docFonts = &fonts;
+  CAttribStreamScope attribScope(&attrib);
+  return ReadList(list, bytes, false);
 }
 
 inline DL_Text* AddLabel(CDisplayList& list, DL_Area* owner, BYTE kind, const char* text, RECT r)

@@ -1,0 +1,16 @@
+#include "furniture/Furniture.h"
+
+#include "furniture/Emphasize.h"
+#include "furniture/LegendBuild.h"
+#include "furniture/LegendDlg.h"
+#include "furniture/MapScale.h"
+#include "furniture/ScaleBarDlg.h"
+
+void InstallFurniture()
+{
+  InstallLegendBuilding();
+  InstallLegendCommand();
+  InstallMapScale();
+  InstallScaleBarCommand();
+  InstallEmphasizeCommands();
+}
