@@ -18,6 +18,8 @@
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
+#include "reproject/ProjectionDialogs.h"
+#include "graticule/Graticule.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -106,6 +108,8 @@ int main(int argc, char** argv)
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
   InstallMapTypes();
+  InstallProjectionCommands();
+  InstallGraticule();
   InstallBufferBuilders();
   InstallFurniture();
   SetPrepareLayerHook(PrepareLayerForThematicMap);

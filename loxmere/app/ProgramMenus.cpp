@@ -96,6 +96,9 @@ MENU 100
     MENUITEM "Zoom &In" 1025
     MENUITEM "Zoom &Out" 1026
   END
+  POPUP "&Map"
+    MENUITEM "Gratic&ule..." 1198
+  END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
     MENUITEM SEPARATOR

@@ -4,38 +4,62 @@
 #include "base/Rounding.h"
 #include "core/Globals.h"
 
-GraticuleAxisStyle::GraticuleAxisStyle() {
-  InitDefaultLineBundle(&line);
-  InitDefaultFontBundle(&font);
-  InitDefaultLabelFormat(&format);
+GraticuleAxis::GraticuleAxis() {
+  InitDefaultLineBundle(&Line);
+  InitDefaultFontBundle(&LabelFont);
+  InitDefaultLabelFormat(&LabelFormat);
 }
 
-GraticuleAxisStyle::~GraticuleAxisStyle() {
-  ReleaseFontBundle(&font);
-  ReleaseLabelFormat(&format);
-  ReleaseLineBundle(&line);
+GraticuleAxis::~GraticuleAxis() {
+  ReleaseFontBundle(&LabelFont);
+  ReleaseLabelFormat(&LabelFormat);
+  ReleaseLineBundle(&Line);
+}
+
+void GraticuleAxis::CopyFrom(const GraticuleAxis& o) {
+  if (this == &o) return;
+  Flags = o.Flags;
+  Start = o.Start;
+  End = o.End;
+  Increment = o.Increment;
+  LabelFrequency = o.LabelFrequency;
+  LabelOffset = o.LabelOffset;
+  CopyLineBundle(&Line, &o.Line);
+  CopyFontBundle(&LabelFont, &o.LabelFont);
+  CopyLabelFormat(&LabelFormat, &o.LabelFormat);
+}
+
+void GraticuleRecord::CopyFrom(const GraticuleRecord& o) {
+  if (this == &o) return;
+  Flags = o.Flags;
+  DrawnExtent = o.DrawnExtent;
+  GratUnitType = o.GratUnitType;
+  GratLabUnitType = o.GratLabUnitType;
+  CopyFillBundle(&BkFill, &o.BkFill);
+  Lon.CopyFrom(o.Lon);
+  Lat.CopyFrom(o.Lat);
 }
 
 namespace {
-void InitAxis(GraticuleAxisStyle* axis) {
-  for (LONG& v : axis->lead) v = 0;
-  axis->flags = 0;
-  axis->frequency = 1;
-  axis->offset = 50;
-  vkc::InitLineBundle(&axis->line, RGB(0, 0, 0), vkc::LS_SOLID, 0);
-  InitFontBundle(&axis->font, 0, 12, 12.0, RGB(0, 0, 0), RGB(255, 255, 255));
+void InitAxis(GraticuleAxis* axis) {
+  axis->Flags = 0;
+  axis->Start = axis->End = axis->Increment = 0;
+  axis->LabelFrequency = 1;
+  axis->LabelOffset = 50;
+  vkc::InitLineBundle(&axis->Line, RGB(0, 0, 0), vkc::LS_SOLID, 0);
+  InitFontBundle(&axis->LabelFont, 0, 12, 12.0, RGB(0, 0, 0), RGB(255, 255, 255));
 }
 }  // namespace
 
-void InitGraticuleSettings(GraticuleSettings* s) {
-  s->state = 0;
-  RectSetEmpty(&s->pageRect);
-  s->option1 = 3;
-  s->option2 = 3;
-  vkc::InitFillBundle(&s->background, RGB(230, 230, 230), RGB(255, 255, 255), vkc::FILL_OPAQUE,
+void InitGraticuleRecord(GraticuleRecord* s) {
+  s->Flags = 0;
+  RectSetEmpty(&s->DrawnExtent);
+  s->GratUnitType = 3;
+  s->GratLabUnitType = 3;
+  vkc::InitFillBundle(&s->BkFill, RGB(230, 230, 230), RGB(255, 255, 255), vkc::FILL_OPAQUE,
                       vkc::FP_SOLID, 1.0, 2);
-  InitAxis(&s->longitude);
-  InitAxis(&s->latitude);
+  InitAxis(&s->Lon);
+  InitAxis(&s->Lat);
 }
 
 void SubdividedRectOutline(GPOINT out[16], double x0, double y0, double x1, double y1) {

@@ -175,7 +175,7 @@ bool CPlotDoc::GetFrameElementsBounds(RECT* r)
   RECT whole{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
   if (measureGraticule) {
     hooks.drawGraticule(this, &dc, &whole, 1, 3);
-    AddRect(r, m_mapFrame.graticule.pageRect);
+    AddRect(r, m_mapFrame.graticule.DrawnExtent);
   }
   if (measureCollar) {
     hooks.drawMapCollar(this, &dc, &whole, 1);

@@ -94,7 +94,7 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
     // The collar first, then the graticule that lies under the map.
     if (m_mapFrame.collar.shown && hooks.drawMapCollar)
       DrawInsideOutline(this, dc, rect, [&](const RECT* r) { return hooks.drawMapCollar(this, dc, r, 0); });
-    const LONG g = m_mapFrame.graticule.state;
+    const LONG g = m_mapFrame.graticule.Flags;
     if ((g & 0x100) && (g & 0x80) && (g & 3) && hooks.drawGraticule) {
       std::unique_ptr<CurrentDocScope> scope;
       if (ui) scope = std::make_unique<CurrentDocScope>(this, nullptr);

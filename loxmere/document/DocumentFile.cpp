@@ -91,66 +91,57 @@ void WriteCoordSystem(CArchive& ar, const CProjection& cs) { ar << cs; }
 
 void ReadCoordSystem(CArchive& ar, CProjection* cs) { ar >> *cs; }
 
-// Axis: WORD flags, three doubles (the axis's leading values), two INT
-// (frequency, offset), line, font, label format.
-void WriteGraticuleAxis(CArchive& ar, const GraticuleAxisStyle& a)
+// Axis: WORD flags, start, end and increment (doubles), label frequency
+// and offset (INT), line, font, label format.
+void WriteGraticuleAxis(CArchive& ar, const GraticuleAxis& a)
 {
-  ar << static_cast<WORD>(a.flags);
-  double lead[3];
-  static_assert(sizeof lead == sizeof a.lead, "three doubles of leading values");
-  std::memcpy(lead, a.lead, sizeof lead);
-  ar << lead[0] << lead[1] << lead[2];
-  ar << static_cast<int>(a.frequency) << static_cast<int>(a.offset);
-  WriteLineBundle(ar, &a.line);
-  WriteFontBundle(ar, &a.font);
-  WriteLabelFormat(ar, &a.format);
+  ar << a.Flags << a.Start << a.End << a.Increment;
+  ar << static_cast<int>(a.LabelFrequency) << static_cast<int>(a.LabelOffset);
+  WriteLineBundle(ar, &a.Line);
+  WriteFontBundle(ar, &a.LabelFont);
+  WriteLabelFormat(ar, &a.LabelFormat);
 }
 
-void ReadGraticuleAxis(CArchive& ar, GraticuleAxisStyle* a)
+void ReadGraticuleAxis(CArchive& ar, GraticuleAxis* a)
 {
-  WORD flags = 0;
-  ar >> flags;
-  a->flags = flags;
-  double lead[3];
-  ar >> lead[0] >> lead[1] >> lead[2];
-  std::memcpy(a->lead, lead, sizeof lead);
-  a->frequency = ReadInt(ar);
-  a->offset = ReadInt(ar);
-  ReadLineBundle(ar, &a->line);
-  ReadFontBundle(ar, &a->font);
-  ReadLabelFormat(ar, &a->format);
-  a->line.wrapper = nullptr;
-  a->font.wrapper = nullptr;
+  ar >> a->Flags >> a->Start >> a->End >> a->Increment;
+  a->LabelFrequency = ReadInt(ar);
+  a->LabelOffset = ReadInt(ar);
+  ReadLineBundle(ar, &a->Line);
+  ReadFontBundle(ar, &a->LabelFont);
+  ReadLabelFormat(ar, &a->LabelFormat);
+  a->Line.wrapper = nullptr;
+  a->LabelFont.wrapper = nullptr;
 }
 
-void WriteGraticuleRecord(CArchive& ar, const GraticuleSettings& g)
+void WriteGraticuleRecord(CArchive& ar, const GraticuleRecord& g)
 {
-  ar << static_cast<WORD>(g.state);
-  WriteRect(ar, g.pageRect);
-  ar << static_cast<int>(g.option1) << static_cast<int>(g.option2);
-  WriteFillBundle(ar, &g.background);
-  WriteGraticuleAxis(ar, g.longitude);
-  WriteGraticuleAxis(ar, g.latitude);
+  ar << g.Flags;
+  WriteRect(ar, g.DrawnExtent);
+  ar << static_cast<int>(g.GratUnitType) << static_cast<int>(g.GratLabUnitType);
+  WriteFillBundle(ar, &g.BkFill);
+  WriteGraticuleAxis(ar, g.Lon);
+  WriteGraticuleAxis(ar, g.Lat);
 }
 
-void ReadGraticuleRecord(CArchive& ar, GraticuleSettings* g, int version, WORD coordDisplayUnits)
+void ReadGraticuleRecord(CArchive& ar, GraticuleRecord* g, int version, WORD coordDisplayUnits)
 {
-  WORD flags = 0;
-  ar >> flags;
-  g->state = flags;
-  ReadRect(ar, &g->pageRect);
+  ar >> g->Flags;
+  ReadRect(ar, &g->DrawnExtent);
   if (version >= 500) {
-    g->option1 = ReadInt(ar);
-    g->option2 = ReadInt(ar);
-    ReadFillBundle(ar, &g->background);
+    g->GratUnitType = ReadInt(ar);
+    g->GratLabUnitType = ReadInt(ar);
+    ReadFillBundle(ar, &g->BkFill);
   } else {
-    g->option1 = 3;
-    g->option2 = coordDisplayUnits;
-    vkc::InitFillBundle(&g->background, 0xFF0000, 0xFFFFFF, 2, -2, 1.0, 2);
+    // older files: both units latitude/longitude, then the labels in the
+    // document's coordinate display unit; a blue background
+    g->GratUnitType = 3;
+    g->GratLabUnitType = coordDisplayUnits;
+    vkc::InitFillBundle(&g->BkFill, 0xFF0000, 0xFFFFFF, 2, -2, 1.0, 2);
   }
-  g->background.wrapper = nullptr;
-  ReadGraticuleAxis(ar, &g->longitude);
-  ReadGraticuleAxis(ar, &g->latitude);
+  g->BkFill.wrapper = nullptr;
+  ReadGraticuleAxis(ar, &g->Lon);
+  ReadGraticuleAxis(ar, &g->Lat);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,9 +319,7 @@ void WriteDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
   WritePolygonRecord(ar, f.outline);
   WriteCoordSystem(ar, f.coordSystem);
   WriteGraticuleRecord(ar, f.graticule);
-  MapCollarData collar;
-  collar.shown = f.collar.shown;
-  WriteMapCollarData(ar, collar);
+  WriteMapCollarData(ar, f.collar);
 
   WritePoint(ar, doc.m_pageOrigin);
   WritePoint(ar, doc.m_mapOrigin);
@@ -494,17 +483,15 @@ void ReadDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
   ReadCoordSystem(ar, &f.coordSystem);
   ReadGraticuleRecord(ar, &f.graticule, version, doc.m_coordDisplayUnits);
   if (version >= 600) {
-    MapCollarData collar;
-    ReadMapCollarData(ar, &collar);
-    f.collar.shown = collar.shown;
+    ReadMapCollarData(ar, &f.collar);
   } else {
-    f.collar.shown = 0;
+    f.collar = MapCollarRecord();
   }
   if (RectNotEmpty(f.bounds))
     ctx.ScaleIntRect(&f.bounds);
   ctx.ScaleDoubleRect(&f.pageMapRect);
-  if (RectNotEmpty(f.graticule.pageRect))
-    ctx.ScaleIntRect(&f.graticule.pageRect);
+  if (RectNotEmpty(f.graticule.DrawnExtent))
+    ctx.ScaleIntRect(&f.graticule.DrawnExtent);
 
   if (version >= 260) {
     ReadPoint(ar, &doc.m_pageOrigin);
@@ -621,13 +608,13 @@ CollarTickGroupData::CollarTickGroupData()
   InitDefaultLabelFormat(&format);
 }
 
-MapCollarData::MapCollarData()
+MapCollarRecord::MapCollarRecord()
 {
   InitDefaultLineBundle(&line);
   InitDefaultFillBundle(&fill);
 }
 
-void WriteMapCollarData(CArchive& ar, const MapCollarData& c)
+void WriteMapCollarData(CArchive& ar, const MapCollarRecord& c)
 {
   ar << c.shown << c.flag << c.value;
   WriteGRect(ar, c.limits);
@@ -637,7 +624,7 @@ void WriteMapCollarData(CArchive& ar, const MapCollarData& c)
   WriteCollarAxis(ar, c.axes[1]);
 }
 
-void ReadMapCollarData(CArchive& ar, MapCollarData* c)
+void ReadMapCollarData(CArchive& ar, MapCollarRecord* c)
 {
   c->shown = ReadByte(ar) ? 1 : 0;
   c->flag = ReadByte(ar) ? 1 : 0;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
+#include "document/MapCollarRecord.h"
 #include "geom/Rect.h"
 #include "win/types.h"
 
@@ -80,38 +81,10 @@ struct DocViewState {
 // The values written for a document without a map view.
 void InitDocViewState(DocViewState* state, WORD pageUnits);
 
-// The collar record in the file. The document keeps whether the collar is
-// shown; the other settings belong to the collar itself.
-struct CollarTickGroupData {
-  int value1 = 0;
-  LINEBUNDLE line;
-  BYTE flag1 = 0;
-  int value2 = 0, value3 = 0, value4 = 0;
-  BYTE flag2 = 0;
-  FONTBUNDLE font;
-  LABELFORMAT format;
-  CollarTickGroupData();
-};
-struct CollarAxisData {
-  BYTE flag1 = 0;
-  double value = 0.0;
-  BYTE flag2 = 0;
-  int value1 = 0, value2 = 0;
-  CollarTickGroupData ticks[2];
-};
-struct MapCollarData {
-  BYTE shown = 0;
-  BYTE flag = 0;
-  int value = 0;
-  GRECT limits{0, 0, 0, 0};
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  CollarAxisData axes[2];
-  MapCollarData();
-};
-void WriteMapCollarData(CArchive& ar, const MapCollarData& collar);
+// The map collar's stored form (the record is MapCollarRecord).
+void WriteMapCollarData(CArchive& ar, const MapCollarRecord& collar);
 // The limits are rescaled with the load context's factor.
-void ReadMapCollarData(CArchive& ar, MapCollarData* collar);
+void ReadMapCollarData(CArchive& ar, MapCollarRecord* collar);
 
 // What the document file needs of the views, the map kinds and the other
 // file families. Null entries: the document without views is written (show

@@ -129,7 +129,7 @@ bool DrawLayerGraticule(PlotLayer* layer, CProgressGDC* dc, int which, const REC
   CPlotDoc* doc = layer->GetDocument();
   if (!doc)
     return true;
-  const LONG flags = doc->m_mapFrame.graticule.state;
+  const LONG flags = doc->m_mapFrame.graticule.Flags;
   if ((flags & which) == 0)
     return true;
   return g_drawHooks.drawGraticule(doc, dc, rect, 0, (flags & 0x100) ? 2 : 3);

@@ -39,8 +39,8 @@ void DeselectObjects(CDisplayList* list)
 // The graticule's page rectangle, when the document shows one.
 void AddGraticuleExtent(CPlotDoc* doc, RECT* area)
 {
-  if (doc && doc->m_mapFrame.GraticuleShown() && !IsRectEmpty(&doc->m_mapFrame.graticule.pageRect))
-    RectUnion(area, &doc->m_mapFrame.graticule.pageRect);
+  if (doc && doc->m_mapFrame.GraticuleShown() && !IsRectEmpty(&doc->m_mapFrame.graticule.DrawnExtent))
+    RectUnion(area, &doc->m_mapFrame.graticule.DrawnExtent);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ MapFrameRecord::MapFrameRecord()
   pageMapRect = GRECT{0, 0, lpi, lpi};
   mapRect = GRECT{0, 0, lpi, -lpi};
   outline.bounds = pageMapRect;
-  InitGraticuleSettings(&graticule);
+  InitGraticuleRecord(&graticule);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "afx/CString.h"
 #include "afx/DocView.h"
 #include "attributes/GraticuleStyle.h"
+#include "document/MapCollarRecord.h"
 #include "geom/Rect.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
@@ -57,9 +58,6 @@ struct PolygonRecord {
 
 // Collar settings; the first byte says whether the collar is shown. The rest
 // of the record comes with the map frame elements.
-struct MapCollarRecord {
-  BYTE shown = 0;
-};
 
 // Placement of the map on the page.
 enum : WORD {
@@ -76,12 +74,12 @@ struct MapFrameRecord {
   // The coordinate system of the map coordinates (type -1: none, 0:
   // longitude/latitude, above 0 projected; see projection/Projection.h).
   CProjection coordSystem;
-  GraticuleSettings graticule;
+  GraticuleRecord graticule;
   MapCollarRecord collar;
 
   MapFrameRecord();
   // The graticule is shown (either of its two lowest state bits).
-  bool GraticuleShown() const { return (graticule.state & 3) != 0; }
+  bool GraticuleShown() const { return (graticule.Flags & 3) != 0; }
 };
 
 // Page setup as the page-setup dialog and automation exchange it

@@ -188,23 +188,33 @@ bool PlotLayer::IsGraticuleLayer() const
   return doc && doc->m_mapFrame.GraticuleShown() && m_pOwner->GetGraticuleLayer() == this;
 }
 
+namespace {
+void (*g_graticuleDefaults)(GraticuleRecord*) = nullptr;
+}  // namespace
+
+void SetGraticuleDefaultsHook(void (*hook)(GraticuleRecord* record)) { g_graticuleDefaults = hook; }
+
 void PlotLayer::SetGraticuleLayer(bool on)
 {
   CPlotDoc* doc = GetDocument();
   if (!doc || IsGraticuleLayer() == on)
     return;
-  GraticuleSettings& g = doc->m_mapFrame.graticule;
+  GraticuleRecord& g = doc->m_mapFrame.graticule;
   RecordUndoLayerFlags(this);
   RecordUndoValue(m_pOwner->GraticuleLayerSlot());
   RecordUndoBytes(&g, static_cast<int>(sizeof g));
   if (!on) {
     m_pOwner->SetGraticuleLayerRef(nullptr);
-    g.state &= ~3;
+    g.Flags &= static_cast<WORD>(~(GRAT_SHOW_LON | GRAT_SHOW_LAT));
   } else {
     PlotLayer* current = m_pOwner->GetGraticuleLayer();
     bool keep = current && m_pOwner->Contains(current) && doc->m_mapFrame.GraticuleShown();
-    if (!keep && (g.state & 3) == 0)
-      g.state |= 1;
+    if (!keep) {
+      if (g_graticuleDefaults)
+        g_graticuleDefaults(&g);
+      else if (!g.Shown())
+        g.Flags |= GRAT_SHOW_LON;
+    }
     m_pOwner->SetGraticuleLayerRef(this);
   }
   if (DocumentUi().LayerPaneShows(doc))

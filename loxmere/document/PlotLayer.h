@@ -117,6 +117,8 @@ class PlotLayer : public CObject {
   void SetManagerExpanded(bool on);
 
   bool IsGraticuleLayer() const;
+  // Turning on a layer when no graticule was shown applies the graticule
+  // defaults (the hook below) before the layer becomes the graticule layer.
   void SetGraticuleLayer(bool on);
   // False only for the first layer of the list.
   bool IsNotBottomLayer() const;
@@ -204,3 +206,8 @@ class PlotLayer : public CObject {
   // thematic extent added when asked.
   void SetExtent(const RECT& listBounds, bool withThematic);
 };
+
+// The graticule code's ApplyGraticuleDefaults for SetGraticuleLayer; without
+// it a layer turned on shows the longitude lines of the record as it is.
+struct GraticuleRecord;
+void SetGraticuleDefaultsHook(void (*hook)(GraticuleRecord* record));

@@ -140,28 +140,53 @@ TEST(Graticule, SubdividedOutline) {
 }
 
 TEST(Graticule, DefaultSettings) {
-  GraticuleSettings s;
-  s.state = 7;
-  InitGraticuleSettings(&s);
-  EXPECT_EQ(0, s.state);
-  EXPECT_GT(s.pageRect.left, s.pageRect.right);  // the empty sentinel
-  EXPECT_EQ(3, s.option1);
-  EXPECT_EQ(3, s.option2);
-  EXPECT_EQ(RGB(230, 230, 230), s.background.fgColor);
-  EXPECT_EQ(RGB(255, 255, 255), s.background.bgColor);
-  EXPECT_EQ(2, s.background.bkMode);
-  EXPECT_EQ(-2, s.background.pattern);
-  EXPECT_EQ(1.0f, s.background.scale);
-  EXPECT_EQ(2, s.background.cover);
-  for (const GraticuleAxisStyle* a : {&s.longitude, &s.latitude}) {
-    EXPECT_EQ(1, a->frequency);
-    EXPECT_EQ(50, a->offset);
-    EXPECT_EQ(0, a->line.style);
-    EXPECT_EQ(12, a->font.flags);
-    EXPECT_EQ(12.0, a->font.height);
-    EXPECT_EQ(0, a->font.font);
-    EXPECT_EQ(vkc::LF_GENERAL, a->format.kind);
+  GraticuleRecord s;
+  s.Flags = 7;
+  InitGraticuleRecord(&s);
+  EXPECT_EQ(0, s.Flags);
+  EXPECT_GT(s.DrawnExtent.left, s.DrawnExtent.right);  // the empty sentinel
+  EXPECT_EQ(3, s.GratUnitType);
+  EXPECT_EQ(3, s.GratLabUnitType);
+  EXPECT_EQ(RGB(230, 230, 230), s.BkFill.fgColor);
+  EXPECT_EQ(RGB(255, 255, 255), s.BkFill.bgColor);
+  EXPECT_EQ(2, s.BkFill.bkMode);
+  EXPECT_EQ(-2, s.BkFill.pattern);
+  EXPECT_EQ(1.0f, s.BkFill.scale);
+  EXPECT_EQ(2, s.BkFill.cover);
+  for (const GraticuleAxis* a : {&s.Lon, &s.Lat}) {
+    EXPECT_EQ(1, a->LabelFrequency);
+    EXPECT_EQ(50, a->LabelOffset);
+    EXPECT_EQ(0, a->Line.style);
+    EXPECT_EQ(12, a->LabelFont.flags);
+    EXPECT_EQ(12.0, a->LabelFont.height);
+    EXPECT_EQ(0, a->LabelFont.font);
+    EXPECT_EQ(vkc::LF_GENERAL, a->LabelFormat.kind);
   }
+}
+
+TEST(Graticule, CopyFromCopiesEverythingButTheAutomationObject) {
+  GraticuleRecord a, b;
+  InitGraticuleRecord(&a);
+  InitGraticuleRecord(&b);
+  int marker = 0;
+  a.automation = &marker;
+  a.Flags = GRAT_SHOW_LON | GRAT_OVER_MAP;
+  a.DrawnExtent = RECT{1, 2, 3, 4};
+  a.GratUnitType = 4;
+  a.BkFill.fgColor = RGB(1, 2, 3);
+  a.Lon.Start = -120;
+  a.Lat.Increment = 5;
+  a.Lat.LabelFont.height = 9;
+  b.CopyFrom(a);
+  EXPECT_EQ(b.automation, nullptr);
+  EXPECT_EQ(b.Flags, a.Flags);
+  EXPECT_EQ(b.DrawnExtent.right, 3);
+  EXPECT_EQ(b.GratUnitType, 4);
+  EXPECT_EQ(b.BkFill.fgColor, RGB(1, 2, 3));
+  EXPECT_EQ(b.Lon.Start, -120);
+  EXPECT_EQ(b.Lat.Increment, 5);
+  EXPECT_EQ(b.Lat.LabelFont.height, 9);
+  EXPECT_TRUE(b.Shown());
 }
 
 TEST(Graticule, SetLogPerInch) {

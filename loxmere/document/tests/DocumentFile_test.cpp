@@ -421,12 +421,18 @@ class FullDocumentTest : public DocumentFileTest {
     f.outline.PolygonFromRect(f.pageMapRect);
     f.coordSystem.params.type = 0;
     f.coordSystem.params.centralLat = 45.0;
-    f.graticule.state = 0x81;
-    f.graticule.pageRect = RECT{-10, -20, 30, 40};
-    f.graticule.option1 = 2;
-    f.graticule.longitude.frequency = 7;
-    f.graticule.latitude.offset = 80;
+    f.graticule.Flags = 0x81;
+    f.graticule.DrawnExtent = RECT{-10, -20, 30, 40};
+    f.graticule.GratUnitType = 2;
+    f.graticule.Lon.LabelFrequency = 7;
+    f.graticule.Lat.LabelOffset = 80;
     f.collar.shown = 1;
+    // the collar's own settings are kept by the document too
+    f.collar.value = 12;
+    f.collar.limits = GRECT{-125, 50, -66, 24};
+    f.collar.fill.fgColor = 0x123456;
+    f.collar.axes[1].value = 2.5;
+    f.collar.axes[0].ticks[1].value3 = 77;
     doc->m_pageOrigin = GPOINT{-3000000, -2000000};
     doc->m_mapOrigin = GPOINT{-120.5, 48.25};
     doc->m_mapToPageScale = GPOINT{571428.5, -571428.5};
@@ -529,12 +535,17 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   EXPECT_EQ(f.outline.points[2].x, 3000000.0);
   EXPECT_EQ(f.coordSystem.params.type, 0);
   EXPECT_EQ(f.coordSystem.params.centralLat, 45.0);
-  EXPECT_EQ(f.graticule.state, 0x81);
-  EXPECT_EQ(f.graticule.pageRect.bottom, 40);
-  EXPECT_EQ(f.graticule.option1, 2);
-  EXPECT_EQ(f.graticule.longitude.frequency, 7);
-  EXPECT_EQ(f.graticule.latitude.offset, 80);
+  EXPECT_EQ(f.graticule.Flags, 0x81);
+  EXPECT_EQ(f.graticule.DrawnExtent.bottom, 40);
+  EXPECT_EQ(f.graticule.GratUnitType, 2);
+  EXPECT_EQ(f.graticule.Lon.LabelFrequency, 7);
+  EXPECT_EQ(f.graticule.Lat.LabelOffset, 80);
   EXPECT_EQ(f.collar.shown, 1);
+  EXPECT_EQ(f.collar.value, 12);
+  EXPECT_EQ(f.collar.limits.left, -125);
+  EXPECT_EQ(f.collar.fill.fgColor, 0x123456u);
+  EXPECT_EQ(f.collar.axes[1].value, 2.5);
+  EXPECT_EQ(f.collar.axes[0].ticks[1].value3, 77);
   EXPECT_EQ(d.m_mapToPageScale.x, 571428.5);
   EXPECT_EQ(d.m_mapOrigin.y, 48.25);
   EXPECT_EQ(d.m_mapScaleDenominator, 2500000.0);
@@ -766,9 +777,13 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
   d->m_fontTable.Get(0, &face);
   EXPECT_STREQ(face.face, "Times New Roman");
   EXPECT_DOUBLE_EQ(d->m_mapToPageScale.x, c.scaleX);
-  EXPECT_EQ(d->m_mapFrame.graticule.option1, c.graticuleCode1);
+  EXPECT_EQ(d->m_mapFrame.graticule.GratUnitType, c.graticuleCode1);
   if (c.version < 500) {
-    EXPECT_EQ(d->m_mapFrame.graticule.option2, 4);  // the coordinate display units
+    EXPECT_EQ(d->m_mapFrame.graticule.GratLabUnitType, 4);  // the coordinate display units
+    // older files have no fill of their own: a blue one
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.fgColor, 0xFF0000u);
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.bgColor, 0xFFFFFFu);
+    EXPECT_EQ(d->m_mapFrame.graticule.BkFill.pattern, -2);
   }
   EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
   EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
@@ -908,7 +923,7 @@ TEST_F(DocumentFileTest, PageCoordinatesFollowTheLogicalResolution)
     src->m_mapFrame.pageMapRect = GRECT{-500, -250, 500, 250};
     src->m_mapFrame.mapRect = GRECT{100.5, 60.25, 200.5, 10.25};
     src->m_mapFrame.outline.PolygonFromRect(src->m_mapFrame.pageMapRect);
-    src->m_mapFrame.graticule.pageRect = RECT{10, 20, 30, 40};
+    src->m_mapFrame.graticule.DrawnExtent = RECT{10, 20, 30, 40};
     src->m_pageOrigin = GPOINT{-500, -250};
     src->m_mapOrigin = GPOINT{100.5, 60.25};
     src->m_mapToPageScale = GPOINT{10, -10};
@@ -929,7 +944,7 @@ TEST_F(DocumentFileTest, PageCoordinatesFollowTheLogicalResolution)
   EXPECT_EQ(d->m_mapFrame.bounds.bottom, 8000);
   EXPECT_EQ(d->m_mapFrame.pageMapRect.right, 1000.0);
   EXPECT_EQ(d->m_mapFrame.outline.points[2].y, 500.0);
-  EXPECT_EQ(d->m_mapFrame.graticule.pageRect.right, 60);
+  EXPECT_EQ(d->m_mapFrame.graticule.DrawnExtent.right, 60);
   EXPECT_EQ(d->m_pageOrigin.x, -1000.0);
   EXPECT_EQ(d->m_mapToPageScale.x, 20.0);
   EXPECT_EQ(d->m_mapToPageScale.y, -20.0);

@@ -33,7 +33,7 @@ bool FakeGraticule(CPlotDoc* doc, CProgressGDC*, const RECT* rect, int mode, int
 {
   g_calls.push_back({"graticule", *rect, mode, mode2});
   if (mode == 1)  // measuring: the extent goes into the record
-    doc->m_mapFrame.graticule.pageRect = g_graticuleExtent;
+    doc->m_mapFrame.graticule.DrawnExtent = g_graticuleExtent;
   return g_graticuleResult;
 }
 bool FakeCollar(CPlotDoc*, CProgressGDC*, const RECT* rect, int mode)
@@ -87,7 +87,7 @@ class DocFrameDrawTest : public lxtest::DocFixture {
     return out;
   }
   // The graticule drawn under the map: 0x100, 0x80 and bit 0x1.
-  void UnderMapGraticule() { doc->m_mapFrame.graticule.state = 0x100 | 0x80 | 0x1; }
+  void UnderMapGraticule() { doc->m_mapFrame.graticule.Flags = 0x100 | 0x80 | 0x1; }
   void ClipToOutline(const GRECT& r)
   {
     doc->m_mapFrame.outline.PolygonFromRect(r);
@@ -139,7 +139,7 @@ TEST_F(DocFrameDrawTest, TheGraticuleIsDrawnUnderTheMapOnlyWithAllItsBits)
   };
   Base()->SetVisible(false, false);
   for (const Case& c : cases) {
-    doc->m_mapFrame.graticule.state = c.state;
+    doc->m_mapFrame.graticule.Flags = c.state;
     g_calls.clear();
     Picture p;
     ASSERT_TRUE(doc->Draw(&p.dc, &all, false));
@@ -253,17 +253,17 @@ TEST_F(DocFrameDrawTest, ALayerDrawsGraticuleBelowContentPostedDataAndGraticuleA
 {
   Base()->SetMapType(MAP_HATCH);
   Base()->SetGraticuleLayer(true);
-  doc->m_mapFrame.graticule.state = 0x1 | 0x4 | 0x8;
+  doc->m_mapFrame.graticule.Flags = 0x1 | 0x4 | 0x8;
   Picture p;
   ASSERT_TRUE(DrawLayer(Base(), &p.dc, &all, false, nullptr));
   ASSERT_EQ(Sequence(), (std::vector<std::string>{"graticule", "content", "posted", "graticule"}));
   EXPECT_EQ(g_calls[0].mode2, 3);  // without 0x100
-  doc->m_mapFrame.graticule.state |= 0x100;
+  doc->m_mapFrame.graticule.Flags |= 0x100;
   g_calls.clear();
   ASSERT_TRUE(DrawLayer(Base(), &p.dc, &all, false, nullptr));
   EXPECT_EQ(g_calls[0].mode2, 2);
   // Only below.
-  doc->m_mapFrame.graticule.state = 0x1 | 0x4;
+  doc->m_mapFrame.graticule.Flags = 0x1 | 0x4;
   g_calls.clear();
   ASSERT_TRUE(DrawLayer(Base(), &p.dc, &all, false, nullptr));
   EXPECT_EQ(Sequence(), (std::vector<std::string>{"graticule", "content", "posted"}));

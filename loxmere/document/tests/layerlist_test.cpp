@@ -276,7 +276,7 @@ TEST_F(LayerListTest, RemovingTheLastLayerActivatesThePrevious)
 TEST_F(LayerListTest, GraticuleFollowsRemovalAndSkipsPrismLayers)
 {
   MakeLayers({"A", "B", "C"});
-  doc->m_mapFrame.graticule.state |= 1;
+  doc->m_mapFrame.graticule.Flags |= 1;
   Layers().SetGraticuleLayerRef(L("B"));
   Layers().SetActiveLayer(L("B"));
   L("C")->SetMapType(MAP_PRISM);
@@ -297,7 +297,7 @@ TEST_F(LayerListTest, IsGraticuleLayerNeedsTheGraticuleShown)
 {
   MakeLayers({"A"});
   Layers().SetGraticuleLayerRef(L("A"));
-  doc->m_mapFrame.graticule.state = 0;
+  doc->m_mapFrame.graticule.Flags = 0;
   EXPECT_FALSE(L("A")->IsGraticuleLayer());
   ASSERT_TRUE(BeginUndo(7338));
   L("A")->SetGraticuleLayer(true);
@@ -324,7 +324,7 @@ TEST_F(LayerListTest, RemovingTheOnlyVisibleLayerShowsTheNewActiveOne)
 TEST_F(LayerListTest, TheOnlyLayerIsNeverRemoved)
 {
   PlotLayer* only = Layers().GetFirstLayer();
-  doc->m_mapFrame.graticule.state |= 1;
+  doc->m_mapFrame.graticule.Flags |= 1;
   Layers().SetGraticuleLayerRef(only);
   ASSERT_TRUE(BeginUndo(7362));
   EXPECT_EQ(Layers().RemoveLayer(only), nullptr);

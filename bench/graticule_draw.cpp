@@ -1,0 +1,69 @@
+// A world graticule at 1 degree on an azimuthal equidistant map drawn into
+// a 2000 x 2000 picture: 361 meridians and 181 parallels through the
+// projection, with their breaks and fine steps. The target: under 40 ms.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "graticule/GraticuleDraw.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
+{
+  auto doc = std::make_unique<CPlotDoc>();
+  CurrentDocScope scope(doc.get(), nullptr);
+  doc->SetPageSize(10000, 10000);
+  const RECT page = doc->GetPageRect();
+  doc->m_mapFrame.pageMapRect = GRECT{double(page.left), double(page.top), double(page.right), double(page.bottom)};
+  doc->m_mapFrame.mapRect = GRECT{-2.1e7, 2.1e7, 2.1e7, -2.1e7};
+  CProjection& p = doc->m_mapFrame.coordSystem;
+  p.params.type = kProjAzimuthalEquidistant;
+  p.params.centralLon = -100;
+  p.params.latOf1stPt = 40;
+  GraticuleRecord& g = doc->m_mapFrame.graticule;
+  InitGraticuleRecord(&g);
+  g.Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_OVER_MAP;
+  g.GratUnitType = 3;
+  g.Lon.Start = -180;
+  g.Lon.End = 180;
+  g.Lon.Increment = 1;
+  g.Lat.Start = -90;
+  g.Lat.End = 90;
+  g.Lat.Increment = 1;
+  g.Lon.Flags = g.Lat.Flags = GRAX_START_TICKS | GRAX_END_TICKS;
+  CDibGDC dc(2000, 2000, 32);
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(page.left, page.top);
+  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(2000, 2000);
+  const bool drawing = state.range(0) != 0;
+  for (auto _ : state) {
+    if (drawing) {
+      dc.FillDib(RGB(255, 255, 255));
+      if (!DrawGraticule(doc.get(), &dc, &page, false, 3))
+        state.SkipWithError("stopped");
+    } else {
+      std::vector<GraticulePiece> built;
+      BuildGraticulePieces(*doc, g, 3, &built);
+      benchmark::DoNotOptimize(built.data());
+    }
+  }
+  std::vector<GraticulePiece> pieces;
+  BuildGraticulePieces(*doc, g, 3, &pieces);
+  size_t points = 0;
+  for (const auto& piece : pieces)
+    points += piece.points.size();
+  state.counters["pieces"] = static_cast<double>(pieces.size());
+  state.counters["points"] = static_cast<double>(points);
+}
+// Arg 1: the whole drawing; arg 0: the lines' points only.
+BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,266 @@
+// The graticule's pieces and drawing: limited lines keep all their ticks, a
+// last line at End, the breaks and fine steps of an azimuthal world, no
+// duplicate ticks where the 180 degree meridian meets the -180 one, and the
+// measuring pass that draws nothing but covers everything.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "afx/Wnd.h"
+#include "document/PageCoordinates.h"
+#include "document/tests/doc_test_support.h"
+#include "graticule/Graticule.h"
+#include "graticule/GraticuleDraw.h"
+#include "shell/DefaultSettings.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+
+class GraticuleDrawTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    doc->SetPageSize(10000, 8000);
+    const RECT& r = doc->GetPageRect();
+    doc->m_mapFrame.pageMapRect = GRECT{double(r.left), double(r.top), double(r.right), double(r.bottom)};
+    InitGraticuleRecord(&G());
+  }
+  GraticuleRecord& G() { return doc->m_mapFrame.graticule; }
+  void Axis(GraticuleAxis* a, double start, double end, double inc, WORD flags)
+  {
+    a->Start = start;
+    a->End = end;
+    a->Increment = inc;
+    a->Flags = flags;
+  }
+  void Count(int parts, int* lines, int* ticks)
+  {
+    std::vector<GraticulePiece> pieces;
+    ASSERT_TRUE(BuildGraticulePieces(*doc, G(), parts, &pieces));
+    *lines = *ticks = 0;
+    for (const auto& p : pieces)
+      if (!p.label)
+        (p.tick ? *ticks : *lines) += p.fill ? 0 : 1;
+  }
+  void World(int type)
+  {
+    doc->m_mapFrame.coordSystem = CProjection();
+    doc->m_mapFrame.coordSystem.params.type = type;
+    doc->m_mapFrame.coordSystem.params.centralLon = -100;
+    doc->m_mapFrame.coordSystem.params.latOf1stPt = 40;
+    doc->m_mapFrame.mapRect = GRECT{-2.1e7, 2.1e7, 2.1e7, -2.1e7};
+    G().GratUnitType = 3;
+    G().Flags = GRAT_SHOW_LON;
+    Axis(&G().Lon, -180, 180, 20, GRAX_START_TICKS | GRAX_END_TICKS);
+    Axis(&G().Lat, -90, 90, 10, 0);
+  }
+};
+
+TEST_F(GraticuleDrawTest, LimitedLongitudesDrawTwoLinesAndFiveSetsOfTicks)
+{
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON | GRAT_LIMIT_LON;
+  Axis(&G().Lon, 0, 40, 10, GRAX_START_TICKS | GRAX_END_TICKS);
+  Axis(&G().Lat, 0, 40, 10, 0);
+  int lines = 0, ticks = 0;
+  Count(GRAT_PART_LINES, &lines, &ticks);
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(ticks, 10);
+  // a start tick points south of the line's start by the offset
+  std::vector<GraticulePiece> pieces;
+  BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces);
+  const GraticulePiece& tick = pieces[1];
+  ASSERT_TRUE(tick.tick);
+  EXPECT_NEAR(tick.points[1].x, tick.points[0].x, 1e-9);
+  EXPECT_NEAR(tick.points[1].y - tick.points[0].y, g_logPerInch * 50 / 1000.0, 1e-6);  // y grows downwards
+}
+
+TEST_F(GraticuleDrawTest, AnIncrementThatDoesNotDivideTheRangeEndsWithALineAtEnd)
+{
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON;
+  Axis(&G().Lon, 0, 25, 10, 0);
+  Axis(&G().Lat, 0, 40, 10, 0);
+  std::vector<GraticulePiece> pieces;
+  ASSERT_TRUE(BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces));
+  ASSERT_EQ(pieces.size(), 4u);
+  GPOINT end{25, 0};
+  MapToPage(*doc, &end, &end, 1);
+  EXPECT_NEAR(pieces.back().points[0].x, end.x, 1e-9);
+}
+
+TEST_F(GraticuleDrawTest, AzimuthalWorldMeridiansBreakAtTheAntipodeAndStepFinelyNearTheOppositeMeridian)
+{
+  World(kProjAzimuthalEquidistant);
+  std::vector<GPOINT> pts;
+  int k = 0;
+  GraticuleMeridianPoints(*doc, G(), -100, 0.6, &pts, &k);
+  ASSERT_GT(k, 1);
+  ASSERT_LT(k, static_cast<int>(pts.size()) - 1);
+  GPOINT below{-100, -40.0001}, above{-100, -39.9999};
+  CoordUnitsToMap(*doc, 3, &below, 1, false);
+  MapToPage(*doc, &below, &below, 1);
+  CoordUnitsToMap(*doc, 3, &above, 1, false);
+  MapToPage(*doc, &above, &above, 1);
+  EXPECT_NEAR(pts[k - 1].x, below.x, 1e-6);
+  EXPECT_NEAR(pts[k - 1].y, below.y, 1e-6);
+  EXPECT_NEAR(pts[k].x, above.x, 1e-6);
+  EXPECT_NEAR(pts[k].y, above.y, 1e-6);
+  // 5 degrees from the opposite meridian: 0.1 degree steps over 180 degrees
+  GraticuleMeridianPoints(*doc, G(), 75, 0.6, &pts, &k);
+  EXPECT_GT(pts.size(), 1790u);
+  // far from it the step given stays
+  GraticuleMeridianPoints(*doc, G(), -60, 0.6, &pts, &k);
+  EXPECT_LT(pts.size(), 310u);
+}
+
+TEST_F(GraticuleDrawTest, TheMeridianAt180AddsNoTicksWhereItMeetsTheOneAtMinus180)
+{
+  World(kProjAzimuthalEquidistant);
+  int lines = 0, ticks = 0;
+  Count(GRAT_PART_LINES, &lines, &ticks);
+  EXPECT_EQ(ticks, 18 * 2);
+  G().Lon.Start = -160;  // no -180 meridian: the 180 one keeps its ticks
+  Count(GRAT_PART_LINES, &lines, &ticks);
+  EXPECT_EQ(ticks, 18 * 2);
+  EXPECT_EQ(lines % 2, 0);
+}
+
+TEST_F(GraticuleDrawTest, MeasuringDrawsNothingButCoversWhatDrawingDraws)
+{
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_SHOW_BKFILL;
+  Axis(&G().Lon, 10, 40, 10, GRAX_START_TICKS);
+  Axis(&G().Lat, 10, 40, 10, GRAX_END_TICKS);
+  const RECT page = doc->GetPageRect();
+  const int w = 200, h = 160;
+  CDibGDC dc(w, h, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(page.left, page.top);
+  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(w, h);
+  ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, true, 3));
+  const RECT measured = G().DrawnExtent;
+  int dark = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      dark += (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
+  EXPECT_EQ(dark, 0);
+  // the fill spans 10..40; the longitudes' start ticks stick out south, the
+  // latitudes' end ticks east
+  GPOINT corners[2] = {{10, 40}, {40, 10}};
+  MapToPage(*doc, corners, corners, 2);
+  EXPECT_EQ(measured.left, static_cast<LONG>(std::floor(corners[0].x)));
+  EXPECT_EQ(measured.top, static_cast<LONG>(std::floor(corners[0].y)));
+  EXPECT_GT(measured.right, corners[1].x + 1);
+  EXPECT_GT(measured.bottom, corners[1].y + 1);
+  ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, false, 3));
+  EXPECT_EQ(G().DrawnExtent.left, measured.left);
+  EXPECT_EQ(G().DrawnExtent.bottom, measured.bottom);
+  EXPECT_EQ(G().DrawnExtent.right, measured.right);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      dark += (dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255);
+  EXPECT_GT(dark, 0);
+}
+
+TEST_F(GraticuleDrawTest, LabelsGoAtTheTickEndsOfEveryNthLine)
+{
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON | GRAT_LIMIT_LON;
+  Axis(&G().Lon, 0, 40, 10, GRAX_START_TICKS | GRAX_END_TICKS | GRAX_START_LABELS | GRAX_END_LABELS);
+  Axis(&G().Lat, 0, 40, 10, 0);
+  std::vector<GraticulePiece> pieces;
+  ASSERT_TRUE(BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces));
+  int labels = 0;
+  const GraticulePiece* lastTick = nullptr;
+  for (const auto& p : pieces) {
+    if (p.tick)
+      lastTick = &p;
+    if (!p.label)
+      continue;
+    ++labels;
+    ASSERT_NE(lastTick, nullptr);
+    // at the tick's outer end, right-aligned at the start, left at the end
+    EXPECT_NEAR(p.anchor.x, lastTick->points[1].x, 1e-9);
+    EXPECT_NEAR(p.anchor.y, lastTick->points[1].y, 1e-9);
+    const bool start = p.anchor.y > lastTick->points[0].y - 1e-9 && p.anchor.y >= lastTick->points[0].y;
+    EXPECT_EQ(p.align, start ? 2 : 0);
+    EXPECT_EQ(start ? p.text.back() : p.text.front(), ' ') << p.text;
+  }
+  EXPECT_EQ(labels, 10);
+  G().Lon.LabelFrequency = 2;
+  BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces);
+  labels = 0;
+  for (const auto& p : pieces)
+    labels += p.label;
+  EXPECT_EQ(labels, 6);  // lines 0, 2 and 4
+}
+
+TEST(GraticuleLabels, LeftwardTextIsTurnedUprightWhenAsked)
+{
+  double h = 0, g = 0;
+  int align = 2;
+  ASSERT_TRUE(GraticuleLabelTurn({-3, 0}, false, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(h, 0);
+  EXPECT_DOUBLE_EQ(g, -1);
+  EXPECT_EQ(align, 2);
+  ASSERT_TRUE(GraticuleLabelTurn({-3, 0}, true, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(g, 1);
+  EXPECT_EQ(align, 0);
+  // a line running up the page: the text reads upwards, as drawn
+  ASSERT_TRUE(GraticuleLabelTurn({0, -5}, true, &h, &g, &align));
+  EXPECT_DOUBLE_EQ(h, 1);
+  EXPECT_DOUBLE_EQ(g, 0);
+  EXPECT_EQ(align, 0);
+  EXPECT_FALSE(GraticuleLabelTurn({0, 0}, true, &h, &g, &align));
+}
+
+TEST_F(GraticuleDrawTest, AMeridiansLabelReadsAlongTheMeridian)
+{
+  AfxEnsureWindowSystem();
+  doc->m_mapFrame.coordSystem.params.type = kProjUnknown;
+  doc->m_mapFrame.mapRect = GRECT{0, 50, 50, 0};
+  G().Flags = GRAT_SHOW_LON;
+  Axis(&G().Lon, 25, 25, 10, GRAX_START_LABELS);
+  Axis(&G().Lat, 20, 40, 10, 0);
+  G().Lon.LabelOffset = 300;
+  G().Lon.LabelFont.height = 24;
+  G().Lon.Line.style = vkc::LS_INVISIBLE;
+  const RECT page = doc->GetPageRect();
+  const int w = 400, h = 320;
+  CDibGDC dc(w, h, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(page.left, page.top);
+  dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(w, h);
+  ASSERT_TRUE(DrawGraticule(doc.get(), &dc, &page, false, GRAT_PART_LINES));
+  int l = w, r = -1, t = h, b = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((dc.GetDibPixel(x, y) & 0xFFFFFF) != RGB(255, 255, 255)) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
+      }
+  ASSERT_GE(r, 0) << "no label drawn";
+  EXPECT_GT(b - t, r - l);  // taller than wide: the text runs up the page
+  // and it lies south of the line's start
+  GPOINT south{25, 20};
+  MapToPage(*doc, &south, &south, 1);
+  EXPECT_GT(t, (south.y - page.top) * h / (page.bottom - page.top));
+}
+
+}  // namespace
