@@ -12,6 +12,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinMap.h"
 #include "maps/PinRegions.h"
+#include "maps/PrismMap.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
@@ -78,6 +79,7 @@ void InstallMapTypes()
   RegisterContourMap();
   RegisterGradientMap();
   RegisterChartMaps();
+  RegisterPrismMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
