@@ -74,8 +74,9 @@ struct PrismCacheEntry {
   // The objects' own label points, kept while their centroids show the 3D view.
   std::map<const DisplayObject*, GPOINT> ownCentroids;
   std::string key;
-  std::vector<BYTE> image;
-  std::vector<BYTE> mask;
+  // Shared with the blits running at the same time: never changed once made.
+  std::shared_ptr<const std::vector<BYTE>> image;
+  std::shared_ptr<const std::vector<BYTE>> mask;
   PrismPictureInfo info;
   std::vector<ProjectedObject> projected;
   bool projectedPending = false;
@@ -381,8 +382,12 @@ void DrawPrismWalls(const RenderState& st, const SnapObject& o, COLORREF top, CO
     }
     return;
   }
+  // Walls of one colour take it once; interpolated bands colour their
+  // vertices.
+  const bool banded = rec.colorMethod == COLOR_INTERPOLATED && !(rec.materialFlags & LIGHT_WHITE_WALLS);
   ForEachRing(o, [&](const GPOINT* ring, int n) {
     for (const Band& b : bands) {
+      if (!banded) WallColor(rec, b.c1, top);
       glBegin(GL_QUADS);
       for (int k = 1; k < n; ++k) {
         const GPOINT& p0 = ring[k - 1];
@@ -391,10 +396,10 @@ void DrawPrismWalls(const RenderState& st, const SnapObject& o, COLORREF top, CO
         double nrm[3];
         TriangleNormal(a, bb, c, nrm);
         glNormal3dv(nrm);
-        WallColor(rec, b.c1, top);
+        if (banded) WallColor(rec, b.c1, top);
         glVertex3d(p0.x, p0.y, b.z1);
         glVertex3d(p1.x, p1.y, b.z1);
-        WallColor(rec, b.c0, bottom);
+        if (banded) WallColor(rec, b.c0, bottom);
         glVertex3d(p1.x, p1.y, b.z0);
         glVertex3d(p0.x, p0.y, b.z0);
       }
@@ -473,15 +478,19 @@ void DrawPrismEdges(const RenderState& st, const SnapObject& o)
   GLColor((rec.materialFlags & LIGHT_AREA_EDGE_COLOR) ? o.lineColor : rec.edgeColor);
   const double h = o.height;
   const bool pyramid = o.kind == DOK_AREA && (rec.flags & PRISM_PYRAMIDS);
+  // The strips of every segment, as the line segments they are made of:
+  // the top edge, and unless only the top is edged the bottom edge and the
+  // upright at each end (a pyramid: the slant from the apex and the foot).
+  glBegin(GL_LINES);
   ForEachRing(o, [&](const GPOINT* ring, int n) {
     GPOINT apex{0, 0};
     if (pyramid) GetInteriorPoint(ring, n, &apex);
     for (int k = 1; k < n; ++k) {
       const GPOINT& a = ring[k - 1];
       const GPOINT& b = ring[k];
-      glBegin(GL_LINE_STRIP);
       if (pyramid) {
         glVertex3d(apex.x, apex.y, h);
+        glVertex3d(b.x, b.y, 0);
         glVertex3d(b.x, b.y, 0);
         glVertex3d(a.x, a.y, 0);
       } else {
@@ -490,12 +499,18 @@ void DrawPrismEdges(const RenderState& st, const SnapObject& o)
         if (!(rec.materialFlags & LIGHT_TOP_EDGE_ONLY)) {
           glVertex3d(b.x, b.y, 0);
           glVertex3d(a.x, a.y, 0);
+          // Neighbouring segments share their uprights: one each.
+          glVertex3d(a.x, a.y, 0);
           glVertex3d(a.x, a.y, h);
+          if (k == n - 1) {
+            glVertex3d(b.x, b.y, 0);
+            glVertex3d(b.x, b.y, h);
+          }
         }
       }
-      glEnd();
     }
   });
+  glEnd();
 }
 
 void DrawObjectOutlineAtHeight(const SnapObject& o, double z)
@@ -772,7 +787,7 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     PrismCacheEntry& e = Cache()[layer];
-    if (e.key == key && !e.image.empty()) return true;
+    if (e.key == key && e.image) return true;
   }
   st.info.width = size[0];
   st.info.height = size[1];
@@ -808,9 +823,9 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
   PrismCacheEntry& e = Cache()[layer];
   if (e.generation != generation) return true;  // changed meanwhile: the next draw renders
   e.key = key;
-  e.image = std::move(image);
-  e.mask = std::move(mask);
-  st.info.hasMask = !e.mask.empty();
+  e.image = std::make_shared<const std::vector<BYTE>>(std::move(image));
+  e.mask = mask.empty() ? nullptr : std::make_shared<const std::vector<BYTE>>(std::move(mask));
+  st.info.hasMask = e.mask != nullptr;
   e.info = st.info;
   e.projected = std::move(projected);
   e.projectedPending = true;
@@ -1060,12 +1075,20 @@ bool DrawPrismMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool sel
   if (!DrawKinds(layer, dc, rect, selectedOnly, IsSolidKind)) return false;
   if (!selectedOnly && !(dc->GetGDCType() == GDC_EXPORT && dc->GetOutputCaps(10014))) {
     if (!IsPrintLike(dc)) RenderPrismImage(identity, *rec, dc, layer);
-    std::vector<BYTE> image, mask;
+    std::shared_ptr<const std::vector<BYTE>> image, mask;
     PrismPictureInfo info;
-    if (GetPrismPictureInfo(layer, &info) && CopyPrismPicture(layer, &image, &mask)) {
-      BlitCachedImage(dc, &info.imageRect, reinterpret_cast<const BITMAPINFOHEADER*>(image.data()),
-                      mask.empty() ? nullptr : reinterpret_cast<const BITMAPINFOHEADER*>(mask.data()));
+    {
+      std::lock_guard<std::mutex> lock(g_cacheMutex);
+      auto it = Cache().find(layer);
+      if (it != Cache().end() && it->second.image) {
+        image = it->second.image;
+        mask = it->second.mask;
+        info = it->second.info;
+      }
     }
+    if (image)
+      BlitCachedImage(dc, &info.imageRect, reinterpret_cast<const BITMAPINFOHEADER*>(image->data()),
+                      mask ? reinterpret_cast<const BITMAPINFOHEADER*>(mask->data()) : nullptr);
   }
   if (std::this_thread::get_id() == g_interfaceThread) ApplyPrismPictureBounds(layer);
   return DrawKinds(layer, dc, rect, selectedOnly, IsTextOrLabelKind);
@@ -1077,7 +1100,7 @@ bool GetPrismPictureInfo(const PlotLayer* layer, PrismPictureInfo* out)
 {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   auto it = Cache().find(layer);
-  if (it == Cache().end() || it->second.image.empty()) return false;
+  if (it == Cache().end() || !it->second.image) return false;
   *out = it->second.info;
   return true;
 }
@@ -1086,9 +1109,12 @@ bool CopyPrismPicture(const PlotLayer* layer, std::vector<BYTE>* image, std::vec
 {
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   auto it = Cache().find(layer);
-  if (it == Cache().end() || it->second.image.empty()) return false;
-  *image = it->second.image;
-  *mask = it->second.mask;
+  if (it == Cache().end() || !it->second.image) return false;
+  *image = *it->second.image;
+  if (it->second.mask)
+    *mask = *it->second.mask;
+  else
+    mask->clear();
   return true;
 }
 
@@ -1100,8 +1126,8 @@ void FreePrismImageCache(const PlotLayer* layer)
   auto it = Cache().find(layer);
   if (it == Cache().end()) return;
   it->second.key.clear();
-  it->second.image.clear();
-  it->second.mask.clear();
+  it->second.image.reset();
+  it->second.mask.reset();
   it->second.projected.clear();
   it->second.projectedPending = false;
   it->second.info = PrismPictureInfo{};
