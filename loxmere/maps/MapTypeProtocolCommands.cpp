@@ -13,6 +13,7 @@
 #include "maps/PinMap.h"
 #include "maps/PinRegions.h"
 #include "maps/PrismMap.h"
+#include "maps/PrismViewTool.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
@@ -43,6 +44,13 @@ class CMapTypeCommands : public CCmdTarget {
   void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
   void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
+  void OnPrismView() { StartPrismViewTool(); }
+  void OnUpdatePrismView(CCmdUI* pCmdUI)
+  {
+    pCmdUI->Enable(CanStartPrismViewTool());
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    pCmdUI->SetCheck(doc && doc->GetCurrentTool() && doc->GetCurrentTool()->GetToolId() == TOOL_PRISM_VIEW);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -58,6 +66,8 @@ ON_UPDATE_COMMAND_UI(1089, OnUpdateMap)
 ON_COMMAND(1085, OnSymbolMap)
 ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)
+ON_COMMAND(1031, OnPrismView)
+ON_UPDATE_COMMAND_UI(1031, OnUpdatePrismView)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
