@@ -44,6 +44,7 @@ class CMapTypeCommands : public CCmdTarget {
   void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
   void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
+  void OnPrismMap() { MapCommand(MAP_PRISM); }
   void OnPrismView() { StartPrismViewTool(); }
   void OnUpdatePrismView(CCmdUI* pCmdUI)
   {
@@ -66,6 +67,8 @@ ON_UPDATE_COMMAND_UI(1089, OnUpdateMap)
 ON_COMMAND(1085, OnSymbolMap)
 ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)
+ON_COMMAND(1086, OnPrismMap)
+ON_UPDATE_COMMAND_UI(1086, OnUpdateMap)
 ON_COMMAND(1031, OnPrismView)
 ON_UPDATE_COMMAND_UI(1031, OnUpdatePrismView)
 END_MESSAGE_MAP()

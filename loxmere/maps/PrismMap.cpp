@@ -28,6 +28,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismClasses.h"
+#include "maps/PrismMapSheet.h"
 #include "maps/PrismView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -1041,7 +1042,7 @@ void MarkPrismForRender(PlotLayer* layer)
 
 bool EditPrismMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load) return g_prismDialog ? g_prismDialog(layer, dataPath) : false;
+  if (!load) return g_prismDialog ? g_prismDialog(layer, dataPath) : RunPrismMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<PrismMapData*>(layer->GetMapTypeData());
   bool ok = false;
   if (rec && RebuildLoadedMapRecord(layer, rec, MAPTYPE_PRISM, rec->variable.column, dataPath)) {
