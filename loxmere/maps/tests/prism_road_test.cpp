@@ -188,3 +188,70 @@ TEST_F(PrismRoad, ReopeningGivesTheSameRecordAndPicture)
 }
 
 }  // namespace
+
+namespace {
+
+class PrismSheetRules : public maptest::StatesRoad {
+ protected:
+  void SetUp() override
+  {
+    StatesRoad::SetUp();
+    RegisterPrismMap();
+  }
+};
+
+TEST_F(PrismSheetRules, TheHeightColourRangeReachesDownToHeightZeroAndStaysFiniteForEvenHeights)
+{
+  g_nonInteractive = 1;
+  CPrismMapSheet sheet(layer, nullptr);
+  ASSERT_TRUE(sheet.InitFromLayer(2, -1, 2, -1));
+  PrismMapData& r = *sheet.GetEditCopy();
+  r.variable.options = VAR_ABSOLUTE;
+  r.flags |= PRISM_MIN_HEIGHT_IS_ZERO;
+  r.variable.userMax = 100;
+  r.zMin = 500;
+  r.zMax = 2000;
+  sheet.UpdateHeightColorRange();
+  EXPECT_NEAR(r.heightColors.refMin, -100.0 / 3, 1e-9);
+  EXPECT_EQ(r.heightColors.refMax, 100);
+  // KeepPrism needs equal heights: the range is the data range, not a
+  // division by zero.
+  r.flags &= static_cast<WORD>(~PRISM_MIN_HEIGHT_IS_ZERO);
+  r.variable.userMin = 20;
+  r.zMin = r.zMax = 1000;
+  sheet.UpdateHeightColorRange();
+  EXPECT_TRUE(std::isfinite(r.heightColors.refMin));
+  EXPECT_EQ(r.heightColors.refMin, 20);
+  EXPECT_EQ(r.heightColors.refMax, 100);
+}
+
+TEST_F(PrismSheetRules, HeightsGivenTheWrongWayRoundAreStoredInOrder)
+{
+  AfxQueueModalAction([](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    s->GetEditCopy()->variable.column = 2;
+    ASSERT_TRUE(s->ComputeDataRange(false));
+    CPrismOptionsPage& page = s->GetOptionsPage();
+    page.UpdateData(FALSE);
+    page.SetDlgItemText(101, "3");
+    page.SetDlgItemText(102, "1");
+    Command(d, IDOK, BN_CLICKED);
+  });
+  SetPrepareLayerHook(PrepareLayerForThematicMap);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PRISM, false, ""));
+  auto* rec = dynamic_cast<PrismMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->zMin, 1000);
+  EXPECT_EQ(rec->zMax, 3000);
+}
+
+TEST_F(PrismSheetRules, CancellingTheSheetLeavesNoUndoStep)
+{
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDCANCEL, BN_CLICKED); });
+  SetPrepareLayerHook(PrepareLayerForThematicMap);
+  CreateOrEditMapLayer(layer, MAP_PRISM, false, "");  // the shared road answers true for a cancel
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+}  // namespace
