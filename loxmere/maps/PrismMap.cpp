@@ -31,6 +31,7 @@
 #include "maps/PrismMapSheet.h"
 #include "maps/PrismView.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
@@ -1208,6 +1209,68 @@ GPOINT PrismImagePointToPage(const PrismPictureInfo& info, double wx, double wy)
   return {info.imageRect.left + wx * sx, info.imageRect.bottom - wy * sy};
 }
 
+// ---- Switching to a base map ----------------------------------------------------------------
+
+bool ProjectPrismOutlines(PlotLayer* layer, const PrismPictureInfo& info, GRECT* bounds)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  if (!list) return false;
+  const bool hiddenThemes = (layer->GetFlags() & PLF_THEME_OF_HIDDEN) != 0;
+  MapRecordWriteScope lock;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* obj = list->GetNextObject(pos);
+    if (!obj || !obj->IsBoundaryObject() || (obj->IsHidden() && !hiddenThemes)) continue;
+    GPOINT* v = nullptr;
+    const int n = obj->GetVertices(&v);
+    if (!v || n <= 0) continue;
+    RecordUndoBytes(v, static_cast<int>(sizeof(GPOINT)) * n);
+    RecordUndoValue(&obj->m_bounds);
+    const double h = obj->GetValue();
+    const double z = HasPrism(h) ? h : 0.0;
+    for (int i = 0; i < n; ++i) {
+      double wx, wy;
+      if (ProjectPrismPoint(info, v[i].x, v[i].y, z, &wx, &wy)) v[i] = PrismImagePointToPage(info, wx - 0.5, wy - 0.5);
+    }
+    obj->UpdateBounds(false, true, true, true, false, false);
+  }
+  list->MarkExtentStale();
+  *bounds = info.imageRect;
+  return true;
+}
+
+bool ConvertPrismMapToBitmap(PlotLayer* layer)
+{
+  const PrismMapData* rec = LayerPrismRecord(layer);
+  if (!rec || !(rec->flags & PRISM_KEEP)) return false;
+  std::shared_ptr<const std::vector<BYTE>> image, mask;
+  PrismPictureInfo info;
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto it = Cache().find(layer);
+    if (it == Cache().end() || !it->second.image) return false;
+    image = it->second.image;
+    mask = it->second.mask;
+    info = it->second.info;
+  }
+  const bool behind = (rec->flags & PRISM_BEHIND_BASEMAP) != 0;
+  CBitmapImage picture;
+  if (!picture.ChangeFromDIB(image->data(), image->size())) return false;
+  std::unique_ptr<CBitmapImage> transparency;
+  if (mask) {
+    transparency = std::make_unique<CBitmapImage>();
+    if (!transparency->ChangeFromDIB(mask->data(), mask->size())) transparency.reset();
+  }
+  GRECT bounds;
+  ProjectPrismOutlines(layer, info, &bounds);
+  CDisplayList* list = layer->GetDisplayList();
+  DisplayObject* head = list->GetCount() > 0 ? list->GetObjectAt(list->GetHeadPosition()) : nullptr;
+  DL_Bitmap* bitmap = CreateBitmapObject(list, picture, transparency.release(), info.imageRect, 1 | 2);
+  if (!bitmap) return false;
+  if (behind && head && head != bitmap) list->MoveObjectTo(bitmap, nullptr, head, -1);
+  FreePrismImageCache(layer);
+  return true;
+}
+
 // ---- Registration ---------------------------------------------------------------------------
 
 namespace {
@@ -1227,6 +1290,7 @@ void RegisterPrismMap()
   entries.edit = EditPrismMap;
   entries.legend = BuildPrismMapLegend;
   entries.update = UpdatePrismMap;
+  entries.toBaseMap = [](PlotLayer* layer) { ConvertPrismMapToBitmap(layer); };
   SetMapTypeEntries(MAP_PRISM, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updatePrism = UpdatePrismLayer;

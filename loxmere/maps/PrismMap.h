@@ -49,6 +49,13 @@ void MarkPrismForRender(PlotLayer* layer);
 // rendered, else prismBounds; false for a layer without a prism record.
 bool GetPrismThematicExtent(const PlotLayer* layer, RECT* out);
 
+// The base-map switch of a prism layer with KeepPrism: the cached picture
+// becomes a bitmap object at the picture's rectangle (with its coverage as
+// transparency; first in the list with PrismBehindBaseMap) and every
+// prism object's outline moves to where its top is seen in it. Inside the
+// caller's undo step; false without a picture.
+bool ConvertPrismMapToBitmap(PlotLayer* layer);
+
 // The interactive branch of EditPrismMap (the sheet's road installs it).
 void SetPrismMapDialogRunner(bool (*run)(PlotLayer* layer, const char* dataPath));
 void RegisterPrismMap();

@@ -24,6 +24,7 @@
 #include "maps/PrismView.h"
 #include "maps/tests/map_test_support.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "view/DrawingContexts.h"
 
@@ -516,6 +517,53 @@ TEST_F(PrismMapTest, TheThematicExtentIsThePicture)
   ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
   ASSERT_TRUE(GetPrismThematicExtent(layer, &r));
   EXPECT_EQ(r.left, static_cast<LONG>(std::floor(info.imageRect.left)));
+}
+
+TEST_F(PrismMapTest, KeepingThePrismsTurnsThePictureIntoABitmapUnderTheOutlines)
+{
+  PrismMapData* rec = NewRecord();
+  rec->tilt = 45;
+  rec->rotation = 20;
+  rec->zMin = rec->zMax = 100;
+  rec->flags = PRISM_KEEP | PRISM_BEHIND_BASEMAP;
+  Install(rec);
+  auto drawn = Draw();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  GPOINT* v = nullptr;
+  squares[0]->GetVertices(&v);
+  const GPOINT own = v[0];
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  CDisplayList* list = layer->GetDisplayList();
+  auto* bitmap = dynamic_cast<DL_Bitmap*>(list->GetObjectAt(list->GetHeadPosition()));
+  ASSERT_NE(bitmap, nullptr);  // first: behind the outlines
+  EXPECT_TRUE(bitmap->m_frame == info.imageRect);
+  EXPECT_NE(bitmap->m_pMask, nullptr);
+  // The outline moved to where its top is seen: the projection of the
+  // corner at the prism's height, half a pixel back.
+  double wx, wy;
+  ASSERT_TRUE(ProjectPrismPoint(info, own.x, own.y, 10000, &wx, &wy));
+  const GPOINT expected = PrismImagePointToPage(info, wx - 0.5, wy - 0.5);
+  squares[0]->GetVertices(&v);
+  EXPECT_NEAR(v[0].x, expected.x, 1e-6);
+  EXPECT_NEAR(v[0].y, expected.y, 1e-6);
+  EXPECT_GT(std::hypot(v[0].x - own.x, v[0].y - own.y), 1000);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_PRISM);
+  EXPECT_EQ(dynamic_cast<DL_Bitmap*>(list->GetObjectAt(list->GetHeadPosition())), nullptr);
+  squares[0]->GetVertices(&v);
+  EXPECT_EQ(v[0].x, own.x);
+  EXPECT_EQ(v[0].y, own.y);
+}
+
+TEST_F(PrismMapTest, WithoutKeepingThePrismsTheBaseMapHasNoBitmap)
+{
+  Install(NewRecord());
+  Draw();
+  const int before = layer->GetDisplayList()->GetCount();
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(layer->GetDisplayList()->GetCount(), before);
 }
 
 // Two drawing threads render and blit the same layer while the interface
