@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/BoundaryBitmap.h"
 #include "maps/ChartMaps.h"
 #include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
@@ -45,6 +46,8 @@ class CMapTypeCommands : public CCmdTarget {
   void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   void OnPrismMap() { MapCommand(MAP_PRISM); }
+  void OnCropBitmap() { RunCropBitmapCommand(); }
+  void OnUpdateCropBitmap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanCropBitmap()); }
   void OnPrismView() { StartPrismViewTool(); }
   void OnUpdatePrismView(CCmdUI* pCmdUI)
   {
@@ -69,6 +72,8 @@ ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)
 ON_COMMAND(1086, OnPrismMap)
 ON_UPDATE_COMMAND_UI(1086, OnUpdateMap)
+ON_COMMAND(1141, OnCropBitmap)
+ON_UPDATE_COMMAND_UI(1141, OnUpdateCropBitmap)
 ON_COMMAND(1031, OnPrismView)
 ON_UPDATE_COMMAND_UI(1031, OnUpdatePrismView)
 END_MESSAGE_MAP()

@@ -1,0 +1,476 @@
+// Cropping bitmap objects to outlines: the plain trim and the render
+// through the outlines.
+#include "maps/BoundaryBitmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "afx/Input.h"
+#include "attributes/DialogBases.h"
+#include "base/MemoryBlocks.h"
+#include "base/Transform.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/LayerUndo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/OffscreenGL.h"
+#include "maps/PrismView.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "view/DrawingContexts.h"
+#include "view/GLDib.h"
+
+namespace {
+
+constexpr int kEditBitmapUndoName = 7370;
+constexpr int kTextureTile = 1024;
+
+struct DibView {
+  const BITMAPINFOHEADER* header = nullptr;
+  const BYTE* bits = nullptr;
+  int width = 0, height = 0, bpp = 0;
+  size_t headerBytes = 0;  // header and colour table
+  LONG stride = 0;
+  bool topDown = false;
+};
+
+bool ReadDib(const BYTE* packed, size_t bytes, DibView* v)
+{
+  if (!packed || bytes < sizeof(BITMAPINFOHEADER)) return false;
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(packed);
+  const int bpp = h->biBitCount;
+  if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 || h->biCompression != BI_RGB ||
+      !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+    return false;
+  const size_t colors = bpp <= 8 ? (h->biClrUsed ? h->biClrUsed : (1u << bpp)) : 0;
+  if (colors > 256) return false;
+  v->header = h;
+  v->width = h->biWidth;
+  v->height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  v->topDown = h->biHeight < 0;
+  v->bpp = bpp;
+  v->headerBytes = h->biSize + colors * sizeof(RGBQUAD);
+  v->stride = DibRowBytes(v->width, bpp);
+  if (v->headerBytes + static_cast<size_t>(v->stride) * v->height > bytes) return false;
+  v->bits = packed + v->headerBytes;
+  return true;
+}
+
+// Row y counted from the top.
+const BYTE* RowFromTop(const DibView& v, int y) { return v.bits + static_cast<size_t>(v.topDown ? y : v.height - 1 - y) * v.stride; }
+
+unsigned GetBits(const BYTE* row, int x, int bpp)
+{
+  if (bpp >= 8) {
+    unsigned value = 0;
+    std::memcpy(&value, row + static_cast<size_t>(x) * (bpp / 8), static_cast<size_t>(bpp / 8));
+    return value;
+  }
+  const int bit = x * bpp;
+  return (row[bit >> 3] >> (8 - bpp - (bit & 7))) & ((1u << bpp) - 1);
+}
+
+void PutBits(BYTE* row, int x, int bpp, unsigned value)
+{
+  if (bpp >= 8) {
+    std::memcpy(row + static_cast<size_t>(x) * (bpp / 8), &value, static_cast<size_t>(bpp / 8));
+    return;
+  }
+  const int bit = x * bpp;
+  const int shift = 8 - bpp - (bit & 7);
+  const unsigned mask = ((1u << bpp) - 1) << shift;
+  row[bit >> 3] = static_cast<BYTE>((row[bit >> 3] & ~mask) | ((value << shift) & mask));
+}
+
+bool MaskBitAt(const DibView& mask, int x, int y)
+{
+  if (x < 0 || y < 0 || x >= mask.width || y >= mask.height) return false;
+  return GetBits(RowFromTop(mask, y), x, mask.bpp) != 0;
+}
+
+std::vector<BYTE> Packed(const VKBitmap& image)
+{
+  const BITMAPINFO* info = image.LockImage();
+  if (!info) return {};
+  const auto* p = reinterpret_cast<const BYTE*>(info);
+  return std::vector<BYTE>(p, p + image.GetPackedSize());
+}
+
+bool IsSelectedOutline(const DisplayObject* o) { return o->IsSelected() && !o->IsHidden() && IsOutlineKind(o->m_kind); }
+
+// The pixel rectangle (inclusive, top-down) of a page rectangle over the
+// bitmap's frame.
+bool PixelRectOf(const DL_Bitmap* b, const GRECT& r, RECT* out)
+{
+  const GPOINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  POINT px[2];
+  if (!b->PageToPixels(corners, px, 2, true)) return false;
+  VKBITMAPINFO info{};
+  b->m_image.GetBitmapInfo(&info);
+  // The right and bottom edges are exclusive on the page.
+  *out = RECT{std::min(px[0].x, px[1].x), std::min(px[0].y, px[1].y), std::max(px[0].x, px[1].x) - 1,
+              std::max(px[0].y, px[1].y) - 1};
+  out->left = std::max<LONG>(out->left, 0);
+  out->top = std::max<LONG>(out->top, 0);
+  out->right = std::min<LONG>(out->right, info.width - 1);
+  out->bottom = std::min<LONG>(out->bottom, info.height - 1);
+  return out->left <= out->right && out->top <= out->bottom;
+}
+
+void DeleteOutlines(PlotLayer* layer, DL_Bitmap* bitmap)
+{
+  bitmap->Deselect(false, false);
+  RECT dirty;
+  RectSetEmpty(&dirty);
+  bool boundary = false, value = false;
+  DeleteSelectedInList(layer->GetDisplayList(), layer, &dirty, true, false, &boundary, &value);
+  bitmap->Select(0, false, false);
+}
+
+// Replaces image, mask and frame, each recorded for undo; the transform
+// becomes the identity.
+void ReplaceBitmap(DL_Bitmap* b, const std::vector<BYTE>& image, const std::vector<BYTE>* mask, const GRECT& frame)
+{
+  RecordUndoBitmap(&b->m_image);
+  b->m_image.ChangeFromDIB(image.data(), image.size());
+  if (mask) {
+    if (!b->m_pMask) {
+      // A bitmap without a mask gets one showing all of it first, so that
+      // undo can give its content back.
+      VKBITMAPINFO info{};
+      b->m_image.GetBitmapInfo(&info);
+      const std::vector<BYTE> all = MakeMaskDib(info.width, info.height);
+      b->m_pMask = new CBitmapImage;
+      b->m_pMask->ChangeFromDIB(all.data(), all.size());
+    }
+    RecordUndoBitmap(b->m_pMask);
+    b->m_pMask->ChangeFromDIB(mask->data(), mask->size());
+  }
+  RecordUndoValue(&b->m_frame);
+  b->m_frame = frame;
+  if (b->m_pTransform) {
+    RecordUndoBytes(b->m_pTransform, static_cast<int>(sizeof(CAffine2D)));
+    b->m_pTransform->SetIdentity();
+  }
+  b->UpdateBounds(true, true, true, true, true, false);
+}
+
+}  // namespace
+
+std::vector<BYTE> TrimPackedDib(const BYTE* packed, size_t bytes, RECT px)
+{
+  DibView v;
+  if (!ReadDib(packed, bytes, &v)) return {};
+  px.left = std::max<LONG>(px.left, 0);
+  px.top = std::max<LONG>(px.top, 0);
+  px.right = std::min<LONG>(px.right, v.width - 1);
+  px.bottom = std::min<LONG>(px.bottom, v.height - 1);
+  if (px.left > px.right || px.top > px.bottom) return {};
+  const int w = px.right - px.left + 1, h = px.bottom - px.top + 1;
+  const LONG stride = DibRowBytes(w, v.bpp);
+  std::vector<BYTE> out(v.headerBytes + static_cast<size_t>(stride) * h, 0);
+  std::memcpy(out.data(), packed, v.headerBytes);
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out.data());
+  header->biWidth = w;
+  header->biHeight = h;  // bottom row first
+  header->biSizeImage = static_cast<DWORD>(stride) * h;
+  BYTE* bits = out.data() + v.headerBytes;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* src = RowFromTop(v, px.top + y);
+    BYTE* dst = bits + static_cast<size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) PutBits(dst, x, v.bpp, GetBits(src, px.left + x, v.bpp));
+  }
+  return out;
+}
+
+bool IsOutlineKind(int kind)
+{
+  switch (kind) {
+    case DOK_AREA: case DOK_POINT: case DOK_TEXT: case DOK_RECT: case DOK_ROUNDRECT: case DOK_SQUARE:
+    case DOK_ELLIPSE: case DOK_CIRCLE: case DOK_PID: case DOK_SID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+OutlineRings GetObjectOutline(DisplayObject* object)
+{
+  OutlineRings out;
+  CDibGDC dc(1, 1, 32);
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(0, 0);
+  dc.SetWindowExt(1, 1);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(1, 1);
+  if (!dc.BeginPath()) return out;
+  object->Draw(&dc);
+  dc.EndPath();
+  IMAPOINT* pts = nullptr;
+  int n = 0, rings = 0;
+  int* counts = nullptr;
+  if (dc.GetPathPolygon(&pts, &n, &counts, &rings) && pts && counts) {
+    for (int i = 0; i < n; ++i) out.points.push_back({pts[i].x, pts[i].y});
+    out.counts.assign(counts, counts + rings);
+  }
+  std::free(pts);
+  std::free(counts);
+  return out;
+}
+
+bool TrimBitmapToRect(const GRECT& rect, PlotLayer* layer, DL_Bitmap* b, bool removeOutlines)
+{
+  RECT px;
+  if (!PixelRectOf(b, rect, &px)) return false;
+  const std::vector<BYTE> image = Packed(b->m_image);
+  std::vector<BYTE> trimmed = TrimPackedDib(image.data(), image.size(), px);
+  if (trimmed.empty()) return false;
+  std::vector<BYTE> mask;
+  if (b->m_pMask) {
+    // The mask keeps its shape within the rectangle.
+    const std::vector<BYTE> old = Packed(*b->m_pMask);
+    mask = TrimPackedDib(old.data(), old.size(), px);
+  }
+  // The frame follows the pixels kept.
+  VKBITMAPINFO info{};
+  b->m_image.GetBitmapInfo(&info);
+  const double sx = (b->m_frame.right - b->m_frame.left) / info.width;
+  const double sy = (b->m_frame.bottom - b->m_frame.top) / info.height;
+  const GRECT frame{b->m_frame.left + px.left * sx, b->m_frame.top + px.top * sy, b->m_frame.left + (px.right + 1) * sx,
+                    b->m_frame.top + (px.bottom + 1) * sy};
+  BeginUndo(kEditBitmapUndoName);
+  ReplaceBitmap(b, trimmed, mask.empty() ? nullptr : &mask, frame);
+  if (removeOutlines) DeleteOutlines(layer, b);
+  EndUndo(true);
+  layer->GetDisplayList()->MarkSelectionStale();
+  if (CPlotDoc* doc = layer->GetDocument()) doc->InvalidateViews(nullptr);
+  return true;
+}
+
+namespace {
+
+// Renders the bitmap through the outlines into the crop rectangle at the
+// bitmap's resolution; the picture and its coverage (ANDed with the
+// bitmap's own mask) come back as packed bitmaps.
+bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>& outlines, std::vector<BYTE>* image,
+                std::vector<BYTE>* mask, GRECT* picture)
+{
+  VKBITMAPINFO info{};
+  b->m_image.GetBitmapInfo(&info);
+  const double fw = b->m_frame.right - b->m_frame.left, fh = b->m_frame.bottom - b->m_frame.top;
+  if (!(fw > 0) || !(fh > 0) || info.width <= 0 || info.height <= 0) return false;
+  const int w = std::max(1, static_cast<int>(std::lround((crop.right - crop.left) * info.width / fw)));
+  const int h = std::max(1, static_cast<int>(std::lround((crop.bottom - crop.top) * info.height / fh)));
+  const int* limit = GetGLMaxViewport();
+  if (w > limit[0] || h > limit[1]) return false;
+  const std::vector<BYTE> source = Packed(b->m_image);
+  const double ux = (crop.right - crop.left) / w, uy = (crop.bottom - crop.top) / h;
+  CGLDib dib;
+  dib.Create(w, h, 24, 0);
+  // A flat top view of the crop rectangle, filling the picture exactly.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(crop.left, crop.right, crop.bottom, crop.top, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, w, h);
+  SetupGLLighting(90, false);
+  GLUtesselator* tess = gluNewTess();
+  if (!tess) return false;
+  RegisterTessCallbacks(tess, false);
+  const IMAXFORM* transform = nullptr;
+  IMAXFORM xf;
+  if (b->m_pTransform) {
+    const CAffine2D& a = *b->m_pTransform;
+    xf = IMAXFORM{a.m11, a.m12, a.m21, a.m22, a.dx, a.dy};
+    transform = &xf;
+  }
+  bool ok = true;
+  {
+    GLTextureScope scope(false, true);
+    const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
+    const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
+    glEnable(GL_SCISSOR_TEST);
+    for (int ty = 0; ok && ty < ny; ++ty)
+      for (int tx = 0; ok && tx < nx; ++tx) {
+        const int x0 = tx * tw, x1 = std::min(w, x0 + tw);
+        const int y0 = ty * th, y1 = std::min(h, y0 + th);  // rows from the top
+        const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
+                  my1 = std::min(h, y1 + 3);
+        const GRECT area{crop.left + mx0 * ux, crop.top + my0 * uy, crop.left + mx1 * ux, crop.top + my1 * uy};
+        const int size[2] = {kTextureTile, kTextureTile};
+        if (!RenderSourceToTexture(nullptr, nullptr, 0, &area, &b->m_frame,
+                                   reinterpret_cast<const BITMAPINFOHEADER*>(source.data()), transform, false,
+                                   nullptr, size)) {
+          ok = false;
+          break;
+        }
+        // The tile is the scissor: outlines are cut to it.
+        glScissor(x0, h - y1, x1 - x0, y1 - y0);
+        GLTextureFrame frame = ComputeTextureFrame(area.left, area.top, area.right, area.bottom, true, nullptr, false);
+        glColor3d(1, 1, 1);
+        for (const OutlineRings& o : outlines)
+          if (!o.points.empty())
+            TessellatePolygonFlat(&frame, o.points.data(), static_cast<int>(o.points.size()), o.counts.data(), tess);
+      }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  gluDeleteTess(tess);
+  glFinish();
+  if (!ok) return false;
+  BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
+  BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
+  if (!packed || !cover) {
+    FreeIfSet(packed);
+    FreeIfSet(cover);
+    return false;
+  }
+  const size_t imageBytes = VKBitmap::PackedSize(packed, SIZE_MAX / 2);
+  image->assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + imageBytes);
+  const size_t maskBytes = VKBitmap::PackedSize(cover, SIZE_MAX / 2);
+  mask->assign(reinterpret_cast<BYTE*>(cover), reinterpret_cast<BYTE*>(cover) + maskBytes);
+  FreeIfSet(packed);
+  FreeIfSet(cover);
+  // A bitmap with a mask keeps only what lies inside both.
+  if (b->m_pMask) {
+    const std::vector<BYTE> old = Packed(*b->m_pMask);
+    DibView ov, nv;
+    if (ReadDib(old.data(), old.size(), &ov) && ReadDib(mask->data(), mask->size(), &nv)) {
+      BYTE* bits = mask->data() + nv.headerBytes;
+      for (int y = 0; y < h; ++y) {
+        BYTE* row = bits + static_cast<size_t>(h - 1 - y) * nv.stride;
+        for (int x = 0; x < w; ++x) {
+          const GPOINT p{crop.left + (x + 0.5) * ux, crop.top + (y + 0.5) * uy};
+          POINT q;
+          b->PageToPixels(&p, &q, 1, true);
+          if (!MaskBitAt(ov, q.x, q.y)) PutBits(row, x, 1, 0);
+        }
+      }
+    }
+  }
+  *picture = crop;
+  return true;
+}
+
+}  // namespace
+
+bool CropBitmapToOutlines(PlotLayer* layer, bool removeOutlines)
+{
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list) return false;
+  DL_Bitmap* bitmap = nullptr;
+  int selected = 0, bitmaps = 0;
+  std::vector<DisplayObject*> outlines;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || !o->IsSelected()) continue;
+    ++selected;
+    if (o->m_kind == DOK_BITMAP) {
+      ++bitmaps;
+      bitmap = static_cast<DL_Bitmap*>(o);
+    } else if (IsSelectedOutline(o)) {
+      outlines.push_back(o);
+    }
+  }
+  if (selected < 2 || outlines.empty() || bitmaps != 1) return false;
+  RECT crop;
+  RectSetEmpty(&crop);
+  for (DisplayObject* o : outlines) RectUnion(&crop, &o->m_bounds);
+  if (!RectsIntersect(&crop, &bitmap->m_bounds)) {
+    SET_ERRLOC();
+    ReportError(5135);
+    return false;
+  }
+  RectIntersect(&crop, &bitmap->m_bounds);
+  if (crop.left >= crop.right || crop.top >= crop.bottom) {
+    SET_ERRLOC();
+    ReportError(5135);
+    return false;
+  }
+  CWaitCursor wait;
+  const GRECT rect{static_cast<double>(crop.left), static_cast<double>(crop.top), static_cast<double>(crop.right),
+                   static_cast<double>(crop.bottom)};
+  double angle = 0;
+  if (bitmap->m_pTransform) bitmap->m_pTransform->Decompose(nullptr, nullptr, &angle, nullptr);
+  const int kind = outlines[0]->m_kind;
+  if (outlines.size() == 1 && (kind == DOK_RECT || kind == DOK_SQUARE) && angle == 0 &&
+      (!bitmap->m_pTransform || bitmap->m_pTransform->IsIdentity()))
+    return TrimBitmapToRect(rect, layer, bitmap, removeOutlines);
+  std::vector<OutlineRings> rings;
+  for (DisplayObject* o : outlines) rings.push_back(GetObjectOutline(o));
+  std::vector<BYTE> image, mask;
+  GRECT picture;
+  if (!RenderCrop(bitmap, rect, rings, &image, &mask, &picture)) return false;
+  BeginUndo(kEditBitmapUndoName);
+  ReplaceBitmap(bitmap, image, &mask, picture);
+  if (removeOutlines) DeleteOutlines(layer, bitmap);
+  EndUndo(true);
+  list->MarkSelectionStale();
+  if (CPlotDoc* doc = layer->GetDocument()) doc->InvalidateViews(nullptr);
+  return true;
+}
+
+// ---- Command 1141 ----------------------------------------------------------------
+
+namespace {
+
+bool g_removeCroppingObjects = true;
+
+class CCropBitmapDlg : public CLXDialog {
+ public:
+  CCropBitmapDlg() : CLXDialog(598, nullptr) {}
+  BOOL OnInitDialog() override
+  {
+    CLXDialog::OnInitDialog();
+    CheckDlgButton(100, m_bRemoveCroppingObjects ? 1 : 0);
+    return TRUE;
+  }
+  void OnOK() override
+  {
+    m_bRemoveCroppingObjects = IsDlgButtonChecked(100) != 0;
+    CLXDialog::OnOK();
+  }
+  bool m_bRemoveCroppingObjects = true;
+};
+
+PlotLayer* CropLayer()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  return doc ? doc->GetActiveLayer() : nullptr;
+}
+
+}  // namespace
+
+bool CanCropBitmap()
+{
+  PlotLayer* layer = CropLayer();
+  if (!layer || layer->IsLocked() || layer->GetMapType() == MAP_PRISM || layer->GetMapType() == MAP_CARTOGRAM)
+    return false;
+  CDisplayList* list = layer->GetDisplayList();
+  if (!list) return false;
+  int selected = 0, images = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || !o->IsSelected()) continue;
+    ++selected;
+    images += o->m_kind == DOK_BITMAP;
+  }
+  return selected >= 2 && images == 1;
+}
+
+bool RunCropBitmapCommand()
+{
+  if (!CanCropBitmap()) return false;
+  CCropBitmapDlg dlg;
+  dlg.m_bRemoveCroppingObjects = g_removeCroppingObjects;
+  if (dlg.DoModal() != IDOK) return false;
+  g_removeCroppingObjects = dlg.m_bRemoveCroppingObjects;
+  return CropBitmapToOutlines(CropLayer(), g_removeCroppingObjects);
+}
