@@ -217,8 +217,16 @@ OutlineRings GetObjectOutline(DisplayObject* object)
   int n = 0, rings = 0;
   int* counts = nullptr;
   if (dc.GetPathPolygon(&pts, &n, &counts, &rings) && pts && counts) {
-    for (int i = 0; i < n; ++i) out.points.push_back({pts[i].x, pts[i].y});
-    out.counts.assign(counts, counts + rings);
+    // Rings closed, as the objects' own rings are.
+    int start = 0;
+    for (int r = 0; r < rings && start < n; ++r) {
+      const int k = std::min(counts[r], n - start);
+      if (k <= 0) break;
+      for (int i = 0; i < k; ++i) out.points.push_back({pts[start + i].x, pts[start + i].y});
+      out.points.push_back({pts[start].x, pts[start].y});
+      out.counts.push_back(k + 1);
+      start += k;
+    }
   }
   std::free(pts);
   std::free(counts);
@@ -473,4 +481,208 @@ bool RunCropBitmapCommand()
   if (dlg.DoModal() != IDOK) return false;
   g_removeCroppingObjects = dlg.m_bRemoveCroppingObjects;
   return CropBitmapToOutlines(CropLayer(), g_removeCroppingObjects);
+}
+
+// ---- Blended boundary bitmaps ------------------------------------------------------
+
+namespace {
+
+int g_blendTiles[2] = {0, 0};
+
+COLORREF FillTint(DisplayObject* o)
+{
+  if (o->m_kind == DOK_POINT) {
+    MARKERBUNDLE m;
+    return o->GetMarkerBundle(&m) ? m.fillColor : RGB(255, 255, 255);
+  }
+  FILLBUNDLE f;
+  if (!o->GetFillBundle(&f)) return RGB(255, 255, 255);
+  if (f.pattern == -2) return f.fgColor;
+  if (f.pattern == -1 || f.cover != 2) return RGB(255, 255, 255);
+  return f.bgColor;
+}
+
+bool IsHollow(DisplayObject* o)
+{
+  FILLBUNDLE f;
+  return o->m_kind == DOK_AREA && o->GetFillBundle(&f) && f.pattern == -1;
+}
+
+COLORREF EdgeColor(DisplayObject* o)
+{
+  if (o->m_kind == DOK_POINT) {
+    MARKERBUNDLE m;
+    return o->GetMarkerBundle(&m) ? m.lineColor : 0;
+  }
+  LINEBUNDLE l;
+  return o->GetLineBundle(&l) ? l.color : 0;
+}
+
+struct BlendObject {
+  DisplayObject* object;
+  OutlineRings outline;
+  bool fills;
+  double z;
+};
+
+bool DrawSelectedSource(CProgressGDC* dc, const GRECT* area, void* argument)
+{
+  auto* list = static_cast<CDisplayList*>(argument);
+  const RECT r{static_cast<LONG>(std::floor(area->left)), static_cast<LONG>(std::floor(area->top)),
+               static_cast<LONG>(std::ceil(area->right)), static_cast<LONG>(std::ceil(area->bottom))};
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || !o->IsSelected() || o->m_kind == DOK_LEGEND || o->m_kind == DOK_SCALE || o->IsIDLabel()) continue;
+    if (!RectsIntersect(&o->m_bounds, &r)) continue;
+    o->Draw(dc);
+  }
+  return true;
+}
+
+}  // namespace
+
+void GetLastBlendTiles(int* columns, int* rows)
+{
+  *columns = g_blendTiles[0];
+  *rows = g_blendTiles[1];
+}
+
+DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
+                                     const int size[2])
+{
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list || size[0] < 1 || size[1] < 1) return nullptr;
+  const int* limit = GetGLMaxViewport();
+  if (size[0] > limit[0] || size[1] > limit[1]) return nullptr;
+  // The objects in list order, with the extent of the visible boundary objects.
+  std::vector<BlendObject> objects;
+  RECT extent;
+  RectSetEmpty(&extent);
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || !o->IsBoundaryObject() || o->IsHidden()) continue;
+    RectUnion(&extent, &o->m_bounds);
+    BlendObject b{o, {}, o->m_kind != DOK_CURVE, 0};
+    if (o->m_kind == DOK_CURVE) {
+      GPOINT* v = nullptr;
+      const int n = o->GetVertices(&v);
+      if (v && n > 1) {
+        b.outline.points.assign(v, v + n);
+        b.outline.counts.push_back(n);
+      }
+    } else {
+      b.outline = GetObjectOutline(o);
+    }
+    if (!b.outline.points.empty()) objects.push_back(std::move(b));
+  }
+  if (extent.left >= extent.right || extent.top >= extent.bottom || objects.empty()) return nullptr;
+  // Later objects lie nearer the eye; an object's edge just above its own
+  // fill and below every later fill; hollow fills lie behind everything.
+  const double step = 1.6 / (2.0 * objects.size() + 2);
+  for (size_t i = 0; i < objects.size(); ++i) objects[i].z = -0.8 + step * (2.0 * i + 1);
+  const int w = size[0], h = size[1];
+  const GRECT e{static_cast<double>(extent.left), static_cast<double>(extent.top), static_cast<double>(extent.right),
+                static_cast<double>(extent.bottom)};
+  const double ux = (e.right - e.left) / w, uy = (e.bottom - e.top) / h;
+  std::vector<BYTE> source0;
+  if (source == 0) {
+    if (!bitmap || bitmap->IsEmpty()) return nullptr;
+    source0 = Packed(*bitmap);
+  }
+  std::vector<BYTE> image, mask;
+  {
+    CGLDib dib;
+    dib.Create(w, h, 24, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(e.left, e.right, e.bottom, e.top, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, w, h);
+    SetupGLLighting(65, true);
+    glDepthFunc(GL_LEQUAL);
+    GLUtesselator* tess = gluNewTess();
+    if (!tess) return nullptr;
+    RegisterTessCallbacks(tess, false);
+    // Edges first, untextured and unlit.
+    glDisable(GL_LIGHTING);
+    for (const BlendObject& b : objects) {
+      float c[4];
+      ColorToGLFloats(EdgeColor(b.object), c);
+      glColor4fv(c);
+      const double z = b.z + step / 2;
+      size_t start = 0;
+      for (int n : b.outline.counts) {
+        glBegin(GL_LINE_STRIP);
+        for (int k = 0; k < n; ++k) glVertex3d(b.outline.points[start + k].x, b.outline.points[start + k].y, z);
+        glEnd();
+        start += static_cast<size_t>(n);
+      }
+    }
+    glEnable(GL_LIGHTING);
+    bool ok = true;
+    const int nx = (w + kTextureTile - 1) / kTextureTile, ny = (h + kTextureTile - 1) / kTextureTile;
+    g_blendTiles[0] = nx;
+    g_blendTiles[1] = ny;
+    {
+      GLTextureScope scope(true, true);
+      glEnable(GL_SCISSOR_TEST);
+      const int tw = (w + nx - 1) / nx, th = (h + ny - 1) / ny;
+      for (int ty = 0; ok && ty < ny; ++ty)
+        for (int tx = 0; ok && tx < nx; ++tx) {
+          const int x0 = tx * tw, x1 = std::min(w, x0 + tw), y0 = ty * th, y1 = std::min(h, y0 + th);
+          const int mx0 = std::max(0, x0 - 3), mx1 = std::min(w, x1 + 3), my0 = std::max(0, y0 - 3),
+                    my1 = std::min(h, y1 + 3);
+          const GRECT area{e.left + mx0 * ux, e.top + my0 * uy, e.left + mx1 * ux, e.top + my1 * uy};
+          const int tex[2] = {kTextureTile, kTextureTile};
+          ok = source == 1 ? RenderSourceToTexture(DrawSelectedSource, list, 1, &area, nullptr, nullptr, nullptr, false,
+                                                   nullptr, tex)
+                           : RenderSourceToTexture(nullptr, nullptr, 0, &area, &e,
+                                                   reinterpret_cast<const BITMAPINFOHEADER*>(source0.data()), nullptr,
+                                                   true, nullptr, tex);
+          if (!ok) break;
+          glScissor(x0, h - y1, x1 - x0, y1 - y0);
+          const RECT tile{static_cast<LONG>(std::floor(area.left)), static_cast<LONG>(std::floor(area.top)),
+                          static_cast<LONG>(std::ceil(area.right)), static_cast<LONG>(std::ceil(area.bottom))};
+          for (const BlendObject& b : objects) {
+            if (!b.fills || !RectsIntersect(&b.object->m_bounds, &tile)) continue;
+            float c[4];
+            ColorToGLFloats(FillTint(b.object), c);
+            glColor4fv(c);
+            glNormal3d(0, 0, 1);
+            // The tessellated top lies at the object's level.
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glTranslated(0, 0, IsHollow(b.object) ? -0.9 : b.z);
+            GLTextureFrame frame = ComputeTextureFrame(area.left, area.top, area.right, area.bottom, true, nullptr, false);
+            TessellatePolygonFlat(&frame, b.outline.points.data(), static_cast<int>(b.outline.points.size()),
+                                  b.outline.counts.data(), tess);
+            glPopMatrix();
+          }
+        }
+      glDisable(GL_SCISSOR_TEST);
+    }
+    gluDeleteTess(tess);
+    glFinish();
+    if (!ok) return nullptr;
+    BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
+    BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
+    if (packed) image.assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + VKBitmap::PackedSize(packed, SIZE_MAX / 2));
+    if (cover) mask.assign(reinterpret_cast<BYTE*>(cover), reinterpret_cast<BYTE*>(cover) + VKBitmap::PackedSize(cover, SIZE_MAX / 2));
+    FreeIfSet(packed);
+    FreeIfSet(cover);
+  }
+  if (image.empty() || mask.empty()) return nullptr;
+  if (source == 1 && removeSelected) {
+    RECT dirty;
+    RectSetEmpty(&dirty);
+    bool boundary = false, value = false;
+    DeleteSelectedInList(list, layer, &dirty, true, false, &boundary, &value);
+  }
+  CBitmapImage picture;
+  if (!picture.ChangeFromDIB(image.data(), image.size())) return nullptr;
+  auto* transparency = new CBitmapImage;
+  transparency->ChangeFromDIB(mask.data(), mask.size());
+  list->MarkSelectionStale();
+  return CreateBitmapObject(list, picture, transparency, e, 1 | 2);
 }

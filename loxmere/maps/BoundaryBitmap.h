@@ -50,3 +50,23 @@ bool TrimBitmapToRect(const GRECT& rect, PlotLayer* layer, DL_Bitmap* bitmap, bo
 // choice (checked at first); OK crops.
 bool CanCropBitmap();
 bool RunCropBitmapCommand();
+
+// ---- Blended boundary bitmaps -------------------------------------------------------
+
+class VKBitmap;
+
+// One bitmap object of width x height pixels over the extent of the
+// layer's visible boundary objects: every area and point filled with the
+// texture source (source 0: the bitmap, covering the extent with its aspect
+// kept; source 1: a picture of the layer's selected objects), tinted by its
+// own fill colour, under the edges of all boundary objects, each edge
+// hidden where later filled objects cover it (hollow fills hide nothing).
+// Rendered in tiles of at most 1024 x 1024 texture pixels with a 3-pixel
+// overlap; the picture's coverage is the bitmap's transparency. With
+// source 1 and removeSelected the selected objects are deleted first. Null
+// (layer unchanged) for an empty extent or a failed render. Inside the
+// caller's undo step.
+DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
+                                     const int size[2]);
+// The tiles the last blend was rendered in (columns, rows).
+void GetLastBlendTiles(int* columns, int* rows);

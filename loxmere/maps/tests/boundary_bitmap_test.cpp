@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/BoundaryBitmap.h"
+#include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Solid.h"
@@ -314,6 +315,131 @@ TEST_F(BitmapCropTest, TheCommandAsksWhetherToRemoveTheOutlines)
   EXPECT_EQ(list->GetCount(), before);  // the outline stays
   EXPECT_EQ(Of(bitmap->m_image).w, 30);
   AfxClearModalActions();
+}
+
+// ---- Blended boundary bitmaps ------------------------------------------------
+
+class BlendTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    layer = doc->GetActiveLayer();
+    list = layer->GetDisplayList();
+  }
+  DL_Area* Square(double x, double y, double size, COLORREF fillColor, COLORREF edge, int pattern = -2)
+  {
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, edge, 0, 0);
+    InitFillBundle(&fill, fillColor, RGB(255, 255, 255), 2, pattern, 1.0, 2);
+    std::vector<GPOINT> ring = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}};
+    return CreateAreaFromArrays(list, ring, {5}, &line, &fill, 1);
+  }
+  // A selected grey rectangle over everything: the texture source.
+  DL_Solid* Source(const GRECT& r)
+  {
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    InitLineBundle(&line, RGB(200, 200, 200), 5, 0);
+    InitFillBundle(&fill, RGB(200, 200, 200), RGB(200, 200, 200), 2, -2, 1.0, 2);
+    DL_Solid* s = CreateSolidObject(list, DOK_RECT, 0, 0, r, &line, &fill, 0, 0, 1);
+    s->Select(0, false, false);
+    return s;
+  }
+  PlotLayer* layer = nullptr;
+  CDisplayList* list = nullptr;
+};
+
+TEST_F(BlendTest, ALargePictureIsRenderedInTilesWithoutSeams)
+{
+  // One red area of 25 000 x 12 000 units under a grey source.
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&fill, RGB(255, 0, 0), RGB(255, 255, 255), 2, -2, 1.0, 2);
+  std::vector<GPOINT> ring = {{0, 0}, {25000, 0}, {25000, 12000}, {0, 12000}, {0, 0}};
+  ASSERT_NE(CreateAreaFromArrays(list, ring, {5}, &line, &fill, 1), nullptr);
+  Source(GRECT{-1000, -1000, 26000, 13000});
+  const int size[2] = {2500, 1200};
+  DL_Bitmap* b = MakeBlendedBoundaryBitmap(layer, 1, nullptr, false, size);
+  ASSERT_NE(b, nullptr);
+  int cols = 0, rows = 0;
+  GetLastBlendTiles(&cols, &rows);
+  EXPECT_EQ(cols, 3);
+  EXPECT_EQ(rows, 2);
+  const Pixels img = Of(b->m_image);
+  ASSERT_EQ(img.w, 2500);
+  ASSERT_EQ(img.h, 1200);
+  // Inside the red square, grey texture tinted red: the same on both sides
+  // of every seam.
+  const COLORREF inside = img.At(400, 300);
+  EXPECT_GT(GetRValue(inside), 100);
+  EXPECT_EQ(GetGValue(inside), GetBValue(inside));
+  EXPECT_LT(GetGValue(inside), GetRValue(inside) - 80);
+  for (int y : {100, 300, 500, 599, 600, 601}) {
+    EXPECT_EQ(img.At(833, y), img.At(834, y)) << y;
+    EXPECT_EQ(img.At(835, y), inside) << y;
+  }
+  for (int x : {100, 833, 834, 1500, 1667, 1668}) EXPECT_EQ(img.At(x, 599), img.At(x, 600)) << x;
+}
+
+TEST_F(BlendTest, EdgesShowUnlessALaterFilledObjectCoversThem)
+{
+  Source(GRECT{-20000, -20000, 20000, 20000});
+  Square(-10000, -10000, 10000, RGB(0, 255, 0), RGB(0, 0, 255));           // edges at x = -10000 and 0
+  Square(-5000, -8000, 10000, RGB(255, 255, 255), RGB(0, 0, 255), -1);     // hollow, over the edge x = 0
+  Square(-12000, 2000, 4000, RGB(255, 0, 0), RGB(255, 0, 0));              // filled, over the edge x = -10000
+  const int size[2] = {400, 400};
+  DL_Bitmap* b = MakeBlendedBoundaryBitmap(layer, 1, nullptr, false, size);
+  ASSERT_NE(b, nullptr);
+  const Pixels img = Of(b->m_image);
+  const Pixels m = Of(*b->m_pMask);
+  const GRECT& f = b->m_frame;
+  auto px = [&](double x, double y) { return POINT{static_cast<LONG>((x - f.left) * img.w / (f.right - f.left)),
+                                                   static_cast<LONG>((y - f.top) * img.h / (f.bottom - f.top))}; };
+  auto blueAt = [&](double x, double y) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const POINT p = px(x, y);
+      const COLORREF c = img.At(p.x + dx, p.y);
+      if (GetBValue(c) > 150 && GetRValue(c) < 80 && GetGValue(c) < 80) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(blueAt(0, -6000));       // under the hollow square: still seen
+  EXPECT_FALSE(blueAt(-10000, 3000));  // under the red square: hidden
+  EXPECT_TRUE(blueAt(-10000, -6000));  // elsewhere on the same edge
+  // Outside every object the bitmap is transparent.
+  const POINT out = px(15000, 15000);
+  EXPECT_FALSE(m.Bit(out.x, out.y));
+  const POINT in = px(-7000, -7000);
+  EXPECT_TRUE(m.Bit(in.x, in.y));
+}
+
+TEST_F(BlendTest, TheSelectedSourceRemovedIsOneUndoStepWithTheBitmap)
+{
+  DL_Area* sq = Square(0, 0, 10000, RGB(0, 255, 0), RGB(0, 0, 0));
+  Source(GRECT{0, 0, 10000, 10000});
+  sq->Deselect(false, false);  // only the source is selected
+  const int before = list->GetCount();
+  const int size[2] = {100, 100};
+  BeginUndo(7312);
+  DL_Bitmap* b = MakeBlendedBoundaryBitmap(layer, 1, nullptr, true, size);
+  EndUndo(b != nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(list->GetCount(), before);  // the source went, the bitmap came
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), before);
+  int bitmaps = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) bitmaps += list->GetNextObject(pos)->m_kind == DOK_BITMAP;
+  EXPECT_EQ(bitmaps, 0);
+}
+
+TEST_F(BlendTest, AnEmptyLayerMakesNothing)
+{
+  const int size[2] = {100, 100};
+  EXPECT_EQ(MakeBlendedBoundaryBitmap(layer, 1, nullptr, false, size), nullptr);
+  EXPECT_EQ(list->GetCount(), 0);
 }
 
 }  // namespace
