@@ -326,7 +326,7 @@ bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>
         glColor3d(1, 1, 1);
         for (const OutlineRings& o : outlines)
           if (!o.points.empty())
-            TessellatePolygonFlat(&frame, o.points.data(), static_cast<int>(o.points.size()), o.counts.data(), tess);
+            TessellatePolygonBatch(&frame, o.points.data(), static_cast<int>(o.points.size()), o.counts.data(), tess);
       }
     glDisable(GL_SCISSOR_TEST);
   }
@@ -655,7 +655,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
             glPushMatrix();
             glTranslated(0, 0, IsHollow(b.object) ? -0.9 : b.z);
             GLTextureFrame frame = ComputeTextureFrame(area.left, area.top, area.right, area.bottom, true, nullptr, false);
-            TessellatePolygonFlat(&frame, b.outline.points.data(), static_cast<int>(b.outline.points.size()),
+            TessellatePolygonBatch(&frame, b.outline.points.data(), static_cast<int>(b.outline.points.size()),
                                   b.outline.counts.data(), tess);
             glPopMatrix();
           }
@@ -680,9 +680,9 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     DeleteSelectedInList(list, layer, &dirty, true, false, &boundary, &value);
   }
   CBitmapImage picture;
-  if (!picture.ChangeFromDIB(image.data(), image.size())) return nullptr;
+  if (!picture.TakeDIB(std::move(image))) return nullptr;
   auto* transparency = new CBitmapImage;
-  transparency->ChangeFromDIB(mask.data(), mask.size());
+  transparency->TakeDIB(std::move(mask));
   list->MarkSelectionStale();
   return CreateBitmapObject(list, picture, transparency, e, 1 | 2);
 }

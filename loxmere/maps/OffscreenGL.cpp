@@ -238,6 +238,14 @@ void RegisterTessCallbacks(GLUtesselator* tess, bool withColor)
 bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
                            const int* ringCounts, GLUtesselator* tess)
 {
+  const bool ok = TessellatePolygonBatch(polygonData, points, count, ringCounts, tess);
+  if (ok && count > 0 && points && tess) glFlush();
+  return ok;
+}
+
+bool TessellatePolygonBatch(void* polygonData, const GPOINT* points, int count,
+                            const int* ringCounts, GLUtesselator* tess)
+{
   if (count <= 0 || !points || !tess) return true;
   std::vector<double> coords;
   try {
@@ -268,7 +276,6 @@ bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
     start += n;
   }
   gluTessEndPolygon(tess);
-  glFlush();
   return true;
 }
 

@@ -90,6 +90,11 @@ void RegisterTessCallbacks(GLUtesselator* tess, bool withColor);
 // used. False (after message 5001) when memory runs out.
 bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
                            const int* ringCounts, GLUtesselator* tess);
+// The same without the glFlush, for callers that tessellate many polygons
+// into one picture and finish it once (the flush copies the whole picture
+// into its bitmap section).
+bool TessellatePolygonBatch(void* polygonData, const GPOINT* points, int count,
+                            const int* ringCounts, GLUtesselator* tess);
 
 // Pushes the context's transformation and sets it to the translation
 // (-left, -top).
