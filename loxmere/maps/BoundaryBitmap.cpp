@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "afx/Input.h"
+#include "afx/Controls.h"
 #include "attributes/DialogBases.h"
 #include "base/MemoryBlocks.h"
 #include "base/Transform.h"
@@ -24,6 +26,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/DialogHelpers.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"
 
@@ -685,4 +688,169 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
   transparency->TakeDIB(std::move(mask));
   list->MarkSelectionStale();
   return CreateBitmapObject(list, picture, transparency, e, 1 | 2);
+}
+
+// ---- Command 1140 ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kCreationUndoName = 7312;
+
+struct BlendChoices {
+  int width = 1000, height = 1000, bits = 24;
+  bool keepAspect = true;
+};
+BlendChoices g_blendChoices;
+
+class CTextureMapDlg : public CLXDialog {
+ public:
+  CTextureMapDlg() : CLXDialog(597, nullptr) {}
+  ~CTextureMapDlg() override { delete m_bitmap; }
+
+  BOOL OnInitDialog() override
+  {
+    CLXDialog::OnInitDialog();
+    CheckDlgButton(104, (m_removeFlags & 1) ? 1 : 0);
+    const bool selected = m_selectedCount > 0;
+    m_source = selected ? 1 : 0;
+    CheckDlgButton(100, selected ? 0 : 1);
+    CheckDlgButton(101, selected ? 1 : 0);
+    GetDlgItem(101)->EnableWindow(selected);
+    auto* depth = static_cast<CComboBox*>(GetDlgItem(107));
+    depth->ResetContent();
+    depth->AddString("256 colors");
+    depth->AddString("True colors");
+    depth->SetCurSel(m_bits == 8 ? 0 : 1);
+    CheckDlgButton(108, m_keepAspect ? 1 : 0);
+    ShowSize();
+    EnableSource();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == BN_CLICKED && (id == 100 || id == 101)) {
+      m_source = id == 101 ? 1 : 0;
+      EnableSource();
+    } else if (HIWORD(wParam) == BN_CLICKED && id == 108) {
+      m_keepAspect = IsDlgButtonChecked(108) != 0;
+      if (m_keepAspect) FollowAspect(true);
+    } else if (HIWORD(wParam) == EN_CHANGE && (id == 105 || id == 106) && !m_updating && m_keepAspect) {
+      FollowAspect(id == 105);
+    }
+    return CLXDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override
+  {
+    m_removeFlags = IsDlgButtonChecked(104) ? 1 : 0;
+    if (m_source == 0) {
+      char name[256] = {0};
+      GetDlgItemText(102, name, sizeof name);
+      if (!*name) {
+        SET_ERRLOC();
+        ReportError(5119, "a bitmap file as texture source");
+        return;
+      }
+      if (std::FILE* f = std::fopen(name, "rb")) {
+        std::fclose(f);
+      } else {
+        SET_ERRLOC();
+        ReportError(5015, name);
+        return;
+      }
+      if (!LoadBitmapFile(name, &m_bitmap)) {
+        SET_ERRLOC();
+        ReportError(5016, name);
+        return;
+      }
+    }
+    m_bits = static_cast<CComboBox*>(GetDlgItem(107))->GetCurSel() == 1 ? 24 : 8;
+    const int* limit = GetGLMaxViewport();
+    unsigned w = 0, h = 0;
+    if (!GetDlgItemRounded(this, 105, w, 4, 10, limit[0]) || !GetDlgItemRounded(this, 106, h, 4, 10, limit[1])) return;
+    m_width = static_cast<int>(w);
+    m_height = static_cast<int>(h);
+    CLXDialog::OnOK();
+  }
+
+  int m_source = 0;
+  int m_removeFlags = 1;
+  int m_width = 1000, m_height = 1000, m_bits = 24;
+  double m_aspect = 1.0;
+  bool m_keepAspect = true;
+  int m_selectedCount = 0;
+  VKBitmap* m_bitmap = nullptr;
+
+ private:
+  void ShowSize()
+  {
+    m_updating = true;
+    SetDlgItemIntSigned(this, 105, m_width);
+    SetDlgItemIntSigned(this, 106, m_height);
+    m_updating = false;
+  }
+  void EnableSource()
+  {
+    const bool file = m_source == 0;
+    GetDlgItem(102)->EnableWindow(file);
+    GetDlgItem(103)->EnableWindow(FALSE);
+    if (file) CheckDlgButton(104, 0);
+    GetDlgItem(104)->EnableWindow(!file);
+  }
+  // The other side from the one given, by the aspect.
+  void FollowAspect(bool fromWidth)
+  {
+    unsigned v = 0;
+    char buf[40] = {0};
+    GetDlgItemText(fromWidth ? 105 : 106, buf, sizeof buf);
+    double d = 0;
+    if (!dlghelp::ScanNumber(buf, d) || d <= 0 || !(m_aspect > 0)) return;
+    v = static_cast<unsigned>(std::lround(fromWidth ? d / m_aspect : d * m_aspect));
+    m_updating = true;
+    SetDlgItemIntSigned(this, fromWidth ? 106 : 105, static_cast<int>(v));
+    m_updating = false;
+  }
+  bool m_updating = false;
+};
+
+}  // namespace
+
+bool CanMakeBlendedBoundaryBitmap()
+{
+  PlotLayer* layer = CropLayer();
+  return layer && !layer->IsLocked() && layer->GetDisplayList() && layer->GetDisplayList()->GetCount() > 0;
+}
+
+bool RunBlendedBoundaryBitmapCommand()
+{
+  if (!CanMakeBlendedBoundaryBitmap()) return false;
+  PlotLayer* layer = CropLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  RECT extent;
+  RectSetEmpty(&extent);
+  int selected = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o) continue;
+    selected += o->IsSelected();
+    if (o->IsBoundaryObject() && !o->IsHidden()) RectUnion(&extent, &o->m_bounds);
+  }
+  if (extent.left >= extent.right || extent.top >= extent.bottom) return false;
+  CTextureMapDlg dlg;
+  dlg.m_width = g_blendChoices.width;
+  dlg.m_bits = g_blendChoices.bits;
+  dlg.m_keepAspect = g_blendChoices.keepAspect;
+  dlg.m_aspect = static_cast<double>(extent.right - extent.left) / (extent.bottom - extent.top);
+  dlg.m_height = std::max(1, static_cast<int>(std::lround(dlg.m_width / dlg.m_aspect)));
+  dlg.m_selectedCount = selected;
+  if (dlg.DoModal() != IDOK) return false;
+  g_blendChoices = {dlg.m_width, dlg.m_height, dlg.m_bits, dlg.m_keepAspect};
+  const int size[2] = {dlg.m_width, dlg.m_height};
+  BeginUndo(kCreationUndoName);
+  DL_Bitmap* made = MakeBlendedBoundaryBitmap(layer, dlg.m_source, dlg.m_bitmap, dlg.m_source == 1 && (dlg.m_removeFlags & 1),
+                                              size);
+  EndUndo(made != nullptr);
+  if (made)
+    if (CPlotDoc* doc = layer->GetDocument()) doc->InvalidateViews(nullptr);
+  return made != nullptr;
 }

@@ -70,3 +70,9 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
                                      const int size[2]);
 // The tiles the last blend was rendered in (columns, rows).
 void GetLastBlendTiles(int* columns, int* rows);
+
+// Command 1140 "Ble&nded Boundary Bitmap...": dialog 597 "Create Blended
+// Boundary Bitmap" (source, removal, size, colour depth), then the bitmap
+// in one undo step "Creation". Sizes and depth are kept for the run.
+bool CanMakeBlendedBoundaryBitmap();
+bool RunBlendedBoundaryBitmapCommand();

@@ -47,6 +47,8 @@ class CMapTypeCommands : public CCmdTarget {
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
   void OnPrismMap() { MapCommand(MAP_PRISM); }
   void OnCropBitmap() { RunCropBitmapCommand(); }
+  void OnBlendedBitmap() { RunBlendedBoundaryBitmapCommand(); }
+  void OnUpdateBlendedBitmap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeBlendedBoundaryBitmap()); }
   void OnUpdateCropBitmap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanCropBitmap()); }
   void OnPrismView() { StartPrismViewTool(); }
   void OnUpdatePrismView(CCmdUI* pCmdUI)
@@ -72,6 +74,8 @@ ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)
 ON_COMMAND(1086, OnPrismMap)
 ON_UPDATE_COMMAND_UI(1086, OnUpdateMap)
+ON_COMMAND(1140, OnBlendedBitmap)
+ON_UPDATE_COMMAND_UI(1140, OnUpdateBlendedBitmap)
 ON_COMMAND(1141, OnCropBitmap)
 ON_UPDATE_COMMAND_UI(1141, OnUpdateCropBitmap)
 ON_COMMAND(1031, OnPrismView)

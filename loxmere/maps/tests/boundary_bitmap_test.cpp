@@ -442,4 +442,61 @@ TEST_F(BlendTest, AnEmptyLayerMakesNothing)
   EXPECT_EQ(list->GetCount(), 0);
 }
 
+TEST_F(BlendTest, TheCommandRunsTheDialogAndMakesTheBitmapInOneStep)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  DL_Area* sq = Square(0, 0, 20000, RGB(0, 255, 0), RGB(0, 0, 0));
+  sq->Deselect(false, false);
+  Square(20000, 0, 20000, RGB(255, 0, 0), RGB(0, 0, 0))->Deselect(false, false);  // the extent is 2 : 1
+  Source(GRECT{0, 0, 40000, 20000});
+  int shownHeight = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(101));  // objects are selected
+    dlg->SetDlgItemText(105, "300");             // the height follows the aspect
+    char buf[20] = {0};
+    dlg->GetDlgItemText(106, buf, sizeof buf);
+    shownHeight = std::atoi(buf);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const int before = list->GetCount();
+  {
+    CurrentDocScope current(doc.get(), nullptr);
+    ASSERT_TRUE(RunBlendedBoundaryBitmapCommand());
+  }
+  EXPECT_EQ(shownHeight, 150);
+  EXPECT_EQ(list->GetCount(), before);  // the selected source was removed, the bitmap added
+  DL_Bitmap* made = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == DOK_BITMAP) made = static_cast<DL_Bitmap*>(o);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Of(made->m_image).w, 300);
+  EXPECT_EQ(Of(made->m_image).h, 150);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), before);
+  AfxClearModalActions();
+}
+
+TEST_F(BlendTest, AFileSourceWithoutAFileIsRefusedAndTheDialogStays)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  Square(0, 0, 20000, RGB(0, 255, 0), RGB(0, 0, 0))->Deselect(false, false);
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CDialog*>(d);
+    EXPECT_FALSE(dlg->GetDlgItem(101)->IsWindowEnabled());  // nothing selected
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    stayed = dlg->GetSafeHwnd() != nullptr;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  {
+    CurrentDocScope current(doc.get(), nullptr);
+    EXPECT_FALSE(RunBlendedBoundaryBitmapCommand());
+  }
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs.back().text, "Please load a bitmap file as texture source first");
+  AfxClearModalActions();
+}
+
 }  // namespace
