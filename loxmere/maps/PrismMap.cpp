@@ -3,6 +3,7 @@
 #include "maps/PrismMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -45,6 +46,9 @@ namespace {
 bool (*g_prismDialog)(PlotLayer*, const char*) = nullptr;
 std::thread::id g_interfaceThread = std::this_thread::get_id();
 std::atomic<std::uint64_t> g_renderCount{0};
+// The "TransBlt" setting, read on the interface thread for the drawing threads.
+std::atomic<int> g_transBlt{1};
+void ReadTransBltSetting() { g_transBlt = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "TransBlt", 1)); }
 
 // lightFlags
 enum : WORD {
@@ -811,7 +815,7 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
     const size_t bytes = CTextureImage::PackedDibSize(packed, SIZE_MAX / 2);
     image.assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + bytes);
     FreeIfSet(packed);
-    if (g_app.GetVersionedProfileInt("Settings", "TransBlt", 1) != 0) {
+    if (g_transBlt.load() != 0) {
       BITMAPINFOHEADER* m1 = ReadDepthMaskDIB(size[0], size[1]);
       if (m1) {
         const size_t mb = CTextureImage::PackedDibSize(m1, SIZE_MAX / 2);
@@ -926,6 +930,7 @@ bool PrismHeightOfValue(const PrismMapData& rec, double v, int shortest, int tal
 void ComputePrismHeights(PlotLayer* layer, PrismMapData* rec, bool repair, int updateFlags)
 {
   (void)repair;
+  ReadTransBltSetting();
   const int shortest = MulDiv(rec->zMin, g_logPerInch, 1000);
   const int tallest = MulDiv(rec->zMax, g_logPerInch, 1000);
   rec->heightColors.dataMin = 0;
@@ -1285,6 +1290,7 @@ bool ThematicExtent(const PlotLayer* layer, RECT* out)
 void RegisterPrismMap()
 {
   g_interfaceThread = std::this_thread::get_id();
+  ReadTransBltSetting();
   SetMapTypeDrawProc(MAP_PRISM, DrawPrismMap);
   MapTypeEntries entries;
   entries.edit = EditPrismMap;

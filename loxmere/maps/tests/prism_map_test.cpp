@@ -14,6 +14,7 @@
 
 #include "base/Undo.h"
 #include "core/Globals.h"
+#include "core/ProgramContext.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
@@ -564,6 +565,24 @@ TEST_F(PrismMapTest, WithoutKeepingThePrismsTheBaseMapHasNoBitmap)
   const int before = layer->GetDisplayList()->GetCount();
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
   EXPECT_EQ(layer->GetDisplayList()->GetCount(), before);
+}
+
+TEST_F(PrismMapTest, WithoutTransparentBlitsThePictureIsOpaque)
+{
+  g_app.WriteVersionedProfileInt("Settings", "TransBlt", 0);
+  Install(NewRecord());
+  auto p = Draw();
+  PrismPictureInfo info;
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  EXPECT_FALSE(info.hasMask);
+  g_app.WriteVersionedProfileInt("Settings", "TransBlt", 1);
+  // The prisms still show; the picture is blitted whole.
+  EXPECT_EQ(p->AtPage(26000, 0), kBlue);
+  MarkPrismForRender(layer);
+  Change([](PrismMapData&) {});
+  Draw();
+  ASSERT_TRUE(GetPrismPictureInfo(layer, &info));
+  EXPECT_TRUE(info.hasMask);
 }
 
 // Two drawing threads render and blit the same layer while the interface
