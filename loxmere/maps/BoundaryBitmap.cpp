@@ -267,6 +267,35 @@ bool TrimBitmapToRect(const GRECT& rect, PlotLayer* layer, DL_Bitmap* b, bool re
 
 namespace {
 
+// A flat top view of a page rectangle filling a picture of w x h pixels
+// (page top at the picture's top), with the lighting of textured renders.
+void SetupFlatPageView(const GRECT& r, int w, int h, double elevation, bool lighting)
+{
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(r.left, r.right, r.bottom, r.top, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, w, h);
+  SetupGLLighting(elevation, lighting);
+}
+
+// The current picture as a packed bitmap and its coverage as a one-bit
+// mask; false when either cannot be read.
+bool ReadGLPicture(CGLDib& dib, int w, int h, std::vector<BYTE>* image, std::vector<BYTE>* mask)
+{
+  BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
+  BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
+  const bool ok = packed && cover;
+  if (ok) {
+    image->assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + VKBitmap::PackedSize(packed, SIZE_MAX / 2));
+    mask->assign(reinterpret_cast<BYTE*>(cover), reinterpret_cast<BYTE*>(cover) + VKBitmap::PackedSize(cover, SIZE_MAX / 2));
+  }
+  FreeIfSet(packed);
+  FreeIfSet(cover);
+  return ok;
+}
+
 // Renders the bitmap through the outlines into the crop rectangle at the
 // bitmap's resolution; the picture and its coverage (ANDed with the
 // bitmap's own mask) come back as packed bitmaps.
@@ -285,14 +314,7 @@ bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>
   const double ux = (crop.right - crop.left) / w, uy = (crop.bottom - crop.top) / h;
   CGLDib dib;
   dib.Create(w, h, 24, 0);
-  // A flat top view of the crop rectangle, filling the picture exactly.
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(crop.left, crop.right, crop.bottom, crop.top, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, w, h);
-  SetupGLLighting(90, false);
+  SetupFlatPageView(crop, w, h, 90, false);
   GLUtesselator* tess = gluNewTess();
   if (!tess) return false;
   RegisterTessCallbacks(tess, false);
@@ -336,19 +358,7 @@ bool RenderCrop(DL_Bitmap* b, const GRECT& crop, const std::vector<OutlineRings>
   gluDeleteTess(tess);
   glFinish();
   if (!ok) return false;
-  BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
-  BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
-  if (!packed || !cover) {
-    FreeIfSet(packed);
-    FreeIfSet(cover);
-    return false;
-  }
-  const size_t imageBytes = VKBitmap::PackedSize(packed, SIZE_MAX / 2);
-  image->assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + imageBytes);
-  const size_t maskBytes = VKBitmap::PackedSize(cover, SIZE_MAX / 2);
-  mask->assign(reinterpret_cast<BYTE*>(cover), reinterpret_cast<BYTE*>(cover) + maskBytes);
-  FreeIfSet(packed);
-  FreeIfSet(cover);
+  if (!ReadGLPicture(dib, w, h, image, mask)) return false;
   // A bitmap with a mask keeps only what lies inside both.
   if (b->m_pMask) {
     const std::vector<BYTE> old = Packed(*b->m_pMask);
@@ -596,13 +606,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
   {
     CGLDib dib;
     dib.Create(w, h, 24, 0);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(e.left, e.right, e.bottom, e.top, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, w, h);
-    SetupGLLighting(65, true);
+    SetupFlatPageView(e, w, h, 65, true);
     glDepthFunc(GL_LEQUAL);
     GLUtesselator* tess = gluNewTess();
     if (!tess) return nullptr;
@@ -668,12 +672,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
     gluDeleteTess(tess);
     glFinish();
     if (!ok) return nullptr;
-    BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
-    BITMAPINFOHEADER* cover = ReadDepthMaskDIB(w, h);
-    if (packed) image.assign(reinterpret_cast<BYTE*>(packed), reinterpret_cast<BYTE*>(packed) + VKBitmap::PackedSize(packed, SIZE_MAX / 2));
-    if (cover) mask.assign(reinterpret_cast<BYTE*>(cover), reinterpret_cast<BYTE*>(cover) + VKBitmap::PackedSize(cover, SIZE_MAX / 2));
-    FreeIfSet(packed);
-    FreeIfSet(cover);
+    ReadGLPicture(dib, w, h, &image, &mask);
   }
   if (image.empty() || mask.empty()) return nullptr;
   if (source == 1 && removeSelected) {

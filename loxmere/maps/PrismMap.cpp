@@ -873,7 +873,9 @@ std::map<const DisplayObject*, double> ReadClassValues(PlotLayer* layer, const P
   return out;
 }
 
-StatisticsOptions HeightOptions(const PrismMapData& rec)
+}  // namespace
+
+StatisticsOptions PrismHeightOptions(const PrismMapData& rec)
 {
   StatisticsOptions o;
   o.kindMask = 7;
@@ -885,6 +887,8 @@ StatisticsOptions HeightOptions(const PrismMapData& rec)
   return o;
 }
 
+namespace {
+
 // The statistics of the height column into dataMin, dataMax: the number of
 // values (5098 reported when asked and there are none).
 int ComputeHeightStatistics(PlotLayer* layer, PrismMapData* rec, bool report)
@@ -892,7 +896,7 @@ int ComputeHeightStatistics(PlotLayer* layer, PrismMapData* rec, bool report)
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
   DataStatistics stats;
   double lo = 0, hi = 0;
-  const int n = ComputeColumnStatistics(*values, HeightOptions(*rec), &lo, &hi, &stats, nullptr);
+  const int n = ComputeColumnStatistics(*values, PrismHeightOptions(*rec), &lo, &hi, &stats, nullptr);
   if (n > 0) {
     rec->variable.userMin = lo;
     rec->variable.userMax = hi;

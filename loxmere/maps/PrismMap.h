@@ -27,6 +27,10 @@ struct LegendLayout;
 // The height in page units of a value, or false when the value makes no
 // prism (outside the user limits). shortest and tallest are page units.
 bool PrismHeightOfValue(const PrismMapData& record, double value, int shortest, int tallest, int* height);
+// The statistics options of the height variable: areas, curves and points,
+// global data, user limits and absolute values as the record says.
+struct StatisticsOptions;
+StatisticsOptions PrismHeightOptions(const PrismMapData& record);
 // The heights of the layer's boundary objects into their value slots
 // (DBL_MAX: no prism), their bounds back to their own geometry, prismBounds
 // widened by one screen pixel, prismCount and sceneHeight. Interface

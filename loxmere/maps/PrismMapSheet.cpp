@@ -427,13 +427,7 @@ bool CPrismMapSheet::ComputeDataRange(bool silent)
     r.variable.userMax = m_userMax;
   }
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(m_layer, m_idColumn, r.variable.column);
-  StatisticsOptions o;
-  o.kindMask = 7;
-  o.global = (r.variable.options & VAR_GLOBAL) != 0;
-  o.limits = (r.variable.options & VAR_USER_LIMITS) != 0;
-  o.lower = r.variable.userMin;
-  o.upper = r.variable.userMax;
-  o.negativeMode = (r.variable.options & VAR_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE;
+  const StatisticsOptions o = PrismHeightOptions(r);
   DataStatistics stats;
   double lo = 0, hi = 0;
   if (ComputeColumnStatistics(*values, o, &lo, &hi, &stats, nullptr) > 0) {
