@@ -3,6 +3,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/BoundaryBitmap.h"
 #include "maps/ChartMaps.h"
 #include "maps/ContourMap.h"
 #include "maps/DotDensity.h"
@@ -12,6 +13,8 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinMap.h"
 #include "maps/PinRegions.h"
+#include "maps/PrismMap.h"
+#include "maps/PrismViewTool.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
@@ -42,6 +45,18 @@ class CMapTypeCommands : public CCmdTarget {
   void OnSymbolMap() { MapCommand(MAP_SYMBOL); }
   void OnClearRegions() { ClearRegionsCommand(); }
   void OnUpdateMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeMap()); }
+  void OnPrismMap() { MapCommand(MAP_PRISM); }
+  void OnCropBitmap() { RunCropBitmapCommand(); }
+  void OnBlendedBitmap() { RunBlendedBoundaryBitmapCommand(); }
+  void OnUpdateBlendedBitmap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeBlendedBoundaryBitmap()); }
+  void OnUpdateCropBitmap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanCropBitmap()); }
+  void OnPrismView() { StartPrismViewTool(); }
+  void OnUpdatePrismView(CCmdUI* pCmdUI)
+  {
+    pCmdUI->Enable(CanStartPrismViewTool());
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    pCmdUI->SetCheck(doc && doc->GetCurrentTool() && doc->GetCurrentTool()->GetToolId() == TOOL_PRISM_VIEW);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -57,6 +72,14 @@ ON_UPDATE_COMMAND_UI(1089, OnUpdateMap)
 ON_COMMAND(1085, OnSymbolMap)
 ON_UPDATE_COMMAND_UI(1085, OnUpdateMap)
 ON_COMMAND(1131, OnClearRegions)
+ON_COMMAND(1086, OnPrismMap)
+ON_UPDATE_COMMAND_UI(1086, OnUpdateMap)
+ON_COMMAND(1140, OnBlendedBitmap)
+ON_UPDATE_COMMAND_UI(1140, OnUpdateBlendedBitmap)
+ON_COMMAND(1141, OnCropBitmap)
+ON_UPDATE_COMMAND_UI(1141, OnUpdateCropBitmap)
+ON_COMMAND(1031, OnPrismView)
+ON_UPDATE_COMMAND_UI(1031, OnUpdatePrismView)
 END_MESSAGE_MAP()
 
 CMapTypeCommands g_mapTypeCommands;
@@ -78,6 +101,7 @@ void InstallMapTypes()
   RegisterContourMap();
   RegisterGradientMap();
   RegisterChartMaps();
+  RegisterPrismMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

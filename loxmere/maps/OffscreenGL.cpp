@@ -4,9 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "base/Undo.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "core/Globals.h"
@@ -14,6 +16,7 @@
 #include "core/Messages.h"
 #include "vazudur2/Gdc.h"
 #include "view/DrawingContexts.h"
+#include "vazudur2/VKBitmap.h"
 #include "view/GLDib.h"
 
 namespace {
@@ -238,6 +241,14 @@ void RegisterTessCallbacks(GLUtesselator* tess, bool withColor)
 bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
                            const int* ringCounts, GLUtesselator* tess)
 {
+  const bool ok = TessellatePolygonBatch(polygonData, points, count, ringCounts, tess);
+  if (ok && count > 0 && points && tess) glFlush();
+  return ok;
+}
+
+bool TessellatePolygonBatch(void* polygonData, const GPOINT* points, int count,
+                            const int* ringCounts, GLUtesselator* tess)
+{
   if (count <= 0 || !points || !tess) return true;
   std::vector<double> coords;
   try {
@@ -268,7 +279,6 @@ bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
     start += n;
   }
   gluTessEndPolygon(tess);
-  glFlush();
   return true;
 }
 
@@ -512,4 +522,28 @@ int CountSelectedOutlineObjects(CDisplayList* list)
   int total = 0;
   for (int kind : kOutlineKinds) total += list->GetSelectedCountOfKind(kind);
   return total;
+}
+
+namespace {
+BitmapFileLoader g_bitmapLoader = nullptr;
+}
+
+BitmapFileLoader SetBitmapFileLoader(BitmapFileLoader loader)
+{
+  BitmapFileLoader old = g_bitmapLoader;
+  g_bitmapLoader = loader;
+  return old;
+}
+
+bool LoadBitmapFile(const char* path, VKBitmap** bitmap)
+{
+  if (!path || !*path || !bitmap || !g_bitmapLoader) return false;
+  auto fresh = std::make_unique<CBitmapImage>();
+  {
+    CUndoSuspendScope suspend;
+    if (!g_bitmapLoader(path, fresh.get()) || fresh->IsEmpty()) return false;
+  }
+  delete *bitmap;
+  *bitmap = fresh.release();
+  return true;
 }

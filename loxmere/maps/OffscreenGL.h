@@ -90,6 +90,11 @@ void RegisterTessCallbacks(GLUtesselator* tess, bool withColor);
 // used. False (after message 5001) when memory runs out.
 bool TessellatePolygonFlat(void* polygonData, const GPOINT* points, int count,
                            const int* ringCounts, GLUtesselator* tess);
+// The same without the glFlush, for callers that tessellate many polygons
+// into one picture and finish it once (the flush copies the whole picture
+// into its bitmap section).
+bool TessellatePolygonBatch(void* polygonData, const GPOINT* points, int count,
+                            const int* ringCounts, GLUtesselator* tess);
 
 // Pushes the context's transformation and sets it to the translation
 // (-left, -top).
@@ -138,3 +143,15 @@ bool RenderSourceToTexture(GLSourceDrawer drawSource, void* argument, int source
 // The selected objects of a layer's list that can serve as outlines: areas,
 // points, texts, the five solid shapes and the two ID label kinds.
 int CountSelectedOutlineObjects(CDisplayList* list);
+
+// Reading an image file into a bitmap: the import road of the program
+// installs the loader (the image filters read the file into a fresh object
+// list; the first object, when it is a bitmap, gives the image). Without a
+// loader no file can be read.
+class VKBitmap;
+using BitmapFileLoader = bool (*)(const char* path, VKBitmap* out);
+BitmapFileLoader SetBitmapFileLoader(BitmapFileLoader loader);
+// The file's image replaces *bitmap (any bitmap held is deleted; a new one
+// is made); false, with *bitmap left as it was, when the file gives no
+// bitmap. Undo recording is suspended while the file is read.
+bool LoadBitmapFile(const char* path, VKBitmap** bitmap);
