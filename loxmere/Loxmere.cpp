@@ -20,6 +20,7 @@
 #include "shell/MessageDialog.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "tools/MapTools.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallMapTypes();
+  InstallMapTools();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
