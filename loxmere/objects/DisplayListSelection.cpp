@@ -89,7 +89,7 @@ int CDisplayList::SelectInRect(const RECT* r, int mode, bool withDialog)
   int changes = 0;
   for (POSITION pos = GetHeadPosition(); pos;) {
     DisplayObject* o = GetNextObject(pos);
-    if (o->IsHidden() || !o->HitTestRect(r, touch)) continue;
+    if (o->IsHidden() || !o->HitTestRect(r, touch, true)) continue;
     if (o->IsSelected()) {
       if (action == 4 || action == 8) {
         o->Deselect((mode & 0x10) != 0, false);
