@@ -1,15 +1,52 @@
 #include "tools/MapTools.h"
 
+#include "afx/CmdTarget.h"
+#include "document/PlotDoc.h"
 #include "document/Tool.h"
+#include "mapview/PlotView.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
+#include "tools/ZoomTools.h"
 
 namespace {
 CTool* MakeSelect(CPlotDoc*) { return new CSelectTool; }
+
+bool CurrentToolIs(int id)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  CTool* tool = doc ? doc->GetCurrentTool() : nullptr;
+  return tool && tool->GetToolId() == id;
+}
+
+// The commands that start the tools, for every map view.
+class CMapToolCommands : public CCmdTarget {
+ public:
+  void OnZoomIn() { StartZoomTool(TOOL_ZOOM_IN); }
+  void OnZoomOut() { StartZoomTool(TOOL_ZOOM_OUT); }
+  void OnZoomRealtime() { StartZoomRealtimeTool(); }
+  void OnPanRealtime() { StartPanRealtimeTool(); }
+  void OnUpdateZoomIn(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_IN)); }
+  void OnUpdateZoomOut(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_OUT)); }
+  void OnUpdateZoomRealtime(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_REALTIME)); }
+  void OnUpdatePanRealtime(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_PAN_REALTIME)); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMapToolCommands, CCmdTarget)
+ON_COMMAND(1025, OnZoomIn)
+ON_COMMAND(1026, OnZoomOut)
+ON_COMMAND(1029, OnZoomRealtime)
+ON_COMMAND(1030, OnPanRealtime)
+ON_UPDATE_COMMAND_UI(1025, OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(1026, OnUpdateZoomOut)
+ON_UPDATE_COMMAND_UI(1029, OnUpdateZoomRealtime)
+ON_UPDATE_COMMAND_UI(1030, OnUpdatePanRealtime)
+END_MESSAGE_MAP()
 }  // namespace
 
 void InstallMapTools()
 {
   RegisterToolCursors();
   SetSelectToolFactory(MakeSelect);
+  static CMapToolCommands commands;
+  AddMapCommandTarget(&commands);
 }
