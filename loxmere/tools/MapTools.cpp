@@ -6,7 +6,9 @@
 #include "mapview/PlotView.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
+#include "tools/DrawingTools.h"
 #include "tools/ZoomTools.h"
+#include "document/PlotLayer.h"
 
 namespace {
 CTool* MakeSelect(CPlotDoc*) { return new CSelectTool; }
@@ -25,6 +27,18 @@ class CMapToolCommands : public CCmdTarget {
   void OnZoomOut() { StartZoomTool(TOOL_ZOOM_OUT); }
   void OnZoomRealtime() { StartZoomRealtimeTool(); }
   void OnPanRealtime() { StartPanRealtimeTool(); }
+  void OnArea() { StartAreaTool(TOOL_AREA); }
+  void OnRegionByArea()
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    if (layer && layer->GetMapType() != MAP_PRISM) StartAreaTool(TOOL_REGION_BY_AREA);
+  }
+  void OnCurve() { StartCurveTool(TOOL_CURVE); }
+  void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
+  void OnUpdateArea(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_AREA)); }
+  void OnUpdateCurve(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_CURVE)); }
+  void OnUpdateMeasure(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_MEASURE_DISTANCE)); }
   void OnUpdateZoomIn(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_IN)); }
   void OnUpdateZoomOut(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_OUT)); }
   void OnUpdateZoomRealtime(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_REALTIME)); }
@@ -36,6 +50,13 @@ ON_COMMAND(1025, OnZoomIn)
 ON_COMMAND(1026, OnZoomOut)
 ON_COMMAND(1029, OnZoomRealtime)
 ON_COMMAND(1030, OnPanRealtime)
+ON_COMMAND(1051, OnArea)
+ON_COMMAND(1127, OnRegionByArea)
+ON_COMMAND(1052, OnCurve)
+ON_COMMAND(1133, OnMeasureDistance)
+ON_UPDATE_COMMAND_UI(1051, OnUpdateArea)
+ON_UPDATE_COMMAND_UI(1052, OnUpdateCurve)
+ON_UPDATE_COMMAND_UI(1133, OnUpdateMeasure)
 ON_UPDATE_COMMAND_UI(1025, OnUpdateZoomIn)
 ON_UPDATE_COMMAND_UI(1026, OnUpdateZoomOut)
 ON_UPDATE_COMMAND_UI(1029, OnUpdateZoomRealtime)
