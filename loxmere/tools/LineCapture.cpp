@@ -90,40 +90,6 @@ bool MeasureSegment(const GPOINT& a, const GPOINT& b, double* length)
 // Drawing on the window: pixels inverted once per drawing
 
 namespace {
-class PixelInverter {
- public:
-  explicit PixelInverter(HDC hdc) : m_hdc(hdc) {}
-  void Line(POINT a, POINT b)
-  {
-    int x0 = a.x, y0 = a.y;
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    for (int guard = 0; guard < 20000; ++guard) {
-      Pixel(x0, y0);
-      if (x0 == b.x && y0 == b.y) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
-    }
-  }
-  void Pixel(int x, int y)
-  {
-    if (x < -1 || y < -1 || x > 20000 || y > 20000) return;
-    if (m_done.insert({x, y}).second) PatBlt(m_hdc, x, y, 1, 1, DSTINVERT);
-  }
-
- private:
-  HDC m_hdc;
-  std::set<std::pair<int, int>> m_done;
-};
-
 POINT ToDevice(CPlotView* view, const GPOINT& p)
 {
   POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};  // truncated toward zero
@@ -362,13 +328,13 @@ std::vector<GPOINT> CLineCapture::TakeVertices()
 
 void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const GPOINT& b) const
 {
-  PixelInverter inv(hdc);
+  CPixelInverter inv(hdc);
   inv.Line(ToDevice(view, a), ToDevice(view, b));
 }
 
 void CLineCapture::DrawPolyline(CPlotView* view, HDC hdc) const
 {
-  PixelInverter inv(hdc);
+  CPixelInverter inv(hdc);
   for (size_t i = 1; i < m_vertices.size(); ++i)
     inv.Line(ToDevice(view, m_vertices[i - 1]), ToDevice(view, m_vertices[i]));
   if (m_rubberShown && !m_vertices.empty() &&
@@ -381,7 +347,7 @@ void CLineCapture::DrawStartCross(CPlotView* view, HDC hdc) const
   if (m_vertices.empty()) return;
   const POINT c = ToDevice(view, m_vertices.front());
   const int arm = HandlePixels(view);
-  PixelInverter inv(hdc);
+  CPixelInverter inv(hdc);
   inv.Line(POINT{c.x - arm, c.y}, POINT{c.x + arm, c.y});
   inv.Line(POINT{c.x, c.y - arm}, POINT{c.x, c.y - 1});
   inv.Line(POINT{c.x, c.y + 1}, POINT{c.x, c.y + arm});

@@ -7,6 +7,7 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "tools/DrawingTools.h"
+#include "tools/ReshapeTool.h"
 #include "tools/ZoomTools.h"
 #include "document/PlotLayer.h"
 
@@ -36,6 +37,8 @@ class CMapToolCommands : public CCmdTarget {
   }
   void OnCurve() { StartCurveTool(TOOL_CURVE); }
   void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
+  void OnReshape() { StartReshapeTool(); }
+  void OnUpdateReshape(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_RESHAPE)); }
   void OnUpdateArea(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_AREA)); }
   void OnUpdateCurve(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_CURVE)); }
   void OnUpdateMeasure(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_MEASURE_DISTANCE)); }
@@ -50,6 +53,8 @@ ON_COMMAND(1025, OnZoomIn)
 ON_COMMAND(1026, OnZoomOut)
 ON_COMMAND(1029, OnZoomRealtime)
 ON_COMMAND(1030, OnPanRealtime)
+ON_COMMAND(1115, OnReshape)
+ON_UPDATE_COMMAND_UI(1115, OnUpdateReshape)
 ON_COMMAND(1051, OnArea)
 ON_COMMAND(1127, OnRegionByArea)
 ON_COMMAND(1052, OnCurve)

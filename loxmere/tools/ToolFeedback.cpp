@@ -47,6 +47,41 @@ void DrawFocusRect(HDC hdc, const RECT* in)
   }
 }
 
+void CPixelInverter::Line(POINT a, POINT b)
+{
+    int x0 = a.x, y0 = a.y;
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy;
+    for (int guard = 0; guard < 20000; ++guard) {
+      Pixel(x0, y0);
+      if (x0 == b.x && y0 == b.y) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+}
+
+void CPixelInverter::Pixel(int x, int y)
+{
+  if (x < -1 || y < -1 || x > 20000 || y > 20000) return;
+  if (m_done.insert({x, y}).second) PatBlt(m_hdc, x, y, 1, 1, DSTINVERT);
+}
+
+void CPixelInverter::Box(const RECT& r, bool filled)
+{
+  for (int y = r.top; y <= r.bottom; ++y)
+    for (int x = r.left; x <= r.right; ++x)
+      if (filled || y == r.top || y == r.bottom || x == r.left || x == r.right) Pixel(x, y);
+}
+
+
 namespace {
 constexpr int kSize = 32;
 constexpr DWORD kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;

@@ -2,6 +2,9 @@
 // outlines that a second drawing erases, and the program's tool cursors.
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "win/types.h"
 
 // Inverts the one-pixel outline of a device rectangle (normalised first);
@@ -11,6 +14,21 @@ void DrawXorRectangle(HDC hdc, const RECT& r);
 void DrawXorRectangleOn(HWND hwnd, const RECT& r);
 // The dotted focus outline (also an inversion).
 void DrawFocusRect(HDC hdc, const RECT* r);
+
+// Feedback drawn pixel by pixel, each pixel inverted once per drawing
+// (lines that meet do not cancel each other).
+class CPixelInverter {
+ public:
+  explicit CPixelInverter(HDC hdc) : m_hdc(hdc) {}
+  void Line(POINT a, POINT b);
+  void Pixel(int x, int y);
+  void Box(const RECT& r, bool filled);
+
+ private:
+  HDC m_hdc;
+  std::set<std::pair<int, int>> m_done;
+};
+
 
 // Cursor resources of the tools (the ids their tools load).
 enum : UINT {
