@@ -21,7 +21,9 @@
 #include "objects/DisplayList.h"
 #include "tools/LineCapture.h"
 #include "tools/MapTools.h"
+#include "tools/ReshapeTool.h"
 #include "tools/SelectTool.h"
+#include "vazudur2/WindowDC.h"
 
 namespace {
 // n areas of `vertices` vertices (a polygon on a circle) in a square grid
@@ -130,8 +132,42 @@ void BM_FindNearestVertexAmong5000000(benchmark::State& state)
     ++i;
   }
 }
+// One step of a vertex drag: the copies move and the window shows the
+// outline again over its picture (nothing of the map is drawn again).
+void BM_ReshapeDragFeedbackUpdate(benchmark::State& state)
+{
+  static Fixture f(20000, 7);
+  static bool made = false;
+  if (!made) {
+    made = true;
+    f.view->Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 800), nullptr, 0);
+    f.view->OnSize(0, 800, 800);
+    f.view->ZoomToRect(-4100000, -4100000, 4100000, 4100000, false, false, nullptr, nullptr);
+    UpdateWindow(f.view->GetSafeHwnd());
+  }
+  CurrentDocScope scope(f.doc, f.view);
+  DisplayObject* area = f.List()->GetObjectAt(10100, false);
+  f.List()->DeselectAll(false, false);
+  area->Select(0, false, false);
+  auto* tool = new CReshapeTool(area);
+  f.doc->PushTool(tool);
+  GPOINT* v = nullptr;
+  area->GetVertices(&v);
+  POINT p{static_cast<LONG>(v[0].x), static_cast<LONG>(v[0].y)};
+  f.view->LogicalToDevice(&p, 1);
+  tool->OnLButtonDown(f.view, MK_LBUTTON, p);
+  UpdateWindow(f.view->GetSafeHwnd());
+  int i = 0;
+  for (auto _ : state) {
+    tool->OnMouseMove(f.view, MK_LBUTTON, POINT{p.x + (i++ % 5), p.y});
+    UpdateWindow(f.view->GetSafeHwnd());
+  }
+  tool->OnLButtonUp(f.view, 0, p);
+  tool->OnKeyDown(f.view, VK_ESCAPE, 1, 0);  // ends the tool, nothing written
+}
 }  // namespace
 
+BENCHMARK(BM_ReshapeDragFeedbackUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PickAmong100000Areas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RubberBandOver100000Areas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Move50000SelectedAreasOf50Vertices)->Unit(benchmark::kMillisecond)->Iterations(10);
