@@ -139,6 +139,9 @@ class CDisplayList : public CObList {
   // horizontal 0 left, 1 centre, 2 right, -1 keep; vertical 0 top, 1 middle,
   // 2 bottom, -1 keep. The number moved.
   int AlignSelected(int horizontal, int vertical);
+  // Turns the selected objects by degrees (counter-clockwise on the page)
+  // about the selection's centre or each about its own; the number turned.
+  int RotateSelected(double degrees, bool aboutSelectionCentre, bool recordUndo);
   // Maps from onto to for the selected (or all) objects; legends and scale
   // bars only when asked. The number transformed.
   int MoveResizeSelection(const GRECT* from, const GRECT* to, bool recordUndo, bool selectedOnly,

@@ -2,6 +2,7 @@
 // objects: select all, invert, select in a rectangle, deselect, align, move
 // and resize, stepping in drawing order.
 #include <cmath>
+#include <vector>
 
 #include "afx/Input.h"
 #include "base/Rounding.h"
@@ -161,6 +162,43 @@ int CDisplayList::AlignSelected(int horizontal, int vertical)
     MarkModified();
   }
   return moved;
+}
+
+int CDisplayList::RotateSelected(double degrees, bool aboutSelectionCentre, bool recordUndo)
+{
+  RECT all;
+  if (!GetBounds(&all, true, false, true, true)) return 0;
+  const double radians = -degrees * 3.1415926535898 / 180.0;
+  auto about = [radians](double cx, double cy) {
+    CAffine2D m{1, 0, 0, 1, -cx, -cy};
+    CAffine2D r = kIdentityAffine;
+    r.Rotate(radians);
+    m.MultiplyInPlace(r);
+    m.MultiplyInPlace(CAffine2D{1, 0, 0, 1, cx, cy});
+    return m;
+  };
+  const CAffine2D group = about((double(all.left) + all.right) / 2, (double(all.top) + all.bottom) / 2);
+  RECT oldArea, newArea;
+  RectSetEmpty(&oldArea);
+  RectSetEmpty(&newArea);
+  int turned = 0;
+  std::vector<DisplayObject*> selected;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    if (o->IsSelected()) selected.push_back(o);
+  }
+  for (DisplayObject* o : selected) {
+    const CAffine2D own =
+        aboutSelectionCentre ? group : about((double(o->m_bounds.left) + o->m_bounds.right) / 2, (double(o->m_bounds.top) + o->m_bounds.bottom) / 2);
+    o->RotateBy(degrees, &oldArea, &newArea, &turned, &own, recordUndo);
+  }
+  if (turned) {
+    RectUnion(&oldArea, &newArea);
+    InvalidateArea(oldArea);
+    MarkStale();
+    MarkModified();
+  }
+  return turned;
 }
 
 int CDisplayList::MoveResizeSelection(const GRECT* from, const GRECT* to, bool recordUndo, bool selectedOnly,

@@ -8,6 +8,7 @@
 #include "tools/ToolFeedback.h"
 #include "tools/DrawingTools.h"
 #include "tools/ReshapeTool.h"
+#include "tools/RotateTool.h"
 #include "tools/ZoomTools.h"
 #include "document/PlotLayer.h"
 
@@ -38,6 +39,8 @@ class CMapToolCommands : public CCmdTarget {
   void OnCurve() { StartCurveTool(TOOL_CURVE); }
   void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
   void OnReshape() { StartReshapeTool(); }
+  void OnFreeRotate() { StartRotateTool(); }
+  void OnUpdateFreeRotate(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ROTATE)); }
   void OnUpdateReshape(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_RESHAPE)); }
   void OnUpdateArea(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_AREA)); }
   void OnUpdateCurve(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_CURVE)); }
@@ -53,6 +56,8 @@ ON_COMMAND(1025, OnZoomIn)
 ON_COMMAND(1026, OnZoomOut)
 ON_COMMAND(1029, OnZoomRealtime)
 ON_COMMAND(1030, OnPanRealtime)
+ON_COMMAND(1075, OnFreeRotate)
+ON_UPDATE_COMMAND_UI(1075, OnUpdateFreeRotate)
 ON_COMMAND(1115, OnReshape)
 ON_UPDATE_COMMAND_UI(1115, OnUpdateReshape)
 ON_COMMAND(1051, OnArea)
