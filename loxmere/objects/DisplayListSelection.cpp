@@ -30,6 +30,16 @@ void MarkModified()
 {
   if (CObjectDocument* doc = GetCurrentObjectDocument()) doc->MarkModified();
 }
+
+// After objects moved: the old and new areas redrawn, the caches stale,
+// the document modified.
+void ChangedArea(CDisplayList* list, RECT oldArea, const RECT& newArea)
+{
+  RectUnion(&oldArea, &newArea);
+  InvalidateArea(oldArea);
+  list->MarkStale();
+  MarkModified();
+}
 }  // namespace
 
 SelectInRectDialogHook SetSelectInRectDialogHook(SelectInRectDialogHook hook)
@@ -155,12 +165,7 @@ int CDisplayList::AlignSelected(int horizontal, int vertical)
     const CAffine2D m{1, 0, 0, 1, dx, dy};
     o->TransformBy(&oldArea, &newArea, &moved, &m, 1.0, true, true);
   }
-  if (moved) {
-    RectUnion(&oldArea, &newArea);
-    InvalidateArea(oldArea);
-    MarkExtentStale();
-    MarkModified();
-  }
+  if (moved) ChangedArea(this, oldArea, newArea);
   return moved;
 }
 
@@ -192,12 +197,7 @@ int CDisplayList::RotateSelected(double degrees, bool aboutSelectionCentre, bool
         aboutSelectionCentre ? group : about((double(o->m_bounds.left) + o->m_bounds.right) / 2, (double(o->m_bounds.top) + o->m_bounds.bottom) / 2);
     o->RotateBy(degrees, &oldArea, &newArea, &turned, &own, recordUndo);
   }
-  if (turned) {
-    RectUnion(&oldArea, &newArea);
-    InvalidateArea(oldArea);
-    MarkStale();
-    MarkModified();
-  }
+  if (turned) ChangedArea(this, oldArea, newArea);
   return turned;
 }
 
@@ -220,14 +220,10 @@ int CDisplayList::MoveResizeSelection(const GRECT* from, const GRECT* to, bool r
     if (selectedOnly && !o->IsSelected()) continue;
     if (o->m_kind == DOK_LEGEND && !withLegends) continue;
     if (o->m_kind == DOK_SCALE && !withScales) continue;
-    if (!selectedOnly && o->IsIDLabel()) continue;  // they follow their owners
     o->TransformBy(&oldArea, &newArea, &moved, &m, scale, recordUndo, selectedOnly);
   }
   if (moved) {
-    RectUnion(&oldArea, &newArea);
-    InvalidateArea(oldArea);
-    MarkStale();
-    MarkModified();
+    ChangedArea(this, oldArea, newArea);
     NotifySelectionChanged();
   }
   return moved;

@@ -7,6 +7,7 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolFeedback.h"
 #include "tools/DrawingTools.h"
+#include "tools/MoveSizeTool.h"
 #include "tools/ReshapeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/ZoomTools.h"
@@ -39,6 +40,8 @@ class CMapToolCommands : public CCmdTarget {
   void OnCurve() { StartCurveTool(TOOL_CURVE); }
   void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
   void OnReshape() { StartReshapeTool(); }
+  void OnMoveSizeAll() { StartMoveSizeTool(TOOL_MOVE_SIZE); }
+  void OnUpdateMoveSizeAll(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_MOVE_SIZE)); }
   void OnFreeRotate() { StartRotateTool(); }
   void OnUpdateFreeRotate(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ROTATE)); }
   void OnUpdateReshape(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_RESHAPE)); }
@@ -58,6 +61,8 @@ ON_COMMAND(1029, OnZoomRealtime)
 ON_COMMAND(1030, OnPanRealtime)
 ON_COMMAND(1075, OnFreeRotate)
 ON_UPDATE_COMMAND_UI(1075, OnUpdateFreeRotate)
+ON_COMMAND(1096, OnMoveSizeAll)
+ON_UPDATE_COMMAND_UI(1096, OnUpdateMoveSizeAll)
 ON_COMMAND(1115, OnReshape)
 ON_UPDATE_COMMAND_UI(1115, OnUpdateReshape)
 ON_COMMAND(1051, OnArea)

@@ -448,13 +448,7 @@ void CSelectTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
       DrawDeviceFeedback(view);
     }
     DrawDeviceFeedback(view);  // erase
-    const int step = repeat ? static_cast<int>(repeat) : 1;
-    const int dx = key == VK_LEFT ? -step : key == VK_RIGHT ? step : 0;
-    const int dy = key == VK_UP ? -step : key == VK_DOWN ? step : 0;
-    m_feedback.left += dx;
-    m_feedback.right += dx;
-    m_feedback.top += dy;
-    m_feedback.bottom += dy;
+    StepByArrow(&m_feedback, key, repeat);
     DrawDeviceFeedback(view);
   }
 }
@@ -471,24 +465,38 @@ void CSelectTool::OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags)
     DrawDeviceFeedback(view);  // erase
     m_feedbackShown = false;
     m_keyboardMove = false;
-    POINT corner{m_feedback.left, m_feedback.top};
-    view->DeviceToLogical(&corner, 1);
-    // the start bounds' size, at the new corner (page y may run the other way)
-    RECT device = m_keyMoveStart;
-    view->LogicalToDevice(&device);
-    RECT target = m_keyMoveStart;
-    POINT startCorner{device.left, device.top};
-    view->DeviceToLogical(&startCorner, 1);
-    const int ox = corner.x - startCorner.x, oy = corner.y - startCorner.y;
-    target.left += ox;
-    target.right += ox;
-    target.top += oy;
-    target.bottom += oy;
-    ApplyMoveResize(view, target, false);
+    ApplyMoveResize(view, MovedByDeviceFeedback(view, m_keyMoveStart, m_feedback), false);
     ShowHandles(true);
     return;
   }
   CTool::OnKeyUp(view, key, repeat, flags);
+}
+
+void StepByArrow(RECT* r, UINT key, UINT repeat)
+{
+  const int step = repeat ? static_cast<int>(repeat) : 1;
+  const int dx = key == VK_LEFT ? -step : key == VK_RIGHT ? step : 0;
+  const int dy = key == VK_UP ? -step : key == VK_DOWN ? step : 0;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+}
+
+RECT MovedByDeviceFeedback(CPlotView* view, const RECT& page, const RECT& feedback)
+{
+  RECT device = page;
+  view->LogicalToDevice(&device);
+  POINT now{feedback.left, feedback.top}, then{device.left, device.top};
+  view->DeviceToLogical(&now, 1);
+  view->DeviceToLogical(&then, 1);
+  RECT moved = page;
+  const int ox = now.x - then.x, oy = now.y - then.y;
+  moved.left += ox;
+  moved.right += ox;
+  moved.top += oy;
+  moved.bottom += oy;
+  return moved;
 }
 
 void StartSelectTool(CPlotDoc* doc)

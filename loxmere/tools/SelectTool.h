@@ -28,6 +28,13 @@ constexpr int kDragThreshold = 3;
 RECT ComputeDragRect(const RECT& start, int dx, int dy, int handle, bool altFree,
                      const std::function<void(POINT*)>& snap);
 
+// A keyboard move's device rectangle stepped by an arrow key (the repeat
+// count pixels, 1 when 0).
+void StepByArrow(RECT* deviceRect, UINT key, UINT repeat);
+// The page rectangle moved as its device image moved to feedback (the
+// offset of the top-left corners, the size kept).
+RECT MovedByDeviceFeedback(CPlotView* view, const RECT& page, const RECT& feedback);
+
 class CSelectTool : public CTool {
  public:
   CSelectTool();

@@ -231,12 +231,7 @@ using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 #define IDC_IBEAM 32513
 #define IDC_WAIT 32514
 #define IDC_CROSS 32515
-#define IDC_SIZENWSE 32642
-#define IDC_SIZENESW 32643
-#define IDC_SIZEWE 32644
-#define IDC_SIZENS 32645
 #define IDC_SIZEALL 32646
-#define IDC_NO 32648
 #define IDC_HAND 32649
 
 // Drag and drop of files: the handle given with WM_DROPFILES
