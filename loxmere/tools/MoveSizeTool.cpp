@@ -78,7 +78,17 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
   m_extent = doc->m_mapFrame.bounds;
   doc->ComputeBounds(true, true, true, true, true, true, true, false);
   m_target = doc->m_mapFrame.bounds;
-  InvalidateSelectionOf(view, &m_target);
+  // the handles around the target (the selection is empty meanwhile)
+  SelectionHandleState& handles = view->Handles();
+  RECT r = m_target;
+  view->LogicalToDevice(&r);
+  r = Normal(r);
+  r.left -= 1;
+  r.top -= 1;
+  r.right += 1;
+  r.bottom += 1;
+  ComputeHandleRects(r, g_handleWidth, g_handleHeight, handles.rects, &handles.bounds);
+  handles.count = 8;
   view->Invalidate(FALSE);
   if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(&m_target);
 }
