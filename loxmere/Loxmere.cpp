@@ -7,11 +7,13 @@
 #include "afx/Exceptions.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
+#include "analysis/BufferZone.h"
 #include "app/CrashHandler.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -102,7 +104,9 @@ int main(int argc, char** argv)
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
+  InstallPropertyInspector(g_app, windows);
   InstallMapTypes();
+  InstallBufferBuilders();
   InstallMapTools();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);

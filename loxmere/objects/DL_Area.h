@@ -197,3 +197,9 @@ bool AddListAreasToPolygon(CDisplayList* list, CImaPolygon* polygon);
 using AreaBufferBuilder = bool (*)(DL_Area* area, CDisplayList* target, double pageDistance, bool inner,
                                    double distance2);
 AreaBufferBuilder SetAreaBufferBuilder(AreaBufferBuilder builder);
+// The same service for curves and points: the zone at a page width (the
+// tolerance a fraction of it) into the target list. Returns the previous one.
+using OutlineBufferBuilder = bool (*)(DisplayObject* object, CDisplayList* target, double pageWidth,
+                                      double tolerance);
+OutlineBufferBuilder SetCurveBufferBuilder(OutlineBufferBuilder builder);
+OutlineBufferBuilder SetPointBufferBuilder(OutlineBufferBuilder builder);

@@ -23,6 +23,8 @@ class DL_Curve : public DisplayObject {
   ~DL_Curve() override;
 
   void Serialize(CArchive& ar) override;
+  // Bit 4 of the kinds: the buffer zone of the curve (ObjectBuffers.cpp).
+  bool CreateBuffer(CDisplayList* target, int kinds, double width, double tolerance) override;
   DisplayObject* Clone(CDisplayList* target) override;
   void RecordUndo() override;
   bool IsKindShown() const override { return KindShownInList(); }

@@ -45,6 +45,8 @@ class DL_Point : public DisplayObject {
   bool SetAttributeText(int code, const char* text) override { return SetAttributeTextBase(code, text); }
   GPOINT* CentroidRef() override { return &m_centroid; }
   void GetCenter(GPOINT* out) const override;
+  // Bit 1 of the kinds: the buffer zone of the point (ObjectBuffers.cpp).
+  bool CreateBuffer(CDisplayList* target, int kinds, double width, double tolerance) override;
   bool IsBoundaryObject() const override { return true; }
   bool SupportsIDs() const override { return true; }
   // The switches: centroid again, (the others are the kinds' with vertices).

@@ -1,0 +1,285 @@
+// The spatial-analysis engines side by side with the peer engines on the same
+// data: GEOS for set operations and buffers, qhull for Delaunay and hulls.
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+#include <shapefil.h>
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/BufferZone.h"
+#include "analysis/ConvexHull.h"
+#include "analysis/IntersectionPoints.h"
+#include "analysis/TriangulationVoronoi.h"
+#include "analysis/area.h"
+
+namespace {
+
+struct Shape {
+  std::vector<GPOINT> points;
+  std::vector<int> counts;
+};
+
+const std::vector<Shape>& States()
+{
+  static std::vector<Shape> states = [] {
+    std::vector<Shape> out;
+    SHPHandle h = SHPOpen((std::string(LX_SOURCE_DIR) + "/samples/us_states.shp").c_str(), "rb");
+    if (h == nullptr) return out;
+    int n = 0;
+    SHPGetInfo(h, &n, nullptr, nullptr, nullptr);
+    for (int i = 0; i < n; ++i) {
+      SHPObject* o = SHPReadObject(h, i);
+      Shape s;
+      for (int p = 0; p < o->nParts; ++p) {
+        const int b = o->panPartStart[p], e = p + 1 < o->nParts ? o->panPartStart[p + 1] : o->nVertices;
+        for (int v = b; v < e; ++v) s.points.push_back({o->padfX[v], o->padfY[v]});
+        s.counts.push_back(e - b);
+      }
+      SHPDestroyObject(o);
+      out.push_back(std::move(s));
+    }
+    SHPClose(h);
+    return out;
+  }();
+  return states;
+}
+
+const std::vector<Shape>& RandomPolygons()
+{
+  static std::vector<Shape> polys = [] {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(0, 1000), rad(2, 12), f(0.5, 1);
+    std::vector<Shape> out;
+    for (int i = 0; i < 10000; ++i) {
+      Shape s;
+      const double cx = pos(rng), cy = pos(rng), r = rad(rng);
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * 2 * M_PI / 8;
+        s.points.push_back({cx + r * f(rng) * std::cos(a), cy + r * f(rng) * std::sin(a)});
+      }
+      s.points.push_back(s.points.front());
+      s.counts.push_back(9);
+      out.push_back(std::move(s));
+    }
+    return out;
+  }();
+  return polys;
+}
+
+std::vector<AreaCopy> Copies(const std::vector<Shape>& shapes)
+{
+  std::vector<AreaCopy> c;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    AreaCopy a;
+    if (MakeAreaCopy(shapes[i].points.data(), shapes[i].counts.data(), static_cast<int>(shapes[i].counts.size()),
+                     static_cast<int>(i), a))
+      c.push_back(std::move(a));
+  }
+  return c;
+}
+
+GEOSGeometry* GeosPolygon(GEOSContextHandle_t ctx, const GPOINT* p, int n)
+{
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(n), 2);
+  for (int i = 0; i < n; ++i) GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), p[i].x, p[i].y);
+  GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(n - 1), p[0].x, p[0].y);
+  return GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0);
+}
+
+// Each ring a valid polygon, gathered in one collection.
+GEOSGeometry* GeosCollection(GEOSContextHandle_t ctx, const std::vector<Shape>& shapes)
+{
+  std::vector<GEOSGeometry*> parts;
+  for (const Shape& s : shapes) {
+    size_t off = 0;
+    for (int c : s.counts) {
+      GEOSGeometry* g = GeosPolygon(ctx, &s.points[off], c);
+      off += static_cast<size_t>(c);
+      GEOSGeometry* v = GEOSMakeValid_r(ctx, g);
+      GEOSGeom_destroy_r(ctx, g);
+      parts.push_back(v);
+    }
+  }
+  return GEOSGeom_createCollection_r(ctx, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+}
+
+void UnionOurs(benchmark::State& state, const std::vector<Shape>& shapes)
+{
+  const auto copies = Copies(shapes);
+  for (auto _ : state) {
+    std::vector<UnionGroup> groups;
+    benchmark::DoNotOptimize(UnionAreaGroups(copies, false, groups));
+  }
+}
+
+void UnionGeos(benchmark::State& state, const std::vector<Shape>& shapes)
+{
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  GEOSGeometry* coll = GeosCollection(ctx, shapes);
+  for (auto _ : state) {
+    GEOSGeometry* u = GEOSUnaryUnion_r(ctx, coll);
+    GEOSGeom_destroy_r(ctx, u);
+  }
+  GEOSGeom_destroy_r(ctx, coll);
+  GEOS_finish_r(ctx);
+}
+
+void BM_UnionStates(benchmark::State& s) { UnionOurs(s, States()); }
+void BM_UnionStates_Geos(benchmark::State& s) { UnionGeos(s, States()); }
+void BM_UnionRandom10000(benchmark::State& s) { UnionOurs(s, RandomPolygons()); }
+void BM_UnionRandom10000_Geos(benchmark::State& s) { UnionGeos(s, RandomPolygons()); }
+BENCHMARK(BM_UnionStates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionStates_Geos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionRandom10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionRandom10000_Geos)->Unit(benchmark::kMillisecond);
+
+void BM_BufferStateRings(benchmark::State& state)
+{
+  const auto& st = States();
+  for (auto _ : state) {
+    for (const Shape& s : st) {
+      size_t off = 0;
+      for (int c : s.counts) {
+        PointVec zone;
+        RingCounts zc;
+        BuildAreaBufferOutline(&s.points[off], &c, 1, 0.25, false, 0.01, zone, zc);
+        off += static_cast<size_t>(c);
+        benchmark::DoNotOptimize(zone.data());
+      }
+    }
+  }
+}
+void BM_BufferStateRings_Geos(benchmark::State& state)
+{
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> rings;
+  for (const Shape& s : States()) {
+    size_t off = 0;
+    for (int c : s.counts) {
+      rings.push_back(GeosPolygon(ctx, &s.points[off], c));
+      off += static_cast<size_t>(c);
+    }
+  }
+  for (auto _ : state)
+    for (GEOSGeometry* g : rings) GEOSGeom_destroy_r(ctx, GEOSBuffer_r(ctx, g, 0.25, 8));
+  for (GEOSGeometry* g : rings) GEOSGeom_destroy_r(ctx, g);
+  GEOS_finish_r(ctx);
+}
+BENCHMARK(BM_BufferStateRings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferStateRings_Geos)->Unit(benchmark::kMillisecond);
+
+std::vector<GPOINT> WavyRing(int n)
+{
+  std::vector<GPOINT> r;
+  for (int i = 0; i < n; ++i) {
+    const double a = i * 2 * M_PI / n;
+    const double rad = 100 + 3 * std::sin(a * 40);
+    r.push_back({rad * std::cos(a), rad * std::sin(a)});
+  }
+  r.push_back(r.front());
+  return r;
+}
+
+void BM_BufferRing10000(benchmark::State& state)
+{
+  const auto ring = WavyRing(10000);
+  const int n = static_cast<int>(ring.size());
+  for (auto _ : state) {
+    PointVec zone;
+    RingCounts zc;
+    BuildAreaBufferOutline(ring.data(), &n, 1, 2.0, false, 0.01, zone, zc);
+    benchmark::DoNotOptimize(zone.data());
+  }
+}
+BENCHMARK(BM_BufferRing10000)->Unit(benchmark::kMillisecond);
+
+std::vector<GPOINT> RandomPoints(int n)
+{
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(0, 1e4);
+  std::vector<GPOINT> p(n);
+  for (auto& q : p) q = {u(rng), u(rng)};
+  return p;
+}
+
+void BM_Delaunay1M(benchmark::State& state)
+{
+  const auto pts = RandomPoints(1000000);
+  for (auto _ : state) {
+    CTriangulationVoronoi tv(false);
+    tv.AddSites(pts.data(), static_cast<int>(pts.size()), nullptr);
+    tv.Run();
+    benchmark::DoNotOptimize(tv.Triangles().data());
+  }
+}
+
+void RunQhull(benchmark::State& state, const char* options, int n)
+{
+  const auto pts = RandomPoints(n);
+  std::vector<coordT> coords;
+  for (const auto& p : pts) {
+    coords.push_back(p.x);
+    coords.push_back(p.y);
+  }
+  for (auto _ : state) {
+    qhT qh_qh;
+    qhT* qh = &qh_qh;
+    QHULL_LIB_CHECK
+    qh_zero(qh, stderr);
+    const int err = qh_new_qhull(qh, 2, n, coords.data(), False, const_cast<char*>(options), nullptr, stderr);
+    benchmark::DoNotOptimize(err);
+    qh_freeqhull(qh, !qh_ALL);
+    int curlong, totlong;
+    qh_memfreeshort(qh, &curlong, &totlong);
+  }
+}
+
+void BM_Delaunay1M_Qhull(benchmark::State& state) { RunQhull(state, "qhull d Qt Qbb Qc Qz", 1000000); }
+BENCHMARK(BM_Delaunay1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Delaunay1M_Qhull)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Hull1M(benchmark::State& state)
+{
+  const auto pts = RandomPoints(1000000);
+  for (auto _ : state) {
+    std::vector<GPOINT> ring;
+    ConvexHullRing(pts.data(), static_cast<int>(pts.size()), ring);
+    benchmark::DoNotOptimize(ring.data());
+  }
+}
+void BM_Hull1M_Qhull(benchmark::State& state) { RunQhull(state, "qhull", 1000000); }
+BENCHMARK(BM_Hull1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hull1M_Qhull)->Unit(benchmark::kMillisecond);
+
+void BM_Crossings100000(benchmark::State& state)
+{
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(0, 1e4), d(-30, 30);
+  std::vector<OutlineRecord> outlines(1000);
+  for (auto& o : outlines) {
+    GPOINT p{u(rng), u(rng)};
+    o.points.push_back(p);
+    for (int k = 0; k < 100; ++k) {
+      p = {p.x + d(rng), p.y + d(rng)};
+      o.points.push_back(p);
+    }
+    o.ringCounts = {101};
+  }
+  for (auto _ : state) {
+    std::vector<CrossingRecord> c;
+    FindCrossings(outlines, c);
+    benchmark::DoNotOptimize(c.data());
+  }
+}
+BENCHMARK(BM_Crossings100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

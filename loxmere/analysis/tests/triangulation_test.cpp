@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "analysis/TriangulationVoronoi.h"
+#include "base/Geometry.h"
+#include "peers.h"
+
+namespace {
+
+std::vector<GPOINT> RandomSites(int n, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::vector<GPOINT> p(n);
+  for (auto& q : p) q = {u(rng), u(rng)};
+  return p;
+}
+
+TEST(Triangulation, TrianglesEqualTheDelaunayProgramsOn10000Sites)
+{
+  const auto sites = RandomSites(10000, 11);
+  CTriangulationVoronoi tv(false);
+  tv.AddSites(sites.data(), static_cast<int>(sites.size()), nullptr);
+  ASSERT_TRUE(tv.Run());
+  std::map<std::pair<double, double>, int> index;
+  for (int i = 0; i < static_cast<int>(sites.size()); ++i) index[{sites[i].x, sites[i].y}] = i;
+  std::set<std::array<int, 3>> ours;
+  for (const TriangleRecord& t : tv.Triangles()) {
+    std::array<int, 3> k{};
+    for (int c = 0; c < 3; ++c) k[c] = index.at({t.corners[c].x, t.corners[c].y});
+    std::sort(k.begin(), k.end());
+    ours.insert(k);
+  }
+  EXPECT_EQ(ours.size(), tv.Triangles().size());  // no triangle twice
+  const auto lines = peers::RunQhull("qdelaunay Qt i", sites);
+  ASSERT_GT(lines.size(), 1u) << "qdelaunay did not run";
+  std::set<std::array<int, 3>> peer;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    std::array<int, 3> k{};
+    in >> k[0] >> k[1] >> k[2];
+    std::sort(k.begin(), k.end());
+    peer.insert(k);
+  }
+  EXPECT_EQ(ours, peer);
+  // Every Delaunay edge is reported once per bisector, joining two sites.
+  EXPECT_GE(tv.Segments().size(), sites.size() * 2);
+}
+
+// The cell of site i by brute force: the box cut by the half-planes nearer
+// to site i than to each other site.
+std::vector<GPOINT> BruteCell(const std::vector<GPOINT>& sites, int i, double x0, double x1, double y0, double y1)
+{
+  std::vector<GPOINT> poly{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  const GPOINT s = sites[i];
+  for (size_t j = 0; j < sites.size() && !poly.empty(); ++j) {
+    if (static_cast<int>(j) == i) continue;
+    const GPOINT t = sites[j];
+    const double nx = t.x - s.x, ny = t.y - s.y;
+    const double c = (t.x * t.x + t.y * t.y - s.x * s.x - s.y * s.y) / 2;
+    auto side = [&](const GPOINT& p) { return nx * p.x + ny * p.y - c; };
+    std::vector<GPOINT> out;
+    for (size_t k = 0; k < poly.size(); ++k) {
+      const GPOINT a = poly[k], b = poly[(k + 1) % poly.size()];
+      const double fa = side(a), fb = side(b);
+      if (fa <= 0) out.push_back(a);
+      if ((fa < 0 && fb > 0) || (fa > 0 && fb < 0)) {
+        const double t2 = fa / (fa - fb);
+        out.push_back({a.x + t2 * (b.x - a.x), a.y + t2 * (b.y - a.y)});
+      }
+    }
+    poly.swap(out);
+  }
+  poly.push_back(poly.front());
+  return poly;
+}
+
+TEST(Thiessen, CellsEqualTheVoronoiCellsClippedToTheBox)
+{
+  const auto sites = RandomSites(300, 5);
+  CTriangulationVoronoi tv(true);
+  tv.AddSites(sites.data(), static_cast<int>(sites.size()), nullptr);
+  ASSERT_TRUE(tv.Run());
+  ASSERT_EQ(tv.Cells().size(), sites.size());
+  std::vector<GPOINT> ordered;
+  for (int i = 0; i < tv.SiteCount(); ++i) ordered.push_back(tv.SitePosition(i));
+  double total = 0;
+  for (int i = 0; i < tv.SiteCount(); ++i) {
+    std::vector<GPOINT> ring;
+    EXPECT_TRUE(tv.AssembleCellRing(tv.Cells()[i], ring)) << i;
+    ASSERT_GT(ring.size(), 3u) << i;
+    const double ours = std::fabs(PolygonSignedArea(ring.data(), static_cast<int>(ring.size())));
+    const auto brute = BruteCell(ordered, i, tv.pxmin, tv.pxmax, tv.pymin, tv.pymax);
+    const double ref = std::fabs(PolygonSignedArea(brute.data(), static_cast<int>(brute.size())));
+    EXPECT_NEAR(ours, ref, 1e-9 * ref) << i;
+    EXPECT_EQ(PointInRing(ordered[i], ring.data(), static_cast<int>(ring.size())), 1) << i;
+    total += ours;
+  }
+  const double box = (tv.pxmax - tv.pxmin) * (tv.pymax - tv.pymin);
+  EXPECT_NEAR(total, box, 1e-9 * box);
+}
+
+TEST(Thiessen, ThreeCollinearSitesGiveOnlyTheMiddleCell)
+{
+  CTriangulationVoronoi tv(true);
+  const GPOINT sites[3] = {{0, 0}, {10, 0}, {20, 0}};
+  tv.AddSites(sites, 3, nullptr);
+  ASSERT_TRUE(tv.Run());
+  std::vector<int> sizes;
+  for (const auto& cell : tv.Cells()) {
+    std::vector<GPOINT> ring;
+    tv.AssembleCellRing(cell, ring);
+    sizes.push_back(static_cast<int>(ring.size()));
+  }
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_LE(sizes[0], 3);
+  EXPECT_GT(sizes[1], 3);
+  EXPECT_LE(sizes[2], 3);
+  CTriangulationVoronoi tri(false);
+  tri.AddSites(sites, 3, nullptr);
+  ASSERT_TRUE(tri.Run());
+  EXPECT_TRUE(tri.Triangles().empty());
+}
+
+TEST(Thiessen, SitesWithinTheToleranceMerge)
+{
+  CTriangulationVoronoi tv(false);
+  tv.AddSite({1, 1}, nullptr);
+  tv.AddSite({1 + 5e-7, 1 - 5e-7}, nullptr);
+  tv.AddSite({0, 0}, nullptr);
+  tv.AddSite({2, 0}, nullptr);
+  tv.AddSite({2 + 2e-6, 0}, nullptr);
+  EXPECT_EQ(tv.SiteCount(), 4);
+  // Ordered by y, then x.
+  EXPECT_EQ(tv.SitePosition(0).x, 0);
+  EXPECT_EQ(tv.SitePosition(1).x, 2);
+  EXPECT_EQ(tv.SitePosition(3).y, 1);
+  ASSERT_TRUE(tv.Run());
+  EXPECT_EQ(tv.Triangles().size(), 2u);
+}
+
+TEST(Thiessen, ReChainingThatFindsTheSameConnectionEnds)
+{
+  // Two segments end on the left box edge and a third lies apart: the
+  // connection along the box does not reach the chain, and would be found
+  // again after every re-chaining.
+  CTriangulationVoronoi tv(true);
+  tv.pxmin = 0;
+  tv.pxmax = 10;
+  tv.pymin = 0;
+  tv.pymax = 10;
+  ThiessenCell cell;
+  cell.x = 5;
+  cell.y = 5;
+  cell.segments = {{6, 6, 7, 7}, {0, 1, 3, 1}, {0, 3, 3, 3}};
+  std::vector<GPOINT> ring;
+  EXPECT_FALSE(tv.AssembleCellRing(cell, ring));
+  EXPECT_FALSE(ring.empty());
+}
+
+TEST(Thiessen, CancelStopsTheSweep)
+{
+  const auto sites = RandomSites(500, 3);
+  CTriangulationVoronoi tv(true);
+  tv.AddSites(sites.data(), 500, nullptr);
+  int calls = 0;
+  EXPECT_FALSE(tv.Run([&](int, int) { return ++calls < 100; }));
+  EXPECT_EQ(calls, 100);
+}
+
+TEST(Triangulation, TrianglesGoToTheSinkWhenCollected)
+{
+  const GPOINT sites[4] = {{0, 0}, {10, 0}, {0, 10}, {10, 11}};
+  CTriangulationVoronoi tv(false);
+  std::vector<TriangleRecord> sink;
+  tv.collectTriangles = true;
+  tv.triangleSink = &sink;
+  for (int i = 0; i < 4; ++i) tv.AddSite(sites[i], nullptr, 100 + i);
+  ASSERT_TRUE(tv.Run());
+  EXPECT_TRUE(tv.Triangles().empty());
+  ASSERT_EQ(sink.size(), 2u);
+  double area = 0;
+  for (const auto& t : sink) {
+    const GPOINT ring[4] = {t.corners[0], t.corners[1], t.corners[2], t.corners[0]};
+    area += std::fabs(PolygonSignedArea(ring, 4));
+    for (int c = 0; c < 3; ++c) EXPECT_GE(t.values[c], 100);
+  }
+  EXPECT_NEAR(area, 105, 1e-9);
+}
+
+}  // namespace

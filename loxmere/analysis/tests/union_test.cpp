@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <random>
+#include <string>
+
+#include "analysis/area.h"
+#include "base/Geometry.h"
+#include "peers.h"
+
+namespace {
+
+// The polygon class rounds every vertex to 2^-30 of the largest coordinate
+// of an operation; results agree with the peer to that rounding, which over
+// the outlines' lengths comes to some 1e-8 of the areas.
+constexpr double kAgreement = 1e-7;
+
+AreaCopy Ring(std::vector<GPOINT> pts, int source)
+{
+  pts.push_back(pts.front());
+  AreaCopy c;
+  const int n = static_cast<int>(pts.size());
+  EXPECT_TRUE(MakeAreaCopy(pts.data(), &n, 1, source, c));
+  return c;
+}
+
+AreaCopy Box(double x0, double y0, double x1, double y1, int source)
+{
+  return Ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, source);
+}
+
+GEOSGeometry* PolygonGeom(const peers::Geos& g, const CImaPolygon& p)
+{
+  std::vector<GPOINT> pts;
+  std::vector<int> counts;
+  PolygonRings(p, pts, counts);
+  return g.FromRings(pts, counts);
+}
+
+// Union of all copies by the groups, as one geometry.
+GEOSGeometry* GroupsGeom(const peers::Geos& g, const std::vector<UnionGroup>& groups,
+                         const std::vector<AreaCopy>& copies)
+{
+  std::vector<GEOSGeometry*> parts;
+  for (const auto& grp : groups) {
+    if (!grp.merged.empty()) {
+      parts.push_back(PolygonGeom(g, grp.polygon));
+    } else {
+      const AreaCopy& c = copies[grp.seed];
+      parts.push_back(g.FromRings(c.points, c.ringCounts));
+    }
+  }
+  GEOSGeometry* coll = GEOSGeom_createCollection_r(g.ctx(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                   static_cast<unsigned>(parts.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.ctx(), coll);
+  g.Free(coll);
+  return u;
+}
+
+GEOSGeometry* PeerUnion(const peers::Geos& g, const std::vector<AreaCopy>& copies)
+{
+  std::vector<GEOSGeometry*> parts;
+  for (const auto& c : copies) parts.push_back(g.FromRings(c.points, c.ringCounts));
+  GEOSGeometry* coll = GEOSGeom_createCollection_r(g.ctx(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                   static_cast<unsigned>(parts.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.ctx(), coll);
+  g.Free(coll);
+  return u;
+}
+
+std::vector<AreaCopy> States(double scale)
+{
+  std::vector<AreaCopy> out;
+  SHPHandle h = SHPOpen((std::string(LX_SOURCE_DIR) + "/samples/us_states.shp").c_str(), "rb");
+  if (h == nullptr) return out;
+  int n = 0, type = 0;
+  SHPGetInfo(h, &n, &type, nullptr, nullptr);
+  for (int i = 0; i < n; ++i) {
+    SHPObject* o = SHPReadObject(h, i);
+    if (o == nullptr) continue;
+    std::vector<GPOINT> pts;
+    std::vector<int> counts;
+    for (int p = 0; p < o->nParts; ++p) {
+      const int b = o->panPartStart[p], e = p + 1 < o->nParts ? o->panPartStart[p + 1] : o->nVertices;
+      for (int v = b; v < e; ++v) pts.push_back({o->padfX[v] * scale, o->padfY[v] * scale});
+      counts.push_back(e - b);
+    }
+    SHPDestroyObject(o);
+    AreaCopy c;
+    if (MakeAreaCopy(pts.data(), counts.data(), static_cast<int>(counts.size()), static_cast<int>(out.size()), c))
+      out.push_back(std::move(c));
+  }
+  SHPClose(h);
+  return out;
+}
+
+TEST(AreaUnion, StatesEqualThePeersUnaryUnion)
+{
+  const auto states = States(1000);  // page units of 1/1000 degree
+  ASSERT_GE(states.size(), 49u);
+  std::vector<UnionGroup> groups;
+  ASSERT_GT(UnionAreaGroups(states, false, groups), 0);
+  peers::Geos g;
+  GEOSGeometry* ours = GroupsGeom(g, groups, states);
+  GEOSGeometry* peer = PeerUnion(g, states);
+  const double area = g.Area(peer);
+  EXPECT_LE(g.SymDiffArea(ours, peer), kAgreement * area);
+  g.Free(ours);
+  g.Free(peer);
+}
+
+TEST(AreaUnion, RandomPolygonsEqualThePeersUnaryUnion)
+{
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> pos(0, 100), rad(1, 8);
+  std::vector<AreaCopy> copies;
+  for (int i = 0; i < 200; ++i) {
+    const double cx = pos(rng), cy = pos(rng), r = rad(rng);
+    std::vector<GPOINT> ring;
+    for (int k = 0; k < 7; ++k) {
+      const double a = k * 2 * M_PI / 7;
+      const double rr = r * (0.5 + 0.5 * std::uniform_real_distribution<double>(0, 1)(rng));
+      ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    copies.push_back(Ring(ring, i));
+  }
+  std::vector<UnionGroup> groups;
+  ASSERT_GT(UnionAreaGroups(copies, false, groups), 0);
+  peers::Geos g;
+  GEOSGeometry* ours = GroupsGeom(g, groups, copies);
+  GEOSGeometry* peer = PeerUnion(g, copies);
+  EXPECT_LE(g.SymDiffArea(ours, peer), kAgreement * g.Area(peer));
+  g.Free(ours);
+  g.Free(peer);
+}
+
+TEST(AreaUnion, AreaMeetingTheUnionOnlyThroughALaterOneJoinsInTheNextPass)
+{
+  // X, Y, Z in list order: Z overlaps X, Y overlaps only Z, and Y's bounds
+  // do not meet X's.
+  std::vector<AreaCopy> c{Box(0, 0, 10, 10, 0), Box(30, 0, 40, 10, 1), Box(8, 2, 32, 8, 2)};
+  std::vector<UnionGroup> groups;
+  ASSERT_EQ(UnionAreaGroups(c, false, groups), 1);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].seed, 0);
+  EXPECT_EQ(groups[0].merged, (std::vector<int>{2, 1}));
+  std::vector<GPOINT> pts;
+  std::vector<int> counts;
+  PolygonRings(groups[0].polygon, pts, counts);
+  EXPECT_EQ(counts.size(), 1u);
+  EXPECT_NEAR(std::fabs(PolyPolygonArea(pts.data(), static_cast<int>(pts.size()), counts.data(), 1)),
+              100 + 100 + 24 * 6 - 2 * 2 * 6, 1e-6);
+}
+
+TEST(AreaUnion, InsideMergesAndDisjointStays)
+{
+  std::vector<AreaCopy> c{Box(0, 0, 10, 10, 0), Box(2, 2, 4, 4, 1), Box(50, 50, 60, 60, 2)};
+  std::vector<UnionGroup> groups;
+  ASSERT_EQ(UnionAreaGroups(c, false, groups), 1);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].merged, (std::vector<int>{1}));
+  EXPECT_TRUE(groups[1].merged.empty());
+  EXPECT_EQ(groups[1].seed, 2);
+}
+
+TEST(AreaIntersection, ThirdMeetingNoneGivesNothing)
+{
+  std::vector<AreaCopy> c{Box(0, 0, 10, 10, 0), Box(5, 5, 15, 15, 1), Box(50, 50, 60, 60, 2)};
+  CImaPolygon result;
+  EXPECT_EQ(IntersectAreaCopies(c, result), 0);
+  c.pop_back();
+  ASSERT_EQ(IntersectAreaCopies(c, result), 1);
+  std::vector<GPOINT> pts;
+  std::vector<int> counts;
+  PolygonRings(result, pts, counts);
+  EXPECT_NEAR(std::fabs(PolygonSignedArea(pts.data(), counts[0])), 25, 1e-9);
+  EXPECT_EQ(IntersectAreaCopies({Box(0, 0, 1, 1, 0)}, result), 0);
+}
+
+TEST(AreaIntersection, EqualsThePeerOnRandomPairs)
+{
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(0, 10);
+  peers::Geos g;
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<GPOINT> a, b;
+    for (int k = 0; k < 9; ++k) {
+      const double ang = k * 2 * M_PI / 9;
+      a.push_back({5 + (2 + u(rng) / 3) * std::cos(ang), 5 + (2 + u(rng) / 3) * std::sin(ang)});
+      b.push_back({7 + (2 + u(rng) / 3) * std::cos(ang), 6 + (2 + u(rng) / 3) * std::sin(ang)});
+    }
+    std::vector<AreaCopy> c{Ring(a, 0), Ring(b, 1)};
+    CImaPolygon result;
+    ASSERT_EQ(IntersectAreaCopies(c, result), 1);
+    GEOSGeometry* ours = PolygonGeom(g, result);
+    GEOSGeometry* ga = g.FromRings(c[0].points, c[0].ringCounts);
+    GEOSGeometry* gb = g.FromRings(c[1].points, c[1].ringCounts);
+    GEOSGeometry* peer = GEOSIntersection_r(g.ctx(), ga, gb);
+    EXPECT_LE(g.SymDiffArea(ours, peer), kAgreement * g.Area(peer));
+    g.Free(ours);
+    g.Free(ga);
+    g.Free(gb);
+    g.Free(peer);
+  }
+}
+
+}  // namespace
