@@ -25,6 +25,7 @@
 #include "shell/MessageDialog.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "tools/MapTools.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
   InstallGraticule();
   InstallBufferBuilders();
   InstallFurniture();
+  InstallMapTools();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

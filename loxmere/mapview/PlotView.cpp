@@ -41,6 +41,8 @@ ON_COMMAND(1021, OnFitToWindow)
 ON_UPDATE_COMMAND_UI(1021, OnUpdateFitToWindow)
 ON_COMMAND(1022, OnZoomPage)
 ON_COMMAND(1023, OnZoomActualSize)
+ON_COMMAND(1028, OnZoomSelected)
+ON_UPDATE_COMMAND_UI(1028, OnUpdateZoomSelected)
 ON_COMMAND(1238, OnZoomInStep)
 ON_COMMAND(1239, OnZoomOutStep)
 ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
@@ -280,6 +282,21 @@ void CPlotView::OnZoomPage()
   CUndoScope undo(7305);
   ZoomToPage();
   undo.End(true);
+}
+
+void CPlotView::OnZoomSelected()
+{
+  CUndoScope undo(7305);
+  ZoomToSelection();
+  undo.End(true);
+}
+
+void CPlotView::OnUpdateZoomSelected(CCmdUI* ui)
+{
+  CPlotDoc* doc = GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  ui->Enable(list && list->GetSelectedCount() > 0);
 }
 
 void CPlotView::OnZoomActualSize()

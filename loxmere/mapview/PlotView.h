@@ -66,6 +66,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
   void OnUpdateFitToWindow(CCmdUI* ui);
   void OnZoomPage();        // 1022
   void OnZoomActualSize();  // 1023
+  void OnZoomSelected();    // 1028
+  void OnUpdateZoomSelected(CCmdUI* ui);
   void OnZoomInStep();      // 1238
   void OnZoomOutStep();     // 1239
 

@@ -3,6 +3,8 @@
 #include "base/Undo.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "mapview/PlotView.h"
 #include "shell/MapApp.h"
 
@@ -60,6 +62,18 @@ void ZoomToPage()
   if (!doc) return;
   const RECT& page = doc->GetPageRect();
   view->ZoomToRect(page.left, page.top, page.right, page.bottom, true, false, nullptr, nullptr);
+}
+
+void ZoomToSelection()
+{
+  CPlotView* view = CurrentPlotView();
+  CPlotDoc* doc = view ? view->GetPlotDoc() : nullptr;
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list || list->GetSelectedCount() == 0) return;
+  RECT r;
+  if (!list->GetBounds(&r, true, false, true, true)) return;
+  view->ZoomToRect(r.left, r.top, r.right, r.bottom, true, false, nullptr, nullptr);
 }
 
 void ZoomToActualSize()

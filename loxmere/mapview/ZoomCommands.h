@@ -10,6 +10,9 @@ class CPlotView;
 void FitToWindow();
 // Fits the document's page into the window less the zoom margin.
 void ZoomToPage();
+// Fits the selection of the active layer into the window less the zoom
+// margin; nothing without a selection.
+void ZoomToSelection();
 // Zoom 1 with the page's top-left corner at the window's top-left corner.
 void ZoomToActualSize();
 // Zooms by a factor about the page point (x, y) (logical units).

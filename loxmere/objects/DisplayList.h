@@ -124,6 +124,36 @@ class CDisplayList : public CObList {
   bool HasPIDLabels(bool selectedOnly) const;
   bool HasSIDLabels(bool selectedOnly) const;
 
+  // --- Selection and arrangement (objects/DisplayListSelection.cpp) --------------
+  // Every shown object selected; the number selected.
+  int SelectAll();
+  // Selected objects deselected, the others selected; the number considered.
+  int InvertSelection();
+  // mode: bit 0x1 touch (else inside), bit 0x10 tell the Object Manager,
+  // mode & 0xE 2 select, 4 deselect, 8 toggle the hit objects. withDialog
+  // hands the rectangle to the selection dialog instead (result 1). The
+  // number of changes; 0 and message 5000 for another mode.
+  int SelectInRect(const RECT* r, int mode, bool withDialog);
+  // The number that were selected.
+  int DeselectAll(bool notifyObjectManager, bool notifyPanes);
+  // horizontal 0 left, 1 centre, 2 right, -1 keep; vertical 0 top, 1 middle,
+  // 2 bottom, -1 keep. The number moved.
+  int AlignSelected(int horizontal, int vertical);
+  // Turns the selected objects by degrees (counter-clockwise on the page)
+  // about the selection's centre or each about its own; the number turned.
+  int RotateSelected(double degrees, bool aboutSelectionCentre, bool recordUndo);
+  // Maps from onto to for the selected (or all) objects; legends and scale
+  // bars only when asked. The number transformed.
+  int MoveResizeSelection(const GRECT* from, const GRECT* to, bool recordUndo, bool selectedOnly,
+                          bool withLegends, bool withScales);
+  int MoveResizeSelection(const RECT* from, const RECT* to, bool recordUndo, bool selectedOnly,
+                          bool withLegends, bool withScales);
+  // Moves obj (at pos) past the next unselected shown object towards the
+  // tail (direction 1) or the head; false when there is none.
+  bool StepZOrder(DisplayObject* obj, POSITION pos, int direction);
+  // Tells the panes and the status bar that the selection changed.
+  void NotifySelectionChanged();
+
   // --- Record ----------------------------------------------------------------
   void Serialize(CArchive& ar) override { SerializeObjects(ar, false); }
   void SerializeObjects(CArchive& ar, bool selectedOnly);
@@ -157,3 +187,9 @@ class CDisplayList : public CObList {
 // are moved off it, it leaves its list, a label clears its owner's slot, its
 // own labels are deleted the same way, then the object.
 bool DeleteDisplayObject(DisplayObject* obj);
+
+// The selection dialog of a rectangle (the map view installs it): the list,
+// the rectangle and whether touching counts. Without one SelectInRect with
+// the dialog does nothing but answer 1.
+using SelectInRectDialogHook = void (*)(CDisplayList* list, const RECT* r, bool touch);
+SelectInRectDialogHook SetSelectInRectDialogHook(SelectInRectDialogHook hook);

@@ -438,6 +438,11 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, UINT nID) {
     case IDC_WAIT: shape = Qt::WaitCursor; break;
     case IDC_CROSS: shape = Qt::CrossCursor; break;
     case IDC_SIZEALL: shape = Qt::SizeAllCursor; break;
+    case IDC_SIZENWSE: shape = Qt::SizeFDiagCursor; break;
+    case IDC_SIZENESW: shape = Qt::SizeBDiagCursor; break;
+    case IDC_SIZEWE: shape = Qt::SizeHorCursor; break;
+    case IDC_SIZENS: shape = Qt::SizeVerCursor; break;
+    case IDC_NO: shape = Qt::ForbiddenCursor; break;
     case IDC_HAND: shape = Qt::PointingHandCursor; break;
     default: {
       // the program's own cursors are also found without an instance

@@ -82,6 +82,13 @@ HACCEL LoadAcceleratorsA(HINSTANCE hInstance, UINT nID);
 // Cursors. The standard cursors (IDC_ARROW ...) and the program's own
 // cursor resources, registered by id with their image (32-bit pixels
 // 0xAARRGGBB, top row first) and hot spot.
+// The system's sizing cursors and the not-allowed cursor (besides those of
+// afx/WinDefs.h).
+#define IDC_SIZENWSE 32642
+#define IDC_SIZENESW 32643
+#define IDC_SIZEWE 32644
+#define IDC_SIZENS 32645
+#define IDC_NO 32648
 void AfxRegisterCursor(UINT nID, const DWORD* pixels, int width, int height, int hotX, int hotY);
 HCURSOR LoadCursorA(HINSTANCE hInstance, UINT nID);  // null instance: the standard cursors
 inline HCURSOR LoadCursor(HINSTANCE hInstance, UINT nID) { return LoadCursorA(hInstance, nID); }

@@ -60,15 +60,16 @@ POINT PointFromEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
   return POINT{p.x(), p.y()};
 }
-UINT MouseFlags(QMouseEvent* e) {
+UINT KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   UINT f = 0;
-  if (e->buttons() & Qt::LeftButton) f |= MK_LBUTTON;
-  if (e->buttons() & Qt::RightButton) f |= MK_RBUTTON;
-  if (e->buttons() & Qt::MiddleButton) f |= MK_MBUTTON;
-  if (e->modifiers() & Qt::ShiftModifier) f |= MK_SHIFT;
-  if (e->modifiers() & Qt::ControlModifier) f |= MK_CONTROL;
+  if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) f |= MK_CONTROL;
   return f;
 }
+UINT MouseFlags(QMouseEvent* e) { return KeyStateFlags(e->buttons(), e->modifiers()); }
 
 // The files of one drop (the handle given with WM_DROPFILES).
 struct DropList {
@@ -151,12 +152,7 @@ class WndFilter : public QObject {
       case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(ev);
         if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_MOUSEWHEEL, 0, 0)) return false;
-        UINT keys = 0;
-        if (we->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
-        if (we->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
-        if (we->buttons() & Qt::MiddleButton) keys |= MK_MBUTTON;
-        if (we->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
-        if (we->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+        const UINT keys = KeyStateFlags(we->buttons(), we->modifiers());
         const int delta = we->angleDelta().y();
         const QPoint g = we->globalPosition().toPoint();
         m_wnd->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))),

@@ -1,0 +1,158 @@
+#include "tools/DrawingTools.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Geometry.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
+#include "tools/ToolFeedback.h"
+
+namespace {
+MeasureResultHook g_measureHook = nullptr;
+
+void EndTool(CPlotView* view, CTool* tool)
+{
+  CPlotDoc* doc = view ? view->GetPlotDoc() : GetCurrentPlotDoc();
+  if (doc && doc->GetCurrentTool() == tool) delete doc->PopTool();
+}
+
+GPOINT* CopyToBlock(const std::vector<GPOINT>& v, size_t extra)
+{
+  auto* block = static_cast<GPOINT*>(std::malloc((v.size() + extra) * sizeof(GPOINT)));
+  if (!block) return nullptr;
+  std::memcpy(block, v.data(), v.size() * sizeof(GPOINT));
+  return block;
+}
+}  // namespace
+
+MeasureResultHook SetMeasureResultHook(MeasureResultHook hook)
+{
+  MeasureResultHook previous = g_measureHook;
+  g_measureHook = hook;
+  return previous;
+}
+
+CLineInputTool::CLineInputTool(int id) : CTool(id), m_capture(id) {}
+
+void CLineInputTool::Handle(CPlotView* view, CLineCapture::Result result)
+{
+  if (result == CLineCapture::kContinue) return;
+  std::vector<GPOINT> vertices = m_capture.TakeVertices();
+  const bool keep = m_repeat;
+  if (result == CLineCapture::kFinished && !vertices.empty()) OnLineFinished(view, std::move(vertices));
+  if (!keep) EndTool(view, this);  // nothing of the tool after this
+}
+
+void CLineInputTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
+{
+  if (!m_capture.IsActive()) {
+    m_capture.Begin(view, flags, point);
+    return;
+  }
+  Handle(view, m_capture.OnLButtonDown(view, flags, point));
+}
+
+void CLineInputTool::OnLButtonDblClk(CPlotView* view, UINT flags, POINT point)
+{
+  Handle(view, m_capture.OnLButtonDblClk(view, flags, point));
+}
+
+void CLineInputTool::OnMouseMove(CPlotView* view, UINT flags, POINT point) { m_capture.OnMouseMove(view, flags, point); }
+
+bool CLineInputTool::OnRButtonDown(CPlotView* view, UINT flags, POINT point)
+{
+  if (!m_capture.IsActive()) return true;
+  m_rightDefault = false;
+  Handle(view, m_capture.OnRButtonDown(view, flags, point));
+  return false;
+}
+
+void CLineInputTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (!m_capture.IsActive()) {
+    CTool::OnKeyDown(view, key, repeat, flags);
+    return;
+  }
+  Handle(view, m_capture.OnKeyDown(view, key, repeat, flags));
+}
+
+bool CLineInputTool::OnCommand(CPlotView* view, UINT id)
+{
+  if (id == ID_KEEP_TOOL) {
+    m_repeat = true;
+    return true;
+  }
+  const bool own = id == OwnCommand() || static_cast<int>(id) == GetToolId();
+  if (m_capture.IsActive()) m_capture.Cancel(view);
+  EndTool(view, this);
+  return !own;
+}
+
+void CLineInputTool::DrawFeedback(CPlotView* view, HDC hdc) { m_capture.DrawFeedback(view, hdc); }
+
+// ---------------------------------------------------------------------------
+
+CAreaTool::CAreaTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(270); }
+
+void CAreaTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.empty()) return;
+  if (v.back().x != v.front().x || v.back().y != v.front().y) v.push_back(v.front());
+  const double area = PolygonSignedArea(v.data(), static_cast<int>(v.size()));
+  if (area == 0 || v.size() < 4) {
+    ReportError(5116);
+    return;
+  }
+  if (area < 0) std::reverse(v.begin(), v.end());
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc->GetDefaultLine(&line);
+  doc->GetDefaultFill(&fill);
+  CUndoScope undo(7312);
+  GPOINT* block = CopyToBlock(v, 0);
+  DL_Area* a = CreateAreaObject(layer->GetDisplayList(), GetToolId(), 0, 1.0, block, static_cast<int>(v.size()),
+                                nullptr, 1, &line, &fill, 3);
+  undo.End(a != nullptr);
+  if (a) doc->SetModifiedFlag(true);
+}
+
+CCurveTool::CCurveTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(id == TOOL_MEASURE_DISTANCE ? 269 : 260); }
+
+void CCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  if (GetToolId() == TOOL_MEASURE_DISTANCE) {
+    m_lastMeasure = Capture().GetLengthText();
+    m_lastLength = Capture().GetLength();
+    if (g_measureHook) g_measureHook(m_lastMeasure.c_str(), m_lastLength);
+    return;
+  }
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.size() < 2) return;
+  LINEBUNDLE line;
+  doc->GetDefaultLine(&line);
+  CUndoScope undo(7312);
+  DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), 0, 1.0, CopyToBlock(v, 1), static_cast<int>(v.size()),
+                                  &line, nullptr, 3);
+  undo.End(c != nullptr);
+  if (c) doc->SetModifiedFlag(true);
+}
+
+void StartAreaTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CAreaTool(id));
+}
+
+void StartCurveTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CCurveTool(id));
+}

@@ -1,0 +1,361 @@
+#include "tools/LineCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "afx/Input.h"
+#include "base/ToolKeys.h"
+#include "base/Units.h"
+#include "core/Globals.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
+#include "mapview/ZoomCommands.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/ObjectDocument.h"
+#include "tools/ToolFeedback.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
+
+// ---------------------------------------------------------------------------
+// Geometry of the capture
+
+GPOINT ConstrainTo45(const GPOINT& last, const GPOINT& p)
+{
+  const double dx = p.x - last.x, dy = p.y - last.y;
+  if (dx == 0) return p;
+  const double r = 1000.0 * dy / dx;
+  if (r > -414 && r <= 414) return GPOINT{p.x, last.y};
+  if (r > 2414 || r <= -2414) return GPOINT{last.x, p.y};
+  const double m = std::min(std::fabs(dx), std::fabs(dy));
+  return GPOINT{last.x + std::copysign(m, dx), last.y + std::copysign(m, dy)};
+}
+
+bool FindNearestVertex(int x, int y, CDisplayList* list, const DisplayObject* excluded, DisplayObject** object,
+                       int* index, GPOINT* point)
+{
+  if (!list) return false;
+  double best = 1e300;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o == excluded || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) continue;
+    GPOINT* v = nullptr;
+    const int n = o->GetVertices(&v);
+    if (n <= 0 || !v) continue;
+    const RECT& b = o->m_bounds;
+    const bool inside = x >= std::min(b.left, b.right) && x <= std::max(b.left, b.right) &&
+                        y >= std::min(b.top, b.bottom) && y <= std::max(b.top, b.bottom);
+    if (!inside) {
+      const double ax = std::min(std::fabs(double(x) - b.left), std::fabs(double(x) - b.right));
+      const double ay = std::min(std::fabs(double(y) - b.top), std::fabs(double(y) - b.bottom));
+      const double d = std::min(ax, ay);
+      if (d * d > best) continue;
+    }
+    const CAffine2D* m = o->m_pTransform;
+    for (int i = 0; i < n; ++i) {
+      const GPOINT q = m ? m->Apply(v[i]) : v[i];
+      const double dx = q.x - x, dy = q.y - y;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 < best) {
+        best = d2;
+        if (object) *object = o;
+        if (index) *index = i;
+        if (point) *point = q;
+      }
+    }
+  }
+  return best < 1e300;
+}
+
+bool MeasureSegment(const GPOINT& a, const GPOINT& b, double* length)
+{
+  CObjectDocument* doc = GetCurrentObjectDocument();
+  if (!doc || !length) return false;
+  GPOINT m[2] = {a, b};
+  doc->PageToMap(m, m, 2);
+  if (doc->GetCoordSystemKind() < 0) {
+    *length = std::hypot(m[1].x - m[0].x, m[1].y - m[0].y);
+    return true;
+  }
+  if (!doc->MapToLonLat(m, 2)) return false;
+  return GreatCircleDistance(m[0].x, m[0].y, m[1].x, m[1].y, length, doc->GetDistanceUnit(), true);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing on the window: pixels inverted once per drawing
+
+namespace {
+POINT ToDevice(CPlotView* view, const GPOINT& p)
+{
+  POINT d{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};  // truncated toward zero
+  view->LogicalToDevice(&d, 1);
+  return d;
+}
+
+// The arm of the start cross: the selection handle's size on the screen.
+int HandlePixels(CPlotView* view)
+{
+  (void)view;
+  return (g_handleWidth > 0 ? g_handleWidth : 6) + 1;
+}
+
+void InvalidateDevice(CPlotView* view, POINT a, POINT b, int margin)
+{
+  RECT r{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin + 1,
+         std::max(a.y, b.y) + margin + 1};
+  InvalidateRect(view->GetSafeHwnd(), &r, FALSE);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+CLineCapture::CLineCapture(int toolId) : m_toolId(toolId), m_measuring(toolId == 1133) {}
+CLineCapture::~CLineCapture() = default;
+
+GPOINT CLineCapture::PreparePoint(CPlotView* view, POINT device, bool gridSnap) const
+{
+  GPOINT p{double(device.x), double(device.y)};
+  view->DeviceToLogicalD(&p, 1);
+  p.x = std::clamp<double>(p.x, g_logSpaceMin, g_logSpaceMax);
+  p.y = std::clamp<double>(p.y, g_logSpaceMin, g_logSpaceMax);
+  if (gridSnap) view->SnapToGridD(&p);
+  if (GetKeyState(VK_MENU) < 0 && !m_vertices.empty()) p = ConstrainTo45(m_vertices.back(), p);
+  return p;
+}
+
+bool CLineCapture::AddVertex(CPlotView* view, GPOINT p, bool snapToVertex)
+{
+  if (m_vertices.size() >= 268435455u) return false;
+  if (snapToVertex) {
+    CPlotDoc* doc = view->GetPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    GPOINT found{0, 0};
+    double ownBest = 1e300;
+    GPOINT own{0, 0};
+    for (const GPOINT& v : m_vertices) {
+      const double d = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y);
+      if (d < ownBest) {
+        ownBest = d;
+        own = v;
+      }
+    }
+    bool replaced = false;
+    if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
+                                   nullptr, nullptr, &found)) {
+      const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
+      p = ownBest < d ? own : found;
+      replaced = true;
+    } else if (!m_vertices.empty()) {
+      p = own;
+      replaced = true;
+    }
+    if (replaced) {
+      POINT screen = ToDevice(view, p);
+      view->ClientToScreen(&screen);
+      SetCursorPos(screen.x, screen.y);
+    }
+  }
+  if (!m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y) return true;
+  if (m_measuring && !m_vertices.empty()) {
+    double d = 0;
+    if (MeasureSegment(m_vertices.back(), p, &d)) m_length += d;
+    ShowLength(m_length);
+  }
+  if (!m_vertices.empty()) InvalidateDevice(view, ToDevice(view, m_vertices.back()), ToDevice(view, p), 1);
+  m_vertices.push_back(p);
+  m_rubberEnd = p;
+  return true;
+}
+
+void CLineCapture::Begin(CPlotView* view, UINT flags, POINT device)
+{
+  m_vertices.clear();
+  m_length = 0;
+  m_lengthText.clear();
+  m_active = true;
+  m_rubberShown = false;
+  view->SetFocus();
+  view->SetCapture();
+  const bool ctrl = (flags & MK_CONTROL) != 0;
+  AddVertex(view, PreparePoint(view, device, !ctrl), ctrl);
+  const POINT d = ToDevice(view, m_vertices.front());
+  InvalidateDevice(view, d, d, HandlePixels(view) + 1);
+}
+
+void CLineCapture::MoveRubberBand(CPlotView* view, const GPOINT& end)
+{
+  if (m_vertices.empty()) return;
+  if (m_rubberShown && end.x == m_rubberEnd.x && end.y == m_rubberEnd.y) return;
+  const POINT last = ToDevice(view, m_vertices.back());
+  InvalidateDevice(view, last, ToDevice(view, m_rubberEnd), 1);
+  m_rubberEnd = end;
+  m_rubberShown = true;
+  InvalidateDevice(view, last, ToDevice(view, end), 1);
+}
+
+void CLineCapture::ShowLength(double value)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowDistance(value, doc ? doc->GetDistanceUnit() : 1);
+}
+
+void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
+{
+  if (!m_active || (flags & MK_SHIFT)) return;
+  view->TrackMouse(device.x, device.y);
+  const GPOINT p = PreparePoint(view, device, true);
+  if (!m_vertices.empty()) {
+    if (CMapStatusBar* bar = GetMapStatusBar()) {
+      if (m_measuring) {
+        double d = 0;
+        MeasureSegment(m_vertices.back(), p, &d);
+        ShowLength(m_length + d);
+      } else {
+        bar->ShowOffset(static_cast<int>(p.x - m_vertices.back().x), static_cast<int>(p.y - m_vertices.back().y));
+      }
+    }
+  }
+  MoveRubberBand(view, p);
+}
+
+CLineCapture::Result CLineCapture::OnLButtonDown(CPlotView* view, UINT flags, POINT device)
+{
+  if (!m_active) return kContinue;
+  if (flags & MK_SHIFT) return kContinue;
+  const bool ctrl = (flags & MK_CONTROL) != 0;
+  AddVertex(view, PreparePoint(view, device, true), ctrl);
+  return kContinue;
+}
+
+CLineCapture::Result CLineCapture::OnLButtonDblClk(CPlotView* view, UINT, POINT)
+{
+  if (!m_active) return kContinue;
+  Finish(view, true);
+  return m_vertices.empty() ? kCancelled : kFinished;
+}
+
+CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, POINT device)
+{
+  if (!m_active) return kContinue;
+  if (flags & MK_SHIFT) {
+    const GPOINT p = PreparePoint(view, device, true);
+    ZoomViewBy(static_cast<int>(p.x), static_cast<int>(p.y), (flags & MK_CONTROL) ? 0.5 : 2.0);
+    view->Invalidate(FALSE);
+    return kContinue;
+  }
+  if (m_vertices.empty()) return kContinue;
+  const GPOINT removed = m_vertices.back();
+  m_vertices.pop_back();
+  InvalidateDevice(view, ToDevice(view, removed), ToDevice(view, m_rubberEnd), HandlePixels(view) + 1);
+  if (m_vertices.empty()) {
+    Finish(view, false);
+    return kCancelled;
+  }
+  if (m_measuring) {
+    double d = 0;
+    if (MeasureSegment(m_vertices.back(), removed, &d)) m_length -= d;
+    ShowLength(m_length);
+  }
+  InvalidateDevice(view, ToDevice(view, removed), ToDevice(view, m_vertices.back()), 1);
+  m_rubberEnd = removed;
+  POINT screen = ToDevice(view, m_vertices.back());
+  view->ClientToScreen(&screen);
+  SetCursorPos(screen.x, screen.y);
+  return kContinue;
+}
+
+CLineCapture::Result CLineCapture::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (!m_active) return kContinue;
+  if (key == VK_RETURN) {
+    Finish(view, true);
+    return m_vertices.empty() ? kCancelled : kFinished;
+  }
+  if (key == VK_ESCAPE) {
+    Finish(view, false);
+    return kCancelled;
+  }
+  if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return kContinue;
+  HandleToolKey(view->GetSafeHwnd(), WM_KEYDOWN, key, (repeat & 0xFFFF) | (flags << 16));
+  return kContinue;
+}
+
+void CLineCapture::Finish(CPlotView* view, bool keep)
+{
+  if (!m_active) return;
+  m_active = false;
+  if (!m_vertices.empty()) {
+    // the whole line's area, and the cross at its start, are painted again
+    double l = m_vertices[0].x, r = l, t = m_vertices[0].y, b = t;
+    for (const GPOINT& v : m_vertices) {
+      l = std::min(l, v.x);
+      r = std::max(r, v.x);
+      t = std::min(t, v.y);
+      b = std::max(b, v.y);
+    }
+    l = std::min(l, m_rubberEnd.x);
+    r = std::max(r, m_rubberEnd.x);
+    t = std::min(t, m_rubberEnd.y);
+    b = std::max(b, m_rubberEnd.y);
+    InvalidateDevice(view, ToDevice(view, GPOINT{std::floor(l), std::floor(t)}),
+                     ToDevice(view, GPOINT{std::ceil(r), std::ceil(b)}), HandlePixels(view) + 2);
+  }
+  if (m_measuring) {
+    CPlotDoc* doc = view->GetPlotDoc();
+    char buf[256] = {0};
+    FormatLinearValue(doc ? doc->GetDistanceUnit() : 1, m_length, buf,
+                      doc && doc->GetCoordSystemKind() >= 0, doc ? doc->GetNumberFormat() : nullptr);
+    m_lengthText = buf;
+  }
+  if (!keep) m_vertices.clear();
+  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(nullptr);
+  if (CWnd::GetCapture() == view) ReleaseCapture();
+}
+
+void CLineCapture::Cancel(CPlotView* view) { Finish(view, false); }
+
+std::vector<GPOINT> CLineCapture::TakeVertices()
+{
+  std::vector<GPOINT> out;
+  out.swap(m_vertices);
+  return out;
+}
+
+void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const GPOINT& b) const
+{
+  CPixelInverter inv(hdc);
+  inv.Line(ToDevice(view, a), ToDevice(view, b));
+}
+
+void CLineCapture::DrawPolyline(CPlotView* view, HDC hdc) const
+{
+  CPixelInverter inv(hdc);
+  for (size_t i = 1; i < m_vertices.size(); ++i)
+    inv.Line(ToDevice(view, m_vertices[i - 1]), ToDevice(view, m_vertices[i]));
+  if (m_rubberShown && !m_vertices.empty() &&
+      (m_rubberEnd.x != m_vertices.back().x || m_rubberEnd.y != m_vertices.back().y))
+    inv.Line(ToDevice(view, m_vertices.back()), ToDevice(view, m_rubberEnd));
+}
+
+void CLineCapture::DrawStartCross(CPlotView* view, HDC hdc) const
+{
+  if (m_vertices.empty()) return;
+  const POINT c = ToDevice(view, m_vertices.front());
+  const int arm = HandlePixels(view);
+  CPixelInverter inv(hdc);
+  inv.Line(POINT{c.x - arm, c.y}, POINT{c.x + arm, c.y});
+  inv.Line(POINT{c.x, c.y - arm}, POINT{c.x, c.y - 1});
+  inv.Line(POINT{c.x, c.y + 1}, POINT{c.x, c.y + arm});
+}
+
+void CLineCapture::DrawFeedback(CPlotView* view, HDC hdc)
+{
+  if (!m_active || !hdc) return;
+  DrawPolyline(view, hdc);
+  DrawStartCross(view, hdc);
+}

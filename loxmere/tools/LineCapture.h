@@ -1,0 +1,86 @@
+// Line capture: the vertices of a new polyline or polygon entered with the
+// mouse and keys in a map view. A click adds a vertex (Ctrl snaps it to the
+// nearest vertex of an existing object), Alt keeps the direction from the
+// last vertex at a multiple of 45 degrees, the right button takes the last
+// vertex back (with Shift it zooms about the pointer: in, with Ctrl out),
+// Enter or a double click finishes, Esc cancels. Between the vertices a
+// rubber band follows the pointer; measuring shows the running length.
+// Feedback is drawn inverted on the view's window, never into the document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geom/Rect.h"
+#include "win/types.h"
+
+class CDisplayList;
+class CPlotView;
+class DisplayObject;
+
+// The point p moved onto the horizontal, the vertical or a diagonal through
+// last, whichever direction is nearest (in thousandths of dy/dx: within
+// +-414 horizontal, beyond +-2414 vertical).
+GPOINT ConstrainTo45(const GPOINT& last, const GPOINT& p);
+
+// The nearest vertex of the areas and curves of the list (through their
+// transforms) to the page point (x, y), skipping excluded; false when no
+// vertex was examined. Out parameters may be null.
+bool FindNearestVertex(int x, int y, CDisplayList* list, const DisplayObject* excluded, DisplayObject** object,
+                       int* index, GPOINT* point);
+
+// The length of a segment between two page points as measured: in map units
+// without a coordinate system, else the great-circle distance in the
+// document's distance unit. False when it cannot be measured.
+bool MeasureSegment(const GPOINT& a, const GPOINT& b, double* length);
+
+class CLineCapture {
+ public:
+  enum Result { kContinue, kFinished, kCancelled };
+
+  explicit CLineCapture(int toolId);
+  ~CLineCapture();
+  CLineCapture(const CLineCapture&) = delete;
+  CLineCapture& operator=(const CLineCapture&) = delete;
+
+  bool IsActive() const { return m_active; }
+  bool IsMeasuring() const { return m_measuring; }
+  // Starts at the press: the first vertex.
+  void Begin(CPlotView* view, UINT flags, POINT device);
+
+  Result OnLButtonDown(CPlotView* view, UINT flags, POINT device);
+  Result OnLButtonDblClk(CPlotView* view, UINT flags, POINT device);
+  void OnMouseMove(CPlotView* view, UINT flags, POINT device);
+  Result OnRButtonDown(CPlotView* view, UINT flags, POINT device);
+  Result OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags);
+  // Draws the feedback again after a paint.
+  void DrawFeedback(CPlotView* view, HDC hdc);
+  // Ends a capture in progress without keeping anything.
+  void Cancel(CPlotView* view);
+
+  const std::vector<GPOINT>& Vertices() const { return m_vertices; }
+  // The vertices of the finished line (the capture is then idle).
+  std::vector<GPOINT> TakeVertices();
+  double GetLength() const { return m_length; }
+  // The total length as text (measuring), set when the line is finished.
+  const std::string& GetLengthText() const { return m_lengthText; }
+
+ private:
+  GPOINT PreparePoint(CPlotView* view, POINT device, bool gridSnap) const;
+  bool AddVertex(CPlotView* view, GPOINT p, bool snapToVertex);
+  void MoveRubberBand(CPlotView* view, const GPOINT& end);
+  void DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const GPOINT& b) const;
+  void DrawPolyline(CPlotView* view, HDC hdc) const;
+  void DrawStartCross(CPlotView* view, HDC hdc) const;
+  void Finish(CPlotView* view, bool keep);
+  void ShowLength(double value);
+
+  int m_toolId;
+  bool m_measuring;
+  bool m_active = false;
+  std::vector<GPOINT> m_vertices;
+  GPOINT m_rubberEnd{0, 0};
+  bool m_rubberShown = false;
+  double m_length = 0;
+  std::string m_lengthText;
+};

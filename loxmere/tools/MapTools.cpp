@@ -1,0 +1,88 @@
+#include "tools/MapTools.h"
+
+#include "afx/CmdTarget.h"
+#include "document/PlotDoc.h"
+#include "document/Tool.h"
+#include "mapview/PlotView.h"
+#include "tools/SelectTool.h"
+#include "tools/ToolFeedback.h"
+#include "tools/DrawingTools.h"
+#include "tools/MoveSizeTool.h"
+#include "tools/ReshapeTool.h"
+#include "tools/RotateTool.h"
+#include "tools/ZoomTools.h"
+#include "document/PlotLayer.h"
+
+namespace {
+CTool* MakeSelect(CPlotDoc*) { return new CSelectTool; }
+
+bool CurrentToolIs(int id)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  CTool* tool = doc ? doc->GetCurrentTool() : nullptr;
+  return tool && tool->GetToolId() == id;
+}
+
+// The commands that start the tools, for every map view.
+class CMapToolCommands : public CCmdTarget {
+ public:
+  void OnZoomIn() { StartZoomTool(TOOL_ZOOM_IN); }
+  void OnZoomOut() { StartZoomTool(TOOL_ZOOM_OUT); }
+  void OnZoomRealtime() { StartZoomRealtimeTool(); }
+  void OnPanRealtime() { StartPanRealtimeTool(); }
+  void OnArea() { StartAreaTool(TOOL_AREA); }
+  void OnRegionByArea()
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    if (layer && layer->GetMapType() != MAP_PRISM) StartAreaTool(TOOL_REGION_BY_AREA);
+  }
+  void OnCurve() { StartCurveTool(TOOL_CURVE); }
+  void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
+  void OnReshape() { StartReshapeTool(); }
+  void OnMoveSizeAll() { StartMoveSizeTool(TOOL_MOVE_SIZE); }
+  void OnUpdateMoveSizeAll(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_MOVE_SIZE)); }
+  void OnFreeRotate() { StartRotateTool(); }
+  void OnUpdateFreeRotate(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ROTATE)); }
+  void OnUpdateReshape(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_RESHAPE)); }
+  void OnUpdateArea(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_AREA)); }
+  void OnUpdateCurve(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_CURVE)); }
+  void OnUpdateMeasure(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_MEASURE_DISTANCE)); }
+  void OnUpdateZoomIn(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_IN)); }
+  void OnUpdateZoomOut(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_OUT)); }
+  void OnUpdateZoomRealtime(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_REALTIME)); }
+  void OnUpdatePanRealtime(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_PAN_REALTIME)); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMapToolCommands, CCmdTarget)
+ON_COMMAND(1025, OnZoomIn)
+ON_COMMAND(1026, OnZoomOut)
+ON_COMMAND(1029, OnZoomRealtime)
+ON_COMMAND(1030, OnPanRealtime)
+ON_COMMAND(1075, OnFreeRotate)
+ON_UPDATE_COMMAND_UI(1075, OnUpdateFreeRotate)
+ON_COMMAND(1096, OnMoveSizeAll)
+ON_UPDATE_COMMAND_UI(1096, OnUpdateMoveSizeAll)
+ON_COMMAND(1115, OnReshape)
+ON_UPDATE_COMMAND_UI(1115, OnUpdateReshape)
+ON_COMMAND(1051, OnArea)
+ON_COMMAND(1127, OnRegionByArea)
+ON_COMMAND(1052, OnCurve)
+ON_COMMAND(1133, OnMeasureDistance)
+ON_UPDATE_COMMAND_UI(1051, OnUpdateArea)
+ON_UPDATE_COMMAND_UI(1052, OnUpdateCurve)
+ON_UPDATE_COMMAND_UI(1133, OnUpdateMeasure)
+ON_UPDATE_COMMAND_UI(1025, OnUpdateZoomIn)
+ON_UPDATE_COMMAND_UI(1026, OnUpdateZoomOut)
+ON_UPDATE_COMMAND_UI(1029, OnUpdateZoomRealtime)
+ON_UPDATE_COMMAND_UI(1030, OnUpdatePanRealtime)
+END_MESSAGE_MAP()
+}  // namespace
+
+void InstallMapTools()
+{
+  RegisterToolCursors();
+  SetSelectToolFactory(MakeSelect);
+  static CMapToolCommands commands;
+  AddMapCommandTarget(&commands);
+}

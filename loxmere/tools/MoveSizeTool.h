@@ -1,0 +1,53 @@
+// The move/size tool of the entire map: the eight handles around the bounds
+// of the visible layers; a drag of a handle sizes the whole map, a drag
+// inside moves it, the arrow keys move it by pixels. Every layer's objects
+// and the map's place on the page change together, as one undo step
+// "Transform".
+#pragma once
+
+#include "document/Tool.h"
+#include "geom/Rect.h"
+
+class CPlotDoc;
+class CPlotView;
+
+// Maps every layer's objects (legends and scale bars when asked) and the
+// map's page rectangle from `from` onto `to`, as one undo step.
+void TransformEntireMap(CPlotDoc* doc, const GRECT& from, const GRECT& to, bool withLegends, bool withScales);
+
+class CMoveSizeTool : public CTool {
+ public:
+  explicit CMoveSizeTool(int id = TOOL_MOVE_SIZE);
+  ~CMoveSizeTool() override;
+
+  void OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnMouseMove(CPlotView* view, UINT flags, POINT point) override;
+  void OnLButtonDown(CPlotView* view, UINT flags, POINT point) override;
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
+  bool OnCommand(CPlotView* view, UINT commandId) override;
+  void DrawFeedback(CPlotView* view, HDC hdc) override;
+
+  const RECT& GetTarget() const { return m_target; }
+
+ private:
+  void TakeTarget(CPlotView* view);
+  bool Apply(CPlotView* view, const RECT& newRect, bool resizing);
+  void EndTool(CPlotView* view);
+  RECT FeedbackInDevice(CPlotView* view) const;
+
+  bool m_buttonDown = false;
+  bool m_dragging = false;
+  bool m_keyboardMove = false;
+  int m_hoverHandle = -1;
+  int m_dragHandle = -1;
+  POINT m_press{0, 0};
+  POINT m_anchor{0, 0};
+  RECT m_dragStart{0, 0, 0, 0};
+  RECT m_feedback{0, 0, 0, 0};
+  RECT m_target{0, 0, 0, 0};
+  RECT m_extent{0, 0, 0, 0};
+  HCURSOR m_sizeCursors[8] = {};
+};
+
+void StartMoveSizeTool(int id);

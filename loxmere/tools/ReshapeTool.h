@@ -1,0 +1,67 @@
+// The reshape tool: the vertices of one selected area or curve dragged in
+// the map view. Areas and curves of the active layer that share a vertex
+// with it are edited along (Shift moves the primary's vertex alone), so
+// shared borders stay joined. The edits live in copies until the tool
+// ends: Enter, a double click or another command writes them back as one
+// undo step "Reshape"; Esc leaves the document as it was.
+#pragma once
+
+#include <vector>
+
+#include "document/Tool.h"
+#include "geom/Rect.h"
+
+class CPlotView;
+class DisplayObject;
+
+// The edit copy of one object: its vertices in page coordinates (through
+// its transform) and its ring sizes.
+struct ReshapeEditCopy {
+  DisplayObject* object = nullptr;
+  std::vector<GPOINT> vertices;
+  std::vector<int> rings;
+  bool isArea = false;
+  bool changed = false;
+  // vertices coinciding with the primary's selected vertex when a drag began
+  std::vector<int> coinciding;
+};
+
+// The primary (first) and the areas and curves of the list sharing a vertex
+// with it.
+std::vector<ReshapeEditCopy> LoadReshapeEditList(DisplayObject* primary);
+
+class CReshapeTool : public CTool {
+ public:
+  explicit CReshapeTool(DisplayObject* primary);
+  ~CReshapeTool() override;
+
+  void OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnMouseMove(CPlotView* view, UINT flags, POINT point) override;
+  void OnLButtonDown(CPlotView* view, UINT flags, POINT point) override;
+  void OnLButtonDblClk(CPlotView* view, UINT flags, POINT point) override;
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
+  bool OnCommand(CPlotView* view, UINT commandId) override;
+  void DrawFeedback(CPlotView* view, HDC hdc) override;
+
+  const std::vector<ReshapeEditCopy>& EditList() const { return m_edits; }
+  int GetSelectedVertex() const { return m_selected; }
+  // The primary's vertex whose box holds the device point, or -1.
+  int HitTestVertex(CPlotView* view, POINT device) const;
+
+ private:
+  void CommitEdits();
+  void MoveSelectedVertex(CPlotView* view, const GPOINT& to, bool alone);
+  void InvalidateEdits(CPlotView* view) const;
+
+  std::vector<ReshapeEditCopy> m_edits;
+  int m_selected = -1;
+  int m_boxHalf = 3;
+  bool m_dragging = false;
+  bool m_cancel = false;
+  bool m_buttonDown = false;
+  CPlotView* m_view = nullptr;
+};
+
+// Command 1115: checks the selection (one area or curve, no prism map) and
+// starts the tool.
+void StartReshapeTool();

@@ -1,0 +1,215 @@
+// Drawing areas and curves by line capture in a map window, and measuring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/Geometry.h"
+#include "objects/DL_Area.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
+#include "objects/DL_Curve.h"
+#include "testsupport/MessageFixture.h"
+#include "tools/DrawingTools.h"
+#include "tools/LineCapture.h"
+#include "tools/tests/ToolsTestSupport.h"
+
+namespace {
+class DrawingToolsTest : public tools_test::MapWindowTest {
+ protected:
+  void SetUp() override
+  {
+    MapWindowTest::SetUp();
+    previousUi = SetMessageUi(&ui);
+  }
+  void TearDown() override
+  {
+    SetMessageUi(previousUi);
+    MapWindowTest::TearDown();
+  }
+  void Command(UINT id) { view.SendMessage(WM_COMMAND, id, 0); }
+  int TopId() { return doc->GetCurrentTool()->GetToolId(); }
+  // Clicks the device points, the last one a double click.
+  void ClickLine(const std::vector<POINT>& pts, unsigned modifiers = 0)
+  {
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      lxtest::MouseMove(&view, pts[i], 0, modifiers);
+      lxtest::Click(&view, pts[i], lxtest::kLeft, modifiers);
+    }
+    lxtest::MouseMove(&view, pts.back(), 0, modifiers);
+    lxtest::DoubleClick(&view, pts.back(), lxtest::kLeft, modifiers);
+  }
+  GPOINT PageD(POINT p)
+  {
+    GPOINT g{double(p.x), double(p.y)};
+    view.DeviceToLogicalD(&g, 1);
+    return g;
+  }
+  lxtest::RecordingUi ui;
+  IMessageUi* previousUi = nullptr;
+};
+
+TEST_F(DrawingToolsTest, AnAreaByClicksHasItsVerticesAtTheClickedPagePoints)
+{
+  Command(1051);
+  ASSERT_EQ(TopId(), TOOL_AREA);
+  const std::vector<POINT> pts{{50, 50}, {150, 60}, {120, 160}};
+  ClickLine(pts);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* area = dynamic_cast<DL_Area*>(At(0));
+  ASSERT_NE(area, nullptr);
+  GPOINT* v = nullptr;
+  const int n = area->GetVertices(&v);
+  ASSERT_EQ(n, 4);  // closed
+  std::vector<GPOINT> expected{PageD(pts[0]), PageD(pts[1]), PageD(pts[2])};
+  // stored with a positive ring: the order may be reversed
+  if (PolygonSignedArea(expected.data(), 3) < 0) std::swap(expected[0], expected[2]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(v[i].x, expected[static_cast<size_t>(i)].x, 1e-6) << i;
+    EXPECT_NEAR(v[i].y, expected[static_cast<size_t>(i)].y, 1e-6) << i;
+  }
+  EXPECT_EQ(v[3].x, v[0].x);
+  EXPECT_EQ(TopId(), TOOL_SELECT);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 0);
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 1);
+}
+
+TEST_F(DrawingToolsTest, ClockwiseAndCounterClockwiseStoreOneOrientation)
+{
+  Command(1051);
+  ClickLine({{50, 50}, {150, 50}, {150, 150}});
+  Command(1051);
+  ClickLine({{150, 150}, {150, 50}, {50, 50}});
+  ASSERT_EQ(List()->GetCount(), 2);
+  GPOINT *a = nullptr, *b = nullptr;
+  const int na = At(0)->GetVertices(&a), nb = At(1)->GetVertices(&b);
+  EXPECT_GT(PolygonSignedArea(a, na), 0);
+  EXPECT_GT(PolygonSignedArea(b, nb), 0);
+}
+
+TEST_F(DrawingToolsTest, TwoClicksEncloseNothingAndAreReported)
+{
+  Command(1051);
+  ClickLine({{50, 50}, {150, 50}});
+  EXPECT_EQ(List()->GetCount(), 0);
+  EXPECT_FALSE(ui.dialogs.empty());
+}
+
+TEST_F(DrawingToolsTest, EscAfterOneClickCreatesNothingAndEndsTheTool)
+{
+  Command(1052);
+  lxtest::Click(&view, POINT{40, 40});
+  EXPECT_TRUE(dynamic_cast<CLineInputTool*>(doc->GetCurrentTool())->Capture().IsActive());
+  lxtest::Key(&view, VK_ESCAPE);
+  EXPECT_EQ(List()->GetCount(), 0);
+  EXPECT_EQ(TopId(), TOOL_SELECT);
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(DrawingToolsTest, ACurveByClicksAndEnterAndTheRightButtonTakesAVertexBack)
+{
+  Command(1052);
+  lxtest::Click(&view, POINT{40, 40});
+  lxtest::Click(&view, POINT{90, 40});
+  lxtest::Click(&view, POINT{90, 90});
+  lxtest::Click(&view, POINT{200, 200}, lxtest::kRight);  // takes (90, 90) back
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* curve = dynamic_cast<DL_Curve*>(At(0));
+  ASSERT_NE(curve, nullptr);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(curve->GetVertices(&v), 2);
+  EXPECT_NEAR(v[1].x, PageD(POINT{90, 40}).x, 1e-6);
+}
+
+TEST_F(DrawingToolsTest, AltKeepsTheSegmentsAtMultiplesOf45Degrees)
+{
+  Command(1052);
+  lxtest::Click(&view, POINT{100, 100});
+  lxtest::Click(&view, POINT{200, 140}, lxtest::kLeft, lxtest::kAlt);  // shallow: horizontal
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(At(0)->GetVertices(&v), 2);
+  EXPECT_DOUBLE_EQ(v[1].y, v[0].y);
+}
+
+TEST(ConstrainTo45, SnapsToTheNearestDirection)
+{
+  struct Case {
+    GPOINT in, out;
+  } cases[] = {
+      {{10, 4}, {10, 0}}, {{10, 5}, {5, 5}},   {{1, 3}, {0, 3}},   {{-10, 4}, {-10, 0}},
+      {{-6, -5}, {-5, -5}}, {{0, 7}, {0, 7}},  {{10, -30}, {0, -30}},
+  };
+  for (const Case& c : cases) {
+    const GPOINT r = ConstrainTo45(GPOINT{0, 0}, c.in);
+    EXPECT_DOUBLE_EQ(r.x, c.out.x) << c.in.x << "," << c.in.y;
+    EXPECT_DOUBLE_EQ(r.y, c.out.y) << c.in.x << "," << c.in.y;
+  }
+}
+
+TEST_F(DrawingToolsTest, CtrlSnapsAClickToTheNearestVertexOfAnObject)
+{
+  tools_test::AddSquare(List(), 2000, 2000, 1000);
+  List()->DeselectAll(false, false);
+  Command(1052);
+  POINT nearCorner = Device(2030, 1980);
+  lxtest::Click(&view, nearCorner, lxtest::kLeft, lxtest::kControl);
+  lxtest::Click(&view, POINT{250, 250});
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 2);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(At(1)->GetVertices(&v), 2);
+  EXPECT_DOUBLE_EQ(v[0].x, 2000);
+  EXPECT_DOUBLE_EQ(v[0].y, 2000);
+}
+
+TEST_F(DrawingToolsTest, MeasureDistanceWithoutACoordinateSystemIsTheMapLength)
+{
+  Command(1133);
+  lxtest::Click(&view, POINT{40, 40});
+  lxtest::Click(&view, POINT{140, 40});
+  lxtest::Key(&view, VK_RETURN);
+  EXPECT_EQ(List()->GetCount(), 0);  // measuring creates nothing
+  GPOINT m[2] = {PageD(POINT{40, 40}), PageD(POINT{140, 40})};
+  doc->PageToMap(m, m, 2);
+  double expected = std::hypot(m[1].x - m[0].x, m[1].y - m[0].y);
+  // the tool has ended; the length went to the hook
+  static double measured = -1;
+  measured = -1;
+  SetMeasureResultHook([](const char*, double v) { measured = v; });
+  Command(1133);
+  lxtest::Click(&view, POINT{40, 40});
+  lxtest::Click(&view, POINT{140, 40});
+  lxtest::Key(&view, VK_RETURN);
+  SetMeasureResultHook(nullptr);
+  EXPECT_NEAR(measured, expected, 1e-6 * std::max(1.0, expected));
+}
+
+TEST_F(DrawingToolsTest, TheRubberBandIsDrawnOverThePictureAndGoneAfterTheLine)
+{
+  Command(1052);
+  lxtest::Click(&view, POINT{40, 100});
+  lxtest::MouseMove(&view, POINT{200, 100});
+  auto* tool = dynamic_cast<CLineInputTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(tool->Capture().IsActive());
+  ASSERT_EQ(tool->Capture().Vertices().size(), 1u);
+  RECT upd{};
+  EXPECT_TRUE(GetUpdateRect(view.m_hWnd, &upd, FALSE)) << upd.left << " " << upd.right;
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  HDC dc = GetDC(view.m_hWnd);
+  const COLORREF during = GetPixel(dc, 120, 100);
+  ReleaseDC(view.m_hWnd, dc);
+  lxtest::Key(&view, VK_ESCAPE);
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  dc = GetDC(view.m_hWnd);
+  const COLORREF after = GetPixel(dc, 120, 100);
+  ReleaseDC(view.m_hWnd, dc);
+  EXPECT_NE(during, after);
+  EXPECT_EQ(after, GetPixel(dc = GetDC(view.m_hWnd), 120, 110));  // the background again
+  ReleaseDC(view.m_hWnd, dc);
+}
+}  // namespace

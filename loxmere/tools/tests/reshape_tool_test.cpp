@@ -1,0 +1,148 @@
+// The reshape tool in a map window: a vertex shared by three areas moves in
+// all three (with Shift in the primary only), Esc writes nothing back,
+// Enter writes one "Reshape" step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "testsupport/MessageFixture.h"
+#include "tools/ReshapeTool.h"
+#include "tools/tests/ToolsTestSupport.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
+
+namespace {
+std::vector<GPOINT> VerticesOf(DisplayObject* o)
+{
+  GPOINT* v = nullptr;
+  const int n = o->GetVertices(&v);
+  return std::vector<GPOINT>(v, v + n);
+}
+
+bool HasVertexAt(DisplayObject* o, double x, double y)
+{
+  for (const GPOINT& p : VerticesOf(o))
+    if (p.x == x && p.y == y) return true;
+  return false;
+}
+
+class ReshapeToolTest : public tools_test::MapWindowTest {
+ protected:
+  void SetUp() override
+  {
+    MapWindowTest::SetUp();
+    previousUi = SetMessageUi(&ui);
+    // three squares meeting at (5000, 5000)
+    tools_test::AddSquare(List(), 4000, 4000, 1000);
+    tools_test::AddSquare(List(), 5000, 4000, 1000);
+    tools_test::AddSquare(List(), 4000, 5000, 1000);
+    tools_test::AddSquare(List(), 8000, 8000, 500);  // shares nothing
+    List()->DeselectAll(false, false);
+    At(0)->Select(0, false, false);
+    for (int i = 0; i < 4; ++i) before.push_back(VerticesOf(At(i)));
+  }
+  void TearDown() override
+  {
+    SetMessageUi(previousUi);
+    MapWindowTest::TearDown();
+  }
+  CReshapeTool* Tool() { return dynamic_cast<CReshapeTool*>(doc->GetCurrentTool()); }
+  void DragSharedVertexBy(int dx, int dy, unsigned modifiers = 0)
+  {
+    const POINT p = Device(5000, 5000);
+    lxtest::Drag(&view, p, POINT{p.x + dx, p.y + dy}, modifiers);
+  }
+  std::vector<std::vector<GPOINT>> before;
+  lxtest::RecordingUi ui;
+  IMessageUi* previousUi = nullptr;
+};
+
+TEST_F(ReshapeToolTest, TheEditListHoldsThePrimaryAndItsNeighbours)
+{
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  ASSERT_NE(Tool(), nullptr);
+  ASSERT_EQ(Tool()->EditList().size(), 3u);
+  EXPECT_EQ(Tool()->EditList()[0].object, At(0));
+}
+
+TEST_F(ReshapeToolTest, ASharedVertexMovesInAllThreeAndEnterWritesOneStep)
+{
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  DragSharedVertexBy(20, 10);
+  const POINT moved = Page(POINT{Device(5000, 5000).x + 20, Device(5000, 5000).y + 10});
+  // nothing written before the tool ends
+  EXPECT_EQ(VerticesOf(At(0)).size(), before[0].size());
+  EXPECT_TRUE(HasVertexAt(At(0), 5000, 5000));
+  lxtest::Key(&view, VK_RETURN);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(HasVertexAt(At(i), 5000, 5000)) << i;
+    EXPECT_TRUE(HasVertexAt(At(i), moved.x, moved.y)) << i;
+  }
+  EXPECT_EQ(VerticesOf(At(3)).size(), before[3].size());
+  // the first vertex of the primary's ring is its closing copy too
+  const std::vector<GPOINT> v0 = VerticesOf(At(0));
+  EXPECT_EQ(v0.front().x, v0.back().x);
+  ASSERT_TRUE(UndoLastTransaction());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(HasVertexAt(At(i), 5000, 5000)) << i;
+  EXPECT_FALSE(UndoLastTransaction());  // one step
+  ASSERT_TRUE(RedoLastTransaction());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(HasVertexAt(At(i), moved.x, moved.y)) << i;
+}
+
+TEST_F(ReshapeToolTest, WithShiftOnlyThePrimaryMoves)
+{
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  DragSharedVertexBy(20, 10, lxtest::kShift);
+  lxtest::Key(&view, VK_RETURN);
+  EXPECT_FALSE(HasVertexAt(At(0), 5000, 5000));
+  EXPECT_TRUE(HasVertexAt(At(1), 5000, 5000));
+  EXPECT_TRUE(HasVertexAt(At(2), 5000, 5000));
+}
+
+TEST_F(ReshapeToolTest, EscLeavesTheRecordsIdenticalAndTheJournalUnchanged)
+{
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  DragSharedVertexBy(30, 30);
+  lxtest::Key(&view, VK_ESCAPE);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<GPOINT> now = VerticesOf(At(i));
+    ASSERT_EQ(now.size(), before[static_cast<size_t>(i)].size());
+    EXPECT_EQ(0, std::memcmp(now.data(), before[static_cast<size_t>(i)].data(), now.size() * sizeof(GPOINT))) << i;
+  }
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+TEST_F(ReshapeToolTest, OnlyASingleAreaOrCurveCanBeReshaped)
+{
+  At(1)->Select(0, false, false);
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+}
+
+TEST_F(ReshapeToolTest, TheVertexBoxesAreDrawnOverThePicture)
+{
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const POINT corner = Device(4000, 4000);
+  const int half = 3;  // the default handle size on a 96 dpi screen
+  const POINT probes[2] = {{corner.x + half, corner.y - 2}, {corner.x + half, corner.y + 2}};
+  auto read = [&] {
+    std::vector<COLORREF> px;
+    HDC dc = GetDC(view.m_hWnd);
+    for (const POINT& p : probes) px.push_back(GetPixel(dc, p.x, p.y));
+    ReleaseDC(view.m_hWnd, dc);
+    return px;
+  };
+  const std::vector<COLORREF> plain = read();
+  view.SendMessage(WM_COMMAND, 1115, 0);
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const std::vector<COLORREF> boxed = read();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(boxed[static_cast<size_t>(i)], plain[static_cast<size_t>(i)] ^ 0xFFFFFFu) << i;
+  lxtest::Key(&view, VK_ESCAPE);
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  EXPECT_EQ(read(), plain);
+}
+}  // namespace
