@@ -13,6 +13,7 @@
 #include "maps/PinMap.h"
 #include "maps/PinRegions.h"
 #include "maps/SymbolMap.h"
+#include "maps/TerritoryMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
 
@@ -78,6 +79,7 @@ void InstallMapTypes()
   RegisterContourMap();
   RegisterGradientMap();
   RegisterChartMaps();
+  RegisterTerritoryMap();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }
