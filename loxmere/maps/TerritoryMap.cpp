@@ -29,6 +29,7 @@
 #include "geom/Rect.h"
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryMapSheet.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -984,7 +985,7 @@ bool UpdateTerritoryMap(PlotLayer* layer, const void*)
 bool EditTerritoryMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return g_territoryDialog ? g_territoryDialog(layer, dataPath) : false;
+    return g_territoryDialog ? g_territoryDialog(layer, dataPath) : RunTerritoryMapSheet(layer, dataPath);
   TerritoryMapData* d = GetTerritoryData(layer);
   if (!d)
     return false;
