@@ -80,6 +80,7 @@ void InstallMapTypes()
   RegisterGradientMap();
   RegisterChartMaps();
   RegisterTerritoryMap();
+  InstallTerritoryCommands();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

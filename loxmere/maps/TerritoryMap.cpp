@@ -470,11 +470,11 @@ void TerritoryGeoSummary(PlotLayer* layer, const TerritoryMapData& d, int territ
   if (!d.territories || territory < 0 || territory >= d.numTerritories)
     return;
   const TerritoryRecord& t = d.territories[territory];
-  POINT corners[2] = {{t.extent.left, t.extent.top}, {t.extent.right, t.extent.bottom}};
-  GPOINT map[2] = {{static_cast<double>(corners[0].x), static_cast<double>(corners[0].y)},
-                   {static_cast<double>(corners[1].x), static_cast<double>(corners[1].y)}};
-  if (layer && layer->GetDocument())
-    PageToMapInt(corners, map, 2);
+  const GPOINT page[2] = {{static_cast<double>(t.extent.left), static_cast<double>(t.extent.top)},
+                          {static_cast<double>(t.extent.right), static_cast<double>(t.extent.bottom)}};
+  GPOINT map[2] = {page[0], page[1]};
+  if (CPlotDoc* doc = layer ? layer->GetDocument() : nullptr)
+    PageToMap(*doc, page, map, 2);
   out[0] = map[0].x;
   out[1] = map[1].x;
   out[2] = map[0].y;

@@ -185,6 +185,8 @@ const TerritoryManagerHooks& GetTerritoryManagerHooks();
 // Sets statsStale of the current document's active territory layer.
 void MarkTerritoryStatisticsStale();
 void RegisterTerritoryMap();
+// The territory commands of the map window (once).
+void InstallTerritoryCommands();
 
 // ---- Commands 1275 and 1279 ------------------------------------------------------------
 

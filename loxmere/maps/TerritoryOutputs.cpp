@@ -73,8 +73,9 @@ std::vector<double> TerritoryStatisticsRow(PlotLayer* layer, const TerritoryMapD
   std::vector<double> out;
   if (!d.territories || t < 0 || t >= d.numTerritories || Count(d, t) == 0)
     return out;
-  double geo[kGeoSummaryValues];
-  TerritoryGeoSummary(layer, d, t, geo);
+  double geo[kGeoSummaryValues] = {};
+  if (Summary(d))
+    TerritoryGeoSummary(layer, d, t, geo);
   if (Summary(d) && !SummaryAfter(d))
     out.insert(out.end(), geo, geo + kGeoSummaryValues);
   for (int j = 0; j < StatColumns(d); ++j)
@@ -90,8 +91,9 @@ std::vector<std::string> TerritoryStatisticsTexts(PlotLayer* layer, const Territ
   std::vector<std::string> out;
   if (!d.territories || t < 0 || t >= d.numTerritories || Count(d, t) == 0)
     return out;
-  double geo[kGeoSummaryValues];
-  TerritoryGeoSummary(layer, d, t, geo);
+  double geo[kGeoSummaryValues] = {};
+  if (Summary(d))
+    TerritoryGeoSummary(layer, d, t, geo);
   auto summary = [&] {
     for (double v : geo)
       out.push_back(FormatTerritoryNumber(v));
