@@ -340,6 +340,7 @@ int ComputeTerritoryStatistics(PlotLayer* layer, int pidColumn, TerritoryMapData
   const int nc = std::clamp(d->numVariables, 0, kTerritoryVariables);
   for (int t = 0; t < nt; ++t) {
     TerritoryRecord& r = d->territories[t];
+    r.stats[0].objectCount = 0;
     for (int j = 0; j < nc; ++j) {
       TerritoryStatistics& s = r.stats[j];
       s = TerritoryStatistics();
@@ -372,6 +373,8 @@ int ComputeTerritoryStatistics(PlotLayer* layer, int pidColumn, TerritoryMapData
         continue;
       gauge.Step();
       TerritoryRecord& r = d->territories[n];
+      if (nc == 0)
+        ++r.stats[0].objectCount;  // the counts show without statistics columns too
       for (int j = 0; j < nc; ++j) {
         TerritoryStatistics& s = r.stats[j];
         ++s.objectCount;
