@@ -17,6 +17,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryClassesDlg.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -407,6 +408,16 @@ void CTerritoryPage::OnGrids()
   AfterTerritoriesChanged();
 }
 
+void CTerritoryPage::OnClasses()
+{
+  CTerritoryClassesDlg dialog(m_sheet, this);
+  if (dialog.DoModal() != IDOK)
+    return;
+  AssignTerritoriesByClasses(m_sheet->GetLayer(), m_sheet->m_pidColumn, m_sheet->GetEditCopy(), m_sheet->GetSnapshot());
+  SetDlgItemText(IDC_WARNING, "");
+  AfterTerritoriesChanged();
+}
+
 void CTerritoryPage::OnAssignHighlighted()
 {
   auto* objects = static_cast<CListCtrl*>(GetDlgItem(IDC_OBJECTS));
@@ -444,6 +455,10 @@ BOOL CTerritoryPage::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_ASSIGN:
       if (code == BN_CLICKED)
         OnAssignHighlighted();
+      return TRUE;
+    case IDC_CLASSES:
+      if (code == BN_CLICKED)
+        OnClasses();
       return TRUE;
     case IDC_GEO:
     case IDC_MARK:

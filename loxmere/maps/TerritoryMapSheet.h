@@ -58,6 +58,7 @@ class CTerritoryPage : public CPropertyPage {
   void AfterTerritoriesChanged();
   void OnCountChanged();
   void OnGrids();
+  void OnClasses();
   void OnAssignHighlighted();
   void UpdateWarning();
   CTerritoryListCtrl& GetTerritoryList() { return m_territories; }

@@ -10,13 +10,16 @@
 #include <map>
 #include <sstream>
 
+#include "VoDivUze3/LabelFormat.h"
 #include "afx/Controls.h"
+#include "document/LegendAppearance.h"
 #include "afx/Dialog.h"
 #include "afx/Frame.h"
 #include "base/Undo.h"
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
 #include "link/MapVariables.h"
+#include "maps/TerritoryClassesDlg.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
@@ -406,6 +409,73 @@ TEST_F(TerritoryRoad, CancelAfterAGridAssignmentRestoresEveryNumber)
   EXPECT_EQ(after, before);
   EXPECT_EQ(CTerritoryGridsDlg::s_lastHorizontal, 3);
   CTerritoryGridsDlg::s_lastHorizontal = 2;
+}
+
+TEST_F(TerritoryRoad, TerritoriesByDataClassesFromTheClassesDialog)
+{
+  const std::string cls = (dir / "two.cls").string();
+  {
+    std::ofstream out(cls, std::ios::binary);
+    out << "[Class Version]\r\nVer=1\r\nType=5\r\nClasses=2\r\n"
+           "[Class 0]\r\nMinMax=0 100000\r\nName=Small\r\n"
+           "[Class 1]\r\nMinMax=100000 1000000\r\nName=Large\r\n";
+  }
+  std::string seen;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      TerritoryMapData& data = *dlg->GetData();
+      // Standard deviation with an increment of 0 is refused; the dialog stays.
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      EXPECT_EQ(data.classMethod, CLASS_STD_DEVIATION);
+      dlg->SetDlgItemText(2232, "0");
+      const size_t before = ui.dialogs.size();
+      Command(dlg, IDOK, BN_CLICKED);
+      EXPECT_GT(ui.dialogs.size(), before);
+      EXPECT_TRUE(dlg->GetSafeHwnd() != nullptr);
+      // A class file: "User Defined" with its limits, of column C.
+      static_cast<CComboBox*>(dlg->GetDlgItem(2224))->SetCurSel(2);
+      Command(dlg, 2224, CBN_SELCHANGE);
+      ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
+      EXPECT_EQ(data.classMethod, CLASS_USER_DEFINED);
+      CString method;
+      dlg->GetDlgItem(2230)->GetWindowText(method);
+      seen = method;
+      ASSERT_EQ(data.numClasses, 2);
+      EXPECT_EQ(data.classes[0].max, 100000);
+      EXPECT_GT(data.classes[0].count + data.classes[1].count, 48);
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    EXPECT_EQ(s->GetEditCopy()->numTerritories, 2);
+    EXPECT_TRUE(s->GetEditCopy()->flags & TF_BY_CLASSES);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(seen, "User Defined");
+  ASSERT_EQ(d->numClasses, 2);
+  // Texas (695 662 sq km) is large, Rhode Island small.
+  EXPECT_EQ(GetObjectTerritory(State("TX"), 2), 1);
+  EXPECT_EQ(GetObjectTerritory(State("RI"), 2), 0);
+  // The legend shows the class limits under the column's caption.
+  LegendLayout layout;
+  vkc::InitFixedLabelFormat(&layout.numberFormat);
+  layout.options = LEG_ASCEND;
+  FONTBUNDLE font;
+  font.height = 10;
+  ASSERT_TRUE(BuildTerritoryMapLegend(layer, &layout, &font));
+  std::vector<std::string> texts;
+  for (const LegendItem& item : layout.items)
+    if (item.kind == LegendItem::TEXT || item.kind == LegendItem::CAPTION)
+      texts.push_back(item.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("Area (sq km)"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], "0.00 - 100000.00");
 }
 
 }  // namespace
