@@ -15,6 +15,8 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryMap.h"
 #include "link/MapVariables.h"
+#include "link/WorksheetWindows.h"
+#include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryOutputs.h"
 #include "thematic/ColorMap.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -260,10 +262,20 @@ bool CTerritoryListCtrl::OnSaveTerritoryAssignments()
     ReportError(5233);
     return false;
   }
-  // The first two columns after the last used one.
+  if (lc < fc) {
+    SET_ERRLOC();
+    ReportError(5233);
+    return false;
+  }
+  CSaveAssignmentsDlg dialog(linked, fc, lc, layer->m_idColumn, this);
+  if (dialog.DoModal() != IDOK)
+    return false;
   BeginUndo(7365);
-  const bool ok = SaveTerritoryAssignments(layer, *d, linked, true, true, layer->m_idColumn, lc + 1, lc + 2);
+  const bool ok = SaveTerritoryAssignments(layer, *d, linked, dialog.m_saveNumber, dialog.m_saveName,
+                                           layer->m_idColumn, dialog.m_numberColumn, dialog.m_nameColumn);
   EndUndo(ok);
+  if (ok && CSaveAssignmentsDlg::s_viewAfter)
+    GetWorksheetWindows().Show(linked, true);
   return ok;
 }
 

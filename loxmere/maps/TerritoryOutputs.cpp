@@ -11,6 +11,7 @@
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
 #include "maps/TerritoryMap.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -144,6 +145,7 @@ LXWksDoc* ReportTerritoryStatistics(PlotLayer* layer, const TerritoryMapData& d,
     return nullptr;
   }
   sheet->SetTitle("Territory Statistics");
+  GetWorksheetWindows().Show(sheet, true);
   return sheet;
 }
 

@@ -19,6 +19,7 @@
 #include "document/DocumentFile.h"
 #include "document/MapTypeDispatch.h"
 #include "link/MapVariables.h"
+#include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryClassesDlg.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
@@ -409,6 +410,89 @@ TEST_F(TerritoryRoad, CancelAfterAGridAssignmentRestoresEveryNumber)
   EXPECT_EQ(after, before);
   EXPECT_EQ(CTerritoryGridsDlg::s_lastHorizontal, 3);
   CTerritoryGridsDlg::s_lastHorizontal = 2;
+}
+
+TEST_F(TerritoryRoad, AssignmentsAppendMissingIdsAndRefuseAnUnreadableSheet)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  // An empty sheet: 5233, nothing written, failure.
+  LXWksDoc* empty = CreateWorksheetDocument();
+  ASSERT_NE(empty, nullptr);
+  AddWorksheetRef(empty);
+  const size_t before = ui.dialogs.size();
+  EXPECT_FALSE(SaveTerritoryAssignments(layer, *d, empty, true, true, 0, 1, 2));
+  ASSERT_EQ(ui.dialogs.size(), before + 1);
+  EXPECT_EQ(ui.dialogs.back().text, "Worksheet must not be empty");
+  int fr, fc, lr, lc;
+  EXPECT_FALSE(GetUsedExtent(empty, &fr, &fc, &lr, &lc));
+  // A sheet with two of the IDs: the others are appended below, outside
+  // objects are not written.
+  linktest::SetText(empty, 0, 0, "PID");
+  linktest::SetText(empty, 1, 0, "CA");
+  linktest::SetText(empty, 2, 0, "NV");
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject() && Pid(o) == "WA")
+      SetObjectTerritory(o, -1, false);
+  }
+  ASSERT_TRUE(SaveTerritoryAssignments(layer, *d, empty, true, false, 0, 1, 2));
+  ASSERT_TRUE(GetUsedExtent(empty, &fr, &fc, &lr, &lc));
+  EXPECT_EQ(lc, 1);  // no name column
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(empty), 0, 1, text, sizeof text);
+  EXPECT_STREQ(text, "Territory Number");
+  double number = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(empty), 1, 1, &number, sizeof number), WKS_NUMBER);
+  EXPECT_EQ(number, GetObjectTerritory(State("CA"), 4) + 1);
+  char tx[] = "TX", wa[] = "WA";
+  const int row = FindWorksheetRowByID(tx, -1, 0, empty, 0, lr);
+  EXPECT_GT(row, 2);
+  EXPECT_LT(FindWorksheetRowByID(wa, -1, 0, empty, 0, lr), 0);
+  ReleaseWorksheet(empty);
+}
+
+TEST_F(TerritoryRoad, TheSaveAssignmentsDialogRefusesThePidColumn)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  manager.UpdateFromDocument(doc.get());
+  int fr, fc, lr, lc;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr, &fc, &lr, &lc));
+  std::vector<std::string> messages;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* number = static_cast<CComboBox*>(w->GetDlgItem(101));
+    EXPECT_EQ(number->GetCount(), lc - fc + 1 + 2);
+    CString last;
+    number->GetLBText(number->GetCount() - 1, last);
+    messages.push_back(static_cast<const char*>(last));
+    number->SetCurSel(0);  // column A: the PID column
+    Command(w, IDOK, BN_CLICKED);
+    messages.push_back(ui.dialogs.empty() ? "" : ui.dialogs.back().text);
+    number->SetCurSel(lc - fc + 1);
+    Command(w, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(manager.GetListCtrl()->OnSaveTerritoryAssignments());
+  ASSERT_EQ(messages.size(), 2u);
+  char letters[3];
+  EXPECT_EQ(messages[0], std::string("Column ") + ColumnNumberToLetters(lc + 2, letters) + ": Currently No Data");
+  EXPECT_EQ(messages[1], "Output column must be different from PID column");
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(sheet), fr, lc + 1, text, sizeof text);
+  EXPECT_STREQ(text, "Territory Number");
+  // The page's list does nothing of the manager's.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(GetTerritoryData(layer), layer);
+  EXPECT_FALSE(pageList.OnSaveTerritoryAssignments());
+  EXPECT_FALSE(pageList.OnTerritoryRecords());
+  manager.Destroy();
 }
 
 TEST_F(TerritoryRoad, TerritoriesByDataClassesFromTheClassesDialog)
