@@ -148,6 +148,7 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   int GetToolCount() const { return static_cast<int>(m_tools.size()); }
   CTool* GetToolAt(int fromTop) const;
   HCURSOR SetToolCursor(HCURSOR cursor);
+  HCURSOR GetToolCursor() const { return m_hToolCursor; }
 
   // --- Save stack of the current document's drawing matrix --------------------
   // Both work on the current document, whatever object they are called on.

@@ -42,6 +42,18 @@ ON_COMMAND(1022, OnZoomPage)
 ON_COMMAND(1023, OnZoomActualSize)
 ON_COMMAND(1238, OnZoomInStep)
 ON_COMMAND(1239, OnZoomOutStep)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
+ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
+ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDownMsg)
+ON_MESSAGE(WM_RBUTTONUP, OnRButtonUpMsg)
+ON_MESSAGE(WM_RBUTTONDBLCLK, OnRButtonDblClkMsg)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDownMsg)
+ON_MESSAGE(WM_KEYUP, OnKeyUpMsg)
+ON_MESSAGE(WM_SYSKEYDOWN, OnKeyDownMsg)
+ON_MESSAGE(WM_SYSKEYUP, OnKeyUpMsg)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursorMsg)
+ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMsg)
 END_MESSAGE_MAP()
 
 bool CPlotView::s_screenUpdating = true;
@@ -140,6 +152,7 @@ CPlotView::CPlotView()
   CPlotDoc::SetViewInvalidateHook(InvalidateViewHook);
   if (!GetStatusDocumentInfo()) SetStatusDocumentInfo(&g_documentStatus);
   InstallViewZoomUndo();
+  InstallMapViewToolServices();
   m_pDrawThread = new CDrawThread(this, DrawCallback, this, g_progressiveDraw);
   m_pDrawThread->CreateThread();
 }
@@ -189,6 +202,7 @@ void RemoveMapCommandTarget(CCmdTarget* target) { std::erase(g_mapCommandTargets
 BOOL CPlotView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
   CurrentDocScope scope(GetPlotDoc(), this);
+  if (nCode == CN_COMMAND && !pHandlerInfo && RouteCommandToTool(nID)) return TRUE;
   if (CZoomView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   for (CCmdTarget* target : g_mapCommandTargets)
     if (target->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
@@ -405,6 +419,10 @@ void CPlotView::DrawOverlays(HDC hdc)
 {
   m_paintingOverlays = true;
   if (m_handles.shown >= 1) DrawHandlesOf(this, hdc);
+  if (CTool* tool = GetCurrentTool()) {
+    CurrentDocScope scope(GetPlotDoc(), this);
+    tool->DrawFeedback(this, hdc);
+  }
   m_paintingOverlays = false;
 }
 
@@ -622,8 +640,12 @@ void CPlotView::TrackMouse(int x, int y)
   }
 }
 
-void CPlotView::OnMouseMove(UINT, POINT point)
+void CPlotView::OnMouseMove(UINT flags, POINT point)
 {
+  if (CTool* tool = GetCurrentTool()) {
+    CurrentDocScope scope(GetPlotDoc(), this);
+    tool->OnMouseMove(this, flags, point);
+  }
   // The position is followed only in the active view.
   if (g_app.m_pActiveView == this) TrackMouse(point.x, point.y);
 }

@@ -19,12 +19,17 @@
 
 class CPlotDoc;
 class CRulerWnd;
+class CTool;
 
 // Command targets of other libraries for the map commands they carry out
 // (the import): a map view passes each command it has no handler for to
 // them, in the order they were added, with its document current.
 void AddMapCommandTarget(CCmdTarget* target);
 void RemoveMapCommandTarget(CCmdTarget* target);
+
+// Gives the tools what they need of the map views and the keyboard
+// emulation of the mouse its window host (the first map view calls it).
+void InstallMapViewToolServices();
 
 class CPlotView : public CZoomView, public CDrawWindow {
   DECLARE_DYNCREATE(CPlotView)
@@ -97,6 +102,29 @@ class CPlotView : public CZoomView, public CDrawWindow {
   // Where partial pictures go instead of the window (null: the window, when
   // the drawing runs on the window's thread).
   void SetClientImage(HDC image) { m_clientImage = image; }
+
+  // --- The tools --------------------------------------------------------------
+  // The top tool of the view's document (null without one). Every message
+  // of the window goes first to its OnWindowMessage; the mouse, key and
+  // command traffic then to its handlers (see PlotViewTools.cpp).
+  CTool* GetCurrentTool() const;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnLButtonDownMsg(WPARAM, LPARAM);
+  LRESULT OnLButtonUpMsg(WPARAM, LPARAM);
+  LRESULT OnLButtonDblClkMsg(WPARAM, LPARAM);
+  LRESULT OnRButtonDownMsg(WPARAM, LPARAM);
+  LRESULT OnRButtonUpMsg(WPARAM, LPARAM);
+  LRESULT OnRButtonDblClkMsg(WPARAM, LPARAM);
+  LRESULT OnKeyDownMsg(WPARAM, LPARAM);
+  LRESULT OnKeyUpMsg(WPARAM, LPARAM);
+  LRESULT OnSetCursorMsg(WPARAM, LPARAM);
+  LRESULT OnContextMenuMsg(WPARAM, LPARAM);
+  // The map's right-click menu at a client point, offered only while the
+  // select tool is current.
+  void ShowContextMenuAt(POINT client);
+  // Whether a command reaching the view is stopped by the top tool (the
+  // help commands never reach it).
+  bool RouteCommandToTool(UINT commandId);
 
   CDrawThread* GetDrawThread() { return m_pDrawThread; }
   SelectionHandleState& Handles() { return m_handles; }

@@ -165,6 +165,43 @@ SHORT GetKeyState(int vk) {
   return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
+namespace {
+QPoint g_cursorPos;
+UINT g_doubleClickTime = 0;
+bool RealPointer()
+{
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+         QGuiApplication::platformName() != QLatin1String("offscreen") &&
+         QGuiApplication::platformName() != QLatin1String("minimal");
+}
+}  // namespace
+
+namespace lxafx {
+void NoteCursorPos(int x, int y) { g_cursorPos = QPoint(x, y); }
+}  // namespace lxafx
+
+BOOL GetCursorPos(POINT* p) {
+  if (!p) return FALSE;
+  const QPoint q = RealPointer() ? QCursor::pos() : g_cursorPos;
+  *p = POINT{q.x(), q.y()};
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  g_cursorPos = QPoint(x, y);
+  if (RealPointer()) QCursor::setPos(x, y);
+  return TRUE;
+}
+
+UINT GetDoubleClickTime() {
+  if (g_doubleClickTime) return g_doubleClickTime;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return static_cast<UINT>(QApplication::doubleClickInterval());
+  return 500;
+}
+
+void AfxSetDoubleClickTime(UINT ms) { g_doubleClickTime = ms; }
+
 SHORT GetAsyncKeyState(int vk) {
   if (QCoreApplication::instance()) {
     Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();

@@ -17,6 +17,29 @@ SHORT GetAsyncKeyState(int vKey);
 // Virtual key of a key of the window system (Qt::Key value), 0 when none.
 UINT AfxVirtualKeyOf(int qtKey);
 
+// Parts of the mouse and key messages' parameters.
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
+#define GET_WHEEL_DELTA_WPARAM(wp) (static_cast<short>(HIWORD(wp)))
+#define GET_KEYSTATE_WPARAM(wp) (LOWORD(wp))
+#define WHEEL_DELTA 120
+// Key flags of WM_KEYDOWN / WM_KEYUP (in the high word of lParam): bit 13
+// Alt held (context code), bit 14 the key was down before, bit 15 released.
+#define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
+
+// The mouse pointer (screen coordinates). Off screen, where the window
+// system has no pointer of its own, the position set last or of the last
+// mouse event is kept.
+BOOL GetCursorPos(POINT* lpPoint);
+BOOL SetCursorPos(int x, int y);
+
+// The double-click time (milliseconds) the program's own loops use; 0
+// restores the window system's.
+UINT GetDoubleClickTime();
+void AfxSetDoubleClickTime(UINT milliseconds);
+
 // ---------------------------------------------------------------------------
 // Accelerators
 #define FVIRTKEY 0x01

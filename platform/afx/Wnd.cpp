@@ -1,5 +1,7 @@
 #include "afx/Wnd.h"
 
+#include "afx/Input.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QBoxLayout>
 #include <QImage>
 #include <QPalette>
@@ -72,6 +75,16 @@ struct DropList {
   std::vector<std::string> files;
 };
 
+// The window classes of the controls (their widgets handle keys themselves).
+bool IsControlClass(const CString& cls) {
+  static const char* const kControls[] = {"Static",        "Edit",          "Button",           "ComboBox",
+                                          "ListBox",       "SysListView32", "SysTreeView32",    "msctls_updown32",
+                                          "msctls_trackbar32", "SysTabControl32"};
+  for (const char* c : kControls)
+    if (cls == c) return true;
+  return false;
+}
+
 // Turns the widget's events into the window's messages.
 class WndFilter : public QObject {
  public:
@@ -98,6 +111,10 @@ class WndFilter : public QObject {
         if (ev->type() == QEvent::MouseButtonRelease) msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
         if (ev->type() == QEvent::MouseButtonDblClick) msg = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
         POINT p = PointFromEvent(me);
+        lxafx::NoteCursorPos(me->globalPosition().toPoint().x(), me->globalPosition().toPoint().y());
+        // the window sets its cursor as the mouse moves over it
+        if (msg == WM_MOUSEMOVE && AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_SETCURSOR, 0, 0))
+          m_wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_wnd->GetSafeHwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) return false;
         m_wnd->SendMessage(msg, MouseFlags(me), MAKELPARAM(p.x, p.y));
         return true;
@@ -131,10 +148,46 @@ class WndFilter : public QObject {
         if (AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_KILLFOCUS, 0, 0)) m_wnd->PostMessage(WM_KILLFOCUS);
         return false;
       }
+      case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(ev);
+        if (!AfxFindMessageEntry(m_wnd->GetMessageMap(), WM_MOUSEWHEEL, 0, 0)) return false;
+        UINT keys = 0;
+        if (we->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+        if (we->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
+        if (we->buttons() & Qt::MiddleButton) keys |= MK_MBUTTON;
+        if (we->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+        if (we->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+        const int delta = we->angleDelta().y();
+        const QPoint g = we->globalPosition().toPoint();
+        m_wnd->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))),
+                           MAKELPARAM(g.x(), g.y()));
+        return true;
+      }
+      case QEvent::KeyRelease:
       case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        const bool press = ev->type() == QEvent::KeyPress;
+        // Key messages with virtual keys go to a window that handles them.
+        // (controls keep their own key handling)
+        if (UINT vk = IsControlClass(m_wnd->GetWindowClassName()) ? 0u : AfxVirtualKeyOf(ke->key())) {
+          const bool alt = (ke->modifiers() & Qt::AltModifier) || ke->key() == Qt::Key_Alt;
+          const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+          if (AfxFindMessageEntry(m_wnd->GetMessageMap(), msg, 0, 0)) {
+            // the window system reports a held key as releases and presses:
+            // only the presses count, as repeats
+            if (!press && ke->isAutoRepeat()) return true;
+            UINT keyFlags = (ke->nativeScanCode() & 0xFF);
+            if (alt) keyFlags |= KF_ALTDOWN;
+            if (press && ke->isAutoRepeat()) keyFlags |= KF_REPEAT;
+            if (!press) keyFlags |= KF_REPEAT | KF_UP;
+            const UINT repeat = ke->count() > 0 ? static_cast<UINT>(ke->count()) : 1u;
+            m_wnd->SendMessage(msg, vk, static_cast<LPARAM>((repeat & 0xFFFF) | (static_cast<DWORD>(keyFlags) << 16)));
+            return true;
+          }
+        }
+        if (!press) return false;
         // Enter and Esc reach a window that handles characters itself
         // before the dialog sees them.
-        auto* ke = static_cast<QKeyEvent*>(ev);
         UINT ch = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? VK_RETURN
                   : ke->key() == Qt::Key_Escape                                ? VK_ESCAPE
                                                                                : 0;
@@ -246,6 +299,13 @@ void CWnd::AttachWidget(void* widget, const char* className, DWORD style, int nI
   w->setProperty("lxwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
   if (!m_pImpl->filter) m_pImpl->filter = new WndFilter(this);
   w->installEventFilter(m_pImpl->filter);
+  // a plain window that handles keys itself takes the focus when clicked
+  if (w->focusPolicy() == Qt::NoFocus && AfxFindMessageEntry(GetMessageMap(), WM_KEYDOWN, 0, 0))
+    w->setFocusPolicy(Qt::StrongFocus);
+  // and one that follows the mouse hears of moves without a button too
+  if (AfxFindMessageEntry(GetMessageMap(), WM_MOUSEMOVE, 0, 0) || AfxFindMessageEntry(GetMessageMap(), WM_SETCURSOR, 0, 0))
+    w->setMouseTracking(true);
+  AfxEnsureInputTracking();
   QObject::connect(w, &QObject::destroyed, m_pImpl->filter, [this, w]() {
     if (!LiveWindows().count(this) || (m_pImpl->widget && m_pImpl->widget.data() != w)) return;
     m_pImpl->widget = nullptr;

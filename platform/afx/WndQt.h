@@ -48,6 +48,8 @@ void ClipboardOwnerDestroying(CWnd* wnd);
 // SetCursor) in step with an input event; the loop's filter calls it before
 // it offers the event to PreTranslateMessage.
 void NoteInputEvent(QObject* o, QEvent* ev);
+// The mouse position (screen) of the last mouse event of a window.
+void NoteCursorPos(int x, int y);
 // Connects the widget's signals to notifications (per control class).
 void ConnectControlSignals(QWidget* w, const CString& className, DWORD style);
 }  // namespace lxafx

@@ -1,0 +1,158 @@
+#include "testmain/TestInput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace lxtest {
+namespace {
+QWidget* WidgetOf(CWnd* wnd) { return wnd ? static_cast<QWidget*>(wnd->GetWidget()) : nullptr; }
+
+Qt::KeyboardModifiers Modifiers(unsigned m)
+{
+  Qt::KeyboardModifiers q;
+  if (m & kShift) q |= Qt::ShiftModifier;
+  if (m & kControl) q |= Qt::ControlModifier;
+  if (m & kAlt) q |= Qt::AltModifier;
+  return q;
+}
+
+Qt::MouseButton Button(int b) { return b == kRight ? Qt::RightButton : b == kLeft ? Qt::LeftButton : Qt::NoButton; }
+
+Qt::MouseButtons Buttons(int held)
+{
+  Qt::MouseButtons q;
+  if (held & kLeft) q |= Qt::LeftButton;
+  if (held & kRight) q |= Qt::RightButton;
+  return q;
+}
+
+void SendMouse(CWnd* wnd, QEvent::Type type, POINT p, Qt::MouseButton button, Qt::MouseButtons buttons,
+               unsigned modifiers)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  const QPointF local(p.x, p.y);
+  const QPointF global = w->mapToGlobal(local);
+  QMouseEvent ev(type, local, local, global, button, buttons, Modifiers(modifiers));
+  QApplication::sendEvent(w, &ev);
+}
+
+int QtKeyOf(unsigned vk)
+{
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + static_cast<int>(vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + static_cast<int>(vk - '0');
+  if (vk >= VK_F1 && vk <= VK_F1 + 23) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+  }
+}
+
+QString TextOf(unsigned vk, unsigned modifiers)
+{
+  if (modifiers & (kControl | kAlt)) return {};
+  if (vk >= 'A' && vk <= 'Z') return QString(QChar((modifiers & kShift) ? vk : vk - 'A' + 'a'));
+  if (vk >= '0' && vk <= '9') return QString(QChar(vk));
+  if (vk == VK_SPACE) return QStringLiteral(" ");
+  if (vk == VK_RETURN) return QStringLiteral("\r");
+  if (vk == VK_ESCAPE) return QString(QChar(27));
+  return {};
+}
+
+void SendKey(CWnd* wnd, QEvent::Type type, unsigned vk, unsigned modifiers, bool autoRepeat)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  QKeyEvent ev(type, QtKeyOf(vk), Modifiers(modifiers), TextOf(vk, modifiers), autoRepeat);
+  QApplication::sendEvent(w, &ev);
+}
+}  // namespace
+
+void MousePress(CWnd* wnd, POINT p, int button, unsigned modifiers)
+{
+  SendMouse(wnd, QEvent::MouseButtonPress, p, Button(button), Buttons(button), modifiers);
+}
+
+void MouseRelease(CWnd* wnd, POINT p, int button, unsigned modifiers)
+{
+  SendMouse(wnd, QEvent::MouseButtonRelease, p, Button(button), Qt::NoButton, modifiers);
+}
+
+void MouseMove(CWnd* wnd, POINT p, int buttonsHeld, unsigned modifiers)
+{
+  SendMouse(wnd, QEvent::MouseMove, p, Qt::NoButton, Buttons(buttonsHeld), modifiers);
+}
+
+void MouseDoubleClick(CWnd* wnd, POINT p, int button, unsigned modifiers)
+{
+  SendMouse(wnd, QEvent::MouseButtonDblClick, p, Button(button), Buttons(button), modifiers);
+}
+
+void Click(CWnd* wnd, POINT p, int button, unsigned modifiers)
+{
+  MousePress(wnd, p, button, modifiers);
+  MouseRelease(wnd, p, button, modifiers);
+}
+
+void DoubleClick(CWnd* wnd, POINT p, int button, unsigned modifiers)
+{
+  Click(wnd, p, button, modifiers);
+  MouseDoubleClick(wnd, p, button, modifiers);
+  MouseRelease(wnd, p, button, modifiers);
+}
+
+void Drag(CWnd* wnd, POINT from, POINT to, unsigned modifiers, int steps, int button)
+{
+  MousePress(wnd, from, button, modifiers);
+  if (steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+    MouseMove(wnd, p, button, modifiers);
+  }
+  MouseRelease(wnd, to, button, modifiers);
+}
+
+void Wheel(CWnd* wnd, POINT p, int delta, unsigned modifiers)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  const QPointF local(p.x, p.y);
+  QWheelEvent ev(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Modifiers(modifiers),
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &ev);
+}
+
+void KeyDown(CWnd* wnd, unsigned vk, unsigned modifiers, bool autoRepeat)
+{
+  SendKey(wnd, QEvent::KeyPress, vk, modifiers, autoRepeat);
+}
+
+void KeyUp(CWnd* wnd, unsigned vk, unsigned modifiers) { SendKey(wnd, QEvent::KeyRelease, vk, modifiers, false); }
+
+void Key(CWnd* wnd, unsigned vk, unsigned modifiers)
+{
+  KeyDown(wnd, vk, modifiers);
+  KeyUp(wnd, vk, modifiers);
+}
+
+}  // namespace lxtest
