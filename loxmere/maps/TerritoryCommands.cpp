@@ -9,9 +9,11 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "document/Tool.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
+#include "maps/TerritoryTool.h"
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -121,6 +123,14 @@ class CTerritoryCommands : public CCmdTarget {
       GetTerritoryManager()->GetListCtrl()->OnSaveTerritoryAssignments();
   }
   void OnUpdateManaged(CCmdUI* ui) { ui->Enable(ManagedData() != nullptr); }
+  void OnAddToTerritory() { StartAddToTerritoryTool(); }
+  void OnUpdateAddToTerritory(CCmdUI* ui)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    CTool* tool = doc ? doc->GetCurrentTool() : nullptr;
+    ui->Enable(CanAddToTerritory());
+    ui->SetCheck(tool && tool->GetToolId() == TOOL_TERRITORY ? 1 : 0);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -141,6 +151,8 @@ ON_COMMAND(1278, OnInterpolate)
 ON_UPDATE_COMMAND_UI(1278, OnUpdateManaged)
 ON_COMMAND(1307, OnCombine)
 ON_UPDATE_COMMAND_UI(1307, OnUpdateManaged)
+ON_COMMAND(1204, OnAddToTerritory)
+ON_UPDATE_COMMAND_UI(1204, OnUpdateAddToTerritory)
 ON_COMMAND(1308, OnSaveAssignments)
 ON_UPDATE_COMMAND_UI(1308, OnUpdateManaged)
 END_MESSAGE_MAP()

@@ -96,6 +96,26 @@ class TerritoryGauge {
   int m_done = 0;
 };
 
+// count (1..limit) new entries; another count or a failed allocation is
+// the internal error.
+template <class T>
+T* NewEntriesOrThrow(int count, int limit)
+{
+  T* fresh = count >= 1 && count <= limit ? NewEntries<T>(count) : nullptr;
+  if (!fresh) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  return fresh;
+}
+
+// With user limits, a value below the first class or above the last.
+bool OutsideUserLimits(const TerritoryMapData& d, double v)
+{
+  return (d.flags & TF_USER_LIMITS) && d.classes && d.numClasses > 0 &&
+         (v < d.classes[0].min || v > d.classes[d.numClasses - 1].max);
+}
+
 int CountListObjects(CDisplayList* list)
 {
   int n = 0;
@@ -189,15 +209,7 @@ void LoadTerritoryDefaults(TerritoryMapData* d)
 
 void InitTerritoryRecords(TerritoryMapData* d, int count, int removed)
 {
-  if (count < 1 || count > kMaxTerritories) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  TerritoryRecord* fresh = NewEntries<TerritoryRecord>(count);
-  if (!fresh) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
+  TerritoryRecord* fresh = NewEntriesOrThrow<TerritoryRecord>(count, kMaxTerritories);
   int s = 0;
   const int old = d->territories ? d->numTerritories : 0;
   for (int j = 0; j < count; ++j, ++s) {
@@ -264,15 +276,7 @@ bool WriteClassMinMaxSetting(int index, double minimum, double maximum)
 
 void InitTerritoryClasses(TerritoryMapData* d, int count)
 {
-  if (count < 1 || count > kMaxTerritoryClasses) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
-  auto* fresh = NewEntries<TerritoryClass>(count);
-  if (!fresh) {
-    SET_ERRLOC();
-    ThrowError(-1);
-  }
+  auto* fresh = NewEntriesOrThrow<TerritoryClass>(count, kMaxTerritoryClasses);
   const int old = d->classes ? d->numClasses : 0;
   for (int n = 0; n < count; ++n) {
     TerritoryClass& c = fresh[n];
@@ -543,8 +547,7 @@ int ClassOfObject(const TerritoryMapData& d, MapValueSource& values, DisplayObje
   double v = 0.0;
   if (!ValueOf(values, o, &v))
     return -1;
-  if ((d.flags & TF_USER_LIMITS) && d.classes && d.numClasses > 0 &&
-      (v < d.classes[0].min || v > d.classes[d.numClasses - 1].max))
+  if (OutsideUserLimits(d, v))
     return -1;
   return FindTerritoryClass(d, v);
 }
@@ -861,8 +864,7 @@ bool GetTerritoryMapSymbolRect(PlotLayer* layer, DisplayObject* object, RECT* ou
   double v = 0.0;
   if (!ValueOf(*values, object, &v))
     return false;
-  if ((d->flags & TF_USER_LIMITS) && d->classes && d->numClasses > 0 &&
-      (v < d->classes[0].min || v > d->classes[d->numClasses - 1].max))
+  if (OutsideUserLimits(*d, v))
     return false;
   const GPOINT* c = object->CentroidRef();
   if (!c)

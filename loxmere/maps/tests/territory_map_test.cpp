@@ -21,6 +21,7 @@
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryList.h"
 #include "maps/TerritoryMap.h"
 #include "maps/tests/map_test_support.h"
 #include "objects/DisplayList.h"
@@ -293,6 +294,32 @@ TEST_F(TerritoryMapTest, InterpolatedFillsSpanTheSpectra)
   InitTerritoryRecords(d, 1, -1);
   InterpolateTerritoryFills(d);
   EXPECT_EQ(d->territories[0].fill.fgColor, RGB(0, 0, 0));
+}
+
+TEST_F(TerritoryMapTest, CtrlClickRecoloursTheSpectraAtTheTerritorysPlace)
+{
+  TerritoryMapData* d = Install(5);
+  d->fgSpectrum.SetTwoColors(RGB(0, 0, 0), RGB(0, 0, 200));
+  d->bgSpectrum.SetTwoColors(RGB(255, 255, 255), RGB(255, 255, 255));
+  InterpolateTerritoryFills(d);
+  CTerritoryListCtrl list;  // the page's list: the edit copy, no undo
+  list.AttachEditCopy(d, layer);
+  list.RecolourSpectraAt(2, RGB(255, 0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(d->territories[2].fill.fgColor, RGB(255, 0, 0));
+  EXPECT_EQ(d->territories[2].fill.bgColor, RGB(0, 255, 0));
+  EXPECT_EQ(d->fgSpectrum.GetColor(0.5), RGB(255, 0, 0));
+  EXPECT_EQ(d->territories[0].fill.fgColor, RGB(0, 0, 0));
+  EXPECT_EQ(d->territories[4].fill.fgColor, RGB(0, 0, 200));
+  // Territory 2 lies between black and the picked red.
+  EXPECT_EQ(d->territories[1].fill.fgColor, d->fgSpectrum.GetColor(0.25));
+  EXPECT_NE(d->territories[1].fill.fgColor, RGB(0, 0, 0));
+  // Page edits need no undo: nothing was recorded.
+  EXPECT_FALSE(UndoLastTransaction());
+  list.OnItemChanged(1, 0, "A name of forty characters, far too long");
+  EXPECT_STREQ(d->territories[0].name, "A name of forty characters, far");
+  EXPECT_FALSE(UndoLastTransaction());
+  EXPECT_FALSE(list.OnTerritoryRecords());
+  EXPECT_FALSE(list.OnSaveTerritoryAssignments());
 }
 
 TEST_F(TerritoryMapTest, ClassRuleAndUserLimits)
