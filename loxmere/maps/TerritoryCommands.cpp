@@ -28,15 +28,16 @@ TerritoryMapData* ManagedData()
   return ActiveTerritoryData(false);
 }
 
-// Add (count + 1) or Delete (count - 1, the active territory or the last).
-void ChangeTerritoryCount(bool add)
+}  // namespace
+
+bool AddOrDeleteTerritory(bool add)
 {
   TerritoryMapData* d = ActiveTerritoryData(true);
   PlotLayer* layer = GetCurrentActiveLayer();
   if (!d || !layer || layer->WarnIfLocked())
-    return;
+    return false;
   if ((add && d->numTerritories >= kMaxTerritories) || (!add && d->numTerritories <= 1))
-    return;
+    return false;
   BeginUndo(7328);
   RecordUndoTerritoryMarker();
   RecordUndoValue(&d->numTerritories);
@@ -61,7 +62,10 @@ void ChangeTerritoryCount(bool add)
   EndUndo(true);
   if (CTerritoryManagerBar* manager = GetTerritoryManager())
     manager->AttachLayer(GetCurrentPlotDoc());
+  return true;
 }
+
+namespace {
 
 class CTerritoryCommands : public CCmdTarget {
  public:
@@ -99,8 +103,8 @@ class CTerritoryCommands : public CCmdTarget {
     TerritoryMapData* d = ActiveTerritoryData(false);
     ui->Enable(d && d->index >= 0 && d->index < d->numTerritories);
   }
-  void OnAdd() { ChangeTerritoryCount(true); }
-  void OnDelete() { ChangeTerritoryCount(false); }
+  void OnAdd() { AddOrDeleteTerritory(true); }
+  void OnDelete() { AddOrDeleteTerritory(false); }
   void OnUpdateEditing(CCmdUI* ui) { ui->Enable(ActiveTerritoryData(true) != nullptr); }
   void OnRecords()
   {

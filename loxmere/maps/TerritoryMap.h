@@ -196,5 +196,9 @@ void InstallTerritoryCommands();
 bool AddSelectedObjectsToTerritory(int territory);
 // Selects every boundary object of the territory; the number selected.
 int SelectObjectsInTerritory(int territory);
+// Commands 1277 (Add: one more territory) and 1276 (Delete: the active
+// territory, or the last one when none is active; its objects leave, those
+// above move down), one undo step "Map"; false when nothing changed.
+bool AddOrDeleteTerritory(bool add);
 // The active layer's territory record when commands 1275 and 1279 apply.
 TerritoryMapData* ActiveTerritoryData(bool forEditing);

@@ -9,6 +9,7 @@
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
 #include "base/Undo.h"
+#include "base/Utilities.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -50,6 +51,26 @@ void Enable(CWnd* page, int id, bool on)
 {
   if (CWnd* w = page->GetDlgItem(id))
     w->EnableWindow(on);
+}
+
+// Moves the selected item of a list to the top (-2), one up (-1), one down
+// (1) or to the bottom (2), keeping its data and the selection on it.
+void MoveSelection(CListBox* list, int how)
+{
+  const int sel = list ? list->GetCurSel() : -1;
+  const int n = list ? list->GetCount() : 0;
+  if (sel < 0)
+    return;
+  const int to = how == -2 ? 0 : how == 2 ? n - 1 : std::clamp(sel + how, 0, n - 1);
+  if (to == sel)
+    return;
+  CString text;
+  list->GetText(sel, text);
+  const DWORD_PTR data = list->GetItemData(sel);
+  list->DeleteString(static_cast<UINT>(sel));
+  const int at = list->InsertString(to, text);
+  list->SetItemData(at, data);
+  list->SetCurSel(at);
 }
 
 std::string LabelText(DL_Text* label) { return label ? std::string(static_cast<const char*>(label->m_text)) : ""; }
@@ -139,6 +160,8 @@ BOOL CTerritoryMainPage::OnInitDialog()
     chosen->SetCurSel(0);
   }
   FillVariables();
+  PlotLayer* layer = m_sheet->GetLayer();
+  SetDlgItemText(IDC_SOURCE, MakeSheetPath(layer->m_dataPath, layer->m_sheetName));
   EnableButtons();
   return TRUE;
 }
@@ -246,6 +269,23 @@ BOOL CTerritoryMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
       case IDC_REMOVE_STAT:
         removeSelected(chosenStats);
         break;
+      case IDC_TOP:
+      case IDC_UP:
+      case IDC_DOWN:
+      case IDC_BOTTOM: {
+        const int how[] = {-2, -1, 1, 2};
+        MoveSelection(chosen, how[id - IDC_TOP]);
+        CopyVariablesToSheet();
+        break;
+      }
+      case 117:
+      case 119:
+      case 121:
+      case 123: {
+        const int how[] = {-2, -1, 1, 2};
+        MoveSelection(chosenStats, how[(id - 117) / 2]);
+        break;
+      }
       default:
         return CPropertyPage::OnCommand(wParam, lParam);
     }

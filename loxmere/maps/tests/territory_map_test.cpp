@@ -497,6 +497,32 @@ TEST_F(TerritoryMapTest, AddSelectedObjectsIsOneUndoStep)
   EXPECT_EQ(SelectObjectsInTerritory(1), 1);
 }
 
+TEST_F(TerritoryMapTest, DeletingTheActiveTerritoryRenumbersAndUndoes)
+{
+  TerritoryMapData* d = Install(4);
+  for (int i = 0; i < 4; ++i)
+    Put(i, i);
+  std::snprintf(d->territories[3].name, sizeof d->territories[3].name, "Fourth");
+  d->index = 1;  // territory 2
+  ASSERT_TRUE(AddOrDeleteTerritory(false));
+  ASSERT_EQ(d->numTerritories, 3);
+  EXPECT_EQ(Slot(0), 0);
+  EXPECT_EQ(Slot(1), -1);  // taken out
+  EXPECT_EQ(Slot(2), 1);
+  EXPECT_EQ(Slot(3), 2);
+  EXPECT_STREQ(d->territories[2].name, "Fourth");
+  EXPECT_EQ(d->index, -1);
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(d->numTerritories, 4);
+  EXPECT_EQ(Slot(1), 1);
+  EXPECT_EQ(Slot(3), 3);
+  EXPECT_STREQ(d->territories[3].name, "Fourth");
+  EXPECT_EQ(d->index, 1);
+  ASSERT_TRUE(AddOrDeleteTerritory(true));
+  EXPECT_EQ(d->numTerritories, 5);
+  EXPECT_STREQ(d->territories[4].name, "Territory 5");
+}
+
 TEST_F(TerritoryMapTest, UpdateOfAnotherTypeRecordsNothing)
 {
   EXPECT_FALSE(UpdateTerritoryMap(layer, nullptr));

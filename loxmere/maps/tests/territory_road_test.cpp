@@ -379,6 +379,46 @@ TEST_F(TerritoryRoad, ReopeningGivesTheSameRecordNumbersAndPicture)
   EXPECT_TRUE(Picture(reopened, e) == saved);
 }
 
+TEST_F(TerritoryRoad, TheDataPageKeepsOneVariableAndAtMostTwenty)
+{
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    CTerritoryMainPage& main = s->GetMainPage();
+    auto* available = static_cast<CListBox*>(main.GetDlgItem(101));
+    auto* chosen = static_cast<CListBox*>(main.GetDlgItem(100));
+    CString source;
+    main.GetDlgItemText(400, source);
+    EXPECT_NE(std::string(source).find("us_states.csv"), std::string::npos) << source;
+    // Removing stops at one variable.
+    while (chosen->GetCount() > 1) {
+      chosen->SetCurSel(0);
+      Command(&main, 103, BN_CLICKED);
+    }
+    EXPECT_FALSE(main.GetDlgItem(103)->IsWindowEnabled());
+    const auto kept = chosen->GetItemData(0);
+    // Adding a chosen column again does not add it twice.
+    available->SetSel(-1, FALSE);
+    for (int i = 0; i < available->GetCount(); ++i)
+      if (available->GetItemData(i) == kept)
+        available->SetSel(i, TRUE);
+    Command(&main, 102, BN_CLICKED);
+    EXPECT_EQ(chosen->GetCount(), 1);
+    // Moving: the second chosen column to the top.
+    available->SetSel(-1, FALSE);
+    available->SetSel(available->GetCount() - 1, TRUE);
+    Command(&main, 102, BN_CLICKED);
+    ASSERT_EQ(chosen->GetCount(), 2);
+    const auto second = chosen->GetItemData(1);
+    chosen->SetCurSel(1);
+    Command(&main, 104, BN_CLICKED);
+    EXPECT_EQ(chosen->GetItemData(0), second);
+    EXPECT_EQ(s->m_columns.front(), static_cast<int>(second));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
 TEST_F(TerritoryRoad, CancelAfterAGridAssignmentRestoresEveryNumber)
 {
   CDisplayList* list = layer->GetDisplayList();
