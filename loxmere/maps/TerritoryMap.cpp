@@ -33,6 +33,8 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/ObjectDocument.h"
+#include "base/Units.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -116,6 +118,34 @@ bool OutsideUserLimits(const TerritoryMapData& d, double v)
          (v < d.classes[0].min || v > d.classes[d.numClasses - 1].max);
 }
 
+// The objects' length and area information values (what their information
+// texts show: in the document's distance and area units when it has a
+// coordinate system), without the texts.
+class ObjectMeasures {
+ public:
+  ObjectMeasures()
+      : m_doc(CurrentObjectDocumentOrDefault()), m_units(m_doc.GetCoordSystemKind() != -1),
+        m_distance(m_doc.GetDistanceUnit()), m_area(m_doc.GetAreaUnit())
+  {
+  }
+  double Length(DisplayObject* o) const
+  {
+    const double v = o->GetLength();
+    return m_units ? MetresToLinearUnit(m_distance, v) : v;
+  }
+  double Area(DisplayObject* o) const
+  {
+    const double v = o->GetArea();
+    return m_units ? SquareMetresToAreaUnit(m_area, v) : v;
+  }
+
+ private:
+  const CObjectDocument& m_doc;
+  bool m_units;
+  int m_distance;
+  int m_area;
+};
+
 int CountListObjects(CDisplayList* list)
 {
   int n = 0;
@@ -164,6 +194,7 @@ bool SetObjectTerritory(DisplayObject* object, int n, bool recordUndo)
   double* slot = object ? object->ValueRef() : nullptr;
   if (!slot)
     return false;
+  CModelWriteScope write;  // drawing threads read the slot
   if (recordUndo)
     RecordUndoValue(slot);
   *slot = n >= 0 ? static_cast<double>(n) : kNoTerritory;
@@ -332,6 +363,7 @@ std::vector<double> SaveTerritoryNumbers(const TerritorySnapshot& s)
 
 void RestoreTerritoryNumbers(const TerritorySnapshot& s, const std::vector<double>& saved)
 {
+  CModelWriteScope write;
   for (size_t i = 0; i < s.objects.size() && i < saved.size(); ++i)
     *s.objects[i]->ValueRef() = saved[i];
 }
@@ -367,6 +399,7 @@ int ComputeTerritoryStatistics(PlotLayer* layer, int pidColumn, TerritoryMapData
   if (!hasData)
     return 0;
   CDisplayList* list = layer->GetDisplayList();
+  const ObjectMeasures measures;
   std::vector<bool> hasBounds(static_cast<size_t>(nt), false);
   {
     TerritoryGauge gauge("Computing linked data...", CountListObjects(list));
@@ -397,12 +430,8 @@ int ComputeTerritoryStatistics(PlotLayer* layer, int pidColumn, TerritoryMapData
       } else {
         RectUnion(&r.extent, &o->m_bounds);
       }
-      CString text;
-      double length = 0.0, area = 0.0;
-      if (o->GetInfoValue(9, text, &length) == 0)
-        r.value1 += length;
-      if (o->GetInfoValue(10, text, &area) == 0)
-        r.value2 += area;
+      r.value1 += measures.Length(o);
+      r.value2 += measures.Area(o);
     }
   }
   int result = 0;
@@ -504,6 +533,7 @@ void AssignTerritoriesToGridCells(const TerritorySnapshot& s, int columns, int r
   const double h = (static_cast<double>(s.bounds.bottom) - s.bounds.top) / rows;
   InitTerritoryRecords(d, columns * rows, -1);
   InterpolateTerritoryFills(d);
+  CModelWriteScope write;
   auto cell = [](double origin, double size, int count, double at) {
     if (!(size > 0))
       return 0;
@@ -713,8 +743,11 @@ int AssignTerritoriesByClasses(PlotLayer* layer, int pidColumn, TerritoryMapData
     return 0;
   InitTerritoryRecords(d, d->numClasses, -1);
   InterpolateTerritoryFills(d);
-  for (DisplayObject* o : s.objects)
-    SetObjectTerritory(o, ClassOfObject(*d, *values, o), false);
+  {
+    CModelWriteScope write;
+    for (DisplayObject* o : s.objects)
+      SetObjectTerritory(o, ClassOfObject(*d, *values, o), false);
+  }
   return ComputeTerritoryStatistics(layer, pidColumn, d, false);
 }
 
@@ -747,6 +780,7 @@ bool AssignTerritoriesFromWorksheet(PlotLayer* layer, TerritoryMapData* d)
 
 void RenumberObjectsAfterDelete(PlotLayer* layer, int removed)
 {
+  CModelWriteScope write;
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);

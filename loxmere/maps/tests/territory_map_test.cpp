@@ -219,6 +219,19 @@ TEST_F(TerritoryMapTest, StatisticsPerTerritory)
   EXPECT_EQ(FormatTerritoryStatValue(0, 0, 0, *d), "30");
   EXPECT_EQ(FormatTerritoryStatValue(2, 0, 0, *d), "10");
   EXPECT_EQ(FormatTerritoryStatValue(6, 0, 0, *d), "7.0710678118655");
+  // Total length and area: the sums of the objects' information values.
+  double length = 0, area = 0;
+  for (int i : {0, 1}) {
+    CString text;
+    double v = 0;
+    ASSERT_EQ(squares[static_cast<size_t>(i)]->GetInfoValue(9, text, &v), 0);
+    length += v;
+    ASSERT_EQ(squares[static_cast<size_t>(i)]->GetInfoValue(10, text, &v), 0);
+    area += v;
+  }
+  EXPECT_GT(area, 0);
+  EXPECT_DOUBLE_EQ(d->territories[0].value1, length);
+  EXPECT_DOUBLE_EQ(d->territories[0].value2, area);
   // Bounds and the summary: the union of the objects' bounds.
   EXPECT_EQ(d->territories[0].extent.left, -45000);
   EXPECT_EQ(d->territories[0].extent.right, -20000 + 20000);  // the second square's right edge
