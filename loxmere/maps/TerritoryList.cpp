@@ -19,6 +19,7 @@
 #include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryOutputs.h"
 #include "thematic/ColorMap.h"
+#include "thematic/SpectrumDialogs.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "worksheet/LXWorksheet.h"
 
@@ -285,13 +286,49 @@ void CTerritoryListCtrl::OnInterpolateFills()
 {
   TerritoryMapData* d = GetTerritoryData();
   PlotLayer* layer = GetLayer();
-  if (!d || (layer && m_inManager && layer->WarnIfLocked()))
+  if (!d || (layer && layer->WarnIfLocked()))
+    return;
+  CPlotDoc* doc = layer ? layer->GetDocument() : nullptr;
+  CFillSpectrumDlg dialog(GetSafeHwnd() ? this : nullptr);
+  dialog.m_fg = d->fgSpectrum;
+  dialog.m_bg = d->bgSpectrum;
+  dialog.m_fillTable = doc ? &doc->GetFillPatternTable() : nullptr;
+  dialog.m_bkMode = d->patternFill.bkMode != 2 ? 1 : 0;
+  dialog.m_pattern = d->patternFill.pattern;
+  dialog.m_scale = d->patternFill.scale;
+  dialog.m_cover = d->patternFill.cover;
+  dialog.m_offerPreset = true;
+  if (dialog.DoModal() != IDOK)
     return;
   const bool manager = BeginManagerStep();
-  if (manager)
+  if (manager) {
     for (int i = 0; i < d->numTerritories; ++i)
       RecordUndoBytes(&d->territories[i].fill, 24);
-  InterpolateTerritoryFills(d);
+    RecordUndoValue(&d->patternFill.bkMode);
+    RecordUndoValue(&d->patternFill.pattern);
+    RecordUndoValue(&d->patternFill.scale);
+    RecordUndoValue(&d->patternFill.cover);
+    d->fgSpectrum.AssignWithUndo(dialog.m_fg);
+    d->bgSpectrum.AssignWithUndo(dialog.m_bg);
+  } else {
+    d->fgSpectrum = dialog.m_fg;
+    d->bgSpectrum = dialog.m_bg;
+  }
+  d->patternFill.bkMode = static_cast<SHORT>(dialog.m_bkMode == 1 ? 1 : 2);
+  d->patternFill.pattern = static_cast<SHORT>(dialog.m_pattern);
+  d->patternFill.scale = static_cast<float>(dialog.m_scale);
+  d->patternFill.cover = dialog.m_cover;
+  if (dialog.m_presetRequested) {
+    const int n = d->numTerritories;
+    for (int i = 0; i < n; ++i) {
+      FILLBUNDLE& f = d->territories[i].fill;
+      f.CopyFields(d->patternFill);
+      f.fgColor = kTerritoryDiscreteColors[i % 25];
+      f.bgColor = d->bgSpectrum.GetColor(n > 1 ? static_cast<double>(i) / (n - 1) : 0.0);
+    }
+  } else {
+    InterpolateTerritoryFills(d);
+  }
   if (manager)
     EndManagerStep(true);
   if (GetSafeHwnd())

@@ -21,7 +21,11 @@
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/MapTypeProtocol.h"
+#include "afx/Dialog.h"
 #include "maps/TerritoryList.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "thematic/SpectrumDialogs.h"
+#include "win/messages.h"
 #include "maps/TerritoryMap.h"
 #include "maps/tests/map_test_support.h"
 #include "objects/DisplayList.h"
@@ -333,6 +337,27 @@ TEST_F(TerritoryMapTest, CtrlClickRecoloursTheSpectraAtTheTerritorysPlace)
   EXPECT_FALSE(UndoLastTransaction());
   EXPECT_FALSE(list.OnTerritoryRecords());
   EXPECT_FALSE(list.OnSaveTerritoryAssignments());
+}
+
+TEST_F(TerritoryMapTest, InterpolateFillsWithTheDiscreteColours)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  TerritoryMapData* d = Install(27);
+  CTerritoryListCtrl list;
+  list.AttachEditCopy(d, layer);
+  AfxQueueModalAction([](CWnd* w) {
+    auto* dialog = static_cast<CFillSpectrumDlg*>(w);
+    dialog->m_presetRequested = true;
+    dialog->m_bg.SetTwoColors(RGB(0, 0, 0), RGB(255, 255, 255));
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  list.OnInterpolateFills();
+  AfxClearModalActions();
+  EXPECT_EQ(d->territories[0].fill.fgColor, 0x0000FFu);
+  EXPECT_EQ(d->territories[2].fill.fgColor, 0xFF0000u);
+  EXPECT_EQ(d->territories[25].fill.fgColor, 0x0000FFu);  // the colours repeat after 25
+  EXPECT_EQ(d->territories[26].fill.bgColor, RGB(255, 255, 255));
+  EXPECT_EQ(d->territories[0].fill.bgColor, RGB(0, 0, 0));
 }
 
 TEST_F(TerritoryMapTest, ClassRuleAndUserLimits)
