@@ -13,6 +13,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
+#include "maps/TerritoryMapSheet.h"
 #include "objects/DL_Area.h"
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
@@ -93,6 +94,37 @@ TEST_F(TerritoryPaneTest, TheManagerListsTheActiveLayersTerritories)
   // The document goes: the list empties.
   f.ClearMapPanes();
   EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(TerritoryPaneTest, TheFirstTerritoryMapShowsTheManager)
+{
+  g_app.WriteVersionedProfileInt("Settings", "ShowTerManager", 0);
+  CMainFrame f;
+  Make(f);
+  f.Pane(PaneTerritory).ShowControlBar(FALSE, FALSE, FALSE);
+  ASSERT_FALSE(f.Pane(PaneTerritory).IsVisible());
+  auto doc = std::make_unique<CPlotDoc>();
+  CurrentDocScope scope(doc.get(), nullptr);
+  PlotLayer* layer = doc->GetActiveLayer();
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, 0, 0, 0);
+  InitFillBundle(&fill, RGB(0, 160, 0), RGB(255, 255, 255), 2, -2, 1.0, 2);
+  DL_Area* area = CreateAreaFromArrays(layer->GetDisplayList(), {{0, 0}, {900, 0}, {900, 900}, {0, 900}, {0, 0}},
+                                       {5}, &line, &fill, 1);
+  *area->ValueRef() = 7;
+  // The sheet without a window, as an automation call drives it.
+  CTerritoryMapSheet sheet(layer, nullptr);
+  sheet.InitFromLayer(-1, nullptr, 0);
+  EXPECT_EQ(*area->ValueRef(), 0);  // every object starts in territory 1
+  ASSERT_TRUE(sheet.Apply());
+  EXPECT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "ShowTerManager", 0), 1);
+  EXPECT_TRUE(f.Pane(PaneTerritory).IsVisible());
+  // Shown already: a second map leaves the pane as the user has it.
+  f.Pane(PaneTerritory).ShowControlBar(FALSE, FALSE, FALSE);
+  ASSERT_TRUE(sheet.Apply());
+  EXPECT_FALSE(f.Pane(PaneTerritory).IsVisible());
 }
 
 }  // namespace
