@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "data/Import.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
+  InstallPropertyInspector(g_app, windows);
   InstallMapTypes();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);

@@ -22,6 +22,9 @@
 #include "projection/Projection.h"
 #include "thematic/ColorSpectrumTable.h"
 #include "VoDivUze3/SpectrumCtrl.h"
+#include "VIDuvUzu/OptionTree.h"
+#include "app/AppPalette.h"
+#include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
@@ -30,6 +33,8 @@
 #include "win/files.h"
 #include "win/registry.h"
 #include <strings.h>
+#include <cstdio>
+#include <vector>
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
@@ -208,6 +213,18 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
       return false;
     }
     LoadColorSpectrumTable();
+    // the property-inspector control: page lengths in the program's logical
+    // units, inches until a map view says otherwise, the program's colours
+    char subkey[16];
+    std::snprintf(subkey, sizeof subkey, "%d\\", 7);
+    if (!vkpi::InitVKPILib(nullptr, subkey, g_logPerInch))
+      return false;
+    vkpi::SetLogPerInch(g_logPerInch);
+    vkpi::SetPageUnits(1);
+    std::vector<COLORREF> colors;
+    for (const lxapp::PaletteEntry& e : lxapp::AppPaletteEntries())
+      colors.push_back(RGB(e.red, e.green, e.blue));
+    vkpi::SetPalette(colors.data(), static_cast<int>(colors.size()));
     // the node markers of the spectrum control: bitmap 300
     CString markers;
     if (!FindDataFileString("SpectrumNodes.bmp", markers, false) ||

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "VIDuvUzu/OptionTree.h"
 #include "VoDivUze3/VkcDC.h"
 #include "base/Rounding.h"
 #include "base/Units.h"
@@ -219,6 +220,7 @@ void CPlotView::OnActivateView(BOOL activate, CView*, CView*)
     CPlotDoc* doc = GetPlotDoc();
     if (!doc) InternalError(__LINE__);
     vkc::SetPageUnits(doc->GetPageUnits());
+    vkpi::SetPageUnits(doc->GetPageUnits());
     InvalidateSelectionOf(this, nullptr);
     ShowHandles(true);
     if (CFrameServices* frame = GetFrameServices()) frame->ShowPaneContents(true);

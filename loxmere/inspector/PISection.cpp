@@ -1,0 +1,164 @@
+#include "inspector/PISection.h"
+
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/DocumentUi.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "geom/Rect.h"
+#include "base/Undo.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+
+bool g_piAutoUpdate = true;
+
+namespace {
+constexpr int kEditPropertiesUndo = 7326;
+constexpr int kPageLengthMessage = 5051;  // "Value must be >= %lG and <= %lG"
+constexpr int kRangeMessage = 5049;       // "Value must be > %lG and <= %lG"
+}  // namespace
+
+CLXPISection::CLXPISection(const char* title, CPlotDoc* doc) : vkpi::CPISection(title, doc), m_doc(doc) {}
+
+bool CLXPISection::CreateInTree(vkpi::COptionTree* tree, UINT id)
+{
+  if (!Create(tree))
+    return false;
+  SetCtrlID(id);
+  return true;
+}
+
+vkpi::COptionTreeItem* CLXPISection::AddItem(int kind, UINT id, const char* label, const char* info, LPARAM data,
+                                             vkpi::COptionTreeItem* anchor, int mode)
+{
+  return vkpi::CPISection::AddItem(kind, id, label, info, data, anchor, mode);
+}
+
+CLXPISection* CLXPISection::FindSection(vkpi::COptionTree* tree, UINT id)
+{
+  if (!tree)
+    return nullptr;
+  for (int i = 0; i < tree->GetSectionCount(); ++i)
+    if (tree->GetSection(i)->GetCtrlID() == id)
+      return dynamic_cast<CLXPISection*>(tree->GetSection(i));
+  return nullptr;
+}
+
+int CLXPISection::GetPageUnits() const { return m_doc && m_doc->GetPageUnits() == 2 ? 2 : 1; }
+
+bool CLXPISection::ValidatePageLength(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
+{
+  if (max < min)
+    ThrowInternalErrorAt("LXPISection", 166);
+  if (GetPageUnits() == 2) {
+    min *= 2.54;
+    max *= 2.54;
+  }
+  return ValidateMinMax(item, value, min, max, store);
+}
+
+namespace {
+// A refused value: the message with the limits, the row's old value back.
+bool Refuse(vkpi::COptionTreeItem* item, int message, double min, double max)
+{
+  SET_ERRLOC();
+  ReportError(message, min, max);
+  if (item)
+    item->RevertValue();
+  return false;
+}
+}  // namespace
+
+bool CLXPISection::ValidateMinMax(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
+{
+  if (!(value >= min && value <= max))
+    return Refuse(item, kPageLengthMessage, min, max);
+  return DV_MinMaxDouble(item, value, min, max, store);
+}
+
+bool CLXPISection::ValidateRange(vkpi::COptionTreeItem* item, double value, double min, double max, bool store)
+{
+  if (!(value > min && value <= max))
+    return Refuse(item, kRangeMessage, min, max);
+  if (store && item)
+    item->StoreOldValue();
+  return true;
+}
+
+void CLXPISection::NoteChange(DWORD bits)
+{
+  if (!bits)
+    return;
+  m_changeMask |= bits;
+  if (!g_piAutoUpdate)
+    return;
+  // Only the bits of this change; earlier ones were applied already.
+  ApplySectionChanges(m_doc, {{this, bits}});
+  m_changeMask = 0;
+}
+
+bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& changes,
+                         const std::unordered_set<const DisplayObject*>* objects)
+{
+  bool any = false;
+  for (const PISectionChange& c : changes)
+    any = any || c.mask != 0;
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!any || !list) {
+    for (const PISectionChange& c : changes)
+      c.section->ClearChangeMask();
+    return false;
+  }
+  CurrentDocScope current(doc, nullptr);
+  CUndoScope undo(kEditPropertiesUndo);
+  DocumentUi().ShowSelectionHandles(doc, false);
+  RECT dirty;
+  RectSetEmpty(&dirty);
+  bool always = false;
+  for (const PISectionChange& c : changes) {
+    c.section->ResetDirtyRect();
+    always = always || (c.mask && c.section->AlwaysKeepsStep());
+  }
+  {
+    // A drawing thread reads the objects: they change under the write lock.
+    CModelWriteScope write;
+    // Labels are made and deleted during the walk: the position is kept
+    // valid by the list.
+    POSITION pos = list->GetHeadPosition();
+    struct LiveIterator {
+      CDisplayList* list;
+      POSITION* pos;
+      ~LiveIterator() { list->RemoveIterator(pos); }
+    } live{list, &pos};
+    list->AddIterator(&pos, true);
+    while (pos) {
+      DisplayObject* object = list->GetNextObject(pos);
+      if (objects ? !objects->count(object) : !object->IsSelected())
+        continue;
+      RectUnion(&dirty, &object->m_bounds);
+      bool extent = false;
+      for (const PISectionChange& c : changes)
+        if (c.mask && c.section->ApplyToObject(object, c.mask))
+          extent = true;
+      if (extent) {
+        object->UpdateBounds(false, false, true, false, false, false);
+        RectUnion(&dirty, &object->m_bounds);
+      }
+    }
+  }
+  for (const PISectionChange& c : changes)
+    if (const RECT* own = c.section->GetDirtyRect())
+      RectUnion(&dirty, own);
+  for (const PISectionChange& c : changes)
+    c.section->ClearChangeMask();
+  const bool changed = always || dirty.left < dirty.right;
+  if (changed) {
+    if (dirty.left < dirty.right)
+      doc->InvalidateViews(&dirty);
+    doc->SetModifiedFlag(true);
+  }
+  undo.End(changed);
+  DocumentUi().ShowSelectionHandles(doc, true);
+  return changed;
+}

@@ -1,0 +1,209 @@
+// The property inspector in the program's real windows, off screen: the
+// program starts with its new map document, areas are selected in it, the
+// "Property Inspector" pane of the main frame shows their sections, and a
+// colour changed in the pane shows in the map view's pixels, one undo step
+// per change (Auto Update) or one for all (Apply).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "afx/Wnd.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "app/tests/program_startup_fixture.h"
+#include "base/Undo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "inspector/PropertyInspectorPane.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
+#include "shell/MapApp.h"
+
+namespace {
+
+uint32_t Rgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
+
+class InspectorInProgram : public lxtest::ProgramStartupFixture {
+ protected:
+  void SetUp() override
+  {
+    ProgramStartupFixture::SetUp();
+    windows.interactive = false;  // nobody answers the start-up questions
+    InstallPropertyInspector(g_app, windows);
+    lxtest::WriteFile(programDir / "map.ini", "[Loxmere]\n");
+    const char* args[] = {"loxmere"};
+    g_app.m_cmdInfo.ParseCommandLine(1, args);
+    ASSERT_TRUE(g_app.InitInstance());
+    AfxPumpMessages();
+    ASSERT_NE(GetMainFrame(), nullptr);
+    ASSERT_TRUE(windows.files);
+    ASSERT_EQ(windows.files->Documents().size(), 1u);
+    doc = dynamic_cast<CPlotDoc*>(windows.files->Documents()[0]);
+    ASSERT_NE(doc, nullptr);
+    pane = CPropertyInspectorPane::GetInstance();
+    ASSERT_NE(pane, nullptr);
+    savedAuto = g_piAutoUpdate;
+  }
+  void TearDown() override
+  {
+    g_piAutoUpdate = savedAuto;
+    if (pane)
+      pane->Clear();
+    if (GetMainFrame())
+      g_app.ExitInstance();
+    ProgramStartupFixture::TearDown();
+  }
+  // Two areas side by side in the middle of the page.
+  void MakeAreas()
+  {
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* layer = doc->GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    left = lxtest::AddFilledSquare(layer, -1200000, -600000, 1100000, RGB(0, 160, 0));
+    right = lxtest::AddFilledSquare(layer, 100000, -600000, 1100000, RGB(0, 0, 160));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    doc->InvalidateViews(nullptr);
+  }
+  void SelectOnly(DisplayObject* object)
+  {
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      o->m_flags = static_cast<BYTE>(o == object ? (o->m_flags | DOF_SELECTED) : (o->m_flags & ~DOF_SELECTED));
+    }
+    list->MarkSelectionStale();
+    CurrentDocScope scope(doc, nullptr);
+    GetMainFrame()->RefreshPanes(true, 0);
+  }
+  // Pixels of the colour in the map view's part of the picture of the main
+  // frame, once the view has drawn (waits up to five seconds for the colour
+  // to reach atLeast).
+  int CountInFrame(COLORREF color, int atLeast)
+  {
+    POSITION first = doc->GetFirstViewPosition();
+    CWnd* view = first ? doc->GetNextView(first) : nullptr;
+    if (!view)
+      return -1;
+    RECT frame, area;
+    GetMainFrame()->GetWindowRect(&frame);
+    view->GetWindowRect(&area);
+    OffsetRect(&area, -frame.left, -frame.top);
+    int count = 0;
+    for (int round = 0; round < 50; ++round) {
+      AfxPumpMessages();
+      CPicture picture;
+      if (GrabWindowPicture(GetMainFrame(), picture)) {
+        count = 0;
+        for (int y = std::max<int>(0, area.top); y < std::min<int>(picture.height, area.bottom); ++y)
+          for (int x = std::max<int>(0, area.left); x < std::min<int>(picture.width, area.right); ++x)
+            if ((picture.At(x, y) & 0xFFFFFF) == Rgb(color))
+              ++count;
+        last = picture;
+      }
+      if (count >= atLeast)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return count;
+  }
+  std::vector<std::string> Titles()
+  {
+    std::vector<std::string> out;
+    for (int i = 0; i < pane->Tree().GetSectionCount(); ++i) {
+      vkpi::COptionTreeItem* s = pane->Tree().GetSection(i);
+      out.push_back(s->GetLabelText().GetString());
+      for (int j = 0; j < s->GetChildCount(); ++j)
+        if (s->GetChild(j)->GetChildCount() > 0)
+          out.push_back(s->GetChild(j)->GetLabelText().GetString());
+    }
+    return out;
+  }
+  void EditFillColor(COLORREF color)
+  {
+    auto* section = CLXPISection::FindSection(&pane->Tree(), PI_SECTION_FILL);
+    ASSERT_NE(section, nullptr);
+    auto* fg = dynamic_cast<vkpi::COptionTreeItemVKColor*>(section->GetPropItem(101));
+    ASSERT_NE(fg, nullptr);
+    // A colour chosen for the row, the row committed.
+    fg->SetColor(color);
+    fg->CommitChanges();
+  }
+  void SaveShot(const char* name)
+  {
+    const char* out = std::getenv("LX_TEST_OUTPUT_DIR");
+    SavePicture(((out ? std::filesystem::path(out) : dir) / name).string().c_str(), last);
+  }
+
+  CPlotDoc* doc = nullptr;
+  CPropertyInspectorPane* pane = nullptr;
+  DL_Area* left = nullptr;
+  DL_Area* right = nullptr;
+  CPicture last;
+  bool savedAuto = true;
+};
+
+TEST_F(InspectorInProgram, TheMainFramesPaneShowsTheSelectedAreasSections)
+{
+  MakeAreas();
+  CString title;
+  GetMainFrame()->Pane(PanePI).GetWindowText(title);
+  EXPECT_STREQ(title.GetString(), "Property Inspector - Nothing selected");
+  SelectOnly(left);
+  GetMainFrame()->Pane(PanePI).GetWindowText(title);
+  EXPECT_STREQ(title.GetString(), "Property Inspector - Area");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Line Properties", "Fill Properties", "Object Descriptions",
+                                                "ID Position"}));
+  // The tree sits in the pane, shown.
+  EXPECT_TRUE(pane->Tree().IsWindowVisible());
+}
+
+TEST_F(InspectorInProgram, AutoUpdateShowsANewFillInTheMapAtOnce)
+{
+  MakeAreas();
+  // The map view shows both areas in their fills.
+  const int before = CountInFrame(RGB(0, 160, 0), 400);
+  SaveShot("inspector-before.png");
+  ASSERT_GT(before, 400) << "the area is not drawn";
+  SelectOnly(left);
+  g_piAutoUpdate = true;
+  const COLORREF magenta = RGB(255, 0, 255);
+  EXPECT_EQ(CountInFrame(magenta, 1), 0);
+  EditFillColor(magenta);
+  EXPECT_GT(CountInFrame(magenta, 400), 400);
+  SaveShot("inspector-auto-update.png");
+  EXPECT_GT(CountInFrame(RGB(0, 0, 160), 400), 400);  // the other area as it was
+  EXPECT_EQ(left->m_fill.fgColor, magenta);
+  CurrentDocScope scope(doc, nullptr);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(left->m_fill.fgColor, RGB(0, 160, 0));
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+TEST_F(InspectorInProgram, ApplyWritesThePendingEditsInOneStep)
+{
+  MakeAreas();
+  SelectOnly(right);
+  g_piAutoUpdate = false;
+  pane->AutoUpdateButton().SetCheck(0);
+  const COLORREF orange = RGB(255, 128, 0);
+  EditFillColor(orange);
+  EXPECT_EQ(right->m_fill.fgColor, RGB(0, 0, 160));
+  EXPECT_TRUE(pane->ApplyButton().IsWindowEnabled());
+  pane->ApplyButton().Click();
+  EXPECT_EQ(right->m_fill.fgColor, orange);
+  EXPECT_GT(CountInFrame(orange, 400), 400);
+  SaveShot("inspector-apply.png");
+  CurrentDocScope scope(doc, nullptr);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_FALSE(UndoLastTransaction());
+}
+
+}  // namespace
