@@ -14,6 +14,8 @@
 #include "base/Utilities.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/TerritoryManager.h"
+#include "maps/TerritoryMap.h"
 #include "mapview/ZoomView.h"
 #include "objects/DisplayList.h"
 #include "shell/MapApp.h"
@@ -208,6 +210,32 @@ ON_COMMAND(1007, OnCloseAll)
 ON_COMMAND_RANGE(57616, 57631, OnRecentFile)
 END_MESSAGE_MAP()
 
+namespace {
+
+// The Territory Manager pane's contents: the territory list inside the pane.
+class CTerritoryPaneContents : public CPaneContents {
+ public:
+  explicit CTerritoryPaneContents(CBCGPDockingControlBar* pane) : m_pane(pane) {}
+  ~CTerritoryPaneContents() override { m_manager.Destroy(); }
+  bool Create()
+  {
+    auto shown = [](void* p) {
+      auto* bar = static_cast<CBCGPDockingControlBar*>(p);
+      return bar->GetSafeHwnd() && (bar->IsVisible() || (bar->GetTabNumber() >= 0 && bar->IsActiveTab()));
+    };
+    return m_manager.Create(m_pane, shown, m_pane);
+  }
+  void AttachDocument(CDocument* doc) override { m_manager.UpdateFromDocument(dynamic_cast<CPlotDoc*>(doc)); }
+  void Clear() override { m_manager.ClearList(); }
+  void Refresh(bool) override { m_manager.Refresh(true); }
+  CTerritoryManagerBar m_manager;
+
+ private:
+  CBCGPDockingControlBar* m_pane;
+};
+
+}  // namespace
+
 CMainFrame::CMainFrame()
 {
   m_contents.fill(&m_noContents);
@@ -302,6 +330,21 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwStyle)
       return FALSE;
     m_panes[i].SetBarStyle(m_panes[i].GetBarStyle() | 0x3c);
     m_panes[i].EnableDocking(CBRS_ALIGN_ANY);
+  }
+  {
+    auto territory = std::make_unique<CTerritoryPaneContents>(&m_panes[PaneTerritory]);
+    if (territory->Create()) {
+      m_territoryContents = std::move(territory);
+      m_contents[PaneTerritory] = m_territoryContents.get();
+      TerritoryManagerHooks hooks = GetTerritoryManagerHooks();
+      hooks.show = [] {
+        if (auto* frame = dynamic_cast<CMainFrame*>(GetFrameServices())) {
+          frame->Pane(PaneTerritory).ShowControlBar(TRUE, FALSE, TRUE);
+          frame->PaneContents(PaneTerritory).AttachDocument(g_app.GetCurrentDocument());
+        }
+      };
+      SetTerritoryManagerHooks(hooks);
+    }
   }
   ShowEmptyPaneNotes();
 
@@ -517,6 +560,7 @@ void CMainFrame::UpdatePanesForDocument(CDocument* doc)
   m_contents[PaneObject]->Refresh(true);
   m_contents[PaneData]->AttachDocument(doc);
   m_contents[PaneCoord]->AttachDocument(doc);
+  m_contents[PaneTerritory]->AttachDocument(doc);
 }
 
 void CMainFrame::ClearMapPanes()

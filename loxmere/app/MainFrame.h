@@ -234,6 +234,7 @@ class CMainFrame : public CBCGPMDIFrameWnd, public CFrameServices {
   SavedPane m_savedPane;
   BYTE m_menuTracking = 1;
   CPaneContents m_noContents;
+  std::unique_ptr<CPaneContents> m_territoryContents;  // PaneTerritory: the Territory Manager
   std::array<CPaneContents*, PaneCount> m_contents{};
   CAppFileCommands* m_pFiles = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "maps/PrismMap.h"
 #include "maps/PrismViewTool.h"
 #include "maps/SymbolMap.h"
+#include "maps/TerritoryMap.h"
 #include "maps/VectorMap.h"
 #include "mapview/PlotView.h"
 
@@ -102,6 +103,8 @@ void InstallMapTypes()
   RegisterGradientMap();
   RegisterChartMaps();
   RegisterPrismMap();
+  RegisterTerritoryMap();
+  InstallTerritoryCommands();
   InstallWorksheetValueSources();
   AddMapCommandTarget(&g_mapTypeCommands);
 }

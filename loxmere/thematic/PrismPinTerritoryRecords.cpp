@@ -749,7 +749,8 @@ void SerializeTerritoryMapData(CArchive& ar, MapTypeData** slot) {
     WriteFillBundle(ar, &r.undefinedFill);
     for (int i = 0; i < nc; ++i) {
       const TerritoryClass& c = r.classes[i];
-      ar << c.min << c.max << c.percentage << c.count;
+      const WORD stored = static_cast<WORD>(c.count < 0 ? 0 : c.count > 0xFFFF ? 0xFFFF : c.count);
+      ar << c.min << c.max << c.percentage << stored;
       WriteShortString(ar, c.name);
     }
     return;
@@ -789,7 +790,9 @@ void SerializeTerritoryMapData(CArchive& ar, MapTypeData** slot) {
   r->AllocClasses(nc);
   for (int i = 0; i < nc; ++i) {
     TerritoryClass& c = r->classes[i];
-    ar >> c.min >> c.max >> c.percentage >> c.count;
+    WORD stored = 0;
+    ar >> c.min >> c.max >> c.percentage >> stored;
+    c.count = stored;
     ReadShortString(ar, c.name);
   }
 }

@@ -228,7 +228,9 @@ struct TerritoryClass {
   double min = 0.0;
   double max = 0.0;
   double percentage = 0.0;
-  WORD count = 0;
+  // Objects in the class: wide in memory; the document keeps a 16-bit word
+  // (at most 65 535) and the counts are recomputed after loading.
+  int count = 0;
   char name[38] = {};
 };
 

@@ -1,0 +1,234 @@
+// The territory statistics as worksheet cells and data files, and the
+// territory assignments written back into the linked worksheet.
+#include "maps/TerritoryOutputs.h"
+
+#include <cstring>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Input.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
+#include "maps/TerritoryMap.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+bool UsedRange(CWksDoc* sheet, int* firstRow, int* firstCol, int* lastRow, int* lastCol)
+{
+  return sheet && GetUsedExtent(sheet, firstRow, firstCol, lastRow, lastCol);
+}
+
+std::string ColumnCaption(CWksDoc* linked, int firstRow, int column)
+{
+  char text[256] = {};
+  const HWND cells = SheetOf(linked);
+  if (cells && g_wks.engine.wksGetCell &&
+      g_wks.engine.wksGetCell(cells, firstRow, column, text, sizeof text) == WKS_TEXT && text[0])
+    return text;
+  char letters[3];
+  return std::string("Column ") + ColumnNumberToLetters(column, letters);
+}
+
+bool Summary(const TerritoryMapData& d) { return (d.flags & TF_GEO_SUMMARY) != 0; }
+bool SummaryAfter(const TerritoryMapData& d) { return Summary(d) && (d.flags & TF_GEO_AFTER_STATS); }
+
+int StatColumns(const TerritoryMapData& d) { return std::min(std::max(d.numVariables, 0), kTerritoryVariables); }
+int StatOptions(const TerritoryMapData& d) { return std::min<int>(d.statsOption, kTerritoryStats); }
+
+int Count(const TerritoryMapData& d, int t) { return d.territories[t].stats[0].objectCount; }
+
+}  // namespace
+
+std::vector<std::string> TerritoryStatisticsHeaders(const TerritoryMapData& d, CWksDoc* linked)
+{
+  std::vector<std::string> out;
+  int fr = 0, fc = 0, lr = -1, lc = -1;
+  UsedRange(linked, &fr, &fc, &lr, &lc);
+  if (Summary(d) && !SummaryAfter(d))
+    for (int i = 0; i < kGeoSummaryValues; ++i)
+      out.push_back(TerritoryGeoCaption(i));
+  for (int j = 0; j < StatColumns(d); ++j) {
+    const std::string caption = ColumnCaption(linked, fr, d.columns[j]);
+    for (int k = 0; k < StatOptions(d); ++k)
+      out.push_back(std::string(TerritoryStatCaption(d.statsShown[k])) + "(" + caption + ")");
+  }
+  if (SummaryAfter(d))
+    for (int i = 0; i < kGeoSummaryValues; ++i)
+      out.push_back(TerritoryGeoCaption(i));
+  return out;
+}
+
+std::vector<double> TerritoryStatisticsRow(PlotLayer* layer, const TerritoryMapData& d, int t)
+{
+  std::vector<double> out;
+  if (!d.territories || t < 0 || t >= d.numTerritories || Count(d, t) == 0)
+    return out;
+  double geo[kGeoSummaryValues] = {};
+  if (Summary(d))
+    TerritoryGeoSummary(layer, d, t, geo);
+  if (Summary(d) && !SummaryAfter(d))
+    out.insert(out.end(), geo, geo + kGeoSummaryValues);
+  for (int j = 0; j < StatColumns(d); ++j)
+    for (int k = 0; k < StatOptions(d); ++k)
+      out.push_back(TerritoryStatValue(d, t, k, j));
+  if (SummaryAfter(d))
+    out.insert(out.end(), geo, geo + kGeoSummaryValues);
+  return out;
+}
+
+std::vector<std::string> TerritoryStatisticsTexts(PlotLayer* layer, const TerritoryMapData& d, int t)
+{
+  std::vector<std::string> out;
+  if (!d.territories || t < 0 || t >= d.numTerritories || Count(d, t) == 0)
+    return out;
+  double geo[kGeoSummaryValues] = {};
+  if (Summary(d))
+    TerritoryGeoSummary(layer, d, t, geo);
+  auto summary = [&] {
+    for (double v : geo)
+      out.push_back(FormatTerritoryNumber(v));
+  };
+  if (Summary(d) && !SummaryAfter(d))
+    summary();
+  for (int j = 0; j < StatColumns(d); ++j)
+    for (int k = 0; k < StatOptions(d); ++k)
+      out.push_back(FormatTerritoryStatValue(k, t, j, d));
+  if (SummaryAfter(d))
+    summary();
+  return out;
+}
+
+bool WriteTerritoryStatisticsToWorksheet(HWND target, PlotLayer* layer, const TerritoryMapData& d, CWksDoc* linked)
+{
+  int fr, fc, lr, lc;
+  if (!target || !UsedRange(linked, &fr, &fc, &lr, &lc) || !g_wks.engine.wksSetCell)
+    return false;
+  auto text = [&](int row, int col, const std::string& s) { g_wks.engine.wksSetCell(target, row, col, s.c_str(), WKS_TEXT); };
+  auto number = [&](int row, int col, double v) { g_wks.engine.wksSetCell(target, row, col, &v, WKS_NUMBER); };
+  text(0, 0, "Name");
+  text(0, 1, "Counts");
+  const std::vector<std::string> headers = TerritoryStatisticsHeaders(d, linked);
+  for (size_t i = 0; i < headers.size(); ++i)
+    text(0, static_cast<int>(i) + 2, headers[i]);
+  for (int t = 0; d.territories && t < d.numTerritories; ++t) {
+    const TerritoryRecord& r = d.territories[t];
+    text(t + 1, 0, std::string(r.name, strnlen(r.name, sizeof r.name)));
+    number(t + 1, 1, Count(d, t));
+    const std::vector<double> row = TerritoryStatisticsRow(layer, d, t);
+    for (size_t i = 0; i < row.size(); ++i)
+      number(t + 1, static_cast<int>(i) + 2, row[i]);
+  }
+  return true;
+}
+
+LXWksDoc* ReportTerritoryStatistics(PlotLayer* layer, const TerritoryMapData& d, CWksDoc* linked)
+{
+  if (!linked)
+    return nullptr;
+  CWaitCursor wait;
+  LXWksDoc* sheet = CreateLinkedWorksheet(false);
+  if (!sheet)
+    return nullptr;
+  if (!WriteTerritoryStatisticsToWorksheet(SheetOf(sheet), layer, d, linked)) {
+    ReleaseWorksheet(sheet);
+    return nullptr;
+  }
+  sheet->SetTitle("Territory Statistics");
+  GetWorksheetWindows().Show(sheet, true);
+  return sheet;
+}
+
+bool SaveTerritoryInfoToDataFile(PlotLayer* layer, CWksDoc* linked, const TerritoryMapData& d, std::string* path,
+                                 CWnd* parent)
+{
+  int fr, fc, lr, lc;
+  if (!d.territories || d.numTerritories < 1 || !UsedRange(linked, &fr, &fc, &lr, &lc))
+    return false;
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  if (!sheet)
+    return false;
+  AddWorksheetRef(sheet);
+  const HWND cells = SheetOf(sheet);
+  bool ok = WriteTerritoryStatisticsToWorksheet(cells, layer, d, linked);
+  int format = 1;
+  if (path->empty()) {
+    *path = "Territories.dat";
+    if (g_wks.engine.wksSetFileFormat)
+      g_wks.engine.wksSetFileFormat(cells, 1);
+  } else {
+    format = GetExportFormatFromExtension(path->c_str());
+    if (format <= 0)
+      format = 1;
+  }
+  if (ok && !g_nonInteractive) {
+    CFileDialog dialog(FALSE, "dat", path->c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Data Files (*.dat)|*.dat|All Files (*.*)|*.*||", parent);
+    ok = dialog.DoModal() == IDOK;
+    if (ok) {
+      *path = static_cast<const char*>(dialog.GetPathName());
+      const int chosen = GetExportFormatFromExtension(path->c_str());
+      if (chosen > 0)
+        format = chosen;
+    }
+  }
+  if (ok)
+    ok = SaveWorksheetFile(cells, path->c_str(), format, "");
+  ReleaseWorksheet(sheet);
+  return ok;
+}
+
+bool SaveTerritoryAssignments(PlotLayer* layer, const TerritoryMapData& d, CWksDoc* linked, bool saveNumber,
+                              bool saveName, int pidColumn, int numberColumn, int nameColumn)
+{
+  int fr, fc, lr, lc;
+  const HWND cells = SheetOf(linked);
+  if (!layer || !cells || !UsedRange(linked, &fr, &fc, &lr, &lc) || lr < fr) {
+    SET_ERRLOC();
+    ReportError(5233);
+    return false;
+  }
+  if (saveNumber)
+    g_wks.engine.wksSetCell(cells, fr, numberColumn, "Territory Number", WKS_TEXT);
+  if (saveName)
+    g_wks.engine.wksSetCell(cells, fr, nameColumn, "Territory Name", WKS_TEXT);
+  const int count = d.territories ? d.numTerritories : 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o || !o->IsBoundaryObject())
+      continue;
+    DL_Text* label = o->GetPIDLabel();
+    const int n = GetObjectTerritory(o, count);
+    if (!label || label->m_text.IsEmpty() || n < 0)
+      continue;
+    char id[256] = {};
+    std::strncpy(id, label->m_text, sizeof id - 1);
+    int row = FindWorksheetRowByID(id, -1, pidColumn, linked, fr, lr);
+    if (row < 0) {
+      row = ++lr;
+      g_wks.engine.wksSetCell(cells, row, pidColumn, static_cast<const char*>(label->m_text), WKS_TEXT);
+    }
+    if (saveNumber) {
+      const double number = n + 1;
+      g_wks.engine.wksSetCell(cells, row, numberColumn, &number, WKS_NUMBER);
+    }
+    if (saveName) {
+      const TerritoryRecord& r = d.territories[n];
+      const std::string name(r.name, strnlen(r.name, sizeof r.name));
+      g_wks.engine.wksSetCell(cells, row, nameColumn, name.c_str(), WKS_TEXT);
+    }
+  }
+  linked->SetModifiedFlag(true);
+  return true;
+}

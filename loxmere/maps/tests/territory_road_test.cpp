@@ -1,0 +1,605 @@
+// The territory map end to end: the sample boundaries imported, the sample
+// data linked through the real worksheet engine, the map command driving the
+// "Territory Map" sheet (statistics of "Area (sq km)" and "Rings", a 2 x 2
+// grid), the manager's rows against a computation straight from the data
+// file, the picture, the outputs, save and reopen, and undo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Controls.h"
+#include "document/LegendAppearance.h"
+#include "afx/Dialog.h"
+#include "afx/Frame.h"
+#include "base/Undo.h"
+#include "document/DocumentFile.h"
+#include "document/MapTypeDispatch.h"
+#include "link/MapVariables.h"
+#include "maps/TerritoryAssignmentsDlg.h"
+#include "maps/TerritoryClassesDlg.h"
+#include "maps/TerritoryManager.h"
+#include "maps/TerritoryMap.h"
+#include "maps/TerritoryMapSheet.h"
+#include "maps/TerritoryOutputs.h"
+#include "maps/tests/states_fixture.h"
+#include "objects/DisplayList.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
+
+constexpr int kWidth = 400, kHeight = 250;
+
+void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+
+// The rows of samples/us_states.csv by PID: area and rings, read here
+// without the program's readers.
+std::map<std::string, std::pair<double, double>> ReadSampleRows()
+{
+  std::map<std::string, std::pair<double, double>> out;
+  std::ifstream in(lxtest::Sample("us_states.csv"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        fields.push_back(field), field.clear();
+      else
+        field += c;
+    }
+    fields.push_back(field);
+    if (fields.size() >= 6)
+      out[fields[0]] = {std::stod(fields[2]), std::stod(fields[5])};
+  }
+  return out;
+}
+
+struct Expected {
+  int count = 0;
+  double sum[2] = {0, 0};
+  double sumSq[2] = {0, 0};
+  int n[2] = {0, 0};
+  double Mean(int j) const { return n[j] ? sum[j] / n[j] : 0; }
+  double StdDev(int j) const
+  {
+    if (n[j] < 2)
+      return 0;
+    const double m = Mean(j);
+    const double f = sumSq[j] - m * sum[j];
+    return f > 0 ? std::sqrt(f / (n[j] - 1)) : 0;
+  }
+};
+
+class TerritoryRoad : public maptest::SampleStates {
+ protected:
+  void SetUp() override
+  {
+    SampleStates::SetUp();
+    LinkSampleData();
+    sheet = layer->GetLinkedWorksheet();
+    RegisterTerritoryMap();
+  }
+  // Columns C and F, statistics Sum, Sum %, Mean and Std Dev; a 2 x 2 grid;
+  // OK.
+  static void ChooseOptions(CWnd* d)
+  {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    CTerritoryMainPage& main = s->GetMainPage();
+    auto* available = static_cast<CListBox*>(main.GetDlgItem(101));
+    auto* chosen = static_cast<CListBox*>(main.GetDlgItem(100));
+    ASSERT_NE(available, nullptr);
+    available->SetSel(-1, FALSE);
+    for (int i = 0; i < available->GetCount(); ++i)
+      if (available->GetItemData(i) == 2 || available->GetItemData(i) == 5)
+        available->SetSel(i, TRUE);
+    Command(&main, 102, BN_CLICKED);
+    for (int i = chosen->GetCount() - 1; i >= 0; --i)
+      if (chosen->GetItemData(i) != 2 && chosen->GetItemData(i) != 5) {
+        chosen->SetCurSel(i);
+        Command(&main, 103, BN_CLICKED);
+      }
+    ASSERT_EQ(chosen->GetCount(), 2);
+    auto* stats = static_cast<CListBox*>(main.GetDlgItem(110));
+    stats->SetSel(-1, FALSE);
+    for (int k : {1, 5, 6})
+      stats->SetSel(k, TRUE);
+    Command(&main, 112, BN_CLICKED);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([](CWnd* grids) { Command(grids, IDOK, BN_CLICKED); });
+    Command(&s->GetTerritoryPage(), 128, BN_CLICKED);
+    EXPECT_EQ(s->GetEditCopy()->numTerritories, 4);
+    CString warning;
+    s->GetTerritoryPage().GetDlgItemText(129, warning);
+    EXPECT_EQ(std::string(warning), "");
+    Command(d, IDOK, BN_CLICKED);
+  }
+  std::vector<COLORREF> Picture(CPlotDoc& in, const RECT& e)
+  {
+    std::unique_ptr<CDibGDC> dc = PictureContext(e, kWidth, kHeight);
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    CurrentDocScope scope(&in, nullptr);
+    EXPECT_TRUE(in.Draw(dc.get(), &all, false));
+    std::vector<COLORREF> out;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        out.push_back(dc->GetDibPixel(x, y));
+    return out;
+  }
+  LXWksDoc* sheet = nullptr;
+  // The expected rows: every boundary object in the grid cell of its
+  // centroid over the objects' bounds, values from the data file.
+  std::vector<Expected> Compute()
+  {
+    const auto rows = ReadSampleRows();
+    std::vector<DisplayObject*> objects;
+    RECT b{0, 0, 0, 0};
+    bool first = true;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (!o->IsBoundaryObject())
+        continue;
+      objects.push_back(o);
+      if (first)
+        b = o->m_bounds, first = false;
+      b.left = std::min(b.left, o->m_bounds.left);
+      b.top = std::min(b.top, o->m_bounds.top);
+      b.right = std::max(b.right, o->m_bounds.right);
+      b.bottom = std::max(b.bottom, o->m_bounds.bottom);
+    }
+    std::vector<Expected> out(4);
+    const double w = (b.right - b.left) / 2.0, h = (b.bottom - b.top) / 2.0;
+    for (DisplayObject* o : objects) {
+      const GPOINT c = *o->CentroidRef();
+      const int col = c.x >= b.left + w ? 1 : 0;
+      const int row = c.y >= b.top + h ? 1 : 0;
+      Expected& e = out[static_cast<size_t>(col + 2 * row)];
+      ++e.count;
+      auto it = rows.find(Pid(o));
+      if (it == rows.end())
+        continue;
+      const double v[2] = {it->second.first, it->second.second};
+      for (int j = 0; j < 2; ++j) {
+        e.sum[j] += v[j];
+        e.sumSq[j] += v[j] * v[j];
+        ++e.n[j];
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(TerritoryRoad, FourGridTerritoriesWithTheirStatistics)
+{
+  const RECT e = layer->GetExtent();
+  const std::vector<COLORREF> before = Picture(*doc, e);
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->numTerritories, 4);
+  ASSERT_EQ(d->numVariables, 2);
+  ASSERT_EQ(d->statsOption, 4);
+  EXPECT_EQ(d->statsShown[0], TER_STAT_SUM);
+  EXPECT_EQ(d->statsShown[1], TER_STAT_SUM_PERCENT);
+  EXPECT_EQ(d->statsShown[3], TER_STAT_STDDEV);
+  const std::vector<Expected> expected = Compute();
+  double total[2] = {0, 0};
+  for (const Expected& x : expected)
+    for (int j = 0; j < 2; ++j)
+      total[j] += x.sum[j];
+  for (int t = 0; t < 4; ++t) {
+    const Expected& x = expected[static_cast<size_t>(t)];
+    EXPECT_EQ(d->territories[t].stats[0].objectCount, x.count) << t;
+    for (int j = 0; j < 2; ++j) {
+      const int column = d->columns[j] == 2 ? 0 : 1;
+      EXPECT_NEAR(TerritoryStatValue(*d, t, 0, j), x.sum[column], 1e-6) << t;
+      EXPECT_NEAR(TerritoryStatValue(*d, t, 1, j), total[column] ? x.sum[column] * 100 / total[column] : 0, 1e-9);
+      EXPECT_NEAR(TerritoryStatValue(*d, t, 2, j), x.Mean(column), 1e-6);
+      EXPECT_NEAR(TerritoryStatValue(*d, t, 3, j), x.StdDev(column), 1e-6 * std::max(1.0, x.StdDev(column)));
+    }
+  }
+  // The picture: each state in its territory's fill.
+  const std::vector<COLORREF> picture = Picture(*doc, e);
+  EXPECT_FALSE(picture == before);
+  for (const char* pid : {"TX", "WA", "ME", "FL"}) {
+    DisplayObject* state = State(pid);
+    const int n = GetObjectTerritory(state, 4);
+    ASSERT_GE(n, 0) << pid;
+    const POINT p = PixelOf(pid, e, kWidth, kHeight);
+    EXPECT_EQ(picture[static_cast<size_t>(p.y * kWidth + p.x)], d->territories[n].fill.fgColor) << pid;
+  }
+  // Undo gives the base map.
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(Picture(*doc, e) == before);
+}
+
+TEST_F(TerritoryRoad, TheManagerListsTheTerritories)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  d->flag1 = 1;
+  manager.UpdateFromDocument(doc.get());
+  CTerritoryListCtrl& list = *manager.GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 4);
+  const std::vector<Expected> expected = Compute();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(std::string(list.GetItemText(t, 1)), "Territory " + std::to_string(t + 1));
+    EXPECT_EQ(std::string(list.GetItemText(t, 3)), std::to_string(expected[static_cast<size_t>(t)].count));
+  }
+  // Column captions: statistic and column heading.
+  EXPECT_GE(list.GetColumnCount(), 4 + 8);
+  // Rename to 40 characters keeps 31, one undo step.
+  const std::string longName(40, 'x');
+  list.OnItemChanged(1, 2, longName.c_str());
+  EXPECT_EQ(std::string(d->territories[2].name), std::string(31, 'x'));
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(std::string(d->territories[2].name), "Territory 3");
+  // Without a document the list is empty and hidden.
+  manager.ClearList();
+  EXPECT_EQ(list.GetItemCount(), 0);
+  manager.UpdateFromDocument(nullptr);
+  EXPECT_FALSE(list.IsWindowVisible());
+  manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, OutputsToWorksheetsAndFiles)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const std::vector<std::string> headers = TerritoryStatisticsHeaders(*d, sheet);
+  ASSERT_EQ(headers.size(), 8u);
+  EXPECT_EQ(headers[0], "Sum(Area (sq km))");
+  EXPECT_EQ(headers[4], "Sum(Rings)");
+  d->flags |= TF_GEO_SUMMARY | TF_GEO_AFTER_STATS;
+  EXPECT_EQ(TerritoryStatisticsHeaders(*d, sheet).back(), "Total Area");
+  d->flags &= static_cast<WORD>(~(TF_GEO_SUMMARY | TF_GEO_AFTER_STATS));
+  // The data file with an empty path is "Territories.dat", read back equal.
+  g_nonInteractive = 1;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::string path;
+  const bool saved = SaveTerritoryInfoToDataFile(layer, sheet, *d, &path, nullptr);
+  std::filesystem::current_path(old);
+  g_nonInteractive = 0;
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(path, "Territories.dat");
+  const std::filesystem::path written = std::filesystem::path(dir) / "Territories.dat";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  LXWksDoc* back = CreateWorksheetDocument();
+  ASSERT_NE(back, nullptr);
+  AddWorksheetRef(back);
+  ASSERT_TRUE(ReadDataFileWithOptions(back, written.string().c_str(), ""));
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 2, text, sizeof text);
+  EXPECT_STREQ(text, "Sum(Area (sq km))");
+  for (int t = 0; t < 4; ++t) {
+    double v = 0;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), t + 1, 2, &v, sizeof v), WKS_NUMBER);
+    EXPECT_NEAR(v, TerritoryStatValue(*d, t, 0, 0), 1e-6 * std::max(1.0, std::fabs(v)));
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), t + 1, 1, &v, sizeof v), WKS_NUMBER);
+    EXPECT_EQ(v, d->territories[t].stats[0].objectCount);
+  }
+  ReleaseWorksheet(back);
+  // Assignments: number and name of each state's territory beside its row.
+  int fr, fc, lr, lc;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr, &fc, &lr, &lc));
+  ASSERT_TRUE(SaveTerritoryAssignments(layer, *d, sheet, true, true, 0, lc + 1, lc + 2));
+  char tx[] = "TX";
+  const int row = FindWorksheetRowByID(tx, -1, 0, sheet, fr, lr);
+  ASSERT_GE(row, 1);
+  double number = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(sheet), row, lc + 1, &number, sizeof number), WKS_NUMBER);
+  EXPECT_EQ(number, GetObjectTerritory(State("TX"), 4) + 1);
+  g_wks.engine.wksGetCell(SheetOf(sheet), fr, lc + 2, text, sizeof text);
+  EXPECT_STREQ(text, "Territory Name");
+  int fr2, fc2, lr2, lc2;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr2, &fc2, &lr2, &lc2));
+  EXPECT_EQ(lr2, lr);  // every state has its row
+}
+
+TEST_F(TerritoryRoad, ReopeningGivesTheSameRecordNumbersAndPicture)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const std::string path = (dir / "territories.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  const RECT e = layer->GetExtent();
+  const std::vector<COLORREF> saved = Picture(*doc, e);
+  std::vector<double> numbers;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject())
+      numbers.push_back(*o->ValueRef());
+  }
+  bool opened = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    opened = true;
+    static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+  });
+  CPlotDoc reopened;
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+  }
+  EXPECT_FALSE(opened);
+  AfxClearModalActions();
+  PlotLayer* again = reopened.GetActiveLayer();
+  ASSERT_EQ(again->GetMapType(), MAP_TERRITORY);
+  TerritoryMapData* loaded = GetTerritoryData(again);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->numTerritories, d->numTerritories);
+  EXPECT_EQ(loaded->numVariables, d->numVariables);
+  EXPECT_EQ(loaded->statsOption, d->statsOption);
+  EXPECT_EQ(loaded->index, -1);  // never taken from the file
+  EXPECT_EQ(loaded->flag1, 1);   // statistics again before they show
+  for (int t = 0; t < d->numTerritories; ++t) {
+    EXPECT_STREQ(loaded->territories[t].name, d->territories[t].name);
+    EXPECT_EQ(loaded->territories[t].fill.fgColor, d->territories[t].fill.fgColor);
+    EXPECT_EQ(loaded->territories[t].stats[0].sum, d->territories[t].stats[0].sum);
+  }
+  std::vector<double> back;
+  list = again->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject())
+      back.push_back(*o->ValueRef());
+  }
+  EXPECT_EQ(back, numbers);
+  EXPECT_TRUE(Picture(reopened, e) == saved);
+}
+
+TEST_F(TerritoryRoad, TheDataPageKeepsOneVariableAndAtMostTwenty)
+{
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    CTerritoryMainPage& main = s->GetMainPage();
+    auto* available = static_cast<CListBox*>(main.GetDlgItem(101));
+    auto* chosen = static_cast<CListBox*>(main.GetDlgItem(100));
+    CString source;
+    main.GetDlgItemText(400, source);
+    EXPECT_NE(std::string(source).find("us_states.csv"), std::string::npos) << source;
+    // Removing stops at one variable.
+    while (chosen->GetCount() > 1) {
+      chosen->SetCurSel(0);
+      Command(&main, 103, BN_CLICKED);
+    }
+    EXPECT_FALSE(main.GetDlgItem(103)->IsWindowEnabled());
+    const auto kept = chosen->GetItemData(0);
+    // Adding a chosen column again does not add it twice.
+    available->SetSel(-1, FALSE);
+    for (int i = 0; i < available->GetCount(); ++i)
+      if (available->GetItemData(i) == kept)
+        available->SetSel(i, TRUE);
+    Command(&main, 102, BN_CLICKED);
+    EXPECT_EQ(chosen->GetCount(), 1);
+    // Moving: the second chosen column to the top.
+    available->SetSel(-1, FALSE);
+    available->SetSel(available->GetCount() - 1, TRUE);
+    Command(&main, 102, BN_CLICKED);
+    ASSERT_EQ(chosen->GetCount(), 2);
+    const auto second = chosen->GetItemData(1);
+    chosen->SetCurSel(1);
+    Command(&main, 104, BN_CLICKED);
+    EXPECT_EQ(chosen->GetItemData(0), second);
+    EXPECT_EQ(s->m_columns.front(), static_cast<int>(second));
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+TEST_F(TerritoryRoad, CancelAfterAGridAssignmentRestoresEveryNumber)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  std::vector<double> before;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject())
+      before.push_back(*o->ValueRef());
+  }
+  AfxQueueModalAction([](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([](CWnd* grids) {
+      grids->SetDlgItemText(122, "3");
+      Command(grids, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 128, BN_CLICKED);
+    EXPECT_EQ(s->GetEditCopy()->numTerritories, 6);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  std::vector<double> after;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject())
+      after.push_back(*o->ValueRef());
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(CTerritoryGridsDlg::s_lastHorizontal, 3);
+  CTerritoryGridsDlg::s_lastHorizontal = 2;
+}
+
+TEST_F(TerritoryRoad, AssignmentsAppendMissingIdsAndRefuseAnUnreadableSheet)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  // An empty sheet: 5233, nothing written, failure.
+  LXWksDoc* empty = CreateWorksheetDocument();
+  ASSERT_NE(empty, nullptr);
+  AddWorksheetRef(empty);
+  const size_t before = ui.dialogs.size();
+  EXPECT_FALSE(SaveTerritoryAssignments(layer, *d, empty, true, true, 0, 1, 2));
+  ASSERT_EQ(ui.dialogs.size(), before + 1);
+  EXPECT_EQ(ui.dialogs.back().text, "Worksheet must not be empty");
+  int fr, fc, lr, lc;
+  EXPECT_FALSE(GetUsedExtent(empty, &fr, &fc, &lr, &lc));
+  // A sheet with two of the IDs: the others are appended below, outside
+  // objects are not written.
+  linktest::SetText(empty, 0, 0, "PID");
+  linktest::SetText(empty, 1, 0, "CA");
+  linktest::SetText(empty, 2, 0, "NV");
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsBoundaryObject() && Pid(o) == "WA")
+      SetObjectTerritory(o, -1, false);
+  }
+  ASSERT_TRUE(SaveTerritoryAssignments(layer, *d, empty, true, false, 0, 1, 2));
+  ASSERT_TRUE(GetUsedExtent(empty, &fr, &fc, &lr, &lc));
+  EXPECT_EQ(lc, 1);  // no name column
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(empty), 0, 1, text, sizeof text);
+  EXPECT_STREQ(text, "Territory Number");
+  double number = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(empty), 1, 1, &number, sizeof number), WKS_NUMBER);
+  EXPECT_EQ(number, GetObjectTerritory(State("CA"), 4) + 1);
+  char tx[] = "TX", wa[] = "WA";
+  const int row = FindWorksheetRowByID(tx, -1, 0, empty, 0, lr);
+  EXPECT_GT(row, 2);
+  EXPECT_LT(FindWorksheetRowByID(wa, -1, 0, empty, 0, lr), 0);
+  ReleaseWorksheet(empty);
+}
+
+TEST_F(TerritoryRoad, TheSaveAssignmentsDialogRefusesThePidColumn)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  manager.UpdateFromDocument(doc.get());
+  int fr, fc, lr, lc;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr, &fc, &lr, &lc));
+  std::vector<std::string> messages;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* number = static_cast<CComboBox*>(w->GetDlgItem(101));
+    EXPECT_EQ(number->GetCount(), lc - fc + 1 + 2);
+    CString last;
+    number->GetLBText(number->GetCount() - 1, last);
+    messages.push_back(static_cast<const char*>(last));
+    number->SetCurSel(0);  // column A: the PID column
+    Command(w, IDOK, BN_CLICKED);
+    messages.push_back(ui.dialogs.empty() ? "" : ui.dialogs.back().text);
+    number->SetCurSel(lc - fc + 1);
+    Command(w, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(manager.GetListCtrl()->OnSaveTerritoryAssignments());
+  ASSERT_EQ(messages.size(), 2u);
+  char letters[3];
+  EXPECT_EQ(messages[0], std::string("Column ") + ColumnNumberToLetters(lc + 2, letters) + ": Currently No Data");
+  EXPECT_EQ(messages[1], "Output column must be different from PID column");
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(sheet), fr, lc + 1, text, sizeof text);
+  EXPECT_STREQ(text, "Territory Number");
+  // The page's list does nothing of the manager's.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(GetTerritoryData(layer), layer);
+  EXPECT_FALSE(pageList.OnSaveTerritoryAssignments());
+  EXPECT_FALSE(pageList.OnTerritoryRecords());
+  manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, TerritoriesByDataClassesFromTheClassesDialog)
+{
+  const std::string cls = (dir / "two.cls").string();
+  {
+    std::ofstream out(cls, std::ios::binary);
+    out << "[Class Version]\r\nVer=1\r\nType=5\r\nClasses=2\r\n"
+           "[Class 0]\r\nMinMax=0 100000\r\nName=Small\r\n"
+           "[Class 1]\r\nMinMax=100000 1000000\r\nName=Large\r\n";
+  }
+  std::string seen;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      TerritoryMapData& data = *dlg->GetData();
+      // Standard deviation with an increment of 0 is refused; the dialog stays.
+      static_cast<CComboBox*>(dlg->GetDlgItem(2230))->SetCurSel(CLASS_STD_DEVIATION);
+      Command(dlg, 2230, CBN_SELCHANGE);
+      EXPECT_EQ(data.classMethod, CLASS_STD_DEVIATION);
+      dlg->SetDlgItemText(2232, "0");
+      const size_t before = ui.dialogs.size();
+      Command(dlg, IDOK, BN_CLICKED);
+      EXPECT_GT(ui.dialogs.size(), before);
+      EXPECT_TRUE(dlg->GetSafeHwnd() != nullptr);
+      // A class file: "User Defined" with its limits, of column C.
+      static_cast<CComboBox*>(dlg->GetDlgItem(2224))->SetCurSel(2);
+      Command(dlg, 2224, CBN_SELCHANGE);
+      ASSERT_TRUE(dlg->LoadClasses(cls.c_str()));
+      EXPECT_EQ(data.classMethod, CLASS_USER_DEFINED);
+      CString method;
+      dlg->GetDlgItem(2230)->GetWindowText(method);
+      seen = method;
+      ASSERT_EQ(data.numClasses, 2);
+      EXPECT_EQ(data.classes[0].max, 100000);
+      EXPECT_GT(data.classes[0].count + data.classes[1].count, 48);
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    EXPECT_EQ(s->GetEditCopy()->numTerritories, 2);
+    EXPECT_TRUE(s->GetEditCopy()->flags & TF_BY_CLASSES);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(seen, "User Defined");
+  ASSERT_EQ(d->numClasses, 2);
+  // Texas (695 662 sq km) is large, Rhode Island small.
+  EXPECT_EQ(GetObjectTerritory(State("TX"), 2), 1);
+  EXPECT_EQ(GetObjectTerritory(State("RI"), 2), 0);
+  // The legend shows the class limits under the column's caption.
+  LegendLayout layout;
+  vkc::InitFixedLabelFormat(&layout.numberFormat);
+  layout.options = LEG_ASCEND;
+  FONTBUNDLE font;
+  font.height = 10;
+  ASSERT_TRUE(BuildTerritoryMapLegend(layer, &layout, &font));
+  std::vector<std::string> texts;
+  for (const LegendItem& item : layout.items)
+    if (item.kind == LegendItem::TEXT || item.kind == LegendItem::CAPTION)
+      texts.push_back(item.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("Area (sq km)"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], "0.00 - 100000.00");
+}
+
+}  // namespace
