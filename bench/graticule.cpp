@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "AlbersProjection.h"
 #include "core/Messages.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
@@ -22,23 +23,12 @@ namespace {
 constexpr int kAreas = 100000;
 constexpr int kVertices = 50;
 
-CProjection Albers()
-{
-  CProjection p;
-  p.params.type = kProjAlbers;
-  p.params.centralLat = 23;
-  p.params.centralLon = -96;
-  p.params.latOf1stPt = 29.5;
-  p.params.latOf2ndPt = 45.5;
-  return p;
-}
-
 // An Albers document of the areas, made directly in map coordinates.
 std::unique_ptr<CPlotDoc> MakeDocument()
 {
   auto doc = std::make_unique<CPlotDoc>();
   CurrentDocScope scope(doc.get(), nullptr);
-  doc->m_mapFrame.coordSystem = Albers();
+  doc->m_mapFrame.coordSystem = ConterminousAlbers();
   const CProjection& albers = doc->m_mapFrame.coordSystem;
   PROJPOINT corners[2] = {{-125, 24}, {-66, 50}};
   albers.Forward(corners, 2);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "AlbersProjection.h"
 #include "core/Messages.h"
 #include "data/Import.h"
 #include "document/PlotDoc.h"
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int kAreas = 100000;
 constexpr int kVertices = 50;
-
-CProjection Albers()
-{
-  CProjection p;
-  p.params.type = kProjAlbers;
-  p.params.centralLat = 23;
-  p.params.centralLon = -96;
-  p.params.latOf1stPt = 29.5;
-  p.params.latOf2ndPt = 45.5;
-  return p;
-}
 
 CProjection Utm()
 {
@@ -78,10 +68,10 @@ void Change(benchmark::State& state, bool fromAlbers)
     std::unique_ptr<CPlotDoc> doc = MakeDocument();
     {
       CurrentDocScope scope(doc.get(), nullptr);
-      if (fromAlbers && !ChangeMapProjection(Albers(), true, false))
+      if (fromAlbers && !ChangeMapProjection(ConterminousAlbers(), true, false))
         state.SkipWithError("the first change failed");
       state.ResumeTiming();
-      if (!ChangeMapProjection(fromAlbers ? Utm() : Albers(), true, false))
+      if (!ChangeMapProjection(fromAlbers ? Utm() : ConterminousAlbers(), true, false))
         state.SkipWithError("the change failed");
       state.PauseTiming();
       ClearDocumentUndo(doc.get());
