@@ -596,14 +596,16 @@ void CMainFrame::UpdatePanesForSelection()
     m_contents[PaneData]->Clear();
     m_contents[PaneCoord]->Clear();
   }
+  // The inspector follows the selection too: a click of the select tool,
+  // a rubber band or Select All shows the new selection's properties.
+  m_contents[PanePI]->AttachDocument(doc);
+  m_contents[PanePI]->Refresh(false);
 }
 
 void CMainFrame::RefreshPanes(bool whole, int updateLock)
 {
   RefreshObjectManager(whole, updateLock);
   UpdatePanesForSelection();
-  m_contents[PanePI]->AttachDocument(g_app.GetCurrentDocument());
-  m_contents[PanePI]->Refresh(false);
 }
 
 void CMainFrame::ShowMapContextMenu(CWnd* owner, POINT screen)

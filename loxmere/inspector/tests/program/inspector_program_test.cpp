@@ -165,6 +165,29 @@ TEST_F(InspectorInProgram, TheMainFramesPaneShowsTheSelectedAreasSections)
   EXPECT_TRUE(pane->Tree().IsWindowVisible());
 }
 
+TEST_F(InspectorInProgram, ASelectionChangeOfTheListReachesThePane)
+{
+  MakeAreas();
+  // The way the select tool and the selection commands report a change:
+  // through the display list alone, without asking the frame for a refresh.
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  CurrentDocScope scope(doc, nullptr);
+  auto mark = [&](DisplayObject* selected) {
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      o->m_flags = static_cast<BYTE>(o == selected ? (o->m_flags | DOF_SELECTED) : (o->m_flags & ~DOF_SELECTED));
+    }
+    list->NotifySelectionChanged();
+  };
+  mark(left);
+  CString title;
+  GetMainFrame()->Pane(PanePI).GetWindowText(title);
+  EXPECT_STREQ(title.GetString(), "Property Inspector - Area");
+  mark(nullptr);
+  GetMainFrame()->Pane(PanePI).GetWindowText(title);
+  EXPECT_STREQ(title.GetString(), "Property Inspector - Nothing selected");
+}
+
 TEST_F(InspectorInProgram, AutoUpdateShowsANewFillInTheMapAtOnce)
 {
   MakeAreas();
