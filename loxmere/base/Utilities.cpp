@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/ProgramContext.h"
@@ -729,16 +731,92 @@ void OpenWithShell(const char* file)
   }
 }
 
+namespace {
+
+bool LinkStartsWith(const char* text, const char* prefix)
+{
+  return ::strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Extensions of programs, scripts and launchers of the desktops and of
+// other systems whose files travel with documents.
+bool HasProgramExtension(const std::string& path)
+{
+  static const char* const kExtensions[] = {
+      "sh",  "bash", "csh", "ksh", "zsh", "fish", "py",  "pyc", "pl",  "rb",  "php", "lua",  "tcl", "js",
+      "jse", "mjs",  "vbs", "vbe", "wsf", "wsh",  "ps1", "psm1", "bat", "cmd", "com", "exe", "msi", "msp",
+      "scr", "pif",  "cpl", "jar", "run", "bin",  "out", "appimage", "desktop", "deb", "rpm", "apk", "app",
+      "command", "so", "dll", "elf", "ko", "reg", "lnk", "hta", "url", "action", "workflow"};
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return false;
+  const std::string ext = path.substr(dot + 1);
+  for (const char* e : kExtensions)
+    if (::strcasecmp(ext.c_str(), e) == 0)
+      return true;
+  return false;
+}
+
+std::string LinkPathOf(const std::string& target)
+{
+  if (LinkStartsWith(target.c_str(), "file://"))
+    return target.substr(7);
+  if (LinkStartsWith(target.c_str(), "file:"))
+    return target.substr(5);
+  return target;
+}
+
+}  // namespace
+
+LinkKind ClassifyLinkTarget(const char* target)
+{
+  if (!target || !*target)
+    return LinkKind::Empty;
+  if (LinkStartsWith(target, "mailto:"))
+    return LinkKind::Mail;
+  if (LinkStartsWith(target, "http://") || LinkStartsWith(target, "https://") || LinkStartsWith(target, "ftp://") ||
+      LinkStartsWith(target, "www.") || LinkStartsWith(target, "ftp."))
+    return LinkKind::Web;
+  // Any other scheme ("name:" before a slash, not a drive letter) is refused.
+  const char* colon = std::strchr(target, ':');
+  const char* slash = std::strchr(target, '/');
+  if (colon && (!slash || colon < slash) && colon - target > 1 && !LinkStartsWith(target, "file:"))
+    return LinkKind::Refused;
+  const std::string path = LinkPathOf(target);
+  if (path.empty())
+    return LinkKind::Empty;
+  if (HasProgramExtension(path))
+    return LinkKind::Program;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+    return LinkKind::Program;
+  return LinkKind::File;
+}
+
 int OpenLinkOrFile(HWND window, const char* path)
 {
   if (!path || !*path)
     return -1;
-  if (!IsUrl(path) && !FileExists(path)) {
+  std::string target = path;
+  const LinkKind kind = ClassifyLinkTarget(path);
+  if (kind == LinkKind::Program || (kind == LinkKind::Refused && !IsUrl(path))) {
     SET_ERRLOC();
-    ReportError(5015, path);
+    ReportError(5341, path);
     return -1;
   }
-  int result = ShellOpen(path);
+  if (kind == LinkKind::File) {
+    target = LinkPathOf(target);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+      SET_ERRLOC();
+      ReportError(5015, target.c_str());
+      return -1;
+    }
+    if (AskYesNo(5342, target.c_str()) != 1)
+      return -1;
+  }
+  int result = ShellOpen(target.c_str());
   if (result <= 32) {
     SET_ERRLOC();
     ReportError(5141);

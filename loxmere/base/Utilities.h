@@ -115,6 +115,25 @@ void SetShellOpenHook(ShellOpenHook hook);  // empty hook restores the default
 int ShellOpen(const char* target);
 
 void OpenWithShell(const char* file);
+
+// What a link's target is. A map document comes from anywhere, so a link is
+// judged before anything is opened. A "file:" address is judged as the path
+// it names; a file counts as a program when it is executable or its
+// extension is that of a program, script or launcher.
+enum class LinkKind {
+  Empty,    // nothing to open
+  Web,      // http, https, ftp and the www. / ftp. forms
+  Mail,     // mailto:
+  File,     // a document file (or a folder)
+  Program,  // an executable, a script or a launcher: never started
+  Refused,  // another scheme (javascript:, data: ...)
+};
+LinkKind ClassifyLinkTarget(const char* target);
+
+// An object's hyperlink: addresses open at once; a file only when it exists
+// (else 5015) and after the question 5342; a program, script or other scheme
+// never (5341). Returns the opener's result, -1 when nothing was opened; an
+// opener's failure reports 5141.
 int OpenLinkOrFile(HWND window, const char* path);
 
 CString GetSupportInfoText();

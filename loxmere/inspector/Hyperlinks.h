@@ -6,26 +6,12 @@
 
 #include <string>
 
+#include "base/Utilities.h"  // ClassifyLinkTarget, OpenLinkOrFile
 #include "win/types.h"
 
-enum class LinkKind {
-  Empty,    // nothing to open
-  Web,      // http, https, ftp and the www. / ftp. forms
-  Mail,     // mailto:
-  File,     // a document file (or a folder)
-  Program,  // an executable, a script or a launcher: never started
-  Refused,  // another scheme (javascript:, data: ...)
-};
-
-// What the target of a link is. A "file:" address is judged as the path it
-// names; a file counts as a program when it is executable or its extension
-// is that of a program, script or launcher.
-LinkKind ClassifyLinkTarget(const char* target);
-
-// Opens the target part of a hyperlink text (before the first '|'):
-// addresses at once, a file after the question 5342, a program never
-// (message 5341); a missing file reports 5015. Returns the opener's result
-// (above 32 when something was opened), 0 when nothing was.
+// Opens the target part of a hyperlink text (before the first '|') through
+// OpenLinkOrFile. Returns the opener's result (above 32 when something was
+// opened), 0 when nothing was.
 int OpenHyperlink(const char* hyperlinkText);
 
 // The tip of a hyperlink text: " <description> " (the text after the first

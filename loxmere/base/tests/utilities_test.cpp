@@ -486,4 +486,31 @@ TEST_F(UtilitiesEnv, OpenLinkOrFileGoesThroughTheShellHook)
   SetShellOpenHook(nullptr);
 }
 
+TEST_F(UtilitiesEnv, OpenLinkOrFileNeverStartsAProgramAndAsksBeforeAFile)
+{
+  std::vector<std::string> opened;
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 42;
+  });
+  fs::path script = root / "setup.sh";
+  WriteFile(script, "echo");
+  EXPECT_EQ(OpenLinkOrFile(nullptr, script.c_str()), -1);
+  EXPECT_EQ(OpenLinkOrFile(nullptr, "javascript:alert(1)"), -1);
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(ui.dialogs.size(), 2u);
+
+  fs::path doc = root / "doc.pdf";
+  WriteFile(doc, "%PDF");
+  ui.answer = 2;  // No
+  EXPECT_EQ(OpenLinkOrFile(nullptr, doc.c_str()), -1);
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(ui.dialogs.size(), 3u);
+  ui.answer = 1;  // Yes
+  EXPECT_EQ(OpenLinkOrFile(nullptr, ("file://" + doc.string()).c_str()), 42);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], doc.string());
+  SetShellOpenHook(nullptr);
+}
+
 }  // namespace
