@@ -79,6 +79,7 @@ void MakeLead(CDisplayList* list, GPOINT from, GPOINT to, LINEBUNDLE line, const
     POSITION at = list->FindObject(lead);
     if (at != nullptr && at != list->GetHeadPosition()) {
       CModelWriteScope write;
+      list->OnRemovePosition(at);
       list->RemoveAt(at, lead);
       list->InsertBefore(list->GetHeadPosition(), lead);
       list->MarkStale();

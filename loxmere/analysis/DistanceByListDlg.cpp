@@ -406,8 +406,12 @@ void CommitTravelTrace(CDisplayList* list, DisplayObject* mark)
   CUndoScope undo(7312);
   {
     CModelWriteScope write;
-    list->RemoveAt(list->FindObject(trace), trace);
-    if (label) list->RemoveAt(list->FindObject(label), label);
+    for (DisplayObject* o : {trace, label}) {
+      if (o == nullptr) continue;
+      POSITION at = list->FindObject(o);
+      list->OnRemovePosition(at);
+      list->RemoveAt(at, o);
+    }
   }
   list->AddObject(trace);
   RecordUndoObjectInsertion(trace);
