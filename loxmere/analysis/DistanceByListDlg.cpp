@@ -15,7 +15,6 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
-#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
@@ -617,36 +616,4 @@ DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool al
   }
   *distance = best;
   return result;
-}
-
-bool IsObjectWithinRange(const GPOINT& centre, double radius, bool partial, DisplayObject* object)
-{
-  const int kind = object->m_kind;
-  if (kind != DOK_AREA && kind != DOK_CURVE && kind != DOK_POINT && !(kind >= DOK_RECT && kind <= DOK_CIRCLE))
-    return false;
-  std::vector<GPOINT> v;
-  if (kind >= DOK_RECT) {
-    GPOINT* outline = nullptr;
-    const int n = static_cast<DL_Solid*>(object)->GetOutline(&outline);
-    if (outline) v.assign(outline, outline + n);
-    std::free(outline);
-  } else {
-    GPOINT* stored = nullptr;
-    const int n = object->GetVertices(&stored);
-    if (stored) v.assign(stored, stored + n);
-  }
-  if (!v.empty() && object->m_pTransform) {
-    CAutoBuffer buffer;
-    GPOINT* p = v.data();
-    object->TransformVertices(&p, static_cast<int>(v.size()), &buffer);
-    if (p != v.data()) std::copy(p, p + v.size(), v.begin());
-  }
-  const double r2 = radius * radius;
-  for (const GPOINT& p : v) {
-    const double dx = p.x - centre.x, dy = p.y - centre.y;
-    const bool inside = dx * dx + dy * dy <= r2;
-    if (partial && inside) return true;
-    if (!partial && !inside) return false;
-  }
-  return !partial;
 }

@@ -140,14 +140,9 @@ class CLocationList {
   bool CanMoveDown() const;  // "DownWard" and "Down"
 };
 
-// --- closest neighbour and range ---------------------------------------------
+// --- closest neighbour ---------------------------------------------
 // The nearest point with a non-empty PID on the searched layers (the active
 // one, or every visible layer in order), hidden ones and the source never
 // found; ties keep the first met. Null when none; *distance 1e300 then.
 DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool allLayers, double* distance,
                                    PlotLayer** layer);
-
-// Whether the object's vertices (through its transform) lie within the page
-// radius of the centre: any of them with partial, else all of them. Only
-// areas, curves, points and solids take part; only vertices are tested.
-bool IsObjectWithinRange(const GPOINT& centre, double radius, bool partial, DisplayObject* object);

@@ -1,7 +1,7 @@
 // Distance measures: great-circle distances against the projection
 // library's geodesic program on the same sphere, planar distances without a
 // coordinate system, the nearest-stop walk and its ties, the travel legs,
-// the location lists, the closest neighbour and the range test.
+// the location lists, and the closest neighbour.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -251,22 +251,6 @@ TEST_F(Distances, ClosestNeighbourTiesToTheEarlierAndNeverFindsHiddenPoints)
   DisplayObject* twin = Point(0, 0, "Twin");
   EXPECT_EQ(FindClosestNeighbor(doc.get(), source, true, &d, &layer), twin);
   EXPECT_EQ(d, 0);
-}
-
-TEST_F(Distances, RangeTestsVerticesOnly)
-{
-  std::vector<GPOINT> pts{{-100, 5}, {100, 5}};
-  auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
-  std::copy(pts.begin(), pts.end(), v);
-  DL_Curve* crossing = CreateCurveObject(list, 0, 1.0, v, 2, nullptr, nullptr, 1);
-  // Its edge passes the centre, its vertices lie outside.
-  EXPECT_FALSE(IsObjectWithinRange({0, 0}, 10, true, crossing));
-  EXPECT_TRUE(IsObjectWithinRange({0, 0}, 101, false, crossing));
-  EXPECT_TRUE(IsObjectWithinRange({-100, 0}, 5, true, crossing));
-  EXPECT_FALSE(IsObjectWithinRange({-100, 0}, 5, false, crossing));
-  DisplayObject* text = MakeTextObject(DOK_TEXT, "t", RECT{0, 0, 1, 1});
-  list->AddObject(text);
-  EXPECT_FALSE(IsObjectWithinRange({0, 0}, 1e9, true, text));
 }
 
 }  // namespace
