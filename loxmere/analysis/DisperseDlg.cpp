@@ -134,6 +134,7 @@ class PointGrid {
   // Whether another record than self conflicts with the place.
   bool Conflicts(int self, double x, double y, const RECT& r, double checking) const
   {
+    const double checking2 = checking * checking;
     const double cx = m_rects ? (r.left + r.right) / 2.0 : x, cy = m_rects ? (r.top + r.bottom) / 2.0 : y;
     const long long ix = Cell(cx), iy = Cell(cy);
     for (long long dy = -1; dy <= 1; ++dy)
@@ -143,7 +144,12 @@ class PointGrid {
         for (int j : it->second) {
           if (j == self) continue;
           const PointRecord& o = m_records[static_cast<size_t>(j)];
-          if (m_rects ? RectsConflict(o.object->m_bounds, r) : std::hypot(o.x - x, o.y - y) < checking) return true;
+          if (m_rects) {
+            if (RectsConflict(o.object->m_bounds, r)) return true;
+          } else {
+            const double dx = o.x - x, dy = o.y - y;
+            if (dx * dx + dy * dy < checking2) return true;
+          }
         }
       }
     return false;

@@ -99,18 +99,49 @@ bool GetObjectMapPosition(const CPlotDoc& doc, DisplayObject* object, GPOINT* ma
 {
   GPOINT page;
   if (!GetObjectReferencePoint(object, &page)) return false;
+  doc.PageToMap(&page, map, 1);
+  if (!cs.IsProjected()) return true;
+  PROJPOINT p{map->x, map->y};
+  if (cs.Inverse(&p, 1) > 0) {
+    *map = {p.x, p.y};
+    return true;
+  }
+  // Named only when it is reported.
   std::string name;
   GetLocationName(object, name);
-  return PageToStopPosition(doc, cs, page, name, map);
+  ReportError(5143, (name + " is").c_str(), "");
+  return false;
 }
 
 namespace {
 
 int CoordKind(const CPlotDoc& doc) { return doc.GetCoordSystemKind(); }
 
-// Distances from one position to many stops, ordered as the distance
-// measure orders them: planar squares, or the chord of unit vectors on the
-// sphere, which grows with the central angle.
+struct Vec3 {
+  double x, y, z;
+};
+
+Vec3 UnitVector(const GPOINT& p)
+{
+  const double lon = p.x * kDegToRad, lat = p.y * kDegToRad;
+  return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+}
+
+// A key that orders positions by their distance from one position as the
+// distance measure does: the squared planar distance, or the squared chord
+// between unit vectors on the sphere (it grows with the central angle).
+double DistanceKey(int kind, const GPOINT& from, const Vec3& fromVector, const GPOINT& to, const Vec3& toVector)
+{
+  if (kind < 0) {
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    return dx * dx + dy * dy;
+  }
+  if (std::fabs(to.x - from.x) < 1e-6 && std::fabs(to.y - from.y) < 1e-6) return 0;
+  const double dx = toVector.x - fromVector.x, dy = toVector.y - fromVector.y, dz = toVector.z - fromVector.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// Distances from one position to many stops.
 class StopMetric {
  public:
   StopMetric(const CPlotDoc& doc, const std::vector<TravelStop>& stops)
@@ -118,38 +149,19 @@ class StopMetric {
   {
     if (m_kind >= 0) {
       m_vectors.reserve(stops.size());
-      for (const TravelStop& s : stops) m_vectors.push_back(Vector(s.map));
+      for (const TravelStop& s : stops) m_vectors.push_back(UnitVector(s.map));
     }
-  }
-  double Key(const GPOINT& from, const double* v, int i) const
-  {
-    const GPOINT& p = m_stops[static_cast<size_t>(i)].map;
-    if (m_kind < 0) {
-      const double dx = p.x - from.x, dy = p.y - from.y;
-      return dx * dx + dy * dy;
-    }
-    if (std::fabs(p.x - from.x) < 1e-6 && std::fabs(p.y - from.y) < 1e-6) return 0;
-    const Vec& w = m_vectors[static_cast<size_t>(i)];
-    const double dx = w.x - v[0], dy = w.y - v[1], dz = w.z - v[2];
-    return dx * dx + dy * dy + dz * dz;
   }
   double Distance(const GPOINT& a, const GPOINT& b) const { return MapPositionDistance(m_kind, m_unit, a, b); }
-  void FromVector(const GPOINT& p, double* v) const
-  {
-    const Vec w = Vector(p);
-    v[0] = w.x;
-    v[1] = w.y;
-    v[2] = w.z;
-  }
   // The nearest of the remaining stops (ties: the earlier), -1 for none.
   int Nearest(const GPOINT& from, const std::vector<int>& remaining) const
   {
-    double v[3] = {0, 0, 0};
-    if (m_kind >= 0) FromVector(from, v);
+    const Vec3 v = m_kind >= 0 ? UnitVector(from) : Vec3{0, 0, 0};
     double best = 1e300;
     int index = -1;
     for (int i : remaining) {
-      const double k = Key(from, v, i);
+      const double k = DistanceKey(m_kind, from, v, m_stops[static_cast<size_t>(i)].map,
+                                   m_kind >= 0 ? m_vectors[static_cast<size_t>(i)] : v);
       if (k < best) {
         best = k;
         index = i;
@@ -159,17 +171,9 @@ class StopMetric {
   }
 
  private:
-  struct Vec {
-    double x, y, z;
-  };
-  static Vec Vector(const GPOINT& p)
-  {
-    const double lon = p.x * kDegToRad, lat = p.y * kDegToRad;
-    return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-  }
   int m_kind, m_unit;
   const std::vector<TravelStop>& m_stops;
-  std::vector<Vec> m_vectors;
+  std::vector<Vec3> m_vectors;
 };
 
 }  // namespace
@@ -585,7 +589,12 @@ DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool al
   TravelStop from;
   if (!MakeTravelStop(*doc, source, from)) return nullptr;
   const int kind = doc->GetCoordSystemKind(), unit = doc->GetDistanceUnit();
-  double best = 1e300;
+  double best = 1e300, bestKey = 1e300;
+  GPOINT bestMap{0, 0};
+  const Vec3 v = kind >= 0 ? UnitVector(from.map) : Vec3{0, 0, 0};
+  const GRECT& pr = doc->m_mapFrame.pageMapRect;
+  const GRECT& mr = doc->m_mapFrame.mapRect;
+  const double pw = pr.right - pr.left, ph = pr.bottom - pr.top;
   DisplayObject* result = nullptr;
   CLayerList& layers = doc->GetLayerList();
   PlotLayer* active = layers.GetActiveLayer();
@@ -596,24 +605,29 @@ DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool al
     for (POSITION pos = list->GetHeadPosition(); pos;) {
       DisplayObject* o = list->GetNextObject(pos);
       if (o->m_kind != DOK_POINT || o->IsHidden() || o == source) continue;
-      DL_Text* pid = o->GetPIDLabel();
-      if (pid == nullptr || pid->m_text.IsEmpty()) continue;
       GPOINT page, map;
       o->GetCenter(&page);
-      doc->PageToMap(&page, &map, 1);
+      // The page-to-map mapping of the document, inline (as PageToMap).
+      map.x = pw != 0 ? mr.left + (mr.right - mr.left) * (page.x - pr.left) / pw : 0;
+      map.y = ph != 0 ? mr.top + (mr.bottom - mr.top) * (page.y - pr.top) / ph : 0;
       if (cs.IsProjected()) {
         PROJPOINT p{map.x, map.y};
         if (cs.Inverse(&p, 1) <= 0) continue;  // outside: skipped without a message
         map = {p.x, p.y};
       }
-      const double d = MapPositionDistance(kind, unit, from.map, map);
-      if (d < best) {
-        best = d;
+      const double key = DistanceKey(kind, from.map, v, map, kind >= 0 ? UnitVector(map) : v);
+      if (key < bestKey) {
+        // Only points with a PID are candidates (looked at only when nearer).
+        DL_Text* pid = o->GetPIDLabel();
+        if (pid == nullptr || pid->m_text.IsEmpty()) continue;
+        bestKey = key;
+        bestMap = map;
         result = o;
         if (layerOut) *layerOut = layer;
       }
     }
   }
+  if (result) best = MapPositionDistance(kind, unit, from.map, bestMap);
   *distance = best;
   return result;
 }
