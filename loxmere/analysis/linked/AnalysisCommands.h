@@ -1,0 +1,15 @@
+// The map view's analysis commands that open dialogs: "Distance of
+// Travel..." (1134), "Tabulated Distance..." (1138), "Thin Boundary..."
+// (1109) and "Smooth Boundary..." (1110).
+#pragma once
+
+class CPlotDoc;
+
+// Adds the command target to the map views (once).
+void InstallAnalysisCommands();
+
+// The commands on the current document and its active layer.
+bool RunTravelDistanceCommand(CPlotDoc* doc);
+bool RunTabulatedDistanceCommand(CPlotDoc* doc);
+bool RunThinBoundaryCommand(CPlotDoc* doc);
+bool RunSmoothBoundaryCommand(CPlotDoc* doc);
