@@ -27,10 +27,19 @@ class CDataReport {
   // and latitude, 4 metres (map units without a coordinate system), plain,
   // with quoted identifiers or as one-point BNA records.
   static void WriteCentroidReport(vkc::CReport& report, CPlotDoc* doc, int unit, bool bnaForm, bool quoteIds);
+  // The map document report: projection parameters and datum, extents
+  // (longitude and latitude too with a projection), units, and each layer
+  // with its object counts, boundary files and data file.
+  static void WriteMapReport(vkc::CReport& report, CPlotDoc* doc);
+  // The datum block of a transformation record relative to WGS 84.
+  static void WriteDatumParameters(vkc::CReport& report, const CObjectDocument* doc, int method, int ellipsoid,
+                                   double radius, double flattening, const double shifts[3],
+                                   const double rotations[3], double scale, double pmShift);
 
   // Open a window, write, show it; the window stays for the user.
   void Show(const char* title, const std::string& text, const std::vector<int>& widths);
   void ShowCentroidReport(int unit, bool bnaForm, bool quoteIds);
+  void ShowMapReport();
 
   // The window the last show wrote (null before any); it stays open.
   static const vkc::CReport* LastWindow();

@@ -10,6 +10,7 @@
 
 #include "analysis/DistanceByListDlg.h"
 #include "analysis/ResultLayer.h"
+#include "base/Geometry.h"
 #include "base/Units.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
@@ -209,22 +210,8 @@ bool StrictlyInside(DL_Area* area, const GPOINT& p)
   std::vector<GPOINT> v;
   std::vector<int> counts;
   if (!GetObjectOutline(area, v, counts)) return false;
-  int inside = 0;
-  size_t first = 0;
-  for (int c : counts) {
-    for (int i = 0, j = c - 1; i < c; j = i++) {
-      const GPOINT& a = v[first + i];
-      const GPOINT& b = v[first + j];
-      // On the edge: not counted.
-      const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-      if (cross == 0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
-          p.y <= std::max(a.y, b.y))
-        return false;
-      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside ^= 1;
-    }
-    first += static_cast<size_t>(c);
-  }
-  return inside != 0;
+  return PointInPolyPolygon(v.data(), static_cast<int>(v.size()), counts.data(), static_cast<int>(counts.size()), -1,
+                            p) == 1;
 }
 
 }  // namespace

@@ -91,3 +91,102 @@ TEST_F(Reports, TheGenericReportShowsTitleAndText)
 }
 
 }  // namespace
+
+namespace {
+
+// The report from its "Projection Parameters" line on, without the extents
+// block (from "\nMap Extents" or "\nPost Scale" to the units).
+std::string ProjectionAndLayers(const std::string& text)
+{
+  const size_t start = text.find("Projection Parameters");
+  const size_t units = text.find("Coordinate Display Units");
+  size_t extents = text.find("\nMap Extents in lat/lon:");
+  if (extents == std::string::npos) extents = text.find("\nPost Scale Map Extents");
+  if (extents == std::string::npos) extents = text.find("\nMap Extents in ");
+  if (start == std::string::npos || units == std::string::npos || extents == std::string::npos) return text;
+  return text.substr(start, extents - start) + "\n" + text.substr(units);
+}
+
+const char kLayerPart[] =
+    "Layer Information\n"
+    "Number of layers\t1\n"
+    "Total number of objects\t2\n\n"
+    "\nLayer Name:\tStates\n"
+    "   Visible:\tYes\n"
+    "   Map Type:\tBase map\n"
+    "   Number of objects\t2\n"
+    "      Areas\t1\n      Curves\t0\n      Points\t1\n      Texts\t0\n      Rectangles\t0\n"
+    "      Rounded Rectangles\t0\n      Squares\t0\n      Ellipses\t0\n      Circles\t0\n      Legends\t0\n"
+    "      PIDs\t0\n      SIDs\t0\n      Bitmaps\t0\n      Metafiles\t0\n      Scale Bars\t0\n"
+    "   Boundary Files imported\t\n      0:\ta.shp\n      1:\tb.shp\n      2:\tc.bna\n"
+    "   Data File Loaded\tNone\n";
+
+class MapReport : public Reports {
+ protected:
+  void SetUp() override
+  {
+    Reports::SetUp();
+    doc->GetActiveLayer()->SetName("States");
+    lxtest::AddSquare(*list, 0, 0, 100);
+    CreatePointObject(list, GPOINT{50, 50}, nullptr, 0, 1, 0, -1);
+    for (const char* f : {"a.shp", "b.shp", "c.bna"}) doc->GetActiveLayer()->AddBoundaryFile(f);
+  }
+  std::string Report()
+  {
+    vkc::CReport report(RECT{100, 100, 400, 500}, true);
+    CDataReport::WriteMapReport(report, doc.get());
+    return report.GetPlainText();
+  }
+};
+
+TEST_F(MapReport, WithoutACoordinateSystem)
+{
+  const std::string text = Report();
+  EXPECT_EQ(ProjectionAndLayers(text), std::string("Projection Parameters\nProjection Type\tUnknown\n\n") +
+                                           "Coordinate Display Units\tMap Units\nDistance Units\tMap Units\n"
+                                           "Area Units\tSquare Map Units\n\n\n" +
+                                           kLayerPart)
+      << text;
+  EXPECT_NE(text.find("\nMap Extents in map units:\n   X min\t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lat/lon"), std::string::npos);
+}
+
+TEST_F(MapReport, GeographicHasTheTypeAndTheDatumOnly)
+{
+  doc->m_mapFrame.coordSystem.params.type = 0;
+  const std::string text = ProjectionAndLayers(Report());
+  EXPECT_EQ(text.rfind("Projection Parameters\nProjection Type\t", 0), 0u) << text;
+  EXPECT_NE(text.find("\nDatum Type\t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("  Scale\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("Distance Units\tMiles\n"), std::string::npos) << text;
+}
+
+TEST_F(MapReport, AzimuthalFormWritesTheAzimuthWithItsDegreeSign)
+{
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  cs.params.type = 12;
+  cs.params.useAzimuthalForm = 1;
+  cs.params.azimuthDegrees = 45;
+  cs.params.lonOf1stPt = -100;
+  cs.params.centralLat = 40;
+  cs.params.centralScaleFactor = 1;
+  const std::string text = Report();
+  EXPECT_NE(text.find("  Use Azimuthal Form\tYes\n  Central Scale Factor\t1.00\n  Central Longitude\t-100.00\n"
+                      "  Central Latitude\t40.00\n  Azimuth (\xC2\xB0)\t45.00\n  Convert to Cartesian Coord\tNo\n"
+                      "  Apply Offset\tNo\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(MapReport, UtmNamesItsZone)
+{
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  cs.params.type = 4;
+  cs.params.centralLon = -117;
+  const std::string text = Report();
+  EXPECT_NE(text.find("  UTM Zone\t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Datum Type"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPost Scale Map Extents in "), std::string::npos) << text;
+}
+
+}  // namespace

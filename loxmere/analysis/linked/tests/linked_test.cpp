@@ -7,7 +7,9 @@
 #include "base/Undo.h"
 #include "link/WorksheetWindows.h"
 #include "link/tests/link_support.h"
+#include "analysis/Neighbors.h"
 #include "linked/LinkedData.h"
+#include "linked/ZoneRecords.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 
@@ -189,6 +191,36 @@ TEST_F(Linked, SortByPidThenUndoRestoresTheOrder)
   const auto now = order();
   EXPECT_FALSE(SortObjects(list, 2, true, true, nullptr, 0, 0, true, false));
   EXPECT_EQ(order(), now);
+}
+
+TEST_F(Linked, ZoneStatisticsOverTheRegionsMembers)
+{
+  Fill(wks.get(), {{"PID", "V"}, {"A", "2"}, {"B", "4"}, {"C", "100"}});
+  AddArea("A", 0, 0, 10);
+  AddArea("B", 20, 0, 10);
+  AddArea("C", 500, 500, 10);
+  DL_Area* region = AddArea(nullptr, -5, -5, 50);
+  region->m_flags |= DOF_REGION;
+  const auto members = ZoneMembers(layer, false);
+  EXPECT_EQ(members.size(), 2u);
+  const std::string text = ComputeZoneStatistics(layer, 1, "V", false);
+  EXPECT_NE(text.find("Number of records\t2\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Mean\t3"), std::string::npos) << text;
+  EXPECT_NE(text.find("Record List:\r\n\r\nA\r\nB"), std::string::npos) << text;
+  EXPECT_EQ(ComputeZoneStatistics(layer, 2, "None", false), "Unable to compute (None)");
+}
+
+TEST_F(Linked, NeighbourhoodStatisticsCountTheAreaItself)
+{
+  Fill(wks.get(), {{"PID", "V"}, {"A", "1"}, {"B", "3"}, {"C", "8"}});
+  DL_Area* a = AddArea("A", 0, 0, 100);
+  AddArea("B", 100, 0, 100);
+  AddArea("C", 500, 0, 100);
+  std::vector<DisplayObject*> hood{a};
+  for (DisplayObject* n : FindNeighbors(list, a, false)) hood.push_back(n);
+  ASSERT_EQ(hood.size(), 2u);
+  const std::string text = ComputeNeighborhoodStatistics(layer, hood, 1, "V");
+  EXPECT_NE(text.find("Sum\t4"), std::string::npos) << text;
 }
 
 }  // namespace
