@@ -15,9 +15,10 @@ namespace lxtest {
 
 inline std::string SamplePath(const char* name) { return std::string(LX_SOURCE_DIR) + "/samples/" + name; }
 
-// The rings of every shape (parts as rings); false when the file is missing.
+// The rings of every shape (parts as rings, those of fewer than minimum
+// vertices left out); false when the file is missing. Tests and benchmarks.
 inline bool ReadShapeRings(const std::string& path, double scale, std::vector<std::vector<GPOINT>>& shapes,
-                           std::vector<std::vector<int>>& rings)
+                           std::vector<std::vector<int>>& rings, int minimum = 4)
 {
   SHPHandle h = SHPOpen(path.c_str(), "rb");
   if (h == nullptr) return false;
@@ -31,7 +32,7 @@ inline bool ReadShapeRings(const std::string& path, double scale, std::vector<st
     for (int p = 0; p < o->nParts; ++p) {
       const int start = o->panPartStart[p];
       const int end = p + 1 < o->nParts ? o->panPartStart[p + 1] : o->nVertices;
-      if (end - start < 4) continue;
+      if (end - start < minimum) continue;
       for (int k = start; k < end; ++k) pts.push_back({o->padfX[k] * scale, o->padfY[k] * scale});
       counts.push_back(end - start);
     }
