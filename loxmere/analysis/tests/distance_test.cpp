@@ -15,6 +15,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
+#include "projection/Projection.h"
 
 namespace {
 
@@ -251,6 +252,52 @@ TEST_F(Distances, ClosestNeighbourTiesToTheEarlierAndNeverFindsHiddenPoints)
   DisplayObject* twin = Point(0, 0, "Twin");
   EXPECT_EQ(FindClosestNeighbor(doc.get(), source, true, &d, &layer), twin);
   EXPECT_EQ(d, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ProjectedDistances : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    g_nonInteractive = 0;
+    list = doc->GetActiveLayer()->GetDisplayList();
+    CProjection& cs = doc->m_mapFrame.coordSystem;
+    InitAlbersMetreProjection(&cs);
+    ASSERT_TRUE(cs.CreateHandle());
+    // Page units as metres of the projection around its origin.
+    doc->m_mapFrame.pageMapRect = GRECT{0, 0, 1000, 1000};
+    doc->m_mapFrame.mapRect = GRECT{0, 1000, 1000, 0};
+  }
+  void TearDown() override
+  {
+    g_nonInteractive = 1;
+    DocFixture::TearDown();
+  }
+  CDisplayList* list = nullptr;
+};
+
+TEST_F(ProjectedDistances, APlaceOutsideTheProjectionIsReportedByName)
+{
+  DL_Point* inside = CreatePointObject(list, GPOINT{10, 10}, nullptr, 0, 1, 0, -1);
+  DL_Point* far = CreatePointObject(list, GPOINT{1e12, 1e12}, nullptr, 0, 1, 0, -1);
+  SetIDLabel(nullptr, far, "Far", true, false, nullptr);
+  TravelStop stop;
+  EXPECT_TRUE(MakeTravelStop(*doc, inside, stop));
+  ui.dialogs.clear();
+  EXPECT_FALSE(MakeTravelStop(*doc, far, stop));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Far is outside the projection limits.", 0), 0u) << ui.dialogs[0].text;
+  // The travel stops there, with the legs so far.
+  std::vector<TripLeg> legs;
+  std::vector<GPOINT> trace;
+  ui.dialogs.clear();
+  EXPECT_FALSE(CalculateTravelDistance(*doc, {inside, far}, {"In", "Far"}, false, "%.2f", legs, trace));
+  EXPECT_TRUE(legs.empty());
+  EXPECT_EQ(ui.dialogs.size(), 1u);
 }
 
 }  // namespace
