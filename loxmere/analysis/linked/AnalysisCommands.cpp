@@ -456,8 +456,84 @@ class CSmoothDlg : public CLXDialog {
   CSmoothSession m_session;
 };
 
+// ---------------------------------------------------------------------------
+// Report Centroids (dialog 576) and Map Report Options (dialog 578)
+
+struct ReportOptions {
+  bool bnaForm = false;
+  bool quoteIds = false;
+  bool ranking = false;
+} g_reportOptions;
+
+class CReportCentroidsDlg : public CLXDialog {
+ public:
+  explicit CReportCentroidsDlg(CPlotDoc* doc) : CLXDialog(576, nullptr), m_doc(doc) { EnsureProgramDialogs(); }
+  int unit = 3;
+  BOOL OnInitDialog() override
+  {
+    CLXDialog::OnInitDialog();
+    CheckDlgButton(102, g_reportOptions.bnaForm);
+    CheckDlgButton(103, g_reportOptions.quoteIds);
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(100));
+    if (m_doc->m_mapFrame.coordSystem.IsNone()) {
+      // Map units only: no choice of unit.
+      for (int id : {100, 101})
+        if (CWnd* w = GetDlgItem(id)) {
+          w->EnableWindow(FALSE);
+          w->ShowWindow(SW_HIDE);
+        }
+    } else {
+      combo->SetItemData(combo->AddString("Lat/Lon"), 3);
+      combo->SetItemData(combo->AddString("Meters"), 4);
+      combo->SetCurSel(unit == 4 ? 1 : 0);
+    }
+    return TRUE;
+  }
+  void OnOK() override
+  {
+    g_reportOptions.bnaForm = IsDlgButtonChecked(102) != 0;
+    g_reportOptions.quoteIds = IsDlgButtonChecked(103) != 0;
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(100));
+    if (!m_doc->m_mapFrame.coordSystem.IsNone() && combo->GetCurSel() >= 0)
+      unit = static_cast<int>(combo->GetItemData(combo->GetCurSel()));
+    EndDialog(IDOK);
+  }
+
+ private:
+  CPlotDoc* m_doc;
+};
+
+class CMapReportDlg : public CLXDialog {
+ public:
+  CMapReportDlg() : CLXDialog(578, nullptr) { EnsureProgramDialogs(); }
+  BOOL OnInitDialog() override
+  {
+    CLXDialog::OnInitDialog();
+    CheckDlgButton(100, g_reportOptions.ranking);
+    return TRUE;
+  }
+  void OnOK() override
+  {
+    g_reportOptions.ranking = IsDlgButtonChecked(100) != 0;
+    EndDialog(IDOK);
+  }
+};
+
 class CAnalysisCommands : public CCmdTarget {
  public:
+  void OnCentroids()
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    if (doc == nullptr) return;
+    CReportCentroidsDlg dlg(doc);
+    if (dlg.DoModal() == IDOK) CDataReport().ShowCentroidReport(dlg.unit, g_reportOptions.bnaForm, g_reportOptions.quoteIds);
+  }
+  void OnMapReport()
+  {
+    if (GetCurrentPlotDoc() == nullptr) return;
+    CMapReportDlg dlg;
+    if (dlg.DoModal() == IDOK) CDataReport().ShowMapReport();
+  }
   void OnTravel() { RunTravelDistanceCommand(GetCurrentPlotDoc()); }
   void OnTabulated() { RunTabulatedDistanceCommand(GetCurrentPlotDoc()); }
   void OnThin() { RunThinBoundaryCommand(GetCurrentPlotDoc()); }
@@ -470,6 +546,8 @@ ON_COMMAND(1134, OnTravel)
 ON_COMMAND(1138, OnTabulated)
 ON_COMMAND(1109, OnThin)
 ON_COMMAND(1110, OnSmooth)
+ON_COMMAND(1044, OnCentroids)
+ON_COMMAND(1045, OnMapReport)
 END_MESSAGE_MAP()
 
 CAnalysisCommands g_analysisCommands;

@@ -1,6 +1,7 @@
 // The map view's analysis commands that open dialogs: "Distance of
 // Travel..." (1134), "Tabulated Distance..." (1138), "Thin Boundary..."
-// (1109) and "Smooth Boundary..." (1110).
+// (1109), "Smooth Boundary..." (1110), "Boundary Centroids..." (1044) and
+// "Map Document..." (1045).
 #pragma once
 
 class CPlotDoc;

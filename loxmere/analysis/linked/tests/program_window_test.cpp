@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "VoDivUze3/Report.h"
 #include "afx/Controls.h"
+#include "analysis/DataReport.h"
 #include "afx/Input.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
@@ -219,6 +221,37 @@ TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
   EXPECT_EQ(v, 0);
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet->GetSheetWindow(), 1, 2, &v, sizeof v), 1);
   EXPECT_GT(v, 0);
+}
+
+TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1045);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Map Report Options");
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  std::string text = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_EQ(text.rfind("Map Report\n", 0), 0u) << text;
+  EXPECT_NE(text.find("      Areas\t49\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   Boundary Files imported\t"), std::string::npos) << text;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    static_cast<CButton*>(dlg->GetDlgItem(102))->SetCheck(BST_CHECKED);  // BNA form
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1044);
+  AfxPumpMessages();
+  text = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_EQ(text.rfind("Boundary Centroid Report\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nCA\tCalifornia\t1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTotal: \t"), std::string::npos) << text;
 }
 
 }  // namespace
