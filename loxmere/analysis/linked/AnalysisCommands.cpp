@@ -1,5 +1,6 @@
 #include "linked/AnalysisCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,137 @@ class CTravelDistanceDlg : public CLXDialog {
   DisplayObject* m_mark;
   std::vector<LocationRow> m_locations;
   CLocationList m_stops;
+  std::vector<TripLeg> m_legs;
+  std::string m_format = "%.2f", m_units;
+};
+
+// ---------------------------------------------------------------------------
+// Shortest Path (dialog 614)
+
+struct ShortestPathOptions {
+  bool append = false;
+  bool trace = true;
+} g_pathOptions;
+
+class CShortestPathDlg : public CLXDialog {
+ public:
+  explicit CShortestPathDlg(CPlotDoc* doc) : CLXDialog(614, nullptr), m_doc(doc)
+  {
+    EnsureProgramDialogs();
+    m_list = doc->GetActiveLayer()->GetDisplayList();
+    m_mark = LastObject(m_list);
+  }
+  DisplayObject* Mark() const { return m_mark; }
+  BOOL OnInitDialog() override
+  {
+    CLXDialog::OnInitDialog();
+    if (g_options.digits < 0) g_options.digits = 2;
+    CheckDlgButton(101, g_pathOptions.append);
+    CheckDlgButton(102, g_pathOptions.trace);
+    SetDlgItemText(103, std::to_string(g_options.digits).c_str());
+    // The selected points of the active layer in list order.
+    auto* start = static_cast<CComboBox*>(GetDlgItem(100));
+    for (POSITION pos = m_list->GetHeadPosition(); pos;) {
+      DisplayObject* o = m_list->GetNextObject(pos);
+      if (o->m_kind != DOK_POINT || !o->IsSelected()) continue;
+      TravelStop stop;
+      if (!MakeTravelStop(*m_doc, o, stop)) break;
+      m_stops.push_back(stop);
+    }
+    // The start list in the order of the names.
+    std::vector<int> order(m_stops.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return m_stops[static_cast<size_t>(a)].name < m_stops[static_cast<size_t>(b)].name;
+    });
+    for (int i : order) start->SetItemData(start->AddString(m_stops[static_cast<size_t>(i)].name.c_str()), i);
+    if (start->GetCount() > 0) start->SetCurSel(0);
+    CListCtrl* result = static_cast<CListCtrl*>(GetDlgItem(107));
+    result->SetExtendedStyle(result->GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    const char* titles[6] = {"From", "To", "Trip Distance", "Running Total", "Entire Trip", "Distance Units"};
+    for (int c = 0; c < 6; ++c) result->InsertColumn(c, titles[c], LVCFMT_LEFT, (c == 5 ? 11 : 15) * 8);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) != BN_CLICKED) return CLXDialog::OnCommand(wParam, lParam);
+    switch (id) {
+      case 101: g_pathOptions.append = IsDlgButtonChecked(101) != 0; return TRUE;
+      case 102: g_pathOptions.trace = IsDlgButtonChecked(102) != 0; return TRUE;
+      case 105: {
+        auto* start = static_cast<CComboBox*>(GetDlgItem(100));
+        if (start->GetCurSel() >= 0) Calculate(static_cast<int>(start->GetItemData(start->GetCurSel())));
+        return TRUE;
+      }
+      case 106: {
+        const int best = OptimalStartingStop(*m_doc, m_stops);
+        if (best < 0) return TRUE;
+        auto* start = static_cast<CComboBox*>(GetDlgItem(100));
+        for (int i = 0; i < start->GetCount(); ++i)
+          if (static_cast<int>(start->GetItemData(i)) == best) start->SetCurSel(i);
+        Calculate(best);
+        return TRUE;
+      }
+      case 108:
+        if (!m_legs.empty()) {
+          std::vector<int> widths;
+          CDataReport().Show("Shortest Path", TripReportText(m_legs, m_format, m_units, widths), widths);
+        }
+        return TRUE;
+      default:
+        return CLXDialog::OnCommand(wParam, lParam);
+    }
+  }
+  void OnOK() override { EndDialog(IDOK); }
+  void OnCancel() override { EndDialog(IDCANCEL); }
+
+ private:
+  void Calculate(int start)
+  {
+    CString text;
+    GetDlgItemText(103, text);
+    char* end = nullptr;
+    const long digits = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || digits < 0 || digits > 9) {
+      ReportControlError(GetSafeHwnd(), 103, 5051, 0.0, 9.0);
+      return;
+    }
+    g_options.digits = static_cast<int>(digits);
+    m_format = DistanceNumberFormat(g_options.digits);
+    CListCtrl* result = static_cast<CListCtrl*>(GetDlgItem(107));
+    result->DeleteAllItems();
+    RemoveTravelTrace(m_doc, m_list, m_mark);
+    std::vector<GPOINT> trace;
+    const bool ok = CalculateShortestPath(*m_doc, m_stops, start, IsDlgButtonChecked(109) != 0,
+                                          g_pathOptions.append, m_format, m_legs, trace);
+    for (int k = 0; k < static_cast<int>(m_legs.size()); ++k) {
+      const TripLeg& leg = m_legs[static_cast<size_t>(k)];
+      char d[400], t[400];
+      std::snprintf(d, sizeof d, m_format.c_str(), leg.distance);
+      std::snprintf(t, sizeof t, m_format.c_str(), leg.total);
+      result->InsertItem(k, leg.from.c_str());
+      result->SetItemText(k, 1, leg.to.c_str());
+      result->SetItemText(k, 2, d);
+      result->SetItemText(k, 3, t);
+    }
+    if (!ok || m_legs.empty()) return;
+    const bool referenced = m_doc->GetCoordSystemKind() >= 0;
+    char total[400];
+    std::snprintf(total, sizeof total, m_format.c_str(), m_legs.back().total);
+    m_units = referenced ? GetLinearUnitName(true, m_doc->GetDistanceUnit()) : "Unknown";
+    result->SetItemText(0, 4, total);
+    result->SetItemText(0, 5, m_units.c_str());
+    if (g_pathOptions.trace)
+      FormatShortestPathTrace(m_list, trace, m_stops[static_cast<size_t>(start)].name, total,
+                              referenced ? GetLinearUnitName(true, m_doc->GetDistanceUnit()) : "unknown units");
+    m_doc->InvalidateViews(nullptr);
+  }
+
+  CPlotDoc* m_doc;
+  CDisplayList* m_list;
+  DisplayObject* m_mark;
+  std::vector<TravelStop> m_stops;
   std::vector<TripLeg> m_legs;
   std::string m_format = "%.2f", m_units;
 };
@@ -521,6 +653,7 @@ class CMapReportDlg : public CLXDialog {
 
 class CAnalysisCommands : public CCmdTarget {
  public:
+  void OnShortestPath() { RunShortestPathCommand(GetCurrentPlotDoc()); }
   void OnCentroids()
   {
     CPlotDoc* doc = GetCurrentPlotDoc();
@@ -546,6 +679,7 @@ ON_COMMAND(1134, OnTravel)
 ON_COMMAND(1138, OnTabulated)
 ON_COMMAND(1109, OnThin)
 ON_COMMAND(1110, OnSmooth)
+ON_COMMAND(1137, OnShortestPath)
 ON_COMMAND(1044, OnCentroids)
 ON_COMMAND(1045, OnMapReport)
 END_MESSAGE_MAP()
@@ -560,6 +694,16 @@ bool RunTravelDistanceCommand(CPlotDoc* doc)
   CTravelDistanceDlg dlg(doc);
   dlg.DoModal();
   // However the dialog closed, the last trace stays as one step.
+  CommitTravelTrace(doc->GetActiveLayer()->GetDisplayList(), dlg.Mark());
+  doc->InvalidateViews(nullptr);
+  return true;
+}
+
+bool RunShortestPathCommand(CPlotDoc* doc)
+{
+  if (doc == nullptr || doc->GetActiveLayer() == nullptr) return false;
+  CShortestPathDlg dlg(doc);
+  dlg.DoModal();
   CommitTravelTrace(doc->GetActiveLayer()->GetDisplayList(), dlg.Mark());
   doc->InvalidateViews(nullptr);
   return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "VoDivUze3/Report.h"
@@ -32,6 +33,7 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -221,6 +223,46 @@ TEST_F(AnalysisWindows, TabulatedDistanceOpensAWorksheet)
   EXPECT_EQ(v, 0);
   ASSERT_EQ(g_wks.engine.wksGetCell(sheet->GetSheetWindow(), 1, 2, &v, sizeof v), 1);
   EXPECT_GT(v, 0);
+}
+
+TEST_F(AnalysisWindows, ShortestPathFromTheChosenStartBackToIt)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  // Points at the centroids of three states, named by them.
+  std::map<std::string, GPOINT> at;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) at[std::string(o->GetPIDLabel()->m_text.c_str())] = *o->CentroidRef();
+  }
+  {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    for (const char* pid : {"WA", "OR", "FL"}) {
+      DL_Point* point = CreatePointObject(list, at[pid], nullptr, 0, 1, 0, -1);
+      SetIDLabel(nullptr, point, (std::string("P") + pid).c_str(), true, false, nullptr);
+      point->Select(0, false, false);
+    }
+  }
+  std::vector<std::string> rows;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);  // return to the start
+    Click(dlg, 105);
+    auto* result = static_cast<CListCtrl*>(dlg->GetDlgItem(107));
+    for (int r = 0; r < result->GetItemCount(); ++r)
+      rows.push_back(std::string(result->GetItemText(r, 0)) + ">" + std::string(result->GetItemText(r, 1)));
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1137);
+  AfxPumpMessages();
+  // From the first point of the sorted start list (PFL), always to the nearest, then back.
+  EXPECT_EQ(rows, (std::vector<std::string>{"PFL>POR", "POR>PWA", "PWA>PFL"})) << ::testing::PrintToString(rows);
+  int curves = 0;
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (list->GetNextObject(p)->m_kind == DOK_CURVE) ++curves;
+  EXPECT_EQ(curves, 1);
 }
 
 TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
