@@ -75,6 +75,39 @@ void TakeSelection(CListCtrl* list, std::vector<LocationRow>& rows)
     rows[static_cast<size_t>(i)].selected = (list->GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) != 0;
 }
 
+// The result list of a route: the six columns, and one row per leg with the
+// total and the unit on row 0 (the total text returned).
+void SetTripResultColumns(CListCtrl* result)
+{
+  result->SetExtendedStyle(result->GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  const char* titles[6] = {"From", "To", "Trip Distance", "Running Total", "Entire Trip", "Distance Units"};
+  for (int c = 0; c < 6; ++c) result->InsertColumn(c, titles[c], LVCFMT_LEFT, (c == 5 ? 11 : 15) * 8);
+}
+
+std::string FormatTripNumber(const std::string& format, double v)
+{
+  char text[400];
+  std::snprintf(text, sizeof text, format.c_str(), v);
+  return text;
+}
+
+std::string ShowTripRows(CListCtrl* result, const std::vector<TripLeg>& legs, const std::string& format,
+                         bool complete, const std::string& units)
+{
+  for (int k = 0; k < static_cast<int>(legs.size()); ++k) {
+    const TripLeg& leg = legs[static_cast<size_t>(k)];
+    result->InsertItem(k, leg.from.c_str());
+    result->SetItemText(k, 1, leg.to.c_str());
+    result->SetItemText(k, 2, FormatTripNumber(format, leg.distance).c_str());
+    result->SetItemText(k, 3, FormatTripNumber(format, leg.total).c_str());
+  }
+  if (!complete || legs.empty()) return std::string();
+  const std::string total = FormatTripNumber(format, legs.back().total);
+  result->SetItemText(0, 4, total.c_str());
+  result->SetItemText(0, 5, units.c_str());
+  return total;
+}
+
 // ---------------------------------------------------------------------------
 // Distance of Travel (dialog 514)
 
@@ -94,10 +127,7 @@ class CTravelDistanceDlg : public CLXDialog {
     if (g_options.digits < 0) g_options.digits = 2;
     SetLocationColumns(List(104), 16, 16);
     SetLocationColumns(List(100), 16, 16);
-    CListCtrl* result = List(116);
-    result->SetExtendedStyle(result->GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const char* titles[6] = {"From", "To", "Trip Distance", "Running Total", "Entire Trip", "Distance Units"};
-    for (int c = 0; c < 6; ++c) result->InsertColumn(c, titles[c], LVCFMT_LEFT, (c == 5 ? 11 : 15) * 8);
+    SetTripResultColumns(List(116));
     CheckDlgButton(115, g_options.travelAllLayers);
     CheckDlgButton(114, g_options.travelAppend);
     CheckDlgButton(113, g_options.travelTrace);
@@ -154,20 +184,10 @@ class CTravelDistanceDlg : public CLXDialog {
     }
     std::vector<GPOINT> trace;
     const bool ok = CalculateTravelDistance(*m_doc, objects, names, g_options.travelAppend, format, m_legs, trace);
-    CListCtrl* result = List(116);
-    for (int k = 0; k < static_cast<int>(m_legs.size()); ++k) {
-      const TripLeg& leg = m_legs[static_cast<size_t>(k)];
-      result->InsertItem(k, leg.from.c_str());
-      result->SetItemText(k, 1, leg.to.c_str());
-      result->SetItemText(k, 2, Number(format, leg.distance).c_str());
-      result->SetItemText(k, 3, Number(format, leg.total).c_str());
-    }
-    if (!ok || m_legs.empty()) return;
     const bool referenced = m_doc->GetCoordSystemKind() >= 0;
-    const std::string total = Number(format, m_legs.back().total);
     m_units = referenced ? GetLinearUnitName(true, m_doc->GetDistanceUnit()) : "Unknown";
-    result->SetItemText(0, 4, total.c_str());
-    result->SetItemText(0, 5, m_units.c_str());
+    const std::string total = ShowTripRows(List(116), m_legs, format, ok, m_units);
+    if (!ok || m_legs.empty()) return;
     m_format = format;
     if (g_options.travelTrace)
       FormatTravelTrace(m_list, trace, m_stops.rows.front().name, m_stops.rows.back().name, total,
@@ -177,12 +197,6 @@ class CTravelDistanceDlg : public CLXDialog {
 
  private:
   CListCtrl* List(int id) { return static_cast<CListCtrl*>(GetDlgItem(id)); }
-  static std::string Number(const std::string& format, double v)
-  {
-    char text[400];
-    std::snprintf(text, sizeof text, format.c_str(), v);
-    return text;
-  }
   bool ReadDigits(int* digits)
   {
     CString text;
@@ -268,10 +282,7 @@ class CShortestPathDlg : public CLXDialog {
     });
     for (int i : order) start->SetItemData(start->AddString(m_stops[static_cast<size_t>(i)].name.c_str()), i);
     if (start->GetCount() > 0) start->SetCurSel(0);
-    CListCtrl* result = static_cast<CListCtrl*>(GetDlgItem(107));
-    result->SetExtendedStyle(result->GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    const char* titles[6] = {"From", "To", "Trip Distance", "Running Total", "Entire Trip", "Distance Units"};
-    for (int c = 0; c < 6; ++c) result->InsertColumn(c, titles[c], LVCFMT_LEFT, (c == 5 ? 11 : 15) * 8);
+    SetTripResultColumns(static_cast<CListCtrl*>(GetDlgItem(107)));
     return TRUE;
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
@@ -327,23 +338,11 @@ class CShortestPathDlg : public CLXDialog {
     std::vector<GPOINT> trace;
     const bool ok = CalculateShortestPath(*m_doc, m_stops, start, IsDlgButtonChecked(109) != 0,
                                           g_pathOptions.append, m_format, m_legs, trace);
-    for (int k = 0; k < static_cast<int>(m_legs.size()); ++k) {
-      const TripLeg& leg = m_legs[static_cast<size_t>(k)];
-      char d[400], t[400];
-      std::snprintf(d, sizeof d, m_format.c_str(), leg.distance);
-      std::snprintf(t, sizeof t, m_format.c_str(), leg.total);
-      result->InsertItem(k, leg.from.c_str());
-      result->SetItemText(k, 1, leg.to.c_str());
-      result->SetItemText(k, 2, d);
-      result->SetItemText(k, 3, t);
-    }
-    if (!ok || m_legs.empty()) return;
     const bool referenced = m_doc->GetCoordSystemKind() >= 0;
-    char total[400];
-    std::snprintf(total, sizeof total, m_format.c_str(), m_legs.back().total);
     m_units = referenced ? GetLinearUnitName(true, m_doc->GetDistanceUnit()) : "Unknown";
-    result->SetItemText(0, 4, total);
-    result->SetItemText(0, 5, m_units.c_str());
+    const std::string totalText = ShowTripRows(result, m_legs, m_format, ok, m_units);
+    if (!ok || m_legs.empty()) return;
+    const char* total = totalText.c_str();
     if (g_pathOptions.trace)
       FormatShortestPathTrace(m_list, trace, m_stops[static_cast<size_t>(start)].name, total,
                               referenced ? GetLinearUnitName(true, m_doc->GetDistanceUnit()) : "unknown units");
