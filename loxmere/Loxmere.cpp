@@ -16,6 +16,7 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
+#include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
+  InstallManagerPanes(g_app, windows);
   InstallMapTypes();
   InstallProjectionCommands();
   InstallGraticule();

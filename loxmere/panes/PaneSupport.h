@@ -1,0 +1,59 @@
+// What the manager panes share: the colours and the font of their rows, the
+// cursors of a drag, the context menus, and the refresh of the other panes
+// when the active layer changes.
+#pragma once
+
+#include <functional>
+
+#include "win/types.h"
+
+class CGDC;
+class CPlotDoc;
+class CWnd;
+class PlotLayer;
+
+constexpr COLORREF kWindowColor = RGB(255, 255, 255);
+constexpr COLORREF kWindowTextColor = RGB(0, 0, 0);
+constexpr COLORREF kHighlightColor = RGB(0, 120, 215);
+constexpr COLORREF kHighlightTextColor = RGB(255, 255, 255);
+constexpr COLORREF kButtonFaceColor = RGB(240, 240, 240);
+
+// The panes' row font (the desktop's icon-title font), bold or not.
+void SetupTreeFont(CGDC& dc, bool bold);
+// Its average character width and cell height in pixels.
+void MeasureTreeFont(CGDC& dc, int* averageWidth, int* height);
+
+// The colour of a map type's icon in the layer rows.
+COLORREF MapTypeIconColor(int mapType);
+
+HCURSOR LoadDropCursor();
+HCURSOR LoadNoDropCursor();
+
+// Whether the program's active view is a map view.
+bool IsMapViewActive();
+
+// The context menu (submenu 0 of a menu resource) at a screen point, its
+// items enabled as isEnabled says; the chosen command goes to the owner.
+// False when there is no such menu.
+bool ShowPaneContextMenu(unsigned menuId, POINT screen, CWnd* owner, const std::function<bool(unsigned)>& isEnabled);
+
+// The active layer of the document changed: the Object, Data and
+// Coordinates Managers, the Territory Manager and the Property Inspector
+// show the new layer.
+void UpdatePanesForLayer(CPlotDoc* doc);
+
+// Hides the map's selection handles while alive (nothing without a map
+// view of the document).
+class SelectionHandlesHidden {
+ public:
+  explicit SelectionHandlesHidden(CPlotDoc* doc);
+  ~SelectionHandlesHidden();
+  SelectionHandlesHidden(const SelectionHandlesHidden&) = delete;
+  SelectionHandlesHidden& operator=(const SelectionHandlesHidden&) = delete;
+
+ private:
+  bool m_shown = false;
+};
+
+// The layer's legend entries rebuilt after a visibility change.
+void RefreshLayerLegend(PlotLayer* layer);
