@@ -282,6 +282,9 @@ bool CLayerManagerBar::RunCommand(UINT id)
   switch (id) {
     case ID_LAYER_NEW: {
       CUndoScope undo(kCreateLayerUndo);
+      // Undo gives the active layer back to the one before, not to a
+      // neighbour of the removed layer.
+      RecordUndoWordAndRedraw(list->ActiveLayerSlot(), static_cast<int>(sizeof(PlotLayer*)));
       PlotLayer* layer = list->AddLayer(nullptr, true);
       undo.End(layer != nullptr);
       if (layer)
