@@ -225,8 +225,10 @@ bool CObjectListCtrl::DeleteSelectedRows()
     doc->InvalidateViews(nullptr);
   }
   FillRows();
+  if (m_pane)
+    m_pane->SetTitle(false);
   if (GetRowCount() > 0)
-    OnRowClick(std::min(first, GetRowCount() - 1));
+    OnRowClickWith(std::min(first, GetRowCount() - 1), false, false);
   else if (CDisplayList* list = GetDisplayList())
     list->NotifySelectionChanged();
   return deleted > 0;
@@ -279,6 +281,7 @@ bool CObjectManagerBar::CreateIn(CWnd* bar)
   if (!m_list.CreateGrid(this, kListId, CRect(2, 2, rect.Width() - 2, rect.Height() - 2)))
     return false;
   m_list.SetupColumns();
+  m_list.SetOwnerPane(this);
   g_instance = this;
   CRect client;
   GetClientRect(&client);
@@ -507,7 +510,6 @@ bool CObjectManagerBar::RunCommand(UINT id)
       return true;
     case ID_OBJECTS_DELETE:
       m_list.DeleteSelectedRows();
-      SetTitle(false);
       return true;
     case 1070: case 1071: case 1072: case 1073: {
       CurrentDocScope scope(m_doc, nullptr);

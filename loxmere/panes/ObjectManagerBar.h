@@ -23,6 +23,8 @@ enum : UINT {
 using SortObjectsDialogFn = void (*)(CDisplayList* list, int sortKey);
 SortObjectsDialogFn SetSortObjectsDialogHook(SortObjectsDialogFn hook);
 
+class CObjectManagerBar;
+
 class CObjectListCtrl : public SuperGridCtrl {
  public:
   static constexpr int kColumns = 14;
@@ -54,8 +56,12 @@ class CObjectListCtrl : public SuperGridCtrl {
   bool PreprocessKey(UINT virtualKey) override;
   void OnContextMenuAt(POINT screen) override;
 
+  // The pane whose title follows the rows (null: none).
+  void SetOwnerPane(CObjectManagerBar* pane) { m_pane = pane; }
+
  private:
   bool m_listChanged = true;
+  CObjectManagerBar* m_pane = nullptr;
 };
 
 class CObjectManagerBar : public CWnd, public CPaneContents {

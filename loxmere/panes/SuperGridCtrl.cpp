@@ -339,14 +339,15 @@ void SuperGridCtrl::DeselectAllObjects()
   std::fill(m_selected.begin(), m_selected.end(), 0);
 }
 
-void SuperGridCtrl::OnRowClick(int row)
+void SuperGridCtrl::OnRowClick(int row) { OnRowClickWith(row, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0); }
+
+void SuperGridCtrl::OnRowClickWith(int row, bool shift, bool control)
 {
   if (!m_list || row < 0 || row >= GetRowCount())
     return;
   CPlotDoc* doc = Document();
   CurrentDocScope scope(doc, nullptr);
   CHideHandles hide;
-  const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
   if (!shift)
     m_anchorRow = row;
   else if (m_anchorRow < 0 || m_anchorRow >= GetRowCount())
@@ -638,7 +639,8 @@ bool SuperGridCtrl::HandleKey(UINT vk)
         target = std::max(0, m_anchorRow - 1);
       else
         target = std::min(rows - 1, m_anchorRow + 1);
-      OnRowClick(target);
+      // the movement keys select as a click; Ctrl only chooses the order commands
+      OnRowClickWith(target, shift, false);
       EnsureRowVisible(target);
       return true;
     }

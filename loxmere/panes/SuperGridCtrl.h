@@ -71,6 +71,7 @@ class SuperGridCtrl : public CWnd {
   void SetRedraw(bool on);
   // The average character width of the grid's font.
   int GetAverageCharWidth() const { return m_charWidth; }
+  void SetAverageCharWidth(int width) { m_charWidth = width > 0 ? width : 1; }
 
   // --- Map actions ---------------------------------------------------------------
   bool SetSelectedVisibility(bool show);
@@ -80,6 +81,7 @@ class SuperGridCtrl : public CWnd {
   void SelectObjectsFromRows();
   // A click on a row with the Shift and Ctrl rules of a list.
   void OnRowClick(int row);
+  void OnRowClickWith(int row, bool shift, bool control);
   // The in-place editor over a text cell (null when the cell is no text).
   CEdit* EditSubItem(int row, int column);
   CEdit* GetEditor() const { return m_editor; }
