@@ -28,6 +28,10 @@ constexpr int kClearUndo = 7340;
 
 CLayerManagerBar* g_instance = nullptr;
 
+const char kLayerButtonArt[] =
+#include "panes/LayerButtonArt.inc"
+    ;
+
 struct ButtonInfo {
   UINT id;
   const char* tip;
@@ -72,20 +76,14 @@ bool CLayerManagerBar::CreateIn(CWnd* bar)
     return false;
   if (bar)
     vkpi::PlaceInPaneBar(bar, this);
-  if (!m_toolBar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT | CCS_NODIVIDER | CCS_NORESIZE,
-                        CRect(0, 0, rect.Width(), 24), this, kToolBarId))
+  UINT commands[std::size(kButtons)];
+  for (size_t i = 0; i < std::size(kButtons); ++i)
+    commands[i] = kButtons[i].id;
+  if (!m_toolBar.CreateBar(this, kToolBarId, CRect(0, 0, rect.Width(), 24), kLayerButtonArt, commands,
+                           static_cast<int>(std::size(kButtons))))
     return false;
-  m_toolBar.SetOwner(this);
+  m_toolBar.SetOwnerWnd(this);
   m_toolBar.SetWindowText("Layer Settings");
-  TBBUTTON buttons[std::size(kButtons)] = {};
-  for (size_t i = 0; i < std::size(kButtons); ++i) {
-    buttons[i].iBitmap = -1;
-    buttons[i].idCommand = static_cast<int>(kButtons[i].id);
-    buttons[i].fsState = TBSTATE_ENABLED;
-    buttons[i].fsStyle = TBSTYLE_BUTTON;
-    buttons[i].iString = reinterpret_cast<INT_PTR>(kButtons[i].tip);
-  }
-  m_toolBar.AddButtons(static_cast<int>(std::size(kButtons)), buttons);
   if (!m_tree.CreateTree(this, kTreeId, CRect(1, 25, rect.Width() - 1, rect.Height() - 1)))
     return false;
   m_tree.SetMenuOwner(this, [this](unsigned id) { return IsCommandEnabled(id); });
@@ -102,7 +100,7 @@ void CLayerManagerBar::Layout(int cx, int cy)
 {
   if (!m_toolBar.GetSafeHwnd() || !m_tree.GetSafeHwnd())
     return;
-  const int h = HIWORD(m_toolBar.GetButtonSize()) + 2;
+  const int h = m_toolBar.GetBarHeight();
   m_toolBar.MoveWindow(0, 0, cx, h);
   m_tree.MoveWindow(1, h + 1, std::max(0, cx - 2), std::max(0, cy - h - 2));
 }
@@ -243,7 +241,7 @@ void CLayerManagerBar::UpdateButtons()
   if (!m_toolBar.GetSafeHwnd())
     return;
   for (const ButtonInfo& b : kButtons)
-    m_toolBar.EnableButton(static_cast<int>(b.id), IsCommandEnabled(b.id) ? TRUE : FALSE);
+    m_toolBar.EnableButton(b.id, IsCommandEnabled(b.id));
 }
 
 bool CLayerManagerBar::RunCommand(UINT id)

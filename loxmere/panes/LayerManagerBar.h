@@ -8,6 +8,7 @@
 #include "afx/Controls.h"
 #include "app/MainFrame.h"
 #include "panes/LayerTreeCtrl.h"
+#include "panes/PaneButtonBar.h"
 
 class CPlotDoc;
 
@@ -65,7 +66,7 @@ class CLayerManagerBar : public CWnd, public CPaneContents {
   void UpdateButtons();
 
   CLayerTreeCtrl& Tree() { return m_tree; }
-  CToolBarCtrl& ToolBar() { return m_toolBar; }
+  CPaneButtonBar& ToolBar() { return m_toolBar; }
   void Layout(int cx, int cy);
 
   // --- What the main frame asks of its panes ---------------------------------
@@ -87,7 +88,7 @@ class CLayerManagerBar : public CWnd, public CPaneContents {
 
  private:
   CLayerTreeCtrl m_tree;
-  CToolBarCtrl m_toolBar;
+  CPaneButtonBar m_toolBar;
   CWnd* m_bar = nullptr;
   CPlotDoc* m_doc = nullptr;
   CString m_title;

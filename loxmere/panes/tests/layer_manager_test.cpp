@@ -8,6 +8,7 @@
 
 #include "document/PlotDoc.h"
 #include "panes/tests/panes_test_support.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -220,6 +221,30 @@ TEST_F(LayerManagerTest, ToolBarButtonsFollowTheEnableRules)
   layers.UpdateButtons();
   EXPECT_FALSE(layers.ToolBar().IsButtonEnabled(ID_LAYER_DELETE));
   EXPECT_TRUE(layers.ToolBar().IsButtonEnabled(ID_LAYER_NEW));
+}
+
+TEST_F(LayerManagerTest, AButtonClickRunsItsCommandAndADisabledOneDoesNothing)
+{
+  CPaneButtonBar& bar = layers.ToolBar();
+  ASSERT_EQ(bar.GetButtonCount(), 10);
+  for (int i = 0; i < bar.GetButtonCount(); ++i)
+    EXPECT_TRUE(bar.HasImage(bar.GetButtonCommand(i))) << bar.GetButtonCommand(i);
+  auto centre = [&](UINT id) {
+    const RECT r = bar.GetButtonRect(id);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  Mark({c});
+  layers.UpdateButtons();
+  ASSERT_FALSE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
+  lxtest::Click(&bar, centre(ID_LAYER_MOVE_FORWARD));
+  AfxPumpMessages();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+  lxtest::Click(&bar, centre(ID_LAYER_MOVE_BACKWARD));
+  AfxPumpMessages();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_NE(UndoText().find("Order Change"), std::string::npos);
+  // the buttons follow the marks at once
+  EXPECT_TRUE(bar.IsButtonEnabled(ID_LAYER_MOVE_FORWARD));
 }
 
 }  // namespace
