@@ -9,6 +9,7 @@
 #include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "panes/DataManagers.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
 #include "shell/MapApp.h"
@@ -161,6 +162,8 @@ class CManagerPanesUi : public CDocumentUi {
 struct PaneSet {
   CLayerManagerBar layers;
   CObjectManagerBar objects;
+  CDataManagerBar data;
+  CCoordManagerBar coordinates;
 };
 
 }  // namespace
@@ -194,6 +197,12 @@ void InstallManagerPanes(CMapApp& app, ProgramWindows& windows)
       return false;
     if (!panes->objects.GetSafeHwnd() && !panes->objects.CreateIn(&frame->Pane(PaneObject)))
       return false;
+    if (!panes->data.GetSafeHwnd() && !panes->data.CreateIn(&frame->Pane(PaneData)))
+      return false;
+    if (!panes->coordinates.GetSafeHwnd() && !panes->coordinates.CreateIn(&frame->Pane(PaneCoord)))
+      return false;
+    frame->SetPaneContents(PaneData, &panes->data);
+    frame->SetPaneContents(PaneCoord, &panes->coordinates);
     frame->SetPaneContents(PaneLayer, &panes->layers);
     frame->SetPaneContents(PaneObject, &panes->objects);
     return true;

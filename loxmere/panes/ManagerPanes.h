@@ -1,5 +1,5 @@
-// The manager panes in the program: the Layer Manager and the Object
-// Manager made in the main frame's docking panes, and what the map document
+// The manager panes in the program: the Layer, Object, Data and
+// Coordinates Managers made in the main frame's docking panes, and what the map document
 // tells them of its changes.
 #pragma once
 

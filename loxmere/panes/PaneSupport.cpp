@@ -111,3 +111,82 @@ void RefreshLayerLegend(PlotLayer* layer)
   if (layer)
     RefreshLayerLegendEntries(layer);
 }
+
+void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
+                         int scrollX, int headerHeight)
+{
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(kWindowColor);
+  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
+  dc.SetFillColor(kButtonFaceColor);
+  dc.Rectangle(client.left, 0, client.right + 1, headerHeight);
+  SetupTreeFont(dc, false);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  dc.SetTextColor(kWindowTextColor);
+  int x = -scrollX;
+  for (const GridColumnText& c : columns) {
+    if (c.width > 0 && x + c.width > clip.left && x < clip.right) {
+      dc.SetLineStyle(0);
+      dc.SetLineWidthLogical(1);
+      dc.SetLineColor(RGB(160, 160, 160));
+      dc.MoveTo(x + c.width - 1, 0);
+      dc.LineTo(x + c.width - 1, headerHeight);
+      const CString shown = FitCellText(dc, c.header, c.width - 6);
+      double cx = 0, cy = 0;
+      dc.GetTextExtent(shown, &cx, &cy);
+      dc.TextOut(x + 4, (headerHeight - cy) / 2, shown);
+    }
+    x += c.width;
+  }
+}
+
+CString FitCellText(CGDC& dc, const CString& text, int width)
+{
+  double cx = 0, cy = 0;
+  dc.GetTextExtent(text, &cx, &cy);
+  if (cx <= width)
+    return text;
+  std::string s = text.GetString();
+  while (!s.empty()) {
+    s.pop_back();
+    dc.GetTextExtent((s + "...").c_str(), &cx, &cy);
+    if (cx <= width)
+      break;
+  }
+  return CString((s + "...").c_str());
+}
+
+void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>& columns, int scrollX,
+                  const std::vector<CString>& texts, bool selected)
+{
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(selected ? kHighlightColor : kWindowColor);
+  dc.Rectangle(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+  SetupTreeFont(dc, false);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  dc.SetTextColor(selected ? kHighlightTextColor : kWindowTextColor);
+  int x = rect.left - scrollX;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int w = columns[i].width;
+    if (w > 0 && i < texts.size() && !texts[i].IsEmpty()) {
+      const CString shown = FitCellText(dc, texts[i], w - 8);
+      double cx = 0, cy = 0;
+      dc.GetTextExtent(shown, &cx, &cy);
+      const double tx = columns[i].format == 1 ? x + w - 6 - cx : columns[i].format == 2 ? x + (w - cx) / 2 : x + 6;
+      dc.TextOut(tx, rect.top + (rect.bottom - rect.top - cy) / 2, shown);
+    }
+    dc.SetLineStyle(0);
+    dc.SetLineWidthLogical(1);
+    dc.SetLineColor(RGB(220, 220, 220));
+    dc.MoveTo(x + w - 1, rect.top);
+    dc.LineTo(x + w - 1, rect.bottom);
+    x += w;
+  }
+  dc.MoveTo(rect.left, rect.bottom - 1);
+  dc.LineTo(rect.right, rect.bottom - 1);
+}

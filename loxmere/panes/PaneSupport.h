@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
+
+#include "afx/CString.h"
 
 #include "win/types.h"
 
@@ -22,6 +25,21 @@ constexpr COLORREF kButtonFaceColor = RGB(240, 240, 240);
 void SetupTreeFont(CGDC& dc, bool bold);
 // Its average character width and cell height in pixels.
 void MeasureTreeFont(CGDC& dc, int* averageWidth, int* height);
+
+// The columns of the panes' grids: the header band and rows of text cells.
+struct GridColumnText {
+  CString header;
+  int width = 0;
+  int format = 0;  // 0 left, 1 right, 2 centred
+};
+// The window colour over the clip rectangle and the header band.
+void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
+                         int scrollX, int headerHeight);
+// A text shortened with "..." to fit a width.
+CString FitCellText(CGDC& dc, const CString& text, int width);
+// One row of text cells (selected: on the highlight colour).
+void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>& columns, int scrollX,
+                  const std::vector<CString>& texts, bool selected);
 
 // The colour of a map type's icon in the layer rows.
 COLORREF MapTypeIconColor(int mapType);

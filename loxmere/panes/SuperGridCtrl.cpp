@@ -799,33 +799,10 @@ void SuperGridCtrl::Paint(HDC hdc, const RECT& clip)
     return;
   RECT client{};
   GetClientRect(&client);
-  dc.SetMapMode(IMA_MM_TEXT);
-  dc.SetLineStyle(IMA_LS_NULL);
-  dc.SetFillStyle(IMA_FS_SOLID);
-  dc.SetFillColor(kWindowColor);
-  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
-  // the header
-  dc.SetFillColor(kButtonFaceColor);
-  dc.Rectangle(client.left, 0, client.right + 1, m_headerHeight);
-  SetupTreeFont(dc, false);
-  dc.SetTextBkMode(IMA_TRANSPARENT);
-  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
-  dc.SetTextColor(kWindowTextColor);
-  int x = -m_scrollX;
-  for (int c = 0; c < GetColumnCount(); ++c) {
-    const int w = m_columns[c].width;
-    if (w > 0 && x + w > clip.left && x < clip.right) {
-      dc.SetLineStyle(0);
-      dc.SetLineWidthLogical(1);
-      dc.SetLineColor(RGB(160, 160, 160));
-      dc.MoveTo(x + w - 1, 0);
-      dc.LineTo(x + w - 1, m_headerHeight);
-      double cx = 0, cy = 0;
-      dc.GetTextExtent(m_columns[c].header, &cx, &cy);
-      dc.TextOut(x + 4, (m_headerHeight - cy) / 2, m_columns[c].header);
-    }
-    x += w;
-  }
+  std::vector<GridColumnText> columns;
+  for (const Column& c : m_columns)
+    columns.push_back({c.header, c.width, c.format});
+  PaintGridBackground(dc, client, clip, columns, m_scrollX, m_headerHeight);
   const int first = m_topRow + std::max(0, (int(clip.top) - m_headerHeight) / m_rowHeight);
   const int last = std::min(GetRowCount() - 1, m_topRow + (int(clip.bottom) - m_headerHeight) / m_rowHeight);
   for (int row = first; row <= last; ++row) {
@@ -859,20 +836,7 @@ void SuperGridCtrl::DrawItem(HDC hdc, int row, const RECT& rect)
   SetupTreeFont(dc, false);
   dc.SetTextBkMode(IMA_TRANSPARENT);
   dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
-  auto fitted = [&](CString text, int width) {
-    double cx = 0, cy = 0;
-    dc.GetTextExtent(text, &cx, &cy);
-    if (cx <= width)
-      return text;
-    std::string s = text.GetString();
-    while (!s.empty()) {
-      s.pop_back();
-      dc.GetTextExtent((s + "...").c_str(), &cx, &cy);
-      if (cx <= width)
-        break;
-    }
-    return CString((s + "...").c_str());
-  };
+  auto fitted = [&](const CString& text, int width) { return FitCellText(dc, text, width); };
   int x = -m_scrollX;
   for (int c = 0; c < GetColumnCount(); ++c) {
     const int w = m_columns[c].width;
