@@ -408,6 +408,7 @@ bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
     CurrentDocScope scope(doc, nullptr);
     CHideHandles hide;
     CUndoScope undo(kEditUndo);
+    CModelWriteScope write;
     if (row == 0) {
       const RECT& b = object->m_bounds;
       CAffine2D m;
@@ -501,6 +502,7 @@ bool CLXSuperGridCtrl::DeleteSelectedVertex()
     CurrentDocScope scope(doc, nullptr);
     CHideHandles hide;
     CUndoScope undo(kDeletionUndo);
+    CModelWriteScope write;
     if (area) {
       RecordUndoHeapBlock(&area->m_pVertices);
       RecordUndoValue(&area->m_nVertices);

@@ -12,6 +12,7 @@
 #include "panes/DataManagers.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
+#include "panes/ObjectProperties.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -177,6 +178,7 @@ bool RegisterManagerPaneMenus()
 
 void InstallManagerPanes(CMapApp& app, ProgramWindows& windows)
 {
+  InstallObjectPropertiesSheet();
   static CManagerPanesUi* ui = nullptr;
   if (!ui) {
     ui = new CManagerPanesUi(&DocumentUi());

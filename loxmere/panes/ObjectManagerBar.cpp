@@ -197,7 +197,10 @@ void CObjectListCtrl::OnEndEdit(int row, int column, const char* text)
     return;
   CPlotDoc* doc = Document();
   CurrentDocScope scope(doc, nullptr);
-  o->SetAttributeText(column, text);
+  {
+    CModelWriteScope write;
+    o->SetAttributeText(column, text);
+  }
   if (doc) {
     RECT r = o->m_bounds;
     doc->InvalidateViews(&r);

@@ -279,6 +279,7 @@ void SuperGridCtrl::ChangeVisibility(int mode)
   CPlotDoc* doc = Document();
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kVisibilityUndo);
+  CModelWriteScope write;
   int changed = 0;
   bool boundary = false;
   DisplayObject* single = nullptr;
@@ -456,6 +457,7 @@ int SuperGridCtrl::ClickHitTest(POINT point, int* rowOut, int* columnOut, bool t
   CPlotDoc* doc = Document();
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kVisibilityUndo);
+  CModelWriteScope write;
   DisplayObject* o = m_rows[row];
   o->SetVisible(o->IsHidden(), true);
   PlotLayer* layer = Layer();
@@ -569,7 +571,11 @@ bool SuperGridCtrl::DropSelectionAt(int dropRow)
   CPlotDoc* doc = Document();
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kOrderUndo);
-  const int moved = MoveSelectionInDrawOrder(m_list, target);
+  int moved = 0;
+  {
+    CModelWriteScope write;
+    moved = MoveSelectionInDrawOrder(m_list, target);
+  }
   undo.End(moved > 0);
   if (doc && moved > 0)
     doc->InvalidateViews(nullptr);

@@ -20,8 +20,6 @@
 
 namespace {
 
-::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
-
 using panetest::UndoText;
 
 class ManagersTest : public linktest::LinkFixture {
