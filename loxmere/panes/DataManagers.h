@@ -77,6 +77,8 @@ class CLXSuperGridCtrl : public CWnd {
   LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
   DECLARE_MESSAGE_MAP()
 
+ public:
+
  private:
   struct Column {
     CString header;
@@ -133,6 +135,8 @@ class CObjDataManagerBar : public CWnd, public CPaneContents {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
   DECLARE_MESSAGE_MAP()
+
+ public:
 
  protected:
   CLXSuperGridCtrl m_grid;

@@ -28,10 +28,6 @@ constexpr int kClearUndo = 7340;
 
 CLayerManagerBar* g_instance = nullptr;
 
-const char kLayerButtonArt[] =
-#include "panes/LayerButtonArt.inc"
-    ;
-
 struct ButtonInfo {
   UINT id;
   const char* tip;
@@ -79,7 +75,7 @@ bool CLayerManagerBar::CreateIn(CWnd* bar)
   UINT commands[std::size(kButtons)];
   for (size_t i = 0; i < std::size(kButtons); ++i)
     commands[i] = kButtons[i].id;
-  if (!m_toolBar.CreateBar(this, kToolBarId, CRect(0, 0, rect.Width(), 24), kLayerButtonArt, commands,
+  if (!m_toolBar.CreateBar(this, kToolBarId, CRect(0, 0, rect.Width(), 24), kPaneButtonArt, commands,
                            static_cast<int>(std::size(kButtons))))
     return false;
   m_toolBar.SetOwnerWnd(this);

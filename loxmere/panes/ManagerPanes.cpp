@@ -10,6 +10,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "panes/DataManagers.h"
+#include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
 #include "panes/ObjectProperties.h"
@@ -47,6 +48,28 @@ MENU 122
     END
     MENUITEM "Unlink Da&ta" 1306
     MENUITEM "Clear &Boundary Filename List" 1297
+  END
+END
+MENU 126
+  POPUP "Inset Manager"
+    MENUITEM "&New" 1265
+    MENUITEM "&Delete" 1282
+    MENUITEM "&Activate/Deactivate" 1283
+    MENUITEM "Select A&ll" 1294
+    MENUITEM "Rena&me" 1299
+    MENUITEM SEPARATOR
+    MENUITEM "&Show" 1284
+    MENUITEM "Sho&w All" 1292
+    MENUITEM "&Hide" 1285
+    MENUITEM "Hid&e All" 1293
+    MENUITEM SEPARATOR
+    POPUP "D&rawing Order"
+      MENUITEM "Move to Fron&t" 1290
+      MENUITEM "Move &Forward" 1288
+      MENUITEM "Mo&ve Backward" 1289
+      MENUITEM "Move to &Back" 1291
+    END
+    MENUITEM "Mana&ge Layers..." 1287
   END
 END
 MENU 124
@@ -141,6 +164,9 @@ class CManagerPanesUi : public CDocumentUi {
       Layers()->Refresh(true);
     if (Objects() && Objects()->GetAttachedDocument() == doc)
       Objects()->Reattach(doc);
+    if (CInsetManagerBar* insets = CInsetManagerBar::GetInstance())
+      if (insets->GetAttachedDocument() == doc)
+        insets->Refresh(true);
     m_next->UndoRefresh(doc, flags);
   }
   void DocumentClosing(CPlotDoc* doc) override
@@ -149,6 +175,12 @@ class CManagerPanesUi : public CDocumentUi {
       Layers()->DetachDocument(doc);
     if (Objects())
       Objects()->DetachDocument(doc);
+    if (CInsetManagerBar* insets = CInsetManagerBar::GetInstance())
+      insets->DetachPlotDocument(doc);
+    if (CDataManagerBar* data = CDataManagerBar::GetInstance())
+      data->DetachPlotDocument(doc);
+    if (CCoordManagerBar* coords = CCoordManagerBar::GetInstance())
+      coords->DetachPlotDocument(doc);
     m_next->DocumentClosing(doc);
   }
   void StopMessage(const char* text) override { m_next->StopMessage(text); }
@@ -165,13 +197,14 @@ struct PaneSet {
   CObjectManagerBar objects;
   CDataManagerBar data;
   CCoordManagerBar coordinates;
+  CInsetManagerBar insets;
 };
 
 }  // namespace
 
 bool RegisterManagerPaneMenus()
 {
-  if (AfxHasMenu(122) && AfxHasMenu(124))
+  if (AfxHasMenu(122) && AfxHasMenu(124) && AfxHasMenu(126))
     return true;
   return AfxRegisterMenus(kPaneMenus);
 }
@@ -203,6 +236,9 @@ void InstallManagerPanes(CMapApp& app, ProgramWindows& windows)
       return false;
     if (!panes->coordinates.GetSafeHwnd() && !panes->coordinates.CreateIn(&frame->Pane(PaneCoord)))
       return false;
+    if (!panes->insets.GetSafeHwnd() && !panes->insets.CreateIn(&frame->Pane(PaneInset)))
+      return false;
+    frame->SetPaneContents(PaneInset, &panes->insets);
     frame->SetPaneContents(PaneData, &panes->data);
     frame->SetPaneContents(PaneCoord, &panes->coordinates);
     frame->SetPaneContents(PaneLayer, &panes->layers);

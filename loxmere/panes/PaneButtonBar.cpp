@@ -9,6 +9,10 @@
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
 
+const char kPaneButtonArt[] =
+#include "panes/PaneButtonArt.inc"
+    ;
+
 BEGIN_MESSAGE_MAP(CPaneButtonBar, CWnd)
 ON_MESSAGE(WM_PAINT, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)

@@ -9,6 +9,9 @@
 
 #include "afx/Wnd.h"
 
+// The images of the panes' buttons (tool-bar art text).
+extern const char kPaneButtonArt[];
+
 class CPaneButtonBar : public CWnd {
  public:
   static constexpr int kButtonWidth = 23, kButtonHeight = 22;
@@ -30,6 +33,8 @@ class CPaneButtonBar : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
   DECLARE_MESSAGE_MAP()
+
+ public:
 
  private:
   struct Button {
