@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "core/Messages.h"  // AreaGridDocument.h uses it
+#include "AreaGridDocument.h"
 #include "afx/Wnd.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
-#include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ObjectManagerBar.h"
@@ -23,43 +24,22 @@
 
 namespace {
 
-const bool kRegistry = [] {
-  const std::string path = "/tmp/lx_panes_bench_" + std::to_string(getpid()) + ".reg";
-  setenv("LX_REGISTRY_FILE", path.c_str(), 1);
-  return true;
-}();
-
-std::unique_ptr<CPlotDoc> MakeDocument(int count)
+// The map-type benchmarks' document of 100 000 areas.
+CPlotDoc* Document()
 {
-  auto doc = std::make_unique<CPlotDoc>();
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  const int side = 400;
-  for (int i = 0; i < count; ++i) {
-    auto* a = new DL_Area;
-    auto* v = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    const double x = (i % side) * 100.0, y = (i / side) * 100.0;
-    v[0] = {x, y};
-    v[1] = {x + 90, y};
-    v[2] = {x + 90, y + 90};
-    v[3] = {x, y + 90};
-    v[4] = {x, y};
-    a->SetVertices(v, 5, nullptr, 1);
-    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 90), static_cast<LONG>(y + 90)};
-    list->AddObject(a);
-  }
-  list->MarkStale();
-  return doc;
+  static benchdoc::AreaGridDocument d = benchdoc::MakeAreaGridDocument("panes");
+  return d.doc;
 }
 
 void BM_ObjectManagerRefillHundredThousandObjects(benchmark::State& state)
 {
-  auto doc = MakeDocument(100000);
-  CurrentDocScope scope(doc.get(), nullptr);
+  CPlotDoc* doc = Document();
+  CurrentDocScope scope(doc, nullptr);
   CObjectManagerBar pane;
   pane.CreateIn(nullptr);
   pane.MoveWindow(0, 0, 800, 400);
   for (auto _ : state) {
-    pane.AttachDocument(doc.get());
+    pane.AttachDocument(doc);
     AfxPumpMessages();
     benchmark::DoNotOptimize(pane.List().GetRowCount());
   }
@@ -69,12 +49,12 @@ BENCHMARK(BM_ObjectManagerRefillHundredThousandObjects)->Unit(benchmark::kMillis
 
 void BM_ObjectManagerFollowsOneSelectionChange(benchmark::State& state)
 {
-  auto doc = MakeDocument(100000);
-  CurrentDocScope scope(doc.get(), nullptr);
+  CPlotDoc* doc = Document();
+  CurrentDocScope scope(doc, nullptr);
   CObjectManagerBar pane;
   pane.CreateIn(nullptr);
   pane.MoveWindow(0, 0, 800, 400);
-  pane.AttachDocument(doc.get());
+  pane.AttachDocument(doc);
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   POSITION pos = list->GetHeadPosition();
   DisplayObject* a = list->GetNextObject(pos);
@@ -124,6 +104,8 @@ BENCHMARK(BM_LayerTreeRepaintThousandLayers)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+  const std::string registry = "/tmp/lx_bench_panes_" + std::to_string(getpid()) + ".reg";
+  setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxEnsureWindowSystem();
   benchmark::Initialize(&argc, argv);

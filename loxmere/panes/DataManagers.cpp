@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "VIDuvUzu/OptionTree.h"
 #include "docking/Docking.h"
 #include "VoDivUze3/LabelFormat.h"
-#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "base/Undo.h"
@@ -90,16 +88,10 @@ BOOL CLXSuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect, Mode 
   if (!CreateEx(0, "VK_DataGrid", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
     return FALSE;
   EnableWindowPainting(m_hWnd);
-  if (HDC hdc = ::GetDC(m_hWnd)) {
-    {
-      CHdcGDC dc(hdc);
-      int height = 13;
-      MeasureTreeFont(dc, &m_charWidth, &height);
-      m_rowHeight = height + 4;
-      m_headerHeight = height + 6;
-    }
-    ::ReleaseDC(m_hWnd, hdc);
-  }
+  int height = 13;
+  MeasureWindowFont(this, &m_charWidth, &height);
+  m_rowHeight = height + 4;
+  m_headerHeight = height + 6;
   InitDataColumns();
   if (mode == ModeCoordinates)
     InitCoordinateColumns();
@@ -680,14 +672,9 @@ LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return -1;
   };
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc)
-        Paint(hdc, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
-    }
     case WM_LBUTTONDOWN: {
       CPlotDoc* doc = Document();
       if (doc && doc->GetCurrentTool() && doc->CancelTool())
@@ -743,21 +730,11 @@ void CLXSuperGridCtrl::Paint(HDC hdc, const RECT& clip)
 // ---------------------------------------------------------------------------
 // The panes
 
-BEGIN_MESSAGE_MAP(CObjDataManagerBar, CWnd)
-ON_MESSAGE(WM_PAINT, OnTakenMessage)
-ON_MESSAGE(WM_SIZE, OnTakenMessage)
-END_MESSAGE_MAP()
-
 bool CObjDataManagerBar::CreateIn(CWnd* bar, UINT paneId, UINT gridId, CLXSuperGridCtrl::Mode mode)
 {
-  m_bar = bar;
   CRect rect(0, 0, 250, 200);
-  if (bar && bar->GetSafeHwnd())
-    bar->GetClientRect(&rect);
-  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), rect, bar, paneId))
+  if (!CreatePane(bar, paneId, &rect))
     return false;
-  if (bar)
-    vkpi::PlaceInPaneBar(bar, this);
   if (!m_grid.CreateGrid(this, gridId, CRect(6, 2, rect.Width() - 2, rect.Height() - 6), mode))
     return false;
   m_title = mode == CLXSuperGridCtrl::ModeCoordinates ? "Coordinates Manager" : "Data Manager";
@@ -771,21 +748,6 @@ void CObjDataManagerBar::Layout(int cx, int cy)
 {
   if (m_grid.GetSafeHwnd())
     m_grid.MoveWindow(6, 2, std::max(0, cx - 8), std::max(0, cy - 8));
-}
-
-LRESULT CObjDataManagerBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  switch (message) {
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      break;
-    case WM_PAINT:
-      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
-      return 0;
-    default:
-      break;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 bool CObjDataManagerBar::IsShown() const
@@ -833,8 +795,7 @@ void CObjDataManagerBar::SetTitle(bool plain)
     m_title += " - ";
     m_title += m_grid.GetObject()->GetDescription();
   }
-  if (m_bar && m_bar->GetSafeHwnd())
-    m_bar->SetWindowText(m_title);
+  SetPaneTitle(m_title);
 }
 
 void CObjDataManagerBar::AttachDocument(CDocument* doc)

@@ -11,6 +11,7 @@
 
 #include "app/MainFrame.h"
 #include "geom/Rect.h"
+#include "panes/PaneSupport.h"
 
 class CPlotDoc;
 class DisplayObject;
@@ -109,7 +110,7 @@ class CLXSuperGridCtrl : public CWnd {
 };
 
 // The common part of the two panes.
-class CObjDataManagerBar : public CWnd, public CPaneContents {
+class CObjDataManagerBar : public CPaneWindow, public CPaneContents {
  public:
   bool CreateIn(CWnd* bar, UINT paneId, UINT gridId, CLXSuperGridCtrl::Mode mode);
   CLXSuperGridCtrl& Grid() { return m_grid; }
@@ -123,7 +124,7 @@ class CObjDataManagerBar : public CWnd, public CPaneContents {
   void ShowObjectOf(CPlotDoc* doc, DisplayObject* object, bool follow);
   void SetTitle(bool plain);
   CString GetTitle() const { return m_title; }
-  virtual void Layout(int cx, int cy);
+  void Layout(int cx, int cy) override;
 
   // --- What the main frame asks of its panes ---------------------------------
   void AttachDocument(CDocument* doc) override;
@@ -132,15 +133,8 @@ class CObjDataManagerBar : public CWnd, public CPaneContents {
   void ShowSelectedObject(CDocument* doc, void* object) override;
   bool CancelEditing() override;
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
-  DECLARE_MESSAGE_MAP()
-
- public:
-
  protected:
   CLXSuperGridCtrl m_grid;
-  CWnd* m_bar = nullptr;
   CPlotDoc* m_doc = nullptr;
   CString m_title;
 };

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "VIDuvUzu/OptionTree.h"
-#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Input.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -213,15 +211,9 @@ BOOL CInsetTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
   if (!CreateEx(WS_EX_CLIENTEDGE, "VK_InsetTreeCtl", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
     return FALSE;
   EnableWindowPainting(m_hWnd);
-  if (HDC hdc = ::GetDC(m_hWnd)) {
-    {
-      CHdcGDC dc(hdc);
-      int height = 13;
-      MeasureTreeFont(dc, &m_charWidth, &height);
-      m_rowHeight = std::max({height + 3, 9, 14, 16});
-    }
-    ::ReleaseDC(m_hWnd, hdc);
-  }
+  int height = 13;
+  MeasureWindowFont(this, &m_charWidth, &height);
+  m_rowHeight = std::max({height + 3, 9, 14, 16});
   return TRUE;
 }
 
@@ -310,14 +302,9 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc)
-        Paint(hdc, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
-    }
     case WM_LBUTTONDOWN:
       if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
         return 0;
@@ -441,11 +428,6 @@ void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
 // ---------------------------------------------------------------------------
 // The pane
 
-BEGIN_MESSAGE_MAP(CInsetManagerBar, CWnd)
-ON_MESSAGE(WM_PAINT, OnTakenMessage)
-ON_MESSAGE(WM_SIZE, OnTakenMessage)
-END_MESSAGE_MAP()
-
 CInsetManagerBar::CInsetManagerBar() : m_title("Inset Manager - Active: None") {}
 
 CInsetManagerBar::~CInsetManagerBar()
@@ -458,14 +440,9 @@ CInsetManagerBar* CInsetManagerBar::GetInstance() { return g_insets; }
 
 bool CInsetManagerBar::CreateIn(CWnd* bar)
 {
-  m_bar = bar;
   CRect rect(0, 0, 280, 100);
-  if (bar && bar->GetSafeHwnd())
-    bar->GetClientRect(&rect);
-  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), rect, bar, kPaneId))
+  if (!CreatePane(bar, kPaneId, &rect))
     return false;
-  if (bar)
-    vkpi::PlaceInPaneBar(bar, this);
   if (!m_toolBar.CreateBar(this, kToolBarId, CRect(0, 0, rect.Width(), 24), kPaneButtonArt, kInsetButtons,
                            static_cast<int>(std::size(kInsetButtons))))
     return false;
@@ -487,26 +464,7 @@ bool CInsetManagerBar::CreateIn(CWnd* bar)
 
 void CInsetManagerBar::Layout(int cx, int cy)
 {
-  if (!m_toolBar.GetSafeHwnd() || !m_tree.GetSafeHwnd())
-    return;
-  const int h = m_toolBar.GetBarHeight();
-  m_toolBar.MoveWindow(0, 0, cx, h);
-  m_tree.MoveWindow(1, h + 1, std::max(0, cx - 2), std::max(0, cy - h - 2));
-}
-
-LRESULT CInsetManagerBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  switch (message) {
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      break;
-    case WM_PAINT:
-      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
-      return 0;
-    default:
-      break;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
+  LayoutBarAndTree(&m_toolBar, m_toolBar.GetBarHeight(), &m_tree, cx, cy);
 }
 
 void CInsetManagerBar::AttachPlotDocument(CPlotDoc* doc)
@@ -541,8 +499,7 @@ void CInsetManagerBar::SetTitle(bool reset)
     m_title = CString("Inset Manager - Active: ") + list->insets[list->activeIndex].name;
   else
     m_title = "Inset Manager - Active: None";
-  if (m_bar && m_bar->GetSafeHwnd())
-    m_bar->SetWindowText(m_title);
+  SetPaneTitle(m_title);
 }
 
 bool CInsetManagerBar::IsCommandEnabled(UINT id) const

@@ -13,6 +13,7 @@
 #include "attributes/DialogBases.h"
 #include "document/InsetList.h"
 #include "panes/PaneButtonBar.h"
+#include "panes/PaneSupport.h"
 
 class CPlotDoc;
 
@@ -85,7 +86,7 @@ class CInsetTreeCtrl : public CWnd {
   std::function<void()> m_onChange;
 };
 
-class CInsetManagerBar : public CWnd, public CPaneContents {
+class CInsetManagerBar : public CPaneWindow, public CPaneContents {
  public:
   CInsetManagerBar();
   ~CInsetManagerBar() override;
@@ -103,7 +104,7 @@ class CInsetManagerBar : public CWnd, public CPaneContents {
   void UpdateButtons();
   CInsetTreeCtrl& Tree() { return m_tree; }
   CPaneButtonBar& ToolBar() { return m_toolBar; }
-  void Layout(int cx, int cy);
+  void Layout(int cx, int cy) override;
 
   void AttachDocument(CDocument* doc) override;
   void Clear() override;
@@ -111,18 +112,12 @@ class CInsetManagerBar : public CWnd, public CPaneContents {
   CWnd* GetKeyTree() override { return &m_tree; }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
-  DECLARE_MESSAGE_MAP()
-
- public:
 
   static CInsetManagerBar* GetInstance();
 
  private:
   CInsetTreeCtrl m_tree;
   CPaneButtonBar m_toolBar;
-  CWnd* m_bar = nullptr;
   CPlotDoc* m_doc = nullptr;
   CString m_title;
 };

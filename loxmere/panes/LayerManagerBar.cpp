@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "VIDuvUzu/OptionTree.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/ProgramContext.h"
@@ -13,7 +12,6 @@
 #include "link/WorksheetLinks.h"
 #include "panes/PaneSupport.h"
 #include "vazudur2/WindowDC.h"
-#include "VoDivUze3/OwnerDraw.h"
 #include "win/messages.h"
 
 namespace {
@@ -47,11 +45,6 @@ bool GraticuleDrawn(const CLayerList* list)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CLayerManagerBar, CWnd)
-ON_MESSAGE(WM_PAINT, OnTakenMessage)
-ON_MESSAGE(WM_SIZE, OnTakenMessage)
-END_MESSAGE_MAP()
-
 CLayerManagerBar::CLayerManagerBar() : m_title("Layer Manager") {}
 
 CLayerManagerBar::~CLayerManagerBar()
@@ -64,14 +57,9 @@ CLayerManagerBar* CLayerManagerBar::GetInstance() { return g_instance; }
 
 bool CLayerManagerBar::CreateIn(CWnd* bar)
 {
-  m_bar = bar;
   CRect rect(0, 0, 280, 100);
-  if (bar && bar->GetSafeHwnd())
-    bar->GetClientRect(&rect);
-  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), rect, bar, kPaneId))
+  if (!CreatePane(bar, kPaneId, &rect))
     return false;
-  if (bar)
-    vkpi::PlaceInPaneBar(bar, this);
   UINT commands[std::size(kButtons)];
   for (size_t i = 0; i < std::size(kButtons); ++i)
     commands[i] = kButtons[i].id;
@@ -94,26 +82,7 @@ bool CLayerManagerBar::CreateIn(CWnd* bar)
 
 void CLayerManagerBar::Layout(int cx, int cy)
 {
-  if (!m_toolBar.GetSafeHwnd() || !m_tree.GetSafeHwnd())
-    return;
-  const int h = m_toolBar.GetBarHeight();
-  m_toolBar.MoveWindow(0, 0, cx, h);
-  m_tree.MoveWindow(1, h + 1, std::max(0, cx - 2), std::max(0, cy - h - 2));
-}
-
-LRESULT CLayerManagerBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  switch (message) {
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      break;
-    case WM_PAINT:
-      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
-      return 0;
-    default:
-      break;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
+  LayoutBarAndTree(&m_toolBar, m_toolBar.GetBarHeight(), &m_tree, cx, cy);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +140,7 @@ void CLayerManagerBar::SetTitle(bool detached)
   } else {
     m_title = "Layer Manager";
   }
-  if (m_bar && m_bar->GetSafeHwnd())
-    m_bar->SetWindowText(m_title);
+  SetPaneTitle(m_title);
 }
 
 // ---------------------------------------------------------------------------

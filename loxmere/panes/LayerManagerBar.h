@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "panes/LayerTreeCtrl.h"
 #include "panes/PaneButtonBar.h"
+#include "panes/PaneSupport.h"
 
 class CPlotDoc;
 
@@ -37,7 +38,7 @@ enum : UINT {
   ID_LAYER_UNLINK_DATA = 1306,
 };
 
-class CLayerManagerBar : public CWnd, public CPaneContents {
+class CLayerManagerBar : public CPaneWindow, public CPaneContents {
  public:
   CLayerManagerBar();
   ~CLayerManagerBar() override;
@@ -67,7 +68,7 @@ class CLayerManagerBar : public CWnd, public CPaneContents {
 
   CLayerTreeCtrl& Tree() { return m_tree; }
   CPaneButtonBar& ToolBar() { return m_toolBar; }
-  void Layout(int cx, int cy);
+  void Layout(int cx, int cy) override;
 
   // --- What the main frame asks of its panes ---------------------------------
   void AttachDocument(CDocument* doc) override;
@@ -77,11 +78,6 @@ class CLayerManagerBar : public CWnd, public CPaneContents {
   bool CancelEditing() override;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
-  DECLARE_MESSAGE_MAP()
-
- public:
 
   // The pane of the program (null before the main frame made it).
   static CLayerManagerBar* GetInstance();
@@ -89,7 +85,6 @@ class CLayerManagerBar : public CWnd, public CPaneContents {
  private:
   CLayerTreeCtrl m_tree;
   CPaneButtonBar m_toolBar;
-  CWnd* m_bar = nullptr;
   CPlotDoc* m_doc = nullptr;
   CString m_title;
 };

@@ -901,15 +901,10 @@ LRESULT CLayerTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc)
-        Paint(hdc, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       m_repaintPending = false;
       return 0;
-    }
     case WM_LBUTTONDOWN:
       OnButtonDown(static_cast<UINT>(wParam), point);
       return 0;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "VIDuvUzu/OptionTree.h"
-#include "VoDivUze3/OwnerDraw.h"
 #include "afx/Input.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
@@ -256,11 +254,6 @@ void CObjectListCtrl::OnContextMenuAt(POINT screen)
 // ---------------------------------------------------------------------------
 // The pane
 
-BEGIN_MESSAGE_MAP(CObjectManagerBar, CWnd)
-ON_MESSAGE(WM_PAINT, OnTakenMessage)
-ON_MESSAGE(WM_SIZE, OnTakenMessage)
-END_MESSAGE_MAP()
-
 CObjectManagerBar::CObjectManagerBar() : m_title("Object Manager") {}
 
 CObjectManagerBar::~CObjectManagerBar()
@@ -273,14 +266,9 @@ CObjectManagerBar* CObjectManagerBar::GetInstance() { return g_instance; }
 
 bool CObjectManagerBar::CreateIn(CWnd* bar)
 {
-  m_bar = bar;
   CRect rect(0, 0, 300, 200);
-  if (bar && bar->GetSafeHwnd())
-    bar->GetClientRect(&rect);
-  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), rect, bar, kPaneId))
+  if (!CreatePane(bar, kPaneId, &rect))
     return false;
-  if (bar)
-    vkpi::PlaceInPaneBar(bar, this);
   if (!m_list.CreateGrid(this, kListId, CRect(2, 2, rect.Width() - 2, rect.Height() - 2)))
     return false;
   m_list.SetupColumns();
@@ -300,21 +288,6 @@ void CObjectManagerBar::Layout(int cx, int cy)
 {
   if (m_list.GetSafeHwnd())
     m_list.MoveWindow(2, 2, std::max(0, cx - 4), std::max(0, cy - 4));
-}
-
-LRESULT CObjectManagerBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-  switch (message) {
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      break;
-    case WM_PAINT:
-      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
-      return 0;
-    default:
-      break;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 bool CObjectManagerBar::UpdatesEnabled() const { return !ObjectManagerUpdateLock::IsHeld(); }
@@ -377,8 +350,7 @@ void CObjectManagerBar::SetTitle(bool plain)
     std::snprintf(text, sizeof text, "Object Manager - Total objects: %d", m_list.GetRowCount());
     m_title = text;
   }
-  if (m_bar && m_bar->GetSafeHwnd())
-    m_bar->SetWindowText(m_title);
+  SetPaneTitle(m_title);
 }
 
 void CObjectManagerBar::RefreshIfShowing(CPlotDoc* doc, CDisplayList* list)

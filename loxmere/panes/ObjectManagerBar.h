@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/MainFrame.h"
+#include "panes/PaneSupport.h"
 #include "panes/SuperGridCtrl.h"
 
 class CPlotDoc;
@@ -64,7 +65,7 @@ class CObjectListCtrl : public SuperGridCtrl {
   CObjectManagerBar* m_pane = nullptr;
 };
 
-class CObjectManagerBar : public CWnd, public CPaneContents {
+class CObjectManagerBar : public CPaneWindow, public CPaneContents {
  public:
   CObjectManagerBar();
   ~CObjectManagerBar() override;
@@ -94,7 +95,7 @@ class CObjectManagerBar : public CWnd, public CPaneContents {
   int SelectHiddenObjects();
 
   CObjectListCtrl& List() { return m_list; }
-  void Layout(int cx, int cy);
+  void Layout(int cx, int cy) override;
 
   // --- What the main frame asks of its panes ---------------------------------
   void AttachDocument(CDocument* doc) override;
@@ -103,17 +104,11 @@ class CObjectManagerBar : public CWnd, public CPaneContents {
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
-  DECLARE_MESSAGE_MAP()
-
- public:
 
   static CObjectManagerBar* GetInstance();
 
  private:
   CObjectListCtrl m_list;
-  CWnd* m_bar = nullptr;
   CPlotDoc* m_doc = nullptr;
   CString m_title;
 };

@@ -132,14 +132,9 @@ LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return -1;
   };
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc)
-        Paint(hdc, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
-    }
     case WM_LBUTTONDOWN: {
       const int i = hit();
       m_pressed = i >= 0 && m_buttons[i].enabled ? i : -1;

@@ -1,5 +1,7 @@
 #include "panes/PaneSupport.h"
 
+#include <algorithm>
+
 #include "afx/Frame.h"
 #include "afx/Input.h"
 #include "app/MainFrame.h"
@@ -10,7 +12,12 @@
 #include "document/PlotDoc.h"
 #include "maps/TerritoryManager.h"
 #include "mapview/SelectionHandles.h"
+#include "VIDuvUzu/OptionTree.h"
+#include "VoDivUze3/OwnerDraw.h"
 #include "vazudur2/Gdc.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
+#include "win/messages.h"
 
 void SetupTreeFont(CGDC& dc, bool bold)
 {
@@ -189,4 +196,72 @@ void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>&
   }
   dc.MoveTo(rect.left, rect.bottom - 1);
   dc.LineTo(rect.right, rect.bottom - 1);
+}
+
+BEGIN_MESSAGE_MAP(CPaneWindow, CWnd)
+ON_MESSAGE(WM_PAINT, OnTakenMessage)
+ON_MESSAGE(WM_SIZE, OnTakenMessage)
+END_MESSAGE_MAP()
+
+bool CPaneWindow::CreatePane(CWnd* bar, UINT id, CRect* rect)
+{
+  m_bar = bar;
+  if (bar && bar->GetSafeHwnd())
+    bar->GetClientRect(rect);
+  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), *rect, bar, id))
+    return false;
+  if (bar)
+    vkpi::PlaceInPaneBar(bar, this);
+  return true;
+}
+
+void CPaneWindow::SetPaneTitle(const CString& title)
+{
+  if (m_bar && m_bar->GetSafeHwnd())
+    m_bar->SetWindowText(title);
+}
+
+LRESULT CPaneWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+    case WM_SIZE:
+      Layout(LOWORD(lParam), HIWORD(lParam));
+      break;
+    case WM_PAINT:
+      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
+      return 0;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void LayoutBarAndTree(CWnd* bar, int barHeight, CWnd* tree, int cx, int cy)
+{
+  if (!bar || !tree || !bar->GetSafeHwnd() || !tree->GetSafeHwnd())
+    return;
+  bar->MoveWindow(0, 0, cx, barHeight);
+  tree->MoveWindow(1, barHeight + 1, std::max(0, cx - 2), std::max(0, cy - barHeight - 2));
+}
+
+void PaintWindow(CWnd* wnd, const std::function<void(HDC, const RECT&)>& paint)
+{
+  PAINTSTRUCT ps{};
+  HDC hdc = BeginPaint(wnd->GetSafeHwnd(), &ps);
+  if (hdc)
+    paint(hdc, ps.rcPaint);
+  EndPaint(wnd->GetSafeHwnd(), &ps);
+}
+
+void MeasureWindowFont(CWnd* wnd, int* averageWidth, int* height)
+{
+  *averageWidth = 6;
+  *height = 13;
+  if (HDC hdc = wnd && wnd->GetSafeHwnd() ? ::GetDC(wnd->GetSafeHwnd()) : nullptr) {
+    {
+      CHdcGDC dc(hdc);
+      MeasureTreeFont(dc, averageWidth, height);
+    }
+    ::ReleaseDC(wnd->GetSafeHwnd(), hdc);
+  }
 }

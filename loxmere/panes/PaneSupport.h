@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afx/CString.h"
+#include "afx/Wnd.h"
 
 #include "win/types.h"
 
@@ -72,6 +73,33 @@ class SelectionHandlesHidden {
  private:
   bool m_shown = false;
 };
+
+// The window of a docking pane's contents: made inside the pane bar (or, in
+// tests, as a window of its own), its background the button face, its
+// children laid out by Layout on every size change.
+class CPaneWindow : public CWnd {
+ public:
+  // Creates the window in the bar; *rect gets the bar's client rectangle
+  // (a default size without a bar).
+  bool CreatePane(CWnd* bar, UINT id, CRect* rect);
+  virtual void Layout(int cx, int cy) {}
+  // The bar's caption (nothing without a bar).
+  void SetPaneTitle(const CString& title);
+  CWnd* GetPaneBar() const { return m_bar; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  CWnd* m_bar = nullptr;
+};
+
+// A button row across the top and a tree under it, one pixel inside.
+void LayoutBarAndTree(CWnd* bar, int barHeight, CWnd* tree, int cx, int cy);
+// Answers WM_PAINT by painting the update rectangle through paint.
+void PaintWindow(CWnd* wnd, const std::function<void(HDC, const RECT&)>& paint);
+// The window's row font metrics (average character width, cell height).
+void MeasureWindowFont(CWnd* wnd, int* averageWidth, int* height);
 
 // The layer's legend entries rebuilt after a visibility change.
 void RefreshLayerLegend(PlotLayer* layer);

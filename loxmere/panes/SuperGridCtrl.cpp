@@ -69,16 +69,10 @@ BOOL SuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect)
   if (!CreateEx(0, "VK_SuperGrid", "", style, rect, parent, id))
     return FALSE;
   EnableWindowPainting(m_hWnd);
-  if (HDC hdc = ::GetDC(m_hWnd)) {
-    {
-      CHdcGDC dc(hdc);
-      int height = 13;
-      MeasureTreeFont(dc, &m_charWidth, &height);
-      m_rowHeight = height + 4;
-      m_headerHeight = height + 6;
-    }
-    ::ReleaseDC(m_hWnd, hdc);
-  }
+  int height = 13;
+  MeasureWindowFont(this, &m_charWidth, &height);
+  m_rowHeight = height + 4;
+  m_headerHeight = height + 6;
   return TRUE;
 }
 
@@ -670,14 +664,9 @@ LRESULT SuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc)
-        Paint(hdc, ps.rcPaint);
-      EndPaint(m_hWnd, &ps);
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
-    }
     case WM_LBUTTONDOWN: {
       if (!m_list)
         return 0;

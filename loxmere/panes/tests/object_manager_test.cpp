@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Import.h"
 #include "objects/DL_Area.h"
 #include "panes/tests/panes_test_support.h"
 #include "shell/MapApp.h"
@@ -292,6 +293,29 @@ TEST_F(ObjectManagerTest, EditingACellGoesToTheObject)
   editor->SetWindowText("north");
   Grid().EndEdit(true);
   EXPECT_EQ(std::string(areas[5]->GetAttrib1().GetString()), "north");
+}
+
+TEST_F(ObjectManagerTest, TheUpdateLockHoldsRefreshesUntilTheLastLockGoes)
+{
+  static int refreshes = 0;
+  refreshes = 0;
+  ObjectManagerUpdateLock::SetRefreshHook([] { ++refreshes; });
+  {
+    ObjectManagerUpdateLock outer;
+    {
+      ObjectManagerUpdateLock inner;
+      AddSquare(list, 2000, 0);
+      pane.Refresh(true);
+      EXPECT_EQ(Grid().GetRowCount(), 6);  // held: no refill
+      EXPECT_FALSE(pane.UpdatesEnabled());
+    }
+    EXPECT_EQ(refreshes, 0);
+  }
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(pane.UpdatesEnabled());
+  pane.Refresh(true);
+  EXPECT_EQ(Grid().GetRowCount(), 7);
+  ObjectManagerUpdateLock::SetRefreshHook(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "objects/DL_Area.h"
@@ -74,9 +75,13 @@ TEST_F(PanesWhileDrawing, EditsAndUndoTakeTheModelWriteScope)
         thread.join();
     }
   } joiner{stop, drawer};
+  // the view is drawing before the edits begin
+  for (int wait = 0; wait < 2000 && walks.load() == 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   CObjectListCtrl& grid = objects.List();
   CLXSuperGridCtrl& cells = coords.Grid();
   for (int round = 0; round < 40; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the drawing thread gets its turns
     const int row = round % grid.GetRowCount();
     grid.OnRowClickWith(row, false, false);
     DisplayObject* object = grid.GetRowObject(row);

@@ -25,6 +25,8 @@
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "objects/tests/objects_test_support.h"
+#include "link/WorksheetLinks.h"
+#include "panes/DataManagers.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ManagerPanes.h"
 #include "panes/ObjectManagerBar.h"
@@ -32,6 +34,8 @@
 #include "shell/MapApp.h"
 #include "testmain/TestInput.h"
 #include "tools/MapTools.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -194,6 +198,50 @@ TEST_F(PanesInProgram, ARowClickSelectsTheAreaAndAMapClickSelectsTheRow)
   EXPECT_FALSE(areas[2]->IsSelected());
   EXPECT_TRUE(grid.IsRowSelected(3));
   EXPECT_FALSE(grid.IsRowSelected(1));
+}
+
+TEST_F(PanesInProgram, TheDataAndCoordinatesManagersShowTheSelectedArea)
+{
+  MakeMap();
+  // the areas' data, linked to their layer
+  LXWksDoc* worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  HWND sheet = worksheet->GetSheetWindow();
+  const char* header[] = {"ID", "State", "Population"};
+  for (int c = 0; c < 3; ++c)
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, c, header[c], WKS_TEXT));
+  for (int r = 0; r < 4; ++r) {
+    const std::string id = "S" + std::to_string(r), name = "State " + std::to_string(r);
+    const double people = 1000.0 * (r + 1);
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, r + 1, 0, id.c_str(), WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, r + 1, 1, name.c_str(), WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, r + 1, 2, &people, WKS_NUMBER));
+  }
+  states->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/states.csv", true);
+  states->m_idColumn = 0;
+  CObjectListCtrl& grid = objects->List();
+  grid.EnsureRowVisible(2);
+  const POINT rowPoint{120, grid.GetHeaderHeight() + (2 - grid.GetTopRow()) * grid.GetRowHeight() + 4};
+  lxtest::Click(&grid, rowPoint);  // row 2: the second area, "S1"
+  AfxPumpMessages();
+  ASSERT_TRUE(areas[1]->IsSelected());
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  CCoordManagerBar* coords = CCoordManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(coords, nullptr);
+  // the panes show what is selected even while their tabs are behind others
+  data->ShowObjectOf(doc, areas[1], true);
+  coords->ShowObjectOf(doc, areas[1], true);
+  ASSERT_EQ(data->Grid().GetRowCount(), 3);
+  EXPECT_STREQ(data->Grid().GetCell(1, 1).GetString(), "State 1");
+  EXPECT_STREQ(data->Grid().GetCell(2, 1).GetString(), "2000");
+  EXPECT_EQ(std::string(PaneTitle(PaneData).GetString()),
+            std::string("Data Manager - ") + areas[1]->GetDescription().GetString());
+  EXPECT_EQ(coords->Grid().GetRowCount(), 1 + 5);
+  CPicture picture;
+  ASSERT_TRUE(Shot(picture));
+  Save(picture, "panes-data-manager.png");
+  states->ReleaseWorksheets(false);
 }
 
 }  // namespace
