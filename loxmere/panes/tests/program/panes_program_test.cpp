@@ -238,6 +238,9 @@ TEST_F(PanesInProgram, TheDataAndCoordinatesManagersShowTheSelectedArea)
   EXPECT_EQ(std::string(PaneTitle(PaneData).GetString()),
             std::string("Data Manager - ") + areas[1]->GetDescription().GetString());
   EXPECT_EQ(coords->Grid().GetRowCount(), 1 + 5);
+  GetMainFrame()->Pane(PaneData).ActivateTab();
+  AfxPumpMessages();
+  EXPECT_TRUE(data->Grid().IsWindowVisible());
   CPicture picture;
   ASSERT_TRUE(Shot(picture));
   Save(picture, "panes-data-manager.png");
