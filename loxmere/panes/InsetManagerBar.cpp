@@ -359,11 +359,7 @@ void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
   CHdcGDC dc(hdc);
   if (!dc.GetHGDC())
     return;
-  dc.SetMapMode(IMA_MM_TEXT);
-  dc.SetLineStyle(IMA_LS_NULL);
-  dc.SetFillStyle(IMA_FS_SOLID);
-  dc.SetFillColor(kWindowColor);
-  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
+  FillPaintBackground(dc, clip, kWindowColor);
   const int rows = GetRowCount();
   for (int row = std::max(0, int(clip.top) / m_rowHeight); row < rows && row * m_rowHeight <= clip.bottom; ++row) {
     int inset = -1, sub = 0;

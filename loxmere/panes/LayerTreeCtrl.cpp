@@ -977,11 +977,7 @@ void CLayerTreeCtrl::Paint(HDC hdc, const RECT& clip)
     GetClientRect(&client);
   else
     client = clip;
-  dc.SetMapMode(IMA_MM_TEXT);
-  dc.SetLineStyle(IMA_LS_NULL);
-  dc.SetFillStyle(IMA_FS_SOLID);
-  dc.SetFillColor(kWindowColor);
-  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
+  FillPaintBackground(dc, clip, kWindowColor);
   const int rows = GetRowCount();
   const int firstVisible = std::max(m_firstRow, m_firstRow + int(clip.top) / std::max(1, m_rowHeight));
   const int lastVisible = std::min(rows - 1, m_firstRow + int(clip.bottom) / std::max(1, m_rowHeight));

@@ -85,11 +85,7 @@ void CPaneButtonBar::Paint(HDC hdc, const RECT& clip)
   CHdcGDC dc(hdc);
   if (!dc.GetHGDC())
     return;
-  dc.SetMapMode(IMA_MM_TEXT);
-  dc.SetLineStyle(IMA_LS_NULL);
-  dc.SetFillStyle(IMA_FS_SOLID);
-  dc.SetFillColor(kButtonFaceColor);
-  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
+  FillPaintBackground(dc, clip, kButtonFaceColor);
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     const Button& b = m_buttons[i];
     const RECT r = GetButtonRect(b.id);

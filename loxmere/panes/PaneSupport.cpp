@@ -119,14 +119,19 @@ void RefreshLayerLegend(PlotLayer* layer)
     RefreshLayerLegendEntries(layer);
 }
 
-void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
-                         int scrollX, int headerHeight)
+void FillPaintBackground(CGDC& dc, const RECT& rect, COLORREF color)
 {
   dc.SetMapMode(IMA_MM_TEXT);
   dc.SetLineStyle(IMA_LS_NULL);
   dc.SetFillStyle(IMA_FS_SOLID);
-  dc.SetFillColor(kWindowColor);
-  dc.Rectangle(clip.left, clip.top, clip.right + 1, clip.bottom + 1);
+  dc.SetFillColor(color);
+  dc.Rectangle(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+}
+
+void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
+                         int scrollX, int headerHeight)
+{
+  FillPaintBackground(dc, clip, kWindowColor);
   dc.SetFillColor(kButtonFaceColor);
   dc.Rectangle(client.left, 0, client.right + 1, headerHeight);
   SetupTreeFont(dc, false);

@@ -33,6 +33,8 @@ struct GridColumnText {
   int width = 0;
   int format = 0;  // 0 left, 1 right, 2 centred
 };
+// Starts a paint in client pixels: the rectangle filled with the colour.
+void FillPaintBackground(CGDC& dc, const RECT& rect, COLORREF color);
 // The window colour over the clip rectangle and the header band.
 void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
                          int scrollX, int headerHeight);
