@@ -1016,6 +1016,9 @@ void CMainFrame::StoreWindowSettings()
   CString text;
   text.Format("%d,%d,%d,%d", int(c.left), int(c.top), int(c.right), int(c.bottom));
   g_app.WriteVersionedProfileString(kSettings, "MainWindowRect", text);
+  for (CPaneContents* contents : m_contents)
+    if (contents)
+      contents->SaveSettings();
 }
 
 void CMainFrame::OnClose()

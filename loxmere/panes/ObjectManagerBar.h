@@ -101,6 +101,7 @@ class CObjectManagerBar : public CPaneWindow, public CPaneContents {
   void AttachDocument(CDocument* doc) override;
   void Clear() override;
   void Refresh(bool whole) override;
+  void SaveSettings() override { SaveColumnWidths(); }
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

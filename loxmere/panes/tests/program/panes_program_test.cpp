@@ -200,6 +200,16 @@ TEST_F(PanesInProgram, ARowClickSelectsTheAreaAndAMapClickSelectsTheRow)
   EXPECT_FALSE(grid.IsRowSelected(1));
 }
 
+TEST_F(PanesInProgram, TheFramesSettingsKeepTheObjectManagersColumnWidths)
+{
+  CObjectListCtrl& grid = objects->List();
+  grid.SetColumnWidth(9, 7 * grid.GetAverageCharWidth() + 2);
+  GetMainFrame()->StoreWindowSettings();
+  LONG stored = -1;
+  ASSERT_TRUE(GetProfileNumberedLong("Toolbars\\ObjPropMan", "ColWidth", 9, 0, stored));
+  EXPECT_EQ(stored, 7);
+}
+
 TEST_F(PanesInProgram, TheDataAndCoordinatesManagersShowTheSelectedArea)
 {
   MakeMap();
