@@ -17,6 +17,7 @@
 #include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
+  InstallManagerPanes(g_app, windows);
   InstallMapTypes();
   InstallProjectionCommands();
   InstallGraticule();

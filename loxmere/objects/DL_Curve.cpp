@@ -469,3 +469,22 @@ DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GP
     RecordUndoObjectInsertion(c);
   return c;
 }
+
+namespace {
+ObjectPropertiesHook g_objectProperties = nullptr;
+}  // namespace
+
+ObjectPropertiesHook SetObjectPropertiesHook(ObjectPropertiesHook hook)
+{
+  ObjectPropertiesHook previous = g_objectProperties;
+  g_objectProperties = hook;
+  return previous;
+}
+
+void DL_Curve::EditProperties()
+{
+  if (g_objectProperties)
+    g_objectProperties(this);
+  else
+    DisplayObject::EditProperties();
+}
