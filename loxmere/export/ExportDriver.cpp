@@ -361,7 +361,8 @@ void ExportProgressCallback(DWORD flags, IMAPROGRESS* p)
   }
 }
 
-bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool interactive, int pixelWidth)
+bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool interactive, int pixelWidth,
+                     const char* options)
 {
   RegisterStandardExportFormats();
   const int index = g_imaFnTab.FindExportFormat(path);
@@ -371,6 +372,8 @@ bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool i
   }
   IMAEXPFILE file{};
   std::strncpy(file.szFileName, path, 256);
+  if (options)
+    std::snprintf(file.szOptions, sizeof file.szOptions, "%s", options);
   file.nFormat = index;
   RECT area = extent ? *extent : doc->m_mapFrame.bounds;
   if (area.right <= area.left || area.bottom <= area.top)

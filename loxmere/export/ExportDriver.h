@@ -69,7 +69,9 @@ bool ExportCancelCallback(void* document);
 // message 5190 for an extension no format has. False when nothing was
 // written (cancelled, refused or failed: an earlier file stays as it was).
 // With pixelWidth, pictures get that width (the height alike).
-bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool interactive, int pixelWidth = 0);
+// The option text is the automation request's ("ExpBasicAttr=1" ...).
+bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool interactive, int pixelWidth = 0,
+                     const char* options = nullptr);
 
 // Triangles to a file: either records of four double points (first three
 // the corners; form true) or points with used indexes and index triples.

@@ -479,7 +479,8 @@ class ShapeWriter : public VectorWriter {
         type = SHPT_ARC;
     }
     const int want = type == SHPT_POLYGON ? Feature::kPolygon : type == SHPT_ARC ? Feature::kPolyline : Feature::kPoint;
-    const std::string base = Base(path), part = base + ".part";
+    // shapelib takes the name without its extension: no dot in the temporary one
+    const std::string base = Base(path), part = base + "~part";
     SHPHandle shp = SHPCreate(part.c_str(), type);
     DBFHandle dbf = DBFCreate(part.c_str());
     bool ok = shp && dbf;
