@@ -26,6 +26,7 @@
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
+#include "export/ExportCommands.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallExportCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
