@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -466,6 +467,99 @@ class DxfWriter : public VectorWriter {
 
 // --- Shapefile -----------------------------------------------------------------------
 
+// Files in memory for shapelib, by name (one export at a time).
+constexpr const char* kMemoryShape = "/memory/export";
+struct MemoryFile {
+  std::string* data;
+  size_t pos;
+};
+std::mutex g_memoryLock;
+std::map<std::string, std::string> g_memoryFiles;
+
+SAFile MemOpen(const char* name, const char* access)
+{
+  std::lock_guard<std::mutex> lock(g_memoryLock);
+  auto it = g_memoryFiles.find(name);
+  if (access[0] == 'r' && it == g_memoryFiles.end())
+    return nullptr;
+  std::string& data = g_memoryFiles[name];
+  if (access[0] == 'w')
+    data.clear();
+  return reinterpret_cast<SAFile>(new MemoryFile{&data, 0});
+}
+SAOffset MemRead(void* p, SAOffset size, SAOffset n, SAFile f)
+{
+  auto* m = reinterpret_cast<MemoryFile*>(f);
+  if (size == 0 || m->pos >= m->data->size())
+    return 0;
+  const SAOffset items = std::min<SAOffset>(n, (m->data->size() - m->pos) / size);
+  std::memcpy(p, m->data->data() + m->pos, items * size);
+  m->pos += items * size;
+  return items;
+}
+SAOffset MemWrite(void* p, SAOffset size, SAOffset n, SAFile f)
+{
+  auto* m = reinterpret_cast<MemoryFile*>(f);
+  const size_t bytes = size * n;
+  if (m->pos + bytes > m->data->size())
+    m->data->resize(m->pos + bytes);
+  std::memcpy(&(*m->data)[m->pos], p, bytes);
+  m->pos += bytes;
+  return n;
+}
+SAOffset MemSeek(SAFile f, SAOffset offset, int whence)
+{
+  auto* m = reinterpret_cast<MemoryFile*>(f);
+  const size_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->data->size() : 0;
+  m->pos = base + offset;
+  return 0;
+}
+SAOffset MemTell(SAFile f) { return reinterpret_cast<MemoryFile*>(f)->pos; }
+int MemFlush(SAFile) { return 0; }
+int MemClose(SAFile f)
+{
+  delete reinterpret_cast<MemoryFile*>(f);
+  return 0;
+}
+int MemRemove(const char* name)
+{
+  std::lock_guard<std::mutex> lock(g_memoryLock);
+  return g_memoryFiles.erase(name) ? 0 : -1;
+}
+void MemError(const char*) {}
+double MemAtof(const char* s) { return std::atof(s); }
+
+SAHooks MemoryHooks()
+{
+  SAHooks h;
+  SASetupDefaultHooks(&h);
+  h.FOpen = MemOpen;
+  h.FRead = MemRead;
+  h.FWrite = MemWrite;
+  h.FSeek = MemSeek;
+  h.FTell = MemTell;
+  h.FFlush = MemFlush;
+  h.FClose = MemClose;
+  h.Remove = MemRemove;
+  h.Error = MemError;
+  h.Atof = MemAtof;
+  return h;
+}
+bool TakeMemoryFile(const std::string& name, std::string* out)
+{
+  std::lock_guard<std::mutex> lock(g_memoryLock);
+  auto it = g_memoryFiles.find(name);
+  if (it == g_memoryFiles.end())
+    return false;
+  out->swap(it->second);
+  return true;
+}
+void DropMemoryFiles()
+{
+  std::lock_guard<std::mutex> lock(g_memoryLock);
+  g_memoryFiles.clear();
+}
+
 class ShapeWriter : public VectorWriter {
  public:
   using VectorWriter::VectorWriter;
@@ -479,10 +573,11 @@ class ShapeWriter : public VectorWriter {
         type = SHPT_ARC;
     }
     const int want = type == SHPT_POLYGON ? Feature::kPolygon : type == SHPT_ARC ? Feature::kPolyline : Feature::kPoint;
-    // shapelib takes the name without its extension: no dot in the temporary one
-    const std::string base = Base(path), part = base + "~part";
-    SHPHandle shp = SHPCreate(part.c_str(), type);
-    DBFHandle dbf = DBFCreate(part.c_str());
+    // shapelib writes into memory files (MemoryHooks); each file is then
+    // put in place in one step
+    SAHooks hooks = MemoryHooks();
+    SHPHandle shp = SHPCreateLL(kMemoryShape, type, &hooks);
+    DBFHandle dbf = DBFCreateLL(kMemoryShape, "LDID/87", &hooks);
     bool ok = shp && dbf;
     for (size_t i = 0; ok && i < m_fields.size(); ++i) {
       const std::string name = m_fields[i].name.substr(0, 10);
@@ -528,18 +623,17 @@ class ShapeWriter : public VectorWriter {
       SHPClose(shp);
     if (dbf)
       DBFClose(dbf);
-    std::error_code ec;
-    const char* const exts[] = {".shp", ".shx", ".dbf"};
+    const std::string base = Base(path);
+    std::string shpData, shxData, dbfData;
+    ok = ok && TakeMemoryFile(std::string(kMemoryShape) + ".shp", &shpData) &&
+         TakeMemoryFile(std::string(kMemoryShape) + ".shx", &shxData) &&
+         TakeMemoryFile(std::string(kMemoryShape) + ".dbf", &dbfData);
+    DropMemoryFiles();
+    // the projection and the table first, the shapes last
     if (ok && !m_data.projectionWkt.empty())
-      ok = lxwin::WriteFileAtomic(part + ".prj", m_data.projectionWkt);
-    if (ok) {
-      for (const char* e : exts)
-        std::filesystem::rename(part + e, base + e, ec), ok = ok && !ec;
-      if (!m_data.projectionWkt.empty())
-        std::filesystem::rename(part + ".prj", base + ".prj", ec), ok = ok && !ec;
-    }
-    for (const char* e : {".shp", ".shx", ".dbf", ".prj"})
-      std::filesystem::remove(part + e, ec);
+      ok = lxwin::WriteFileAtomic(base + ".prj", m_data.projectionWkt);
+    ok = ok && lxwin::WriteFileAtomic(base + ".dbf", dbfData) && lxwin::WriteFileAtomic(base + ".shx", shxData) &&
+         lxwin::WriteFileAtomic(base + ".shp", shpData);
     return ok;
   }
 };
