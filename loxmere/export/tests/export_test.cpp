@@ -6,6 +6,7 @@
 // the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +405,33 @@ TEST_F(MapExport, TheOptionsDialogByModeAndItsCancel)
   EXPECT_EQ(AfxPendingModalActions(), 0u);
   ASSERT_TRUE(ExportMapToFile(doc.get(), Path("p.png").c_str(), &extent, true));
   g_nonInteractive = 1;
+}
+
+TEST_F(MapExport, TriangleMeshesOfBothFormsAreWrittenAsPolygons)
+{
+  const double records[2 * 8] = {0, 0, 100, 0, 0, 100, 0, 0, 100, 0, 100, 100, 0, 100, 0, 0};
+  TriangleSource slots;
+  slots.triangles = records;
+  slots.triangleCount = 2;
+  ASSERT_TRUE(ExportTriangleMesh(slots, true, Path("t.vki").c_str()));
+  const std::string vki = Read(out / "t.vki");
+  int polygons = 0;
+  for (size_t at = vki.find("POLYGON 1 3"); at != std::string::npos; at = vki.find("POLYGON 1 3", at + 1))
+    ++polygons;
+  EXPECT_EQ(polygons, 2) << vki;
+  const double points[] = {0, 0, 100, 0, 0, 100, 100, 100};
+  const int triples[] = {0, 1, 2, 1, 3, 2};
+  TriangleSource indexed;
+  indexed.points = points;
+  indexed.triples = triples;
+  indexed.tripleCount = 2;
+  ASSERT_TRUE(ExportTriangleMesh(indexed, false, Path("t.bna").c_str()));
+  // page (0, 0) is map (10, 20): the first corner, then the ring closed
+  EXPECT_EQ(Read(out / "t.bna").substr(0, 16), "\"\",\"\",4\r\n10,20\r\n");
+  ui.dialogs.clear();
+  EXPECT_FALSE(ExportTriangleMesh(indexed, false, Path("t.nope").c_str()));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Unknown export file extension");
 }
 
 long g_now = 0;
