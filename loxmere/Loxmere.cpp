@@ -28,6 +28,7 @@
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
+#include "export/ExportCommands.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
   InstallFurniture();
   InstallMapTools();
   InstallAnalysisCommands();
+  InstallExportCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
