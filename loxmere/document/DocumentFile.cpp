@@ -12,6 +12,7 @@
 #include "document/InsetList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
+#include "document/OldDocReader.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayObject.h"
 #include "core/Globals.h"
@@ -649,7 +650,12 @@ void InitDocViewState(DocViewState* state, WORD pageUnits)
 
 DocumentFileHooks& GetDocumentFileHooks()
 {
-  static DocumentFileHooks hooks;
+  // Files of the older families are read by the document's own reader.
+  static DocumentFileHooks hooks = [] {
+    DocumentFileHooks h;
+    h.readOlderFormat = OpenOldMapDocument;
+    return h;
+  }();
   return hooks;
 }
 

@@ -52,7 +52,8 @@ bool SaveDocumentFile(CPlotDoc& doc, const char* path);
 // Opens a file of the current family into a new, empty document. A failure
 // is reported (with the path) and answers false: the caller discards the
 // document, nothing of it is shown. A file of another family goes to the
-// older-format hook, or is refused with message 5025.
+// older-format hook (the reader of older map documents unless replaced), or
+// is refused with message 5025.
 bool OpenDocumentFile(CPlotDoc& doc, const char* path);
 // The same on bytes in memory (clipboard-like transfers, tests, benchmarks);
 // name stands for the path in messages and the document's path.
