@@ -456,6 +456,14 @@ void ReadDocumentBody(LoadState& st)
   ApplyViews(st, view);
   ReadLayerChain(st);
   FinishGraticule(st);
+  // As for the current files: the texts follow the map's rescaling, and the
+  // map scale is measured again.
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  if (hooks.scaleTextSizes && doc.m_pendingRescale.y != 1.0)
+    hooks.scaleTextSizes(&doc, doc.m_pendingRescale.y);
+  doc.m_pendingRescale = GPOINT{1, 1};
+  if (hooks.computeMapScale)
+    doc.m_mapScaleDenominator = hooks.computeMapScale(&doc);
 }
 
 }  // namespace

@@ -57,11 +57,13 @@ void ReadTransformB(LoadState& st, DisplayObject* obj)
     return;
   CAffine2D m;
   m.SetIdentity();
-  float a = t.F32(0), d = t.F32(12);
-  if (a != 0 && d != 0) {
+  // A linear part without inverse (all zeros in files that stored no
+  // transform) is the identity; rotations keep their zero diagonal.
+  double a = t.F32(0), b = t.F32(4), c = t.F32(8), d = t.F32(12);
+  if (a * d - b * c != 0) {
     m.m11 = a;
-    m.m12 = t.F32(4);
-    m.m21 = t.F32(8);
+    m.m12 = b;
+    m.m21 = c;
     m.m22 = d;
     m.dx = t.F32(16) * st.factor;
     m.dy = t.F32(20) * st.factor;
@@ -153,7 +155,7 @@ DisplayObject* ReadAreaB(ObjectsB& c, CDisplayList* list)
     }
     std::memcpy(rc, counts.data(), sizeof(int) * counts.size());
   }
-  DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, n, rc, rc ? static_cast<int>(counts.size()) : 0, &line,
+  DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, n, rc, rc ? static_cast<int>(counts.size()) : 1, &line,
                                 &fill, 1);
   if (!a)
     OLD_FAIL(5017);
@@ -569,7 +571,7 @@ void ConvertAreaA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o)
     std::memcpy(rc, counts.data(), sizeof(int) * counts.size());
   }
   DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, vb, static_cast<int>(used.size()), rc,
-                                rc ? static_cast<int>(counts.size()) : 0, &line, &fill, 1);
+                                rc ? static_cast<int>(counts.size()) : 1, &line, &fill, 1);
   if (!a)
     OLD_FAIL(5017);
   ConvertLabelsA(c, list, a, seg.U32(o + 31), seg.U32(o + 35));
