@@ -72,7 +72,7 @@ void ReadTransformB(LoadState& st, DisplayObject* obj)
 }
 
 // A text record: the 87-byte header, the text and its transform.
-DL_Text* ReadTextRecordB(LoadState& st, CDisplayList* list, int forcedKind)
+DL_Text* ReadTextRecordB(LoadState& st, CDisplayList* list)
 {
   Bytes h = ReadStream(st, 87);
   WORD length = ReadStreamWord(st);
@@ -82,16 +82,25 @@ DL_Text* ReadTextRecordB(LoadState& st, CDisplayList* list, int forcedKind)
   FONTBUNDLE font;
   ReadFontB(st, h, 47, &font);
   GPOINT at = ScaledPoint(st, h.F32(35), h.F32(39));
-  int kind = forcedKind >= 0 ? forcedKind : (h.U8(8) & 31) - 1;
-  if (kind != DOK_TEXT && kind != DOK_PID && kind != DOK_SID)
-    kind = DOK_TEXT;
-  DL_Text* t = CreateTextObject(list, static_cast<BYTE>(kind), at, 0.0, &font, s.c_str(),
+  // Every text starts as a plain text (a label kind in the record names a
+  // label its owner claims, ClaimLabel).
+  DL_Text* t = CreateTextObject(list, DOK_TEXT, at, 0.0, &font, s.c_str(),
                                 static_cast<WORD>(h.U16(33) & 0x8000), 1, 1.0);
   if (!t)
     OLD_FAIL(5017);
   if (h.U32(29))
     ReadTransformB(st, t);
   return t;
+}
+
+// Makes a text the owner's PID or SID label. Labels are made as plain texts
+// and claimed only here, so that a load that fails between the two never
+// leaves a label without its owner.
+void ClaimLabel(DisplayObject* owner, DL_Text* t, BYTE kind)
+{
+  t->m_kind = kind;
+  t->m_labelFlags |= TLF_LINKED;
+  LinkLabelToOwner(owner, t);
 }
 
 struct ObjectsB {
@@ -108,9 +117,9 @@ void ReadLabelsB(ObjectsB& c, CDisplayList* list, DisplayObject* owner, DWORD pi
     return;
   }
   if (pid)
-    LinkLabelToOwner(owner, ReadTextRecordB(c.st, list, DOK_PID));
+    ClaimLabel(owner, ReadTextRecordB(c.st, list), DOK_PID);
   if (sid)
-    LinkLabelToOwner(owner, ReadTextRecordB(c.st, list, DOK_SID));
+    ClaimLabel(owner, ReadTextRecordB(c.st, list), DOK_SID);
 }
 
 DisplayObject* ReadAreaB(ObjectsB& c, CDisplayList* list)
@@ -395,14 +404,16 @@ bool ReadOneB(ObjectsB& c, CDisplayList* list, BYTE type)
     case 1: ReadAreaB(c, list); break;
     case 2: ReadCurveB(c, list); break;
     case 3: ReadPointB(c, list); break;
-    case 4: ReadTextRecordB(c.st, list, -1); break;
+    case 4: ReadTextRecordB(c.st, list); break;
     case 5: case 6: case 7: case 8: case 9: ReadSolidB(c, list, type); break;
     case 10: ReadLegendB(c, list); break;
     case 11:
     case 12:
       if (linked) {
+        // A plain text until an object claims it: a label without its
+        // owner would outlive the list when the load fails.
         DWORD id = ReadStreamDword(c.st);
-        DL_Text* t = ReadTextRecordB(c.st, list, type == 11 ? DOK_PID : DOK_SID);
+        DL_Text* t = ReadTextRecordB(c.st, list);
         if (id)
           c.links->labels[id] = t;
       }
@@ -507,8 +518,8 @@ void ConvertLabelsA(ObjectsA& c, CDisplayList* list, DisplayObject* owner, DWORD
       continue;
     size_t o;
     const Bytes& seg = c.segs.Segment(refs[i], &o);
-    DL_Text* t = ConvertTextA(c, list, seg, o, i == 0 ? DOK_PID : DOK_SID);
-    LinkLabelToOwner(owner, t);
+    DL_Text* t = ConvertTextA(c, list, seg, o, DOK_TEXT);
+    ClaimLabel(owner, t, i == 0 ? DOK_PID : DOK_SID);
     t->ApplyKindShown();
   }
 }
@@ -814,19 +825,11 @@ void ResolveLabels(LabelLinks& links)
       if (it == links.labels.end() || claimed.count(it->second))
         continue;
       DL_Text* t = it->second;
-      t->m_kind = i == 0 ? DOK_PID : DOK_SID;
-      LinkLabelToOwner(o.object, t);
+      ClaimLabel(o.object, t, i == 0 ? DOK_PID : DOK_SID);
       claimed.insert(t);
     }
   }
-  // Labels no object claimed become ordinary texts.
-  for (auto& [id, t] : links.labels) {
-    if (claimed.count(t))
-      continue;
-    t->m_kind = DOK_TEXT;
-    t->m_pOwner = nullptr;
-    t->m_labelFlags &= static_cast<WORD>(~TLF_LINKED);
-  }
+  // Labels no object claimed stay ordinary texts.
 }
 
 void ConvertObjectChainA(LoadState& st, PlotLayer* layer, CDisplayList* list, const SegmentTable& segs,
