@@ -1,6 +1,7 @@
 // The attribute records of older map documents: lines, fills, fonts,
 // markers and number formats of the stream family, the combined line and
 // fill record of the directory family and its fill-pattern codes.
+#include <cmath>
 #include <cstdio>
 
 #include "document/OldDocInternal.h"
@@ -48,6 +49,11 @@ void ReadFontB(LoadState& st, const Bytes& b, size_t off, FONTBUNDLE* out)
   out->height = b.F32(off + 4);
   out->color = b.U32(off + 8);
   out->bkColor = b.U32(off + 12);
+  // No text can be placed with the third horizontal alignment or a height
+  // that is no size.
+  if ((out->flags & vkc::FONT_HALIGN_MASK) == 3 || !std::isfinite(out->height) || out->height < 0 ||
+      out->height > 1e6)
+    OLD_FAIL(5017);
   CorrectFontHeight(st.doc, out);
 }
 

@@ -40,12 +40,26 @@ GPOINT* AllocPoints(size_t n)
   return p;
 }
 
-void ScaleGRect(LoadState& st, GRECT* r) { st.reader->ScaleDoubleRect(r); }
+// Page coordinates of the stored floats: a value that is no number, or lies
+// beyond any page, is the corrupted file.
+double PageCoord(double v)
+{
+  if (!std::isfinite(v) || std::fabs(v) > 1e15)
+    OLD_FAIL(5017);
+  return v;
+}
+
+void ScaleGRect(LoadState& st, GRECT* r)
+{
+  st.reader->ScaleDoubleRect(r);
+  PageCoord(r->left), PageCoord(r->top), PageCoord(r->right), PageCoord(r->bottom);
+}
 
 GPOINT ScaledPoint(LoadState& st, double x, double y)
 {
   GPOINT p{x, y};
   st.reader->ScalePoint(&p);
+  PageCoord(p.x), PageCoord(p.y);
   return p;
 }
 
@@ -193,7 +207,7 @@ DisplayObject* ReadCurveB(ObjectsB& c, CDisplayList* list)
   LINEENDSTYLE ends;
   ends.start = h.U8(69);
   ends.end = h.U8(70);
-  ends.scale = h.F32(71);
+  ends.scale = PageCoord(h.F32(71));
   DL_Curve* k = n > 0 ? CreateCurveObject(list, 0, 1.0, v, count, &line, &ends, 1) : nullptr;
   if (n == 0)
     std::free(v);
@@ -211,11 +225,12 @@ DisplayObject* ReadPointB(ObjectsB& c, CDisplayList* list)
   Bytes h = ReadStream(st, 78);
   MARKERBUNDLE marker;
   ReadMarkerB(h, 33, &marker);
+  PageCoord(marker.size);
   GPOINT at = ScaledPoint(st, h.F32(49), h.F32(53));
   DL_Point* p = CreatePointObject(list, at, &marker, 0.0, 1, static_cast<WORD>(h.U8(77) & 1), -1);
   if (!p)
     OLD_FAIL(5017);
-  p->m_sizeScale = h.F32(73) * st.factor;
+  p->m_sizeScale = PageCoord(h.F32(73) * st.factor);
   if (h.U32(29))
     ReadTransformB(st, p);
   ReadLabelsB(c, list, p, h.U32(57), h.U32(61));
@@ -380,7 +395,7 @@ DisplayObject* ReadScaleB(ObjectsB& c, CDisplayList* list)
     s->m_unitType = unit;
   else if (unit == 3)
     s->m_unitType = 14;
-  s->m_unitsPerPageUnit = h.F32(169) / st.factor;
+  s->m_unitsPerPageUnit = PageCoord(h.F32(169) / st.factor);
   s->m_trueScaleLatitude = h.I32(217);
   s->m_description = h.Str(177, 40).c_str();
   s->m_unitName = "";
