@@ -164,9 +164,14 @@ DisplayObject* ReadAreaB(ObjectsB& c, CDisplayList* list)
   FILLBUNDLE fill;
   ReadLineB(h, 61, &line);
   ReadFillB(h, 73, &fill);
+  // Every point is checked before the block the area takes over is made.
+  std::vector<GPOINT> read(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    read[static_cast<size_t>(i)] =
+        ScaledPoint(st, pts.F32(8 * static_cast<size_t>(i)), pts.F32(8 * static_cast<size_t>(i) + 4));
   GPOINT* v = AllocPoints(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    v[i] = ScaledPoint(st, pts.F32(8 * static_cast<size_t>(i)), pts.F32(8 * static_cast<size_t>(i) + 4));
+    v[i] = read[static_cast<size_t>(i)];
   for (int i = n; i < 4; ++i)
     v[i] = n > 0 ? v[0] : GPOINT{0, 0};
   int* rc = nullptr;
@@ -197,17 +202,21 @@ DisplayObject* ReadCurveB(ObjectsB& c, CDisplayList* list)
     OLD_FAIL(5017);
   Bytes pts = ReadStream(st, static_cast<size_t>(n) * 8);
   int count = n == 1 ? 2 : n;
-  GPOINT* v = AllocPoints(static_cast<size_t>(count));
+  std::vector<GPOINT> read(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    v[i] = ScaledPoint(st, pts.F32(8 * static_cast<size_t>(i)), pts.F32(8 * static_cast<size_t>(i) + 4));
-  if (n == 1)
-    v[1] = v[0];
+    read[static_cast<size_t>(i)] =
+        ScaledPoint(st, pts.F32(8 * static_cast<size_t>(i)), pts.F32(8 * static_cast<size_t>(i) + 4));
   LINEBUNDLE line;
   ReadLineB(h, 57, &line);
   LINEENDSTYLE ends;
   ends.start = h.U8(69);
   ends.end = h.U8(70);
   ends.scale = PageCoord(h.F32(71));
+  GPOINT* v = AllocPoints(static_cast<size_t>(count));
+  for (int i = 0; i < n; ++i)
+    v[i] = read[static_cast<size_t>(i)];
+  if (n == 1)
+    v[1] = v[0];
   DL_Curve* k = n > 0 ? CreateCurveObject(list, 0, 1.0, v, count, &line, &ends, 1) : nullptr;
   if (n == 0)
     std::free(v);
