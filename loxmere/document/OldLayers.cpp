@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/Globals.h"
 #include "document/LayerList.h"
@@ -184,7 +185,8 @@ MapTypeData* ConvertHatchB(LoadState& st, const Bytes& b)
     OLD_FAIL(5017);
   int n = ranges + extra;
   b.Need(47, static_cast<size_t>(n) * 39);
-  auto* r = new HatchMapData(n);
+  auto owned = std::make_unique<HatchMapData>(n);
+  auto* r = owned.get();
   r->flags = b.U8(0);
   r->varColumn = b.I32(1);
   r->rangeType = b.U16(5);
@@ -205,7 +207,7 @@ MapTypeData* ConvertHatchB(LoadState& st, const Bytes& b)
     c.count = b.U16(o + 21);
     ReadFillB(b, o + 23, &c.fill);
   }
-  return r;
+  return owned.release();
 }
 
 MapTypeData* ConvertHatchA(LoadState& st, const Bytes& b)
@@ -215,7 +217,8 @@ MapTypeData* ConvertHatchA(LoadState& st, const Bytes& b)
     OLD_FAIL(5017);
   int n = ranges + extra;
   b.Need(9, static_cast<size_t>(n) * 27);
-  auto* r = new HatchMapData(n);
+  auto owned = std::make_unique<HatchMapData>(n);
+  auto* r = owned.get();
   r->flags = b.U8(0);
   r->varColumn = b.U16(1);
   switch (b.U16(3)) {
@@ -243,7 +246,7 @@ MapTypeData* ConvertHatchA(LoadState& st, const Bytes& b)
     TwoNodes(r->fgSpectrum, r->Classes()[0].fill.fgColor, r->Classes()[n - 1].fill.fgColor);
     TwoNodes(r->bgSpectrum, r->Classes()[0].fill.bgColor, r->Classes()[n - 1].fill.bgColor);
   }
-  return r;
+  return owned.release();
 }
 
 void InitPieCommon(PieMapData* r)
@@ -260,7 +263,8 @@ MapTypeData* ConvertPieB(LoadState& st, const Bytes& b)
   if (n < 0 || n > kMaxChartVariables)
     OLD_FAIL(5017);
   b.Need(71, static_cast<size_t>(n) * 20);
-  auto* r = new PieMapData(n);
+  auto owned = std::make_unique<PieMapData>(n);
+  auto* r = owned.get();
   r->flags = b.U8(0);
   r->rangeMin = b.F64(13);
   r->rangeMax = b.F64(21);
@@ -279,7 +283,7 @@ MapTypeData* ConvertPieB(LoadState& st, const Bytes& b)
     s.dataMin = 0;
     s.dataMax = 1000000;
   }
-  return r;
+  return owned.release();
 }
 
 MapTypeData* ConvertPieA(LoadState& st, const Bytes& b)
@@ -288,7 +292,8 @@ MapTypeData* ConvertPieA(LoadState& st, const Bytes& b)
   if (n > kMaxChartVariables)
     OLD_FAIL(5017);
   b.Need(62, static_cast<size_t>(n) * 14);
-  auto* r = new PieMapData(n);
+  auto owned = std::make_unique<PieMapData>(n);
+  auto* r = owned.get();
   r->flags = 1;
   r->rangeMin = b.F64(6);
   r->rangeMax = b.F64(14);
@@ -306,7 +311,7 @@ MapTypeData* ConvertPieA(LoadState& st, const Bytes& b)
     s.dataMin = 0;
     s.dataMax = 1000000;
   }
-  return r;
+  return owned.release();
 }
 
 // The current record of the layer's map type from its old block; null for a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "base/Rounding.h"
@@ -310,7 +311,8 @@ DisplayObject* ReadLegendB(ObjectsB& c, CDisplayList* list)
 {
   LoadState& st = c.st;
   Bytes h = ReadStream(st, 108);
-  auto* legend = new DL_Legend();
+  auto owned = std::make_unique<DL_Legend>();
+  DL_Legend* legend = owned.get();
   RECT b{h.I32(9), h.I32(13), h.I32(17), h.I32(21)};
   st.reader->ScaleIntRect(&b);
   legend->m_bounds = b;
@@ -320,7 +322,7 @@ DisplayObject* ReadLegendB(ObjectsB& c, CDisplayList* list)
   legend->m_nSamples = 3;
   {
     CModelWriteScope write;
-    list->AddObject(legend);
+    list->AddObject(owned.release());
   }
   ReadObjectListB(c, legend->m_pItems, true);
   c.layer->m_pLegend = legend;
@@ -384,7 +386,9 @@ DisplayObject* ReadScaleB(ObjectsB& c, CDisplayList* list)
 {
   LoadState& st = c.st;
   Bytes h = ReadStream(st, 225);
-  auto* s = new DL_Scale();
+  // Owned here until the list holds it.
+  auto owned = std::make_unique<DL_Scale>();
+  DL_Scale* s = owned.get();
   RECT b{h.I32(9), h.I32(13), h.I32(17), h.I32(21)};
   st.reader->ScaleIntRect(&b);
   s->m_bounds = b;
@@ -411,7 +415,7 @@ DisplayObject* ReadScaleB(ObjectsB& c, CDisplayList* list)
   s->m_style = 0;
   {
     CModelWriteScope write;
-    list->AddObject(s);
+    list->AddObject(owned.release());
   }
   if (h.U32(29))
     ReadTransformB(st, s);
@@ -688,7 +692,8 @@ void ConvertSolidA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o, 
 void ConvertLegendA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o)
 {
   seg.Need(o, 30);
-  auto* legend = new DL_Legend();
+  auto owned = std::make_unique<DL_Legend>();
+  DL_Legend* legend = owned.get();
   const POINT& org = c.st.origin;
   RECT b{org.x + seg.S16(o + 9), org.y + seg.S16(o + 11), org.x + seg.S16(o + 13), org.y + seg.S16(o + 15)};
   c.st.reader->ScaleIntRect(&b);
@@ -710,7 +715,7 @@ void ConvertLegendA(ObjectsA& c, CDisplayList* list, const Bytes& seg, size_t o)
   }
   {
     CModelWriteScope write;
-    list->AddObject(legend);
+    list->AddObject(owned.release());
   }
   ConvertChainA(c, legend->m_pItems, seg.U32(o + 26));
   c.layer->m_pLegend = legend;
