@@ -26,8 +26,6 @@
 
 namespace {
 
-bool Near(double a, double b) { return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
-
 // The target's frame as a merge may change it, to be put back on failure.
 struct FrameSnapshot {
   GPOINT pageOrigin, mapOrigin, mapToPageScale, pendingRescale;
@@ -155,23 +153,6 @@ MergeProjectionHooks& GetMergeProjectionHooks()
   return hooks;
 }
 
-bool SameCoordinateSystem(const CProjection& a, const CProjection& b)
-{
-  const ProjectionParams& p = a.params;
-  const ProjectionParams& q = b.params;
-  if (p.type != q.type)
-    return false;
-  if (p.type < 0 || (p.type == 0 && a.datumType == b.datumType))
-    return true;
-  return Near(p.scale, q.scale) && Near(p.falseEasting, q.falseEasting) && Near(p.falseNorthing, q.falseNorthing) &&
-         Near(p.centralLat, q.centralLat) && Near(p.centralLon, q.centralLon) &&
-         Near(p.latOf1stPt, q.latOf1stPt) && Near(p.latOf2ndPt, q.latOf2ndPt) &&
-         Near(p.lonOf1stPt, q.lonOf1stPt) && Near(p.lonOf2ndPt, q.lonOf2ndPt) &&
-         Near(p.centralScaleFactor, q.centralScaleFactor) && p.south == q.south && p.stateZone == q.stateZone &&
-         p.ellipsoid == q.ellipsoid && Near(p.majorRadius, q.majorRadius) && Near(p.flattening, q.flattening) &&
-         a.datumType == b.datumType;
-}
-
 bool RecordUndoMergeTarget(CPlotDoc* t)
 {
   if (!t)
@@ -210,7 +191,7 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
       if (AskYesNo(5144, with.c_str()) != 1)
         return -1;
     }
-    project = !targetNone && !sourceNone && !SameCoordinateSystem(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
+    project = !targetNone && !sourceNone && !ProjectionParamsEqual(m_mapFrame.coordSystem, source->m_mapFrame.coordSystem);
     if (project && !GetMergeProjectionHooks().projectCopies) {
       // No projection service: nothing is copied in a wrong place.
       SET_ERRLOC();

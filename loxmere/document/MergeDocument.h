@@ -15,10 +15,6 @@ struct MapFrameRecord;
 // transaction before the first merge into it.
 bool RecordUndoMergeTarget(CPlotDoc* target);
 
-// The two coordinate systems are the same (projection, its parameters, the
-// ellipsoid and the datum).
-bool SameCoordinateSystem(const CProjection& a, const CProjection& b);
-
 struct MergeProjectionHooks {
   // Projects the copied layers (in the source's page coordinates under the
   // source's frame) into the target's coordinate system and frame, with the
