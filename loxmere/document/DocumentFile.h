@@ -82,6 +82,13 @@ struct DocViewState {
 // The values written for a document without a map view.
 void InitDocViewState(DocViewState* state, WORD pageUnits);
 
+// The placement of files that store no transform: the pending rescale from
+// the page-space map rectangle against the page less margin (logical
+// units; both 1 when the frame is not placed), the origins from the frame's
+// rectangles, and the map rectangle fitted into the page-space rectangle
+// (through the computeMapToPage hook when installed).
+void ComputeMapToPageFromFrame(CPlotDoc& doc, double margin);
+
 // The map collar's stored form (the record is MapCollarRecord).
 void WriteMapCollarData(CArchive& ar, const MapCollarRecord& collar);
 // The limits are rescaled with the load context's factor.

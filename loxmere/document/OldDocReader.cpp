@@ -332,37 +332,8 @@ DocViewState ApplySettingsB(LoadState& st, Bytes b, Bytes frame)
 
 void PlaceMapOnPage(LoadState& st)
 {
-  CPlotDoc& doc = *st.doc;
-  MapFrameRecord& f = doc.m_mapFrame;
-  if (f.flags & MFF_PLACED) {
-    double m = st.familyA ? 1000.0 : 1000.0 * st.factor;
-    double pw = doc.m_pageRect.right - doc.m_pageRect.left - m;
-    double ph = doc.m_pageRect.bottom - doc.m_pageRect.top - m;
-    double x = pw != 0 ? (f.pageMapRect.right - f.pageMapRect.left) / pw : 1.0;
-    double y = ph != 0 ? (f.pageMapRect.bottom - f.pageMapRect.top) / ph : 1.0;
-    double larger = x > y ? x : y;
-    doc.m_pendingRescale = GPOINT{larger, larger};
-  } else {
-    doc.m_pendingRescale = GPOINT{1, 1};
-  }
-  doc.m_pageOrigin = GPOINT{f.pageMapRect.left, f.pageMapRect.top};
-  doc.m_mapOrigin = GPOINT{f.mapRect.left, f.mapRect.top};
-  doc.m_mapToPageScale = GPOINT{1, -1};
-  DocumentFileHooks& hooks = GetDocumentFileHooks();
-  if (hooks.computeMapToPage) {
-    hooks.computeMapToPage(&doc);
-  } else {
-    // The map rectangle fitted into the page-space rectangle at one scale.
-    double mw = std::fabs(f.mapRect.right - f.mapRect.left);
-    double mh = std::fabs(f.mapRect.top - f.mapRect.bottom);
-    double pw = f.pageMapRect.right - f.pageMapRect.left;
-    double ph = f.pageMapRect.bottom - f.pageMapRect.top;
-    if (mw > 0 && mh > 0 && pw > 0 && ph > 0) {
-      double sc = pw / mw < ph / mh ? pw / mw : ph / mh;
-      doc.m_mapToPageScale = GPOINT{sc, -sc};
-    }
-  }
-  doc.m_mapToPageScale.x *= 1.1;
+  ComputeMapToPageFromFrame(*st.doc, st.familyA ? 1000.0 : 1000.0 * st.factor);
+  st.doc->m_mapToPageScale.x *= 1.1;
 }
 
 void ReadDirectory(LoadState& st, const Bytes& header)

@@ -124,6 +124,20 @@ struct ObjectsB {
   LabelLinks* links;  // version 10641
 };
 
+void ReadLabelsB(ObjectsB& c, CDisplayList* list, DisplayObject* owner, DWORD pid, DWORD sid);
+
+// After an area, curve or point: a refused object fails the layer; then its
+// transform and its ID labels (header offsets of the two label fields).
+DisplayObject* FinishObjectB(ObjectsB& c, CDisplayList* list, DisplayObject* obj, const Bytes& h, size_t pidAt)
+{
+  if (!obj)
+    OLD_FAIL(5017);
+  if (h.U32(29))
+    ReadTransformB(c.st, obj);
+  ReadLabelsB(c, list, obj, h.U32(pidAt), h.U32(pidAt + 4));
+  return obj;
+}
+
 void ReadLabelsB(ObjectsB& c, CDisplayList* list, DisplayObject* owner, DWORD pid, DWORD sid)
 {
   if (c.links) {
@@ -186,12 +200,7 @@ DisplayObject* ReadAreaB(ObjectsB& c, CDisplayList* list)
   }
   DL_Area* a = CreateAreaObject(list, 0, 0, 1.0, v, n, rc, rc ? static_cast<int>(counts.size()) : 1, &line,
                                 &fill, 1);
-  if (!a)
-    OLD_FAIL(5017);
-  if (h.U32(29))
-    ReadTransformB(st, a);
-  ReadLabelsB(c, list, a, h.U32(45), h.U32(49));
-  return a;
+  return FinishObjectB(c, list, a, h, 45);
 }
 
 DisplayObject* ReadCurveB(ObjectsB& c, CDisplayList* list)
@@ -221,12 +230,7 @@ DisplayObject* ReadCurveB(ObjectsB& c, CDisplayList* list)
   DL_Curve* k = n > 0 ? CreateCurveObject(list, 0, 1.0, v, count, &line, &ends, 1) : nullptr;
   if (n == 0)
     std::free(v);
-  if (!k)
-    OLD_FAIL(5017);
-  if (h.U32(29))
-    ReadTransformB(st, k);
-  ReadLabelsB(c, list, k, h.U32(33), h.U32(37));
-  return k;
+  return FinishObjectB(c, list, k, h, 33);
 }
 
 DisplayObject* ReadPointB(ObjectsB& c, CDisplayList* list)
@@ -237,14 +241,11 @@ DisplayObject* ReadPointB(ObjectsB& c, CDisplayList* list)
   ReadMarkerB(h, 33, &marker);
   PageCoord(marker.size);
   GPOINT at = ScaledPoint(st, h.F32(49), h.F32(53));
+  const double size = PageCoord(h.F32(73) * st.factor);
   DL_Point* p = CreatePointObject(list, at, &marker, 0.0, 1, static_cast<WORD>(h.U8(77) & 1), -1);
-  if (!p)
-    OLD_FAIL(5017);
-  p->m_sizeScale = PageCoord(h.F32(73) * st.factor);
-  if (h.U32(29))
-    ReadTransformB(st, p);
-  ReadLabelsB(c, list, p, h.U32(57), h.U32(61));
-  return p;
+  if (p)
+    p->m_sizeScale = size;
+  return FinishObjectB(c, list, p, h, 57);
 }
 
 DisplayObject* ReadSolidB(ObjectsB& c, CDisplayList* list, BYTE type)
