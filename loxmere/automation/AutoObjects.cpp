@@ -13,6 +13,7 @@
 #include "afx/Wnd.h"
 #include "automation/AutoGuard.h"
 #include "base/Rounding.h"
+#include "core/AutomationOwner.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -83,6 +84,9 @@ namespace automation {
 
 void LockModule()
 {
+  // from the first automation object on, model objects that go cut theirs off
+  static const bool hooked = (SetAutomationOwnerGoneHook(&OwnerGone), true);
+  (void)hooked;
   std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
   ++Reg().locks;
 }
@@ -965,13 +969,13 @@ public:
   HRESULT get_Visible(VARIANT_BOOL* out)
   {
     CWnd* w = Main();
-    *out = w && w->IsWindowVisible() ? VARIANT_TRUE : VARIANT_FALSE;
+    *out = (w ? w->IsWindowVisible() != 0 : m_shown) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT put_Visible(VARIANT_BOOL value)
   {
     CWnd* w = Main();
-    bool visible = w && w->IsWindowVisible();
+    bool visible = w ? w->IsWindowVisible() != 0 : m_shown;
     if ((value != 0) == visible && (value == VARIANT_TRUE || value == 0))
       return S_OK;
     auto& h = GetAutomationHost();
@@ -987,6 +991,7 @@ public:
     bool show = value == VARIANT_TRUE;
     if (show != visible && h.showMainWindow)
       h.showMainWindow(show);
+    m_shown = show;
     automation::SetUserInControl(show);
     if (show != m_locked) {
       m_locked = show;
@@ -1116,6 +1121,7 @@ private:
   ComPtr<IDispatch> m_windows;
   DWORD m_rot = 0;
   bool m_locked = false;
+  bool m_shown = false; // without a main window: what Visible last made it
 };
 
 class CApplicationFactory final : public CRefCounted<IClassFactory> {

@@ -122,7 +122,6 @@ void ShutdownAutomationServer()
   g_classCookie = 0;
   com::StopLocalServer();
   com::SetCallExecutor(nullptr);
-  SetAutomationOwnerGoneHook(nullptr);
   g_serverInitialised = false;
 }
 

@@ -73,11 +73,12 @@ std::string RegistryText()
   return s.str();
 }
 
+// A socket of another process than this one (which may serve the objects of its own tests).
 bool SocketsIn(const std::string& folder)
 {
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(folder, ec))
-    if (e.path().extension() == ".sock")
+    if (e.path().extension() == ".sock" && e.path().stem().string() != std::to_string(getpid()))
       return true;
   return false;
 }
@@ -85,7 +86,11 @@ bool SocketsIn(const std::string& folder)
 // Registration is run once, by the program itself, before any creation.
 class ServerProcess : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(RunProgram({"/RegServer"}), 0); }
+  static void SetUpTestSuite()
+  {
+    ASSERT_EQ(RunProgram({"/RegServer"}), 0);
+    lxwin::RegistryReset(); // the store as the program wrote it
+  }
 
   ComPtr<IDispatch> Create()
   {
