@@ -211,8 +211,15 @@ static HRESULT ConvertArgument(const ParamInfo& p, VARIANT& arg, std::deque<VARI
       out->byref = &tv->llVal;
     return S_OK;
   }
-  if (p.vt == VT_VARIANT)
+  if (p.vt == VT_VARIANT) {
+    if (!(arg.vt & VT_BYREF)) {
+      // the member reads the caller's value in place (a large array is not copied)
+      out->vt = VT_BYREF | VT_VARIANT;
+      out->pvarVal = &arg;
+      return S_OK;
+    }
     return VariantCopyInd(out, &arg);
+  }
   if (p.vt & VT_ARRAY)
     return ConvertArray(arg, p.vt, out);
   return VariantChangeType(out, &arg, 0, p.vt);

@@ -113,7 +113,8 @@ A ArgFrom(VARIANT& v)
 {
   using T = std::remove_cv_t<std::remove_reference_t<A>>;
   if constexpr (std::is_same_v<T, VARIANT>) {
-    return v;
+    // a VARIANT parameter may come as a reference to the caller's value
+    return (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) ? *v.pvarVal : v;
   } else if constexpr (std::is_same_v<T, BSTR>) {
     return v.bstrVal;
   } else if constexpr (std::is_same_v<T, double>) {

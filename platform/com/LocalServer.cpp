@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,20 @@ bool PeerUid(int fd, uid_t* uid, pid_t* pid)
   if (pid)
     *pid = cred.pid;
   return true;
+}
+
+// Frames of several megabytes (large arrays) are made and freed on every
+// call: the allocator keeps such blocks in its heap (up to 64 MB of freed
+// memory) rather than mapping fresh pages each time, whose first touch costs
+// more than the copy itself.
+void KeepLargeBlocks()
+{
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)once;
 }
 
 std::string SocketPathOf(const std::string& folder, int pid) { return folder + "/" + std::to_string(pid) + ".sock"; }
@@ -585,6 +600,7 @@ bool StartLocalServer(std::string* error)
   std::string folder = RuntimeFolder(error);
   if (folder.empty())
     return false;
+  KeepLargeBlocks();
   std::string path = SocketPathOf(folder, ::getpid());
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -977,7 +993,7 @@ public:
     f.flags = flags;
     if (params) {
       for (UINT i = 0; i < params->cArgs; ++i) {
-        f.args.push_back(params->rgvarg[i]);
+        f.argRefs.push_back(&params->rgvarg[i]);
         f.byRef.push_back((params->rgvarg[i].vt & VT_BYREF) ? 1 : 0);
       }
       for (UINT i = 0; i < params->cNamedArgs; ++i)
@@ -1213,6 +1229,7 @@ HRESULT Connect(const std::string& path, int expectPid, std::shared_ptr<ClientCo
     ::close(fd); // a socket of another user or process
     return E_ACCESSDENIED;
   }
+  KeepLargeBlocks();
   *out = std::make_shared<ClientConn>(fd);
   return S_OK;
 }

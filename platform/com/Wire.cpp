@@ -1,5 +1,6 @@
 #include "com/Wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace comwire {
@@ -103,7 +104,9 @@ struct Writer {
     }
     VARIANT plain;
     const VARIANT* src = &v;
-    if (v.vt & VT_BYREF) {
+    if (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal && !(v.pvarVal->vt & VT_BYREF)) {
+      src = v.pvarVal;
+    } else if (v.vt & VT_BYREF) {
       if (VariantCopyInd(&plain, &v) < 0) {
         ok = false;
         return;
@@ -392,10 +395,34 @@ struct Reader {
 
 } // namespace
 
+// Bytes a value will take, roughly (for one allocation of the frame)
+size_t EstimateValue(const VARIANT& v)
+{
+  const VARIANT* p = (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) ? v.pvarVal : &v;
+  if ((p->vt & VT_ARRAY) && !(p->vt & VT_BYREF) && p->parray) {
+    const SAFEARRAY* a = p->parray;
+    size_t n = 16 + a->bytes.size();
+    for (const auto& s : a->strings)
+      n += 4 + s.size();
+    n += a->variants.size() * 10 + a->objects.size() * 5;
+    return n;
+  }
+  return 16 + (p->vt == VT_BSTR ? p->bstrVal.size() : 0);
+}
+
 bool Encode(const Frame& f, ObjectMap* map, std::vector<uint8_t>* out)
 {
   std::vector<uint8_t> b;
-  b.reserve(64);
+  size_t estimate = 64 + f.result.bstrVal.size() + EstimateValue(f.result);
+  for (const auto& a : f.args)
+    estimate += EstimateValue(a);
+  for (const VARIANT* a : f.argRefs)
+    estimate += EstimateValue(*a);
+  for (const auto& o : f.outs)
+    estimate += EstimateValue(o.second);
+  for (const auto& v : f.items)
+    estimate += EstimateValue(v);
+  b.reserve(std::min<size_t>(estimate, kMaxFrame + 8));
   Writer w{b, map};
   w.U32(0);
   w.U8(f.type);
@@ -415,10 +442,18 @@ bool Encode(const Frame& f, ObjectMap* map, std::vector<uint8_t>* out)
       w.U32(f.object);
       w.U32(static_cast<uint32_t>(f.dispid));
       w.U16(f.flags);
-      w.U32(static_cast<uint32_t>(f.args.size()));
-      for (size_t i = 0; i < f.args.size() && w.ok; ++i) {
-        w.U8(i < f.byRef.size() ? f.byRef[i] : 0);
-        w.Value(f.args[i], 0);
+      if (!f.argRefs.empty()) {
+        w.U32(static_cast<uint32_t>(f.argRefs.size()));
+        for (size_t i = 0; i < f.argRefs.size() && w.ok; ++i) {
+          w.U8(i < f.byRef.size() ? f.byRef[i] : 0);
+          w.Value(*f.argRefs[i], 0);
+        }
+      } else {
+        w.U32(static_cast<uint32_t>(f.args.size()));
+        for (size_t i = 0; i < f.args.size() && w.ok; ++i) {
+          w.U8(i < f.byRef.size() ? f.byRef[i] : 0);
+          w.Value(f.args[i], 0);
+        }
       }
       w.U32(static_cast<uint32_t>(f.named.size()));
       for (int32_t d : f.named)

@@ -69,6 +69,8 @@ struct Frame {
   int32_t dispid = 0;
   uint16_t flags = 0;
   std::vector<VARIANT> args; // in natural order of rgvarg (the last argument first)
+  // When set, Encode writes these (the caller's own values, not copied) instead of args.
+  std::vector<const VARIANT*> argRefs;
   std::vector<uint8_t> byRef;
   std::vector<int32_t> named;
   uint32_t count = 0;
