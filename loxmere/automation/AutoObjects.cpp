@@ -680,8 +680,30 @@ private:
 
 // ---- Documents ----------------------------------------------------------------------------
 
+// The object of a map document (IPlotDocument) or of a worksheet
+// (IWksDocument): the members every document has, and a map document's own.
 class CAutoPlotDocument final : public CAutoObject {
 public:
+  static void BindCommon(DispatchTable& t)
+  {
+    t.Bind<&CAutoPlotDocument::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Application>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Name>("Name", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_FullName>("FullName", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Path>("Path", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Saved>("Saved", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Type>("Type", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Windows>("Windows", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Index>("Index", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+  }
+  static const DispatchTable& WksTable()
+  {
+    struct WksDocumentTag {};
+    return TableOf<WksDocumentTag>("IWksDocument", [](DispatchTable& t) { BindCommon(t); });
+  }
   static const DispatchTable& Table()
   {
     return TableOf<CAutoPlotDocument>("IPlotDocument", [](DispatchTable& t) {
@@ -701,7 +723,11 @@ public:
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
     });
   }
-  explicit CAutoPlotDocument(CPlotDoc* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
+  explicit CAutoPlotDocument(CDocument* doc)
+      : CAutoObject(dynamic_cast<CPlotDoc*>(doc) ? &Table() : &WksTable(), doc), m_doc(doc),
+        m_plot(dynamic_cast<CPlotDoc*>(doc))
+  {
+  }
 
   HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
   HRESULT get_Name(BSTR* out)
@@ -731,7 +757,7 @@ public:
   }
   HRESULT get_Type(LONG* out)
   {
-    *out = 1;
+    *out = m_plot ? 1 : 2;
     return S_OK;
   }
   HRESULT get_Windows(IDispatch** out)
@@ -777,17 +803,18 @@ public:
   }
   HRESULT get_Layers(IDispatch** out)
   {
-    *out = CAutoLayers::Of(&m_doc->GetLayerList());
+    *out = CAutoLayers::Of(&m_plot->GetLayerList());
     return S_OK;
   }
   HRESULT get_PageSetup(IDispatch** out)
   {
-    *out = CAutoPageSetup::Of(m_doc);
+    *out = CAutoPageSetup::Of(m_plot);
     return S_OK;
   }
 
 private:
-  CPlotDoc* m_doc;
+  CDocument* m_doc;
+  CPlotDoc* m_plot; // null for a worksheet
 };
 
 class CAutoDocuments final : public CAutoObject {
@@ -1195,14 +1222,13 @@ HRESULT CreateApplicationObject(REFIID iid, void** object)
 
 IDispatch* DocumentObject(CDocument* doc)
 {
-  auto* plot = dynamic_cast<CPlotDoc*>(doc);
-  if (!plot)
+  if (!doc)
     return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
   auto it = Reg().documents.find(doc);
   CDispatchBase* d;
   if (it == Reg().documents.end()) {
-    d = new CAutoPlotDocument(plot);
+    d = new CAutoPlotDocument(doc);
     Reg().documents[doc] = d;
     Reg().held.emplace(doc, static_cast<IDispatch*>(d));
   } else {

@@ -16,6 +16,11 @@
 #include "core/Messages.h"
 #include "shell/MapApp.h"
 #include "win/files.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksDocView.h"
+
+#include <memory>
+#include <vector>
 
 extern const char kApplicationRegistrationScript[];
 extern const char kAppIdRegistrationScript[];
@@ -83,10 +88,13 @@ bool UnregisterServerEntries(const std::string& modulePath, std::string* error)
   return com::UnregisterTypeLibrary(TypeLibraryFor(modulePath), error) && ok;
 }
 
+void InstallWorksheetAutomationHost();
+
 bool RegisterAutomationServer(CMapApp& app)
 {
   g_serverInitialised = true;
   InstallAutomationErrorHook();
+  InstallWorksheetAutomationHost();
   SetAutomationOwnerGoneHook(&automation::OwnerGone);
   com::SetCallExecutor([](const std::function<void()>& work) { AfxRunOnUiThread(work); });
   const std::string module = ProgramPath();
@@ -203,4 +211,49 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
     if (CMainFrame* f = GetMainFrame())
       f->PostMessage(WM_CLOSE);
   };
+}
+
+// ---- the worksheet library's host ----------------------------------------------------
+
+namespace {
+
+std::vector<std::unique_ptr<AutomationCallGuard>>& WksGuards()
+{
+  static std::vector<std::unique_ptr<AutomationCallGuard>> guards;
+  return guards;
+}
+
+bool WksDocumentDispatch(HWND sheet, void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  *dispatch = nullptr;
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  IDispatch* d = doc ? automation::DocumentObject(doc) : nullptr;
+  *dispatch = d;
+  return d != nullptr;
+}
+
+bool WksApplicationDispatch(void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  IDispatch* d = automation::GetApplicationObject();
+  *dispatch = d;
+  return d != nullptr;
+}
+
+} // namespace
+
+void InstallWorksheetAutomationHost()
+{
+  WksAutomationHooks hooks;
+  hooks.documentDispatch = &WksDocumentDispatch;
+  hooks.applicationDispatch = &WksApplicationDispatch;
+  hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
+  hooks.endCall = [] {
+    if (!WksGuards().empty())
+      WksGuards().pop_back();
+  };
+  SetWksAutomationHooks(hooks);
 }

@@ -20,6 +20,10 @@ void ShutdownAutomationServer();
 bool RegisterServerEntries(const std::string& modulePath, std::string* error);
 bool UnregisterServerEntries(const std::string& modulePath, std::string* error);
 
+// The worksheet library's host answers with the automation objects, and its
+// own calls run in the program's non-interactive mode.
+void InstallWorksheetAutomationHost();
+
 // Installs the automation start-up steps into the application and the
 // window services of the objects over the program's windows.
 void InstallAutomation(CMapApp& app, ProgramWindows& windows);

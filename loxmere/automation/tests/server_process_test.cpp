@@ -219,6 +219,20 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Reset(), RPC_E_DISCONNECTED);
 
+  // a worksheet: the common members, its name with ".dat"
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> sheet(r.pdispVal);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(Value(sheet.get(), "Type").lVal, 2);
+  std::string sheetName = Value(sheet.get(), "Name").bstrVal;
+  EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
+  EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
+  EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
+  ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
+  sheet.Reset();
+
   // the last reference lets the hidden server end
   e.Reset();
   winEnum.Reset();
