@@ -174,6 +174,21 @@ public:
     });
     if (hr == DISP_E_EXCEPTION && excepInfo && excepInfo->bstrDescription.empty())
       FillExcepInfoFromErrorInfo(excepInfo, DISP_E_EXCEPTION);
+    if (hr == E_NOTIMPL) {
+      // a member of the type library that this program does not carry out yet
+      const FuncInfo* f = nullptr;
+      for (INVOKEKIND k : {INVOKE_FUNC, INVOKE_PROPERTYGET, INVOKE_PROPERTYPUT, INVOKE_PROPERTYPUTREF})
+        if (!f && (flags & k))
+          f = Info()->Find(member, k);
+      std::string text = "The member " + (f ? f->name : std::to_string(member)) + " is not available";
+      SetErrorInfoText(kAutomationSource, text);
+      if (excepInfo) {
+        *excepInfo = EXCEPINFO{};
+        excepInfo->bstrSource = kAutomationSource;
+        excepInfo->bstrDescription = text;
+        excepInfo->scode = E_NOTIMPL;
+      }
+    }
     return hr;
   }
 
@@ -315,6 +330,21 @@ void MarkModified(CDocument* doc)
     doc->SetModifiedFlag(true);
 }
 
+// The object a model object keeps in its slot: made on the first request and
+// held for the owner; a reference for the caller.
+template <class T, class Owner>
+IDispatch* SlotObject(void*& slot, Owner* owner)
+{
+  if (!slot) {
+    auto* made = static_cast<IDispatch*>(new T(owner));
+    slot = made;
+    Hold(owner, made);
+  }
+  auto* d = static_cast<IDispatch*>(slot);
+  d->AddRef();
+  return d;
+}
+
 // ---- Layers and Layer ------------------------------------------------------------------
 
 class CAutoLayer final : public CAutoObject {
@@ -332,16 +362,7 @@ public:
   // The layer's own object, made on the first request (a reference for the caller).
   static IDispatch* Of(PlotLayer* layer)
   {
-    if (!layer)
-      return nullptr;
-    if (!layer->m_pAutoLayer) {
-      auto* a = new CAutoLayer(layer);
-      layer->m_pAutoLayer = static_cast<IDispatch*>(a);
-      Hold(layer, static_cast<IDispatch*>(a));
-    }
-    auto* d = static_cast<IDispatch*>(layer->m_pAutoLayer);
-    d->AddRef();
-    return d;
+    return layer ? SlotObject<CAutoLayer>(layer->m_pAutoLayer, layer) : nullptr;
   }
 
   HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
@@ -385,14 +406,7 @@ public:
   explicit CAutoLayers(CLayerList* list) : CAutoObject(&Table(), list), m_list(list) {}
   static IDispatch* Of(CLayerList* list)
   {
-    if (!list->m_pAutoLayers) {
-      auto* a = new CAutoLayers(list);
-      list->m_pAutoLayers = static_cast<IDispatch*>(a);
-      Hold(list, static_cast<IDispatch*>(a));
-    }
-    auto* d = static_cast<IDispatch*>(list->m_pAutoLayers);
-    d->AddRef();
-    return d;
+    return SlotObject<CAutoLayers>(list->m_pAutoLayers, list);
   }
 
   HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
@@ -485,14 +499,7 @@ public:
   explicit CAutoPageSetup(CPlotDoc* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
   static IDispatch* Of(CPlotDoc* doc)
   {
-    if (!doc->m_pAutoPageSetup) {
-      auto* a = new CAutoPageSetup(doc);
-      doc->m_pAutoPageSetup = static_cast<IDispatch*>(a);
-      Hold(doc, static_cast<IDispatch*>(a));
-    }
-    auto* d = static_cast<IDispatch*>(doc->m_pAutoPageSetup);
-    d->AddRef();
-    return d;
+    return SlotObject<CAutoPageSetup>(doc->m_pAutoPageSetup, doc);
   }
 
   HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }

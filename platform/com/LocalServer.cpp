@@ -385,7 +385,7 @@ bool Serve(ServerConn& c, Frame& f, Frame* reply)
       UINT argErr = 0;
       reply->hr = d->Invoke(f.dispid, GUID_NULL, LOCALE_USER_DEFAULT, f.flags, &p, &reply->result, &reply->excep,
                             &argErr);
-      reply->hasError = reply->hr == DISP_E_EXCEPTION;
+      reply->hasError = reply->hr == DISP_E_EXCEPTION || !reply->excep.bstrDescription.empty();
       reply->argErr = argErr;
       for (size_t i = 0; i < rg.size(); ++i)
         if (f.byRef[i])
@@ -937,15 +937,18 @@ private:
   std::map<uint32_t, Known> m_proxies;
 };
 
-class CDispatchProxy final : public IDispatch {
+// What a proxy of either kind holds: its connection, its id there and its
+// count; the last release tells the server how often it handed the id out.
+template <class I>
+class CProxyOf : public I {
 public:
-  CDispatchProxy(std::shared_ptr<ClientConn> c, uint32_t id) : m_conn(std::move(c)), m_id(id) {}
+  CProxyOf(std::shared_ptr<ClientConn> c, uint32_t id, REFIID iid) : m_conn(std::move(c)), m_id(id), m_iid(iid) {}
   HRESULT QueryInterface(REFIID iid, void** object) override
   {
     if (!object)
       return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *object = static_cast<IDispatch*>(this);
+    if (iid == IID_IUnknown || iid == m_iid) {
+      *object = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -954,6 +957,21 @@ public:
   }
   ULONG AddRef() override { return ++m_refs; }
   ULONG Release() override;
+  uint32_t Id() const { return m_id; }
+  const ClientConn* Conn() const { return m_conn.get(); }
+
+protected:
+  std::shared_ptr<ClientConn> m_conn;
+  uint32_t m_id;
+
+private:
+  const IID& m_iid;
+  std::atomic<ULONG> m_refs{1};
+};
+
+class CDispatchProxy final : public CProxyOf<IDispatch> {
+public:
+  CDispatchProxy(std::shared_ptr<ClientConn> c, uint32_t id) : CProxyOf(std::move(c), id, IID_IDispatch) {}
   HRESULT GetTypeInfoCount(UINT* count) override
   {
     if (count)
@@ -1043,32 +1061,11 @@ public:
     }
     return r.hr;
   }
-  uint32_t Id() const { return m_id; }
-  const ClientConn* Conn() const { return m_conn.get(); }
-
-private:
-  std::shared_ptr<ClientConn> m_conn;
-  uint32_t m_id;
-  std::atomic<ULONG> m_refs{1};
 };
 
-class CEnumProxy final : public IEnumVARIANT {
+class CEnumProxy final : public CProxyOf<IEnumVARIANT> {
 public:
-  CEnumProxy(std::shared_ptr<ClientConn> c, uint32_t id) : m_conn(std::move(c)), m_id(id) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override
-  {
-    if (!object)
-      return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-      *object = static_cast<IEnumVARIANT*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override;
+  CEnumProxy(std::shared_ptr<ClientConn> c, uint32_t id) : CProxyOf(std::move(c), id, IID_IEnumVARIANT) {}
   HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override
   {
     if (fetched)
@@ -1115,29 +1112,10 @@ public:
       return E_POINTER;
     return Simple(kEnumClone, 0, copy);
   }
-  uint32_t Id() const { return m_id; }
-  const ClientConn* Conn() const { return m_conn.get(); }
-
-private:
-  std::shared_ptr<ClientConn> m_conn;
-  uint32_t m_id;
-  std::atomic<ULONG> m_refs{1};
 };
 
-ULONG CDispatchProxy::Release()
-{
-  ULONG n = --m_refs;
-  if (n == 0) {
-    uint32_t imports = 0;
-    m_conn->Forget(m_id, &imports);
-    if (imports)
-      m_conn->SendRelease(m_id, imports);
-    delete this;
-  }
-  return n;
-}
-
-ULONG CEnumProxy::Release()
+template <class I>
+ULONG CProxyOf<I>::Release()
 {
   ULONG n = --m_refs;
   if (n == 0) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "com/TypeInfo.h"
 #include "com/Unknown.h"
 
 // ---- UTF-8 / UTF-16 ----------------------------------------------------------
@@ -673,16 +674,6 @@ bool VarParseNumber(const std::string& text, double* out)
   return true;
 }
 
-static bool EqualsNoCase(const std::string& a, const char* b)
-{
-  size_t n = std::strlen(b);
-  if (a.size() != n)
-    return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 static std::string Trimmed(const std::string& s)
 {
@@ -693,7 +684,7 @@ static std::string Trimmed(const std::string& s)
   return s.substr(a, b - a + 1);
 }
 
-static double DecimalValue(const DECIMAL& d)
+double VarDecimalToDouble(const DECIMAL& d)
 {
   double magnitude = static_cast<double>(d.Hi32) * 18446744073709551616.0 + static_cast<double>(d.Lo64);
   double value = magnitude / std::pow(10.0, d.scale);
@@ -754,7 +745,7 @@ static HRESULT AsDouble(const VARIANT& v, double* out, bool* isInteger, int64_t*
       *out = static_cast<double>(v.cyVal) / 10000.0;
       return S_OK;
     case VT_DECIMAL:
-      *out = DecimalValue(v.decVal);
+      *out = VarDecimalToDouble(v.decVal);
       return S_OK;
     case VT_BSTR: {
       double d;
@@ -864,7 +855,7 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
           break;
         }
         case VT_DECIMAL:
-          r.bstrVal = VarFormatDouble(DecimalValue(v.decVal), 28);
+          r.bstrVal = VarFormatDouble(VarDecimalToDouble(v.decVal), 28);
           break;
         case VT_UI8:
           r.bstrVal = std::to_string(v.ullVal);
@@ -886,9 +877,9 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
     case VT_BOOL: {
       if (v.vt == VT_BSTR) {
         std::string t = Trimmed(v.bstrVal);
-        if (EqualsNoCase(t, "True") || EqualsNoCase(t, "#TRUE#")) {
+        if (NamesEqual(t, "True") || NamesEqual(t, "#TRUE#")) {
           r.boolVal = VARIANT_TRUE;
-        } else if (EqualsNoCase(t, "False") || EqualsNoCase(t, "#FALSE#")) {
+        } else if (NamesEqual(t, "False") || NamesEqual(t, "#FALSE#")) {
           r.boolVal = VARIANT_FALSE;
         } else {
           double d;

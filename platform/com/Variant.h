@@ -243,5 +243,7 @@ std::string VarFormatDouble(double value, int digits = 15);
 // A number text read as the automation conversion does: sign, digits with
 // thousands commas, point, exponent, "&H"/"&O" integers; spaces round it.
 bool VarParseNumber(const std::string& text, double* out);
+// The value of a DECIMAL as a double.
+double VarDecimalToDouble(const DECIMAL& d);
 // Rounds half to even.
 double VarRoundHalfEven(double value);

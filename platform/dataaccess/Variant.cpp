@@ -43,12 +43,7 @@ bool VariantToDouble(const VARIANT& v, double* out)
   }
 }
 
-double DecimalToDouble(const DECIMAL& d)
-{
-  double magnitude = static_cast<double>(d.Hi32) * 18446744073709551616.0 + static_cast<double>(d.Lo64);
-  double value = magnitude / std::pow(10.0, d.scale);
-  return (d.sign & DECIMAL_NEG) ? -value : value;
-}
+double DecimalToDouble(const DECIMAL& d) { return VarDecimalToDouble(d); }
 
 bool DecimalFromString(const std::string& text, DECIMAL* out)
 {

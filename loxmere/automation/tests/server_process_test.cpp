@@ -219,6 +219,12 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Reset(), RPC_E_DISCONNECTED);
 
+  // a member of the type library not carried out yet
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(app.get(), "ActiveDocument", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member ActiveDocument is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+
   // a worksheet: the common members, its name with ".dat"
   ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   ASSERT_EQ(r.vt, VT_DISPATCH);
@@ -288,6 +294,27 @@ TEST_F(ServerProcess, TwoCreationsAreTwoProcessesAndAKilledClientEndsTheServer)
   ASSERT_EQ(DispatchPut(again.get(), "Visible", VariantBool(false)), S_OK);
   again.Reset();
   EXPECT_EQ(WaitExit(serverB), 0);
+}
+
+TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ComPtr<IDispatch> layers = Get(doc.get(), "Layers");
+  ASSERT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("Roads")}, &r), S_OK);
+  VariantClear(&r);
+  EXPECT_EQ(Value(doc.get(), "Saved").boolVal, VARIANT_FALSE);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  // the proxies left answer at once that the server is gone
+  EXPECT_EQ(DispatchGet(app.get(), "Version", &r), RPC_S_SERVER_UNAVAILABLE_HR);
 }
 
 } // namespace
