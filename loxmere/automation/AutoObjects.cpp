@@ -84,8 +84,9 @@ namespace automation {
 
 void LockModule()
 {
-  // from the first automation object on, model objects that go cut theirs off
-  static const bool hooked = (SetAutomationOwnerGoneHook(&OwnerGone), true);
+  // from the first automation object on, model objects that go cut theirs
+  // off, and reports in a call become the call's error information
+  static const bool hooked = (SetAutomationOwnerGoneHook(&OwnerGone), InstallAutomationErrorHook(), true);
   (void)hooked;
   std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
   ++Reg().locks;

@@ -292,7 +292,7 @@ TEST_F(InProcessObjects, PageWidthOfACentimetreDocument)
   ComPtr<IDispatch> page = Get(d.get(), "PageSetup");
   EXCEPINFO ei;
   EXPECT_EQ(DispatchCall(page.get(), "Width", DISPATCH_PROPERTYPUT, {VariantR8(5.0)}, nullptr, &ei), DISP_E_EXCEPTION);
-  EXPECT_EQ(ei.bstrDescription.rfind("Parameter 1 must be >= 5.08 and <= ", 0), 0u) << ei.bstrDescription;
+  EXPECT_EQ(ei.bstrDescription.rfind("Parameter 1 must be >= 5.08 and <= ", 0), 0u) << "[" << ei.bstrDescription << "]";
   EXPECT_EQ(DispatchPut(page.get(), "Width", VariantR8(5.1)), S_OK);
   ASSERT_EQ(DispatchGet(page.get(), "Width", &r), S_OK);
   EXPECT_NEAR(r.dblVal, 5.1, 0.002);
