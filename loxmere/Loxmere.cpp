@@ -17,6 +17,7 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
+#include "linked/AnalysisCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallAnalysisCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
