@@ -12,6 +12,7 @@
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "automation/AutoServer.h"
 #include "data/Import.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
@@ -43,6 +44,8 @@ const char kUsage[] =
     "  /l...                    any switch beginning with l: all message levels\n"
     "                           into the message log, no message dialogs\n"
     "  /RegServer               register the automation server and exit\n"
+    "  /UnregServer             remove the automation server's registration and exit\n"
+    "  /Automation              start hidden as the automation server of a client\n"
     "  --help                   show this text and exit\n"
     "\n"
     "With LX_SCREENSHOT=<file.png> in the environment the program starts, saves\n"
@@ -108,6 +111,7 @@ int main(int argc, char** argv)
   ProgramWindows windows;
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
+  InstallAutomation(g_app, windows);
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
@@ -147,7 +151,9 @@ int main(int argc, char** argv)
     return exitCode;
   }
   try {
-    exitCode = started && !headless ? g_app.Run() : g_app.ExitInstance();
+    // a server started for automation waits for its clients, with or without a display
+    const bool serving = g_app.m_cmdInfo.m_bRunAutomated || g_app.m_cmdInfo.m_bRunEmbedded;
+    exitCode = started && (!headless || serving) ? g_app.Run() : g_app.ExitInstance();
   } catch (CException* e) {
     ReportException(e, true);
   }

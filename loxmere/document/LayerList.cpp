@@ -1,4 +1,5 @@
 #include "document/LayerList.h"
+#include "core/AutomationOwner.h"
 
 #include <climits>
 #include <cstdlib>
@@ -60,6 +61,7 @@ CLayerList::CLayerList(EmptyTag) : CObList(10) {}
 CLayerList::~CLayerList()
 {
   try {
+    AutomationOwnerGone(this);
     DeleteAllLayers();
   } catch (CException* e) {
     ReportException(e, true);

@@ -1,4 +1,5 @@
 #include "document/PlotDoc.h"
+#include "core/AutomationOwner.h"
 
 #include "document/LayerDraw.h"
 
@@ -183,6 +184,7 @@ CPlotDoc::CPlotDoc()
 CPlotDoc::~CPlotDoc()
 {
   try {
+    AutomationOwnerGone(this);
     CurrentDocScope scope(this, nullptr);
     DocumentUi().DocumentClosing(this);
     while (CTool* tool = GetCurrentTool()) {

@@ -1,4 +1,5 @@
 #include "document/PlotLayer.h"
+#include "core/AutomationOwner.h"
 
 #include "document/LayerDraw.h"
 
@@ -85,6 +86,7 @@ PlotLayer::PlotLayer(const PlotLayer& source, CLayerList* target)
 
 PlotLayer::~PlotLayer()
 {
+  AutomationOwnerGone(this);
   ActiveLayerScope scope(m_pOwner, this);
   {
     CUndoSuspendScope suspend;

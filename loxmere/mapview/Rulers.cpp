@@ -1,4 +1,5 @@
 #include "mapview/Rulers.h"
+#include "core/AutomationOwner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ CRulerWnd::CRulerWnd(bool horizontal) : m_horizontal(horizontal)
       g_app.GetVersionedProfileInt("Settings", horizontal ? "xShowPos" : "yShowPos", 1) != 0;
 }
 
-CRulerWnd::~CRulerWnd() = default;
+CRulerWnd::~CRulerWnd() { AutomationOwnerGone(this); }
 
 void CRulerWnd::SetOriginAndUnit(int origin, int unit)
 {

@@ -14,16 +14,49 @@ void* g_instance = nullptr;
 std::unique_ptr<VKProgressReporter> g_progress;
 }
 
+namespace {
+WksAutomationHooks g_automationHooks;
+}
+
+void SetWksAutomationHooks(const WksAutomationHooks& hooks) { g_automationHooks = hooks; }
+
 void LXWksHost::BeginCall()
 {
   ++m_depth;
   WksHost::BeginCall();
+  if (g_automationHooks.beginCall)
+    g_automationHooks.beginCall();
 }
 
 void LXWksHost::EndCall()
 {
-  if (m_depth > 0 && --m_depth == 0)
-    WksHost::EndCall();
+  if (m_depth > 0) {
+    if (g_automationHooks.endCall)
+      g_automationHooks.endCall();
+    if (--m_depth == 0)
+      WksHost::EndCall();
+  }
+}
+
+bool LXWksHost::GetDocumentDispatch(HWND sheet, void** dispatch)
+{
+  if (g_automationHooks.documentDispatch)
+    return g_automationHooks.documentDispatch(sheet, dispatch);
+  return WksHost::GetDocumentDispatch(sheet, dispatch);
+}
+
+bool LXWksHost::GetWindowDispatch(HWND window, void** dispatch)
+{
+  if (g_automationHooks.windowDispatch)
+    return g_automationHooks.windowDispatch(window, dispatch);
+  return WksHost::GetWindowDispatch(window, dispatch);
+}
+
+bool LXWksHost::GetApplicationDispatch(void** dispatch)
+{
+  if (g_automationHooks.applicationDispatch)
+    return g_automationHooks.applicationDispatch(dispatch);
+  return WksHost::GetApplicationDispatch(dispatch);
 }
 
 LXWksHost& GetLXWksHost()

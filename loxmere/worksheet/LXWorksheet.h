@@ -27,11 +27,28 @@ class LXWksHost : public WksHost {
   void BeginCall() override;
   void EndCall() override;
   bool IsInCall() const override { return m_depth > 0; }
+  // The automation objects, from the automation server's hooks.
+  bool GetDocumentDispatch(HWND sheet, void** dispatch) override;
+  bool GetWindowDispatch(HWND window, void** dispatch) override;
+  bool GetApplicationDispatch(void** dispatch) override;
 
  private:
   int m_depth = 0;
 };
 LXWksHost& GetLXWksHost();
+
+// The automation server's side of the host, installed by the server: the
+// objects of a sheet's document, of a window and of the application (each
+// a reference for the caller; false when there is none), and the
+// non-interactive mode of the program around the library's own calls.
+struct WksAutomationHooks {
+  bool (*documentDispatch)(HWND sheet, void** dispatch) = nullptr;
+  bool (*windowDispatch)(HWND window, void** dispatch) = nullptr;
+  bool (*applicationDispatch)(void** dispatch) = nullptr;
+  void (*beginCall)() = nullptr;
+  void (*endCall)() = nullptr;
+};
+void SetWksAutomationHooks(const WksAutomationHooks& hooks);
 
 // Every engine and library notification comes here first and goes on to
 // the library's document routing.

@@ -1,4 +1,5 @@
 #include "worksheet/WksDocView.h"
+#include "core/AutomationOwner.h"
 
 #include <strings.h>
 
@@ -56,6 +57,7 @@ CWksDoc::CWksDoc()
 
 CWksDoc::~CWksDoc()
 {
+  AutomationOwnerGone(this);
   HWND h = m_sheetWindow.GetSafeHwnd();
   WindowDocs().erase(h);
   if (E().wksReleaseWindow)

@@ -43,12 +43,7 @@ bool VariantToDouble(const VARIANT& v, double* out)
   }
 }
 
-double DecimalToDouble(const DECIMAL& d)
-{
-  double magnitude = static_cast<double>(d.Hi32) * 18446744073709551616.0 + static_cast<double>(d.Lo64);
-  double value = magnitude / std::pow(10.0, d.scale);
-  return (d.sign & DECIMAL_NEG) ? -value : value;
-}
+double DecimalToDouble(const DECIMAL& d) { return VarDecimalToDouble(d); }
 
 bool DecimalFromString(const std::string& text, DECIMAL* out)
 {
@@ -103,7 +98,7 @@ std::string VariantToString(const VARIANT& v)
 {
   char buf[64];
   if (v.vt & VT_ARRAY)
-    return std::string(v.parray.begin(), v.parray.end());
+    return v.parray ? std::string(v.parray->bytes.begin(), v.parray->bytes.end()) : std::string();
   switch (v.vt & VT_TYPEMASK) {
     case VT_EMPTY:
     case VT_NULL:

@@ -1,0 +1,185 @@
+// Automation calls: an Invoke in this process with the call guard, and calls
+// to the program started for automation in another process.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "automation/AutoObjects.h"
+#include "com/LocalServer.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "win/registry.h"
+
+extern char** environ;
+
+namespace {
+
+struct Environment {
+  std::string root;
+  Environment()
+  {
+    char tmpl[] = "/tmp/lx_bench_automation_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    chmod((root + "/run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  ~Environment()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+Environment g_env;
+
+void BM_InProcessLayersCount(benchmark::State& state)
+{
+  CPlotDoc doc;
+  doc.SetTitle("Map1");
+  AutomationHost& h = GetAutomationHost();
+  h.documents = [&] { return std::vector<CDocument*>{&doc}; };
+  void* out = nullptr;
+  automation::CreateApplicationObject(IID_IDispatch, &out);
+  auto app = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+  VARIANT docs, d, layers;
+  DispatchGet(app.get(), "Documents", &docs);
+  DispatchCall(docs.pdispVal, "Item", DISPATCH_METHOD, {VariantI4(1)}, &d);
+  DispatchGet(d.pdispVal, "Layers", &layers);
+  std::string name = "Count";
+  LPOLESTR n = name.data();
+  DISPID id;
+  layers.pdispVal->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPPARAMS none;
+  VARIANT r;
+  for (auto _ : state) {
+    layers.pdispVal->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
+    benchmark::DoNotOptimize(r.lVal);
+  }
+  VariantClear(&layers);
+  VariantClear(&d);
+  VariantClear(&docs);
+  app.Reset();
+  h = AutomationHost{};
+}
+BENCHMARK(BM_InProcessLayersCount);
+
+ComPtr<IDispatch> StartServer()
+{
+  static bool registered = [] {
+    char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+      return false;
+    int status;
+    waitpid(pid, &status, 0);
+    lxwin::RegistryReset();
+    return true;
+  }();
+  if (!registered)
+    return {};
+  IDispatch* d = nullptr;
+  CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                   reinterpret_cast<void**>(&d));
+  return ComPtr<IDispatch>::Attach(d);
+}
+
+void BM_OutOfProcessCall(benchmark::State& state)
+{
+  ComPtr<IDispatch> app = StartServer();
+  if (!app) {
+    state.SkipWithError("the program could not be started");
+    return;
+  }
+  std::string name = "Version";
+  LPOLESTR n = name.data();
+  DISPID id;
+  app->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPPARAMS none;
+  VARIANT r;
+  for (auto _ : state) {
+    app->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
+    benchmark::DoNotOptimize(r.bstrVal.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OutOfProcessCall)->UseRealTime();
+
+void BM_OutOfProcessMillionDoubles(benchmark::State& state)
+{
+  ComPtr<IDispatch> app = StartServer();
+  if (!app) {
+    state.SkipWithError("the program could not be started");
+    return;
+  }
+  SAFEARRAY* a = SafeArrayCreateVector(VT_R8, 0, 1000000);
+  auto* d = reinterpret_cast<double*>(a->pvData);
+  for (int i = 0; i < 1000000; ++i)
+    d[i] = i * 0.25;
+  VARIANT arg = VariantArray(a);
+  std::string name = "Test";
+  LPOLESTR n = name.data();
+  DISPID id;
+  app->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPPARAMS p;
+  p.rgvarg = &arg;
+  p.cArgs = 1;
+  VARIANT r;
+  for (auto _ : state) {
+    HRESULT hr = app->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr);
+    if (hr < 0)
+      state.SkipWithError("Test failed");
+  }
+}
+BENCHMARK(BM_OutOfProcessMillionDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same calls to a server in this process, over its socket (calls run on
+// the reader thread): the cost of the wire alone.
+void BM_SocketCallThisProcess(benchmark::State& state)
+{
+  CPlotDoc doc;
+  AutomationHost& h = GetAutomationHost();
+  h.documents = [&] { return std::vector<CDocument*>{&doc}; };
+  IClassFactory* f = NewApplicationClassFactory();
+  DWORD cookie = 0;
+  CoRegisterClassObject(CLSID_LoxmereApplication, f, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+  f->Release();
+  IUnknown* unk = nullptr;
+  com::ConnectToProcess(getpid(), CLSID_LoxmereApplication, false, &unk);
+  auto app = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  if (!app) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  SAFEARRAY* a = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(state.range(0)));
+  VARIANT arg = VariantArray(a);
+  std::string name = "Test";
+  LPOLESTR n = name.data();
+  DISPID id;
+  app->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPPARAMS p;
+  p.rgvarg = &arg;
+  p.cArgs = 1;
+  VARIANT r;
+  for (auto _ : state)
+    app->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr);
+  app.Reset();
+  CoRevokeClassObject(cookie);
+  com::StopLocalServer();
+  h = AutomationHost{};
+}
+BENCHMARK(BM_SocketCallThisProcess)->Arg(1)->Arg(1000000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

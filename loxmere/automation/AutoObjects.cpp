@@ -1,0 +1,1251 @@
+#include "automation/AutoObjects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <strings.h>
+
+#include "afx/DocView.h"
+#include "afx/Exceptions.h"
+#include "afx/Frame.h"
+#include "afx/Wnd.h"
+#include "automation/AutoGuard.h"
+#include "base/Rounding.h"
+#include "core/AutomationOwner.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "win/files.h"
+
+#include "com/LocalServer.h"
+
+extern const char kLoxmereTypeLibraryText[];
+
+const CLSID CLSID_LoxmereApplication = [] {
+  CLSID c;
+  GuidFromString("{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}", &c);
+  return c;
+}();
+
+const TypeLibrary& LoxmereTypeLibrary()
+{
+  static TypeLibrary* lib = [] {
+    auto* l = new TypeLibrary;
+    std::string error;
+    if (!l->Parse(kLoxmereTypeLibraryText, &error)) {
+      std::fprintf(stderr, "type library: %s\n", error.c_str());
+      std::abort();
+    }
+    return l;
+  }();
+  return *lib;
+}
+
+AutomationHost& GetAutomationHost()
+{
+  static AutomationHost host;
+  return host;
+}
+
+// ---- ownership and lifetime ------------------------------------------------------------
+
+namespace {
+
+struct Registry {
+  std::recursive_mutex mutex;
+  std::multimap<const void*, CDispatchBase*> dependents; // no reference
+  std::multimap<const void*, IUnknown*> held;             // one reference each
+  std::map<const CDocument*, CDispatchBase*> documents;   // the document's own object (also held)
+  int locks = 0;
+  bool userInControl = false;
+  CDispatchBase* application = nullptr;
+};
+
+Registry& Reg()
+{
+  static Registry* r = new Registry;
+  return *r;
+}
+
+void Hold(const void* owner, IUnknown* object)
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  Reg().held.emplace(owner, object);
+}
+
+} // namespace
+
+namespace automation {
+
+void LockModule()
+{
+  // from the first automation object on, model objects that go cut theirs
+  // off, and reports in a call become the call's error information
+  static const bool hooked = (SetAutomationOwnerGoneHook(&OwnerGone), InstallAutomationErrorHook(), true);
+  (void)hooked;
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  ++Reg().locks;
+}
+
+void UnlockModule()
+{
+  bool end = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    end = --Reg().locks == 0 && !Reg().userInControl;
+  }
+  if (end && GetAutomationHost().quit)
+    GetAutomationHost().quit();
+}
+
+int ModuleLockCount()
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  return Reg().locks;
+}
+
+bool UserInControl()
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  return Reg().userInControl;
+}
+
+void SetUserInControl(bool inControl)
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  Reg().userInControl = inControl;
+}
+
+void OwnerGone(const void* owner)
+{
+  std::vector<CDispatchBase*> cut;
+  std::vector<IUnknown*> release;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    auto range = Reg().dependents.equal_range(owner);
+    for (auto it = range.first; it != range.second; ++it)
+      cut.push_back(it->second);
+    Reg().dependents.erase(range.first, range.second);
+    auto held = Reg().held.equal_range(owner);
+    for (auto it = held.first; it != held.second; ++it)
+      release.push_back(it->second);
+    Reg().held.erase(held.first, held.second);
+    Reg().documents.erase(static_cast<const CDocument*>(owner));
+  }
+  for (CDispatchBase* d : cut)
+    d->Disconnect();
+  for (IUnknown* u : release) {
+    if (auto* e = dynamic_cast<CEnumVariant*>(u))
+      e->Disconnect();
+    if (auto* d = dynamic_cast<CDispatchBase*>(u))
+      d->Disconnect();
+    u->Release();
+  }
+}
+
+} // namespace automation
+
+namespace {
+
+// The base of the program's automation objects: the module lock, the
+// registration under the owner, and the guard around every call.
+class CAutoObject : public CDispatchBase {
+public:
+  CAutoObject(const DispatchTable* table, const void* owner) : CDispatchBase(table), m_owner(owner)
+  {
+    automation::LockModule();
+    if (owner) {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+      Reg().dependents.emplace(owner, this);
+    }
+  }
+
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override
+  {
+    if (IsDisconnected())
+      return RPC_E_DISCONNECTED;
+    HRESULT hr = GuardedCall([&] {
+      return CDispatchBase::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+    });
+    if (hr == DISP_E_EXCEPTION && excepInfo && excepInfo->bstrDescription.empty())
+      FillExcepInfoFromErrorInfo(excepInfo, DISP_E_EXCEPTION);
+    if (hr == E_NOTIMPL) {
+      // a member of the type library that this program does not carry out yet
+      const FuncInfo* f = nullptr;
+      for (INVOKEKIND k : {INVOKE_FUNC, INVOKE_PROPERTYGET, INVOKE_PROPERTYPUT, INVOKE_PROPERTYPUTREF})
+        if (!f && (flags & k))
+          f = Info()->Find(member, k);
+      std::string text = "The member " + (f ? f->name : std::to_string(member)) + " is not available";
+      SetErrorInfoText(kAutomationSource, text);
+      if (excepInfo) {
+        *excepInfo = EXCEPINFO{};
+        excepInfo->bstrSource = kAutomationSource;
+        excepInfo->bstrDescription = text;
+        excepInfo->scode = E_NOTIMPL;
+      }
+    }
+    return hr;
+  }
+
+protected:
+  ~CAutoObject() override
+  {
+    if (m_owner) {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+      auto range = Reg().dependents.equal_range(m_owner);
+      for (auto it = range.first; it != range.second; ++it)
+        if (it->second == this) {
+          Reg().dependents.erase(it);
+          break;
+        }
+    }
+    automation::UnlockModule();
+  }
+  const void* m_owner;
+};
+
+template <class T>
+const DispatchTable& TableOf(const char* itf, void (*bind)(DispatchTable&))
+{
+  static DispatchTable* t = [&] {
+    auto* table = new DispatchTable(LoxmereTypeLibrary().FindInterface(itf));
+    bind(*table);
+    return table;
+  }();
+  return *t;
+}
+
+template <class I>
+HRESULT HandOut(IDispatch* object, I** out)
+{
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (!object)
+    return S_OK;
+  object->AddRef();
+  *out = static_cast<I*>(object);
+  return S_OK;
+}
+
+HRESULT HandOutOwned(IDispatch* object, IDispatch** out)
+{
+  if (!out) {
+    if (object)
+      object->Release();
+    return E_POINTER;
+  }
+  *out = object; // the caller's reference passes on
+  return S_OK;
+}
+
+IDispatch* AppObject()
+{
+  IDispatch* app = automation::GetApplicationObject();
+  if (!app) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  return app;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of a document for automation: its path, else its title with the
+// template's default extension (map documents) or ".dat" (worksheets).
+std::string GetDocumentFullName(CDocument* doc)
+{
+  std::string path = static_cast<const char*>(doc->GetPathName());
+  if (!path.empty())
+    return path;
+  std::string title = static_cast<const char*>(doc->GetTitle());
+  size_t dot = title.find_last_of('.');
+  bool hasExt = dot != std::string::npos && title.find_first_of("/\\", dot) == std::string::npos;
+  if (dynamic_cast<CPlotDoc*>(doc)) {
+    CString ext;
+    if (!hasExt && doc->GetDocTemplate() && doc->GetDocTemplate()->GetDocString(ext, CDocTemplate::filterExt) &&
+        !ext.IsEmpty())
+      title += static_cast<const char*>(ext);
+    else if (!hasExt)
+      title += ".vkm";
+    return title;
+  }
+  std::string ext = hasExt ? title.substr(dot) : "";
+  if (!hasExt || strcasecmp(ext.c_str(), ".MDB") == 0 || strcasecmp(ext.c_str(), ".DB") == 0)
+    title = (hasExt ? title.substr(0, dot) : title) + ".dat";
+  return title;
+}
+
+std::vector<CDocument*> AllDocuments()
+{
+  auto& h = GetAutomationHost();
+  return h.documents ? h.documents() : std::vector<CDocument*>{};
+}
+
+std::vector<CView*> AllViews()
+{
+  auto& h = GetAutomationHost();
+  return h.views ? h.views() : std::vector<CView*>{};
+}
+
+// The caption of a window: its frame's text and ":" with its place among its document's windows.
+std::string GetViewCaption(CView* view)
+{
+  auto& h = GetAutomationHost();
+  CWnd* frame = h.viewFrame ? h.viewFrame(view) : nullptr;
+  CDocument* doc = view->GetDocument();
+  if (!doc) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  CString text;
+  if (frame)
+    frame->GetWindowText(text);
+  std::string caption = text.IsEmpty() ? std::string(static_cast<const char*>(doc->GetTitle()))
+                                       : std::string(static_cast<const char*>(text));
+  if (caption.find(':') != std::string::npos)
+    return caption;
+  int n = 0;
+  for (CView* v : AllViews())
+    if (v->GetDocument() == doc) {
+      ++n;
+      if (v == view)
+        break;
+    }
+  return caption + ":" + std::to_string(n);
+}
+
+void MarkModified(CDocument* doc)
+{
+  if (doc)
+    doc->SetModifiedFlag(true);
+}
+
+// The object a model object keeps in its slot: made on the first request and
+// held for the owner; a reference for the caller.
+template <class T, class Owner>
+IDispatch* SlotObject(void*& slot, Owner* owner)
+{
+  if (!slot) {
+    auto* made = static_cast<IDispatch*>(new T(owner));
+    slot = made;
+    Hold(owner, made);
+  }
+  auto* d = static_cast<IDispatch*>(slot);
+  d->AddRef();
+  return d;
+}
+
+// ---- Layers and Layer ------------------------------------------------------------------
+
+class CAutoLayer final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoLayer>("ILayer", [](DispatchTable& t) {
+      t.Bind<&CAutoLayer::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::get_Name>("Name", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::put_Name>("Name", INVOKE_PROPERTYPUT);
+    });
+  }
+  explicit CAutoLayer(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
+  // The layer's own object, made on the first request (a reference for the caller).
+  static IDispatch* Of(PlotLayer* layer)
+  {
+    return layer ? SlotObject<CAutoLayer>(layer->m_pAutoLayer, layer) : nullptr;
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    CPlotDoc* doc = m_layer->GetDocument();
+    return HandOutOwned(doc ? automation::DocumentObject(doc) : nullptr, out);
+  }
+  HRESULT get_Name(BSTR* out)
+  {
+    *out = static_cast<const char*>(m_layer->GetName());
+    return S_OK;
+  }
+  HRESULT put_Name(const BSTR& name)
+  {
+    CPlotDoc* doc = m_layer->GetDocument();
+    CurrentDocScope scope(doc, nullptr);
+    m_layer->SetName(name.c_str());
+    MarkModified(doc);
+    return S_OK;
+  }
+
+private:
+  PlotLayer* m_layer;
+};
+
+class CAutoLayers final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoLayers>("ILayers", [](DispatchTable& t) {
+      t.Bind<&CAutoLayers::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoLayers::AddLayer>("AddLayer", INVOKE_FUNC);
+      t.Bind<&CAutoLayers::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoLayers(CLayerList* list) : CAutoObject(&Table(), list), m_list(list) {}
+  static IDispatch* Of(CLayerList* list)
+  {
+    return SlotObject<CAutoLayers>(list->m_pAutoLayers, list);
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    return HandOutOwned(m_list->GetDocument() ? automation::DocumentObject(m_list->GetDocument()) : nullptr, out);
+  }
+  HRESULT get_Count(LONG* out)
+  {
+    LONG n = 0;
+    for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l))
+      ++n;
+    *out = n;
+    return S_OK;
+  }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    std::vector<VARIANT> items;
+    for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l)) {
+      VARIANT v;
+      v.vt = VT_DISPATCH;
+      v.pdispVal = CAutoLayer::Of(l);
+      items.push_back(std::move(v));
+    }
+    auto* e = new CEnumVariant(std::move(items));
+    e->AddRef();
+    Hold(m_list, e);
+    *out = e;
+    return S_OK;
+  }
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    *out = nullptr;
+    if (GetVariantType(index) != VT_BSTR) {
+      LONG n;
+      if (!VariantToLong(index, &n))
+        return DISP_E_BADINDEX;
+      LONG i = 1;
+      for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l), ++i)
+        if (i == n) {
+          *out = CAutoLayer::Of(l);
+          return S_OK;
+        }
+      return DISP_E_BADINDEX;
+    }
+    std::string name;
+    VariantToString(index, &name);
+    PlotLayer* l = m_list->FindByName(name.c_str());
+    if (!l)
+      return DISP_E_BADINDEX;
+    *out = CAutoLayer::Of(l);
+    return S_OK;
+  }
+  HRESULT AddLayer(const BSTR& name, IDispatch** out)
+  {
+    CPlotDoc* doc = m_list->GetDocument();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* l = m_list->AddLayer(name.c_str(), true);
+    MarkModified(doc);
+    *out = CAutoLayer::Of(l);
+    return S_OK;
+  }
+  HRESULT get_ActiveLayer(IDispatch** out)
+  {
+    *out = CAutoLayer::Of(m_list->GetActiveLayer());
+    return S_OK;
+  }
+
+private:
+  CLayerList* m_list;
+};
+
+// ---- PageSetup -------------------------------------------------------------------------
+
+class CAutoPageSetup final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoPageSetup>("IPageSetup", [](DispatchTable& t) {
+      t.Bind<&CAutoPageSetup::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPageSetup::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPageSetup::get_Orientation>("Orientation", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPageSetup::put_Orientation>("Orientation", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPageSetup::get_Width>("Width", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPageSetup::put_Width>("Width", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPageSetup::get_Height>("Height", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPageSetup::put_Height>("Height", INVOKE_PROPERTYPUT);
+    });
+  }
+  explicit CAutoPageSetup(CPlotDoc* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
+  static IDispatch* Of(CPlotDoc* doc)
+  {
+    return SlotObject<CAutoPageSetup>(doc->m_pAutoPageSetup, doc);
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out) { return HandOutOwned(automation::DocumentObject(m_doc), out); }
+  HRESULT get_Orientation(LONG* out)
+  {
+    PageSetupInfo p;
+    m_doc->GetPageSetup(&p);
+    *out = p.landscape ? 2 : 1;
+    return S_OK;
+  }
+  HRESULT put_Orientation(LONG value)
+  {
+    CheckNumericArgument(0, value, 4, 1, 2);
+    PageSetupInfo p;
+    m_doc->GetPageSetup(&p);
+    if (value != (p.landscape ? 2 : 1)) {
+      p.landscape = value - 1;
+      std::swap(p.width, p.height);
+      m_doc->ApplyPageSetup(p, true);
+      MarkModified(m_doc);
+    }
+    return S_OK;
+  }
+  HRESULT get_Width(double* out)
+  {
+    const RECT& r = m_doc->GetPageRect();
+    *out = m_doc->LogicalToPage(r.right - r.left);
+    return S_OK;
+  }
+  HRESULT get_Height(double* out)
+  {
+    const RECT& r = m_doc->GetPageRect();
+    *out = m_doc->LogicalToPage(r.bottom - r.top);
+    return S_OK;
+  }
+  HRESULT put_Width(double value) { return PutSize(value, true); }
+  HRESULT put_Height(double value) { return PutSize(value, false); }
+
+private:
+  HRESULT PutSize(double value, bool width)
+  {
+    const double lower = RoundToMultiple(2.0, 0.01);
+    const double upper =
+        RoundToMultiple(MulDiv(g_logSpaceMax - g_logSpaceMin, 1000, g_logPerInch) / 1000.0, 0.01);
+    CheckPagePositionArgument(0, value, 4, lower, upper, m_doc);
+    PageSetupInfo p;
+    m_doc->GetPageSetup(&p);
+    (width ? p.width : p.height) = m_doc->PageToInternal(value);
+    m_doc->ApplyPageSetup(p, true);
+    MarkModified(m_doc);
+    return S_OK;
+  }
+  CPlotDoc* m_doc;
+};
+
+// ---- Windows -------------------------------------------------------------------------------
+
+class CAutoWindow final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoWindow>("IPlotWindow", [](DispatchTable& t) {
+      t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoWindow(CView* view) : CAutoObject(&Table(), view->GetDocument()), m_view(view) {}
+  static IDispatch* Of(CView* view)
+  {
+    static std::map<CView*, CAutoWindow*>* cache = new std::map<CView*, CAutoWindow*>;
+    (void)cache;
+    auto* w = new CAutoWindow(view); // one object per request; all cut off with the document
+    return static_cast<IDispatch*>(w);
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    if (!m_view->GetDocument()) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return HandOutOwned(automation::DocumentObject(m_view->GetDocument()), out);
+  }
+  HRESULT get_Caption(BSTR* out)
+  {
+    *out = GetViewCaption(m_view);
+    return S_OK;
+  }
+  HRESULT get_Type(LONG* out)
+  {
+    *out = dynamic_cast<CPlotDoc*>(m_view->GetDocument()) ? 1 : 2;
+    return S_OK;
+  }
+  HRESULT get_Index(LONG* out)
+  {
+    auto views = AllViews();
+    auto it = std::find(views.begin(), views.end(), m_view);
+    *out = it == views.end() ? 0 : static_cast<LONG>(it - views.begin()) + 1;
+    return S_OK;
+  }
+
+private:
+  CView* m_view;
+};
+
+class CAutoWindows final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoWindows>("IWindows", [](DispatchTable& t) {
+      t.Bind<&CAutoWindows::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindows::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindows::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindows::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindows::Item>("Item", INVOKE_FUNC);
+    });
+  }
+  explicit CAutoWindows(CDocument* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
+
+  std::vector<CView*> Views() const
+  {
+    std::vector<CView*> out;
+    for (CView* v : AllViews())
+      if (!m_doc || v->GetDocument() == m_doc)
+        out.push_back(v);
+    return out;
+  }
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    return HandOutOwned(m_doc ? automation::DocumentObject(m_doc) : AppObject(), out);
+  }
+  HRESULT get_Count(LONG* out)
+  {
+    *out = static_cast<LONG>(Views().size());
+    return S_OK;
+  }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    std::vector<VARIANT> items;
+    for (CView* v : Views()) {
+      VARIANT x;
+      x.vt = VT_DISPATCH;
+      x.pdispVal = CAutoWindow::Of(v);
+      items.push_back(std::move(x));
+    }
+    auto* e = new CEnumVariant(std::move(items));
+    if (m_doc) {
+      e->AddRef();
+      Hold(m_doc, e);
+    }
+    *out = e;
+    return S_OK;
+  }
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    *out = nullptr;
+    auto views = Views();
+    if (GetVariantType(index) != VT_BSTR) {
+      LONG n;
+      if (!VariantToLong(index, &n) || n < 1 || n > static_cast<LONG>(views.size()))
+        return DISP_E_BADINDEX;
+      *out = CAutoWindow::Of(views[n - 1]);
+      return S_OK;
+    }
+    std::string name;
+    VariantToString(index, &name);
+    for (CView* v : views)
+      if (strcasecmp(GetViewCaption(v).c_str(), name.c_str()) == 0) {
+        *out = CAutoWindow::Of(v);
+        return S_OK;
+      }
+    return DISP_E_BADINDEX;
+  }
+
+private:
+  CDocument* m_doc;
+};
+
+// ---- Documents ----------------------------------------------------------------------------
+
+// The object of a map document (IPlotDocument) or of a worksheet
+// (IWksDocument): the members every document has, and a map document's own.
+class CAutoPlotDocument final : public CAutoObject {
+public:
+  static void BindCommon(DispatchTable& t)
+  {
+    t.Bind<&CAutoPlotDocument::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Application>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Name>("Name", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_FullName>("FullName", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Path>("Path", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Saved>("Saved", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Type>("Type", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Windows>("Windows", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::get_Index>("Index", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+  }
+  static const DispatchTable& WksTable()
+  {
+    struct WksDocumentTag {};
+    return TableOf<WksDocumentTag>("IWksDocument", [](DispatchTable& t) { BindCommon(t); });
+  }
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoPlotDocument>("IPlotDocument", [](DispatchTable& t) {
+      t.Bind<&CAutoPlotDocument::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Application>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Name>("Name", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_FullName>("FullName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Path>("Path", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Saved>("Saved", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Type>("Type", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Windows>("Windows", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_Index>("Index", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoPlotDocument(CDocument* doc)
+      : CAutoObject(dynamic_cast<CPlotDoc*>(doc) ? &Table() : &WksTable(), doc), m_doc(doc),
+        m_plot(dynamic_cast<CPlotDoc*>(doc))
+  {
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Name(BSTR* out)
+  {
+    *out = FileNamePart(GetDocumentFullName(m_doc));
+    return S_OK;
+  }
+  HRESULT get_FullName(BSTR* out)
+  {
+    *out = GetDocumentFullName(m_doc);
+    return S_OK;
+  }
+  HRESULT get_Path(BSTR* out)
+  {
+    std::string path = static_cast<const char*>(m_doc->GetPathName());
+    size_t slash = path.find_last_of("/\\");
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+      folder.pop_back();
+    *out = folder;
+    return S_OK;
+  }
+  HRESULT get_Saved(VARIANT_BOOL* out)
+  {
+    *out = m_doc->IsModified() ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT get_Type(LONG* out)
+  {
+    *out = m_plot ? 1 : 2;
+    return S_OK;
+  }
+  HRESULT get_Windows(IDispatch** out)
+  {
+    *out = static_cast<IDispatch*>(new CAutoWindows(m_doc));
+    return S_OK;
+  }
+  HRESULT get_Index(LONG* out)
+  {
+    auto docs = AllDocuments();
+    auto it = std::find(docs.begin(), docs.end(), static_cast<CDocument*>(m_doc));
+    *out = it == docs.end() ? 0 : static_cast<LONG>(it - docs.begin()) + 1;
+    return S_OK;
+  }
+  bool SaveUnder(const std::string& path)
+  {
+    auto& h = GetAutomationHost();
+    return h.saveDocument && h.saveDocument(m_doc, path.c_str());
+  }
+  HRESULT Save(VARIANT_BOOL* out)
+  {
+    *out = SaveUnder(GetDocumentFullName(m_doc)) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT SaveAs(const BSTR& name, const BSTR&, LONG, VARIANT_BOOL* out)
+  {
+    *out = SaveUnder(name.empty() ? GetDocumentFullName(m_doc) : name) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT Close(LONG saveChanges, const BSTR& fileName, VARIANT_BOOL* out)
+  {
+    *out = VARIANT_FALSE;
+    CheckNumericArgument(0, saveChanges, 4, 1, 3);
+    std::string name = fileName.empty() ? GetDocumentFullName(m_doc) : fileName;
+    // no user can be asked in a call: "prompt" saves as "yes" does when modified
+    if ((saveChanges == 1 || (saveChanges == 3 && m_doc->IsModified())) && !SaveUnder(name))
+      return S_OK;
+    auto& h = GetAutomationHost();
+    if (h.closeDocument)
+      h.closeDocument(m_doc);
+    *out = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT get_Layers(IDispatch** out)
+  {
+    *out = CAutoLayers::Of(&m_plot->GetLayerList());
+    return S_OK;
+  }
+  HRESULT get_PageSetup(IDispatch** out)
+  {
+    *out = CAutoPageSetup::Of(m_plot);
+    return S_OK;
+  }
+
+private:
+  CDocument* m_doc;
+  CPlotDoc* m_plot; // null for a worksheet
+};
+
+class CAutoDocuments final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoDocuments>("IDocuments", [](DispatchTable& t) {
+      t.Bind<&CAutoDocuments::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoDocuments::get_Application>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoDocuments::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoDocuments::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoDocuments::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoDocuments::Add>("Add", INVOKE_FUNC);
+      t.Bind<&CAutoDocuments::SaveAll>("SaveAll", INVOKE_FUNC);
+      t.Bind<&CAutoDocuments::CloseAll>("CloseAll", INVOKE_FUNC);
+    });
+  }
+  CAutoDocuments() : CAutoObject(&Table(), nullptr) {}
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Count(LONG* out)
+  {
+    *out = static_cast<LONG>(AllDocuments().size());
+    return S_OK;
+  }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    std::vector<VARIANT> items;
+    for (CDocument* d : AllDocuments()) {
+      VARIANT v;
+      v.vt = VT_DISPATCH;
+      v.pdispVal = automation::DocumentObject(d);
+      if (v.pdispVal)
+        items.push_back(std::move(v));
+    }
+    *out = new CEnumVariant(std::move(items));
+    return S_OK;
+  }
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    *out = nullptr;
+    auto docs = AllDocuments();
+    if (GetVariantType(index) != VT_BSTR) {
+      LONG n;
+      if (!VariantToLong(index, &n) || n < 1 || n > static_cast<LONG>(docs.size()))
+        return DISP_E_BADINDEX;
+      *out = automation::DocumentObject(docs[n - 1]);
+      return S_OK;
+    }
+    std::string name;
+    VariantToString(index, &name);
+    for (CDocument* d : docs)
+      if (strcasecmp(GetDocumentFullName(d).c_str(), name.c_str()) == 0) {
+        *out = automation::DocumentObject(d);
+        return S_OK;
+      }
+    for (CDocument* d : docs)
+      if (strcasecmp(static_cast<const char*>(d->GetTitle()), name.c_str()) == 0) {
+        *out = automation::DocumentObject(d);
+        return S_OK;
+      }
+    SET_ERRLOC();
+    ThrowError(5172);
+  }
+  HRESULT Add(LONG type, IDispatch** out)
+  {
+    CheckNumericArgument(0, type, 4, 1, 2);
+    auto& h = GetAutomationHost();
+    CDocument* doc = h.newDocument ? h.newDocument(type) : nullptr;
+    if (!doc) {
+      SET_ERRLOC();
+      ThrowError(5173);
+    }
+    *out = automation::DocumentObject(doc);
+    return S_OK;
+  }
+  // Saves every document that was changed; documents changed by scripts are
+  // marked modified by the members that change them, so none is skipped.
+  bool SaveEvery()
+  {
+    auto& h = GetAutomationHost();
+    for (CDocument* d : AllDocuments())
+      if (d->IsModified() && !(h.saveDocument && h.saveDocument(d, GetDocumentFullName(d).c_str())))
+        return false;
+    return true;
+  }
+  HRESULT SaveAll(VARIANT_BOOL, VARIANT_BOOL* out)
+  {
+    *out = SaveEvery() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT CloseAll(LONG saveChanges, VARIANT_BOOL* out)
+  {
+    CheckNumericArgument(0, saveChanges, 4, 1, 3);
+    if (saveChanges != 2 && !SaveEvery()) {
+      *out = VARIANT_FALSE;
+      return S_OK;
+    }
+    auto& h = GetAutomationHost();
+    for (CDocument* d : AllDocuments())
+      if (h.closeDocument)
+        h.closeDocument(d);
+    *out = VARIANT_TRUE;
+    return S_OK;
+  }
+};
+
+// ---- Application ------------------------------------------------------------------------
+
+class CAutoApplication final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoApplication>("IApplication", [](DispatchTable& t) {
+      t.Bind<&CAutoApplication::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Application>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_FullFileName>("FullFileName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_ModuleFolder>("ModuleFolder", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Visible>("Visible", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_Visible>("Visible", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_Documents>("Documents", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Windows>("Windows", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Caption>("Caption", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_Caption>("Caption", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_Version>("Version", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Left>("Left", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Top>("Top", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_Width>("Width", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_Width>("Width", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_Height>("Height", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_Height>("Height", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::Quit>("Quit", INVOKE_FUNC);
+      t.Bind<&CAutoApplication::get_PageUnits>("PageUnits", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_PageUnits>("PageUnits", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::Test>("Test", INVOKE_FUNC);
+      t.Bind<&CAutoApplication::get_Name>("Name", INVOKE_PROPERTYGET);
+    });
+  }
+  CAutoApplication() : CAutoObject(&Table(), nullptr)
+  {
+    m_documents = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new CAutoDocuments));
+  }
+
+  // The final construction: the running-object table, and the external lock
+  // while the user is in control.
+  void FinalConstruct()
+  {
+    AddRef();
+    RegisterActiveObject(static_cast<IDispatch*>(this), CLSID_LoxmereApplication, ACTIVEOBJECT_WEAK, &m_rot);
+    if (automation::UserInControl()) {
+      CoLockObjectExternal(static_cast<IDispatch*>(this), TRUE, TRUE);
+      m_locked = true;
+    }
+    Release();
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOut(static_cast<IDispatch*>(this), out); }
+  HRESULT get_FullFileName(BSTR* out)
+  {
+    char path[4096] = {0};
+    GetModuleFileNameA(nullptr, path, sizeof path - 1);
+    *out = path;
+    return S_OK;
+  }
+  HRESULT get_ModuleFolder(BSTR* out)
+  {
+    char path[4096] = {0};
+    GetModuleFileNameA(nullptr, path, sizeof path - 1);
+    std::string p = path;
+    size_t slash = p.find_last_of('/');
+    *out = slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+    return S_OK;
+  }
+  CWnd* Main()
+  {
+    auto& h = GetAutomationHost();
+    return h.mainWindow ? h.mainWindow() : nullptr;
+  }
+  HRESULT get_Visible(VARIANT_BOOL* out)
+  {
+    CWnd* w = Main();
+    *out = (w ? w->IsWindowVisible() != 0 : m_shown) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT put_Visible(VARIANT_BOOL value)
+  {
+    CWnd* w = Main();
+    bool visible = w ? w->IsWindowVisible() != 0 : m_shown;
+    if ((value != 0) == visible && (value == VARIANT_TRUE || value == 0))
+      return S_OK;
+    auto& h = GetAutomationHost();
+    if (value != 0) {
+      if (h.setDocumentTabs && h.documentTabs) {
+        bool want = h.documentTabsWanted ? h.documentTabsWanted() : true;
+        if (want != h.documentTabs())
+          h.setDocumentTabs(want);
+      }
+    } else if (h.setDocumentTabs && h.documentTabs && h.documentTabs()) {
+      h.setDocumentTabs(false);
+    }
+    bool show = value == VARIANT_TRUE;
+    if (show != visible && h.showMainWindow)
+      h.showMainWindow(show);
+    m_shown = show;
+    automation::SetUserInControl(show);
+    if (show != m_locked) {
+      m_locked = show;
+      CoLockObjectExternal(static_cast<IDispatch*>(this), show, TRUE);
+    }
+    return S_OK;
+  }
+  HRESULT get_Documents(IDispatch** out) { return HandOut(m_documents.get(), out); }
+  HRESULT get_Windows(IDispatch** out)
+  {
+    if (!m_windows)
+      m_windows = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new CAutoWindows(nullptr)));
+    return HandOut(m_windows.get(), out);
+  }
+  HRESULT get_Caption(BSTR* out)
+  {
+    CString text;
+    if (CWnd* w = Main())
+      w->GetWindowText(text);
+    *out = static_cast<const char*>(text);
+    return S_OK;
+  }
+  HRESULT put_Caption(const BSTR& text)
+  {
+    if (CWnd* w = Main())
+      w->SetWindowText(text.c_str());
+    return S_OK;
+  }
+  HRESULT get_Version(BSTR* out)
+  {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%u.%u.%u", 7u, 4u, 2986u);
+    *out = buf;
+    return S_OK;
+  }
+  RECT Rect()
+  {
+    RECT r{0, 0, 0, 0};
+    if (CWnd* w = Main())
+      w->GetWindowRect(&r);
+    return r;
+  }
+  HRESULT get_Left(LONG* out) { return *out = Rect().left, S_OK; }
+  HRESULT get_Top(LONG* out) { return *out = Rect().top, S_OK; }
+  HRESULT get_Width(LONG* out) { return *out = Rect().right - Rect().left, S_OK; }
+  HRESULT get_Height(LONG* out) { return *out = Rect().bottom - Rect().top, S_OK; }
+  HRESULT put_Width(LONG value)
+  {
+    if (value < 1) {
+      SET_ERRLOC();
+      ThrowError(5153, "Width", 0.0);
+    }
+    RECT r = Rect();
+    if (CWnd* w = Main())
+      w->MoveWindow(r.left, r.top, value, r.bottom - r.top);
+    return S_OK;
+  }
+  HRESULT put_Height(LONG value)
+  {
+    if (value < 1) {
+      SET_ERRLOC();
+      ThrowError(5153, "Height", 0.0);
+    }
+    RECT r = Rect();
+    if (CWnd* w = Main())
+      w->MoveWindow(r.left, r.top, r.right - r.left, value);
+    return S_OK;
+  }
+  // A program that the user does not control closes its documents without
+  // asking and ends: nobody could answer a question of the hidden window.
+  HRESULT Quit()
+  {
+    auto& h = GetAutomationHost();
+    if (!automation::UserInControl()) {
+      for (CDocument* d : AllDocuments())
+        if (h.closeDocument)
+          h.closeDocument(d);
+      if (h.quit)
+        h.quit();
+    } else if (h.closeMainWindow) {
+      h.closeMainWindow();
+    }
+    return S_OK;
+  }
+  HRESULT get_PageUnits(LONG* out) { return *out = g_pageUnits, S_OK; }
+  HRESULT put_PageUnits(LONG value)
+  {
+    CheckNumericArgument(0, value, 4, 1, 2);
+    g_pageUnits = static_cast<uint16_t>(value);
+    return S_OK;
+  }
+  HRESULT Test(const VARIANT&, IDispatch** out)
+  {
+    *out = nullptr;
+    return S_OK;
+  }
+  HRESULT get_Name(BSTR* out)
+  {
+    *out = g_productTitle ? g_productTitle : "Loxmere";
+    return S_OK;
+  }
+
+protected:
+  void OnFinalRelease() override
+  {
+    // a program that the user does not control closes its documents unsaved
+    if (!automation::UserInControl()) {
+      auto& h = GetAutomationHost();
+      for (CDocument* d : AllDocuments())
+        if (h.closeDocument)
+          h.closeDocument(d);
+    }
+    if (m_rot)
+      RevokeActiveObject(m_rot, nullptr);
+    {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+      if (Reg().application == this)
+        Reg().application = nullptr;
+    }
+    m_documents.Reset();
+    m_windows.Reset();
+    delete this;
+  }
+
+private:
+  ComPtr<IDispatch> m_documents;
+  ComPtr<IDispatch> m_windows;
+  DWORD m_rot = 0;
+  bool m_locked = false;
+  bool m_shown = false; // without a main window: what Visible last made it
+};
+
+class CApplicationFactory final : public CRefCounted<IClassFactory> {
+public:
+  HRESULT QueryInterface(REFIID iid, void** object) override
+  {
+    if (!object)
+      return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
+  {
+    if (!object)
+      return E_POINTER;
+    *object = nullptr;
+    if (outer)
+      return CLASS_E_NOAGGREGATION;
+    return automation::CreateApplicationObject(iid, object);
+  }
+  HRESULT LockServer(BOOL lock) override
+  {
+    if (lock)
+      automation::LockModule();
+    else
+      automation::UnlockModule();
+    return S_OK;
+  }
+};
+
+} // namespace
+
+namespace automation {
+
+IDispatch* GetApplicationObject()
+{
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  if (!Reg().application)
+    return nullptr;
+  Reg().application->AddRef();
+  return static_cast<IDispatch*>(Reg().application);
+}
+
+HRESULT CreateApplicationObject(REFIID iid, void** object)
+{
+  CAutoApplication* app = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+    if (Reg().application) {
+      SET_ERRLOC();
+      ReportError(-1);
+      return E_OUTOFMEMORY;
+    }
+    try {
+      app = new CAutoApplication;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    Reg().application = app;
+  }
+  app->FinalConstruct();
+  HRESULT hr = app->QueryInterface(iid, object);
+  app->Release();
+  return hr;
+}
+
+IDispatch* DocumentObject(CDocument* doc)
+{
+  if (!doc)
+    return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
+  auto it = Reg().documents.find(doc);
+  CDispatchBase* d;
+  if (it == Reg().documents.end()) {
+    d = new CAutoPlotDocument(doc);
+    Reg().documents[doc] = d;
+    Reg().held.emplace(doc, static_cast<IDispatch*>(d));
+  } else {
+    d = it->second;
+  }
+  d->AddRef();
+  return static_cast<IDispatch*>(d);
+}
+
+} // namespace automation
+
+IClassFactory* NewApplicationClassFactory() { return new CApplicationFactory; }

@@ -1,0 +1,82 @@
+// The automation objects of the program: the Application object, the
+// Documents and Windows collections, map documents, their layers and page
+// setup. Every member runs inside the call guard (AutoGuard.h).
+//
+// Ownership: a model object (document, layer list, layer) owns its
+// automation objects. The automation layer keeps one reference on each
+// model object's own object and registers every object that depends on a
+// model object under it; when the model object goes (AutomationOwnerGone)
+// they are disconnected, so their clients' later calls answer
+// RPC_E_DISCONNECTED without reaching the program.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "com/com.h"
+
+class CDocument;
+class CPlotDoc;
+class CView;
+class CWnd;
+class PlotLayer;
+class CLayerList;
+
+// The program's type library (loxmere/resources/typelib), read once.
+const TypeLibrary& LoxmereTypeLibrary();
+extern const CLSID CLSID_LoxmereApplication;
+
+// What the objects need of the program's windows; the program installs
+// them (AutomationInstall.h), tests install their own.
+struct AutomationHost {
+  // Every open document: map documents, then worksheets.
+  std::function<std::vector<CDocument*>()> documents;
+  // A new visible document (1 map, 2 worksheet); null when none was made.
+  std::function<CDocument*(int type)> newDocument;
+  // Closes a document (and its windows) without asking.
+  std::function<void(CDocument*)> closeDocument;
+  // Saves a document under path; false when it failed (reported).
+  std::function<bool(CDocument*, const char* path)> saveDocument;
+  // Every document window's view, in window order.
+  std::function<std::vector<CView*>()> views;
+  // The frame window of a view (null: none).
+  std::function<CWnd*(CView*)> viewFrame;
+  // The main window (null before it exists).
+  std::function<CWnd*()> mainWindow;
+  // Shows (restoring the saved placement) or hides the main window.
+  std::function<void(bool)> showMainWindow;
+  // Document tabs of the main frame: whether on, and switching.
+  std::function<bool()> documentTabs;
+  std::function<void(bool)> setDocumentTabs;
+  // The tabs as the settings want them (Settings/MDITabs).
+  std::function<bool()> documentTabsWanted;
+  // Ends the program (after its documents were dealt with).
+  std::function<void()> quit;
+  // Asks the main window to close as the user would (a visible program).
+  std::function<void()> closeMainWindow;
+};
+AutomationHost& GetAutomationHost();
+
+// ---- server lifetime ----------------------------------------------------------
+namespace automation {
+// The lock count of the automation objects; the program ends when the last
+// one goes while the user is not in control.
+void LockModule();
+void UnlockModule();
+int ModuleLockCount();
+bool UserInControl();
+void SetUserInControl(bool inControl);
+// Cuts off and lets go of everything owned by a model object (installed as
+// the core's owner-gone hook).
+void OwnerGone(const void* owner);
+// The Application object of this process (null when none); a reference for the caller.
+IDispatch* GetApplicationObject();
+// Makes the Application object (the class factory's work); E_OUTOFMEMORY
+// when one exists already.
+HRESULT CreateApplicationObject(REFIID iid, void** object);
+// The object of a document (a reference for the caller); null for a document of no known kind.
+IDispatch* DocumentObject(CDocument* doc);
+} // namespace automation
+
+IClassFactory* NewApplicationClassFactory();

@@ -1,0 +1,259 @@
+#include "automation/AutoServer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "afx/UiThread.h"
+#include "afx/WinApp.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "automation/AutoGuard.h"
+#include "automation/AutoObjects.h"
+#include "com/LocalServer.h"
+#include "com/Registrar.h"
+#include "core/AutomationOwner.h"
+#include "core/Messages.h"
+#include "shell/MapApp.h"
+#include "win/files.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksDocView.h"
+
+#include <memory>
+#include <vector>
+
+extern const char kApplicationRegistrationScript[];
+extern const char kAppIdRegistrationScript[];
+
+namespace {
+
+DWORD g_classCookie = 0;
+bool g_serverInitialised = false;
+
+com::Substitutions SubstitutionsFor(const std::string& modulePath)
+{
+  std::string module = modulePath.find(' ') != std::string::npos ? "\"" + modulePath + "\"" : modulePath;
+  size_t slash = modulePath.find_last_of('/');
+  return {{"MODULE", module}, {"MODULEFILE", slash == std::string::npos ? modulePath : modulePath.substr(slash + 1)}};
+}
+
+com::TypeLibraryRegistration TypeLibraryFor(const std::string& modulePath)
+{
+  const TypeLibrary& lib = LoxmereTypeLibrary();
+  com::TypeLibraryRegistration r;
+  r.libid = lib.libid;
+  r.version = std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
+  r.help = lib.help;
+  r.modulePath = modulePath;
+  size_t slash = modulePath.find_last_of('/');
+  r.helpFolder = slash == std::string::npos ? std::string() : modulePath.substr(0, slash);
+  for (const auto& i : lib.interfaces)
+    r.interfaces[i->name] = i->iid;
+  return r;
+}
+
+std::string ProgramPath()
+{
+  char path[4096] = {0};
+  GetModuleFileNameA(nullptr, path, sizeof path - 1);
+  return path;
+}
+
+} // namespace
+
+bool RegisterServerEntries(const std::string& modulePath, std::string* error)
+{
+  auto subs = SubstitutionsFor(modulePath);
+  // both scripts are read before either writes: a bad one writes nothing
+  std::string e1, e2;
+  if (!com::RunRegistrationScript(kAppIdRegistrationScript, subs, true, &e1)) {
+    if (error)
+      *error = e1;
+    return false;
+  }
+  if (!com::RunRegistrationScript(kApplicationRegistrationScript, subs, true, &e2)) {
+    com::RunRegistrationScript(kAppIdRegistrationScript, subs, false, nullptr);
+    if (error)
+      *error = e2;
+    return false;
+  }
+  return com::RegisterTypeLibrary(TypeLibraryFor(modulePath), error);
+}
+
+bool UnregisterServerEntries(const std::string& modulePath, std::string* error)
+{
+  auto subs = SubstitutionsFor(modulePath);
+  bool ok = com::RunRegistrationScript(kAppIdRegistrationScript, subs, false, error);
+  ok = com::RunRegistrationScript(kApplicationRegistrationScript, subs, false, error) && ok;
+  return com::UnregisterTypeLibrary(TypeLibraryFor(modulePath), error) && ok;
+}
+
+void InstallWorksheetAutomationHost();
+
+bool RegisterAutomationServer(CMapApp& app)
+{
+  g_serverInitialised = true;
+  InstallAutomationErrorHook();
+  InstallWorksheetAutomationHost();
+  SetAutomationOwnerGoneHook(&automation::OwnerGone);
+  com::SetCallExecutor([](const std::function<void()>& work) { AfxRunOnUiThread(work); });
+  const std::string module = ProgramPath();
+  std::string error;
+  if (app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister) {
+    UnregisterServerEntries(module, &error);
+    return true;
+  }
+  // the results are not examined: without write access the program starts all the same
+  RegisterServerEntries(module, &error);
+  if (app.m_cmdInfo.m_bRegisterServer)
+    return true;
+  automation::SetUserInControl(!(app.m_cmdInfo.m_bRunEmbedded || app.m_cmdInfo.m_bRunAutomated));
+  IClassFactory* factory = NewApplicationClassFactory();
+  HRESULT hr = CoRegisterClassObject(CLSID_LoxmereApplication, factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
+                                     &g_classCookie);
+  factory->Release();
+  if (hr < 0) {
+    g_classCookie = 0;
+    SET_ERRLOC();
+    ReportError(5171);
+    return false;
+  }
+  return true;
+}
+
+void ShutdownAutomationServer()
+{
+  if (!g_serverInitialised)
+    return;
+  if (g_classCookie)
+    CoRevokeClassObject(g_classCookie);
+  g_classCookie = 0;
+  com::StopLocalServer();
+  com::SetCallExecutor(nullptr);
+  g_serverInitialised = false;
+}
+
+void InstallAutomation(CMapApp& app, ProgramWindows& windows)
+{
+  CMapApp* a = &app;
+  ProgramWindows* w = &windows;
+  app.m_startupSteps.registerAutomationServer = [a] { return RegisterAutomationServer(*a); };
+  app.m_startupSteps.createAutomationApplication = [] {
+    IUnknown* unk = nullptr;
+    if (CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_ALL, IID_IUnknown,
+                         reinterpret_cast<void**>(&unk)) >= 0 &&
+        unk)
+      unk->Release();
+  };
+  app.m_startupSteps.releaseAutomationLock = [] {
+    if (IDispatch* d = automation::GetApplicationObject()) {
+      CoLockObjectExternal(d, FALSE, TRUE);
+      d->Release();
+    }
+  };
+  app.m_startupSteps.shutdownAutomationServer = [] { ShutdownAutomationServer(); };
+
+  AutomationHost& h = GetAutomationHost();
+  h.documents = [w] {
+    std::vector<CDocument*> docs;
+    if (w->files)
+      docs = w->files->Documents();
+    if (w->worksheets)
+      for (CDocument* d : w->worksheets->Documents())
+        docs.push_back(d);
+    return docs;
+  };
+  h.newDocument = [w](int type) -> CDocument* {
+    CAppFileCommands* f = type == 2 ? w->worksheets.get() : w->files.get();
+    return f ? f->FileNew() : nullptr;
+  };
+  auto owner = [w](CDocument* doc) -> CAppFileCommands* {
+    if (w->files) {
+      auto d = w->files->Documents();
+      if (std::find(d.begin(), d.end(), doc) != d.end())
+        return w->files.get();
+    }
+    return w->worksheets.get();
+  };
+  h.closeDocument = [owner](CDocument* doc) {
+    if (CAppFileCommands* f = owner(doc))
+      f->DiscardDocument(doc);
+  };
+  h.saveDocument = [owner](CDocument* doc, const char* path) {
+    CAppFileCommands* f = owner(doc);
+    return f && f->FileSaveAs(doc, path);
+  };
+  h.views = [w, owner] {
+    std::vector<CView*> views;
+    if (!w->files)
+      return views;
+    for (CDocument* d : w->files->Documents())
+      if (CView* v = w->files->GetDocumentView(d))
+        views.push_back(v);
+    return views;
+  };
+  h.viewFrame = [w](CView* v) -> CWnd* { return w->files ? w->files->GetDocumentFrame(v->GetDocument()) : nullptr; };
+  h.mainWindow = []() -> CWnd* { return GetMainFrame(); };
+  h.showMainWindow = [](bool show) {
+    if (CMainFrame* f = GetMainFrame()) {
+      if (show)
+        ShowMainWindow(f, SW_SHOW);
+      else
+        f->ShowWindow(SW_HIDE);
+    }
+  };
+  h.setDocumentTabs = [](bool on) {
+    if (CMainFrame* f = GetMainFrame())
+      f->SetMDITabs(on);
+  };
+  h.quit = [] { PostQuitMessage(0); };
+  h.closeMainWindow = [] {
+    if (CMainFrame* f = GetMainFrame())
+      f->PostMessage(WM_CLOSE);
+  };
+}
+
+// ---- the worksheet library's host ----------------------------------------------------
+
+namespace {
+
+std::vector<std::unique_ptr<AutomationCallGuard>>& WksGuards()
+{
+  static std::vector<std::unique_ptr<AutomationCallGuard>> guards;
+  return guards;
+}
+
+bool WksDocumentDispatch(HWND sheet, void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  *dispatch = nullptr;
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  IDispatch* d = doc ? automation::DocumentObject(doc) : nullptr;
+  *dispatch = d;
+  return d != nullptr;
+}
+
+bool WksApplicationDispatch(void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  IDispatch* d = automation::GetApplicationObject();
+  *dispatch = d;
+  return d != nullptr;
+}
+
+} // namespace
+
+void InstallWorksheetAutomationHost()
+{
+  WksAutomationHooks hooks;
+  hooks.documentDispatch = &WksDocumentDispatch;
+  hooks.applicationDispatch = &WksApplicationDispatch;
+  hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
+  hooks.endCall = [] {
+    if (!WksGuards().empty())
+      WksGuards().pop_back();
+  };
+  SetWksAutomationHooks(hooks);
+}

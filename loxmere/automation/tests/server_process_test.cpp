@@ -1,0 +1,320 @@
+// A second process drives the program started for automation (off screen).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "automation/AutoObjects.h"
+#include "com/LocalServer.h"
+#include "win/registry.h"
+
+extern char** environ;
+
+namespace {
+
+struct Environment {
+  std::string root;
+  Environment()
+  {
+    char tmpl[] = "/tmp/lx_automation_test_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    chmod((root + "/run").c_str(), 0700);
+    std::filesystem::create_directories(root + "/home");
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    // servers whose client went away become children of this process
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
+  ~Environment()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+Environment g_env;
+
+int RunProgram(const std::vector<std::string>& args)
+{
+  std::vector<std::string> a{LX_PROGRAM};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : a)
+    argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+std::string RegistryText()
+{
+  std::ifstream in(g_env.root + "/registry");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A socket of another process than this one (which may serve the objects of its own tests).
+bool SocketsIn(const std::string& folder)
+{
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.path().extension() == ".sock" && e.path().stem().string() != std::to_string(getpid()))
+      return true;
+  return false;
+}
+
+// Registration is run once, by the program itself, before any creation.
+class ServerProcess : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    ASSERT_EQ(RunProgram({"/RegServer"}), 0);
+    lxwin::RegistryReset(); // the store as the program wrote it
+  }
+
+  ComPtr<IDispatch> Create()
+  {
+    IDispatch* d = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                  reinterpret_cast<void**>(&d));
+    EXPECT_EQ(hr, S_OK) << HResultName(hr);
+    return ComPtr<IDispatch>::Attach(d);
+  }
+  static ComPtr<IDispatch> Get(IDispatch* d, const char* name, HRESULT expect = S_OK)
+  {
+    VARIANT r;
+    HRESULT hr = DispatchGet(d, name, &r);
+    EXPECT_EQ(hr, expect) << name << ": " << HResultName(hr);
+    if (r.vt != VT_DISPATCH)
+      return {};
+    return ComPtr<IDispatch>(r.pdispVal);
+  }
+  static VARIANT Value(IDispatch* d, const char* name)
+  {
+    VARIANT r;
+    HRESULT hr = DispatchGet(d, name, &r);
+    EXPECT_EQ(hr, S_OK) << name << ": " << HResultName(hr);
+    return r;
+  }
+  static int WaitExit(int pid)
+  {
+    int status = -1;
+    for (int i = 0; i < 3000; ++i) {
+      pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      if (com::WaitServerProcess(pid, 10, &status))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    kill(pid, SIGKILL);
+    return -1;
+  }
+};
+
+TEST_F(ServerProcess, RegistrationNamesTheServerAndOpensNothing)
+{
+  std::string reg = RegistryText();
+  EXPECT_NE(reg.find("[HKEY_CLASSES_ROOT\\Loxmere.Application\\CurVer]\n@=\"Loxmere.Application.1\""),
+            std::string::npos);
+  size_t at = reg.find("{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}\\LocalServer32]");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = reg.substr(at, reg.find('\n', reg.find('\n', at) + 1) - at);
+  EXPECT_NE(line.find(" /Automation\""), std::string::npos) << line;
+  EXPECT_NE(reg.find("[HKEY_CLASSES_ROOT\\AppID\\{7C887893-B3B5-4fba-9BD1-24A3F2CB7617}]"), std::string::npos);
+  EXPECT_NE(reg.find("TypeLib\\{FBD8EE9C-7FFA-4EA7-A948-C953988B8179}\\1.0]"), std::string::npos);
+  EXPECT_FALSE(SocketsIn(g_env.root + "/run/loxmere"));
+}
+
+TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  EXPECT_EQ(Value(app.get(), "Version").bstrVal, "7.4.2986");
+  EXPECT_EQ(Value(app.get(), "Visible").boolVal, VARIANT_FALSE);
+
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  ASSERT_TRUE(docs);
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 1);
+  EXPECT_EQ(Value(doc.get(), "Name").bstrVal, "Map1.vkm");
+
+  ComPtr<IDispatch> layers = Get(doc.get(), "Layers");
+  ASSERT_TRUE(layers);
+  LONG before = Value(layers.get(), "Count").lVal;
+  ASSERT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("")}, &r), S_OK);
+  ComPtr<IDispatch> added(r.pdispVal);
+  EXPECT_EQ(Value(layers.get(), "Count").lVal, before + 1);
+  std::string name = Value(added.get(), "Name").bstrVal;
+  EXPECT_EQ(name.rfind("Layer #", 0), 0u) << name;
+  ComPtr<IDispatch> active = Get(layers.get(), "ActiveLayer");
+  EXPECT_EQ(Value(active.get(), "Name").bstrVal, name);
+  EXPECT_EQ(Value(doc.get(), "Saved").boolVal, VARIANT_FALSE); // a script's change marks the document
+
+  // a failing argument check: the message as error information
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(app.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(0)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrSource, "Loxmere.Application.1");
+  EXPECT_EQ(ei.bstrDescription, "Parameter Width must be > 0");
+  EXPECT_EQ(ei.dwHelpContext, 0x31421u);
+  // a bad index: the code alone
+  EXCEPINFO none;
+  EXPECT_EQ(DispatchCall(docs.get(), "Item", DISPATCH_METHOD, {VariantI4(0)}, &r, &none), DISP_E_BADINDEX);
+  EXPECT_TRUE(none.bstrDescription.empty());
+  EXPECT_TRUE(none.bstrSource.empty());
+  UINT argErr = 99;
+  EXPECT_EQ(DispatchCall(app.get(), "Width", DISPATCH_PROPERTYPUT, {VariantBstr("abc")}, nullptr, &ei, &argErr),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argErr, 0u);
+  EXPECT_EQ(DispatchCall(docs.get(), "Item", DISPATCH_METHOD, {}, &r), DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(1), VariantI4(2)}, &r), DISP_E_BADPARAMCOUNT);
+  DISPPARAMS noArgs;
+  EXPECT_EQ(app->Invoke(4242, GUID_NULL, 0, DISPATCH_METHOD, &noArgs, &r, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+
+  // page setup of an inch document: at least 2 inches wide
+  ComPtr<IDispatch> page = Get(doc.get(), "PageSetup");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(DispatchPut(page.get(), "Width", VariantR8(8.5)), S_OK);
+  EXPECT_DOUBLE_EQ(Value(page.get(), "Width").dblVal, 8.5);
+  EXPECT_EQ(DispatchPut(page.get(), "Width", VariantR8(1.99)), DISP_E_EXCEPTION);
+
+  // a closed document's object, its windows and their enumerator are cut off
+  ComPtr<IDispatch> windows = Get(doc.get(), "Windows");
+  ASSERT_TRUE(windows);
+  ASSERT_EQ(DispatchGet(windows.get(), "_NewEnum", &r), S_OK);
+  ComPtr<IUnknown> winEnum(r.punkVal);
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
+  EXPECT_EQ(DispatchGet(doc.get(), "Name", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(windows.get(), "Count", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(layers.get(), "Count", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(added.get(), "Name", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(page.get(), "Width", &r), RPC_E_DISCONNECTED);
+  auto e = winEnum.As<IEnumVARIANT>(IID_IEnumVARIANT);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Reset(), RPC_E_DISCONNECTED);
+
+  // a member of the type library not carried out yet
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(app.get(), "ActiveDocument", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member ActiveDocument is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+
+  // a worksheet: the common members, its name with ".dat"
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> sheet(r.pdispVal);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(Value(sheet.get(), "Type").lVal, 2);
+  std::string sheetName = Value(sheet.get(), "Name").bstrVal;
+  EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
+  EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
+  EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
+  ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
+  sheet.Reset();
+
+  // the last reference lets the hidden server end
+  e.Reset();
+  winEnum.Reset();
+  page.Reset();
+  windows.Reset();
+  active.Reset();
+  added.Reset();
+  layers.Reset();
+  doc.Reset();
+  docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+TEST_F(ServerProcess, TwoCreationsAreTwoProcessesAndAKilledClientEndsTheServer)
+{
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    IDispatch* d = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                  reinterpret_cast<void**>(&d));
+    int pid = hr >= 0 ? com::LastServerProcess() : 0;
+    VARIANT r;
+    if (d) {
+      DispatchGet(d, "Documents", &r);
+      DispatchCall(r.pdispVal, "Add", DISPATCH_METHOD, {}, nullptr);
+    }
+    write(fds[1], &pid, sizeof pid);
+    kill(getpid(), SIGKILL); // holding the Application and an unsaved document
+  }
+  int serverA = 0;
+  ASSERT_EQ(read(fds[0], &serverA, sizeof serverA), static_cast<ssize_t>(sizeof serverA));
+  ASSERT_GT(serverA, 0);
+  waitpid(child, nullptr, 0);
+
+  ComPtr<IDispatch> b = Create();
+  int serverB = com::LastServerProcess();
+  EXPECT_NE(serverA, serverB);
+  EXPECT_EQ(WaitExit(serverA), 0);
+
+  // made visible, the server stays when its client lets go
+  ASSERT_EQ(DispatchPut(b.get(), "Visible", VariantBool(true)), S_OK);
+  b.Reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(kill(serverB, 0), 0);
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(serverB, CLSID_LoxmereApplication, true, &unk), S_OK);
+  ComPtr<IDispatch> again = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Value(again.get(), "Visible").boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchPut(again.get(), "Visible", VariantBool(false)), S_OK);
+  again.Reset();
+  EXPECT_EQ(WaitExit(serverB), 0);
+}
+
+TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ComPtr<IDispatch> layers = Get(doc.get(), "Layers");
+  ASSERT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("Roads")}, &r), S_OK);
+  VariantClear(&r);
+  EXPECT_EQ(Value(doc.get(), "Saved").boolVal, VARIANT_FALSE);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  // the proxies left answer at once that the server is gone
+  EXPECT_EQ(DispatchGet(app.get(), "Version", &r), RPC_S_SERVER_UNAVAILABLE_HR);
+}
+
+} // namespace

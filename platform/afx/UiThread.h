@@ -1,0 +1,11 @@
+// Work handed to the user-interface thread from another thread.
+#pragma once
+
+#include <functional>
+
+// Runs work on the user-interface thread and returns when it has run: at
+// once when called on that thread (or before the window system exists),
+// else queued to that thread's event loop, the caller waiting.
+void AfxRunOnUiThread(const std::function<void()>& work);
+// True on the user-interface thread.
+bool AfxIsUiThread();
