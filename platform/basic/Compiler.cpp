@@ -677,6 +677,13 @@ private:
     }
     case SK::With: {
       R v = Expression(*s.value, -1);
+      if (v.vt == vtRecord && s.value->kind == EK::Name) {
+        // a record variable is worked on in place
+        with_.push_back({v.op, v.vt, v.rec});
+        for (auto& st : s.body) Statement(*st);
+        with_.pop_back();
+        break;
+      }
       int slot = Temp();
       floor_ = std::max(floor_, next_);
       Emit(OC::Move, slot, v.op);

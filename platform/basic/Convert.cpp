@@ -227,7 +227,7 @@ std::string NumberText(double v, int digits)
   std::string mant = s.substr(0, 1) + s.substr(2, e - 2);
   while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
   std::string out;
-  if (exp >= digits || exp < -5) {
+  if (exp >= digits || exp < -6) {
     out = mant.substr(0, 1);
     if (mant.size() > 1) out += "." + mant.substr(1);
     char eb[16];

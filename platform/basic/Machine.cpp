@@ -204,8 +204,7 @@ void Machine::PopFrame()
 {
   Frame& f = frames_.back();
   const Proc* p = f.proc;
-  int from = p->initFrom + (p->params.empty() && p->initFrom == 0 ? 0 : 1);
-  if (p->name == "(immediate)") from = p->initFrom;
+  int from = p->initFrom + 1;  // parameters and the result stay for the caller
   for (int i = from; i < p->frameSize; ++i) {
     Value& v = f.fp[i];
     if (v.vt() != vtEmpty) v = Value();

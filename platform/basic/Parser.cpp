@@ -1098,7 +1098,7 @@ private:
         e = std::move(c);
         continue;
       }
-      if (IsOp(".") || IsOp("!")) {
+      if ((IsOp(".") || IsOp("!")) && !At().spaceBefore) {
         bool bang = IsOp("!");
         Next();
         const Token& n = At();
