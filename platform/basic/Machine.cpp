@@ -169,10 +169,12 @@ void Machine::SetStep(int mode)
   debug_ = anyBp_ || stepMode_ || pauseRequested_;
 }
 
-int Machine::LineOfFrame(const Frame& f) const
+int Machine::LineOfFrame(const Frame& f, bool stopped) const
 {
   const auto& code = f.proc->code;
-  if (f.pc >= 0 && size_t(f.pc) < code.size() && code[size_t(f.pc)].op == OC::Line) return code[size_t(f.pc)].a;
+  // a stopped frame waits on the Line of its next statement; the others are
+  // inside their current statement
+  if (stopped && f.pc >= 0 && size_t(f.pc) < code.size() && code[size_t(f.pc)].op == OC::Line) return code[size_t(f.pc)].a;
   if (f.stmtPc >= 0 && size_t(f.stmtPc) < code.size() && code[size_t(f.stmtPc)].op == OC::Line)
     return code[size_t(f.stmtPc)].a;
   return f.proc->line;
@@ -1069,7 +1071,7 @@ void Engine::Reset()
 int Engine::CurrentLine() const
 {
   if (state_ != RunState::Break || !vm_ || !vm_->Active()) return 0;
-  return vm_->LineOfFrame(vm_->Frames().back());
+  return vm_->LineOfFrame(vm_->Frames().back(), true);
 }
 
 std::vector<StackEntry> Engine::CallStack() const
@@ -1077,7 +1079,7 @@ std::vector<StackEntry> Engine::CallStack() const
   std::vector<StackEntry> out;
   if (!vm_) return out;
   auto& frames = vm_->Frames();
-  for (size_t i = frames.size(); i > 0; --i) out.push_back({frames[i - 1].proc->display, vm_->LineOfFrame(frames[i - 1])});
+  for (size_t i = frames.size(); i > 0; --i) out.push_back({frames[i - 1].proc->display, vm_->LineOfFrame(frames[i - 1], i == frames.size())});
   return out;
 }
 

@@ -41,7 +41,7 @@ public:
   bool Active() const { return !frames_.empty(); }
   const std::vector<Frame>& Frames() const { return frames_; }
   std::vector<Frame>& Frames() { return frames_; }
-  int LineOfFrame(const Frame& f) const;
+  int LineOfFrame(const Frame& f, bool stopped = false) const;
 
   void SetBreakpoints(const std::vector<int>& lines);
   void SetStep(int mode);  // 0 none, 1 into, 2 over, 3 out
