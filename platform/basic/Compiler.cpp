@@ -171,7 +171,7 @@ public:
     out.frameSize = max_;
     out.params.clear();
     out.initFrom = floor_;
-    out.init.assign(size_t(max_ - floor_), Value());
+    out.init.clear();
   }
 
   SyntaxError error;
@@ -486,9 +486,10 @@ private:
       ResolveLabels();
       if (!secondPass_) continue;
       pr.frameSize = max_;
-      init.resize(size_t(max_ - np));
+      // temporaries are written before they are read: only locals start with values
+      init.resize(size_t(floor_ - np));
       for (auto& [name, li] : locals_) {
-        if (li.operand > np) init[size_t(li.operand - np)] = hoistInit_[name];
+        if (li.operand > np && li.operand < floor_) init[size_t(li.operand - np)] = hoistInit_[name];
       }
       pr.init = std::move(init);
       pr.initFrom = np;

@@ -216,7 +216,9 @@ void Machine::PopFrame()
 
 Machine::Outcome Machine::Start(int index)
 {
+  int step = stepMode_;
   Reset();
+  SetStep(step);
   err_->Clear();
   const Proc& p = P.procs[size_t(index)];
   Value* fp = stack_.data();
@@ -441,7 +443,8 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
         case OC::Nop: ++pc; break;
         case OC::Line:
           f->stmtPc = pc;
-          if (debug_ && CheckBreak(in.a)) {
+          if (debug_ && (stepMode_ || pauseRequested_ || skipLine_ || (size_t(in.a) < bp_.size() && bp_[size_t(in.a)])) &&
+              CheckBreak(in.a)) {
             f->pc = pc;
             stepMode_ = 0;
             debug_ = anyBp_;
@@ -469,7 +472,40 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           ++pc;
           break;
         case OC::Bin: {
-          Value r = Arith(BinOp(in.x), R(in.b), R(in.c));
+          Value& x = R(in.b);
+          Value& y = R(in.c);
+          uint16_t tx = x.vt(), ty = y.vt();
+          if ((tx == vtLong || tx == vtInteger) && (ty == vtLong || ty == vtInteger) && in.x <= uint16_t(BinOp::Mul)) {
+            // whole Variants: Integer while it fits when both are, else Long, else Double
+            int64_t a = tx == vtLong ? x.AsLongRaw() : x.AsIntegerRaw();
+            int64_t b = ty == vtLong ? y.AsLongRaw() : y.AsIntegerRaw();
+            int64_t r = BinOp(in.x) == BinOp::Add ? a + b : BinOp(in.x) == BinOp::Sub ? a - b : a * b;
+            Value& dst = R(in.a);
+            if (tx == vtInteger && ty == vtInteger && r >= -32768 && r <= 32767) dst.SetInteger(int16_t(r));
+            else if (r >= INT32_MIN && r <= INT32_MAX) dst.SetLong(int32_t(r));
+            else dst.SetDouble(double(r));
+            ++pc;
+            break;
+          }
+          if ((tx == vtLong || tx == vtInteger) && (ty == vtLong || ty == vtInteger) &&
+              (BinOp(in.x) == BinOp::And || BinOp(in.x) == BinOp::Or || BinOp(in.x) == BinOp::Xor)) {
+            int32_t a = tx == vtLong ? x.AsLongRaw() : x.AsIntegerRaw();
+            int32_t b = ty == vtLong ? y.AsLongRaw() : y.AsIntegerRaw();
+            int32_t r = BinOp(in.x) == BinOp::And ? (a & b) : BinOp(in.x) == BinOp::Or ? (a | b) : (a ^ b);
+            Value& dst = R(in.a);
+            if (tx == vtInteger && ty == vtInteger) dst.SetInteger(int16_t(r));
+            else dst.SetLong(r);
+            ++pc;
+            break;
+          }
+          if (tx == vtDouble && ty == vtDouble && in.x <= uint16_t(BinOp::Mul)) {
+            double r = BinOp(in.x) == BinOp::Add ? x.AsDoubleRaw() + y.AsDoubleRaw()
+                     : BinOp(in.x) == BinOp::Sub ? x.AsDoubleRaw() - y.AsDoubleRaw() : x.AsDoubleRaw() * y.AsDoubleRaw();
+            R(in.a).SetDouble(CheckedDouble(r));
+            ++pc;
+            break;
+          }
+          Value r = Arith(BinOp(in.x), x, y);
           R(in.a) = std::move(r);
           ++pc;
           break;
@@ -601,6 +637,29 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
         }
         case OC::ForNextG: {
           Value& cv = R(in.a);
+          {
+            Value& lv = R(in.b);
+            Value& sv = R(in.c);
+            uint16_t tc = cv.vt(), tl = lv.vt(), ts = sv.vt();
+            if ((tc == vtLong || tc == vtInteger) && (tl == vtLong || tl == vtInteger) && (ts == vtLong || ts == vtInteger) &&
+                (in.x == vtVariant || in.x == tc)) {
+              int64_t c = tc == vtLong ? cv.AsLongRaw() : cv.AsIntegerRaw();
+              int64_t l = tl == vtLong ? lv.AsLongRaw() : lv.AsIntegerRaw();
+              int64_t s = ts == vtLong ? sv.AsLongRaw() : sv.AsIntegerRaw();
+              int64_t n = c + s;
+              if (tc == vtInteger && n >= -32768 && n <= 32767) cv.SetInteger(int16_t(n));
+              else if (n >= INT32_MIN && n <= INT32_MAX && (in.x == vtVariant || tc == vtLong)) cv.SetLong(int32_t(n));
+              else goto generic_next;
+              if (s >= 0 ? n <= l : n >= l) {
+                TICK(in.d);
+                pc = in.d;
+              } else {
+                ++pc;
+              }
+              break;
+            }
+          }
+        generic_next:
           Value n = Arith(BinOp::Add, cv, R(in.c));
           if (in.x != vtVariant) n = ConvertTo(n, in.x);
           cv = std::move(n);

@@ -118,10 +118,11 @@ public:
   double& D() { return u.d; }
   float& F() { return u.f; }
   int64_t& CY() { return u.cy; }
-  void SetLong(int32_t v) { if (HoldsBox()) Drop(); vt_ = vtLong; u.l = v; }
-  void SetInteger(int16_t v) { if (HoldsBox()) Drop(); vt_ = vtInteger; u.i = v; }
-  void SetDouble(double v) { if (HoldsBox()) Drop(); vt_ = vtDouble; u.d = v; }
-  void SetBoolean(bool v) { if (HoldsBox()) Drop(); vt_ = vtBoolean; u.i = v ? -1 : 0; }
+  void SetLong(int32_t v) { if (vt_ != vtLong) Retype(vtLong); u.l = v; }
+  void SetInteger(int16_t v) { if (vt_ != vtInteger) Retype(vtInteger); u.i = v; }
+  void SetDouble(double v) { if (vt_ != vtDouble) Retype(vtDouble); u.d = v; }
+  void SetBoolean(bool v) { if (vt_ != vtBoolean) Retype(vtBoolean); u.i = v ? -1 : 0; }
+  void Retype(uint16_t vt) { if (HoldsBox()) Drop(); vt_ = vt; }
 
   // Strings: the text (empty for a null string box).
   const std::string& Str() const;

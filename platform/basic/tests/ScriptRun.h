@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "basic/Engine.h"
