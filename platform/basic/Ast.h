@@ -21,6 +21,7 @@ using ExprP = std::unique_ptr<Expr>;
 struct ArgExpr {
   ExprP value;       // null: omitted
   std::string name;  // named argument (lower case)
+  std::string display;  // the named argument as written
   bool byValParens = false;
 };
 

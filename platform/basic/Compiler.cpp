@@ -901,7 +901,7 @@ private:
         Emit(OC::Move, slot, Const(Value::Missing()).op);
       }
       next_ = slot + 1;
-      cs.argNames.push_back(a.name);
+      cs.argNames.push_back(a.display);
       ++n;
     }
     int vslot = Temp();
@@ -1241,7 +1241,7 @@ private:
         Emit(OC::Move, slot, Const(Value::Missing()).op);
       }
       next_ = slot + 1;
-      cs.argNames.push_back(a.name);
+      cs.argNames.push_back(a.display);
       ++n;
     }
     int dst = DstFor(hint, vtVariant, vtVariant);

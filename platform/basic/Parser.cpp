@@ -622,6 +622,7 @@ private:
       if (IsOp(",")) { args.push_back(std::move(a)); Next(); continue; }
       if (At().kind == Tok::Ident && At(1).kind == Tok::Op && At(1).key == ":=") {
         a.name = At().key;
+        a.display = At().text;
         Next();
         Next();
       }
@@ -1125,6 +1126,7 @@ private:
       if (IsOp(")")) { args.push_back(std::move(a)); return; }
       if (At().kind == Tok::Ident && At(1).kind == Tok::Op && At(1).key == ":=") {
         a.name = At().key;
+        a.display = At().text;
         Next();
         Next();
       }
