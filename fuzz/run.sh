@@ -92,6 +92,11 @@ cp samples/us_states.dbf "$dir/corpus/filter_wks_dbf/"
 cp samples/us_states.csv "$dir/corpus/filter_wks_dat/"
 printf '\x01a , b;"q ""x"" y"|z\r\n"ab"cd,,,1.5d3\n\t12 kg\r' >"$dir/corpus/filter_wks_dat/mixed.csv"
 printf 'ID;PX\r\nB;Y2;X2\r\nC;Y1;X1;K"a;;b"\r\nC;X2;K1.5\r\nF;Y2;X1\r\nC;KTRUE\r\nE\r\n' >"$dir/corpus/filter_wks_sylk/cells.slk"
+# seeds of the automation frame decoder: a name lookup, a property put of a double, an array argument
+mkdir -p "$dir/corpus/com_frame"
+printf '\x03\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00Width' >"$dir/corpus/com_frame/getids.bin"
+printf '\x04\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x04\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x14\x40\x01\x00\x00\x00\xfd\xff\xff\xff' >"$dir/corpus/com_frame/put.bin"
+printf '\x04\x03\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01\x00\x00\x00\x01\x0c\x20\x0c\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x08\x00\x01\x00\x00\x00x\x09\x00\x01\x02\x00\x00\x00\x00\x00\x00\x00' >"$dir/corpus/com_frame/array.bin"
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)

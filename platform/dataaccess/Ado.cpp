@@ -357,8 +357,9 @@ struct Recordset::Impl {
         std::string bytes;
         if (!GetLong(col, SQL_C_BINARY, bytes))
           break;
-        v.vt = VT_ARRAY | VT_UI1;
-        v.parray.assign(bytes.begin(), bytes.end());
+        v = VariantArray(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size())));
+        if (v.parray)
+          v.parray->bytes.assign(bytes.begin(), bytes.end());
         return;
       }
       default: {

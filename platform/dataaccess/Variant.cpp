@@ -103,7 +103,7 @@ std::string VariantToString(const VARIANT& v)
 {
   char buf[64];
   if (v.vt & VT_ARRAY)
-    return std::string(v.parray.begin(), v.parray.end());
+    return v.parray ? std::string(v.parray->bytes.begin(), v.parray->bytes.end()) : std::string();
   switch (v.vt & VT_TYPEMASK) {
     case VT_EMPTY:
     case VT_NULL:

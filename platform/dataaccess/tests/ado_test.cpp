@@ -81,7 +81,8 @@ TEST(Ado, TablesFieldsAndValuesOfASqliteFile)
   EXPECT_EQ(f.Item(6).Value.llVal, 5000000000LL);
   EXPECT_EQ(f.Item(7).Value.vt, VT_R8);
   EXPECT_EQ(f.Item(8).Value.vt, VT_ARRAY | VT_UI1);
-  EXPECT_EQ(f.Item(8).Value.parray, (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+  ASSERT_NE(f.Item(8).Value.parray, nullptr);
+  EXPECT_EQ(f.Item(8).Value.parray->bytes, (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
   rs.MoveNext();
   ASSERT_FALSE(rs.IsEOF());
   EXPECT_EQ(f.Item(0).Value.vt, VT_NULL);

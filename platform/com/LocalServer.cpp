@@ -1,0 +1,1408 @@
+#include "com/LocalServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "com/Dispatch.h"
+#include "com/Enum.h"
+#include "com/Wire.h"
+#include "win/registry.h"
+
+extern char** environ;
+
+using namespace comwire;
+
+HRESULT CoInitialize(void*) { return S_OK; }
+void CoUninitialize() {}
+
+namespace {
+
+// ---- sockets -------------------------------------------------------------------------
+
+bool WriteAll(int fd, const uint8_t* p, size_t n)
+{
+  while (n > 0) {
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* p, size_t n)
+{
+  while (n > 0) {
+    ssize_t r = ::recv(fd, p, n, 0);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r <= 0)
+      return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+enum class ReadResult { kOk, kClosed, kTooLong };
+
+ReadResult ReadFrame(int fd, std::vector<uint8_t>* body)
+{
+  uint8_t len[4];
+  if (!ReadAll(fd, len, 4))
+    return ReadResult::kClosed;
+  uint32_t n = uint32_t(len[0]) | (uint32_t(len[1]) << 8) | (uint32_t(len[2]) << 16) | (uint32_t(len[3]) << 24);
+  if (n > kMaxFrame)
+    return ReadResult::kTooLong;
+  body->resize(n);
+  if (n && !ReadAll(fd, body->data(), n))
+    return ReadResult::kClosed;
+  return ReadResult::kOk;
+}
+
+bool PeerUid(int fd, uid_t* uid, pid_t* pid)
+{
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return false;
+  *uid = cred.uid;
+  if (pid)
+    *pid = cred.pid;
+  return true;
+}
+
+std::string SocketPathOf(const std::string& folder, int pid) { return folder + "/" + std::to_string(pid) + ".sock"; }
+
+// ---- server state ------------------------------------------------------------------------
+
+struct Registration {
+  CLSID clsid;
+  IUnknown* factory = nullptr;
+  DWORD flags = 0;
+  bool used = false;
+};
+
+struct ActiveEntry {
+  CLSID clsid;
+  IUnknown* object = nullptr;
+};
+
+struct ServerConn;
+
+struct ServerState {
+  std::mutex mutex;
+  int listenFd = -1;
+  std::thread listener;
+  std::string path;
+  std::map<DWORD, Registration> classes;
+  std::map<DWORD, ActiveEntry> active;
+  DWORD nextCookie = 1;
+  std::vector<std::shared_ptr<ServerConn>> conns;
+  std::map<IUnknown*, int> externalLocks;
+  std::function<void(const std::string&)> log;
+  std::function<void()> closedHook;
+  com::CallExecutor executor;
+};
+
+ServerState& Server()
+{
+  static ServerState* s = new ServerState; // lives to the end of the process
+  return *s;
+}
+
+std::mutex& DefaultCallMutex()
+{
+  static std::mutex m;
+  return m;
+}
+
+void Execute(const std::function<void()>& work)
+{
+  com::CallExecutor ex;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    ex = Server().executor;
+  }
+  if (ex) {
+    ex(work);
+  } else {
+    std::lock_guard<std::mutex> lock(DefaultCallMutex());
+    work();
+  }
+}
+
+void Log(const std::string& text)
+{
+  std::function<void(const std::string&)> log;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    log = Server().log;
+  }
+  if (log)
+    log(text);
+  else
+    std::fprintf(stderr, "automation: %s\n", text.c_str());
+}
+
+// The object table of one connection: what the client was given.
+struct ServerConn : ObjectMap {
+  int fd = -1;
+  std::thread reader;
+  std::mutex mutex;
+  struct Entry {
+    IUnknown* object; // one reference held
+    ObjectKind kind;
+    uint64_t handed;
+  };
+  std::map<uint32_t, Entry> objects;
+  std::map<IUnknown*, uint32_t> ids;
+  uint32_t nextId = 1;
+
+  bool Export(IUnknown* object, uint32_t* id, ObjectKind* kind) override
+  {
+    IUnknown* canonical = nullptr;
+    ObjectKind k = kNone;
+    void* q = nullptr;
+    if (object->QueryInterface(IID_IDispatch, &q) >= 0 && q) {
+      canonical = static_cast<IDispatch*>(q);
+      k = kDispatch;
+    } else if (object->QueryInterface(IID_IEnumVARIANT, &q) >= 0 && q) {
+      canonical = static_cast<IEnumVARIANT*>(q);
+      k = kEnum;
+    } else {
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = ids.find(canonical);
+    if (it != ids.end()) {
+      canonical->Release();
+      objects[it->second].handed++;
+      *id = it->second;
+      *kind = objects[it->second].kind;
+      return true;
+    }
+    uint32_t n = nextId++;
+    objects[n] = Entry{canonical, k, 1};
+    ids[canonical] = n;
+    *id = n;
+    *kind = k;
+    return true;
+  }
+
+  bool Import(uint32_t id, ObjectKind kind, IUnknown** object) override
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = objects.find(id);
+    if (it == objects.end() || it->second.kind != kind)
+      return false;
+    it->second.object->AddRef();
+    *object = it->second.object;
+    return true;
+  }
+
+  IUnknown* Find(uint32_t id, ObjectKind kind)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = objects.find(id);
+    if (it == objects.end() || it->second.kind != kind)
+      return nullptr;
+    it->second.object->AddRef();
+    return it->second.object;
+  }
+
+  bool Known(uint32_t id)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    return objects.count(id) != 0;
+  }
+
+  // Drops count handings of id; releases the object at none (caller: executor)
+  void Drop(uint32_t id, uint32_t count)
+  {
+    IUnknown* release = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = objects.find(id);
+      if (it == objects.end())
+        return;
+      if (count >= it->second.handed) {
+        release = it->second.object;
+        ids.erase(release);
+        objects.erase(it);
+      } else {
+        it->second.handed -= count;
+      }
+    }
+    if (release)
+      release->Release();
+  }
+
+  void ReleaseAll()
+  {
+    std::map<uint32_t, Entry> all;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      all.swap(objects);
+      ids.clear();
+    }
+    for (auto& e : all)
+      e.second.object->Release();
+  }
+};
+
+HRESULT CreateFromClass(REFCLSID clsid, REFIID iid, void** out)
+{
+  IUnknown* factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    for (auto& r : Server().classes) {
+      if (r.second.clsid == clsid) {
+        if (r.second.used && r.second.flags == REGCLS_SINGLEUSE)
+          return CO_E_SERVER_EXEC_FAILURE;
+        r.second.used = true;
+        factory = r.second.factory;
+        factory->AddRef();
+        break;
+      }
+    }
+  }
+  if (!factory)
+    return REGDB_E_CLASSNOTREG;
+  IClassFactory* cf = nullptr;
+  HRESULT hr = factory->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&cf));
+  factory->Release();
+  if (hr < 0 || !cf)
+    return E_NOINTERFACE;
+  hr = cf->CreateInstance(nullptr, iid, out);
+  cf->Release();
+  return hr;
+}
+
+HRESULT ActiveFor(REFCLSID clsid, IUnknown** out)
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  for (auto& a : Server().active)
+    if (a.second.clsid == clsid) {
+      a.second.object->AddRef();
+      *out = a.second.object;
+      return S_OK;
+    }
+  return MK_E_UNAVAILABLE;
+}
+
+// Runs one checked frame; reply set when the request has one.
+bool Serve(ServerConn& c, Frame& f, Frame* reply)
+{
+  reply->type = kReply;
+  reply->request = f.request;
+  reply->answers = f.type;
+  switch (f.type) {
+    case kCreate: {
+      IDispatch* d = nullptr;
+      reply->hr = CreateFromClass(f.clsid, IID_IDispatch, reinterpret_cast<void**>(&d));
+      if (reply->hr >= 0 && d) {
+        reply->result.vt = VT_DISPATCH;
+        reply->result.pdispVal = d;
+      }
+      return true;
+    }
+    case kGetActive: {
+      IUnknown* u = nullptr;
+      reply->hr = ActiveFor(f.clsid, &u);
+      if (u) {
+        reply->result.vt = VT_UNKNOWN;
+        reply->result.punkVal = u;
+      }
+      return true;
+    }
+    case kGetIDs: {
+      auto* d = static_cast<IDispatch*>(c.Find(f.object, kDispatch));
+      std::vector<LPOLESTR> names;
+      for (auto& n : f.names)
+        names.push_back(n.data());
+      reply->ids.assign(names.size(), DISPID_UNKNOWN);
+      reply->hr = d->GetIDsOfNames(GUID_NULL, names.data(), static_cast<UINT>(names.size()), LOCALE_USER_DEFAULT,
+                                   reply->ids.data());
+      d->Release();
+      return true;
+    }
+    case kInvoke: {
+      auto* d = static_cast<IDispatch*>(c.Find(f.object, kDispatch));
+      // by-reference arguments work on values kept here and go back with the reply
+      std::deque<VARIANT> held;
+      std::vector<VARIANT> rg(f.args.size());
+      for (size_t i = 0; i < f.args.size(); ++i) {
+        if (f.byRef[i]) {
+          held.push_back(std::move(f.args[i]));
+          rg[i].vt = VT_BYREF | VT_VARIANT;
+          rg[i].pvarVal = &held.back();
+        } else {
+          rg[i] = std::move(f.args[i]);
+        }
+      }
+      DISPPARAMS p;
+      p.rgvarg = rg.data();
+      p.cArgs = static_cast<UINT>(rg.size());
+      p.rgdispidNamedArgs = f.named.data();
+      p.cNamedArgs = static_cast<UINT>(f.named.size());
+      UINT argErr = 0;
+      reply->hr = d->Invoke(f.dispid, GUID_NULL, LOCALE_USER_DEFAULT, f.flags, &p, &reply->result, &reply->excep,
+                            &argErr);
+      reply->hasError = reply->hr == DISP_E_EXCEPTION;
+      reply->argErr = argErr;
+      for (size_t i = 0; i < rg.size(); ++i)
+        if (f.byRef[i])
+          reply->outs.emplace_back(static_cast<uint32_t>(i), *rg[i].pvarVal);
+      d->Release();
+      return true;
+    }
+    case kRelease:
+      c.Drop(f.object, f.count);
+      return false;
+    case kEnumNext: {
+      auto* e = static_cast<IEnumVARIANT*>(c.Find(f.object, kEnum));
+      ULONG want = std::min<uint32_t>(f.count, 100000);
+      std::vector<VARIANT> items(want);
+      ULONG got = 0;
+      reply->hr = e->Next(want, items.data(), &got);
+      items.resize(std::min<ULONG>(got, want));
+      reply->items = std::move(items);
+      e->Release();
+      return true;
+    }
+    case kEnumSkip:
+    case kEnumReset:
+    case kEnumClone: {
+      auto* e = static_cast<IEnumVARIANT*>(c.Find(f.object, kEnum));
+      if (f.type == kEnumSkip) {
+        reply->hr = e->Skip(f.count);
+      } else if (f.type == kEnumReset) {
+        reply->hr = e->Reset();
+      } else {
+        IEnumVARIANT* copy = nullptr;
+        reply->hr = e->Clone(&copy);
+        if (copy) {
+          reply->result.vt = VT_UNKNOWN;
+          reply->result.punkVal = copy;
+        }
+      }
+      e->Release();
+      reply->answers = f.type == kEnumClone ? kEnumClone : kEnumReset;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void CloseConnection(const std::shared_ptr<ServerConn>& c, const std::string& why)
+{
+  if (!why.empty())
+    Log(why);
+  ::shutdown(c->fd, SHUT_RDWR);
+  Execute([&] { c->ReleaseAll(); });
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    auto& v = Server().conns;
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    hook = Server().closedHook;
+  }
+  if (hook)
+    Execute(hook);
+}
+
+void ReaderLoop(std::shared_ptr<ServerConn> c)
+{
+  std::vector<uint8_t> body;
+  std::string why;
+  for (;;) {
+    ReadResult rr = ReadFrame(c->fd, &body);
+    if (rr == ReadResult::kClosed)
+      break;
+    if (rr == ReadResult::kTooLong) {
+      why = "closed a connection: a frame longer than the limit";
+      break;
+    }
+    Frame f;
+    std::string err;
+    if (!Decode(body.data(), body.size(), kReply, c.get(), &f, &err) || f.type == kReply) {
+      why = "closed a connection: " + (err.empty() ? std::string("a reply sent to the server") : err);
+      Execute([&] { f = Frame{}; });
+      break;
+    }
+    bool needsObject = f.type != kCreate && f.type != kGetActive;
+    ObjectKind want = (f.type == kGetIDs || f.type == kInvoke) ? kDispatch : kEnum;
+    if (needsObject && f.type != kRelease) {
+      IUnknown* o = c->Find(f.object, want);
+      if (!o) {
+        why = "closed a connection: a call on an object id never given";
+        Execute([&] { f = Frame{}; });
+        break;
+      }
+      o->Release();
+    } else if (f.type == kRelease && !c->Known(f.object)) {
+      why = "closed a connection: a release of an object id never given";
+      break;
+    }
+    Frame reply;
+    bool answer = false;
+    std::vector<uint8_t> out;
+    bool encoded = true;
+    Execute([&] {
+      answer = Serve(*c, f, &reply);
+      if (answer && !Encode(reply, c.get(), &out)) {
+        Frame bad;
+        bad.type = kReply;
+        bad.request = reply.request;
+        bad.answers = reply.answers;
+        bad.hr = E_UNEXPECTED;
+        encoded = Encode(bad, c.get(), &out);
+      }
+      f = Frame{};
+      reply = Frame{};
+    });
+    if (answer && (!encoded || !WriteAll(c->fd, out.data(), out.size())))
+      break;
+  }
+  CloseConnection(c, why);
+  ::close(c->fd);
+}
+
+void ListenLoop(int fd)
+{
+  for (;;) {
+    int s = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      return; // closed by StopLocalServer
+    }
+    uid_t uid = 0;
+    if (!PeerUid(s, &uid, nullptr) || uid != ::geteuid()) {
+      Log("refused a connection of user " + std::to_string(uid) + " (only this user may connect)");
+      ::close(s);
+      continue;
+    }
+    auto c = std::make_shared<ServerConn>();
+    c->fd = s;
+    {
+      std::lock_guard<std::mutex> lock(Server().mutex);
+      Server().conns.push_back(c);
+    }
+    std::thread(ReaderLoop, c).detach();
+  }
+}
+
+std::string RotFile(const std::string& folder, REFCLSID clsid) { return folder + "/rot/" + GuidToString(clsid); }
+
+bool ReadRegistryDefault(const std::string& key, std::string* value)
+{
+  char buf[2048];
+  LONG size = sizeof buf;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), buf, &size) != ERROR_SUCCESS)
+    return false;
+  *value = buf;
+  return true;
+}
+
+} // namespace
+
+// ---- server API ------------------------------------------------------------------------------
+
+namespace com {
+
+std::string RuntimeFolder(std::string* error)
+{
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  std::string base;
+  bool own = false; // the folder is one we make in a shared place
+  if (xdg && *xdg) {
+    base = std::string(xdg) + "/loxmere";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    base = std::string(tmp && *tmp ? tmp : "/tmp") + "/loxmere-" + std::to_string(::geteuid());
+    own = true;
+  }
+  (void)own;
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error)
+      *error = "The automation folder " + base + " cannot be made: " + std::strerror(errno);
+    return {};
+  }
+  struct stat st;
+  if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error)
+      *error = "The automation folder " + base + " is not a folder.";
+    return {};
+  }
+  if (st.st_uid != ::geteuid()) {
+    if (error)
+      *error = "The automation folder " + base + " belongs to another user; automation is not started.";
+    return {};
+  }
+  if (st.st_mode & 077) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (error)
+      *error = "The automation folder " + base + " is open to other users (mode " + mode +
+               "); automation is not started.";
+    return {};
+  }
+  std::string rot = base + "/rot";
+  ::mkdir(rot.c_str(), 0700);
+  return base;
+}
+
+bool StartLocalServer(std::string* error)
+{
+  ServerState& s = Server();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.listenFd >= 0)
+    return true;
+  std::string folder = RuntimeFolder(error);
+  if (folder.empty())
+    return false;
+  std::string path = SocketPathOf(folder, ::getpid());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    if (error)
+      *error = "The automation socket path " + path + " is too long.";
+    return false;
+  }
+  std::strcpy(addr.sun_path, path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (error)
+      *error = std::string("The automation socket cannot be made: ") + std::strerror(errno);
+    return false;
+  }
+  ::unlink(path.c_str());
+  mode_t old = ::umask(0177);
+  int b = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::umask(old);
+  if (b != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+    if (error)
+      *error = "The automation socket " + path + " cannot be opened: " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  s.listenFd = fd;
+  s.path = path;
+  s.listener = std::thread(ListenLoop, fd);
+  return true;
+}
+
+void StopLocalServer()
+{
+  ServerState& s = Server();
+  std::vector<std::shared_ptr<ServerConn>> conns;
+  std::thread listener;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.listenFd >= 0) {
+      ::shutdown(s.listenFd, SHUT_RDWR);
+      ::close(s.listenFd);
+      ::unlink(s.path.c_str());
+      s.listenFd = -1;
+      listener = std::move(s.listener);
+    }
+    conns = s.conns;
+  }
+  if (listener.joinable())
+    listener.join();
+  for (auto& c : conns)
+    ::shutdown(c->fd, SHUT_RDWR);
+}
+
+bool LocalServerRunning()
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  return Server().listenFd >= 0;
+}
+
+std::string LocalServerSocketPath()
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  return Server().path;
+}
+
+void SetCallExecutor(CallExecutor executor)
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  Server().executor = std::move(executor);
+}
+
+void SetServerLog(std::function<void(const std::string&)> log)
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  Server().log = std::move(log);
+}
+
+void SetConnectionClosedHook(std::function<void()> hook)
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  Server().closedHook = std::move(hook);
+}
+
+int ConnectionCount()
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  return static_cast<int>(Server().conns.size());
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& command)
+{
+  std::vector<std::string> out;
+  std::string cur;
+  bool inQuote = false, have = false;
+  for (size_t i = 0; i < command.size(); ++i) {
+    char c = command[i];
+    if (c == '\\' && i + 1 < command.size() && command[i + 1] == '"') {
+      cur.push_back('"');
+      have = true;
+      ++i;
+    } else if (c == '"') {
+      inQuote = !inQuote;
+      have = true;
+    } else if ((c == ' ' || c == '\t') && !inQuote) {
+      if (have)
+        out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else {
+      cur.push_back(c);
+      have = true;
+    }
+  }
+  if (have)
+    out.push_back(cur);
+  return out;
+}
+
+} // namespace com
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags, DWORD* cookie)
+{
+  if (!factory || !cookie)
+    return E_INVALIDARG;
+  std::string error;
+  if ((context & CLSCTX_LOCAL_SERVER) && !com::StartLocalServer(&error)) {
+    Log(error);
+    return E_ACCESSDENIED;
+  }
+  factory->AddRef();
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  DWORD c = Server().nextCookie++;
+  Server().classes[c] = Registration{clsid, factory, flags, false};
+  *cookie = c;
+  return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie)
+{
+  IUnknown* f = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    auto it = Server().classes.find(cookie);
+    if (it == Server().classes.end())
+      return E_INVALIDARG;
+    f = it->second.factory;
+    Server().classes.erase(it);
+  }
+  f->Release();
+  return S_OK;
+}
+
+HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWORD* cookie)
+{
+  if (!object || !cookie)
+    return E_INVALIDARG;
+  std::string error;
+  if (!com::StartLocalServer(&error)) {
+    Log(error);
+    return E_ACCESSDENIED;
+  }
+  std::string folder = com::RuntimeFolder(&error);
+  std::string file = RotFile(folder, clsid);
+  std::string tmp = file + ".tmp" + std::to_string(::getpid());
+  FILE* fp = std::fopen(tmp.c_str(), "w");
+  if (!fp)
+    return E_ACCESSDENIED;
+  std::fprintf(fp, "%d\n", static_cast<int>(::getpid()));
+  std::fclose(fp);
+  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return E_ACCESSDENIED;
+  }
+  if (flags == ACTIVEOBJECT_STRONG)
+    object->AddRef();
+  // a weak entry holds no reference: the object revokes it before it goes
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  DWORD c = Server().nextCookie++;
+  Server().active[c] = ActiveEntry{clsid, object};
+  *cookie = c;
+  return S_OK;
+}
+
+HRESULT RevokeActiveObject(DWORD cookie, void*)
+{
+  ActiveEntry e;
+  {
+    std::lock_guard<std::mutex> lock(Server().mutex);
+    auto it = Server().active.find(cookie);
+    if (it == Server().active.end())
+      return E_INVALIDARG;
+    e = it->second;
+    Server().active.erase(it);
+  }
+  std::string error;
+  std::string folder = com::RuntimeFolder(&error);
+  if (!folder.empty()) {
+    std::string file = RotFile(folder, e.clsid);
+    FILE* fp = std::fopen(file.c_str(), "r");
+    int pid = 0;
+    if (fp) {
+      if (std::fscanf(fp, "%d", &pid) != 1)
+        pid = 0;
+      std::fclose(fp);
+    }
+    if (pid == ::getpid())
+      ::unlink(file.c_str());
+  }
+  return S_OK;
+}
+
+HRESULT CoDisconnectObject(IUnknown* object, DWORD)
+{
+  if (!object)
+    return E_INVALIDARG;
+  if (auto* d = dynamic_cast<CDispatchBase*>(object)) {
+    d->Disconnect();
+    return S_OK;
+  }
+  if (auto* e = dynamic_cast<CEnumVariant*>(object)) {
+    e->Disconnect();
+    return S_OK;
+  }
+  return S_OK;
+}
+
+HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases)
+{
+  if (!object)
+    return E_INVALIDARG;
+  {
+    std::lock_guard<std::mutex> g(Server().mutex);
+    int& n = Server().externalLocks[object];
+    if (lock) {
+      ++n;
+    } else {
+      if (n == 0)
+        return S_OK;
+      --n;
+      if (n == 0)
+        Server().externalLocks.erase(object);
+    }
+  }
+  if (lock)
+    object->AddRef();
+  else
+    object->Release();
+  (void)lastUnlockReleases;
+  return S_OK;
+}
+
+// ---- client ------------------------------------------------------------------------------------
+
+namespace {
+
+class ClientConn;
+
+class CDispatchProxy;
+class CEnumProxy;
+
+class ClientConn : public ObjectMap, public std::enable_shared_from_this<ClientConn> {
+public:
+  explicit ClientConn(int fd) : m_fd(fd) {}
+  ~ClientConn() override
+  {
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+
+  bool Alive() const { return m_alive; }
+
+  // Sends the request and reads its reply; false when the server is gone.
+  HRESULT Call(Frame& request, Frame* reply)
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_io);
+    if (!m_alive)
+      return RPC_S_SERVER_UNAVAILABLE_HR;
+    request.request = ++m_request;
+    std::vector<uint8_t> out;
+    if (!Encode(request, this, &out))
+      return DISP_E_TYPEMISMATCH;
+    if (!WriteAll(m_fd, out.data(), out.size())) {
+      Die();
+      return RPC_S_SERVER_UNAVAILABLE_HR;
+    }
+    std::vector<uint8_t> body;
+    if (ReadFrame(m_fd, &body) != ReadResult::kOk) {
+      Die();
+      return RPC_S_SERVER_UNAVAILABLE_HR;
+    }
+    std::string err;
+    if (!Decode(body.data(), body.size(), request.type, this, reply, &err) || reply->type != kReply ||
+        reply->request != request.request) {
+      Die();
+      return RPC_E_SERVERFAULT;
+    }
+    return S_OK;
+  }
+
+  void SendRelease(uint32_t id, uint32_t count)
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_io);
+    if (!m_alive)
+      return;
+    Frame f;
+    f.type = kRelease;
+    f.object = id;
+    f.count = count;
+    std::vector<uint8_t> out;
+    if (Encode(f, this, &out) && !WriteAll(m_fd, out.data(), out.size()))
+      Die();
+  }
+
+  bool Export(IUnknown* object, uint32_t* id, ObjectKind* kind) override;
+  bool Import(uint32_t id, ObjectKind kind, IUnknown** object) override;
+  void Forget(uint32_t id, uint32_t* imports);
+
+private:
+  void Die()
+  {
+    m_alive = false;
+    ::shutdown(m_fd, SHUT_RDWR);
+  }
+
+  int m_fd;
+  std::atomic<bool> m_alive{true};
+  std::recursive_mutex m_io;
+  uint32_t m_request = 0;
+  std::mutex m_mapMutex;
+  struct Known {
+    IUnknown* proxy; // not a reference: the proxy removes itself
+    uint32_t imports;
+  };
+  std::map<uint32_t, Known> m_proxies;
+};
+
+class CDispatchProxy final : public IDispatch {
+public:
+  CDispatchProxy(std::shared_ptr<ClientConn> c, uint32_t id) : m_conn(std::move(c)), m_id(id) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override
+  {
+    if (!object)
+      return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *object = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override;
+  HRESULT GetTypeInfoCount(UINT* count) override
+  {
+    if (count)
+      *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+  {
+    if (info)
+      *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+  {
+    if (!names || !ids)
+      return E_POINTER;
+    Frame f;
+    f.type = kGetIDs;
+    f.object = m_id;
+    for (UINT i = 0; i < count; ++i)
+      f.names.emplace_back(names[i] ? names[i] : "");
+    Frame r;
+    HRESULT hr = m_conn->Call(f, &r);
+    if (hr < 0)
+      return hr;
+    for (UINT i = 0; i < count; ++i)
+      ids[i] = i < r.ids.size() ? r.ids[i] : DISPID_UNKNOWN;
+    return r.hr;
+  }
+  HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                 UINT* argErr) override
+  {
+    Frame f;
+    f.type = kInvoke;
+    f.object = m_id;
+    f.dispid = member;
+    f.flags = flags;
+    if (params) {
+      for (UINT i = 0; i < params->cArgs; ++i) {
+        f.args.push_back(params->rgvarg[i]);
+        f.byRef.push_back((params->rgvarg[i].vt & VT_BYREF) ? 1 : 0);
+      }
+      for (UINT i = 0; i < params->cNamedArgs; ++i)
+        f.named.push_back(params->rgdispidNamedArgs[i]);
+    }
+    Frame r;
+    HRESULT hr = m_conn->Call(f, &r);
+    if (hr < 0)
+      return hr;
+    if (result)
+      *result = std::move(r.result);
+    if (r.hasError && excepInfo)
+      *excepInfo = r.excep;
+    if (argErr && r.hr < 0)
+      *argErr = r.argErr;
+    for (auto& o : r.outs) {
+      if (!params || o.first >= params->cArgs)
+        continue;
+      VARIANT& a = params->rgvarg[o.first];
+      if (!(a.vt & VT_BYREF) || !a.byref)
+        continue;
+      VARTYPE base = a.vt & ~VT_BYREF;
+      if (base == VT_VARIANT) {
+        *a.pvarVal = std::move(o.second);
+        continue;
+      }
+      VARIANT c;
+      if (((base & VT_ARRAY) ? (o.second.vt == base ? (c = o.second, S_OK) : DISP_E_TYPEMISMATCH)
+                             : VariantChangeType(&c, &o.second, 0, base)) < 0)
+        continue;
+      if (base & VT_ARRAY) {
+        SafeArrayDestroy(*a.pparray);
+        *a.pparray = std::exchange(c.parray, nullptr);
+        c.vt = VT_EMPTY;
+      } else if (base == VT_BSTR) {
+        *a.pbstrVal = c.bstrVal;
+      } else if (base == VT_DISPATCH || base == VT_UNKNOWN) {
+        if (*a.ppunkVal)
+          (*a.ppunkVal)->Release();
+        *a.ppunkVal = std::exchange(c.punkVal, nullptr);
+        c.vt = VT_EMPTY;
+      } else if (base == VT_DECIMAL) {
+        *a.pdecVal = c.decVal;
+      } else {
+        std::memcpy(a.byref, &c.llVal, VarTypeElementSize(base));
+      }
+    }
+    return r.hr;
+  }
+  uint32_t Id() const { return m_id; }
+  const ClientConn* Conn() const { return m_conn.get(); }
+
+private:
+  std::shared_ptr<ClientConn> m_conn;
+  uint32_t m_id;
+  std::atomic<ULONG> m_refs{1};
+};
+
+class CEnumProxy final : public IEnumVARIANT {
+public:
+  CEnumProxy(std::shared_ptr<ClientConn> c, uint32_t id) : m_conn(std::move(c)), m_id(id) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override
+  {
+    if (!object)
+      return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
+      *object = static_cast<IEnumVARIANT*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override;
+  HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override
+  {
+    if (fetched)
+      *fetched = 0;
+    if (count && !items)
+      return E_POINTER;
+    Frame f;
+    f.type = kEnumNext;
+    f.object = m_id;
+    f.count = count;
+    Frame r;
+    HRESULT hr = m_conn->Call(f, &r);
+    if (hr < 0)
+      return hr;
+    ULONG n = std::min<ULONG>(count, static_cast<ULONG>(r.items.size()));
+    for (ULONG i = 0; i < n; ++i)
+      items[i] = std::move(r.items[i]);
+    if (fetched)
+      *fetched = n;
+    return r.hr;
+  }
+  HRESULT Simple(FrameType t, ULONG count, IEnumVARIANT** copy)
+  {
+    Frame f;
+    f.type = t;
+    f.object = m_id;
+    f.count = count;
+    Frame r;
+    HRESULT hr = m_conn->Call(f, &r);
+    if (hr < 0)
+      return hr;
+    if (copy) {
+      *copy = nullptr;
+      if (r.result.vt == VT_UNKNOWN && r.result.punkVal)
+        r.result.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(copy));
+    }
+    return r.hr;
+  }
+  HRESULT Skip(ULONG count) override { return Simple(kEnumSkip, count, nullptr); }
+  HRESULT Reset() override { return Simple(kEnumReset, 0, nullptr); }
+  HRESULT Clone(IEnumVARIANT** copy) override
+  {
+    if (!copy)
+      return E_POINTER;
+    return Simple(kEnumClone, 0, copy);
+  }
+  uint32_t Id() const { return m_id; }
+  const ClientConn* Conn() const { return m_conn.get(); }
+
+private:
+  std::shared_ptr<ClientConn> m_conn;
+  uint32_t m_id;
+  std::atomic<ULONG> m_refs{1};
+};
+
+ULONG CDispatchProxy::Release()
+{
+  ULONG n = --m_refs;
+  if (n == 0) {
+    uint32_t imports = 0;
+    m_conn->Forget(m_id, &imports);
+    if (imports)
+      m_conn->SendRelease(m_id, imports);
+    delete this;
+  }
+  return n;
+}
+
+ULONG CEnumProxy::Release()
+{
+  ULONG n = --m_refs;
+  if (n == 0) {
+    uint32_t imports = 0;
+    m_conn->Forget(m_id, &imports);
+    if (imports)
+      m_conn->SendRelease(m_id, imports);
+    delete this;
+  }
+  return n;
+}
+
+bool ClientConn::Export(IUnknown* object, uint32_t* id, ObjectKind* kind)
+{
+  if (auto* d = dynamic_cast<CDispatchProxy*>(object)) {
+    if (d->Conn() != this)
+      return false;
+    *id = d->Id();
+    *kind = kDispatch;
+    return true;
+  }
+  if (auto* e = dynamic_cast<CEnumProxy*>(object)) {
+    if (e->Conn() != this)
+      return false;
+    *id = e->Id();
+    *kind = kEnum;
+    return true;
+  }
+  return false; // objects of this process are not sent to a server
+}
+
+bool ClientConn::Import(uint32_t id, ObjectKind kind, IUnknown** object)
+{
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  auto it = m_proxies.find(id);
+  if (it != m_proxies.end()) {
+    it->second.imports++;
+    it->second.proxy->AddRef();
+    *object = it->second.proxy;
+    return true;
+  }
+  IUnknown* p = kind == kDispatch ? static_cast<IUnknown*>(static_cast<IDispatch*>(new CDispatchProxy(shared_from_this(), id)))
+                                  : static_cast<IUnknown*>(static_cast<IEnumVARIANT*>(new CEnumProxy(shared_from_this(), id)));
+  m_proxies[id] = Known{p, 1};
+  *object = p;
+  return true;
+}
+
+void ClientConn::Forget(uint32_t id, uint32_t* imports)
+{
+  std::lock_guard<std::mutex> lock(m_mapMutex);
+  auto it = m_proxies.find(id);
+  if (it == m_proxies.end())
+    return;
+  *imports = it->second.imports;
+  m_proxies.erase(it);
+}
+
+struct Spawned {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::map<int, int> exited; // pid → status
+  int last = 0;
+};
+
+Spawned& Children()
+{
+  static Spawned* s = new Spawned;
+  return *s;
+}
+
+HRESULT Connect(const std::string& path, int expectPid, std::shared_ptr<ClientConn>* out)
+{
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path)
+    return E_INVALIDARG;
+  std::strcpy(addr.sun_path, path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return E_FAIL;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return RPC_S_SERVER_UNAVAILABLE_HR;
+  }
+  uid_t uid = 0;
+  pid_t pid = 0;
+  if (!PeerUid(fd, &uid, &pid) || uid != ::geteuid() || (expectPid > 0 && pid != expectPid)) {
+    ::close(fd); // a socket of another user or process
+    return E_ACCESSDENIED;
+  }
+  *out = std::make_shared<ClientConn>(fd);
+  return S_OK;
+}
+
+HRESULT AskForObject(const std::shared_ptr<ClientConn>& conn, FrameType type, REFCLSID clsid, IUnknown** object)
+{
+  Frame f;
+  f.type = type;
+  f.clsid = clsid;
+  Frame r;
+  HRESULT hr = conn->Call(f, &r);
+  if (hr < 0)
+    return hr;
+  if (r.hr < 0)
+    return r.hr;
+  if ((r.result.vt != VT_DISPATCH && r.result.vt != VT_UNKNOWN) || !r.result.punkVal)
+    return E_UNEXPECTED;
+  *object = r.result.punkVal;
+  r.result.punkVal = nullptr;
+  r.result.vt = VT_EMPTY;
+  return S_OK;
+}
+
+} // namespace
+
+namespace com {
+
+int LastServerProcess()
+{
+  std::lock_guard<std::mutex> lock(Children().mutex);
+  return Children().last;
+}
+
+bool WaitServerProcess(int pid, int timeoutMs, int* status)
+{
+  std::unique_lock<std::mutex> lock(Children().mutex);
+  bool done = Children().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return Children().exited.count(pid) != 0; });
+  if (done && status)
+    *status = Children().exited[pid];
+  return done;
+}
+
+HRESULT ConnectToProcess(int pid, REFCLSID clsid, bool active, IUnknown** object)
+{
+  if (!object)
+    return E_POINTER;
+  *object = nullptr;
+  std::string error;
+  std::string folder = RuntimeFolder(&error);
+  if (folder.empty())
+    return E_ACCESSDENIED;
+  std::shared_ptr<ClientConn> conn;
+  HRESULT hr = Connect(SocketPathOf(folder, pid), pid, &conn);
+  if (hr < 0)
+    return hr;
+  return AskForObject(conn, active ? kGetActive : kCreate, clsid, object);
+}
+
+} // namespace com
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object)
+{
+  if (!object)
+    return E_POINTER;
+  *object = nullptr;
+  if (outer)
+    return CLASS_E_NOAGGREGATION;
+  // a class this process serves itself
+  {
+    bool own = false;
+    {
+      std::lock_guard<std::mutex> lock(Server().mutex);
+      for (auto& r : Server().classes)
+        own = own || r.second.clsid == clsid;
+    }
+    if (own)
+      return CreateFromClass(clsid, iid, object);
+  }
+  if (!(context & CLSCTX_LOCAL_SERVER))
+    return REGDB_E_CLASSNOTREG;
+  std::string command;
+  if (!ReadRegistryDefault("CLSID\\" + GuidToString(clsid) + "\\LocalServer32", &command))
+    return REGDB_E_CLASSNOTREG;
+  std::vector<std::string> args = com::SplitCommandLine(command);
+  if (args.empty())
+    return REGDB_E_CLASSNOTREG;
+  std::string error;
+  std::string folder = com::RuntimeFolder(&error);
+  if (folder.empty())
+    return E_ACCESSDENIED;
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return CO_E_SERVER_EXEC_FAILURE;
+  {
+    std::lock_guard<std::mutex> lock(Children().mutex);
+    Children().last = pid;
+  }
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(Children().mutex);
+    Children().exited[pid] = status;
+    Children().cv.notify_all();
+  }).detach();
+  // the server's socket appears when it has registered its class
+  std::string path = SocketPathOf(folder, pid);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::shared_ptr<ClientConn> conn;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard<std::mutex> lock(Children().mutex);
+      if (Children().exited.count(pid))
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+    if (::access(path.c_str(), F_OK) == 0 && Connect(path, pid, &conn) >= 0)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!conn) {
+    ::kill(pid, SIGTERM);
+    return CO_E_SERVER_EXEC_FAILURE;
+  }
+  // the class may be registered a moment after the socket opens
+  IUnknown* unk = nullptr;
+  HRESULT hr = REGDB_E_CLASSNOTREG;
+  while (std::chrono::steady_clock::now() < deadline) {
+    hr = AskForObject(conn, kCreate, clsid, &unk);
+    if (hr != REGDB_E_CLASSNOTREG)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (hr < 0)
+    return hr;
+  hr = unk->QueryInterface(iid, object);
+  unk->Release();
+  return hr;
+}
+
+HRESULT GetActiveObject(REFCLSID clsid, void*, IUnknown** object)
+{
+  if (!object)
+    return E_POINTER;
+  *object = nullptr;
+  if (ActiveFor(clsid, object) == S_OK)
+    return S_OK;
+  std::string error;
+  std::string folder = com::RuntimeFolder(&error);
+  if (folder.empty())
+    return E_ACCESSDENIED;
+  std::string file = RotFile(folder, clsid);
+  FILE* fp = std::fopen(file.c_str(), "r");
+  if (!fp)
+    return MK_E_UNAVAILABLE;
+  int pid = 0;
+  if (std::fscanf(fp, "%d", &pid) != 1)
+    pid = 0;
+  std::fclose(fp);
+  if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+    ::unlink(file.c_str()); // a stale entry
+    return MK_E_UNAVAILABLE;
+  }
+  HRESULT hr = com::ConnectToProcess(pid, clsid, true, object);
+  if (hr == RPC_S_SERVER_UNAVAILABLE_HR) {
+    ::unlink(file.c_str());
+    return MK_E_UNAVAILABLE;
+  }
+  return hr;
+}
+
+HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid)
+{
+  if (!progId || !clsid)
+    return E_INVALIDARG;
+  std::string text;
+  if (!ReadRegistryDefault(std::string(progId) + "\\CLSID", &text) || !GuidFromString(text, clsid))
+    return REGDB_E_CLASSNOTREG;
+  return S_OK;
+}
+
+HRESULT ProgIDFromCLSID(REFCLSID clsid, std::string* progId)
+{
+  if (!progId)
+    return E_INVALIDARG;
+  if (!ReadRegistryDefault("CLSID\\" + GuidToString(clsid) + "\\ProgID", progId))
+    return REGDB_E_CLASSNOTREG;
+  return S_OK;
+}

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "com/Wire.h"
+#include "sample_server.h"
+#include "win/registry.h"
+
+namespace {
+
+// Every test of this program shares one registry store and one runtime
+// folder, made before anything reads them; a started server inherits both.
+struct Environment {
+  std::string root;
+  Environment()
+  {
+    if (std::getenv("LX_COM_SERVE"))
+      return; // a server process: the client's folders
+    char tmpl[] = "/tmp/lx_com_test_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    chmod((root + "/run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+  }
+  ~Environment()
+  {
+    if (!root.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    }
+  }
+};
+Environment g_env;
+
+std::string SelfPath()
+{
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+void RegisterThingServer()
+{
+  HKEY key;
+  std::string sub = "CLSID\\" + GuidToString(sample::ThingClass()) + "\\LocalServer32";
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, sub.c_str(), &key), ERROR_SUCCESS);
+  std::string cmd = "\"" + SelfPath() + "\" --gtest_filter=LocalServerProcess.Serve";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(cmd.c_str()),
+                 static_cast<DWORD>(cmd.size() + 1));
+  RegCloseKey(key);
+}
+
+// Creates a Thing in a new server process.
+ComPtr<IDispatch> CreateThing(HRESULT* hr)
+{
+  RegisterThingServer();
+  setenv("LX_COM_SERVE", "1", 1);
+  IDispatch* d = nullptr;
+  *hr = CoCreateInstance(sample::ThingClass(), nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                         reinterpret_cast<void**>(&d));
+  unsetenv("LX_COM_SERVE");
+  return ComPtr<IDispatch>::Attach(d);
+}
+
+// The server process: serves Things until its last client has gone.
+TEST(LocalServerProcess, Serve)
+{
+  if (!std::getenv("LX_COM_SERVE"))
+    GTEST_SKIP() << "runs only as the server process of the other tests";
+  std::atomic<bool> had{false};
+  std::atomic<bool> done{false};
+  com::SetConnectionClosedHook([&] {
+    if (com::ConnectionCount() == 0)
+      done = true;
+  });
+  auto* factory = new sample::CThingFactory;
+  DWORD cookie = 0, active = 0;
+  if (CoRegisterClassObject(sample::ThingClass(), factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie) < 0)
+    ::_exit(4);
+  factory->Release();
+  auto* running = new sample::CThing;
+  RegisterActiveObject(static_cast<IDispatch*>(running), sample::ThingClass(), ACTIVEOBJECT_STRONG, &active);
+  running->Release();
+  auto start = std::chrono::steady_clock::now();
+  while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    had = had || com::ConnectionCount() > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  RevokeActiveObject(active, nullptr);
+  com::StopLocalServer();
+  ::_exit(done ? 0 : 5);
+}
+
+TEST(LocalServer, SecondProcessCreatesCallsAndEndsWithItsClient)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK) << HResultName(hr);
+  int pid = com::LastServerProcess();
+  ASSERT_GT(pid, 0);
+
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(thing.get(), "Pid", &r), S_OK);
+  EXPECT_EQ(r.lVal, pid);
+  EXPECT_NE(r.lVal, getpid());
+  ASSERT_EQ(DispatchPut(thing.get(), "width", VariantBstr("2.5")), S_OK);
+  ASSERT_EQ(DispatchGet(thing.get(), "Width", &r), S_OK);
+  EXPECT_EQ(r.vt, VT_R8);
+  EXPECT_EQ(r.dblVal, 2.5);
+
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(0)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrSource, "Sample.Thing.1");
+  EXPECT_EQ(ei.bstrDescription, "Parameter Width must be > 0");
+  EXPECT_EQ(ei.dwHelpContext, 0x31421u);
+  UINT argErr = 99;
+  EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantBstr("abc")}, nullptr, &ei, &argErr),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argErr, 0u);
+  std::string bad = "NoSuchMember";
+  LPOLESTR name = bad.data();
+  DISPID id;
+  EXPECT_EQ(thing->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  DISPPARAMS none;
+  EXPECT_EQ(thing->Invoke(777, GUID_NULL, 0, DISPATCH_METHOD, &none, &r, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+
+  // a by-reference argument comes back changed
+  double value = 21;
+  VARIANT ref;
+  ref.vt = VT_BYREF | VT_R8;
+  ref.pdblVal = &value;
+  ASSERT_EQ(DispatchCall(thing.get(), "Twice", DISPATCH_METHOD, {ref}, nullptr), S_OK);
+  EXPECT_EQ(value, 42);
+
+  // objects and enumerators cross; an array goes there and back
+  ASSERT_EQ(DispatchGet(thing.get(), "Child", &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> child(r.pdispVal);
+  VARIANT w;
+  ASSERT_EQ(DispatchGet(child.get(), "Width", &w), S_OK);
+  EXPECT_EQ(w.dblVal, 1);
+  ASSERT_EQ(DispatchGet(thing.get(), "_NewEnum", &r), S_OK);
+  ASSERT_EQ(r.vt, VT_UNKNOWN);
+  auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
+  ASSERT_TRUE(e);
+  VARIANT items[4];
+  ULONG got = 0;
+  EXPECT_EQ(e->Next(4, items, &got), S_FALSE);
+  ASSERT_EQ(got, 3u);
+  EXPECT_EQ(items[0].lVal, 10);
+  EXPECT_EQ(items[1].bstrVal, "b");
+  EXPECT_EQ(items[2].dblVal, 2.5);
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_R8, 0, 1000);
+  for (LONG i = 0; i < 1000; ++i) {
+    double d = i * 0.5;
+    SafeArrayPutElement(psa, &i, &d);
+  }
+  ASSERT_EQ(DispatchCall(thing.get(), "Echo", DISPATCH_METHOD, {VariantArray(psa)}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_ARRAY | VT_R8);
+  ASSERT_EQ(SafeArrayTotalCount(r.parray), 1000u);
+  LONG at = 999;
+  double last = 0;
+  SafeArrayGetElement(r.parray, &at, &last);
+  EXPECT_EQ(last, 499.5);
+  // a text that is not UTF-8 is not sent
+  EXPECT_EQ(DispatchCall(thing.get(), "Echo", DISPATCH_METHOD, {VariantBstr("caf\xC3\xA9")}, &r), S_OK);
+  EXPECT_EQ(r.bstrVal, "caf\xC3\xA9");
+
+  // the last reference ends the connection and the server's life
+  e.Reset();
+  child.Reset();
+  thing.Reset();
+  int status = -1;
+  ASSERT_TRUE(com::WaitServerProcess(pid, 20000, &status));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LocalServer, TwoCreationsGiveTwoProcessesAndTheActiveObjectIsReached)
+{
+  HRESULT hr1, hr2;
+  ComPtr<IDispatch> a = CreateThing(&hr1);
+  int pidA = com::LastServerProcess();
+  ComPtr<IDispatch> b = CreateThing(&hr2);
+  int pidB = com::LastServerProcess();
+  ASSERT_EQ(hr1, S_OK);
+  ASSERT_EQ(hr2, S_OK);
+  EXPECT_NE(pidA, pidB);
+
+  // the running-object table names the last server that registered
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(GetActiveObject(sample::ThingClass(), nullptr, &unk), S_OK);
+  ComPtr<IUnknown> active = ComPtr<IUnknown>::Attach(unk);
+  auto d = active.As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(d);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(d.get(), "Pid", &r), S_OK);
+  EXPECT_TRUE(r.lVal == pidA || r.lVal == pidB);
+  int activePid = r.lVal;
+  d.Reset();
+  active.Reset();
+  a.Reset();
+  b.Reset();
+  int status;
+  ASSERT_TRUE(com::WaitServerProcess(pidA, 20000, &status));
+  ASSERT_TRUE(com::WaitServerProcess(pidB, 20000, &status));
+  // its entry is stale now: removed, and the object is unavailable
+  std::string rot = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/loxmere/rot/" + GuidToString(sample::ThingClass());
+  if (std::filesystem::exists(rot)) {
+    std::ifstream in(rot);
+    int pid = 0;
+    in >> pid;
+    EXPECT_EQ(pid, activePid);
+  }
+  EXPECT_EQ(GetActiveObject(sample::ThingClass(), nullptr, &unk), MK_E_UNAVAILABLE);
+  EXPECT_FALSE(std::filesystem::exists(rot));
+}
+
+TEST(LocalServer, ServerKilledMidCallAnswersAtOnce)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  int pid = com::LastServerProcess();
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(thing.get(), "Crash", DISPATCH_METHOD, {}, nullptr), RPC_S_SERVER_UNAVAILABLE_HR);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(thing.get(), "Width", &r), RPC_S_SERVER_UNAVAILABLE_HR);
+  EXPECT_EQ(static_cast<uint32_t>(RPC_S_SERVER_UNAVAILABLE_HR), 0x800706BAu);
+  int status;
+  ASSERT_TRUE(com::WaitServerProcess(pid, 20000, &status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// ---- a server in this process, reached over its socket ------------------------------
+
+int RawConnect()
+{
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, com::LocalServerSocketPath().c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the server closed the connection (within a few seconds).
+bool ClosedByServer(int fd)
+{
+  timeval tv{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char c;
+  return recv(fd, &c, 1, 0) == 0;
+}
+
+std::vector<uint8_t> Body(const std::vector<uint8_t>& bytes, uint32_t length)
+{
+  std::vector<uint8_t> b = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                            static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+  for (uint8_t c : bytes)
+    b.push_back(c);
+  return b;
+}
+
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& bytes)
+{
+  return Body(bytes, static_cast<uint32_t>(bytes.size()));
+}
+
+class InProcessServer : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    com::SetServerLog([this](const std::string& s) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_log.push_back(s);
+    });
+    auto* f = new sample::CThingFactory;
+    ASSERT_EQ(CoRegisterClassObject(sample::ThingClass(), f, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &m_cookie),
+              S_OK);
+    f->Release();
+  }
+  void TearDown() override
+  {
+    CoRevokeClassObject(m_cookie);
+    com::StopLocalServer();
+    com::SetServerLog(nullptr);
+  }
+  std::vector<std::string> Log()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+  }
+  DWORD m_cookie = 0;
+  std::mutex m_mutex;
+  std::vector<std::string> m_log;
+};
+
+TEST_F(InProcessServer, BadFramesCloseOnlyTheirConnection)
+{
+  // a good client, connected before and used after every bad one
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  ComPtr<IUnknown> good = ComPtr<IUnknown>::Attach(unk);
+  auto thing = good.As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(thing);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* logged;
+  } cases[] = {
+      {"a length over the limit", Body({}, comwire::kMaxFrame + 1), "longer than the limit"},
+      {"a truncated frame", Framed({comwire::kGetIDs, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 'a'}),
+       "runs past the frame"},
+      {"bad UTF-8", Framed({comwire::kGetIDs, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xC3, 0x28}),
+       "not UTF-8"},
+      {"an array count past the frame",
+       Framed({comwire::kInvoke, 1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0x05, 0x20, 5, 0, 1, 0,
+               0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0}),
+       "element count runs past the frame"},
+      {"an id never given", Framed({comwire::kGetIDs, 1, 0, 0, 0, 77, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'a'}),
+       "never given"},
+      {"an object id in a value never given",
+       Framed({comwire::kInvoke, 1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 9, 0, 1, 99, 0, 0, 0, 0, 0,
+               0, 0}),
+       "never given"},
+      {"an unknown frame type", Framed({0x33, 1, 0, 0, 0}), "unknown frame type"},
+  };
+  for (const auto& c : cases) {
+    size_t before = Log().size();
+    int fd = RawConnect();
+    ASSERT_GE(fd, 0);
+    send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(ClosedByServer(fd)) << c.what;
+    close(fd);
+    for (int i = 0; i < 200 && Log().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto log = Log();
+    ASSERT_GT(log.size(), before) << c.what;
+    EXPECT_NE(log.back().find(c.logged), std::string::npos) << c.what << ": " << log.back();
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(thing.get(), "Width", &r), S_OK) << "after " << c.what;
+  }
+}
+
+TEST_F(InProcessServer, ClosedConnectionReleasesWhatItHeld)
+{
+  int before = sample::CThing::Live();
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  auto d = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(d.get(), "Child", &r), S_OK);
+  VariantClear(&r);
+  EXPECT_EQ(sample::CThing::Live(), before + 2);
+  // drop the client side without telling the server about each object
+  int fd = RawConnect();
+  ASSERT_GE(fd, 0);
+  GUID g = sample::ThingClass();
+  std::vector<uint8_t> create = {21, 0, 0, 0, comwire::kCreate, 1, 0, 0, 0};
+  for (int i = 0; i < 4; ++i)
+    create.push_back(static_cast<uint8_t>(g.Data1 >> (8 * i)));
+  create.push_back(static_cast<uint8_t>(g.Data2));
+  create.push_back(static_cast<uint8_t>(g.Data2 >> 8));
+  create.push_back(static_cast<uint8_t>(g.Data3));
+  create.push_back(static_cast<uint8_t>(g.Data3 >> 8));
+  create.insert(create.end(), g.Data4, g.Data4 + 8);
+  send(fd, create.data(), create.size(), MSG_NOSIGNAL);
+  uint8_t reply[64];
+  ASSERT_GT(recv(fd, reply, sizeof reply, 0), 0);
+  EXPECT_EQ(sample::CThing::Live(), before + 3);
+  close(fd);
+  for (int i = 0; i < 400 && sample::CThing::Live() != before + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(sample::CThing::Live(), before + 2);
+  d.Reset();
+  for (int i = 0; i < 400 && sample::CThing::Live() != before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(sample::CThing::Live(), before);
+}
+
+TEST(LocalServerFolder, RefusesAFolderOpenToOthers)
+{
+  std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  std::string open = g_env.root + "/open";
+  std::filesystem::create_directories(open + "/loxmere");
+  chmod((open + "/loxmere").c_str(), 0755);
+  setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+  std::string error;
+  EXPECT_FALSE(com::StartLocalServer(&error));
+  EXPECT_NE(error.find("mode 0755"), std::string::npos) << error;
+  EXPECT_FALSE(com::LocalServerRunning());
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  // without the variable: a folder of ours in the temporary folder
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", g_env.root.c_str(), 1);
+  std::string folder = com::RuntimeFolder(&error);
+  EXPECT_EQ(folder, g_env.root + "/loxmere-" + std::to_string(geteuid()));
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  chmod(folder.c_str(), 0770);
+  EXPECT_EQ(com::RuntimeFolder(&error), "");
+  unsetenv("TMPDIR");
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(LocalServerPeer, AnotherUserIsRefused)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root: the server runs as uid 65534 and root's connection must be refused";
+  std::string run = g_env.root + "/nobody";
+  std::filesystem::create_directories(run);
+  chown(g_env.root.c_str(), 0, 0);
+  chmod(g_env.root.c_str(), 0755);
+  chown(run.c_str(), 65534, 65534);
+  chmod(run.c_str(), 0700);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(7);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    std::string error;
+    std::string refused;
+    com::SetServerLog([&](const std::string& s) { refused = s; });
+    bool ok = com::StartLocalServer(&error);
+    char c = ok ? 'y' : 'n';
+    write(ready[1], &c, 1);
+    for (int i = 0; i < 400 && refused.empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    _exit(refused.find("refused a connection of user 0") != std::string::npos ? 0 : 8);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  std::string path = run + "/loxmere/" + std::to_string(pid) + ".sock";
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(ClosedByServer(fd));
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
