@@ -805,7 +805,7 @@ bool Like(const std::string& s, const std::string& pattern, bool textCompare)
 std::string TypeNameOf(const Value& v)
 {
   std::string base;
-  uint16_t t = v.vt() & ~vtArray;
+  uint16_t t = v.IsArray() && v.Arr() ? v.Arr()->elemVt : uint16_t(v.vt() & ~vtArray);
   switch (t) {
   case vtEmpty: base = "Empty"; break;
   case vtNull: base = "Null"; break;

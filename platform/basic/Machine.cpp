@@ -362,9 +362,9 @@ void Machine::ReDim(Value& target, const Value* bounds, int dims, uint16_t elemV
   ArrayBox* old = target.Arr();
   if (old && old->fixed) Raise(errArrayLocked);
   auto* box = new ArrayBox;
-  Value fresh = Value::Array(box);
   box->elemVt = elemVt;
   box->recordType = rec;
+  Value fresh = Value::Array(box);
   size_t total = 1;
   for (int k = 0; k < dims; ++k) {
     int32_t lo = ToLong(bounds[2 * k]);
