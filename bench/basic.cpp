@@ -137,10 +137,21 @@ void RunPeer(benchmark::State& state, const std::string& command)
   }
 }
 
+// The timed body runs as a function, so that its names are locals as the
+// script's are.
 std::string Python(const char* setup, const char* body)
 {
-  return std::string("python3 -c \"import time\n") + setup + "\nt=time.perf_counter()\n" + body +
-         "\nprint(time.perf_counter()-t)\" 2>/dev/null";
+  std::string fn = "def run():\n";
+  std::string b = body;
+  size_t start = 0;
+  while (start < b.size()) {
+    size_t end = b.find('\n', start);
+    if (end == std::string::npos) end = b.size();
+    fn += "  " + b.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return std::string("python3 -c \"import time\n") + setup + "\n" + fn + "t=time.perf_counter()\nrun()\n" +
+         "print(time.perf_counter()-t)\" 2>/dev/null";
 }
 
 std::string Lua(const char* body)
