@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "basic/Engine.h"
 
 namespace {
@@ -183,13 +185,25 @@ void BM_Lua_Fib30(benchmark::State& s)
 {
   RunPeer(s, Lua("local function fib(n) if n<2 then return n end return fib(n-1)+fib(n-2) end assert(fib(30)==832040)"));
 }
+// The same shape of program in Python (100 functions of 50 lines), written
+// to a file the peer reads before its clock starts.
 void BM_Python_Compile5000Lines(benchmark::State& s)
 {
-  // the same shape of program: 100 functions of 50 lines
-  RunPeer(s, Python("src=''\nfor p in range(100):\n  src+='def f%d(a,b):\\n  t=0.0\\n  s=\\'\\'\\n'%p\n"
-                    "  for k in range(15):\n    src+='  for i in range(1,a+1):\\n    if i%%3==0: t=t+b*i\\n    else: s=s+str(i)\\n'\n"
-                    "  src+='  return t+len(s)\\n'\n",
-                    "compile(src,'f','exec')"));
+  std::string src;
+  for (int p = 0; p < 100; ++p) {
+    src += "def f" + std::to_string(p) + "(a, b):\n  t = 0.0\n  s = ''\n";
+    for (int k = 0; k < 15; ++k)
+      src += "  for i in range(1, a + 1):\n    if i % 3 == 0: t = t + b * i\n    else: s = s + str(i)\n";
+    src += "  return t + len(s)\n# comment 0\n# comment 1\n";
+  }
+  std::string path = "/tmp/lx_bench_compile_" + std::to_string(::getpid()) + ".py";
+  if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fputs(src.c_str(), f);
+    std::fclose(f);
+  }
+  RunPeer(s, "python3 -c \"import time\nsrc=open('" + path +
+                 "').read()\nt=time.perf_counter()\ncompile(src,'f','exec')\nprint(time.perf_counter()-t)\" 2>/dev/null");
+  std::remove(path.c_str());
 }
 
 }  // namespace

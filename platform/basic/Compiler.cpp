@@ -833,6 +833,23 @@ private:
       }
       LocalInfo copy = *li;
       if (!set && (copy.vt == vtString || copy.vt == vtVariant) && IsAppendOf(value, target.name)) {
+        const Expr* piece = value.right.get();
+        // s & CStr(n) appends n's text as it is: the text is made in place
+        if (piece->kind == EK::Call && piece->base->kind == EK::Name && piece->base->name == "cstr" &&
+            piece->args.size() == 1 && piece->args[0].value && piece->args[0].name.empty() && !Lookup("cstr") &&
+            !P.procIndex.count("cstr")) {
+          R arg = Expression(*piece->args[0].value, -1);
+          if (arg.vt != vtVariant && arg.vt != vtObject && !(arg.vt & vtArray) && arg.vt != vtRecord) {
+            Emit(OC::Append, copy.operand, arg.op);
+            return;
+          }
+          int t = Temp();
+          Emit(OC::Move, t, arg.op);
+          int text = Temp();
+          Emit(OC::Builtin, text, t, 1, 0, uint16_t(FindBuiltin("cstr")));
+          Emit(OC::Append, copy.operand, text);
+          return;
+        }
         R r = Expression(*value.right, -1);
         Emit(OC::Append, copy.operand, r.op);
         return;

@@ -207,9 +207,10 @@ void Machine::PopFrame()
   Frame& f = frames_.back();
   const Proc* p = f.proc;
   int from = p->initFrom + 1;  // parameters and the result stay for the caller
+  // strings, arrays and objects are given back; plain numbers may stay
   for (int i = from; i < p->frameSize; ++i) {
     Value& v = f.fp[i];
-    if (v.vt() != vtEmpty) v = Value();
+    if (v.HasBox()) v = Value();
   }
   frames_.pop_back();
 }

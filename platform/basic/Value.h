@@ -103,6 +103,7 @@ public:
   bool IsArray() const { return (vt_ & vtArray) != 0; }
   bool IsRecord() const { return vt_ == vtRecord; }
   bool IsNumeric() const;
+  bool HasBox() const { return HoldsBox() && u.h; }
 
   int16_t AsIntegerRaw() const { return u.i; }
   int32_t AsLongRaw() const { return u.l; }
@@ -140,7 +141,11 @@ public:
   Value DeepCopy() const;
 
 private:
-  bool HoldsBox() const { return vt_ == vtString || vt_ == vtObject || vt_ == vtRecord || (vt_ & vtArray); }
+  bool HoldsBox() const
+  {
+    constexpr uint64_t boxed = (uint64_t(1) << vtString) | (uint64_t(1) << vtObject) | (uint64_t(1) << vtRecord);
+    return (vt_ & vtArray) || (vt_ < 64 && ((uint64_t(1) << vt_) & boxed));
+  }
   void Drop();
 
   uint16_t vt_;
