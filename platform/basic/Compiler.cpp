@@ -899,16 +899,10 @@ private:
     Fail(target.pos, "Expected: variable");
   }
 
-  void InvokeAssign(const Expr* member, const std::string& name, const std::vector<ArgExpr>& args, const Expr& value,
-                    bool set, Pos pos)
+  // Each argument's value in the next temporary (an omitted one is Missing),
+  // the names of named ones in the call site; the count.
+  int ArgumentSlots(const std::vector<ArgExpr>& args, CallSite& cs)
   {
-    const Expr* objExpr = member->kind == EK::Member ? member->base.get() : member;
-    int base = Temp();
-    R obj = ObjectOf(objExpr, member->pos);
-    Emit(OC::Move, base, obj.op);
-    CallSite cs;
-    cs.member = member->kind == EK::Member ? name : "";
-    int n = 0;
     for (auto& a : args) {
       int slot = Temp();
       if (a.value) {
@@ -919,8 +913,20 @@ private:
       }
       next_ = slot + 1;
       cs.argNames.push_back(a.display);
-      ++n;
     }
+    return int(args.size());
+  }
+
+  void InvokeAssign(const Expr* member, const std::string& name, const std::vector<ArgExpr>& args, const Expr& value,
+                    bool set, Pos pos)
+  {
+    const Expr* objExpr = member->kind == EK::Member ? member->base.get() : member;
+    int base = Temp();
+    R obj = ObjectOf(objExpr, member->pos);
+    Emit(OC::Move, base, obj.op);
+    CallSite cs;
+    cs.member = member->kind == EK::Member ? name : "";
+    int n = ArgumentSlots(args, cs);
     int vslot = Temp();
     R r = Expression(value, vslot);
     if (r.op != vslot) Emit(OC::Move, vslot, r.op);
@@ -1248,19 +1254,7 @@ private:
     Emit(OC::Move, base, obj.op);
     CallSite cs;
     cs.member = name;
-    int n = 0;
-    for (auto& a : args) {
-      int slot = Temp();
-      if (a.value) {
-        R r = Expression(*a.value, slot);
-        if (r.op != slot) Emit(OC::Move, slot, r.op);
-      } else {
-        Emit(OC::Move, slot, Const(Value::Missing()).op);
-      }
-      next_ = slot + 1;
-      cs.argNames.push_back(a.display);
-      ++n;
-    }
+    int n = ArgumentSlots(args, cs);
     int dst = DstFor(hint, vtVariant, vtVariant);
     Emit(OC::Invoke, dst, base, n, Site(cs), uint16_t(kind));
     R r;
@@ -1355,36 +1349,25 @@ private:
     for (int pc : toEnd) Code()[size_t(pc)].a = Pc();
   }
 
-  R AsLong(const R& r)
+  // r as a Long or a Double: constants folded, others through ConvL/ConvD.
+  R AsNumber(const R& r, uint16_t vt)
   {
     if (r.known) {
       try {
-        return Const(Value::Long(ToLong(r.value)));
+        return Const(vt == vtLong ? Value::Long(ToLong(r.value)) : Value::Double(ToDouble(r.value)));
       } catch (const RuntimeError&) {
+        // converted at run time, where the error has its place
       }
     }
     int t = Temp();
-    Emit(OC::ConvL, t, r.op);
+    Emit(vt == vtLong ? OC::ConvL : OC::ConvD, t, r.op);
     R o;
     o.op = t;
-    o.vt = vtLong;
+    o.vt = vt;
     return o;
   }
-  R AsDouble(const R& r)
-  {
-    if (r.known) {
-      try {
-        return Const(Value::Double(ToDouble(r.value)));
-      } catch (const RuntimeError&) {
-      }
-    }
-    int t = Temp();
-    Emit(OC::ConvD, t, r.op);
-    R o;
-    o.op = t;
-    o.vt = vtDouble;
-    return o;
-  }
+  R AsLong(const R& r) { return AsNumber(r, vtLong); }
+  R AsDouble(const R& r) { return AsNumber(r, vtDouble); }
 
   void ForStatement(const Stmt& s)
   {

@@ -579,15 +579,21 @@ std::optional<double> ParseDate(const std::string& text)
 
 // ---- operators ----
 
+namespace {
+// An object operand stands for its default member's value.
+const Value& Plain(const Value& v, Value& holder)
+{
+  if (!v.IsObject()) return v;
+  ObjectDefault(v, holder);
+  return holder;
+}
+}  // namespace
+
 Value Arith(BinOp op, const Value& a0, const Value& b0)
 {
   Value ad, bd;
-  const Value* pa = &a0;
-  const Value* pb = &b0;
-  if (a0.IsObject()) { ObjectDefault(a0, ad); pa = &ad; }
-  if (b0.IsObject()) { ObjectDefault(b0, bd); pb = &bd; }
-  const Value& a = *pa;
-  const Value& b = *pb;
+  const Value& a = Plain(a0, ad);
+  const Value& b = Plain(b0, bd);
   if (op == BinOp::Concat) {
     if (a.IsNull() && b.IsNull()) return Value::Null();
     std::string s = a.IsNull() ? std::string() : ToStr(a);
@@ -719,12 +725,8 @@ Value NotOf(const Value& a)
 int CompareValues(const Value& a0, const Value& b0, bool textCompare)
 {
   Value ad, bd;
-  const Value* pa = &a0;
-  const Value* pb = &b0;
-  if (a0.IsObject()) { ObjectDefault(a0, ad); pa = &ad; }
-  if (b0.IsObject()) { ObjectDefault(b0, bd); pb = &bd; }
-  const Value& a = *pa;
-  const Value& b = *pb;
+  const Value& a = Plain(a0, ad);
+  const Value& b = Plain(b0, bd);
   if (a.IsNull() || b.IsNull()) return 2;
   bool sa = a.IsString() || (a.IsEmpty() && b.IsString());
   bool sb = b.IsString() || (b.IsEmpty() && a.IsString());

@@ -1,4 +1,5 @@
 // Recursive-descent parser of Basic modules.
+#include <cctype>
 #include <set>
 #include <stdexcept>
 
@@ -865,36 +866,39 @@ private:
     return e;
   }
 
-  ExprP Expr0()  // Imp
+  // Binary operators of one precedence level, left to right; a level
+  // lists its words (keywords or punctuation) and their operators.
+  struct Level {
+    const char* words[2];
+    Op ops[2];
+  };
+  static constexpr Level kLogic[] = {
+      {{"imp", nullptr}, {Op::Imp, Op::Imp}}, {{"eqv", nullptr}, {Op::Eqv, Op::Eqv}},
+      {{"xor", nullptr}, {Op::Xor, Op::Xor}}, {{"or", nullptr}, {Op::Or, Op::Or}},
+      {{"and", nullptr}, {Op::And, Op::And}}};
+  static constexpr Level kArith[] = {
+      {{"&", nullptr}, {Op::Concat, Op::Concat}}, {{"+", "-"}, {Op::Add, Op::Sub}},
+      {{"mod", nullptr}, {Op::Mod, Op::Mod}}, {{"\\", nullptr}, {Op::IntDiv, Op::IntDiv}},
+      {{"*", "/"}, {Op::Mul, Op::Div}}};
+
+  bool AtWord(const char* w) const { return std::isalpha(static_cast<unsigned char>(w[0])) ? IsKw(w) : IsOp(w); }
+
+  template <size_t N>
+  ExprP Chain(const Level (&levels)[N], size_t i, ExprP (Parser::*last)())
   {
-    ExprP l = ExprEqv();
-    while (IsKw("imp")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Imp, std::move(l), ExprEqv(), p); }
-    return l;
+    if (i == N) return (this->*last)();
+    ExprP l = Chain(levels, i + 1, last);
+    for (;;) {
+      const Level& lv = levels[i];
+      int k = lv.words[0] && AtWord(lv.words[0]) ? 0 : (lv.words[1] && AtWord(lv.words[1]) ? 1 : -1);
+      if (k < 0) return l;
+      Pos p = PosOf(At());
+      Next();
+      l = Binary(lv.ops[k], std::move(l), Chain(levels, i + 1, last), p);
+    }
   }
-  ExprP ExprEqv()
-  {
-    ExprP l = ExprXor();
-    while (IsKw("eqv")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Eqv, std::move(l), ExprXor(), p); }
-    return l;
-  }
-  ExprP ExprXor()
-  {
-    ExprP l = ExprOr();
-    while (IsKw("xor")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Xor, std::move(l), ExprOr(), p); }
-    return l;
-  }
-  ExprP ExprOr()
-  {
-    ExprP l = ExprAnd();
-    while (IsKw("or")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Or, std::move(l), ExprAnd(), p); }
-    return l;
-  }
-  ExprP ExprAnd()
-  {
-    ExprP l = ExprNot();
-    while (IsKw("and")) { Pos p = PosOf(At()); Next(); l = Binary(Op::And, std::move(l), ExprNot(), p); }
-    return l;
-  }
+
+  ExprP Expr0() { return Chain(kLogic, 0, &Parser::ExprNot); }
   ExprP ExprNot()
   {
     if (IsKw("not")) {
@@ -927,46 +931,7 @@ private:
     }
     return l;
   }
-  ExprP ExprConcat()
-  {
-    ExprP l = ExprAdd();
-    while (IsOp("&")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Concat, std::move(l), ExprAdd(), p); }
-    return l;
-  }
-  ExprP ExprAdd()
-  {
-    ExprP l = ExprMod();
-    for (;;) {
-      Pos p = PosOf(At());
-      if (IsOp("+")) { Next(); l = Binary(Op::Add, std::move(l), ExprMod(), p); }
-      else if (IsOp("-")) { Next(); l = Binary(Op::Sub, std::move(l), ExprMod(), p); }
-      else break;
-    }
-    return l;
-  }
-  ExprP ExprMod()
-  {
-    ExprP l = ExprIntDiv();
-    while (IsKw("mod")) { Pos p = PosOf(At()); Next(); l = Binary(Op::Mod, std::move(l), ExprIntDiv(), p); }
-    return l;
-  }
-  ExprP ExprIntDiv()
-  {
-    ExprP l = ExprMul();
-    while (IsOp("\\")) { Pos p = PosOf(At()); Next(); l = Binary(Op::IntDiv, std::move(l), ExprMul(), p); }
-    return l;
-  }
-  ExprP ExprMul()
-  {
-    ExprP l = ExprUnary();
-    for (;;) {
-      Pos p = PosOf(At());
-      if (IsOp("*")) { Next(); l = Binary(Op::Mul, std::move(l), ExprUnary(), p); }
-      else if (IsOp("/")) { Next(); l = Binary(Op::Div, std::move(l), ExprUnary(), p); }
-      else break;
-    }
-    return l;
-  }
+  ExprP ExprConcat() { return Chain(kArith, 0, &Parser::ExprUnary); }
   ExprP ExprUnary()
   {
     if (IsOp("-")) {
@@ -1156,40 +1121,34 @@ private:
 
 }  // namespace
 
-bool ParseModule(const std::vector<Token>& tokens, ModuleAst& module, SyntaxError& error)
+namespace {
+template <class Work>
+bool Guarded(const std::vector<Token>& tokens, SyntaxError& error, Work work)
 {
   try {
     Parser p(tokens);
-    p.Module(module);
+    work(p);
     return true;
   } catch (const Failure& f) {
     error = f.e;
     return false;
   }
+}
+}  // namespace
+
+bool ParseModule(const std::vector<Token>& tokens, ModuleAst& module, SyntaxError& error)
+{
+  return Guarded(tokens, error, [&](Parser& p) { p.Module(module); });
 }
 
 bool ParseExpression(const std::vector<Token>& tokens, ExprP& expr, SyntaxError& error)
 {
-  try {
-    Parser p(tokens);
-    p.Expression(expr);
-    return true;
-  } catch (const Failure& f) {
-    error = f.e;
-    return false;
-  }
+  return Guarded(tokens, error, [&](Parser& p) { p.Expression(expr); });
 }
 
 bool ParseStatements(const std::vector<Token>& tokens, Block& block, SyntaxError& error)
 {
-  try {
-    Parser p(tokens);
-    p.Statements(block);
-    return true;
-  } catch (const Failure& f) {
-    error = f.e;
-    return false;
-  }
+  return Guarded(tokens, error, [&](Parser& p) { p.Statements(block); });
 }
 
 }  // namespace basic
