@@ -5,6 +5,8 @@
 #include <map>
 
 #include "basic/Convert.h"
+#include "basic/Engine.h"
+#include "com/TypeInfo.h"
 #include "com/LocalServer.h"
 #include "com/Unknown.h"
 #include "com/Variant.h"
@@ -331,6 +333,14 @@ Value ComGetObject(const std::string& path, const std::string& progId)
   Value r = WrapDispatch(d);
   d->Release();
   return r;
+}
+
+void AddReference(Engine& engine, const TypeLibrary& library)
+{
+  for (const EnumInfo& e : library.enums)
+    for (const auto& [name, value] : e.values) engine.AddConstant(name, Value::Long(value));
+  for (const auto& i : library.interfaces) engine.AddTypeName(i->name);
+  for (const CoclassInfo& c : library.coclasses) engine.AddTypeName(c.name);
 }
 
 }  // namespace basic

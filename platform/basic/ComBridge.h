@@ -9,6 +9,7 @@
 #include "basic/Object.h"
 #include "basic/Value.h"
 
+class TypeLibrary;
 struct IDispatch;
 struct VARIANT;
 struct EXCEPINFO;
@@ -34,5 +35,11 @@ RuntimeError ErrorFromCom(HRESULT hr, const EXCEPINFO* info);
 // store's class; GetObject(, ProgID): the running object of the class.
 Value ComCreateObject(const std::string& progId);
 Value ComGetObject(const std::string& path, const std::string& progId);
+
+class Engine;
+// A referenced type library: its enumerators become constants of the
+// scripts the engine compiles next, its interfaces and classes type names
+// for As clauses (objects).
+void AddReference(Engine& engine, const TypeLibrary& library);
 
 }  // namespace basic

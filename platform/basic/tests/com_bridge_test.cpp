@@ -101,4 +101,22 @@ TEST(ComBridge, ErrorsOfFailedCallsMapToTheEnginesNumbers)
   EXPECT_EQ(ErrorFromCom(DISP_E_EXCEPTION, &e).number, 1001);
 }
 
+TEST(ComBridge, AReferencedLibraryGivesEnumeratorsAndTypeNames)
+{
+  TypeLibrary lib;
+  std::string err;
+  ASSERT_TRUE(lib.Parse(std::string(sample::kText) + "enum LXMapType\n  LXHatchMap = 1\n  LXDotMap = 2\nend\n", &err)) << err;
+  ASSERT_FALSE(lib.enums.empty());
+  RecordingHost h;
+  Engine e(&h);
+  AddReference(e, lib);
+  ASSERT_TRUE(e.Compile("Option Explicit\nSub Main\n  Dim t As IThing, c As Thing\n  Debug.Print LXDotMap + lxhatchmap\n  Debug.Print t Is Nothing\nEnd Sub\n"))
+      << e.SyntaxErr().text;
+  EXPECT_EQ(e.Run(), RunState::Ended);
+  EXPECT_EQ(h.printed, "3\nTrue\n");
+  Engine plain(&h);
+  EXPECT_FALSE(plain.Compile("Sub Main\n  Dim t As IThing\nEnd Sub\n"));
+  EXPECT_EQ(plain.SyntaxErr().text, "User-defined type not defined");
+}
+
 }  // namespace
