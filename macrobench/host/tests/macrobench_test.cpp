@@ -113,4 +113,21 @@ TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
   EXPECT_NE(r.out.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.out;
 }
 
+TEST(Program, PrintsTheScriptToAPdfBesideIt)
+{
+  lxtest::TempDir dir;
+  std::string bas = dir.path().string() + "/report.bas";
+  Write(bas, "Sub Main\r\n  Debug.Print \"to paper\"\r\nEnd Sub\r\n");
+  ProgramRun r = RunProgram("'" + bas + "' /p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ProgramRun text;
+  std::FILE* p = ::popen(("pdftotext '" + dir.path().string() + "/report.pdf' - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text.out += buf;
+  ::pclose(p);
+  EXPECT_NE(text.out.find("report.bas"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Debug.Print \"to paper\""), std::string::npos) << text.out;
+}
+
 }  // namespace

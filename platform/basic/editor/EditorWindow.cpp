@@ -1,8 +1,12 @@
 #include "basiceditor/EditorWindow.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -457,6 +461,54 @@ bool EditorWindow::SavePicture(const std::string& path) const
   img.fill(Qt::white);
   d->edit->render(&img);
   return img.save(QString::fromStdString(path), "PNG");
+}
+
+bool EditorWindow::PrintToPdf(const std::string& path, const std::string& title) const
+{
+  QPdfWriter writer(QString::fromStdString(path));
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setResolution(300);
+  writer.setTitle(QString::fromStdString(title));
+  std::unique_ptr<QTextDocument> doc(d->edit->document()->clone());
+  QFont f = d->edit->font();
+  doc->setDefaultFont(f);
+  QPainter p;
+  if (!p.begin(&writer)) return false;
+  const QRect page = p.viewport();
+  const int header = page.height() / 20;
+  doc->setPageSize(QSizeF(page.width(), page.height() - header));
+  // the highlighter's colours go with the clone's blocks' layouts
+  for (QTextBlock src = d->edit->document()->begin(), dst = doc->begin(); src.isValid() && dst.isValid();
+       src = src.next(), dst = dst.next())
+    dst.layout()->setFormats(src.layout()->formats());
+  int pages = doc->pageCount();
+  for (int i = 0; i < pages; ++i) {
+    if (i) writer.newPage();
+    p.save();
+    p.drawText(QRect(0, 0, page.width(), header), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(title));
+    p.drawText(QRect(0, 0, page.width(), header), Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
+    p.translate(0, header - i * (page.height() - header));
+    doc->drawContents(&p, QRectF(0, i * (page.height() - header), page.width(), page.height() - header));
+    p.restore();
+  }
+  return p.end();
+}
+
+bool PrintScriptToPdf(const std::string& text, const std::string& pdfPath, const std::string& title)
+{
+  std::unique_ptr<QApplication> app;
+  if (!QCoreApplication::instance()) {
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "macrobench";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  EditorWindow window;
+  window.SetText(text);
+  return window.PrintToPdf(pdfPath, title);
 }
 
 }  // namespace basic

@@ -63,11 +63,19 @@ public:
   int LineHeight() const;
   // Renders the window as it shows (a PNG); false when it cannot be written.
   bool SavePicture(const std::string& path) const;
+  // Prints the script's text in colour to a PDF file, with the title and
+  // page number over each page; false when the file cannot be written.
+  bool PrintToPdf(const std::string& path, const std::string& title) const;
 
   struct Impl;  // the window's state (Qt inside)
 
 private:
   std::unique_ptr<Impl> d;
 };
+
+// Prints a script's text to a PDF as the editor window would, in a program
+// that has no windows open (the window system is started off screen when
+// the program has none).
+bool PrintScriptToPdf(const std::string& text, const std::string& pdfPath, const std::string& title);
 
 }  // namespace basic

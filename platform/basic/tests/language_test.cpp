@@ -331,7 +331,17 @@ TEST(Language, StringsAppendInPlaceAndStayValues)
     v = "a"
     v = v & v
     Debug.Print v
-  )"), "12345! 12345\naa\n");
+    Dim d As Double, n
+    d = 2.5
+    s = ""
+    s = s & CStr(d) & "|"
+    s = s & CStr(True)
+    Debug.Print s
+    n = Null
+    On Error Resume Next
+    s = s & CStr(n)
+    Debug.Print Err.Number; " "; s
+  )"), "12345! 12345\naa\n2.5|True\n94 2.5|True\n");
 }
 
 TEST(Language, TypedVariablesConvertOnAssignment)

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <cstdio>
+
 #include "basic/Engine.h"
 #include "basiceditor/EditorWindow.h"
 
@@ -112,6 +114,24 @@ TEST(EditorWindow, ColoursSetAndResetAndTextKeepsCrLf)
   EXPECT_EQ(ed.GetColor(1), 0x0000FFu);
   ed.ResetColors();
   for (int i = 0; i < EditorWindow::kColorCount; ++i) EXPECT_EQ(ed.GetColor(i), EditorWindow::DefaultColor(i));
+}
+
+TEST(EditorWindow, PrintsTheScriptToAPdf)
+{
+  EditorWindow ed;
+  ed.SetText("Sub Main\r\n  Debug.Print \"printed text\"\r\nEnd Sub\r\n");
+  std::string pdf = ::testing::TempDir() + "script_print.pdf";
+  ASSERT_TRUE(ed.PrintToPdf(pdf, "run.bas"));
+  std::string cmd = "pdftotext '" + pdf + "' - 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  ::pclose(p);
+  EXPECT_NE(text.find("run.bas"), std::string::npos) << text;
+  EXPECT_NE(text.find("Debug.Print \"printed text\""), std::string::npos) << text;
+  EXPECT_NE(text.find("End Sub"), std::string::npos) << text;
 }
 
 }  // namespace
