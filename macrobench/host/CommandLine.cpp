@@ -1,0 +1,27 @@
+#include "macrobench/CommandLine.h"
+
+#include <cctype>
+
+namespace macrobench {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+  CommandLine c;
+  for (const std::string& a : args) {
+    // "/x" is a switch, "/home/me/run.bas" a path
+    bool isSwitch = !a.empty() && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos && a.find('.') == std::string::npos));
+    std::string word = isSwitch ? a.substr(1) : a;
+    std::string lower;
+    for (char ch : word) lower += char(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == "x") c.run = true;
+    if (isSwitch) {
+      if (lower == "p") c.print = true;
+      continue;
+    }
+    // a bare parameter names the script, a bare "x" too
+    if (c.file.empty()) c.file = a;
+  }
+  return c;
+}
+
+}  // namespace macrobench

@@ -1,0 +1,37 @@
+// Runs a script file without windows, as "macrobench script.bas /x" does:
+// the file is read as UTF-8 (LF, CR LF and CR end lines), compiled and its
+// Main run. Debug.Print goes to `out`; message boxes are written to `err`
+// and answered with OK; CreateObject and GetObject reach automation servers
+// through the registry store. The exit code tells how it went.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "basic/Engine.h"
+
+namespace macrobench {
+
+enum RunResult { kRunDone = 0, kRunCannotOpen = 1, kRunSyntaxError = 2, kRunError = 3 };
+
+class ScriptHost : public basic::Host {
+public:
+  ScriptHost(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  void DebugPrint(const std::string& line) override;
+  int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+  bool InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                std::string& answer) override;
+  basic::Value CreateObject(const std::string& progId) override;
+  basic::Value GetObject(const std::string& path, const std::string& progId) override;
+
+private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+// The text of an error for the error line: "Error 6: Overflow (line 7 of Helper)".
+std::string ErrorLine(const basic::ErrorInfo& e);
+
+int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err);
+
+}  // namespace macrobench

@@ -1,0 +1,133 @@
+// Macrobench's settings file lookup, its command line, and "macrobench
+// script.bas /x" run as the real program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "macrobench/CommandLine.h"
+#include "macrobench/Settings.h"
+#include "testsupport/TempDir.h"
+
+using namespace macrobench;
+
+namespace {
+
+void Write(const std::string& path, const std::string& text)
+{
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+TEST(Settings, FoundBesideThenAboveElseOneWarning)
+{
+  lxtest::TempDir dir;
+  std::string prog = dir.path().string() + "/bin";
+  ::mkdir(prog.c_str(), 0700);
+  std::string warning;
+  Settings none = LoadSettings(prog, &warning);
+  EXPECT_EQ(none.path, "");
+  EXPECT_EQ(warning, "Can't find macrobench.ini.  Default settings will be used.");
+  EXPECT_EQ(none.timeOutMs, 5000);
+
+  Write(dir.path().string() + "/macrobench.ini", "[Application]\r\nApp=Loxmere 7\r\nTime Out=-1\r\n[Type Library]\r\nType Library ID=\"{AB-CD} 1.0\"\r\n");
+  warning.clear();
+  Settings above = LoadSettings(prog, &warning);
+  EXPECT_EQ(above.path, dir.path().string() + "/macrobench.ini");
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(above.app, "Loxmere 7");
+  EXPECT_EQ(above.timeOutMs, -1);
+  EXPECT_EQ(above.typeLibraryId, "{AB-CD} 1.0");
+
+  Write(prog + "/macrobench.ini", "[Application]\nTime Out=250\n");
+  Settings beside = LoadSettings(prog, &warning);
+  EXPECT_EQ(beside.path, prog + "/macrobench.ini");
+  EXPECT_EQ(beside.timeOutMs, 250);
+}
+
+TEST(CommandLine, EveryFormOfXSetsTheRunFlag)
+{
+  for (const char* x : {"x", "/x", "-x", "X", "/X", "-X"}) {
+    CommandLine c = ParseCommandLine({"run.bas", x});
+    EXPECT_TRUE(c.run) << x;
+    EXPECT_EQ(c.file, "run.bas") << x;
+  }
+  EXPECT_FALSE(ParseCommandLine({"run.bas"}).run);
+  EXPECT_FALSE(ParseCommandLine({"/xx", "run.bas"}).run);
+  EXPECT_TRUE(ParseCommandLine({"/p", "run.bas"}).print);
+  EXPECT_EQ(ParseCommandLine({"/home/me/run.bas", "/x"}).file, "/home/me/run.bas");
+  CommandLine bare = ParseCommandLine({"x"});
+  EXPECT_TRUE(bare.run);
+  EXPECT_EQ(bare.file, "x");
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+ProgramRun RunProgram(const std::string& args)
+{
+  ProgramRun r;
+  std::string cmd = std::string(MACROBENCH_PROGRAM) + " " + args + " 2>&1";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Program, RunsAScriptInUtf8WithCrLfAndExits)
+{
+  lxtest::TempDir dir;
+  std::string bas = dir.path().string() + "/run.bas";
+  Write(bas, "\xEF\xBB\xBF' café\r\nSub Main\r\n  Dim s As String\r\n  s = \"é\" & 1500 & \"k\"\r\n  Debug.Print s; Len(s)\r\nEnd Sub\r\n");
+  ProgramRun r = RunProgram("'" + bas + "' /x");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("é1500k6\n"), std::string::npos) << r.out;
+}
+
+TEST(Program, ReportsSyntaxAndRunTimeErrorsAndMissingFiles)
+{
+  lxtest::TempDir dir;
+  std::string bad = dir.path().string() + "/bad.bas";
+  Write(bad, "Sub Main\r\n  If 1 Then\r\nEnd Sub\r\n");
+  ProgramRun r = RunProgram("'" + bad + "' /X");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("bad.bas(2:3): Block If without End If"), std::string::npos) << r.out;
+
+  std::string fails = dir.path().string() + "/fails.bas";
+  Write(fails, "Sub Main\n  Dim n As Integer\n  n = CInt(40000)\nEnd Sub\n");
+  r = RunProgram("-x '" + fails + "'");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.out.find("Error 6: Overflow (line 3 of Main)"), std::string::npos) << r.out;
+
+  r = RunProgram("'" + dir.path().string() + "/none.bas' /x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Unable to open " + dir.path().string() + "/none.bas."), std::string::npos) << r.out;
+}
+
+TEST(Program, PrintsTheScriptToAPdfBesideIt)
+{
+  lxtest::TempDir dir;
+  std::string bas = dir.path().string() + "/report.bas";
+  Write(bas, "Sub Main\r\n  Debug.Print \"to paper\"\r\nEnd Sub\r\n");
+  ProgramRun r = RunProgram("'" + bas + "' /p");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ProgramRun text;
+  std::FILE* p = ::popen(("pdftotext '" + dir.path().string() + "/report.pdf' - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text.out += buf;
+  ::pclose(p);
+  EXPECT_NE(text.out.find("report.bas"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Debug.Print \"to paper\""), std::string::npos) << text.out;
+}
+
+}  // namespace

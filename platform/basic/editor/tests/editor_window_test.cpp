@@ -1,0 +1,137 @@
+// The editor window off screen: the error line in colour 4 with the caret at
+// the error's column, the margin's breakpoints (a click toggles one; edits
+// above move them), the next-statement arrow, colours and the text's line ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <cstdio>
+
+#include "basic/Engine.h"
+#include "basiceditor/EditorWindow.h"
+
+using namespace basic;
+
+namespace {
+
+QImage Picture(EditorWindow& ed)
+{
+  auto* w = static_cast<QWidget*>(ed.Widget());
+  return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QColor Color(uint32_t ref) { return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF)); }
+
+const char* kBroken = "Sub Main\r\n  Dim i As Long\r\n  For i = 1 To 3\r\n    Debug.Print i\r\n  Next j\r\nEnd Sub\r\n";
+
+TEST(EditorWindow, SyntaxErrorLineIsInColourFourWithTheCaretAtItsColumn)
+{
+  EditorWindow ed;
+  ed.Resize(500, 220);
+  ed.Show();
+  ed.SetText(kBroken);
+  Engine e;
+  ASSERT_FALSE(e.Compile(ed.Text()));
+  ed.ShowError(e.SyntaxErr().line, e.SyntaxErr().column);
+  EXPECT_EQ(ed.ErrorLine(), 5);
+  EXPECT_EQ(ed.CaretLine(), 5);
+  EXPECT_EQ(ed.CaretColumn(), 8);
+  QApplication::processEvents();
+  QImage img = Picture(ed);
+  EXPECT_TRUE(ed.SavePicture(::testing::TempDir() + "editor_error_line.png"));
+  int h = ed.LineHeight();
+  int x = img.width() - 30;  // right of the text, inside the line's band
+  QColor four = Color(ed.GetColor(4));
+  EXPECT_EQ(QColor(img.pixel(x, ed.LineTop(5) + h / 2)), four);
+  EXPECT_NE(QColor(img.pixel(x, ed.LineTop(4) + h / 2)), four);
+  // an edit clears the mark
+  auto* edit = static_cast<QPlainTextEdit*>(ed.Widget());
+  edit->textCursor().insertText("x");
+  EXPECT_EQ(ed.ErrorLine(), 0);
+}
+
+TEST(EditorWindow, MarginClicksToggleBreakpointsThatFollowEdits)
+{
+  EditorWindow ed;
+  ed.Resize(400, 240);
+  ed.Show();
+  ed.SetText(kBroken);
+  QApplication::processEvents();
+  std::vector<int> reported;
+  ed.onBreakpointsChanged = [&](const std::vector<int>& l) { reported = l; };
+  auto* w = static_cast<QWidget*>(ed.Widget());
+  QWidget* margin = w->childAt(4, ed.LineTop(4) + 3);
+  ASSERT_NE(margin, nullptr);
+  QPointF at(6, ed.LineTop(4) + ed.LineHeight() / 2 - margin->y());
+  QMouseEvent press(QEvent::MouseButtonPress, at, margin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(margin, &press);
+  EXPECT_EQ(ed.Breakpoints(), std::vector<int>{4});
+  EXPECT_EQ(reported, std::vector<int>{4});
+  QApplication::processEvents();
+  QImage img = Picture(ed);
+  QColor dot = img.pixel(9, ed.LineTop(4) + ed.LineHeight() / 2);
+  EXPECT_GT(dot.red(), 150);
+  EXPECT_LT(dot.green(), 60);
+  // two lines typed at the top move it to line 6
+  auto* edit = static_cast<QPlainTextEdit*>(w);
+  QTextCursor c(edit->document());
+  c.insertText("' one\n' two\n");
+  EXPECT_EQ(ed.Breakpoints(), std::vector<int>{6});
+  EXPECT_EQ(reported, std::vector<int>{6});
+  ed.ToggleBreakpoint(6);
+  EXPECT_TRUE(ed.Breakpoints().empty());
+}
+
+TEST(EditorWindow, NextStatementArrowIsDrawnInTheMargin)
+{
+  EditorWindow ed;
+  ed.Resize(400, 240);
+  ed.Show();
+  ed.SetText(kBroken);
+  ed.SetNextStatementLine(3);
+  QApplication::processEvents();
+  QImage img = Picture(ed);
+  QColor arrow = img.pixel(8, ed.LineTop(3) + ed.LineHeight() / 2);
+  EXPECT_GT(arrow.red(), 200);
+  EXPECT_GT(arrow.green(), 200);
+  EXPECT_LT(arrow.blue(), 80);
+  QColor none = img.pixel(8, ed.LineTop(2) + ed.LineHeight() / 2);
+  EXPECT_GT(none.blue(), 200);
+  EXPECT_EQ(ed.CaretLine(), 3);
+}
+
+TEST(EditorWindow, ColoursSetAndResetAndTextKeepsCrLf)
+{
+  EditorWindow ed;
+  ed.SetText("Sub Main\n  x = \"é\"\rEnd Sub");
+  EXPECT_EQ(ed.Text(), "Sub Main\r\n  x = \"é\"\r\nEnd Sub\r\n");
+  EXPECT_FALSE(ed.IsModified());
+  ed.SetColor(1, 0x0000FF);
+  EXPECT_EQ(ed.GetColor(1), 0x0000FFu);
+  ed.ResetColors();
+  for (int i = 0; i < EditorWindow::kColorCount; ++i) EXPECT_EQ(ed.GetColor(i), EditorWindow::DefaultColor(i));
+}
+
+TEST(EditorWindow, PrintsTheScriptToAPdf)
+{
+  EditorWindow ed;
+  ed.SetText("Sub Main\r\n  Debug.Print \"printed text\"\r\nEnd Sub\r\n");
+  std::string pdf = ::testing::TempDir() + "script_print.pdf";
+  ASSERT_TRUE(ed.PrintToPdf(pdf, "run.bas"));
+  std::string cmd = "pdftotext '" + pdf + "' - 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  ::pclose(p);
+  EXPECT_NE(text.find("run.bas"), std::string::npos) << text;
+  EXPECT_NE(text.find("Debug.Print \"printed text\""), std::string::npos) << text;
+  EXPECT_NE(text.find("End Sub"), std::string::npos) << text;
+}
+
+}  // namespace
