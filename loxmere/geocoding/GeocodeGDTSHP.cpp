@@ -1,0 +1,283 @@
+// Per-county street shapefiles: the attribute table through the xBase
+// reader, the polyline shapes through shapelib; the matching is that of the
+// segment files.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include <strings.h>
+
+#include <shapefil.h>
+
+#include "core/Messages.h"
+#include "geocoding/GeoFiles.h"
+#include "geocoding/GeocodeDbf.h"
+#include "geocoding/GeocodeSources.h"
+#include "geocoding/GeocodeUi.h"
+
+namespace {
+
+const char* const kStreetColumns[10] = {"Prefix", "Name", "Type", "Suffix", "Zipl",
+                                        "Zipr",   "L_f_add", "L_t_add", "R_f_add", "R_t_add"};
+
+struct StreetColumn {
+  char name[12] = {};
+  char type = 0;
+  int width = 0;
+  int offset = -1;
+};
+
+// The ten columns of the table, each present exactly once.
+bool BuildStreetColumnTable(int slot, StreetColumn columns[10]) {
+  int filled = 0;
+  for (int i = 0; i < 10; ++i) columns[i] = StreetColumn();
+  int n = DbfFieldCount(slot);
+  if (n < 0) return false;
+  for (int f = 0; f < n; ++f) {
+    DbfFieldInfo info;
+    if (!DbfGetField(slot, f, &info)) return false;
+    for (int c = 0; c < 10; ++c) {
+      if (CompareNoCase(info.name, kStreetColumns[c]) != 0) continue;
+      if (columns[c].offset >= 0) return false;  // a column twice
+      std::strncpy(columns[c].name, info.name, 11);
+      columns[c].type = info.type;
+      columns[c].width = info.length;
+      columns[c].offset = DbfFieldOffset(slot, f);
+      if (columns[c].offset < 0) return false;
+      ++filled;
+    }
+  }
+  return filled == 10;
+}
+
+std::string ColumnText(const unsigned char* image, int recordLength, const StreetColumn& c) {
+  if (c.offset < 0 || c.offset + c.width > recordLength) return {};
+  return std::string(reinterpret_cast<const char*>(image) + c.offset, c.width);
+}
+
+std::string TrimBoth(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+SegmentFields RecordFields(const unsigned char* image, int recordLength, const StreetColumn* c) {
+  SegmentFields s;
+  s.prefix = ColumnText(image, recordLength, c[0]);
+  s.name = ColumnText(image, recordLength, c[1]);
+  s.type = ColumnText(image, recordLength, c[2]);
+  s.suffix = ColumnText(image, recordLength, c[3]);
+  s.zipLeft = TrimBoth(ColumnText(image, recordLength, c[4]));
+  s.zipRight = TrimBoth(ColumnText(image, recordLength, c[5]));
+  // Address columns: numbers, right-aligned as the table keeps them.
+  for (int k = 0; k < 4; ++k) {
+    std::string t = TrimBoth(ColumnText(image, recordLength, c[6 + k]));
+    if (t == "0") t.clear();  // a numeric column without an address
+    (k == 0 ? s.leftFrom : k == 1 ? s.leftTo : k == 2 ? s.rightFrom : s.rightTo) = t;
+  }
+  return s;
+}
+
+std::string ShapePath(const std::string& tablePath, const char* ext) {
+  std::string base = tablePath.substr(0, tablePath.size() >= 4 ? tablePath.size() - 4 : 0);
+  std::string found;
+  if (PathExistsCaseBlind(base + ext, &found)) return found;
+  std::string lower = ext;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (PathExistsCaseBlind(base + lower, &found)) return found;
+  return base + ext;
+}
+
+// shapelib opens a shapefile through hooks that see the exact names we
+// found, so a table and its shapes may differ in case.
+struct NamedShapeFiles {
+  std::string shp, shx;
+};
+
+// The names of the shape read at the moment (user-interface thread only).
+const NamedShapeFiles* g_shapeNames = nullptr;
+
+SAFile OpenNamed(const char* filename, const char* access) {
+  const NamedShapeFiles* names = g_shapeNames;
+  if (!names) return nullptr;
+  std::string f = filename;
+  std::string ext = f.size() >= 4 ? f.substr(f.size() - 4) : std::string();
+  const std::string* target = nullptr;
+  if (strcasecmp(ext.c_str(), ".shp") == 0) target = &names->shp;
+  if (strcasecmp(ext.c_str(), ".shx") == 0) target = &names->shx;
+  if (!target) return nullptr;
+  return reinterpret_cast<SAFile>(std::fopen(target->c_str(), access));
+}
+
+}  // namespace
+
+void ShpTableState::Close() {
+  if (slot >= 0) DbfClose(slot);
+  slot = -1;
+}
+
+bool ReadGdtShape(const std::string& tablePath, int shape, SegmentPolyline* polyline) {
+  polyline->clear();
+  NamedShapeFiles names{ShapePath(tablePath, ".SHP"), ShapePath(tablePath, ".SHX")};
+  for (const std::string* p : {&names.shx, &names.shp}) {
+    std::FILE* f = std::fopen(p->c_str(), "rb");
+    if (!f) {
+      SET_ERRLOC();
+      ReportError(5012, p->c_str());
+      return false;
+    }
+    std::fclose(f);
+  }
+  SAHooks hooks;
+  SASetupDefaultHooks(&hooks);
+  hooks.FOpen = &OpenNamed;
+  g_shapeNames = &names;
+  SHPHandle h = SHPOpenLL(names.shp.c_str(), "rb", &hooks);
+  g_shapeNames = nullptr;
+  if (!h) return false;
+  bool ok = false;
+  if (shape >= 0 && shape < h->nRecords) {
+    SHPObject* obj = SHPReadObject(h, shape);
+    if (obj) {
+      if (obj->nSHPType == SHPT_ARC && obj->nVertices > 0) {
+        // Every part in file order, as one polyline.
+        for (int i = 0; i < obj->nVertices; ++i) polyline->push_back({obj->padfX[i], obj->padfY[i]});
+        ok = true;
+      }
+      SHPDestroyObject(obj);
+    }
+  }
+  SHPClose(h);
+  return ok;
+}
+
+bool OpenGdtShapeTable(const std::string& rootIn, const StringPair& county, ShpTableState& state,
+                       std::string* errorText) {
+  char st[3];
+  if (!FipsToStateAbbreviation(county.first.c_str(), st)) {
+    *errorText = "Can't find this U.S. state FIPS code: " + county.first;
+    return false;
+  }
+  std::string root = WithTrailingSeparator(rootIn);
+  std::string code = ToUpper(county.second.substr(0, 4));
+  std::string table = std::string(st) + code + "S.DBF";
+  const std::string candidates[] = {root + st + "/" + st + code + "/" + table,
+                                    root + st + "/" + county.first + "/" + table, root + table};
+  std::string found;
+  for (const std::string& c : candidates)
+    if (PathExistsCaseBlind(c, &found)) break;
+  if (found.empty()) {
+    *errorText = "Can't find " + table + " in the " + root + st + "/" + st + code + "/, " + root + st + "/" +
+                 county.first + "/, or " + root + " folder.";
+    return false;
+  }
+  if (found == state.currentPath && state.slot >= 0) return true;
+  state.Close();
+  state.slot = DbfOpen(found.c_str());
+  if (state.slot < 0) {
+    state.currentPath.clear();
+    *errorText = "Can't open " + found;
+    SET_ERRLOC();
+    ReportError(5012, found.c_str());
+    return false;
+  }
+  state.currentPath = found;
+  return true;
+}
+
+int SearchGdtShapeTable(const std::string& path, ShpTableState& state, const CGeocoder& rules,
+                        GeocodeRecord* record, bool useClosestMatch, GeoPoint* result, bool intersection) {
+  StreetColumn columns[10];
+  if (!BuildStreetColumnTable(state.slot, columns)) return -5;
+  if (columns[6].width != columns[7].width || columns[6].width != columns[8].width ||
+      columns[6].width != columns[9].width) {
+    SET_ERRLOC();
+    ReportError(5000);
+    return -5;
+  }
+  int length = DbfRecordLength(state.slot);
+  int32_t count = DbfRecordCount(state.slot);
+  std::vector<unsigned char> image(static_cast<size_t>(std::max(length, 1)));
+  SegmentSearch search(rules, record, useClosestMatch, intersection);
+  DbfSeekFirstRecord(state.slot);
+  int32_t read = 0;
+  bool done = false;
+  while (read < count && DbfReadNextRecord(state.slot, image.data())) {
+    long n = read++;
+    if (search.Offer(RecordFields(image.data(), length, columns), n, [&] {
+          SegmentPolyline poly;
+          ReadGdtShape(path, static_cast<int>(n), &poly);
+          return poly;
+        })) {
+      done = true;
+      break;
+    }
+  }
+  if (!done && read < count) return -5;
+  int code = search.Finish([&](long n) {
+    SegmentPolyline poly;
+    ReadGdtShape(path, static_cast<int>(n), &poly);
+    return poly;
+  });
+  *result = search.result;
+  return code;
+}
+
+bool GeocodeRecordGdtShp(const CGeocoder& rules, GeocodeRecord* record, const GeocodeOutput& out,
+                         const std::string& root, ShpTableState& state, bool useClosestMatch,
+                         bool zipCentroidIfUnsupported, bool zipCentroidIfNoMatch, bool intersection) {
+  record->longitude = record->latitude = DBL_MAX;
+  GeoPoint centroid;
+  bool lookup = FindZipCandidates(record, &centroid, true);
+  std::string errorText;
+  int last;
+  if (record->streetName.empty()) {
+    last = -3;
+  } else if (!lookup || record->candidates.empty()) {
+    last = 0;
+  } else if (!OpenGdtShapeTable(root, record->candidates[0], state, &errorText)) {
+    last = -4;
+  } else {
+    GeoPoint p;
+    last = SearchGdtShapeTable(state.currentPath, state, rules, record, useClosestMatch, &p, intersection);
+    record->longitude = p.x;
+    record->latitude = p.y;
+  }
+  record->resultCode = last;
+  for (size_t c = 1; c < record->candidates.size() && last != 1 && last != -3; ++c) {
+    std::string ignored;
+    if (!OpenGdtShapeTable(root, record->candidates[c], state, &ignored)) continue;
+    GeoPoint p;
+    last = SearchGdtShapeTable(state.currentPath, state, rules, record, useClosestMatch, &p, intersection);
+    if (last == 1 || last == 2) {
+      record->resultCode = last;
+      record->longitude = p.x;
+      record->latitude = p.y;
+    } else if (record->resultCode == -4) {
+      record->resultCode = last;
+    }
+  }
+  FinishGeocodeRecord(record, out, centroid, last, zipCentroidIfUnsupported, zipCentroidIfNoMatch, errorText);
+  return true;
+}
+
+bool GeocodeRecordsShp(std::vector<GeocodeRecord>& records, const GeocodeOutput& out, const std::string& root,
+                       bool useClosestMatch, bool zipCentroidIfUnsupported, const CGeocoder& rules) {
+  ShpTableState state;
+  long n = static_cast<long>(records.size());
+  long step = std::max(1L, n / 100);
+  GeocodeUi().BeginGauge("Processing records...", n);
+  bool cancelled = false;
+  for (long i = 0; i < n; ++i) {
+    GeocodeRecordGdtShp(rules, &records[i], out, root, state, useClosestMatch, zipCentroidIfUnsupported, false,
+                        records[i].intersection);
+    if ((i + 1) % step == 0 && !GeocodeUi().StepGauge(i + 1)) {
+      cancelled = true;
+      break;
+    }
+  }
+  GeocodeUi().EndGauge();
+  state.Close();
+  return !cancelled;
+}
