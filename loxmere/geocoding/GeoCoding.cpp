@@ -238,14 +238,16 @@ bool CGeocoder::LoadAbbreviationFile(const std::string& path, bool forEditing) {
 }
 
 bool CGeocoder::SaveAbbreviations() {
-  std::string out = m_header;
-  out += "!SUB\n";
-  for (const StringPair& p : m_substitutions) out += p.second + " " + p.first + "\n";
-  out += "!REMOVE\n";
-  for (const std::string& r : m_removals) out += r + "\n";
-  out += "!TRUNCATION\n";
+  // A text file: CR LF ends every line.
+  std::string out;
+  for (char c : m_header) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  out += "!SUB\r\n";
+  for (const StringPair& p : m_substitutions) out += p.second + " " + p.first + "\r\n";
+  out += "!REMOVE\r\n";
+  for (const std::string& r : m_removals) out += r + "\r\n";
+  out += "!TRUNCATION\r\n";
   for (const std::string& t : m_truncations)
-    if (!t.empty()) out += t + "\n";
+    if (!t.empty()) out += t + "\r\n";
   if (!ReplaceFileAtomically(m_abbrevPath, out)) {
     SET_ERRLOC();
     return ReportError(5012, m_abbrevPath.c_str());
@@ -279,8 +281,8 @@ bool CGeocoder::SaveStreetTypes() {
     CString path = GetUserDataFilePath("STREETTYPE.ABB");
     m_streetTypePath = path.GetString();
   }
-  std::string out = "!SUB\n";
-  for (const std::string& t : m_streetTypes) out += t + "\n";
+  std::string out = "!SUB\r\n";
+  for (const std::string& t : m_streetTypes) out += t + "\r\n";
   if (!ReplaceFileAtomically(m_streetTypePath, out)) {
     SET_ERRLOC();
     return ReportError(5012, m_streetTypePath.c_str());
