@@ -24,9 +24,18 @@ os.chdir(HERE)
 # ZIP tables: ZIP, X, Y, city, county code, county name, state.
 # Cook (17031) and DuPage (17043) in Illinois, Alameda (06001) in California;
 # 60602 reaches into DuPage. The District of Columbia has two runs of rows
-# (20001 and 20500 around Virginia's 20101), and the table has more than
-# nine rows after its heading.
+# (20001 and 20500 around Virginia's 20101) that both lie after the ninth
+# row of the table.
 ZIP_ROWS = [
+    ("01001", -72.62, 42.06, "AGAWAM", "25013", "HAMPDEN", "MA"),
+    ("01002", -72.51, 42.37, "AMHERST", "25015", "HAMPSHIRE", "MA"),
+    ("01003", -72.52, 42.38, "AMHERST", "25015", "HAMPSHIRE", "MA"),
+    ("01005", -72.10, 42.42, "BARRE", "25027", "WORCESTER", "MA"),
+    ("01007", -72.40, 42.28, "BELCHERTOWN", "25015", "HAMPSHIRE", "MA"),
+    ("01008", -72.95, 42.18, "BLANDFORD", "25013", "HAMPDEN", "MA"),
+    ("01009", -72.36, 42.21, "BONDSVILLE", "25013", "HAMPDEN", "MA"),
+    ("01010", -72.20, 42.10, "BRIMFIELD", "25013", "HAMPDEN", "MA"),
+    ("01011", -72.96, 42.29, "CHESTER", "25013", "HAMPDEN", "MA"),
     ("20001", -77.02, 38.91, "WASHINGTON", "11001", "DISTRICT OF COLUMBIA", "DC"),
     ("20101", -77.45, 38.95, "DULLES", "51107", "LOUDOUN", "VA"),
     ("20102", -77.46, 38.96, "DULLES", "51107", "LOUDOUN", "VA"),
