@@ -3,7 +3,11 @@
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "base/DataFiles.h"
 
 #include <sys/resource.h>
 
@@ -26,6 +30,33 @@ public:
 private:
   rlimit m_old{};
   void (*m_oldHandler)(int) = nullptr;
+};
+
+// A per-user data folder in a test's folder holding the shipped STREET.ABB,
+// so that the data-file search finds the lists as in the program.
+class UserDataFolder {
+public:
+  explicit UserDataFolder(const std::filesystem::path& dir) {
+    const char* old = std::getenv("LX_APPDATA_DIR");
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    ::setenv("LX_APPDATA_DIR", dir.c_str(), 1);
+    ResetDataFolderCache();
+    std::filesystem::copy_file(LX_GEOCODING_RESOURCE_DATA "/STREET.ABB",
+                               std::string(GetUserDataFilePath("STREET.ABB")),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ~UserDataFolder() {
+    if (m_had)
+      ::setenv("LX_APPDATA_DIR", m_old.c_str(), 1);
+    else
+      ::unsetenv("LX_APPDATA_DIR");
+    ResetDataFolderCache();
+  }
+
+private:
+  bool m_had = false;
+  std::string m_old;
 };
 
 inline std::string GeoData(const std::string& name) { return std::string(LX_GEOCODING_TEST_DATA) + "/" + name; }
