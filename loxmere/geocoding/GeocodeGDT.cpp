@@ -184,8 +184,7 @@ bool SegmentSearch::Offer(const SegmentFields& seg, long number, const std::func
       m_firstFound = true;
       m_record->firstStreetLookup = 1;
       m_firstSet.push_back(build());
-    }
-    if (MatchSegmentStreet(seg, m_record->streetName, 0, *m_record, m_closest, true, m_rules)) {
+    } else if (MatchSegmentStreet(seg, m_record->streetName, 0, *m_record, m_closest, true, m_rules)) {
       m_secondFound = true;
       m_record->streetLookup = 1;
       m_secondSet.push_back(build());
