@@ -92,6 +92,10 @@ cp samples/us_states.dbf "$dir/corpus/filter_wks_dbf/"
 cp samples/us_states.csv "$dir/corpus/filter_wks_dat/"
 printf '\x01a , b;"q ""x"" y"|z\r\n"ab"cd,,,1.5d3\n\t12 kg\r' >"$dir/corpus/filter_wks_dat/mixed.csv"
 printf 'ID;PX\r\nB;Y2;X2\r\nC;Y1;X1;K"a;;b"\r\nC;X2;K1.5\r\nF;Y2;X1\r\nC;KTRUE\r\nE\r\n' >"$dir/corpus/filter_wks_sylk/cells.slk"
+mkdir -p "$dir/corpus/geocode_address" "$dir/corpus/geocode_lists"
+printf '123 1/2 Oak Ave, Town, TX 75001-1234' >"$dir/corpus/geocode_address/plus4"
+printf 'Main St & 5th Ave, Springfield, Illinois' >"$dir/corpus/geocode_address/crossing"
+cp loxmere/resources/data/STREET.ABB "$dir/corpus/geocode_lists/"
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
@@ -103,6 +107,7 @@ for t in fuzz/fuzz_*.cpp; do
     fuzz_wks_xlsx) libs=(-Iplatform/filters/wks -lzip -lexpat -lxlsxwriter) ;;
     fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;
     fuzz_wks_lotus) libs=(-Iplatform/filters/wks) ;;
+    fuzz_geocode_*) libs=() ;;
     *) libs=("${objects[@]}") ;;
   esac
   $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &
