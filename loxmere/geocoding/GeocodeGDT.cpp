@@ -167,8 +167,13 @@ int MatchSegmentStreet(const SegmentFields& seg, const std::string& sought, int 
     if (!side) return 0;
     if (filter && !ZipFits(record, side == 1 ? seg.zipLeft : seg.zipRight)) return 0;
   }
-  std::string name = ComposeSegmentStreetName(seg.prefix, seg.name, seg.type, seg.suffix, &rules);
-  if (name.empty() || CompareNoCase(name, sought) != 0) return 0;
+  std::string own;
+  const std::string* name = seg.composed;
+  if (!name) {
+    own = ComposeSegmentStreetName(seg.prefix, seg.name, seg.type, seg.suffix, &rules);
+    name = &own;
+  }
+  if (name->empty() || CompareNoCase(*name, sought) != 0) return 0;
   return side;
 }
 
@@ -268,6 +273,9 @@ void GdtFileState::Close() {
   if (file) std::fclose(file);
   file = nullptr;
   lines.clear();
+  fields.clear();
+  names.clear();
+  namesRules = nullptr;
 }
 
 bool OpenGdtCountyFile(const std::string& rootIn, const std::string& countyCode, GdtFileState& state,
@@ -385,11 +393,23 @@ bool ReadGdtShapePoints(const char* segmentId, const std::string& segmentPath, S
 int SearchGdtStreetFile(const std::string& path, GdtFileState& state, const CGeocoder& rules, GeocodeRecord* record,
                         bool useClosestMatch, GeoPoint* result, bool intersection) {
   if (!state.lines.empty() && state.lines[0] == "\x01read error") return -5;
+  if (state.namesRules != &rules || state.fields.size() != state.lines.size()) {
+    state.fields.assign(state.lines.size(), SegmentFields());
+    state.names.assign(state.lines.size(), std::string());
+    for (size_t i = 1; i < state.lines.size(); ++i) {
+      if (state.lines[i].size() < kMinTs1Line) continue;
+      SegmentFields& f = state.fields[i];
+      f = Ts1Fields(state.lines[i]);
+      state.names[i] = ComposeSegmentStreetName(f.prefix, f.name, f.type, f.suffix, &rules);
+      f.composed = &state.names[i];
+    }
+    state.namesRules = &rules;
+  }
   SegmentSearch search(rules, record, useClosestMatch, intersection);
   for (size_t i = 1; i < state.lines.size(); ++i) {
     const std::string& line = state.lines[i];
     if (line.size() < kMinTs1Line) continue;
-    if (search.Offer(Ts1Fields(line), static_cast<long>(i), [&] { return BuildGdtSegmentPolyline(line, path); }))
+    if (search.Offer(state.fields[i], static_cast<long>(i), [&] { return BuildGdtSegmentPolyline(line, path); }))
       break;
   }
   // The nearest end is the node itself; no shape points are needed for it.

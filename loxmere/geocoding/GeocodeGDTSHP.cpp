@@ -115,6 +115,10 @@ SAFile OpenNamed(const char* filename, const char* access) {
 void ShpTableState::Close() {
   if (slot >= 0) DbfClose(slot);
   slot = -1;
+  loaded = complete = columnsOk = false;
+  fields.clear();
+  names.clear();
+  namesRules = nullptr;
 }
 
 bool ReadGdtShape(const std::string& tablePath, int shape, SegmentPolyline* polyline) {
@@ -186,26 +190,52 @@ bool OpenGdtShapeTable(const std::string& rootIn, const StringPair& county, ShpT
   return true;
 }
 
-int SearchGdtShapeTable(const std::string& path, ShpTableState& state, const CGeocoder& rules,
-                        GeocodeRecord* record, bool useClosestMatch, GeoPoint* result, bool intersection) {
+namespace {
+
+// Reads the open table's records once: the column table, every record's
+// fields and its standardised street name.
+void LoadShapeTable(ShpTableState& state, const CGeocoder& rules) {
+  if (state.loaded && state.namesRules == &rules) return;
+  state.loaded = true;
+  state.namesRules = &rules;
+  state.fields.clear();
+  state.names.clear();
   StreetColumn columns[10];
-  if (!BuildStreetColumnTable(state.slot, columns)) return -5;
+  state.columnsOk = BuildStreetColumnTable(state.slot, columns);
+  state.complete = false;
+  if (!state.columnsOk) return;
   if (columns[6].width != columns[7].width || columns[6].width != columns[8].width ||
       columns[6].width != columns[9].width) {
+    state.columnsOk = false;
     SET_ERRLOC();
     ReportError(5000);
-    return -5;
+    return;
   }
   int length = DbfRecordLength(state.slot);
   int32_t count = DbfRecordCount(state.slot);
   std::vector<unsigned char> image(static_cast<size_t>(std::max(length, 1)));
-  SegmentSearch search(rules, record, useClosestMatch, intersection);
   DbfSeekFirstRecord(state.slot);
   int32_t read = 0;
-  bool done = false;
   while (read < count && DbfReadNextRecord(state.slot, image.data())) {
-    long n = read++;
-    if (search.Offer(RecordFields(image.data(), length, columns), n, [&] {
+    state.fields.push_back(RecordFields(image.data(), length, columns));
+    const SegmentFields& f = state.fields.back();
+    state.names.push_back(ComposeSegmentStreetName(f.prefix, f.name, f.type, f.suffix, &rules));
+    ++read;
+  }
+  for (size_t i = 0; i < state.fields.size(); ++i) state.fields[i].composed = &state.names[i];
+  state.complete = read == count;
+}
+
+}  // namespace
+
+int SearchGdtShapeTable(const std::string& path, ShpTableState& state, const CGeocoder& rules,
+                        GeocodeRecord* record, bool useClosestMatch, GeoPoint* result, bool intersection) {
+  LoadShapeTable(state, rules);
+  if (!state.columnsOk) return -5;
+  SegmentSearch search(rules, record, useClosestMatch, intersection);
+  bool done = false;
+  for (size_t n = 0; n < state.fields.size(); ++n) {
+    if (search.Offer(state.fields[n], static_cast<long>(n), [&] {
           SegmentPolyline poly;
           ReadGdtShape(path, static_cast<int>(n), &poly);
           return poly;
@@ -214,7 +244,7 @@ int SearchGdtShapeTable(const std::string& path, ShpTableState& state, const CGe
       break;
     }
   }
-  if (!done && read < count) return -5;
+  if (!done && !state.complete) return -5;
   int code = search.Finish([&](long n) {
     SegmentPolyline poly;
     ReadGdtShape(path, static_cast<int>(n), &poly);

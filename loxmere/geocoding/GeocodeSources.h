@@ -35,6 +35,9 @@ struct SegmentFields {
   std::string prefix, name, type, suffix;
   std::string leftFrom, leftTo, rightFrom, rightTo;
   std::string zipLeft, zipRight;
+  // The composed and standardised street name when the source keeps it
+  // (an empty one matches nothing).
+  const std::string* composed = nullptr;
 };
 // Quick test, side by house-number parity, ZIP filter (only without closest
 // match and with a ZIP in the record) and street name: 0 no match, 1 left,
@@ -73,8 +76,12 @@ private:
 struct GdtFileState {
   std::string currentPath;
   std::FILE* file = nullptr;
-  // The open segment file's lines (read once per county).
+  // The open segment file's lines (read once per county), their fields and
+  // standardised street names, made at the first search.
   std::vector<std::string> lines;
+  std::vector<SegmentFields> fields;
+  std::vector<std::string> names;
+  const CGeocoder* namesRules = nullptr;
   ~GdtFileState() { Close(); }
   void Close();
 };
@@ -93,6 +100,13 @@ bool GeocodeRecordsGdt(std::vector<GeocodeRecord>& records, const GeocodeOutput&
 struct ShpTableState {
   std::string currentPath;
   int slot = -1;
+  // The open table's records (read once per table at its first search):
+  // fields and standardised street names; false when a record could not
+  // be read.
+  bool loaded = false, complete = false, columnsOk = false;
+  std::vector<SegmentFields> fields;
+  std::vector<std::string> names;
+  const CGeocoder* namesRules = nullptr;
   ~ShpTableState() { Close(); }
   void Close();
 };
