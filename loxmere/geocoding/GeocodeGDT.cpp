@@ -269,6 +269,9 @@ SegmentPolyline BuildGdtSegmentPolyline(const std::string& line, const std::stri
 
 }  // namespace
 
+bool OpenGdtCountyPath(const std::string& rootIn, const std::string& countyCode, GdtFileState& state,
+                       std::string* errorText);
+
 void GdtFileState::Close() {
   if (file) std::fclose(file);
   file = nullptr;
@@ -279,6 +282,15 @@ void GdtFileState::Close() {
 }
 
 bool OpenGdtCountyFile(const std::string& rootIn, const std::string& countyCode, GdtFileState& state,
+                       std::string* errorText) {
+  if (countyCode == state.currentCounty && state.file) return true;
+  state.currentCounty.clear();
+  if (!OpenGdtCountyPath(rootIn, countyCode, state, errorText)) return false;
+  state.currentCounty = countyCode;
+  return true;
+}
+
+bool OpenGdtCountyPath(const std::string& rootIn, const std::string& countyCode, GdtFileState& state,
                        std::string* errorText) {
   char abbr[3];
   if (!FipsToStateAbbreviation(countyCode.c_str(), abbr)) {

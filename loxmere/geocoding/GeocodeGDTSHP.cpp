@@ -156,8 +156,23 @@ bool ReadGdtShape(const std::string& tablePath, int shape, SegmentPolyline* poly
   return ok;
 }
 
+namespace {
+bool OpenShapeTablePath(const std::string& rootIn, const StringPair& county, ShpTableState& state,
+                        std::string* errorText);
+}
+
 bool OpenGdtShapeTable(const std::string& rootIn, const StringPair& county, ShpTableState& state,
                        std::string* errorText) {
+  if (county.first == state.currentCounty && state.slot >= 0) return true;
+  state.currentCounty.clear();
+  if (!OpenShapeTablePath(rootIn, county, state, errorText)) return false;
+  state.currentCounty = county.first;
+  return true;
+}
+
+namespace {
+bool OpenShapeTablePath(const std::string& rootIn, const StringPair& county, ShpTableState& state,
+                        std::string* errorText) {
   char st[3];
   if (!FipsToStateAbbreviation(county.first.c_str(), st)) {
     *errorText = "Can't find this U.S. state FIPS code: " + county.first;
@@ -189,6 +204,7 @@ bool OpenGdtShapeTable(const std::string& rootIn, const StringPair& county, ShpT
   state.currentPath = found;
   return true;
 }
+}  // namespace
 
 namespace {
 

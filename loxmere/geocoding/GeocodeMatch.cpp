@@ -586,6 +586,22 @@ void FinishGeocodeRecord(GeocodeRecord* record, const GeocodeOutput& out, const 
   WriteRecordOutput(*record, out, errorText);
 }
 
+namespace {
+
+// The county's street file, kept open while the records stay in its county.
+bool OpenRunCounty(StreetRunState& state, const std::string& folder, const std::string& county,
+                   std::string* errorText) {
+  if (county == state.currentCounty && state.handle.IsOpen()) return true;
+  state.currentCounty.clear();
+  if (!OpenCountyStreetFile(folder, county, state.currentPath, state.handle, &state.header, &state.zips,
+                            &state.index, errorText))
+    return false;
+  state.currentCounty = county;
+  return true;
+}
+
+}  // namespace
+
 bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std::string& dataFolder,
                       StreetRunState& state, bool closestMatch, bool centroidIfUnsupported, bool centroidIfUnmatched,
                       bool intersection) {
@@ -602,8 +618,7 @@ bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std
   if (record->streetName.empty()) {
     last = -3;
   } else if (lookup && !record->candidates.empty()) {
-    if (!OpenCountyStreetFile(dataFolder, record->candidates[0].first, state.currentPath, state.handle,
-                              &state.header, &state.zips, &state.index, &errorText)) {
+    if (!OpenRunCounty(state, dataFolder, record->candidates[0].first, &errorText)) {
       last = -4;
     } else if (state.header.nameCount == 0) {
       last = 0;
@@ -618,8 +633,7 @@ bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std
   record->resultCode = last;
   for (size_t c = 1; c < record->candidates.size() && last != 1 && last != -3; ++c) {
     std::string ignored;
-    if (!OpenCountyStreetFile(dataFolder, record->candidates[c].first, state.currentPath, state.handle,
-                              &state.header, &state.zips, &state.index, &ignored) ||
+    if (!OpenRunCounty(state, dataFolder, record->candidates[c].first, &ignored) ||
         state.header.nameCount == 0)
       continue;
     GeoPoint p;
@@ -740,8 +754,11 @@ bool PrepareGeocodeRecords(const GeocodeSettings& s, GeocodeCells* cells, CGeoco
       continue;
     }
     r.resultCode = 0;
-    InsertRecordByZip(*records, std::move(r), true);
+    records->push_back(std::move(r));
   }
+  // In ZIP order, so that the records of a county follow one another.
+  std::stable_sort(records->begin(), records->end(),
+                   [](const GeocodeRecord& a, const GeocodeRecord& b) { return CompareNoCase(a.zip, b.zip) < 0; });
   return true;
 }
 

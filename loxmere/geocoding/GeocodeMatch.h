@@ -100,6 +100,7 @@ bool FindZipLookupRows(std::vector<StringPair>* pairs, const std::string& county
 
 // One run's open street file.
 struct StreetRunState {
+  std::string currentCounty;  // the county whose file is open
   std::string currentPath;
   StreetFileHandle handle;
   StreetFileHeader header;

@@ -74,6 +74,7 @@ private:
 
 // Vendor segment files.
 struct GdtFileState {
+  std::string currentCounty;  // the county whose file is open
   std::string currentPath;
   std::FILE* file = nullptr;
   // The open segment file's lines (read once per county), their fields and
@@ -98,6 +99,7 @@ bool GeocodeRecordsGdt(std::vector<GeocodeRecord>& records, const GeocodeOutput&
 
 // Street shapefiles.
 struct ShpTableState {
+  std::string currentCounty;  // the county whose table is open
   std::string currentPath;
   int slot = -1;
   // The open table's records (read once per table at its first search):

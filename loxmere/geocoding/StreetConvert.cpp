@@ -111,7 +111,9 @@ int FindRangeIndex(const std::vector<AddressRange>& ranges, double number) {
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     const AddressRange& r = ranges[mid];
-    if (r.first == number || (r.first < number && r.last > number)) return mid;
+    // The last number belongs to its range too (else it would be placed at
+    // the start of the next range, as an approximation).
+    if (r.first == number || (r.first < number && r.last >= number)) return mid;
     if (r.first < number)
       lo = mid + 1;
     else

@@ -148,10 +148,31 @@ bool OpenStreetFile(const std::string& path, StreetFileHandle& handle, StreetFil
     SET_ERRLOC();
     return ReportError(5015, path.c_str());
   }
-  handle.file = std::fopen(found.c_str(), "rb");
-  if (!handle.file) {
+  std::FILE* disk = std::fopen(found.c_str(), "rb");
+  if (!disk) {
     SET_ERRLOC();
     return ReportError(5012, path.c_str());
+  }
+  // Up to 256 MB are held in memory; a larger file is read from the disk.
+  std::error_code ec;
+  uintmax_t size = fs::file_size(found, ec);
+  if (!ec && size > 0 && size <= (256u << 20)) {
+    handle.data.resize(size);
+    bool whole = std::fread(handle.data.data(), 1, size, disk) == size;
+    std::fclose(disk);
+    if (!whole) {
+      handle.Close();
+      SET_ERRLOC();
+      return ReportError(5013, path.c_str());
+    }
+    handle.file = fmemopen(handle.data.data(), size, "rb");
+    if (!handle.file) {
+      handle.Close();
+      SET_ERRLOC();
+      return ReportError(5001);
+    }
+  } else {
+    handle.file = disk;
   }
   unsigned char bytes[kStreetFileHeaderSize];
   if (!ReadExact(handle.file, bytes, sizeof bytes)) {

@@ -64,12 +64,17 @@ struct StreetNameRecord {
 };
 
 // An open street file; the handle of a run.
+// The file is read into memory when opened (a county's file is small and is
+// searched record after record) and read through a stream over that copy.
 struct StreetFileHandle {
   std::FILE* file = nullptr;
+  std::vector<char> data;
   ~StreetFileHandle() { Close(); }
   void Close() {
     if (file) std::fclose(file);
     file = nullptr;
+    data.clear();
+    data.shrink_to_fit();
   }
   bool IsOpen() const { return file != nullptr; }
 };

@@ -184,6 +184,25 @@ TEST_F(Geocoding, InterpolationOnTheLine) {
   EXPECT_DOUBLE_EQ(p.y, 4);
 }
 
+TEST_F(Geocoding, TheLastNumberOfARangeIsAnExactMatch) {
+  StreetZipGroup g;
+  g.odd = {{1, 99, 0}, {101, 199, 1}};
+  std::vector<FloatPolyline> lines{{{0, 0}, {0, 1}}, {{0, 1}, {0, 2}}};
+  GeocodeRecord r;
+  GeoPoint p;
+  double d = -1;
+  for (double h : {99.0, 1.0, 199.0}) {
+    r.houseNumber = h;
+    EXPECT_EQ(LocateInZipGroup(g, r, lines, false, &p, &d), 1) << h;
+  }
+  r.houseNumber = 99;
+  LocateInZipGroup(g, r, lines, false, &p, &d);
+  EXPECT_DOUBLE_EQ(p.y, 1);
+  r.houseNumber = 201;
+  EXPECT_EQ(LocateInZipGroup(g, r, lines, false, &p, &d), 2);
+  EXPECT_DOUBLE_EQ(d, 2);
+}
+
 TEST_F(Geocoding, RecordsAreKeptInZipOrder) {
   std::vector<GeocodeRecord> list;
   for (const char* z : {"60602", "20001", "60601", "60602", ""}) {

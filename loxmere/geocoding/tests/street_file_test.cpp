@@ -268,6 +268,8 @@ TEST(StreetRanges, RangeSearchAndSortedInserts) {
   EXPECT_EQ(FindRangeIndex(r, 10), 1);
   EXPECT_EQ(FindRangeIndex(r, 0), 0);
   EXPECT_EQ(FindRangeIndex(r, 25), 3);
+  EXPECT_EQ(FindRangeIndex(r, 19), 1);  // the last number of a range is in it
+  EXPECT_EQ(FindRangeIndex(r, 9), 0);
   std::vector<StreetZipRecord> zips;
   FindOrAddZipRecord(zips, "60602");
   FindOrAddZipRecord(zips, "60601");
