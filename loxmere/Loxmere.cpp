@@ -15,6 +15,7 @@
 #include "data/Import.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
+#include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallGeocodeCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

@@ -85,7 +85,7 @@ enum {
 
 int IntSetting(int index, int def) {
   int32_t v = def;
-  GetDefSetInt(index, def, v, 0, 0, 0);
+  GetDefSetInt(index, def, v, DSCHECK_ANY, 0, 0);
   return v;
 }
 
