@@ -2,6 +2,7 @@
 
 #include "afx/Controls.h"
 #include "core/Messages.h"
+#include "geocoding/GeocodeListsDlg.h"
 #include "link/MapVariables.h"
 #include "shell/FileNameEdit.h"
 #include "win/messages.h"
@@ -85,8 +86,6 @@ BOOL CGeocodeAddressDlg::OnInitDialog() {
   Button(this, IDC_RESULT_ON)->SetCheck(m_resultString);
   EnableControls();
   SetDlgItemText(IDC_PROMPT, GeocodeFolderPrompt(m_sourceType));
-  // The abbreviation lists dialog is not part of this program yet.
-  GetDlgItem(IDC_ABBREVIATIONS)->EnableWindow(FALSE);
   return TRUE;
 }
 
@@ -124,6 +123,12 @@ BOOL CGeocodeAddressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case IDC_SOURCE:
       if (code == CBN_SELCHANGE) ShowSource();
+      return TRUE;
+    case IDC_ABBREVIATIONS:
+      if (code == BN_CLICKED) {
+        CAddressAbbreviationDlg lists(this);
+        lists.DoModal();
+      }
       return TRUE;
     case IDC_FOLDER:
       if (code == FNEN_OPENFILE) {
