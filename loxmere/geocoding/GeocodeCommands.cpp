@@ -18,7 +18,9 @@
 #include "document/PlotLayer.h"
 #include "geocoding/GeocodeAddressDlg.h"
 #include "geocoding/GeocodeMatch.h"
+#include "geocoding/GeocodeSources.h"
 #include "geocoding/GeocodeUi.h"
+#include "geocoding/ManualGeocodeDlg.h"
 #include "geocoding/StreetConvert.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
@@ -274,5 +276,6 @@ void InstallGeocodeCommands() {
   if (done) return;
   done = true;
   SetGeocodeUi(&g_programUi);
+  SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
   AddMapCommandTarget(&g_geocodeCommands);
 }

@@ -270,6 +270,21 @@ int SearchGdtShapeTable(const std::string& path, ShpTableState& state, const CGe
   return code;
 }
 
+bool ListGdtShapeStreetNames(const std::string& root, ShpTableState& state, const StringPair& county,
+                             const CGeocoder& rules, std::vector<std::string>* names) {
+  std::string error;
+  if (!OpenGdtShapeTable(root, county, state, &error)) return false;
+  LoadShapeTable(state, rules);
+  if (!state.columnsOk) return false;
+  for (const SegmentFields& f : state.fields) {
+    std::string name = f.name;
+    if (CompareNoCaseN(name.c_str(), "UNNAMED ", 8) == 0) continue;
+    std::string composed = ComposeSegmentStreetName(f.prefix, f.name, f.type, f.suffix, nullptr);
+    if (!composed.empty()) names->push_back(composed);
+  }
+  return true;
+}
+
 bool GeocodeRecordGdtShp(const CGeocoder& rules, GeocodeRecord* record, const GeocodeOutput& out,
                          const std::string& root, ShpTableState& state, bool useClosestMatch,
                          bool zipCentroidIfUnsupported, bool zipCentroidIfNoMatch, bool intersection) {

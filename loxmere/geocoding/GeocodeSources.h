@@ -120,6 +120,11 @@ bool ReadGdtShape(const std::string& tablePath, int shape, SegmentPolyline* poly
 bool GeocodeRecordGdtShp(const CGeocoder& rules, GeocodeRecord* record, const GeocodeOutput& out,
                          const std::string& root, ShpTableState& state, bool useClosestMatch,
                          bool zipCentroidIfUnsupported, bool zipCentroidIfNoMatch, bool intersection);
+// The composed street names (not standardised) of a county table that do
+// not begin with "UNNAMED ", in table order; false when the table does not
+// open or its column table cannot be built.
+bool ListGdtShapeStreetNames(const std::string& root, ShpTableState& state, const StringPair& county,
+                             const CGeocoder& rules, std::vector<std::string>* names);
 bool GeocodeRecordsShp(std::vector<GeocodeRecord>& records, const GeocodeOutput& out, const std::string& root,
                        bool useClosestMatch, bool zipCentroidIfUnsupported, const CGeocoder& rules);
 
