@@ -99,6 +99,7 @@ MENU 100
   POPUP "&Map"
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
+    MENUITEM "&Street Map..." 1312
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221

@@ -22,6 +22,9 @@
 #include "geocoding/GeocodeUi.h"
 #include "geocoding/ManualGeocodeDlg.h"
 #include "geocoding/StreetConvert.h"
+#include "geocoding/StreetMap.h"
+#include "base/Undo.h"
+#include "objects/DisplayList.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
 #include "shell/DefaultSettings.h"
@@ -218,6 +221,16 @@ bool RunGeocodeCommand(PlotLayer* layer) {
   return true;
 }
 
+bool RunStreetMapCommand(PlotLayer* layer, const std::string& path) {
+  if (!layer) return false;
+  // Added to a map that has objects already, else the map is fitted to it.
+  bool append = layer->GetDisplayList() && layer->GetDisplayList()->GetHeadPosition() != nullptr;
+  BeginUndo(7319);
+  bool ok = ImportStreetFile(path, append);
+  EndUndo(ok);
+  return ok;
+}
+
 // ---------------------------------------------------------------------------
 // The conversion's file choice and messages
 
@@ -258,6 +271,14 @@ public:
     ui->Enable(layer && !layer->IsLocked());
   }
   void OnConvert() { OnConvertStreetSources(); }
+  void OnStreetMap() {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    if (!layer || layer->IsLocked()) return;
+    CFileDialog dlg(TRUE, "str", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                    "Street Files (*.str)|*.str|All Files (*.*)|*.*||", AfxGetMainWnd());
+    if (dlg.DoModal() != IDOK) return;
+    RunStreetMapCommand(layer, dlg.GetPathName().GetString());
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -265,6 +286,8 @@ BEGIN_MESSAGE_MAP(CGeocodeCommands, CCmdTarget)
 ON_COMMAND(1243, OnGeocode)
 ON_UPDATE_COMMAND_UI(1243, OnUpdateGeocode)
 ON_COMMAND(1311, OnConvert)
+ON_COMMAND(1312, OnStreetMap)
+ON_UPDATE_COMMAND_UI(1312, OnUpdateGeocode)
 END_MESSAGE_MAP()
 
 CGeocodeCommands g_geocodeCommands;

@@ -10,6 +10,7 @@
 #include "GeoTestSupport.h"
 #include "base/Undo.h"
 #include "data/tests/import_test_support.h"
+#include "geocoding/GeocodeCommands.h"
 #include "geocoding/GeocodeUi.h"
 #include "geocoding/StreetMap.h"
 #include "objects/DL_Curve.h"
@@ -183,4 +184,15 @@ TEST_F(StreetMapLayers, FailuresLeaveTheLayerUnchanged) {
   EXPECT_FALSE(ImportStreetFile((dir / "none.STR").string(), false));
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].text.rfind("Unable to find", 0), 0u);
+}
+
+TEST_F(StreetMapLayers, TheStreetMapCommandIsOneUndoStep) {
+  ASSERT_TRUE(RunStreetMapCommand(doc->GetActiveLayer(), lxtest::GeoData("StreetData/IL/17031.STR")));
+  EXPECT_EQ(Curves(), 8);
+  EXPECT_TRUE(doc->IsModified());
+  char text[256];
+  ASSERT_TRUE(GetUndoMenuText(text, false));
+  EXPECT_NE(std::string(text).find("Import"), std::string::npos) << text;
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Curves(), 0);
 }
