@@ -3,7 +3,8 @@
 // under 5 s), batch geocoding 100 000 addresses with the worksheet writes
 // (target: at least 25 000 a second on one core), and 1 000 addresses
 // against a county of 20 000 segments from the vendor's segment files and
-// from a street shapefile (target: under 2 s each). The data are made once
+// from a street shapefile (target: under 2 s each), and a street layer of
+// 200 000 curves from 20 county street files (target: under 2 s). The data are made once
 // in $LX_GEOCODING_BENCH_DIR (default /tmp/lx_geocoding_bench).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,11 @@
 #include <string>
 
 #include "base/DataFiles.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "geocoding/StreetMap.h"
+#include "objects/DisplayList.h"
 #include "core/Messages.h"
 #include "geocoding/GeoFiles.h"
 #include "geocoding/GeocodeMatch.h"
@@ -137,8 +143,48 @@ void BM_BatchGeocodeStreetFiles(benchmark::State& state) { Run(state, 0, "STR", 
 void BM_VendorSegmentCounty(benchmark::State& state) { Run(state, 1, "Vendor", "vendor_addresses.txt"); }
 void BM_ShapefileCounty(benchmark::State& state) { Run(state, 2, "Shp", "vendor_addresses.txt"); }
 
+void BM_StreetMapLayer(benchmark::State& state) {
+  if (!Prepare() || (!fs::exists(DataDir() + "/STR/17001.STR") && !Convert())) {
+    state.SkipWithError("no street files");
+    return;
+  }
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(DataDir() + "/STR"))
+    if (e.path().extension() == ".STR") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  files.resize(std::min<size_t>(files.size(), 20));
+  const int choices[5] = {0, 1, 2, 3, 4};
+  long curves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CPlotDoc>();
+    if (!doc->GetActiveLayer()) doc->m_layers.AddLayer(nullptr, true);
+    auto scope = std::make_unique<CurrentDocScope>(doc.get(), nullptr);
+    std::vector<RoadClassStyle> styles;
+    LoadStreetMapStyles(doc.get(), &styles);
+    SortStreetMapStyles(&styles);
+    state.ResumeTiming();
+    for (size_t i = 0; i < files.size(); ++i)
+      if (!BuildStreetMapLayer(files[i], i > 0, choices, styles, false, {})) {
+        state.SkipWithError("build failed");
+        return;
+      }
+    state.PauseTiming();
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    long n = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (list->GetNextObject(pos)->m_kind == DOK_CURVE) ++n;
+    curves = n;
+    scope.reset();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["curves"] = static_cast<double>(curves);
+}
+
 }  // namespace
 
+BENCHMARK(BM_StreetMapLayer)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ConvertStreetSources)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_BatchGeocodeStreetFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VendorSegmentCounty)->Unit(benchmark::kMillisecond)->Iterations(3);
