@@ -283,8 +283,8 @@ bool IsStateName(std::string& text) {
   return false;
 }
 
-bool IsStateAbbreviation(const std::string& text) {
-  if (text.size() != 2) return false;
+bool IsStateAbbreviation(const char* text) {
+  if (!text || std::strlen(text) != 2) return false;
   for (const StateNameRow& row : g_stateNameTable)
     if (CompareNoCase(text, row.code) == 0) return true;
   return false;
@@ -347,7 +347,7 @@ void FilterStringPairs(const std::vector<StringPair>& pairs, bool bySecond, cons
 bool SetStateField(std::string text, GeocodeRecord* record) {
   if (text.size() < 2) return false;
   if (text.size() == 2) {
-    if (!IsStateAbbreviation(text)) return false;
+    if (!IsStateAbbreviation(text.c_str())) return false;
   } else if (!IsStateName(text)) {
     return false;
   }

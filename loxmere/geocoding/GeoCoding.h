@@ -82,7 +82,8 @@ bool ParseAddress(const char* text, GeocodeRecord* record, bool streetOnly);
 bool ParseStreetPart(const char** cursor, const char* start, const char* end, GeocodeRecord* record);
 bool SetStateField(std::string text, GeocodeRecord* record);
 bool IsStateName(std::string& text);
-bool IsStateAbbreviation(const std::string& text);
+// (over a C string: the pin map's lookup of the same name takes a std::string)
+bool IsStateAbbreviation(const char* text);
 bool FipsToStateAbbreviation(const char* code, char out[3]);
 bool IsDirectionOrStreetType(const std::string& word);
 bool CutAfterStreetType(std::string& text);

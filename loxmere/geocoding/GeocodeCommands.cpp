@@ -221,12 +221,12 @@ bool RunGeocodeCommand(PlotLayer* layer) {
   return true;
 }
 
-bool RunStreetMapCommand(PlotLayer* layer, const std::string& path) {
+bool RunStreetMapCommand(PlotLayer* layer, const std::string& path, bool showOptions) {
   if (!layer) return false;
   // Added to a map that has objects already, else the map is fitted to it.
   bool append = layer->GetDisplayList() && layer->GetDisplayList()->GetHeadPosition() != nullptr;
   BeginUndo(7319);
-  bool ok = ImportStreetFile(path, append);
+  bool ok = ImportStreetFile(path, append, showOptions);
   EndUndo(ok);
   return ok;
 }
@@ -277,7 +277,7 @@ public:
     CFileDialog dlg(TRUE, "str", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                     "Street Files (*.str)|*.str|All Files (*.*)|*.*||", AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return;
-    RunStreetMapCommand(layer, dlg.GetPathName().GetString());
+    RunStreetMapCommand(layer, dlg.GetPathName().GetString(), true);
   }
   DECLARE_MESSAGE_MAP()
 };

@@ -28,8 +28,8 @@ private:
 // worksheet, the run, the report and, on Yes, the pin map of the layer.
 bool RunGeocodeCommand(PlotLayer* layer);
 // A street map of a county street file in the layer, in one undo step
-// "Import" (Street Map, 1312, asks for the file).
-bool RunStreetMapCommand(PlotLayer* layer, const std::string& path);
+// "Import" (Street Map, 1312, asks for the file and shows the options).
+bool RunStreetMapCommand(PlotLayer* layer, const std::string& path, bool showOptions = false);
 // Adds the commands 1243, 1312 (Street Map) and 1311 (Convert Street Sources) to the map
 // window's routing and installs the program's message boxes and file choice.
 void InstallGeocodeCommands();

@@ -12,6 +12,9 @@
 #include "document/PlotLayer.h"
 #include "geocoding/GeoFiles.h"
 #include "geocoding/GeocodeUi.h"
+#include "geocoding/StreetMapOptionsDlg.h"
+#include "afx/WinApp.h"
+#include <filesystem>
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -251,10 +254,13 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
 }
 
 namespace {
+// The import's choices for the run of the program and its two option bytes
+// (a portion of the county, chosen by towns).
 int g_streetChoices[5] = {0, 1, 2, 3, 4};
+unsigned char g_loadPortion = 1, g_byTowns = 1;
 }  // namespace
 
-bool ImportStreetFile(const std::string& pathIn, bool append) {
+bool ImportStreetFile(const std::string& pathIn, bool append, bool showOptions) {
   std::string path = FindPathCaseBlind(pathIn);
   if (path.empty()) {
     SET_ERRLOC();
@@ -262,6 +268,27 @@ bool ImportStreetFile(const std::string& pathIn, bool append) {
   }
   std::vector<RoadClassStyle> styles;
   LoadStreetMapStyles(GetCurrentPlotDoc(), &styles);
+  bool portion = false;
+  std::vector<StringPair> zips;
+  if (showOptions) {
+    StreetMapOptionsDlg dlg(AfxGetMainWnd());
+    dlg.m_streetFolder = std::filesystem::path(path).parent_path().string();
+    dlg.m_loadPart = g_loadPortion;
+    dlg.m_byTowns = g_byTowns;
+    std::copy(g_streetChoices, g_streetChoices + 5, dlg.m_idFields);
+    dlg.m_styles = &styles;
+    if (dlg.DoModal() != IDOK) return false;
+    g_loadPortion = static_cast<unsigned char>(dlg.m_loadPart);
+    g_byTowns = static_cast<unsigned char>(dlg.m_byTowns);
+    std::copy(dlg.m_idFields, dlg.m_idFields + 5, g_streetChoices);
+    portion = dlg.m_loadPart != 0;
+    zips = dlg.m_pairs;
+    path = FindPathCaseBlind(dlg.m_streetFile);
+    if (path.empty()) {
+      SET_ERRLOC();
+      return ReportError(5015, dlg.m_streetFile.c_str());
+    }
+  }
   SortStreetMapStyles(&styles);
-  return BuildStreetMapLayer(path, append, g_streetChoices, styles, false, {});
+  return BuildStreetMapLayer(path, append, g_streetChoices, styles, portion, zips);
 }

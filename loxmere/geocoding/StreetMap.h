@@ -41,6 +41,8 @@ void FormatStreetIDFields(const StreetNameRecord& record, int polyline, const in
 bool BuildStreetMapLayer(const std::string& path, bool append, const int choices[5],
                          const std::vector<RoadClassStyle>& styles, bool subset,
                          const std::vector<StringPair>& subsetZips);
-// The import of a street file with the kept choices (0, 1, 2, 3, 4) and
-// the whole county; the result of the build.
-bool ImportStreetFile(const std::string& path, bool append);
+// The import of a street file: with show options the street map options
+// dialog (613) first (Cancel: false), its choices kept for the next import;
+// without, the kept choices (at first 0, 1, 2, 3, 4) and the whole county.
+// The result of the build.
+bool ImportStreetFile(const std::string& path, bool append, bool showOptions = false);

@@ -85,7 +85,7 @@ TEST(StateTables, EveryStateByNameCodeAndNumber) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     ASSERT_TRUE(IsStateName(lower));
     EXPECT_TRUE(IsStateAbbreviation(row.code));
-    EXPECT_TRUE(IsStateAbbreviation(ToUpper(row.code)));
+    EXPECT_TRUE(IsStateAbbreviation(ToUpper(row.code).c_str()));
     // its numeric code gives the code back, also at the head of a county code
     const StateCodeRow* num = nullptr;
     for (const StateCodeRow& n : g_stateCodeTable)

@@ -11,8 +11,15 @@
 #include "base/Undo.h"
 #include "data/tests/import_test_support.h"
 #include "geocoding/GeocodeCommands.h"
+#include "geocoding/GeoFiles.h"
+#include "geocoding/StreetMapOptionsDlg.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "win/messages.h"
 #include "geocoding/GeocodeUi.h"
 #include "geocoding/StreetMap.h"
+#include "geocoding/GeocodeMatch.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 
@@ -195,4 +202,49 @@ TEST_F(StreetMapLayers, TheStreetMapCommandIsOneUndoStep) {
   EXPECT_NE(std::string(text).find("Import"), std::string::npos) << text;
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Curves(), 0);
+}
+
+TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  std::string text;
+  ReadWholeTextFile(lxtest::GeoData("ExtendedZIP5.CSV"), &text);
+  auto zip = std::make_unique<MemoryCells>();
+  zip->LoadCsv(text);
+  SetZipLookupTables(std::move(zip), std::make_unique<MemoryCells>());
+  auto folder = dir / "two";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(lxtest::GeoData("StreetData/IL/17031.str"), folder / "17031.STR");
+  std::filesystem::copy_file(lxtest::GeoData("StreetData/17/17043.str"), folder / "17043.STR");
+  size_t counties = 0;
+  std::string towns, second;
+  bool portionOff = false;  // the portion list enabled
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<StreetMapOptionsDlg*>(d);
+    counties = dlg->Counties().size();
+    second = dlg->Counties().size() > 1 ? dlg->Counties()[1].county : "";
+    portionOff = d->GetDlgItem(2128)->IsWindowEnabled();  // the kept option: a portion
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(2128));
+    for (int i = 0; i < list->GetItemCount(); ++i) towns += std::string(list->GetItemText(i, 0).GetString()) + ";";
+    static_cast<CComboBox*>(d->GetDlgItem(2161))->SetCurSel(1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(2161, CBN_SELCHANGE), 0);
+    static_cast<CComboBox*>(d->GetDlgItem(2158))->SetCurSel(1);  // by ZIP codes
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(2158, CBN_SELCHANGE), 0);
+    list->SetItemState(0, 0, LVIS_SELECTED);
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // 60602
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(RunStreetMapCommand(doc->GetActiveLayer(), (folder / "17031.STR").string(), true));
+  AfxClearModalActions();
+  SetZipLookupTables(nullptr, nullptr);
+  EXPECT_EQ(counties, 2u);
+  EXPECT_EQ(second, "DUPAGE");
+  EXPECT_TRUE(portionOff);  // enabled at first
+  EXPECT_EQ(towns, "CHICAGO;NORTHBROOK;");  // CHICAGO once for its two ZIP codes
+  EXPECT_EQ(Curves(), 3);
+  // Cancel leaves the layer as it was
+  AfxQueueModalAction([&](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  EXPECT_FALSE(RunStreetMapCommand(doc->GetActiveLayer(), (folder / "17031.STR").string(), true));
+  AfxClearModalActions();
+  EXPECT_EQ(Curves(), 3);
 }
