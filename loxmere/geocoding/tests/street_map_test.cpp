@@ -218,12 +218,12 @@ TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
   std::filesystem::copy_file(lxtest::GeoData("StreetData/17/17043.str"), folder / "17043.STR");
   size_t counties = 0;
   std::string towns, second;
-  bool portionOff = false;  // the portion list enabled
+  bool portionOn = false;  // the portion list enabled
   AfxQueueModalAction([&](CWnd* d) {
     auto* dlg = static_cast<StreetMapOptionsDlg*>(d);
     counties = dlg->Counties().size();
     second = dlg->Counties().size() > 1 ? dlg->Counties()[1].county : "";
-    portionOff = d->GetDlgItem(2128)->IsWindowEnabled();  // the kept option: a portion
+    portionOn = d->GetDlgItem(2128)->IsWindowEnabled();  // the kept option: a portion
     auto* list = static_cast<CListCtrl*>(d->GetDlgItem(2128));
     for (int i = 0; i < list->GetItemCount(); ++i) towns += std::string(list->GetItemText(i, 0).GetString()) + ";";
     static_cast<CComboBox*>(d->GetDlgItem(2161))->SetCurSel(1);
@@ -239,7 +239,7 @@ TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
   SetZipLookupTables(nullptr, nullptr);
   EXPECT_EQ(counties, 2u);
   EXPECT_EQ(second, "DUPAGE");
-  EXPECT_TRUE(portionOff);  // enabled at first
+  EXPECT_TRUE(portionOn);  // enabled at first
   EXPECT_EQ(towns, "CHICAGO;NORTHBROOK;");  // CHICAGO once for its two ZIP codes
   EXPECT_EQ(Curves(), 3);
   // Cancel leaves the layer as it was
