@@ -437,59 +437,22 @@ int SearchGdtStreetFile(const std::string& path, GdtFileState& state, const CGeo
 bool GeocodeRecordGdt(const CGeocoder& rules, GeocodeRecord* record, const GeocodeOutput& out,
                       const std::string& root, GdtFileState& state, bool useClosestMatch,
                       bool zipCentroidIfUnsupported, bool zipCentroidIfNoMatch, bool intersection) {
-  record->longitude = record->latitude = DBL_MAX;
-  GeoPoint centroid;
-  bool lookup = FindZipCandidates(record, &centroid, false);
-  std::string errorText;
-  int last;
-  if (record->streetName.empty()) {
-    last = -3;
-  } else if (!lookup || record->candidates.empty()) {
-    last = 0;
-  } else if (!OpenGdtCountyFile(root, record->candidates[0].first, state, &errorText)) {
-    last = -4;
-  } else {
-    GeoPoint p;
-    last = SearchGdtStreetFile(state.currentPath, state, rules, record, useClosestMatch, &p, intersection);
-    record->longitude = p.x;
-    record->latitude = p.y;
-  }
-  record->resultCode = last;
-  for (size_t c = 1; c < record->candidates.size() && last != 1 && last != -3; ++c) {
-    std::string ignored;
-    if (!OpenGdtCountyFile(root, record->candidates[c].first, state, &ignored)) continue;
-    GeoPoint p;
-    last = SearchGdtStreetFile(state.currentPath, state, rules, record, useClosestMatch, &p, intersection);
-    if (last == 1 || last == 2) {
-      record->resultCode = last;
-      record->longitude = p.x;
-      record->latitude = p.y;
-    } else if (record->resultCode == -4) {
-      record->resultCode = last;
-    }
-  }
-  FinishGeocodeRecord(record, out, centroid, last, zipCentroidIfUnsupported, zipCentroidIfNoMatch, errorText);
-  return true;
+  CountySearch gdt;
+  gdt.open = [&](const StringPair& county, std::string* error) {
+    return OpenGdtCountyFile(root, county.first, state, error) ? 1 : 0;
+  };
+  gdt.search = [&](GeoPoint* p) {
+    return SearchGdtStreetFile(state.currentPath, state, rules, record, useClosestMatch, p, intersection);
+  };
+  return GeocodeRecordOverCounties(record, out, false, zipCentroidIfUnsupported, zipCentroidIfNoMatch, gdt);
 }
 
 bool GeocodeRecordsGdt(std::vector<GeocodeRecord>& records, const GeocodeOutput& out, const std::string& root,
                        bool useClosestMatch, bool zipCentroidIfUnsupported, const CGeocoder& rules) {
   GdtFileState state;
-  long n = static_cast<long>(records.size());
-  long step = std::max(1L, n / 100);
-  GeocodeUi().BeginGauge("Processing records...", n);
-  bool cancelled = false;
-  for (long i = 0; i < n; ++i) {
-    GeocodeRecordGdt(rules, &records[i], out, root, state, useClosestMatch, zipCentroidIfUnsupported, false,
-                     records[i].intersection);
-    if ((i + 1) % step == 0 && !GeocodeUi().StepGauge(i + 1)) {
-      cancelled = true;
-      break;
-    }
-  }
-  GeocodeUi().EndGauge();
-  state.Close();
-  return !cancelled;
+  return RunGeocodeBatch(records, [&](GeocodeRecord& r) {
+    GeocodeRecordGdt(rules, &r, out, root, state, useClosestMatch, zipCentroidIfUnsupported, false, r.intersection);
+  });
 }
 
 // ---------------------------------------------------------------------------

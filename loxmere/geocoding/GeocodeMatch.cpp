@@ -499,23 +499,15 @@ int LocateAddressOnStreet(const std::vector<FloatPolyline>& polylines, const Geo
 
 bool IntersectStreets(const std::vector<const FloatPolyline*>& a, const std::vector<const FloatPolyline*>& b,
                       GeoPoint* position) {
-  std::vector<GPOINT> p, q;
-  for (const FloatPolyline* la : a) {
-    p.clear();
-    for (const FPOINT& f : *la) p.push_back({f.x, f.y});
-    for (const FloatPolyline* lb : b) {
-      q.clear();
-      for (const FPOINT& f : *lb) q.push_back({f.x, f.y});
-      GPOINT hit;
-      if (PolylinesIntersection(p.data(), static_cast<int>(p.size()), q.data(), static_cast<int>(q.size()), false,
-                                &hit)) {
-        position->x = hit.x;
-        position->y = hit.y;
-        return true;
-      }
+  auto widen = [](const std::vector<const FloatPolyline*>& lines) {
+    std::vector<SegmentPolyline> out;
+    for (const FloatPolyline* l : lines) {
+      out.emplace_back();
+      for (const FPOINT& f : *l) out.back().push_back({f.x, f.y});
     }
-  }
-  return false;
+    return out;
+  };
+  return IntersectPolylineSets(widen(a), widen(b), position);
 }
 
 int GeocodeIntersection(StreetRunState& state, GeocodeRecord* record, const std::vector<StreetZipGroup>& groups,
@@ -602,13 +594,12 @@ bool OpenRunCounty(StreetRunState& state, const std::string& folder, const std::
 
 }  // namespace
 
-bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std::string& dataFolder,
-                      StreetRunState& state, bool closestMatch, bool centroidIfUnsupported, bool centroidIfUnmatched,
-                      bool intersection) {
+bool GeocodeRecordOverCounties(GeocodeRecord* record, const GeocodeOutput& out, bool withNames,
+                               bool centroidIfUnsupported, bool centroidIfUnmatched, const CountySearch& source) {
   record->longitude = record->latitude = DBL_MAX;
   record->candidates.clear();
   GeoPoint centroid;
-  bool lookup = FindZipCandidates(record, &centroid, false);
+  bool lookup = FindZipCandidates(record, &centroid, withNames);
   std::string errorText;
   int last;
   auto take = [&](const GeoPoint& p) {
@@ -618,13 +609,14 @@ bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std
   if (record->streetName.empty()) {
     last = -3;
   } else if (lookup && !record->candidates.empty()) {
-    if (!OpenRunCounty(state, dataFolder, record->candidates[0].first, &errorText)) {
+    int opened = source.open(record->candidates[0], &errorText);
+    if (opened == 0) {
       last = -4;
-    } else if (state.header.nameCount == 0) {
+    } else if (opened == 2) {
       last = 0;
     } else {
       GeoPoint p;
-      last = GeocodeStreetAddress(state, record, closestMatch, &p, intersection);
+      last = source.search(&p);
       take(p);
     }
   } else {
@@ -633,11 +625,9 @@ bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std
   record->resultCode = last;
   for (size_t c = 1; c < record->candidates.size() && last != 1 && last != -3; ++c) {
     std::string ignored;
-    if (!OpenRunCounty(state, dataFolder, record->candidates[c].first, &ignored) ||
-        state.header.nameCount == 0)
-      continue;
+    if (source.open(record->candidates[c], &ignored) != 1) continue;
     GeoPoint p;
-    last = GeocodeStreetAddress(state, record, closestMatch, &p, intersection);
+    last = source.search(&p);
     if (last == 1 || last == 2) {
       record->resultCode = last;
       take(p);
@@ -647,6 +637,34 @@ bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std
   }
   FinishGeocodeRecord(record, out, centroid, last, centroidIfUnsupported, centroidIfUnmatched, errorText);
   return true;
+}
+
+bool RunGeocodeBatch(std::vector<GeocodeRecord>& records, const std::function<void(GeocodeRecord&)>& one) {
+  long n = static_cast<long>(records.size());
+  long step = std::max(1L, n / 100);
+  GeocodeUi().BeginGauge("Processing records...", n);
+  bool cancelled = false;
+  for (long i = 0; i < n; ++i) {
+    one(records[i]);
+    if ((i + 1) % step == 0 && !GeocodeUi().StepGauge(i + 1)) {
+      cancelled = true;
+      break;
+    }
+  }
+  GeocodeUi().EndGauge();
+  return !cancelled;
+}
+
+bool GeocodeOneRecord(GeocodeRecord* record, const GeocodeOutput& out, const std::string& dataFolder,
+                      StreetRunState& state, bool closestMatch, bool centroidIfUnsupported, bool centroidIfUnmatched,
+                      bool intersection) {
+  CountySearch own;
+  own.open = [&](const StringPair& county, std::string* error) {
+    if (!OpenRunCounty(state, dataFolder, county.first, error)) return 0;
+    return state.header.nameCount == 0 ? 2 : 1;
+  };
+  own.search = [&](GeoPoint* p) { return GeocodeStreetAddress(state, record, closestMatch, p, intersection); };
+  return GeocodeRecordOverCounties(record, out, false, centroidIfUnsupported, centroidIfUnmatched, own);
 }
 
 bool InsertRecordByZip(std::vector<GeocodeRecord>& records, GeocodeRecord record, bool allowDuplicates) {
@@ -660,21 +678,9 @@ bool InsertRecordByZip(std::vector<GeocodeRecord>& records, GeocodeRecord record
 bool GeocodeAllStreetRecords(std::vector<GeocodeRecord>& records, const GeocodeOutput& out,
                              const std::string& dataFolder, bool closestMatch, bool centroidFallback) {
   StreetRunState state;
-  long n = static_cast<long>(records.size());
-  long step = std::max(1L, n / 100);
-  GeocodeUi().BeginGauge("Processing records...", n);
-  bool cancelled = false;
-  for (long i = 0; i < n; ++i) {
-    GeocodeOneRecord(&records[i], out, dataFolder, state, closestMatch, centroidFallback, false,
-                     records[i].intersection);
-    if ((i + 1) % step == 0 && !GeocodeUi().StepGauge(i + 1)) {
-      cancelled = true;
-      break;
-    }
-  }
-  GeocodeUi().EndGauge();
-  state.handle.Close();
-  return !cancelled;
+  return RunGeocodeBatch(records, [&](GeocodeRecord& r) {
+    GeocodeOneRecord(&r, out, dataFolder, state, closestMatch, centroidFallback, false, r.intersection);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,19 @@ bool InterpolateSegmentPosition(const GeoPoint* points, int count, double number
                                 GeoPoint* position);
 bool IntersectPolylineSets(const std::vector<SegmentPolyline>& a, const std::vector<SegmentPolyline>& b,
                            GeoPoint* position);
+// The road of one record shared by the three sources: the candidate
+// counties (with their names for the shapefiles), the first county's file
+// (open: 1 open, 0 failed with the error text, 2 open but empty), then the
+// others while no exact match is found, the ZIP centroid and the output.
+struct CountySearch {
+  std::function<int(const StringPair& county, std::string* error)> open;
+  std::function<int(GeoPoint* position)> search;
+};
+bool GeocodeRecordOverCounties(GeocodeRecord* record, const GeocodeOutput& out, bool withNames,
+                               bool centroidIfUnsupported, bool centroidIfUnmatched, const CountySearch& source);
+// The batch loop of the sources with the gauge "Processing records...";
+// false when cancelled.
+bool RunGeocodeBatch(std::vector<GeocodeRecord>& records, const std::function<void(GeocodeRecord&)>& one);
 // The ZIP centroid rules and the worksheet output of one record.
 void FinishGeocodeRecord(GeocodeRecord* record, const GeocodeOutput& out, const GeoPoint& centroid, int last,
                          bool centroidIfUnsupported, bool centroidIfUnmatched, const std::string& errorText);

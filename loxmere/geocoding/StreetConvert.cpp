@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "core/Messages.h"
+#include "geocoding/GeoBytes.h"
 #include "geocoding/GeoFiles.h"
 #include "geocoding/GeocodeUi.h"
 
@@ -17,18 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t GetI32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-uint16_t GetU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-double GetF64(const unsigned char* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
+using geobytes::GetF64;
+using geobytes::GetI32;
+using geobytes::GetU16;
+
 std::string FixedText(const unsigned char* p, size_t n) {
   size_t len = 0;
   while (len < n && p[len]) ++len;
