@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "afx/CmdTarget.h"
 #include "afx/CommonDialogs.h"
@@ -27,6 +28,7 @@
 #include "objects/DisplayList.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "shell/DefaultSettings.h"
 #include "vkwks/WksEngine.h"
 #include "worksheet/LXWorksheet.h"
@@ -259,6 +261,21 @@ public:
   int AskYesNo(const std::string& text, const std::string& caption) override {
     return AskQuestion(text, caption.c_str());
   }
+  // The status bar's gauge; Esc cancels.
+  void BeginGauge(const std::string& text, long count) override {
+    m_gauge = std::make_unique<CStatusGauge>(text.c_str(), GAUGE_ESC_CANCELS, 200);
+    m_count = count;
+  }
+  bool StepGauge(long done) override {
+    if (!m_gauge) return true;
+    bool go = m_gauge->SetFraction(m_count > 0 ? static_cast<double>(done) / m_count : 0.0);
+    return go && !m_gauge->IsCancelled();
+  }
+  void EndGauge() override { m_gauge.reset(); }
+
+private:
+  std::unique_ptr<CStatusGauge> m_gauge;
+  long m_count = 0;
 };
 
 ProgramGeocodeUi g_programUi;

@@ -701,6 +701,14 @@ void StripZip(std::string& zip) {
 
 }  // namespace
 
+void StandardizeRecordStreets(const CGeocoder& rules, GeocodeRecord* r) {
+  for (std::string* street : {&r->streetName, &r->firstStreet}) {
+    if (street->empty()) continue;
+    rules.StandardizeStreet(*street, true);
+    CutAfterStreetType(*street);
+  }
+}
+
 bool PrepareGeocodeRecords(const GeocodeSettings& s, GeocodeCells* cells, CGeocoder& rules,
                            std::vector<GeocodeRecord>* records, GeocodeCounters* counters) {
   int firstRow, firstCol, lastRow, lastCol;
@@ -744,14 +752,7 @@ bool PrepareGeocodeRecords(const GeocodeSettings& s, GeocodeCells* cells, CGeoco
         r.zip = zip;
       }
     }
-    if (!r.streetName.empty()) {
-      rules.StandardizeStreet(r.streetName, true);
-      CutAfterStreetType(r.streetName);
-    }
-    if (!r.firstStreet.empty()) {
-      rules.StandardizeStreet(r.firstStreet, true);
-      CutAfterStreetType(r.firstStreet);
-    }
+    StandardizeRecordStreets(rules, &r);
     StripZip(r.zip);
     r.streetLookup = r.firstStreetLookup = 0;
     if (r.zip.empty() && (r.state.empty() || r.city.empty())) {

@@ -160,6 +160,9 @@ bool GeocodeRecords(const GeocodeSettings& settings, GeocodeCells* cells, std::s
 // interactive dialog use them).
 bool PrepareGeocodeRecords(const GeocodeSettings& settings, GeocodeCells* cells, CGeocoder& rules,
                            std::vector<GeocodeRecord>* records, GeocodeCounters* counters);
+// The street names of a parsed record as a run compares them: standardised
+// with truncation and cut after their street type.
+void StandardizeRecordStreets(const CGeocoder& rules, GeocodeRecord* record);
 // Source of the program's own street files.
 bool GeocodeAllStreetRecords(std::vector<GeocodeRecord>& records, const GeocodeOutput& out,
                              const std::string& dataFolder, bool closestMatch, bool centroidFallback);

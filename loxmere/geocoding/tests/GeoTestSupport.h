@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/DataFiles.h"
+#include "geocoding/GeoFiles.h"
+#include "geocoding/GeocodeMatch.h"
 
 #include <sys/resource.h>
 
@@ -60,5 +63,14 @@ private:
 };
 
 inline std::string GeoData(const std::string& name) { return std::string(LX_GEOCODING_TEST_DATA) + "/" + name; }
+
+// A ZIP table of the fixtures in memory.
+inline std::unique_ptr<GeocodeCells> GeoCsv(const std::string& name) {
+  std::string text;
+  ReadWholeTextFile(GeoData(name), &text);
+  auto cells = std::make_unique<MemoryCells>();
+  cells->LoadCsv(text);
+  return cells;
+}
 
 }  // namespace lxtest

@@ -13,14 +13,6 @@
 
 namespace {
 
-std::unique_ptr<GeocodeCells> Csv(const std::string& name) {
-  std::string text;
-  EXPECT_EQ(ReadWholeTextFile(lxtest::GeoData(name), &text), kReadOk);
-  auto cells = std::make_unique<MemoryCells>();
-  cells->LoadCsv(text);
-  return cells;
-}
-
 const char* const kAddresses[12] = {
     "151 Main St, Chicago, IL 60601",          // 1
     "250 Main St, Chicago, IL 60602",          // 2
@@ -73,7 +65,7 @@ protected:
   void SetUp() override {
     MessageFixture::SetUp();
     userData = std::make_unique<lxtest::UserDataFolder>(dir);
-    SetZipLookupTables(Csv("ExtendedZIP5.CSV"), Csv("AlternateFIPS4ZIP.CSV"));
+    SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), lxtest::GeoCsv("AlternateFIPS4ZIP.CSV"));
     ResetZipRowHint();
     sheet.SetText(0, 0, "Address");
     for (int i = 0; i < 12; ++i) sheet.SetText(i + 1, 0, kAddresses[i]);

@@ -33,14 +33,6 @@ const char* const kRows[12] = {
     "5 Shore Line Dr, Alameda, CA 94501", "1050 Park St, Alameda, CA 94501", "2 Unknown Rd, Nowhere, IL 99999",
 };
 
-std::unique_ptr<GeocodeCells> Csv(const std::string& name) {
-  std::string text;
-  ReadWholeTextFile(lxtest::GeoData(name), &text);
-  auto cells = std::make_unique<MemoryCells>();
-  cells->LoadCsv(text);
-  return cells;
-}
-
 int g_pinCalls = 0;
 bool PinEdit(bool, PlotLayer*, const char*) {
   ++g_pinCalls;
@@ -61,7 +53,7 @@ protected:
     NewSheet();
     ASSERT_EQ(layer->GetLinkedWorksheet(), sheet);
     userData = std::make_unique<lxtest::UserDataFolder>(dir);
-    SetZipLookupTables(Csv("ExtendedZIP5.CSV"), Csv("AlternateFIPS4ZIP.CSV"));
+    SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), lxtest::GeoCsv("AlternateFIPS4ZIP.CSV"));
     ResetZipRowHint();
     InstallGeocodeCommands();
     doc->AddView(&view);

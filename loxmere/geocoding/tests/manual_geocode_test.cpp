@@ -20,14 +20,6 @@
 
 namespace {
 
-std::unique_ptr<GeocodeCells> Csv(const std::string& name) {
-  std::string text;
-  ReadWholeTextFile(lxtest::GeoData(name), &text);
-  auto cells = std::make_unique<MemoryCells>();
-  cells->LoadCsv(text);
-  return cells;
-}
-
 class ManualGeocode : public lxtest::MessageFixture {
 protected:
   void SetUp() override {
@@ -35,7 +27,7 @@ protected:
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     userData = std::make_unique<lxtest::UserDataFolder>(dir);
-    SetZipLookupTables(Csv("ExtendedZIP5.CSV"), Csv("AlternateFIPS4ZIP.CSV"));
+    SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), lxtest::GeoCsv("AlternateFIPS4ZIP.CSV"));
     ResetZipRowHint();
     SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
     sheet.SetText(0, 0, "Address");

@@ -14,19 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<GeocodeCells> Csv(const std::string& name) {
-  std::string text;
-  EXPECT_EQ(ReadWholeTextFile(lxtest::GeoData(name), &text), kReadOk);
-  auto cells = std::make_unique<MemoryCells>();
-  cells->LoadCsv(text);
-  return cells;
-}
-
 class Geocoding : public lxtest::MessageFixture {
 protected:
   void SetUp() override {
     MessageFixture::SetUp();
-    SetZipLookupTables(Csv("ExtendedZIP5.CSV"), Csv("AlternateFIPS4ZIP.CSV"));
+    SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), lxtest::GeoCsv("AlternateFIPS4ZIP.CSV"));
     rules.LoadAbbreviationFile(LX_GEOCODING_RESOURCE_DATA "/STREET.ABB", false);
   }
   void TearDown() override {
@@ -37,14 +29,7 @@ protected:
   GeocodeRecord Record(const char* address) {
     GeocodeRecord r;
     ParseAddress(address, &r, false);
-    if (!r.streetName.empty()) {
-      rules.StandardizeStreet(r.streetName, true);
-      CutAfterStreetType(r.streetName);
-    }
-    if (!r.firstStreet.empty()) {
-      rules.StandardizeStreet(r.firstStreet, true);
-      CutAfterStreetType(r.firstStreet);
-    }
+    StandardizeRecordStreets(rules, &r);
     return r;
   }
   CGeocoder rules;

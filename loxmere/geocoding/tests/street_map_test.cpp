@@ -207,11 +207,7 @@ TEST_F(StreetMapLayers, TheStreetMapCommandIsOneUndoStep) {
 TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
   AfxEnsureWindowSystem();
   ASSERT_TRUE(RegisterProgramDialogs());
-  std::string text;
-  ReadWholeTextFile(lxtest::GeoData("ExtendedZIP5.CSV"), &text);
-  auto zip = std::make_unique<MemoryCells>();
-  zip->LoadCsv(text);
-  SetZipLookupTables(std::move(zip), std::make_unique<MemoryCells>());
+  SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), std::make_unique<MemoryCells>());
   auto folder = dir / "two";
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(lxtest::GeoData("StreetData/IL/17031.str"), folder / "17031.STR");
