@@ -17,6 +17,7 @@
 #include "furniture/Furniture.h"
 #include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
+#include "linked/AnalysisCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallAnalysisCommands();
   InstallGeocodeCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
