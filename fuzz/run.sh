@@ -100,6 +100,10 @@ mkdir -p "$dir/corpus/com_frame"
 printf '\x03\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00Width' >"$dir/corpus/com_frame/getids.bin"
 printf '\x04\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x04\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x14\x40\x01\x00\x00\x00\xfd\xff\xff\xff' >"$dir/corpus/com_frame/put.bin"
 printf '\x04\x03\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x00\x01\x00\x01\x00\x00\x00\x01\x0c\x20\x0c\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x08\x00\x01\x00\x00\x00x\x09\x00\x01\x02\x00\x00\x00\x00\x00\x00\x00' >"$dir/corpus/com_frame/array.bin"
+mkdir -p "$dir/corpus/geocode_address" "$dir/corpus/geocode_lists"
+printf '123 1/2 Oak Ave, Town, TX 75001-1234' >"$dir/corpus/geocode_address/plus4"
+printf 'Main St & 5th Ave, Springfield, Illinois' >"$dir/corpus/geocode_address/crossing"
+cp loxmere/resources/data/STREET.ABB "$dir/corpus/geocode_lists/"
 targets=()
 for t in fuzz/fuzz_*.cpp; do
   name=$(basename "$t" .cpp)
@@ -111,6 +115,7 @@ for t in fuzz/fuzz_*.cpp; do
     fuzz_wks_xlsx) libs=(-Iplatform/filters/wks -lzip -lexpat -lxlsxwriter) ;;
     fuzz_wks_xls) libs=(-Iplatform/filters/wks -lfreexl) ;;
     fuzz_wks_lotus) libs=(-Iplatform/filters/wks) ;;
+    fuzz_geocode_*) libs=() ;;
     *) libs=("${objects[@]}") ;;
   esac
   $CXX "${flags[@]/fuzzer-no-link/fuzzer}" "$t" "${libs[@]}" -lpthread -o "$dir/$name" &

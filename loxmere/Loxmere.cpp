@@ -16,6 +16,7 @@
 #include "data/Import.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
+#include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
 #include "panes/ManagerPanes.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
   InstallMapTools();
   InstallAnalysisCommands();
   InstallExportCommands();
+  InstallGeocodeCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

@@ -98,9 +98,12 @@ MENU 100
   END
   POPUP "&Map"
     MENUITEM "Gratic&ule..." 1198
+    MENUITEM "&Geocode..." 1243
+    MENUITEM "&Street Map..." 1312
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
+    MENUITEM "Con&vert Street Sources..." 1311
     MENUITEM SEPARATOR
     MENUITEM "&Customize..." 1037
   END

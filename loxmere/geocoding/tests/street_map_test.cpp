@@ -1,0 +1,246 @@
+// Street map layers from a county street file: the road class styles (the
+// classes sorted before the search), the identifier fields, the curves and
+// labels of the active layer, subsets by ZIP code, failures that leave the
+// layer unchanged, and one undo step that removes the street map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "GeoTestSupport.h"
+#include "base/Undo.h"
+#include "data/tests/import_test_support.h"
+#include "geocoding/GeocodeCommands.h"
+#include "geocoding/GeoFiles.h"
+#include "geocoding/StreetMapOptionsDlg.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "win/messages.h"
+#include "geocoding/GeocodeUi.h"
+#include "geocoding/StreetMap.h"
+#include "geocoding/GeocodeMatch.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
+
+namespace {
+
+class StreetMapLayers : public lxtest::ImportFixture {
+protected:
+  void SetUp() override {
+    ImportFixture::SetUp();
+    LoadStreetMapStyles(doc.get(), &styles);
+    // every class its own colour: the class's index
+    for (size_t i = 0; i < styles.size(); ++i) styles[i].line.color = RGB(i, 100, 200);
+    SortStreetMapStyles(&styles);
+  }
+  int Curves() const { return static_cast<int>(Objects<DL_Curve>(DOK_CURVE).size()); }
+  std::vector<DL_Curve*> Curves_() const { return Objects<DL_Curve>(DOK_CURVE); }
+  static COLORREF ClassColour(const char* code) {
+    for (int i = 0; i < kRoadClassCount; ++i)
+      if (std::strcmp(g_roadClassTable[i].code, code) == 0) return RGB(i, 100, 200);
+    return 0;
+  }
+  std::vector<RoadClassStyle> styles;
+  const int choices[5] = {0, 1, 2, 3, 4};
+};
+
+}  // namespace
+
+TEST(StreetMapStyles, SortedClassesFindTheirStyle) {
+  std::vector<RoadClassStyle> styles;
+  LoadStreetMapStyles(nullptr, &styles);
+  ASSERT_EQ(styles.size(), 46u);
+  EXPECT_STREQ(styles[8].code, "CIR");  // table order: by name
+  SortStreetMapStyles(&styles);
+  ASSERT_EQ(styles.size(), 46u);
+  for (size_t i = 1; i + 1 < styles.size(); ++i) EXPECT_LT(CompareNoCase(styles[i - 1].code, styles[i].code), 0);
+  EXPECT_STREQ(styles.back().name, "All Others");
+  struct {
+    const char* type;
+    const char* name;
+  } cases[] = {{"CT", "Court"},     {"ctr", "Center"},       {"CIR", "Circle"}, {"XING", "Crossing"},
+               {"ST", "Street"},    {"STHWY", "State Highway"}, {"STHW", "All Others"},
+               {"", "All Others"},  {"ZZZ", "All Others"},    {"AV", "Avenue"}};
+  for (auto& c : cases) EXPECT_STREQ(FindRoadClassStyle(styles, c.type).name, c.name) << c.type;
+}
+
+TEST(StreetMapStyles, IdentifierFields) {
+  StreetNameRecord r;
+  r.name = "MAIN ST";
+  std::strcpy(r.type, "ST");
+  StreetZipGroup g;
+  std::strcpy(g.zip, "60601");
+  g.odd = {{101, 199, 0}, {201, 299, 1}};
+  r.groups = {g};
+  r.polylines = {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}};
+  int choices[5] = {0, 1, 2, 3, 4};
+  std::string f[5], odd, even;
+  FormatStreetIDFields(r, 0, choices, f, &odd, &even);
+  EXPECT_EQ(f[0], "MAIN ST");
+  EXPECT_EQ(f[1], "ST");
+  EXPECT_EQ(f[2], "101 - 199");
+  EXPECT_EQ(f[3], "");
+  EXPECT_EQ(f[4], "60601");
+  EXPECT_EQ(odd, "60601");
+  EXPECT_EQ(even, "");
+  int other[5] = {5, 3, 9, 2, -1};
+  FormatStreetIDFields(r, 1, other, f, &odd, &even);
+  EXPECT_EQ(f[0], "");
+  EXPECT_EQ(f[3], "201 - 299");
+  EXPECT_EQ(f[2], "");
+}
+
+TEST_F(StreetMapLayers, TheCountyBecomesStyledLabelledCurves) {
+  ASSERT_TRUE(BeginUndo(7319));
+  ASSERT_TRUE(BuildStreetMapLayer(lxtest::GeoData("expected/17031.STR"), false, choices, styles, false, {}));
+  EndUndo(true);
+  // eight polylines: MAIN ST has two
+  ASSERT_EQ(Curves(), 8);
+  int streets = 0, avenues = 0;
+  for (DL_Curve* c : Curves_()) {
+    std::string pid = Pid(c);
+    if (pid == "MAIN ST") {
+      ++streets;
+      EXPECT_EQ(c->m_line.color, ClassColour("ST"));
+      EXPECT_EQ(Sid(c), "ST");
+    }
+    if (pid == "N OAK AV") {
+      ++avenues;
+      EXPECT_EQ(c->m_line.color, ClassColour("AV"));
+      EXPECT_EQ(std::string(c->GetAttrib1().GetString()), "1 - 99");
+      EXPECT_EQ(std::string(c->GetAttrib2().GetString()), "");  // no even range
+      EXPECT_EQ(std::string(c->HyperlinkStr.GetString()), "60601");
+    }
+  }
+  EXPECT_EQ(streets, 2);
+  EXPECT_EQ(avenues, 1);
+  // one undo step takes the street map away
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Curves(), 0);
+  EXPECT_EQ(Objects<DL_Text>(DOK_PID).size(), 0u);
+}
+
+TEST_F(StreetMapLayers, AFiveCharacterTypeGetsAllOthers) {
+  // a street file whose type field holds STHWY cut to four characters
+  StreetFileHeader h;
+  std::strcpy(h.countyCode, "17031");
+  h.left = 0;
+  h.right = 1;
+  h.top = 1;
+  h.bottom = 0;
+  StreetNameRecord r;
+  r.name = "OLD STHWY 12";
+  std::strcpy(r.type, "STHW");
+  r.polylines = {{{0, 0}, {1, 1}}};
+  h.nameCount = 1;
+  std::memcpy(h.text, kStreetFileText, sizeof kStreetFileText);
+  auto path = (dir / "one.STR").string();
+  ASSERT_TRUE(WriteStreetFile(path, path, h, {r}, {}));
+  ASSERT_TRUE(BuildStreetMapLayer(path, false, choices, styles, false, {}));
+  ASSERT_EQ(Curves(), 1);
+  EXPECT_EQ(Curves_()[0]->m_line.color, ClassColour("OTH"));
+}
+
+TEST_F(StreetMapLayers, ASubsetOfZipCodes) {
+  ASSERT_TRUE(BuildStreetMapLayer(lxtest::GeoData("expected/17031.STR"), false, choices, styles, true,
+                                  {{"60602", "CHICAGO"}}));
+  // LAKE SHORE DR, the second line of MAIN ST and MAPLE AV carry 60602 ranges
+  EXPECT_EQ(Curves(), 3);
+}
+
+namespace {
+struct CancelHalfway : IGeocodeUi {
+  bool StepGauge(long done) override { return done < 3; }
+};
+}  // namespace
+
+TEST_F(StreetMapLayers, FailuresLeaveTheLayerUnchanged) {
+  CancelHalfway cancel;
+  IGeocodeUi* old = SetGeocodeUi(&cancel);
+  EXPECT_FALSE(BuildStreetMapLayer(lxtest::GeoData("expected/17031.STR"), false, choices, styles, false, {}));
+  SetGeocodeUi(old);
+  EXPECT_EQ(Curves(), 0);
+  // a polyline of one point cannot become a curve
+  StreetFileHeader h;
+  h.right = h.top = 1;
+  h.nameCount = 2;
+  std::memcpy(h.text, kStreetFileText, sizeof kStreetFileText);
+  StreetNameRecord a, b;
+  a.name = "A ST";
+  a.polylines = {{{0, 0}, {1, 1}}};
+  b.name = "B ST";
+  b.polylines = {{{0.5f, 0.5f}}};
+  auto path = (dir / "bad.STR").string();
+  ASSERT_TRUE(WriteStreetFile(path, path, h, {a, b}, {}));
+  ui.dialogs.clear();
+  EXPECT_FALSE(BuildStreetMapLayer(path, false, choices, styles, false, {}));
+  EXPECT_EQ(Curves(), 0);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Import Error: Problem storing object", 0), 0u);
+  // a truncated file
+  std::string whole = lxtest::ReadFile(lxtest::GeoData("expected/17031.STR"));
+  lxtest::WriteFile(dir / "cut.STR", whole.substr(0, whole.size() - 10));
+  ui.dialogs.clear();
+  EXPECT_FALSE(BuildStreetMapLayer((dir / "cut.STR").string(), false, choices, styles, false, {}));
+  EXPECT_EQ(Curves(), 0);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Unable to read", 0), 0u);
+  // a missing file through the import
+  ui.dialogs.clear();
+  EXPECT_FALSE(ImportStreetFile((dir / "none.STR").string(), false));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text.rfind("Unable to find", 0), 0u);
+}
+
+TEST_F(StreetMapLayers, TheStreetMapCommandIsOneUndoStep) {
+  ASSERT_TRUE(RunStreetMapCommand(doc->GetActiveLayer(), lxtest::GeoData("StreetData/IL/17031.STR")));
+  EXPECT_EQ(Curves(), 8);
+  EXPECT_TRUE(doc->IsModified());
+  char text[256];
+  ASSERT_TRUE(GetUndoMenuText(text, false));
+  EXPECT_NE(std::string(text).find("Import"), std::string::npos) << text;
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Curves(), 0);
+}
+
+TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), std::make_unique<MemoryCells>());
+  auto folder = dir / "two";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(lxtest::GeoData("StreetData/IL/17031.str"), folder / "17031.STR");
+  std::filesystem::copy_file(lxtest::GeoData("StreetData/17/17043.str"), folder / "17043.STR");
+  size_t counties = 0;
+  std::string towns, second;
+  bool portionOn = false;  // the portion list enabled
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<StreetMapOptionsDlg*>(d);
+    counties = dlg->Counties().size();
+    second = dlg->Counties().size() > 1 ? dlg->Counties()[1].county : "";
+    portionOn = d->GetDlgItem(2128)->IsWindowEnabled();  // the kept option: a portion
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(2128));
+    for (int i = 0; i < list->GetItemCount(); ++i) towns += std::string(list->GetItemText(i, 0).GetString()) + ";";
+    static_cast<CComboBox*>(d->GetDlgItem(2161))->SetCurSel(1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(2161, CBN_SELCHANGE), 0);
+    static_cast<CComboBox*>(d->GetDlgItem(2158))->SetCurSel(1);  // by ZIP codes
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(2158, CBN_SELCHANGE), 0);
+    list->SetItemState(0, 0, LVIS_SELECTED);
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // 60602
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_TRUE(RunStreetMapCommand(doc->GetActiveLayer(), (folder / "17031.STR").string(), true));
+  AfxClearModalActions();
+  SetZipLookupTables(nullptr, nullptr);
+  EXPECT_EQ(counties, 2u);
+  EXPECT_EQ(second, "DUPAGE");
+  EXPECT_TRUE(portionOn);  // enabled at first
+  EXPECT_EQ(towns, "CHICAGO;NORTHBROOK;");  // CHICAGO once for its two ZIP codes
+  EXPECT_EQ(Curves(), 3);
+  // Cancel leaves the layer as it was
+  AfxQueueModalAction([&](CWnd* d) { d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+  EXPECT_FALSE(RunStreetMapCommand(doc->GetActiveLayer(), (folder / "17031.STR").string(), true));
+  AfxClearModalActions();
+  EXPECT_EQ(Curves(), 3);
+}
