@@ -1,4 +1,5 @@
 #include "mapview/PlotView.h"
+#include "mapview/OptionsSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,8 @@ ON_COMMAND(1028, OnZoomSelected)
 ON_UPDATE_COMMAND_UI(1028, OnUpdateZoomSelected)
 ON_COMMAND(1238, OnZoomInStep)
 ON_COMMAND(1239, OnZoomOutStep)
+ON_COMMAND(1005, OnOptions)
+ON_COMMAND(1160, OnRulerGridSettings)
 ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
 ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
@@ -678,3 +681,6 @@ int CPlotView::TrackRulers(POINT* p, bool moveCursor)
   }
   return r;
 }
+
+void CPlotView::OnOptions() { ShowOptionsSheet(0); }
+void CPlotView::OnRulerGridSettings() { ShowOptionsSheet(1); }
