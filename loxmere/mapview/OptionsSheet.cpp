@@ -120,6 +120,31 @@ bool HasCoordSystem(const CPlotDoc* doc) { return doc && doc->GetCoordSystemKind
 
 int g_symbolSizing = 0;  // 0: not read yet
 
+// The template id, with the program's templates registered (a page takes
+// its tab text from its template when it is made).
+UINT ProgramTemplate(UINT id)
+{
+  EnsureProgramDialogs();
+  return id;
+}
+
+// Page lengths are shown with two decimals: a text left as it was shown
+// keeps the exact value it was shown for.
+void ExchangePageLength(CDataExchange* pDX, int id, int& value, CString& shown)
+{
+  if (!pDX->m_bSaveAndValidate) {
+    DDX_PageLength(pDX, id, value, 2);
+    pDX->m_pDlgWnd->GetDlgItemText(id, shown);
+    return;
+  }
+  CString now;
+  pDX->m_pDlgWnd->GetDlgItemText(id, now);
+  const int before = value;
+  DDX_PageLength(pDX, id, value, 2);
+  if (now == shown)
+    value = before;
+}
+
 }  // namespace
 
 int GetSymbolSizingMethod()
@@ -312,7 +337,7 @@ bool CSettingsText::ReplaceLine(int index, int mark, const char* value)
 
 // --- General --------------------------------------------------------------------
 
-CGeneralPage::CGeneralPage() : CPropertyPage(IDD_OPTIONS_GENERAL)
+CGeneralPage::CGeneralPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_GENERAL))
 {
   InitDefaultLineBundle(&m_defLine);
   InitDefaultFillBundle(&m_defFill);
@@ -345,11 +370,11 @@ void CGeneralPage::DoDataExchange(CDataExchange* pDX)
   DDX_FileNameEdit(pDX, IDC_OPT_PATH, m_defaultPathEdit, m_defaultPath, FNE_OPENFILE);
   DDX_Text(pDX, IDC_OPT_PATH, m_defaultPath);
   vkc::DDX_SpinPageUnits(pDX, IDC_OPT_HANDLE_SPIN, m_handleSpin, 0.02, 0.5, 0.01, vkc::SPIN_CLAMP);
-  DDX_PageLength(pDX, IDC_OPT_HANDLE, m_handleSize, 2);
+  ExchangePageLength(pDX, IDC_OPT_HANDLE, m_handleSize, m_handleShown);
   if (pDX->m_bSaveAndValidate)
     DDV_PageLengthRange(pDX, m_handleSize, 4, 20, 500);
   vkc::DDX_SpinPageUnits(pDX, IDC_OPT_APERTURE_SPIN, m_apertureSpin, 0, 0.5, 0.01, vkc::SPIN_CLAMP);
-  DDX_PageLength(pDX, IDC_OPT_APERTURE, m_aperture, 2);
+  ExchangePageLength(pDX, IDC_OPT_APERTURE, m_aperture, m_apertureShown);
   if (pDX->m_bSaveAndValidate)
     DDV_PageLengthRange(pDX, m_aperture, 4, 0, 500);
   vkc::DDX_Spin(pDX, IDC_OPT_UNDO_SPIN, m_undoSpin, 0, 100, 1, vkc::SPIN_CLAMP);
@@ -420,7 +445,7 @@ void CGeneralPage::OnBrowseDefaultPath()
 
 // --- Rulers and Grid ----------------------------------------------------------
 
-CRulersGridPage::CRulersGridPage() : CPropertyPage(IDD_OPTIONS_RULERS) {}
+CRulersGridPage::CRulersGridPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_RULERS)) {}
 CRulersGridPage::~CRulersGridPage() = default;
 
 void CRulersGridPage::DoDataExchange(CDataExchange* pDX)
@@ -464,7 +489,7 @@ BOOL CRulersGridPage::OnSetActive()
 
 // --- Units ------------------------------------------------------------------------
 
-CUnitsPage::CUnitsPage() : CPropertyPage(IDD_OPTIONS_UNITS) {}
+CUnitsPage::CUnitsPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_UNITS)) {}
 
 BOOL CUnitsPage::OnInitDialog()
 {
@@ -495,7 +520,7 @@ void CUnitsPage::DoDataExchange(CDataExchange* pDX)
 
 // --- Default Settings -----------------------------------------------------------
 
-CDefaultSettingsPage::CDefaultSettingsPage() : CPropertyPage(IDD_OPTIONS_SETTINGS) {}
+CDefaultSettingsPage::CDefaultSettingsPage() : CPropertyPage(ProgramTemplate(IDD_OPTIONS_SETTINGS)) {}
 
 BOOL CDefaultSettingsPage::OnInitDialog()
 {
@@ -743,8 +768,8 @@ void COptionsSheet::Load(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
   g.m_infoArea = GetFlag("Display PI Info Area", false);
   g.m_defaultPath = g_app.GetDefaultPath();
   g.m_symbolSizing = GetSymbolSizingMethod();
-  g.m_handleSize = g_handleSize;
-  g.m_aperture = g_aperture;
+  g.m_handleSize = g_handleSize ? g_handleSize : 63;
+  g.m_aperture = g_aperture ? g_aperture : 50;
   g.m_showPage = (view->m_showFlags & SHOW_PAGE) != 0;
 
   CRulersGridPage& r = m_rulers;

@@ -110,6 +110,7 @@ class CGeneralPage : public CPropertyPage {
   vkc::CSpinDoubleCtrl m_apertureSpin;
   int m_handleSize = 0;  // thousandths of an inch
   int m_aperture = 0;
+  CString m_handleShown, m_apertureShown;  // the texts the edits were given
   LINEBUNDLE m_defLine;
   FILLBUNDLE m_defFill;
   FONTBUNDLE m_defFont;
