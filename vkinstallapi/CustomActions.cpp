@@ -97,7 +97,7 @@ UINT VKSetAllUsersRegistryKey(MSIHANDLE install)
   UINT function(MSIHANDLE install)                                           \
   {                                                                          \
     return RunAction(install, #function, [](VKInstWI& s) -> UINT {           \
-      s.SetProperty(property, s.GetFolderPath((csidl) | CSIDL_FLAG_CREATE)); \
+      s.SetProperty(property, s.GetFolderPath((csidl) | CSIDL_FLAG_DONT_VERIFY)); \
       return 0;                                                              \
     });                                                                      \
   }

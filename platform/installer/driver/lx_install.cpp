@@ -83,17 +83,48 @@ std::string Strip(std::string path)
   return path;
 }
 
-bool MakeFolders(const std::string& path)
+// Makes the folder and the missing ones above it; made gets those it made,
+// outermost first.
+bool MakeFolders(const std::string& path, std::vector<std::string>* made = nullptr)
 {
   std::string at;
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
       at = path.substr(0, i);
-      if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST)
+      if (::mkdir(at.c_str(), 0755) == 0) {
+        if (made)
+          made->push_back(at);
+      } else if (errno != EEXIST) {
         return false;
+      }
     }
   }
   return true;
+}
+
+// The files update-mime-database makes from the packages of a folder.
+const char* const kMimeDatabaseFiles[] = {"aliases", "generic-icons", "globs", "globs2", "icons", "magic",
+                                          "mime.cache", "subclasses", "treemagic", "types", "version",
+                                          "XMLnamespaces"};
+
+// Deletes the empty keys from the key up to the root.
+void DeleteEmptyKeys(HKEY root, std::string key)
+{
+  while (!key.empty()) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+      return;
+    char name[512];
+    DWORD nameSize = sizeof name;
+    const bool noKeys = RegEnumKeyA(h, 0, name, sizeof name) == ERROR_NO_MORE_ITEMS;
+    const bool noValues =
+        RegEnumValueA(h, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(h);
+    if (!noKeys || !noValues || RegDeleteKeyA(root, key.c_str()) != ERROR_SUCCESS)
+      return;
+    const size_t up = key.find_last_of('\\');
+    key = up == std::string::npos ? std::string() : key.substr(0, up);
+  }
 }
 
 std::string ReadText(const std::string& path)
@@ -165,13 +196,15 @@ class InstallRecord {
     if (!in)
       return false;
     for (std::string line; std::getline(in, line);) {
-      std::vector<std::string> fields;
-      std::string f;
-      std::istringstream parts(line);
-      while (std::getline(parts, f, '\t'))
-        fields.push_back(f);
-      if (fields.empty())
+      if (line.empty())
         continue;
+      std::vector<std::string> fields(1);  // empty fields kept, the last one too
+      for (char c : line) {
+        if (c == '\t')
+          fields.emplace_back();
+        else
+          fields.back() += c;
+      }
       const std::string kind = fields.front();
       fields.erase(fields.begin());
       Add(kind, fields);
@@ -331,14 +364,14 @@ bool Installer::Prepare()
 bool Installer::WriteFile(const std::string& path, const std::string& text, mode_t mode)
 {
   const std::string folder = path.substr(0, path.find_last_of('/'));
-  struct stat st;
-  const bool folderExisted = ::stat(folder.c_str(), &st) == 0;
-  if (!MakeFolders(folder)) {
+  std::vector<std::string> made;
+  const bool folders = MakeFolders(folder, &made);
+  for (const std::string& d : made)
+    m_record.Add("dir", {d});
+  if (!folders) {
     Fail("The folder " + folder + " cannot be made: " + std::strerror(errno));
     return false;
   }
-  if (!folderExisted)
-    m_record.Add("dir", {folder});
   const std::string temp = path + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -378,7 +411,7 @@ bool Installer::WriteLaunchers()
     const std::string arguments = col(row, "Arguments");
     if (!arguments.empty())
       exec += " " + arguments;
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     text += "Name=" + lxinst::EscapeDesktopValue(col(row, "Name")) + "\n";
     if (!col(row, "Comment").empty())
       text += "Comment=" + lxinst::EscapeDesktopValue(col(row, "Comment")) + "\n";
@@ -431,7 +464,12 @@ bool Installer::WriteMimeTypes()
   RefreshMimeDatabase();
   // the program's launcher opens them
   const std::string launcher = m_session.GetProperty("VKProp_AppBaseFileName") + ".desktop";
-  MakeFolders(m_mimeApps.substr(0, m_mimeApps.find_last_of('/')));
+  std::vector<std::string> made;
+  MakeFolders(m_mimeApps.substr(0, m_mimeApps.find_last_of('/')), &made);
+  for (const std::string& d : made)
+    m_record.Add("dir", {d});
+  if (::access(m_mimeApps.c_str(), F_OK) != 0)
+    m_record.Add("file", {m_mimeApps});  // made here: it goes when its defaults go
   for (const std::string& type : types) {
     SetMimeDefault(m_mimeApps, type, launcher);
     m_record.Add("mimeapps", {m_mimeApps, type});
@@ -551,9 +589,10 @@ void Installer::Undo(const InstallRecord& record, bool keepRecordFile)
       if (HKEY root = RootKey(f[0])) {
         HKEY h = nullptr;
         if (RegOpenKeyExA(root, f[1].c_str(), 0, KEY_WRITE, &h) == ERROR_SUCCESS) {
-          RegDeleteValueA(h, f[2].empty() ? nullptr : f[2].c_str());
+          RegDeleteValueA(h, f[2].c_str());
           RegCloseKey(h);
         }
+        DeleteEmptyKeys(root, f[1]);
       }
     } else if (it->kind == "store" && !f.empty()) {
       setenv("LX_REGISTRY_FILE", f[0].c_str(), 1);
@@ -561,8 +600,23 @@ void Installer::Undo(const InstallRecord& record, bool keepRecordFile)
     }
   }
   for (const std::string& folder : mimeFolders) {
-    m_mimeFolder = folder;
-    RefreshMimeDatabase();
+    // the database again without our package; none left: its files go too
+    const std::string packages = folder + "/packages";
+    if (::rmdir(packages.c_str()) == 0 || ::access(packages.c_str(), F_OK) != 0) {
+      for (const char* name : kMimeDatabaseFiles)
+        ::unlink((folder + "/" + name).c_str());
+      for (const char* sub : {"application", "audio", "image", "inode", "message", "model", "multipart", "text",
+                              "video", "x-content", "x-epoc", "font"}) {
+        const std::string d = folder + "/" + sub;
+        // the per-type files of our own types only
+        ::unlink((d + "/x-loxmere-map.xml").c_str());
+        ::rmdir(d.c_str());
+      }
+      ::rmdir(folder.c_str());
+    } else {
+      m_mimeFolder = folder;
+      RefreshMimeDatabase();
+    }
   }
 }
 
@@ -605,6 +659,8 @@ int Installer::Run()
     ::unlink(RecordPath().c_str());
     folders.insert(m_prefix + "/share/loxmere");
     folders.insert(m_prefix + "/lib/loxmere");
+    folders.insert(m_prefix + "/lib");
+    folders.insert(m_prefix + "/share");
     // deepest first, only the empty ones
     std::vector<std::string> sorted(folders.begin(), folders.end());
     std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -620,6 +676,13 @@ int Installer::Run()
     Undo(earlier, true);
 
   const bool ok = WriteLaunchers() && WriteMimeTypes() && WriteRegistry() && RunActions("InstallExecuteSequence");
+  // the all-users record the actions wrote goes with the installation
+  if (const lxinst::Table* t = m_session.Database().Find("Registry")) {
+    const int name = t->Column("Registry"), key = t->Column("Key");
+    for (const auto& row : t->rows)
+      if (name >= 0 && key >= 0 && row[static_cast<size_t>(name)] == "LocalMachineBaseKey")
+        m_record.Add("registry", {"2", m_session.Format(row[static_cast<size_t>(key)]), "AllUsers"});
+  }
   if (!ok) {
     Undo(m_record, false);
     m_session.Log("the installation was rolled back");
