@@ -675,6 +675,14 @@ int Installer::Run()
   if (earlier.Load(RecordPath()))
     Undo(earlier, true);
 
+  // the shared data folder, for the data the program's users share
+  std::string shared;
+  if (m_session.GetTargetPath("APPDATA", shared)) {
+    std::vector<std::string> made;
+    MakeFolders(Strip(shared), &made);
+    for (const std::string& d : made)
+      m_record.Add("dir", {d});
+  }
   const bool ok = WriteLaunchers() && WriteMimeTypes() && WriteRegistry() && RunActions("InstallExecuteSequence");
   // the all-users record the actions wrote goes with the installation
   if (const lxinst::Table* t = m_session.Database().Find("Registry")) {
