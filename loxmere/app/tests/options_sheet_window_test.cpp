@@ -521,3 +521,77 @@ TEST_F(DefaultSettingsPageTest, AMissingSettingsFileReportsItsPath)
   ASSERT_FALSE(ui.dialogs.empty());
   EXPECT_EQ(ui.dialogs.back().text, "Unable to find " + gone);
 }
+
+// --- The shipped map.set --------------------------------------------------------------
+
+TEST_F(OptionsSheetWindowTest, TheShippedSettingsFileInTheTreeAndAnEditReadBackByPython)
+{
+  const std::string copy = dir + "/map.set";
+  {
+    std::ifstream in(std::string(LX_SOURCE_DIR) + "/loxmere/resources/data/map.set", std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  const std::string before = ReadFile(copy);
+  ASSERT_TRUE(LoadSettingsFile(copy.c_str()));
+  // an independent count of the headings and records
+  const std::string script = dir + "/count.py";
+  std::ofstream(script) << "import re,sys\n"
+                           "h=r=0\n"
+                           "for line in open(sys.argv[1],newline='').read().splitlines():\n"
+                           "    s=line.strip()\n"
+                           "    if not s: continue\n"
+                           "    if s.startswith(';'):\n"
+                           "        h+= '$Hdr(' in s\n"
+                           "    else: r+=1\n"
+                           "print(h,r)\n";
+  const std::string counted = dir + "/count.txt";
+  ASSERT_EQ(std::system(("python3 '" + script + "' '" + copy + "' > '" + counted + "'").c_str()), 0);
+  int headings = 0, records = 0;
+  std::istringstream(ReadFile(counted)) >> headings >> records;
+  ASSERT_GT(headings, 5);
+  ASSERT_GT(records, 700);
+
+  g_boxAnswer = IDYES;
+  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+    sheet->SetActivePage(3);
+    CTreeCtrl* tree = static_cast<CTreeCtrl*>(Item(sheet, 3601));
+    int roots = 0, items = 0;
+    HTREEITEM collate = nullptr;
+    for (HTREEITEM h = tree->GetRootItem(); h; h = tree->GetNextSiblingItem(h)) {
+      ++roots;
+      ++items;
+      for (HTREEITEM c = tree->GetChildItem(h); c; c = tree->GetNextSiblingItem(c)) {
+        ++items;
+        if (tree->GetItemText(c) == "prCollate")
+          collate = c;
+      }
+    }
+    EXPECT_EQ(items, headings + records);
+    EXPECT_GE(roots, headings);
+    ASSERT_NE(collate, nullptr);
+    tree->SelectItem(collate);
+    auto* combo = static_cast<CComboBox*>(Item(sheet, 3603));
+    ASSERT_TRUE(combo->IsWindowVisible());
+    ASSERT_EQ(combo->GetCount(), 3);  // Internal Default, No, Yes
+    combo->SetCurSel(2);              // Yes = 1
+    sheet->GetActivePage()->SendMessage(WM_COMMAND, MAKEWPARAM(3603, CBN_SELCHANGE), 0);
+    sheet->PressButton(PSBTN_OK);
+  }));
+  ASSERT_EQ(g_boxTexts.size(), 1u);
+  std::ofstream(dir + "/before.set", std::ios::binary) << before;
+  const std::string diff = dir + "/diff.py";
+  std::ofstream(diff) << "import sys\n"
+                         "a=open(sys.argv[1],newline='').read().splitlines()\n"
+                         "b=open(sys.argv[2],newline='').read().splitlines()\n"
+                         "print(len(a)==len(b))\n"
+                         "for x,y in zip(a,b):\n"
+                         "    if x!=y: print(y)\n";
+  const std::string out = dir + "/diff.txt";
+  ASSERT_EQ(std::system(("python3 '" + diff + "' '" + dir + "/before.set' '" + copy + "' > '" + out + "'").c_str()), 0);
+  const std::vector<std::string> lines = Lines(ReadFile(out));
+  ASSERT_EQ(lines.size(), 2u) << ReadFile(out);
+  EXPECT_EQ(lines[0], "True");
+  EXPECT_EQ(lines[1].rfind("prCollate* = 1", 0), 0u) << lines[1];
+  SetCurrentSettingsFile("");
+}
