@@ -11,7 +11,7 @@
 #include "afx/Controls.h"
 #include "afx/Wnd.h"
 #include "app/AboutBox.h"
-#include "mapview/OptionsSheet.h"
+#include "mapview/OptionsPages.h"
 #include "shell/DefaultSettings.h"
 #include "zadeva/General.h"
 

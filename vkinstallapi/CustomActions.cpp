@@ -21,7 +21,7 @@
 
 #include "installer/DesktopEntry.h"
 #include "vkinstallapi/VKInstWI.h"
-#include "win/files.h"
+#include "win/shellfolders.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // The "Options" property sheet and its four pages.
-#include "mapview/OptionsSheet.h"
+#include "mapview/OptionsPages.h"
 
 #include <cctype>
 #include <cstdio>
@@ -1038,4 +1038,30 @@ bool ShowOptionsSheet(int startPage)
   CPlotView* view = CProgramContext::IsMapView(current) ? static_cast<CPlotView*>(current) : nullptr;
   CPlotFrame* frame = view ? dynamic_cast<CPlotFrame*>(view->GetParentFrame()) : nullptr;
   return ShowOptionsSheet(view, frame, startPage);
+}
+
+namespace {
+
+class COptionsCommands : public CCmdTarget {
+ public:
+  void OnOptions() { ShowOptionsSheet(0); }
+  void OnRulerGridSettings() { ShowOptionsSheet(1); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COptionsCommands, CCmdTarget)
+ON_COMMAND(1005, OnOptions)
+ON_COMMAND(1160, OnRulerGridSettings)
+END_MESSAGE_MAP()
+
+COptionsCommands g_optionsCommands;
+
+}  // namespace
+
+void InstallOptionsCommands()
+{
+  static bool installed = false;
+  if (!installed)
+    AddMapCommandTarget(&g_optionsCommands);
+  installed = true;
 }

@@ -46,8 +46,6 @@ ON_COMMAND(1028, OnZoomSelected)
 ON_UPDATE_COMMAND_UI(1028, OnUpdateZoomSelected)
 ON_COMMAND(1238, OnZoomInStep)
 ON_COMMAND(1239, OnZoomOutStep)
-ON_COMMAND(1005, OnOptions)
-ON_COMMAND(1160, OnRulerGridSettings)
 ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
 ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
@@ -148,6 +146,7 @@ CurrentDocumentStatus g_documentStatus;
 
 CPlotView::CPlotView()
 {
+  InstallOptionsCommands();  // 1005 and 1160 of every map view
   m_showFlags = static_cast<WORD>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", 17));
   m_gridDivX = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "xGridDiv", 1));
   m_gridDivY = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "yGridDiv", 1));
@@ -681,6 +680,3 @@ int CPlotView::TrackRulers(POINT* p, bool moveCursor)
   }
   return r;
 }
-
-void CPlotView::OnOptions() { ShowOptionsSheet(0); }
-void CPlotView::OnRulerGridSettings() { ShowOptionsSheet(1); }

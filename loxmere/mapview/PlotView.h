@@ -70,9 +70,6 @@ class CPlotView : public CZoomView, public CDrawWindow {
   void OnUpdateZoomSelected(CCmdUI* ui);
   void OnZoomInStep();      // 1238
   void OnZoomOutStep();     // 1239
-  // The Options sheet on its first page (1005) and on Rulers and Grid (1160).
-  void OnOptions();
-  void OnRulerGridSettings();
 
   // --- Invalidation and drawing ---------------------------------------------
   void InvalidateLogicalRect(const RECT* rect);

@@ -1,4 +1,5 @@
 #include "win/files.h"
+#include "win/shellfolders.h"
 
 #include <fcntl.h>
 #include <pwd.h>

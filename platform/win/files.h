@@ -108,12 +108,6 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer);
 #define CSIDL_APPDATA 0x001A
 #define CSIDL_LOCAL_APPDATA 0x001C
 #define CSIDL_COMMON_APPDATA 0x0023
-#define CSIDL_DESKTOP 0x0000
-#define CSIDL_PROGRAMS 0x0002
-#define CSIDL_PERSONAL 0x0005
-#define CSIDL_COMMON_PROGRAMS 0x0017
-#define CSIDL_COMMON_DESKTOPDIRECTORY 0x0019
-#define CSIDL_COMMON_DOCUMENTS 0x002E
 #define CSIDL_FLAG_CREATE 0x8000
 #define CSIDL_FLAG_DONT_VERIFY 0x4000
 #define CSIDL_FLAG_MASK 0xFF00
@@ -123,13 +117,7 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer);
 // csidl (with flags): CSIDL_APPDATA: $LX_APPDATA_DIR, else $XDG_DATA_HOME,
 // else ~/.local/share; CSIDL_LOCAL_APPDATA: the same; CSIDL_COMMON_APPDATA:
 // $LX_COMMON_APPDATA_DIR, else the first folder of $XDG_DATA_DIRS, else
-// /usr/local/share. CSIDL_DESKTOP and CSIDL_PERSONAL: XDG_DESKTOP_DIR and
-// XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config when
-// unset), else ~/Desktop and ~/Documents; the all-users desktop and
-// documents (CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS) are the
-// user's. CSIDL_PROGRAMS: the launchers' folder applications/ under the
-// user's data folder (as CSIDL_APPDATA); CSIDL_COMMON_PROGRAMS: applications/
-// under the all-users data folder (as CSIDL_COMMON_APPDATA). With CSIDL_FLAG_CREATE a missing folder is created;
+// /usr/local/share. With CSIDL_FLAG_CREATE a missing folder is created;
 // with CSIDL_FLAG_DONT_VERIFY the path is given even when it is missing.
 // path (MAX_PATH) gets the folder without trailing '/'. S_OK; E_INVALIDARG
 // for another folder id; E_FAIL when the folder does not exist (or cannot

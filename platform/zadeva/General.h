@@ -34,8 +34,6 @@ const VKCallerInstance* VKGetCallerInstance();
 BOOL LocateSharedFile(HINSTANCE instance, const char* name, char* buffer, int size);
 // The folder taken as the program's (null: the running program's own).
 void VKSetProgramFolder(const char* folder);
-// The folder taken as the program's, without a trailing separator.
-std::string VKGetProgramFolder();
 // Owned by the user or root, not writable by group or others: the path and its folder.
 bool VKIsTrustedLocation(const char* path);
 

@@ -46,6 +46,10 @@ void MQFinish(HMQ list);
 // leads to ("" when none).
 std::string MQVersionOf(const std::string& path);
 
+// The folder taken as the program's (VKSetProgramFolder of zadeva/General.h,
+// else the running program's), without a trailing separator.
+std::string VKGetProgramFolder();
+
 // Shows the credits window centred over the owner; it closes itself after
 // the given number of seconds, on a click or on Esc.
 void ShowCredits(CWnd* owner, const char* text, int seconds);

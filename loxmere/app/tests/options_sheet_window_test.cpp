@@ -101,6 +101,7 @@ class OptionsSheetWindowTest : public ::testing::Test {
     setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
     lxwin::RegistryReset();
     g_app.SetRegistryKey("OptionsSheetTest");
+    SetCurrentSettingsFile("");  // no settings file of an earlier test
     previousUi = SetMessageUi(&ui);
     previousBox = AfxSetMessageBoxHook(AnswerBox);
     g_boxTexts.clear();
@@ -128,11 +129,11 @@ class OptionsSheetWindowTest : public ::testing::Test {
 
   // Sends the command to the view with an action for the sheet it opens;
   // false when no sheet ran.
-  bool RunSheet(UINT command, const std::function<void(COptionsSheet*)>& action)
+  bool RunSheet(UINT command, const std::function<void(CPropertySheet*)>& action)
   {
     bool ran = false;
     AfxQueueModalAction([&](CWnd* d) {
-      auto* sheet = dynamic_cast<COptionsSheet*>(d);
+      auto* sheet = dynamic_cast<CPropertySheet*>(d);
       ASSERT_NE(sheet, nullptr);
       ran = true;
       action(sheet);
@@ -142,8 +143,8 @@ class OptionsSheetWindowTest : public ::testing::Test {
     return ran;
   }
 
-  static CWnd* Item(COptionsSheet* sheet, int id) { return sheet->GetActivePage()->GetDlgItem(id); }
-  static CString Text(COptionsSheet* sheet, int id)
+  static CWnd* Item(CPropertySheet* sheet, int id) { return sheet->GetActivePage()->GetDlgItem(id); }
+  static CString Text(CPropertySheet* sheet, int id)
   {
     CString s;
     sheet->GetActivePage()->GetDlgItemText(id, s);
@@ -168,7 +169,7 @@ class OptionsSheetWindowTest : public ::testing::Test {
 TEST_F(OptionsSheetWindowTest, CommandsOpenTheirPagesAndThePagesShowTheirCaptions)
 {
   int firstPage = -1;
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     firstPage = sheet->GetActiveIndex();
     CString title;
     sheet->GetWindowText(title);
@@ -204,7 +205,7 @@ TEST_F(OptionsSheetWindowTest, CommandsOpenTheirPagesAndThePagesShowTheirCaption
   EXPECT_EQ(firstPage, 0);
 
   int rulerPage = -1;
-  ASSERT_TRUE(RunSheet(1160, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1160, [&](CPropertySheet* sheet) {
     rulerPage = sheet->GetActiveIndex();
     sheet->PressButton(PSBTN_CANCEL);
   }));
@@ -225,7 +226,7 @@ TEST_F(OptionsSheetWindowTest, OkWithoutChangesWritesOnlyTheShowFlagsAndTheSnaps
 {
   g_app.WriteVersionedProfileInt("Settings", "Probe", 1);  // the store exists on disk
   const std::string before = ReadFile(registry);
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     for (int i = 0; i < 4; ++i)
       sheet->SetActivePage(i);  // every page made and exchanged
     sheet->PressButton(PSBTN_OK);
@@ -255,7 +256,7 @@ TEST_F(OptionsSheetWindowTest, OutOfRangeValuesKeepTheSheetOpenOnTheirPage)
     ui.dialogs.clear();
     bool stayed = false;
     int page = -1;
-    ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+    ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
       sheet->SetActivePage(3);
       sheet->SetActivePage(0);
       sheet->GetActivePage()->SetDlgItemText(c.id, c.text);
@@ -266,10 +267,11 @@ TEST_F(OptionsSheetWindowTest, OutOfRangeValuesKeepTheSheetOpenOnTheirPage)
     }));
     EXPECT_TRUE(stayed) << c.text;
     EXPECT_EQ(page, 0) << c.text;
-    EXPECT_EQ(ui.dialogs.size(), 1u) << c.text;
+    ASSERT_EQ(ui.dialogs.size(), 1u) << c.text << ": " << (ui.dialogs.empty() ? "" : ui.dialogs[0].text) << " | "
+                                      << (ui.dialogs.size() > 1 ? ui.dialogs[1].text : "");
   }
   // In range: taken.
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->GetActivePage()->SetDlgItemText(2665, "0.5");
     sheet->GetActivePage()->SetDlgItemText(2675, "100");
     sheet->GetActivePage()->SetDlgItemText(2678, "16");
@@ -285,7 +287,7 @@ TEST_F(OptionsSheetWindowTest, RulerLabelsFollowTheHeldPageUnitsAndCancelRestore
   doc->SetPageUnits(PU_INCHES);
   CString ruler, grid, vruler;
   bool cmSeen = false;
-  ASSERT_TRUE(RunSheet(1160, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1160, [&](CPropertySheet* sheet) {
     ruler = Text(sheet, 2680);
     grid = Text(sheet, 2683);
     vruler = Text(sheet, 2690);
@@ -308,7 +310,7 @@ TEST_F(OptionsSheetWindowTest, RulerLabelsFollowTheHeldPageUnitsAndCancelRestore
 
 TEST_F(OptionsSheetWindowTest, ChangedRulerAndGridValuesReachTheViewTheRulersAndTheStore)
 {
-  ASSERT_TRUE(RunSheet(1160, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1160, [&](CPropertySheet* sheet) {
     sheet->GetActivePage()->SetDlgItemText(2681, "8");
     sheet->GetActivePage()->SetDlgItemText(2694, "4");
     sheet->GetActivePage()->CheckDlgButton(2661, 1);
@@ -324,7 +326,7 @@ TEST_F(OptionsSheetWindowTest, ChangedRulerAndGridValuesReachTheViewTheRulersAnd
   EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "ySnap", 0), 1u);
   // 0 and 100 divisions are refused
   ui.dialogs.clear();
-  ASSERT_TRUE(RunSheet(1160, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1160, [&](CPropertySheet* sheet) {
     sheet->GetActivePage()->SetDlgItemText(2684, "100");
     sheet->PressButton(PSBTN_OK);
     EXPECT_EQ(sheet->GetActiveIndex(), 1);
@@ -348,7 +350,7 @@ TEST_F(OptionsSheetWindowTest, DistanceUnitChangeRelabelsRegionCircles)
   ASSERT_NE(label, nullptr);
   LinkLabelToOwner(circle, label);
   doc->m_distUnits = 1;
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->SetActivePage(2);
     auto* units = static_cast<CComboBox*>(Item(sheet, 142));
     for (int i = 0; i < units->GetCount(); ++i)
@@ -387,7 +389,7 @@ class DefaultSettingsPageTest : public OptionsSheetWindowTest {
     SetCurrentSettingsFile("");
     OptionsSheetWindowTest::TearDown();
   }
-  static CTreeCtrl* Tree(COptionsSheet* s) { return static_cast<CTreeCtrl*>(Item(s, 3601)); }
+  static CTreeCtrl* Tree(CPropertySheet* s) { return static_cast<CTreeCtrl*>(Item(s, 3601)); }
   // The tree item by its text (depth first).
   static HTREEITEM Find(CTreeCtrl* tree, HTREEITEM from, const char* text)
   {
@@ -404,7 +406,7 @@ class DefaultSettingsPageTest : public OptionsSheetWindowTest {
 
 TEST_F(DefaultSettingsPageTest, TreeHasHeadingsAndOptionListsShowAsCombos)
 {
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->SetActivePage(3);
     CTreeCtrl* tree = Tree(sheet);
     HTREEITEM root = tree->GetRootItem();
@@ -449,7 +451,7 @@ TEST_F(DefaultSettingsPageTest, YesRewritesOnlyTheEditedLines)
 {
   const std::string before = ReadFile(settings);
   g_boxAnswer = IDYES;
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->SetActivePage(3);
     CTreeCtrl* tree = Tree(sheet);
     tree->SelectItem(Find(tree, tree->GetRootItem(), "prCollate"));
@@ -487,7 +489,7 @@ TEST_F(DefaultSettingsPageTest, YesRewritesOnlyTheEditedLines)
 TEST_F(DefaultSettingsPageTest, NoLeavesTheFileAndCancelKeepsTheSheetOpen)
 {
   const std::string before = ReadFile(settings);
-  const auto edit = [&](COptionsSheet* sheet) {
+  const auto edit = [&](CPropertySheet* sheet) {
     sheet->SetActivePage(3);
     CTreeCtrl* tree = Tree(sheet);
     tree->SelectItem(Find(tree, tree->GetRootItem(), "fiFile"));
@@ -496,7 +498,7 @@ TEST_F(DefaultSettingsPageTest, NoLeavesTheFileAndCancelKeepsTheSheetOpen)
   };
   g_boxAnswer = IDCANCEL;
   bool stayed = false;
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     edit(sheet);
     sheet->PressButton(PSBTN_OK);
     stayed = sheet->IsWindowVisible() && sheet->GetActiveIndex() == 3;
@@ -513,7 +515,7 @@ TEST_F(DefaultSettingsPageTest, AMissingSettingsFileReportsItsPath)
   const std::string gone = dir + "/gone.set";
   SetCurrentSettingsFile(gone.c_str());
   ui.dialogs.clear();
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->SetActivePage(3);
     EXPECT_EQ(Tree(sheet)->GetCount(), 0u);
     sheet->PressButton(PSBTN_CANCEL);
@@ -553,7 +555,7 @@ TEST_F(OptionsSheetWindowTest, TheShippedSettingsFileInTheTreeAndAnEditReadBackB
   ASSERT_GT(records, 700);
 
   g_boxAnswer = IDYES;
-  ASSERT_TRUE(RunSheet(1005, [&](COptionsSheet* sheet) {
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
     sheet->SetActivePage(3);
     CTreeCtrl* tree = static_cast<CTreeCtrl*>(Item(sheet, 3601));
     int roots = 0, items = 0;

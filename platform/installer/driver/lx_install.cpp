@@ -33,7 +33,7 @@
 
 #include "installer/DesktopEntry.h"
 #include "installer/Msi.h"
-#include "win/files.h"
+#include "win/shellfolders.h"
 #include "win/registry.h"
 
 extern char** environ;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "failing_writes.h"
 #include "temp_dir.h"
 #include "win/replace.h"
+#include "win/shellfolders.h"
 #include "win/win.h"
 
 using lxtest::ReadBytes;
