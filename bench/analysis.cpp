@@ -18,6 +18,7 @@ extern "C" {
 #include "analysis/IntersectionPoints.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/area.h"
+#include "analysis/tests/states_layer.h"
 
 namespace {
 
@@ -30,22 +31,10 @@ const std::vector<Shape>& States()
 {
   static std::vector<Shape> states = [] {
     std::vector<Shape> out;
-    SHPHandle h = SHPOpen((std::string(LX_SOURCE_DIR) + "/samples/us_states.shp").c_str(), "rb");
-    if (h == nullptr) return out;
-    int n = 0;
-    SHPGetInfo(h, &n, nullptr, nullptr, nullptr);
-    for (int i = 0; i < n; ++i) {
-      SHPObject* o = SHPReadObject(h, i);
-      Shape s;
-      for (int p = 0; p < o->nParts; ++p) {
-        const int b = o->panPartStart[p], e = p + 1 < o->nParts ? o->panPartStart[p + 1] : o->nVertices;
-        for (int v = b; v < e; ++v) s.points.push_back({o->padfX[v], o->padfY[v]});
-        s.counts.push_back(e - b);
-      }
-      SHPDestroyObject(o);
-      out.push_back(std::move(s));
-    }
-    SHPClose(h);
+    std::vector<std::vector<GPOINT>> shapes;
+    std::vector<std::vector<int>> rings;
+    lxtest::ReadShapeRings(lxtest::SamplePath("us_states.shp"), 1.0, shapes, rings, 0);
+    for (size_t i = 0; i < shapes.size(); ++i) out.push_back({std::move(shapes[i]), std::move(rings[i])});
     return out;
   }();
   return states;

@@ -16,6 +16,7 @@
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
+#include "linked/AnalysisCommands.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallAnalysisCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 
