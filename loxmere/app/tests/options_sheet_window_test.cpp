@@ -82,6 +82,24 @@ std::set<std::string> ChangedValues(const std::string& before, const std::string
   return changed;
 }
 
+// Python's reading of a settings file before and after: the two line
+// counts, then each line of the second that differs from the first.
+std::vector<std::string> PythonLineDiff(const std::string& dir, const std::string& before, const std::string& after)
+{
+  const std::string script = dir + "/diff.py";
+  std::ofstream(script) << "import sys\n"
+                           "a=open(sys.argv[1],newline='').read().splitlines()\n"
+                           "b=open(sys.argv[2],newline='').read().splitlines()\n"
+                           "print(len(a),len(b))\n"
+                           "for x,y in zip(a,b):\n"
+                           "    if x!=y: print(y)\n";
+  std::ofstream(dir + "/before.set", std::ios::binary) << before;
+  const std::string out = dir + "/diff.txt";
+  if (std::system(("python3 '" + script + "' '" + dir + "/before.set' '" + after + "' > '" + out + "'").c_str()) != 0)
+    return {"python3 failed"};
+  return Lines(ReadFile(out));
+}
+
 int g_boxAnswer = IDYES;
 std::vector<std::string> g_boxTexts;
 int AnswerBox(const char* text, const char*, UINT)
@@ -466,21 +484,10 @@ TEST_F(DefaultSettingsPageTest, YesRewritesOnlyTheEditedLines)
   ASSERT_EQ(g_boxTexts.size(), 1u);
   EXPECT_EQ(g_boxTexts[0], "Save changes to '" + settings + "'?");
   // Read back by an independent reader: only the two edited lines differ.
-  const std::string script = dir + "/diff.py";
-  std::ofstream(script) << "import sys\n"
-                           "a=open(sys.argv[1],newline='').read().splitlines()\n"
-                           "b=open(sys.argv[2],newline='').read().splitlines()\n"
-                           "print(len(a),len(b))\n"
-                           "for x,y in zip(a,b):\n"
-                           "    if x!=y: print(repr(y))\n";
-  std::ofstream(dir + "/before.set", std::ios::binary) << before;
-  const std::string out = dir + "/diff.txt";
-  ASSERT_EQ(std::system(("python3 '" + script + "' '" + dir + "/before.set' '" + settings + "' > '" + out + "'").c_str()),
-            0);
-  const std::vector<std::string> diff = Lines(ReadFile(out));
-  ASSERT_EQ(diff.size(), 3u) << ReadFile(out);
+  const std::vector<std::string> diff = PythonLineDiff(dir, before, settings);
+  ASSERT_EQ(diff.size(), 3u);
   EXPECT_EQ(diff[0], "8 8");
-  EXPECT_NE(diff[1].find("prCollate*"), std::string::npos);
+  EXPECT_EQ(diff[1].rfind("prCollate*", 0), 0u) << diff[1];
   EXPECT_EQ(diff[1].find("= 1"), std::string::npos) << diff[1];
   EXPECT_NE(diff[1].find("$Opt(No=0,Yes=1)"), std::string::npos);
   EXPECT_NE(diff[2].find("fiFile* = internal default"), std::string::npos) << diff[2];
@@ -581,19 +588,10 @@ TEST_F(OptionsSheetWindowTest, TheShippedSettingsFileInTheTreeAndAnEditReadBackB
     sheet->PressButton(PSBTN_OK);
   }));
   ASSERT_EQ(g_boxTexts.size(), 1u);
-  std::ofstream(dir + "/before.set", std::ios::binary) << before;
-  const std::string diff = dir + "/diff.py";
-  std::ofstream(diff) << "import sys\n"
-                         "a=open(sys.argv[1],newline='').read().splitlines()\n"
-                         "b=open(sys.argv[2],newline='').read().splitlines()\n"
-                         "print(len(a)==len(b))\n"
-                         "for x,y in zip(a,b):\n"
-                         "    if x!=y: print(y)\n";
-  const std::string out = dir + "/diff.txt";
-  ASSERT_EQ(std::system(("python3 '" + diff + "' '" + dir + "/before.set' '" + copy + "' > '" + out + "'").c_str()), 0);
-  const std::vector<std::string> lines = Lines(ReadFile(out));
-  ASSERT_EQ(lines.size(), 2u) << ReadFile(out);
-  EXPECT_EQ(lines[0], "True");
+  const std::vector<std::string> lines = PythonLineDiff(dir, before, copy);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string count = lines[0].substr(0, lines[0].find(' '));
+  EXPECT_EQ(lines[0], count + " " + count);  // as many lines as before
   EXPECT_EQ(lines[1].rfind("prCollate* = 1", 0), 0u) << lines[1];
   SetCurrentSettingsFile("");
 }
