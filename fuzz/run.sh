@@ -62,12 +62,15 @@ cmake -S fuzz/document -B "$dir/document" -G Ninja -DCMAKE_BUILD_TYPE=Release -D
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null \
   || { echo "FUZZ BUILD FAILURE (document)"; exit 1; }
-cmake --build "$dir/document" -j"$(nproc)" --target fuzz_document fuzz_objects >"$dir/document.log" 2>&1 \
+cmake --build "$dir/document" -j"$(nproc)" --target fuzz_document fuzz_objects fuzz_old_document >"$dir/document.log" 2>&1 \
   || { tail -30 "$dir/document.log"; echo "FUZZ BUILD FAILURE (document)"; exit 1; }
 ln -sf document/fuzz_document "$dir/fuzz_document"
 ln -sf document/fuzz_objects "$dir/fuzz_objects"
+ln -sf document/fuzz_old_document "$dir/fuzz_old_document"
 
 python3 fuzz/make_seeds.py "$dir/corpus"
+# seeds of the older map documents: one file of each version word
+python3 loxmere/document/tests/data/make_old_docs.py "$dir/corpus/old_document"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
 mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_vki" "$dir/corpus/filter_dxf" "$dir/corpus/filter_shp"
@@ -110,7 +113,7 @@ for t in fuzz/fuzz_*.cpp; do
   targets+=("$name")
 done
 for p in "${pids[@]}"; do wait "$p" || { echo "FUZZ BUILD FAILURE"; exit 1; }; done
-targets+=(fuzz_document fuzz_objects)
+targets+=(fuzz_document fuzz_objects fuzz_old_document)
 
 status=0
 run() {

@@ -17,6 +17,7 @@
 #include "furniture/Furniture.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
@@ -27,6 +28,7 @@
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
+#include "export/ExportCommands.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ int main(int argc, char** argv)
   InstallBoundaryImport(g_app);
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
+  InstallManagerPanes(g_app, windows);
   InstallMapTypes();
   InstallProjectionCommands();
   InstallGraticule();
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
   InstallFurniture();
   InstallMapTools();
   InstallAnalysisCommands();
+  InstallExportCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

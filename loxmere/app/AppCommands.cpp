@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "afx/PrinterPaper.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Dialog.h"
 #include "afx/Printing.h"
@@ -361,21 +362,11 @@ void CAppCommands::SetPrinterPage(bool landscape, int width, int height)
   const int perInch = g_logPerInch > 0 ? g_logPerInch : 1000000;
   const long w = std::lround(MulDiv(width, 1000, perInch) * 0.254);
   const long h = std::lround(MulDiv(height, 1000, perInch) * 0.254);
-  // the papers the selected printer reports
-  const std::vector<AfxPaperSize> papers = AfxGetPrinterPaperSizes(dm->dmDeviceName);
-  const AfxPaperSize* match = AfxFindPaperSize(papers, w, h, 25);
-  dm->dmFields |= DM_PAPERSIZE;
-  if (match) {
-    dm->dmPaperSize = match->id;
-    dm->dmFields &= ~static_cast<DWORD>(DM_PAPERWIDTH | DM_PAPERLENGTH);
-    dm->dmPaperWidth = dm->dmPaperLength = 0;
-  } else {
-    dm->dmPaperSize = DMPAPER_USER;
-    dm->dmPaperWidth = static_cast<short>(w);
-    dm->dmPaperLength = static_cast<short>(h);
-    dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
-  }
   GlobalUnlock(sel.hDevMode);
+  // the printer's own paper of that size, else a custom size
+  CPrinterPaper paper(sel.hDevMode, sel.hDevNames);
+  paper.SetPaperDimensions(w, h);
+  paper.Unlock();
   SetFpuControlWord();
 }
 

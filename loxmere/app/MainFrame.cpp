@@ -561,6 +561,8 @@ void CMainFrame::UpdatePanesForDocument(CDocument* doc)
   m_contents[PaneData]->AttachDocument(doc);
   m_contents[PaneCoord]->AttachDocument(doc);
   m_contents[PaneTerritory]->AttachDocument(doc);
+  m_contents[PaneLayer]->AttachDocument(doc);
+  m_contents[PaneInset]->AttachDocument(doc);
 }
 
 void CMainFrame::ClearMapPanes()
@@ -596,6 +598,8 @@ void CMainFrame::UpdatePanesForSelection()
     m_contents[PaneData]->Clear();
     m_contents[PaneCoord]->Clear();
   }
+  // The Object Manager's rows follow the objects' selection.
+  m_contents[PaneObject]->Refresh(false);
   // The inspector follows the selection too: a click of the select tool,
   // a rubber band or Select All shows the new selection's properties.
   m_contents[PanePI]->AttachDocument(doc);
@@ -1012,6 +1016,9 @@ void CMainFrame::StoreWindowSettings()
   CString text;
   text.Format("%d,%d,%d,%d", int(c.left), int(c.top), int(c.right), int(c.bottom));
   g_app.WriteVersionedProfileString(kSettings, "MainWindowRect", text);
+  for (CPaneContents* contents : m_contents)
+    if (contents)
+      contents->SaveSettings();
 }
 
 void CMainFrame::OnClose()

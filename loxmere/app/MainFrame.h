@@ -57,6 +57,9 @@ class CPaneContents {
   virtual CWnd* GetKeyTree() { return nullptr; }
   // Esc while an item is being edited: true when the key was used.
   virtual bool CancelEditing() { return false; }
+  // The frame stores its settings (the pane keeps its own, e.g. column
+  // widths).
+  virtual void SaveSettings() {}
 };
 
 // The program's tool-bar and menu-bar classes.

@@ -12,6 +12,7 @@
 #include "document/InsetList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
+#include "document/OldDocReader.h"
 #include "document/PlotDoc.h"
 #include "objects/DisplayObject.h"
 #include "core/Globals.h"
@@ -341,12 +342,16 @@ void WriteDocument(CArchive& ar, CPlotDoc& doc, CDocArchiveContext& ctx)
 }
 
 // The transform of files before 260, computed from the map frame.
-void ComputeOldTransform(CPlotDoc& doc)
+void ComputeOldTransform(CPlotDoc& doc) { ComputeMapToPageFromFrame(doc, g_logPerInch); }
+
+}  // namespace
+
+void ComputeMapToPageFromFrame(CPlotDoc& doc, double margin)
 {
   MapFrameRecord& f = doc.m_mapFrame;
   if (f.flags & MFF_PLACED) {
-    double pw = doc.m_pageRect.right - doc.m_pageRect.left - g_logPerInch;
-    double ph = doc.m_pageRect.bottom - doc.m_pageRect.top - g_logPerInch;
+    double pw = doc.m_pageRect.right - doc.m_pageRect.left - margin;
+    double ph = doc.m_pageRect.bottom - doc.m_pageRect.top - margin;
     double x = pw != 0 ? (f.pageMapRect.right - f.pageMapRect.left) / pw : 1.0;
     double y = ph != 0 ? (f.pageMapRect.bottom - f.pageMapRect.top) / ph : 1.0;
     double m = x > y ? x : y;
@@ -372,6 +377,8 @@ void ComputeOldTransform(CPlotDoc& doc)
     doc.m_mapToPageScale = GPOINT{s, -s};
   }
 }
+
+namespace {
 
 // A rectangle in map coordinates to page coordinates through the frame.
 GRECT MapRectToPage(const MapFrameRecord& f, const GRECT& r)
@@ -649,7 +656,12 @@ void InitDocViewState(DocViewState* state, WORD pageUnits)
 
 DocumentFileHooks& GetDocumentFileHooks()
 {
-  static DocumentFileHooks hooks;
+  // Files of the older families are read by the document's own reader.
+  static DocumentFileHooks hooks = [] {
+    DocumentFileHooks h;
+    h.readOlderFormat = OpenOldMapDocument;
+    return h;
+  }();
   return hooks;
 }
 

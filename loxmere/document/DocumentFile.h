@@ -52,7 +52,8 @@ bool SaveDocumentFile(CPlotDoc& doc, const char* path);
 // Opens a file of the current family into a new, empty document. A failure
 // is reported (with the path) and answers false: the caller discards the
 // document, nothing of it is shown. A file of another family goes to the
-// older-format hook, or is refused with message 5025.
+// older-format hook (the reader of older map documents unless replaced), or
+// is refused with message 5025.
 bool OpenDocumentFile(CPlotDoc& doc, const char* path);
 // The same on bytes in memory (clipboard-like transfers, tests, benchmarks);
 // name stands for the path in messages and the document's path.
@@ -80,6 +81,13 @@ struct DocViewState {
 };
 // The values written for a document without a map view.
 void InitDocViewState(DocViewState* state, WORD pageUnits);
+
+// The placement of files that store no transform: the pending rescale from
+// the page-space map rectangle against the page less margin (logical
+// units; both 1 when the frame is not placed), the origins from the frame's
+// rectangles, and the map rectangle fitted into the page-space rectangle
+// (through the computeMapToPage hook when installed).
+void ComputeMapToPageFromFrame(CPlotDoc& doc, double margin);
 
 // The map collar's stored form (the record is MapCollarRecord).
 void WriteMapCollarData(CArchive& ar, const MapCollarRecord& collar);

@@ -109,6 +109,10 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void ReportSaveLoadException(const char* path, CException* e, bool saving, int defaultId);
 
   // --- Layers ----------------------------------------------------------------
+  // Copies every layer of source into this document (document/MergeDocument.cpp):
+  // 1 done or nothing to do, 0 failed (this document is left as it was), -1
+  // the user declined.
+  int MergeDocument(CPlotDoc* source, bool append);
   CLayerList& GetLayerList() { return m_layers; }
   const CLayerList& GetLayerList() const { return m_layers; }
   PlotLayer* GetActiveLayer() const { return m_layers.GetActiveLayer(); }

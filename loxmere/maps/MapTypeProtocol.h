@@ -60,7 +60,8 @@ void InstallWorksheetValueSources();
 // 1086, 1087, 1089, 1091, 1094; another is an internal error). An empty
 // path becomes the map type's default name ("HatchMapClasses.dat" ...); the
 // save dialog asks for the file unless an automation call runs. False for
-// no classes or when no worksheet can be made.
+// no classes, when no worksheet can be made, when the dialog is cancelled
+// and when the file could not be written.
 bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std::string* path, CWnd* parent);
 // The map types' entries, the program's value sources and the map commands
 // (1080 base map, 1081 hatch map, 1082 dot density map) of the map window;

@@ -348,14 +348,18 @@ bool SaveClassTableToWorksheet(int mapType, const void* classes, int count, std:
     if (save)
       *path = static_cast<const char*>(dialog.GetPathName());
   }
+  // A cancelled dialog or a failed save (reported by the worksheet library)
+  // is no success: the caller, an automation client too, learns that no
+  // file was written.
+  bool saved = false;
   if (save) {
     int format = GetExportFormatFromExtension(path->c_str());
     if (format <= 0)
       format = 1;
-    SaveWorksheetFile(cells, path->c_str(), format, "");
+    saved = SaveWorksheetFile(cells, path->c_str(), format, "");
   }
   ReleaseWorksheet(sheet);
-  return true;
+  return saved;
 }
 
 void SnapshotLayerForDrawing(PlotLayer* layer)

@@ -16,6 +16,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/Units.h"
+#include "objects/ExportAttributes.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -466,6 +467,7 @@ void DL_Area::Draw(CProgressGDC* dc)
 {
   if (IsHidden())
     return;
+  SendExportAttributes(dc, this);
   Render(dc, &m_fill);
 }
 

@@ -16,6 +16,7 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/Units.h"
+#include "objects/ExportAttributes.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -373,6 +374,7 @@ void DL_Curve::Draw(CProgressGDC* dc)
 {
   if (IsHidden())
     return;
+  SendExportAttributes(dc, this);
   Render(dc, &m_line);
 }
 
@@ -468,4 +470,23 @@ DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GP
   if (list)  // an object in no list belongs to no document's journal
     RecordUndoObjectInsertion(c);
   return c;
+}
+
+namespace {
+ObjectPropertiesHook g_objectProperties = nullptr;
+}  // namespace
+
+ObjectPropertiesHook SetObjectPropertiesHook(ObjectPropertiesHook hook)
+{
+  ObjectPropertiesHook previous = g_objectProperties;
+  g_objectProperties = hook;
+  return previous;
+}
+
+void DL_Curve::EditProperties()
+{
+  if (g_objectProperties)
+    g_objectProperties(this);
+  else
+    DisplayObject::EditProperties();
 }

@@ -89,6 +89,8 @@ class DL_Curve : public DisplayObject {
   DWORD GetEditCapabilities() const override { return 5; }
   bool Notify(int code, int argument, void* data) override;
   bool DropUnplottableVertices(GPOINT** points, int* count) override;
+  // The object properties sheet (through the hook below).
+  void EditProperties() override;
 
   // Takes the malloc block.
   void SetVertices(GPOINT* vertices, int n);
@@ -124,3 +126,8 @@ GPOINT CurveHalfLengthPoint(const GPOINT* points, int n);
 // rectangle. Null line ends: no marks, scale 1.0.
 DL_Curve* CreateCurveObject(CDisplayList* list, WORD options, double tension, GPOINT* vertices, int count,
                             const LINEBUNDLE* line, const LINEENDSTYLE* lineEnds, int flags);
+
+// What DL_Curve::EditProperties opens: the object properties sheet, which
+// lives above this library (null: the base object's message).
+using ObjectPropertiesHook = void (*)(DisplayObject* object);
+ObjectPropertiesHook SetObjectPropertiesHook(ObjectPropertiesHook hook);

@@ -351,3 +351,37 @@ MarkerBundleScope::~MarkerBundleScope() {
   *m_rec = *m_saved;
   delete m_saved;
 }
+
+// --- Export attributes ------------------------------------------------------
+
+int CProgressGDC::ExportEscape(int code, const void* record)
+{
+  if (!m_hgdc || GetGDCType() != GDC_EXPORT)
+    return 0;
+  return g_imaFnTab.ExportEscape(m_hgdc, code, record);
+}
+
+int CProgressGDC::ExportAttribute(const char* name, const char* value, int type)
+{
+  const IMAATTRIBUTE a{name, type, value ? value : ""};
+  return ExportEscape(IMA_ESC_ATTRIBUTE, &a);
+}
+
+int CProgressGDC::ExportValue(double value) { return ExportEscape(IMA_ESC_VALUE, &value); }
+
+int CProgressGDC::ExportLayerStart(int index, const char* name)
+{
+  const IMALAYERSTART l{index, name};
+  return ExportEscape(IMA_ESC_LAYER_START, &l);
+}
+
+int CProgressGDC::ExportAttributeFields(const IMAATTRIBFIELD* fields, int count)
+{
+  const IMAATTRIBFIELDS list{count, fields};
+  return ExportEscape(IMA_ESC_ATTRIBUTE_FIELDS, &list);
+}
+
+bool CProgressGDC::ExportKeepsLayers() const
+{
+  return m_hgdc && GetGDCType() == GDC_EXPORT && (GetOutputCaps(IMA_CAP_EXPORT_FLAGS) & 0x100) != 0;
+}

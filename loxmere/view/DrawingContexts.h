@@ -10,6 +10,7 @@
 #include "VoDivUze3/Tables.h"
 #include "VoDivUze3/VkcDC.h"
 #include "geom/Rect.h"
+#include "vazudur2/ExportWriters.h"
 #include "vazudur2/Gdc.h"
 #include "vazudur2/ImaPolygon.h"
 #include "vazudur2/Gdi.h"
@@ -59,11 +60,26 @@ class CProgressGDC : public vkc::VkcDC {
   void IntersectClipPolygon(const IMAPOINT* pts, const int* ringCounts, int rings) override;
   void ClearClip() override;
 
+  // Attributes for the export device (its escapes); 0 and nothing sent on
+  // other devices.
+  int ExportAttribute(const char* name, const char* value, int type);  // 11
+  int ExportValue(double value);                                        // 5
+  int ExportLayerStart(int index, const char* name);                    // 8
+  int ExportAttributeFields(const IMAATTRIBFIELD* fields, int count);   // 12
+  int ExportEscape(int code, const void* record);
+  // Whether the device keeps layers itself (output capability 0x100).
+  bool ExportKeepsLayers() const;
+
   GDCProgressProc m_progress = nullptr;
   void* m_progressArg = nullptr;
   bool m_exportBasicAttributes = false;
   bool m_exportExtendedAttributes = false;
   bool m_exportWorksheetData = false;
+  // The "Layer" attribute the objects drawn now send (set by the export
+  // driver per layer; empty: none).
+  std::string m_exportLayer;
+  // The names of the length and area fields ("Length(<unit>)", "Area(<unit>)").
+  std::string m_exportLengthField = "Length", m_exportAreaField = "Area";
 
  private:
   // The rings in device units.

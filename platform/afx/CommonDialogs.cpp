@@ -15,6 +15,7 @@
 
 #include "win/memory.h"
 
+#include "afx/Controls.h"
 #include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
@@ -352,6 +353,47 @@ BOOL CPrintDialog::SelectPrinter(const char* name) {
   return FALSE;
 }
 
+BOOL CPrintDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_nIDTemplate) return TRUE;
+  if (auto* list = static_cast<CComboBox*>(GetDlgItem(1139))) {
+    const CString current = GetDeviceName();
+    for (const CString& name : AfxGetPrinterNames()) {
+      const int i = list->AddString(name.c_str());
+      if (name == current) list->SetCurSel(i);
+    }
+  }
+  SetDlgItemInt(1154, static_cast<UINT>(std::max(1, GetCopies())));
+  CheckDlgButton(1041, 0);
+  const bool selection = (m_pd.Flags & PD_SELECTION) != 0;
+  CheckDlgButton(1056, selection ? 0 : 1);
+  CheckDlgButton(1057, selection ? 1 : 0);
+  if (CWnd* w = GetDlgItem(1057)) w->EnableWindow((m_pd.Flags & PD_NOSELECTION) ? FALSE : TRUE);
+  return TRUE;
+}
+
+void CPrintDialog::OnOK() {
+  if (m_nIDTemplate) {
+    if (auto* list = static_cast<CComboBox*>(GetDlgItem(1139))) {
+      CString name;
+      if (list->GetCurSel() >= 0) {
+        list->GetLBText(list->GetCurSel(), name);
+        SelectPrinter(name.c_str());
+      }
+    }
+    BOOL ok = FALSE;
+    const UINT copies = GetDlgItemInt(1154, &ok, FALSE);
+    m_pd.nCopies = static_cast<WORD>(ok && copies > 0 ? std::min(copies, 9999u) : 1u);
+    if (DEVMODEA* dm = GetDevMode()) {
+      dm->dmCopies = static_cast<short>(m_pd.nCopies);
+      GlobalUnlock(m_pd.hDevMode);
+    }
+    m_pd.Flags &= ~static_cast<DWORD>(PD_SELECTION | PD_PAGENUMS);
+    if (IsDlgButtonChecked(1057)) m_pd.Flags |= PD_SELECTION;
+  }
+  CDialog::OnOK();
+}
+
 BOOL CPrintDialog::GetDefaults() {
   std::vector<CString> names = AfxGetPrinterNames();
   if (names.empty()) return FALSE;
@@ -391,7 +433,9 @@ INT_PTR CPrintDialog::DoModal() {
   }
   const PRINTDLG_LX oldPd = m_pd;
   INT_PTR r;
-  if (AfxModalAction action = AfxTakeModalAction()) {
+  if (m_nIDTemplate) {
+    r = CDialog::DoModal();
+  } else if (AfxModalAction action = AfxTakeModalAction()) {
     action(this);
     r = m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
   } else {

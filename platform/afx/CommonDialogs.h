@@ -272,6 +272,12 @@ class CPrintDialog : public CDialog {
   // While the dialog is up (tests' modal actions): choose a printer by name
   // (false when there is none of that name), then Accept().
   BOOL SelectPrinter(const char* lpszName);
+  // With a dialog template (m_nIDTemplate set by a derived dialog) the
+  // program's own template is shown: the printer list 1139, copies 1154,
+  // collate 1041 and the print range radios All 1056 / Selection 1057
+  // (disabled with PD_NOSELECTION) are filled and read here.
+  BOOL OnInitDialog() override;
+  void OnOK() override;
   void Accept() { EndDialog(IDOK); }
   // Frees the dialog's blocks unless the caller took them (m_pd members
   // set to null); true in the constructor's case.

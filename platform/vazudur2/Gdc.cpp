@@ -1478,6 +1478,8 @@ IMAXFORM XformOf(const QTransform& t) { return {t.m11(), t.m12(), t.m21(), t.m22
 
 // A null frame plays the recorder's device units as the target's logical
 // units.
+thread_local UINT t_playingRecord = 0;
+
 bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT* framePtr, int depth) {
   if (depth > kMaxNesting) return false;
   QTransform frameMap;
@@ -1528,6 +1530,7 @@ bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT* fr
 
   bool ok = true;
   size_t at = 0;
+  UINT recordIndex = 0;
   const std::vector<unsigned char>& data = m.records;
   while (ok && at + 8 <= data.size()) {
     uint32_t op, len;
@@ -1539,6 +1542,7 @@ bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT* fr
     }
     rec::In in(data.data() + at + 8, len);
     at += 8 + len;
+    if (depth == 0) t_playingRecord = recordIndex++;
     switch (op) {
       case rec::kMapMode: shadow.SetMapMode(in.I32()); compose(); break;
       case rec::kWindowOrg: { double x = in.D(), y = in.D(); shadow.SetWindowOrg(x, y); compose(); break; }
@@ -2003,6 +2007,8 @@ const ImaFunctionTable g_imaFnTab = {
     GetFontCount, GetFontItem,
     OpenExportDevice, CloseExportDevice, ExportEscape, GetExportFormat, FindExportFormat,
 };
+
+UINT GetPlayingRecordIndex() { return t_playingRecord; }
 
 int RegisterExportFormat(const ImaExportFormat& format) {
   ExportFormats().push_back(format);

@@ -343,6 +343,10 @@ struct ImaExportFormat {
 };
 // Adds a format; its index. The texts must stay valid.
 int RegisterExportFormat(const ImaExportFormat& format);
+// While a recording is played (PlayRecording, WinEnhMetafile): the number
+// of records of the outermost recording before the one being played, so
+// that a writer can match the attribute records to the drawing.
+UINT GetPlayingRecordIndex();
 
 // ---------------------------------------------------------------------------
 // The function table through which the program creates devices and calls

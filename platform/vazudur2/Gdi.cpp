@@ -3,7 +3,11 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QFile>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSvgGenerator>
 #include <QRegion>
 #include <algorithm>
 #include <cstring>
@@ -350,6 +354,12 @@ int GetDeviceCaps(HDC hdc, int index) {
       const BITMAPINFOHEADER* h = dc->selected->Header();
       return index == HORZRES ? h->biWidth : (h->biHeight < 0 ? -h->biHeight : h->biHeight);
     }
+    case RASTERCAPS:
+      return 0;  // no device here draws in bands
+    case PHYSICALWIDTH:
+    case PHYSICALHEIGHT:
+      if (dc->kind == DcRecord::PDF) return index == PHYSICALWIDTH ? dc->widthPx : dc->heightPx;
+      return 0;
     case BITSPIXEL:
       if (dc->kind == DcRecord::MEMORY && dc->selected && !dc->selected->stock)
         return dc->selected->Header()->biBitCount;
@@ -640,13 +650,95 @@ HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches
   DcRecord* dc = ima::NewDc();
   dc->kind = DcRecord::PDF;
   dc->dpiX = dc->dpiY = dpi;
-  dc->writer = std::make_unique<QPdfWriter>(QString::fromUtf8(path));
-  dc->writer->setResolution(dpi);
-  dc->writer->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
-  dc->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  dc->outputPath = path;
+  dc->partialPath = dc->outputPath + ".part";
+  auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(dc->partialPath.c_str()));
+  writer->setResolution(dpi);
+  writer->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
+  writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  dc->writer = std::move(writer);
   dc->widthPx = static_cast<int>(widthInches * dpi + 0.5);
   dc->heightPx = static_cast<int>(heightInches * dpi + 0.5);
   return dc;
+}
+
+HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi) {
+  if (!path || !*path || widthPx <= 0 || heightPx <= 0 || dpi <= 0) return nullptr;
+  DcRecord* dc = ima::NewDc();
+  dc->kind = DcRecord::PDF;
+  dc->dpiX = dc->dpiY = dpi;
+  dc->outputPath = path;
+  dc->partialPath = dc->outputPath + ".part";
+  auto svg = std::make_unique<QSvgGenerator>();
+  svg->setFileName(QString::fromUtf8(dc->partialPath.c_str()));
+  svg->setSize(QSize(widthPx, heightPx));
+  svg->setViewBox(QRect(0, 0, widthPx, heightPx));
+  svg->setResolution(dpi);
+  dc->writer = std::move(svg);
+  dc->widthPx = widthPx;
+  dc->heightPx = heightPx;
+  return dc;
+}
+
+HDC CreatePrinterDC(const char* device, const char* output, double widthInches, double heightInches,
+                    bool landscape, int copies) {
+  if (!device || widthInches <= 0 || heightInches <= 0) return nullptr;
+  if (landscape) std::swap(widthInches, heightInches);
+  if (std::strcmp(device, "Print to PDF") == 0) return CreatePdfPrinterDC(output, widthInches, heightInches, 300);
+  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromUtf8(device));
+  if (info.isNull()) return nullptr;
+  auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  printer->setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
+  printer->setPageOrientation(QPageLayout::Portrait);
+  printer->setFullPage(false);
+  printer->setCopyCount(std::max(1, copies));
+  if (output && *output) printer->setOutputFileName(QString::fromUtf8(output));
+  DcRecord* dc = ima::NewDc();
+  dc->kind = DcRecord::PDF;
+  dc->dpiX = printer->logicalDpiX();
+  dc->dpiY = printer->logicalDpiY();
+  const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  dc->widthPx = std::max(1, page.width());
+  dc->heightPx = std::max(1, page.height());
+  dc->writer = std::move(printer);
+  return dc;
+}
+
+int StartDoc(HDC hdc, const DOCINFOA* info) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended || dc->docStarted) return SP_ERROR;
+  dc->docStarted = true;
+  if (info && info->lpszDocName)
+    if (auto* pdf = dynamic_cast<QPdfWriter*>(dc->writer.get()))
+      pdf->setTitle(QString::fromUtf8(info->lpszDocName));
+  if (info && info->lpszDocName)
+    if (auto* printer = dynamic_cast<QPrinter*>(dc->writer.get()))
+      printer->setDocName(QString::fromUtf8(info->lpszDocName));
+  return 1;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF) return SP_ERROR;
+  dc->abortProc = proc;
+  return 1;
+}
+
+int AbortDoc(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return SP_ERROR;
+  if (auto* printer = dynamic_cast<QPrinter*>(dc->writer.get())) {
+    if (dc->painter && dc->painter->isActive()) printer->abort();
+  }
+  dc->EndSurface();
+  dc->ended = true;
+  if (!dc->partialPath.empty()) QFile::remove(QString::fromUtf8(dc->partialPath.c_str()));
+  return 1;
+}
+
+const char* GetPrinterPartialFile(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  return dc && dc->kind == DcRecord::PDF ? dc->partialPath.c_str() : "";
 }
 
 int StartPage(HDC hdc) {
@@ -654,15 +746,17 @@ int StartPage(HDC hdc) {
   if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
   if (dc->pageEnded) {
     dc->pageEnded = false;
-    if (!dc->Painter() || !dc->writer->newPage()) return 0;
+    auto* paged = dynamic_cast<QPagedPaintDevice*>(dc->writer.get());
+    if (!dc->Painter() || !paged || !paged->newPage()) return 0;
   }
   return 1;
 }
 
 int EndPage(HDC hdc) {
   DcRecord* dc = ima::DcOf(hdc);
-  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;
-  if (!dc->Painter()) return 0;
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return SP_ERROR;
+  if (dc->abortProc && !dc->abortProc(hdc, 0)) return SP_APPABORT;
+  if (!dc->Painter()) return SP_ERROR;
   dc->pageEnded = true;
   return 1;
 }
@@ -673,5 +767,11 @@ int EndDoc(HDC hdc) {
   if (!dc->painter) dc->Painter();  // an empty document still gets its page
   dc->EndSurface();
   dc->ended = true;
+  if (!dc->partialPath.empty()) {
+    // the finished file replaces an earlier one of the name
+    const QString from = QString::fromUtf8(dc->partialPath.c_str()), to = QString::fromUtf8(dc->outputPath.c_str());
+    QFile::remove(to);
+    if (!QFile::rename(from, to)) return SP_OUTOFDISK;
+  }
   return 1;
 }

@@ -165,6 +165,41 @@ HDC GetScreenDC();
 // device pixels at the given resolution. The file is complete after
 // EndDoc (or DeleteDC). StartPage is implied for the first page.
 HDC CreatePdfPrinterDC(const char* path, double widthInches, double heightInches, int dpi);
+// A context drawing an SVG picture of the size (pixels at the resolution),
+// written like the PDF contexts: under a temporary name until EndDoc.
+HDC CreateSvgDC(const char* path, int widthPx, int heightPx, int dpi);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
+
+// Print jobs. A printer context of a printer the window system knows (CUPS)
+// or, for the device "Print to PDF", a PDF file at the output path (its
+// pages of the given size). The PDF is written under a temporary name and
+// takes its own name at EndDoc; AbortDoc removes it, so a cancelled job
+// leaves no partial file. Null when the printer cannot be opened.
+#define RASTERCAPS 38
+#define RC_BANDING 0x0002
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define SP_ERROR (-1)
+#define SP_APPABORT (-2)
+#define SP_OUTOFDISK (-4)
+#define SP_OUTOFMEMORY (-5)
+struct DOCINFOA {
+  int cbSize;
+  const char* lpszDocName;
+  const char* lpszOutput;  // a file instead of the printer (null: none)
+  const char* lpszDatatype;
+  DWORD fwType;
+};
+using DOCINFO = DOCINFOA;
+// The abort procedure: called while pages are sent; FALSE stops the job
+// (the page call then answers SP_APPABORT).
+using ABORTPROC = BOOL (*)(HDC hdc, int code);
+HDC CreatePrinterDC(const char* device, const char* output, double widthInches, double heightInches,
+                    bool landscape, int copies);
+int StartDoc(HDC hdc, const DOCINFOA* info);
+int AbortDoc(HDC hdc);
+int SetAbortProc(HDC hdc, ABORTPROC proc);
+// The name the PDF pages are written to until EndDoc ("" for other contexts).
+const char* GetPrinterPartialFile(HDC hdc);

@@ -11,7 +11,7 @@
 
 class QPainter;
 class QImage;
-class QPdfWriter;
+class QPaintDevice;
 class QRegion;
 
 namespace ima {
@@ -44,7 +44,10 @@ struct DcRecord : HDC__ {
   // changes.
   std::unique_ptr<QImage> image;
   std::unique_ptr<QPainter> painter;
-  std::unique_ptr<QPdfWriter> writer;
+  std::unique_ptr<QPaintDevice> writer;  // PDF writer, printer or SVG generator
+  std::string outputPath, partialPath;  // PDF: the file and its name until EndDoc
+  bool docStarted = false;
+  BOOL (*abortProc)(HDC, int) = nullptr;
   int widthPx = 1, heightPx = 1;  // drawing surface in device pixels
   bool bottomUp = false;
   bool ended = false;  // PDF document finished

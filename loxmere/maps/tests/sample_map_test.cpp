@@ -18,6 +18,7 @@
 #include "link/tests/link_support.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/sample_map_support.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Legend.h"
 #include "objects/DL_Solid.h"
@@ -31,34 +32,8 @@ namespace {
 
 ::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-class SampleMap : public lxtest::ImportFixture {
+class SampleMap : public lxtest::SampleMapFixture {
  protected:
-  void SetUp() override
-  {
-    ImportFixture::SetUp();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLinkServices();
-    InstallWorksheetValueSources();
-    RegisterHatchMap();
-    path = (dir / "us_states.vkm").string();
-    const std::string command = "LX_BUILD_DIR=" + Quoted(LX_BUILD_DIR) + " " +
-                                Quoted(LX_SOURCE_DIR "/scripts/make-sample-map") + " " + Quoted(path) +
-                                " > " + Quoted((dir / "make.log").string()) + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << Log("make.log");
-  }
-  void TearDown() override
-  {
-    SetLayerValueSourceFactory(nullptr);
-    SetLayerColumnsHook(nullptr);
-    ImportFixture::TearDown();
-  }
-  std::string Log(const char* name) const
-  {
-    std::ifstream in(dir / name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // The sample's "Area (sq km)" by state, read from the CSV here.
   static std::map<std::string, double> SampleAreas()
   {
@@ -72,8 +47,6 @@ class SampleMap : public lxtest::ImportFixture {
     }
     return area;
   }
-
-  std::string path;
 };
 
 TEST_F(SampleMap, TheScriptMakesAHatchMapOfTheAreaColumnWithItsLegendItems)

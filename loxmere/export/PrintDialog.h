@@ -1,0 +1,64 @@
+// The program's print dialog (template 548 "Print") and the print command:
+// the print method (Truncate, Fit to page, Tiles, View), the scale, the tile
+// overlaps and which tiles print. While Tiles is chosen the tiles are laid
+// out in the document, whose views show them as numbered outlines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+
+class CPlotDoc;
+struct TileLayout;
+
+class CLoxmerePrintDialog : public CPrintDialog {
+  DECLARE_DYNAMIC(CLoxmerePrintDialog)
+ public:
+  CLoxmerePrintDialog(CPlotDoc* doc, CWnd* parent = nullptr);
+  ~CLoxmerePrintDialog() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // Writes the method, scale and overlaps to the default settings.
+  void SaveSettings();
+  // The method rule: a new tile layout for Tiles, controls enabled by the
+  // method, the tile-range rule, views redrawn when tiles come or go.
+  void ApplyMethodRule();
+  // The layout the tiles of the print area take on the dialog's printer.
+  bool GetTileLayout(TileLayout* layout) const;
+
+  int m_method = 0;  // 0 Truncate, 1 Fit to page, 2 Tiles, 3 View
+  int m_scale = 100;
+  int m_overlapX = 250, m_overlapY = 250;  // thousandths of an inch
+  bool m_selectionOnly = false;
+  RECT m_printArea{0, 0, 0, 0};
+  RECT m_viewArea{0, 0, 0, 0};  // what the view shows (the View method)
+  int m_tileRangeMode = 0;
+  int m_from = 1, m_to = 1;
+  std::vector<bool> m_tileSelection;
+  bool m_tilesShown = false;
+  CPlotDoc* m_pDoc;
+
+ private:
+  void EnableControls();
+  void TileRangeRule();
+  void ShowOverlaps();
+  bool m_filling = false;
+};
+
+// Lays out the tiles of the dialog's print area into the document's tile
+// list (no printing); 5032 when the printer has no driver.
+bool PrintMap(CLoxmerePrintDialog& dlg, CPlotDoc* doc);
+// Parses the list into the dialog's tile selection; the format and range
+// messages are reported on the list edit (3751).
+bool ParseTileList(CLoxmerePrintDialog& dlg, int n, const char* text);
+// Prints the document as the dialog says; output is the file of a PDF
+// printer. False when it could not print or was cancelled (a cancelled job
+// leaves no file).
+bool RunPrintJob(CLoxmerePrintDialog& dlg, CPlotDoc* doc, const char* output);
+// The print command: the dialog, the file of a PDF printer, the job.
+bool PrintDocumentCommand(CPlotDoc* doc, const RECT* viewArea);
+// Routes the print command of the map views.
+void InstallPrintCommands();

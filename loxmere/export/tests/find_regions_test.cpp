@@ -1,0 +1,181 @@
+// Find Object (wildcards, case, whole text, Find Next wrapping, Find All),
+// the recent search texts kept across a restart, regions from the selection
+// and by PID with one undo step, and the map-type names of the wizard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "afx/Dialog.h"
+#include "afx/WinApp.h"
+#include "base/Undo.h"
+#include "core/Messages.h"
+#include "document/PlotLayer.h"
+#include "document/tests/doc_test_support.h"
+#include "export/FindObject.h"
+#include "export/MapTypeNames.h"
+#include "export/Regions.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "resources/dialogs/ProgramDialogs.h"
+
+namespace {
+
+class FindAndRegions : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    list = doc->GetActiveLayer()->GetDisplayList();
+    a = AddSquare(list, 0, 0, 100);
+    b = AddSquare(list, 200, 0, 100);
+    c = AddSquare(list, 400, 0, 100);
+    AddLabel(list, a, DOK_PID, "abc");
+    AddLabel(list, b, DOK_PID, "xxabcyy");
+    AddLabel(list, c, DOK_PID, "ABC");
+    c->Attrib1 = "needle";
+  }
+  std::vector<DisplayObject*> Selected()
+  {
+    std::vector<DisplayObject*> out;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected())
+        out.push_back(o);
+    }
+    return out;
+  }
+  int Regions()
+  {
+    int n = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (list->GetNextObject(pos)->m_flags & DOF_REGION)
+        ++n;
+    return n;
+  }
+  CDisplayList* list = nullptr;
+  DL_Area *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+TEST_F(FindAndRegions, WildcardsCaseAndWholeText)
+{
+  struct Case {
+    const char* pattern;
+    int flags;
+    DL_Area* object;
+    bool match;
+  };
+  for (const Case& k : {Case{"a*c", FIND_WHOLE, a, true}, Case{"a*c", 0, a, true}, Case{"a*c", FIND_WHOLE, b, false},
+                        Case{"a*c", 0, b, true}, Case{"ABC", 0, a, true}, Case{"ABC", FIND_CASE, a, false},
+                        Case{"a?c", FIND_WHOLE, a, true}, Case{"needle", 0, c, true}}) {
+    EXPECT_EQ(MatchObjectText(k.object, k.pattern, k.flags, kAllFindFields, kAllFindKinds), k.match) << k.pattern;
+  }
+  // the field and kind masks
+  EXPECT_FALSE(MatchObjectText(c, "needle", 0, FIND_PID, kAllFindKinds));
+  EXPECT_FALSE(MatchObjectText(a, "abc", 0, kAllFindFields, kAllFindKinds & ~1));
+}
+
+TEST_F(FindAndRegions, FindNextWrapsAndFindAllSelectsEveryMatch)
+{
+  EXPECT_EQ(FindObjects(doc.get(), "abc", FIND_WHOLE, kAllFindFields, kAllFindKinds), a);
+  EXPECT_EQ(FindObjects(doc.get(), "abc", FIND_WHOLE, kAllFindFields, kAllFindKinds), c);  // case ignored
+  EXPECT_EQ(FindObjects(doc.get(), "abc", FIND_WHOLE, kAllFindFields, kAllFindKinds), a);  // wrapped
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{a}));
+  FindObjects(doc.get(), "abc", FIND_ALL, kAllFindFields, kAllFindKinds);
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{a, b, c}));
+  // Find All without a match clears the selection
+  EXPECT_EQ(FindObjects(doc.get(), "zzz", FIND_ALL, kAllFindFields, kAllFindKinds), nullptr);
+  EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(FindAndRegions, TheCommandAsksAndSaysWhenNothingMatches)
+{
+  g_nonInteractive = 0;
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(101, "zzz");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(104, 0), 0);  // Find All
+  });
+  ui.dialogs.clear();
+  EXPECT_FALSE(FindObjectCommand(doc.get(), "", false));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "No matching object found on this layer");
+  // Find Next with a complete search asks nothing
+  EXPECT_TRUE(FindObjectCommand(doc.get(), "*yy", true));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{b}));
+  // an empty list of kinds is refused in the dialog, which stays open
+  AfxQueueModalAction([this](CWnd* d) {
+    auto* objects = static_cast<CListBox*>(d->GetDlgItem(106));
+    objects->SetSel(-1, FALSE);
+    ui.dialogs.clear();
+    static_cast<CFindObjectDlg*>(d)->OnOK();
+    EXPECT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.focused.back(), 106);
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  EXPECT_FALSE(FindObjectCommand(doc.get(), "abc", false));
+  g_nonInteractive = 1;
+}
+
+TEST_F(FindAndRegions, FifteenSearchTextsLastAcrossARestart)
+{
+  for (int i = 0; i < 17; ++i)
+    AddRecentSearchText(("text " + std::to_string(i)).c_str());
+  AddRecentSearchText("text 3");  // again: moves to the head
+  ClearRecentSearchTexts();
+  LoadRecentSearchTexts();  // as the next run finds them
+  const std::vector<std::string>& texts = RecentSearchTexts();
+  ASSERT_EQ(texts.size(), 15u);
+  EXPECT_EQ(texts[0], "text 3");
+  EXPECT_EQ(texts[1], "text 16");
+  EXPECT_EQ(texts[13], "text 4");
+  EXPECT_EQ(texts[14], "text 2");
+}
+
+TEST_F(FindAndRegions, RegionsBySelectionReplaceOrAddAndUndoInOneStep)
+{
+  DL_Text* text = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_PID)
+      text = static_cast<DL_Text*>(o);
+  }
+  Select(a);
+  Select(text);  // labels and other kinds are ignored
+  EXPECT_EQ(CreateRegionsFromSelection(doc.get(), false), 1);
+  EXPECT_EQ(Regions(), 1);
+  EXPECT_TRUE(doc->m_addRegions);
+  // adding: the next definition keeps the first region
+  a->m_flags &= ~DOF_SELECTED;
+  Select(b);
+  list->MarkSelectionStale();
+  EXPECT_EQ(CreateRegionsFromSelection(doc.get(), true), 1);
+  EXPECT_EQ(Regions(), 2);
+  EXPECT_EQ(list->FindObject(b), nullptr);  // used and deleted
+  // undo brings the source back and takes the region away
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Regions(), 1);
+  EXPECT_NE(list->FindObject(b), nullptr);
+}
+
+TEST_F(FindAndRegions, RegionByPidIsCaseSensitive)
+{
+  EXPECT_EQ(DefineRegionByPID(doc.get(), "Abc", false), nullptr);
+  DisplayObject* region = DefineRegionByPID(doc.get(), "ABC", false);
+  ASSERT_NE(region, nullptr);
+  EXPECT_TRUE(region->m_flags & DOF_REGION);
+  EXPECT_EQ(region->m_bounds.left, c->m_bounds.left);
+  EXPECT_EQ(DefineRegionByPID(doc.get(), "nobody", false), nullptr);
+}
+
+TEST(MapTypeNames, TheWizardNamesByMapType)
+{
+  EXPECT_STREQ(MapTypeWizardName(1080), "Base Map");
+  EXPECT_STREQ(MapTypeWizardName(1092), "Cartogram Map");
+  EXPECT_EQ(MapTypeWizardName(1093), nullptr);  // contour
+  EXPECT_EQ(MapTypeWizardName(1094), nullptr);  // vector
+  EXPECT_EQ(MapWizardTypeLine(1092), " Map Type - Cartogram Map\r\n\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,847 @@
+#include "panes/DataManagers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "docking/Docking.h"
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "mapview/SelectionHandles.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/ObjectUndo.h"
+#include "panes/ObjectManagerBar.h"
+#include "panes/PaneSupport.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+constexpr int kEditUndo = 7300;
+constexpr int kDeletionUndo = 7306;
+constexpr int kInvalidNumber = 5042;
+constexpr int kTwoVertices = 5191;
+constexpr int kFourVertices = 5193;
+constexpr int kWorksheetCellChanged = 20001;
+
+CDataManagerBar* g_data = nullptr;
+CCoordManagerBar* g_coord = nullptr;
+
+// A whole text that reads as a number (leading and trailing blanks allowed).
+bool IsNumberText(const char* text, double* value)
+{
+  if (!text)
+    return false;
+  while (*text == ' ' || *text == '\t')
+    ++text;
+  if (!*text)
+    return false;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text)
+    return false;
+  while (*end == ' ' || *end == '\t')
+    ++end;
+  if (*end)
+    return false;
+  if (value)
+    *value = v;
+  return std::isfinite(v);
+}
+
+HWND SheetOfLayer(PlotLayer* layer)
+{
+  LXWksDoc* ws = layer ? layer->GetLinkedWorksheet() : nullptr;
+  return ws ? ws->GetSheetWindow() : nullptr;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CLXSuperGridCtrl, CWnd)
+ON_MESSAGE(WM_PAINT, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
+ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
+ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
+END_MESSAGE_MAP()
+
+BOOL CLXSuperGridCtrl::CreateGrid(CWnd* parent, UINT id, const RECT& rect, Mode mode)
+{
+  if (!CreateEx(0, "VK_DataGrid", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  int height = 13;
+  MeasureWindowFont(this, &m_charWidth, &height);
+  m_rowHeight = height + 4;
+  m_headerHeight = height + 6;
+  InitDataColumns();
+  if (mode == ModeCoordinates)
+    InitCoordinateColumns();
+  return TRUE;
+}
+
+void CLXSuperGridCtrl::InitDataColumns()
+{
+  m_mode = ModeData;
+  m_rawPageUnits = false;
+  m_columns = {{"Data Column", 16 * m_charWidth, 0}, {"Data Value", 20 * m_charWidth, 0}};
+}
+
+void CLXSuperGridCtrl::InitCoordinateColumns()
+{
+  m_mode = ModeCoordinates;
+  const int x = m_columns.size() > 1 ? m_columns[1].width : 20 * m_charWidth;
+  m_columns = {{"Editable Vertex", 4 * m_charWidth, 0},
+               {"X Coordinate", x, 1},
+               {"Y Coordinate", x, 1},
+               {"Subpolygon Vertex", 4 * m_charWidth, 0}};
+}
+
+CPlotDoc* CLXSuperGridCtrl::Document() const { return m_layer ? m_layer->GetDocument() : nullptr; }
+
+CString CLXSuperGridCtrl::GetCell(int row, int column) const
+{
+  if (row < 0 || row >= GetRowCount() || column < 0 || column >= static_cast<int>(m_rows[row].size()))
+    return CString();
+  return m_rows[row][column];
+}
+
+void CLXSuperGridCtrl::SetCell(int row, int column, const char* text)
+{
+  if (row < 0 || row >= GetRowCount() || column < 0)
+    return;
+  if (column >= static_cast<int>(m_rows[row].size()))
+    m_rows[row].resize(column + 1);
+  m_rows[row][column] = text ? text : "";
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+CString CLXSuperGridCtrl::GetColumnHeader(int column) const
+{
+  return column >= 0 && column < GetColumnCount() ? m_columns[column].header : CString();
+}
+
+void CLXSuperGridCtrl::SelectOnlyRow(int row)
+{
+  m_selectedRow = row >= 0 && row < GetRowCount() ? row : -1;
+  if (m_selectedRow >= 0) {
+    RECT client{};
+    if (m_hWnd)
+      GetClientRect(&client);
+    const int page = std::max(1, (client.bottom - m_headerHeight) / m_rowHeight);
+    if (m_selectedRow < m_topRow)
+      m_topRow = m_selectedRow;
+    else if (m_selectedRow >= m_topRow + page)
+      m_topRow = m_selectedRow - page + 1;
+  }
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// What is shown
+
+void CLXSuperGridCtrl::UpdateTitle(DisplayObject* object)
+{
+  m_object = object;
+  m_title = m_mode == ModeCoordinates ? "Coordinates Manager" : "Data Manager";
+  if (object) {
+    m_title += " - ";
+    m_title += object->GetDescription();
+  }
+  if (CWnd* pane = GetParent())
+    if (auto* bar = dynamic_cast<CObjDataManagerBar*>(pane))
+      bar->SetTitle(object == nullptr);
+}
+
+void CLXSuperGridCtrl::ClearRows()
+{
+  EndEdit(false);
+  m_rows.clear();
+  m_selectedRow = -1;
+  m_topRow = 0;
+  UpdateTitle(nullptr);
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void CLXSuperGridCtrl::ShowLayer(PlotLayer* layer)
+{
+  ClearRows();
+  m_layer = layer;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (list && list->GetSelectedCount() == 1)
+    ShowObject(list->GetSelectedObject(), true);
+}
+
+void CLXSuperGridCtrl::ShowObject(DisplayObject* object, bool follow)
+{
+  CPlotDoc* doc = Document();
+  if (doc && m_layer != doc->GetActiveLayer()) {
+    ShowLayer(doc->GetActiveLayer());
+    if (m_object == object && object)
+      return;
+  }
+  if (follow && m_object && m_object != object && m_object->IsSelected() && m_object->m_pList)
+    return;
+  if (!follow && object != m_object)
+    return;
+  RefillObject(object);
+}
+
+void CLXSuperGridCtrl::RefillObject(DisplayObject* object)
+{
+  ClearRows();
+  if (object && FillForObject(object))
+    UpdateTitle(object);
+}
+
+bool CLXSuperGridCtrl::FillForObject(DisplayObject* object)
+{
+  m_rawPageUnits = m_mode == ModeCoordinates && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0
+                       ? true
+                       : (m_mode == ModeCoordinates ? m_rawPageUnits : false);
+  switch (m_mode) {
+    case ModeData:
+      return FillDataRows(object);
+    case ModeCoordinates:
+      return FillCoordinates(object);
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Data rows
+
+int CLXSuperGridCtrl::WorksheetRowOfObject(DisplayObject* object, int* firstCol) const
+{
+  LXWksDoc* ws = m_layer ? m_layer->GetLinkedWorksheet() : nullptr;
+  if (!object || !object->GetPIDLabel() || !ws)
+    return -1;
+  int firstRow = 0, lastRow = 0, lastCol = 0;
+  if (!GetUsedExtent(ws, &firstRow, firstCol, &lastRow, &lastCol))
+    return -1;
+  return FindWorksheetRowOfObject(object, ws, m_layer->m_idColumn, firstRow, lastRow);
+}
+
+bool CLXSuperGridCtrl::FillDataRows(DisplayObject* object)
+{
+  LXWksDoc* ws = m_layer ? m_layer->GetLinkedWorksheet() : nullptr;
+  int firstCol = 0;
+  const int row = WorksheetRowOfObject(object, &firstCol);
+  if (row < 0)
+    return false;
+  int firstRow = 0, lastRow = 0, lastCol = 0;
+  GetUsedExtent(ws, &firstRow, &firstCol, &lastRow, &lastCol);
+  HWND sheet = ws->GetSheetWindow();
+  for (int col = firstCol; col <= lastCol; ++col) {
+    char name[300] = "";
+    if (g_wks.engine.wksGetCellType && g_wks.engine.wksGetCellType(sheet, firstRow, col) == WKS_TEXT) {
+      g_wks.engine.wksGetCellText(sheet, firstRow, col, name, 256);
+    } else {
+      char letters[4] = "";
+      std::snprintf(name, sizeof name, "Column %s", ColumnNumberToLetters(col, letters));
+    }
+    char value[257] = "";
+    g_wks.engine.wksGetCellText(sheet, row, col, value, 256);
+    m_rows.push_back({CString(name), CString(value)});
+  }
+  return true;
+}
+
+bool CLXSuperGridCtrl::CommitDataValue(int gridRow, const char* text)
+{
+  HWND sheet = SheetOfLayer(m_layer);
+  int firstCol = 0;
+  const int row = WorksheetRowOfObject(m_object, &firstCol);
+  if (!sheet || row < 0 || gridRow < 0 || gridRow >= GetRowCount())
+    return false;
+  const int col = firstCol + gridRow;
+  std::string shown = text ? text : "";
+  double number = 0;
+  BOOL ok = FALSE;
+  g_wks.engine.wksBeginAction(sheet, "Edit");
+  if (shown.empty()) {
+    ok = g_wks.engine.wksSetCell(sheet, row, col, nullptr, WKS_EMPTY);
+  } else if (IsNumberText(shown.c_str(), &number)) {
+    ok = g_wks.engine.wksSetCell(sheet, row, col, &number, WKS_NUMBER);
+  } else if (shown[0] == '\'' && IsNumberText(shown.c_str() + 1, nullptr)) {
+    shown.erase(0, 1);
+    ok = g_wks.engine.wksSetCell(sheet, row, col, shown.c_str(), WKS_TEXT);
+  } else {
+    ok = g_wks.engine.wksSetCell(sheet, row, col, shown.c_str(), WKS_TEXT);
+  }
+  g_wks.engine.wksEndAction(sheet, ok);
+  if (!ok)
+    return false;
+  SetCell(gridRow, 1, shown.c_str());
+  SendWksNotification(sheet, kWorksheetCellChanged, nullptr);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+bool CLXSuperGridCtrl::ToDisplay(GPOINT* p) const
+{
+  CPlotDoc* doc = Document();
+  if (m_rawPageUnits || !doc)
+    return true;
+  GPOINT map{};
+  if (!PageToMap(*doc, p, &map, 1))
+    return false;
+  if (!MapToCoordUnits(*doc, doc->m_coordDisplayUnits, &map, 1, false))
+    return false;
+  *p = map;
+  return true;
+}
+
+bool CLXSuperGridCtrl::FromDisplay(GPOINT* p) const
+{
+  CPlotDoc* doc = Document();
+  if (m_rawPageUnits || !doc)
+    return true;
+  GPOINT map = *p;
+  if (!CoordUnitsToMap(*doc, doc->m_coordDisplayUnits, &map, 1, false))
+    return false;
+  return MapToPage(*doc, &map, p, 1);
+}
+
+CString CLXSuperGridCtrl::FormatCoordinate(double v) const
+{
+  char text[256] = "";
+  CPlotDoc* doc = Document();
+  if (doc && doc->GetNumberFormat() && FormatNumber(doc->GetNumberFormat(), v, text, sizeof text) > 0)
+    return CString(text);
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return CString(text);
+}
+
+bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
+{
+  GPOINT* points = nullptr;
+  const int n = object->GetVertices(&points);
+  if (n <= 0 || !points)
+    return false;
+  const RECT& b = object->m_bounds;
+  GPOINT centre{(double(b.left) + b.right) / 2, (double(b.top) + b.bottom) / 2};
+  ToDisplay(&centre);
+  char label[64];
+  if (n < 2)
+    std::snprintf(label, sizeof label, "Center");
+  else
+    std::snprintf(label, sizeof label, "Center of %d vertices", n);
+  m_rows.push_back({CString(label), FormatCoordinate(centre.x), FormatCoordinate(centre.y)});
+  auto* area = dynamic_cast<DL_Area*>(object);
+  const int rings = area && area->m_nRings >= 2 && area->m_pRingCounts ? area->m_nRings : 1;
+  int ring = 0, inRing = 0;
+  const CAffine2D* matrix = object->m_pTransform && !object->m_pTransform->IsIdentity() ? object->m_pTransform : nullptr;
+  for (int i = 0; i < n; ++i) {
+    GPOINT p = points[i];
+    if (matrix)
+      matrix->TransformPoints(&p, &p, 1);
+    ToDisplay(&p);
+    char index[16];
+    std::snprintf(index, sizeof index, "%d", i);
+    std::vector<CString> row{CString(index), FormatCoordinate(p.x), FormatCoordinate(p.y)};
+    if (rings >= 2) {
+      while (ring < rings - 1 && inRing >= area->m_pRingCounts[ring]) {
+        ++ring;
+        inRing = 0;
+      }
+      char sub[32];
+      std::snprintf(sub, sizeof sub, "s%d:v%d", ring, inRing);
+      row.push_back(CString(sub));
+      ++inRing;
+    }
+    m_rows.push_back(std::move(row));
+  }
+  return true;
+}
+
+bool CLXSuperGridCtrl::CommitCoordinate(int row, int column, const char* text)
+{
+  double value = 0;
+  if (!IsNumberText(text, &value)) {
+    ReportError(kInvalidNumber);
+    return false;
+  }
+  if (GetCell(row, column) == text || !m_object || (column != 1 && column != 2))
+    return false;
+  double other = 0;
+  IsNumberText(GetCell(row, column == 1 ? 2 : 1), &other);
+  GPOINT p{column == 1 ? value : other, column == 1 ? other : value};
+  if (!FromDisplay(&p))
+    return false;
+  CPlotDoc* doc = Document();
+  DisplayObject* object = m_object;
+  RECT before = object->m_bounds;
+  {
+    CurrentDocScope scope(doc, nullptr);
+    CHideHandles hide;
+    CUndoScope undo(kEditUndo);
+    CModelWriteScope write;
+    if (row == 0) {
+      const RECT& b = object->m_bounds;
+      CAffine2D m;
+      m.SetIdentity();
+      m.Translate(p.x - (double(b.left) + b.right) / 2, p.y - (double(b.top) + b.bottom) / 2);
+      RECT oldArea = before, newArea = before;
+      int counter = 0;
+      object->TransformBy(&oldArea, &newArea, &counter, &m, 1.0, true, true);
+    } else {
+      GPOINT* points = nullptr;
+      const int n = object->GetVertices(&points);
+      const int k = row - 1;
+      if (k < 0 || k >= n)
+        return false;
+      // a vertex of a transformed object goes back through the inverse
+      if (object->m_pTransform && !object->m_pTransform->IsIdentity()) {
+        CAffine2D inverse;
+        if (!object->m_pTransform->Invert(&inverse))
+          return false;
+        inverse.TransformPoints(&p, &p, 1);
+      }
+      RecordUndoBytes(&points[k], static_cast<int>(sizeof(GPOINT)));
+      RecordUndoObjectRect(object);
+      points[k] = p;
+      // an area's ring stays closed: its first and closing vertices move together
+      if (auto* area = dynamic_cast<DL_Area*>(object)) {
+        int start = 0;
+        const int rings = area->m_nRings >= 2 && area->m_pRingCounts ? area->m_nRings : 1;
+        for (int r = 0; r < rings; ++r) {
+          const int count = rings >= 2 ? area->m_pRingCounts[r] : n;
+          const int last = start + count - 1;
+          if (count > 1 && (k == start || k == last)) {
+            const int twin = k == start ? last : start;
+            RecordUndoBytes(&points[twin], static_cast<int>(sizeof(GPOINT)));
+            points[twin] = p;
+          }
+          start += count;
+        }
+      }
+      object->UpdateBounds(false, true, true, true, true, false);
+    }
+    undo.End(true);
+  }
+  if (doc) {
+    RECT changed{};
+    UnionRect(&changed, &before, &object->m_bounds);
+    InflateRect(&changed, 8, 8);
+    doc->InvalidateViews(&changed);
+    doc->SetModifiedFlag(TRUE);
+  }
+  if (auto* objects = CObjectManagerBar::GetInstance())
+    objects->RepaintIfShowing(doc);
+  const int selected = m_selectedRow;
+  RefillObject(object);
+  SelectOnlyRow(selected);
+  return true;
+}
+
+bool CLXSuperGridCtrl::DeleteSelectedVertex()
+{
+  const int k = m_selectedRow - 1;
+  auto* area = dynamic_cast<DL_Area*>(m_object);
+  auto* curve = dynamic_cast<DL_Curve*>(m_object);
+  if ((!area && !curve) || k < 0 || !m_layer || m_layer->WarnIfLocked())
+    return false;
+  GPOINT* points = nullptr;
+  const int n = m_object->GetVertices(&points);
+  if (k >= n)
+    return false;
+  int ring = 0, ringStart = 0, ringCount = n;
+  const bool multi = area && area->m_nRings >= 2 && area->m_pRingCounts;
+  if (multi) {
+    while (ring < area->m_nRings - 1 && k >= ringStart + area->m_pRingCounts[ring]) {
+      ringStart += area->m_pRingCounts[ring];
+      ++ring;
+    }
+    ringCount = area->m_pRingCounts[ring];
+  }
+  if (curve && n <= 2) {
+    ReportError(kTwoVertices);
+    return false;
+  }
+  if (area && ((!multi && n < 5) || (multi && ringCount <= 4))) {
+    ReportError(kFourVertices);
+    return false;
+  }
+  CPlotDoc* doc = Document();
+  DisplayObject* object = m_object;
+  RECT before = object->m_bounds;
+  {
+    CurrentDocScope scope(doc, nullptr);
+    CHideHandles hide;
+    CUndoScope undo(kDeletionUndo);
+    CModelWriteScope write;
+    if (area) {
+      RecordUndoHeapBlock(&area->m_pVertices);
+      RecordUndoValue(&area->m_nVertices);
+      if (multi) {
+        RecordUndoHeapBlock(&area->m_pRingCounts);
+        --area->m_pRingCounts[ring];
+      }
+    } else {
+      RecordUndoHeapBlock(&curve->m_pVertices);
+      RecordUndoValue(&curve->m_nVertices);
+    }
+    GPOINT* v = area ? area->m_pVertices : curve->m_pVertices;
+    int& count = area ? area->m_nVertices : curve->m_nVertices;
+    std::memmove(v + k, v + k + 1, sizeof(GPOINT) * (count - k - 1));
+    --count;
+    if (area) {
+      // the ring stays closed
+      const int last = ringStart + ringCount - 2;  // the closing vertex after the removal
+      if (k == ringStart)
+        v[last] = v[ringStart];
+      else if (k == ringStart + ringCount - 1)
+        v[ringStart] = v[last];
+    }
+    RecordUndoObjectRect(object);
+    object->UpdateBounds(false, true, true, true, true, false);
+    undo.End(true);
+  }
+  if (doc) {
+    InflateRect(&before, 8, 8);
+    doc->InvalidateViews(&before);
+    doc->SetModifiedFlag(TRUE);
+  }
+  const int selected = m_selectedRow;
+  RefillObject(object);
+  SelectOnlyRow(std::min(selected, GetRowCount() - 1));
+  if (auto* objects = CObjectManagerBar::GetInstance())
+    objects->RepaintIfShowing(doc);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+CEdit* CLXSuperGridCtrl::EditCell(int row, int column)
+{
+  if (!m_layer || m_mode == ModeStatistics || row < 0 || row >= GetRowCount() || !m_hWnd)
+    return nullptr;
+  if ((m_mode == ModeData && column != 1) || (m_mode == ModeCoordinates && column != 1 && column != 2))
+    return nullptr;
+  CPlotDoc* doc = Document();
+  if ((doc && doc->GetCurrentTool() && doc->CancelTool()) || m_layer->WarnIfLocked())
+    return nullptr;
+  if (column >= GetColumnCount() || m_columns[column].width <= 4)
+    return nullptr;
+  EndEdit(true);
+  SelectOnlyRow(row);
+  CString text = GetCell(row, column);
+  if (m_mode == ModeData && IsNumberText(text, nullptr)) {
+    HWND sheet = SheetOfLayer(m_layer);
+    int firstCol = 0;
+    const int wsRow = WorksheetRowOfObject(m_object, &firstCol);
+    if (sheet && wsRow >= 0 && g_wks.engine.wksGetCellType(sheet, wsRow, firstCol + row) == WKS_TEXT)
+      text = CString("'") + text;
+  }
+  int left = 0;
+  for (int c = 0; c < column; ++c)
+    left += m_columns[c].width;
+  RECT client{};
+  GetClientRect(&client);
+  const int top = m_headerHeight + (row - m_topRow) * m_rowHeight;
+  RECT r{left, top, std::min<int>(client.right, left + m_columns[column].width - 3), top + m_rowHeight};
+  m_editor = new CEdit;
+  const DWORD align = (m_columns[column].format & 3) == 1 ? ES_RIGHT : 0;
+  if (!m_editor->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | align, r, this, kEditorId)) {
+    delete m_editor;
+    m_editor = nullptr;
+    return nullptr;
+  }
+  m_editRow = row;
+  m_editColumn = column;
+  m_editOriginal = GetCell(row, column);
+  m_editor->SetWindowText(text);
+  m_editor->SetFocus();
+  return m_editor;
+}
+
+void CLXSuperGridCtrl::EndEdit(bool commit)
+{
+  if (!m_editor)
+    return;
+  CEdit* editor = m_editor;
+  m_editor = nullptr;
+  CString text;
+  editor->GetWindowText(text);
+  editor->DestroyWindow();
+  delete editor;
+  const int row = m_editRow, column = m_editColumn;
+  m_editRow = m_editColumn = -1;
+  if (!commit)
+    return;
+  if (m_mode == ModeData)
+    CommitDataValue(row, text);
+  else if (m_mode == ModeCoordinates)
+    CommitCoordinate(row, column, text);
+}
+
+BOOL CLXSuperGridCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == kEditorId && m_editor) {
+    if (HIWORD(wParam) == EN_KILLFOCUS)
+      EndEdit(true);
+    return TRUE;
+  }
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+bool CLXSuperGridCtrl::HandleKey(UINT vk)
+{
+  CPlotDoc* doc = Document();
+  if (doc && doc->GetCurrentTool() && doc->CancelTool())
+    return true;
+  if (m_editor) {
+    if (vk == VK_RETURN || vk == VK_ESCAPE) {
+      EndEdit(vk == VK_RETURN);
+      SetFocus();
+      return true;
+    }
+    return false;
+  }
+  if (m_mode != ModeCoordinates || GetRowCount() == 0)
+    return false;
+  const int last = GetRowCount() - 1;
+  switch (vk) {
+    case VK_PRIOR:
+    case VK_HOME:
+      SelectOnlyRow(std::min(1, last));
+      return true;
+    case VK_NEXT:
+    case VK_END:
+      SelectOnlyRow(last);
+      return true;
+    case VK_UP:
+      SelectOnlyRow(m_selectedRow <= 1 ? last : m_selectedRow - 1);
+      return true;
+    case VK_DOWN:
+      SelectOnlyRow(m_selectedRow >= last || m_selectedRow < 0 ? std::min(1, last) : m_selectedRow + 1);
+      return true;
+    case VK_DELETE:
+      DeleteSelectedVertex();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Messages and painting
+
+LRESULT CLXSuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  auto rowAt = [&]() {
+    if (p.y < m_headerHeight)
+      return -1;
+    const int r = (p.y - m_headerHeight) / m_rowHeight + m_topRow;
+    return r < GetRowCount() ? r : -1;
+  };
+  auto columnAt = [&]() {
+    int x = 0;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+      if (p.x >= x && p.x < x + m_columns[c].width)
+        return c;
+      x += m_columns[c].width;
+    }
+    return -1;
+  };
+  switch (message) {
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
+      return 0;
+    case WM_LBUTTONDOWN: {
+      CPlotDoc* doc = Document();
+      if (doc && doc->GetCurrentTool() && doc->CancelTool())
+        return 0;
+      SetFocus();
+      SelectOnlyRow(rowAt());
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      EditCell(rowAt(), columnAt());
+      return 0;
+    case WM_MOUSEWHEEL: {
+      SetFocus();
+      const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+      m_topRow = std::max(0, std::min(std::max(0, GetRowCount() - 1), m_topRow + (delta > 0 ? -1 : 1)));
+      Invalidate(FALSE);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (HandleKey(static_cast<UINT>(wParam)))
+        return 0;
+      break;
+    case WM_GETDLGCODE:
+      return 129;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CLXSuperGridCtrl::Paint(HDC hdc, const RECT& clip)
+{
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC())
+    return;
+  RECT client{};
+  GetClientRect(&client);
+  std::vector<GridColumnText> columns;
+  for (const Column& c : m_columns)
+    columns.push_back({c.header, c.width, c.format});
+  PaintGridBackground(dc, client, clip, columns, 0, m_headerHeight);
+  for (int row = m_topRow; row < GetRowCount(); ++row) {
+    const int top = m_headerHeight + (row - m_topRow) * m_rowHeight;
+    if (top > clip.bottom)
+      break;
+    const bool selected = row == m_selectedRow;
+    std::vector<CString> texts = m_rows[row];
+    texts.resize(columns.size());
+    PaintGridRow(dc, RECT{client.left, top, client.right, top + m_rowHeight}, columns, 0, texts, selected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The panes
+
+bool CObjDataManagerBar::CreateIn(CWnd* bar, UINT paneId, UINT gridId, CLXSuperGridCtrl::Mode mode)
+{
+  CRect rect(0, 0, 250, 200);
+  if (!CreatePane(bar, paneId, &rect))
+    return false;
+  if (!m_grid.CreateGrid(this, gridId, CRect(6, 2, rect.Width() - 2, rect.Height() - 6), mode))
+    return false;
+  m_title = mode == CLXSuperGridCtrl::ModeCoordinates ? "Coordinates Manager" : "Data Manager";
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  return true;
+}
+
+void CObjDataManagerBar::Layout(int cx, int cy)
+{
+  if (m_grid.GetSafeHwnd())
+    m_grid.MoveWindow(6, 2, std::max(0, cx - 8), std::max(0, cy - 8));
+}
+
+bool CObjDataManagerBar::IsShown() const
+{
+  auto* dock = dynamic_cast<CBCGPDockingControlBar*>(m_bar);
+  return m_hWnd && (!dock || dock->IsVisible());
+}
+
+bool CObjDataManagerBar::Excluded(PlotLayer* layer) const
+{
+  return m_grid.GetMode() == CLXSuperGridCtrl::ModeCoordinates && layer &&
+         (layer->GetMapType() == MAP_PRISM || layer->GetMapType() == 1092);
+}
+
+void CObjDataManagerBar::AttachPlotDocument(CPlotDoc* doc, PlotLayer* layer)
+{
+  if (m_doc && m_doc != doc)
+    m_grid.ShowLayer(nullptr);
+  m_doc = doc;
+  m_grid.ShowLayer(Excluded(layer) ? nullptr : layer);
+}
+
+void CObjDataManagerBar::DetachPlotDocument(CPlotDoc* doc)
+{
+  if (doc && doc == m_doc) {
+    m_grid.ShowLayer(nullptr);
+    m_doc = nullptr;
+    SetTitle(true);
+  }
+}
+
+void CObjDataManagerBar::ShowObjectOf(CPlotDoc* doc, DisplayObject* object, bool follow)
+{
+  if (!IsShown() || !doc || Excluded(doc->GetActiveLayer()))
+    return;
+  if (m_doc != doc)
+    AttachPlotDocument(doc, doc->GetActiveLayer());
+  m_grid.ShowObject(object, follow);
+}
+
+void CObjDataManagerBar::SetTitle(bool plain)
+{
+  m_title = m_grid.GetMode() == CLXSuperGridCtrl::ModeCoordinates ? "Coordinates Manager" : "Data Manager";
+  if (!plain && m_grid.GetObject()) {
+    m_title += " - ";
+    m_title += m_grid.GetObject()->GetDescription();
+  }
+  SetPaneTitle(m_title);
+}
+
+void CObjDataManagerBar::AttachDocument(CDocument* doc)
+{
+  auto* plot = dynamic_cast<CPlotDoc*>(doc);
+  if (IsShown())
+    AttachPlotDocument(plot, plot ? plot->GetActiveLayer() : nullptr);
+}
+
+void CObjDataManagerBar::Clear()
+{
+  if (IsShown())
+    m_grid.ClearRows();
+}
+
+void CObjDataManagerBar::Refresh(bool)
+{
+  if (m_doc)
+    AttachPlotDocument(m_doc, m_doc->GetActiveLayer());
+}
+
+void CObjDataManagerBar::ShowSelectedObject(CDocument* doc, void* object)
+{
+  ShowObjectOf(dynamic_cast<CPlotDoc*>(doc), static_cast<DisplayObject*>(object), true);
+}
+
+bool CObjDataManagerBar::CancelEditing()
+{
+  if (!m_grid.GetEditor())
+    return false;
+  m_grid.EndEdit(false);
+  return true;
+}
+
+CDataManagerBar::CDataManagerBar() { g_data = this; }
+CDataManagerBar::~CDataManagerBar()
+{
+  if (g_data == this)
+    g_data = nullptr;
+}
+CDataManagerBar* CDataManagerBar::GetInstance() { return g_data; }
+
+CCoordManagerBar::CCoordManagerBar() { g_coord = this; }
+CCoordManagerBar::~CCoordManagerBar()
+{
+  if (g_coord == this)
+    g_coord = nullptr;
+}
+CCoordManagerBar* CCoordManagerBar::GetInstance() { return g_coord; }

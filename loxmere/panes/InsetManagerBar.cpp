@@ -1,0 +1,791 @@
+#include "panes/InsetManagerBar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/ProgramContext.h"
+#include "docking/Docking.h"
+#include "document/LayerUndo.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "panes/PaneSupport.h"
+#include "shell/DialogHelpers.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
+#include "win/messages.h"
+
+namespace {
+
+constexpr int kNewInsetUndo = 7380;
+constexpr int kDeleteInsetUndo = 7382;
+constexpr int kActiveInsetUndo = 7383;
+constexpr int kVisibilityUndo = 7353;
+constexpr int kOrderUndo = 7352;
+constexpr int kEditInsetUndo = 7381;
+
+CInsetManagerBar* g_insets = nullptr;
+
+bool Selected(const InsetRecord& r) { return (r.flags & kInsetSelected) != 0; }
+
+// The name "Inset %d" of a new inset: one more than the count and every
+// number after "Inset " in the names.
+CString NewInsetName(const InsetList& list)
+{
+  int number = list.GetCount();
+  for (const InsetRecord& r : list.insets) {
+    const char* name = r.name.GetString();
+    if (std::strncmp(name, "Inset ", 6) == 0)
+      number = std::max(number, std::atoi(name + 6));
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Inset %d", number + 1);
+  return CString(text);
+}
+
+// Runs a reorder with the active inset followed by identity.
+template <class Reorder>
+int KeepingActive(InsetList& list, Reorder reorder)
+{
+  if (list.activeIndex >= 0 && list.activeIndex < list.GetCount())
+    list.insets[list.activeIndex].flags |= 0x8;
+  const int moved = reorder();
+  list.activeIndex = -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.insets[i].flags & 0x8) {
+      list.insets[i].flags &= ~DWORD(0x8);
+      list.activeIndex = i;
+    }
+  return moved;
+}
+
+const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_INSET_ACTIVATE,
+                              ID_INSET_SHOW,        ID_INSET_HIDE,          ID_INSET_MANAGE_LAYERS,
+                              ID_INSET_MOVE_FORWARD, ID_INSET_MOVE_BACKWARD};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list
+
+int CountSelectedInsets(const InsetList& list)
+{
+  return static_cast<int>(std::count_if(list.insets.begin(), list.insets.end(), Selected));
+}
+
+int FirstSelectedInset(const InsetList& list)
+{
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (Selected(list.insets[i]))
+      return i;
+  return -1;
+}
+
+int CountInsetTreeRows(const InsetList& list)
+{
+  int rows = 0;
+  for (const InsetRecord& r : list.insets)
+    rows += 1 + ((r.flags & kInsetExpanded) ? static_cast<int>(r.layers.size()) : 0);
+  return rows;
+}
+
+bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub)
+{
+  int r = 0;
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    const InsetRecord& rec = list.insets[i];
+    const int subs = (rec.flags & kInsetExpanded) ? static_cast<int>(rec.layers.size()) : 0;
+    if (row >= r && row <= r + subs) {
+      *inset = i;
+      *sub = row - r;
+      return true;
+    }
+    r += subs + 1;
+  }
+  return false;
+}
+
+int MoveSelectedInsetsForward(InsetList& list)
+{
+  return KeepingActive(list, [&] {
+    int moved = 0;
+    for (int i = list.GetCount() - 2; i >= 0; --i)
+      if (Selected(list.insets[i]) && !Selected(list.insets[i + 1])) {
+        std::swap(list.insets[i], list.insets[i + 1]);
+        ++moved;
+      }
+    return moved;
+  });
+}
+
+int MoveSelectedInsetsBackward(InsetList& list)
+{
+  return KeepingActive(list, [&] {
+    int moved = 0;
+    for (int j = 1; j < list.GetCount(); ++j)
+      if (Selected(list.insets[j]) && !Selected(list.insets[j - 1])) {
+        std::swap(list.insets[j], list.insets[j - 1]);
+        ++moved;
+      }
+    return moved;
+  });
+}
+
+int MoveSelectedInsetsTo(InsetList& list, int position)
+{
+  return KeepingActive(list, [&] {
+    std::vector<InsetRecord> taken;
+    const std::vector<InsetRecord> before = list.insets;
+    for (int i = list.GetCount() - 1; i >= 0; --i)
+      if (Selected(list.insets[i])) {
+        taken.insert(taken.begin(), list.insets[i]);
+        list.insets.erase(list.insets.begin() + i);
+        if (i < position)
+          --position;
+      }
+    position = std::max(0, std::min(position, list.GetCount()));
+    list.insets.insert(list.insets.begin() + position, taken.begin(), taken.end());
+    int moved = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+      moved += before[i].name != list.insets[i].name || before[i].layers != list.insets[i].layers ? 1 : 0;
+    return moved;
+  });
+}
+
+int DeleteSelectedInsets(InsetList& list, int* focus)
+{
+  if (focus)
+    *focus = -1;
+  // the active inset is followed by identity, not by its index
+  const InsetRecord* active =
+      list.activeIndex >= 0 && list.activeIndex < list.GetCount() ? &list.insets[list.activeIndex] : nullptr;
+  const bool activeGoes = active && Selected(*active);
+  int deleted = 0;
+  if (active && !activeGoes)
+    list.insets[list.activeIndex].flags |= 0x8;
+  for (int i = list.GetCount() - 1; i >= 0; --i)
+    if (Selected(list.insets[i])) {
+      list.insets.erase(list.insets.begin() + i);
+      if (focus)
+        *focus = i;
+      ++deleted;
+    }
+  list.activeIndex = -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.insets[i].flags & 0x8) {
+      list.insets[i].flags &= ~DWORD(0x8);
+      list.activeIndex = i;
+    }
+  if (focus && *focus >= list.GetCount())
+    *focus = list.GetCount() - 1;
+  return deleted;
+}
+
+CString GetInsetLayerRowText(const InsetRecord& inset, int sub)
+{
+  if (sub < 1 || sub > static_cast<int>(inset.layers.size()))
+    return CString();
+  char text[512];
+  std::snprintf(text, sizeof text, "Layer %d in inset: %s", sub, inset.layers[sub - 1]->GetName().GetString());
+  return CString(text);
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+BEGIN_MESSAGE_MAP(CInsetTreeCtrl, CWnd)
+ON_MESSAGE(WM_PAINT, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
+ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
+ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
+ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
+END_MESSAGE_MAP()
+
+BOOL CInsetTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
+{
+  if (!CreateEx(WS_EX_CLIENTEDGE, "VK_InsetTreeCtl", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  int height = 13;
+  MeasureWindowFont(this, &m_charWidth, &height);
+  m_rowHeight = std::max({height + 3, 9, 14, 16});
+  return TRUE;
+}
+
+void CInsetTreeCtrl::SetList(InsetList* list, CPlotDoc* doc)
+{
+  if (list == m_list && doc == m_doc)
+    return;
+  m_list = list;
+  m_doc = doc;
+  m_focus = -1;
+  Changed();
+}
+
+void CInsetTreeCtrl::Changed()
+{
+  if (m_onChange)
+    m_onChange();
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+CString CInsetTreeCtrl::GetRowText(int row) const
+{
+  int inset = -1, sub = 0;
+  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub))
+    return CString();
+  const InsetRecord& r = m_list->insets[inset];
+  return sub == 0 ? r.name : GetInsetLayerRowText(r, sub);
+}
+
+void CInsetTreeCtrl::SelectRow(int row, bool shift, bool control)
+{
+  int inset = -1, sub = 0;
+  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub))
+    return;
+  if (!control)
+    for (InsetRecord& r : m_list->insets)
+      r.flags &= ~DWORD(kInsetSelected);
+  if (shift && m_focus >= 0 && m_focus < m_list->GetCount()) {
+    for (int i = std::min(m_focus, inset); i <= std::max(m_focus, inset); ++i)
+      m_list->insets[i].flags |= kInsetSelected;
+  } else if (control) {
+    m_list->insets[inset].flags ^= kInsetSelected;
+  } else {
+    m_list->insets[inset].flags |= kInsetSelected;
+  }
+  if (!shift && Selected(m_list->insets[inset]))
+    m_focus = inset;
+  Changed();
+}
+
+void CInsetTreeCtrl::ClickRow(int row, int x, bool shift, bool control)
+{
+  int inset = -1, sub = 0;
+  if (!m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub)) {
+    if (m_list)
+      for (InsetRecord& r : m_list->insets)
+        r.flags &= ~DWORD(kInsetSelected);
+    Changed();
+    return;
+  }
+  InsetRecord& r = m_list->insets[inset];
+  if (sub == 0 && x >= kLineX - 5 && x <= kLineX + 5) {
+    r.flags ^= kInsetExpanded;
+    Changed();
+    return;
+  }
+  if (sub == 0 && x >= kLineX + 12 && x <= kLineX + 26) {
+    CurrentDocScope scope(m_doc, nullptr);
+    CUndoScope undo(kVisibilityUndo);
+    RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
+    RecordUndoInsets(m_list);
+    m_list->insets[inset].flags ^= kInsetVisible;
+    undo.End(true);
+    if (m_doc) {
+      m_doc->InvalidateViews(nullptr);
+      m_doc->SetModifiedFlag(TRUE);
+    }
+    Changed();
+    return;
+  }
+  SelectRow(row, shift, control);
+}
+
+LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
+        return 0;
+      SetFocus();
+      ClickRow(p.y / m_rowHeight, p.x, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      int inset = -1, sub = 0;
+      if (m_list && GetInsetTreeRow(*m_list, p.y / m_rowHeight, &inset, &sub) && GetParent())
+        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_ACTIVATE, 0), 0);
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      POINT screen = p;
+      ClientToScreen(&screen);
+      if (auto* bar = dynamic_cast<CInsetManagerBar*>(GetParent()))
+        ShowPaneContextMenu(126, screen, bar, [bar](unsigned id) { return bar->IsCommandEnabled(id); });
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && m_list && CountSelectedInsets(*m_list) > 0 && GetParent()) {
+        CurrentDocScope scope(m_doc, nullptr);
+        CUndoScope undo(kVisibilityUndo);
+        RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
+        RecordUndoInsets(m_list);
+        for (InsetRecord& r : m_list->insets)
+          if (Selected(r))
+            r.flags ^= kInsetVisible;
+        undo.End(true);
+        Changed();
+        return 0;
+      }
+      if (wParam == VK_DELETE && GetParent()) {
+        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_DELETE, 0), 0);
+        return 0;
+      }
+      if (wParam == VK_RETURN && GetParent()) {
+        GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_ACTIVATE, 0), 0);
+        return 0;
+      }
+      break;
+    case WM_GETDLGCODE:
+      return 129;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
+{
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC())
+    return;
+  FillPaintBackground(dc, clip, kWindowColor);
+  const int rows = GetRowCount();
+  for (int row = std::max(0, int(clip.top) / m_rowHeight); row < rows && row * m_rowHeight <= clip.bottom; ++row) {
+    int inset = -1, sub = 0;
+    GetInsetTreeRow(*m_list, row, &inset, &sub);
+    const InsetRecord& r = m_list->insets[inset];
+    const int top = row * m_rowHeight, mid = top + m_rowHeight / 2;
+    const bool active = inset == m_list->activeIndex;
+    dc.SetLineStyle(0);
+    dc.SetLineWidthLogical(1);
+    dc.SetLineColor(RGB(128, 128, 128));
+    int textLeft = kLineX + kIndent + 18;
+    if (sub == 0) {
+      if (active && sub == 0) {
+        IMAPOINT tri[3] = {{2.0, double(top + 2)}, {2.0, double(top + m_rowHeight - 2)}, {12.0, double(mid)}};
+        dc.SetFillStyle(IMA_FS_SOLID);
+        dc.SetFillColor(RGB(255, 0, 0));
+        dc.SetLineStyle(IMA_LS_NULL);
+        dc.Polygon(tri, 3);
+        dc.SetLineStyle(0);
+      }
+      dc.SetFillStyle(IMA_FS_SOLID);
+      dc.SetFillColor(kWindowColor);
+      dc.Rectangle(kLineX - 4, mid - 4, kLineX + 5, mid + 5);
+      dc.SetLineColor(RGB(0, 0, 0));
+      dc.MoveTo(kLineX - 2, mid);
+      dc.LineTo(kLineX + 3, mid);
+      if (!(r.flags & kInsetExpanded)) {
+        dc.MoveTo(kLineX, mid - 2);
+        dc.LineTo(kLineX, mid + 3);
+      }
+      dc.SetLineColor(RGB(64, 64, 64));
+      dc.Rectangle(kLineX + 13, mid - 5, kLineX + 24, mid + 6);
+      if (r.flags & kInsetVisible) {
+        dc.MoveTo(kLineX + 15, mid);
+        dc.LineTo(kLineX + 17, mid + 3);
+        dc.LineTo(kLineX + 22, mid - 3);
+      }
+      textLeft = kLineX + 27 + m_charWidth;
+    } else {
+      dc.MoveTo(kLineX + kIndent, top);
+      dc.LineTo(kLineX + kIndent, mid);
+      dc.LineTo(kLineX + kIndent + 14, mid);
+    }
+    const CString text = sub == 0 ? r.name : GetInsetLayerRowText(r, sub);
+    SetupTreeFont(dc, active);
+    double cx = 0, cy = 0;
+    dc.GetTextExtent(text, &cx, &cy);
+    const bool marked = sub == 0 && Selected(r);
+    if (marked) {
+      dc.SetFillStyle(IMA_FS_SOLID);
+      dc.SetFillColor(kHighlightColor);
+      dc.SetLineStyle(IMA_LS_NULL);
+      dc.Rectangle(textLeft - 2, top + 1, textLeft + cx + 2, top + m_rowHeight - 1);
+    }
+    dc.SetTextBkMode(IMA_TRANSPARENT);
+    dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+    dc.SetTextColor(marked ? kHighlightTextColor : kWindowTextColor);
+    dc.TextOut(textLeft, top + (m_rowHeight - cy) / 2, text);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The pane
+
+CInsetManagerBar::CInsetManagerBar() : m_title("Inset Manager - Active: None") {}
+
+CInsetManagerBar::~CInsetManagerBar()
+{
+  if (g_insets == this)
+    g_insets = nullptr;
+}
+
+CInsetManagerBar* CInsetManagerBar::GetInstance() { return g_insets; }
+
+bool CInsetManagerBar::CreateIn(CWnd* bar)
+{
+  CRect rect(0, 0, 280, 100);
+  if (!CreatePane(bar, kPaneId, &rect))
+    return false;
+  if (!m_toolBar.CreateBar(this, kToolBarId, CRect(0, 0, rect.Width(), 24), kPaneButtonArt, kInsetButtons,
+                           static_cast<int>(std::size(kInsetButtons))))
+    return false;
+  m_toolBar.SetOwnerWnd(this);
+  m_toolBar.SetWindowText("Inset Settings");
+  if (!m_tree.CreateTree(this, kTreeId, CRect(1, 25, rect.Width() - 1, rect.Height() - 1)))
+    return false;
+  m_tree.SetChangeHandler([this] {
+    UpdateButtons();
+    SetTitle(false);
+  });
+  g_insets = this;
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  UpdateButtons();
+  return true;
+}
+
+void CInsetManagerBar::Layout(int cx, int cy)
+{
+  LayoutBarAndTree(&m_toolBar, m_toolBar.GetBarHeight(), &m_tree, cx, cy);
+}
+
+void CInsetManagerBar::AttachPlotDocument(CPlotDoc* doc)
+{
+  m_doc = doc;
+  m_tree.SetList(doc ? &doc->m_insets : nullptr, doc);
+  SetTitle(false);
+  UpdateButtons();
+}
+
+void CInsetManagerBar::DetachPlotDocument(CPlotDoc* doc)
+{
+  if (doc && doc == m_doc) {
+    m_doc = nullptr;
+    m_tree.SetList(nullptr, nullptr);
+    SetTitle(true);
+  }
+}
+
+void CInsetManagerBar::AttachDocument(CDocument* doc) { AttachPlotDocument(dynamic_cast<CPlotDoc*>(doc)); }
+void CInsetManagerBar::Clear()
+{
+  if (m_doc)
+    DetachPlotDocument(m_doc);
+}
+void CInsetManagerBar::Refresh(bool) { m_tree.Changed(); }
+
+void CInsetManagerBar::SetTitle(bool reset)
+{
+  const InsetList* list = m_tree.GetList();
+  if (!reset && m_doc && list == &m_doc->m_insets && list->activeIndex >= 0 && list->activeIndex < list->GetCount())
+    m_title = CString("Inset Manager - Active: ") + list->insets[list->activeIndex].name;
+  else
+    m_title = "Inset Manager - Active: None";
+  SetPaneTitle(m_title);
+}
+
+bool CInsetManagerBar::IsCommandEnabled(UINT id) const
+{
+  const InsetList* list = m_tree.GetList();
+  if (!list)
+    return false;
+  const int selected = CountSelectedInsets(*list);
+  const int count = list->GetCount();
+  switch (id) {
+    case ID_INSET_NEW:
+      return true;
+    case ID_INSET_DELETE:
+    case ID_INSET_SHOW:
+    case ID_INSET_HIDE:
+      return selected > 0;
+    case ID_INSET_ACTIVATE:
+    case ID_INSET_MANAGE_LAYERS:
+    case ID_INSET_RENAME:
+    case ID_INSET_PROPERTIES:
+      return selected == 1;
+    case ID_INSET_MOVE_FORWARD:
+    case ID_INSET_MOVE_TO_FRONT:
+      return selected > 1 || (selected == 1 && !Selected(list->insets[count - 1]));
+    case ID_INSET_MOVE_BACKWARD:
+    case ID_INSET_MOVE_TO_BACK:
+      return selected > 1 || (selected == 1 && !Selected(list->insets[0]));
+    case ID_INSET_SHOW_ALL:
+    case ID_INSET_HIDE_ALL:
+    case ID_INSET_SELECT_ALL:
+      return count > 0;
+    default:
+      return false;
+  }
+}
+
+void CInsetManagerBar::UpdateButtons()
+{
+  if (!m_toolBar.GetSafeHwnd())
+    return;
+  for (UINT id : kInsetButtons)
+    m_toolBar.EnableButton(id, IsCommandEnabled(id));
+}
+
+bool CInsetManagerBar::RunCommand(UINT id)
+{
+  InsetList* list = m_tree.GetList();
+  if (!list || !IsCommandEnabled(id))
+    return id >= ID_INSET_NEW && id <= ID_INSET_RENAME;
+  CurrentDocScope scope(m_doc, nullptr);
+  auto record = [list] {
+    RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
+    RecordUndoInsets(list);
+  };
+  auto changed = [this] {
+    if (m_doc) {
+      m_doc->InvalidateViews(nullptr);
+      m_doc->SetModifiedFlag(TRUE);
+    }
+  };
+  switch (id) {
+    case ID_INSET_NEW: {
+      CUndoScope undo(kNewInsetUndo);
+      record();
+      InsetRecord inset;
+      inset.flags = kInsetVisible;
+      inset.name = NewInsetName(*list);
+      list->insets.push_back(inset);
+      list->activeIndex = list->GetCount() - 1;
+      undo.End(true);
+      changed();
+      break;
+    }
+    case ID_INSET_DELETE: {
+      CUndoScope undo(kDeleteInsetUndo);
+      record();
+      int focus = -1;
+      const int deleted = DeleteSelectedInsets(*list, &focus);
+      if (focus >= 0)
+        list->insets[focus].flags |= kInsetSelected;
+      undo.End(deleted > 0);
+      if (deleted)
+        changed();
+      break;
+    }
+    case ID_INSET_ACTIVATE: {
+      const int first = FirstSelectedInset(*list);
+      CUndoScope undo(kActiveInsetUndo);
+      RecordUndoInsetMarker();
+      RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
+      list->activeIndex = list->activeIndex == first ? -1 : first;
+      undo.End(true);
+      changed();
+      break;
+    }
+    case ID_INSET_SHOW:
+    case ID_INSET_HIDE:
+    case ID_INSET_SHOW_ALL:
+    case ID_INSET_HIDE_ALL: {
+      const bool show = id == ID_INSET_SHOW || id == ID_INSET_SHOW_ALL;
+      const bool selectedOnly = id == ID_INSET_SHOW || id == ID_INSET_HIDE;
+      CUndoScope undo(kVisibilityUndo);
+      record();
+      bool any = false;
+      for (InsetRecord& r : list->insets)
+        if ((!selectedOnly || Selected(r)) && ((r.flags & kInsetVisible) != 0) != show) {
+          r.flags ^= kInsetVisible;
+          any = true;
+        }
+      undo.End(any);
+      if (any)
+        changed();
+      break;
+    }
+    case ID_INSET_SELECT_ALL:
+      for (InsetRecord& r : list->insets)
+        r.flags |= kInsetSelected;
+      break;
+    case ID_INSET_MOVE_FORWARD:
+    case ID_INSET_MOVE_BACKWARD:
+    case ID_INSET_MOVE_TO_FRONT:
+    case ID_INSET_MOVE_TO_BACK: {
+      CUndoScope undo(kOrderUndo);
+      record();
+      const int moved = id == ID_INSET_MOVE_FORWARD    ? MoveSelectedInsetsForward(*list)
+                        : id == ID_INSET_MOVE_BACKWARD ? MoveSelectedInsetsBackward(*list)
+                        : id == ID_INSET_MOVE_TO_FRONT ? MoveSelectedInsetsTo(*list, list->GetCount())
+                                                       : MoveSelectedInsetsTo(*list, 0);
+      undo.End(moved > 0);
+      if (moved)
+        changed();
+      break;
+    }
+    case ID_INSET_MANAGE_LAYERS: {
+      const int first = FirstSelectedInset(*list);
+      CUndoScope undo(kEditInsetUndo);
+      record();
+      CInsetLayersDlg dialog(m_doc, &list->insets[first]);
+      const bool ok = dialog.DoModal() == IDOK;
+      undo.End(ok);
+      if (ok)
+        changed();
+      break;
+    }
+    default:
+      break;
+  }
+  m_tree.Changed();
+  return true;
+}
+
+BOOL CInsetManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (RunCommand(LOWORD(wParam)))
+    return TRUE;
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog 667
+
+CInsetLayersDlg::CInsetLayersDlg(CPlotDoc* doc, InsetRecord* inset, CWnd* parent)
+    : CLXDialog(667, parent), m_doc(doc), m_inset(inset)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CInsetLayersDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  char caption[300];
+  std::snprintf(caption, sizeof caption, "Assign Layers to Selected Inset - %s", m_inset->name.GetString());
+  SetWindowText(caption);
+  auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+  auto* chosen = static_cast<CListBox*>(GetDlgItem(kChosenId));
+  CLayerList& layers = m_doc->GetLayerList();
+  for (POSITION pos = layers.GetTailPosition(); pos;) {
+    PlotLayer* l = layers.GetPrevLayer(pos);
+    const int i = available->AddString(l->GetName());
+    available->SetItemData(i, reinterpret_cast<DWORD_PTR>(l));
+  }
+  for (auto it = m_inset->layers.rbegin(); it != m_inset->layers.rend(); ++it) {
+    const int i = chosen->AddString((*it)->GetName());
+    chosen->SetItemData(i, reinterpret_cast<DWORD_PTR>(*it));
+  }
+  if (chosen->GetCount() > 0)
+    chosen->SetSel(0, TRUE);
+  UpdateButtons();
+  return TRUE;
+}
+
+std::vector<PlotLayer*> CInsetLayersDlg::Chosen() const
+{
+  std::vector<PlotLayer*> out;
+  auto* chosen = static_cast<CListBox*>(GetDlgItem(kChosenId));
+  for (int i = 0; chosen && i < chosen->GetCount(); ++i)
+    out.push_back(reinterpret_cast<PlotLayer*>(chosen->GetItemData(i)));
+  return out;
+}
+
+void CInsetLayersDlg::UpdateButtons()
+{
+  auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+  auto* chosen = static_cast<CListBox*>(GetDlgItem(kChosenId));
+  const std::vector<PlotLayer*> now = Chosen();
+  bool canAdd = false;
+  for (int i = 0; i < available->GetCount(); ++i)
+    if (available->GetSel(i) > 0) {
+      auto* l = reinterpret_cast<PlotLayer*>(available->GetItemData(i));
+      canAdd = canAdd || std::find(now.begin(), now.end(), l) == now.end();
+    }
+  GetDlgItem(kAddId)->EnableWindow(canAdd);
+  GetDlgItem(kRemoveId)->EnableWindow(chosen->GetCount() >= 2 && chosen->GetSelCount() > 0);
+}
+
+void CInsetLayersDlg::InsertChosen(PlotLayer* layer)
+{
+  auto* chosen = static_cast<CListBox*>(GetDlgItem(kChosenId));
+  CLayerList& layers = m_doc->GetLayerList();
+  int at = chosen->GetCount();
+  for (int i = 0; i < chosen->GetCount(); ++i) {
+    auto* other = reinterpret_cast<PlotLayer*>(chosen->GetItemData(i));
+    // the chosen list runs from the top: stop before the first layer below
+    if (layers.IsBefore(other, layer, true)) {
+      at = i;
+      break;
+    }
+  }
+  const int i = chosen->InsertString(at, layer->GetName());
+  chosen->SetItemData(i, reinterpret_cast<DWORD_PTR>(layer));
+}
+
+void CInsetLayersDlg::OnAdd()
+{
+  auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+  for (int i = 0; i < available->GetCount(); ++i)
+    if (available->GetSel(i) > 0) {
+      auto* l = reinterpret_cast<PlotLayer*>(available->GetItemData(i));
+      const std::vector<PlotLayer*> now = Chosen();
+      if (std::find(now.begin(), now.end(), l) == now.end())
+        InsertChosen(l);
+    }
+  UpdateButtons();
+}
+
+void CInsetLayersDlg::OnRemove()
+{
+  auto* chosen = static_cast<CListBox*>(GetDlgItem(kChosenId));
+  const int count = chosen->GetCount();
+  if (chosen->GetSelCount() >= count)
+    return;  // the chosen list never becomes empty
+  int highest = -1;
+  for (int i = count - 1; i >= 0; --i)
+    if (chosen->GetSel(i) > 0) {
+      if (highest < 0)
+        highest = i;
+      chosen->DeleteString(static_cast<UINT>(i));
+    }
+  if (chosen->GetCount() > 0) {
+    const int removedBelow = count - chosen->GetCount();
+    const int next = std::min(highest + 1 - removedBelow, chosen->GetCount() - 1);
+    chosen->SetSel(-1, FALSE);
+    chosen->SetSel(std::max(0, next), TRUE);
+  }
+  UpdateButtons();
+}
+
+BOOL CInsetLayersDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  switch (LOWORD(wParam)) {
+    case kAddId:
+      OnAdd();
+      return TRUE;
+    case kRemoveId:
+      OnRemove();
+      return TRUE;
+    case kAvailableId:
+    case kChosenId:
+      UpdateButtons();
+      return TRUE;
+    default:
+      return CLXDialog::OnCommand(wParam, lParam);
+  }
+}
+
+void CInsetLayersDlg::OnOK()
+{
+  m_inset->flags &= ~DWORD(kInsetExpanded);
+  const std::vector<PlotLayer*> chosen = Chosen();
+  // stored in layer-list order: the chosen list runs from the top
+  m_inset->layers.assign(chosen.rbegin(), chosen.rend());
+  CLXDialog::OnOK();
+}

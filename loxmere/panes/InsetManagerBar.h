@@ -1,0 +1,145 @@
+// The "Inset Manager" pane: the "Inset Settings" buttons over the inset
+// tree of the current map document. The tree shows one row per inset, the
+// topmost (last) inset first, and under an expanded inset one row per layer
+// it shows. Its commands create, delete, activate, show, hide, select and
+// reorder insets and choose the layers an inset shows.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "app/MainFrame.h"
+#include "attributes/DialogBases.h"
+#include "document/InsetList.h"
+#include "panes/PaneButtonBar.h"
+#include "panes/PaneSupport.h"
+
+class CPlotDoc;
+
+// The inset record's flag bits the tree and the pane use.
+enum : DWORD { kInsetVisible = 0x1, kInsetExpanded = 0x2, kInsetSelected = 0x4 };
+
+enum : UINT {
+  ID_INSET_NEW = 1265,
+  ID_INSET_DELETE = 1282,
+  ID_INSET_ACTIVATE = 1283,
+  ID_INSET_SHOW = 1284,
+  ID_INSET_HIDE = 1285,
+  ID_INSET_PROPERTIES = 1286,
+  ID_INSET_MANAGE_LAYERS = 1287,
+  ID_INSET_MOVE_FORWARD = 1288,
+  ID_INSET_MOVE_BACKWARD = 1289,
+  ID_INSET_MOVE_TO_FRONT = 1290,
+  ID_INSET_MOVE_TO_BACK = 1291,
+  ID_INSET_SHOW_ALL = 1292,
+  ID_INSET_HIDE_ALL = 1293,
+  ID_INSET_SELECT_ALL = 1294,
+  ID_INSET_RENAME = 1299,
+};
+
+// --- The inset list as the pane changes it ---------------------------------------
+int CountSelectedInsets(const InsetList& list);
+int FirstSelectedInset(const InsetList& list);
+// One row per inset from the last, plus its layer rows when expanded.
+int CountInsetTreeRows(const InsetList& list);
+// The row's inset index and sub-row (0 the inset, k its k-th layer).
+bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub);
+// Reorders that keep the active inset the same inset; the number moved.
+int MoveSelectedInsetsForward(InsetList& list);
+int MoveSelectedInsetsBackward(InsetList& list);
+int MoveSelectedInsetsTo(InsetList& list, int position);
+// Deletes the selected insets; the active one stays active when it is
+// kept, and none is active when it went.
+int DeleteSelectedInsets(InsetList& list, int* focus);
+// "Layer %d in inset: %s"
+CString GetInsetLayerRowText(const InsetRecord& inset, int sub);
+
+class CInsetTreeCtrl : public CWnd {
+ public:
+  BOOL CreateTree(CWnd* parent, UINT id, const RECT& rect);
+  void SetList(InsetList* list, CPlotDoc* doc);
+  InsetList* GetList() const { return m_list; }
+  int GetRowCount() const { return m_list ? CountInsetTreeRows(*m_list) : 0; }
+  int GetRowHeight() const { return m_rowHeight; }
+  CString GetRowText(int row) const;
+  // A click on a row: the expand box, the visibility box or a select.
+  void ClickRow(int row, int x, bool shift, bool control);
+  void SelectRow(int row, bool shift, bool control);
+  int GetFocusInset() const { return m_focus; }
+  void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
+  void Changed();
+  void Paint(HDC hdc, const RECT& clip);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+
+  static constexpr int kLineX = 18, kIndent = 9;
+
+ private:
+  InsetList* m_list = nullptr;
+  CPlotDoc* m_doc = nullptr;
+  int m_focus = -1;
+  int m_rowHeight = 16, m_charWidth = 7;
+  std::function<void()> m_onChange;
+};
+
+class CInsetManagerBar : public CPaneWindow, public CPaneContents {
+ public:
+  CInsetManagerBar();
+  ~CInsetManagerBar() override;
+  enum : UINT { kTreeId = 206, kToolBarId = 204, kPaneId = 205 };
+
+  bool CreateIn(CWnd* bar);
+  void AttachPlotDocument(CPlotDoc* doc);
+  void DetachPlotDocument(CPlotDoc* doc);
+  CPlotDoc* GetAttachedDocument() const { return m_doc; }
+  // "Inset Manager - Active: %s" or "Inset Manager - Active: None".
+  void SetTitle(bool reset);
+  CString GetTitle() const { return m_title; }
+  bool IsCommandEnabled(UINT id) const;
+  bool RunCommand(UINT id);
+  void UpdateButtons();
+  CInsetTreeCtrl& Tree() { return m_tree; }
+  CPaneButtonBar& ToolBar() { return m_toolBar; }
+  void Layout(int cx, int cy) override;
+
+  void AttachDocument(CDocument* doc) override;
+  void Clear() override;
+  void Refresh(bool whole) override;
+  CWnd* GetKeyTree() override { return &m_tree; }
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  static CInsetManagerBar* GetInstance();
+
+ private:
+  CInsetTreeCtrl m_tree;
+  CPaneButtonBar m_toolBar;
+  CPlotDoc* m_doc = nullptr;
+  CString m_title;
+};
+
+// "Assign Layers to Selected Inset" (dialog 667): the layers an inset
+// shows; the chosen list never becomes empty and is stored in layer-list
+// order.
+class CInsetLayersDlg : public CLXDialog {
+ public:
+  CInsetLayersDlg(CPlotDoc* doc, InsetRecord* inset, CWnd* parent = nullptr);
+  enum : UINT { kAvailableId = 2311, kChosenId = 2312, kAddId = 2313, kRemoveId = 2314 };
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnAdd();
+  void OnRemove();
+  void UpdateButtons();
+  // The chosen layers from the top.
+  std::vector<PlotLayer*> Chosen() const;
+
+ private:
+  void InsertChosen(PlotLayer* layer);
+  CPlotDoc* m_doc;
+  InsetRecord* m_inset;
+};

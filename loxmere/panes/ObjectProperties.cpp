@@ -1,0 +1,584 @@
+#include "panes/ObjectProperties.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "panes/DataManagers.h"
+#include "panes/ObjectManagerBar.h"
+#include "shell/DialogHelpers.h"
+#include "shell/FrameServices.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+constexpr int kEditPropertiesUndo = 7326;
+
+bool IsSolidShape(const DisplayObject* o) { return o->m_kind >= DOK_RECT && o->m_kind <= DOK_CIRCLE; }
+bool IsDerivedMap(int type) { return type == MAP_PRISM || (type >= 1090 && type <= 1094); }
+
+// The panes after attributes changed.
+void RefreshPanesAfterAttributes(CPlotDoc* doc)
+{
+  if (auto* objects = CObjectManagerBar::GetInstance())
+    objects->RepaintIfShowing(doc);
+  if (CFrameServices* frame = GetFrameServices())
+    frame->UpdatePanesForSelection();
+}
+
+CString* AttributeString(DisplayObject* object, int kind)
+{
+  switch (kind) {
+    case AttrAttrib1:
+      return &object->Attrib1;
+    case AttrAttrib2:
+      return &object->Attrib2;
+    case AttrHyperlink:
+      return &object->HyperlinkStr;
+    default:
+      return nullptr;
+  }
+}
+
+// Per kind: the check box, the prefix, start index and suffix fields and
+// the status text of dialog 627.
+struct AssignControls {
+  UINT check, prefix, start, suffix, status;
+  const char* assignedText;
+};
+const AssignControls kAssign[AttrKindCount] = {
+    {105, 125, 119, 115, 110, "Some selected objects have been assigned PID already."},
+    {106, 126, 120, 116, 111, "Some selected objects have been assigned SID already."},
+    {107, 127, 121, 117, 112, "Some selected objects have been assigned attribute 1 already."},
+    {108, 128, 122, 118, 113, "Some selected objects have been assigned attribute 2 already."},
+    {109, 129, 124, 123, 114, "Some selected objects have been assigned hyperlink already."},
+};
+const char* const kNotAssignedText[AttrKindCount] = {
+    "No selected objects have been assigned PID yet.", "No selected objects have been assigned SID yet.",
+    "No selected objects have been assigned attribute 1 yet.", "No selected objects have been assigned attribute 2 yet.",
+    "No selected objects have been assigned hyperlink yet."};
+
+// Per target of dialog 581: the redefine button, the source list, clear.
+struct RedefineControls {
+  UINT redefine, source, clear;
+};
+const RedefineControls kRedefine[AttrKindCount] = {
+    {101, 102, 103}, {104, 105, 106}, {107, 108, 109}, {110, 111, 112}, {113, 114, 115}};
+
+}  // namespace
+
+const char* AttributeKindName(int kind)
+{
+  static const char* const kNames[] = {"PID", "SID", "Attribute 1", "Attribute 2", "Hyperlink"};
+  return kind >= 0 && kind < AttrKindCount ? kNames[kind] : "";
+}
+
+CString GetObjectAttribute(DisplayObject* object, int kind)
+{
+  if (!object)
+    return CString();
+  if (kind == AttrPID || kind == AttrSID) {
+    DL_Text* label = kind == AttrPID ? object->GetPIDLabel() : object->GetSIDLabel();
+    return label ? label->m_text : CString();
+  }
+  CString* s = AttributeString(object, kind);
+  return s ? *s : CString();
+}
+
+bool RedefineAttribute(PlotLayer* layer, DisplayObject* object, const char* value, int kind, RECT* dirty)
+{
+  const char* text = value ? value : "";
+  if (kind == AttrPID || kind == AttrSID) {
+    if (GetObjectAttribute(object, kind) == text)
+      return false;
+    RECT touched{0, 0, 0, 0};
+    const bool changed = SetIDLabel(layer, object, text, kind == AttrPID, false, &touched);
+    if (changed && dirty)
+      UnionRect(dirty, dirty, &touched);
+    return changed;
+  }
+  CString* s = AttributeString(object, kind);
+  if (!s || *s == text)
+    return false;
+  RecordUndoString(s);
+  *s = text;
+  if (dirty)
+    UnionRect(dirty, dirty, &object->m_bounds);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Multi-assign
+
+int ApplyMultiAssign(CPlotDoc* doc, const AttributeAssignSpecs& specs)
+{
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  bool any = false;
+  for (const AttributeAssignSpec& s : specs)
+    any = any || s.assign;
+  if (!list || !any || list->GetSelectedCount() == 0)
+    return 0;
+  CurrentDocScope scope(doc, nullptr);
+  CWaitCursor wait;
+  CHideHandles hide;
+  CUndoScope undo(kEditPropertiesUndo);
+  int index[AttrKindCount];
+  for (int k = 0; k < AttrKindCount; ++k)
+    index[k] = specs[k].startIndex;
+  RECT dirty{0, 0, 0, 0};
+  int changedObjects = 0;
+  bool rebuild = false;
+  {
+    CModelWriteScope write;
+    std::vector<DisplayObject*> targets;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected() && o->SupportsIDs())
+        targets.push_back(o);
+    }
+    for (DisplayObject* o : targets) {
+      bool changed = false;
+      for (int k = 0; k < AttrKindCount; ++k) {
+        if (!specs[k].assign)
+          continue;
+        std::string value = specs[k].prefix.GetString();
+        if (specs[k].startIndex != -1)
+          value += std::to_string(index[k]++);
+        value += specs[k].suffix.GetString();
+        if (RedefineAttribute(layer, o, value.c_str(), k, &dirty)) {
+          changed = true;
+          if (k == AttrPID && o->IsBoundaryObject() && IsDerivedMap(layer->GetMapType()))
+            rebuild = true;
+        }
+      }
+      changedObjects += changed ? 1 : 0;
+    }
+  }
+  if (rebuild)
+    doc->RefreshMapTypeLayer(layer, true, false, false, true, nullptr, false);
+  undo.End(changedObjects > 0);
+  if (changedObjects > 0) {
+    doc->InvalidateViews(&dirty);
+    doc->SetModifiedFlag(TRUE);
+  }
+  list->MarkStale();
+  RefreshPanesAfterAttributes(doc);
+  return changedObjects;
+}
+
+// ---------------------------------------------------------------------------
+// Redefine
+
+std::array<bool, AttrKindCount> GetUsedAttributes(CPlotDoc* doc)
+{
+  std::array<bool, AttrKindCount> used{};
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list)
+    return used;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o->IsSelected())
+      continue;
+    for (int k = 0; k < AttrKindCount; ++k)
+      used[k] = used[k] || !GetObjectAttribute(o, k).IsEmpty();
+  }
+  return used;
+}
+
+bool RedefineNeedsWork(const AttributeSources& sources, const std::array<bool, AttrKindCount>& used)
+{
+  for (int k = 0; k < AttrKindCount; ++k)
+    if ((used[k] && sources[k] != k) || (!used[k] && sources[k] != kSourceEmpty && sources[k] != k))
+      return true;
+  return false;
+}
+
+bool RedefineAttributesApply(CPlotDoc* doc, const AttributeSources& sources)
+{
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list)
+    return false;
+  LXWksDoc* ws = layer->GetLinkedWorksheet();
+  int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+  const bool hasSheet = ws && GetUsedExtent(ws, &firstRow, &firstCol, &lastRow, &lastCol);
+  CurrentDocScope scope(doc, nullptr);
+  CWaitCursor wait;
+  CHideHandles hide;
+  RECT dirty{0, 0, 0, 0};
+  bool changed = false, boundary = false;
+  {
+    CModelWriteScope write;
+    std::vector<DisplayObject*> targets;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected() && (o->IsBoundaryObject() || IsSolidShape(o)))
+        targets.push_back(o);
+    }
+    for (DisplayObject* o : targets) {
+      boundary = boundary || o->IsBoundaryObject();
+      // every value first, so that PID and SID swap
+      CString values[AttrKindCount + 1];
+      for (int k = 0; k < AttrKindCount; ++k)
+        values[k] = GetObjectAttribute(o, k);
+      for (int k = 0; k < AttrKindCount; ++k) {
+        const int source = sources[k];
+        if (source == k)
+          continue;
+        CString value;
+        if (source >= kSourceFirstColumn) {
+          if (!hasSheet || values[AttrPID].IsEmpty())
+            continue;
+          char id[256];
+          std::snprintf(id, sizeof id, "%s", values[AttrPID].GetString());
+          const int row = FindWorksheetRowByID(id, -1, layer->m_idColumn, ws, firstRow, lastRow);
+          if (row < 0)
+            continue;
+          char text[257] = "";
+          g_wks.engine.wksGetCellText(ws->GetSheetWindow(), row, source - kSourceFirstColumn, text, 256);
+          value = text;
+        } else if (source >= 0 && source <= kSourceEmpty) {
+          value = values[source];
+        }
+        changed = RedefineAttribute(layer, o, value, k, &dirty) || changed;
+      }
+    }
+  }
+  const int type = layer->GetMapType();
+  if (changed && boundary && (type == MAP_PRISM || (type >= 1090 && type <= 1094)))
+    doc->RefreshMapTypeLayer(layer, true, false, false, true, nullptr, false);
+  if (changed) {
+    doc->InvalidateViews(&dirty);
+    doc->SetModifiedFlag(TRUE);
+  }
+  list->MarkStale();
+  RefreshPanesAfterAttributes(doc);
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Dialog 627
+
+CMultiAssignIDDlg::CMultiAssignIDDlg(CPlotDoc* doc, CWnd* parent) : CLXDialog(627, parent), m_doc(doc)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CMultiAssignIDDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  for (const AssignControls& c : kAssign)
+    SetDlgItemText(c.start, "0");
+  UpdateStates();
+  return TRUE;
+}
+
+void CMultiAssignIDDlg::UpdateStates()
+{
+  const std::array<bool, AttrKindCount> used = GetUsedAttributes(m_doc);
+  for (int k = 0; k < AttrKindCount; ++k) {
+    const AssignControls& c = kAssign[k];
+    SetDlgItemText(c.status, used[k] ? c.assignedText : kNotAssignedText[k]);
+    CheckDlgButton(c.check, used[k] ? 0 : 1);
+    for (UINT id : {c.prefix, c.start, c.suffix})
+      if (CWnd* w = GetDlgItem(id))
+        w->EnableWindow(used[k] ? FALSE : TRUE);
+  }
+}
+
+AttributeAssignSpecs CMultiAssignIDDlg::ReadSpecs()
+{
+  AttributeAssignSpecs specs;
+  for (int k = 0; k < AttrKindCount; ++k) {
+    const AssignControls& c = kAssign[k];
+    AttributeAssignSpec& s = specs[k];
+    s.assign = IsDlgButtonChecked(c.check) != 0;
+    GetDlgItemText(c.prefix, s.prefix);
+    GetDlgItemText(c.suffix, s.suffix);
+    CString start;
+    GetDlgItemText(c.start, start);
+    double value = 0;
+    s.startIndex = start.IsEmpty() || !dlghelp::ScanNumber(start, value) ? -1 : static_cast<int>(std::lround(value));
+  }
+  return specs;
+}
+
+BOOL CMultiAssignIDDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const UINT id = LOWORD(wParam);
+  for (const AssignControls& c : kAssign)
+    if (id == c.check) {
+      const BOOL on = IsDlgButtonChecked(c.check) != 0;
+      for (UINT field : {c.prefix, c.start, c.suffix})
+        if (CWnd* w = GetDlgItem(field))
+          w->EnableWindow(on);
+      return TRUE;
+    }
+  if (id == kApplyId) {
+    ApplyMultiAssign(m_doc, ReadSpecs());
+    UpdateStates();
+    return TRUE;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+void CMultiAssignIDDlg::OnOK()
+{
+  ApplyMultiAssign(m_doc, ReadSpecs());
+  CLXDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------
+// Dialog 581
+
+CRedefineAttributesDlg::CRedefineAttributesDlg(CPlotDoc* doc, CWnd* parent) : CLXDialog(581, parent), m_doc(doc)
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CRedefineAttributesDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  Fill();
+  return TRUE;
+}
+
+void CRedefineAttributesDlg::Fill()
+{
+  m_used = GetUsedAttributes(m_doc);
+  PlotLayer* layer = m_doc ? m_doc->GetActiveLayer() : nullptr;
+  LXWksDoc* ws = layer ? layer->GetLinkedWorksheet() : nullptr;
+  int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+  const bool sheet = ws && GetUsedExtent(ws, &firstRow, &firstCol, &lastRow, &lastCol) && lastRow > firstRow;
+  if (sheet) {
+    SetDlgItemText(118, "A&vailable object and worksheet attributes");
+    SetDlgItemText(117, "To assign from worksheet the PIDs in the object and worksheet must match.");
+    m_firstColumn = firstCol;
+  }
+  auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+  if (available)
+    available->ResetContent();
+  m_ownEntries = 0;
+  for (int k = 0; k < AttrKindCount; ++k) {
+    m_sources[k] = m_used[k] ? k : kSourceEmpty;
+    if (auto* target = static_cast<CListBox*>(GetDlgItem(kRedefine[k].source))) {
+      target->ResetContent();
+      if (m_used[k])
+        target->AddString(AttributeKindName(k));
+    }
+    if (m_used[k] && available) {
+      available->AddString(AttributeKindName(k));
+      m_ownKinds[m_ownEntries++] = k;
+    }
+  }
+  if (sheet && available)
+    for (int col = firstCol; col <= lastCol; ++col) {
+      char label[256];
+      ColumnLabel(ws, col, label);
+      available->AddString(label);
+    }
+}
+
+void CRedefineAttributesDlg::Redefine(int target)
+{
+  auto* available = static_cast<CListBox*>(GetDlgItem(kAvailableId));
+  const int entry = available ? available->GetCurSel() : -1;
+  if (entry < 0 || target < 0 || target >= AttrKindCount)
+    return;
+  CString text;
+  available->GetText(entry, text);
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(kRedefine[target].source))) {
+    list->ResetContent();
+    list->AddString(text);
+  }
+  m_sources[target] =
+      entry < m_ownEntries ? m_ownKinds[entry] : m_firstColumn + (entry - m_ownEntries) + kSourceFirstColumn;
+}
+
+void CRedefineAttributesDlg::ClearSource(int target)
+{
+  if (target < 0 || target >= AttrKindCount)
+    return;
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(kRedefine[target].source)))
+    list->ResetContent();
+  m_sources[target] = kSourceEmpty;
+}
+
+bool CRedefineAttributesDlg::Apply()
+{
+  if (!RedefineNeedsWork(m_sources, m_used))
+    return false;
+  CurrentDocScope scope(m_doc, nullptr);
+  CUndoScope undo(kEditPropertiesUndo);
+  const bool changed = RedefineAttributesApply(m_doc, m_sources);
+  undo.End(changed);
+  return changed;
+}
+
+BOOL CRedefineAttributesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const UINT id = LOWORD(wParam);
+  for (int k = 0; k < AttrKindCount; ++k) {
+    if (id == kRedefine[k].redefine) {
+      Redefine(k);
+      return TRUE;
+    }
+    if (id == kRedefine[k].clear) {
+      ClearSource(k);
+      return TRUE;
+    }
+  }
+  if (id == kApplyId) {
+    Apply();
+    Fill();
+    return TRUE;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+void CRedefineAttributesDlg::OnOK()
+{
+  Apply();
+  CLXDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------
+// The sheet
+
+BOOL CObjDescPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  SetDlgItemText(100, m_pid);
+  SetDlgItemText(101, m_sid);
+  SetDlgItemText(102, m_attrib1);
+  SetDlgItemText(103, m_attrib2);
+  SetDlgItemText(104, m_hyperlink);
+  return TRUE;
+}
+
+void CObjDescPage::OnOK()
+{
+  if (!GetSafeHwnd())
+    return;
+  GetDlgItemText(100, m_pid);
+  GetDlgItemText(101, m_sid);
+  GetDlgItemText(102, m_attrib1);
+  GetDlgItemText(103, m_attrib2);
+  GetDlgItemText(104, m_hyperlink);
+}
+
+CObjectPropSheet::CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption)
+    : CLXPropertySheet(caption, parent, initialPage)
+{
+  EnsureProgramDialogs();
+  AddPage(&m_desc);
+}
+
+void CObjectPropSheet::LoadFrom(DisplayObject* object)
+{
+  m_desc.m_pid = GetObjectAttribute(object, AttrPID);
+  m_desc.m_sid = GetObjectAttribute(object, AttrSID);
+  m_desc.m_attrib1 = GetObjectAttribute(object, AttrAttrib1);
+  m_desc.m_attrib2 = GetObjectAttribute(object, AttrAttrib2);
+  m_desc.m_hyperlink = GetObjectAttribute(object, AttrHyperlink);
+}
+
+bool CObjectPropSheet::ApplyIDs(CObjDescPage& page, DisplayObject* object)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!object || !layer)
+    return false;
+  RECT dirty{0, 0, 0, 0};
+  bool changed = false;
+  {
+    CModelWriteScope write;
+    const CString* texts[AttrKindCount] = {&page.m_pid, &page.m_sid, &page.m_attrib1, &page.m_attrib2,
+                                           &page.m_hyperlink};
+    for (int k = 0; k < AttrKindCount; ++k)
+      changed = RedefineAttribute(layer, object, *texts[k], k, &dirty) || changed;
+  }
+  if (changed && doc) {
+    doc->InvalidateViews(&dirty);
+    doc->SetModifiedFlag(TRUE);
+  }
+  return changed;
+}
+
+void EditObjectProperties(DisplayObject* object)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  if (!object || !doc)
+    return;
+  CObjectPropSheet sheet(nullptr, 0, "Object Properties");
+  sheet.LoadFrom(object);
+  if (sheet.DoModal() != IDOK)
+    return;
+  sheet.m_lastActivePage = sheet.GetActiveIndex();
+  CurrentDocScope scope(doc, nullptr);
+  CUndoScope undo(kEditPropertiesUndo);
+  const bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), object);
+  undo.End(changed);
+  if (changed)
+    RefreshPanesAfterAttributes(doc);
+}
+
+namespace {
+
+// The map view's commands 1196 "M&ulti-Assign Attributes..." and 1119
+// "Rede&fine Attributes...".
+class CAttributeCommands : public CCmdTarget {
+ public:
+  void OnMultiAssign()
+  {
+    if (CPlotDoc* doc = GetCurrentPlotDoc()) {
+      CMultiAssignIDDlg dialog(doc);
+      dialog.DoModal();
+    }
+  }
+  void OnRedefine()
+  {
+    if (CPlotDoc* doc = GetCurrentPlotDoc()) {
+      CRedefineAttributesDlg dialog(doc);
+      dialog.DoModal();
+    }
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAttributeCommands, CCmdTarget)
+ON_COMMAND(1196, OnMultiAssign)
+ON_COMMAND(1119, OnRedefine)
+END_MESSAGE_MAP()
+
+CAttributeCommands g_attributeCommands;
+
+}  // namespace
+
+void InstallObjectPropertiesSheet()
+{
+  SetObjectPropertiesHook(&EditObjectProperties);
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddMapCommandTarget(&g_attributeCommands);
+  }
+}

@@ -1,0 +1,125 @@
+// The descriptive attributes of map objects: the PID and SID (the texts of
+// their ID labels), Attribute 1, Attribute 2 and the hyperlink. The object
+// properties sheet with its description page, "Assign Attributes to
+// Selected Objects" (numbered values for many objects) and "Redefine
+// Attributes" (copy, swap or clear them, or fill them from worksheet
+// columns).
+#pragma once
+
+#include <array>
+
+#include "afx/CString.h"
+#include "afx/PropSheet.h"
+#include "attributes/DialogBases.h"
+
+class CPlotDoc;
+class DisplayObject;
+class PlotLayer;
+
+// Attribute kinds of both assignment dialogs.
+enum AttributeKind { AttrPID = 0, AttrSID = 1, AttrAttrib1 = 2, AttrAttrib2 = 3, AttrHyperlink = 4, AttrKindCount = 5 };
+const char* AttributeKindName(int kind);
+// An object's attribute of a kind (the label's text for PID and SID).
+CString GetObjectAttribute(DisplayObject* object, int kind);
+// Writes one attribute: PID and SID through the ID labels (an empty value
+// removes the label), the strings only when they change, recorded for
+// undo. The area touched joins *dirty. True when it changed.
+bool RedefineAttribute(PlotLayer* layer, DisplayObject* object, const char* value, int kind, RECT* dirty);
+
+// --- Multi-assign --------------------------------------------------------------
+struct AttributeAssignSpec {
+  bool assign = false;
+  CString prefix;
+  int startIndex = -1;  // -1: no number
+  CString suffix;
+};
+using AttributeAssignSpecs = std::array<AttributeAssignSpec, AttrKindCount>;
+// Numbers the selected objects of the active layer that take IDs, in list
+// order, in one "Edit Properties" step; the number of objects changed.
+int ApplyMultiAssign(CPlotDoc* doc, const AttributeAssignSpecs& specs);
+
+// --- Redefine --------------------------------------------------------------------
+// Source codes: 0-4 the object's own attribute of that kind, 5 empty, 6 and
+// up worksheet column (code - 6).
+constexpr int kSourceEmpty = 5;
+constexpr int kSourceFirstColumn = 6;
+using AttributeSources = std::array<int, AttrKindCount>;
+// Whether the sources change anything (a used kind from another source, an
+// unused kind not empty).
+bool RedefineNeedsWork(const AttributeSources& sources, const std::array<bool, AttrKindCount>& used);
+// Applies the sources to the selected boundary objects and solid shapes of
+// the active layer; every value is read before any is written, so PID and
+// SID swap in one pass. The caller owns the undo step. True when one changed.
+bool RedefineAttributesApply(CPlotDoc* doc, const AttributeSources& sources);
+// Which kinds some selected object of the active layer uses.
+std::array<bool, AttrKindCount> GetUsedAttributes(CPlotDoc* doc);
+
+class CMultiAssignIDDlg : public CLXDialog {
+ public:
+  explicit CMultiAssignIDDlg(CPlotDoc* doc, CWnd* parent = nullptr);
+  enum : UINT { kApplyId = 12321 };
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The fields of the dialog as specifications.
+  AttributeAssignSpecs ReadSpecs();
+  void UpdateStates();
+
+ private:
+  CPlotDoc* m_doc;
+};
+
+class CRedefineAttributesDlg : public CLXDialog {
+ public:
+  explicit CRedefineAttributesDlg(CPlotDoc* doc, CWnd* parent = nullptr);
+  enum : UINT { kAvailableId = 100, kApplyId = 12321 };
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The target's source from the selected available entry.
+  void Redefine(int target);
+  void ClearSource(int target);
+  // One "Edit Properties" step when needed; true when something changed.
+  bool Apply();
+  const AttributeSources& Sources() const { return m_sources; }
+
+ private:
+  void Fill();
+  CPlotDoc* m_doc;
+  AttributeSources m_sources{};
+  std::array<bool, AttrKindCount> m_used{};
+  int m_ownEntries = 0;
+  int m_firstColumn = 0;
+  int m_ownKinds[AttrKindCount] = {};
+};
+
+// The description page (dialog 512 "Object Descriptions").
+class CObjDescPage : public CPropertyPage {
+ public:
+  CObjDescPage() : CPropertyPage(512) {}
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  CString m_pid, m_sid, m_attrib1, m_attrib2, m_hyperlink;
+};
+
+// The object properties sheet: the description page first; the attribute
+// pages are added after it by their own code.
+class CObjectPropSheet : public CLXPropertySheet {
+ public:
+  CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption);
+  CObjDescPage& DescriptionPage() { return m_desc; }
+  // Fills the description page from the object.
+  void LoadFrom(DisplayObject* object);
+  // After OK: the page's texts go to the object (the current document's
+  // active layer); true when one changed.
+  static bool ApplyIDs(CObjDescPage& page, DisplayObject* object);
+  int m_lastActivePage = 0;
+
+ private:
+  CObjDescPage m_desc;
+};
+
+// Opens the sheet on an object and applies it as one "Edit Properties"
+// step (the hook of the objects' EditProperties).
+void EditObjectProperties(DisplayObject* object);
+void InstallObjectPropertiesSheet();

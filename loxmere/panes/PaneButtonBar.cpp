@@ -1,0 +1,156 @@
+#include "panes/PaneButtonBar.h"
+
+#include <string>
+
+#include "afx/Input.h"
+#include "app/ToolBarArt.h"
+#include "panes/PaneSupport.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
+#include "win/messages.h"
+
+const char kPaneButtonArt[] =
+#include "panes/PaneButtonArt.inc"
+    ;
+
+BEGIN_MESSAGE_MAP(CPaneButtonBar, CWnd)
+ON_MESSAGE(WM_PAINT, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONDOWN, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONUP, OnTakenMessage)
+END_MESSAGE_MAP()
+
+BOOL CPaneButtonBar::CreateBar(CWnd* parent, UINT id, const RECT& rect, std::string_view art, const UINT* commands,
+                               int count)
+{
+  if (!Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, parent, id))
+    return FALSE;
+  EnableWindowPainting(m_hWnd);
+  std::vector<ToolBarArtImage> images;
+  std::string error;
+  ParseToolBarArt(art, images, error);
+  for (int i = 0; i < count; ++i) {
+    Button b;
+    b.id = commands[i];
+    for (const ToolBarArtImage& image : images)
+      for (UINT c : image.commands)
+        if (c == b.id && image.image.width == 16 && image.image.height == 15)
+          b.argb = image.image.argb;
+    m_buttons.push_back(std::move(b));
+  }
+  return TRUE;
+}
+
+bool CPaneButtonBar::EnableButton(UINT id, bool enable)
+{
+  for (Button& b : m_buttons)
+    if (b.id == id) {
+      if (b.enabled != enable) {
+        b.enabled = enable;
+        if (m_hWnd)
+          Invalidate(FALSE);
+      }
+      return true;
+    }
+  return false;
+}
+
+bool CPaneButtonBar::IsButtonEnabled(UINT id) const
+{
+  for (const Button& b : m_buttons)
+    if (b.id == id)
+      return b.enabled;
+  return false;
+}
+
+bool CPaneButtonBar::HasImage(UINT id) const
+{
+  for (const Button& b : m_buttons)
+    if (b.id == id)
+      return !b.argb.empty();
+  return false;
+}
+
+RECT CPaneButtonBar::GetButtonRect(UINT id) const
+{
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+    if (m_buttons[i].id == id) {
+      const int x = 2 + static_cast<int>(i) * kButtonWidth;
+      return RECT{x, 1, x + kButtonWidth, 1 + kButtonHeight};
+    }
+  return RECT{0, 0, 0, 0};
+}
+
+void CPaneButtonBar::Paint(HDC hdc, const RECT& clip)
+{
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC())
+    return;
+  FillPaintBackground(dc, clip, kButtonFaceColor);
+  for (size_t i = 0; i < m_buttons.size(); ++i) {
+    const Button& b = m_buttons[i];
+    const RECT r = GetButtonRect(b.id);
+    if (static_cast<int>(i) == m_pressed) {
+      dc.SetLineStyle(0);
+      dc.SetLineWidthLogical(1);
+      dc.SetLineColor(RGB(128, 128, 128));
+      dc.SetFillStyle(IMA_FS_SOLID);
+      dc.SetFillColor(RGB(220, 220, 220));
+      dc.Rectangle(r.left, r.top, r.right - 1, r.bottom - 1);
+    }
+    if (b.argb.empty())
+      continue;
+    const int x0 = r.left + (kButtonWidth - 16) / 2, y0 = r.top + (kButtonHeight - 15) / 2;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t p = b.argb[y * 16 + x];
+        if ((p >> 24) == 0)
+          continue;
+        int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+        if (!b.enabled) {
+          // greyed: the image's lightness, faded towards the face colour
+          const int grey = (red * 3 + green * 6 + blue) / 10;
+          red = green = blue = 128 + grey / 2;
+        }
+        dc.SetPixel(x0 + x, y0 + y, RGB(red, green, blue));
+      }
+  }
+}
+
+LRESULT CPaneButtonBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  auto hit = [&]() {
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+      const RECT r = GetButtonRect(m_buttons[i].id);
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+        return static_cast<int>(i);
+    }
+    return -1;
+  };
+  switch (message) {
+    case WM_PAINT:
+      PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
+      return 0;
+    case WM_LBUTTONDOWN: {
+      const int i = hit();
+      m_pressed = i >= 0 && m_buttons[i].enabled ? i : -1;
+      Invalidate(FALSE);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      const int i = hit();
+      const int pressed = m_pressed;
+      m_pressed = -1;
+      Invalidate(FALSE);
+      if (i >= 0 && i == pressed && m_buttons[i].enabled) {
+        CWnd* owner = m_owner ? m_owner : GetParent();
+        if (owner)
+          owner->SendMessage(WM_COMMAND, MAKEWPARAM(m_buttons[i].id, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
+      }
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,48 @@
+// A row of image buttons at the top of a pane (the Layer Manager's "Layer
+// Settings"): 16 x 15 images on 23 x 22 buttons, greyed when disabled; a
+// click on an enabled button sends its command to the owner.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "afx/Wnd.h"
+
+// The images of the panes' buttons (tool-bar art text).
+extern const char kPaneButtonArt[];
+
+class CPaneButtonBar : public CWnd {
+ public:
+  static constexpr int kButtonWidth = 23, kButtonHeight = 22;
+
+  // The images come from tool-bar art text (one image per command).
+  BOOL CreateBar(CWnd* parent, UINT id, const RECT& rect, std::string_view art, const UINT* commands, int count);
+  void SetOwnerWnd(CWnd* owner) { m_owner = owner; }
+
+  int GetButtonCount() const { return static_cast<int>(m_buttons.size()); }
+  UINT GetButtonCommand(int index) const { return m_buttons[index].id; }
+  bool EnableButton(UINT id, bool enable);
+  bool IsButtonEnabled(UINT id) const;
+  bool HasImage(UINT id) const;
+  // The client rectangle of a command's button (empty when none).
+  RECT GetButtonRect(UINT id) const;
+  int GetBarHeight() const { return kButtonHeight + 2; }
+
+  void Paint(HDC hdc, const RECT& clip);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+
+ private:
+  struct Button {
+    UINT id = 0;
+    bool enabled = true;
+    std::vector<uint32_t> argb;  // 16 x 15, empty without an image
+  };
+  std::vector<Button> m_buttons;
+  CWnd* m_owner = nullptr;
+  int m_pressed = -1;
+};

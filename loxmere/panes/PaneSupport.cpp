@@ -1,0 +1,272 @@
+#include "panes/PaneSupport.h"
+
+#include <algorithm>
+
+#include "afx/Frame.h"
+#include "afx/Input.h"
+#include "app/MainFrame.h"
+#include "app/ProgramStartup.h"
+#include "core/ProgramContext.h"
+#include "docking/Docking.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "maps/TerritoryManager.h"
+#include "mapview/SelectionHandles.h"
+#include "VIDuvUzu/OptionTree.h"
+#include "VoDivUze3/OwnerDraw.h"
+#include "vazudur2/Gdc.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
+#include "win/messages.h"
+
+void SetupTreeFont(CGDC& dc, bool bold)
+{
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetTextFace("Sans Serif");
+  dc.SetTextHeight(12);
+  dc.SetTextAttrib(bold ? 7 : 4);
+  dc.SetTextAngle(0);
+}
+
+void MeasureTreeFont(CGDC& dc, int* averageWidth, int* height)
+{
+  SetupTreeFont(dc, false);
+  static const char kSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  double cx = 0, cy = 0;
+  dc.GetTextExtent(kSample, &cx, &cy);
+  *averageWidth = cx > 0 ? static_cast<int>((cx / 26 + 1) / 2) : 6;
+  *height = cy > 0 ? static_cast<int>(cy + 0.5) : 13;
+}
+
+COLORREF MapTypeIconColor(int mapType)
+{
+  static const COLORREF kColors[] = {RGB(0, 128, 0),   RGB(192, 64, 0),  RGB(0, 96, 192), RGB(160, 0, 160),
+                                     RGB(192, 160, 0), RGB(0, 160, 160), RGB(128, 0, 0),  RGB(64, 64, 160)};
+  const int index = mapType >= 1080 ? (mapType - 1080) : mapType;
+  return kColors[(index < 0 ? 0 : index) % 8];
+}
+
+HCURSOR LoadDropCursor()
+{
+  CWinApp* app = AfxGetApp();
+  HCURSOR cursor = app ? app->LoadCursor(268) : nullptr;
+  return cursor ? cursor : LoadCursor(nullptr, IDC_ARROW);
+}
+
+HCURSOR LoadNoDropCursor() { return LoadCursor(nullptr, IDC_NO); }
+
+bool IsMapViewActive()
+{
+  CView* view = ProgramContext().GetCurrentView(true);
+  return view && CProgramContext::IsMapView(view);
+}
+
+namespace {
+void EnableItems(CMenu* menu, const std::function<bool(unsigned)>& isEnabled)
+{
+  for (UINT i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+    const UINT id = menu->GetMenuItemID(static_cast<int>(i));
+    if (id == UINT(-1))
+      EnableItems(menu->GetSubMenu(static_cast<int>(i)), isEnabled);
+    else if (id != 0)
+      menu->EnableMenuItem(id, MF_BYCOMMAND | (isEnabled(id) ? MF_ENABLED : MF_GRAYED));
+  }
+}
+}  // namespace
+
+bool ShowPaneContextMenu(unsigned menuId, POINT screen, CWnd* owner, const std::function<bool(unsigned)>& isEnabled)
+{
+  CMenu menu;
+  if (!owner || !AfxHasMenu(menuId) || !menu.LoadMenu(menuId))
+    return false;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup)
+    return false;
+  if (isEnabled)
+    EnableItems(popup, isEnabled);
+  const UINT command =
+      static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, owner));
+  if (command)
+    owner->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  return true;
+}
+
+void UpdatePanesForLayer(CPlotDoc* doc)
+{
+  if (CMainFrame* frame = GetMainFrame()) {
+    frame->RefreshObjectManager(true, 0);
+    frame->UpdatePanesForSelection();
+  }
+  if (CTerritoryManagerBar* territories = GetTerritoryManager())
+    territories->SetLayer(doc);
+}
+
+SelectionHandlesHidden::SelectionHandlesHidden(CPlotDoc* doc)
+{
+  if (doc && GetCurrentPlotDoc() == doc)
+    m_shown = ShowHandles(false);
+}
+
+SelectionHandlesHidden::~SelectionHandlesHidden()
+{
+  if (m_shown)
+    ShowHandles(true);
+}
+
+void RefreshLayerLegend(PlotLayer* layer)
+{
+  if (layer)
+    RefreshLayerLegendEntries(layer);
+}
+
+void FillPaintBackground(CGDC& dc, const RECT& rect, COLORREF color)
+{
+  dc.SetMapMode(IMA_MM_TEXT);
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(color);
+  dc.Rectangle(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+}
+
+void PaintGridBackground(CGDC& dc, const RECT& client, const RECT& clip, const std::vector<GridColumnText>& columns,
+                         int scrollX, int headerHeight)
+{
+  FillPaintBackground(dc, clip, kWindowColor);
+  dc.SetFillColor(kButtonFaceColor);
+  dc.Rectangle(client.left, 0, client.right + 1, headerHeight);
+  SetupTreeFont(dc, false);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  dc.SetTextColor(kWindowTextColor);
+  int x = -scrollX;
+  for (const GridColumnText& c : columns) {
+    if (c.width > 0 && x + c.width > clip.left && x < clip.right) {
+      dc.SetLineStyle(0);
+      dc.SetLineWidthLogical(1);
+      dc.SetLineColor(RGB(160, 160, 160));
+      dc.MoveTo(x + c.width - 1, 0);
+      dc.LineTo(x + c.width - 1, headerHeight);
+      const CString shown = FitCellText(dc, c.header, c.width - 6);
+      double cx = 0, cy = 0;
+      dc.GetTextExtent(shown, &cx, &cy);
+      dc.TextOut(x + 4, (headerHeight - cy) / 2, shown);
+    }
+    x += c.width;
+  }
+}
+
+CString FitCellText(CGDC& dc, const CString& text, int width)
+{
+  double cx = 0, cy = 0;
+  dc.GetTextExtent(text, &cx, &cy);
+  if (cx <= width)
+    return text;
+  std::string s = text.GetString();
+  while (!s.empty()) {
+    s.pop_back();
+    dc.GetTextExtent((s + "...").c_str(), &cx, &cy);
+    if (cx <= width)
+      break;
+  }
+  return CString((s + "...").c_str());
+}
+
+void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>& columns, int scrollX,
+                  const std::vector<CString>& texts, bool selected)
+{
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillColor(selected ? kHighlightColor : kWindowColor);
+  dc.Rectangle(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+  SetupTreeFont(dc, false);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  dc.SetTextColor(selected ? kHighlightTextColor : kWindowTextColor);
+  int x = rect.left - scrollX;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int w = columns[i].width;
+    if (w > 0 && i < texts.size() && !texts[i].IsEmpty()) {
+      const CString shown = FitCellText(dc, texts[i], w - 8);
+      double cx = 0, cy = 0;
+      dc.GetTextExtent(shown, &cx, &cy);
+      const double tx = columns[i].format == 1 ? x + w - 6 - cx : columns[i].format == 2 ? x + (w - cx) / 2 : x + 6;
+      dc.TextOut(tx, rect.top + (rect.bottom - rect.top - cy) / 2, shown);
+    }
+    dc.SetLineStyle(0);
+    dc.SetLineWidthLogical(1);
+    dc.SetLineColor(RGB(220, 220, 220));
+    dc.MoveTo(x + w - 1, rect.top);
+    dc.LineTo(x + w - 1, rect.bottom);
+    x += w;
+  }
+  dc.MoveTo(rect.left, rect.bottom - 1);
+  dc.LineTo(rect.right, rect.bottom - 1);
+}
+
+BEGIN_MESSAGE_MAP(CPaneWindow, CWnd)
+ON_MESSAGE(WM_PAINT, OnTakenMessage)
+ON_MESSAGE(WM_SIZE, OnTakenMessage)
+END_MESSAGE_MAP()
+
+bool CPaneWindow::CreatePane(CWnd* bar, UINT id, CRect* rect)
+{
+  m_bar = bar;
+  if (bar && bar->GetSafeHwnd())
+    bar->GetClientRect(rect);
+  if (!Create(nullptr, "", bar ? DWORD(WS_CHILD | WS_VISIBLE) : DWORD(WS_OVERLAPPEDWINDOW), *rect, bar, id))
+    return false;
+  if (bar)
+    vkpi::PlaceInPaneBar(bar, this);
+  return true;
+}
+
+void CPaneWindow::SetPaneTitle(const CString& title)
+{
+  if (m_bar && m_bar->GetSafeHwnd())
+    m_bar->SetWindowText(title);
+}
+
+LRESULT CPaneWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+    case WM_SIZE:
+      Layout(LOWORD(lParam), HIWORD(lParam));
+      break;
+    case WM_PAINT:
+      vkc::PaintOwnerDrawnWindow(this, kButtonFaceColor, [](LPDRAWITEMSTRUCT) {});
+      return 0;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void LayoutBarAndTree(CWnd* bar, int barHeight, CWnd* tree, int cx, int cy)
+{
+  if (!bar || !tree || !bar->GetSafeHwnd() || !tree->GetSafeHwnd())
+    return;
+  bar->MoveWindow(0, 0, cx, barHeight);
+  tree->MoveWindow(1, barHeight + 1, std::max(0, cx - 2), std::max(0, cy - barHeight - 2));
+}
+
+void PaintWindow(CWnd* wnd, const std::function<void(HDC, const RECT&)>& paint)
+{
+  PAINTSTRUCT ps{};
+  HDC hdc = BeginPaint(wnd->GetSafeHwnd(), &ps);
+  if (hdc)
+    paint(hdc, ps.rcPaint);
+  EndPaint(wnd->GetSafeHwnd(), &ps);
+}
+
+void MeasureWindowFont(CWnd* wnd, int* averageWidth, int* height)
+{
+  *averageWidth = 6;
+  *height = 13;
+  if (HDC hdc = wnd && wnd->GetSafeHwnd() ? ::GetDC(wnd->GetSafeHwnd()) : nullptr) {
+    {
+      CHdcGDC dc(hdc);
+      MeasureTreeFont(dc, averageWidth, height);
+    }
+    ::ReleaseDC(wnd->GetSafeHwnd(), hdc);
+  }
+}

@@ -1,0 +1,281 @@
+// The Data and Coordinates Managers on a real document and the real
+// worksheet engine: the linked row and its edits ('12 stays text, 12 is a
+// number, an empty value clears the cell), the centre and vertex edits as
+// undo steps, vertex deletion with its limits and closed rings, invalid
+// numbers, and the keys of the coordinates grid.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "link/tests/link_support.h"
+#include "link/WorksheetLinks.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/tests/objects_test_support.h"
+#include "panes/DataManagers.h"
+#include "panes/tests/panes_test_support.h"
+#include "win/messages.h"
+
+namespace {
+
+using panetest::UndoText;
+
+class ManagersTest : public linktest::LinkFixture {
+ protected:
+  void SetUp() override
+  {
+    LinkFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(data.CreateIn(nullptr));
+    ASSERT_TRUE(coords.CreateIn(nullptr));
+    data.MoveWindow(0, 0, 400, 300);
+    coords.MoveWindow(0, 0, 400, 300);
+    data.ShowWindow(SW_SHOW);
+    coords.ShowWindow(SW_SHOW);
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    data.DestroyWindow();
+    coords.DestroyWindow();
+    if (worksheet) {
+      layer->ReleaseWorksheets(false);
+      worksheet = nullptr;
+    }
+    LinkFixture::TearDown();
+  }
+  // A worksheet "ID, Name, Code, Population" linked to the layer, with
+  // the rows of A1 and A2; Code of A1 is the text 12.
+  void LinkWorksheet()
+  {
+    worksheet = CreateWorksheetDocument();
+    ASSERT_NE(worksheet, nullptr);
+    linktest::Fill(worksheet, {{"ID", "Name", "Code", "Population"}, {"A1", "North", "", "1500"}, {"A2", "South", "7", "20"}});
+    linktest::SetText(worksheet, 1, 2, "12");
+    layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/states.csv", true);
+    layer->m_idColumn = 0;
+  }
+  void SelectOnly(DisplayObject* object)
+  {
+    layer->GetDisplayList()->DeselectAll(false, false);
+    Select(object);
+  }
+  CString Cell(CLXSuperGridCtrl& grid, int row, int column) { return grid.GetCell(row, column); }
+
+  CDataManagerBar data;
+  CCoordManagerBar coords;
+  LXWksDoc* worksheet = nullptr;
+};
+
+TEST_F(ManagersTest, TheDataManagerShowsTheLinkedRow)
+{
+  LinkWorksheet();
+  DL_Area* a1 = AddArea("A1");
+  AddArea("A2", 200);
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  CLXSuperGridCtrl& grid = data.Grid();
+  ASSERT_EQ(grid.GetRowCount(), 4);
+  EXPECT_STREQ(Cell(grid, 0, 0).GetString(), "ID");
+  EXPECT_STREQ(Cell(grid, 1, 0).GetString(), "Name");
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "North");
+  EXPECT_STREQ(Cell(grid, 3, 1).GetString(), "1500");
+  EXPECT_EQ(std::string(data.GetTitle().GetString()), std::string("Data Manager - ") + a1->GetDescription().GetString());
+  // an object without a PID shows nothing
+  DL_Area* none = AddArea(nullptr, 400);
+  SelectOnly(none);
+  grid.ShowObject(none, true);
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_STREQ(data.GetTitle().GetString(), "Data Manager");
+}
+
+TEST_F(ManagersTest, DataEditsKeepTextNumbersAndEmptyCells)
+{
+  LinkWorksheet();
+  DL_Area* a1 = AddArea("A1");
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  CLXSuperGridCtrl& grid = data.Grid();
+  HWND sheet = worksheet->GetSheetWindow();
+  // the text 12 opens as '12
+  CEdit* editor = grid.EditCell(2, 1);
+  ASSERT_NE(editor, nullptr);
+  CString text;
+  editor->GetWindowText(text);
+  EXPECT_STREQ(text.GetString(), "'12");
+  grid.EndEdit(true);  // '12 stays the text 12
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 1, 2), WKS_TEXT);
+  EXPECT_EQ(linktest::CellText(worksheet, 1, 2), "12");
+  EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "12");
+  struct Case {
+    const char* typed;
+    int type;
+    const char* shown;
+  } cases[] = {{"12", WKS_NUMBER, "12"}, {"'12", WKS_TEXT, "12"}, {"", WKS_EMPTY, ""}, {"north", WKS_TEXT, "north"},
+               {"'abc", WKS_TEXT, "'abc"}};
+  for (const Case& k : cases) {
+    ASSERT_TRUE(grid.CommitDataValue(1, k.typed)) << k.typed;
+    EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 1, 1), k.type) << k.typed;
+    EXPECT_EQ(linktest::CellText(worksheet, 1, 1), k.shown) << k.typed;
+    EXPECT_STREQ(Cell(grid, 1, 1).GetString(), k.shown) << k.typed;
+  }
+}
+
+TEST_F(ManagersTest, EditingTheCentreMovesTheWholeObjectAsOneStep)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(grid.GetRowCount(), 1 + 5);
+  EXPECT_STREQ(Cell(grid, 0, 0).GetString(), "Center of 5 vertices");
+  const RECT before = area->m_bounds;
+  const double cx = (double(before.left) + before.right) / 2;
+  const std::string x = std::to_string(static_cast<int>(cx + 40));
+  ASSERT_TRUE(grid.CommitCoordinate(0, 1, x.c_str()));
+  EXPECT_EQ(area->m_bounds.left, before.left + 40);
+  EXPECT_EQ(area->m_bounds.top, before.top);
+  // the grid shows the moved vertices (in the number format of the document)
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "40.00");
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "0.00");
+  EXPECT_NE(UndoText().find("Edit"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(area->m_bounds.left, before.left);
+  grid.RefillObject(area);
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "0.00");
+}
+
+TEST_F(ManagersTest, EditingAVertexMovesItAndKeepsTheRingClosed)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_TRUE(grid.CommitCoordinate(1, 2, "-30"));  // vertex 0, Y
+  GPOINT* v = nullptr;
+  const int n = area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].y, -30);
+  EXPECT_DOUBLE_EQ(v[n - 1].y, -30);
+  EXPECT_DOUBLE_EQ(v[0].x, 0);
+  ASSERT_TRUE(UndoLastTransaction());
+  area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].y, 0);
+  EXPECT_DOUBLE_EQ(v[n - 1].y, 0);
+}
+
+TEST_F(ManagersTest, AnEmptyOrNonNumericCoordinateGives5042)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  const CString old = Cell(grid, 1, 1);
+  for (const char* typed : {"", "abc", "1,5"}) {
+    ui.dialogs.clear();
+    EXPECT_FALSE(grid.CommitCoordinate(1, 1, typed)) << typed;
+    ASSERT_EQ(ui.dialogs.size(), 1u) << typed;
+    EXPECT_NE(ui.dialogs[0].text.find("Invalid numeric value"), std::string::npos);
+    EXPECT_STREQ(Cell(grid, 1, 1).GetString(), old.GetString());
+  }
+  GPOINT* v = nullptr;
+  area->GetVertices(&v);
+  EXPECT_DOUBLE_EQ(v[0].x, 0);
+}
+
+TEST_F(ManagersTest, VertexDeletionLimitsAndClosedRings)
+{
+  // a triangle (4 stored vertices) refuses with 5193
+  auto* triangle = new DL_Area;
+  {
+    auto* v = static_cast<GPOINT*>(std::malloc(4 * sizeof(GPOINT)));
+    v[0] = {0, 0};
+    v[1] = {100, 0};
+    v[2] = {50, 80};
+    v[3] = {0, 0};
+    triangle->SetVertices(v, 4, nullptr, 1);
+    triangle->m_bounds = RECT{0, 0, 100, 80};
+    layer->GetDisplayList()->AddObject(triangle);
+  }
+  ASSERT_NE(triangle, nullptr);
+  SelectOnly(triangle);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  grid.SetRawPageUnits(true);
+  coords.AttachPlotDocument(doc.get(), layer);
+  grid.SelectOnlyRow(2);
+  ui.dialogs.clear();
+  EXPECT_FALSE(grid.DeleteSelectedVertex());
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("4 or more vertices required"), std::string::npos);
+  // a 2-vertex curve refuses with 5191
+  auto* curve = new DL_Curve;
+  {
+    auto* v = static_cast<GPOINT*>(std::malloc(2 * sizeof(GPOINT)));
+    v[0] = {0, 0};
+    v[1] = {100, 100};
+    curve->SetVertices(v, 2);
+    curve->m_bounds = RECT{0, 0, 100, 100};
+    layer->GetDisplayList()->AddObject(curve);
+  }
+  ASSERT_NE(curve, nullptr);
+  SelectOnly(curve);
+  grid.RefillObject(curve);
+  grid.SelectOnlyRow(1);
+  ui.dialogs.clear();
+  EXPECT_FALSE(grid.DeleteSelectedVertex());
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("2 or more vertices required"), std::string::npos);
+  // deleting the first vertex of a square keeps the ring closed
+  DL_Area* square = AddArea("A1", 0, 0, 100);
+  SelectOnly(square);
+  grid.RefillObject(square);
+  grid.SelectOnlyRow(1);
+  ASSERT_TRUE(grid.DeleteSelectedVertex());
+  GPOINT* v = nullptr;
+  const int n = square->GetVertices(&v);
+  ASSERT_EQ(n, 4);
+  EXPECT_DOUBLE_EQ(v[0].x, v[n - 1].x);
+  EXPECT_DOUBLE_EQ(v[0].y, v[n - 1].y);
+  EXPECT_NE(UndoText().find("Deletion"), std::string::npos);
+  EXPECT_EQ(grid.GetRowCount(), 1 + 4);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(square->GetVertexCount(), 5);
+}
+
+TEST_F(ManagersTest, UpAndDownWrapOverTheVertexRows)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  SelectOnly(area);
+  CLXSuperGridCtrl& grid = coords.Grid();
+  coords.AttachPlotDocument(doc.get(), layer);
+  ASSERT_EQ(grid.GetRowCount(), 6);
+  grid.SelectOnlyRow(1);
+  grid.HandleKey(VK_UP);
+  EXPECT_EQ(grid.GetSelectedRow(), 5);
+  grid.HandleKey(VK_DOWN);
+  EXPECT_EQ(grid.GetSelectedRow(), 1);
+  grid.HandleKey(VK_END);
+  EXPECT_EQ(grid.GetSelectedRow(), 5);
+  grid.HandleKey(VK_HOME);
+  EXPECT_EQ(grid.GetSelectedRow(), 1);
+}
+
+TEST_F(ManagersTest, PrismLayersNeverShowInTheCoordinatesManager)
+{
+  DL_Area* area = AddArea("A1", 0, 0, 100);
+  SelectOnly(area);
+  layer->SetMapType(MAP_PRISM);
+  coords.ShowObjectOf(doc.get(), area, true);
+  EXPECT_EQ(coords.Grid().GetRowCount(), 0);
+  layer->SetMapType(MAP_BASE);
+  coords.ShowObjectOf(doc.get(), area, true);
+  EXPECT_EQ(coords.Grid().GetRowCount(), 6);
+  EXPECT_EQ(std::string(coords.GetTitle().GetString()),
+            std::string("Coordinates Manager - ") + area->GetDescription().GetString());
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The attributes of map objects: multi-assign numbering, Redefine swaps,
+// clears and worksheet columns, the description page's IDs, the dialogs
+// 627 and 581 on their controls, and the curve's properties sheet hook.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx/Controls.h"
+#include "link/tests/link_support.h"
+#include "link/WorksheetLinks.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
+#include "panes/ObjectProperties.h"
+#include "panes/tests/panes_test_support.h"
+
+namespace {
+
+using panetest::UndoText;
+
+class AttributesTest : public linktest::LinkFixture {
+ protected:
+  void SetUp() override
+  {
+    LinkFixture::SetUp();
+    AfxEnsureWindowSystem();
+  }
+  void TearDown() override
+  {
+    if (worksheet)
+      layer->ReleaseWorksheets(false);
+    LinkFixture::TearDown();
+  }
+  std::vector<std::string> Values(const std::vector<DL_Area*>& objects, int kind)
+  {
+    std::vector<std::string> out;
+    for (DL_Area* o : objects)
+      out.push_back(GetObjectAttribute(o, kind).GetString());
+    return out;
+  }
+  LXWksDoc* worksheet = nullptr;
+};
+
+TEST_F(AttributesTest, MultiAssignNumbersTheSelectedObjectsInListOrder)
+{
+  std::vector<DL_Area*> areas = {AddArea(nullptr, 0), AddArea(nullptr, 200), AddArea(nullptr, 400)};
+  // a selected text between them takes no ID and no number
+  DL_Text* text = MakeTextObject(DOK_TEXT, "note", RECT{0, 0, 50, 20});
+  layer->GetDisplayList()->InsertAfter(layer->GetDisplayList()->FindObject(areas[0]), text);
+  for (DisplayObject* o : std::vector<DisplayObject*>{areas[0], areas[1], areas[2], text})
+    Select(o);
+  AttributeAssignSpecs specs;
+  specs[AttrPID] = {true, "A", 1, "x"};
+  specs[AttrAttrib1] = {true, "B", -1, ""};
+  ASSERT_EQ(ApplyMultiAssign(doc.get(), specs), 3);
+  EXPECT_EQ(Values(areas, AttrPID), (std::vector<std::string>{"A1x", "A2x", "A3x"}));
+  EXPECT_EQ(Values(areas, AttrAttrib1), (std::vector<std::string>{"B", "B", "B"}));
+  EXPECT_TRUE(GetObjectAttribute(text, AttrPID).IsEmpty());
+  EXPECT_NE(UndoText().find("Edit Properties"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Values(areas, AttrPID), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(Values(areas, AttrAttrib1), (std::vector<std::string>{"", "", ""}));
+  // nothing selected: nothing happens
+  layer->GetDisplayList()->DeselectAll(false, false);
+  EXPECT_EQ(ApplyMultiAssign(doc.get(), specs), 0);
+}
+
+TEST_F(AttributesTest, RedefineSwapsPidAndSidAndClearsWithTheEmptySource)
+{
+  std::vector<DL_Area*> areas = {AddArea("P1", 0), AddArea("P2", 200)};
+  for (DL_Area* a : areas) {
+    Select(a);
+    RedefineAttribute(layer, a, ("S" + std::string(GetObjectAttribute(a, AttrPID).GetString()).substr(1)).c_str(),
+                      AttrSID, nullptr);
+  }
+  ASSERT_EQ(Values(areas, AttrSID), (std::vector<std::string>{"S1", "S2"}));
+  AttributeSources swap = {AttrSID, AttrPID, AttrAttrib1, AttrAttrib2, AttrHyperlink};
+  ASSERT_TRUE(RedefineNeedsWork(swap, GetUsedAttributes(doc.get())));
+  ASSERT_TRUE(RedefineAttributesApply(doc.get(), swap));
+  EXPECT_EQ(Values(areas, AttrPID), (std::vector<std::string>{"S1", "S2"}));
+  EXPECT_EQ(Values(areas, AttrSID), (std::vector<std::string>{"P1", "P2"}));
+  // clearing the PID source removes the labels
+  AttributeSources clear = {kSourceEmpty, AttrSID, AttrAttrib1, AttrAttrib2, AttrHyperlink};
+  ASSERT_TRUE(RedefineAttributesApply(doc.get(), clear));
+  for (DL_Area* a : areas)
+    EXPECT_EQ(a->GetPIDLabel(), nullptr);
+  // nothing to do: the sources are the kinds themselves
+  AttributeSources same = {kSourceEmpty, AttrSID, AttrAttrib1, AttrAttrib2, AttrHyperlink};
+  EXPECT_FALSE(RedefineNeedsWork(same, GetUsedAttributes(doc.get())));
+}
+
+TEST_F(AttributesTest, RedefineFromAWorksheetColumnSkipsObjectsWithoutARow)
+{
+  worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  linktest::Fill(worksheet, {{"ID", "Name"}, {"A1", "North"}, {"A2", "South"}});
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/s.csv", true);
+  layer->m_idColumn = 0;
+  std::vector<DL_Area*> areas = {AddArea("A1", 0), AddArea("Z9", 200), AddArea("A2", 400)};
+  areas[1]->Attrib1 = "kept";
+  for (DL_Area* a : areas)
+    Select(a);
+  AttributeSources fromColumn = {AttrPID, kSourceEmpty, kSourceFirstColumn + 1, AttrAttrib2, AttrHyperlink};
+  ASSERT_TRUE(RedefineAttributesApply(doc.get(), fromColumn));
+  EXPECT_EQ(Values(areas, AttrAttrib1), (std::vector<std::string>{"North", "kept", "South"}));
+}
+
+TEST_F(AttributesTest, TheDescriptionPageChangesOnlyWhatDiffers)
+{
+  DL_Area* area = AddArea("P1");
+  CObjectPropSheet sheet(nullptr, 0, "Object Properties");
+  sheet.LoadFrom(area);
+  EXPECT_STREQ(sheet.DescriptionPage().m_pid.GetString(), "P1");
+  // the same PID records nothing
+  const std::string before = UndoText();
+  {
+    CUndoScope undo(7326);
+    const bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), area);
+    EXPECT_FALSE(changed);
+    undo.End(changed);
+  }
+  EXPECT_EQ(UndoText(), before);
+  // a new PID and attribute
+  sheet.DescriptionPage().m_pid = "P7";
+  sheet.DescriptionPage().m_attrib2 = "east";
+  {
+    CUndoScope undo(7326);
+    const bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), area);
+    EXPECT_TRUE(changed);
+    undo.End(changed);
+  }
+  EXPECT_STREQ(GetObjectAttribute(area, AttrPID).GetString(), "P7");
+  EXPECT_STREQ(area->Attrib2.GetString(), "east");
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_STREQ(GetObjectAttribute(area, AttrPID).GetString(), "P1");
+  EXPECT_TRUE(area->Attrib2.IsEmpty());
+}
+
+TEST_F(AttributesTest, TheMultiAssignDialogShowsWhatIsAssignedAndAppliesItsFields)
+{
+  std::vector<DL_Area*> areas = {AddArea("P1", 0), AddArea(nullptr, 200)};
+  for (DL_Area* a : areas)
+    Select(a);
+  CMultiAssignIDDlg dialog(doc.get());
+  ASSERT_TRUE(dialog.Create(627, nullptr));
+  CString status;
+  dialog.GetDlgItemText(110, status);
+  EXPECT_STREQ(status.GetString(), "Some selected objects have been assigned PID already.");
+  EXPECT_EQ(dialog.IsDlgButtonChecked(105), 0u);
+  EXPECT_FALSE(dialog.GetDlgItem(125)->IsWindowEnabled());
+  dialog.GetDlgItemText(111, status);
+  EXPECT_STREQ(status.GetString(), "No selected objects have been assigned SID yet.");
+  EXPECT_EQ(dialog.IsDlgButtonChecked(106), 1u);
+  CString start;
+  dialog.GetDlgItemText(120, start);
+  EXPECT_STREQ(start.GetString(), "0");
+  // only the SID: prefix S, numbers from 5
+  for (UINT id : {107u, 108u, 109u})
+    dialog.CheckDlgButton(id, 0);
+  dialog.SetDlgItemText(126, "S");
+  dialog.SetDlgItemText(120, "5");
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CMultiAssignIDDlg::kApplyId, BN_CLICKED), 0);
+  EXPECT_EQ(Values(areas, AttrSID), (std::vector<std::string>{"S5", "S6"}));
+  // after Apply the SID counts as assigned
+  dialog.GetDlgItemText(111, status);
+  EXPECT_STREQ(status.GetString(), "Some selected objects have been assigned SID already.");
+  dialog.DestroyWindow();
+}
+
+TEST_F(AttributesTest, TheRedefineDialogSwapsThroughItsButtons)
+{
+  std::vector<DL_Area*> areas = {AddArea("P1", 0)};
+  Select(areas[0]);
+  RedefineAttribute(layer, areas[0], "S1", AttrSID, nullptr);
+  CRedefineAttributesDlg dialog(doc.get());
+  ASSERT_TRUE(dialog.Create(581, nullptr));
+  auto* available = static_cast<CListBox*>(dialog.GetDlgItem(CRedefineAttributesDlg::kAvailableId));
+  ASSERT_NE(available, nullptr);
+  ASSERT_EQ(available->GetCount(), 2);  // PID and SID
+  available->SetCurSel(1);              // SID into the PID
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+  available->SetCurSel(0);  // PID into the SID
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+  EXPECT_EQ(dialog.Sources()[AttrPID], AttrSID);
+  EXPECT_EQ(dialog.Sources()[AttrSID], AttrPID);
+  ASSERT_TRUE(dialog.Apply());
+  EXPECT_EQ(Values(areas, AttrPID), (std::vector<std::string>{"S1"}));
+  EXPECT_EQ(Values(areas, AttrSID), (std::vector<std::string>{"P1"}));
+  EXPECT_NE(UndoText().find("Edit Properties"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Values(areas, AttrPID), (std::vector<std::string>{"P1"}));
+  dialog.DestroyWindow();
+}
+
+void RecordEdited(DisplayObject* object);
+DisplayObject* g_edited = nullptr;
+void RecordEdited(DisplayObject* object) { g_edited = object; }
+
+TEST_F(AttributesTest, ACurvesEditPropertiesGoesToTheSheet)
+{
+  auto* curve = new DL_Curve;
+  ObjectPropertiesHook old = SetObjectPropertiesHook(&RecordEdited);
+  g_edited = nullptr;
+  curve->EditProperties();
+  EXPECT_EQ(g_edited, curve);
+  SetObjectPropertiesHook(old);
+  delete curve;
+}
+
+}  // namespace
