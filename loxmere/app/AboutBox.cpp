@@ -1,22 +1,39 @@
 #include "app/AboutBox.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Input.h"
 #include "afx/Shell.h"
-#include "shell/DialogHelpers.h"
-#include "shell/MapApp.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "shell/DialogHelpers.h"
+#include "shell/MapApp.h"
+#include "win/memory.h"
+#include "zadeva/ModuleInfo.h"
 
 IMPLEMENT_DYNAMIC(CAboutDlg, CLXDialog)
+IMPLEMENT_DYNAMIC(CSysInfoDlg, CLXDialog)
 
 namespace {
 // The build this program reports in its About box and its start-up trace.
 const char kBuildDate[] = "Nov 16 2009";
 const char kDescription[] = "Thematic mapping and spatial analysis of boundary files and data tables.";
 const char kNotice[] = "Copyright Veltmark.  All rights reserved.";
+const char kCredits[] =
+    "Loxmere\n\n"
+    "Mapping, analysis and gridding\n"
+    "by the Veltmark development team\n\n"
+    "Thanks to everyone who sent us maps, data and reports.";
 }  // namespace
+
+const char* AboutCreditsText() { return kCredits; }
 
 CString FormatAboutVersionLine(const char* title)
 {
@@ -29,6 +46,9 @@ CString FormatAboutVersionLine(const char* title)
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CLXDialog)
 ON_BN_CLICKED(107, OnLicenseAgreement)
+ON_BN_CLICKED(105, OnSystemInfo)
+ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDownMsg)
+ON_MESSAGE(WM_RBUTTONUP, OnRButtonUpMsg)
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(CWnd* pParent) : CLXDialog(500, pParent) { EnsureProgramDialogs(); }
@@ -53,4 +73,117 @@ void CAboutDlg::OnLicenseAgreement()
     SET_ERRLOC();
     ReportError(5015, static_cast<const char*>(path));
   }
+}
+
+void CAboutDlg::OnSystemInfo()
+{
+  CSysInfoDlg dialog(this);
+  dialog.DoModal();
+}
+
+LRESULT CAboutDlg::OnRButtonDownMsg(WPARAM, LPARAM) { return Default(); }
+
+LRESULT CAboutDlg::OnRButtonUpMsg(WPARAM, LPARAM lParam)
+{
+  const LRESULT result = Default();
+  CWnd* icon = GetDlgItem(100);
+  if (!icon)
+    return result;
+  RECT r;
+  icon->GetWindowRect(&r);
+  ScreenToClient(&r);
+  const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+    ShowCredits(this, kCredits, 30);
+  return result;
+}
+
+// --- System File Information ---------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSysInfoDlg, CLXDialog)
+ON_BN_CLICKED(101, OnAll)
+ON_BN_CLICKED(102, OnInDirectory)
+ON_BN_CLICKED(103, OnInMemory)
+ON_BN_CLICKED(104, OnCopyToClipboard)
+END_MESSAGE_MAP()
+
+CSysInfoDlg::CSysInfoDlg(CWnd* pParent) : CLXDialog(568, pParent) { EnsureProgramDialogs(); }
+
+CListCtrl* CSysInfoDlg::List() { return static_cast<CListCtrl*>(GetDlgItem(100)); }
+
+BOOL CSysInfoDlg::OnInitDialog()
+{
+  if (!CLXDialog::OnInitDialog())
+    return FALSE;
+  CListCtrl* list = List();
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
+  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
+  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
+  list->InsertColumn(3, "Size", LVCFMT_RIGHT, 60);
+  CheckRadioButton(101, 103, 101);
+  Fill(3);
+  return TRUE;
+}
+
+void CSysInfoDlg::Fill(int kind)
+{
+  CListCtrl* list = List();
+  list->DeleteAllItems();
+  HMQ handle = MQStart(kind);
+  if (!handle)
+    return;
+  struct Row {
+    std::string name, version, date, size;
+  };
+  std::vector<Row> rows;
+  const int count = MQCount(handle);
+  rows.reserve(static_cast<size_t>(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    const MQINFO* info = MQGetInfo(handle, i);
+    if (!info)
+      continue;
+    Row row{info->name, info->version, info->date, std::to_string(info->size)};
+    for (char& c : row.name)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rows.push_back(std::move(row));
+  }
+  MQFinish(handle);
+  // the list is sorted by name, ascending
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int at = list->InsertItem(static_cast<int>(i), rows[i].name.c_str());
+    list->SetItemText(at, 1, rows[i].version.c_str());
+    list->SetItemText(at, 2, rows[i].date.c_str());
+    list->SetItemText(at, 3, rows[i].size.c_str());
+  }
+}
+
+std::string CSysInfoDlg::RowsText()
+{
+  CListCtrl* list = List();
+  std::string text;
+  for (int i = 0; i < list->GetItemCount(); ++i) {
+    for (int c = 0; c < 4; ++c) {
+      if (c)
+        text += '\t';
+      text += static_cast<const char*>(list->GetItemText(i, c));
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+void CSysInfoDlg::OnCopyToClipboard()
+{
+  const std::string text = RowsText();
+  if (!OpenClipboard(GetSafeHwnd()))
+    return;
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (block) {
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+  }
+  CloseClipboard();
 }

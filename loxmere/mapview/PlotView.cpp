@@ -1,4 +1,5 @@
 #include "mapview/PlotView.h"
+#include "mapview/OptionsSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,7 @@ CurrentDocumentStatus g_documentStatus;
 
 CPlotView::CPlotView()
 {
+  InstallOptionsCommands();  // 1005 and 1160 of every map view
   m_showFlags = static_cast<WORD>(g_app.GetVersionedProfileInt("Settings", "ShowFlags", 17));
   m_gridDivX = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "xGridDiv", 1));
   m_gridDivY = static_cast<int>(g_app.GetVersionedProfileInt("Settings", "yGridDiv", 1));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "afx/Frame.h"
 #include "base/Rounding.h"
 #include "mapview/ZoomView.h"
 #include "core/Globals.h"
@@ -229,7 +230,30 @@ BEGIN_MESSAGE_MAP(CRulerWnd, CWnd)
 ON_MESSAGE(WM_CREATE, OnCreateMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClkMsg)
+ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMsg)
 END_MESSAGE_MAP()
+
+// A double click opens the ruler and grid settings of the view.
+LRESULT CRulerWnd::OnLButtonDblClkMsg(WPARAM, LPARAM)
+{
+  if (m_pView && m_pView->GetSafeHwnd())
+    m_pView->SendMessage(WM_COMMAND, kRulerGridSettingsCommand, 0);
+  return Default();
+}
+
+// The ruler's menu of one item; the top-level frame routes its command to
+// the active view.
+LRESULT CRulerWnd::OnContextMenuMsg(WPARAM, LPARAM lParam)
+{
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, kRulerGridSettingsCommand, "Ruler and Grid Settings...");
+  CWnd* owner = GetTopLevelParent();
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, static_cast<short>(LOWORD(lParam)),
+                      static_cast<short>(HIWORD(lParam)), owner ? owner : this);
+  return 0;
+}
 
 BOOL CRulerWnd::Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
                        UINT id)

@@ -11,6 +11,9 @@
 
 class CZoomView;
 
+// The view's command that opens the Options sheet on its rulers and grid.
+constexpr unsigned kRulerGridSettingsCommand = 1160;
+
 constexpr int kNoRulerMark = static_cast<int>(0x8FFFFFFF);
 
 // Ruler levels of a division count: levels and the factor between the
@@ -82,6 +85,8 @@ class CRulerWnd : public CWnd {
   LRESULT OnCreateMsg(WPARAM, LPARAM);
   LRESULT OnPaintMsg(WPARAM, LPARAM);
   LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
+  LRESULT OnLButtonDblClkMsg(WPARAM, LPARAM);
+  LRESULT OnContextMenuMsg(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

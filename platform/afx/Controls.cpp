@@ -167,7 +167,16 @@ CWnd* NewControlObject(const CString& cls) {
   return new CWnd;
 }
 
-void ConnectControlSignals(QWidget* w, const CString&, DWORD) {
+void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
+  // a tree view tells its parent when the selected item changed
+  if (cls.CompareNoCase("SysTreeView32") == 0) {
+    if (auto* tree = qobject_cast<QTreeWidget*>(w))
+      QObject::connect(tree, &QTreeWidget::currentItemChanged, [w]() {
+        NMHDR h{nullptr, 0, TVN_SELCHANGED};
+        NotifyParentHdr(w, &h);
+      });
+    return;
+  }
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     QObject::connect(b, &QAbstractButton::clicked, [w]() {
       // radio buttons of a group: clicking one clears the others

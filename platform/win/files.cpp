@@ -1,4 +1,5 @@
 #include "win/files.h"
+#include "win/shellfolders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -787,6 +789,46 @@ UINT GetTempFileNameA(LPCSTR folderIn, LPCSTR prefix, UINT unique, LPSTR buffer)
 // ---------------------------------------------------------------------------
 // Shell folders
 
+namespace {
+std::string UserDataFolder() {
+  std::string folder = Env("LX_APPDATA_DIR");
+  if (folder.empty()) folder = Env("XDG_DATA_HOME");
+  if (folder.empty() || folder[0] != '/') folder = HomeFolder() + "/.local/share";
+  return folder;
+}
+
+std::string CommonDataFolder() {
+  std::string folder = Env("LX_COMMON_APPDATA_DIR");
+  if (folder.empty())
+    for (const std::string& d : Split(Env("XDG_DATA_DIRS"), ':'))
+      if (!d.empty() && d[0] == '/') {
+        folder = d;
+        break;
+      }
+  if (folder.empty()) folder = "/usr/local/share";
+  return folder;
+}
+
+// A folder of user-dirs.dirs (KEY="$HOME/Name" or an absolute path), else
+// the home folder's fallback.
+std::string UserDir(const char* key, const char* fallback) {
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') config = HomeFolder() + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  const std::string home = HomeFolder();
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || line.compare(0, eq, key) != 0 || eq != std::strlen(key)) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return home + "/" + fallback;
+}
+}  // namespace
+
 HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   if (path) path[0] = '\0';
   if (!path) return E_INVALIDARG;
@@ -794,21 +836,25 @@ HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   switch (csidl & 0xFF) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
-      folder = Env("LX_APPDATA_DIR");
-      if (folder.empty()) folder = Env("XDG_DATA_HOME");
-      if (folder.empty() || folder[0] != '/') folder = HomeFolder() + "/.local/share";
+      folder = UserDataFolder();
       break;
-    case CSIDL_COMMON_APPDATA: {
-      folder = Env("LX_COMMON_APPDATA_DIR");
-      if (folder.empty())
-        for (const std::string& d : Split(Env("XDG_DATA_DIRS"), ':'))
-          if (d[0] == '/') {
-            folder = d;
-            break;
-          }
-      if (folder.empty()) folder = "/usr/local/share";
+    case CSIDL_COMMON_APPDATA:
+      folder = CommonDataFolder();
       break;
-    }
+    case CSIDL_DESKTOP:
+    case CSIDL_COMMON_DESKTOPDIRECTORY:
+      folder = UserDir("XDG_DESKTOP_DIR", "Desktop");
+      break;
+    case CSIDL_PERSONAL:
+    case CSIDL_COMMON_DOCUMENTS:
+      folder = UserDir("XDG_DOCUMENTS_DIR", "Documents");
+      break;
+    case CSIDL_PROGRAMS:
+      folder = UserDataFolder() + "/applications";
+      break;
+    case CSIDL_COMMON_PROGRAMS:
+      folder = CommonDataFolder() + "/applications";
+      break;
     default:
       return E_INVALIDARG;
   }

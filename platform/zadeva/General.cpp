@@ -51,6 +51,7 @@ bool Take(const std::string& path, char* buffer, int size)
 void VKRegisterCallerInstance(const VKCallerInstance* caller) { g_caller = caller; }
 const VKCallerInstance* VKGetCallerInstance() { return g_caller; }
 void VKSetProgramFolder(const char* folder) { g_programFolder = folder ? folder : ""; }
+std::string VKGetProgramFolder() { return ProgramFolder(); }
 
 bool VKIsTrustedLocation(const char* path)
 {

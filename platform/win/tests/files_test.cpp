@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "failing_writes.h"
 #include "temp_dir.h"
 #include "win/replace.h"
+#include "win/shellfolders.h"
 #include "win/win.h"
 
 using lxtest::ReadBytes;
@@ -367,7 +369,45 @@ TEST(ShellFolders, UserAndCommonDataFolders) {
               S_OK);
     EXPECT_EQ(std::string(path), dir / "common");
   }
-  EXPECT_EQ(SHGetFolderPathA(nullptr, 0x05, nullptr, 0, path), E_INVALIDARG);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, 0x07, nullptr, 0, path), E_INVALIDARG);  // start-up: none here
+}
+
+TEST(ShellFolders, DesktopDocumentsAndLaunchersFollowTheUsersFolders) {
+  TempDir dir;
+  const std::string home = dir.Path() + "/home";
+  fs::create_directories(home + "/.config");
+  fs::create_directories(home + "/Bureau");
+  fs::create_directories(home + "/Desktop");
+  fs::create_directories(dir.Path() + "/docs");
+  std::ofstream(home + "/.config/user-dirs.dirs")
+      << "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"" << dir.Path()
+      << "/docs\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+  ScopedEnv h("HOME", home.c_str());
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv app("LX_APPDATA_DIR", nullptr);
+  ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+  ScopedEnv common("LX_COMMON_APPDATA_DIR", (dir.Path() + "/prefix/share").c_str());
+  char path[MAX_PATH];
+  const struct {
+    int csidl;
+    std::string expected;
+  } cases[] = {
+      {CSIDL_DESKTOP, home + "/Bureau"},
+      {CSIDL_COMMON_DESKTOPDIRECTORY, home + "/Bureau"},  // the all-users desktop is the user's
+      {CSIDL_PERSONAL, dir.Path() + "/docs"},
+      {CSIDL_COMMON_DOCUMENTS, dir.Path() + "/docs"},
+      {CSIDL_PROGRAMS | CSIDL_FLAG_DONT_VERIFY, dir.Path() + "/data/applications"},
+      {CSIDL_COMMON_PROGRAMS | CSIDL_FLAG_DONT_VERIFY, dir.Path() + "/prefix/share/applications"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SHGetFolderPathA(nullptr, c.csidl, nullptr, 0, path), S_OK) << c.csidl;
+    EXPECT_EQ(std::string(path), c.expected) << c.csidl;
+  }
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, path), E_FAIL);  // not made yet
+  // without user-dirs.dirs: the folders under home
+  fs::remove(home + "/.config/user-dirs.dirs");
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::string(path), home + "/Desktop");
 }
 
 std::vector<std::string> g_debugLines;

@@ -1,0 +1,57 @@
+// The general library's module information: the program's modules with
+// their versions, dates and sizes, as a list that a caller walks by index
+// (MQStart ... MQFinish), and the credits window.
+//
+// "In memory" are the ELF objects loaded into the process (the program
+// itself included); "in directory" the files of the program's folder. The
+// program's own modules (those in its folder) have the program's version;
+// a shared library elsewhere has the version its file name carries behind
+// ".so." (libQt6Core.so.6.4.2: 6.4.2), else none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "win/types.h"
+
+class CWnd;
+
+// One module. Offsets are those callers rely on: name at 0, version at 256,
+// date at 776, size at 1048.
+struct MQINFO {
+  char name[256];      // the file name
+  char version[520];
+  char date[272];      // the file's modification time, "YYYY-MM-DD HH:MM"
+  int32_t size;        // bytes (clamped to 2^31 - 1)
+  char path[1024];     // the full path of the file behind the module
+};
+static_assert(offsetof(MQINFO, version) == 256 && offsetof(MQINFO, date) == 776 && offsetof(MQINFO, size) == 1048,
+              "MQINFO layout");
+
+enum : int { MQ_MEMORY = 1, MQ_DIRECTORY = 2, MQ_ALL = 3 };
+
+using HMQ = struct MQList*;
+
+// The list of the kind (null for another kind); a file in both places is
+// listed once.
+HMQ MQStart(int kind);
+int MQCount(HMQ list);
+// Null for an index out of range.
+const MQINFO* MQGetInfo(HMQ list, int index);
+void MQFinish(HMQ list);
+
+// The version shown for a module file: the program's own for a path in
+// the program's folder, else the numbers behind ".so." of the file the path
+// leads to ("" when none).
+std::string MQVersionOf(const std::string& path);
+
+// The folder taken as the program's (VKSetProgramFolder of zadeva/General.h,
+// else the running program's), without a trailing separator.
+std::string VKGetProgramFolder();
+
+// Shows the credits window centred over the owner; it closes itself after
+// the given number of seconds, on a click or on Esc.
+void ShowCredits(CWnd* owner, const char* text, int seconds);
+// The text of the credits window while it is shown ("" when none is).
+std::string VKCreditsWindowText();

@@ -1,0 +1,269 @@
+// The session access of the custom actions and the actions themselves, on
+// a temporary prefix with the user's folders and the registry store inside.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vkinstallapi/CustomActions.h"
+#include "vkinstallapi/VKInstWI.h"
+#include "vkinstallapi/tests/actions_support.h"
+#include "win/files.h"
+
+using actions_test::ActionsTest;
+using actions_test::Read;
+using actions_test::Write;
+
+namespace {
+
+ino_t Inode(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+mode_t Mode(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+}  // namespace
+
+TEST(InstallerTexts, ErrorTextsPathsAndFormatting)
+{
+  EXPECT_EQ(SystemErrorText(987654), "error 987654");
+  const std::string known = SystemErrorText(ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(known.empty());
+  EXPECT_NE(known.rfind("error ", 0), 0u) << known;
+  EXPECT_EQ(known.find_first_of("\r\n"), std::string::npos);
+  EXPECT_NE(known.back(), ' ');
+
+  const struct {
+    const char* path;
+    const char* last;
+  } paths[] = {
+      {"/opt/Loxmere/Maps/", "Maps"}, {"/opt/Loxmere/Maps", "Maps"}, {"C:\\Programs\\Loxmere\\", "Loxmere"},
+      {"bare", ""},                   {"", ""},                      {"/", ""},
+  };
+  for (const auto& p : paths)
+    EXPECT_EQ(LastPathComponent(p.path), p.last) << p.path;
+  // only the first 255 characters count
+  EXPECT_EQ(LastPathComponent(std::string(250, 'a') + "/bcdefghij"), "bcde");
+
+  for (size_t n : {10u, 255u, 256u, 1000u, 8191u})
+    EXPECT_EQ(FormatText("%s", std::string(n, 'x').c_str()).size(), n) << n;
+  EXPECT_EQ(FormatText("%s", std::string(20000, 'x').c_str()).size(), 8191u);  // up to 8192 with its end
+  EXPECT_EQ(FormatText("error %d", 5), "error 5");
+}
+
+TEST(InstallerTexts, TheTextsOfTheThreeCatchClauses)
+{
+  VKInstException e("Actions.cpp", 42, 5, std::string("Access is denied."));
+  EXPECT_EQ(e.module, "VKInstallAPI");
+  EXPECT_EQ(InstExceptionText(e, "VKRemovePSAPI"),
+            "Access is denied.\nFunction: VKRemovePSAPI\nError code: 5\nModule: VKInstallAPI\nFile: Actions.cpp, Line 42");
+  const std::string std = StdExceptionText(std::runtime_error("bad things"), "VKStartAppAsync");
+  EXPECT_EQ(std.rfind("bad things\nFunction: VKStartAppAsync\nError code: -1\nModule: VKInstallAPI\nFile: ", 0), 0u)
+      << std;
+  EXPECT_NE(std.find("VKInstWI.cpp, Line "), std::string::npos);
+  const std::string unknown = UnknownExceptionText("VKSetVK_CSIDL_APPDATA");
+  EXPECT_EQ(unknown.rfind("Unknown error\nFunction: VKSetVK_CSIDL_APPDATA\nError code: -1\nModule: VKInstallAPI\n", 0),
+            0u);
+  // the code from the last error, with its text
+  SetLastError(ERROR_ACCESS_DENIED);
+  VKInstException last("f", 1, 0, true);
+  EXPECT_EQ(last.code, static_cast<int>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(last.description, SystemErrorText(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(ActionsTest, BoxesAreCutAt511AndQuietRunsOnlyLogThem)
+{
+  ShowWarningBox(session.Handle(), "Caption", "%s", std::string(600, 'y').c_str());
+  const std::vector<std::string> shown = Messages("Caption");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], std::string(511, 'y'));
+}
+
+TEST_F(ActionsTest, SessionAccessRaisesTheCallsResults)
+{
+  VKInstWI wi(session.Handle());
+  EXPECT_EQ(wi.GetProperty("ProductName"), "Loxmere");
+  EXPECT_EQ(wi.GetTargetPath("INSTALLDIR"), prefix + "/lib/loxmere/");
+  const auto code = [](auto&& call) {
+    try {
+      call();
+    } catch (const VKInstException& e) {
+      return e.code;
+    }
+    return 0;
+  };
+  session.SetProperty("Long", std::string(256, 'p'));
+  EXPECT_EQ(code([&] { wi.GetProperty("Long"); }), 234);
+  EXPECT_EQ(code([&] { wi.GetTargetPath("NOWHERE"); }), 267);
+  // the key value is one value, whatever it holds
+  EXPECT_EQ(code([&] { wi.QueryValue("Shortcut", "Shortcut", "x' OR 'a'='a", "Directory_"); }), 259);
+  EXPECT_EQ(code([&] { wi.QueryValue("Shortcut", "Shortcut", "loxmere' --", "Directory_"); }), 259);
+  EXPECT_EQ(wi.QueryValue("Shortcut", "Shortcut", "loxmere", "Directory_"), "ProgramMenuFolder");
+  try {
+    wi.GetFolderPath(0x07);
+    ADD_FAILURE() << "no folder 7 here";
+  } catch (const VKInstException& e) {
+    EXPECT_EQ(e.description, "Can't get CSIDL ID 7");
+  }
+  EXPECT_EQ(code([] { VKInstWI none(999999); }), 6);
+}
+
+TEST_F(ActionsTest, AllUsersIsRecordedOnlyWhenItDiffers)
+{
+  const std::string store = root + "/registry";
+  const auto allUsers = [&]() -> long long {
+    lxwin::RegistryReset();
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Veltmark\\Loxmere\\7", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return -1;
+    DWORD type = 0, value = 0, size = sizeof value;
+    const LONG r = RegQueryValueExA(key, "AllUsers", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long long>(value) : -2;
+  };
+  // ALLUSERS empty, no value yet: 0 is written
+  EXPECT_EQ(VKSetAllUsersRegistryKey(session.Handle()), 0u);
+  EXPECT_EQ(allUsers(), 0);
+  // ALLUSERS set: 1
+  session.SetProperty("ALLUSERS", "1");
+  EXPECT_EQ(VKSetAllUsersRegistryKey(session.Handle()), 0u);
+  EXPECT_EQ(allUsers(), 1);
+  // and again: nothing is written (the store is replaced on every write)
+  const ino_t before = Inode(store);
+  EXPECT_EQ(VKSetAllUsersRegistryKey(session.Handle()), 0u);
+  EXPECT_EQ(Inode(store), before);
+  // a value of another type is replaced by the DWORD
+  lxwin::RegistryReset();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Veltmark\\Loxmere\\7", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  RegSetValueExA(key, "AllUsers", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+  RegCloseKey(key);
+  EXPECT_EQ(VKSetAllUsersRegistryKey(session.Handle()), 0u);
+  EXPECT_EQ(allUsers(), 1);
+  EXPECT_TRUE(Messages("VKInstallAPI Error").empty());
+
+  // without the Registry row: the query's result, and its box
+  lxinst::Session bare;
+  bare.SetQuiet(true);
+  EXPECT_EQ(VKSetAllUsersRegistryKey(bare.Handle()), 1615u);
+  ASSERT_EQ(bare.LogLines().size(), 2u);  // the log line and the box
+  EXPECT_NE(bare.LogLines()[1].find("Function: VKSetAllUsersRegistryKey\nError code: 1615\nModule: VKInstallAPI"),
+            std::string::npos);
+  // a handle that is no session
+  EXPECT_EQ(VKSetAllUsersRegistryKey(424242), 6u);
+}
+
+TEST_F(ActionsTest, FolderActionsPublishTheUsersFolders)
+{
+  Write(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  const struct {
+    UINT (*action)(MSIHANDLE);
+    const char* property;
+    std::string expected;
+  } cases[] = {
+      {VKSetVK_CSIDL_PERSONAL, "VK_CSIDL_PERSONAL", home + "/Papers"},
+      {VKSetVK_CSIDL_COMMON_DOCUMENTS, "VK_CSIDL_COMMON_DOCUMENTS", home + "/Papers"},
+      {VKSetVK_CSIDL_APPDATA, "VK_CSIDL_APPDATA", home + "/.local/share"},
+      {VKSetVK_CSIDL_COMMON_APPDATA, "VK_CSIDL_COMMON_APPDATA", prefix + "/share"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.action(session.Handle()), 0u) << c.property;
+    EXPECT_EQ(session.GetProperty(c.property), c.expected);
+  }
+  EXPECT_EQ(::access((home + "/Papers").c_str(), F_OK), -1);  // published, not made
+}
+
+TEST_F(ActionsTest, RemovePsapiBranches)
+{
+  const std::string file = prefix + "/lib/loxmere/PSAPI.DLL";
+  // none there
+  EXPECT_EQ(VKRemovePSAPI(session.Handle()), 0u);
+  EXPECT_TRUE(Messages("VKRemovePSAPI").empty());
+  // there and removed
+  Write(file, "old");
+  EXPECT_EQ(VKRemovePSAPI(session.Handle()), 0u);
+  EXPECT_EQ(::access(file.c_str(), F_OK), -1);
+  EXPECT_TRUE(Messages("VKRemovePSAPI").empty());
+  // there and not removable (a folder of that name): reported, still 0
+  ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);
+  EXPECT_EQ(VKRemovePSAPI(session.Handle()), 0u);
+  const std::vector<std::string> shown = Messages("VKRemovePSAPI");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("The file \"" + file + "\" could not be removed at this time.  It must be removed manually.\nReason: ",
+                           0),
+            0u)
+      << shown[0];
+  EXPECT_GT(shown[0].size(), shown[0].find("Reason: ") + 8);
+}
+
+TEST_F(ActionsTest, DataFolderPermissionsWithAllUsersOnly)
+{
+  const std::string data = prefix + "/share/loxmere";
+  std::system(("mkdir -p '" + data + "/sub'").c_str());
+  Write(data + "/map.set", "x");
+  Write(data + "/sub/tool", "#!/bin/sh\n");
+  ::chmod((data + "/map.set").c_str(), 0666);
+  ::chmod((data + "/sub/tool").c_str(), 0777);
+  ::chmod((data + "/sub").c_str(), 0777);
+  EXPECT_EQ(VKSet_APPDATA_Permissions(session.Handle()), 0u);  // not for all users: nothing
+  EXPECT_EQ(Mode(data + "/map.set"), 0666u);
+  session.SetProperty("ALLUSERS", "1");
+  EXPECT_EQ(VKSet_APPDATA_Permissions(session.Handle()), 0u);
+  EXPECT_EQ(Mode(data + "/map.set"), 0644u);
+  EXPECT_EQ(Mode(data + "/sub"), 0755u);
+  EXPECT_EQ(Mode(data + "/sub/tool"), 0755u);
+  EXPECT_EQ(Mode(data), 0755u);
+}
+
+TEST_F(ActionsTest, DesktopLauncherIsCopiedAndRemoved)
+{
+  const std::string menu = home + "/.local/share/applications";
+  std::system(("mkdir -p '" + menu + "'").c_str());
+  Write(menu + "/loxmere.desktop", "[Desktop Entry]\nType=Application\nName=Loxmere\nExec=/bin/true\n");
+  EXPECT_EQ(VKAddAppShortcutToDesktop(session.Handle()), 0u);
+  const std::string onDesktop = home + "/Desktop/loxmere.desktop";
+  EXPECT_EQ(Read(onDesktop), Read(menu + "/loxmere.desktop"));
+  EXPECT_EQ(VKRemoveAppShortcutFromDesktop(session.Handle()), 0u);
+  EXPECT_EQ(::access(onDesktop.c_str(), F_OK), -1);
+  // none on either desktop: 0 without a box
+  EXPECT_EQ(VKRemoveAppShortcutFromDesktop(session.Handle()), 0u);
+  EXPECT_TRUE(Messages("VKInstallAPI Error").empty());
+}
+
+TEST_F(ActionsTest, StartAppRunsTheLaunchersProgramWithoutAShell)
+{
+  // a program folder whose name a shell would take apart
+  const std::string odd = root + "/odd \"dir\" & x; y";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  const std::string stub = odd + "/stub";
+  const std::string out = root + "/started.txt";
+  Write(stub, "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; pwd; } > '" +
+                  out + ".part' && mv '" + out + ".part' '" + out + "'\n");
+  ::chmod(stub.c_str(), 0755);
+  // the launcher as the desktop's files write it: the path quoted, its
+  // quotes escaped for the Exec key and once more for the string value
+  const std::string menu = home + "/.local/share/applications";
+  std::system(("mkdir -p '" + menu + "'").c_str());
+  Write(menu + "/loxmere.desktop", "[Desktop Entry]\nType=Application\nName=Loxmere\nExec=\"" + root +
+                                       "/odd \\\\\"dir\\\\\" & x; y/stub\" --map \"a;b&c\" %f\n");
+  session.SetProperty("INSTALLDIR", odd + "/");
+  EXPECT_EQ(VKStartAppAsync(session.Handle()), 0u);
+  for (int i = 0; i < 100 && ::access(out.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Read(out), stub + "\n2\n[--map]\n[a;b&c]\n" + odd + "\n");
+  // nothing ran in the folder above: the names were not commands
+  EXPECT_EQ(::access((root + "/x").c_str(), F_OK), -1);
+}
