@@ -9,6 +9,7 @@
 // the automation layer's sources the decoder needs, built into this target
 #include "platform/com/Unknown.cpp"
 #include "platform/com/Variant.cpp"
+#include "platform/com/TypeInfo.cpp"
 #include "platform/com/Wire.cpp"
 
 namespace {
