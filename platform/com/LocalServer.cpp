@@ -38,8 +38,27 @@ namespace {
 
 // ---- sockets -------------------------------------------------------------------------
 
+// Frames of several megabytes (large arrays) are made and freed on every
+// call once a process exchanges them: from the first such frame on, the
+// allocator keeps those blocks in its heap (up to 64 MB of freed memory)
+// rather than mapping fresh pages each time, whose first touch costs more
+// than the copy itself. A process that never sees one keeps the defaults.
+void KeepLargeBlocks()
+{
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)once;
+}
+
+constexpr size_t kLargeFrame = 1 << 20;
+
 bool WriteAll(int fd, const uint8_t* p, size_t n)
 {
+  if (n >= kLargeFrame)
+    KeepLargeBlocks();
   while (n > 0) {
     ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
     if (w < 0 && errno == EINTR)
@@ -76,6 +95,8 @@ ReadResult ReadFrame(int fd, std::vector<uint8_t>* body)
   uint32_t n = uint32_t(len[0]) | (uint32_t(len[1]) << 8) | (uint32_t(len[2]) << 16) | (uint32_t(len[3]) << 24);
   if (n > kMaxFrame)
     return ReadResult::kTooLong;
+  if (n >= kLargeFrame)
+    KeepLargeBlocks();
   body->resize(n);
   if (n && !ReadAll(fd, body->data(), n))
     return ReadResult::kClosed;
@@ -92,20 +113,6 @@ bool PeerUid(int fd, uid_t* uid, pid_t* pid)
   if (pid)
     *pid = cred.pid;
   return true;
-}
-
-// Frames of several megabytes (large arrays) are made and freed on every
-// call: the allocator keeps such blocks in its heap (up to 64 MB of freed
-// memory) rather than mapping fresh pages each time, whose first touch costs
-// more than the copy itself.
-void KeepLargeBlocks()
-{
-  static const bool once = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    return true;
-  }();
-  (void)once;
 }
 
 std::string SocketPathOf(const std::string& folder, int pid) { return folder + "/" + std::to_string(pid) + ".sock"; }
@@ -600,7 +607,6 @@ bool StartLocalServer(std::string* error)
   std::string folder = RuntimeFolder(error);
   if (folder.empty())
     return false;
-  KeepLargeBlocks();
   std::string path = SocketPathOf(folder, ::getpid());
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -1207,7 +1213,6 @@ HRESULT Connect(const std::string& path, int expectPid, std::shared_ptr<ClientCo
     ::close(fd); // a socket of another user or process
     return E_ACCESSDENIED;
   }
-  KeepLargeBlocks();
   *out = std::make_shared<ClientConn>(fd);
   return S_OK;
 }
