@@ -267,6 +267,8 @@ typedef struct VKI_IMAGE {
   VKI_RECT frame;                       /* 16 */
   const void* second;                   /* 52 */
   const VKI_ATTRIBUTE_LIST* attributes; /* 224 */
+  size_t imageSize;                     /* bytes of the packed DIB */
+  size_t secondSize;                    /* bytes of the second DIB (a 1-bit mask) */
 } VKI_IMAGE;
 
 typedef struct VKI_LAYER_NAME {
