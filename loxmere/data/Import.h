@@ -36,6 +36,13 @@ ImportFilterContext* GetImportFilterHost();
 // 0 failed, -1 cancelled (or too many files chosen), 4 out of memory.
 int ImportBoundaryFile(PlotLayer* layer, const char* fileList, const char* options, bool haveList);
 int ImportFilesIntoLayer(PlotLayer* layer, const char* fileList, const char* options, bool append);
+// Files of the list that no filter reads: a street file (".str") goes to
+// the street map of the active layer (true when it was built). Without the
+// hook street files fail.
+struct ImportFileKindHooks {
+  bool (*importStreetFile)(const char* path, bool append, bool specifyOptions) = nullptr;
+};
+ImportFileKindHooks& GetImportFileKindHooks();
 // For the map wizard: the import, then the document's views are redrawn.
 bool ImportAndZoom(PlotLayer* layer, const char* fileName);
 

@@ -16,6 +16,7 @@
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "data/ImportState.h"
+#include "document/DocumentFile.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -135,6 +136,15 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
         n += p->ringCounts[r] > 0 ? p->ringCounts[r] : 0;
       for (long long i = 0; i < n; ++i)
         ExtendExtent(s.extent, p->vertices[2 * i], p->vertices[2 * i + 1]);
+      return 1;
+    }
+    case VKI_REC_TEXT: {
+      const auto* p = reinterpret_cast<const VKI_TEXT*>(record);
+      if (p->text && *p->text) {
+        ExtendExtent(s.extent, p->x, p->y);
+        if (p->head.typeFlags & 1)
+          ExtendExtent(s.extent, p->x2, p->y2);
+      }
       return 1;
     }
     case VKI_REC_ELLIPSE:
@@ -289,9 +299,53 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   return answer;
 }
 
-// One file by its kind.
+bool HasExtension(const std::string& path, const char* extension)
+{
+  const size_t n = std::strlen(extension);
+  return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
+}
+
+// A map document merged into the document: opened with undo recording off,
+// merged with the Object Manager's updates held, closed again. -1 when it
+// cannot be opened (reported).
+int MergeMapDocumentFile(CPlotDoc* doc, const char* path, bool append)
+{
+  std::unique_ptr<CPlotDoc> source;
+  {
+    CUndoSuspendScope suspend;
+    source = std::make_unique<CPlotDoc>();
+    OptionalDocScope current(source.get());
+    if (!OpenDocumentFile(*source, path)) {
+      source.reset();
+      return -1;
+    }
+  }
+  int result = 0;
+  {
+    ObjectManagerUpdateLock hold;
+    OptionalDocScope current(doc);
+    result = doc->MergeDocument(source.get(), append);
+  }
+  CUndoSuspendScope suspend;
+  source.reset();
+  return result;
+}
+
+// One file by its kind: map documents are merged, street files go to the
+// street map, everything else through its import filter.
 int DispatchImportFile(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
 {
+  const std::string p = path;
+  if (HasExtension(p, ".vkm")) {
+    call.merged = true;
+    return MergeMapDocumentFile(layer->GetDocument(), path, GetImportFlags().append);
+  }
+  if (HasExtension(p, ".str")) {
+    ImportFileKindHooks& hooks = GetImportFileKindHooks();
+    if (!hooks.importStreetFile)
+      return 0;
+    return hooks.importStreetFile(path, GetImportFlags().append, GetImportFlags().specifyOptions) ? 1 : 0;
+  }
   return ImportFileThroughFilter(layer, path, options, call);
 }
 
@@ -386,6 +440,12 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
 
 ImportResult::~ImportResult() = default;
 
+ImportFileKindHooks& GetImportFileKindHooks()
+{
+  static ImportFileKindHooks hooks;
+  return hooks;
+}
+
 int ImportWorksheetCursors::Find(const LXWksDoc* worksheet) const
 {
   size_t lo = 0;
@@ -400,10 +460,6 @@ int ImportWorksheetCursors::Find(const LXWksDoc* worksheet) const
   return static_cast<int>(lo);
 }
 
-// The worksheet engine gives the rows; until it is part of the program no
-// worksheet takes rows.
-bool ImportWorksheetCursors::Add(LXWksDoc*) { return false; }
-void ImportWorksheetCursors::Close() { m_cursors.clear(); }
 
 std::string ImportFileNamePart(const char* path)
 {

@@ -4,20 +4,24 @@
 #pragma once
 
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geom/Rect.h"
 #include "data/ImportCoordinates.h"
 #include "filters/vki.h"
+#include "VoDivUze3/Attrib.h"
 #include "win/types.h"
 
 class CDisplayList;
 class DisplayObject;
+class DL_Point;
 class CPlotDoc;
 class CStatusGauge;
 class PlotLayer;
 class LXWksDoc;
+class WksRedrawSuspendScope;
 
 constexpr GRECT kEmptyImportExtent{DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX};
 
@@ -37,12 +41,18 @@ struct ImportWorksheetCursor {
   LXWksDoc* worksheet = nullptr;
   int startRow = -1;
   int lastRow = -1;
+  std::shared_ptr<WksRedrawSuspendScope> suspend;  // the windows' repaint held for the run
 };
 class ImportWorksheetCursors {
  public:
   // Index of the worksheet's entry, or of its insertion place.
   int Find(const LXWksDoc* worksheet) const;
+  // Holds the repaint of the worksheet's windows and starts its cursor at
+  // the last used row (-1 for an empty sheet); false when the engine gives
+  // no range.
   bool Add(LXWksDoc* worksheet);
+  // The run's end: each worksheet that took rows loses its empty columns and
+  // is repainted.
   void Close();
   bool Empty() const { return m_cursors.empty(); }
   std::vector<ImportWorksheetCursor>& Entries() { return m_cursors; }
@@ -113,5 +123,23 @@ constexpr int kImportArcPoints = 300;
 // the same point twice: the whole ellipse), of a pie (the centre and the
 // arc) or of a chord. False when the start or end is the centre.
 bool ImportArcPoints(const VKI_ARC* rec, std::vector<GPOINT>& out);
+// Writes the attribute list (or, without one, the Z level) as the next row
+// of the layer's linked worksheet, linking a new one when the layer has
+// none; an empty sheet first gets the header row. False when no worksheet
+// can be had.
+bool WriteImportAttributesToWorksheet(PlotLayer* layer, ImportState& state, const char* pidText,
+                                      const VKI_ATTRIBUTE_LIST* list, int pidIndex);
+// The style code of a record's line attributes: a stock style, or a dash
+// pattern added to the document's line-style table (1000 + its index).
+int ImportLineStyle(const VKI_LINE* line, CPlotDoc* doc);
+// A text record's font into font: the alignment, the face (added to the
+// document's font table), the height and the colours. False when the font
+// table refuses the face; an unknown alignment is the internal error.
+bool ImportFont(const VKI_TEXT* record, FONTBUNDLE* font, CPlotDoc* doc);
+// A point object with the marker (the document's default marker when null)
+// at size (thousandths of an inch; 0 keeps the marker's), flags as
+// CreatePointObject's. Recorded for undo.
+DL_Point* AddPointObject(CDisplayList* list, const GPOINT& point, const MARKERBUNDLE* marker, double size,
+                         int flags, int id);
 // The file-name part of a path.
 std::string ImportFileNamePart(const char* path);
