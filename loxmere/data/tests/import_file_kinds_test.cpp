@@ -2,6 +2,7 @@
 // into the document, a street file goes to the street map.
 #include "base/Undo.h"
 #include "data/tests/import_test_support.h"
+#include "afx/CommonDialogs.h"
 #include "document/DocumentFile.h"
 
 using lxtest::FileList;
@@ -108,4 +109,57 @@ TEST_F(ImportKinds, AStreetFileGoesToTheStreetMapWithTheDialogFlags)
   g_street.answer = false;
   EXPECT_EQ(Import(OneFile(path)), 0);
   EXPECT_EQ(g_street.calls, 2);
+}
+
+// The open dialog of the import, answered as a user does: the three flag
+// boxes start from the settings, a click changes a flag, OK stores them; a
+// map document's name unchecks and disables "Append image".
+TEST_F(ImportKinds, TheOpenDialogsBoxesCarryTheImportFlags)
+{
+  SetImportFileDialog(nullptr);
+  GetImportFlags() = ImportFlags{true, false, true};
+  StoreImportFlags();
+  const std::string file = WriteText("a.vki", "VKI 1\nDATA\nPOINT 1 1\nEND\n");
+  bool appendAtStart = false, scaleAtStart = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    appendAtStart = d->GetCheckBox(102);
+    scaleAtStart = d->GetCheckBox(104);
+    d->SetCheckBox(103, true);  // "Specify import options"
+    d->SetCheckBox(104, false);
+    d->SetFileNameText(file.c_str());
+    d->Accept();
+  });
+  std::vector<char> names(4096, 0);
+  ASSERT_EQ(ChooseImportFiles(GetImportFilterHost(), kImportFilterSection, "Import Boundary File", 525, names.data(),
+                              static_cast<int>(names.size()), true),
+            1);
+  EXPECT_TRUE(appendAtStart);
+  EXPECT_TRUE(scaleAtStart);
+  EXPECT_EQ(std::string(names.data()), file);
+  // the settings now hold the choice
+  GetImportFlags() = ImportFlags{};
+  LoadImportFlags();
+  EXPECT_TRUE(GetImportFlags().append);
+  EXPECT_TRUE(GetImportFlags().specifyOptions);
+  EXPECT_FALSE(GetImportFlags().scaleMap);
+
+  bool enabledForMap = true, checkedForMap = true;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = dynamic_cast<CFileDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->SetFileNameText((dir / "parcels.VKM").c_str());
+    enabledForMap = d->IsCheckBoxEnabled(102);
+    checkedForMap = d->GetCheckBox(102);
+    d->EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(ChooseImportFiles(GetImportFilterHost(), kImportFilterSection, "Import Boundary File", 525, names.data(),
+                              static_cast<int>(names.size()), true),
+            2);
+  EXPECT_FALSE(enabledForMap);
+  EXPECT_FALSE(checkedForMap);
+  // cancelled: the settings stay
+  LoadImportFlags();
+  EXPECT_TRUE(GetImportFlags().append);
 }
