@@ -3,6 +3,7 @@
 #include "calibration/Calibration.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "afx/Archive.h"
 #include "afx/Input.h"
@@ -285,6 +286,16 @@ bool ApplyCalibration()
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (!doc)
     return false;
+  // Corners that coincide on either axis cannot be fitted to the page.
+  const GRECT& map = doc->m_mapFrame.mapRect;
+  const GRECT& page = doc->m_mapFrame.pageMapRect;
+  const double sx = (page.right - page.left) / (map.right - map.left);
+  const double sy = (page.bottom - page.top) / (map.bottom - map.top);
+  if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
+    SET_ERRLOC();
+    ReportError(5030);
+    return false;
+  }
   doc->m_mapFrame.flags |= MFF_PLACED;
   if (!ComputeMapToPageTransform(&doc->m_mapFrame.mapRect, &doc->m_mapFrame.pageMapRect, nullptr, nullptr, false,
                                  false))
