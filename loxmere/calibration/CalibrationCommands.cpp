@@ -2,6 +2,7 @@
 
 #include "afx/CmdTarget.h"
 #include "calibration/Calibration.h"
+#include "calibration/DigitizeLimits.h"
 #include "calibration/TextLookupTable.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
@@ -44,4 +45,5 @@ void InstallCalibrationCommands()
   if (!installed)
     AddMapCommandTarget(&g_calibrationCommands);
   installed = true;
+  InstallDigitizeLimits();
 }
