@@ -25,10 +25,11 @@ std::string Number(double v) { return lxwin::CrtFormat("%.9lG", v); }
 
 // A dialog whose tool has ended; it goes when the next one ends, so that a
 // dialog is never deleted while one of its own handlers runs.
+// Kept past the end of the program's windows: never destroyed at exit.
 std::unique_ptr<CDigitizeLimitsDlg>& RetiredDialog()
 {
-  static std::unique_ptr<CDigitizeLimitsDlg> retired;
-  return retired;
+  static auto* retired = new std::unique_ptr<CDigitizeLimitsDlg>();
+  return *retired;
 }
 
 // A page point in the corner units of the state: longitude/latitude for a
