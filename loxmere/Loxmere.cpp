@@ -23,6 +23,7 @@
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ProjectionDialogs.h"
+#include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
   InstallManagerPanes(g_app, windows);
   InstallMapTypes();
   InstallProjectionCommands();
+  InstallCalibrationCommands();
   InstallGraticule();
   InstallBufferBuilders();
   InstallFurniture();
