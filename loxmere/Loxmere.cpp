@@ -22,6 +22,7 @@
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
+#include "reproject/ImportProjectionPage.h"
 #include "reproject/ProjectionDialogs.h"
 #include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallAutomation(g_app, windows);
   InstallBoundaryImport(g_app);
+  InstallImportProjectionPage();
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
   InstallManagerPanes(g_app, windows);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geom/Rect.h"
+#include "projection/Projection.h"
 #include "win/types.h"
 
 class CPlotDoc;
@@ -106,7 +107,11 @@ struct ImportOptionsRequest {
   bool importAttrToWks = false;
   bool importObjToItsOwnLayer = true;
   bool limitToExistingMap = false;
-  int projectionType = -1;
+  // the projection page: the file's projection (the last one chosen at
+  // first), whether the datum is converted and the input units
+  CProjection projection;
+  bool applyDatum = false;
+  int inputUnits = 14;
 };
 // Returns false for Cancel. Without a sheet installed the file goes on with
 // the choices as they are.

@@ -190,7 +190,9 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
     request.importAttrToWks = state.importAttrToWks;
     request.importObjToItsOwnLayer = state.importObjToItsOwnLayer;
     request.limitToExistingMap = false;
-    request.projectionType = projectionPage ? last.projection.system.params.type : proj.system.params.type;
+    request.projection = projectionPage ? last.projection.system : proj.system;
+    request.applyDatum = applyDatum;
+    request.inputUnits = inputUnits;
     if (g_sheet) {
       if (!g_sheet(request))
         return false;
@@ -203,7 +205,14 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
         state.limitToExistingMap = request.limitToExistingMap && limitAvailable;
       }
       if (projectionPage) {
-        proj.system.params.type = request.projectionType <= 0 ? request.projectionType : -1;
+        proj.system = request.projection;
+        applyDatum = request.applyDatum;
+        inputUnits = request.inputUnits;
+        if (!applyDatum && doc) {
+          // without the datum conversion the file is taken to be on the map's datum
+          proj.system.datumType = doc->m_mapFrame.coordSystem.datumType;
+          proj.system.datum = doc->m_mapFrame.coordSystem.datum;
+        }
         last.projection = proj;
         last.applyDatum = applyDatum;
         last.inputUnits = inputUnits;
