@@ -1,11 +1,15 @@
 // The import road: the filter host, the file dialog and file list, the
 // runs of a filter over one file (extent pass, fit, object pass), the
 // progress callback and the command "&Import...".
+#include <malloc.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +47,9 @@ std::string FolderOf(const std::string& path)
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+// The record callback of the object pass (below).
+int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state);
 
 bool IsImageType(int code)
 {
@@ -94,8 +101,60 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
   GetImportFlags().append = append;
   if (s.call && s.call->gauge)
     s.call->gauge->SetMessage(("Import image of " + ImportFileNamePart(s.fileName) + "...").c_str());
-  s.entries.record = CreateImportedObject;
+  s.entries.record = CreateImportedObjectFollowingHeap;
   return 1;
+}
+
+// While a file's objects are made the heap grows by tens of megabytes at a
+// time (the allocator's top padding is raised for the pass), and each new
+// stretch is asked for huge pages before the objects touch it: storing the
+// vertices of a large file then takes one page fault per 2 MB rather than
+// one per 4 KB. Only a hint; the default padding comes back after the pass.
+class HugePageHeapScope {
+ public:
+  HugePageHeapScope()
+  {
+    mallopt(M_TOP_PAD, kTopPad);
+    s_last = static_cast<char*>(sbrk(0));
+    s_active = true;
+  }
+  ~HugePageHeapScope()
+  {
+    s_active = false;
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+  }
+  HugePageHeapScope(const HugePageHeapScope&) = delete;
+  HugePageHeapScope& operator=(const HugePageHeapScope&) = delete;
+  // After a record: the heap's new stretch, if it grew.
+  static void Follow()
+  {
+    if (!s_active)
+      return;
+    char* end = static_cast<char*>(sbrk(0));  // the break as the allocator left it: no system call
+    if (end <= s_last) {
+      s_last = end;
+      return;
+    }
+    const auto from = (reinterpret_cast<uintptr_t>(s_last) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
+    if (to > from)
+      madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    s_last = end;
+  }
+
+ private:
+  static constexpr int kTopPad = 64 << 20;
+  static constexpr int kDefaultTopPad = 128 << 10;
+  static constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
+  static inline char* s_last = nullptr;
+  static inline bool s_active = false;
+};
+
+int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state)
+{
+  const int result = CreateImportedObject(record, state);
+  HugePageHeapScope::Follow();
+  return result;
 }
 
 int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
@@ -257,6 +316,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   run.entries = &s.entries;
   run.state = &s;
   run.options = options ? options : "";
+  HugePageHeapScope heap;
   int result = s.entries.run ? s.entries.run(host->handle, &run) : 0;
 
   int answer = 0;
@@ -267,7 +327,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
     if (ProjectImportedCoordinates(doc, s.projection, &append, s.extent)) {
       GetImportFlags().append = append;
       s.status = IMPORT_RUNNING;
-      s.entries.record = CreateImportedObject;
+      s.entries.record = CreateImportedObjectFollowingHeap;
       gauge->SetMessage(("Import " + name + "...").c_str());
       run.flags = VKI_RUN_OBJECT_PASS;
       result = s.entries.run(host->handle, &run);
