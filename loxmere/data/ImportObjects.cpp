@@ -600,6 +600,8 @@ int ImportBitmapRecord(const VKI_IMAGE* rec, ImportState& state)
   if (!rec->image)
     return 1;
   GPOINT corners[2] = {{rec->frame.left, rec->frame.top}, {rec->frame.right, rec->frame.bottom}};
+  if (state.georeferencePrepared && state.georef.georeferenced)
+    ApplyImportTransform(&state.georef, corners, 2);
   if (!ConvertImportedPoints(corners, 2))
     return 1;
   CBitmapImage image;

@@ -10,6 +10,7 @@
 
 #include "geom/Rect.h"
 #include "data/ImportCoordinates.h"
+#include "projection/GeoRef.h"
 #include "filters/vki.h"
 #include "VoDivUze3/Attrib.h"
 #include "win/types.h"
@@ -82,6 +83,7 @@ struct ImportState {
   bool lineWidthsAreMapLengths = false;
   bool georeferencePrepared = false;
   bool georeferenceFromFrame = false;
+  ImportGeoReference georef;  // how an image's source space lies on the map
   bool layerNamed = false;
   PlotLayer* currentLayer = nullptr;
   std::string fieldNames[5];
@@ -113,6 +115,14 @@ extern ImportState g_importState;
 // The header step of every file; false cancels it.
 bool HandleImportHeader(ImportState& state, const VKI_HEADER* header);
 void ReadImportFieldOptions(ImportState& state, const std::vector<std::string>& names);
+// The georeference method a count of control points asks for: fewer than
+// 2 none (-1); 3 -> 1, 4 -> 2, 6 -> 3, 10 and more -> 4, any other count 0.
+int ImportGeoreferenceMethod(int count);
+// Fits the state's georeference system to the control points by the
+// method of their count (5150 when no system can be made) and checks that
+// it keeps the source frame parallel to the axes. False: not properly
+// georeferenced.
+bool SetupImportGeoreference(ImportState& state, const VKI_CONTROL_POINT* points, int count);
 // The record callback of the object pass.
 int CreateImportedObject(const VKI_HEAD* record, void* state);
 // 5118 unless the warning is off for this file.

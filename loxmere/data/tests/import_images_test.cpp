@@ -1,0 +1,326 @@
+// Images placed on the map: PNG, BMP and TIFF files laid out by hand from
+// the formats' descriptions, world files written by hand, TIFF files
+// tagged by geotifcp (geotiff-bin) from a metadata listing, the
+// georeference methods for counts of control points, a rotated frame that
+// asks whether to go on, and image files that are not images.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "data/ImportState.h"
+#include "data/tests/import_test_support.h"
+#include "objects/DL_Bitmap.h"
+
+using lxtest::ImportFixture;
+using lxtest::OneFile;
+
+namespace {
+
+// Pixels of a w x h image, row by row from the top, red, green, blue:
+// red at the top left pixel, blue elsewhere.
+std::vector<uint8_t> Pixels(int w, int h)
+{
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = 0;
+    rgb[i + 1] = 0;
+    rgb[i + 2] = 255;
+  }
+  rgb[0] = 255;
+  rgb[2] = 0;
+  return rgb;
+}
+
+void Put16(std::string& s, uint32_t v, bool big = false)
+{
+  if (big) {
+    s.push_back(static_cast<char>(v >> 8));
+    s.push_back(static_cast<char>(v));
+  } else {
+    s.push_back(static_cast<char>(v));
+    s.push_back(static_cast<char>(v >> 8));
+  }
+}
+void Put32(std::string& s, uint32_t v, bool big = false)
+{
+  if (big) {
+    Put16(s, v >> 16, true);
+    Put16(s, v & 0xFFFF, true);
+  } else {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+  }
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k)
+      c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// PNG: the signature, IHDR (8-bit RGB), one IDAT of a zlib stream of stored
+// deflate blocks (each row led by filter byte 0), IEND; chunks with CRCs.
+std::string Png(int w, int h)
+{
+  const std::vector<uint8_t> rgb = Pixels(w, h);
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);
+    raw.append(reinterpret_cast<const char*>(rgb.data()) + static_cast<size_t>(y) * w * 3, static_cast<size_t>(w) * 3);
+  }
+  std::string z("\x78\x01", 2);
+  for (size_t at = 0; at < raw.size() || at == 0;) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    Put16(z, static_cast<uint32_t>(n));
+    Put16(z, static_cast<uint32_t>(~n & 0xFFFF));
+    z.append(raw, at, n);
+    at += n;
+    if (n == 0)
+      break;
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  Put32(z, b << 16 | a, true);
+  auto chunk = [](const char* type, const std::string& data) {
+    std::string c;
+    Put32(c, static_cast<uint32_t>(data.size()), true);
+    std::string body = std::string(type, 4) + data;
+    c += body;
+    Put32(c, Crc32(body), true);
+    return c;
+  };
+  std::string ihdr;
+  Put32(ihdr, static_cast<uint32_t>(w), true);
+  Put32(ihdr, static_cast<uint32_t>(h), true);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// BMP: file header, 40-byte information header, 24-bit rows bottom first
+// in blue, green, red, each padded to four bytes.
+std::string Bmp(int w, int h)
+{
+  const std::vector<uint8_t> rgb = Pixels(w, h);
+  const int stride = (w * 3 + 3) & ~3;
+  std::string rows;
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      rows.push_back(static_cast<char>(p[2]));
+      rows.push_back(static_cast<char>(p[1]));
+      rows.push_back(static_cast<char>(p[0]));
+    }
+    rows.append(static_cast<size_t>(stride - w * 3), '\0');
+  }
+  std::string s = "BM";
+  Put32(s, static_cast<uint32_t>(54 + rows.size()));
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(w));
+  Put32(s, static_cast<uint32_t>(h));
+  Put16(s, 1);
+  Put16(s, 24);
+  Put32(s, 0);
+  Put32(s, static_cast<uint32_t>(rows.size()));
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, 0);
+  Put32(s, 0);
+  return s + rows;
+}
+
+// TIFF (little-endian baseline RGB): the header, the pixels in one strip,
+// the three bits-per-sample values, then one directory of nine entries.
+std::string Tiff(int w, int h)
+{
+  const std::vector<uint8_t> rgb = Pixels(w, h);
+  std::string s = "II";
+  Put16(s, 42);
+  const uint32_t pixelsAt = 8, bitsAt = pixelsAt + static_cast<uint32_t>(rgb.size());
+  const uint32_t ifdAt = bitsAt + 6;
+  Put32(s, ifdAt);
+  s.append(reinterpret_cast<const char*>(rgb.data()), rgb.size());
+  Put16(s, 8);
+  Put16(s, 8);
+  Put16(s, 8);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    Put16(s, tag);
+    Put16(s, type);
+    Put32(s, count);
+    if (type == 3 && count == 1) {
+      Put16(s, value);
+      Put16(s, 0);
+    } else {
+      Put32(s, value);
+    }
+  };
+  Put16(s, 9);
+  entry(256, 3, 1, static_cast<uint32_t>(w));       // ImageWidth
+  entry(257, 3, 1, static_cast<uint32_t>(h));       // ImageLength
+  entry(258, 3, 3, bitsAt);                         // BitsPerSample
+  entry(259, 3, 1, 1);                              // no compression
+  entry(262, 3, 1, 2);                              // RGB
+  entry(273, 4, 1, pixelsAt);                       // StripOffsets
+  entry(277, 3, 1, 3);                              // SamplesPerPixel
+  entry(278, 3, 1, static_cast<uint32_t>(h));       // RowsPerStrip
+  entry(279, 4, 1, static_cast<uint32_t>(rgb.size()));  // StripByteCounts
+  Put32(s, 0);
+  return s;
+}
+
+class ImportImages : public ImportFixture {
+ protected:
+  std::string SaveImage(const char* name, int w, int h, const char* format)
+  {
+    const std::string kind = format;
+    return WriteText(name, kind == "PNG" ? Png(w, h) : kind == "BMP" ? Bmp(w, h) : Tiff(w, h));
+  }
+  static GPOINT Page(double x, double y)
+  {
+    GPOINT in{x, y}, out{};
+    MapToPagePoints(&in, &out, 1);
+    return out;
+  }
+  std::vector<DL_Bitmap*> Images() const { return Objects<DL_Bitmap>(DOK_BITMAP); }
+  void ExpectFrame(DL_Bitmap* b, double left, double top, double right, double bottom)
+  {
+    const GPOINT a = Page(left, top), c = Page(right, bottom);
+    EXPECT_NEAR(b->m_frame.left, std::min(a.x, c.x), 1e-6);
+    EXPECT_NEAR(b->m_frame.right, std::max(a.x, c.x), 1e-6);
+    EXPECT_NEAR(b->m_frame.top, std::min(a.y, c.y), 1e-6);
+    EXPECT_NEAR(b->m_frame.bottom, std::max(a.y, c.y), 1e-6);
+  }
+};
+
+}  // namespace
+
+TEST_F(ImportImages, AWorldFilePlacesThePixelsEdges)
+{
+  const std::string png = SaveImage("tile.png", 4, 2, "PNG");
+  // pixels 10 wide and 10 high, the centre of the top left pixel at (505, 1995)
+  WriteText("tile.pgw", "10\n0\n0\n-10\n505\n1995\n");
+  ASSERT_EQ(Import(OneFile(png)), 1) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Images().size(), 1u);
+  DL_Bitmap* b = Images()[0];
+  ExpectFrame(b, 500, 2000, 540, 1980);
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 4);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(b->m_image.GetPixelColor(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(b->m_image.GetPixelColor(3, 1), RGB(0, 0, 255));
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(ImportImages, AnImageWithoutPlacementKeepsItsPixelsAsMapUnits)
+{
+  const std::string bmp = SaveImage("plain.bmp", 8, 5, "BMP");
+  ASSERT_EQ(Import(OneFile(bmp)), 1) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Images().size(), 1u);
+  ExpectFrame(Images()[0], 0, 5, 8, 0);
+}
+
+TEST_F(ImportImages, ARotatedFrameAsksWhetherToGoOn)
+{
+  const std::string png = SaveImage("turned.png", 4, 4, "PNG");
+  WriteText("turned.pgw", "7.07\n7.07\n7.07\n-7.07\n100\n100\n");
+  ui.answer = 2;  // No: the file is not imported
+  EXPECT_NE(Import(OneFile(png)), 1);
+  EXPECT_EQ(MessageIds(), std::vector<int>{5149});
+  EXPECT_TRUE(Images().empty());
+  // Yes, then Yes again keeps its placement
+  ui.dialogs.clear();
+  ui.answer = 1;
+  EXPECT_EQ(Import(OneFile(png)), 1);
+  EXPECT_EQ(MessageIds(), (std::vector<int>{5149, 5257}));
+  EXPECT_EQ(Images().size(), 1u);
+}
+
+TEST_F(ImportImages, AGeoTiffTaggedByGeotifcpLandsOnItsFrame)
+{
+  const std::string plain = SaveImage("plain.tif", 8, 4, "TIFF");
+  WriteText("meta.txt",
+            "Geotiff_Information:\n"
+            "   Version: 1\n"
+            "   Key_Revision: 1.0\n"
+            "   Tagged_Information:\n"
+            "      ModelTiepointTag (2,3):\n"
+            "         0 0 0\n"
+            "         -100 41 0\n"
+            "      ModelPixelScaleTag (1,3):\n"
+            "         0.25 0.5 0\n"
+            "      End_Of_Tags.\n"
+            "   Keyed_Information:\n"
+            "      GTModelTypeGeoKey (Short,1): ModelTypeGeographic\n"
+            "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
+            "      GeographicTypeGeoKey (Short,1): GCS_WGS_84\n"
+            "      End_Of_Keys.\n"
+            "   End_Of_Geotiff.\n");
+  const std::string tagged = (dir / "tagged.tif").string();
+  const std::string command =
+      "geotifcp -g '" + (dir / "meta.txt").string() + "' '" + plain + "' '" + tagged + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Import(OneFile(tagged)), 1) << ::testing::PrintToString(MessageIds());
+  EXPECT_EQ(doc->m_mapFrame.coordSystem.params.type, 0);  // the tags' latitude/longitude
+  ASSERT_EQ(Images().size(), 1u);
+  ExpectFrame(Images()[0], -100, 41, -98, 39);
+}
+
+TEST_F(ImportImages, TheMethodFollowsTheCountOfControlPoints)
+{
+  const struct {
+    int count, method;
+  } cases[] = {{1, -1}, {2, 0}, {3, 1}, {4, 2}, {5, 0}, {6, 3}, {7, 0}, {9, 0}, {10, 4}, {12, 4}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ImportGeoreferenceMethod(c.count), c.method) << c.count;
+}
+
+TEST_F(ImportImages, ControlPointsOfAnUprightFrameAreProperAndATurnedOneIsNot)
+{
+  // points of a 5 x 4 grid on a frame scaled by 2 and moved by (100, 50)
+  std::vector<VKI_CONTROL_POINT> upright, turned;
+  for (int k = 0; k < 20; ++k) {
+    // the grid's points in an order whose first ones are not on one line
+    const int at = (k * 7) % 20;
+    const double x = (at % 5) * 10.0, y = (at / 5) * 10.0;
+    upright.push_back({x, y, 100 + 2 * x, 50 - 2 * y});
+    turned.push_back({x, y, 100 + x + y, 50 + x - y});
+  }
+  ImportState& state = g_importState;
+  for (int n : {5, 6, 12}) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(SetupImportGeoreference(state, upright.data(), n));
+    GPOINT p{30, 20};
+    ASSERT_TRUE(state.georef.system.Forward(&p, 1));
+    EXPECT_NEAR(p.x, 160, 1e-6);
+    EXPECT_NEAR(p.y, 10, 1e-6);
+    EXPECT_FALSE(SetupImportGeoreference(state, turned.data(), n));
+  }
+  EXPECT_FALSE(SetupImportGeoreference(state, upright.data(), 1));
+  state.georef.system.Release();
+}
+
+TEST_F(ImportImages, AFileThatIsNoImageGivesOneMessage)
+{
+  for (const char* name : {"garbage.png", "garbage.jpg", "garbage.tif", "garbage.bmp"}) {
+    SCOPED_TRACE(name);
+    ui.dialogs.clear();
+    std::string bytes = name[8] == 'p' ? std::string("\x89PNG\r\n\x1a\n", 8) : std::string("BM");
+    bytes += std::string(40, '\x7f');
+    WriteText(name, bytes);
+    EXPECT_NE(Import(OneFile((dir / name).string())), 1);
+    EXPECT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_TRUE(Images().empty());
+  }
+}
