@@ -84,6 +84,13 @@ ImportFlags& GetImportFlags();
 void LoadImportFlags();
 void StoreImportFlags();
 
+// One image file read through its import filter into the bitmap (the
+// image run of the filter; the first image record is taken). False, with
+// the bitmap unchanged, when no filter gives an image (a damaged file is
+// reported).
+class VKBitmap;
+bool LoadImageFileThroughFilter(const char* path, VKBitmap* out);
+
 // --- Options ---------------------------------------------------------------------
 // The option value rule: the name as a keyword of the text (without case),
 // then blanks, "=", blanks and a decimal integer. False: absent.

@@ -29,6 +29,7 @@
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
+#include "vazudur2/VKBitmap.h"
 #include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
@@ -729,3 +730,54 @@ ObjectManagerUpdateLock::~ObjectManagerUpdateLock()
 }
 bool ObjectManagerUpdateLock::IsHeld() { return g_objectManagerLocks > 0; }
 void ObjectManagerUpdateLock::SetRefreshHook(void (*hook)()) { g_objectManagerRefresh = hook; }
+
+// --- One image file as a bitmap ---------------------------------------------------------
+
+namespace {
+
+struct ImageLoad {
+  VKBitmap* out = nullptr;
+  bool loaded = false;
+};
+
+int TakeImageRecord(const VKI_HEAD* record, void* state)
+{
+  auto& load = *static_cast<ImageLoad*>(state);
+  if (!record || record->type != VKI_REC_IMAGE || load.loaded)
+    return 1;
+  const auto* r = reinterpret_cast<const VKI_IMAGE*>(record);
+  if (r->image && r->imageSize)
+    load.loaded = load.out->ChangeFromDIB(r->image, r->imageSize) != 0;
+  return load.loaded ? 0 : 1;  // one image is all that is wanted
+}
+
+}  // namespace
+
+bool LoadImageFileThroughFilter(const char* path, VKBitmap* out)
+{
+  ImportFilterContext* host = g_importFilterHost;
+  if (!host || !path || !*path || !out)
+    return false;
+  char library[256] = {};
+  if (FindImportFilterForFile(host, kImportFilterSection, path, library) != 1)
+    return false;
+  VKI_ENTRIES entries{};
+  if (!LoadImportFilterDll(host, library, &entries))
+    return false;
+  ImageLoad load;
+  load.out = out;
+  entries.record = TakeImageRecord;
+  VKI_RUN_RECORD run{};
+  run.flags = VKI_RUN_IMAGE_LOAD;
+  run.path = path;
+  run.entries = &entries;
+  run.state = &load;
+  run.options = "";
+  const int result = entries.run ? entries.run(host->handle, &run) : 0;
+  UnloadImportFilter(host, &entries);
+  if (!load.loaded && result == VKI_RESULT_WRONG_FORMAT) {
+    SET_ERRLOC();
+    ReportError(5101, path);
+  }
+  return load.loaded;
+}

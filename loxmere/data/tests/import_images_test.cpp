@@ -10,6 +10,7 @@
 
 #include "data/ImportState.h"
 #include "data/tests/import_test_support.h"
+#include "maps/OffscreenGL.h"
 #include "objects/DL_Bitmap.h"
 
 using lxtest::ImportFixture;
@@ -323,4 +324,31 @@ TEST_F(ImportImages, AFileThatIsNoImageGivesOneMessage)
     EXPECT_EQ(ui.dialogs.size(), 1u);
     EXPECT_TRUE(Images().empty());
   }
+}
+
+// The bitmap files of other commands (the boundary bitmaps of maps) are read
+// through the same filters.
+TEST_F(ImportImages, ABitmapFileIsReadThroughItsFilter)
+{
+  const BitmapFileLoader old = SetBitmapFileLoader(LoadImageFileThroughFilter);
+  const std::string png = SaveImage("tile.png", 4, 2, "PNG");
+  VKBitmap* bitmap = nullptr;
+  ASSERT_TRUE(LoadBitmapFile(png.c_str(), &bitmap));
+  ASSERT_NE(bitmap, nullptr);
+  VKBITMAPINFO info{};
+  ASSERT_TRUE(bitmap->GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 4);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(bitmap->GetPixelColor(0, 0), RGB(255, 0, 0));
+  EXPECT_TRUE(Images().empty());  // nothing reached the map
+  // a damaged file: one message, the bitmap kept
+  WriteText("bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+  VKBitmap* kept = bitmap;
+  EXPECT_FALSE(LoadBitmapFile((dir / "bad.png").c_str(), &bitmap));
+  EXPECT_EQ(bitmap, kept);
+  EXPECT_EQ(ui.dialogs.size(), 1u);
+  // a file no filter reads
+  EXPECT_FALSE(LoadBitmapFile((dir / "none.xyz").c_str(), &bitmap));
+  delete bitmap;
+  SetBitmapFileLoader(old);
 }
