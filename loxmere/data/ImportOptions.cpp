@@ -159,6 +159,7 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
   ImportFlags& flags = GetImportFlags();
   state.georef.georeferenced = 0;
   state.georef.system.Release();
+  state.georeferenceDiscarded = false;
   const auto* block = reinterpret_cast<const VKI_GEOREFERENCE*>(header->georeference);
   if (state.fileTypeCode == VKI_FILE_GEOREFERENCED_IMAGE && (header->head.typeFlags & VKI_HDR_GEOREFERENCE) &&
       (block->flags & (VKI_GEOREF_CONTROL_POINTS | VKI_GEOREF_FRAME))) {
@@ -191,6 +192,7 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
       // the file's own projection and placement are dropped
       proj.system.params.type = -1;
       accepted = false;
+      state.georeferenceDiscarded = true;
     }
   } else {
     state.georeferencePrepared = true;

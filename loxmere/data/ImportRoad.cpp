@@ -172,7 +172,8 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
         s.status = IMPORT_OPTIONS_CANCELLED;
         return 0;
       }
-      if (h->head.typeFlags & VKI_HDR_EXTENT) {
+      // (the extent of a placement the user refused is not the objects')
+      if ((h->head.typeFlags & VKI_HDR_EXTENT) && !s.georeferenceDiscarded) {
         s.extent = GRECT{h->extent.left, h->extent.top, h->extent.right, h->extent.bottom};
         s.status = IMPORT_EXTENT_KNOWN;
       }

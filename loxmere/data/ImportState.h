@@ -84,6 +84,7 @@ struct ImportState {
   bool georeferencePrepared = false;
   bool georeferenceFromFrame = false;
   ImportGeoReference georef;  // how an image's source space lies on the map
+  bool georeferenceDiscarded = false;  // the file's placement was refused: its extent is measured
   bool layerNamed = false;
   PlotLayer* currentLayer = nullptr;
   std::string fieldNames[5];

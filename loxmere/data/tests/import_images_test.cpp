@@ -248,6 +248,21 @@ TEST_F(ImportImages, ARotatedFrameAsksWhetherToGoOn)
   EXPECT_EQ(Images().size(), 1u);
 }
 
+TEST_F(ImportImages, ARefusedPlacementLeavesThePixelsAsMapUnits)
+{
+  const std::string png = SaveImage("turned.png", 4, 4, "PNG");
+  WriteText("turned.pgw", "7.07\n7.07\n7.07\n-7.07\n100\n100\n");
+  // Yes to going on, No to keeping the placement
+  static lxtest::RecordingUi* answering = nullptr;
+  answering = &ui;
+  ui.onDialog = [] { answering->answer = answering->dialogs.size() == 1 ? 1 : 2; };
+  EXPECT_EQ(Import(OneFile(png)), 1) << ::testing::PrintToString(MessageIds());
+  ui.onDialog = nullptr;
+  EXPECT_EQ(MessageIds(), (std::vector<int>{5149, 5257}));
+  ASSERT_EQ(Images().size(), 1u);
+  ExpectFrame(Images()[0], 0, 4, 4, 0);
+}
+
 TEST_F(ImportImages, AGeoTiffTaggedByGeotifcpLandsOnItsFrame)
 {
   const std::string plain = SaveImage("plain.tif", 8, 4, "TIFF");
