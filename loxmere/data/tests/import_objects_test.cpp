@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "data/ImportState.h"
+#include "data/tests/image_fixtures.h"
 #include "data/tests/import_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Metafile.h"
@@ -19,43 +20,10 @@ using lxtest::OneFile;
 
 namespace {
 
-void PutWord(std::string& s, uint16_t v)
-{
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void PutLong(std::string& s, uint32_t v)
-{
-  PutWord(s, static_cast<uint16_t>(v & 0xFFFF));
-  PutWord(s, static_cast<uint16_t>(v >> 16));
-}
-
-// A 2 x 2 BMP file of 24 bits laid out from the format's description: the
-// file header, the 40-byte information header, then the rows bottom first,
-// each padded to 4 bytes. Pixels blue, green, red.
+// A 2 x 2 BMP file: blue and white on the top row, red and green below.
 std::string TwoByTwoBmp()
 {
-  std::string rows;
-  const unsigned char bottom[] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, green, padding
-  const unsigned char top[] = {255, 0, 0, 255, 255, 255, 0, 0};  // blue, white, padding
-  rows.append(reinterpret_cast<const char*>(bottom), 8);
-  rows.append(reinterpret_cast<const char*>(top), 8);
-  std::string s = "BM";
-  PutLong(s, 14 + 40 + static_cast<uint32_t>(rows.size()));
-  PutLong(s, 0);
-  PutLong(s, 14 + 40);
-  PutLong(s, 40);  // information header
-  PutLong(s, 2);   // width
-  PutLong(s, 2);   // height
-  PutWord(s, 1);   // planes
-  PutWord(s, 24);  // bits
-  PutLong(s, 0);   // no compression
-  PutLong(s, static_cast<uint32_t>(rows.size()));
-  PutLong(s, 2835);
-  PutLong(s, 2835);
-  PutLong(s, 0);
-  PutLong(s, 0);
-  return s + rows;
+  return lxtest::Bmp(2, 2, {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0});
 }
 
 // The stored form of a recorded picture: a filled rectangle.
