@@ -230,3 +230,30 @@ TEST_F(ImportObjects, DashPatternsBecomeTableStylesMeasuredOnThePage)
   line.style = 3;
   EXPECT_EQ(ImportLineStyle(&line, doc.get()), 3);
 }
+
+// An object whose identifiers cannot be stored (here: its row, with no
+// worksheet to be had) stops the filter; what was made stays, under the
+// command's one undo step.
+TEST_F(ImportObjects, AnObjectThatCannotBeStoredStopsTheFilterAndStaysUndoable)
+{
+  const PlotLayerServices saved = GetPlotLayerServices();
+  GetPlotLayerServices().createWorksheet = nullptr;
+  g_nonInteractive = 1;
+  const std::string path = WriteText("three.vki",
+                                     "VKI 1\nNAMES \"Code\"\nDATA\n"
+                                     "POLYGON 1 4 0 0 1 0 1 1 0 1\n  VALUES \"A\"\n"
+                                     "POLYGON 1 4 2 0 3 0 3 1 2 1\n  VALUES \"B\"\n"
+                                     "POLYGON 1 4 4 0 5 0 5 1 4 1\n  VALUES \"C\"\n"
+                                     "END\n");
+  // the option string of automation asks for the rows
+  ASSERT_TRUE(BeginUndo(7319));
+  EXPECT_EQ(ImportFilesIntoLayer(doc->GetActiveLayer(), OneFile(path).c_str(), "ImportAttrToWks=1", false), 0);
+  EndUndo(true);
+  EXPECT_EQ(g_importState.status, IMPORT_STORE_FAILED);
+  ASSERT_EQ(Areas().size(), 1u);  // the filter stopped at the first object
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Areas().empty());
+  EXPECT_TRUE(Objects<DL_Text>(DOK_PID).empty());
+  g_nonInteractive = 0;
+  GetPlotLayerServices() = saved;
+}
