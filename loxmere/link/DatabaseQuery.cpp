@@ -15,6 +15,7 @@
 #include "link/DatabaseLayers.h"
 #include "link/ExpressionQuery.h"
 #include "link/QueryZones.h"
+#include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -447,4 +448,45 @@ void QueryDatabaseCmd()
       selected += list->GetNextObject(pos)->IsSelected() ? 1 : 0;
   if (CMapStatusBar* bar = GetMapStatusBar())
     bar->ShowTimedMessage(3000, "%d selected", selected);
+}
+
+// --- the commands of the map windows ------------------------------------------------------
+
+namespace {
+
+bool ActiveLayerHasDatabase()
+{
+  int32_t c, d;
+  GetLayerDataSource(GetCurrentActiveLayer(), &c, &d);
+  return HasDatabaseLibrary() && c != 0;
+}
+
+class CDatabaseCommands : public CCmdTarget {
+ public:
+  void OnBrowse() { BrowseDatabaseCmd(); }
+  void OnQuery() { QueryDatabaseCmd(); }
+  void OnReload() { ReloadDatabaseCmd(); }
+  void OnUpdate(CCmdUI* pCmdUI) { pCmdUI->Enable(ActiveLayerHasDatabase()); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDatabaseCommands, CCmdTarget)
+ON_COMMAND(ID_BROWSE_DATABASE, OnBrowse)
+ON_COMMAND(ID_QUERY_DATABASE, OnQuery)
+ON_COMMAND(ID_RELOAD_DATABASE, OnReload)
+ON_UPDATE_COMMAND_UI(ID_BROWSE_DATABASE, OnUpdate)
+ON_UPDATE_COMMAND_UI(ID_QUERY_DATABASE, OnUpdate)
+ON_UPDATE_COMMAND_UI(ID_RELOAD_DATABASE, OnUpdate)
+END_MESSAGE_MAP()
+
+CDatabaseCommands g_databaseCommands;
+
+}  // namespace
+
+void InstallDatabaseCommands()
+{
+  static bool added = false;
+  if (!added)
+    AddMapCommandTarget(&g_databaseCommands);
+  added = true;
 }

@@ -71,3 +71,6 @@ class CDatabaseQueryDlg : public CLXDialog {
 // the query (a failed run shows the dialog again), Apply runs it and stays.
 void QueryDatabaseCmd();
 enum : UINT { ID_QUERY_DATABASE = 1320, ID_QUERY_DATABASE_APPLY = 12321 };
+// The map windows' commands 1132 (Browse), 1320 (Query) and 1321 (Reload),
+// enabled while the active layer has a database source.
+void InstallDatabaseCommands();
