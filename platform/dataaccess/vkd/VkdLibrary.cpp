@@ -114,7 +114,7 @@ bool ConnectionStringFor(const std::string& path, std::string* out, std::string*
     *why = "The SQLite ODBC driver is not installed.";
     return false;
   }
-  *out = SqliteConnectionString(path, driver) + "StepAPI=1;";
+  *out = SqliteConnectionString(path, driver);
   return true;
 }
 
