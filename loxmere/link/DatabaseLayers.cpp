@@ -448,6 +448,9 @@ BOOL CBrowseDatabaseDlg::OnInitDialog()
   m_table = GetLayerTableName(m_layer);
   FillTableComboBox(m_table.c_str(), static_cast<CComboBox*>(GetDlgItem(105)), c, d);
   SetDefID(501);
+  // Copy writes into the report window, which comes with the report writer
+  if (CWnd* copy = GetDlgItem(102))
+    copy->EnableWindow(FALSE);
   if (!LoadTable())
     EndDialog(IDCANCEL);
   return TRUE;

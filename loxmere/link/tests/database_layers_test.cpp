@@ -23,6 +23,7 @@
 #include "link/tests/link_support.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "screenshot/WindowShot.h"
 #include "shell/DefaultSettings.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,12 @@ int AnswerBox(const char* text, const char*, UINT)
   return IDOK;
 }
 std::vector<std::string> g_status;
+// Pictures of the dialogs go to LX_SHOT_DIR when it is set.
+std::string ShotPath(const std::string& dir, const char* name)
+{
+  const char* keep = std::getenv("LX_SHOT_DIR");
+  return ((keep ? fs::path(keep) : fs::path(dir)) / name).string();
+}
 void KeepStatus(const char* text) { g_status.emplace_back(text); }
 
 std::string StatesDatabase(const std::string& db)
@@ -203,6 +210,7 @@ TEST_F(DatabaseLayers, BrowsingAOneRecordTableDisablesEveryMove)
       enabled.push_back(w->GetDlgItem(id)->IsWindowEnabled() != 0);
     dlg->SendMessage(WM_COMMAND, 103, 0);  // last
     lines = dlg->Lines();
+    SaveWindowShot(w, ShotPath(dir, "browse_database.png").c_str());
     CString t;
     w->GetDlgItemText(108, t);
     count = t.str();
@@ -273,7 +281,7 @@ TEST_F(DatabaseQuery, TheDialogSelectsTheStatesOverTheAreaWithCase)
   // the settings are kept for the run
   for (const char* name : {"dqFlags", "dqBndFlags", "dqVerb", "dqRegion", "dqTables", "dqFields", "dqExpr"})
     g_defaultSettings[FindDefSetIndex(name)].flags = DSMARK_RUN;
-  std::string table, pid;
+  std::string table, pid, shot;
   AfxQueueModalAction([&](CWnd* w) {
     auto* dlg = static_cast<CDatabaseQueryDlg*>(w);
     CString t;
@@ -284,11 +292,14 @@ TEST_F(DatabaseQuery, TheDialogSelectsTheStatesOverTheAreaWithCase)
     auto* kinds = static_cast<CListBox*>(w->GetDlgItem(120));
     kinds->SetSel(1, TRUE);  // areas
     w->SetDlgItemText(112, "[Area (sq km)] > 300000");
+    shot = ShotPath(dir, "database_query.png");
+    SaveWindowShot(w, shot.c_str());
     dlg->OnOK();
   });
   QueryDatabaseCmd();
   EXPECT_EQ(table, "us_states");
   EXPECT_EQ(pid, "PID");  // the layer's ID column
+  EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(Selected(), (std::vector<std::string>{"CA", "MT", "NM", "TX"}));
   EXPECT_FALSE(lower->IsSelected());
   EXPECT_TRUE(ui.dialogs.empty());
