@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <vector>
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "zadeva/zadeva.h"
@@ -339,6 +340,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
                                                            RUNTIME_CLASS(LXWksView));
     windows.worksheets = std::make_unique<CAppFileCommands>(windows.wksTemplate.get());
     windows.worksheets->SetMDIFrame(g_mainFrame);
+    windows.worksheets->m_askSavePath = [](const char* title) {
+      return CString(AskWorksheetSaveAsPath(AfxGetMainWnd(), title).c_str());
+    };
     InstallWorksheetEntryPoints(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);

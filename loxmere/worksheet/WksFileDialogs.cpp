@@ -534,3 +534,15 @@ bool SaveWorksheet(HWND sheet, CWnd* parent)
   }
   return SaveWorksheetAs(sheet, parent, true);
 }
+
+std::string AskWorksheetSaveAsPath(CWnd* parent, const char* title)
+{
+  std::string path = title ? title : "";
+  int format = -3;
+  if (!AskSaveAsPath(parent, path, &format) || !ConfirmMultiSheetOverwrite(parent, path, &format))
+    return "";
+  char options[512] = "";
+  if (!GetExportOptions(parent, format, options, sizeof options))
+    return "";
+  return path;
+}

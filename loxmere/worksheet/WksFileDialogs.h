@@ -172,3 +172,8 @@ bool ConfirmMultiSheetOverwrite(CWnd* parent, std::string& path, int* format);
 // 19047 when another open sheet holds the path; the system's message when
 // the existing file cannot be written.
 bool CheckSaveTarget(HWND sheet, const char* path);
+// The program's Save As of a worksheet document: the save dialog over the
+// writable formats (the name proposed from the title), the workbook
+// question, and the format's export options, kept for the write that
+// follows. The chosen path; empty when cancelled.
+std::string AskWorksheetSaveAsPath(CWnd* parent, const char* title);

@@ -580,4 +580,30 @@ TEST_F(WksFileDialogs, TheSaveTargetIsRefusedWhenHeldOrReadOnly)
   ::chmod(locked.c_str(), 0644);
 }
 
+TEST_F(WksFileDialogs, TheProgramsSaveAsOfAWorksheetAsksForTheFormatAndItsOptions)
+{
+  CWksFormatList writable(kWksWritable);
+  int dialogs = 0;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* d = static_cast<CFileDialog*>(w);
+    ++dialogs;
+    d->SelectFilter(writable.Find(1) + 1);
+    EXPECT_EQ(d->GetFileNameText().str(), "Sheet2.dat");  // the title's extension follows the type
+    d->SetFileNameText((dir / "points").c_str());
+    d->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* w) {  // the delimited export options
+    ++dialogs;
+    w->CheckRadioButton(100, 103, 102);
+    static_cast<CDialog*>(w)->OnOK();
+  });
+  EXPECT_EQ(AskWorksheetSaveAsPath(nullptr, "Sheet2"), (dir / "points.dat").string());
+  EXPECT_EQ(dialogs, 2);
+  char kept[512] = "";
+  ASSERT_TRUE(ReadExportOptions(1, kept, sizeof kept));
+  EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=doublequote");
+  AfxQueueModalAction([](CWnd* w) { static_cast<CDialog*>(w)->OnCancel(); });
+  EXPECT_EQ(AskWorksheetSaveAsPath(nullptr, "Sheet2"), "");
+}
+
 }  // namespace
