@@ -348,40 +348,36 @@ std::vector<std::string> UsableTableNames(int32_t connection, int32_t database)
   return usable;
 }
 
-bool FillTableComboBox(const char* preset, CComboBox* combo, int32_t connection, int32_t database)
+namespace {
+// Fills a combo or list box with the usable tables, the preset selected.
+template <class Box>
+bool FillTableBox(Box* box, int32_t connection, int32_t database, const char* preset)
 {
-  if (!combo)
+  if (!box)
     return true;
-  combo->ResetContent();
+  box->ResetContent();
   int selected = -1;
   for (const std::string& n : UsableTableNames(connection, database)) {
-    int at = combo->AddString(n.c_str());
+    int at = box->AddString(n.c_str());
     if (preset && strcasecmp(n.c_str(), preset) == 0)
       selected = at;
   }
-  if (selected < 0 && combo->GetCount() > 0)
+  if (selected < 0 && box->GetCount() > 0)
     selected = 0;
   if (selected >= 0)
-    combo->SetCurSel(selected);
+    box->SetCurSel(selected);
   return true;
+}
+}  // namespace
+
+bool FillTableComboBox(const char* preset, CComboBox* combo, int32_t connection, int32_t database)
+{
+  return FillTableBox(combo, connection, database, preset);
 }
 
 bool FillTableListBox(CListBox* list, int32_t connection, int32_t database, const char* preset)
 {
-  if (!list)
-    return true;
-  list->ResetContent();
-  int selected = -1;
-  for (const std::string& n : UsableTableNames(connection, database)) {
-    int at = list->AddString(n.c_str());
-    if (preset && strcasecmp(n.c_str(), preset) == 0)
-      selected = at;
-  }
-  if (selected < 0 && list->GetCount() > 0)
-    selected = 0;
-  if (selected >= 0)
-    list->SetCurSel(selected);
-  return true;
+  return FillTableBox(list, connection, database, preset);
 }
 
 // --- Pick a Table ----------------------------------------------------------------------

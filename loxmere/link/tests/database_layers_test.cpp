@@ -47,15 +47,7 @@ void KeepStatus(const char* text) { g_status.emplace_back(text); }
 
 std::string StatesDatabase(const std::string& db)
 {
-  std::ifstream in(LX_SOURCE_DIR "/platform/dataaccess/tests/fixtures/us_states.sql");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string sql = text.str();
-  for (size_t at; (at = sql.find("@CSV@")) != std::string::npos;)
-    sql.replace(at, 5, LX_SOURCE_DIR "/samples/us_states.csv");
-  std::string script = db + ".sql";
-  std::ofstream(script) << sql;
-  EXPECT_EQ(std::system(("sqlite3 " + db + " < " + script).c_str()), 0);
+  EXPECT_EQ(std::system((LX_SOURCE_DIR "/platform/dataaccess/tests/fixtures/make_states_db.sh " + db + " " LX_SOURCE_DIR).c_str()), 0);
   return db;
 }
 

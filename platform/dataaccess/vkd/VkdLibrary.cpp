@@ -234,24 +234,21 @@ int CloseDataSource(void* session, int32_t* connection, int32_t* database)
   return ok;
 }
 
-int ReadDataTable(void* session, int32_t connection, int32_t database, const char* query, DataRowCallback callback,
-                  void* context)
+// Runs one statement and hands each record's fields to `each` (false
+// stops); 1 when the statement ran.
+template <class Each>
+int WalkRecords(void* session, int32_t connection, int32_t database, const char* sql, Each each)
 {
   std::lock_guard<std::mutex> hold(S(session)->lock);
   Source* s = Find(session, connection, database);
-  if (!s || !query || !callback)
+  if (!s || !sql)
     return 0;
-  auto rs = Run(session, *s, query);
+  auto rs = Run(session, *s, sql);
   if (!rs)
     return 0;
   try {
-    std::vector<DataAccessField> row;
     while (!rs->IsEOF()) {
-      Fields& fields = rs->GetFields();
-      row.resize(static_cast<size_t>(fields.Count()));
-      for (long i = 0; i < fields.Count(); ++i)
-        FillField(row[static_cast<size_t>(i)], fields.Item(i).Value);
-      if (!callback(row.data(), context, static_cast<int>(row.size())))
+      if (!each(rs->GetFields()))
         break;
       rs->MoveNext();
     }
@@ -262,36 +259,36 @@ int ReadDataTable(void* session, int32_t connection, int32_t database, const cha
   return 1;
 }
 
+int ReadDataTable(void* session, int32_t connection, int32_t database, const char* query, DataRowCallback callback,
+                  void* context)
+{
+  if (!callback)
+    return 0;
+  std::vector<DataAccessField> row;
+  return WalkRecords(session, connection, database, query, [&](Fields& fields) {
+    row.resize(static_cast<size_t>(fields.Count()));
+    for (long i = 0; i < fields.Count(); ++i)
+      FillField(row[static_cast<size_t>(i)], fields.Item(i).Value);
+    return callback(row.data(), context, static_cast<int>(row.size())) != 0;
+  });
+}
+
 int QueryRecords(void* session, int32_t connection, int32_t database, const char* statement, int,
                  DataRecordCallback callback, void* context, void* user)
 {
-  std::lock_guard<std::mutex> hold(S(session)->lock);
-  Source* s = Find(session, connection, database);
-  if (!s || !statement || !callback)
+  if (!callback)
     return 0;
-  auto rs = Run(session, *s, statement);
-  if (!rs)
-    return 0;
-  try {
-    while (!rs->IsEOF()) {
-      Fields& fields = rs->GetFields();
-      std::string text;
-      DataAccessRecord r{0, ""};
-      if (fields.Count() > 0) {
-        const VARIANT& v = fields.Item(0).Value;
-        r.status = v.vt == VT_EMPTY || v.vt == VT_NULL ? 0 : 1;
-        text = VariantToString(v);
-        r.text = text.c_str();
-      }
-      if (!callback(&r, context, user))
-        break;
-      rs->MoveNext();
+  return WalkRecords(session, connection, database, statement, [&](Fields& fields) {
+    std::string text;
+    DataAccessRecord r{0, ""};
+    if (fields.Count() > 0) {
+      const VARIANT& v = fields.Item(0).Value;
+      r.status = v.vt == VT_EMPTY || v.vt == VT_NULL ? 0 : 1;
+      text = VariantToString(v);
+      r.text = text.c_str();
     }
-  } catch (const ComError& e) {
-    Fail(session, e.Description());
-    return 0;
-  }
-  return 1;
+    return callback(&r, context, user) != 0;
+  });
 }
 
 int TableInfo(void* session, int32_t connection, int32_t database, const char* table, int request, int index,
