@@ -461,25 +461,43 @@ bool AskSaveAsPath(CWnd* parent, std::string& path, int* format)
   return types.AppendExtension(path);
 }
 
+namespace {
+std::string g_confirmedPath;  // the workbook whose overwrite was just confirmed
+}  // namespace
+
+bool AskMultiSheetOverwrite(const std::string& path)
+{
+  std::string name = NamePart(path);
+  if (name.empty())
+    name = path;
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "Saving this worksheet will destroy all but one of the sheets\r\nin the existing '%s' file.\r\n\r\n"
+                "  To overwrite the file, click OK\r\n  To choose a different file name, click Cancel",
+                name.c_str());
+  return AfxMessageBox(text, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, 19266) == IDOK;
+}
+
 bool ConfirmMultiSheetOverwrite(CWnd* parent, std::string& path, int* format)
 {
   while (CountWorksheetSheets(path.c_str(), *format)) {
     if (g_wks.host && !g_wks.host->IsInteractive())
       return true;
-    std::string name = NamePart(path);
-    if (name.empty())
-      name = path;
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "Saving this worksheet will destroy all but one of the sheets\r\nin the existing '%s' file.\r\n\r\n"
-                  "  To overwrite the file, click OK\r\n  To choose a different file name, click Cancel",
-                  name.c_str());
-    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, 19266) == IDOK)
+    if (AskMultiSheetOverwrite(path)) {
+      g_confirmedPath = path;
       return true;
+    }
     if (!AskSaveAsPath(parent, path, format))
       return false;
   }
   return true;
+}
+
+bool TakeConfirmedOverwrite(const std::string& path)
+{
+  bool confirmed = !path.empty() && path == g_confirmedPath;
+  g_confirmedPath.clear();
+  return confirmed;
 }
 
 bool CheckSaveTarget(HWND sheet, const char* path)

@@ -169,6 +169,10 @@ bool AskSaveAsPath(CWnd* parent, std::string& path, int* format);
 // While path names a workbook of several sheets: asks (not during a call
 // from outside); Cancel asks for another name. False: refused.
 bool ConfirmMultiSheetOverwrite(CWnd* parent, std::string& path, int* format);
+// The workbook question for the path (OK: overwrite).
+bool AskMultiSheetOverwrite(const std::string& path);
+// Whether the overwrite of the path was confirmed just before (once).
+bool TakeConfirmedOverwrite(const std::string& path);
 // 19047 when another open sheet holds the path; the system's message when
 // the existing file cannot be written.
 bool CheckSaveTarget(HWND sheet, const char* path);

@@ -20,6 +20,7 @@
 #include "worksheet/WksDocView.h"
 #include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksErrors.h"
+#include "worksheet/WksHost.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksDialogs.h"
 #include "worksheet/WksRegions.h"
@@ -1032,6 +1033,11 @@ void CWksDoc::Serialize(CArchive& ar)
     format = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
   if (!IsExportFormat(format) || format == WKS_FORMAT_CLIPTEXT)
     format = WKS_FORMAT_CSV;
+  // a workbook of several sheets is overwritten only when the user says so
+  // (Save As asked already; a call from outside is not asked)
+  if (!TakeConfirmedOverwrite(static_cast<const char*>(path)) && CountWorksheetSheets(path, format) &&
+      !(g_wks.host && !g_wks.host->IsInteractive()) && !AskMultiSheetOverwrite(static_cast<const char*>(path)))
+    AfxThrowUserException();
   char options[512] = "";
   if (m_saveOptions)
     std::snprintf(options, sizeof options, "%s", m_saveOptions);

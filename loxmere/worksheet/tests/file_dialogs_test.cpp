@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "afx/Archive.h"
 #include "afx/Controls.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
 #include "sheet_support.h"
 #include "testsupport/TempDir.h"
 #include "win/files.h"
+#include "worksheet/WksDocView.h"
 #include "worksheet/WksExportOptions.h"
 #include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksHost.h"
@@ -604,6 +608,42 @@ TEST_F(WksFileDialogs, TheProgramsSaveAsOfAWorksheetAsksForTheFormatAndItsOption
   EXPECT_STREQ(kept, "Delimiter=semicolon;TextQualifier=doublequote");
   AfxQueueModalAction([](CWnd* w) { static_cast<CDialog*>(w)->OnCancel(); });
   EXPECT_EQ(AskWorksheetSaveAsPath(nullptr, "Sheet2"), "");
+}
+
+TEST_F(WksFileDialogs, TheDocumentsSaveOverAWorkbookOfThreeSheetsAsksFirst)
+{
+  fs::path book = ThreeSheetWorkbook("doc.xlsx");
+  CWksDoc doc;
+  double v = 9;
+  e.wksSetCell(doc.GetSheetWindow(), 0, 0, &v, WKS_NUMBER);
+  auto store = [&]() {
+    CMemFile file;
+    file.SetFilePath(book.c_str());
+    CArchive ar(&file, CArchive::store);
+    try {
+      doc.Serialize(ar);
+      ar.Close();
+      return true;
+    } catch (CException* ex) {
+      ex->Delete();
+      return false;
+    }
+  };
+  g_boxAnswer = IDCANCEL;
+  EXPECT_FALSE(store());  // refused: nothing is written
+  EXPECT_EQ(g_boxes.size(), 1u);
+  g_boxAnswer = IDOK;
+  EXPECT_TRUE(store());
+  EXPECT_EQ(g_boxes.size(), 2u);
+  // confirmed in Save As just before: not asked again
+  std::string path = book.string();
+  int format = 18;
+  g_boxes.clear();
+  ASSERT_TRUE(ConfirmMultiSheetOverwrite(nullptr, path, &format));
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_TRUE(store());
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_TRUE(g_reported.empty());
 }
 
 }  // namespace
