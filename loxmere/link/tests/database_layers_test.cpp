@@ -25,6 +25,7 @@
 #include "objects/DisplayObject.h"
 #include "screenshot/WindowShot.h"
 #include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,7 @@ class DatabaseLayers : public linktest::LinkFixture {
     oldHook = AfxSetMessageBoxHook(&AnswerBox);
     oldSink = SetDatabaseStatusSink(&KeepStatus);
     AfxClearModalActions();
+    EnsureProgramDialogs();
   }
   void TearDown() override
   {
