@@ -102,6 +102,10 @@ MENU 100
     MENUITEM "&Street Map..." 1312
     MENUITEM "&Calibration..." 1097
     MENUITEM "Te&xt Look-Up Table..." 1207
+    MENUITEM SEPARATOR
+    MENUITEM "Bro&wse Database Records..." 1132
+    MENUITEM "Query with Data&base..." 1320
+    MENUITEM "Reload Data&base" 1321
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
