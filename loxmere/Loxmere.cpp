@@ -22,6 +22,7 @@
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
+#include "mapsheets/MapSheets.h"
 #include "reproject/ProjectionDialogs.h"
 #include "graticule/Graticule.h"
 #include "screenshot/WindowShot.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
   InstallPropertyInspector(g_app, windows);
   InstallManagerPanes(g_app, windows);
   InstallMapTypes();
+  InstallMapSheets();
   InstallProjectionCommands();
   InstallGraticule();
   InstallBufferBuilders();
