@@ -33,6 +33,7 @@ class CChartMapCommands : public CCmdTarget {
   void OnBarMap() { ChartMapCommand(MAP_BAR); }
   void OnLineGraphMap() { ChartMapCommand(MAP_LINEGRAPH); }
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
+  void OnPinMap() { ChartMapCommand(MAP_PIN); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -46,6 +47,8 @@ ON_COMMAND(1088, OnLineGraphMap)
 ON_UPDATE_COMMAND_UI(1088, OnUpdateChartMap)
 ON_COMMAND(1092, OnCartogramMap)
 ON_UPDATE_COMMAND_UI(1092, OnUpdateChartMap)
+ON_COMMAND(1087, OnPinMap)
+ON_UPDATE_COMMAND_UI(1087, OnUpdateChartMap)
 END_MESSAGE_MAP()
 
 CChartMapCommands g_chartMapCommands;

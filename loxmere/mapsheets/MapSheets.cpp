@@ -1,6 +1,22 @@
 #include "mapsheets/MapSheets.h"
 
+#include "data/Import.h"
 #include "maps/LineGraphMap.h"
+#include "maps/PinCreation.h"
 #include "mapsheets/LineGraphMapSheet.h"
 
-void InstallMapSheets() { SetLineGraphMapSheet(RunLineGraphMapSheet); }
+namespace {
+
+// Pins in a document without a placed map: the transform fitted to them.
+bool FitPinPage(const GRECT& mapRect, bool latLon)
+{
+  return ComputeMapToPageTransform(&mapRect, nullptr, nullptr, nullptr, latLon, true);
+}
+
+}  // namespace
+
+void InstallMapSheets()
+{
+  SetLineGraphMapSheet(RunLineGraphMapSheet);
+  SetPinPageFit(FitPinPage);
+}
