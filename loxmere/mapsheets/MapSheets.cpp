@@ -3,7 +3,9 @@
 #include "data/Import.h"
 #include "maps/LineGraphMap.h"
 #include "maps/PinCreation.h"
+#include "maps/VectorMap.h"
 #include "mapsheets/LineGraphMapSheet.h"
+#include "mapsheets/VectorMapSheet.h"
 
 namespace {
 
@@ -19,4 +21,5 @@ void InstallMapSheets()
 {
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
+  SetVectorMapDialogRunner(RunVectorMapSheet);
 }
