@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "afx/Controls.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "afx/Input.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
@@ -315,6 +317,30 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
       if (code == BN_CLICKED) {
         EnableGroups();
         SetModified(TRUE);
+        return TRUE;
+      }
+      break;
+    case IDC_SAMPLE:
+      // The marker: its symbol, size and colours.
+      if (code == BN_CLICKED) {
+        if (EditMarkerAttributes(&r.symbol, false, 2, this))
+          SetModified(TRUE);
+        if (CWnd* sample = GetDlgItem(IDC_SAMPLE))
+          sample->Invalidate();
+        return TRUE;
+      }
+      break;
+    case IDC_NEGFILL:
+    case IDC_NEGLINE:
+      // The colours of symbols with negative data.
+      if (code == BN_CLICKED) {
+        COLORREF& colour = id == IDC_NEGFILL ? r.negativeFillColor : r.negativeEdgeColor;
+        vkc::CColorEditDlg edit(this);
+        edit.m_color = colour;
+        if (edit.DoModal() == IDOK && edit.m_color != colour) {
+          colour = edit.m_color;
+          SetModified(TRUE);
+        }
         return TRUE;
       }
       break;
