@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -160,6 +162,10 @@ TEST_F(PinRoad, CoordinatesGiveOnePinPerStateAtItsCentroid)
   // Saved and reopened: no dialog, no step, the same pins and picture.
   const std::string path = (dir / "pins.vkm").string();
   ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  // LX_KEEP_ROAD_MAPS names a folder that keeps the saved map, to be opened
+  // in the program.
+  if (const char* keep = std::getenv("LX_KEEP_ROAD_MAPS"))
+    std::filesystem::copy_file(path, std::string(keep) + "/pins.vkm", std::filesystem::copy_options::overwrite_existing);
   bool dialog = false;
   AfxQueueModalAction([&](CWnd* d) {
     dialog = true;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "afx/Controls.h"
@@ -164,6 +166,10 @@ TEST_F(LineGraphSheetTest, OkMakesTheMapOfTheChosenVariableAsOneStep)
   // Saved and reopened: no dialog, no step, the same picture.
   const std::string path = (dir / "line.vkm").string();
   ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  // LX_KEEP_ROAD_MAPS names a folder that keeps the saved map, to be opened
+  // in the program.
+  if (const char* keep = std::getenv("LX_KEEP_ROAD_MAPS"))
+    std::filesystem::copy_file(path, std::string(keep) + "/line.vkm", std::filesystem::copy_options::overwrite_existing);
   bool dialogOpened = false;
   AfxQueueModalAction([&](CWnd* d) {
     dialogOpened = true;

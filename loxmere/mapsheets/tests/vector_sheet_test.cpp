@@ -5,10 +5,13 @@
 // open; the names of the grid and triangles files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "afx/Controls.h"
 #include "afx/PropSheet.h"
 #include "base/DataFiles.h"
 #include "base/Undo.h"
+#include "document/DocumentFile.h"
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorMap.h"
@@ -104,6 +107,12 @@ TEST_F(VectorSheetTest, OkGridsTheVariableAndDrawsArrowsAsOneStep)
   for (size_t i = 0; i < shot.size(); ++i)
     changed += shot[i] != base[i];
   EXPECT_GT(changed, 200);
+  // LX_KEEP_ROAD_MAPS names a folder that keeps the map, to be opened in the
+  // program.
+  if (const char* keep = std::getenv("LX_KEEP_ROAD_MAPS")) {
+    const std::string path = std::string(keep) + "/vectors.vkm";
+    EXPECT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  }
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   EXPECT_TRUE(Picture(*doc, extent, 600, 400) == base);
