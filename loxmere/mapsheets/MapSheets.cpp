@@ -3,8 +3,10 @@
 #include "data/Import.h"
 #include "maps/LineGraphMap.h"
 #include "maps/PinCreation.h"
+#include "maps/SymbolMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapsheets/LineGraphMapSheet.h"
+#include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
 
 namespace {
@@ -22,4 +24,10 @@ void InstallMapSheets()
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
   SetVectorMapDialogRunner(RunVectorMapSheet);
+  SymbolDataPageHooks symbol;
+  symbol.make = MakeSymbolDataPage;
+  symbol.load = LoadSymbolDataPage;
+  symbol.take = TakeSymbolDataPage;
+  symbol.destroy = DestroySymbolDataPage;
+  SetSymbolDataPageHooks(symbol);
 }
