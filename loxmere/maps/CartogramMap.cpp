@@ -25,6 +25,7 @@
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -441,7 +442,11 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     DL_Area* fresh = CreateAreaFromArrays(list, points, counts, &record.line, &record.fill, 1);
     if (!fresh)
       continue;
-    // The new area carries the old one's descriptive texts.
+    // The new area carries the old one's ID labels and descriptive texts.
+    if (const DL_Text* pid = area->GetPIDLabel())
+      SetIDLabel(layer, fresh, pid->m_text, true, false, nullptr);
+    if (const DL_Text* sid = area->GetSIDLabel())
+      SetIDLabel(layer, fresh, sid->m_text, false, false, nullptr);
     fresh->AssignAttrib1(area->GetAttrib1());
     fresh->AssignAttrib2(area->GetAttrib2());
     fresh->AssignHyperlink(area->GetHyperlink());

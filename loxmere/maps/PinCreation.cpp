@@ -93,15 +93,17 @@ int RemovePinObjects(CDisplayList* list)
 {
   if (!list)
     return 0;
-  std::vector<DisplayObject*> pins;
+  // The pins with their places, taken in one walk: removing a pin (with its
+  // labels) leaves the other pins' places as they are.
+  std::vector<std::pair<DisplayObject*, POSITION>> pins;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
+    POSITION at = pos;
     DisplayObject* o = list->GetNextObject(pos);
     if (IsPin(o))
-      pins.push_back(o);
+      pins.emplace_back(o, at);
   }
-  for (DisplayObject* o : pins)
-    if (POSITION at = list->FindObject(o))
-      UndoableRemoveObject(o, at);
+  for (auto [o, at] : pins)
+    UndoableRemoveObject(o, at);
   if (!pins.empty())
     if (CPlotDoc* doc = GetCurrentPlotDoc())
       doc->SetModifiedFlag(true);
