@@ -15,6 +15,7 @@
 #include "maps/ChartMapSupport.h"
 #include "maps/LineGraphMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "mapsheets/DataPageVariable.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -321,40 +322,17 @@ bool CLineGraphMapSheet::InitFromLayer(bool quiet)
 
 void CLineGraphMapSheet::TakeDataPage()
 {
-  if (!m_edit)
-    return;
-  m_edit->variable.column = m_data.m_valueColumn;
-  m_edit->variable.options = static_cast<WORD>(m_data.m_flags & (DPF_GLOBAL | DPF_USER_LIMITS | DPF_ABSOLUTE));
-  if (m_data.m_flags & DPF_USER_LIMITS) {
-    m_edit->variable.userMin = m_data.m_userMin;
-    m_edit->variable.userMax = m_data.m_userMax;
-  }
+  if (m_edit)
+    TakeDataPageVariable(m_data, &m_edit->variable);
 }
 
 bool CLineGraphMapSheet::ComputeDataRange(bool report)
 {
   TakeDataPage();
-  VariableStatisticsRequest q;
-  q.layer = m_layer;
-  q.worksheet = m_data.m_worksheet;
-  q.idColumn = m_data.m_idColumn;
-  q.valueColumn = m_data.m_valueColumn;
-  q.global = (m_data.m_flags & DPF_GLOBAL) != 0;
-  q.useLimits = (m_data.m_flags & DPF_USER_LIMITS) != 0;
-  q.minimum = m_data.m_userMin;
-  q.maximum = m_data.m_userMax;
-  q.absolute = (m_data.m_flags & DPF_ABSOLUTE) != 0;
   double limits[2] = {0, 0};
-  m_stats = VariableStatistics{};
-  if (!ComputeVariableStatistics(q, limits, &m_stats)) {
-    if (report) {
-      char letters[3];
-      SET_ERRLOC();
-      ReportError(5098, ColumnNumberToLetters(m_data.m_valueColumn, letters));
-    }
+  if (!ComputeDataPageStatistics(m_data, report, limits, &m_stats))
     return false;
-  }
-  if (!q.useLimits && m_edit) {
+  if (!(m_data.m_flags & DPF_USER_LIMITS) && m_edit) {
     m_edit->variable.userMin = limits[0];
     m_edit->variable.userMax = limits[1];
   }

@@ -3,6 +3,7 @@
 #include "document/PlotLayer.h"
 #include "linkcommands/DataPage.h"
 #include "maps/SymbolMapSheet.h"
+#include "mapsheets/DataPageVariable.h"
 #include "thematic/SharedRecords.h"
 #include "thematic/SymbolRecords.h"
 
@@ -40,14 +41,11 @@ bool TakeSymbolDataPage(CPropertyPage* p, CSymbolMapSheet* sheet)
   if (page->GetSafeHwnd() && !page->UpdateData(TRUE))
     return false;
   SymbolMapData* r = sheet->GetEditCopy();
-  const WORD options = static_cast<WORD>((r->variable.options & ~7) | (page->m_flags & 7));
-  const bool changed = sheet->m_idColumn != page->m_idColumn || r->variable.column != page->m_valueColumn ||
-                       r->variable.options != options ||
-                       ((page->m_flags & DPF_USER_LIMITS) &&
-                        (sheet->m_userMin != page->m_userMin || sheet->m_userMax != page->m_userMax));
+  bool changed = sheet->m_idColumn != page->m_idColumn;
+  if (page->m_flags & DPF_USER_LIMITS)
+    changed = changed || sheet->m_userMin != page->m_userMin || sheet->m_userMax != page->m_userMax;
+  changed = TakeDataPageVariable(*page, &r->variable) || changed;
   sheet->m_idColumn = page->m_idColumn;
-  r->variable.column = page->m_valueColumn;
-  r->variable.options = options;
   if (page->m_flags & DPF_USER_LIMITS) {
     sheet->m_userMin = page->m_userMin;
     sheet->m_userMax = page->m_userMax;

@@ -22,6 +22,7 @@
 #include "maps/VectorClassesDlg.h"
 #include "maps/VectorMap.h"
 #include "maps/VectorSymbol.h"
+#include "mapsheets/DataPageVariable.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/AttribSettings.h"
@@ -314,42 +315,15 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
     }
   }
   TakeDataPage();
-  VariableStatisticsRequest q;
-  q.layer = m_layer;
-  q.worksheet = m_data.m_worksheet;
-  q.idColumn = m_data.m_idColumn;
-  q.valueColumn = m_data.m_valueColumn;
-  q.global = (m_data.m_flags & DPF_GLOBAL) != 0;
-  q.useLimits = (m_data.m_flags & DPF_USER_LIMITS) != 0;
-  q.minimum = m_data.m_userMin;
-  q.maximum = m_data.m_userMax;
-  q.absolute = (m_data.m_flags & DPF_ABSOLUTE) != 0;
   double limits[2] = {0, 0};
   VariableStatistics stats;
-  if (!ComputeVariableStatistics(q, limits, &stats)) {
-    if (!quiet) {
-      char letters[3];
-      SET_ERRLOC();
-      ReportError(5098, ColumnNumberToLetters(m_data.m_valueColumn, letters));
-    }
-    return false;
-  }
-  return true;
+  return ComputeDataPageStatistics(m_data, !quiet, limits, &stats);
 }
 
 void CVectorMapSheet::TakeDataPage()
 {
-  VectorMapData* r = m_edit.get();
-  if (!r)
-    return;
-  if (r->variable.column != m_data.m_valueColumn || r->variable.options != (m_data.m_flags & 7))
+  if (m_edit && TakeDataPageVariable(m_data, &m_edit->variable))
     m_gridded = false;
-  r->variable.column = m_data.m_valueColumn;
-  r->variable.options = static_cast<WORD>(m_data.m_flags & 7);
-  if (m_data.m_flags & DPF_USER_LIMITS) {
-    r->variable.userMin = m_data.m_userMin;
-    r->variable.userMax = m_data.m_userMax;
-  }
 }
 
 bool CVectorMapSheet::GridEditCopy()
