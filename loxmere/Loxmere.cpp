@@ -23,6 +23,7 @@
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
 #include "reproject/ImportProjectionPage.h"
+#include "mapsheets/MapSheets.h"
 #include "reproject/ProjectionDialogs.h"
 #include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv)
   InstallPropertyInspector(g_app, windows);
   InstallManagerPanes(g_app, windows);
   InstallMapTypes();
+  InstallMapSheets();
   InstallProjectionCommands();
   InstallCalibrationCommands();
   InstallGraticule();
