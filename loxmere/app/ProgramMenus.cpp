@@ -102,6 +102,7 @@ MENU 100
     MENUITEM "&Street Map..." 1312
     MENUITEM "&Calibration..." 1097
     MENUITEM "Te&xt Look-Up Table..." 1207
+    MENUITEM "&Reproject Data File..." 1241
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221

@@ -13,6 +13,7 @@
 #include "graticule/GraticuleSheet.h"
 #include "mapview/PlotView.h"
 #include "reproject/DocumentReprojection.h"
+#include "reproject/ReprojectDataFile.h"
 #include "VoDivUze3/LabelFormat.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -558,6 +559,8 @@ class CProjectionCommands : public CCmdTarget {
   void OnConvert() { OnConvertProjection(); }
   void OnUpdateConvert(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnGraticule() { OnGraticuleCommand(); }
+  void OnReprojectDataFile() { OnReprojectDataFileCommand(); }
+  void OnUpdateReprojectDataFile(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   void OnUpdateGraticule(CCmdUI* pCmdUI) { pCmdUI->Enable(GraticuleCommandEnabled(GetCurrentPlotDoc())); }
   DECLARE_MESSAGE_MAP()
 };
@@ -567,6 +570,8 @@ ON_COMMAND(1098, OnConvert)
 ON_UPDATE_COMMAND_UI(1098, OnUpdateConvert)
 ON_COMMAND(1198, OnGraticule)
 ON_UPDATE_COMMAND_UI(1198, OnUpdateGraticule)
+ON_COMMAND(1241, OnReprojectDataFile)
+ON_UPDATE_COMMAND_UI(1241, OnUpdateReprojectDataFile)
 END_MESSAGE_MAP()
 
 CProjectionCommands g_projectionCommands;
