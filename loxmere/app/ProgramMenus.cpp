@@ -103,6 +103,7 @@ MENU 100
     MENUITEM "&Calibration..." 1097
     MENUITEM "Te&xt Look-Up Table..." 1207
     MENUITEM "&Reproject Data File..." 1241
+    MENUITEM "Digiti&ze" 1105
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
@@ -271,6 +272,23 @@ MENU 129
     MENUITEM "Pan Real&time" 1030
     MENUITEM SEPARATOR
     MENUITEM "&Properties..." 1286
+  END
+END
+MENU 103
+  POPUP "&File"
+    MENUITEM "&Open...\tCtrl+O" 57601
+    MENUITEM "&Save\tCtrl+S" 57603
+    MENUITEM "Save &As...\tCtrl+A" 57604
+  END
+  POPUP "&Edit"
+    MENUITEM "&Undo\tCtrl+Z" 57643
+    MENUITEM SEPARATOR
+    MENUITEM "Cu&t\tCtrl+X" 57635
+    MENUITEM "&Copy\tCtrl+C" 57634
+    MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "&Delete\tDel" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "&Select All" 57642
   END
 END
 )";
