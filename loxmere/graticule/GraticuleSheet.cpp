@@ -1,11 +1,14 @@
 // The "Graticule" property sheet and command 1198.
 #include "graticule/GraticuleSheet.h"
 
+#include "attributes/MarkerFontEdits.h"
+
 #include <cstring>
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/Units.h"
@@ -305,9 +308,6 @@ BOOL CLabelsTicksPage::OnInitDialog()
     SetDlgItemPageLengthInt(this, ids.offset, a.LabelOffset, 2);
   }
   CheckDlgButton(IDL_FLIP, (g.Flags & GRAT_FLIP_TEXT) ? 1 : 0);
-  // the label font keeps the remembered font until the font editor exists
-  Enable(this, IDL_LONFONT, false);
-  Enable(this, IDL_LATFONT, false);
   return TRUE;
 }
 
@@ -350,6 +350,15 @@ BOOL CLabelsTicksPage::OnCommand(WPARAM wParam, LPARAM lParam)
     const int axis = id == IDL_LATFORMAT;
     if (EditLabelFormat(axis ? &g.Lat.LabelFormat : &g.Lon.LabelFormat, false, this))
       m_sheet->formatChanged[axis] = true;
+    return TRUE;
+  }
+  if ((id == IDL_LONFONT || id == IDL_LATFONT) && code == BN_CLICKED) {
+    FONTBUNDLE& font = id == IDL_LATFONT ? g.Lat.LabelFont : g.Lon.LabelFont;
+    if (EditFontAttributes(&font, nullptr, false, true, this) != 0) {
+      m_sheet->fontChanged = true;
+      if (CWnd* button = GetDlgItem(id))
+        button->Invalidate(FALSE);
+    }
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);

@@ -196,4 +196,31 @@ TEST_F(GraticuleSheetTest, AnotherLayerChosenCarriesTheGraticule)
   EXPECT_TRUE(second->IsGraticuleLayer());
 }
 
+// The label font buttons edit each axis's font in the Text Properties
+// dialog; OK of the sheet brings it into the document in the same step.
+TEST_F(GraticuleSheetTest, TheFontButtonsEditEachAxissLabelFont)
+{
+  CGraticuleSheet sheet(doc.get());
+  const double latHeight = sheet.work.Lat.LabelFont.height;
+  bool enabled = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    sheet.SetActivePage(1);
+    enabled = sheet.labels.GetDlgItem(104)->IsWindowEnabled() && sheet.labels.GetDlgItem(110)->IsWindowEnabled();
+    AfxQueueModalAction([](CWnd* f) {
+      f->SetDlgItemText(1071, "17");
+      f->SendMessage(WM_COMMAND, MAKEWPARAM(1071, EN_CHANGE), 0);
+      f->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Command(&sheet.labels, 104, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(sheet.fontChanged);
+  EXPECT_EQ(G().Lon.LabelFont.height, 17);
+  EXPECT_EQ(G().Lat.LabelFont.height, latHeight);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+}
+
 }  // namespace
