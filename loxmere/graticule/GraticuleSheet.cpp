@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "graticule/Graticule.h"
+#include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -397,14 +398,18 @@ bool CGraticuleSheet::Apply()
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(7338);
   GraticuleRecord& target = doc->m_mapFrame.graticule;
-  RecordUndoGraticuleMarker();
-  RecordUndoBytes(&target, static_cast<int>(sizeof target));
-  doc->SetModifiedFlag(true);
-  target.CopyFrom(work);
-  RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
-  doc->m_layers.SetGraticuleLayerRef(doc->GetActiveLayer());
-  if (!(work.Flags & GRAT_ON_ACTIVE_LAYER) && chosenLayer && doc->m_layers.Contains(chosenLayer))
-    doc->m_layers.SetGraticuleLayerRef(chosenLayer);
+  {
+    // Drawing threads read the record: it changes only while they wait.
+    CModelWriteScope write;
+    RecordUndoGraticuleMarker();
+    RecordUndoBytes(&target, static_cast<int>(sizeof target));
+    doc->SetModifiedFlag(true);
+    target.CopyFrom(work);
+    RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
+    doc->m_layers.SetGraticuleLayerRef(doc->GetActiveLayer());
+    if (!(work.Flags & GRAT_ON_ACTIVE_LAYER) && chosenLayer && doc->m_layers.Contains(chosenLayer))
+      doc->m_layers.SetGraticuleLayerRef(chosenLayer);
+  }
   StoreGraticuleDefaults(work);
   undo.End(true);
   if (DocumentUi().LayerPaneShows(doc))
@@ -419,10 +424,13 @@ void CGraticuleSheet::Clear()
     CurrentDocScope scope(doc, nullptr);
     CUndoScope undo(7306);
     GraticuleRecord& g = doc->m_mapFrame.graticule;
-    RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
-    RecordUndoValue(&g.Flags);
-    doc->m_layers.SetGraticuleLayerRef(nullptr);
-    g.Flags &= static_cast<WORD>(~(GRAT_SHOW_LON | GRAT_SHOW_LAT));
+    {
+      CModelWriteScope write;
+      RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
+      RecordUndoValue(&g.Flags);
+      doc->m_layers.SetGraticuleLayerRef(nullptr);
+      g.Flags &= static_cast<WORD>(~(GRAT_SHOW_LON | GRAT_SHOW_LAT));
+    }
     const auto bit = [&](int index, WORD mask) { SetDefSetInt(index, (g.Flags & mask) ? 1 : 0); };
     bit(DS_gratUnderMap, GRAT_UNDER_MAP);
     bit(DS_gratAuto, GRAT_AUTO_RANGE);
