@@ -13,11 +13,9 @@
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "calibration/Digitize.h"
+#include "calibration/tests/map_view_fixture.h"
 #include "document/PageCoordinates.h"
-#include "document/tests/doc_test_support.h"
-#include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
-#include "resources/dialogs/ProgramDialogs.h"
 #include "testmain/TestInput.h"
 #include "win/messages.h"
 #include "zoride/zoride.h"
@@ -71,23 +69,13 @@ int Answer(const char* text, const char*, UINT)
   return g_boxAnswer;
 }
 
-class DigitizeTest : public lxtest::DocFixture {
+class DigitizeTest : public calibtest::MapViewFixture {
  protected:
-  static constexpr int W = 300, H = 300;
   void SetUp() override
   {
-    DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    doc->SetPageSize(10000, 10000);
+    MapViewFixture::SetUp();
     doc->m_mapToPageScale = GPOINT{1, -1};
-    doc->AddView(&view);
-    view.m_showFlags = 0;
-    ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, W, H), nullptr, 0));
-    view.OnSize(0, W, H);
-    view.ZoomToRect(0, 0, 10000, 10000, false, false, nullptr, nullptr);
-    view.OnActivateView(TRUE, &view, nullptr);
-    viewScope = std::make_unique<CurrentDocScope>(doc.get(), &view);
+    ShowView();
     g_boxes.clear();
     g_boxAnswer = IDNO;
     oldHook = AfxSetMessageBoxHook(Answer);
@@ -95,22 +83,10 @@ class DigitizeTest : public lxtest::DocFixture {
   }
   void TearDown() override
   {
-    AfxClearModalActions();
     g_boxAnswer = IDNO;
-    while (dynamic_cast<CDigitizeTool*>(doc->GetCurrentTool()))
-      delete doc->PopTool();
+    EndView<CDigitizeTool>();
     AfxSetMessageBoxHook(oldHook);
-    viewScope.reset();
-    view.OnActivateView(FALSE, nullptr, &view);
-    view.DestroyWindow();
-    doc->RemoveView(&view);
-    DocFixture::TearDown();
-  }
-  POINT Device(int x, int y)
-  {
-    POINT p{x, y};
-    view.LogicalToDevice(&p, 1);
-    return p;
+    MapViewFixture::TearDown();
   }
   CDigitizeTool* Tool() { return dynamic_cast<CDigitizeTool*>(doc->GetCurrentTool()); }
   // The line a click at the page point gives (map units, the document's format).
@@ -124,8 +100,6 @@ class DigitizeTest : public lxtest::DocFixture {
     FormatDocumentNumber(*doc, p.y, y);
     return std::string(x) + ", " + y + "\r\n";
   }
-  CPlotView view;
-  std::unique_ptr<CurrentDocScope> viewScope;
   AfxMessageBoxHook oldHook = nullptr;
 };
 

@@ -40,11 +40,7 @@ void AddItem(CComboBox* combo, const char* name, int code)
     combo->SetItemData(at, static_cast<DWORD_PTR>(static_cast<intptr_t>(code)));
 }
 
-int SelectedCode(CComboBox* combo, int fallback)
-{
-  const int sel = combo ? combo->GetCurSel() : -1;
-  return sel < 0 ? fallback : static_cast<int>(static_cast<intptr_t>(combo->GetItemData(sel)));
-}
+int SelectedCode(CComboBox* combo, int fallback) { return SelectedComboItemData(combo, fallback); }
 
 void Enable(CWnd* dialog, int id, bool enable)
 {
@@ -63,6 +59,12 @@ void Show(CWnd* dialog, int id, bool show)
 bool IsStatePlane(int type) { return type == kProjStatePlane27 || type == kProjStatePlane83; }
 
 }  // namespace
+
+int SelectedComboItemData(CComboBox* combo, int fallback)
+{
+  const int sel = combo ? combo->GetCurSel() : -1;
+  return sel < 0 ? fallback : static_cast<int>(static_cast<intptr_t>(combo->GetItemData(sel)));
+}
 
 bool SelectComboItemData(CComboBox* combo, int code)
 {

@@ -34,11 +34,7 @@ enum : int {
 
 CComboBox* Combo(CWnd* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); }
 
-int SelectedCode(CComboBox* combo, int fallback)
-{
-  const int sel = combo ? combo->GetCurSel() : -1;
-  return sel < 0 ? fallback : static_cast<int>(static_cast<intptr_t>(combo->GetItemData(sel)));
-}
+int SelectedCode(CComboBox* combo, int fallback) { return SelectedComboItemData(combo, fallback); }
 
 void Enable(CWnd* d, int id, bool enable)
 {

@@ -14,6 +14,7 @@
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "projection/reproject/DocumentReprojection.h"
+#include "reproject/tests/reproject_test_support.h"
 
 namespace {
 
@@ -202,16 +203,7 @@ class BitmapInDocument : public lxtest::DocFixture {
     g_projectBitmap = saved;
     DocFixture::TearDown();
   }
-  static CProjection Albers()
-  {
-    CProjection p;
-    p.params.type = kProjAlbers;
-    p.params.centralLat = 23;
-    p.params.centralLon = -96;
-    p.params.latOf1stPt = 29.5;
-    p.params.latOf2ndPt = 45.5;
-    return p;
-  }
+  static CProjection Albers() { return reprojecttest::Albers(); }
   std::vector<BYTE> Saved()
   {
     std::vector<BYTE> bytes;

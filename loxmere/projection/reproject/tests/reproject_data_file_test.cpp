@@ -15,6 +15,7 @@
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "document/tests/doc_test_support.h"
+#include "link/tests/link_support.h"
 #include "projection/DataFileReprojection.h"
 #include "reproject/ProjectionDialogs.h"
 #include "reproject/ReprojectDataFile.h"
@@ -30,27 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int QuietEngineErrors(const ErrorRecord*) { return 1; }
-
-class Engine : public ::testing::Environment {
- public:
-  void SetUp() override
-  {
-    AfxEnsureWindowSystem();
-    static VKCallerInstance caller{nullptr, "Loxmere", &QuietEngineErrors, nullptr};
-    VKRegisterCallerInstance(&caller);
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
-  }
-  void TearDown() override
-  {
-    WksShutdown(g_wks.instance);
-    VKRegisterCallerInstance(nullptr);
-  }
-};
-::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new Engine);
+::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
 
 void Command(CWnd* d, int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
