@@ -20,6 +20,8 @@
 #include "reproject/ProjectionDialogs.h"
 #include "reproject/ReprojectDataFile.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "screenshot/Picture.h"
+#include "testsupport/Pictures.h"
 #include "vkwks/WksEngine.h"
 #include "win/messages.h"
 #include "worksheet/WksDocView.h"
@@ -178,7 +180,11 @@ TEST_F(ReprojectDataFileTest, TheSampleListShowsFourCommonRowsAndAnEllipsis)
   dlg.settings.inputProjection.params.type = kProjLatLon;
   dlg.settings.outputProjection.params.type = kProjLatLon;
   std::vector<std::string> rows;
+  CPicture picture;
   AfxQueueModalAction([&](CWnd* d) {
+    // The dialog as it shows, kept for a look.
+    ASSERT_TRUE(GrabWindowPicture(d, picture));
+    SavePicture((lxtest::TestOutputDir() + "/reproject_data_file_616.png").c_str(), picture);
     auto* list = static_cast<CListCtrl*>(d->GetDlgItem(120));
     for (int i = 0; i < list->GetItemCount(); ++i)
       rows.push_back(std::string(list->GetItemText(i, 0)) + " " + std::string(list->GetItemText(i, 1)) + " " +
@@ -186,6 +192,7 @@ TEST_F(ReprojectDataFileTest, TheSampleListShowsFourCommonRowsAndAnEllipsis)
     Command(d, IDCANCEL, BN_CLICKED);
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(picture.IsEmpty());
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].substr(0, 2), "6 ");
   EXPECT_EQ(rows[3].substr(0, 2), "9 ");
