@@ -100,6 +100,11 @@ MENU 100
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
+    MENUITEM SEPARATOR
+    MENUITEM "Bro&wse Database Records..." 1132
+    MENUITEM "Query with Data&base..." 1320
+    MENUITEM "Reload Data&base" 1321
+    MENUITEM SEPARATOR
     MENUITEM "&Calibration..." 1097
     MENUITEM "Te&xt Look-Up Table..." 1207
     MENUITEM "&Reproject Data File..." 1241
