@@ -100,12 +100,15 @@ MENU 100
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
-    MENUITEM "&Calibration..." 1097
-    MENUITEM "Te&xt Look-Up Table..." 1207
     MENUITEM SEPARATOR
     MENUITEM "Bro&wse Database Records..." 1132
     MENUITEM "Query with Data&base..." 1320
     MENUITEM "Reload Data&base" 1321
+    MENUITEM SEPARATOR
+    MENUITEM "&Calibration..." 1097
+    MENUITEM "Te&xt Look-Up Table..." 1207
+    MENUITEM "&Reproject Data File..." 1241
+    MENUITEM "Digiti&ze" 1105
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
@@ -274,6 +277,23 @@ MENU 129
     MENUITEM "Pan Real&time" 1030
     MENUITEM SEPARATOR
     MENUITEM "&Properties..." 1286
+  END
+END
+MENU 103
+  POPUP "&File"
+    MENUITEM "&Open...\tCtrl+O" 57601
+    MENUITEM "&Save\tCtrl+S" 57603
+    MENUITEM "Save &As...\tCtrl+A" 57604
+  END
+  POPUP "&Edit"
+    MENUITEM "&Undo\tCtrl+Z" 57643
+    MENUITEM SEPARATOR
+    MENUITEM "Cu&t\tCtrl+X" 57635
+    MENUITEM "&Copy\tCtrl+C" 57634
+    MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "&Delete\tDel" 57632
+    MENUITEM SEPARATOR
+    MENUITEM "&Select All" 57642
   END
 END
 )";

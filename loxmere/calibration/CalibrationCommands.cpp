@@ -2,6 +2,7 @@
 
 #include "afx/CmdTarget.h"
 #include "calibration/Calibration.h"
+#include "calibration/Digitize.h"
 #include "calibration/DigitizeLimits.h"
 #include "calibration/TextLookupTable.h"
 #include "core/ProgramContext.h"
@@ -25,6 +26,13 @@ class CCalibrationCommands : public CCmdTarget {
   void OnUpdateCalibration(CCmdUI* pCmdUI) { pCmdUI->Enable(CalibrationCommandEnabled(GetCurrentPlotDoc())); }
   void OnTextLookup() { OnTextLookupTableCommand(); }
   void OnUpdateTextLookup(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  void OnDigitize() { OnDigitizeCommand(); }
+  void OnUpdateDigitize(CCmdUI* pCmdUI)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    pCmdUI->Enable(DigitizeCommandEnabled(doc));
+    pCmdUI->SetCheck(DigitizeCommandChecked(doc) ? 1 : 0);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -33,6 +41,8 @@ ON_COMMAND(1097, OnCalibration)
 ON_UPDATE_COMMAND_UI(1097, OnUpdateCalibration)
 ON_COMMAND(1207, OnTextLookup)
 ON_UPDATE_COMMAND_UI(1207, OnUpdateTextLookup)
+ON_COMMAND(1105, OnDigitize)
+ON_UPDATE_COMMAND_UI(1105, OnUpdateDigitize)
 END_MESSAGE_MAP()
 
 CCalibrationCommands g_calibrationCommands;

@@ -1,11 +1,14 @@
 // The "Graticule" property sheet and command 1198.
 #include "graticule/GraticuleSheet.h"
 
+#include "attributes/MarkerFontEdits.h"
+
 #include <cstring>
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "base/Units.h"
@@ -15,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "graticule/Graticule.h"
+#include "objects/DisplayList.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
@@ -305,9 +309,6 @@ BOOL CLabelsTicksPage::OnInitDialog()
     SetDlgItemPageLengthInt(this, ids.offset, a.LabelOffset, 2);
   }
   CheckDlgButton(IDL_FLIP, (g.Flags & GRAT_FLIP_TEXT) ? 1 : 0);
-  // the label font keeps the remembered font until the font editor exists
-  Enable(this, IDL_LONFONT, false);
-  Enable(this, IDL_LATFONT, false);
   return TRUE;
 }
 
@@ -352,6 +353,15 @@ BOOL CLabelsTicksPage::OnCommand(WPARAM wParam, LPARAM lParam)
       m_sheet->formatChanged[axis] = true;
     return TRUE;
   }
+  if ((id == IDL_LONFONT || id == IDL_LATFONT) && code == BN_CLICKED) {
+    FONTBUNDLE& font = id == IDL_LATFONT ? g.Lat.LabelFont : g.Lon.LabelFont;
+    if (EditFontAttributes(&font, nullptr, false, true, this) != 0) {
+      m_sheet->fontChanged = true;
+      if (CWnd* button = GetDlgItem(id))
+        button->Invalidate(FALSE);
+    }
+    return TRUE;
+  }
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
@@ -388,14 +398,18 @@ bool CGraticuleSheet::Apply()
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(7338);
   GraticuleRecord& target = doc->m_mapFrame.graticule;
-  RecordUndoGraticuleMarker();
-  RecordUndoBytes(&target, static_cast<int>(sizeof target));
-  doc->SetModifiedFlag(true);
-  target.CopyFrom(work);
-  RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
-  doc->m_layers.SetGraticuleLayerRef(doc->GetActiveLayer());
-  if (!(work.Flags & GRAT_ON_ACTIVE_LAYER) && chosenLayer && doc->m_layers.Contains(chosenLayer))
-    doc->m_layers.SetGraticuleLayerRef(chosenLayer);
+  {
+    // Drawing threads read the record: it changes only while they wait.
+    CModelWriteScope write;
+    RecordUndoGraticuleMarker();
+    RecordUndoBytes(&target, static_cast<int>(sizeof target));
+    doc->SetModifiedFlag(true);
+    target.CopyFrom(work);
+    RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
+    doc->m_layers.SetGraticuleLayerRef(doc->GetActiveLayer());
+    if (!(work.Flags & GRAT_ON_ACTIVE_LAYER) && chosenLayer && doc->m_layers.Contains(chosenLayer))
+      doc->m_layers.SetGraticuleLayerRef(chosenLayer);
+  }
   StoreGraticuleDefaults(work);
   undo.End(true);
   if (DocumentUi().LayerPaneShows(doc))
@@ -410,10 +424,13 @@ void CGraticuleSheet::Clear()
     CurrentDocScope scope(doc, nullptr);
     CUndoScope undo(7306);
     GraticuleRecord& g = doc->m_mapFrame.graticule;
-    RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
-    RecordUndoValue(&g.Flags);
-    doc->m_layers.SetGraticuleLayerRef(nullptr);
-    g.Flags &= static_cast<WORD>(~(GRAT_SHOW_LON | GRAT_SHOW_LAT));
+    {
+      CModelWriteScope write;
+      RecordUndoValue(doc->m_layers.GraticuleLayerSlot());
+      RecordUndoValue(&g.Flags);
+      doc->m_layers.SetGraticuleLayerRef(nullptr);
+      g.Flags &= static_cast<WORD>(~(GRAT_SHOW_LON | GRAT_SHOW_LAT));
+    }
     const auto bit = [&](int index, WORD mask) { SetDefSetInt(index, (g.Flags & mask) ? 1 : 0); };
     bit(DS_gratUnderMap, GRAT_UNDER_MAP);
     bit(DS_gratAuto, GRAT_AUTO_RANGE);

@@ -12,10 +12,8 @@
 #include "base/Undo.h"
 #include "calibration/Calibration.h"
 #include "calibration/DigitizeLimits.h"
+#include "calibration/tests/map_view_fixture.h"
 #include "document/PageCoordinates.h"
-#include "document/tests/doc_test_support.h"
-#include "mapview/PlotView.h"
-#include "resources/dialogs/ProgramDialogs.h"
 #include "testmain/TestInput.h"
 #include "win/messages.h"
 
@@ -23,40 +21,24 @@ namespace {
 
 void Command(CWnd* d, int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-class DigitizeLimitsTest : public lxtest::DocFixture {
+class DigitizeLimitsTest : public calibtest::MapViewFixture {
  protected:
-  static constexpr int W = 300, H = 300;
   void SetUp() override
   {
-    DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
+    MapViewFixture::SetUp();
     InstallDigitizeLimits();
-    doc->SetPageSize(10000, 10000);
     doc->m_mapFrame.coordSystem.params.type = kProjLatLon;
     doc->m_coordDisplayUnits = 3;
     doc->m_mapFrame.mapRect = GRECT{-100, 40, -80, 30};
     doc->m_mapFrame.pageMapRect = GRECT{1000, 2000, 9000, 6000};
     doc->m_mapFrame.flags |= MFF_PLACED;
     ASSERT_TRUE(ApplyCalibration());
-    doc->AddView(&view);
-    view.m_showFlags = 0;
-    ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, W, H), nullptr, 0));
-    view.OnSize(0, W, H);
-    view.ZoomToRect(0, 0, 10000, 10000, false, false, nullptr, nullptr);
-    view.OnActivateView(TRUE, &view, nullptr);
-    viewScope = std::make_unique<CurrentDocScope>(doc.get(), &view);
+    ShowView();
   }
   void TearDown() override
   {
-    AfxClearModalActions();
-    while (dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool()))
-      delete doc->PopTool();
-    viewScope.reset();
-    view.OnActivateView(FALSE, nullptr, &view);
-    view.DestroyWindow();
-    doc->RemoveView(&view);
-    DocFixture::TearDown();
+    EndView<CDigitizeLimitsTool>();
+    MapViewFixture::TearDown();
   }
   // Opens the Calibrate sheet and presses Recalibrate: the tool comes up.
   CDigitizeLimitsTool* Recalibrate()
@@ -68,17 +50,6 @@ class DigitizeLimitsTest : public lxtest::DocFixture {
     EXPECT_TRUE(OnCalibrationCommand());
     return dynamic_cast<CDigitizeLimitsTool*>(doc->GetCurrentTool());
   }
-  POINT Device(int x, int y)
-  {
-    POINT p{x, y};
-    view.LogicalToDevice(&p, 1);
-    return p;
-  }
-  POINT Page(POINT device)
-  {
-    view.DeviceToLogical(&device, 1);
-    return device;
-  }
   static std::string Cell(CDigitizeLimitsTool* t, int row, int column)
   {
     return std::string(t->Dialog().m_list.GetItemText(row, column));
@@ -88,15 +59,6 @@ class DigitizeLimitsTest : public lxtest::DocFixture {
     t->Dialog().m_list.SetItemText(row, 3, std::to_string(x).c_str());
     t->Dialog().m_list.SetItemText(row, 4, std::to_string(y).c_str());
   }
-  std::vector<std::string> Messages() const
-  {
-    std::vector<std::string> out;
-    for (const auto& d : ui.dialogs)
-      out.push_back(d.text);
-    return out;
-  }
-  CPlotView view;
-  std::unique_ptr<CurrentDocScope> viewScope;
 };
 
 TEST_F(DigitizeLimitsTest, RecalibrateHandsOverToTheToolWithTheCurrentCorners)

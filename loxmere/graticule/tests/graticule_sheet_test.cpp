@@ -4,14 +4,19 @@
 // range checks keep the page, Clear and Undo, and another layer chosen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "base/Undo.h"
 #include "document/PlotLayer.h"
 #include "document/tests/doc_test_support.h"
+#include "graticule/GraticuleDraw.h"
 #include "graticule/GraticuleSheet.h"
+#include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "win/messages.h"
@@ -194,6 +199,82 @@ TEST_F(GraticuleSheetTest, AnotherLayerChosenCarriesTheGraticule)
   EXPECT_EQ(doc->m_layers.GetGraticuleLayer(), second);
   EXPECT_FALSE(G().Flags & GRAT_ON_ACTIVE_LAYER);
   EXPECT_TRUE(second->IsGraticuleLayer());
+}
+
+// The label font buttons edit each axis's font in the Text Properties
+// dialog; OK of the sheet brings it into the document in the same step.
+TEST_F(GraticuleSheetTest, TheFontButtonsEditEachAxissLabelFont)
+{
+  CGraticuleSheet sheet(doc.get());
+  const double latHeight = sheet.work.Lat.LabelFont.height;
+  bool enabled = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    sheet.SetActivePage(1);
+    enabled = sheet.labels.GetDlgItem(104)->IsWindowEnabled() && sheet.labels.GetDlgItem(110)->IsWindowEnabled();
+    AfxQueueModalAction([](CWnd* f) {
+      f->SetDlgItemText(1071, "17");
+      f->SendMessage(WM_COMMAND, MAKEWPARAM(1071, EN_CHANGE), 0);
+      f->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Command(&sheet.labels, 104, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(sheet.fontChanged);
+  EXPECT_EQ(G().Lon.LabelFont.height, 17);
+  EXPECT_EQ(G().Lat.LabelFont.height, latHeight);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+}
+
+// Drawing threads read the graticule while a sheet applies a new one: each
+// drawing sees either record whole, never a mix (run under the thread
+// sanitizer too).
+TEST_F(GraticuleSheetTest, ViewsDrawingWhileTheSheetAppliesSeeWholeRecords)
+{
+  G().Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT;
+  G().Lon.Start = -100, G().Lon.End = -80, G().Lon.Increment = 5;
+  G().Lat.Start = 25, G().Lat.End = 45, G().Lat.Increment = 5;
+  const auto lines = [&](const GraticuleRecord& g) {
+    std::vector<GraticulePiece> pieces;
+    BuildGraticulePieces(*doc, g, 3, &pieces);
+    int n = 0;
+    for (const auto& p : pieces)
+      n += !p.label && !p.tick && !p.fill;
+    return n;
+  };
+  GraticuleRecord fine;
+  fine.CopyFrom(G());
+  fine.Lon.Increment = fine.Lat.Increment = 1;
+  const int coarseLines = lines(G()), fineLines = lines(fine);
+  ASSERT_NE(coarseLines, fineLines);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> mixed{0}, drawings{0};
+  std::vector<std::thread> views;
+  for (int v = 0; v < 2; ++v)
+    views.emplace_back([&] {
+      while (!stop) {
+        CModelReadScope read;
+        const int n = lines(doc->m_mapFrame.graticule);
+        if (n != coarseLines && n != fineLines)
+          ++mixed;
+        ++drawings;
+      }
+    });
+  for (int i = 0; i < 20; ++i) {
+    CGraticuleSheet sheet(doc.get());
+    sheet.work.CopyFrom(i % 2 ? G() : fine);
+    sheet.work.Flags &= static_cast<WORD>(~GRAT_AUTO_RANGE);
+    ASSERT_TRUE(sheet.Apply());
+  }
+  while (drawings < 10)
+    std::this_thread::yield();
+  stop = true;
+  for (auto& t : views)
+    t.join();
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace

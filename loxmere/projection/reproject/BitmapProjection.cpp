@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attributes/PageTransform.h"
+#include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "document/LayerUndo.h"
 #include "objects/DL_Bitmap.h"
@@ -25,6 +26,51 @@ constexpr int kMeshRows = 100;
 constexpr int kMeshPoints = (kMeshColumns + 1) * (kMeshRows + 1);
 // The largest picture made (each way).
 constexpr int kMaxOutput = 4096;
+
+// The undo entry of a mask made for an image that had none: undo takes the
+// mask off the image (the entry of the redo list then owns it), redo puts
+// the same mask back, so that the entries recording its pixels always meet
+// the same object.
+struct MaskSlot {
+  BYTE attach;  // replay puts the mask on the image (else takes it off)
+  CBitmapImage* mask;
+};
+
+bool ReplayMaskSlot(int code, void* target, void* data);
+
+void RecordMaskSlot(DL_Bitmap* b, bool attach)
+{
+  if (!CanRecordUndo())
+    return;
+  void* room = RecordUndoCallback(b, static_cast<int>(sizeof(MaskSlot)), ReplayMaskSlot);
+  if (!room)
+    return;
+  const MaskSlot slot{static_cast<BYTE>(attach ? 1 : 0), b->m_pMask};
+  std::memcpy(room, &slot, sizeof slot);
+}
+
+bool ReplayMaskSlot(int code, void* target, void* data)
+{
+  MaskSlot slot;
+  std::memcpy(&slot, data, sizeof slot);
+  auto* b = static_cast<DL_Bitmap*>(target);
+  if (code == 2) {
+    // Released unreplayed: a mask waiting to be put back is nobody's.
+    if (slot.attach)
+      delete slot.mask;
+    return true;
+  }
+  if (code != 1)
+    return true;
+  if (slot.attach) {
+    b->m_pMask = slot.mask;
+    RecordMaskSlot(b, false);
+  } else {
+    RecordMaskSlot(b, true);
+    b->m_pMask = nullptr;
+  }
+  return true;
+}
 
 size_t RowBytes(int width, int bits) { return static_cast<size_t>(((static_cast<long long>(width) * bits + 31) / 32) * 4); }
 
@@ -157,10 +203,11 @@ int ProjectBitmapObject(DisplayObject* obj, int (*convert)(GPOINT* points, int n
   // Only now is anything of the object changed, each piece recorded.
   if (!b->m_pMask) {
     // An image without a mask gets one showing all of it, so that undo can
-    // give its content back.
+    // give its content back; undo then takes the mask away again.
     const std::vector<BYTE> all = MakeMaskDib(info.width, info.height);
     b->m_pMask = new CBitmapImage;
     b->m_pMask->ChangeFromDIB(all.data(), all.size());
+    RecordMaskSlot(b, false);
   }
   RecordUndoBitmap(&b->m_image);
   b->m_image.ChangeFromVKBitmap(image);

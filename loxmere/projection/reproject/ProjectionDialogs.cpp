@@ -13,6 +13,7 @@
 #include "graticule/GraticuleSheet.h"
 #include "mapview/PlotView.h"
 #include "reproject/DocumentReprojection.h"
+#include "reproject/ReprojectDataFile.h"
 #include "VoDivUze3/LabelFormat.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
@@ -39,11 +40,7 @@ void AddItem(CComboBox* combo, const char* name, int code)
     combo->SetItemData(at, static_cast<DWORD_PTR>(static_cast<intptr_t>(code)));
 }
 
-int SelectedCode(CComboBox* combo, int fallback)
-{
-  const int sel = combo ? combo->GetCurSel() : -1;
-  return sel < 0 ? fallback : static_cast<int>(static_cast<intptr_t>(combo->GetItemData(sel)));
-}
+int SelectedCode(CComboBox* combo, int fallback) { return SelectedComboItemData(combo, fallback); }
 
 void Enable(CWnd* dialog, int id, bool enable)
 {
@@ -62,6 +59,12 @@ void Show(CWnd* dialog, int id, bool show)
 bool IsStatePlane(int type) { return type == kProjStatePlane27 || type == kProjStatePlane83; }
 
 }  // namespace
+
+int SelectedComboItemData(CComboBox* combo, int fallback)
+{
+  const int sel = combo ? combo->GetCurSel() : -1;
+  return sel < 0 ? fallback : static_cast<int>(static_cast<intptr_t>(combo->GetItemData(sel)));
+}
 
 bool SelectComboItemData(CComboBox* combo, int code)
 {
@@ -558,6 +561,8 @@ class CProjectionCommands : public CCmdTarget {
   void OnConvert() { OnConvertProjection(); }
   void OnUpdateConvert(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnGraticule() { OnGraticuleCommand(); }
+  void OnReprojectDataFile() { OnReprojectDataFileCommand(); }
+  void OnUpdateReprojectDataFile(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   void OnUpdateGraticule(CCmdUI* pCmdUI) { pCmdUI->Enable(GraticuleCommandEnabled(GetCurrentPlotDoc())); }
   DECLARE_MESSAGE_MAP()
 };
@@ -567,6 +572,8 @@ ON_COMMAND(1098, OnConvert)
 ON_UPDATE_COMMAND_UI(1098, OnUpdateConvert)
 ON_COMMAND(1198, OnGraticule)
 ON_UPDATE_COMMAND_UI(1198, OnUpdateGraticule)
+ON_COMMAND(1241, OnReprojectDataFile)
+ON_UPDATE_COMMAND_UI(1241, OnUpdateReprojectDataFile)
 END_MESSAGE_MAP()
 
 CProjectionCommands g_projectionCommands;

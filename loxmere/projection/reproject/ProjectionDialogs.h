@@ -36,6 +36,8 @@ void SelectDatum(CWnd* customButton, CProjection* projection, int code);
 // Selects the entry whose item data is `code`; false (nothing selected)
 // when none has it.
 bool SelectComboItemData(CComboBox* combo, int code);
+// The item data of the selected entry; fallback when none is selected.
+int SelectedComboItemData(CComboBox* combo, int fallback);
 
 // The controls of one projection chooser (555 or one side of 616).
 struct ProjectionChoiceIds {

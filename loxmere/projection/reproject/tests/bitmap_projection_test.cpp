@@ -7,9 +7,14 @@
 #include <cstring>
 
 #include "base/Undo.h"
+#include "core/Globals.h"
+#include "data/Import.h"
+#include "document/DocumentFile.h"
+#include "document/PageCoordinates.h"
 #include "document/tests/doc_test_support.h"
 #include "objects/DL_Bitmap.h"
 #include "projection/reproject/DocumentReprojection.h"
+#include "reproject/tests/reproject_test_support.h"
 
 namespace {
 
@@ -163,8 +168,101 @@ TEST_F(BitmapProjection, UndoGivesTheImageItsPixelsAndFrameBack)
   ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
   EXPECT_EQ(info.width, 64);
   EXPECT_EQ(b->m_image.GetPixelColor(9, 0), RGB(255, 255, 255));
+  EXPECT_EQ(b->m_pMask, nullptr);  // it had none
+  // Redo puts the new picture and its mask back.
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_DOUBLE_EQ(b->m_frame.left, 100);
   ASSERT_NE(b->m_pMask, nullptr);
-  EXPECT_EQ(b->m_pMask->GetPixelIndex(63, 31), 1);
+  ASSERT_TRUE(b->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 1000);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(b->m_pMask, nullptr);
+}
+
+// A map document changing its projection: an image takes part only with
+// the ProjectBitmap setting, and then lands where the new projection puts
+// its corners; Undo gives back the saved file.
+class BitmapInDocument : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    saved = g_projectBitmap;
+    list = doc->m_layers.AddLayer(nullptr, true)->GetDisplayList();
+    doc->m_mapFrame.coordSystem = CProjection();
+    doc->m_mapFrame.coordSystem.params.type = kProjLatLon;
+    GRECT map{-112, 48, -84, 28};
+    ASSERT_TRUE(ComputeMapToPageTransform(&map, nullptr, nullptr, nullptr, true, true));
+    GPOINT c[2] = {{-100, 45}, {-90, 35}};  // upper left, lower right
+    MapToPagePoints(c, c, 2);
+    bitmap = CreateBitmapObject(nullptr, Checkerboard(), nullptr, GRECT{c[0].x, c[0].y, c[1].x, c[1].y}, 1);
+    list->AddObject(bitmap);
+  }
+  void TearDown() override
+  {
+    g_projectBitmap = saved;
+    DocFixture::TearDown();
+  }
+  static CProjection Albers() { return reprojecttest::Albers(); }
+  std::vector<BYTE> Saved()
+  {
+    std::vector<BYTE> bytes;
+    EXPECT_TRUE(SaveDocumentToBytes(*doc, bytes, "bitmap.vkm"));
+    return bytes;
+  }
+  bool saved = false;
+  CDisplayList* list = nullptr;
+  DL_Bitmap* bitmap = nullptr;
+};
+
+TEST_F(BitmapInDocument, WithoutTheSettingTheImageKeepsItsPlace)
+{
+  g_projectBitmap = false;
+  const GRECT frame = bitmap->m_frame;
+  ASSERT_TRUE(ChangeMapProjection(Albers(), false, false));
+  EXPECT_EQ(bitmap->m_frame.left, frame.left);
+  EXPECT_EQ(bitmap->m_frame.top, frame.top);
+  EXPECT_EQ(bitmap->m_frame.right, frame.right);
+  EXPECT_EQ(bitmap->m_frame.bottom, frame.bottom);
+  VKBITMAPINFO info;
+  ASSERT_TRUE(bitmap->m_image.GetBitmapInfo(&info));
+  EXPECT_EQ(info.width, 64);
+}
+
+TEST_F(BitmapInDocument, WithTheSettingTheImageFollowsTheProjectionAndUndoRestores)
+{
+  g_projectBitmap = true;
+  const std::vector<BYTE> before = Saved();
+  ASSERT_TRUE(ChangeMapProjection(Albers(), false, false));
+  // The new frame covers the converted outline of the image's old place.
+  CProjection albers = Albers();
+  std::vector<GPOINT> edge;
+  for (double i = 0; i <= 10; ++i) {
+    edge.push_back({-100 + i, 45});
+    edge.push_back({-100 + i, 35});
+    edge.push_back({-100, 35 + i});
+    edge.push_back({-90, 35 + i});
+  }
+  ASSERT_EQ(albers.Forward(reinterpret_cast<PROJPOINT*>(edge.data()), static_cast<int>(edge.size())), 1);
+  MapToPagePoints(edge.data(), edge.data(), static_cast<int>(edge.size()));
+  GRECT expected = kEmptyGRect;
+  for (const GPOINT& p : edge)
+    expected.ExtendByPoint(p);
+  const double tolerance = (expected.right - expected.left) / 100;
+  EXPECT_NEAR(bitmap->m_frame.left, expected.left, tolerance);
+  EXPECT_NEAR(bitmap->m_frame.right, expected.right, tolerance);
+  EXPECT_NEAR(bitmap->m_frame.top, expected.top, tolerance);
+  EXPECT_NEAR(bitmap->m_frame.bottom, expected.bottom, tolerance);
+  VKBITMAPINFO info;
+  ASSERT_TRUE(bitmap->m_image.GetBitmapInfo(&info));
+  EXPECT_GE(info.width, 1000);  // resampled
+  ASSERT_TRUE(UndoLastTransaction());
+  const std::vector<BYTE> after = Saved();
+  size_t at = 0;
+  while (at < before.size() && at < after.size() && before[at] == after[at])
+    ++at;
+  EXPECT_EQ(at, before.size()) << "sizes " << before.size() << " " << after.size();
+  EXPECT_EQ(after.size(), before.size());
 }
 
 }  // namespace

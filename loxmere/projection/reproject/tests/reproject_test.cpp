@@ -18,6 +18,7 @@
 #include "objects/DL_Text.h"
 #include "projection/DatumConverter.h"
 #include "reproject/DocumentReprojection.h"
+#include "reproject/tests/reproject_test_support.h"
 #include "zoride/zoride.h"
 
 namespace {
@@ -41,16 +42,7 @@ std::vector<GPOINT> Ring(double lon, double lat, double radius, int n)
   return r;
 }
 
-CProjection Albers()
-{
-  CProjection p;
-  p.params.type = kProjAlbers;
-  p.params.centralLat = 23;
-  p.params.centralLon = -96;
-  p.params.latOf1stPt = 29.5;
-  p.params.latOf2ndPt = 45.5;
-  return p;
-}
+using reprojecttest::Albers;
 
 CProjection Utm(int zone, int datum = ZORide::DATUM_WGS84)
 {
