@@ -16,6 +16,7 @@
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksFindReplace.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrinting.h"
 #include "worksheet/WksSort.h"
 #include "worksheet/WksStatisticsCommand.h"
 #include "worksheet/WksTransformCommand.h"
@@ -51,6 +52,7 @@ CWksDoc::CWksDoc()
   if (!m_sheetWindow.CreateEx(0, "VKWorksheet", "", kSheetStyle, CRect(0, 0, 100, 100), nullptr, 0))
     AfxThrowMemoryException();  // no window for the sheet
   WindowDocs()[m_sheetWindow.GetSafeHwnd()] = this;
+  InitWksPrintSettings(&m_printSettings);
   if (E().wksGetSheetId)
     E().wksGetSheetId(m_sheetWindow.GetSafeHwnd());  // the engine makes the sheet now
 }
@@ -63,6 +65,17 @@ CWksDoc::~CWksDoc()
   if (E().wksReleaseWindow)
     E().wksReleaseWindow(h);
   m_sheetWindow.DestroyWindow();
+  FreeWksPrintSettings(&m_printSettings);
+}
+
+bool CWksDoc::SetPrintSettings(const WksPrintSettings& settings)
+{
+  WksPrintSettings copy;
+  if (!CopyWksPrintSettings(&copy, settings))
+    return false;
+  FreeWksPrintSettings(&m_printSettings);
+  m_printSettings = copy;
+  return true;
 }
 
 bool CWksDoc::IsModified() { return m_bModified; }
@@ -153,6 +166,7 @@ ON_COMMAND(ID_WKS_ROW_HEIGHT, OnRowHeight)
 ON_COMMAND(ID_WKS_FIND, OnFind)
 ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
 ON_COMMAND(ID_WKS_REPLACE, OnReplace)
+ON_COMMAND(ID_WKS_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -281,6 +295,14 @@ void CWksView::OnRowHeight() { WksRowHeightCommand(GetSafeHwnd(), CWnd::FromHand
 void CWksView::OnFind() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, false); }
 void CWksView::OnFindNext() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), true, false); }
 void CWksView::OnReplace() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, true); }
+
+void CWksView::OnFilePrint()
+{
+  CWksDoc* doc = GetWksDocument();
+  if (!doc)
+    return;
+  PrintWorksheet(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings(), doc->GetTitle().c_str());
+}
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
 void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

@@ -8,6 +8,7 @@
 
 #include "afx/DocView.h"
 #include "afx/Frame.h"
+#include "worksheet/WksPrintSettings.h"
 
 class CCmdUI;
 
@@ -38,11 +39,18 @@ class CWksDoc : public CDocument {
   std::string* GetOpenOptions() { return &m_openOptions; }
   void SetOpenOptions(const char* options) { m_openOptions = options ? options : ""; }
 
+  // The document's print settings (their two blocks belong to it).
+  WksPrintSettings& GetPrintSettings() { return m_printSettings; }
+  // Takes a copy of the record with both blocks duplicated; the old blocks
+  // are freed only when the copy succeeded.
+  bool SetPrintSettings(const WksPrintSettings& settings);
+
   int m_saveFormat = -3;
   const char* m_saveOptions = nullptr;
 
  private:
   CWnd m_sheetWindow;
+  WksPrintSettings m_printSettings;
   std::string m_openOptions;
   int m_openFlags = 3;
 };
@@ -85,6 +93,7 @@ class CWksView : public CView {
   void OnFind();
   void OnFindNext();
   void OnReplace();
+  void OnFilePrint();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -114,6 +123,7 @@ enum : UINT {
   ID_WKS_FIND = 19114,
   ID_WKS_FIND_NEXT = 19115,
   ID_WKS_REPLACE = 19116,
+  ID_WKS_PRINT = 57607,
   ID_WKS_COPY = 57634,
   ID_WKS_CUT = 57635,
   ID_WKS_PASTE = 57637,

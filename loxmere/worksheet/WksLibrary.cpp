@@ -1,4 +1,5 @@
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrinting.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -120,6 +121,9 @@ void* BindWksEngine(const WksStartupParams& params)
     return nullptr;
   }
   g_wks.permuteRows = reinterpret_cast<WksPermuteRowsFn>(dlsym(g_wks.module, "wksPermuteRows"));
+  // printed pages are drawn on the devices of the print jobs
+  if (auto setDevices = reinterpret_cast<WksSetPageDevicesFn>(dlsym(g_wks.module, "wksSetPageDevices")))
+    setDevices(ResolveWksPrintDevice);
   return instance;
 }
 

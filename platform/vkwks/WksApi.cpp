@@ -936,10 +936,12 @@ BOOL SetRedraw(HWND hwnd, BOOL redraw)
   return Ok(w);
 }
 
+WksPageDeviceFn g_pageDevices = nullptr;
+
 // Lays out one page: the columns and rows from the first ones that fit the
-// area at the scale (at least one of each), with room for the headings.
-// Drawing the cells is not part of this engine yet: a layout that is to be
-// drawn fails.
+// area at the scale (at least one of each), with room for the headings; then,
+// unless only the layout is asked for, draws it on the layout's output
+// device (through the resolver the host gave).
 BOOL Paginate(HWND hwnd, void* data)
 {
   SHEET_OR_FAIL(hwnd);
@@ -947,7 +949,10 @@ BOOL Paginate(HWND hwnd, void* data)
   if (!l || l->scaleX <= 0 || l->scaleY <= 0 || l->firstRow < 0 || l->firstColumn < 0 || l->rowsLeft < 1 ||
       l->columnsLeft < 1)
     return Fail(w, WKSERR_ARGUMENT);
-  if (!(l->flags & WKS_LAYOUT_ONLY))
+  WksPageDevice device{};
+  if (!(l->flags & WKS_LAYOUT_ONLY) &&
+      (!g_pageDevices || !g_pageDevices(l->outputDC, &device) || !device.painter || device.dpiX < 1 ||
+       device.dpiY < 1))
     return Fail(w, WKSERR_FORMAT);
   // twips to tenths of a millimetre at the scale
   auto tenths = [](long long twips, int scale) { return twips * 254 * scale / (1440LL * 100); };
@@ -979,6 +984,8 @@ BOOL Paginate(HWND hwnd, void* data)
   l->usedTop = l->areaTop;
   l->usedRight = static_cast<int32_t>(l->areaLeft + std::min(x, width));
   l->usedBottom = static_cast<int32_t>(l->areaTop + std::min(y, height));
+  if (!(l->flags & WKS_LAYOUT_ONLY) && !DrawPage(s, *l, device))
+    return Fail(w, WKSERR_FORMAT);
   return Ok(w);
 }
 
@@ -1216,3 +1223,7 @@ extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* orde
   Changed(*w->box);
   return Ok(w);
 }
+
+// Found by name beside the table: the host's resolver of the device contexts
+// that page layouts name (null: pages can only be laid out).
+extern "C" void wksSetPageDevices(WksPageDeviceFn resolver) { vkwks::g_pageDevices = resolver; }
