@@ -16,6 +16,7 @@
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksFindReplace.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPageSetup.h"
 #include "worksheet/WksPrinting.h"
 #include "worksheet/WksSort.h"
 #include "worksheet/WksStatisticsCommand.h"
@@ -167,6 +168,7 @@ ON_COMMAND(ID_WKS_FIND, OnFind)
 ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
 ON_COMMAND(ID_WKS_REPLACE, OnReplace)
 ON_COMMAND(ID_WKS_PRINT, OnFilePrint)
+ON_COMMAND(ID_WKS_PAGE_SETUP, OnPageSetup)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -302,6 +304,13 @@ void CWksView::OnFilePrint()
   if (!doc)
     return;
   PrintWorksheet(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings(), doc->GetTitle().c_str());
+}
+
+void CWksView::OnPageSetup()
+{
+  CWksDoc* doc = GetWksDocument();
+  if (doc && ShowWksPageSetup(CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings()))
+    WksNotifyCallback(GetSafeHwnd(), 10007, &doc->GetPrintSettings());
 }
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

@@ -94,6 +94,7 @@ class CWksView : public CView {
   void OnFindNext();
   void OnReplace();
   void OnFilePrint();
+  void OnPageSetup();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -120,6 +121,7 @@ enum : UINT {
   ID_WKS_SORT = 19108,
   ID_WKS_STATISTICS = 19109,
   ID_WKS_TRANSFORM = 19110,
+  ID_WKS_PAGE_SETUP = 19111,
   ID_WKS_FIND = 19114,
   ID_WKS_FIND_NEXT = 19115,
   ID_WKS_REPLACE = 19116,
