@@ -1227,3 +1227,17 @@ extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* orde
 // Found by name beside the table: the host's resolver of the device contexts
 // that page layouts name (null: pages can only be laid out).
 extern "C" void wksSetPageDevices(WksPageDeviceFn resolver) { vkwks::g_pageDevices = resolver; }
+
+// Found by name beside the table: the window's top row and left column.
+extern "C" BOOL wksSetScrollPosition(HWND hwnd, int topRow, int leftCol)
+{
+  using namespace vkwks;
+  SHEET_OR_FAIL(hwnd);
+  (void)s;
+  if (topRow < 0 || leftCol < 0 || topRow > kMaxRow || leftCol > kMaxCol)
+    return Fail(w, WKSERR_ARGUMENT);
+  w->topRow = topRow;
+  w->leftCol = leftCol;
+  GridScrolled(*w);
+  return Ok(w);
+}

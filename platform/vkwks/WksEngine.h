@@ -342,9 +342,13 @@ struct WksPageDevice {
 };
 using WksPageDeviceFn = BOOL (*)(uint32_t deviceContext, WksPageDevice* device);
 using WksSetPageDevicesFn = void (*)(WksPageDeviceFn resolver);
+// An optional fifth export: sets the window's top visible row and left
+// visible column.
+using WksSetScrollPositionFn = BOOL (*)(HWND window, int topRow, int leftCol);
 extern "C" {
 BOOL wksGetInfo(WksInfoRecord* info);
 void* wksInitialize(const WksInitRecord* init, WksEngineTable* table);
 BOOL wksPermuteRows(HWND sheet, const WksRange* block, const int* order);
 void wksSetPageDevices(WksPageDeviceFn resolver);
+BOOL wksSetScrollPosition(HWND window, int topRow, int leftCol);
 }

@@ -46,6 +46,7 @@ void GridAttach(Window& w);
 void GridDetach(Window& w);
 void GridRepaint(Window& w);
 void GridScrollToActive(Window& w);
+void GridScrolled(Window& w);  // the top row or left column changed
 int GridHitTest(Window& w, int screenX, int screenY);
 void GridPageSize(Window& w, int* rows, int* cols);
 
