@@ -9,6 +9,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Wnd.h"
 #include "win/messages.h"
+#include "worksheet/WksCellFormatDialog.h"
 #include "worksheet/WksCellFormats.h"
 #include "worksheet/WksCells.h"
 #include "worksheet/WksClipboard.h"
@@ -169,6 +170,7 @@ ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
 ON_COMMAND(ID_WKS_REPLACE, OnReplace)
 ON_COMMAND(ID_WKS_PRINT, OnFilePrint)
 ON_COMMAND(ID_WKS_PAGE_SETUP, OnPageSetup)
+ON_COMMAND(ID_WKS_CELL_FORMAT, OnCellFormat)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -305,6 +307,8 @@ void CWksView::OnFilePrint()
     return;
   PrintWorksheet(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings(), doc->GetTitle().c_str());
 }
+
+void CWksView::OnCellFormat() { WksCellFormatCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
 
 void CWksView::OnPageSetup()
 {

@@ -95,6 +95,7 @@ class CWksView : public CView {
   void OnReplace();
   void OnFilePrint();
   void OnPageSetup();
+  void OnCellFormat();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -118,6 +119,7 @@ enum : UINT {
   ID_WKS_PASTE_SPECIAL = 19106,
   ID_WKS_ROW_HEIGHT = 19104,
   ID_WKS_COLUMN_WIDTH = 19105,
+  ID_WKS_CELL_FORMAT = 19107,
   ID_WKS_SORT = 19108,
   ID_WKS_STATISTICS = 19109,
   ID_WKS_TRANSFORM = 19110,
