@@ -206,3 +206,62 @@ TEST_F(WksCellFormatDialogTest, AColourOutsideThePaletteIsA47thCell)
   e.wksGetCellFormat(s, 0, 1, &f);
   EXPECT_EQ(f.backColor, -1);
 }
+
+TEST_F(WksCellFormatDialogTest, WithDateTimeSupportTheListsShowTheSampleInEachFormat)
+{
+  const bool saved = g_wks.dateTimeSupport;
+  g_wks.dateTimeSupport = true;
+  HWND s = Block(0, 0);
+  std::vector<std::string> dates, times;
+  bool listsOff = false, listsOn = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    Sheet(d)->SetActivePage(0);
+    CWnd* page = Sheet(d)->GetActivePage();
+    auto* dl = static_cast<CComboBox*>(page->GetDlgItem(114));
+    auto* tl = static_cast<CComboBox*>(page->GetDlgItem(115));
+    ASSERT_TRUE(dl && tl);
+    for (int i = 0; i < dl->GetCount(); ++i) {
+      CString t;
+      dl->GetLBText(i, t);
+      dates.push_back(t.c_str());
+    }
+    for (int i = 0; i < tl->GetCount(); ++i) {
+      CString t;
+      tl->GetLBText(i, t);
+      times.push_back(t.c_str());
+    }
+    listsOff = !dl->IsWindowEnabled();
+    page->CheckRadioButton(101, 105, 105);
+    Press(page, 105);  // Date/Time
+    listsOn = dl->IsWindowEnabled() && !page->GetDlgItem(111)->IsWindowEnabled();
+    dl->SetCurSel(3);
+    tl->SetCurSel(2);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(WksCellFormatCommand(s, nullptr));
+  g_wks.dateTimeSupport = saved;
+  ASSERT_EQ(dates.size(), 14u);
+  ASSERT_EQ(times.size(), 8u);
+  EXPECT_EQ(dates[0], "(None)");
+  EXPECT_EQ(times[0], "(None)");
+  // 1998-03-09 13:30:55.7 in each format: shown, and no two alike
+  EXPECT_EQ(dates[1], "3/9");
+  EXPECT_EQ(dates[4], "9-Mar");
+  for (size_t i = 1; i < dates.size(); ++i) {
+    EXPECT_FALSE(dates[i].empty()) << i;
+    for (size_t j = 1; j < i; ++j)
+      EXPECT_NE(dates[i], dates[j]) << i << " " << j;
+  }
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_NE(times[i].find("30"), std::string::npos) << i << " " << times[i];
+    for (size_t j = 1; j < i; ++j)
+      EXPECT_NE(times[i], times[j]) << i << " " << j;
+  }
+  EXPECT_TRUE(listsOff);
+  EXPECT_TRUE(listsOn);
+  WksFormat f{};
+  e.wksGetCellFormat(s, 1, 0, &f);
+  EXPECT_EQ(f.numericType, 4);
+  EXPECT_EQ(f.dateFormat, 3);
+  EXPECT_EQ(f.timeFormat, 2);
+}
