@@ -120,12 +120,18 @@ void CWksDoc::UpdateSheetTitle()
   if (!E().wksGetSheetName || !E().wksGetSheetName(s, name, sizeof name) || !E().wksGetPath(s, path, sizeof path) ||
       !path[0] || !name[0])
     return;
-  // only a sheet picked from a workbook carries a name of its own
-  if (std::strcmp(name, "Sheet1") == 0)
+  // only a sheet picked from a workbook of several sheets
+  if (!CountWorksheetSheets(path, E().wksGetFileFormat(s)))
     return;
   const char* slash = std::strrchr(path, '/');
   std::string title = std::string(slash ? slash + 1 : path) + "!" + name;
   SetTitle(title.c_str());
+}
+
+void CWksDoc::SetPathName(const char* lpszPathName, bool bAddToMRU)
+{
+  CDocument::SetPathName(lpszPathName, bAddToMRU);
+  UpdateSheetTitle();
 }
 
 void CWksDoc::ReattachViews()

@@ -30,8 +30,11 @@ class CWksDoc : public CDocument {
   // windows still showing the old sheet do not keep this document's cells.
   virtual void OnCloseDocument();
   virtual LRESULT OnEngineNotify(int code, void* data);
-  // The title "file!sheet" when the sheet was picked from a workbook.
+  // The title "file!sheet" when the sheet was picked from a workbook of
+  // several sheets; other files keep their plain title.
   void UpdateSheetTitle();
+  // The base's path and title, then the workbook title above.
+  void SetPathName(const char* lpszPathName, bool bAddToMRU = true) override;
   // Every view shows the document's sheet again (after the sheet window
   // moved onto another sheet).
   void ReattachViews();

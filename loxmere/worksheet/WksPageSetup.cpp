@@ -11,12 +11,14 @@
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
+#include "afx/Frame.h"
 #include "afx/Printing.h"
 #include "shell/DialogHelpers.h"
 #include "win/memory.h"
 #include "worksheet/WksDialogs.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksServices.h"
 
 namespace {
 
@@ -268,6 +270,42 @@ class CWksOptionsPage : public CWksSetupPage {
     CheckRadioButton(106, 107, (s.options & WKS_PRINT_DOWN_THEN_ACROSS) ? 107 : 106);
     SetDlgItemText(108, s.header);
     SetDlgItemText(109, s.footer);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    const int id = LOWORD(wParam);
+    if ((id == 110 || id == 111) && HIWORD(wParam) == BN_CLICKED) {
+      InsertCode(id == 110 ? 108 : 109);
+      return TRUE;
+    }
+    return CWksSetupPage::OnCommand(wParam, lParam);
+  }
+  // The codes' menu at the button; the chosen code goes in at the edit's caret.
+  void InsertCode(int editId)
+  {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 100, "&File Name");
+    menu.AppendMenu(MF_STRING, 101, "&Page Number");
+    menu.AppendMenu(MF_STRING, 102, "Total Page &Count");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 103, "Current &Date");
+    menu.AppendMenu(MF_STRING, 104, "Current &Time");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 105, "Left/Center/Right &Separator");
+    CRect r;
+    if (CWnd* button = GetDlgItem(editId == 108 ? 110 : 111))
+      button->GetWindowRect(&r);
+    const UINT choice = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, r.right, r.top, this));
+    static const char* const codes[] = {"<F>", "<P>", "<C>", "<D>", "<T>", "<&>"};
+    auto* edit = static_cast<CEdit*>(GetDlgItem(editId));
+    if (choice < 100 || choice > 105 || !edit)
+      return;
+    int start = 0, end = 0;
+    edit->GetSel(start, end);
+    const int at = InsertIntoEditText(edit, codes[choice - 100], start, 200);
+    edit->SetFocus();
+    edit->SetSel(at, at);
   }
   bool Read() override
   {

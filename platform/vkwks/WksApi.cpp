@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "vkwks/WksFilters.h"
+#include "wsi/WsiKit.h"
 #include "vkwks/WksWindows.h"
 
 namespace vkwks {
@@ -742,6 +743,11 @@ BOOL ImportFile(HWND hwnd, const WksImportRequest* rq)
   if (rq->replaceSheet) {
     s.path = rq->path;
     s.fileFormat = rq->format;
+    // the sheet of a workbook that was read by its name is that sheet
+    std::string sheet;
+    if (wsi::OptionValue(rq->options, "Sheet", &sheet) &&
+        !std::all_of(sheet.begin(), sheet.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      s.name = sheet;
   }
   return TRUE;
 }

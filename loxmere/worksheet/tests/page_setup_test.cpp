@@ -10,6 +10,7 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
 #include "afx/PropSheet.h"
 #include "afx/Wnd.h"
 #include "win/memory.h"
@@ -223,6 +224,46 @@ TEST_F(WksPageSetupTest, TheOptionsPageKeepsItsChoicesAndTemplates)
   });
   EXPECT_FALSE(ShowWksPageSetup(nullptr, &s));
   EXPECT_EQ(start, 2);
+}
+
+namespace {
+UINT g_code = 0;
+UINT ChooseCode(CMenu* menu)
+{
+  EXPECT_EQ(menu->GetMenuItemCount(), 8u);
+  return g_code;
+}
+}  // namespace
+
+TEST_F(WksPageSetupTest, TheCodeButtonsInsertAtTheCaret)
+{
+  AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseCode);
+  AfxQueueModalAction([&](CWnd* d) {
+    CPropertySheet* sheet = Sheet(d);
+    sheet->SetActivePage(2);
+    CWnd* page = sheet->GetActivePage();
+    auto* footer = static_cast<CEdit*>(page->GetDlgItem(109));
+    page->SetDlgItemText(109, "Page  of ");
+    footer->SetSel(5, 5);
+    g_code = 101;  // Page Number
+    Press(page, 111);
+    int a = 0, b = 0;
+    footer->GetSel(a, b);
+    EXPECT_EQ(a, 8);
+    footer->SetSel(12, 12);
+    g_code = 102;  // Total Page Count
+    Press(page, 111);
+    auto* header = static_cast<CEdit*>(page->GetDlgItem(108));
+    page->SetDlgItemText(108, std::string(197, 'x').c_str());
+    header->SetSel(0, 0);
+    g_code = 105;  // three more would reach 200 characters: nothing
+    Press(page, 110);
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(ShowWksPageSetup(nullptr, &s));
+  AfxSetPopupMenuHook(old);
+  EXPECT_STREQ(s.footer, "Page <P> of <C>");
+  EXPECT_EQ(std::string(s.header), std::string(197, 'x'));
 }
 
 TEST_F(WksPageSetupTest, WithoutAPrinterNoDialog)
