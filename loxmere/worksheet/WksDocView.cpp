@@ -9,6 +9,7 @@
 #include "afx/Exceptions.h"
 #include "afx/Wnd.h"
 #include "win/messages.h"
+#include "worksheet/WksCellFormatDialog.h"
 #include "worksheet/WksCellFormats.h"
 #include "worksheet/WksCells.h"
 #include "worksheet/WksClipboard.h"
@@ -16,6 +17,8 @@
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksFindReplace.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPageSetup.h"
+#include "worksheet/WksPrinting.h"
 #include "worksheet/WksSort.h"
 #include "worksheet/WksStatisticsCommand.h"
 #include "worksheet/WksTransformCommand.h"
@@ -51,6 +54,7 @@ CWksDoc::CWksDoc()
   if (!m_sheetWindow.CreateEx(0, "VKWorksheet", "", kSheetStyle, CRect(0, 0, 100, 100), nullptr, 0))
     AfxThrowMemoryException();  // no window for the sheet
   WindowDocs()[m_sheetWindow.GetSafeHwnd()] = this;
+  InitWksPrintSettings(&m_printSettings);
   if (E().wksGetSheetId)
     E().wksGetSheetId(m_sheetWindow.GetSafeHwnd());  // the engine makes the sheet now
 }
@@ -63,6 +67,17 @@ CWksDoc::~CWksDoc()
   if (E().wksReleaseWindow)
     E().wksReleaseWindow(h);
   m_sheetWindow.DestroyWindow();
+  FreeWksPrintSettings(&m_printSettings);
+}
+
+bool CWksDoc::SetPrintSettings(const WksPrintSettings& settings)
+{
+  WksPrintSettings copy;
+  if (!CopyWksPrintSettings(&copy, settings))
+    return false;
+  FreeWksPrintSettings(&m_printSettings);
+  m_printSettings = copy;
+  return true;
 }
 
 bool CWksDoc::IsModified() { return m_bModified; }
@@ -105,12 +120,18 @@ void CWksDoc::UpdateSheetTitle()
   if (!E().wksGetSheetName || !E().wksGetSheetName(s, name, sizeof name) || !E().wksGetPath(s, path, sizeof path) ||
       !path[0] || !name[0])
     return;
-  // only a sheet picked from a workbook carries a name of its own
-  if (std::strcmp(name, "Sheet1") == 0)
+  // only a sheet picked from a workbook of several sheets
+  if (!CountWorksheetSheets(path, E().wksGetFileFormat(s)))
     return;
   const char* slash = std::strrchr(path, '/');
   std::string title = std::string(slash ? slash + 1 : path) + "!" + name;
   SetTitle(title.c_str());
+}
+
+void CWksDoc::SetPathName(const char* lpszPathName, bool bAddToMRU)
+{
+  CDocument::SetPathName(lpszPathName, bAddToMRU);
+  UpdateSheetTitle();
 }
 
 void CWksDoc::ReattachViews()
@@ -153,6 +174,9 @@ ON_COMMAND(ID_WKS_ROW_HEIGHT, OnRowHeight)
 ON_COMMAND(ID_WKS_FIND, OnFind)
 ON_COMMAND(ID_WKS_FIND_NEXT, OnFindNext)
 ON_COMMAND(ID_WKS_REPLACE, OnReplace)
+ON_COMMAND(ID_WKS_PRINT, OnFilePrint)
+ON_COMMAND(ID_WKS_PAGE_SETUP, OnPageSetup)
+ON_COMMAND(ID_WKS_CELL_FORMAT, OnCellFormat)
 END_MESSAGE_MAP()
 
 CWksView::~CWksView()
@@ -281,6 +305,23 @@ void CWksView::OnRowHeight() { WksRowHeightCommand(GetSafeHwnd(), CWnd::FromHand
 void CWksView::OnFind() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, false); }
 void CWksView::OnFindNext() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), true, false); }
 void CWksView::OnReplace() { ShowFindReplace(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), false, true); }
+
+void CWksView::OnFilePrint()
+{
+  CWksDoc* doc = GetWksDocument();
+  if (!doc)
+    return;
+  PrintWorksheet(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings(), doc->GetTitle().c_str());
+}
+
+void CWksView::OnCellFormat() { WksCellFormatCommand(GetSafeHwnd(), CWnd::FromHandle(g_wks.mainWindow)); }
+
+void CWksView::OnPageSetup()
+{
+  CWksDoc* doc = GetWksDocument();
+  if (doc && ShowWksPageSetup(CWnd::FromHandle(g_wks.mainWindow), &doc->GetPrintSettings()))
+    WksNotifyCallback(GetSafeHwnd(), 10007, &doc->GetPrintSettings());
+}
 
 void CWksView::OnEditCopy() { CopyWksSelection(GetSafeHwnd(), g_wks.mainWindow); }
 void CWksView::OnEditCut() { CutWksSelection(GetSafeHwnd(), g_wks.mainWindow); }

@@ -8,6 +8,7 @@
 
 #include "afx/DocView.h"
 #include "afx/Frame.h"
+#include "worksheet/WksPrintSettings.h"
 
 class CCmdUI;
 
@@ -29,8 +30,11 @@ class CWksDoc : public CDocument {
   // windows still showing the old sheet do not keep this document's cells.
   virtual void OnCloseDocument();
   virtual LRESULT OnEngineNotify(int code, void* data);
-  // The title "file!sheet" when the sheet was picked from a workbook.
+  // The title "file!sheet" when the sheet was picked from a workbook of
+  // several sheets; other files keep their plain title.
   void UpdateSheetTitle();
+  // The base's path and title, then the workbook title above.
+  void SetPathName(const char* lpszPathName, bool bAddToMRU = true) override;
   // Every view shows the document's sheet again (after the sheet window
   // moved onto another sheet).
   void ReattachViews();
@@ -38,11 +42,18 @@ class CWksDoc : public CDocument {
   std::string* GetOpenOptions() { return &m_openOptions; }
   void SetOpenOptions(const char* options) { m_openOptions = options ? options : ""; }
 
+  // The document's print settings (their two blocks belong to it).
+  WksPrintSettings& GetPrintSettings() { return m_printSettings; }
+  // Takes a copy of the record with both blocks duplicated; the old blocks
+  // are freed only when the copy succeeded.
+  bool SetPrintSettings(const WksPrintSettings& settings);
+
   int m_saveFormat = -3;
   const char* m_saveOptions = nullptr;
 
  private:
   CWnd m_sheetWindow;
+  WksPrintSettings m_printSettings;
   std::string m_openOptions;
   int m_openFlags = 3;
 };
@@ -85,6 +96,9 @@ class CWksView : public CView {
   void OnFind();
   void OnFindNext();
   void OnReplace();
+  void OnFilePrint();
+  void OnPageSetup();
+  void OnCellFormat();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -108,12 +122,15 @@ enum : UINT {
   ID_WKS_PASTE_SPECIAL = 19106,
   ID_WKS_ROW_HEIGHT = 19104,
   ID_WKS_COLUMN_WIDTH = 19105,
+  ID_WKS_CELL_FORMAT = 19107,
   ID_WKS_SORT = 19108,
   ID_WKS_STATISTICS = 19109,
   ID_WKS_TRANSFORM = 19110,
+  ID_WKS_PAGE_SETUP = 19111,
   ID_WKS_FIND = 19114,
   ID_WKS_FIND_NEXT = 19115,
   ID_WKS_REPLACE = 19116,
+  ID_WKS_PRINT = 57607,
   ID_WKS_COPY = 57634,
   ID_WKS_CUT = 57635,
   ID_WKS_PASTE = 57637,

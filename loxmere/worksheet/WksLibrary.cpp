@@ -1,4 +1,5 @@
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrinting.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -120,6 +121,10 @@ void* BindWksEngine(const WksStartupParams& params)
     return nullptr;
   }
   g_wks.permuteRows = reinterpret_cast<WksPermuteRowsFn>(dlsym(g_wks.module, "wksPermuteRows"));
+  g_wks.setScrollPosition = reinterpret_cast<WksSetScrollPositionFn>(dlsym(g_wks.module, "wksSetScrollPosition"));
+  // printed pages are drawn on the devices of the print jobs
+  if (auto setDevices = reinterpret_cast<WksSetPageDevicesFn>(dlsym(g_wks.module, "wksSetPageDevices")))
+    setDevices(ResolveWksPrintDevice);
   return instance;
 }
 
@@ -131,6 +136,7 @@ void UnloadWksEngine()
   }
   g_wks.engine = WksEngineTable{};
   g_wks.permuteRows = nullptr;
+  g_wks.setScrollPosition = nullptr;
 }
 
 bool RegisterWorksheetFilters()

@@ -53,6 +53,7 @@ struct WksLibraryState {
   void* instance = nullptr;  // the engine instance (nonzero while started)
   WksEngineTable engine{};
   WksPermuteRowsFn permuteRows = nullptr;  // the engine's row rearrangement, when it has one
+  WksSetScrollPositionFn setScrollPosition = nullptr;  // the engine's scrolling, when it has one
   HINSTANCE resourceInstance = nullptr;
   HWND mainWindow = nullptr;
   std::string engineFileName, applicationName, helpFile, iniFile, progId, versionedProgId;

@@ -1,13 +1,17 @@
 #include "worksheet/WksServices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "afx/Wnd.h"
 #include "core/StringTable.h"
 #include "vkwks/WksColumns.h"
+#include "win/files.h"
 #include "win/registry.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksLibrary.h"
@@ -57,6 +61,21 @@ int InsertWksString(char* text, const char* insertion, int position, int size)
   std::memmove(text + position + add, text + position, length - position + 1);
   std::memcpy(text + position, insertion, add);
   return position + static_cast<int>(add);
+}
+
+int InsertIntoEditText(CWnd* edit, const char* insertion, int position, int size)
+{
+  if (!edit || size < 1)
+    return position;
+  std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
+  edit->GetWindowText(text.data(), size);
+  const int at = InsertWksString(text.data(), insertion, std::min<int>(position, static_cast<int>(std::strlen(text.data()))), size);
+  if (at == 0 && insertion && *insertion) {
+    MessageBeep(0xFFFFFFFF);
+    return position;
+  }
+  edit->SetWindowText(text.data());
+  return at;
 }
 
 // --- numbers in dialogs ---------------------------------------------------
@@ -317,4 +336,23 @@ void EndWksProgress(WksProgress& p)
 {
   WksProgressRecord rec{p.total, p.total, 0, p.description.c_str()};
   SendWksNotification(p.sheet, WKSN_LIB_PROGRESS, &rec);
+}
+
+bool ScrollCellIntoView(HWND window, int row, int column)
+{
+  const WksEngineTable& e = g_wks.engine;
+  int activeRow = 0, activeCol = 0, top = 0, left = 0;
+  if (!e.wksGetActiveCell(window, &activeRow, &activeCol) || !e.wksSetActiveCell(window, row, column) ||
+      !e.wksScrollToActiveCell(window) || !e.wksSetActiveCell(window, activeRow, activeCol) ||
+      !e.wksGetScrollPosition(window, &top, &left))
+    return false;
+  // one line at a time, down then right, at most the distance
+  if (!g_wks.setScrollPosition)
+    return top == row && left == column;
+  for (int step = std::abs(row - top) + std::abs(column - left); step > 0 && (top < row || left < column); --step) {
+    if (!g_wks.setScrollPosition(window, top < row ? top + 1 : top, top < row ? left : left + 1) ||
+        !e.wksGetScrollPosition(window, &top, &left))
+      return false;
+  }
+  return true;
 }

@@ -17,6 +17,10 @@ void AppendWksString(char* buffer, const char* text, int size);
 // The position after the insertion, or 0 when the result would not fit in
 // size (the text is then unchanged).
 int InsertWksString(char* text, const char* insertion, int position, int size);
+// Inserts into an edit window's text (read up to size characters) at the
+// position and writes it back: the position after the insertion; when it
+// does not fit, a beep and the old position.
+int InsertIntoEditText(CWnd* edit, const char* insertion, int position, int size);
 
 // Numbers in dialogs
 void SetWksDlgItemDouble(CWnd* dialog, int id, const char* format, double value);
@@ -48,6 +52,11 @@ class WksRedrawSuspendScope {
  private:
   std::vector<std::pair<HWND, BOOL>> m_windows;
 };
+
+// Makes (row, column) the top left visible cell of the window: the active
+// cell goes there and is scrolled into view, comes back, and the window is
+// scrolled down and right one line at a time until it is on top.
+bool ScrollCellIntoView(HWND window, int row, int column);
 
 // Column letters: 0 A, 25 Z, 26 AA, 701 ZZ, 702 AAA (buffer of 8 at least).
 void ColumnLetters(int column, char* buffer);

@@ -17,6 +17,7 @@
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksServices.h"
 #include "worksheet/WksTransform.h"
+#include "zadeva/General.h"
 
 namespace {
 
@@ -206,14 +207,97 @@ class CTransformErrorsDlg : public CWLDialog {
   std::string m_log;
 };
 
+// List 200 of a dialog: the functions by their text (the name in capitals
+// and the argument pattern, cut to 20 characters), sorted, each with its
+// place in the list for the description; the first one shown.
+void ShowFunctionEntry(CWnd* dlg, const WksFunctionList& functions)
+{
+  auto* list = static_cast<CListBox*>(dlg->GetDlgItem(200));
+  int sel = list ? list->GetCurSel() : -1;
+  if (sel < 0)
+    return;
+  CString text;
+  list->GetText(sel, text);
+  dlg->SetDlgItemText(201, text);
+  dlg->SetDlgItemText(202, functions.Description(static_cast<int>(list->GetItemData(sel))));
+}
+
+void FillFunctionList(CWnd* dlg, const WksFunctionList& functions)
+{
+  auto* list = static_cast<CListBox*>(dlg->GetDlgItem(200));
+  if (!list)
+    return;
+  std::vector<std::pair<std::string, int>> entries;
+  for (int i = 0; i < functions.Count(); ++i) {
+    std::string text = std::string(functions.Name(i));
+    for (char& c : text)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    text += functions.ArgumentPattern(i);
+    if (text.size() > 20)
+      text.resize(20);
+    entries.emplace_back(text, i);
+  }
+  std::sort(entries.begin(), entries.end());
+  list->ResetContent();
+  for (const auto& [text, index] : entries) {
+    int at = list->AddString(text.c_str());
+    list->SetItemData(at, static_cast<DWORD_PTR>(index));
+  }
+  list->SetCurSel(0);
+  ShowFunctionEntry(dlg, functions);
+}
+
+// The Functions dialog (19164): the chosen entry's text, cut to the size.
+class CFunctionsDlg : public CWLDialog {
+ public:
+  CFunctionsDlg(size_t size, CWnd* parent) : CWLDialog(19164, parent), m_size(size), m_functions(true) {}
+  BOOL OnInitDialog() override
+  {
+    CWLDialog::OnInitDialog();
+    FillFunctionList(this, m_functions);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == 200 && code == LBN_SELCHANGE) {
+      ShowFunctionEntry(this, m_functions);
+      return TRUE;
+    }
+    if (id == 200 && code == LBN_DBLCLK) {
+      OnOK();
+      return TRUE;
+    }
+    return CWLDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override
+  {
+    auto* list = static_cast<CListBox*>(GetDlgItem(200));
+    const int sel = list ? list->GetCurSel() : -1;
+    if (sel < 0)
+      return;
+    CString text;
+    list->GetText(sel, text);
+    m_text = std::string(text.c_str()).substr(0, m_size);
+    CWLDialog::OnOK();
+  }
+  std::string m_text;
+
+ private:
+  size_t m_size;
+  WksFunctionList m_functions;
+};
+
 // Dialog 19173 with the function list inside (shown by "Functions >>").
 class CTransformDlg : public CWLDialog {
   HWND m_sheet;
 
  public:
-  CTransformDlg(HWND sheet, int mode, int first, int last, bool treatEmpty, const std::string& equation, CWnd* parent)
-      : CWLDialog(19173, parent),
+  CTransformDlg(int variant, HWND sheet, int mode, int first, int last, bool treatEmpty, const std::string& equation,
+                CWnd* parent)
+      : CWLDialog(variant == 1 ? 19163 : 19173, parent),
         m_sheet(sheet),
+        m_variant(variant),
         m_mode(mode),
         m_first(first),
         m_last(last),
@@ -223,6 +307,7 @@ class CTransformDlg : public CWLDialog {
         m_transform(std::make_unique<WksTransform>(mode))
   {
   }
+  int m_variant;
   int m_mode, m_first, m_last;
   bool m_treatEmpty;
   std::string m_equation;
@@ -233,7 +318,7 @@ class CTransformDlg : public CWLDialog {
   BOOL OnInitDialog() override
   {
     CWLDialog::OnInitDialog();
-    if (CComboBox* modes = Combo(303)) {
+    if (CComboBox* modes = m_variant == 3 ? Combo(303) : nullptr) {
       for (const char* t : kModeTexts)
         modes->AddString(t);
       modes->SetCurSel(m_mode);
@@ -246,8 +331,12 @@ class CTransformDlg : public CWLDialog {
     SetDlgItemText(100, m_equation.c_str());
     CheckDlgButton(300, m_treatEmpty);
     ShowSpan();
-    FillFunctions();
-    Expand(false);
+    if (m_variant == 3)
+      FillFunctions();
+    else
+      SetDlgItemText(103, "&Functions...");
+    if (m_variant != 1)
+      Expand(false);
     return TRUE;
   }
 
@@ -255,7 +344,14 @@ class CTransformDlg : public CWLDialog {
   {
     int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == 103 && code == BN_CLICKED) {
-      Expand(!m_expanded);
+      if (m_variant == 3) {
+        Expand(!m_expanded);
+      } else {
+        // the separate Functions dialog
+        CFunctionsDlg functions(m_variant == 1 ? 28 : 19, this);
+        if (functions.DoModal() == IDOK)
+          InsertText((m_variant == 1 ? " " : "") + functions.m_text);
+      }
       return TRUE;
     }
     if ((id == 301 && code == BN_CLICKED) || (id == 200 && code == LBN_DBLCLK)) {
@@ -311,7 +407,8 @@ class CTransformDlg : public CWLDialog {
         c->SetFocus();
       return;
     }
-    m_treatEmpty = IsDlgButtonChecked(300) != 0;
+    if (m_variant != 1)
+      m_treatEmpty = IsDlgButtonChecked(300) != 0;
     CWLDialog::OnOK();
   }
 
@@ -319,8 +416,10 @@ class CTransformDlg : public CWLDialog {
   void ShowSpan()
   {
     bool rows = m_mode == WKS_TRANSFORM_ROWS, cells = m_mode == WKS_TRANSFORM_CELLS;
-    SetDlgItemText(104, rows ? "Fi&rst col" : "Fi&rst row");
-    SetDlgItemText(105, rows ? "&Last col" : "&Last row");
+    if (m_variant == 3) {
+      SetDlgItemText(104, rows ? "Fi&rst col" : "Fi&rst row");
+      SetDlgItemText(105, rows ? "&Last col" : "&Last row");
+    }
     for (int id : {101, 102, 104, 105})
       if (CWnd* c = GetDlgItem(id))
         c->EnableWindow(!cells);
@@ -375,41 +474,8 @@ class CTransformDlg : public CWLDialog {
     return ReadField(101, first, report) && ReadField(102, last, report);
   }
 
-  void FillFunctions()
-  {
-    CListBox* list = List();
-    if (!list)
-      return;
-    std::vector<std::pair<std::string, int>> entries;
-    for (int i = 0; i < m_functions.Count(); ++i) {
-      std::string text = std::string(m_functions.Name(i));
-      for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      text += m_functions.ArgumentPattern(i);
-      if (text.size() > 20)
-        text.resize(20);
-      entries.emplace_back(text, i);
-    }
-    std::sort(entries.begin(), entries.end());
-    list->ResetContent();
-    for (const auto& [text, index] : entries) {
-      int at = list->AddString(text.c_str());
-      list->SetItemData(at, static_cast<DWORD_PTR>(index));
-    }
-    list->SetCurSel(0);
-    ShowFunction();
-  }
-  void ShowFunction()
-  {
-    CListBox* list = List();
-    int sel = list ? list->GetCurSel() : -1;
-    if (sel < 0)
-      return;
-    CString text;
-    list->GetText(sel, text);
-    SetDlgItemText(201, text);
-    SetDlgItemText(202, m_functions.Description(static_cast<int>(list->GetItemData(sel))));
-  }
+  void FillFunctions() { FillFunctionList(this, m_functions); }
+  void ShowFunction() { ShowFunctionEntry(this, m_functions); }
   void InsertSelectedFunction()
   {
     CListBox* list = List();
@@ -418,10 +484,13 @@ class CTransformDlg : public CWLDialog {
       return;
     CString entry;
     list->GetText(sel, entry);
+    InsertText(" " + std::string(static_cast<const char*>(entry)));
+  }
+  void InsertText(const std::string& inserted)
+  {
     char text[kEquationSize + 1] = "";
     GetDlgItemText(100, text, sizeof text);
     std::string now = text;
-    std::string inserted = " " + std::string(static_cast<const char*>(entry));
     if (now.size() + inserted.size() > static_cast<size_t>(kEquationSize)) {
       MessageBeep(0xFFFFFFFF);
       return;
@@ -434,14 +503,32 @@ class CTransformDlg : public CWLDialog {
   void Expand(bool expand)
   {
     m_expanded = expand;
-    for (int id : {302, 203, 200, 301, 201, 202})
-      if (CWnd* c = GetDlgItem(id))
-        c->ShowWindow(expand ? SW_SHOW : SW_HIDE);
-    SetDlgItemText(103, expand ? "&Functions <<" : "&Functions >>");
+    ExpandDialog(this, 302, expand);
+    if (m_variant == 3)
+      SetDlgItemText(103, expand ? "&Functions <<" : "&Functions >>");
   }
 };
 
 }  // namespace
+
+namespace {
+int g_variant = 0;  // read the first time the command runs
+}  // namespace
+
+void ResetWksTransformDialogVariant() { g_variant = 0; }
+
+int WksTransformDialogVariant()
+{
+  int& variant = g_variant;
+  if (!variant) {
+    variant = g_wks.iniFile.empty() ? 3
+                                    : static_cast<int>(GetPrivateProfileIntA("Worksheet", "TransformDialog", 3,
+                                                                               g_wks.iniFile.c_str()));
+    if (variant < 1 || variant > 3)
+      variant = 3;
+  }
+  return variant;
+}
 
 bool WksTransformCommand(HWND sheet, CWnd* parent)
 {
@@ -452,7 +539,7 @@ bool WksTransformCommand(HWND sheet, CWnd* parent)
   std::vector<std::string> history = TransformHistoryEntries(g_wks.transformHistory);
   std::string equation = history.empty() ? "C = A + B" : history.front();
   EnsureProgramDialogs();
-  CTransformDlg dlg(sheet, memory.mode, first, last, g_wks.transformFlag != 0, equation, parent);
+  CTransformDlg dlg(WksTransformDialogVariant(), sheet, memory.mode, first, last, g_wks.transformFlag != 0, equation, parent);
   if (dlg.DoModal() != IDOK) {
     E().wksEndAction(sheet, FALSE);
     return false;

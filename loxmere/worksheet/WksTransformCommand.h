@@ -40,3 +40,10 @@ WksTransformMemory& RememberedTransform();
 // The span the command starts from: the first selected range's rows, the
 // last limited to the sheet's last used row, or the remembered span.
 void InitialTransformSpan(HWND sheet, int* first, int* last);
+
+// The command's dialog layout: 1 the simple dialog, 2 the full one with a
+// separate Functions dialog, 3 the full one with the functions inside; the
+// key "TransformDialog" of section "Worksheet" of the program's ini file,
+// read the first time (3 without it or outside 1..3). Reset reads it again.
+int WksTransformDialogVariant();
+void ResetWksTransformDialogVariant();

@@ -365,15 +365,18 @@ std::vector<CString> AfxGetPrinterNames() {
 
 HGLOBAL AfxMakeDevNames(const char* device, bool bDefault) {
   const std::string dev = device ? device : "";
+  // the PDF printer writes files: its port is "FILE:"
+  const std::string port = dev == kPdfPrinter ? "FILE:" : "";
   const size_t head = sizeof(DEVNAMES);
-  HGLOBAL h = GlobalAlloc(GHND, head + 1 + dev.size() + 1 + 1);
+  HGLOBAL h = GlobalAlloc(GHND, head + 1 + dev.size() + 1 + port.size() + 1);
   if (!h) return nullptr;
   auto* dn = static_cast<DEVNAMES*>(GlobalLock(h));
   auto* base = reinterpret_cast<char*>(dn);
   dn->wDriverOffset = static_cast<WORD>(head);  // "" driver
   dn->wDeviceOffset = static_cast<WORD>(head + 1);
   std::memcpy(base + head + 1, dev.c_str(), dev.size() + 1);
-  dn->wOutputOffset = static_cast<WORD>(head + 1 + dev.size() + 1);  // "" port
+  dn->wOutputOffset = static_cast<WORD>(head + 1 + dev.size() + 1);
+  std::memcpy(base + dn->wOutputOffset, port.c_str(), port.size() + 1);
   dn->wDefault = bDefault ? DN_DEFAULTPRN : 0;
   GlobalUnlock(h);
   return h;
@@ -530,6 +533,10 @@ INT_PTR CPrintDialog::DoModal() {
         dm->dmCopies = static_cast<short>(printer.copyCount());
         GlobalUnlock(m_pd.hDevMode);
       }
+      if (printer.collateCopies())
+        m_pd.Flags |= PD_COLLATE;
+      else
+        m_pd.Flags &= ~static_cast<DWORD>(PD_COLLATE);
       if (printer.printRange() == QPrinter::PageRange) {
         m_pd.Flags |= PD_PAGENUMS;
         m_pd.nFromPage = static_cast<WORD>(printer.fromPage());

@@ -255,6 +255,7 @@ struct DEVNAMES {
 #define PD_PAGENUMS 0x00000002
 #define PD_NOSELECTION 0x00000004
 #define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
 #define PD_PRINTTOFILE 0x00000020
 #define PD_PRINTSETUP 0x00000040
 #define PD_RETURNDC 0x00000100
@@ -271,7 +272,8 @@ struct PRINTDLG_LX {
 // The printers the window system knows, the default one first; the program
 // can always print to a PDF file ("Print to PDF" is the last entry).
 std::vector<CString> AfxGetPrinterNames();
-// A device-names block for a printer (driver "", output "").
+// A device-names block for a printer (driver "", output "", "FILE:" for the
+// PDF printer).
 HGLOBAL AfxMakeDevNames(const char* lpszDevice, bool bDefault);
 // A device-mode block for a printer with the given paper and orientation.
 HGLOBAL AfxMakeDevMode(const char* lpszDevice, short paperSize, short orientation);

@@ -741,6 +741,12 @@ const char* GetPrinterPartialFile(HDC hdc) {
   return dc && dc->kind == DcRecord::PDF ? dc->partialPath.c_str() : "";
 }
 
+void* GetPrinterPainter(HDC hdc) {
+  DcRecord* dc = ima::DcOf(hdc);
+  if (!dc || dc->kind != DcRecord::PDF || dc->ended) return nullptr;
+  return dc->Painter();
+}
+
 int StartPage(HDC hdc) {
   DcRecord* dc = ima::DcOf(hdc);
   if (!dc || dc->kind != DcRecord::PDF || dc->ended) return 0;

@@ -203,3 +203,7 @@ int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
 // The name the PDF pages are written to until EndDoc ("" for other contexts).
 const char* GetPrinterPartialFile(HDC hdc);
+// The window system's painter of a printer or PDF context's current page
+// (made on first use), opaque here, for libraries that draw with the window
+// system themselves; null for other contexts and after EndDoc or AbortDoc.
+void* GetPrinterPainter(HDC hdc);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "vkwks/WksFilters.h"
+#include "wsi/WsiKit.h"
 #include "vkwks/WksWindows.h"
 
 namespace vkwks {
@@ -742,6 +743,11 @@ BOOL ImportFile(HWND hwnd, const WksImportRequest* rq)
   if (rq->replaceSheet) {
     s.path = rq->path;
     s.fileFormat = rq->format;
+    // the sheet of a workbook that was read by its name is that sheet
+    std::string sheet;
+    if (wsi::OptionValue(rq->options, "Sheet", &sheet) &&
+        !std::all_of(sheet.begin(), sheet.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      s.name = sheet;
   }
   return TRUE;
 }
@@ -936,10 +942,12 @@ BOOL SetRedraw(HWND hwnd, BOOL redraw)
   return Ok(w);
 }
 
+WksPageDeviceFn g_pageDevices = nullptr;
+
 // Lays out one page: the columns and rows from the first ones that fit the
-// area at the scale (at least one of each), with room for the headings.
-// Drawing the cells is not part of this engine yet: a layout that is to be
-// drawn fails.
+// area at the scale (at least one of each), with room for the headings; then,
+// unless only the layout is asked for, draws it on the layout's output
+// device (through the resolver the host gave).
 BOOL Paginate(HWND hwnd, void* data)
 {
   SHEET_OR_FAIL(hwnd);
@@ -947,7 +955,10 @@ BOOL Paginate(HWND hwnd, void* data)
   if (!l || l->scaleX <= 0 || l->scaleY <= 0 || l->firstRow < 0 || l->firstColumn < 0 || l->rowsLeft < 1 ||
       l->columnsLeft < 1)
     return Fail(w, WKSERR_ARGUMENT);
-  if (!(l->flags & WKS_LAYOUT_ONLY))
+  WksPageDevice device{};
+  if (!(l->flags & WKS_LAYOUT_ONLY) &&
+      (!g_pageDevices || !g_pageDevices(l->outputDC, &device) || !device.painter || device.dpiX < 1 ||
+       device.dpiY < 1))
     return Fail(w, WKSERR_FORMAT);
   // twips to tenths of a millimetre at the scale
   auto tenths = [](long long twips, int scale) { return twips * 254 * scale / (1440LL * 100); };
@@ -979,6 +990,8 @@ BOOL Paginate(HWND hwnd, void* data)
   l->usedTop = l->areaTop;
   l->usedRight = static_cast<int32_t>(l->areaLeft + std::min(x, width));
   l->usedBottom = static_cast<int32_t>(l->areaTop + std::min(y, height));
+  if (!(l->flags & WKS_LAYOUT_ONLY) && !DrawPage(s, *l, device))
+    return Fail(w, WKSERR_FORMAT);
   return Ok(w);
 }
 
@@ -1214,5 +1227,23 @@ extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* orde
   if (!s.PermuteRows(r0, c0, r1, c1, rows))
     return Fail(w, s.WasCancelled() ? WKSERR_CANCELLED : WKSERR_ARGUMENT);
   Changed(*w->box);
+  return Ok(w);
+}
+
+// Found by name beside the table: the host's resolver of the device contexts
+// that page layouts name (null: pages can only be laid out).
+extern "C" void wksSetPageDevices(WksPageDeviceFn resolver) { vkwks::g_pageDevices = resolver; }
+
+// Found by name beside the table: the window's top row and left column.
+extern "C" BOOL wksSetScrollPosition(HWND hwnd, int topRow, int leftCol)
+{
+  using namespace vkwks;
+  SHEET_OR_FAIL(hwnd);
+  (void)s;
+  if (topRow < 0 || leftCol < 0 || topRow > kMaxRow || leftCol > kMaxCol)
+    return Fail(w, WKSERR_ARGUMENT);
+  w->topRow = topRow;
+  w->leftCol = leftCol;
+  GridScrolled(*w);
   return Ok(w);
 }

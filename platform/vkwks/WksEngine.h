@@ -331,8 +331,24 @@ using WksInitializeFn = void* (*)(const WksInitRecord* init, WksEngineTable* tab
 // order[i] (one entry per row of the block) going to the block's row i, with
 // the cells' own formats; an open action keeps the block once.
 using WksPermuteRowsFn = BOOL (*)(HWND sheet, const WksRange* block, const int* order);
+// An optional fourth export: the resolver that turns the device-context
+// identifiers of a page layout into something to draw on. A page layout that
+// is to be drawn (WKS_LAYOUT_ONLY clear) needs it: the painter is the window
+// system's painter (opaque here) of the page, its origin the printable
+// area's top left corner, at the resolution given in pixels per inch.
+struct WksPageDevice {
+  void* painter;
+  int dpiX, dpiY;
+};
+using WksPageDeviceFn = BOOL (*)(uint32_t deviceContext, WksPageDevice* device);
+using WksSetPageDevicesFn = void (*)(WksPageDeviceFn resolver);
+// An optional fifth export: sets the window's top visible row and left
+// visible column.
+using WksSetScrollPositionFn = BOOL (*)(HWND window, int topRow, int leftCol);
 extern "C" {
 BOOL wksGetInfo(WksInfoRecord* info);
 void* wksInitialize(const WksInitRecord* init, WksEngineTable* table);
 BOOL wksPermuteRows(HWND sheet, const WksRange* block, const int* order);
+void wksSetPageDevices(WksPageDeviceFn resolver);
+BOOL wksSetScrollPosition(HWND window, int topRow, int leftCol);
 }

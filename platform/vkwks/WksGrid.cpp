@@ -516,6 +516,15 @@ void GridRepaint(Window& w)
     g->viewport()->update();
 }
 
+void GridScrolled(Window& w)
+{
+  if (GridWidget* g = G(w)) {
+    g->SyncBars();
+    if (w.redraw)
+      g->viewport()->update();
+  }
+}
+
 void GridScrollToActive(Window& w)
 {
   if (GridWidget* g = G(w))

@@ -46,8 +46,14 @@ void GridAttach(Window& w);
 void GridDetach(Window& w);
 void GridRepaint(Window& w);
 void GridScrollToActive(Window& w);
+void GridScrolled(Window& w);  // the top row or left column changed
 int GridHitTest(Window& w, int screenX, int screenY);
 void GridPageSize(Window& w, int* rows, int* cols);
+
+// Draws one laid-out page of the sheet (WksPrint.cpp): the headings, the
+// gridlines, the cells' colours and texts at the layout's scale, within the
+// area; false when the device cannot be drawn on.
+bool DrawPage(const Sheet& sheet, const WksPageLayout& layout, const WksPageDevice& device);
 
 // The engine's plain-text clipboard format (the others go through the filters).
 bool ImportText(Sheet& sheet, const char* data, size_t size, int row, int col, WksRange* block);

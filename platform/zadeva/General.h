@@ -55,6 +55,11 @@ class CWnd;
 // Places child so that its centre lies at xNum/xDen of the parent's width
 // and yNum/yDen of its height (1, 2, 1, 2: centred), kept on the screen.
 void PositionChildWindow(CWnd* child, CWnd* parent, int xNum, int xDen, int yNum, int yDen);
+// Collapses a dialog to the controls before its frame control (the frame
+// and every control after it in the dialog's order are hidden), or shows
+// them again; the dialog takes the size its shown controls need. False
+// without that frame.
+bool ExpandDialog(CWnd* dialog, int frameId, bool expand);
 
 // --- progress -------------------------------------------------------------
 // The progress record a reporter keeps and hands to its host.

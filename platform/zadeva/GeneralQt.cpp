@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "afx/Wnd.h"
+#include "afx/WndQt.h"
 #include "vkwks/WksDates.h"
 #include "zadeva/General.h"
 
@@ -41,6 +42,28 @@ bool VKDateFromDouble(double value, VKDateTime* d)
   d->fraction = s - d->second;
   long long serial = static_cast<long long>(std::floor(value));
   d->dayOfWeek = static_cast<int>(((serial % 7) + 7 + 6) % 7);  // 1899-12-30 was a Saturday
+  return true;
+}
+
+bool ExpandDialog(CWnd* dialog, int frameId, bool expand)
+{
+  QWidget* w = dialog ? lxafx::WidgetOf(dialog) : nullptr;
+  if (!w)
+    return false;
+  bool after = false;
+  for (QObject* o : w->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!child)
+      continue;
+    CWnd* wnd = lxafx::WndOf(child);
+    if (!after && wnd && wnd->GetSafeHwnd() != dialog->GetSafeHwnd() && wnd->GetDlgCtrlID() == frameId)
+      after = true;
+    if (after)
+      child->setVisible(expand);
+  }
+  if (!after)
+    return false;
+  w->adjustSize();
   return true;
 }
 

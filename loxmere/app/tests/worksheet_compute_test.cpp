@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/WinApp.h"
@@ -160,6 +161,71 @@ TEST_F(WorksheetCompute, TheSampleTableSortsAndItsStatisticsMatchNumPy)
   EXPECT_TRUE(close(shown["Median"], median)) << shown["Median"] << " / " << median;
   EXPECT_TRUE(close(shown["Variance"], var)) << shown["Variance"] << " / " << var;
   EXPECT_EQ(shown["Sum"], sum);
+  g_app.ExitInstance();
+}
+
+// Printing: the view's Print command to the PDF printer, which asks for the
+// file's name; the pages hold the table's cells (pdftotext finds them where
+// the first columns are, pdftoppm sees their ink).
+TEST_F(WorksheetCompute, TheSampleTablePrintsItsCellsToPdf)
+{
+  if (access("/usr/bin/pdftotext", X_OK) != 0 || access("/usr/bin/pdftoppm", X_OK) != 0)
+    GTEST_SKIP() << "poppler-utils are not installed";
+  const fs::path table = fs::path(LX_SOURCE_DIR) / "samples" / "us_states.csv";
+  ASSERT_TRUE(g_app.InitInstance());
+  windows.files->m_askOpenPath = [&] { return CString(table.c_str()); };
+  CDocument* doc = windows.files->OnFileOpen();
+  ASSERT_NE(doc, nullptr);
+  CWksView* view = FirstView(doc);
+  ASSERT_NE(view, nullptr);
+  const fs::path pdf = fs::temp_directory_path() / ("lx-app-wks-print-" + std::to_string(getpid()) + ".pdf");
+  fs::remove(pdf);
+  bool dialog = false, asked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    dialog = true;
+    auto* p = static_cast<CPrintDialog*>(d);
+    EXPECT_TRUE(p->SelectPrinter("Print to PDF"));
+    p->Accept();
+  });
+  AfxQueueModalAction([&](CWnd* d) {
+    asked = true;
+    auto* f = static_cast<CFileDialog*>(d);
+    f->SetFileNameText(pdf.c_str());
+    f->Accept();
+  });
+  view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WKS_PRINT, 0), 0);
+  EXPECT_TRUE(dialog);
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string text;
+  if (FILE* p = popen(("/usr/bin/pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+      text.append(buf, n);
+    pclose(p);
+  }
+  EXPECT_NE(text.find("Alabama"), std::string::npos);
+  EXPECT_NE(text.find("135998"), std::string::npos);
+  EXPECT_NE(text.find("Page 1 of"), std::string::npos);
+  EXPECT_NE(text.find("us_states"), std::string::npos);  // the document's title in the header
+  // ink on the first page where the cells are
+  const fs::path png = fs::temp_directory_path() / ("lx-app-wks-print-" + std::to_string(getpid()));
+  ASSERT_EQ(std::system(("/usr/bin/pdftoppm -gray -r 30 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + png.string() + "'").c_str()), 0);
+  std::ifstream in(png.string() + ".pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  in.get();
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h);
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  int dark = 0;
+  for (int y = h / 8; y < h / 2; ++y)
+    for (int x = w / 8; x < w / 2; ++x)
+      dark += pixels[static_cast<size_t>(y) * w + x] < 160;
+  EXPECT_GT(dark, 50);
+  fs::remove(pdf);
+  fs::remove(png.string() + ".pgm");
   g_app.ExitInstance();
 }
 

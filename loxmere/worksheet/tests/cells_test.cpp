@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "afx/CmdTarget.h"
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "base/DataFiles.h"
@@ -15,6 +17,7 @@
 #include "worksheet/WksHost.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksRegions.h"
+#include "worksheet/WksServices.h"
 #include "zadeva/General.h"
 #include "sheet_support.h"
 
@@ -329,4 +332,93 @@ TEST_F(WksCells, ClosingTheLastViewOfAModifiedDocumentAsksNothing)
   view->DestroyWindow();
   doc.RemoveView(view);
   delete view;
+}
+
+TEST_F(WksCells, ScrollCellIntoViewPutsTheCellTopLeftAndKeepsTheActiveCell)
+{
+  LXWksDoc doc;
+  CWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "one", WS_OVERLAPPED, CRect(0, 0, 400, 300), nullptr, 0));
+  auto* view = new LXWksView;
+  doc.AddView(view);
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &frame, 1));
+  frame.ShowWindow(SW_SHOW);
+  AfxPumpMessages();
+  HWND w = view->GetSafeHwnd();
+  ASSERT_TRUE(e.wksSetActiveCell(w, 2, 1));
+  struct Case {
+    int row, col;
+  } cases[] = {{500, 30}, {40, 3}, {0, 0}, {1000, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ScrollCellIntoView(w, c.row, c.col)) << c.row;
+    int top = -1, left = -1, r = -1, col = -1;
+    ASSERT_TRUE(e.wksGetScrollPosition(w, &top, &left));
+    EXPECT_EQ(top, c.row);
+    EXPECT_EQ(left, c.col);
+    ASSERT_TRUE(e.wksGetActiveCell(w, &r, &col));
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(col, 1);
+  }
+}
+
+TEST_F(WksCells, InsertingIntoAnEditsTextKeepsItsSize)
+{
+  CWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "one", WS_OVERLAPPED, CRect(0, 0, 300, 100), nullptr, 0));
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), &frame, 108));
+  edit.SetWindowText("Page  of");
+  EXPECT_EQ(InsertIntoEditText(&edit, "<P>", 5, 200), 8);
+  CString text;
+  edit.GetWindowText(text);
+  EXPECT_STREQ(text, "Page <P> of");
+  // twelve characters and the zero do not fit in twelve: the text stays
+  EXPECT_EQ(InsertIntoEditText(&edit, "<C>", 11, 12), 11);
+  edit.GetWindowText(text);
+  EXPECT_STREQ(text, "Page <P> of");
+}
+
+TEST_F(WksCells, AFocusedEditBoxTakesUndoAndDisablesRedo)
+{
+  LXWksDoc doc;
+  CWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "one", WS_OVERLAPPED, CRect(0, 0, 400, 300), nullptr, 0));
+  auto* view = new LXWksView;
+  doc.AddView(view);
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &frame, 1));
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 220, 200, 244), &frame, 108));
+  frame.ShowWindow(SW_SHOW);
+  AfxPumpMessages();
+  // an undoable step and a redoable one in the sheet
+  double v = 1;
+  ASSERT_TRUE(e.wksBeginAction(doc.GetSheetWindow(), "Entry"));
+  e.wksSetCell(doc.GetSheetWindow(), 0, 0, &v, WKS_NUMBER);
+  e.wksEndAction(doc.GetSheetWindow(), TRUE);
+  ASSERT_TRUE(e.wksBeginAction(doc.GetSheetWindow(), "Clear"));
+  e.wksSetCell(doc.GetSheetWindow(), 0, 1, &v, WKS_NUMBER);
+  e.wksEndAction(doc.GetSheetWindow(), TRUE);
+  ASSERT_TRUE(e.wksUndo(doc.GetSheetWindow()));
+  CCmdUI undo, redo;
+  undo.m_nID = ID_WKS_UNDO;
+  redo.m_nID = ID_WKS_REDO;
+  undo.DoUpdate(view, FALSE);
+  redo.DoUpdate(view, FALSE);
+  EXPECT_EQ(std::string(undo.m_strText), "&Undo Entry");
+  EXPECT_EQ(std::string(redo.m_strText), "&Redo Clear");
+  EXPECT_TRUE(redo.m_bEnabled);
+  // with the edit box focused its own undo counts and Redo is off
+  edit.SetFocus();
+  AfxPumpMessages();
+  if (!IsEditBoxFocused())
+    GTEST_SKIP() << "the window system gives no focus here";
+  undo.DoUpdate(view, FALSE);
+  redo.DoUpdate(view, FALSE);
+  EXPECT_EQ(std::string(undo.m_strText), "&Undo ");
+  EXPECT_FALSE(undo.m_bEnabled);  // the box has nothing to undo
+  EXPECT_EQ(std::string(redo.m_strText), "&Redo ");
+  EXPECT_FALSE(redo.m_bEnabled);
+  // Undo goes to the box, not to the sheet
+  view->OnEditUndo();
+  EXPECT_EQ(At(doc.GetSheetWindow(), 0, 0), 1);
 }

@@ -1,7 +1,10 @@
 // Transforms over the real engine with both evaluators, and the Transform
 // command in its dialog.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -469,4 +472,71 @@ TEST(WksTransformHistory, NewestFirstWithoutRepeatsBelow499Bytes)
   EXPECT_EQ(entries[0], "Z = A");
   EXPECT_EQ(entries[1], big);
   EXPECT_LT(h.size(), 499u);
+}
+
+TEST_F(WksTransformCommandTest, TheSimpleAndTheSeparateFunctionsDialogs)
+{
+  namespace fs = std::filesystem;
+  const fs::path ini = fs::temp_directory_path() / ("lx_wks_transform_" + std::to_string(getpid()) + ".ini");
+  const std::string savedIni = g_wks.iniFile;
+  g_wks.iniFile = ini.string();
+  struct Case {
+    const char* value;
+    int variant;
+    const char* firstLabel;
+    std::string inserted;  // what the Functions dialog's choice adds
+  } cases[] = {
+      {"1", 1, "F&irst row:", " "},
+      {"2", 2, "Fi&rst row:", ""},
+      {"7", 3, "Fi&rst row", ""},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(ini);
+      out << "[Worksheet]\nTransformDialog=" << c.value << "\n";
+    }
+    ResetWksTransformDialogVariant();
+    EXPECT_EQ(WksTransformDialogVariant(), c.variant) << c.value;
+    if (c.variant == 3)
+      continue;
+    HWND s = sheets.Fresh();
+    for (int r = 0; r < 3; ++r) {
+      double a = r + 1;
+      e.wksSetCell(s, r, 0, &a, WKS_NUMBER);
+    }
+    std::string label, button, chosen, equation;
+    bool collapsed = false;
+    AfxQueueModalAction([&](CWnd* d) {
+      label = Text(d, 104);
+      button = Text(d, 103);
+      if (c.variant == 2)
+        collapsed = !d->GetDlgItem(200)->IsWindowVisible() && d->GetDlgItem(100)->IsWindowVisible();
+      d->SetDlgItemText(100, "C =");
+      d->SetDlgItemText(101, "1");
+      d->SetDlgItemText(102, "3");
+      // the Functions dialog: the first function is shown; Insert takes it
+      AfxQueueModalAction([&](CWnd* f) {
+        chosen = Text(f, 201);
+        auto* list = static_cast<CListBox*>(f->GetDlgItem(200));
+        EXPECT_GT(list->GetCount(), 5);
+        Ok(f);
+      });
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), 0);
+      equation = Text(d, 100);
+      d->SetDlgItemText(100, "C = A * 2");
+      Ok(d);
+    });
+    ASSERT_TRUE(WksTransformCommand(s, nullptr)) << c.variant;
+    EXPECT_EQ(label, c.firstLabel);
+    EXPECT_EQ(button, "&Functions...");
+    if (c.variant == 2) {
+      EXPECT_TRUE(collapsed);
+    }
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(equation, "C =" + c.inserted + chosen.substr(0, c.variant == 1 ? 28 : 19));
+    EXPECT_EQ(sheets.At(s, 2, 2), 6);
+  }
+  fs::remove(ini);
+  g_wks.iniFile = savedIni;
+  ResetWksTransformDialogVariant();
 }

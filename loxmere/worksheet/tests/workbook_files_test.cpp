@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "sheet_support.h"
 #include "testsupport/TempDir.h"
+#include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 
 namespace {
@@ -123,3 +124,21 @@ TEST_F(WorkbookFilesTest, AWorkbookOfTwoSheetsReadsItsFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WorkbookFiles, ::testing::Values(5, 18, 6, 7, 8, 9));
+
+// A document holding a sheet picked from a workbook of several sheets is
+// titled "file!sheet"; a text file keeps its plain title.
+TEST_F(WorkbookFilesTest, ASheetPickedFromAWorkbookTitlesItsDocument)
+{
+  std::string path = dir.File("two.xlsx");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " LX_SOURCE_DIR "/platform/filters/wks/table/sheettool.py make-xlsx " + path).c_str()), 0);
+  LXWksDoc doc;
+  ASSERT_TRUE(ReadWorksheetIntoSheet(doc.GetSheetWindow(), path.c_str(), "Sheet=Second sheet", kWksOpenNoProgress, -3));
+  doc.SetPathName(path.c_str(), false);
+  EXPECT_STREQ(doc.GetTitle(), "two.xlsx!Second sheet");
+  std::string csv = dir.File("plain.csv");
+  std::ofstream(csv) << "a,b\n1,2\n";
+  LXWksDoc text;
+  ASSERT_TRUE(ReadWorksheetIntoSheet(text.GetSheetWindow(), csv.c_str(), "", kWksOpenNoProgress, -3));
+  text.SetPathName(csv.c_str(), false);
+  EXPECT_STREQ(text.GetTitle(), "plain.csv");
+}

@@ -149,6 +149,12 @@ TEST_F(CommonDialogsTest, PrintersAndTheirSettingsBlocks) {
   EXPECT_EQ(rec->wDefault, DN_DEFAULTPRN);
   GlobalUnlock(dn);
   GlobalFree(dn);
+  // the PDF printer writes files
+  dn = AfxMakeDevNames("Print to PDF", false);
+  rec = static_cast<const DEVNAMES*>(GlobalLock(dn));
+  EXPECT_STREQ(reinterpret_cast<const char*>(rec) + rec->wOutputOffset, "FILE:");
+  GlobalUnlock(dn);
+  GlobalFree(dn);
 
   CPrintDialog pd(FALSE);
   ASSERT_TRUE(pd.GetDefaults());
