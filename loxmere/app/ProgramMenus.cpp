@@ -60,6 +60,10 @@ MENU 100
     MENUITEM "&Import..." 1000
     MENUITEM "&Export..." 1001
     MENUITEM SEPARATOR
+    MENUITEM "Load &Data...\tCtrl+G" 1002
+    MENUITEM "&WorkSheet\tCtrl+W" 1003
+    MENUITEM "&Reload Data" 1281
+    MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606
     MENUITEM SEPARATOR

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "DAVere2/vkexpr.h"
+#include "analysis/DataReport.h"
+#include "analysis/DistanceByListDlg.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/LayerList.h"
@@ -20,6 +22,7 @@
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -50,6 +53,20 @@ void ReportQueryFailure(const char* what, int code, const char* message, const Q
 }
 
 }  // namespace
+
+namespace {
+QueryReportText g_reportText;
+}
+
+void SetQueryReportText(const QueryReportText& text)
+{
+  g_reportText = text;
+}
+
+const QueryReportText& GetQueryReportText()
+{
+  return g_reportText;
+}
 
 bool IsBlankWhere(const char* text)
 {
@@ -108,9 +125,53 @@ void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpre
   q.text = std::string(kQueryResultPrefix) + rewritten;
 }
 
+int UserTextPosition(const QueryExpression& q, int position)
+{
+  const int prefix = static_cast<int>(std::strlen(kQueryResultPrefix));
+  const std::string text = q.text.compare(0, prefix, kQueryResultPrefix) == 0 ? q.text.substr(prefix) : q.text;
+  int at = position - 1 - prefix;  // 0-based in the rewritten expression
+  if (at < 0)
+    return 1;
+  // every column name in the rewritten text stands for its bracketed title:
+  // walk the text and count the difference of the names met before the place
+  int shift = 0;
+  for (size_t i = 0; i < text.size() && static_cast<int>(i) < at;) {
+    bool replaced = false;
+    if (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))
+      for (const auto& [title, name] : q.columnNames) {
+        const size_t end = i + name.size();
+        if (text.compare(i, name.size(), name) != 0 ||
+            (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ||
+            IsInsideQuotes(static_cast<int>(i), text.c_str()))
+          continue;
+        if (at < static_cast<int>(end))
+          return static_cast<int>(i) + shift + 1;  // inside the name: its title's start
+        shift += static_cast<int>(title.size()) - static_cast<int>(name.size());
+        i = end;
+        replaced = true;
+        break;
+      }
+    if (!replaced)
+      ++i;
+  }
+  return at + shift + 1;
+}
+
 std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q)
 {
   std::string out = message;
+  // positions count characters of the user's own text
+  static const char kPosition[] = "at position ";
+  for (size_t p = out.find(kPosition); p != std::string::npos; p = out.find(kPosition, p + 1)) {
+    const size_t digits = p + std::strlen(kPosition);
+    size_t end = digits;
+    while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])))
+      ++end;
+    if (end == digits)
+      continue;
+    const int shown = UserTextPosition(q, std::atoi(out.substr(digits, end - digits).c_str()));
+    out.replace(digits, end - digits, std::to_string(shown));
+  }
   size_t at;
   while ((at = out.find(kQueryResultPrefix)) != std::string::npos)
     out.erase(at, std::strlen(kQueryResultPrefix));
@@ -292,6 +353,20 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
         RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
       CopyRowFrom(sheetOut, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
   }
+  CString report;
+  std::vector<int> widths;
+  int reportColumn = 0;
+  const QueryReportText& reportText = GetQueryReportText();
+  if (action == QA_CREATE_REPORT) {
+    static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
+    report = "Query: Objects in ";
+    report += kZoneWords[r.zone >= QZ_BUFFERED_AREAS && r.zone <= QZ_MAP ? r.zone : QZ_MAP];
+    report += " where ";
+    report += r.expression.c_str();
+    report += "\r\n\r\n";
+    if (reportText.header)
+      reportText.header(report, widths, reportColumn);
+  }
   PlotLayer* newLayer = nullptr;
   if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
     newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
@@ -316,6 +391,11 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     if (l == newLayer)
       continue;
     ActiveLayerScope active(l->GetOwnerList(), l);
+    if (action == QA_CREATE_REPORT && allLayers) {
+      report += "Layer: ";
+      report += l->m_name;
+      report += "\r\n";
+    }
     CDisplayList* objects = l->GetDisplayList();
     if (!objects || objects->IsEmpty())
       continue;
@@ -360,9 +440,17 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
                 stopped = true;
               }
               break;
+            case QA_CREATE_REPORT:
+              if (reportText.row)
+                reportText.row(o, false, report, widths, 0);
+              break;
+            case QA_CREATE_SYMBOL: {
+              GPOINT at;
+              if (GetObjectReferencePoint(o, &at))
+                CreatePointObject(objects, at, r.marker, 0.0, 1, 0, -1);
+              break;
+            }
             default:
-              // the report (4) and the symbols (6) come with the report
-              // writer and the point objects
               break;
           }
           if (stopped)
@@ -378,6 +466,15 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
   if (sheetOut) {
     sheetOut->SetTitle("");
     GetWorksheetWindows().Show(sheetOut, !r.fromApply);
+  }
+  if (action == QA_CREATE_REPORT && !widths.empty()) {
+    // the widths become running sums: each column's stop after the last
+    std::vector<int> stops;
+    int sum = 0;
+    for (int w : widths)
+      stops.push_back(sum += w);
+    CDataReport().Show("Query Results", static_cast<const char*>(report), stops);
+    out.report = static_cast<const char*>(report);
   }
   if (newLayer) {
     CDisplayList* made = newLayer->GetDisplayList();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
+#include "afx/CString.h"
 #include "win/types.h"
 
 class CWksDoc;
@@ -50,7 +51,10 @@ constexpr const char kQueryResultPrefix[] = "Fn = ";
 void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpression& out);
 // The evaluator's message in the user's words: the prefix taken out and
 // each variable name of a column turned back into its bracketed title.
+// Positions the evaluator names ("at position N", counted from 1 in the
+// prefixed, rewritten text) are turned into positions in the user's text.
 std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q);
+int UserTextPosition(const QueryExpression& q, int position);
 
 struct QueryRequest {
   PlotLayer* layer = nullptr;
@@ -68,10 +72,22 @@ struct QueryRequest {
 
 struct QueryResult {
   int matched = 0;             // objects the action was applied to
+  std::string report;          // action 4: the report's text
   LXWksDoc* worksheet = nullptr;  // action 3
   PlotLayer* newLayer = nullptr;  // action 5
   bool evaluationFailed = false;
 };
+
+// The lines of the query report (action 4): the object table's header and
+// one row per object, with the widest text of each column (the program's
+// object tables install them; without them the report has no columns and
+// is not shown).
+struct QueryReportText {
+  void (*header)(CString& text, std::vector<int>& widths, int& column) = nullptr;
+  void (*row)(const DisplayObject* object, bool quote, CString& text, std::vector<int>& widths, int column) = nullptr;
+};
+void SetQueryReportText(const QueryReportText& text);
+const QueryReportText& GetQueryReportText();
 
 // False only when the expression does not parse (reported as 5134).
 bool RunExpressionQuery(const QueryRequest& request, QueryResult* result = nullptr);

@@ -1,5 +1,7 @@
 #include "linkcommands/LinkCommands.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "afx/CmdTarget.h"
@@ -8,12 +10,16 @@
 #include "app/DocTemplates.h"
 #include "app/ProgramStartup.h"
 #include "base/Undo.h"
+#include "base/Utilities.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "inspector/ObjectInfo.h"
+#include "link/ColumnLists.h"
+#include "link/ExpressionQuery.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
 #include "link/WorksheetLinks.h"
@@ -33,7 +39,30 @@ DIALOG 591 "Select ID Column from Data Source"
   DEFPUSHBUTTON 1 "OK"
   PUSHBUTTON 2 "Cancel"
 END
+DIALOG 592 "Select Location Columns from Data Source"
+  LTEXT -1 "&Location ID:"
+  DROPDOWNLIST 101 "" ROW
+  LTEXT -1 "&X coordinate:"
+  DROPDOWNLIST 102 "" ROW
+  LTEXT -1 "&Y coordinate:"
+  DROPDOWNLIST 103 "" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+END
 )";
+
+// ".mdb" files take a few extra steps whatever the data-access library.
+bool IsMdbFileName(const char* path)
+{
+  const char* dot = std::strrchr(GetFileNamePart(path), '.');
+  return dot && strcasecmp(dot, ".mdb") == 0;
+}
+
+// A combo of dialogs 591 and 592 without a selection.
+void ReportNoComboItem()
+{
+  AfxShowMessageBox("Unable to get item from combo box", "Insufficient Data", MB_OK | MB_ICONINFORMATION);
+}
 
 void EnsureLinkDialogs()
 {
@@ -134,7 +163,7 @@ bool BeforeWorksheetWindowCloses(CDocument* doc)
   auto* worksheet = dynamic_cast<LXWksDoc*>(doc);
   if (!worksheet || !FindWorksheetDocument(worksheet))
     return true;
-  if (g_nonInteractive || AskKeepBreak(5132) == 1) {
+  if (IsReferencedByUndo(worksheet) || g_nonInteractive || AskKeepBreak(5132) == 1) {
     if (g_programWindows)
       g_programWindows->CloseWindows(worksheet);
     return false;
@@ -250,13 +279,117 @@ void CSelectIDColumnDlg::OnOK()
   int index = m_combo.GetCurSel();
   int fr, fc, lr, lc;
   if (index < 0 || !GetUsedExtent(m_layer ? m_layer->m_pWorksheet : nullptr, &fr, &fc, &lr, &lc)) {
-    AfxMessageBox("Unable to get item from combo box", MB_OK | MB_ICONINFORMATION);
+    ReportNoComboItem();
     return;
   }
   RecordUndoValue(&m_layer->m_idColumn);
   m_layer->m_idColumn = fc + index;
   SetDefSetInt(DS_datPID, m_layer->m_idColumn);
   CLXDialog::OnOK();
+}
+
+CSelectLocationColumnsDlg::CSelectLocationColumnsDlg(PlotLayer* layer, CWnd* parent)
+    : CLXDialog(592, parent), m_layer(layer)
+{
+  EnsureLinkDialogs();
+}
+
+void CSelectLocationColumnsDlg::DoDataExchange(CDataExchange* pDX)
+{
+  DDX_Control(pDX, 101, m_id);
+  DDX_Control(pDX, 102, m_x);
+  DDX_Control(pDX, 103, m_y);
+}
+
+BOOL CSelectLocationColumnsDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  LXWksDoc* worksheet = m_layer ? m_layer->m_pAuxWorksheet : nullptr;
+  if (FillLocationColumnCombos(worksheet, &m_id, &m_x, &m_y)) {
+    int32_t id = 0, x = 1, y = 2;
+    GetDefSetInt(DS_datZIP, 0, id, DSCHECK_GE, 0, 0);
+    GetDefSetInt(DS_datZIPCoordX, 1, x, DSCHECK_GE, 0, 0);
+    GetDefSetInt(DS_datZIPCoordY, 2, y, DSCHECK_GE, 0, 0);
+    int columns[3] = {id, x, y};
+    SelectComboColumn(&m_id, worksheet, &columns[0]);
+    SelectNumericComboColumn(&m_x, worksheet, &columns[1]);
+    SelectNumericComboColumn(&m_y, worksheet, &columns[2]);
+  }
+  return TRUE;
+}
+
+void CSelectLocationColumnsDlg::OnOK()
+{
+  LXWksDoc* worksheet = m_layer ? m_layer->m_pAuxWorksheet : nullptr;
+  const int columns[3] = {GetComboColumn(worksheet, &m_id), GetComboColumn(worksheet, &m_x),
+                          GetComboColumn(worksheet, &m_y)};
+  for (int c : columns)
+    if (c < 0) {
+      ReportNoComboItem();
+      return;
+    }
+  const int settings[3] = {DS_datZIP, DS_datZIPCoordX, DS_datZIPCoordY};
+  for (int i = 0; i < 3; ++i) {
+    int32_t& slot = LayerLocationColumn(m_layer, static_cast<LocationColumn>(i));
+    RecordUndoValue(&slot);
+    slot = columns[i];
+    SetDefSetInt(settings[i], columns[i]);
+  }
+  SortLocationWorksheet(worksheet, columns[0]);
+  CLXDialog::OnOK();
+}
+
+int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* sheetName)
+{
+  if (!layer || !path)
+    return 0;
+  std::vector<std::string> paths = AskDataFiles("Open Location File", path);
+  if (paths.empty())
+    return 0;
+  if (sheetName)
+    sheetName[0] = 0;
+  if (paths.size() > 1) {
+    LXWksDoc* worksheet = CreateWorksheetDocument();
+    if (!worksheet)
+      return 0;
+    layer->SetAuxWorksheet(worksheet);
+    if (!MergeDataFiles(worksheet, paths, 0, 0, true))
+      return 0;
+    std::snprintf(path, kDataPathSize, "%s", paths.back().c_str());
+    layer->m_auxDataPath = path;
+    return 1;
+  }
+  std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  if (LXWksDoc* own = layer->m_pAuxWorksheet) {
+    char stored[kDataPathSize];
+    GetWorksheetPath(own, stored, sizeof stored);
+    if (!IsMdbFileName(path) && stored[0] && strcasecmp(stored, path) == 0)
+      return 2;
+  }
+  return LinkDataFileToLayer(layer, parent, path, "", nullptr, true) ? 1 : 0;
+}
+
+bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)
+{
+  PlotLayer* layer = GetCurrentActiveLayer();
+  if (!layer || !path)
+    return false;
+  if (!path[0]) {
+    GetDefSetText(DS_datZIPFile, "", path, kDataPathSize);
+    if (path[0] && !std::strchr(GetFileNamePart(path), '.'))
+      std::strncat(path, ".DAT", kDataPathSize - std::strlen(path) - 1);
+  }
+  switch (OpenLocationFileForLayer(layer, parent, path, sheetName)) {
+    case 2:
+      return true;
+    case 1: {
+      SetDefSetText(DS_datZIPFile, path);
+      CSelectLocationColumnsDlg dialog(layer, parent);
+      return dialog.DoModal() == IDOK;
+    }
+    default:
+      return false;
+  }
 }
 
 bool OpenLayerDataFile(CWnd* parent)
@@ -328,6 +461,10 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
 {
   SetWorksheetOpenCommand(&OpenIntoActiveWorksheet);
   InstallLinkServices();
+  QueryReportText reportText;
+  reportText.header = &AppendObjectInfoText;
+  reportText.row = &AppendObjectAttributeInfo;
+  SetQueryReportText(reportText);
   static ProgramWorksheetWindows* programWindows = nullptr;
   delete programWindows;
   programWindows = new ProgramWorksheetWindows(windows);

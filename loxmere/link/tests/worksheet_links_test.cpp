@@ -10,6 +10,7 @@
 #include "link/DataAccessBranches.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
 #include "link/tests/link_support.h"
 
 namespace fs = std::filesystem;
@@ -310,3 +311,31 @@ TEST(DataAccessBranches, WithoutTheLibraryEveryBranchSaysSo)
 }
 
 }  // namespace
+
+TEST_F(WorksheetLinksTest, ALayerRemovedIntoTheJournalKeepsItsWorksheetReferenced)
+{
+  second = Layers().AddLayer("Second", false);
+  ASSERT_TRUE(Link(second, kStates));
+  LXWksDoc* ws = second->m_pWorksheet;
+  EXPECT_FALSE(IsReferencedByUndo(ws));
+  ASSERT_TRUE(BeginUndo(7306));
+  Layers().RemoveLayer(second);
+  ASSERT_TRUE(EndUndo(true));
+  PlotLayer* removed = second;
+  second = nullptr;  // the journal holds it now
+  EXPECT_EQ(CountWorksheetLinks(ws), 0);
+  EXPECT_TRUE(IsReferencedByUndo(ws));
+  EXPECT_EQ(FindWorksheetDocument(ws), doc.get()) << "found through the journal";
+  // Undo gives the layer back with its worksheet; the redo entry re-inserts
+  // the layer, which holds nothing removed
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(removed->m_pWorksheet, ws);
+  EXPECT_EQ(CountWorksheetLinks(ws), 1);
+  EXPECT_FALSE(IsReferencedByUndo(ws));
+  second = removed;
+  // a worksheet nothing refers to
+  LXWksDoc* lone = CreateWorksheetDocument();
+  EXPECT_FALSE(IsReferencedByUndo(lone));
+  EXPECT_EQ(FindWorksheetDocument(lone), nullptr);
+  GetWorksheetWindows().Destroy(lone);
+}
