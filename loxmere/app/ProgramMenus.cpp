@@ -83,6 +83,8 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "&Find..." 1019
     MENUITEM "Find &Next" 1020
+    MENUITEM SEPARATOR
+    MENUITEM "&Query..." 1120
   END
   POPUP "&View"
     POPUP "&Toolbars"

@@ -24,6 +24,9 @@
 #include "mapview/PlotView.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
+#include "linkcommands/QueryDialog.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "worksheet/LXWorksheet.h"
@@ -47,7 +50,7 @@ DIALOG 592 "Select Location Columns from Data Source"
   LTEXT -1 "&Y coordinate:"
   DROPDOWNLIST 103 "" ROW
   DEFPUSHBUTTON 1 "OK"
-  PUSHBUTTON 2 "Cancel" ROW
+  PUSHBUTTON 2 "Cancel"
 END
 )";
 
@@ -199,6 +202,16 @@ class CLinkCommands : public CCmdTarget {
     if (PlotLayer* layer = GetCurrentActiveLayer())
       DetachLayerDataFile(layer);
   }
+  void OnQuery() { QueryCmd(nullptr); }
+  void OnUpdateQuery(CCmdUI* pCmdUI)
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+    bool ids = false;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !ids;)
+      ids = list->GetNextObject(pos)->SupportsIDs();
+    pCmdUI->Enable(layer && layer->IsVisible() && !layer->IsLocked() && ids && layer->GetMapType() != MAP_PRISM);
+  }
   void OnUpdateLayerCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentActiveLayer() != nullptr); }
   void OnUpdateLinkedCommand(CCmdUI* pCmdUI)
   {
@@ -213,6 +226,8 @@ ON_COMMAND(1002, OnLoadData)
 ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
+ON_COMMAND(1120, OnQuery)
+ON_UPDATE_COMMAND_UI(1120, OnUpdateQuery)
 ON_UPDATE_COMMAND_UI(1002, OnUpdateLayerCommand)
 ON_UPDATE_COMMAND_UI(1003, OnUpdateLayerCommand)
 ON_UPDATE_COMMAND_UI(1281, OnUpdateLinkedCommand)

@@ -388,10 +388,11 @@ TEST_F(LoadDataWindowTest, ALocationFileAsksForItsColumnsAndIsSortedByItsIds)
     EXPECT_EQ(d->m_id.GetCurSel(), 0);
     EXPECT_EQ(d->m_x.GetCurSel(), 1);
     EXPECT_EQ(d->m_y.GetCurSel(), 2);
+    AfxPumpMessages();
+    SaveWindowShot(dlg, (std::string(LX_PROGRAM_DIR) + "/../dialog_592.png").c_str());
     d->m_y.SetCurSel(-1);
     d->OnOK();
     stayed = LayerLocationColumn(layer, LOCATION_X) == 0;  // nothing taken
-    SaveWindowShot(dlg, (std::string(LX_PROGRAM_DIR) + "/../dialog_592.png").c_str());
     d->m_y.SetCurSel(2);
     d->OnOK();
   });
