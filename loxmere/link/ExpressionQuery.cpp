@@ -302,6 +302,136 @@ void AppendToWorksheet(LXWksDoc* target, int* nextRow, DisplayObject* o, PlotLay
 
 }  // namespace
 
+// ---- The pass of an action -----------------------------------------------------
+
+QueryActionPass::QueryActionPass(const QueryRequest& r, QueryResult& out, const QueryExpression& q,
+                                 const std::string& heading, const std::vector<int>& leadWidths)
+    : m_r(r), m_out(out), m_q(q), m_reportText(GetQueryReportText())
+{
+  PlotLayer* layer = r.layer;
+  const int action = r.action;
+  m_undoable = action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER ||
+               action == QA_CREATE_SYMBOL;
+  m_undoOpen = m_undoable && BeginUndo(7356);
+  if (action == QA_CREATE_WORKSHEET) {
+    m_sheet = CreateWorksheetDocument();
+    m_out.worksheet = m_sheet;
+    if (m_sheet && layer->m_pWorksheet && q.lastRow >= q.firstRow &&
+        RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
+      CopyRowFrom(m_sheet, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
+  }
+  if (action == QA_CREATE_REPORT) {
+    m_report = heading.c_str();
+    m_widths = leadWidths;
+    m_leadColumns = static_cast<int>(leadWidths.size());
+    int column = m_leadColumns;
+    if (m_reportText.header)
+      m_reportText.header(m_report, m_widths, column);
+    else
+      m_widths.clear();
+  }
+  if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
+    m_newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
+    m_out.newLayer = m_newLayer;
+  }
+}
+
+void QueryActionPass::BeginLayer(PlotLayer* l)
+{
+  if (m_r.action == QA_CREATE_REPORT && (m_r.options & QO_ALL_LAYERS)) {
+    m_report += "Layer: ";
+    m_report += l->m_name;
+    m_report += "\r\n";
+  }
+}
+
+bool QueryActionPass::Apply(DisplayObject* o, PlotLayer* l, const char* lead)
+{
+  const QueryRequest& r = m_r;
+  switch (r.action) {
+    case QA_SELECT:
+      o->Select(0, false, false);
+      break;
+    case QA_SHOW:
+      ApplyShow(o);
+      break;
+    case QA_APPLY_PROPERTIES:
+      if (r.fill)
+        o->SetFillBundle(r.fill, 0xffff);
+      if (r.line)
+        o->SetLineBundle(r.line, 0xffff, true);
+      if (r.marker)
+        o->SetMarkerBundle(r.marker, 0xffff, true);
+      break;
+    case QA_CREATE_WORKSHEET:
+      if (m_sheet)
+        AppendToWorksheet(m_sheet, &m_nextRow, o, l, m_q);
+      break;
+    case QA_CREATE_LAYER:
+      if (!m_newLayer || !o->Clone(m_newLayer->GetDisplayList())) {
+        m_failed = true;
+        return false;
+      }
+      break;
+    case QA_CREATE_REPORT:
+      if (m_reportText.row && !m_widths.empty()) {
+        if (lead && m_leadColumns > 0) {
+          m_report += lead;
+          m_report += "\t";
+          m_widths[0] = std::max(m_widths[0], static_cast<int>(std::strlen(lead)));
+        }
+        m_reportText.row(o, false, m_report, m_widths, m_leadColumns);
+      }
+      break;
+    case QA_CREATE_SYMBOL: {
+      GPOINT at;
+      if (o->m_pList && GetObjectReferencePoint(o, &at))
+        CreatePointObject(o->m_pList, at, r.marker, 0.0, 1, 0, -1);
+      break;
+    }
+    default:
+      break;
+  }
+  ++m_out.matched;
+  return true;
+}
+
+void QueryActionPass::Finish()
+{
+  if (m_sheet) {
+    m_sheet->SetTitle("");
+    GetWorksheetWindows().Show(m_sheet, !m_r.fromApply);
+  }
+  if (m_r.action == QA_CREATE_REPORT && !m_widths.empty()) {
+    // the widths become running sums: each column's stop after the last
+    std::vector<int> stops;
+    int sum = 0;
+    for (int w : m_widths)
+      stops.push_back(sum += w);
+    CDataReport().Show("Query Results", static_cast<const char*>(m_report), stops);
+    m_out.report = static_cast<const char*>(m_report);
+  }
+  if (m_newLayer) {
+    CDisplayList* made = m_newLayer->GetDisplayList();
+    for (POSITION pos = made->GetHeadPosition(); pos;) {
+      DisplayObject* o = made->GetNextObject(pos);
+      o->m_flags &= static_cast<BYTE>(~DOF_SELECTED);
+      o->MarkSelectionStale();
+    }
+  }
+  // a failed evaluation or clone keeps the step, so that the changes made
+  // before it can be undone like the rest
+  if (m_undoable) {
+    if (CPlotDoc* doc = m_r.layer->GetDocument()) {
+      doc->SetModifiedFlag(true);
+      doc->InvalidateViews(nullptr);
+    }
+    if (m_undoOpen)
+      EndUndo(true);
+    m_undoOpen = false;
+  }
+}
+
 bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
 {
   QueryResult local;
@@ -340,62 +470,30 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
       o->Deselect(false, false);
   }
   // 3
-  const int action = r.action;
-  const bool undoable = action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER ||
-                        action == QA_CREATE_SYMBOL;
-  bool undoOpen = undoable && BeginUndo(7356);
-  LXWksDoc* sheetOut = nullptr;
-  int nextRow = 1;
-  if (action == QA_CREATE_WORKSHEET) {
-    sheetOut = CreateWorksheetDocument();
-    out.worksheet = sheetOut;
-    if (sheetOut && layer->m_pWorksheet && q.lastRow >= q.firstRow &&
-        RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
-      CopyRowFrom(sheetOut, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
-  }
-  CString report;
-  std::vector<int> widths;
-  int reportColumn = 0;
-  const QueryReportText& reportText = GetQueryReportText();
-  if (action == QA_CREATE_REPORT) {
-    static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
-    report = "Query: Objects in ";
-    report += kZoneWords[r.zone >= QZ_BUFFERED_AREAS && r.zone <= QZ_MAP ? r.zone : QZ_MAP];
-    report += " where ";
-    report += r.expression.c_str();
-    report += "\r\n\r\n";
-    if (reportText.header)
-      reportText.header(report, widths, reportColumn);
-  }
-  PlotLayer* newLayer = nullptr;
-  if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
-    newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
-    out.newLayer = newLayer;
-  }
+  static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
+  std::string heading = "Query: Objects in ";
+  heading += kZoneWords[r.zone >= QZ_BUFFERED_AREAS && r.zone <= QZ_MAP ? r.zone : QZ_MAP];
+  heading += " where " + r.expression + "\r\n\r\n";
+  QueryActionPass pass(r, out, q, heading, {});
   // 4, 5
   const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;
-  if (action == QA_SHOW)
+  if (r.action == QA_SHOW)
     ShowAllAreasForQuery(r.zone, layer, allLayers);
   QueryZones zones;
   if (r.zone != QZ_MAP)
     PrepareQueryZones(allLayers, layer, zones);
   // 6
   bool stopped = false;
-  bool cloneFailed = false;
   std::vector<PlotLayer*> layers = AffectedLayers(layer, allLayers);
   if (!allLayers && !layer->IsVisible())
     layers.clear();
   for (PlotLayer* l : layers) {
     if (stopped)
       break;
-    if (l == newLayer)
+    if (l == pass.NewLayer())
       continue;
     ActiveLayerScope active(l->GetOwnerList(), l);
-    if (action == QA_CREATE_REPORT && allLayers) {
-      report += "Layer: ";
-      report += l->m_name;
-      report += "\r\n";
-    }
+    pass.BeginLayer(l);
     CDisplayList* objects = l->GetDisplayList();
     if (!objects || objects->IsEmpty())
       continue;
@@ -403,7 +501,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     for (POSITION pos = objects->GetHeadPosition(); pos;) {
       DisplayObject* o = objects->GetNextObject(pos);
       const bool isLast = o == last;
-      if (IsQueryCandidate(o, action, l, r.zone, r.kindMask, r.options, zones)) {
+      if (IsQueryCandidate(o, r.action, l, r.zone, r.kindMask, r.options, zones)) {
         int verdict = 1;
         if (!blank) {
           CWksDoc* ws = l == layer ? layer->m_pWorksheet : l->m_pWorksheet;
@@ -414,86 +512,16 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
           out.evaluationFailed = true;
           break;
         }
-        if (verdict == 1) {
-          switch (action) {
-            case QA_SELECT:
-              o->Select(0, false, false);
-              break;
-            case QA_SHOW:
-              ApplyShow(o);
-              break;
-            case QA_APPLY_PROPERTIES:
-              if (r.fill)
-                o->SetFillBundle(r.fill, 0xffff);
-              if (r.line)
-                o->SetLineBundle(r.line, 0xffff, true);
-              if (r.marker)
-                o->SetMarkerBundle(r.marker, 0xffff, true);
-              break;
-            case QA_CREATE_WORKSHEET:
-              if (sheetOut)
-                AppendToWorksheet(sheetOut, &nextRow, o, l, q);
-              break;
-            case QA_CREATE_LAYER:
-              if (!newLayer || !o->Clone(newLayer->GetDisplayList())) {
-                cloneFailed = true;
-                stopped = true;
-              }
-              break;
-            case QA_CREATE_REPORT:
-              if (reportText.row)
-                reportText.row(o, false, report, widths, 0);
-              break;
-            case QA_CREATE_SYMBOL: {
-              GPOINT at;
-              if (GetObjectReferencePoint(o, &at))
-                CreatePointObject(objects, at, r.marker, 0.0, 1, 0, -1);
-              break;
-            }
-            default:
-              break;
-          }
-          if (stopped)
-            break;
-          ++out.matched;
+        if (verdict == 1 && !pass.Apply(o, l)) {
+          stopped = true;
+          break;
         }
       }
       if (isLast)
         break;
     }
   }
-  // 10
-  if (sheetOut) {
-    sheetOut->SetTitle("");
-    GetWorksheetWindows().Show(sheetOut, !r.fromApply);
-  }
-  if (action == QA_CREATE_REPORT && !widths.empty()) {
-    // the widths become running sums: each column's stop after the last
-    std::vector<int> stops;
-    int sum = 0;
-    for (int w : widths)
-      stops.push_back(sum += w);
-    CDataReport().Show("Query Results", static_cast<const char*>(report), stops);
-    out.report = static_cast<const char*>(report);
-  }
-  if (newLayer) {
-    CDisplayList* made = newLayer->GetDisplayList();
-    for (POSITION pos = made->GetHeadPosition(); pos;) {
-      DisplayObject* o = made->GetNextObject(pos);
-      o->m_flags &= static_cast<BYTE>(~DOF_SELECTED);
-      o->MarkSelectionStale();
-    }
-  }
-  // 12: a failed evaluation or clone keeps the step, so that the changes
-  // made before it can be undone like the rest
-  (void)cloneFailed;
-  if (undoable) {
-    if (CPlotDoc* doc = layer->GetDocument()) {
-      doc->SetModifiedFlag(true);
-      doc->InvalidateViews(nullptr);
-    }
-    if (undoOpen)
-      EndUndo(true);
-  }
+  // 10, 12
+  pass.Finish();
   return true;
 }

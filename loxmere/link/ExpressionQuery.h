@@ -92,6 +92,37 @@ const QueryReportText& GetQueryReportText();
 // False only when the expression does not parse (reported as 5134).
 bool RunExpressionQuery(const QueryRequest& request, QueryResult* result = nullptr);
 
+// What one query pass does to the objects it takes, shared by the expression
+// query and the map-data query: the undo step "Query Boundaries" of the
+// actions that change the map, the new worksheet (3), the report (4) and the
+// new layer (5), then Finish shows what was made and closes the step.
+class QueryActionPass {
+ public:
+  // heading: the report's text before the object table; leadWidths: the
+  // widths of report columns before it (each row's lead text fills them).
+  QueryActionPass(const QueryRequest& request, QueryResult& out, const QueryExpression& q,
+                  const std::string& heading, const std::vector<int>& leadWidths);
+  // The "Layer: " line of a report over all visible layers.
+  void BeginLayer(PlotLayer* layer);
+  // The action on one object; false when the pass must stop (a failed clone).
+  bool Apply(DisplayObject* object, PlotLayer* layer, const char* lead = nullptr);
+  void Finish();
+  PlotLayer* NewLayer() const { return m_newLayer; }
+
+ private:
+  const QueryRequest& m_r;
+  QueryResult& m_out;
+  const QueryExpression& m_q;
+  QueryReportText m_reportText;
+  bool m_undoable = false, m_undoOpen = false, m_failed = false;
+  LXWksDoc* m_sheet = nullptr;
+  int m_nextRow = 1;
+  CString m_report;
+  std::vector<int> m_widths;
+  int m_leadColumns = 0;
+  PlotLayer* m_newLayer = nullptr;
+};
+
 // 1 the object satisfies the expression, 0 not, -1 an evaluation failure
 // (reported). handle: the pass's parsed expression.
 int EvaluateQueryForObject(void* handle, CWksDoc* worksheet, DisplayObject* object, int idColumn,

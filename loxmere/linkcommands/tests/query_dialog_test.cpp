@@ -15,6 +15,7 @@
 #include "link/QueryZones.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
+#include "linkcommands/tests/states_fixture.h"
 #include "linkcommands/QueryDialog.h"
 #include "linkcommands/QueryPickList.h"
 #include "screenshot/WindowShot.h"
@@ -23,43 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStates = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
-
-class QueryDialogTest : public linktest::LinkFixture {
+class QueryDialogTest : public linkcmdtest::StatesLayerFixture {
  protected:
-  void SetUp() override
-  {
-    LinkFixture::SetUp();
-    AfxEnsureWindowSystem();
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
-    saved = GetPlotLayerServices();
-    InstallLinkServices();
-    std::ifstream in(kStates);
-    std::string line;
-    std::getline(in, line);
-    int i = 0;
-    while (std::getline(in, line)) {
-      std::string pid = line.substr(0, line.find(','));
-      areas[pid] = AddArea(pid.c_str(), (i % 10) * 200, (i / 10) * 200, 100);
-      ++i;
-    }
-    char path[kDataPathSize];
-    std::snprintf(path, sizeof path, "%s", kStates.c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-  }
   void TearDown() override
   {
     SetQueryFileDialog(nullptr);
-    while (!IsUndoTransactionClosed())
-      EndUndo(false);
-    ClearDocumentUndo(doc.get());
-    layer->ReleaseWorksheets(false);
-    GetPlotLayerServices() = saved;
-    WksShutdown(g_wks.instance);
-    LinkFixture::TearDown();
+    StatesLayerFixture::TearDown();
   }
   // The dialog over the layer with the nine settings' defaults.
   void Prepare(CWorksheetQueryDlg& dlg)
@@ -80,21 +50,11 @@ class QueryDialogTest : public linktest::LinkFixture {
     dlg->GetDlgItemText(id, s);
     return static_cast<const char*>(s);
   }
-  std::set<std::string> Selected()
-  {
-    std::set<std::string> out;
-    for (auto& [pid, area] : areas)
-      if (area->IsSelected())
-        out.insert(pid);
-    return out;
-  }
   std::string Bytes(const fs::path& p)
   {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::map<std::string, DL_Area*> areas;
-  PlotLayerServices saved;
 };
 
 TEST_F(QueryDialogTest, TheFilledDialogFollowsItsKindZoneAndActionRules)
