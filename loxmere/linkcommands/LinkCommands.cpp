@@ -20,6 +20,7 @@
 #include "inspector/ObjectInfo.h"
 #include "link/ColumnLists.h"
 #include "link/ExpressionQuery.h"
+#include "link/WorksheetData.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
 #include "link/WorksheetLinks.h"
@@ -203,6 +204,22 @@ class CLinkCommands : public CCmdTarget {
       DetachLayerDataFile(layer);
   }
   void OnQuery() { QueryCmd(nullptr); }
+  void OnBoundaryRecords()
+  {
+    if (LXWksDoc* records = CopySelectedRowsToNewWorksheet(GetCurrentActiveLayer())) {
+      records->SetTitle("");
+      GetWorksheetWindows().Show(records, true);
+    }
+  }
+  void OnUpdateBoundaryRecords(CCmdUI* pCmdUI)
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    CDisplayList* list = layer && layer->m_pWorksheet ? layer->GetDisplayList() : nullptr;
+    bool any = false;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !any;)
+      any = list->GetNextObject(pos)->IsSelected();
+    pCmdUI->Enable(any);
+  }
   void OnUpdateQuery(CCmdUI* pCmdUI)
   {
     PlotLayer* layer = GetCurrentActiveLayer();
@@ -227,6 +244,8 @@ ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
 ON_COMMAND(1120, OnQuery)
+ON_COMMAND(1043, OnBoundaryRecords)
+ON_UPDATE_COMMAND_UI(1043, OnUpdateBoundaryRecords)
 ON_UPDATE_COMMAND_UI(1120, OnUpdateQuery)
 ON_UPDATE_COMMAND_UI(1002, OnUpdateLayerCommand)
 ON_UPDATE_COMMAND_UI(1003, OnUpdateLayerCommand)
@@ -239,6 +258,17 @@ CLinkCommands g_linkCommands;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CLinkedWksView, LXWksView)
+
+BEGIN_MESSAGE_MAP(CLinkedWksView, LXWksView)
+ON_COMMAND(1309, OnDeleteUnlinkedData)
+END_MESSAGE_MAP()
+
+void CLinkedWksView::OnDeleteUnlinkedData()
+{
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    if (DeleteUnlinkedData(worksheet))
+      NotifyLinkedLayers(worksheet, nullptr);
+}
 
 LRESULT CLinkedWksView::OnEngineNotify(int code, void* data)
 {

@@ -36,6 +36,9 @@ class CLinkedWksView : public LXWksView {
   DECLARE_DYNCREATE(CLinkedWksView)
  public:
   LRESULT OnEngineNotify(int code, void* data) override;
+  // "Delete Un&linked Data": the rows no linked object uses.
+  void OnDeleteUnlinkedData();
+  DECLARE_MESSAGE_MAP()
 };
 
 // 591 "Select ID Column from Data Source": the column of the layer's IDs.

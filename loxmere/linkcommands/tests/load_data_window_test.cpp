@@ -440,3 +440,34 @@ TEST_F(LoadDataWindowTest, ALocationFileAsksForItsColumnsAndIsSortedByItsIds)
   EXPECT_FALSE(OpenLocationFile(nullptr, path, sheet));
   EXPECT_EQ(layer->m_pAuxWorksheet, location);
 }
+
+TEST_F(LoadDataWindowTest, BoundaryRecordsShowTheSelectedStatesRowsInANewSheet)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  LinkStatesFile(view);
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && o->GetPIDLabel()->m_text == "TX")
+      o->Select(0, false, false);
+  }
+  const size_t before = windows.worksheets->Documents().size();
+  view->SetFocus();
+  frame.SendMessage(WM_COMMAND, 1043);
+  AfxPumpMessages();
+  ASSERT_EQ(windows.worksheets->Documents().size(), before + 1);
+  auto* records = dynamic_cast<LXWksDoc*>(windows.worksheets->Documents().back());
+  ASSERT_NE(records, nullptr);
+  EXPECT_NE(windows.worksheets->GetDocumentFrame(records), nullptr) << "shown in a window";
+  char text[64] = "";
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, "PID");
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 1, 0, text, sizeof text);
+  EXPECT_STREQ(text, "TX");
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 2, 0, text, sizeof text);
+  EXPECT_STREQ(text, "");
+}
