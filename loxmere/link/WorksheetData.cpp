@@ -10,6 +10,9 @@
 #include "afx/Input.h"
 #include "analysis/ResultLayer.h"
 #include "base/Geometry.h"
+#include "base/Undo.h"
+#include "base/Utilities.h"
+#include "core/Messages.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -276,4 +279,77 @@ bool DeleteUnlinkedData(LXWksDoc* worksheet)
   if (g_wks.engine.wksEndAction)
     g_wks.engine.wksEndAction(sheet, ok);
   return ok;
+}
+
+bool FindWorksheetText(LXWksDoc* worksheet, const char* text, int options, int kind, int columnOrRow, int* row,
+                       int* column)
+{
+  if (kind < FIND_IN_COLUMN || kind > FIND_IN_SHEET)
+    ThrowInternalErrorAt(__FILE__, __LINE__);
+  int fr, fc, lr, lc;
+  if (!text || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return false;
+  CWaitCursor wait;
+  std::vector<HWND> windows;
+  for (POSITION pos = worksheet->GetFirstViewPosition(); pos;)
+    if (CView* v = worksheet->GetNextView(pos))
+      if (dynamic_cast<LXWksView*>(v))
+        windows.push_back(v->GetSafeHwnd());
+  if (!g_nonInteractive && !windows.empty() && g_wks.engine.wksGetActiveCell)
+    g_wks.engine.wksGetActiveCell(windows[0], row, column);
+  auto matches = [&](int r, int c) {
+    char cell[256] = "";
+    if (!g_wks.engine.wksGetCellText(SheetOf(worksheet), r, c, cell, sizeof cell) || !cell[0])
+      return false;
+    return WildcardMatch(text, cell, options);
+  };
+  auto found = [&](int r, int c) {
+    *row = r;
+    *column = c;
+    WksRange cell{r, c, r, c};
+    for (HWND w : windows) {
+      if (g_wks.engine.wksAddSelection)
+        g_wks.engine.wksAddSelection(w, &cell);
+      if (g_wks.engine.wksSetActiveCell)
+        g_wks.engine.wksSetActiveCell(w, r, c);
+      if (g_wks.engine.wksScrollToActiveCell)
+        g_wks.engine.wksScrollToActiveCell(w);
+    }
+    return true;
+  };
+  if (kind == FIND_IN_COLUMN) {
+    for (int r = std::max(*row + 1, fr); r <= lr; ++r)
+      if (matches(r, columnOrRow))
+        return found(r, columnOrRow);
+    for (int r = 0; r <= lr; ++r)
+      if (matches(r, columnOrRow))
+        return found(r, columnOrRow);
+    return false;
+  }
+  if (kind == FIND_IN_ROW) {
+    for (int c = std::max(*column + 1, fc); c <= lc; ++c)
+      if (matches(columnOrRow, c))
+        return found(columnOrRow, c);
+    for (int c = 0; c <= lc; ++c)
+      if (matches(columnOrRow, c))
+        return found(columnOrRow, c);
+    return false;
+  }
+  int startRow = *row >= fr && *row <= lr ? *row : fr;
+  int startCol = *column + 1;
+  if (startCol < fc) {
+    startCol = fc;
+  } else if (startCol > lc) {
+    startCol = fc;
+    ++startRow;
+  }
+  for (int r = startRow; r <= lr; ++r)
+    for (int c = r == startRow ? startCol : fc; c <= lc; ++c)
+      if (matches(r, c))
+        return found(r, c);
+  for (int r = 0; r <= lr; ++r)
+    for (int c = r == 0 ? 0 : fc; c <= lc; ++c)
+      if (matches(r, c))
+        return found(r, c);
+  return false;
 }

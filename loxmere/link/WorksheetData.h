@@ -43,3 +43,13 @@ LXWksDoc* CopySelectedRowsToNewWorksheet(PlotLayer* layer);
 // Deletes the rows no linked object uses, keeping a header row, in one
 // engine action "Delete"; false when a row could not be moved (5095).
 bool DeleteUnlinkedData(LXWksDoc* worksheet);
+
+// Find in a worksheet. options: bit 0 whole words only, bit 1 match case;
+// kind 0 a column, 1 a row, 2 the entire worksheet (any other kind is an
+// internal error). Starts after the current cell (the active cell of the
+// worksheet's first window when the program is interactive) and wraps to
+// the beginning once; the match becomes the active cell of the worksheet's
+// windows and the current cell. False when nothing matches.
+enum WorksheetFindKind { FIND_IN_COLUMN = 0, FIND_IN_ROW = 1, FIND_IN_SHEET = 2 };
+bool FindWorksheetText(LXWksDoc* worksheet, const char* text, int options, int kind, int columnOrRow, int* row,
+                       int* column);

@@ -26,6 +26,7 @@
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "linkcommands/QueryDialog.h"
+#include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
@@ -261,7 +262,21 @@ IMPLEMENT_DYNCREATE(CLinkedWksView, LXWksView)
 
 BEGIN_MESSAGE_MAP(CLinkedWksView, LXWksView)
 ON_COMMAND(1309, OnDeleteUnlinkedData)
+ON_COMMAND(1019, OnFind)
+ON_COMMAND(1269, OnFind)
+ON_COMMAND(1020, OnFindNext)
+ON_COMMAND(1270, OnFindNext)
 END_MESSAGE_MAP()
+
+void CLinkedWksView::OnFind()
+{
+  WorksheetFindCmd(dynamic_cast<LXWksDoc*>(GetDocument()), false);
+}
+
+void CLinkedWksView::OnFindNext()
+{
+  WorksheetFindCmd(dynamic_cast<LXWksDoc*>(GetDocument()), true);
+}
 
 void CLinkedWksView::OnDeleteUnlinkedData()
 {

@@ -38,6 +38,9 @@ class CLinkedWksView : public LXWksView {
   LRESULT OnEngineNotify(int code, void* data) override;
   // "Delete Un&linked Data": the rows no linked object uses.
   void OnDeleteUnlinkedData();
+  // "&Find...\tCtrl+F" and "Find Ne&xt\tCtrl+Q".
+  void OnFind();
+  void OnFindNext();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -6,6 +6,8 @@
 #include "link/WorksheetWindows.h"
 #include "link/tests/link_support.h"
 #include "objects/DL_Point.h"
+#include "base/Utilities.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -105,6 +107,41 @@ TEST_F(WorksheetDataTest, DeleteUnlinkedKeepsTheHeaderAndTheLinkedRows)
   EXPECT_EQ(Cell(sheet, 2, 1), "3");
   EXPECT_EQ(Cell(sheet, 3, 0), "");
   EXPECT_EQ(CountAllUnlinkedRows(sheet), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorksheetDataTest, FindWrapsAroundAndFollowsTheMatchOptions)
+{
+  linktest::Fill(sheet, {{"PID", "Name"}, {"A", "New York"}, {"B", "york"}, {"C", "New Jersey"}, {"D", "Ohio"}});
+  struct Case {
+    const char* text;
+    int options, kind, where, row, column;  // start cell in row, column
+    int foundRow, foundColumn;             // -1: nothing
+  } cases[] = {
+      {"new*", 0, FIND_IN_COLUMN, 1, 4, 1, 1, 1},         // from the last row: wraps to row 0 and finds above
+      {"new*", 0, FIND_IN_COLUMN, 1, 1, 1, 3, 1},         // the next one down
+      {"NEW*", WILDCARD_CASE, FIND_IN_COLUMN, 1, 0, 1, -1, -1},
+      {"york", WILDCARD_WHOLE, FIND_IN_COLUMN, 1, 0, 1, 2, 1},
+      {"*york*", 0, FIND_IN_COLUMN, 1, 0, 1, 1, 1},
+      {"ohio", 0, FIND_IN_ROW, 4, 4, 1, 4, 1},            // its own cell again after the wrap
+      {"c", 0, FIND_IN_SHEET, 2, 2, 1, 3, 0},             // row by row from the cell after (2, 1)
+      {"pid", 0, FIND_IN_SHEET, 0, 4, 1, 0, 0},           // past the end: from (0, 0)
+  };
+  g_nonInteractive = 1;  // the start cell is the caller's
+  for (const Case& c : cases) {
+    int row = c.row, column = c.column;
+    const bool ok = FindWorksheetText(sheet, c.text, c.options, c.kind, c.where, &row, &column);
+    EXPECT_EQ(ok, c.foundRow >= 0) << c.text;
+    if (ok) {
+      EXPECT_EQ(row, c.foundRow) << c.text;
+      EXPECT_EQ(column, c.foundColumn) << c.text;
+    }
+  }
+  int row = 0, column = 0;
+  LX_EXPECT_THROW(FindWorksheetText(sheet, "x", 0, 3, 0, &row, &column), CUserException);
 }
 
 }  // namespace
