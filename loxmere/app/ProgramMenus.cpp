@@ -63,6 +63,7 @@ MENU 100
     MENUITEM "Load &Data...\tCtrl+G" 1002
     MENUITEM "&WorkSheet\tCtrl+W" 1003
     MENUITEM "&Reload Data" 1281
+    MENUITEM "Crea&te Data" 1008
     MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606

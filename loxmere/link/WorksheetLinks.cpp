@@ -515,6 +515,15 @@ LXWksDoc* NewLayerWorksheet(PlotLayer* layer, bool location)
 
 }  // namespace
 
+namespace {
+NewDataPathFn g_newDataPath = nullptr;
+}
+
+void SetNewDataPathHandler(NewDataPathFn handler)
+{
+  g_newDataPath = handler;
+}
+
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
                          const char* searchFolder, bool location)
 {
@@ -546,10 +555,11 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
     if (!found) {
       int answer = g_nonInteractive ? 1 : AskYesNo(5139, path);
       path[0] = 0;
-      // A new path is chosen through the data-file dialog, which the program
-      // installs; without it there is none to choose.
-      (void)answer;
-      return false;
+      // a new path through the program's data-file dialog (none installed:
+      // there is none to choose)
+      if (answer != 1 || !g_newDataPath)
+        return false;
+      return g_newDataPath(layer, parent, path, location);
     }
   }
   // 3: an open worksheet of that file is shared

@@ -92,6 +92,11 @@ LXWksDoc* FindOpenWorksheetByPath(const char* path, const char* sheetName);
 // path: 256 characters, may be changed.
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
                          const char* searchFolder, bool location);
+// After Yes to 5139: the user names the file again (the program's data-file
+// dialog and the column dialog); true when the layer was linked to it.
+// path (256, emptied) gets the new path. Null: no new path can be chosen.
+using NewDataPathFn = bool (*)(PlotLayer* layer, CWnd* parent, char* path, bool location);
+void SetNewDataPathHandler(NewDataPathFn handler);
 // The layer's data worksheet read again from the sheet's stored path (or
 // the layer's data path when that is gone); linked layers are updated.
 bool ReloadLayerData(PlotLayer* layer);

@@ -25,6 +25,7 @@
 #include "mapview/PlotView.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
+#include "linkcommands/CreateData.h"
 #include "linkcommands/QueryDialog.h"
 #include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
@@ -205,6 +206,7 @@ class CLinkCommands : public CCmdTarget {
       DetachLayerDataFile(layer);
   }
   void OnQuery() { QueryCmd(nullptr); }
+  void OnCreateData() { CreateDataCmd(nullptr); }
   void OnBoundaryRecords()
   {
     if (LXWksDoc* records = CopySelectedRowsToNewWorksheet(GetCurrentActiveLayer())) {
@@ -245,6 +247,8 @@ ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
 ON_COMMAND(1120, OnQuery)
+ON_COMMAND(1008, OnCreateData)
+ON_UPDATE_COMMAND_UI(1008, OnUpdateLayerCommand)
 ON_COMMAND(1043, OnBoundaryRecords)
 ON_UPDATE_COMMAND_UI(1043, OnUpdateBoundaryRecords)
 ON_UPDATE_COMMAND_UI(1120, OnUpdateQuery)
@@ -452,6 +456,36 @@ bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)
   }
 }
 
+namespace {
+
+// A data or location file gone from its place, named again by the user.
+bool AskNewDataPath(PlotLayer* layer, CWnd* parent, char* path, bool location)
+{
+  if (location) {
+    char sheet[kSheetNameSize] = "";
+    switch (OpenLocationFileForLayer(layer, parent, path, sheet)) {
+      case 2:
+        return true;
+      case 1: {
+        CSelectLocationColumnsDlg dialog(layer, parent);
+        return dialog.DoModal() == IDOK;
+      }
+      default:
+        return false;
+    }
+  }
+  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
+  if (paths.empty())
+    return false;
+  std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  if (!LinkDataFileToLayer(layer, parent, path, "", nullptr, false))
+    return false;
+  CSelectIDColumnDlg dialog(layer, parent);
+  return dialog.DoModal() == IDOK;
+}
+
+}  // namespace
+
 bool OpenLayerDataFile(CWnd* parent)
 {
   PlotLayer* layer = GetCurrentActiveLayer();
@@ -521,6 +555,7 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
 {
   SetWorksheetOpenCommand(&OpenIntoActiveWorksheet);
   InstallLinkServices();
+  SetNewDataPathHandler(&AskNewDataPath);
   QueryReportText reportText;
   reportText.header = &AppendObjectInfoText;
   reportText.row = &AppendObjectAttributeInfo;

@@ -339,3 +339,37 @@ TEST_F(WorksheetLinksTest, ALayerRemovedIntoTheJournalKeepsItsWorksheetReference
   EXPECT_EQ(FindWorksheetDocument(lone), nullptr);
   GetWorksheetWindows().Destroy(lone);
 }
+
+namespace {
+
+std::string g_newPath;
+bool LinkNewPath(PlotLayer* layer, CWnd* parent, char* path, bool location)
+{
+  EXPECT_STREQ(path, "") << "the old path is emptied first";
+  std::snprintf(path, kDataPathSize, "%s", g_newPath.c_str());
+  return LinkDataFileToLayer(layer, parent, path, "", nullptr, location);
+}
+
+}  // namespace
+
+TEST_F(WorksheetLinksTest, AYesTo5139LetsTheUserNameTheFileAgain)
+{
+  g_newPath = WriteFile("moved.csv", "PID,V\nX,5\n");
+  SetNewDataPathHandler(&LinkNewPath);
+  ui.dialogs.clear();
+  const bool ok = Link(layer, "/no/such/folder/gone.csv", dir.c_str());
+  SetNewDataPathHandler(nullptr);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(ui.dialogs.size(), 1u) << "the question";
+  EXPECT_EQ(lastPath, g_newPath);
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(linktest::CellText(layer->m_pWorksheet, 1, 1), "5");
+  EXPECT_STREQ(layer->m_dataPath, g_newPath.c_str());
+  // answered No: no new path is asked for
+  ui.answer = 2;  // No
+  SetNewDataPathHandler(&LinkNewPath);
+  second = Layers().AddLayer("Second", false);
+  EXPECT_FALSE(Link(second, "/no/such/folder/gone.csv", dir.c_str()));
+  SetNewDataPathHandler(nullptr);
+  EXPECT_EQ(second->m_pWorksheet, nullptr);
+}
