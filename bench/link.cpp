@@ -34,6 +34,22 @@ namespace {
 
 constexpr int kCount = 100000;
 
+// A square area 10 units wide at (x, y), added to the list.
+DL_Area* AddSquare(CDisplayList* list, double x, double y)
+{
+  auto* a = new DL_Area;
+  auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  pts[0] = {x, y};
+  pts[1] = {x + 10, y};
+  pts[2] = {x + 10, y + 10};
+  pts[3] = {x, y + 10};
+  pts[4] = {x, y};
+  a->SetVertices(pts, 5, nullptr, 1);
+  a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 10), static_cast<LONG>(y + 10)};
+  list->AddObject(a);
+  return a;
+}
+
 struct World {
   std::unique_ptr<CPlotDoc> doc;
   std::unique_ptr<CurrentDocScope> scope;
@@ -73,18 +89,7 @@ World& TheWorld()
     g_wks.engine.wksSetCell(s, i + 1, 0, id, WKS_TEXT);
     double v = i % 1000;
     g_wks.engine.wksSetCell(s, i + 1, 1, &v, WKS_NUMBER);
-    auto* a = new DL_Area;
-    auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    double x = (i % 300) * 20, y = (i / 300) * 20;
-    pts[0] = {x, y};
-    pts[1] = {x + 10, y};
-    pts[2] = {x + 10, y + 10};
-    pts[3] = {x, y + 10};
-    pts[4] = {x, y};
-    a->SetVertices(pts, 5, nullptr, 1);
-    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 10),
-                       static_cast<LONG>(y + 10)};
-    list->AddObject(a);
+    DL_Area* a = AddSquare(list, (i % 300) * 20, (i / 300) * 20);
     DL_Text* label = MakeTextObject(DOK_PID, id, a->m_bounds);
     list->AddObject(label);
     label->m_pOwner = a;
@@ -157,18 +162,7 @@ void BM_NeighborsOfOneAmong100000(benchmark::State& state)
     grid = w.doc->m_layers.AddLayer("Grid", false);
     CDisplayList* list = grid->GetDisplayList();
     for (int i = 0; i < kCount; ++i) {
-      auto* a = new DL_Area;
-      auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-      double x = (i % 316) * 10, y = (i / 316) * 10;
-      pts[0] = {x, y};
-      pts[1] = {x + 10, y};
-      pts[2] = {x + 10, y + 10};
-      pts[3] = {x, y + 10};
-      pts[4] = {x, y};
-      a->SetVertices(pts, 5, nullptr, 1);
-      a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 10),
-                         static_cast<LONG>(y + 10)};
-      list->AddObject(a);
+      DL_Area* a = AddSquare(list, (i % 316) * 10, (i / 316) * 10);
       if (i == 158 * 316 + 158)
         middle = a;
     }

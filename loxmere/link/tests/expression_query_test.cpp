@@ -18,39 +18,15 @@
 
 namespace {
 
-const std::string kStates = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
 
-class ExpressionQueryTest : public linktest::LinkFixture {
+class ExpressionQueryTest : public linktest::StatesLayerFixture {
  protected:
-  void SetUp() override
-  {
-    LinkFixture::SetUp();
-    saved = GetPlotLayerServices();
-    InstallLinkServices();
-    std::ifstream in(kStates);
-    std::string line;
-    std::getline(in, line);
-    int i = 0;
-    while (std::getline(in, line)) {
-      std::string pid = line.substr(0, line.find(','));
-      areas[pid] = AddArea(pid.c_str(), (i % 10) * 200, (i / 10) * 200, 100);
-      ++i;
-    }
-    char path[kDataPathSize];
-    std::snprintf(path, sizeof path, "%s", kStates.c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-  }
   void TearDown() override
   {
-    while (!IsUndoTransactionClosed())
-      EndUndo(false);
-    ClearDocumentUndo(doc.get());
     for (LXWksDoc* w : made)
       ReleaseWorksheet(w);
-    layer->ReleaseWorksheets(false);
-    LinkFixture::TearDown();
-    GetPlotLayerServices() = saved;
     SetDataFileReader(nullptr);
+    StatesLayerFixture::TearDown();
   }
   QueryRequest Request(const std::string& expression, int action = QA_SELECT)
   {
@@ -70,16 +46,10 @@ class ExpressionQueryTest : public linktest::LinkFixture {
         out.insert(pid);
     return out;
   }
-  std::set<std::string> Selected()
-  {
-    return Pids([](DL_Area* a) { return a->IsSelected(); });
-  }
   std::set<std::string> Visible()
   {
     return Pids([](DL_Area* a) { return !a->IsHidden(); });
   }
-  std::map<std::string, DL_Area*> areas;
-  PlotLayerServices saved;
   std::vector<LXWksDoc*> made;
 };
 

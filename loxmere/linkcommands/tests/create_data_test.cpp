@@ -43,8 +43,9 @@ TEST_F(CreateDataTest, CountsOfEachValueGoIntoTheNewColumn)
     ui.dialogs.clear();
     static_cast<CDialog*>(dlg)->OnOK();
     EXPECT_EQ(ui.dialogs.size(), 1u);
-    if (!ui.dialogs.empty())
+    if (!ui.dialogs.empty()) {
       EXPECT_EQ(ui.dialogs[0].text, "Output column must be different from PID column");
+    }
     // kind 0 over the Rings column into the new column
     Combo(dlg, 100)->SetCurSel(0);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE), 0);

@@ -17,11 +17,7 @@ class DataPageTest : public linktest::LinkFixture {
   void SetUp() override
   {
     LinkFixture::SetUp();
-    AfxEnsureWindowSystem();
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
+    ASSERT_TRUE(linktest::StartEngineForTest());
     saved = GetPlotLayerServices();
     InstallLinkServices();
     worksheet = CreateLinkedWorksheet(false);

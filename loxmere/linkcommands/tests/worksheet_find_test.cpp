@@ -21,11 +21,7 @@ class WorksheetFindTest : public linktest::LinkFixture {
   void SetUp() override
   {
     LinkFixture::SetUp();
-    AfxEnsureWindowSystem();
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
+    ASSERT_TRUE(linktest::StartEngineForTest());
     sheet = std::make_unique<LXWksDoc>();
     linktest::Fill(sheet.get(), {{"PID", "Name"}, {"A", "New York"}, {"B", "Ohio"}, {"C", "New Jersey"}});
     GetWorksheetFindState() = WorksheetFindState();
