@@ -18,13 +18,16 @@
 
 #include "afx/Wnd.h"
 #include "attributes/Attributes.h"
+#include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
 #include "AreaGridDocument.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinCreation.h"
 #include "maps/PinLocations.h"
 #include "maps/SymbolMap.h"
 #include "maps/VectorMap.h"
@@ -199,6 +202,45 @@ void BM_PinCheckMillionCoordinates(benchmark::State& state)
   state.counters["rows"] = count;
 }
 BENCHMARK(BM_PinCheckMillionCoordinates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The creation pass: every row a pin with its PID label, in place of the
+// previous pins in one undo step (rows by the argument).
+void BM_PinCreation(benchmark::State& state)
+{
+  StartEngine();
+  Fixture& f = Get();
+  const int rows = static_cast<int>(state.range(0));
+  LXWksDoc* sheet = CreateWorksheetDocument();
+  HWND s = sheet->GetSheetWindow();
+  g_wks.engine.wksSetCell(s, 0, 0, "ID", WKS_TEXT);
+  g_wks.engine.wksSetCell(s, 0, 1, "X", WKS_TEXT);
+  g_wks.engine.wksSetCell(s, 0, 2, "Y", WKS_TEXT);
+  for (int i = 1; i <= rows; ++i) {
+    double x = -4000000 + (i % 800) * 10000.0, y = -2500000 + (i / 800) % 500 * 10000.0;
+    char id[16];
+    std::snprintf(id, sizeof id, "P%d", i);
+    g_wks.engine.wksSetCell(s, i, 0, id, WKS_TEXT);
+    g_wks.engine.wksSetCell(s, i, 1, &x, WKS_NUMBER);
+    g_wks.engine.wksSetCell(s, i, 2, &y, WKS_NUMBER);
+  }
+  f.layer->SetLinkedWorksheet(sheet, 0, 0, "", "", true);
+  f.layer->m_idColumn = 0;
+  f.doc->m_mapFrame.flags |= MFF_PLACED;
+  PinMapData rec;
+  rec.locMethod = PINLOC_COORDINATE;
+  rec.xColumn = 1;
+  rec.yColumn = 2;
+  rec.frequency = 1;
+  CurrentDocScope scope(f.doc, nullptr);
+  for (auto _ : state) {
+    BeginUndo(7328);
+    if (!CreatePinObjects(f.layer, rec, false))
+      state.SkipWithError("creation failed");
+    EndUndo(true);
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_PinCreation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ZipRowsAgainstATable(benchmark::State& state)
 {

@@ -70,6 +70,12 @@ inline int Touch(const VKI_HEAD* record, void*)
       list(p->attributes);
       break;
     }
+    case VKI_REC_IMAGE: {
+      auto* p = reinterpret_cast<const VKI_IMAGE*>(record);
+      if (p->image && p->imageSize)
+        s += static_cast<const std::uint8_t*>(p->image)[p->imageSize - 1] + p->frame.right;
+      break;
+    }
     case VKI_REC_POINT:
       s += reinterpret_cast<const VKI_POINT*>(record)->x;
       list(reinterpret_cast<const VKI_POINT*>(record)->attributes);

@@ -74,6 +74,11 @@ python3 loxmere/document/tests/data/make_old_docs.py "$dir/corpus/old_document"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
 mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_vki" "$dir/corpus/filter_dxf" "$dir/corpus/filter_shp"
+mkdir -p "$dir/corpus/filter_img" "$dir/corpus/filter_vkb"
+# a boundary file of one point on a layer
+printf 'VKB\x1a\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00A\x0d\x01\x00L\x01\x02\x00\x00\x00\x00\x00\x00\xf0\x3f\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x00v\x00' >"$dir/corpus/filter_vkb/point.vkb"
+# a 1 x 1 BMP (kind byte 2) with the world file after a NUL (kind byte 130)
+printf '\x82BM\x3a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\x00\x00\x0001\n0\n0\n-1\n0.5\n0.5\n' >"$dir/corpus/filter_img/tile.bmpw"
 printf '0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n11\r\n1\r\n21\r\n1\r\n0\r\nLWPOLYLINE\r\n8\r\nB\r\n90\r\n3\r\n70\r\n1\r\n10\r\n0\r\n20\r\n0\r\n10\r\n1\r\n20\r\n0\r\n10\r\n0\r\n20\r\n1\r\n0\r\nARC\r\n8\r\nA\r\n10\r\n0\r\n20\r\n0\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n' >"$dir/corpus/filter_dxf/plan.dxf"
 printf 'VKI 1\nPROJECTION LATLON\nNAMES "A" "B"\nDATA\nPOLYGON 2 4 4 0 0 1 0 0 1 0 0 5 5 6 5 5 6 5 5\n VALUES "1" "x"\n PEN 1 2 3 0 0\n BRUSH 1 9 9 9 0 0 0\nLAYER "L"\nPOLYLINE 2 0 0 1 1\nZLEVEL 3\nPOINT 1 1\nTEXT 0 0 1 0 "F" "t"\nARC 0 1 1 0 1 0.5 0.5 1\nEND\n' >"$dir/corpus/filter_vki/all.vki"
 printf 'Version 300\nDelimiter ","\nCoordSys Earth Projection 1, 104\nColumns 1\n N Char(9)\nData\nRegion 1\n 4\n0 0\n1 0\n0 1\n0 0\n Pen (1,2,255)\n Brush (2,255,0)\nPline Multiple 2\n 2\n0 0\n1 1\n 2\n2 2\n3 3\nPoint 1 1\nLine 0 0 1 1\n' >"$dir/corpus/filter_mif/map.mif"
@@ -110,6 +115,7 @@ for t in fuzz/fuzz_*.cpp; do
   case "$name" in
     fuzz_filter_shp) libs=(-lshp -lproj) ;;
     fuzz_filter_dxf) libs=(-ldxflib) ;;
+    fuzz_filter_img) libs=(-fPIC $(pkg-config --cflags --libs Qt6Gui) -lgeotiff -ltiff) ;;
     fuzz_filter_wks_dbf) libs=(-lshp) ;;
     fuzz_filter_*) libs=() ;;
     fuzz_wks_xlsx) libs=(-Iplatform/filters/wks -lzip -lexpat -lxlsxwriter) ;;

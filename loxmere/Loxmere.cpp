@@ -22,7 +22,10 @@
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
+#include "reproject/ImportProjectionPage.h"
+#include "mapsheets/MapSheets.h"
 #include "reproject/ProjectionDialogs.h"
+#include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
@@ -114,11 +117,14 @@ int main(int argc, char** argv)
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallAutomation(g_app, windows);
   InstallBoundaryImport(g_app);
+  InstallImportProjectionPage();
   InstallDataLinks(g_app, windows);
   InstallPropertyInspector(g_app, windows);
   InstallManagerPanes(g_app, windows);
   InstallMapTypes();
+  InstallMapSheets();
   InstallProjectionCommands();
+  InstallCalibrationCommands();
   InstallGraticule();
   InstallBufferBuilders();
   InstallFurniture();

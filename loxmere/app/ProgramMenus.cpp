@@ -107,6 +107,8 @@ MENU 100
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
+    MENUITEM "&Calibration..." 1097
+    MENUITEM "Te&xt Look-Up Table..." 1207
     MENUITEM SEPARATOR
     MENUITEM "Bro&wse Database Records..." 1132
     MENUITEM "Query with Data&base..." 1320

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "geom/Rect.h"
+#include "projection/Projection.h"
 #include "win/types.h"
 
 class CPlotDoc;
@@ -36,6 +37,13 @@ ImportFilterContext* GetImportFilterHost();
 // 0 failed, -1 cancelled (or too many files chosen), 4 out of memory.
 int ImportBoundaryFile(PlotLayer* layer, const char* fileList, const char* options, bool haveList);
 int ImportFilesIntoLayer(PlotLayer* layer, const char* fileList, const char* options, bool append);
+// Files of the list that no filter reads: a street file (".str") goes to
+// the street map of the active layer (true when it was built). Without the
+// hook street files fail.
+struct ImportFileKindHooks {
+  bool (*importStreetFile)(const char* path, bool append, bool specifyOptions) = nullptr;
+};
+ImportFileKindHooks& GetImportFileKindHooks();
 // For the map wizard: the import, then the document's views are redrawn.
 bool ImportAndZoom(PlotLayer* layer, const char* fileName);
 
@@ -76,6 +84,13 @@ ImportFlags& GetImportFlags();
 void LoadImportFlags();
 void StoreImportFlags();
 
+// One image file read through its import filter into the bitmap (the
+// image run of the filter; the first image record is taken). False, with
+// the bitmap unchanged, when no filter gives an image (a damaged file is
+// reported).
+class VKBitmap;
+bool LoadImageFileThroughFilter(const char* path, VKBitmap* out);
+
 // --- Options ---------------------------------------------------------------------
 // The option value rule: the name as a keyword of the text (without case),
 // then blanks, "=", blanks and a decimal integer. False: absent.
@@ -99,7 +114,11 @@ struct ImportOptionsRequest {
   bool importAttrToWks = false;
   bool importObjToItsOwnLayer = true;
   bool limitToExistingMap = false;
-  int projectionType = -1;
+  // the projection page: the file's projection (the last one chosen at
+  // first), whether the datum is converted and the input units
+  CProjection projection;
+  bool applyDatum = false;
+  int inputUnits = 14;
 };
 // Returns false for Cancel. Without a sheet installed the file goes on with
 // the choices as they are.

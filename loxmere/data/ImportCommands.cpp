@@ -11,6 +11,7 @@
 #include "data/ImportOptionsSheet.h"
 #include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
+#include "maps/OffscreenGL.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -51,4 +52,5 @@ void InstallBoundaryImport(CMapApp& app)
   AddMapCommandTarget(&g_importCommands);
   GetDocumentFileHooks().computeMapToPage = ComputeMapToPageForDocument;
   SetImportOptionsSheet(RunImportOptionsSheet);
+  SetBitmapFileLoader(LoadImageFileThroughFilter);
 }

@@ -10,6 +10,7 @@
 #include "app/LibraryBinding.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "data/Import.h"
 #include "win/files.h"
 
 namespace {
@@ -236,7 +237,31 @@ std::string BuildImportFileFilter(const std::vector<ImportFilterRecord>& list)
 
 void SetImportFileDialog(ImportFileDialog dialog) { g_fileDialog = std::move(dialog); }
 
-int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* title, int, char* names, int size,
+namespace {
+
+// The import's open dialog (template 525): the append, specify-options and
+// scale-map flags as check boxes. A map document is merged, never appended
+// as an image: its name unchecks and disables "Append image".
+class CImportFileDialog : public CFileDialog {
+ public:
+  using CFileDialog::CFileDialog;
+  void OnFileNameChange() override
+  {
+    const std::string name = GetFileNameText().str();
+    const bool map = name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".vkm") == 0;
+    if (map)
+      SetCheckBox(kAppendBox, false);
+    EnableCheckBox(kAppendBox, !map);
+  }
+  static constexpr int kAppendBox = 102;
+  static constexpr int kOptionsBox = 103;
+  static constexpr int kScaleBox = 104;
+};
+
+}  // namespace
+
+int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* title, int templateId, char* names,
+                      int size,
                       bool)
 {
   if (!names || size < 2)
@@ -253,12 +278,29 @@ int ChooseImportFiles(ImportFilterContext* context, int sectionId, const char* t
   if (g_fileDialog) {
     chosen = g_fileDialog(title, filter, initial.c_str());
   } else {
-    CFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                       (filter + "|").c_str(), nullptr);
+    CImportFileDialog dialog(TRUE, nullptr, initial.c_str(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                             (filter + "|").c_str(), nullptr);
     if (title)
       dialog.m_ofn.lpstrTitle = title;
-    if (dialog.DoModal() == IDOK)
+    const bool flagBoxes = templateId == 525;
+    if (flagBoxes) {
+      LoadImportFlags();
+      const ImportFlags& flags = GetImportFlags();
+      dialog.AddCheckBox(CImportFileDialog::kAppendBox, "&Append image", flags.append);
+      dialog.AddCheckBox(CImportFileDialog::kOptionsBox, "&Specify import options", flags.specifyOptions);
+      dialog.AddCheckBox(CImportFileDialog::kScaleBox, "Scal&e map if too big", flags.scaleMap);
+      dialog.OnFileNameChange();
+    }
+    if (dialog.DoModal() == IDOK) {
       chosen.push_back(std::string(dialog.GetPathName()));
+      if (flagBoxes) {
+        ImportFlags& flags = GetImportFlags();
+        flags.append = dialog.GetCheckBox(CImportFileDialog::kAppendBox);
+        flags.specifyOptions = dialog.GetCheckBox(CImportFileDialog::kOptionsBox);
+        flags.scaleMap = dialog.GetCheckBox(CImportFileDialog::kScaleBox);
+        StoreImportFlags();
+      }
+    }
   }
   if (chosen.empty())
     return 2;

@@ -4,8 +4,10 @@
 // strings, and picks the layers that the file names.
 #include <strings.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,8 +19,14 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
+#include "attributes/Attributes.h"
+#include "vazudur2/Gdc.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
 #include "core/Globals.h"
@@ -84,9 +92,22 @@ int ImportLineStyle(const VKI_LINE* line, CPlotDoc* doc)
     SET_ERRLOC();
     ThrowError(-1);
   }
-  // Dashed lines of the file keep the stock style of their kind until the
-  // document's line-style table takes imported dash patterns.
-  return line->style >= 0 && line->style <= 5 ? line->style : 1;
+  // A dash pattern of the file becomes an item of the document's line-style
+  // table; the table's items hold up to five lengths.
+  vkc::LINEITEM item;
+  std::snprintf(item.name, sizeof item.name, "%s", "Unknown Imported");
+  item.type = 3;
+  item.count = static_cast<SHORT>(std::min(line->dashCount, 5));
+  for (int i = 0; i < item.count; ++i) {
+    const double d = std::lround(MapWidthToPage(line->dashes[i]));
+    item.values[i] = static_cast<LONG>(d < 1 ? 1 : d > 32767 ? 32767 : d);
+  }
+  const int index = doc->GetLineStyleTable().Add(item);
+  if (index < 0) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  return index + vkc::LS_TABLE_BASE;
 }
 
 int ImportLineBundle(CPlotDoc* doc, const VKI_HEAD* record, const VKI_LINE* line, LINEBUNDLE* bundle,
@@ -129,6 +150,54 @@ int ImportFillBundle(FILLBUNDLE* bundle, const VKI_FILL* fill, const VKI_HEAD* r
                       ColourOf(fill->background[0], fill->background[1], fill->background[2]), fill->mode, pattern,
                       1, 2);
   return 1;
+}
+
+bool ImportFont(const VKI_TEXT* record, FONTBUNDLE* font, CPlotDoc* doc)
+{
+  // alignment: high byte 1 left, 2 centre, 3 right; low byte 1 top, 2 base
+  // line, 3 bottom, 4 centre
+  const int horizontal = record->alignment >> 8;
+  const int vertical = record->alignment & 0xFF;
+  if (horizontal < 1 || horizontal > 3 || vertical < 1 || vertical > 4) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  static const WORD kVertical[] = {0, 4, 8, 12};
+  WORD flags = static_cast<WORD>((horizontal - 1) | kVertical[vertical - 1]);
+  const WORD descriptor = record->fontFlags;
+  const int weight = descriptor & 0x0F;
+  if (weight >= 5 && weight <= 9)
+    flags |= vkc::FONT_BOLD;
+  if (descriptor & 0x10)
+    flags |= vkc::FONT_ITALIC;
+  if (descriptor & 0x20)
+    flags |= vkc::FONT_UNDERLINE;
+  if (descriptor & 0x40)
+    flags |= vkc::FONT_STRIKEOUT;
+  vkc::FONTITEM item;
+  const size_t faceLength = strnlen(record->faceName, std::min(sizeof item.face - 1, sizeof record->faceName));
+  std::memcpy(item.face, record->faceName, faceLength);
+  item.face[faceLength] = 0;
+  item.attrib = record->fontFlags;
+  item.pitchFamily = record->fontWord;
+  int index = -1;
+  if (item.face[0])
+    index = doc->GetFontTable().Add(item);
+  else
+    index = doc->m_defFont.font;  // a text without a face keeps the document's font
+  if (index < 0)
+    return false;
+  font->flags = flags;
+  font->font = static_cast<SHORT>(index);
+  font->height = record->height;
+  if (record->head.flags & VKI_HAS_FILL) {
+    font->color = ColourOf(record->textColour[0], record->textColour[1], record->textColour[2]);
+    font->bkColor = ColourOf(record->backColour[0], record->backColour[1], record->backColour[2]);
+  } else {
+    font->color = doc->m_defFont.color;
+    font->bkColor = doc->m_defFont.bkColor;
+  }
+  return true;
 }
 
 // --- Vertex limits and bad areas ----------------------------------------------------
@@ -271,15 +340,24 @@ bool ApplyImportIDs(const VKI_ATTRIBUTE_LIST* list, ImportState& state, DisplayO
     std::string pid;
     if (state.generatePID)
       pid = "PID_" + std::to_string(state.pidCounter++);
+    if (state.importAttrToWks &&
+        !WriteImportAttributesToWorksheet(state.currentLayer, state, pid.c_str(), nullptr, -1))
+      return false;
     AttachImportedLabels(state.targetList, object, pid.c_str(), nullptr, nullptr, nullptr, nullptr,
                          &doc->m_defFont);
     return true;
   }
   std::string values[5];
-  for (int f = 0; f < 5; ++f)
+  const VKI_ATTRIBUTE* primary = FindItem(list, state.fieldNames[0]);
+  values[0] = ValueOf(primary);
+  for (int f = 1; f < 5; ++f)
     values[f] = ValueOf(FindItem(list, state.fieldNames[f]));
   if (values[0].empty() && state.generatePID)
     values[0] = "PID_" + std::to_string(state.pidCounter++);
+  if (state.importAttrToWks && (list->count > 0 || state.zLevelSet) &&
+      !WriteImportAttributesToWorksheet(state.currentLayer, state, values[0].c_str(), list,
+                                        primary ? static_cast<int>(primary - list->items) : -1))
+    return false;
   AttachImportedLabels(state.targetList, object, values[0].c_str(), values[1].c_str(), values[2].c_str(),
                        values[3].c_str(), values[4].c_str(), &doc->m_defFont);
   return true;
@@ -396,6 +474,191 @@ int ImportPolygonRecord(const VKI_POLYGON* rec, ImportState& state)
 
 }  // namespace
 
+
+// --- Points, texts, solids, images and metafiles ---------------------------------------
+
+DL_Point* AddPointObject(CDisplayList* list, const GPOINT& point, const MARKERBUNDLE* marker, double size,
+                         int flags, int id)
+{
+  MARKERBUNDLE m;
+  if (marker)
+    CopyMarkerBundle(&m, marker);
+  else
+    CopyMarkerBundle(&m, &RequireCurrentPlotDoc().m_defMarker);
+  if (size > 0)
+    m.size = size;
+  return CreatePointObject(list, point, &m, 0.0, flags, 0, id);
+}
+
+namespace {
+
+int ImportPointRecord(const VKI_POINT* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  CPlotDoc* doc = state.document;
+  MARKERBUNDLE marker;
+  CopyMarkerBundle(&marker, &doc->m_defMarker);
+  if (rec->head.flags & VKI_HAS_LINE)
+    marker.lineColor = ColourOf(rec->line.blue, rec->line.green, rec->line.red);
+  if (rec->head.flags & VKI_HAS_FILL)
+    marker.fillColor = ColourOf(rec->fill.foreground[0], rec->fill.foreground[1], rec->fill.foreground[2]);
+  GPOINT p{rec->x, rec->y};
+  if (!ConvertImportedPoints(&p, 1))
+    return 1;
+  DL_Point* point = AddPointObject(state.targetList, p, &marker, 0, 1, -1);
+  if (!point)
+    return StoreFailed(state);
+  state.created.push_back(point);
+  if (!ApplyImportIDs(rec->attributes, state, point))
+    return StoreFailed(state);
+  return 1;
+}
+
+double PageDistance(GPOINT a, GPOINT b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+int ImportTextRecord(const VKI_TEXT* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  if (!rec->text || !*rec->text)
+    return 1;
+  GPOINT anchor{rec->x, rec->y};
+  if (!ConvertImportedPoints(&anchor, 1))
+    return 1;
+  FONTBUNDLE font;
+  if (!ImportFont(rec, &font, state.document))
+    return 0;
+  double angle = rec->angle;
+  double scale = rec->widthDivisor > 0 ? 1.0 / rec->widthDivisor : 1.0;
+  if (rec->head.typeFlags & 1) {
+    // the base line given by two points: its direction, on the page
+    GPOINT second{rec->x2, rec->y2};
+    if (ConvertImportedPoints(&second, 1) && PageDistance(anchor, second) > 0)
+      angle = std::asin(-(second.y - anchor.y) / PageDistance(anchor, second));
+    scale = 1.0;
+  }
+  // the height as measured on the page, in points
+  GPOINT h[2] = {{0, 0}, {0, rec->height}};
+  if (!ConvertImportedPoints(h, 2)) {
+    h[0] = GPOINT{rec->x, rec->y};
+    h[1] = GPOINT{rec->x, rec->y + rec->height};
+    if (!ConvertImportedPoints(h, 2))
+      return 1;
+  }
+  font.height = PageDistance(h[0], h[1]) * 72.0 / g_logPerInch;
+  DL_Text* text = CreateTextObject(state.targetList, DOK_TEXT, anchor, angle, &font, rec->text, 0, 1, scale);
+  if (!text)
+    return StoreFailed(state);
+  state.created.push_back(text);
+  return 1;
+}
+
+// A page rectangle with left <= right and top <= bottom.
+GRECT Normalised(GPOINT a, GPOINT b)
+{
+  return GRECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+int ImportShapeRecord(const VKI_SHAPE* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  BYTE kind = DOK_RECT;
+  if (rec->head.type == VKI_REC_ELLIPSE)
+    kind = std::fabs(rec->box.right - rec->box.left) == std::fabs(rec->box.bottom - rec->box.top) ? DOK_CIRCLE
+                                                                                                  : DOK_ELLIPSE;
+  else if (rec->head.type == VKI_REC_ROUNDRECT)
+    kind = DOK_ROUNDRECT;
+  GPOINT corners[2] = {{rec->box.left, rec->box.top}, {rec->box.right, rec->box.bottom}};
+  if (!ConvertImportedPoints(corners, 2))
+    return 1;
+  double corner = 0;
+  if (kind == DOK_ROUNDRECT) {
+    GPOINT r[2] = {{rec->box.left, rec->box.top}, {rec->box.left + rec->cornerRadius, rec->box.top}};
+    if (ConvertImportedPoints(r, 2))
+      corner = PageDistance(r[0], r[1]);
+  }
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  ImportLineBundle(state.document, &rec->head, &rec->line, &line, state);
+  ImportFillBundle(&fill, &rec->fill, &rec->head, state.document);
+  DL_Solid* solid = CreateSolidObject(state.targetList, kind, 0, 0, Normalised(corners[0], corners[1]), &line,
+                                      &fill, rec->rotation, 0, kind == DOK_ROUNDRECT ? 0 : 1);
+  if (!solid)
+    return StoreFailed(state);
+  if (kind == DOK_ROUNDRECT) {
+    solid->m_corner = corner;
+    solid->UpdateBounds(true, true, true, true, true, true);
+  }
+  state.created.push_back(solid);
+  if (!ApplyImportIDs(rec->attributes, state, solid))
+    return StoreFailed(state);
+  return 1;
+}
+
+int ImportBitmapRecord(const VKI_IMAGE* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  if (!rec->image)
+    return 1;
+  GPOINT corners[2] = {{rec->frame.left, rec->frame.top}, {rec->frame.right, rec->frame.bottom}};
+  if (state.georeferencePrepared && state.georef.georeferenced)
+    ApplyImportTransform(&state.georef, corners, 2);
+  if (!ConvertImportedPoints(corners, 2))
+    return 1;
+  CBitmapImage image;
+  if (!image.ChangeFromDIB(rec->image, rec->imageSize)) {
+    SET_ERRLOC();
+    ReportError(5001);
+    return 1;
+  }
+  CBitmapImage* mask = nullptr;
+  if (rec->second) {
+    mask = new CBitmapImage;
+    if (!mask->ChangeFromDIB(rec->second, rec->secondSize)) {
+      delete mask;  // a second image that cannot be copied is dropped
+      mask = nullptr;
+    }
+  }
+  DL_Bitmap* bitmap = CreateBitmapObject(state.targetList, image, mask, Normalised(corners[0], corners[1]), 1);
+  if (!bitmap) {
+    delete mask;
+    return StoreFailed(state);
+  }
+  state.created.push_back(bitmap);
+  return 1;
+}
+
+int ImportMetafileRecord(const VKI_METAFILE* rec, ImportState& state)
+{
+  SelectImportLayerFromAttributes(rec->attributes, state);
+  GPOINT corners[2] = {{rec->frame.left, rec->frame.top}, {rec->frame.right, rec->frame.bottom}};
+  if (!ConvertImportedPoints(corners, 2))
+    return 1;
+  if (rec->kind != 1 && rec->kind != 2) {
+    SET_ERRLOC();
+    ReportError(-1);
+    return 1;
+  }
+  // both kinds come in the stored form of the program's recorder
+  HENHMETAFILE picture = rec->bytes && rec->size > 0 && rec->size <= 0xFFFFFFFFu
+                             ? SetEnhMetaFileBits(static_cast<UINT>(rec->size), static_cast<const BYTE*>(rec->bytes))
+                             : nullptr;
+  if (!picture) {
+    SET_ERRLOC();
+    ReportError(5001);
+    return 1;
+  }
+  DL_Metafile* made = CreateEnhancedMetafileObject(state.targetList, picture, Normalised(corners[0], corners[1]), 1);
+  if (!made) {
+    DeleteEnhMetaFile(picture);
+    return StoreFailed(state);
+  }
+  made->m_enhanced = rec->kind == 2;
+  state.created.push_back(made);
+  return 1;
+}
+
+}  // namespace
+
 static int ImportArcRecord(const VKI_ARC* rec, ImportState& state)
 {
   SelectImportLayerFromAttributes(rec->attributes, state);
@@ -483,9 +746,19 @@ int CreateImportedObject(const VKI_HEAD* record, void* statePointer)
       state.zLevel = reinterpret_cast<const VKI_ZLEVEL*>(record)->z;
       state.zLevelSet = true;
       return 1;
+    case VKI_REC_POINT:
+      return ImportPointRecord(reinterpret_cast<const VKI_POINT*>(record), state);
+    case VKI_REC_TEXT:
+      return ImportTextRecord(reinterpret_cast<const VKI_TEXT*>(record), state);
+    case VKI_REC_ELLIPSE:
+    case VKI_REC_RECTANGLE:
+    case VKI_REC_ROUNDRECT:
+      return ImportShapeRecord(reinterpret_cast<const VKI_SHAPE*>(record), state);
+    case VKI_REC_IMAGE:
+      return ImportBitmapRecord(reinterpret_cast<const VKI_IMAGE*>(record), state);
+    case VKI_REC_METAFILE:
+      return ImportMetafileRecord(reinterpret_cast<const VKI_METAFILE*>(record), state);
     default:
-      // points, texts, solids, images and metafiles come with their own
-      // object kinds
       return 1;
   }
 }

@@ -1,10 +1,12 @@
 // Import options (the option string and the options sheet), the header
 // step of every imported file, and the fit of the map onto the page.
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Units.h"
 #include "data/Import.h"
@@ -155,7 +157,46 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
     state.fileTypeCode = q.fileType;
   }
   ImportFlags& flags = GetImportFlags();
-  state.georeferencePrepared = true;
+  state.georef.georeferenced = 0;
+  state.georef.system.Release();
+  state.georeferenceDiscarded = false;
+  const auto* block = reinterpret_cast<const VKI_GEOREFERENCE*>(header->georeference);
+  if (state.fileTypeCode == VKI_FILE_GEOREFERENCED_IMAGE && (header->head.typeFlags & VKI_HDR_GEOREFERENCE) &&
+      (block->flags & (VKI_GEOREF_CONTROL_POINTS | VKI_GEOREF_FRAME))) {
+    std::vector<VKI_CONTROL_POINT> points;
+    const bool frameOnly = !(block->flags & VKI_GEOREF_CONTROL_POINTS);
+    if (frameOnly) {
+      // the frame's transform, and a 100-unit square under it as control points
+      const double* a = block->affine;
+      state.georef.transform.SetAffine(a[0], a[1], a[2], a[3], a[4], a[5]);
+      for (const auto& c : {GPOINT{0, 0}, GPOINT{0, 100}, GPOINT{100, 100}, GPOINT{100, 0}})
+        points.push_back({c.x, c.y, a[0] * c.x + a[1] * c.y + a[2], a[3] * c.x + a[4] * c.y + a[5]});
+    } else {
+      const int n = std::clamp(block->count, 0, static_cast<int>(VKI_MAX_CONTROL_POINTS));
+      points.assign(block->points, block->points + n);
+    }
+    state.georeferenceFromFrame = frameOnly;
+    bool keep = true;
+    if (!SetupImportGeoreference(state, points.data(), static_cast<int>(points.size()))) {
+      SET_ERRLOC();
+      if (AskYesNo(5149) != 1)
+        return false;
+      SET_ERRLOC();
+      keep = AskYesNo(5257) == 1;
+    }
+    if (keep) {
+      state.georef.georeferenced = 1;
+      state.georef.useTransform = frameOnly ? 1 : 0;
+      state.georeferencePrepared = true;
+    } else {
+      // the file's own projection and placement are dropped
+      proj.system.params.type = -1;
+      accepted = false;
+      state.georeferenceDiscarded = true;
+    }
+  } else {
+    state.georeferencePrepared = true;
+  }
 
   // 7: what to ask
   const bool showSheet = flags.specifyOptions && !automation;
@@ -190,7 +231,9 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
     request.importAttrToWks = state.importAttrToWks;
     request.importObjToItsOwnLayer = state.importObjToItsOwnLayer;
     request.limitToExistingMap = false;
-    request.projectionType = projectionPage ? last.projection.system.params.type : proj.system.params.type;
+    request.projection = projectionPage ? last.projection.system : proj.system;
+    request.applyDatum = applyDatum;
+    request.inputUnits = inputUnits;
     if (g_sheet) {
       if (!g_sheet(request))
         return false;
@@ -203,7 +246,14 @@ bool HandleImportHeader(ImportState& state, const VKI_HEADER* header)
         state.limitToExistingMap = request.limitToExistingMap && limitAvailable;
       }
       if (projectionPage) {
-        proj.system.params.type = request.projectionType <= 0 ? request.projectionType : -1;
+        proj.system = request.projection;
+        applyDatum = request.applyDatum;
+        inputUnits = request.inputUnits;
+        if (!applyDatum && doc) {
+          // without the datum conversion the file is taken to be on the map's datum
+          proj.system.datumType = doc->m_mapFrame.coordSystem.datumType;
+          proj.system.datum = doc->m_mapFrame.coordSystem.datum;
+        }
         last.projection = proj;
         last.applyDatum = applyDatum;
         last.inputUnits = inputUnits;
@@ -382,4 +432,65 @@ void ComputeMapToPageForDocument(CPlotDoc* doc)
   doc->m_mapFrame.flags |= MFF_PLACED;
   ComputeMapToPageTransform(&map, &page, nullptr, nullptr, false, false);
   doc->m_mapFrame.flags = flags;
+}
+
+// --- Georeferenced images ----------------------------------------------------------
+
+int ImportGeoreferenceMethod(int count)
+{
+  if (count < 2)
+    return -1;
+  switch (count) {
+    case 3: return 1;
+    case 4: return 2;
+    case 6: return 3;
+    default: return count >= 10 ? 4 : 0;
+  }
+}
+
+namespace {
+
+// The projection library's fit for a method: least-squares affine for the
+// general method 0 and for three points, projective for four, the second
+// order polynomial for six and for ten and more.
+int GeoRefFitOf(int method)
+{
+  switch (method) {
+    case 2: return ZORide::GEOREF_PROJECTIVE;
+    case 3:
+    case 4: return ZORide::GEOREF_POLYNOMIAL2;
+    default: return ZORide::GEOREF_AFFINE;
+  }
+}
+
+}  // namespace
+
+bool SetupImportGeoreference(ImportState& state, const VKI_CONTROL_POINT* points, int count)
+{
+  const int method = ImportGeoreferenceMethod(count);
+  if (method < 0 || !points)
+    return false;
+  std::vector<ZORide::GEOREFCONTROLPOINT> cps(static_cast<size_t>(count));
+  double maxX = 0, maxY = 0;
+  for (int i = 0; i < count; ++i) {
+    cps[i].source = {points[i].sourceX, points[i].sourceY};
+    cps[i].map = {points[i].mapX, points[i].mapY};
+    maxX = std::max(maxX, points[i].sourceX);
+    maxY = std::max(maxY, points[i].sourceY);
+  }
+  ZORide::GEOREF g;
+  g.method = GeoRefFitOf(method);
+  g.count = count;
+  g.points = cps.data();
+  if (!state.georef.system.Create(g)) {
+    SET_ERRLOC();
+    ReportError(5150);
+    return false;
+  }
+  // (0, 0), (0, max y), (max x, 0), (max x, max y)
+  GPOINT c[4] = {{0, 0}, {0, maxY}, {maxX, 0}, {maxX, maxY}};
+  if (!state.georef.system.Forward(c, 4))
+    return false;
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 0.1; };
+  return near(c[0].y, c[2].y) && near(c[1].y, c[3].y) && near(c[0].x, c[1].x) && near(c[2].x, c[3].x);
 }

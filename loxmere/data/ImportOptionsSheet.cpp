@@ -131,13 +131,19 @@ BOOL CImportIDOptionsPage::OnApply()
   return TRUE;
 }
 
-CImportOptionsDlg::CImportOptionsDlg(bool showIdPage, bool showProjectionPage, CWnd* parent)
+namespace {
+ImportProjectionPageFactory g_projectionPageFactory = nullptr;
+}
+
+void SetImportProjectionPageFactory(ImportProjectionPageFactory factory) { g_projectionPageFactory = factory; }
+
+CImportOptionsDlg::CImportOptionsDlg(bool showIdPage, ImportProjectionPage* projectionPage, CWnd* parent)
     : CLXPropertySheet("Import Options", parent)
 {
   m_psh.dwFlags |= PSH_NOAPPLYNOW;
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
-  // The projection page comes first once the projection dialogs provide it.
-  (void)showProjectionPage;
+  if (projectionPage)
+    AddPage(projectionPage->Page());
   if (showIdPage)
     AddPage(&m_idPage);
 }
@@ -145,9 +151,12 @@ CImportOptionsDlg::CImportOptionsDlg(bool showIdPage, bool showProjectionPage, C
 bool RunImportOptionsSheet(ImportOptionsRequest& request)
 {
   EnsureProgramDialogs();
-  CImportOptionsDlg sheet(request.idPage, request.projectionPage, nullptr);
+  std::unique_ptr<ImportProjectionPage> projectionPage;
+  if (request.projectionPage && g_projectionPageFactory)
+    projectionPage = g_projectionPageFactory(request);
+  CImportOptionsDlg sheet(request.idPage, projectionPage.get(), nullptr);
   if (sheet.GetPageCount() == 0)
-    return true;  // nothing this sheet can ask yet: the file goes on as it is
+    return true;  // nothing this sheet can ask: the file goes on as it is
   CImportIDOptionsPage& page = sheet.IDPage();
   if (request.attributeNames)
     page.names = *request.attributeNames;
@@ -157,6 +166,9 @@ bool RunImportOptionsSheet(ImportOptionsRequest& request)
   page.zLevels = request.zLevels;
   if (sheet.DoModal() != IDOK)
     return false;
-  CopyChoices(page, request);
+  if (request.idPage)
+    CopyChoices(page, request);
+  if (projectionPage && !projectionPage->Read(request))
+    return false;
   return true;
 }

@@ -4,6 +4,7 @@
 // (SetImportOptionsSheet); the program installs it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,26 @@ class CImportIDOptionsPage : public CPropertyPage {
   bool imageFile = false;
 };
 
+// The projection page (template 555) as the projection dialogs make it for
+// the sheet: preset from the request's projection, datum choice and input
+// units with the notice about the file, read back into the request on OK.
+class ImportProjectionPage {
+ public:
+  virtual ~ImportProjectionPage() = default;
+  virtual CPropertyPage* Page() = 0;
+  // False when the page could not show the projection (the sheet was
+  // cancelled then).
+  virtual bool Read(ImportOptionsRequest& request) = 0;
+};
+using ImportProjectionPageFactory = std::unique_ptr<ImportProjectionPage> (*)(const ImportOptionsRequest& request);
+// Installed by the projection dialogs; without it the sheet has no
+// projection page and the file keeps the projection it was found with.
+void SetImportProjectionPageFactory(ImportProjectionPageFactory factory);
+
 class CImportOptionsDlg : public CLXPropertySheet {
  public:
-  CImportOptionsDlg(bool showIdPage, bool showProjectionPage, CWnd* parent);
+  // The projection page comes first, then the ID page, each when asked.
+  CImportOptionsDlg(bool showIdPage, ImportProjectionPage* projectionPage, CWnd* parent);
   CImportIDOptionsPage& IDPage() { return m_idPage; }
 
  private:

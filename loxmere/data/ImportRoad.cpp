@@ -1,11 +1,15 @@
 // The import road: the filter host, the file dialog and file list, the
 // runs of a filter over one file (extent pass, fit, object pass), the
 // progress callback and the command "&Import...".
+#include <malloc.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "data/ImportState.h"
+#include "document/DocumentFile.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -24,6 +29,7 @@
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
 #include "shell/DefaultSettings.h"
+#include "vazudur2/VKBitmap.h"
 #include "core/Globals.h"
 #include "shell/MapApp.h"
 #include "core/Messages.h"
@@ -42,6 +48,9 @@ std::string FolderOf(const std::string& path)
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+// The record callback of the object pass (below).
+int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state);
 
 bool IsImageType(int code)
 {
@@ -93,8 +102,60 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
   GetImportFlags().append = append;
   if (s.call && s.call->gauge)
     s.call->gauge->SetMessage(("Import image of " + ImportFileNamePart(s.fileName) + "...").c_str());
-  s.entries.record = CreateImportedObject;
+  s.entries.record = CreateImportedObjectFollowingHeap;
   return 1;
+}
+
+// While a file's objects are made the heap grows by tens of megabytes at a
+// time (the allocator's top padding is raised for the pass), and each new
+// stretch is asked for huge pages before the objects touch it: storing the
+// vertices of a large file then takes one page fault per 2 MB rather than
+// one per 4 KB. Only a hint; the default padding comes back after the pass.
+class HugePageHeapScope {
+ public:
+  HugePageHeapScope()
+  {
+    mallopt(M_TOP_PAD, kTopPad);
+    s_last = static_cast<char*>(sbrk(0));
+    s_active = true;
+  }
+  ~HugePageHeapScope()
+  {
+    s_active = false;
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+  }
+  HugePageHeapScope(const HugePageHeapScope&) = delete;
+  HugePageHeapScope& operator=(const HugePageHeapScope&) = delete;
+  // After a record: the heap's new stretch, if it grew.
+  static void Follow()
+  {
+    if (!s_active)
+      return;
+    char* end = static_cast<char*>(sbrk(0));  // the break as the allocator left it: no system call
+    if (end <= s_last) {
+      s_last = end;
+      return;
+    }
+    const auto from = (reinterpret_cast<uintptr_t>(s_last) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
+    if (to > from)
+      madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    s_last = end;
+  }
+
+ private:
+  static constexpr int kTopPad = 64 << 20;
+  static constexpr int kDefaultTopPad = 128 << 10;
+  static constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
+  static inline char* s_last = nullptr;
+  static inline bool s_active = false;
+};
+
+int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state)
+{
+  const int result = CreateImportedObject(record, state);
+  HugePageHeapScope::Follow();
+  return result;
 }
 
 int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
@@ -111,7 +172,8 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
         s.status = IMPORT_OPTIONS_CANCELLED;
         return 0;
       }
-      if (h->head.typeFlags & VKI_HDR_EXTENT) {
+      // (the extent of a placement the user refused is not the objects')
+      if ((h->head.typeFlags & VKI_HDR_EXTENT) && !s.georeferenceDiscarded) {
         s.extent = GRECT{h->extent.left, h->extent.top, h->extent.right, h->extent.bottom};
         s.status = IMPORT_EXTENT_KNOWN;
       }
@@ -135,6 +197,15 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
         n += p->ringCounts[r] > 0 ? p->ringCounts[r] : 0;
       for (long long i = 0; i < n; ++i)
         ExtendExtent(s.extent, p->vertices[2 * i], p->vertices[2 * i + 1]);
+      return 1;
+    }
+    case VKI_REC_TEXT: {
+      const auto* p = reinterpret_cast<const VKI_TEXT*>(record);
+      if (p->text && *p->text) {
+        ExtendExtent(s.extent, p->x, p->y);
+        if (p->head.typeFlags & 1)
+          ExtendExtent(s.extent, p->x2, p->y2);
+      }
       return 1;
     }
     case VKI_REC_ELLIPSE:
@@ -247,6 +318,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   run.entries = &s.entries;
   run.state = &s;
   run.options = options ? options : "";
+  HugePageHeapScope heap;
   int result = s.entries.run ? s.entries.run(host->handle, &run) : 0;
 
   int answer = 0;
@@ -257,7 +329,7 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
     if (ProjectImportedCoordinates(doc, s.projection, &append, s.extent)) {
       GetImportFlags().append = append;
       s.status = IMPORT_RUNNING;
-      s.entries.record = CreateImportedObject;
+      s.entries.record = CreateImportedObjectFollowingHeap;
       gauge->SetMessage(("Import " + name + "...").c_str());
       run.flags = VKI_RUN_OBJECT_PASS;
       result = s.entries.run(host->handle, &run);
@@ -289,9 +361,53 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   return answer;
 }
 
-// One file by its kind.
+bool HasExtension(const std::string& path, const char* extension)
+{
+  const size_t n = std::strlen(extension);
+  return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
+}
+
+// A map document merged into the document: opened with undo recording off,
+// merged with the Object Manager's updates held, closed again. -1 when it
+// cannot be opened (reported).
+int MergeMapDocumentFile(CPlotDoc* doc, const char* path, bool append)
+{
+  std::unique_ptr<CPlotDoc> source;
+  {
+    CUndoSuspendScope suspend;
+    source = std::make_unique<CPlotDoc>();
+    OptionalDocScope current(source.get());
+    if (!OpenDocumentFile(*source, path)) {
+      source.reset();
+      return -1;
+    }
+  }
+  int result = 0;
+  {
+    ObjectManagerUpdateLock hold;
+    OptionalDocScope current(doc);
+    result = doc->MergeDocument(source.get(), append);
+  }
+  CUndoSuspendScope suspend;
+  source.reset();
+  return result;
+}
+
+// One file by its kind: map documents are merged, street files go to the
+// street map, everything else through its import filter.
 int DispatchImportFile(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
 {
+  const std::string p = path;
+  if (HasExtension(p, ".vkm")) {
+    call.merged = true;
+    return MergeMapDocumentFile(layer->GetDocument(), path, GetImportFlags().append);
+  }
+  if (HasExtension(p, ".str")) {
+    ImportFileKindHooks& hooks = GetImportFileKindHooks();
+    if (!hooks.importStreetFile)
+      return 0;
+    return hooks.importStreetFile(path, GetImportFlags().append, GetImportFlags().specifyOptions) ? 1 : 0;
+  }
   return ImportFileThroughFilter(layer, path, options, call);
 }
 
@@ -386,6 +502,12 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
 
 ImportResult::~ImportResult() = default;
 
+ImportFileKindHooks& GetImportFileKindHooks()
+{
+  static ImportFileKindHooks hooks;
+  return hooks;
+}
+
 int ImportWorksheetCursors::Find(const LXWksDoc* worksheet) const
 {
   size_t lo = 0;
@@ -400,10 +522,6 @@ int ImportWorksheetCursors::Find(const LXWksDoc* worksheet) const
   return static_cast<int>(lo);
 }
 
-// The worksheet engine gives the rows; until it is part of the program no
-// worksheet takes rows.
-bool ImportWorksheetCursors::Add(LXWksDoc*) { return false; }
-void ImportWorksheetCursors::Close() { m_cursors.clear(); }
 
 std::string ImportFileNamePart(const char* path)
 {
@@ -613,3 +731,54 @@ ObjectManagerUpdateLock::~ObjectManagerUpdateLock()
 }
 bool ObjectManagerUpdateLock::IsHeld() { return g_objectManagerLocks > 0; }
 void ObjectManagerUpdateLock::SetRefreshHook(void (*hook)()) { g_objectManagerRefresh = hook; }
+
+// --- One image file as a bitmap ---------------------------------------------------------
+
+namespace {
+
+struct ImageLoad {
+  VKBitmap* out = nullptr;
+  bool loaded = false;
+};
+
+int TakeImageRecord(const VKI_HEAD* record, void* state)
+{
+  auto& load = *static_cast<ImageLoad*>(state);
+  if (!record || record->type != VKI_REC_IMAGE || load.loaded)
+    return 1;
+  const auto* r = reinterpret_cast<const VKI_IMAGE*>(record);
+  if (r->image && r->imageSize)
+    load.loaded = load.out->ChangeFromDIB(r->image, r->imageSize) != 0;
+  return load.loaded ? 0 : 1;  // one image is all that is wanted
+}
+
+}  // namespace
+
+bool LoadImageFileThroughFilter(const char* path, VKBitmap* out)
+{
+  ImportFilterContext* host = g_importFilterHost;
+  if (!host || !path || !*path || !out)
+    return false;
+  char library[256] = {};
+  if (FindImportFilterForFile(host, kImportFilterSection, path, library) != 1)
+    return false;
+  VKI_ENTRIES entries{};
+  if (!LoadImportFilterDll(host, library, &entries))
+    return false;
+  ImageLoad load;
+  load.out = out;
+  entries.record = TakeImageRecord;
+  VKI_RUN_RECORD run{};
+  run.flags = VKI_RUN_IMAGE_LOAD;
+  run.path = path;
+  run.entries = &entries;
+  run.state = &load;
+  run.options = "";
+  const int result = entries.run ? entries.run(host->handle, &run) : 0;
+  UnloadImportFilter(host, &entries);
+  if (!load.loaded && result == VKI_RESULT_WRONG_FORMAT) {
+    SET_ERRLOC();
+    ReportError(5101, path);
+  }
+  return load.loaded;
+}

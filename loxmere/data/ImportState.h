@@ -4,20 +4,25 @@
 #pragma once
 
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geom/Rect.h"
 #include "data/ImportCoordinates.h"
+#include "projection/GeoRef.h"
 #include "filters/vki.h"
+#include "VoDivUze3/Attrib.h"
 #include "win/types.h"
 
 class CDisplayList;
 class DisplayObject;
+class DL_Point;
 class CPlotDoc;
 class CStatusGauge;
 class PlotLayer;
 class LXWksDoc;
+class WksRedrawSuspendScope;
 
 constexpr GRECT kEmptyImportExtent{DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX};
 
@@ -37,12 +42,18 @@ struct ImportWorksheetCursor {
   LXWksDoc* worksheet = nullptr;
   int startRow = -1;
   int lastRow = -1;
+  std::shared_ptr<WksRedrawSuspendScope> suspend;  // the windows' repaint held for the run
 };
 class ImportWorksheetCursors {
  public:
   // Index of the worksheet's entry, or of its insertion place.
   int Find(const LXWksDoc* worksheet) const;
+  // Holds the repaint of the worksheet's windows and starts its cursor at
+  // the last used row (-1 for an empty sheet); false when the engine gives
+  // no range.
   bool Add(LXWksDoc* worksheet);
+  // The run's end: each worksheet that took rows loses its empty columns and
+  // is repainted.
   void Close();
   bool Empty() const { return m_cursors.empty(); }
   std::vector<ImportWorksheetCursor>& Entries() { return m_cursors; }
@@ -72,6 +83,8 @@ struct ImportState {
   bool lineWidthsAreMapLengths = false;
   bool georeferencePrepared = false;
   bool georeferenceFromFrame = false;
+  ImportGeoReference georef;  // how an image's source space lies on the map
+  bool georeferenceDiscarded = false;  // the file's placement was refused: its extent is measured
   bool layerNamed = false;
   PlotLayer* currentLayer = nullptr;
   std::string fieldNames[5];
@@ -103,6 +116,14 @@ extern ImportState g_importState;
 // The header step of every file; false cancels it.
 bool HandleImportHeader(ImportState& state, const VKI_HEADER* header);
 void ReadImportFieldOptions(ImportState& state, const std::vector<std::string>& names);
+// The georeference method a count of control points asks for: fewer than
+// 2 none (-1); 3 -> 1, 4 -> 2, 6 -> 3, 10 and more -> 4, any other count 0.
+int ImportGeoreferenceMethod(int count);
+// Fits the state's georeference system to the control points by the
+// method of their count (5150 when no system can be made) and checks that
+// it keeps the source frame parallel to the axes. False: not properly
+// georeferenced.
+bool SetupImportGeoreference(ImportState& state, const VKI_CONTROL_POINT* points, int count);
 // The record callback of the object pass.
 int CreateImportedObject(const VKI_HEAD* record, void* state);
 // 5118 unless the warning is off for this file.
@@ -113,5 +134,23 @@ constexpr int kImportArcPoints = 300;
 // the same point twice: the whole ellipse), of a pie (the centre and the
 // arc) or of a chord. False when the start or end is the centre.
 bool ImportArcPoints(const VKI_ARC* rec, std::vector<GPOINT>& out);
+// Writes the attribute list (or, without one, the Z level) as the next row
+// of the layer's linked worksheet, linking a new one when the layer has
+// none; an empty sheet first gets the header row. False when no worksheet
+// can be had.
+bool WriteImportAttributesToWorksheet(PlotLayer* layer, ImportState& state, const char* pidText,
+                                      const VKI_ATTRIBUTE_LIST* list, int pidIndex);
+// The style code of a record's line attributes: a stock style, or a dash
+// pattern added to the document's line-style table (1000 + its index).
+int ImportLineStyle(const VKI_LINE* line, CPlotDoc* doc);
+// A text record's font into font: the alignment, the face (added to the
+// document's font table), the height and the colours. False when the font
+// table refuses the face; an unknown alignment is the internal error.
+bool ImportFont(const VKI_TEXT* record, FONTBUNDLE* font, CPlotDoc* doc);
+// A point object with the marker (the document's default marker when null)
+// at size (thousandths of an inch; 0 keeps the marker's), flags as
+// CreatePointObject's. Recorded for undo.
+DL_Point* AddPointObject(CDisplayList* list, const GPOINT& point, const MARKERBUNDLE* marker, double size,
+                         int flags, int id);
 // The file-name part of a path.
 std::string ImportFileNamePart(const char* path);

@@ -14,6 +14,7 @@
 #include "base/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "data/Import.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -318,4 +319,7 @@ void InstallGeocodeCommands() {
   SetGeocodeUi(&g_programUi);
   SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
   AddMapCommandTarget(&g_geocodeCommands);
+  GetImportFileKindHooks().importStreetFile = [](const char* path, bool append, bool specifyOptions) {
+    return ImportStreetFile(path, append, specifyOptions);
+  };
 }

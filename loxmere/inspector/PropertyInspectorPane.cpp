@@ -310,11 +310,7 @@ void CPropertyInspectorPane::UpdateAllSections()
   m_tree.RefreshItems();
 }
 
-void CPropertyInspectorPane::MakeReadOnly()
-{
-  m_tree.SetAllReadOnly();
-  EnableApplyCancel(false);
-}
+void CPropertyInspectorPane::MakeReadOnly() { SetReadOnly(); }
 
 void CPropertyInspectorPane::EnableApplyCancel(bool enable)
 {
@@ -355,6 +351,7 @@ BOOL CPropertyInspectorPane::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pRe
 {
   const auto* nm = reinterpret_cast<const vkpi::NMOPTIONTREE*>(lParam);
   if (nm && nm->hdr.idFrom == kTreeId && (nm->hdr.code & 0xFFFF) == (vkpi::OT_NOTIFY_ITEMCHANGED & 0xFFFF)) {
+    m_clicked = nm->item;
     OnItemChanged(nm->item);
     if (pResult)
       *pResult = 0;
@@ -399,12 +396,48 @@ BOOL CPropertyInspectorPane::OnCommand(WPARAM wParam, LPARAM lParam)
   }
 }
 
-DWORD CPropertyInspectorPane::GetHelpContext() const
+DWORD CPropertyInspectorPane::GetHelpContext() const { return GetFocusedHelpContext(); }
+
+DWORD CPropertyInspectorPane::GetFocusedHelpContext() const
 {
   vkpi::COptionTreeItem* item = m_clicked;
   while (item && item->GetParent())
     item = item->GetParent();
-  return 0x50000 + (item ? item->GetCtrlID() : kPaneId);
+  if (!item)
+    return 0x50000 + kPaneId;
+  vkpi::COptionTreeItem* section = nullptr;
+  for (int i = 0; i < m_tree.GetSectionCount() && !section; ++i)
+    if (m_tree.GetSection(i) == item)
+      section = item;
+  if (!section)
+    section = m_tree.GetSection(0);
+  return 0x50000 + (section ? section->GetCtrlID() : kPaneId);
+}
+
+void CPropertyInspectorPane::ShowInfoArea(bool show)
+{
+  for (CWnd* w : {static_cast<CWnd*>(&m_autoUpdate), static_cast<CWnd*>(&m_apply), static_cast<CWnd*>(&m_cancel),
+                  static_cast<CWnd*>(&m_help)})
+    if (w->GetSafeHwnd())
+      w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_clicked = nullptr;
+}
+
+void CPropertyInspectorPane::SetReadOnly()
+{
+  m_tree.CommitActiveItem();
+  m_tree.EnumItems(nullptr, [](vkpi::COptionTree*, vkpi::COptionTreeItem* item, LPARAM) {
+    if (item)
+      item->ReadOnly(true);
+    return 1;
+  }, 0);
+  m_tree.UpdatedItems();
+  EnableApplyCancel(false);
+}
+
+vkpi::COptionTreeItem* CPropertyInspectorPane::FindSection(UINT controlId) const
+{
+  return CLXPISection::FindSection(const_cast<vkpi::COptionTree*>(&m_tree), controlId);
 }
 
 void CPropertyInspectorPane::AttachDocument(CDocument* doc) { m_attached = doc; }

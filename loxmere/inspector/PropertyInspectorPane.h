@@ -64,6 +64,19 @@ class CPropertyInspectorPane : public CWnd, public CPaneContents {
   bool HasPendingEdits() const;
   // The help context of the clicked item's section (0x50000 + its id).
   DWORD GetHelpContext() const;
+  // Shows or hides the windows under the tree (Auto Update, Apply, Cancel,
+  // help); the pane forgets its current item.
+  void ShowInfoArea(bool show);
+  // From the current item up to its section: that section's id + 0x50000
+  // (the tree's first section when the item's is not one of the tree's);
+  // 0x50000 + 182 without a current item or a section.
+  DWORD GetFocusedHelpContext() const;
+  // Every row read-only, the tree repainted, Apply and Cancel disabled.
+  void SetReadOnly();
+  // The section with that control id, in section order; null when none.
+  vkpi::COptionTreeItem* FindSection(UINT controlId) const;
+  // The item the user last changed (or the first section after a refresh).
+  vkpi::COptionTreeItem* GetCurrentItem() const { return m_clicked; }
   void Layout(int cx, int cy);
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

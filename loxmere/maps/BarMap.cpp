@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "VoDivUze3/ColorMix.h"
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
 #include "core/Globals.h"
@@ -66,14 +67,56 @@ void FillRect(CProgressGDC* dc, const RECT& r)
   dc->Rectangle(r.left, r.top, r.right, r.bottom);
 }
 
+}  // namespace
+
+std::vector<BarShadeBand> BarShadeBands(const RECT& r, bool horizontal, COLORREF from, COLORREF to)
+{
+  std::vector<BarShadeBand> bands;
+  const int span = horizontal ? r.bottom - r.top : r.right - r.left;
+  const int n = std::clamp(span, 1, 32);
+  for (int i = 0; i < n; ++i) {
+    const int a = span * i / n, b = span * (i + 1) / n;
+    BarShadeBand band;
+    band.rect = horizontal ? RECT{r.left, r.top + a, r.right, r.top + b} : RECT{r.left + a, r.top, r.left + b, r.bottom};
+    band.color = vkc::InterpolateColor(from, to, n == 1 ? 0.0 : static_cast<double>(i) / (n - 1));
+    bands.push_back(band);
+  }
+  return bands;
+}
+
+namespace {
+
+// The face shaded from the fill's foreground to its background across the
+// bar, outlined with the bar line.
+void DrawShadedFace(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const RECT& r, const FILLBUNDLE& fill)
+{
+  LINEBUNDLE none;
+  InitLineBundle(&none, 0, vkc::LS_INVISIBLE, 0);
+  dc->SetLineBundle(&none, t.lines);
+  for (const BarShadeBand& band : BarShadeBands(r, Flag(rec, BAR_HORIZONTAL), fill.fgColor, fill.bgColor)) {
+    FILLBUNDLE f = fill;
+    f.fgColor = band.color;
+    f.pattern = vkc::FP_SOLID;
+    dc->SetFillBundle(&f, t.fills);
+    FillRect(dc, band.rect);
+  }
+  FILLBUNDLE hollow = fill;
+  hollow.pattern = vkc::FP_NONE;
+  dc->SetLineBundle(&rec.outline, t.lines);
+  dc->SetFillBundle(&hollow, t.fills);
+  FillRect(dc, r);
+}
+
 void DrawOneBar(CProgressGDC* dc, const BarMapData& rec, const DocTables& t, const BarRect& bar, int base)
 {
   const BarClass& v = rec.Bars()[bar.variable];
   FILLBUNDLE fill = v.fill;
-  if (Flag(rec, BAR_SHADING))
-    fill.pattern = vkc::FP_SOLID;
-  dc->SetFillBundle(&fill, t.fills);
-  FillRect(dc, bar.rect);
+  if (Flag(rec, BAR_SHADING)) {
+    DrawShadedFace(dc, rec, t, bar.rect, fill);
+  } else {
+    dc->SetFillBundle(&fill, t.fills);
+    FillRect(dc, bar.rect);
+  }
   int depth = Flag(rec, BAR_3D) ? BarDepthToPageUnits(v.thickness) : 0;
   if (Flag(rec, BAR_3D) && depth > 0) {
     FILLBUNDLE side = GetBarSideFill(rec, bar.variable);

@@ -19,6 +19,14 @@ struct LegendLayout;
 
 constexpr int kMaxBarVariables = 20;
 
+// The bands of a shaded bar face: across the bar (left to right, or top to
+// bottom for horizontal bars), at most 32, from one colour to the other.
+struct BarShadeBand {
+  RECT rect;
+  COLORREF color;
+};
+std::vector<BarShadeBand> BarShadeBands(const RECT& r, bool horizontal, COLORREF from, COLORREF to);
+
 // The variables' data ranges (dataMin, dataMax, the smallest magnitude from
 // the base) and, when asked, their statistics. False (after 5098 unless
 // quiet) when a variable has no numeric value.

@@ -7,6 +7,8 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
@@ -30,11 +32,12 @@ enum : int {
   IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINH = 102, IDC_MAXH = 104, IDC_ADD = 107, IDC_REMOVE = 108,
   IDC_WIDTH = 109, IDC_PROPORTIONAL = 111, IDC_GLOBAL = 112, IDC_NEGATIVE = 113, IDC_STATS = 115,
   IDC_BASEVALUE = 116, IDC_THICKNESS = 118, IDC_3D = 120, IDC_MARK = 122, IDC_INCREMENT = 124, IDC_BASELINE = 130,
-  IDC_UP = 133, IDC_UPWARD = 134, IDC_DOWNWARD = 135, IDC_DOWN = 136, IDC_PID = 302,
+  IDC_UP = 133, IDC_UPWARD = 134, IDC_DOWNWARD = 135, IDC_DOWN = 136, IDC_PID = 302, IDC_LINEFILL = 106,
+  IDC_BASELINE_LOOK = 132,
   IDC_OFFSET = 103, IDC_HORIZONTAL = 112 + 1000, IDC_APPLY = 12321,
 };
 // The look page's ids (its own template).
-enum : int { IDL_OFFSET = 103, IDL_HORIZONTAL = 112, IDL_TEXT = 113, IDL_SHADE = 131, IDL_STACK = 132 };
+enum : int { IDL_FONT = 114, IDL_LEAD = 121, IDL_OFFSET = 103, IDL_HORIZONTAL = 112, IDL_TEXT = 113, IDL_SHADE = 131, IDL_STACK = 132 };
 
 const char* const kOffsets[] = {"Center", "Left", "Right", "Above", "Below", "User Defined"};
 
@@ -193,6 +196,18 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
   BarSheetVariables& vars = m_sheet->Variables();
   if (m_guard)
     return CPropertyPage::OnCommand(wParam, lParam);
+  if (code == BN_CLICKED && (id == IDC_LINEFILL || id == IDC_BASELINE_LOOK) && vars.Edit()) {
+    BarMapData* rec = vars.Edit();
+    if (id == IDC_LINEFILL) {
+      // The current bar's fill, then the outline of every bar.
+      if (m_current < rec->numBars)
+        EditFillAttributes(&rec->Bars()[m_current].fill, this);
+      EditLineAttributes(&rec->outline, nullptr, this);
+    } else {
+      EditLineAttributes(&rec->baseline, nullptr, this);
+    }
+    return TRUE;
+  }
   switch (id) {
     case IDC_VARS:
       if (code == LBN_SELCHANGE) {
@@ -268,6 +283,22 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
 }
 
 // ---- Bar Properties ---------------------------------------------------------
+
+BOOL CBarMapLookPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  BarMapData* rec = m_sheet->Variables().Edit();
+  if (HIWORD(wParam) == BN_CLICKED && rec) {
+    if (LOWORD(wParam) == IDL_FONT) {
+      EditFontAttributes(&rec->font, nullptr, false, false, this);
+      return TRUE;
+    }
+    if (LOWORD(wParam) == IDL_LEAD) {
+      EditLineAttributes(&rec->leadLine, nullptr, this);
+      return TRUE;
+    }
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
 
 CBarMapLookPage::CBarMapLookPage(CBarMapSheet* sheet) : CPropertyPage(539), m_sheet(sheet) {}
 

@@ -36,6 +36,7 @@ class CBarMapLookPage : public CPropertyPage {
  public:
   explicit CBarMapLookPage(CBarMapSheet* sheet);
   BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool Save();
 
  private:

@@ -24,7 +24,9 @@
 #include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
 #include "maps/MapTypeProtocol.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -228,8 +230,33 @@ bool CheckCartogramData(PlotLayer* layer, CartogramMapData* record, bool check)
   return false;
 }
 
+namespace {
+
+// The status bar's gauge for the stages of the computation (Esc cancels a
+// stage; the positions reached are kept).
+class CartogramStatusGauge : public CartogramProgress {
+ public:
+  void Begin(const char* text, int steps) override
+  {
+    m_gauge = std::make_unique<CStatusGauge>(text, GAUGE_ESC_CANCELS, 100);
+    m_steps = std::max(1, steps);
+    m_done = 0;
+  }
+  bool Step() override { return !m_gauge || m_gauge->Step(++m_done, m_steps, std::max(1, m_steps / 100)); }
+  void End() override { m_gauge.reset(); }
+
+ private:
+  std::unique_ptr<CStatusGauge> m_gauge;
+  int m_steps = 1, m_done = 0;
+};
+
+}  // namespace
+
 bool ComputeCartogram(PlotLayer* layer, CartogramMapData* record, CartogramProgress* progress)
 {
+  CartogramStatusGauge status;
+  if (!progress)
+    progress = &status;
   ++g_computations;
   CartogramInput input;
   GatherCartogramInput(layer, *record, &input);
@@ -408,7 +435,9 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     return 0;
   int made = 0;
   std::vector<DL_Area*> olds;
+  CStatusGauge gauge("Create cartogram...", 0, 100);
   for (int i = 0; i < record.numCircles; ++i) {
+    gauge.Step(i, record.numCircles, std::max(1, record.numCircles / 100));
     const CartogramCircle& e = record.circles[i];
     auto* area = dynamic_cast<DL_Area*>(e.area);
     if (!area)
@@ -441,7 +470,11 @@ int ConvertCartogramToObjects(PlotLayer* layer, const CartogramMapData& record)
     DL_Area* fresh = CreateAreaFromArrays(list, points, counts, &record.line, &record.fill, 1);
     if (!fresh)
       continue;
-    // The new area carries the old one's descriptive texts.
+    // The new area carries the old one's ID labels and descriptive texts.
+    if (const DL_Text* pid = area->GetPIDLabel())
+      SetIDLabel(layer, fresh, pid->m_text, true, false, nullptr);
+    if (const DL_Text* sid = area->GetSIDLabel())
+      SetIDLabel(layer, fresh, sid->m_text, false, false, nullptr);
     fresh->AssignAttrib1(area->GetAttrib1());
     fresh->AssignAttrib2(area->GetAttrib2());
     fresh->AssignHyperlink(area->GetHyperlink());

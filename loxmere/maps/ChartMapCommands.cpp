@@ -1,4 +1,5 @@
-// The map commands of the chart and cartogram map types.
+// The map commands of the chart and cartogram map types, and of the pin
+// and vector maps.
 #include "afx/CmdTarget.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
@@ -33,6 +34,8 @@ class CChartMapCommands : public CCmdTarget {
   void OnBarMap() { ChartMapCommand(MAP_BAR); }
   void OnLineGraphMap() { ChartMapCommand(MAP_LINEGRAPH); }
   void OnCartogramMap() { ChartMapCommand(MAP_CARTOGRAM); }
+  void OnPinMap() { ChartMapCommand(MAP_PIN); }
+  void OnVectorMap() { ChartMapCommand(MAP_VECTOR); }
   void OnUpdateChartMap(CCmdUI* pCmdUI) { pCmdUI->Enable(CanMakeChartMap()); }
   DECLARE_MESSAGE_MAP()
 };
@@ -46,6 +49,10 @@ ON_COMMAND(1088, OnLineGraphMap)
 ON_UPDATE_COMMAND_UI(1088, OnUpdateChartMap)
 ON_COMMAND(1092, OnCartogramMap)
 ON_UPDATE_COMMAND_UI(1092, OnUpdateChartMap)
+ON_COMMAND(1087, OnPinMap)
+ON_UPDATE_COMMAND_UI(1087, OnUpdateChartMap)
+ON_COMMAND(1094, OnVectorMap)
+ON_UPDATE_COMMAND_UI(1094, OnUpdateChartMap)
 END_MESSAGE_MAP()
 
 CChartMapCommands g_chartMapCommands;

@@ -30,6 +30,7 @@ namespace {
 
 std::atomic<int> g_computations{0};
 LineGraphSheetRunner g_runner = nullptr;
+LineGraphSheetRoad g_sheet = nullptr;
 
 LineGraphMapData* CopyLineGraph(const LineGraphMapData& source)
 {
@@ -338,13 +339,18 @@ bool UpdateLineGraphMap(PlotLayer* layer, const void* changedRange)
 
 bool EditLineGraphMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  if (!load)
+  if (!load) {
+    if (!g_runner && g_sheet)
+      return g_sheet(layer, dataPath);
     return RunChartMapRoad(layer, PrepareLayerForMap, g_runner);
+  }
   auto* rec = dynamic_cast<LineGraphMapData*>(layer->GetMapTypeData());
   return RebuildLoadedMapRecord(layer, rec, MAPTYPE_LINEGRAPH, rec ? rec->variable.column : 0, dataPath);
 }
 
 void SetLineGraphMapSheetRunner(LineGraphSheetRunner run) { g_runner = run; }
+
+void SetLineGraphMapSheet(LineGraphSheetRoad road) { g_sheet = road; }
 
 void RegisterLineGraphMap()
 {

@@ -30,5 +30,9 @@ bool UpdateLineGraphMap(PlotLayer* layer, const void* changedRange);
 
 using LineGraphSheetRunner = bool (*)(PlotLayer* layer);
 void SetLineGraphMapSheetRunner(LineGraphSheetRunner run);
+// The property sheet's whole road (undo step, preparation, sheet, Apply),
+// installed by the library of the sheets; the runner above goes first.
+using LineGraphSheetRoad = bool (*)(PlotLayer* layer, const char* dataPath);
+void SetLineGraphMapSheet(LineGraphSheetRoad road);
 
 void RegisterLineGraphMap();

@@ -312,10 +312,17 @@ bool ComputePieDataRanges(PlotLayer* layer, PieMapData* record, int idColumn, bo
   return true;
 }
 
-std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n)
+std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n, bool zeroMinimum)
 {
   if (n < 1)
     n = 1;
+  if (zeroMinimum) {
+    // One sample more, whose first (of radius 0) is not shown: the last
+    // shown sample keeps the exact end value.
+    std::vector<double> values = PieLegendSampleValues(dataMin, dataMax, n + 1, false);
+    values.erase(values.begin());
+    return values;
+  }
   std::vector<double> values;
   if (n == 1) {
     values.push_back(dataMax);
@@ -418,7 +425,10 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
   // The size samples (mode 0: by the sums; otherwise by the first slice).
   double lo = rec->sizeMapping == 0 ? rec->rangeMin : rec->Slices()[0].dataMin;
   double hi = rec->sizeMapping == 0 ? rec->rangeMax : rec->Slices()[0].dataMax;
-  std::vector<double> values = PieLegendSampleValues(lo, hi, layout->samples);
+  int minimumRadii = 0;
+  for (int i = 0; i < rec->numSlices; ++i)
+    minimumRadii += rec->Slices()[i].minRadius;
+  std::vector<double> values = PieLegendSampleValues(lo, hi, layout->samples, minimumRadii == 0);
   if (!(layout->options & LEG_ASCEND))
     std::reverse(values.begin(), values.end());
   double rmin = MulDiv(g_logPerInch, rec->Slices()[0].minRadius, 1000);

@@ -31,7 +31,9 @@ std::vector<double> GetPieSliceValues(const PieMapData& record, DisplayObject* o
 // The values of the legend's n size samples: the range in n - 1 steps, a
 // step over 10 that is not whole made whole between rounded ends; one
 // sample shows the range's end.
-std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n);
+// With zeroMinimum (every slice's minimum radius 0) the sample of radius 0
+// is left out: one step more, the first not shown.
+std::vector<double> PieLegendSampleValues(double dataMin, double dataMax, int n, bool zeroMinimum = false);
 
 bool ApplyPieMap(PlotLayer* layer, const PieMapData& record, int idColumn);
 int PieComputationCount();

@@ -6,6 +6,8 @@
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/MapTypeDispatch.h"
@@ -28,10 +30,10 @@ namespace {
 
 enum : int {
   IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINR = 102, IDC_MAXR = 104, IDC_GLOBAL = 107, IDC_ADD = 108,
-  IDC_REMOVE = 109, IDC_DATAMIN = 112, IDC_DATAMAX = 113, IDC_NEGATIVE = 114, IDC_MAPPING = 115, IDC_UP = 117,
+  IDC_REMOVE = 109, IDC_LINEFILL = 106, IDC_DATAMIN = 112, IDC_DATAMAX = 113, IDC_NEGATIVE = 114, IDC_MAPPING = 115, IDC_UP = 117,
   IDC_UPWARD = 118, IDC_DOWNWARD = 119, IDC_DOWN = 120, IDC_ZERO = 125, IDC_PID = 302, IDC_APPLY = 12321,
 };
-enum : int { IDL_OFFSET = 102, IDL_PERCENT = 107, IDL_OUTSIDE = 110, IDL_3D = 111, IDL_PROPORTION = 119, IDL_HORZ = 125 };
+enum : int { IDL_FONT = 108, IDL_OFFSET = 102, IDL_PERCENT = 107, IDL_OUTSIDE = 110, IDL_3D = 111, IDL_PROPORTION = 119, IDL_HORZ = 125 };
 
 constexpr const char* kSection = "Pie Vars";
 const char* const kMappings[] = {"Vary percentage", "Vary radii", "Vary percentage and radii"};
@@ -228,6 +230,14 @@ BOOL CPieMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       break;
+    case IDC_LINEFILL:
+      // The current slice's fill, then the outline of every slice.
+      if (code == BN_CLICKED && m_current < m_sheet->Edit()->numSlices) {
+        EditFillAttributes(&m_sheet->Edit()->Slices()[m_current].fill, this);
+        EditLineAttributes(&m_sheet->Edit()->outline, nullptr, this);
+        return TRUE;
+      }
+      break;
     case IDC_GLOBAL:
     case IDC_ZERO:
       if (code == BN_CLICKED) {
@@ -295,6 +305,15 @@ bool CPieMapLookPage::Save()
   SetFlag(rec, PIE_TEXT_OUTSIDE, IsDlgButtonChecked(IDL_OUTSIDE));
   SetFlag(rec, PIE_HORZ_TEXT, IsDlgButtonChecked(IDL_HORZ));
   return true;
+}
+
+BOOL CPieMapLookPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == IDL_FONT && HIWORD(wParam) == BN_CLICKED && m_sheet->Edit()) {
+    EditFontAttributes(&m_sheet->Edit()->font, nullptr, false, false, this);
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
 }
 
 // ---- The sheet ------------------------------------------------------------------

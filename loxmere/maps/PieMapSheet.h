@@ -36,6 +36,7 @@ class CPieMapLookPage : public CPropertyPage {
  public:
   explicit CPieMapLookPage(CPieMapSheet* sheet);
   BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool Save();
 
  private:

@@ -1,9 +1,12 @@
 // Legend entries of pin maps.
 #include "maps/PinLegend.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "maps/PinLocations.h"
 #include "maps/VectorClasses.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "vazudur2/Gdc.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 
@@ -77,7 +81,31 @@ int FirstUsedRow(CWksDoc* sheet)
   return first;
 }
 
+int g_lastSymbolFont = -1;
+
 }  // namespace
+
+int FindSymbolFont(const std::string& face, std::string* listFace)
+{
+  const int n = g_imaFnTab.GetFontCount ? g_imaFnTab.GetFontCount() : 0;
+  auto matches = [&](int i) {
+    unsigned char item[36] = {};
+    if (i < 0 || i >= n || !g_imaFnTab.GetFontItem(i, item))
+      return false;
+    const std::string name(reinterpret_cast<const char*>(item), strnlen(reinterpret_cast<const char*>(item), 32));
+    if (strcasecmp(name.c_str(), face.c_str()) != 0)
+      return false;
+    if (listFace)
+      *listFace = name;
+    return true;
+  };
+  if (matches(g_lastSymbolFont))
+    return g_lastSymbolFont;
+  for (int i = 0; i < n; ++i)
+    if (matches(i))
+      return i;
+  return -1;
+}
 
 bool ParseSymbolText(const std::string& text, MARKERBUNDLE* marker)
 {
@@ -96,12 +124,20 @@ bool ParseSymbolText(const std::string& text, MARKERBUNDLE* marker)
     CPlotDoc* doc = GetCurrentPlotDoc();
     if (face.empty() || !doc)
       return false;
+    // The face must be one of the system's fonts.
+    std::string listFace;
+    const int index = FindSymbolFont(face, &listFace);
+    if (index < 0)
+      return false;
+    code = static_cast<short>(code - 32);
+    if (code < 0 || code > 255)
+      return false;
     vkc::FONTITEM item;
-    std::snprintf(item.face, sizeof item.face, "%s", face.c_str());
+    std::snprintf(item.face, sizeof item.face, "%s", listFace.c_str());
     font = doc->GetFontTable().Add(item);
     if (font < 0)
       return false;
-    code = static_cast<short>(code - 32);
+    g_lastSymbolFont = index;
   }
   if (code < 0 || code > 255)
     return false;

@@ -5,7 +5,9 @@
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinCreation.h"
 #include "maps/PinLegend.h"
+#include "maps/PinMapSheet.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -45,7 +47,7 @@ bool DrawPinMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selec
 bool EditPinMap(bool load, PlotLayer* layer, const char* dataPath)
 {
   if (!load)
-    return g_pinDialog ? g_pinDialog(layer, dataPath) : false;
+    return g_pinDialog ? g_pinDialog(layer, dataPath) : RunPinMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
@@ -61,5 +63,6 @@ void RegisterPinMap()
   MapTypeEntries entries;
   entries.edit = EditPinMap;
   entries.legend = BuildPinMapLegend;
+  entries.update = UpdatePinMap;
   SetMapTypeEntries(MAP_PIN, entries);
 }

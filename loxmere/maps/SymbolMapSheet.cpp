@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "afx/Controls.h"
+#include "VoDivUze3/AttribDialogs.h"
 #include "afx/Input.h"
+#include "attributes/MarkerFontEdits.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
@@ -318,6 +320,30 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       break;
+    case IDC_SAMPLE:
+      // The marker: its symbol, size and colours.
+      if (code == BN_CLICKED) {
+        if (EditMarkerAttributes(&r.symbol, false, 2, this))
+          SetModified(TRUE);
+        if (CWnd* sample = GetDlgItem(IDC_SAMPLE))
+          sample->Invalidate();
+        return TRUE;
+      }
+      break;
+    case IDC_NEGFILL:
+    case IDC_NEGLINE:
+      // The colours of symbols with negative data.
+      if (code == BN_CLICKED) {
+        COLORREF& colour = id == IDC_NEGFILL ? r.negativeFillColor : r.negativeEdgeColor;
+        vkc::CColorEditDlg edit(this);
+        edit.m_color = colour;
+        if (edit.DoModal() == IDOK && edit.m_color != colour) {
+          colour = edit.m_color;
+          SetModified(TRUE);
+        }
+        return TRUE;
+      }
+      break;
     case IDC_ORIGIN:
       if (code == BN_CLICKED) {
         CSymbolOriginDlg origin(r.originX, r.originY, this);
@@ -337,15 +363,33 @@ BOOL CSymbolOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- The sheet ------------------------------------------------------------------
 
+namespace {
+SymbolDataPageHooks g_dataPage;
+}  // namespace
+
+void SetSymbolDataPageHooks(const SymbolDataPageHooks& hooks) { g_dataPage = hooks; }
+
 CSymbolMapSheet::CSymbolMapSheet(PlotLayer* layer, vkc::CFontTable* fonts, CWnd* parent)
     : CLXPropertySheet("Symbol Map", parent), m_layer(layer), m_fonts(fonts),
       m_edit(std::make_unique<SymbolMapData>()), m_options(this)
 {
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  if (g_dataPage.make && g_dataPage.load && g_dataPage.take && g_dataPage.destroy)
+    m_dataPage = g_dataPage.make(this);
+  if (m_dataPage)
+    AddPage(m_dataPage);
   AddPage(&m_options);
 }
 
-CSymbolMapSheet::~CSymbolMapSheet() = default;
+CSymbolMapSheet::~CSymbolMapSheet()
+{
+  if (m_dataPage) {
+    RemovePage(m_dataPage);
+    g_dataPage.destroy(m_dataPage);
+  }
+}
+
+bool CSymbolMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_dataPage, this); }
 
 void CSymbolMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
@@ -450,6 +494,8 @@ void CSymbolMapSheet::EnableOkAndApply(bool on)
 BOOL CSymbolMapSheet::OnInitDialog()
 {
   const bool loaded = InitFromLayer(-1, -1);
+  if (m_dataPage)
+    g_dataPage.load(m_dataPage, this);
   const BOOL result = CLXPropertySheet::OnInitDialog();
   if (CPropertyPage* page = GetActivePage())
     page->SetModified(TRUE);
@@ -462,6 +508,8 @@ BOOL CSymbolMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
   if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
     CPropertyPage* page = GetActivePage();
     if (page && !page->UpdateData(TRUE))
+      return TRUE;
+    if (!TakeDataPage())
       return TRUE;
     if (Apply()) {
       if (CPlotDoc* doc = m_layer->GetDocument())
@@ -481,6 +529,8 @@ bool CSymbolMapSheet::SavePosition(UINT nCommandId)
 {
   if (nCommandId == IDOK) {
     CWaitCursor wait;
+    if (!TakeDataPage())
+      return true;
     if ((m_edit->variable.options & VAR_GLOBAL) && !CheckColumnHasData())
       return true;
     m_okPressed = true;

@@ -90,6 +90,7 @@ class CSymbolMapSheet : public CLXPropertySheet {
   PlotLayer* GetLayer() const { return m_layer; }
   vkc::CFontTable* GetFonts() const { return m_fonts; }
   CSymbolOptionsPage& GetOptionsPage() { return m_options; }
+  CPropertyPage* GetDataPage() const { return m_dataPage; }
 
   // The data choices (the shared data page's part): ID column and user limits.
   int m_idColumn = 0;
@@ -97,14 +98,29 @@ class CSymbolMapSheet : public CLXPropertySheet {
 
  private:
   bool CheckColumnHasData();
+  bool TakeDataPage();
 
   PlotLayer* m_layer;
+  CPropertyPage* m_dataPage = nullptr;
   vkc::CFontTable* m_fonts;
   std::unique_ptr<SymbolMapData> m_edit;
   CSymbolOptionsPage m_options;
   bool m_loaded = false;
   bool m_okPressed = false;
 };
+
+// The shared "Data" page of the data-link commands, put before the options
+// by the library of the sheets: made with the sheet, loaded from the sheet's
+// ID column, user limits and the edit copy's variable once the sheet has
+// its edit copy, and taken back before OK and "&Apply" (false keeps the
+// sheet open).
+struct SymbolDataPageHooks {
+  CPropertyPage* (*make)(CSymbolMapSheet* sheet) = nullptr;
+  void (*load)(CPropertyPage* page, CSymbolMapSheet* sheet) = nullptr;
+  bool (*take)(CPropertyPage* page, CSymbolMapSheet* sheet) = nullptr;
+  void (*destroy)(CPropertyPage* page) = nullptr;
+};
+void SetSymbolDataPageHooks(const SymbolDataPageHooks& hooks);
 
 // The interactive branch of the symbol map's create-or-edit entry.
 bool RunSymbolMapSheet(PlotLayer* layer, const char* dataPath);

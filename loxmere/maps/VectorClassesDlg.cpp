@@ -1,13 +1,16 @@
 // The "Vector Color Classes" dialog.
 #include "maps/VectorClassesDlg.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
 #include "attributes/SamplePainters.h"
 #include "core/Messages.h"
 #include "maps/Classification.h"
+#include "maps/ClassificationFile.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorClasses.h"
 #include "meshcraft/Grid.h"
@@ -24,7 +27,7 @@ namespace {
 
 enum : int {
   IDC_COUNT = 2342, IDC_COUNTSPIN = 2343, IDC_METHOD = 2344, IDC_INCLABEL = 2345, IDC_INCREMENT = 2346,
-  IDC_INCUNIT = 2347, IDC_TABLE = 2350, IDC_SAVEWKS = 2352, IDC_INCSPIN = 2353,
+  IDC_INCUNIT = 2347, IDC_LOAD = 2348, IDC_SAVE = 2349, IDC_TABLE = 2350, IDC_SAVEWKS = 2352, IDC_INCSPIN = 2353,
 };
 const char* const kMethods[] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
                                 "Jenks' Natural breaks"};
@@ -204,6 +207,46 @@ BOOL CVectorClassesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         Reclassify(true);
         SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
         FillTable();
+        return TRUE;
+      }
+      break;
+    case IDC_LOAD:
+      // A class file of colour classes: the user-defined method over its
+      // limits and colours.
+      if (code == BN_CLICKED) {
+        void* loaded = nullptr;
+        const int n = LoadClassFile(this, nullptr, 6, nullptr, &loaded);
+        if (n >= 1 && loaded) {
+          const auto* classes = static_cast<const ColorClass*>(loaded);
+          InitVectorClasses(&m_table, n, true);
+          for (int i = 0; i < n && i < m_table.numClasses; ++i) {
+            ValueClass& c = m_table.classes[i];
+            c.min = classes[i].min;
+            c.max = classes[i].max;
+            c.reserved = static_cast<int>(classes[i].color);
+            std::snprintf(c.name, sizeof c.name, "%s", classes[i].name);
+          }
+          FreeClassFileTable(6, loaded, n);
+          m_table.classMethod = CLASS_USER_DEFINED;
+          Combo(this, IDC_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+          SetDlgItemInt(IDC_COUNT, static_cast<UINT>(m_table.numClasses));
+          Reclassify(false);
+          FillTable();
+        }
+        return TRUE;
+      }
+      break;
+    case IDC_SAVE:
+      if (code == BN_CLICKED) {
+        std::vector<ColorClass> classes(static_cast<size_t>(m_table.numClasses));
+        for (int i = 0; i < m_table.numClasses; ++i) {
+          const ValueClass& c = m_table.classes[i];
+          classes[static_cast<size_t>(i)].min = c.min;
+          classes[static_cast<size_t>(i)].max = c.max;
+          classes[static_cast<size_t>(i)].color = static_cast<COLORREF>(c.reserved);
+          std::snprintf(classes[static_cast<size_t>(i)].name, sizeof classes[0].name, "%s", c.name);
+        }
+        SaveClassFile(this, 6, classes.data(), m_table.numClasses, nullptr, false, nullptr);
         return TRUE;
       }
       break;

@@ -1383,16 +1383,31 @@ bool COptionTree::CancelActiveItem()
 void COptionTree::SetAllReadOnly()
 {
   CommitActiveItem();
-  std::vector<COptionTreeItem*> all;
-  std::vector<COptionTreeItem*> stack(m_roots.begin(), m_roots.end());
-  while (!stack.empty()) {
+  EnumItems(nullptr, [](COptionTree*, COptionTreeItem* item, LPARAM) {
+    item->ReadOnly(true);
+    return 1;
+  }, 0);
+  RefreshItems();
+}
+
+int COptionTree::EnumItems(COptionTreeItem* from, EnumItemsProc proc, LPARAM data)
+{
+  std::vector<COptionTreeItem*> stack;
+  if (from)
+    stack.push_back(from);
+  else
+    stack.assign(m_roots.rbegin(), m_roots.rend());
+  int answer = 1;
+  while (!stack.empty() && answer != 0) {
     COptionTreeItem* item = stack.back();
     stack.pop_back();
-    item->ReadOnly(true);
-    for (int i = 0; i < item->GetChildCount(); ++i)
+    if (!item)
+      continue;
+    answer = proc(this, item, data);
+    for (int i = item->GetChildCount() - 1; i >= 0; --i)
       stack.push_back(item->GetChild(i));
   }
-  RefreshItems();
+  return answer;
 }
 
 void COptionTree::SetRedraw(bool redraw)

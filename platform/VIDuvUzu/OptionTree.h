@@ -442,6 +442,12 @@ class COptionTree : public CWnd {
   CWnd* GetCtrlParent() { return this; }
   // Every row made read-only.
   void SetAllReadOnly();
+  // Calls proc on from and every row under it, depth first in order (from
+  // null: every section and its rows) until proc answers 0; the last answer.
+  using EnumItemsProc = int (*)(COptionTree* tree, COptionTreeItem* item, LPARAM data);
+  int EnumItems(COptionTreeItem* from, EnumItemsProc proc, LPARAM data);
+  // Repaints every row after their values or states changed.
+  void UpdatedItems() { RefreshItems(nullptr); }
   // Stops and starts repainting (rebuilding many rows).
   void SetRedraw(bool redraw);
   // The rows shown in order (sections, and the rows of open sections).

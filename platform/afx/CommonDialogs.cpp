@@ -1,8 +1,10 @@
 #include "afx/CommonDialogs.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -89,6 +91,7 @@ void CFileDialog::Accept() {
 INT_PTR CFileDialog::DoModal() {
   m_nModalResult = -1;
   if (AfxModalAction action = AfxTakeModalAction()) {
+    OnFileNameChange();
     action(this);
     return m_nModalResult == -1 ? IDCANCEL : m_nModalResult;
   }
@@ -111,6 +114,33 @@ INT_PTR CFileDialog::DoModal() {
     m_ofn.nFilterIndex = static_cast<DWORD>(filters.indexOf(f) + 1);
     OnTypeChange();
   });
+  QObject::connect(&dlg, &QFileDialog::currentChanged, [&](const QString& path) {
+    m_strFileBox = path.toUtf8().constData();
+    OnFileNameChange();
+  });
+  if (!m_checkBoxes.empty()) {
+    // the window system's own dialog takes no controls of ours
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    for (CheckBox& c : m_checkBoxes) {
+      auto* box = new QCheckBox(QString::fromUtf8(static_cast<const char*>(c.text)), &dlg);  // "&" marks the key
+      box->setChecked(c.checked);
+      box->setEnabled(c.enabled);
+      c.widget = box;
+      const int id = c.id;
+      QObject::connect(box, &QCheckBox::clicked, [this, id](bool on) {
+        if (CheckBox* b = FindCheckBox(id)) b->checked = on;
+        OnCheckBoxClicked(id);
+      });
+      if (grid)
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+  struct Forget {
+    std::vector<CheckBox>& boxes;
+    ~Forget() { for (CheckBox& c : boxes) c.widget = nullptr; }
+  } forget{m_checkBoxes};
+  OnFileNameChange();
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
   m_strResult = dlg.selectedFiles().first().toUtf8().constData();
   m_strFileBox = m_strResult;
@@ -121,6 +151,40 @@ INT_PTR CFileDialog::DoModal() {
   }
   if (OnFileNameOK()) return IDCANCEL;
   return IDOK;
+}
+
+void CFileDialog::AddCheckBox(int id, const char* text, bool checked) {
+  m_checkBoxes.push_back(CheckBox{id, CString(text ? text : ""), checked, true, nullptr});
+}
+CFileDialog::CheckBox* CFileDialog::FindCheckBox(int id) {
+  for (CheckBox& c : m_checkBoxes)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+const CFileDialog::CheckBox* CFileDialog::FindCheckBox(int id) const {
+  for (const CheckBox& c : m_checkBoxes)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+bool CFileDialog::GetCheckBox(int id) const {
+  const CheckBox* c = FindCheckBox(id);
+  return c && c->checked;
+}
+void CFileDialog::SetCheckBox(int id, bool checked) {
+  CheckBox* c = FindCheckBox(id);
+  if (!c) return;
+  c->checked = checked;
+  if (c->widget) static_cast<QCheckBox*>(c->widget)->setChecked(checked);
+}
+void CFileDialog::EnableCheckBox(int id, bool enabled) {
+  CheckBox* c = FindCheckBox(id);
+  if (!c) return;
+  c->enabled = enabled;
+  if (c->widget) static_cast<QCheckBox*>(c->widget)->setEnabled(enabled);
+}
+bool CFileDialog::IsCheckBoxEnabled(int id) const {
+  const CheckBox* c = FindCheckBox(id);
+  return c && c->enabled;
 }
 
 CString CFileDialog::GetPathName() const { return m_strResult; }

@@ -44,7 +44,10 @@ class CFileDialog : public CDialog {
 
   // The dialog's state while it is up
   CString GetFileNameText() const { return m_strFileBox; }
-  void SetFileNameText(const char* text) { m_strFileBox = text ? text : ""; }
+  void SetFileNameText(const char* text) {
+    m_strFileBox = text ? text : "";
+    OnFileNameChange();
+  }
   // Selects a file type (1-based) as the user does: OnTypeChange follows.
   void SelectFilter(int nIndex1);
   // The file-name box's current default extension (SetDefExt changes it)
@@ -61,6 +64,20 @@ class CFileDialog : public CDialog {
 
   virtual BOOL OnFileNameOK() { return FALSE; }
   virtual void OnTypeChange() {}
+  // The file-name box changed (the user picked or typed a name): the box's
+  // text is GetFileNameText.
+  virtual void OnFileNameChange() {}
+
+  // Check boxes of the caller's own, shown below the file list in the order
+  // added. Their states stay readable after the dialog closed.
+  void AddCheckBox(int id, const char* text, bool checked);
+  bool GetCheckBox(int id) const;
+  // Sets the state as a click does (the dialog's box follows).
+  void SetCheckBox(int id, bool checked);
+  void EnableCheckBox(int id, bool enabled);
+  bool IsCheckBoxEnabled(int id) const;
+  // Notice of a click on a box (after its state changed).
+  virtual void OnCheckBoxClicked(int) {}
 
   OPENFILENAME_LX m_ofn;
   BOOL m_bOpenFileDialog;
@@ -70,6 +87,16 @@ class CFileDialog : public CDialog {
   CString m_strDefExt;
   CString m_strResult;    // the chosen path after OK
   std::vector<CString> m_filters;
+  struct CheckBox {
+    int id;
+    CString text;
+    bool checked;
+    bool enabled;
+    void* widget;  // while the dialog is up
+  };
+  std::vector<CheckBox> m_checkBoxes;
+  CheckBox* FindCheckBox(int id);
+  const CheckBox* FindCheckBox(int id) const;
 };
 
 #define CC_RGBINIT 0x1

@@ -175,6 +175,28 @@ typedef struct VKI_RECT {
   double left, top, right, bottom;
 } VKI_RECT;
 
+/* The georeference block of the header (its 696 bytes): how the source
+ * space of an image (pixels, 0, 0 at the top left corner) lies on the map.
+ * Bit 0 of flags: control points are given; bit 1: only the frame's six
+ * affine parameters, x' = a0 x + a1 y + a2, y' = a3 x + a4 y + a5. */
+enum { VKI_GEOREF_CONTROL_POINTS = 0x01, VKI_GEOREF_FRAME = 0x02, VKI_MAX_CONTROL_POINTS = 15 };
+
+typedef struct VKI_CONTROL_POINT {
+  double sourceX, sourceY; /* source space */
+  double mapX, mapY;       /* map coordinates */
+} VKI_CONTROL_POINT;
+
+typedef struct VKI_GEOREFERENCE {
+  uint8_t flags;                                     /* 0 */
+  uint8_t pad1[7];
+  int32_t count;                                     /* 8: control points */
+  int32_t pad2;
+  VKI_CONTROL_POINT points[VKI_MAX_CONTROL_POINTS]; /* 16 */
+  uint8_t pad3[24];
+  double affine[6];                                  /* 520 */
+  uint8_t reserved[128];
+} VKI_GEOREFERENCE;
+
 /* ---- Records ------------------------------------------------------------ */
 
 typedef struct VKI_HEADER {
@@ -267,6 +289,8 @@ typedef struct VKI_IMAGE {
   VKI_RECT frame;                       /* 16 */
   const void* second;                   /* 52 */
   const VKI_ATTRIBUTE_LIST* attributes; /* 224 */
+  size_t imageSize;                     /* bytes of the packed DIB */
+  size_t secondSize;                    /* bytes of the second DIB (a 1-bit mask) */
 } VKI_IMAGE;
 
 typedef struct VKI_LAYER_NAME {
@@ -312,6 +336,8 @@ typedef int (*VKI_INFO_FN)(const VKI_INFO_RECORD* info, VKI_ENTRIES* entries);
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(VKI_GEOREFERENCE) == 696, "the georeference block fills its 696 bytes");
+static_assert(offsetof(VKI_GEOREFERENCE, affine) == 520, "the affine parameters at 520");
 #endif
 
 #endif

@@ -294,3 +294,63 @@ TEST_F(InspectorTest, PendingEditsOfAClosedDocumentAreLeftAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InspectorTest, HelpContextFollowsTheCurrentItemsSection)
+{
+  EXPECT_EQ(pane.GetFocusedHelpContext(), 327862u);  // no current item
+  EXPECT_EQ(pane.FindSection(PI_SECTION_LINE), nullptr);  // empty tree
+  Select(squares[1]);
+  pane.Refresh(doc.get());
+  ASSERT_GE(pane.Tree().GetSectionCount(), 2);
+  // A change in a row of the fill section makes that row current.
+  EditColor(PI_SECTION_FILL, 101, RGB(10, 20, 30));
+  ASSERT_NE(pane.GetCurrentItem(), nullptr);
+  EXPECT_NE(pane.GetCurrentItem()->GetParent(), nullptr);
+  EXPECT_EQ(pane.GetFocusedHelpContext(), 0x50000u + PI_SECTION_FILL);
+  EXPECT_EQ(pane.FindSection(PI_SECTION_FILL), pane.Tree().GetSection(1));
+  EXPECT_EQ(pane.FindSection(PI_SECTION_LINE), pane.Tree().GetSection(0));
+  EXPECT_EQ(pane.FindSection(9999), nullptr);
+
+  pane.ShowInfoArea(false);
+  // The pane itself is not on screen here: the windows' own shown state.
+  EXPECT_FALSE(pane.ApplyButton().GetStyle() & WS_VISIBLE);
+  EXPECT_FALSE(pane.AutoUpdateButton().GetStyle() & WS_VISIBLE);
+  EXPECT_EQ(pane.GetCurrentItem(), nullptr);
+  EXPECT_EQ(pane.GetFocusedHelpContext(), 327862u);
+  pane.ShowInfoArea(true);
+  EXPECT_TRUE(pane.ApplyButton().GetStyle() & WS_VISIBLE);
+}
+
+TEST_F(InspectorTest, SetReadOnlyMarksEveryRowAndDisablesApplyAndCancel)
+{
+  Select(squares[1]);
+  pane.Refresh(doc.get());
+  pane.AutoUpdateButton().SetCheck(0);
+  pane.SendMessage(WM_COMMAND, MAKEWPARAM(CPropertyInspectorPane::kAutoUpdateId, BN_CLICKED), 0);
+  EditColor(PI_SECTION_FILL, 101, RGB(10, 20, 30));
+  EXPECT_TRUE(pane.ApplyButton().IsWindowEnabled());
+  pane.SetReadOnly();
+  int counts[2] = {0, 0};
+  pane.Tree().EnumItems(nullptr, [](vkpi::COptionTree*, COptionTreeItem* item, LPARAM data) {
+    auto* c = reinterpret_cast<int*>(data);
+    ++c[0];
+    if (item->IsReadOnly())
+      ++c[1];
+    return 1;
+  }, reinterpret_cast<LPARAM>(counts));
+  EXPECT_GT(counts[0], pane.Tree().GetSectionCount());
+  EXPECT_EQ(counts[1], counts[0]);
+  EXPECT_FALSE(pane.ApplyButton().IsWindowEnabled());
+  EXPECT_FALSE(pane.CancelButton().IsWindowEnabled());
+  // An answer of 0 stops the walk at once.
+  int seen = 0;
+  pane.Tree().EnumItems(nullptr, [](vkpi::COptionTree*, COptionTreeItem*, LPARAM data) {
+    ++*reinterpret_cast<int*>(data);
+    return 0;
+  }, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, 1);
+}
+
+}  // namespace

@@ -123,6 +123,46 @@ TEST_F(BarMapTest, BarsStandWhereTheLayoutPutsThemInTheirFills)
             kGrey);
 }
 
+TEST(BarShade, BandsRunAcrossTheBarFromForegroundToBackground)
+{
+  const std::vector<BarShadeBand> v = BarShadeBands(RECT{100, 0, 110, 50}, false, RGB(200, 0, 0), RGB(0, 0, 200));
+  ASSERT_EQ(v.size(), 10u);
+  EXPECT_EQ(v.front().color, RGB(200, 0, 0));
+  EXPECT_EQ(v.back().color, RGB(0, 0, 200));
+  for (size_t i = 0; i < v.size(); ++i) {
+    EXPECT_EQ(v[i].rect.left, 100 + static_cast<LONG>(i));
+    EXPECT_EQ(v[i].rect.right, 101 + static_cast<LONG>(i));
+    EXPECT_EQ(v[i].rect.bottom, 50);
+  }
+  // Horizontal bars shade from top to bottom; wide bars take 32 bands.
+  const std::vector<BarShadeBand> h = BarShadeBands(RECT{0, 0, 500, 640}, true, 0, 0xFFFFFF);
+  ASSERT_EQ(h.size(), 32u);
+  EXPECT_EQ(h[0].rect.top, 0);
+  EXPECT_EQ(h[0].rect.bottom, 20);
+  EXPECT_EQ(h[31].rect.bottom, 640);
+  EXPECT_EQ(h[31].rect.right, 500);
+}
+
+TEST_F(BarMapTest, AShadedFaceRunsFromTheFillToItsBackground)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(BAR_SHADING), 0));
+  auto p = Draw();
+  std::vector<BarRect> first = Layout(squares[0]);
+  ASSERT_EQ(first.size(), 3u);
+  const RECT& r = first[2].rect;
+  const int y = (r.top + r.bottom) / 2 / 1000 + 50;
+  const COLORREF left = p->At(r.left / 1000 + 50 + 1, y);
+  const COLORREF right = p->At(r.right / 1000 + 50 - 1, y);
+  // Nearer the fill's colour on the left, nearer white on the right.
+  auto distance = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+  };
+  EXPECT_LT(distance(left, kFills[2]), distance(left, RGB(255, 255, 255)));
+  EXPECT_LT(distance(right, RGB(255, 255, 255)), distance(right, kFills[2]));
+  EXPECT_NE(left, right);
+}
+
 TEST_F(BarMapTest, AVariableWithoutDataIsRefused)
 {
   auto s = Settings();

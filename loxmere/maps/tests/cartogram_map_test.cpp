@@ -25,6 +25,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/chart_test_support.h"
 #include "maps/tests/map_test_support.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "testsupport/TempDir.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -255,6 +256,28 @@ TEST_F(CartogramMapTest, ConvertToObjectsWithAndWithoutTheAreas)
     for (POSITION pos = list->GetHeadPosition(); pos; ++i)
       EXPECT_EQ(list->GetNextObject(pos), squares[i]) << c.flags;
   }
+}
+
+TEST_F(CartogramMapTest, ConvertedObjectsTakeTheAreasIdLabels)
+{
+  ASSERT_TRUE(SetIDLabel(layer, squares[4], "MID", true, false, nullptr));
+  ASSERT_TRUE(SetIDLabel(layer, squares[4], "Middle", false, false, nullptr));
+  ASSERT_TRUE(ApplyCartogramMap(layer, *Settings(CARTOGRAM_KEEP_OBJECTS), 0));
+  ASSERT_TRUE(BeginUndo(7328));
+  EXPECT_EQ(ConvertCartogramToObjects(layer, *Record()), 9);
+  ASSERT_TRUE(EndUndo(true));
+  int labelled = 0;
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind != DOK_AREA || o == squares[4] || !o->GetPIDLabel())
+      continue;
+    EXPECT_EQ(std::string(o->GetPIDLabel()->m_text), "MID");
+    ASSERT_NE(o->GetSIDLabel(), nullptr);
+    EXPECT_EQ(std::string(o->GetSIDLabel()->m_text), "Middle");
+    ++labelled;
+  }
+  EXPECT_EQ(labelled, 1);
 }
 
 TEST_F(CartogramMapTest, TheBaseMapCommandKeepsTheShapesAsObjectsInItsStep)

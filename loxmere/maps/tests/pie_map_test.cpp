@@ -185,6 +185,15 @@ TEST(PieLegendSamples, StepsOverTenAreMadeWhole)
   EXPECT_EQ(PieLegendSampleValues(2, 8, 0), (std::vector<double>{8}));
 }
 
+TEST(PieLegendSamples, AZeroMinimumLeavesOutTheSampleOfRadiusZero)
+{
+  // Four samples over 0..9 (steps of 3), the first not shown.
+  EXPECT_EQ(PieLegendSampleValues(0, 9, 3, true), (std::vector<double>{3, 6, 9}));
+  // Whole steps over 10 between rounded limits: 0, 33, 66, 100 less the first.
+  EXPECT_EQ(PieLegendSampleValues(0, 100, 3, true), (std::vector<double>{33, 66, 100}));
+  EXPECT_EQ(PieLegendSampleValues(2, 8, 1, true), (std::vector<double>{8}));
+}
+
 TEST_F(PieMapTest, LegendHasAWedgePerVariableAndSizeSamples)
 {
   ASSERT_TRUE(ApplyPieMap(layer, *Settings(4), 0));
@@ -209,6 +218,28 @@ TEST_F(PieMapTest, LegendHasAWedgePerVariableAndSizeSamples)
     EXPECT_EQ(texts[0], "Column B");
     EXPECT_EQ(texts.back(), "100.00");  // the one sum
   }
+}
+
+TEST_F(PieMapTest, WithMinimumRadiiZeroNoSampleHasRadiusZero)
+{
+  std::unique_ptr<PieMapData> s = Settings(2);
+  for (int i = 0; i < 2; ++i)
+    s->Slices()[i].minRadius = 0;
+  ASSERT_TRUE(ApplyPieMap(layer, *s, 0));
+  LegendLayout layout;
+  vkc::InitFixedLabelFormat(&layout.numberFormat);
+  layout.options = LEG_ASCEND;
+  layout.samples = 3;
+  FONTBUNDLE font;
+  font.height = 10;
+  ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
+  int circles = 0;
+  for (const LegendItem& item : layout.items)
+    if (item.kind == LegendItem::CIRCLE) {
+      ++circles;
+      EXPECT_GT(item.rect.right - item.rect.left, 0);
+    }
+  EXPECT_EQ(circles, 3);
 }
 
 TEST_F(PieMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)

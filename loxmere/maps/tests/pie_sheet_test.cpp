@@ -110,4 +110,30 @@ TEST_F(PieSheetTest, CancelLeavesNoStep)
   EXPECT_EQ(doc->m_nUndoCount, before);
 }
 
+TEST_F(PieSheetTest, TheLineAndFillButtonEditsTheSliceFillThenTheOutline)
+{
+  std::vector<std::string> opened;
+  auto note = [&](CWnd* d) {
+    CString title;
+    d->GetWindowText(title);
+    opened.push_back(static_cast<const char*>(title));
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  };
+  AfxQueueModalAction([&](CWnd* d) {
+    AddColumn(d, 2);
+    Command(MainPage(d), 106, BN_CLICKED);
+    static_cast<CPropertySheet*>(d)->SetActivePage(1);
+    Command(static_cast<CPropertySheet*>(d)->GetPage(1), 108, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  AfxQueueModalAction(note);
+  AfxQueueModalAction(note);
+  AfxQueueModalAction(note);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0], "Fill Attributes");
+  EXPECT_EQ(opened[1], "Line Attributes");
+  EXPECT_FALSE(opened[2].empty());  // the font dialog of the texts
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // the distinct symbols of the data with " (etc.)", and symbol texts.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <map>
 
 #include "core/Globals.h"
@@ -10,6 +12,7 @@
 #include "link/tests/link_support.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinLegend.h"
+#include "vazudur2/Gdc.h"
 #include "maps/PinLocations.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "worksheet/LXWorksheet.h"
@@ -142,6 +145,30 @@ TEST_F(PinLegendTest, SymbolsFromTheDataGiveOneEntryEachAndEtcForShared)
   EXPECT_EQ(codes, (std::vector<int>{2, 7, 5}));
 }
 
+TEST_F(PinLegendTest, SymbolFontsAreTheSystemsFonts)
+{
+  ASSERT_GT(g_imaFnTab.GetFontCount(), 0);
+  unsigned char item[36] = {};
+  ASSERT_TRUE(g_imaFnTab.GetFontItem(0, item));
+  const std::string face(reinterpret_cast<const char*>(item));
+  std::string upper = face;
+  for (char& ch : upper)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string spelled;
+  EXPECT_EQ(FindSymbolFont(upper, &spelled), 0);
+  EXPECT_EQ(spelled, face);
+  EXPECT_EQ(FindSymbolFont("No Such Face Here"), -1);
+  // A symbol of that font: its table entry keeps the list's spelling, the
+  // code less 32.
+  MARKERBUNDLE m;
+  ASSERT_TRUE(ParseSymbolText(upper + ":65", &m));
+  EXPECT_EQ(m.symbol, 33);
+  ASSERT_GE(m.font, 0);
+  vkc::FONTITEM entry;
+  ASSERT_TRUE(doc->GetFontTable().Get(m.font, &entry));
+  EXPECT_STREQ(entry.face, face.c_str());
+}
+
 TEST_F(PinLegendTest, SymbolTexts)
 {
   struct Case {
@@ -151,7 +178,7 @@ TEST_F(PinLegendTest, SymbolTexts)
     int symbol;
   };
   const Case cases[] = {
-      {"Default Symbols:3", true, -1, 3}, {"  Default Symbols:12", true, -1, 12}, {"Marker Face:65", true, 0, 33},
+      {"Default Symbols:3", true, -1, 3}, {"  Default Symbols:12", true, -1, 12}, {"No Such Face Here:65", false, 0, 0},
       {"Default Symbols", false, 0, 0},   {"Default Symbols:x", false, 0, 0},      {"Default Symbols:300", false, 0, 0},
       {":4", false, 0, 0},
   };

@@ -277,4 +277,33 @@ TEST_F(SymbolRoad, TheOriginBarsStopAtTheirEndsAndOkKeepsThePair)
   EXPECT_EQ(rec->originY, 0);
 }
 
+TEST_F(SymbolRoad, TheNegativeColourButtonsEditTheirColours)
+{
+  AfxQueueModalAction([](CWnd* d) {
+    auto* s = static_cast<CSymbolMapSheet*>(d);
+    CSymbolOptionsPage& page = s->GetOptionsPage();
+    page.CheckDlgButton(142, 1);
+    Command(&page, 142, BN_CLICKED);
+    Command(&page, 144, BN_CLICKED);
+    Command(&page, 146, BN_CLICKED);
+    ChooseOptions(d);
+  });
+  // The colour editor of the fill, then of the line.
+  auto colour = [](int red, int green, int blue) {
+    return [=](CWnd* d) {
+      d->SetDlgItemText(101, std::to_string(red).c_str());
+      d->SetDlgItemText(103, std::to_string(green).c_str());
+      d->SetDlgItemText(105, std::to_string(blue).c_str());
+      Command(d, IDOK, BN_CLICKED);
+    };
+  };
+  AfxQueueModalAction(colour(0, 0, 200));
+  AfxQueueModalAction(colour(0, 120, 0));
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_SYMBOL, false, ""));
+  auto* rec = dynamic_cast<SymbolMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->negativeFillColor, RGB(0, 0, 200));
+  EXPECT_EQ(rec->negativeEdgeColor, RGB(0, 120, 0));
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "VoDivUze3/TableCtl.h"
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "core/Messages.h"
 #include "document/tests/doc_test_support.h"
+#include "maps/ClassificationFile.h"
 #include "maps/VectorClassesDlg.h"
 #include "meshcraft/Grid.h"
 #include "resources/dialogs/ProgramDialogs.h"
@@ -106,6 +108,49 @@ TEST_F(VectorClassesDialogTest, OverlappingUserLimitsKeepTheDialogOpen)
   EXPECT_EQ(dlg.GetTable().classes[0].count, 9);   // 1 .. 9
   EXPECT_EQ(dlg.GetTable().classes[1].count, 91);  // 10 .. 100
   EXPECT_EQ(dlg.GetTable().classes[1].min, 12);
+}
+
+TEST_F(VectorClassesDialogTest, AClassFileOfColourClassesIsLoadedAndSavedAgain)
+{
+  const std::string in = (dir / "wind.cls").string();
+  lxtest::WriteFile(in, "[Class Version]\r\nVer=1\r\nType=6\r\nClasses=2\r\n"
+                        "[Class 0]\r\nMinMax=0 40\r\nColor=Red\r\nName=Calm\r\n"
+                        "[Class 1]\r\nMinMax=40 100\r\nColor=Blue\r\nName=Strong\r\n");
+  const std::string out = (dir / "again.cls").string();
+  static std::string chosen;
+  auto choose = [](CWnd* d) {
+    auto* f = static_cast<CFileDialog*>(d);
+    f->SetFileNameText(chosen.c_str());
+    f->Accept();
+  };
+  std::string rows;
+  AfxQueueModalAction([&](CWnd* d) {
+    chosen = in;
+    Command(d, 2348, BN_CLICKED);
+    rows = Rows(d);
+    chosen = out;
+    Command(d, 2349, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction(choose);
+  AfxQueueModalAction(choose);
+  CVectorClassesDlg dlg(table, 0, &grid, 0, nullptr);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(rows, "0|40|39\n40|100|61\n");  // the nodes 1 .. 100 counted
+  const VectorClassTable& t = dlg.GetTable();
+  ASSERT_EQ(t.numClasses, 2);
+  EXPECT_EQ(t.classMethod, 2);
+  EXPECT_EQ(static_cast<COLORREF>(t.classes[0].reserved), RGB(255, 0, 0));
+  EXPECT_EQ(static_cast<COLORREF>(t.classes[1].reserved), RGB(0, 0, 255));
+  EXPECT_STREQ(t.classes[1].name, "Strong");
+  // The saved file reads back as the same two classes.
+  void* read = nullptr;
+  ASSERT_EQ(LoadClassFile(nullptr, out.c_str(), 6, nullptr, &read), 2);
+  const auto* c = static_cast<const ColorClass*>(read);
+  EXPECT_EQ(c[0].max, 40);
+  EXPECT_EQ(c[1].color, RGB(0, 0, 255));
+  EXPECT_STREQ(c[0].name, "Calm");
+  FreeClassFileTable(6, read, 2);
 }
 
 }  // namespace

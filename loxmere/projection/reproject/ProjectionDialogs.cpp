@@ -383,6 +383,30 @@ bool ProjectionChoice::HandleCommand(CWnd* dialog, int id, int code)
   return true;
 }
 
+namespace {
+
+void ShowInfoLine(CWnd* dialog, int id, const CString& text)
+{
+  if (text.IsEmpty())
+    Show(dialog, id, false);
+  else
+    dialog->SetDlgItemText(id, text);
+}
+
+void ShowLimits(CWnd* dialog, const GRECT& limits, const vkc::LABELFORMAT* format)
+{
+  const auto limit = [&](int id, double v) {
+    dialog->SetDlgItemText(id,
+                           format ? vkc::FormatNumberString(format, v).c_str() : lxwin::CrtFormat("%.9lG", v).c_str());
+  };
+  limit(122, limits.left);
+  limit(124, limits.right);
+  limit(123, limits.bottom);
+  limit(125, limits.top);
+}
+
+}  // namespace
+
 // --- CMapProjectionDlg ------------------------------------------------------
 
 CMapProjectionDlg::CMapProjectionDlg(CWnd* parent) : CLXDialog(555, parent) {}
@@ -393,14 +417,8 @@ BOOL CMapProjectionDlg::OnInitDialog()
   choice.limitsKnown = choice.projection.params.type != kProjUnknown;
   if (!caption.IsEmpty())
     SetWindowText(caption);
-  const auto infoLine = [&](int id, const CString& text) {
-    if (text.IsEmpty())
-      Show(this, id, false);
-    else
-      SetDlgItemText(id, text);
-  };
-  infoLine(108, infoLine1);
-  infoLine(109, infoLine2);
+  ShowInfoLine(this, 108, infoLine1);
+  ShowInfoLine(this, 109, infoLine2);
 
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (doc) {
@@ -414,14 +432,7 @@ BOOL CMapProjectionDlg::OnInitDialog()
     for (int id = 112; id <= 125; ++id)
       Show(this, id, false);
   } else {
-    const vkc::LABELFORMAT* format = doc ? doc->GetNumberFormat() : nullptr;
-    const auto limit = [&](int id, double v) {
-      SetDlgItemText(id, format ? vkc::FormatNumberString(format, v).c_str() : lxwin::CrtFormat("%.9lG", v).c_str());
-    };
-    limit(122, choice.limits.left);
-    limit(124, choice.limits.right);
-    limit(123, choice.limits.bottom);
-    limit(125, choice.limits.top);
+    ShowLimits(this, choice.limits, doc ? doc->GetNumberFormat() : nullptr);
   }
   if (hideApply)
     Show(this, 12321, false);
@@ -462,6 +473,58 @@ void CMapProjectionDlg::OnApply()
   choice.SaveProjectionSelection(this);
   ChangeMapProjection(choice.projection, choice.applyDatum, false);
   choice.limitsKnown = choice.projection.params.type != kProjUnknown;
+}
+
+// --- CProjectionPage --------------------------------------------------------
+
+CProjectionPage::CProjectionPage() : CPropertyPage(555)
+{
+  m_strCaption = "Projection";
+  // The page never derives parameters from limits it keeps to itself.
+  choice.offerCompute = false;
+}
+
+BOOL CProjectionPage::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  choice.limitsKnown = choice.projection.params.type != kProjUnknown;
+  ShowInfoLine(this, 108, infoLine1);
+  ShowInfoLine(this, 109, infoLine2);
+  if (hideLimits) {
+    for (int id = 112; id <= 125; ++id)
+      Show(this, id, false);
+  } else {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    ShowLimits(this, choice.limits, doc ? doc->GetNumberFormat() : nullptr);
+  }
+  for (int id : {static_cast<int>(IDOK), static_cast<int>(IDCANCEL), 12321})
+    Show(this, id, false);
+  if (hideSettings)
+    Show(this, choice.ids.settings, false);
+  FillProjectionCombo(Combo(this, choice.ids.projection), choice.withUnknown);
+  FillDatumCombo(Combo(this, choice.ids.datum));
+  if (!choice.SelectCurrentProjection(this)) {
+    valid = false;
+    if (CPropertySheet* sheet = GetSheet())
+      sheet->EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  choice.OnProjectionTypeChanged(this, true);
+  return TRUE;
+}
+
+BOOL CProjectionPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (choice.HandleCommand(this, LOWORD(wParam), HIWORD(wParam)))
+    return TRUE;
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CProjectionPage::OnApply()
+{
+  if (valid && GetSafeHwnd())
+    choice.SaveProjectionSelection(this);
+  return TRUE;
 }
 
 // --- Convert Projection -----------------------------------------------------

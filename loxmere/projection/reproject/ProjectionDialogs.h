@@ -97,6 +97,29 @@ class CMapProjectionDlg : public CLXDialog {
   void OnApply();
 };
 
+// The projection page of property sheets (template 555): the chooser of
+// the Map Projection dialog without its own OK, Cancel and Apply, and with
+// the map limits hidden unless the owner shows them. The owner sets
+// `choice.projection` (and `choice.withUnknown`, `choice.limits`,
+// `choice.unitsHidden`, `choice.units`) before the sheet opens; when the
+// sheet takes the page's data on OK the selection is saved, and the owner
+// reads `choice.projection`, `choice.applyDatum` and `choice.units`. A
+// projection whose type is missing from the list cancels the sheet.
+class CProjectionPage : public CPropertyPage {
+ public:
+  CProjectionPage();
+
+  ProjectionChoice choice;
+  CString infoLine1, infoLine2;
+  bool hideSettings = false, hideLimits = true;
+  // False once the page found the projection's type missing from its list.
+  bool valid = true;
+
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnApply() override;
+};
+
 // The editable parameter list of 556: clicks on the Yes/No rows only mark
 // them, a double click there toggles them through the owner.
 class CProjectionParamList : public CEditListCtrl {

@@ -48,7 +48,35 @@ struct Object {
   bool hasFill = false;
   VKI_LINE line{};
   VKI_FILL fill{};
+  std::string bytes;   // images and metafiles: the file's contents
+  std::string second;  // images: the mask's packed bitmap
 };
+
+// The folder part of a path, with its closing "/"; empty for a bare name.
+std::string FolderOf(const char* path)
+{
+  const std::string p(path);
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+// A file beside the .vki: a plain name, no folders, so that a file cannot
+// reach anything outside its own folder.
+bool ReadBesideFile(const std::string& folder, const std::string& name, std::string& out)
+{
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    return false;
+  return ReadWholeFile(folder + name, out);
+}
+
+// The packed bitmap of a BMP file: the file without its 14-byte file header.
+bool PackedBitmapOf(std::string& file)
+{
+  if (file.size() <= 14 + 40 || file[0] != 'B' || file[1] != 'M')
+    return false;
+  file.erase(0, 14);
+  return true;
+}
 
 class Reader {
  public:
@@ -193,6 +221,31 @@ int Send(RunContext& ctx, Object& o, const std::vector<std::string>& names)
       ok = ctx.Send(&r.head);
       break;
     }
+    case VKI_REC_IMAGE: {
+      VKI_IMAGE r{};
+      InitHead(&r.head, o.type, o.position);
+      r.image = o.bytes.data();
+      r.imageSize = o.bytes.size();
+      if (!o.second.empty()) {
+        r.second = o.second.data();
+        r.secondSize = o.second.size();
+      }
+      r.frame = {n[0], n[1], n[2], n[3]};
+      r.attributes = attrs;
+      ok = ctx.Send(&r.head);
+      break;
+    }
+    case VKI_REC_METAFILE: {
+      VKI_METAFILE r{};
+      InitHead(&r.head, o.type, o.position);
+      r.attributes = attrs;
+      r.frame = {n[0], n[1], n[2], n[3]};
+      r.bytes = o.bytes.data();
+      r.size = o.bytes.size();
+      r.kind = 2;
+      ok = ctx.Send(&r.head);
+      break;
+    }
     default:
       break;
   }
@@ -260,6 +313,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     return VKI_RESULT_OK;
 
   // --- records
+  const std::string folder = FolderOf(run->path);
   Object o;
   long objects = 0;
   std::string layerName;
@@ -270,7 +324,7 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     const std::string w = in.Word();
     const bool starts = w == "point" || w == "polyline" || w == "polygon" || w == "text" || w == "ellipse" ||
                         w == "rect" || w == "roundrect" || w == "arc" || w == "pie" || w == "chord" ||
-                        w == "layer" || w == "zlevel" || w == "end";
+                        w == "image" || w == "metafile" || w == "layer" || w == "zlevel" || w == "end";
     if (starts) {
       if (o.type >= 0 && !Send(ctx, o, names))
         return VKI_RESULT_OK;
@@ -329,6 +383,14 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
     } else if (w == "arc" || w == "pie" || w == "chord") {
       o.type = w == "arc" ? VKI_REC_ARC : w == "pie" ? VKI_REC_PIE : VKI_REC_CHORD;
       ok = in.Numbers(o.numbers, 8);
+    } else if (w == "image" || w == "metafile") {
+      o.type = w == "image" ? VKI_REC_IMAGE : VKI_REC_METAFILE;
+      std::string name;
+      ok = in.Numbers(o.numbers, 4) && in.Text(name) && ReadBesideFile(folder, name, o.bytes) &&
+           (o.type == VKI_REC_METAFILE || PackedBitmapOf(o.bytes));
+    } else if (w == "mask" && o.type == VKI_REC_IMAGE) {
+      std::string name;
+      ok = in.Text(name) && ReadBesideFile(folder, name, o.second) && PackedBitmapOf(o.second);
     } else if (w == "id" && o.type >= 0) {
       std::string p;
       std::string s;

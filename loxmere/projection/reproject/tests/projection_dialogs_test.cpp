@@ -542,4 +542,97 @@ TEST_F(ProjectionDialogTest, MethodOneOpensWithNothingSelected)
   EXPECT_EQ(dlg.datum.method, 1);
 }
 
+// The projection page inside a sheet: the chooser's rules hold, the page
+// has no buttons of its own, and the sheet's OK hands the owner the
+// selection.
+TEST_F(ProjectionDialogTest, ThePageHandsTheSheetsOwnerTheChosenProjection)
+{
+  CLXPropertySheet sheet("Import Options");
+  sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+  CProjectionPage page;
+  page.m_strCaption = "What projection info does the import file contain?";
+  page.choice.projection = Geographic();
+  page.choice.unitsHidden = false;
+  page.choice.units = 14;
+  sheet.AddPage(&page);
+  bool buttons = true, limits = true, unitsShownOnLatLon = true, unitsShownOnUtm = false;
+  std::string zone, suitability;
+  AfxQueueModalAction([&](CWnd* d) {
+    buttons = page.GetDlgItem(IDOK)->IsWindowVisible() || page.GetDlgItem(IDCANCEL)->IsWindowVisible() ||
+              page.GetDlgItem(12321)->IsWindowVisible();
+    limits = page.GetDlgItem(122)->IsWindowVisible() || page.GetDlgItem(112)->IsWindowVisible();
+    unitsShownOnLatLon = page.GetDlgItem(111)->IsWindowVisible();
+    Choose(&page, 101, kProjUTM);
+    unitsShownOnUtm = page.GetDlgItem(111)->IsWindowVisible();
+    Choose(&page, 126, 15);
+    zone = Text(&page, 126);
+    suitability = Text(&page, 107);
+    Choose(&page, 111, 2);  // feet
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_FALSE(buttons);
+  EXPECT_FALSE(limits);
+  EXPECT_FALSE(unitsShownOnLatLon);
+  EXPECT_TRUE(unitsShownOnUtm);
+  EXPECT_EQ(zone, "UTM Zone 15 North");
+  EXPECT_EQ(suitability.rfind("Grid of quads", 0), 0u) << suitability;
+  EXPECT_EQ(page.choice.projection.params.type, kProjUTM);
+  EXPECT_DOUBLE_EQ(page.choice.projection.params.centralLon, -93);
+  EXPECT_EQ(page.choice.projection.datumType, ZORide::DATUM_NAD83);
+  EXPECT_EQ(page.choice.units, 2);
+}
+
+TEST_F(ProjectionDialogTest, ThePageOffersUnknownOnlyWhenAskedElseTheSheetCancels)
+{
+  for (const bool withUnknown : {false, true}) {
+    CLXPropertySheet sheet("Calibrate");
+    CProjectionPage page;
+    page.choice.projection.params.type = kProjUnknown;
+    page.choice.withUnknown = withUnknown;
+    sheet.AddPage(&page);
+    bool settingsEnabled = true, checkEnabled = true;
+    std::string shown;
+    AfxQueueModalAction([&](CWnd* d) {
+      shown = Text(&page, 101);
+      settingsEnabled = Enabled(&page, 102);
+      checkEnabled = Enabled(&page, 106);
+      Command(d, IDOK, BN_CLICKED);
+    });
+    const INT_PTR result = sheet.DoModal();
+    if (!withUnknown) {
+      // "Unknown" is not in the list: the sheet closes as cancelled.
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_FALSE(page.valid);
+      continue;
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(shown, "Unknown");
+    EXPECT_FALSE(settingsEnabled);
+    EXPECT_FALSE(checkEnabled);
+    EXPECT_EQ(page.choice.projection.params.type, kProjUnknown);
+    EXPECT_EQ(page.choice.units, 14);
+  }
+}
+
+TEST_F(ProjectionDialogTest, ThePagesSettingsNeverOfferComputeFromMapLimits)
+{
+  CLXPropertySheet sheet("Calibrate");
+  CProjectionPage page;
+  page.choice.projection = Utm(15, ZORide::DATUM_NAD83);
+  page.choice.limits = GRECT{-100, 40, -90, 30};
+  sheet.AddPage(&page);
+  bool computeShown = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    AfxQueueModalAction([&](CWnd* s) {
+      computeShown = s->GetDlgItem(110)->IsWindowVisible();
+      Command(s, IDCANCEL, BN_CLICKED);
+    });
+    Command(&page, 102, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_FALSE(computeShown);
+}
+
 }  // namespace

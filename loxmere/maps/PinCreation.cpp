@@ -1,0 +1,338 @@
+// The creation of a pin map's pins.
+#include "maps/PinCreation.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "VoDivUze3/LabelFormat.h"
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/LayerUndo.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/PinClasses.h"
+#include "maps/PinLegend.h"
+#include "maps/PinLocations.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/ObjectUndo.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+
+namespace {
+
+PinPageFit g_fit = nullptr;
+PinStoreHook g_storeHook = nullptr;
+
+bool IsPin(const DisplayObject* o)
+{
+  return o && o->m_kind == DOK_POINT && (static_cast<const DL_Point*>(o)->m_options & PIN_POINT_MARK);
+}
+
+bool IsPinLabel(const DisplayObject* o)
+{
+  return o && o->m_kind == DOK_SID && (static_cast<const DL_Text*>(o)->m_labelFlags & PIN_LABEL_MARK);
+}
+
+std::string OwnerPid(const DL_Text* label)
+{
+  const DisplayObject* owner = label->m_pOwner;
+  const DL_Text* pid = owner ? owner->GetPIDLabel() : nullptr;
+  return pid ? std::string(static_cast<const char*>(pid->m_text)) : std::string();
+}
+
+// The label text of a row: its number in the label format, or its text.
+std::string LabelText(CWksDoc* data, const PinMapData& rec, int row)
+{
+  double v = 0;
+  if (PinCellNumber(data, row, rec.labelColumn, &v))
+    return vkc::FormatNumberString(&rec.labelFormat, v);
+  return PinCellText(data, row, rec.labelColumn);
+}
+
+// The data point in the document's map coordinates.
+bool ToMapCoordinates(const CPlotDoc& doc, const PinMapData& rec, GPOINT* p)
+{
+  const CProjection& cs = doc.m_mapFrame.coordSystem;
+  if (!cs.IsProjected() || !rec.projection.IsGeographic())
+    return true;
+  PROJPOINT q{p->x, p->y};
+  if (cs.Forward(&q, 1) != 1 || q.x == DBL_MAX || q.y == DBL_MAX)
+    return false;
+  *p = GPOINT{q.x, q.y};
+  return true;
+}
+
+// A map rectangle a little larger than the extent, never empty.
+GRECT Padded(const GRECT& e)
+{
+  double w = e.right - e.left, h = e.top - e.bottom;
+  double pad = std::max({w, h, 1e-6}) * 0.05;
+  return GRECT{e.left - pad, e.top + pad, e.right + pad, e.bottom - pad};
+}
+
+}  // namespace
+
+void SetPinPageFit(PinPageFit fit) { g_fit = fit; }
+
+void SetPinStoreHook(PinStoreHook hook) { g_storeHook = hook; }
+
+int RemovePinObjects(CDisplayList* list)
+{
+  if (!list)
+    return 0;
+  // The pins with their places, taken in one walk: removing a pin (with its
+  // labels) leaves the other pins' places as they are.
+  std::vector<std::pair<DisplayObject*, POSITION>> pins;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    POSITION at = pos;
+    DisplayObject* o = list->GetNextObject(pos);
+    if (IsPin(o))
+      pins.emplace_back(o, at);
+  }
+  for (auto [o, at] : pins)
+    UndoableRemoveObject(o, at);
+  if (!pins.empty())
+    if (CPlotDoc* doc = GetCurrentPlotDoc())
+      doc->SetModifiedFlag(true);
+  return static_cast<int>(pins.size());
+}
+
+void KeepPinLabelPositions(CDisplayList* oldList, CDisplayList* newList)
+{
+  if (!oldList || !newList || oldList->IsEmpty())
+    return;
+  const LONG near = static_cast<LONG>(g_logPerInch * 0.1);
+  POSITION search = oldList->GetHeadPosition();
+  for (POSITION pos = newList->GetHeadPosition(); pos;) {
+    DisplayObject* o = newList->GetNextObject(pos);
+    if (!o || o->m_kind != DOK_SID)
+      continue;
+    auto* label = static_cast<DL_Text*>(o);
+    const std::string pid = OwnerPid(label);
+    // From the search position to the end, then from the head up to it.
+    const POSITION began = search;
+    DL_Text* match = nullptr;
+    for (int round = 0; round < 2 && !match; ++round) {
+      POSITION p = round == 0 ? began : oldList->GetHeadPosition();
+      while (p && !(round == 1 && p == began)) {
+        DisplayObject* old = oldList->GetNextObject(p);
+        search = p;
+        if (IsPinLabel(old) && static_cast<DL_Text*>(old)->m_text == label->m_text &&
+            OwnerPid(static_cast<DL_Text*>(old)) == pid) {
+          match = static_cast<DL_Text*>(old);
+          break;
+        }
+      }
+    }
+    if (!search)
+      search = oldList->GetHeadPosition();
+    if (!match || !match->m_pOwner || !label->m_pOwner)
+      continue;
+    const RECT& a = match->m_pOwner->m_bounds;
+    const RECT& b = label->m_pOwner->m_bounds;
+    if (std::abs(a.left - b.left) >= near || std::abs(a.top - b.top) >= near)
+      continue;
+    delete label->m_pTransform;
+    label->m_pTransform = nullptr;
+    if (match->m_pTransform)
+      *label->EnsureTransform() = *match->m_pTransform;
+    label->m_anchor = match->m_anchor;
+    label->RecalcExtent();
+    label->UpdateBounds(false, false, false, false, false, true);
+  }
+}
+
+bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, const PinGauge& gauge)
+{
+  CPlotDoc* doc = layer ? layer->GetDocument() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!doc || !list)
+    return false;
+  CWksDoc* data = layer->GetLinkedWorksheet();
+  CWksDoc* location = layer->GetAuxWorksheet();
+  CWaitCursor wait;
+  PinCheckResult check;
+  {
+    CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
+    auto percent = [&](int p) { return status.SetFraction(p / 100.0); };
+    if (CheckPinRecords(data, location, rec, &check, percent) == 0)
+      return false;
+  }
+  RecordUndoDocumentCoordinates(doc);
+  const WORD oldFlags = doc->m_mapFrame.flags;
+  const GRECT oldPageMap = doc->m_mapFrame.pageMapRect, oldMap = doc->m_mapFrame.mapRect;
+  if (!(doc->m_mapFrame.flags & MFF_PLACED)) {
+    GRECT extent = check.extent;
+    GPOINT corners[2] = {{extent.left, extent.top}, {extent.right, extent.bottom}};
+    for (GPOINT& c : corners)
+      if (!ToMapCoordinates(*doc, rec, &c))
+        return false;
+    extent = GRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    if (!g_fit || !g_fit(Padded(extent), doc->m_mapFrame.coordSystem.IsGeographic())) {
+      doc->m_mapFrame.flags = oldFlags;
+      doc->m_mapFrame.pageMapRect = oldPageMap;
+      doc->m_mapFrame.mapRect = oldMap;
+      return false;
+    }
+    doc->m_mapFrame.flags |= MFF_PLACED;
+  }
+  const int n = static_cast<int>(check.rows.size());
+  if (n > 200)
+    RecordUndoRedrawMarker();
+  list->DeselectAll(false, false);
+
+  CDisplayList fresh;
+  bool failed = false, cancelled = false;
+  {
+    CUndoSuspendScope suspend;
+    CStatusGauge status("Processing records", GAUGE_ESC_CANCELS, 100);
+    const int every = std::max(1, n / 100);
+    for (int i = 0; i < n && !failed && !cancelled; ++i) {
+      const int row = check.rows[i];
+      GPOINT p = check.points[i];
+      if (!ToMapCoordinates(*doc, rec, &p))
+        continue;
+      GPOINT page;
+      MapToPage(*doc, &p, &page, 1);
+      double angle = rec.symbolAngle;
+      if (rec.flags & PIN_ANGLE_FROM_COLUMN) {
+        double a = 0;
+        angle = PinCellNumber(data, row, rec.symbolAngleColumn, &a) ? a : 0.0;
+      }
+      const int cls = check.classes[i];
+      MARKERBUNDLE marker;
+      if (rec.classes && cls >= 0 && cls < rec.numClasses)
+        marker = rec.classes[cls].marker;
+      else
+        DefaultPinClassMarker(0, &marker);
+      if (rec.pinMethod == PIN_SYMBOL_COLUMN)
+        SetSymbolFromData(data, rec, row, &marker);
+      DL_Point* pin = nullptr;
+      if (!g_storeHook || g_storeHook(row))
+        pin = CreatePointObject(&fresh, page, &marker, angle * 3.1415926535898 / 180, 1, PIN_POINT_MARK, row);
+      const std::string pid = PinIdText(data, row, layer->m_idColumn);
+      if (!pin || !CreateLabelForObject(&fresh, pin, pid.c_str(), DOK_PID, 0.0, 0, nullptr, &doc->m_defFont)) {
+        SET_ERRLOC();
+        ReportError(5107);
+        failed = true;
+        break;
+      }
+      if (rec.flags & PIN_SHOW_LABELS) {
+        const std::string text = LabelText(data, rec, row);
+        if (!text.empty()) {
+          const int offsets[2] = {rec.offsetX, rec.offsetY};
+          DL_Text* label = CreateLabelForObject(&fresh, pin, text.c_str(), DOK_SID, rec.labelAngle * 0.017453292519943334,
+                                                CheckedPinOffsetType(rec.offsetType), offsets, &rec.font);
+          if (!label) {
+            SET_ERRLOC();
+            ReportError(5107);
+            failed = true;
+            break;
+          }
+          label->m_labelFlags |= PIN_LABEL_MARK;
+        }
+      }
+      if (rec.flags & PIN_ATTRIB1)
+        pin->Attrib1 = PinCellText(data, row, rec.attrib1Column).c_str();
+      if (rec.flags & PIN_ATTRIB2)
+        pin->Attrib2 = PinCellText(data, row, rec.attrib2Column).c_str();
+      if (rec.flags & PIN_HYPERLINK)
+        pin->HyperlinkStr = PinCellText(data, row, rec.hyperlinkColumn).c_str();
+      if (i % every == 0 && (!status.Step(i, n, 1) || (gauge && !gauge(i, n))))
+        cancelled = true;
+    }
+  }
+  if (failed || cancelled) {
+    // The new pins go; the old ones stay.
+    if (!(oldFlags & MFF_PLACED)) {
+      doc->m_mapFrame.flags = oldFlags;
+      doc->m_mapFrame.pageMapRect = oldPageMap;
+      doc->m_mapFrame.mapRect = oldMap;
+    }
+    return !failed;
+  }
+  if (keepLabels)
+    KeepPinLabelPositions(list, &fresh);
+  RemovePinObjects(list);
+  const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
+  POSITION pos = list->GetHeadPosition();
+  for (int i = 0; i < taken && pos; ++i)
+    RecordUndoObjectInsertion(list->GetNextObject(pos));
+  doc->SetModifiedFlag(true);
+  doc->InvalidateViews(nullptr);
+  return true;
+}
+
+bool KeepPinLabels(PlotLayer* layer, const PinMapData& rec, int idColumn)
+{
+  if (layer->GetMapType() != MAP_PIN)
+    return false;
+  const auto* old = dynamic_cast<const PinMapData*>(layer->GetMapTypeData());
+  if (!old || !(old->flags & PIN_SHOW_LABELS) || !(rec.flags & PIN_SHOW_LABELS) || old->labelAngle != rec.labelAngle ||
+      old->offsetType != rec.offsetType || old->offsetX != rec.offsetX || old->offsetY != rec.offsetY ||
+      layer->m_idColumn != idColumn)
+    return false;
+  const int shared = std::min<int>(old->numClasses, rec.numClasses);
+  for (int i = 0; i < shared; ++i)
+    if (old->classes[i].min != rec.classes[i].min || old->classes[i].max != rec.classes[i].max ||
+        old->classes[i].marker.size != rec.classes[i].marker.size)
+      return false;
+  return true;
+}
+
+bool ApplyPinMap(PlotLayer* layer, const PinMapData& settings, int idColumn)
+{
+  const bool keep = KeepPinLabels(layer, settings, idColumn);
+  // The pins first: a failed store leaves the layer as it was.
+  const int oldId = layer->m_idColumn;
+  RecordUndoValue(&layer->m_idColumn);
+  layer->m_idColumn = idColumn;
+  if (!CreatePinObjects(layer, settings, keep)) {
+    layer->m_idColumn = oldId;
+    return false;
+  }
+  auto* record = new PinMapData;
+  record->CopyFrom(settings);
+  record->typeId = MAPTYPE_PIN;
+  std::vector<int> columns = {settings.xColumn};
+  if (settings.locMethod <= PINLOC_CITY_STATE)
+    columns.push_back(settings.yColumn);
+  InstallChartMapRecord(layer, record, MAP_PIN, columns);
+  return true;
+}
+
+bool RecomputePinMap(PlotLayer* layer, PinMapData* rec)
+{
+  CWksDoc* data = layer->GetLinkedWorksheet();
+  if (rec->pinMethod == PIN_NUMERIC_CLASSES && rec->numClasses > 0) {
+    RecordUndoBytes(rec->classes, sizeof(MarkerClass) * rec->numClasses);
+    if (!ClassifyPinMap(layer, data, rec, rec->classes[0].min, rec->classes[rec->numClasses - 1].max, false)) {
+      layer->ResetToBaseMap();
+      return false;
+    }
+  }
+  return CreatePinObjects(layer, *rec, true);
+}
+
+bool UpdatePinMap(PlotLayer* layer, const void*)
+{
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  if (!rec || rec->typeId != MAPTYPE_PIN)
+    return false;
+  CWaitCursor wait;
+  RecomputePinMap(layer, rec);
+  return true;
+}

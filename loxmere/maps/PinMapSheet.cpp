@@ -1,0 +1,693 @@
+// The "Pin Map" property sheet.
+#include "maps/PinMapSheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
+#include "base/Undo.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/ChartMapSupport.h"
+#include "maps/Classification.h"
+#include "maps/PinClasses.h"
+#include "maps/PinCreation.h"
+#include "maps/PinLocations.h"
+#include "shell/AttribSettings.h"
+#include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
+#include "shell/MapApp.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "win/crtformat.h"
+#include "win/messages.h"
+#include "worksheet/LXWorksheet.h"
+
+namespace {
+
+enum : int {
+  IDG_FILE = 400, IDG_METHOD = 101, IDG_PROJECTION = 110, IDG_PID = 302, IDG_ATT1 = 111, IDG_ATT2 = 112,
+  IDG_LINK = 113, IDG_ATT1COL = 114, IDG_ATT2COL = 115, IDG_LINKCOL = 116, IDG_XLABEL = 105, IDG_YLABEL = 106,
+  IDG_X = 107, IDG_Y = 108, IDG_CONDITION = 118, IDG_CONDCOL = 117, IDG_OP = 119, IDG_VALUE = 120,
+  IDG_APPEND = 104, IDG_SCALE = 109,
+};
+enum : int {
+  IDL_SHOW = 100, IDL_COLUMN = 104, IDL_ANGLE = 105, IDL_FONT = 115, IDL_FORMAT = 116, IDL_POSITION = 108,
+  IDL_XLABEL = 109, IDL_X = 110, IDL_YLABEL = 112, IDL_Y = 113,
+};
+enum : int {
+  IDK_PINMETHOD = 118, IDK_CLASSCOL = 109, IDK_SYMBOLCOL = 116, IDK_ANGLEDATA = 133, IDK_ANGLECOL = 132,
+  IDK_COUNT = 101, IDK_METHOD = 103, IDK_INCREMENT = 122, IDK_TABLE = 100, IDK_USER = 110, IDK_MIN = 112,
+  IDK_MAX = 114, IDK_STATS = 120, IDK_FIXEDANGLE = 127, IDK_FREQUENCY = 125, IDC_APPLY = 12321,
+};
+
+const char* const kMethods[] = {"Coordinate", "US City and State", "US 5-Digit ZIP Code", "Other Location File"};
+const char* const kOperators[] = {"=", "<>", "<", ">", "<=", ">="};
+const char* const kPositions[] = {"Center", "Left", "Right", "Above", "Below", "User Defined"};
+const char* const kPinMethods[] = {"Use uniform symbol", "Bin classes from numeric values in class column",
+                                   "Use symbol from symbol column", "Bin classes from string values in class column"};
+const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
+                                     "Jenks' Natural breaks"};
+
+CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
+
+void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
+
+// A combo of the worksheet's columns showing column; the column of the
+// chosen item, or keep when none is chosen.
+void FillColumns(CWnd* page, int id, const std::vector<LayerColumn>& columns, int column)
+{
+  CComboBox* c = Combo(page, id);
+  if (!c)
+    return;
+  c->ResetContent();
+  int sel = -1;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    c->AddString(columns[i].label.c_str());
+    if (columns[i].column == column)
+      sel = static_cast<int>(i);
+  }
+  c->SetCurSel(sel);
+}
+
+int ChosenColumn(CWnd* page, int id, const std::vector<LayerColumn>& columns, int keep)
+{
+  CComboBox* c = Combo(page, id);
+  const int sel = c ? c->GetCurSel() : -1;
+  return sel >= 0 && sel < static_cast<int>(columns.size()) ? columns[static_cast<size_t>(sel)].column : keep;
+}
+
+// The column if the worksheet has it, else its first one; numeric: the
+// first column with numbers unless the column has them.
+int FitColumn(const std::vector<LayerColumn>& columns, int column, bool numeric)
+{
+  if (columns.empty())
+    return column;
+  for (const LayerColumn& c : columns)
+    if (c.column == column && (!numeric || c.numeric))
+      return column;
+  if (numeric)
+    for (const LayerColumn& c : columns)
+      if (c.numeric)
+        return c.column;
+  return std::clamp(column, columns.front().column, columns.back().column);
+}
+
+int ReadInt(int index, int def, int check, int min, int max)
+{
+  int32_t v = def;
+  GetDefSetInt(index, def, v, check, min, max);
+  return v;
+}
+
+// A refusal to leave a page: the control gets the focus.
+bool Refuse(CWnd* page, int id)
+{
+  FocusDlgItem(page, id);
+  return false;
+}
+
+}  // namespace
+
+// ---- General ----------------------------------------------------------------------
+
+CPinMapGeneralPage::CPinMapGeneralPage(CPinMapSheet* sheet) : CPropertyPage(540), m_sheet(sheet) {}
+
+BOOL CPinMapGeneralPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  PinMapData* r = m_sheet->Edit();
+  PlotLayer* layer = m_sheet->Layer();
+  SetDlgItemText(IDG_FILE, layer->m_dataPath);
+  FillComboBox(Combo(this, IDG_METHOD), kMethods, 4, std::clamp(r->locMethod, 0, 3));
+  FillComboBox(Combo(this, IDG_OP), kOperators, 6, std::clamp(r->conditionOp, 0, 5));
+  const auto& columns = m_sheet->Columns();
+  FillColumns(this, IDG_PID, columns, m_sheet->PidColumn());
+  FillColumns(this, IDG_ATT1COL, columns, r->attrib1Column);
+  FillColumns(this, IDG_ATT2COL, columns, r->attrib2Column);
+  FillColumns(this, IDG_LINKCOL, columns, r->hyperlinkColumn);
+  FillColumns(this, IDG_CONDCOL, columns, r->conditionColumn);
+  FillColumns(this, IDG_X, columns, r->xColumn);
+  FillColumns(this, IDG_Y, columns, r->yColumn);
+  SetDlgItemText(IDG_VALUE, r->conditionText);
+  CheckDlgButton(IDG_ATT1, (r->flags & PIN_ATTRIB1) ? 1 : 0);
+  CheckDlgButton(IDG_ATT2, (r->flags & PIN_ATTRIB2) ? 1 : 0);
+  CheckDlgButton(IDG_LINK, (r->flags & PIN_HYPERLINK) ? 1 : 0);
+  CheckDlgButton(IDG_CONDITION, (r->flags & PIN_CONDITION) ? 1 : 0);
+  CPlotDoc* doc = layer->GetDocument();
+  const bool haveMap = doc && (doc->m_mapFrame.flags & MFF_PLACED);
+  if (!haveMap)
+    r->append = 0;
+  CheckDlgButton(IDG_APPEND, r->append ? 1 : 0);
+  GetDlgItem(IDG_APPEND)->EnableWindow(haveMap);
+  CheckDlgButton(IDG_SCALE, r->scaleMap ? 1 : 0);
+  ShowMethod();
+  EnableChecks();
+  return TRUE;
+}
+
+void CPinMapGeneralPage::ShowMethod()
+{
+  const int method = std::max(0, Combo(this, IDG_METHOD)->GetCurSel());
+  GetDlgItem(IDG_PROJECTION)->EnableWindow(method != PINLOC_CITY_STATE && method != PINLOC_ZIP);
+  const char* xLabel = method == 0 ? "&X coordinate:" : method == 1 ? "C&ity:" : "L&ocation ID:";
+  SetDlgItemText(IDG_XLABEL, xLabel);
+  SetDlgItemText(IDG_YLABEL, method == 0 ? "&Y coordinate:" : "S&tate:");
+  const int show = method <= PINLOC_CITY_STATE ? SW_SHOW : SW_HIDE;
+  GetDlgItem(IDG_YLABEL)->ShowWindow(show);
+  GetDlgItem(IDG_Y)->ShowWindow(show);
+}
+
+void CPinMapGeneralPage::EnableChecks()
+{
+  GetDlgItem(IDG_ATT1COL)->EnableWindow(IsDlgButtonChecked(IDG_ATT1) != 0);
+  GetDlgItem(IDG_ATT2COL)->EnableWindow(IsDlgButtonChecked(IDG_ATT2) != 0);
+  GetDlgItem(IDG_LINKCOL)->EnableWindow(IsDlgButtonChecked(IDG_LINK) != 0);
+  const bool condition = IsDlgButtonChecked(IDG_CONDITION) != 0;
+  for (int id : {IDG_CONDCOL, IDG_OP, IDG_VALUE})
+    GetDlgItem(id)->EnableWindow(condition);
+}
+
+bool CPinMapGeneralPage::Save()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!GetSafeHwnd() || !r)
+    return true;
+  const auto& columns = m_sheet->Columns();
+  r->locMethod = std::max(0, Combo(this, IDG_METHOD)->GetCurSel());
+  if (Combo(this, IDG_PID)->GetCurSel() < 0)
+    return Refuse(this, IDG_PID);
+  if (Combo(this, IDG_X)->GetCurSel() < 0)
+    return Refuse(this, IDG_X);
+  if (r->locMethod <= PINLOC_CITY_STATE && Combo(this, IDG_Y)->GetCurSel() < 0)
+    return Refuse(this, IDG_Y);
+  const std::pair<int, int> checked[] = {
+      {IDG_ATT1, IDG_ATT1COL}, {IDG_ATT2, IDG_ATT2COL}, {IDG_LINK, IDG_LINKCOL}, {IDG_CONDITION, IDG_CONDCOL}};
+  for (auto [box, combo] : checked)
+    if (IsDlgButtonChecked(box) && Combo(this, combo)->GetCurSel() < 0)
+      return Refuse(this, combo);
+  m_sheet->PidColumn() = ChosenColumn(this, IDG_PID, columns, m_sheet->PidColumn());
+  r->xColumn = ChosenColumn(this, IDG_X, columns, r->xColumn);
+  r->yColumn = ChosenColumn(this, IDG_Y, columns, r->yColumn);
+  r->attrib1Column = ChosenColumn(this, IDG_ATT1COL, columns, r->attrib1Column);
+  r->attrib2Column = ChosenColumn(this, IDG_ATT2COL, columns, r->attrib2Column);
+  r->hyperlinkColumn = ChosenColumn(this, IDG_LINKCOL, columns, r->hyperlinkColumn);
+  r->conditionColumn = ChosenColumn(this, IDG_CONDCOL, columns, r->conditionColumn);
+  r->conditionOp = std::max(0, Combo(this, IDG_OP)->GetCurSel());
+  CString text;
+  GetDlgItemText(IDG_VALUE, text);
+  r->conditionText = text;
+  SetFlag(r, PIN_ATTRIB1, IsDlgButtonChecked(IDG_ATT1) != 0);
+  SetFlag(r, PIN_ATTRIB2, IsDlgButtonChecked(IDG_ATT2) != 0);
+  SetFlag(r, PIN_HYPERLINK, IsDlgButtonChecked(IDG_LINK) != 0);
+  SetFlag(r, PIN_CONDITION, IsDlgButtonChecked(IDG_CONDITION) != 0);
+  r->append = IsDlgButtonChecked(IDG_APPEND) ? 1 : 0;
+  r->scaleMap = IsDlgButtonChecked(IDG_SCALE) ? 1 : 0;
+  return true;
+}
+
+BOOL CPinMapGeneralPage::OnKillActive() { return Save() ? CPropertyPage::OnKillActive() : FALSE; }
+
+BOOL CPinMapGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (code == CBN_SELCHANGE && id == IDG_METHOD) {
+    ShowMethod();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && (id == IDG_ATT1 || id == IDG_ATT2 || id == IDG_LINK || id == IDG_CONDITION)) {
+    EnableChecks();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- Labels -----------------------------------------------------------------------
+
+CPinMapLabelsPage::CPinMapLabelsPage(CPinMapSheet* sheet) : CPropertyPage(541), m_sheet(sheet) {}
+
+BOOL CPinMapLabelsPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  PinMapData* r = m_sheet->Edit();
+  CheckDlgButton(IDL_SHOW, (r->flags & PIN_SHOW_LABELS) ? 1 : 0);
+  FillColumns(this, IDL_COLUMN, m_sheet->Columns(), r->labelColumn);
+  SetDlgItemIntSigned(this, IDL_ANGLE, r->labelAngle);
+  FillComboBox(Combo(this, IDL_POSITION), kPositions, 6, CheckedPinOffsetType(r->offsetType));
+  SetDlgItemPageLength(this, IDL_X, r->offsetX, 2);
+  SetDlgItemPageLength(this, IDL_Y, r->offsetY, 2);
+  EnableControls();
+  return TRUE;
+}
+
+void CPinMapLabelsPage::EnableControls()
+{
+  const bool show = IsDlgButtonChecked(IDL_SHOW) != 0;
+  for (int id : {IDL_COLUMN, IDL_ANGLE, IDL_FONT, IDL_FORMAT, IDL_POSITION})
+    GetDlgItem(id)->EnableWindow(show);
+  const bool user = show && Combo(this, IDL_POSITION)->GetCurSel() == 5;
+  EnableDlgItemRange(this, IDL_XLABEL, 114, user);
+}
+
+bool CPinMapLabelsPage::Save()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!GetSafeHwnd() || !r)
+    return true;
+  double angle = 0;
+  if (!GetDlgItemDouble(this, IDL_ANGLE, angle, 1, 0, 0))
+    return Refuse(this, IDL_ANGLE);
+  int x = r->offsetX, y = r->offsetY;
+  const int position = std::max(0, Combo(this, IDL_POSITION)->GetCurSel());
+  if (position == 5 && IsDlgButtonChecked(IDL_SHOW)) {
+    if (!GetDlgItemPageLength(this, IDL_X, x, 4, -10000, 10000))
+      return Refuse(this, IDL_X);
+    if (!GetDlgItemPageLength(this, IDL_Y, y, 4, -10000, 10000))
+      return Refuse(this, IDL_Y);
+  }
+  const int whole = static_cast<int>(std::trunc(angle)) % 360;
+  r->labelAngle = whole < 0 ? whole + 360 : whole;
+  r->offsetType = static_cast<WORD>(position);
+  r->offsetX = x;
+  r->offsetY = y;
+  r->labelColumn = ChosenColumn(this, IDL_COLUMN, m_sheet->Columns(), r->labelColumn);
+  SetFlag(r, PIN_SHOW_LABELS, IsDlgButtonChecked(IDL_SHOW) != 0);
+  r->font.flags = static_cast<WORD>(r->font.flags & ~0x000F);
+  return true;
+}
+
+BOOL CPinMapLabelsPage::OnKillActive() { return Save() ? CPropertyPage::OnKillActive() : FALSE; }
+
+BOOL CPinMapLabelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  PinMapData* r = m_sheet->Edit();
+  if (code == BN_CLICKED && id == IDL_SHOW) {
+    EnableControls();
+    return TRUE;
+  }
+  if (code == CBN_SELCHANGE && id == IDL_POSITION) {
+    EnableControls();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDL_FONT) {
+    EditFontAttributes(&r->font, nullptr, false, false, this);
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDL_FORMAT) {
+    EditLabelFormat(&r->labelFormat, false, this);
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- Classes ----------------------------------------------------------------------
+
+CPinMapClassesPage::CPinMapClassesPage(CPinMapSheet* sheet) : CPropertyPage(542), m_sheet(sheet) {}
+
+BOOL CPinMapClassesPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  PinMapData* r = m_sheet->Edit();
+  const auto& columns = m_sheet->Columns();
+  FillComboBox(Combo(this, IDK_PINMETHOD), kPinMethods, 4, std::clamp(r->pinMethod, 0, 3));
+  FillComboBox(Combo(this, IDK_METHOD), kClassMethods, 5, std::clamp(r->classMethod, 0, 4));
+  FillColumns(this, IDK_CLASSCOL, columns, r->varColumn);
+  FillColumns(this, IDK_SYMBOLCOL, columns, r->symbolColumn);
+  FillColumns(this, IDK_ANGLECOL, columns, r->symbolAngleColumn);
+  CheckDlgButton(IDK_ANGLEDATA, (r->flags & PIN_ANGLE_FROM_COLUMN) ? 1 : 0);
+  CheckDlgButton(IDK_USER, (r->flags & PIN_USER_LIMITS) ? 1 : 0);
+  SetDlgItemInt(IDK_COUNT, r->numClasses);
+  SetDlgItemDouble(this, IDK_INCREMENT, "%.2lf", r->sdIncrement);
+  SetDlgItemDouble(this, IDK_MIN, "%.14lG", m_sheet->userMin);
+  SetDlgItemDouble(this, IDK_MAX, "%.14lG", m_sheet->userMax);
+  SetDlgItemIntSigned(this, IDK_FIXEDANGLE, r->symbolAngle);
+  SetDlgItemInt(IDK_FREQUENCY, static_cast<UINT>(std::clamp(r->frequency, 1, 100)));
+  EnableControls();
+  ShowClasses();
+  return TRUE;
+}
+
+void CPinMapClassesPage::EnableControls()
+{
+  const int method = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
+  GetDlgItem(IDK_SYMBOLCOL)->EnableWindow(method == PIN_SYMBOL_COLUMN);
+  GetDlgItem(IDK_CLASSCOL)->EnableWindow(method == PIN_NUMERIC_CLASSES || method == PIN_TEXT_CLASSES);
+  for (int id : {IDK_USER, IDK_COUNT, IDK_METHOD, IDK_INCREMENT})
+    GetDlgItem(id)->EnableWindow(method == PIN_NUMERIC_CLASSES);
+  const bool user = method == PIN_NUMERIC_CLASSES && IsDlgButtonChecked(IDK_USER);
+  GetDlgItem(IDK_MIN)->EnableWindow(user);
+  GetDlgItem(IDK_MAX)->EnableWindow(user);
+  GetDlgItem(IDK_ANGLECOL)->EnableWindow(IsDlgButtonChecked(IDK_ANGLEDATA) != 0);
+}
+
+void CPinMapClassesPage::ShowClasses()
+{
+  auto* table = static_cast<CListBox*>(GetDlgItem(IDK_TABLE));
+  if (!table)
+    return;
+  table->ResetContent();
+  const PinMapData* r = m_sheet->Edit();
+  for (int i = 0; r && i < r->numClasses; ++i) {
+    const MarkerClass& c = r->classes[i];
+    table->AddString(lxwin::CrtFormat("%.14lG\t%.14lG\t%.1lf\t%d\t%s", c.min, c.max, c.percentage, c.count, c.name)
+                         .c_str());
+  }
+}
+
+bool CPinMapClassesPage::Save()
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!GetSafeHwnd() || !r)
+    return true;
+  const auto& columns = m_sheet->Columns();
+  const int method = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
+  double count = r->numClasses, angle = 0, frequency = 1, increment = r->sdIncrement;
+  if (method == PIN_NUMERIC_CLASSES && !GetDlgItemDouble(this, IDK_COUNT, count, 4, 1, 100))
+    return Refuse(this, IDK_COUNT);
+  if (!GetDlgItemDouble(this, IDK_FIXEDANGLE, angle, 1, 0, 0))
+    return Refuse(this, IDK_FIXEDANGLE);
+  if (!GetDlgItemDouble(this, IDK_FREQUENCY, frequency, 4, 1, 100))
+    return Refuse(this, IDK_FREQUENCY);
+  const int classMethod = std::max(0, Combo(this, IDK_METHOD)->GetCurSel());
+  if (method == PIN_NUMERIC_CLASSES && classMethod == CLASS_STD_DEVIATION &&
+      !GetDlgItemDouble(this, IDK_INCREMENT, increment, 4, 0.1, 100))
+    return Refuse(this, IDK_INCREMENT);
+  const bool user = IsDlgButtonChecked(IDK_USER) != 0;
+  if (method == PIN_NUMERIC_CLASSES && user) {
+    double lo = 0, hi = 0;
+    if (!GetDlgItemDouble(this, IDK_MIN, lo, 1, 0, 0))
+      return Refuse(this, IDK_MIN);
+    if (!GetDlgItemDouble(this, IDK_MAX, hi, 1, 0, 0))
+      return Refuse(this, IDK_MAX);
+    m_sheet->userMin = lo;
+    m_sheet->userMax = hi;
+  }
+  if (method == PIN_SYMBOL_COLUMN && Combo(this, IDK_SYMBOLCOL)->GetCurSel() < 0)
+    return Refuse(this, IDK_SYMBOLCOL);
+  if (IsDlgButtonChecked(IDK_ANGLEDATA) && Combo(this, IDK_ANGLECOL)->GetCurSel() < 0)
+    return Refuse(this, IDK_ANGLECOL);
+  const int whole = static_cast<int>(std::trunc(angle)) % 360;
+  r->symbolAngle = whole < 0 ? whole + 360 : whole;
+  r->frequency = static_cast<int>(frequency);
+  r->pinMethod = method;
+  r->classMethod = classMethod;
+  r->sdIncrement = increment;
+  r->varColumn = ChosenColumn(this, IDK_CLASSCOL, columns, r->varColumn);
+  r->symbolColumn = ChosenColumn(this, IDK_SYMBOLCOL, columns, r->symbolColumn);
+  r->symbolAngleColumn = ChosenColumn(this, IDK_ANGLECOL, columns, r->symbolAngleColumn);
+  SetFlag(r, PIN_ANGLE_FROM_COLUMN, IsDlgButtonChecked(IDK_ANGLEDATA) != 0);
+  SetFlag(r, PIN_USER_LIMITS, method == PIN_NUMERIC_CLASSES && user);
+  const int wanted = method == PIN_NUMERIC_CLASSES ? static_cast<int>(count) : 1;
+  if (!m_sheet->ComputeClasses(false, wanted))
+    return Refuse(this, IDK_MAX);
+  ShowClasses();
+  return true;
+}
+
+BOOL CPinMapClassesPage::OnKillActive() { return Save() ? CPropertyPage::OnKillActive() : FALSE; }
+
+BOOL CPinMapClassesPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if ((code == CBN_SELCHANGE && id == IDK_PINMETHOD) || (code == BN_CLICKED && (id == IDK_USER || id == IDK_ANGLEDATA))) {
+    EnableControls();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+// ---- The sheet --------------------------------------------------------------------
+
+CPinMapSheet::CPinMapSheet(PlotLayer* layer, CWnd* parent)
+    : CLXPropertySheet("Pin Map", parent), m_layer(layer), m_general(this), m_labels(this), m_classes(this)
+{
+  m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  AddPage(&m_general);
+  AddPage(&m_labels);
+  AddPage(&m_classes);
+}
+
+CPinMapSheet::~CPinMapSheet() = default;
+
+void CPinMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
+
+void CPinMapSheet::RecordClassesForUndo() { RecordMapClassesForUndo(m_layer); }
+
+bool CPinMapSheet::InitFromLayer(int locMethod, int coordUnits, int append, int pidColumn, int xColumn, int yColumn,
+                                 int labelColumn, int classColumn, int symbolColumn)
+{
+  m_initialised = true;
+  m_columns = GetLayerColumns(m_layer);
+  m_edit = std::make_unique<PinMapData>();
+  PinMapData* r = m_edit.get();
+  const auto* current = dynamic_cast<const PinMapData*>(m_layer->GetMapTypeData());
+  if (m_layer->GetMapType() == MAP_PIN && current) {
+    m_pidColumn = m_layer->m_idColumn;
+    r->CopyFrom(*current);
+    const bool user = (r->flags & PIN_USER_LIMITS) && r->pinMethod != PIN_UNIFORM && r->numClasses > 0;
+    userMin = user ? r->classes[0].min : m_layer->m_valueMin;
+    userMax = user ? r->classes[r->numClasses - 1].max : m_layer->m_valueMax;
+  } else {
+    m_pidColumn = ReadInt(DS_datPID, 0, DSCHECK_ANY, 0, 0);
+    r->flags = static_cast<WORD>(ReadInt(DS_pinFlags, 0, DSCHECK_GE_LE, 0, 1009));
+    r->coordUnits = ReadInt(DS_pinCoordUnits, 14, DSCHECK_ANY, 0, 0);
+    if (r->coordUnits == 15)
+      r->coordUnits = 14;
+    r->xColumn = ReadInt(DS_pinXCol, 1, DSCHECK_ANY, 0, 0);
+    r->yColumn = ReadInt(DS_pinYCol, 2, DSCHECK_ANY, 0, 0);
+    r->varColumn = ReadInt(DS_pinVarCol, 3, DSCHECK_ANY, 0, 0);
+    r->labelColumn = ReadInt(DS_pinLabCol, 1, DSCHECK_ANY, 0, 0);
+    r->symbolColumn = ReadInt(DS_pinSymCol, 3, DSCHECK_ANY, 0, 0);
+    r->offsetType = static_cast<WORD>(CheckedPinOffsetType(ReadInt(DS_pinOffsetType, 2, DSCHECK_GE_LE, 0, 6)));
+    r->offsetX = ReadInt(DS_pinOffsetX, 0, DSCHECK_ANY, 0, 0);
+    r->offsetY = ReadInt(DS_pinOffsetY, 0, DSCHECK_ANY, 0, 0);
+    r->symbolAngle = ReadInt(DS_pinSymAngle, 0, DSCHECK_ANY, 0, 0);
+    r->labelAngle = ReadInt(DS_pinLabAngle, 0, DSCHECK_ANY, 0, 0);
+    r->frequency = ReadInt(DS_pinFreqency, 1, DSCHECK_GE_LE, 1, 100);
+    r->append = ReadInt(DS_pinAppend, 1, DSCHECK_GE_LE, 0, 1) != 0;
+    bool scale = false;
+    GetDefSetBool(DS_pinScaleMap, false, scale);
+    r->scaleMap = scale ? 1 : 0;
+    FONTBUNDLE font;
+    if (CPlotDoc* doc = m_layer->GetDocument())
+      font = doc->m_defFont;
+    GetDefSetFont(DS_pinFont, &font, &r->font);
+    LABELFORMAT format;
+    GetDefSetLabelFormat(DS_pinLabFmt, &format, &r->labelFormat);
+    r->locMethod = ReadInt(DS_pinLocMethod, 0, DSCHECK_GE_LE, 0, 3);
+    r->pinMethod = ReadInt(DS_pinPinMethod, 0, DSCHECK_GE_LE, 0, 3);
+    GetDefSetDouble(DS_pinSDUnitsInc, 1.0, r->sdIncrement, DSCHECK_GE_LE, 0, DBL_MAX);
+    r->classMethod = ReadInt(DS_pinClassMethod, 0, DSCHECK_GE_LE, 0, 4);
+    int classes = ReadInt(DS_pinNumClasses, 5, DSCHECK_ANY, 0, 0);
+    if (classes < 1 || (classes > 100 && r->pinMethod != PIN_TEXT_CLASSES))
+      classes = 1;
+    r->numClasses = static_cast<WORD>(std::min(classes, 65535));
+    GetDefSetDouble(DS_pinUserLimMin, m_layer->m_valueMin, userMin, DSCHECK_ANY, 0, 0);
+    GetDefSetDouble(DS_pinUserLimMax, m_layer->m_valueMax, userMax, DSCHECK_ANY, 0, 0);
+    r->attrib1Column = ReadInt(DS_pinAtt1Col, 1, DSCHECK_ANY, 0, 0);
+    r->attrib2Column = ReadInt(DS_pinAtt2Col, 1, DSCHECK_ANY, 0, 0);
+    r->hyperlinkColumn = ReadInt(DS_pinHyperlinkCol, 1, DSCHECK_ANY, 0, 0);
+    r->conditionColumn = ReadInt(DS_pinConditionCol, 2, DSCHECK_ANY, 0, 0);
+    r->conditionOp = ReadInt(DS_pinOp, 0, DSCHECK_GE_LE, 0, 5);
+    GetDefSetString(DS_pinConditionStr, "", r->conditionText);
+    r->symbolAngleColumn = ReadInt(DS_pinSymAngleCol, 1, DSCHECK_ANY, 0, 0);
+    if (g_nonInteractive) {
+      r->offsetType = 2;
+      r->offsetX = r->offsetY = 0;
+      r->flags = 0;
+      r->labelAngle = r->symbolAngle = 0;
+      r->frequency = 1;
+      r->font.CopyFields(FONTBUNDLE{});
+      r->font.height = 12;
+      r->font.color = 0;
+      r->font.bkColor = 0xFFFFFF;
+      r->labelFormat.kind = vkc::LF_FIXED;
+      r->labelFormat.digits = 2;
+      r->sdIncrement = 1;
+      r->pinMethod = PIN_NUMERIC_CLASSES;
+      r->classMethod = 0;
+      userMin = userMax = 0;
+      r->numClasses = 1;
+    }
+    if (locMethod >= 0)
+      r->locMethod = std::min(locMethod, 3);
+    if (append >= 0)
+      r->append = append != 0;
+    if (coordUnits >= 0)
+      r->coordUnits = coordUnits;
+    if (xColumn >= 0)
+      r->xColumn = xColumn;
+    if (yColumn >= 0)
+      r->yColumn = yColumn;
+    if (labelColumn >= 0) {
+      r->labelColumn = labelColumn;
+      r->flags |= PIN_SHOW_LABELS;
+    }
+    if (classColumn >= 0)
+      r->varColumn = classColumn;
+    if (symbolColumn >= 0)
+      r->symbolColumn = symbolColumn;
+    if (pidColumn >= 0)
+      m_pidColumn = pidColumn;
+  }
+  m_pidColumn = FitColumn(m_columns, m_pidColumn, false);
+  r->attrib1Column = FitColumn(m_columns, r->attrib1Column, false);
+  r->attrib2Column = FitColumn(m_columns, r->attrib2Column, false);
+  r->hyperlinkColumn = FitColumn(m_columns, r->hyperlinkColumn, false);
+  r->xColumn = FitColumn(m_columns, r->xColumn, r->locMethod == PINLOC_COORDINATE);
+  r->yColumn = FitColumn(m_columns, r->yColumn, r->locMethod == PINLOC_COORDINATE);
+  r->varColumn = FitColumn(m_columns, r->varColumn, r->pinMethod == PIN_NUMERIC_CLASSES);
+  r->labelColumn = FitColumn(m_columns, r->labelColumn, false);
+  r->symbolColumn = FitColumn(m_columns, r->symbolColumn, false);
+  r->symbolAngleColumn = FitColumn(m_columns, r->symbolAngleColumn, true);
+  if (CPlotDoc* doc = m_layer->GetDocument())
+    r->projection = doc->m_mapFrame.coordSystem;
+  if (r->projection.IsNone() || r->projection.IsGeographic())
+    r->coordUnits = 14;
+  if (!(m_layer->GetMapType() == MAP_PIN && current))
+    ComputeClasses(true);
+  return true;
+}
+
+bool CPinMapSheet::ComputeClasses(bool quiet, int count)
+{
+  PinMapData* r = m_edit.get();
+  if (count < 1)
+    count = std::max<int>(1, r->numClasses);
+  CWksDoc* data = m_layer->GetLinkedWorksheet();
+  switch (r->pinMethod) {
+    case PIN_NUMERIC_CLASSES: {
+      InitPinClasses(data, r, count, true);
+      if (!r->classes)
+        return false;
+      const double lo = (r->flags & PIN_USER_LIMITS) ? userMin : -DBL_MAX;
+      const double hi = (r->flags & PIN_USER_LIMITS) ? userMax : DBL_MAX;
+      const int oldId = m_layer->m_idColumn;
+      m_layer->m_idColumn = m_pidColumn;
+      const bool ok = ClassifyPinMap(m_layer, data, r, lo, hi, true);
+      m_layer->m_idColumn = oldId;
+      if (!ok && quiet)
+        return false;
+      return ok;
+    }
+    case PIN_TEXT_CLASSES:
+      InitPinClasses(data, r, count, false);
+      return r->numClasses > 0;
+    default:
+      InitPinClasses(data, r, 1, false);
+      return true;
+  }
+}
+
+int CPinMapSheet::PrepareRecords()
+{
+  CWaitCursor wait;
+  PinMapData* r = m_edit.get();
+  if (r->locMethod == PINLOC_CITY_STATE || r->locMethod == PINLOC_ZIP) {
+    r->projection = CProjection();
+    r->projection.params.type = 0;
+  }
+  if (!r->projection.IsProjected())
+    r->coordUnits = 14;
+  PinCheckResult check;
+  return CheckPinRecords(m_layer->GetLinkedWorksheet(), m_layer->GetAuxWorksheet(), *r, &check);
+}
+
+void CPinMapSheet::StoreDefaults()
+{
+  const PinMapData* r = m_edit.get();
+  SetDefSetDouble(DS_pinUserLimMin, m_layer->m_valueMin);
+  SetDefSetDouble(DS_pinUserLimMax, m_layer->m_valueMax);
+  for (int i = 0; i < std::min<int>(r->numClasses, 100); ++i)
+    WriteProfileMarker("Pin Classes", i, &r->classes[i].marker);
+  const std::pair<int, int> ints[] = {
+      {DS_pinXCol, r->xColumn}, {DS_pinYCol, r->yColumn}, {DS_pinConditionCol, r->conditionColumn},
+      {DS_pinOp, r->conditionOp}, {DS_pinCoordUnits, r->coordUnits}, {DS_pinVarCol, r->varColumn},
+      {DS_pinFlags, r->flags}, {DS_pinOffsetType, r->offsetType}, {DS_pinOffsetX, r->offsetX},
+      {DS_pinOffsetY, r->offsetY}, {DS_pinLabAngle, r->labelAngle}, {DS_pinSymAngle, r->symbolAngle},
+      {DS_pinFreqency, r->frequency}, {DS_pinAppend, r->append}, {DS_pinScaleMap, r->scaleMap},
+      {DS_pinLabCol, r->labelColumn}, {DS_pinAtt1Col, r->attrib1Column}, {DS_pinAtt2Col, r->attrib2Column},
+      {DS_pinHyperlinkCol, r->hyperlinkColumn}, {DS_pinSymAngleCol, r->symbolAngleColumn},
+      {DS_pinSymCol, r->symbolColumn}, {DS_pinLocMethod, r->locMethod}, {DS_pinPinMethod, r->pinMethod},
+      {DS_pinClassMethod, r->classMethod}, {DS_pinNumClasses, r->numClasses}, {DS_datPID, m_pidColumn}};
+  for (auto [index, value] : ints)
+    SetDefSetInt(index, value);
+  SetDefSetText(DS_pinConditionStr, r->conditionText);
+  SetDefSetDouble(DS_pinSDUnitsInc, r->sdIncrement);
+  SetDefSetFont(DS_pinFont, &r->font);
+  SetDefSetLabelFormat(DS_pinLabFmt, &r->labelFormat);
+}
+
+bool CPinMapSheet::Apply()
+{
+  if (!m_edit)
+    return false;
+  if (PrepareRecords() <= 0)
+    return false;
+  CWaitCursor wait;
+  if (m_edit->pinMethod == PIN_NUMERIC_CLASSES && (m_edit->flags & PIN_USER_LIMITS)) {
+    m_layer->m_valueMin = userMin;
+    m_layer->m_valueMax = userMax;
+  }
+  StoreDefaults();
+  return ApplyPinMap(m_layer, *m_edit, m_pidColumn);
+}
+
+bool CPinMapSheet::SavePages()
+{
+  return m_general.Save() && m_labels.Save() && m_classes.Save();
+}
+
+BOOL CPinMapSheet::OnInitDialog()
+{
+  if (!m_initialised)
+    InitFromLayer();
+  return CLXPropertySheet::OnInitDialog();
+}
+
+bool CPinMapSheet::SavePosition(UINT nCommandId)
+{
+  if (nCommandId == IDOK) {
+    // Applied here: a failure keeps the sheet open.
+    if (!SavePages() || !Apply())
+      return true;
+    m_applied = true;
+  }
+  return CLXPropertySheet::SavePosition(nCommandId);
+}
+
+BOOL CPinMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
+    if (SavePages() && Apply())
+      NextChartUndoStep(m_layer);
+    return TRUE;
+  }
+  return CLXPropertySheet::OnCommand(wParam, lParam);
+}
+
+bool RunPinMapSheet(PlotLayer* layer, const char*)
+{
+  CPinMapSheet sheet(layer, nullptr);
+  sheet.BeginUndoStep();
+  const int ready = PrepareLayerForMap(layer);
+  bool result = ready == -1;
+  bool keep = false;
+  if (ready >= 1) {
+    sheet.RecordClassesForUndo();
+    sheet.DoModal();
+    keep = sheet.AppliedOnOK();
+    result = true;
+  }
+  EndMapDialogRoad(layer, keep);
+  return result;
+}

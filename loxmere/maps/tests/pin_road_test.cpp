@@ -1,0 +1,337 @@
+// Pin maps end to end: the sample states imported, the sample data (whose
+// rows hold each state's centroid) linked; command 1087 runs the "Pin Map"
+// sheet off screen with the "Coordinate" method and three classes of the
+// area; the pins, their places and markers, the picture, save and reopen,
+// undo; frequency, a cancelled creation, a failed store, labels kept.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "afx/Controls.h"
+#include "afx/PropSheet.h"
+#include "base/Undo.h"
+#include "document/DocumentFile.h"
+#include "document/PageCoordinates.h"
+#include "maps/PinCreation.h"
+#include "maps/PinLocations.h"
+#include "maps/PinMap.h"
+#include "maps/PinMapSheet.h"
+#include "maps/tests/symbol_road_support.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "shell/DefaultSettings.h"
+#include "win/messages.h"
+
+namespace {
+
+::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
+
+constexpr int kArea = 2, kLongitude = 3, kLatitude = 4;
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* Page(CWnd* d, int i)
+{
+  static_cast<CPropertySheet*>(d)->SetActivePage(i);
+  return static_cast<CPropertySheet*>(d)->GetPage(i);
+}
+void Choose(CWnd* page, int id, int index)
+{
+  static_cast<CComboBox*>(page->GetDlgItem(id))->SetCurSel(index);
+  Command(page, id, CBN_SELCHANGE);
+}
+
+class PinRoad : public maptest::StatesRoad {
+ protected:
+  void SetUp() override
+  {
+    StatesRoad::SetUp();
+    RegisterPinMap();
+    SetPrepareLayerHook(PrepareLayerForThematicMap);
+    extent = layer->GetExtent();
+  }
+  void TearDown() override
+  {
+    SetPinStoreHook(nullptr);
+    SetPinMapDialogRunner(nullptr);
+    StatesRoad::TearDown();
+  }
+  // The sheet on the command's road: coordinates in D and E, three classes
+  // of the area, every frequency-th row.
+  void QueueSheet(int frequency, bool ok = true)
+  {
+    AfxQueueModalAction([this, frequency, ok](CWnd* d) {
+      CWnd* general = Page(d, 0);
+      Choose(general, 101, 0);
+      Choose(general, 302, 0);
+      Choose(general, 107, kLongitude);
+      Choose(general, 108, kLatitude);
+      CWnd* classes = Page(d, 2);
+      Choose(classes, 118, 1);
+      Choose(classes, 109, kArea);
+      Choose(classes, 103, 0);
+      classes->SetDlgItemText(101, "3");
+      classes->SetDlgItemText(125, std::to_string(frequency).c_str());
+      Command(d, ok ? IDOK : IDCANCEL, BN_CLICKED);
+      stayedOpen = d->GetSafeHwnd() && d->IsWindowVisible();
+      if (stayedOpen)
+        Command(d, IDCANCEL, BN_CLICKED);
+    });
+  }
+  std::vector<DL_Point*> Pins()
+  {
+    std::vector<DL_Point*> out;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind == DOK_POINT && (static_cast<DL_Point*>(o)->m_options & PIN_POINT_MARK))
+        out.push_back(static_cast<DL_Point*>(o));
+    }
+    return out;
+  }
+  DL_Area* State(const std::string& pid)
+  {
+    DL_Area* best = nullptr;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      DL_Text* label = o->m_kind == DOK_AREA ? o->GetPIDLabel() : nullptr;
+      if (label && std::string(label->m_text) == pid && (!best || o->GetArea() > best->GetArea()))
+        best = static_cast<DL_Area*>(o);
+    }
+    return best;
+  }
+  std::vector<COLORREF> Shot(CPlotDoc& d) { return Picture(d, extent, 800, 500); }
+  RECT extent{};
+  bool stayedOpen = false;
+};
+
+TEST_F(PinRoad, CoordinatesGiveOnePinPerStateAtItsCentroid)
+{
+  const std::vector<COLORREF> base = Shot(*doc);
+  const int before = doc->m_nUndoCount;
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  EXPECT_FALSE(stayedOpen);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->locMethod, PINLOC_COORDINATE);
+  EXPECT_EQ(rec->pinMethod, PIN_NUMERIC_CLASSES);
+  ASSERT_EQ(rec->numClasses, 3);
+  const std::vector<DL_Point*> pins = Pins();
+  ASSERT_EQ(pins.size(), 49u);
+  std::set<int> rows;
+  int inside = 0;
+  for (DL_Point* pin : pins) {
+    rows.insert(pin->m_idNumber);
+    double lon = 0, lat = 0, area = 0;
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLongitude, &lon));
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLatitude, &lat));
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kArea, &area));
+    // Where the document's transform puts the row's coordinates.
+    GPOINT map{lon, lat}, page{};
+    MapToPage(*doc, &map, &page, 1);
+    EXPECT_NEAR(pin->m_position.x, page.x, 1e-6);
+    EXPECT_NEAR(pin->m_position.y, page.y, 1e-6);
+    // The PID label holds the row's state, whose outline holds the pin.
+    ASSERT_NE(pin->GetPIDLabel(), nullptr);
+    const std::string pid(pin->GetPIDLabel()->m_text);
+    DL_Area* state = State(pid);
+    ASSERT_NE(state, nullptr) << pid;
+    const RECT& b = state->m_bounds;
+    inside += page.x >= b.left && page.x <= b.right && page.y >= b.top && page.y <= b.bottom;
+    // The marker of the row's class.
+    const int cls = FindValueClass(rec->classes, rec->numClasses, area);
+    ASSERT_GE(cls, 0);
+    EXPECT_EQ(pin->m_marker.fillColor, rec->classes[cls].marker.fillColor) << pid;
+    EXPECT_EQ(pin->m_marker.symbol, rec->classes[cls].marker.symbol) << pid;
+  }
+  EXPECT_GE(inside, 47);  // a centroid of a curved state may fall outside its box
+  EXPECT_EQ(rows.size(), 49u);
+  EXPECT_EQ(*rows.begin(), 1);  // the title row is skipped
+  const std::vector<COLORREF> shot = Shot(*doc);
+  EXPECT_TRUE(shot != base);
+
+  // Saved and reopened: no dialog, no step, the same pins and picture.
+  const std::string path = (dir / "pins.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  // LX_KEEP_ROAD_MAPS names a folder that keeps the saved map, to be opened
+  // in the program.
+  if (const char* keep = std::getenv("LX_KEEP_ROAD_MAPS"))
+    std::filesystem::copy_file(path, std::string(keep) + "/pins.vkm", std::filesystem::copy_options::overwrite_existing);
+  bool dialog = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    dialog = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  CPlotDoc reopened;
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+    EXPECT_EQ(reopened.m_nUndoCount, 0);
+  }
+  EXPECT_FALSE(dialog);
+  AfxClearModalActions();
+  auto* loaded = dynamic_cast<PinMapData*>(reopened.GetActiveLayer()->GetMapTypeData());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->xColumn, kLongitude);
+  EXPECT_EQ(loaded->yColumn, kLatitude);
+  EXPECT_EQ(loaded->numClasses, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(loaded->classes[i].min, rec->classes[i].min);
+    EXPECT_EQ(loaded->classes[i].max, rec->classes[i].max);
+  }
+  EXPECT_TRUE(Shot(reopened) == shot);
+
+  // One undo takes every pin away.
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Pins().empty());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_TRUE(Shot(*doc) == base);
+}
+
+TEST_F(PinRoad, FrequencyThreeTakesEveryThirdRow)
+{
+  QueueSheet(3);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  std::set<int> rows;
+  for (DL_Point* pin : Pins())
+    rows.insert(pin->m_idNumber);
+  ASSERT_EQ(rows.size(), 17u);  // data rows 1..49: 1, 4, ... 49
+  int expected = 1;
+  for (int row : rows) {
+    EXPECT_EQ(row, expected);
+    expected += 3;
+  }
+}
+
+TEST_F(PinRoad, CancelLeavesNoStepAndNoPins)
+{
+  const int before = doc->m_nUndoCount;
+  QueueSheet(1, false);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  EXPECT_EQ(doc->m_nUndoCount, before);
+  EXPECT_TRUE(Pins().empty());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+TEST_F(PinRoad, AFailedStoreKeepsTheSheetOpenAndLeavesNoStep)
+{
+  SetPinStoreHook([](int row) { return row != 7; });
+  const int before = doc->m_nUndoCount;
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(doc->m_nUndoCount, before);
+  EXPECT_TRUE(Pins().empty());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_EQ(ui.dialogs.back().text, "Import Error: Problem storing object");
+}
+
+TEST_F(PinRoad, ACancelledCreationKeepsTheOldPins)
+{
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  const std::vector<DL_Point*> old = Pins();
+  ASSERT_EQ(old.size(), 49u);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  PinMapData every3;
+  every3.CopyFrom(*rec);
+  every3.frequency = 3;
+  BeginUndo(7328);
+  EXPECT_TRUE(CreatePinObjects(layer, every3, false, [](int done, int total) { return done < 10; }));
+  EndUndo(true);
+  EXPECT_TRUE(Pins() == old);
+}
+
+TEST_F(PinRoad, RecreatingKeepsALabelMovedLessThanATenthOfAnInch)
+{
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  PinMapData labelled;
+  labelled.CopyFrom(*rec);
+  labelled.flags |= PIN_SHOW_LABELS;
+  labelled.labelColumn = 1;  // the name
+  BeginUndo(7328);
+  ASSERT_TRUE(ApplyPinMap(layer, labelled, 0));
+  EndUndo(true);
+  DL_Point* texas = nullptr;
+  for (DL_Point* pin : Pins())
+    if (std::string(pin->GetPIDLabel()->m_text) == "TX")
+      texas = pin;
+  ASSERT_NE(texas, nullptr);
+  DL_Text* label = texas->GetSIDLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::string(label->m_text), "Texas");
+  EXPECT_TRUE(label->m_labelFlags & PIN_LABEL_MARK);
+  // The user drags the label a little way.
+  const GPOINT moved{label->m_anchor.x + 40, label->m_anchor.y - 25};
+  label->m_anchor = moved;
+  label->RecalcExtent();
+  BeginUndo(7328);
+  ASSERT_TRUE(ApplyPinMap(layer, labelled, 0));
+  EndUndo(true);
+  DL_Text* again = nullptr;
+  for (DL_Point* pin : Pins())
+    if (std::string(pin->GetPIDLabel()->m_text) == "TX")
+      again = pin->GetSIDLabel();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, label);
+  EXPECT_EQ(again->m_anchor.x, moved.x);
+  EXPECT_EQ(again->m_anchor.y, moved.y);
+}
+
+TEST_F(PinRoad, AThousandRowsUndoInOneStep)
+{
+  const std::string path = (dir / "many.csv").string();
+  {
+    std::ofstream out(path);
+    out << "ID,Name,Value,Longitude,Latitude\n";
+    for (int i = 0; i < 1000; ++i)
+      out << "P" << i << ",Place " << i << "," << i % 17 << "," << -120 + (i % 50) << "," << 30 + (i / 50) * 0.5
+          << "\n";
+  }
+  char file[512];
+  std::snprintf(file, sizeof file, "%s", path.c_str());
+  ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, file, "", nullptr, false));
+  const int before = doc->m_nUndoCount;
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  EXPECT_EQ(Pins().size(), 1000u);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Pins().empty());
+}
+
+TEST_F(PinRoad, SettingsGiveANewMapAndAutomationTakesTheFactoryValues)
+{
+  SetDefSetInt(DS_pinFreqency, 7);
+  SetDefSetInt(DS_pinOffsetType, 6);  // out of range
+  SetDefSetInt(DS_pinNumClasses, 101);
+  SetDefSetInt(DS_pinPinMethod, 1);
+  CPinMapSheet remembered(layer);
+  ASSERT_TRUE(remembered.InitFromLayer());
+  EXPECT_EQ(remembered.Edit()->frequency, 7);
+  EXPECT_EQ(remembered.Edit()->offsetType, CheckedPinOffsetType(6));
+  EXPECT_EQ(remembered.Edit()->numClasses, 1);  // 101 classes become 1
+  g_nonInteractive = 1;
+  CPinMapSheet automation(layer);
+  ASSERT_TRUE(automation.InitFromLayer());
+  g_nonInteractive = 0;
+  EXPECT_EQ(automation.Edit()->frequency, 1);
+  EXPECT_EQ(automation.Edit()->flags, 0);
+  EXPECT_EQ(automation.Edit()->pinMethod, PIN_NUMERIC_CLASSES);
+  EXPECT_EQ(automation.Edit()->numClasses, 1);
+  EXPECT_EQ(automation.Edit()->offsetType, 2);
+}
+
+}  // namespace

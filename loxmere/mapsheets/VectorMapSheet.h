@@ -1,0 +1,82 @@
+// The "Vector Map" property sheet: the shared "Data" page (the data file,
+// ID column, variable and limits) and the "Vector Options" page (662: style,
+// origin, scaling, frequencies, the symbol lengths, reverse orientation,
+// the limit to areas, the colour method with its classes, spectrum and
+// line and fill), over an edit copy of the layer's vector record. OK grids
+// the data and applies; "&Apply" applies as an undo step of its own. The
+// gridding takes the remembered method and grid size.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "afx/PropSheet.h"
+#include "attributes/DialogBases.h"
+#include "linkcommands/DataPage.h"
+
+class PlotLayer;
+class VectorMapData;
+class CVectorMapSheet;
+
+class CVectorOptionsPage : public CPropertyPage {
+ public:
+  explicit CVectorOptionsPage(CVectorMapSheet* sheet);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnKillActive() override;
+  // The controls into the edit copy; false after a message (5045 for a
+  // frequency below 1, 5273 to 5276 for the lengths).
+  bool Save();
+  void EnableColorControls();
+
+ private:
+  CVectorMapSheet* m_sheet;
+};
+
+class CVectorMapSheet : public CLXPropertySheet {
+ public:
+  explicit CVectorMapSheet(PlotLayer* layer, CWnd* parent = nullptr);
+  ~CVectorMapSheet() override;
+
+  void BeginUndoStep();
+  void RecordClassesForUndo();
+  // The edit copy from the layer's vector map or the remembered settings
+  // (fixed ones when non-interactive); false when the variable has no data.
+  bool InitFromLayer(bool quiet);
+  // The Data page's choices into the edit copy.
+  void TakeDataPage();
+  // The edit copy gridded from the layer's data and its aspect and
+  // gradient computed (the grids kept while nothing they come from changed).
+  bool GridEditCopy();
+  bool Apply();
+  bool AppliedOnOK() const { return m_applied; }
+  bool SavePosition(UINT nCommandId) override;
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  PlotLayer* Layer() const { return m_layer; }
+  VectorMapData* Edit() { return m_edit.get(); }
+  CDataPage& DataPage() { return m_data; }
+  bool LayerHasAreas() const { return m_layerHasAreas; }
+
+ private:
+  bool SavePages();
+  void StoreDefaults();
+  PlotLayer* m_layer;
+  CDataPage m_data;
+  CVectorOptionsPage m_options;
+  std::unique_ptr<VectorMapData> m_edit;
+  bool m_applied = false;
+  bool m_initialised = false;
+  bool m_layerHasAreas = false;
+  bool m_gridded = false;
+};
+
+// The grid file and triangles file of a vector map's data: the data file's
+// path with "_out.grd" ("_out.dat" for XYZ grids, file type 3) in place of
+// its extension, and the grid file's with ".vkb"; without a data file,
+// "out.grd" in the program's folder the same way.
+void VectorGridFileNames(const char* dataPath, const char* programFolder, int fileType, std::string* grid,
+                         std::string* triangles);
+
+bool RunVectorMapSheet(PlotLayer* layer, const char* dataPath);
