@@ -2,7 +2,8 @@
 // 100 000 objects over a 100 000-row sheet sorted by its IDs, walked in
 // sheet order (target: under 30 ms) and shuffled without cached rows
 // (target: under 300 ms), and one query over 100 000 linked areas
-// (target: under 1 s).
+// (target: under 1 s); the bordering neighbours of one area among 100 000
+// (target: under 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "afx/Wnd.h"
+#include "analysis/Neighbors.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
@@ -31,6 +33,22 @@
 namespace {
 
 constexpr int kCount = 100000;
+
+// A square area 10 units wide at (x, y), added to the list.
+DL_Area* AddSquare(CDisplayList* list, double x, double y)
+{
+  auto* a = new DL_Area;
+  auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+  pts[0] = {x, y};
+  pts[1] = {x + 10, y};
+  pts[2] = {x + 10, y + 10};
+  pts[3] = {x, y + 10};
+  pts[4] = {x, y};
+  a->SetVertices(pts, 5, nullptr, 1);
+  a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 10), static_cast<LONG>(y + 10)};
+  list->AddObject(a);
+  return a;
+}
 
 struct World {
   std::unique_ptr<CPlotDoc> doc;
@@ -71,18 +89,7 @@ World& TheWorld()
     g_wks.engine.wksSetCell(s, i + 1, 0, id, WKS_TEXT);
     double v = i % 1000;
     g_wks.engine.wksSetCell(s, i + 1, 1, &v, WKS_NUMBER);
-    auto* a = new DL_Area;
-    auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    double x = (i % 300) * 20, y = (i / 300) * 20;
-    pts[0] = {x, y};
-    pts[1] = {x + 10, y};
-    pts[2] = {x + 10, y + 10};
-    pts[3] = {x, y + 10};
-    pts[4] = {x, y};
-    a->SetVertices(pts, 5, nullptr, 1);
-    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 10),
-                       static_cast<LONG>(y + 10)};
-    list->AddObject(a);
+    DL_Area* a = AddSquare(list, (i % 300) * 20, (i / 300) * 20);
     DL_Text* label = MakeTextObject(DOK_PID, id, a->m_bounds);
     list->AddObject(label);
     label->m_pOwner = a;
@@ -143,6 +150,29 @@ void BM_QueryOverLinkedAreas(benchmark::State& state)
   state.counters["matched"] = matched;
 }
 BENCHMARK(BM_QueryOverLinkedAreas)->Unit(benchmark::kMillisecond);
+
+// The bordering neighbours of one area among 100 000 squares that touch
+// their neighbours edge to edge (target: under 50 ms).
+void BM_NeighborsOfOneAmong100000(benchmark::State& state)
+{
+  World& w = TheWorld();
+  static PlotLayer* grid = nullptr;
+  static DL_Area* middle = nullptr;
+  if (!grid) {
+    grid = w.doc->m_layers.AddLayer("Grid", false);
+    CDisplayList* list = grid->GetDisplayList();
+    for (int i = 0; i < kCount; ++i) {
+      DL_Area* a = AddSquare(list, (i % 316) * 10, (i / 316) * 10);
+      if (i == 158 * 316 + 158)
+        middle = a;
+    }
+  }
+  size_t found = 0;
+  for (auto _ : state)
+    found = FindNeighbors(grid->GetDisplayList(), middle, false).size();
+  state.counters["neighbours"] = static_cast<double>(found);
+}
+BENCHMARK(BM_NeighborsOfOneAmong100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

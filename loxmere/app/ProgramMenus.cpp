@@ -60,6 +60,11 @@ MENU 100
     MENUITEM "&Import..." 1000
     MENUITEM "&Export..." 1001
     MENUITEM SEPARATOR
+    MENUITEM "Load &Data...\tCtrl+G" 1002
+    MENUITEM "&WorkSheet\tCtrl+W" 1003
+    MENUITEM "&Reload Data" 1281
+    MENUITEM "Crea&te Data" 1008
+    MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606
     MENUITEM SEPARATOR
@@ -79,6 +84,8 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "&Find..." 1019
     MENUITEM "Find &Next" 1020
+    MENUITEM SEPARATOR
+    MENUITEM "&Query..." 1120
   END
   POPUP "&View"
     POPUP "&Toolbars"

@@ -10,47 +10,7 @@
 // ---------------------------------------------------------------------------
 // Tables
 
-const StateNameRow g_stateNameTable[kStateCount] = {
-    {"AL", "Alabama"},        {"AK", "Alaska"},
-    {"AS", "American Samoa"}, {"AZ", "Arizona"},
-    {"AR", "Arkansas"},       {"CA", "California"},
-    {"CO", "Colorado"},       {"CT", "Connecticut"},
-    {"DE", "Delaware"},       {"DC", "District of Columbia"},
-    {"FL", "Florida"},        {"GA", "Georgia"},
-    {"GU", "Guam"},           {"HI", "Hawaii"},
-    {"ID", "Idaho"},          {"IL", "Illinois"},
-    {"IN", "Indiana"},        {"IA", "Iowa"},
-    {"KS", "Kansas"},         {"KY", "Kentucky"},
-    {"LA", "Louisiana"},      {"ME", "Maine"},
-    {"MD", "Maryland"},       {"MA", "Massachusetts"},
-    {"MI", "Michigan"},       {"MN", "Minnesota"},
-    {"MS", "Mississippi"},    {"MO", "Missouri"},
-    {"MT", "Montana"},        {"NE", "Nebraska"},
-    {"NV", "Nevada"},         {"NH", "New Hampshire"},
-    {"NJ", "New Jersey"},     {"NM", "New Mexico"},
-    {"NY", "New York"},       {"NC", "North Carolina"},
-    {"ND", "North Dakota"},   {"MP", "Northern Mariana Islands"},
-    {"OH", "Ohio"},           {"OK", "Oklahoma"},
-    {"OR", "Oregon"},         {"PA", "Pennsylvania"},
-    {"PR", "Puerto Rico"},    {"RI", "Rhode Island"},
-    {"SC", "South Carolina"}, {"SD", "South Dakota"},
-    {"TN", "Tennessee"},      {"TX", "Texas"},
-    {"UT", "Utah"},           {"VT", "Vermont"},
-    {"VI", "Virgin Islands"}, {"VA", "Virginia"},
-    {"WA", "Washington"},     {"WV", "West Virginia"},
-    {"WI", "Wisconsin"},      {"WY", "Wyoming"},
-};
 
-const StateCodeRow g_stateCodeTable[kStateCount] = {
-    {"AL", "01"}, {"AK", "02"}, {"AZ", "04"}, {"AR", "05"}, {"CA", "06"}, {"CO", "08"}, {"CT", "09"},
-    {"DE", "10"}, {"DC", "11"}, {"FL", "12"}, {"GA", "13"}, {"HI", "15"}, {"ID", "16"}, {"IL", "17"},
-    {"IN", "18"}, {"IA", "19"}, {"KS", "20"}, {"KY", "21"}, {"LA", "22"}, {"ME", "23"}, {"MD", "24"},
-    {"MA", "25"}, {"MI", "26"}, {"MN", "27"}, {"MS", "28"}, {"MO", "29"}, {"MT", "30"}, {"NE", "31"},
-    {"NV", "32"}, {"NH", "33"}, {"NJ", "34"}, {"NM", "35"}, {"NY", "36"}, {"NC", "37"}, {"ND", "38"},
-    {"OH", "39"}, {"OK", "40"}, {"OR", "41"}, {"PA", "42"}, {"RI", "44"}, {"SC", "45"}, {"SD", "46"},
-    {"TN", "47"}, {"TX", "48"}, {"UT", "49"}, {"VT", "50"}, {"VA", "51"}, {"WA", "53"}, {"WV", "54"},
-    {"WI", "55"}, {"WY", "56"}, {"AS", "60"}, {"GU", "66"}, {"MP", "69"}, {"PR", "72"}, {"VI", "78"},
-};
 
 const RoadClassRow g_roadClassTable[kRoadClassCount] = {
     {"AL", "Alley"},         {"ARC", "Arcade"},        {"AV", "Avenue"},        {"BLVD", "Boulevard"},
@@ -267,45 +227,19 @@ bool CGeocoder::StandardizeStreet(std::string& text, bool truncate) const {
 // States and road classes
 
 bool IsStateName(std::string& text) {
-  int lo = 0, hi = kStateCount - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = CompareNoCase(text, g_stateNameTable[mid].name);
-    if (c == 0) {
-      text = g_stateNameTable[mid].code;
-      return true;
-    }
-    if (c < 0)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
-  }
-  return false;
+  const StateNameRow* row = FindStateByName(text.c_str());
+  if (!row) return false;
+  text = row->code;
+  return true;
 }
 
-bool IsStateAbbreviation(const char* text) {
-  if (!text || std::strlen(text) != 2) return false;
-  for (const StateNameRow& row : g_stateNameTable)
-    if (CompareNoCase(text, row.code) == 0) return true;
-  return false;
-}
+bool IsStateAbbreviation(const char* text) { return FindStateByCode(text) != nullptr; }
 
 bool FipsToStateAbbreviation(const char* code, char out[3]) {
-  if (!code || !code[0] || !code[1]) return false;
-  int lo = 0, hi = kStateCount - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = std::strncmp(code, g_stateCodeTable[mid].numeric, 2);
-    if (c == 0) {
-      std::memcpy(out, g_stateCodeTable[mid].code, 3);
-      return true;
-    }
-    if (c < 0)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
-  }
-  return false;
+  const StateCodeRow* row = FindStateByNumericCode(code);
+  if (!row) return false;
+  std::memcpy(out, row->code, 3);
+  return true;
 }
 
 bool IsDirectionOrStreetType(const std::string& word) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/UsStates.h"
+
 // A pair of texts: (replaced text, replacement) in the substitution list,
 // (county code, county name) in a record's candidates, (ZIP, town) in a
 // county's ZIP list.
@@ -91,22 +93,11 @@ void FilterStringPairs(const std::vector<StringPair>& pairs, bool bySecond, cons
                        std::vector<StringPair>& out);
 
 // Fixed tables.
-struct StateNameRow {
-  char code[3];
-  char name[30];
-};
-struct StateCodeRow {
-  char code[3];
-  char numeric[3];
-};
 struct RoadClassRow {
   char code[6];
   char name[20];
 };
-constexpr int kStateCount = 56;
 constexpr int kRoadClassCount = 46;
-extern const StateNameRow g_stateNameTable[kStateCount];
-extern const StateCodeRow g_stateCodeTable[kStateCount];
 extern const RoadClassRow g_roadClassTable[kRoadClassCount];
 
 // Case-blind comparisons of the geocoder (ASCII).

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "DAVere2/vkexpr.h"
+#include "analysis/DataReport.h"
+#include "analysis/DistanceByListDlg.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/LayerList.h"
@@ -20,6 +22,7 @@
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -50,6 +53,20 @@ void ReportQueryFailure(const char* what, int code, const char* message, const Q
 }
 
 }  // namespace
+
+namespace {
+QueryReportText g_reportText;
+}
+
+void SetQueryReportText(const QueryReportText& text)
+{
+  g_reportText = text;
+}
+
+const QueryReportText& GetQueryReportText()
+{
+  return g_reportText;
+}
 
 bool IsBlankWhere(const char* text)
 {
@@ -108,9 +125,53 @@ void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpre
   q.text = std::string(kQueryResultPrefix) + rewritten;
 }
 
+int UserTextPosition(const QueryExpression& q, int position)
+{
+  const int prefix = static_cast<int>(std::strlen(kQueryResultPrefix));
+  const std::string text = q.text.compare(0, prefix, kQueryResultPrefix) == 0 ? q.text.substr(prefix) : q.text;
+  int at = position - 1 - prefix;  // 0-based in the rewritten expression
+  if (at < 0)
+    return 1;
+  // every column name in the rewritten text stands for its bracketed title:
+  // walk the text and count the difference of the names met before the place
+  int shift = 0;
+  for (size_t i = 0; i < text.size() && static_cast<int>(i) < at;) {
+    bool replaced = false;
+    if (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))
+      for (const auto& [title, name] : q.columnNames) {
+        const size_t end = i + name.size();
+        if (text.compare(i, name.size(), name) != 0 ||
+            (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ||
+            IsInsideQuotes(static_cast<int>(i), text.c_str()))
+          continue;
+        if (at < static_cast<int>(end))
+          return static_cast<int>(i) + shift + 1;  // inside the name: its title's start
+        shift += static_cast<int>(title.size()) - static_cast<int>(name.size());
+        i = end;
+        replaced = true;
+        break;
+      }
+    if (!replaced)
+      ++i;
+  }
+  return at + shift + 1;
+}
+
 std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q)
 {
   std::string out = message;
+  // positions count characters of the user's own text
+  static const char kPosition[] = "at position ";
+  for (size_t p = out.find(kPosition); p != std::string::npos; p = out.find(kPosition, p + 1)) {
+    const size_t digits = p + std::strlen(kPosition);
+    size_t end = digits;
+    while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])))
+      ++end;
+    if (end == digits)
+      continue;
+    const int shown = UserTextPosition(q, std::atoi(out.substr(digits, end - digits).c_str()));
+    out.replace(digits, end - digits, std::to_string(shown));
+  }
   size_t at;
   while ((at = out.find(kQueryResultPrefix)) != std::string::npos)
     out.erase(at, std::strlen(kQueryResultPrefix));
@@ -241,6 +302,136 @@ void AppendToWorksheet(LXWksDoc* target, int* nextRow, DisplayObject* o, PlotLay
 
 }  // namespace
 
+// ---- The pass of an action -----------------------------------------------------
+
+QueryActionPass::QueryActionPass(const QueryRequest& r, QueryResult& out, const QueryExpression& q,
+                                 const std::string& heading, const std::vector<int>& leadWidths)
+    : m_r(r), m_out(out), m_q(q), m_reportText(GetQueryReportText())
+{
+  PlotLayer* layer = r.layer;
+  const int action = r.action;
+  m_undoable = action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER ||
+               action == QA_CREATE_SYMBOL;
+  m_undoOpen = m_undoable && BeginUndo(7356);
+  if (action == QA_CREATE_WORKSHEET) {
+    m_sheet = CreateWorksheetDocument();
+    m_out.worksheet = m_sheet;
+    if (m_sheet && layer->m_pWorksheet && q.lastRow >= q.firstRow &&
+        RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
+      CopyRowFrom(m_sheet, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
+  }
+  if (action == QA_CREATE_REPORT) {
+    m_report = heading.c_str();
+    m_widths = leadWidths;
+    m_leadColumns = static_cast<int>(leadWidths.size());
+    int column = m_leadColumns;
+    if (m_reportText.header)
+      m_reportText.header(m_report, m_widths, column);
+    else
+      m_widths.clear();
+  }
+  if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
+    m_newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
+    m_out.newLayer = m_newLayer;
+  }
+}
+
+void QueryActionPass::BeginLayer(PlotLayer* l)
+{
+  if (m_r.action == QA_CREATE_REPORT && (m_r.options & QO_ALL_LAYERS)) {
+    m_report += "Layer: ";
+    m_report += l->m_name;
+    m_report += "\r\n";
+  }
+}
+
+bool QueryActionPass::Apply(DisplayObject* o, PlotLayer* l, const char* lead)
+{
+  const QueryRequest& r = m_r;
+  switch (r.action) {
+    case QA_SELECT:
+      o->Select(0, false, false);
+      break;
+    case QA_SHOW:
+      ApplyShow(o);
+      break;
+    case QA_APPLY_PROPERTIES:
+      if (r.fill)
+        o->SetFillBundle(r.fill, 0xffff);
+      if (r.line)
+        o->SetLineBundle(r.line, 0xffff, true);
+      if (r.marker)
+        o->SetMarkerBundle(r.marker, 0xffff, true);
+      break;
+    case QA_CREATE_WORKSHEET:
+      if (m_sheet)
+        AppendToWorksheet(m_sheet, &m_nextRow, o, l, m_q);
+      break;
+    case QA_CREATE_LAYER:
+      if (!m_newLayer || !o->Clone(m_newLayer->GetDisplayList())) {
+        m_failed = true;
+        return false;
+      }
+      break;
+    case QA_CREATE_REPORT:
+      if (m_reportText.row && !m_widths.empty()) {
+        if (lead && m_leadColumns > 0) {
+          m_report += lead;
+          m_report += "\t";
+          m_widths[0] = std::max(m_widths[0], static_cast<int>(std::strlen(lead)));
+        }
+        m_reportText.row(o, false, m_report, m_widths, m_leadColumns);
+      }
+      break;
+    case QA_CREATE_SYMBOL: {
+      GPOINT at;
+      if (o->m_pList && GetObjectReferencePoint(o, &at))
+        CreatePointObject(o->m_pList, at, r.marker, 0.0, 1, 0, -1);
+      break;
+    }
+    default:
+      break;
+  }
+  ++m_out.matched;
+  return true;
+}
+
+void QueryActionPass::Finish()
+{
+  if (m_sheet) {
+    m_sheet->SetTitle("");
+    GetWorksheetWindows().Show(m_sheet, !m_r.fromApply);
+  }
+  if (m_r.action == QA_CREATE_REPORT && !m_widths.empty()) {
+    // the widths become running sums: each column's stop after the last
+    std::vector<int> stops;
+    int sum = 0;
+    for (int w : m_widths)
+      stops.push_back(sum += w);
+    CDataReport().Show("Query Results", static_cast<const char*>(m_report), stops);
+    m_out.report = static_cast<const char*>(m_report);
+  }
+  if (m_newLayer) {
+    CDisplayList* made = m_newLayer->GetDisplayList();
+    for (POSITION pos = made->GetHeadPosition(); pos;) {
+      DisplayObject* o = made->GetNextObject(pos);
+      o->m_flags &= static_cast<BYTE>(~DOF_SELECTED);
+      o->MarkSelectionStale();
+    }
+  }
+  // a failed evaluation or clone keeps the step, so that the changes made
+  // before it can be undone like the rest
+  if (m_undoable) {
+    if (CPlotDoc* doc = m_r.layer->GetDocument()) {
+      doc->SetModifiedFlag(true);
+      doc->InvalidateViews(nullptr);
+    }
+    if (m_undoOpen)
+      EndUndo(true);
+    m_undoOpen = false;
+  }
+}
+
 bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
 {
   QueryResult local;
@@ -279,43 +470,30 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
       o->Deselect(false, false);
   }
   // 3
-  const int action = r.action;
-  const bool undoable = action == QA_SHOW || action == QA_APPLY_PROPERTIES || action == QA_CREATE_LAYER ||
-                        action == QA_CREATE_SYMBOL;
-  bool undoOpen = undoable && BeginUndo(7356);
-  LXWksDoc* sheetOut = nullptr;
-  int nextRow = 1;
-  if (action == QA_CREATE_WORKSHEET) {
-    sheetOut = CreateWorksheetDocument();
-    out.worksheet = sheetOut;
-    if (sheetOut && layer->m_pWorksheet && q.lastRow >= q.firstRow &&
-        RowHasNoNumbers(layer->m_pWorksheet, q.firstRow, q.firstCol, q.lastCol))
-      CopyRowFrom(sheetOut, layer->m_pWorksheet, q.firstRow, 0, q.firstCol, q.lastCol);
-  }
-  PlotLayer* newLayer = nullptr;
-  if (action == QA_CREATE_LAYER && layer->GetOwnerList()) {
-    newLayer = layer->GetOwnerList()->AddLayer(nullptr, !r.fromApply);
-    out.newLayer = newLayer;
-  }
+  static const char* const kZoneWords[] = {"buffered areas", "buffer zones", "regions", "map"};
+  std::string heading = "Query: Objects in ";
+  heading += kZoneWords[r.zone >= QZ_BUFFERED_AREAS && r.zone <= QZ_MAP ? r.zone : QZ_MAP];
+  heading += " where " + r.expression + "\r\n\r\n";
+  QueryActionPass pass(r, out, q, heading, {});
   // 4, 5
   const bool allLayers = (r.options & QO_ALL_LAYERS) != 0;
-  if (action == QA_SHOW)
+  if (r.action == QA_SHOW)
     ShowAllAreasForQuery(r.zone, layer, allLayers);
   QueryZones zones;
   if (r.zone != QZ_MAP)
     PrepareQueryZones(allLayers, layer, zones);
   // 6
   bool stopped = false;
-  bool cloneFailed = false;
   std::vector<PlotLayer*> layers = AffectedLayers(layer, allLayers);
   if (!allLayers && !layer->IsVisible())
     layers.clear();
   for (PlotLayer* l : layers) {
     if (stopped)
       break;
-    if (l == newLayer)
+    if (l == pass.NewLayer())
       continue;
     ActiveLayerScope active(l->GetOwnerList(), l);
+    pass.BeginLayer(l);
     CDisplayList* objects = l->GetDisplayList();
     if (!objects || objects->IsEmpty())
       continue;
@@ -323,7 +501,7 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
     for (POSITION pos = objects->GetHeadPosition(); pos;) {
       DisplayObject* o = objects->GetNextObject(pos);
       const bool isLast = o == last;
-      if (IsQueryCandidate(o, action, l, r.zone, r.kindMask, r.options, zones)) {
+      if (IsQueryCandidate(o, r.action, l, r.zone, r.kindMask, r.options, zones)) {
         int verdict = 1;
         if (!blank) {
           CWksDoc* ws = l == layer ? layer->m_pWorksheet : l->m_pWorksheet;
@@ -334,69 +512,16 @@ bool RunExpressionQuery(const QueryRequest& r, QueryResult* result)
           out.evaluationFailed = true;
           break;
         }
-        if (verdict == 1) {
-          switch (action) {
-            case QA_SELECT:
-              o->Select(0, false, false);
-              break;
-            case QA_SHOW:
-              ApplyShow(o);
-              break;
-            case QA_APPLY_PROPERTIES:
-              if (r.fill)
-                o->SetFillBundle(r.fill, 0xffff);
-              if (r.line)
-                o->SetLineBundle(r.line, 0xffff, true);
-              if (r.marker)
-                o->SetMarkerBundle(r.marker, 0xffff, true);
-              break;
-            case QA_CREATE_WORKSHEET:
-              if (sheetOut)
-                AppendToWorksheet(sheetOut, &nextRow, o, l, q);
-              break;
-            case QA_CREATE_LAYER:
-              if (!newLayer || !o->Clone(newLayer->GetDisplayList())) {
-                cloneFailed = true;
-                stopped = true;
-              }
-              break;
-            default:
-              // the report (4) and the symbols (6) come with the report
-              // writer and the point objects
-              break;
-          }
-          if (stopped)
-            break;
-          ++out.matched;
+        if (verdict == 1 && !pass.Apply(o, l)) {
+          stopped = true;
+          break;
         }
       }
       if (isLast)
         break;
     }
   }
-  // 10
-  if (sheetOut) {
-    sheetOut->SetTitle("");
-    GetWorksheetWindows().Show(sheetOut, !r.fromApply);
-  }
-  if (newLayer) {
-    CDisplayList* made = newLayer->GetDisplayList();
-    for (POSITION pos = made->GetHeadPosition(); pos;) {
-      DisplayObject* o = made->GetNextObject(pos);
-      o->m_flags &= static_cast<BYTE>(~DOF_SELECTED);
-      o->MarkSelectionStale();
-    }
-  }
-  // 12: a failed evaluation or clone keeps the step, so that the changes
-  // made before it can be undone like the rest
-  (void)cloneFailed;
-  if (undoable) {
-    if (CPlotDoc* doc = layer->GetDocument()) {
-      doc->SetModifiedFlag(true);
-      doc->InvalidateViews(nullptr);
-    }
-    if (undoOpen)
-      EndUndo(true);
-  }
+  // 10, 12
+  pass.Finish();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VoDivUze3/vkc.h"
+#include "afx/CString.h"
 #include "win/types.h"
 
 class CWksDoc;
@@ -50,7 +51,10 @@ constexpr const char kQueryResultPrefix[] = "Fn = ";
 void BuildQueryExpression(const char* expression, CWksDoc* worksheet, QueryExpression& out);
 // The evaluator's message in the user's words: the prefix taken out and
 // each variable name of a column turned back into its bracketed title.
+// Positions the evaluator names ("at position N", counted from 1 in the
+// prefixed, rewritten text) are turned into positions in the user's text.
 std::string RewriteQueryMessage(const std::string& message, const QueryExpression& q);
+int UserTextPosition(const QueryExpression& q, int position);
 
 struct QueryRequest {
   PlotLayer* layer = nullptr;
@@ -68,13 +72,56 @@ struct QueryRequest {
 
 struct QueryResult {
   int matched = 0;             // objects the action was applied to
+  std::string report;          // action 4: the report's text
   LXWksDoc* worksheet = nullptr;  // action 3
   PlotLayer* newLayer = nullptr;  // action 5
   bool evaluationFailed = false;
 };
 
+// The lines of the query report (action 4): the object table's header and
+// one row per object, with the widest text of each column (the program's
+// object tables install them; without them the report has no columns and
+// is not shown).
+struct QueryReportText {
+  void (*header)(CString& text, std::vector<int>& widths, int& column) = nullptr;
+  void (*row)(const DisplayObject* object, bool quote, CString& text, std::vector<int>& widths, int column) = nullptr;
+};
+void SetQueryReportText(const QueryReportText& text);
+const QueryReportText& GetQueryReportText();
+
 // False only when the expression does not parse (reported as 5134).
 bool RunExpressionQuery(const QueryRequest& request, QueryResult* result = nullptr);
+
+// What one query pass does to the objects it takes, shared by the expression
+// query and the map-data query: the undo step "Query Boundaries" of the
+// actions that change the map, the new worksheet (3), the report (4) and the
+// new layer (5), then Finish shows what was made and closes the step.
+class QueryActionPass {
+ public:
+  // heading: the report's text before the object table; leadWidths: the
+  // widths of report columns before it (each row's lead text fills them).
+  QueryActionPass(const QueryRequest& request, QueryResult& out, const QueryExpression& q,
+                  const std::string& heading, const std::vector<int>& leadWidths);
+  // The "Layer: " line of a report over all visible layers.
+  void BeginLayer(PlotLayer* layer);
+  // The action on one object; false when the pass must stop (a failed clone).
+  bool Apply(DisplayObject* object, PlotLayer* layer, const char* lead = nullptr);
+  void Finish();
+  PlotLayer* NewLayer() const { return m_newLayer; }
+
+ private:
+  const QueryRequest& m_r;
+  QueryResult& m_out;
+  const QueryExpression& m_q;
+  QueryReportText m_reportText;
+  bool m_undoable = false, m_undoOpen = false, m_failed = false;
+  LXWksDoc* m_sheet = nullptr;
+  int m_nextRow = 1;
+  CString m_report;
+  std::vector<int> m_widths;
+  int m_leadColumns = 0;
+  PlotLayer* m_newLayer = nullptr;
+};
 
 // 1 the object satisfies the expression, 0 not, -1 an evaluation failure
 // (reported). handle: the pass's parsed expression.

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "afx/Input.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
@@ -18,6 +19,8 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/DataAccessBranches.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetCells.h"
 #include "link/WorksheetWindows.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -25,6 +28,7 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksSort.h"
 
 namespace {
 
@@ -259,6 +263,34 @@ PlotLayer* FindLocationLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet
   return nullptr;
 }
 
+namespace {
+
+// A layer removed by a transaction of the journal lives on in it with its
+// worksheets, which Undo gives back to the document.
+bool TransactionRefersTo(const UndoTransaction* t, const LXWksDoc* worksheet)
+{
+  for (const UndoEntry& e : t->entries)
+    if (e.kind == UNDO_REMOVE_LAYER && e.target) {
+      auto* layer = static_cast<const PlotLayer*>(e.target);
+      if (layer->m_pWorksheet == worksheet || layer->m_pAuxWorksheet == worksheet)
+        return true;
+    }
+  return false;
+}
+
+bool JournalRefersTo(CPlotDoc* doc, const LXWksDoc* worksheet)
+{
+  if (!worksheet)
+    return false;
+  for (UndoTransaction* list : {doc->m_pUndoList, doc->m_pRedoList})
+    for (const UndoTransaction* t = list; t; t = t->next)
+      if (TransactionRefersTo(t, worksheet))
+        return true;
+  return false;
+}
+
+}  // namespace
+
 CPlotDoc* FindWorksheetDocument(const LXWksDoc* worksheet)
 {
   for (CPlotDoc* doc : OpenMapDocuments()) {
@@ -270,7 +302,18 @@ CPlotDoc* FindWorksheetDocument(const LXWksDoc* worksheet)
     if (found)
       return doc;
   }
+  for (CPlotDoc* doc : OpenMapDocuments())
+    if (JournalRefersTo(doc, worksheet))
+      return doc;
   return nullptr;
+}
+
+bool IsReferencedByUndo(const LXWksDoc* worksheet)
+{
+  for (CPlotDoc* doc : OpenMapDocuments())
+    if (JournalRefersTo(doc, worksheet))
+      return true;
+  return false;
 }
 
 void AttachWorksheetToLayer(LXWksDoc* worksheet, PlotLayer* layer, const char* dataPath, const char* sheetName)
@@ -472,6 +515,15 @@ LXWksDoc* NewLayerWorksheet(PlotLayer* layer, bool location)
 
 }  // namespace
 
+namespace {
+NewDataPathFn g_newDataPath = nullptr;
+}
+
+void SetNewDataPathHandler(NewDataPathFn handler)
+{
+  g_newDataPath = handler;
+}
+
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
                          const char* searchFolder, bool location)
 {
@@ -503,10 +555,11 @@ bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char*
     if (!found) {
       int answer = g_nonInteractive ? 1 : AskYesNo(5139, path);
       path[0] = 0;
-      // A new path is chosen through the data-file dialog, which the program
-      // installs; without it there is none to choose.
-      (void)answer;
-      return false;
+      // a new path through the program's data-file dialog (none installed:
+      // there is none to choose)
+      if (answer != 1 || !g_newDataPath)
+        return false;
+      return g_newDataPath(layer, parent, path, location);
     }
   }
   // 3: an open worksheet of that file is shared
@@ -850,4 +903,21 @@ bool ReadIntoWorksheet(LXWksDoc* worksheet, const std::vector<std::string>& path
     UpdateLayerFromWorksheet(target);
   }
   return true;
+}
+
+int32_t& LayerLocationColumn(PlotLayer* layer, LocationColumn which)
+{
+  return layer->m_linkWords[which];
+}
+
+bool SortLocationWorksheet(LXWksDoc* worksheet, int idColumn)
+{
+  int fr, fc, lr, lc;
+  if (!worksheet || !GetUsedExtent(worksheet, &fr, &fc, &lr, &lc))
+    return false;
+  CWaitCursor wait;
+  const int first = RowHasNoNumbers(worksheet, fr, fc, lc) ? fr + 1 : fr;
+  bool ok = first >= lr || SortWorksheetRange(worksheet->GetSheetWindow(), first, fc, lr, lc, idColumn, -1, -1, 0);
+  worksheet->SetModifiedFlag(false);
+  return ok;
 }

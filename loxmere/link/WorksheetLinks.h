@@ -9,6 +9,7 @@
 // A link change is recorded for undo; Undo links the recorded file again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,12 @@ int CountWorksheetLinks(const LXWksDoc* worksheet);
 // document in turn, the active layer first); with a layer given only it.
 PlotLayer* FindDataLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet, PlotLayer* layer);
 PlotLayer* FindLocationLayerOfWorksheet(CPlotDoc* doc, const LXWksDoc* worksheet);
-// The first map document one of whose layers links the worksheet.
+// The first map document one of whose layers links the worksheet, else the
+// first whose undo or redo journal refers to it (a removed layer that Undo
+// gives back with its worksheet).
 CPlotDoc* FindWorksheetDocument(const LXWksDoc* worksheet);
+// Whether any map document's undo or redo journal refers to the worksheet.
+bool IsReferencedByUndo(const LXWksDoc* worksheet);
 
 // Makes the worksheet the layer's data worksheet (one more reference; the
 // previous one released; recorded for undo) and updates the layer.
@@ -87,6 +92,11 @@ LXWksDoc* FindOpenWorksheetByPath(const char* path, const char* sheetName);
 // path: 256 characters, may be changed.
 bool LinkDataFileToLayer(PlotLayer* layer, CWnd* parent, char* path, const char* sheetName,
                          const char* searchFolder, bool location);
+// After Yes to 5139: the user names the file again (the program's data-file
+// dialog and the column dialog); true when the layer was linked to it.
+// path (256, emptied) gets the new path. Null: no new path can be chosen.
+using NewDataPathFn = bool (*)(PlotLayer* layer, CWnd* parent, char* path, bool location);
+void SetNewDataPathHandler(NewDataPathFn handler);
 // The layer's data worksheet read again from the sheet's stored path (or
 // the layer's data path when that is gone); linked layers are updated.
 bool ReloadLayerData(PlotLayer* layer);
@@ -96,6 +106,14 @@ bool DetachLayerDataFile(PlotLayer* layer);
 // filled with the objects' IDs and attributes when empty).
 int ShowLayerWorksheet(PlotLayer* layer);
 void WriteObjectAttributesToWorksheet(PlotLayer* layer);
+
+// The location columns of a layer (its location ID, X and Y columns).
+enum LocationColumn { LOCATION_ID = 0, LOCATION_X = 1, LOCATION_Y = 2 };
+int32_t& LayerLocationColumn(PlotLayer* layer, LocationColumn which);
+// Sorts the rows below a header row (a first used row without numbers) by
+// the location ID column, over all used columns, and clears the modified
+// flag: the binary search of the row lookup relies on this order.
+bool SortLocationWorksheet(LXWksDoc* worksheet, int idColumn);
 
 // Fills the layer services and the save hook of the document library.
 void InstallLinkServices();

@@ -151,19 +151,61 @@ void CDataPage::ApplyToLayer()
   }
 }
 
+namespace {
+
+// The values of the page's variable: each boundary object's row in the
+// page's worksheet (which the layer takes only when the sheet applies), or
+// every row of the column for global data.
+class PageValues : public MapValueSource {
+ public:
+  PageValues(PlotLayer* layer, LXWksDoc* worksheet, int idColumn, int column)
+      : m_layer(layer), m_worksheet(worksheet), m_idColumn(idColumn), m_column(column)
+  {
+    int fc, lc;
+    if (!GetUsedExtent(worksheet, &m_firstRow, &fc, &m_lastRow, &lc))
+      m_lastRow = m_firstRow - 1;
+  }
+  bool HasData() const override { return m_worksheet != nullptr && m_lastRow >= m_firstRow; }
+  CDisplayList* GetObjects() const override { return m_layer ? m_layer->GetDisplayList() : nullptr; }
+  bool GetObjectValue(DisplayObject* object, double* value) override
+  {
+    return VariableValue(object, m_worksheet, m_idColumn, m_column, value, m_firstRow, m_lastRow);
+  }
+  int GetRowCount() override { return HasData() ? m_lastRow - m_firstRow + 1 : 0; }
+  bool GetRowValue(int row, double* value) override
+  {
+    double v = 0;
+    if (g_wks.engine.wksGetCell(SheetOf(m_worksheet), m_firstRow + row, m_column, &v, sizeof v) != WKS_NUMBER)
+      return false;
+    *value = v;
+    return true;
+  }
+  std::string GetColumnLetters() const override
+  {
+    char letters[3];
+    return ColumnNumberToLetters(m_column, letters);
+  }
+
+ private:
+  PlotLayer* m_layer;
+  LXWksDoc* m_worksheet;
+  int m_idColumn, m_column;
+  int m_firstRow = 0, m_lastRow = -1;
+};
+
+}  // namespace
+
 bool CDataPage::Recompute(bool silent)
 {
-  VariableStatisticsRequest r;
-  r.layer = m_layer;
-  r.worksheet = m_worksheet;
-  r.idColumn = m_idColumn;
-  r.valueColumn = m_valueColumn;
-  r.global = (m_flags & DPF_GLOBAL) != 0;
-  r.useLimits = (m_flags & DPF_USER_LIMITS) != 0;
-  r.minimum = m_userMin;
-  r.maximum = m_userMax;
-  r.absolute = (m_flags & DPF_ABSOLUTE) != 0;
-  bool ok = ComputeVariableStatistics(r, m_limits, &m_stats);
+  PageValues values(m_layer, m_worksheet, m_idColumn, m_valueColumn);
+  StatisticsOptions options;
+  options.kindMask = 7;
+  options.global = (m_flags & DPF_GLOBAL) != 0;
+  options.limits = (m_flags & DPF_USER_LIMITS) != 0;
+  options.lower = m_userMin;
+  options.upper = m_userMax;
+  options.negativeMode = (m_flags & DPF_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE;
+  bool ok = ComputeColumnStatistics(values, options, &m_limits[0], &m_limits[1], &m_stats, nullptr) > 0;
   if (!ok) {
     if (!silent) {
       char letters[3];
@@ -211,7 +253,9 @@ void CDataPage::Show()
   SetDlgItemText(101, text);
   std::snprintf(text, sizeof text, "%.9g", m_limits[1]);
   SetDlgItemText(102, text);
-  SetDlgItemText(103, FormatVariableStatistics(m_stats).c_str());
+  std::string statistics;
+  FormatStatisticsText(m_stats, nullptr, &statistics);
+  SetDlgItemText(103, statistics.c_str());
 }
 
 void CDataPage::UpdateLimitControls()

@@ -9,7 +9,7 @@
 
 #include "afx/Controls.h"
 #include "afx/PropSheet.h"
-#include "link/VariableStatistics.h"
+#include "maps/Classification.h"
 #include "win/types.h"
 
 class LXWksDoc;
@@ -54,7 +54,7 @@ class CDataPage : public CPropertyPage {
   WORD m_flags = 0;
   double m_userMin = 0, m_userMax = 0;
   double m_limits[2] = {0, 0};
-  VariableStatistics m_stats;
+  DataStatistics m_stats;
   CComboBox m_idCombo, m_valueCombo;
 
  private:

@@ -1,5 +1,7 @@
 #include "linkcommands/LinkCommands.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "afx/CmdTarget.h"
@@ -8,16 +10,26 @@
 #include "app/DocTemplates.h"
 #include "app/ProgramStartup.h"
 #include "base/Undo.h"
+#include "base/Utilities.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "inspector/ObjectInfo.h"
+#include "link/ColumnLists.h"
+#include "link/ExpressionQuery.h"
+#include "link/WorksheetData.h"
 #include "link/MapVariables.h"
 #include "mapview/PlotView.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
+#include "linkcommands/CreateData.h"
+#include "linkcommands/QueryDialog.h"
+#include "linkcommands/WorksheetFind.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "worksheet/LXWorksheet.h"
@@ -33,7 +45,30 @@ DIALOG 591 "Select ID Column from Data Source"
   DEFPUSHBUTTON 1 "OK"
   PUSHBUTTON 2 "Cancel"
 END
+DIALOG 592 "Select Location Columns from Data Source"
+  LTEXT -1 "&Location ID:"
+  DROPDOWNLIST 101 "" ROW
+  LTEXT -1 "&X coordinate:"
+  DROPDOWNLIST 102 "" ROW
+  LTEXT -1 "&Y coordinate:"
+  DROPDOWNLIST 103 "" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
+END
 )";
+
+// ".mdb" files take a few extra steps whatever the data-access library.
+bool IsMdbFileName(const char* path)
+{
+  const char* dot = std::strrchr(GetFileNamePart(path), '.');
+  return dot && strcasecmp(dot, ".mdb") == 0;
+}
+
+// A combo of dialogs 591 and 592 without a selection.
+void ReportNoComboItem()
+{
+  AfxShowMessageBox("Unable to get item from combo box", "Insufficient Data", MB_OK | MB_ICONINFORMATION);
+}
 
 void EnsureLinkDialogs()
 {
@@ -134,7 +169,7 @@ bool BeforeWorksheetWindowCloses(CDocument* doc)
   auto* worksheet = dynamic_cast<LXWksDoc*>(doc);
   if (!worksheet || !FindWorksheetDocument(worksheet))
     return true;
-  if (g_nonInteractive || AskKeepBreak(5132) == 1) {
+  if (IsReferencedByUndo(worksheet) || g_nonInteractive || AskKeepBreak(5132) == 1) {
     if (g_programWindows)
       g_programWindows->CloseWindows(worksheet);
     return false;
@@ -170,6 +205,33 @@ class CLinkCommands : public CCmdTarget {
     if (PlotLayer* layer = GetCurrentActiveLayer())
       DetachLayerDataFile(layer);
   }
+  void OnQuery() { QueryCmd(nullptr); }
+  void OnCreateData() { CreateDataCmd(nullptr); }
+  void OnBoundaryRecords()
+  {
+    if (LXWksDoc* records = CopySelectedRowsToNewWorksheet(GetCurrentActiveLayer())) {
+      records->SetTitle("");
+      GetWorksheetWindows().Show(records, true);
+    }
+  }
+  void OnUpdateBoundaryRecords(CCmdUI* pCmdUI)
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    CDisplayList* list = layer && layer->m_pWorksheet ? layer->GetDisplayList() : nullptr;
+    bool any = false;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !any;)
+      any = list->GetNextObject(pos)->IsSelected();
+    pCmdUI->Enable(any);
+  }
+  void OnUpdateQuery(CCmdUI* pCmdUI)
+  {
+    PlotLayer* layer = GetCurrentActiveLayer();
+    CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+    bool ids = false;
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !ids;)
+      ids = list->GetNextObject(pos)->SupportsIDs();
+    pCmdUI->Enable(layer && layer->IsVisible() && !layer->IsLocked() && ids && layer->GetMapType() != MAP_PRISM);
+  }
   void OnUpdateLayerCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentActiveLayer() != nullptr); }
   void OnUpdateLinkedCommand(CCmdUI* pCmdUI)
   {
@@ -184,6 +246,12 @@ ON_COMMAND(1002, OnLoadData)
 ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
+ON_COMMAND(1120, OnQuery)
+ON_COMMAND(1008, OnCreateData)
+ON_UPDATE_COMMAND_UI(1008, OnUpdateLayerCommand)
+ON_COMMAND(1043, OnBoundaryRecords)
+ON_UPDATE_COMMAND_UI(1043, OnUpdateBoundaryRecords)
+ON_UPDATE_COMMAND_UI(1120, OnUpdateQuery)
 ON_UPDATE_COMMAND_UI(1002, OnUpdateLayerCommand)
 ON_UPDATE_COMMAND_UI(1003, OnUpdateLayerCommand)
 ON_UPDATE_COMMAND_UI(1281, OnUpdateLinkedCommand)
@@ -195,6 +263,31 @@ CLinkCommands g_linkCommands;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CLinkedWksView, LXWksView)
+
+BEGIN_MESSAGE_MAP(CLinkedWksView, LXWksView)
+ON_COMMAND(1309, OnDeleteUnlinkedData)
+ON_COMMAND(1019, OnFind)
+ON_COMMAND(1269, OnFind)
+ON_COMMAND(1020, OnFindNext)
+ON_COMMAND(1270, OnFindNext)
+END_MESSAGE_MAP()
+
+void CLinkedWksView::OnFind()
+{
+  WorksheetFindCmd(dynamic_cast<LXWksDoc*>(GetDocument()), false);
+}
+
+void CLinkedWksView::OnFindNext()
+{
+  WorksheetFindCmd(dynamic_cast<LXWksDoc*>(GetDocument()), true);
+}
+
+void CLinkedWksView::OnDeleteUnlinkedData()
+{
+  if (auto* worksheet = dynamic_cast<LXWksDoc*>(GetDocument()))
+    if (DeleteUnlinkedData(worksheet))
+      NotifyLinkedLayers(worksheet, nullptr);
+}
 
 LRESULT CLinkedWksView::OnEngineNotify(int code, void* data)
 {
@@ -250,7 +343,7 @@ void CSelectIDColumnDlg::OnOK()
   int index = m_combo.GetCurSel();
   int fr, fc, lr, lc;
   if (index < 0 || !GetUsedExtent(m_layer ? m_layer->m_pWorksheet : nullptr, &fr, &fc, &lr, &lc)) {
-    AfxMessageBox("Unable to get item from combo box", MB_OK | MB_ICONINFORMATION);
+    ReportNoComboItem();
     return;
   }
   RecordUndoValue(&m_layer->m_idColumn);
@@ -258,6 +351,140 @@ void CSelectIDColumnDlg::OnOK()
   SetDefSetInt(DS_datPID, m_layer->m_idColumn);
   CLXDialog::OnOK();
 }
+
+CSelectLocationColumnsDlg::CSelectLocationColumnsDlg(PlotLayer* layer, CWnd* parent)
+    : CLXDialog(592, parent), m_layer(layer)
+{
+  EnsureLinkDialogs();
+}
+
+void CSelectLocationColumnsDlg::DoDataExchange(CDataExchange* pDX)
+{
+  DDX_Control(pDX, 101, m_id);
+  DDX_Control(pDX, 102, m_x);
+  DDX_Control(pDX, 103, m_y);
+}
+
+BOOL CSelectLocationColumnsDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  LXWksDoc* worksheet = m_layer ? m_layer->m_pAuxWorksheet : nullptr;
+  if (FillLocationColumnCombos(worksheet, &m_id, &m_x, &m_y)) {
+    int32_t id = 0, x = 1, y = 2;
+    GetDefSetInt(DS_datZIP, 0, id, DSCHECK_GE, 0, 0);
+    GetDefSetInt(DS_datZIPCoordX, 1, x, DSCHECK_GE, 0, 0);
+    GetDefSetInt(DS_datZIPCoordY, 2, y, DSCHECK_GE, 0, 0);
+    int columns[3] = {id, x, y};
+    SelectComboColumn(&m_id, worksheet, &columns[0]);
+    SelectNumericComboColumn(&m_x, worksheet, &columns[1]);
+    SelectNumericComboColumn(&m_y, worksheet, &columns[2]);
+  }
+  return TRUE;
+}
+
+void CSelectLocationColumnsDlg::OnOK()
+{
+  LXWksDoc* worksheet = m_layer ? m_layer->m_pAuxWorksheet : nullptr;
+  const int columns[3] = {GetComboColumn(worksheet, &m_id), GetComboColumn(worksheet, &m_x),
+                          GetComboColumn(worksheet, &m_y)};
+  for (int c : columns)
+    if (c < 0) {
+      ReportNoComboItem();
+      return;
+    }
+  const int settings[3] = {DS_datZIP, DS_datZIPCoordX, DS_datZIPCoordY};
+  for (int i = 0; i < 3; ++i) {
+    int32_t& slot = LayerLocationColumn(m_layer, static_cast<LocationColumn>(i));
+    RecordUndoValue(&slot);
+    slot = columns[i];
+    SetDefSetInt(settings[i], columns[i]);
+  }
+  SortLocationWorksheet(worksheet, columns[0]);
+  CLXDialog::OnOK();
+}
+
+int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* sheetName)
+{
+  if (!layer || !path)
+    return 0;
+  std::vector<std::string> paths = AskDataFiles("Open Location File", path);
+  if (paths.empty())
+    return 0;
+  if (sheetName)
+    sheetName[0] = 0;
+  if (paths.size() > 1) {
+    LXWksDoc* worksheet = CreateWorksheetDocument();
+    if (!worksheet)
+      return 0;
+    layer->SetAuxWorksheet(worksheet);
+    if (!MergeDataFiles(worksheet, paths, 0, 0, true))
+      return 0;
+    std::snprintf(path, kDataPathSize, "%s", paths.back().c_str());
+    layer->m_auxDataPath = path;
+    return 1;
+  }
+  std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  if (LXWksDoc* own = layer->m_pAuxWorksheet) {
+    char stored[kDataPathSize];
+    GetWorksheetPath(own, stored, sizeof stored);
+    if (!IsMdbFileName(path) && stored[0] && strcasecmp(stored, path) == 0)
+      return 2;
+  }
+  return LinkDataFileToLayer(layer, parent, path, "", nullptr, true) ? 1 : 0;
+}
+
+bool OpenLocationFile(CWnd* parent, char* path, char* sheetName)
+{
+  PlotLayer* layer = GetCurrentActiveLayer();
+  if (!layer || !path)
+    return false;
+  if (!path[0]) {
+    GetDefSetText(DS_datZIPFile, "", path, kDataPathSize);
+    if (path[0] && !std::strchr(GetFileNamePart(path), '.'))
+      std::strncat(path, ".DAT", kDataPathSize - std::strlen(path) - 1);
+  }
+  switch (OpenLocationFileForLayer(layer, parent, path, sheetName)) {
+    case 2:
+      return true;
+    case 1: {
+      SetDefSetText(DS_datZIPFile, path);
+      CSelectLocationColumnsDlg dialog(layer, parent);
+      return dialog.DoModal() == IDOK;
+    }
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// A data or location file gone from its place, named again by the user.
+bool AskNewDataPath(PlotLayer* layer, CWnd* parent, char* path, bool location)
+{
+  if (location) {
+    char sheet[kSheetNameSize] = "";
+    switch (OpenLocationFileForLayer(layer, parent, path, sheet)) {
+      case 2:
+        return true;
+      case 1: {
+        CSelectLocationColumnsDlg dialog(layer, parent);
+        return dialog.DoModal() == IDOK;
+      }
+      default:
+        return false;
+    }
+  }
+  std::vector<std::string> paths = AskDataFiles("Open Data File", path);
+  if (paths.empty())
+    return false;
+  std::snprintf(path, kDataPathSize, "%s", paths[0].c_str());
+  if (!LinkDataFileToLayer(layer, parent, path, "", nullptr, false))
+    return false;
+  CSelectIDColumnDlg dialog(layer, parent);
+  return dialog.DoModal() == IDOK;
+}
+
+}  // namespace
 
 bool OpenLayerDataFile(CWnd* parent)
 {
@@ -328,6 +555,11 @@ void InstallDataLinks(CMapApp& app, ProgramWindows& windows)
 {
   SetWorksheetOpenCommand(&OpenIntoActiveWorksheet);
   InstallLinkServices();
+  SetNewDataPathHandler(&AskNewDataPath);
+  QueryReportText reportText;
+  reportText.header = &AppendObjectInfoText;
+  reportText.row = &AppendObjectAttributeInfo;
+  SetQueryReportText(reportText);
   static ProgramWorksheetWindows* programWindows = nullptr;
   delete programWindows;
   programWindows = new ProgramWorksheetWindows(windows);

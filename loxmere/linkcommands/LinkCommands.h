@@ -36,6 +36,12 @@ class CLinkedWksView : public LXWksView {
   DECLARE_DYNCREATE(CLinkedWksView)
  public:
   LRESULT OnEngineNotify(int code, void* data) override;
+  // "Delete Un&linked Data": the rows no linked object uses.
+  void OnDeleteUnlinkedData();
+  // "&Find...\tCtrl+F" and "Find Ne&xt\tCtrl+Q".
+  void OnFind();
+  void OnFindNext();
+  DECLARE_MESSAGE_MAP()
 };
 
 // 591 "Select ID Column from Data Source": the column of the layer's IDs.
@@ -51,3 +57,26 @@ class CSelectIDColumnDlg : public CLXDialog {
  private:
   PlotLayer* m_layer;
 };
+
+// 592 "Select Location Columns from Data Source": the location ID, X and Y
+// columns of the layer's location worksheet; OK sorts it by the ID column.
+class CSelectLocationColumnsDlg : public CLXDialog {
+ public:
+  CSelectLocationColumnsDlg(PlotLayer* layer, CWnd* parent);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  CComboBox m_id, m_x, m_y;
+
+ private:
+  PlotLayer* m_layer;
+};
+
+// "Open Location File" for the layer: 0 refused or unreadable, 1 a new
+// location worksheet (or another open one showing the file), 2 the file is
+// the layer's location file already. path: 256 characters in and out.
+int OpenLocationFileForLayer(PlotLayer* layer, CWnd* parent, char* path, char* sheetName);
+// The location file of the active layer (the pin map dialog): starts from
+// the last location file; a new file then asks for its columns (592).
+bool OpenLocationFile(CWnd* parent, char* path, char* sheetName);

@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "base/DataFiles.h"
+#include "base/UsStates.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "link/LookupTables.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "thematic/PrismPinTerritoryRecords.h"
@@ -41,44 +43,6 @@ bool IsNumberText(const std::string& s, double* v)
   char* end = nullptr;
   *v = std::strtod(s.c_str(), &end);
   return end && end != s.c_str() && Trim(end).empty();
-}
-
-const char* const kStates[][2] = {
-    {"AL", "Alabama"},        {"AK", "Alaska"},       {"AZ", "Arizona"},        {"AR", "Arkansas"},
-    {"CA", "California"},     {"CO", "Colorado"},     {"CT", "Connecticut"},    {"DE", "Delaware"},
-    {"DC", "District of Columbia"}, {"FL", "Florida"}, {"GA", "Georgia"},       {"HI", "Hawaii"},
-    {"ID", "Idaho"},          {"IL", "Illinois"},     {"IN", "Indiana"},        {"IA", "Iowa"},
-    {"KS", "Kansas"},         {"KY", "Kentucky"},     {"LA", "Louisiana"},      {"ME", "Maine"},
-    {"MD", "Maryland"},       {"MA", "Massachusetts"}, {"MI", "Michigan"},      {"MN", "Minnesota"},
-    {"MS", "Mississippi"},    {"MO", "Missouri"},     {"MT", "Montana"},        {"NE", "Nebraska"},
-    {"NV", "Nevada"},         {"NH", "New Hampshire"}, {"NJ", "New Jersey"},    {"NM", "New Mexico"},
-    {"NY", "New York"},       {"NC", "North Carolina"}, {"ND", "North Dakota"}, {"OH", "Ohio"},
-    {"OK", "Oklahoma"},       {"OR", "Oregon"},       {"PA", "Pennsylvania"},   {"RI", "Rhode Island"},
-    {"SC", "South Carolina"}, {"SD", "South Dakota"}, {"TN", "Tennessee"},      {"TX", "Texas"},
-    {"UT", "Utah"},           {"VT", "Vermont"},      {"VA", "Virginia"},       {"WA", "Washington"},
-    {"WV", "West Virginia"},  {"WI", "Wisconsin"},    {"WY", "Wyoming"},        {"PR", "Puerto Rico"},
-};
-
-CWksDoc* g_tables[3] = {nullptr, nullptr, nullptr};  // by method 1 and 2
-
-CWksDoc* LoadTable(int method, const char* name)
-{
-  if (g_tables[method])
-    return g_tables[method];
-  CString path;
-  if (!FindDataFileString(name, path, true)) {
-    SET_ERRLOC();
-    ReportError(5015, name);
-    return nullptr;
-  }
-  LXWksDoc* sheet = CreateWorksheetDocument();
-  if (!sheet || !OpenDataFileIntoWorksheet(sheet, path)) {
-    SET_ERRLOC();
-    ReportError(5015, name);
-    return nullptr;
-  }
-  g_tables[method] = sheet;
-  return sheet;
 }
 
 bool UsedRows(CWksDoc* sheet, int* first, int* last)
@@ -190,20 +154,15 @@ std::string PreparePinKey(int locMethod, const std::string& key)
 
 bool IsStateAbbreviation(const std::string& text)
 {
-  const std::string t = Upper(Trim(text));
-  return std::any_of(std::begin(kStates), std::end(kStates), [&](const auto& s) { return t == s[0]; });
+  return FindStateByCode(Trim(text).c_str()) != nullptr;
 }
 
 bool IsStateName(const std::string& text, std::string* abbreviation)
 {
-  const std::string t = Upper(Trim(text));
-  for (const auto& s : kStates)
-    if (t == Upper(s[1])) {
-      if (abbreviation)
-        *abbreviation = s[0];
-      return true;
-    }
-  return false;
+  const StateNameRow* row = FindStateByName(Trim(text).c_str());
+  if (row && abbreviation)
+    *abbreviation = row->code;
+  return row != nullptr;
 }
 
 // ---- Tables -------------------------------------------------------------------------------
@@ -227,13 +186,10 @@ std::string PinCellText(CWksDoc* sheet, int row, int column)
   return Trim(buffer);
 }
 
-CWksDoc* LoadCityStateTable() { return LoadTable(PINLOC_CITY_STATE, "CityState.CSV"); }
-CWksDoc* LoadZipLookupTable() { return LoadTable(PINLOC_ZIP, "ExtendedZIP5.CSV"); }
-
-void SetPinLookupTable(int locMethod, CWksDoc* table)
+void SetPinLookupTable(int locMethod, LXWksDoc* table)
 {
   if (locMethod == PINLOC_CITY_STATE || locMethod == PINLOC_ZIP)
-    g_tables[locMethod] = table;
+    SetLookupTable(locMethod == PINLOC_ZIP ? LOOKUP_ZIP : LOOKUP_CITY_STATE, table);
 }
 
 bool PreparePinLookup(CWksDoc* data, CWksDoc* locationFile, const PinMapData& rec, PinLookup* l)
@@ -256,13 +212,13 @@ bool PreparePinLookup(CWksDoc* data, CWksDoc* locationFile, const PinMapData& re
       return true;
     }
     case PINLOC_CITY_STATE:
-      l->sheet = LoadCityStateTable();
+      l->sheet = LoadCityStateTable() ? GetLookupTable(LOOKUP_CITY_STATE) : nullptr;
       l->keyColumn = 0;
       l->xColumn = 2;
       l->yColumn = 3;
       break;
     case PINLOC_ZIP:
-      l->sheet = LoadZipLookupTable();
+      l->sheet = LoadZipLookupTable() ? GetLookupTable(LOOKUP_ZIP) : nullptr;
       l->keyColumn = 0;
       l->xColumn = 1;
       l->yColumn = 2;

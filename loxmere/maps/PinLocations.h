@@ -11,6 +11,7 @@
 #include "geom/Rect.h"
 
 class CWksDoc;
+class LXWksDoc;
 class PinMapData;
 struct MarkerClass;
 
@@ -58,13 +59,10 @@ bool PinCellNumber(CWksDoc* sheet, int row, int column, double* value);
 std::string PinCellText(CWksDoc* sheet, int row, int column);
 
 // The city/state table ("CityState.CSV": city, state, X, Y, sorted by city
-// then state) and the ZIP table ("ExtendedZIP5.CSV": ZIP, X, Y), read once
-// through the data-file search. Null after 5015 naming the file when it is
-// not there (the method works once the file is added).
-CWksDoc* LoadCityStateTable();
-CWksDoc* LoadZipLookupTable();
-// Puts a table in place of the file (null forgets it; tests and reloads).
-void SetPinLookupTable(int locMethod, CWksDoc* table);
+// then state) and the ZIP table ("ExtendedZIP5.CSV": ZIP, X, Y) are the
+// link library's lookup tables (link/LookupTables.h). Puts a table in place
+// of the file (null forgets it; tests and reloads).
+void SetPinLookupTable(int locMethod, LXWksDoc* table);
 
 struct PinLookup {
   CWksDoc* sheet = nullptr;  // the lookup worksheet (the data for coordinates)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstring>
 
 #include "afx/WndQt.h"
@@ -258,7 +260,20 @@ void CEdit::SetSel(int a, int b, BOOL) {
     if (a > n) a = n;
     e->setSelection(a, b - a);
   } else if (auto* pe = W<QPlainTextEdit>(this)) {
-    if (a == 0 && b == -1) pe->selectAll();
+    if (a == 0 && b == -1) {
+      pe->selectAll();
+      return;
+    }
+    QTextCursor cursor = pe->textCursor();
+    const int n = static_cast<int>(pe->toPlainText().size());
+    if (a == -1) {
+      cursor.clearSelection();
+    } else {
+      if (b == -1 || b > n) b = n;
+      cursor.setPosition(std::min(a, n));
+      cursor.setPosition(b, QTextCursor::KeepAnchor);
+    }
+    pe->setTextCursor(cursor);
   }
 }
 void CEdit::GetSel(int& a, int& b) const {
@@ -270,6 +285,10 @@ void CEdit::GetSel(int& a, int& b) const {
     } else {
       a = b = e->cursorPosition();
     }
+  } else if (auto* pe = W<QPlainTextEdit>(this)) {
+    const QTextCursor cursor = pe->textCursor();
+    a = cursor.selectionStart();
+    b = cursor.selectionEnd();
   }
 }
 void CEdit::ReplaceSel(const char* s, BOOL) {

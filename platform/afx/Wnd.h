@@ -215,6 +215,8 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 // hook gets the text and the style and returns IDOK, IDCANCEL, IDYES ...
 using AfxMessageBoxHook = int (*)(const char* text, const char* caption, UINT type);
 AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
+// A message box with its own caption (the hook sees it too).
+int AfxShowMessageBox(const char* text, const char* caption, UINT nType);
 // Loads string-table texts for AfxMessageBox(UINT) and the library's own
 // messages (the program installs its string table).
 using AfxStringLoader = const char* (*)(UINT id);

@@ -26,13 +26,36 @@ TEST_F(Neighbours, EdgesAndCornersTouchButPlusSignsAndGapsDoNot)
   DL_Area* edge = Rect(100, 0, 200, 100);
   DL_Area* corner = Rect(100, 100, 200, 200);
   Rect(0, 101, 100, 200);                    // a gap of one unit
-  Rect(-50, 40, 150, 60);                    // across a: no vertex inside the other
+  Rect(-50, 40, 150, 60);                    // a's own bar (its vertices lie outside a, a's outside it)
   DL_Area* plusA = Rect(1000, 940, 1200, 960);
-  Rect(1090, 800, 1110, 1100);
+  DL_Area* plusB = Rect(1090, 800, 1110, 1100);
   const auto found = FindNeighbors(list, a, true);
-  EXPECT_EQ(found, (std::vector<DisplayObject*>{edge, corner}));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0], edge);
+  EXPECT_EQ(found[1], corner);
   EXPECT_TRUE(edge->IsSelected());
-  EXPECT_TRUE(FindNeighbors(list, plusA, false).empty());
+  // bars laid across each other overlap: neighbours though no vertex of
+  // one lies in the other
+  EXPECT_EQ(FindNeighbors(list, plusA, false), (std::vector<DisplayObject*>{plusB}));
+}
+
+TEST_F(Neighbours, ASharedCornerMakesNeighboursAndATinyGapDoesNot)
+{
+  DL_Area* a = Rect(0, 0, 100, 100);
+  DL_Area* corner = Rect(100, 100, 200, 200);
+  Rect(100.001, 0, 200, 99);       // 0.001 to the right of a's edge
+  Rect(-100, 100.001, -0.001, 200);  // 0.001 off a's corner, diagonally
+  EXPECT_EQ(FindNeighbors(list, a, false), (std::vector<DisplayObject*>{corner}));
+  // a hole: a square inside the hole of a ring is no neighbour until it touches the hole
+  DL_Area* ring = CreateAreaFromArrays(list,
+                                       {{1000, 1000}, {1400, 1000}, {1400, 1400}, {1000, 1400}, {1000, 1000},
+                                        {1100, 1100}, {1300, 1100}, {1300, 1300}, {1100, 1300}, {1100, 1100}},
+                                       {5, 5}, nullptr, nullptr, 1);
+  ASSERT_NE(ring, nullptr);
+  DL_Area* inHole = Rect(1150, 1150, 1250, 1250);
+  EXPECT_TRUE(FindNeighbors(list, inHole, false).empty());
+  DL_Area* touching = Rect(1200, 1200, 1300, 1250);  // its right edge on the hole's ring
+  EXPECT_EQ(FindNeighbors(list, touching, false).size(), 2u) << "the ring and the square in the hole";
 }
 
 TEST(NearestSegmentOfParts, TheFirstPartWinsTies)

@@ -6,47 +6,27 @@
 #include <map>
 #include <set>
 
+#include "analysis/DataReport.h"
+#include "analysis/DistanceByListDlg.h"
 #include "link/ExpressionQuery.h"
 #include "link/QueryText.h"
 #include "link/QueryZones.h"
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
+#include "objects/DL_Point.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
-const std::string kStates = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
 
-class ExpressionQueryTest : public linktest::LinkFixture {
+class ExpressionQueryTest : public linktest::StatesLayerFixture {
  protected:
-  void SetUp() override
-  {
-    LinkFixture::SetUp();
-    saved = GetPlotLayerServices();
-    InstallLinkServices();
-    std::ifstream in(kStates);
-    std::string line;
-    std::getline(in, line);
-    int i = 0;
-    while (std::getline(in, line)) {
-      std::string pid = line.substr(0, line.find(','));
-      areas[pid] = AddArea(pid.c_str(), (i % 10) * 200, (i / 10) * 200, 100);
-      ++i;
-    }
-    char path[kDataPathSize];
-    std::snprintf(path, sizeof path, "%s", kStates.c_str());
-    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
-  }
   void TearDown() override
   {
-    while (!IsUndoTransactionClosed())
-      EndUndo(false);
-    ClearDocumentUndo(doc.get());
     for (LXWksDoc* w : made)
       ReleaseWorksheet(w);
-    layer->ReleaseWorksheets(false);
-    LinkFixture::TearDown();
-    GetPlotLayerServices() = saved;
     SetDataFileReader(nullptr);
+    StatesLayerFixture::TearDown();
   }
   QueryRequest Request(const std::string& expression, int action = QA_SELECT)
   {
@@ -66,16 +46,10 @@ class ExpressionQueryTest : public linktest::LinkFixture {
         out.insert(pid);
     return out;
   }
-  std::set<std::string> Selected()
-  {
-    return Pids([](DL_Area* a) { return a->IsSelected(); });
-  }
   std::set<std::string> Visible()
   {
     return Pids([](DL_Area* a) { return !a->IsHidden(); });
   }
-  std::map<std::string, DL_Area*> areas;
-  PlotLayerServices saved;
   std::vector<LXWksDoc*> made;
 };
 
@@ -287,3 +261,108 @@ TEST(QueryText, QuotesTokensAndWildcards)
 }
 
 }  // namespace
+
+TEST_F(ExpressionQueryTest, ErrorPositionsCountInTheUsersOwnText)
+{
+  // "[Area (sq km)]" stands in the evaluator's text as ZCWks_Col2 after "Fn = "
+  QueryExpression q;
+  BuildQueryExpression("[Area (sq km)] > 300000 AND )", layer->m_pWorksheet, q);
+  ASSERT_EQ(q.text, "Fn = ZCWks_Col2 > 300000 AND )");
+  struct Case {
+    int evaluator, user;
+  };
+  const Case cases[] = {
+      {6, 1},    // the name's first character: the title's
+      {12, 1},   // inside the name: the title's start
+      {16, 15},  // the blank after it
+      {30, 29},  // the closing parenthesis
+      {3, 1},    // inside the prefix
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UserTextPosition(q, c.evaluator), c.user) << c.evaluator;
+  ui.dialogs.clear();
+  EXPECT_FALSE(RunExpressionQuery(Request("[Area (sq km)] > 300000 AND )")));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_NE(ui.dialogs[0].text.find("at position 29"), std::string::npos) << ui.dialogs[0].text;
+  // a name inside quoted text is the user's own and shifts nothing
+  BuildQueryExpression("[Name] = \"ZCWks_Col1\" AND [Rings] > ", layer->m_pWorksheet, q);
+  const int end = static_cast<int>(q.text.size()) + 1;
+  EXPECT_EQ(UserTextPosition(q, end), static_cast<int>(std::strlen("[Name] = \"ZCWks_Col1\" AND [Rings] > ")) + 1);
+}
+
+// Report lines of a stand-in object table: a header of two columns and the
+// object's PID, with the widest text of each column.
+void ReportHeader(CString& text, std::vector<int>& widths, int& column)
+{
+  text += "Object\tPID\r\n";
+  widths = {6, 3};
+  column += 2;
+}
+void ReportRow(const DisplayObject* object, bool, CString& text, std::vector<int>& widths, int)
+{
+  CString pid = const_cast<DisplayObject*>(object)->GetPIDLabel()->m_text;
+  text += "Area\t";
+  text += pid;
+  text += "\r\n";
+  widths[1] = std::max(widths[1], static_cast<int>(pid.GetLength()));
+}
+
+TEST_F(ExpressionQueryTest, ActionFourReportsTheMatchesUnderTheQuery)
+{
+  QueryReportText hooks;
+  hooks.header = &ReportHeader;
+  hooks.row = &ReportRow;
+  SetQueryReportText(hooks);
+  QueryResult out;
+  ASSERT_TRUE(RunExpressionQuery(Request("[Area (sq km)] > 300000", QA_CREATE_REPORT), &out));
+  SetQueryReportText(QueryReportText());
+  EXPECT_EQ(out.matched, 4);
+  // objects in layer order: the file's order (AL AZ AR CA ... MT ... NM ... TX)
+  EXPECT_EQ(out.report,
+            "Query: Objects in map where [Area (sq km)] > 300000\r\n\r\n"
+            "Object\tPID\r\nArea\tCA\r\nArea\tMT\r\nArea\tNM\r\nArea\tTX\r\n");
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(doc->m_nUndoCount, 0) << "a report is not undoable";
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  const std::string shown = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_NE(shown.find("Query Results"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Area\tTX"), std::string::npos) << shown;
+  // without the object table there are no columns: nothing is shown
+  EXPECT_TRUE(RunExpressionQuery(Request("[Area (sq km)] > 300000", QA_CREATE_REPORT), &out));
+  EXPECT_EQ(out.report, "");
+}
+
+TEST_F(ExpressionQueryTest, ActionSixMarksEachMatchWithASymbolAndUndoRemovesThem)
+{
+  MARKERBUNDLE marker = {};
+  marker.size = 250;
+  QueryRequest r = Request("[Area (sq km)] > 300000", QA_CREATE_SYMBOL);
+  r.marker = &marker;
+  const int before = layer->GetDisplayList()->GetCount();
+  QueryResult out;
+  ASSERT_TRUE(RunExpressionQuery(r, &out));
+  EXPECT_EQ(out.matched, 4);
+  CDisplayList* list = layer->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), before + 4);
+  // the points stand at the areas' reference points, after the objects
+  std::set<std::pair<double, double>> points, expected;
+  for (const char* pid : {"CA", "MT", "NM", "TX"}) {
+    GPOINT c;
+    ASSERT_TRUE(GetObjectReferencePoint(areas[pid], &c));
+    expected.insert({c.x, c.y});
+  }
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_POINT) {
+      GPOINT c;
+      o->GetCenter(&c);
+      points.insert({c.x, c.y});
+      EXPECT_EQ(static_cast<DL_Point*>(o)->m_marker.size, 250);
+    }
+  }
+  EXPECT_EQ(points, expected);
+  // the new symbols are not queried in the same pass; one undo step
+  EXPECT_EQ(doc->m_nUndoCount, 1);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), before);
+}

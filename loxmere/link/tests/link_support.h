@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "afx/Wnd.h"
 #include "document/tests/doc_test_support.h"
+#include "link/WorksheetLinks.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
@@ -92,6 +96,68 @@ class LinkFixture : public lxtest::DocFixture {
     return a;
   }
   PlotLayer* layer = nullptr;
+};
+
+// The real engine for one test, in test programs without the environment
+// above (WksShutdown(g_wks.instance) ends it).
+inline bool StartEngineForTest()
+{
+  AfxEnsureWindowSystem();
+  VKSetProgramFolder(LX_ENGINE_FOLDER);
+  WksStartupParams p;
+  p.engineFileName = LX_ENGINE_FILE;
+  return WksStartup(p) != nullptr;
+}
+
+// A layer of one square area per state of samples/us_states.csv, linked to
+// that file through the real worksheet engine.
+class StatesLayerFixture : public LinkFixture {
+ protected:
+  // Test programs without the engine environment start it for each test.
+  virtual bool OwnEngine() const { return false; }
+  void SetUp() override
+  {
+    LinkFixture::SetUp();
+    if (OwnEngine()) {
+      ASSERT_TRUE(StartEngineForTest());
+    }
+    saved = GetPlotLayerServices();
+    InstallLinkServices();
+    std::ifstream in(std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+    std::string line;
+    std::getline(in, line);
+    int i = 0;
+    while (std::getline(in, line)) {
+      std::string pid = line.substr(0, line.find(','));
+      areas[pid] = AddArea(pid.c_str(), (i % 10) * 200, (i / 10) * 200, 100);
+      ++i;
+    }
+    char path[kDataPathSize];
+    std::snprintf(path, sizeof path, "%s/samples/us_states.csv", LX_SOURCE_DIR);
+    ASSERT_TRUE(LinkDataFileToLayer(layer, nullptr, path, "", nullptr, false));
+  }
+  void TearDown() override
+  {
+    while (!IsUndoTransactionClosed())
+      EndUndo(false);
+    ClearDocumentUndo(doc.get());
+    layer->ReleaseWorksheets(false);
+    GetPlotLayerServices() = saved;
+    if (OwnEngine())
+      WksShutdown(g_wks.instance);
+    LinkFixture::TearDown();
+  }
+  // The PIDs of the selected areas.
+  std::set<std::string> Selected()
+  {
+    std::set<std::string> out;
+    for (auto& [pid, area] : areas)
+      if (area->IsSelected())
+        out.insert(pid);
+    return out;
+  }
+  std::map<std::string, DL_Area*> areas;
+  PlotLayerServices saved;
 };
 
 }  // namespace linktest

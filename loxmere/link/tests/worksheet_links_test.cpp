@@ -10,6 +10,7 @@
 #include "link/DataAccessBranches.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
+#include "link/WorksheetWindows.h"
 #include "link/tests/link_support.h"
 
 namespace fs = std::filesystem;
@@ -310,3 +311,65 @@ TEST(DataAccessBranches, WithoutTheLibraryEveryBranchSaysSo)
 }
 
 }  // namespace
+
+TEST_F(WorksheetLinksTest, ALayerRemovedIntoTheJournalKeepsItsWorksheetReferenced)
+{
+  second = Layers().AddLayer("Second", false);
+  ASSERT_TRUE(Link(second, kStates));
+  LXWksDoc* ws = second->m_pWorksheet;
+  EXPECT_FALSE(IsReferencedByUndo(ws));
+  ASSERT_TRUE(BeginUndo(7306));
+  Layers().RemoveLayer(second);
+  ASSERT_TRUE(EndUndo(true));
+  PlotLayer* removed = second;
+  second = nullptr;  // the journal holds it now
+  EXPECT_EQ(CountWorksheetLinks(ws), 0);
+  EXPECT_TRUE(IsReferencedByUndo(ws));
+  EXPECT_EQ(FindWorksheetDocument(ws), doc.get()) << "found through the journal";
+  // Undo gives the layer back with its worksheet; the redo entry re-inserts
+  // the layer, which holds nothing removed
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(removed->m_pWorksheet, ws);
+  EXPECT_EQ(CountWorksheetLinks(ws), 1);
+  EXPECT_FALSE(IsReferencedByUndo(ws));
+  second = removed;
+  // a worksheet nothing refers to
+  LXWksDoc* lone = CreateWorksheetDocument();
+  EXPECT_FALSE(IsReferencedByUndo(lone));
+  EXPECT_EQ(FindWorksheetDocument(lone), nullptr);
+  GetWorksheetWindows().Destroy(lone);
+}
+
+namespace {
+
+std::string g_newPath;
+bool LinkNewPath(PlotLayer* layer, CWnd* parent, char* path, bool location)
+{
+  EXPECT_STREQ(path, "") << "the old path is emptied first";
+  std::snprintf(path, kDataPathSize, "%s", g_newPath.c_str());
+  return LinkDataFileToLayer(layer, parent, path, "", nullptr, location);
+}
+
+}  // namespace
+
+TEST_F(WorksheetLinksTest, AYesTo5139LetsTheUserNameTheFileAgain)
+{
+  g_newPath = WriteFile("moved.csv", "PID,V\nX,5\n");
+  SetNewDataPathHandler(&LinkNewPath);
+  ui.dialogs.clear();
+  const bool ok = Link(layer, "/no/such/folder/gone.csv", dir.c_str());
+  SetNewDataPathHandler(nullptr);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(ui.dialogs.size(), 1u) << "the question";
+  EXPECT_EQ(lastPath, g_newPath);
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  EXPECT_EQ(linktest::CellText(layer->m_pWorksheet, 1, 1), "5");
+  EXPECT_STREQ(layer->m_dataPath, g_newPath.c_str());
+  // answered No: no new path is asked for
+  ui.answer = 2;  // No
+  SetNewDataPathHandler(&LinkNewPath);
+  second = Layers().AddLayer("Second", false);
+  EXPECT_FALSE(Link(second, "/no/such/folder/gone.csv", dir.c_str()));
+  SetNewDataPathHandler(nullptr);
+  EXPECT_EQ(second->m_pWorksheet, nullptr);
+}

@@ -17,11 +17,7 @@ class DataPageTest : public linktest::LinkFixture {
   void SetUp() override
   {
     LinkFixture::SetUp();
-    AfxEnsureWindowSystem();
-    VKSetProgramFolder(LX_ENGINE_FOLDER);
-    WksStartupParams p;
-    p.engineFileName = LX_ENGINE_FILE;
-    ASSERT_NE(WksStartup(p), nullptr);
+    ASSERT_TRUE(linktest::StartEngineForTest());
     saved = GetPlotLayerServices();
     InstallLinkServices();
     worksheet = CreateLinkedWorksheet(false);
@@ -76,17 +72,17 @@ class DataPageTest : public linktest::LinkFixture {
 
 TEST_F(DataPageTest, StatisticsOfTheLinkedRowsOrOfEveryRow)
 {
-  EXPECT_EQ(page.m_stats.activeCount, 3) << "the rows of A, B and C";
-  EXPECT_EQ(page.m_stats.minimum, -30);
-  EXPECT_EQ(page.m_stats.maximum, 50);
+  EXPECT_EQ(page.m_stats.active, 3) << "the rows of A, B and C";
+  EXPECT_EQ(page.m_stats.min, -30);
+  EXPECT_EQ(page.m_stats.max, 50);
   EXPECT_EQ(Text(101), "-30");
   EXPECT_EQ(Text(102), "50");
-  EXPECT_NE(Text(103).find("Mean: 10"), std::string::npos) << Text(103);
+  EXPECT_NE(Text(103).find("Mean\t10"), std::string::npos) << Text(103);
   Click(104, true);  // global data
-  EXPECT_EQ(page.m_stats.activeCount, 4);
+  EXPECT_EQ(page.m_stats.active, 4);
   EXPECT_EQ(Text(102), "1000");
   Click(110, true);  // absolute values
-  EXPECT_EQ(page.m_stats.minimum, 10);
+  EXPECT_EQ(page.m_stats.min, 10);
   EXPECT_TRUE(ButtonEnabled(1));
 }
 

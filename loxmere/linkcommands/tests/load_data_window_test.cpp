@@ -343,3 +343,131 @@ TEST_F(LoadDataWindowTest, ALinkedWorksheetClosedWithoutItsWindowIsDetachedFirst
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_boxes;  // (text, caption)
+int RecordBox(const char* text, const char* caption, UINT)
+{
+  g_boxes.emplace_back(text, caption);
+  return IDOK;
+}
+
+}  // namespace
+
+TEST_F(LoadDataWindowTest, ALocationFileAsksForItsColumnsAndIsSortedByItsIds)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  const std::string file = (dir / "zips.csv").string();
+  std::ofstream(file) << "ZIP,X,Y\n30301,-84.4,33.7\n10001,-74.0,40.7\n60601,-87.6,41.9\n";
+  std::string title;
+  SetDataFileDialog([&](const char* t, const char*) {
+    title = t;
+    return std::vector<std::string>{file};
+  });
+  CurrentDocScope scope(doc, view);
+  // a combo without a selection: the box, and the dialog stays
+  g_boxes.clear();
+  AfxMessageBoxHook oldHook = AfxSetMessageBoxHook(&RecordBox);
+  std::string caption;
+  std::vector<std::string> offered;
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* d = static_cast<CSelectLocationColumnsDlg*>(dlg);
+    char text[256];
+    d->GetWindowText(text, sizeof text);
+    caption = text;
+    for (int i = 0; i < d->m_x.GetCount(); ++i) {
+      CString item;
+      d->m_x.GetLBText(i, item);
+      offered.push_back(std::string(item));
+    }
+    EXPECT_EQ(d->m_id.GetCurSel(), 0);
+    EXPECT_EQ(d->m_x.GetCurSel(), 1);
+    EXPECT_EQ(d->m_y.GetCurSel(), 2);
+    AfxPumpMessages();
+    SaveWindowShot(dlg, (std::string(LX_PROGRAM_DIR) + "/../dialog_592.png").c_str());
+    d->m_y.SetCurSel(-1);
+    d->OnOK();
+    stayed = LayerLocationColumn(layer, LOCATION_X) == 0;  // nothing taken
+    d->m_y.SetCurSel(2);
+    d->OnOK();
+  });
+  char path[kDataPathSize] = "";
+  char sheet[kSheetNameSize] = "";
+  ASSERT_TRUE(OpenLocationFile(nullptr, path, sheet));
+  AfxSetMessageBoxHook(oldHook);
+  EXPECT_EQ(title, "Open Location File");
+  EXPECT_EQ(caption, "Select Location Columns from Data Source");
+  ASSERT_EQ(offered.size(), 3u);
+  EXPECT_EQ(offered[1], "Column B: X");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].first, "Unable to get item from combo box");
+  EXPECT_EQ(g_boxes[0].second, "Insufficient Data");
+  EXPECT_TRUE(stayed) << "the failed OK takes no column";
+  // the layer's location worksheet, its columns and the settings
+  LXWksDoc* location = layer->m_pAuxWorksheet;
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(GetWorksheetRefCount(location), 1);
+  EXPECT_EQ(LayerLocationColumn(layer, LOCATION_ID), 0);
+  EXPECT_EQ(LayerLocationColumn(layer, LOCATION_X), 1);
+  EXPECT_EQ(LayerLocationColumn(layer, LOCATION_Y), 2);
+  char stored[kDataPathSize] = "";
+  GetDefSetText(DS_datZIPFile, "", stored, sizeof stored);
+  EXPECT_EQ(std::string(stored), file);
+  // sorted by the IDs below the header, and not modified
+  auto cell = [&](int r, int c) {
+    char text[64] = "";
+    g_wks.engine.wksGetCellText(location->GetSheetWindow(), r, c, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ(cell(0, 0), "ZIP");
+  EXPECT_EQ(cell(1, 0), "10001");
+  EXPECT_EQ(cell(1, 1), "-74");
+  EXPECT_EQ(cell(2, 0), "30301");
+  EXPECT_EQ(cell(3, 0), "60601");
+  EXPECT_FALSE(location->IsModified());
+  // the same file again: no dialog, the same worksheet
+  std::snprintf(path, sizeof path, "%s", file.c_str());
+  EXPECT_EQ(OpenLocationFileForLayer(layer, nullptr, path, sheet), 2);
+  EXPECT_TRUE(OpenLocationFile(nullptr, path, sheet));
+  EXPECT_EQ(layer->m_pAuxWorksheet, location);
+  // refused: nothing changes
+  SetDataFileDialog([](const char*, const char*) { return std::vector<std::string>{}; });
+  EXPECT_FALSE(OpenLocationFile(nullptr, path, sheet));
+  EXPECT_EQ(layer->m_pAuxWorksheet, location);
+}
+
+TEST_F(LoadDataWindowTest, BoundaryRecordsShowTheSelectedStatesRowsInANewSheet)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  LinkStatesFile(view);
+  ASSERT_NE(layer->m_pWorksheet, nullptr);
+  CDisplayList* list = layer->GetDisplayList();
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && o->GetPIDLabel()->m_text == "TX")
+      o->Select(0, false, false);
+  }
+  const size_t before = windows.worksheets->Documents().size();
+  view->SetFocus();
+  frame.SendMessage(WM_COMMAND, 1043);
+  AfxPumpMessages();
+  ASSERT_EQ(windows.worksheets->Documents().size(), before + 1);
+  auto* records = dynamic_cast<LXWksDoc*>(windows.worksheets->Documents().back());
+  ASSERT_NE(records, nullptr);
+  EXPECT_NE(windows.worksheets->GetDocumentFrame(records), nullptr) << "shown in a window";
+  char text[64] = "";
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, "PID");
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 1, 0, text, sizeof text);
+  EXPECT_STREQ(text, "TX");
+  g_wks.engine.wksGetCellText(records->GetSheetWindow(), 2, 0, text, sizeof text);
+  EXPECT_STREQ(text, "");
+}

@@ -1,0 +1,90 @@
+#include "linkcommands/QueryPickList.h"
+
+#include <cstdio>
+
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "objects/DL_Area.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+bool LayerPickListSource::GetUsedRange(long& firstRow, long& lastRow, int& firstCol, int& lastCol)
+{
+  int fr, fc, lr, lc;
+  if (!m_layer || !GetUsedExtent(m_layer->m_pWorksheet, &fr, &fc, &lr, &lc))
+    return false;
+  firstRow = fr;
+  lastRow = lr;
+  firstCol = fc;
+  lastCol = lc;
+  return true;
+}
+
+int LayerPickListSource::GetCell(long row, int col, double* number, char* text, int textSize)
+{
+  if (!m_layer || !m_layer->m_pWorksheet)
+    return PICK_CELL_ERROR;
+  HWND sheet = SheetOf(m_layer->m_pWorksheet);
+  const int type = g_wks.engine.wksGetCellType(sheet, static_cast<int>(row), col);
+  if (type == WKS_NUMBER) {
+    double v = 0;
+    g_wks.engine.wksGetCell(sheet, static_cast<int>(row), col, &v, sizeof v);
+    *number = v;
+    return PICK_CELL_NUMBER;
+  }
+  if (type == WKS_TEXT) {
+    g_wks.engine.wksGetCellText(sheet, static_cast<int>(row), col, text, textSize);
+    return PICK_CELL_TEXT;
+  }
+  return PICK_CELL_EMPTY;
+}
+
+bool LayerPickListSource::HasLayer()
+{
+  return m_layer && m_layer->GetDisplayList();
+}
+
+void LayerPickListSource::GetObjectTexts(int kind, std::vector<CString>& out)
+{
+  CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    CString text;
+    double unused = 0;
+    if (o->GetInfoValue(kind, text, &unused) == 0 && !text.IsEmpty())
+      out.push_back(text);
+  }
+}
+
+void LayerPickListSource::GetObjectNumbers(int kind, std::vector<double>& out)
+{
+  CDisplayList* list = m_layer ? m_layer->GetDisplayList() : nullptr;
+  for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    switch (kind) {
+      case PICK_VERTEX_COUNT:
+        out.push_back(o->m_kind >= DOK_RECT && o->m_kind <= DOK_CIRCLE ? 4 : o->GetVertexCount());
+        break;
+      case PICK_LENGTH:
+        out.push_back(o->GetLength());
+        break;
+      case PICK_AREA:
+        out.push_back(o->GetArea());
+        break;
+      case PICK_SUBPOLYGON_COUNT:
+        out.push_back(o->m_kind == DOK_AREA ? static_cast<DL_Area*>(o)->m_nRings : 0);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+const vkc::LABELFORMAT* LayerPickListSource::GetNumberFormat()
+{
+  CPlotDoc* doc = m_layer ? m_layer->GetDocument() : nullptr;
+  return doc ? doc->GetNumberFormat() : nullptr;
+}
