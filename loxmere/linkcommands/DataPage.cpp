@@ -195,17 +195,23 @@ class PageValues : public MapValueSource {
 
 }  // namespace
 
-bool CDataPage::Recompute(bool silent)
+bool ComputePageColumnStatistics(const CDataPage& page, double limits[2], DataStatistics* out)
 {
-  PageValues values(m_layer, m_worksheet, m_idColumn, m_valueColumn);
+  PageValues values(page.m_layer, page.m_worksheet, page.m_idColumn, page.m_valueColumn);
   StatisticsOptions options;
   options.kindMask = 7;
-  options.global = (m_flags & DPF_GLOBAL) != 0;
-  options.limits = (m_flags & DPF_USER_LIMITS) != 0;
-  options.lower = m_userMin;
-  options.upper = m_userMax;
-  options.negativeMode = (m_flags & DPF_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE;
-  bool ok = ComputeColumnStatistics(values, options, &m_limits[0], &m_limits[1], &m_stats, nullptr) > 0;
+  options.global = (page.m_flags & DPF_GLOBAL) != 0;
+  options.limits = (page.m_flags & DPF_USER_LIMITS) != 0;
+  options.lower = page.m_userMin;
+  options.upper = page.m_userMax;
+  options.negativeMode = (page.m_flags & DPF_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE;
+  *out = DataStatistics{};
+  return ComputeColumnStatistics(values, options, &limits[0], &limits[1], out, nullptr) > 0;
+}
+
+bool CDataPage::Recompute(bool silent)
+{
+  bool ok = ComputePageColumnStatistics(*this, m_limits, &m_stats);
   if (!ok) {
     if (!silent) {
       char letters[3];

@@ -63,3 +63,8 @@ class CDataPage : public CPropertyPage {
   void FillCombos();
   void EnableSheetButtons(bool on);
 };
+
+// The statistics of the page's variable as the page shows them (its global,
+// user-limit and absolute-value choices); limits get the smallest and
+// largest value taken. False when no value is found.
+bool ComputePageColumnStatistics(const CDataPage& page, double limits[2], DataStatistics* out);

@@ -25,20 +25,9 @@ bool TakeDataPageVariable(const CDataPage& page, VariableSpec* v)
   return changed;
 }
 
-bool ComputeDataPageStatistics(const CDataPage& page, bool report, double limits[2], VariableStatistics* out)
+bool ComputeDataPageStatistics(const CDataPage& page, bool report, double limits[2], DataStatistics* out)
 {
-  VariableStatisticsRequest q;
-  q.layer = page.m_layer;
-  q.worksheet = page.m_worksheet;
-  q.idColumn = page.m_idColumn;
-  q.valueColumn = page.m_valueColumn;
-  q.global = (page.m_flags & DPF_GLOBAL) != 0;
-  q.useLimits = (page.m_flags & DPF_USER_LIMITS) != 0;
-  q.minimum = page.m_userMin;
-  q.maximum = page.m_userMax;
-  q.absolute = (page.m_flags & DPF_ABSOLUTE) != 0;
-  *out = VariableStatistics{};
-  if (ComputeVariableStatistics(q, limits, out))
+  if (ComputePageColumnStatistics(page, limits, out))
     return true;
   if (report) {
     char letters[3];

@@ -3,7 +3,7 @@
 // and user limits, and the statistics of the page's choices.
 #pragma once
 
-#include "link/VariableStatistics.h"
+#include "maps/Classification.h"
 
 class CDataPage;
 struct VariableSpec;
@@ -14,4 +14,4 @@ bool TakeDataPageVariable(const CDataPage& page, VariableSpec* variable);
 // The statistics over the page's choices; limits[2] the smallest and largest
 // value taken. False when no value is found, after 5098 (the column's
 // letters) when report is set.
-bool ComputeDataPageStatistics(const CDataPage& page, bool report, double limits[2], VariableStatistics* out);
+bool ComputeDataPageStatistics(const CDataPage& page, bool report, double limits[2], DataStatistics* out);

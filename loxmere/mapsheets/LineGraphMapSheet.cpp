@@ -315,7 +315,7 @@ bool CLineGraphMapSheet::InitFromLayer(bool quiet)
     // The break line at the mean, a whole number when one fits inside.
     const double mean = m_stats.mean;
     const double whole = std::trunc(mean);
-    m_edit->breakValue = (whole > m_stats.minimum && whole + 1 < m_stats.maximum) ? whole : mean;
+    m_edit->breakValue = (whole > m_stats.min && whole + 1 < m_stats.max) ? whole : mean;
   }
   return ok;
 }

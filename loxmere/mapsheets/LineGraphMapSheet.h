@@ -11,7 +11,7 @@
 #include "VoDivUze3/SpinCtrls.h"
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
-#include "link/VariableStatistics.h"
+#include "maps/Classification.h"
 #include "linkcommands/DataPage.h"
 
 class LineGraphMapData;
@@ -59,7 +59,7 @@ class CLineGraphMapSheet : public CLXPropertySheet {
   PlotLayer* Layer() const { return m_layer; }
   LineGraphMapData* Edit() { return m_edit.get(); }
   CDataPage& DataPage() { return m_data; }
-  const VariableStatistics& Statistics() const { return m_stats; }
+  const DataStatistics& Statistics() const { return m_stats; }
   bool NewMap() const { return m_new; }
 
  private:
@@ -69,7 +69,7 @@ class CLineGraphMapSheet : public CLXPropertySheet {
   CDataPage m_data;
   CLineGraphOptionsPage m_options;
   std::unique_ptr<LineGraphMapData> m_edit;
-  VariableStatistics m_stats;
+  DataStatistics m_stats;
   bool m_applied = false;
   bool m_new = true;
   bool m_initialised = false;

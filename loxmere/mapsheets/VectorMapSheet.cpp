@@ -316,7 +316,7 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
   }
   TakeDataPage();
   double limits[2] = {0, 0};
-  VariableStatistics stats;
+  DataStatistics stats;
   return ComputeDataPageStatistics(m_data, !quiet, limits, &stats);
 }
 

@@ -230,10 +230,10 @@ TEST_F(LineGraphSheetTest, ANewMapBreaksAtTheMeanAndReopensWithTheLayersRecord)
 {
   CLineGraphMapSheet sheet(layer);
   ASSERT_TRUE(sheet.InitFromLayer(true));
-  const VariableStatistics& s = sheet.Statistics();
+  const DataStatistics& s = sheet.Statistics();
   ASSERT_GT(s.count, 0);
   const double whole = std::trunc(s.mean);
-  const double expected = (whole > s.minimum && whole + 1 < s.maximum) ? whole : s.mean;
+  const double expected = (whole > s.min && whole + 1 < s.max) ? whole : s.mean;
   EXPECT_EQ(sheet.Edit()->breakValue, expected);
   EXPECT_TRUE(sheet.NewMap());
   EXPECT_EQ(sheet.Edit()->variable.column, kForest);
