@@ -80,8 +80,9 @@ class CWorkArray {
   CWorkArray(const CWorkArray&) = delete;
   CWorkArray& operator=(const CWorkArray&) = delete;
   // Room for n elements; the content is kept only when there was room.
-  void Reserve(size_t n) {
-    if (n <= m_n) return;
+  // True when the room is new (and so all zero).
+  bool Reserve(size_t n) {
+    if (n <= m_n) return false;
     Release();
     constexpr size_t kHuge = kHugePage;
     if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
@@ -94,10 +95,12 @@ class CWorkArray {
     AdviseHugePages(aligned, bytes);
     m_data = static_cast<T*>(aligned);
     m_n = bytes / sizeof(T);
+    return true;
   }
+  // n elements, all zero. New room is left untouched: its pages are
+  // cleared where they are first written, on whichever thread does so.
   void Resize(size_t n) {
-    Reserve(n);
-    std::fill(m_data, m_data + n, T());
+    if (!Reserve(n)) std::fill(m_data, m_data + n, T());
   }
   T* data() { return m_data; }
   const T* data() const { return m_data; }
@@ -764,7 +767,6 @@ class CCoarseCorrection {
     g->level.xMin = level.xMin;
     g->level.yMin = level.yMin;
     const size_t n = static_cast<size_t>(level.R) * level.K;
-    g->level.flags.Reserve(n);
     g->level.flags.Reserve(n);
     std::copy(level.flags.data(), level.flags.data() + n, g->level.flags.data());
     g->W = level.K + 4;
