@@ -1,4 +1,5 @@
 #include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
 
 #include <algorithm>
 #include <climits>
@@ -352,13 +353,13 @@ bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
 
 namespace {
 
-bool EditContourMap(bool load, PlotLayer* layer, const char*)
+bool EditContourMap(bool load, PlotLayer* layer, const char* dataPath)
 {
+  if (!load)
+    return RunContourMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
-  if (!load)
-    return false;  // the property sheet is not part of this build
   return BuildContourMap(rec, layer, false, !rec->source.grid.HasNodes());
 }
 

@@ -1,0 +1,226 @@
+// The "Contour Map" sheet driven off screen through the contour command's
+// road on a layer of valued squares: OK grids, traces and installs the map
+// as one undo step; the gridding page refuses a minimum-curvature grid under
+// 4 nodes and opens the method's options; the options page keeps the
+// bounding box and the limit to areas apart; levels wholly outside the grid
+// keep the sheet open and the previous map.
+#include <gtest/gtest.h>
+
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "core/Globals.h"
+#include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "document/tests/doc_test_support.h"
+#include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/GridDriver.h"
+#include "maps/GridMethodDlgs.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/tests/chart_test_support.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "thematic/GridMapRecords.h"
+#include "win/messages.h"
+
+namespace {
+
+using charttest::Command;
+
+constexpr int kValueColumn = 2;
+
+class ContourSheetTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    scope = std::make_unique<charttest::CellsScope>(&cells);
+    SetLayerColumnsHook(charttest::SheetColumns);
+    RegisterContourMap();
+    g_nonInteractive = 0;
+    layer = doc->GetActiveLayer();
+    layer->m_nDataColumns = 1;
+    layer->m_dataColumns[0] = kValueColumn;
+    // A 5 x 5 lattice of squares 20 000 apart; a peak of 100 in the middle.
+    for (int i = -2; i <= 2; ++i)
+      for (int j = -2; j <= 2; ++j) {
+        DL_Area* a = lxtest::AddFilledSquare(layer, i * 20000 - 2000, j * 20000 - 2000, 4000, RGB(128, 128, 128));
+        cells[{a, kValueColumn}] = 100 - 5.0 * (i * i + j * j);
+      }
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    SetLayerColumnsHook(nullptr);
+    scope.reset();
+    DocFixture::TearDown();
+  }
+  static CContourMapSheet* Sheet(CWnd* d) { return static_cast<CContourMapSheet*>(d); }
+  // Selects the gridding method on the sheet's gridding page.
+  static void ChooseMethod(CWnd* d, int method)
+  {
+    CGridPage& page = Sheet(d)->GetGridPage();
+    static_cast<CComboBox*>(page.GetDlgItem(2147))->SetCurSel(method);
+    Command(&page, 2147, CBN_SELCHANGE);
+  }
+
+  charttest::Cells cells;
+  std::unique_ptr<charttest::CellsScope> scope;
+  PlotLayer* layer = nullptr;
+};
+
+TEST_F(ContourSheetTest, OkGridsTracesAndInstallsTheMapAsOneStep)
+{
+  int shownMethod = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    shownMethod = static_cast<CComboBox*>(Sheet(d)->GetGridPage().GetDlgItem(2147))->GetCurSel();
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  const int before = doc->m_nUndoCount;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(shownMethod, GRID_METHOD_KRIGING);  // the default method
+  EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_INVERSE_DISTANCE);
+  EXPECT_EQ(rec->levels.GetCount(), 10);
+  ASSERT_TRUE(rec->contents);
+  ASSERT_TRUE(rec->contents->lines);
+  EXPECT_FALSE(rec->contents->lines->empty());
+  // The grid spans the squares and the levels its Z range.
+  EXPECT_EQ(rec->source.grid.GetXMin(), -42000);
+  EXPECT_GE(rec->levels[0].value, rec->source.grid.GetZMin());
+  EXPECT_LE(rec->levels[9].value, rec->source.grid.GetZMax());
+  EXPECT_EQ(layer->m_dataColumns[0], kValueColumn);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+}
+
+TEST_F(ContourSheetTest, MinimumCurvatureUnderFourNodesIsRefusedOnThePage)
+{
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_MINIMUM_CURVATURE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    page.SetDlgItemText(2139, "3");
+    Command(d, IDOK, BN_CLICKED);
+    stayed = d->GetSafeHwnd() != nullptr && Sheet(d)->GetActivePage() == &page;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("Grid size must be at least 4"), std::string::npos);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+TEST_F(ContourSheetTest, AdvancedOptionsEditTheMinimumCurvatureBlock)
+{
+  double relaxation = 0;
+  BYTE regrid = 0;
+  bool advancedWithFewData = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_MINIMUM_CURVATURE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([](CWnd* dlg) {
+      dlg->SetDlgItemText(2198, "1.6");
+      dlg->SetDlgItemText(2196, "0.25");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Sheet(d)->GetEditCopy()->source.flag5 = 0;
+    Command(&page, 2148, BN_CLICKED);
+    relaxation = Sheet(d)->GetEditCopy()->source.options.relaxation;
+    regrid = Sheet(d)->GetEditCopy()->source.flag5;
+    // A relaxation factor of 2 is refused on its control and changes nothing.
+    AfxQueueModalAction([](CWnd* dlg) {
+      dlg->SetDlgItemText(2198, "2");
+      Command(dlg, IDOK, BN_CLICKED);
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&page, 2148, BN_CLICKED);
+    // With fewer than 3 data the button is disabled.
+    grd::CData few;
+    few.AddDatum(0, 0, 1, 1);
+    few.AddDatum(1, 0, 2, 2);
+    page.SetBlock(&Sheet(d)->GetEditCopy()->source, &few);
+    Command(&page, 2147, CBN_SELCHANGE);
+    advancedWithFewData = page.GetDlgItem(2148)->IsWindowEnabled();
+    page.SetBlock(&Sheet(d)->GetEditCopy()->source, &Sheet(d)->GetData());
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_DOUBLE_EQ(relaxation, 1.6);
+  EXPECT_EQ(regrid, 1);
+  EXPECT_FALSE(advancedWithFewData);
+  bool refused = false;
+  for (const auto& m : ui.dialogs) refused = refused || m.text.find("Value must be > 0 and < 2") != std::string::npos;
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(ContourSheetTest, BoundingBoxAndLimitToAreasExcludeEachOther)
+{
+  WORD afterBox = 0, afterLimit = 0;
+  bool limitEnabled = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourOptionsPage& page = Sheet(d)->GetOptionsPage();
+    Sheet(d)->SetActivePage(&page);
+    limitEnabled = page.GetDlgItem(1106)->IsWindowEnabled();
+    page.CheckDlgButton(1106, 1);
+    Command(&page, 1106, BN_CLICKED);
+    page.CheckDlgButton(1105, 1);
+    Command(&page, 1105, BN_CLICKED);
+    afterBox = Sheet(d)->GetEditCopy()->flags;
+    page.CheckDlgButton(1106, 1);
+    Command(&page, 1106, BN_CLICKED);
+    afterLimit = Sheet(d)->GetEditCopy()->flags;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(limitEnabled);  // the layer has areas
+  EXPECT_TRUE(afterBox & CONTOUR_BOX);
+  EXPECT_FALSE(afterBox & CONTOUR_LIMIT_TO_AREA);
+  EXPECT_TRUE(afterLimit & CONTOUR_LIMIT_TO_AREA);
+  EXPECT_FALSE(afterLimit & CONTOUR_BOX);
+}
+
+TEST_F(ContourSheetTest, LevelsOutsideTheGridKeepTheSheetOpenAndThePreviousMap)
+{
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  auto* first = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(first, nullptr);
+  const auto contents = first->contents;
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    r.classMethod = 2;  // "User Defined"
+    r.levels.SetLevelCount(2);
+    r.levels[0].value = 1000;
+    r.levels[1].value = 2000;
+    ui.dialogs.clear();
+    Command(d, IDOK, BN_CLICKED);
+    stayed = d->GetSafeHwnd() != nullptr;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs[0].text.find("completely"), std::string::npos);
+  EXPECT_EQ(layer->GetMapTypeData(), first);
+  EXPECT_EQ(first->contents, contents);
+}
+
+TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
+{
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(3, 1, 3),
+            "z(x,y) = A + Bx + Cy + Dx\xC2\xB2 + Exy + Fx\xC2\xB3 + Gx\xC2\xB2y");
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(4, 0, 4), "z(x,y) = A + Bx + Cx\xC2\xB2 + Dx\xC2\xB3 + ...");
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(0, 0, 0), "z(x,y) = A");
+}
+
+}  // namespace
