@@ -1,4 +1,5 @@
 #include "maps/GradientMap.h"
+#include "maps/GradientMapSheet.h"
 
 #include <algorithm>
 #include <mutex>
@@ -254,11 +255,13 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
 
 namespace {
 
-bool EditGradientMap(bool load, PlotLayer* layer, const char*)
+bool EditGradientMap(bool load, PlotLayer* layer, const char* dataPath)
 {
+  if (!load)
+    return RunGradientMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
-  if (!rec || !load)
-    return false;  // the property sheet is not part of this build
+  if (!rec)
+    return false;
   return BuildGradientMap(rec, layer, !rec->source.grid.HasNodes());
 }
 
