@@ -9,6 +9,7 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
 #include "core/Globals.h"
+#include "base/MD5.h"
 #include "base/Rounding.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
@@ -351,6 +352,21 @@ bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
   return true;
 }
 
+bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source)
+{
+  if (!source.grid.HasNodes())
+    return true;
+  if (!layer->m_dataPath[0])
+    return false;
+  std::string digest;
+  try {
+    digest = GetFileMD5(layer->m_dataPath);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return digest.empty() || digest != static_cast<const char*>(layer->m_dataFileDigest);
+}
+
 namespace {
 
 bool EditContourMap(bool load, PlotLayer* layer, const char* dataPath)
@@ -358,9 +374,12 @@ bool EditContourMap(bool load, PlotLayer* layer, const char* dataPath)
   if (!load)
     return RunContourMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
-  if (!rec)
+  if (!rec || !RebuildLoadedMapRecord(layer, rec, MAPTYPE_CONTOUR, rec->variable.column, dataPath))
     return false;
-  return BuildContourMap(rec, layer, false, !rec->source.grid.HasNodes());
+  const bool anew = LoadedGridIsStale(layer, rec->source);
+  if (!anew)
+    rec->source.flag5 = 0;  // the stored grid stands for the data as they are
+  return BuildContourMap(rec, layer, false, anew);
 }
 
 bool UpdateContourMap(PlotLayer* layer, const void*)
@@ -368,6 +387,8 @@ bool UpdateContourMap(PlotLayer* layer, const void*)
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
+  // Undo and redo across the change rebuild every contour layer.
+  RecordUndoContourMarker(rec);
   return BuildContourMap(rec, layer, true, true);
 }
 

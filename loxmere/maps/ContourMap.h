@@ -52,6 +52,11 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
 bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
                      GridSource* out);
 
+// After loading: whether the stored grid must be made anew (it has no nodes,
+// or the layer's data file differs from the digest the layer was saved
+// with). Without a data file the stored grid is kept.
+bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source);
+
 // A fill that paints nothing (white on white, no pattern).
 FILLBUNDLE HollowFill();
 

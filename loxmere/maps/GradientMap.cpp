@@ -260,9 +260,12 @@ bool EditGradientMap(bool load, PlotLayer* layer, const char* dataPath)
   if (!load)
     return RunGradientMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
-  if (!rec)
+  if (!rec || !RebuildLoadedMapRecord(layer, rec, MAPTYPE_GRADIENT, rec->variable.column, dataPath))
     return false;
-  return BuildGradientMap(rec, layer, !rec->source.grid.HasNodes());
+  const bool anew = LoadedGridIsStale(layer, rec->source);
+  if (!anew)
+    rec->source.flag5 = 0;  // the stored grid stands for the data as they are
+  return BuildGradientMap(rec, layer, anew);
 }
 
 bool UpdateGradientMap(PlotLayer* layer, const void*)

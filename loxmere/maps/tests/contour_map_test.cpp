@@ -8,10 +8,15 @@
 #include <map>
 #include <memory>
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/MD5.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
 #include "document/LayerUndo.h"
+#include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/ContourMap.h"
@@ -20,6 +25,7 @@
 #include "maps/tests/map_test_support.h"
 #include "meshcraft/Data.h"
 #include "thematic/GridMapRecords.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -234,4 +240,42 @@ TEST_F(ContourMapTest, LabelledAndHachuredLevelsShowTheirTextAndTicks)
     }
   EXPECT_GT(text, 0);
   EXPECT_GT(line, 0);
+}
+
+namespace {
+
+void WriteText(const std::string& path, const char* text)
+{
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+// On load the stored grid stands while the layer's data file has the digest
+// it was saved with; a changed file (or no stored grid) grids anew.
+TEST_F(ContourMapTest, LoadKeepsTheStoredGridWhileTheDataFileIsUnchanged)
+{
+  lxtest::TempDir dir("lx_contour_load");
+  const std::string data = dir.File("values.csv");
+  WriteText(data, "PID,Value\n1,100\n");
+  ContourMapData* rec = Install();
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  std::strncpy(layer->m_dataPath, data.c_str(), sizeof layer->m_dataPath - 1);
+  layer->m_dataFileDigest = GetFileMD5(data.c_str()).c_str();
+  // What a loaded record looks like: the stored grid, the options marked
+  // changed; a mark in the grid tells whether it was made again.
+  rec->source.flag5 = 1;
+  rec->source.grid.SetNode(0, 0, rec->source.grid.GetNode(0, 0) + 1e-9);
+  const double marked = rec->source.grid.GetNode(0, 0);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
+  EXPECT_EQ(rec->source.grid.GetNode(0, 0), marked);
+  ASSERT_TRUE(rec->contents);
+
+  WriteText(data, "PID,Value\n1,101\n");
+  rec->source.flag5 = 1;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
+  EXPECT_NE(rec->source.grid.GetNode(0, 0), marked);
 }
