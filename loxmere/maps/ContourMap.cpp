@@ -12,6 +12,7 @@
 #include "base/MD5.h"
 #include "base/Rounding.h"
 #include "core/Messages.h"
+#include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
@@ -22,6 +23,7 @@
 #include "maps/ContourLevels.h"
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/VectorMap.h"
 #include "meshcraft/Data.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -344,9 +346,16 @@ bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
   const bool onTop = (rec->flags & CONTOUR_ON_TOP) != 0;
   if (onTop && list && !DrawDisplayList(list, dc, rect, selectedOnly))
     return true;
-  if (!selectedOnly && rec->source.grid.GetNCol() >= 2 && rec->source.grid.GetNRow() >= 2 &&
-      !DrawContents(*rec, dc, layer->GetDocument()))
-    return false;
+  if (!selectedOnly && rec->source.grid.GetNCol() >= 2 && rec->source.grid.GetNRow() >= 2) {
+    // The contours are clipped to the grid's bounds, or with "Limit
+    // contours to areas" to the areas of the layer (of every layer with
+    // the all-layers option).
+    ClipPolygon clip;
+    const bool limit = (rec->flags & CONTOUR_LIMIT_TO_AREA) != 0;
+    if (ApplyGridMapClip(dc, layer, rec->source.allLayers != 0, limit, rec->source.limits, &clip) &&
+        clip.HasBounds() && !DrawContents(*rec, dc, layer->GetDocument()))
+      return false;
+  }
   if (!onTop && list)
     return DrawDisplayList(list, dc, rect, selectedOnly);
   return true;

@@ -279,3 +279,19 @@ TEST_F(ContourMapTest, LoadKeepsTheStoredGridWhileTheDataFileIsUnchanged)
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
   EXPECT_NE(rec->source.grid.GetNode(0, 0), marked);
 }
+
+// "Limit contours to areas": the bands show inside the squares only; without
+// it they fill the grid between them too.
+TEST_F(ContourMapTest, LimitedToAreasTheBandsStayInsideTheSquares)
+{
+  ContourMapData* rec = Install();
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  auto open = Draw();
+  EXPECT_EQ(open->At(60, 50), kBlue);  // between the squares, above 90
+  rec->flags |= CONTOUR_LIMIT_TO_AREA;
+  SnapshotLayerForDrawing(layer);
+  auto limited = Draw();
+  EXPECT_EQ(limited->At(50, 50), kBlue);  // inside the peak's square
+  EXPECT_EQ(limited->At(60, 50), RGB(255, 255, 255));
+  EXPECT_EQ(limited->At(69, 50), kBlue);  // inside the square of 95
+}
