@@ -22,6 +22,7 @@
 #include "maps/Classification.h"
 #include "maps/ContourLevels.h"
 #include "maps/GridDriver.h"
+#include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorMap.h"
 #include "meshcraft/Data.h"
@@ -409,6 +410,7 @@ void RegisterContourMap()
   MapTypeEntries entries;
   entries.edit = EditContourMap;
   entries.update = UpdateContourMap;
+  entries.legend = BuildContourMapLegend;
   SetMapTypeEntries(MAP_CONTOUR, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateContour = [](PlotLayer* layer, bool rebuild, bool, bool) {

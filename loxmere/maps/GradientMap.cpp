@@ -14,6 +14,7 @@
 #include "maps/Classification.h"
 #include "maps/ContourMap.h"
 #include "maps/GridDriver.h"
+#include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
 #include "meshcraft/Data.h"
@@ -282,6 +283,7 @@ void RegisterGradientMap()
   MapTypeEntries entries;
   entries.edit = EditGradientMap;
   entries.update = UpdateGradientMap;
+  entries.legend = BuildGradientMapLegend;
   SetMapTypeEntries(MAP_GRADIENT, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateGradient = [](PlotLayer* layer, bool rebuild, bool, bool, bool) {
