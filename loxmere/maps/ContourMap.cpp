@@ -26,6 +26,8 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/VectorMap.h"
 #include "meshcraft/Data.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
@@ -392,6 +394,76 @@ bool EditContourMap(bool load, PlotLayer* layer, const char* dataPath)
   return BuildContourMap(rec, layer, false, anew);
 }
 
+}  // namespace
+
+// The contours become objects of the layer (the map switching to a base map
+// with "Keep contours"): the filled bands as areas, then the lines as
+// curves with their level's line, and the bounding box with its option;
+// in front of the layer's objects when the contours are drawn on top, else
+// behind them. The number of objects made.
+int ConvertContoursToObjects(PlotLayer* layer, const ContourMapData& rec)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  const grd::CGrid& grid = rec.source.grid;
+  if (!list || !rec.contents || grid.GetNCol() < 2 || grid.GetNRow() < 2)
+    return 0;
+  CWaitCursor wait;
+  const UnitToMap map{grid.GetXMin(), grid.GetYMin(), grid.GetXMax() - grid.GetXMin(), grid.GetYMax() - grid.GetYMin()};
+  auto toMap = [&map](const GPOINT& p) {
+    const IMAPOINT q = map(p);
+    return GPOINT{q.x, q.y};
+  };
+  DisplayObject* firstOld = nullptr;
+  if (POSITION pos = list->GetHeadPosition())
+    firstOld = list->GetNextObject(pos);
+  std::vector<DisplayObject*> made;
+  const ContourContents& c = *rec.contents;
+  if ((rec.flags & CONTOUR_FILL) && c.fill) {
+    LINEBUNDLE invisible;
+    InitLineBundle(&invisible, RGB(0, 0, 0), 5, 0);
+    std::vector<GPOINT> unit;
+    std::vector<int> counts;
+    for (size_t b = 0; b < c.fill->Bands().size(); ++b) {
+      const int level = c.fill->Bands()[b].level;
+      if (level == CONTOUR_BAND_BELOW || c.fill->BandPolygon(static_cast<int>(b), &unit, &counts) == 0 || unit.size() <= 2)
+        continue;
+      std::vector<GPOINT> points(unit.size());
+      std::transform(unit.begin(), unit.end(), points.begin(), toMap);
+      const FILLBUNDLE& f = level == CONTOUR_BLANK_LEVEL ? rec.blankStyle.fill : rec.levels[level].fill;
+      if (DL_Area* a = CreateAreaFromArrays(list, points, counts, &invisible, &f, 1))
+        made.push_back(a);
+    }
+  }
+  if (c.lines)
+    for (const ContourLine& line : *c.lines) {
+      if ((line.flags & CONTOUR_LINE_BLANK_EDGE) || line.points.size() < 2)
+        continue;
+      const LevelRecord& level = line.level == CONTOUR_BLANK_LEVEL ? rec.blankStyle : rec.levels[line.level];
+      auto* points = static_cast<GPOINT*>(std::malloc(line.points.size() * sizeof(GPOINT)));
+      if (!points)
+        continue;
+      std::transform(line.points.begin(), line.points.end(), points, toMap);
+      if (DL_Curve* curve =
+              CreateCurveObject(list, 0, 1.0, points, static_cast<int>(line.points.size()), &level.line, nullptr, 1))
+        made.push_back(curve);
+    }
+  if (rec.flags & CONTOUR_BOX) {
+    const FILLBUNDLE hollow = HollowFill();
+    std::vector<GPOINT> box = {{map.x0, map.y0}, {map.x0 + map.sx, map.y0}, {map.x0 + map.sx, map.y0 + map.sy},
+                               {map.x0, map.y0 + map.sy}};
+    if (DL_Area* a = CreateAreaFromArrays(list, box, {4}, &rec.blankStyle.line, &hollow, 1))
+      made.push_back(a);
+  }
+  if (!(rec.flags & CONTOUR_ON_TOP) && firstOld)
+    for (DisplayObject* o : made)
+      list->MoveObjectTo(o, nullptr, firstOld, -1);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  return static_cast<int>(made.size());
+}
+
+namespace {
+
 bool UpdateContourMap(PlotLayer* layer, const void*)
 {
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
@@ -411,6 +483,11 @@ void RegisterContourMap()
   entries.edit = EditContourMap;
   entries.update = UpdateContourMap;
   entries.legend = BuildContourMapLegend;
+  entries.toBaseMap = [](PlotLayer* layer) {
+    const auto* rec = dynamic_cast<const ContourMapData*>(layer->GetMapTypeData());
+    if (rec && layer->GetMapType() == MAP_CONTOUR && (rec->flags & CONTOUR_KEEP))
+      ConvertContoursToObjects(layer, *rec);
+  };
   SetMapTypeEntries(MAP_CONTOUR, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateContour = [](PlotLayer* layer, bool rebuild, bool, bool) {

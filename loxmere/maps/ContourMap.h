@@ -71,5 +71,11 @@ bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive,
 bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                     const InsetRecord* inset);
 
+// The contours as objects of the layer (switching to a base map with "Keep
+// contours"): bands as areas, lines as curves, the bounding box with its
+// option; behind the layer's objects unless the contours are on top. The
+// number of objects made.
+int ConvertContoursToObjects(PlotLayer* layer, const ContourMapData& record);
+
 // The contour map's dispatch entries (draw, load, data update).
 void RegisterContourMap();

@@ -24,6 +24,8 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
 #include "meshcraft/Data.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
 #include "thematic/GridMapRecords.h"
 #include "testsupport/TempDir.h"
 
@@ -294,4 +296,43 @@ TEST_F(ContourMapTest, LimitedToAreasTheBandsStayInsideTheSquares)
   EXPECT_EQ(limited->At(50, 50), kBlue);  // inside the peak's square
   EXPECT_EQ(limited->At(60, 50), RGB(255, 255, 255));
   EXPECT_EQ(limited->At(69, 50), kBlue);  // inside the square of 95
+}
+
+// Switching to a base map with "Keep contours": the bands become areas and
+// the lines curves with their level's line, behind the layer's squares;
+// without the option nothing is made.
+TEST_F(ContourMapTest, KeptContoursBecomeObjectsBehindTheLayersObjects)
+{
+  ContourMapData* rec = Install();
+  rec->flags = CONTOUR_FILL | CONTOUR_KEEP;
+  rec->levels[1].line.color = RGB(0, 128, 0);
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  size_t lines = 0;
+  for (const ContourLine& line : *rec->contents->lines)
+    lines += !(line.flags & CONTOUR_LINE_BLANK_EDGE) && line.points.size() >= 2;
+  ASSERT_GT(lines, 0u);
+  const intptr_t before = layer->GetDisplayList()->GetCount();
+  POSITION head = layer->GetDisplayList()->GetHeadPosition();
+  DisplayObject* firstSquare = layer->GetDisplayList()->GetNextObject(head);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  CDisplayList* list = layer->GetDisplayList();
+  int curves = 0, areas = 0, green = 0;
+  bool behind = true, seenSquare = false;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o == firstSquare) seenSquare = true;
+    if (o->m_kind == DOK_CURVE) {
+      ++curves;
+      behind = behind && !seenSquare;
+      green += static_cast<DL_Curve*>(o)->m_line.color == RGB(0, 128, 0);
+    } else if (o->m_kind == DOK_AREA) {
+      ++areas;
+    }
+  }
+  EXPECT_EQ(static_cast<size_t>(curves), lines);
+  EXPECT_GT(areas, 25);  // the squares and the bands
+  EXPECT_GT(green, 0);   // the lines of level 80
+  EXPECT_TRUE(behind);
+  EXPECT_GT(list->GetCount(), before);
 }
