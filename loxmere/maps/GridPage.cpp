@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
+#include "afx/Input.h"
+#include "base/Undo.h"
+#include "base/Utilities.h"
 #include "core/Messages.h"
 #include "maps/GridDriver.h"
 #include "maps/GridMethodDlgs.h"
 #include "meshcraft/Data.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "win/messages.h"
 
@@ -59,9 +64,6 @@ BOOL CGridPage::OnInitDialog()
   GridSource& b = *m_block;
   b.flag2 = 0;
   b.flag3 = 0;
-  // Writing grid and triangle files on request is offered through the
-  // gridding block alone in this build.
-  GetDlgItem(IDC_OUTPUT)->EnableWindow(FALSE);
   auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_METHOD));
   const int count = m_allowMethod12 ? 13 : 12;
   if (b.method < 0 || b.method >= count) b.method = GRID_METHOD_KRIGING;
@@ -175,6 +177,12 @@ BOOL CGridPage::OnCommand(WPARAM wParam, LPARAM lParam)
     ReadCounts(true);
     return TRUE;
   }
+  if (code == BN_CLICKED && id == IDC_OUTPUT) {
+    if (!UpdateData(TRUE)) return TRUE;
+    CSaveGridsDlg dlg(&b, m_data, this);
+    dlg.DoModal();
+    return TRUE;
+  }
   if (code == BN_CLICKED && id == IDC_ADVANCED) {
     if (m_data && EditMethodOptions(this, &b, *m_data)) Notify(false, false);
     return TRUE;
@@ -202,4 +210,159 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
   }
   block->flag5 = 1;
   return true;
+}
+
+// ---- Grid and triangle files -------------------------------------------------------
+
+int GridExportFormatToFileKind(int format)
+{
+  static const int kKinds[7] = {3, 0, 1, 2, 3, 3, 3};
+  if (format < 0 || format > 6) {
+    ThrowInternalErrorAt("GridPage", __LINE__);
+    return 0;
+  }
+  return kKinds[format];
+}
+
+bool SaveGridAs(CWnd* parent, CString* path, int* format)
+{
+  // Formats 1, 2 and 3 keep their list entries; any other is written as
+  // the tagged binary grid, which has an entry of its own.
+  const int normal = *format == 1 || *format == 2 || *format == 3 ? *format : 6;
+  const int kind = normal == 6 ? 3 : GridExportFormatToFileKind(normal);
+  std::string name = path->GetString();
+  const size_t dot = name.find_last_of('.');
+  const size_t slash = name.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+  const char* ext = normal == 3 ? "dat" : "grd";
+  name += std::string(".") + ext;
+  CMySaveFileDialog dialog(parent, name.c_str(), ext,
+                           "VK Binary (*.grd)|*.grd|VK ASCII (*.grd)|*.grd|ASCII XYZ (*.dat)|*.dat|"
+                           "VK Tagged Binary (*.grd)|*.grd||");
+  dialog.m_ofn.lpstrTitle = "Save Grid As";
+  dialog.m_ofn.nFilterIndex = static_cast<DWORD>(kind + 1);
+  if (dialog.DoModal() != IDOK) return false;
+  static const int kFormats[4] = {1, 2, 3, 6};
+  const DWORD chosen = dialog.m_ofn.nFilterIndex;
+  if (chosen < 1 || chosen > 4) {
+    ThrowInternalErrorAt("GridPage", __LINE__);
+    return false;
+  }
+  *format = kFormats[chosen - 1];
+  *path = dialog.GetPathName();
+  return true;
+}
+
+namespace {
+
+enum : int {
+  IDC_SAVEGRID = 2338, IDC_GRIDNAME = 2339, IDC_SAVETRI = 2340, IDC_TRINAME = 2341, IDC_GRIDBROWSE = 2342,
+  IDC_TRIBROWSE = 2343,
+};
+
+bool TrianglesOffered(int method)
+{
+  return method == GRID_METHOD_NATURAL_NEIGHBOR || method == GRID_METHOD_TRIANGULATION ||
+         method == GRID_METHOD_BORDER_COLOR;
+}
+
+// A file the user asked for: writable (5014 otherwise) and, when it is
+// there already, to be replaced.
+bool AcceptOutputFile(CWnd* dialog, int id, const char* path)
+{
+  if (!IsFileWritable(path)) {
+    ReportControlError(dialog->GetSafeHwnd(), id, 5014, path);
+    return false;
+  }
+  return ConfirmFileOverwrite(path, false);
+}
+
+}  // namespace
+
+CSaveGridsDlg::CSaveGridsDlg(GridSource* block, grd::CData* data, CWnd* parent)
+    : CDialog(673, parent), m_block(block), m_data(data)
+{
+}
+
+BOOL CSaveGridsDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  const int method = m_block->method;
+  CheckDlgButton(IDC_SAVEGRID, method != GRID_METHOD_BORDER_COLOR ? 1 : 0);
+  CheckDlgButton(IDC_SAVETRI, TrianglesOffered(method) ? 1 : 0);
+  UpdateData(FALSE);
+  Enable();
+  return TRUE;
+}
+
+void CSaveGridsDlg::Enable()
+{
+  const int method = m_block->method;
+  for (int id : {IDC_SAVEGRID, IDC_GRIDNAME, IDC_GRIDBROWSE}) GetDlgItem(id)->EnableWindow(method != GRID_METHOD_BORDER_COLOR);
+  for (int id : {IDC_SAVETRI, IDC_TRINAME, IDC_TRIBROWSE}) GetDlgItem(id)->EnableWindow(TrianglesOffered(method));
+}
+
+void CSaveGridsDlg::DoDataExchange(CDataExchange* pDX)
+{
+  if (!pDX->m_bSaveAndValidate) {
+    SetDlgItemText(IDC_GRIDNAME, m_block->name1.GetString());
+    SetDlgItemText(IDC_TRINAME, m_block->name2.GetString());
+    return;
+  }
+  char text[1024];
+  GetDlgItemText(IDC_GRIDNAME, text, sizeof text);
+  m_block->name1 = text;
+  GetDlgItemText(IDC_TRINAME, text, sizeof text);
+  m_block->name2 = text;
+}
+
+BOOL CSaveGridsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED && id == IDC_GRIDBROWSE) {
+    char text[1024];
+    GetDlgItemText(IDC_GRIDNAME, text, sizeof text);
+    CString path = *text ? text : "out.grd";
+    int format = m_block->fileFormat;
+    if (SaveGridAs(this, &path, &format)) {
+      m_block->fileFormat = format;
+      SetDlgItemText(IDC_GRIDNAME, path.GetString());
+    }
+    return TRUE;
+  }
+  if (HIWORD(wParam) == BN_CLICKED && id == IDC_TRIBROWSE) {
+    char text[1024];
+    GetDlgItemText(IDC_TRINAME, text, sizeof text);
+    CMySaveFileDialog dialog(this, *text ? text : "out.bna", "bna", "Boundary Files (*.bna)|*.bna||");
+    dialog.m_ofn.lpstrTitle = "Export Triangles";
+    if (dialog.DoModal() == IDOK) SetDlgItemText(IDC_TRINAME, dialog.GetPathName().GetString());
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSaveGridsDlg::OnOK()
+{
+  if (!UpdateData(TRUE)) return;
+  GridSource& b = *m_block;
+  const bool grid = IsDlgButtonChecked(IDC_SAVEGRID) && b.method != GRID_METHOD_BORDER_COLOR;
+  const bool triangles = IsDlgButtonChecked(IDC_SAVETRI) && TrianglesOffered(b.method);
+  if (triangles && !AcceptOutputFile(this, IDC_TRINAME, b.name2.GetString())) return;
+  if (grid && !AcceptOutputFile(this, IDC_GRIDNAME, b.name1.GetString())) return;
+  if (b.method == GRID_METHOD_MINIMUM_CURVATURE && std::min(b.rows, b.columns) < 4) {
+    ReportError(5242);
+    return;
+  }
+  if (b.method != GRID_METHOD_BORDER_COLOR && m_data) {
+    b.flag2 = grid ? 1 : 0;
+    b.flag3 = triangles ? 1 : 0;
+    int rule = 2;
+    bool filtered = false;
+    CWaitCursor wait;
+    const bool ok = ValidateGridParameters(&b, m_data, &rule, &filtered, true, false) && DispatchGridMethod(&b, m_data);
+    b.flag2 = 0;
+    b.flag3 = 0;
+    if (!ok) return;
+  }
+  CDialog::OnOK();
 }

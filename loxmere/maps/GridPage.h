@@ -55,5 +55,28 @@ class CGridPage : public CPropertyPage {
   bool m_firstSelection = true;
 };
 
+// "Save Grids And Triangles" (dialog 673): the grid file and, for natural
+// neighbour and triangulation, the triangles file are chosen, checked and
+// written by gridding at once.
+class CSaveGridsDlg : public CDialog {
+ public:
+  CSaveGridsDlg(GridSource* block, grd::CData* data, CWnd* parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+
+ private:
+  void Enable();
+  GridSource* m_block;
+  grd::CData* m_data;
+};
+
+// Grid file kinds of the export formats 0..6: 3, 0, 1, 2, 3, 3, 3.
+int GridExportFormatToFileKind(int format);
+// "Save Grid As": the path (its extension following the format) and format
+// chosen, one of 1, 2, 3 and 6; false when cancelled.
+bool SaveGridAs(CWnd* parent, CString* path, int* format);
+
 // The method names of the page's list, by method code (0-12).
 const char* GridMethodName(int method);

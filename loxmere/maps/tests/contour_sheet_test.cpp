@@ -6,6 +6,9 @@
 // keep the sheet open and the previous map.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
@@ -21,6 +24,7 @@
 #include "maps/tests/chart_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "thematic/GridMapRecords.h"
+#include "testsupport/TempDir.h"
 #include "win/messages.h"
 
 namespace {
@@ -213,6 +217,39 @@ TEST_F(ContourSheetTest, LevelsOutsideTheGridKeepTheSheetOpenAndThePreviousMap)
   EXPECT_NE(ui.dialogs[0].text.find("completely"), std::string::npos);
   EXPECT_EQ(layer->GetMapTypeData(), first);
   EXPECT_EQ(first->contents, contents);
+}
+
+TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
+{
+  lxtest::TempDir dir("lx_grid_output");
+  const std::string path = dir.File("surface.grd");
+  int shownFilter = 0, format = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([&](CWnd* out) {
+      out->SetDlgItemText(2339, "");
+      // "Save Grid As" opens on the block's format (2: the second type) and
+      // offers the tagged binary grid (format 6) as the fourth.
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = static_cast<CFileDialog*>(w);
+        shownFilter = static_cast<int>(f->m_ofn.nFilterIndex);
+        f->SetFileNameText(path.c_str());
+        f->SelectFilter(4);
+        f->Accept();
+      });
+      Command(out, 2342, BN_CLICKED);
+      Command(out, IDOK, BN_CLICKED);
+    });
+    Command(&page, 2337, BN_CLICKED);
+    format = Sheet(d)->GetEditCopy()->source.fileFormat;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(shownFilter, 2);
+  EXPECT_EQ(format, 6);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
