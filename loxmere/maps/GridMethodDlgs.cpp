@@ -2,6 +2,7 @@
 #include "maps/GridMethodDlgs.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "afx/Controls.h"
@@ -173,4 +174,80 @@ BOOL CPolyRegressionOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return TRUE;
   }
   return CLXDialog::OnCommand(wParam, lParam);
+}
+
+// ---- Dialogs of numbers ------------------------------------------------------------
+
+bool CGridNumbersDlg::Handles(int method)
+{
+  return method == GRID_METHOD_MODIFIED_SHEPARD || method == GRID_METHOD_MOVING_AVERAGE ||
+         method == GRID_METHOD_NATURAL_NEIGHBOR || method == GRID_METHOD_NEAREST_NEIGHBOR ||
+         method == GRID_METHOD_TRIANGULATION;
+}
+
+CGridNumbersDlg::CGridNumbersDlg(int method, const GriddingOptions& options, int dataCount, CWnd* parent)
+    : CLXDialog(method == GRID_METHOD_MODIFIED_SHEPARD    ? 629
+                : method == GRID_METHOD_MOVING_AVERAGE    ? 634
+                : method == GRID_METHOD_NATURAL_NEIGHBOR  ? 633
+                : method == GRID_METHOD_NEAREST_NEIGHBOR  ? 632
+                                                          : 671,
+                parent),
+      m_options(options)
+{
+  using O = GriddingOptions;
+  const double n = std::max(1, dataCount);
+  const Field angle{2104, &O::anisotropyAngle, nullptr, 4, -360, 360};
+  switch (method) {
+    case GRID_METHOD_MODIFIED_SHEPARD:
+      m_fields = {{2162, &O::smoothing, nullptr, 5, 0, FLT_MAX},
+                  {2163, nullptr, &O::quadraticNeighbours, 4, 3, 32767},
+                  {2165, nullptr, &O::weightNeighbours, 4, 3, 32767},
+                  {2101, &O::radius1, nullptr, 7, FLT_MIN, FLT_MAX},
+                  {2098, &O::radius2, nullptr, 7, FLT_MIN, FLT_MAX},
+                  angle};
+      break;
+    case GRID_METHOD_MOVING_AVERAGE:
+      m_fields = {{2060, nullptr, &O::minData, 4, 1, n},
+                  {2101, &O::searchRadius1, nullptr, 7, FLT_MIN, FLT_MAX},
+                  {2098, &O::searchRadius2, nullptr, 7, FLT_MIN, FLT_MAX},
+                  {2104, &O::searchAngle, nullptr, 4, -360, 360}};
+      break;
+    case GRID_METHOD_NEAREST_NEIGHBOR:
+      m_fields = {{2110, &O::radius1, nullptr, 7, FLT_MIN, FLT_MAX},
+                  {2112, &O::radius2, nullptr, 7, FLT_MIN, FLT_MAX},
+                  {2114, &O::anisotropyAngle, nullptr, 4, -360, 360}};
+      break;
+    default:  // natural neighbour, triangulation
+      m_fields = {{IDC_RATIO, &O::anisotropyRatio, nullptr, 7, kMinRatio, kMaxRatio}, angle};
+      break;
+  }
+}
+
+BOOL CGridNumbersDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
+{
+  if (!pDX->m_bSaveAndValidate) {
+    for (const Field& f : m_fields) {
+      if (f.real) SetDlgItemDouble(this, f.id, "%.9lG", m_options.*f.real);
+      else SetDlgItemIntSigned(this, f.id, m_options.*f.whole);
+    }
+    return;
+  }
+  GriddingOptions e = m_options;
+  for (const Field& f : m_fields) {
+    if (f.real) {
+      if (!GetDlgItemDouble(this, f.id, e.*f.real, f.kind, f.min, f.max)) Fail(pDX, f.id);
+    } else {
+      unsigned v = 0;
+      if (!GetDlgItemRounded(this, f.id, v, f.kind, f.min, f.max)) Fail(pDX, f.id);
+      e.*f.whole = static_cast<int>(v);
+    }
+  }
+  m_options = e;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "attributes/DialogBases.h"
 #include "thematic/GridMapRecords.h"
@@ -41,4 +42,30 @@ class CPolyRegressionOptionsDlg : public CLXDialog {
   void ShowOrders(bool fromEdits);
   int m_n;
   bool m_guard = false;
+};
+
+// The option dialogs that are a list of numbers: Modified Shepard's Method
+// (629), Moving Average (634), Natural Neighbor (633), Nearest Neighbor
+// (632) and Triangulation (671). Each number is read with its check and
+// reported on its control; OK keeps them all or none.
+class CGridNumbersDlg : public CLXDialog {
+ public:
+  // For method 5, 6, 7, 8 or 11; dataCount bounds the counts of data.
+  CGridNumbersDlg(int method, const GriddingOptions& options, int dataCount, CWnd* parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  // Whether the method has such a dialog.
+  static bool Handles(int method);
+
+  GriddingOptions m_options;
+
+ private:
+  struct Field {
+    int id;
+    double GriddingOptions::*real;
+    int GriddingOptions::*whole;
+    int kind;
+    double min, max;
+  };
+  std::vector<Field> m_fields;
 };

@@ -43,7 +43,8 @@ const char* const kMethodNames[13] = {"Data Metrics",
 // Methods whose options this build edits.
 bool HasOptionsDialog(int method)
 {
-  return method == GRID_METHOD_MINIMUM_CURVATURE || method == GRID_METHOD_POLYNOMIAL_REGRESSION;
+  return method == GRID_METHOD_MINIMUM_CURVATURE || method == GRID_METHOD_POLYNOMIAL_REGRESSION ||
+         CGridNumbersDlg::Handles(method);
 }
 
 }  // namespace
@@ -205,8 +206,13 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
       block->options = dlg.m_options;
       break;
     }
-    default:
-      return false;
+    default: {
+      if (!CGridNumbersDlg::Handles(block->method)) return false;
+      CGridNumbersDlg dlg(block->method, block->options, const_cast<grd::CData&>(data).nActive(), parent);
+      if (dlg.DoModal() != IDOK) return false;
+      block->options = dlg.m_options;
+      break;
+    }
   }
   block->flag5 = 1;
   return true;

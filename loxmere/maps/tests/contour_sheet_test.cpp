@@ -252,6 +252,52 @@ TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
   EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
+// The methods' dialogs of numbers: a value typed goes into its field on OK;
+// a value out of range is refused on its control and OK changes nothing.
+TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
+{
+  grd::CData data;
+  for (int i = 0; i < 10; ++i) data.AddDatum(i, i * i % 7, i, i + 1);
+  const struct {
+    int method, id;
+    const char* text;
+    double GriddingOptions::*real;
+    int GriddingOptions::*whole;
+    double expected;
+    const char* refused;
+  } cases[] = {
+      {GRID_METHOD_MODIFIED_SHEPARD, 2163, "20", nullptr, &GriddingOptions::quadraticNeighbours, 20, "2"},
+      {GRID_METHOD_MOVING_AVERAGE, 2060, "4", nullptr, &GriddingOptions::minData, 4, "11"},
+      {GRID_METHOD_NATURAL_NEIGHBOR, 2157, "2.5", &GriddingOptions::anisotropyRatio, nullptr, 2.5, "0"},
+      {GRID_METHOD_NEAREST_NEIGHBOR, 2114, "-45", &GriddingOptions::anisotropyAngle, nullptr, -45, "400"},
+      {GRID_METHOD_TRIANGULATION, 2104, "30", &GriddingOptions::anisotropyAngle, nullptr, 30, "-361"},
+  };
+  for (const auto& c : cases) {
+    GridSource block;
+    block.method = c.method;
+    block.flag5 = 0;
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(c.id, c.text);
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data)) << c.method;
+    const double got = c.real ? block.options.*c.real : block.options.*c.whole;
+    EXPECT_DOUBLE_EQ(got, c.expected) << c.method;
+    EXPECT_EQ(block.flag5, 1) << c.method;
+    const GriddingOptions before = block.options;
+    ui.dialogs.clear();
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(c.id, c.refused);
+      Command(dlg, IDOK, BN_CLICKED);
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data)) << c.method;
+    EXPECT_FALSE(ui.dialogs.empty()) << c.method;
+    const double kept = c.real ? block.options.*c.real : block.options.*c.whole;
+    EXPECT_DOUBLE_EQ(kept, c.real ? before.*c.real : before.*c.whole) << c.method;
+  }
+}
+
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
 {
   EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(3, 1, 3),
