@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "afx/Controls.h"
+#include "afx/PropSheet.h"
 #include "core/Messages.h"
 #include "maps/GridDriver.h"
 #include "shell/DialogHelpers.h"
@@ -250,4 +251,209 @@ void CGridNumbersDlg::DoDataExchange(CDataExchange* pDX)
     }
   }
   m_options = e;
+}
+
+// ---- Search methods ----------------------------------------------------------------
+
+namespace {
+
+enum : int {
+  IDC_NOSEARCH = 2080, IDC_SECTORS = 2082, IDC_SECTORSPIN = 2083, IDC_MAXALL = 2085, IDC_MAXALLSPIN = 2086,
+  IDC_MINDATA = 2088, IDC_MINSPIN = 2089, IDC_PERSECTOR = 2091, IDC_PERSPIN = 2092, IDC_EMPTY = 2094,
+  IDC_EMPTYSPIN = 2095, IDC_RADIUS2 = 2098, IDC_RADIUS1 = 2101, IDC_ANGLE = 2104,
+  IDC_POWER = 2160, IDC_SMOOTHING = 2162, IDC_KRIGTYPE = 2227, IDC_DRIFT = 2226, IDC_ORDER1 = 2063, IDC_ORDER3 = 2065,
+  IDC_BASIS = 2179, IDC_RSQUARED = 2178,
+};
+const char* const kKrigingTypes[2] = {"Point", "Block"};
+const char* const kDrifts[3] = {"None", "Linear", "Quadratic"};
+const char* const kBases[5] = {"Inverse Multiquadric", "Multilog", "Multiquadric", "Natural Cubic Spline",
+                               "Thin Plate Spline"};
+
+int MulDivInt(int a, int b, int c) { return c ? static_cast<int>((static_cast<long long>(a) * b + c / 2) / c) : 0; }
+
+void SpinRange(CWnd* w, int id, int lo, int hi) { static_cast<CSpinButtonCtrl*>(w->GetDlgItem(id))->SetRange32(lo, hi); }
+
+}  // namespace
+
+CGridSearchPage::CGridSearchPage(GriddingOptions* options, int dataCount, int upper, bool allowNone)
+    : CPropertyPage(630), m_options(options), m_n(std::max(1, dataCount)), m_upper(std::max(1, upper)),
+      m_allowNone(allowNone)
+{
+}
+
+BOOL CGridSearchPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  SpinRange(this, IDC_SECTORSPIN, 1, 32);
+  SpinRange(this, IDC_MAXALLSPIN, 1, m_upper);
+  SpinRange(this, IDC_PERSPIN, 1, m_n);
+  SpinRange(this, IDC_MINSPIN, 1, m_n);
+  SpinRange(this, IDC_EMPTYSPIN, 0, 32);
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CGridSearchPage::Enable()
+{
+  GetDlgItem(IDC_NOSEARCH)->EnableWindow(m_allowNone);
+  const bool on = !IsDlgButtonChecked(IDC_NOSEARCH);
+  EnableDlgItemRange(this, 2081, 2106, on);
+}
+
+void CGridSearchPage::DoDataExchange(CDataExchange* pDX)
+{
+  GriddingOptions& o = *m_options;
+  if (!pDX->m_bSaveAndValidate) {
+    if (!m_allowNone) o.noSearch = 1;
+    CheckDlgButton(IDC_NOSEARCH, o.noSearch ? 0 : 1);
+    m_sectors = std::clamp(o.numSectors, 1, 32);
+    SetDlgItemIntSigned(this, IDC_SECTORS, m_sectors);
+    SetDlgItemIntSigned(this, IDC_MAXALL, o.maxData);
+    SetDlgItemIntSigned(this, IDC_PERSECTOR, o.dataPerSector);
+    SetDlgItemIntSigned(this, IDC_MINDATA, o.minData);
+    SetDlgItemIntSigned(this, IDC_EMPTY, o.maxEmptySectors);
+    SetDlgItemDouble(this, IDC_RADIUS1, "%.9lG", o.searchRadius1);
+    SetDlgItemDouble(this, IDC_RADIUS2, "%.9lG", o.searchRadius2);
+    SetDlgItemDouble(this, IDC_ANGLE, "%.9lG", o.searchAngle);
+    Enable();
+    return;
+  }
+  GriddingOptions e = o;
+  e.noSearch = IsDlgButtonChecked(IDC_NOSEARCH) && m_allowNone ? 0 : 1;
+  if (e.noSearch) {
+    unsigned v = 0;
+    if (!GetDlgItemRounded(this, IDC_SECTORS, v, 4, 1, 32)) Fail(pDX, IDC_SECTORS);
+    e.numSectors = static_cast<int>(v);
+    if (!GetDlgItemRounded(this, IDC_MAXALL, v, 4, 1, m_upper)) Fail(pDX, IDC_MAXALL);
+    e.maxData = static_cast<int>(v);
+    if (!GetDlgItemRounded(this, IDC_PERSECTOR, v, 2, 1, 0)) Fail(pDX, IDC_PERSECTOR);
+    e.dataPerSector = static_cast<int>(v);
+    if (!GetDlgItemRounded(this, IDC_MINDATA, v, 2, 1, 0)) Fail(pDX, IDC_MINDATA);
+    e.minData = static_cast<int>(v);
+    if (e.minData > e.maxData) {
+      ReportControlError(GetSafeHwnd(), IDC_MINDATA, 5236);
+      Fail(pDX, IDC_MINDATA);
+    }
+    if (!GetDlgItemRounded(this, IDC_EMPTY, v, 4, 0, e.numSectors)) Fail(pDX, IDC_EMPTY);
+    e.maxEmptySectors = static_cast<int>(v);
+    if (!GetDlgItemDouble(this, IDC_RADIUS1, e.searchRadius1, 7, FLT_MIN, FLT_MAX)) Fail(pDX, IDC_RADIUS1);
+    if (!GetDlgItemDouble(this, IDC_RADIUS2, e.searchRadius2, 7, FLT_MIN, FLT_MAX)) Fail(pDX, IDC_RADIUS2);
+    const double ratio = e.searchRadius1 / e.searchRadius2;
+    if (!(ratio >= FLT_MIN && ratio <= FLT_MAX)) {
+      ReportControlError(GetSafeHwnd(), IDC_RADIUS1, 5237);
+      Fail(pDX, IDC_RADIUS1);
+    }
+    if (!GetDlgItemDouble(this, IDC_ANGLE, e.searchAngle, 4, -360, 360)) Fail(pDX, IDC_ANGLE);
+  }
+  o = e;
+}
+
+BOOL CGridSearchPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == IDC_NOSEARCH && code == BN_CLICKED) {
+    Enable();
+    return TRUE;
+  }
+  if (id == IDC_SECTORS && code == EN_CHANGE) {
+    unsigned s = 0;
+    if (GetDlgItemRounded(this, IDC_SECTORS, s, 0, 0, 0) && s >= 1 && s <= 32 && static_cast<int>(s) != m_sectors) {
+      unsigned per = 0, empty = 0;
+      if (GetDlgItemRounded(this, IDC_PERSECTOR, per, 0, 0, 0) && per)
+        SetDlgItemIntSigned(this, IDC_PERSECTOR, MulDivInt(static_cast<int>(per), m_sectors, static_cast<int>(s)));
+      if (GetDlgItemRounded(this, IDC_EMPTY, empty, 0, 0, 0) && empty)
+        SetDlgItemIntSigned(this, IDC_EMPTY, MulDivInt(static_cast<int>(empty), static_cast<int>(s), m_sectors));
+      SpinRange(this, IDC_EMPTYSPIN, 0, static_cast<int>(s));
+      m_sectors = static_cast<int>(s);
+    }
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+CGridGeneralPage::CGridGeneralPage(int method, GriddingOptions* options, double xyRange)
+    : CPropertyPage(method == GRID_METHOD_INVERSE_DISTANCE   ? 628
+                    : method == GRID_METHOD_KRIGING          ? 638
+                    : method == GRID_METHOD_LOCAL_POLYNOMIAL ? 637
+                                                             : 631),
+      m_method(method), m_options(options), m_xyRange(xyRange)
+{
+}
+
+BOOL CGridGeneralPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  GriddingOptions& o = *m_options;
+  if (m_method == GRID_METHOD_KRIGING) {
+    FillComboBox(static_cast<CComboBox*>(GetDlgItem(IDC_KRIGTYPE)), kKrigingTypes, 2, std::clamp(o.krigingType, 0, 1));
+    FillComboBox(static_cast<CComboBox*>(GetDlgItem(IDC_DRIFT)), kDrifts, 3, std::clamp(o.drift, 0, 2));
+  } else if (m_method == GRID_METHOD_RADIAL_BASIS) {
+    FillComboBox(static_cast<CComboBox*>(GetDlgItem(IDC_BASIS)), kBases, 5, std::clamp(o.basisFunction, 0, 4));
+  }
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CGridGeneralPage::DoDataExchange(CDataExchange* pDX)
+{
+  GriddingOptions& o = *m_options;
+  const bool anisotropy = m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_RADIAL_BASIS;
+  if (!pDX->m_bSaveAndValidate) {
+    if (m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_LOCAL_POLYNOMIAL)
+      SetDlgItemDouble(this, IDC_POWER, "%.9lG", o.power);
+    if (m_method == GRID_METHOD_INVERSE_DISTANCE) SetDlgItemDouble(this, IDC_SMOOTHING, "%.9lG", o.smoothing);
+    if (m_method == GRID_METHOD_LOCAL_POLYNOMIAL)
+      CheckRadioButton(IDC_ORDER1, IDC_ORDER3, IDC_ORDER1 + std::clamp(o.localPolynomialOrder, 1, 3) - 1);
+    if (m_method == GRID_METHOD_RADIAL_BASIS) SetDlgItemDouble(this, IDC_RSQUARED, "%.9lG", o.rSquared);
+    if (anisotropy) {
+      SetDlgItemDouble(this, IDC_RATIO, "%.9lG", o.anisotropyRatio);
+      SetDlgItemDouble(this, IDC_ANGLE, "%.9lG", o.anisotropyAngle);
+    }
+    return;
+  }
+  GriddingOptions e = o;
+  if (m_method == GRID_METHOD_INVERSE_DISTANCE || m_method == GRID_METHOD_LOCAL_POLYNOMIAL)
+    if (!GetDlgItemDouble(this, IDC_POWER, e.power, 4, FLT_MIN, 20)) Fail(pDX, IDC_POWER);
+  if (m_method == GRID_METHOD_INVERSE_DISTANCE &&
+      !GetDlgItemDouble(this, IDC_SMOOTHING, e.smoothing, 4, 0, 1000 * std::max(m_xyRange, 0.0)))
+    Fail(pDX, IDC_SMOOTHING);
+  if (m_method == GRID_METHOD_KRIGING) {
+    e.krigingType = std::max(0, static_cast<CComboBox*>(GetDlgItem(IDC_KRIGTYPE))->GetCurSel());
+    e.drift = std::max(0, static_cast<CComboBox*>(GetDlgItem(IDC_DRIFT))->GetCurSel());
+  }
+  if (m_method == GRID_METHOD_LOCAL_POLYNOMIAL) {
+    const int checked = GetCheckedRadioButton(IDC_ORDER1, IDC_ORDER3);
+    if (checked) e.localPolynomialOrder = checked - IDC_ORDER1 + 1;
+  }
+  if (m_method == GRID_METHOD_RADIAL_BASIS) {
+    e.basisFunction = std::max(0, static_cast<CComboBox*>(GetDlgItem(IDC_BASIS))->GetCurSel());
+    if (!GetDlgItemDouble(this, IDC_RSQUARED, e.rSquared, 2, 0, 0)) Fail(pDX, IDC_RSQUARED);
+  }
+  if (anisotropy) {
+    if (!GetDlgItemDouble(this, IDC_RATIO, e.anisotropyRatio, 7, kMinRatio, kMaxRatio)) Fail(pDX, IDC_RATIO);
+    if (!GetDlgItemDouble(this, IDC_ANGLE, e.anisotropyAngle, 4, -360, 360)) Fail(pDX, IDC_ANGLE);
+  }
+  o = e;
+}
+
+bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange)
+{
+  const char* caption = method == GRID_METHOD_INVERSE_DISTANCE   ? "Inverse Distance Options"
+                        : method == GRID_METHOD_KRIGING          ? "Kriging Options"
+                        : method == GRID_METHOD_LOCAL_POLYNOMIAL ? "Local Polynomial Options"
+                                                                 : "Radial Basis Options";
+  GriddingOptions copy = *options;
+  const bool limited = method == GRID_METHOD_KRIGING || method == GRID_METHOD_RADIAL_BASIS;
+  const int upper = limited ? std::min(dataCount, 750) : dataCount;
+  const bool allowNone = method == GRID_METHOD_INVERSE_DISTANCE || (limited && dataCount <= 750);
+  CGridGeneralPage general(method, &copy, xyRange);
+  CGridSearchPage search(&copy, dataCount, upper, allowNone);
+  CPropertySheet sheet(caption, parent);
+  sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+  sheet.m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  sheet.AddPage(&general);
+  sheet.AddPage(&search);
+  if (sheet.DoModal() != IDOK) return false;
+  *options = copy;
+  return true;
 }

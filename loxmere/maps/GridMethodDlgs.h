@@ -69,3 +69,41 @@ class CGridNumbersDlg : public CLXDialog {
   };
   std::vector<Field> m_fields;
 };
+
+// The "Search" page (dialog 630) of the search methods' option sheets: no
+// search, sectors, the data per sector and in all, the minimum, empty
+// sectors, the ellipse's radii and angle.
+class CGridSearchPage : public CPropertyPage {
+ public:
+  // upper: the most data to use in all; allowNone: "No search" may be chosen.
+  CGridSearchPage(GriddingOptions* options, int dataCount, int upper, bool allowNone);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void Enable();
+  GriddingOptions* m_options;
+  int m_n, m_upper;
+  bool m_allowNone;
+  int m_sectors = 1;
+};
+
+// The general page of a search method: Inverse Distance (628), Kriging
+// (638), Local Polynomial (637) or Radial Basis (631).
+class CGridGeneralPage : public CPropertyPage {
+ public:
+  CGridGeneralPage(int method, GriddingOptions* options, double xyRange);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+ private:
+  int m_method;
+  GriddingOptions* m_options;
+  double m_xyRange;
+};
+
+// The options sheet of a search method (1, 2, 3 or 10): its general page
+// and the search page over a copy of the options; true on OK with the copy
+// taken.
+bool EditSearchMethodOptions(CWnd* parent, int method, GriddingOptions* options, int dataCount, double xyRange);

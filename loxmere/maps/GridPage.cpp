@@ -44,7 +44,8 @@ const char* const kMethodNames[13] = {"Data Metrics",
 bool HasOptionsDialog(int method)
 {
   return method == GRID_METHOD_MINIMUM_CURVATURE || method == GRID_METHOD_POLYNOMIAL_REGRESSION ||
-         CGridNumbersDlg::Handles(method);
+         method == GRID_METHOD_INVERSE_DISTANCE || method == GRID_METHOD_KRIGING ||
+         method == GRID_METHOD_LOCAL_POLYNOMIAL || method == GRID_METHOD_RADIAL_BASIS || CGridNumbersDlg::Handles(method);
 }
 
 }  // namespace
@@ -204,6 +205,16 @@ bool CGridPage::EditMethodOptions(CWnd* parent, GridSource* block, const grd::CD
       CPolyRegressionOptionsDlg dlg(block->options, const_cast<grd::CData&>(data).nActive(), parent);
       if (dlg.DoModal() != IDOK) return false;
       block->options = dlg.m_options;
+      break;
+    }
+    case GRID_METHOD_INVERSE_DISTANCE:
+    case GRID_METHOD_KRIGING:
+    case GRID_METHOD_LOCAL_POLYNOMIAL:
+    case GRID_METHOD_RADIAL_BASIS: {
+      grd::CData& d = const_cast<grd::CData&>(data);
+      if (!EditSearchMethodOptions(parent, block->method, &block->options, d.nActive(),
+                                   std::max(d.XRange(), d.YRange())))
+        return false;
       break;
     }
     default: {

@@ -298,6 +298,63 @@ TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
   }
 }
 
+// The search methods' sheets: Kriging's general page sets type and drift;
+// on the search page 4 sectors of 16 data with 3 empty become 8 of 8 with
+// 6; over 750 data "No search" is disabled for kriging.
+TEST_F(ContourSheetTest, SearchMethodSheetsEditTheSearchAndTheMethod)
+{
+  grd::CData data;
+  for (int i = 0; i < 800; ++i) data.AddDatum(i % 40, i / 40 + (i % 3) * 0.1, i, i + 1);
+  GridSource block;
+  block.method = GRID_METHOD_KRIGING;
+  block.options.noSearch = 1;
+  block.options.numSectors = 4;
+  block.options.dataPerSector = 16;
+  block.options.maxEmptySectors = 3;
+  block.options.maxData = 64;
+  block.options.minData = 8;
+  bool noSearchEnabled = true;
+  int perSector = 0, empty = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* general = sheet->GetPage(0);
+    static_cast<CComboBox*>(general->GetDlgItem(2227))->SetCurSel(1);
+    static_cast<CComboBox*>(general->GetDlgItem(2226))->SetCurSel(2);
+    sheet->SetActivePage(1);
+    CWnd* search = sheet->GetPage(1);
+    noSearchEnabled = search->GetDlgItem(2080)->IsWindowEnabled();
+    search->SetDlgItemText(2082, "8");
+    char text[32];
+    search->GetDlgItemText(2091, text, 32);
+    perSector = std::atoi(text);
+    search->GetDlgItemText(2094, text, 32);
+    empty = std::atoi(text);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_FALSE(noSearchEnabled);
+  EXPECT_EQ(perSector, 8);
+  EXPECT_EQ(empty, 6);
+  EXPECT_EQ(block.options.krigingType, 1);
+  EXPECT_EQ(block.options.drift, 2);
+  EXPECT_EQ(block.options.numSectors, 8);
+  EXPECT_EQ(block.options.dataPerSector, 8);
+  EXPECT_EQ(block.options.maxEmptySectors, 6);
+  // A minimum above the maximum is refused and changes nothing.
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(1);
+    sheet->GetPage(1)->SetDlgItemText(2088, "100");
+    Command(d, IDOK, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs[0].text.find("Min total data must be <= Max total data"), std::string::npos);
+  EXPECT_EQ(block.options.minData, 8);
+}
+
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
 {
   EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(3, 1, 3),
