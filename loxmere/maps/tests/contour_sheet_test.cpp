@@ -78,14 +78,22 @@ class ContourSheetTest : public lxtest::DocFixture {
 TEST_F(ContourSheetTest, OkGridsTracesAndInstallsTheMapAsOneStep)
 {
   int shownMethod = -1;
+  bool limitedByDefault = false;
   AfxQueueModalAction([&](CWnd* d) {
     shownMethod = static_cast<CComboBox*>(Sheet(d)->GetGridPage().GetDlgItem(2147))->GetCurSel();
     ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    // Limited to areas (the default) the lines would lie under the squares.
+    CContourOptionsPage& options = Sheet(d)->GetOptionsPage();
+    Sheet(d)->SetActivePage(&options);
+    limitedByDefault = options.IsDlgButtonChecked(1106) != 0;
+    options.CheckDlgButton(1106, 0);
+    Command(&options, 1106, BN_CLICKED);
     Command(d, IDOK, BN_CLICKED);
   });
   const int before = doc->m_nUndoCount;
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
   EXPECT_EQ(shownMethod, GRID_METHOD_KRIGING);  // the default method
+  EXPECT_TRUE(limitedByDefault);
   EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
@@ -100,6 +108,18 @@ TEST_F(ContourSheetTest, OkGridsTracesAndInstallsTheMapAsOneStep)
   EXPECT_LE(rec->levels[9].value, rec->source.grid.GetZMax());
   EXPECT_EQ(layer->m_dataColumns[0], kValueColumn);
   EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  // The picture shows the traced lines between the squares: pixels that
+  // are neither the white page nor the grey squares.
+  lxtest::DrawPicture picture;
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  ASSERT_TRUE(doc->Draw(&picture.dc, &all, false));
+  int drawn = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const COLORREF c = picture.At(x, y);
+      drawn += c != RGB(255, 255, 255) && c != RGB(128, 128, 128);
+    }
+  EXPECT_GT(drawn, 50);
 }
 
 TEST_F(ContourSheetTest, MinimumCurvatureUnderFourNodesIsRefusedOnThePage)
