@@ -23,6 +23,7 @@
 #include "objects/DisplayObject.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "shell/FileDialogs.h"
 #include "thematic/GridMapRecords.h"
 #include "win/messages.h"
 
@@ -32,7 +33,7 @@ enum : int {
   // Levels
   IDC_COUNT = 1001, IDC_COUNTSPIN = 1002, IDC_CLASSMETHOD = 1003, IDC_LEVELINFO = 1004, IDC_INCREMENT = 1005,
   IDC_INCSPIN = 1006, IDC_INCUNIT = 1007, IDC_INCLABEL = 1013, IDC_AUTO = 1008, IDC_FILL = 1009, IDC_LIST = 1010,
-  IDC_ADD = 1011, IDC_DELETE = 1012,
+  IDC_ADD = 1011, IDC_DELETE = 1012, IDC_LOAD = 1014, IDC_SAVE = 1015,
   // Contour Options
   IDC_SMOOTH = 1101, IDC_AMOUNT = 1102, IDC_ONTOP = 1107, IDC_BOX = 1105, IDC_LIMIT = 1106, IDC_KEEPC = 1108,
   IDC_APPLY = 12321,
@@ -237,6 +238,29 @@ BOOL CContourLevelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
         OnLevelsEdited();
         Reclassify(false);
         return TRUE;
+      case IDC_LOAD:
+      case IDC_SAVE: {
+        // Level files: the last names are remembered; after either the
+        // levels are the user's own.
+        const bool load = id == IDC_LOAD;
+        const int setting = load ? DS_conInLvl : DS_conOutLvl;
+        CString path;
+        if (g_nonInteractive || !GetDefSetString(setting, "", path)) path = "";
+        if (load ? !BrowseOpenFileString(this, 7084, "lvl", path, nullptr) : !BrowseSaveFileString(this, 7084, "lvl", path))
+          return TRUE;
+        CPlotDoc* doc = m_sheet->GetLayer()->GetDocument();
+        vkc::CLineStyleTable* lines = doc ? &doc->GetLineStyleTable() : nullptr;
+        vkc::CFillPatternTable* fills = doc ? &doc->GetFillPatternTable() : nullptr;
+        const bool ok = load ? r.levels.LoadLvl(this, path.GetString(), &r.minLine, &r.minFill, lines, fills)
+                             : r.levels.SaveLvl(this, path.GetString(), lines, fills);
+        if (!ok) return TRUE;
+        if (!g_nonInteractive) SetDefSetText(setting, path.GetString());
+        r.classMethod = METHOD_USER;
+        Combo(this, IDC_CLASSMETHOD)->SetCurSel(METHOD_USER);
+        if (load) RecountBandStatistics();
+        Reclassify(false);
+        return TRUE;
+      }
       case IDC_DELETE:
         if (r.levels.GetCount() > 1) {
           m_list->DeleteSelectedLevel();

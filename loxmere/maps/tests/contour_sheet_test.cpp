@@ -6,6 +6,7 @@
 // keep the sheet open and the previous map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "afx/CommonDialogs.h"
@@ -373,6 +374,46 @@ TEST_F(ContourSheetTest, SearchMethodSheetsEditTheSearchAndTheMethod)
   ASSERT_FALSE(ui.dialogs.empty());
   EXPECT_NE(ui.dialogs[0].text.find("Min total data must be <= Max total data"), std::string::npos);
   EXPECT_EQ(block.options.minData, 8);
+}
+
+// "Sa&ve..." writes the levels to a level file and "L&oad..." reads them
+// back; after loading the method is "User Defined".
+TEST_F(ContourSheetTest, LevelFilesSaveAndLoadTheLevels)
+{
+  lxtest::TempDir dir("lx_contour_levels");
+  const std::string path = dir.File("levels.lvl");
+  std::vector<double> saved, loaded;
+  int method = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = Sheet(d)->GetLevelsPage();
+    Sheet(d)->SetActivePage(&page);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    for (int i = 0; i < r.levels.GetCount(); ++i) {
+      r.levels[i].value = 61.5 + 4 * i;
+      saved.push_back(r.levels[i].value);
+    }
+    auto accept = [&](CWnd* w) {
+      auto* f = static_cast<CFileDialog*>(w);
+      f->SetFileNameText(path.c_str());
+      f->Accept();
+    };
+    AfxQueueModalAction(accept);
+    Command(&page, 1015, BN_CLICKED);
+    r.levels.SetLevelCount(2);
+    r.levels[0].value = -1;
+    r.levels[1].value = -2;
+    AfxQueueModalAction(accept);
+    Command(&page, 1014, BN_CLICKED);
+    for (int i = 0; i < r.levels.GetCount(); ++i) loaded.push_back(r.levels[i].value);
+    method = r.classMethod;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(saved.size(), 10u);
+  ASSERT_EQ(loaded.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(loaded[i], saved[i], 1e-9 * std::fabs(saved[i]) + 1e-12) << i;
+  EXPECT_EQ(method, 2);
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
