@@ -36,7 +36,6 @@ enum : int {
   IDC_ADD = 1011, IDC_DELETE = 1012, IDC_LOAD = 1014, IDC_SAVE = 1015,
   // Contour Options
   IDC_SMOOTH = 1101, IDC_AMOUNT = 1102, IDC_ONTOP = 1107, IDC_BOX = 1105, IDC_LIMIT = 1106, IDC_KEEPC = 1108,
-  IDC_APPLY = 12321,
 };
 const char* const kClassMethods[5] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
                                       "Jenks' Natural breaks"};
@@ -59,29 +58,9 @@ const FlagSetting kFlagSettings[] = {
     {CONTOUR_KEEP, DS_conKeepContours, 0},   {CONTOUR_AUTO_LEVELS, DS_conAutoLevel, 0},
 };
 
-int StoredInt(int index, int def, int min, int max)
-{
-  int32_t v = def;
-  if (g_nonInteractive || !GetDefSetInt(index, def, v, DSCHECK_GE_LE, min, max)) return def;
-  return v;
-}
 
-double StoredDouble(int index, double def, double min, double max)
-{
-  double v = def;
-  if (g_nonInteractive || !GetDefSetDouble(index, def, v, DSCHECK_GE_LE, min, max)) return def;
-  return v;
-}
 
-void SetFlag(WORD& word, WORD bit, bool on) { word = static_cast<WORD>(on ? (word | bit) : (word & ~bit)); }
 
-bool ListHasAreas(CDisplayList* list)
-{
-  if (!list) return false;
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    if (list->GetNextObject(pos)->m_kind == DOK_AREA) return true;
-  return false;
-}
 
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
 
@@ -195,7 +174,7 @@ BOOL CContourLevelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
       m_guard = false;
     }
     if (static_cast<int>(n) != r.levels.GetCount()) {
-      SetFlag(r.flags, CONTOUR_AUTO_LEVELS, false);
+      SetFlagBit(r.flags, CONTOUR_AUTO_LEVELS, false);
       CheckDlgButton(IDC_AUTO, 0);
       r.levels.SetLevelCount(static_cast<int>(n));
       m_sheet->m_incrementFixed = false;
@@ -226,11 +205,11 @@ BOOL CContourLevelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
   if (code == BN_CLICKED) {
     switch (id) {
       case IDC_AUTO:
-        SetFlag(r.flags, CONTOUR_AUTO_LEVELS, IsDlgButtonChecked(IDC_AUTO) != 0);
+        SetFlagBit(r.flags, CONTOUR_AUTO_LEVELS, IsDlgButtonChecked(IDC_AUTO) != 0);
         Reclassify(false);
         return TRUE;
       case IDC_FILL:
-        SetFlag(r.flags, CONTOUR_FILL, IsDlgButtonChecked(IDC_FILL) != 0);
+        SetFlagBit(r.flags, CONTOUR_FILL, IsDlgButtonChecked(IDC_FILL) != 0);
         if (m_list) m_list->Invalidate();
         return TRUE;
       case IDC_ADD:
@@ -300,7 +279,7 @@ void CContourOptionsPage::DoDataExchange(CDataExchange* pDX)
   ContourMapData& r = *m_sheet->GetEditCopy();
   if (!pDX->m_bSaveAndValidate) {
     const bool areas = r.source.allLayers ? m_sheet->SomeLayerHasAreas() : m_sheet->LayerHasAreas();
-    if (!areas) SetFlag(r.flags, CONTOUR_LIMIT_TO_AREA, false);
+    if (!areas) SetFlagBit(r.flags, CONTOUR_LIMIT_TO_AREA, false);
     CheckDlgButton(IDC_SMOOTH, (r.flags & CONTOUR_SMOOTH) ? 1 : 0);
     CheckDlgButton(IDC_BOX, (r.flags & CONTOUR_BOX) ? 1 : 0);
     CheckDlgButton(IDC_LIMIT, (r.flags & CONTOUR_LIMIT_TO_AREA) ? 1 : 0);
@@ -320,29 +299,29 @@ BOOL CContourOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
   if (code == BN_CLICKED) {
     switch (id) {
       case IDC_SMOOTH:
-        SetFlag(r.flags, CONTOUR_SMOOTH, IsDlgButtonChecked(IDC_SMOOTH) != 0);
+        SetFlagBit(r.flags, CONTOUR_SMOOTH, IsDlgButtonChecked(IDC_SMOOTH) != 0);
         break;
       case IDC_BOX:
-        SetFlag(r.flags, CONTOUR_BOX, IsDlgButtonChecked(IDC_BOX) != 0);
+        SetFlagBit(r.flags, CONTOUR_BOX, IsDlgButtonChecked(IDC_BOX) != 0);
         if (r.flags & CONTOUR_BOX) {
-          SetFlag(r.flags, CONTOUR_LIMIT_TO_AREA, false);
+          SetFlagBit(r.flags, CONTOUR_LIMIT_TO_AREA, false);
           CheckDlgButton(IDC_LIMIT, 0);
           // An invisible blanked-region line becomes solid with the box.
           if (r.blankStyle.line.style == 5) r.blankStyle.line.style = 0;
         }
         break;
       case IDC_LIMIT:
-        SetFlag(r.flags, CONTOUR_LIMIT_TO_AREA, IsDlgButtonChecked(IDC_LIMIT) != 0);
+        SetFlagBit(r.flags, CONTOUR_LIMIT_TO_AREA, IsDlgButtonChecked(IDC_LIMIT) != 0);
         if (r.flags & CONTOUR_LIMIT_TO_AREA) {
-          SetFlag(r.flags, CONTOUR_BOX, false);
+          SetFlagBit(r.flags, CONTOUR_BOX, false);
           CheckDlgButton(IDC_BOX, 0);
         }
         break;
       case IDC_ONTOP:
-        SetFlag(r.flags, CONTOUR_ON_TOP, IsDlgButtonChecked(IDC_ONTOP) != 0);
+        SetFlagBit(r.flags, CONTOUR_ON_TOP, IsDlgButtonChecked(IDC_ONTOP) != 0);
         break;
       case IDC_KEEPC:
-        SetFlag(r.flags, CONTOUR_KEEP, IsDlgButtonChecked(IDC_KEEPC) != 0);
+        SetFlagBit(r.flags, CONTOUR_KEEP, IsDlgButtonChecked(IDC_KEEPC) != 0);
         break;
       default:
         return CPropertyPage::OnCommand(wParam, lParam);
@@ -356,10 +335,9 @@ BOOL CContourOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 // ---- The sheet ---------------------------------------------------------------------
 
 CContourMapSheet::CContourMapSheet(PlotLayer* layer, CWnd* parent)
-    : CLXPropertySheet("Contour Map", parent), m_layer(layer), m_edit(std::make_unique<ContourMapData>()),
+    : CGridMapSheet("Contour Map", layer, parent), m_edit(std::make_unique<ContourMapData>()),
       m_grid(GRID_OWNER_CONTOUR), m_levels(this), m_options(this)
 {
-  m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
   m_grid.SetBlock(&m_edit->source, &m_data);
   m_grid.m_onOptionsChanged = [this](bool dataChanged, bool) {
     if (dataChanged) OnDataPageChange(1);
@@ -373,21 +351,9 @@ CContourMapSheet::CContourMapSheet(PlotLayer* layer, CWnd* parent)
 
 CContourMapSheet::~CContourMapSheet() = default;
 
-void CContourMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
-
-void CContourMapSheet::RecordClassesForUndo()
-{
-  RecordMapClassesForUndo(m_layer);
-  RecordUndoValue(&m_layer->m_idColumn);
-  RecordUndoBytes(&m_layer->m_nDataColumns, static_cast<int>(sizeof m_layer->m_nDataColumns));
-  RecordUndoBytes(m_layer->m_dataColumns, static_cast<int>(sizeof m_layer->m_dataColumns));
-}
-
 bool CContourMapSheet::InitFromLayer()
 {
-  m_layerHasAreas = ListHasAreas(m_layer->GetDisplayList());
-  m_anyLayerHasAreas = m_layerHasAreas;
-  if (CPlotDoc* doc = m_layer->GetDocument()) m_anyLayerHasAreas = m_anyLayerHasAreas || doc->GetLayerList().AnyLayerHasKindZero();
+  NoteAreas();
   ContourMapData& r = *m_edit;
   const auto* current = dynamic_cast<const ContourMapData*>(m_layer->GetMapTypeData());
   m_wasContour = m_layer->GetMapType() == MAP_CONTOUR && current;
@@ -408,9 +374,9 @@ bool CContourMapSheet::InitFromLayer()
     s.allLayers = static_cast<BYTE>(StoredInt(DS_gdAllLayers, 0, 0, 1));
     if (!g_nonInteractive) LoadGridMapDefaults(&s.options);
     r.flags = 0;
-    for (const FlagSetting& f : kFlagSettings) SetFlag(r.flags, f.bit, StoredInt(f.index, f.def, 0, 1) != 0);
+    for (const FlagSetting& f : kFlagSettings) SetFlagBit(r.flags, f.bit, StoredInt(f.index, f.def, 0, 1) != 0);
     // conLineType 0 is "uniform" (bit 3 set).
-    SetFlag(r.flags, CONTOUR_LINE_TYPE, StoredInt(DS_conLineType, 0, 0, 1) == 0);
+    SetFlagBit(r.flags, CONTOUR_LINE_TYPE, StoredInt(DS_conLineType, 0, 0, 1) == 0);
     r.levels.SetLevelCount(StoredInt(DS_conLevelCount, 10, 1, 400));
     r.classMethod = StoredInt(DS_conClassMethod, 0, 0, 4);
     r.sdIncrement = StoredDouble(DS_conSDUnitsInc, 1.0, 1e-9, 1e9);
@@ -545,55 +511,18 @@ bool CContourMapSheet::Apply()
   CWaitCursor wait;
   if (!ComputeDataRange(false)) return false;
   ContourMapData& r = *m_edit;
-  if (r.flags & CONTOUR_LIMIT_TO_AREA) SetFlag(r.flags, CONTOUR_BOX, false);
+  if (r.flags & CONTOUR_LIMIT_TO_AREA) SetFlagBit(r.flags, CONTOUR_BOX, false);
   StoreDefaults();
   std::unique_ptr<ContourMapData> copy(CreateContourMapData());
   copy->CopyFrom(r);
-  // The build reads the layer's ID column: the old one comes back when it
-  // fails, and with it the layer's previous map.
-  const WORD oldId = m_layer->m_idColumn;
-  m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
-  if (!BuildContourMap(copy.get(), m_layer, !g_nonInteractive, false)) {
-    m_layer->m_idColumn = oldId;
+  // A build that fails keeps the layer's ID column and previous map.
+  if (!WithSheetIdColumn(true, [&] { return BuildContourMap(copy.get(), m_layer, !g_nonInteractive, false); }))
     return false;
-  }
   r.source = copy->source;  // the grid made stays with the edit copy for the next Apply
   r.source.flag5 = 0;
   copy->source.flag5 = 0;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(r.variable.column);
-  InstallLayerRecord(m_layer, copy.release(), MAP_CONTOUR);
-  RefreshLayerLegends(m_layer);
-  if (CPlotDoc* doc = m_layer->GetDocument()) doc->SetModifiedFlag(true);
+  InstallBuilt(copy.release(), MAP_CONTOUR, r.variable.column);
   return true;
-}
-
-void CContourMapSheet::EnableOkAndApply(bool on)
-{
-  if (!GetSafeHwnd()) return;
-  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(on);
-  if (CWnd* apply = GetDlgItem(IDC_APPLY)) apply->EnableWindow(on);
-}
-
-BOOL CContourMapSheet::OnInitDialog()
-{
-  const bool loaded = InitFromLayer();
-  const BOOL result = CLXPropertySheet::OnInitDialog();
-  if (CPropertyPage* page = GetActivePage()) page->SetModified(TRUE);
-  EnableOkAndApply(loaded);
-  return result;
-}
-
-BOOL CContourMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-  if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
-    CPropertyPage* page = GetActivePage();
-    if (page && !page->UpdateData(TRUE)) return TRUE;
-    if (Apply()) ContinueMapUndoStep(m_layer);
-    if (page) page->SetModified(TRUE);
-    return TRUE;
-  }
-  return CLXPropertySheet::OnCommand(wParam, lParam);
 }
 
 bool CContourMapSheet::SavePosition(UINT nCommandId)
@@ -605,11 +534,8 @@ bool CContourMapSheet::SavePosition(UINT nCommandId)
     ContourMapData& r = *m_edit;
     if (!ComputeDataRange(false)) return true;
     GridSource gridded;
-    const WORD oldId = m_layer->m_idColumn;
-    m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
-    const bool ok = GridLayerValues(&r.source, r.variable, m_layer, false, &gridded);
-    m_layer->m_idColumn = oldId;
-    if (!ok) return true;
+    if (!WithSheetIdColumn(false, [&] { return GridLayerValues(&r.source, r.variable, m_layer, false, &gridded); }))
+      return true;
     r.source = gridded;
     const int n = r.levels.GetCount();
     const grd::CGrid& grid = r.source.grid;

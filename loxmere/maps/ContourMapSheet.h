@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "attributes/DialogBases.h"
+#include "maps/GridMapSheet.h"
 #include "maps/GridPage.h"
 #include "meshcraft/Data.h"
 #include "thematic/LevelCells.h"
@@ -51,17 +52,15 @@ class CContourOptionsPage : public CPropertyPage {
   CContourMapSheet* m_sheet;
 };
 
-class CContourMapSheet : public CLXPropertySheet {
+class CContourMapSheet : public CGridMapSheet {
  public:
   CContourMapSheet(PlotLayer* layer, CWnd* parent);
   ~CContourMapSheet() override;
 
-  void BeginUndoStep();
-  void RecordClassesForUndo();
   // The edit copy from the layer's contour record, or for a new map from
   // the settings (fixed values in an automation call); the data gathered.
   // False when the variable has no numeric data (OK and Apply disabled).
-  bool InitFromLayer();
+  bool InitFromLayer() override;
   // The variable's statistics and the scattered data gathered again; false
   // (5098 unless silent) when it has none.
   bool ComputeDataRange(bool silent);
@@ -70,41 +69,29 @@ class CContourMapSheet : public CLXPropertySheet {
   void OnDataPageChange(int kind);
   // The edit copy into the layer: gridded, contoured, installed; false
   // leaves the layer's map as it was.
-  bool Apply();
-  bool AppliedOnOK() const { return m_okPressed; }
+  bool Apply() override;
 
-  BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool SavePosition(UINT nCommandId) override;
-  void EnableOkAndApply(bool on);
 
   ContourMapData* GetEditCopy() const { return m_edit.get(); }
-  PlotLayer* GetLayer() const { return m_layer; }
   grd::CData& GetData() { return m_data; }
   CGridPage& GetGridPage() { return m_grid; }
   CContourLevelsPage& GetLevelsPage() { return m_levels; }
   CContourOptionsPage& GetOptionsPage() { return m_options; }
-  bool LayerHasAreas() const { return m_layerHasAreas; }
-  bool SomeLayerHasAreas() const { return m_anyLayerHasAreas; }
 
-  int m_idColumn = 0;
   bool m_incrementFixed = false;
 
  private:
   bool GatherData();
   void StoreDefaults();
 
-  PlotLayer* m_layer;
   std::unique_ptr<ContourMapData> m_edit;
   grd::CData m_data;
   CGridPage m_grid;
   CContourLevelsPage m_levels;
   CContourOptionsPage m_options;
-  bool m_layerHasAreas = false, m_anyLayerHasAreas = false;
   bool m_dataChanged = false;
   bool m_wasContour = false;
-  bool m_loaded = false;
-  bool m_okPressed = false;
   int m_duplicateRule = 2;
   bool m_filtered = false;
 };

@@ -33,27 +33,13 @@ namespace {
 
 enum : int {
   IDC_COLORMETHOD = 120, IDC_MINCOLOR = 2211, IDC_SPECTRUM = 115, IDC_MAXCOLOR = 2210, IDC_BORDER = 114,
-  IDC_NOFILL = 119, IDC_LIMIT = 117, IDC_APPLY = 12321,
+  IDC_NOFILL = 119, IDC_LIMIT = 117,
 };
 enum : WORD { GRADIENT_LIMIT_TO_AREAS = 0x4, GRADIENT_NO_AREA_FILL = 0x10 };
 const char* const kColorMethods[3] = {"Worksheet data limits", "Grid Z limits", "User defined"};
 
-int StoredInt(int index, int def, int min, int max)
-{
-  int32_t v = def;
-  if (g_nonInteractive || !GetDefSetInt(index, def, v, DSCHECK_GE_LE, min, max)) return def;
-  return v;
-}
 
-void SetFlag(WORD& word, WORD bit, bool on) { word = static_cast<WORD>(on ? (word | bit) : (word & ~bit)); }
 
-bool ListHasAreas(CDisplayList* list)
-{
-  if (!list) return false;
-  for (POSITION pos = list->GetHeadPosition(); pos;)
-    if (list->GetNextObject(pos)->m_kind == DOK_AREA) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -99,15 +85,15 @@ void CGradientOptionsPage::DoDataExchange(CDataExchange* pDX)
       GetDlgItem(IDC_LIMIT)->EnableWindow(TRUE);
       CheckDlgButton(IDC_LIMIT, (r.flags & GRADIENT_LIMIT_TO_AREAS) ? 1 : 0);
     } else {
-      SetFlag(r.flags, GRADIENT_LIMIT_TO_AREAS, false);
+      SetFlagBit(r.flags, GRADIENT_LIMIT_TO_AREAS, false);
       CheckDlgButton(IDC_LIMIT, 0);
       GetDlgItem(IDC_LIMIT)->EnableWindow(FALSE);
     }
     RefreshRange();
     return;
   }
-  SetFlag(r.flags, GRADIENT_LIMIT_TO_AREAS, IsDlgButtonChecked(IDC_LIMIT) != 0);
-  SetFlag(r.flags, GRADIENT_NO_AREA_FILL, IsDlgButtonChecked(IDC_NOFILL) != 0);
+  SetFlagBit(r.flags, GRADIENT_LIMIT_TO_AREAS, IsDlgButtonChecked(IDC_LIMIT) != 0);
+  SetFlagBit(r.flags, GRADIENT_NO_AREA_FILL, IsDlgButtonChecked(IDC_NOFILL) != 0);
 }
 
 BOOL CGradientOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -150,10 +136,9 @@ BOOL CGradientOptionsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resul
 // ---- The sheet ---------------------------------------------------------------------
 
 CGradientMapSheet::CGradientMapSheet(PlotLayer* layer, CWnd* parent)
-    : CLXPropertySheet("Gradient Map", parent), m_layer(layer), m_edit(std::make_unique<GradientMapData>()),
+    : CGridMapSheet("Gradient Map", layer, parent), m_edit(std::make_unique<GradientMapData>()),
       m_grid(GRID_OWNER_GRADIENT), m_options(this)
 {
-  m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
   m_grid.m_allowMethod12 = true;
   m_grid.SetBlock(&m_edit->source, &m_data);
   m_grid.m_onOptionsChanged = [this](bool dataChanged, bool) {
@@ -167,16 +152,6 @@ CGradientMapSheet::CGradientMapSheet(PlotLayer* layer, CWnd* parent)
 
 CGradientMapSheet::~CGradientMapSheet() = default;
 
-void CGradientMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
-
-void CGradientMapSheet::RecordClassesForUndo()
-{
-  RecordMapClassesForUndo(m_layer);
-  RecordUndoValue(&m_layer->m_idColumn);
-  RecordUndoBytes(&m_layer->m_nDataColumns, static_cast<int>(sizeof m_layer->m_nDataColumns));
-  RecordUndoBytes(m_layer->m_dataColumns, static_cast<int>(sizeof m_layer->m_dataColumns));
-}
-
 bool CGradientMapSheet::AreasForImage() const
 {
   return m_edit->source.allLayers ? m_anyLayerHasAreas : m_layerHasAreas;
@@ -184,9 +159,7 @@ bool CGradientMapSheet::AreasForImage() const
 
 bool CGradientMapSheet::InitFromLayer()
 {
-  m_layerHasAreas = ListHasAreas(m_layer->GetDisplayList());
-  m_anyLayerHasAreas = m_layerHasAreas;
-  if (CPlotDoc* doc = m_layer->GetDocument()) m_anyLayerHasAreas = m_anyLayerHasAreas || doc->GetLayerList().AnyLayerHasKindZero();
+  NoteAreas();
   GradientMapData& r = *m_edit;
   const auto* current = dynamic_cast<const GradientMapData*>(m_layer->GetMapTypeData());
   const bool was = m_layer->GetMapType() == MAP_GRADIENT && current;
@@ -300,11 +273,8 @@ bool CGradientMapSheet::PreApplyCheck()
   GradientMapData& r = *m_edit;
   if (r.source.method != GRID_METHOD_BORDER_COLOR && r.colorMethod == 1) {
     GridSource gridded;
-    const WORD oldId = m_layer->m_idColumn;
-    m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
-    const bool ok = GridLayerValues(&r.source, r.variable, m_layer, m_rebuild, &gridded);
-    m_layer->m_idColumn = oldId;
-    if (!ok) return false;
+    if (!WithSheetIdColumn(false, [&] { return GridLayerValues(&r.source, r.variable, m_layer, m_rebuild, &gridded); }))
+      return false;
     r.source = gridded;
     r.colors.dataMin = r.source.grid.GetZMin();
     r.colors.dataMax = r.source.grid.GetZMax();
@@ -340,50 +310,13 @@ bool CGradientMapSheet::Apply()
   StoreDefaults();
   std::unique_ptr<GradientMapData> copy(CreateGradientMapData());
   copy->CopyFrom(r);
-  const WORD oldId = m_layer->m_idColumn;
-  m_layer->m_idColumn = static_cast<WORD>(m_idColumn);
-  if (!BuildGradientMap(copy.get(), m_layer, m_rebuild)) {
-    m_layer->m_idColumn = oldId;
-    return false;
-  }
+  if (!WithSheetIdColumn(true, [&] { return BuildGradientMap(copy.get(), m_layer, m_rebuild); })) return false;
   r.source = copy->source;
   r.source.flag5 = 0;
   copy->source.flag5 = 0;
   m_rebuild = false;
-  m_layer->m_nDataColumns = 1;
-  m_layer->m_dataColumns[0] = static_cast<WORD>(r.variable.column);
-  InstallLayerRecord(m_layer, copy.release(), MAP_GRADIENT);
-  RefreshLayerLegends(m_layer);
-  if (CPlotDoc* doc = m_layer->GetDocument()) doc->SetModifiedFlag(true);
+  InstallBuilt(copy.release(), MAP_GRADIENT, r.variable.column);
   return true;
-}
-
-void CGradientMapSheet::EnableOkAndApply(bool on)
-{
-  if (!GetSafeHwnd()) return;
-  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(on);
-  if (CWnd* apply = GetDlgItem(IDC_APPLY)) apply->EnableWindow(on);
-}
-
-BOOL CGradientMapSheet::OnInitDialog()
-{
-  const bool loaded = InitFromLayer();
-  const BOOL result = CLXPropertySheet::OnInitDialog();
-  if (CPropertyPage* page = GetActivePage()) page->SetModified(TRUE);
-  EnableOkAndApply(loaded);
-  return result;
-}
-
-BOOL CGradientMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-  if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
-    CPropertyPage* page = GetActivePage();
-    if (page && !page->UpdateData(TRUE)) return TRUE;
-    if (Apply()) ContinueMapUndoStep(m_layer);
-    if (page) page->SetModified(TRUE);
-    return TRUE;
-  }
-  return CLXPropertySheet::OnCommand(wParam, lParam);
 }
 
 bool CGradientMapSheet::SavePosition(UINT nCommandId)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "attributes/DialogBases.h"
+#include "maps/GridMapSheet.h"
 #include "maps/GridPage.h"
 #include "meshcraft/Data.h"
 
@@ -38,14 +39,12 @@ class CGradientOptionsPage : public CPropertyPage {
   bool m_guard = false;
 };
 
-class CGradientMapSheet : public CLXPropertySheet {
+class CGradientMapSheet : public CGridMapSheet {
  public:
   CGradientMapSheet(PlotLayer* layer, CWnd* parent);
   ~CGradientMapSheet() override;
 
-  void BeginUndoStep();
-  void RecordClassesForUndo();
-  bool InitFromLayer();
+  bool InitFromLayer() override;
   // The variable's statistics (the value range) and the data read again;
   // false (5098 unless quiet) when it has no numeric data.
   bool ReloadData(bool quiet);
@@ -54,36 +53,25 @@ class CGradientMapSheet : public CLXPropertySheet {
   // the gridding fail.
   bool PreApplyCheck();
   void OnDataPageChange(int kind);
-  bool Apply();
-  bool AppliedOnOK() const { return m_okPressed; }
+  bool Apply() override;
 
-  BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool SavePosition(UINT nCommandId) override;
-  void EnableOkAndApply(bool on);
 
   GradientMapData* GetEditCopy() const { return m_edit.get(); }
-  PlotLayer* GetLayer() const { return m_layer; }
   grd::CData& GetData() { return m_data; }
   CGridPage& GetGridPage() { return m_grid; }
   CGradientOptionsPage& GetOptionsPage() { return m_options; }
   bool AreasForImage() const;
 
-  int m_idColumn = 0;
-
  private:
   void StoreDefaults();
 
-  PlotLayer* m_layer;
   std::unique_ptr<GradientMapData> m_edit;
   grd::CData m_data;
   CGridPage m_grid;
   CGradientOptionsPage m_options;
-  bool m_layerHasAreas = false, m_anyLayerHasAreas = false;
   bool m_rebuild = false;
   bool m_rangeInitialised = false;
-  bool m_loaded = false;
-  bool m_okPressed = false;
   int m_duplicateRule = 2;
   bool m_filtered = false;
 };
