@@ -117,6 +117,36 @@ void BM_MinimumCurvature(benchmark::State& state) {
   state.counters["rms/zrange"] = std::sqrt(sum / kSide / kSide) / data.ZRange();
 }
 
+// A small grid in tension, where the relaxation alone does most of the
+// work: 2000 samples onto 120 x 300 nodes. Arguments: tension and
+// relaxation in hundredths; one thread.
+void BM_MinimumCurvatureSmallInTension(benchmark::State& state) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  grd::CData data;
+  for (int i = 1; i <= 2000; ++i) {
+    const double x = 1000 * u(gen), y = 400 * u(gen);
+    data.AddDatum(x, y, Surface(x, 2.5 * y), i);
+  }
+  grd::CGrid grid(120, 300);
+  grid.SetXMin(0);
+  grid.SetXMax(1000);
+  grid.SetYMin(0);
+  grid.SetYMax(400);
+  grd::CFaults faults;
+  grd::CBreakLines lines;
+  const int saved = grd::GetGriddingThreads();
+  grd::SetGriddingThreads(1);
+  const double tension = state.range(0) / 100.0;
+  for (auto _ : state) {
+    grd::CData copy = data;
+    if (!grd::MinimumCurvature_Grid(grid, copy, kLimit * data.ZRange(), 100000, 1, tension, tension,
+                                    state.range(1) / 100.0, faults, lines))
+      state.SkipWithError("did not converge");
+  }
+  grd::SetGriddingThreads(saved);
+}
+
 // The peer's executable on the search path, or empty.
 std::string FindOnPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -201,12 +231,18 @@ BENCHMARK(BM_MinimumCurvature)
     ->ArgNames({"threads", "relaxation%"})
     ->Args({1, 100})
     ->Args({0, 100})
+    ->Args({2, 100})
+    ->Args({4, 100})
     ->Args({1, 140})
     ->Args({0, 140})
     ->Args({1, 180})
     ->Args({0, 180})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_MinimumCurvatureSmallInTension)
+    ->ArgNames({"tension%", "relaxation%"})
+    ->ArgsProduct({{0, 50, 90}, {100, 190}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

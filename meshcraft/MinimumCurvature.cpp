@@ -80,8 +80,9 @@ class CWorkArray {
   CWorkArray(const CWorkArray&) = delete;
   CWorkArray& operator=(const CWorkArray&) = delete;
   // Room for n elements; the content is kept only when there was room.
-  void Reserve(size_t n) {
-    if (n <= m_n) return;
+  // True when the room is new (and so all zero).
+  bool Reserve(size_t n) {
+    if (n <= m_n) return false;
     Release();
     constexpr size_t kHuge = kHugePage;
     if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
@@ -94,10 +95,12 @@ class CWorkArray {
     AdviseHugePages(aligned, bytes);
     m_data = static_cast<T*>(aligned);
     m_n = bytes / sizeof(T);
+    return true;
   }
+  // n elements, all zero. New room is left untouched: its pages are
+  // cleared where they are first written, on whichever thread does so.
   void Resize(size_t n) {
-    Reserve(n);
-    std::fill(m_data, m_data + n, T());
+    if (!Reserve(n)) std::fill(m_data, m_data + n, T());
   }
   T* data() { return m_data; }
   const T* data() const { return m_data; }
@@ -616,6 +619,12 @@ class CTileState {
 // A coarse-grid correction every kCycle iterations of a level of at least
 // kCorrectedFrom nodes.
 constexpr int kCycle = 4;
+// A correction is worth its cost while it moves the nodes at least this
+// share of what the relaxation can move them in a cycle (the largest
+// correction of a node times the relaxation factor, kCycle times); after
+// kLowInARow corrections below it the level goes on without them.
+constexpr double kWorthwhile = 0.25;
+constexpr int kLowInARow = 3;
 constexpr long long kCorrectedFrom = 1024;
 
 // Bilinear weights of positions k * from / to (k = 0 .. n - 1) on a line of
@@ -758,7 +767,6 @@ class CCoarseCorrection {
     g->level.xMin = level.xMin;
     g->level.yMin = level.yMin;
     const size_t n = static_cast<size_t>(level.R) * level.K;
-    g->level.flags.Reserve(n);
     g->level.flags.Reserve(n);
     std::copy(level.flags.data(), level.flags.data() + n, g->level.flags.data());
     g->W = level.K + 4;
@@ -1116,12 +1124,14 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   CSweepPool pool(nThreads, iterate);
   // A coarse-grid correction every kCycle iterations where there are
   // coarser levels and nodes enough for it to pay.
-  double lastMove = 0;
+  std::vector<double> moves;
+  constexpr size_t kRateOver = 4;
+  int lowInARow = 0;
   // Seconds per swept tile, on the caller's thread alone and shared.
   double perTile[2] = {-1, -1};
   int candidates = 0;
   constexpr int kProbeEvery = 8;
-  const bool corrected = coarse && coarse->Grades() > 0 && solver.Plain() && static_cast<long long>(R) * K >= kCorrectedFrom;
+  bool correcting = coarse && coarse->Grades() > 0 && solver.Plain() && static_cast<long long>(R) * K >= kCorrectedFrom;
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
@@ -1176,23 +1186,34 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     const bool full = state.Full();
     if (full && largest <= 0) return SOLVED;
     const bool settled = state.Update(k);
-    if (settled && !corrected) return SOLVED;
+    if (settled && !correcting) return SOLVED;
     if (full && largest < best) {
       best = largest;
       bestIteration = k;
     } else if ((full && largest > 100 * best) || k > bestIteration + 4000) {
       break;
     }
-    if (corrected) {
+    if (correcting) {
       // The smooth error that relaxation hardly moves is what the coarse
-      // correction measures: once the tiles have settled, the level has
-      // converged when the corrections, shrinking at their own rate, have
-      // less than half the threshold still to move.
+      // correction measures: the level has converged when its tiles have
+      // settled and the corrections, shrinking at their own rate, have less
+      // than half the threshold still to move. Where the relaxation alone
+      // moves the nodes several times more than the corrections do (a high
+      // relaxation factor, tension, a small level), they cost more than they
+      // give: after a few such in a row the level goes on without them, and
+      // it has converged when its tiles have settled.
       if (k % kCycle == 0) {
         const double move = coarse->Correct(solver, level, values, stride);
-        const double q = lastMove > 0 ? move / lastMove : 1;
-        lastMove = move;
+        moves.push_back(move);
+        const size_t n = moves.size();
+        // The rate from one correction to the next swings up and down: the
+        // slower of the last one and the mean over a few.
+        const double q = n > kRateOver && moves[n - 1 - kRateOver] > 0
+                             ? std::max(move / moves[n - 2], std::pow(move / moves[n - 1 - kRateOver], 1.0 / kRateOver))
+                             : 1;
         if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 2))) return SOLVED;
+        lowInARow = move < kWorthwhile * omega * largest * kCycle ? lowInARow + 1 : 0;
+        if (lowInARow >= kLowInARow) correcting = false;
       }
       // A correction moves every tile: each is swept and measured again.
       state.SetFull();

@@ -1,4 +1,5 @@
 #include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +9,10 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
 #include "core/Globals.h"
+#include "base/MD5.h"
 #include "base/Rounding.h"
 #include "core/Messages.h"
+#include "document/ClipPolygon.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
@@ -19,8 +22,12 @@
 #include "maps/Classification.h"
 #include "maps/ContourLevels.h"
 #include "maps/GridDriver.h"
+#include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/VectorMap.h"
 #include "meshcraft/Data.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
@@ -342,31 +349,128 @@ bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool s
   const bool onTop = (rec->flags & CONTOUR_ON_TOP) != 0;
   if (onTop && list && !DrawDisplayList(list, dc, rect, selectedOnly))
     return true;
-  if (!selectedOnly && rec->source.grid.GetNCol() >= 2 && rec->source.grid.GetNRow() >= 2 &&
-      !DrawContents(*rec, dc, layer->GetDocument()))
-    return false;
+  if (!selectedOnly && rec->source.grid.GetNCol() >= 2 && rec->source.grid.GetNRow() >= 2) {
+    // The contours are clipped to the grid's bounds, or with "Limit
+    // contours to areas" to the areas of the layer (of every layer with
+    // the all-layers option).
+    ClipPolygon clip;
+    const bool limit = (rec->flags & CONTOUR_LIMIT_TO_AREA) != 0;
+    if (ApplyGridMapClip(dc, layer, rec->source.allLayers != 0, limit, rec->source.limits, &clip) &&
+        clip.HasBounds() && !DrawContents(*rec, dc, layer->GetDocument()))
+      return false;
+  }
   if (!onTop && list)
     return DrawDisplayList(list, dc, rect, selectedOnly);
   return true;
 }
 
+bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source)
+{
+  if (!source.grid.HasNodes())
+    return true;
+  if (!layer->m_dataPath[0])
+    return false;
+  std::string digest;
+  try {
+    digest = GetFileMD5(layer->m_dataPath);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return digest.empty() || digest != static_cast<const char*>(layer->m_dataFileDigest);
+}
+
 namespace {
 
-bool EditContourMap(bool load, PlotLayer* layer, const char*)
+bool EditContourMap(bool load, PlotLayer* layer, const char* dataPath)
 {
-  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
-  if (!rec)
-    return false;
   if (!load)
-    return false;  // the property sheet is not part of this build
-  return BuildContourMap(rec, layer, false, !rec->source.grid.HasNodes());
+    return RunContourMapSheet(layer, dataPath);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  if (!rec || !RebuildLoadedMapRecord(layer, rec, MAPTYPE_CONTOUR, rec->variable.column, dataPath))
+    return false;
+  const bool anew = LoadedGridIsStale(layer, rec->source);
+  if (!anew)
+    rec->source.flag5 = 0;  // the stored grid stands for the data as they are
+  return BuildContourMap(rec, layer, false, anew);
 }
+
+}  // namespace
+
+// The contours become objects of the layer (the map switching to a base map
+// with "Keep contours"): the filled bands as areas, then the lines as
+// curves with their level's line, and the bounding box with its option;
+// in front of the layer's objects when the contours are drawn on top, else
+// behind them. The number of objects made.
+int ConvertContoursToObjects(PlotLayer* layer, const ContourMapData& rec)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  const grd::CGrid& grid = rec.source.grid;
+  if (!list || !rec.contents || grid.GetNCol() < 2 || grid.GetNRow() < 2)
+    return 0;
+  CWaitCursor wait;
+  const UnitToMap map{grid.GetXMin(), grid.GetYMin(), grid.GetXMax() - grid.GetXMin(), grid.GetYMax() - grid.GetYMin()};
+  auto toMap = [&map](const GPOINT& p) {
+    const IMAPOINT q = map(p);
+    return GPOINT{q.x, q.y};
+  };
+  DisplayObject* firstOld = nullptr;
+  if (POSITION pos = list->GetHeadPosition())
+    firstOld = list->GetNextObject(pos);
+  std::vector<DisplayObject*> made;
+  const ContourContents& c = *rec.contents;
+  if ((rec.flags & CONTOUR_FILL) && c.fill) {
+    LINEBUNDLE invisible;
+    InitLineBundle(&invisible, RGB(0, 0, 0), 5, 0);
+    std::vector<GPOINT> unit;
+    std::vector<int> counts;
+    for (size_t b = 0; b < c.fill->Bands().size(); ++b) {
+      const int level = c.fill->Bands()[b].level;
+      if (level == CONTOUR_BAND_BELOW || c.fill->BandPolygon(static_cast<int>(b), &unit, &counts) == 0 || unit.size() <= 2)
+        continue;
+      std::vector<GPOINT> points(unit.size());
+      std::transform(unit.begin(), unit.end(), points.begin(), toMap);
+      const FILLBUNDLE& f = level == CONTOUR_BLANK_LEVEL ? rec.blankStyle.fill : rec.levels[level].fill;
+      if (DL_Area* a = CreateAreaFromArrays(list, points, counts, &invisible, &f, 1))
+        made.push_back(a);
+    }
+  }
+  if (c.lines)
+    for (const ContourLine& line : *c.lines) {
+      if ((line.flags & CONTOUR_LINE_BLANK_EDGE) || line.points.size() < 2)
+        continue;
+      const LevelRecord& level = line.level == CONTOUR_BLANK_LEVEL ? rec.blankStyle : rec.levels[line.level];
+      auto* points = static_cast<GPOINT*>(std::malloc(line.points.size() * sizeof(GPOINT)));
+      if (!points)
+        continue;
+      std::transform(line.points.begin(), line.points.end(), points, toMap);
+      if (DL_Curve* curve =
+              CreateCurveObject(list, 0, 1.0, points, static_cast<int>(line.points.size()), &level.line, nullptr, 1))
+        made.push_back(curve);
+    }
+  if (rec.flags & CONTOUR_BOX) {
+    const FILLBUNDLE hollow = HollowFill();
+    std::vector<GPOINT> box = {{map.x0, map.y0}, {map.x0 + map.sx, map.y0}, {map.x0 + map.sx, map.y0 + map.sy},
+                               {map.x0, map.y0 + map.sy}};
+    if (DL_Area* a = CreateAreaFromArrays(list, box, {4}, &rec.blankStyle.line, &hollow, 1))
+      made.push_back(a);
+  }
+  if (!(rec.flags & CONTOUR_ON_TOP) && firstOld)
+    for (DisplayObject* o : made)
+      list->MoveObjectTo(o, nullptr, firstOld, -1);
+  if (CPlotDoc* doc = layer->GetDocument())
+    doc->InvalidateViews(nullptr);
+  return static_cast<int>(made.size());
+}
+
+namespace {
 
 bool UpdateContourMap(PlotLayer* layer, const void*)
 {
   auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
   if (!rec)
     return false;
+  // Undo and redo across the change rebuild every contour layer.
+  RecordUndoContourMarker(rec);
   return BuildContourMap(rec, layer, true, true);
 }
 
@@ -378,6 +482,12 @@ void RegisterContourMap()
   MapTypeEntries entries;
   entries.edit = EditContourMap;
   entries.update = UpdateContourMap;
+  entries.legend = BuildContourMapLegend;
+  entries.toBaseMap = [](PlotLayer* layer) {
+    const auto* rec = dynamic_cast<const ContourMapData*>(layer->GetMapTypeData());
+    if (rec && layer->GetMapType() == MAP_CONTOUR && (rec->flags & CONTOUR_KEEP))
+      ConvertContoursToObjects(layer, *rec);
+  };
   SetMapTypeEntries(MAP_CONTOUR, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateContour = [](PlotLayer* layer, bool rebuild, bool, bool) {

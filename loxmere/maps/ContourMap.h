@@ -52,6 +52,11 @@ bool ReadGridDataFromSource(int method, PlotLayer* layer, MapValueSource& values
 bool GridLayerValues(GridSource* block, const VariableSpec& variable, PlotLayer* layer, bool gridAnew,
                      GridSource* out);
 
+// After loading: whether the stored grid must be made anew (it has no nodes,
+// or the layer's data file differs from the digest the layer was saved
+// with). Without a data file the stored grid is kept.
+bool LoadedGridIsStale(PlotLayer* layer, const GridSource& source);
+
 // A fill that paints nothing (white on white, no pattern).
 FILLBUNDLE HollowFill();
 
@@ -65,6 +70,12 @@ bool BuildContourMap(ContourMapData* record, PlotLayer* layer, bool interactive,
 // the filled bands, the lines and the bounding box. False when stopped.
 bool DrawContourMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly,
                     const InsetRecord* inset);
+
+// The contours as objects of the layer (switching to a base map with "Keep
+// contours"): bands as areas, lines as curves, the bounding box with its
+// option; behind the layer's objects unless the contours are on top. The
+// number of objects made.
+int ConvertContoursToObjects(PlotLayer* layer, const ContourMapData& record);
 
 // The contour map's dispatch entries (draw, load, data update).
 void RegisterContourMap();

@@ -1,4 +1,5 @@
 #include "maps/GradientMap.h"
+#include "maps/GradientMapSheet.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "maps/Classification.h"
 #include "maps/ContourMap.h"
 #include "maps/GridDriver.h"
+#include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
 #include "meshcraft/Data.h"
@@ -254,12 +256,17 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
 
 namespace {
 
-bool EditGradientMap(bool load, PlotLayer* layer, const char*)
+bool EditGradientMap(bool load, PlotLayer* layer, const char* dataPath)
 {
+  if (!load)
+    return RunGradientMapSheet(layer, dataPath);
   auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
-  if (!rec || !load)
-    return false;  // the property sheet is not part of this build
-  return BuildGradientMap(rec, layer, !rec->source.grid.HasNodes());
+  if (!rec || !RebuildLoadedMapRecord(layer, rec, MAPTYPE_GRADIENT, rec->variable.column, dataPath))
+    return false;
+  const bool anew = LoadedGridIsStale(layer, rec->source);
+  if (!anew)
+    rec->source.flag5 = 0;  // the stored grid stands for the data as they are
+  return BuildGradientMap(rec, layer, anew);
 }
 
 bool UpdateGradientMap(PlotLayer* layer, const void*)
@@ -276,6 +283,7 @@ void RegisterGradientMap()
   MapTypeEntries entries;
   entries.edit = EditGradientMap;
   entries.update = UpdateGradientMap;
+  entries.legend = BuildGradientMapLegend;
   SetMapTypeEntries(MAP_GRADIENT, entries);
   MapTypeRefreshEntries refresh = GetMapTypeRefreshEntries();
   refresh.updateGradient = [](PlotLayer* layer, bool rebuild, bool, bool, bool) {

@@ -1,5 +1,6 @@
 #include "maps/GridCallback.h"
 
+#include <cmath>
 #include <new>
 
 #include "VoDivUze3/Report.h"
@@ -53,7 +54,22 @@ class CGridReportWindow : public grd::CGrdReport {
   vkc::CReport m_report;
 };
 
-CStatusGauge* Gauge(std::intptr_t handle) { return reinterpret_cast<CStatusGauge*>(handle); }
+// A gauge of the library's progress and how far it was last told. The
+// library reports progress per datum or node; the gauge hears a change of
+// at least a thousandth, or every kPassEvery reports (so that Esc is seen),
+// since reading its clock costs more than the report itself.
+struct GaugeHandle {
+  explicit GaugeHandle(CStatusGauge* g) : gauge(g) {}
+  ~GaugeHandle() { delete gauge; }
+  CStatusGauge* gauge;
+  double told = -1;
+  int passed = 0;
+  bool answer = true;
+};
+constexpr int kPassEvery = 256;
+
+GaugeHandle* Handle(std::intptr_t handle) { return reinterpret_cast<GaugeHandle*>(handle); }
+CStatusGauge* Gauge(std::intptr_t handle) { return Handle(handle)->gauge; }
 
 }  // namespace
 
@@ -82,26 +98,43 @@ std::intptr_t GridCallback(unsigned code, std::intptr_t handle, const void* data
       if (!rec)
         return 0;
       CStatusGauge* gauge = new (std::nothrow) CStatusGauge(rec->text ? rec->text : "", rec->flags, rec->n);
-      return reinterpret_cast<std::intptr_t>(gauge);
+      if (!gauge)
+        return 0;
+      GaugeHandle* h = new (std::nothrow) GaugeHandle(gauge);
+      if (!h)
+        delete gauge;
+      return reinterpret_cast<std::intptr_t>(h);
     }
     case grd::GRD_CB_PROGRESS_TEXT:
       if (handle)
         Gauge(handle)->SetMessage(static_cast<const char*>(data));
       return 0;
     case grd::GRD_CB_PROGRESS_RESTART:
-      if (handle)
+      if (handle) {
         Gauge(handle)->Restart();
+        Handle(handle)->told = -1;
+      }
       return 0;
     case grd::GRD_CB_CONTINUE:
-      return handle ? (Gauge(handle)->ContinueOrCancel() ? 1 : 0) : 1;
+      if (!handle)
+        return 1;
+      // A cancel holds for the progress reports that are not passed on too.
+      Handle(handle)->answer = Gauge(handle)->ContinueOrCancel();
+      return Handle(handle)->answer ? 1 : 0;
     case grd::GRD_CB_PROGRESS_FRACTION: {
       if (!handle)
         return 1;
-      const double* fraction = static_cast<const double*>(data);
-      return Gauge(handle)->SetFraction(fraction ? *fraction : 0.0) ? 1 : 0;
+      const double f = data ? *static_cast<const double*>(data) : 0.0;
+      GaugeHandle* h = Handle(handle);
+      if (std::fabs(f - h->told) < 1e-3 && ++h->passed < kPassEvery)
+        return h->answer ? 1 : 0;
+      h->told = f;
+      h->passed = 0;
+      h->answer = h->gauge->SetFraction(f);
+      return h->answer ? 1 : 0;
     }
     case grd::GRD_CB_PROGRESS_END:
-      delete Gauge(handle);
+      delete Handle(handle);
       return 0;
     case grd::GRD_CB_REPORT_WINDOW: {
       const auto* r = static_cast<const grd::GrdReportWindow*>(data);

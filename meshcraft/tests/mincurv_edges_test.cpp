@@ -256,6 +256,28 @@ TEST(MinimumCurvatureEdgesTest, SmoothSurfaceFromDenseDataAnyRelaxation) {
   }
 }
 
+// 100 000 samples onto 1000 x 1000 nodes at the default relaxation, data on
+// edge and corner nodes among them: the surface within 1.5e-3 of the z range
+// in RMS and 1 % at worst, and the mirrored data give the mirrored grid
+// within the convergence limit.
+TEST(MinimumCurvatureEdgesTest, FullSizeSurfaceAndItsMirror) {
+  const int n = 100000, side = 1000;
+  const double limit = 1e-3;
+  const SmoothRun plain = GridSmooth(n, side, limit, 1.0, false);
+  const SmoothRun mirror = GridSmooth(n, side, limit, 1.0, true);
+  double sum = 0, worst = 0, mirrored = 0;
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      const double e = std::fabs(plain.grid.GetNode(i, j) - Smooth(j * 1000.0 / (side - 1), i * 1000.0 / (side - 1)));
+      sum += e * e;
+      worst = std::max(worst, e);
+      mirrored = std::max(mirrored, std::fabs(plain.grid.GetNode(i, j) - mirror.grid.GetNode(i, side - 1 - j)));
+    }
+  EXPECT_LT(std::sqrt(sum / side / side), 1.5e-3 * plain.zRange);
+  EXPECT_LT(worst, 0.01 * plain.zRange);
+  EXPECT_LT(mirrored, limit * plain.zRange);
+}
+
 // Mirrored data give the mirrored grid: within the convergence limit on the
 // dense case, to 1e-9 once the solve converges far enough for the order of
 // the sweep not to show.

@@ -22,13 +22,14 @@ double Surface(double x, double y) {
          25 * std::exp(-((x - 700) * (x - 700) + (y - 300) * (y - 300)) / (2 * 120.0 * 120)) + 0.03 * x - 0.01 * y;
 }
 
-grd::CData Sample(int n, unsigned seed) {
+// n samples over [0, 1000] x [0, height], the surface stretched over it.
+grd::CData Sample(int n, unsigned seed, double height = 1000) {
   std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(0, 1000);
+  std::uniform_real_distribution<double> u(0, 1);
   grd::CData data;
   for (int i = 1; i <= n; ++i) {
-    const double x = u(gen), y = u(gen);
-    data.AddDatum(x, y, Surface(x, y), i);
+    const double x = 1000 * u(gen), y = height * u(gen);
+    data.AddDatum(x, y, Surface(x, 1000 * y / height), i);
   }
   return data;
 }
@@ -38,13 +39,13 @@ struct GridRun {
   int fullSizeIterations = 0;  // the last iteration reported on the full grid
 };
 
-GridRun Grid(grd::CData& data, int side, double limit, double relaxation) {
+GridRun Grid(grd::CData& data, int rows, int cols, double limit, double relaxation, double tension = 0) {
   grdtest::ScopedRecorder rec;
-  GridRun run{grdtest::MakeGrid(side, side, 0, 1000, 0, 1000)};
+  GridRun run{grdtest::MakeGrid(rows, cols, 0, 1000, 0, 1000.0 * rows / cols)};
   grd::CFaults faults;
   grd::CBreakLines lines;
-  EXPECT_TRUE(grd::MinimumCurvature_Grid(run.grid, data, limit * data.ZRange(), 1000000, 1, 0, 0, relaxation, faults,
-                                         lines));
+  EXPECT_TRUE(grd::MinimumCurvature_Grid(run.grid, data, limit * data.ZRange(), 1000000, 1, tension, tension,
+                                         relaxation, faults, lines));
   EXPECT_TRUE(rec->Errors().empty());
   for (const auto& e : rec->events) {
     int pass = 0, count = 0, k = 0;
@@ -70,12 +71,32 @@ TEST(MinimumCurvatureMultigridTest, SameSurfaceAsATightLimitInFewIterations) {
   } cases[] = {{25000, 500}, {4000, 250}};
   for (const auto& c : cases) {
     grd::CData data = Sample(c.n, 17);
-    const GridRun tight = Grid(data, c.side, 1e-7, 1.8);
+    const GridRun tight = Grid(data, c.side, c.side, 1e-7, 1.8);
     for (double relaxation : {1.0, 1.4, 1.8}) {
-      const GridRun run = Grid(data, c.side, 1e-3, relaxation);
+      const GridRun run = Grid(data, c.side, c.side, 1e-3, relaxation);
       EXPECT_LT(Largest(run.grid, tight.grid), 1e-3 * data.ZRange()) << c.n << ' ' << relaxation;
       // Gauss-Seidel alone needs hundreds to thousands here.
       EXPECT_LT(run.fullSizeIterations, 150) << c.n << ' ' << relaxation;
+    }
+  }
+}
+
+// Few data leave wide margins and corners free, where both relaxation and
+// the corrections move slowly; small levels in tension relax quickly, and
+// the corrections then give way to the relaxation alone. Either way the
+// surface at the limit is the one a much tighter limit gives.
+TEST(MinimumCurvatureMultigridTest, SparseDataAndTensionConvergeToTheTightSurface) {
+  const struct {
+    int n, rows, cols;
+    double tension, within;  // in units of the limit
+  } cases[] = {{200, 300, 300, 0, 1.25}, {2000, 120, 300, 0, 1}, {2000, 120, 300, 0.5, 1}, {2000, 120, 300, 0.9, 1}};
+  for (const auto& c : cases) {
+    grd::CData data = Sample(c.n, 3, 1000.0 * c.rows / c.cols);
+    const GridRun tight = Grid(data, c.rows, c.cols, 1e-7, 1.8, c.tension);
+    for (double relaxation : {1.0, 1.4, 1.9}) {
+      const GridRun run = Grid(data, c.rows, c.cols, 1e-3, relaxation, c.tension);
+      EXPECT_LT(Largest(run.grid, tight.grid), c.within * 1e-3 * data.ZRange())
+          << c.n << ' ' << c.rows << ' ' << c.tension << ' ' << relaxation;
     }
   }
 }

@@ -8,10 +8,15 @@
 #include <map>
 #include <memory>
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/MD5.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
 #include "document/LayerUndo.h"
+#include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
 #include "maps/ContourMap.h"
@@ -19,7 +24,10 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
 #include "meshcraft/Data.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
 #include "thematic/GridMapRecords.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -234,4 +242,97 @@ TEST_F(ContourMapTest, LabelledAndHachuredLevelsShowTheirTextAndTicks)
     }
   EXPECT_GT(text, 0);
   EXPECT_GT(line, 0);
+}
+
+namespace {
+
+void WriteText(const std::string& path, const char* text)
+{
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+// On load the stored grid stands while the layer's data file has the digest
+// it was saved with; a changed file (or no stored grid) grids anew.
+TEST_F(ContourMapTest, LoadKeepsTheStoredGridWhileTheDataFileIsUnchanged)
+{
+  lxtest::TempDir dir("lx_contour_load");
+  const std::string data = dir.File("values.csv");
+  WriteText(data, "PID,Value\n1,100\n");
+  ContourMapData* rec = Install();
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  std::strncpy(layer->m_dataPath, data.c_str(), sizeof layer->m_dataPath - 1);
+  layer->m_dataFileDigest = GetFileMD5(data.c_str()).c_str();
+  // What a loaded record looks like: the stored grid, the options marked
+  // changed; a mark in the grid tells whether it was made again.
+  rec->source.flag5 = 1;
+  rec->source.grid.SetNode(0, 0, rec->source.grid.GetNode(0, 0) + 1e-9);
+  const double marked = rec->source.grid.GetNode(0, 0);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
+  EXPECT_EQ(rec->source.grid.GetNode(0, 0), marked);
+  ASSERT_TRUE(rec->contents);
+
+  WriteText(data, "PID,Value\n1,101\n");
+  rec->source.flag5 = 1;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, true, ""));
+  EXPECT_NE(rec->source.grid.GetNode(0, 0), marked);
+}
+
+// "Limit contours to areas": the bands show inside the squares only; without
+// it they fill the grid between them too.
+TEST_F(ContourMapTest, LimitedToAreasTheBandsStayInsideTheSquares)
+{
+  ContourMapData* rec = Install();
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  auto open = Draw();
+  EXPECT_EQ(open->At(60, 50), kBlue);  // between the squares, above 90
+  rec->flags |= CONTOUR_LIMIT_TO_AREA;
+  SnapshotLayerForDrawing(layer);
+  auto limited = Draw();
+  EXPECT_EQ(limited->At(50, 50), kBlue);  // inside the peak's square
+  EXPECT_EQ(limited->At(60, 50), RGB(255, 255, 255));
+  EXPECT_EQ(limited->At(69, 50), kBlue);  // inside the square of 95
+}
+
+// Switching to a base map with "Keep contours": the bands become areas and
+// the lines curves with their level's line, behind the layer's squares;
+// without the option nothing is made.
+TEST_F(ContourMapTest, KeptContoursBecomeObjectsBehindTheLayersObjects)
+{
+  ContourMapData* rec = Install();
+  rec->flags = CONTOUR_FILL | CONTOUR_KEEP;
+  rec->levels[1].line.color = RGB(0, 128, 0);
+  ASSERT_TRUE(BuildContourMap(rec, layer, false, true));
+  size_t lines = 0;
+  for (const ContourLine& line : *rec->contents->lines)
+    lines += !(line.flags & CONTOUR_LINE_BLANK_EDGE) && line.points.size() >= 2;
+  ASSERT_GT(lines, 0u);
+  const intptr_t before = layer->GetDisplayList()->GetCount();
+  POSITION head = layer->GetDisplayList()->GetHeadPosition();
+  DisplayObject* firstSquare = layer->GetDisplayList()->GetNextObject(head);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BASE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  CDisplayList* list = layer->GetDisplayList();
+  int curves = 0, areas = 0, green = 0;
+  bool behind = true, seenSquare = false;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o == firstSquare) seenSquare = true;
+    if (o->m_kind == DOK_CURVE) {
+      ++curves;
+      behind = behind && !seenSquare;
+      green += static_cast<DL_Curve*>(o)->m_line.color == RGB(0, 128, 0);
+    } else if (o->m_kind == DOK_AREA) {
+      ++areas;
+    }
+  }
+  EXPECT_EQ(static_cast<size_t>(curves), lines);
+  EXPECT_GT(areas, 25);  // the squares and the bands
+  EXPECT_GT(green, 0);   // the lines of level 80
+  EXPECT_TRUE(behind);
+  EXPECT_GT(list->GetCount(), before);
 }

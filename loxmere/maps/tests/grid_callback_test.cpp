@@ -110,3 +110,40 @@ TEST_F(GridCallbackTest, ReportWindowsShowWhatTheLibraryWrites)
   }
   EXPECT_EQ(GridCallback(grd::GRD_CB_REPORT_WINDOW, 1, nullptr), 0);
 }
+
+namespace {
+int g_clockReads = 0;
+long CountingClock()
+{
+  ++g_clockReads;
+  return 0;
+}
+}  // namespace
+
+// Reports of progress per datum reach the gauge (and its clock) only when
+// they move a thousandth or every few hundred reports, and Esc still stops
+// the work within those.
+TEST_F(GridCallbackTest, ProgressPerDatumIsPassedOnSparingly)
+{
+  InterruptPoll old = SetInterruptPoll(Poll);
+  GaugeClock oldClock = SetGaugeClock(CountingClock);
+  g_escPressed = false;
+  const grd::GrdProgressStart start{"Reading...", GAUGE_ESC_CANCELS, 100};
+  const std::intptr_t h = GridCallback(grd::GRD_CB_PROGRESS_START, 0, &start);
+  ASSERT_NE(h, 0);
+  g_clockReads = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const double f = i / 1e6;
+    ASSERT_EQ(GridCallback(grd::GRD_CB_PROGRESS_FRACTION, h, &f), 1);
+  }
+  EXPECT_LT(g_clockReads, 1000);
+  EXPECT_GT(g_clockReads, 0);
+  g_escPressed = true;
+  int reports = 0;
+  const double f = 0.1;
+  while (reports < 1000 && GridCallback(grd::GRD_CB_PROGRESS_FRACTION, h, &f) == 1) ++reports;
+  EXPECT_LT(reports, 300);
+  EXPECT_EQ(GridCallback(grd::GRD_CB_PROGRESS_END, h, nullptr), 0);
+  SetGaugeClock(oldClock);
+  SetInterruptPoll(old);
+}

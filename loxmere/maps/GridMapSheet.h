@@ -1,0 +1,56 @@
+// What the contour and gradient map sheets share: the map road's undo
+// halves, OK and Apply enabled by the data, the Apply button as an undo
+// step of its own, the sheet's ID column lent to the layer while a build
+// reads the data, the remembered settings and whether areas exist.
+#pragma once
+
+#include <functional>
+
+#include "attributes/DialogBases.h"
+
+class PlotLayer;
+class MapTypeData;
+
+class CGridMapSheet : public CLXPropertySheet {
+ public:
+  CGridMapSheet(const char* caption, PlotLayer* layer, CWnd* parent);
+
+  void BeginUndoStep();
+  void RecordClassesForUndo();
+  bool AppliedOnOK() const { return m_okPressed; }
+  // The edit copy from the layer or the settings; false disables OK and Apply.
+  virtual bool InitFromLayer() = 0;
+  // The edit copy into the layer; false leaves the layer's map as it was.
+  virtual bool Apply() = 0;
+
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void EnableOkAndApply(bool on);
+
+  PlotLayer* GetLayer() const { return m_layer; }
+  bool LayerHasAreas() const { return m_layerHasAreas; }
+  bool SomeLayerHasAreas() const { return m_anyLayerHasAreas; }
+
+  int m_idColumn = 0;
+
+ protected:
+  // Notes whether the layer, and whether any layer, holds areas.
+  void NoteAreas();
+  // Runs work with the sheet's ID column on the layer; the layer's own
+  // comes back unless work succeeded and keep is set.
+  bool WithSheetIdColumn(bool keep, const std::function<bool()>& work);
+  // A built record installed on the layer as its map, with the variable as
+  // the layer's data column; the legends follow and the document is marked.
+  void InstallBuilt(MapTypeData* record, int mapType, int variableColumn);
+
+  // Settings of map.set (the defaults in an automation call).
+  static int StoredInt(int index, int def, int min, int max);
+  static double StoredDouble(int index, double def, double min, double max);
+
+  PlotLayer* m_layer;
+  bool m_okPressed = false;
+  bool m_loaded = false;
+  bool m_layerHasAreas = false, m_anyLayerHasAreas = false;
+};
+
+inline void SetFlagBit(WORD& word, WORD bit, bool on) { word = static_cast<WORD>(on ? (word | bit) : (word & ~bit)); }

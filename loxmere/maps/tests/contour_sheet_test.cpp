@@ -1,0 +1,427 @@
+// The "Contour Map" sheet driven off screen through the contour command's
+// road on a layer of valued squares: OK grids, traces and installs the map
+// as one undo step; the gridding page refuses a minimum-curvature grid under
+// 4 nodes and opens the method's options; the options page keeps the
+// bounding box and the limit to areas apart; levels wholly outside the grid
+// keep the sheet open and the previous map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/PropSheet.h"
+#include "core/Globals.h"
+#include "document/MapTypeDispatch.h"
+#include "document/tests/doc_draw_test_support.h"
+#include "document/tests/doc_test_support.h"
+#include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/GridDriver.h"
+#include "maps/GridMethodDlgs.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/tests/chart_test_support.h"
+#include "resources/dialogs/ProgramDialogs.h"
+#include "thematic/GridMapRecords.h"
+#include "testsupport/TempDir.h"
+#include "win/messages.h"
+
+namespace {
+
+using charttest::Command;
+
+constexpr int kValueColumn = 2;
+
+class ContourSheetTest : public lxtest::DocFixture {
+ protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    scope = std::make_unique<charttest::CellsScope>(&cells);
+    SetLayerColumnsHook(charttest::SheetColumns);
+    RegisterContourMap();
+    g_nonInteractive = 0;
+    layer = doc->GetActiveLayer();
+    layer->m_nDataColumns = 1;
+    layer->m_dataColumns[0] = kValueColumn;
+    // A 5 x 5 lattice of squares 20 000 apart; a peak of 100 in the middle.
+    for (int i = -2; i <= 2; ++i)
+      for (int j = -2; j <= 2; ++j) {
+        DL_Area* a = lxtest::AddFilledSquare(layer, i * 20000 - 2000, j * 20000 - 2000, 4000, RGB(128, 128, 128));
+        cells[{a, kValueColumn}] = 100 - 5.0 * (i * i + j * j);
+      }
+  }
+  void TearDown() override
+  {
+    AfxClearModalActions();
+    SetLayerColumnsHook(nullptr);
+    scope.reset();
+    DocFixture::TearDown();
+  }
+  static CContourMapSheet* Sheet(CWnd* d) { return static_cast<CContourMapSheet*>(d); }
+  // Selects the gridding method on the sheet's gridding page.
+  static void ChooseMethod(CWnd* d, int method)
+  {
+    CGridPage& page = Sheet(d)->GetGridPage();
+    static_cast<CComboBox*>(page.GetDlgItem(2147))->SetCurSel(method);
+    Command(&page, 2147, CBN_SELCHANGE);
+  }
+
+  charttest::Cells cells;
+  std::unique_ptr<charttest::CellsScope> scope;
+  PlotLayer* layer = nullptr;
+};
+
+TEST_F(ContourSheetTest, OkGridsTracesAndInstallsTheMapAsOneStep)
+{
+  int shownMethod = -1;
+  bool limitedByDefault = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    shownMethod = static_cast<CComboBox*>(Sheet(d)->GetGridPage().GetDlgItem(2147))->GetCurSel();
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    // Limited to areas (the default) the lines would lie under the squares.
+    CContourOptionsPage& options = Sheet(d)->GetOptionsPage();
+    Sheet(d)->SetActivePage(&options);
+    limitedByDefault = options.IsDlgButtonChecked(1106) != 0;
+    options.CheckDlgButton(1106, 0);
+    Command(&options, 1106, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  const int before = doc->m_nUndoCount;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(shownMethod, GRID_METHOD_KRIGING);  // the default method
+  EXPECT_TRUE(limitedByDefault);
+  EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_INVERSE_DISTANCE);
+  EXPECT_EQ(rec->levels.GetCount(), 10);
+  ASSERT_TRUE(rec->contents);
+  ASSERT_TRUE(rec->contents->lines);
+  EXPECT_FALSE(rec->contents->lines->empty());
+  // The grid spans the squares and the levels its Z range.
+  EXPECT_EQ(rec->source.grid.GetXMin(), -42000);
+  EXPECT_GE(rec->levels[0].value, rec->source.grid.GetZMin());
+  EXPECT_LE(rec->levels[9].value, rec->source.grid.GetZMax());
+  EXPECT_EQ(layer->m_dataColumns[0], kValueColumn);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  // The picture shows the traced lines between the squares: pixels that
+  // are neither the white page nor the grey squares.
+  lxtest::DrawPicture picture;
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  ASSERT_TRUE(doc->Draw(&picture.dc, &all, false));
+  int drawn = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const COLORREF c = picture.At(x, y);
+      drawn += c != RGB(255, 255, 255) && c != RGB(128, 128, 128);
+    }
+  EXPECT_GT(drawn, 50);
+}
+
+TEST_F(ContourSheetTest, MinimumCurvatureUnderFourNodesIsRefusedOnThePage)
+{
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_MINIMUM_CURVATURE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    page.SetDlgItemText(2139, "3");
+    Command(d, IDOK, BN_CLICKED);
+    stayed = d->GetSafeHwnd() != nullptr && Sheet(d)->GetActivePage() == &page;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("Grid size must be at least 4"), std::string::npos);
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+}
+
+TEST_F(ContourSheetTest, AdvancedOptionsEditTheMinimumCurvatureBlock)
+{
+  double relaxation = 0;
+  BYTE regrid = 0;
+  bool advancedWithFewData = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_MINIMUM_CURVATURE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([](CWnd* dlg) {
+      dlg->SetDlgItemText(2198, "1.6");
+      dlg->SetDlgItemText(2196, "0.25");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Sheet(d)->GetEditCopy()->source.flag5 = 0;
+    Command(&page, 2148, BN_CLICKED);
+    relaxation = Sheet(d)->GetEditCopy()->source.options.relaxation;
+    regrid = Sheet(d)->GetEditCopy()->source.flag5;
+    // A relaxation factor of 2 is refused on its control and changes nothing.
+    AfxQueueModalAction([](CWnd* dlg) {
+      dlg->SetDlgItemText(2198, "2");
+      Command(dlg, IDOK, BN_CLICKED);
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    Command(&page, 2148, BN_CLICKED);
+    // With fewer than 3 data the button is disabled.
+    grd::CData few;
+    few.AddDatum(0, 0, 1, 1);
+    few.AddDatum(1, 0, 2, 2);
+    page.SetBlock(&Sheet(d)->GetEditCopy()->source, &few);
+    Command(&page, 2147, CBN_SELCHANGE);
+    advancedWithFewData = page.GetDlgItem(2148)->IsWindowEnabled();
+    page.SetBlock(&Sheet(d)->GetEditCopy()->source, &Sheet(d)->GetData());
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_DOUBLE_EQ(relaxation, 1.6);
+  EXPECT_EQ(regrid, 1);
+  EXPECT_FALSE(advancedWithFewData);
+  bool refused = false;
+  for (const auto& m : ui.dialogs) refused = refused || m.text.find("Value must be > 0 and < 2") != std::string::npos;
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(ContourSheetTest, BoundingBoxAndLimitToAreasExcludeEachOther)
+{
+  WORD afterBox = 0, afterLimit = 0;
+  bool limitEnabled = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourOptionsPage& page = Sheet(d)->GetOptionsPage();
+    Sheet(d)->SetActivePage(&page);
+    limitEnabled = page.GetDlgItem(1106)->IsWindowEnabled();
+    page.CheckDlgButton(1106, 1);
+    Command(&page, 1106, BN_CLICKED);
+    page.CheckDlgButton(1105, 1);
+    Command(&page, 1105, BN_CLICKED);
+    afterBox = Sheet(d)->GetEditCopy()->flags;
+    page.CheckDlgButton(1106, 1);
+    Command(&page, 1106, BN_CLICKED);
+    afterLimit = Sheet(d)->GetEditCopy()->flags;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(limitEnabled);  // the layer has areas
+  EXPECT_TRUE(afterBox & CONTOUR_BOX);
+  EXPECT_FALSE(afterBox & CONTOUR_LIMIT_TO_AREA);
+  EXPECT_TRUE(afterLimit & CONTOUR_LIMIT_TO_AREA);
+  EXPECT_FALSE(afterLimit & CONTOUR_BOX);
+}
+
+TEST_F(ContourSheetTest, LevelsOutsideTheGridKeepTheSheetOpenAndThePreviousMap)
+{
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  auto* first = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(first, nullptr);
+  const auto contents = first->contents;
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    r.classMethod = 2;  // "User Defined"
+    r.levels.SetLevelCount(2);
+    r.levels[0].value = 1000;
+    r.levels[1].value = 2000;
+    ui.dialogs.clear();
+    Command(d, IDOK, BN_CLICKED);
+    stayed = d->GetSafeHwnd() != nullptr;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs[0].text.find("completely"), std::string::npos);
+  EXPECT_EQ(layer->GetMapTypeData(), first);
+  EXPECT_EQ(first->contents, contents);
+}
+
+TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
+{
+  lxtest::TempDir dir("lx_grid_output");
+  const std::string path = dir.File("surface.grd");
+  int shownFilter = 0, format = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_INVERSE_DISTANCE);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([&](CWnd* out) {
+      out->SetDlgItemText(2339, "");
+      // "Save Grid As" opens on the block's format (2: the second type) and
+      // offers the tagged binary grid (format 6) as the fourth.
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = static_cast<CFileDialog*>(w);
+        shownFilter = static_cast<int>(f->m_ofn.nFilterIndex);
+        f->SetFileNameText(path.c_str());
+        f->SelectFilter(4);
+        f->Accept();
+      });
+      Command(out, 2342, BN_CLICKED);
+      Command(out, IDOK, BN_CLICKED);
+    });
+    Command(&page, 2337, BN_CLICKED);
+    format = Sheet(d)->GetEditCopy()->source.fileFormat;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(shownFilter, 2);
+  EXPECT_EQ(format, 6);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+// The methods' dialogs of numbers: a value typed goes into its field on OK;
+// a value out of range is refused on its control and OK changes nothing.
+TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
+{
+  grd::CData data;
+  for (int i = 0; i < 10; ++i) data.AddDatum(i, i * i % 7, i, i + 1);
+  const struct {
+    int method, id;
+    const char* text;
+    double GriddingOptions::*real;
+    int GriddingOptions::*whole;
+    double expected;
+    const char* refused;
+  } cases[] = {
+      {GRID_METHOD_MODIFIED_SHEPARD, 2163, "20", nullptr, &GriddingOptions::quadraticNeighbours, 20, "2"},
+      {GRID_METHOD_MOVING_AVERAGE, 2060, "4", nullptr, &GriddingOptions::minData, 4, "11"},
+      {GRID_METHOD_NATURAL_NEIGHBOR, 2157, "2.5", &GriddingOptions::anisotropyRatio, nullptr, 2.5, "0"},
+      {GRID_METHOD_NEAREST_NEIGHBOR, 2114, "-45", &GriddingOptions::anisotropyAngle, nullptr, -45, "400"},
+      {GRID_METHOD_TRIANGULATION, 2104, "30", &GriddingOptions::anisotropyAngle, nullptr, 30, "-361"},
+  };
+  for (const auto& c : cases) {
+    GridSource block;
+    block.method = c.method;
+    block.flag5 = 0;
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(c.id, c.text);
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data)) << c.method;
+    const double got = c.real ? block.options.*c.real : block.options.*c.whole;
+    EXPECT_DOUBLE_EQ(got, c.expected) << c.method;
+    EXPECT_EQ(block.flag5, 1) << c.method;
+    const GriddingOptions before = block.options;
+    ui.dialogs.clear();
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(c.id, c.refused);
+      Command(dlg, IDOK, BN_CLICKED);
+      Command(dlg, IDCANCEL, BN_CLICKED);
+    });
+    EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data)) << c.method;
+    EXPECT_FALSE(ui.dialogs.empty()) << c.method;
+    const double kept = c.real ? block.options.*c.real : block.options.*c.whole;
+    EXPECT_DOUBLE_EQ(kept, c.real ? before.*c.real : before.*c.whole) << c.method;
+  }
+}
+
+// The search methods' sheets: Kriging's general page sets type and drift;
+// on the search page 4 sectors of 16 data with 3 empty become 8 of 8 with
+// 6; over 750 data "No search" is disabled for kriging.
+TEST_F(ContourSheetTest, SearchMethodSheetsEditTheSearchAndTheMethod)
+{
+  grd::CData data;
+  for (int i = 0; i < 800; ++i) data.AddDatum(i % 40, i / 40 + (i % 3) * 0.1, i, i + 1);
+  GridSource block;
+  block.method = GRID_METHOD_KRIGING;
+  block.options.noSearch = 1;
+  block.options.numSectors = 4;
+  block.options.dataPerSector = 16;
+  block.options.maxEmptySectors = 3;
+  block.options.maxData = 64;
+  block.options.minData = 8;
+  bool noSearchEnabled = true;
+  int perSector = 0, empty = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CWnd* general = sheet->GetPage(0);
+    static_cast<CComboBox*>(general->GetDlgItem(2227))->SetCurSel(1);
+    static_cast<CComboBox*>(general->GetDlgItem(2226))->SetCurSel(2);
+    sheet->SetActivePage(1);
+    CWnd* search = sheet->GetPage(1);
+    noSearchEnabled = search->GetDlgItem(2080)->IsWindowEnabled();
+    search->SetDlgItemText(2082, "8");
+    char text[32];
+    search->GetDlgItemText(2091, text, 32);
+    perSector = std::atoi(text);
+    search->GetDlgItemText(2094, text, 32);
+    empty = std::atoi(text);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  EXPECT_FALSE(noSearchEnabled);
+  EXPECT_EQ(perSector, 8);
+  EXPECT_EQ(empty, 6);
+  EXPECT_EQ(block.options.krigingType, 1);
+  EXPECT_EQ(block.options.drift, 2);
+  EXPECT_EQ(block.options.numSectors, 8);
+  EXPECT_EQ(block.options.dataPerSector, 8);
+  EXPECT_EQ(block.options.maxEmptySectors, 6);
+  // A minimum above the maximum is refused and changes nothing.
+  ui.dialogs.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    sheet->SetActivePage(1);
+    sheet->GetPage(1)->SetDlgItemText(2088, "100");
+    Command(d, IDOK, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(CGridPage::EditMethodOptions(nullptr, &block, data));
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs[0].text.find("Min total data must be <= Max total data"), std::string::npos);
+  EXPECT_EQ(block.options.minData, 8);
+}
+
+// "Sa&ve..." writes the levels to a level file and "L&oad..." reads them
+// back; after loading the method is "User Defined".
+TEST_F(ContourSheetTest, LevelFilesSaveAndLoadTheLevels)
+{
+  lxtest::TempDir dir("lx_contour_levels");
+  const std::string path = dir.File("levels.lvl");
+  std::vector<double> saved, loaded;
+  int method = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = Sheet(d)->GetLevelsPage();
+    Sheet(d)->SetActivePage(&page);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    for (int i = 0; i < r.levels.GetCount(); ++i) {
+      r.levels[i].value = 61.5 + 4 * i;
+      saved.push_back(r.levels[i].value);
+    }
+    auto accept = [&](CWnd* w) {
+      auto* f = static_cast<CFileDialog*>(w);
+      f->SetFileNameText(path.c_str());
+      f->Accept();
+    };
+    AfxQueueModalAction(accept);
+    Command(&page, 1015, BN_CLICKED);
+    r.levels.SetLevelCount(2);
+    r.levels[0].value = -1;
+    r.levels[1].value = -2;
+    AfxQueueModalAction(accept);
+    Command(&page, 1014, BN_CLICKED);
+    for (int i = 0; i < r.levels.GetCount(); ++i) loaded.push_back(r.levels[i].value);
+    method = r.classMethod;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(saved.size(), 10u);
+  ASSERT_EQ(loaded.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(loaded[i], saved[i], 1e-9 * std::fabs(saved[i]) + 1e-12) << i;
+  EXPECT_EQ(method, 2);
+}
+
+TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)
+{
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(3, 1, 3),
+            "z(x,y) = A + Bx + Cy + Dx\xC2\xB2 + Exy + Fx\xC2\xB3 + Gx\xC2\xB2y");
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(4, 0, 4), "z(x,y) = A + Bx + Cx\xC2\xB2 + Dx\xC2\xB3 + ...");
+  EXPECT_EQ(CPolyRegressionOptionsDlg::PolynomialText(0, 0, 0), "z(x,y) = A");
+}
+
+}  // namespace
