@@ -1,8 +1,10 @@
 #include "app/LibraryBinding.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,20 @@ DataAccessSession* LoadDatabaseImportDll(HINSTANCE, const DataAccessStart& start
       CString data;
       if (FindDataFileString(name, data, true) && data.GetLength() < static_cast<int>(sizeof path)) {
         std::snprintf(path, sizeof path, "%s", data.c_str());
+        found = true;
+      }
+    }
+  }
+  if (!found) {
+    // the library's name on this system: "VKDA.DLL" is libvkda.so
+    std::string stem = name;
+    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".dll") == 0) {
+      stem.resize(stem.size() - 4);
+      for (char& c : stem)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string own = GetProgramFolderForLoader() + "/lib" + stem + ".so";
+      if (FileExists(own) && own.size() < sizeof path) {
+        std::snprintf(path, sizeof path, "%s", own.c_str());
         found = true;
       }
     }

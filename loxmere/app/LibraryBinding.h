@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/Messages.h"
+#include "dataaccess/VkdInterface.h"
 #include "win/types.h"
 
 // Hooks of the loader: the pre-load hook finds the module for a file name
@@ -40,32 +41,10 @@ void FreeBoundLibrary(HMODULE module);
 
 // ---------------------------------------------------------------------------
 // The data-access library
-struct DataAccessStart {
-  WORD version = 3;
-  HINSTANCE instance = nullptr;
-  const char* title = nullptr;
-  const char* mapIniPath = nullptr;
-  int (*callback)(const ErrorRecord*) = nullptr;
-  HWND mainWindow = nullptr;
-};
-struct DataAccessInfo {
-  WORD version;
-  WORD zero;
-};
-// Its function table, filled by "VKD_INFO": slot 0 opens a session from the
-// start record (null on failure), slot 1 closes it, slot 2 answers 1 when
-// ODBC is installed.
-struct DataAccessFns {
-  void* (*open)(const DataAccessStart* start);
-  void (*close)(void* session);
-  int (*odbcInstalled)();
-  HMODULE module;  // the loaded library (set by the loader)
-};
 struct DataAccessSession {
   void* handle = nullptr;
   DataAccessFns* fns = nullptr;
 };
-using VkdInfoFn = BOOL (*)(const DataAccessInfo* info, DataAccessFns* table);
 extern DataAccessSession* g_dataAccess;
 extern DataAccessFns g_dataAccessFns;
 

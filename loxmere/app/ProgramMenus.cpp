@@ -100,6 +100,10 @@ MENU 100
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
+    MENUITEM SEPARATOR
+    MENUITEM "Bro&wse Database Records..." 1132
+    MENUITEM "Query with Data&base..." 1320
+    MENUITEM "Reload Data&base" 1321
   END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221

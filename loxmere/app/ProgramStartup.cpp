@@ -12,6 +12,9 @@
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/FileAssociations.h"
+#include "app/LibraryBinding.h"
+#include "link/DatabaseLayers.h"
+#include "link/DatabaseQuery.h"
 #include "app/MainFrame.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <vector>
 #include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksFiles.h"
 #include "zadeva/General.h"
 #include "zadeva/zadeva.h"
@@ -336,6 +340,9 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
                                                            RUNTIME_CLASS(LXWksView));
     windows.worksheets = std::make_unique<CAppFileCommands>(windows.wksTemplate.get());
     windows.worksheets->SetMDIFrame(g_mainFrame);
+    windows.worksheets->m_askSavePath = [](const char* title) {
+      return CString(AskWorksheetSaveAsPath(AfxGetMainWnd(), title).c_str());
+    };
     InstallWorksheetEntryPoints(windows.worksheets.get());
     app.m_pMainWnd = g_mainFrame;
     g_mainFrame->DragAcceptFiles(TRUE);
@@ -379,7 +386,23 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     HWND main = windows.mainFrame ? windows.mainFrame->GetSafeHwnd() : nullptr;
     return StartWorksheetLibrary(nullptr, main, AfxGetAppName(), app.m_mapIniPath, &DispatchErrorRecord);
   };
+  // the data-access library: database tables as layer data (without it the
+  // database branches answer false)
+  steps.startDataAccess = [] {
+    DataAccessStart start;
+    start.title = "Loxmere";
+    if (CWnd* main = AfxGetMainWnd())
+      start.mainWindow = main->GetSafeHwnd();
+    g_dataAccess = LoadDatabaseImportDll(nullptr, start, &g_dataAccessFns);
+    SetDatabaseLibrary(g_dataAccess ? g_dataAccess->handle : nullptr, &g_dataAccessFns);
+    InstallDatabaseCommands();
+  };
+  steps.dataAccessOdbcInstalled = [] {
+    return g_dataAccess && g_dataAccessFns.odbcInstalled ? g_dataAccessFns.odbcInstalled() : 0;
+  };
   steps.shutdown = [&windows] {
+    SetDatabaseLibrary(nullptr, nullptr);
+    UnloadDatabaseImportDll(g_dataAccess, &g_dataAccessFns);
     if (windows.files)
       windows.files->DiscardAll();
     if (windows.worksheets)

@@ -55,5 +55,5 @@ bool IsDatabaseFileName(const char* path)
     return false;
   const char* slash = std::strrchr(path, '/');
   const char* dot = std::strrchr(slash ? slash : path, '.');
-  return dot && (strcasecmp(dot, ".mdb") == 0 || strcasecmp(dot, ".db") == 0);
+  return dot && (strcasecmp(dot, ".mdb") == 0 || strcasecmp(dot, ".db") == 0 || strcasecmp(dot, ".sqlite") == 0);
 }

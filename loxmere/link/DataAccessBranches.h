@@ -11,7 +11,7 @@ class DataAccessBranches {
  public:
   virtual ~DataAccessBranches() = default;
   // Whether the data-access library is there (database files are then
-  // ".MDB" and ".DB"; without it they go to the worksheet engine).
+  // ".MDB", ".DB" and ".SQLITE"; without it they go to the worksheet engine).
   virtual bool IsPresent() const { return false; }
   virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path);
   virtual bool FindInWorksheet(CWksDoc* worksheet);
@@ -22,7 +22,7 @@ class DataAccessBranches {
 DataAccessBranches& GetDataAccessBranches();
 // Installs the branches of the data-access library (null: none again).
 void SetDataAccessBranches(DataAccessBranches* branches);
-// ".MDB" or ".DB" (without case) while the library is present.
+// ".MDB", ".DB" or ".SQLITE" (without case) while the library is present.
 bool IsDatabaseFileName(const char* path);
 // The text every branch reports while the library is missing.
 constexpr const char kNoDataAccessLibrary[] = "no data-access library";

@@ -12,12 +12,15 @@
 #include "afx/CommonDialogs.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "win/files.h"
 #include "win/replace.h"
 #include "worksheet/WksClipboard.h"
 #include "worksheet/WksDocView.h"
+#include "worksheet/WksFileDialogs.h"
 #include "worksheet/WksErrors.h"
+#include "worksheet/WksHost.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksDialogs.h"
 #include "worksheet/WksRegions.h"
@@ -893,9 +896,16 @@ bool ReadWorksheetIntoSheet(HWND sheet, const char* path, const char* options, i
     return false;
   }
   if (format == -3 && !DetectWorksheetFileFormat(path, &format)) {
-    WKS_PLACE("WksFiles");
-    ReportWksError(WKS_REPORT_ERROR, 19018);
-    return false;
+    // asked: the user names the type ("Import File Types"); only a text
+    // form can read a file its own filter did not recognise
+    bool chosen = (flags & kWksOpenInteractive) != 0;
+    if (chosen && !ShowImportFileDialog(nullptr, path, &format))
+      return false;
+    if (!chosen || !IsTextLikeFormat(format)) {
+      WKS_PLACE("WksFiles");
+      ReportWksError(WKS_REPORT_ERROR, 19018);
+      return false;
+    }
   }
   char opts[512];
   std::snprintf(opts, sizeof opts, "%s", options ? options : "");
@@ -1023,6 +1033,11 @@ void CWksDoc::Serialize(CArchive& ar)
     format = E().wksGetFileFormat ? E().wksGetFileFormat(sheet) : -3;
   if (!IsExportFormat(format) || format == WKS_FORMAT_CLIPTEXT)
     format = WKS_FORMAT_CSV;
+  // a workbook of several sheets is overwritten only when the user says so
+  // (Save As asked already; a call from outside is not asked)
+  if (!TakeConfirmedOverwrite(static_cast<const char*>(path)) && CountWorksheetSheets(path, format) &&
+      !(g_wks.host && !g_wks.host->IsInteractive()) && !AskMultiSheetOverwrite(static_cast<const char*>(path)))
+    AfxThrowUserException();
   char options[512] = "";
   if (m_saveOptions)
     std::snprintf(options, sizeof options, "%s", m_saveOptions);
@@ -1276,13 +1291,19 @@ bool WksNumberToTextCommand(HWND window, CWnd* parent)
 
 bool WksMergeCommand(HWND window, CWnd* parent)
 {
-  CWksFormatList readable(kWksReadable);
-  std::string filter = BuildWksOpenFilter(readable, "dat") + "||";
-  CFileDialog dlg(TRUE, "dat", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, filter.c_str(),
-                  parent);
-  dlg.m_ofn.lpstrTitle = "Merge";
-  if (dlg.DoModal() != IDOK)
+  CWaitCursor wait;
+  CWksFileDialog dlg(parent);
+  dlg.SetTitle("Merge");
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd))
+    dlg.SetInitialFolder(cwd);
+  INT_PTR answer = dlg.DoModal();
+  if (answer != kWksDialogChosen) {
+    if (answer == kWksDialogFailed && dlg.GetLastErrorCode() == kWksBufferTooSmall) {
+      WKS_PLACE("WksFiles");
+      ReportWksError(WKS_REPORT_ERROR, 19033);
+    }
     return false;
-  std::string path = static_cast<const char*>(dlg.GetPathName());
-  return MergeWorksheetFileList(window, window, {path});
+  }
+  return MergeWorksheetFileList(window, window, dlg.GetFileNames());
 }

@@ -85,35 +85,24 @@ void CTextImportOptionsDlg::PlacePreview()
     RECT r;
     place->GetWindowRect(&r);
     ScreenToClient(&r);
-    const int height = 170, grow = height - (r.bottom - r.top);
-    if (grow > 0) {  // the buttons move down and the dialog grows under the preview
-      for (int id : {1, 2})
-        if (CWnd* b = GetDlgItem(id)) {
-          RECT br;
-          b->GetWindowRect(&br);
-          ScreenToClient(&br);
-          b->MoveWindow(br.left, br.top + grow, br.right - br.left, br.bottom - br.top);
-        }
-      RECT wr;
-      GetWindowRect(&wr);
-      MoveWindow(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top + grow);
-      r.bottom = r.top + height;
-    }
+    r.bottom = r.top + 170;
     RECT client;
     GetClientRect(&client);
     r.right = std::max<LONG>(r.right, client.right - r.left);  // as wide as the dialog
-    place->ShowWindow(SW_HIDE);
-    m_preview.MoveWindow(&r);
-    // Cancel beside OK, under the preview
-    CWnd* ok = GetDlgItem(1);
-    CWnd* cancel = GetDlgItem(2);
-    if (ok && cancel) {
+    // the dialog grows until the buttons (kept under the controls by the
+    // dialog's layout) clear the preview
+    if (CWnd* ok = GetDlgItem(1)) {
       RECT o;
       ok->GetWindowRect(&o);
       ScreenToClient(&o);
-      const int w = o.right - o.left;
-      cancel->MoveWindow(o.left - w - 8, o.top, w, o.bottom - o.top);
+      if (o.top < r.bottom + 8) {
+        RECT wr;
+        GetWindowRect(&wr);
+        MoveWindow(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top + (r.bottom + 8 - o.top));
+      }
     }
+    place->ShowWindow(SW_HIDE);
+    m_preview.MoveWindow(&r);
   }
 }
 

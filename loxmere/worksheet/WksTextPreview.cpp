@@ -7,21 +7,107 @@
 #include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#endif
+
 namespace {
 const std::string kEmpty;
+constexpr int kBar = 12;  // the scroll bars' thickness in pixels
 int GutterFor(int rows) { return rows <= 99 ? 3 : rows <= 999 ? 4 : 5; }
 }  // namespace
 
 CDatPreviewCtrl::CDatPreviewCtrl() = default;
 CDatPreviewCtrl::~CDatPreviewCtrl() = default;
 
-void CDatPreviewCtrl::Changed()
+int CDatPreviewCtrl::TotalChars() const
 {
   int total = 0;
   for (int w : m_widths)
     total += w;
-  m_leftChar = std::clamp(m_leftChar, 0, std::max(0, total - 1));
-  m_topRow = std::clamp(m_topRow, 0, std::max(0, m_rows - 1));
+  return total;
+}
+
+CDatPreviewCtrl::Layout CDatPreviewCtrl::Measure() const
+{
+  Layout l;
+  RECT r{0, 0, 0, 0};
+  if (GetSafeHwnd())
+    GetClientRect(&r);
+  l.width = r.right - r.left;
+  l.height = r.bottom - r.top;
+  l.gridLeft = m_rowNumbers ? m_gutter * m_charWidth : 0;
+  l.gridTop = m_ruler ? m_rowHeight : 0;
+  l.gridWidth = l.width - l.gridLeft;
+  l.gridHeight = l.height - l.gridTop;
+  if (l.width <= 0 || l.height <= 0)
+    return l;
+  l.vbar = m_rows * m_rowHeight > l.gridHeight;
+  if (l.vbar)
+    l.gridWidth -= kBar;
+  l.hbar = TotalChars() * m_charWidth > l.gridWidth;
+  if (l.hbar) {
+    l.gridHeight -= kBar;
+    if (!l.vbar && m_rows * m_rowHeight > l.gridHeight) {
+      l.vbar = true;
+      l.gridWidth -= kBar;
+    }
+  }
+  return l;
+}
+
+CDatPreviewCtrl::ScrollRange CDatPreviewCtrl::GetScrollRange(bool vertical) const
+{
+  ScrollRange s;
+  s.max = std::max(0, (vertical ? m_rows : TotalChars()) - 1);
+  s.page = vertical ? PageRows() : PageChars();
+  return s;
+}
+
+bool CDatPreviewCtrl::HasScrollBar(bool vertical) const
+{
+  Layout l = Measure();
+  return vertical ? l.vbar : l.hbar;
+}
+
+bool CDatPreviewCtrl::Scroll(bool vertical, int code, int trackPos)
+{
+  ScrollRange s = GetScrollRange(vertical);
+  const int last = std::max(0, s.max - s.page + 1);
+  int& pos = vertical ? m_topRow : m_leftChar;
+  int to = pos;
+  switch (code) {
+    case SB_LINEUP: to = pos - 1; break;
+    case SB_LINEDOWN: to = pos + 1; break;
+    case SB_PAGEUP: to = pos - s.page; break;
+    case SB_PAGEDOWN: to = pos + s.page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: to = trackPos; break;
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = last; break;
+    default: return false;
+  }
+  to = std::clamp(to, 0, last);
+  if (to == pos)
+    return false;
+  pos = to;
+  if (GetSafeHwnd())
+    Invalidate();
+  return true;
+}
+
+void CDatPreviewCtrl::Changed()
+{
+  ScrollRange h = GetScrollRange(false), v = GetScrollRange(true);
+  m_leftChar = std::clamp(m_leftChar, 0, std::max(0, h.max - h.page + 1));
+  m_topRow = std::clamp(m_topRow, 0, std::max(0, v.max - v.page + 1));
   if (GetSafeHwnd())
     Invalidate();
 }
@@ -101,20 +187,14 @@ void CDatPreviewCtrl::SetBreaks(const std::vector<int>* positions)
 
 int CDatPreviewCtrl::PageChars() const
 {
-  RECT r{0, 0, 0, 0};
-  if (GetSafeHwnd())
-    GetClientRect(&r);
-  int w = r.right - r.left - (m_rowNumbers ? m_gutter * m_charWidth : 0);
-  return std::max(1, w / m_charWidth);
+  Layout l = Measure();
+  return std::max(1, l.gridWidth / m_charWidth);
 }
 
 int CDatPreviewCtrl::PageRows() const
 {
-  RECT r{0, 0, 0, 0};
-  if (GetSafeHwnd())
-    GetClientRect(&r);
-  int h = r.bottom - r.top - (m_ruler ? m_rowHeight : 0);
-  return std::max(1, h / m_rowHeight);
+  Layout l = Measure();
+  return std::max(1, l.gridHeight / m_rowHeight);
 }
 
 void CDatPreviewCtrl::ScrollTo(int leftChar, int topRow)
@@ -226,11 +306,47 @@ void CDatPreviewCtrl::Paint(HDC target, int width, int height)
       dc.TextOut((gutterPx - tw) / 2, y + (m_rowHeight - th) / 2, n);
     }
   }
+  // the scroll bars: a track with a thumb of the page's share
+  const Layout l = Measure();
+  auto bar = [&](bool vertical) {
+    ScrollRange s = GetScrollRange(vertical);
+    int pos = vertical ? m_topRow : m_leftChar;
+    int x0 = vertical ? width - kBar : 0, y0 = vertical ? 0 : height - kBar;
+    int len = vertical ? height - (l.hbar ? kBar : 0) : width - (l.vbar ? kBar : 0);
+    dc.SetLineStyle(IMA_LS_SOLID);
+    dc.SetLineColor(RGB(160, 160, 160));
+    dc.SetFillColor(RGB(235, 235, 235));
+    if (vertical)
+      dc.Rectangle(x0, y0, width, y0 + len);
+    else
+      dc.Rectangle(x0, y0, x0 + len, height);
+    const int count = s.max + 1;
+    int thumb = std::max(kBar, len * std::min(s.page, count) / std::max(1, count));
+    int at = count > s.page ? (len - thumb) * pos / std::max(1, count - s.page) : 0;
+    dc.SetFillColor(RGB(170, 170, 170));
+    if (vertical)
+      dc.Rectangle(x0 + 2, y0 + at, width - 2, y0 + at + thumb);
+    else
+      dc.Rectangle(x0 + at, y0 + 2, x0 + at + thumb, height - 2);
+  };
+  if (l.vbar)
+    bar(true);
+  if (l.hbar)
+    bar(false);
+  if (l.vbar && l.hbar) {
+    dc.SetLineStyle(IMA_LS_NULL);
+    dc.SetFillColor(RGB(212, 208, 200));
+    dc.Rectangle(width - kBar, height - kBar, width, height);
+  }
   dc.Flush();
 }
 
 BEGIN_MESSAGE_MAP(CDatPreviewCtrl, CWnd)
 ON_MESSAGE(WM_CREATE, OnCreateMsg)
+ON_MESSAGE(WM_HSCROLL, OnHScrollMsg)
+ON_MESSAGE(WM_VSCROLL, OnVScrollMsg)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
+ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheelMsg)
 ON_MESSAGE(WM_PAINT, OnPaintMsg)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBackgroundMsg)
 END_MESSAGE_MAP()
@@ -260,3 +376,42 @@ LRESULT CDatPreviewCtrl::OnPaintMsg(WPARAM, LPARAM)
 }
 
 LRESULT CDatPreviewCtrl::OnEraseBackgroundMsg(WPARAM, LPARAM) { return 1; }
+
+LRESULT CDatPreviewCtrl::OnHScrollMsg(WPARAM wParam, LPARAM)
+{
+  Scroll(false, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+  return 0;
+}
+
+LRESULT CDatPreviewCtrl::OnVScrollMsg(WPARAM wParam, LPARAM)
+{
+  Scroll(true, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+  return 0;
+}
+
+// A click on a bar's track pages toward the click.
+LRESULT CDatPreviewCtrl::OnLButtonDownMsg(WPARAM, LPARAM lParam)
+{
+  const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+  const Layout l = Measure();
+  auto page = [&](bool vertical, int at, int len) {
+    ScrollRange s = GetScrollRange(vertical);
+    const int count = s.max + 1, pos = vertical ? m_topRow : m_leftChar;
+    int thumb = std::max(kBar, len * std::min(s.page, count) / std::max(1, count));
+    int start = count > s.page ? (len - thumb) * pos / std::max(1, count - s.page) : 0;
+    Scroll(vertical, at < start ? SB_PAGEUP : at >= start + thumb ? SB_PAGEDOWN : -1);
+  };
+  if (l.vbar && x >= l.width - kBar && y < l.height - (l.hbar ? kBar : 0))
+    page(true, y, l.height - (l.hbar ? kBar : 0));
+  else if (l.hbar && y >= l.height - kBar && x < l.width - (l.vbar ? kBar : 0))
+    page(false, x, l.width - (l.vbar ? kBar : 0));
+  return 0;
+}
+
+LRESULT CDatPreviewCtrl::OnMouseWheelMsg(WPARAM wParam, LPARAM)
+{
+  const int delta = static_cast<short>(HIWORD(wParam));
+  for (int i = 0; i < 3; ++i)
+    Scroll(true, delta > 0 ? SB_LINEUP : SB_LINEDOWN);
+  return 0;
+}

@@ -40,17 +40,39 @@ class CDatPreviewCtrl : public CWnd {
   int PageChars() const;
   int PageRows() const;
 
+  // The scroll bars, drawn at the right and bottom edges while the grid
+  // does not fit: positions run from 0 to max - page + 1.
+  struct ScrollRange {
+    int max = 0, page = 1;
+  };
+  ScrollRange GetScrollRange(bool vertical) const;
+  bool HasScrollBar(bool vertical) const;
+  // A scroll-bar request (SB_LINEUP ... SB_BOTTOM, the tracking position
+  // for SB_THUMBTRACK); true when the position changed.
+  bool Scroll(bool vertical, int code, int trackPos = 0);
+
   // Paints into a device context of the client size.
   void Paint(HDC target, int width, int height);
 
  protected:
   LRESULT OnCreateMsg(WPARAM, LPARAM);
+  LRESULT OnHScrollMsg(WPARAM, LPARAM);
+  LRESULT OnVScrollMsg(WPARAM, LPARAM);
+  LRESULT OnLButtonDownMsg(WPARAM, LPARAM);
+  LRESULT OnMouseWheelMsg(WPARAM, LPARAM);
   LRESULT OnPaintMsg(WPARAM, LPARAM);
   LRESULT OnEraseBackgroundMsg(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
   void Changed();
+  // The grid's area in pixels beside the gutter and ruler, less the bars.
+  struct Layout {
+    int width = 0, height = 0, gridLeft = 0, gridTop = 0, gridWidth = 0, gridHeight = 0;
+    bool vbar = false, hbar = false;
+  };
+  Layout Measure() const;
+  int TotalChars() const;
   bool m_rowNumbers = true, m_ruler = true, m_showBreaks = false;
   int m_rows = 0, m_cols = 0, m_topRow = 0, m_leftChar = 0, m_gutter = 3, m_firstRow = 1;
   int m_charWidth = 8, m_rowHeight = 17;

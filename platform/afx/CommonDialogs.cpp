@@ -98,6 +98,7 @@ INT_PTR CFileDialog::DoModal() {
   dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg.setFileMode(m_bOpenFileDialog ? ((m_ofn.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
                                     : QFileDialog::AnyFile);
+  if (m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT)) dlg.setFileMode(QFileDialog::ExistingFiles);
   if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setNameFilters(filters);
   if (m_ofn.nFilterIndex >= 1 && static_cast<int>(m_ofn.nFilterIndex) <= filters.size())
@@ -113,6 +114,11 @@ INT_PTR CFileDialog::DoModal() {
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
   m_strResult = dlg.selectedFiles().first().toUtf8().constData();
   m_strFileBox = m_strResult;
+  if (dlg.selectedFiles().size() > 1) {  // several files: the name box holds each in quotes
+    std::string box;
+    for (const QString& f : dlg.selectedFiles()) box += (box.empty() ? "\"" : " \"") + f.toStdString() + "\"";
+    m_strFileBox = box.c_str();
+  }
   if (OnFileNameOK()) return IDCANCEL;
   return IDOK;
 }

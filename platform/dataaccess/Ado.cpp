@@ -108,7 +108,7 @@ Connection::~Connection()
 }
 
 void Connection::Open(const std::string& connectionString, const std::string& userId, const std::string& password,
-                      long)
+                      long options)
 {
   Close();
   std::string cs = connectionString;
@@ -127,6 +127,9 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     Throw(kErrUnspecified, SQL_HANDLE_ENV, Environment());
   if (cs.empty())
     throw ComError(kErrUnspecified, kSource, "No connection string was given.");
+  const bool readOnly = (options & adConnectReadOnly) != 0;
+  if (readOnly)
+    SQLSetConnectAttr(m_impl->dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
   std::vector<SQLCHAR> out(4096);
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = SQLDriverConnect(m_impl->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
@@ -135,6 +138,27 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   if (!SQL_SUCCEEDED(rc))
     Throw(kErrUnspecified, SQL_HANDLE_DBC, m_impl->dbc);
   m_impl->open = true;
+  if (readOnly) {
+    // SQLite keeps no access mode of its own: the connection is made to
+    // refuse every write
+    char dbms[64] = "";
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(m_impl->dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &len)) &&
+        std::string(dbms).find("SQLite") != std::string::npos) {
+      SQLHSTMT s = SQL_NULL_HSTMT;
+      bool done = false;
+      if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_impl->dbc, &s))) {
+        char pragma[] = "PRAGMA query_only = 1";
+        done = SQL_SUCCEEDED(SQLExecDirect(s, reinterpret_cast<SQLCHAR*>(pragma), SQL_NTS));
+        SQLFreeHandle(SQL_HANDLE_STMT, s);
+      }
+      if (!done) {
+        SQLDisconnect(m_impl->dbc);
+        m_impl->open = false;
+        throw ComError(kErrUnspecified, kSource, "The database cannot be opened read-only.");
+      }
+    }
+  }
   m_impl->completed = outLen > 0 && outLen < static_cast<SQLSMALLINT>(out.size())
                           ? std::string(reinterpret_cast<char*>(out.data()), outLen)
                           : cs;
@@ -152,6 +176,23 @@ void Connection::Close()
 long Connection::State() const { return m_impl->open ? adStateOpen : adStateClosed; }
 
 std::string Connection::ConnectionString() const { return m_impl->given; }
+
+void Connection::Prepare(const std::string& sql)
+{
+  if (!m_impl->open)
+    throw ComError(kErrObjectClosed, kSource, "The connection is not open.");
+  SQLHSTMT s = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_impl->dbc, &s)))
+    Throw(kErrUnspecified, SQL_HANDLE_DBC, m_impl->dbc);
+  std::string text = sql;
+  SQLRETURN rc = SQLPrepare(s, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(rc)) {
+    std::string why = Diagnostics(SQL_HANDLE_STMT, s);
+    SQLFreeHandle(SQL_HANDLE_STMT, s);
+    throw ComError(kErrInCommand, kSource, why.empty() ? "The statement was refused." : why);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, s);
+}
 
 std::string Connection::IdentifierQuote() const
 {
@@ -641,6 +682,47 @@ std::string QuoteIdentifier(const std::string& name, const std::string& quote)
     }
   }
   return out + quote;
+}
+
+}  // namespace dataaccess
+
+namespace dataaccess {
+
+bool IsSingleStatement(const std::string& sql)
+{
+  size_t i = 0;
+  const size_t n = sql.size();
+  while (i < n) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      size_t j = i + 1;
+      while (true) {
+        j = sql.find(close, j);
+        if (j == std::string::npos)
+          return false;  // an open quote
+        if (j + 1 < n && sql[j + 1] == close) {
+          j += 2;  // doubled: part of the text
+          continue;
+        }
+        break;
+      }
+      i = j + 1;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      size_t e = sql.find('\n', i);
+      i = e == std::string::npos ? n : e + 1;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      size_t e = sql.find("*/", i + 2);
+      if (e == std::string::npos)
+        return false;
+      i = e + 2;
+    } else if (c == ';') {
+      return sql.find_first_not_of("; \t\r\n", i) == std::string::npos;
+    } else {
+      ++i;
+    }
+  }
+  return true;
 }
 
 }  // namespace dataaccess

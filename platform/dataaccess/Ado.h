@@ -53,6 +53,10 @@ enum CursorTypeEnum { adOpenForwardOnly = 0, adOpenStatic = 3 };
 enum LockTypeEnum { adLockUnspecified = -1, adLockReadOnly = 1, adLockBatchOptimistic = 4 };
 enum CommandTypeEnum { adCmdUnknown = 8 };
 enum SchemaEnum { adSchemaTables = 20 };
+// Options of Connection::Open: a connection on which nothing can be
+// written (the driver's read-only access mode; SQLite files also refuse
+// every write on the connection).
+enum ConnectOptionEnum { adConnectReadOnly = 0x100 };
 
 class Recordset;
 
@@ -73,6 +77,9 @@ class Connection {
   // adSchemaTables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE
   // ("TABLE", "VIEW", "SYSTEM TABLE", ...), DESCRIPTION.
   std::unique_ptr<Recordset> OpenSchema(SchemaEnum schema);
+  // Has the driver prepare the statement without running it; throws with
+  // the driver's description when it is refused.
+  void Prepare(const std::string& sql);
   // The driver's quote of identifiers in statements ("\"" for most; "" when
   // it has none).
   std::string IdentifierQuote() const;
@@ -145,6 +152,10 @@ std::string SqliteConnectionString(const std::string& file, const std::string& d
 // The string with the values of its Password and Pwd keys (any case) left
 // out, for messages.
 std::string ConnectionStringWithoutPasswords(const std::string& connectionString);
+// Whether the text is one statement: no ";" outside quoted texts, quoted
+// or bracketed names and comments, except ";" and blanks at its end.
+bool IsSingleStatement(const std::string& sql);
+
 // The name as a quoted identifier: enclosed in the quote, every quote
 // inside doubled. With "[" (or no quote from the driver) it is enclosed in
 // [ and ], every "]" doubled.

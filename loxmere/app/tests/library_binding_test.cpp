@@ -122,6 +122,16 @@ TEST_F(LibraryBindingTest, TheDataAccessLibraryOpensASessionAndClosesIt) {
   EXPECT_TRUE(g_records.empty());
 }
 
+TEST_F(LibraryBindingTest, TheDataAccessLibraryIsFoundUnderItsNameOnThisSystem) {
+  Copy(LX_FIXTURE_WITH_INFO, bin + "/libvkda.so");  // "VKDA.DLL" in the string table
+  DataAccessStart start;
+  DataAccessFns table{};
+  DataAccessSession* s = LoadDatabaseImportDll(nullptr, start, &table);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(g_records.empty());
+  UnloadDatabaseImportDll(s, &table);
+}
+
 TEST_F(LibraryBindingTest, LoaderFailuresAreReportedAsWarningsOfTheirOwnSource) {
   DataAccessStart start;
   DataAccessFns table{};

@@ -778,6 +778,49 @@ TEST(DatPreview, GutterFollowsTheRowsAndEmptyColumnsTakeNoRoom)
   EXPECT_EQ(p.GetCell(0, 0), "");  // a new size empties the texts
 }
 
+TEST(DatPreview, ScrollBarsAppearWhenTheGridDoesNotFitAndPageThroughIt)
+{
+  AfxEnsureWindowSystem();
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  CDatPreviewCtrl p;
+  ASSERT_TRUE(p.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 170), &owner, 121));
+  p.SetSize(3, 2);
+  p.SetCell(0, 0, "ab");
+  p.AutoSizeColumns(-1);
+  EXPECT_FALSE(p.HasScrollBar(true));
+  EXPECT_FALSE(p.HasScrollBar(false));
+  EXPECT_FALSE(p.Scroll(true, 3 /* page down */));
+  p.SetSize(120, 3);
+  for (int c = 0; c < 3; ++c)
+    p.SetCell(0, c, std::string(40, 'x'));
+  p.AutoSizeColumns(-1);
+  ASSERT_TRUE(p.HasScrollBar(true));
+  ASSERT_TRUE(p.HasScrollBar(false));
+  const int rows = p.PageRows(), chars = p.PageChars();
+  ASSERT_GT(rows, 1);
+  ASSERT_LT(rows, 120);
+  EXPECT_EQ(p.GetScrollRange(true).max, 119);
+  EXPECT_EQ(p.GetScrollRange(false).max, 119);
+  // a page right moves by the whole characters that fit in the grid
+  p.SendMessage(WM_HSCROLL, 3, 0);
+  EXPECT_EQ(p.GetLeftChar(), chars);
+  p.SendMessage(WM_VSCROLL, 1, 0);
+  EXPECT_EQ(p.GetTopRow(), 1);
+  p.SendMessage(WM_VSCROLL, 7, 0);  // bottom: the last page shows the last row
+  EXPECT_EQ(p.GetTopRow(), 120 - rows);
+  EXPECT_FALSE(p.Scroll(true, 1));
+  p.SendMessage(WM_VSCROLL, MAKEWPARAM(5, 10), 0);  // tracking
+  EXPECT_EQ(p.GetTopRow(), 10);
+  // a click on the vertical track below the thumb pages down
+  p.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(295, 150));
+  EXPECT_EQ(p.GetTopRow(), 10 + rows);
+  p.SendMessage(WM_VSCROLL, 6, 0);
+  EXPECT_EQ(p.GetTopRow(), 0);
+  p.DestroyWindow();
+  owner.DestroyWindow();
+}
+
 TEST_F(WksFiles, TextImportDialogPreviewsAndBuildsTheOptions)
 {
   fs::path file = dir / "stations.qqq";
