@@ -134,8 +134,12 @@ targets+=(fuzz_document fuzz_objects fuzz_old_document)
 status=0
 run() {
   local name=$1 corpus="$dir/corpus/${1#fuzz_}" work="$dir/work/${1#fuzz_}"
+  local supp="$PWD/scripts/sanitize.supp"
+  # FreeXL itself loses a text of some damaged workbooks: it answers such a
+  # file as opened but without a workbook, so the reader has nothing to free.
+  [ "$name" = fuzz_wks_xls ] && supp="$PWD/fuzz/wks_xls.supp"
   mkdir -p "$work"
-  if ! ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp" QT_QPA_PLATFORM=offscreen "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$supp" QT_QPA_PLATFORM=offscreen "$dir/$name" -seed=1 -runs=$((seconds * 1000)) -max_total_time=$((seconds * 5)) -malloc_limit_mb=512 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/$name-" "$work" "$corpus" >"$dir/$name.log" 2>&1; then
     echo "FUZZ FAILURE: $name (see $dir/$name.log)"
     tail -30 "$dir/$name.log"

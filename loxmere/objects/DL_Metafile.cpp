@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "attributes/PageTransform.h"
@@ -22,6 +23,16 @@ namespace {
 // Stored pictures beyond this are damaged records.
 constexpr DWORD kMaxPictureBytes = 1u << 30;
 
+// Drawing threads fill the played rectangle while the interface thread
+// saves, clones or records it: each access holds this lock.
+std::mutex g_playedLock;
+
+GRECT PlayedOf(const DL_Metafile& m)
+{
+  std::lock_guard<std::mutex> lock(g_playedLock);
+  return m.m_played;
+}
+
 }  // namespace
 
 DL_Metafile::DL_Metafile() : DisplayObject(DOK_METAFILE) { m_played.SetEmpty(); }
@@ -38,7 +49,8 @@ void DL_Metafile::Serialize(CArchive& ar)
   CObjectStreamContext* ctx = GetObjectStreamContext();
   if (ar.IsStoring()) {
     ar << m_frame.left << m_frame.top << m_frame.right << m_frame.bottom << static_cast<BYTE>(m_enhanced ? 1 : 0);
-    ar << m_played.left << m_played.top << m_played.right << m_played.bottom;
+    const GRECT played = PlayedOf(*this);
+    ar << played.left << played.top << played.right << played.bottom;
     const UINT size = m_hPicture ? GetEnhMetaFileBits(m_hPicture, 0, nullptr) : 0;
     std::vector<BYTE> bits(size);
     if (size && GetEnhMetaFileBits(m_hPicture, size, bits.data()) != size)
@@ -88,7 +100,7 @@ DisplayObject* DL_Metafile::Clone(CDisplayList* target)
   m->m_enhanced = m_enhanced;
   m->m_hPicture = copy;
   m->m_frame = m_frame;
-  m->m_played = m_played;
+  m->m_played = PlayedOf(*this);
   AppendRecorded(target, m);
   MarkCurrentDocumentModified();
   return m;
@@ -98,6 +110,7 @@ void DL_Metafile::RecordUndo()
 {
   RecordUndoBase();
   RecordUndoValue(&m_frame);
+  std::lock_guard<std::mutex> lock(g_playedLock);
   RecordUndoValue(&m_played);
 }
 
@@ -150,8 +163,10 @@ void DL_Metafile::Draw(CProgressGDC* dc)
   }
   const IMARECT frame{m_frame.left, m_frame.top, m_frame.right, m_frame.bottom};
   IMARECT played{};
-  if (dc->WinEnhMetafile(m_hPicture, &frame, &played))
+  if (dc->WinEnhMetafile(m_hPicture, &frame, &played)) {
+    std::lock_guard<std::mutex> lock(g_playedLock);
     m_played = GRECT{played.left, played.top, played.right, played.bottom};
+  }
   if (m_pTransform)
     dc->PopCTM();
 }

@@ -12,7 +12,9 @@ namespace basic {
 namespace {
 constexpr size_t kStackSlots = 1 << 18;
 constexpr size_t kMaxFrames = 1 << 14;
-constexpr int kBudget = 8192;
+// Instructions between looks at the clock: few enough that the yields stay
+// 20 ms apart also where each instruction is slow (a loaded or checked build).
+constexpr int kBudget = 1024;
 
 std::string LowerCase(std::string s)
 {

@@ -3,6 +3,8 @@
 // outlive their source, and drawing.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/tests/undo_test_support.h"
 #include "objects/DL_Metafile.h"
 #include "objects/ObjectUndo.h"
@@ -146,6 +148,33 @@ TEST_F(MetafileTest, CloneOutlivesItsSourceAndDrawsIntoItsFrame)
   EXPECT_EQ(dib.GetDibPixel(25, 25), RGB(0, 0, 255));
   EXPECT_EQ(dib.GetDibPixel(75, 25), RGB(255, 255, 255));
   EXPECT_FALSE(copy->m_played.IsEmpty());
+}
+
+// Two views draw the picture (each fills the played rectangle) while the
+// interface thread saves and clones it: every copy has the rectangle whole.
+TEST_F(MetafileTest, DrawingThreadsAndASaveShareThePlayedRectangle)
+{
+  DL_Metafile* m = CreateEnhancedMetafileObject(&list, BlueSquare(nullptr), {0, 0, 100, 50}, 1);
+  list.m_state = 0;
+  auto draw = [&] {
+    CDibGDC dib(100, 50, 32);
+    for (int i = 0; i < 200; ++i) {
+      CModelReadScope read;
+      m->Draw(&dib);
+    }
+  };
+  std::thread first(draw), second(draw);
+  CDisplayList other(DLO_NONE, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    const std::vector<unsigned char> written = lxtest::WriteList(list, false);
+    EXPECT_FALSE(written.empty());
+    auto* copy = dynamic_cast<DL_Metafile*>(m->Clone(&other));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->m_played.IsEmpty() || (copy->m_played.right > copy->m_played.left));
+  }
+  first.join();
+  second.join();
+  EXPECT_FALSE(m->m_played.IsEmpty());
 }
 
 }  // namespace

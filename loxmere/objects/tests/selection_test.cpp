@@ -6,6 +6,7 @@
 
 #include "base/Undo.h"
 #include "objects/tests/objects_test_support.h"
+#include "testsupport/InternalError.h"
 
 using namespace lxtest;
 
@@ -98,8 +99,8 @@ TEST_F(ListSelection, AlignLeftMovesTheOthersToTheSelectionsLeftEdge)
 TEST_F(ListSelection, AlignRejectsUnknownCodes)
 {
   list.SelectAll();
-  EXPECT_ANY_THROW(list.AlignSelected(3, -1));
-  EXPECT_ANY_THROW(list.AlignSelected(-1, -2));
+  EXPECT_TRUE(lxtest::ThrowsInternalError([&] { list.AlignSelected(3, -1); }));
+  EXPECT_TRUE(lxtest::ThrowsInternalError([&] { list.AlignSelected(-1, -2); }));
 }
 
 TEST_F(ListSelection, MoveResizeMapsTheSelectionBoundsOntoTheTarget)
@@ -125,6 +126,6 @@ TEST_F(ListSelection, StepZOrderSkipsSelectedAndStopsAtTheEnds)
   ASSERT_TRUE(list.StepZOrder(a, list.FindObject(a), -1));
   EXPECT_EQ(Order(list), (std::vector<DisplayObject*>{b, a, c}));
   EXPECT_FALSE(list.StepZOrder(b, list.FindObject(b), -1));
-  EXPECT_ANY_THROW(list.StepZOrder(a, nullptr, 1));
+  EXPECT_TRUE(lxtest::ThrowsInternalError([&] { list.StepZOrder(a, nullptr, 1); }));
 }
 }  // namespace

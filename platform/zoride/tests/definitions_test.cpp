@@ -69,8 +69,9 @@ TEST(ZORideDefinitions, UtmZoneFromPrjText)
   EXPECT_EQ(d.type, 4);
   EXPECT_EQ(ProjUTMLonToZoneNumber(d.centralLon), 15);
   EXPECT_EQ(d.south, 0);
-  EXPECT_DOUBLE_EQ(d.scale, 1.0);
-  EXPECT_EQ(d.falseEasting, 0.0);  // the zone's own 500 000 is implied by the type
+  // copies: the record is packed, and the checks bind their values by reference
+  EXPECT_DOUBLE_EQ(double{d.scale}, 1.0);
+  EXPECT_EQ(double{d.falseEasting}, 0.0);  // the zone's own 500 000 is implied by the type
   EXPECT_EQ(d.ellipsoid, 47);
   EXPECT_EQ(datum, DATUM_WGS84);
   // the same zone through its EPSG code and a PROJ string; the southern one
