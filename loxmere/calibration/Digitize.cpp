@@ -201,7 +201,11 @@ void CDigitizeEditor::AppendLine(const std::string& line)
 {
   int start = 0, end = 0;
   m_edit.GetSel(start, end);
-  const std::string text = Text();
+  // The caret counts in the control's own text, whose lines end in a bare
+  // line feed: Text()'s CR LF form would put it a character per line off.
+  CString raw;
+  m_edit.GetWindowText(raw);
+  const std::string text(raw);
   const size_t caret = std::min<size_t>(static_cast<size_t>(std::max(end, 0)), text.size());
   const size_t lineStart = caret == 0 ? 0 : text.rfind('\n', caret - 1) + 1;
   m_edit.SetSel(static_cast<int>(lineStart), static_cast<int>(lineStart));
