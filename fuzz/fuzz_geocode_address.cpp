@@ -9,6 +9,7 @@
 // the parser and its helpers, built into this target
 #include "loxmere/geocoding/GeoCoding.cpp"
 #include "loxmere/geocoding/GeoFiles.cpp"
+#include "loxmere/base/UsStates.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

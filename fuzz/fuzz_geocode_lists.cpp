@@ -8,6 +8,7 @@
 #include "geocoding/GeoCoding.h"
 #include "loxmere/geocoding/GeoCoding.cpp"
 #include "loxmere/geocoding/GeoFiles.cpp"
+#include "loxmere/base/UsStates.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
