@@ -23,21 +23,6 @@ bool DataAccessBranches::OpenDatabaseForLayer(PlotLayer*, const char*)
   return Missing("Database tables as layer data");
 }
 
-bool DataAccessBranches::FindInWorksheet(CWksDoc*)
-{
-  return Missing("Find");
-}
-
-bool DataAccessBranches::CreateData(PlotLayer*)
-{
-  return Missing("Create Data");
-}
-
-bool DataAccessBranches::DeleteUnlinkedData(CWksDoc*)
-{
-  return Missing("Delete Unlinked Data");
-}
-
 DataAccessBranches& GetDataAccessBranches()
 {
   static DataAccessBranches none;

@@ -1,10 +1,8 @@
-// The branches of the data road that need the data-access library or the
-// worksheet tools that come with it: database files as layer data, the
-// worksheet Find, Create Data and Delete Unlinked Data. Until that library
-// is present they answer through this one interface, which says so.
+// The branch of the data road that needs the data-access library: database
+// files as layer data. Until that library is present it answers through
+// this one interface, which says so.
 #pragma once
 
-class CWksDoc;
 class PlotLayer;
 
 class DataAccessBranches {
@@ -14,9 +12,6 @@ class DataAccessBranches {
   // ".MDB", ".DB" and ".SQLITE"; without it they go to the worksheet engine).
   virtual bool IsPresent() const { return false; }
   virtual bool OpenDatabaseForLayer(PlotLayer* layer, const char* path);
-  virtual bool FindInWorksheet(CWksDoc* worksheet);
-  virtual bool CreateData(PlotLayer* layer);
-  virtual bool DeleteUnlinkedData(CWksDoc* worksheet);
 };
 
 DataAccessBranches& GetDataAccessBranches();

@@ -292,11 +292,8 @@ TEST(DataAccessBranches, WithoutTheLibraryEveryBranchSaysSo)
   DataAccessBranches& b = GetDataAccessBranches();
   EXPECT_FALSE(b.IsPresent());
   EXPECT_FALSE(IsDatabaseFileName("/data/states.MDB")) << "without the library .mdb files go to the engine";
-  EXPECT_FALSE(b.FindInWorksheet(nullptr));
-  EXPECT_FALSE(b.CreateData(nullptr));
-  EXPECT_FALSE(b.DeleteUnlinkedData(nullptr));
   EXPECT_FALSE(b.OpenDatabaseForLayer(nullptr, "x.mdb"));
-  ASSERT_EQ(ui.dialogs.size(), 4u);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
   for (const auto& d : ui.dialogs)
     EXPECT_NE(d.text.find("no data-access library"), std::string::npos) << d.text;
   struct Present : DataAccessBranches {
