@@ -83,10 +83,22 @@ struct Pixels {
   }
   COLORREF At(int x, int y) const
   {
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      ADD_FAILURE() << "pixel " << x << "," << y << " is off the " << w << " x " << h << " picture";
+      return 0;
+    }
     const BYTE* p = Row(y) + 3 * x;
     return RGB(p[2], p[1], p[0]);
   }
-  bool Bit(int x, int y) const { return (Row(y)[x / 8] & (0x80 >> (x % 8))) != 0; }
+  bool Bit(int x, int y) const
+  {
+    // A point off the picture is a fault of the test, never a transparent pixel.
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      ADD_FAILURE() << "pixel " << x << "," << y << " is off the " << w << " x " << h << " picture";
+      return false;
+    }
+    return (Row(y)[x / 8] & (0x80 >> (x % 8))) != 0;
+  }
 };
 
 Pixels Of(const VKBitmap& b)
@@ -409,9 +421,9 @@ TEST_F(BlendTest, EdgesShowUnlessALaterFilledObjectCoversThem)
   EXPECT_TRUE(blueAt(0, -6000));       // under the hollow square: still seen
   EXPECT_FALSE(blueAt(-10000, 3000));  // under the red square: hidden
   EXPECT_TRUE(blueAt(-10000, -6000));  // elsewhere on the same edge
-  // Outside every object the bitmap is transparent.
-  const POINT out = px(15000, 15000);
-  EXPECT_FALSE(m.Bit(out.x, out.y));
+  // The picture spans the boundary objects only; inside it but outside
+  // every object the bitmap is transparent.
+  for (const POINT out : {px(3000, -9500), px(-11000, -5000), px(2500, 4500)}) EXPECT_FALSE(m.Bit(out.x, out.y));
   const POINT in = px(-7000, -7000);
   EXPECT_TRUE(m.Bit(in.x, in.y));
 }
