@@ -67,6 +67,7 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606
+    MENUITEM "Page Set&up..." 1004
     MENUITEM SEPARATOR
     MENUITEM "Close A&ll" 1007
     MENUITEM "E&xit" 57665
@@ -86,6 +87,8 @@ MENU 100
     MENUITEM "Find &Next" 1020
     MENUITEM SEPARATOR
     MENUITEM "&Query..." 1120
+    MENUITEM "Qu&ery Map Data..." 1121
+    MENUITEM "&Bordering Neighbors..." 1240
   END
   POPUP "&View"
     POPUP "&Toolbars"

@@ -26,7 +26,10 @@
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "linkcommands/CreateData.h"
-#include "linkcommands/QueryDialog.h"
+#include "link/QueryDialog.h"
+#include "linkcommands/ObjectReports.h"
+#include "linkcommands/PageSetup.h"
+#include "linkcommands/QueryMapData.h"
 #include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -206,6 +209,16 @@ class CLinkCommands : public CCmdTarget {
       DetachLayerDataFile(layer);
   }
   void OnQuery() { QueryCmd(nullptr); }
+  void OnQueryMapData() { QueryMapDataCmd(nullptr); }
+  void OnBorderingNeighbors() { FindNeighborsCmd(); }
+  void OnPageSetup() { PageSetupCmd(GetCurrentPlotDoc(), nullptr); }
+  void OnUpdatePageSetup(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
+  void OnObjectReport()
+  {
+    if (PlotLayer* layer = GetCurrentActiveLayer())
+      ObjectPropertiesReportCmd(ListObjects(layer->GetDisplayList()), nullptr);
+  }
+  void OnUpdateQueryMapData(CCmdUI* pCmdUI) { pCmdUI->Enable(CanQueryMapData(GetCurrentActiveLayer())); }
   void OnCreateData() { CreateDataCmd(nullptr); }
   void OnBoundaryRecords()
   {
@@ -247,6 +260,13 @@ ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
 ON_COMMAND(1120, OnQuery)
+ON_COMMAND(1121, OnQueryMapData)
+ON_UPDATE_COMMAND_UI(1121, OnUpdateQueryMapData)
+ON_COMMAND(1240, OnBorderingNeighbors)
+ON_COMMAND(1004, OnPageSetup)
+ON_UPDATE_COMMAND_UI(1004, OnUpdatePageSetup)
+ON_COMMAND(1042, OnObjectReport)
+ON_UPDATE_COMMAND_UI(1042, OnUpdateLayerCommand)
 ON_COMMAND(1008, OnCreateData)
 ON_UPDATE_COMMAND_UI(1008, OnUpdateLayerCommand)
 ON_COMMAND(1043, OnBoundaryRecords)
