@@ -79,6 +79,7 @@ MENU 100
     MENUITEM "Cu&t\tCtrl+X" 57635
     MENUITEM "&Copy\tCtrl+C" 57634
     MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "Paste &Special..." 57639
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017

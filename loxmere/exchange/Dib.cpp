@@ -119,17 +119,21 @@ int FullSize(int width, int height, int bits, int colors)
 
 BITMAPINFOHEADER* InitDIBHeader(int width, int height, int bits, int colors)
 {
-  auto* h = static_cast<BITMAPINFOHEADER*>(CheckedMalloc(FullSize(width, height, bits, colors)));
+  const int size = FullSize(width, height, bits, colors);
+  auto* h = static_cast<BITMAPINFOHEADER*>(CheckedMalloc(size));
+  std::memset(h, 0, static_cast<size_t>(size));  // row padding included
   FillDIBInfoHeader(h, bits, Colors(bits, colors), width, height);
   return h;
 }
 
 HGLOBAL AllocDIBBlock(int width, int height, int bits, int colors)
 {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(FullSize(width, height, bits, colors)));
+  const int size = FullSize(width, height, bits, colors);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size));
   if (!block)
     AfxThrowMemoryException();
   auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+  std::memset(h, 0, static_cast<size_t>(size));
   FillDIBInfoHeader(h, bits, Colors(bits, colors), width, height);
   GlobalUnlock(block);
   return block;
