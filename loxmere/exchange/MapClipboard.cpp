@@ -71,6 +71,36 @@ CClipboardData& MapClipboard()
 
 // ---- The private stream ---------------------------------------------------------------
 
+namespace {
+
+// The stream into the file: false after 5072.
+bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, CFile& file)
+{
+  CDocArchiveContext ctx("Clipboard");
+  ctx.clipboard = true;
+  CDocArchiveBinding binding(doc, &ctx);
+  CArchive ar(&file, CArchive::store, 4096);
+  ar.m_pDocument = doc;
+  ar << kClipboardMagic << kClipboardVersion << static_cast<DWORD>(g_logPerInch);
+  RECT bounds{0, 0, 0, 0};
+  list->GetBounds(&bounds, true, false, true, true);
+  MapClipboard().rect = bounds;
+  ar.Write(&bounds, sizeof bounds);
+  doc->m_fillPatternTable.Serialize(ar);
+  doc->m_fontTable.Serialize(ar);
+  doc->m_lineStyleTable.Serialize(ar);
+  list->SerializeObjects(ar, true);
+  if (ctx.m_headerCount != ctx.m_objectCount) {
+    ar.Abort();
+    SET_ERRLOC();
+    return ReportError(5072);
+  }
+  ar.Close();
+  return true;
+}
+
+}  // namespace
+
 HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
 {
   PlotLayer* layer = ActiveLayer(doc);
@@ -78,32 +108,43 @@ HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
     return nullptr;
   CDisplayList* list = layer->GetDisplayList();
   CWaitCursor wait;
-  CMemFile file(16384);
-  CDocArchiveContext ctx("Clipboard");
-  ctx.clipboard = true;
-  CDocArchiveContext* previous = doc->GetLoadContext();
-  CDocArchiveBinding binding(doc, &ctx);
-  {
-    CArchive ar(&file, CArchive::store, 4096);
-    ar.m_pDocument = doc;
-    ar << kClipboardMagic << kClipboardVersion << static_cast<DWORD>(g_logPerInch);
-    RECT bounds{0, 0, 0, 0};
-    list->GetBounds(&bounds, true, false, true, true);
-    MapClipboard().rect = bounds;
-    ar.Write(&bounds, sizeof bounds);
-    doc->m_fillPatternTable.Serialize(ar);
-    doc->m_fontTable.Serialize(ar);
-    doc->m_lineStyleTable.Serialize(ar);
-    list->SerializeObjects(ar, true);
-    if (ctx.m_headerCount != ctx.m_objectCount) {
-      ar.Abort();
-      SET_ERRLOC();
-      ReportError(5072);
-      return nullptr;
-    }
-    ar.Close();
+  // Most streams fit a block sized from the vertices: written straight into
+  // it, shrunk to the stream's length (no copy of the stream)
+  size_t estimate = 1u << 20;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected())
+      estimate += static_cast<size_t>(std::max(o->GetVertexCount(), 0)) * (sizeof(GPOINT) + 4) + 512;
   }
-  (void)previous;
+  if (estimate < 0x7FFFFFFFu) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, estimate);
+    if (block) {
+      bool fits = true, ok = false;
+      uint64_t length = 0;
+      {
+        CMemFile file(static_cast<unsigned char*>(GlobalLock(block)), static_cast<unsigned int>(estimate), 0);
+        try {
+          ok = WriteClipboardStream(doc, list, file);
+          length = file.GetPosition();  // the file's length is the whole block
+        } catch (CMemoryException* e) {
+          e->Delete();
+          fits = false;
+        }
+        GlobalUnlock(block);
+      }
+      if (fits) {
+        if (!ok) {
+          GlobalFree(block);
+          return nullptr;
+        }
+        return GlobalReAlloc(block, static_cast<SIZE_T>(length), GMEM_MOVEABLE);
+      }
+      GlobalFree(block);
+    }
+  }
+  CMemFile file(1u << 24);
+  if (!WriteClipboardStream(doc, list, file))
+    return nullptr;
   const size_t size = static_cast<size_t>(file.GetLength());
   unsigned char* bytes = file.Detach();
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
