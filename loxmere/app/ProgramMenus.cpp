@@ -108,6 +108,8 @@ MENU 100
     MENUITEM "Zoom &Out" 1026
   END
   POPUP "&Map"
+    MENUITEM "Map &Wizard..." 1328
+    MENUITEM SEPARATOR
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312

@@ -28,6 +28,7 @@
 #include "linkcommands/CreateData.h"
 #include "link/QueryDialog.h"
 #include "linkcommands/ObjectReports.h"
+#include "linkcommands/MapWizard.h"
 #include "linkcommands/PageSetup.h"
 #include "linkcommands/QueryMapData.h"
 #include "linkcommands/WorksheetFind.h"
@@ -81,6 +82,8 @@ void EnsureLinkDialogs()
 
 DataFileDialogFn g_dataFileDialog;
 
+}  // namespace
+
 std::vector<std::string> AskDataFiles(const char* title, const char* initialPath)
 {
   if (g_dataFileDialog)
@@ -94,6 +97,8 @@ std::vector<std::string> AskDataFiles(const char* title, const char* initialPath
     chosen.push_back(std::string(dialog.GetPathName()));
   return chosen;
 }
+
+namespace {
 
 // The program's worksheet windows: documents of the worksheet template,
 // shown in MDI windows of the main frame.
@@ -212,6 +217,7 @@ class CLinkCommands : public CCmdTarget {
   void OnQueryMapData() { QueryMapDataCmd(nullptr); }
   void OnBorderingNeighbors() { FindNeighborsCmd(); }
   void OnPageSetup() { PageSetupCmd(GetCurrentPlotDoc(), nullptr); }
+  void OnMapWizard() { MapWizardCmd(); }
   void OnUpdatePageSetup(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnObjectReport()
   {
@@ -264,6 +270,8 @@ ON_COMMAND(1121, OnQueryMapData)
 ON_UPDATE_COMMAND_UI(1121, OnUpdateQueryMapData)
 ON_COMMAND(1240, OnBorderingNeighbors)
 ON_COMMAND(1004, OnPageSetup)
+ON_COMMAND(1328, OnMapWizard)
+ON_UPDATE_COMMAND_UI(1328, OnUpdatePageSetup)
 ON_UPDATE_COMMAND_UI(1004, OnUpdatePageSetup)
 ON_COMMAND(1042, OnObjectReport)
 ON_UPDATE_COMMAND_UI(1042, OnUpdateLayerCommand)
