@@ -1,6 +1,7 @@
 // Report text styles on a hidden report window, the object property report
-// with its options (dialog 577 driven by id), and command 1240 over a layer
-// of squares: a shared corner makes a neighbour, a separate square has none.
+// with its options (dialog 577 driven by id), command 1240 over a layer of
+// squares (a shared corner makes a neighbour, a separate square has none),
+// and the in-place tooltip kept inside the work area.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "link/tests/link_support.h"
+#include "linkcommands/InplaceToolTip.h"
 #include "linkcommands/ObjectReports.h"
 #include "objects/DisplayList.h"
 
@@ -185,6 +187,61 @@ TEST_F(ObjectReports, BorderingNeighboursOfTheOneSelectedArea)
   EXPECT_EQ(boxes()[0], "The area doesn't have any neighbors");
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(NoNeighborsText(a7), "A7 doesn't have any neighbors");
+}
+
+}  // namespace
+
+// ---- The in-place tooltip ---------------------------------------------------------
+
+namespace {
+
+TEST(InplaceToolTip, TheTipStaysInsideTheWorkArea)
+{
+  const RECT work{0, 0, 1000, 700};
+  struct Case {
+    RECT cell;
+    int text;
+    bool rtl;
+    RECT tip;
+  } cases[] = {
+      {{100, 50, 180, 70}, 200, false, {100, 50, 320, 70}},   // from the cell's left edge, 2 x 10 margin
+      {{900, 50, 980, 70}, 200, false, {780, 50, 1000, 70}},  // near the right edge: moved left to end there
+      {{300, 50, 380, 70}, 200, true, {160, 50, 380, 70}},    // right to left: the cell's right edge kept
+      {{50, 50, 120, 70}, 200, true, {0, 50, 220, 70}},       // ... and moved right to start at the edge
+      {{10, 5, 20, 25}, 2000, false, {0, 5, 1000, 25}},       // wider than the work area: spans it
+  };
+  for (const Case& c : cases) {
+    const RECT r = PlaceInplaceTip(c.cell, c.text, c.rtl, work);
+    EXPECT_EQ(r.left, c.tip.left) << c.cell.left;
+    EXPECT_EQ(r.right, c.tip.right) << c.cell.left;
+    EXPECT_EQ(r.top, c.tip.top);
+    EXPECT_EQ(r.bottom, c.tip.bottom);
+  }
+}
+
+TEST(InplaceToolTip, AShownTipAtTheScreenEdgeEndsThereAndResetForgetsIt)
+{
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, RECT{0, 0, 300, 200}, nullptr, 0));
+  CLXInplaceToolTipCtrl tip;
+  ASSERT_TRUE(tip.Create(&owner));
+  RECT work{0, 0, 0, 0};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT cell{work.right - 40, 10, work.right - 5, 30};
+  tip.ShowTip(cell, "A long layer name that does not fit its cell");
+  EXPECT_EQ(tip.m_shown.right, work.right);
+  EXPECT_LT(tip.m_shown.left, cell.left) << "moved left";
+  EXPECT_EQ(tip.m_shown.right - tip.m_shown.left,
+            tip.MeasureText("A long layer name that does not fit its cell") + 2 * CLXInplaceToolTipCtrl::kMargin);
+  EXPECT_TRUE(tip.IsWindowVisible());
+  CString shown;
+  tip.GetWindowText(shown);
+  EXPECT_EQ(std::string(shown), "A long layer name that does not fit its cell");
+  tip.Reset();
+  EXPECT_FALSE(tip.IsWindowVisible());
+  EXPECT_TRUE(tip.GetTipText().empty());
+  tip.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 }  // namespace
