@@ -26,6 +26,8 @@
 #include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DL_Text.h"
+#include "base/Utilities.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
@@ -386,11 +388,47 @@ bool PasteBitmap(HGLOBAL block, CPlotDoc* doc)
   const GRECT frame{static_cast<double>(place.left), static_cast<double>(place.top), static_cast<double>(place.right),
                     static_cast<double>(place.bottom)};
   DL_Bitmap* made = CreateBitmapObject(list, image, nullptr, frame, 3);
-  if (made) {
-    RecordUndoObjectInsertion(made);
+  if (made) {  // its insertion is recorded for undo
     made->Select(0, false, false);
     doc->SetModifiedFlag(true);
     doc->InvalidateViews(nullptr);
+  }
+  ShowHandles(true);
+  return made != nullptr;
+}
+
+bool PasteText(HGLOBAL block, CPlotDoc* doc)
+{
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  const SIZE_T size = GlobalSize(block);
+  std::string text = bytes ? std::string(bytes, strnlen(bytes, size)) : std::string();
+  GlobalUnlock(block);
+  if (text.empty())
+    return true;
+  // the rich-text form of text objects: backslashes and braces escaped
+  const CString escaped = EscapeRtfText(text.c_str());
+  FONTBUNDLE font;
+  font = doc->m_defFont;
+  const double height = static_cast<double>(g_logPerInch) * font.height / 72.0;
+  double width = 0;
+  GRECT box{0, 0, 0, 0};
+  MeasureTextBlock(font, height, escaped, &width, &box);
+  auto clamp32 = [](double v) {
+    return static_cast<int>(std::clamp(std::round(v), 0.0, 2147483647.0));
+  };
+  RECT place;
+  if (!ComputePastePlacement(doc, clamp32(box.right - box.left), clamp32(std::fabs(box.bottom - box.top)), &place,
+                             false))
+    return false;
+  CDisplayList* list = ActiveLayer(doc)->GetDisplayList();
+  ShowHandles(false);
+  list->DeselectAll(false, false);
+  font.flags &= static_cast<WORD>(~0xF);  // no alignment
+  DL_Text* made = CreateTextObject(list, DOK_TEXT, GPOINT{static_cast<double>(place.left), static_cast<double>(place.top)},
+                                   0.0, &font, escaped, 0, 3, 1.0);
+  if (made) {
+    made->Select(0, false, false);
+    doc->SetModifiedFlag(true);
   }
   ShowHandles(true);
   return made != nullptr;
@@ -429,9 +467,10 @@ bool PasteFromClipboard(int code, CPlotDoc* doc)
   switch (code) {
     case PASTE_OBJECTS: ok = ReadClipboardObjects(static_cast<HGLOBAL>(data), doc); break;
     case PASTE_BITMAP: ok = PasteBitmap(static_cast<HGLOBAL>(data), doc); break;
+    case PASTE_TEXT: ok = PasteText(static_cast<HGLOBAL>(data), doc); break;
     default:
-      // texts and metafiles are not map objects this program makes from
-      // the clipboard yet
+      // metafiles are not map objects this program makes from the
+      // clipboard yet
       SET_ERRLOC();
       ok = ReportError(5062);
       break;

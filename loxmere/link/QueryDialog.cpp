@@ -172,6 +172,32 @@ void FillColumnTitleList(CListBox* list, CWksDoc* worksheet)
 
 }  // namespace
 
+void AttachQuerySwatches(CWnd* dialog, vkc::CDrawnWnd& lineFill, UINT lineFillId, vkc::CDrawnWnd& symbol,
+                         UINT symbolId, const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const vkc::CLineStyleTable* lineStyles, const vkc::CFillPatternTable* fillPatterns,
+                         const vkc::CFontTable* fonts)
+{
+  auto item = [](UINT id, HDC hdc, const RECT& rect) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_BUTTON;
+    d.CtlID = id;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.hDC = hdc;
+    d.rcItem = rect;
+    return d;
+  };
+  if (lineFill.SubclassDlgItem(lineFillId, dialog))
+    lineFill.draw = [=](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT d = item(lineFillId, hdc, rect);
+      DrawLineFillSwatch(&d, line, lineStyles, fill, fillPatterns);
+    };
+  if (symbol.SubclassDlgItem(symbolId, dialog))
+    symbol.draw = [=](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT d = item(symbolId, hdc, rect);
+      DrawSymbolSwatch(&d, marker, fonts);
+    };
+}
+
 std::string WorksheetColumnTitle(CWksDoc* worksheet, int row, int column)
 {
   char cell[256];
@@ -361,26 +387,8 @@ BOOL CQueryDlgBase::OnInitDialog()
     SetDlgItemText(121, kFunctions[0].description);
   }
   // the swatches of the properties
-  if (m_lineFillButton.SubclassDlgItem(117, this))
-    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 117;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawLineFillSwatch(&item, &m_line, m_lineStyles, &m_fill, m_fillPatterns);
-    };
-  if (m_symbolButton.SubclassDlgItem(119, this))
-    m_symbolButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 119;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSymbolSwatch(&item, &m_marker, m_fonts);
-    };
+  AttachQuerySwatches(this, m_lineFillButton, 117, m_symbolButton, 119, &m_line, &m_fill, &m_marker, m_lineStyles,
+                      m_fillPatterns, m_fonts);
   return TRUE;
 }
 

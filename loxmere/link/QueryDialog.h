@@ -130,6 +130,13 @@ bool QueryCmd(CWnd* parent);
 // Registers the dialog templates 571, 572 and 615 (once).
 void EnsureQueryDialogs();
 
+// The line-and-fill and symbol swatch buttons of a query dialog, drawn
+// from the bundles and tables (which must outlive the dialog's windows).
+void AttachQuerySwatches(CWnd* dialog, vkc::CDrawnWnd& lineFill, UINT lineFillId, vkc::CDrawnWnd& symbol,
+                         UINT symbolId, const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const vkc::CLineStyleTable* lineStyles, const vkc::CFillPatternTable* fillPatterns,
+                         const vkc::CFontTable* fonts);
+
 class CWksDoc;
 // A column's title in a list: the text of its cell in the row when that
 // cell is text, else "Column " and the column letters.

@@ -405,26 +405,8 @@ BOOL CQueryMapDataDlg::OnInitDialog()
     kinds->SetSel(at, (m_kindMask & k.bit) != 0);
   }
   UpdateOkButtons();
-  if (m_lineFillButton.SubclassDlgItem(112, this))
-    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 112;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawLineFillSwatch(&item, &m_line, m_lineStyles, &m_fill, m_fillPatterns);
-    };
-  if (m_symbolButton.SubclassDlgItem(114, this))
-    m_symbolButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 114;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSymbolSwatch(&item, &m_marker, m_fonts);
-    };
+  AttachQuerySwatches(this, m_lineFillButton, 112, m_symbolButton, 114, &m_line, &m_fill, &m_marker, m_lineStyles,
+                      m_fillPatterns, m_fonts);
   return TRUE;
 }
 

@@ -19,6 +19,7 @@
 #include "exchange/MapClipboard.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
 
@@ -257,6 +258,12 @@ TEST_F(MapClipboardTest, ABitmapPastesAsAnImageObjectAtScreenResolution)
   EXPECT_TRUE(image->IsSelected());
   EXPECT_NEAR(image->m_bounds.right - image->m_bounds.left, g_logPerInch, 2);
   EXPECT_NEAR(image->m_bounds.bottom - image->m_bounds.top, g_logPerInch / 2, 2);
+  // one undo step takes the image away
+  ASSERT_TRUE(UndoLastTransaction());
+  bool left = false;
+  for (POSITION pos = List(doc.get())->GetHeadPosition(); pos;)
+    left = left || dynamic_cast<DL_Bitmap*>(List(doc.get())->GetNextObject(pos)) != nullptr;
+  EXPECT_FALSE(left);
   // a block that is no DIB
   HGLOBAL junk = GlobalAlloc(GMEM_MOVEABLE, 4);
   OpenClipboard(nullptr);
@@ -267,6 +274,26 @@ TEST_F(MapClipboardTest, ABitmapPastesAsAnImageObjectAtScreenResolution)
   EXPECT_FALSE(PasteMapObjects(doc.get()));
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].text, "Unable to create bitmap");
+}
+
+TEST_F(MapClipboardTest, ATextPastesAsATextObjectWithItsBracesEscaped)
+{
+  ASSERT_TRUE(CopyTextToClipboard("A7 {north}"));
+  EXPECT_EQ(FindPasteFormat(doc.get()), PASTE_TEXT);
+  ASSERT_TRUE(PasteMapObjects(doc.get()));
+  DL_Text* text = nullptr;
+  for (POSITION pos = List(doc.get())->GetHeadPosition(); pos;)
+    if (auto* t = dynamic_cast<DL_Text*>(List(doc.get())->GetNextObject(pos)))
+      text = t;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_kind, DOK_TEXT);
+  EXPECT_TRUE(text->IsSelected());
+  EXPECT_NE(std::string(text->m_text).find("A7 \\{north\\}"), std::string::npos) << text->m_text;
+  // an empty text pastes nothing and succeeds
+  ASSERT_TRUE(CopyTextToClipboard(""));
+  const int count = List(doc.get())->GetCount();
+  EXPECT_TRUE(PasteFromClipboard(PASTE_TEXT, doc.get()));
+  EXPECT_EQ(List(doc.get())->GetCount(), count);
 }
 
 TEST_F(MapClipboardTest, TheFormatsDialogRemembersTheChoiceAndTheBreakApartBox)
