@@ -247,22 +247,6 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
   }
 }
 
-int ImportProgressCallback(int code, void* statePointer, void* chain, VKI_PROGRESS_RECORD* progress)
-{
-  auto& s = *static_cast<ImportState*>(statePointer);
-  if (chain)
-    return s.call && s.call->filterProgress ? s.call->filterProgress(code, statePointer, chain, progress) : 0;
-  if (s.call && s.call->gauge && progress)
-    progress->cancel = s.call->gauge->SetFraction(progress->fraction) ? 0 : 1;
-  return 1;
-}
-
-// The filter's own option dialogs: the program offers no line or colour
-// editor to them yet, so they keep what they have.
-int ImportLineStyleCallback(void*, VKI_LINE*) { return 0; }
-int ImportColorCallback(void*, uint8_t*) { return 0; }
-int ImportLinePreviewCallback(int, void*, void*, const VKI_RECT*, VKI_LINE*) { return 0; }
-
 // 0 failure, 1 imported, -1 the user cancelled the options.
 int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
 {
@@ -501,6 +485,23 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
 }  // namespace
 
 ImportResult::~ImportResult() = default;
+
+int ImportProgressCallback(int code, void* statePointer, void* chain, VKI_PROGRESS_RECORD* progress)
+{
+  auto& s = *static_cast<ImportState*>(statePointer);
+  if (chain)
+    return s.call && s.call->filterProgress ? s.call->filterProgress(code, statePointer, chain, progress) : 0;
+  if (s.call && s.call->gauge && progress)
+    progress->cancel = s.call->gauge->SetFraction(progress->fraction) ? 0 : 1;
+  return 1;
+}
+
+// The filter's own option dialogs: the program offers no line or colour
+// editor to them yet, so they keep what they have.
+int ImportLineStyleCallback(void*, VKI_LINE*) { return 0; }
+int ImportColorCallback(void*, uint8_t*) { return 0; }
+int ImportLinePreviewCallback(int, void*, void*, const VKI_RECT*, VKI_LINE*) { return 0; }
+
 
 ImportFileKindHooks& GetImportFileKindHooks()
 {
