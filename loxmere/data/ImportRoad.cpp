@@ -6,7 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -110,7 +115,10 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
 // time (the allocator's top padding is raised for the pass), and each new
 // stretch is asked for huge pages before the objects touch it: storing the
 // vertices of a large file then takes one page fault per 2 MB rather than
-// one per 4 KB. Only a hint; the default padding comes back after the pass.
+// one per 4 KB. A helper thread then has the kernel fault in the rest of
+// the stretch (without touching its contents) while the file is read on,
+// so that the pages are ready when the objects reach them. Only hints; the
+// default padding comes back after the pass.
 class HugePageHeapScope {
  public:
   HugePageHeapScope()
@@ -118,9 +126,18 @@ class HugePageHeapScope {
     mallopt(M_TOP_PAD, kTopPad);
     s_last = static_cast<char*>(sbrk(0));
     s_active = true;
+    s_self = this;
+    m_worker = std::thread([this] { Prefault(); });
   }
   ~HugePageHeapScope()
   {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
+    s_self = nullptr;
     s_active = false;
     mallopt(M_TOP_PAD, kDefaultTopPad);
   }
@@ -138,17 +155,58 @@ class HugePageHeapScope {
     }
     const auto from = (reinterpret_cast<uintptr_t>(s_last) + kHugePage - 1) & ~(kHugePage - 1);
     const auto to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
-    if (to > from)
+    if (to > from) {
       madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+      if (s_self)
+        s_self->Post(from, to);
+    }
     s_last = end;
   }
 
  private:
+  void Post(uintptr_t from, uintptr_t to)
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_ranges.emplace_back(from, to);
+    }
+    m_wake.notify_one();
+  }
+  // The helper: each posted stretch, 2 MB at a time, faulted in writable
+  // (MADV_POPULATE_WRITE leaves what is there as it is). A stretch the
+  // allocator gave back meanwhile only fails the call.
+  void Prefault()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_ranges.empty(); });
+      if (m_stop)
+        return;
+      const auto [from, to] = m_ranges.front();
+      m_ranges.erase(m_ranges.begin());
+      lock.unlock();
+      bool go = true;
+      for (uintptr_t at = from; go && at < to; at += kHugePage) {
+        if (madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+          go = false;  // a kernel without the advice: nothing to gain
+        std::lock_guard<std::mutex> check(m_mutex);
+        go = go && !m_stop;
+      }
+      lock.lock();
+    }
+  }
+
   static constexpr int kTopPad = 64 << 20;
   static constexpr int kDefaultTopPad = 128 << 10;
   static constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
   static inline char* s_last = nullptr;
   static inline bool s_active = false;
+  static inline HugePageHeapScope* s_self = nullptr;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<std::pair<uintptr_t, uintptr_t>> m_ranges;
+  bool m_stop = false;
+  std::thread m_worker;
 };
 
 int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state)
