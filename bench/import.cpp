@@ -78,6 +78,23 @@ const std::string& BigShapefile()
   return base;
 }
 
+// Every shape and both table fields of every row, as a reader of the file
+// would; the vertices read.
+long long ReadEverything(SHPHandle shp, DBFHandle dbf)
+{
+  int n = 0;
+  SHPGetInfo(shp, &n, nullptr, nullptr, nullptr);
+  long long vertices = 0;
+  for (int i = 0; i < n; ++i) {
+    SHPObject* o = SHPReadObject(shp, i);
+    vertices += o->nVertices;
+    SHPDestroyObject(o);
+    benchmark::DoNotOptimize(DBFReadStringAttribute(dbf, i, 0));
+    benchmark::DoNotOptimize(DBFReadDoubleAttribute(dbf, i, 1));
+  }
+  return vertices;
+}
+
 void ShapelibAlone(benchmark::State& state)
 {
   const std::string base = BigShapefile();
@@ -85,16 +102,7 @@ void ShapelibAlone(benchmark::State& state)
   for (auto _ : state) {
     SHPHandle shp = SHPOpen((base + ".shp").c_str(), "rb");
     DBFHandle dbf = DBFOpen((base + ".dbf").c_str(), "rb");
-    int n = 0;
-    SHPGetInfo(shp, &n, nullptr, nullptr, nullptr);
-    vertices = 0;
-    for (int i = 0; i < n; ++i) {
-      SHPObject* o = SHPReadObject(shp, i);
-      vertices += o->nVertices;
-      SHPDestroyObject(o);
-      benchmark::DoNotOptimize(DBFReadStringAttribute(dbf, i, 0));
-      benchmark::DoNotOptimize(DBFReadDoubleAttribute(dbf, i, 1));
-    }
+    vertices = ReadEverything(shp, dbf);
     DBFClose(dbf);
     SHPClose(shp);
   }
@@ -111,16 +119,7 @@ void ShapelibAloneWindowed(benchmark::State& state)
     SHPHandle shp = SHPOpenLL((base + ".shp").c_str(), "rb", &hooks);
     DBFHandle dbf = DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks);
     SHPSetFastModeReadObject(shp, 1);
-    int n = 0;
-    SHPGetInfo(shp, &n, nullptr, nullptr, nullptr);
-    vertices = 0;
-    for (int i = 0; i < n; ++i) {
-      SHPObject* o = SHPReadObject(shp, i);
-      vertices += o->nVertices;
-      SHPDestroyObject(o);
-      benchmark::DoNotOptimize(DBFReadStringAttribute(dbf, i, 0));
-      benchmark::DoNotOptimize(DBFReadDoubleAttribute(dbf, i, 1));
-    }
+    vertices = ReadEverything(shp, dbf);
     DBFClose(dbf);
     SHPClose(shp);
   }

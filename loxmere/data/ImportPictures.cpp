@@ -68,6 +68,15 @@ void EndOnePass(ImportState& s, ImportFilterContext* host, ImportResult& call)
   s.targetList = nullptr;
 }
 
+// The filter registered for the name, loaded into the import state's
+// entry table; false (reported by the loader) when there is none.
+bool LoadFilterFor(ImportFilterContext* host, const char* name)
+{
+  char library[256] = {};
+  return FindImportFilterForFile(host, kImportFilterSection, name, library) == 1 &&
+         LoadImportFilterDll(host, library, &g_importState.entries);
+}
+
 }  // namespace
 
 bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list)
@@ -76,12 +85,9 @@ bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enha
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (!host || !handle || !list || !doc)
     return false;
-  char library[256] = {};
-  if (FindImportFilterForFile(host, kImportFilterSection, enhanced ? "MF.EMF" : "MF.WMF", library) != 1)
+  if (!LoadFilterFor(host, enhanced ? "MF.EMF" : "MF.WMF"))
     return false;
   ImportState& s = g_importState;
-  if (!LoadImportFilterDll(host, library, &s.entries))
-    return false;
   ImportResult own;
   ImportResult& call = importCall ? *importCall : own;
   PrepareOnePass(s, doc, list, call);
@@ -137,12 +143,9 @@ bool LoadBitmapFileIntoList(ImportResult* importCall, const char* path, CDisplay
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (!host || !path || !*path || !list || !doc)
     return false;
-  char library[256] = {};
-  if (FindImportFilterForFile(host, kImportFilterSection, path, library) != 1)
+  if (!LoadFilterFor(host, path))
     return false;
   ImportState& s = g_importState;
-  if (!LoadImportFilterDll(host, library, &s.entries))
-    return false;
   ImportResult own;
   ImportResult& call = importCall ? *importCall : own;
   PrepareOnePass(s, doc, list, call);

@@ -207,3 +207,32 @@ TEST_F(ImportMetafile, WithoutTheFilterNothingIsBrokenApart)
   EXPECT_EQ(List()->GetCount(), 8);
   DeleteEnhMetaFile(mf);
 }
+
+TEST_F(ImportMetafile, AnEllipseThePictureTurnsBecomesItsOutline)
+{
+  IMARECT frame{0, 0, 100, 100};
+  HGDC rec = g_imaFnTab.OpenMetafileDevice(nullptr, &frame, "turned");
+  CGDC g;
+  g.SetHGDC(rec);
+  g.RotateCTM(90, 50, 50);
+  g.Ellipse(30, 40, 70, 60);  // 40 wide and 20 high, turned upright about its centre
+  HENHMETAFILE mf = g_imaFnTab.CloseMetafileDevice(rec);
+  g_imaFnTab.DeleteDevice(g.DetachHGDC());
+  ASSERT_TRUE(BreakApartMetafile(nullptr, mf, true, List()));
+  DeleteEnhMetaFile(mf);
+  EXPECT_TRUE(Of<DL_Solid>(DOK_ELLIPSE).empty());
+  ASSERT_EQ(Areas().size(), 1u);
+  DL_Area* a = Areas()[0];
+  EXPECT_EQ(a->m_nVertices, kImportArcPoints + 1);
+  double l = 1e9, r = -1e9, t = 1e9, b = -1e9;
+  for (int i = 0; i < a->m_nVertices; ++i) {
+    l = std::min(l, a->m_pVertices[i].x);
+    r = std::max(r, a->m_pVertices[i].x);
+    t = std::min(t, a->m_pVertices[i].y);
+    b = std::max(b, a->m_pVertices[i].y);
+  }
+  EXPECT_NEAR(r - l, 20, 0.01);
+  EXPECT_NEAR(b - t, 40, 0.01);
+  EXPECT_NEAR((l + r) / 2, 50, 1e-6);
+  EXPECT_NEAR((t + b) / 2, 60, 1e-6);  // the centre (50, 50) with the page's 10 below the unit square's top
+}

@@ -47,6 +47,22 @@ int32_t FillKind(int32_t style)
   }
 }
 
+// The centre and half axes of an ellipse's box (logical units).
+struct Oval {
+  explicit Oval(const double box[4])
+      : cx((box[0] + box[2]) / 2), cy((box[1] + box[3]) / 2), rx(std::fabs(box[2] - box[0]) / 2),
+        ry(std::fabs(box[3] - box[1]) / 2)
+  {
+  }
+  // The point at the angle (degrees, counter-clockwise on the page).
+  Point At(double degrees) const
+  {
+    const double a = degrees * M_PI / 180;
+    return Point{cx + rx * std::cos(a), cy - ry * std::sin(a)};
+  }
+  double cx, cy, rx, ry;
+};
+
 class Breaker : public imamf::MetafileVisitor {
  public:
   Breaker(RunContext& ctx, const imamf::WalkCounts& counts, uint32_t total)
@@ -97,16 +113,9 @@ class Breaker : public imamf::MetafileVisitor {
       return Outline(s, box, a0, a1, true);
     // the start and end points on the ellipse, counter-clockwise on the page
     // from a0 to a1 as the picture draws them
-    const double cx = (box[0] + box[2]) / 2;
-    const double cy = (box[1] + box[3]) / 2;
-    const double rx = std::fabs(box[2] - box[0]) / 2;
-    const double ry = std::fabs(box[3] - box[1]) / 2;
-    auto on = [&](double deg) {
-      const double a = deg * M_PI / 180;
-      return Map(s, Point{cx + rx * std::cos(a), cy - ry * std::sin(a)});
-    };
-    Point start = on(a0);
-    Point end = on(a1);
+    const Oval oval(box);
+    Point start = Map(s, oval.At(a0));
+    Point end = Map(s, oval.At(a1));
     // a picture whose mapping mirrors the page draws the same pie the other
     // way round
     if (s.toDevice.m11 * s.toDevice.m22 < 0)
@@ -267,21 +276,16 @@ class Breaker : public imamf::MetafileVisitor {
   // An ellipse (or pie) that the picture turns or shears: its outline.
   bool Outline(const WalkState& s, const double box[4], double a0, double a1, bool pie)
   {
-    const double cx = (box[0] + box[2]) / 2;
-    const double cy = (box[1] + box[3]) / 2;
-    const double rx = std::fabs(box[2] - box[0]) / 2;
-    const double ry = std::fabs(box[3] - box[1]) / 2;
+    const Oval oval(box);
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep <= 0)
       sweep += 360;
     std::vector<Point> pts;
     const int n = pie ? kOutlinePoints - 1 : kOutlinePoints;
     if (pie)
-      pts.push_back(Point{cx, cy});
-    for (int i = 0; i < n; ++i) {
-      const double a = (a0 + sweep * i / (pie ? n - 1 : n)) * M_PI / 180;
-      pts.push_back(Point{cx + rx * std::cos(a), cy - ry * std::sin(a)});
-    }
+      pts.push_back(Point{oval.cx, oval.cy});
+    for (int i = 0; i < n; ++i)
+      pts.push_back(oval.At(a0 + sweep * i / (pie ? n - 1 : n)));
     Device(s, pts);
     return SendArea(s, {static_cast<int>(pts.size())});
   }
