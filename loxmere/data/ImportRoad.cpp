@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,11 +118,13 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
 // vertices of a large file then takes one page fault per 2 MB rather than
 // one per 4 KB. A helper thread then has the kernel fault in the rest of
 // the stretch (without touching its contents) while the file is read on,
-// so that the pages are ready when the objects reach them. Only hints; the
-// default padding comes back after the pass.
+// so that the pages are ready when the objects reach them; it faults in no
+// more than twice the file's size, so that a small file does not have the
+// whole padding made resident. Only hints; the default padding comes back
+// after the pass.
 class HugePageHeapScope {
  public:
-  HugePageHeapScope()
+  explicit HugePageHeapScope(uint64_t prefaultBudget) : m_budget(prefaultBudget)
   {
     mallopt(M_TOP_PAD, kTopPad);
     s_last = static_cast<char*>(sbrk(0));
@@ -166,6 +169,11 @@ class HugePageHeapScope {
  private:
   void Post(uintptr_t from, uintptr_t to)
   {
+    if (m_budget < to - from)
+      to = from + (m_budget & ~(kHugePage - 1));
+    if (to <= from)
+      return;
+    m_budget -= to - from;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_ranges.emplace_back(from, to);
@@ -206,6 +214,7 @@ class HugePageHeapScope {
   std::condition_variable m_wake;
   std::vector<std::pair<uintptr_t, uintptr_t>> m_ranges;
   bool m_stop = false;
+  uint64_t m_budget;  // bytes the helper may still fault in
   std::thread m_worker;
 };
 
@@ -360,7 +369,9 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   run.entries = &s.entries;
   run.state = &s;
   run.options = options ? options : "";
-  HugePageHeapScope heap;
+  struct stat fileStat {};
+  const uint64_t fileSize = ::stat(path, &fileStat) == 0 ? static_cast<uint64_t>(fileStat.st_size) : 0;
+  HugePageHeapScope heap(2 * fileSize);
   int result = s.entries.run ? s.entries.run(host->handle, &run) : 0;
 
   int answer = 0;
