@@ -67,6 +67,7 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606
+    MENUITEM "Page Set&up..." 1004
     MENUITEM SEPARATOR
     MENUITEM "Close A&ll" 1007
     MENUITEM "E&xit" 57665
@@ -78,6 +79,7 @@ MENU 100
     MENUITEM "Cu&t\tCtrl+X" 57635
     MENUITEM "&Copy\tCtrl+C" 57634
     MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "Paste &Special..." 57639
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017
@@ -86,6 +88,8 @@ MENU 100
     MENUITEM "Find &Next" 1020
     MENUITEM SEPARATOR
     MENUITEM "&Query..." 1120
+    MENUITEM "Qu&ery Map Data..." 1121
+    MENUITEM "&Bordering Neighbors..." 1240
   END
   POPUP "&View"
     POPUP "&Toolbars"
@@ -104,6 +108,8 @@ MENU 100
     MENUITEM "Zoom &Out" 1026
   END
   POPUP "&Map"
+    MENUITEM "Map &Wizard..." 1328
+    MENUITEM SEPARATOR
     MENUITEM "Gratic&ule..." 1198
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
