@@ -12,6 +12,7 @@
 #include <set>
 
 #include "afx/Controls.h"
+#include "VoDivUze3/TableCtl.h"
 #include "afx/PropSheet.h"
 #include "base/Undo.h"
 #include "document/DocumentFile.h"
@@ -26,6 +27,8 @@
 #include "objects/DL_Text.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "shell/DefaultSettings.h"
+#include "maps/Classification.h"
+#include "win/crtformat.h"
 #include "win/messages.h"
 
 namespace {
@@ -288,6 +291,93 @@ TEST_F(PinRoad, RecreatingKeepsALabelMovedLessThanATenthOfAnInch)
   EXPECT_NE(again, label);
   EXPECT_EQ(again->m_anchor.x, moved.x);
   EXPECT_EQ(again->m_anchor.y, moved.y);
+}
+
+// The class table of the "Classes" page: a limit typed into a cell keeps the
+// neighbour conformal and makes the classes user-defined; the share and
+// count cells refuse; a class file written and read back restores the
+// classes; OK installs the edited classes, counted anew.
+TEST_F(PinRoad, TheClassTableEditsLimitsAndReadsClassFiles)
+{
+  const std::string file = (dir / "pins.cls").string();
+  double edited = 0, savedMax = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* general = Page(d, 0);
+    Choose(general, 101, 0);
+    Choose(general, 302, 0);
+    Choose(general, 107, kLongitude);
+    Choose(general, 108, kLatitude);
+    auto* classes = static_cast<CPinMapClassesPage*>(Page(d, 2));
+    Choose(classes, 118, 1);
+    Choose(classes, 109, kArea);
+    Choose(classes, 103, 0);
+    classes->SetDlgItemText(101, "3");
+    ASSERT_TRUE(classes->Save());
+    vkc::CTableCtl* table = classes->GetClassTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetRowCount(), 3);
+    PinMapData* r = static_cast<CPinMapSheet*>(d)->Edit();
+    EXPECT_EQ(table->GetCellText(1, 0), lxwin::CrtFormat("%.14lG", r->classes[1].min));
+    EXPECT_EQ(table->GetCellText(0, 5), "0.20 in");
+    savedMax = r->classes[0].max;
+    ASSERT_TRUE(classes->SaveClasses(file.c_str()));
+
+    // The count cell cannot be edited.
+    ui.dialogs.clear();
+    table->NotifyClick(0, 3, 0);
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs.back().text, "This field cannot be edited");
+
+    // A new minimum of the second class is the first class's maximum too.
+    edited = std::floor((r->classes[1].min + r->classes[1].max) / 2);
+    AfxQueueModalAction([&](CWnd* prompt) {
+      CString title;
+      prompt->GetWindowText(title);
+      EXPECT_EQ(std::string(title), "Class Limit");
+      prompt->SetDlgItemText(100, std::to_string(edited).c_str());
+      Command(prompt, IDOK, BN_CLICKED);
+    });
+    table->NotifyClick(1, 0, 0);
+    EXPECT_EQ(r->classes[1].min, edited);
+    EXPECT_EQ(r->classes[0].max, edited);
+    EXPECT_EQ(r->classMethod, CLASS_USER_DEFINED);
+    EXPECT_EQ(static_cast<CComboBox*>(classes->GetDlgItem(103))->GetCurSel(), CLASS_USER_DEFINED);
+    EXPECT_EQ(table->GetCellText(0, 1), lxwin::CrtFormat("%.14lG", edited));
+
+    // The file brings the computed limits back; then the edit once more.
+    ASSERT_TRUE(classes->LoadClasses(file.c_str()));
+    EXPECT_EQ(r->classes[0].max, savedMax);
+    EXPECT_EQ(r->classMethod, CLASS_USER_DEFINED);
+    AfxQueueModalAction([&](CWnd* prompt) {
+      prompt->SetDlgItemText(100, std::to_string(edited).c_str());
+      Command(prompt, IDOK, BN_CLICKED);
+    });
+    table->NotifyClick(1, 0, 0);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Type=3"), std::string::npos);
+  EXPECT_NE(text.find("Marker="), std::string::npos);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numClasses, 3);
+  EXPECT_EQ(rec->classMethod, CLASS_USER_DEFINED);
+  EXPECT_EQ(rec->classes[0].max, edited);
+  EXPECT_EQ(rec->classes[1].min, edited);
+  // The counts follow the edited limits, row by row.
+  int counts[3] = {0, 0, 0};
+  for (int row = 1; row <= 49; ++row) {
+    double area = 0;
+    ASSERT_TRUE(PinCellNumber(sheet, row, kArea, &area));
+    const int cls = FindValueClass(rec->classes, rec->numClasses, area);
+    if (cls >= 0)
+      ++counts[cls];
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(rec->classes[i].count, counts[i]) << i;
+  EXPECT_EQ(counts[0] + counts[1] + counts[2], 49);
 }
 
 TEST_F(PinRoad, AThousandRowsUndoInOneStep)
