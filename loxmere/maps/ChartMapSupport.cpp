@@ -7,6 +7,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "base/Undo.h"
+#include "base/Utilities.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -112,6 +113,19 @@ ChartDocTables ChartTablesOf(PlotLayer* layer)
     t.number = doc->GetNumberFormat();
   }
   return t;
+}
+
+namespace {
+ChartDataFileOpener g_dataFileOpener = nullptr;
+}  // namespace
+
+void SetChartDataFileOpener(ChartDataFileOpener opener) { g_dataFileOpener = opener; }
+
+bool OpenChartDataFile(PlotLayer* layer, CWnd* parent) { return layer && g_dataFileOpener && g_dataFileOpener(layer, parent); }
+
+std::string ChartDataFileText(PlotLayer* layer)
+{
+  return layer ? std::string(MakeSheetPath(layer->m_dataPath, layer->m_sheetName).c_str()) : std::string();
 }
 
 void NextChartUndoStep(PlotLayer* layer)
