@@ -106,19 +106,7 @@ void CBarMapMainPage::ChangeDataFile()
   BarSheetVariables& vars = m_sheet->Variables();
   // The columns refilled from the new worksheet; the variables it has too
   // stay chosen, the first of its columns when it has none of them.
-  std::vector<int> kept;
-  const std::vector<LayerColumn> columns = GetLayerColumns(layer);
-  for (int column : vars.Columns())
-    for (const LayerColumn& c : columns)
-      if (c.column == column)
-        kept.push_back(column);
-  if (kept.empty() && !columns.empty())
-    kept.push_back(columns.front().column);
-  bool pid = false;
-  for (const LayerColumn& c : columns)
-    pid |= c.column == m_sheet->IdColumn();
-  if (!pid)
-    m_sheet->IdColumn() = layer->m_idColumn;
+  const std::vector<int> kept = ColumnsKeptByNewDataFile(layer, vars.Columns(), &m_sheet->IdColumn());
   vars.Rebuild(kept);
   FillColumns();
   m_sheet->RefreshStatistics(false);

@@ -33,6 +33,10 @@ void NextChartUndoStep(PlotLayer* layer);
 using ChartDataFileOpener = bool (*)(PlotLayer* layer, CWnd* parent);
 void SetChartDataFileOpener(ChartDataFileOpener opener);
 bool OpenChartDataFile(PlotLayer* layer, CWnd* parent);
+// After a new data file: the columns of the chosen variables that the new
+// worksheet holds too (its first column when it holds none of them), and
+// the ID column kept when the worksheet holds it, else the layer's.
+std::vector<int> ColumnsKeptByNewDataFile(PlotLayer* layer, const std::vector<int>& chosen, int* idColumn);
 // The layer's data file and sheet as the box shows them ("path!sheet").
 std::string ChartDataFileText(PlotLayer* layer);
 

@@ -113,19 +113,7 @@ void CPieMapMainPage::ChangeDataFile()
     return;
   // The variables the new worksheet holds too stay chosen, the first of
   // its columns when it has none of them.
-  std::vector<int> kept;
-  const std::vector<LayerColumn> columns = GetLayerColumns(layer);
-  for (int column : m_sheet->Columns())
-    for (const LayerColumn& c : columns)
-      if (c.column == column)
-        kept.push_back(column);
-  if (kept.empty() && !columns.empty())
-    kept.push_back(columns.front().column);
-  bool pid = false;
-  for (const LayerColumn& c : columns)
-    pid |= c.column == m_sheet->IdColumn();
-  if (!pid)
-    m_sheet->IdColumn() = layer->m_idColumn;
+  const std::vector<int> kept = ColumnsKeptByNewDataFile(layer, m_sheet->Columns(), &m_sheet->IdColumn());
   m_sheet->Resize(kept);
   FillColumns();
   m_sheet->RefreshRanges(false);

@@ -32,26 +32,6 @@ using charttest::MainPage;
 
 void AddColumn(CWnd* sheet, int index) { charttest::AddColumn(sheet, index, 107); }
 
-// A second data file of the data-file tests: its columns (Farms and a new
-// one; Forest and Water gone), its values, and the path the box shows.
-std::vector<LayerColumn> SecondFileColumns(PlotLayer*)
-{
-  return {{0, "Column A: PID", false}, {2, "Column C: Farms", true}, {5, "Column F: Rain", true}};
-}
-bool g_opened = false;
-bool OpenSecondFile(PlotLayer* layer, CWnd*)
-{
-  g_opened = true;
-  std::snprintf(layer->m_dataPath, sizeof layer->m_dataPath, "%s", "/data/second.csv");
-  SetLayerColumnsHook(SecondFileColumns);
-  return true;
-}
-bool CancelFile(PlotLayer*, CWnd*)
-{
-  g_opened = true;
-  return false;
-}
-
 class BarSheetTest : public lxtest::DocFixture {
  protected:
   void SetUp() override
@@ -175,12 +155,12 @@ TEST_F(BarSheetTest, ANewDataFileKeepsTheVariablesItHolds)
     AddColumn(d, 4);
     CWnd* page = MainPage(d);
     CString text;
-    SetChartDataFileOpener(CancelFile);
+    SetChartDataFileOpener(charttest::CancelFile);
     Command(page, 401, BN_CLICKED);
     chosenBefore = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
     page->GetDlgItemText(400, text);
     before = static_cast<const char*>(text);
-    SetChartDataFileOpener(OpenSecondFile);
+    SetChartDataFileOpener(charttest::OpenSecondFile);
     Command(page, 401, BN_CLICKED);
     page->GetDlgItemText(400, text);
     shown = static_cast<const char*>(text);
@@ -188,10 +168,10 @@ TEST_F(BarSheetTest, ANewDataFileKeepsTheVariablesItHolds)
     chosen = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
     Command(d, IDOK, BN_CLICKED);
   });
-  g_opened = false;
+  charttest::g_opened = false;
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BAR, false, ""));
   SetChartDataFileOpener(nullptr);
-  EXPECT_TRUE(g_opened);
+  EXPECT_TRUE(charttest::g_opened);
   EXPECT_EQ(chosenBefore, 3);
   EXPECT_EQ(before, "");
   EXPECT_EQ(shown, "/data/second.csv");

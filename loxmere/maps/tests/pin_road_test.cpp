@@ -21,6 +21,7 @@
 #include "maps/PinLocations.h"
 #include "maps/PinMap.h"
 #include "maps/PinMapSheet.h"
+#include "link/WorksheetLinks.h"
 #include "maps/tests/symbol_road_support.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Point.h"
@@ -378,6 +379,104 @@ TEST_F(PinRoad, TheClassTableEditsLimitsAndReadsClassFiles)
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(rec->classes[i].count, counts[i]) << i;
   EXPECT_EQ(counts[0] + counts[1] + counts[2], 49);
+}
+
+// "Other Location File": the rows' PIDs looked up in a location file of
+// their own (written here in reverse order, so that the lookup relies on the
+// sorted worksheet); the pins sit where the coordinates put them. Saved and
+// reopened, the layer's location file is linked again; Undo takes the pins
+// and the link away.
+bool g_chooserAsked = false;
+std::string g_locationPath;
+bool LinkLocationFile(PlotLayer* layer, CWnd*, char* path, char* sheetName)
+{
+  g_chooserAsked = true;
+  std::snprintf(path, 256, "%s", g_locationPath.c_str());
+  sheetName[0] = 0;
+  if (!LinkDataFileToLayer(layer, nullptr, path, "", nullptr, true))
+    return false;
+  LayerLocationColumn(layer, LOCATION_ID) = 0;
+  LayerLocationColumn(layer, LOCATION_X) = 1;
+  LayerLocationColumn(layer, LOCATION_Y) = 2;
+  return SortLocationWorksheet(layer->GetAuxWorksheet(), 0);
+}
+
+TEST_F(PinRoad, ALocationFileLocatesThePinsAndIsLinkedAgainOnReopen)
+{
+  g_locationPath = (dir / "places.csv").string();
+  {
+    std::ofstream out(g_locationPath);
+    out << "Key,Lon,Lat\n";
+    for (int row = 49; row >= 1; --row) {
+      double lon = 0, lat = 0;
+      ASSERT_TRUE(PinCellNumber(sheet, row, kLongitude, &lon));
+      ASSERT_TRUE(PinCellNumber(sheet, row, kLatitude, &lat));
+      out << PinCellText(sheet, row, 0) << "," << lxwin::CrtFormat("%.10g", lon) << ","
+          << lxwin::CrtFormat("%.10g", lat) << "\n";
+    }
+  }
+  const std::vector<COLORREF> base = Shot(*doc);
+  g_chooserAsked = false;
+  SetPinLocationFileChooser(LinkLocationFile);
+  AfxQueueModalAction([this](CWnd* d) {
+    CWnd* general = Page(d, 0);
+    Choose(general, 101, 3);
+    Choose(general, 302, 0);
+    Choose(general, 107, 0);  // the location ID: the PID column
+    CWnd* classes = Page(d, 2);
+    Choose(classes, 118, 0);
+    Command(d, IDOK, BN_CLICKED);
+    stayedOpen = d->GetSafeHwnd() && d->IsWindowVisible();
+    if (stayedOpen)
+      Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  SetPinLocationFileChooser(nullptr);
+  EXPECT_TRUE(g_chooserAsked);
+  EXPECT_FALSE(stayedOpen);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->locMethod, PINLOC_FILE);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  const std::vector<DL_Point*> pins = Pins();
+  ASSERT_EQ(pins.size(), 49u);
+  for (DL_Point* pin : pins) {
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLongitude, &lon));
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLatitude, &lat));
+    GPOINT map{lon, lat}, page{};
+    MapToPage(*doc, &map, &page, 1);
+    EXPECT_NEAR(pin->m_position.x, page.x, 1.0);
+    EXPECT_NEAR(pin->m_position.y, page.y, 1.0);
+  }
+  const std::vector<COLORREF> shot = Shot(*doc);
+
+  const std::string path = (dir / "located.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  CPlotDoc reopened;
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+    EXPECT_EQ(reopened.m_nUndoCount, 0);
+  }
+  PlotLayer* again = reopened.GetActiveLayer();
+  ASSERT_NE(again->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(std::string(again->m_auxDataPath.c_str()), g_locationPath);
+  auto* loaded = dynamic_cast<PinMapData*>(again->GetMapTypeData());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->locMethod, PINLOC_FILE);
+  // The relinked file is sorted again: a check pass finds every row.
+  const PinLocationFile location = LayerPinLocationFile(again);
+  PinCheckResult check;
+  EXPECT_EQ(CheckPinRecords(again->GetLinkedWorksheet(), &location, *loaded, &check), 49);
+  EXPECT_TRUE(Shot(reopened) == shot);
+
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Pins().empty());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_TRUE(Shot(*doc) == base);
 }
 
 TEST_F(PinRoad, AThousandRowsUndoInOneStep)
