@@ -105,6 +105,7 @@ MENU 100
   END
   POPUP "&Map"
     MENUITEM "Gratic&ule..." 1198
+    MENUITEM "M&ap Collar..." 1206
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
     MENUITEM SEPARATOR
