@@ -243,11 +243,11 @@ class CollarDrawer {
       m_dc->SetFontAttributes(&font, &m_doc.GetFontTable(), size, (font.flags & vkc::FONT_BOLD) ? 7 : 4);
       m_dc->MTXGetTextBounds(text, &box);
     }
-    // the origin that puts the box's centre on the anchor
     const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    placed.origin = {anchor.x - cx, anchor.y - cy};
     const double a = degrees * kDegToRad;
     const double c = std::cos(a), s = std::sin(a);
+    // the origin whose turned text has its box's centre on the anchor
+    placed.origin = {anchor.x - (c * cx + s * cy), anchor.y - (-s * cx + c * cy)};
     const GPOINT local[4] = {{box.left - cx, box.top - cy}, {box.right - cx, box.top - cy},
                              {box.right - cx, box.bottom - cy}, {box.left - cx, box.bottom - cy}};
     double l = DBL_MAX, t = DBL_MAX, r = -DBL_MAX, bt = -DBL_MAX;
@@ -264,17 +264,9 @@ class CollarDrawer {
   }
 
   // Writes a placed text (with its background box when the font asks for
-  // one), turned about the anchor.
-  void Write(const FONTBUNDLE& font, const char* text, const GPOINT& anchor, double degrees, const PlacedText& placed)
+  // one), turned about its anchor by the context's text angle.
+  void Write(const FONTBUNDLE& font, const char* text, double degrees, const PlacedText& placed)
   {
-    bool pushed = false;
-    if (degrees != 0 && m_dc->PushCTM()) {
-      pushed = true;
-      const double a = -degrees * kDegToRad;
-      const double c = std::cos(a), s = std::sin(a);
-      const IMAXFORM xf{c, s, -s, c, anchor.x - c * anchor.x + s * anchor.y, anchor.y - s * anchor.x - c * anchor.y};
-      m_dc->SetCTM(&xf, 1);
-    }
     if (font.flags & vkc::FONT_BACKGROUND) {
       LINEBUNDLE none;
       none.style = 5;
@@ -285,26 +277,11 @@ class CollarDrawer {
       back.scale = 1;
       m_dc->SetLineBundle(&none, &m_doc.GetLineStyleTable());
       m_dc->SetFillBundle(&back, &m_doc.GetFillPatternTable());
-      // the box before the turn: the context turns it with the text
-      const GPOINT unturned[4] = {
-          {anchor.x - placed.width / 2, anchor.y - placed.height / 2}, {anchor.x + placed.width / 2, anchor.y - placed.height / 2},
-          {anchor.x + placed.width / 2, anchor.y + placed.height / 2}, {anchor.x - placed.width / 2, anchor.y + placed.height / 2}};
-      if (pushed) {
-        // the unturned box of the text itself
-        const double a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
-        GPOINT box[4];
-        for (int i = 0; i < 4; ++i) {
-          const double dx = placed.corners[i].x - anchor.x, dy = placed.corners[i].y - anchor.y;
-          box[i] = {anchor.x + c * dx - s * dy, anchor.y + s * dx + c * dy};
-        }
-        m_dc->Polygon(box, 4);
-      } else {
-        m_dc->Polygon(unturned, 4);
-      }
+      m_dc->Polygon(placed.corners, 4);
     }
+    m_dc->SetTextAngle(degrees);
     m_dc->MTXTextOut(placed.origin.x, placed.origin.y, text, nullptr);
-    if (pushed)
-      m_dc->PopCTM();
+    m_dc->SetTextAngle(0);
   }
 
   void Label(const CollarTickStyle& style, bool inner, bool horizontal, int side, double value, GPOINT a)
@@ -342,7 +319,7 @@ class CollarDrawer {
     piece.points.assign(placed.corners, placed.corners + 4);
     Merge(&m_extent, placed.bounds);
     if (m_draw && FontSize(font) > 0 && Meets(m_clip, placed.bounds)) {
-      Write(font, text, a, degrees, placed);
+      Write(font, text, degrees, placed);
       piece.sent = true;
     }
     Keep(std::move(piece));
@@ -363,7 +340,7 @@ class CollarDrawer {
     piece.bounds = placed.bounds;
     Merge(&m_extent, placed.bounds);
     if (m_draw && FontSize(font) > 0 && Meets(m_clip, placed.bounds)) {
-      Write(font, text.c_str(), at, 0, placed);
+      Write(font, text.c_str(), 0, placed);
       piece.sent = true;
     }
     Keep(std::move(piece));
