@@ -123,6 +123,17 @@ class CollarDrawer {
     Keep(std::move(piece));
   }
 
+  static CollarPiece Piece(CollarPiece::Kind kind, bool inner, bool horizontal, int side, double value)
+  {
+    CollarPiece piece;
+    piece.kind = kind;
+    piece.inner = inner;
+    piece.horizontal = horizontal;
+    piece.side = side;
+    piece.value = value;
+    return piece;
+  }
+
   void Keep(CollarPiece&& piece)
   {
     if (m_pieces)
@@ -210,13 +221,8 @@ class CollarDrawer {
       a = {x, w};
       b = {x + dir * len, w};
     }
-    CollarPiece piece;
-    piece.kind = CollarPiece::Tick;
-    piece.inner = inner;
-    piece.horizontal = horizontal;
-    piece.side = side;
+    CollarPiece piece = Piece(CollarPiece::Tick, inner, horizontal, side, value);
     piece.major = major;
-    piece.value = value;
     piece.points = {a, b};
     piece.bounds = IntegerRect(a.x, a.y, b.x, b.y);
     Merge(&m_extent, piece.bounds);
@@ -306,12 +312,7 @@ class CollarDrawer {
     else
       a.x += dir * shift;
     placed = Place(font, text, a, degrees);
-    CollarPiece piece;
-    piece.kind = CollarPiece::Label;
-    piece.inner = inner;
-    piece.horizontal = horizontal;
-    piece.side = side;
-    piece.value = value;
+    CollarPiece piece = Piece(CollarPiece::Label, inner, horizontal, side, value);
     piece.text = text;
     piece.anchor = a;
     piece.angle = degrees;

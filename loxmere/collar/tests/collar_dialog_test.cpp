@@ -104,6 +104,8 @@ TEST_F(CollarDialogTest, FirstUseTakesTheDefaultsTheMapsLimitsAndOkIsOneStepThat
   ASSERT_TRUE(OnMapCollarCommand());
   EXPECT_EQ(doc->m_nUndoCount, undo + 1);
   EXPECT_NE(UndoText().find("Map Collar"), std::string::npos) << UndoText();
+  ASSERT_NE(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(doc->m_pUndoList->nameId, 7378);
   // limits: the square's bounds in page inches (map.set's unit 1)
   EXPECT_EQ(xMin, "2");
   EXPECT_EQ(xMax, "6");
