@@ -53,6 +53,23 @@ std::string ReadFile(const fs::path& p)
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The document written as the program's Save writes it (its Serialize into
+// a memory file named by the path); false when it refused.
+bool StoreDocument(CWksDoc& doc, const fs::path& to)
+{
+  CMemFile file;
+  file.SetFilePath(to.c_str());
+  CArchive ar(&file, CArchive::store);
+  try {
+    doc.Serialize(ar);
+    ar.Close();
+    return true;
+  } catch (CException* ex) {
+    ex->Delete();
+    return false;
+  }
+}
+
 class WksFileDialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(wkstest::StartRealEngine(&wkstest::g_recordingCaller)); }
@@ -618,19 +635,7 @@ TEST_F(WksFileDialogs, TheDocumentsSaveOverAWorkbookOfThreeSheetsAsksFirst)
   CWksDoc doc;
   double v = 9;
   e.wksSetCell(doc.GetSheetWindow(), 0, 0, &v, WKS_NUMBER);
-  auto store = [&]() {
-    CMemFile file;
-    file.SetFilePath(book.c_str());
-    CArchive ar(&file, CArchive::store);
-    try {
-      doc.Serialize(ar);
-      ar.Close();
-      return true;
-    } catch (CException* ex) {
-      ex->Delete();
-      return false;
-    }
-  };
+  auto store = [&]() { return StoreDocument(doc, book); };
   g_boxAnswer = IDCANCEL;
   EXPECT_FALSE(store());  // refused: nothing is written
   EXPECT_EQ(g_boxes.size(), 1u);
@@ -656,19 +661,7 @@ namespace {
 // Serialize) checks its target as Save As does.
 TEST_F(WksFileDialogs, TheDocumentsPlainSaveRefusesAHeldOrReadOnlyFile)
 {
-  auto store = [](CWksDoc& doc, const fs::path& to) {
-    CMemFile file;
-    file.SetFilePath(to.c_str());
-    CArchive ar(&file, CArchive::store);
-    try {
-      doc.Serialize(ar);
-      ar.Close();
-      return true;
-    } catch (CException* ex) {
-      ex->Delete();
-      return false;
-    }
-  };
+  auto store = [](CWksDoc& doc, const fs::path& to) { return StoreDocument(doc, to); };
   fs::path locked = dir / "locked.csv";
   WriteFile(locked, "1\n2\n");
   CWksDoc doc;
