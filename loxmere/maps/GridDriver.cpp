@@ -1,5 +1,7 @@
 #include "maps/GridDriver.h"
 
+#include <atomic>
+
 #include "maps/GridCallback.h"
 
 #include <algorithm>
@@ -345,6 +347,12 @@ bool WriteTriangles(const grd::CTriangulation& t, const char* path)
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_griddings{0};
+}
+
+std::uint64_t GetGriddingCount() { return g_griddings.load(); }
+
 bool DispatchGridMethod(GridSource* source, grd::CData* data)
 {
   if (data->nActive() < 3)
@@ -367,6 +375,7 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
                                                source->method == GRID_METHOD_TRIANGULATION);
   grd::CTriangulation triangulation;
   bool ok = false;
+  ++g_griddings;
   try {
     ok = CallMethod(source, grid, data, wantTriangles ? &triangulation : nullptr);
   } catch (int id) {

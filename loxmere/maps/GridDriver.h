@@ -64,6 +64,8 @@ void ComputeDefaultGridParameters(GridSource* source, grd::CData* data, bool res
 // message. A requested grid file is written after a successful gridding
 // (5015-style message and false when it cannot be).
 bool DispatchGridMethod(GridSource* source, grd::CData* data);
+// How many times a method was run since the program started.
+std::uint64_t GetGriddingCount();
 
 // Reads the data into *data and fills the source's bounds (left, top,
 // right, bottom); false when there is nothing to grid (the reader has said
