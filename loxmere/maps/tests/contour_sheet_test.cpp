@@ -41,6 +41,10 @@ class ContourSheetTest : public lxtest::DocFixture {
   void SetUp() override
   {
     DocFixture::SetUp();
+    // Every test starts from the shipped settings (the sheets remember
+    // choices in them).
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     scope = std::make_unique<charttest::CellsScope>(&cells);
@@ -433,8 +437,6 @@ CContourLevelsPage& ShowLevels(CWnd* d)
 
 TEST_F(ContourSheetTest, LineColumnOpensTheLineDialogAndSetsTheLevelsItPicks)
 {
-  std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
-  ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
   std::string uniformLabel, gradationalLabel;
   bool spectrumShown = false, colorHidden = false;
   std::vector<int> widths;
