@@ -25,6 +25,7 @@
 #include "objects/TensionSpline.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/ColorMap.h"
+#include "view/DrawingContexts.h"
 
 extern char** environ;
 
@@ -199,6 +200,34 @@ void BM_GradientImage(benchmark::State& state)
   }
 }
 
+// A redraw of the gradient map once its picture is made: the stored
+// 4096 x 4096 picture blitted into a 1600 x 1000 window over its extent.
+void BM_GradientCachedRedraw(benchmark::State& state)
+{
+  grd::CGrid grid(1000, 1000);
+  grid.SetXMin(0);
+  grid.SetXMax(999000);
+  grid.SetYMin(0);
+  grid.SetYMax(999000);
+  for (int r = 0; r < 1000; ++r)
+    for (int c = 0; c < 1000; ++c)
+      grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
+  grid.UpdateZLimits();
+  ColorMap colors;
+  colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  const auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
+  CDibGDC dc(1600, 1000, 32);
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(0, 999000);
+  dc.SetWindowExt(999000, -999000);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(1600, 1000);
+  for (auto _ : state) {
+    DrawGradientPicture(&dc, *image);
+    benchmark::DoNotOptimize(dc.GetDibPixel(800, 500));
+  }
+}
+
 // What GridData adds to the method for 100 000 data: gathering them (here
 // from an array), the duplicate filter, the checks and defaults, against
 // the method's own time on the same data (nearest neighbour on 50 x 50).
@@ -266,6 +295,7 @@ void BM_GridMethodAlone(benchmark::State& state)
 BENCHMARK(BM_GridDataWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridMethodAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GradientImage)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GradientCachedRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -50,66 +50,21 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
   const double x0 = grid.GetXMin(), x1 = grid.GetXMax(), y0 = grid.GetYMin(), y1 = grid.GetYMax();
   // Pixel centres of the first and last columns and rows a hair inside the
   // corner nodes, so that the cells cover them.
-  auto window = [](double a, double b, int n, double* lo, double* hi) {
+  auto window = [](double a, double b, int n, double* lo, double* step) {
     const double eps = 0.01 * (b - a) / (n - 1);
-    const double step = (b - a - 2 * eps) / (n - 1);
-    *lo = a + eps - 0.5 * step;
-    *hi = *lo + n * step;
+    *step = (b - a - 2 * eps) / (n - 1);
+    *lo = a + eps - 0.5 * *step;
   };
-  double left, right, bottom, top;
-  window(x0, x1, width, &left, &right);
-  window(y0, y1, height, &bottom, &top);
-  CGLDib dib;
-  dib.Create(width, height, 24, 0);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(left, right, bottom, top, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  glShadeModel(GL_SMOOTH);
-  float clear[4];
-  ColorToGLFloats(border, clear);
-  glClearColor(clear[0], clear[1], clear[2], 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  const double blank = grid.GetBlankVal();
-  const double dx = (x1 - x0) / (cols - 1), dy = (y1 - y0) / (rows - 1);
-  std::vector<float> rowColors(static_cast<size_t>(cols) * 2 * 4);
-  auto colorsOf = [&](int r, float* out) {
-    for (int c = 0; c < cols; ++c)
-      ColorToGLFloats(GradientNodeColor(colors, nodes[static_cast<size_t>(r) * cols + c], blank, border), out + 4 * c);
-  };
-  float* below = rowColors.data();
-  float* above = rowColors.data() + 4 * cols;
-  colorsOf(0, below);
-  glBegin(GL_QUADS);
-  for (int r = 0; r + 1 < rows; ++r) {
-    colorsOf(r + 1, above);
-    const double ya = y0 + r * dy, yb = y0 + (r + 1) * dy;
-    for (int c = 0; c + 1 < cols; ++c) {
-      const double xa = x0 + c * dx, xb = x0 + (c + 1) * dx;
-      glColor4fv(below + 4 * c);
-      glVertex2d(xa, ya);
-      glColor4fv(below + 4 * (c + 1));
-      glVertex2d(xb, ya);
-      glColor4fv(above + 4 * (c + 1));
-      glVertex2d(xb, yb);
-      glColor4fv(above + 4 * c);
-      glVertex2d(xa, yb);
-    }
-    std::swap(below, above);
-  }
-  glEnd();
-  glFinish();
+  double left, pixelX, bottom, pixelY;
+  window(x0, x1, width, &left, &pixelX);
+  window(y0, y1, height, &bottom, &pixelY);
+
+  // The picture's DIB; every byte of it is written below.
   auto image = std::make_shared<GradientImage>();
   image->width = width;
   image->height = height;
   image->extent = {x0, y1, x1, y0};
-  image->rgb.resize(static_cast<size_t>(width) * height * 3);
-  const auto* bits = static_cast<const unsigned char*>(dib.GetBits());
-  const int stride = DibRowBytes(width, 24);
+  const size_t stride = image->RowBytes();
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = width;
@@ -117,18 +72,136 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
   header.biPlanes = 1;
   header.biBitCount = 24;
   header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride) * height;
-  image->dib.resize(sizeof header + header.biSizeImage);
-  std::memcpy(image->dib.data(), &header, sizeof header);
-  std::memcpy(image->dib.data() + sizeof header, bits, header.biSizeImage);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* p = bits + static_cast<size_t>(y) * stride + 3 * x;  // B, G, R
-      unsigned char* q = image->rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  image->dibSize = sizeof header + header.biSizeImage;
+  image->dib.reset(new unsigned char[image->dibSize]);
+  std::memcpy(image->dib.get(), &header, sizeof header);
+  unsigned char* out = image->dib.get() + sizeof header;
+
+  // The node colours once, as OpenGL takes them (R, G, B, A bytes).
+  const double blank = grid.GetBlankVal();
+  std::vector<unsigned char> nodeColors(static_cast<size_t>(rows) * cols * 4);
+  for (size_t i = 0, n = static_cast<size_t>(rows) * cols; i < n; ++i) {
+    const COLORREF c = GradientNodeColor(colors, nodes[i], blank, border);
+    nodeColors[4 * i] = GetRValue(c);
+    nodeColors[4 * i + 1] = GetGValue(c);
+    nodeColors[4 * i + 2] = GetBValue(c);
+    nodeColors[4 * i + 3] = 255;
+  }
+  const double dx = (x1 - x0) / (cols - 1), dy = (y1 - y0) / (rows - 1);
+
+  // Rendered a tile at a time into one small target, so that the picture
+  // costs one buffer of its own size, not several.
+  constexpr int kTile = 512;
+  const int tileW = std::min(width, kTile), tileH = std::min(height, kTile);
+  CGLDib dib;
+  dib.Create(tileW, tileH, 24, 0);
+  const auto* bits = static_cast<const unsigned char*>(dib.GetBits());
+  const size_t tileStride = static_cast<size_t>(DibRowBytes(tileW, 24));
+  glViewport(0, 0, tileW, tileH);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, tileW, 0, tileH, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_DITHER);
+  glShadeModel(GL_SMOOTH);
+  float clear[4];
+  ColorToGLFloats(border, clear);
+  glClearColor(clear[0], clear[1], clear[2], 1);
+
+  // The cells' colours between their nodes are interpolated by OpenGL: as
+  // the linear filter of a texture of the node colours (one texel per node,
+  // texel centres on the nodes) on one quadrilateral over the grid, or, for
+  // a grid larger than the renderer's textures, as smoothly shaded cells.
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  const bool textured = cols <= maxTexture && rows <= maxTexture;
+  GLuint texture = 0;
+  if (textured) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cols, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nodeColors.data());
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  std::vector<float> vertices;
+  std::vector<unsigned char> vertexColors;
+  std::vector<GLuint> quads;
+  for (int ty = 0; ty < height; ty += tileH)
+    for (int tx = 0; tx < width; tx += tileW) {
+      const int w = std::min(tileW, width - tx), h = std::min(tileH, height - ty);
+      const double wl = left + tx * pixelX, wr = wl + tileW * pixelX;
+      const double wb = bottom + ty * pixelY, wt = wb + tileH * pixelY;
+      auto px = [&](double x) { return static_cast<float>((x - wl) / pixelX); };
+      auto py = [&](double y) { return static_cast<float>((y - wb) / pixelY); };
+      glClear(GL_COLOR_BUFFER_BIT);
+      if (textured) {
+        const float s0 = 0.5f / cols, s1 = (cols - 0.5f) / cols, t0 = 0.5f / rows, t1 = (rows - 0.5f) / rows;
+        glBegin(GL_QUADS);
+        glTexCoord2f(s0, t0);
+        glVertex2f(px(x0), py(y0));
+        glTexCoord2f(s1, t0);
+        glVertex2f(px(x1), py(y0));
+        glTexCoord2f(s1, t1);
+        glVertex2f(px(x1), py(y1));
+        glTexCoord2f(s0, t1);
+        glVertex2f(px(x0), py(y1));
+        glEnd();
+      } else {
+        // The nodes of the cells that meet the tile.
+        const int c0 = std::clamp(static_cast<int>(std::floor((wl - x0) / dx)) - 1, 0, cols - 2);
+        const int c1 = std::clamp(static_cast<int>(std::ceil((wr - x0) / dx)) + 1, 0, cols - 2);
+        const int r0 = std::clamp(static_cast<int>(std::floor((wb - y0) / dy)) - 1, 0, rows - 2);
+        const int r1 = std::clamp(static_cast<int>(std::ceil((wt - y0) / dy)) + 1, 0, rows - 2);
+        const int nc = c1 - c0 + 2, nr = r1 - r0 + 2;
+        vertices.resize(static_cast<size_t>(nc) * nr * 2);
+        vertexColors.resize(static_cast<size_t>(nc) * nr * 4);
+        for (int i = 0; i < nr; ++i) {
+          const float vy = py(y0 + (r0 + i) * dy);
+          float* v = vertices.data() + static_cast<size_t>(i) * nc * 2;
+          for (int k = 0; k < nc; ++k) {
+            v[2 * k] = px(x0 + (c0 + k) * dx);
+            v[2 * k + 1] = vy;
+          }
+          std::memcpy(vertexColors.data() + static_cast<size_t>(i) * nc * 4,
+                      nodeColors.data() + (static_cast<size_t>(r0 + i) * cols + c0) * 4, static_cast<size_t>(nc) * 4);
+        }
+        quads.clear();
+        for (int i = 0; i + 1 < nr; ++i)
+          for (int k = 0; k + 1 < nc; ++k) {
+            const GLuint a = static_cast<GLuint>(i * nc + k), up = static_cast<GLuint>(nc);
+            quads.insert(quads.end(), {a, a + 1, a + 1 + up, a + up});
+          }
+        glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors.data());
+        glDrawElements(GL_QUADS, static_cast<GLsizei>(quads.size()), GL_UNSIGNED_INT, quads.data());
+      }
+      glFinish();
+      for (int y = 0; y < h; ++y)
+        std::memcpy(out + static_cast<size_t>(ty + y) * stride + 3 * static_cast<size_t>(tx),
+                    bits + static_cast<size_t>(y) * tileStride, 3 * static_cast<size_t>(w));
     }
+  if (textured) {
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  // Row padding.
+  for (int y = 0; y < height; ++y)
+    std::memset(out + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(width), 0,
+                stride - 3 * static_cast<size_t>(width));
   return image;
 }
 
@@ -205,6 +278,73 @@ bool Meets(const DisplayObject* o, const RECT* rect)
 
 }  // namespace
 
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
+{
+  const int W = picture.width, H = picture.height;
+  if (!picture.dib || W < 2 || H < 2)
+    return;
+  // Pixel centres of the picture's corners lie on the grid's corners.
+  const GRECT& e = picture.extent;
+  const double hx = (e.right - e.left) / (W - 1) / 2;
+  const double hy = (e.top - e.bottom) / (H - 1) / 2;
+  const double left = e.left - hx, right = e.right + hx, bottom = e.bottom - hy, top = e.top + hy;
+  const double pw = (right - left) / W, ph = (top - bottom) / H;
+  // The part of the picture the device shows, at no more pixels than the
+  // device gives it: a view of part of a large picture copies that part
+  // only, at the view's resolution.
+  int i0 = 0, i1 = W, j0 = 0, j1 = H;
+  IMARECT clip{};
+  if (dc->GetClipBox(&clip) && pw > 0 && ph > 0) {
+    const double vl = std::min(clip.left, clip.right), vr = std::max(clip.left, clip.right);
+    const double vb = std::min(clip.top, clip.bottom), vt = std::max(clip.top, clip.bottom);
+    i0 = std::clamp(static_cast<int>(std::floor((vl - left) / pw)), 0, W);
+    i1 = std::clamp(static_cast<int>(std::ceil((vr - left) / pw)), 0, W);
+    j0 = std::clamp(static_cast<int>(std::floor((vb - bottom) / ph)), 0, H);
+    j1 = std::clamp(static_cast<int>(std::ceil((vt - bottom) / ph)), 0, H);
+    if (i1 <= i0 || j1 <= j0)
+      return;
+  }
+  const IMARECT part = {left + i0 * pw, bottom + j1 * ph, left + i1 * pw, bottom + j0 * ph};
+  IMAPOINT corners[3] = {{part.left, part.top}, {part.right, part.top}, {part.left, part.bottom}};
+  dc->LPtoDP(corners, 3);
+  const double devW = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+  const double devH = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+  const int outW = std::clamp(static_cast<int>(std::ceil(devW)), 1, i1 - i0);
+  const int outH = std::clamp(static_cast<int>(std::ceil(devH)), 1, j1 - j0);
+  if (outW == W && outH == H) {
+    dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(picture.dib.get()), picture.Bits(), &part);
+    return;
+  }
+  // The nearest picture pixel for each device pixel.
+  const size_t stride = (static_cast<size_t>(outW) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + stride * outH);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = outW;
+  header.biHeight = outH;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * outH);
+  std::memcpy(dib.data(), &header, sizeof header);
+  std::vector<int> columns(outW);
+  for (int u = 0; u < outW; ++u)
+    columns[u] = 3 * (i0 + static_cast<int>((u + 0.5) * (i1 - i0) / outW));
+  const size_t from = picture.RowBytes();
+  unsigned char* out = dib.data() + sizeof header;
+  for (int v = 0; v < outH; ++v) {
+    const unsigned char* row = picture.Bits() + from * (j0 + static_cast<int>((v + 0.5) * (j1 - j0) / outH));
+    unsigned char* to = out + stride * v;
+    for (int u = 0; u < outW; ++u, to += 3) {
+      const unsigned char* p = row + columns[u];
+      to[0] = p[0];
+      to[1] = p[1];
+      to[2] = p[2];
+    }
+  }
+  dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(dib.data()), out, &part);
+}
+
 bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
 {
   CDisplayList* list = layer->GetDisplayList();
@@ -228,17 +368,8 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
     if (dc->CallProgress())
       return false;
   }
-  if (picture && !selectedOnly && !picture->dib.empty()) {
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture->dib.data());
-    const unsigned char* bits = picture->dib.data() + sizeof(BITMAPINFOHEADER);
-    // Pixel centres of the picture's corners lie on the grid's corners.
-    const GRECT& e = picture->extent;
-    const double hx = (e.right - e.left) / (picture->width - 1) / 2;
-    const double hy = (e.top - e.bottom) / (picture->height - 1) / 2;
-    // The bitmap's top row is the picture's northern edge (the larger y).
-    const IMARECT dest = {e.left - hx, e.top + hy, e.right + hx, e.bottom - hy};
-    dc->DrawDIB(info, bits, &dest);
-  }
+  if (picture && !selectedOnly)
+    DrawGradientPicture(dc, *picture);
   const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/Rect.h"
+#include "vazudur2/Gdi.h"
 #include "win/types.h"
 
 class ColorMap;
@@ -19,21 +20,23 @@ namespace grd {
 class CGrid;
 }
 
-// A finished picture: width x height pixels of R, G, B, the bottom row
-// first, covering extent (map coordinates, left/bottom the minimum).
+// A finished picture: width x height pixels covering extent (map
+// coordinates, left/bottom the minimum), kept as a packed 24-bit DIB
+// (header, then blue, green, red per pixel, the bottom row first, rows
+// padded to 4 bytes) for blitting.
 struct GradientImage {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgb;
-  // The same pixels as a packed 24-bit DIB (header, bottom row first, rows
-  // padded to 4 bytes) for blitting.
-  std::vector<unsigned char> dib;
+  size_t dibSize = 0;
+  std::unique_ptr<unsigned char[]> dib;
   GRECT extent{0, 0, 0, 0};
+  size_t RowBytes() const { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
+  const unsigned char* Bits() const { return dib.get() + sizeof(BITMAPINFOHEADER); }
   // The colour of pixel (x, y), y from the bottom row.
   COLORREF Pixel(int x, int y) const
   {
-    const unsigned char* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-    return RGB(p[0], p[1], p[2]);
+    const unsigned char* p = Bits() + static_cast<size_t>(y) * RowBytes() + 3 * static_cast<size_t>(x);
+    return RGB(p[2], p[1], p[0]);
   }
 };
 
@@ -63,6 +66,9 @@ std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool a
 // pixels (at most 4096). Method 12 is refused with a message. A failure
 // keeps the previous picture and returns false.
 bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 1024);
+
+// Blits a stored picture over its extent (never renders).
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture);
 
 // Draws the layer: objects other than boundaries and texts, the stored
 // picture (never rendered here), then the boundary objects and texts (areas

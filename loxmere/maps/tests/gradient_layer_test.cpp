@@ -134,7 +134,7 @@ TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
         std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
         p = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT))->picture;
       }
-      if (p && p->width > 0 && p->rgb.size() == static_cast<size_t>(p->width) * p->height * 3)
+      if (p && p->width > 0 && p->dib && p->dibSize == sizeof(BITMAPINFOHEADER) + p->RowBytes() * p->height)
         ++seen;
     }
   });
