@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
 #include "maps/ContourMap.h"
@@ -17,6 +18,7 @@
 #include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
+#include "mapview/ZoomView.h"
 #include "meshcraft/Data.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -228,6 +230,23 @@ std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool a
   return values;
 }
 
+int GradientPictureSide(PlotLayer* layer, double width, double height, int fallback)
+{
+  CPlotDoc* doc = layer ? layer->GetDocument() : nullptr;
+  double side = 0;
+  for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
+    auto* view = dynamic_cast<CZoomView*>(doc->GetNextView(pos));
+    if (!view)
+      continue;
+    GPOINT size{width, height};
+    view->LogicalToDeviceSizeD(&size, 1);
+    side = std::max({side, std::fabs(size.x), std::fabs(size.y)});
+  }
+  if (!(side >= 2))
+    return std::clamp(fallback, 2, 4096);
+  return static_cast<int>(std::min(std::ceil(side), 4096.0));
+}
+
 bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide)
 {
   if (record->source.method == GRID_METHOD_BORDER_COLOR) {
@@ -244,7 +263,7 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
     colors.dataMax = source.grid.GetZMax();
   }
   const double w = source.grid.GetXMax() - source.grid.GetXMin(), h = source.grid.GetYMax() - source.grid.GetYMin();
-  const int side = std::clamp(longSide, 2, 4096);
+  const int side = longSide > 0 ? std::clamp(longSide, 2, 4096) : GradientPictureSide(layer, w, h, 1024);
   int width = side, height = side;
   if (w > h && w > 0)
     height = std::max(2, static_cast<int>(std::lround(side * h / w)));

@@ -59,13 +59,19 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
 // Ascending, or descending without ascending. One entry: the minimum.
 std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending);
 
+// The pixels of the longer side of a width x height extent (map units) in
+// the document's map views: the largest over its views, at most 4096; the
+// fallback without a view.
+int GradientPictureSide(PlotLayer* layer, double width, double height, int fallback);
+
 // Builds the gradient map of the layer on the user-interface thread: grids
 // the values (anew when gridAnew or as the gridding block asks), lets the
 // spectrum's range follow the colour method (1 the grid's Z limits), and
 // renders the picture, the longer side of the grid's extent at longSide
-// pixels (at most 4096). Method 12 is refused with a message. A failure
-// keeps the previous picture and returns false.
-bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 1024);
+// pixels, or (longSide 0) at the size the extent has in the document's
+// views (1024 without one), at most 4096. Method 12 is refused with a
+// message. A failure keeps the previous picture and returns false.
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 0);
 
 // Blits a stored picture over its extent (never renders).
 void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture);

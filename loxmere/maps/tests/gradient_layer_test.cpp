@@ -5,7 +5,9 @@
 // it is replaced see one picture or the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
+#include "mapview/PlotView.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -143,4 +146,41 @@ TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
   stop = true;
   reader.join();
   EXPECT_GT(seen.load(), 0);
+}
+
+// The picture is made at the size the grid has in the map's views: the
+// longer side of its extent in the view's pixels, at most 4096; without a
+// view 1024.
+TEST_F(GradientLayerTest, ThePictureTakesTheSizeOfTheGridInTheMapView)
+{
+  GradientMapData* rec = Install();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true));
+  ASSERT_TRUE(rec->picture);
+  EXPECT_EQ(std::max(rec->picture->width, rec->picture->height), 1024);
+  const double w = rec->source.grid.GetXMax() - rec->source.grid.GetXMin();
+  const double h = rec->source.grid.GetYMax() - rec->source.grid.GetYMin();
+
+  AfxEnsureWindowSystem();
+  CPlotView view;
+  doc->AddView(&view);
+  view.m_showFlags = 0;
+  ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400), nullptr, 0));
+  view.OnSize(0, 600, 400);
+  const RECT e = layer->GetExtent();
+  view.ZoomToRect(e.left, e.top, e.right, e.bottom, false, false, nullptr, nullptr);
+  GPOINT size{w, h};
+  view.LogicalToDeviceSizeD(&size, 1);
+  const int expected = static_cast<int>(std::ceil(std::max(std::fabs(size.x), std::fabs(size.y))));
+  EXPECT_GT(expected, 2);
+  EXPECT_LE(expected, 600);
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 1024), expected);
+  ASSERT_TRUE(BuildGradientMap(rec, layer, false));
+  EXPECT_EQ(std::max(rec->picture->width, rec->picture->height), expected);
+  // Zoomed far in, the picture stops at 4096 pixels a side.
+  const LONG cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
+  view.ZoomToRect(cx - 100, cy - 100, cx + 100, cy + 100, false, false, nullptr, nullptr);
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 1024), 4096);
+  doc->RemoveView(&view);
+  view.DestroyWindow();
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 777), 777);
 }
