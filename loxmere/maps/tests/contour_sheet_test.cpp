@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
@@ -277,6 +278,54 @@ TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
   EXPECT_EQ(format, 6);
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+// "Export Triangles" is the image library's export-file dialog: its vector
+// formats, the name's own format first; the triangles are written in the
+// format chosen when the data are gridded.
+TEST_F(ContourSheetTest, ExportTrianglesChoosesAVectorFormatAndTheTrianglesAreWritten)
+{
+  lxtest::TempDir dir("lx_triangles_output");
+  const std::string path = dir.File("mesh.mif");
+  std::vector<std::string> types;
+  std::string title, shownName;
+  int shownFilter = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_TRIANGULATION);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([&](CWnd* out) {
+      out->SetDlgItemText(2341, dir.File("start.bna").c_str());
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = static_cast<CFileDialog*>(w);
+        title = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+        for (const CString& t : f->GetNameFilters()) types.push_back(t.GetString());
+        shownFilter = static_cast<int>(f->m_ofn.nFilterIndex);
+        f->SetFileNameText(path.c_str());
+        f->Accept();
+      });
+      Command(out, 2343, BN_CLICKED);
+      char text[512];
+      out->GetDlgItemText(2341, text, sizeof text);
+      shownName = text;
+      out->CheckDlgButton(2338, 0);  // no grid file
+      Command(out, IDOK, BN_CLICKED);
+    });
+    Command(&page, 2337, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(title, "Export Triangles");
+  ASSERT_EQ(types.size(), 5u);  // shapefile, MIF/MID, interchange, BNA, DXF
+  ASSERT_GE(shownFilter, 1);
+  EXPECT_NE(types[static_cast<size_t>(shownFilter - 1)].find("bna"), std::string::npos);
+  for (const std::string& t : types) EXPECT_EQ(t.find("png"), std::string::npos) << t;
+  EXPECT_EQ(shownName, path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path);
+  std::string line;
+  int regions = 0;
+  while (std::getline(in, line)) regions += line.rfind("Region", 0) == 0;
+  EXPECT_GT(regions, 10);  // the 25 squares' centres, triangulated
 }
 
 // The methods' dialogs of numbers: a value typed goes into its field on OK;
