@@ -53,6 +53,19 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
                                                              COLORREF border, int width, int height);
 
+// A triangle of method 12 with the colours of its three corners.
+struct GradientTriangle {
+  GPOINT corners[3];
+  COLORREF colors[3];
+};
+
+// Renders triangles, each shaded between its corners' colours, into a
+// picture of extent (pixel centres at its corners, the rest in the border
+// colour); capped as above. Null for an empty extent.
+std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
+                                                                 COLORREF border, const GRECT& extent, int width,
+                                                                 int height);
+
 // The values of the legend's n entries between the colour range's ends:
 // step (cMax - cMin) / (n - 1), made whole (ends rounded inwards) when it is
 // above 10 and not whole; the last entry shows the range's end exactly.
@@ -69,8 +82,9 @@ int GradientPictureSide(PlotLayer* layer, double width, double height, int fallb
 // spectrum's range follow the colour method (1 the grid's Z limits), and
 // renders the picture, the longer side of the grid's extent at longSide
 // pixels, or (longSide 0) at the size the extent has in the document's
-// views (1024 without one), at most 4096. Method 12 is refused with a
-// message. A failure keeps the previous picture and returns false.
+// views (1024 without one), at most 4096. Method 12 triangulates the
+// objects instead of gridding them and shades each triangle between its
+// corners' colours. A failure keeps the previous picture and returns false.
 bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 0);
 
 // Blits a stored picture over its extent (never renders).

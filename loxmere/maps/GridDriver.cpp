@@ -393,6 +393,20 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
 
 bool ExportTriangles(const grd::CTriangulation& t, const char* path)
 {
+  std::vector<IMAPOINT> corners;
+  corners.reserve(t.triangles.size() * 3);
+  for (const auto& tri : t.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const int v = tri.v[k];
+      if (v < 0 || static_cast<size_t>(v) >= t.points.size())
+        ThrowError(-1);
+      corners.push_back({t.points[static_cast<size_t>(v)].x, t.points[static_cast<size_t>(v)].y});
+    }
+  return ExportTriangleCorners(corners, path);
+}
+
+bool ExportTriangleCorners(const std::vector<IMAPOINT>& corners, const char* path)
+{
   IMAEXPFILE file{};
   const size_t length = path ? std::strlen(path) : 0;
   if (length > 256) {
@@ -409,16 +423,7 @@ bool ExportTriangles(const grd::CTriangulation& t, const char* path)
     SET_ERRLOC();
     return ReportError(5190);
   }
-  std::vector<IMAPOINT> corners;
-  corners.reserve(t.triangles.size() * 3);
-  for (const auto& tri : t.triangles)
-    for (int k = 0; k < 3; ++k) {
-      const int v = tri.v[k];
-      if (v < 0 || static_cast<size_t>(v) >= t.points.size())
-        ThrowError(-1);
-      corners.push_back({t.points[static_cast<size_t>(v)].x, t.points[static_cast<size_t>(v)].y});
-    }
-  if (!ImaExportTriangles(corners.data(), static_cast<int>(t.triangles.size()), file)) {
+  if (!ImaExportTriangles(corners.data(), static_cast<int>(corners.size() / 3), file)) {
     SET_ERRLOC();
     return ReportError(5014, path);
   }

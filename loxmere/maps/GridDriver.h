@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include "vazudur2/Gdc.h"
+
 struct GridSource;
 namespace grd {
 class CData;
@@ -70,6 +72,8 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data);
 // 5190 when the extension names none, 5014 when it cannot be written; false
 // after either.
 bool ExportTriangles(const grd::CTriangulation& triangles, const char* path);
+// The same for triangles given as their corners, three after three.
+bool ExportTriangleCorners(const std::vector<IMAPOINT>& corners, const char* path);
 
 // How many times a method was run since the program started.
 std::uint64_t GetGriddingCount();

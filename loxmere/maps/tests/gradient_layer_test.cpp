@@ -104,7 +104,7 @@ TEST_F(GradientLayerTest, ThePictureIsBuiltOnceAndBlittedTheRightWayUp)
   EXPECT_EQ(rec->picture.get(), made);
 }
 
-TEST_F(GradientLayerTest, FailuresKeepThePictureAndMethod12IsRefused)
+TEST_F(GradientLayerTest, FailuresKeepThePicture)
 {
   GradientMapData* rec = Install();
   ASSERT_TRUE(BuildGradientMap(rec, layer, true, 84));
@@ -116,12 +116,49 @@ TEST_F(GradientLayerTest, FailuresKeepThePictureAndMethod12IsRefused)
   rec->source.flag5 = 1;
   EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
   EXPECT_EQ(rec->picture, kept);
-  rec->source.method = GRID_METHOD_BORDER_COLOR;
-  EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
-  EXPECT_EQ(rec->picture, kept);
-  ASSERT_EQ(ui.dialogs.size(), 2u);
-  EXPECT_NE(ui.dialogs[1].text.find("Triangulation with Border Color Interpolation"), std::string::npos);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
   g_nonInteractive = 1;
+}
+
+// Method 12: the squares' centres triangulated with the corners of their
+// bounds; each centre's pixel in its own value's colour, the corners in the
+// border colour, the colours blending between them; no grid is made.
+TEST_F(GradientLayerTest, BorderColorTrianglesShadeBetweenTheObjectsColours)
+{
+  GradientMapData* rec = Install();
+  rec->source.method = GRID_METHOD_BORDER_COLOR;
+  rec->colorMethod = 2;  // the spectrum's own range, 60 .. 100
+  const std::uint64_t griddings = GetGriddingCount();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true, 400));
+  EXPECT_EQ(GetGriddingCount(), griddings);
+  ASSERT_TRUE(rec->picture);
+  const GradientImage& image = *rec->picture;
+  EXPECT_EQ(std::max(image.width, image.height), 400);
+  const GRECT& e = image.extent;
+  auto pixelOf = [&](double x, double y) {
+    const int i = static_cast<int>(std::lround((x - e.left) / (e.right - e.left) * (image.width - 1)));
+    const int j = static_cast<int>(std::lround((y - e.bottom) / (e.top - e.bottom) * (image.height - 1)));
+    return image.Pixel(i, j);
+  };
+  auto near = [](COLORREF a, COLORREF b, int tol) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tol && std::abs(GetGValue(a) - GetGValue(b)) <= tol &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tol;
+  };
+  // The middle column's centres; the outer ones lie 2 000 (ten pixels)
+  // inside the bounds, where the colour runs steeply to the border's over
+  // a pixel's rounding.
+  for (int j = -2; j <= 2; ++j) {
+    const COLORREF expected = rec->colors.GetColorForValue(80 + 10.0 * j);
+    const COLORREF got = pixelOf(0, j * 20000.0);
+    EXPECT_TRUE(near(got, expected, std::abs(j) == 2 ? 16 : 3)) << j << ": " << std::hex << got << " vs " << expected;
+  }
+  EXPECT_EQ(image.Pixel(0, 0), rec->cornerColor);
+  EXPECT_EQ(image.Pixel(image.width - 1, image.height - 1), rec->cornerColor);
+  // Halfway between the rows of 80 and 90: a blend of their colours.
+  const COLORREF mid = pixelOf(0, 10000);
+  const COLORREF c80 = rec->colors.GetColorForValue(80), c90 = rec->colors.GetColorForValue(90);
+  EXPECT_GT(GetRValue(mid), std::min(GetRValue(c80), GetRValue(c90)));
+  EXPECT_LT(GetRValue(mid), std::max(GetRValue(c80), GetRValue(c90)));
 }
 
 TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
