@@ -180,20 +180,32 @@ void BM_GridZLimitsCollect(benchmark::State& state)
   }
 }
 
-// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
-void BM_GradientImage(benchmark::State& state)
+// A smooth surface of 1000 x 1000 nodes, spacing step, and its ramp.
+grd::CGrid GradientGrid(double step)
 {
   grd::CGrid grid(1000, 1000);
   grid.SetXMin(0);
-  grid.SetXMax(999);
+  grid.SetXMax(999 * step);
   grid.SetYMin(0);
-  grid.SetYMax(999);
+  grid.SetYMax(999 * step);
   for (int r = 0; r < 1000; ++r)
     for (int c = 0; c < 1000; ++c)
       grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
   grid.UpdateZLimits();
+  return grid;
+}
+ColorMap GradientColors()
+{
   ColorMap colors;
   colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  return colors;
+}
+
+// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
+void BM_GradientImage(benchmark::State& state)
+{
+  const grd::CGrid grid = GradientGrid(1);
+  const ColorMap colors = GradientColors();
   for (auto _ : state) {
     auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
     benchmark::DoNotOptimize(image.get());
@@ -204,17 +216,8 @@ void BM_GradientImage(benchmark::State& state)
 // 4096 x 4096 picture blitted into a 1600 x 1000 window over its extent.
 void BM_GradientCachedRedraw(benchmark::State& state)
 {
-  grd::CGrid grid(1000, 1000);
-  grid.SetXMin(0);
-  grid.SetXMax(999000);
-  grid.SetYMin(0);
-  grid.SetYMax(999000);
-  for (int r = 0; r < 1000; ++r)
-    for (int c = 0; c < 1000; ++c)
-      grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
-  grid.UpdateZLimits();
-  ColorMap colors;
-  colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  const grd::CGrid grid = GradientGrid(1000);
+  const ColorMap colors = GradientColors();
   const auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
   CDibGDC dc(1600, 1000, 32);
   dc.SetMapMode(IMA_MM_ANISOTROPIC);

@@ -39,6 +39,21 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 
 namespace {
 
+// The header of a packed 24-bit DIB of width x height pixels, rows of
+// stride bytes.
+BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride)
+{
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  return header;
+}
+
 // Sides above 4096 pixels shrink in proportion.
 void CapPictureSize(int* width, int* height)
 {
@@ -71,14 +86,7 @@ class PictureTiles {
     image->width = width;
     image->height = height;
     image->extent = {x0, y1, x1, y0};
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(image->RowBytes() * height);
+    const BITMAPINFOHEADER header = DibHeader24(width, height, image->RowBytes());
     image->dibSize = sizeof header + header.biSizeImage;
     image->dib.reset(new unsigned char[image->dibSize]);
     std::memcpy(image->dib.get(), &header, sizeof header);
@@ -312,6 +320,22 @@ int GradientPictureSide(PlotLayer* layer, double width, double height, int fallb
 
 namespace {
 
+// A finished build into the record, under the lock the drawing threads
+// read it with; false (the record as it was) without a picture.
+bool InstallGradientBuild(GradientMapData* record, const GridSource& source, const ColorMap& colors,
+                          const std::shared_ptr<const GradientImage>& picture)
+{
+  if (!picture)
+    return false;
+  MapRecordWriteScope lock;
+  record->source = source;
+  record->colors.dataMin = colors.dataMin;
+  record->colors.dataMax = colors.dataMax;
+  record->picture = picture;
+  record->needsUpdate = 0;
+  return true;
+}
+
 // Method 12: the layer's objects triangulated (with the four corners of
 // their bounds, a pixel further out, in the border colour) and each
 // triangle shaded between its corners' colours.
@@ -382,16 +406,8 @@ bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int lo
     width = std::max(2, static_cast<int>(std::lround(side * (x1 - x0) / (y1 - y0))));
   std::shared_ptr<const GradientImage> picture =
       RenderGradientTriangleImage(triangles, record->cornerColor, GRECT{x0, y1, x1, y0}, width, height);
-  if (!picture)
-    return false;
-  MapRecordWriteScope lock;
   source.flag5 = 0;
-  record->source = source;
-  record->colors.dataMin = colors.dataMin;
-  record->colors.dataMax = colors.dataMax;
-  record->picture = picture;
-  record->needsUpdate = 0;
-  return true;
+  return InstallGradientBuild(record, source, colors, picture);
 }
 
 }  // namespace
@@ -417,15 +433,7 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
     width = std::max(2, static_cast<int>(std::lround(side * w / h)));
   std::shared_ptr<const GradientImage> picture =
       RenderGradientGridImage(source.grid, colors, record->cornerColor, width, height);
-  if (!picture)
-    return false;
-  MapRecordWriteScope lock;
-  record->source = source;
-  record->colors.dataMin = colors.dataMin;
-  record->colors.dataMax = colors.dataMax;
-  record->picture = picture;
-  record->needsUpdate = 0;
-  return true;
+  return InstallGradientBuild(record, source, colors, picture);
 }
 
 namespace {
@@ -483,14 +491,7 @@ void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
   // The nearest picture pixel for each device pixel.
   const size_t stride = (static_cast<size_t>(outW) * 3 + 3) & ~static_cast<size_t>(3);
   std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + stride * outH);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = outW;
-  header.biHeight = outH;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride * outH);
+  const BITMAPINFOHEADER header = DibHeader24(outW, outH, stride);
   std::memcpy(dib.data(), &header, sizeof header);
   std::vector<int> columns(outW);
   for (int u = 0; u < outW; ++u)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "maps/ContourMapSheet.h"
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/tests/states_fixture.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
 #include "testsupport/Pictures.h"
@@ -102,13 +104,8 @@ class ContourRoad : public lxtest::ImportFixture {
   // The document's picture of the layer's extent.
   static CPicture Picture(CPlotDoc& in, const RECT& e, int width, int height)
   {
-    CDibGDC dc(width, height, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(width, height);
+    std::unique_ptr<CDibGDC> context = maptest::SampleStates::PictureContext(e, width, height);
+    CDibGDC& dc = *context;
     RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
     CurrentDocScope scope(&in, nullptr);
     EXPECT_TRUE(in.Draw(&dc, &all, false));
