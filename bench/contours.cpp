@@ -25,6 +25,7 @@
 #include "objects/TensionSpline.h"
 #include "thematic/GridMapRecords.h"
 #include "thematic/ColorMap.h"
+#include "view/DrawingContexts.h"
 
 extern char** environ;
 
@@ -179,23 +180,54 @@ void BM_GridZLimitsCollect(benchmark::State& state)
   }
 }
 
-// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
-void BM_GradientImage(benchmark::State& state)
+// A smooth surface of 1000 x 1000 nodes, spacing step, and its ramp.
+grd::CGrid GradientGrid(double step)
 {
   grd::CGrid grid(1000, 1000);
   grid.SetXMin(0);
-  grid.SetXMax(999);
+  grid.SetXMax(999 * step);
   grid.SetYMin(0);
-  grid.SetYMax(999);
+  grid.SetYMax(999 * step);
   for (int r = 0; r < 1000; ++r)
     for (int c = 0; c < 1000; ++c)
       grid.SetNode(r, c, std::sin(c * 0.01) * std::cos(r * 0.013));
   grid.UpdateZLimits();
+  return grid;
+}
+ColorMap GradientColors()
+{
   ColorMap colors;
   colors.InitTwoColor(RGB(0, 0, 255), RGB(255, 0, 0), -1, 1);
+  return colors;
+}
+
+// The gradient picture of 1000 x 1000 nodes at 4096 x 4096 pixels.
+void BM_GradientImage(benchmark::State& state)
+{
+  const grd::CGrid grid = GradientGrid(1);
+  const ColorMap colors = GradientColors();
   for (auto _ : state) {
     auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
     benchmark::DoNotOptimize(image.get());
+  }
+}
+
+// A redraw of the gradient map once its picture is made: the stored
+// 4096 x 4096 picture blitted into a 1600 x 1000 window over its extent.
+void BM_GradientCachedRedraw(benchmark::State& state)
+{
+  const grd::CGrid grid = GradientGrid(1000);
+  const ColorMap colors = GradientColors();
+  const auto image = RenderGradientGridImage(grid, colors, RGB(255, 255, 255), 4096, 4096);
+  CDibGDC dc(1600, 1000, 32);
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(0, 999000);
+  dc.SetWindowExt(999000, -999000);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(1600, 1000);
+  for (auto _ : state) {
+    DrawGradientPicture(&dc, *image);
+    benchmark::DoNotOptimize(dc.GetDibPixel(800, 500));
   }
 }
 
@@ -266,6 +298,7 @@ void BM_GridMethodAlone(benchmark::State& state)
 BENCHMARK(BM_GridDataWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridMethodAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GradientImage)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GradientCachedRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TraceContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillContours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeerGrdcontour)->Unit(benchmark::kMillisecond)->Iterations(3);

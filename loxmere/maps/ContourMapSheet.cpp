@@ -15,6 +15,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
+#include "maps/ContourLevelDlgs.h"
 #include "maps/ContourLevels.h"
 #include "maps/ContourMap.h"
 #include "maps/GridDriver.h"
@@ -24,7 +25,9 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FileDialogs.h"
+#include "shell/AttribSettings.h"
 #include "thematic/GridMapRecords.h"
+#include "thematic/LevelRangeDlg.h"
 #include "win/messages.h"
 
 namespace {
@@ -35,7 +38,7 @@ enum : int {
   IDC_INCSPIN = 1006, IDC_INCUNIT = 1007, IDC_INCLABEL = 1013, IDC_AUTO = 1008, IDC_FILL = 1009, IDC_LIST = 1010,
   IDC_ADD = 1011, IDC_DELETE = 1012, IDC_LOAD = 1014, IDC_SAVE = 1015,
   // Contour Options
-  IDC_SMOOTH = 1101, IDC_AMOUNT = 1102, IDC_ONTOP = 1107, IDC_BOX = 1105, IDC_LIMIT = 1106, IDC_KEEPC = 1108,
+  IDC_SMOOTH = 1101, IDC_AMOUNT = 1102, IDC_BLANKFILL = 1103, IDC_BLANKLINE = 1104, IDC_ONTOP = 1107, IDC_BOX = 1105, IDC_LIMIT = 1106, IDC_KEEPC = 1108,
 };
 const char* const kClassMethods[5] = {"Equal Number", "Equal Intervals", "User Defined", "Standard deviation",
                                       "Jenks' Natural breaks"};
@@ -254,6 +257,53 @@ BOOL CContourLevelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
+BOOL CContourLevelsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const auto* nm = reinterpret_cast<const vkc::NMTABLEITEM*>(lParam);
+  if (nm && nm->hdr.idFrom == IDC_LIST && nm->hdr.code == vkc::TBLN_ITEMCHOSEN && nm->item >= 0) {
+    OnLevelColumn(nm->item % LEVEL_COLUMNS);
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
+bool CContourLevelsPage::OnLevelColumn(int column)
+{
+  ContourMapData& r = *m_sheet->GetEditCopy();
+  CPlotDoc* doc = m_sheet->GetLayer()->GetDocument();
+  bool changed = false;
+  if (column == LEVEL_COL_VALUE) {
+    // Evenly spaced levels over the grid's Z range, or the data's before
+    // there is a grid.
+    const grd::CGrid& grid = r.source.grid;
+    const bool fromGrid = r.levelSourceType == CONTOUR_LEVELS_FROM_GRID && grid.GetNRow() > 0 && grid.GetNCol() > 0 &&
+                          grid.GetZMax() >= grid.GetZMin();
+    const double lo = fromGrid ? grid.GetZMin() : r.variable.userMin;
+    const double hi = fromGrid ? grid.GetZMax() : r.variable.userMax;
+    const int n = r.levels.GetCount();
+    double first = n > 0 ? r.levels[0].value : lo, last = n > 0 ? r.levels[n - 1].value : hi;
+    double interval = r.interval > 0 ? r.interval : (n > 1 ? (last - first) / (n - 1) : 1.0);
+    if (!(interval > 0)) interval = 1.0;
+    if (!AskContourLevelRange(first, last, interval, lo, hi, this)) return false;
+    r.levels.SetUniformLevels(first, last, interval);
+    r.minLevel = first;
+    r.maxLevel = last;
+    r.interval = interval;
+    SetFlagBit(r.flags, CONTOUR_AUTO_LEVELS, false);
+    ApplyContourLevelAttributes(&r, 31);
+    RecountBandStatistics();
+    r.classMethod = METHOD_USER;
+    changed = true;
+  } else if (column == LEVEL_COL_LINE || column == LEVEL_COL_LABEL || column == LEVEL_COL_HACH ||
+             (column == LEVEL_COL_FILL && (r.flags & CONTOUR_FILL))) {
+    changed = EditContourLevelColumn(column, &r, doc ? &doc->GetLineStyleTable() : nullptr,
+                                     doc ? &doc->GetFillPatternTable() : nullptr, this);
+  }
+  if (changed && GetSafeHwnd()) UpdateData(FALSE);
+  return changed;
+}
+
 // ---- Contour Options ---------------------------------------------------------------
 
 CContourOptionsPage::CContourOptionsPage(CContourMapSheet* sheet) : CPropertyPage(668), m_sheet(sheet) {}
@@ -262,8 +312,29 @@ BOOL CContourOptionsPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
   FillComboBox(Combo(this, IDC_AMOUNT), kAmounts, 3, std::clamp(m_sheet->GetEditCopy()->smoothAmount, 0, 2));
+  ContourMapData& r = *m_sheet->GetEditCopy();
+  CPlotDoc* doc = m_sheet->GetLayer()->GetDocument();
+  m_blankFill.SubclassDlgItem(IDC_BLANKFILL, this);
+  m_blankFill.Initialize(r.blankStyle.fill, doc ? &doc->GetFillPatternTable() : nullptr);
+  m_blankLine.SubclassDlgItem(IDC_BLANKLINE, this);
+  m_blankLine.Initialize(r.blankStyle.line, doc ? &doc->GetLineStyleTable() : nullptr);
   UpdateData(FALSE);
   return TRUE;
+}
+
+BOOL CContourOptionsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+  ContourMapData& r = *m_sheet->GetEditCopy();
+  if (nm && nm->code == vkc::DBN_CHANGED && nm->idFrom == IDC_BLANKFILL) {
+    r.blankStyle.fill = m_blankFill.GetFill();
+    return TRUE;
+  }
+  if (nm && nm->code == vkc::DBN_CHANGED && nm->idFrom == IDC_BLANKLINE) {
+    r.blankStyle.line = m_blankLine.GetLine();
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 void CContourOptionsPage::Enable()
@@ -307,7 +378,10 @@ BOOL CContourOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
           SetFlagBit(r.flags, CONTOUR_LIMIT_TO_AREA, false);
           CheckDlgButton(IDC_LIMIT, 0);
           // An invisible blanked-region line becomes solid with the box.
-          if (r.blankStyle.line.style == 5) r.blankStyle.line.style = 0;
+          if (r.blankStyle.line.style == 5) {
+            r.blankStyle.line.style = 0;
+            if (m_blankLine.GetSafeHwnd()) m_blankLine.SetLine(r.blankStyle.line);
+          }
         }
         break;
       case IDC_LIMIT:
@@ -403,6 +477,22 @@ bool CContourMapSheet::InitFromLayer()
     InitFillBundle(&r.minFill, RGB(0, 0, 0), RGB(255, 255, 255), 2, -2, 1.0, 2);
     InitLineBundle(&r.blankStyle.line, RGB(0, 0, 0), 5, 0);
     InitFillBundle(&r.blankStyle.fill, RGB(255, 255, 255), RGB(255, 255, 255), 2, -1, 1.0, 2);
+    r.hachureEnds.start = static_cast<BYTE>(StoredInt(DS_conHachESStart, 0, 0, 4));
+    r.hachureEnds.end = static_cast<BYTE>(StoredInt(DS_conHachESEnd, 0, 0, 4));
+    r.hachureEnds.scale = StoredDouble(DS_conHachESScale, 1.0, 1e-9, 1e9);
+    if (!g_nonInteractive) {
+      // The remembered bundles, each falling back on the one just set.
+      const LINEBUNDLE minLine = r.minLine, blankLine = r.blankStyle.line;
+      const FILLBUNDLE minFill = r.minFill, blankFill = r.blankStyle.fill;
+      const FONTBUNDLE font = r.font;
+      const LABELFORMAT format = r.labelFormat;
+      GetDefSetLine(DS_conMinLine, &minLine, &r.minLine);
+      GetDefSetLine(DS_conBlnLine, &blankLine, &r.blankStyle.line);
+      GetDefSetFill(DS_conMinFill, &minFill, &r.minFill);
+      GetDefSetFill(DS_conBlnFill, &blankFill, &r.blankStyle.fill);
+      GetDefSetFont(DS_conFont, &font, &r.font);
+      GetDefSetLabelFormat(DS_conLabFmt, &format, &r.labelFormat);
+    }
     r.lineColors.SetTwoColors(0xFF0000, 0x0000FF);
     r.fillFgColors.SetTwoColors(0xFF0000, 0x0000FF);
     r.fillBgColors.SetTwoColors(0xFF0000, 0x0000FF);
@@ -504,6 +594,33 @@ void CContourMapSheet::StoreDefaults()
   SetDefSetDouble(DS_conMax, r.maxLevel);
   SetDefSetDouble(DS_conInt, r.interval);
   SetDefSetInt(DS_conSmoothAmt, r.smoothAmount);
+  // The level attributes the level dialogs edit.
+  SetDefSetInt(DS_conLLDist, r.labelLineDist);
+  SetDefSetInt(DS_conLEDist, r.labelEdgeDist);
+  SetDefSetDouble(DS_conCurveTol, r.curveTolerance);
+  SetDefSetInt(DS_conLabFirst, r.labelFirst);
+  SetDefSetInt(DS_conLabSet, r.labelSet);
+  SetDefSetInt(DS_conLabSkip, r.labelSkip);
+  SetDefSetInt(DS_conHachESStart, r.hachureEnds.start);
+  SetDefSetInt(DS_conHachESEnd, r.hachureEnds.end);
+  SetDefSetDouble(DS_conHachESScale, r.hachureEnds.scale);
+  SetDefSetInt(DS_conHachLen, r.hachureLength);
+  SetDefSetInt(DS_conHachFirst, r.hachFirst);
+  SetDefSetInt(DS_conHachSet, r.hachSet);
+  SetDefSetInt(DS_conHachSkip, r.hachSkip);
+  SetDefSetLine(DS_conMinLine, &r.minLine);
+  SetDefSetInt(DS_conMaxLineWidth, r.maxLineWidth);
+  SetDefSetInt(DS_conLineFirst, r.lineFirst);
+  SetDefSetInt(DS_conLineSet, r.lineSet);
+  SetDefSetInt(DS_conLineSkip, r.lineSkip);
+  SetDefSetFill(DS_conMinFill, &r.minFill);
+  SetDefSetInt(DS_conFillFirst, r.fillFirst);
+  SetDefSetInt(DS_conFillSet, r.fillSet);
+  SetDefSetInt(DS_conFillSkip, r.fillSkip);
+  SetDefSetLine(DS_conBlnLine, &r.blankStyle.line);
+  SetDefSetFill(DS_conBlnFill, &r.blankStyle.fill);
+  SetDefSetFont(DS_conFont, &r.font);
+  SetDefSetLabelFormat(DS_conLabFmt, &r.labelFormat);
 }
 
 bool CContourMapSheet::Apply()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "attributes/DialogBases.h"
 #include "maps/GridMapSheet.h"
 #include "maps/GridPage.h"
@@ -24,6 +25,7 @@ class CContourLevelsPage : public CPropertyPage, public CLevelTableOwner {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   bool IsContourFillOn() const override;
   void OnLevelsEdited() override;
@@ -32,6 +34,12 @@ class CContourLevelsPage : public CPropertyPage, public CLevelTableOwner {
   // The levels again from the method (after a change of count, method or
   // level-info type) and the list refreshed.
   void Reclassify(bool countChanged);
+  // A click on a column of the level list: the level column sets evenly
+  // spaced levels ("Auto Determine Contour Levels"), the line, fill (while
+  // filling), label and hachure columns open their dialogs. True when the
+  // levels changed.
+  bool OnLevelColumn(int column);
+  CLevelTableCtl* GetLevelList() const { return m_list.get(); }
 
  private:
   void ShowIncrement();
@@ -46,10 +54,14 @@ class CContourOptionsPage : public CPropertyPage {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  const LINEBUNDLE& GetBlankLineShown() const { return m_blankLine.GetLine(); }
 
  private:
   void Enable();
   CContourMapSheet* m_sheet;
+  vkc::CFillButton m_blankFill;
+  vkc::CLineButton m_blankLine;
 };
 
 class CContourMapSheet : public CGridMapSheet {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/TriangulationVoronoi.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/Classification.h"
 #include "maps/ContourMap.h"
@@ -17,6 +19,7 @@
 #include "maps/GridLegends.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/OffscreenGL.h"
+#include "mapview/ZoomView.h"
 #include "meshcraft/Data.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -34,82 +37,12 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
   return colors.GetColor(cMax == cMin ? 0.0 : (z - cMin) / (cMax - cMin));
 }
 
-std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
-                                                             COLORREF border, int width, int height)
+namespace {
+
+// The header of a packed 24-bit DIB of width x height pixels, rows of
+// stride bytes.
+BITMAPINFOHEADER DibHeader24(int width, int height, size_t stride)
 {
-  const int rows = grid.GetNRow(), cols = grid.GetNCol();
-  const double* nodes = grid.GetData();
-  if (rows < 2 || cols < 2 || !nodes || width < 2 || height < 2)
-    return nullptr;
-  constexpr int kMaxSide = 4096;
-  if (width > kMaxSide || height > kMaxSide) {
-    const double f = std::min(static_cast<double>(kMaxSide) / width, static_cast<double>(kMaxSide) / height);
-    width = std::max(2, static_cast<int>(width * f));
-    height = std::max(2, static_cast<int>(height * f));
-  }
-  const double x0 = grid.GetXMin(), x1 = grid.GetXMax(), y0 = grid.GetYMin(), y1 = grid.GetYMax();
-  // Pixel centres of the first and last columns and rows a hair inside the
-  // corner nodes, so that the cells cover them.
-  auto window = [](double a, double b, int n, double* lo, double* hi) {
-    const double eps = 0.01 * (b - a) / (n - 1);
-    const double step = (b - a - 2 * eps) / (n - 1);
-    *lo = a + eps - 0.5 * step;
-    *hi = *lo + n * step;
-  };
-  double left, right, bottom, top;
-  window(x0, x1, width, &left, &right);
-  window(y0, y1, height, &bottom, &top);
-  CGLDib dib;
-  dib.Create(width, height, 24, 0);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(left, right, bottom, top, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
-  glShadeModel(GL_SMOOTH);
-  float clear[4];
-  ColorToGLFloats(border, clear);
-  glClearColor(clear[0], clear[1], clear[2], 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  const double blank = grid.GetBlankVal();
-  const double dx = (x1 - x0) / (cols - 1), dy = (y1 - y0) / (rows - 1);
-  std::vector<float> rowColors(static_cast<size_t>(cols) * 2 * 4);
-  auto colorsOf = [&](int r, float* out) {
-    for (int c = 0; c < cols; ++c)
-      ColorToGLFloats(GradientNodeColor(colors, nodes[static_cast<size_t>(r) * cols + c], blank, border), out + 4 * c);
-  };
-  float* below = rowColors.data();
-  float* above = rowColors.data() + 4 * cols;
-  colorsOf(0, below);
-  glBegin(GL_QUADS);
-  for (int r = 0; r + 1 < rows; ++r) {
-    colorsOf(r + 1, above);
-    const double ya = y0 + r * dy, yb = y0 + (r + 1) * dy;
-    for (int c = 0; c + 1 < cols; ++c) {
-      const double xa = x0 + c * dx, xb = x0 + (c + 1) * dx;
-      glColor4fv(below + 4 * c);
-      glVertex2d(xa, ya);
-      glColor4fv(below + 4 * (c + 1));
-      glVertex2d(xb, ya);
-      glColor4fv(above + 4 * (c + 1));
-      glVertex2d(xb, yb);
-      glColor4fv(above + 4 * c);
-      glVertex2d(xa, yb);
-    }
-    std::swap(below, above);
-  }
-  glEnd();
-  glFinish();
-  auto image = std::make_shared<GradientImage>();
-  image->width = width;
-  image->height = height;
-  image->extent = {x0, y1, x1, y0};
-  image->rgb.resize(static_cast<size_t>(width) * height * 3);
-  const auto* bits = static_cast<const unsigned char*>(dib.GetBits());
-  const int stride = DibRowBytes(width, 24);
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
   header.biWidth = width;
@@ -117,19 +50,232 @@ std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& g
   header.biPlanes = 1;
   header.biBitCount = 24;
   header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(stride) * height;
-  image->dib.resize(sizeof header + header.biSizeImage);
-  std::memcpy(image->dib.data(), &header, sizeof header);
-  std::memcpy(image->dib.data() + sizeof header, bits, header.biSizeImage);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* p = bits + static_cast<size_t>(y) * stride + 3 * x;  // B, G, R
-      unsigned char* q = image->rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  return header;
+}
+
+// Sides above 4096 pixels shrink in proportion.
+void CapPictureSize(int* width, int* height)
+{
+  constexpr int kMaxSide = 4096;
+  if (*width > kMaxSide || *height > kMaxSide) {
+    const double f = std::min(static_cast<double>(kMaxSide) / *width, static_cast<double>(kMaxSide) / *height);
+    *width = std::max(2, static_cast<int>(*width * f));
+    *height = std::max(2, static_cast<int>(*height * f));
+  }
+}
+
+// A picture rendered a tile at a time into one small off-screen target, so
+// that it costs one buffer of its own size, not several. Its pixel centres
+// of the first and last columns and rows lie a hair inside the corners of
+// the extent [x0, x1] x [y0, y1]; each tile is drawn with the tile's pixels
+// as coordinates (px, py below).
+class PictureTiles {
+ public:
+  PictureTiles(int width, int height, double x0, double x1, double y0, double y1, COLORREF border)
+  {
+    auto window = [](double a, double b, int n, double* lo, double* step) {
+      const double eps = 0.01 * (b - a) / (n - 1);
+      *step = (b - a - 2 * eps) / (n - 1);
+      *lo = a + eps - 0.5 * *step;
+    };
+    window(x0, x1, width, &m_left, &m_pixelX);
+    window(y0, y1, height, &m_bottom, &m_pixelY);
+    // The picture's DIB; every byte of it is written by Render.
+    image = std::make_shared<GradientImage>();
+    image->width = width;
+    image->height = height;
+    image->extent = {x0, y1, x1, y0};
+    const BITMAPINFOHEADER header = DibHeader24(width, height, image->RowBytes());
+    image->dibSize = sizeof header + header.biSizeImage;
+    image->dib.reset(new unsigned char[image->dibSize]);
+    std::memcpy(image->dib.get(), &header, sizeof header);
+    constexpr int kTile = 512;
+    m_tileW = std::min(width, kTile);
+    m_tileH = std::min(height, kTile);
+    m_target.Create(m_tileW, m_tileH, 24, 0);
+    glViewport(0, 0, m_tileW, m_tileH);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, m_tileW, 0, m_tileH, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_DITHER);
+    glShadeModel(GL_SMOOTH);
+    float clear[4];
+    ColorToGLFloats(border, clear);
+    glClearColor(clear[0], clear[1], clear[2], 1);
+  }
+  // drawTile(wl, wb, wr, wt) draws the map area [wl, wr] x [wb, wt] of one
+  // tile (cleared to the border colour) through px and py.
+  template <class DrawTile>
+  void Render(const DrawTile& drawTile)
+  {
+    const int width = image->width, height = image->height;
+    const size_t stride = image->RowBytes(), tileStride = static_cast<size_t>(DibRowBytes(m_tileW, 24));
+    const auto* bits = static_cast<const unsigned char*>(m_target.GetBits());
+    unsigned char* out = image->dib.get() + sizeof(BITMAPINFOHEADER);
+    for (int ty = 0; ty < height; ty += m_tileH)
+      for (int tx = 0; tx < width; tx += m_tileW) {
+        const int w = std::min(m_tileW, width - tx), h = std::min(m_tileH, height - ty);
+        m_wl = m_left + tx * m_pixelX;
+        m_wb = m_bottom + ty * m_pixelY;
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawTile(m_wl, m_wb, m_wl + m_tileW * m_pixelX, m_wb + m_tileH * m_pixelY);
+        glFinish();
+        for (int y = 0; y < h; ++y)
+          std::memcpy(out + static_cast<size_t>(ty + y) * stride + 3 * static_cast<size_t>(tx),
+                      bits + static_cast<size_t>(y) * tileStride, 3 * static_cast<size_t>(w));
+      }
+    for (int y = 0; y < height; ++y)
+      std::memset(out + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(width), 0,
+                  stride - 3 * static_cast<size_t>(width));
+  }
+  float px(double x) const { return static_cast<float>((x - m_wl) / m_pixelX); }
+  float py(double y) const { return static_cast<float>((y - m_wb) / m_pixelY); }
+
+  std::shared_ptr<GradientImage> image;
+
+ private:
+  CGLDib m_target;
+  int m_tileW = 0, m_tileH = 0;
+  double m_left = 0, m_pixelX = 1, m_bottom = 0, m_pixelY = 1, m_wl = 0, m_wb = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
+                                                             COLORREF border, int width, int height)
+{
+  const int rows = grid.GetNRow(), cols = grid.GetNCol();
+  const double* nodes = grid.GetData();
+  if (rows < 2 || cols < 2 || !nodes || width < 2 || height < 2)
+    return nullptr;
+  CapPictureSize(&width, &height);
+  const double x0 = grid.GetXMin(), x1 = grid.GetXMax(), y0 = grid.GetYMin(), y1 = grid.GetYMax();
+
+  // The node colours once, as OpenGL takes them (R, G, B, A bytes).
+  const double blank = grid.GetBlankVal();
+  std::vector<unsigned char> nodeColors(static_cast<size_t>(rows) * cols * 4);
+  for (size_t i = 0, n = static_cast<size_t>(rows) * cols; i < n; ++i) {
+    const COLORREF c = GradientNodeColor(colors, nodes[i], blank, border);
+    nodeColors[4 * i] = GetRValue(c);
+    nodeColors[4 * i + 1] = GetGValue(c);
+    nodeColors[4 * i + 2] = GetBValue(c);
+    nodeColors[4 * i + 3] = 255;
+  }
+  const double dx = (x1 - x0) / (cols - 1), dy = (y1 - y0) / (rows - 1);
+  PictureTiles tiles(width, height, x0, x1, y0, y1, border);
+
+  // The cells' colours between their nodes are interpolated by OpenGL: as
+  // the linear filter of a texture of the node colours (one texel per node,
+  // texel centres on the nodes) on one quadrilateral over the grid, or, for
+  // a grid larger than the renderer's textures, as smoothly shaded cells,
+  // each tile drawing only the cells that reach into it.
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  const bool textured = cols <= maxTexture && rows <= maxTexture;
+  GLuint texture = 0;
+  if (textured) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cols, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nodeColors.data());
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  std::vector<float> vertices;
+  std::vector<unsigned char> vertexColors;
+  std::vector<GLuint> quads;
+  tiles.Render([&](double wl, double wb, double wr, double wt) {
+    if (textured) {
+      const float s0 = 0.5f / cols, s1 = (cols - 0.5f) / cols, t0 = 0.5f / rows, t1 = (rows - 0.5f) / rows;
+      glBegin(GL_QUADS);
+      glTexCoord2f(s0, t0);
+      glVertex2f(tiles.px(x0), tiles.py(y0));
+      glTexCoord2f(s1, t0);
+      glVertex2f(tiles.px(x1), tiles.py(y0));
+      glTexCoord2f(s1, t1);
+      glVertex2f(tiles.px(x1), tiles.py(y1));
+      glTexCoord2f(s0, t1);
+      glVertex2f(tiles.px(x0), tiles.py(y1));
+      glEnd();
+      return;
     }
-  return image;
+    // The nodes of the cells that meet the tile.
+    const int c0 = std::clamp(static_cast<int>(std::floor((wl - x0) / dx)) - 1, 0, cols - 2);
+    const int c1 = std::clamp(static_cast<int>(std::ceil((wr - x0) / dx)) + 1, 0, cols - 2);
+    const int r0 = std::clamp(static_cast<int>(std::floor((wb - y0) / dy)) - 1, 0, rows - 2);
+    const int r1 = std::clamp(static_cast<int>(std::ceil((wt - y0) / dy)) + 1, 0, rows - 2);
+    const int nc = c1 - c0 + 2, nr = r1 - r0 + 2;
+    vertices.resize(static_cast<size_t>(nc) * nr * 2);
+    vertexColors.resize(static_cast<size_t>(nc) * nr * 4);
+    for (int i = 0; i < nr; ++i) {
+      const float vy = tiles.py(y0 + (r0 + i) * dy);
+      float* v = vertices.data() + static_cast<size_t>(i) * nc * 2;
+      for (int k = 0; k < nc; ++k) {
+        v[2 * k] = tiles.px(x0 + (c0 + k) * dx);
+        v[2 * k + 1] = vy;
+      }
+      std::memcpy(vertexColors.data() + static_cast<size_t>(i) * nc * 4,
+                  nodeColors.data() + (static_cast<size_t>(r0 + i) * cols + c0) * 4, static_cast<size_t>(nc) * 4);
+    }
+    quads.clear();
+    for (int i = 0; i + 1 < nr; ++i)
+      for (int k = 0; k + 1 < nc; ++k) {
+        const GLuint a = static_cast<GLuint>(i * nc + k), up = static_cast<GLuint>(nc);
+        quads.insert(quads.end(), {a, a + 1, a + 1 + up, a + up});
+      }
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors.data());
+    glDrawElements(GL_QUADS, static_cast<GLsizei>(quads.size()), GL_UNSIGNED_INT, quads.data());
+  });
+  if (textured) {
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  }
+  return tiles.image;
+}
+
+std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
+                                                                 COLORREF border, const GRECT& extent, int width,
+                                                                 int height)
+{
+  const double x0 = std::min(extent.left, extent.right), x1 = std::max(extent.left, extent.right);
+  const double y0 = std::min(extent.top, extent.bottom), y1 = std::max(extent.top, extent.bottom);
+  if (width < 2 || height < 2 || !(x1 > x0) || !(y1 > y0))
+    return nullptr;
+  CapPictureSize(&width, &height);
+  PictureTiles tiles(width, height, x0, x1, y0, y1, border);
+  tiles.Render([&](double wl, double wb, double wr, double wt) {
+    glBegin(GL_TRIANGLES);
+    for (const GradientTriangle& t : triangles) {
+      const double l = std::min({t.corners[0].x, t.corners[1].x, t.corners[2].x});
+      const double r = std::max({t.corners[0].x, t.corners[1].x, t.corners[2].x});
+      const double b = std::min({t.corners[0].y, t.corners[1].y, t.corners[2].y});
+      const double u = std::max({t.corners[0].y, t.corners[1].y, t.corners[2].y});
+      if (r < wl || l > wr || u < wb || b > wt)
+        continue;
+      for (int k = 0; k < 3; ++k) {
+        glColor4ub(GetRValue(t.colors[k]), GetGValue(t.colors[k]), GetBValue(t.colors[k]), 255);
+        glVertex2f(tiles.px(t.corners[k].x), tiles.py(t.corners[k].y));
+      }
+    }
+    glEnd();
+  });
+  return tiles.image;
 }
 
 std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending)
@@ -155,30 +301,30 @@ std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool a
   return values;
 }
 
-bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide)
+int GradientPictureSide(PlotLayer* layer, double width, double height, int fallback)
 {
-  if (record->source.method == GRID_METHOD_BORDER_COLOR) {
-    SET_ERRLOC();
-    return ReportError(0, "Triangulation with Border Color Interpolation is not available: the triangulation "
-                          "engine it needs is not part of this program yet.");
+  CPlotDoc* doc = layer ? layer->GetDocument() : nullptr;
+  double side = 0;
+  for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
+    auto* view = dynamic_cast<CZoomView*>(doc->GetNextView(pos));
+    if (!view)
+      continue;
+    GPOINT size{width, height};
+    view->LogicalToDeviceSizeD(&size, 1);
+    side = std::max({side, std::fabs(size.x), std::fabs(size.y)});
   }
-  GridSource source;
-  if (!GridLayerValues(&record->source, record->variable, layer, gridAnew, &source))
-    return false;
-  ColorMap colors = record->colors;
-  if (record->colorMethod == 1) {
-    colors.dataMin = source.grid.GetZMin();
-    colors.dataMax = source.grid.GetZMax();
-  }
-  const double w = source.grid.GetXMax() - source.grid.GetXMin(), h = source.grid.GetYMax() - source.grid.GetYMin();
-  const int side = std::clamp(longSide, 2, 4096);
-  int width = side, height = side;
-  if (w > h && w > 0)
-    height = std::max(2, static_cast<int>(std::lround(side * h / w)));
-  else if (h > 0)
-    width = std::max(2, static_cast<int>(std::lround(side * w / h)));
-  std::shared_ptr<const GradientImage> picture =
-      RenderGradientGridImage(source.grid, colors, record->cornerColor, width, height);
+  if (!(side >= 2))
+    return std::clamp(fallback, 2, 4096);
+  return static_cast<int>(std::min(std::ceil(side), 4096.0));
+}
+
+namespace {
+
+// A finished build into the record, under the lock the drawing threads
+// read it with; false (the record as it was) without a picture.
+bool InstallGradientBuild(GradientMapData* record, const GridSource& source, const ColorMap& colors,
+                          const std::shared_ptr<const GradientImage>& picture)
+{
   if (!picture)
     return false;
   MapRecordWriteScope lock;
@@ -188,6 +334,106 @@ bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, 
   record->picture = picture;
   record->needsUpdate = 0;
   return true;
+}
+
+// Method 12: the layer's objects triangulated (with the four corners of
+// their bounds, a pixel further out, in the border colour) and each
+// triangle shaded between its corners' colours.
+bool BuildBorderColorTriangles(GradientMapData* record, PlotLayer* layer, int longSide)
+{
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, record->variable.column);
+  if (!values)
+    return false;
+  const bool limits = (record->variable.options & 0x2) != 0;
+  const bool absolute = (record->variable.options & 0x4) != 0;
+  GridSource source = record->source;
+  grd::CData data;
+  int objects = 0;
+  if (!ReadGridDataFromSource(GRID_METHOD_BORDER_COLOR, layer, *values, source.allLayers != 0, absolute, limits,
+                              record->variable.userMin, record->variable.userMax, &objects, &source.limits, &data))
+    return false;
+  const std::vector<grd::CDatum>& active = data.Active();
+  if (active.size() < 3) {
+    SET_ERRLOC();
+    return ReportError(5243);
+  }
+  ColorMap colors = record->colors;
+  if (record->colorMethod != 2) {
+    double lo = active.front().Z(), hi = lo;
+    for (const grd::CDatum& d : active) {
+      lo = std::min(lo, d.Z());
+      hi = std::max(hi, d.Z());
+    }
+    colors.dataMin = limits ? record->variable.userMin : lo;
+    colors.dataMax = limits ? record->variable.userMax : hi;
+  }
+  const RECT& b = source.limits;
+  const double w = std::abs(static_cast<double>(b.right) - b.left), h = std::abs(static_cast<double>(b.bottom) - b.top);
+  const int side = longSide > 0 ? std::clamp(longSide, 2, 4096) : GradientPictureSide(layer, w, h, 1024);
+  const double pixel = std::max(w, h) / side;
+  const double x0 = std::min(b.left, b.right) - pixel, x1 = std::max(b.left, b.right) + pixel;
+  const double y0 = std::min(b.top, b.bottom) - pixel, y1 = std::max(b.top, b.bottom) + pixel;
+  CTriangulationVoronoi engine(false);
+  engine.collectTriangles = true;
+  for (const grd::CDatum& d : active)
+    engine.AddSite(GPOINT{d.X(), d.Y()}, nullptr,
+                   static_cast<int>(GradientNodeColor(colors, d.Z(), 1e300, record->cornerColor)));
+  for (const GPOINT& corner : {GPOINT{x0, y1}, GPOINT{x1, y1}, GPOINT{x1, y0}, GPOINT{x0, y0}})
+    engine.AddSite(corner, nullptr, static_cast<int>(record->cornerColor));
+  if (!engine.Run())
+    return false;
+  std::vector<GradientTriangle> triangles;
+  triangles.reserve(engine.Triangles().size());
+  for (const TriangleRecord& t : engine.Triangles()) {
+    GradientTriangle g;
+    for (int k = 0; k < 3; ++k) {
+      g.corners[k] = t.corners[k];
+      g.colors[k] = static_cast<COLORREF>(t.values[k]);
+    }
+    triangles.push_back(g);
+  }
+  if (source.flag3 && !source.name2.IsEmpty()) {
+    std::vector<IMAPOINT> corners;
+    for (const GradientTriangle& t : triangles)
+      for (const GPOINT& p : t.corners) corners.push_back({p.x, p.y});
+    ExportTriangleCorners(corners, source.name2.GetString());
+  }
+  source.flag3 = 0;
+  int width = side, height = side;
+  if (x1 - x0 > y1 - y0)
+    height = std::max(2, static_cast<int>(std::lround(side * (y1 - y0) / (x1 - x0))));
+  else
+    width = std::max(2, static_cast<int>(std::lround(side * (x1 - x0) / (y1 - y0))));
+  std::shared_ptr<const GradientImage> picture =
+      RenderGradientTriangleImage(triangles, record->cornerColor, GRECT{x0, y1, x1, y0}, width, height);
+  source.flag5 = 0;
+  return InstallGradientBuild(record, source, colors, picture);
+}
+
+}  // namespace
+
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide)
+{
+  if (record->source.method == GRID_METHOD_BORDER_COLOR)
+    return BuildBorderColorTriangles(record, layer, longSide);
+  GridSource source;
+  if (!GridLayerValues(&record->source, record->variable, layer, gridAnew, &source))
+    return false;
+  ColorMap colors = record->colors;
+  if (record->colorMethod == 1) {
+    colors.dataMin = source.grid.GetZMin();
+    colors.dataMax = source.grid.GetZMax();
+  }
+  const double w = source.grid.GetXMax() - source.grid.GetXMin(), h = source.grid.GetYMax() - source.grid.GetYMin();
+  const int side = longSide > 0 ? std::clamp(longSide, 2, 4096) : GradientPictureSide(layer, w, h, 1024);
+  int width = side, height = side;
+  if (w > h && w > 0)
+    height = std::max(2, static_cast<int>(std::lround(side * h / w)));
+  else if (h > 0)
+    width = std::max(2, static_cast<int>(std::lround(side * w / h)));
+  std::shared_ptr<const GradientImage> picture =
+      RenderGradientGridImage(source.grid, colors, record->cornerColor, width, height);
+  return InstallGradientBuild(record, source, colors, picture);
 }
 
 namespace {
@@ -204,6 +450,66 @@ bool Meets(const DisplayObject* o, const RECT* rect)
 }
 
 }  // namespace
+
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture)
+{
+  const int W = picture.width, H = picture.height;
+  if (!picture.dib || W < 2 || H < 2)
+    return;
+  // Pixel centres of the picture's corners lie on the grid's corners.
+  const GRECT& e = picture.extent;
+  const double hx = (e.right - e.left) / (W - 1) / 2;
+  const double hy = (e.top - e.bottom) / (H - 1) / 2;
+  const double left = e.left - hx, right = e.right + hx, bottom = e.bottom - hy, top = e.top + hy;
+  const double pw = (right - left) / W, ph = (top - bottom) / H;
+  // The part of the picture the device shows, at no more pixels than the
+  // device gives it: a view of part of a large picture copies that part
+  // only, at the view's resolution.
+  int i0 = 0, i1 = W, j0 = 0, j1 = H;
+  IMARECT clip{};
+  if (dc->GetClipBox(&clip) && pw > 0 && ph > 0) {
+    const double vl = std::min(clip.left, clip.right), vr = std::max(clip.left, clip.right);
+    const double vb = std::min(clip.top, clip.bottom), vt = std::max(clip.top, clip.bottom);
+    i0 = std::clamp(static_cast<int>(std::floor((vl - left) / pw)), 0, W);
+    i1 = std::clamp(static_cast<int>(std::ceil((vr - left) / pw)), 0, W);
+    j0 = std::clamp(static_cast<int>(std::floor((vb - bottom) / ph)), 0, H);
+    j1 = std::clamp(static_cast<int>(std::ceil((vt - bottom) / ph)), 0, H);
+    if (i1 <= i0 || j1 <= j0)
+      return;
+  }
+  const IMARECT part = {left + i0 * pw, bottom + j1 * ph, left + i1 * pw, bottom + j0 * ph};
+  IMAPOINT corners[3] = {{part.left, part.top}, {part.right, part.top}, {part.left, part.bottom}};
+  dc->LPtoDP(corners, 3);
+  const double devW = std::hypot(corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+  const double devH = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+  const int outW = std::clamp(static_cast<int>(std::ceil(devW)), 1, i1 - i0);
+  const int outH = std::clamp(static_cast<int>(std::ceil(devH)), 1, j1 - j0);
+  if (outW == W && outH == H) {
+    dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(picture.dib.get()), picture.Bits(), &part);
+    return;
+  }
+  // The nearest picture pixel for each device pixel.
+  const size_t stride = (static_cast<size_t>(outW) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + stride * outH);
+  const BITMAPINFOHEADER header = DibHeader24(outW, outH, stride);
+  std::memcpy(dib.data(), &header, sizeof header);
+  std::vector<int> columns(outW);
+  for (int u = 0; u < outW; ++u)
+    columns[u] = 3 * (i0 + static_cast<int>((u + 0.5) * (i1 - i0) / outW));
+  const size_t from = picture.RowBytes();
+  unsigned char* out = dib.data() + sizeof header;
+  for (int v = 0; v < outH; ++v) {
+    const unsigned char* row = picture.Bits() + from * (j0 + static_cast<int>((v + 0.5) * (j1 - j0) / outH));
+    unsigned char* to = out + stride * v;
+    for (int u = 0; u < outW; ++u, to += 3) {
+      const unsigned char* p = row + columns[u];
+      to[0] = p[0];
+      to[1] = p[1];
+      to[2] = p[2];
+    }
+  }
+  dc->DrawDIB(reinterpret_cast<const BITMAPINFO*>(dib.data()), out, &part);
+}
 
 bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool selectedOnly, const InsetRecord*)
 {
@@ -228,17 +534,8 @@ bool DrawGradientMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool 
     if (dc->CallProgress())
       return false;
   }
-  if (picture && !selectedOnly && !picture->dib.empty()) {
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture->dib.data());
-    const unsigned char* bits = picture->dib.data() + sizeof(BITMAPINFOHEADER);
-    // Pixel centres of the picture's corners lie on the grid's corners.
-    const GRECT& e = picture->extent;
-    const double hx = (e.right - e.left) / (picture->width - 1) / 2;
-    const double hy = (e.top - e.bottom) / (picture->height - 1) / 2;
-    // The bitmap's top row is the picture's northern edge (the larger y).
-    const IMARECT dest = {e.left - hx, e.top + hy, e.right + hx, e.bottom - hy};
-    dc->DrawDIB(info, bits, &dest);
-  }
+  if (picture && !selectedOnly)
+    DrawGradientPicture(dc, *picture);
   const FILLBUNDLE hollow = HollowFill();
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);

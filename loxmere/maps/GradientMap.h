@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/Rect.h"
+#include "vazudur2/Gdi.h"
 #include "win/types.h"
 
 class ColorMap;
@@ -19,21 +20,23 @@ namespace grd {
 class CGrid;
 }
 
-// A finished picture: width x height pixels of R, G, B, the bottom row
-// first, covering extent (map coordinates, left/bottom the minimum).
+// A finished picture: width x height pixels covering extent (map
+// coordinates, left/bottom the minimum), kept as a packed 24-bit DIB
+// (header, then blue, green, red per pixel, the bottom row first, rows
+// padded to 4 bytes) for blitting.
 struct GradientImage {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> rgb;
-  // The same pixels as a packed 24-bit DIB (header, bottom row first, rows
-  // padded to 4 bytes) for blitting.
-  std::vector<unsigned char> dib;
+  size_t dibSize = 0;
+  std::unique_ptr<unsigned char[]> dib;
   GRECT extent{0, 0, 0, 0};
+  size_t RowBytes() const { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
+  const unsigned char* Bits() const { return dib.get() + sizeof(BITMAPINFOHEADER); }
   // The colour of pixel (x, y), y from the bottom row.
   COLORREF Pixel(int x, int y) const
   {
-    const unsigned char* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-    return RGB(p[0], p[1], p[2]);
+    const unsigned char* p = Bits() + static_cast<size_t>(y) * RowBytes() + 3 * static_cast<size_t>(x);
+    return RGB(p[2], p[1], p[0]);
   }
 };
 
@@ -50,19 +53,42 @@ COLORREF GradientNodeColor(const ColorMap& colors, double z, double blankValue, 
 std::shared_ptr<const GradientImage> RenderGradientGridImage(const grd::CGrid& grid, const ColorMap& colors,
                                                              COLORREF border, int width, int height);
 
+// A triangle of method 12 with the colours of its three corners.
+struct GradientTriangle {
+  GPOINT corners[3];
+  COLORREF colors[3];
+};
+
+// Renders triangles, each shaded between its corners' colours, into a
+// picture of extent (pixel centres at its corners, the rest in the border
+// colour); capped as above. Null for an empty extent.
+std::shared_ptr<const GradientImage> RenderGradientTriangleImage(const std::vector<GradientTriangle>& triangles,
+                                                                 COLORREF border, const GRECT& extent, int width,
+                                                                 int height);
+
 // The values of the legend's n entries between the colour range's ends:
 // step (cMax - cMin) / (n - 1), made whole (ends rounded inwards) when it is
 // above 10 and not whole; the last entry shows the range's end exactly.
 // Ascending, or descending without ascending. One entry: the minimum.
 std::vector<double> GradientLegendValues(double cMin, double cMax, int n, bool ascending);
 
+// The pixels of the longer side of a width x height extent (map units) in
+// the document's map views: the largest over its views, at most 4096; the
+// fallback without a view.
+int GradientPictureSide(PlotLayer* layer, double width, double height, int fallback);
+
 // Builds the gradient map of the layer on the user-interface thread: grids
 // the values (anew when gridAnew or as the gridding block asks), lets the
 // spectrum's range follow the colour method (1 the grid's Z limits), and
 // renders the picture, the longer side of the grid's extent at longSide
-// pixels (at most 4096). Method 12 is refused with a message. A failure
-// keeps the previous picture and returns false.
-bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 1024);
+// pixels, or (longSide 0) at the size the extent has in the document's
+// views (1024 without one), at most 4096. Method 12 triangulates the
+// objects instead of gridding them and shades each triangle between its
+// corners' colours. A failure keeps the previous picture and returns false.
+bool BuildGradientMap(GradientMapData* record, PlotLayer* layer, bool gridAnew, int longSide = 0);
+
+// Blits a stored picture over its extent (never renders).
+void DrawGradientPicture(CProgressGDC* dc, const GradientImage& picture);
 
 // Draws the layer: objects other than boundaries and texts, the stored
 // picture (never rendered here), then the boundary objects and texts (areas

@@ -191,9 +191,9 @@ bool CGradientMapSheet::InitFromLayer()
     r.colorMethod = StoredInt(DS_grdColorMethod, 0, 0, 2);
     if (!g_nonInteractive) LoadGridMapDefaults(&s.options);
     if (g_nonInteractive) {
-      // The border colour triangulation is not part of this program yet:
-      // an automation client's map is triangulated linearly instead.
-      s.method = GRID_METHOD_TRIANGULATION;
+      // An automation client's map: the objects triangulated, a black
+      // border, the blue-to-red ramp.
+      s.method = GRID_METHOD_BORDER_COLOR;
       r.flags = 0;
       r.colorMethod = 0;
     }

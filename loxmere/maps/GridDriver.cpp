@@ -1,5 +1,10 @@
 #include "maps/GridDriver.h"
 
+#include "vazudur2/ExportFileDlg.h"
+#include "vazudur2/ExportWriters.h"
+
+#include <atomic>
+
 #include "maps/GridCallback.h"
 
 #include <algorithm>
@@ -312,38 +317,13 @@ bool CallMethod(GridSource* source, grd::CGrid& grid, grd::CData* data, grd::CTr
   }
 }
 
-// The triangles as boundary (BNA) polygons, each a closed three-point
-// ring: a header line "Triangle n","",4 and its four vertices. Written to a
-// temporary file that replaces the target only when complete.
-bool WriteTriangles(const grd::CTriangulation& t, const char* path)
-{
-  std::string temp = std::string(path) + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f)
-    return false;
-  bool ok = true;
-  int n = 0;
-  for (const auto& tri : t.triangles) {
-    ok = ok && std::fprintf(f, "\"Triangle %d\",\"\",4\r\n", ++n) > 0;
-    for (int k = 0; k <= 3 && ok; ++k) {
-      const int v = tri.v[k % 3];
-      if (v < 0 || static_cast<size_t>(v) >= t.points.size()) {
-        ok = false;
-        break;
-      }
-      ok = std::fprintf(f, "%.17g,%.17g\r\n", t.points[static_cast<size_t>(v)].x,
-                        t.points[static_cast<size_t>(v)].y) > 0;
-    }
-  }
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), path) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+}  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_griddings{0};
 }
 
-}  // namespace
+std::uint64_t GetGriddingCount() { return g_griddings.load(); }
 
 bool DispatchGridMethod(GridSource* source, grd::CData* data)
 {
@@ -367,6 +347,7 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
                                                source->method == GRID_METHOD_TRIANGULATION);
   grd::CTriangulation triangulation;
   bool ok = false;
+  ++g_griddings;
   try {
     ok = CallMethod(source, grid, data, wantTriangles ? &triangulation : nullptr);
   } catch (int id) {
@@ -405,9 +386,46 @@ bool DispatchGridMethod(GridSource* source, grd::CData* data)
       return true;
     }
   }
-  if (wantTriangles && !source->name2.IsEmpty() && !WriteTriangles(triangulation, source->name2.GetString())) {
+  if (wantTriangles && !source->name2.IsEmpty())
+    ExportTriangles(triangulation, source->name2.GetString());
+  return true;
+}
+
+bool ExportTriangles(const grd::CTriangulation& t, const char* path)
+{
+  std::vector<IMAPOINT> corners;
+  corners.reserve(t.triangles.size() * 3);
+  for (const auto& tri : t.triangles)
+    for (int k = 0; k < 3; ++k) {
+      const int v = tri.v[k];
+      if (v < 0 || static_cast<size_t>(v) >= t.points.size())
+        ThrowError(-1);
+      corners.push_back({t.points[static_cast<size_t>(v)].x, t.points[static_cast<size_t>(v)].y});
+    }
+  return ExportTriangleCorners(corners, path);
+}
+
+bool ExportTriangleCorners(const std::vector<IMAPOINT>& corners, const char* path)
+{
+  IMAEXPFILE file{};
+  const size_t length = path ? std::strlen(path) : 0;
+  if (length > 256) {
     SET_ERRLOC();
-    ReportError(5014, source->name2.GetString());
+    return ReportError(5014, path);
+  }
+  if (path) std::memcpy(file.szFileName, path, length + 1);
+  file.nFormat = g_imaFnTab.FindExportFormat(file.szFileName);
+  if (file.nFormat < 0) {
+    RegisterStandardExportFormats();
+    file.nFormat = g_imaFnTab.FindExportFormat(file.szFileName);
+  }
+  if (file.nFormat < 0) {
+    SET_ERRLOC();
+    return ReportError(5190);
+  }
+  if (!ImaExportTriangles(corners.data(), static_cast<int>(corners.size() / 3), file)) {
+    SET_ERRLOC();
+    return ReportError(5014, path);
   }
   return true;
 }

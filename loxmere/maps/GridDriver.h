@@ -15,10 +15,13 @@
 #include <functional>
 #include <vector>
 
+#include "vazudur2/Gdc.h"
+
 struct GridSource;
 namespace grd {
 class CData;
 class CGrid;
+class CTriangulation;
 }
 
 enum : int {
@@ -64,6 +67,16 @@ void ComputeDefaultGridParameters(GridSource* source, grd::CData* data, bool res
 // message. A requested grid file is written after a successful gridding
 // (5015-style message and false when it cannot be).
 bool DispatchGridMethod(GridSource* source, grd::CData* data);
+// Writes a triangulation's triangles as closed three-point polygons into a
+// file of any of the image library's export formats (by its extension):
+// 5190 when the extension names none, 5014 when it cannot be written; false
+// after either.
+bool ExportTriangles(const grd::CTriangulation& triangles, const char* path);
+// The same for triangles given as their corners, three after three.
+bool ExportTriangleCorners(const std::vector<IMAPOINT>& corners, const char* path);
+
+// How many times a method was run since the program started.
+std::uint64_t GetGriddingCount();
 
 // Reads the data into *data and fills the source's bounds (left, top,
 // right, bottom); false when there is nothing to grid (the reader has said

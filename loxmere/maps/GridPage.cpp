@@ -1,6 +1,11 @@
 // The "Gridding" page and the road to the methods' option dialogs.
 #include "maps/GridPage.h"
 
+#include <cstring>
+#include <string>
+
+#include "vazudur2/ExportFileDlg.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -350,9 +355,15 @@ BOOL CSaveGridsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   if (HIWORD(wParam) == BN_CLICKED && id == IDC_TRIBROWSE) {
     char text[1024];
     GetDlgItemText(IDC_TRINAME, text, sizeof text);
-    CMySaveFileDialog dialog(this, *text ? text : "out.bna", "bna", "Boundary Files (*.bna)|*.bna||");
-    dialog.m_ofn.lpstrTitle = "Export Triangles";
-    if (dialog.DoModal() == IDOK) SetDlgItemText(IDC_TRINAME, dialog.GetPathName().GetString());
+    // The image library's export-file dialog: vector formats, asking
+    // before a file is replaced, no format options.
+    IMAEXPFILE file{};
+    std::string name = *text ? text : "out.bna";
+    if (name.size() > 256) name = "out.bna";  // longer than a file record holds
+    std::memcpy(file.szFileName, name.c_str(), name.size() + 1);
+    file.nFormat = -1;
+    if (ImaExportFileDialog(GetSafeHwnd(), "Export Triangles", &file, 1, 1, 0) == 1)
+      SetDlgItemText(IDC_TRINAME, file.szFileName);
     return TRUE;
   }
   return CDialog::OnCommand(wParam, lParam);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
@@ -17,8 +18,10 @@
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "maps/ContourLevelDlgs.h"
 #include "maps/ContourMap.h"
 #include "maps/ContourMapSheet.h"
+#include "shell/DefaultSettings.h"
 #include "maps/GridDriver.h"
 #include "maps/GridMethodDlgs.h"
 #include "maps/MapTypeProtocol.h"
@@ -39,6 +42,10 @@ class ContourSheetTest : public lxtest::DocFixture {
   void SetUp() override
   {
     DocFixture::SetUp();
+    // Every test starts from the shipped settings (the sheets remember
+    // choices in them).
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
     scope = std::make_unique<charttest::CellsScope>(&cells);
@@ -273,6 +280,54 @@ TEST_F(ContourSheetTest, OutputToFileWritesTheGridInTheFormatChosen)
   EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
+// "Export Triangles" is the image library's export-file dialog: its vector
+// formats, the name's own format first; the triangles are written in the
+// format chosen when the data are gridded.
+TEST_F(ContourSheetTest, ExportTrianglesChoosesAVectorFormatAndTheTrianglesAreWritten)
+{
+  lxtest::TempDir dir("lx_triangles_output");
+  const std::string path = dir.File("mesh.mif");
+  std::vector<std::string> types;
+  std::string title, shownName;
+  int shownFilter = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    ChooseMethod(d, GRID_METHOD_TRIANGULATION);
+    CGridPage& page = Sheet(d)->GetGridPage();
+    AfxQueueModalAction([&](CWnd* out) {
+      out->SetDlgItemText(2341, dir.File("start.bna").c_str());
+      AfxQueueModalAction([&](CWnd* w) {
+        auto* f = static_cast<CFileDialog*>(w);
+        title = f->m_ofn.lpstrTitle ? f->m_ofn.lpstrTitle : "";
+        for (const CString& t : f->GetNameFilters()) types.push_back(t.GetString());
+        shownFilter = static_cast<int>(f->m_ofn.nFilterIndex);
+        f->SetFileNameText(path.c_str());
+        f->Accept();
+      });
+      Command(out, 2343, BN_CLICKED);
+      char text[512];
+      out->GetDlgItemText(2341, text, sizeof text);
+      shownName = text;
+      out->CheckDlgButton(2338, 0);  // no grid file
+      Command(out, IDOK, BN_CLICKED);
+    });
+    Command(&page, 2337, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(title, "Export Triangles");
+  ASSERT_EQ(types.size(), 5u);  // shapefile, MIF/MID, interchange, BNA, DXF
+  ASSERT_GE(shownFilter, 1);
+  EXPECT_NE(types[static_cast<size_t>(shownFilter - 1)].find("bna"), std::string::npos);
+  for (const std::string& t : types) EXPECT_EQ(t.find("png"), std::string::npos) << t;
+  EXPECT_EQ(shownName, path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path);
+  std::string line;
+  int regions = 0;
+  while (std::getline(in, line)) regions += line.rfind("Region", 0) == 0;
+  EXPECT_GT(regions, 10);  // the 25 squares' centres, triangulated
+}
+
 // The methods' dialogs of numbers: a value typed goes into its field on OK;
 // a value out of range is refused on its control and OK changes nothing.
 TEST_F(ContourSheetTest, MethodDialogsOfNumbersEditTheirFields)
@@ -414,6 +469,246 @@ TEST_F(ContourSheetTest, LevelFilesSaveAndLoadTheLevels)
   ASSERT_EQ(loaded.size(), saved.size());
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(loaded[i], saved[i], 1e-9 * std::fabs(saved[i]) + 1e-12) << i;
   EXPECT_EQ(method, 2);
+}
+
+// The level list's columns open the record's level-attribute dialogs; each
+// writes its fields back on OK and the levels its pattern picks take them.
+namespace {
+// Item of a level-list column for level 1.
+constexpr int ItemOf(int column) { return LEVEL_COLUMNS + column; }
+CContourLevelsPage& ShowLevels(CWnd* d)
+{
+  CContourLevelsPage& page = static_cast<CContourMapSheet*>(d)->GetLevelsPage();
+  static_cast<CContourMapSheet*>(d)->SetActivePage(&page);
+  return page;
+}
+}  // namespace
+
+TEST_F(ContourSheetTest, LineColumnOpensTheLineDialogAndSetsTheLevelsItPicks)
+{
+  std::string uniformLabel, gradationalLabel;
+  bool spectrumShown = false, colorHidden = false;
+  std::vector<int> widths;
+  std::vector<int> before;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = ShowLevels(d);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    for (int i = 0; i < r.levels.GetCount(); ++i) before.push_back(r.levels[i].line.width);
+    AfxQueueModalAction([&](CWnd* dlg) {
+      char text[64];
+      dlg->GetDlgItemText(2316, text, sizeof text);
+      uniformLabel = text;
+      dlg->CheckDlgButton(2311, 1);
+      Command(dlg, 2311, BN_CLICKED);
+      dlg->GetDlgItemText(2316, text, sizeof text);
+      gradationalLabel = text;
+      spectrumShown = dlg->GetDlgItem(2315)->IsWindowVisible() != 0;
+      colorHidden = dlg->GetDlgItem(2313)->IsWindowVisible() == 0;
+      dlg->SetDlgItemText(2317, "0.01");
+      dlg->SetDlgItemText(2320, "0.1");
+      dlg->SetDlgItemText(2301, "2");
+      dlg->SetDlgItemText(2303, "1");
+      dlg->SetDlgItemText(2305, "1");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    page.GetLevelList()->ClickItem(ItemOf(LEVEL_COL_LINE));
+    for (int i = 0; i < r.levels.GetCount(); ++i) widths.push_back(r.levels[i].line.width);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(uniformLabel, "Line &width:");
+  EXPECT_EQ(gradationalLabel, "Min &width:");
+  EXPECT_TRUE(spectrumShown);
+  EXPECT_TRUE(colorHidden);
+  ASSERT_EQ(widths.size(), 10u);
+  ASSERT_EQ(before.size(), 10u);
+  // First 2, one on, one off: levels 2, 4, 6, 8 and 10 (indexes 1, 3 ...),
+  // their widths from 10 to 100 thousandths along the levels.
+  for (int j = 0; j < 10; ++j) {
+    if (j % 2 == 1)
+      EXPECT_EQ(widths[j], 10 + static_cast<int>(std::trunc(j / 9.0 * 90))) << j;
+    else
+      EXPECT_EQ(widths[j], before[j]) << j;
+  }
+  auto* rec = dynamic_cast<ContourMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->flags & CONTOUR_LINE_TYPE);
+  EXPECT_EQ(rec->minLine.width, 10);
+  EXPECT_EQ(rec->maxLineWidth, 100);
+  EXPECT_EQ(rec->lineFirst, 2);
+  EXPECT_EQ(rec->lineSet, 1);
+  EXPECT_EQ(rec->lineSkip, 1);
+  EXPECT_EQ(rec->levels[3].line.width, widths[3]);
+  // Remembered for the next map: gradational lines, the pattern.
+  int stored = -1;
+  GetDefSetInt(DS_conLineType, 0, stored, 4, 0, 1000);
+  EXPECT_EQ(stored, 1);
+  GetDefSetInt(DS_conLineFirst, 0, stored, 4, 0, 1000);
+  EXPECT_EQ(stored, 2);
+  GetDefSetInt(DS_conMaxLineWidth, 0, stored, 4, 0, 1000);
+  EXPECT_EQ(stored, 100);
+}
+
+TEST_F(ContourSheetTest, FillDialogOpensOnlyWhileFillingAndItsModeFollowsThePattern)
+{
+  bool openedWithoutFill = true;
+  int solidMode = -1, hatchMode = -1;
+  bool solidFixed = false, hatchFree = false;
+  std::vector<COLORREF> fills;
+  std::vector<SHORT> patterns;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = ShowLevels(d);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    page.CheckDlgButton(1009, 0);
+    Command(&page, 1009, BN_CLICKED);
+    openedWithoutFill = page.OnLevelColumn(LEVEL_COL_FILL);
+    page.CheckDlgButton(1009, 1);
+    Command(&page, 1009, BN_CLICKED);
+    AfxQueueModalAction([&](CWnd* dlg) {
+      auto* fill = static_cast<CContourFillDlg*>(dlg);
+      auto* mode = static_cast<CComboBox*>(dlg->GetDlgItem(2335));
+      fill->ChoosePattern(-2);
+      solidMode = mode->GetCurSel();
+      solidFixed = !mode->IsWindowEnabled();
+      fill->ChoosePattern(-5);
+      hatchFree = mode->IsWindowEnabled() != 0;
+      mode->SetCurSel(0);  // "Opaque"
+      hatchMode = mode->GetCurSel();
+      dlg->SetDlgItemText(2301, "1");
+      dlg->SetDlgItemText(2303, "1");
+      dlg->SetDlgItemText(2305, "0");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    page.GetLevelList()->ClickItem(ItemOf(LEVEL_COL_FILL));
+    for (int i = 0; i < r.levels.GetCount(); ++i) {
+      fills.push_back(r.levels[i].fill.bkMode);
+      patterns.push_back(r.levels[i].fill.pattern);
+    }
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_FALSE(openedWithoutFill);
+  EXPECT_EQ(solidMode, 1);  // "Transparent"
+  EXPECT_TRUE(solidFixed);
+  EXPECT_TRUE(hatchFree);
+  EXPECT_EQ(hatchMode, 0);
+  ASSERT_EQ(patterns.size(), 10u);
+  for (size_t j = 0; j < patterns.size(); ++j) {
+    EXPECT_EQ(patterns[j], -5) << j;
+    EXPECT_EQ(fills[j], vkc::FILL_OPAQUE) << j;
+  }
+  EXPECT_EQ(CContourFillDlg::ForcedKind(-1, nullptr), vkc::FILL_TRANSPARENT);
+  EXPECT_EQ(CContourFillDlg::ForcedKind(-8, nullptr), 0);
+}
+
+TEST_F(ContourSheetTest, LabelsAndHachuresDialogsCheckAndWriteTheirFields)
+{
+  std::vector<WORD> flags;
+  ContourMapData after;
+  bool toleranceRefused = false, scaleRefused = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = ShowLevels(d);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(2340, "0.5");  // below 1
+      Command(dlg, IDOK, BN_CLICKED);
+      toleranceRefused = dlg->GetSafeHwnd() != nullptr;
+      dlg->SetDlgItemText(2340, "2");
+      dlg->SetDlgItemText(2341, "1.5");
+      dlg->SetDlgItemText(2343, "0.25");
+      dlg->CheckDlgButton(2345, 1);
+      dlg->SetDlgItemText(2301, "1");
+      dlg->SetDlgItemText(2303, "2");
+      dlg->SetDlgItemText(2305, "1");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    page.GetLevelList()->ClickItem(ItemOf(LEVEL_COL_LABEL));
+    AfxQueueModalAction([&](CWnd* dlg) {
+      static_cast<CComboBox*>(dlg->GetDlgItem(2350))->SetCurSel(2);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2351))->SetCurSel(4);
+      static_cast<CComboBox*>(dlg->GetDlgItem(2356))->SetCurSel(1);
+      dlg->SetDlgItemText(2352, "0");  // must be above 0
+      Command(dlg, IDOK, BN_CLICKED);
+      scaleRefused = dlg->GetSafeHwnd() != nullptr;
+      dlg->SetDlgItemText(2352, "2.5");
+      dlg->SetDlgItemText(2354, "0.1");
+      dlg->CheckDlgButton(2357, 0);
+      dlg->CheckDlgButton(2358, 1);
+      dlg->SetDlgItemText(2301, "3");
+      dlg->SetDlgItemText(2303, "1");
+      dlg->SetDlgItemText(2305, "0");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    page.GetLevelList()->ClickItem(ItemOf(LEVEL_COL_HACH));
+    for (int i = 0; i < r.levels.GetCount(); ++i) flags.push_back(r.levels[i].flags);
+    after.CopyFrom(r);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_TRUE(toleranceRefused);
+  EXPECT_TRUE(scaleRefused);
+  EXPECT_DOUBLE_EQ(after.curveTolerance, 2);
+  EXPECT_EQ(after.labelLineDist, 1500);
+  EXPECT_EQ(after.labelEdgeDist, 250);
+  EXPECT_TRUE(after.flags & CONTOUR_LABELS_UPRIGHT);
+  EXPECT_EQ(after.hachureEnds.start, 2);
+  EXPECT_EQ(after.hachureEnds.end, 4);
+  EXPECT_DOUBLE_EQ(after.hachureEnds.scale, 2.5);
+  EXPECT_EQ(after.hachureLength, 100);
+  EXPECT_TRUE(after.flags & CONTOUR_HACHURE_DIR);
+  EXPECT_TRUE(after.flags & CONTOUR_HACHURE_ALL);
+  EXPECT_TRUE(after.flags & CONTOUR_SOLID_HACHURES);
+  EXPECT_FALSE(after.flags & CONTOUR_MIN_HACHURE_WIDTH);
+  ASSERT_EQ(flags.size(), 10u);
+  for (int j = 0; j < 10; ++j) {
+    EXPECT_EQ((flags[j] & LEVEL_LABEL) != 0, j % 3 < 2) << j;       // first 1, two on, one off
+    EXPECT_EQ((flags[j] & LEVEL_HACHURE) != 0, j >= 2) << j;        // from the third on
+  }
+}
+
+TEST_F(ContourSheetTest, LevelColumnSetsEvenlySpacedUserLevels)
+{
+  std::vector<double> values;
+  int method = -1, shownMethod = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourLevelsPage& page = ShowLevels(d);
+    ContourMapData& r = *Sheet(d)->GetEditCopy();
+    AfxQueueModalAction([&](CWnd* dlg) {
+      dlg->SetDlgItemText(2981, "60");
+      dlg->SetDlgItemText(2982, "90");
+      dlg->SetDlgItemText(2983, "10");
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    page.GetLevelList()->ClickItem(ItemOf(LEVEL_COL_VALUE));
+    for (int i = 0; i < r.levels.GetCount(); ++i) values.push_back(r.levels[i].value);
+    method = r.classMethod;
+    shownMethod = static_cast<CComboBox*>(page.GetDlgItem(1003))->GetCurSel();
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  ASSERT_EQ(values.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(values[i], 60 + 10 * i, 1e-9);
+  EXPECT_EQ(method, 2);
+  EXPECT_EQ(shownMethod, 2);
+}
+
+TEST_F(ContourSheetTest, BoundingBoxMakesAnInvisibleBlankLineSolidOnItsButton)
+{
+  SHORT shownBefore = -1, shownAfter = -1, recordAfter = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    CContourOptionsPage& page = Sheet(d)->GetOptionsPage();
+    Sheet(d)->SetActivePage(&page);
+    shownBefore = page.GetBlankLineShown().style;
+    page.CheckDlgButton(1105, 1);
+    Command(&page, 1105, BN_CLICKED);
+    shownAfter = page.GetBlankLineShown().style;
+    recordAfter = Sheet(d)->GetEditCopy()->blankStyle.line.style;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CONTOUR, false, ""));
+  EXPECT_EQ(shownBefore, 5);
+  EXPECT_EQ(shownAfter, 0);
+  EXPECT_EQ(recordAfter, 0);
 }
 
 TEST(GridMethodDlgsTest, PolynomialTextNamesTheTerms)

@@ -5,7 +5,9 @@
 // it is replaced see one picture or the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "maps/GridDriver.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
+#include "mapview/PlotView.h"
 #include "thematic/GridMapRecords.h"
 
 namespace {
@@ -101,7 +104,7 @@ TEST_F(GradientLayerTest, ThePictureIsBuiltOnceAndBlittedTheRightWayUp)
   EXPECT_EQ(rec->picture.get(), made);
 }
 
-TEST_F(GradientLayerTest, FailuresKeepThePictureAndMethod12IsRefused)
+TEST_F(GradientLayerTest, FailuresKeepThePicture)
 {
   GradientMapData* rec = Install();
   ASSERT_TRUE(BuildGradientMap(rec, layer, true, 84));
@@ -113,12 +116,49 @@ TEST_F(GradientLayerTest, FailuresKeepThePictureAndMethod12IsRefused)
   rec->source.flag5 = 1;
   EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
   EXPECT_EQ(rec->picture, kept);
-  rec->source.method = GRID_METHOD_BORDER_COLOR;
-  EXPECT_FALSE(BuildGradientMap(rec, layer, false, 84));
-  EXPECT_EQ(rec->picture, kept);
-  ASSERT_EQ(ui.dialogs.size(), 2u);
-  EXPECT_NE(ui.dialogs[1].text.find("Triangulation with Border Color Interpolation"), std::string::npos);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
   g_nonInteractive = 1;
+}
+
+// Method 12: the squares' centres triangulated with the corners of their
+// bounds; each centre's pixel in its own value's colour, the corners in the
+// border colour, the colours blending between them; no grid is made.
+TEST_F(GradientLayerTest, BorderColorTrianglesShadeBetweenTheObjectsColours)
+{
+  GradientMapData* rec = Install();
+  rec->source.method = GRID_METHOD_BORDER_COLOR;
+  rec->colorMethod = 2;  // the spectrum's own range, 60 .. 100
+  const std::uint64_t griddings = GetGriddingCount();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true, 400));
+  EXPECT_EQ(GetGriddingCount(), griddings);
+  ASSERT_TRUE(rec->picture);
+  const GradientImage& image = *rec->picture;
+  EXPECT_EQ(std::max(image.width, image.height), 400);
+  const GRECT& e = image.extent;
+  auto pixelOf = [&](double x, double y) {
+    const int i = static_cast<int>(std::lround((x - e.left) / (e.right - e.left) * (image.width - 1)));
+    const int j = static_cast<int>(std::lround((y - e.bottom) / (e.top - e.bottom) * (image.height - 1)));
+    return image.Pixel(i, j);
+  };
+  auto near = [](COLORREF a, COLORREF b, int tol) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tol && std::abs(GetGValue(a) - GetGValue(b)) <= tol &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tol;
+  };
+  // The middle column's centres; the outer ones lie 2 000 (ten pixels)
+  // inside the bounds, where the colour runs steeply to the border's over
+  // a pixel's rounding.
+  for (int j = -2; j <= 2; ++j) {
+    const COLORREF expected = rec->colors.GetColorForValue(80 + 10.0 * j);
+    const COLORREF got = pixelOf(0, j * 20000.0);
+    EXPECT_TRUE(near(got, expected, std::abs(j) == 2 ? 16 : 3)) << j << ": " << std::hex << got << " vs " << expected;
+  }
+  EXPECT_EQ(image.Pixel(0, 0), rec->cornerColor);
+  EXPECT_EQ(image.Pixel(image.width - 1, image.height - 1), rec->cornerColor);
+  // Halfway between the rows of 80 and 90: a blend of their colours.
+  const COLORREF mid = pixelOf(0, 10000);
+  const COLORREF c80 = rec->colors.GetColorForValue(80), c90 = rec->colors.GetColorForValue(90);
+  EXPECT_GT(GetRValue(mid), std::min(GetRValue(c80), GetRValue(c90)));
+  EXPECT_LT(GetRValue(mid), std::max(GetRValue(c80), GetRValue(c90)));
 }
 
 TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
@@ -134,7 +174,7 @@ TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
         std::shared_lock<std::shared_mutex> lock(MapRecordMutex());
         p = static_cast<const GradientMapData*>(GetLayerRecordOfType(layer, MAPTYPE_GRADIENT))->picture;
       }
-      if (p && p->width > 0 && p->rgb.size() == static_cast<size_t>(p->width) * p->height * 3)
+      if (p && p->width > 0 && p->dib && p->dibSize == sizeof(BITMAPINFOHEADER) + p->RowBytes() * p->height)
         ++seen;
     }
   });
@@ -143,4 +183,41 @@ TEST_F(GradientLayerTest, DrawingThreadsCopyOnePictureOrTheOther)
   stop = true;
   reader.join();
   EXPECT_GT(seen.load(), 0);
+}
+
+// The picture is made at the size the grid has in the map's views: the
+// longer side of its extent in the view's pixels, at most 4096; without a
+// view 1024.
+TEST_F(GradientLayerTest, ThePictureTakesTheSizeOfTheGridInTheMapView)
+{
+  GradientMapData* rec = Install();
+  ASSERT_TRUE(BuildGradientMap(rec, layer, true));
+  ASSERT_TRUE(rec->picture);
+  EXPECT_EQ(std::max(rec->picture->width, rec->picture->height), 1024);
+  const double w = rec->source.grid.GetXMax() - rec->source.grid.GetXMin();
+  const double h = rec->source.grid.GetYMax() - rec->source.grid.GetYMin();
+
+  AfxEnsureWindowSystem();
+  CPlotView view;
+  doc->AddView(&view);
+  view.m_showFlags = 0;
+  ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400), nullptr, 0));
+  view.OnSize(0, 600, 400);
+  const RECT e = layer->GetExtent();
+  view.ZoomToRect(e.left, e.top, e.right, e.bottom, false, false, nullptr, nullptr);
+  GPOINT size{w, h};
+  view.LogicalToDeviceSizeD(&size, 1);
+  const int expected = static_cast<int>(std::ceil(std::max(std::fabs(size.x), std::fabs(size.y))));
+  EXPECT_GT(expected, 2);
+  EXPECT_LE(expected, 600);
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 1024), expected);
+  ASSERT_TRUE(BuildGradientMap(rec, layer, false));
+  EXPECT_EQ(std::max(rec->picture->width, rec->picture->height), expected);
+  // Zoomed far in, the picture stops at 4096 pixels a side.
+  const LONG cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
+  view.ZoomToRect(cx - 100, cy - 100, cx + 100, cy + 100, false, false, nullptr, nullptr);
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 1024), 4096);
+  doc->RemoveView(&view);
+  view.DestroyWindow();
+  EXPECT_EQ(GradientPictureSide(layer, w, h, 777), 777);
 }

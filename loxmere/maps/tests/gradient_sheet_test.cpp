@@ -154,3 +154,23 @@ TEST_F(GradientSheetTest, AVariableWithoutDataDisablesOk)
 }
 
 }  // namespace
+
+// A gradient map an automation client makes triangulates the objects with
+// a black border and the blue-to-red ramp, and its Apply shades them.
+TEST_F(GradientSheetTest, AnAutomationClientsMapTriangulatesTheObjects)
+{
+  g_nonInteractive = 1;
+  CGradientMapSheet sheet(layer, nullptr);
+  ASSERT_TRUE(sheet.InitFromLayer());
+  GradientMapData& r = *sheet.GetEditCopy();
+  EXPECT_EQ(r.source.method, GRID_METHOD_BORDER_COLOR);
+  EXPECT_EQ(r.cornerColor, RGB(0, 0, 0));
+  EXPECT_EQ(r.colors.GetColor(0), static_cast<COLORREF>(0xFF0000));
+  EXPECT_EQ(r.colors.GetColor(1), static_cast<COLORREF>(0x0000FF));
+  ASSERT_TRUE(sheet.Apply());
+  auto* rec = dynamic_cast<GradientMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(rec->picture);
+  EXPECT_GT(rec->picture->width, 2);
+  g_nonInteractive = 0;
+}

@@ -4,6 +4,8 @@
 // inside the old range), and minimum curvature on the sample terrain.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -420,7 +422,7 @@ TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
   EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 20 * 25);
 
   // Triangles of the triangulation method: the vertices and triangles.
-  const std::string tri = (dir / "triangles.txt").string();
+  const std::string tri = (dir / "triangles.bna").string();
   source.method = GRID_METHOD_TRIANGULATION;
   source.flag3 = 1;
   source.name2 = tri.c_str();
@@ -440,11 +442,29 @@ TEST_F(GridDriverTest, RequestedGridAndTriangleFilesAreWritten)
   }
   EXPECT_GT(headers, 40);
   EXPECT_EQ(vertices, 4 * headers);
+  // The same triangles in another of the export formats: MIF regions of
+  // one ring of four points each.
+  const std::string mif = (dir / "triangles.mif").string();
+  source.flag3 = 1;
+  source.name2 = mif.c_str();
+  ASSERT_TRUE(DispatchGridMethod(&source, &data));
+  const std::string mifText = lxtest::ReadFile(mif);
+  size_t regions = 0;
+  for (size_t at = mifText.find("Region 1"); at != std::string::npos; at = mifText.find("Region 1", at + 1)) ++regions;
+  EXPECT_EQ(regions, static_cast<size_t>(headers));
+  // A name no export format has is refused with its message.
+  ui.dialogs.clear();
+  source.flag3 = 1;
+  source.name2 = (dir / "triangles.txt").string().c_str();
+  EXPECT_TRUE(DispatchGridMethod(&source, &data));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_NE(Texts()[0].find("Unknown export file extension"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "triangles.txt"));
 
   // A triangles file that cannot be written is said; the grid stays good.
   ui.dialogs.clear();
   source.flag3 = 1;
-  source.name2 = (dir / "no such folder" / "t.txt").string().c_str();
+  source.name2 = (dir / "no such folder" / "t.bna").string().c_str();
   EXPECT_TRUE(DispatchGridMethod(&source, &data));
   ASSERT_EQ(Texts().size(), 1u);
   EXPECT_NE(Texts()[0].find("Unable to write"), std::string::npos);
