@@ -81,6 +81,7 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017
+    MENUITEM "&Block Select" 1015
     MENUITEM SEPARATOR
     MENUITEM "&Find..." 1019
     MENUITEM "Find &Next" 1020
@@ -102,6 +103,8 @@ MENU 100
     MENUITEM "Vie&w Page" 1022
     MENUITEM "Zoom &In" 1025
     MENUITEM "Zoom &Out" 1026
+    MENUITEM "Zoom &Rectangle" 1027
+    MENUITEM "Show O&bjects..." 1034
   END
   POPUP "&Map"
     MENUITEM "Gratic&ule..." 1198

@@ -11,6 +11,9 @@
 #include "tools/ReshapeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/ZoomTools.h"
+#include "tools/RubberRectTool.h"
+#include "tools/ShowObjectsDlg.h"
+#include "core/Globals.h"
 #include "document/PlotLayer.h"
 
 namespace {
@@ -29,6 +32,10 @@ class CMapToolCommands : public CCmdTarget {
   void OnZoomIn() { StartZoomTool(TOOL_ZOOM_IN); }
   void OnZoomOut() { StartZoomTool(TOOL_ZOOM_OUT); }
   void OnZoomRealtime() { StartZoomRealtimeTool(); }
+  void OnZoomRect() { StartZoomRectTool(); }
+  void OnUpdateZoomRect(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_RECT)); }
+  void OnBlockSelect() { StartBlockSelectTool(g_refineBlockSelect); }
+  void OnShowObjects() { ShowObjectsCommand(GetCurrentPlotDoc()); }
   void OnPanRealtime() { StartPanRealtimeTool(); }
   void OnArea() { StartAreaTool(TOOL_AREA); }
   void OnRegionByArea()
@@ -76,6 +83,10 @@ ON_UPDATE_COMMAND_UI(1025, OnUpdateZoomIn)
 ON_UPDATE_COMMAND_UI(1026, OnUpdateZoomOut)
 ON_UPDATE_COMMAND_UI(1029, OnUpdateZoomRealtime)
 ON_UPDATE_COMMAND_UI(1030, OnUpdatePanRealtime)
+ON_COMMAND(1027, OnZoomRect)
+ON_UPDATE_COMMAND_UI(1027, OnUpdateZoomRect)
+ON_COMMAND(1015, OnBlockSelect)
+ON_COMMAND(1034, OnShowObjects)
 END_MESSAGE_MAP()
 }  // namespace
 
@@ -83,6 +94,7 @@ void InstallMapTools()
 {
   RegisterToolCursors();
   SetSelectToolFactory(MakeSelect);
+  CSelectTool::SetBlockSelectStarter(StartBlockSelectFromPress);
   static CMapToolCommands commands;
   AddMapCommandTarget(&commands);
 }
