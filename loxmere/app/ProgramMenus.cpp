@@ -82,6 +82,10 @@ MENU 100
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017
     MENUITEM "&Block Select" 1015
+    MENUITEM "Se&lect...\tF6" 1014
+    MENUITEM "Select/Deselect From L&ist...\tF7" 1016
+    MENUITEM "Copy to Anot&her Layer..." 1011
+    MENUITEM "Mo&ve to Another Layer..." 1012
     MENUITEM SEPARATOR
     MENUITEM "&Find..." 1019
     MENUITEM "Find &Next" 1020
@@ -335,6 +339,8 @@ ACCELERATORS 101
   VK_ADD 1238 VIRTKEY CONTROL
   0xBB 1238 VIRTKEY CONTROL
   VK_SUBTRACT 1239 VIRTKEY CONTROL
+  VK_F6 1014 VIRTKEY
+  VK_F7 1016 VIRTKEY
 END
 )";
 }  // namespace

@@ -129,6 +129,9 @@ class CDisplayList : public CObList {
   int SelectAll();
   // Selected objects deselected, the others selected; the number considered.
   int InvertSelection();
+  // Every shown object whose kind bit is set in kindMask selected, every
+  // other object deselected; the number selected.
+  int SelectByKind(DWORD kindMask);
   // mode: bit 0x1 touch (else inside), bit 0x10 tell the Object Manager,
   // mode & 0xE 2 select, 4 deselect, 8 toggle the hit objects. withDialog
   // hands the rectangle to the selection dialog instead (result 1). The

@@ -13,6 +13,8 @@
 #include "tools/ZoomTools.h"
 #include "tools/RubberRectTool.h"
 #include "tools/ShowObjectsDlg.h"
+#include "tools/SelectionDialogs.h"
+#include "objects/DisplayList.h"
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
 
@@ -26,6 +28,29 @@ bool CurrentToolIs(int id)
   return tool && tool->GetToolId() == id;
 }
 
+CDisplayList* ActiveDisplayList()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  return layer ? layer->GetDisplayList() : nullptr;
+}
+int ActiveSelectionCount()
+{
+  CDisplayList* list = ActiveDisplayList();
+  return list ? list->GetSelectedCount() : 0;
+}
+int ActiveObjectCount()
+{
+  CDisplayList* list = ActiveDisplayList();
+  return list ? static_cast<int>(list->GetCount()) : 0;
+}
+bool ActiveLayerLocked()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  return !layer || layer->IsLocked();
+}
+
 // The commands that start the tools, for every map view.
 class CMapToolCommands : public CCmdTarget {
  public:
@@ -36,6 +61,18 @@ class CMapToolCommands : public CCmdTarget {
   void OnUpdateZoomRect(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_ZOOM_RECT)); }
   void OnBlockSelect() { StartBlockSelectTool(g_refineBlockSelect); }
   void OnShowObjects() { ShowObjectsCommand(GetCurrentPlotDoc()); }
+  void OnSelectByKind()
+  {
+    CSelectByKindDlg dlg(GetCurrentPlotDoc());
+    dlg.DoModal();
+  }
+  void OnSelectFromList() { SelectFromListCommand(GetCurrentPlotDoc()); }
+  void OnCopyToLayer() { CopyOrMoveObjectsToLayer(GetCurrentPlotDoc(), false); }
+  void OnMoveToLayer() { CopyOrMoveObjectsToLayer(GetCurrentPlotDoc(), true); }
+  void OnRotateDialog() { RotateCommand(GetCurrentPlotDoc(), 1074); }
+  void OnUpdateHasSelection(CCmdUI* ui) { ui->Enable(ActiveSelectionCount() > 0); }
+  void OnUpdateUnlockedSelection(CCmdUI* ui) { ui->Enable(ActiveSelectionCount() > 0 && !ActiveLayerLocked()); }
+  void OnUpdateHasObjects(CCmdUI* ui) { ui->Enable(ActiveObjectCount() > 0); }
   void OnPanRealtime() { StartPanRealtimeTool(); }
   void OnArea() { StartAreaTool(TOOL_AREA); }
   void OnRegionByArea()
@@ -87,6 +124,16 @@ ON_COMMAND(1027, OnZoomRect)
 ON_UPDATE_COMMAND_UI(1027, OnUpdateZoomRect)
 ON_COMMAND(1015, OnBlockSelect)
 ON_COMMAND(1034, OnShowObjects)
+ON_COMMAND(1014, OnSelectByKind)
+ON_COMMAND(1016, OnSelectFromList)
+ON_COMMAND(1011, OnCopyToLayer)
+ON_COMMAND(1012, OnMoveToLayer)
+ON_COMMAND(1074, OnRotateDialog)
+ON_UPDATE_COMMAND_UI(1011, OnUpdateHasSelection)
+ON_UPDATE_COMMAND_UI(1012, OnUpdateUnlockedSelection)
+ON_UPDATE_COMMAND_UI(1074, OnUpdateHasSelection)
+ON_UPDATE_COMMAND_UI(1015, OnUpdateHasObjects)
+ON_UPDATE_COMMAND_UI(1016, OnUpdateHasObjects)
 END_MESSAGE_MAP()
 }  // namespace
 
@@ -95,6 +142,7 @@ void InstallMapTools()
   RegisterToolCursors();
   SetSelectToolFactory(MakeSelect);
   CSelectTool::SetBlockSelectStarter(StartBlockSelectFromPress);
+  SetSelectInRectDialogHook(RefineBlockSelection);
   static CMapToolCommands commands;
   AddMapCommandTarget(&commands);
 }
