@@ -221,6 +221,7 @@ MENU 106
       MENUITEM "Move to &Back" 1071
     END
     MENUITEM "Combine Islan&ds/Lakes" 1102
+    MENUITEM "Re&verse Islands/Lakes" 1114
     POPUP "Chan&ge Boundary Type"
       MENUITEM "&Points to Curve" 1168
       MENUITEM "&Curve to Points" 1169

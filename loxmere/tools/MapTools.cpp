@@ -14,6 +14,8 @@
 #include "tools/RubberRectTool.h"
 #include "tools/ShowObjectsDlg.h"
 #include "tools/SelectionDialogs.h"
+#include "tools/CurveCommands.h"
+#include "tools/AreaCommands.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
@@ -51,6 +53,13 @@ bool ActiveLayerLocked()
   return !layer || layer->IsLocked();
 }
 
+bool ActiveLayerIs(int mapType)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  return layer && layer->GetMapType() == mapType;
+}
+
 // The commands that start the tools, for every map view.
 class CMapToolCommands : public CCmdTarget {
  public:
@@ -70,6 +79,40 @@ class CMapToolCommands : public CCmdTarget {
   void OnCopyToLayer() { CopyOrMoveObjectsToLayer(GetCurrentPlotDoc(), false); }
   void OnMoveToLayer() { CopyOrMoveObjectsToLayer(GetCurrentPlotDoc(), true); }
   void OnRotateDialog() { RotateCommand(GetCurrentPlotDoc(), 1074); }
+  void OnConnectCurves() { ConnectCurves(); }
+  void OnSplitAreas() { SplitIslandsLakes(); }
+  void OnCombineAreas() { CombineIslandsLakes(); }
+  void OnReverseAreas() { ReverseIslandsLakes(); }
+  void OnUpdateSplitOrReverse(CCmdUI* ui)
+  {
+    CDisplayList* list = ActiveDisplayList();
+    ui->Enable(list && !ActiveLayerLocked() && !ActiveLayerIs(MAP_PRISM) && !ActiveLayerIs(MAP_CARTOGRAM) &&
+               list->GetSelectedCountOfKind(DOK_AREA) > 0);
+  }
+  void OnUpdateCombine(CCmdUI* ui)
+  {
+    CDisplayList* list = ActiveDisplayList();
+    ui->Enable(list && !ActiveLayerLocked() && list->GetSelectedCountOfKind(DOK_AREA) >= 2);
+  }
+  void OnBreakCurve() { StartBreakCurveTool(); }
+  void OnBreakAtIntersections() { BreakCurvesAtIntersections(); }
+  void OnUpdateConnect(CCmdUI* ui)
+  {
+    CDisplayList* list = ActiveDisplayList();
+    ui->Enable(list && !ActiveLayerLocked() && list->GetSelectedCountOfKind(DOK_CURVE) >= 2);
+  }
+  void OnUpdateBreakCurve(CCmdUI* ui)
+  {
+    CDisplayList* list = ActiveDisplayList();
+    DisplayObject* one = list && list->GetSelectedCount() == 1 ? list->GetSelectedObject() : nullptr;
+    ui->Enable(one && one->m_kind == DOK_CURVE && !ActiveLayerLocked() && !ActiveLayerIs(MAP_PRISM));
+    ui->SetCheck(CurrentToolIs(TOOL_BREAK_CURVE));
+  }
+  void OnUpdateBreakAtIntersections(CCmdUI* ui)
+  {
+    CDisplayList* list = ActiveDisplayList();
+    ui->Enable(list && !ActiveLayerLocked() && !ActiveLayerIs(MAP_PRISM) && list->GetSelectedCountOfKind(DOK_CURVE) > 0);
+  }
   void OnUpdateHasSelection(CCmdUI* ui) { ui->Enable(ActiveSelectionCount() > 0); }
   void OnUpdateUnlockedSelection(CCmdUI* ui) { ui->Enable(ActiveSelectionCount() > 0 && !ActiveLayerLocked()); }
   void OnUpdateHasObjects(CCmdUI* ui) { ui->Enable(ActiveObjectCount() > 0); }
@@ -129,6 +172,18 @@ ON_COMMAND(1016, OnSelectFromList)
 ON_COMMAND(1011, OnCopyToLayer)
 ON_COMMAND(1012, OnMoveToLayer)
 ON_COMMAND(1074, OnRotateDialog)
+ON_COMMAND(1111, OnConnectCurves)
+ON_COMMAND(1101, OnSplitAreas)
+ON_COMMAND(1102, OnCombineAreas)
+ON_COMMAND(1114, OnReverseAreas)
+ON_UPDATE_COMMAND_UI(1101, OnUpdateSplitOrReverse)
+ON_UPDATE_COMMAND_UI(1114, OnUpdateSplitOrReverse)
+ON_UPDATE_COMMAND_UI(1102, OnUpdateCombine)
+ON_COMMAND(1116, OnBreakCurve)
+ON_COMMAND(1118, OnBreakAtIntersections)
+ON_UPDATE_COMMAND_UI(1111, OnUpdateConnect)
+ON_UPDATE_COMMAND_UI(1116, OnUpdateBreakCurve)
+ON_UPDATE_COMMAND_UI(1118, OnUpdateBreakAtIntersections)
 ON_UPDATE_COMMAND_UI(1011, OnUpdateHasSelection)
 ON_UPDATE_COMMAND_UI(1012, OnUpdateUnlockedSelection)
 ON_UPDATE_COMMAND_UI(1074, OnUpdateHasSelection)
