@@ -147,6 +147,65 @@ void CCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
   if (c) doc->SetModifiedFlag(true);
 }
 
+CSplineCurveTool::CSplineCurveTool(int id) : CLineInputTool(id)
+{
+  m_hCursor = LoadToolCursor(265);
+  MutableCapture().SetSpline(false);
+}
+
+void CSplineCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.size() < 2) return;
+  LINEBUNDLE line;
+  doc->GetDefaultLine(&line);
+  CUndoScope undo(7312);
+  DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), 1, CLineCapture::Tension(), CopyToBlock(v, 1),
+                                  static_cast<int>(v.size()), &line, nullptr, 3);
+  undo.End(c != nullptr);
+  if (c) doc->SetModifiedFlag(true);
+}
+
+CSplineAreaTool::CSplineAreaTool(int id) : CLineInputTool(id)
+{
+  m_hCursor = LoadToolCursor(264);
+  MutableCapture().SetSpline(true);
+}
+
+void CSplineAreaTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.empty() || GetToolId() != TOOL_SPLINE_AREA) return;
+  if (v.back().x != v.front().x || v.back().y != v.front().y) v.push_back(v.front());
+  const double area = PolygonSignedArea(v.data(), static_cast<int>(v.size()));
+  if (area == 0 || v.size() < 4) {
+    ReportError(5116);
+    return;
+  }
+  if (area < 0) std::reverse(v.begin(), v.end());
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc->GetDefaultLine(&line);
+  doc->GetDefaultFill(&fill);
+  CUndoScope undo(7312);
+  DL_Area* a = CreateAreaObject(layer->GetDisplayList(), TOOL_SPLINE_AREA, 1, CLineCapture::Tension(),
+                                CopyToBlock(v, 0), static_cast<int>(v.size()), nullptr, 1, &line, &fill, 3);
+  undo.End(a != nullptr);
+  if (a) doc->SetModifiedFlag(true);
+}
+
+void StartSplineCurveTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CSplineCurveTool(id));
+}
+
+void StartSplineAreaTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CSplineAreaTool(id));
+}
+
 void StartAreaTool(int id)
 {
   if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CAreaTool(id));

@@ -26,6 +26,7 @@ class CLineInputTool : public CTool {
   const CLineCapture& Capture() const { return m_capture; }
 
  protected:
+  CLineCapture& MutableCapture() { return m_capture; }
   // The finished vertices (page points); the tool decides what they make.
   virtual void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) = 0;
   // The command that is refused (it only ends the tool).
@@ -61,7 +62,28 @@ class CCurveTool : public CLineInputTool {
   double m_lastLength = 0;
 };
 
+// Spline curves (1053) and spline areas (1054): the line is entered as a
+// tension spline; the object keeps the clicked vertices, the spline flag
+// and the tension chosen.
+class CSplineCurveTool : public CLineInputTool {
+ public:
+  explicit CSplineCurveTool(int id = TOOL_SPLINE_CURVE);
+
+ protected:
+  void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) override;
+};
+
+class CSplineAreaTool : public CLineInputTool {
+ public:
+  explicit CSplineAreaTool(int id = TOOL_SPLINE_AREA);
+
+ protected:
+  void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) override;
+};
+
 void StartAreaTool(int id);
+void StartSplineCurveTool(int id);
+void StartSplineAreaTool(int id);
 void StartCurveTool(int id);
 // The length of the last distance measured by the tool, for the caller that
 // shows it (the measured text, and its value).

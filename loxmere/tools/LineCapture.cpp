@@ -1,6 +1,7 @@
 #include "tools/LineCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -18,7 +19,18 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectDocument.h"
+#include "objects/TensionSpline.h"
 #include "tools/ToolFeedback.h"
+
+namespace {
+std::string TensionText(double t)
+{
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Tension: %.3lf", t);
+  return buf;
+}
+}  // namespace
+
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 
@@ -182,7 +194,14 @@ void CLineCapture::Begin(CPlotView* view, UINT flags, POINT device)
   view->SetFocus();
   view->SetCapture();
   const bool ctrl = (flags & MK_CONTROL) != 0;
-  AddVertex(view, PreparePoint(view, device, !ctrl), ctrl);
+  AddVertex(view, PreparePoint(view, device, m_spline || !ctrl), ctrl);
+  m_rubberEnd = m_vertices.empty() ? GPOINT{0, 0} : m_vertices.back();
+  if (m_spline) {
+    if (CMapStatusBar* bar = GetMapStatusBar()) {
+      bar->SetPaneTextNow(2, TensionText(Tension()).c_str());
+      bar->SetPaneTextNow(0, "Use up/down arrow keys to adjust tension (0.0 - 1.0)");
+    }
+  }
   const POINT d = ToDevice(view, m_vertices.front());
   InvalidateDevice(view, d, d, HandlePixels(view) + 1);
 }
@@ -191,6 +210,13 @@ void CLineCapture::MoveRubberBand(CPlotView* view, const GPOINT& end)
 {
   if (m_vertices.empty()) return;
   if (m_rubberShown && end.x == m_rubberEnd.x && end.y == m_rubberEnd.y) return;
+  if (m_spline) {
+    // the whole preview changes with the pointer
+    m_rubberEnd = end;
+    m_rubberShown = true;
+    InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+    return;
+  }
   const POINT last = ToDevice(view, m_vertices.back());
   InvalidateDevice(view, last, ToDevice(view, m_rubberEnd), 1);
   m_rubberEnd = end;
@@ -235,6 +261,7 @@ CLineCapture::Result CLineCapture::OnLButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnLButtonDblClk(CPlotView* view, UINT, POINT)
 {
   if (!m_active) return kContinue;
+  if (m_spline && !g_dblClkToEndSplineDraw) return kContinue;
   Finish(view, true);
   return m_vertices.empty() ? kCancelled : kFinished;
 }
@@ -272,7 +299,16 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (!m_active) return kContinue;
+  if (m_spline && (key == VK_UP || key == VK_DOWN)) {
+    double& t = Tension();
+    t = std::clamp(std::round((t + (key == VK_UP ? 0.01 : -0.01)) * 1000.0) / 1000.0, 0.0, 1.0);
+    if (CMapStatusBar* bar = GetMapStatusBar()) bar->SetPaneTextNow(2, TensionText(t).c_str());
+    InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+    return kContinue;
+  }
   if (key == VK_RETURN) {
+    // a spline ends at the pointer: its position is the last vertex
+    if (m_spline && !m_vertices.empty()) m_vertices.push_back(m_rubberEnd);
     Finish(view, true);
     return m_vertices.empty() ? kCancelled : kFinished;
   }
@@ -332,9 +368,43 @@ void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const 
   inv.Line(ToDevice(view, a), ToDevice(view, b));
 }
 
+void CLineCapture::SetSpline(bool closed)
+{
+  m_spline = true;
+  m_closed = closed;
+}
+
+double& CLineCapture::Tension()
+{
+  static double tension = 0.01;
+  return tension;
+}
+
+std::vector<GPOINT> CLineCapture::SplinePreview() const
+{
+  std::vector<GPOINT> pts = m_vertices;
+  if (m_rubberShown && !pts.empty() && (m_rubberEnd.x != pts.back().x || m_rubberEnd.y != pts.back().y))
+    pts.push_back(m_rubberEnd);
+  if (pts.size() < 3) {
+    while (!pts.empty() && pts.size() < 2) pts.push_back(pts.back());
+    return pts;
+  }
+  std::vector<GPOINT> out(pts.size() * 10 + 2);
+  int count = static_cast<int>(pts.size()) * 10;
+  if (!TensionSplineCurve(pts.data(), static_cast<int>(pts.size()), m_closed, out.data(), &count, Tension()))
+    return {};
+  out.resize(static_cast<size_t>(std::max(count, 0)));
+  return out;
+}
+
 void CLineCapture::DrawPolyline(CPlotView* view, HDC hdc) const
 {
   CPixelInverter inv(hdc);
+  if (m_spline) {
+    const std::vector<GPOINT> preview = SplinePreview();
+    for (size_t i = 1; i < preview.size(); ++i) inv.Line(ToDevice(view, preview[i - 1]), ToDevice(view, preview[i]));
+    return;
+  }
   for (size_t i = 1; i < m_vertices.size(); ++i)
     inv.Line(ToDevice(view, m_vertices[i - 1]), ToDevice(view, m_vertices[i]));
   if (m_rubberShown && !m_vertices.empty() &&

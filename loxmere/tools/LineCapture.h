@@ -43,6 +43,17 @@ class CLineCapture {
   CLineCapture(const CLineCapture&) = delete;
   CLineCapture& operator=(const CLineCapture&) = delete;
 
+  // Spline input (tools 1053 and 1054): the preview is the tension spline
+  // through the vertices and the pointer, closed for an area; Up and Down
+  // change the tension by 0.01 within 0.0-1.0; Enter appends the pointer's
+  // position as the last vertex.
+  void SetSpline(bool closed);
+  bool IsSpline() const { return m_spline; }
+  // The tension of spline input, kept for the run (0.01 at start).
+  static double& Tension();
+  // The preview drawn for the vertices and the pointer (device points).
+  std::vector<GPOINT> SplinePreview() const;
+
   bool IsActive() const { return m_active; }
   bool IsMeasuring() const { return m_measuring; }
   // Starts at the press: the first vertex.
@@ -77,6 +88,8 @@ class CLineCapture {
 
   int m_toolId;
   bool m_measuring;
+  bool m_spline = false;
+  bool m_closed = false;
   bool m_active = false;
   std::vector<GPOINT> m_vertices;
   GPOINT m_rubberEnd{0, 0};

@@ -125,6 +125,10 @@ class CMapToolCommands : public CCmdTarget {
     if (layer && layer->GetMapType() != MAP_PRISM) StartAreaTool(TOOL_REGION_BY_AREA);
   }
   void OnCurve() { StartCurveTool(TOOL_CURVE); }
+  void OnSplineCurve() { StartSplineCurveTool(TOOL_SPLINE_CURVE); }
+  void OnSplineArea() { StartSplineAreaTool(TOOL_SPLINE_AREA); }
+  void OnUpdateSplineCurve(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_SPLINE_CURVE)); }
+  void OnUpdateSplineArea(CCmdUI* ui) { ui->SetCheck(CurrentToolIs(TOOL_SPLINE_AREA)); }
   void OnMeasureDistance() { StartCurveTool(TOOL_MEASURE_DISTANCE); }
   void OnReshape() { StartReshapeTool(); }
   void OnMoveSizeAll() { StartMoveSizeTool(TOOL_MOVE_SIZE); }
@@ -155,6 +159,10 @@ ON_UPDATE_COMMAND_UI(1115, OnUpdateReshape)
 ON_COMMAND(1051, OnArea)
 ON_COMMAND(1127, OnRegionByArea)
 ON_COMMAND(1052, OnCurve)
+ON_COMMAND(1053, OnSplineCurve)
+ON_COMMAND(1054, OnSplineArea)
+ON_UPDATE_COMMAND_UI(1053, OnUpdateSplineCurve)
+ON_UPDATE_COMMAND_UI(1054, OnUpdateSplineArea)
 ON_COMMAND(1133, OnMeasureDistance)
 ON_UPDATE_COMMAND_UI(1051, OnUpdateArea)
 ON_UPDATE_COMMAND_UI(1052, OnUpdateCurve)

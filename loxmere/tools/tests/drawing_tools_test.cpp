@@ -213,3 +213,105 @@ TEST_F(DrawingToolsTest, TheRubberBandIsDrawnOverThePictureAndGoneAfterTheLine)
   ReleaseDC(view.m_hWnd, dc);
 }
 }  // namespace
+
+namespace {
+class SplineToolsTest : public DrawingToolsTest {
+ protected:
+  void SetUp() override
+  {
+    DrawingToolsTest::SetUp();
+    savedTension = CLineCapture::Tension();
+  }
+  void TearDown() override
+  {
+    CLineCapture::Tension() = savedTension;
+    DrawingToolsTest::TearDown();
+  }
+  double savedTension = 0.01;
+};
+
+TEST_F(SplineToolsTest, TheTensionStepsByAHundredthAndStopsAtZeroAndOne)
+{
+  CLineCapture::Tension() = 0.985;
+  Command(1053);
+  ASSERT_EQ(TopId(), TOOL_SPLINE_CURVE);
+  lxtest::Click(&view, POINT{40, 40});
+  for (int i = 0; i < 3; ++i) lxtest::Key(&view, VK_UP);
+  EXPECT_EQ(CLineCapture::Tension(), 1.0);
+  for (int i = 0; i < 150; ++i) lxtest::Key(&view, VK_DOWN);
+  EXPECT_EQ(CLineCapture::Tension(), 0.0);
+  lxtest::Key(&view, VK_UP);
+  EXPECT_DOUBLE_EQ(CLineCapture::Tension(), 0.01);
+  lxtest::Key(&view, VK_ESCAPE);  // Esc: nothing made
+  EXPECT_EQ(List()->GetCount(), 0);
+}
+
+TEST_F(SplineToolsTest, ASplineCurveKeepsTheClicksThePointerAndTheTension)
+{
+  CLineCapture::Tension() = 0.5;
+  Command(1053);
+  const std::vector<POINT> clicks{{40, 40}, {120, 60}, {160, 140}};
+  for (const POINT& p : clicks) {
+    lxtest::MouseMove(&view, p);
+    lxtest::Click(&view, p);
+  }
+  lxtest::MouseMove(&view, POINT{220, 120});
+  auto* tool = dynamic_cast<CLineInputTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  // four points: the preview is the spline, ten points a vertex
+  EXPECT_GE(tool->Capture().SplinePreview().size(), 30u);
+  lxtest::Key(&view, VK_UP);
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* c = dynamic_cast<DL_Curve*>(At(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsSpline());
+  EXPECT_DOUBLE_EQ(c->GetTension(), 0.51);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(c->GetVertices(&v), 4);
+  const GPOINT last = PageD(POINT{220, 120});
+  EXPECT_NEAR(v[3].x, last.x, 1.0);
+  EXPECT_NEAR(v[3].y, last.y, 1.0);
+  EXPECT_NEAR(v[0].x, PageD(clicks[0]).x, 1.0);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 0);
+}
+
+TEST_F(SplineToolsTest, EnterRightAfterTheFirstClickGivesTwoVerticesAtIt)
+{
+  Command(1053);
+  lxtest::Click(&view, POINT{80, 80});
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(At(0)->GetVertices(&v), 2);
+  EXPECT_EQ(v[0].x, v[1].x);
+  EXPECT_EQ(v[0].y, v[1].y);
+}
+
+TEST_F(SplineToolsTest, ASplineAreaIsAClosedSplineRingOfOneOrientation)
+{
+  CLineCapture::Tension() = 0.3;
+  Command(1054);
+  ASSERT_EQ(TopId(), TOOL_SPLINE_AREA);
+  for (const POINT& p : {POINT{50, 50}, POINT{150, 150}}) {
+    lxtest::MouseMove(&view, p);
+    lxtest::Click(&view, p);
+  }
+  lxtest::MouseMove(&view, POINT{150, 50});
+  auto* tool = dynamic_cast<CLineInputTool*>(doc->GetCurrentTool());
+  const auto preview = tool->Capture().SplinePreview();
+  ASSERT_GE(preview.size(), 3u);
+  EXPECT_NEAR(preview.front().x, preview.back().x, 1e-6);  // closed
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* a = dynamic_cast<DL_Area*>(At(0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsSpline());
+  EXPECT_DOUBLE_EQ(a->GetTension(), 0.3);
+  GPOINT* v = nullptr;
+  const int n = a->GetVertices(&v);
+  ASSERT_EQ(n, 4);  // three corners and the closing copy
+  EXPECT_GT(PolygonSignedArea(v, n), 0);
+}
+}  // namespace
