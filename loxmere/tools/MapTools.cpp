@@ -16,6 +16,7 @@
 #include "tools/SelectionDialogs.h"
 #include "tools/CurveCommands.h"
 #include "tools/AreaCommands.h"
+#include "tools/MoveCentroidsTool.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
@@ -80,6 +81,12 @@ class CMapToolCommands : public CCmdTarget {
   void OnMoveToLayer() { CopyOrMoveObjectsToLayer(GetCurrentPlotDoc(), true); }
   void OnRotateDialog() { RotateCommand(GetCurrentPlotDoc(), 1074); }
   void OnConnectCurves() { ConnectCurves(); }
+  void OnMoveCentroids() { StartMoveCentroidsTool(); }
+  void OnUpdateMoveCentroids(CCmdUI* ui)
+  {
+    ui->Enable(ActiveSelectionCount() > 0 && !ActiveLayerLocked());
+    ui->SetCheck(CurrentToolIs(TOOL_MOVE_CENTROIDS));
+  }
   void OnSplitAreas() { SplitIslandsLakes(); }
   void OnCombineAreas() { CombineIslandsLakes(); }
   void OnReverseAreas() { ReverseIslandsLakes(); }
@@ -181,6 +188,8 @@ ON_COMMAND(1011, OnCopyToLayer)
 ON_COMMAND(1012, OnMoveToLayer)
 ON_COMMAND(1074, OnRotateDialog)
 ON_COMMAND(1111, OnConnectCurves)
+ON_COMMAND(1108, OnMoveCentroids)
+ON_UPDATE_COMMAND_UI(1108, OnUpdateMoveCentroids)
 ON_COMMAND(1101, OnSplitAreas)
 ON_COMMAND(1102, OnCombineAreas)
 ON_COMMAND(1114, OnReverseAreas)
