@@ -108,6 +108,7 @@ MENU 100
     MENUITEM "Zoom &In" 1025
     MENUITEM "Zoom &Out" 1026
     MENUITEM "Zoom &Rectangle" 1027
+    MENUITEM "F&ull Screen" 1024
     MENUITEM "Show O&bjects..." 1034
   END
   POPUP "&Map"

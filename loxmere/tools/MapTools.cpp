@@ -17,6 +17,8 @@
 #include "tools/CurveCommands.h"
 #include "tools/AreaCommands.h"
 #include "tools/MoveCentroidsTool.h"
+#include "mapview/ZoomCommands.h"
+#include "base/Undo.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
 #include "document/PlotLayer.h"
@@ -82,6 +84,12 @@ class CMapToolCommands : public CCmdTarget {
   void OnRotateDialog() { RotateCommand(GetCurrentPlotDoc(), 1074); }
   void OnConnectCurves() { ConnectCurves(); }
   void OnMoveCentroids() { StartMoveCentroidsTool(); }
+  void OnFullScreen()
+  {
+    CUndoScope undo(7305);  // nothing is recorded: the step is dropped
+    ShowFullScreen();
+    undo.End(true);
+  }
   void OnUpdateMoveCentroids(CCmdUI* ui)
   {
     ui->Enable(ActiveSelectionCount() > 0 && !ActiveLayerLocked());
@@ -189,6 +197,7 @@ ON_COMMAND(1012, OnMoveToLayer)
 ON_COMMAND(1074, OnRotateDialog)
 ON_COMMAND(1111, OnConnectCurves)
 ON_COMMAND(1108, OnMoveCentroids)
+ON_COMMAND(1024, OnFullScreen)
 ON_UPDATE_COMMAND_UI(1108, OnUpdateMoveCentroids)
 ON_COMMAND(1101, OnSplitAreas)
 ON_COMMAND(1102, OnCombineAreas)
