@@ -95,6 +95,17 @@ bool CLineInputTool::OnCommand(CPlotView* view, UINT id)
   return !own;
 }
 
+void CLineInputTool::OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (m_capture.IsActive()) {
+    m_capture.OnKeyUp(view, key, flags);
+    return;
+  }
+  CTool::OnKeyUp(view, key, repeat, flags);
+}
+
+void CLineInputTool::OnLButtonUp(CPlotView* view, UINT flags, POINT point) { m_capture.OnLButtonUp(view, flags, point); }
+
 void CLineInputTool::DrawFeedback(CPlotView* view, HDC hdc) { m_capture.DrawFeedback(view, hdc); }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,8 @@ class CLineInputTool : public CTool {
   bool OnRButtonDown(CPlotView* view, UINT flags, POINT point) override;
   bool OnRButtonUp(CPlotView* view, UINT flags, POINT point) override { return !m_capture.IsActive() && m_rightDefault; }
   void OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
   bool OnCommand(CPlotView* view, UINT commandId) override;
   void DrawFeedback(CPlotView* view, HDC hdc) override;
 

@@ -64,6 +64,22 @@ class CLineCapture {
   void OnMouseMove(CPlotView* view, UINT flags, POINT device);
   Result OnRButtonDown(CPlotView* view, UINT flags, POINT device);
   Result OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags);
+  // The button or a key other than Shift coming up ends a trace (the
+  // traced vertices stay in the line).
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT device);
+  void OnKeyUp(CPlotView* view, UINT key, UINT flags);
+
+  // Boundary tracing: a Ctrl+click snapped onto a vertex of an area or curve
+  // of the active layer starts a trace; moves with the button and Ctrl held
+  // then follow that object's boundary, or a neighbour's sharing the vertex,
+  // towards the pointer, and moving back takes the traced vertices off
+  // again, never past the start.
+  bool IsTracing() const { return m_traceStart >= 0; }
+  int GetTraceStart() const { return m_traceStart; }
+  const std::vector<DisplayObject*>& AdjacentObjects() const { return m_adjacent; }
+  // One step towards the page point: 1 a vertex added, -1 one taken back,
+  // 0 nothing.
+  int TraceStep(CPlotView* view, const GPOINT& p);
   // Draws the feedback again after a paint.
   void DrawFeedback(CPlotView* view, HDC hdc);
   // Ends a capture in progress without keeping anything.
@@ -84,6 +100,9 @@ class CLineCapture {
   void DrawPolyline(CPlotView* view, HDC hdc) const;
   void DrawStartCross(CPlotView* view, HDC hdc) const;
   void Finish(CPlotView* view, bool keep);
+  void CollectAdjacentObjects();
+  bool FindNextTraceVertex(const GPOINT& p);
+  void EndTrace(CPlotView* view);
   void ShowLength(double value);
 
   int m_toolId;
@@ -96,4 +115,9 @@ class CLineCapture {
   bool m_rubberShown = false;
   double m_length = 0;
   std::string m_lengthText;
+  int m_traceStart = -1;
+  DisplayObject* m_traceObject = nullptr;
+  int m_traceIndex = -1;
+  GPOINT m_tracePoint{0, 0};
+  std::vector<DisplayObject*> m_adjacent;
 };

@@ -315,3 +315,66 @@ TEST_F(SplineToolsTest, ASplineAreaIsAClosedSplineRingOfOneOrientation)
   EXPECT_GT(PolygonSignedArea(v, n), 0);
 }
 }  // namespace
+
+namespace {
+class TraceTest : public DrawingToolsTest {
+ protected:
+  void SetUp() override
+  {
+    DrawingToolsTest::SetUp();
+    tools_test::AddSquare(List(), 2000, 2000, 2000);  // A
+    tools_test::AddSquare(List(), 4000, 2000, 2000);  // B, sharing A's edge x = 4000
+    List()->DeselectAll(false, false);
+  }
+  const CLineCapture& Cap() { return dynamic_cast<CLineInputTool*>(doc->GetCurrentTool())->Capture(); }
+  void MoveHeld(int x, int y) { lxtest::MouseMove(&view, Device(x, y), lxtest::kLeft, lxtest::kControl); }
+  static bool At(const GPOINT& p, double x, double y) { return p.x == x && p.y == y; }
+};
+
+TEST_F(TraceTest, TracingASharedBorderForwardAndBackEndsOnTheStartVertex)
+{
+  Command(1051);
+  lxtest::MousePress(&view, Device(2010, 2010), lxtest::kLeft, lxtest::kControl);
+  ASSERT_TRUE(Cap().IsTracing());
+  ASSERT_EQ(Cap().Vertices().size(), 1u);
+  EXPECT_TRUE(At(Cap().Vertices()[0], 2000, 2000));  // snapped onto A's corner
+  EXPECT_EQ(Cap().AdjacentObjects().size(), 1u);     // B shares A's vertices
+  MoveHeld(4000, 2000);
+  ASSERT_EQ(Cap().Vertices().size(), 2u);
+  EXPECT_TRUE(At(Cap().Vertices()[1], 4000, 2000));
+  MoveHeld(6000, 2000);  // on along B, which shares the vertex
+  ASSERT_EQ(Cap().Vertices().size(), 3u);
+  EXPECT_TRUE(At(Cap().Vertices()[2], 6000, 2000));
+  MoveHeld(6000, 4000);
+  ASSERT_EQ(Cap().Vertices().size(), 4u);
+  // and back: each step takes a vertex off, down to the start and no further
+  MoveHeld(6000, 2000);
+  MoveHeld(4000, 2000);
+  MoveHeld(2000, 2000);
+  ASSERT_EQ(Cap().Vertices().size(), 1u);
+  EXPECT_TRUE(At(Cap().Vertices()[0], 2000, 2000));
+  MoveHeld(1500, 2000);
+  EXPECT_EQ(Cap().Vertices().size(), 1u);
+  lxtest::MouseRelease(&view, Device(1500, 2000), lxtest::kLeft, lxtest::kControl);
+  EXPECT_FALSE(Cap().IsTracing());
+  lxtest::Key(&view, VK_ESCAPE);
+  EXPECT_EQ(List()->GetCount(), 2);
+}
+
+TEST_F(TraceTest, ReleasingCtrlEndsTheTraceAndKeepsTheTracedVertices)
+{
+  Command(1051);
+  lxtest::MousePress(&view, Device(2010, 2010), lxtest::kLeft, lxtest::kControl);
+  MoveHeld(4000, 2000);
+  MoveHeld(4000, 4000);
+  ASSERT_EQ(Cap().Vertices().size(), 3u);
+  lxtest::KeyUp(&view, VK_CONTROL);
+  EXPECT_FALSE(Cap().IsTracing());
+  lxtest::MouseRelease(&view, Device(4000, 4000));
+  EXPECT_EQ(Cap().Vertices().size(), 3u);
+  lxtest::Key(&view, VK_RETURN);  // the traced triangle becomes an area
+  ASSERT_EQ(List()->GetCount(), 3);
+  GPOINT* v = nullptr;
+  EXPECT_EQ(MapWindowTest::At(2)->GetVertices(&v), 4);
+}
+}  // namespace
