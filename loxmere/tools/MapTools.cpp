@@ -17,6 +17,7 @@
 #include "tools/CurveCommands.h"
 #include "tools/AreaCommands.h"
 #include "tools/MoveCentroidsTool.h"
+#include "tools/TransparentColorTool.h"
 #include "mapview/ZoomCommands.h"
 #include "base/Undo.h"
 #include "objects/DisplayList.h"
@@ -84,6 +85,7 @@ class CMapToolCommands : public CCmdTarget {
   void OnRotateDialog() { RotateCommand(GetCurrentPlotDoc(), 1074); }
   void OnConnectCurves() { ConnectCurves(); }
   void OnMoveCentroids() { StartMoveCentroidsTool(); }
+  void OnTransparentColors() { StartTransparentColorTool(); }
   void OnFullScreen()
   {
     CUndoScope undo(7305);  // nothing is recorded: the step is dropped
@@ -197,6 +199,7 @@ ON_COMMAND(1012, OnMoveToLayer)
 ON_COMMAND(1074, OnRotateDialog)
 ON_COMMAND(1111, OnConnectCurves)
 ON_COMMAND(1108, OnMoveCentroids)
+ON_COMMAND(1149, OnTransparentColors)
 ON_COMMAND(1024, OnFullScreen)
 ON_UPDATE_COMMAND_UI(1108, OnUpdateMoveCentroids)
 ON_COMMAND(1101, OnSplitAreas)
