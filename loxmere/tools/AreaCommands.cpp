@@ -20,47 +20,7 @@
 namespace {
 constexpr int kMaxPoints = 268435455;
 
-struct Active {
-  CPlotDoc* doc = nullptr;
-  PlotLayer* layer = nullptr;
-  CDisplayList* list = nullptr;
-};
-
-Active GetActive()
-{
-  Active a;
-  a.doc = GetCurrentPlotDoc();
-  a.layer = a.doc ? a.doc->GetActiveLayer() : nullptr;
-  a.list = a.layer ? a.layer->GetDisplayList() : nullptr;
-  return a;
-}
-
-void CopyTexts(const DisplayObject* from, DisplayObject* to, RECT* dirty)
-{
-  RECT r;
-  if (const DL_Text* l = from->GetPIDLabel(); l && !l->m_text.IsEmpty())
-    if (SetIDLabel(nullptr, to, l->m_text.c_str(), true, false, &r)) RectUnion(dirty, &r);
-  if (const DL_Text* l = from->GetSIDLabel(); l && !l->m_text.IsEmpty())
-    if (SetIDLabel(nullptr, to, l->m_text.c_str(), false, false, &r)) RectUnion(dirty, &r);
-  if (from->HasAttrib1()) to->AssignAttrib1(from->Attrib1.c_str());
-  if (from->HasAttrib2()) to->AssignAttrib2(from->Attrib2.c_str());
-  if (from->HasHyperlink()) to->AssignHyperlink(from->HyperlinkStr.c_str());
-}
-
-void Finish(const Active& a, RECT& dirty)
-{
-  InvalidateSelection(nullptr);
-  RECT refreshed;
-  RectSetEmpty(&refreshed);
-  a.doc->RefreshAffectedLayers(a.layer, false, false, false, &refreshed, true, false, false, false);
-  RectUnion(&dirty, &refreshed);
-  a.doc->InvalidateViews(&dirty);
-  a.doc->SetModifiedFlag(true);
-  a.list->NotifySelectionChanged();
-  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowSelectionCount();
-}
-
-bool Locked(const Active& a) { return !a.layer || a.layer->IsLocked(); }
+bool Locked(const ActiveLayerParts& a) { return !a.layer || a.layer->IsLocked(); }
 }  // namespace
 
 bool AppendAreaRings(std::vector<GPOINT>& points, DL_Area* area, std::vector<int>& rings)
@@ -87,7 +47,7 @@ bool AppendAreaRings(std::vector<GPOINT>& points, DL_Area* area, std::vector<int
 
 int SplitIslandsLakes()
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || Locked(a)) return 0;
   CWaitCursor wait;
   CUndoScope undo(7311);
@@ -121,7 +81,7 @@ int SplitIslandsLakes()
       piece->UpdateBounds(false, true, true, true, true, false);
       a.list->MoveObjectTo(piece, nullptr, area, 1);
       piece->Select(0, false, false);
-      CopyTexts(area, piece, &dirty);
+      CopyObjectTexts(area, piece, &dirty);
       RectUnion(&dirty, &piece->m_bounds);
     }
     area->Deselect(false, false);
@@ -129,13 +89,13 @@ int SplitIslandsLakes()
     ++split;
   }
   undo.End(split > 0);
-  if (split) Finish(a, dirty);
+  if (split) FinishObjectCommand(a, dirty);
   return split;
 }
 
 bool CombineIslandsLakes()
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || Locked(a) || a.list->GetSelectedCountOfKind(DOK_AREA) < 2) return false;
   CWaitCursor wait;
   std::vector<GPOINT> points;
@@ -167,7 +127,7 @@ bool CombineIslandsLakes()
   if (!made) return false;
   RECT dirty;
   RectSetEmpty(&dirty);
-  CopyTexts(model, made, &dirty);
+  CopyObjectTexts(model, made, &dirty);
   {
     CHideHandles hide;
     // only the areas that went into the new one are removed
@@ -180,13 +140,13 @@ bool CombineIslandsLakes()
   }
   RectUnion(&dirty, &made->m_bounds);
   undo.End(true);
-  Finish(a, dirty);
+  FinishObjectCommand(a, dirty);
   return true;
 }
 
 bool ReverseIslandsLakes()
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || Locked(a)) return false;
   CWaitCursor wait;
   CUndoScope undo(7330);

@@ -50,21 +50,6 @@ void GiveTexts(DisplayObject* o, const Texts& t, RECT* dirty)
   if (!t.hyperlink.empty()) o->AssignHyperlink(t.hyperlink.c_str());
 }
 
-struct Active {
-  CPlotDoc* doc = nullptr;
-  PlotLayer* layer = nullptr;
-  CDisplayList* list = nullptr;
-};
-
-Active GetActive()
-{
-  Active a;
-  a.doc = GetCurrentPlotDoc();
-  a.layer = a.doc ? a.doc->GetActiveLayer() : nullptr;
-  a.list = a.layer ? a.layer->GetDisplayList() : nullptr;
-  return a;
-}
-
 GPOINT* MallocPoints(const std::vector<GPOINT>& pts)
 {
   auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * std::max<size_t>(pts.size(), 1)));
@@ -83,7 +68,19 @@ DL_Curve* MakeCurve(CDisplayList* list, const std::vector<GPOINT>& pts, const LI
   return CreateCurveObject(list, 0, 1.0, block, static_cast<int>(pts.size()), line, ends, 1);
 }
 
-void Finish(const Active& a, RECT& dirty)
+bool Equal(const GPOINT& a, const GPOINT& b) { return a.x == b.x && a.y == b.y; }
+}  // namespace
+
+ActiveLayerParts GetActiveLayerParts()
+{
+  ActiveLayerParts a;
+  a.doc = GetCurrentPlotDoc();
+  a.layer = a.doc ? a.doc->GetActiveLayer() : nullptr;
+  a.list = a.layer ? a.layer->GetDisplayList() : nullptr;
+  return a;
+}
+
+void FinishObjectCommand(const ActiveLayerParts& a, RECT& dirty)
 {
   InvalidateSelection(nullptr);
   RECT refreshed;
@@ -96,8 +93,7 @@ void Finish(const Active& a, RECT& dirty)
   if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowSelectionCount();
 }
 
-bool Equal(const GPOINT& a, const GPOINT& b) { return a.x == b.x && a.y == b.y; }
-}  // namespace
+void CopyObjectTexts(const DisplayObject* from, DisplayObject* to, RECT* dirty) { GiveTexts(to, TextsOf(from), dirty); }
 
 int DrawnTransformedVertices(DisplayObject* o, std::vector<GPOINT>* points, std::vector<int>* rings)
 {
@@ -135,7 +131,7 @@ int DrawnTransformedVertices(DisplayObject* o, std::vector<GPOINT>* points, std:
 
 bool ConnectCurves()
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || a.list->GetSelectedCountOfKind(DOK_CURVE) < 2) return false;
   struct Entry {
     DisplayObject* curve;
@@ -237,7 +233,7 @@ bool ConnectCurves()
   GiveTexts(made, texts, &dirty);
   RectUnion(&dirty, &made->m_bounds);
   undo.End(true);
-  Finish(a, dirty);
+  FinishObjectCommand(a, dirty);
   return true;
 }
 
@@ -245,7 +241,7 @@ bool ConnectCurves()
 
 bool BreakCurveAtPoint(const GPOINT& point)
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || a.list->GetSelectedCount() != 1) return false;
   DisplayObject* source = a.list->GetSelectedObject();
   if (!source || source->m_kind != DOK_CURVE) return false;
@@ -278,7 +274,7 @@ bool BreakCurveAtPoint(const GPOINT& point)
   source->RemoveUndoable(&dirty, a.list->FindObject(source));
   RectUnion(&dirty, &one->m_bounds);
   RectUnion(&dirty, &two->m_bounds);
-  Finish(a, dirty);
+  FinishObjectCommand(a, dirty);
   return true;
 }
 
@@ -367,7 +363,7 @@ bool CreateCurvePiece(int endIndex, DisplayObject* source, const std::vector<GPO
 
 bool BreakCurvesAtIntersections()
 {
-  Active a = GetActive();
+  ActiveLayerParts a = GetActiveLayerParts();
   if (!a.list || a.list->GetSelectedCountOfKind(DOK_CURVE) == 0) return false;
   CHideHandles hide;
   CUndoScope undo(7367);
@@ -416,7 +412,7 @@ bool BreakCurvesAtIntersections()
     w.curve->RemoveUndoable(&dirty, a.list->FindObject(w.curve));
   }
   undo.End(made);
-  if (made) Finish(a, dirty);
+  if (made) FinishObjectCommand(a, dirty);
   return made;
 }
 

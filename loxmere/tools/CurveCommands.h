@@ -11,8 +11,27 @@
 #include "document/Tool.h"
 #include "geom/Rect.h"
 
+class CDisplayList;
+class CPlotDoc;
 class CPlotView;
 class DisplayObject;
+class PlotLayer;
+
+// The current document, its active layer and that layer's list (any may be
+// null), as the object commands work on them.
+struct ActiveLayerParts {
+  CPlotDoc* doc = nullptr;
+  PlotLayer* layer = nullptr;
+  CDisplayList* list = nullptr;
+};
+ActiveLayerParts GetActiveLayerParts();
+// After an object command changed the list: the selection and the dirty
+// rectangle redrawn, the dependent layers refreshed, the document
+// modified, the panes and the status bar told.
+void FinishObjectCommand(const ActiveLayerParts& a, RECT& dirty);
+// The PID and SID label texts and the non-empty attributes and hyperlink of
+// one object given to another (labels made through the label service).
+void CopyObjectTexts(const DisplayObject* from, DisplayObject* to, RECT* dirty);
 
 bool ConnectCurves();
 // Within the caller's undo transaction ("Break Curve").

@@ -24,14 +24,8 @@ std::vector<GPOINT> VerticesOf(DisplayObject* o)
 
 class CurveAreaCommandsTest : public tools_test::MapWindowTest {
  protected:
-  DL_Curve* AddCurve(std::vector<GPOINT> pts)
-  {
-    LINEBUNDLE line;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
-    std::copy(pts.begin(), pts.end(), block);
-    return CreateCurveObject(List(), 0, 0.0, block, static_cast<int>(pts.size()), &line, nullptr, 1);
-  }
+  DL_Curve* AddCurve(std::vector<GPOINT> pts) { return tools_test::AddCurve(List(), pts); }
+
   DL_Area* AddArea(const std::vector<GPOINT>& pts, const std::vector<int>& rings)
   {
     LINEBUNDLE line;

@@ -158,14 +158,8 @@ class ReshapeVertexEditTest : public reshape_edit_test_base {
     ASSERT_NE(Tool(), nullptr);
   }
   void End() { lxtest::Key(&view, VK_RETURN); }
-  DL_Curve* AddCurve(std::vector<GPOINT> pts)
-  {
-    LINEBUNDLE line;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
-    std::copy(pts.begin(), pts.end(), block);
-    return CreateCurveObject(List(), 0, 0.0, block, static_cast<int>(pts.size()), &line, nullptr, 1);
-  }
+  DL_Curve* AddCurve(std::vector<GPOINT> pts) { return tools_test::AddCurve(List(), pts); }
+
 };
 
 TEST_F(ReshapeVertexEditTest, CtrlClickOnASharedEdgeInsertsInBothAreasAsOneStep)
