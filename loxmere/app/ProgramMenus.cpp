@@ -83,6 +83,11 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017
+    MENUITEM "&Block Select" 1015
+    MENUITEM "Se&lect...\tF6" 1014
+    MENUITEM "Select/Deselect From L&ist...\tF7" 1016
+    MENUITEM "Copy to Anot&her Layer..." 1011
+    MENUITEM "Mo&ve to Another Layer..." 1012
     MENUITEM SEPARATOR
     MENUITEM "&Find..." 1019
     MENUITEM "Find &Next" 1020
@@ -106,6 +111,9 @@ MENU 100
     MENUITEM "Vie&w Page" 1022
     MENUITEM "Zoom &In" 1025
     MENUITEM "Zoom &Out" 1026
+    MENUITEM "Zoom &Rectangle" 1027
+    MENUITEM "F&ull Screen" 1024
+    MENUITEM "Show O&bjects..." 1034
   END
   POPUP "&Map"
     MENUITEM "Map &Wizard..." 1328
@@ -221,6 +229,7 @@ MENU 106
       MENUITEM "Move to &Back" 1071
     END
     MENUITEM "Combine Islan&ds/Lakes" 1102
+    MENUITEM "Re&verse Islands/Lakes" 1114
     POPUP "Chan&ge Boundary Type"
       MENUITEM "&Points to Curve" 1168
       MENUITEM "&Curve to Points" 1169
@@ -340,6 +349,8 @@ ACCELERATORS 101
   VK_ADD 1238 VIRTKEY CONTROL
   0xBB 1238 VIRTKEY CONTROL
   VK_SUBTRACT 1239 VIRTKEY CONTROL
+  VK_F6 1014 VIRTKEY
+  VK_F7 1016 VIRTKEY
 END
 ACCELERATORS 103
   "O" 57601 VIRTKEY CONTROL

@@ -1,6 +1,14 @@
 #include "mapview/ZoomCommands.h"
 
+#include <algorithm>
+
+#include "afx/Input.h"
+#include "base/Rounding.h"
 #include "base/Undo.h"
+#include "core/Globals.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
+#include "view/DrawingContexts.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -96,4 +104,114 @@ void InstallViewZoomUndo()
   ExternalUndoHooks& hooks = GetExternalUndoHooks();
   hooks.getViewZoom = GetViewZoom;
   hooks.setViewZoom = SetViewZoom;
+}
+
+// ---------------------------------------------------------------------------
+// Full screen
+
+namespace {
+class CFullScreen : public CWnd {
+ public:
+  CFullScreen(CPlotDoc* doc, CPlotView* view) : m_doc(doc), m_view(view)
+  {
+    if (m_doc) m_doc->InvalidatePrismLayers();
+  }
+  ~CFullScreen() override { s_current = nullptr; }
+  LRESULT OnPaintMsg(WPARAM, LPARAM)
+  {
+    Paint();
+    return 0;
+  }
+  LRESULT OnEraseMsg(WPARAM, LPARAM) { return 1; }
+  LRESULT OnPressMsg(WPARAM, LPARAM)
+  {
+    Close();
+    return 0;
+  }
+  LRESULT OnKeyDownMsg(WPARAM key, LPARAM)
+  {
+    if (key == VK_ESCAPE) Close();
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  void PostNcDestroy() override { delete this; }
+  static CFullScreen* s_current;
+
+ private:
+  void Paint()
+  {
+    PAINTSTRUCT ps;
+    HDC hdc = ::BeginPaint(m_hWnd, &ps);
+    if (!hdc) return;
+    RECT full;
+    GetClientRect(&full);
+    RECT viewRect{0, 0, 1, 1};
+    if (m_view) m_view->GetViewClientRect(&viewRect);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(hdc, &full, white);
+    DeleteObject(white);
+    if (m_doc && m_view && viewRect.right > 0 && viewRect.bottom > 0) {
+      CurrentDocScope scope(m_doc, m_view);
+      CWindowGDC dc(hdc);
+      m_view->SetupGDCMapping(&dc);
+      const double a = std::min(double(full.bottom) / viewRect.bottom, double(full.right) / viewRect.right);
+      double ox = 0, oy = 0, ex = 0, ey = 0;
+      const POINT origin = m_view->GetOrigin();
+      ox = origin.x + (full.right - viewRect.right) / 2.0;
+      oy = origin.y + (full.bottom - viewRect.bottom) / 2.0;
+      dc.SetViewportOrg(ox, oy);
+      dc.GetViewportExt(&ex, &ey);
+      dc.SetViewportExt(RoundToInt(ex * a), RoundToInt(ey * a));
+      // the whole screen shows more than the view: everything is drawn
+      RECT n{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+      m_doc->Draw(&dc, &n, false);
+    }
+    ::EndPaint(m_hWnd, &ps);
+  }
+  void Close()
+  {
+    if (CWnd* frame = AfxGetMainWnd()) {
+      frame->EnableWindow(TRUE);
+      frame->SetFocus();
+    }
+    DestroyWindow();
+  }
+
+  CPlotDoc* m_doc;
+  CPlotView* m_view;
+};
+CFullScreen* CFullScreen::s_current = nullptr;
+BEGIN_MESSAGE_MAP(CFullScreen, CWnd)
+ON_MESSAGE(WM_PAINT, OnPaintMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseMsg)
+ON_MESSAGE(WM_LBUTTONDOWN, OnPressMsg)
+ON_MESSAGE(WM_RBUTTONDOWN, OnPressMsg)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDownMsg)
+END_MESSAGE_MAP()
+}  // namespace
+
+CWnd* GetFullScreenWindow() { return CFullScreen::s_current; }
+
+bool ShowFullScreen()
+{
+  CPlotView* view = CurrentPlotView();
+  CPlotDoc* doc = view ? view->GetPlotDoc() : GetCurrentPlotDoc();
+  if (!doc || CFullScreen::s_current) return false;
+  CString title;
+  if (CWnd* frame = AfxGetMainWnd()) frame->GetWindowText(title);
+  if (title.GetLength() > 256) title = title.Left(256);
+  auto* wnd = new CFullScreen(doc, view);
+  const RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (!wnd->CreateEx(0, nullptr, title, WS_POPUP, r, nullptr, 0)) {
+    delete wnd;
+    return false;
+  }
+  CFullScreen::s_current = wnd;
+  wnd->ShowWindow(SW_SHOW);
+  wnd->UpdateWindow();
+  wnd->SetFocus();
+  if (CWnd* frame = AfxGetMainWnd()) frame->EnableWindow(FALSE);
+  return true;
 }

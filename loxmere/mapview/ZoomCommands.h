@@ -18,6 +18,15 @@ void ZoomToActualSize();
 // Zooms by a factor about the page point (x, y) (logical units).
 void ZoomViewBy(int x, int y, double factor);
 
+// Full screen (command 1024): the current document drawn in a pop-up window
+// the size of the screen, scaled from the current view to fill it; the
+// main frame takes no input meanwhile. A mouse press or Esc closes it.
+// False when the window cannot be made.
+bool ShowFullScreen();
+// The full-screen window shown now, or null.
+class CWnd;
+CWnd* GetFullScreenWindow();
+
 // The zoom state a view keeps for the undo journal (view zoom entries); the
 // map view installs it when it is first made.
 void InstallViewZoomUndo();

@@ -19,6 +19,9 @@
 // that holds the write scope takes nothing.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <shared_mutex>
 #include <vector>
 
@@ -59,6 +62,26 @@ enum : WORD { DLO_NONE = 0, DLO_LAYER = 1, DLO_COMPOSITE = 2 };
 
 constexpr WORD kListOpenGuard = 0xABCD;
 constexpr WORD kListCloseGuard = 0xABCE;
+
+// Sort keys of the Sort Objects command.
+enum : int {
+  SORT_KIND = 0,
+  SORT_PID = 1,
+  SORT_SID = 2,
+  SORT_ATTRIB1 = 3,
+  SORT_ATTRIB2 = 4,
+  SORT_VERTICES = 5,
+  SORT_LENGTH = 6,
+  SORT_AREA = 7,
+  SORT_ORIENTATION = 8,
+  SORT_RINGS = 9,
+  SORT_HYPERLINK = 10,
+  SORT_COLUMN = 11,
+};
+// Key 11: an object's value in a worksheet column of the layer's linked
+// data (the link library answers it): false when it has none; otherwise a
+// text (*isText) or a number.
+using SortColumnGetter = std::function<bool(DisplayObject* object, bool* isText, std::string* text, double* value)>;
 
 class CDisplayList : public CObList {
   DECLARE_SERIAL(CDisplayList)
@@ -129,6 +152,9 @@ class CDisplayList : public CObList {
   int SelectAll();
   // Selected objects deselected, the others selected; the number considered.
   int InvertSelection();
+  // Every shown object whose kind bit is set in kindMask selected, every
+  // other object deselected; the number selected.
+  int SelectByKind(DWORD kindMask);
   // mode: bit 0x1 touch (else inside), bit 0x10 tell the Object Manager,
   // mode & 0xE 2 select, 4 deselect, 8 toggle the hit objects. withDialog
   // hands the rectangle to the selection dialog instead (result 1). The
@@ -153,6 +179,18 @@ class CDisplayList : public CObList {
   bool StepZOrder(DisplayObject* obj, POSITION pos, int direction);
   // Tells the panes and the status bar that the selection changed.
   void NotifySelectionChanged();
+
+  // --- Sorting and scaling (objects/DisplayListSort.cpp) ---------------------------
+  // Reorders the list by one of the keys of the Sort Objects command
+  // (SORT_KIND ... SORT_COLUMN); objects without the key go before the
+  // sorted run for the keys that not every object has, ID labels keep their
+  // places after it. The order is recorded for undo (the caller's
+  // transaction). False, nothing changed, when no object has the key.
+  bool SortObjects(int key, bool descending, bool ignoreCase, const SortColumnGetter* column = nullptr);
+  // Moves every vertex of the selected objects towards (or away from) the
+  // selection's centre, or each object's own, to percent of its distance;
+  // one undo step "Emphasize". Nothing at 100. The number scaled.
+  int ScaleSelectedByPercent(bool aboutSelectionCentre, int percent);
 
   // --- Record ----------------------------------------------------------------
   void Serialize(CArchive& ar) override { SerializeObjects(ar, false); }

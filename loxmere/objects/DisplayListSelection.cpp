@@ -85,6 +85,24 @@ int CDisplayList::InvertSelection()
   return count;
 }
 
+int CDisplayList::SelectByKind(DWORD kindMask)
+{
+  CWaitCursor wait;
+  int count = 0;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    const bool wanted = !o->IsHidden() && o->m_kind < 32 && ((kindMask >> o->m_kind) & 1);
+    if (wanted) {
+      if (!o->IsSelected()) o->Select(0, false, false);
+      ++count;
+    } else if (o->IsSelected()) {
+      o->Deselect(false, false);
+    }
+  }
+  NotifySelectionChanged();
+  return count;
+}
+
 int CDisplayList::SelectInRect(const RECT* r, int mode, bool withDialog)
 {
   const int action = mode & 0xE;

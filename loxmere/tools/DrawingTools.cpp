@@ -30,6 +30,46 @@ GPOINT* CopyToBlock(const std::vector<GPOINT>& v, size_t extra)
   std::memcpy(block, v.data(), v.size() * sizeof(GPOINT));
   return block;
 }
+
+// A drawn ring as a new area of the active layer (one stored orientation),
+// one undo step "Creation"; 5116 when it encloses nothing.
+void MakeDrawnArea(CPlotView* view, std::vector<GPOINT> v, int command, WORD options, double tension)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.empty()) return;
+  if (v.back().x != v.front().x || v.back().y != v.front().y) v.push_back(v.front());
+  const double area = PolygonSignedArea(v.data(), static_cast<int>(v.size()));
+  if (area == 0 || v.size() < 4) {
+    ReportError(5116);
+    return;
+  }
+  if (area < 0) std::reverse(v.begin(), v.end());
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  doc->GetDefaultLine(&line);
+  doc->GetDefaultFill(&fill);
+  CUndoScope undo(7312);
+  DL_Area* a = CreateAreaObject(layer->GetDisplayList(), command, options, tension, CopyToBlock(v, 0),
+                                static_cast<int>(v.size()), nullptr, 1, &line, &fill, 3);
+  undo.End(a != nullptr);
+  if (a) doc->SetModifiedFlag(true);
+}
+
+// A drawn line as a new curve of the active layer, one undo step "Creation".
+void MakeDrawnCurve(CPlotView* view, const std::vector<GPOINT>& v, WORD options, double tension)
+{
+  CPlotDoc* doc = view->GetPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (!layer || v.size() < 2) return;
+  LINEBUNDLE line;
+  doc->GetDefaultLine(&line);
+  CUndoScope undo(7312);
+  DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), options, tension, CopyToBlock(v, 1),
+                                  static_cast<int>(v.size()), &line, nullptr, 3);
+  undo.End(c != nullptr);
+  if (c) doc->SetModifiedFlag(true);
+}
 }  // namespace
 
 MeasureResultHook SetMeasureResultHook(MeasureResultHook hook)
@@ -95,6 +135,17 @@ bool CLineInputTool::OnCommand(CPlotView* view, UINT id)
   return !own;
 }
 
+void CLineInputTool::OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (m_capture.IsActive()) {
+    m_capture.OnKeyUp(view, key, flags);
+    return;
+  }
+  CTool::OnKeyUp(view, key, repeat, flags);
+}
+
+void CLineInputTool::OnLButtonUp(CPlotView* view, UINT flags, POINT point) { m_capture.OnLButtonUp(view, flags, point); }
+
 void CLineInputTool::DrawFeedback(CPlotView* view, HDC hdc) { m_capture.DrawFeedback(view, hdc); }
 
 // ---------------------------------------------------------------------------
@@ -103,26 +154,7 @@ CAreaTool::CAreaTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(2
 
 void CAreaTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
 {
-  CPlotDoc* doc = view->GetPlotDoc();
-  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
-  if (!layer || v.empty()) return;
-  if (v.back().x != v.front().x || v.back().y != v.front().y) v.push_back(v.front());
-  const double area = PolygonSignedArea(v.data(), static_cast<int>(v.size()));
-  if (area == 0 || v.size() < 4) {
-    ReportError(5116);
-    return;
-  }
-  if (area < 0) std::reverse(v.begin(), v.end());
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  doc->GetDefaultLine(&line);
-  doc->GetDefaultFill(&fill);
-  CUndoScope undo(7312);
-  GPOINT* block = CopyToBlock(v, 0);
-  DL_Area* a = CreateAreaObject(layer->GetDisplayList(), GetToolId(), 0, 1.0, block, static_cast<int>(v.size()),
-                                nullptr, 1, &line, &fill, 3);
-  undo.End(a != nullptr);
-  if (a) doc->SetModifiedFlag(true);
+  MakeDrawnArea(view, std::move(v), GetToolId(), 0, 1.0);
 }
 
 CCurveTool::CCurveTool(int id) : CLineInputTool(id) { m_hCursor = LoadToolCursor(id == TOOL_MEASURE_DISTANCE ? 269 : 260); }
@@ -135,16 +167,39 @@ void CCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
     if (g_measureHook) g_measureHook(m_lastMeasure.c_str(), m_lastLength);
     return;
   }
-  CPlotDoc* doc = view->GetPlotDoc();
-  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
-  if (!layer || v.size() < 2) return;
-  LINEBUNDLE line;
-  doc->GetDefaultLine(&line);
-  CUndoScope undo(7312);
-  DL_Curve* c = CreateCurveObject(layer->GetDisplayList(), 0, 1.0, CopyToBlock(v, 1), static_cast<int>(v.size()),
-                                  &line, nullptr, 3);
-  undo.End(c != nullptr);
-  if (c) doc->SetModifiedFlag(true);
+  MakeDrawnCurve(view, v, 0, 1.0);
+}
+
+CSplineCurveTool::CSplineCurveTool(int id) : CLineInputTool(id)
+{
+  m_hCursor = LoadToolCursor(265);
+  MutableCapture().SetSpline(false);
+}
+
+void CSplineCurveTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  MakeDrawnCurve(view, v, 1, CLineCapture::Tension());
+}
+
+CSplineAreaTool::CSplineAreaTool(int id) : CLineInputTool(id)
+{
+  m_hCursor = LoadToolCursor(264);
+  MutableCapture().SetSpline(true);
+}
+
+void CSplineAreaTool::OnLineFinished(CPlotView* view, std::vector<GPOINT> v)
+{
+  if (GetToolId() == TOOL_SPLINE_AREA) MakeDrawnArea(view, std::move(v), TOOL_SPLINE_AREA, 1, CLineCapture::Tension());
+}
+
+void StartSplineCurveTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CSplineCurveTool(id));
+}
+
+void StartSplineAreaTool(int id)
+{
+  if (CPlotDoc* doc = GetCurrentPlotDoc()) doc->PushTool(new CSplineAreaTool(id));
 }
 
 void StartAreaTool(int id)

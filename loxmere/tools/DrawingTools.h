@@ -20,12 +20,15 @@ class CLineInputTool : public CTool {
   bool OnRButtonDown(CPlotView* view, UINT flags, POINT point) override;
   bool OnRButtonUp(CPlotView* view, UINT flags, POINT point) override { return !m_capture.IsActive() && m_rightDefault; }
   void OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT point) override;
   bool OnCommand(CPlotView* view, UINT commandId) override;
   void DrawFeedback(CPlotView* view, HDC hdc) override;
 
   const CLineCapture& Capture() const { return m_capture; }
 
  protected:
+  CLineCapture& MutableCapture() { return m_capture; }
   // The finished vertices (page points); the tool decides what they make.
   virtual void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) = 0;
   // The command that is refused (it only ends the tool).
@@ -61,7 +64,28 @@ class CCurveTool : public CLineInputTool {
   double m_lastLength = 0;
 };
 
+// Spline curves (1053) and spline areas (1054): the line is entered as a
+// tension spline; the object keeps the clicked vertices, the spline flag
+// and the tension chosen.
+class CSplineCurveTool : public CLineInputTool {
+ public:
+  explicit CSplineCurveTool(int id = TOOL_SPLINE_CURVE);
+
+ protected:
+  void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) override;
+};
+
+class CSplineAreaTool : public CLineInputTool {
+ public:
+  explicit CSplineAreaTool(int id = TOOL_SPLINE_AREA);
+
+ protected:
+  void OnLineFinished(CPlotView* view, std::vector<GPOINT> vertices) override;
+};
+
 void StartAreaTool(int id);
+void StartSplineCurveTool(int id);
+void StartSplineAreaTool(int id);
 void StartCurveTool(int id);
 // The length of the last distance measured by the tool, for the caller that
 // shows it (the measured text, and its value).

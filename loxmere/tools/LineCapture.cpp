@@ -1,6 +1,7 @@
 #include "tools/LineCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "base/ToolKeys.h"
 #include "base/Units.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -18,7 +20,20 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectDocument.h"
+#include "objects/TensionSpline.h"
+#include "tools/CurveCommands.h"
 #include "tools/ToolFeedback.h"
+#include "view/DrawingContexts.h"
+
+namespace {
+std::string TensionText(double t)
+{
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Tension: %.3lf", t);
+  return buf;
+}
+}  // namespace
+
 #include "vazudur2/Gdi.h"
 #include "vazudur2/WindowDC.h"
 
@@ -145,11 +160,22 @@ bool CLineCapture::AddVertex(CPlotView* view, GPOINT p, bool snapToVertex)
       }
     }
     bool replaced = false;
+    DisplayObject* foundObject = nullptr;
+    int foundIndex = -1;
     if (layer && FindNearestVertex(static_cast<int>(p.x), static_cast<int>(p.y), layer->GetDisplayList(), nullptr,
-                                   nullptr, nullptr, &found)) {
+                                   &foundObject, &foundIndex, &found)) {
       const double d = (found.x - p.x) * (found.x - p.x) + (found.y - p.y) * (found.y - p.y);
       p = ownBest < d ? own : found;
       replaced = true;
+      if (!(ownBest < d) && foundObject) {
+        // a vertex of another object: a trace may follow its boundary
+        const bool same = !m_vertices.empty() && m_vertices.back().x == p.x && m_vertices.back().y == p.y;
+        m_traceStart = static_cast<int>(m_vertices.size()) - (same ? 1 : 0);
+        m_traceObject = foundObject;
+        m_traceIndex = foundIndex;
+        m_tracePoint = found;
+        CollectAdjacentObjects();
+      }
     } else if (!m_vertices.empty()) {
       p = own;
       replaced = true;
@@ -182,7 +208,14 @@ void CLineCapture::Begin(CPlotView* view, UINT flags, POINT device)
   view->SetFocus();
   view->SetCapture();
   const bool ctrl = (flags & MK_CONTROL) != 0;
-  AddVertex(view, PreparePoint(view, device, !ctrl), ctrl);
+  AddVertex(view, PreparePoint(view, device, m_spline || !ctrl), ctrl);
+  m_rubberEnd = m_vertices.empty() ? GPOINT{0, 0} : m_vertices.back();
+  if (m_spline) {
+    if (CMapStatusBar* bar = GetMapStatusBar()) {
+      bar->SetPaneTextNow(2, TensionText(Tension()).c_str());
+      bar->SetPaneTextNow(0, "Use up/down arrow keys to adjust tension (0.0 - 1.0)");
+    }
+  }
   const POINT d = ToDevice(view, m_vertices.front());
   InvalidateDevice(view, d, d, HandlePixels(view) + 1);
 }
@@ -191,6 +224,13 @@ void CLineCapture::MoveRubberBand(CPlotView* view, const GPOINT& end)
 {
   if (m_vertices.empty()) return;
   if (m_rubberShown && end.x == m_rubberEnd.x && end.y == m_rubberEnd.y) return;
+  if (m_spline) {
+    // the whole preview changes with the pointer
+    m_rubberEnd = end;
+    m_rubberShown = true;
+    InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+    return;
+  }
   const POINT last = ToDevice(view, m_vertices.back());
   InvalidateDevice(view, last, ToDevice(view, m_rubberEnd), 1);
   m_rubberEnd = end;
@@ -207,6 +247,13 @@ void CLineCapture::ShowLength(double value)
 void CLineCapture::OnMouseMove(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active || (flags & MK_SHIFT)) return;
+  if (IsTracing() && (flags & MK_LBUTTON) && (flags & MK_CONTROL)) {
+    view->TrackMouse(device.x, device.y);
+    GPOINT p{double(device.x), double(device.y)};
+    view->DeviceToLogicalD(&p, 1);
+    TraceStep(view, p);
+    return;
+  }
   view->TrackMouse(device.x, device.y);
   const GPOINT p = PreparePoint(view, device, true);
   if (!m_vertices.empty()) {
@@ -235,6 +282,7 @@ CLineCapture::Result CLineCapture::OnLButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnLButtonDblClk(CPlotView* view, UINT, POINT)
 {
   if (!m_active) return kContinue;
+  if (m_spline && !g_dblClkToEndSplineDraw) return kContinue;
   Finish(view, true);
   return m_vertices.empty() ? kCancelled : kFinished;
 }
@@ -242,6 +290,7 @@ CLineCapture::Result CLineCapture::OnLButtonDblClk(CPlotView* view, UINT, POINT)
 CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, POINT device)
 {
   if (!m_active) return kContinue;
+  if (IsTracing() && !(flags & MK_SHIFT)) return kContinue;  // a trace keeps its vertices
   if (flags & MK_SHIFT) {
     const GPOINT p = PreparePoint(view, device, true);
     ZoomViewBy(static_cast<int>(p.x), static_cast<int>(p.y), (flags & MK_CONTROL) ? 0.5 : 2.0);
@@ -272,7 +321,17 @@ CLineCapture::Result CLineCapture::OnRButtonDown(CPlotView* view, UINT flags, PO
 CLineCapture::Result CLineCapture::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
 {
   if (!m_active) return kContinue;
+  if (IsTracing() && (key == VK_RETURN || key == VK_ESCAPE)) return kContinue;
+  if (m_spline && (key == VK_UP || key == VK_DOWN)) {
+    double& t = Tension();
+    t = std::clamp(std::round((t + (key == VK_UP ? 0.01 : -0.01)) * 1000.0) / 1000.0, 0.0, 1.0);
+    if (CMapStatusBar* bar = GetMapStatusBar()) bar->SetPaneTextNow(2, TensionText(t).c_str());
+    InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+    return kContinue;
+  }
   if (key == VK_RETURN) {
+    // a spline ends at the pointer: its position is the last vertex
+    if (m_spline && !m_vertices.empty()) m_vertices.push_back(m_rubberEnd);
     Finish(view, true);
     return m_vertices.empty() ? kCancelled : kFinished;
   }
@@ -332,11 +391,175 @@ void CLineCapture::DrawSegment(CPlotView* view, HDC hdc, const GPOINT& a, const 
   inv.Line(ToDevice(view, a), ToDevice(view, b));
 }
 
+void CLineCapture::OnLButtonUp(CPlotView* view, UINT, POINT) { EndTrace(view); }
+
+void CLineCapture::OnKeyUp(CPlotView* view, UINT key, UINT)
+{
+  if (key != VK_SHIFT) EndTrace(view);
+}
+
+void CLineCapture::EndTrace(CPlotView* view)
+{
+  if (!IsTracing()) return;
+  m_traceStart = -1;
+  m_traceObject = nullptr;
+  m_adjacent.clear();
+  InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);  // the highlight goes
+}
+
+void CLineCapture::CollectAdjacentObjects()
+{
+  m_adjacent.clear();
+  if (!m_traceObject || !m_traceObject->m_pList) return;
+  std::vector<GPOINT> own;
+  std::vector<int> rings;
+  DrawnTransformedVertices(m_traceObject, &own, &rings);
+  auto less = [](const GPOINT& a, const GPOINT& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  std::sort(own.begin(), own.end(), less);
+  const RECT& tb = m_traceObject->m_bounds;
+  for (POSITION pos = m_traceObject->m_pList->GetHeadPosition(); pos;) {
+    DisplayObject* o = m_traceObject->m_pList->GetNextObject(pos);
+    if (o == m_traceObject || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) continue;
+    const RECT& b = o->m_bounds;
+    if (b.right < tb.left || tb.right < b.left || b.bottom < tb.top || tb.bottom < b.top) continue;
+    std::vector<GPOINT> v;
+    DrawnTransformedVertices(o, &v, &rings);
+    const bool shares = std::any_of(v.begin(), v.end(), [&](const GPOINT& q) {
+      return q.x >= tb.left && q.x <= tb.right && q.y >= tb.top && q.y <= tb.bottom &&
+             std::binary_search(own.begin(), own.end(), q, less);
+    });
+    if (!shares) continue;
+    if (m_adjacent.size() >= 1000) {
+      ReportError(5115);
+      break;
+    }
+    m_adjacent.push_back(o);
+  }
+}
+
+bool CLineCapture::FindNextTraceVertex(const GPOINT& p)
+{
+  auto dist = [&p](const GPOINT& q) { return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y); };
+  double best = dist(m_tracePoint);
+  bool changed = false;
+  const GPOINT at = m_tracePoint;
+  auto scan = [&](DisplayObject* o, int onlyIndex) {
+    std::vector<GPOINT> v;
+    std::vector<int> rings;
+    DrawnTransformedVertices(o, &v, &rings);
+    const bool area = o->m_kind == DOK_AREA;
+    int start = 0;
+    for (int n : rings) {
+      const int end = start + n;
+      for (int j = start; j < end; ++j) {
+        if (onlyIndex >= 0 && j != onlyIndex) continue;
+        if (area && j == end - 1 && n > 1) continue;  // the closing copy repeats the first
+        if (v[static_cast<size_t>(j)].x != at.x || v[static_cast<size_t>(j)].y != at.y) continue;
+        int prev = j - 1, next = j + 1;
+        if (area) {
+          if (j == start) prev = end - 2;
+          if (j == end - 1) next = start + 1;
+        }
+        for (int k : {prev, next}) {
+          if (k < start || k >= end) continue;
+          const double d = dist(v[static_cast<size_t>(k)]);
+          if (d < best) {
+            best = d;
+            m_traceObject = o;
+            m_traceIndex = k;
+            m_tracePoint = v[static_cast<size_t>(k)];
+            changed = true;
+          }
+        }
+      }
+      start = end;
+    }
+  };
+  DisplayObject* current = m_traceObject;
+  scan(current, m_traceIndex);
+  for (DisplayObject* o : std::vector<DisplayObject*>(m_adjacent)) scan(o, -1);
+  return changed;
+}
+
+int CLineCapture::TraceStep(CPlotView* view, const GPOINT& pointer)
+{
+  if (!IsTracing()) return 0;
+  GPOINT p = pointer;
+  p.x = std::clamp<double>(p.x, g_logSpaceMin, g_logSpaceMax);
+  p.y = std::clamp<double>(p.y, g_logSpaceMin, g_logSpaceMax);
+  DisplayObject* before = m_traceObject;
+  int result = 0;
+  if (FindNextTraceVertex(p)) {
+    if (m_traceObject != before) CollectAdjacentObjects();
+    const size_t n = m_vertices.size();
+    const GPOINT t = m_tracePoint;
+    if (n > static_cast<size_t>(m_traceStart) + 1 && m_vertices[n - 2].x == t.x && m_vertices[n - 2].y == t.y) {
+      double d = 0;
+      if (m_measuring && MeasureSegment(m_vertices[n - 2], m_vertices[n - 1], &d)) m_length -= d;
+      m_vertices.pop_back();
+      result = -1;
+    } else if (m_vertices.size() < 268435455u) {
+      double d = 0;
+      if (m_measuring && !m_vertices.empty() && MeasureSegment(m_vertices.back(), t, &d)) m_length += d;
+      m_vertices.push_back(t);
+      result = 1;
+    }
+    if (m_measuring) ShowLength(m_length);
+    InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+  }
+  MoveRubberBand(view, p);
+  return result;
+}
+
+void CLineCapture::SetSpline(bool closed)
+{
+  m_spline = true;
+  m_closed = closed;
+}
+
+double& CLineCapture::Tension()
+{
+  static double tension = 0.01;
+  return tension;
+}
+
+std::vector<GPOINT> CLineCapture::SplinePreview() const
+{
+  std::vector<GPOINT> pts = m_vertices;
+  if (m_rubberShown && !pts.empty() && (m_rubberEnd.x != pts.back().x || m_rubberEnd.y != pts.back().y))
+    pts.push_back(m_rubberEnd);
+  if (pts.size() < 3) {
+    while (!pts.empty() && pts.size() < 2) pts.push_back(pts.back());
+    return pts;
+  }
+  std::vector<GPOINT> out(pts.size() * 10 + 2);
+  int count = static_cast<int>(pts.size()) * 10;
+  if (!TensionSplineCurve(pts.data(), static_cast<int>(pts.size()), m_closed, out.data(), &count, Tension()))
+    return {};
+  out.resize(static_cast<size_t>(std::max(count, 0)));
+  return out;
+}
+
 void CLineCapture::DrawPolyline(CPlotView* view, HDC hdc) const
 {
   CPixelInverter inv(hdc);
+  if (m_spline) {
+    const std::vector<GPOINT> preview = SplinePreview();
+    for (size_t i = 1; i < preview.size(); ++i) inv.Line(ToDevice(view, preview[i - 1]), ToDevice(view, preview[i]));
+    return;
+  }
   for (size_t i = 1; i < m_vertices.size(); ++i)
     inv.Line(ToDevice(view, m_vertices[i - 1]), ToDevice(view, m_vertices[i]));
+  if (IsTracing()) {
+    // the traced part thick: (pixels per inch / 25) + 1 wide
+    const int w = (g_screenDpiX > 0 ? g_screenDpiX : 96) / 25 + 1;
+    for (size_t i = static_cast<size_t>(m_traceStart) + 1; i < m_vertices.size(); ++i) {
+      const POINT a = ToDevice(view, m_vertices[i - 1]), b = ToDevice(view, m_vertices[i]);
+      for (int dy = -w / 2; dy <= (w - 1) / 2; ++dy)
+        for (int dx = -w / 2; dx <= (w - 1) / 2; ++dx)
+          inv.Line(POINT{a.x + dx, a.y + dy}, POINT{b.x + dx, b.y + dy});
+    }
+  }
   if (m_rubberShown && !m_vertices.empty() &&
       (m_rubberEnd.x != m_vertices.back().x || m_rubberEnd.y != m_vertices.back().y))
     inv.Line(ToDevice(view, m_vertices.back()), ToDevice(view, m_rubberEnd));

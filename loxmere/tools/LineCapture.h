@@ -43,6 +43,17 @@ class CLineCapture {
   CLineCapture(const CLineCapture&) = delete;
   CLineCapture& operator=(const CLineCapture&) = delete;
 
+  // Spline input (tools 1053 and 1054): the preview is the tension spline
+  // through the vertices and the pointer, closed for an area; Up and Down
+  // change the tension by 0.01 within 0.0-1.0; Enter appends the pointer's
+  // position as the last vertex.
+  void SetSpline(bool closed);
+  bool IsSpline() const { return m_spline; }
+  // The tension of spline input, kept for the run (0.01 at start).
+  static double& Tension();
+  // The preview drawn for the vertices and the pointer (device points).
+  std::vector<GPOINT> SplinePreview() const;
+
   bool IsActive() const { return m_active; }
   bool IsMeasuring() const { return m_measuring; }
   // Starts at the press: the first vertex.
@@ -53,6 +64,22 @@ class CLineCapture {
   void OnMouseMove(CPlotView* view, UINT flags, POINT device);
   Result OnRButtonDown(CPlotView* view, UINT flags, POINT device);
   Result OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags);
+  // The button or a key other than Shift coming up ends a trace (the
+  // traced vertices stay in the line).
+  void OnLButtonUp(CPlotView* view, UINT flags, POINT device);
+  void OnKeyUp(CPlotView* view, UINT key, UINT flags);
+
+  // Boundary tracing: a Ctrl+click snapped onto a vertex of an area or curve
+  // of the active layer starts a trace; moves with the button and Ctrl held
+  // then follow that object's boundary, or a neighbour's sharing the vertex,
+  // towards the pointer, and moving back takes the traced vertices off
+  // again, never past the start.
+  bool IsTracing() const { return m_traceStart >= 0; }
+  int GetTraceStart() const { return m_traceStart; }
+  const std::vector<DisplayObject*>& AdjacentObjects() const { return m_adjacent; }
+  // One step towards the page point: 1 a vertex added, -1 one taken back,
+  // 0 nothing.
+  int TraceStep(CPlotView* view, const GPOINT& p);
   // Draws the feedback again after a paint.
   void DrawFeedback(CPlotView* view, HDC hdc);
   // Ends a capture in progress without keeping anything.
@@ -73,14 +100,24 @@ class CLineCapture {
   void DrawPolyline(CPlotView* view, HDC hdc) const;
   void DrawStartCross(CPlotView* view, HDC hdc) const;
   void Finish(CPlotView* view, bool keep);
+  void CollectAdjacentObjects();
+  bool FindNextTraceVertex(const GPOINT& p);
+  void EndTrace(CPlotView* view);
   void ShowLength(double value);
 
   int m_toolId;
   bool m_measuring;
+  bool m_spline = false;
+  bool m_closed = false;
   bool m_active = false;
   std::vector<GPOINT> m_vertices;
   GPOINT m_rubberEnd{0, 0};
   bool m_rubberShown = false;
   double m_length = 0;
   std::string m_lengthText;
+  int m_traceStart = -1;
+  DisplayObject* m_traceObject = nullptr;
+  int m_traceIndex = -1;
+  GPOINT m_tracePoint{0, 0};
+  std::vector<DisplayObject*> m_adjacent;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "afx/Input.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -13,6 +14,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
@@ -85,6 +87,49 @@ void SetVertex(ReshapeEditCopy& c, int i, const GPOINT& p)
   }
   c.changed = true;
 }
+
+// The index of the ring holding vertex i.
+int RingIndexOf(const ReshapeEditCopy& c, int i)
+{
+  int start = 0;
+  for (size_t r = 0; r < c.rings.size(); ++r) {
+    if (i < start + c.rings[r]) return static_cast<int>(r);
+    start += c.rings[r];
+  }
+  return -1;
+}
+
+int RingStart(const ReshapeEditCopy& c, int ring)
+{
+  int start = 0;
+  for (int r = 0; r < ring; ++r) start += c.rings[static_cast<size_t>(r)];
+  return start;
+}
+
+void InsertAt(ReshapeEditCopy& c, int ring, int index, const GPOINT& p)
+{
+  c.vertices.insert(c.vertices.begin() + index, p);
+  ++c.rings[static_cast<size_t>(ring)];
+  c.changed = true;
+}
+
+// Removes vertex i of its ring; an area whose ring lost its first vertex
+// closes on the new first one. False when the ring keeps too few vertices.
+bool RemoveAt(ReshapeEditCopy& c, int i)
+{
+  const int ring = RingIndexOf(c, i);
+  if (ring < 0) return false;
+  const int first = RingStart(c, ring);
+  const int n = c.rings[static_cast<size_t>(ring)];
+  if (n <= (c.isArea ? 4 : 2)) return false;
+  int index = i;
+  if (c.isArea && index == first + n - 1) index = first;  // the closing copy stands for the first
+  c.vertices.erase(c.vertices.begin() + index);
+  --c.rings[static_cast<size_t>(ring)];
+  if (c.isArea && index == first) c.vertices[static_cast<size_t>(first + n - 2)] = c.vertices[static_cast<size_t>(first)];
+  c.changed = true;
+  return true;
+}
 }  // namespace
 
 std::vector<ReshapeEditCopy> LoadReshapeEditList(DisplayObject* primary)
@@ -143,12 +188,41 @@ void CReshapeTool::CommitEdits()
     DisplayObject* o = c.object;
     GPOINT* v = nullptr;
     const int n = o->GetVertices(&v);
-    if (n != static_cast<int>(c.vertices.size()) || !v) continue;
+    if (!v) continue;
     RectUnion(&dirty, &o->m_bounds);
     o->RecordUndo();
     CAffine2D inverse;
     const bool transformed = o->m_pTransform && o->m_pTransform->Invert(&inverse);
-    for (int i = 0; i < n; ++i) v[i] = transformed ? inverse.Apply(c.vertices[static_cast<size_t>(i)]) : c.vertices[static_cast<size_t>(i)];
+    const int count = static_cast<int>(c.vertices.size());
+    if (count == n) {
+      for (int i = 0; i < n; ++i)
+        v[i] = transformed ? inverse.Apply(c.vertices[static_cast<size_t>(i)]) : c.vertices[static_cast<size_t>(i)];
+    } else {
+      // vertices were inserted or deleted: new blocks (the journal keeps the old ones)
+      auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * static_cast<size_t>(std::max(count, 1))));
+      if (!block) {
+        ReportError(5001);
+        continue;
+      }
+      for (int i = 0; i < count; ++i)
+        block[i] = transformed ? inverse.Apply(c.vertices[static_cast<size_t>(i)]) : c.vertices[static_cast<size_t>(i)];
+      if (c.isArea) {
+        const WORD rings = static_cast<WORD>(c.rings.size());
+        int* counts = nullptr;
+        if (rings > 1) {
+          counts = static_cast<int*>(std::malloc(sizeof(int) * rings));
+          if (!counts) {
+            std::free(block);
+            ReportError(5001);
+            continue;
+          }
+          std::copy(c.rings.begin(), c.rings.end(), counts);
+        }
+        static_cast<DL_Area*>(o)->SetVertices(block, count, counts, rings);
+      } else {
+        static_cast<DL_Curve*>(o)->SetVertices(block, count);
+      }
+    }
     o->UpdateBounds(false, true, true, true, true, false);
     RectUnion(&dirty, &o->m_bounds);
     o->MarkExtentStale();
@@ -215,18 +289,118 @@ void CReshapeTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
   view->SetCapture();
   m_buttonDown = true;
   InvalidateEdits(view);
-  m_selected = HitTestVertex(view, point);
+  if (flags & MK_CONTROL) {
+    GPOINT p{double(point.x), double(point.y)};
+    view->DeviceToLogicalD(&p, 1);
+    p.x = std::clamp<double>(std::round(p.x), g_logSpaceMin, g_logSpaceMax);
+    p.y = std::clamp<double>(std::round(p.y), g_logSpaceMin, g_logSpaceMax);
+    m_selected = InsertVertex(view, p, (flags & MK_SHIFT) != 0);
+  } else {
+    m_selected = HitTestVertex(view, point);
+  }
   if (m_selected >= 0) {
     m_dragging = true;
-    const GPOINT at = m_edits[0].vertices[static_cast<size_t>(m_selected)];
-    for (size_t k = 1; k < m_edits.size(); ++k) {
-      ReshapeEditCopy& c = m_edits[k];
-      c.coinciding.clear();
-      for (int i = 0; i < static_cast<int>(c.vertices.size()); ++i)
-        if (Same(c.vertices[static_cast<size_t>(i)], at)) c.coinciding.push_back(i);
-    }
+    NoteCoinciding();
   }
   InvalidateEdits(view);
+}
+
+void CReshapeTool::NoteCoinciding()
+{
+  if (m_selected < 0 || m_edits.empty()) return;
+  const GPOINT at = m_edits[0].vertices[static_cast<size_t>(m_selected)];
+  for (size_t k = 1; k < m_edits.size(); ++k) {
+    ReshapeEditCopy& c = m_edits[k];
+    c.coinciding.clear();
+    for (int i = 0; i < static_cast<int>(c.vertices.size()); ++i)
+      if (Same(c.vertices[static_cast<size_t>(i)], at)) c.coinciding.push_back(i);
+  }
+}
+
+int CReshapeTool::InsertVertex(CPlotView* view, const GPOINT& p, bool alone)
+{
+  m_selected = -1;
+  if (m_edits.empty()) return -1;
+  ReshapeEditCopy& c = m_edits[0];
+  double best = 1e300;
+  int bestRing = -1, bestIndex = -1;  // the new vertex's index
+  int start = 0;
+  for (size_t r = 0; r < c.rings.size(); ++r) {
+    const int n = c.rings[r];
+    if (n >= 2 && start + n <= static_cast<int>(c.vertices.size())) {
+      double d = 1e300;
+      const int seg = NearestSegment(c.vertices.data() + start, n, p, &d);
+      int at = start + seg + 1;
+      // a curve: beyond its last vertex the point is appended
+      if (!c.isArea && seg == n - 2 && seg > 0) {
+        const GPOINT& last = c.vertices[static_cast<size_t>(start + n - 1)];
+        const double dl = (p.x - last.x) * (p.x - last.x) + (p.y - last.y) * (p.y - last.y);
+        if (dl <= d) {
+          d = dl;
+          at = start + n;
+        }
+      }
+      if (d < best) {
+        best = d;
+        bestRing = static_cast<int>(r);
+        bestIndex = at;
+      }
+    }
+    start += n;
+  }
+  if (bestRing < 0) return -1;
+  const int ringStart = RingStart(c, bestRing);
+  const bool splits = bestIndex < ringStart + c.rings[static_cast<size_t>(bestRing)];
+  const GPOINT a = c.vertices[static_cast<size_t>(bestIndex - 1)];
+  const GPOINT b = splits ? c.vertices[static_cast<size_t>(bestIndex)] : a;
+  InvalidateEdits(view);
+  InsertAt(c, bestRing, bestIndex, p);
+  if (!alone && splits)
+    for (size_t k = 1; k < m_edits.size(); ++k) {
+      ReshapeEditCopy& e = m_edits[k];
+      // every segment a-b or b-a of the neighbour gets the vertex too
+      for (int i = static_cast<int>(e.vertices.size()) - 2; i >= 0; --i) {
+        const int ring = RingIndexOf(e, i);
+        if (ring < 0 || RingIndexOf(e, i + 1) != ring) continue;
+        const GPOINT& u = e.vertices[static_cast<size_t>(i)];
+        const GPOINT& w = e.vertices[static_cast<size_t>(i + 1)];
+        if ((Same(u, a) && Same(w, b)) || (Same(u, b) && Same(w, a))) InsertAt(e, ring, i + 1, p);
+      }
+    }
+  m_selected = bestIndex;
+  InvalidateEdits(view);
+  return bestIndex;
+}
+
+bool CReshapeTool::DeleteSelectedVertex(CPlotView* view, bool neighbours)
+{
+  if (m_selected < 0 || m_edits.empty()) return false;
+  ReshapeEditCopy& c = m_edits[0];
+  const int ring = RingIndexOf(c, m_selected);
+  if (ring < 0) return false;
+  const int first = RingStart(c, ring);
+  const int n = c.rings[static_cast<size_t>(ring)];
+  if (n <= (c.isArea ? 4 : 2)) return false;
+  const GPOINT at = c.vertices[static_cast<size_t>(m_selected)];
+  InvalidateEdits(view);
+  const int removed = m_selected;
+  RemoveAt(c, removed);
+  if (neighbours)
+    for (size_t k = 1; k < m_edits.size(); ++k) {
+      ReshapeEditCopy& e = m_edits[k];
+      for (int i = static_cast<int>(e.vertices.size()) - 1; i >= 0; --i) {
+        if (i >= static_cast<int>(e.vertices.size()) || !Same(e.vertices[static_cast<size_t>(i)], at)) continue;
+        const int r = RingIndexOf(e, i);
+        // an area's first vertex and its closing copy are one vertex
+        if (e.isArea && r >= 0 && i == RingStart(e, r) && e.rings[static_cast<size_t>(r)] > 1) continue;
+        RemoveAt(e, i);
+      }
+    }
+  // the vertex now at the removed index, or the ring's last real vertex
+  const int lastReal = first + c.rings[static_cast<size_t>(ring)] - (c.isArea ? 2 : 1);
+  m_selected = std::min(removed, lastReal);
+  InvalidateEdits(view);
+  return true;
 }
 
 void CReshapeTool::OnMouseMove(CPlotView* view, UINT flags, POINT point)
@@ -263,7 +437,22 @@ void CReshapeTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
     if (CPlotDoc* doc = view->GetPlotDoc(); doc && doc->GetCurrentTool() == this) delete doc->PopTool();
     return;
   }
+  if (key == VK_CONTROL && !m_dragging) {
+    if (!m_insertCursor) m_insertCursor = LoadToolCursor(262);
+    view->SetCapture();
+    if (CPlotDoc* doc = view->GetPlotDoc()) doc->SetToolCursor(m_insertCursor);
+    return;
+  }
   CTool::OnKeyDown(view, key, repeat, flags);
+}
+
+void CReshapeTool::OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (key == VK_CONTROL) {
+    if (CPlotDoc* doc = view->GetPlotDoc()) doc->SetToolCursor(m_hCursor);
+    if (!m_buttonDown && CWnd::GetCapture() == view) ReleaseCapture();
+  }
+  CTool::OnKeyUp(view, key, repeat, flags);
 }
 
 bool CReshapeTool::OnCommand(CPlotView* view, UINT id)
@@ -272,7 +461,11 @@ bool CReshapeTool::OnCommand(CPlotView* view, UINT id)
     m_repeat = true;
     return true;
   }
-  if (id == 57632 || id == 57635 || id == 57637) return false;  // vertex deletion is not offered here
+  if (id == 57632 || id == 57635) {
+    DeleteSelectedVertex(view, id == 57632);
+    return false;
+  }
+  if (id == 57637) return false;
   m_view = view;
   if (CPlotDoc* doc = view->GetPlotDoc(); doc && doc->GetCurrentTool() == this) delete doc->PopTool();
   return id != TOOL_RESHAPE;

@@ -36,6 +36,7 @@ class CReshapeTool : public CTool {
   ~CReshapeTool() override;
 
   void OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
+  void OnKeyUp(CPlotView* view, UINT key, UINT repeat, UINT flags) override;
   void OnMouseMove(CPlotView* view, UINT flags, POINT point) override;
   void OnLButtonDown(CPlotView* view, UINT flags, POINT point) override;
   void OnLButtonDblClk(CPlotView* view, UINT flags, POINT point) override;
@@ -47,9 +48,20 @@ class CReshapeTool : public CTool {
   int GetSelectedVertex() const { return m_selected; }
   // The primary's vertex whose box holds the device point, or -1.
   int HitTestVertex(CPlotView* view, POINT device) const;
+  // Ctrl+click: a vertex at the page point in the primary's nearest
+  // segment (after a curve's end when the point lies beyond it), and in the
+  // neighbours' rings that share that segment unless alone. The new vertex
+  // is selected; its index, -1 when nothing was inserted.
+  int InsertVertex(CPlotView* view, const GPOINT& p, bool alone);
+  // Delete (neighbours true) and Cut (false): the selected vertex goes, and
+  // with neighbours the coinciding vertices of the neighbours' rings that
+  // keep enough vertices. Nothing when the ring would fall below three
+  // corners (areas) or two vertices (curves).
+  bool DeleteSelectedVertex(CPlotView* view, bool neighbours);
 
  private:
   void CommitEdits();
+  void NoteCoinciding();
   void MoveSelectedVertex(CPlotView* view, const GPOINT& to, bool alone);
   void InvalidateEdits(CPlotView* view) const;
 
@@ -60,6 +72,7 @@ class CReshapeTool : public CTool {
   bool m_cancel = false;
   bool m_buttonDown = false;
   CPlotView* m_view = nullptr;
+  HCURSOR m_insertCursor = nullptr;
 };
 
 // Command 1115: checks the selection (one area or curve, no prism map) and

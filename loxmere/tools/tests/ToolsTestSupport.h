@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "testmain/TestInput.h"
 #include "tools/MapTools.h"
@@ -44,6 +46,16 @@ inline DL_Area* AddSquare(CDisplayList* list, int x, int y, int size)
   InitFillBundle(&fill, RGB(200, 180, 90), RGB(255, 255, 255), 2, -2, 1.0f, 2);
   const double l = x, t = y, r = x + size, b = y + size;
   return CreateAreaFromArrays(list, {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}}, {5}, &line, &fill, 1);
+}
+
+// A curve of the list through the points (page units).
+inline DL_Curve* AddCurve(CDisplayList* list, const std::vector<GPOINT>& pts)
+{
+  LINEBUNDLE line;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * pts.size()));
+  std::copy(pts.begin(), pts.end(), block);
+  return CreateCurveObject(list, 0, 0.0, block, static_cast<int>(pts.size()), &line, nullptr, 1);
 }
 
 class MapWindowTest : public ::testing::Test {

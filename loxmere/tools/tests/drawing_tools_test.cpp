@@ -213,3 +213,168 @@ TEST_F(DrawingToolsTest, TheRubberBandIsDrawnOverThePictureAndGoneAfterTheLine)
   ReleaseDC(view.m_hWnd, dc);
 }
 }  // namespace
+
+namespace {
+class SplineToolsTest : public DrawingToolsTest {
+ protected:
+  void SetUp() override
+  {
+    DrawingToolsTest::SetUp();
+    savedTension = CLineCapture::Tension();
+  }
+  void TearDown() override
+  {
+    CLineCapture::Tension() = savedTension;
+    DrawingToolsTest::TearDown();
+  }
+  double savedTension = 0.01;
+};
+
+TEST_F(SplineToolsTest, TheTensionStepsByAHundredthAndStopsAtZeroAndOne)
+{
+  CLineCapture::Tension() = 0.985;
+  Command(1053);
+  ASSERT_EQ(TopId(), TOOL_SPLINE_CURVE);
+  lxtest::Click(&view, POINT{40, 40});
+  for (int i = 0; i < 3; ++i) lxtest::Key(&view, VK_UP);
+  EXPECT_EQ(CLineCapture::Tension(), 1.0);
+  for (int i = 0; i < 150; ++i) lxtest::Key(&view, VK_DOWN);
+  EXPECT_EQ(CLineCapture::Tension(), 0.0);
+  lxtest::Key(&view, VK_UP);
+  EXPECT_DOUBLE_EQ(CLineCapture::Tension(), 0.01);
+  lxtest::Key(&view, VK_ESCAPE);  // Esc: nothing made
+  EXPECT_EQ(List()->GetCount(), 0);
+}
+
+TEST_F(SplineToolsTest, ASplineCurveKeepsTheClicksThePointerAndTheTension)
+{
+  CLineCapture::Tension() = 0.5;
+  Command(1053);
+  const std::vector<POINT> clicks{{40, 40}, {120, 60}, {160, 140}};
+  for (const POINT& p : clicks) {
+    lxtest::MouseMove(&view, p);
+    lxtest::Click(&view, p);
+  }
+  lxtest::MouseMove(&view, POINT{220, 120});
+  auto* tool = dynamic_cast<CLineInputTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  // four points: the preview is the spline, ten points a vertex
+  EXPECT_GE(tool->Capture().SplinePreview().size(), 30u);
+  lxtest::Key(&view, VK_UP);
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* c = dynamic_cast<DL_Curve*>(At(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsSpline());
+  EXPECT_DOUBLE_EQ(c->GetTension(), 0.51);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(c->GetVertices(&v), 4);
+  const GPOINT last = PageD(POINT{220, 120});
+  EXPECT_NEAR(v[3].x, last.x, 1.0);
+  EXPECT_NEAR(v[3].y, last.y, 1.0);
+  EXPECT_NEAR(v[0].x, PageD(clicks[0]).x, 1.0);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(List()->GetCount(), 0);
+}
+
+TEST_F(SplineToolsTest, EnterRightAfterTheFirstClickGivesTwoVerticesAtIt)
+{
+  Command(1053);
+  lxtest::Click(&view, POINT{80, 80});
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  GPOINT* v = nullptr;
+  ASSERT_EQ(At(0)->GetVertices(&v), 2);
+  EXPECT_EQ(v[0].x, v[1].x);
+  EXPECT_EQ(v[0].y, v[1].y);
+}
+
+TEST_F(SplineToolsTest, ASplineAreaIsAClosedSplineRingOfOneOrientation)
+{
+  CLineCapture::Tension() = 0.3;
+  Command(1054);
+  ASSERT_EQ(TopId(), TOOL_SPLINE_AREA);
+  for (const POINT& p : {POINT{50, 50}, POINT{150, 150}}) {
+    lxtest::MouseMove(&view, p);
+    lxtest::Click(&view, p);
+  }
+  lxtest::MouseMove(&view, POINT{150, 50});
+  auto* tool = dynamic_cast<CLineInputTool*>(doc->GetCurrentTool());
+  const auto preview = tool->Capture().SplinePreview();
+  ASSERT_GE(preview.size(), 3u);
+  EXPECT_NEAR(preview.front().x, preview.back().x, 1e-6);  // closed
+  lxtest::Key(&view, VK_RETURN);
+  ASSERT_EQ(List()->GetCount(), 1);
+  auto* a = dynamic_cast<DL_Area*>(At(0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsSpline());
+  EXPECT_DOUBLE_EQ(a->GetTension(), 0.3);
+  GPOINT* v = nullptr;
+  const int n = a->GetVertices(&v);
+  ASSERT_EQ(n, 4);  // three corners and the closing copy
+  EXPECT_GT(PolygonSignedArea(v, n), 0);
+}
+}  // namespace
+
+namespace {
+class TraceTest : public DrawingToolsTest {
+ protected:
+  void SetUp() override
+  {
+    DrawingToolsTest::SetUp();
+    tools_test::AddSquare(List(), 2000, 2000, 2000);  // A
+    tools_test::AddSquare(List(), 4000, 2000, 2000);  // B, sharing A's edge x = 4000
+    List()->DeselectAll(false, false);
+  }
+  const CLineCapture& Cap() { return dynamic_cast<CLineInputTool*>(doc->GetCurrentTool())->Capture(); }
+  void MoveHeld(int x, int y) { lxtest::MouseMove(&view, Device(x, y), lxtest::kLeft, lxtest::kControl); }
+  static bool At(const GPOINT& p, double x, double y) { return p.x == x && p.y == y; }
+};
+
+TEST_F(TraceTest, TracingASharedBorderForwardAndBackEndsOnTheStartVertex)
+{
+  Command(1051);
+  lxtest::MousePress(&view, Device(2010, 2010), lxtest::kLeft, lxtest::kControl);
+  ASSERT_TRUE(Cap().IsTracing());
+  ASSERT_EQ(Cap().Vertices().size(), 1u);
+  EXPECT_TRUE(At(Cap().Vertices()[0], 2000, 2000));  // snapped onto A's corner
+  EXPECT_EQ(Cap().AdjacentObjects().size(), 1u);     // B shares A's vertices
+  MoveHeld(4000, 2000);
+  ASSERT_EQ(Cap().Vertices().size(), 2u);
+  EXPECT_TRUE(At(Cap().Vertices()[1], 4000, 2000));
+  MoveHeld(6000, 2000);  // on along B, which shares the vertex
+  ASSERT_EQ(Cap().Vertices().size(), 3u);
+  EXPECT_TRUE(At(Cap().Vertices()[2], 6000, 2000));
+  MoveHeld(6000, 4000);
+  ASSERT_EQ(Cap().Vertices().size(), 4u);
+  // and back: each step takes a vertex off, down to the start and no further
+  MoveHeld(6000, 2000);
+  MoveHeld(4000, 2000);
+  MoveHeld(2000, 2000);
+  ASSERT_EQ(Cap().Vertices().size(), 1u);
+  EXPECT_TRUE(At(Cap().Vertices()[0], 2000, 2000));
+  MoveHeld(1500, 2000);
+  EXPECT_EQ(Cap().Vertices().size(), 1u);
+  lxtest::MouseRelease(&view, Device(1500, 2000), lxtest::kLeft, lxtest::kControl);
+  EXPECT_FALSE(Cap().IsTracing());
+  lxtest::Key(&view, VK_ESCAPE);
+  EXPECT_EQ(List()->GetCount(), 2);
+}
+
+TEST_F(TraceTest, ReleasingCtrlEndsTheTraceAndKeepsTheTracedVertices)
+{
+  Command(1051);
+  lxtest::MousePress(&view, Device(2010, 2010), lxtest::kLeft, lxtest::kControl);
+  MoveHeld(4000, 2000);
+  MoveHeld(4000, 4000);
+  ASSERT_EQ(Cap().Vertices().size(), 3u);
+  lxtest::KeyUp(&view, VK_CONTROL);
+  EXPECT_FALSE(Cap().IsTracing());
+  lxtest::MouseRelease(&view, Device(4000, 4000));
+  EXPECT_EQ(Cap().Vertices().size(), 3u);
+  lxtest::Key(&view, VK_RETURN);  // the traced triangle becomes an area
+  ASSERT_EQ(List()->GetCount(), 3);
+  GPOINT* v = nullptr;
+  EXPECT_EQ(MapWindowTest::At(2)->GetVertices(&v), 4);
+}
+}  // namespace

@@ -2,12 +2,15 @@
 // dragging, each one undo step; the tools' ending rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "mapview/ZoomCommands.h"
 #include "tools/SelectTool.h"
 #include "tools/ZoomTools.h"
 #include "tools/tests/ToolsTestSupport.h"
+#include "vazudur2/Gdi.h"
+#include "vazudur2/WindowDC.h"
 
 namespace {
 class ZoomToolsTest : public tools_test::MapWindowTest {
@@ -122,5 +125,48 @@ TEST_F(ZoomToolsTest, ZoomSelectedFitsTheSelectionAndDoesNothingWithoutOne)
   const POINT corner = Device(3000, 3000);
   EXPECT_GT(std::abs(corner.x - centre.x), W / 4);
   EXPECT_NE(untouched.x, centre.x);
+}
+}  // namespace
+
+namespace {
+// The colour of the test squares' fill.
+int CountFill(HWND hwnd, int w, int h)
+{
+  HDC dc = GetDC(hwnd);
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (GetPixel(dc, x, y) == RGB(200, 180, 90)) ++n;
+  ReleaseDC(hwnd, dc);
+  return n;
+}
+
+TEST_F(ZoomToolsTest, FullScreenShowsTheMapScaledToTheScreenAndEscClosesIt)
+{
+  ASSERT_TRUE(UpdateWindow(view.m_hWnd));
+  const int inView = CountFill(view.m_hWnd, W, H);
+  ASSERT_GT(inView, 0);
+  Command(1024);
+  CWnd* full = GetFullScreenWindow();
+  ASSERT_NE(full, nullptr);
+  RECT r;
+  full->GetClientRect(&r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  ASSERT_TRUE(UpdateWindow(full->m_hWnd));
+  const double a = std::min(double(r.bottom) / H, double(r.right) / W);
+  const int onScreen = CountFill(full->m_hWnd, r.right, r.bottom);
+  EXPECT_NEAR(onScreen, inView * a * a, inView * a * a * 0.1);
+  EXPECT_FALSE(UndoLastTransaction());  // nothing recorded
+  lxtest::KeyDown(full, VK_ESCAPE);  // the window is gone after the press
+  EXPECT_EQ(GetFullScreenWindow(), nullptr);
+}
+
+TEST_F(ZoomToolsTest, AClickClosesTheFullScreenWindow)
+{
+  ASSERT_TRUE(ShowFullScreen());
+  EXPECT_FALSE(ShowFullScreen());  // one at a time
+  lxtest::MousePress(GetFullScreenWindow(), POINT{10, 10});  // gone after the press
+  EXPECT_EQ(GetFullScreenWindow(), nullptr);
 }
 }  // namespace
