@@ -3,9 +3,11 @@
 #include "data/Import.h"
 #include "maps/LineGraphMap.h"
 #include "maps/PinCreation.h"
+#include "maps/PrismMapSheet.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapsheets/LineGraphMapSheet.h"
+#include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
 
@@ -30,4 +32,10 @@ void InstallMapSheets()
   symbol.take = TakeSymbolDataPage;
   symbol.destroy = DestroySymbolDataPage;
   SetSymbolDataPageHooks(symbol);
+  PrismDataPageHooks prism;
+  prism.make = MakePrismDataPage;
+  prism.load = LoadPrismDataPage;
+  prism.take = TakePrismDataPage;
+  prism.destroy = DestroyPrismDataPage;
+  SetPrismDataPageHooks(prism);
 }
