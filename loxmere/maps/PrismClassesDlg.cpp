@@ -74,6 +74,8 @@ CPrismClassesDlg::CPrismClassesDlg(CPrismMapSheet* sheet)
 
 CPrismClassesDlg::~CPrismClassesDlg() = default;
 
+vkc::CTableCtl* CPrismClassesDlg::GetClassTable() const { return m_table.get(); }
+
 COLORREF CPrismClassesDlg::ClassColor(int row) const
 {
   const ::ClassTable& c = m_work->colorClasses;

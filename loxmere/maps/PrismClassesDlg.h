@@ -13,6 +13,9 @@
 
 class CPrismMapSheet;
 class PrismMapData;
+namespace vkc {
+class CTableCtl;
+}
 
 class CPrismClassesDlg : public CLXDialog {
  public:
@@ -48,7 +51,7 @@ class CPrismClassesDlg : public CLXDialog {
   DataStatistics m_stats;
 
   class ClassTable;
-  ClassTable* GetClassTable() const { return m_table.get(); }
+  vkc::CTableCtl* GetClassTable() const;
   // The class colour of a row as the table paints it.
   COLORREF ClassColor(int row) const;
 
