@@ -10,9 +10,11 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryCombine.h"
 #include "maps/TerritoryMap.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetWindows.h"
@@ -280,7 +282,16 @@ bool CTerritoryListCtrl::OnSaveTerritoryAssignments()
   return ok;
 }
 
-bool CTerritoryListCtrl::OnCombineTerritoryAreas() { return false; }
+bool CTerritoryListCtrl::OnCombineTerritoryAreas()
+{
+  if (!m_inManager) return false;
+  TerritoryMapData* d = GetTerritoryData();
+  PlotLayer* layer = GetLayer();
+  CPlotDoc* doc = GetDocument();
+  if (!d || !layer || !doc) return false;
+  CurrentDocScope scope(doc, nullptr);
+  return CombineTerritoryAreas(layer, *d, CombineTerritoryOptions{}) > 0;
+}
 
 void CTerritoryListCtrl::OnInterpolateFills()
 {

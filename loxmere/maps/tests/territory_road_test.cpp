@@ -21,6 +21,7 @@
 #include "link/MapVariables.h"
 #include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryClassesDlg.h"
+#include "maps/TerritoryCombine.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
@@ -323,6 +324,143 @@ TEST_F(TerritoryRoad, OutputsToWorksheetsAndFiles)
   int fr2, fc2, lr2, lc2;
   ASSERT_TRUE(GetUsedExtent(sheet, &fr2, &fc2, &lr2, &lc2));
   EXPECT_EQ(lr2, lr);  // every state has its row
+}
+
+TEST_F(TerritoryRoad, CombiningMakesOneAreaPerTerritoryOnANewLayerInOneStep)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->numTerritories, 4);
+  // The areas of each territory, summed from the states themselves.
+  double expectedArea[4] = {0, 0, 0, 0};
+  CDisplayList* states = layer->GetDisplayList();
+  for (POSITION pos = states->GetHeadPosition(); pos;) {
+    DisplayObject* o = states->GetNextObject(pos);
+    const int t = o->m_kind == DOK_AREA ? GetObjectTerritory(o, 4) : -1;
+    if (t >= 0) expectedArea[t] += o->GetArea();
+  }
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  manager.UpdateFromDocument(doc.get());
+  PlotLayer* last = doc->m_layers.GetLastLayer();
+  const int undoBefore = doc->m_nUndoCount;
+  ASSERT_TRUE(manager.GetListCtrl()->OnCombineTerritoryAreas());
+  EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
+  PlotLayer* made = doc->m_layers.GetLastLayer();
+  ASSERT_NE(made, last);
+  EXPECT_EQ(doc->GetActiveLayer(), layer);  // the territory layer stays active
+  int areas = 0;
+  CDisplayList* list = made->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind != DOK_AREA) continue;
+    // Its fill says which territory it is.
+    FILLBUNDLE fill;
+    ASSERT_TRUE(o->GetFillBundle(&fill));
+    int t = -1;
+    for (int k = 0; k < 4; ++k)
+      if (d->territories[k].fill.fgColor == fill.fgColor && d->territories[k].fill.pattern == fill.pattern) t = k;
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(Pid(o), d->territories[t].name);
+    // The states of a territory do not overlap: the union's area is their sum.
+    EXPECT_NEAR(o->GetArea(), expectedArea[t], expectedArea[t] * 0.005) << t;
+    ++areas;
+  }
+  EXPECT_EQ(areas, 4);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(doc->m_layers.GetLastLayer(), last);
+  // On the sheet's page the command does nothing.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(d, layer);
+  EXPECT_FALSE(pageList.OnCombineTerritoryAreas());
+  EXPECT_EQ(doc->m_layers.GetLastLayer(), last);
+  manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, ALockedTargetLayerIsRefusedWith5207)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  PlotLayer* target = doc->m_layers.AddLayer("Target", false);
+  target->m_flags |= PLF_LOCKED;
+  CombineTerritoryOptions options;
+  options.target = target;
+  EXPECT_EQ(CombineTerritoryAreas(layer, *d, options), 0);
+  ASSERT_FALSE(MessageIds().empty());
+  EXPECT_EQ(MessageIds().back(), 5207);
+  EXPECT_EQ(target->GetDisplayList()->GetCount(), 0);
+}
+
+// The manager's updates as a document loads, seen from inside the load.
+bool g_updatesDuringLoad = true;
+void (*g_chainedLoadStart)(CPlotDoc*) = nullptr;
+void NoteUpdatesAtLoad(CPlotDoc* doc)
+{
+  g_updatesDuringLoad = GetTerritoryManager() && GetTerritoryManager()->autoUpdate;
+  if (g_chainedLoadStart) g_chainedLoadStart(doc);
+}
+
+TEST_F(TerritoryRoad, TheManagerMarksNothingWhileADocumentLoadsAndRefreshesAfterUndo)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const std::string path = (dir / "loading.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  g_chainedLoadStart = hooks.loadStarting;
+  hooks.loadStarting = NoteUpdatesAtLoad;
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  {
+    CPlotDoc reopened;
+    CurrentDocScope scope(&reopened, nullptr);
+    g_updatesDuringLoad = true;
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+    EXPECT_FALSE(g_updatesDuringLoad);  // held while the file was read
+    EXPECT_TRUE(manager.autoUpdate);    // and on again afterwards
+  }
+  // A file that cannot be read still gives the updates back.
+  {
+    std::ofstream(dir / "broken.vkm", std::ios::binary) << "\x92\x29garbage";
+    CPlotDoc broken;
+    CurrentDocScope scope(&broken, nullptr);
+    OpenDocumentFile(broken, (dir / "broken.vkm").c_str());
+    EXPECT_TRUE(manager.autoUpdate);
+  }
+  // Undo of a rename: the list shows the old name again once the refresh
+  // pass tells the manager.
+  d->flag1 = 1;
+  manager.UpdateFromDocument(doc.get());
+  CTerritoryListCtrl& list = *manager.GetListCtrl();
+  list.OnItemChanged(1, 1, "North");
+  manager.AttachLayer(doc.get());
+  EXPECT_EQ(std::string(list.GetItemText(1, 1)), "North");
+  ASSERT_TRUE(UndoLastTransaction());
+  UndoRefreshFlags pane2;
+  pane2.territoryPane = true;
+  RefreshTerritoryManagerAfterUndo(doc.get(), pane2);
+  EXPECT_EQ(std::string(list.GetItemText(1, 1)), "Territory 2");
+  // The territory flag recomputes the statistics before they show.
+  d->flag1 = 0;
+  d->territories[0].stats[0].objectCount = 0;
+  UndoRefreshFlags recompute;
+  recompute.territory = true;
+  RefreshTerritoryManagerAfterUndo(doc.get(), recompute);
+  EXPECT_EQ(d->flag1, 0);  // recomputed and cleared
+  EXPECT_GT(d->territories[0].stats[0].objectCount, 0);
+  manager.Destroy();
+  EXPECT_EQ(hooks.loadStarting, NoteUpdatesAtLoad);
+  hooks.loadStarting = g_chainedLoadStart;
 }
 
 TEST_F(TerritoryRoad, ReopeningGivesTheSameRecordNumbersAndPicture)
