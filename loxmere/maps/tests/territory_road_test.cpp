@@ -673,6 +673,58 @@ TEST_F(TerritoryRoad, TheSaveAssignmentsDialogRefusesThePidColumn)
   manager.Destroy();
 }
 
+TEST_F(TerritoryRoad, ALimitEditedInTheClassTableKeepsTheClassesContiguous)
+{
+  int counted = -1, percentCell = 0;
+  std::string method, cellText;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      TerritoryMapData& data = *dlg->GetData();
+      static_cast<CComboBox*>(dlg->GetDlgItem(2224))->SetCurSel(2);  // "Area (sq km)"
+      Command(dlg, 2224, CBN_SELCHANGE);
+      dlg->SetClassCount(3);
+      ASSERT_EQ(data.numClasses, 3);
+      // A click on the first class's maximum asks for the value.
+      AfxQueueModalAction([](CWnd* prompt) {
+        prompt->SetDlgItemText(100, "50000");
+        prompt->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+      dlg->OnCellEdit(0, 1);
+      EXPECT_EQ(data.classes[0].max, 50000);
+      EXPECT_EQ(data.classes[1].min, 50000);  // the next class starts there
+      dlg->SetClassLimit(1, 1, 150000);
+      EXPECT_EQ(data.classes[2].min, 150000);
+      dlg->SetClassLimit(0, 0, 0);
+      dlg->SetClassLimit(2, 1, 1000000);
+      CString text;
+      dlg->GetDlgItem(2230)->GetWindowText(text);
+      method = text;
+      counted = data.classes[0].count + data.classes[1].count + data.classes[2].count;
+      // "Count" cannot be edited.
+      const size_t before = ui.dialogs.size();
+      dlg->OnCellEdit(0, 3);
+      percentCell = ui.dialogs.size() > before ? MessageIds().back() : 0;
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  EXPECT_EQ(method, "User Defined");
+  EXPECT_GE(counted, 50);  // every state (and DC) falls in one of the three
+  EXPECT_EQ(percentCell, 5059);
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->numClasses, 3);
+  EXPECT_EQ(d->classes[1].min, 50000);
+  EXPECT_EQ(d->classes[1].max, 150000);
+  EXPECT_EQ(GetObjectTerritory(State("TX"), 3), 2);
+  EXPECT_EQ(GetObjectTerritory(State("RI"), 3), 0);
+}
+
 TEST_F(TerritoryRoad, TerritoriesByDataClassesFromTheClassesDialog)
 {
   const std::string cls = (dir / "two.cls").string();
