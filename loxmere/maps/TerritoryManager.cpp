@@ -69,6 +69,7 @@ bool CTerritoryManagerBar::Create(CWnd* pane, bool (*isShown)(void*), void* cont
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES);
   m_list.AttachDocument(nullptr);
   m_list.SetupBaseColumns();
+  CTerritoryListCtrl::RegisterContextMenu();
   g_manager = this;
   TerritoryManagerHooks hooks;
   hooks.refresh = [](bool update) {

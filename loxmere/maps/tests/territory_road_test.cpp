@@ -28,6 +28,7 @@
 #include "maps/TerritoryOutputs.h"
 #include "maps/tests/states_fixture.h"
 #include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vkwks/WksEngine.h"
 #include "win/messages.h"
@@ -461,6 +462,83 @@ TEST_F(TerritoryRoad, TheManagerMarksNothingWhileADocumentLoadsAndRefreshesAfter
   manager.Destroy();
   EXPECT_EQ(hooks.loadStarting, NoteUpdatesAtLoad);
   hooks.loadStarting = g_chainedLoadStart;
+}
+
+// The commands of the manager's context menu, as the popup hook saw them.
+std::vector<UINT> g_menuSeen;
+UINT ChooseNothing(CMenu* menu)
+{
+  g_menuSeen.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) g_menuSeen.push_back(menu->GetMenuItemID(static_cast<int>(i)));
+  return 0;
+}
+
+TEST_F(TerritoryRoad, TheManagerShowsSwatchesItsMenuAndInterpolatesFromTheFillHeading)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const COLORREF colours[4] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(0, 0, 0)};
+  for (int t = 0; t < 4; ++t) InitFillBundle(&d->territories[t].fill, colours[t], RGB(255, 255, 255), 2, -2, 1.0, 2);
+  d->territories[3].fill.pattern = -1;  // no fill: "NONE"
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 220), nullptr, 0));
+  pane.ShowWindow(SW_SHOW);
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  d->flag1 = 1;
+  manager.UpdateFromDocument(doc.get());
+  manager.ShowList(true);
+  CTerritoryListCtrl& list = *manager.GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 4);
+  EXPECT_EQ(std::string(list.GetItemText(3, 2)), "NONE");
+  // The swatches: the cell painter fills the Fill cells with each fill.
+  std::vector<uint32_t> cell;
+  ASSERT_TRUE(list.PaintFillCell(0, 30, 14, cell));
+  EXPECT_EQ(cell[7 * 30 + 15] & 0xFFFFFF, 0xC81E1Eu);  // 200, 30, 30
+  EXPECT_EQ(cell[0] & 0xFFFFFF, 0u);                  // the black outline
+  EXPECT_FALSE(list.PaintFillCell(3, 30, 14, cell));  // "NONE" stays text
+  // The pane's picture has its rows (names and counts are the list's texts).
+  CPicture shot;
+  ASSERT_TRUE(GrabWindowPicture(&list, shot));
+  EXPECT_FALSE(shot.IsEmpty());
+  // Right button up: the context menu 125 with the manager's commands.
+  const AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseNothing);
+  g_menuSeen.clear();
+  list.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+  const std::vector<UINT> expected = {1277, 1276, 1275, 1204, 1279, 0, 1278, 1203, 1307, 1308};
+  EXPECT_EQ(g_menuSeen, expected);
+  // On the sheet's page there is no menu.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(d, layer);
+  g_menuSeen.clear();
+  EXPECT_EQ(pageList.ShowContextMenu(POINT{0, 0}), 0u);
+  EXPECT_TRUE(g_menuSeen.empty());
+  AfxSetPopupMenuHook(old);
+  // A click on the "Fill" heading opens the fill spectrum; OK is one step.
+  bool spectrum = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    spectrum = true;
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const int before = doc->m_nUndoCount;
+  NMLISTVIEW nm{};
+  nm.hdr.hwndFrom = list.GetSafeHwnd();
+  nm.hdr.idFrom = 186;
+  nm.hdr.code = LVN_COLUMNCLICK;
+  nm.iItem = -1;
+  nm.iSubItem = 2;
+  pane.SendMessage(WM_NOTIFY, 186, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_TRUE(spectrum);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  // Other headings do nothing.
+  spectrum = false;
+  nm.iSubItem = 1;
+  pane.SendMessage(WM_NOTIFY, 186, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_FALSE(spectrum);
+  AfxClearModalActions();
+  manager.Destroy();
 }
 
 TEST_F(TerritoryRoad, ReopeningGivesTheSameRecordNumbersAndPicture)
