@@ -1,6 +1,8 @@
 // A world graticule at 1 degree on an azimuthal equidistant map drawn into
 // a 2000 x 2000 picture: 361 meridians and 181 parallels through the
 // projection, with their breaks and fine steps. The target: under 40 ms.
+// The lines are projected on up to four threads, and a redrawing of the
+// same graticule over the same map takes their points again.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -41,9 +43,17 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
   dc.SetWindowExt(page.right - page.left, page.bottom - page.top);
   dc.SetViewportOrg(0, 0);
   dc.SetViewportExt(2000, 2000);
-  const bool drawing = state.range(0) != 0;
+  // 1: a redrawing (the lines' points of the drawing before are taken
+  // again); 2: a first drawing (the map a hair different each time, so that
+  // every point is projected); 0: the first drawing's lines only.
+  const int mode = static_cast<int>(state.range(0));
+  long round = 0;
   for (auto _ : state) {
-    if (drawing) {
+    if (mode != 1) {
+      const double f = 1 + 1e-12 * static_cast<double>(++round);
+      doc->m_mapFrame.mapRect = GRECT{-2.1e7 * f, 2.1e7 * f, 2.1e7 * f, -2.1e7 * f};
+    }
+    if (mode != 0) {
       dc.FillDib(RGB(255, 255, 255));
       if (!DrawGraticule(doc.get(), &dc, &page, false, 3))
         state.SkipWithError("stopped");
@@ -61,8 +71,7 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
   state.counters["pieces"] = static_cast<double>(pieces.size());
   state.counters["points"] = static_cast<double>(points);
 }
-// Arg 1: the whole drawing; arg 0: the lines' points only.
-BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

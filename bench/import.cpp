@@ -4,6 +4,12 @@
 // identifier labels per polygon) side by side with reading the same file
 // with shapelib alone (every SHPReadObject and DBFRead*). The target: the
 // import within 3 s and at least half the speed of shapelib alone.
+//
+// The filter reads through shapelib with file hooks of its own (a window of
+// the file, filters/shp/ShapeFileHooks.h) and shapelib's fast read mode;
+// ShapelibAloneWindowed reads the file the same way, so that the program's
+// own share of the import (the objects, their bounds and labels) shows
+// beside the plain read.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
 
@@ -18,6 +24,7 @@
 #include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "filters/shp/ShapeFileHooks.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
@@ -71,6 +78,23 @@ const std::string& BigShapefile()
   return base;
 }
 
+// Every shape and both table fields of every row, as a reader of the file
+// would; the vertices read.
+long long ReadEverything(SHPHandle shp, DBFHandle dbf)
+{
+  int n = 0;
+  SHPGetInfo(shp, &n, nullptr, nullptr, nullptr);
+  long long vertices = 0;
+  for (int i = 0; i < n; ++i) {
+    SHPObject* o = SHPReadObject(shp, i);
+    vertices += o->nVertices;
+    SHPDestroyObject(o);
+    benchmark::DoNotOptimize(DBFReadStringAttribute(dbf, i, 0));
+    benchmark::DoNotOptimize(DBFReadDoubleAttribute(dbf, i, 1));
+  }
+  return vertices;
+}
+
 void ShapelibAlone(benchmark::State& state)
 {
   const std::string base = BigShapefile();
@@ -78,22 +102,30 @@ void ShapelibAlone(benchmark::State& state)
   for (auto _ : state) {
     SHPHandle shp = SHPOpen((base + ".shp").c_str(), "rb");
     DBFHandle dbf = DBFOpen((base + ".dbf").c_str(), "rb");
-    int n = 0;
-    SHPGetInfo(shp, &n, nullptr, nullptr, nullptr);
-    vertices = 0;
-    for (int i = 0; i < n; ++i) {
-      SHPObject* o = SHPReadObject(shp, i);
-      vertices += o->nVertices;
-      SHPDestroyObject(o);
-      benchmark::DoNotOptimize(DBFReadStringAttribute(dbf, i, 0));
-      benchmark::DoNotOptimize(DBFReadDoubleAttribute(dbf, i, 1));
-    }
+    vertices = ReadEverything(shp, dbf);
     DBFClose(dbf);
     SHPClose(shp);
   }
   state.counters["vertices"] = static_cast<double>(vertices);
 }
 BENCHMARK(ShapelibAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ShapelibAloneWindowed(benchmark::State& state)
+{
+  const std::string base = BigShapefile();
+  SAHooks hooks = shphooks::WindowHooks();
+  long long vertices = 0;
+  for (auto _ : state) {
+    SHPHandle shp = SHPOpenLL((base + ".shp").c_str(), "rb", &hooks);
+    DBFHandle dbf = DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks);
+    SHPSetFastModeReadObject(shp, 1);
+    vertices = ReadEverything(shp, dbf);
+    DBFClose(dbf);
+    SHPClose(shp);
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(ShapelibAloneWindowed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ImportRoad(benchmark::State& state)
 {

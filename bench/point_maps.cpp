@@ -204,7 +204,8 @@ void BM_PinCheckMillionCoordinates(benchmark::State& state)
 BENCHMARK(BM_PinCheckMillionCoordinates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The creation pass: every row a pin with its PID label, in place of the
-// previous pins in one undo step (rows by the argument).
+// previous pins in one undo step (rows by the argument; target: 1 000 000
+// rows under 3 s).
 void BM_PinCreation(benchmark::State& state)
 {
   StartEngine();
@@ -240,7 +241,7 @@ void BM_PinCreation(benchmark::State& state)
   }
   state.counters["rows"] = rows;
 }
-BENCHMARK(BM_PinCreation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PinCreation)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ZipRowsAgainstATable(benchmark::State& state)
 {

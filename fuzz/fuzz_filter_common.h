@@ -76,6 +76,21 @@ inline int Touch(const VKI_HEAD* record, void*)
         s += static_cast<const std::uint8_t*>(p->image)[p->imageSize - 1] + p->frame.right;
       break;
     }
+    case VKI_REC_TEXT: {
+      auto* t = reinterpret_cast<const VKI_TEXT*>(record);
+      s += t->height + t->angle + (t->text ? std::string(t->text).size() : 0);
+      break;
+    }
+    case VKI_REC_ELLIPSE:
+    case VKI_REC_RECTANGLE:
+    case VKI_REC_ROUNDRECT:
+      s += reinterpret_cast<const VKI_SHAPE*>(record)->box.right + reinterpret_cast<const VKI_SHAPE*>(record)->line.width;
+      break;
+    case VKI_REC_ARC:
+    case VKI_REC_PIE:
+    case VKI_REC_CHORD:
+      s += reinterpret_cast<const VKI_ARC*>(record)->endY;
+      break;
     case VKI_REC_POINT:
       s += reinterpret_cast<const VKI_POINT*>(record)->x;
       list(reinterpret_cast<const VKI_POINT*>(record)->attributes);

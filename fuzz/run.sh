@@ -74,7 +74,23 @@ python3 loxmere/document/tests/data/make_old_docs.py "$dir/corpus/old_document"
 # seeds of the import filters: the sample boundaries (the shapefile's three
 # files joined as its fuzz target reads them)
 mkdir -p "$dir/corpus/filter_bna" "$dir/corpus/filter_bln" "$dir/corpus/filter_mif" "$dir/corpus/filter_vki" "$dir/corpus/filter_dxf" "$dir/corpus/filter_shp"
-mkdir -p "$dir/corpus/filter_img" "$dir/corpus/filter_vkb"
+mkdir -p "$dir/corpus/filter_img" "$dir/corpus/filter_vkb" "$dir/corpus/filter_mf"
+# a stored metafile: a mapping, a pen, a line, a text and a picture in it
+python3 - "$dir/corpus/filter_mf/scene.emf" <<'PY'
+import struct, sys
+def rec(op, data): return struct.pack('<HHI', op, 0, len(data)) + data
+def store(records, frame):
+    body = b''.join(records)
+    desc = b'seed'
+    head = 64 + len(desc)
+    return b'LXMF' + struct.pack('<IIII', 1, head, head + len(body), len(records)) + struct.pack('<4d', *frame) + struct.pack('<iiI', 96, 96, len(desc)) + desc + body
+inner = store([rec(42, struct.pack('<I4d', 2, 0, 0, 1, 1))], (0, 0, 1, 1))
+outer = store([rec(1, struct.pack('<i', 8)), rec(3, struct.pack('<2d', 10, -10)), rec(5, struct.pack('<2d', 100, 100)),
+               rec(12, struct.pack('<I', 255)), rec(42, struct.pack('<I4d', 2, 0, 0, 5, 5)),
+               rec(31, struct.pack('<d', 2)), rec(49, struct.pack('<2dI', 1, 1, 2) + b'Hi'),
+               rec(52, struct.pack('<4dI', 0, 0, 5, 5, len(inner)) + inner)], (0, 0, 100, 100))
+open(sys.argv[1], 'wb').write(outer)
+PY
 # a boundary file of one point on a layer
 printf 'VKB\x1a\x01\x00\x00\x00\x00\x00\x01\x00\x01\x00A\x0d\x01\x00L\x01\x02\x00\x00\x00\x00\x00\x00\xf0\x3f\x00\x00\x00\x00\x00\x00\x00\x40\x01\x00\x01\x00v\x00' >"$dir/corpus/filter_vkb/point.vkb"
 # a 1 x 1 BMP (kind byte 2) with the world file after a NUL (kind byte 130)

@@ -34,6 +34,7 @@
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
 #include "export/ExportCommands.h"
+#include "exchange/MapClipboard.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
   InstallAnalysisCommands();
   InstallExportCommands();
   InstallGeocodeCommands();
+  InstallClipboardCommands();
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

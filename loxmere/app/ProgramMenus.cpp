@@ -67,6 +67,7 @@ MENU 100
     MENUITEM SEPARATOR
     MENUITEM "&Print...\tCtrl+P" 57607
     MENUITEM "P&rint Setup..." 57606
+    MENUITEM "Page Set&up..." 1004
     MENUITEM SEPARATOR
     MENUITEM "Close A&ll" 1007
     MENUITEM "E&xit" 57665
@@ -78,6 +79,7 @@ MENU 100
     MENUITEM "Cu&t\tCtrl+X" 57635
     MENUITEM "&Copy\tCtrl+C" 57634
     MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "Paste &Special..." 57639
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013
     MENUITEM "I&nvert Selection" 1017
@@ -86,6 +88,8 @@ MENU 100
     MENUITEM "Find &Next" 1020
     MENUITEM SEPARATOR
     MENUITEM "&Query..." 1120
+    MENUITEM "Qu&ery Map Data..." 1121
+    MENUITEM "&Bordering Neighbors..." 1240
   END
   POPUP "&View"
     POPUP "&Toolbars"
@@ -104,7 +108,10 @@ MENU 100
     MENUITEM "Zoom &Out" 1026
   END
   POPUP "&Map"
+    MENUITEM "Map &Wizard..." 1328
+    MENUITEM SEPARATOR
     MENUITEM "Gratic&ule..." 1198
+    MENUITEM "M&ap Collar..." 1206
     MENUITEM "&Geocode..." 1243
     MENUITEM "&Street Map..." 1312
     MENUITEM SEPARATOR
@@ -307,7 +314,8 @@ END
 
 
 // The accelerators of the main frame (100) and of the map document windows
-// (101); a document window's keys are tried first.
+// (101); a document window's keys are tried first. 103: the digitized
+// coordinates' editor.
 const char kProgramAccelerators[] = R"(
 ACCELERATORS 100
   "N" 57600 VIRTKEY CONTROL
@@ -332,6 +340,18 @@ ACCELERATORS 101
   VK_ADD 1238 VIRTKEY CONTROL
   0xBB 1238 VIRTKEY CONTROL
   VK_SUBTRACT 1239 VIRTKEY CONTROL
+END
+ACCELERATORS 103
+  "O" 57601 VIRTKEY CONTROL
+  "S" 57603 VIRTKEY CONTROL
+  "A" 57604 VIRTKEY CONTROL
+  "Z" 57643 VIRTKEY CONTROL
+  VK_BACK 57643 VIRTKEY ALT
+  "X" 57635 VIRTKEY CONTROL
+  VK_INSERT 57634 VIRTKEY CONTROL
+  "C" 57634 VIRTKEY CONTROL
+  VK_INSERT 57637 VIRTKEY SHIFT
+  "V" 57637 VIRTKEY CONTROL
 END
 )";
 }  // namespace

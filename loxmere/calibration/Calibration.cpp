@@ -18,6 +18,7 @@
 #include "document/PageCoordinates.h"
 #include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
+#include "mapview/StatusBar.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
 #include "document/Tool.h"
@@ -102,6 +103,8 @@ void PrepareSheet(CCalibrateSheet& sheet, const CPlotDoc& doc, const Calibration
 // closes the undo step. Cancel restores the document and drops the step.
 bool RunSheet(CPlotDoc& doc, CalibrationState state, bool applyFirst)
 {
+  // The sheet shown again after digitizing new corners leaves the status bar.
+  const bool refreshStatus = !applyFirst;
   for (;;) {
     CCalibrateSheet sheet;
     PrepareSheet(sheet, doc, state);
@@ -124,6 +127,9 @@ bool RunSheet(CPlotDoc& doc, CalibrationState state, bool applyFirst)
       continue;
     }
     state.projection = projection;
+    // the selection's text shows coordinates of the new corners
+    if (CMapStatusBar* bar = refreshStatus ? GetMapStatusBar() : nullptr)
+      bar->ShowSelectionCount();
     if (sheet.corners.recalibrate && StartDigitizeLimitsEntry())
       return StartDigitizeLimitsEntry()(&doc, state);
     const bool ok = ApplyCalibration();

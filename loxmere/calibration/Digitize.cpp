@@ -2,6 +2,7 @@
 // forms of the digitized text.
 #include "calibration/Digitize.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "afx/Controls.h"
 #include "afx/File.h"
 #include "afx/Frame.h"
+#include "afx/Input.h"
 #include "afx/WinApp.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -22,6 +24,7 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
+#include "win/memory.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectDocument.h"
 #include "shell/FileDialogs.h"
@@ -164,6 +167,8 @@ bool CDigitizeEditor::CreateFor(CWnd* view)
   m_edit.SetLimitText(0);
   if (m_menu.LoadMenu(103))
     SetMenu(&m_menu);
+  if (!m_accel)
+    m_accel = LoadAccelerators(nullptr, 103);
   // 28 characters by 18 lines, left of the view (or right of it, or at 0).
   const int width = 28 * 8 + 24, height = 18 * 16 + 48;
   CRect v(0, 0, 0, 0);
@@ -208,6 +213,7 @@ void CDigitizeEditor::AppendLine(const std::string& line)
   const std::string text(raw);
   const size_t caret = std::min<size_t>(static_cast<size_t>(std::max(end, 0)), text.size());
   const size_t lineStart = caret == 0 ? 0 : text.rfind('\n', caret - 1) + 1;
+  KeepForUndo();
   m_edit.SetSel(static_cast<int>(lineStart), static_cast<int>(lineStart));
   m_edit.ReplaceSel(line.c_str(), TRUE);
   changed = true;
@@ -304,6 +310,90 @@ LRESULT CDigitizeEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+std::string CDigitizeEditor::RawText() const
+{
+  CString raw;
+  m_edit.GetWindowText(raw);
+  return std::string(raw);
+}
+
+void CDigitizeEditor::KeepForUndo()
+{
+  m_undoText = RawText();
+  m_canUndo = true;
+}
+
+void CDigitizeEditor::CopySelection(bool cut)
+{
+  int start = 0, end = 0;
+  m_edit.GetSel(start, end);
+  const std::string text = RawText();
+  start = std::clamp(start, 0, static_cast<int>(text.size()));
+  end = std::clamp(end, start, static_cast<int>(text.size()));
+  if (end <= start)
+    return;
+  std::string part = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  if (OpenClipboard(m_hWnd)) {
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, part.size() + 1)) {
+      std::memcpy(GlobalLock(block), part.c_str(), part.size() + 1);
+      GlobalUnlock(block);
+      if (!SetClipboardData(CF_TEXT, block))
+        GlobalFree(block);
+    }
+    CloseClipboard();
+  }
+  if (cut) {
+    KeepForUndo();
+    m_edit.ReplaceSel("", TRUE);
+    changed = true;
+  }
+}
+
+void CDigitizeEditor::PasteText()
+{
+  if (!OpenClipboard(m_hWnd))
+    return;
+  std::string text;
+  if (HANDLE block = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(block))) {
+      text.assign(p, strnlen(p, GlobalSize(block)));
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  if (text.empty())
+    return;
+  KeepForUndo();
+  m_edit.ReplaceSel(text.c_str(), TRUE);
+  changed = true;
+}
+
+// Undo gives back the text before the editor's last change (a cut, a paste,
+// a deletion or a point added); a second Undo redoes it.
+void CDigitizeEditor::UndoChange()
+{
+  if (!m_canUndo)
+    return;
+  const std::string now = RawText();
+  m_edit.SetWindowText(m_undoText.c_str());
+  m_undoText = now;
+  changed = true;
+}
+
+CDigitizeEditor::~CDigitizeEditor()
+{
+  if (m_accel)
+    DestroyAcceleratorTable(m_accel);
+}
+
+BOOL CDigitizeEditor::PreTranslateMessage(MSG* pMsg)
+{
+  if (m_accel && GetSafeHwnd() && TranslateAccelerator(m_hWnd, m_accel, pMsg))
+    return TRUE;
+  return CWnd::PreTranslateMessage(pMsg);
+}
+
 BOOL CDigitizeEditor::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const UINT id = LOWORD(wParam);
@@ -316,12 +406,16 @@ BOOL CDigitizeEditor::OnCommand(WPARAM wParam, LPARAM lParam)
     case kOpen: Open(); return TRUE;
     case kSave: Save(); return TRUE;
     case kSaveAs: SaveAs(); return TRUE;
-    case kDelete: m_edit.ReplaceSel("", TRUE); return TRUE;
-    case kCopy: m_edit.SendMessage(WM_COPY); return TRUE;
-    case kCut: m_edit.SendMessage(WM_CUT); return TRUE;
-    case kPaste: m_edit.SendMessage(WM_PASTE); return TRUE;
+    case kDelete:
+      KeepForUndo();
+      m_edit.ReplaceSel("", TRUE);
+      changed = true;
+      return TRUE;
+    case kCopy: CopySelection(false); return TRUE;
+    case kCut: CopySelection(true); return TRUE;
+    case kPaste: PasteText(); return TRUE;
     case kSelectAll: m_edit.SetSel(0, -1); return TRUE;
-    case kUndo: m_edit.SendMessage(WM_UNDO); return TRUE;
+    case kUndo: UndoChange(); return TRUE;
     default: return CWnd::OnCommand(wParam, lParam);
   }
 }

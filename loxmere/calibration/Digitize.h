@@ -47,8 +47,11 @@ class CDigitizeEditor : public CWnd {
  public:
   explicit CDigitizeEditor(CDigitizeTool* tool) : m_tool(tool) {}
   bool CreateFor(CWnd* view);
+  ~CDigitizeEditor() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The editor's keys (accelerator table 103) for the editor and its edit.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Appends a line where the caret's line begins.
   void AppendLine(const std::string& line);
@@ -67,9 +70,20 @@ class CDigitizeEditor : public CWnd {
 
  private:
   bool WriteTo(const std::string& file);
+  // The edit control's own text and selection.
+  std::string RawText() const;
+  // Keeps the text for Undo before the editor changes it.
+  void KeepForUndo();
+  // The selection to the clipboard (and away with cut).
+  void CopySelection(bool cut);
+  void PasteText();
+  void UndoChange();
+  std::string m_undoText;
+  bool m_canUndo = false;
   CDigitizeTool* m_tool;
   CEdit m_edit;
   CMenu m_menu;
+  HACCEL m_accel = nullptr;
 };
 
 bool QuerySaveDigitizedText(CDigitizeEditor* frame);

@@ -91,6 +91,18 @@ void StoreImportFlags();
 class VKBitmap;
 bool LoadImageFileThroughFilter(const char* path, VKBitmap* out);
 
+// Pictures in one pass into a display list of the current document (the
+// call's gauge and progress kept in importCall; null: a call of its own).
+// A metafile broken apart into map objects by the filter of "MF.EMF"
+// (enhanced) or "MF.WMF": the picture's units one to one onto page units,
+// y reversed; the document's transform and map frame are left as they
+// were. An image file as a bitmap object through the filter of its
+// extension. True when the filter ran through and every object was made.
+struct ImportResult;
+class CDisplayList;
+bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list);
+bool LoadBitmapFileIntoList(ImportResult* importCall, const char* path, CDisplayList* list);
+
 // --- Options ---------------------------------------------------------------------
 // The option value rule: the name as a keyword of the text (without case),
 // then blanks, "=", blanks and a decimal integer. False: absent.

@@ -4,9 +4,15 @@
 #include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -110,17 +116,31 @@ int ImportExtentCallback(const VKI_HEAD* record, void* statePointer)
 // time (the allocator's top padding is raised for the pass), and each new
 // stretch is asked for huge pages before the objects touch it: storing the
 // vertices of a large file then takes one page fault per 2 MB rather than
-// one per 4 KB. Only a hint; the default padding comes back after the pass.
+// one per 4 KB. A helper thread then has the kernel fault in the rest of
+// the stretch (without touching its contents) while the file is read on,
+// so that the pages are ready when the objects reach them; it faults in no
+// more than twice the file's size, so that a small file does not have the
+// whole padding made resident. Only hints; the default padding comes back
+// after the pass.
 class HugePageHeapScope {
  public:
-  HugePageHeapScope()
+  explicit HugePageHeapScope(uint64_t prefaultBudget) : m_budget(prefaultBudget)
   {
     mallopt(M_TOP_PAD, kTopPad);
     s_last = static_cast<char*>(sbrk(0));
     s_active = true;
+    s_self = this;
+    m_worker = std::thread([this] { Prefault(); });
   }
   ~HugePageHeapScope()
   {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
+    s_self = nullptr;
     s_active = false;
     mallopt(M_TOP_PAD, kDefaultTopPad);
   }
@@ -138,17 +158,64 @@ class HugePageHeapScope {
     }
     const auto from = (reinterpret_cast<uintptr_t>(s_last) + kHugePage - 1) & ~(kHugePage - 1);
     const auto to = reinterpret_cast<uintptr_t>(end) & ~(kHugePage - 1);
-    if (to > from)
+    if (to > from) {
       madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+      if (s_self)
+        s_self->Post(from, to);
+    }
     s_last = end;
   }
 
  private:
+  void Post(uintptr_t from, uintptr_t to)
+  {
+    if (m_budget < to - from)
+      to = from + (m_budget & ~(kHugePage - 1));
+    if (to <= from)
+      return;
+    m_budget -= to - from;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_ranges.emplace_back(from, to);
+    }
+    m_wake.notify_one();
+  }
+  // The helper: each posted stretch, 2 MB at a time, faulted in writable
+  // (MADV_POPULATE_WRITE leaves what is there as it is). A stretch the
+  // allocator gave back meanwhile only fails the call.
+  void Prefault()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_ranges.empty(); });
+      if (m_stop)
+        return;
+      const auto [from, to] = m_ranges.front();
+      m_ranges.erase(m_ranges.begin());
+      lock.unlock();
+      bool go = true;
+      for (uintptr_t at = from; go && at < to; at += kHugePage) {
+        if (madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+          go = false;  // a kernel without the advice: nothing to gain
+        std::lock_guard<std::mutex> check(m_mutex);
+        go = go && !m_stop;
+      }
+      lock.lock();
+    }
+  }
+
   static constexpr int kTopPad = 64 << 20;
   static constexpr int kDefaultTopPad = 128 << 10;
   static constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
   static inline char* s_last = nullptr;
   static inline bool s_active = false;
+  static inline HugePageHeapScope* s_self = nullptr;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<std::pair<uintptr_t, uintptr_t>> m_ranges;
+  bool m_stop = false;
+  uint64_t m_budget;  // bytes the helper may still fault in
+  std::thread m_worker;
 };
 
 int CreateImportedObjectFollowingHeap(const VKI_HEAD* record, void* state)
@@ -247,22 +314,6 @@ int MeasureImportRecord(const VKI_HEAD* record, void* statePointer)
   }
 }
 
-int ImportProgressCallback(int code, void* statePointer, void* chain, VKI_PROGRESS_RECORD* progress)
-{
-  auto& s = *static_cast<ImportState*>(statePointer);
-  if (chain)
-    return s.call && s.call->filterProgress ? s.call->filterProgress(code, statePointer, chain, progress) : 0;
-  if (s.call && s.call->gauge && progress)
-    progress->cancel = s.call->gauge->SetFraction(progress->fraction) ? 0 : 1;
-  return 1;
-}
-
-// The filter's own option dialogs: the program offers no line or colour
-// editor to them yet, so they keep what they have.
-int ImportLineStyleCallback(void*, VKI_LINE*) { return 0; }
-int ImportColorCallback(void*, uint8_t*) { return 0; }
-int ImportLinePreviewCallback(int, void*, void*, const VKI_RECT*, VKI_LINE*) { return 0; }
-
 // 0 failure, 1 imported, -1 the user cancelled the options.
 int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* options, ImportResult& call)
 {
@@ -318,7 +369,9 @@ int ImportFileThroughFilter(PlotLayer* layer, const char* path, const char* opti
   run.entries = &s.entries;
   run.state = &s;
   run.options = options ? options : "";
-  HugePageHeapScope heap;
+  struct stat fileStat {};
+  const uint64_t fileSize = ::stat(path, &fileStat) == 0 ? static_cast<uint64_t>(fileStat.st_size) : 0;
+  HugePageHeapScope heap(2 * fileSize);
   int result = s.entries.run ? s.entries.run(host->handle, &run) : 0;
 
   int answer = 0;
@@ -501,6 +554,23 @@ int ImportIntoLayerAndFit(PlotLayer* layer, const char* fileList, const char* op
 }  // namespace
 
 ImportResult::~ImportResult() = default;
+
+int ImportProgressCallback(int code, void* statePointer, void* chain, VKI_PROGRESS_RECORD* progress)
+{
+  auto& s = *static_cast<ImportState*>(statePointer);
+  if (chain)
+    return s.call && s.call->filterProgress ? s.call->filterProgress(code, statePointer, chain, progress) : 0;
+  if (s.call && s.call->gauge && progress)
+    progress->cancel = s.call->gauge->SetFraction(progress->fraction) ? 0 : 1;
+  return 1;
+}
+
+// The filter's own option dialogs: the program offers no line or colour
+// editor to them yet, so they keep what they have.
+int ImportLineStyleCallback(void*, VKI_LINE*) { return 0; }
+int ImportColorCallback(void*, uint8_t*) { return 0; }
+int ImportLinePreviewCallback(int, void*, void*, const VKI_RECT*, VKI_LINE*) { return 0; }
+
 
 ImportFileKindHooks& GetImportFileKindHooks()
 {

@@ -126,6 +126,14 @@ int ImportGeoreferenceMethod(int count);
 bool SetupImportGeoreference(ImportState& state, const VKI_CONTROL_POINT* points, int count);
 // The record callback of the object pass.
 int CreateImportedObject(const VKI_HEAD* record, void* state);
+// The progress callback of every run: a nonzero chain goes on to the
+// filter's own callback; otherwise the gauge shows the fraction and Esc
+// sets the cancel word.
+int ImportProgressCallback(int code, void* state, void* chain, VKI_PROGRESS_RECORD* progress);
+// The services offered to the filters' own option dialogs.
+int ImportLineStyleCallback(void* reserved, VKI_LINE* line);
+int ImportColorCallback(void* reserved, uint8_t* blueGreenRed);
+int ImportLinePreviewCallback(int code, void* dc, void* hdc, const VKI_RECT* rect, VKI_LINE* line);
 // 5118 unless the warning is off for this file.
 void WarnBadImportArea(ImportState& state, const VKI_HEAD* record);
 // Arcs, pies and chords become exactly this many points.

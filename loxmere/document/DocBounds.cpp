@@ -160,7 +160,7 @@ bool CPlotDoc::ComputeBounds(bool visibleOnly, bool includeInsets, bool skipHidd
 bool CPlotDoc::GetFrameElementsBounds(RECT* r)
 {
   const bool graticule = m_mapFrame.GraticuleShown();
-  const bool collar = m_mapFrame.collar.shown != 0;
+  const bool collar = m_mapFrame.collar.ShowCollar != 0;
   const DocDrawHooks& hooks = GetDocDrawHooks();
   const bool measureGraticule = graticule && hooks.drawGraticule;
   const bool measureCollar = collar && hooks.drawMapCollar;
@@ -264,7 +264,7 @@ void CPlotDoc::TransformLayers(bool a, bool b, bool c, bool regenerateFrame)
     ComputeLayerExtent(layer, false, true, true, c);
     AddRect(&m_mapFrame.bounds, layer->GetExtent());
   }
-  if (regenerateFrame && (m_mapFrame.GraticuleShown() || m_mapFrame.collar.shown))
+  if (regenerateFrame && (m_mapFrame.GraticuleShown() || m_mapFrame.collar.ShowCollar))
     GetFrameElementsBounds(&m_mapFrame.bounds);
 }
 

@@ -92,7 +92,7 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
   const bool ui = std::this_thread::get_id() == g_uiThread;
   if (!layersOnly) {
     // The collar first, then the graticule that lies under the map.
-    if (m_mapFrame.collar.shown && hooks.drawMapCollar)
+    if (m_mapFrame.collar.ShowCollar && hooks.drawMapCollar)
       DrawInsideOutline(this, dc, rect, [&](const RECT* r) { return hooks.drawMapCollar(this, dc, r, 0); });
     const LONG g = m_mapFrame.graticule.Flags;
     if ((g & 0x100) && (g & 0x80) && (g & 3) && hooks.drawGraticule) {

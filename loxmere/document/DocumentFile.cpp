@@ -148,41 +148,41 @@ void ReadGraticuleRecord(CArchive& ar, GraticuleRecord* g, int version, WORD coo
 // ---------------------------------------------------------------------------
 // Collar
 
-void WriteTickGroup(CArchive& ar, const CollarTickGroupData& t)
+void WriteTickStyle(CArchive& ar, const CollarTickStyle& t)
 {
-  ar << t.value1;
-  WriteLineBundle(ar, &t.line);
-  ar << t.flag1 << t.value2 << t.value3 << t.value4 << t.flag2;
-  WriteFontBundle(ar, &t.font);
-  WriteLabelFormat(ar, &t.format);
+  ar << t.TickLength;
+  WriteLineBundle(ar, &t.TickLine);
+  ar << t.TickShowLab << t.LabOffset << t.LabFreq << t.LabAngle << t.SameLabOrient;
+  WriteFontBundle(ar, &t.TickLabFont);
+  WriteLabelFormat(ar, &t.TickLabFormat);
 }
 
-void ReadTickGroup(CArchive& ar, CollarTickGroupData* t)
+void ReadTickStyle(CArchive& ar, CollarTickStyle* t)
 {
-  ar >> t->value1;
-  ReadLineBundle(ar, &t->line);
-  t->flag1 = ReadByte(ar) ? 1 : 0;
-  ar >> t->value2 >> t->value3 >> t->value4;
-  t->flag2 = ReadByte(ar) ? 1 : 0;
-  ReadFontBundle(ar, &t->font);
-  ReadLabelFormat(ar, &t->format);
+  ar >> t->TickLength;
+  ReadLineBundle(ar, &t->TickLine);
+  t->TickShowLab = ReadByte(ar) ? 1 : 0;
+  ar >> t->LabOffset >> t->LabFreq >> t->LabAngle;
+  t->SameLabOrient = ReadByte(ar) ? 1 : 0;
+  ReadFontBundle(ar, &t->TickLabFont);
+  ReadLabelFormat(ar, &t->TickLabFormat);
 }
 
-void WriteCollarAxis(CArchive& ar, const CollarAxisData& a)
+void WriteCollarTicks(CArchive& ar, const CollarTicks& a)
 {
-  ar << a.flag1 << a.value << a.flag2 << a.value1 << a.value2;
-  WriteTickGroup(ar, a.ticks[0]);
-  WriteTickGroup(ar, a.ticks[1]);
+  ar << a.ShowTick << a.TickSpacing << a.ShowMinorTick << a.NumSubDivisions << a.UnitType;
+  WriteTickStyle(ar, a.Major);
+  WriteTickStyle(ar, a.Minor);
 }
 
-void ReadCollarAxis(CArchive& ar, CollarAxisData* a)
+void ReadCollarTicks(CArchive& ar, CollarTicks* a)
 {
-  a->flag1 = ReadByte(ar) ? 1 : 0;
-  ar >> a->value;
-  a->flag2 = ReadByte(ar) ? 1 : 0;
-  ar >> a->value1 >> a->value2;
-  ReadTickGroup(ar, &a->ticks[0]);
-  ReadTickGroup(ar, &a->ticks[1]);
+  a->ShowTick = ReadByte(ar) ? 1 : 0;
+  ar >> a->TickSpacing;
+  a->ShowMinorTick = ReadByte(ar) ? 1 : 0;
+  ar >> a->NumSubDivisions >> a->UnitType;
+  ReadTickStyle(ar, &a->Major);
+  ReadTickStyle(ar, &a->Minor);
 }
 
 // ---------------------------------------------------------------------------
@@ -608,41 +608,54 @@ bool RunArchive(CPlotDoc& doc, CFile& file, unsigned mode, const char* name, boo
 
 // ---------------------------------------------------------------------------
 
-CollarTickGroupData::CollarTickGroupData()
+CollarTickStyle::CollarTickStyle()
 {
-  InitDefaultLineBundle(&line);
-  InitDefaultFontBundle(&font);
-  InitDefaultLabelFormat(&format);
+  InitDefaultLineBundle(&TickLine);
+  InitDefaultFontBundle(&TickLabFont);
+  InitDefaultLabelFormat(&TickLabFormat);
 }
 
 MapCollarRecord::MapCollarRecord()
 {
-  InitDefaultLineBundle(&line);
-  InitDefaultFillBundle(&fill);
+  InitDefaultLineBundle(&CollarLine);
+  InitDefaultFillBundle(&CollarFill);
+}
+
+void MapCollarRecord::CopyFrom(const MapCollarRecord& other)
+{
+  // field by field: DrawnExtent belongs to the drawing
+  ShowCollar = other.ShowCollar;
+  ShowUnitName = other.ShowUnitName;
+  LimUnitType = other.LimUnitType;
+  Limits = other.Limits;
+  CollarLine = other.CollarLine;
+  CollarFill = other.CollarFill;
+  Inner = other.Inner;
+  Outer = other.Outer;
 }
 
 void WriteMapCollarData(CArchive& ar, const MapCollarRecord& c)
 {
-  ar << c.shown << c.flag << c.value;
-  WriteGRect(ar, c.limits);
-  WriteLineBundle(ar, &c.line);
-  WriteFillBundle(ar, &c.fill);
-  WriteCollarAxis(ar, c.axes[0]);
-  WriteCollarAxis(ar, c.axes[1]);
+  ar << c.ShowCollar << c.ShowUnitName << c.LimUnitType;
+  WriteGRect(ar, c.Limits);
+  WriteLineBundle(ar, &c.CollarLine);
+  WriteFillBundle(ar, &c.CollarFill);
+  WriteCollarTicks(ar, c.Inner);
+  WriteCollarTicks(ar, c.Outer);
 }
 
 void ReadMapCollarData(CArchive& ar, MapCollarRecord* c)
 {
-  c->shown = ReadByte(ar) ? 1 : 0;
-  c->flag = ReadByte(ar) ? 1 : 0;
-  ar >> c->value;
-  ReadGRect(ar, &c->limits);
+  c->ShowCollar = ReadByte(ar) ? 1 : 0;
+  c->ShowUnitName = ReadByte(ar) ? 1 : 0;
+  ar >> c->LimUnitType;
+  ReadGRect(ar, &c->Limits);
   if (CObjectStreamContext* ctx = GetObjectStreamContext())
-    ctx->ScaleDoubleRect(&c->limits);
-  ReadLineBundle(ar, &c->line);
-  ReadFillBundle(ar, &c->fill);
-  ReadCollarAxis(ar, &c->axes[0]);
-  ReadCollarAxis(ar, &c->axes[1]);
+    ctx->ScaleDoubleRect(&c->Limits);
+  ReadLineBundle(ar, &c->CollarLine);
+  ReadFillBundle(ar, &c->CollarFill);
+  ReadCollarTicks(ar, &c->Inner);
+  ReadCollarTicks(ar, &c->Outer);
 }
 
 void InitDocViewState(DocViewState* state, WORD pageUnits)

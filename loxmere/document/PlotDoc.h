@@ -56,9 +56,6 @@ struct PolygonRecord {
   void Free();
 };
 
-// Collar settings; the first byte says whether the collar is shown. The rest
-// of the record comes with the map frame elements.
-
 // Placement of the map on the page.
 enum : WORD {
   MFF_PLACED = 0x1,        // the map-to-page transform has been fitted

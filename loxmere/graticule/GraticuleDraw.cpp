@@ -5,7 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/Globals.h"
 #include "document/LayerDraw.h"
@@ -347,6 +350,112 @@ struct Builder {
   }
 };
 
+// Runs line(i) for i in 0..n-1: the first on this thread (it sets up what
+// the conversions share), the others spread over a few threads when there
+// are many. Each thread converts through its own projection state.
+template <typename F>
+void ForEachLine(size_t n, F line)
+{
+  if (n == 0)
+    return;
+  line(0);
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const unsigned workers = std::min(4u, hardware == 0 ? 1u : hardware);
+  if (n < 24 || workers < 2) {
+    for (size_t i = 1; i < n; ++i)
+      line(i);
+    return;
+  }
+  std::atomic<size_t> next{1};
+  const auto run = [&] {
+    for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1))
+      line(i);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned w = 1; w < workers; ++w)
+    threads.emplace_back(run);
+  run();
+  for (std::thread& t : threads)
+    t.join();
+}
+
+// The page points of one axis's projected lines, with what they were made
+// from: a redrawing of the same graticule over the same map takes them
+// again instead of projecting every point once more.
+struct ProjectedLines {
+  bool lon = false;
+  int unit = 0;
+  std::vector<double> values;
+  double step = 0;
+  double lonStart = 0, lonEnd = 0, latStart = 0, latEnd = 0;  // the ranges
+  GRECT pageMapRect{0, 0, 0, 0}, mapRect{0, 0, 0, 0};
+  CProjection projection;
+  std::vector<std::vector<GPOINT>> points;
+  std::vector<int> breaks;
+
+  bool SameInput(const ProjectedLines& o) const
+  {
+    const auto same = [](const GRECT& a, const GRECT& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return lon == o.lon && unit == o.unit && values == o.values && step == o.step && lonStart == o.lonStart &&
+           lonEnd == o.lonEnd && latStart == o.latStart && latEnd == o.latEnd &&
+           same(pageMapRect, o.pageMapRect) && same(mapRect, o.mapRect) &&
+           projection.params.type == o.projection.params.type && projection.datumType == o.projection.datumType &&
+           ProjectionParamsEqual(projection, o.projection);
+  }
+};
+
+std::mutex& LinesCacheLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+// The last few axes drawn (most recent last).
+std::vector<std::shared_ptr<const ProjectedLines>>& LinesCache()
+{
+  static std::vector<std::shared_ptr<const ProjectedLines>> cache;
+  return cache;
+}
+
+std::shared_ptr<const ProjectedLines> AxisLines(const CPlotDoc& doc, const GraticuleRecord& g, bool lon,
+                                                const std::vector<double>& values, double step)
+{
+  auto made = std::make_shared<ProjectedLines>();
+  made->lon = lon;
+  made->unit = g.GratUnitType;
+  made->values = values;
+  made->step = step;
+  made->lonStart = g.Lon.Start;
+  made->lonEnd = g.Lon.End;
+  made->latStart = g.Lat.Start;
+  made->latEnd = g.Lat.End;
+  made->pageMapRect = doc.m_mapFrame.pageMapRect;
+  made->mapRect = doc.m_mapFrame.mapRect;
+  made->projection = doc.m_mapFrame.coordSystem;
+  {
+    std::lock_guard<std::mutex> lock(LinesCacheLock());
+    for (const auto& entry : LinesCache())
+      if (entry->SameInput(*made))
+        return entry;
+  }
+  made->points.resize(values.size());
+  made->breaks.assign(values.size(), 0);
+  ForEachLine(values.size(), [&](size_t i) {
+    if (lon)
+      GraticuleMeridianPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i]);
+    else
+      GraticuleParallelPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i]);
+  });
+  std::lock_guard<std::mutex> lock(LinesCacheLock());
+  auto& cache = LinesCache();
+  cache.push_back(made);
+  if (cache.size() > 4)
+    cache.erase(cache.begin());
+  return made;
+}
+
 // The values of the lines of an axis: Start, Start + Increment, ... and a
 // last line exactly at End.
 std::vector<double> LineValues(const GraticuleAxis& a, bool inclusive)
@@ -466,15 +575,16 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
     GPOINT p1 = lon ? GPOINT{g.Lon.Start, g.Lat.End} : GPOINT{g.Lon.End, g.Lat.Start};
     CoordToPage(doc, g.GratUnitType, &p0);
     CoordToPage(doc, g.GratUnitType, &p1);
-    std::vector<GPOINT> pts;
+    // the lines' points (their projection is the work) on several threads,
+    // then the pieces in order
+    const std::vector<double> values = LineValues(a, false);
+    const std::shared_ptr<const ProjectedLines> lines = AxisLines(doc, g, lon, values, lon ? stepLat : stepLon);
     int index = -1;
-    for (double v : LineValues(a, false)) {
+    for (size_t line = 0; line < values.size(); ++line) {
       ++index;
-      int k = 0;
-      if (lon)
-        GraticuleMeridianPoints(doc, g, v, stepLat, &pts, &k);
-      else
-        GraticuleParallelPoints(doc, g, v, stepLon, &pts, &k);
+      const double v = values[line];
+      const int k = lines->breaks[line];
+      const std::vector<GPOINT>& pts = lines->points[line];
       const int n = static_cast<int>(pts.size());
       if (n < 2)
         continue;

@@ -20,6 +20,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "worksheet/LXWorksheet.h"
@@ -37,13 +38,6 @@ int OnDatabaseQueryRecord(const DataAccessRecord* record, void* context, void*)
   return 1;  // the next record is always asked for
 }
 
-const char* const kActions[] = {"Select",           "Show",           "Apply properties to", "Create worksheet with",
-                                "Create report with", "Create layer with", "Create symbol on"};
-const char* const kKinds[] = {"Points", "Areas", "Curves", "Rectangles", "Rounded Rectangles", "Squares", "Ellipses",
-                              "Circles"};
-const char* const kZones[] = {"Buffered Areas", "Buffer Zones", "Regions", "Map"};
-const char* const kOperators[] = {"=",  "<>", ">", "<",  ">=",  "<=",  "+",   "-",
-                                  "*",  "/",  "AND", "OR", "NOT", "LIKE", "BETWEEN"};
 const char* const kFunctions[] = {"avg()", "count()", "first()", "last()", "max()", "min()", "sum()"};
 
 int Setting(const char* name) { return FindDefSetIndex(name); }
@@ -239,46 +233,49 @@ void WriteDatabaseQuerySettings(const DatabaseQuerySettings& s)
   SetDefSetText(Setting("dqTables"), s.table.c_str());
   SetDefSetText(Setting("dqFields"), s.pidField.c_str());
   SetDefSetText(Setting("dqExpr"), s.where.c_str());
+  if (s.line)
+    SetDefSetLine(Setting("dqLine"), s.line);
+  if (s.fill)
+    SetDefSetFill(Setting("dqFill"), s.fill);
+  if (s.marker)
+    SetDefSetMarker(Setting("dqSymbol"), s.marker);
 }
 
 // --- the dialog -------------------------------------------------------------------------
 
 CDatabaseQueryDlg::CDatabaseQueryDlg(PlotLayer* layer, const DatabaseQuerySettings& settings, CWnd* parent)
-    : CLXDialog(703, parent), m_settings(settings), m_layer(layer)
+    : CQueryDlgBase(703, parent), m_settings(settings)
 {
+  m_ownLists = true;
+  m_layer = layer;
+  m_action = settings.action;
+  m_zone = settings.zone;
+  m_kindMask = settings.kindMask;
+  m_options = settings.options;
+  m_where = settings.where.c_str();
+  if (CPlotDoc* doc = layer ? layer->GetDocument() : GetCurrentPlotDoc()) {
+    LINEBUNDLE line;
+    doc->GetDefaultLine(&line);
+    GetDefSetLine(Setting("dqLine"), &line, &m_line);
+    FILLBUNDLE fill;
+    doc->GetDefaultFill(&fill);
+    GetDefSetFill(Setting("dqFill"), &fill, &m_fill);
+    GetDefSetMarker(Setting("dqSymbol"), &doc->m_defMarker, &m_marker);
+    m_fonts = &doc->GetFontTable();
+    m_lineStyles = &doc->GetLineStyleTable();
+    m_fillPatterns = &doc->GetFillPatternTable();
+  }
 }
 
 BOOL CDatabaseQueryDlg::OnInitDialog()
 {
-  CLXDialog::OnInitDialog();
-  if (auto* actions = static_cast<CComboBox*>(GetDlgItem(101))) {
-    for (const char* a : kActions)
-      actions->AddString(a);
-    actions->SetCurSel(m_settings.action);
-  }
-  if (auto* kinds = static_cast<CListBox*>(GetDlgItem(120)))
-    for (int i = 0; i < 8; ++i) {
-      int at = kinds->AddString(kKinds[i]);
-      kinds->SetItemData(at, 1u << i);
-      if (m_settings.kindMask & (1u << i))
-        kinds->SetSel(at, TRUE);
-    }
-  if (auto* zones = static_cast<CComboBox*>(GetDlgItem(102))) {
-    for (const char* z : kZones)
-      zones->AddString(z);
-    zones->SetCurSel(m_settings.zone);
-  }
-  CheckDlgButton(113, m_settings.zone != QZ_MAP && (m_settings.options & QO_PARTIAL));
-  if (CWnd* partial = GetDlgItem(113))
-    partial->EnableWindow(m_settings.zone != QZ_MAP);
-  CheckDlgButton(114, m_settings.action != 0 && (m_settings.options & QO_ALL_LAYERS));
+  CQueryDlgBase::OnInitDialog();
   if (auto* ops = static_cast<CListBox*>(GetDlgItem(105)))
-    for (const char* o : kOperators)
+    for (const char* o : {"LIKE", "BETWEEN"})
       ops->AddString(o);
   if (auto* fns = static_cast<CListBox*>(GetDlgItem(107)))
     for (const char* f : kFunctions)
       fns->AddString(f);
-  SetDlgItemText(112, m_settings.where.c_str());
   int32_t c, d;
   GetLayerDataSource(m_layer, &c, &d);
   FillTableListBox(static_cast<CListBox*>(GetDlgItem(122)), c, d, GetLayerTableName(m_layer).c_str());
@@ -307,116 +304,68 @@ void CDatabaseQueryDlg::FillFields()
       [](const char* name, void* context) { static_cast<CListBox*>(context)->AddString(name); }, fields);
 }
 
-void CDatabaseQueryDlg::Insert(const std::string& text, int caretBack)
-{
-  auto* edit = static_cast<CEdit*>(GetDlgItem(m_target));
-  if (!edit)
-    return;
-  int start = 0, end = 0;
-  edit->GetSel(start, end);
-  CString old;
-  edit->GetWindowText(old);
-  std::string s = old.str();
-  start = std::clamp(start, 0, static_cast<int>(s.size()));
-  end = std::clamp(end, start, static_cast<int>(s.size()));
-  s = s.substr(0, static_cast<size_t>(start)) + text + s.substr(static_cast<size_t>(end));
-  edit->SetWindowText(s.c_str());
-  int caret = start + static_cast<int>(text.size()) - caretBack;
-  edit->SetSel(caret, caret);
-}
-
 BOOL CDatabaseQueryDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam), code = HIWORD(wParam);
-  if ((id == 112 || id == 123 || id == 124) && code == EN_KILLFOCUS)
-    m_target = id;
-  if (code == LBN_DBLCLK && (id == 122 || id == 103 || id == 105 || id == 107)) {
-    auto* list = static_cast<CListBox*>(GetDlgItem(id));
-    int at = list ? list->GetCurSel() : -1;
-    if (at >= 0) {
-      CString t;
-      list->GetText(at, t);
-      std::string text = t.str();
-      if (id == 103)
-        Insert("[" + text + "]", 0);
-      else if (id == 105)
-        Insert(" " + text + " ", 0);
-      else if (id == 107)
-        Insert(text, 1);
-      else
-        Insert(text, 0);
+  if (id == 122) {
+    if (code == LBN_SELCHANGE)
+      FillFields();
+    if (code == LBN_DBLCLK) {
+      auto* list = static_cast<CListBox*>(GetDlgItem(122));
+      const int at = list ? list->GetCurSel() : -1;
+      if (at >= 0) {
+        CString t;
+        list->GetText(at, t);
+        InsertText(t);
+      }
     }
     return TRUE;
   }
-  if (id == 122 && code == LBN_SELCHANGE) {
-    FillFields();
+  if (id == IDOK && code == BN_CLICKED) {
+    OnOK();
     return TRUE;
   }
-  if (id == 102 && code == CBN_SELCHANGE) {
-    auto* zones = static_cast<CComboBox*>(GetDlgItem(102));
-    bool map = zones && zones->GetCurSel() == QZ_MAP;
-    if (map)
-      CheckDlgButton(113, 0);
-    if (CWnd* partial = GetDlgItem(113))
-      partial->EnableWindow(!map);
-    return TRUE;
-  }
-  if (id == ID_QUERY_DATABASE_APPLY && code == 0) {
-    if (Validate())
-      RunQuery();
-    return TRUE;
-  }
-  return CLXDialog::OnCommand(wParam, lParam);
+  return CQueryDlgBase::OnCommand(wParam, lParam);
 }
 
 bool CDatabaseQueryDlg::Validate()
 {
-  auto fail = [&](int message, int control) {
-    SET_ERRLOC();
-    ReportError(message);
-    if (CWnd* c = GetDlgItem(control))
-      c->SetFocus();
+  if (!CQueryDlgBase::Validate())
     return false;
-  };
-  WORD mask = 0;
-  if (auto* kinds = static_cast<CListBox*>(GetDlgItem(120)))
-    for (int i = 0; i < kinds->GetCount(); ++i)
-      if (kinds->GetSel(i) > 0)
-        mask |= static_cast<WORD>(kinds->GetItemData(i));
-  if (!mask)
-    return fail(5124, 120);
-  auto* actions = static_cast<CComboBox*>(GetDlgItem(101));
-  auto* zones = static_cast<CComboBox*>(GetDlgItem(102));
-  int action = actions ? actions->GetCurSel() : -1, zone = zones ? zones->GetCurSel() : -1;
-  if (action < 0)
-    return fail(5124, 101);
-  if (zone < 0)
-    return fail(5124, 102);
-  CString where, pid, table;
-  GetDlgItemText(112, where);
+  CString pid, table;
   GetDlgItemText(124, pid);
   GetDlgItemText(123, table);
   if (Blank(pid.str()))
-    return fail(5136, 124);
+    return ReportControlError(GetSafeHwnd(), 124, 5136);
   if (Blank(table.str()))
-    return fail(5125, 123);
-  m_settings.kindMask = mask;
-  m_settings.action = action;
-  m_settings.zone = zone;
-  m_settings.options = static_cast<WORD>((IsDlgButtonChecked(113) ? QO_PARTIAL : 0) |
-                                         (IsDlgButtonChecked(114) ? QO_ALL_LAYERS : 0));
-  m_settings.where = where.str();
+    return ReportControlError(GetSafeHwnd(), 123, 5125);
+  m_settings.kindMask = m_kindMask;
+  m_settings.action = m_action;
+  m_settings.zone = m_zone;
+  m_settings.options = static_cast<WORD>(m_options & (QO_PARTIAL | QO_ALL_LAYERS));
+  m_settings.where = m_where.str();
   m_settings.pidField = pid.str();
   m_settings.table = table.str();
+  m_settings.fill = &m_fill;
+  m_settings.line = &m_line;
+  m_settings.marker = &m_marker;
   return true;
 }
 
 bool CDatabaseQueryDlg::RunQuery()
 {
+  m_settings.fill = &m_fill;
+  m_settings.line = &m_line;
+  m_settings.marker = &m_marker;
   if (!ExecuteDatabaseQuery(m_layer, m_settings, &m_matched))
     return false;
   WriteDatabaseQuerySettings(m_settings);
   return true;
+}
+
+bool CDatabaseQueryDlg::RunFromApply()
+{
+  return RunQuery();
 }
 
 void CDatabaseQueryDlg::OnOK()

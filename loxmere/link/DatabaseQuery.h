@@ -12,6 +12,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "attributes/DialogBases.h"
+#include "link/QueryDialog.h"
 #include "dataaccess/VkdInterface.h"
 #include "win/types.h"
 
@@ -42,29 +43,35 @@ bool ExecuteDatabaseQuery(PlotLayer* layer, const DatabaseQuerySettings& s, int*
 bool ApplyDatabaseQueryAction(int action, DisplayObject* object, const FILLBUNDLE* fill, const LINEBUNDLE* line,
                               const MARKERBUNDLE* marker, const DataAccessRecord* record);
 
-// The ten settings of map.set ("dqFlags" ... "dqSymbol") for the layer.
+// The settings of map.set ("dqFlags" ... "dqExpr") for the layer; the
+// writer also stores "dqLine", "dqFill" and "dqSymbol" when they are set.
 DatabaseQuerySettings ReadDatabaseQuerySettings(PlotLayer* layer);
 void WriteDatabaseQuerySettings(const DatabaseQuerySettings& s);
 
-// "Query Boundaries with Database" (dialog 703).
-class CDatabaseQueryDlg : public CLXDialog {
+// "Query Boundaries with Database" (dialog 703), on the query dialogs'
+// base: the actions, kinds, zone, options, operators, Where text and the
+// properties of the Query dialog, with the database's tables (122), the
+// table's fields (103), the SQL functions (107), the PID field (124) and
+// the table (123).
+class CDatabaseQueryDlg : public CQueryDlgBase {
  public:
   CDatabaseQueryDlg(PlotLayer* layer, const DatabaseQuerySettings& settings, CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  // The controls read and checked (5124, 5125, 5136 at the control).
+  // The shared checks, then the PID field (5136) and the table (5125).
   bool Validate();
   // Runs the query with the dialog's values; the settings kept on success.
   bool RunQuery();
   DatabaseQuerySettings m_settings;
   int m_matched = 0;
 
+ protected:
+  bool IsInsertionTarget(int id) const override { return id == 112 || id == 123 || id == 124; }
+  bool RunFromApply() override;
+
  private:
   void FillFields();
-  void Insert(const std::string& text, int caretBack);
-  PlotLayer* m_layer;
-  int m_target = 112;  // the edit box double-clicks insert into
 };
 
 // Command 1320: the dialog over the active layer's database source; OK runs

@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/Utilities.h"
 #include "core/Messages.h"
@@ -118,17 +121,22 @@ bool Matches(const char* id, HWND sheet, int row, int col)
   return CompareCell(id, sheet, row, col, &noText) == 0 && !noText;
 }
 
-int BinarySearch(const char* id, HWND sheet, int col, int first, int last)
+// The binary search and the linear scan over the texts of a column's rows:
+// textOf(row, 256-byte buffer) gives a row's display text, null when it has
+// none (it orders after every ID there, and matches none).
+template <class TextOf>
+int BinarySearchBy(const char* id, int first, int last, TextOf textOf)
 {
+  char buffer[kTextSize];
   int low = first, high = last;
   while (low <= high) {
     int middle = (low + high) / 2;
-    bool noText;
-    int order = CompareCell(id, sheet, middle, col, &noText);
-    if (noText) {
+    const char* text = textOf(middle, buffer);
+    if (!text) {
       ++low;
       continue;
     }
+    int order = CompareTrimmedNoCase(id, text);
     if (order < 0)
       high = middle - 1;
     else if (order > 0)
@@ -139,10 +147,12 @@ int BinarySearch(const char* id, HWND sheet, int col, int first, int last)
   return -1;
 }
 
-int LinearScan(const char* id, HWND sheet, int col, int first, int last)
+template <class TextOf>
+int LinearScanBy(const char* id, int first, int last, TextOf textOf)
 {
+  char buffer[kTextSize];
   for (int row = first; row <= last; ++row)
-    if (Matches(id, sheet, row, col))
+    if (const char* text = textOf(row, buffer); text && CompareTrimmedNoCase(id, text) == 0)
       return row;
   return -1;
 }
@@ -153,6 +163,91 @@ bool UsedRows(HWND sheet, int* first, int* last)
   if (!g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(sheet, first, &fc, last, &lc))
     return false;
   return *last >= *first;
+}
+
+// A column's display texts read once for the many searches of one state of
+// its sheet (the engine's change stamp tells that the cells are the same):
+// the searches then compare in one block of memory instead of asking the
+// engine for cell after cell, with the same comparisons and the same rows
+// found. Read at the kSearchesBeforeReading-th search of a state, so that a
+// sheet that changes between searches is never read whole; one per thread.
+constexpr int kSearchesBeforeReading = 16;
+constexpr uint32_t kNoText = UINT32_MAX;
+bool g_columnTextsOn = true;
+
+struct ColumnTexts {
+  HWND sheet = nullptr;
+  int col = -1;
+  uint64_t stamp = 0;
+  int searches = 0;
+  bool read = false;
+  int first = 0, last = -1;     // the used rows when read
+  std::vector<uint32_t> offsets;  // per row into pool, kNoText: none
+  std::string pool;               // the texts, each ended by a zero
+  const char* Text(int row) const
+  {
+    uint32_t at = offsets[static_cast<size_t>(row - first)];
+    return at == kNoText ? nullptr : pool.data() + at;
+  }
+};
+thread_local ColumnTexts g_columnTexts;
+
+// The column's texts when they are read for the sheet as it is now; counts
+// the search otherwise.
+const ColumnTexts* TextsFor(HWND sheet, int col)
+{
+  const uint64_t stamp = g_columnTextsOn && g_wks.changeStamp ? g_wks.changeStamp(sheet) : 0;
+  if (!stamp)
+    return nullptr;
+  ColumnTexts& t = g_columnTexts;
+  if (t.sheet != sheet || t.col != col || t.stamp != stamp) {
+    t.sheet = sheet;
+    t.col = col;
+    t.stamp = stamp;
+    t.searches = 0;
+    t.read = false;
+    t.offsets.clear();
+    t.pool.clear();
+  }
+  if (t.read)
+    return &t;
+  if (++t.searches < kSearchesBeforeReading || !UsedRows(sheet, &t.first, &t.last))
+    return nullptr;
+  t.offsets.reserve(static_cast<size_t>(t.last - t.first + 1));
+  char text[kTextSize];
+  for (int row = t.first; row <= t.last; ++row) {
+    if (CellText(sheet, row, col, text)) {
+      t.offsets.push_back(static_cast<uint32_t>(t.pool.size()));
+      t.pool.append(text, std::strlen(text) + 1);
+    } else {
+      t.offsets.push_back(kNoText);
+    }
+  }
+  t.read = true;
+  return &t;
+}
+
+// The rows first..last (lastRow -1: the used rows, none: -1) searched for
+// the ID: a binary search, or a scan from the top.
+int SearchRows(const char* id, HWND sheet, int col, int first, int last, bool binary)
+{
+  const ColumnTexts* t = TextsFor(sheet, col);
+  if (last == -1) {
+    if (t) {
+      first = t->first;
+      last = t->last;
+    } else if (!UsedRows(sheet, &first, &last)) {
+      return -1;
+    }
+  }
+  if (t && first >= t->first && last <= t->last) {
+    auto textOf = [t](int row, char*) { return t->Text(row); };
+    return binary ? BinarySearchBy(id, first, last, textOf) : LinearScanBy(id, first, last, textOf);
+  }
+  auto textOf = [sheet, col](int row, char* buffer) -> const char* {
+    return CellText(sheet, row, col, buffer) ? buffer : nullptr;
+  };
+  return binary ? BinarySearchBy(id, first, last, textOf) : LinearScanBy(id, first, last, textOf);
 }
 
 // The number of a cell; false when it holds none.
@@ -176,6 +271,12 @@ bool PIDText(DisplayObject* object, char* buffer)
 }
 
 }  // namespace
+
+void SetColumnTextReading(bool on)
+{
+  g_columnTextsOn = on;
+  g_columnTexts = ColumnTexts{};
+}
 
 int GetNextRowHint()
 {
@@ -211,11 +312,9 @@ int FindWorksheetRowByID(char* id, int cachedRow, int idColumn, CWksDoc* workshe
   if (g_nextRowHint != -1 && (lastRow == -1 || g_nextRowHint <= lastRow) &&
       Matches(key, sheet, g_nextRowHint, idColumn))
     return g_nextRowHint++;
-  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
-    return -1;
-  int row = BinarySearch(key, sheet, idColumn, firstRow, lastRow);
+  int row = SearchRows(key, sheet, idColumn, firstRow, lastRow, true);
   if (row < 0)
-    row = LinearScan(key, sheet, idColumn, firstRow, lastRow);
+    row = SearchRows(key, sheet, idColumn, firstRow, lastRow, false);
   if (row >= 0)
     g_nextRowHint = row + 1;
   return row;
@@ -235,10 +334,7 @@ int SearchWithoutHint(char* id, int cachedRow, int column, CWksDoc* worksheet, i
     return -1;
   if (cachedRow != -1 && Matches(trimmed.Text(), sheet, cachedRow, column))
     return cachedRow;
-  if (lastRow == -1 && !UsedRows(sheet, &firstRow, &lastRow))
-    return -1;
-  return binary ? BinarySearch(trimmed.Text(), sheet, column, firstRow, lastRow)
-                : LinearScan(trimmed.Text(), sheet, column, firstRow, lastRow);
+  return SearchRows(trimmed.Text(), sheet, column, firstRow, lastRow, binary);
 }
 
 }  // namespace

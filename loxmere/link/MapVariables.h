@@ -29,6 +29,11 @@ constexpr double kLookupValueLimit = 2147483647.0;
 int GetNextRowHint();
 void SetNextRowHint(int row);
 
+// Searches of one state of a sheet read its column once and then compare in
+// memory (when the engine keeps change stamps); off, every search asks the
+// engine cell by cell. The rows found are the same; tests compare the two.
+void SetColumnTextReading(bool on);
+
 // Row search: the row, or -1. The ID text is trimmed for the search only;
 // the caller's text is the same afterwards. lastRow -1: the used rows.
 int FindWorksheetRowByID(char* id, int cachedRow, int idColumn, CWksDoc* worksheet, int firstRow, int lastRow);

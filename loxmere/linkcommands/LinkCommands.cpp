@@ -26,7 +26,11 @@
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "linkcommands/CreateData.h"
-#include "linkcommands/QueryDialog.h"
+#include "link/QueryDialog.h"
+#include "linkcommands/ObjectReports.h"
+#include "linkcommands/MapWizard.h"
+#include "linkcommands/PageSetup.h"
+#include "linkcommands/QueryMapData.h"
 #include "linkcommands/WorksheetFind.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -78,6 +82,8 @@ void EnsureLinkDialogs()
 
 DataFileDialogFn g_dataFileDialog;
 
+}  // namespace
+
 std::vector<std::string> AskDataFiles(const char* title, const char* initialPath)
 {
   if (g_dataFileDialog)
@@ -91,6 +97,8 @@ std::vector<std::string> AskDataFiles(const char* title, const char* initialPath
     chosen.push_back(std::string(dialog.GetPathName()));
   return chosen;
 }
+
+namespace {
 
 // The program's worksheet windows: documents of the worksheet template,
 // shown in MDI windows of the main frame.
@@ -206,6 +214,17 @@ class CLinkCommands : public CCmdTarget {
       DetachLayerDataFile(layer);
   }
   void OnQuery() { QueryCmd(nullptr); }
+  void OnQueryMapData() { QueryMapDataCmd(nullptr); }
+  void OnBorderingNeighbors() { FindNeighborsCmd(); }
+  void OnPageSetup() { PageSetupCmd(GetCurrentPlotDoc(), nullptr); }
+  void OnMapWizard() { MapWizardCmd(); }
+  void OnUpdatePageSetup(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
+  void OnObjectReport()
+  {
+    if (PlotLayer* layer = GetCurrentActiveLayer())
+      ObjectPropertiesReportCmd(ListObjects(layer->GetDisplayList()), nullptr);
+  }
+  void OnUpdateQueryMapData(CCmdUI* pCmdUI) { pCmdUI->Enable(CanQueryMapData(GetCurrentActiveLayer())); }
   void OnCreateData() { CreateDataCmd(nullptr); }
   void OnBoundaryRecords()
   {
@@ -247,6 +266,15 @@ ON_COMMAND(1003, OnWorksheet)
 ON_COMMAND(1281, OnReloadData)
 ON_COMMAND(1306, OnUnlinkData)
 ON_COMMAND(1120, OnQuery)
+ON_COMMAND(1121, OnQueryMapData)
+ON_UPDATE_COMMAND_UI(1121, OnUpdateQueryMapData)
+ON_COMMAND(1240, OnBorderingNeighbors)
+ON_COMMAND(1004, OnPageSetup)
+ON_COMMAND(1328, OnMapWizard)
+ON_UPDATE_COMMAND_UI(1328, OnUpdatePageSetup)
+ON_UPDATE_COMMAND_UI(1004, OnUpdatePageSetup)
+ON_COMMAND(1042, OnObjectReport)
+ON_UPDATE_COMMAND_UI(1042, OnUpdateLayerCommand)
 ON_COMMAND(1008, OnCreateData)
 ON_UPDATE_COMMAND_UI(1008, OnUpdateLayerCommand)
 ON_COMMAND(1043, OnBoundaryRecords)

@@ -25,6 +25,9 @@ void ConnectWorksheetWindows(ProgramWindows& windows);
 // their own; null: the file dialog with the worksheet formats.
 using DataFileDialogFn = std::function<std::vector<std::string>(const char* title, const char* initialPath)>;
 void SetDataFileDialog(DataFileDialogFn dialog);
+// The data-file dialog with the title (the installed one, or the file
+// dialog).
+std::vector<std::string> AskDataFiles(const char* title, const char* initialPath);
 
 // "Load Data": a data file for the active layer of the current map
 // document, then its ID column; false when refused or unreadable.

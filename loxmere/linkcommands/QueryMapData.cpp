@@ -14,6 +14,17 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
+#include "core/Messages.h"
+#include "link/QueryDialog.h"
+#include "shell/AttribSettings.h"
+#include "shell/DefaultSettings.h"
+#include "shell/DialogHelpers.h"
+#include "shell/Swatches.h"
+#include "thematic/ClassedAreaRecords.h"
+
+#include <strings.h>
 
 const char* OrdinalSuffix(int rank)
 {
@@ -239,4 +250,393 @@ bool QueryNearestObjects(const QueryMapDataRequest& r, const MapDataValues& v, Q
   }
   pass.Finish();
   return true;
+}
+
+// ---- The dialog ---------------------------------------------------------------------
+
+namespace {
+
+const char* const kMapDataActions[] = {"Select",           "Show",           "Apply properties to", "Create worksheet with",
+                                       "Create report with", "Create layer with", "Create symbol on"};
+const char* const kMethods[] = {"the min value",
+                                "the max value",
+                                "the mean value",
+                                "the median value",
+                                "the 1st quartile value",
+                                "the 3rd quartile value",
+                                "the specified value",
+                                "the specified object by its value",
+                                "the nth value in ascending order"};
+
+CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlgItem(id)); }
+CListBox* List(CWnd* dlg, int id) { return static_cast<CListBox*>(dlg->GetDlgItem(id)); }
+void Enable(CWnd* dlg, int id, bool on)
+{
+  if (CWnd* w = dlg->GetDlgItem(id))
+    w->EnableWindow(on);
+}
+
+std::string PidText(const DisplayObject* o)
+{
+  DL_Text* pid = o ? const_cast<DisplayObject*>(o)->GetPIDLabel() : nullptr;
+  return pid ? std::string(static_cast<const char*>(pid->m_text)) : std::string();
+}
+
+bool CaseLess(const std::string& a, const std::string& b)
+{
+  return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+}  // namespace
+
+int CQueryMapDataDlg::s_variable = 0;
+
+std::vector<int> MapVariableColumns(const PlotLayer* layer)
+{
+  std::vector<int> columns;
+  if (!layer)
+    return columns;
+  const int type = layer->GetMapType();
+  const bool several = type == MAP_PIE || type == MAP_BAR || type == MAP_PRISM || type == MAP_TERRITORY;
+  const int n = std::min<int>(layer->m_nDataColumns, kMaxDataColumns);
+  for (int i = 0; i < (several ? n : std::min(n, 1)); ++i)
+    columns.push_back(layer->m_dataColumns[i]);
+  return columns;
+}
+
+bool CanQueryMapData(PlotLayer* layer)
+{
+  if (!layer || !layer->IsVisible() || layer->IsLocked() || !layer->m_pWorksheet || !layer->GetMapTypeData())
+    return false;
+  const int type = layer->GetMapType();
+  if (type == MAP_BASE || type == MAP_PRISM || type < MAP_HATCH || type > MAP_VECTOR)
+    return false;
+  if (type == MAP_FLOW)
+    if (auto* flow = dynamic_cast<const FlowMapData*>(layer->GetMapTypeData()); flow && flow->flowMethod == 1)
+      return false;
+  int fr, fc, lr, lc;
+  return GetUsedExtent(layer->m_pWorksheet, &fr, &fc, &lr, &lc) && fr < lr;
+}
+
+CQueryMapDataDlg::CQueryMapDataDlg(PlotLayer* layer, int firstRow, CWnd* parent)
+    : CLXDialog(572, parent), m_layer(layer), m_firstRow(firstRow)
+{
+  EnsureQueryDialogs();
+  m_columns = MapVariableColumns(layer);
+  vkc::InitDefaultLabelFormat(&m_format);
+}
+
+void CQueryMapDataDlg::LoadSettings()
+{
+  CPlotDoc* doc = m_layer ? m_layer->GetDocument() : GetCurrentPlotDoc();
+  GetDefSetUShort(DS_qsdFlags, 1, m_kindMask, DSCHECK_GE_LE, 0, 7);
+  int32_t value = 0;
+  GetDefSetInt(DS_qsdAction, QA_SELECT, value, DSCHECK_GE_LE, 0, 6);
+  m_action = value;
+  GetDefSetInt(DS_qsdMethod, QMD_MIN, value, DSCHECK_GE_LE, 0, 8);
+  m_method = value;
+  GetDefSetInt(DS_qsdNumObjs, 1, value, DSCHECK_ANY, 0, 0);
+  m_count = value;
+  GetDefSetInt(DS_qsdNthVal, 0, value, DSCHECK_ANY, 0, 0);
+  m_rank = value;
+  if (doc) {
+    LINEBUNDLE line;
+    doc->GetDefaultLine(&line);
+    GetDefSetLine(DS_qsdLine, &line, &m_line);
+    FILLBUNDLE fill;
+    doc->GetDefaultFill(&fill);
+    GetDefSetFill(DS_qsdFill, &fill, &m_fill);
+    GetDefSetMarker(DS_qsdSymbol, &doc->m_defMarker, &m_marker);
+    m_fonts = &doc->GetFontTable();
+    m_lineStyles = &doc->GetLineStyleTable();
+    m_fillPatterns = &doc->GetFillPatternTable();
+    if (const LABELFORMAT* format = doc->GetNumberFormat())
+      m_format = *format;
+  }
+}
+
+BOOL CQueryMapDataDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  if (!m_fonts || !m_lineStyles || !m_fillPatterns) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  m_list.SubclassDlgItem(115, this);
+  CComboBox* variables = Combo(this, 117);
+  for (int column : m_columns)
+    variables->AddString(WorksheetColumnTitle(m_layer->m_pWorksheet, m_firstRow, column).c_str());
+  if (s_variable >= static_cast<int>(m_columns.size()))
+    s_variable = 0;
+  variables->SetCurSel(s_variable);
+  m_shownVariable = s_variable;
+  if (!m_columns.empty())
+    GetMapDataValues(m_layer, m_columns[static_cast<size_t>(s_variable)], &m_values);
+  ShowStatistics();
+  CComboBox* actions = Combo(this, 108);
+  for (const char* a : kMapDataActions)
+    actions->AddString(a);
+  actions->SetCurSel(m_action);
+  UpdateActionControls();
+  SetDlgItemIntSigned(this, 121, m_rank + 1);
+  CComboBox* methods = Combo(this, 102);
+  for (const char* m : kMethods)
+    methods->AddString(m);
+  methods->SetCurSel(m_method);
+  UpdateMethodControls();
+  CListBox* kinds = List(this, 109);
+  const int type = m_layer ? m_layer->GetMapType() : 0;
+  struct Kind {
+    const char* name;
+    WORD bit;
+  };
+  std::vector<Kind> shown;
+  if (type == MAP_DENSITY || type == MAP_CARTOGRAM)
+    shown = {{"Areas", 0x2}};
+  else if (type == MAP_PIN)
+    shown = {{"Points", 0x1}};
+  else if (type == MAP_FLOW)
+    shown = {{"Curves", 0x4}};
+  else
+    shown = {{"Points", 0x1}, {"Areas", 0x2}, {"Curves", 0x4}};
+  for (const Kind& k : shown) {
+    const int at = kinds->AddString(k.name);
+    kinds->SetItemData(at, k.bit);
+    kinds->SetSel(at, (m_kindMask & k.bit) != 0);
+  }
+  UpdateOkButtons();
+  AttachQuerySwatches(this, m_lineFillButton, 112, m_symbolButton, 114, &m_line, &m_fill, &m_marker, m_lineStyles,
+                      m_fillPatterns, m_fonts);
+  return TRUE;
+}
+
+void CQueryMapDataDlg::ShowStatistics()
+{
+  std::string text;
+  FormatStatisticsText(m_values.stats, &m_format, &text);
+  if (!m_values.records.empty()) {
+    text += "\r\nMedian\t" + vkc::FormatNumberString(&m_format, m_values.median);
+    text += "\r\n25%tile\t" + vkc::FormatNumberString(&m_format, m_values.firstQuartile);
+    text += "\r\n75%tile\t" + vkc::FormatNumberString(&m_format, m_values.thirdQuartile);
+  }
+  SetDlgItemText(116, text.c_str());
+  SetDlgItemIntSigned(this, 107, m_count);
+  // the PID-sorted copy for method 7: insertion by binary search
+  m_byPid.clear();
+  std::vector<std::string> keys;
+  for (const ObjectValueRecord& r : m_values.records) {
+    const std::string key = PidText(r.object);
+    const size_t at = static_cast<size_t>(std::upper_bound(keys.begin(), keys.end(), key, CaseLess) - keys.begin());
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), key);
+    m_byPid.insert(m_byPid.begin() + static_cast<std::ptrdiff_t>(at), r);
+  }
+  FillValueList();
+}
+
+void CQueryMapDataDlg::FillValueList()
+{
+  const int marked = m_list.GetMarkedRow();
+  const bool byObject = Combo(this, 102)->GetCurSel() == QMD_OBJECT;
+  m_list.DeleteAllItems();
+  while (m_list.GetColumnCount() > 0)
+    m_list.DeleteColumn(0);
+  static const char* const byValueHeaders[] = {"Data Value", "Object PID"};
+  static const char* const byObjectHeaders[] = {"Object PID", "Data Value"};
+  static const int widths[] = {14, 14};  // (14 + 2) average characters each
+  m_list.InsertColumns(byObject ? byObjectHeaders : byValueHeaders, widths, 2);
+  LVITEM item{};
+  const std::vector<ObjectValueRecord>& rows = byObject ? m_byPid : m_values.records;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string value = vkc::FormatNumberString(&m_format, rows[i].value);
+    const std::string pid = PidText(rows[i].object);
+    if (byObject)
+      m_list.AddRow2(item, pid.c_str(), value.c_str(), static_cast<int>(i));
+    else
+      m_list.AddRow2(item, value.c_str(), pid.c_str(), static_cast<int>(i));
+  }
+  if (!rows.empty())
+    m_list.SetMarkedRow(marked >= 0 && marked < static_cast<int>(rows.size()) ? marked : 0);
+}
+
+void CQueryMapDataDlg::UpdateActionControls()
+{
+  const int action = Combo(this, 108)->GetCurSel();
+  const bool properties = action == QA_APPLY_PROPERTIES;
+  const bool symbol = action == QA_CREATE_SYMBOL;
+  Enable(this, 110, properties || symbol);
+  Enable(this, 111, properties);
+  Enable(this, 112, properties);
+  Enable(this, 113, properties || symbol);
+  Enable(this, 114, properties || symbol);
+}
+
+void CQueryMapDataDlg::UpdateMethodControls()
+{
+  const int method = Combo(this, 102)->GetCurSel();
+  const bool pick = method == QMD_VALUE || method == QMD_OBJECT;
+  const bool nth = method == QMD_NTH;
+  if (pick)
+    SetDlgItemText(118, method == QMD_VALUE ? "Sp&ecify value:" : "Sp&ecify object:");
+  Enable(this, 118, pick);
+  Enable(this, 115, pick);
+  Enable(this, 120, nth);
+  Enable(this, 121, nth);
+}
+
+void CQueryMapDataDlg::UpdateOkButtons()
+{
+  const bool any = List(this, 109)->GetSelCount() > 0;
+  Enable(this, IDOK, any);
+  Enable(this, 12321, any);
+}
+
+void CQueryMapDataDlg::ChangeVariable()
+{
+  const int at = Combo(this, 117)->GetCurSel();
+  if (m_columns.size() < 2 || at < 0 || at == m_shownVariable)
+    return;
+  m_shownVariable = at;
+  s_variable = at;
+  GetMapDataValues(m_layer, m_columns[static_cast<size_t>(at)], &m_values);
+  ShowStatistics();
+}
+
+bool CQueryMapDataDlg::Validate()
+{
+  const int action = Combo(this, 108)->GetCurSel();
+  if (action < 0)
+    return ReportControlError(GetSafeHwnd(), 108, 5124);
+  const int method = Combo(this, 102)->GetCurSel();
+  if (method < 0)
+    return ReportControlError(GetSafeHwnd(), 102, 5124);
+  CListBox* kinds = List(this, 109);
+  WORD mask = 0;
+  for (int i = 0; i < kinds->GetCount(); ++i)
+    if (kinds->GetSel(i) > 0)
+      mask |= static_cast<WORD>(kinds->GetItemData(i));
+  if (!mask)
+    return ReportControlError(GetSafeHwnd(), 109, 5124);
+  double count = 0;
+  if (!GetDlgItemDouble(this, 107, count, 2, 1.0, 0.0))
+    return false;
+  if (method == QMD_VALUE || method == QMD_OBJECT) {
+    const std::vector<ObjectValueRecord>& rows = method == QMD_OBJECT ? m_byPid : m_values.records;
+    const int row = m_list.GetMarkedRow();
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+      return false;
+    m_reference = rows[static_cast<size_t>(row)].value;
+    m_pid.clear();
+    if (method == QMD_OBJECT)
+      m_pid = PidText(rows[static_cast<size_t>(row)].object);
+  }
+  if (method == QMD_NTH) {
+    double rank = 0;
+    if (!GetDlgItemDouble(this, 121, rank, 4, 1.0, static_cast<double>(m_values.records.size())))
+      return false;
+    m_rank = static_cast<int>(std::lround(rank)) - 1;
+  }
+  m_action = action;
+  m_method = method;
+  m_kindMask = mask;
+  m_count = static_cast<int>(std::lround(count));
+  return true;
+}
+
+bool CQueryMapDataDlg::RunQuery(bool fromApply)
+{
+  SetDefSetInt(DS_qsdFlags, m_kindMask);
+  SetDefSetInt(DS_qsdAction, m_action);
+  SetDefSetInt(DS_qsdMethod, m_method);
+  SetDefSetInt(DS_qsdNumObjs, m_count);
+  SetDefSetLine(DS_qsdLine, &m_line);
+  SetDefSetFill(DS_qsdFill, &m_fill);
+  SetDefSetMarker(DS_qsdSymbol, &m_marker);
+  SetDefSetInt(DS_qsdNthVal, m_rank);
+  QueryMapDataRequest r;
+  r.layer = m_layer;
+  r.action = m_action;
+  r.method = m_method;
+  r.count = m_count;
+  r.reference = m_reference;
+  r.pid = m_pid;
+  r.rank = m_rank;
+  r.kindMask = m_kindMask;
+  r.fill = &m_fill;
+  r.line = &m_line;
+  r.marker = &m_marker;
+  r.fromApply = fromApply;
+  return QueryNearestObjects(r, m_values);
+}
+
+BOOL CQueryMapDataDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  switch (id) {
+    case 117:
+      if (code == CBN_SELCHANGE)
+        ChangeVariable();
+      return TRUE;
+    case 108:
+      if (code == CBN_SELCHANGE)
+        UpdateActionControls();
+      return TRUE;
+    case 102:
+      if (code == CBN_SELCHANGE) {
+        UpdateMethodControls();
+        FillValueList();
+      }
+      return TRUE;
+    case 109:
+      if (code == LBN_SELCHANGE)
+        UpdateOkButtons();
+      return TRUE;
+    case 112:
+      if (code == BN_CLICKED) {
+        EditLineAttributes(&m_line, nullptr, this);
+        EditFillAttributes(&m_fill, this);
+        m_lineFillButton.Invalidate();
+      }
+      return TRUE;
+    case 114:
+      if (code == BN_CLICKED) {
+        EditMarkerAttributes(&m_marker, true, 2, this);
+        m_symbolButton.Invalidate();
+      }
+      return TRUE;
+    case 119:
+      if (code == BN_CLICKED) {
+        QueryMapDataRequest all;
+        all.layer = m_layer;
+        all.action = QA_SHOW;
+        all.count = 0;
+        QueryNearestObjects(all, m_values);
+      }
+      return TRUE;
+    case 12321:
+      if (code == BN_CLICKED && Validate())
+        RunQuery(true);
+      return TRUE;
+    case IDOK:
+      if (code == BN_CLICKED && Validate())
+        EndDialog(IDOK);
+      return TRUE;
+    default:
+      break;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+bool QueryMapDataCmd(CWnd* parent)
+{
+  PlotLayer* layer = GetCurrentActiveLayer();
+  if (!CanQueryMapData(layer))
+    return false;
+  int fr, fc, lr, lc;
+  GetUsedExtent(layer->m_pWorksheet, &fr, &fc, &lr, &lc);
+  CQueryMapDataDlg dialog(layer, fr, parent);
+  dialog.LoadSettings();
+  if (dialog.DoModal() != IDOK)
+    return false;
+  return dialog.RunQuery(false);
 }

@@ -69,3 +69,78 @@ struct QueryMapDataRequest {
 // except for Show with n = 0, which shows every boundary object).
 bool QueryNearestObjects(const QueryMapDataRequest& request, const MapDataValues& values,
                          QueryResult* result = nullptr);
+
+// ---- The "Query Map Data" dialog (572) and command 1121 -----------------------
+
+#include "VoDivUze3/OwnerDraw.h"
+#include "attributes/DialogBases.h"
+#include "shell/EditListCtrl.h"
+
+namespace vkc {
+class CFontTable;
+class CLineStyleTable;
+class CFillPatternTable;
+}  // namespace vkc
+
+// The variable columns a layer's map offers in "&Data statistics:": every
+// data column for pie, bar, prism and territory maps, the first one for the
+// other types.
+std::vector<int> MapVariableColumns(const PlotLayer* layer);
+// Whether command 1121 applies: a visible, unlocked layer linked to a
+// worksheet whose used range holds more than one row, with a map record
+// that is neither a base nor a prism map; a flow map only when its mode is
+// not 1.
+bool CanQueryMapData(PlotLayer* layer);
+
+class CQueryMapDataDlg : public CLXDialog {
+ public:
+  CQueryMapDataDlg(PlotLayer* layer, int firstRow, CWnd* parent = nullptr);
+  // The eight settings of map.set (each its default when missing or out of
+  // range) and the document's tables and number format.
+  void LoadSettings();
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Reads the controls: false after the control's message (5124, 5045,
+  // 5051), or without one when methods 6 and 7 have no marked row.
+  bool Validate();
+  // Stores the settings, then runs the query with the dialog's values.
+  bool RunQuery(bool fromApply);
+
+  PlotLayer* m_layer;
+  int m_firstRow;
+  int m_action = 0;
+  int m_method = 0;
+  int m_count = 1;
+  WORD m_kindMask = 1;
+  int m_rank = 0;  // 0-based
+  double m_reference = 0;
+  std::string m_pid;
+  MapDataValues m_values;
+  std::vector<ObjectValueRecord> m_byPid;  // method 7's list order
+  FILLBUNDLE m_fill{};
+  LINEBUNDLE m_line{};
+  MARKERBUNDLE m_marker{};
+  LABELFORMAT m_format{};
+  const vkc::CFontTable* m_fonts = nullptr;
+  const vkc::CLineStyleTable* m_lineStyles = nullptr;
+  const vkc::CFillPatternTable* m_fillPatterns = nullptr;
+  CEditListCtrl m_list;
+
+  // The position in "&Data statistics:" kept for the rest of the run.
+  static int s_variable;
+
+ protected:
+  void ShowStatistics();
+  void FillValueList();
+  void UpdateActionControls();
+  void UpdateMethodControls();
+  void UpdateOkButtons();
+  void ChangeVariable();
+  int m_shownVariable = -1;
+  std::vector<int> m_columns;
+  vkc::CDrawnWnd m_lineFillButton, m_symbolButton;
+};
+
+// Command 1121 "Qu&ery Map Data...": the dialog over the active layer of
+// the current map document; true when a query ran and succeeded.
+bool QueryMapDataCmd(CWnd* parent);

@@ -445,49 +445,94 @@ bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
   if (!rec)
     return false;
   const int textHeight = LegendTextHeight(itemFont);
+  const int gap = layout->gap;
+  // The arrangement: samples one below the other (their texts after the
+  // bars, or before them right-aligned) or side by side in columns;
+  // variables one below the other or side by side.
+  const bool samplesStacked = (layout->options & LEG_VERT_SAMPLES) != 0;
+  const bool varsStacked = (layout->options & LEG_VERT_VARS) != 0;
+  const bool textLeft = (layout->options & LEG_TEXT_LEFT_OF_SAMPLE) != 0;
+  const bool turned = (layout->options & LEG_VERT_SAMPLE_LABEL) != 0;
+  const int top = layout->start.y;
   int x = layout->start.x + rec->outline.width / 2;
-  int top = layout->start.y;
   int y = top;
-  bool horizontal = Flag(*rec, BAR_HORIZONTAL);
+  int right = x;
+  const bool horizontal = Flag(*rec, BAR_HORIZONTAL);
   for (int i = 0; i < rec->numBars; ++i) {
     const BarClass& v = rec->Bars()[i];
     if (!AddLegendColumnCaption(layout, layer, v.column, x, y, textHeight))
       return false;
-    y += textHeight + layout->gap;
+    right = std::max<int>(right, layout->bounds.right);
+    y += textHeight + gap;
     std::vector<BarLegendSample> samples = BarLegendSamples(*rec, i, layout->samples);
     if (!(layout->options & LEG_ASCEND))
       std::reverse(samples.begin(), samples.end());
-    int width = BarLengthToPageUnits(v.width);
+    const int width = BarLengthToPageUnits(v.width);
+    std::vector<std::string> labels;
+    int widestLabel = 0, longest = 0;
     for (const BarLegendSample& s : samples) {
+      labels.push_back(s.prefix + vkc::FormatNumberString(&layout->numberFormat, s.value));
+      widestLabel = std::max(widestLabel, layout->MeasureText(labels.back(), textHeight));
+      longest = std::max(longest, std::max(0, s.length));
+    }
+    // Side by side: one column width for the samples, the labels on one
+    // line a spacing below the tallest bar.
+    int column = turned ? textHeight : widestLabel;
+    column = std::max(column, horizontal ? longest : width);
+    const int labelLine = y + (horizontal ? width : longest) + gap;
+    int cx = x;
+    for (size_t n = 0; n < samples.size(); ++n) {
+      const int length = std::max(0, samples[n].length);
+      const int textWidth = layout->MeasureText(labels[n], textHeight);
       LegendItem bar;
       bar.kind = LegendItem::BOX;
       bar.fill = v.fill;
       bar.line = rec->outline;
-      int length = std::max(0, s.length);
-      int across = horizontal ? width : std::max(width, textHeight);
-      bar.rect = horizontal ? RECT{x, y, x + length, y + width} : RECT{x, y + across - length, x + width, y + across};
-      if (!horizontal) {
-        bar.rect.top = y;
-        bar.rect.bottom = y + length;
-      }
-      layout->Add(bar);
       LegendItem label;
       label.kind = LegendItem::TEXT;
-      label.text = s.prefix + vkc::FormatNumberString(&layout->numberFormat, s.value);
-      int lx = bar.rect.right + layout->gap;
-      label.rect = RECT{lx, y, lx + layout->MeasureText(label.text, textHeight), y + textHeight};
+      label.text = labels[n];
+      if (samplesStacked) {
+        const int bx = textLeft ? x + widestLabel + gap : x;
+        bar.rect = horizontal ? RECT{bx, y, bx + length, y + width} : RECT{bx, y, bx + width, y + length};
+        if (textLeft) {
+          label.rect = RECT{x + widestLabel - textWidth, y, x + widestLabel, y + textHeight};
+          label.rightAligned = true;
+        } else {
+          const int lx = bar.rect.right + gap;
+          label.rect = RECT{lx, y, lx + textWidth, y + textHeight};
+        }
+        y += std::max(textHeight, static_cast<int>(bar.rect.bottom - bar.rect.top)) + gap;
+      } else {
+        const int mid = cx + column / 2;
+        bar.rect = horizontal ? RECT{mid - length / 2, labelLine - gap - width, mid - length / 2 + length, labelLine - gap}
+                              : RECT{mid - width / 2, labelLine - gap - length, mid - width / 2 + width, labelLine - gap};
+        label.rect = turned ? RECT{mid - textHeight / 2, labelLine, mid + textHeight / 2, labelLine + textWidth}
+                            : RECT{mid - textWidth / 2, labelLine, mid - textWidth / 2 + textWidth, labelLine + textHeight};
+        cx += column + gap;
+      }
+      layout->Add(bar);
       layout->Add(label);
-      y += std::max(textHeight, bar.rect.bottom - bar.rect.top) + layout->gap;
+      right = std::max<int>(right, std::max(bar.rect.right, label.rect.right));
     }
+    if (!samplesStacked)
+      y = labelLine + (turned ? widestLabel : textHeight) + gap;
     if (Flag(*rec, BAR_NEGATIVE) && v.baseValue != 0.0) {
       LegendItem base;
       base.kind = LegendItem::TEXT;
       base.text = "Base value: " + vkc::FormatNumberString(&layout->numberFormat, v.baseValue);
       base.rect = RECT{x, y, x + layout->MeasureText(base.text, textHeight), y + textHeight};
       layout->Add(base);
-      y += textHeight + layout->gap;
+      right = std::max<int>(right, base.rect.right);
+      y += textHeight + gap;
     }
-    y += layout->gap;
+    if (varsStacked) {
+      y += gap;
+    } else {
+      // The next variable at the first one's height, two spacings right of
+      // everything made so far.
+      x = right + 2 * gap;
+      y = top;
+    }
   }
   return true;
 }

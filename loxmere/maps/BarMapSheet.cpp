@@ -33,7 +33,7 @@ enum : int {
   IDC_WIDTH = 109, IDC_PROPORTIONAL = 111, IDC_GLOBAL = 112, IDC_NEGATIVE = 113, IDC_STATS = 115,
   IDC_BASEVALUE = 116, IDC_THICKNESS = 118, IDC_3D = 120, IDC_MARK = 122, IDC_INCREMENT = 124, IDC_BASELINE = 130,
   IDC_UP = 133, IDC_UPWARD = 134, IDC_DOWNWARD = 135, IDC_DOWN = 136, IDC_PID = 302, IDC_LINEFILL = 106,
-  IDC_BASELINE_LOOK = 132,
+  IDC_BASELINE_LOOK = 132, IDC_DATAFILE = 400, IDC_BROWSE = 401,
   IDC_OFFSET = 103, IDC_HORIZONTAL = 112 + 1000, IDC_APPLY = 12321,
 };
 // The look page's ids (its own template).
@@ -71,6 +71,16 @@ CBarMapMainPage::CBarMapMainPage(CBarMapSheet* sheet) : CPropertyPage(538), m_sh
 BOOL CBarMapMainPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
+  FillColumns();
+  const BarMapData* rec = m_sheet->Variables().Edit();
+  for (const FlagBox& b : kMainFlags)
+    CheckDlgButton(b.id, rec && (rec->flags & b.flag) ? 1 : 0);
+  ShowVariables(0);
+  return TRUE;
+}
+
+void CBarMapMainPage::FillColumns()
+{
   PlotLayer* layer = m_sheet->Layer();
   const std::vector<LayerColumn> columns = GetLayerColumns(layer);
   Combo(this, IDC_PID)->ResetContent();
@@ -84,11 +94,23 @@ BOOL CBarMapMainPage::OnInitDialog()
       pidIndex = static_cast<int>(i);
   }
   Combo(this, IDC_PID)->SetCurSel(pidIndex);
-  const BarMapData* rec = m_sheet->Variables().Edit();
-  for (const FlagBox& b : kMainFlags)
-    CheckDlgButton(b.id, rec && (rec->flags & b.flag) ? 1 : 0);
+  SetDlgItemText(IDC_DATAFILE, ChartDataFileText(layer).c_str());
+}
+
+void CBarMapMainPage::ChangeDataFile()
+{
+  SaveCurrent();
+  PlotLayer* layer = m_sheet->Layer();
+  if (!OpenChartDataFile(layer, this))
+    return;
+  BarSheetVariables& vars = m_sheet->Variables();
+  // The columns refilled from the new worksheet; the variables it has too
+  // stay chosen, the first of its columns when it has none of them.
+  const std::vector<int> kept = ColumnsKeptByNewDataFile(layer, vars.Columns(), &m_sheet->IdColumn());
+  vars.Rebuild(kept);
+  FillColumns();
+  m_sheet->RefreshStatistics(false);
   ShowVariables(0);
-  return TRUE;
 }
 
 void CBarMapMainPage::ShowVariables(int select)
@@ -206,6 +228,10 @@ BOOL CBarMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
     } else {
       EditLineAttributes(&rec->baseline, nullptr, this);
     }
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDC_BROWSE) {
+    ChangeDataFile();
     return TRUE;
   }
   switch (id) {

@@ -23,6 +23,13 @@ class CBarMapMainPage : public CPropertyPage {
   // reported) when one is out of range.
   bool SaveCurrent();
   void ShowVariables(int select);
+  // "Data file:" browsed: a new data file linked to the layer (the step's
+  // undo takes it back), the columns refilled, the variables it holds too
+  // kept.
+  void ChangeDataFile();
+  // The PID combo, the available columns and the data file box from the
+  // layer's worksheet.
+  void FillColumns();
 
  private:
   void ShowCurrent();

@@ -13,6 +13,7 @@
 #include "afx/Input.h"
 #include "base/Geometry.h"
 #include "base/MD5.h"
+#include "base/UndoEntries.h"
 #include "core/Messages.h"
 #include "document/LayerDraw.h"
 #include "document/LegendAppearance.h"
@@ -291,9 +292,33 @@ bool ComputeCartogram(PlotLayer* layer, CartogramMapData* record, CartogramProgr
     }
     record->circles = block;
     record->numCircles = static_cast<int>(shapes.size());
+    // The elements' areas and their ID labels: each label anchored anew at
+    // its area's label point and placed against it.
+    for (const CartogramShape& s : shapes)
+      ReanchorCartogramLabels(input.outlines[s.area].area);
   }
   record->needsRelink = 0;
   return true;
+}
+
+void ReanchorCartogramLabels(DisplayObject* area)
+{
+  if (!area)
+    return;
+  area->UpdateBounds(false, false, false, false, false, true);
+  const GPOINT* point = area->CentroidRef();
+  for (DL_Text* label : {area->GetPIDLabel(), area->GetSIDLabel()}) {
+    if (!label || !point)
+      continue;
+    label->RecordUndoBase();
+    RecordUndoValue(&label->m_anchor);
+    label->m_anchor = *point;
+    if (!(label->m_labelFlags & 0x0004))
+      area->PlaceLabel(label, static_cast<WORD>(label->m_labelFlags & 0x01F4), nullptr);
+    label->RecalcExtent();
+    label->UpdateBounds(false, false, false, false, false, true);
+    PlaceIDLabel(label);
+  }
 }
 
 bool ApplyCartogramMap(PlotLayer* layer, const CartogramMapData& settings, int idColumn)

@@ -32,7 +32,11 @@ int CartogramComputationCount();
 // when no value was found) when the data cannot make a cartogram; the layer
 // is then a base map.
 bool CheckCartogramData(PlotLayer* layer, CartogramMapData* record, bool check);
-// Computes the record's elements from the layer's areas and their values.
+// An element's area with its bounds refreshed and its PID and SID labels
+// anchored at its label point and placed again (recorded for undo).
+void ReanchorCartogramLabels(DisplayObject* area);
+// Computes the record's elements from the layer's areas and their values,
+// then re-anchors the elements' labels.
 bool ComputeCartogram(PlotLayer* layer, CartogramMapData* record, CartogramProgress* progress = nullptr);
 // The element of an area: its index, -1 when the area is not part of it.
 int FindCartogramElement(const CartogramMapData& record, const DisplayObject* area);

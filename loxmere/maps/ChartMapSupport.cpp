@@ -7,6 +7,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "base/Undo.h"
+#include "base/Utilities.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -112,6 +113,37 @@ ChartDocTables ChartTablesOf(PlotLayer* layer)
     t.number = doc->GetNumberFormat();
   }
   return t;
+}
+
+namespace {
+ChartDataFileOpener g_dataFileOpener = nullptr;
+}  // namespace
+
+void SetChartDataFileOpener(ChartDataFileOpener opener) { g_dataFileOpener = opener; }
+
+bool OpenChartDataFile(PlotLayer* layer, CWnd* parent) { return layer && g_dataFileOpener && g_dataFileOpener(layer, parent); }
+
+std::vector<int> ColumnsKeptByNewDataFile(PlotLayer* layer, const std::vector<int>& chosen, int* idColumn)
+{
+  std::vector<int> kept;
+  const std::vector<LayerColumn> columns = GetLayerColumns(layer);
+  for (int column : chosen)
+    for (const LayerColumn& c : columns)
+      if (c.column == column)
+        kept.push_back(column);
+  if (kept.empty() && !columns.empty())
+    kept.push_back(columns.front().column);
+  bool pid = false;
+  for (const LayerColumn& c : columns)
+    pid |= c.column == *idColumn;
+  if (!pid)
+    *idColumn = layer->m_idColumn;
+  return kept;
+}
+
+std::string ChartDataFileText(PlotLayer* layer)
+{
+  return layer ? std::string(MakeSheetPath(layer->m_dataPath, layer->m_sheetName).c_str()) : std::string();
 }
 
 void NextChartUndoStep(PlotLayer* layer)

@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "win/types.h"
 
 class CDisplayList;
 class CProgressGDC;
+class CWnd;
 class DisplayObject;
 class MapTypeData;
 class PlotLayer;
@@ -23,6 +25,20 @@ bool RunChartMapRoad(PlotLayer* layer, int (*prepare)(PlotLayer*), bool (*runner
 // After an "&Apply" of a sheet or dialog that applied: the views redrawn,
 // the open step kept and the next one opened as the command opened it.
 void NextChartUndoStep(PlotLayer* layer);
+
+// The data file of the pie and bar sheets' "Data file:" box: asks for a
+// new data file and links it to the layer (in the sheet's open undo step);
+// false when cancelled or unreadable, the layer then as it was. The
+// program installs the data-file road of its data-link commands.
+using ChartDataFileOpener = bool (*)(PlotLayer* layer, CWnd* parent);
+void SetChartDataFileOpener(ChartDataFileOpener opener);
+bool OpenChartDataFile(PlotLayer* layer, CWnd* parent);
+// After a new data file: the columns of the chosen variables that the new
+// worksheet holds too (its first column when it holds none of them), and
+// the ID column kept when the worksheet holds it, else the layer's.
+std::vector<int> ColumnsKeptByNewDataFile(PlotLayer* layer, const std::vector<int>& chosen, int* idColumn);
+// The layer's data file and sheet as the box shows them ("path!sheet").
+std::string ChartDataFileText(PlotLayer* layer);
 
 // The record becomes the layer's (the old one to the undo journal), the
 // data columns the given ones; objects, legends and the modified flag follow.

@@ -402,26 +402,70 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
     return false;
   const int textHeight = LegendTextHeight(itemFont);
   const int unit = MulDiv(g_logPerInch, 200, 1000);
-  int x = layout->start.x + rec->outline.width / 2;
+  const int gap = layout->gap;
+  // The arrangement: variable entries stacked or side by side, size samples
+  // stacked or side by side, texts left of their samples when stacked;
+  // several variables sized by their own ranges keep their samples side by
+  // side.
+  WORD options = layout->options;
+  if (rec->numSlices >= 2 && rec->sizeMapping >= 1)
+    options = static_cast<WORD>(options & ~(LEG_VERT_SAMPLES | LEG_VERT_SAMPLE_LABEL));
+  const bool varsStacked = (options & LEG_VERT_VARS) != 0;
+  const bool samplesStacked = (options & LEG_VERT_SAMPLES) != 0;
+  const bool textLeft = (options & LEG_TEXT_LEFT_OF_SAMPLE) != 0;
+  const bool turned = (options & LEG_VERT_SAMPLE_LABEL) != 0;
+  const int x0 = layout->start.x + rec->outline.width / 2;
+  int x = x0;
   int y = layout->start.y + rec->outline.width / 2;
   // The variables: a wedge in each fill with the variable's name.
+  std::vector<std::string> names;
+  int widest = 0;
   for (int i = 0; i < rec->numSlices; ++i) {
-    int k = (layout->options & LEG_ASCEND) ? i : rec->numSlices - 1 - i;
+    const int k = (options & LEG_ASCEND) ? i : rec->numSlices - 1 - i;
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->Slices()[k].column);
+    names.push_back(source->GetColumnCaption());
+    widest = std::max(widest, turned && !varsStacked ? textHeight : layout->MeasureText(names.back(), textHeight));
+  }
+  int rowBottom = y;
+  for (int i = 0; i < rec->numSlices; ++i) {
+    const int k = (options & LEG_ASCEND) ? i : rec->numSlices - 1 - i;
+    const std::string& text = names[static_cast<size_t>(i)];
+    const int width = layout->MeasureText(text, textHeight);
     LegendItem wedge;
     wedge.kind = LegendItem::BOX;
     wedge.fill = rec->Slices()[k].fill;
     wedge.line = rec->outline;
-    wedge.rect = RECT{x, y, x + 2 * unit, y + 2 * unit};
-    layout->Add(wedge);
-    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, rec->Slices()[k].column);
     LegendItem name;
     name.kind = LegendItem::TEXT;
-    name.text = source->GetColumnCaption();
-    int tx = wedge.rect.right + layout->gap;
-    name.rect = RECT{tx, y, tx + layout->MeasureText(name.text, textHeight), y + textHeight};
+    name.text = text;
+    if (!varsStacked) {
+      // Side by side: a column as wide as the name (0.4 inch at least), the
+      // wedge centred over the name.
+      const int c = std::max(turned ? textHeight : width, 2 * unit);
+      wedge.rect = RECT{x + c / 2 - unit, y, x + c / 2 + unit, y + 2 * unit};
+      const int ty = wedge.rect.bottom + gap;
+      name.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
+                         : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
+      x += c + gap;
+      rowBottom = std::max<int>(rowBottom, name.rect.bottom);
+    } else if (textLeft) {
+      name.rect = RECT{x + widest - width, y, x + widest, y + textHeight};
+      name.rightAligned = true;
+      wedge.rect = RECT{x + widest + gap, y, x + widest + gap + 2 * unit, y + 2 * unit};
+      y = std::max(wedge.rect.bottom, name.rect.bottom) + gap;
+      rowBottom = y;
+    } else {
+      wedge.rect = RECT{x, y, x + 2 * unit, y + 2 * unit};
+      const int tx = wedge.rect.right + gap;
+      name.rect = RECT{tx, y, tx + width, y + textHeight};
+      y = std::max(wedge.rect.bottom, name.rect.bottom) + gap;
+      rowBottom = y;
+    }
+    layout->Add(wedge);
     layout->Add(name);
-    y = std::max(wedge.rect.bottom, name.rect.bottom) + layout->gap;
   }
+  x = x0;
+  y = varsStacked ? rowBottom : rowBottom + gap;
   // The size samples (mode 0: by the sums; otherwise by the first slice).
   double lo = rec->sizeMapping == 0 ? rec->rangeMin : rec->Slices()[0].dataMin;
   double hi = rec->sizeMapping == 0 ? rec->rangeMax : rec->Slices()[0].dataMax;
@@ -429,28 +473,53 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
   for (int i = 0; i < rec->numSlices; ++i)
     minimumRadii += rec->Slices()[i].minRadius;
   std::vector<double> values = PieLegendSampleValues(lo, hi, layout->samples, minimumRadii == 0);
-  if (!(layout->options & LEG_ASCEND))
+  if (!(options & LEG_ASCEND))
     std::reverse(values.begin(), values.end());
   double rmin = MulDiv(g_logPerInch, rec->Slices()[0].minRadius, 1000);
   double rmax = MulDiv(g_logPerInch, rec->Slices()[0].maxRadius, 1000);
+  std::vector<std::string> labels;
+  int widestLabel = 0;
   for (double v : values) {
-    double f = PieDataFraction(*rec, v, lo, hi);
+    labels.push_back(vkc::FormatNumberString(&layout->numberFormat, v));
+    widestLabel = std::max(widestLabel, layout->MeasureText(labels.back(), textHeight));
+  }
+  const int y0 = y;
+  for (size_t n = 0; n < values.size(); ++n) {
+    double f = PieDataFraction(*rec, values[n], lo, hi);
     if (!std::isfinite(f))
       f = 1.0;
-    int r = static_cast<int>(rmin + f * (rmax - rmin));
+    const int r = static_cast<int>(rmin + f * (rmax - rmin));
+    const int width = layout->MeasureText(labels[n], textHeight);
     LegendItem sample;
     sample.kind = LegendItem::CIRCLE;
     sample.fill = rec->Slices()[0].fill;
     sample.line = rec->outline;
-    sample.rect = RECT{x, y, x + 2 * r, y + 2 * r};
-    layout->Add(sample);
     LegendItem label;
     label.kind = LegendItem::TEXT;
-    label.text = vkc::FormatNumberString(&layout->numberFormat, v);
-    int lx = x + 2 * static_cast<int>(rmax) + layout->gap;
-    label.rect = RECT{lx, y + r - textHeight / 2, lx + layout->MeasureText(label.text, textHeight), y + r + textHeight / 2};
+    label.text = labels[n];
+    if (!samplesStacked) {
+      // Side by side on one line below the largest sample.
+      const int c = std::max(turned ? textHeight : width, 2 * r);
+      const int top = y0 + static_cast<int>(rmax) - r;
+      sample.rect = RECT{x + c / 2 - r, top, x + c / 2 + r, top + 2 * r};
+      const int ty = y0 + 2 * static_cast<int>(rmax) + gap;
+      label.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
+                          : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
+      x += c + gap;
+    } else if (textLeft) {
+      label.rect = RECT{x + widestLabel - width, y + r - textHeight / 2, x + widestLabel, y + r + textHeight / 2};
+      label.rightAligned = true;
+      const int sx = x + widestLabel + gap + static_cast<int>(rmax) - r;
+      sample.rect = RECT{sx, y, sx + 2 * r, y + 2 * r};
+      y += std::max(2 * r, textHeight) + gap;
+    } else {
+      sample.rect = RECT{x, y, x + 2 * r, y + 2 * r};
+      const int lx = x + 2 * static_cast<int>(rmax) + gap;
+      label.rect = RECT{lx, y + r - textHeight / 2, lx + width, y + r + textHeight / 2};
+      y += std::max(2 * r, textHeight) + gap;
+    }
+    layout->Add(sample);
     layout->Add(label);
-    y += std::max(2 * r, textHeight) + layout->gap;
   }
   return true;
 }

@@ -31,7 +31,8 @@ namespace {
 enum : int {
   IDC_VARS = 100, IDC_AVAILABLE = 101, IDC_MINR = 102, IDC_MAXR = 104, IDC_GLOBAL = 107, IDC_ADD = 108,
   IDC_REMOVE = 109, IDC_LINEFILL = 106, IDC_DATAMIN = 112, IDC_DATAMAX = 113, IDC_NEGATIVE = 114, IDC_MAPPING = 115, IDC_UP = 117,
-  IDC_UPWARD = 118, IDC_DOWNWARD = 119, IDC_DOWN = 120, IDC_ZERO = 125, IDC_PID = 302, IDC_APPLY = 12321,
+  IDC_UPWARD = 118, IDC_DOWNWARD = 119, IDC_DOWN = 120, IDC_ZERO = 125, IDC_PID = 302, IDC_DATAFILE = 400,
+  IDC_BROWSE = 401, IDC_APPLY = 12321,
 };
 enum : int { IDL_FONT = 108, IDL_OFFSET = 102, IDL_PERCENT = 107, IDL_OUTSIDE = 110, IDL_3D = 111, IDL_PROPORTION = 119, IDL_HORZ = 125 };
 
@@ -73,16 +74,7 @@ CPieMapMainPage::CPieMapMainPage(CPieMapSheet* sheet) : CPropertyPage(536), m_sh
 BOOL CPieMapMainPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
-  const std::vector<LayerColumn> columns = GetLayerColumns(m_sheet->Layer());
-  int pidIndex = -1;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    Combo(this, IDC_PID)->AddString(columns[i].label.c_str());
-    List(this, IDC_AVAILABLE)->AddString(columns[i].label.c_str());
-    List(this, IDC_AVAILABLE)->SetItemData(static_cast<int>(i), static_cast<DWORD_PTR>(columns[i].column));
-    if (columns[i].column == m_sheet->IdColumn())
-      pidIndex = static_cast<int>(i);
-  }
-  Combo(this, IDC_PID)->SetCurSel(pidIndex);
+  FillColumns();
   FillComboBox(Combo(this, IDC_MAPPING), kMappings, 3, 0);
   FillComboBox(Combo(this, IDC_NEGATIVE), kNegatives, 2, 0);
   const PieMapData* rec = m_sheet->Edit();
@@ -94,6 +86,38 @@ BOOL CPieMapMainPage::OnInitDialog()
   }
   ShowVariables(0);
   return TRUE;
+}
+
+void CPieMapMainPage::FillColumns()
+{
+  const std::vector<LayerColumn> columns = GetLayerColumns(m_sheet->Layer());
+  Combo(this, IDC_PID)->ResetContent();
+  List(this, IDC_AVAILABLE)->ResetContent();
+  SetDlgItemText(IDC_DATAFILE, ChartDataFileText(m_sheet->Layer()).c_str());
+  int pidIndex = -1;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Combo(this, IDC_PID)->AddString(columns[i].label.c_str());
+    List(this, IDC_AVAILABLE)->AddString(columns[i].label.c_str());
+    List(this, IDC_AVAILABLE)->SetItemData(static_cast<int>(i), static_cast<DWORD_PTR>(columns[i].column));
+    if (columns[i].column == m_sheet->IdColumn())
+      pidIndex = static_cast<int>(i);
+  }
+  Combo(this, IDC_PID)->SetCurSel(pidIndex);
+}
+
+void CPieMapMainPage::ChangeDataFile()
+{
+  SaveCurrent();
+  PlotLayer* layer = m_sheet->Layer();
+  if (!OpenChartDataFile(layer, this))
+    return;
+  // The variables the new worksheet holds too stay chosen, the first of
+  // its columns when it has none of them.
+  const std::vector<int> kept = ColumnsKeptByNewDataFile(layer, m_sheet->Columns(), &m_sheet->IdColumn());
+  m_sheet->Resize(kept);
+  FillColumns();
+  m_sheet->RefreshRanges(false);
+  ShowVariables(0);
 }
 
 void CPieMapMainPage::ShowVariables(int select)
@@ -179,6 +203,12 @@ BOOL CPieMapMainPage::OnCommand(WPARAM wParam, LPARAM lParam)
   if (m_guard || !m_sheet->Edit())
     return CPropertyPage::OnCommand(wParam, lParam);
   switch (id) {
+    case IDC_BROWSE:
+      if (code == BN_CLICKED) {
+        ChangeDataFile();
+        return TRUE;
+      }
+      break;
     case IDC_VARS:
       if (code == LBN_SELCHANGE) {
         SaveCurrent();

@@ -24,9 +24,16 @@ class CPieMapMainPage : public CPropertyPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool SaveCurrent();
   void ShowVariables(int select);
+  // "Data file:" browsed: a new data file linked to the layer (the step's
+  // undo takes it back), the columns refilled, the variables it holds too
+  // kept.
+  void ChangeDataFile();
 
  private:
   void ShowCurrent();
+  // The PID combo, the available columns and the data file box from the
+  // layer's worksheet.
+  void FillColumns();
   CPieMapSheet* m_sheet;
   int m_current = 0;
   bool m_guard = false;

@@ -162,13 +162,13 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
   if (!doc || !list)
     return false;
   CWksDoc* data = layer->GetLinkedWorksheet();
-  CWksDoc* location = layer->GetAuxWorksheet();
+  const PinLocationFile location = LayerPinLocationFile(layer);
   CWaitCursor wait;
   PinCheckResult check;
   {
     CStatusGauge status("Checking records...", GAUGE_ESC_CANCELS, 100);
     auto percent = [&](int p) { return status.SetFraction(p / 100.0); };
-    if (CheckPinRecords(data, location, rec, &check, percent) == 0)
+    if (CheckPinRecords(data, &location, rec, &check, percent) == 0)
       return false;
   }
   RecordUndoDocumentCoordinates(doc);

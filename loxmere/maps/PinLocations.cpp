@@ -12,6 +12,7 @@
 #include "base/UsStates.h"
 #include "base/Utilities.h"
 #include "core/Messages.h"
+#include "document/PlotLayer.h"
 #include "link/LookupTables.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -192,7 +193,19 @@ void SetPinLookupTable(int locMethod, LXWksDoc* table)
     SetLookupTable(locMethod == PINLOC_ZIP ? LOOKUP_ZIP : LOOKUP_CITY_STATE, table);
 }
 
-bool PreparePinLookup(CWksDoc* data, CWksDoc* locationFile, const PinMapData& rec, PinLookup* l)
+PinLocationFile LayerPinLocationFile(PlotLayer* layer)
+{
+  PinLocationFile f;
+  if (!layer)
+    return f;
+  f.sheet = layer->GetAuxWorksheet();
+  f.keyColumn = LayerLocationColumn(layer, LOCATION_ID);
+  f.xColumn = LayerLocationColumn(layer, LOCATION_X);
+  f.yColumn = LayerLocationColumn(layer, LOCATION_Y);
+  return f;
+}
+
+bool PreparePinLookup(CWksDoc* data, const PinLocationFile* locationFile, const PinMapData& rec, PinLookup* l)
 {
   *l = PinLookup();
   int first = 0, last = -1;
@@ -223,10 +236,17 @@ bool PreparePinLookup(CWksDoc* data, CWksDoc* locationFile, const PinMapData& re
       l->xColumn = 1;
       l->yColumn = 2;
       break;
+    case PINLOC_FILE:
+      if (!locationFile)
+        return false;
+      l->sheet = locationFile->sheet;
+      l->keyColumn = locationFile->keyColumn;
+      l->xColumn = locationFile->xColumn;
+      l->yColumn = locationFile->yColumn;
+      break;
     default:
-      return false;  // the location file's columns come with the layer's link
+      return false;
   }
-  (void)locationFile;
   if (!l->sheet || !UsedRows(l->sheet, &l->firstRow, &l->lastRow))
     return false;
   const std::string key = PreparePinKey(rec.locMethod, PinCellText(data, first, rec.xColumn));
@@ -327,7 +347,7 @@ bool CheckPinRecord(CWksDoc* data, int row, const PinLookup& l, const PinMapData
   return ReadLocationPoint(l.sheet, found, l, rec, point);
 }
 
-int CheckPinRecords(CWksDoc* data, CWksDoc* locationFile, const PinMapData& rec, PinCheckResult* out,
+int CheckPinRecords(CWksDoc* data, const PinLocationFile* locationFile, const PinMapData& rec, PinCheckResult* out,
                     const std::function<bool(int percent)>& gauge)
 {
   *out = PinCheckResult();

@@ -13,6 +13,7 @@
 class CWksDoc;
 class LXWksDoc;
 class PinMapData;
+class PlotLayer;
 struct MarkerClass;
 
 // Flags of the pin record.
@@ -64,6 +65,15 @@ std::string PinCellText(CWksDoc* sheet, int row, int column);
 // of the file (null forgets it; tests and reloads).
 void SetPinLookupTable(int locMethod, LXWksDoc* table);
 
+// The location file of "Other Location File": its worksheet and its key,
+// X and Y columns (the layer's location columns).
+struct PinLocationFile {
+  CWksDoc* sheet = nullptr;
+  int keyColumn = 0, xColumn = 1, yColumn = 2;
+};
+// The layer's location worksheet and columns (sheet null without one).
+PinLocationFile LayerPinLocationFile(PlotLayer* layer);
+
 struct PinLookup {
   CWksDoc* sheet = nullptr;  // the lookup worksheet (the data for coordinates)
   int firstRow = 0, lastRow = -1;
@@ -73,7 +83,7 @@ struct PinLookup {
 // The data rows and the lookup of the record's method; a first data row
 // that is a title (no number in X, or a key the lookup does not know) is
 // skipped. False when the data have no rows or the table is missing.
-bool PreparePinLookup(CWksDoc* data, CWksDoc* locationFile, const PinMapData& record, PinLookup* out);
+bool PreparePinLookup(CWksDoc* data, const PinLocationFile* locationFile, const PinMapData& record, PinLookup* out);
 // From a row of the city found by its key, the row of the same city in the
 // state; -1 after 5269 when the city is not in it.
 int FindCityInState(const PinLookup& lookup, int row, const std::string& city, const std::string& state);
@@ -97,7 +107,7 @@ struct PinCheckResult {
 // The check pass: rows from the first data row in steps of the frequency;
 // the accepted count, 0 after 5103 when none. The gauge (percent) answers
 // false to cancel: the pass then gives 0.
-int CheckPinRecords(CWksDoc* data, CWksDoc* locationFile, const PinMapData& record, PinCheckResult* out,
+int CheckPinRecords(CWksDoc* data, const PinLocationFile* locationFile, const PinMapData& record, PinCheckResult* out,
                     const std::function<bool(int percent)>& gauge = nullptr);
 
 // The PID text of a pin: the ID column's text of the row, "Row %d" (the

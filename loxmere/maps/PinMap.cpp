@@ -1,12 +1,17 @@
 // The pin map's drawing and entries.
 #include "maps/PinMap.h"
 
+#include <cstdio>
+
+#include "base/Undo.h"
 #include "document/LayerDraw.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinCreation.h"
+#include "link/WorksheetLinks.h"
 #include "maps/PinLegend.h"
+#include "maps/PinLocations.h"
 #include "maps/PinMapSheet.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -52,6 +57,18 @@ bool EditPinMap(bool load, PlotLayer* layer, const char* dataPath)
   if (!rec)
     return false;
   rec->typeId = MAPTYPE_PIN;
+  // Pins located through a location file link that file again (the
+  // worksheet sorted by its key for the lookups of later recreations).
+  if (rec->locMethod == PINLOC_FILE && !layer->m_auxDataPath.IsEmpty()) {
+    CUndoSuspendScope suspend;
+    char path[kDataPathSize];
+    std::snprintf(path, sizeof path, "%s", layer->m_auxDataPath.c_str());
+    if (!LinkDataFileToLayer(layer, nullptr, path, layer->m_auxSheetName.c_str(), dataPath, true))
+      return false;
+    layer->m_auxDataPath = path;
+    if (LXWksDoc* location = layer->GetAuxWorksheet())
+      SortLocationWorksheet(location, LayerLocationColumn(layer, LOCATION_ID));
+  }
   return EnsureLayerDataLinked(layer, dataPath);
 }
 

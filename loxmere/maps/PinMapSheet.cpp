@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "attributes/AttributeEdits.h"
+#include "attributes/EditPrompts.h"
 #include "attributes/MarkerFontEdits.h"
+#include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -16,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "maps/ChartMapSupport.h"
 #include "maps/Classification.h"
+#include "maps/ClassificationFile.h"
 #include "maps/PinClasses.h"
 #include "maps/PinCreation.h"
 #include "maps/PinLocations.h"
@@ -43,8 +49,13 @@ enum : int {
 enum : int {
   IDK_PINMETHOD = 118, IDK_CLASSCOL = 109, IDK_SYMBOLCOL = 116, IDK_ANGLEDATA = 133, IDK_ANGLECOL = 132,
   IDK_COUNT = 101, IDK_METHOD = 103, IDK_INCREMENT = 122, IDK_TABLE = 100, IDK_USER = 110, IDK_MIN = 112,
-  IDK_MAX = 114, IDK_STATS = 120, IDK_FIXEDANGLE = 127, IDK_FREQUENCY = 125, IDC_APPLY = 12321,
+  IDK_MAX = 114, IDK_STATS = 120, IDK_FIXEDANGLE = 127, IDK_FREQUENCY = 125, IDK_LOAD = 130, IDK_SAVE = 131,
+  IDK_SAVEWKS = 135, IDC_APPLY = 12321,
 };
+// The class table's columns.
+enum : int { COL_MIN, COL_MAX, COL_PERCENT, COL_COUNT, COL_SYMBOL, COL_SIZE, COL_NAME, COL_TOTAL };
+const char* const kClassColumns[] = {">=Minimum", "<Maximum", "%", "Count", "Symbol", "Size", "Name"};
+const int kClassWidths[] = {48, 48, 25, 28, 15, 28, 30};
 
 const char* const kMethods[] = {"Coordinate", "US City and State", "US 5-Digit ZIP Code", "Other Location File"};
 const char* const kOperators[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -55,6 +66,8 @@ const char* const kClassMethods[] = {"Equal Number", "Equal Intervals", "User De
                                      "Jenks' Natural breaks"};
 
 CComboBox* Combo(CWnd* w, int id) { return static_cast<CComboBox*>(w->GetDlgItem(id)); }
+
+PinLocationFileChooser g_locationChooser = nullptr;
 
 void SetFlag(PinMapData* r, WORD flag, bool on) { r->flags = static_cast<WORD>((r->flags & ~flag) | (on ? flag : 0)); }
 
@@ -310,11 +323,47 @@ BOOL CPinMapLabelsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- Classes ----------------------------------------------------------------------
 
+// The class table: each class's marker drawn in its cell, as large as the
+// cell's smaller side; the control writes the other texts.
+class CPinMapClassesPage::ClassTable : public vkc::CTableCtl {
+ public:
+  explicit ClassTable(CPinMapClassesPage* owner) : m_owner(owner) {}
+  bool DrawCell(HDC hdc, const RECT& rect, int row, int column) override
+  {
+    const PinMapData* r = m_owner->m_sheet->Edit();
+    if (column != COL_SYMBOL || !r || row < 0 || row >= r->numClasses)
+      return false;
+    const int side = std::min(rect.right - rect.left, rect.bottom - rect.top);
+    const int x = (rect.left + rect.right - side) / 2, y = (rect.top + rect.bottom - side) / 2;
+    const RECT square{x, y, x + side, y + side};
+    CPlotDoc* doc = m_owner->m_sheet->Layer()->GetDocument();
+    DrawMarkerSample(hdc, square, &r->classes[row].marker, doc ? &doc->GetFontTable() : nullptr);
+    return true;
+  }
+
+ private:
+  CPinMapClassesPage* m_owner;
+};
+
 CPinMapClassesPage::CPinMapClassesPage(CPinMapSheet* sheet) : CPropertyPage(542), m_sheet(sheet) {}
+
+CPinMapClassesPage::~CPinMapClassesPage() = default;
+
+vkc::CTableCtl* CPinMapClassesPage::GetClassTable() const { return m_table.get(); }
 
 BOOL CPinMapClassesPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
+  RECT area{0, 0, 0, 0};
+  if (CWnd* placeholder = GetDlgItem(IDK_TABLE)) {
+    placeholder->GetWindowRect(&area);
+    ScreenToClient(&area);
+    placeholder->DestroyWindow();
+  }
+  m_table = std::make_unique<ClassTable>(this);
+  m_table->Create(WS_CHILD | WS_VISIBLE, area, this, IDK_TABLE);
+  for (int c = 0; c < COL_TOTAL; ++c)
+    m_table->InsertColumn(c, kClassColumns[c], kClassWidths[c]);
   PinMapData* r = m_sheet->Edit();
   const auto& columns = m_sheet->Columns();
   FillComboBox(Combo(this, IDK_PINMETHOD), kPinMethods, 4, std::clamp(r->pinMethod, 0, 3));
@@ -340,7 +389,7 @@ void CPinMapClassesPage::EnableControls()
   const int method = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
   GetDlgItem(IDK_SYMBOLCOL)->EnableWindow(method == PIN_SYMBOL_COLUMN);
   GetDlgItem(IDK_CLASSCOL)->EnableWindow(method == PIN_NUMERIC_CLASSES || method == PIN_TEXT_CLASSES);
-  for (int id : {IDK_USER, IDK_COUNT, IDK_METHOD, IDK_INCREMENT})
+  for (int id : {IDK_USER, IDK_COUNT, IDK_METHOD, IDK_INCREMENT, IDK_LOAD, IDK_SAVE})
     GetDlgItem(id)->EnableWindow(method == PIN_NUMERIC_CLASSES);
   const bool user = method == PIN_NUMERIC_CLASSES && IsDlgButtonChecked(IDK_USER);
   GetDlgItem(IDK_MIN)->EnableWindow(user);
@@ -350,16 +399,159 @@ void CPinMapClassesPage::EnableControls()
 
 void CPinMapClassesPage::ShowClasses()
 {
-  auto* table = static_cast<CListBox*>(GetDlgItem(IDK_TABLE));
-  if (!table)
+  if (!m_table)
     return;
-  table->ResetContent();
   const PinMapData* r = m_sheet->Edit();
-  for (int i = 0; r && i < r->numClasses; ++i) {
+  const int n = r ? r->numClasses : 0;
+  const bool cm = g_pageUnits == 2;
+  m_table->SetRowCount(n);
+  for (int i = 0; i < n; ++i) {
     const MarkerClass& c = r->classes[i];
-    table->AddString(lxwin::CrtFormat("%.14lG\t%.14lG\t%.1lf\t%d\t%s", c.min, c.max, c.percentage, c.count, c.name)
-                         .c_str());
+    m_table->SetCellText(i, COL_MIN, lxwin::CrtFormat("%.14lG", c.min).c_str());
+    m_table->SetCellText(i, COL_MAX, lxwin::CrtFormat("%.14lG", c.max).c_str());
+    m_table->SetCellText(i, COL_PERCENT, lxwin::CrtFormat("%.1lf", c.percentage).c_str());
+    m_table->SetCellText(i, COL_COUNT, lxwin::CrtFormat("%d", c.count).c_str());
+    m_table->SetCellText(i, COL_SYMBOL, "");
+    m_table->SetCellText(i, COL_SIZE, cm ? lxwin::CrtFormat("%.2lf cm", c.marker.size * 0.00254).c_str()
+                                         : lxwin::CrtFormat("%.2lf in", c.marker.size * 0.001).c_str());
+    char name[sizeof c.name + 1] = {};
+    std::memcpy(name, c.name, sizeof c.name);
+    m_table->SetCellText(i, COL_NAME, name);
   }
+  m_table->RedrawRows(-1);
+}
+
+void CPinMapClassesPage::CountMembers()
+{
+  PinMapData* r = m_sheet->Edit();
+  const bool user = (r->flags & PIN_USER_LIMITS) != 0;
+  CountPinClassMembers(m_sheet->Layer()->GetLinkedWorksheet(), user ? m_sheet->userMin : -DBL_MAX,
+                       user ? m_sheet->userMax : DBL_MAX, r);
+}
+
+void CPinMapClassesPage::OnCellClick(int row, int column)
+{
+  PinMapData* r = m_sheet->Edit();
+  if (!r || row < 0 || row >= r->numClasses || column < 0 || column >= COL_TOTAL)
+    return;
+  MarkerClass& c = r->classes[row];
+  switch (column) {
+    case COL_MIN:
+    case COL_MAX: {
+      if (r->pinMethod != PIN_NUMERIC_CLASSES)
+        return;
+      double value = column == COL_MIN ? c.min : c.max;
+      const double old = value;
+      if (!PromptForValue("Class Limit", kClassColumns[column], value, this) || value == old)
+        return;
+      r->classMethod = CLASS_USER_DEFINED;
+      if (GetSafeHwnd())
+        Combo(this, IDK_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+      const bool user = (r->flags & PIN_USER_LIMITS) != 0;
+      if (column == COL_MIN) {
+        c.min = value;
+        if (row > 0) {
+          r->classes[row - 1].max = value;
+        } else if (user) {
+          m_sheet->userMin = value;
+          SetDlgItemDouble(this, IDK_MIN, "%.14lG", value);
+        }
+      } else {
+        c.max = value;
+        if (row + 1 < r->numClasses) {
+          r->classes[row + 1].min = value;
+        } else if (user) {
+          m_sheet->userMax = value;
+          SetDlgItemDouble(this, IDK_MAX, "%.14lG", value);
+        }
+      }
+      CountMembers();
+      break;
+    }
+    case COL_PERCENT:
+    case COL_COUNT:
+      SET_ERRLOC();
+      ReportError(5059);
+      return;
+    case COL_SYMBOL:
+    case COL_SIZE:
+      if (!EditMarkerAttributes(&c.marker, true, 2, this))
+        return;
+      break;
+    case COL_NAME: {
+      CEditStrDlg dialog(this);
+      dialog.m_prompt = "Edit Name";
+      char name[sizeof c.name + 1] = {};
+      std::memcpy(name, c.name, sizeof c.name);
+      dialog.m_name = name;
+      dialog.m_maxLength = 31;
+      if (dialog.DoModal() != IDOK || strcasecmp(dialog.m_name, name) == 0)
+        return;
+      std::memset(c.name, 0, sizeof c.name);
+      std::strncpy(c.name, dialog.m_name, 31);
+      break;
+    }
+    default:
+      return;
+  }
+  ShowClasses();
+}
+
+bool CPinMapClassesPage::LoadClasses(const char* fileName)
+{
+  PinMapData* r = m_sheet->Edit();
+  if (r && GetSafeHwnd())
+    r->pinMethod = std::max(0, Combo(this, IDK_PINMETHOD)->GetCurSel());
+  if (!r || r->pinMethod != PIN_NUMERIC_CLASSES)
+    return false;
+  void* loaded = nullptr;
+  const int n = LoadClassFile(this, fileName, 3, nullptr, &loaded);
+  if (n < 1 || !loaded)
+    return false;
+  auto* classes = static_cast<MarkerClass*>(loaded);
+  std::vector<WORD> leads;
+  for (int i = 0; i < r->numClasses; ++i)
+    leads.push_back(r->classes[i].lead);
+  r->AllocClasses(n);
+  for (int i = 0; i < r->numClasses; ++i) {
+    MarkerClass& c = r->classes[i];
+    const MarkerClass& from = classes[i];
+    c.lead = i < static_cast<int>(leads.size()) ? leads[static_cast<size_t>(i)] : 0;
+    c.min = from.min;
+    c.max = from.max;
+    c.marker.CopyFields(from.marker);
+    std::memcpy(c.name, from.name, sizeof c.name);
+    c.name[sizeof c.name - 1] = 0;
+  }
+  FreeClassFileTable(3, loaded, n);
+  r->classMethod = CLASS_USER_DEFINED;
+  if (GetSafeHwnd()) {
+    Combo(this, IDK_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+    SetDlgItemInt(IDK_COUNT, static_cast<UINT>(r->numClasses));
+  }
+  CountMembers();
+  ShowClasses();
+  return true;
+}
+
+bool CPinMapClassesPage::SaveClasses(const char* fileName)
+{
+  const PinMapData* r = m_sheet->Edit();
+  // A named file is written as named; without a name the save dialog asks.
+  const bool named = fileName && *fileName;
+  return r && r->classes && SaveClassFile(this, 3, r->classes, r->numClasses, fileName, named, nullptr);
+}
+
+BOOL CPinMapClassesPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+  int row = 0, column = 0;
+  UINT keys = 0;
+  if (ClassTableClick(lParam, IDK_TABLE, &row, &column, &keys)) {
+    OnCellClick(row, column);
+    *result = 0;
+    return TRUE;
+  }
+  return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 bool CPinMapClassesPage::Save()
@@ -409,6 +601,10 @@ bool CPinMapClassesPage::Save()
   if (!m_sheet->ComputeClasses(false, wanted))
     return Refuse(this, IDK_MAX);
   ShowClasses();
+  if (method == PIN_NUMERIC_CLASSES && classMethod == CLASS_USER_DEFINED && r->numClasses >= 2 &&
+      !ValidatePinClasses(*r, user ? m_sheet->userMin : r->classes[0].min,
+                          user ? m_sheet->userMax : r->classes[r->numClasses - 1].max))
+    return false;
   return true;
 }
 
@@ -420,6 +616,21 @@ BOOL CPinMapClassesPage::OnCommand(WPARAM wParam, LPARAM lParam)
   const int code = HIWORD(wParam);
   if ((code == CBN_SELCHANGE && id == IDK_PINMETHOD) || (code == BN_CLICKED && (id == IDK_USER || id == IDK_ANGLEDATA))) {
     EnableControls();
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDK_LOAD) {
+    LoadClasses(nullptr);
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDK_SAVE) {
+    SaveClasses(nullptr);
+    return TRUE;
+  }
+  if (code == BN_CLICKED && id == IDK_SAVEWKS) {
+    const PinMapData* r = m_sheet->Edit();
+    std::string path;
+    if (r && r->classes)
+      SaveClassTableToWorksheet(MAP_PIN, r->classes, r->numClasses, &path, this);
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
@@ -555,6 +766,7 @@ bool CPinMapSheet::InitFromLayer(int locMethod, int coordUnits, int append, int 
     r->coordUnits = 14;
   if (!(m_layer->GetMapType() == MAP_PIN && current))
     ComputeClasses(true);
+  m_initialLocMethod = r->locMethod;
   return true;
 }
 
@@ -588,10 +800,25 @@ bool CPinMapSheet::ComputeClasses(bool quiet, int count)
   }
 }
 
+void SetPinLocationFileChooser(PinLocationFileChooser chooser) { g_locationChooser = chooser; }
+
 int CPinMapSheet::PrepareRecords()
 {
   CWaitCursor wait;
   PinMapData* r = m_edit.get();
+  // A location file is asked for unless the map was located through the
+  // layer's location file already.
+  if (r->locMethod == PINLOC_FILE && (r->locMethod != m_initialLocMethod || !m_layer->GetAuxWorksheet())) {
+    char path[kDataPathSize] = "", sheetName[kSheetNameSize] = "";
+    std::snprintf(path, sizeof path, "%s", m_layer->m_auxDataPath.c_str());
+    std::snprintf(sheetName, sizeof sheetName, "%s", m_layer->m_auxSheetName.c_str());
+    if (!g_locationChooser || !g_locationChooser(m_layer, GetSafeHwnd() ? this : nullptr, path, sheetName) ||
+        !m_layer->GetAuxWorksheet())
+      return 0;
+    m_layer->m_auxDataPath = path;
+    m_layer->m_auxSheetName = sheetName;
+    m_initialLocMethod = PINLOC_FILE;
+  }
   if (r->locMethod == PINLOC_CITY_STATE || r->locMethod == PINLOC_ZIP) {
     r->projection = CProjection();
     r->projection.params.type = 0;
@@ -599,7 +826,8 @@ int CPinMapSheet::PrepareRecords()
   if (!r->projection.IsProjected())
     r->coordUnits = 14;
   PinCheckResult check;
-  return CheckPinRecords(m_layer->GetLinkedWorksheet(), m_layer->GetAuxWorksheet(), *r, &check);
+  const PinLocationFile location = LayerPinLocationFile(m_layer);
+  return CheckPinRecords(m_layer->GetLinkedWorksheet(), &location, *r, &check);
 }
 
 void CPinMapSheet::StoreDefaults()

@@ -18,6 +18,9 @@
 class PinMapData;
 class PlotLayer;
 class CPinMapSheet;
+namespace vkc {
+class CTableCtl;
+}
 
 class CPinMapGeneralPage : public CPropertyPage {
  public:
@@ -49,15 +52,33 @@ class CPinMapLabelsPage : public CPropertyPage {
 class CPinMapClassesPage : public CPropertyPage {
  public:
   explicit CPinMapClassesPage(CPinMapSheet* sheet);
+  ~CPinMapClassesPage() override;
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   BOOL OnKillActive() override;
   bool Save();
   void ShowClasses();
+  // A click on a cell of the class table: the limits (numeric classes
+  // only) by prompt, kept conformal with the neighbours and the user
+  // limits; the marker and its size by the marker dialog; the name by the
+  // name dialog; the share and count are refused (5059).
+  void OnCellClick(int row, int column);
+  // "Load Class&es...": a class file of marker classes replaces the
+  // classes (each keeping its old lead word), as user-defined classes.
+  bool LoadClasses(const char* fileName);
+  // "Sa&ve Classes...": the classes as a class file of marker classes (the
+  // save dialog asks for the name when none is given).
+  bool SaveClasses(const char* fileName);
+  vkc::CTableCtl* GetClassTable() const;
+
+  class ClassTable;
 
  private:
   void EnableControls();
+  void CountMembers();
   CPinMapSheet* m_sheet;
+  std::unique_ptr<ClassTable> m_table;
 };
 
 class CPinMapSheet : public CLXPropertySheet {
@@ -100,7 +121,14 @@ class CPinMapSheet : public CLXPropertySheet {
   int m_pidColumn = 0;
   bool m_applied = false;
   bool m_initialised = false;
+  int m_initialLocMethod = -1;
 };
+
+// "Other Location File": asks for the layer's location file and its key, X
+// and Y columns (installed by the sheets of the data-link commands); false
+// when cancelled. path and sheetName: 256 characters in and out.
+using PinLocationFileChooser = bool (*)(PlotLayer* layer, CWnd* parent, char* path, char* sheetName);
+void SetPinLocationFileChooser(PinLocationFileChooser chooser);
 
 // The sheet through the pin command's road: one undo step "Map" kept when
 // an Apply on OK succeeded.

@@ -69,7 +69,7 @@ bool PlaceSymbol(const SymbolMapData& rec, DisplayObject* object, double v, int*
 }
 
 void DrawObjectSymbol(const SymbolMapData& rec, CProgressGDC* dc, DisplayObject* object, PlotLayer* layer,
-                      MapValueSource& values, const RECT* clip)
+                      MapValueSource& values, MapValueSource* angles, const RECT* clip)
 {
   if (dc->GetGDCType() == 5 && dc->GetOutputCaps(10014))
     return;
@@ -99,7 +99,12 @@ void DrawObjectSymbol(const SymbolMapData& rec, CProgressGDC* dc, DisplayObject*
   }
   CPlotDoc* doc = layer->GetDocument();
   dc->SetMarkerBundle(&marker, doc ? &doc->GetFontTable() : nullptr, box.right - box.left);
-  const double angle = GetSymbolAngle(layer, rec, object);
+  double angle = WrapSymbolAngle(rec.angle);
+  if (angles) {
+    double a = 0.0;
+    const bool has = ObjectValue(*angles, object, &a);
+    angle = SymbolAngleOfValue(rec, has, a);
+  }
   const bool turned = angle != 0.0;
   if (turned) {
     dc->PushCTM();
@@ -289,13 +294,17 @@ bool DrawSymbolMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool se
   if (!DrawObjectsWithoutLabels(list, dc, rect, selectedOnly))
     return true;
   std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
+  // The angle column's values, read through one source for the pass.
+  std::unique_ptr<MapValueSource> angles;
+  if (rec->flags & SYM_ANGLE_FROM_COLUMN)
+    angles = MakeLayerValueSource(layer, layer->m_idColumn, rec->angleColumn);
   // Symbols, and the labels above the symbols drawn before them.
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (SkipObject(o, selectedOnly))
       continue;
     if (o->IsBoundaryObject())
-      DrawObjectSymbol(*rec, dc, o, layer, *values, rect);
+      DrawObjectSymbol(*rec, dc, o, layer, *values, angles.get(), rect);
     else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
       o->Draw(dc);
     if (dc->CallProgress())

@@ -86,39 +86,47 @@ void AddLayerAreas(PlotLayer* layer, CImaPolygon* polygon)
 
 }  // namespace
 
+bool ReadVectorGridData(PlotLayer* layer, int idColumn, const VariableSpec& variable, GridSource* source,
+                        grd::CData* data)
+{
+  data->ResetData();
+  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, idColumn, variable.column);
+  CDisplayList* list = layer->GetDisplayList();
+  if (!list || !values)
+    return false;
+  RECT bounds{0, 0, 0, 0};
+  bool any = false;
+  int id = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o->IsBoundaryObject())
+      continue;
+    if (any)
+      RectUnion(&bounds, &o->m_bounds);
+    else
+      bounds = o->m_bounds;
+    any = true;
+    double v = 0.0;
+    const GPOINT* c = o->CentroidRef();
+    if (!c || !values->GetObjectValue(o, &v) || std::isnan(v) || v == kNoDataValue)
+      continue;
+    if ((variable.options & VAR_USER_LIMITS) && (v < variable.userMin || v > variable.userMax))
+      continue;
+    if ((variable.options & VAR_ABSOLUTE) && v < 0)
+      v = -v;
+    data->AddDatum(c->x, c->y, v, id++);
+  }
+  if (!any || data->nActive() == 0)
+    return false;
+  source->limits = bounds;
+  return true;
+}
+
 bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* rec)
 {
   GridDataReader reader = [&](GridSource* s, grd::CData* data) {
-    data->ResetData();
-    std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
-    CDisplayList* list = layer->GetDisplayList();
-    if (!list)
+    if (!ReadVectorGridData(layer, layer->m_idColumn, rec->variable, s, data))
       return false;
-    RECT bounds{0, 0, 0, 0};
-    bool any = false;
-    int id = 0;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (!o->IsBoundaryObject())
-        continue;
-      if (any)
-        RectUnion(&bounds, &o->m_bounds);
-      else
-        bounds = o->m_bounds;
-      any = true;
-      double v = 0.0;
-      const GPOINT* c = o->CentroidRef();
-      if (!c || !values->GetObjectValue(o, &v) || std::isnan(v) || v == kNoDataValue)
-        continue;
-      if ((rec->variable.options & VAR_USER_LIMITS) && (v < rec->variable.userMin || v > rec->variable.userMax))
-        continue;
-      if ((rec->variable.options & VAR_ABSOLUTE) && v < 0)
-        v = -v;
-      data->AddDatum(c->x, c->y, v, id++);
-    }
-    if (!any || data->nActive() == 0)
-      return false;
-    s->limits = bounds;
     if (s->rows < 2 || s->columns < 2)
       ComputeDefaultGridParameters(s, data, true);
     return true;

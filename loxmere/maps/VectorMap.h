@@ -16,7 +16,12 @@ class ClipPolygon;
 class CProgressGDC;
 class PlotLayer;
 class VectorMapData;
+struct GridSource;
 struct InsetRecord;
+struct VariableSpec;
+namespace grd {
+class CData;
+}
 struct LegendLayout;
 
 // Limit flags of the record.
@@ -80,6 +85,12 @@ using VectorGriddingHook = bool (*)(PlotLayer* layer, VectorMapData* record);
 // centroid, over the objects' bounds, by the record's gridding options (the
 // grid's size from the data when none is set). The hook by default.
 bool GridVectorMapFromLayer(PlotLayer* layer, VectorMapData* record);
+// The data that gridding reads: one datum per boundary object with a value
+// (within the variable's limits, made positive when it asks), at the
+// object's centroid, by the ID column given; the objects' bounds into
+// source->limits. False when there is nothing to grid.
+bool ReadVectorGridData(PlotLayer* layer, int idColumn, const VariableSpec& variable, GridSource* source,
+                        grd::CData* data);
 VectorGriddingHook SetVectorGriddingHook(VectorGriddingHook hook);
 // The interactive branch of EditVectorMap (the sheet installs it; without it
 // the command answers false).

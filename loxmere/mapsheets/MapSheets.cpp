@@ -1,8 +1,17 @@
 #include "mapsheets/MapSheets.h"
 
+#include <cstdio>
+#include <string>
+
+#include "afx/CommonDialogs.h"
 #include "data/Import.h"
+#include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/LineGraphMap.h"
 #include "maps/PinCreation.h"
+#include "maps/PinMapSheet.h"
 #include "maps/PrismMapSheet.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/VectorMap.h"
@@ -10,6 +19,7 @@
 #include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
+#include "worksheet/WksFiles.h"
 
 namespace {
 
@@ -19,10 +29,34 @@ bool FitPinPage(const GRECT& mapRect, bool latLon)
   return ComputeMapToPageTransform(&mapRect, nullptr, nullptr, nullptr, latLon, true);
 }
 
+// The pin map's location file: the "Open Location File" road of the
+// layer, its columns asked for a new file.
+bool ChoosePinLocationFile(PlotLayer*, CWnd* parent, char* path, char* sheetName)
+{
+  return OpenLocationFile(parent, path, sheetName);
+}
+
+// The pie and bar sheets' new data file: the data-file dialog on the
+// layer's file, the chosen file linked to the layer.
+bool OpenSheetDataFile(PlotLayer* layer, CWnd* parent)
+{
+  const std::string filter = WorksheetDataFileFilter() + "All Files (*.*)|*.*||";
+  CFileDialog dialog(TRUE, nullptr, layer->m_dataPath, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                     filter.c_str(), parent);
+  dialog.m_ofn.lpstrTitle = "Open Data File";
+  if (dialog.DoModal() != IDOK)
+    return false;
+  char path[kDataPathSize];
+  std::snprintf(path, sizeof path, "%s", static_cast<const char*>(dialog.GetPathName()));
+  return LinkDataFileToLayer(layer, parent, path, "", nullptr, false);
+}
+
 }  // namespace
 
 void InstallMapSheets()
 {
+  SetChartDataFileOpener(OpenSheetDataFile);
+  SetPinLocationFileChooser(ChoosePinLocationFile);
   SetLineGraphMapSheet(RunLineGraphMapSheet);
   SetPinPageFit(FitPinPage);
   SetVectorMapDialogRunner(RunVectorMapSheet);

@@ -22,6 +22,7 @@
 #include "maps/VectorClassesDlg.h"
 #include "maps/VectorMap.h"
 #include "maps/VectorSymbol.h"
+#include "meshcraft/Data.h"
 #include "mapsheets/DataPageVariable.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -232,12 +233,34 @@ BOOL CVectorOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 // ---- The sheet ----------------------------------------------------------------------
 
 CVectorMapSheet::CVectorMapSheet(PlotLayer* layer, CWnd* parent)
-    : CLXPropertySheet("Vector Map", parent), m_layer(layer), m_options(this)
+    : CLXPropertySheet("Vector Map", parent), m_layer(layer), m_grid(GRID_OWNER_VECTOR), m_options(this),
+      m_edit(std::make_unique<VectorMapData>()), m_gridData(std::make_unique<grd::CData>())
 {
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
   AddPage(&m_data);
+  AddPage(&m_grid);
   AddPage(&m_options);
-  m_data.m_onChange = [this](int) { m_gridded = false; };
+  m_grid.SetBlock(&m_edit->source, m_gridData.get());
+  // A new data file grids anew; new statistics only when the variable,
+  // its limits or the ID column changed.
+  m_data.m_onChange = [this](int kind) {
+    if (kind == 0) {
+      m_gridded = false;
+      m_dataChanged = true;
+      m_edit->source.flag5 = 1;
+    }
+    OnDataPageChange(1);
+  };
+  // A changed method, size or bounds grids anew; a changed method or
+  // bounds read the data again first.
+  m_grid.m_onOptionsChanged = [this](bool reread, bool) {
+    m_gridded = false;
+    if (reread) {
+      m_dataChanged = true;
+      RefreshGridData(true);
+    }
+  };
+  m_grid.m_onPageChange = [this](int kind) { OnDataPageChange(kind); };
 }
 
 CVectorMapSheet::~CVectorMapSheet() = default;
@@ -252,12 +275,12 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
   m_layerHasAreas = HasAreas(m_layer->GetDisplayList());
   m_data.SetLayer(m_layer);
   m_data.LoadFromLayer();
-  m_edit = std::make_unique<VectorMapData>();
   VectorMapData* r = m_edit.get();
   const auto* current = dynamic_cast<const VectorMapData*>(m_layer->GetMapTypeData());
   if (m_layer->GetMapType() == MAP_VECTOR && current) {
     r->CopyFrom(*current);
     m_data.m_idColumn = m_layer->m_idColumn;
+    m_griddedIdColumn = m_layer->m_idColumn;
     m_data.m_valueColumn = current->variable.column;
     m_data.m_flags = static_cast<WORD>(current->variable.options & 7);
     if (m_data.m_flags & DPF_USER_LIMITS) {
@@ -317,13 +340,70 @@ bool CVectorMapSheet::InitFromLayer(bool quiet)
   TakeDataPage();
   double limits[2] = {0, 0};
   DataStatistics stats;
-  return ComputeDataPageStatistics(m_data, !quiet, limits, &stats);
+  if (!ComputeDataPageStatistics(m_data, !quiet, limits, &stats))
+    return false;
+  const bool isVector = m_layer->GetMapType() == MAP_VECTOR && current;
+  if (!LoadGridData(true))
+    return false;
+  if (!isVector)
+    ComputeDefaultGridParameters(&r->source, m_gridData.get(), false);
+  return true;
 }
 
 void CVectorMapSheet::TakeDataPage()
 {
-  if (m_edit && TakeDataPageVariable(m_data, &m_edit->variable))
+  if (!m_edit)
+    return;
+  bool changed = TakeDataPageVariable(m_data, &m_edit->variable);
+  if (m_data.m_idColumn != m_griddedIdColumn) {
+    m_griddedIdColumn = m_data.m_idColumn;
+    changed = true;
+  }
+  if (changed) {
     m_gridded = false;
+    m_dataChanged = true;
+    m_edit->source.flag5 = 1;
+  }
+}
+
+bool CVectorMapSheet::LoadGridData(bool quiet)
+{
+  GridSource& s = m_edit->source;
+  if (!ReadVectorGridData(m_layer, m_data.m_idColumn, m_edit->variable, &s, m_gridData.get()))
+    return false;
+  m_dataChanged = false;
+  CopyUnivariateStats(&s, *m_gridData);
+  int rule = 0;
+  bool filtered = false;
+  return ValidateGridParameters(&s, m_gridData.get(), &rule, &filtered, false, quiet);
+}
+
+bool CVectorMapSheet::RefreshGridData(bool force)
+{
+  GridSource& s = m_edit->source;
+  double before[6];
+  std::copy(std::begin(s.dataLimits), std::end(s.dataLimits), before);
+  const int count = s.dataCount;
+  if (!ReadVectorGridData(m_layer, m_data.m_idColumn, m_edit->variable, &s, m_gridData.get()))
+    return false;
+  m_dataChanged = false;
+  CopyUnivariateStats(&s, *m_gridData);
+  if (!force && count == s.dataCount && std::equal(std::begin(before), std::end(before), std::begin(s.dataLimits)))
+    return true;
+  if (!s.flag4)
+    ComputeDefaultGridParameters(&s, m_gridData.get(), false);
+  return true;
+}
+
+void CVectorMapSheet::OnDataPageChange(int kind)
+{
+  if (kind == 1) {
+    TakeDataPage();
+  } else if (kind == 2) {
+    TakeDataPage();
+    if (m_dataChanged)
+      RefreshGridData(false);
+  }
 }
 
 bool CVectorMapSheet::GridEditCopy()

@@ -1,10 +1,12 @@
 // The "Vector Map" property sheet: the shared "Data" page (the data file,
-// ID column, variable and limits) and the "Vector Options" page (662: style,
+// ID column, variable and limits), the "Gridding" page (660: method, grid
+// size, bounds of all layers, the method's options) and the "Vector
+// Options" page (662: style,
 // origin, scaling, frequencies, the symbol lengths, reverse orientation,
 // the limit to areas, the colour method with its classes, spectrum and
 // line and fill), over an edit copy of the layer's vector record. OK grids
-// the data and applies; "&Apply" applies as an undo step of its own. The
-// gridding takes the remembered method and grid size.
+// the data and applies; "&Apply" applies as an undo step of its own. A new
+// map starts from the remembered method and grid size.
 #pragma once
 
 #include <memory>
@@ -13,10 +15,14 @@
 #include "afx/PropSheet.h"
 #include "attributes/DialogBases.h"
 #include "linkcommands/DataPage.h"
+#include "maps/GridPage.h"
 
 class PlotLayer;
 class VectorMapData;
 class CVectorMapSheet;
+namespace grd {
+class CData;
+}
 
 class CVectorOptionsPage : public CPropertyPage {
  public:
@@ -43,11 +49,23 @@ class CVectorMapSheet : public CLXPropertySheet {
   // The edit copy from the layer's vector map or the remembered settings
   // (fixed ones when non-interactive); false when the variable has no data.
   bool InitFromLayer(bool quiet);
-  // The Data page's choices into the edit copy.
+  // The Data page's choices into the edit copy; a change marks the grids
+  // stale.
   void TakeDataPage();
   // The edit copy gridded from the layer's data and its aspect and
   // gradient computed (the grids kept while nothing they come from changed).
   bool GridEditCopy();
+  // The gridding page's data read from the layer by the Data page's
+  // choices, their statistics into the gridding block and the block's
+  // parameters checked; false when there is nothing to grid.
+  bool LoadGridData(bool quiet);
+  // The data read again after a change; unless forced, the default
+  // gridding parameters are derived anew only when the data's ranges or
+  // count changed.
+  bool RefreshGridData(bool force);
+  // 1: the Data page's choices taken (a changed variable, limits or ID
+  // column grid anew, the data read again at the next page change, 2).
+  void OnDataPageChange(int kind);
   bool Apply();
   bool AppliedOnOK() const { return m_applied; }
   bool SavePosition(UINT nCommandId) override;
@@ -57,6 +75,8 @@ class CVectorMapSheet : public CLXPropertySheet {
   PlotLayer* Layer() const { return m_layer; }
   VectorMapData* Edit() { return m_edit.get(); }
   CDataPage& DataPage() { return m_data; }
+  CGridPage& GridPage() { return m_grid; }
+  const grd::CData& GridDataSet() const { return *m_gridData; }
   bool LayerHasAreas() const { return m_layerHasAreas; }
 
  private:
@@ -64,8 +84,12 @@ class CVectorMapSheet : public CLXPropertySheet {
   void StoreDefaults();
   PlotLayer* m_layer;
   CDataPage m_data;
+  CGridPage m_grid;
   CVectorOptionsPage m_options;
   std::unique_ptr<VectorMapData> m_edit;
+  std::unique_ptr<grd::CData> m_gridData;
+  bool m_dataChanged = false;
+  int m_griddedIdColumn = -1;  // the ID column of the edit copy's grids
   bool m_applied = false;
   bool m_initialised = false;
   bool m_layerHasAreas = false;

@@ -1038,6 +1038,11 @@ void CWksDoc::Serialize(CArchive& ar)
   if (!TakeConfirmedOverwrite(static_cast<const char*>(path)) && CountWorksheetSheets(path, format) &&
       !(g_wks.host && !g_wks.host->IsInteractive()) && !AskMultiSheetOverwrite(static_cast<const char*>(path)))
     AfxThrowUserException();
+  // Save and Save As alike: not over a file another document holds, nor
+  // over one that cannot be written (the file is replaced whole, which
+  // would otherwise pass over its read-only mode)
+  if (!CheckSaveTarget(sheet, path))
+    AfxThrowUserException();
   char options[512] = "";
   if (m_saveOptions)
     std::snprintf(options, sizeof options, "%s", m_saveOptions);

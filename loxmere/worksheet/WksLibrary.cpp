@@ -121,6 +121,7 @@ void* BindWksEngine(const WksStartupParams& params)
     return nullptr;
   }
   g_wks.permuteRows = reinterpret_cast<WksPermuteRowsFn>(dlsym(g_wks.module, "wksPermuteRows"));
+  g_wks.changeStamp = reinterpret_cast<WksGetChangeStampFn>(dlsym(g_wks.module, "wksGetChangeStamp"));
   g_wks.setScrollPosition = reinterpret_cast<WksSetScrollPositionFn>(dlsym(g_wks.module, "wksSetScrollPosition"));
   // printed pages are drawn on the devices of the print jobs
   if (auto setDevices = reinterpret_cast<WksSetPageDevicesFn>(dlsym(g_wks.module, "wksSetPageDevices")))
@@ -136,6 +137,7 @@ void UnloadWksEngine()
   }
   g_wks.engine = WksEngineTable{};
   g_wks.permuteRows = nullptr;
+  g_wks.changeStamp = nullptr;
   g_wks.setScrollPosition = nullptr;
 }
 

@@ -54,6 +54,7 @@ struct WksLibraryState {
   WksEngineTable engine{};
   WksPermuteRowsFn permuteRows = nullptr;  // the engine's row rearrangement, when it has one
   WksSetScrollPositionFn setScrollPosition = nullptr;  // the engine's scrolling, when it has one
+  WksGetChangeStampFn changeStamp = nullptr;  // the sheets' change stamps, when the engine keeps them
   HINSTANCE resourceInstance = nullptr;
   HWND mainWindow = nullptr;
   std::string engineFileName, applicationName, helpFile, iniFile, progId, versionedProgId;

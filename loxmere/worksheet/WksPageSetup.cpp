@@ -2,10 +2,12 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,12 @@
 #include "afx/Controls.h"
 #include "afx/Frame.h"
 #include "afx/Printing.h"
+#include "VoDivUze3/OwnerDraw.h"
+#include "VoDivUze3/SpectrumCtrl.h"
+#include "VoDivUze3/SpinCtrls.h"
+#include "vazudur2/WindowDC.h"
 #include "shell/DialogHelpers.h"
+#include "vazudur2/Gdc.h"
 #include "win/memory.h"
 #include "worksheet/WksDialogs.h"
 #include "worksheet/WksErrors.h"
@@ -72,27 +79,110 @@ struct PageSetupData {
   }
 };
 
+// The preview's colours: the button shadow (margins and cells) and the grey
+// text (header and footer bands).
+constexpr COLORREF kPreviewShadow = RGB(160, 160, 160);
+constexpr COLORREF kPreviewGrey = RGB(109, 109, 109);
+constexpr COLORREF kPreviewFace = RGB(240, 240, 240);  // the dialog around the page
+constexpr COLORREF kPreviewDark = RGB(64, 64, 64);     // the page's shadow
+constexpr int kPreviewRoom = 82 * 3 / 2 + 12;         // pixels: the longer side and a shadow
+
+// An up-down control that moves its edit's number to the next multiple of
+// its step up or down (an exact multiple moves a whole step; an unreadable
+// number counts as 0), kept in its range and written back by write.
+class CWksStepSpin : public vkc::CSpinDoubleCtrl {
+ public:
+  std::function<void(CWnd* edit, double value)> write;
+  void Step(int delta) override
+  {
+    double v = 0;
+    if (!GetValue(v))
+      v = 0;
+    const double q = v / m_step;
+    const double k = delta > 0 ? std::floor(q + 1e-9) + delta : std::ceil(q - 1e-9) + delta;
+    WriteValue(std::clamp(k * m_step, m_min, m_max));
+  }
+  // Takes over the template's control id beside the edit.
+  void Setup(CWnd* page, int id, int edit, double minimum, double maximum, double step)
+  {
+    if (!GetSafeHwnd() && !SubclassDlgItem(static_cast<UINT>(id), page))
+      return;
+    SetBuddyEdit(page->GetDlgItem(edit));
+    SetRange(minimum, maximum, step, vkc::SPIN_CLAMP);
+    Attach();
+  }
+
+ protected:
+  void WriteValue(double value) override
+  {
+    CWnd* edit = GetBuddyEdit();
+    if (!edit)
+      return;
+    if (write) {
+      write(edit, value);
+      return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", std::lround(value));
+    edit->SetWindowText(text);
+  }
+};
+
 class CWksSetupPage : public CPropertyPage {
  public:
   CWksSetupPage(UINT id, PageSetupData* data) : CPropertyPage(id), m_data(data) {}
+  // Takes over the preview control (once): it paints the page from the
+  // dialog's data.
+  // The preview window takes the template control's place, with room for
+  // the page in either orientation and its shadows.
+  void AttachPreview()
+  {
+    if (m_preview.GetSafeHwnd() || !GetDlgItem(1000))
+      return;
+    m_preview.draw = [this](HDC hdc, const RECT& r) { PaintPreview(hdc, r); };
+    vkc::ReplaceDlgItemWith(this, 1000, kPreviewRoom, kPreviewRoom, [this](const RECT& r) -> CWnd* {
+      if (!m_preview.Create("Static", "", WS_CHILD | WS_VISIBLE, r, this, 1000))
+        return nullptr;
+      EnableWindowPainting(m_preview.m_hWnd);
+      return &m_preview;
+    });
+  }
+  // The page at the preview's size, centred in the window, with a shadow
+  // strip 4 units thick at its right and below it.
+  void PaintPreview(HDC hdc, const RECT& client)
+  {
+    vkc::FillRectColor(hdc, client, kPreviewFace);
+    const int w = m_data->previewWidth * 3 / 2, h = m_data->previewHeight * 3 / 2, shadow = 4 * 3 / 2;
+    const int left = (client.left + client.right - w - shadow) / 2, top = (client.top + client.bottom - h - shadow) / 2;
+    if (w <= 0 || h <= 0)
+      return;
+    vkc::FillRectColor(hdc, RECT{left + w, top + shadow, left + w + shadow, top + h + shadow}, kPreviewDark);
+    vkc::FillRectColor(hdc, RECT{left + shadow, top + h, left + w + shadow, top + h + shadow}, kPreviewDark);
+    PaintWksPagePreview(hdc, RECT{left, top, left + w, top + h}, m_data->record, m_data->paperWidth,
+                        m_data->paperHeight, m_data->landscape);
+  }
+  void RepaintPreview()
+  {
+    if (m_preview.GetSafeHwnd())
+      m_preview.Invalidate();
+  }
   // Places the preview in the shape of the page.
+  // The preview's size in dialog units (four to a character's width, eight
+  // to its height: about 1.5 pixels each) in the shape of the page; the
+  // window keeps its place in the page's layout and paints the page so.
   void ShowPreview()
   {
-    CWnd* preview = GetDlgItem(1000);
-    if (!preview)
+    if (!GetDlgItem(1000))
       return;
-    int& w = m_data->previewWidth;
-    int& h = m_data->previewHeight;
-    WksPreviewSize(m_data->paperWidth, m_data->paperHeight, m_data->landscape, &w, &h);
-    CRect r;
-    preview->GetWindowRect(&r);
-    ScreenToClient(&r);
-    // dialog units: four to a character's width, eight to its height (about 1.5 pixels each)
-    preview->SetWindowPos(nullptr, r.left, r.top, w * 3 / 2, h * 3 / 2, SWP_NOZORDER | SWP_NOMOVE);
+    WksPreviewSize(m_data->paperWidth, m_data->paperHeight, m_data->landscape, &m_data->previewWidth,
+                   &m_data->previewHeight);
+    RepaintPreview();
   }
   BOOL OnSetActive() override
   {
     CPropertyPage::OnSetActive();
+    AttachPreview();
+    AttachSpins();
     Fill();
     ShowPreview();
     return TRUE;
@@ -100,14 +190,22 @@ class CWksSetupPage : public CPropertyPage {
   BOOL OnKillActive() override { return Read(); }
   virtual void Fill() = 0;
   virtual bool Read() = 0;
+  virtual void AttachSpins() {}
 
  protected:
   PageSetupData* m_data;
+  vkc::CDrawnWnd m_preview;
 };
 
 class CWksPaperPage : public CWksSetupPage {
  public:
   explicit CWksPaperPage(PageSetupData* d) : CWksSetupPage(19167, d) {}
+  void AttachSpins() override
+  {
+    m_spins[0].Setup(this, 112, 111, 10, 400, 5);
+    m_spins[1].Setup(this, 114, 113, 1, 32767, 1);
+    m_spins[2].Setup(this, 116, 115, 1, 32767, 1);
+  }
   void Fill() override
   {
     auto* sizes = static_cast<CComboBox*>(GetDlgItem(103));
@@ -198,12 +296,40 @@ class CWksPaperPage : public CWksSetupPage {
     }
     return CWksSetupPage::OnCommand(wParam, lParam);
   }
+
+ private:
+  CWksStepSpin m_spins[3];
 };
 
 class CWksMarginsPage : public CWksSetupPage {
  public:
   explicit CWksMarginsPage(PageSetupData* d) : CWksSetupPage(19168, d) {}
   static constexpr int kEdits[6] = {103, 105, 107, 109, 111, 113};
+  void AttachSpins() override
+  {
+    const bool inches = m_data->inches;
+    for (int i = 0; i < 6; ++i) {
+      m_spins[i].write = [inches](CWnd* edit, double value) {
+        char text[40];
+        FormatWksLength(static_cast<int>(std::lround(value * (inches ? 254 : 10))), inches, text, sizeof text);
+        edit->SetWindowText(text);
+      };
+      // the range 0 to 32767 in the shown unit, steps of a quarter inch or 5 mm
+      m_spins[i].Setup(this, kEdits[i] + 1, kEdits[i], 0, 32767, inches ? 0.25 : 5);
+    }
+  }
+  // Any edit change or check-box click: the page's values into the data
+  // (unchecked: the check runs on leaving) and the preview again.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (!m_filling && ((code == EN_CHANGE && id >= 103 && id <= 113 && (id & 1)) ||
+                       (code == BN_CLICKED && (id == 115 || id == 116)))) {
+      m_data->record = Values();
+      RepaintPreview();
+    }
+    return CWksSetupPage::OnCommand(wParam, lParam);
+  }
   int* Field(WksPrintSettings& s, int i)
   {
     int* fields[6] = {&s.leftMargin, &s.topMargin, &s.rightMargin, &s.bottomMargin, &s.headerMargin, &s.footerMargin};
@@ -220,7 +346,8 @@ class CWksMarginsPage : public CWksSetupPage {
         SetDlgItemText(id, (std::string(text.c_str()) + unit).c_str());
       }
     }
-    WksPrintSettings& s = m_data->record;
+    WksPrintSettings s = m_data->record;
+    m_filling = true;  // the edits' changes below are not the user's
     CheckDlgButton(115, (s.options & WKS_PRINT_CENTRE_H) ? 1 : 0);
     CheckDlgButton(116, (s.options & WKS_PRINT_CENTRE_V) ? 1 : 0);
     for (int i = 0; i < 6; ++i) {
@@ -228,8 +355,23 @@ class CWksMarginsPage : public CWksSetupPage {
       FormatWksLength(*Field(s, i), m_data->inches, text, sizeof text);
       SetDlgItemText(kEdits[i], text);
     }
+    m_filling = false;
   }
   bool Read() override
+  {
+    WksPrintSettings s = Values();
+    if (int failing = CheckWksMargins(s, m_data->paperWidth, m_data->paperHeight, m_data->landscape)) {
+      if (CWnd* c = GetDlgItem(failing))
+        c->SetFocus();
+      return false;
+    }
+    m_data->record = s;  // the blocks are the same handles
+    return true;
+  }
+
+ private:
+  // The record with the page's margins and centring.
+  WksPrintSettings Values()
   {
     WksPrintSettings s = m_data->record;
     s.options &= ~(WKS_PRINT_CENTRE_H | WKS_PRINT_CENTRE_V);
@@ -242,17 +384,11 @@ class CWksMarginsPage : public CWksSetupPage {
       GetDlgItemText(kEdits[i], text);
       *Field(s, i) = ParseWksLength(text.c_str(), m_data->inches);
     }
-    if (int failing = CheckWksMargins(s, m_data->paperWidth, m_data->paperHeight, m_data->landscape)) {
-      if (CWnd* c = GetDlgItem(failing))
-        c->SetFocus();
-      return false;
-    }
-    m_data->record = s;  // the blocks are the same handles
-    return true;
+    return s;
   }
-
- private:
   bool m_captioned = false;
+  bool m_filling = false;
+  CWksStepSpin m_spins[6];
 };
 
 class CWksOptionsPage : public CWksSetupPage {
@@ -475,4 +611,58 @@ bool ShowWksPageSetup(CWnd* parent, WksPrintSettings* record)
   }
   FreeWksPrintSettings(&data.record);
   return false;
+}
+
+void PaintWksPagePreview(HDC hdc, const RECT& r, const WksPrintSettings& s, int paperWidth, int paperHeight,
+                         bool landscape)
+{
+  vkc::FillRectColor(hdc, r, RGB(255, 255, 255));
+  // the page as printed, in tenths of a millimetre, onto the control
+  const double W = landscape ? paperHeight : paperWidth;
+  const double H = landscape ? paperWidth : paperHeight;
+  const double cw = r.right - r.left, ch = r.bottom - r.top;
+  if (W <= 0 || H <= 0 || cw <= 0 || ch <= 0)
+    return;
+  auto X = [&](double x) { return r.left + x * cw / W; };
+  auto Y = [&](double y) { return r.top + y * ch / H; };
+  const double left = s.leftMargin, top = s.topMargin, right = W - s.rightMargin - 1, bottom = H - s.bottomMargin - 1;
+  const double header = s.headerMargin, footer = H - s.footerMargin - 1;
+  if (!(left < right && top < bottom && header < footer))
+    return;
+  CGDC dc;
+  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
+  if (!dc.GetHGDC())
+    return;
+  // the header and footer bands across the margins
+  dc.SetLineStyle(IMA_LS_NULL);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  dc.SetFillBkMode(IMA_OPAQUE);
+  dc.SetFillColor(kPreviewGrey);
+  dc.Rectangle(X(left), Y(header), X(right), Y(header + 35));
+  dc.Rectangle(X(left), Y(footer - 35), X(right), Y(footer));
+  // the margins, dashed
+  dc.SetFillStyle(IMA_FS_NONE);
+  dc.SetLineColor(kPreviewShadow);
+  dc.SetLineWidthLogical(1);
+  dc.SetLineStyle(IMA_LS_DASH);
+  dc.Rectangle(X(left), Y(top), X(right), Y(bottom));
+  // whole cells of 250 by 85, at most 6 across and 18 down
+  const int cols = std::min(6, static_cast<int>((right - left) / 250));
+  const int rows = std::min(18, static_cast<int>((bottom - top) / 85));
+  if (cols < 1 || rows < 1)
+    return;
+  double x0 = left, y0 = top;
+  if (s.options & WKS_PRINT_CENTRE_H)
+    x0 += (right - left - cols * 250.0) / 2;
+  if (s.options & WKS_PRINT_CENTRE_V)
+    y0 += (bottom - top - rows * 85.0) / 2;
+  dc.SetLineStyle(IMA_LS_SOLID);
+  for (int i = 0; i <= cols; ++i) {
+    dc.MoveTo(X(x0 + i * 250.0), Y(y0));
+    dc.LineTo(X(x0 + i * 250.0), Y(y0 + rows * 85.0));
+  }
+  for (int j = 0; j <= rows; ++j) {
+    dc.MoveTo(X(x0), Y(y0 + j * 85.0));
+    dc.LineTo(X(x0 + cols * 250.0), Y(y0 + j * 85.0));
+  }
 }

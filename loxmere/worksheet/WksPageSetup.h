@@ -25,3 +25,10 @@ bool WksLengthsInInches(uint32_t options);
 void WksPreviewSize(int paperWidth, int paperHeight, bool landscape, int* width, int* height);
 // While the dialog is up: the size its preview has now (dialog units).
 bool GetWksPagePreview(int* width, int* height);
+// Paints the preview of a page (W × H tenths of a millimetre, exchanged in
+// landscape) onto the rectangle: white, the margins dashed in the button
+// shadow colour, the header and footer bands in grey, and a grid of whole
+// cells (250 × 85, at most 6 × 18) inside the margins, centred as the
+// record says.
+void PaintWksPagePreview(HDC hdc, const RECT& rect, const WksPrintSettings& settings, int paperWidth,
+                         int paperHeight, bool landscape);

@@ -486,19 +486,26 @@ class CTransformDlg : public CWLDialog {
     list->GetText(sel, entry);
     InsertText(" " + std::string(static_cast<const char*>(entry)));
   }
+  // The function text goes in at the equation's caret (kept by its edit
+  // field while the focus is elsewhere); then the box has the focus with
+  // the inserted call's argument placeholder, between its last "(" and its
+  // last ")", selected, so that typing replaces it.
   void InsertText(const std::string& inserted)
   {
-    char text[kEquationSize + 1] = "";
-    GetDlgItemText(100, text, sizeof text);
-    std::string now = text;
-    if (now.size() + inserted.size() > static_cast<size_t>(kEquationSize)) {
-      MessageBeep(0xFFFFFFFF);
+    CComboBox* box = Combo(100);
+    if (!box)
       return;
-    }
-    now += inserted;
-    SetDlgItemText(100, now.c_str());
-    if (CWnd* c = GetDlgItem(100))
-      c->SetFocus();
+    const int caret = LOWORD(box->GetEditSel());
+    const int at = InsertIntoEditText(box, inserted.c_str(), caret, kEquationSize + 1);
+    box->SetFocus();
+    if (at == caret && !inserted.empty())
+      return;  // it did not fit: the text stays as it was
+    const int start = at - static_cast<int>(inserted.size());
+    const size_t open = inserted.rfind('('), close = inserted.rfind(')');
+    if (open != std::string::npos && close != std::string::npos && open < close)
+      box->SetEditSel(start + static_cast<int>(open) + 1, start + static_cast<int>(close));
+    else
+      box->SetEditSel(at, at);
   }
   void Expand(bool expand)
   {

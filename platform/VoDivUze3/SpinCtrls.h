@@ -25,7 +25,7 @@ class CSpinDoubleCtrl : public CSpinButtonCtrl {
   // As pressing the arrows delta times (up positive): the buddy's number
   // (the minimum when it holds none) plus delta steps, kept in the range by
   // clamping or wrapping, written back.
-  void Step(int delta);
+  virtual void Step(int delta);
   CWnd* GetBuddyEdit() const;
   void SetBuddyEdit(CWnd* edit) { m_buddy = edit; }
   // Connects the arrows to Step (done by DDX_Spin and SubclassDlgItem users).

@@ -428,6 +428,31 @@ int CComboBox::SetItemData(int n, DWORD_PTR d) {
 void CComboBox::LimitText(int n) {
   if (auto* c = W<QComboBox>(this); c && c->lineEdit()) c->lineEdit()->setMaxLength(n == 0 ? 32767 : n);
 }
+DWORD CComboBox::GetEditSel() const {
+  auto* c = W<QComboBox>(this);
+  QLineEdit* e = c ? c->lineEdit() : nullptr;
+  if (!e) return 0;
+  int a = e->cursorPosition(), b = a;
+  if (e->hasSelectedText()) {
+    a = e->selectionStart();
+    b = a + static_cast<int>(e->selectedText().size());
+  }
+  return MAKELONG(a, b);
+}
+BOOL CComboBox::SetEditSel(int a, int b) {
+  auto* c = W<QComboBox>(this);
+  QLineEdit* e = c ? c->lineEdit() : nullptr;
+  if (!e) return FALSE;
+  const int n = static_cast<int>(e->text().size());
+  if (a < 0) {
+    e->deselect();
+    return TRUE;
+  }
+  if (b < 0 || b > n) b = n;
+  a = std::min(a, n);
+  e->setSelection(a, b - a);
+  return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 BOOL CListBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create("ListBox", "", s, r, p, id); }

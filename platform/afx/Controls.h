@@ -56,6 +56,10 @@ class CComboBox : public CWnd {
   void* GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
   int SetItemDataPtr(int nIndex, void* p) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(p)); }
   void LimitText(int nMaxChars);
+  // The selection of the edit field (start in the low word, end in the
+  // high word; both the caret when nothing is selected), and setting it.
+  DWORD GetEditSel() const;
+  BOOL SetEditSel(int nStartChar, int nEndChar);
 };
 
 class CListBox : public CWnd {

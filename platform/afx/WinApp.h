@@ -54,7 +54,11 @@ class CWinApp : public CCmdTarget {
   virtual LRESULT ProcessWndProcException(CException* e, const MSG* pMsg);
   // Every AfxMessageBox goes through here (the program may prepare the
   // screen first); the result is the button (IDOK, IDCANCEL, ...).
-  virtual int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDPrompt);
+  // nIDHelp: the help context F1 asks for while the box is up (0: none).
+  virtual int DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp);
+  // Help of a context (command 1) or another help command; the class
+  // library's own shows nothing.
+  virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 1);
   // Offers every modified document for saving; FALSE when the user
   // cancelled. The class library's own has no documents to offer.
   virtual BOOL SaveAllModified() { return TRUE; }

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWhatsThis>
 #include <QBoxLayout>
 #include <QImage>
 #include <QPalette>
@@ -1074,24 +1075,68 @@ AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook) {
 void AfxSetStringLoader(AfxStringLoader loader) { g_stringLoader = loader; }
 const char* AfxLoadString(UINT id) { return g_stringLoader ? g_stringLoader(id) : nullptr; }
 
-int AfxShowMessageBox(const char* text, const char* caption, UINT nType);
-
 int AfxMessageBox(const char* lpszText, UINT nType, UINT nIDHelp) {
   if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(lpszText, nType, nIDHelp);
-  return AfxShowMessageBox(lpszText, AfxGetAppName(), nType);
+  return AfxShowMessageBox(lpszText, AfxGetAppName(), nType, nIDHelp);
 }
 
-int CWinApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT) {
-  return AfxShowMessageBox(lpszPrompt, m_pszAppName ? m_pszAppName : "", nType);
+int CWinApp::DoMessageBox(const char* lpszPrompt, UINT nType, UINT nIDHelp) {
+  return AfxShowMessageBox(lpszPrompt, m_pszAppName ? m_pszAppName : "", nType, nIDHelp);
 }
+
+void CWinApp::WinHelp(DWORD_PTR, UINT) {}
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
   const char* s = AfxLoadString(nIDPrompt);
+  if (nIDHelp == (UINT)-1) nIDHelp = kAfxPromptHelpBase + nIDPrompt;
   return AfxMessageBox(s ? s : "", nType, nIDHelp);
 }
 
-int AfxShowMessageBox(const char* text, const char* caption, UINT nType) {
+namespace {
+// While a message box with a help context is up, F1 anywhere in the program
+// asks the application's help for that context; Shift+F1 (no mouse capture)
+// starts the what's-this mode instead. The F1 key's other events and the
+// system's help requests are used up; everything else passes on. Filters
+// installed later are asked first, so a box shown over a box answers with
+// its own context and the outer one's comes back when it closes.
+class MessageBoxHelpScope : public QObject {
+ public:
+  explicit MessageBoxHelpScope(UINT context) : m_context(context) {
+    if (m_context && qApp) qApp->installEventFilter(this);
+  }
+  ~MessageBoxHelpScope() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(ev);
+        if (ke->key() != Qt::Key_F1) return false;
+        if (ke->modifiers() & Qt::ShiftModifier) {
+          if (!QWidget::mouseGrabber()) QWhatsThis::enterWhatsThisMode();
+        } else if (CWinApp* app = AfxGetApp()) {
+          app->WinHelp(m_context, kAfxHelpContext);
+        }
+        return true;
+      }
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+        return static_cast<QKeyEvent*>(ev)->key() == Qt::Key_F1;
+      case QEvent::WhatsThis:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  UINT m_context;
+};
+}  // namespace
+
+int AfxShowMessageBox(const char* text, const char* caption, UINT nType, UINT nIDHelp) {
   if (g_msgBoxHook) return g_msgBoxHook(text ? text : "", caption ? caption : "", nType);
+  MessageBoxHelpScope help(nIDHelp == (UINT)-1 ? 0 : nIDHelp);
   QMessageBox box;
   box.setText(Q(text));
   box.setWindowTitle(Q(caption));

@@ -215,8 +215,15 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 // hook gets the text and the style and returns IDOK, IDCANCEL, IDYES ...
 using AfxMessageBoxHook = int (*)(const char* text, const char* caption, UINT type);
 AfxMessageBoxHook AfxSetMessageBoxHook(AfxMessageBoxHook hook);
-// A message box with its own caption (the hook sees it too).
-int AfxShowMessageBox(const char* text, const char* caption, UINT nType);
+// A message box with its own caption (the hook sees it too). With a help
+// context, F1 while it is up asks AfxGetApp()->WinHelp(context,
+// kAfxHelpContext) and Shift+F1 starts the what's-this mode.
+int AfxShowMessageBox(const char* text, const char* caption, UINT nType, UINT nIDHelp = 0);
+// AfxMessageBox(nIDPrompt) without a help id gives the prompt's own help:
+// kAfxPromptHelpBase + nIDPrompt.
+inline constexpr UINT kAfxPromptHelpBase = 0x30000;
+// The help command that shows the topic of a context id.
+inline constexpr UINT kAfxHelpContext = 1;
 // Loads string-table texts for AfxMessageBox(UINT) and the library's own
 // messages (the program installs its string table).
 using AfxStringLoader = const char* (*)(UINT id);

@@ -17,35 +17,18 @@
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
+#include "vazudur2/MetafileRecords.h"
 
 // ---------------------------------------------------------------------------
 // Metafiles: our own recording of the calls made on a recorder, played back
-// to any context. A record is a 16-bit operation code, 16 bits of 0, the
-// 32-bit length of its data and the data: little-endian 32-bit integers,
-// IEEE doubles, texts as a 32-bit length and their bytes, point lists as a
-// 32-bit count and pairs of doubles. Coordinates are the recorder's logical
-// units; its mapping and transformations are records too, so playing
-// reproduces the recorder's device picture scaled into the frame.
+// to any context. The stored form and its records are described in
+// MetafileRecords.h. Coordinates are the recorder's logical units; its
+// mapping and transformations are records too, so playing reproduces the
+// recorder's device picture scaled into the frame.
 
 namespace rec {
-
-enum Op : uint16_t {
-  kMapMode = 1, kWindowOrg, kWindowExt, kViewportOrg, kViewportExt,
-  kPushCTM, kSetCTM, kPopCTM,
-  kClipPolygon, kIntersectClip, kClearClip,
-  kLineColor, kLineBk, kLineStyle, kLineDashes, kLineWidth, kLineWidthLogical, kLineStyleScale,
-  kLineEnds, kLineEndScale,
-  kFillColor, kFillBk, kFillBkMode, kFillStyle, kFillPattern, kFillPicture, kFillPatternScale,
-  kFillPatternOrigin,
-  kTextFace, kTextPitchFamily, kTextHeight, kTextAttrib, kTextColor, kTextBk, kTextBkMode,
-  kTextAlign, kTextAngle,
-  kMarker, kMarkerFace, kMarkerSize, kMarkerColors,
-  kPolyline, kPolygon, kPolyPolygon, kRoundRect, kEllipse, kPie, kDrawMarker, kTextOut,
-  kMTXTextOut, kDrawDIB, kMetafile, kSetPixel, kDrawMode,
-  kBeginPath, kEndPath, kAbortPath,
-  kLastOp = kAbortPath,
-};
-
+using imamf::Op;
+using enum imamf::Op;
 }  // namespace rec
 
 struct ImaMetafile {
@@ -105,69 +88,22 @@ class Out {
   size_t start_;
 };
 
-// Reads a record's data; every read is checked against its end.
-class In {
+// Reads a record's data; every read is checked against its end (points
+// come as this library's points).
+class In : public imamf::DataReader {
  public:
-  In(const unsigned char* p, size_t n) : p_(p), end_(p + n) {}
-  bool ok() const { return ok_; }
-  bool Raw(void* out, size_t n) {
-    if (!ok_ || static_cast<size_t>(end_ - p_) < n) return ok_ = false;
-    std::memcpy(out, p_, n);
-    p_ += n;
-    return true;
-  }
-  uint32_t U32() { uint32_t v = 0; Raw(&v, 4); return v; }
-  int32_t I32() { int32_t v = 0; Raw(&v, 4); return v; }
-  double D() {
-    double v = 0;
-    Raw(&v, 8);
-    if (!std::isfinite(v)) ok_ = false;
-    return v;
-  }
-  std::string Str() {
-    uint32_t n = U32();
-    if (!ok_ || n > static_cast<size_t>(end_ - p_)) { ok_ = false; return {}; }
-    std::string t(reinterpret_cast<const char*>(p_), n);
-    p_ += n;
-    return t;
-  }
+  using imamf::DataReader::DataReader;
   std::vector<IMAPOINT> Pts() {
-    uint32_t n = U32();
-    if (!ok_ || n > static_cast<size_t>(end_ - p_) / 16) { ok_ = false; return {}; }
-    std::vector<IMAPOINT> v(n);
-    for (auto& q : v) {
-      q.x = D();
-      q.y = D();
-    }
+    std::vector<imamf::Point> p = DataReader::Pts();
+    std::vector<IMAPOINT> v(p.size());
+    for (size_t i = 0; i < p.size(); ++i) v[i] = {p[i].x, p[i].y};
     return v;
   }
-  std::vector<int> Ints() {
-    uint32_t n = U32();
-    if (!ok_ || n > static_cast<size_t>(end_ - p_) / 4) { ok_ = false; return {}; }
-    std::vector<int> v(n);
-    for (auto& q : v) q = I32();
-    return v;
-  }
-  // The bytes that are left
-  const unsigned char* Here(size_t n) {
-    if (!ok_ || static_cast<size_t>(end_ - p_) < n) { ok_ = false; return nullptr; }
-    const unsigned char* h = p_;
-    p_ += n;
-    return h;
-  }
-
- private:
-  const unsigned char* p_;
-  const unsigned char* end_;
-  bool ok_ = true;
 };
 
-// The stored form: "LXMF", version 1, header bytes, total bytes, record
-// count, the frame (4 doubles), the resolution (2 x 32 bits), the
-// description (32-bit length and bytes), then the records.
-constexpr char kSignature[4] = {'L', 'X', 'M', 'F'};
-constexpr uint32_t kVersion = 1;
-constexpr size_t kFixedHeader = 4 + 4 + 4 + 4 + 4 + 32 + 8 + 4;
+using imamf::kFixedHeader;
+using imamf::kSignature;
+using imamf::kVersion;
 
 std::vector<unsigned char> Bits(const ImaMetafile& m) {
   ImaMetafile head;  // the header is written with the record writer's helpers
@@ -195,40 +131,15 @@ std::vector<unsigned char> Bits(const ImaMetafile& m) {
 // Null when the bytes are no metafile of ours or are damaged: the header
 // must agree with the size, each record must fit and the count must match.
 std::unique_ptr<ImaMetafile> FromBits(const unsigned char* data, size_t size) {
-  if (!data || size < kFixedHeader) return nullptr;
-  In in(data, size);
-  char sig[4];
-  in.Raw(sig, 4);
-  if (std::memcmp(sig, kSignature, 4) != 0 || in.U32() != kVersion) return nullptr;
-  uint32_t headerBytes = in.U32(), total = in.U32(), count = in.U32();
+  imamf::StoredHeader h;
+  if (!imamf::ReadStoredHeader(data, size, &h)) return nullptr;
   auto m = std::make_unique<ImaMetafile>();
-  m->frame.left = in.D();
-  m->frame.top = in.D();
-  m->frame.right = in.D();
-  m->frame.bottom = in.D();
-  m->dpiX = in.I32();
-  m->dpiY = in.I32();
-  uint32_t descLen = in.U32();
-  const unsigned char* desc = in.Here(descLen);
-  if (!in.ok() || total != size || headerBytes != kFixedHeader + descLen || m->dpiX <= 0 ||
-      m->dpiY <= 0)
-    return nullptr;
-  m->description.assign(reinterpret_cast<const char*>(desc), descLen);
-  m->records.assign(data + headerBytes, data + size);
-  // Walk the records
-  size_t at = 0;
-  uint32_t n = 0;
-  while (at < m->records.size()) {
-    if (m->records.size() - at < 8) return nullptr;
-    uint32_t op, len;
-    std::memcpy(&op, m->records.data() + at, 4);
-    std::memcpy(&len, m->records.data() + at + 4, 4);
-    if (len > m->records.size() - at - 8) return nullptr;
-    at += 8 + len;
-    ++n;
-  }
-  if (n != count) return nullptr;
-  m->count = count;
+  m->frame = IMARECT{h.frame[0], h.frame[1], h.frame[2], h.frame[3]};
+  m->dpiX = h.dpiX;
+  m->dpiY = h.dpiY;
+  m->description = std::move(h.description);
+  m->records.assign(data + h.recordsAt, data + size);
+  m->count = h.recordCount;
   return m;
 }
 

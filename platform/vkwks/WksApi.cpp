@@ -193,16 +193,17 @@ int GetCell(HWND hwnd, int row, int col, void* buffer, int size)
     return -1;
   }
   Sheet& s = w->box->sheet;
-  int type = s.GetType(row, col);
+  double v = 0;
+  const std::string* text = nullptr;
+  int type = s.ValueAt(row, col, &v, &text);
   if (type == WKS_NUMBER) {
     if (!buffer || size < static_cast<int>(sizeof(double))) {
       Fail(w, WKSERR_BUFFER);
       return -1;
     }
-    double v = s.GetNumber(row, col);
     std::memcpy(buffer, &v, sizeof v);
   } else if (type == WKS_TEXT) {
-    const std::string& t = s.GetText(row, col);
+    const std::string& t = *text;
     if (!buffer || size < 1 || static_cast<size_t>(size) <= t.size()) {
       Fail(w, WKSERR_BUFFER);
       return -1;
@@ -1228,6 +1229,13 @@ extern "C" BOOL wksPermuteRows(HWND hwnd, const WksRange* block, const int* orde
     return Fail(w, s.WasCancelled() ? WKSERR_CANCELLED : WKSERR_ARGUMENT);
   Changed(*w->box);
   return Ok(w);
+}
+
+// Found by name beside the table: the change stamp of the window's sheet.
+extern "C" uint64_t wksGetChangeStamp(HWND hwnd)
+{
+  vkwks::Window* w = vkwks::W(hwnd);
+  return w ? w->box->sheet.ChangeStamp() : 0;
 }
 
 // Found by name beside the table: the host's resolver of the device contexts

@@ -331,6 +331,10 @@ using WksInitializeFn = void* (*)(const WksInitRecord* init, WksEngineTable* tab
 // order[i] (one entry per row of the block) going to the block's row i, with
 // the cells' own formats; an open action keeps the block once.
 using WksPermuteRowsFn = BOOL (*)(HWND sheet, const WksRange* block, const int* order);
+// The change stamp of a window's sheet: a new one after every change of its
+// cells, lines or contents, never one another sheet had (0: not a sheet).
+// Callers keep what they read from a sheet as long as the stamp is the same.
+using WksGetChangeStampFn = uint64_t (*)(HWND sheet);
 // An optional fourth export: the resolver that turns the device-context
 // identifiers of a page layout into something to draw on. A page layout that
 // is to be drawn (WKS_LAYOUT_ONLY clear) needs it: the painter is the window
@@ -349,6 +353,7 @@ extern "C" {
 BOOL wksGetInfo(WksInfoRecord* info);
 void* wksInitialize(const WksInitRecord* init, WksEngineTable* table);
 BOOL wksPermuteRows(HWND sheet, const WksRange* block, const int* order);
+uint64_t wksGetChangeStamp(HWND sheet);
 void wksSetPageDevices(WksPageDeviceFn resolver);
 BOOL wksSetScrollPosition(HWND window, int topRow, int leftCol);
 }

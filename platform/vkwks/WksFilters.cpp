@@ -134,7 +134,7 @@ int PutText(void* t, int32_t row, int32_t col, const char* text, size_t length)
   }
   if (length == 0)
     return 1;
-  return r->sheet->SetText(row, col, std::string(text, length)) ? 1 : 0;
+  return r->sheet->SetText(row, col, text, length) ? 1 : 0;
 }
 
 int PutFormat(void* t, int32_t row, int32_t col, const WSI_CELL_FORMAT* f)

@@ -23,6 +23,9 @@ namespace vkwks {
 
 namespace {
 std::atomic<uint32_t> g_nextSheetId{1};
+// the change stamps of every sheet, from one count: no two states of any
+// sheets share a stamp
+std::atomic<uint64_t> g_nextChange{1};
 
 std::string FormatKey(const WksFormat& f) { return std::string(reinterpret_cast<const char*>(&f), sizeof f); }
 
@@ -125,6 +128,7 @@ struct Sheet::Change {
 
 Sheet::Sheet() : m_id(g_nextSheetId++)
 {
+  Changed();
   m_formats.push_back(WksDefaultFormatRecord());  // index 0: "none", never used as a format
   m_defaultFormat = Intern(WksDefaultFormatRecord());
 }
@@ -190,15 +194,15 @@ void Sheet::FreeText(uint64_t bits)
   }
 }
 
-uint64_t Sheet::NewText(const std::string& text)
+uint64_t Sheet::NewText(const char* text, size_t length)
 {
   if (!m_freeTexts.empty()) {
     uint32_t index = m_freeTexts.back();
     m_freeTexts.pop_back();
-    m_texts[index] = text;
+    m_texts[index].assign(text, length);
     return index;
   }
-  m_texts.push_back(text);
+  m_texts.emplace_back(text, length);
   return m_texts.size() - 1;
 }
 
@@ -218,6 +222,7 @@ uint32_t Sheet::Intern(const WksFormat& format)
 
 void Sheet::PutRaw(int row, int col, uint8_t type, uint64_t bits, uint32_t format, bool keepFormat)
 {
+  Changed();
   Column& c = EnsureColumn(col);
   Block& b = EnsureBlock(c, row);
   int i = row & (kBlockRows - 1);
@@ -244,6 +249,7 @@ void Sheet::PutRaw(int row, int col, uint8_t type, uint64_t bits, uint32_t forma
 
 void Sheet::ClearRaw(int row, int col, bool values, bool formats)
 {
+  Changed();
   Column* c = ColumnAt(col);
   Block* b = BlockAt(c, row);
   if (!b)
@@ -267,6 +273,7 @@ void Sheet::ClearRaw(int row, int col, bool values, bool formats)
 
 std::vector<Sheet::Entry> Sheet::Extract(int col, int firstRow, int lastRow)
 {
+  Changed();
   std::vector<Entry> out;
   Column* c = ColumnAt(col);
   if (!c || firstRow > lastRow)
@@ -300,6 +307,7 @@ std::vector<Sheet::Entry> Sheet::Extract(int col, int firstRow, int lastRow)
 
 void Sheet::Place(int col, const std::vector<Entry>& entries, int delta)
 {
+  Changed();
   for (const Entry& e : entries) {
     long long row = static_cast<long long>(e.row) + delta;
     if (row < 0 || row > kMaxRow || col > kMaxCol) {
@@ -326,8 +334,11 @@ void Sheet::Place(int col, const std::vector<Entry>& entries, int delta)
   TrimColumns();
 }
 
+void Sheet::Changed() { m_change = g_nextChange++; }
+
 void Sheet::Touched()
 {
+  Changed();
   SetModified(true);
   if (m_actionDepth == 0)
     m_redo.clear();
@@ -379,11 +390,13 @@ bool Sheet::SetNumber(int row, int col, double value)
   return true;
 }
 
-bool Sheet::SetText(int row, int col, const std::string& text)
+bool Sheet::SetText(int row, int col, const std::string& text) { return SetText(row, col, text.data(), text.size()); }
+
+bool Sheet::SetText(int row, int col, const char* text, size_t length)
 {
   if (!ValidCell(row, col) || (InAction() && !CoveredByAction(row, col) && !RecordCells(row, col, row, col)))
     return false;
-  PutRaw(row, col, WKS_TEXT, NewText(text), 0, true);
+  PutRaw(row, col, WKS_TEXT, NewText(text, length), 0, true);
   Touched();
   return true;
 }
@@ -438,6 +451,20 @@ int Sheet::FormatSource(int row, int col) const
   if (ColumnHasFormat(col))
     return WKS_SOURCE_COLUMN;
   return WKS_SOURCE_DEFAULT;
+}
+
+int Sheet::ValueAt(int row, int col, double* number, const std::string** text) const
+{
+  const Block* b = BlockAt(ColumnAt(col), row);
+  if (!b)
+    return WKS_EMPTY;
+  int i = row & (kBlockRows - 1);
+  int type = b->type[i];
+  if (type == WKS_NUMBER)
+    *number = BitsNumber(b->bits[i]);
+  else if (type == WKS_TEXT)
+    *text = &m_texts[b->bits[i]];
+  return type;
 }
 
 int Sheet::PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const
@@ -832,6 +859,7 @@ bool Sheet::DeleteRows(int firstRow, int count)
 
 bool Sheet::InsertColumns(int firstCol, int count)
 {
+  Changed();
   if (firstCol < 0 || firstCol > kMaxCol || count < 1 || count > kMaxCol + 1)
     return false;
   int used = UsedColumnCount();
@@ -854,6 +882,7 @@ bool Sheet::InsertColumns(int firstCol, int count)
 
 bool Sheet::DeleteColumns(int firstCol, int count)
 {
+  Changed();
   if (firstCol < 0 || firstCol > kMaxCol || count < 1)
     return false;
   count = std::min(count, kMaxCol + 1 - firstCol);
@@ -883,10 +912,11 @@ bool Sheet::DeleteColumns(int firstCol, int count)
 
 void Sheet::TakeContents(Sheet& from)
 {
+  Changed();
   m_undo.clear();
   m_redo.clear();
   std::swap(m_columns, from.m_columns);
-  std::swap(m_texts, from.m_texts);
+  m_texts.swap(from.m_texts);
   std::swap(m_freeTexts, from.m_freeTexts);
   std::swap(m_formats, from.m_formats);
   std::swap(m_formatIndex, from.m_formatIndex);
@@ -901,6 +931,7 @@ void Sheet::TakeContents(Sheet& from)
 
 void Sheet::Clear()
 {
+  Changed();
   if (InAction()) {
     int r0, c0, r1, c1;
     if (UsedRange(&r0, &c0, &r1, &c1) && !RecordCells(r0, c0, r1, c1))
@@ -982,6 +1013,7 @@ bool Sheet::SortRows(int r0, int c0, int r1, int c1, const std::vector<int>& key
 
 void Sheet::MoveRows(int r0, int c0, int r1, int c1, const std::vector<int>& order)
 {
+  Changed();
   int n = r1 - r0 + 1;
   // Each column is permuted in place: its cells of the block are read into
   // arrays (kept for the next column) and written back in the sorted order.
@@ -1309,7 +1341,7 @@ void Sheet::Swap(Change& ch, bool backward)
         CellRec now = Snap(rec.row, rec.col, texts);
         ClearRaw(rec.row, rec.col, true, true);
         if (rec.type != WKS_EMPTY || rec.format)
-          PutRaw(rec.row, rec.col, rec.type, rec.type == WKS_TEXT ? NewText(ch.texts[rec.bits]) : rec.bits, rec.format,
+          PutRaw(rec.row, rec.col, rec.type, rec.type == WKS_TEXT ? NewText(ch.texts[rec.bits].data(), ch.texts[rec.bits].size()) : rec.bits, rec.format,
                  false);
         rec = now;
       };
@@ -1336,7 +1368,7 @@ void Sheet::Swap(Change& ch, bool backward)
           current.push_back(rec);
         }
       for (const CellRec& rec : ch.cells)
-        PutRaw(rec.row, rec.col, rec.type, rec.type == WKS_TEXT ? NewText(ch.texts[rec.bits]) : rec.bits, rec.format,
+        PutRaw(rec.row, rec.col, rec.type, rec.type == WKS_TEXT ? NewText(ch.texts[rec.bits].data(), ch.texts[rec.bits].size()) : rec.bits, rec.format,
                false);
       ch.cells = std::move(current);
       ch.texts = std::move(texts);

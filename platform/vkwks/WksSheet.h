@@ -56,10 +56,17 @@ class Sheet {
   CellValue GetCell(int row, int col) const;
   bool SetNumber(int row, int col, double value);
   bool SetText(int row, int col, const std::string& text);
+  // The same from a run of bytes (a filter's cell, without a copy first).
+  bool SetText(int row, int col, const char* text, size_t length);
   bool SetEmpty(int row, int col);
   bool SetCell(int row, int col, const CellValue& value);
   // A cell's type, number or text and effective format with one look-up
   // (for writers that walk a whole block).
+  // The stamp of the sheet's cells as they are: every change of a cell, a
+  // line or the whole contents gives a new one, unique among all sheets.
+  uint64_t ChangeStamp() const { return m_change; }
+  // The type of a cell with its number or text, in one look at its block.
+  int ValueAt(int row, int col, double* number, const std::string** text) const;
   int PeekCell(int row, int col, double* number, const std::string** text, const WksFormat** format) const;
   // The text as shown: numbers through the cell's effective format.
   std::string DisplayText(int row, int col) const;
@@ -189,10 +196,11 @@ class Sheet {
   std::vector<Entry> Extract(int col, int firstRow, int lastRow);  // removes them (texts kept)
   void Place(int col, const std::vector<Entry>& entries, int delta);
   void FreeText(uint64_t bits);
-  uint64_t NewText(const std::string& text);
+  uint64_t NewText(const char* text, size_t length);
   uint32_t Intern(const WksFormat& format);
   void TrimColumns();
   void Touched();
+  void Changed();  // a new change stamp
   void MoveRows(int firstRow, int firstCol, int lastRow, int lastCol, const std::vector<int>& order);
 
   // undo
@@ -207,7 +215,40 @@ class Sheet {
   int64_t CellBytes(int firstRow, int firstCol, int lastRow, int lastCol) const;
 
   std::vector<Column> m_columns;
-  std::vector<std::string> m_texts;
+  // The texts of text cells by index, in chunks of 4096: growing never
+  // moves the texts already kept (a file of millions of texts reads
+  // without copying them over and over), and an index costs one look into
+  // the short chunk list.
+  class TextStore {
+   public:
+    size_t size() const { return m_size; }
+    std::string& operator[](size_t i) { return m_chunks[i >> kShift][i & kMask]; }
+    const std::string& operator[](size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
+    void emplace_back(const char* text, size_t length)
+    {
+      if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size())
+        m_chunks.push_back(std::make_unique<std::string[]>(kMask + 1));
+      (*this)[m_size].assign(text, length);
+      ++m_size;
+    }
+    void clear()
+    {
+      m_chunks.clear();
+      m_size = 0;
+    }
+    void swap(TextStore& other) noexcept
+    {
+      m_chunks.swap(other.m_chunks);
+      std::swap(m_size, other.m_size);
+    }
+
+   private:
+    static constexpr size_t kShift = 12, kMask = (size_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<std::string[]>> m_chunks;
+    size_t m_size = 0;
+  };
+  TextStore m_texts;
+  uint64_t m_change = 0;
   std::vector<uint32_t> m_freeTexts;
   std::vector<WksFormat> m_formats;  // index 0: none
   std::unordered_map<std::string, uint32_t> m_formatIndex;

@@ -2,6 +2,8 @@
 // questions, one undo step, and the archive form of a calibration point.
 #include <gtest/gtest.h>
 
+#include "mapview/StatusBar.h"
+
 #include <cfloat>
 #include <string>
 
@@ -119,6 +121,21 @@ TEST_F(CalibrationTest, OkUnchangedIsOneCalibrationStepThatFitsTheCorners)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.x, 1);
   EXPECT_DOUBLE_EQ(doc->m_mapToPageScale.y, -1);
+}
+
+TEST_F(CalibrationTest, OkRefreshesTheStatusBarsSelectionTextCancelLeavesIt)
+{
+  CMapStatusBar bar;
+  ASSERT_TRUE(bar.SetupPanes());
+  SetMapStatusBar(&bar);
+  bar.SetPaneTextNow(0, "before");
+  AfxQueueModalAction([&](CWnd* d) { Command(d, IDCANCEL, BN_CLICKED); });
+  EXPECT_FALSE(OnCalibrationCommand());
+  EXPECT_EQ(std::string(bar.GetPaneText(0)), "before");
+  AfxQueueModalAction([&](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  EXPECT_TRUE(OnCalibrationCommand());
+  EXPECT_EQ(std::string(bar.GetPaneText(0)), "Nothing Selected");
+  SetMapStatusBar(nullptr);
 }
 
 TEST_F(CalibrationTest, LongitudeOutOfRangeAsksAndCancelShowsTheSheetAgain)

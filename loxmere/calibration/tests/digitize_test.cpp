@@ -9,10 +9,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/Dialog.h"
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "calibration/Digitize.h"
+#include "docking/Docking.h"
+#include "app/ProgramMenus.h"
 #include "calibration/tests/map_view_fixture.h"
 #include "document/PageCoordinates.h"
 #include "objects/DL_Text.h"
@@ -169,6 +173,62 @@ TEST_F(DigitizeTest, ClosingAsksAndTheNextClickOpensAnEmptyEditor)
   CString caption;
   Tool()->Editor()->GetWindowText(caption);
   EXPECT_EQ(std::string(caption), "digit.dat");
+}
+
+TEST_F(DigitizeTest, TheEditorsKeysGoThroughItsAcceleratorTable)
+{
+  ASSERT_TRUE(RegisterProgramMenus());
+  ASSERT_TRUE(OnDigitizeCommand());
+  lxtest::Click(&view, Device(2000, 3000));
+  CDigitizeEditor* editor = Tool()->Editor();
+  ASSERT_NE(editor, nullptr);
+  const std::string file = (dir / "keys.dat").string();
+  ASSERT_TRUE(editor->SaveAs(file.c_str()));
+  editor->SetText("1, 2\r\n3, 4\r\n");
+  editor->changed = true;
+  // Ctrl+S in the edit control saves (the key does not reach the control)
+  EXPECT_FALSE(BCGPTypeKey(&editor->Edit(), 'S', TRUE));
+  EXPECT_FALSE(editor->changed);
+  std::ifstream in(file, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, "1, 2\r\n3, 4\r\n");
+  // Ctrl+X cuts the selection, Ctrl+Z gives it back, Ctrl+Insert copies
+  // and Shift+Insert pastes
+  editor->Edit().SetSel(0, 5);
+  EXPECT_FALSE(BCGPTypeKey(&editor->Edit(), 'X', TRUE));
+  EXPECT_EQ(editor->Text(), "3, 4\r\n");
+  EXPECT_FALSE(BCGPTypeKey(&editor->Edit(), 'Z', TRUE));
+  EXPECT_EQ(editor->Text(), "1, 2\r\n3, 4\r\n");
+  editor->Edit().SetSel(0, 4);
+  EXPECT_FALSE(BCGPTypeKey(&editor->Edit(), 'C', TRUE));
+  const int end = static_cast<int>(std::string(CString([&] {
+    CString t;
+    editor->Edit().GetWindowText(t);
+    return t;
+  }())).size());
+  editor->Edit().SetSel(end, end);
+  EXPECT_FALSE(BCGPTypeKey(&editor->Edit(), 'V', TRUE));
+  EXPECT_EQ(editor->Text(), "1, 2\r\n3, 4\r\n1, 2");
+  // the table also holds Alt+Backspace, Ctrl+Insert and Shift+Insert
+  HACCEL table = LoadAccelerators(nullptr, 103);
+  ASSERT_NE(table, nullptr);
+  std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTable(table, nullptr, 0)));
+  CopyAcceleratorTable(table, keys.data(), static_cast<int>(keys.size()));
+  DestroyAcceleratorTable(table);
+  const auto has = [&](WORD key, BYTE modifier, WORD command) {
+    for (const ACCEL& a : keys)
+      if (a.key == key && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == modifier && a.cmd == command)
+        return true;
+    return false;
+  };
+  EXPECT_EQ(keys.size(), 10u);
+  EXPECT_TRUE(has(VK_BACK, FALT, 57643));
+  EXPECT_TRUE(has(VK_INSERT, FCONTROL, 57634));
+  EXPECT_TRUE(has(VK_INSERT, FSHIFT, 57637));
+  EXPECT_TRUE(has('A', FCONTROL, 57604));
+  EXPECT_TRUE(has('O', FCONTROL, 57601));
+  // a plain key still types into the control
+  EXPECT_TRUE(BCGPTypeKey(&editor->Edit(), 'Q'));
 }
 
 TEST_F(DigitizeTest, EscWithUnsavedPointsAndCancelKeepsTheTool)

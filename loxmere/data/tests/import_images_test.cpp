@@ -224,3 +224,24 @@ TEST_F(ImportImages, ABitmapFileIsReadThroughItsFilter)
   delete bitmap;
   SetBitmapFileLoader(old);
 }
+
+// An image file loaded straight into a list (the texture tools' load): one
+// bitmap object in one run, a damaged file one message and no object.
+TEST_F(ImportImages, AnImageFileLoadsIntoAListAsOneBitmap)
+{
+  const std::string png = SaveImage("tile.png", 4, 2, "PNG");
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(LoadBitmapFileIntoList(nullptr, png.c_str(), list)) << ::testing::PrintToString(MessageIds());
+  ASSERT_EQ(Images().size(), 1u);
+  DL_Bitmap* b = Images()[0];
+  EXPECT_EQ(b->m_image.GetPixelColor(0, 0), RGB(255, 0, 0));
+  const double w = b->m_frame.right - b->m_frame.left;
+  const double h = b->m_frame.bottom - b->m_frame.top;
+  EXPECT_GT(h, 0);
+  EXPECT_NEAR(w / h, 2, 1e-9);  // the pixels' proportions
+  EXPECT_TRUE(ui.dialogs.empty());
+  WriteText("bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+  EXPECT_FALSE(LoadBitmapFileIntoList(nullptr, (dir / "bad.png").c_str(), list));
+  EXPECT_EQ(MessageIds(), std::vector<int>{5101});
+  EXPECT_EQ(Images().size(), 1u);
+}

@@ -426,13 +426,13 @@ class FullDocumentTest : public DocumentFileTest {
     f.graticule.GratUnitType = 2;
     f.graticule.Lon.LabelFrequency = 7;
     f.graticule.Lat.LabelOffset = 80;
-    f.collar.shown = 1;
+    f.collar.ShowCollar = 1;
     // the collar's own settings are kept by the document too
-    f.collar.value = 12;
-    f.collar.limits = GRECT{-125, 50, -66, 24};
-    f.collar.fill.fgColor = 0x123456;
-    f.collar.axes[1].value = 2.5;
-    f.collar.axes[0].ticks[1].value3 = 77;
+    f.collar.LimUnitType = 12;
+    f.collar.Limits = GRECT{-125, 50, -66, 24};
+    f.collar.CollarFill.fgColor = 0x123456;
+    f.collar.Outer.TickSpacing = 2.5;
+    f.collar.Inner.Minor.LabFreq = 77;
     doc->m_pageOrigin = GPOINT{-3000000, -2000000};
     doc->m_mapOrigin = GPOINT{-120.5, 48.25};
     doc->m_mapToPageScale = GPOINT{571428.5, -571428.5};
@@ -540,12 +540,12 @@ TEST_F(FullDocumentTest, SavesAsCurrentVersionAndReopensEqual)
   EXPECT_EQ(f.graticule.GratUnitType, 2);
   EXPECT_EQ(f.graticule.Lon.LabelFrequency, 7);
   EXPECT_EQ(f.graticule.Lat.LabelOffset, 80);
-  EXPECT_EQ(f.collar.shown, 1);
-  EXPECT_EQ(f.collar.value, 12);
-  EXPECT_EQ(f.collar.limits.left, -125);
-  EXPECT_EQ(f.collar.fill.fgColor, 0x123456u);
-  EXPECT_EQ(f.collar.axes[1].value, 2.5);
-  EXPECT_EQ(f.collar.axes[0].ticks[1].value3, 77);
+  EXPECT_EQ(f.collar.ShowCollar, 1);
+  EXPECT_EQ(f.collar.LimUnitType, 12);
+  EXPECT_EQ(f.collar.Limits.left, -125);
+  EXPECT_EQ(f.collar.CollarFill.fgColor, 0x123456u);
+  EXPECT_EQ(f.collar.Outer.TickSpacing, 2.5);
+  EXPECT_EQ(f.collar.Inner.Minor.LabFreq, 77);
   EXPECT_EQ(d.m_mapToPageScale.x, 571428.5);
   EXPECT_EQ(d.m_mapOrigin.y, 48.25);
   EXPECT_EQ(d.m_mapScaleDenominator, 2500000.0);
@@ -785,7 +785,7 @@ TEST_P(DocumentVersionTest, HandMadeFileReadsToTheExpectedFields)
     EXPECT_EQ(d->m_mapFrame.graticule.BkFill.bgColor, 0xFFFFFFu);
     EXPECT_EQ(d->m_mapFrame.graticule.BkFill.pattern, -2);
   }
-  EXPECT_EQ(d->m_mapFrame.collar.shown, c.collarShown ? 1 : 0);
+  EXPECT_EQ(d->m_mapFrame.collar.ShowCollar, c.collarShown ? 1 : 0);
   EXPECT_EQ(d->m_mapScaleDenominator, c.denominator);
   ASSERT_EQ(g_appliedCount, 1);
   EXPECT_EQ(g_appliedView.showFlags, 17);

@@ -103,7 +103,7 @@ TEST_F(DocFrameDrawTest, HiddenLayersLeaveOnlyTheCollarAndTheUnderMapGraticule)
 {
   Base()->SetMapType(MAP_HATCH);
   Base()->SetVisible(false, false);
-  doc->m_mapFrame.collar.shown = 1;
+  doc->m_mapFrame.collar.ShowCollar = 1;
   UnderMapGraticule();
   Picture p;
   RECT update{-10000, -10000, 10000, 10000};
@@ -159,7 +159,7 @@ TEST_F(DocFrameDrawTest, AStoppedGraticuleEndsTheDrawingBeforeTheLayers)
 
 TEST_F(DocFrameDrawTest, OutlineClippingGivesTheFrameElementsTheClipBounds)
 {
-  doc->m_mapFrame.collar.shown = 1;
+  doc->m_mapFrame.collar.ShowCollar = 1;
   UnderMapGraticule();
   ClipToOutline(GRECT{-20000, -15000, 25000, 30000});
   Base()->SetVisible(false, false);
@@ -175,7 +175,7 @@ TEST_F(DocFrameDrawTest, OutlineClippingGivesTheFrameElementsTheClipBounds)
 
 TEST_F(DocFrameDrawTest, AnOutlineOutsideTheClipDrawsNeitherAndIsNoError)
 {
-  doc->m_mapFrame.collar.shown = 1;
+  doc->m_mapFrame.collar.ShowCollar = 1;
   UnderMapGraticule();
   ClipToOutline(GRECT{20000, 20000, 40000, 40000});
   Base()->SetVisible(false, false);

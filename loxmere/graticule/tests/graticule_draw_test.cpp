@@ -264,3 +264,66 @@ TEST_F(GraticuleDrawTest, AMeridiansLabelReadsAlongTheMeridian)
 }
 
 }  // namespace
+
+namespace {
+
+// The projected lines are kept for redrawing: the same graticule over the
+// same map gives the same points, a change of the projection, the map's
+// place or the ranges gives the new ones (the lines spread over threads
+// give what one thread gives).
+TEST_F(GraticuleDrawTest, ARedrawingReusesTheLinesOnlyWhileNothingTheyDependOnChanged)
+{
+  World(kProjAzimuthalEquidistant);
+  G().Lon.Increment = 1;  // many lines: they are projected on several threads
+  const auto lines = [&] {
+    std::vector<GraticulePiece> pieces;
+    EXPECT_TRUE(BuildGraticulePieces(*doc, G(), GRAT_PART_LINES, &pieces));
+    std::vector<std::vector<GPOINT>> out;
+    for (const auto& p : pieces)
+      if (!p.tick && !p.label)
+        out.push_back(p.points);
+    return out;
+  };
+  const auto first = lines();
+  ASSERT_GT(first.size(), 300u);
+  // one line by itself, on this thread
+  std::vector<GPOINT> alone;
+  int k = 0;
+  GraticuleMeridianPoints(*doc, G(), -60, 180.0 / 50, &alone, &k);
+  ASSERT_GT(k, 1);  // broken at the antipode: the first piece ends there
+  bool found = false;
+  for (const auto& l : first) {
+    if (static_cast<int>(l.size()) != k)
+      continue;
+    bool equal = true;
+    for (int i = 0; i < k; ++i)
+      equal = equal && l[i].x == alone[i].x && l[i].y == alone[i].y;
+    found = found || equal;
+  }
+  EXPECT_TRUE(found);
+  const auto same = [](const std::vector<std::vector<GPOINT>>& a, const std::vector<std::vector<GPOINT>>& b) {
+    if (a.size() != b.size())
+      return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].size() != b[i].size())
+        return false;
+      for (size_t j = 0; j < a[i].size(); ++j)
+        if (a[i][j].x != b[i][j].x || a[i][j].y != b[i][j].y)
+          return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(same(lines(), first));
+  doc->m_mapFrame.coordSystem.params.centralLon = -90;
+  const auto turned = lines();
+  EXPECT_FALSE(same(turned, first));
+  doc->m_mapFrame.coordSystem.params.centralLon = -100;
+  EXPECT_TRUE(same(lines(), first));
+  doc->m_mapFrame.mapRect = GRECT{-2.2e7, 2.2e7, 2.2e7, -2.2e7};
+  EXPECT_FALSE(same(lines(), first));
+  doc->m_mapFrame.mapRect = GRECT{-2.1e7, 2.1e7, 2.1e7, -2.1e7};
+  G().Lat.End = 80;
+  EXPECT_FALSE(same(lines(), first));
+}
+
+}  // namespace

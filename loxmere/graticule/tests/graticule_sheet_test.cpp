@@ -102,6 +102,8 @@ TEST_F(GraticuleSheetTest, OkIsOneUndoStepThatWritesTheDefaults)
   const int undo = doc->m_nUndoCount;
   ASSERT_EQ(sheet.DoModal(), IDOK);
   EXPECT_EQ(doc->m_nUndoCount, undo + 1);
+  ASSERT_NE(doc->m_pUndoList, nullptr);
+  EXPECT_EQ(doc->m_pUndoList->nameId, 7338);
   EXPECT_EQ(G().Flags & (GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_UNDER_MAP | GRAT_OVER_MAP),
             GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_OVER_MAP);
   EXPECT_EQ(G().Lon.Increment, 2.5);

@@ -1,11 +1,17 @@
 // Map variables: rows found by primary ID through the real worksheet
 // engine, values from the worksheet, the objects and the lookup block, and
 // the column helpers.
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "link/MapVariables.h"
 #include "link/tests/link_support.h"
@@ -207,12 +213,16 @@ TEST_F(MapVariablesTest, AWalkInSheetOrderCostsAboutOneReadPerObject)
     g_wks.engine.wksSetCell(sheet, i, 1, &v, WKS_NUMBER);
   }
   std::vector<DL_Area*> objects;
-  for (int i = 0; i < n; ++i)
+  std::map<DL_Area*, double> expected;
+  for (int i = 0; i < n; ++i) {
     objects.push_back(AddArea(ids[static_cast<size_t>(i)].c_str(), i % 100, i / 100, 1));
+    expected[objects.back()] = i * 2.0;
+  }
   g_realText = g_wks.engine.wksGetCellText;
   g_realCell = g_wks.engine.wksGetCell;
   g_wks.engine.wksGetCellText = &CountingText;
   g_wks.engine.wksGetCell = &CountingCell;
+  SetColumnTextReading(false);  // cell by cell first; the column read once below
   g_reads = 0;
   for (int i = 0; i < n; ++i) {
     double v;
@@ -238,8 +248,22 @@ TEST_F(MapVariablesTest, AWalkInSheetOrderCostsAboutOneReadPerObject)
     ASSERT_TRUE(VariableValue(o, wks.get(), 0, 1, &v, 0, -1));
   }
   const long shuffled = g_reads;
+  // with the column read once for the unchanged sheet: the column, then
+  // the hint's cell and the value cell of each object
+  SetColumnTextReading(true);
+  for (DL_Area* o : objects)
+    o->m_idNumber = -1;
+  std::shuffle(objects.begin(), objects.end(), rng);
+  g_reads = 0;
+  for (DL_Area* o : objects) {
+    double v;
+    ASSERT_TRUE(VariableValue(o, wks.get(), 0, 1, &v, 0, -1));
+    ASSERT_EQ(v, expected[o]);
+  }
+  const long shuffledRead = g_reads;
   g_wks.engine.wksGetCellText = g_realText;
   g_wks.engine.wksGetCell = g_realCell;
+  EXPECT_LT(shuffledRead, 4 * n + 16 * 17) << "the ID column once, then two cells an object";
   // each object: its ID cell, then its value cell
   EXPECT_LE(firstWalk, 2 * n + 20) << "after the first search the hint finds each next row at once";
   EXPECT_EQ(secondWalk, 2 * n);
@@ -311,3 +335,82 @@ TEST_F(MapVariablesTest, SearchesWithoutTheHintAndTheLinkedDataChecks)
 }
 
 }  // namespace
+
+namespace {
+
+// Every search of the rows, with the column read once or cell by cell.
+std::vector<int> SearchAll(LXWksDoc* wks, const std::vector<std::string>& keys, bool reading)
+{
+  SetColumnTextReading(reading);
+  std::vector<int> rows;
+  for (int pass = 0; pass < 2; ++pass)  // the second pass searches the read column
+    for (const std::string& k : keys)
+      for (auto [first, last] : {std::pair{0, -1}, std::pair{3, 40}, std::pair{10, 10}}) {
+        char a[256], b[256];
+        std::snprintf(a, sizeof a, "%s", k.c_str());
+        std::snprintf(b, sizeof b, "%s", k.c_str());
+        SetNextRowHint(-1);
+        rows.push_back(FindWorksheetRowByID(a, -1, 0, wks, first, last));
+        rows.push_back(FindWorksheetRowByText(b, -1, 0, wks, first, last));
+        rows.push_back(FindWorksheetRowBinary(b, 0, wks, first, last, -1));
+      }
+  SetColumnTextReading(true);
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(MapVariablesTest, SearchesOfAReadColumnFindTheRowsTheCellsGive)
+{
+  std::mt19937 rng(17);
+  std::vector<std::string> keys = {"k03", "K03 ", "k40", "k99", "zzz", "", " ", "7", "1,001", "blank"};
+  for (int sheetKind = 0; sheetKind < 3; ++sheetKind) {
+    auto doc = std::make_unique<LXWksDoc>();
+    HWND sheet = doc->GetSheetWindow();
+    for (int r = 0; r < 60; ++r) {
+      char id[16];
+      std::snprintf(id, sizeof id, "k%02d", sheetKind == 0 ? r / 2 : static_cast<int>(rng() % 50));
+      if (r % 11 == 5)
+        continue;  // blank cells among them
+      if (r % 13 == 7) {
+        double v = r;
+        g_wks.engine.wksSetCell(sheet, r, 0, &v, WKS_NUMBER);  // numbers by their shown text
+      } else {
+        g_wks.engine.wksSetCell(sheet, r, 0, id, WKS_TEXT);
+      }
+    }
+    if (sheetKind == 2) {  // a sheet sorted but for a few rows
+      g_wks.engine.wksSetCell(sheet, 20, 0, "a00", WKS_TEXT);
+      g_wks.engine.wksSetCell(sheet, 41, 0, "k03", WKS_TEXT);
+    }
+    EXPECT_EQ(SearchAll(doc.get(), keys, true), SearchAll(doc.get(), keys, false)) << sheetKind;
+  }
+}
+
+TEST_F(MapVariablesTest, AChangedCellIsSeenByTheNextSearch)
+{
+  HWND sheet = wks->GetSheetWindow();
+  for (int r = 0; r < 40; ++r) {
+    char id[16];
+    std::snprintf(id, sizeof id, "k%02d", r);
+    g_wks.engine.wksSetCell(sheet, r, 0, id, WKS_TEXT);
+  }
+  for (int i = 0; i < 40; ++i) {  // the column is read after some searches
+    SetNextRowHint(-1);
+    ASSERT_EQ(Find("k25"), 25);
+  }
+  g_wks.engine.wksSetCell(sheet, 25, 0, "k25x", WKS_TEXT);
+  SetNextRowHint(-1);
+  EXPECT_EQ(Find("k25"), -1);
+  SetNextRowHint(-1);
+  EXPECT_EQ(Find("k25x"), 25);
+  g_wks.engine.wksSetCell(sheet, 26, 0, "k25", WKS_TEXT);
+  for (int i = 0; i < 40; ++i) {
+    SetNextRowHint(-1);
+    ASSERT_EQ(Find("k25"), 26) << i;
+  }
+  // the whole sheet cleared: nothing is found
+  g_wks.engine.wksClearSheet(sheet);
+  SetNextRowHint(-1);
+  EXPECT_EQ(Find("k26"), -1);
+}

@@ -16,8 +16,8 @@
 #include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
 #include "linkcommands/tests/states_fixture.h"
-#include "linkcommands/QueryDialog.h"
-#include "linkcommands/QueryPickList.h"
+#include "link/QueryDialog.h"
+#include "link/QueryPickList.h"
 #include "screenshot/WindowShot.h"
 
 namespace fs = std::filesystem;

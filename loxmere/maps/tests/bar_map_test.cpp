@@ -219,6 +219,65 @@ TEST_F(BarMapTest, LegendSamples)
   }
 }
 
+// The legend's arrangement flags: samples one below the other or side by
+// side, texts before or after their bars, variables below or beside one
+// another.
+TEST_F(BarMapTest, LegendArrangementFollowsTheLayoutFlags)
+{
+  ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));
+  struct Case {
+    WORD options;
+    bool samplesStacked, varsStacked, textLeft;
+  };
+  const Case cases[] = {
+      {LEG_ASCEND | LEG_VERT_SAMPLES | LEG_VERT_VARS, true, true, false},
+      {LEG_ASCEND | LEG_VERT_SAMPLES | LEG_VERT_VARS | LEG_TEXT_LEFT_OF_SAMPLE, true, true, true},
+      {LEG_ASCEND, false, false, false},
+      {LEG_ASCEND | LEG_VERT_VARS, false, true, false},
+  };
+  for (const Case& c : cases) {
+    LegendLayout layout;
+    vkc::InitFixedLabelFormat(&layout.numberFormat);
+    layout.options = c.options;
+    layout.samples = 3;
+    layout.gap = 20;
+    FONTBUNDLE font;
+    font.height = 10;
+    ASSERT_TRUE(BuildBarMapLegend(layer, &layout, &font));
+    std::vector<RECT> bars, labels;
+    for (const LegendItem& item : layout.items) {
+      if (item.kind == LegendItem::BOX)
+        bars.push_back(item.rect);
+      else if (item.kind == LegendItem::TEXT)
+        labels.push_back(item.rect);
+    }
+    ASSERT_EQ(bars.size(), 9u) << c.options;
+    ASSERT_EQ(labels.size(), 9u) << c.options;
+    for (size_t v = 0; v < 3; ++v)
+      for (size_t n = 0; n < 3; ++n) {
+        const size_t k = v * 3 + n;
+        if (c.samplesStacked && c.textLeft)
+          EXPECT_LT(labels[k].right, bars[k].left) << c.options;
+        else if (c.samplesStacked)
+          EXPECT_GT(labels[k].left, bars[k].right) << c.options;
+        else
+          EXPECT_GE(labels[k].top, bars[k].bottom) << c.options;
+        if (n > 0) {
+          if (c.samplesStacked)
+            EXPECT_GT(bars[k].top, bars[k - 1].top) << c.options;
+          else
+            EXPECT_GT(bars[k].left, bars[k - 1].left) << c.options;
+        }
+      }
+    // The second variable's first sample below the first variable's last,
+    // or beside all of it.
+    if (c.varsStacked)
+      EXPECT_GT(bars[3].top, std::max(bars[2].bottom, labels[2].bottom)) << c.options;
+    else
+      EXPECT_GT(bars[3].left, std::max(bars[2].right, labels[2].right)) << c.options;
+  }
+}
+
 TEST_F(BarMapTest, LoadBranchTakesTheRecordsColumns)
 {
   ASSERT_TRUE(ApplyBarMap(layer, *Settings(), 0));

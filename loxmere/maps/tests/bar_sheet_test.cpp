@@ -5,6 +5,9 @@
 // step, and a new map's increment from the data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
@@ -15,6 +18,7 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/BarMap.h"
 #include "maps/BarMapSheet.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/chart_test_support.h"
 #include "resources/dialogs/ProgramDialogs.h"
@@ -136,6 +140,47 @@ TEST_F(BarSheetTest, CancelLeavesNoStepAndApplyIsAStepOfItsOwn)
   rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->numBars, 1);
+}
+
+// "&Browse..." beside "Data file:": a cancelled choice changes nothing; a
+// new file refills the columns, shows its path and keeps the variables it
+// holds too (Farms), and OK maps them.
+TEST_F(BarSheetTest, ANewDataFileKeepsTheVariablesItHolds)
+{
+  std::string shown, before;
+  int available = 0, chosen = 0, chosenBefore = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    AddColumn(d, 2);
+    AddColumn(d, 3);
+    AddColumn(d, 4);
+    CWnd* page = MainPage(d);
+    CString text;
+    SetChartDataFileOpener(charttest::CancelFile);
+    Command(page, 401, BN_CLICKED);
+    chosenBefore = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
+    page->GetDlgItemText(400, text);
+    before = static_cast<const char*>(text);
+    SetChartDataFileOpener(charttest::OpenSecondFile);
+    Command(page, 401, BN_CLICKED);
+    page->GetDlgItemText(400, text);
+    shown = static_cast<const char*>(text);
+    available = static_cast<CListBox*>(page->GetDlgItem(101))->GetCount();
+    chosen = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  charttest::g_opened = false;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BAR, false, ""));
+  SetChartDataFileOpener(nullptr);
+  EXPECT_TRUE(charttest::g_opened);
+  EXPECT_EQ(chosenBefore, 3);
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(shown, "/data/second.csv");
+  EXPECT_EQ(available, 3);
+  EXPECT_EQ(chosen, 1);
+  auto* rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->numBars, 1);
+  EXPECT_EQ(rec->Bars()[0].column, 2);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "link/tests/link_support.h"
 #include "maps/BarMap.h"
 #include "maps/CartogramMap.h"
+#include "objects/DL_Text.h"
 #include "maps/LineGraphMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PieGeometry.h"
@@ -338,6 +339,35 @@ TEST_F(ChartRoad, LineGraphMarksOnTheStates)
     }
   });
   UndoGivesTheBaseMap(base);
+}
+
+// A computation anchors the elements' ID labels at their areas' label
+// points again: a label moved away comes back.
+TEST_F(ChartRoad, CartogramComputationReanchorsTheLabels)
+{
+  CartogramMapData s;
+  s.varColumn = kFarms;
+  InitLineBundle(&s.line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&s.fill, kFills[0], RGB(255, 255, 255), 2, -2, 1.0, 2);
+  BeginUndo(7328);
+  ASSERT_TRUE(ApplyCartogramMap(layer, s, 0));
+  EndUndo(true);
+  auto* rec = static_cast<CartogramMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  DisplayObject* texas = State("TX");
+  ASSERT_NE(texas, nullptr);
+  DL_Text* pid = texas->GetPIDLabel();
+  ASSERT_NE(pid, nullptr);
+  // Placed against the area from its label point (within a label's size).
+  const GPOINT point = *texas->CentroidRef();
+  const GPOINT placed = pid->m_anchor;
+  EXPECT_LT(std::fabs(placed.x - point.x), 100000.0);
+  EXPECT_LT(std::fabs(placed.y - point.y), 100000.0);
+  pid->m_anchor.x += 500000;
+  pid->m_anchor.y -= 300000;
+  ASSERT_TRUE(ComputeCartogram(layer, rec));
+  EXPECT_NEAR(pid->m_anchor.x, placed.x, 1.0);
+  EXPECT_NEAR(pid->m_anchor.y, placed.y, 1.0);
 }
 
 TEST_F(ChartRoad, CartogramKeepsItsElementsOnReopen)

@@ -2,6 +2,8 @@
 // test, given to the map types through the value-source factory.
 #pragma once
 
+#include <cstdio>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +97,26 @@ inline std::vector<LayerColumn> SheetColumns(PlotLayer*)
 {
   return {{0, "Column A: PID", false}, {1, "Column B: Name", false}, {2, "Column C: Farms", true},
           {3, "Column D: Forest", true}, {4, "Column E: Water", true}};
+}
+
+// A second data file of the data-file tests: its columns (Farms and a new
+// one; Forest and Water gone), its values, and the path the box shows.
+inline std::vector<LayerColumn> SecondFileColumns(PlotLayer*)
+{
+  return {{0, "Column A: PID", false}, {2, "Column C: Farms", true}, {5, "Column F: Rain", true}};
+}
+inline bool g_opened = false;
+inline bool OpenSecondFile(PlotLayer* layer, CWnd*)
+{
+  g_opened = true;
+  std::snprintf(layer->m_dataPath, sizeof layer->m_dataPath, "%s", "/data/second.csv");
+  SetLayerColumnsHook(SecondFileColumns);
+  return true;
+}
+inline bool CancelFile(PlotLayer*, CWnd*)
+{
+  g_opened = true;
+  return false;
 }
 
 // The document drawn into the test picture, and its pixels row by row.

@@ -4,6 +4,9 @@
 // refused with 5120, updates by column, the legend and the command's step.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
@@ -159,6 +162,42 @@ TEST_F(LineGraphMapTest, TheCommandRoadKeepsOneStep)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   EXPECT_FALSE(UndoLastTransaction());
+}
+
+// A drawing thread draws from its own copy of the record while the
+// interface thread applies a new one 500 times (checked under
+// ThreadSanitizer too): every pass ends and the last record stays.
+TEST_F(LineGraphMapTest, DrawingThreadRacesApply)
+{
+  ASSERT_TRUE(ApplyLineGraphMap(layer, *Settings(), 0));
+  std::atomic<bool> stop{false};
+  std::atomic<int> passes{0};
+  std::thread drawer([&] {
+    while (!stop) {
+      lxtest::DrawPicture p;
+      RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+      DrawLineGraphMap(layer, &p.dc, &all, false, nullptr);
+      ++passes;
+    }
+  });
+  while (passes == 0)
+    std::this_thread::yield();
+  // 500 Applies, and more until the drawing thread has made passes while
+  // they ran.
+  auto s = Settings();
+  const int first = passes;
+  for (int i = 0; i < 1000000; ++i) {
+    s->width = 150 + (i % 2) * 100;
+    ASSERT_TRUE(ApplyLineGraphMap(layer, *s, 0));
+    if (i >= 499 && i % 2 == 1 && passes >= first + 3)
+      break;
+  }
+  stop = true;
+  drawer.join();
+  EXPECT_GE(passes.load(), first + 3);
+  const auto* rec = dynamic_cast<const LineGraphMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->width, 250);
 }
 
 }  // namespace

@@ -220,6 +220,78 @@ TEST_F(PieMapTest, LegendHasAWedgePerVariableAndSizeSamples)
   }
 }
 
+// The legend's arrangement flags: variable entries and size samples
+// stacked or side by side, texts left of their samples; several variables
+// sized by their own ranges keep their samples side by side.
+TEST_F(PieMapTest, LegendArrangementFollowsTheLayoutFlags)
+{
+  struct Case {
+    WORD options;
+    int sizeMapping;
+    bool varsStacked, samplesStacked, textLeft;
+  };
+  const Case cases[] = {
+      {LEG_ASCEND | LEG_VERT_VARS | LEG_VERT_SAMPLES, 0, true, true, false},
+      {LEG_ASCEND, 0, false, false, false},
+      {LEG_ASCEND | LEG_VERT_VARS | LEG_VERT_SAMPLES | LEG_TEXT_LEFT_OF_SAMPLE, 0, true, true, true},
+      {LEG_ASCEND | LEG_VERT_VARS | LEG_VERT_SAMPLES, 1, true, false, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<PieMapData> settings = Settings(3);
+    settings->sizeMapping = c.sizeMapping;
+    ASSERT_TRUE(ApplyPieMap(layer, *settings, 0));
+    LegendLayout layout;
+    vkc::InitFixedLabelFormat(&layout.numberFormat);
+    layout.options = c.options;
+    layout.samples = 3;
+    layout.gap = 20;
+    FONTBUNDLE font;
+    font.height = 10;
+    ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
+    std::vector<RECT> wedges, circles, texts;
+    for (const LegendItem& item : layout.items)
+      (item.kind == LegendItem::BOX ? wedges : item.kind == LegendItem::CIRCLE ? circles : texts).push_back(item.rect);
+    ASSERT_EQ(wedges.size(), 3u);
+    ASSERT_EQ(circles.size(), 3u);
+    ASSERT_EQ(texts.size(), 6u);  // a name per wedge, then a label per sample
+    for (size_t i = 1; i < 3; ++i) {
+      if (c.varsStacked) {
+        EXPECT_EQ(wedges[i].left, wedges[0].left) << c.options;
+        EXPECT_GT(wedges[i].top, wedges[i - 1].top) << c.options;
+      } else {
+        EXPECT_EQ(wedges[i].top, wedges[0].top) << c.options;
+        EXPECT_GT(wedges[i].left, wedges[i - 1].right) << c.options;
+      }
+      const int centreY = (circles[i].top + circles[i].bottom) / 2, previousY = (circles[i - 1].top + circles[i - 1].bottom) / 2;
+      if (c.samplesStacked) {
+        EXPECT_GT(circles[i].top, circles[i - 1].top) << c.options;
+      } else {
+        EXPECT_NEAR(centreY, previousY, 1) << c.options;
+        EXPECT_GT(circles[i].left, circles[i - 1].right) << c.options;
+      }
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      // Each name beside (stacked) or below (side by side) its wedge.
+      const RECT& name = texts[i];
+      if (!c.varsStacked)
+        EXPECT_GT(name.top, wedges[i].bottom) << c.options;
+      else if (c.textLeft)
+        EXPECT_LT(name.right, wedges[i].left) << c.options;
+      else
+        EXPECT_GT(name.left, wedges[i].right) << c.options;
+      // Every sample below every wedge.
+      EXPECT_GT(circles[i].top, wedges[2].top) << c.options;
+      const RECT& label = texts[3 + i];
+      if (c.samplesStacked && c.textLeft)
+        EXPECT_LT(label.right, circles[i].left) << c.options;
+      else if (c.samplesStacked)
+        EXPECT_GT(label.left, circles[i].right) << c.options;
+      else
+        EXPECT_GT(label.top, circles[i].bottom) << c.options;
+    }
+  }
+}
+
 TEST_F(PieMapTest, WithMinimumRadiiZeroNoSampleHasRadiusZero)
 {
   std::unique_ptr<PieMapData> s = Settings(2);

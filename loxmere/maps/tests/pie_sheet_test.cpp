@@ -4,6 +4,9 @@
 // with one variable, OK as one undo step and Cancel as none.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/PropSheet.h"
@@ -12,6 +15,7 @@
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "maps/ChartMapSupport.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/PieMap.h"
 #include "maps/PieMapSheet.h"
@@ -134,6 +138,47 @@ TEST_F(PieSheetTest, TheLineAndFillButtonEditsTheSliceFillThenTheOutline)
   EXPECT_EQ(opened[0], "Fill Attributes");
   EXPECT_EQ(opened[1], "Line Attributes");
   EXPECT_FALSE(opened[2].empty());  // the font dialog of the texts
+}
+
+// "&Browse..." beside "Data file:": a cancelled choice changes nothing; a
+// new file refills the columns, shows its path and keeps the variables it
+// holds too (Farms), and OK maps them.
+TEST_F(PieSheetTest, ANewDataFileKeepsTheVariablesItHolds)
+{
+  std::string shown, before;
+  int available = 0, chosen = 0, chosenBefore = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    AddColumn(d, 2);
+    AddColumn(d, 3);
+    AddColumn(d, 4);
+    CWnd* page = MainPage(d);
+    CString text;
+    SetChartDataFileOpener(charttest::CancelFile);
+    Command(page, 401, BN_CLICKED);
+    chosenBefore = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
+    page->GetDlgItemText(400, text);
+    before = static_cast<const char*>(text);
+    SetChartDataFileOpener(charttest::OpenSecondFile);
+    Command(page, 401, BN_CLICKED);
+    page->GetDlgItemText(400, text);
+    shown = static_cast<const char*>(text);
+    available = static_cast<CListBox*>(page->GetDlgItem(101))->GetCount();
+    chosen = static_cast<CListBox*>(page->GetDlgItem(100))->GetCount();
+    Command(d, IDOK, BN_CLICKED);
+  });
+  charttest::g_opened = false;
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  SetChartDataFileOpener(nullptr);
+  EXPECT_TRUE(charttest::g_opened);
+  EXPECT_EQ(chosenBefore, 3);
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(shown, "/data/second.csv");
+  EXPECT_EQ(available, 3);
+  EXPECT_EQ(chosen, 1);
+  auto* rec = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->numSlices, 1);
+  EXPECT_EQ(rec->Slices()[0].column, 2);
 }
 
 }  // namespace

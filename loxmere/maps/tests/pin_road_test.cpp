@@ -12,6 +12,7 @@
 #include <set>
 
 #include "afx/Controls.h"
+#include "VoDivUze3/TableCtl.h"
 #include "afx/PropSheet.h"
 #include "base/Undo.h"
 #include "document/DocumentFile.h"
@@ -20,12 +21,15 @@
 #include "maps/PinLocations.h"
 #include "maps/PinMap.h"
 #include "maps/PinMapSheet.h"
+#include "link/WorksheetLinks.h"
 #include "maps/tests/symbol_road_support.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "shell/DefaultSettings.h"
+#include "maps/Classification.h"
+#include "win/crtformat.h"
 #include "win/messages.h"
 
 namespace {
@@ -288,6 +292,191 @@ TEST_F(PinRoad, RecreatingKeepsALabelMovedLessThanATenthOfAnInch)
   EXPECT_NE(again, label);
   EXPECT_EQ(again->m_anchor.x, moved.x);
   EXPECT_EQ(again->m_anchor.y, moved.y);
+}
+
+// The class table of the "Classes" page: a limit typed into a cell keeps the
+// neighbour conformal and makes the classes user-defined; the share and
+// count cells refuse; a class file written and read back restores the
+// classes; OK installs the edited classes, counted anew.
+TEST_F(PinRoad, TheClassTableEditsLimitsAndReadsClassFiles)
+{
+  const std::string file = (dir / "pins.cls").string();
+  double edited = 0, savedMax = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* general = Page(d, 0);
+    Choose(general, 101, 0);
+    Choose(general, 302, 0);
+    Choose(general, 107, kLongitude);
+    Choose(general, 108, kLatitude);
+    auto* classes = static_cast<CPinMapClassesPage*>(Page(d, 2));
+    Choose(classes, 118, 1);
+    Choose(classes, 109, kArea);
+    Choose(classes, 103, 0);
+    classes->SetDlgItemText(101, "3");
+    ASSERT_TRUE(classes->Save());
+    vkc::CTableCtl* table = classes->GetClassTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetRowCount(), 3);
+    PinMapData* r = static_cast<CPinMapSheet*>(d)->Edit();
+    EXPECT_EQ(table->GetCellText(1, 0), lxwin::CrtFormat("%.14lG", r->classes[1].min));
+    EXPECT_EQ(table->GetCellText(0, 5), "0.20 in");
+    savedMax = r->classes[0].max;
+    ASSERT_TRUE(classes->SaveClasses(file.c_str()));
+
+    // The count cell cannot be edited.
+    ui.dialogs.clear();
+    table->NotifyClick(0, 3, 0);
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs.back().text, "This field cannot be edited");
+
+    // A new minimum of the second class is the first class's maximum too.
+    edited = std::floor((r->classes[1].min + r->classes[1].max) / 2);
+    AfxQueueModalAction([&](CWnd* prompt) {
+      CString title;
+      prompt->GetWindowText(title);
+      EXPECT_EQ(std::string(title), "Class Limit");
+      prompt->SetDlgItemText(100, std::to_string(edited).c_str());
+      Command(prompt, IDOK, BN_CLICKED);
+    });
+    table->NotifyClick(1, 0, 0);
+    EXPECT_EQ(r->classes[1].min, edited);
+    EXPECT_EQ(r->classes[0].max, edited);
+    EXPECT_EQ(r->classMethod, CLASS_USER_DEFINED);
+    EXPECT_EQ(static_cast<CComboBox*>(classes->GetDlgItem(103))->GetCurSel(), CLASS_USER_DEFINED);
+    EXPECT_EQ(table->GetCellText(0, 1), lxwin::CrtFormat("%.14lG", edited));
+
+    // The file brings the computed limits back; then the edit once more.
+    ASSERT_TRUE(classes->LoadClasses(file.c_str()));
+    EXPECT_EQ(r->classes[0].max, savedMax);
+    EXPECT_EQ(r->classMethod, CLASS_USER_DEFINED);
+    AfxQueueModalAction([&](CWnd* prompt) {
+      prompt->SetDlgItemText(100, std::to_string(edited).c_str());
+      Command(prompt, IDOK, BN_CLICKED);
+    });
+    table->NotifyClick(1, 0, 0);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Type=3"), std::string::npos);
+  EXPECT_NE(text.find("Marker="), std::string::npos);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numClasses, 3);
+  EXPECT_EQ(rec->classMethod, CLASS_USER_DEFINED);
+  EXPECT_EQ(rec->classes[0].max, edited);
+  EXPECT_EQ(rec->classes[1].min, edited);
+  // The counts follow the edited limits, row by row.
+  int counts[3] = {0, 0, 0};
+  for (int row = 1; row <= 49; ++row) {
+    double area = 0;
+    ASSERT_TRUE(PinCellNumber(sheet, row, kArea, &area));
+    const int cls = FindValueClass(rec->classes, rec->numClasses, area);
+    if (cls >= 0)
+      ++counts[cls];
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(rec->classes[i].count, counts[i]) << i;
+  EXPECT_EQ(counts[0] + counts[1] + counts[2], 49);
+}
+
+// "Other Location File": the rows' PIDs looked up in a location file of
+// their own (written here in reverse order, so that the lookup relies on the
+// sorted worksheet); the pins sit where the coordinates put them. Saved and
+// reopened, the layer's location file is linked again; Undo takes the pins
+// and the link away.
+bool g_chooserAsked = false;
+std::string g_locationPath;
+bool LinkLocationFile(PlotLayer* layer, CWnd*, char* path, char* sheetName)
+{
+  g_chooserAsked = true;
+  std::snprintf(path, 256, "%s", g_locationPath.c_str());
+  sheetName[0] = 0;
+  if (!LinkDataFileToLayer(layer, nullptr, path, "", nullptr, true))
+    return false;
+  LayerLocationColumn(layer, LOCATION_ID) = 0;
+  LayerLocationColumn(layer, LOCATION_X) = 1;
+  LayerLocationColumn(layer, LOCATION_Y) = 2;
+  return SortLocationWorksheet(layer->GetAuxWorksheet(), 0);
+}
+
+TEST_F(PinRoad, ALocationFileLocatesThePinsAndIsLinkedAgainOnReopen)
+{
+  g_locationPath = (dir / "places.csv").string();
+  {
+    std::ofstream out(g_locationPath);
+    out << "Key,Lon,Lat\n";
+    for (int row = 49; row >= 1; --row) {
+      double lon = 0, lat = 0;
+      ASSERT_TRUE(PinCellNumber(sheet, row, kLongitude, &lon));
+      ASSERT_TRUE(PinCellNumber(sheet, row, kLatitude, &lat));
+      out << PinCellText(sheet, row, 0) << "," << lxwin::CrtFormat("%.10g", lon) << ","
+          << lxwin::CrtFormat("%.10g", lat) << "\n";
+    }
+  }
+  const std::vector<COLORREF> base = Shot(*doc);
+  g_chooserAsked = false;
+  SetPinLocationFileChooser(LinkLocationFile);
+  AfxQueueModalAction([this](CWnd* d) {
+    CWnd* general = Page(d, 0);
+    Choose(general, 101, 3);
+    Choose(general, 302, 0);
+    Choose(general, 107, 0);  // the location ID: the PID column
+    CWnd* classes = Page(d, 2);
+    Choose(classes, 118, 0);
+    Command(d, IDOK, BN_CLICKED);
+    stayedOpen = d->GetSafeHwnd() && d->IsWindowVisible();
+    if (stayedOpen)
+      Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  SetPinLocationFileChooser(nullptr);
+  EXPECT_TRUE(g_chooserAsked);
+  EXPECT_FALSE(stayedOpen);
+  ASSERT_EQ(layer->GetMapType(), MAP_PIN);
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->locMethod, PINLOC_FILE);
+  ASSERT_NE(layer->GetAuxWorksheet(), nullptr);
+  const std::vector<DL_Point*> pins = Pins();
+  ASSERT_EQ(pins.size(), 49u);
+  for (DL_Point* pin : pins) {
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLongitude, &lon));
+    ASSERT_TRUE(PinCellNumber(sheet, pin->m_idNumber, kLatitude, &lat));
+    GPOINT map{lon, lat}, page{};
+    MapToPage(*doc, &map, &page, 1);
+    EXPECT_NEAR(pin->m_position.x, page.x, 1.0);
+    EXPECT_NEAR(pin->m_position.y, page.y, 1.0);
+  }
+  const std::vector<COLORREF> shot = Shot(*doc);
+
+  const std::string path = (dir / "located.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  CPlotDoc reopened;
+  {
+    CurrentDocScope scope(&reopened, nullptr);
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+    EXPECT_EQ(reopened.m_nUndoCount, 0);
+  }
+  PlotLayer* again = reopened.GetActiveLayer();
+  ASSERT_NE(again->GetAuxWorksheet(), nullptr);
+  EXPECT_EQ(std::string(again->m_auxDataPath.c_str()), g_locationPath);
+  auto* loaded = dynamic_cast<PinMapData*>(again->GetMapTypeData());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->locMethod, PINLOC_FILE);
+  // The relinked file is sorted again: a check pass finds every row.
+  const PinLocationFile location = LayerPinLocationFile(again);
+  PinCheckResult check;
+  EXPECT_EQ(CheckPinRecords(again->GetLinkedWorksheet(), &location, *loaded, &check), 49);
+  EXPECT_TRUE(Shot(reopened) == shot);
+
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_TRUE(Pins().empty());
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(layer->GetAuxWorksheet(), nullptr);
+  EXPECT_TRUE(Shot(*doc) == base);
 }
 
 TEST_F(PinRoad, AThousandRowsUndoInOneStep)

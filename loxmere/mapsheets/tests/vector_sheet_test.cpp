@@ -18,6 +18,7 @@
 #include "maps/tests/symbol_road_support.h"
 #include "mapsheets/MapSheets.h"
 #include "mapsheets/VectorMapSheet.h"
+#include "meshcraft/Data.h"
 #include "shell/DefaultSettings.h"
 #include "thematic/GridMapRecords.h"
 #include "win/messages.h"
@@ -63,7 +64,7 @@ class VectorSheetTest : public maptest::StatesRoad {
       CWnd* data = Page(d, 0);
       static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
       Command(data, 100, CBN_SELCHANGE);
-      CWnd* options = Page(d, 1);
+      CWnd* options = Page(d, 2);
       options->SetDlgItemText(3662, "4");
       options->SetDlgItemText(3663, "4");
       options->SetDlgItemText(3654, shaftMin);
@@ -116,6 +117,73 @@ TEST_F(VectorSheetTest, OkGridsTheVariableAndDrawsArrowsAsOneStep)
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->GetMapType(), MAP_BASE);
   EXPECT_TRUE(Picture(*doc, extent, 600, 400) == base);
+}
+
+int g_griddings = 0;
+bool CountedGridding(PlotLayer* layer, VectorMapData* record)
+{
+  ++g_griddings;
+  return GridVectorMapFromLayer(layer, record);
+}
+
+// The "Gridding" page between the two: its method and grid size reach the
+// record; an unchanged map opened again keeps its grids, a changed size
+// grids once more.
+TEST_F(VectorSheetTest, TheGriddingPageSetsMethodAndSizeAndRegridsOnlyOnChange)
+{
+  g_griddings = 0;
+  SetVectorGriddingHook(CountedGridding);
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* data = Page(d, 0);
+    static_cast<CComboBox*>(data->GetDlgItem(100))->SetCurSel(kArea);
+    Command(data, 100, CBN_SELCHANGE);
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    EXPECT_EQ(sheet->GetPageCount(), 3);
+    CWnd* grid = Page(d, 1);
+    // One datum per outline with a value: the 49 states and their islands.
+    EXPECT_GE(static_cast<CVectorMapSheet*>(d)->GridDataSet().nActive(), 49);
+    auto* method = static_cast<CComboBox*>(grid->GetDlgItem(2147));
+    EXPECT_EQ(method->GetCurSel(), GRID_METHOD_INVERSE_DISTANCE);
+    method->SetCurSel(GRID_METHOD_TRIANGULATION);
+    Command(grid, 2147, CBN_SELCHANGE);
+    grid->SetDlgItemText(2139, "30");
+    grid->SetDlgItemText(2144, "25");
+    Page(d, 2);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_VECTOR, false, ""));
+  ASSERT_EQ(layer->GetMapType(), MAP_VECTOR);
+  auto* rec = dynamic_cast<VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->source.method, GRID_METHOD_TRIANGULATION);
+  EXPECT_EQ(rec->grid2.GetNCol(), 30);
+  EXPECT_EQ(rec->grid2.GetNRow(), 25);
+  EXPECT_EQ(g_griddings, 1);
+
+  // Opened again and closed with OK: the stored grids stay.
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* grid = Page(d, 1);
+    EXPECT_EQ(static_cast<CComboBox*>(grid->GetDlgItem(2147))->GetCurSel(), GRID_METHOD_TRIANGULATION);
+    EXPECT_EQ(grid->GetDlgItemInt(2139), 30u);
+    Page(d, 2);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_VECTOR, false, ""));
+  EXPECT_EQ(g_griddings, 1);
+
+  // A new grid size grids once more.
+  AfxQueueModalAction([&](CWnd* d) {
+    CWnd* grid = Page(d, 1);
+    grid->SetDlgItemText(2139, "20");
+    Page(d, 2);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_VECTOR, false, ""));
+  EXPECT_EQ(g_griddings, 2);
+  rec = dynamic_cast<VectorMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->grid2.GetNCol(), 20);
+  SetVectorGriddingHook(nullptr);
 }
 
 TEST_F(VectorSheetTest, AHeadLongerThanTheShaftIsRefusedWith5276)

@@ -8,6 +8,8 @@
 #include "base/Units.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "collar/MapCollarDialog.h"
+#include "collar/MapCollarDraw.h"
 #include "document/PlotDoc.h"
 #include "graticule/Graticule.h"
 #include "graticule/GraticuleSheet.h"
@@ -561,6 +563,8 @@ class CProjectionCommands : public CCmdTarget {
   void OnConvert() { OnConvertProjection(); }
   void OnUpdateConvert(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnGraticule() { OnGraticuleCommand(); }
+  void OnMapCollar() { OnMapCollarCommand(); }
+  void OnUpdateMapCollar(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   void OnReprojectDataFile() { OnReprojectDataFileCommand(); }
   void OnUpdateReprojectDataFile(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
   void OnUpdateGraticule(CCmdUI* pCmdUI) { pCmdUI->Enable(GraticuleCommandEnabled(GetCurrentPlotDoc())); }
@@ -572,6 +576,8 @@ ON_COMMAND(1098, OnConvert)
 ON_UPDATE_COMMAND_UI(1098, OnUpdateConvert)
 ON_COMMAND(1198, OnGraticule)
 ON_UPDATE_COMMAND_UI(1198, OnUpdateGraticule)
+ON_COMMAND(1206, OnMapCollar)
+ON_UPDATE_COMMAND_UI(1206, OnUpdateMapCollar)
 ON_COMMAND(1241, OnReprojectDataFile)
 ON_UPDATE_COMMAND_UI(1241, OnUpdateReprojectDataFile)
 END_MESSAGE_MAP()
@@ -595,5 +601,6 @@ void InstallProjectionCommands()
   if (!installed)
     AddMapCommandTarget(&g_projectionCommands);
   installed = true;
+  InstallMapCollarDrawing();
   GetReprojectionHooks().computeGraticuleLimits = RecomputeGraticuleAfterConversion;
 }

@@ -16,7 +16,9 @@
 #include "afx/Controls.h"
 #include "afx/Exceptions.h"
 #include "afx/File.h"
+#include "afx/WinApp.h"
 #include "sheet_support.h"
+#include "shell/MapApp.h"
 #include "testsupport/TempDir.h"
 #include "win/files.h"
 #include "worksheet/WksDocView.h"
@@ -49,6 +51,23 @@ std::string ReadFile(const fs::path& p)
 {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The document written as the program's Save writes it (its Serialize into
+// a memory file named by the path); false when it refused.
+bool StoreDocument(CWksDoc& doc, const fs::path& to)
+{
+  CMemFile file;
+  file.SetFilePath(to.c_str());
+  CArchive ar(&file, CArchive::store);
+  try {
+    doc.Serialize(ar);
+    ar.Close();
+    return true;
+  } catch (CException* ex) {
+    ex->Delete();
+    return false;
+  }
 }
 
 class WksFileDialogs : public ::testing::Test {
@@ -616,19 +635,7 @@ TEST_F(WksFileDialogs, TheDocumentsSaveOverAWorkbookOfThreeSheetsAsksFirst)
   CWksDoc doc;
   double v = 9;
   e.wksSetCell(doc.GetSheetWindow(), 0, 0, &v, WKS_NUMBER);
-  auto store = [&]() {
-    CMemFile file;
-    file.SetFilePath(book.c_str());
-    CArchive ar(&file, CArchive::store);
-    try {
-      doc.Serialize(ar);
-      ar.Close();
-      return true;
-    } catch (CException* ex) {
-      ex->Delete();
-      return false;
-    }
-  };
+  auto store = [&]() { return StoreDocument(doc, book); };
   g_boxAnswer = IDCANCEL;
   EXPECT_FALSE(store());  // refused: nothing is written
   EXPECT_EQ(g_boxes.size(), 1u);
@@ -644,6 +651,55 @@ TEST_F(WksFileDialogs, TheDocumentsSaveOverAWorkbookOfThreeSheetsAsksFirst)
   EXPECT_TRUE(store());
   EXPECT_EQ(g_boxes.size(), 1u);
   EXPECT_TRUE(g_reported.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The document's plain Save (the program's File > Save writes through
+// Serialize) checks its target as Save As does.
+TEST_F(WksFileDialogs, TheDocumentsPlainSaveRefusesAHeldOrReadOnlyFile)
+{
+  auto store = [](CWksDoc& doc, const fs::path& to) { return StoreDocument(doc, to); };
+  fs::path locked = dir / "locked.csv";
+  WriteFile(locked, "1\n2\n");
+  CWksDoc doc;
+  ASSERT_TRUE(ReadWorksheetIntoSheet(doc.GetSheetWindow(), locked.c_str(), "", kWksOpenNoProgress, -3));
+  double v = 7;
+  e.wksSetCell(doc.GetSheetWindow(), 2, 0, &v, WKS_NUMBER);
+  ::chmod(locked.c_str(), 0444);
+  EXPECT_FALSE(store(doc, locked));
+  EXPECT_EQ(g_reported, std::vector<int>{19049});  // the system's text
+  ::chmod(locked.c_str(), 0644);
+  EXPECT_EQ(ReadFile(locked), "1\n2\n");
+  // writable again: saved under its own name
+  g_reported.clear();
+  EXPECT_TRUE(store(doc, locked));
+  EXPECT_TRUE(g_reported.empty());
+  // the name another document holds
+  fs::path held = dir / "held.csv";
+  WriteFile(held, "5\n");
+  HWND holder = wkstest::Sheets::Fresh();
+  ASSERT_TRUE(ReadWorksheetIntoSheet(holder, held.c_str(), "", kWksOpenNoProgress, -3));
+  EXPECT_FALSE(store(doc, held));
+  EXPECT_EQ(g_reported, std::vector<int>{19047});
+  EXPECT_TRUE(g_boxes.empty());  // neither asks anything
+}
+
+// The worksheet's questions carry their help contexts; F1 in such a box
+// asks the application's help (afx's message box help), which the program
+// hands to its help system as a context topic.
+TEST(WksMessageHelp, TheProgramsHelpShowsTheContextOfAWorksheetQuestion)
+{
+  ASSERT_EQ(AfxGetApp(), &g_app);
+  std::vector<std::pair<UINT, DWORD_PTR>> asked;
+  g_app.SetHelpSink([&](const char*, UINT command, DWORD_PTR data) { asked.emplace_back(command, data); });
+  AfxGetApp()->WinHelp(19260, kAfxHelpContext);
+  g_app.SetHelpSink(nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, UINT(HH_HELP_CONTEXT));
+  EXPECT_EQ(asked[0].second, DWORD_PTR(19260));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,9 @@ TEST(DatReader, NumberTest)
       {"1.5e3", true, 1500}, {"1.5d3", true, 1500}, {"1.5D3", true, 1500}, {".5", true, 0.5},
       {"1.2.3", false, 0},   {"12 kg", false, 0},   {"  -7  ", true, -7},  {"+2", true, 2},
       {"1e", false, 0},      {"e5", false, 0},      {".", false, 0},       {"", false, 0},
+      {"1.5e+3", true, 1500}, {"2.5E-2", true, 0.025}, {"4d+2", true, 400}, {"5.", true, 5},
+      {"\t3\t", true, 3},    {"1,001", false, 0},    {"1e400", true, HUGE_VAL}, {"-1e-400", true, -0.0},
+      {"1e+", false, 0},     {"--1", false, 0},
   };
   for (const Case& c : cases) {
     double v = -99;
@@ -141,6 +145,11 @@ TEST(DatReader, NumberTest)
       EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
   }
+  // at most 120 characters of digits and point make a number
+  double v = 0;
+  EXPECT_TRUE(datcore::ParseNumberText(std::string(120, '1'), &v));
+  EXPECT_DOUBLE_EQ(v, 1.1111111111111111e119);
+  EXPECT_FALSE(datcore::ParseNumberText(std::string(121, '1'), &v));
 }
 
 TEST(DatReader, ColumnBreaksAndTextTest)

@@ -3,6 +3,8 @@
 // the "Printer..." button and Cancel, and no printer at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "worksheet/WksPageSetup.h"
 #include "worksheet/WksPrintSettings.h"
 #include "zadeva/General.h"
+#include "screenshot/Picture.h"
 #include "sheet_support.h"
+#include "testmain/TestInput.h"
 
 namespace {
 
@@ -287,4 +291,196 @@ TEST(WksLengths, InchesAndMillimetres)
   EXPECT_EQ(ParseWksLength("", false), -24);  // -2.5 mm + 0.5, truncated
   EXPECT_TRUE(WksLengthsInInches(WKS_PRINT_INCHES | WKS_PRINT_MILLIMETRES));
   EXPECT_FALSE(WksLengthsInInches(WKS_PRINT_MILLIMETRES));
+}
+
+namespace {
+
+// The text of a page's edit.
+std::string EditText(CWnd* page, int id)
+{
+  CString text;
+  page->GetDlgItemText(id, text);
+  return text.c_str();
+}
+
+// Clicks of an up-down control, as the arrow keys give them to it.
+void Arrow(CWnd* page, int spin, bool up, int times = 1)
+{
+  CWnd* control = page->GetDlgItem(spin);
+  ASSERT_NE(control, nullptr) << spin;
+  control->SetFocus();
+  for (int i = 0; i < times; ++i)
+    lxtest::Key(control, up ? VK_UP : VK_DOWN);
+}
+
+// Pixels of a colour in a picture.
+int Count(const CPicture& p, uint32_t rgb)
+{
+  int n = 0;
+  for (uint32_t px : p.pixels)
+    n += (px & 0xFFFFFF) == rgb;
+  return n;
+}
+// The bounds of the pixels of a colour: left, top, right, bottom (inclusive).
+std::array<int, 4> Bounds(const CPicture& p, uint32_t rgb)
+{
+  std::array<int, 4> b{p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if ((p.At(x, y) & 0xFFFFFF) == rgb) {
+        b[0] = std::min(b[0], x);
+        b[1] = std::min(b[1], y);
+        b[2] = std::max(b[2], x);
+        b[3] = std::max(b[3], y);
+      }
+  return b;
+}
+// The leftmost column holding a pixel of the colour (-1: none).
+int LeftmostColumn(const CPicture& p, uint32_t rgb)
+{
+  for (int x = 0; x < p.width; ++x)
+    for (int y = 0; y < p.height; ++y)
+      if ((p.At(x, y) & 0xFFFFFF) == rgb)
+        return x;
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(WksPageSetupTest, TheScaleArrowsMoveToTheNextMultipleWithinTheirRanges)
+{
+  std::vector<std::string> seen;
+  AfxQueueModalAction([&](CWnd* d) {
+    Sheet(d)->SetActivePage(0);
+    CWnd* page = Sheet(d)->GetActivePage();
+    page->SetDlgItemText(111, "37");
+    Arrow(page, 112, true);
+    seen.push_back(EditText(page, 111));  // 40
+    page->SetDlgItemText(111, "37");
+    Arrow(page, 112, false);
+    seen.push_back(EditText(page, 111));  // 35
+    Arrow(page, 112, false);
+    seen.push_back(EditText(page, 111));  // an exact multiple moves a whole step: 30
+    page->SetDlgItemText(111, "398");
+    Arrow(page, 112, true, 2);
+    seen.push_back(EditText(page, 111));  // kept at 400
+    page->SetDlgItemText(111, "12");
+    Arrow(page, 112, false, 3);
+    seen.push_back(EditText(page, 111));  // kept at 10
+    page->SetDlgItemText(113, "1");
+    Arrow(page, 114, false);
+    seen.push_back(EditText(page, 113));  // kept at 1
+    Arrow(page, 114, true, 2);
+    seen.push_back(EditText(page, 113));  // 3
+    Arrow(page, 116, true);
+    seen.push_back(EditText(page, 115));
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(ShowWksPageSetup(nullptr, &s));
+  EXPECT_EQ(seen, (std::vector<std::string>{"40", "35", "30", "400", "10", "1", "3", "2"}));
+  // the arrows of 113 typed into "Fit to:"
+  EXPECT_TRUE(s.options & WKS_PRINT_FIT);
+  EXPECT_EQ(s.pagesAcross, 3);
+  EXPECT_EQ(s.pagesDown, 2);
+}
+
+TEST_F(WksPageSetupTest, TheMarginArrowsStepAQuarterInchOrFiveMillimetres)
+{
+  std::vector<std::string> seen;
+  AfxQueueModalAction([&](CWnd* d) {
+    Sheet(d)->SetActivePage(1);
+    CWnd* page = Sheet(d)->GetActivePage();
+    page->SetDlgItemText(103, "1.10\"");
+    Arrow(page, 104, true);
+    seen.push_back(EditText(page, 103));
+    page->SetDlgItemText(103, "1.10\"");
+    Arrow(page, 104, false);
+    seen.push_back(EditText(page, 103));
+    Arrow(page, 104, false);
+    seen.push_back(EditText(page, 103));
+    page->SetDlgItemText(105, "0.1");
+    Arrow(page, 106, false, 2);
+    seen.push_back(EditText(page, 105));  // never below 0
+    page->SetDlgItemText(113, "junk");
+    Arrow(page, 114, true);
+    seen.push_back(EditText(page, 113));  // unreadable counts as 0
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(ShowWksPageSetup(nullptr, &s));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1.25\"", "1.00\"", "0.75\"", "0.00\"", "0.25\""}));
+  EXPECT_EQ(s.leftMargin, 191);
+  EXPECT_EQ(s.topMargin, 0);
+  EXPECT_EQ(s.footerMargin, 64);
+  // millimetres
+  s.options = (s.options & ~WKS_PRINT_INCHES) | 0x001;
+  seen.clear();
+  AfxQueueModalAction([&](CWnd* d) {
+    Sheet(d)->SetActivePage(1);
+    CWnd* page = Sheet(d)->GetActivePage();
+    page->SetDlgItemText(103, "22 mm");
+    Arrow(page, 104, true);
+    seen.push_back(EditText(page, 103));
+    Arrow(page, 104, true);
+    seen.push_back(EditText(page, 103));
+    Press(d, IDOK);
+  });
+  ASSERT_TRUE(ShowWksPageSetup(nullptr, &s));
+  EXPECT_EQ(seen, (std::vector<std::string>{"25 mm", "30 mm"}));
+  EXPECT_EQ(s.leftMargin, 300);
+}
+
+TEST_F(WksPageSetupTest, ThePreviewPaintsThePageItsMarginsBandsAndCells)
+{
+  CPicture portrait, centred, landscape, noMargins;
+  AfxQueueModalAction([&](CWnd* d) {
+    Sheet(d)->SetActivePage(1);
+    CWnd* page = Sheet(d)->GetActivePage();
+    AfxPumpMessages();
+    GrabWindowPicture(page->GetDlgItem(1000), portrait);
+    page->CheckDlgButton(115, 1);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(115, BN_CLICKED), 0);
+    AfxPumpMessages();
+    GrabWindowPicture(page->GetDlgItem(1000), centred);
+    // margins that leave no room: only the white page
+    page->SetDlgItemText(103, "5");
+    page->SetDlgItemText(107, "5");
+    AfxPumpMessages();
+    GrabWindowPicture(page->GetDlgItem(1000), noMargins);
+    page->SetDlgItemText(103, "1");
+    page->SetDlgItemText(107, "1");
+    Sheet(d)->SetActivePage(0);
+    page = Sheet(d)->GetActivePage();
+    page->CheckRadioButton(107, 108, 108);
+    Press(page, 108);
+    AfxPumpMessages();
+    GrabWindowPicture(page->GetDlgItem(1000), landscape);
+    Press(d, IDCANCEL);
+  });
+  EXPECT_FALSE(ShowWksPageSetup(nullptr, &s));
+  ASSERT_FALSE(portrait.IsEmpty());
+  // the white page in the shape of Letter paper, 82 units high (123 pixels)
+  const auto page = Bounds(portrait, 0xFFFFFF);
+  const int pageWidth = page[2] - page[0] + 1, pageHeight = page[3] - page[1] + 1;
+  EXPECT_EQ(pageHeight, 82 * 3 / 2);
+  EXPECT_EQ(pageWidth, 63 * 3 / 2);
+  EXPECT_GT(Count(portrait, 0x404040), pageHeight);  // its shadow
+  EXPECT_GT(Count(portrait, 0x6D6D6D), pageWidth);  // header and footer bands
+  EXPECT_GT(Count(portrait, 0xA0A0A0), pageHeight);  // margins and cell lines
+  // 1 inch of 8.5 at the left: the first line about an eighth across
+  const int left = LeftmostColumn(portrait, 0xA0A0A0) - page[0];
+  EXPECT_NEAR(left, pageWidth / 8.5, 2.5);
+  // centred across: the cells move right, the bands stay where the margins are
+  EXPECT_GT(Count(centred, 0xA0A0A0), 0);
+  EXPECT_NE(centred.pixels, portrait.pixels);
+  EXPECT_EQ(LeftmostColumn(centred, 0x6D6D6D), LeftmostColumn(portrait, 0x6D6D6D));
+  // nothing fits between margins of 5 and 5 inches on 8.5
+  ASSERT_FALSE(noMargins.IsEmpty());
+  EXPECT_EQ(Count(noMargins, 0x6D6D6D), 0);
+  EXPECT_EQ(Count(noMargins, 0xA0A0A0), 0);
+  // landscape: wider than high, with its bands
+  ASSERT_FALSE(landscape.IsEmpty());
+  const auto wide = Bounds(landscape, 0xFFFFFF);
+  EXPECT_EQ(wide[2] - wide[0] + 1, 82 * 3 / 2);
+  EXPECT_EQ(wide[3] - wide[1] + 1, 63 * 3 / 2);
+  EXPECT_GT(Count(landscape, 0x6D6D6D), 0);
 }

@@ -11,6 +11,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "core/Messages.h"
+#include "win/files.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksServices.h"
 #include "worksheet/WksTransform.h"
@@ -539,4 +540,57 @@ TEST_F(WksTransformCommandTest, TheSimpleAndTheSeparateFunctionsDialogs)
   fs::remove(ini);
   g_wks.iniFile = savedIni;
   ResetWksTransformDialogVariant();
+}
+
+namespace {
+int g_transformBeeps = 0;
+void CountTransformBeep(UINT) { ++g_transformBeeps; }
+}  // namespace
+
+TEST_F(WksTransformCommandTest, AFunctionGoesInAtTheCaretWithItsArgumentSelected)
+{
+  HWND s = sheets.Fresh();
+  double one = 1;
+  e.wksSetCell(s, 0, 0, &one, WKS_NUMBER);
+  g_transformBeeps = 0;
+  auto oldBeep = lxwin::SetBeepSink(&CountTransformBeep);
+  std::string entry, after, selected, full;
+  DWORD selection = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* box = static_cast<CComboBox*>(d->GetDlgItem(100));
+    d->SetDlgItemText(100, "C = A + ");
+    box->SetEditSel(4, 4);  // the caret after "C = "
+    d->GetDlgItem(301)->SetFocus();  // the edit keeps its caret while the focus is away
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(200));
+    // the first entry with an argument in parentheses
+    for (int i = 0; i < list->GetCount() && entry.empty(); ++i) {
+      CString t;
+      list->GetText(i, t);
+      std::string text = t.c_str();
+      if (text.find('(') != std::string::npos && text.rfind(')') > text.rfind('(') + 1) {
+        list->SetCurSel(i);
+        entry = text;
+      }
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), 0);
+    after = Text(d, 100);
+    selection = box->GetEditSel();
+    selected = after.substr(LOWORD(selection), HIWORD(selection) - LOWORD(selection));
+    // no room left: a beep and the text as it was
+    full = "C = " + std::string(250, '1');
+    d->SetDlgItemText(100, full.c_str());
+    box->SetEditSel(4, 4);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), 0);
+    full = Text(d, 100) == full ? "kept" : Text(d, 100);
+    Cancel(d);
+  });
+  EXPECT_FALSE(WksTransformCommand(s, nullptr));
+  lxwin::SetBeepSink(oldBeep);
+  ASSERT_FALSE(entry.empty());
+  EXPECT_EQ(after, "C =  " + entry + "A + ");
+  const size_t open = entry.rfind('('), close = entry.rfind(')');
+  EXPECT_EQ(selected, entry.substr(open + 1, close - open - 1));
+  EXPECT_EQ(LOWORD(selection), 4 + 1 + open + 1);
+  EXPECT_EQ(full, "kept");
+  EXPECT_EQ(g_transformBeeps, 1);
 }

@@ -256,3 +256,55 @@ TEST_F(Vkd, APostgresqlServerWhenOneIsGiven)
 }
 
 }  // namespace
+
+namespace {
+
+struct Counted {
+  int seen = 0, stopAt = -1;
+  bool inOrder = true;
+};
+int CountRow(const DataAccessField* fields, void* context, int count)
+{
+  auto* c = static_cast<Counted*>(context);
+  if (count != 2 || fields[0].type != kDataFieldNumber || fields[0].number != c->seen + 1 ||
+      fields[1].type != kDataFieldText || std::string(fields[1].text) != "r" + std::to_string(c->seen + 1))
+    c->inOrder = false;
+  ++c->seen;
+  return c->seen == c->stopAt ? 0 : 1;
+}
+
+}  // namespace
+
+TEST_F(Vkd, ManyRowsComeInOrderAndACallbackCanStopThem)
+{
+  // more rows than one batch of the reading thread, and a partial last one
+  const std::string big = dir.File("rows.db");
+  ASSERT_EQ(std::system(("sqlite3 " + big +
+                         " \"CREATE TABLE t (i INTEGER, s TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1"
+                         " FROM n WHERE i < 10001) INSERT INTO t SELECT i, 'r' || i FROM n;\"")
+                            .c_str()),
+            0);
+  int32_t c = 0, d = 0;
+  ASSERT_EQ(fns.openDataSource(nullptr, session, &c, &d, big.c_str()), 1) << Error();
+  Counted all;
+  ASSERT_EQ(fns.readDataTable(session, c, d, "SELECT * FROM t", &CountRow, &all), 1) << Error();
+  EXPECT_EQ(all.seen, 10001);
+  EXPECT_TRUE(all.inOrder);
+  // a callback that answers 0 gets no further row, and the read still succeeds
+  for (int stop : {1, 4096, 4097, 9000}) {
+    Counted part;
+    part.stopAt = stop;
+    ASSERT_EQ(fns.readDataTable(session, c, d, "SELECT * FROM t", &CountRow, &part), 1) << stop;
+    EXPECT_EQ(part.seen, stop);
+    EXPECT_TRUE(part.inOrder);
+  }
+  // a statement that fails while its rows are read reports through the library
+  Counted none;
+  EXPECT_EQ(fns.readDataTable(session, c, d, "SELECT abs(-9223372036854775807 - 1) FROM t", &CountRow, &none), 0);
+  EXPECT_FALSE(Error().empty());
+  // the table is read after another statement on the first connection, too
+  int n = 0;
+  ASSERT_EQ(fns.tableInfo(session, c, d, "t", kDataInfoRecordCount, 0, &n, nullptr, 0), 1);
+  EXPECT_EQ(n, 10001);
+  EXPECT_EQ(fns.closeDataSource(session, &c, &d), 1);
+}

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataaccess/Ado.h"
@@ -27,6 +29,11 @@ using namespace dataaccess;
 struct Source {
   std::unique_ptr<Connection> connection;
   std::string path, quote;
+  // SQLite files: the connection string, and a second read-only connection
+  // that steps through the rows of whole-table reads instead of turning the
+  // whole result into texts before the first row (opened on first use)
+  std::string sqliteConnection;
+  std::unique_ptr<Connection> rowReader;
 };
 
 struct BrowseState {
@@ -130,7 +137,7 @@ bool IsSelect(const std::string& sql)
 }
 
 // Runs one statement; false (the reason kept) when it is not one or fails.
-std::unique_ptr<Recordset> Run(void* session, Source& s, const std::string& sql)
+std::unique_ptr<Recordset> Run(void* session, Source& s, const std::string& sql, Connection* on = nullptr)
 {
   if (!IsSingleStatement(sql) || !IsSelect(sql)) {
     Fail(session, "Only one SELECT statement can be run: " + sql);
@@ -139,7 +146,7 @@ std::unique_ptr<Recordset> Run(void* session, Source& s, const std::string& sql)
   try {
     auto rs = std::make_unique<Recordset>();
     Command c;
-    c.ActiveConnection = s.connection.get();
+    c.ActiveConnection = on ? on : s.connection.get();
     c.CommandText = sql;
     rs->Open(c, adOpenForwardOnly, adLockReadOnly, 0);
     return rs;
@@ -202,6 +209,8 @@ int OpenDataSource(HWND, void* session, int32_t* connection, int32_t* database, 
   auto src = std::make_unique<Source>();
   src->connection = std::make_unique<Connection>();
   src->path = path;
+  if (path && std::strchr(path, '=') == nullptr && Extension(path) != ".mdb")
+    src->sqliteConnection = cs;
   try {
     src->connection->Open(cs, "", "", adConnectReadOnly);
     src->quote = src->connection->IdentifierQuote();
@@ -223,6 +232,8 @@ int CloseDataSource(void* session, int32_t* connection, int32_t* database)
   int ok = 1;
   if (Source* s = Find(session, *connection, *database)) {
     try {
+      if (s->rowReader)
+        s->rowReader->Close();
       s->connection->Close();
     } catch (const ComError& e) {
       Fail(session, e.Description());
@@ -259,18 +270,135 @@ int WalkRecords(void* session, int32_t connection, int32_t database, const char*
   return 1;
 }
 
+// The rows of a table in batches from a reading thread: while the caller
+// hands one batch to its callback (a worksheet filling its cells), the next
+// is fetched from the database. The callback runs on the calling thread;
+// the statement is used by the reading thread only.
+class RowPipeline {
+ public:
+  static constexpr size_t kBatchRows = 4096;
+  static constexpr size_t kQueued = 4;
+  struct Batch {
+    std::vector<DataAccessField> fields;
+    int columns = 0;
+    size_t rows = 0;
+  };
+
+  // Fetches every row of the recordset; false when the caller stopped.
+  void Produce(Recordset& rs)
+  {
+    try {
+      while (!rs.IsEOF()) {
+        auto batch = std::make_unique<Batch>();
+        Fields& f = rs.GetFields();
+        batch->columns = static_cast<int>(f.Count());
+        batch->fields.resize(kBatchRows * static_cast<size_t>(batch->columns));
+        while (batch->rows < kBatchRows && !rs.IsEOF()) {
+          DataAccessField* row = batch->fields.data() + batch->rows * static_cast<size_t>(batch->columns);
+          for (int i = 0; i < batch->columns; ++i)
+            FillField(row[i], rs.GetFields().Item(i).Value);
+          ++batch->rows;
+          rs.MoveNext();
+        }
+        if (!Push(std::move(batch)))
+          return;
+      }
+    } catch (const ComError& e) {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_error = e.Description();
+      m_failed = true;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_done = true;
+    m_ready.notify_all();
+  }
+  // The next batch, null at the end.
+  std::unique_ptr<Batch> Pop()
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_ready.wait(hold, [&] { return !m_queue.empty() || m_done; });
+    if (m_queue.empty())
+      return nullptr;
+    auto batch = std::move(m_queue.front());
+    m_queue.erase(m_queue.begin());
+    m_room.notify_all();
+    return batch;
+  }
+  void Stop()
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stopped = true;
+    m_room.notify_all();
+  }
+  bool Failed(std::string* why)
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *why = m_error;
+    return m_failed;
+  }
+
+ private:
+  bool Push(std::unique_ptr<Batch> batch)
+  {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_room.wait(hold, [&] { return m_queue.size() < kQueued || m_stopped; });
+    if (m_stopped) {
+      m_done = true;
+      m_ready.notify_all();
+      return false;
+    }
+    m_queue.push_back(std::move(batch));
+    m_ready.notify_all();
+    return true;
+  }
+  std::mutex m_lock;
+  std::condition_variable m_ready, m_room;
+  std::vector<std::unique_ptr<Batch>> m_queue;
+  bool m_done = false, m_stopped = false, m_failed = false;
+  std::string m_error;
+};
+
 int ReadDataTable(void* session, int32_t connection, int32_t database, const char* query, DataRowCallback callback,
                   void* context)
 {
   if (!callback)
     return 0;
-  std::vector<DataAccessField> row;
-  return WalkRecords(session, connection, database, query, [&](Fields& fields) {
-    row.resize(static_cast<size_t>(fields.Count()));
-    for (long i = 0; i < fields.Count(); ++i)
-      FillField(row[static_cast<size_t>(i)], fields.Item(i).Value);
-    return callback(row.data(), context, static_cast<int>(row.size())) != 0;
-  });
+  std::lock_guard<std::mutex> hold(S(session)->lock);
+  Source* s = Find(session, connection, database);
+  if (!s || !query)
+    return 0;
+  if (!s->sqliteConnection.empty() && !s->rowReader) {
+    auto reader = std::make_unique<Connection>();
+    try {
+      reader->Open(s->sqliteConnection + "StepAPI=1;", "", "", adConnectReadOnly);
+      s->rowReader = std::move(reader);
+    } catch (const ComError&) {
+      s->sqliteConnection.clear();  // the rows come through the first connection
+    }
+  }
+  auto rs = Run(session, *s, query, s->rowReader.get());
+  if (!rs)
+    return 0;
+  RowPipeline pipeline;
+  std::thread reader([&] { pipeline.Produce(*rs); });
+  bool stopped = false;
+  while (auto batch = pipeline.Pop()) {
+    for (size_t r = 0; r < batch->rows && !stopped; ++r)
+      stopped = callback(batch->fields.data() + r * static_cast<size_t>(batch->columns), context, batch->columns) == 0;
+    if (stopped) {
+      pipeline.Stop();
+      while (pipeline.Pop()) {
+      }
+      break;
+    }
+  }
+  reader.join();
+  std::string why;
+  if (pipeline.Failed(&why)) {
+    Fail(session, why);
+    return 0;
+  }
+  return 1;
 }
 
 int QueryRecords(void* session, int32_t connection, int32_t database, const char* statement, int,

@@ -1,7 +1,7 @@
 // Import filter for shapefiles (.shp with its .shx index and .dbf table):
 // every shape type, parts and holes, typed attributes and the coordinate
 // system of the .prj. Shapes and table rows are read through shapelib; the
-// .prj is read through PROJ.
+// .prj is read through PROJ. Files are read through a window (ShapeFileHooks.h).
 //
 // The header record carries the file's extent, so the program reads the
 // file once. Polygons become one polygon record with all their rings; a
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../FilterKit.h"
+#include "ShapeFileHooks.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ struct Table {
 
   bool Open(const std::string& base)
   {
-    dbf = DBFOpen((base + ".dbf").c_str(), "rb");
+    SAHooks hooks = shphooks::WindowHooks();
+    dbf = DBFOpenLL((base + ".dbf").c_str(), "rb", &hooks);
     if (!dbf)
       return false;
     fields = DBFGetFieldCount(dbf);
@@ -137,9 +139,13 @@ int Run(void* handle, const VKI_RUN_RECORD* run)
   if (!handle || !run || !run->path || !run->entries)
     return 0;
   const std::string base = WithoutExtension(run->path);
-  SHPHandle shp = SHPOpen(run->path, "rb");
+  SAHooks hooks = shphooks::WindowHooks();
+  SHPHandle shp = SHPOpenLL(run->path, "rb", &hooks);
   if (!shp)
     return VKI_RESULT_WRONG_FORMAT;
+  // each shape is copied into the record before the next is read: shapelib
+  // may keep one object and its arrays for all of them
+  SHPSetFastModeReadObject(shp, 1);
   int count = 0;
   int shapeType = 0;
   double minB[4] = {0, 0, 0, 0};

@@ -1,6 +1,8 @@
 // The sheet's store, formats, structure operations and undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <random>
 
@@ -433,4 +435,35 @@ TEST(Sheet, NumbersShowAsPrintfWouldPrintThem)
       EXPECT_EQ(FormatNumber(v, fixed), want) << v << " with " << digits;
     }
   }
+}
+
+TEST(Sheet, ChangeStampsFollowEveryChangeAndNoTwoSheetsShareOne)
+{
+  Sheet a, b;
+  EXPECT_NE(a.ChangeStamp(), b.ChangeStamp());
+  const uint64_t fresh = a.ChangeStamp();
+  (void)a.GetText(0, 0);
+  (void)a.DisplayText(3, 3);
+  EXPECT_EQ(a.ChangeStamp(), fresh) << "reading changes nothing";
+  std::vector<uint64_t> seen{fresh, b.ChangeStamp()};
+  auto changed = [&](const char* what) {
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), a.ChangeStamp()), 0) << what;
+    seen.push_back(a.ChangeStamp());
+  };
+  a.BeginAction("Entry");
+  a.SetText(0, 0, "x");
+  a.EndAction(true);
+  changed("a text");
+  a.SetNumber(1, 0, 2);
+  changed("a number");
+  ASSERT_TRUE(a.Undo());
+  changed("undo");
+  ASSERT_TRUE(a.Redo());
+  changed("redo");
+  ASSERT_TRUE(a.InsertRows(0, 1));
+  changed("inserted rows");
+  ASSERT_TRUE(a.DeleteColumns(0, 1));
+  changed("deleted columns");
+  a.Clear();
+  changed("cleared");
 }

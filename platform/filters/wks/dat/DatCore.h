@@ -80,11 +80,12 @@ inline bool ParseNumberText(std::string_view s, double* value)
   size_t i = 0, n = s.size();
   while (i < n && (s[i] == ' ' || s[i] == '\t'))
     ++i;
-  char buf[128];
-  size_t k = 0;
   bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-'))
     negative = s[i++] == '-';
+  // the digits and point are read in place; only a d or D exponent makes a
+  // copy with e (numbers of more than 120 characters are texts)
+  const size_t mantissa = i;
   size_t digits = 0;
   bool point = false;
   for (; i < n; ++i) {
@@ -96,15 +97,14 @@ inline bool ParseNumberText(std::string_view s, double* value)
     } else {
       break;
     }
-    if (k + 8 >= sizeof buf)
-      return false;
-    buf[k++] = c;
   }
-  if (digits == 0)
+  size_t k = i - mantissa;
+  if (digits == 0 || k > 120)
     return false;
+  size_t numberEnd = i;
+  bool rewrite = false;
   if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
     size_t j = i + 1;
-    std::string_view sign;
     if (j < n && (s[j] == '+' || s[j] == '-'))
       ++j;
     size_t expStart = j;
@@ -112,28 +112,43 @@ inline bool ParseNumberText(std::string_view s, double* value)
       ++j;
     if (j == expStart)
       return false;
-    if (k + (j - i) + 2 >= sizeof buf)
+    if (k + (j - i) + 2 >= 128)
       return false;
-    buf[k++] = 'e';
-    for (size_t m = i + 1; m < j; ++m)
-      if (s[m] != '+')
-        buf[k++] = s[m];
+    rewrite = s[i] == 'd' || s[i] == 'D' || s[i + 1] == '+';
+    numberEnd = j;
     i = j;
   }
   while (i < n && (s[i] == ' ' || s[i] == '\t'))
     ++i;
   if (i != n)
     return false;
+  const char* from = s.data() + mantissa;
+  const char* to = s.data() + numberEnd;
+  char buf[128];
+  if (rewrite) {
+    // the exponent as e with its sign but no plus
+    size_t m = 0;
+    for (const char* p = from; p < to; ++p) {
+      char c = *p;
+      if (c == 'd' || c == 'D' || c == 'E')
+        c = 'e';
+      if (c == '+')
+        continue;
+      buf[m++] = c;
+    }
+    from = buf;
+    to = buf + m;
+  }
   double v = 0;
-  auto r = std::from_chars(buf, buf + k, v);
+  auto r = std::from_chars(from, to, v);
   if (r.ec == std::errc::result_out_of_range) {
     // beyond a double: the conversion's infinity or zero
     bool tiny = false;
-    for (size_t m = 0; m < k; ++m)
-      if (buf[m] == 'e')
-        tiny = m + 1 < k && buf[m + 1] == '-';
+    for (const char* p = from; p < to; ++p)
+      if (*p == 'e' || *p == 'E')
+        tiny = p + 1 < to && p[1] == '-';
     v = tiny ? 0.0 : HUGE_VAL;
-  } else if (r.ec != std::errc() || r.ptr != buf + k) {
+  } else if (r.ec != std::errc() || r.ptr != to) {
     return false;
   }
   *value = negative ? -v : v;

@@ -209,6 +209,20 @@ struct Buffer {
     }
     return data + size;
   }
+  // Makes room for n bytes in all at once (one move while the block is
+  // small rather than one at each doubling of a large one).
+  void Reserve(size_t n)
+  {
+    if (n > capacity && !failed) {
+      char* p = static_cast<char*>(std::realloc(data, n));
+      if (!p)
+        return;  // the doubling goes on as before
+      data = p;
+      capacity = n;
+      if (n >= (size_t(1) << 24))
+        madvise(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095)), n, MADV_HUGEPAGE);
+    }
+  }
   void Append(const char* s, size_t n)
   {
     if (char* at = Room(n)) {
@@ -321,6 +335,9 @@ int Write(WSI_REQUEST* rq)
     out.Append("\r\n", 2);
     if (out.failed)
       failed = true;
+    // in memory: the whole text's size guessed from its first rows
+    if (!f && row == 255 && cells->rows > 512)
+      out.Reserve(out.size / 256 * static_cast<size_t>(cells->rows) / 8 * 9 + (1 << 16));
     flush(false);
     if ((row & 0xffff) == 0 && cells->progress && row > 0 &&
         !cells->progress(cells->sheet, static_cast<double>(row) / cells->rows)) {

@@ -1,4 +1,4 @@
-#include "linkcommands/QueryPickList.h"
+#include "link/QueryPickList.h"
 
 #include <cstdio>
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -71,11 +72,19 @@ class CQueryDlgBase : public CLXDialog {
   bool Validate();
   void OnLoadQuery();
   void OnSaveQuery();
-  // Inserts text at the caret of the Where box; caretBack moves the caret
-  // back by that many characters.
+  // Inserts text at the caret of the insertion target (the Where box unless
+  // another edit box of the dialog had the focus last); caretBack moves the
+  // caret back by that many characters.
   void InsertText(const char* text, int caretBack = 0);
 
+  int m_target = 112;  // the insertion target
+
  protected:
+  // The edit boxes that become the insertion target when they lose the focus.
+  virtual bool IsInsertionTarget(int id) const { return id == 112; }
+  // Set by dialogs that fill the field (103) and function (107) lists
+  // themselves: the base then fills neither, nor the attribute list.
+  bool m_ownLists = false;
   void UpdateActionControls();
   void UpdateZoneControls();
   void UpdateOkButton();
@@ -118,5 +127,17 @@ class CQueryHistoryDlg : public CLXDialog {
 // map document; shown again after a run that failed; the history is
 // written back however it ends.
 bool QueryCmd(CWnd* parent);
-// Registers the dialog templates 571 and 615 (once).
+// Registers the dialog templates 571, 572 and 615 (once).
 void EnsureQueryDialogs();
+
+// The line-and-fill and symbol swatch buttons of a query dialog, drawn
+// from the bundles and tables (which must outlive the dialog's windows).
+void AttachQuerySwatches(CWnd* dialog, vkc::CDrawnWnd& lineFill, UINT lineFillId, vkc::CDrawnWnd& symbol,
+                         UINT symbolId, const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const vkc::CLineStyleTable* lineStyles, const vkc::CFillPatternTable* fillPatterns,
+                         const vkc::CFontTable* fonts);
+
+class CWksDoc;
+// A column's title in a list: the text of its cell in the row when that
+// cell is text, else "Column " and the column letters.
+std::string WorksheetColumnTitle(CWksDoc* worksheet, int row, int column);

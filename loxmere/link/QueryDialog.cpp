@@ -1,4 +1,4 @@
-#include "linkcommands/QueryDialog.h"
+#include "link/QueryDialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "link/MapVariables.h"
 #include "link/QueryText.h"
 #include "link/QueryZones.h"
-#include "linkcommands/QueryPickList.h"
+#include "link/QueryPickList.h"
 #include "mapview/StatusBar.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
@@ -58,6 +58,28 @@ DIALOG 571 "Query"
   OWNERDRAW 117 "" ROW
   LTEXT 118 "Sy&mbol" ROW
   OWNERDRAW 119 "" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+  PUSHBUTTON 12321 "&Apply" ROW
+END
+DIALOG 572 "Query Map Data"
+  LTEXT -1 "&Data statistics:"
+  DROPDOWNLIST 117 "" ROW
+  EDIT 116 "" MULTILINE READONLY
+  DROPDOWNLIST 108 ""
+  EDIT 107 "" ROW
+  DROPDOWNLIST 102 "" ROW
+  LISTBOX 109 "" MULTI
+  LTEXT 118 "Sp&ecify data or object:" ROW
+  LISTCTRL 115 "" REPORT ROW
+  LTEXT 120 "The nth value:"
+  EDIT 121 "" ROW
+  PUSHBUTTON 119 "Sho&w All Boundary Objects" ROW
+  GROUPBOX 110 "Properties"
+  LTEXT 111 "Line/&fill"
+  OWNERDRAW 112 "" ROW
+  LTEXT 113 "&Symbol" ROW
+  OWNERDRAW 114 "" ROW
   DEFPUSHBUTTON 1 "OK"
   PUSHBUTTON 2 "Cancel" ROW
   PUSHBUTTON 12321 "&Apply" ROW
@@ -141,20 +163,53 @@ void FillColumnTitleList(CListBox* list, CWksDoc* worksheet)
     return;
   size_t longest = 0;
   for (int c = fc; c <= lc; ++c) {
-    char cell[256];
-    std::string title;
-    if (g_wks.engine.wksGetCell(SheetOf(worksheet), fr, c, cell, sizeof cell) == WKS_TEXT) {
-      cell[sizeof cell - 1] = 0;
-      title = cell;
-    } else {
-      char letters[3];
-      title = std::string("Column ") + ColumnNumberToLetters(c, letters);
-    }
+    const std::string title = WorksheetColumnTitle(worksheet, fr, c);
     list->AddString(title.c_str());
     longest = std::max(longest, title.size());
   }
   list->SetHorizontalExtent(static_cast<int>(longest) * 10);
 }
+
+}  // namespace
+
+void AttachQuerySwatches(CWnd* dialog, vkc::CDrawnWnd& lineFill, UINT lineFillId, vkc::CDrawnWnd& symbol,
+                         UINT symbolId, const LINEBUNDLE* line, const FILLBUNDLE* fill, const MARKERBUNDLE* marker,
+                         const vkc::CLineStyleTable* lineStyles, const vkc::CFillPatternTable* fillPatterns,
+                         const vkc::CFontTable* fonts)
+{
+  auto item = [](UINT id, HDC hdc, const RECT& rect) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_BUTTON;
+    d.CtlID = id;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.hDC = hdc;
+    d.rcItem = rect;
+    return d;
+  };
+  if (lineFill.SubclassDlgItem(lineFillId, dialog))
+    lineFill.draw = [=](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT d = item(lineFillId, hdc, rect);
+      DrawLineFillSwatch(&d, line, lineStyles, fill, fillPatterns);
+    };
+  if (symbol.SubclassDlgItem(symbolId, dialog))
+    symbol.draw = [=](HDC hdc, const RECT& rect) {
+      DRAWITEMSTRUCT d = item(symbolId, hdc, rect);
+      DrawSymbolSwatch(&d, marker, fonts);
+    };
+}
+
+std::string WorksheetColumnTitle(CWksDoc* worksheet, int row, int column)
+{
+  char cell[256];
+  if (g_wks.engine.wksGetCell(SheetOf(worksheet), row, column, cell, sizeof cell) == WKS_TEXT) {
+    cell[sizeof cell - 1] = 0;
+    return cell;
+  }
+  char letters[3];
+  return std::string("Column ") + ColumnNumberToLetters(column, letters);
+}
+
+namespace {
 
 bool ChooseQueryFile(bool save, CString& path)
 {
@@ -319,36 +374,21 @@ BOOL CQueryDlgBase::OnInitDialog()
   for (const char* o : kOperators)
     operators->AddString(o);
   SetDlgItemText(112, m_where);
-  if (m_layer && m_layer->m_pWorksheet)
-    FillColumnTitleList(List(this, 103), m_layer->m_pWorksheet);
-  CListBox* attributes = List(this, 106);
-  for (const ObjectInfoField& f : g_objectInfoFields)
-    attributes->AddString(f.name);
-  CListBox* functions = List(this, 107);
-  for (const auto& fn : kFunctions)
-    functions->AddString((std::string(fn.name) + "()").c_str());
-  SetDlgItemText(121, kFunctions[0].description);
+  m_target = 112;
+  if (!m_ownLists) {
+    if (m_layer && m_layer->m_pWorksheet)
+      FillColumnTitleList(List(this, 103), m_layer->m_pWorksheet);
+    CListBox* attributes = List(this, 106);
+    for (const ObjectInfoField& f : g_objectInfoFields)
+      attributes->AddString(f.name);
+    CListBox* functions = List(this, 107);
+    for (const auto& fn : kFunctions)
+      functions->AddString((std::string(fn.name) + "()").c_str());
+    SetDlgItemText(121, kFunctions[0].description);
+  }
   // the swatches of the properties
-  if (m_lineFillButton.SubclassDlgItem(117, this))
-    m_lineFillButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 117;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawLineFillSwatch(&item, &m_line, m_lineStyles, &m_fill, m_fillPatterns);
-    };
-  if (m_symbolButton.SubclassDlgItem(119, this))
-    m_symbolButton.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = 119;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSymbolSwatch(&item, &m_marker, m_fonts);
-    };
+  AttachQuerySwatches(this, m_lineFillButton, 117, m_symbolButton, 119, &m_line, &m_fill, &m_marker, m_lineStyles,
+                      m_fillPatterns, m_fonts);
   return TRUE;
 }
 
@@ -419,7 +459,9 @@ bool CQueryDlgBase::Validate()
 
 void CQueryDlgBase::InsertText(const char* text, int caretBack)
 {
-  CEdit* where = Edit(this, 112);
+  CEdit* where = Edit(this, m_target);
+  if (!where)
+    return;
   where->SetFocus();
   int start = 0, end = 0;
   where->GetSel(start, end);
@@ -462,6 +504,8 @@ BOOL CQueryDlgBase::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
+  if (code == EN_KILLFOCUS && IsInsertionTarget(id))
+    m_target = id;
   switch (id) {
     case 101:
       if (code == CBN_SELCHANGE)
@@ -498,7 +542,13 @@ BOOL CQueryDlgBase::OnCommand(WPARAM wParam, LPARAM lParam)
       break;
     case 107: {
       const int item = List(this, 107)->GetCurSel();
-      if (item >= 0 && item < static_cast<int>(std::size(kFunctions))) {
+      if (m_ownLists) {
+        CString name;
+        if (item >= 0 && code == LBN_DBLCLK) {
+          List(this, 107)->GetText(item, name);
+          InsertText(name, 1);
+        }
+      } else if (item >= 0 && item < static_cast<int>(std::size(kFunctions))) {
         if (code == LBN_SELCHANGE)
           SetDlgItemText(121, kFunctions[item].description);
         if (code == LBN_DBLCLK)

@@ -1,0 +1,677 @@
+#include "exchange/MapClipboard.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "afx/Archive.h"
+#include "afx/Dialog.h"
+#include "afx/Exceptions.h"
+#include "afx/File.h"
+#include "afx/Input.h"
+#include "base/Rounding.h"
+#include "base/Undo.h"
+#include "base/UndoEntries.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LoadContext.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "exchange/Dib.h"
+#include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
+#include "mapview/StatusBar.h"
+#include "objects/DL_Bitmap.h"
+#include "objects/DL_Text.h"
+#include "base/Utilities.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "objects/ObjectUndo.h"
+#include "shell/DefaultSettings.h"
+#include "vazudur2/VKBitmap.h"
+
+namespace {
+
+ClipboardFormatEntry g_formats[kClipboardFormatCount] = {
+    {0, "Loxmere Object", 3},   {CF_TEXT, "Text", 1}, {CF_ENHMETAFILE, "Enhanced Metafile", 7},
+    {CF_METAFILEPICT, "Picture", 7}, {CF_DIB, "Device Independent Bitmap", 7}, {0xFFFF, "Loxmere Document", 0},
+};
+
+PastePlacementTool g_placement;
+
+PlotLayer* ActiveLayer(CPlotDoc* doc) { return doc ? doc->GetActiveLayer() : nullptr; }
+
+int ScreenDpi(int index)
+{
+  const int dpi = GetDeviceCaps(GetScreenDC(), index);
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+const ClipboardFormatEntry* ClipboardFormats()
+{
+  if (!g_formats[0].format) {
+    g_formats[0].format = RegisterClipboardFormat("Loxmere Object");
+    if (!g_formats[0].format) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+  }
+  return g_formats;
+}
+
+CClipboardData& MapClipboard()
+{
+  static CClipboardData data;
+  return data;
+}
+
+// ---- The private stream ---------------------------------------------------------------
+
+namespace {
+
+// The stream into the file: false after 5072.
+bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, CFile& file)
+{
+  CDocArchiveContext ctx("Clipboard");
+  ctx.clipboard = true;
+  CDocArchiveBinding binding(doc, &ctx);
+  CArchive ar(&file, CArchive::store, 4096);
+  ar.m_pDocument = doc;
+  ar << kClipboardMagic << kClipboardVersion << static_cast<DWORD>(g_logPerInch);
+  RECT bounds{0, 0, 0, 0};
+  list->GetBounds(&bounds, true, false, true, true);
+  MapClipboard().rect = bounds;
+  ar.Write(&bounds, sizeof bounds);
+  doc->m_fillPatternTable.Serialize(ar);
+  doc->m_fontTable.Serialize(ar);
+  doc->m_lineStyleTable.Serialize(ar);
+  list->SerializeObjects(ar, true);
+  if (ctx.m_headerCount != ctx.m_objectCount) {
+    ar.Abort();
+    SET_ERRLOC();
+    return ReportError(5072);
+  }
+  ar.Close();
+  return true;
+}
+
+}  // namespace
+
+HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!layer || layer->GetMapType() == MAP_CARTOGRAM)
+    return nullptr;
+  CDisplayList* list = layer->GetDisplayList();
+  CWaitCursor wait;
+  // Most streams fit a block sized from the vertices: written straight into
+  // it, shrunk to the stream's length (no copy of the stream)
+  size_t estimate = 1u << 20;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected())
+      estimate += static_cast<size_t>(std::max(o->GetVertexCount(), 0)) * (sizeof(GPOINT) + 4) + 512;
+  }
+  if (estimate < 0x7FFFFFFFu) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, estimate);
+    if (block) {
+      bool fits = true, ok = false;
+      uint64_t length = 0;
+      {
+        CMemFile file(static_cast<unsigned char*>(GlobalLock(block)), static_cast<unsigned int>(estimate), 0);
+        try {
+          ok = WriteClipboardStream(doc, list, file);
+          length = file.GetPosition();  // the file's length is the whole block
+        } catch (CMemoryException* e) {
+          e->Delete();
+          fits = false;
+        }
+        GlobalUnlock(block);
+      }
+      if (fits) {
+        if (!ok) {
+          GlobalFree(block);
+          return nullptr;
+        }
+        return GlobalReAlloc(block, static_cast<SIZE_T>(length), GMEM_MOVEABLE);
+      }
+      GlobalFree(block);
+    }
+  }
+  CMemFile file(1u << 24);
+  if (!WriteClipboardStream(doc, list, file))
+    return nullptr;
+  const size_t size = static_cast<size_t>(file.GetLength());
+  unsigned char* bytes = file.Detach();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) {
+    std::free(bytes);
+    AfxThrowMemoryException();
+  }
+  std::memcpy(GlobalLock(block), bytes, size);
+  GlobalUnlock(block);
+  std::free(bytes);
+  return block;
+}
+
+bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!block || !layer)
+    return false;
+  CDisplayList* list = layer->GetDisplayList();
+  const SIZE_T size = GlobalSize(block);
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+  CMemFile file(bytes, static_cast<unsigned int>(size));
+  CDocArchiveContext ctx("Clipboard");
+  ctx.clipboard = true;
+  const DWORD savedVersion = doc->m_fileVersion;
+  struct Restore {
+    CPlotDoc* doc;
+    DWORD version;
+    HGLOBAL block;
+    ~Restore()
+    {
+      doc->m_fileVersion = version;
+      GlobalUnlock(block);
+    }
+  } restore{doc, savedVersion, block};
+  CDocArchiveBinding binding(doc, &ctx);
+  CArchive ar(&file, CArchive::load, 4096);
+  ar.m_pDocument = doc;
+  WORD magic = 0, version = 0;
+  ar >> magic >> version;
+  if (magic != kClipboardMagic) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  if (version >= 705) {
+    SET_ERRLOC();
+    return ReportError(5073);
+  }
+  doc->m_fileVersion = version;
+  ctx.fileVersion = version;
+  DWORD units = 0;
+  if (version > 499)
+    ar >> units;
+  else
+    units = static_cast<DWORD>(GetLegacyLogPerInch(4));
+  if (units == 0 || units > 0x7FFFFFFF)
+    AfxThrowArchiveException(CArchiveException::badSchema);
+  ctx.factor = static_cast<double>(g_logPerInch) / static_cast<double>(units);
+  RECT bounds;
+  if (ar.Read(&bounds, sizeof bounds) != sizeof bounds)
+    AfxThrowArchiveException(CArchiveException::endOfFile);
+  ctx.ScaleIntRect(&bounds);
+  RECT place;
+  if (!ComputePastePlacement(doc, bounds.right - bounds.left, bounds.bottom - bounds.top, &place, false))
+    return false;
+  ShowHandles(false);
+  CWaitCursor wait;
+  list->DeselectAll(false, false);
+  ctx.m_fillPatterns.Serialize(ar);
+  ctx.m_fonts.Serialize(ar);
+  ctx.m_lineStyles.Serialize(ar);
+  const DWORD shown = list->m_showKinds;
+  const WORD ownerKind = list->GetOwnerKind();
+  void* owner = list->GetOwner();
+  std::vector<DisplayObject*> before;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    before.push_back(list->GetNextObject(pos));
+  try {
+    list->SerializeObjects(ar, true);
+  } catch (...) {
+    list->m_showKinds = shown;
+    list->SetOwner(ownerKind, owner);
+    ShowHandles(true);
+    throw;
+  }
+  list->m_showKinds = shown;
+  list->SetOwner(ownerKind, owner);
+  CAffine2D offset = kIdentityAffine;
+  offset.Translate(place.left - bounds.left, place.top - bounds.top);
+  RECT oldArea{0, 0, 0, 0}, newArea{0, 0, 0, 0};
+  int counter = 0, pasted = 0;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (!o->IsSelected() || std::find(before.begin(), before.end(), o) != before.end())
+      continue;
+    RecordUndoObjectInsertion(o);
+    ++pasted;
+    CUndoSuspendScope suspend;
+    o->TransformBy(&oldArea, &newArea, &counter, &offset, 1.0, false, true);
+    o->ApplyKindShown();
+    if (o->IsHidden())
+      o->Deselect(false, false);
+  }
+  if (pasted > 1000)
+    RecordUndoRedrawMarker();
+  list->MarkStale();
+  doc->SetModifiedFlag(true);
+  doc->InvalidateViews(nullptr);
+  ShowHandles(true);
+  return true;
+}
+
+// ---- Placement and sizes ------------------------------------------------------------------
+
+void SetPastePlacementTool(PastePlacementTool tool)
+{
+  g_placement = std::move(tool);
+}
+
+bool ComputePastePlacement(CPlotDoc* doc, int width, int height, RECT* out, bool atOrigin)
+{
+  if (g_nonInteractive || atOrigin || !g_placement) {
+    out->left = width / -2;
+    out->top = height / -2;
+    out->right = width + out->left;
+    out->bottom = height + out->top;
+    return true;
+  }
+  return g_placement(doc, width, height, out);
+}
+
+SIZE MetafilePictSize(LONG x, LONG y)
+{
+  const int twoInches = 2 * g_logPerInch;
+  if (x < 0) {
+    const int ax = static_cast<int>(-static_cast<long long>(x)), ay = static_cast<int>(std::llabs(y));
+    if (ax >= ay)
+      return SIZE{twoInches, ay ? MulDiv(twoInches, ay, ax) : twoInches};
+    return SIZE{MulDiv(twoInches, ax, ay), twoInches};
+  }
+  if (x == 0)
+    return SIZE{twoInches, twoInches};
+  return SIZE{MulDiv(static_cast<int>(x), g_logPerInch, 2540), MulDiv(static_cast<int>(y), g_logPerInch, 2540)};
+}
+
+void GiveMetafileBoxSize(GRECT* b)
+{
+  if (b->left > b->right || b->top > b->bottom)
+    return;
+  if (b->right - b->left <= 0) {
+    if (b->bottom - b->top > 0) {
+      const double half = (b->bottom - b->top) / 2, centre = b->left;
+      b->left = centre - half;
+      b->right = centre + half;
+    } else {
+      b->right = RoundUpSignificant(b->left, 2);
+      b->left = 2 * b->left - b->right;
+    }
+    if (b->right - b->left <= 0) {
+      b->left -= 0.1;
+      b->right += 0.1;
+    }
+  }
+  if (b->bottom - b->top <= 0) {
+    if (b->right - b->left > 0) {
+      const double half = (b->right - b->left) / 2, centre = b->top;
+      b->top = centre - half;
+      b->bottom = centre + half;
+    } else {
+      b->bottom = RoundUpSignificant(b->top, 2);
+      b->top = 2 * b->top - b->bottom;
+    }
+    if (b->bottom - b->top <= 0)
+      b->bottom = b->top + 0.1;
+  }
+}
+
+// ---- Clipboard texts and formats ------------------------------------------------------------
+
+bool CopyTextToClipboard(const char* text)
+{
+  const size_t n = std::strlen(text ? text : "");
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
+  if (!block)
+    AfxThrowMemoryException();
+  std::memcpy(GlobalLock(block), text ? text : "", n + 1);
+  GlobalUnlock(block);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(block);
+    SET_ERRLOC();
+    return ReportError(5026);
+  }
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+  return true;
+}
+
+int FindPasteFormat(CPlotDoc* doc)
+{
+  const ClipboardFormatEntry* table = ClipboardFormats();
+  PlotLayer* layer = ActiveLayer(doc);
+  const bool prism = layer && layer->GetMapType() == MAP_PRISM;
+  for (int i = 0; i < kClipboardFormatCount; ++i)
+    if ((table[i].flags & 0x1) && (i == PASTE_TEXT || !prism) && IsClipboardFormatAvailable(table[i].format))
+      return i;
+  return -1;
+}
+
+int FindFormatByName(const char* name)
+{
+  for (int i = 0; name && i < kClipboardFormatCount; ++i)
+    if (strcasecmp(name, g_formats[i].name) == 0)
+      return i;
+  return -1;
+}
+
+namespace {
+
+bool PasteBitmap(HGLOBAL block, CPlotDoc* doc)
+{
+  auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(block));
+  const SIZE_T size = GlobalSize(block);
+  CBitmapImage image;
+  const bool read = header && size >= sizeof(BITMAPINFOHEADER) && image.ChangeFromDIB(header, size) == 1;
+  const int w = read ? MulDiv(header->biWidth, g_logPerInch, ScreenDpi(LOGPIXELSX)) : 0;
+  const int h = read ? MulDiv(std::abs(header->biHeight), g_logPerInch, ScreenDpi(LOGPIXELSY)) : 0;
+  GlobalUnlock(block);
+  if (!read) {
+    SET_ERRLOC();
+    return ReportError(5029);
+  }
+  RECT place;
+  if (!ComputePastePlacement(doc, w, h, &place, false))
+    return false;
+  CDisplayList* list = ActiveLayer(doc)->GetDisplayList();
+  ShowHandles(false);
+  list->DeselectAll(false, false);
+  const GRECT frame{static_cast<double>(place.left), static_cast<double>(place.top), static_cast<double>(place.right),
+                    static_cast<double>(place.bottom)};
+  DL_Bitmap* made = CreateBitmapObject(list, image, nullptr, frame, 3);
+  if (made) {  // its insertion is recorded for undo
+    made->Select(0, false, false);
+    doc->SetModifiedFlag(true);
+    doc->InvalidateViews(nullptr);
+  }
+  ShowHandles(true);
+  return made != nullptr;
+}
+
+bool PasteText(HGLOBAL block, CPlotDoc* doc)
+{
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  const SIZE_T size = GlobalSize(block);
+  std::string text = bytes ? std::string(bytes, strnlen(bytes, size)) : std::string();
+  GlobalUnlock(block);
+  if (text.empty())
+    return true;
+  // the rich-text form of text objects: backslashes and braces escaped
+  const CString escaped = EscapeRtfText(text.c_str());
+  FONTBUNDLE font;
+  font = doc->m_defFont;
+  const double height = static_cast<double>(g_logPerInch) * font.height / 72.0;
+  double width = 0;
+  GRECT box{0, 0, 0, 0};
+  MeasureTextBlock(font, height, escaped, &width, &box);
+  auto clamp32 = [](double v) {
+    return static_cast<int>(std::clamp(std::round(v), 0.0, 2147483647.0));
+  };
+  RECT place;
+  if (!ComputePastePlacement(doc, clamp32(box.right - box.left), clamp32(std::fabs(box.bottom - box.top)), &place,
+                             false))
+    return false;
+  CDisplayList* list = ActiveLayer(doc)->GetDisplayList();
+  ShowHandles(false);
+  list->DeselectAll(false, false);
+  font.flags &= static_cast<WORD>(~0xF);  // no alignment
+  DL_Text* made = CreateTextObject(list, DOK_TEXT, GPOINT{static_cast<double>(place.left), static_cast<double>(place.top)},
+                                   0.0, &font, escaped, 0, 3, 1.0);
+  if (made) {
+    made->Select(0, false, false);
+    doc->SetModifiedFlag(true);
+  }
+  ShowHandles(true);
+  return made != nullptr;
+}
+
+}  // namespace
+
+bool PasteFromClipboard(int code, CPlotDoc* doc)
+{
+  if (!ActiveLayer(doc))
+    return false;
+  if (code == PASTE_FIRST && (code = FindPasteFormat(doc)) < 0)
+    return false;
+  if (code < PASTE_METAFILE_BROKEN || code > PASTE_BITMAP) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  const ClipboardFormatEntry* table = ClipboardFormats();
+  if (!OpenClipboard(nullptr)) {
+    SET_ERRLOC();
+    return ReportError(5026);
+  }
+  struct Close {
+    ~Close() { CloseClipboard(); }
+  } close;
+  CWaitCursor wait;
+  const UINT format = code == PASTE_METAFILE_BROKEN ? table[PASTE_METAFILE].format
+                      : code == PASTE_PICTURE_BROKEN ? table[PASTE_PICTURE].format
+                                                     : table[code].format;
+  HANDLE data = GetClipboardData(format);
+  if (!data) {
+    SET_ERRLOC();
+    return ReportError(5027);
+  }
+  bool ok = false;
+  switch (code) {
+    case PASTE_OBJECTS: ok = ReadClipboardObjects(static_cast<HGLOBAL>(data), doc); break;
+    case PASTE_BITMAP: ok = PasteBitmap(static_cast<HGLOBAL>(data), doc); break;
+    case PASTE_TEXT: ok = PasteText(static_cast<HGLOBAL>(data), doc); break;
+    default:
+      // metafiles are not map objects this program makes from the
+      // clipboard yet
+      SET_ERRLOC();
+      ok = ReportError(5062);
+      break;
+  }
+  if (CMapStatusBar* bar = GetMapStatusBar())
+    bar->ShowSelectionCount();
+  return ok;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+bool CopyMapObjects(CPlotDoc* doc)
+{
+  HGLOBAL block = WriteClipboardObjects(doc);
+  if (!block)
+    return false;
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(block);
+    SET_ERRLOC();
+    return ReportError(5026);
+  }
+  EmptyClipboard();
+  SetClipboardData(ClipboardFormats()[PASTE_OBJECTS].format, block);
+  CloseClipboard();
+  return true;
+}
+
+bool CutMapObjects(CPlotDoc* doc)
+{
+  if (!CopyMapObjects(doc))
+    return false;
+  PlotLayer* layer = ActiveLayer(doc);
+  CDisplayList* list = layer->GetDisplayList();
+  CUndoScope undo(7306);
+  std::vector<DisplayObject*> selected;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected())
+      selected.push_back(o);
+  }
+  for (DisplayObject* o : selected)
+    UndoableRemoveObject(o, nullptr);
+  list->MarkStale();
+  doc->SetModifiedFlag(true);
+  doc->InvalidateViews(nullptr);
+  undo.End(true);
+  return true;
+}
+
+bool PasteMapObjects(CPlotDoc* doc)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!layer || layer->WarnIfLocked())
+    return false;
+  CUndoScope undo(7314);
+  const bool ok = PasteFromClipboard(PASTE_FIRST, doc);
+  undo.End(ok);
+  return ok;
+}
+
+// ---- Paste Special ------------------------------------------------------------------------------
+
+namespace {
+const char kFormatsDialog[] = R"(
+DIALOG 533 "Clipboard Formats"
+  LISTBOX 100 "" NOTIFY
+  CHECKBOX 101 "&Break apart metafiles"
+  DEFPUSHBUTTON 1 "&Paste"
+  PUSHBUTTON 2 "Cancel" ROW
+END
+)";
+}  // namespace
+
+CClipboardFormatsDlg::CClipboardFormatsDlg(CPlotDoc* doc, CWnd* parent) : CLXDialog(533, parent), m_doc(doc)
+{
+  static const bool registered = AfxRegisterDialogTemplates(kFormatsDialog);
+  (void)registered;
+}
+
+BOOL CClipboardFormatsDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  const ClipboardFormatEntry* table = ClipboardFormats();
+  PlotLayer* layer = ActiveLayer(m_doc);
+  const bool prism = layer && layer->GetMapType() == MAP_PRISM;
+  auto* list = static_cast<CListBox*>(GetDlgItem(100));
+  CString last;
+  GetDefSetString(DS_PasteFmt, "", last);
+  const int lastIndex = FindFormatByName(last);
+  int select = 0;
+  for (int i = 0; i < PASTE_DOCUMENTS; ++i)
+    if (IsClipboardFormatAvailable(table[i].format) && (i == PASTE_TEXT || !prism)) {
+      const int at = list->AddString(table[i].name);
+      list->SetItemData(at, static_cast<DWORD_PTR>(i));
+      if (i == lastIndex)
+        select = at;
+    }
+  list->SetCurSel(list->GetCount() > 0 ? select : -1);
+  WORD breakApart = 0;
+  GetDefSetUShort(DS_PasteBreak, 0, breakApart, DSCHECK_GE_LE, 0, 1);
+  CheckDlgButton(101, breakApart);
+  UpdateBreakApart();
+  return TRUE;
+}
+
+void CClipboardFormatsDlg::UpdateBreakApart()
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(100));
+  const int at = list->GetCurSel();
+  const int entry = at >= 0 ? static_cast<int>(list->GetItemData(at)) : -1;
+  if (CWnd* check = GetDlgItem(101))
+    check->EnableWindow(entry == PASTE_METAFILE || entry == PASTE_PICTURE);
+}
+
+BOOL CClipboardFormatsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == 100) {
+    if (HIWORD(wParam) == LBN_SELCHANGE)
+      UpdateBreakApart();
+    if (HIWORD(wParam) == LBN_DBLCLK)
+      OnOK();
+    return TRUE;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
+void CClipboardFormatsDlg::OnOK()
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(100));
+  const int at = list->GetCurSel();
+  if (at < 0)
+    return;
+  const int entry = static_cast<int>(list->GetItemData(at));
+  const bool breakApart = IsDlgButtonChecked(101) != 0;
+  SetDefSetText(DS_PasteFmt, ClipboardFormats()[entry].name);
+  SetDefSetInt(DS_PasteBreak, breakApart ? 1 : 0);
+  m_code = entry;
+  if (breakApart && entry == PASTE_METAFILE)
+    m_code = PASTE_METAFILE_BROKEN;
+  if (breakApart && entry == PASTE_PICTURE)
+    m_code = PASTE_PICTURE_BROKEN;
+  CLXDialog::OnOK();
+}
+
+bool PasteSpecial(CPlotDoc* doc)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!layer || FindPasteFormat(doc) < 0)
+    return false;
+  CClipboardFormatsDlg dialog(doc);
+  if (dialog.DoModal() != IDOK)
+    return false;
+  if (layer->WarnIfLocked())
+    return true;
+  CUndoScope undo(7314);
+  const bool ok = PasteFromClipboard(dialog.m_code, doc);
+  undo.End(ok);
+  return ok;
+}
+
+namespace {
+
+class CClipboardCommands : public CCmdTarget {
+ public:
+  void OnCopy() { CopyMapObjects(GetCurrentPlotDoc()); }
+  void OnCut() { CutMapObjects(GetCurrentPlotDoc()); }
+  void OnPaste() { PasteMapObjects(GetCurrentPlotDoc()); }
+  void OnPasteSpecial() { PasteSpecial(GetCurrentPlotDoc()); }
+  void OnUpdateSelection(CCmdUI* ui)
+  {
+    PlotLayer* layer = ActiveLayer(GetCurrentPlotDoc());
+    ui->Enable(layer && layer->GetDisplayList() && layer->GetDisplayList()->GetSelectedCount() > 0);
+  }
+  void OnUpdatePaste(CCmdUI* ui)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = ActiveLayer(doc);
+    ui->Enable(layer && !layer->IsLocked() && FindPasteFormat(doc) >= 0);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClipboardCommands, CCmdTarget)
+ON_COMMAND(57634, OnCopy)
+ON_COMMAND(57635, OnCut)
+ON_COMMAND(57637, OnPaste)
+ON_COMMAND(57639, OnPasteSpecial)
+ON_UPDATE_COMMAND_UI(57634, OnUpdateSelection)
+ON_UPDATE_COMMAND_UI(57635, OnUpdateSelection)
+ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(57639, OnUpdatePaste)
+END_MESSAGE_MAP()
+
+CClipboardCommands g_clipboardCommands;
+
+}  // namespace
+
+void InstallClipboardCommands()
+{
+  static bool added = false;
+  if (!added)
+    AddMapCommandTarget(&g_clipboardCommands);
+  added = true;
+}
