@@ -686,10 +686,22 @@ void SerializeDocumentFile(CArchive& ar, CPlotDoc& doc)
     ar.GetFile()->SetFilePath(ctx.name.c_str());
   if (!ctx.clipboard)
     doc.m_path = ctx.name;
-  if (ar.IsStoring())
+  if (ar.IsStoring()) {
     WriteDocument(ar, doc, ctx);
-  else
-    ReadDocument(ar, doc, ctx);
+    return;
+  }
+  struct LoadNotice {
+    CPlotDoc& doc;
+    explicit LoadNotice(CPlotDoc& d) : doc(d)
+    {
+      if (GetDocumentFileHooks().loadStarting) GetDocumentFileHooks().loadStarting(&doc);
+    }
+    ~LoadNotice()
+    {
+      if (GetDocumentFileHooks().loadFinished) GetDocumentFileHooks().loadFinished(&doc);
+    }
+  } notice(doc);
+  ReadDocument(ar, doc, ctx);
 }
 
 bool SaveDocumentFile(CPlotDoc& doc, const char* path)

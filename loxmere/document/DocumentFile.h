@@ -113,5 +113,9 @@ struct DocumentFileHooks {
   bool (*readOlderFormat)(CPlotDoc* doc, const char* path) = nullptr;
   // Fits the map rectangle into the page-space map rectangle (files < 260).
   void (*computeMapToPage)(CPlotDoc* doc) = nullptr;
+  // A document starts and ends being read (around the reader, also when it
+  // fails); the panes hold their updates meanwhile.
+  void (*loadStarting)(CPlotDoc* doc) = nullptr;
+  void (*loadFinished)(CPlotDoc* doc) = nullptr;
 };
 DocumentFileHooks& GetDocumentFileHooks();

@@ -561,7 +561,7 @@ void GetLastBlendTiles(int* columns, int* rows)
 }
 
 DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
-                                     const int size[2])
+                                     const int size[2], int bits)
 {
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   if (!list || size[0] < 1 || size[1] < 1) return nullptr;
@@ -683,6 +683,7 @@ DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitma
   }
   CBitmapImage picture;
   if (!picture.TakeDIB(std::move(image))) return nullptr;
+  if (bits == 8 && !picture.ConvertColorDepth(8, nullptr, 236, 1)) return nullptr;
   auto* transparency = new CBitmapImage;
   transparency->TakeDIB(std::move(mask));
   list->MarkSelectionStale();
@@ -847,7 +848,7 @@ bool RunBlendedBoundaryBitmapCommand()
   const int size[2] = {dlg.m_width, dlg.m_height};
   BeginUndo(kCreationUndoName);
   DL_Bitmap* made = MakeBlendedBoundaryBitmap(layer, dlg.m_source, dlg.m_bitmap, dlg.m_source == 1 && (dlg.m_removeFlags & 1),
-                                              size);
+                                              size, dlg.m_bits);
   EndUndo(made != nullptr);
   if (made)
     if (CPlotDoc* doc = layer->GetDocument()) doc->InvalidateViews(nullptr);

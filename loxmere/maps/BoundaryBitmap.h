@@ -65,9 +65,10 @@ class VKBitmap;
 // overlap; the picture's coverage is the bitmap's transparency. With
 // source 1 and removeSelected the selected objects are deleted first. Null
 // (layer unchanged) for an empty extent or a failed render. Inside the
-// caller's undo step.
+// caller's undo step. bits 8 gives a 256-colour picture (the application
+// palette, each pixel its nearest entry); any other value true colours.
 DL_Bitmap* MakeBlendedBoundaryBitmap(PlotLayer* layer, int source, const VKBitmap* bitmap, bool removeSelected,
-                                     const int size[2]);
+                                     const int size[2], int bits = 24);
 // The tiles the last blend was rendered in (columns, rows).
 void GetLastBlendTiles(int* columns, int* rows);
 

@@ -133,7 +133,8 @@ bool ValidatePrismClasses(const ClassTable& t, bool userLimits, double userMin, 
   return true;
 }
 
-bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double max, bool recount)
+bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double max, bool recount,
+                      DataStatistics* statsOut, double* intervalOut)
 {
   ClassTable& t = rec->colorClasses;
   if (!t.classes) CLASSES_INTERNAL_ERROR();
@@ -148,6 +149,7 @@ bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double ma
     case 1: {
       double interval = 0;
       found = ClassifyEqualIntervals(*values, kPrismMapType, t.classes, t.numClasses, o, false, &interval, &stats);
+      if (intervalOut) *intervalOut = interval;
       break;
     }
     case 2: {
@@ -190,6 +192,7 @@ bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* rec, double min, double ma
     t.classes[t.numClasses - 1].max = max;
   }
   CountPrismClassMembers(layer, *rec, min, max);
+  if (statsOut) *statsOut = stats;
   return found > 0;
 }
 

@@ -41,7 +41,34 @@ bool ValidatePrismClasses(const ClassTable& table, bool userLimits, double userM
 // number, 1 equal intervals, 2 user defined, 3 standard deviation, 4
 // natural breaks) over min..max, then counts the members; false when no
 // values were found.
-bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* record, double min, double max, bool recount);
+// The statistics of the class variable and the equal-interval width go to
+// the outputs when given.
+struct DataStatistics;
+bool ClassifyPrismMap(PlotLayer* layer, PrismMapData* record, double min, double max, bool recount,
+                      DataStatistics* stats = nullptr, double* interval = nullptr);
+
+// A limit of class row edited in a class table (maximum: its upper limit):
+// the classes stay contiguous, the neighbouring class taking the same
+// value; at the ends, with user limits, the user minimum or maximum.
+template <class Class>
+void SetContiguousClassLimit(Class* classes, int count, int row, bool maximum, double value, bool userLimits,
+                             double* userMin, double* userMax)
+{
+  if (!classes || row < 0 || row >= count) return;
+  if (!maximum) {
+    classes[row].min = value;
+    if (row > 0)
+      classes[row - 1].max = value;
+    else if (userLimits && userMin)
+      *userMin = value;
+  } else {
+    classes[row].max = value;
+    if (row + 1 < count)
+      classes[row + 1].min = value;
+    else if (userLimits && userMax)
+      *userMax = value;
+  }
+}
 
 // True when every boundary object with a prism has a class value within
 // the first class's minimum and the last class's maximum.

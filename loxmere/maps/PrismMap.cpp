@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +39,7 @@
 #include "objects/GeometryBuffers.h"
 #include "shell/MapApp.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "vazudur2/VKBitmap.h"
 #include "view/DrawingContexts.h"
 #include "view/GLDib.h"
 
@@ -221,6 +223,41 @@ struct RenderState {
   PrismPictureInfo info;
   std::vector<ProjectedObject>* projected = nullptr;
   bool projectBounds = true;
+  // The texture is loaded and applies (tops, and walls unless top only).
+  bool textured = false;
+  const GLTextureFrame* frame = nullptr;
+};
+
+// Texture coordinates of a wall vertex, from its ground position.
+void WallTexCoord(const RenderState& st, const GPOINT& p)
+{
+  if (!st.textured || !st.frame || (st.rec->texture.flags & PRISM_TEXTURE_TOP_ONLY)) return;
+  const GLTextureFrame& f = *st.frame;
+  glTexCoord2d(f.width != 0 ? (p.x - f.x0) / f.width : 0, f.height != 0 ? std::fabs(p.y - f.y0) / f.height : 0);
+}
+
+// The walls of a textured map: repeated texture, or none with top only.
+class WallTextureScope {
+ public:
+  explicit WallTextureScope(const RenderState& st) : m_on(st.textured)
+  {
+    if (!m_on) return;
+    if (st.rec->texture.flags & PRISM_TEXTURE_TOP_ONLY) {
+      glDisable(GL_TEXTURE_2D);
+    } else {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+  }
+  ~WallTextureScope()
+  {
+    if (m_on) glEnable(GL_TEXTURE_2D);
+  }
+  WallTextureScope(const WallTextureScope&) = delete;
+  WallTextureScope& operator=(const WallTextureScope&) = delete;
+
+ private:
+  bool m_on;
 };
 
 void GLColor(COLORREF c)
@@ -376,13 +413,16 @@ void DrawPrismWalls(const RenderState& st, const SnapObject& o, COLORREF top, CO
 {
   const PrismMapData& rec = *st.rec;
   const std::vector<Band> bands = ColorBands(st, o.height, top, bottom);
+  WallTextureScope texture(st);
   if (o.kind == DOK_POINT) {
     const GPOINT& p = o.points[0];
     for (const Band& b : bands) {
       glBegin(GL_LINE_STRIP);
       WallColor(rec, b.c1, top);
+      WallTexCoord(st, p);
       glVertex3d(p.x, p.y, b.z1);
       WallColor(rec, b.c0, bottom);
+      WallTexCoord(st, p);
       glVertex3d(p.x, p.y, b.z0);
       glEnd();
     }
@@ -403,10 +443,14 @@ void DrawPrismWalls(const RenderState& st, const SnapObject& o, COLORREF top, CO
         TriangleNormal(a, bb, c, nrm);
         glNormal3dv(nrm);
         if (banded) WallColor(rec, b.c1, top);
+        WallTexCoord(st, p0);
         glVertex3d(p0.x, p0.y, b.z1);
+        WallTexCoord(st, p1);
         glVertex3d(p1.x, p1.y, b.z1);
         if (banded) WallColor(rec, b.c0, bottom);
+        WallTexCoord(st, p1);
         glVertex3d(p1.x, p1.y, b.z0);
+        WallTexCoord(st, p0);
         glVertex3d(p0.x, p0.y, b.z0);
       }
       glEnd();
@@ -663,7 +707,8 @@ void DrawPrismBoundingBox(const RenderState& st, const GRECT& box)
 bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const GRECT& box)
 {
   const PrismMapData& rec = *st.rec;
-  GLTextureFrame frame = ComputeTextureFrame(box.left, box.top, box.right, box.bottom, false, nullptr, false);
+  GLTextureFrame frame = ComputeTextureFrame(box.left, box.top, box.right, box.bottom, st.textured, nullptr, false);
+  st.frame = &frame;
   glGetDoublev(GL_MODELVIEW_MATRIX, st.info.modelView);
   glGetDoublev(GL_PROJECTION_MATRIX, st.info.projection);
   GLUtesselator* tess = gluNewTess();
@@ -716,6 +761,16 @@ bool RenderPrisms(RenderState& st, CProgressGDC* dc, const Snapshot& snap, const
   return !stopped;
 }
 
+// The fill pattern of a texture over the whole area, without an outline.
+bool DrawTexturePattern(CProgressGDC* dc, const GRECT* area, void* argument)
+{
+  LINEBUNDLE line;
+  InitLineBundle(&line, 0, 5, 0);
+  dc->SetLineBundle(&line, nullptr);
+  dc->SetFillBundle(static_cast<const FILLBUNDLE*>(argument), nullptr);
+  return dc->Rectangle(area->left, area->top, area->right, area->bottom);
+}
+
 std::string RenderKey(const void* identity, const PrismMapData& r, const PrismCacheEntry& e, const GRECT& box, int height, int w, int h)
 {
   std::ostringstream k;
@@ -723,7 +778,9 @@ std::string RenderKey(const void* identity, const PrismMapData& r, const PrismCa
   k << identity << '|' << e.generation << '|' << r.flags << ' ' << r.zMin << ' ' << r.zMax << ' ' << r.vectorOffset << ' '
     << r.rotation << ' ' << r.tilt << ' ' << r.distance << ' ' << r.percent << ' ' << r.horzLight << ' '
     << r.vertLight << ' ' << r.undefinedColor << ' ' << r.materialFlags << ' ' << r.edgeColor << ' ' << r.colorMethod
-    << '|' << box.left << ' ' << box.top << ' ' << box.right << ' ' << box.bottom << ' ' << height << '|' << w << 'x'
+    << '|' << r.texture.flags << ' ' << r.texture.pattern.pattern << ' ' << r.texture.pattern.fgColor << ' '
+    << r.texture.pattern.bgColor << ' ' << (r.texture.bitmap ? r.texture.bitmap->GetPackedDibSize() : 0) << ' '
+    << r.texture.bitmapFile << '|' << box.left << ' ' << box.top << ' ' << box.right << ' ' << box.bottom << ' ' << height << '|' << w << 'x'
     << h << '|';
   for (int i = 0; i < r.heightColors.GetCount(); ++i)
     k << r.heightColors.GetNodes()[i].position << ':' << r.heightColors.GetNodes()[i].color << ' ';
@@ -809,7 +866,25 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
                             rec.distance, rec.percent, nullptr);
     glViewport(used[0], used[1], used[2], used[3]);
     SetupPrismLighting(rec);
+    std::optional<GLTextureScope> texture;
+    if (PrismTextureApplies(rec)) {
+      // The source covers the scene box; a bitmap that cannot be read
+      // renders nothing.
+      int tsize[2] = {0, 0};
+      ComputeTextureSize(tsize, &box, size[0], size[1], dc, false);
+      const bool pattern = (rec.texture.flags & PRISM_TEXTURE_PATTERN) != 0;
+      FILLBUNDLE fill = rec.texture.pattern;
+      const bool loaded =
+          pattern ? RenderSourceToTexture(DrawTexturePattern, &fill, 1, &box, nullptr, nullptr, nullptr, false, dc, tsize)
+                  : RenderSourceToTexture(nullptr, nullptr, 0, &box, &box,
+                                          reinterpret_cast<const BITMAPINFOHEADER*>(rec.texture.bitmap->GetPackedDib()),
+                                          nullptr, true, dc, tsize);
+      if (!loaded) return false;
+      texture.emplace((rec.texture.flags & PRISM_TEXTURE_BLEND) != 0, false);
+      st.textured = true;
+    }
     if (!RenderPrisms(st, dc, snap, box)) return false;
+    texture.reset();
     BITMAPINFOHEADER* packed = dib.GetPackedDIB(true);
     if (!packed) return false;
     const size_t bytes = CTextureImage::PackedDibSize(packed, SIZE_MAX / 2);
@@ -874,6 +949,25 @@ std::map<const DisplayObject*, double> ReadClassValues(PlotLayer* layer, const P
 }
 
 }  // namespace
+
+bool LoadPrismTextureBitmap(PrismMapData* rec, const char* path)
+{
+  VKBitmap* loaded = nullptr;
+  if (!LoadBitmapFile(path, &loaded)) return false;
+  std::unique_ptr<VKBitmap> own(loaded);
+  auto image = std::make_unique<CTextureImage>();
+  if (!image->SetPackedDib(own->Info(), own->GetPackedSize())) return false;
+  delete rec->texture.bitmap;
+  rec->texture.bitmap = image.release();
+  return true;
+}
+
+bool PrismTextureApplies(const PrismMapData& rec)
+{
+  if (rec.colorMethod != COLOR_OBJECTS || !(rec.texture.flags & PRISM_TEXTURE_APPLY)) return false;
+  if (rec.texture.flags & PRISM_TEXTURE_PATTERN) return rec.texture.pattern.pattern != -1;
+  return rec.texture.bitmap && rec.texture.bitmap->GetPackedDibSize() > 0;
+}
 
 StatisticsOptions PrismHeightOptions(const PrismMapData& rec)
 {

@@ -22,6 +22,23 @@ class PrismMapData;
 struct InsetRecord;
 struct LegendLayout;
 
+// ---- Textures -----------------------------------------------------------------
+
+// The bits of the texture's flags.
+enum : int {
+  PRISM_TEXTURE_APPLY = 0x1,     // object colours are textured
+  PRISM_TEXTURE_BLEND = 0x2,     // the texture modulates the colour (else decal)
+  PRISM_TEXTURE_PATTERN = 0x4,   // the fill pattern is the texture (else the bitmap)
+  PRISM_TEXTURE_TOP_ONLY = 0x8,  // walls are not textured
+};
+// The image file read (through the program's image filters) into the
+// record's texture bitmap; false, with the bitmap as it was, when the file
+// gives no image.
+bool LoadPrismTextureBitmap(PrismMapData* record, const char* path);
+// The prisms are textured: object colours with the texture applied and a
+// source (a fill pattern other than hollow, or a bitmap).
+bool PrismTextureApplies(const PrismMapData& record);
+
 // ---- Heights ------------------------------------------------------------------
 
 // The height in page units of a value, or false when the value makes no

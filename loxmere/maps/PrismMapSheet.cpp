@@ -3,11 +3,20 @@
 #include "maps/PrismMapSheet.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
+#include "VoDivUze3/OwnerDraw.h"
+#include "vazudur2/WindowDC.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/SamplePainters.h"
+#include "shell/FileDialogs.h"
+#include "shell/FileNameEdit.h"
 #include "base/MemoryBlocks.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -17,14 +26,18 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/PrismClasses.h"
+#include "maps/PrismClassesDlg.h"
 #include "maps/PrismMap.h"
+#include "maps/MapTypeProtocol.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "thematic/LightDirCtl.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "view/DrawingContexts.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
 
@@ -68,11 +81,27 @@ double StoredDouble(int index, double def, double min, double max)
   return v;
 }
 
+// A numeric worksheet column of the layer other than the ID column.
+bool ValidNumericColumn(PlotLayer* layer, int column, int idColumn)
+{
+  for (const LayerColumn& c : GetLayerColumns(layer))
+    if (c.column == column) return c.numeric && c.column != idColumn;
+  return false;
+}
+
+int FirstNumericColumn(PlotLayer* layer, int idColumn)
+{
+  for (const LayerColumn& c : GetLayerColumns(layer))
+    if (c.numeric && c.column != idColumn) return c.column;
+  return -1;
+}
+
 }  // namespace
 
 // ---- Prism Options ----------------------------------------------------------------
 
 CPrismOptionsPage::CPrismOptionsPage(CPrismMapSheet* sheet) : CPropertyPage(550), m_sheet(sheet) {}
+CPrismOptionsPage::~CPrismOptionsPage() = default;
 
 void CPrismOptionsPage::ProjectPreview(int rotation, int tilt, int eye, bool perspective, POINT out[28], RECT* bounds)
 {
@@ -104,16 +133,103 @@ void CPrismOptionsPage::ProjectPreview(int rotation, int tilt, int eye, bool per
   }
 }
 
+void CPrismOptionsPage::DrawPreview(HDC hdc, const RECT& item, const POINT pts[28], const RECT& bounds)
+{
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC()) return;
+  const double bw = std::max<LONG>(1, bounds.right - bounds.left), bh = std::max<LONG>(1, bounds.bottom - bounds.top);
+  const double vw = std::max<LONG>(1, item.right - item.left - 3), vh = std::max<LONG>(1, item.bottom - item.top - 1);
+  // Isotropic: one scale for both axes, the smaller that fits.
+  const double k = std::min(vw / bw, vh / bh);
+  const double cx = (bounds.left + bounds.right) / 2.0, cy = (bounds.top + bounds.bottom) / 2.0;
+  const double ox = (item.left + item.right) / 2.0, oy = (item.top + item.bottom) / 2.0;
+  const auto at = [&](const POINT& p) { return std::pair<double, double>{ox + (p.x - cx) * k, oy + (p.y - cy) * k}; };
+  dc.SetLineColor(RGB(0, 0, 0));
+  dc.SetLineStyle(0);
+  dc.SetLineWidthLogical(1);
+  const auto line = [&](int a, int b) {
+    const auto p = at(pts[a]), q = at(pts[b]);
+    dc.MoveTo(p.first, p.second);
+    dc.LineTo(q.first, q.second);
+  };
+  for (int i = 0; i < 10; ++i) line(i, i + 10);
+  line(20, 21);
+  line(22, 23);
+  line(24, 25);
+  line(25, 26);
+  line(27, 25);
+}
+
 BOOL CPrismOptionsPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
   GetDlgItem(IDC_PREVIEW)->EnableWindow(FALSE);
+  m_preview = std::make_unique<vkc::CDrawnWnd>();
+  if (m_preview->SubclassDlgItem(IDC_PREVIEW, this))
+    m_preview->draw = [this](HDC hdc, const RECT& r) {
+      vkc::FillRectColor(hdc, r, RGB(255, 255, 255));
+      DrawPreview(hdc, r, m_points, m_bounds);
+    };
   Bar(this, IDC_ROTBAR)->SetRange(0, 359);
   Bar(this, IDC_TILTBAR)->SetRange(0, 90);
   Bar(this, IDC_EYEBAR)->SetRange(5, 100);
   UpdateData(FALSE);
   m_initialised = true;
   return TRUE;
+}
+
+void CPrismOptionsPage::ShowView()
+{
+  const PrismMapData& r = *m_sheet->GetEditCopy();
+  Bar(this, IDC_ROTBAR)->SetPos(r.rotation);
+  Bar(this, IDC_TILTBAR)->SetPos(r.tilt);
+  Bar(this, IDC_EYEBAR)->SetPos(r.distance);
+  SetDlgItemText(IDC_ROTTEXT, lxwin::CrtFormat("Rotation: %d\xC2\xB0", r.rotation).c_str());
+  SetDlgItemText(IDC_TILTTEXT, lxwin::CrtFormat("%d\xC2\xB0", r.tilt).c_str());
+  SetDlgItemText(IDC_EYETEXT, lxwin::CrtFormat("%d%%", r.distance).c_str());
+}
+
+void CPrismOptionsPage::ProjectAndRedraw()
+{
+  const PrismMapData& r = *m_sheet->GetEditCopy();
+  ProjectPreview(r.rotation, r.tilt, r.distance, IsDlgButtonChecked(IDC_PERSPECTIVE) != 0, m_points, &m_bounds);
+  if (m_preview && m_preview->GetSafeHwnd()) m_preview->Invalidate();
+}
+
+void CPrismOptionsPage::Scroll(int bar, int code, int pos)
+{
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  WORD* value = bar == IDC_ROTBAR ? &r.rotation : bar == IDC_TILTBAR ? &r.tilt : bar == IDC_EYEBAR ? &r.distance : nullptr;
+  if (!value) return;
+  const int lo = bar == IDC_EYEBAR ? 5 : 0, hi = bar == IDC_ROTBAR ? 359 : bar == IDC_TILTBAR ? 90 : 100;
+  int v = *value;
+  switch (code) {
+    case 0: v -= 1; break;   // line left / up
+    case 1: v += 1; break;   // line right / down
+    case 2: v -= 10; break;  // page left / up
+    case 3: v += 10; break;  // page right / down
+    case 5: v = pos; break;  // thumb tracking
+    default: return;
+  }
+  v = std::clamp(v, lo, hi);
+  if (v == *value) return;
+  *value = static_cast<WORD>(v);
+  ShowView();
+  ProjectAndRedraw();
+}
+
+LRESULT CPrismOptionsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam) {
+    for (int bar : {IDC_ROTBAR, IDC_TILTBAR, IDC_EYEBAR}) {
+      CWnd* w = GetDlgItem(bar);
+      if (w && reinterpret_cast<LPARAM>(w->GetSafeHwnd()) == lParam) {
+        Scroll(bar, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+      }
+    }
+  }
+  return CPropertyPage::WindowProc(message, wParam, lParam);
 }
 
 void CPrismOptionsPage::ShowLimits()
@@ -152,12 +268,8 @@ void CPrismOptionsPage::DoDataExchange(CDataExchange* pDX)
     SetDlgItemPageLengthInt(this, IDC_OFFSET, r.vectorOffset, 2);
     SetDlgItemIntSigned(this, IDC_SCALE, r.percent);
     r.distance = std::max<WORD>(r.distance, 5);
-    Bar(this, IDC_ROTBAR)->SetPos(r.rotation);
-    Bar(this, IDC_TILTBAR)->SetPos(r.tilt);
-    Bar(this, IDC_EYEBAR)->SetPos(r.distance);
-    SetDlgItemText(IDC_ROTTEXT, lxwin::CrtFormat("Rotation: %d\xC2\xB0", r.rotation).c_str());
-    SetDlgItemText(IDC_TILTTEXT, lxwin::CrtFormat("%d\xC2\xB0", r.tilt).c_str());
-    SetDlgItemText(IDC_EYETEXT, lxwin::CrtFormat("%d%%", r.distance).c_str());
+    ShowView();
+    ProjectAndRedraw();
     ShowLimits();
     EnableGroups();
     return;
@@ -213,6 +325,12 @@ BOOL CPrismOptionsPage::OnCommand(WPARAM wParam, LPARAM lParam)
       case IDC_MINZERO:
         SetFlag(r.flags, PRISM_MIN_HEIGHT_IS_ZERO, IsDlgButtonChecked(IDC_MINZERO) != 0);
         ShowLimits();
+        break;
+      case IDC_PERSPECTIVE:
+        if (((r.flags & PRISM_PERSPECTIVE) != 0) != (IsDlgButtonChecked(IDC_PERSPECTIVE) != 0)) {
+          SetFlag(r.flags, PRISM_PERSPECTIVE, IsDlgButtonChecked(IDC_PERSPECTIVE) != 0);
+          ProjectAndRedraw();
+        }
         break;
       default:
         break;
@@ -332,7 +450,19 @@ BOOL CPrismLightPage::OnCommand(WPARAM wParam, LPARAM lParam)
     GetDlgItemText(IDC_VERT, buf, 80);
     const bool hasV = dlghelp::ScanNumber(buf, v) && v >= 0 && v <= 90;
     if (hasH && hasV) m_direction->SetAngles(h, v);
+  } else if (id == IDC_CLASSES && HIWORD(wParam) == BN_CLICKED) {
+    CPrismClassesDlg classes(m_sheet);
+    classes.DoModal();
+    return TRUE;
+  } else if (id == IDC_TEXTURE && HIWORD(wParam) == BN_CLICKED) {
+    CPrismTextureDlg texture(m_sheet);
+    texture.DoModal();
+    return TRUE;
   } else if (HIWORD(wParam) == BN_CLICKED || (id == IDC_COLORMETHOD && HIWORD(wParam) == CBN_SELCHANGE)) {
+    if (id == IDC_COLORMETHOD) {
+      const int method = Combo(this, IDC_COLORMETHOD)->GetCurSel();
+      if (method >= 0) m_sheet->GetEditCopy()->colorMethod = method;
+    }
     if (id == IDC_LIGHTING && !IsDlgButtonChecked(IDC_LIGHTING)) CheckDlgButton(IDC_EMISSION, 0);
     if (id == IDC_EDGES && !IsDlgButtonChecked(IDC_EDGES)) {
       CheckDlgButton(IDC_AREAEDGE, 0);
@@ -343,18 +473,246 @@ BOOL CPrismLightPage::OnCommand(WPARAM wParam, LPARAM lParam)
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
+
+// ---- Texture Mapping ------------------------------------------------------------------
+
+namespace {
+enum : int {
+  IDT_PATTERN = 100, IDT_APPLY = 101, IDT_BLEND = 102, IDT_FILE = 103, IDT_METHOD = 104, IDT_LABEL = 105,
+  IDT_PREVIEW = 106, IDT_TOPONLY = 109,
+};
+const char* const kTextureMethods[] = {"Use fill pattern", "Use bitmap"};
+}  // namespace
+
+CPrismTextureDlg::CPrismTextureDlg(CPrismMapSheet* sheet) : CLXDialog(553, nullptr), m_sheet(sheet) {}
+CPrismTextureDlg::~CPrismTextureDlg() = default;
+
+bool CPrismTextureDlg::DrawBitmapPreview(HDC hdc, const RECT& rect, const PrismMapData& r)
+{
+  if ((r.texture.flags & PRISM_TEXTURE_PATTERN) || !r.texture.bitmap || !r.texture.bitmap->GetPackedDibSize()) return false;
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  const int iw = r.texture.bitmap->GetWidth(), ih = r.texture.bitmap->GetHeight();
+  if (w <= 0 || h <= 0 || iw <= 0 || ih <= 0) return false;
+  // Scaled by the smaller ratio so that the whole image fits, centred.
+  const double k = std::min(static_cast<double>(h) / ih, static_cast<double>(w) / iw);
+  const double dw = iw * k, dh = ih * k;
+  const double x0 = rect.left + (w - dw) / 2, y0 = rect.top + (h - dh) / 2;
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC()) return false;
+  vkc::FillRectColor(hdc, rect, RGB(255, 255, 255));
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(r.texture.bitmap->GetPackedDib());
+  const BITMAPINFOHEADER& hd = info->bmiHeader;
+  const size_t colors = hd.biBitCount <= 8 ? (hd.biClrUsed ? hd.biClrUsed : (1u << hd.biBitCount)) : 0;
+  const BYTE* bits = r.texture.bitmap->GetPackedDib() + hd.biSize + colors * sizeof(RGBQUAD);
+  IMARECT dest{x0, y0, x0 + dw, y0 + dh};
+  return dc.DrawDIB(info, bits, &dest);
+}
+
+void CPrismTextureDlg::UpdateApplyTexture()
+{
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  const bool objects = r.colorMethod == 1;
+  if (!objects) r.texture.flags &= ~PRISM_TEXTURE_APPLY;
+  GetDlgItem(IDT_APPLY)->EnableWindow(objects);
+}
+
+void CPrismTextureDlg::ShowMethod()
+{
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  const bool apply = (r.texture.flags & PRISM_TEXTURE_APPLY) != 0;
+  const bool pattern = (r.texture.flags & PRISM_TEXTURE_PATTERN) != 0;
+  GetDlgItem(IDT_TOPONLY)->EnableWindow(apply && !(r.flags & PRISM_PYRAMIDS));
+  GetDlgItem(IDT_BLEND)->EnableWindow(apply);
+  GetDlgItem(IDT_METHOD)->EnableWindow(apply);
+  SetDlgItemText(IDT_LABEL, pattern ? "&Fill pattern" : "&Bitmap file");
+  const auto show = [&](int id, bool on) {
+    if (CWnd* w = GetDlgItem(id)) {
+      w->ShowWindow(on ? SW_SHOW : SW_HIDE);
+      w->EnableWindow(on);
+    }
+  };
+  show(IDT_PATTERN, apply && pattern);
+  show(IDT_FILE, apply && !pattern);
+  if (m_file && m_file->GetToolBar()) {
+    m_file->GetToolBar()->ShowWindow(apply && !pattern ? SW_SHOW : SW_HIDE);
+    m_file->GetToolBar()->EnableWindow(apply && !pattern);
+  }
+  if (CWnd* w = GetDlgItem(IDT_PREVIEW)) {
+    w->ShowWindow(apply && !pattern ? SW_SHOW : SW_HIDE);
+    w->EnableWindow(apply && !pattern && r.texture.bitmap != nullptr);
+  }
+  if (m_preview && m_preview->GetSafeHwnd()) m_preview->Invalidate();
+  if (m_sample && m_sample->GetSafeHwnd()) m_sample->Invalidate();
+}
+
+BOOL CPrismTextureDlg::OnInitDialog()
+{
+  if (!m_sheet || !m_sheet->GetLayer() || !m_sheet->GetLayer()->GetDocument()) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  CLXDialog::OnInitDialog();
+  FillComboBox(Combo(this, IDT_METHOD), kTextureMethods, 2, (r.texture.flags & PRISM_TEXTURE_PATTERN) ? 0 : 1);
+  CPlotDoc* doc = m_sheet->GetLayer()->GetDocument();
+  m_sample = std::make_unique<vkc::CDrawnWnd>();
+  if (m_sample->SubclassDlgItem(IDT_PATTERN, this))
+    m_sample->draw = [this, doc](HDC hdc, const RECT& rc) {
+      LINEBUNDLE line;
+      InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+      DrawFillSample(hdc, rc, &m_sheet->GetEditCopy()->texture.pattern, &line, &doc->GetLineStyleTable(),
+                     &doc->GetFillPatternTable());
+    };
+  m_preview = std::make_unique<vkc::CDrawnWnd>();
+  if (m_preview->SubclassDlgItem(IDT_PREVIEW, this))
+    m_preview->draw = [this](HDC hdc, const RECT& rc) {
+      if (!DrawBitmapPreview(hdc, rc, *m_sheet->GetEditCopy())) vkc::FillRectColor(hdc, rc, RGB(240, 240, 240));
+    };
+  ShowMethod();
+  return TRUE;
+}
+
+void CPrismTextureDlg::DoDataExchange(CDataExchange* pDX)
+{
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  if (!m_file) m_file = std::make_unique<CFileNameEdit>();
+  CString name = r.texture.bitmapFile;
+  DDX_FileNameEdit(pDX, IDT_FILE, *m_file, name, FNE_OPENFILE);
+  if (!pDX->m_bSaveAndValidate) {
+    UpdateApplyTexture();
+    CheckDlgButton(IDT_APPLY, (r.texture.flags & PRISM_TEXTURE_APPLY) ? 1 : 0);
+    CheckDlgButton(IDT_TOPONLY, (r.texture.flags & PRISM_TEXTURE_TOP_ONLY) ? 1 : 0);
+    CheckDlgButton(IDT_BLEND, (r.texture.flags & PRISM_TEXTURE_BLEND) ? 1 : 0);
+    m_file->SetWindowText(r.texture.bitmapFile);
+    return;
+  }
+  m_file->GetWindowText(name);
+  std::snprintf(r.texture.bitmapFile, sizeof r.texture.bitmapFile, "%s", static_cast<const char*>(name));
+  if ((r.texture.flags & PRISM_TEXTURE_APPLY) && !(r.texture.flags & PRISM_TEXTURE_PATTERN)) {
+    if (!r.texture.bitmapFile[0]) {
+      SET_ERRLOC();
+      ReportError(5015, "bitmap file");
+      pDX->PrepareEditCtrl(IDT_FILE);
+      pDX->Fail();
+    }
+    if (!m_sheet->m_textureLoaded) {
+      std::FILE* f = std::fopen(r.texture.bitmapFile, "rb");
+      if (!f) {
+        SET_ERRLOC();
+        ReportError(5015, r.texture.bitmapFile);
+        pDX->PrepareEditCtrl(IDT_FILE);
+        pDX->Fail();
+      }
+      std::fclose(f);
+    }
+  }
+}
+
+bool CPrismTextureDlg::LoadTexture(const char* path)
+{
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  if (!path || !*path || !LoadPrismTextureBitmap(&r, path)) return false;
+  std::snprintf(r.texture.bitmapFile, sizeof r.texture.bitmapFile, "%s", path);
+  m_sheet->m_textureLoaded = true;
+  if (GetSafeHwnd()) {
+    if (m_file && m_file->GetSafeHwnd()) m_file->SetWindowText(path);
+    ShowMethod();
+  }
+  return true;
+}
+
+BOOL CPrismTextureDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  PrismMapData& r = *m_sheet->GetEditCopy();
+  if (id == IDT_FILE && code == FNEN_OPENFILE) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s", r.texture.bitmapFile);
+    if (BrowseOpenFile(this, 7079, "bmp", path, static_cast<int>(sizeof path), nullptr) && !LoadTexture(path)) {
+      SET_ERRLOC();
+      ReportError(5016, path);
+    }
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    switch (id) {
+      case IDT_APPLY:
+        if (IsDlgButtonChecked(IDT_APPLY)) {
+          r.texture.flags |= PRISM_TEXTURE_APPLY;
+        } else {
+          r.texture.flags &= ~(PRISM_TEXTURE_APPLY | PRISM_TEXTURE_TOP_ONLY);
+          CheckDlgButton(IDT_TOPONLY, 0);
+        }
+        ShowMethod();
+        return TRUE;
+      case IDT_BLEND:
+        r.texture.flags = IsDlgButtonChecked(IDT_BLEND) ? (r.texture.flags | PRISM_TEXTURE_BLEND)
+                                                        : (r.texture.flags & ~PRISM_TEXTURE_BLEND);
+        return TRUE;
+      case IDT_TOPONLY:
+        r.texture.flags = IsDlgButtonChecked(IDT_TOPONLY) ? (r.texture.flags | PRISM_TEXTURE_TOP_ONLY)
+                                                          : (r.texture.flags & ~PRISM_TEXTURE_TOP_ONLY);
+        return TRUE;
+      case IDT_PATTERN:
+        if (EditFillAttributes(&r.texture.pattern, this) && m_sample && m_sample->GetSafeHwnd()) m_sample->Invalidate();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  if (id == IDT_METHOD && code == CBN_SELCHANGE) {
+    const int sel = Combo(this, IDT_METHOD)->GetCurSel();
+    r.texture.flags = sel == 1 ? (r.texture.flags & ~PRISM_TEXTURE_PATTERN) : (r.texture.flags | PRISM_TEXTURE_PATTERN);
+    ShowMethod();
+    return TRUE;
+  }
+  return CLXDialog::OnCommand(wParam, lParam);
+}
+
 // ---- The sheet ---------------------------------------------------------------------------
+
+namespace {
+PrismDataPageHooks g_dataPage;
+}  // namespace
+
+void SetPrismDataPageHooks(const PrismDataPageHooks& hooks) { g_dataPage = hooks; }
 
 CPrismMapSheet::CPrismMapSheet(PlotLayer* layer, CWnd* parent)
     : CLXPropertySheet("Prism Map", parent), m_layer(layer), m_edit(std::make_unique<PrismMapData>()),
       m_options(this), m_light(this)
 {
   m_psh.dwFlags &= ~static_cast<DWORD>(PSH_HASHELP);
+  if (g_dataPage.make && g_dataPage.load && g_dataPage.take && g_dataPage.destroy) m_dataPage = g_dataPage.make(this);
+  if (m_dataPage) AddPage(m_dataPage);
   AddPage(&m_options);
   AddPage(&m_light);
 }
 
-CPrismMapSheet::~CPrismMapSheet() = default;
+CPrismMapSheet::~CPrismMapSheet()
+{
+  if (m_dataPage) {
+    RemovePage(m_dataPage);
+    g_dataPage.destroy(m_dataPage);
+  }
+}
+
+bool CPrismMapSheet::TakeDataPage() { return !m_dataPage || g_dataPage.take(m_dataPage, this); }
+
+bool CPrismMapSheet::OnDataPageChange(int kind)
+{
+  PrismMapData& r = *m_edit;
+  if (kind == 0) {
+    // The class column must be a numeric column of the new worksheet.
+    if (!ValidNumericColumn(m_layer, r.colorClasses.colorColumn, m_idColumn)) {
+      const int first = FirstNumericColumn(m_layer, m_idColumn);
+      if (first >= 0) r.colorClasses.colorColumn = first;
+    }
+    if (r.colorClasses.classes && r.colorClasses.numClasses > 0) ClassifyEditCopy(false);
+  } else if (kind == 1) {
+    UpdateHeightColorRange();
+  }
+  return true;
+}
 
 void CPrismMapSheet::BeginUndoStep() { BeginMapUndoStep(m_layer); }
 
@@ -378,6 +736,14 @@ bool CPrismMapSheet::InitFromLayer(int colorMethod, int idColumn, int heightColu
     m_idColumn = idColumn >= 0 ? idColumn : m_layer->m_idColumn;
     m_userMin = current->variable.userMin;
     m_userMax = current->variable.userMax;
+    const ClassTable& t = current->colorClasses;
+    if ((t.colorColumnFlags & 0x1) && t.classes && t.numClasses > 0) {
+      m_classMin = t.classes[0].min;
+      m_classMax = t.classes[t.numClasses - 1].max;
+    } else {
+      m_classMin = StoredDouble(DS_prmClassUserMin, 0.0, -DBL_MAX, DBL_MAX);
+      m_classMax = StoredDouble(DS_prmClassUserMax, 0.0, -DBL_MAX, DBL_MAX);
+    }
   } else {
     int variable = -1;
     ChooseNewMapColumns(m_layer, idColumn, heightColumn, &m_idColumn, &variable);
@@ -390,33 +756,74 @@ bool CPrismMapSheet::InitFromLayer(int colorMethod, int idColumn, int heightColu
     r.tilt = static_cast<WORD>(StoredInt(DS_prmTilt, 30, 0, 90));
     r.distance = static_cast<WORD>(StoredInt(DS_prmDist, 25, 5, 100));
     r.percent = StoredInt(DS_prmPercent, 75, 50, 100);
-    r.flags = StoredInt(DS_prmPerspective, 1, 0, 1) ? PRISM_PERSPECTIVE : 0;
-    r.materialFlags = static_cast<WORD>((StoredInt(DS_prmMatFlagsEnableLight, 1, 0, 1) ? LIGHT_ENABLE : 0) |
-                                        (g_nonInteractive ? 0 : (StoredInt(DS_prmMatFlagsAddEdge, 1, 0, 1) ? LIGHT_ADD_EDGE : 0)));
+    const auto flag = [](int index, int def, WORD bit) { return StoredInt(index, def, 0, 1) ? bit : WORD{0}; };
+    r.flags = static_cast<WORD>(flag(DS_prmPerspective, 1, PRISM_PERSPECTIVE) | flag(DS_prmKeepPrism, 0, PRISM_KEEP) |
+                                flag(DS_prmBehindBasemap, 0, PRISM_BEHIND_BASEMAP) |
+                                flag(DS_prmConvertToPyramid, 0, PRISM_PYRAMIDS) |
+                                flag(DS_prmStackVectorMap, 0, PRISM_STACK_VECTOR) |
+                                flag(DS_prmBoundingBox, 0, PRISM_BOUNDING_BOX) |
+                                flag(DS_prmMapMinHeight2Dat0, 0, PRISM_MIN_HEIGHT_IS_ZERO));
+    r.materialFlags = static_cast<WORD>(
+        flag(DS_prmMatFlagsEnableLight, 1, LIGHT_ENABLE) | flag(DS_prmMatFlagsEmission, 0, LIGHT_EMISSION) |
+        flag(DS_prmMatFlagsAddEdge, g_nonInteractive ? 0 : 1, LIGHT_ADD_EDGE) |
+        flag(DS_prmMatFlagsUseAreaEdgeColor, 0, LIGHT_AREA_EDGE_COLOR) |
+        flag(DS_prmMatFlagsTopsOnly, 0, LIGHT_WHITE_WALLS) | flag(DS_prmMatFlagsAddTopEdgeOnly, 0, LIGHT_TOP_EDGE_ONLY));
     r.colorMethod = g_nonInteractive ? 2 : StoredInt(DS_prmMatColorMethod, 2, 0, 2);
     if (colorMethod >= 0) r.colorMethod = colorMethod;
     r.horzLight = StoredDouble(DS_prmHorzLight, -45.0, -360, 360);
     r.vertLight = StoredDouble(DS_prmVertLight, 65.0, 0, 90);
     r.edgeColor = 0;
     r.undefinedColor = 0;
+    if (!g_nonInteractive) {
+      GetDefSetColor(DS_prmMatEdgeColor, "Black", r.edgeColor);
+      GetDefSetColor(DS_prmUndefinedColor, "Black", r.undefinedColor);
+    }
+    // The six material fields: white, white, blue and white, shininess 80.
     r.materialColor1 = RGB(255, 255, 255);
     r.materialColor2 = RGB(255, 255, 255);
     r.materialValue4 = r.materialValue5 = 80.0;
-    r.heightColors.SetTwoColors(0xFF0000, 0x0000FF);
-    r.texture.flags = PRISM_TEXTURE_DEFAULT_FLAGS;
+    r.texture.flags = StoredInt(DS_prmTextureFlags, PRISM_TEXTURE_DEFAULT_FLAGS, 0, 65535);
+    FILLBUNDLE textureFill;
+    InitFillBundle(&textureFill, RGB(255, 0, 0), RGB(255, 255, 255), 2, -4, 1.0, 2);
+    r.texture.pattern = textureFill;
+    r.texture.bitmapFile[0] = 0;
+    if (!g_nonInteractive) {
+      GetDefSetFill(DS_prmTexturePattern, &textureFill, &r.texture.pattern);
+      GetDefSetFileName(DS_prmTextureBitmapFile, "", ".bmp", r.texture.bitmapFile,
+                        static_cast<int>(sizeof r.texture.bitmapFile));
+    }
     r.colorClasses.sdIncrement = 1.0;
-    r.colorClasses.colorColumnFlags = 0;
-    r.colorClasses.classMethod = 0;
-    r.colorClasses.colorColumn = classColumn >= 0 ? classColumn : r.variable.column;
-    r.colorClasses.classColors.SetTwoColors(0xFF0000, 0x0000FF);
-    InitPrismClasses(&r.colorClasses, 5, true);
+    if (!g_nonInteractive) GetDefSetDouble(DS_prmSDUnitsInc, 1.0, r.colorClasses.sdIncrement, DSCHECK_GT, 0, 0);
+    r.colorClasses.colorColumnFlags = StoredInt(DS_prmColorColFlags, 0, 0, 65535);
+    r.colorClasses.classMethod = StoredInt(DS_prmClassMethod, 0, 0, 4);
+    r.colorClasses.colorColumn = classColumn >= 0 ? classColumn : StoredInt(DS_prmColorCol, 3, INT32_MIN, INT32_MAX);
+    if (!ValidNumericColumn(m_layer, r.colorClasses.colorColumn, m_idColumn)) {
+      const int first = FirstNumericColumn(m_layer, m_idColumn);
+      if (first >= 0) r.colorClasses.colorColumn = first;
+    }
+    if (g_nonInteractive) {
+      r.heightColors.SetTwoColors(0xFF0000, 0x0000FF);
+      r.colorClasses.classColors.SetTwoColors(0xFF0000, 0x0000FF);
+    } else {
+      r.heightColors.InitFromDefaultFile(0, 1, DS_prmHeightClrFile);
+      r.colorClasses.classColors.InitFromDefaultFile(0, 1, DS_prmClassClrFile);
+    }
+    const int classes = StoredInt(DS_prmNClasses, 5, 1, 100);
+    m_classMin = StoredDouble(DS_prmClassUserMin, 0.0, -DBL_MAX, DBL_MAX);
+    m_classMax = StoredDouble(DS_prmClassUserMax, 0.0, -DBL_MAX, DBL_MAX);
+    InitPrismClasses(&r.colorClasses, classes, true);
     m_userMin = m_userMax = 0.0;
   }
+  if (r.colorMethod == 0 && r.colorClasses.classes) ClassifyEditCopy(true);
   m_loaded = ComputeDataRange(true);
-  if (m_loaded && r.colorMethod == 0 && r.colorClasses.classes)
-    ClassifyPrismMap(m_layer, &r, r.colorClasses.classes[0].min, r.colorClasses.classes[r.colorClasses.numClasses - 1].max,
-                     true);
   return m_loaded;
+}
+
+bool CPrismMapSheet::ClassifyEditCopy(bool recount)
+{
+  PrismMapData& r = *m_edit;
+  if (!r.colorClasses.classes || r.colorClasses.numClasses < 1) return false;
+  return ClassifyPrismMap(m_layer, &r, m_classMin, m_classMax, recount);
 }
 
 bool CPrismMapSheet::ComputeDataRange(bool silent)
@@ -479,11 +886,32 @@ bool CPrismMapSheet::CheckColumnHasData()
 bool CPrismMapSheet::Apply()
 {
   if ((m_edit->variable.options & VAR_GLOBAL) && !CheckColumnHasData()) return false;
+  CPlotDoc* doc = m_layer->GetDocument();
+  if (doc && !g_nonInteractive && m_layer->IsGraticuleLayer()) {
+    // The graticule is not drawn over prisms: it goes, undoably.
+    ShowWarning(5219);
+    CModelWriteScope write;
+    RecordUndoGraticuleMarker();
+    m_layer->SetGraticuleLayer(false);
+  }
   CWaitCursor wait;
   PrismMapData& r = *m_edit;
   if (r.zMin > r.zMax) std::swap(r.zMin, r.zMax);
-  if (r.colorMethod != 1) r.texture.flags &= ~0x1;
+  if (r.colorMethod != 1) r.texture.flags &= ~PRISM_TEXTURE_APPLY;
+  if (!(r.texture.flags & PRISM_TEXTURE_APPLY) || (r.texture.flags & PRISM_TEXTURE_PATTERN)) {
+    delete r.texture.bitmap;
+    r.texture.bitmap = nullptr;
+    m_textureLoaded = false;
+  } else if (!r.texture.bitmap || !m_textureLoaded) {
+    if (LoadPrismTextureBitmap(&r, r.texture.bitmapFile))
+      m_textureLoaded = true;
+    else
+      r.texture.flags |= PRISM_TEXTURE_PATTERN;  // the fill pattern stands in
+  }
   if (!g_nonInteractive) {
+    r.heightColors.SaveClr(nullptr, nullptr, DS_prmHeightClrFile, true);
+    r.colorClasses.classColors.SaveClr(nullptr, nullptr, DS_prmClassClrFile, true);
+    const auto bit = [](int index, int word, int mask) { SetDefSetInt(index, (word & mask) ? 1 : 0); };
     SetDefSetInt(DS_prmZMin, r.zMin);
     SetDefSetInt(DS_prmZMax, r.zMax);
     SetDefSetInt(DS_prmVectorOffset, r.vectorOffset);
@@ -491,12 +919,34 @@ bool CPrismMapSheet::Apply()
     SetDefSetInt(DS_prmTilt, r.tilt);
     SetDefSetInt(DS_prmDist, r.distance);
     SetDefSetInt(DS_prmPercent, r.percent);
-    SetDefSetInt(DS_prmPerspective, (r.flags & PRISM_PERSPECTIVE) ? 1 : 0);
+    bit(DS_prmPerspective, r.flags, PRISM_PERSPECTIVE);
+    bit(DS_prmKeepPrism, r.flags, PRISM_KEEP);
+    bit(DS_prmBehindBasemap, r.flags, PRISM_BEHIND_BASEMAP);
+    bit(DS_prmConvertToPyramid, r.flags, PRISM_PYRAMIDS);
+    bit(DS_prmStackVectorMap, r.flags, PRISM_STACK_VECTOR);
+    bit(DS_prmBoundingBox, r.flags, PRISM_BOUNDING_BOX);
+    bit(DS_prmMapMinHeight2Dat0, r.flags, PRISM_MIN_HEIGHT_IS_ZERO);
     SetDefSetDouble(DS_prmHorzLight, r.horzLight);
     SetDefSetDouble(DS_prmVertLight, r.vertLight);
     SetDefSetInt(DS_prmMatColorMethod, r.colorMethod);
-    SetDefSetInt(DS_prmMatFlagsEnableLight, (r.materialFlags & LIGHT_ENABLE) ? 1 : 0);
-    SetDefSetInt(DS_prmMatFlagsAddEdge, (r.materialFlags & LIGHT_ADD_EDGE) ? 1 : 0);
+    bit(DS_prmMatFlagsEnableLight, r.materialFlags, LIGHT_ENABLE);
+    bit(DS_prmMatFlagsEmission, r.materialFlags, LIGHT_EMISSION);
+    bit(DS_prmMatFlagsAddEdge, r.materialFlags, LIGHT_ADD_EDGE);
+    bit(DS_prmMatFlagsUseAreaEdgeColor, r.materialFlags, LIGHT_AREA_EDGE_COLOR);
+    bit(DS_prmMatFlagsTopsOnly, r.materialFlags, LIGHT_WHITE_WALLS);
+    bit(DS_prmMatFlagsAddTopEdgeOnly, r.materialFlags, LIGHT_TOP_EDGE_ONLY);
+    SetDefSetColor(DS_prmMatEdgeColor, r.edgeColor);
+    SetDefSetInt(DS_prmTextureFlags, r.texture.flags);
+    SetDefSetFill(DS_prmTexturePattern, &r.texture.pattern);
+    SetDefSetText(DS_prmTextureBitmapFile, r.texture.bitmapFile);
+    SetDefSetInt(DS_prmColorColFlags, r.colorClasses.colorColumnFlags);
+    SetDefSetInt(DS_prmColorCol, r.colorClasses.colorColumn);
+    SetDefSetInt(DS_prmClassMethod, r.colorClasses.classMethod);
+    SetDefSetDouble(DS_prmSDUnitsInc, r.colorClasses.sdIncrement);
+    SetDefSetInt(DS_prmNClasses, r.colorClasses.numClasses);
+    SetDefSetColor(DS_prmUndefinedColor, r.undefinedColor);
+    SetDefSetDouble(DS_prmClassUserMin, m_classMin);
+    SetDefSetDouble(DS_prmClassUserMax, m_classMax);
   }
   PrismMapData* copy = nullptr;
   try {
@@ -520,7 +970,7 @@ bool CPrismMapSheet::Apply()
   ComputePrismHeights(m_layer, copy, true, was == MAP_CARTOGRAM ? 1 : 0);
   InstallLayerRecord(m_layer, copy, MAP_PRISM);
   RefreshLayerLegendEntries(m_layer);
-  if (CPlotDoc* doc = m_layer->GetDocument()) doc->SetModifiedFlag(true);
+  if (doc) doc->SetModifiedFlag(true);
   return true;
 }
 
@@ -534,6 +984,7 @@ void CPrismMapSheet::EnableOkAndApply(bool on)
 BOOL CPrismMapSheet::OnInitDialog()
 {
   const bool loaded = InitFromLayer(-1, -1, -1, -1);
+  if (m_dataPage) g_dataPage.load(m_dataPage, this);
   const BOOL result = CLXPropertySheet::OnInitDialog();
   if (CPropertyPage* page = GetActivePage()) page->SetModified(TRUE);
   EnableOkAndApply(loaded);
@@ -545,6 +996,7 @@ BOOL CPrismMapSheet::OnCommand(WPARAM wParam, LPARAM lParam)
   if (LOWORD(wParam) == IDC_APPLY && HIWORD(wParam) == BN_CLICKED) {
     CPropertyPage* page = GetActivePage();
     if (page && !page->UpdateData(TRUE)) return TRUE;
+    if (!TakeDataPage()) return TRUE;
     if (Apply()) {
       if (CPlotDoc* doc = m_layer->GetDocument()) doc->InvalidateViews(nullptr);
       EndUndo(true);
@@ -561,6 +1013,7 @@ bool CPrismMapSheet::SavePosition(UINT nCommandId)
 {
   if (nCommandId == IDOK) {
     CWaitCursor wait;
+    if (!TakeDataPage()) return true;
     if ((m_edit->variable.options & VAR_GLOBAL) && !CheckColumnHasData()) return true;
     m_okPressed = true;
   }

@@ -7,11 +7,13 @@
 
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
+#include "attributes/EditPrompts.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/ClassificationFile.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PrismClasses.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
 #include "shell/DefaultSettings.h"
@@ -148,6 +150,54 @@ bool CTerritoryClassesDlg::LoadClasses(const char* path)
     Combo(this, IDC_METHOD)->SetCurSel(CLASS_USER_DEFINED);
   Recompute(m_sheet->m_userMin, m_sheet->m_userMax, false, false);
   return true;
+}
+
+void CTerritoryClassesDlg::SetClassLimit(int row, int column, double value)
+{
+  TerritoryMapData& d = *GetData();
+  if (!d.classes || row < 0 || row >= d.numClasses || (column != 0 && column != 1))
+    return;
+  if ((column == 0 ? d.classes[row].min : d.classes[row].max) == value)
+    return;
+  d.classMethod = CLASS_USER_DEFINED;
+  if (GetSafeHwnd())
+    Combo(this, IDC_METHOD)->SetCurSel(CLASS_USER_DEFINED);
+  const bool user = (d.flags & TF_USER_LIMITS) != 0;
+  SetContiguousClassLimit(d.classes, d.numClasses, row, column == 1, value, user, &m_sheet->m_userMin,
+                          &m_sheet->m_userMax);
+  if (GetSafeHwnd() && user) {
+    SetDlgItemText(IDC_MIN, lxwin::CrtFormat("%.14lG", m_sheet->m_userMin).c_str());
+    SetDlgItemText(IDC_MAX, lxwin::CrtFormat("%.14lG", m_sheet->m_userMax).c_str());
+  }
+  CountObjectsInTerritoryClasses(m_sheet->GetLayer(), m_sheet->m_pidColumn, m_sheet->m_userMin, m_sheet->m_userMax,
+                                 &d);
+  FillTable();
+}
+
+void CTerritoryClassesDlg::OnCellEdit(int row, int column)
+{
+  TerritoryMapData& d = *GetData();
+  if (!d.classes || row < 0 || row >= d.numClasses)
+    return;
+  if (column == 0 || column == 1) {
+    double v = column == 0 ? d.classes[row].min : d.classes[row].max;
+    if (PromptForValue("Class Limit", kColumns[column], v, this))
+      SetClassLimit(row, column, v);
+  } else if (column == 2 || column == 3) {
+    SET_ERRLOC();
+    ReportError(5059);
+  }
+}
+
+BOOL CTerritoryClassesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+  if (hdr && static_cast<int>(hdr->idFrom) == IDC_TABLE && hdr->code == vkc::TCN_CELLCLICK) {
+    const auto* cell = reinterpret_cast<const vkc::NMTABLECELL*>(lParam);
+    OnCellEdit(cell->row, cell->column);
+    return TRUE;
+  }
+  return CLXDialog::OnNotify(wParam, lParam, pResult);
 }
 
 BOOL CTerritoryClassesDlg::OnInitDialog()

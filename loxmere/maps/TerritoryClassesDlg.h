@@ -25,9 +25,19 @@ class CTerritoryClassesDlg : public CLXDialog {
   // A class file's classes replace these; the method becomes "User Defined".
   bool LoadClasses(const char* path);
 
+  // A limit cell edited (column 0 the minimum, 1 the maximum): the method
+  // becomes "User Defined", the classes stay contiguous (at the ends, with
+  // user limits, the user minimum or maximum follows), the objects are
+  // counted again.
+  void SetClassLimit(int row, int column, double value);
+  // A cell clicked: a limit asks for its value ("Class Limit"); "%" and
+  // "Count" answer 5059.
+  void OnCellEdit(int row, int column);
+
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   class ClassTable;
   ClassTable* GetClassTable() const { return m_table.get(); }

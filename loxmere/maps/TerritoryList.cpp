@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "afx/Frame.h"
 #include "afx/Input.h"
+#include "afx/ListCellPainter.h"
 #include "attributes/AttributeEdits.h"
 #include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryCombine.h"
 #include "maps/TerritoryMap.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetWindows.h"
@@ -21,6 +25,7 @@
 #include "thematic/ColorMap.h"
 #include "thematic/SpectrumDialogs.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "view/DrawingContexts.h"
 #include "worksheet/LXWorksheet.h"
 
 const COLORREF kTerritoryDiscreteColors[25] = {
@@ -32,8 +37,103 @@ const COLORREF kTerritoryDiscreteColors[25] = {
 BEGIN_MESSAGE_MAP(CTerritoryListCtrl, CEditListCtrl)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_MESSAGE(WM_RBUTTONUP, OnRButtonUpMsg)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
 END_MESSAGE_MAP()
+
+namespace {
+const char kTerritoryMenu[] = R"(
+MENU 125
+  POPUP "Territory Manager"
+    MENUITEM "&Add" 1277
+    MENUITEM "&Delete" 1276
+    MENUITEM "Add &Selected Objects to Territory" 1275
+    MENUITEM "Add &Clicked Object to Territory" 1204
+    MENUITEM "Select &Objects in Active Territory" 1279
+    MENUITEM SEPARATOR
+    MENUITEM "&Interpolate Fills" 1278
+    MENUITEM "&Territories Records" 1203
+    MENUITEM "Co&mbine Territory Areas" 1307
+    MENUITEM "Sa&ve Territory Assignments" 1308
+  END
+END
+)";
+}  // namespace
+
+void CTerritoryListCtrl::RegisterContextMenu()
+{
+  if (!AfxHasMenu(125))
+    AfxRegisterMenus(kTerritoryMenu);
+}
+
+UINT CTerritoryListCtrl::ShowContextMenu(POINT screen)
+{
+  if (!m_inManager)
+    return 0;
+  RegisterContextMenu();
+  CMenu menu;
+  if (!menu.LoadMenu(125) || !menu.GetSubMenu(0))
+    return 0;
+  CWnd* owner = GetParentFrame();
+  if (!owner)
+    owner = GetParent();
+  const UINT cmd = static_cast<UINT>(
+      menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, owner));
+  if (cmd && owner)
+    owner->SendMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+  return cmd;
+}
+
+bool CTerritoryListCtrl::PaintFillCell(int row, int width, int height, std::vector<uint32_t>& pixels) const
+{
+  const TerritoryMapData* d = GetTerritoryData();
+  if (!d || row < 0 || row >= d->numTerritories || width <= 0 || height <= 0)
+    return false;
+  const FILLBUNDLE& fill = d->territories[row].fill;
+  if (fill.pattern == -1)
+    return false;  // "NONE" as text
+  CDibGDC dc(width, height, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  // The swatch: the cell less one pixel at the right and two at the bottom,
+  // outlined with a black hairline, its pattern aligned to the cell.
+  LINEBUNDLE line;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  CPlotDoc* doc = m_inManager ? m_doc : (m_layer ? m_layer->GetDocument() : nullptr);
+  dc.SetLineBundle(&line, doc ? &doc->GetLineStyleTable() : nullptr);
+  dc.SetFillBundle(&fill, doc ? &doc->GetFillPatternTable() : nullptr);
+  dc.SetFillPatternOrigin(0, 0);
+  dc.Rectangle(0, 0, width - 1, height - 2);
+  dc.Flush();
+  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = dc.GetDibPixel(x, y);
+      pixels[static_cast<size_t>(y) * width + x] =
+          (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    }
+  return true;
+}
+
+void CTerritoryListCtrl::OnRButtonDown(UINT, POINT) { SetFocus(); }
+
+LRESULT CTerritoryListCtrl::OnRButtonUpMsg(WPARAM, LPARAM lParam)
+{
+  POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ClientToScreen(&p);
+  ShowContextMenu(p);
+  return 0;
+}
+
+void CTerritoryListCtrl::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+  const auto* nm = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+  if (nm->iSubItem == 2)
+    OnInterpolateFills();
+  if (pResult)
+    *pResult = 0;
+}
 
 PlotLayer* CTerritoryListCtrl::GetLayer() const
 {
@@ -82,6 +182,10 @@ void CTerritoryListCtrl::SetupBaseColumns()
   static const int kWidths[] = {7, 12, 6, 8};
   if (GetColumnCount() == 0)
     InsertColumns(kHeaders, kWidths, 4);
+  // The fills are drawn as swatches.
+  SetListCellPainter(this, [this](int item, int subItem, int width, int height, std::vector<uint32_t>& pixels) {
+    return subItem == 2 && PaintFillCell(item, width, height, pixels);
+  });
 }
 
 bool CTerritoryListCtrl::SetupColumns(CWksDoc* linked, const TerritoryMapData* d, bool withData)
@@ -280,7 +384,16 @@ bool CTerritoryListCtrl::OnSaveTerritoryAssignments()
   return ok;
 }
 
-bool CTerritoryListCtrl::OnCombineTerritoryAreas() { return false; }
+bool CTerritoryListCtrl::OnCombineTerritoryAreas()
+{
+  if (!m_inManager) return false;
+  TerritoryMapData* d = GetTerritoryData();
+  PlotLayer* layer = GetLayer();
+  CPlotDoc* doc = GetDocument();
+  if (!d || !layer || !doc) return false;
+  CurrentDocScope scope(doc, nullptr);
+  return CombineTerritoryAreas(layer, *d, CombineTerritoryOptions{}) > 0;
+}
 
 void CTerritoryListCtrl::OnInterpolateFills()
 {

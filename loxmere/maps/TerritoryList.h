@@ -6,6 +6,7 @@
 // copy only and the manager-only commands do nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,20 @@ class CTerritoryListCtrl : public CEditListCtrl {
   bool OnCombineTerritoryAreas();            // 1307
   void OnInterpolateFills();                 // 1278
 
+  // The manager's context menu 125 at a screen point; the chosen command
+  // goes to the frame (the map view handles them). Nothing on a page.
+  // Answers the command chosen, 0 for none.
+  UINT ShowContextMenu(POINT screen);
+  // The menu resource of the manager (menu 125), registered once.
+  static void RegisterContextMenu();
+  // The fill swatches: the cell of column 2 drawn with the territory's
+  // fill ("NONE" is left to the list), for the list's cell painter.
+  bool PaintFillCell(int row, int width, int height, std::vector<uint32_t>& pixels) const;
+
   void OnLButtonDown(UINT nFlags, POINT point);
+  void OnRButtonDown(UINT nFlags, POINT point);
+  LRESULT OnRButtonUpMsg(WPARAM wParam, LPARAM lParam);
+  void OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult);
   void OnLButtonDblClk(UINT nFlags, POINT point);
   void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   // What the page does after its edit copy changed (a page's handler).

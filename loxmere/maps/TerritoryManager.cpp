@@ -3,6 +3,8 @@
 
 #include "afx/WinDefs.h"
 #include "afx/Wnd.h"
+#include "base/Undo.h"
+#include "document/DocumentFile.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/TerritoryMap.h"
@@ -24,6 +26,39 @@ TerritoryMapData* ShownRecord(CPlotDoc* doc)
 
 CTerritoryManagerBar* GetTerritoryManager() { return g_manager; }
 
+void RefreshTerritoryManagerAfterUndo(CPlotDoc* doc, const UndoRefreshFlags& flags)
+{
+  if (!g_manager || !doc) return;
+  TerritoryMapData* d = ShownRecord(doc);
+  if (!d) {
+    g_manager->Refresh(true);
+  } else if (flags.territory) {
+    d->flag1 = 1;
+    g_manager->Refresh(true);
+  } else if (flags.territoryPane) {
+    g_manager->AttachLayer(doc);
+  }
+}
+
+namespace {
+// Documents being read: the manager marks nothing stale meanwhile (the
+// map's create-or-edit entry marks a loaded territory map itself).
+int g_loading = 0;
+TerritoryManagerUpdateGuard g_loadGuard;
+void (*g_previousLoadStarting)(CPlotDoc*) = nullptr;
+void (*g_previousLoadFinished)(CPlotDoc*) = nullptr;
+void OnLoadStarting(CPlotDoc* doc)
+{
+  if (g_loading++ == 0) g_loadGuard.Suspend();
+  if (g_previousLoadStarting) g_previousLoadStarting(doc);
+}
+void OnLoadFinished(CPlotDoc* doc)
+{
+  if (g_loading > 0 && --g_loading == 0) g_loadGuard.Resume();
+  if (g_previousLoadFinished) g_previousLoadFinished(doc);
+}
+}  // namespace
+
 bool CTerritoryManagerBar::Create(CWnd* pane, bool (*isShown)(void*), void* context)
 {
   m_pane = pane;
@@ -34,6 +69,7 @@ bool CTerritoryManagerBar::Create(CWnd* pane, bool (*isShown)(void*), void* cont
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES);
   m_list.AttachDocument(nullptr);
   m_list.SetupBaseColumns();
+  CTerritoryListCtrl::RegisterContextMenu();
   g_manager = this;
   TerritoryManagerHooks hooks;
   hooks.refresh = [](bool update) {
@@ -45,6 +81,13 @@ bool CTerritoryManagerBar::Create(CWnd* pane, bool (*isShown)(void*), void* cont
       g_manager->MarkStatisticsStale(GetCurrentPlotDoc());
   };
   SetTerritoryManagerHooks(hooks);
+  DocumentFileHooks& file = GetDocumentFileHooks();
+  if (file.loadStarting != OnLoadStarting) {
+    g_previousLoadStarting = file.loadStarting;
+    g_previousLoadFinished = file.loadFinished;
+    file.loadStarting = OnLoadStarting;
+    file.loadFinished = OnLoadFinished;
+  }
   return true;
 }
 
@@ -53,6 +96,11 @@ void CTerritoryManagerBar::Destroy()
   if (g_manager == this) {
     g_manager = nullptr;
     SetTerritoryManagerHooks(TerritoryManagerHooks());
+    DocumentFileHooks& file = GetDocumentFileHooks();
+    if (file.loadStarting == OnLoadStarting) {
+      file.loadStarting = g_previousLoadStarting;
+      file.loadFinished = g_previousLoadFinished;
+    }
   }
   if (m_list.GetSafeHwnd())
     m_list.DestroyWindow();

@@ -53,6 +53,12 @@ class CTerritoryManagerBar {
 
 // The manager of the main frame, or null before the frame made one.
 CTerritoryManagerBar* GetTerritoryManager();
+// The refresh pass after Undo or Redo: without a territory map as the
+// active layer the list is refreshed (cleared); with the territory flag the
+// statistics are marked for recomputation and the list refreshed; with the
+// pane flag the list shows the document again.
+struct UndoRefreshFlags;
+void RefreshTerritoryManagerAfterUndo(CPlotDoc* doc, const UndoRefreshFlags& flags);
 // Turns the manager's updates off while a document loads, and on again only
 // if this guard turned them off.
 class TerritoryManagerUpdateGuard {

@@ -12,9 +12,11 @@
 #include "maps/LineGraphMap.h"
 #include "maps/PinCreation.h"
 #include "maps/PinMapSheet.h"
+#include "maps/PrismMapSheet.h"
 #include "maps/SymbolMapSheet.h"
 #include "maps/VectorMap.h"
 #include "mapsheets/LineGraphMapSheet.h"
+#include "mapsheets/PrismDataPage.h"
 #include "mapsheets/SymbolDataPage.h"
 #include "mapsheets/VectorMapSheet.h"
 #include "worksheet/WksFiles.h"
@@ -64,4 +66,10 @@ void InstallMapSheets()
   symbol.take = TakeSymbolDataPage;
   symbol.destroy = DestroySymbolDataPage;
   SetSymbolDataPageHooks(symbol);
+  PrismDataPageHooks prism;
+  prism.make = MakePrismDataPage;
+  prism.load = LoadPrismDataPage;
+  prism.take = TakePrismDataPage;
+  prism.destroy = DestroyPrismDataPage;
+  SetPrismDataPageHooks(prism);
 }

@@ -9,6 +9,7 @@
 #include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/TerritoryManager.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/LayerManagerBar.h"
@@ -167,6 +168,7 @@ class CManagerPanesUi : public CDocumentUi {
     if (CInsetManagerBar* insets = CInsetManagerBar::GetInstance())
       if (insets->GetAttachedDocument() == doc)
         insets->Refresh(true);
+    RefreshTerritoryManagerAfterUndo(doc, flags);
     m_next->UndoRefresh(doc, flags);
   }
   void DocumentClosing(CPlotDoc* doc) override

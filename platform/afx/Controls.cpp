@@ -16,11 +16,15 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstring>
 
+#include "afx/ListCellPainter.h"
 #include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
@@ -170,6 +174,20 @@ CWnd* NewControlObject(const CString& cls) {
 }
 
 void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
+  // a list view tells its parent of a click on a column heading
+  if (cls.CompareNoCase("SysListView32") == 0) {
+    if (auto* list = qobject_cast<QTreeWidget*>(w)) {
+      list->header()->setSectionsClickable(true);
+      QObject::connect(list->header(), &QHeaderView::sectionClicked, [w](int section) {
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iItem = -1;
+        nm.iSubItem = section;
+        NotifyParentHdr(w, &nm.hdr);
+      });
+    }
+    return;
+  }
   // a tree view tells its parent when the selected item changed
   if (cls.CompareNoCase("SysTreeView32") == 0) {
     if (auto* tree = qobject_cast<QTreeWidget*>(w))
@@ -840,6 +858,41 @@ int CListCtrl::GetItemImage(int n) const {
 int CListCtrl::GetAverageCharWidth() const {
   QWidget* w = lxafx::WidgetOf(this);
   return w ? w->fontMetrics().averageCharWidth() : 6;
+}
+namespace {
+// Paints the cells its painter takes from the pixels the painter gives.
+class CellPainterDelegate : public QStyledItemDelegate {
+ public:
+  CellPainterDelegate(ListCellPainter painter, QObject* parent)
+      : QStyledItemDelegate(parent), m_painter(std::move(painter)) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    std::vector<uint32_t> pixels;
+    if (m_painter && r.width() > 0 && r.height() > 0 &&
+        m_painter(index.row(), index.column(), r.width(), r.height(), pixels) &&
+        pixels.size() == static_cast<size_t>(r.width()) * static_cast<size_t>(r.height())) {
+      const QImage image(reinterpret_cast<const uchar*>(pixels.data()), r.width(), r.height(), r.width() * 4,
+                         QImage::Format_RGB32);
+      p->save();
+      p->drawImage(r.topLeft(), image.copy());
+      p->restore();
+      return;
+    }
+    QStyledItemDelegate::paint(p, option, index);
+  }
+
+ private:
+  ListCellPainter m_painter;
+};
+}  // namespace
+void SetListCellPainter(CListCtrl* list, ListCellPainter painter) {
+  auto* t = list ? W<QTreeWidget>(list) : nullptr;
+  if (!t) return;
+  QAbstractItemDelegate* old = t->itemDelegate();
+  t->setItemDelegate(painter ? static_cast<QAbstractItemDelegate*>(new CellPainterDelegate(std::move(painter), t))
+                             : static_cast<QAbstractItemDelegate*>(new QStyledItemDelegate(t)));
+  if (old && old->parent() == t) old->deleteLater();
+  t->viewport()->update();
 }
 
 // ---------------------------------------------------------------------------

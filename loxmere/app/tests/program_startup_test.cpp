@@ -309,7 +309,8 @@ TEST(ProgramMenus, ContextMenusRegisteredByName)
   AfxEnsureWindowSystem();
   ASSERT_TRUE(RegisterProgramMenus());
   CBCGPWorkspace workspace;
-  EXPECT_EQ(RegisterContextMenus(workspace), 4);  // 104, 105, 106, 129 exist so far
+  // 104, 105, 106, 129 exist so far, and 125 once a Territory Manager was made
+  EXPECT_EQ(RegisterContextMenus(workspace), AfxHasMenu(125) ? 5 : 4);
   CBCGPContextMenuManager* manager = workspace.GetContextMenuManager();
   ASSERT_NE(manager, nullptr);
   UINT id = 0;

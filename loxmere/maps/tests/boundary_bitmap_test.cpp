@@ -447,6 +447,40 @@ TEST_F(BlendTest, TheSelectedSourceRemovedIsOneUndoStepWithTheBitmap)
   EXPECT_EQ(bitmaps, 0);
 }
 
+TEST_F(BlendTest, TwoHundredFiftySixColoursGiveAPalettePictureOfTheSameLook)
+{
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  InitFillBundle(&fill, RGB(255, 0, 0), RGB(255, 255, 255), 2, -2, 1.0, 2);
+  std::vector<GPOINT> ring = {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}};
+  ASSERT_NE(CreateAreaFromArrays(list, ring, {5}, &line, &fill, 1), nullptr);
+  Source(GRECT{-1000, -1000, 11000, 11000});
+  const int size[2] = {200, 200};
+  DL_Bitmap* deep = MakeBlendedBoundaryBitmap(layer, 1, nullptr, false, size, 24);
+  DL_Bitmap* flat = MakeBlendedBoundaryBitmap(layer, 1, nullptr, false, size, 8);
+  ASSERT_NE(deep, nullptr);
+  ASSERT_NE(flat, nullptr);
+  VKBITMAPINFO a{}, b{};
+  ASSERT_TRUE(deep->m_image.GetBitmapInfo(&a));
+  ASSERT_TRUE(flat->m_image.GetBitmapInfo(&b));
+  EXPECT_EQ(a.bitsPerPixel, 24);
+  EXPECT_EQ(b.bitsPerPixel, 8);
+  EXPECT_EQ(b.width, 200);
+  EXPECT_EQ(b.height, 200);
+  // Each pixel is the nearest of the 6 x 6 x 6 cube or the greys: no
+  // channel moves by more than half a cube step (25.5).
+  for (int y = 10; y < 200; y += 37)
+    for (int x = 10; x < 200; x += 41) {
+      const COLORREF c24 = deep->m_image.GetPixelColor(x, y), c8 = flat->m_image.GetPixelColor(x, y);
+      EXPECT_LE(std::abs(GetRValue(c24) - GetRValue(c8)), 26) << x << "," << y;
+      EXPECT_LE(std::abs(GetGValue(c24) - GetGValue(c8)), 26) << x << "," << y;
+      EXPECT_LE(std::abs(GetBValue(c24) - GetBValue(c8)), 26) << x << "," << y;
+    }
+  // The transparency is the same for both depths.
+  EXPECT_EQ(Of(*deep->m_pMask).dib, Of(*flat->m_pMask).dib);
+}
+
 TEST_F(BlendTest, AnEmptyLayerMakesNothing)
 {
   const int size[2] = {100, 100};

@@ -21,12 +21,14 @@
 #include "link/MapVariables.h"
 #include "maps/TerritoryAssignmentsDlg.h"
 #include "maps/TerritoryClassesDlg.h"
+#include "maps/TerritoryCombine.h"
 #include "maps/TerritoryManager.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/TerritoryOutputs.h"
 #include "maps/tests/states_fixture.h"
 #include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "vkwks/WksEngine.h"
 #include "win/messages.h"
@@ -325,6 +327,220 @@ TEST_F(TerritoryRoad, OutputsToWorksheetsAndFiles)
   EXPECT_EQ(lr2, lr);  // every state has its row
 }
 
+TEST_F(TerritoryRoad, CombiningMakesOneAreaPerTerritoryOnANewLayerInOneStep)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->numTerritories, 4);
+  // The areas of each territory, summed from the states themselves.
+  double expectedArea[4] = {0, 0, 0, 0};
+  CDisplayList* states = layer->GetDisplayList();
+  for (POSITION pos = states->GetHeadPosition(); pos;) {
+    DisplayObject* o = states->GetNextObject(pos);
+    const int t = o->m_kind == DOK_AREA ? GetObjectTerritory(o, 4) : -1;
+    if (t >= 0) expectedArea[t] += o->GetArea();
+  }
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  manager.UpdateFromDocument(doc.get());
+  PlotLayer* last = doc->m_layers.GetLastLayer();
+  const int undoBefore = doc->m_nUndoCount;
+  ASSERT_TRUE(manager.GetListCtrl()->OnCombineTerritoryAreas());
+  EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
+  PlotLayer* made = doc->m_layers.GetLastLayer();
+  ASSERT_NE(made, last);
+  EXPECT_EQ(doc->GetActiveLayer(), layer);  // the territory layer stays active
+  int areas = 0;
+  CDisplayList* list = made->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind != DOK_AREA) continue;
+    // Its fill says which territory it is.
+    FILLBUNDLE fill;
+    ASSERT_TRUE(o->GetFillBundle(&fill));
+    int t = -1;
+    for (int k = 0; k < 4; ++k)
+      if (d->territories[k].fill.fgColor == fill.fgColor && d->territories[k].fill.pattern == fill.pattern) t = k;
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(Pid(o), d->territories[t].name);
+    // The states of a territory do not overlap: the union's area is their sum.
+    EXPECT_NEAR(o->GetArea(), expectedArea[t], expectedArea[t] * 0.005) << t;
+    ++areas;
+  }
+  EXPECT_EQ(areas, 4);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(doc->m_layers.GetLastLayer(), last);
+  // On the sheet's page the command does nothing.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(d, layer);
+  EXPECT_FALSE(pageList.OnCombineTerritoryAreas());
+  EXPECT_EQ(doc->m_layers.GetLastLayer(), last);
+  manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, ALockedTargetLayerIsRefusedWith5207)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  PlotLayer* target = doc->m_layers.AddLayer("Target", false);
+  target->m_flags |= PLF_LOCKED;
+  CombineTerritoryOptions options;
+  options.target = target;
+  EXPECT_EQ(CombineTerritoryAreas(layer, *d, options), 0);
+  ASSERT_FALSE(MessageIds().empty());
+  EXPECT_EQ(MessageIds().back(), 5207);
+  EXPECT_EQ(target->GetDisplayList()->GetCount(), 0);
+}
+
+// The manager's updates as a document loads, seen from inside the load.
+bool g_updatesDuringLoad = true;
+void (*g_chainedLoadStart)(CPlotDoc*) = nullptr;
+void NoteUpdatesAtLoad(CPlotDoc* doc)
+{
+  g_updatesDuringLoad = GetTerritoryManager() && GetTerritoryManager()->autoUpdate;
+  if (g_chainedLoadStart) g_chainedLoadStart(doc);
+}
+
+TEST_F(TerritoryRoad, TheManagerMarksNothingWhileADocumentLoadsAndRefreshesAfterUndo)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const std::string path = (dir / "loading.vkm").string();
+  ASSERT_TRUE(SaveDocumentFile(*doc, path.c_str()));
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  g_chainedLoadStart = hooks.loadStarting;
+  hooks.loadStarting = NoteUpdatesAtLoad;
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  {
+    CPlotDoc reopened;
+    CurrentDocScope scope(&reopened, nullptr);
+    g_updatesDuringLoad = true;
+    ASSERT_TRUE(OpenDocumentFile(reopened, path.c_str()));
+    EXPECT_FALSE(g_updatesDuringLoad);  // held while the file was read
+    EXPECT_TRUE(manager.autoUpdate);    // and on again afterwards
+  }
+  // A file that cannot be read still gives the updates back.
+  {
+    std::ofstream(dir / "broken.vkm", std::ios::binary) << "\x92\x29garbage";
+    CPlotDoc broken;
+    CurrentDocScope scope(&broken, nullptr);
+    OpenDocumentFile(broken, (dir / "broken.vkm").c_str());
+    EXPECT_TRUE(manager.autoUpdate);
+  }
+  // Undo of a rename: the list shows the old name again once the refresh
+  // pass tells the manager.
+  d->flag1 = 1;
+  manager.UpdateFromDocument(doc.get());
+  CTerritoryListCtrl& list = *manager.GetListCtrl();
+  list.OnItemChanged(1, 1, "North");
+  manager.AttachLayer(doc.get());
+  EXPECT_EQ(std::string(list.GetItemText(1, 1)), "North");
+  ASSERT_TRUE(UndoLastTransaction());
+  UndoRefreshFlags pane2;
+  pane2.territoryPane = true;
+  RefreshTerritoryManagerAfterUndo(doc.get(), pane2);
+  EXPECT_EQ(std::string(list.GetItemText(1, 1)), "Territory 2");
+  // The territory flag recomputes the statistics before they show.
+  d->flag1 = 0;
+  d->territories[0].stats[0].objectCount = 0;
+  UndoRefreshFlags recompute;
+  recompute.territory = true;
+  RefreshTerritoryManagerAfterUndo(doc.get(), recompute);
+  EXPECT_EQ(d->flag1, 0);  // recomputed and cleared
+  EXPECT_GT(d->territories[0].stats[0].objectCount, 0);
+  manager.Destroy();
+  EXPECT_EQ(hooks.loadStarting, NoteUpdatesAtLoad);
+  hooks.loadStarting = g_chainedLoadStart;
+}
+
+// The commands of the manager's context menu, as the popup hook saw them.
+std::vector<UINT> g_menuSeen;
+UINT ChooseNothing(CMenu* menu)
+{
+  g_menuSeen.clear();
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) g_menuSeen.push_back(menu->GetMenuItemID(static_cast<int>(i)));
+  return 0;
+}
+
+TEST_F(TerritoryRoad, TheManagerShowsSwatchesItsMenuAndInterpolatesFromTheFillHeading)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  const COLORREF colours[4] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(0, 0, 0)};
+  for (int t = 0; t < 4; ++t) InitFillBundle(&d->territories[t].fill, colours[t], RGB(255, 255, 255), 2, -2, 1.0, 2);
+  d->territories[3].fill.pattern = -1;  // no fill: "NONE"
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 700, 220), nullptr, 0));
+  pane.ShowWindow(SW_SHOW);
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  d->flag1 = 1;
+  manager.UpdateFromDocument(doc.get());
+  manager.ShowList(true);
+  CTerritoryListCtrl& list = *manager.GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 4);
+  EXPECT_EQ(std::string(list.GetItemText(3, 2)), "NONE");
+  // The swatches: the cell painter fills the Fill cells with each fill.
+  std::vector<uint32_t> cell;
+  ASSERT_TRUE(list.PaintFillCell(0, 30, 14, cell));
+  EXPECT_EQ(cell[7 * 30 + 15] & 0xFFFFFF, 0xC81E1Eu);  // 200, 30, 30
+  EXPECT_EQ(cell[0] & 0xFFFFFF, 0u);                  // the black outline
+  EXPECT_FALSE(list.PaintFillCell(3, 30, 14, cell));  // "NONE" stays text
+  // The pane's picture has its rows (names and counts are the list's texts).
+  CPicture shot;
+  ASSERT_TRUE(GrabWindowPicture(&list, shot));
+  EXPECT_FALSE(shot.IsEmpty());
+  // Right button up: the context menu 125 with the manager's commands.
+  const AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseNothing);
+  g_menuSeen.clear();
+  list.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+  const std::vector<UINT> expected = {1277, 1276, 1275, 1204, 1279, 0, 1278, 1203, 1307, 1308};
+  EXPECT_EQ(g_menuSeen, expected);
+  // On the sheet's page there is no menu.
+  CTerritoryListCtrl pageList;
+  pageList.AttachEditCopy(d, layer);
+  g_menuSeen.clear();
+  EXPECT_EQ(pageList.ShowContextMenu(POINT{0, 0}), 0u);
+  EXPECT_TRUE(g_menuSeen.empty());
+  AfxSetPopupMenuHook(old);
+  // A click on the "Fill" heading opens the fill spectrum; OK is one step.
+  bool spectrum = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    spectrum = true;
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  const int before = doc->m_nUndoCount;
+  NMLISTVIEW nm{};
+  nm.hdr.hwndFrom = list.GetSafeHwnd();
+  nm.hdr.idFrom = 186;
+  nm.hdr.code = LVN_COLUMNCLICK;
+  nm.iItem = -1;
+  nm.iSubItem = 2;
+  pane.SendMessage(WM_NOTIFY, 186, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_TRUE(spectrum);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  // Other headings do nothing.
+  spectrum = false;
+  nm.iSubItem = 1;
+  pane.SendMessage(WM_NOTIFY, 186, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_FALSE(spectrum);
+  AfxClearModalActions();
+  manager.Destroy();
+}
+
 TEST_F(TerritoryRoad, ReopeningGivesTheSameRecordNumbersAndPicture)
 {
   AfxQueueModalAction(ChooseOptions);
@@ -533,6 +749,58 @@ TEST_F(TerritoryRoad, TheSaveAssignmentsDialogRefusesThePidColumn)
   EXPECT_FALSE(pageList.OnSaveTerritoryAssignments());
   EXPECT_FALSE(pageList.OnTerritoryRecords());
   manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, ALimitEditedInTheClassTableKeepsTheClassesContiguous)
+{
+  int counted = -1, percentCell = 0;
+  std::string method, cellText;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* s = static_cast<CTerritoryMapSheet*>(d);
+    ASSERT_TRUE(s->SetActivePage(1));
+    AfxQueueModalAction([&](CWnd* w) {
+      auto* dlg = static_cast<CTerritoryClassesDlg*>(w);
+      TerritoryMapData& data = *dlg->GetData();
+      static_cast<CComboBox*>(dlg->GetDlgItem(2224))->SetCurSel(2);  // "Area (sq km)"
+      Command(dlg, 2224, CBN_SELCHANGE);
+      dlg->SetClassCount(3);
+      ASSERT_EQ(data.numClasses, 3);
+      // A click on the first class's maximum asks for the value.
+      AfxQueueModalAction([](CWnd* prompt) {
+        prompt->SetDlgItemText(100, "50000");
+        prompt->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+      dlg->OnCellEdit(0, 1);
+      EXPECT_EQ(data.classes[0].max, 50000);
+      EXPECT_EQ(data.classes[1].min, 50000);  // the next class starts there
+      dlg->SetClassLimit(1, 1, 150000);
+      EXPECT_EQ(data.classes[2].min, 150000);
+      dlg->SetClassLimit(0, 0, 0);
+      dlg->SetClassLimit(2, 1, 1000000);
+      CString text;
+      dlg->GetDlgItem(2230)->GetWindowText(text);
+      method = text;
+      counted = data.classes[0].count + data.classes[1].count + data.classes[2].count;
+      // "Count" cannot be edited.
+      const size_t before = ui.dialogs.size();
+      dlg->OnCellEdit(0, 3);
+      percentCell = ui.dialogs.size() > before ? MessageIds().back() : 0;
+      Command(dlg, IDOK, BN_CLICKED);
+    });
+    Command(&s->GetTerritoryPage(), 131, BN_CLICKED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  EXPECT_EQ(method, "User Defined");
+  EXPECT_GE(counted, 50);  // every state (and DC) falls in one of the three
+  EXPECT_EQ(percentCell, 5059);
+  TerritoryMapData* d = GetTerritoryData(layer);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->numClasses, 3);
+  EXPECT_EQ(d->classes[1].min, 50000);
+  EXPECT_EQ(d->classes[1].max, 150000);
+  EXPECT_EQ(GetObjectTerritory(State("TX"), 3), 2);
+  EXPECT_EQ(GetObjectTerritory(State("RI"), 3), 0);
 }
 
 TEST_F(TerritoryRoad, TerritoriesByDataClassesFromTheClassesDialog)
