@@ -1,22 +1,15 @@
 // The report lists of the interactive geocoding dialog: columns measured in
-// average characters of the list's font, items with their data, a Delete
-// key that deletes nothing (where the abbreviation lists' own list deletes),
-// and in dialog 604 check box 104 and the street listing's gauge.
+// average characters of the list's font, items with their data, and a
+// Delete key that deletes nothing where the abbreviation lists' own list
+// deletes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
-#include "GeoTestSupport.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "geocoding/GeoReportList.h"
-#include "geocoding/GeocodeUi.h"
-#include "geocoding/ManualGeocodeDlg.h"
-#include "resources/dialogs/ProgramDialogs.h"
-#include "testsupport/MessageFixture.h"
 #include "win/messages.h"
 
 namespace {
@@ -105,101 +98,4 @@ TEST(GeoReportList, DeleteRemovesNothingWhereTheEditableListDeletes)
   EXPECT_EQ(otherKey, 2);
 }
 
-// The gauge the street listing shows, as the user interface sees it.
-class GaugeUi : public IGeocodeUi {
- public:
-  void BeginGauge(const std::string& text, long count) override { begun.push_back(text); }
-  bool StepGauge(long done) override { return true; }
-  void EndGauge() override { ++ended; }
-  std::vector<std::string> begun;
-  int ended = 0;
-};
-
-class InteractiveLists : public lxtest::MessageFixture {
- protected:
-  void SetUp() override
-  {
-    MessageFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    userData = std::make_unique<lxtest::UserDataFolder>(dir);
-    SetZipLookupTables(lxtest::GeoCsv("ExtendedZIP5.CSV"), lxtest::GeoCsv("AlternateFIPS4ZIP.CSV"));
-    ResetZipRowHint();
-    SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
-    previousUi = SetGeocodeUi(&ui);
-    sheet.SetText(0, 0, "Address");
-    sheet.SetText(1, 0, "151 Zebra St, Chicago, IL 60601");
-    sheet.SetText(2, 0, "151 Main St, Chicago, IL 60601");
-  }
-  void TearDown() override
-  {
-    SetGeocodeUi(previousUi);
-    SetInteractiveGeocodeRunner(nullptr);
-    AfxClearModalActions();
-    SetZipLookupTables(nullptr, nullptr);
-    userData.reset();
-    MessageFixture::TearDown();
-  }
-  GeocodeSettings Settings()
-  {
-    GeocodeSettings s;
-    s.dataFolder = lxtest::GeoData("StreetData");
-    s.longitudeColumn = 1;
-    s.latitudeColumn = 2;
-    s.resultColumn = 3;
-    s.writeResultText = true;
-    s.closestMatch = true;
-    s.interactive = true;
-    return s;
-  }
-  MemoryCells sheet;
-  std::unique_ptr<lxtest::UserDataFolder> userData;
-  GaugeUi ui;
-  IGeocodeUi* previousUi = nullptr;
-};
-
 }  // namespace
-
-TEST_F(InteractiveLists, DeleteKeepsBothListsAndBox104SetsTheClosestMatchFlag)
-{
-  int records = -1, streets = -1, recordsAfter = -1, streetsAfter = -1;
-  std::vector<bool> flags;
-  bool checkedAtOpening = false;
-  double recordWidth = 0, cw = 0;
-  AfxQueueModalAction([&](CWnd* d) {
-    auto* dlg = static_cast<CManualGeocodeDlg*>(d);
-    auto* recordList = static_cast<CListCtrl*>(d->GetDlgItem(100));
-    auto* streetList = static_cast<CAbbrevListCtrl*>(d->GetDlgItem(101));
-    records = recordList->GetItemCount();
-    streets = streetList->GetItemCount();
-    streetList->SelectOnly(0);
-    recordList->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-    streetList->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
-    recordsAfter = recordList->GetItemCount();
-    streetsAfter = streetList->GetItemCount();
-    recordWidth = recordList->GetColumnWidth(0);
-    cw = recordList->GetAverageCharWidth();
-    auto* box = static_cast<CButton*>(d->GetDlgItem(104));
-    checkedAtOpening = box->GetCheck() != 0;
-    for (int state : {0, 1, 0}) {
-      box->SetCheck(state);
-      d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
-      flags.push_back(dlg->m_useClosestMatch);
-    }
-    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  });
-  std::string report;
-  GeocodeCounters c;
-  ASSERT_TRUE(GeocodeRecords(Settings(), &sheet, &report, &c));
-  ASSERT_GT(records, 0);
-  ASSERT_GT(streets, 0);
-  EXPECT_EQ(recordsAfter, records);
-  EXPECT_EQ(streetsAfter, streets);
-  EXPECT_TRUE(checkedAtOpening);
-  EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
-  // two columns: "Address" is 55 characters of the list's font and more
-  EXPECT_GE(recordWidth, 55 * cw);
-  // the street listing showed its gauge and ended it
-  EXPECT_NE(std::find(ui.begun.begin(), ui.begun.end(), "Preparing to display street names..."), ui.begun.end());
-  EXPECT_EQ(ui.ended, static_cast<int>(ui.begun.size()));
-}

@@ -250,15 +250,36 @@ TEST_F(StreetMapLayers, TheOptionsDialogChoosesACountyAndItsZipCodes) {
   EXPECT_EQ(Curves(), 3);
 }
 
+namespace {
+
+// The registry store in a file of the test while it lives.
+class RegistryStoreIn {
+public:
+  explicit RegistryStoreIn(const std::filesystem::path& file) {
+    const char* old = std::getenv("LX_REGISTRY_FILE");
+    m_previous = old ? old : "";
+    setenv("LX_REGISTRY_FILE", file.string().c_str(), 1);
+    lxwin::RegistryReset();
+  }
+  ~RegistryStoreIn() {
+    if (m_previous.empty())
+      unsetenv("LX_REGISTRY_FILE");
+    else
+      setenv("LX_REGISTRY_FILE", m_previous.c_str(), 1);
+    lxwin::RegistryReset();
+  }
+
+private:
+  std::string m_previous;
+};
+
+}  // namespace
+
 // The classes' lines and fonts kept in the profile's "Street Map" section:
 // read back for the next street map, the document's defaults where none is
 // kept.
 TEST_F(StreetMapLayers, ClassStylesAreKeptInTheProfile) {
-  const std::string store = (dir / "registry").string();
-  const char* old = std::getenv("LX_REGISTRY_FILE");
-  const std::string previous = old ? old : "";
-  setenv("LX_REGISTRY_FILE", store.c_str(), 1);
-  lxwin::RegistryReset();
+  RegistryStoreIn store(dir / "registry");
   std::vector<RoadClassStyle> fresh;
   LoadStreetMapStyles(doc.get(), &fresh);
   LINEBUNDLE defLine;
@@ -278,11 +299,6 @@ TEST_F(StreetMapLayers, ClassStylesAreKeptInTheProfile) {
   EXPECT_DOUBLE_EQ(again[3].font.height, 0.35);
   EXPECT_STREQ(again[3].code, g_roadClassTable[3].code);
   EXPECT_EQ(again[4].line.color, defLine.color);
-  if (previous.empty())
-    unsetenv("LX_REGISTRY_FILE");
-  else
-    setenv("LX_REGISTRY_FILE", previous.c_str(), 1);
-  lxwin::RegistryReset();
 }
 
 // The primary label lies along the middle of its curve above it (placement
@@ -392,11 +408,7 @@ TEST_F(StreetMapLayers, TheRoadListShowsAndEditsTheClassStyles) {
 TEST_F(StreetMapLayers, AStreetFileThroughTheImportRoadIsDrawnInItsClassColours) {
   AfxEnsureWindowSystem();
   ASSERT_TRUE(RegisterProgramDialogs());
-  const std::string store = (dir / "registry").string();
-  const char* old = std::getenv("LX_REGISTRY_FILE");
-  const std::string previous = old ? old : "";
-  setenv("LX_REGISTRY_FILE", store.c_str(), 1);
-  lxwin::RegistryReset();
+  RegistryStoreIn store(dir / "registry");
   std::vector<RoadClassStyle> kept;
   LoadStreetMapStyles(doc.get(), &kept);
   for (size_t i = 0; i < kept.size(); ++i) {
@@ -459,9 +471,4 @@ TEST_F(StreetMapLayers, AStreetFileThroughTheImportRoadIsDrawnInItsClassColours)
   EXPECT_GT(count(ClassColour("AV")), 0);
   // the classes' styles came from the profile
   for (DL_Curve* c : curves) EXPECT_EQ(c->m_line.width, 40);
-  if (previous.empty())
-    unsetenv("LX_REGISTRY_FILE");
-  else
-    setenv("LX_REGISTRY_FILE", previous.c_str(), 1);
-  lxwin::RegistryReset();
 }
