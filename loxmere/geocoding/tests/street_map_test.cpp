@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,9 @@
 #include "win/messages.h"
 #include "win/registry.h"
 #include "geocoding/GeocodeUi.h"
+#include "geocoding/StreetFile.h"
 #include "geocoding/StreetMap.h"
+#include "projection/Projection.h"
 #include "geocoding/GeocodeMatch.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
@@ -471,4 +474,50 @@ TEST_F(StreetMapLayers, AStreetFileThroughTheImportRoadIsDrawnInItsClassColours)
   EXPECT_GT(count(ClassColour("AV")), 0);
   // the classes' styles came from the profile
   for (DL_Curve* c : curves) EXPECT_EQ(c->m_line.width, 40);
+}
+
+// A street map added to a projected map: the import road converts the
+// street file's longitude and latitude through the map's projection, and
+// every street vertex lands where the projection puts it.
+TEST_F(StreetMapLayers, AProjectedMapTakesTheStreetsThroughItsProjection) {
+  CProjection& system = doc->m_mapFrame.coordSystem;
+  system.params.type = kProjMercator;
+  ASSERT_TRUE(system.CreateHandle());
+  // an object already on the map: the streets are added to it
+  LINEBUNDLE line;
+  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+  auto* block = static_cast<GPOINT*>(std::malloc(2 * sizeof(GPOINT)));
+  block[0] = GPOINT{-10000, -10000};
+  block[1] = GPOINT{10000, 10000};
+  ASSERT_NE(CreateCurveObject(doc->GetActiveLayer()->GetDisplayList(), 0, 1.0, block, 2, &line, nullptr, 1), nullptr);
+  const std::string path = lxtest::GeoData("expected/17031.STR");
+  ASSERT_TRUE(BuildStreetMapLayer(path, true, choices, styles, false, {}));
+  EXPECT_EQ(system.params.type, kProjMercator);  // the map keeps its projection
+  // the file's first street, read here
+  StreetFileHandle h;
+  StreetFileHeader header;
+  std::vector<StreetZipRecord> zips;
+  std::vector<int32_t> index;
+  ASSERT_TRUE(LoadStreetFileIndex(path, h, &header, &zips, &index));
+  StreetNameRecord first;
+  ASSERT_TRUE(ReadStreetNameRecord(h, &first));
+  ASSERT_FALSE(first.polylines.empty());
+  const FloatPolyline& source = first.polylines[0];
+  std::vector<PROJPOINT> expected(source.size());
+  for (size_t i = 0; i < source.size(); ++i) expected[i] = PROJPOINT{source[i].x, source[i].y};
+  ASSERT_EQ(system.Forward(expected.data(), static_cast<int>(expected.size())), 1);
+  const std::vector<DL_Curve*> curves = Curves_();
+  ASSERT_EQ(curves.size(), 9u);  // the one before and eight streets
+  GPOINT* v = nullptr;
+  const int n = curves[1]->GetVertices(&v);
+  ASSERT_EQ(n, static_cast<int>(source.size()));
+  for (int i = 0; i < n; ++i) {
+    const double mx = doc->m_mapOrigin.x + (v[i].x - doc->m_pageOrigin.x) / doc->m_mapToPageScale.x;
+    const double my = doc->m_mapOrigin.y + (v[i].y - doc->m_pageOrigin.y) / doc->m_mapToPageScale.y;
+    // within a page unit of where the projection puts the point
+    EXPECT_NEAR(mx, expected[i].x, 1.5 / std::fabs(doc->m_mapToPageScale.x)) << i;
+    EXPECT_NEAR(my, expected[i].y, 1.5 / std::fabs(doc->m_mapToPageScale.y)) << i;
+    // and far from where the plain longitude would be
+    EXPECT_GT(std::fabs(mx - source[i].x), 1000.0) << i;
+  }
 }
