@@ -228,7 +228,11 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
   source.system.params.type = 0;
   bool convert = false;
   if (!ResolveImportProjection(doc, source, &convert, path.c_str(), &append, true, extent)) return false;
-  if (!ProjectImportedCoordinates(doc, source, &append, extent)) return false;
+  // A new map is fitted to the file; streets added to a map take its
+  // transform as it is.
+  if (!append &&
+      !ComputeMapToPageTransform(&extent, nullptr, nullptr, nullptr, doc->m_mapFrame.coordSystem.IsGeographic(), true))
+    return false;
   ImportConversionScope conversion(doc, source, convert);
   ObjectManagerUpdateLock holdPanes;
 
