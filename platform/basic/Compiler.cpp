@@ -417,6 +417,12 @@ private:
         uint16_t vt = ResolveType(d.type, d.suffix, &rec);
         if (d.type.isNew) Fail(d.type.pos, "New is not supported for this type");
         Value init = d.isArray ? FixedArray(d, vt, rec) : DefaultValue(vt, rec);
+        if (d.type.fixedLength && !d.isArray && vt == vtString) {
+          double n = ToDouble(ConstEval(*d.type.fixedLength));
+          if (!(n >= 1 && n <= 65526)) Fail(d.type.pos, "Invalid length for fixed-length string");
+          li.fixedLength = int(n);
+          init = Value::String(std::string(size_t(li.fixedLength), '\0'));
+        }
         li.vt = d.isArray ? uint16_t(vtArray | (vt == vtRecord ? uint16_t(vtVariant) : vt)) : vt;
         li.rec = rec;
         li.isArray = d.isArray;
@@ -624,11 +630,20 @@ private:
       if (d.type.isNew) Fail(d.type.pos, "New is not supported for this type");
       Value init = d.isArray ? FixedArray(d, vt, rec) : DefaultValue(vt, rec);
       uint16_t slotVt = d.isArray ? uint16_t(vtArray | (vt == vtRecord ? uint16_t(vtVariant) : vt)) : vt;
-      if (d.type.fixedLength) ConstEval(*d.type.fixedLength);
+      int fixedLength = 0;
+      if (d.type.fixedLength) {
+        double n = ToDouble(ConstEval(*d.type.fixedLength));
+        if (!(n >= 1 && n <= 65526)) Fail(d.type.pos, "Invalid length for fixed-length string");
+        fixedLength = int(n);
+        // a fixed-length string starts as that many NUL characters
+        if (!d.isArray && vt == vtString) init = Value::String(std::string(size_t(fixedLength), '\0'));
+      }
       if (!fnName_.empty() && d.name == fnName_) Fail(d.pos, "Duplicate declaration in current scope");
       if (!secondPass_ && globals_.count(d.name) == 0 && P.procIndex.count(d.name))
         Fail(d.pos, "Ambiguous name detected: " + d.display);
-      DeclareLocal(d.name, d.display, d.pos, slotVt, rec, d.isArray, init, s.isStatic || (decl_ && decl_->isStatic));
+      LocalInfo& li = DeclareLocal(d.name, d.display, d.pos, slotVt, rec, d.isArray, init,
+                                   s.isStatic || (decl_ && decl_->isStatic));
+      if (!d.isArray && vt == vtString) li.fixedLength = fixedLength;
     }
   }
 
@@ -663,9 +678,12 @@ private:
       fixups_.push_back({pc, s.label, s.pos, 0});
       break;
     }
-    case SK::GoSub:
-    case SK::Return:
-      Fail(s.pos, "GoSub and Return are not supported");
+    case SK::GoSub: {
+      int pc = Emit(OC::GoSub);
+      fixups_.push_back({pc, s.label, s.pos, 0});
+      break;
+    }
+    case SK::Return: Emit(OC::RetSub); break;
     case SK::OnError: {
       int pc = Emit(OC::OnError, 0, 0, 0, 0, uint16_t(s.mode));
       if (s.mode == 2) fixups_.push_back({pc, s.label, s.pos, 0});
@@ -832,6 +850,12 @@ private:
         Fail(target.pos, "Expected: variable");
       }
       LocalInfo copy = *li;
+      if (copy.fixedLength > 0 && !set) {
+        R r = Expression(value, -1, copy.vt);
+        StoreVar(copy, r, set, target.pos);
+        Emit(OC::FixLen, copy.operand, copy.fixedLength);
+        return;
+      }
       if (!set && (copy.vt == vtString || copy.vt == vtVariant) && IsAppendOf(value, target.name)) {
         const Expr* piece = value.right.get();
         // s & CStr(n) appends n's text as it is: the text is made in place

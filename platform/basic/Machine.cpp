@@ -215,6 +215,8 @@ void Machine::PopFrame()
     if (v.HasBox()) v = Value();
   }
   frames_.pop_back();
+  // the returns of GoSubs made in the frame go with it
+  while (!gosub_.empty() && gosub_.back().first > int(frames_.size())) gosub_.pop_back();
 }
 
 Machine::Outcome Machine::Start(int index)
@@ -936,6 +938,24 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           break;
         }
         case OC::ErrRaise: Raise(in.a);
+        case OC::GoSub:
+          gosub_.push_back({int(frames_.size()), pc + 1});
+          if (in.a <= pc) { TICK(in.a); }
+          pc = in.a;
+          break;
+        case OC::FixLen: {
+          Value& v = R(in.a);
+          if (!v.IsString()) v = Value::String(ToStr(v));
+          std::string& text = v.MutableStr();
+          text.resize(size_t(in.b), ' ');
+          ++pc;
+          break;
+        }
+        case OC::RetSub:
+          if (gosub_.empty() || gosub_.back().first != int(frames_.size())) Raise(3);
+          pc = gosub_.back().second;
+          gosub_.pop_back();
+          break;
         }
       }
 #undef R

@@ -71,6 +71,8 @@ private:
   Program& P;
   std::vector<Value> stack_;
   std::vector<Frame> frames_;
+  // GoSub returns: the depth of the frame that made the GoSub and the pc to come back to
+  std::vector<std::pair<int, int>> gosub_;
   std::deque<Proc> snippets_;
   ErrObject* err_;
   ErrorInfo error_;

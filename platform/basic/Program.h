@@ -63,6 +63,9 @@ enum class OC : uint16_t {
   NewRecord,   // a <- a new record of type b
   CheckObj,    // b must hold an object or Nothing (With)
   ErrRaise,    // raises error 5 etc.: a = number
+  GoSub,       // goto a, coming back to the next instruction at RetSub
+  RetSub,      // back to where the last GoSub of this procedure came from
+  FixLen,      // a <- a as text of exactly b characters (padded with blanks)
 };
 
 struct Ins {
@@ -85,6 +88,7 @@ struct LocalInfo {
   int rec = -1;  // record type of records and arrays of records
   bool isArray = false;
   bool isConst = false;
+  int fixedLength = 0;  // String * n: every store pads with blanks or cuts to n
 };
 
 struct ParamInfo {
