@@ -485,6 +485,13 @@ private:
         }
         floor_ = next_;
       }
+      if (d.isDeclare) {
+        if (!secondPass_) {
+          externalIndex_ = int(P.externals.size());
+          P.externals.push_back({d.lib, d.entry});
+        }
+        Emit(OC::External, externalIndex_);
+      }
       for (auto& s : d.body) Statement(*s);
       int epilogue = Pc();
       for (int pc : exitProc_) Code()[size_t(pc)].a = epilogue;
@@ -512,6 +519,7 @@ private:
     }
   }
   std::map<std::string, Value> hoistInit_;
+  int externalIndex_ = 0;
 
   void ResolveLabels()
   {

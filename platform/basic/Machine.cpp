@@ -1,5 +1,7 @@
 #include "basic/Machine.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -65,6 +67,69 @@ inline double CheckedDouble(double v)
   return v;
 }
 }  // namespace
+
+Program::~Program()
+{
+  for (External& x : externals)
+    if (x.handle) ::dlclose(x.handle);
+}
+
+// Declared functions take whole numbers and texts (as pointers to their
+// UTF-8 characters) by value, at most six, and give back a whole number, a
+// text or nothing: what the calling convention passes in the integer
+// registers.
+void CallExternal(External& x, const Proc& p, Value* fp)
+{
+  if (!x.fn) {
+    if (!x.handle) {
+      std::vector<std::string> names = {x.lib};
+      if (x.lib.find('/') == std::string::npos && x.lib.find(".so") == std::string::npos) {
+        names.push_back(x.lib + ".so");
+        names.push_back("lib" + x.lib + ".so");
+      }
+      for (const std::string& n : names)
+        if ((x.handle = ::dlopen(n.c_str(), RTLD_NOW | RTLD_LOCAL))) break;
+      if (!x.handle) throw RuntimeError(53, "File not found: " + x.lib);
+    }
+    x.fn = ::dlsym(x.handle, x.entry.c_str());
+    if (!x.fn) throw RuntimeError(453, "Can't find DLL entry point " + x.entry + " in " + x.lib);
+  }
+  const int np = p.NumParams();
+  if (np > 6) throw RuntimeError(49, "Bad DLL calling convention");
+  intptr_t a[6] = {0, 0, 0, 0, 0, 0};
+  std::string texts[6];
+  for (int i = 0; i < np; ++i) {
+    const Value* v = &fp[i];
+    if (Value* r = v->RefPtr()) v = r;
+    const uint16_t vt = p.params[size_t(i)].vt;
+    if (vt == vtString || (vt == vtVariant && v->IsString())) {
+      texts[i] = ToStr(*v);
+      a[i] = reinterpret_cast<intptr_t>(texts[i].c_str());
+    } else if (vt == vtLong || vt == vtInteger || vt == vtBoolean || vt == vtByte || vt == vtVariant) {
+      a[i] = ToLong(*v);
+    } else {
+      throw RuntimeError(49, "Bad DLL calling convention");
+    }
+  }
+  const bool returns = p.kind == ProcDecl::Function;
+  if (returns && p.returnVt != vtLong && p.returnVt != vtInteger && p.returnVt != vtBoolean &&
+      p.returnVt != vtString && p.returnVt != vtVariant)
+    throw RuntimeError(49, "Bad DLL calling convention");
+  using Fn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+  const intptr_t r = reinterpret_cast<Fn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (!returns) return;
+  Value& out = fp[np];
+  switch (p.returnVt) {
+  case vtString: {
+    const char* text = reinterpret_cast<const char*>(r);
+    out = Value::String(text ? std::string(text) : std::string());
+    break;
+  }
+  case vtInteger: out = Value::Integer(int16_t(r)); break;
+  case vtBoolean: out = Value::Boolean(int32_t(r) != 0); break;
+  default: out = Value::Long(int32_t(r)); break;
+  }
+}
 
 std::string ErrorText(int32_t n)
 {
@@ -942,6 +1007,11 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           gosub_.push_back({int(frames_.size()), pc + 1});
           if (in.a <= pc) { TICK(in.a); }
           pc = in.a;
+          break;
+        case OC::External:
+          f->pc = pc;
+          CallExternal(P.externals[size_t(in.a)], *f->proc, fp);
+          ++pc;
           break;
         case OC::FixLen: {
           Value& v = R(in.a);

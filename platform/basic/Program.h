@@ -66,6 +66,7 @@ enum class OC : uint16_t {
   GoSub,       // goto a, coming back to the next instruction at RetSub
   RetSub,      // back to where the last GoSub of this procedure came from
   FixLen,      // a <- a as text of exactly b characters (padded with blanks)
+  External,    // calls the shared library function a (Declare) with the frame's parameters
 };
 
 struct Ins {
@@ -131,8 +132,18 @@ struct RecordType {
   std::vector<Value> defaults;
 };
 
+// A function of a shared library named by Declare; found at its first call.
+struct External {
+  std::string lib;
+  std::string entry;
+  void* fn = nullptr;
+  void* handle = nullptr;
+};
+
 struct Program {
+  ~Program();
   std::vector<Proc> procs;
+  std::vector<External> externals;
   std::map<std::string, int> procIndex;
   std::vector<Value> statics;        // module storage
   std::vector<LocalInfo> globals;
