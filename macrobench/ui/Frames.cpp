@@ -609,6 +609,12 @@ BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::s
     return static_cast<const char*>(dialog.GetPathName());
   };
   m_pView->OnInitialUpdate();
+  if (!iniPath.empty()) {
+    // the type library the settings file names is a reference of every script
+    char id[260] = {};
+    GetPrivateProfileStringA("Type Library", "Type Library ID", "", id, sizeof id, iniPath.c_str());
+    if (*id) m_pView->Host().Engine().AddReference(id);
+  }
   m_pView->LoadHelpItems(iniPath);
   // the help items go ahead of the Help menu's own items
   if (CMenu* help = m_menu.GetSubMenu(6)) {

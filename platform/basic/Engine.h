@@ -63,6 +63,12 @@ public:
   // and the names of its interfaces (usable in As clauses).
   void AddConstant(const std::string& name, const Value& value);
   void AddTypeName(const std::string& name);
+  // A reference by its registry id: "{LIBID}", optionally followed by the
+  // version ("{LIBID}#1.0#0#name" or "{LIBID} 1.0"; without one the highest
+  // registered). The library's file is found under HKEY_CLASSES_ROOT\TypeLib;
+  // its enumerators become constants and its interfaces and classes type
+  // names. False with the reason when it cannot be found or read.
+  bool AddReference(const std::string& typeLibraryId, std::string* error = nullptr);
 
   // Compiles the module; false with SyntaxErr() set (nothing runs then).
   bool Compile(const std::string& source);

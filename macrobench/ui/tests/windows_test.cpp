@@ -507,6 +507,28 @@ TEST_F(MacrobenchWindows, ASlowCallShowsTheBusyDialogOnceAfterTheTimeOutAndNever
   EXPECT_FALSE(com::SetPendingCallHook(nullptr));
 }
 
+TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)
+{
+  Write(dir.str() + "/units.typelib",
+        "library Units {5D0F1E2A-0000-4000-8000-00000000C001} 1.0 1033 \"Units\"\n"
+        "enum Units\n  unitFeet = 6\nend\n");
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000C001}\\1.0\\0\\linux", &key),
+            ERROR_SUCCESS);
+  const std::string file = dir.str() + "/units.typelib";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(key);
+  ini = "[Application]\r\nApp=Tests\r\n[Type Library]\r\nType Library ID={5D0F1E2A-0000-4000-8000-00000000C001}#1.0#0#Units\r\n";
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Option Explicit\r\nSub Main\r\n  Debug.Print unitFeet * 2\r\nEnd Sub\r\n");
+  EXPECT_EQ(h.RunScript(), 1);
+  ASSERT_EQ(h.Output().size(), 1u);
+  EXPECT_EQ(h.Output()[0], "12");
+  g_answer = IDNO;
+}
+
 TEST_F(MacrobenchWindows, WithoutASettingsFileTheWarningIsShownOnce)
 {
   ::unlink((dir.str() + "/macrobench.ini").c_str());
