@@ -21,6 +21,8 @@
 #include "macrobenchui/App.h"
 #include "macrobenchui/Dialogs.h"
 #include "macrobenchui/Frames.h"
+#include "screenshot/Picture.h"
+#include "testsupport/Pictures.h"
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
 #include "zadeva/ModuleInfo.h"
@@ -526,6 +528,36 @@ TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScript
   EXPECT_EQ(h.RunScript(), 1);
   ASSERT_EQ(h.Output().size(), 1u);
   EXPECT_EQ(h.Output()[0], "12");
+  g_answer = IDNO;
+}
+
+TEST_F(MacrobenchWindows, RunOfABrokenScriptMarksItsLineInTheWindowAndRunsNothing)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(0, 0, 640, 400);
+  frame->ShowWindow(SW_SHOW);
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Sub Main\r\n  Debug.Print 1\r\n  If 1 = 1 Then\r\n    Debug.Print 2\r\nEnd Sub\r\n");
+  frame->SendMessage(WM_COMMAND, 22771);  // Run (F5)
+  EXPECT_TRUE(h.Output().empty());
+  // the If that has no End If
+  EXPECT_EQ(h.Editor().ErrorLine(), 3);
+  EXPECT_EQ(h.Editor().CaretLine(), 3);
+  AfxPumpMessages();
+  CPicture shot;
+  ASSERT_TRUE(GrabWindowPicture(frame, shot));
+  SavePicture((lxtest::TestOutputDir() + "/macrobench_error_line.png").c_str(), shot);
+  // rows of the error colour (COLORREF 255: pure red) span about one line
+  int redRows = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    int red = 0;
+    for (int x = 0; x < shot.width; ++x)
+      if ((shot.At(x, y) & 0xFFFFFFu) == 0xFF0000u) ++red;
+    if (red > shot.width / 3) ++redRows;
+  }
+  EXPECT_GE(redRows, h.Editor().LineHeight() - 2);
+  EXPECT_LE(redRows, h.Editor().LineHeight() + 2);
   g_answer = IDNO;
 }
 
