@@ -303,6 +303,42 @@ Machine::Outcome Machine::Start(int index)
   return Loop(0);
 }
 
+Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& result)
+{
+  Reset();
+  err_->Clear();
+  const Proc& p = P.procs[size_t(index)];
+  const int np = p.NumParams();
+  if (int(args.size()) > np) throw RuntimeError(errWrongArguments);
+  Value* fp = stack_.data();
+  for (int i = 0; i < np; ++i) {
+    const ParamInfo& pi = p.params[size_t(i)];
+    if (size_t(i) < args.size() && !args[size_t(i)].IsMissing()) {
+      fp[i] = pi.vt == vtVariant || (pi.vt & vtArray) ? args[size_t(i)] : ConvertTo(args[size_t(i)], pi.vt);
+    } else if (pi.hasDefault) {
+      fp[i] = P.statics[size_t(OperandToStatic(pi.defaultOperand))];
+    } else if (pi.optional || pi.paramArray) {
+      fp[i] = pi.vt == vtVariant ? Value::Missing() : Value::DefaultOf(pi.vt);
+    } else {
+      throw RuntimeError(errArgNotOptional);
+    }
+  }
+  for (size_t k = 0; k < p.init.size(); ++k) fp[size_t(p.initFrom) + k] = p.init[k];
+  Frame f;
+  f.proc = &p;
+  f.fp = fp;
+  frames_.push_back(f);
+  lastYield_ = std::chrono::steady_clock::now();
+  budget_ = kBudget;
+  Outcome o = Loop(0);
+  if (o == Outcome::Finished) {
+    // ByRef parameters give their values back; the result is the last slot
+    for (size_t i = 0; i < args.size(); ++i) args[i] = fp[i];
+    result = fp[np];
+  }
+  return o;
+}
+
 Machine::Outcome Machine::Resume()
 {
   if (frames_.empty()) return Outcome::Ended;
@@ -1013,6 +1049,11 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           CallExternal(P.externals[size_t(in.a)], *f->proc, fp);
           ++pc;
           break;
+        case OC::NewObject:
+          f->pc = pc;
+          R(in.a) = E.NewInstance(in.b);
+          ++pc;
+          break;
         case OC::FixLen: {
           Value& v = R(in.a);
           if (!v.IsString()) v = Value::String(ToStr(v));
@@ -1086,7 +1127,12 @@ bool Engine::Compile(const std::string& source)
   ModuleAst ast;
   if (!ParseModule(tokens, ast, syntax_)) return false;
   auto program = std::make_unique<Program>();
-  if (!CompileModule(ast, *program, syntax_, constants_, typeNames_)) return false;
+  std::vector<std::string> typeNames = typeNames_;
+  for (const std::string& c : ClassNames()) {
+    program->classNames.push_back(c);
+    typeNames.push_back(c);
+  }
+  if (!CompileModule(ast, *program, syntax_, constants_, typeNames)) return false;
   program_ = std::move(program);
   vm_ = std::make_unique<Machine>(*this, *program_);
   vm_->SetBreakpoints(breakpoints_);

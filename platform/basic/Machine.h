@@ -34,6 +34,10 @@ public:
   // Starts procedure `index` (no arguments) as a new run.
   Outcome Start(int index);
   Outcome Resume();
+  // Runs procedure `index` with the arguments as a new run (a class
+  // module's member); ByRef arguments come back changed, the result of a
+  // Function or Property Get in `result`.
+  Outcome CallProc(int index, std::vector<Value>& args, Value& result);
   // Runs a snippet on the slots of the top frame (or from the stack base).
   Outcome RunSnippet(Proc& snippet, Value& result, ErrorInfo& error);
 

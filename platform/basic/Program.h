@@ -67,6 +67,7 @@ enum class OC : uint16_t {
   RetSub,      // back to where the last GoSub of this procedure came from
   FixLen,      // a <- a as text of exactly b characters (padded with blanks)
   External,    // calls the shared library function a (Declare) with the frame's parameters
+  NewObject,   // a <- a new instance of class module b
 };
 
 struct Ins {
@@ -144,6 +145,7 @@ struct Program {
   ~Program();
   std::vector<Proc> procs;
   std::vector<External> externals;
+  std::vector<std::string> classNames;  // the class modules New can make, lower case
   std::map<std::string, int> procIndex;
   std::vector<Value> statics;        // module storage
   std::vector<LocalInfo> globals;
