@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "basic/Engine.h"
 
@@ -33,5 +34,16 @@ private:
 std::string ErrorLine(const basic::ErrorInfo& e);
 
 int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err);
+
+// The files named by the script's '#Uses lines ('#Uses "a.cls" "b.bas"),
+// in order, as written.
+std::vector<std::string> UsesOf(const std::string& source);
+// Loads what the script uses, from the script's folder (and, in turn, what
+// they use): a .cls file becomes a class module of the engine named after
+// the file, any other file a code module whose procedures are added to the
+// script's own. `source` gets those procedures appended after its last
+// line, so that the script's own lines keep their numbers. False with the
+// reason when a file cannot be read or a class module does not compile.
+bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::string& source, std::string* error);
 
 }  // namespace macrobench

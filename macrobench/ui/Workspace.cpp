@@ -265,7 +265,16 @@ bool ScriptWorkspace::CompileCurrent()
   StoreEditor();
   if (current_ <= 0) return false;
   const Sheet& s = sheets_[size_t(current_ - 1)];
-  if (!engine_->Compile(s.text)) {
+  std::string source = s.text;
+  std::string why;
+  const size_t slash = s.path.rfind('/');
+  if (!LoadUses(*engine_, slash == std::string::npos ? "." : s.path.substr(0, slash), source, &why)) {
+    lastError_ = basic::ErrorInfo{};
+    lastError_.description = why;
+    AfxMessageBox(why.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!engine_->Compile(source)) {
     const basic::SyntaxError& se = engine_->SyntaxErr();
     lastError_ = basic::ErrorInfo{};
     lastError_.description = se.text;
