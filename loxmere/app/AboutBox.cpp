@@ -115,11 +115,7 @@ BOOL CSysInfoDlg::OnInitDialog()
 {
   if (!CLXDialog::OnInitDialog())
     return FALSE;
-  CListCtrl* list = List();
-  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
-  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
-  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
-  list->InsertColumn(3, "Size", LVCFMT_RIGHT, 60);
+  MQInsertColumns(List(), LVCFMT_RIGHT);
   CheckRadioButton(101, 103, 101);
   Fill(3);
   return TRUE;

@@ -181,11 +181,7 @@ CListCtrl* CSystemFileInfoDlg::List() { return static_cast<CListCtrl*>(GetDlgIte
 BOOL CSystemFileInfoDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
-  CListCtrl* list = List();
-  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
-  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
-  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
-  list->InsertColumn(3, "Size", LVCFMT_LEFT, 60);
+  MQInsertColumns(List(), LVCFMT_LEFT);
   CheckRadioButton(1407, 1410, 1409);
   Fill(3);
   return TRUE;

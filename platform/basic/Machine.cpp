@@ -17,6 +17,7 @@ constexpr size_t kMaxFrames = 1 << 14;
 // Instructions between looks at the clock: few enough that the yields stay
 // 20 ms apart also where each instruction is slow (a loaded or checked build).
 constexpr int kBudget = 1024;
+constexpr int kBuiltinTicks = 16;
 
 std::string LowerCase(std::string s)
 {
@@ -293,6 +294,11 @@ Machine::Outcome Machine::Start(int index)
   const Proc& p = P.procs[size_t(index)];
   Value* fp = stack_.data();
   for (int i = 0; i < p.NumParams(); ++i) fp[i] = Value::Missing();
+  return StartFrame(p, fp);
+}
+
+Machine::Outcome Machine::StartFrame(const Proc& p, Value* fp)
+{
   for (size_t k = 0; k < p.init.size(); ++k) fp[size_t(p.initFrom) + k] = p.init[k];
   Frame f;
   f.proc = &p;
@@ -323,14 +329,7 @@ Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& r
       throw RuntimeError(errArgNotOptional);
     }
   }
-  for (size_t k = 0; k < p.init.size(); ++k) fp[size_t(p.initFrom) + k] = p.init[k];
-  Frame f;
-  f.proc = &p;
-  f.fp = fp;
-  frames_.push_back(f);
-  lastYield_ = std::chrono::steady_clock::now();
-  budget_ = kBudget;
-  Outcome o = Loop(0);
+  Outcome o = StartFrame(p, fp);
   if (o == Outcome::Finished) {
     // ByRef parameters give their values back; the result is the last slot
     for (size_t i = 0; i < args.size(); ++i) args[i] = fp[i];
@@ -845,6 +844,9 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
         }
         case OC::Builtin: {
           f->pc = pc;
+          // a built-in costs more than an instruction (Timer asks the clock
+          // and the time zone): the clock is looked at sooner
+          budget_ -= kBuiltinTicks;
           Value r = CallBuiltin(*this, in.x, &fp[in.b], in.c);
           if (endRequested_) { Reset(); return Outcome::Ended; }
           R(in.a) = std::move(r);

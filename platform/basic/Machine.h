@@ -38,6 +38,8 @@ public:
   // module's member); ByRef arguments come back changed, the result of a
   // Function or Property Get in `result`.
   Outcome CallProc(int index, std::vector<Value>& args, Value& result);
+  // The first frame of a run, its parameters set: runs it.
+  Outcome StartFrame(const Proc& p, Value* fp);
   // Runs a snippet on the slots of the top frame (or from the stack base).
   Outcome RunSnippet(Proc& snippet, Value& result, ErrorInfo& error);
 

@@ -169,6 +169,15 @@ std::string MQSizeToText(int32_t size, MQSizeText sizes)
   return text;
 }
 
+void MQInsertColumns(CListCtrl* list, int sizeFormat)
+{
+  if (!list) return;
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
+  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
+  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
+  list->InsertColumn(3, "Size", sizeFormat, 60);
+}
+
 int MQFillList(CListCtrl* list, int kind, MQSizeText sizes, bool lowerNames)
 {
   if (!list) return 0;

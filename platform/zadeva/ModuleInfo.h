@@ -58,6 +58,9 @@ enum class MQSizeText { kBytes, kKilobytes };
 // version, date and size, rows ascending by name (names in lower case when
 // lowerNames). Returns the number of rows.
 int MQFillList(CListCtrl* list, int kind, MQSizeText sizes, bool lowerNames);
+// The four columns of such a list: "Name" (250 pixels), "Version" (80),
+// "Date" (120) and "Size" (60, aligned as sizeFormat says: LVCFMT_LEFT ...).
+void MQInsertColumns(CListCtrl* list, int sizeFormat);
 // The size as the list shows it.
 std::string MQSizeToText(int32_t size, MQSizeText sizes);
 
