@@ -390,15 +390,15 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
   const bool update = nCode == CN_UPDATE_COMMAND_UI;
   if (nCode == CN_COMMAND || update) {
     const int n = EngineCommandOf(nID);
-    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont ||
-                     (nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size());
+    const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
+    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem;
     if (n >= 0 || own) {
       if (pHandlerInfo) return TRUE;
       if (update) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         if (nID == kIdToolbar) {
           ui->SetCheck(ReadSetting("Toolbar", 1) ? 1 : 0);
-        } else if (nID == kIdColors || nID >= kIdFirstHelpItem) {
+        } else if (nID == kIdColors || helpItem) {
           ui->Enable(TRUE);
         } else if (nID == kIdFont) {
           ui->Enable(m_host.IsCommandEnabled(kCmdFont) != 0);
@@ -417,7 +417,7 @@ BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
       else if (nID == kIdFont) {
         CFontDialog dialog;
         dialog.DoModal();
-      } else if (nID >= kIdFirstHelpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
+      } else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
       else {
         m_host.ExecuteCommand(n);
         if (nID >= kIdTabWidth1 && nID < kIdTabWidth1 + 8) WriteSetting("Tab Width", int(nID - kIdTabWidth1) + 1);

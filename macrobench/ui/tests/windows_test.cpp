@@ -181,7 +181,8 @@ TEST_F(MacrobenchWindows, ClosingWhileAScriptRunsIsRetriedEvery500msUntilItHasEn
   EXPECT_EQ(h.RunScript(), 1);  // returns when End stopped the loop
   const auto ended = Clock::now() - start;
   EXPECT_FALSE(closedWhileRunning);
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count(), 1200);
+  // (the window system's timers may fire up to 5 % early)
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count(), 1150);
   EXPECT_FALSE(h.IsRunning());
   // refused at 100, 600 and 1100 ms; the retry at 1600 ms closes
   EXPECT_TRUE(PumpUntil([&]() { return frame->GetSafeHwnd() == nullptr; }, 3000));
@@ -559,6 +560,63 @@ TEST_F(MacrobenchWindows, RunOfABrokenScriptMarksItsLineInTheWindowAndRunsNothin
   EXPECT_GE(redRows, h.Editor().LineHeight() - 2);
   EXPECT_LE(redRows, h.Editor().LineHeight() + 2);
   g_answer = IDNO;
+}
+
+TEST_F(MacrobenchWindows, ThePlacementIsKeptAndOneTooFarRightIsIgnored)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(40, 30, 500, 300);
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_EQ(frame->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x1", -1)), 40);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x2", -1)), 540);
+  app.reset();
+  Start();
+  RECT r;
+  app->MainFrame()->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.right - r.left, 500);
+  // a left edge within one icon of the screen's right edge is restored, one beyond is not
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  app->WriteProfileInt("Window Settings", "x1", screen - 32);
+  app->WriteProfileInt("Window Settings", "x2", screen + 200);
+  EXPECT_TRUE(app->MainFrame()->RestorePlacement());
+  app->WriteProfileInt("Window Settings", "x1", screen - 31);
+  EXPECT_FALSE(app->MainFrame()->RestorePlacement());
+  app->WriteProfileInt("Window Settings", "y2", -1);
+  EXPECT_FALSE(app->MainFrame()->RestorePlacement());
+}
+
+TEST_F(MacrobenchWindows, DroppedFilesOpenInTheirOrderAfterTheSavedTabWidth)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  WriteSetting("Tab Width", 6);
+  h.SetTabWidth(2);
+  const std::string a = Script("a.bas", "Sub Main\r\nEnd Sub\r\n"), b = Script("b.bas", "Sub Main\r\nEnd Sub\r\n"),
+                    c = Script("c.bas", "Sub Main\r\nEnd Sub\r\n");
+  const char* files[] = {a.c_str(), b.c_str(), c.c_str()};
+  const int before = h.GetSheetCount();
+  app->MainFrame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxCreateDropHandle(files, 3)), 0);
+  ASSERT_EQ(h.GetSheetCount(), before + 3);
+  EXPECT_EQ(h.GetSheetPath(before + 1), a);
+  EXPECT_EQ(h.GetSheetPath(before + 3), c);
+  EXPECT_EQ(h.GetCurrentSheet(), before + 3);
+  EXPECT_EQ(h.TabWidth(), 6);
+  // the eighth tab-width item runs engine command 73 and keeps 8
+  app->MainFrame()->SendMessage(WM_COMMAND, 32813);
+  EXPECT_EQ(h.TabWidth(), 8);
+  EXPECT_EQ(ReadSetting("Tab Width", 0), 8);
+  EXPECT_EQ(h.IsCommandChecked(73), 1);
+  // its check mark follows the engine's answer
+  CMenu* view = app->MainFrame()->Menu().GetSubMenu(2);
+  ASSERT_NE(view, nullptr);
+  CMenu shown;
+  shown.CopyFrom(*view->GetSubMenu(11));
+  app->MainFrame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), 0);
+  EXPECT_TRUE(shown.GetMenuState(32813, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(shown.GetMenuState(32809, MF_BYCOMMAND) & MF_CHECKED);
 }
 
 TEST_F(MacrobenchWindows, WithoutASettingsFileTheWarningIsShownOnce)
