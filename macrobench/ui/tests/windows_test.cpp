@@ -612,8 +612,10 @@ TEST_F(MacrobenchWindows, DroppedFilesOpenInTheirOrderAfterTheSavedTabWidth)
   // its check mark follows the engine's answer
   CMenu* view = app->MainFrame()->Menu().GetSubMenu(2);
   ASSERT_NE(view, nullptr);
+  CMenu* tabs = view->GetSubMenu(10);
+  ASSERT_NE(tabs, nullptr);
   CMenu shown;
-  shown.CopyFrom(*view->GetSubMenu(11));
+  shown.CopyFrom(*tabs);
   app->MainFrame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), 0);
   EXPECT_TRUE(shown.GetMenuState(32813, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_FALSE(shown.GetMenuState(32809, MF_BYCOMMAND) & MF_CHECKED);
