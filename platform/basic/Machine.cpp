@@ -420,7 +420,9 @@ bool Machine::Poll()
 {
   budget_ = kBudget;
   auto now = std::chrono::steady_clock::now();
-  if (now - lastYield_ >= std::chrono::milliseconds(E.yieldMs_)) {
+  // aimed a quarter early, so that a busy machine that holds the process
+  // back for a few milliseconds still sees the windows served in time
+  if (now - lastYield_ >= std::chrono::microseconds(E.yieldMs_ * 750)) {
     lastYield_ = now;
     if (E.host()) E.host()->Yield();
   }
