@@ -63,5 +63,5 @@ int main(int argc, char** argv)
     std::cerr << "usage: macrobench [script.bas] [/x | /p]\n";
     return 64;
   }
-  return macrobench::RunScriptFile(cl.file, std::cout, std::cerr);
+  return macrobench::RunScriptFile(cl.file, std::cout, std::cerr, settings.typeLibraryId);
 }

@@ -114,7 +114,7 @@ bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::strin
   return true;
 }
 
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err)
+int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId)
 {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
@@ -125,6 +125,7 @@ int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err)
   text << f.rdbuf();
   ScriptHost host(out, err);
   basic::Engine engine(&host);
+  if (!typeLibraryId.empty()) engine.AddReference(typeLibraryId);
   std::string source = text.str();
   std::string why;
   const size_t slash = path.rfind('/');

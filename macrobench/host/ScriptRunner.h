@@ -33,7 +33,8 @@ private:
 // The text of an error for the error line: "Error 6: Overflow (line 7 of Helper)".
 std::string ErrorLine(const basic::ErrorInfo& e);
 
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err);
+// typeLibraryId: the settings file's "Type Library ID", a reference of the script ("" none).
+int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId = {});
 
 // The files named by the script's '#Uses lines ('#Uses "a.cls" "b.bas"),
 // in order, as written.

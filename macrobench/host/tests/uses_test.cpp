@@ -1,12 +1,14 @@
 // '#Uses: the class and code modules a script names, loaded from its folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "macrobench/ScriptRunner.h"
 #include "testsupport/TempDir.h"
+#include "win/registry.h"
 
 using namespace macrobench;
 
@@ -58,6 +60,33 @@ TEST(Uses, AClassModuleThatDoesNotCompileIsReportedAtItsLine)
   std::ostringstream out, err;
   EXPECT_EQ(RunScriptFile(dir.File("main.bas"), out, err), kRunSyntaxError);
   EXPECT_EQ(err.str().rfind(dir.File("Bad.cls") + "(2:", 0), 0u) << err.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunScriptFileReference, TheSettingsTypeLibraryIsAReferenceOfTheRun)
+{
+  lxtest::TempDir dir;
+  ::setenv("LX_REGISTRY_FILE", dir.File("registry").c_str(), 1);
+  lxwin::RegistryReset();
+  Write(dir.File("units.typelib"),
+        "library Units {5D0F1E2A-0000-4000-8000-00000000D001} 1.0 1033 \"Units\"\nenum Units\n  unitYards = 8\nend\n");
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000D001}\\1.0\\0\\linux", &key),
+            ERROR_SUCCESS);
+  const std::string file = dir.File("units.typelib");
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(key);
+  Write(dir.File("main.bas"), "Option Explicit\r\nSub Main\r\n  Debug.Print unitYards + 1\r\nEnd Sub\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScriptFile(dir.File("main.bas"), out, err, "{5D0F1E2A-0000-4000-8000-00000000D001}"), kRunDone)
+      << err.str();
+  EXPECT_EQ(out.str(), "9\n");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunScriptFile(dir.File("main.bas"), out2, err2), kRunSyntaxError);
+  lxwin::RegistryReset();
 }
 
 }  // namespace
