@@ -539,7 +539,9 @@ void CMacrobenchView::OnHelpItem(int index)
       CString local = AfxGetApp()->GetProfileString("Settings", "LocalDir", "");
       std::string dir = static_cast<const char*>(local);
       if (!dir.empty()) {
-        const std::string name = item.file.substr(item.file.rfind('/') + 1);
+        // the name after the last separator of either kind
+        const size_t cut = item.file.find_last_of("/\\");
+        const std::string name = cut == std::string::npos ? item.file : item.file.substr(cut + 1);
         // the folder and the name are joined with one separator
         if (dir.back() != '/') dir += '/';
         path = dir + name;

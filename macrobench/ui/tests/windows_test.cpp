@@ -299,6 +299,31 @@ TEST_F(MacrobenchWindows, HelpItemsOfTheSettingsFileGoAheadOfTheHelpMenu)
   EXPECT_EQ(calls[1].data, 303u);
 }
 
+TEST_F(MacrobenchWindows, ClientHelpFilesComeFromTheLocalFolderJoinedWithOneSeparator)
+{
+  ini = "[Application]\r\nApp=Tests\r\n[Help Items]\r\nGuide=docs\\Guide.CHM 15 9\r\nOld=old.hlp 1 2\r\n";
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  WriteSetting("Client", 1);
+  for (const char* local : {"/srv/help", "/srv/help/"}) {
+    app->WriteProfileString("Settings", "LocalDir", local);
+    app->MainFrame()->SendMessage(WM_COMMAND, 22831);
+  }
+  // a client takes only .chm files from the folder; .hlp files stay beside the program
+  app->MainFrame()->SendMessage(WM_COMMAND, 22832);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].file, "/srv/help/Guide.CHM");
+  EXPECT_EQ(calls[1].file, "/srv/help/Guide.CHM");
+  EXPECT_EQ(calls[0].owner, nullptr);
+  EXPECT_NE(calls[2].file.find("/old.hlp"), std::string::npos);
+  EXPECT_NE(calls[2].file.rfind("/srv/help", 0), 0u);
+}
+
 TEST_F(MacrobenchWindows, ARecentScriptThatWasDeletedIsReportedAndRemoved)
 {
   Start();
