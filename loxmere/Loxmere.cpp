@@ -27,6 +27,7 @@
 #include "reproject/ProjectionDialogs.h"
 #include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
+#include "mapview/OptionsSheet.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
   InstallProjectionCommands();
   InstallCalibrationCommands();
   InstallGraticule();
+  SetOptionsGraticuleLimits(ComputeGraticuleLimits);
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
