@@ -1,0 +1,33 @@
+// "Union of Areas" / "Intersect Areas" options (dialog 502) and the menu
+// commands of the area set operations that ask for their options first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "attributes/DialogBases.h"
+
+// Bit 1 keeps the original areas, bit 2 the inner lakes; kept while the
+// program runs.
+extern std::uint16_t g_areaSetOpOptions;
+
+class CAreaSetOpDlg : public CLXDialog {
+  DECLARE_DYNAMIC(CAreaSetOpDlg)
+ public:
+  explicit CAreaSetOpDlg(const char* caption, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  // The word from the two boxes, into g_areaSetOpOptions and m_options.
+  void OnOK() override;
+
+  std::uint16_t m_options = 0;
+  std::string m_caption;
+};
+
+// Commands 1103 and 1104 on the current document's active layer: the
+// dialog, then the worker in one undo step. false on Cancel or when
+// nothing was made.
+bool RunUnionOfAreasCommand();
+bool RunIntersectAreasCommand();
+// Commands 1167 and 1166: the identifier options dialog, then the worker.
+bool RunDifferenceOfAreasCommand();
+bool RunDivideAreasCommand();

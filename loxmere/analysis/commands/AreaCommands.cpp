@@ -1,0 +1,77 @@
+#include "commands/AreaCommands.h"
+
+#include "afx/CmdTarget.h"
+#include "analysis/BufferZoneDlg.h"
+#include "analysis/areaDialogs.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "objects/DisplayList.h"
+
+namespace {
+
+// The active layer of the current document when it is unlocked and of a
+// kind the commands work on.
+CDisplayList* EditableList()
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  if (layer == nullptr || layer->IsLocked()) return nullptr;
+  const WORD type = layer->GetMapType();
+  if (type == MAP_PRISM || type == MAP_CARTOGRAM) return nullptr;
+  return layer->GetDisplayList();
+}
+
+class CAreaCommands : public CCmdTarget {
+ public:
+  void OnBufferZone() { RunBufferZoneCommand(); }
+  void OnUpdateBufferZone(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) +
+                                          list->GetSelectedCountOfKind(DOK_POINT) >
+                                      0);
+  }
+  void OnUnion() { RunUnionOfAreasCommand(); }
+  void OnIntersect() { RunIntersectAreasCommand(); }
+  void OnDifference() { RunDifferenceOfAreasCommand(); }
+  void OnDivide() { RunDivideAreasCommand(); }
+  void OnUpdateMultipleAreas(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCountOfKind(DOK_AREA) >= 2);
+  }
+  void OnUpdateDivide(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCountOfKind(DOK_CURVE) == 1 &&
+               list->GetSelectedCountOfKind(DOK_AREA) >= 1);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAreaCommands, CCmdTarget)
+ON_COMMAND(1123, OnBufferZone)
+ON_UPDATE_COMMAND_UI(1123, OnUpdateBufferZone)
+ON_COMMAND(1103, OnUnion)
+ON_UPDATE_COMMAND_UI(1103, OnUpdateMultipleAreas)
+ON_COMMAND(1104, OnIntersect)
+ON_UPDATE_COMMAND_UI(1104, OnUpdateMultipleAreas)
+ON_COMMAND(1167, OnDifference)
+ON_UPDATE_COMMAND_UI(1167, OnUpdateMultipleAreas)
+ON_COMMAND(1166, OnDivide)
+ON_UPDATE_COMMAND_UI(1166, OnUpdateDivide)
+END_MESSAGE_MAP()
+
+CAreaCommands g_areaCommands;
+
+}  // namespace
+
+void InstallAreaCommands()
+{
+  static bool done = false;
+  if (!done) {
+    done = true;
+    AddMapCommandTarget(&g_areaCommands);
+  }
+}

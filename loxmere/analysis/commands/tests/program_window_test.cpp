@@ -1,0 +1,244 @@
+// The area commands in the program's windows: a new map with the states of
+// samples/us_states.shp (Ctrl+I), one state selected, "Auto Buffer Zone..."
+// through dialog 504 (its refusals, then OK), the zone alone selected and
+// its red ring around the state in the map's picture; the union dialog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "analysis/BufferZone.h"
+#include "analysis/areaDialogs.h"
+#include "app/AppCommands.h"
+#include "app/DocTemplates.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "base/Undo.h"
+#include "commands/AreaCommands.h"
+#include "core/ProgramContext.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
+#include "screenshot/WindowShot.h"
+#include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
+#include "testsupport/MessageFixture.h"
+
+namespace {
+
+class AreaWindows : public lxtest::MessageFixture {
+ protected:
+  void SetUp() override
+  {
+    MessageFixture::SetUp();
+    AfxEnsureWindowSystem();
+    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
+    g_app.SetRegistryKey("AreaWindowsTest");
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    GetImportFlags() = ImportFlags{};
+    InstallBoundaryImport(g_app);
+    InstallBufferBuilders();
+    ASSERT_TRUE(RegisterProgramMenus());
+    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    ASSERT_TRUE(frame.LoadAccelTable(100));
+    frame.ShowWindow(SW_SHOW);
+    frame.SetFileCommands(&files);
+    files.SetMDIFrame(&frame);
+    files.m_askSave = [](const char*) { return IDNO; };
+    InstallAreaCommands();
+    oldTarget = g_app.m_pCommandTarget;
+    g_app.m_pCommandTarget = &commands;
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    files.DiscardAll();
+    g_app.m_pCommandTarget = oldTarget;
+    SetImportFileDialog(nullptr);
+    SetProgramFolderForLoader(nullptr);
+    ReleaseImportFilterInstance();
+    MessageFixture::TearDown();
+  }
+  CPlotView* NewMapWithStates()
+  {
+    frame.SendMessage(WM_COMMAND, 57600);  // New
+    CView* v = frame.m_children.empty() ? nullptr : frame.m_children[0]->GetActiveView();
+    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
+    auto* view = static_cast<CPlotView*>(v);
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
+    AfxPumpMessages();
+    return view;
+  }
+  static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
+  {
+    DisplayObject* found = nullptr;
+    list->DeselectAll(false, false);
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == pid) {
+        o->Select(0, false, false);
+        found = o;
+      }
+    }
+    list->MarkSelectionStale();
+    return found;
+  }
+  static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // Red pixels within a box of the picture.
+  static int RedPixels(const CPicture& p, const RECT& box)
+  {
+    int n = 0;
+    for (int y = std::max(0, int(box.top)); y < std::min(p.height, int(box.bottom)); ++y)
+      for (int x = std::max(0, int(box.left)); x < std::min(p.width, int(box.right)); ++x) {
+        const uint32_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 200 && g < 60 && b < 60) ++n;
+      }
+    return n;
+  }
+  std::string Text(CWnd* dlg, int id)
+  {
+    char text[256] = "";
+    dlg->GetDlgItemText(id, text, sizeof text);
+    return text;
+  }
+
+  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
+  CAppFileCommands files{&tmpl};
+  CAppCommands commands{&files};
+  CMainFrame frame;
+  CCmdTarget* oldTarget = nullptr;
+};
+
+TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_GT(list->GetCount(), 49);
+  DisplayObject* state = SelectOnly(list, "CO");
+  ASSERT_NE(state, nullptr);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture before;
+  ASSERT_TRUE(GrabWindowPicture(view, before));
+  std::string caption, unit, defaultTolerance;
+  bool openAfterZeroWidth = false, openAfterBadTolerance = false, areaChecked = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    unit = Text(dlg, 102);
+    areaChecked = static_cast<CButton*>(dlg->GetDlgItem(104))->GetCheck() == BST_CHECKED;
+    dlg->SetDlgItemText(101, "0");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterZeroWidth = dlg->IsWindowVisible() != FALSE;
+    dlg->SetDlgItemText(101, "60");
+    dlg->SetDlgItemText(106, "0.6");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterBadTolerance = dlg->IsWindowVisible() != FALSE;
+    Click(dlg, 108);  // "&Default Tolerance"
+    defaultTolerance = Text(dlg, 106);
+    AfxPumpMessages();
+    SaveWindowShot(dlg, (std::string(LX_PROGRAM_DIR) + "/../dialog_504.png").c_str());
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1123);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Buffer Zone Settings");
+  EXPECT_FALSE(unit.empty());
+  EXPECT_TRUE(areaChecked);  // "bzFlags" starts with the areas
+  EXPECT_TRUE(openAfterZeroWidth);
+  EXPECT_TRUE(openAfterBadTolerance);
+  EXPECT_EQ(defaultTolerance, "0.01");
+  bool zeroSaid = false, rangeSaid = false;
+  for (const auto& d : ui.dialogs) {
+    zeroSaid = zeroSaid || d.text.find("Value must not be 0") != std::string::npos;
+    rangeSaid = rangeSaid || d.text.find("Value must be >= 0 and <= 0.5") != std::string::npos;
+  }
+  EXPECT_TRUE(zeroSaid);
+  EXPECT_TRUE(rangeSaid);
+  // Only the zone is selected, at the top of the drawing order, and it
+  // holds the state as a hole.
+  DisplayObject* last = list->GetObjectAt(list->GetTailPosition());
+  ASSERT_EQ(last->m_kind, DOK_AREA);
+  EXPECT_NE(last, state);
+  EXPECT_EQ(list->GetSelectedCount(), 1);
+  EXPECT_TRUE(last->IsSelected());
+  EXPECT_FALSE(state->IsSelected());
+  EXPECT_EQ(static_cast<DL_Area*>(last)->m_nRings, 2);
+  double width = 0;
+  GetDefSetDouble(DS_bzDist, 10, width, DSCHECK_ANY, -1e300, 1e300);
+  EXPECT_EQ(width, 60);
+  // The red ring shows around the state.
+  AfxPumpMessages();
+  CPicture after;
+  ASSERT_TRUE(GrabWindowPicture(view, after));
+  SavePicture((std::string(LX_PROGRAM_DIR) + "/../buffer_zone.png").c_str(), after);
+  const RECT whole{0, 0, after.width, after.height};
+  EXPECT_GT(RedPixels(after, whole), RedPixels(before, whole) + 100);
+  // Undo takes the zone away.
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->FindObject(last), nullptr);
+}
+
+TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesNeighbours)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const int count = list->GetCount();
+  DisplayObject* co = SelectOnly(list, "CO");
+  DisplayObject* ut = nullptr;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "UT") ut = o;
+  }
+  ASSERT_NE(co, nullptr);
+  ASSERT_NE(ut, nullptr);
+  ut->Select(0, false, false);
+  list->MarkSelectionStale();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    static_cast<CButton*>(dlg->GetDlgItem(100))->SetCheck(BST_CHECKED);  // keep the originals
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1103);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Union of Areas");
+  EXPECT_EQ(g_areaSetOpOptions, 1);
+  EXPECT_NE(list->FindObject(co), nullptr);
+  EXPECT_NE(list->FindObject(ut), nullptr);
+  DisplayObject* last = list->GetObjectAt(list->GetTailPosition());
+  ASSERT_EQ(last->m_kind, DOK_AREA);
+  EXPECT_NEAR(last->GetArea(), co->GetArea() + ut->GetArea(), (co->GetArea() + ut->GetArea()) * 1e-3);
+  EXPECT_GT(list->GetCount(), count);
+  g_areaSetOpOptions = 0;
+}
+
+}  // namespace
