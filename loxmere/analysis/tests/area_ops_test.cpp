@@ -12,6 +12,7 @@
 #include "analysis/areaDivide.h"
 #include "analysis/areaEnclose.h"
 #include "analysis/IntersectionPoints.h"
+#include "analysis/area.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
@@ -540,6 +541,20 @@ TEST_F(AreaOps, IntersectionPointsRecordCountsOnFromItsIndex)
   EXPECT_EQ(params.IndexStartVal, 7);  // three points: 4, 5, 6
   EXPECT_EQ(params.TargetLayer, doc->GetActiveLayer());
   EXPECT_EQ(Objects(DOK_CURVE).size(), 3u);  // kept
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AreaOps, NeighboursSharingABorderUnite)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(100, 20, 100);  // touches along part of x = 100
+  ASSERT_TRUE(RunUnionOfAreas(list, 0));
+  const auto areas = Objects(DOK_AREA);
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_NEAR(AreaOf(areas[0]), 20000, 1e-6);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The area commands in the program's windows: a new map with the states of
 // samples/us_states.shp (Ctrl+I), one state selected, "Auto Buffer Zone..."
 // through dialog 504 (its refusals, then OK), the zone alone selected and
-// its red ring around the state in the map's picture; the union dialog.
+// its red ring around the state in the map's picture; the union dialog
+// over the state and a square on it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "analysis/areaDialogs.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
+#include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramMenus.h"
 #include "base/Undo.h"
@@ -203,23 +205,28 @@ TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
   EXPECT_EQ(list->FindObject(last), nullptr);
 }
 
-TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesNeighbours)
+TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesOverlappingAreas)
 {
   CPlotView* view = NewMapWithStates();
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  const int count = list->GetCount();
   DisplayObject* co = SelectOnly(list, "CO");
-  DisplayObject* ut = nullptr;
-  for (POSITION p = list->GetHeadPosition(); p;) {
-    DisplayObject* o = list->GetNextObject(p);
-    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "UT") ut = o;
-  }
   ASSERT_NE(co, nullptr);
+  // A square over the state's eastern half.
+  const RECT& b = co->m_bounds;
+  const double x0 = (b.left + b.right) / 2.0, x1 = b.right + (b.right - b.left) / 2.0;
+  const std::vector<GPOINT> sq = {{x0, double(b.top)}, {x1, double(b.top)}, {x1, double(b.bottom)},
+                                  {x0, double(b.bottom)}, {x0, double(b.top)}};
+  DisplayObject* ut = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    ut = CreateAreaFromArrays(list, sq, {5}, nullptr, nullptr, 1);
+  }
   ASSERT_NE(ut, nullptr);
   ut->Select(0, false, false);
   list->MarkSelectionStale();
+  const int count = list->GetCount();
   std::string caption;
   AfxQueueModalAction([&](CWnd* dlg) {
     char text[256];
@@ -234,10 +241,23 @@ TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesNeighbours)
   EXPECT_EQ(g_areaSetOpOptions, 1);
   EXPECT_NE(list->FindObject(co), nullptr);
   EXPECT_NE(list->FindObject(ut), nullptr);
-  DisplayObject* last = list->GetObjectAt(list->GetTailPosition());
-  ASSERT_EQ(last->m_kind, DOK_AREA);
-  EXPECT_NEAR(last->GetArea(), co->GetArea() + ut->GetArea(), (co->GetArea() + ut->GetArea()) * 1e-3);
-  EXPECT_GT(list->GetCount(), count);
+  // One new area, selected: the union of the two.
+  DisplayObject* made = nullptr;
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->IsSelected()) {
+      made = o;
+      ++selected;
+    }
+  }
+  ASSERT_EQ(selected, 1);
+  ASSERT_NE(made, co);
+  ASSERT_NE(made, ut);
+  EXPECT_GT(made->GetArea(), co->GetArea());
+  EXPECT_GT(made->GetArea(), ut->GetArea());
+  EXPECT_LT(made->GetArea(), co->GetArea() + ut->GetArea());
+  EXPECT_EQ(list->GetCount(), count + 1);
   g_areaSetOpOptions = 0;
 }
 
