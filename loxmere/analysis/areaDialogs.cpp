@@ -3,6 +3,7 @@
 #include "analysis/ResultLayer.h"
 #include "analysis/SetOpIdOptionsDlg.h"
 #include "analysis/areaDivide.h"
+#include "analysis/areaEnclose.h"
 #include "analysis/area.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -52,17 +53,23 @@ void AfterSetOp(CPlotDoc* doc, bool made)
   if (GetFrameServices() != nullptr) GetFrameServices()->RefreshPanes(false, 0);
 }
 
-SetOpCommandValues g_differenceValues, g_divisionValues;
+SetOpCommandValues g_differenceValues, g_divisionValues, g_encloseValues;
 
-bool RunIdCommand(const char* caption, SetOpCommandValues& values, bool divide)
+enum class IdCommand { difference, division, enclose };
+
+bool RunIdCommand(const char* caption, SetOpCommandValues& values, IdCommand which)
 {
   if (GetCurrentPlotDoc() == nullptr) return false;
   CSetOpOfAreaDlg dlg;
   PlotLayer* target = nullptr;
   if (!AskSetOpOptions(caption, values, dlg, &target)) return false;
   const SetOpIdOptions ids = dlg.Options();
-  return divide ? DivideAreas(target, &dlg.m_line, &dlg.m_fill, ids, dlg.m_keepSourceObjects)
-                : DifferenceOfAreas(target, &dlg.m_line, &dlg.m_fill, ids, dlg.m_keepSourceObjects);
+  switch (which) {
+    case IdCommand::division: return DivideAreas(target, &dlg.m_line, &dlg.m_fill, ids, dlg.m_keepSourceObjects);
+    case IdCommand::enclose:
+      return CreateEnclosedAreas(target, &dlg.m_line, &dlg.m_fill, ids, dlg.m_keepSourceObjects);
+    default: return DifferenceOfAreas(target, &dlg.m_line, &dlg.m_fill, ids, dlg.m_keepSourceObjects);
+  }
 }
 
 }  // namespace
@@ -91,6 +98,11 @@ bool RunIntersectAreasCommand()
   return made;
 }
 
-bool RunDifferenceOfAreasCommand() { return RunIdCommand("Difference of Areas", g_differenceValues, false); }
+bool RunDifferenceOfAreasCommand()
+{
+  return RunIdCommand("Difference of Areas", g_differenceValues, IdCommand::difference);
+}
 
-bool RunDivideAreasCommand() { return RunIdCommand("Divide Areas", g_divisionValues, true); }
+bool RunDivideAreasCommand() { return RunIdCommand("Divide Areas", g_divisionValues, IdCommand::division); }
+
+bool RunEncloseCommand() { return RunIdCommand("Enclose", g_encloseValues, IdCommand::enclose); }

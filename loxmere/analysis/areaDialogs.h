@@ -31,3 +31,5 @@ bool RunIntersectAreasCommand();
 // Commands 1167 and 1166: the identifier options dialog, then the worker.
 bool RunDifferenceOfAreasCommand();
 bool RunDivideAreasCommand();
+// Command 1194: the same dialog captioned "Enclose", then the enclosed areas.
+bool RunEncloseCommand();

@@ -2,6 +2,7 @@
 
 #include "afx/CmdTarget.h"
 #include "analysis/BufferZoneDlg.h"
+#include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -36,6 +37,18 @@ class CAreaCommands : public CCmdTarget {
   void OnIntersect() { RunIntersectAreasCommand(); }
   void OnDifference() { RunDifferenceOfAreasCommand(); }
   void OnDivide() { RunDivideAreasCommand(); }
+  void OnEnclose() { RunEncloseCommand(); }
+  void OnAreaToCurve() { ConvertAreasToCurves(); }
+  void OnCurveToArea() { ConvertCurvesToAreas(); }
+  void OnSplineToRegular() { ConvertSplinesToRegular(); }
+  void OnShapeToArea() { ConvertShapesToAreas(); }
+  void OnPointsToCurve() { ConvertPointsToCurve(); }
+  void OnCurveToPoints() { ConvertCurvesToPoints(); }
+  void OnUpdateAreasOrCurves(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) >= 2);
+  }
   void OnUpdateMultipleAreas(CCmdUI* ui)
   {
     CDisplayList* list = EditableList();
@@ -61,6 +74,14 @@ ON_COMMAND(1167, OnDifference)
 ON_UPDATE_COMMAND_UI(1167, OnUpdateMultipleAreas)
 ON_COMMAND(1166, OnDivide)
 ON_UPDATE_COMMAND_UI(1166, OnUpdateDivide)
+ON_COMMAND(1194, OnEnclose)
+ON_UPDATE_COMMAND_UI(1194, OnUpdateAreasOrCurves)
+ON_COMMAND(1113, OnAreaToCurve)
+ON_COMMAND(1112, OnCurveToArea)
+ON_COMMAND(1264, OnSplineToRegular)
+ON_COMMAND(1117, OnShapeToArea)
+ON_COMMAND(1168, OnPointsToCurve)
+ON_COMMAND(1169, OnCurveToPoints)
 END_MESSAGE_MAP()
 
 CAreaCommands g_areaCommands;
