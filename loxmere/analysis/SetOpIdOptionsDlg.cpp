@@ -5,6 +5,7 @@
 
 #include "afx/Controls.h"
 #include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -28,9 +29,6 @@ enum : int {
   IDC_SUFFIX_LABEL = 110,
   IDC_PREFIX = 111,
   IDC_SUFFIX = 115,
-  IDC_OTHER_LAYER = 119,
-  IDC_LAYERS = 121,
-  IDC_KEEP = 122,
 };
 
 const char* const kMethods[3] = {"No ID", "Prefix+index+suffix", "Source IDs"};
@@ -39,6 +37,20 @@ CComboBox* Combo(CWnd* dlg, int id) { return static_cast<CComboBox*>(dlg->GetDlg
 }  // namespace
 
 CSetOpOfAreaDlg::CSetOpOfAreaDlg(CWnd* parent) : CLXDialog(IDD_SET_OP_OF_AREA, parent) { EnsureProgramDialogs(); }
+
+CSetOpOfAreaDlg::CSetOpOfAreaDlg(UINT templateId, int otherLayerId, int layersId, int keepId, CWnd* parent)
+    : CLXDialog(templateId, parent), m_otherLayerId(otherLayerId), m_layersId(layersId), m_keepId(keepId)
+{
+  EnsureProgramDialogs();
+}
+
+void CSetOpOfAreaDlg::FillMethods()
+{
+  const int count = m_thirdMethod != nullptr ? 3 : 2;
+  if (m_idMethod >= count) m_idMethod = 0;
+  const char* names[3] = {kMethods[0], kMethods[1], m_thirdMethod};
+  FillComboBox(Combo(this, IDC_METHOD), names, count, m_idMethod);
+}
 
 BOOL CSetOpOfAreaDlg::OnInitDialog()
 {
@@ -52,32 +64,34 @@ BOOL CSetOpOfAreaDlg::OnInitDialog()
       item.hDC = hdc;
       item.rcItem = rect;
       DrawSwatchFrame(&item);
-      if (m_lineOnly)
+      if (m_markerSample)
+        DrawSymbolSwatch(&item, &m_marker, nullptr);
+      else if (m_lineOnly)
         DrawLineSwatch(&item, &m_line, nullptr);
       else
         DrawLineFillSwatch(&item, &m_line, nullptr, &m_fill, nullptr);
     };
-  SetDlgItemText(IDC_SAMPLE_LABEL, m_lineOnly ? "&Line" : "&Line/fill");
+  if (!m_markerSample) SetDlgItemText(IDC_SAMPLE_LABEL, m_lineOnly ? "&Line" : "&Line/fill");
   return TRUE;
 }
 
 void CSetOpOfAreaDlg::DoDataExchange(CDataExchange* pDX)
 {
   CLXDialog::DoDataExchange(pDX);
-  auto* layers = Combo(this, IDC_LAYERS);
+  auto* layers = Combo(this, m_layersId);
   if (!pDX->m_bSaveAndValidate) {
-    SetWindowText(m_caption.c_str());
-    CheckDlgButton(IDC_OTHER_LAYER, m_placeOnAnotherLayer ? BST_CHECKED : BST_UNCHECKED);
+    if (!m_caption.empty()) SetWindowText(m_caption.c_str());
+    CheckDlgButton(m_otherLayerId, m_placeOnAnotherLayer ? BST_CHECKED : BST_UNCHECKED);
     CPlotDoc* doc = GetCurrentPlotDoc();
     if (doc != nullptr) doc->m_layers.FillLayerCombo(layers, false, false, true);
-    CheckDlgButton(IDC_KEEP, m_keepSourceObjects ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_keepId, m_keepSourceObjects ? BST_CHECKED : BST_UNCHECKED);
     if (m_hideKeepSources) {
-      GetDlgItem(IDC_KEEP)->EnableWindow(FALSE);
-      GetDlgItem(IDC_KEEP)->ShowWindow(SW_HIDE);
+      GetDlgItem(m_keepId)->EnableWindow(FALSE);
+      GetDlgItem(m_keepId)->ShowWindow(SW_HIDE);
       layers->SetCurSel(0);
     }
     layers->EnableWindow(m_placeOnAnotherLayer);
-    FillComboBox(Combo(this, IDC_METHOD), kMethods, 3, m_idMethod);
+    FillMethods();
     if (m_indexStart == -1)
       SetDlgItemText(IDC_INDEX, "");
     else
@@ -90,7 +104,7 @@ void CSetOpOfAreaDlg::DoDataExchange(CDataExchange* pDX)
     UpdateControls();
     return;
   }
-  m_placeOnAnotherLayer = IsDlgButtonChecked(IDC_OTHER_LAYER) == BST_CHECKED;
+  m_placeOnAnotherLayer = IsDlgButtonChecked(m_otherLayerId) == BST_CHECKED;
   if (m_placeOnAnotherLayer) {
     const int sel = layers->GetCurSel();
     if (sel < 0)
@@ -98,7 +112,7 @@ void CSetOpOfAreaDlg::DoDataExchange(CDataExchange* pDX)
     else
       m_targetLayer = static_cast<PlotLayer*>(layers->GetItemDataPtr(sel));
   }
-  m_keepSourceObjects = IsDlgButtonChecked(IDC_KEEP) == BST_CHECKED;
+  m_keepSourceObjects = IsDlgButtonChecked(m_keepId) == BST_CHECKED;
   m_indexStart = -1;
   CString text;
   GetDlgItemText(IDC_INDEX, text);
@@ -152,8 +166,8 @@ BOOL CSetOpOfAreaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     UpdateControls();
     return TRUE;
   }
-  if (code == BN_CLICKED && id == IDC_OTHER_LAYER) {
-    GetDlgItem(IDC_LAYERS)->EnableWindow(IsDlgButtonChecked(id) == BST_CHECKED);
+  if (code == BN_CLICKED && id == m_otherLayerId) {
+    GetDlgItem(m_layersId)->EnableWindow(IsDlgButtonChecked(id) == BST_CHECKED);
     return TRUE;
   }
   if (code == BN_CLICKED && id == IDC_SAMPLE) {
@@ -165,8 +179,12 @@ BOOL CSetOpOfAreaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CSetOpOfAreaDlg::EditSample()
 {
-  EditLineAttributes(&m_line, nullptr, this);
-  if (!m_lineOnly) EditFillAttributes(&m_fill, this);
+  if (m_markerSample) {
+    EditMarkerAttributes(&m_marker, true, 0, this);
+  } else {
+    EditLineAttributes(&m_line, nullptr, this);
+    if (!m_lineOnly) EditFillAttributes(&m_fill, this);
+  }
   m_sample.Invalidate();
 }
 
@@ -189,7 +207,7 @@ SetOpIdOptions CSetOpOfAreaDlg::Options() const
 bool AskSetOpOptions(const char* caption, SetOpCommandValues& values, CSetOpOfAreaDlg& dlg, PlotLayer** target)
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
-  dlg.m_caption = caption;
+  if (caption != nullptr) dlg.m_caption = caption;
   dlg.m_idMethod = values.idMethod;
   dlg.m_indexStart = values.indexStart;
   for (int k = 0; k < 4; ++k) dlg.m_flags[k] = values.flags[k];
@@ -200,15 +218,19 @@ bool AskSetOpOptions(const char* caption, SetOpCommandValues& values, CSetOpOfAr
     doc->GetDefaultLine(&line);
     doc->GetDefaultFill(&fill);
   }
-  GetDefSetLine(DS_chLine, &line, &dlg.m_line);
-  if (!dlg.m_lineOnly) GetDefSetFill(DS_chFill, &fill, &dlg.m_fill);
+  if (!dlg.m_markerSample) {
+    GetDefSetLine(DS_chLine, &line, &dlg.m_line);
+    if (!dlg.m_lineOnly) GetDefSetFill(DS_chFill, &fill, &dlg.m_fill);
+  }
   if (dlg.DoModal() != IDOK) return false;
   values.idMethod = dlg.m_idMethod;
   values.indexStart = dlg.m_indexStart;
   for (int k = 0; k < 4; ++k) values.flags[k] = dlg.m_flags[k];
   values.keepSourceObjects = dlg.m_keepSourceObjects;
-  SetDefSetLine(DS_chLine, &dlg.m_line);
-  if (!dlg.m_lineOnly) SetDefSetFill(DS_chFill, &dlg.m_fill);
+  if (!dlg.m_markerSample) {
+    SetDefSetLine(DS_chLine, &dlg.m_line);
+    if (!dlg.m_lineOnly) SetDefSetFill(DS_chFill, &dlg.m_fill);
+  }
   *target = dlg.m_placeOnAnotherLayer ? dlg.m_targetLayer
                                       : (doc != nullptr ? doc->GetActiveLayer() : nullptr);
   return true;

@@ -16,6 +16,10 @@ class CSetOpOfAreaDlg : public CLXDialog {
   DECLARE_DYNAMIC(CSetOpOfAreaDlg)
  public:
   explicit CSetOpOfAreaDlg(CWnd* parent = nullptr);
+  // The dialogs of the other creating commands share the identifier part
+  // (controls 102 to 118) and the layer choice: their template, the ids of
+  // the layer box, the layer list and the keep box.
+  CSetOpOfAreaDlg(UINT templateId, int otherLayerId, int layersId, int keepId, CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -28,15 +32,24 @@ class CSetOpOfAreaDlg : public CLXDialog {
   std::string m_caption;
   bool m_hideKeepSources = false;
   bool m_lineOnly = false;
+  bool m_markerSample = false;  // the sample shows and edits m_marker
+  const char* m_thirdMethod = "Source IDs";  // null: two methods only
   int m_idMethod = 0;
   int m_indexStart = 0;  // -1: none (an empty box)
   bool m_flags[4] = {false, false, false, false};
   std::string m_prefix[4], m_suffix[4];
   LINEBUNDLE m_line{};
   FILLBUNDLE m_fill{};
+  MARKERBUNDLE m_marker{};
   bool m_keepSourceObjects = false;
   bool m_placeOnAnotherLayer = false;
   PlotLayer* m_targetLayer = nullptr;  // none: "[New Layer]"
+
+ protected:
+  // Fills the method list with the current third item and selects m_idMethod
+  // (a method no longer offered falls back to "No ID").
+  void FillMethods();
+  int m_otherLayerId = 119, m_layersId = 121, m_keepId = 122;
 
  private:
   void EditSample();

@@ -2,6 +2,7 @@
 
 #include "afx/CmdTarget.h"
 #include "analysis/BufferZoneDlg.h"
+#include "analysis/ConvexHullDlg.h"
 #include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
 #include "document/PlotDoc.h"
@@ -38,6 +39,8 @@ class CAreaCommands : public CCmdTarget {
   void OnDifference() { RunDifferenceOfAreasCommand(); }
   void OnDivide() { RunDivideAreasCommand(); }
   void OnEnclose() { RunEncloseCommand(); }
+  void OnConvexHull() { RunConvexHullCommand(); }
+  void OnIntersectionPoints() { RunIntersectionPointsCommand(); }
   void OnAreaToCurve() { ConvertAreasToCurves(); }
   void OnCurveToArea() { ConvertCurvesToAreas(); }
   void OnSplineToRegular() { ConvertSplinesToRegular(); }
@@ -76,6 +79,9 @@ ON_COMMAND(1166, OnDivide)
 ON_UPDATE_COMMAND_UI(1166, OnUpdateDivide)
 ON_COMMAND(1194, OnEnclose)
 ON_UPDATE_COMMAND_UI(1194, OnUpdateAreasOrCurves)
+ON_COMMAND(1193, OnConvexHull)
+ON_COMMAND(1192, OnIntersectionPoints)
+ON_UPDATE_COMMAND_UI(1192, OnUpdateAreasOrCurves)
 ON_COMMAND(1113, OnAreaToCurve)
 ON_COMMAND(1112, OnCurveToArea)
 ON_COMMAND(1264, OnSplineToRegular)

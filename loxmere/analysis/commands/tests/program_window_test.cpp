@@ -29,6 +29,7 @@
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -259,6 +260,158 @@ TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesOverlappingAreas)
   EXPECT_LT(made->GetArea(), co->GetArea() + ut->GetArea());
   EXPECT_EQ(list->GetCount(), count + 1);
   g_areaSetOpOptions = 0;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ComboText(CWnd* dlg, int id)
+{
+  auto* combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
+  CString t;
+  if (combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), t);
+  return t.c_str();
+}
+
+TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const size_t layers = doc->m_layers.GetCount();
+  int methodsPerGroup = 0, methodsPerObject = 0;
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    methodsPerGroup = static_cast<CComboBox*>(dlg->GetDlgItem(102))->GetCount();
+    auto* method = static_cast<CComboBox*>(dlg->GetDlgItem(122));
+    method->SetCurSel(1);  // per object: "Source ID" is offered
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(122, CBN_SELCHANGE), 0);
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    methodsPerObject = ids->GetCount();
+    ids->SetCurSel(2);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(119))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+    static_cast<CComboBox*>(dlg->GetDlgItem(121))->SetCurSel(0);  // "[New Layer]"
+    static_cast<CButton*>(dlg->GetDlgItem(123))->SetCheck(BST_CHECKED);  // keep the state
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1193);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Create Convex Hull");
+  EXPECT_EQ(methodsPerGroup, 2);
+  EXPECT_EQ(methodsPerObject, 3);
+  ASSERT_EQ(doc->m_layers.GetCount(), layers + 1);
+  EXPECT_NE(list->FindObject(co), nullptr);
+  CDisplayList* made = doc->m_layers.GetLastLayer()->GetDisplayList();
+  DisplayObject* hull = nullptr;
+  for (POSITION p = made->GetHeadPosition(); p;) {
+    DisplayObject* o = made->GetNextObject(p);
+    if (o->m_kind == DOK_AREA) hull = o;
+  }
+  ASSERT_NE(hull, nullptr);
+  ASSERT_NE(hull->GetPIDLabel(), nullptr);
+  EXPECT_EQ(std::string(hull->GetPIDLabel()->m_text.c_str()), "CO");
+  EXPECT_GE(hull->GetArea(), co->GetArea() * 0.999);
+}
+
+TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  // A curve across the state, named "Road".
+  const RECT& b = co->m_bounds;
+  const double y = (b.top + b.bottom) / 2.0;
+  DisplayObject* road = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+    v[0] = {b.left - 1000.0, y};
+    v[1] = {b.right + 1000.0, y};
+    road = CreateCurveObject(list, 0, 1.0, v, 2, nullptr, nullptr, 1);
+    SetIDLabel(nullptr, road, "Road", true, false, nullptr);
+  }
+  road->Select(0, false, false);
+  list->MarkSelectionStale();
+  std::string method;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    ids->SetCurSel(2);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    method = ComboText(dlg, 102);
+    static_cast<CButton*>(dlg->GetDlgItem(122))->SetCheck(BST_CHECKED);  // keep
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1192);
+  AfxPumpMessages();
+  EXPECT_EQ(method, "Combine source IDs");
+  int points = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind != DOK_POINT) continue;
+    ++points;
+    ASSERT_NE(o->GetPIDLabel(), nullptr);
+    EXPECT_EQ(std::string(o->GetPIDLabel()->m_text.c_str()), "Intersection of CO and Road");
+  }
+  EXPECT_EQ(points, 2);  // in and out of the state
+}
+
+TEST_F(AreaWindows, DifferenceThroughItsDialogLeavesTheStateWithoutTheSquare)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const double coArea = co->GetArea();
+  const RECT& b = co->m_bounds;
+  const double x0 = (b.left + b.right) / 2.0;
+  const std::vector<GPOINT> sq = {{x0, double(b.top) - 10}, {b.right + 10.0, double(b.top) - 10},
+                                  {b.right + 10.0, double(b.bottom) + 10}, {x0, double(b.bottom) + 10},
+                                  {x0, double(b.top) - 10}};
+  {
+    CurrentDocScope current(doc, view);
+    CreateAreaFromArrays(list, sq, {5}, nullptr, nullptr, 1);
+  }
+  list->MarkSelectionStale();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1167);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Difference of Areas");
+  EXPECT_EQ(list->FindObject(co), nullptr);  // replaced
+  double west = 0;
+  int pieces = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->IsSelected()) {
+      ++pieces;
+      if (o->m_bounds.right <= x0 + 1) west = o->GetArea();
+    }
+  }
+  EXPECT_EQ(pieces, 2);  // the state less the square, and the square less the state
+  EXPECT_GT(west, coArea * 0.3);
+  EXPECT_LT(west, coArea * 0.7);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NE(list->FindObject(co), nullptr);
 }
 
 }  // namespace
