@@ -19,8 +19,6 @@ IMPLEMENT_DYNAMIC(CSetOpOfAreaDlg, CLXDialog)
 namespace {
 enum : int {
   IDD_SET_OP_OF_AREA = 623,
-  IDC_SAMPLE_LABEL = 100,
-  IDC_SAMPLE = 101,
   IDC_METHOD = 102,
   IDC_INDEX_LABEL = 103,
   IDC_INDEX = 104,
@@ -55,11 +53,11 @@ void CSetOpOfAreaDlg::FillMethods()
 BOOL CSetOpOfAreaDlg::OnInitDialog()
 {
   CLXDialog::OnInitDialog();
-  if (m_sample.SubclassDlgItem(IDC_SAMPLE, this))
+  if (m_sample.SubclassDlgItem(m_sampleId, this))
     m_sample.draw = [this](HDC hdc, const RECT& rect) {
       DRAWITEMSTRUCT item{};
       item.CtlType = ODT_BUTTON;
-      item.CtlID = IDC_SAMPLE;
+      item.CtlID = m_sampleId;
       item.itemAction = ODA_DRAWENTIRE;
       item.hDC = hdc;
       item.rcItem = rect;
@@ -71,7 +69,7 @@ BOOL CSetOpOfAreaDlg::OnInitDialog()
       else
         DrawLineFillSwatch(&item, &m_line, nullptr, &m_fill, nullptr);
     };
-  if (!m_markerSample) SetDlgItemText(IDC_SAMPLE_LABEL, m_lineOnly ? "&Line" : "&Line/fill");
+  if (!m_markerSample && m_sampleLabelId == 100) SetDlgItemText(m_sampleLabelId, m_lineOnly ? "&Line" : "&Line/fill");
   return TRUE;
 }
 
@@ -170,12 +168,14 @@ BOOL CSetOpOfAreaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     GetDlgItem(m_layersId)->EnableWindow(IsDlgButtonChecked(id) == BST_CHECKED);
     return TRUE;
   }
-  if (code == BN_CLICKED && id == IDC_SAMPLE) {
+  if (code == BN_CLICKED && id == m_sampleId) {
     EditSample();
     return TRUE;
   }
   return CLXDialog::OnCommand(wParam, lParam);
 }
+
+void CSetOpOfAreaDlg::RedrawSample() { m_sample.Invalidate(); }
 
 void CSetOpOfAreaDlg::EditSample()
 {

@@ -49,7 +49,9 @@ class CSetOpOfAreaDlg : public CLXDialog {
   // Fills the method list with the current third item and selects m_idMethod
   // (a method no longer offered falls back to "No ID").
   void FillMethods();
+  void RedrawSample();
   int m_otherLayerId = 119, m_layersId = 121, m_keepId = 122;
+  int m_sampleId = 101, m_sampleLabelId = 100;
 
  private:
   void EditSample();

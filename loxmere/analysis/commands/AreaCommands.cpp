@@ -3,6 +3,7 @@
 #include "afx/CmdTarget.h"
 #include "analysis/BufferZoneDlg.h"
 #include "analysis/ConvexHullDlg.h"
+#include "analysis/TriangulationVoronoiDlg.h"
 #include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
 #include "document/PlotDoc.h"
@@ -40,6 +41,8 @@ class CAreaCommands : public CCmdTarget {
   void OnDivide() { RunDivideAreasCommand(); }
   void OnEnclose() { RunEncloseCommand(); }
   void OnConvexHull() { RunConvexHullCommand(); }
+  void OnTriangulation() { RunTriangulationCommand(false); }
+  void OnThiessen() { RunTriangulationCommand(true); }
   void OnIntersectionPoints() { RunIntersectionPointsCommand(); }
   void OnAreaToCurve() { ConvertAreasToCurves(); }
   void OnCurveToArea() { ConvertCurvesToAreas(); }
@@ -80,6 +83,8 @@ ON_UPDATE_COMMAND_UI(1166, OnUpdateDivide)
 ON_COMMAND(1194, OnEnclose)
 ON_UPDATE_COMMAND_UI(1194, OnUpdateAreasOrCurves)
 ON_COMMAND(1193, OnConvexHull)
+ON_COMMAND(1190, OnTriangulation)
+ON_COMMAND(1191, OnThiessen)
 ON_COMMAND(1192, OnIntersectionPoints)
 ON_UPDATE_COMMAND_UI(1192, OnUpdateAreasOrCurves)
 ON_COMMAND(1113, OnAreaToCurve)

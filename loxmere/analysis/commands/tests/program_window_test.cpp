@@ -30,6 +30,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -412,6 +413,92 @@ TEST_F(AreaWindows, DifferenceThroughItsDialogLeavesTheStateWithoutTheSquare)
   CurrentDocScope current(doc, view);
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_NE(list->FindObject(co), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int Areas(CDisplayList* list)
+{
+  int n = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) n += list->GetNextObject(p)->m_kind == DOK_AREA ? 1 : 0;
+  return n;
+}
+
+TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  list->DeselectAll(false, false);
+  const RECT& b = co->m_bounds;
+  {
+    CurrentDocScope current(doc, view);
+    const double w = b.right - b.left, h = b.bottom - b.top;
+    for (GPOINT p : {GPOINT{b.left + w * 0.2, b.top + h * 0.2}, GPOINT{b.left + w * 0.8, b.top + h * 0.3},
+                     GPOINT{b.left + w * 0.5, b.top + h * 0.8}, GPOINT{b.left + w * 0.4, b.top + h * 0.5}})
+      CreatePointObject(list, p, nullptr, 0, 1, 0, -1)->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int areasBefore = Areas(list);
+  std::string caption, kinds, third;
+  bool limitEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    limitEnabled = dlg->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+    kinds = std::to_string(kind->GetCount());
+    kind->SetCurSel(0);  // areas: the third identifier method is offered
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    ids->SetCurSel(2);
+    third = ComboText(dlg, 102);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(127))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Thiessen Polygons");
+  EXPECT_FALSE(limitEnabled);  // points but no single area
+  EXPECT_EQ(kinds, "3");
+  EXPECT_EQ(third, "Thiessen site ID");
+  EXPECT_EQ(Areas(list), areasBefore + 4);  // a cell per site
+  // The triangulation after it: two kinds, no third method, "No ID".
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_POINT)
+      o->Select(0, false, false);
+    else
+      o->Deselect(false, false);
+  }
+  list->MarkSelectionStale();
+  std::string method;
+  int triKinds = 0, methods = 0;
+  bool limitShown = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    limitShown = dlg->GetDlgItem(100)->IsWindowVisible() != FALSE;
+    triKinds = static_cast<CComboBox*>(dlg->GetDlgItem(101))->GetCount();
+    methods = static_cast<CComboBox*>(dlg->GetDlgItem(102))->GetCount();
+    method = ComboText(dlg, 102);
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1190);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Delaunay Triangulation");
+  EXPECT_FALSE(limitShown);
+  EXPECT_EQ(triKinds, 2);
+  EXPECT_EQ(methods, 2);
+  EXPECT_EQ(method, "No ID");
 }
 
 }  // namespace
