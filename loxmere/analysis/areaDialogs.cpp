@@ -6,7 +6,9 @@
 #include "analysis/areaEnclose.h"
 #include "analysis/area.h"
 #include "document/PlotDoc.h"
+#include "core/Messages.h"
 #include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FrameServices.h"
 
@@ -37,7 +39,21 @@ void CAreaSetOpDlg::OnOK()
   CLXDialog::OnOK();
 }
 
+IMPLEMENT_DYNAMIC(CSnapBoundariesDlg, CLXDialog)
+
+CSnapBoundariesDlg::CSnapBoundariesDlg(CWnd* parent) : CLXDialog(712, parent) { EnsureProgramDialogs(); }
+
+void CSnapBoundariesDlg::DoDataExchange(CDataExchange* pDX)
+{
+  CLXDialog::DoDataExchange(pDX);
+  vkc::DDX_SpinPageUnits(pDX, 101, m_spin, 0.001, 1, 0.001, vkc::SPIN_CLAMP);
+  DDX_PageLength(pDX, 100, m_tolerance, 3);
+  if (pDX->m_bSaveAndValidate) DDV_PageLengthRange(pDX, m_tolerance, 6, 0, 1000);
+}
+
 namespace {
+
+int g_snapTolerance = 0;  // thousandths of an inch, while the program runs
 
 CDisplayList* ActiveList(CPlotDoc** doc)
 {
@@ -106,3 +122,19 @@ bool RunDifferenceOfAreasCommand()
 bool RunDivideAreasCommand() { return RunIdCommand("Divide Areas", g_divisionValues, IdCommand::division); }
 
 bool RunEncloseCommand() { return RunIdCommand("Enclose", g_encloseValues, IdCommand::enclose); }
+
+bool RunSnapBoundariesCommand()
+{
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = ActiveList(&doc);
+  if (list == nullptr) return false;
+  if (list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) < 2) {
+    ReportError(5251);
+    return false;
+  }
+  CSnapBoundariesDlg dlg;
+  dlg.m_tolerance = g_snapTolerance;
+  if (dlg.DoModal() != IDOK) return false;
+  g_snapTolerance = dlg.m_tolerance;
+  return SnapBoundaries(dlg.m_tolerance);
+}

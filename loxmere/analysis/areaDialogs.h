@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "VoDivUze3/SpinCtrls.h"
 #include "attributes/DialogBases.h"
 
 // Bit 1 keeps the original areas, bit 2 the inner lakes; kept while the
@@ -22,6 +23,24 @@ class CAreaSetOpDlg : public CLXDialog {
   std::uint16_t m_options = 0;
   std::string m_caption;
 };
+
+// "Snap Boundaries" (dialog 712): the tolerance as a page length, more
+// than 0 and at most an inch; m_tolerance in thousandths of an inch.
+class CSnapBoundariesDlg : public CLXDialog {
+  DECLARE_DYNAMIC(CSnapBoundariesDlg)
+ public:
+  explicit CSnapBoundariesDlg(CWnd* parent = nullptr);
+  void DoDataExchange(CDataExchange* pDX) override;
+  int m_tolerance = 0;
+
+ private:
+  vkc::CSpinDoubleCtrl m_spin;
+};
+
+// Command 1326: 5251 unless two areas or curves are selected, then the
+// dialog with the tolerance remembered while the program runs, then the
+// snapping. false on Cancel.
+bool RunSnapBoundariesCommand();
 
 // Commands 1103 and 1104 on the current document's active layer: the
 // dialog, then the worker in one undo step. false on Cancel or when

@@ -41,6 +41,7 @@ class CAreaCommands : public CCmdTarget {
   void OnDivide() { RunDivideAreasCommand(); }
   void OnEnclose() { RunEncloseCommand(); }
   void OnConvexHull() { RunConvexHullCommand(); }
+  void OnSnap() { RunSnapBoundariesCommand(); }
   void OnTriangulation() { RunTriangulationCommand(false); }
   void OnThiessen() { RunTriangulationCommand(true); }
   void OnIntersectionPoints() { RunIntersectionPointsCommand(); }
@@ -83,6 +84,7 @@ ON_UPDATE_COMMAND_UI(1166, OnUpdateDivide)
 ON_COMMAND(1194, OnEnclose)
 ON_UPDATE_COMMAND_UI(1194, OnUpdateAreasOrCurves)
 ON_COMMAND(1193, OnConvexHull)
+ON_COMMAND(1326, OnSnap)
 ON_COMMAND(1190, OnTriangulation)
 ON_COMMAND(1191, OnThiessen)
 ON_COMMAND(1192, OnIntersectionPoints)

@@ -502,3 +502,39 @@ TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AreaWindows, SnapDialogRefusesAZeroTolerance)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "UT")
+      o->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int undo = doc->m_nUndoCount;
+  bool openAfterZero = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(100, "0");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterZero = dlg->IsWindowVisible() != FALSE;
+    dlg->SetDlgItemText(100, "0.05");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1326);
+  AfxPumpMessages();
+  EXPECT_TRUE(openAfterZero);
+  bool said = false;
+  for (const auto& d : ui.dialogs) said = said || d.text.find("Value must be >") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);  // one "Reshape" step
+}
+
+}  // namespace
