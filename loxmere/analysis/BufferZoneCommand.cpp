@@ -15,6 +15,7 @@
 #include "document/PlotLayer.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "objects/RecordBlocks.h"
 #include "objects/RingRepair.h"
 #include "shell/FrameServices.h"
 #include "VoDivUze3/Attrib.h"
@@ -86,40 +87,22 @@ bool Changed(const AreaState& s)
          std::memcmp(now.vertices.data(), s.vertices.data(), sizeof(GPOINT) * s.vertices.size()) != 0;
 }
 
-// The zones whose bounds meet become one (outside buffers of several areas).
-bool MergeZonesByBounds(std::vector<Rings>& zones)
+// The rings merged where they overlap (byBounds: where their bounds meet):
+// the zones of several areas, and the areas cut out of them.
+bool MergeRings(const std::vector<Rings>& in, bool byBounds, std::vector<Rings>& out)
 {
   std::vector<AreaCopy> copies;
-  for (size_t i = 0; i < zones.size(); ++i) {
+  for (size_t i = 0; i < in.size(); ++i) {
     AreaCopy c;
-    if (MakeAreaCopy(zones[i].points.data(), zones[i].counts.data(), static_cast<int>(zones[i].counts.size()),
+    if (MakeAreaCopy(in[i].points.data(), in[i].counts.data(), static_cast<int>(in[i].counts.size()),
                      static_cast<int>(i), c))
       copies.push_back(std::move(c));
   }
   std::vector<UnionGroup> groups;
-  if (UnionAreaGroups(std::move(copies), true, groups) < 0) return false;
-  std::vector<Rings> merged;
+  if (UnionAreaGroups(std::move(copies), byBounds, groups) < 0) return false;
+  out.clear();
   for (const UnionGroup& g : groups)
-    merged.push_back(g.merged.empty() ? zones[static_cast<size_t>(g.seed)] : RingsOf(g.polygon));
-  zones.swap(merged);
-  return true;
-}
-
-// The selected areas merged where they overlap: what is cut out of the
-// zones around several areas.
-bool MergeAreas(const std::vector<Rings>& areas, std::vector<Rings>& out)
-{
-  std::vector<AreaCopy> copies;
-  for (size_t i = 0; i < areas.size(); ++i) {
-    AreaCopy c;
-    if (MakeAreaCopy(areas[i].points.data(), areas[i].counts.data(), static_cast<int>(areas[i].counts.size()),
-                     static_cast<int>(i), c))
-      copies.push_back(std::move(c));
-  }
-  std::vector<UnionGroup> groups;
-  if (UnionAreaGroups(std::move(copies), false, groups) < 0) return false;
-  for (const UnionGroup& g : groups)
-    out.push_back(g.merged.empty() ? areas[static_cast<size_t>(g.seed)] : RingsOf(g.polygon));
+    out.push_back(g.merged.empty() ? in[static_cast<size_t>(g.seed)] : RingsOf(g.polygon));
   return true;
 }
 
@@ -142,18 +125,8 @@ bool CutZone(const Rings& zone, const std::vector<Rings>& sources, bool onlyWhen
 DL_Area* MakeZone(CDisplayList* list, Rings& zone)
 {
   if (zone.points.size() < 4 || zone.counts.empty()) return nullptr;
-  auto* pts = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * zone.points.size()));
-  if (pts == nullptr) AfxThrowMemoryException();
-  std::copy(zone.points.begin(), zone.points.end(), pts);
-  int* rc = nullptr;
-  if (zone.counts.size() >= 2) {
-    rc = static_cast<int*>(std::malloc(sizeof(int) * zone.counts.size()));
-    if (rc == nullptr) {
-      std::free(pts);
-      AfxThrowMemoryException();
-    }
-    std::copy(zone.counts.begin(), zone.counts.end(), rc);
-  }
+  GPOINT* pts = CopyRecordBlock(zone.points.data(), static_cast<int>(zone.points.size()));
+  int* rc = zone.counts.size() >= 2 ? CopyRecordBlock(zone.counts.data(), static_cast<int>(zone.counts.size())) : nullptr;
   const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
   LINEBUNDLE line;
   FILLBUNDLE fill;
@@ -233,8 +206,9 @@ bool CreateBufferZones(std::uint16_t kinds, double width, double tolerance)
   if (width > 0) {
     std::vector<Rings> cutters = areaRings;
     if (!zones.empty() && areaRings.size() > 1) {
-      cutters.clear();
-      failed = !MergeZonesByBounds(zones) || !MergeAreas(areaRings, cutters);
+      std::vector<Rings> merged;
+      failed = !MergeRings(zones, true, merged) || !MergeRings(areaRings, false, cutters);
+      zones.swap(merged);
     }
     for (auto z = zones.rbegin(); !failed && z != zones.rend(); ++z) {
       Rings out;

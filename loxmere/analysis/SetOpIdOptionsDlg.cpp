@@ -55,13 +55,7 @@ BOOL CSetOpOfAreaDlg::OnInitDialog()
   CLXDialog::OnInitDialog();
   if (m_sample.SubclassDlgItem(m_sampleId, this))
     m_sample.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = m_sampleId;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSwatchFrame(&item);
+      DRAWITEMSTRUCT item = SwatchItem(hdc, rect, m_sampleId);
       if (m_markerSample)
         DrawSymbolSwatch(&item, &m_marker, nullptr);
       else if (m_lineOnly)
@@ -176,6 +170,18 @@ BOOL CSetOpOfAreaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 }
 
 void CSetOpOfAreaDlg::RedrawSample() { m_sample.Invalidate(); }
+
+DRAWITEMSTRUCT CSetOpOfAreaDlg::SwatchItem(HDC hdc, const RECT& rect, int id)
+{
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hDC = hdc;
+  item.rcItem = rect;
+  DrawSwatchFrame(&item);
+  return item;
+}
 
 void CSetOpOfAreaDlg::EditSample()
 {

@@ -7,6 +7,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/OwnerDraw.h"
+#include "afx/WinDefs.h"
 #include "analysis/SetOpIdOptions.h"
 #include "attributes/DialogBases.h"
 
@@ -50,6 +51,8 @@ class CSetOpOfAreaDlg : public CLXDialog {
   // (a method no longer offered falls back to "No ID").
   void FillMethods();
   void RedrawSample();
+  // The owner-draw record of a swatch button's whole face, its frame drawn.
+  static DRAWITEMSTRUCT SwatchItem(HDC hdc, const RECT& rect, int id);
   int m_otherLayerId = 119, m_layersId = 121, m_keepId = 122;
   int m_sampleId = 101, m_sampleLabelId = 100;
 

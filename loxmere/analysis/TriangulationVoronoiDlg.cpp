@@ -47,13 +47,7 @@ BOOL CTriangulationVoronoiDlg::OnInitDialog()
   CSetOpOfAreaDlg::OnInitDialog();
   if (m_symbol.SubclassDlgItem(IDC_SYMBOL, this))
     m_symbol.draw = [this](HDC hdc, const RECT& rect) {
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = IDC_SYMBOL;
-      item.itemAction = ODA_DRAWENTIRE;
-      item.hDC = hdc;
-      item.rcItem = rect;
-      DrawSwatchFrame(&item);
+      DRAWITEMSTRUCT item = SwatchItem(hdc, rect, IDC_SYMBOL);
       DrawSymbolSwatch(&item, &m_marker, nullptr);
     };
   if (m_thiessen) {

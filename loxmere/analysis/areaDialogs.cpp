@@ -90,29 +90,25 @@ bool RunIdCommand(const char* caption, SetOpCommandValues& values, IdCommand whi
 
 }  // namespace
 
-bool RunUnionOfAreasCommand()
+namespace {
+
+bool RunSetOpCommand(const char* caption, bool (*worker)(CDisplayList*, int))
 {
   CPlotDoc* doc = nullptr;
   CDisplayList* list = ActiveList(&doc);
   if (list == nullptr) return false;
-  CAreaSetOpDlg dlg("Union of Areas");
+  CAreaSetOpDlg dlg(caption);
   if (dlg.DoModal() != IDOK) return false;
-  const bool made = RunUnionOfAreas(list, dlg.m_options);
+  const bool made = worker(list, dlg.m_options);
   AfterSetOp(doc, made);
   return made;
 }
 
-bool RunIntersectAreasCommand()
-{
-  CPlotDoc* doc = nullptr;
-  CDisplayList* list = ActiveList(&doc);
-  if (list == nullptr) return false;
-  CAreaSetOpDlg dlg("Intersect Areas");
-  if (dlg.DoModal() != IDOK) return false;
-  const bool made = RunIntersectAreas(list, dlg.m_options);
-  AfterSetOp(doc, made);
-  return made;
-}
+}  // namespace
+
+bool RunUnionOfAreasCommand() { return RunSetOpCommand("Union of Areas", RunUnionOfAreas); }
+
+bool RunIntersectAreasCommand() { return RunSetOpCommand("Intersect Areas", RunIntersectAreas); }
 
 bool RunDifferenceOfAreasCommand()
 {

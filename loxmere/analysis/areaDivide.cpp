@@ -224,6 +224,7 @@ bool DividePieces(const BoundaryRings& area, const std::vector<GPOINT>& curve, B
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
+#include "objects/RecordBlocks.h"
 #include "objects/RingRepair.h"
 #include "shell/FrameServices.h"
 
@@ -417,21 +418,11 @@ bool SnapBoundaries(int toleranceThousandths)
       o->m_pTransform->SetIdentity();
     }
     RecordUndoObjectRect(o);
-    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * b.points.size()));
-    if (v == nullptr) AfxThrowMemoryException();
-    std::copy(b.points.begin(), b.points.end(), v);
+    GPOINT* v = CopyRecordBlock(b.points.data(), static_cast<int>(b.points.size()));
     if (o->m_kind == DOK_CURVE) {
       static_cast<DL_Curve*>(o)->SetVertices(v, static_cast<int>(b.points.size()));
     } else {
-      int* rc = nullptr;
-      if (b.counts.size() >= 2) {
-        rc = static_cast<int*>(std::malloc(sizeof(int) * b.counts.size()));
-        if (rc == nullptr) {
-          std::free(v);
-          AfxThrowMemoryException();
-        }
-        std::copy(b.counts.begin(), b.counts.end(), rc);
-      }
+      int* rc = b.counts.size() >= 2 ? CopyRecordBlock(b.counts.data(), static_cast<int>(b.counts.size())) : nullptr;
       static_cast<DL_Area*>(o)->SetVertices(v, static_cast<int>(b.points.size()), rc,
                                              static_cast<WORD>(b.counts.size()));
     }

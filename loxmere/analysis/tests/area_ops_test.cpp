@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 #include "analysis/BufferZone.h"
@@ -16,6 +17,7 @@
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "list_bytes.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
@@ -189,20 +191,7 @@ class AreaOps : public lxtest::DocFixture {
     }
     return out;
   }
-  std::vector<unsigned char> Bytes()
-  {
-    std::vector<DisplayObject*> selected;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (o->IsSelected()) selected.push_back(o);
-      o->m_flags &= ~DOF_SELECTED;
-    }
-    list->MarkSelectionStale();
-    auto bytes = lxtest::WriteList(*list, false);
-    for (DisplayObject* o : selected) o->m_flags |= DOF_SELECTED;
-    list->MarkSelectionStale();
-    return bytes;
-  }
+  std::vector<unsigned char> Bytes() { return lxtest::BytesIgnoringSelection(*list); }
   bool Said(const char* text) const
   {
     for (const auto& d : ui.dialogs)
@@ -555,6 +544,78 @@ TEST_F(AreaOps, NeighboursSharingABorderUnite)
   const auto areas = Objects(DOK_AREA);
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_NEAR(AreaOf(areas[0]), 20000, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose new regions replace the active layer's old ones while
+// "Add Regions" is off, as the region tool asks of it.
+class RegionReplacingDoc : public CPlotDoc {
+ public:
+  void RemoveRegionOutlines() override
+  {
+    CDisplayList* list = GetActiveLayer()->GetDisplayList();
+    std::vector<DisplayObject*> regions;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->m_kind == DOK_AREA && (o->m_flags & DOF_REGION)) regions.push_back(o);
+    }
+    RECT dirty{0, 0, 0, 0};
+    for (DisplayObject* o : regions) o->RemoveUndoable(&dirty, list->FindObject(o));
+  }
+};
+
+TEST_F(AreaOps, RegionsReplacedByZonesComeBackWithTheSameUndo)
+{
+  RegionReplacingDoc regionDoc;
+  CurrentDocScope current(&regionDoc, nullptr);
+  list = regionDoc.GetActiveLayer()->GetDisplayList();
+  DL_Area* region = AddSquare(list, 5000, 5000, 100);
+  region->m_flags |= DOF_REGION;
+  DL_Area* source = AddSelectedSquare(0, 0, 1000);
+  regionDoc.m_addRegions = false;
+  const auto before = Bytes();
+  // An inside buffer that makes nothing leaves the region alone.
+  EXPECT_FALSE(CreateBufferZones(BZ_AREAS, -800, 0.01));
+  EXPECT_NE(list->FindObject(region), nullptr);
+  Select(source);
+  ASSERT_TRUE(CreateBufferZones(BZ_AREAS, 100, 0.01));
+  EXPECT_EQ(list->FindObject(region), nullptr);  // replaced by the zone
+  EXPECT_TRUE(regionDoc.m_addRegions);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NE(list->FindObject(region), nullptr);
+  EXPECT_FALSE(regionDoc.m_addRegions);
+  EXPECT_EQ(Bytes(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AreaOps, AFailingPolygonOperationChangesNothing)
+{
+  AddSelectedSquare(0, 0, 100);
+  AddSelectedSquare(50, 50, 100);
+  // A third area that the polygon class cannot take (a corner at
+  // infinity): its operation fails after the first difference was made.
+  auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 5));
+  const double inf = std::numeric_limits<double>::infinity();
+  const GPOINT pts[5] = {{0, 0}, {inf, 0}, {inf, 1000}, {0, 1000}, {0, 0}};
+  std::copy(pts, pts + 5, v);
+  DL_Area* huge = CreateAreaObject(list, 0, 0, 1.0, v, 5, nullptr, 1, nullptr, nullptr, 0);
+  ASSERT_NE(huge, nullptr);
+  Select(huge);
+  const auto before = Bytes();
+  const int undo = doc->m_nUndoCount;
+  const size_t layers = Layers().GetCount();
+  SetOpIdOptions ids;
+  EXPECT_FALSE(DifferenceOfAreas(doc->GetActiveLayer(), nullptr, nullptr, ids, false));
+  EXPECT_FALSE(DifferenceOfAreas(nullptr, nullptr, nullptr, ids, false));
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  EXPECT_EQ(Layers().GetCount(), layers);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "list_bytes.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
@@ -56,20 +57,7 @@ class Conversions : public lxtest::DocFixture {
     }
     return out;
   }
-  std::vector<unsigned char> Bytes()
-  {
-    std::vector<DisplayObject*> selected;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (o->IsSelected()) selected.push_back(o);
-      o->m_flags &= ~DOF_SELECTED;
-    }
-    list->MarkSelectionStale();
-    auto bytes = lxtest::WriteList(*list, false);
-    for (DisplayObject* o : selected) o->m_flags |= DOF_SELECTED;
-    list->MarkSelectionStale();
-    return bytes;
-  }
+  std::vector<unsigned char> Bytes() { return lxtest::BytesIgnoringSelection(*list); }
   static std::string Pid(DisplayObject* o) { return o->GetPIDLabel() ? o->GetPIDLabel()->m_text.c_str() : ""; }
 
   CDisplayList* list = nullptr;
