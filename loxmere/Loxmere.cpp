@@ -19,6 +19,7 @@
 #include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "commands/AreaCommands.h"
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
   InstallFurniture();
   InstallMapTools();
   InstallAnalysisCommands();
+  InstallAreaCommands();
   InstallExportCommands();
   InstallGeocodeCommands();
   InstallClipboardCommands();
