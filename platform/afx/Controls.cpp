@@ -871,6 +871,9 @@ class CellPainterDelegate : public QStyledItemDelegate {
     if (m_painter && r.width() > 0 && r.height() > 0 &&
         m_painter(index.row(), index.column(), r.width(), r.height(), pixels) &&
         pixels.size() == static_cast<size_t>(r.width()) * static_cast<size_t>(r.height())) {
+      // Painters give 0x00RRGGBB; an RGB32 image must hold 0xFF in the top byte,
+      // or the cell is copied as transparent into the window's backing store.
+      for (uint32_t& px : pixels) px |= 0xFF000000u;
       const QImage image(reinterpret_cast<const uchar*>(pixels.data()), r.width(), r.height(), r.width() * 4,
                          QImage::Format_RGB32);
       p->save();

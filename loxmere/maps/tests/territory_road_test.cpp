@@ -566,7 +566,11 @@ TEST_F(TerritoryRoad, TheManagerShowsSwatchesItsMenuAndInterpolatesFromTheFillHe
   // The pane's picture has its rows (names and counts are the list's texts).
   CPicture shot;
   ASSERT_TRUE(GrabWindowPicture(&list, shot));
-  EXPECT_FALSE(shot.IsEmpty());
+  ASSERT_FALSE(shot.IsEmpty());
+  // The first territory's swatch shows in the list's own picture.
+  int red = 0;
+  for (uint32_t px : shot.pixels) red += (px & 0xFFFFFF) == 0xC81E1Eu;
+  EXPECT_GT(red, 20);
   // Right button up: the context menu 125 with the manager's commands.
   const AfxPopupMenuHook old = AfxSetPopupMenuHook(ChooseNothing);
   g_menuSeen.clear();
