@@ -19,6 +19,7 @@
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "linked/AnalysisDialogs.h"
 #include "linked/LinkedData.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
@@ -745,4 +746,5 @@ void InstallAnalysisCommands()
     done = true;
     AddMapCommandTarget(&g_analysisCommands);
   }
+  InstallAnalysisDialogCommands();
 }
