@@ -19,6 +19,7 @@
 #include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "analysisgrids/AnalysisGridDialogs.h"
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
   InstallFurniture();
   InstallMapTools();
   InstallAnalysisCommands();
+  InstallAnalysisGridCommands();
   InstallExportCommands();
   InstallGeocodeCommands();
   InstallClipboardCommands();

@@ -560,7 +560,7 @@ bool RunQueryWithinRangeCommand()
   GetDefSetInt(DS_dfsMiscFlags, 0, flags, DSCHECK_GE_LE, 0, 3);
   dlg.typeMask = static_cast<WORD>(mask);
   dlg.flags = static_cast<WORD>(flags);
-  GetDefSetDouble(DS_dfsDist, 10.0, dlg.distance, 0, 0, 0);
+  GetDefSetDouble(DS_dfsDist, 10.0, dlg.distance, DSCHECK_ANY, 0, 0);
   GetDefSetLine(DS_dfsLine, &doc->m_defLine, &dlg.line);
   GetDefSetFill(DS_dfsFill, &doc->m_defFill, &dlg.fill);
   GetDefSetMarker(DS_dfsSymbol, &doc->m_defMarker, &dlg.marker);
