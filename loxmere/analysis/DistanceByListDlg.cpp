@@ -676,7 +676,7 @@ void CNeighborIndex::Build(CPlotDoc* doc, bool allLayers)
     entries.push_back(e);
     m_points.push_back({o, layer, map});
   });
-  m_index.Build(std::move(entries));
+  m_index.Build(std::move(entries), m_kind >= 0 ? 3 : 2);
 }
 
 DisplayObject* CNeighborIndex::Find(DisplayObject* source, double* distance, PlotLayer** layerOut) const

@@ -22,13 +22,15 @@ class CPointIndex {
   };
 
   CPointIndex() = default;
-  explicit CPointIndex(std::vector<Entry> entries) { Build(std::move(entries)); }
+  explicit CPointIndex(std::vector<Entry> entries, int dimensions = 3) { Build(std::move(entries), dimensions); }
 
-  void Build(std::vector<Entry> entries)
+  // dimensions: 2 for planar positions (z unused), 3 for unit vectors.
+  void Build(std::vector<Entry> entries, int dimensions = 3)
   {
     m_entries = std::move(entries);
     m_axis.assign(m_entries.size(), 0);
-    Split(0, static_cast<int>(m_entries.size()));
+    m_dimensions = dimensions == 2 ? 2 : 3;
+    Split(0, static_cast<int>(m_entries.size()), 0);
   }
   int Size() const { return static_cast<int>(m_entries.size()); }
   bool Empty() const { return m_entries.empty(); }
@@ -56,24 +58,17 @@ class CPointIndex {
     int order;
   };
 
-  void Split(int lo, int hi)
+  // The axes in turn, the median at the middle of each range.
+  void Split(int lo, int hi, int depth)
   {
     while (hi - lo > 1) {
-      // The axis of the widest spread.
-      double mn[3] = {1e300, 1e300, 1e300}, mx[3] = {-1e300, -1e300, -1e300};
-      for (int i = lo; i < hi; ++i)
-        for (int a = 0; a < 3; ++a) {
-          mn[a] = std::min(mn[a], m_entries[static_cast<size_t>(i)].p[a]);
-          mx[a] = std::max(mx[a], m_entries[static_cast<size_t>(i)].p[a]);
-        }
-      int axis = 0;
-      for (int a = 1; a < 3; ++a)
-        if (mx[a] - mn[a] > mx[axis] - mn[axis]) axis = a;
+      const int axis = depth % m_dimensions;
       const int mid = lo + (hi - lo) / 2;
       std::nth_element(m_entries.begin() + lo, m_entries.begin() + mid, m_entries.begin() + hi,
                        [axis](const Entry& a, const Entry& b) { return a.p[axis] < b.p[axis]; });
       m_axis[static_cast<size_t>(mid)] = static_cast<uint8_t>(axis);
-      Split(lo, mid);
+      ++depth;
+      Split(lo, mid, depth);
       lo = mid + 1;
     }
   }
@@ -105,4 +100,5 @@ class CPointIndex {
 
   std::vector<Entry> m_entries;
   std::vector<uint8_t> m_axis;
+  int m_dimensions = 3;
 };
