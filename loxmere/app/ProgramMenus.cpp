@@ -148,6 +148,7 @@ MENU 100
     MENUITEM "&Disperse Points..." 1077
     MENUITEM "A&uto Rearrange Text..." 1078
     MENUITEM "&Sort Objects..." 1209
+    MENUITEM "Boundary Back&drop..." 1205
     MENUITEM SEPARATOR
     POPUP "Re&ports"
       MENUITEM "&Boundary Centroids..." 1044

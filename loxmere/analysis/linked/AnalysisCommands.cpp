@@ -21,6 +21,7 @@
 #include "document/PlotLayer.h"
 #include "linked/AnalysisDialogs.h"
 #include "linked/LinkedData.h"
+#include "linked/SoftEdge.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -747,4 +748,5 @@ void InstallAnalysisCommands()
     AddMapCommandTarget(&g_analysisCommands);
   }
   InstallAnalysisDialogCommands();
+  InstallBackdropCommand();
 }

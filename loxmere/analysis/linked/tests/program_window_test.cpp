@@ -4,6 +4,9 @@
 // and "Tabulated Distance..." opening a worksheet window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +16,7 @@
 #include "analysis/DataReport.h"
 #include "afx/Input.h"
 #include "afx/Frame.h"
+#include "analysis/BufferZone.h"
 #include "analysis/DisperseDlg.h"
 #include "analysis/Neighbors.h"
 #include "analysisgrids/AnalysisGridDialogs.h"
@@ -35,11 +39,13 @@
 #include "link/WorksheetWindows.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "linked/SoftEdge.h"
 #include "linked/ZoneRecords.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "panes/DataManagers.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
@@ -86,6 +92,7 @@ class AnalysisWindows : public lxtest::MessageFixture {
     ConnectWorksheetWindows(windows);
     InstallAnalysisCommands();
     InstallAnalysisGridCommands();
+    InstallBufferBuilders();
     oldTarget = g_app.m_pCommandTarget;
     g_app.m_pCommandTarget = &commands;
     AfxPumpMessages();
@@ -704,6 +711,112 @@ TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
   std::vector<std::string> rest(items.begin() + 1, items.end());
   std::sort(rest.begin(), rest.end());
   EXPECT_EQ(rest, (std::vector<std::string>{"CO", "MO", "NE", "OK"}));
+}
+
+// The backdrop of one square on a new map: the inside in the inner colour,
+// the band fading to white, white beyond; a too small width raised in the
+// dialog; one Undo takes the bitmap and its new layer; the user's region
+// outline stays.
+TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
+{
+  frame.SendMessage(WM_COMMAND, 57600);  // New
+  ASSERT_FALSE(frame.m_children.empty());
+  auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area *square = nullptr, *region = nullptr;
+  double width = 0;
+  {
+    CurrentDocScope current(doc, view);
+    square = CreateAreaFromArrays(list, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5},
+                                  nullptr, nullptr, 1);
+    region = CreateAreaFromArrays(list, {{5000, 5000}, {5200, 5000}, {5200, 5200}, {5000, 5200}, {5000, 5000}}, {5},
+                                  nullptr, nullptr, 1);
+    ASSERT_TRUE(square && region);
+    region->m_flags |= DOF_REGION;
+    const double e = doc->GroundDistanceToPage(GPOINT{3000, 3000}, 1.0);
+    ASSERT_GT(e, 0);
+    width = std::ceil(300 / e);  // a band of about 300 page units
+    // Within 1/200 of a small extent a width is only made whole; over a
+    // large one it is raised to cover 1/200 of it.
+    const LONG small = std::max<LONG>(2, static_cast<LONG>(0.3 * e * 100));
+    EXPECT_EQ(ReasonableSoftEdgeWidth(RECT{3000, 3000, 3000 + small, 3000 + small}, 0.3), 1.0);
+    const LONG large = static_cast<LONG>(0.3 * e * 1000);
+    EXPECT_EQ(ReasonableSoftEdgeWidth(RECT{3000 - large / 2, 3000 - large / 2, 3000 + large / 2, 3000 + large / 2}, 0.3),
+              std::ceil(0.3 * (large / 200.0) / (0.3 * e)));
+  }
+  const size_t layers = doc->GetLayerList().GetCount();
+  std::string corrected, message;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(100, "0.3");
+    const size_t before = ui.dialogs.size();
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    char text[64];
+    dlg->GetDlgItemText(100, text, sizeof text);
+    corrected = text;
+    if (ui.dialogs.size() > before) message = ui.dialogs.back().text;
+    dlg->SetDlgItemText(100, std::to_string(static_cast<int>(width)).c_str());
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "400");
+    dlg->SetDlgItemText(105, "400");
+    static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);
+    Click(dlg, 109);
+    Choose(dlg, 110, 0);  // [New Layer]
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_NE(corrected, "0.3");
+  EXPECT_EQ(message, "Soft edge width is too small. It has been changed to a more reasonable value.");
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
+  ASSERT_EQ(added->GetDisplayList()->GetCount(), 1);
+  DisplayObject* o = added->GetDisplayList()->GetObjectAt(added->GetDisplayList()->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  auto* bitmap = static_cast<DL_Bitmap*>(o);
+  const BITMAPINFOHEADER& h = bitmap->m_image.Info()->bmiHeader;
+  ASSERT_EQ(h.biWidth, 400);
+  ASSERT_EQ(h.biHeight, 400);
+  ASSERT_EQ(h.biBitCount, 24);
+  const GRECT f = bitmap->m_frame;
+  const int stride = (400 * 3 + 3) & ~3;
+  auto pixel = [&](double x, double y) {
+    const int px = std::clamp(static_cast<int>((x - f.left) / (f.right - f.left) * 400), 0, 399);
+    const int row = std::clamp(static_cast<int>((f.bottom - y) / (f.bottom - f.top) * 400), 0, 399);
+    const BYTE* p = bitmap->m_image.Bits() + row * stride + px * 3;
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  // The frame holds the square and its band.
+  EXPECT_LT(f.left, 2000 - 200);
+  EXPECT_GT(f.right, 4000 + 200);
+  EXPECT_EQ(pixel(3000, 3000), (std::array<int, 3>{230, 230, 230}));
+  EXPECT_EQ(pixel(2100, 2100), (std::array<int, 3>{230, 230, 230}));
+  // Out from the right edge through the band: grey rising to white.
+  int last = 0;
+  bool rose = false;
+  for (double x = 4010; x < f.right; x += 10) {
+    const auto c = pixel(x, 3000);
+    EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(c[1], c[2]);
+    EXPECT_GE(c[0], last) << x;
+    EXPECT_GE(c[0], 229) << x;
+    rose = rose || (c[0] > 231 && c[0] < 254);
+    last = c[0];
+  }
+  EXPECT_TRUE(rose);
+  EXPECT_GE(last, 250);
+  // Beyond the rounded band at the frame's corner: white.
+  EXPECT_EQ(pixel(f.left + 1, f.top + 1), (std::array<int, 3>{255, 255, 255}));
+  // The user's region outline and the square are still there.
+  EXPECT_NE(list->FindObject(region), nullptr);
+  EXPECT_NE(list->FindObject(square), nullptr);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  EXPECT_NE(list->FindObject(region), nullptr);
 }
 
 }  // namespace
