@@ -749,4 +749,5 @@ void InstallAnalysisCommands()
   }
   InstallAnalysisDialogCommands();
   InstallBackdropCommand();
+  InstallMapReportRows();
 }

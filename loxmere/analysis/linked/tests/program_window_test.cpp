@@ -819,4 +819,28 @@ TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
   EXPECT_NE(list->FindObject(region), nullptr);
 }
 
+TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  AfxQueueModalAction([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+  view->SendMessage(WM_COMMAND, 1045);
+  AfxPumpMessages();
+  *layer->LinkedWorksheetSlot() = nullptr;
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  const std::string text = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_NE(text.find("   Rows of data unlinked to objects in this layer\t2\n"), std::string::npos) << text;
+  const size_t header = text.find("       PID\n");
+  ASSERT_NE(header, std::string::npos) << text;
+  EXPECT_NE(text.find("       XX\t\n", header), std::string::npos) << text;
+  EXPECT_NE(text.find("       ZZ\t\n", header), std::string::npos) << text;
+  EXPECT_EQ(text.find("       CA\t\n", header), std::string::npos) << text;
+}
+
 }  // namespace
