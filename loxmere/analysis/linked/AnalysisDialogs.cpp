@@ -81,6 +81,27 @@ bool ReadInt(CWnd* dlg, int id, int* value)
   return true;
 }
 
+// The moving limits and lead choices the two dispersal dialogs share:
+// ids of the maximum distance, the increment, the angle, the lead, its
+// colour choice and its place.
+struct MoveFields {
+  int maximum, increment, angle, lead, colour, bottom;
+};
+template <class Options>
+bool ReadMoveFields(CWnd* dlg, const MoveFields& ids, Options& o, bool& useColour)
+{
+  double maximum = 0, increment = 0;
+  if (!ReadPageLength(dlg, ids.maximum, &maximum) || !ReadPageLength(dlg, ids.increment, &increment) ||
+      !ReadInt(dlg, ids.angle, &o.angleIncrement))
+    return false;
+  o.maximumDistance = static_cast<int>(maximum);
+  o.distanceIncrement = static_cast<int>(increment);
+  o.createLead = dlg->IsDlgButtonChecked(ids.lead) != 0;
+  useColour = dlg->IsDlgButtonChecked(ids.colour) != 0;
+  o.leadAtBottom = dlg->IsDlgButtonChecked(ids.bottom) != 0;
+  return true;
+}
+
 bool ActiveLayerHasSelected(bool (*kind)(const DisplayObject*))
 {
   PlotLayer* layer = GetCurrentActiveLayer();
@@ -152,16 +173,10 @@ class CDisperseDlg : public CLXDialog {
     o.onlyOverlapped = Combo(this, 117)->GetCurSel() == 1;
     o.selectedOnly = m_selectedChoice && Combo(this, 106)->GetCurSel() == 1;
     o.method = Combo(this, 100)->GetCurSel() == 1 ? 1 : 0;
-    double maximum = 0, increment = 0;
-    if (!ReadPageLength(this, 115, &o.checkingDistance) || !ReadPageLength(this, 101, &maximum) ||
-        !ReadPageLength(this, 113, &increment) || !ReadInt(this, 104, &o.angleIncrement))
+    if (!ReadPageLength(this, 115, &o.checkingDistance) ||
+        !ReadMoveFields(this, MoveFields{101, 113, 104, 107, 110, 111}, o, o.useEdgeColour) ||
+        !ValidateDisperseOptions(o))
       return;
-    o.maximumDistance = static_cast<int>(maximum);
-    o.distanceIncrement = static_cast<int>(increment);
-    o.createLead = IsDlgButtonChecked(107) != 0;
-    o.useEdgeColour = IsDlgButtonChecked(110) != 0;
-    o.leadAtBottom = IsDlgButtonChecked(111) != 0;
-    if (!ValidateDisperseOptions(o)) return;
     options = o;
     EndDialog(IDOK);
   }
@@ -229,16 +244,9 @@ class CDisperseTextDlg : public CLXDialog {
     o.selectedOnly = m_selectedChoice && Combo(this, 101)->GetCurSel() == 1;
     o.method = std::max(0, Combo(this, 100)->GetCurSel());
     o.okToOverlapPoints = IsDlgButtonChecked(102) != 0;
-    double maximum = 0, increment = 0;
-    if (!ReadPageLength(this, 103, &maximum) || !ReadPageLength(this, 106, &increment) ||
-        !ReadInt(this, 110, &o.angleIncrement))
+    if (!ReadMoveFields(this, MoveFields{103, 106, 110, 111, 114, 116}, o, o.useTextColour) ||
+        !ValidateRearrangeTextOptions(o))
       return;
-    o.maximumDistance = static_cast<int>(maximum);
-    o.distanceIncrement = static_cast<int>(increment);
-    o.createLead = IsDlgButtonChecked(111) != 0;
-    o.useTextColour = IsDlgButtonChecked(114) != 0;
-    o.leadAtBottom = IsDlgButtonChecked(116) != 0;
-    if (!ValidateRearrangeTextOptions(o)) return;
     options = o;
     EndDialog(IDOK);
   }
