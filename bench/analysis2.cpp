@@ -270,6 +270,42 @@ void BM_ClosestNeighbourLabelled(benchmark::State& state)
 }
 BENCHMARK(BM_ClosestNeighbourLabelled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The closest neighbour as the dialog finds it: the candidates gathered
+// into the point index once ("build"), then searches from changing sources
+// ("find", per search); planar (0) and on the sphere (1).
+void BM_ClosestNeighbourIndexed(benchmark::State& state)
+{
+  const bool geographic = state.range(1) != 0;
+  const bool build = state.range(0) == 0;
+  World& w = TheWorld();
+  w.doc->m_mapFrame.coordSystem.params.type = geographic ? 0 : -1;
+  CDisplayList* list = w.doc->GetActiveLayer()->GetDisplayList();
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<double> pos(-100000, 100000);
+  std::vector<DisplayObject*> points;
+  for (int i = 0; i < 1000000; ++i) {
+    DL_Point* p = CreatePointObject(list, GPOINT{pos(rng), pos(rng)}, nullptr, 0, 1, 0, -1);
+    char id[16];
+    std::snprintf(id, sizeof id, "P%d", i);
+    SetIDLabel(nullptr, p, id, true, false, nullptr);
+    points.push_back(p);
+  }
+  CNeighborIndex index;
+  double d;
+  PlotLayer* layer;
+  if (build) {
+    for (auto _ : state) index.Build(w.doc.get(), false);
+  } else {
+    index.Build(w.doc.get(), false);
+    size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(index.Find(points[(k++ * 7919) % points.size()], &d, &layer));
+  }
+  while (list->GetHeadPosition()) DeleteDisplayObject(list->GetObjectAt(list->GetHeadPosition()));
+  w.doc->m_mapFrame.coordSystem.params.type = -1;
+}
+BENCHMARK(BM_ClosestNeighbourIndexed)->ArgNames({"find", "geo"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_RangeQuery1MPoints(benchmark::State& state)
 {
   World& w = TheWorld();

@@ -20,6 +20,7 @@
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
 #include "commands/AreaCommands.h"
+#include "analysisgrids/AnalysisGridDialogs.h"
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
   InstallMapTools();
   InstallAnalysisCommands();
   InstallAreaCommands();
+  InstallAnalysisGridCommands();
   InstallExportCommands();
   InstallGeocodeCommands();
   InstallClipboardCommands();

@@ -240,6 +240,10 @@ void CDataReport::WriteDatumParameters(vkc::CReport& r, const CObjectDocument* d
   line("Prime Meridian Shift(dec. degrees)", pmShift);
 }
 
+namespace {
+CDataReport::LinkedLayerWriter g_linkedLayerWriter = nullptr;
+}  // namespace
+
 void CDataReport::WriteMapReport(vkc::CReport& r, CPlotDoc* doc)
 {
   WriteHeader(r, "Map Report", "\n\n\n");
@@ -442,7 +446,15 @@ void CDataReport::WriteMapReport(vkc::CReport& r, CPlotDoc* doc)
     }
     r.Printf("   Data File Loaded\t%s\n",
              layer->m_dataPath[0] ? MakeSheetPath(layer->m_dataPath, layer->m_sheetName).c_str() : "None");
+    if (g_linkedLayerWriter && layer->GetLinkedWorksheet()) g_linkedLayerWriter(r, layer);
   }
+}
+
+CDataReport::LinkedLayerWriter CDataReport::SetLinkedLayerWriter(LinkedLayerWriter writer)
+{
+  LinkedLayerWriter old = g_linkedLayerWriter;
+  g_linkedLayerWriter = writer;
+  return old;
 }
 
 void CDataReport::ShowMapReport()

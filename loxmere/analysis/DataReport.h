@@ -8,6 +8,7 @@
 #include <vector>
 
 class CPlotDoc;
+class PlotLayer;
 class CObjectDocument;
 namespace vkc {
 class CReport;
@@ -31,6 +32,10 @@ class CDataReport {
   // (longitude and latitude too with a projection), units, and each layer
   // with its object counts, boundary files and data file.
   static void WriteMapReport(vkc::CReport& report, CPlotDoc* doc);
+  // What the map report writes of a layer's linked worksheet (its map
+  // statistics and the rows no object uses); the linked analysis installs it.
+  using LinkedLayerWriter = void (*)(vkc::CReport& report, PlotLayer* layer);
+  static LinkedLayerWriter SetLinkedLayerWriter(LinkedLayerWriter writer);
   // The datum block of a transformation record relative to WGS 84.
   static void WriteDatumParameters(vkc::CReport& report, const CObjectDocument* doc, int method, int ellipsoid,
                                    double radius, double flattening, const double shifts[3],

@@ -579,23 +579,20 @@ bool CLocationList::CanMoveDown() const
 // ---------------------------------------------------------------------------
 // Closest neighbour and range
 
-DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool allLayers, double* distance,
-                                   PlotLayer** layerOut)
+namespace {
+
+// The points a closest-neighbour search looks at, in the order of a search:
+// the searched layers (the active one, or every visible layer in list
+// order), their points that are not hidden and not the source, each with
+// its map position (longitude/latitude with a projection; a point outside
+// the projection is skipped without a message).
+template <class Visit>
+void ForEachNeighborCandidate(CPlotDoc* doc, bool allLayers, DisplayObject* source, Visit&& visit)
 {
-  *distance = 1e300;
-  if (layerOut) *layerOut = nullptr;
-  if (doc == nullptr || source == nullptr) return nullptr;
   const CProjection& cs = doc->m_mapFrame.coordSystem;
-  TravelStop from;
-  if (!MakeTravelStop(*doc, source, from)) return nullptr;
-  const int kind = doc->GetCoordSystemKind(), unit = doc->GetDistanceUnit();
-  double best = 1e300, bestKey = 1e300;
-  GPOINT bestMap{0, 0};
-  const Vec3 v = kind >= 0 ? UnitVector(from.map) : Vec3{0, 0, 0};
   const GRECT& pr = doc->m_mapFrame.pageMapRect;
   const GRECT& mr = doc->m_mapFrame.mapRect;
   const double pw = pr.right - pr.left, ph = pr.bottom - pr.top;
-  DisplayObject* result = nullptr;
   CLayerList& layers = doc->GetLayerList();
   PlotLayer* active = layers.GetActiveLayer();
   for (POSITION lp = layers.GetHeadPosition(); lp;) {
@@ -612,22 +609,94 @@ DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool al
       map.y = ph != 0 ? mr.top + (mr.bottom - mr.top) * (page.y - pr.top) / ph : 0;
       if (cs.IsProjected()) {
         PROJPOINT p{map.x, map.y};
-        if (cs.Inverse(&p, 1) <= 0) continue;  // outside: skipped without a message
+        if (cs.Inverse(&p, 1) <= 0) continue;
         map = {p.x, p.y};
       }
-      const double key = DistanceKey(kind, from.map, v, map, kind >= 0 ? UnitVector(map) : v);
-      if (key < bestKey) {
-        // Only points with a PID are candidates (looked at only when nearer).
-        DL_Text* pid = o->GetPIDLabel();
-        if (pid == nullptr || pid->m_text.IsEmpty()) continue;
-        bestKey = key;
-        bestMap = map;
-        result = o;
-        if (layerOut) *layerOut = layer;
-      }
+      visit(o, layer, map);
     }
   }
-  if (result) best = MapPositionDistance(kind, unit, from.map, bestMap);
-  *distance = best;
+}
+
+bool HasPidText(DisplayObject* o)
+{
+  DL_Text* pid = o->GetPIDLabel();
+  return pid != nullptr && !pid->m_text.IsEmpty();
+}
+
+}  // namespace
+
+DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool allLayers, double* distance,
+                                   PlotLayer** layerOut)
+{
+  *distance = 1e300;
+  if (layerOut) *layerOut = nullptr;
+  if (doc == nullptr || source == nullptr) return nullptr;
+  TravelStop from;
+  if (!MakeTravelStop(*doc, source, from)) return nullptr;
+  const int kind = doc->GetCoordSystemKind(), unit = doc->GetDistanceUnit();
+  double bestKey = 1e300;
+  GPOINT bestMap{0, 0};
+  const Vec3 v = kind >= 0 ? UnitVector(from.map) : Vec3{0, 0, 0};
+  DisplayObject* result = nullptr;
+  ForEachNeighborCandidate(doc, allLayers, source, [&](DisplayObject* o, PlotLayer* layer, const GPOINT& map) {
+    const double key = DistanceKey(kind, from.map, v, map, kind >= 0 ? UnitVector(map) : v);
+    // Only points with a PID are candidates (looked at only when nearer).
+    if (key < bestKey && HasPidText(o)) {
+      bestKey = key;
+      bestMap = map;
+      result = o;
+      if (layerOut) *layerOut = layer;
+    }
+  });
+  if (result) *distance = MapPositionDistance(kind, unit, from.map, bestMap);
   return result;
+}
+
+void CNeighborIndex::Build(CPlotDoc* doc, bool allLayers)
+{
+  m_doc = doc;
+  m_allLayers = allLayers;
+  m_points.clear();
+  std::vector<CPointIndex::Entry> entries;
+  if (doc == nullptr) {
+    m_index.Build({});
+    return;
+  }
+  m_kind = doc->GetCoordSystemKind();
+  ForEachNeighborCandidate(doc, allLayers, nullptr, [&](DisplayObject* o, PlotLayer* layer, const GPOINT& map) {
+    if (!HasPidText(o)) return;
+    CPointIndex::Entry e;
+    if (m_kind >= 0) {
+      const Vec3 u = UnitVector(map);
+      e.p[0] = u.x, e.p[1] = u.y, e.p[2] = u.z;
+    } else {
+      e.p[0] = map.x, e.p[1] = map.y;
+    }
+    e.order = static_cast<int>(m_points.size());
+    entries.push_back(e);
+    m_points.push_back({o, layer, map});
+  });
+  m_index.Build(std::move(entries), m_kind >= 0 ? 3 : 2);
+}
+
+DisplayObject* CNeighborIndex::Find(DisplayObject* source, double* distance, PlotLayer** layerOut) const
+{
+  *distance = 1e300;
+  if (layerOut) *layerOut = nullptr;
+  if (m_doc == nullptr || source == nullptr) return nullptr;
+  TravelStop from;
+  if (!MakeTravelStop(*m_doc, source, from)) return nullptr;
+  const Vec3 v = m_kind >= 0 ? UnitVector(from.map) : Vec3{from.map.x, from.map.y, 0};
+  const double q[3] = {v.x, v.y, v.z};
+  const int found = m_index.Nearest(q, [&](int i) {
+    const CPointIndex::Entry& e = m_index.At(i);
+    const Candidate& c = m_points[static_cast<size_t>(e.order)];
+    if (c.object == source) return 1e300;
+    return DistanceKey(m_kind, from.map, v, c.map, Vec3{e.p[0], e.p[1], e.p[2]});
+  });
+  if (found < 0) return nullptr;
+  const Candidate& c = m_points[static_cast<size_t>(m_index.At(found).order)];
+  if (layerOut) *layerOut = c.layer;
+  *distance = MapPositionDistance(m_kind, m_doc->GetDistanceUnit(), from.map, c.map);
+  return c.object;
 }

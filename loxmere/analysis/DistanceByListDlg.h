@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/PointIndex.h"
 #include "geom/Rect.h"
 
 class CDisplayList;
@@ -146,3 +147,27 @@ class CLocationList {
 // found; ties keep the first met. Null when none; *distance 1e300 then.
 DisplayObject* FindClosestNeighbor(CPlotDoc* doc, DisplayObject* source, bool allLayers, double* distance,
                                    PlotLayer** layer);
+
+// The candidates of the searches above gathered once, for a dialog that
+// searches again and again over the same map: the same neighbour as
+// FindClosestNeighbor as long as the points stay where they were.
+class CNeighborIndex {
+ public:
+  void Build(CPlotDoc* doc, bool allLayers);
+  bool IsBuiltFor(const CPlotDoc* doc, bool allLayers) const { return doc == m_doc && allLayers == m_allLayers; }
+  void Reset() { m_doc = nullptr; }
+  int Size() const { return m_index.Size(); }
+  DisplayObject* Find(DisplayObject* source, double* distance, PlotLayer** layer) const;
+
+ private:
+  struct Candidate {
+    DisplayObject* object;
+    PlotLayer* layer;
+    GPOINT map;
+  };
+  CPlotDoc* m_doc = nullptr;
+  bool m_allLayers = false;
+  int m_kind = -1;
+  std::vector<Candidate> m_points;
+  CPointIndex m_index;
+};

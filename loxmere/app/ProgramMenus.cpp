@@ -132,6 +132,29 @@ MENU 100
     MENUITEM "&Reproject Data File..." 1241
     MENUITEM "Digiti&ze" 1105
   END
+  POPUP "&Analysis"
+    MENUITEM "Query within &Range..." 1122
+    MENUITEM "Records in Regio&ns..." 1129
+    MENUITEM "&Bordering Neighbors..." 1240
+    MENUITEM SEPARATOR
+    MENUITEM "Distance of Tra&vel..." 1134
+    MENUITEM "&Shortest Path..." 1137
+    MENUITEM "Tab&ulated Distance..." 1138
+    MENUITEM "&Closest Neighbor" 1135
+    MENUITEM "&Weighted Mean Center..." 1267
+    MENUITEM SEPARATOR
+    MENUITEM "Thin Boundar&y..." 1109
+    MENUITEM "Smooth Boun&dary..." 1110
+    MENUITEM "&Disperse Points..." 1077
+    MENUITEM "A&uto Rearrange Text..." 1078
+    MENUITEM "&Sort Objects..." 1209
+    MENUITEM "Boundary Back&drop..." 1205
+    MENUITEM SEPARATOR
+    POPUP "Re&ports"
+      MENUITEM "&Boundary Centroids..." 1044
+      MENUITEM "&Map Document..." 1045
+    END
+  END
   POPUP "&Tools"
     MENUITEM "User Tools" 1221
     MENUITEM "Con&vert Street Sources..." 1311

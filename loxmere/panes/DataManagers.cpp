@@ -157,6 +157,43 @@ void CLXSuperGridCtrl::SelectOnlyRow(int row)
     Invalidate(FALSE);
 }
 
+void CLXSuperGridCtrl::SetColumn(int index, const char* header, int widthChars)
+{
+  if (index >= 0 && index < GetColumnCount()) {
+    m_columns[static_cast<size_t>(index)].header = header;
+  } else {
+    m_columns.push_back({CString(header), widthChars * m_charWidth, 0});
+  }
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void CLXSuperGridCtrl::AddRow(const std::vector<CString>& cells)
+{
+  m_rows.push_back(cells);
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+std::string CLXSuperGridCtrl::GetReportText(std::vector<int>* widths) const
+{
+  std::string text;
+  if (widths)
+    widths->clear();
+  for (size_t c = 0; c < m_columns.size(); ++c) {
+    text += (c ? "\t" : "") + std::string(m_columns[c].header.c_str());
+    if (widths)
+      widths->push_back(m_columns[c].width / std::max(1, m_charWidth));
+  }
+  text += "\r\n";
+  for (const auto& row : m_rows) {
+    for (size_t c = 0; c < row.size(); ++c)
+      text += (c ? "\t" : "") + std::string(row[c].c_str());
+    text += "\r\n";
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // What is shown
 

@@ -79,6 +79,13 @@ class CLXSuperGridCtrl : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  public:
+  // --- Text rows of other windows (the analysis dialogs) ---------------------------
+  // A column titled header, inserted at index (past the end: appended), or
+  // the existing one retitled.
+  void SetColumn(int index, const char* header, int widthChars);
+  void AddRow(const std::vector<CString>& cells);
+  // The rows as tab-separated lines, with the column widths in characters.
+  std::string GetReportText(std::vector<int>* widths) const;
 
  private:
   struct Column {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "afx/Input.h"
+#include "analysis/Neighbors.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
@@ -280,6 +281,10 @@ bool CObjectManagerBar::CreateIn(CWnd* bar)
   ObjectManagerUpdateLock::SetRefreshHook([] {
     if (CFrameServices* frame = GetFrameServices())
       frame->RefreshPanes(true, 0);
+  });
+  // The analysis commands ask the pane to follow their selection changes.
+  SetObjectManagerRefresh([](CDocument* doc, CDisplayList* list) {
+    if (CObjectManagerBar* pane = GetInstance()) pane->RefreshIfShowing(dynamic_cast<CPlotDoc*>(doc), list);
   });
   return true;
 }

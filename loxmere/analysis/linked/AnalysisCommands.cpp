@@ -19,7 +19,9 @@
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "linked/AnalysisDialogs.h"
 #include "linked/LinkedData.h"
+#include "linked/SoftEdge.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -745,4 +747,7 @@ void InstallAnalysisCommands()
     done = true;
     AddMapCommandTarget(&g_analysisCommands);
   }
+  InstallAnalysisDialogCommands();
+  InstallBackdropCommand();
+  InstallMapReportRows();
 }

@@ -15,3 +15,6 @@ bool RunShortestPathCommand(CPlotDoc* doc);
 bool RunTabulatedDistanceCommand(CPlotDoc* doc);
 bool RunThinBoundaryCommand(CPlotDoc* doc);
 bool RunSmoothBoundaryCommand(CPlotDoc* doc);
+
+// The map report's listing of a linked layer's rows that no object uses.
+void InstallMapReportRows();

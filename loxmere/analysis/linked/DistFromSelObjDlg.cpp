@@ -8,6 +8,7 @@
 
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
+#include "analysis/Neighbors.h"
 #include "base/Units.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
@@ -256,5 +257,7 @@ bool QueryObjectsWithinDistance(const QueryRangeArgs& a)
     default:
       break;
   }
+  // The Object Manager follows the new selection.
+  if (a.action == QWR_SELECT) RefreshObjectManagerIfShowing(doc, activeList);
   return true;
 }

@@ -254,6 +254,66 @@ TEST_F(Distances, ClosestNeighbourTiesToTheEarlierAndNeverFindsHiddenPoints)
   EXPECT_EQ(d, 0);
 }
 
+// The index of a dialog gives what the scan gives: random points on a grid
+// of whole units (many ties), planar and on the sphere, each point the
+// source once.
+TEST_F(Distances, TheNeighbourIndexFindsWhatTheScanFinds)
+{
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(-20, 20);
+  std::vector<DisplayObject*> points;
+  for (int i = 0; i < 300; ++i) {
+    const std::string pid = "P" + std::to_string(i);
+    points.push_back(Point(coord(rng), coord(rng), i % 7 == 3 ? nullptr : pid.c_str()));
+    if (i % 11 == 5) points.back()->m_flags |= DOF_HIDDEN;
+  }
+  for (int kind : {-1, 0}) {
+    doc->m_mapFrame.coordSystem.params.type = kind;
+    CNeighborIndex index;
+    index.Build(doc.get(), false);
+    EXPECT_TRUE(index.IsBuiltFor(doc.get(), false));
+    EXPECT_FALSE(index.IsBuiltFor(doc.get(), true));
+    for (DisplayObject* source : points) {
+      double d1 = 0, d2 = 0;
+      PlotLayer *l1 = nullptr, *l2 = nullptr;
+      DisplayObject* scan = FindClosestNeighbor(doc.get(), source, false, &d1, &l1);
+      DisplayObject* indexed = index.Find(source, &d2, &l2);
+      ASSERT_EQ(indexed, scan) << "kind " << kind;
+      EXPECT_EQ(d2, d1);
+      EXPECT_EQ(l2, l1);
+    }
+  }
+  doc->m_mapFrame.coordSystem.params.type = -1;
+}
+
+TEST(PointIndex, NearestWithTiesToTheSmallerOrderAndSkippedEntries)
+{
+  std::vector<CPointIndex::Entry> entries;
+  const double at[5][2] = {{3, 0}, {0, 3}, {-3, 0}, {0, -3}, {10, 10}};
+  for (int i = 0; i < 5; ++i) {
+    CPointIndex::Entry e;
+    e.p[0] = at[i][0];
+    e.p[1] = at[i][1];
+    e.order = 4 - i;  // the last one met in a scan comes first
+    entries.push_back(e);
+  }
+  CPointIndex index(entries);
+  const double q[3] = {0, 0, 0};
+  auto key = [&](int i, int skipOrder) {
+    const CPointIndex::Entry& e = index.At(i);
+    if (e.order == skipOrder) return 1e300;
+    return e.p[0] * e.p[0] + e.p[1] * e.p[1];
+  };
+  double best = 0;
+  int found = index.Nearest(q, [&](int i) { return key(i, -1); }, &best);
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(index.At(found).order, 1);  // four at 3: the smallest order
+  EXPECT_EQ(best, 9);
+  found = index.Nearest(q, [&](int i) { return key(i, 1); });
+  EXPECT_EQ(index.At(found).order, 2);
+  EXPECT_EQ(CPointIndex().Nearest(q, [](int) { return 0.0; }), -1);
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,9 @@
 // and "Tabulated Distance..." opening a worksheet window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +15,11 @@
 #include "afx/Controls.h"
 #include "analysis/DataReport.h"
 #include "afx/Input.h"
+#include "afx/Frame.h"
+#include "analysis/BufferZone.h"
+#include "analysis/DisperseDlg.h"
+#include "analysis/Neighbors.h"
+#include "analysisgrids/AnalysisGridDialogs.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "app/AppCommands.h"
@@ -27,13 +35,20 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/WorksheetLinks.h"
+#include "link/tests/link_support.h"
 #include "link/WorksheetWindows.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "linked/SoftEdge.h"
+#include "linked/ZoneRecords.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "panes/DataManagers.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -76,6 +91,8 @@ class AnalysisWindows : public lxtest::MessageFixture {
     InstallDataLinks(g_app, windows);
     ConnectWorksheetWindows(windows);
     InstallAnalysisCommands();
+    InstallAnalysisGridCommands();
+    InstallBufferBuilders();
     oldTarget = g_app.m_pCommandTarget;
     g_app.m_pCommandTarget = &commands;
     AfxPumpMessages();
@@ -127,6 +144,40 @@ class AnalysisWindows : public lxtest::MessageFixture {
       if (r > 200 && g < 60 && b < 60) ++n;
     }
     return n;
+  }
+
+  // The states' areas by their PIDs.
+  static std::map<std::string, DisplayObject*> AreasByPid(CDisplayList* list)
+  {
+    std::map<std::string, DisplayObject*> areas;
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      if (o->m_kind == DOK_AREA && o->GetPIDLabel()) areas[std::string(o->GetPIDLabel()->m_text.c_str())] = o;
+    }
+    return areas;
+  }
+  static std::vector<DisplayObject*> Order(CDisplayList* list)
+  {
+    std::vector<DisplayObject*> order;
+    for (POSITION p = list->GetHeadPosition(); p;) order.push_back(list->GetNextObject(p));
+    return order;
+  }
+  static DL_Point* NamedPoint(CDisplayList* list, const GPOINT& at, const char* pid)
+  {
+    DL_Point* point = CreatePointObject(list, at, nullptr, 0, 1, 0, -1);
+    if (pid) SetIDLabel(nullptr, point, pid, true, false, nullptr);
+    return point;
+  }
+  static std::string Caption(CWnd* dlg)
+  {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    return text;
+  }
+  static void Choose(CWnd* dlg, int combo, int index)
+  {
+    static_cast<CComboBox*>(dlg->GetDlgItem(combo))->SetCurSel(index);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), 0);
   }
 
   LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
@@ -294,6 +345,502 @@ TEST_F(AnalysisWindows, MapDocumentAndCentroidReportsOpenTheirWindows)
   EXPECT_EQ(text.rfind("Boundary Centroid Report\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nCA\tCalifornia\t1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nTotal: \t"), std::string::npos) << text;
+}
+
+TEST_F(AnalysisWindows, TheAnalysisMenuOffersTheCommands)
+{
+  CMenu main;
+  ASSERT_TRUE(main.LoadMenu(100));
+  CMenu* menu = &main;
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+    CString text;
+    menu->GetMenuString(i, text, MF_BYPOSITION);
+    if (text != "&Analysis") continue;
+    CMenu* popup = menu->GetSubMenu(static_cast<int>(i));
+    ASSERT_NE(popup, nullptr);
+    for (UINT k = 0; k < popup->GetMenuItemCount(); ++k) {
+      ids.push_back(popup->GetMenuItemID(static_cast<int>(k)));
+      if (CMenu* sub = popup->GetSubMenu(static_cast<int>(k)))
+        for (UINT j = 0; j < sub->GetMenuItemCount(); ++j) ids.push_back(sub->GetMenuItemID(static_cast<int>(j)));
+    }
+  }
+  for (UINT id : {1122u, 1129u, 1240u, 1134u, 1137u, 1138u, 1135u, 1267u, 1109u, 1110u, 1077u, 1078u, 1209u, 1044u, 1045u})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
+TEST_F(AnalysisWindows, DispersePointsMovesTheFirstOfTwoAtOnePlaceAndUndoPutsItBack)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  DL_Point *a = nullptr, *b = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    a = NamedPoint(list, at, "A");
+    b = NamedPoint(list, at, "B");
+  }
+  std::string caption;
+  int limits = 0;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    limits = static_cast<CComboBox*>(dlg->GetDlgItem(106))->GetCount();
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1077);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Disperse Points");
+  EXPECT_EQ(limits, 1);  // no point selected: all layers only
+  GPOINT pa, pb;
+  a->GetCenter(&pa);
+  b->GetCenter(&pb);
+  // One of the two moved in +x (angle 0 first), the other stayed.
+  const bool aMoved = pa.x != at.x || pa.y != at.y, bMoved = pb.x != at.x || pb.y != at.y;
+  EXPECT_NE(aMoved, bMoved);
+  const GPOINT moved = aMoved ? pa : pb;
+  EXPECT_GT(moved.x, at.x);
+  EXPECT_DOUBLE_EQ(moved.y, at.y);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  a->GetCenter(&pa);
+  b->GetCenter(&pb);
+  EXPECT_DOUBLE_EQ(pa.x, at.x);
+  EXPECT_DOUBLE_EQ(pb.x, at.x);
+}
+
+TEST_F(AnalysisWindows, DisperseDialogRefusesAnIncrementAboveTheLimit)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  bool stayed = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(113, "3");  // increment above the 1 inch limit
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    AfxPumpMessages();
+    stayed = dlg->IsWindowVisible() != FALSE;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1077);
+  AfxPumpMessages();
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(ui.dialogs.empty());
+}
+
+TEST_F(AnalysisWindows, RearrangeTextMovesOneOfTwoOverlappingTexts)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  // The states' labels are hidden from the run: only the two texts count.
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->IsIDLabel()) o->m_flags |= DOF_HIDDEN;
+  }
+  const GPOINT at = *AreasByPid(list)["TX"]->CentroidRef();
+  DL_Text *t1 = nullptr, *t2 = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    t1 = CreateTextObject(list, DOK_TEXT, at, 0, &doc->m_defFont, "Overlapping", 0, 1, 1);
+    t2 = CreateTextObject(list, DOK_TEXT, at, 0, &doc->m_defFont, "Overlapping", 0, 1, 1);
+  }
+  ASSERT_TRUE(t1 && t2);
+  const CRect r1(t1->m_bounds), r2(t2->m_bounds);
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1078);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Auto Rearrange Text");
+  const bool moved1 = CRect(t1->m_bounds) != r1, moved2 = CRect(t2->m_bounds) != r2;
+  EXPECT_NE(moved1, moved2);
+  EXPECT_FALSE(RectsConflict(t1->m_bounds, t2->m_bounds));
+}
+
+TEST_F(AnalysisWindows, QueryWithinRangeSelectsTheNearStatesAndItsReportLeavesTheMapAlone)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto areas = AreasByPid(list);
+  int refreshed = 0;
+  static int* s_refreshed = nullptr;
+  s_refreshed = &refreshed;
+  ObjectManagerRefresh old = SetObjectManagerRefresh([](CDocument*, CDisplayList*) { ++*s_refreshed; });
+  std::string units;
+  auto query = [&](int action) {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    areas["KS"]->Select(0, false, false);
+    doc->SetModifiedFlag(FALSE);
+    AfxQueueModalAction([&, action](CWnd* dlg) {
+      Choose(dlg, 101, action);
+      auto* types = static_cast<CListBox*>(dlg->GetDlgItem(114));
+      for (int i = 0; i < types->GetCount(); ++i) types->SetSel(i, types->GetItemData(i) == 0x2);  // Areas
+      // About 500 km in the document's distance unit.
+      char unit[64] = "";
+      dlg->GetDlgItemText(106, unit, sizeof unit);
+      units = unit;
+      const std::string u = unit;
+      dlg->SetDlgItemText(105, u == "Kilometers" ? "500" : u == "Miles" ? "310" : u == "Meters" ? "500000" : "?");
+      static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_CHECKED);  // partially within range
+      dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_COMMAND, 1122);
+    AfxPumpMessages();
+  };
+  query(0);
+  EXPECT_TRUE(areas["NE"]->IsSelected());
+  EXPECT_TRUE(areas["MO"]->IsSelected());
+  EXPECT_FALSE(areas["WA"]->IsSelected()) << units;
+  EXPECT_EQ(refreshed, 1);
+  const vkc::CReport* earlier = CDataReport::LastWindow();
+  query(4);
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  EXPECT_NE(CDataReport::LastWindow(), earlier);
+  const std::string text = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_NE(text.find("Query: Objects within "), std::string::npos) << text;
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(refreshed, 1);
+  SetObjectManagerRefresh(old);
+}
+
+TEST_F(AnalysisWindows, SortObjectsByPidThenUndoRestoresTheExactOrder)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const std::vector<DisplayObject*> before = Order(list);
+  std::string caption;
+  bool linkedOffered = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    linkedOffered = static_cast<CComboBox*>(dlg->GetDlgItem(103))->GetCount() == 12;
+    Choose(dlg, 103, 1);  // PID
+    static_cast<CButton*>(dlg->GetDlgItem(101))->SetCheck(BST_CHECKED);  // descending
+    static_cast<CButton*>(dlg->GetDlgItem(100))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1209);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Sort Objects");
+  EXPECT_FALSE(linkedOffered);  // no linked worksheet
+  std::vector<std::string> pids;
+  for (DisplayObject* o : Order(list))
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel()) pids.push_back(std::string(o->GetPIDLabel()->m_text.c_str()));
+  ASSERT_GT(pids.size(), 40u);
+  EXPECT_TRUE(std::is_sorted(pids.rbegin(), pids.rend())) << ::testing::PrintToString(pids);
+  EXPECT_NE(Order(list), before);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Order(list), before);
+}
+
+TEST_F(AnalysisWindows, WeightedMeanCenterOfTwoStatesFromTheLinkedWeights)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  CDisplayList* list = layer->GetDisplayList();
+  auto areas = AreasByPid(list);
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"TX", "3"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    areas["CA"]->Select(0, false, false);
+    areas["TX"]->Select(0, false, false);
+  }
+  const size_t layers = doc->GetLayerList().GetCount();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    static_cast<CButton*>(dlg->GetDlgItem(2192))->SetCheck(BST_CHECKED);
+    Click(dlg, 2192);
+    Choose(dlg, 2194, 0);  // [New Layer]
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1267);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Weighted Mean Center");
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(added->GetDisplayList()->GetCount(), 1);
+  GPOINT c;
+  added->GetDisplayList()->GetObjectAt(added->GetDisplayList()->GetHeadPosition())->GetCenter(&c);
+  const GPOINT ca = *areas["CA"]->CentroidRef(), tx = *areas["TX"]->CentroidRef();
+  EXPECT_NEAR(c.x, (ca.x + 3 * tx.x) / 4, 1e-6);
+  EXPECT_NEAR(c.y, (ca.y + 3 * tx.y) / 4, 1e-6);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  *layer->LinkedWorksheetSlot() = nullptr;
+}
+
+TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNeverAHiddenPoint)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  DL_Point *hidden = nullptr, *east = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    NamedPoint(list, at, "SRC");
+    hidden = NamedPoint(list, GPOINT{at.x + 10, at.y}, "HIDDEN");
+    hidden->m_flags |= DOF_HIDDEN;
+    east = NamedPoint(list, GPOINT{at.x + 400, at.y}, "EAST");
+    NamedPoint(list, GPOINT{at.x - 400, at.y}, "WEST");
+  }
+  std::string line, caption;
+  std::vector<std::string> rows;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    auto* source = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    for (int i = 0; i < source->GetCount(); ++i) {
+      CString text;
+      source->GetLBText(i, text);
+      if (text == "SRC") source->SetCurSel(i);
+    }
+    Click(dlg, 102);  // Find
+    char text[256];
+    dlg->GetDlgItemText(103, text, sizeof text);
+    line = text;
+    auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+    for (int r = 0; grid && r < grid->GetRowCount(); ++r)
+      rows.push_back(std::string(grid->GetCell(r, 0)) + "|" + std::string(grid->GetCell(r, 1)));
+    Click(dlg, 106);  // Create Report
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1135);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Find Closest Neighbor");
+  EXPECT_EQ(line.rfind("Distance: ", 0), 0u) << line;
+  ASSERT_GE(rows.size(), 4u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[0], "From|SRC");
+  EXPECT_EQ(rows[1], "Closest Neighbor|EAST");
+  EXPECT_EQ(rows[2].rfind("Distance", 0), 0u);
+  EXPECT_EQ(rows[3], "PID|EAST");
+  EXPECT_TRUE(east->IsSelected());
+  EXPECT_FALSE(hidden->IsSelected());
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Closest Neighbor\tEAST"), std::string::npos);
+}
+
+TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto areas = AreasByPid(list);
+  {
+    // A region inside Kansas' bounds.
+    CurrentDocScope current(doc, view);
+    const CRect b(areas["KS"]->m_bounds);
+    const double l = b.left + 5.0, t = b.top + 5.0, r = b.right - 5.0, bt = b.bottom - 5.0;
+    DL_Area* region = CreateAreaFromArrays(list, {{l, t}, {r, t}, {r, bt}, {l, bt}, {l, t}}, {5}, nullptr, nullptr, 1);
+    ASSERT_NE(region, nullptr);
+    region->m_flags |= DOF_REGION;
+    list->DeselectAll(false, false);
+  }
+  int refreshed = 0;
+  static int* s_refreshed = nullptr;
+  s_refreshed = &refreshed;
+  ObjectManagerRefresh old = SetObjectManagerRefresh([](CDocument*, CDisplayList*) { ++*s_refreshed; });
+  std::vector<std::string> items;
+  std::string status;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
+    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    char text[256];
+    dlg->GetDlgItemText(107, text, sizeof text);
+    status = text;
+    Click(dlg, 122);  // Select All
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1129);
+  AfxPumpMessages();
+  SetObjectManagerRefresh(old);
+  EXPECT_NE(std::find(items.begin(), items.end(), "KS"), items.end()) << ::testing::PrintToString(items);
+  EXPECT_EQ(std::find(items.begin(), items.end(), "WA"), items.end());
+  EXPECT_EQ(status, std::to_string(items.size()) + " records in specified zone.");
+  EXPECT_TRUE(areas["KS"]->IsSelected());
+  EXPECT_FALSE(areas["WA"]->IsSelected());
+  EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  auto areas = AreasByPid(list);
+  {
+    CurrentDocScope current(doc, view);
+    list->DeselectAll(false, false);
+    areas["KS"]->Select(0, false, false);
+  }
+  std::vector<std::string> items;
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    caption = Caption(dlg);
+    auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(2103));
+    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1240);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Area And Neighbors");
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0], "KS");
+  std::vector<std::string> rest(items.begin() + 1, items.end());
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"CO", "MO", "NE", "OK"}));
+}
+
+// The backdrop of one square on a new map: the inside in the inner colour,
+// the band fading to white, white beyond; a too small width raised in the
+// dialog; one Undo takes the bitmap and its new layer; the user's region
+// outline stays.
+TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
+{
+  frame.SendMessage(WM_COMMAND, 57600);  // New
+  ASSERT_FALSE(frame.m_children.empty());
+  auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area *square = nullptr, *region = nullptr;
+  double width = 0;
+  {
+    CurrentDocScope current(doc, view);
+    square = CreateAreaFromArrays(list, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5},
+                                  nullptr, nullptr, 1);
+    region = CreateAreaFromArrays(list, {{5000, 5000}, {5200, 5000}, {5200, 5200}, {5000, 5200}, {5000, 5000}}, {5},
+                                  nullptr, nullptr, 1);
+    ASSERT_TRUE(square && region);
+    region->m_flags |= DOF_REGION;
+    const double e = doc->GroundDistanceToPage(GPOINT{3000, 3000}, 1.0);
+    ASSERT_GT(e, 0);
+    width = std::ceil(300 / e);  // a band of about 300 page units
+    // Within 1/200 of a small extent a width is only made whole; over a
+    // large one it is raised to cover 1/200 of it.
+    const LONG small = std::max<LONG>(2, static_cast<LONG>(0.3 * e * 100));
+    EXPECT_EQ(ReasonableSoftEdgeWidth(RECT{3000, 3000, 3000 + small, 3000 + small}, 0.3), 1.0);
+    const LONG large = static_cast<LONG>(0.3 * e * 1000);
+    EXPECT_EQ(ReasonableSoftEdgeWidth(RECT{3000 - large / 2, 3000 - large / 2, 3000 + large / 2, 3000 + large / 2}, 0.3),
+              std::ceil(0.3 * (large / 200.0) / (0.3 * e)));
+  }
+  const size_t layers = doc->GetLayerList().GetCount();
+  std::string corrected, message;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(100, "0.3");
+    const size_t before = ui.dialogs.size();
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    char text[64];
+    dlg->GetDlgItemText(100, text, sizeof text);
+    corrected = text;
+    if (ui.dialogs.size() > before) message = ui.dialogs.back().text;
+    dlg->SetDlgItemText(100, std::to_string(static_cast<int>(width)).c_str());
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "400");
+    dlg->SetDlgItemText(105, "400");
+    static_cast<CButton*>(dlg->GetDlgItem(109))->SetCheck(BST_CHECKED);
+    Click(dlg, 109);
+    Choose(dlg, 110, 0);  // [New Layer]
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_NE(corrected, "0.3");
+  EXPECT_EQ(message, "Soft edge width is too small. It has been changed to a more reasonable value.");
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  PlotLayer* added = doc->GetLayerList().GetLayerAt(doc->GetLayerList().GetTailPosition());
+  ASSERT_EQ(added->GetDisplayList()->GetCount(), 1);
+  DisplayObject* o = added->GetDisplayList()->GetObjectAt(added->GetDisplayList()->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  auto* bitmap = static_cast<DL_Bitmap*>(o);
+  const BITMAPINFOHEADER& h = bitmap->m_image.Info()->bmiHeader;
+  ASSERT_EQ(h.biWidth, 400);
+  ASSERT_EQ(h.biHeight, 400);
+  ASSERT_EQ(h.biBitCount, 24);
+  const GRECT f = bitmap->m_frame;
+  const int stride = (400 * 3 + 3) & ~3;
+  auto pixel = [&](double x, double y) {
+    const int px = std::clamp(static_cast<int>((x - f.left) / (f.right - f.left) * 400), 0, 399);
+    const int row = std::clamp(static_cast<int>((f.bottom - y) / (f.bottom - f.top) * 400), 0, 399);
+    const BYTE* p = bitmap->m_image.Bits() + row * stride + px * 3;
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  // The frame holds the square and its band.
+  EXPECT_LT(f.left, 2000 - 200);
+  EXPECT_GT(f.right, 4000 + 200);
+  EXPECT_EQ(pixel(3000, 3000), (std::array<int, 3>{230, 230, 230}));
+  EXPECT_EQ(pixel(2100, 2100), (std::array<int, 3>{230, 230, 230}));
+  // Out from the right edge through the band: grey rising to white.
+  int last = 0;
+  bool rose = false;
+  for (double x = 4010; x < f.right; x += 10) {
+    const auto c = pixel(x, 3000);
+    EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(c[1], c[2]);
+    EXPECT_GE(c[0], last) << x;
+    EXPECT_GE(c[0], 229) << x;
+    rose = rose || (c[0] > 231 && c[0] < 254);
+    last = c[0];
+  }
+  EXPECT_TRUE(rose);
+  EXPECT_GE(last, 250);
+  // Beyond the rounded band at the frame's corner: white.
+  EXPECT_EQ(pixel(f.left + 1, f.top + 1), (std::array<int, 3>{255, 255, 255}));
+  // The user's region outline and the square are still there.
+  EXPECT_NE(list->FindObject(region), nullptr);
+  EXPECT_NE(list->FindObject(square), nullptr);
+  {
+    CurrentDocScope current(doc, view);
+    ASSERT_TRUE(UndoLastTransaction());
+  }
+  EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
+  EXPECT_NE(list->FindObject(region), nullptr);
+}
+
+TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W"}, {"CA", "1"}, {"XX", "2"}, {"TX", "3"}, {"ZZ", "4"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  AfxQueueModalAction([&](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+  view->SendMessage(WM_COMMAND, 1045);
+  AfxPumpMessages();
+  *layer->LinkedWorksheetSlot() = nullptr;
+  ASSERT_NE(CDataReport::LastWindow(), nullptr);
+  const std::string text = CDataReport::LastWindow()->GetPlainText();
+  EXPECT_NE(text.find("   Rows of data unlinked to objects in this layer\t2\n"), std::string::npos) << text;
+  const size_t header = text.find("       PID\n");
+  ASSERT_NE(header, std::string::npos) << text;
+  EXPECT_NE(text.find("       XX\t\n", header), std::string::npos) << text;
+  EXPECT_NE(text.find("       ZZ\t\n", header), std::string::npos) << text;
+  EXPECT_EQ(text.find("       CA\t\n", header), std::string::npos) << text;
 }
 
 }  // namespace
