@@ -482,7 +482,10 @@ void InsetList::SyncLayers(const CLayerList* list)
     std::vector<PlotLayer*> sorted;
     for (PlotLayer* layer : refs) {
       auto at = std::find_if(sorted.begin(), sorted.end(),
-                             [&](PlotLayer* placed) { return list->IsBefore(layer, placed, false); });
+                             [&](PlotLayer* placed) {
+                               // (IsBefore(a, b) answers whether b comes first.)
+                               return list->IsBefore(placed, layer, false);
+                             });
       sorted.insert(at, layer);
     }
     refs = std::move(sorted);
