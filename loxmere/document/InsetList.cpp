@@ -20,6 +20,7 @@
 namespace {
 
 InsetChangeHook g_insetChange = nullptr;
+InsetClickHook g_insetClick = nullptr;
 
 void Notify(const InsetList* list)
 {
@@ -95,6 +96,18 @@ InsetChangeHook SetInsetChangeHook(InsetChangeHook hook)
   InsetChangeHook old = g_insetChange;
   g_insetChange = hook;
   return old;
+}
+
+InsetClickHook SetInsetClickHook(InsetClickHook hook)
+{
+  InsetClickHook old = g_insetClick;
+  g_insetClick = hook;
+  return old;
+}
+
+bool RunInsetClick(CPlotDoc* doc, const GPOINT& page)
+{
+  return g_insetClick && doc && !doc->m_insets.insets.empty() && g_insetClick(doc, page);
 }
 
 // ---------------------------------------------------------------------------

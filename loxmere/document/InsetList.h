@@ -122,6 +122,12 @@ class InsetList {
 using InsetChangeHook = void (*)(const InsetList* list);
 InsetChangeHook SetInsetChangeHook(InsetChangeHook hook);
 
+// The select tool's press on the map (page point) goes first to the inset
+// manager, which may change the active inset; true when it did.
+using InsetClickHook = bool (*)(CPlotDoc* doc, const GPOINT& page);
+InsetClickHook SetInsetClickHook(InsetClickHook hook);
+bool RunInsetClick(CPlotDoc* doc, const GPOINT& page);
+
 // The first inset with exactly this name; -1 none.
 int FindInsetByName(const InsetList& list, const char* name);
 // The name of the next inset: "Inset %d", one more than the count and than
