@@ -17,6 +17,7 @@
 #include "view/DrawingContexts.h"
 #include "furniture/PostData.h"
 #include "link/MapVariables.h"
+#include "furniture/tests/text_recorder.h"
 #include "link/tests/link_support.h"
 #include "objects/DL_Point.h"
 #include "objects/tests/objects_test_support.h"
@@ -30,28 +31,7 @@ namespace {
 
 using linktest::Fill;
 
-// A picture that keeps every text drawn with its position.
-class TextRecorder : public CDibGDC {
- public:
-  TextRecorder() : CDibGDC(100, 100, 32) {}
-  bool MTXTextOut(double x, double y, const char* text, IMARECT* rect) override
-  {
-    texts.push_back({text, GPOINT{x, y}});
-    return CDibGDC::MTXTextOut(x, y, text, rect);
-  }
-  struct Text {
-    std::string text;
-    GPOINT at;
-  };
-  std::vector<Text> texts;
-  std::vector<std::string> Strings() const
-  {
-    std::vector<std::string> out;
-    for (const Text& t : texts)
-      out.push_back(t.text);
-    return out;
-  }
-};
+using furnituretest::TextRecorder;
 
 class PostedDataTest : public linktest::LinkFixture {
  protected:
