@@ -189,8 +189,9 @@ TEST_F(FurnitureRoad, LegendScaleBarPostedNamesAndAnInsetOfTheNorthEastOnTheMapA
   EXPECT_TRUE(atCentroid);
   // The legend frame and the scale bar are drawn where they lie.
   int dark = 0;
-  for (int y = bar->m_bounds.top; y < bar->m_bounds.bottom; y += 20)
-    for (int x = bar->m_bounds.left; x < bar->m_bounds.right; x += 20)
+  const double stepX = double(all.right - all.left) / W, stepY = double(all.bottom - all.top) / H;
+  for (double y = bar->m_bounds.top; y < bar->m_bounds.bottom; y += stepY)
+    for (double x = bar->m_bounds.left; x < bar->m_bounds.right; x += stepX)
       dark += pixel(x, y) != RGB(255, 255, 255);
   EXPECT_GT(dark, 10) << "the scale bar's cells";
   EXPECT_NE(legend->m_bounds.left, legend->m_bounds.right);
