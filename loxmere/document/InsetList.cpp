@@ -225,15 +225,24 @@ bool InsetRecord::Draw(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool s
     return true;
   // Everything inside is clipped to the box and drawn through the content
   // transform.
-  GPOINT* outline = nullptr;
-  const int n = frame.GetOutline(&outline);
-  if (n <= 0)
-    return true;
-  if (frame.m_pTransform)
-    frame.m_pTransform->TransformPoints(outline, outline, n);
   ClipPolygon region;
-  const bool any = region.ApplyPoints(dc, outline, n);
-  std::free(outline);
+  bool any = false;
+  const CAffine2D* t = frame.m_pTransform;
+  if (frame.m_kind == DOK_RECT && (!t || (t->m12 == 0 && t->m21 == 0))) {
+    // An upright rectangle: its bounds are the clip.
+    const RECT& b = frame.m_bounds;
+    any = region.ApplyRect(dc, GRECT{static_cast<double>(b.left), static_cast<double>(b.top),
+                                     static_cast<double>(b.right), static_cast<double>(b.bottom)});
+  } else {
+    GPOINT* outline = nullptr;
+    const int n = frame.GetOutline(&outline);
+    if (n <= 0)
+      return true;
+    if (t)
+      t->TransformPoints(outline, outline, n);
+    any = region.ApplyPoints(dc, outline, n);
+    std::free(outline);
+  }
   RECT bounds;
   if (!any || !region.GetBounds(&bounds))
     return true;

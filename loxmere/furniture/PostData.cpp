@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "afx/Controls.h"
 #include "afx/Input.h"
@@ -73,6 +76,9 @@ struct PostPass {
   RECT* rect;
   bool draw;
   bool centred;
+  // The extents of the texts measured in this pass, by font height and
+  // text: posted values repeat, and measuring a text is the costly part.
+  std::unordered_map<std::string, std::pair<double, double>>* extents = nullptr;
 };
 
 // The text of a cell: numbers through the label format, texts as they are.
@@ -110,10 +116,25 @@ bool PostLabel(const PostPass& pass, GPOINT* anchor, const PostVariable& var, in
   font.CopyFields(var.font);
   font.flags = static_cast<WORD>(font.flags & ~0x0F);
   const double height = FontPageHeight(font);
-  double w = 0;
-  GRECT box;
-  MeasureTextBlock(font, height, text, &w, &box);
-  const double h = box.bottom - box.top;
+  double w = 0, h = 0;
+  std::string key;
+  if (pass.extents) {
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%d|%d|%.17g|", font.font, font.flags, height);
+    key = std::string(prefix) + text;
+    auto it = pass.extents->find(key);
+    if (it != pass.extents->end()) {
+      w = it->second.first;
+      h = it->second.second;
+    }
+  }
+  if (key.empty() || !pass.extents->count(key)) {
+    GRECT box;
+    MeasureTextBlock(font, height, text, &w, &box);
+    h = box.bottom - box.top;
+    if (pass.extents)
+      (*pass.extents)[key] = {w, h};
+  }
   const GPOINT corner = PostLabelCorner(*anchor, w, h, var.offsetType, var.offsetX, var.offsetY, pass.centred);
   *anchor = corner;
   RECT r{static_cast<LONG>(corner.x), static_cast<LONG>(corner.y), static_cast<LONG>(corner.x + w),
@@ -302,7 +323,8 @@ bool DrawPostedData(CProgressGDC* dc, PlotLayer* layer, RECT* rect, bool selecte
   // made active for the drawing.
   if (!HasBoundaryObjects(layer->GetDisplayList()))
     return true;
-  PostPass pass{layer, layer->GetDocument(), SheetOf(worksheet), dc, rect, draw, false};
+  std::unordered_map<std::string, std::pair<double, double>> extents;
+  PostPass pass{layer, layer->GetDocument(), SheetOf(worksheet), dc, rect, draw, false, &extents};
   for (int i = 0; i < settings->GetCount(); ++i)
     pass.centred = pass.centred || settings->Variables()[i].offsetType == POST_CENTER;
   for (int i = 0; i < settings->GetCount(); ++i)

@@ -4,7 +4,9 @@
 // content transform inside the box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Globals.h"
@@ -279,6 +281,57 @@ TEST_F(InsetListTest, TheInsetShowsItsLayersThroughTheContentTransformInsideTheB
   RectSetEmpty(&affected);
   r.AddAffectedArea(&affected);
   EXPECT_TRUE(lxtest::SameRect(affected, RECT{-45000, -40000, 40000, 35000}));
+}
+
+TEST_F(InsetListTest, InsetsDrawnOnTwoDrawingThreadsUseTheirOwnStateWhileTheInterfaceThreadMovesOn)
+{
+  // Two views' drawing threads draw the document with an inset while the
+  // user-interface thread switches the current document and the active
+  // layer: both pictures equal the one drawn alone.
+  PlotLayer* base = Layers().GetFirstLayer();
+  PlotLayer* other = Layers().AddLayer("Other", false);
+  lxtest::AddFilledSquare(base, 10000, -30000, 10000, RGB(0, 160, 0));
+  lxtest::AddFilledSquare(other, -30000, 10000, 10000, RGB(160, 0, 0));
+  Add({"North-east"});
+  InsetRecord& r = Place(0, GRECT{0, -40000, 40000, 0}, GRECT{-45000, -5000, -5000, 35000});
+  r.layers = {base, other};
+  doc->m_insets.activeIndex = 0;
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  lxtest::DrawPicture reference;
+  ASSERT_TRUE(doc->Draw(&reference.dc, &all, false));
+  std::atomic<int> drawn{0};
+  auto drawMany = [&](std::vector<int>* mismatches) {
+    for (int k = 0; k < 20; ++k) {
+      lxtest::DrawPicture pic;
+      doc->Draw(&pic.dc, &all, false);
+      int bad = 0;
+      for (int y = 0; y < 100; y += 3)
+        for (int x = 0; x < 100; x += 3)
+          bad += pic.At(x, y) != reference.At(x, y);
+      mismatches->push_back(bad);
+      ++drawn;
+    }
+  };
+  std::vector<int> first, second;
+  std::thread a(drawMany, &first), b(drawMany, &second);
+  {
+    CPlotDoc elsewhere;
+    while (drawn < 40) {
+      CurrentDocScope scope(&elsewhere, nullptr);
+      std::this_thread::yield();
+    }
+  }
+  a.join();
+  b.join();
+  ASSERT_EQ(first.size(), 20u);
+  ASSERT_EQ(second.size(), 20u);
+  for (int bad : first)
+    EXPECT_EQ(bad, 0);
+  for (int bad : second)
+    EXPECT_EQ(bad, 0);
+  // The active inset's dotted red outline was drawn from a copy: the record
+  // keeps its own line.
+  EXPECT_NE(r.frame.m_line.color, 0xFF0000u);
 }
 
 }  // namespace
