@@ -36,24 +36,6 @@ namespace {
 
 void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
-void FiveClasses(CWnd* d)
-{
-  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-  for (int i = 0; i < variable->GetCount(); ++i) {
-    CString text;
-    variable->GetLBText(i, text);
-    if (std::string(text).find("Area (sq km)") != std::string::npos)
-      variable->SetCurSel(i);
-  }
-  Command(d, 100, CBN_SELCHANGE);
-  d->SetDlgItemText(103, "5");
-  Command(d, 103, EN_KILLFOCUS);
-  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
-  Command(d, 115, CBN_SELCHANGE);
-  d->CheckDlgButton(105, 1);
-  Command(d, 105, BN_CLICKED);
-  Command(d, IDOK, BN_CLICKED);
-}
 
 // Post Data: the PID column A, the "Name" column (B) as the only variable.
 void PostNames(CWnd* d)
@@ -105,7 +87,7 @@ class FurnitureRoad : public maptest::SampleStates {
 
 TEST_F(FurnitureRoad, LegendScaleBarPostedNamesAndAnInsetOfTheNorthEastOnTheMapAndInTheFile)
 {
-  AfxQueueModalAction(FiveClasses);
+  AfxQueueModalAction(maptest::ChooseFiveAreaClasses);
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_HATCH, false, ""));
   auto* hatch = dynamic_cast<HatchMapData*>(layer->GetMapTypeData());
   ASSERT_NE(hatch, nullptr);
