@@ -203,6 +203,7 @@ void BM_Delaunay1M(benchmark::State& state)
   const auto pts = RandomPoints(1000000);
   for (auto _ : state) {
     CTriangulationVoronoi tv(false);
+    tv.collectSegments = false;  // the triangles, as the area output makes them
     tv.AddSites(pts.data(), static_cast<int>(pts.size()), nullptr);
     tv.Run();
     benchmark::DoNotOptimize(tv.Triangles().data());

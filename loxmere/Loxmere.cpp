@@ -19,6 +19,7 @@
 #include "geocoding/GeocodeCommands.h"
 #include "linkcommands/LinkCommands.h"
 #include "linked/AnalysisCommands.h"
+#include "commands/AreaCommands.h"
 #include "panes/ManagerPanes.h"
 #include "document/PlotDoc.h"
 #include "maps/MapTypeProtocol.h"
@@ -27,6 +28,7 @@
 #include "reproject/ProjectionDialogs.h"
 #include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
+#include "mapview/OptionsSheet.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
@@ -127,10 +129,12 @@ int main(int argc, char** argv)
   InstallProjectionCommands();
   InstallCalibrationCommands();
   InstallGraticule();
+  SetOptionsGraticuleLimits(ComputeGraticuleLimits);
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
   InstallAnalysisCommands();
+  InstallAreaCommands();
   InstallExportCommands();
   InstallGeocodeCommands();
   InstallClipboardCommands();

@@ -141,6 +141,7 @@ bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<Cross
 // On map objects
 
 #include "analysis/ResultLayer.h"
+#include "attributes/Attributes.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
@@ -148,11 +149,39 @@ bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<Cross
 #include "objects/DL_Point.h"
 #include "objects/DisplayList.h"
 
-bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,
-                              bool keepOriginals)
+IntersectionPointsParams::IntersectionPointsParams(PlotLayer* targetLayer, const MARKERBUNDLE* symbol, int idMethod,
+                                                   int indexStartVal, BYTE createPID, BYTE createSID,
+                                                   BYTE createAttrib1, BYTE createAttrib2, const char* pidPrefix,
+                                                   const char* sidPrefix, const char* attrib1Prefix,
+                                                   const char* attrib2Prefix, const char* pidSuffix,
+                                                   const char* sidSuffix, const char* attrib1Suffix,
+                                                   const char* attrib2Suffix, BYTE keepOrgObj)
+{
+  InitDefaultMarkerBundle(&Symbol);
+  KeepOrgObj = keepOrgObj;
+  TargetLayer = targetLayer;
+  if (symbol != nullptr) CopyMarkerBundle(&Symbol, symbol);
+  IDMethod = idMethod;
+  IndexStartVal = indexStartVal;
+  CreatePID = createPID;
+  CreateSID = createSID;
+  CreateAttrib1 = createAttrib1;
+  CreateAttrib2 = createAttrib2;
+  auto text = [](const char* t) { return CString(t ? t : ""); };
+  PIDPrefix = text(pidPrefix);
+  SIDPrefix = text(sidPrefix);
+  Attrib1Prefix = text(attrib1Prefix);
+  Attrib2Prefix = text(attrib2Prefix);
+  PIDSuffix = text(pidSuffix);
+  SIDSuffix = text(sidSuffix);
+  Attrib1Suffix = text(attrib1Suffix);
+  Attrib2Suffix = text(attrib2Suffix);
+}
+
+bool IntersectionPointsParams::Run()
 {
   CPlotDoc* doc = nullptr;
-  CDisplayList* list = CreationSourceList(targetLayer, &doc);
+  CDisplayList* list = CreationSourceList(TargetLayer, &doc);
   if (list == nullptr) return false;
   if (list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) < 2) {
     ReportError(5251);
@@ -170,13 +199,42 @@ bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker
   }
   std::vector<CrossingRecord> crossings;
   if (!FindCrossings(outlines, crossings) || crossings.empty()) return false;
-  CCreationRun run(doc, targetLayer, ids);
+  SetOpIdOptions ids;
+  ids.idMethod = IDMethod;
+  ids.indexStart = IndexStartVal;
+  ids.setPID = CreatePID != 0;
+  ids.setSID = CreateSID != 0;
+  ids.setAttrib1 = CreateAttrib1 != 0;
+  ids.setAttrib2 = CreateAttrib2 != 0;
+  const CString* texts[8] = {&PIDPrefix, &SIDPrefix, &Attrib1Prefix, &Attrib2Prefix,
+                             &PIDSuffix, &SIDSuffix, &Attrib1Suffix, &Attrib2Suffix};
+  for (int k = 0; k < 4; ++k) {
+    ids.prefix[k] = texts[k]->c_str();
+    ids.suffix[k] = texts[k + 4]->c_str();
+  }
+  CCreationRun run(doc, TargetLayer, ids);
+  TargetLayer = run.Layer();
   for (const CrossingRecord& c : crossings) {
     std::vector<DisplayObject*> src;
     for (int s : c.sources) src.push_back(objects[s]);
-    run.Add(CreatePointObject(run.Target(), {c.x, c.y}, marker, 0, 3, 0, -1), src, "Intersection of ");
+    run.Add(CreatePointObject(run.Target(), {c.x, c.y}, &Symbol, 0, 3, 0, -1), src, "Intersection of ");
   }
+  if (IDMethod == 1) IndexStartVal = run.NextIndex();
   if (run.Made() > 0)
-    for (DisplayObject* obj : objects) RetireSource(obj, keepOriginals, run.Dirty());
-  return run.End(list);
+    for (DisplayObject* obj : objects) RetireSource(obj, KeepOrgObj != 0, run.Dirty());
+  const bool made = run.End(list);
+  if (!made) TargetLayer = nullptr;  // a layer made for nothing is gone again
+  return made;
+}
+
+bool CreateIntersectionPoints(PlotLayer* targetLayer, const MARKERBUNDLE* marker, const SetOpIdOptions& ids,
+                              bool keepOriginals)
+{
+  if (RefuseLockedLayer(targetLayer)) return false;
+  IntersectionPointsParams params(targetLayer, marker, ids.idMethod, ids.indexStart, ids.setPID, ids.setSID,
+                                  ids.setAttrib1, ids.setAttrib2, ids.prefix[0].c_str(), ids.prefix[1].c_str(),
+                                  ids.prefix[2].c_str(), ids.prefix[3].c_str(), ids.suffix[0].c_str(),
+                                  ids.suffix[1].c_str(), ids.suffix[2].c_str(), ids.suffix[3].c_str(),
+                                  keepOriginals ? 1 : 0);
+  return params.Run();
 }

@@ -35,7 +35,35 @@ bool FindCrossings(const std::vector<OutlineRecord>& outlines, std::vector<Cross
 #include "analysis/SetOpIdOptions.h"
 
 #include "VoDivUze3/Attrib.h"
+#include "afx/CString.h"
 class PlotLayer;
+
+// Everything one run of the intersection-points command needs. The record
+// owns its texts and its copy of the symbol; the run writes the layer it
+// made into TargetLayer and the next index into IndexStartVal.
+class IntersectionPointsParams {
+ public:
+  IntersectionPointsParams(PlotLayer* targetLayer, const MARKERBUNDLE* symbol, int idMethod, int indexStartVal,
+                           BYTE createPID, BYTE createSID, BYTE createAttrib1, BYTE createAttrib2,
+                           const char* pidPrefix, const char* sidPrefix, const char* attrib1Prefix,
+                           const char* attrib2Prefix, const char* pidSuffix, const char* sidSuffix,
+                           const char* attrib1Suffix, const char* attrib2Suffix, BYTE keepOrgObj);
+  virtual ~IntersectionPointsParams() = default;
+  IntersectionPointsParams(const IntersectionPointsParams&) = delete;
+  IntersectionPointsParams& operator=(const IntersectionPointsParams&) = delete;
+  // The command on the selection of the active layer; true when points were
+  // made.
+  bool Run();
+
+  int IDMethod = 0;
+  int IndexStartVal = 0;
+  BYTE CreatePID = 0, CreateSID = 0, CreateAttrib1 = 0, CreateAttrib2 = 0;
+  CString PIDPrefix, SIDPrefix, Attrib1Prefix, Attrib2Prefix;
+  CString PIDSuffix, SIDSuffix, Attrib1Suffix, Attrib2Suffix;
+  MARKERBUNDLE Symbol{};
+  PlotLayer* TargetLayer = nullptr;
+  BYTE KeepOrgObj = 0;
+};
 
 // A point at every crossing of the outlines of two different selected areas
 // or curves of the active layer, on the target layer (null: a new layer,

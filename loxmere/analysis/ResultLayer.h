@@ -59,6 +59,10 @@ class CCreationRun {
   // to another layer than the active one, given its identifiers.
   void Add(DisplayObject* object, const std::vector<DisplayObject*>& sources, const char* combineLead);
   int Made() const { return m_made; }
+  // The layer the results go to (one made by the run while it lasts).
+  PlotLayer* Layer() const { return m_result.Layer(); }
+  // The index the next object would get.
+  int NextIndex() const { return m_ids.NextIndex(); }
   RECT* Dirty() { return &m_dirty; }
   // Closes the run: without results a new layer goes again and the
   // transaction is dropped; the views repaint what changed. true when

@@ -185,7 +185,7 @@ CTriangulationVoronoi::Edge* CTriangulationVoronoi::Bisect(Site* s1, Site* s2)
     e->c = 0;
   }
   e->number = edgeCount++;
-  if (!m_thiessen) OutputSegment({s1->x, s1->y}, {s2->x, s2->y}, s1->number, s2->number);
+  if (!m_thiessen && collectSegments) OutputSegment({s1->x, s1->y}, {s2->x, s2->y}, s1->number, s2->number);
   return e;
 }
 
@@ -467,7 +467,7 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
     }
   }
   if (n == 0) return true;
-  m_segments.reserve(3 * static_cast<size_t>(n));
+  if (m_thiessen || collectSegments) m_segments.reserve(3 * static_cast<size_t>(n));
   if (!m_thiessen && !(collectTriangles && triangleSink != nullptr)) m_triangles.reserve(2 * static_cast<size_t>(n));
   xmin = xmax = m_sites[0].x;
   for (const Site& s : m_sites) {
@@ -506,7 +506,9 @@ bool CTriangulationVoronoi::Run(const std::function<bool(int, int)>& progress)
   m_pqCount = 0;
   m_pqMin = 0;
   m_pqHeads.assign(m_pqSize, HalfEdge{});
-  m_hashSize = 2 * sqrtSites;
+  // Several buckets per arc of the beach line keep the walk from a bucket
+  // to the arc short.
+  m_hashSize = 8 * sqrtSites;
   m_hash.assign(m_hashSize, nullptr);
   m_leftEnd = m_pools->halfEdges.Get();
   m_rightEnd = m_pools->halfEdges.Get();
@@ -801,6 +803,7 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     bounds.ExtendByPoints(boundary.data(), static_cast<int>(boundary.size()));
     engine.SetBoundaryBounds(bounds);
   }
+  engine.collectSegments = thiessen || outputKind == 1;
   if (!engine.Run()) return false;
 
   CCreationRun run(doc, targetLayer, ids);

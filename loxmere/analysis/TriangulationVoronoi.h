@@ -59,6 +59,9 @@ class CTriangulationVoronoi {
   // Triangles of the circle events (triangulation mode).
   std::vector<TriangleRecord>* triangleSink = nullptr;
   bool collectTriangles = false;
+  // Triangulation mode: whether the Delaunay edges are kept as segments
+  // (the triangles alone need none).
+  bool collectSegments = true;
   // Delaunay edges (triangulation mode) or clipped Voronoi edges (Thiessen
   // mode) with the numbers of the two sites they join or separate.
   struct Segment {

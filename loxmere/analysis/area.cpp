@@ -61,6 +61,12 @@ int Touches(const AreaCopy& c, const AreaCopy& m)
                             static_cast<int>(m.ringCounts.size()), c.points.data(), static_cast<int>(c.points.size()),
                             c.ringCounts.data(), static_cast<int>(c.ringCounts.size()), false, &x))
     return 1;
+  // Neighbours along a shared border touch without crossing.
+  if (PolyPolygonsShareParallelEdge(m.points.data(), static_cast<int>(m.points.size()), m.ringCounts.data(),
+                                    static_cast<int>(m.ringCounts.size()), c.points.data(),
+                                    static_cast<int>(c.points.size()), c.ringCounts.data(),
+                                    static_cast<int>(c.ringCounts.size())))
+    return 1;
   CImaPolygon trial = PolygonOf(m);
   if (!trial.Intersection(PolygonOf(c))) return -1;
   return trial.GetNumContours() > 0 ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "mapview/OptionsSheet.h"
 #include "afx/CommonDialogs.h"
 #include "afx/Frame.h"
 #include "afx/CommandLine.h"
@@ -204,6 +205,11 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     return true;
   };
   steps.registerControls = [] { return RegisterControlClasses(nullptr); };
+  // the stored hatch, thick-line and symbol sizing settings
+  steps.startImageLibrary = [] {
+    HandDrawingSettingsToImageLibrary();
+    return true;
+  };
   // the spectrum control's class and the named spectra of ColorSpectrum.ini
   // (a missing or bad file is reported; start-up goes on)
   steps.startAttributeLibraries = [] {

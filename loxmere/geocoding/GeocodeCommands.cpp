@@ -26,8 +26,11 @@
 #include "geocoding/StreetConvert.h"
 #include "geocoding/StreetMap.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "objects/DisplayList.h"
 #include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "linkcommands/LinkCommands.h"
 #include "mapview/PlotView.h"
 #include "mapview/StatusBar.h"
 #include "shell/DefaultSettings.h"
@@ -126,6 +129,30 @@ int AskQuestion(const std::string& text, const char* caption) {
   return ui ? ui->ShowMessageDialog(p) : 2;
 }
 
+// Yes to "load a data file now?": the data file dialog for the layer, in
+// one undo step "Data File" kept only when a file was linked; the layer
+// takes the ID column of the default settings.
+bool LoadGeocodeDataFile(PlotLayer* layer) {
+  CUndoScope undo(7365);
+  std::vector<std::string> paths = AskDataFiles("Open Data File", layer->m_dataPath);
+  bool linked = false;
+  if (!paths.empty()) {
+    char path[kDataPathSize];
+    std::snprintf(path, sizeof path, "%s", paths[0].c_str());
+    linked = LinkDataFileToLayer(layer, AfxGetMainWnd(), path, "", nullptr, false) && layer->GetLinkedWorksheet();
+  }
+  if (linked) {
+    RecordUndoValue(&layer->m_idColumn);
+    layer->m_idColumn = IntSetting(DS_datPID, 0);
+    if (CPlotDoc* doc = layer->GetDocument()) {
+      doc->SetModifiedFlag(true);
+      doc->InvalidateViews(nullptr);
+    }
+  }
+  undo.End(linked);
+  return linked;
+}
+
 }  // namespace
 
 bool RunGeocodeCommand(PlotLayer* layer) {
@@ -137,7 +164,7 @@ bool RunGeocodeCommand(PlotLayer* layer) {
                   "Geocoding requires a data file containing addresses or intersecting streets be loaded into the "
                   "active layer.\nWould you like to load a data file now onto layer '%s'?",
                   layer->GetName().GetString());
-    AskQuestion(text, g_productTitle);
+    if (AskQuestion(text, g_productTitle) == 1) LoadGeocodeDataFile(layer);
     worksheet = layer->GetLinkedWorksheet();
     if (!worksheet) return false;
   }
@@ -246,10 +273,13 @@ public:
                     OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                     "My Files (*.gbs)|*.gbs|All Files (*.*)|*.*||", AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return false;
-    // The window system's file dialog of the class library gives one file.
-    *fileList = dlg.GetPathName().GetString();
-    *fileList += '\0';
-    *fileList += '\0';
+    // one file, or the quoted files of a multiple selection
+    *fileList = StreetSourceListFromFileBox(dlg.GetFileNameText().GetString());
+    if (fileList->empty()) {
+      *fileList = dlg.GetPathName().GetString();
+      *fileList += '\0';
+      *fileList += '\0';
+    }
     return true;
   }
   void ShowMessage(const std::string& text, const std::string& caption) override {

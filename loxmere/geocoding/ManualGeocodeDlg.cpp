@@ -8,6 +8,7 @@
 #include "afx/WinApp.h"
 #include "core/Messages.h"
 #include "geocoding/GeoFiles.h"
+#include "geocoding/GeocodeUi.h"
 #include "win/messages.h"
 
 namespace {
@@ -46,10 +47,9 @@ void InsertSorted(std::vector<std::string>& list, const std::string& name) {
 // ---------------------------------------------------------------------------
 // The lists
 
-BEGIN_MESSAGE_MAP(CManualListCtrl, CAbbrevListCtrl)
+BEGIN_MESSAGE_MAP(CManualListCtrl, CGeoReportList)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
-ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void CManualListCtrl::OnLButtonDown(UINT nFlags, POINT point) {
@@ -72,11 +72,6 @@ void CManualListCtrl::OnLButtonDblClk(UINT nFlags, POINT point) {
     GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(m_doubleClickCommand, BN_CLICKED), 0);
 }
 
-void CManualListCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_DELETE) return;  // the lists are not edited
-  CAbbrevListCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
-}
-
 // ---------------------------------------------------------------------------
 // The dialog
 
@@ -96,9 +91,7 @@ BOOL CManualGeocodeDlg::OnInitDialog() {
   Button(this, IDC_CLOSEST)->SetCheck(m_useClosestMatch);
   m_intersections = std::any_of(m_records.begin(), m_records.end(), [](GeocodeRecord* r) { return r->intersection; });
   if (m_intersections) {
-    const char* titles[] = {"Address", "Error String", "Crossroads"};
-    int widths[] = {35, 18, 22};
-    m_recordList.InsertColumns(titles, widths, 3);
+    m_recordList.SetupThreeColumns("Address", 35, "Error String", 18, "Crossroads", 22);
   } else {
     m_recordList.SetupTwoColumns("Address", 55, "Error String", 20);
   }
@@ -137,10 +130,14 @@ void CManualGeocodeDlg::FillRecords() {
     char address[600];
     std::snprintf(address, sizeof address, "%s, %s, %s %s", StreetOfRow(row).c_str(), r->city.c_str(),
                   r->state.c_str(), r->zip.c_str());
-    int item = m_recordList.InsertItem(static_cast<int>(i), address);
-    m_recordList.SetItemText(item, 1, r->intersection ? ResultCodeText(-2) : ResultCodeText(r->resultCode));
-    if (m_intersections && r->intersection)
-      m_recordList.SetItemText(item, 2, (r->firstStreetAsWritten + "/" + r->streetText).c_str());
+    const char* error = r->intersection ? ResultCodeText(-2) : ResultCodeText(r->resultCode);
+    if (m_intersections) {
+      const std::string crossroads = r->intersection ? r->firstStreetAsWritten + "/" + r->streetText : std::string();
+      m_recordList.InsertThreeTexts(address, error, crossroads.c_str(), static_cast<int>(i));
+    } else {
+      int item = m_recordList.InsertItemWithData(address, static_cast<DWORD_PTR>(i), static_cast<int>(i));
+      m_recordList.SetSubItemText(error, item, 1);
+    }
   }
   m_selectedRow = -1;
   SelectRow(m_rows.empty() ? -1 : 0);
@@ -164,9 +161,30 @@ void CManualGeocodeDlg::FillStreets() {
   } else {
     GetDlgItem(IDC_VICINITY)->EnableWindow(TRUE);
   }
+  CWaitCursor wait;
   std::vector<std::string> sorted;
   std::vector<int> sortedCounty;
-  for (size_t c = 0; c < r->candidates.size(); ++c) {
+  // The gauge advances every hundred names; cancelling it ends the listing
+  // with the names listed so far.
+  struct Gauge {
+    long names = 0, total = -1;
+    bool cancelled = false, begun = false;
+    ~Gauge() {
+      if (begun) GeocodeUi().EndGauge();
+    }
+    // One more name of a county's `count`.
+    bool Count(long count) {
+      if (count != total) {
+        GeocodeUi().BeginGauge("Preparing to display street names...", count);
+        begun = true;
+        total = count;
+        names = 0;
+      }
+      if (++names % 100 == 0 && !GeocodeUi().StepGauge(names)) cancelled = true;
+      return !cancelled;
+    }
+  } gauge;
+  for (size_t c = 0; c < r->candidates.size() && !gauge.cancelled; ++c) {
     const StringPair& county = r->candidates[c];
     std::string error;
     if (m_sourceType == 0) {
@@ -194,6 +212,7 @@ void CManualGeocodeDlg::FillStreets() {
           break;
         }
         if (rec.name.empty()) continue;
+        if (!gauge.Count(static_cast<long>(m_own.index.size()))) break;
         const std::string* place = nullptr;
         if (!r->zip.empty()) {
           for (const StreetZipGroup& g : rec.groups)
@@ -220,6 +239,7 @@ void CManualGeocodeDlg::FillStreets() {
         if (line.size() < 228) continue;
         std::string name = line.substr(19, 30);
         if (CompareNoCaseN(name.c_str(), "UNNAMED ", 8) == 0) continue;
+        if (!gauge.Count(static_cast<long>(m_gdt.lines.size()))) break;
         std::string composed = ComposeSegmentStreetName(line.substr(17, 2), name, line.substr(49, 4),
                                                         line.substr(53, 2), nullptr);
         if (composed.empty()) continue;
@@ -236,6 +256,7 @@ void CManualGeocodeDlg::FillStreets() {
       std::vector<std::string> names;
       if (!ListGdtShapeStreetNames(m_rootFolder, m_shp, county, *m_rules, &names)) break;
       for (const std::string& n : names) {
+        if (!gauge.Count(static_cast<long>(names.size()))) break;
         size_t before = sorted.size();
         InsertSorted(sorted, n);
         if (sorted.size() != before) {

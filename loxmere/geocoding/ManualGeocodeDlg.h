@@ -7,19 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/GeocodeListsDlg.h"
+#include "geocoding/GeoReportList.h"
 #include "geocoding/GeocodeMatch.h"
 #include "geocoding/GeocodeSources.h"
 
-// The lists of the dialog: Delete removes nothing, a click selects the row
-// under the pointer (the parent hears of a new row), a double click asks
+// The lists of the dialog: report lists whose click selects the row under
+// the pointer (the parent hears of a new row) and whose double click asks
 // the parent to run its command.
-class CManualListCtrl : public CAbbrevListCtrl {
+class CManualListCtrl : public CGeoReportList {
 public:
   int m_doubleClickCommand = 0;  // sent to the parent on a double click
   void OnLButtonDown(UINT nFlags, POINT point);
   void OnLButtonDblClk(UINT nFlags, POINT point);
-  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
 };
 

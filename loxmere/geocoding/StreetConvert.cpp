@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <strings.h>
 
@@ -319,6 +320,45 @@ bool ConvertStreetSourceFiles(const std::string& fileList) {
   rules.LoadStreetAbbreviations(false);
   rules.LoadStreetTypes();
   return ConvertStreetSourceFilesWith(rules, fileList);
+}
+
+std::string StreetSourceListFromFileBox(const std::string& box) {
+  std::vector<std::string> paths;
+  size_t i = 0;
+  while (i < box.size()) {
+    if (box[i] == '"') {
+      size_t end = box.find('"', i + 1);
+      if (end == std::string::npos) end = box.size();
+      if (end > i + 1) paths.push_back(box.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else if (box[i] == ' ' && !paths.empty()) {
+      ++i;
+    } else {
+      // an unquoted box is one path, blanks included
+      paths.push_back(box.substr(i));
+      break;
+    }
+  }
+  std::string list;
+  if (paths.size() == 1) {
+    list = paths[0];
+    list += '\0';
+  } else if (paths.size() > 1) {
+    const size_t slash = paths[0].find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : paths[0].substr(0, slash);
+    for (const std::string& p : paths) {
+      const size_t s = p.find_last_of('/');
+      if ((s == std::string::npos ? std::string() : p.substr(0, s)) != folder || folder.empty()) return std::string();
+    }
+    list = folder;
+    list += '\0';
+    for (const std::string& p : paths) {
+      list += p.substr(folder.size() + 1);
+      list += '\0';
+    }
+  }
+  if (!list.empty()) list += '\0';
+  return list;
 }
 
 void OnConvertStreetSources() {

@@ -19,6 +19,11 @@ bool ConvertStreetSourceFiles(const std::string& fileList);
 bool ConvertStreetSourceFilesWith(CGeocoder& rules, const std::string& fileList);
 // The command: the file dialog, the conversion and its report.
 void OnConvertStreetSources();
+// The file list of a multiple-selection file dialog from its file name box:
+// one path gives the path, several quoted paths of one folder give the
+// folder followed by each name; every entry ends with a NUL and the list
+// with a second one. Paths of several folders make no such list: empty.
+std::string StreetSourceListFromFileBox(const std::string& fileNameBox);
 
 bool AppendZipFipsLines(const std::string& path, const std::vector<StreetZipRecord>& zips,
                         const std::string& countyCode, const std::string& countyName, const std::string& stateName);

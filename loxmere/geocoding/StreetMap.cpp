@@ -8,6 +8,8 @@
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "data/Import.h"
+#include "data/ImportCoordinates.h"
+#include "data/ImportState.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "geocoding/GeoFiles.h"
@@ -19,6 +21,11 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
+#include "shell/AttribSettings.h"
+
+namespace {
+constexpr char kStreetMapSection[] = "Street Map";
+}  // namespace
 
 void LoadStreetMapStyles(CPlotDoc* doc, std::vector<RoadClassStyle>* styles) {
   styles->assign(kRoadClassCount, RoadClassStyle());
@@ -31,6 +38,16 @@ void LoadStreetMapStyles(CPlotDoc* doc, std::vector<RoadClassStyle>* styles) {
       doc->GetDefaultFont(&s.font);
     }
     s.font.height = 0.2;
+    // the class's own line and font, as the options dialog last kept them
+    GetProfileNumberedLine(kStreetMapSection, "Road", i, &s.line);
+    GetProfileFont(kStreetMapSection, i, &s.font);
+  }
+}
+
+void SaveStreetMapStyles(const std::vector<RoadClassStyle>& styles) {
+  for (size_t i = 0; i < styles.size(); ++i) {
+    WriteProfileNumberedLine(kStreetMapSection, "Road", static_cast<int>(i), &styles[i].line);
+    WriteProfileFont(kStreetMapSection, static_cast<int>(i), &styles[i].font);
   }
 }
 
@@ -91,14 +108,14 @@ void FormatStreetIDFields(const StreetNameRecord& record, int polyline, const in
 
 namespace {
 
-// A label of a street curve at the curve's centre, placed with the code.
+// A label of a street curve, placed against it with the placement code:
+// 320 along the middle of the curve above it, 384 below it.
 void AddStreetLabel(CDisplayList* list, DisplayObject* curve, const std::string& text, bool primary, WORD placement,
                     const FONTBUNDLE& font) {
   if (text.empty() || !curve->CentroidRef()) return;
   auto* label = new DL_Text(static_cast<BYTE>(primary ? DOK_PID : DOK_SID));
   label->m_text = text.c_str();
   label->m_font = font;
-  label->m_font.flags = static_cast<WORD>((label->m_font.flags & ~0xF) | (placement & 0xF));
   const GPOINT& at = *curve->CentroidRef();
   label->m_anchor = at;
   const LONG x = static_cast<LONG>(std::lround(at.x)), y = static_cast<LONG>(std::lround(at.y));
@@ -106,7 +123,11 @@ void AddStreetLabel(CDisplayList* list, DisplayObject* curve, const std::string&
   label->m_pOwner = curve;
   if (DL_Text** slot = primary ? curve->PIDLabelRef() : curve->SIDLabelRef()) *slot = label;
   list->AddObject(label);
+  RECT dirty{0, 0, 0, 0};
+  curve->PlaceLabel(label, placement, &dirty);
 }
+
+constexpr WORD kPrimaryPlacement = 320, kSecondaryPlacement = 384;
 
 bool InsideZipExtent(const FloatPolyline& line, const std::vector<StreetZipRecord>& kept) {
   for (const StreetZipRecord& z : kept) {
@@ -117,6 +138,33 @@ bool InsideZipExtent(const FloatPolyline& line, const std::vector<StreetZipRecor
   }
   return false;
 }
+
+// The import road's conversion of imported points set up for the build,
+// and the road's own state given back at its end.
+class ImportConversionScope {
+public:
+  ImportConversionScope(CPlotDoc* doc, const ImportProjection& source, bool convert)
+      : m_document(g_importState.document), m_projection(g_importState.projection),
+        m_convert(g_importState.convertCoordinates), m_limit(g_importState.limitToExistingMap) {
+    g_importState.document = doc;
+    g_importState.projection = source;
+    g_importState.convertCoordinates = convert;
+    g_importState.limitToExistingMap = false;
+  }
+  ~ImportConversionScope() {
+    g_importState.document = m_document;
+    g_importState.projection = m_projection;
+    g_importState.convertCoordinates = m_convert;
+    g_importState.limitToExistingMap = m_limit;
+  }
+  ImportConversionScope(const ImportConversionScope&) = delete;
+  ImportConversionScope& operator=(const ImportConversionScope&) = delete;
+
+private:
+  CPlotDoc* m_document;
+  ImportProjection m_projection;
+  bool m_convert, m_limit;
+};
 
 // The objects of the build until they reach the layer: deleted unless
 // handed over.
@@ -173,7 +221,20 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
     if (e.right >= e.left && e.top >= e.bottom) extent = e;
   }
   if (extent.top < extent.bottom) std::swap(extent.top, extent.bottom);
-  if (!append && !ComputeMapToPageTransform(&extent, nullptr, nullptr, nullptr, true, true)) return false;
+
+  // The points are longitude and latitude: the import road decides with
+  // the document whether they are converted, and fits the map.
+  ImportProjection source;
+  source.system.params.type = 0;
+  bool convert = false;
+  if (!ResolveImportProjection(doc, source, &convert, path.c_str(), &append, true, extent)) return false;
+  // A new map is fitted to the file; streets added to a map take its
+  // transform as it is.
+  if (!append &&
+      !ComputeMapToPageTransform(&extent, nullptr, nullptr, nullptr, doc->m_mapFrame.coordSystem.IsGeographic(), true))
+    return false;
+  ImportConversionScope conversion(doc, source, convert);
+  ObjectManagerUpdateLock holdPanes;
 
   PendingObjects pending;
   long n = header.nameCount;
@@ -212,7 +273,12 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
         ok = false;
         break;
       }
-      MapToPagePoints(points.data(), block, static_cast<int>(points.size()));
+      if (!ConvertImportedPoints(points.data(), static_cast<int>(points.size()))) {
+        std::free(block);
+        ok = false;
+        break;
+      }
+      std::copy(points.begin(), points.end(), block);
       DL_Curve* curve =
           CreateCurveObject(&pending.list, 0, 1.0, block, static_cast<int>(points.size()), &style.line, nullptr, 1);
       if (!curve) {
@@ -222,9 +288,9 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
         break;
       }
       if (!(subset && unnamed)) {
-        // the primary label above the curve's centre, the secondary below
-        AddStreetLabel(&pending.list, curve, fields[0], true, 1 | 8, style.font);
-        AddStreetLabel(&pending.list, curve, fields[1], false, 1 | 0, style.font);
+        // the primary label along the curve above it, the secondary below
+        AddStreetLabel(&pending.list, curve, fields[0], true, kPrimaryPlacement, style.font);
+        AddStreetLabel(&pending.list, curve, fields[1], false, kSecondaryPlacement, style.font);
         curve->AssignAttrib1(fields[2].c_str());
         curve->AssignAttrib2(fields[3].c_str());
         curve->AssignHyperlink(fields[4].c_str());
@@ -281,6 +347,7 @@ bool ImportStreetFile(const std::string& pathIn, bool append, bool showOptions) 
     g_loadPortion = static_cast<unsigned char>(dlg.m_loadPart);
     g_byTowns = static_cast<unsigned char>(dlg.m_byTowns);
     std::copy(dlg.m_idFields, dlg.m_idFields + 5, g_streetChoices);
+    SaveStreetMapStyles(styles);
     portion = dlg.m_loadPart != 0;
     zips = dlg.m_pairs;
     path = FindPathCaseBlind(dlg.m_streetFile);

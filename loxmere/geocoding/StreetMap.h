@@ -19,9 +19,12 @@ struct RoadClassStyle {
   FONTBUNDLE font;
 };
 
-// The 46 road classes with the document's default line and font (height
-// 0.2) in table order.
+// The 46 road classes in table order: each with its line and font from the
+// profile, else the document's default line and font (height 0.2).
 void LoadStreetMapStyles(CPlotDoc* doc, std::vector<RoadClassStyle>* styles);
+// Every class's line ("Road" + i) and font ("Font" + i) into the profile's
+// section "Street Map", where LoadStreetMapStyles reads them.
+void SaveStreetMapStyles(const std::vector<RoadClassStyle>& styles);
 // The first 45 sorted by code without regard to case (a code repeated kept
 // once); "All Others" stays last.
 void SortStreetMapStyles(std::vector<RoadClassStyle>* styles);

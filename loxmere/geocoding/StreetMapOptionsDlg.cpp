@@ -1,11 +1,17 @@
 #include "geocoding/StreetMapOptionsDlg.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include <strings.h>
 
 #include "afx/Controls.h"
+#include "afx/ListCellPainter.h"
+#include "vazudur2/Gdi.h"
+#include "attributes/AttributeEdits.h"
+#include "attributes/MarkerFontEdits.h"
+#include "attributes/SamplePainters.h"
 #include "afx/WinDefs.h"
 #include "geocoding/GeoFiles.h"
 #include "geocoding/GeocodeMatch.h"
@@ -31,6 +37,114 @@ StreetMapOptionsDlg::StreetMapOptionsDlg(CWnd* parent) : CLXDialog(613, parent) 
 
 void StreetMapOptionsDlg::DoDataExchange(CDataExchange* pDX) {
   if (!m_countyList.GetSafeHwnd()) DDX_Control(pDX, IDC_COUNTIES, m_countyList);
+  if (!m_roadList.GetSafeHwnd()) DDX_Control(pDX, IDC_ROADS, m_roadList);
+}
+
+BEGIN_MESSAGE_MAP(CRoadStyleList, CEditListCtrl)
+ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+void CRoadStyleList::OnLButtonDblClk(UINT nFlags, POINT point) {
+  int column = 0;
+  const int row = HitTestCell(point, column);
+  if (row < 0 || !m_owner) return;
+  if (column == 1)
+    m_owner->EditRoadLine(row);
+  else if (column == 2)
+    m_owner->EditRoadFont(row);
+}
+
+namespace {
+
+// A white 32-bit cell into which the samples are drawn, read back top down.
+class SampleCell {
+public:
+  SampleCell(int w, int h) : m_w(w), m_h(h) {
+    m_dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+    m_old = SelectObject(m_dc, m_bitmap);
+    if (m_bits) std::memset(m_bits, 0xFF, static_cast<size_t>(w) * h * 4);
+  }
+  ~SampleCell() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+  }
+  HDC dc() const { return m_dc; }
+  bool Read(std::vector<uint32_t>& pixels) const {
+    if (!m_bits) return false;
+    pixels.resize(static_cast<size_t>(m_w) * m_h);
+    for (int y = 0; y < m_h; ++y)
+      for (int x = 0; x < m_w; ++x) {
+        const auto* p = static_cast<const unsigned char*>(m_bits) + (static_cast<size_t>(m_h - 1 - y) * m_w + x) * 4;
+        pixels[static_cast<size_t>(y) * m_w + x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      }
+    return true;
+  }
+
+private:
+  int m_w, m_h;
+  HDC m_dc;
+  HBITMAP m_bitmap;
+  HGDIOBJ m_old;
+  void* m_bits = nullptr;
+};
+
+}  // namespace
+
+bool StreetMapOptionsDlg::PaintRoadCell(int row, int column, int width, int height,
+                                        std::vector<uint32_t>& pixels) const {
+  if (!m_styles || row < 0 || row >= static_cast<int>(m_styles->size()) || width <= 0 || height <= 0 ||
+      (column != 1 && column != 2))
+    return false;
+  const RoadClassStyle& style = (*m_styles)[static_cast<size_t>(row)];
+  SampleCell cell(width, height);
+  const RECT r{0, 0, width, height};
+  if (column == 1) {
+    DrawLineBundleSample(cell.dc(), r, &style.line, nullptr, true);
+  } else {
+    FONTBUNDLE font = style.font;
+    DrawFontSample(cell.dc(), r, &font, "Font");
+  }
+  return cell.Read(pixels);
+}
+
+bool StreetMapOptionsDlg::EditRoadLine(int row) {
+  if (!m_styles || row < 0 || row >= static_cast<int>(m_styles->size())) return false;
+  LINEBUNDLE line = (*m_styles)[static_cast<size_t>(row)].line;
+  if (!EditLineAttributes(&line, nullptr, this)) return false;
+  (*m_styles)[static_cast<size_t>(row)].line = line;
+  m_roadList.Invalidate();
+  return true;
+}
+
+bool StreetMapOptionsDlg::EditRoadFont(int row) {
+  if (!m_styles || row < 0 || row >= static_cast<int>(m_styles->size())) return false;
+  FONTBUNDLE font = (*m_styles)[static_cast<size_t>(row)].font;
+  if (!EditFontAttributes(&font, nullptr, false, false, this)) return false;
+  (*m_styles)[static_cast<size_t>(row)].font = font;
+  m_roadList.Invalidate();
+  return true;
+}
+
+bool StreetMapOptionsDlg::EditAllRoadLines() {
+  if (!m_styles || m_styles->empty()) return false;
+  LINEBUNDLE line = m_styles->front().line;
+  if (!EditLineAttributes(&line, nullptr, this)) return false;
+  for (RoadClassStyle& s : *m_styles) s.line = line;
+  m_roadList.Invalidate();
+  return true;
+}
+
+bool StreetMapOptionsDlg::EditAllRoadFonts() {
+  if (!m_styles || m_styles->empty()) return false;
+  FONTBUNDLE font = m_styles->front().font;
+  if (!EditFontAttributes(&font, nullptr, false, false, this)) return false;
+  for (RoadClassStyle& s : *m_styles) s.font = font;
+  m_roadList.Invalidate();
+  return true;
 }
 
 BOOL StreetMapOptionsDlg::OnInitDialog() {
@@ -47,22 +161,18 @@ BOOL StreetMapOptionsDlg::OnInitDialog() {
   Combo(this, IDC_BY)->AddString("ZIP codes");
   Combo(this, IDC_BY)->SetCurSel(m_byTowns ? 0 : 1);
   EnableControls();
-  // The road classes.
-  CListCtrl* roads = List(this, IDC_ROADS);
+  // The road classes: the name, the line sample and "Font" in the font.
+  CRoadStyleList* roads = &m_roadList;
+  roads->m_owner = this;
   roads->SetExtendedStyle(roads->GetExtendedStyle() | LVS_EX_GRIDLINES);
-  roads->InsertColumn(0, "Road Type", LVCFMT_LEFT, 14 * 7, 0);
-  roads->InsertColumn(1, "Line", LVCFMT_LEFT, 14 * 7, 1);
-  roads->InsertColumn(2, "Font", LVCFMT_LEFT, 10 * 7, 2);
+  const char* roadColumns[] = {"Road Type", "Line", "Font"};
+  int roadWidths[] = {12, 12, 8};
+  roads->InsertColumns(roadColumns, roadWidths, 3);
   if (m_styles)
-    for (size_t i = 0; i < m_styles->size(); ++i) {
-      const RoadClassStyle& s = (*m_styles)[i];
-      int item = roads->InsertItem(static_cast<int>(i), s.name);
-      char line[48];
-      std::snprintf(line, sizeof line, "RGB(%d,%d,%d) %d", GetRValue(s.line.color), GetGValue(s.line.color),
-                    GetBValue(s.line.color), s.line.width);
-      roads->SetItemText(item, 1, line);
-      roads->SetItemText(item, 2, "Font");
-    }
+    for (size_t i = 0; i < m_styles->size(); ++i) roads->InsertItem(static_cast<int>(i), (*m_styles)[i].name);
+  SetListCellPainter(roads, [this](int item, int subItem, int width, int height, std::vector<uint32_t>& pixels) {
+    return PaintRoadCell(item, subItem, width, height, pixels);
+  });
   // The counties: every street file of the folder.
   const char* columns[] = {"County", "State", "FIPS", "Filename"};
   int widths[] = {18, 11, 6, 11};
@@ -147,6 +257,14 @@ BOOL StreetMapOptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL StreetMapOptionsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (hdr && static_cast<int>(hdr->idFrom) == IDC_ROADS && hdr->code == LVN_COLUMNCLICK) {
+    const int column = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
+    if (column == 1)
+      EditAllRoadLines();
+    else if (column == 2)
+      EditAllRoadFonts();
+    return TRUE;
+  }
   if (hdr && static_cast<int>(hdr->idFrom) == IDC_COUNTIES && hdr->code == NM_CLICK) {
     int row = m_countyList.GetNextItem(-1, LVNI_SELECTED);
     if (row >= 0) ChooseCounty(row);

@@ -12,6 +12,17 @@
 #include "geocoding/StreetMap.h"
 #include "shell/EditListCtrl.h"
 
+class StreetMapOptionsDlg;
+
+// The road list: a double click on a row's "Line" or "Font" cell edits that
+// road type's line or font.
+class CRoadStyleList : public CEditListCtrl {
+public:
+  StreetMapOptionsDlg* m_owner = nullptr;
+  void OnLButtonDblClk(UINT nFlags, POINT point);
+  DECLARE_MESSAGE_MAP()
+};
+
 class StreetMapOptionsDlg : public CLXDialog {
 public:
   explicit StreetMapOptionsDlg(CWnd* parent = nullptr);
@@ -36,12 +47,24 @@ public:
   };
   const std::vector<County>& Counties() const { return m_counties; }
   void ChooseCounty(int row);
+  // The road list's edits: one road type's line or font (true when it
+  // changed), or the first road type's given to every road type (the
+  // column headers "Line" and "Font").
+  bool EditRoadLine(int row);
+  bool EditRoadFont(int row);
+  bool EditAllRoadLines();
+  bool EditAllRoadFonts();
+  // The pixels (0x00RRGGBB, rows from the top) of a road list cell drawn as
+  // the list shows it: the line sample, or "Font" in the road type's font;
+  // false for the name column.
+  bool PaintRoadCell(int row, int column, int width, int height, std::vector<uint32_t>& pixels) const;
 
 private:
   void FillPortion();
   void EnableControls();
   std::vector<County> m_counties;
   CEditListCtrl m_countyList;
+  CRoadStyleList m_roadList;
 };
 
 // The attribute list of the identifier lists, index 0 to 6.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "analysis/SetOpIdOptions.h"
 #include "base/Undo.h"
 #include "document/DocumentUi.h"
 #include "document/LayerList.h"
@@ -80,6 +81,7 @@ int CombineTerritoryAreas(PlotLayer* layer, const TerritoryMapData& data, const 
   RECT dirty;
   RectSetEmpty(&dirty);
   int made = 0;
+  CIdAssigner assigner(options.ids ? *options.ids : SetOpIdOptions{});
   for (int t = 0; t < data.numTerritories; ++t) {
     const CImaPolygon& u = unions[static_cast<size_t>(t)];
     if (!any[static_cast<size_t>(t)] || u.GetNumContours() == 0) continue;
@@ -90,7 +92,9 @@ int CombineTerritoryAreas(PlotLayer* layer, const TerritoryMapData& data, const 
     DL_Area* area = CreateAreaFromArrays(list, points, counts, &line, &data.territories[t].fill, 1);
     if (!area) continue;
     RecordUndoObjectInsertion(area);
-    if (options.nameAsPid && data.territories[t].name[0])
+    if (options.ids != nullptr)
+      assigner.Assign(area, {}, nullptr);
+    else if (options.nameAsPid && data.territories[t].name[0])
       SetIDLabel(target, area, data.territories[t].name, true, false, &dirty);
     RectUnion(&dirty, &area->m_bounds);
     ++made;

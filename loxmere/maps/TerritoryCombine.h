@@ -7,6 +7,7 @@
 
 class PlotLayer;
 class TerritoryMapData;
+struct SetOpIdOptions;
 
 struct CombineTerritoryOptions {
   // The layer the new areas go to; null: a new layer (the active layer
@@ -17,6 +18,8 @@ struct CombineTerritoryOptions {
   LINEBUNDLE line;
   // The territory's name becomes the new area's PID.
   bool nameAsPid = true;
+  // Identifiers "Prefix+index+suffix" in place of the name (null: none).
+  const SetOpIdOptions* ids = nullptr;
 };
 
 // One undo step "Creation". A locked target reports 5207 and changes

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "afx/Frame.h"
+#include "analysis/SetOpIdOptionsDlg.h"
 #include "afx/Input.h"
 #include "afx/ListCellPainter.h"
 #include "attributes/AttributeEdits.h"
@@ -392,7 +393,30 @@ bool CTerritoryListCtrl::OnCombineTerritoryAreas()
   CPlotDoc* doc = GetDocument();
   if (!d || !layer || !doc) return false;
   CurrentDocScope scope(doc, nullptr);
-  return CombineTerritoryAreas(layer, *d, CombineTerritoryOptions{}) > 0;
+  // The identifier options, remembered while the program runs: "Source IDs"
+  // (the territory's name as PID) at first.
+  static SetOpCommandValues remembered{2, 0, {false, false, false, false}, false};
+  CSetOpOfAreaDlg dlg;
+  dlg.m_caption = "Combine Territory Areas";
+  dlg.m_hideKeepSources = true;
+  dlg.m_lineOnly = true;
+  dlg.m_placeOnAnotherLayer = true;
+  dlg.m_idMethod = remembered.idMethod;
+  dlg.m_indexStart = remembered.indexStart;
+  for (int k = 0; k < 4; ++k) dlg.m_flags[k] = remembered.flags[k];
+  doc->GetDefaultLine(&dlg.m_line);
+  if (dlg.DoModal() != IDOK) return false;
+  remembered.idMethod = dlg.m_idMethod;
+  remembered.indexStart = dlg.m_indexStart;
+  for (int k = 0; k < 4; ++k) remembered.flags[k] = dlg.m_flags[k];
+  CombineTerritoryOptions options;
+  options.target = dlg.m_placeOnAnotherLayer ? dlg.m_targetLayer : layer;
+  options.hasLine = true;
+  options.line = dlg.m_line;
+  const SetOpIdOptions ids = dlg.Options();
+  options.nameAsPid = ids.idMethod == 2;
+  options.ids = ids.idMethod == 1 ? &ids : nullptr;
+  return CombineTerritoryAreas(layer, *d, options) > 0;
 }
 
 void CTerritoryListCtrl::OnInterpolateFills()

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "VoDivUze3/VkcDC.h"
+#include "vazudur2/ImaSettings.h"
 #include "afx/Controls.h"
 #include "afx/Frame.h"
 #include "afx/WinDefs.h"
@@ -21,18 +22,22 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "core/StringTable.h"
+#include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "mapview/Rulers.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FileDialogs.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 
 namespace {
@@ -149,14 +154,38 @@ void ExchangePageLength(CDataExchange* pDX, int id, int& value, CString& shown)
 
 int GetSymbolSizingMethod()
 {
+  // Start-up hands the stored method to the image library; until then it
+  // is read here once.
   if (g_symbolSizing == 0) {
-    const int v = static_cast<int>(g_app.GetVersionedProfileInt(kSettings, "SymbolSizingMethod", 1));
-    g_symbolSizing = v == 2 ? 2 : 1;
+    g_symbolSizing = 1;
+    ImaSetSymbolSizingMethod(ReadSymbolSizingMethod());
   }
-  return g_symbolSizing;
+  return ImaGetSymbolSizingMethod();
 }
 
-void SetSymbolSizingMethod(int method) { g_symbolSizing = method == 2 ? 2 : 1; }
+void SetSymbolSizingMethod(int method)
+{
+  g_symbolSizing = 1;
+  ImaSetSymbolSizingMethod(method);
+}
+
+int ReadSymbolSizingMethod()
+{
+  return g_app.GetVersionedProfileInt(kSettings, "SymbolSizingMethod", 2) == 1 ? 1 : 2;
+}
+
+void HandDrawingSettingsToImageLibrary()
+{
+  ImaSetSimulateHatch(g_app.m_simulateHatch.Get());
+  ImaSetThickLineAsPolygon(g_app.m_thickLineAsPolygon.Get());
+  SetSymbolSizingMethod(ReadSymbolSizingMethod());
+}
+
+namespace {
+void (*g_graticuleLimits)(GraticuleRecord* record) = nullptr;
+}
+
+void SetOptionsGraticuleLimits(void (*compute)(GraticuleRecord* record)) { g_graticuleLimits = compute; }
 
 // --- Unit lists ---------------------------------------------------------------
 
@@ -858,6 +887,23 @@ void RelabelRegionShapes(CPlotDoc* doc, int oldUnit, int newUnit)
 
 }  // namespace
 
+namespace {
+
+// Every view of every map document (the documents of the map template).
+void InvalidateAllMapViews(CPlotDoc* doc)
+{
+  CDocTemplate* tmpl = doc->GetDocTemplate();
+  if (!tmpl) {
+    doc->InvalidateViews(nullptr);
+    return;
+  }
+  for (POSITION pos = tmpl->GetFirstDocPosition(); pos;)
+    if (auto* each = dynamic_cast<CPlotDoc*>(tmpl->GetNextDoc(pos)))
+      each->InvalidateViews(nullptr);
+}
+
+}  // namespace
+
 void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
 {
   CGeneralPage& g = m_general;
@@ -898,8 +944,10 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     StoreInt("Aperture", g.m_aperture);
   }
   if (g.m_handleSize != o.handleSize) {
+    CHideHandles hidden;
     g_handleSize = g.m_handleSize;
     StoreInt("HandleSize", g.m_handleSize);
+    InitSelectionHandles(true);
     view->InvalidateLogicalRect(nullptr);
   }
   // 4. show flags
@@ -921,6 +969,8 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     doc->SetPageUnits(static_cast<WORD>(u.m_pageUnits));
     if (flags & SHOW_RULERS)
       view->SetRulerOrigins();
+    if (const auto update = GetMapTypeRefreshEntries().updateScaleObjects)
+      update(doc);
     if (flags & SHOW_GRID)
       view->RedrawAll();
   }
@@ -930,6 +980,10 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     StoreInt("CoordDisplayUnits", u.m_coordDisplayUnits);
     doc->m_coordDisplayUnits = static_cast<WORD>(u.m_coordDisplayUnits);
     unitChanged = true;
+    GraticuleRecord& graticule = doc->m_mapFrame.graticule;
+    if (doc->GetCoordSystemKind() != 0 && (graticule.Flags & (GRAT_SHOW_LON | GRAT_SHOW_LAT)) &&
+        !(graticule.Flags & GRAT_AUTO_RANGE) && g_graticuleLimits)
+      g_graticuleLimits(&graticule);
   }
   // 8. distance units
   if (u.m_distUnits != o.distUnits) {
@@ -944,7 +998,6 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     doc->m_areaUnits = static_cast<WORD>(u.m_areaUnits);
     unitChanged = true;
   }
-  (void)unitChanged;
   // 10. grid
   if (r.m_hGridDiv != o.hGridDiv || r.m_vGridDiv != o.vGridDiv) {
     view->m_gridDivX = r.m_hGridDiv;
@@ -987,6 +1040,10 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
     g_app.m_thickLineAsPolygon.Set(g.m_thickLinesAsPolygons != 0);
     drawingChanged = true;
   }
+  if (drawingChanged) {
+    ImaSetSimulateHatch(g_app.m_simulateHatch.Get());
+    ImaSetThickLineAsPolygon(g_app.m_thickLineAsPolygon.Get());
+  }
   if (g.m_symbolSizing != o.symbolSizing) {
     SetSymbolSizingMethod(g.m_symbolSizing);
     StoreInt("SymbolSizingMethod", g.m_symbolSizing);
@@ -1007,9 +1064,28 @@ void COptionsSheet::Apply(CPlotDoc* doc, CPlotView* view, CPlotFrame* frame)
   option(g_allowCheckForUpdate, g.m_allowUpdateCheck, o.updateCheck, "AllowCheckForUpdatePeriodically");
   if ((g.m_infoArea != 0) != o.infoArea)
     StoreInt("Display PI Info Area", g.m_infoArea ? 1 : 0);
-  // 15. repaint
-  (void)drawingChanged;
-  doc->InvalidateViews(nullptr);
+  // 15. repaint: every map document after a drawing change
+  if (drawingChanged)
+    InvalidateAllMapViews(doc);
+  else
+    doc->InvalidateViews(nullptr);
+  // 16. a territory map with its geographical summary counts in the units
+  if (unitChanged) {
+    PlotLayer* layer = doc->GetActiveLayer();
+    auto* territory = layer && layer->GetMapType() == MAP_TERRITORY
+                          ? dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData())
+                          : nullptr;
+    if (territory && (territory->flags & 0x4)) {
+      const MapTypeRefreshEntries& e = GetMapTypeRefreshEntries();
+      if (e.flagTerritoryRecompute)
+        e.flagTerritoryRecompute(layer);
+      if (e.refreshTerritoryManager)
+        e.refreshTerritoryManager(doc);
+    }
+  }
+  // 17. the managers and the inspector
+  if (CFrameServices* panes = GetFrameServices())
+    panes->UpdatePanesForSelection();
 }
 
 bool ShowOptionsSheet(CPlotView* view, CPlotFrame* frame, int startPage)

@@ -93,3 +93,13 @@ void InstallOptionsCommands();
 // the image library; "Settings"/SymbolSizingMethod.
 int GetSymbolSizingMethod();
 void SetSymbolSizingMethod(int method);
+// The stored method: 1 when "SymbolSizingMethod" is 1, else 2.
+int ReadSymbolSizingMethod();
+// Start-up: the stored hatch, thick-line and symbol sizing settings go to
+// the image library.
+void HandDrawingSettingsToImageLibrary();
+// How a graticule computes its limits (the graticule installs it); after a
+// change of the coordinate display units a graticule drawn over automatic
+// limits gets new ones.
+struct GraticuleRecord;
+void SetOptionsGraticuleLimits(void (*compute)(GraticuleRecord* record));

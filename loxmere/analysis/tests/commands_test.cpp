@@ -13,6 +13,7 @@
 #include "base/Geometry.h"
 #include "base/Undo.h"
 #include "document/tests/doc_test_support.h"
+#include "list_bytes.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
@@ -58,21 +59,7 @@ class AnalysisCommands : public lxtest::DocFixture {
 
   // The list as stored, but for the selection (undo brings objects back
   // unselected): the selection bits are cleared while it is written.
-  std::vector<unsigned char> Bytes()
-  {
-    std::vector<DisplayObject*> selected;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (o->IsSelected()) selected.push_back(o);
-      o->m_flags &= ~DOF_SELECTED;
-    }
-    list->MarkSelectionStale();
-    list->GetSelectedCount();
-    auto bytes = lxtest::WriteList(*list, false);
-    for (DisplayObject* o : selected) o->m_flags |= DOF_SELECTED;
-    list->MarkSelectionStale();
-    return bytes;
-  }
+  std::vector<unsigned char> Bytes() { return lxtest::BytesIgnoringSelection(*list); }
 
   CDisplayList* list = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <map>
 #include <random>
@@ -192,6 +193,73 @@ TEST(Triangulation, TrianglesGoToTheSinkWhenCollected)
     for (int c = 0; c < 3; ++c) EXPECT_GE(t.values[c], 100);
   }
   EXPECT_NEAR(area, 105, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The area of a convex cell from its corners in any order.
+double ConvexArea(std::vector<GPOINT> pts)
+{
+  GPOINT c{0, 0};
+  for (const GPOINT& p : pts) {
+    c.x += p.x / pts.size();
+    c.y += p.y / pts.size();
+  }
+  std::sort(pts.begin(), pts.end(), [&](const GPOINT& a, const GPOINT& b) {
+    return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+  });
+  pts.push_back(pts.front());
+  return std::fabs(PolygonSignedArea(pts.data(), static_cast<int>(pts.size())));
+}
+
+TEST(Thiessen, CellsEqualTheVoronoiProgramsCellsInsideTheBox)
+{
+  const auto sites = RandomSites(500, 23);
+  CTriangulationVoronoi tv(true);
+  tv.AddSites(sites.data(), static_cast<int>(sites.size()), nullptr);
+  ASSERT_TRUE(tv.Run());
+  std::map<std::pair<double, double>, int> ours;
+  for (int i = 0; i < tv.SiteCount(); ++i) ours[{tv.SitePosition(i).x, tv.SitePosition(i).y}] = i;
+  // "o": the vertex count and region count, the vertices (the first one at
+  // infinity), then each input site's region as vertex indices.
+  const auto lines = peers::RunQhull("qvoronoi o", sites);
+  ASSERT_GT(lines.size(), 2u) << "qvoronoi did not run";
+  std::istringstream head(lines[1]);
+  int vertices = 0, regions = 0;
+  head >> vertices >> regions;
+  ASSERT_EQ(regions, static_cast<int>(sites.size()));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(2 + vertices + regions));
+  std::vector<GPOINT> v(static_cast<size_t>(vertices));
+  for (int k = 0; k < vertices; ++k) {
+    std::istringstream in(lines[static_cast<size_t>(2 + k)]);
+    in >> v[static_cast<size_t>(k)].x >> v[static_cast<size_t>(k)].y;
+  }
+  int compared = 0;
+  for (int r = 0; r < regions; ++r) {
+    std::istringstream in(lines[static_cast<size_t>(2 + vertices + r)]);
+    int n = 0;
+    in >> n;
+    std::vector<GPOINT> corners;
+    bool inside = true;
+    for (int k = 0; k < n; ++k) {
+      int idx = 0;
+      in >> idx;
+      if (idx == 0) inside = false;  // unbounded: the box cuts it
+      const GPOINT& p = v[static_cast<size_t>(idx)];
+      if (p.x <= tv.pxmin || p.x >= tv.pxmax || p.y <= tv.pymin || p.y >= tv.pymax) inside = false;
+      corners.push_back(p);
+    }
+    if (!inside) continue;
+    const int mine = ours.at({sites[static_cast<size_t>(r)].x, sites[static_cast<size_t>(r)].y});
+    std::vector<GPOINT> ring;
+    ASSERT_TRUE(tv.AssembleCellRing(tv.Cells()[static_cast<size_t>(mine)], ring)) << r;
+    const double peer = ConvexArea(corners);
+    EXPECT_NEAR(std::fabs(PolygonSignedArea(ring.data(), static_cast<int>(ring.size()))), peer, 1e-9 * peer) << r;
+    ++compared;
+  }
+  EXPECT_GT(compared, 400);  // all but the cells on the hull
 }
 
 }  // namespace

@@ -22,19 +22,23 @@
 #include "app/tests/main_frame_support.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/OptionsSheet.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "screenshot/WindowShot.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FrameServices.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
 #include "testsupport/TempDir.h"
+#include "thematic/PrismPinTerritoryRecords.h"
 #include "win/registry.h"
 
 namespace {
@@ -594,4 +598,180 @@ TEST_F(OptionsSheetWindowTest, TheShippedSettingsFileInTheTreeAndAnEditReadBackB
   EXPECT_EQ(lines[0], count + " " + count);  // as many lines as before
   EXPECT_EQ(lines[1].rfind("prCollate* = 1", 0), 0u) << lines[1];
   SetCurrentSettingsFile("");
+}
+
+// --- What OK writes back beyond the settings --------------------------------------
+
+namespace {
+
+// The panes as the sheet reaches them.
+class PaneSpy : public CFrameServices {
+ public:
+  void ShowPaneContents(bool) override {}
+  void UpdatePanesForDocument(CDocument*) override {}
+  void ClearMapPanes() override {}
+  void RefreshPanes(bool, int) override {}
+  void UpdatePanesForSelection() override { ++selectionUpdates; }
+  void ShowMapContextMenu(CWnd*, POINT) override {}
+  int selectionUpdates = 0;
+};
+
+int g_scaleUpdates = 0, g_territoryFlags = 0, g_territoryRefreshes = 0, g_graticuleLimits = 0;
+
+// Selects the entry of a combo whose item data is `data`; false without one.
+bool SelectData(CComboBox* combo, DWORD_PTR data)
+{
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemData(i) == data) {
+      combo->SetCurSel(i);
+      return true;
+    }
+  return false;
+}
+
+// Any entry whose item data differs from `data`; its data, or -1.
+long SelectOther(CComboBox* combo, DWORD_PTR data)
+{
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemData(i) != data) {
+      combo->SetCurSel(i);
+      return static_cast<long>(combo->GetItemData(i));
+    }
+  return -1;
+}
+
+class OptionsWriteBackTest : public OptionsSheetWindowTest {
+ protected:
+  void SetUp() override
+  {
+    OptionsSheetWindowTest::SetUp();
+    previousEntries = GetMapTypeRefreshEntries();
+    MapTypeRefreshEntries e = previousEntries;
+    e.updateScaleObjects = [](CPlotDoc*) { ++g_scaleUpdates; };
+    e.flagTerritoryRecompute = [](PlotLayer*) { ++g_territoryFlags; };
+    e.refreshTerritoryManager = [](CPlotDoc*) { ++g_territoryRefreshes; };
+    SetMapTypeRefreshEntries(e);
+    SetOptionsGraticuleLimits([](GraticuleRecord*) { ++g_graticuleLimits; });
+    g_scaleUpdates = g_territoryFlags = g_territoryRefreshes = g_graticuleLimits = 0;
+    previousPanes = SetFrameServices(&panes);
+  }
+  void TearDown() override
+  {
+    SetFrameServices(previousPanes);
+    SetOptionsGraticuleLimits(nullptr);
+    SetMapTypeRefreshEntries(previousEntries);
+    OptionsSheetWindowTest::TearDown();
+  }
+  MapTypeRefreshEntries previousEntries;
+  PaneSpy panes;
+  CFrameServices* previousPanes = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OptionsWriteBackTest, HandleSizeRecreatesTheHandles)
+{
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+    sheet->GetActivePage()->SetDlgItemText(2665, "0.5");
+    sheet->PressButton(PSBTN_OK);
+  }));
+  const int wide = g_handleWidth;
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+    sheet->GetActivePage()->SetDlgItemText(2665, "0.25");
+    sheet->PressButton(PSBTN_OK);
+  }));
+  EXPECT_EQ(g_handleSize, 250);
+  EXPECT_GT(wide, 0);
+  EXPECT_NEAR(g_handleWidth * 2, wide, 1);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "HandleSize", 0), 250u);
+  // the managers and the inspector followed each OK
+  EXPECT_EQ(panes.selectionUpdates, 2);
+}
+
+TEST_F(OptionsWriteBackTest, PageUnitsUpdateTheScaleBarsAndCoordinateUnitsTheGraticule)
+{
+  doc->SetPageUnits(PU_INCHES);
+  // a graticule over limits of its own: recomputed after a coordinate unit change
+  doc->m_mapFrame.graticule.Flags = GRAT_SHOW_LON;
+  ASSERT_NE(doc->GetCoordSystemKind(), 0);
+  long coordUnits = -1;
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+    sheet->SetActivePage(2);
+    ASSERT_TRUE(SelectData(static_cast<CComboBox*>(Item(sheet, 140)), PU_CENTIMETRES));
+    coordUnits = SelectOther(static_cast<CComboBox*>(Item(sheet, 139)), doc->m_coordDisplayUnits);
+    sheet->PressButton(PSBTN_OK);
+  }));
+  ASSERT_GE(coordUnits, 0);
+  EXPECT_EQ(doc->GetPageUnits(), PU_CENTIMETRES);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "PageUnits", 0), unsigned(PU_CENTIMETRES));
+  EXPECT_EQ(g_scaleUpdates, 1);
+  EXPECT_EQ(doc->m_coordDisplayUnits, coordUnits);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "CoordDisplayUnits", 99), unsigned(coordUnits));
+  EXPECT_EQ(g_graticuleLimits, 1);
+  // automatic limits, or nothing changed: the graticule is left alone, and
+  // the scale bars too
+  doc->m_mapFrame.graticule.Flags = GRAT_SHOW_LON | GRAT_AUTO_RANGE;
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+    sheet->SetActivePage(2);
+    SelectOther(static_cast<CComboBox*>(Item(sheet, 139)), doc->m_coordDisplayUnits);
+    sheet->PressButton(PSBTN_OK);
+  }));
+  EXPECT_EQ(g_graticuleLimits, 1);
+  EXPECT_EQ(g_scaleUpdates, 1);
+}
+
+TEST_F(OptionsWriteBackTest, AUnitChangeRecomputesATerritoryMapWithItsGeographicalSummary)
+{
+  PlotLayer* layer = doc->GetActiveLayer();
+  ASSERT_NE(layer, nullptr);
+  const WORD oldType = layer->GetMapType();
+  MapTypeData* oldData = layer->GetMapTypeData();
+  auto* territory = new TerritoryMapData;
+  layer->SetMapType(MAP_TERRITORY);
+  layer->SetMapTypeData(territory);
+  const struct {
+    WORD flags;
+    int recomputes;
+  } cases[] = {{0x4, 1}, {0x0, 0}, {0x4 | 0x8, 1}};
+  for (const auto& c : cases) {
+    territory->flags = c.flags;
+    g_territoryFlags = g_territoryRefreshes = 0;
+    ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+      sheet->SetActivePage(2);
+      ASSERT_GE(SelectOther(static_cast<CComboBox*>(Item(sheet, 142)), doc->m_distUnits), 0);
+      sheet->PressButton(PSBTN_OK);
+    }));
+    EXPECT_EQ(g_territoryFlags, c.recomputes) << c.flags;
+    EXPECT_EQ(g_territoryRefreshes, c.recomputes) << c.flags;
+  }
+  // no unit changed: nothing recomputed
+  territory->flags = 0x4;
+  g_territoryFlags = 0;
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) { sheet->PressButton(PSBTN_OK); }));
+  EXPECT_EQ(g_territoryFlags, 0);
+  layer->SetMapTypeData(oldData);
+  layer->SetMapType(oldType);
+  delete territory;
+}
+
+TEST_F(OptionsWriteBackTest, SymbolSizingReachesTheImageLibrary)
+{
+  const int before = GetSymbolSizingMethod();
+  ASSERT_TRUE(RunSheet(1005, [&](CPropertySheet* sheet) {
+    auto* combo = static_cast<CComboBox*>(Item(sheet, 147));
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), before == 1 ? 0 : 1);
+    combo->SetCurSel(before == 1 ? 1 : 0);
+    sheet->PressButton(PSBTN_OK);
+  }));
+  const int after = before == 1 ? 2 : 1;
+  EXPECT_EQ(GetSymbolSizingMethod(), after);
+  EXPECT_EQ(g_app.GetVersionedProfileInt("Settings", "SymbolSizingMethod", 0), unsigned(after));
+  // the stored method as start-up reads it: 1 stays 1, anything else is 2
+  for (const auto& [stored, read] : {std::pair{1, 1}, {2, 2}, {3, 2}, {0, 2}, {-1, 2}}) {
+    g_app.WriteVersionedProfileInt("Settings", "SymbolSizingMethod", stored);
+    EXPECT_EQ(ReadSymbolSizingMethod(), read) << stored;
+    HandDrawingSettingsToImageLibrary();
+    EXPECT_EQ(GetSymbolSizingMethod(), read) << stored;
+  }
 }

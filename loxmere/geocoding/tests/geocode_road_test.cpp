@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "GeoTestSupport.h"
 #include "afx/Dialog.h"
 #include "afx/Controls.h"
+#include "base/Undo.h"
+#include "linkcommands/LinkCommands.h"
 #include "data/tests/import_test_support.h"
 #include "document/MapTypeDispatch.h"
 #include "geocoding/GeoFiles.h"
@@ -189,4 +192,49 @@ TEST_F(GeocodeRoad, ALayerWithoutWorksheetAsksAndStops) {
   EXPECT_FALSE(RunGeocodeCommand(layer));
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_NE(ui.dialogs[0].text.find("Geocoding requires a data file containing addresses"), std::string::npos);
+}
+
+// Yes to "load a data file now?": the data file dialog links the chosen
+// file in one undo step "Data File", with the ID column of the default
+// settings, and the geocoding dialog follows; a cancelled file choice
+// links nothing and keeps no undo step.
+TEST_F(GeocodeRoad, YesLoadsADataFileAndGeocodingGoesOn) {
+  ASSERT_TRUE(DetachWorksheetFromLayer(sheet, layer));
+  ASSERT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  const std::string csv = (dir / "addresses.csv").string();
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "Address,City,State,ZIP\r\n151 Main St,Chicago,IL,60601\r\n";
+  }
+  ui.answer = 1;
+  // the file choice cancelled
+  SetDataFileDialog([](const char*, const char*) { return std::vector<std::string>{}; });
+  char before[256] = "";
+  const bool hadUndo = GetUndoMenuText(before, false);
+  EXPECT_FALSE(RunGeocodeCommand(layer));
+  EXPECT_EQ(layer->GetLinkedWorksheet(), nullptr);
+  char after[256] = "";
+  EXPECT_EQ(GetUndoMenuText(after, false), hadUndo);
+  EXPECT_STREQ(after, before);
+  // the file chosen: linked, and dialog 603 opens over it
+  SetDefSetInt(DS_datPID, 2);
+  SetDataFileDialog([csv](const char*, const char*) { return std::vector<std::string>{csv}; });
+  bool dialogShown = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    dialogShown = d->GetDlgItem(113) != nullptr;
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  ui.dialogs.clear();
+  RunGeocodeCommand(layer);
+  AfxClearModalActions();
+  SetDataFileDialog(nullptr);
+  ASSERT_NE(layer->GetLinkedWorksheet(), nullptr);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(layer->m_idColumn, 2);
+  EXPECT_TRUE(doc->IsModified());
+  char text[256] = "";
+  ASSERT_TRUE(GetUndoMenuText(text, false));
+  EXPECT_NE(std::string(text).find("Data File"), std::string::npos) << text;
+  WorksheetCells cells(layer->GetLinkedWorksheet());
+  EXPECT_EQ(cells.CellText(1, 0), "151 Main St");
 }

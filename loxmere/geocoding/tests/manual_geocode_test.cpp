@@ -3,6 +3,7 @@
 // picking a street resolves a record and the report counters follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GeoTestSupport.h"
@@ -10,6 +11,7 @@
 #include "afx/Dialog.h"
 #include "afx/Wnd.h"
 #include "geocoding/GeoFiles.h"
+#include "geocoding/GeocodeUi.h"
 #include "geocoding/ManualGeocodeDlg.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
@@ -160,4 +162,68 @@ TEST_F(ManualGeocode, GeocodeAllWithCentroidsClosesWhenNothingIsLeft) {
   double x = 0;
   ASSERT_TRUE(sheet.CellNumber(4, 1, &x));
   EXPECT_DOUBLE_EQ(x, 4);
+}
+
+namespace {
+
+// The gauge the street listing shows, as the user interface sees it.
+class GaugeUi : public IGeocodeUi {
+ public:
+  void BeginGauge(const std::string& text, long count) override { begun.push_back(text); }
+  bool StepGauge(long done) override { return true; }
+  void EndGauge() override { ++ended; }
+  std::vector<std::string> begun;
+  int ended = 0;
+};
+
+}  // namespace
+
+TEST_F(ManualGeocode, DeleteKeepsBothListsAndBox104SetsTheClosestMatchFlag)
+{
+  int records = -1, streets = -1, recordsAfter = -1, streetsAfter = -1;
+  std::vector<bool> flags;
+  bool checkedAtOpening = false;
+  double recordWidth = 0, cw = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dlg = static_cast<CManualGeocodeDlg*>(d);
+    auto* recordList = static_cast<CListCtrl*>(d->GetDlgItem(100));
+    auto* streetList = static_cast<CAbbrevListCtrl*>(d->GetDlgItem(101));
+    records = recordList->GetItemCount();
+    streets = streetList->GetItemCount();
+    streetList->SelectOnly(0);
+    recordList->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    streetList->SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    recordsAfter = recordList->GetItemCount();
+    streetsAfter = streetList->GetItemCount();
+    recordWidth = recordList->GetColumnWidth(0);
+    cw = recordList->GetAverageCharWidth();
+    auto* box = static_cast<CButton*>(d->GetDlgItem(104));
+    checkedAtOpening = box->GetCheck() != 0;
+    for (int state : {0, 1, 0}) {
+      box->SetCheck(state);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
+      flags.push_back(dlg->m_useClosestMatch);
+    }
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  GaugeUi ui;
+  IGeocodeUi* previousUi = SetGeocodeUi(&ui);
+  std::string report;
+  GeocodeCounters c;
+  GeocodeSettings settings = Settings();
+  settings.closestMatch = true;
+  const bool ran = GeocodeRecords(settings, &sheet, &report, &c);
+  SetGeocodeUi(previousUi);
+  ASSERT_TRUE(ran);
+  ASSERT_GT(records, 0);
+  ASSERT_GT(streets, 0);
+  EXPECT_EQ(recordsAfter, records);
+  EXPECT_EQ(streetsAfter, streets);
+  EXPECT_TRUE(checkedAtOpening);
+  EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
+  // two columns: "Address" is 55 characters of the list's font and more
+  EXPECT_GE(recordWidth, 55 * cw);
+  // the street listing showed its gauge and ended it
+  EXPECT_NE(std::find(ui.begun.begin(), ui.begun.end(), "Preparing to display street names..."), ui.begun.end());
+  EXPECT_EQ(ui.ended, static_cast<int>(ui.begun.size()));
 }

@@ -280,3 +280,34 @@ TEST(StreetRanges, RangeSearchAndSortedInserts) {
   ReverseFloatPoints(3, pts.data());
   EXPECT_EQ(pts[0].x, 5);
 }
+
+// The file name box of the multiple-selection dialog as the conversion's
+// file list: one path, or the folder and every chosen name.
+TEST(StreetSourceList, FromTheFileNameBox) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* box;
+    std::string list;
+  } cases[] = {
+      {"/d/GBS/17031.gbs", "/d/GBS/17031.gbs" + nul + nul},
+      {"/d/My GBS/17031.gbs", "/d/My GBS/17031.gbs" + nul + nul},  // blanks belong to the path
+      {"\"/d/GBS/17031.gbs\"", "/d/GBS/17031.gbs" + nul + nul},
+      {"\"/d/GBS/17031.gbs\" \"/d/GBS/17043.gbs\"", "/d/GBS" + nul + "17031.gbs" + nul + "17043.gbs" + nul + nul},
+      {"\"/d/GBS/a b.gbs\" \"/d/GBS/c.gbs\" \"/d/GBS/d.gbs\"",
+       "/d/GBS" + nul + "a b.gbs" + nul + "c.gbs" + nul + "d.gbs" + nul + nul},
+      {"\"/d/GBS/17031.gbs\" \"/e/17043.gbs\"", ""},  // two folders make no list
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StreetSourceListFromFileBox(c.box), c.list) << c.box;
+}
+
+// Two sources chosen together are both converted in one run.
+TEST_F(StreetFiles, TwoChosenSourcesConvertInOneRun) {
+  CGeocoder rules = ShippedRules();
+  CopySource("GBS");
+  fs::copy_file(dir / "GBS/17031.gbs", dir / "GBS/17099.gbs");
+  const std::string box = "\"" + (dir / "GBS/17031.gbs").string() + "\" \"" + (dir / "GBS/17099.gbs").string() + "\"";
+  ASSERT_TRUE(ConvertStreetSourceFilesWith(rules, StreetSourceListFromFileBox(box)));
+  EXPECT_TRUE(fs::exists(dir / "STR/17031.STR"));
+  EXPECT_TRUE(fs::exists(dir / "STR/17099.STR"));
+}

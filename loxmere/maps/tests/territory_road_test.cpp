@@ -349,7 +349,31 @@ TEST_F(TerritoryRoad, CombiningMakesOneAreaPerTerritoryOnANewLayerInOneStep)
   manager.UpdateFromDocument(doc.get());
   PlotLayer* last = doc->m_layers.GetLastLayer();
   const int undoBefore = doc->m_nUndoCount;
+  // The identifier options open as the combine asks: its caption, no keep
+  // box, "[New Layer]" chosen, "Source IDs".
+  std::string caption, layerChoice, method;
+  bool keepShown = true, otherLayer = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    keepShown = dlg->GetDlgItem(122)->IsWindowVisible() != FALSE;
+    otherLayer = static_cast<CButton*>(dlg->GetDlgItem(119))->GetCheck() == BST_CHECKED;
+    auto* layers = static_cast<CComboBox*>(dlg->GetDlgItem(121));
+    CString t;
+    layers->GetLBText(layers->GetCurSel(), t);
+    layerChoice = t.c_str();
+    auto* methods = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    methods->GetLBText(methods->GetCurSel(), t);
+    method = t.c_str();
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
   ASSERT_TRUE(manager.GetListCtrl()->OnCombineTerritoryAreas());
+  EXPECT_EQ(caption, "Combine Territory Areas");
+  EXPECT_FALSE(keepShown);
+  EXPECT_TRUE(otherLayer);
+  EXPECT_EQ(layerChoice, "[New Layer]");
+  EXPECT_EQ(method, "Source IDs");
   EXPECT_EQ(doc->m_nUndoCount, undoBefore + 1);
   PlotLayer* made = doc->m_layers.GetLastLayer();
   ASSERT_NE(made, last);
@@ -379,6 +403,46 @@ TEST_F(TerritoryRoad, CombiningMakesOneAreaPerTerritoryOnANewLayerInOneStep)
   pageList.AttachEditCopy(d, layer);
   EXPECT_FALSE(pageList.OnCombineTerritoryAreas());
   EXPECT_EQ(doc->m_layers.GetLastLayer(), last);
+  manager.Destroy();
+}
+
+TEST_F(TerritoryRoad, CombiningWithIndexedIdentifiersNamesTheAreasInOrder)
+{
+  AfxQueueModalAction(ChooseOptions);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_TERRITORY, false, ""));
+  CWnd pane;
+  ASSERT_TRUE(pane.Create(nullptr, "Territory Manager", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 200), nullptr, 0));
+  CTerritoryManagerBar manager;
+  ASSERT_TRUE(manager.Create(&pane, [](void*) { return true; }, nullptr));
+  manager.UpdateFromDocument(doc.get());
+  bool prefixEnabled = false, sidEnabledAfterUncheck = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* methods = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    methods->SetCurSel(1);  // "Prefix+index+suffix": all four flags come on
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    prefixEnabled = dlg->GetDlgItem(111)->IsWindowEnabled() != FALSE;
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(106, BN_CLICKED), 0);
+    sidEnabledAfterUncheck = dlg->GetDlgItem(112)->IsWindowEnabled() != FALSE;
+    static_cast<CButton*>(dlg->GetDlgItem(107))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(108))->SetCheck(BST_UNCHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(108, BN_CLICKED), 0);
+    dlg->SetDlgItemText(104, "1");
+    dlg->SetDlgItemText(111, "T");
+    dlg->SetDlgItemText(115, "x");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(manager.GetListCtrl()->OnCombineTerritoryAreas());
+  EXPECT_TRUE(prefixEnabled);
+  EXPECT_FALSE(sidEnabledAfterUncheck);
+  std::vector<std::string> pids;
+  CDisplayList* list = doc->m_layers.GetLastLayer()->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA) pids.push_back(Pid(o));
+  }
+  EXPECT_EQ(pids, (std::vector<std::string>{"T1x", "T2x", "T3x", "T4x"}));
   manager.Destroy();
 }
 

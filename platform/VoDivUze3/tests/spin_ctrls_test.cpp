@@ -1,6 +1,10 @@
 // Spin controls stepping their buddy edits, set up through DDX_Spin.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include "VoDivUze3/SpinCtrls.h"
@@ -110,6 +114,69 @@ TEST(SpinCtrls, PageLengthSpinsFollowThePageUnits)
     dlg.DoModal();
   }
   SetPageUnits(1);
+}
+
+}  // namespace
+
+namespace {
+
+bool InLayout(QLayout* layout, QWidget* w)
+{
+  if (!layout)
+    return false;
+  for (int i = 0; i < layout->count(); ++i)
+    if (layout->itemAt(i)->widget() == w || InLayout(layout->itemAt(i)->layout(), w))
+      return true;
+  return false;
+}
+
+// The arrows of each spin lie inside the right end of their edit, the
+// edit's text stops short of them, the edit's Up key steps, and hiding the
+// edit hides its arrows.
+TEST(SpinCtrls, ArrowsAreDrawnInsideTheirEdit)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(AfxRegisterDialogTemplates(kTemplate));
+  SpinDlg dlg;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* dialog = static_cast<QWidget*>(d->GetWidget());
+    dialog->show();
+    QCoreApplication::processEvents();
+    struct Pair {
+      int edit;
+      CSpinDoubleCtrl* spin;
+    } pairs[] = {{108, &dlg.spin}, {110, &dlg.ints}};
+    for (const Pair& p : pairs) {
+      auto* edit = qobject_cast<QLineEdit*>(static_cast<QWidget*>(d->GetDlgItem(p.edit)->GetWidget()));
+      auto* box = qobject_cast<QSpinBox*>(static_cast<QWidget*>(p.spin->GetWidget()));
+      ASSERT_NE(nullptr, edit);
+      ASSERT_NE(nullptr, box);
+      const QRect e = edit->geometry(), b = box->geometry();
+      EXPECT_TRUE(e.contains(b)) << p.edit;
+      EXPECT_EQ(e.right(), b.right()) << p.edit;
+      EXPECT_EQ(e.height(), b.height()) << p.edit;
+      EXPECT_LT(b.width(), e.width() / 2) << p.edit;
+      EXPECT_EQ(edit->textMargins().right(), b.width()) << p.edit;
+      EXPECT_EQ(Qt::NoFocus, box->focusPolicy());
+      // no layout places the arrows beside the edit any more
+      EXPECT_FALSE(InLayout(dialog->layout(), box));
+      EXPECT_TRUE(InLayout(dialog->layout(), edit));
+    }
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(static_cast<QWidget*>(d->GetDlgItem(110)->GetWidget()), &up);
+    EXPECT_STREQ("5", Text(d, 110));
+    // the edit grows: its arrows follow
+    auto* edit = static_cast<QWidget*>(d->GetDlgItem(108)->GetWidget());
+    auto* box = static_cast<QWidget*>(dlg.spin.GetWidget());
+    edit->setGeometry(edit->x(), edit->y(), edit->width() + 40, edit->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->geometry().right(), box->geometry().right());
+    d->GetDlgItem(108)->ShowWindow(SW_HIDE);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isHidden());
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  dlg.DoModal();
 }
 
 }  // namespace

@@ -1,0 +1,540 @@
+// The area commands in the program's windows: a new map with the states of
+// samples/us_states.shp (Ctrl+I), one state selected, "Auto Buffer Zone..."
+// through dialog 504 (its refusals, then OK), the zone alone selected and
+// its red ring around the state in the map's picture; the union dialog
+// over the state and a square on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "afx/Controls.h"
+#include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "afx/Wnd.h"
+#include "analysis/BufferZone.h"
+#include "analysis/areaDialogs.h"
+#include "app/AppCommands.h"
+#include "app/DocTemplates.h"
+#include "app/LibraryBinding.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "base/Undo.h"
+#include "commands/AreaCommands.h"
+#include "core/ProgramContext.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "mapview/PlotFrame.h"
+#include "mapview/PlotView.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
+#include "screenshot/WindowShot.h"
+#include "shell/DefaultSettings.h"
+#include "shell/MapApp.h"
+#include "testsupport/MessageFixture.h"
+
+namespace {
+
+class AreaWindows : public lxtest::MessageFixture {
+ protected:
+  void SetUp() override
+  {
+    MessageFixture::SetUp();
+    AfxEnsureWindowSystem();
+    setenv("LX_REGISTRY_FILE", (dir / "registry").c_str(), 1);
+    g_app.SetRegistryKey("AreaWindowsTest");
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", dir / "map.set");
+    ASSERT_TRUE(LoadSettingsFile((dir / "map.set").c_str()));
+    SetProgramFolderForLoader(LX_PROGRAM_DIR);
+    ASSERT_TRUE(InitImportLibrary());
+    GetImportFlags() = ImportFlags{};
+    InstallBoundaryImport(g_app);
+    InstallBufferBuilders();
+    ASSERT_TRUE(RegisterProgramMenus());
+    ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+    ASSERT_TRUE(frame.LoadAccelTable(100));
+    frame.ShowWindow(SW_SHOW);
+    frame.SetFileCommands(&files);
+    files.SetMDIFrame(&frame);
+    files.m_askSave = [](const char*) { return IDNO; };
+    InstallAreaCommands();
+    oldTarget = g_app.m_pCommandTarget;
+    g_app.m_pCommandTarget = &commands;
+    AfxPumpMessages();
+  }
+  void TearDown() override
+  {
+    files.DiscardAll();
+    g_app.m_pCommandTarget = oldTarget;
+    SetImportFileDialog(nullptr);
+    SetProgramFolderForLoader(nullptr);
+    ReleaseImportFilterInstance();
+    MessageFixture::TearDown();
+  }
+  CPlotView* NewMapWithStates()
+  {
+    frame.SendMessage(WM_COMMAND, 57600);  // New
+    CView* v = frame.m_children.empty() ? nullptr : frame.m_children[0]->GetActiveView();
+    EXPECT_TRUE(v && v->IsKindOf(RUNTIME_CLASS(CPlotView)));
+    auto* view = static_cast<CPlotView*>(v);
+    SetImportFileDialog([](const char*, const std::string&, const char*) {
+      return std::vector<std::string>{std::string(LX_SOURCE_DIR) + "/samples/us_states.shp"};
+    });
+    view->SetFocus();
+    AfxPumpMessages();
+    BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
+    AfxPumpMessages();
+    return view;
+  }
+  static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
+  {
+    DisplayObject* found = nullptr;
+    list->DeselectAll(false, false);
+    for (POSITION p = list->GetHeadPosition(); p;) {
+      DisplayObject* o = list->GetNextObject(p);
+      if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == pid) {
+        o->Select(0, false, false);
+        found = o;
+      }
+    }
+    list->MarkSelectionStale();
+    return found;
+  }
+  static void Click(CWnd* dlg, int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // Red pixels within a box of the picture.
+  static int RedPixels(const CPicture& p, const RECT& box)
+  {
+    int n = 0;
+    for (int y = std::max(0, int(box.top)); y < std::min(p.height, int(box.bottom)); ++y)
+      for (int x = std::max(0, int(box.left)); x < std::min(p.width, int(box.right)); ++x) {
+        const uint32_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > 200 && g < 60 && b < 60) ++n;
+      }
+    return n;
+  }
+  std::string Text(CWnd* dlg, int id)
+  {
+    char text[256] = "";
+    dlg->GetDlgItemText(id, text, sizeof text);
+    return text;
+  }
+
+  LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
+  CAppFileCommands files{&tmpl};
+  CAppCommands commands{&files};
+  CMainFrame frame;
+  CCmdTarget* oldTarget = nullptr;
+};
+
+TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_GT(list->GetCount(), 49);
+  DisplayObject* state = SelectOnly(list, "CO");
+  ASSERT_NE(state, nullptr);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture before;
+  ASSERT_TRUE(GrabWindowPicture(view, before));
+  std::string caption, unit, defaultTolerance;
+  bool openAfterZeroWidth = false, openAfterBadTolerance = false, areaChecked = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    unit = Text(dlg, 102);
+    areaChecked = static_cast<CButton*>(dlg->GetDlgItem(104))->GetCheck() == BST_CHECKED;
+    dlg->SetDlgItemText(101, "0");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterZeroWidth = dlg->IsWindowVisible() != FALSE;
+    dlg->SetDlgItemText(101, "60");
+    dlg->SetDlgItemText(106, "0.6");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterBadTolerance = dlg->IsWindowVisible() != FALSE;
+    Click(dlg, 108);  // "&Default Tolerance"
+    defaultTolerance = Text(dlg, 106);
+    AfxPumpMessages();
+    SaveWindowShot(dlg, (std::string(LX_PROGRAM_DIR) + "/../dialog_504.png").c_str());
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1123);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Buffer Zone Settings");
+  EXPECT_FALSE(unit.empty());
+  EXPECT_TRUE(areaChecked);  // "bzFlags" starts with the areas
+  EXPECT_TRUE(openAfterZeroWidth);
+  EXPECT_TRUE(openAfterBadTolerance);
+  EXPECT_EQ(defaultTolerance, "0.01");
+  bool zeroSaid = false, rangeSaid = false;
+  for (const auto& d : ui.dialogs) {
+    zeroSaid = zeroSaid || d.text.find("Value must not be 0") != std::string::npos;
+    rangeSaid = rangeSaid || d.text.find("Value must be >= 0 and <= 0.5") != std::string::npos;
+  }
+  EXPECT_TRUE(zeroSaid);
+  EXPECT_TRUE(rangeSaid);
+  // Only the zone is selected, at the top of the drawing order, and it
+  // holds the state as a hole.
+  DisplayObject* last = list->GetObjectAt(list->GetTailPosition());
+  ASSERT_EQ(last->m_kind, DOK_AREA);
+  EXPECT_NE(last, state);
+  EXPECT_EQ(list->GetSelectedCount(), 1);
+  EXPECT_TRUE(last->IsSelected());
+  EXPECT_FALSE(state->IsSelected());
+  EXPECT_EQ(static_cast<DL_Area*>(last)->m_nRings, 2);
+  double width = 0;
+  GetDefSetDouble(DS_bzDist, 10, width, DSCHECK_ANY, -1e300, 1e300);
+  EXPECT_EQ(width, 60);
+  // The red ring shows around the state.
+  AfxPumpMessages();
+  CPicture after;
+  ASSERT_TRUE(GrabWindowPicture(view, after));
+  SavePicture((std::string(LX_PROGRAM_DIR) + "/../buffer_zone.png").c_str(), after);
+  const RECT whole{0, 0, after.width, after.height};
+  EXPECT_GT(RedPixels(after, whole), RedPixels(before, whole) + 100);
+  // Undo takes the zone away.
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->FindObject(last), nullptr);
+}
+
+TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesOverlappingAreas)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  // A square over the state's eastern half.
+  const RECT& b = co->m_bounds;
+  const double x0 = (b.left + b.right) / 2.0, x1 = b.right + (b.right - b.left) / 2.0;
+  const std::vector<GPOINT> sq = {{x0, double(b.top)}, {x1, double(b.top)}, {x1, double(b.bottom)},
+                                  {x0, double(b.bottom)}, {x0, double(b.top)}};
+  DisplayObject* ut = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    ut = CreateAreaFromArrays(list, sq, {5}, nullptr, nullptr, 1);
+  }
+  ASSERT_NE(ut, nullptr);
+  ut->Select(0, false, false);
+  list->MarkSelectionStale();
+  const int count = list->GetCount();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    static_cast<CButton*>(dlg->GetDlgItem(100))->SetCheck(BST_CHECKED);  // keep the originals
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1103);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Union of Areas");
+  EXPECT_EQ(g_areaSetOpOptions, 1);
+  EXPECT_NE(list->FindObject(co), nullptr);
+  EXPECT_NE(list->FindObject(ut), nullptr);
+  // One new area, selected: the union of the two.
+  DisplayObject* made = nullptr;
+  int selected = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->IsSelected()) {
+      made = o;
+      ++selected;
+    }
+  }
+  ASSERT_EQ(selected, 1);
+  ASSERT_NE(made, co);
+  ASSERT_NE(made, ut);
+  EXPECT_GT(made->GetArea(), co->GetArea());
+  EXPECT_GT(made->GetArea(), ut->GetArea());
+  EXPECT_LT(made->GetArea(), co->GetArea() + ut->GetArea());
+  EXPECT_EQ(list->GetCount(), count + 1);
+  g_areaSetOpOptions = 0;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ComboText(CWnd* dlg, int id)
+{
+  auto* combo = static_cast<CComboBox*>(dlg->GetDlgItem(id));
+  CString t;
+  if (combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), t);
+  return t.c_str();
+}
+
+TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const size_t layers = doc->m_layers.GetCount();
+  int methodsPerGroup = 0, methodsPerObject = 0;
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    methodsPerGroup = static_cast<CComboBox*>(dlg->GetDlgItem(102))->GetCount();
+    auto* method = static_cast<CComboBox*>(dlg->GetDlgItem(122));
+    method->SetCurSel(1);  // per object: "Source ID" is offered
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(122, CBN_SELCHANGE), 0);
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    methodsPerObject = ids->GetCount();
+    ids->SetCurSel(2);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(119))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(119, BN_CLICKED), 0);
+    static_cast<CComboBox*>(dlg->GetDlgItem(121))->SetCurSel(0);  // "[New Layer]"
+    static_cast<CButton*>(dlg->GetDlgItem(123))->SetCheck(BST_CHECKED);  // keep the state
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1193);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Create Convex Hull");
+  EXPECT_EQ(methodsPerGroup, 2);
+  EXPECT_EQ(methodsPerObject, 3);
+  ASSERT_EQ(doc->m_layers.GetCount(), layers + 1);
+  EXPECT_NE(list->FindObject(co), nullptr);
+  CDisplayList* made = doc->m_layers.GetLastLayer()->GetDisplayList();
+  DisplayObject* hull = nullptr;
+  for (POSITION p = made->GetHeadPosition(); p;) {
+    DisplayObject* o = made->GetNextObject(p);
+    if (o->m_kind == DOK_AREA) hull = o;
+  }
+  ASSERT_NE(hull, nullptr);
+  ASSERT_NE(hull->GetPIDLabel(), nullptr);
+  EXPECT_EQ(std::string(hull->GetPIDLabel()->m_text.c_str()), "CO");
+  EXPECT_GE(hull->GetArea(), co->GetArea() * 0.999);
+}
+
+TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  // A curve across the state, named "Road".
+  const RECT& b = co->m_bounds;
+  const double y = (b.top + b.bottom) / 2.0;
+  DisplayObject* road = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 2));
+    v[0] = {b.left - 1000.0, y};
+    v[1] = {b.right + 1000.0, y};
+    road = CreateCurveObject(list, 0, 1.0, v, 2, nullptr, nullptr, 1);
+    SetIDLabel(nullptr, road, "Road", true, false, nullptr);
+  }
+  road->Select(0, false, false);
+  list->MarkSelectionStale();
+  std::string method;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    ids->SetCurSel(2);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    method = ComboText(dlg, 102);
+    static_cast<CButton*>(dlg->GetDlgItem(122))->SetCheck(BST_CHECKED);  // keep
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1192);
+  AfxPumpMessages();
+  EXPECT_EQ(method, "Combine source IDs");
+  int points = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind != DOK_POINT) continue;
+    ++points;
+    ASSERT_NE(o->GetPIDLabel(), nullptr);
+    EXPECT_EQ(std::string(o->GetPIDLabel()->m_text.c_str()), "Intersection of CO and Road");
+  }
+  EXPECT_EQ(points, 2);  // in and out of the state
+}
+
+TEST_F(AreaWindows, DifferenceThroughItsDialogLeavesTheStateWithoutTheSquare)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  const double coArea = co->GetArea();
+  const RECT& b = co->m_bounds;
+  const double x0 = (b.left + b.right) / 2.0;
+  const std::vector<GPOINT> sq = {{x0, double(b.top) - 10}, {b.right + 10.0, double(b.top) - 10},
+                                  {b.right + 10.0, double(b.bottom) + 10}, {x0, double(b.bottom) + 10},
+                                  {x0, double(b.top) - 10}};
+  {
+    CurrentDocScope current(doc, view);
+    CreateAreaFromArrays(list, sq, {5}, nullptr, nullptr, 1);
+  }
+  list->MarkSelectionStale();
+  std::string caption;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1167);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Difference of Areas");
+  EXPECT_EQ(list->FindObject(co), nullptr);  // replaced
+  double west = 0;
+  int pieces = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->IsSelected()) {
+      ++pieces;
+      if (o->m_bounds.right <= x0 + 1) west = o->GetArea();
+    }
+  }
+  EXPECT_EQ(pieces, 2);  // the state less the square, and the square less the state
+  EXPECT_GT(west, coArea * 0.3);
+  EXPECT_LT(west, coArea * 0.7);
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NE(list->FindObject(co), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int Areas(CDisplayList* list)
+{
+  int n = 0;
+  for (POSITION p = list->GetHeadPosition(); p;) n += list->GetNextObject(p)->m_kind == DOK_AREA ? 1 : 0;
+  return n;
+}
+
+TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  list->DeselectAll(false, false);
+  const RECT& b = co->m_bounds;
+  {
+    CurrentDocScope current(doc, view);
+    const double w = b.right - b.left, h = b.bottom - b.top;
+    for (GPOINT p : {GPOINT{b.left + w * 0.2, b.top + h * 0.2}, GPOINT{b.left + w * 0.8, b.top + h * 0.3},
+                     GPOINT{b.left + w * 0.5, b.top + h * 0.8}, GPOINT{b.left + w * 0.4, b.top + h * 0.5}})
+      CreatePointObject(list, p, nullptr, 0, 1, 0, -1)->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int areasBefore = Areas(list);
+  std::string caption, kinds, third;
+  bool limitEnabled = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    limitEnabled = dlg->GetDlgItem(100)->IsWindowEnabled() != FALSE;
+    auto* kind = static_cast<CComboBox*>(dlg->GetDlgItem(101));
+    kinds = std::to_string(kind->GetCount());
+    kind->SetCurSel(0);  // areas: the third identifier method is offered
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+    auto* ids = static_cast<CComboBox*>(dlg->GetDlgItem(102));
+    ids->SetCurSel(2);
+    third = ComboText(dlg, 102);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), 0);
+    static_cast<CButton*>(dlg->GetDlgItem(127))->SetCheck(BST_CHECKED);
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1191);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Thiessen Polygons");
+  EXPECT_FALSE(limitEnabled);  // points but no single area
+  EXPECT_EQ(kinds, "3");
+  EXPECT_EQ(third, "Thiessen site ID");
+  EXPECT_EQ(Areas(list), areasBefore + 4);  // a cell per site
+  // The triangulation after it: two kinds, no third method, "No ID".
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_POINT)
+      o->Select(0, false, false);
+    else
+      o->Deselect(false, false);
+  }
+  list->MarkSelectionStale();
+  std::string method;
+  int triKinds = 0, methods = 0;
+  bool limitShown = true;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    char text[256];
+    dlg->GetWindowText(text, sizeof text);
+    caption = text;
+    limitShown = dlg->GetDlgItem(100)->IsWindowVisible() != FALSE;
+    triKinds = static_cast<CComboBox*>(dlg->GetDlgItem(101))->GetCount();
+    methods = static_cast<CComboBox*>(dlg->GetDlgItem(102))->GetCount();
+    method = ComboText(dlg, 102);
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1190);
+  AfxPumpMessages();
+  EXPECT_EQ(caption, "Delaunay Triangulation");
+  EXPECT_FALSE(limitShown);
+  EXPECT_EQ(triKinds, 2);
+  EXPECT_EQ(methods, 2);
+  EXPECT_EQ(method, "No ID");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AreaWindows, SnapDialogRefusesAZeroTolerance)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->GetPIDLabel() && std::string(o->GetPIDLabel()->m_text.c_str()) == "UT")
+      o->Select(0, false, false);
+  }
+  list->MarkSelectionStale();
+  const int undo = doc->m_nUndoCount;
+  bool openAfterZero = false;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    dlg->SetDlgItemText(100, "0");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    openAfterZero = dlg->IsWindowVisible() != FALSE;
+    dlg->SetDlgItemText(100, "0.05");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1326);
+  AfxPumpMessages();
+  EXPECT_TRUE(openAfterZero);
+  bool said = false;
+  for (const auto& d : ui.dialogs) said = said || d.text.find("Value must be >") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(doc->m_nUndoCount, undo + 1);  // one "Reshape" step
+}
+
+}  // namespace
