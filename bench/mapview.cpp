@@ -1,8 +1,12 @@
 // Redrawing a map view: a document of 100 000 areas drawn through the view's
 // drawing object into its picture, at the whole extent and at ten times the
-// zoom (where most areas lie outside the window and are skipped).
+// zoom (where most areas lie outside the window and are skipped), and the
+// whole extent again with three insets of all layers (target: under 3.5
+// times the plain redraw; the ratio is reported as "ratio").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 
 #include "VoDivUze3/Attrib.h"
 #include "afx/Wnd.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -66,8 +71,45 @@ void Redraw(benchmark::State& state, double zoomFactor)
 
 void BM_RedrawFullExtent(benchmark::State& state) { Redraw(state, 1.0); }
 void BM_RedrawZoom10(benchmark::State& state) { Redraw(state, 10.0); }
+
+// Three insets as the Inset Manager's New makes them (the whole map in a
+// box of a quarter of its size), moved apart; the plain redraw is timed
+// beside them in the same run.
+void BM_RedrawWithThreeInsets(benchmark::State& state)
+{
+  Fixture& f = Get();
+  f.view->ZoomToRect(-4100000, -2600000, 4100000, 2600000, false, false, nullptr, nullptr);
+  auto time = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    f.view->RedrawAll();
+    f.view->RedrawNow();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  double plain = 1e300;
+  for (int i = 0; i < 5; ++i)
+    plain = std::min(plain, time());
+  for (int k = 0; k < 3; ++k) {
+    const int index = CreateInset(f.doc, nullptr, 1.0, POINT{0, 0}, 0);
+    InsetRecord& r = f.doc->m_insets.insets[static_cast<size_t>(index)];
+    CAffine2D shift{1, 0, 0, 1, k * 2800000.0, 0};
+    r.frame.m_pTransform->MultiplyInPlace(shift);
+    r.contentTransform.MultiplyInPlace(shift);
+    r.frame.m_bounds.left += static_cast<LONG>(k * 2800000);
+    r.frame.m_bounds.right += static_cast<LONG>(k * 2800000);
+  }
+  double with = 0;
+  int n = 0;
+  for (auto _ : state) {
+    with += time();
+    ++n;
+  }
+  f.doc->m_insets.Clear();
+  state.counters["plain_ms"] = plain;
+  state.counters["ratio"] = n ? with / n / plain : 0;
+}
 }  // namespace
 
 BENCHMARK(BM_RedrawFullExtent)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawZoom10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawWithThreeInsets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_MAIN();

@@ -622,8 +622,9 @@ void CMainFrame::ShowMapContextMenu(CWnd* owner, POINT screen)
     view->ScreenToClient(&client);
     GPOINT page{double(client.x), double(client.y)};
     view->DeviceToLogicalD(&page, 1);
-    // the current inset's frame: the inset records carry none yet
-    insetFrame = false;
+    // the active inset's box
+    const InsetRecord* active = doc->m_insets.GetActive();
+    insetFrame = active && active->FrameContains(page);
   }
   PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;

@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "document/DocumentFile.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/PageCoordinates.h"
@@ -523,8 +524,21 @@ bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPO
   return true;
 }
 
+namespace {
+// Files before 600 keep no map scale: it is measured from the map-to-page
+// mapping read; the stored value stays when nothing can be measured.
+double StoredFileMapScale(CPlotDoc* doc)
+{
+  double n = 0;
+  if (GetMapScale(doc, doc->GetPageUnits(), &n) && n > 0)
+    return n;
+  return doc->m_mapScaleDenominator;
+}
+}  // namespace
+
 void InstallMapScale()
 {
+  GetDocumentFileHooks().computeMapScale = StoredFileMapScale;
   ScaleBarHooks hooks;
   hooks.measure = MeasureCurrent;
   hooks.refreshMapScale = RefreshCurrentMapScale;

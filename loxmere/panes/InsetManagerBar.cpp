@@ -1,6 +1,7 @@
 #include "panes/InsetManagerBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,11 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/ZoomView.h"
+#include "attributes/AttributeEdits.h"
+#include "objects/DisplayList.h"
+#include "tools/MoveSizeTool.h"
+#include "VoDivUze3/VkcDC.h"
 #include "panes/PaneSupport.h"
 #include "shell/DialogHelpers.h"
 #include "vazudur2/WindowDC.h"
@@ -32,35 +38,48 @@ CInsetManagerBar* g_insets = nullptr;
 
 bool Selected(const InsetRecord& r) { return (r.flags & kInsetSelected) != 0; }
 
-// The name "Inset %d" of a new inset: one more than the count and every
-// number after "Inset " in the names.
-CString NewInsetName(const InsetList& list)
+// The zoom, origin and zoom margin (logical units) of the document's first
+// view; the defaults without one.
+void CurrentViewZoom(CPlotDoc* doc, double* zoom, POINT* origin, int* margin)
 {
-  int number = list.GetCount();
-  for (const InsetRecord& r : list.insets) {
-    const char* name = r.name.GetString();
-    if (std::strncmp(name, "Inset ", 6) == 0)
-      number = std::max(number, std::atoi(name + 6));
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "Inset %d", number + 1);
-  return CString(text);
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  auto* view = pos ? dynamic_cast<CZoomView*>(doc->GetNextView(pos)) : nullptr;
+  if (!view)
+    return;
+  *zoom = view->GetZoom();
+  *origin = view->GetOrigin();
+  RECT r{0, 0, 0, 0};
+  view->ApplyZoomMargin(false, &r, true);
+  *margin = static_cast<int>(r.left);
 }
 
-// Runs a reorder with the active inset followed by identity.
-template <class Reorder>
-int KeepingActive(InsetList& list, Reorder reorder)
+constexpr int kZoomUndo = 7305;
+constexpr UINT kRenameEditorId = 12432;
+constexpr UINT_PTR kRenameTimer = 1;
+UINT g_renameDelay = 0;  // 0: the system's double-click time
+
+void InsetsChanged(const InsetList*)
 {
-  if (list.activeIndex >= 0 && list.activeIndex < list.GetCount())
-    list.insets[list.activeIndex].flags |= 0x8;
-  const int moved = reorder();
-  list.activeIndex = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.insets[i].flags & 0x8) {
-      list.insets[i].flags &= ~DWORD(0x8);
-      list.activeIndex = i;
-    }
-  return moved;
+  if (CInsetManagerBar* bar = CInsetManagerBar::GetInstance()) {
+    bar->Tree().Changed();
+    bar->SetTitle(false);
+  }
+}
+
+bool InsetClick(CPlotDoc* doc, const GPOINT& page) { return CInsetManagerBar::ActivateInsetAtPoint(doc, page); }
+
+// The zoom code's view of the current document's active inset.
+bool ActiveZoomInset(ZoomInsetState* out)
+{
+  CPlotDoc* doc = GetCurrentPlotDoc();
+  InsetRecord* inset = doc ? doc->m_insets.GetActive() : nullptr;
+  if (!inset)
+    return false;
+  out->zoom = &inset->zoom;
+  out->origin = &inset->origin;
+  out->frame = inset->FrameBounds();
+  out->transform = &inset->contentTransform;
+  return true;
 }
 
 const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_INSET_ACTIVATE,
@@ -72,26 +91,11 @@ const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_I
 // ---------------------------------------------------------------------------
 // The list
 
-int CountSelectedInsets(const InsetList& list)
-{
-  return static_cast<int>(std::count_if(list.insets.begin(), list.insets.end(), Selected));
-}
+int CountSelectedInsets(const InsetList& list) { return list.CountSelected(); }
 
-int FirstSelectedInset(const InsetList& list)
-{
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (Selected(list.insets[i]))
-      return i;
-  return -1;
-}
+int FirstSelectedInset(const InsetList& list) { return list.FirstSelected(); }
 
-int CountInsetTreeRows(const InsetList& list)
-{
-  int rows = 0;
-  for (const InsetRecord& r : list.insets)
-    rows += 1 + ((r.flags & kInsetExpanded) ? static_cast<int>(r.layers.size()) : 0);
-  return rows;
-}
+int CountInsetTreeRows(const InsetList& list) { return list.CountTreeRows(); }
 
 bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub)
 {
@@ -109,81 +113,13 @@ bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub)
   return false;
 }
 
-int MoveSelectedInsetsForward(InsetList& list)
-{
-  return KeepingActive(list, [&] {
-    int moved = 0;
-    for (int i = list.GetCount() - 2; i >= 0; --i)
-      if (Selected(list.insets[i]) && !Selected(list.insets[i + 1])) {
-        std::swap(list.insets[i], list.insets[i + 1]);
-        ++moved;
-      }
-    return moved;
-  });
-}
+int MoveSelectedInsetsForward(InsetList& list) { return list.MoveSelectedForward(); }
 
-int MoveSelectedInsetsBackward(InsetList& list)
-{
-  return KeepingActive(list, [&] {
-    int moved = 0;
-    for (int j = 1; j < list.GetCount(); ++j)
-      if (Selected(list.insets[j]) && !Selected(list.insets[j - 1])) {
-        std::swap(list.insets[j], list.insets[j - 1]);
-        ++moved;
-      }
-    return moved;
-  });
-}
+int MoveSelectedInsetsBackward(InsetList& list) { return list.MoveSelectedBackward(); }
 
-int MoveSelectedInsetsTo(InsetList& list, int position)
-{
-  return KeepingActive(list, [&] {
-    std::vector<InsetRecord> taken;
-    const std::vector<InsetRecord> before = list.insets;
-    for (int i = list.GetCount() - 1; i >= 0; --i)
-      if (Selected(list.insets[i])) {
-        taken.insert(taken.begin(), list.insets[i]);
-        list.insets.erase(list.insets.begin() + i);
-        if (i < position)
-          --position;
-      }
-    position = std::max(0, std::min(position, list.GetCount()));
-    list.insets.insert(list.insets.begin() + position, taken.begin(), taken.end());
-    int moved = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-      moved += before[i].name != list.insets[i].name || before[i].layers != list.insets[i].layers ? 1 : 0;
-    return moved;
-  });
-}
+int MoveSelectedInsetsTo(InsetList& list, int position) { return list.MoveSelectedTo(position); }
 
-int DeleteSelectedInsets(InsetList& list, int* focus)
-{
-  if (focus)
-    *focus = -1;
-  // the active inset is followed by identity, not by its index
-  const InsetRecord* active =
-      list.activeIndex >= 0 && list.activeIndex < list.GetCount() ? &list.insets[list.activeIndex] : nullptr;
-  const bool activeGoes = active && Selected(*active);
-  int deleted = 0;
-  if (active && !activeGoes)
-    list.insets[list.activeIndex].flags |= 0x8;
-  for (int i = list.GetCount() - 1; i >= 0; --i)
-    if (Selected(list.insets[i])) {
-      list.insets.erase(list.insets.begin() + i);
-      if (focus)
-        *focus = i;
-      ++deleted;
-    }
-  list.activeIndex = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.insets[i].flags & 0x8) {
-      list.insets[i].flags &= ~DWORD(0x8);
-      list.activeIndex = i;
-    }
-  if (focus && *focus >= list.GetCount())
-    *focus = list.GetCount() - 1;
-  return deleted;
-}
+int DeleteSelectedInsets(InsetList& list, int* focus) { return list.DeleteSelected(nullptr, focus); }
 
 CString GetInsetLayerRowText(const InsetRecord& inset, int sub)
 {
@@ -204,6 +140,9 @@ ON_MESSAGE(WM_LBUTTONDBLCLK, OnTakenMessage)
 ON_MESSAGE(WM_RBUTTONUP, OnTakenMessage)
 ON_MESSAGE(WM_KEYDOWN, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
+ON_MESSAGE(WM_LBUTTONUP, OnTakenMessage)
+ON_MESSAGE(WM_TIMER, OnTakenMessage)
 END_MESSAGE_MAP()
 
 BOOL CInsetTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
@@ -305,11 +244,47 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
       PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
         return 0;
       SetFocus();
-      ClickRow(p.y / m_rowHeight, p.x, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      if (m_editor) {
+        EndRename(true);
+        return 0;
+      }
+      m_buttonHeld = true;
+      m_press = p;
+      m_pressRow = p.y / m_rowHeight;
+      int inset = -1, sub = 0;
+      const bool onName = m_list && GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub) && sub == 0 &&
+                          p.x >= kIconRight;
+      if (onName && ArmRename(static_cast<UINT>(wParam), inset))
+        return 0;
+      ClickRow(m_pressRow, p.x, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (m_buttonHeld && !m_dragging && m_list && m_focus >= 0 && m_focus < m_list->GetCount() &&
+          m_list->insets[m_focus].IsSelected() && m_press.x >= kIconLeft &&
+          (std::abs(p.x - m_press.x) >= 3 || std::abs(p.y - m_press.y) >= 3))
+        StartDrag();
+      if (m_dragging && !FindDropTarget(p.y, &m_dropTarget, &m_dropAbove))
+        m_dropTarget = -1;
+      return 0;
+    case WM_LBUTTONUP:
+      m_buttonHeld = false;
+      if (GetCapture() == this && !m_renameTimer)
+        ReleaseCapture();
+      if (m_dragging)
+        EndDrag(true);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kRenameTimer && !m_buttonHeld)
+        BeginRename();
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kRenameEditorId && HIWORD(wParam) == EN_KILLFOCUS)
+        EndRename(true);
       return 0;
     case WM_LBUTTONDBLCLK: {
       int inset = -1, sub = 0;
@@ -335,6 +310,17 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             r.flags ^= kInsetVisible;
         undo.End(true);
         Changed();
+        return 0;
+      }
+      if (wParam == VK_ESCAPE) {
+        if (m_dragging)
+          m_dragging = false;
+        else
+          EndRename(false);
+        return 0;
+      }
+      if (wParam == VK_RETURN && m_editor) {
+        EndRename(true);
         return 0;
       }
       if (wParam == VK_DELETE && GetParent()) {
@@ -397,7 +383,24 @@ void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
         dc.LineTo(kLineX + 17, mid + 3);
         dc.LineTo(kLineX + 22, mid - 3);
       }
-      textLeft = kLineX + 27 + m_charWidth;
+      // The frame's swatch in its line and fill, then the inset icon.
+      LINEBUNDLE line;
+      line.CopyFields(r.frame.m_line);
+      line.width = static_cast<SHORT>(line.width / 20);
+      const CObjectDocument* styles = m_doc;
+      dc.SetLineBundle(&line, styles ? styles->GetLineStyleTable() : nullptr);
+      dc.SetFillBundle(&r.frame.m_fill, styles ? styles->GetFillPatternTable() : nullptr);
+      dc.Rectangle(kSwatchLeft + 2, top + 2, kSwatchRight - 2, top + m_rowHeight - 2);
+      dc.SetLineStyle(0);
+      dc.SetLineWidthLogical(1);
+      dc.SetFillStyle(IMA_FS_SOLID);
+      dc.SetLineColor(RGB(0xCC, 0x33, 0x00));
+      dc.SetFillColor(RGB(255, 255, 255));
+      dc.Rectangle(kIconLeft + 1, top + 3, kIconRight + 1, top + m_rowHeight - 2);
+      dc.SetLineColor(RGB(0x00, 0x99, 0x33));
+      dc.SetFillColor(RGB(255, 255, 0));
+      dc.Rectangle(kIconLeft + 5, top + 7, kIconRight - 6, top + m_rowHeight - 6);
+      textLeft = kIconRight + m_charWidth;
     } else {
       dc.MoveTo(kLineX + kIndent, top);
       dc.LineTo(kLineX + kIndent, mid);
@@ -421,6 +424,170 @@ void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
   }
 }
 
+void CInsetTreeCtrl::SetRenameDelay(UINT milliseconds) { g_renameDelay = milliseconds; }
+
+bool CInsetTreeCtrl::ArmRename(UINT keyFlags, int inset)
+{
+  if (m_editor || !m_list || inset != m_focus || (keyFlags & (MK_SHIFT | MK_CONTROL)) ||
+      m_list->CountSelected() != 1)
+    return false;
+  if (m_hWnd) {
+    SetCapture();
+    m_renameTimer = SetTimer(kRenameTimer, g_renameDelay ? g_renameDelay : GetDoubleClickTime());
+  }
+  return true;
+}
+
+void CInsetTreeCtrl::BeginRename()
+{
+  if (m_renameTimer) {
+    KillTimer(kRenameTimer);
+    m_renameTimer = 0;
+  }
+  if (m_hWnd && GetCapture() == this)
+    ReleaseCapture();
+  if (!m_list || m_focus < 0 || m_focus >= m_list->GetCount() || m_editor)
+    return;
+  // the focus inset's own row
+  int row = 0;
+  for (int i = m_list->GetCount() - 1; i > m_focus; --i)
+    row += 1 + (m_list->insets[i].IsExpanded() ? static_cast<int>(m_list->insets[i].layers.size()) : 0);
+  const int left = kIconRight + m_charWidth;
+  const int top = row * m_rowHeight;
+  RECT client{0, 0, 280, 100};
+  if (m_hWnd)
+    GetClientRect(&client);
+  const CString& name = m_list->insets[m_focus].name;
+  const int width = static_cast<int>(name.GetLength()) * m_charWidth;
+  RECT r{left - 2, top - 1, std::min<int>(client.right, left + width + 2 * m_charWidth), top + m_rowHeight};
+  m_editor = new CEdit;
+  if (!m_editor->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r, this, kRenameEditorId)) {
+    delete m_editor;
+    m_editor = nullptr;
+    return;
+  }
+  m_editor->SetWindowText(name);
+  m_editor->SetLimitText(255);
+  m_editor->SetSel(0, -1);
+  m_editor->SetFocus();
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void CInsetTreeCtrl::EndRename(bool store)
+{
+  if (m_inEndRename)
+    return;
+  m_inEndRename = true;
+  if (m_renameTimer) {
+    KillTimer(kRenameTimer);
+    m_renameTimer = 0;
+  }
+  if (m_hWnd && GetCapture() == this && !m_buttonHeld)
+    ReleaseCapture();
+  if (m_editor) {
+    CEdit* editor = m_editor;
+    m_editor = nullptr;
+    if (store && m_list && m_focus >= 0 && m_focus < m_list->GetCount()) {
+      CString text;
+      editor->GetWindowText(text);
+      CurrentDocScope scope(m_doc, nullptr);
+      m_list->insets[m_focus].SetName(text.GetString());
+      if (m_doc)
+        m_doc->SetModifiedFlag(TRUE);
+    }
+    editor->DestroyWindow();
+    delete editor;
+    Changed();
+  }
+  m_inEndRename = false;
+}
+
+bool CInsetTreeCtrl::FindDropTarget(int y, int* target, bool* above) const
+{
+  *target = -1;
+  *above = false;
+  const int rows = GetRowCount();
+  if (!m_list || rows == 0)
+    return false;
+  const double c = static_cast<double>(y) / m_rowHeight;
+  const double fraction = c - std::floor(c);
+  if (c < -0.25 || c > rows + 0.25 || (fraction > 0.25 && fraction < 0.75))
+    return false;
+  const int e = static_cast<int>(c - 0.5);
+  int inset = -1, sub = 0;
+  if (c <= 0.25 || c >= rows - 0.25) {
+    if (!GetInsetTreeRow(*m_list, std::clamp(e, 0, rows - 1), &inset, &sub))
+      return false;
+  } else {
+    int other = -1;
+    if (!GetInsetTreeRow(*m_list, e, &inset, &sub) || !GetInsetTreeRow(*m_list, e + 1, &other, &sub) ||
+        other == inset)
+      return false;
+  }
+  *target = inset;
+  *above = c <= 0.25;
+  return true;
+}
+
+void CInsetTreeCtrl::StartDrag()
+{
+  EndRename(false);
+  m_dragging = true;
+  m_dropTarget = -1;
+}
+
+bool CInsetTreeCtrl::EndDrag(bool store)
+{
+  const bool was = m_dragging;
+  m_dragging = false;
+  if (!was || !store || !m_list || m_dropTarget < 0)
+    return false;
+  CurrentDocScope scope(m_doc, nullptr);
+  CUndoScope undo(kOrderUndo);
+  RecordUndoBytes(&m_list->activeIndex, static_cast<int>(sizeof m_list->activeIndex));
+  RecordUndoInsets(m_list);
+  const int moved = m_list->MoveSelectedTo(m_dropTarget + (m_dropAbove ? 1 : 0));
+  undo.End(moved > 0);
+  if (m_doc) {
+    const RECT frames = m_list->GetFramesBounds();
+    m_doc->InvalidateViews(&frames);
+    m_doc->SetModifiedFlag(TRUE);
+  }
+  Changed();
+  return moved > 0;
+}
+
+bool CInsetTreeCtrl::EditFrameProperties(int index)
+{
+  if (!m_list || index < 0 || index >= m_list->GetCount())
+    return false;
+  CurrentDocScope scope(m_doc, nullptr);
+  CUndoScope undo(kEditInsetUndo);
+  RecordUndoInsets(m_list);
+  InsetRecord& inset = m_list->insets[index];
+  RECT area = inset.FrameBounds();
+  LINEBUNDLE line;
+  line.CopyFields(inset.frame.m_line);
+  FILLBUNDLE fill;
+  fill.CopyFields(inset.frame.m_fill);
+  const bool lineChanged = EditLineAttributes(&line, nullptr, this) != 0;
+  const bool fillChanged = EditFillAttributes(&fill, this) != 0;
+  if (lineChanged)
+    inset.frame.m_line.CopyFields(line);
+  if (fillChanged)
+    inset.frame.m_fill.CopyFields(fill);
+  const bool changed = lineChanged || fillChanged;
+  undo.End(changed);
+  if (changed && m_doc) {
+    inset.AddAffectedArea(&area);
+    m_doc->SetModifiedFlag(TRUE);
+    m_doc->InvalidateViews(&area);
+  }
+  Changed();
+  return changed;
+}
+
 // ---------------------------------------------------------------------------
 // The pane
 
@@ -428,8 +595,10 @@ CInsetManagerBar::CInsetManagerBar() : m_title("Inset Manager - Active: None") {
 
 CInsetManagerBar::~CInsetManagerBar()
 {
-  if (g_insets == this)
+  if (g_insets == this) {
     g_insets = nullptr;
+    SetInsetChangeHook(nullptr);
+  }
 }
 
 CInsetManagerBar* CInsetManagerBar::GetInstance() { return g_insets; }
@@ -451,6 +620,9 @@ bool CInsetManagerBar::CreateIn(CWnd* bar)
     SetTitle(false);
   });
   g_insets = this;
+  SetInsetChangeHook(InsetsChanged);
+  SetInsetClickHook(InsetClick);
+  SetActiveInsetHook(ActiveZoomInset);
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
@@ -527,6 +699,21 @@ bool CInsetManagerBar::IsCommandEnabled(UINT id) const
     case ID_INSET_HIDE_ALL:
     case ID_INSET_SELECT_ALL:
       return count > 0;
+    case ID_INSET_MOVE_SIZE:
+      return list->GetActive() != nullptr;
+    case ID_INSET_FIT_TO_BOX: {
+      const InsetRecord* active = list->GetActive();
+      if (!active || !m_doc)
+        return false;
+      for (PlotLayer* layer : active->layers) {
+        if (!layer || !m_doc->m_layers.Contains(layer))
+          continue;
+        if ((layer->GetDisplayList() && layer->GetDisplayList()->GetCount() > 0) ||
+            (layer->IsGraticuleLayer() && m_doc->m_mapFrame.GraticuleShown()))
+          return true;
+      }
+      return false;
+    }
     default:
       return false;
   }
@@ -544,7 +731,7 @@ bool CInsetManagerBar::RunCommand(UINT id)
 {
   InsetList* list = m_tree.GetList();
   if (!list || !IsCommandEnabled(id))
-    return id >= ID_INSET_NEW && id <= ID_INSET_RENAME;
+    return (id >= ID_INSET_NEW && id <= ID_INSET_RENAME) || id == ID_INSET_MOVE_SIZE || id == ID_INSET_FIT_TO_BOX;
   CurrentDocScope scope(m_doc, nullptr);
   auto record = [list] {
     RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
@@ -560,11 +747,11 @@ bool CInsetManagerBar::RunCommand(UINT id)
     case ID_INSET_NEW: {
       CUndoScope undo(kNewInsetUndo);
       record();
-      InsetRecord inset;
-      inset.flags = kInsetVisible;
-      inset.name = NewInsetName(*list);
-      list->insets.push_back(inset);
-      list->activeIndex = list->GetCount() - 1;
+      double zoom = 1.0;
+      POINT origin{0, 0};
+      int margin = 0;
+      CurrentViewZoom(m_doc, &zoom, &origin, &margin);
+      list->SetActive(CreateInset(m_doc, nullptr, zoom, origin, margin));
       undo.End(true);
       changed();
       break;
@@ -581,12 +768,25 @@ bool CInsetManagerBar::RunCommand(UINT id)
         changed();
       break;
     }
+    case ID_INSET_PROPERTIES:
+      m_tree.EditFrameProperties(FirstSelectedInset(*list));
+      break;
+    case ID_INSET_RENAME:
+      if (m_tree.ArmRename(0, m_tree.GetFocusInset()) && !m_tree.GetSafeHwnd())
+        m_tree.BeginRename();
+      break;
+    case ID_INSET_MOVE_SIZE:
+      StartMoveSizeTool(ID_INSET_MOVE_SIZE);
+      break;
+    case ID_INSET_FIT_TO_BOX:
+      FitToInsetBox();
+      break;
     case ID_INSET_ACTIVATE: {
       const int first = FirstSelectedInset(*list);
       CUndoScope undo(kActiveInsetUndo);
       RecordUndoInsetMarker();
       RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
-      list->activeIndex = list->activeIndex == first ? -1 : first;
+      list->SetActive(list->activeIndex == first ? -1 : first);
       undo.End(true);
       changed();
       break;
@@ -644,6 +844,83 @@ bool CInsetManagerBar::RunCommand(UINT id)
       break;
   }
   m_tree.Changed();
+  return true;
+}
+
+bool CInsetManagerBar::ActivateInsetAtPoint(CPlotDoc* doc, const GPOINT& page)
+{
+  if (!doc)
+    return false;
+  InsetList& list = doc->m_insets;
+  const int hit = list.HitTest(page);
+  const InsetRecord* active = list.GetActive();
+  const bool missedActive = active && !active->FrameContains(page);
+  if (!((hit >= 0 && hit != list.activeIndex) || (hit < 0 && missedActive)))
+    return false;
+  CurrentDocScope scope(doc, nullptr);
+  if (PlotLayer* layer = doc->GetActiveLayer())
+    if (CDisplayList* objects = layer->GetDisplayList())
+      objects->DeselectAll(false, false);
+  CUndoScope undo(kActiveInsetUndo);
+  RecordUndoInsetMarker();
+  RecordUndoBytes(&list.activeIndex, static_cast<int>(sizeof list.activeIndex));
+  RECT area;
+  RectSetEmpty(&area);
+  if (hit >= 0)
+    area = list.insets[static_cast<size_t>(hit)].FrameBounds();
+  if (active) {
+    const RECT& a = active->FrameBounds();
+    if (area.left > area.right)
+      area = a;
+    else
+      RectUnion(&area, &a);
+  }
+  list.SetActive(hit);
+  undo.End(true);
+  doc->InvalidateViews(&area);
+  doc->SetModifiedFlag(TRUE);
+  if (g_insets && g_insets->GetAttachedDocument() == doc)
+    g_insets->Tree().Changed();
+  return true;
+}
+
+bool CInsetManagerBar::FitToInsetBox()
+{
+  InsetList* list = m_tree.GetList();
+  InsetRecord* inset = list ? list->GetActive() : nullptr;
+  if (!inset || !m_doc)
+    return false;
+  RECT content;
+  RectSetEmpty(&content);
+  m_doc->ComputeInsetContentBounds(&content, true, true, true, true, true);
+  if (content.left >= content.right || content.top >= content.bottom)
+    return false;
+  double zoom = 1.0;
+  POINT origin{0, 0};
+  int margin = 0;
+  CurrentViewZoom(m_doc, &zoom, &origin, &margin);
+  const RECT& box = inset->FrameBounds();
+  const double half = margin / 2.0;
+  const double bw = std::max(1.0, box.right - box.left - 2 * half), bh = std::max(1.0, box.bottom - box.top - 2 * half);
+  const double cw = content.right - content.left, ch = content.bottom - content.top;
+  // One scale for both axes, the content centred in the box.
+  const double k = std::min(bw / cw, bh / ch);
+  CAffine2D m;
+  m.SetIdentity();
+  m.Translate(-(content.left + content.right) / 2.0, -(content.top + content.bottom) / 2.0);
+  m.Scale(k, k);
+  m.Translate((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0);
+  CurrentDocScope scope(m_doc, nullptr);
+  CUndoScope undo(kZoomUndo);
+  RecordUndoInsets(list);
+  RECT area;
+  RectSetEmpty(&area);
+  inset->AddAffectedArea(&area);
+  inset->contentTransform = m;
+  inset->zoom = inset->zoom * k;
+  undo.End(true);
+  m_doc->InvalidateViews(&area);
+  m_doc->SetModifiedFlag(TRUE);
   return true;
 }
 

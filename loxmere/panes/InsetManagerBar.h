@@ -36,6 +36,8 @@ enum : UINT {
   ID_INSET_HIDE_ALL = 1293,
   ID_INSET_SELECT_ALL = 1294,
   ID_INSET_RENAME = 1299,
+  ID_INSET_MOVE_SIZE = 1266,
+  ID_INSET_FIT_TO_BOX = 1295,
 };
 
 // --- The inset list as the pane changes it ---------------------------------------
@@ -71,6 +73,26 @@ class CInsetTreeCtrl : public CWnd {
   void Changed();
   void Paint(HDC hdc, const RECT& clip);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Rename in place: armed on the focus inset's name when exactly one inset
+  // is selected (the edit opens after the double-click time, or at once
+  // with BeginRename); the name is stored when asked. No undo step.
+  bool ArmRename(UINT keyFlags, int inset);
+  void BeginRename();
+  void EndRename(bool store);
+  CEdit* RenameEditor() const { return m_editor; }
+  static void SetRenameDelay(UINT milliseconds);
+  // Dragging selected insets: the place for a pointer at y (within a
+  // quarter row of a border; false none) and the drop (one "Order Change"
+  // step, the dragged insets land just below the target row).
+  bool FindDropTarget(int y, int* target, bool* above) const;
+  bool EndDrag(bool store);
+  bool IsDragging() const { return m_dragging; }
+  // "Edit Inset": the frame's line and fill.
+  bool EditFrameProperties(int inset);
+  // The columns of an inset row.
+  static constexpr int kSwatchLeft = 18 + 27, kSwatchRight = 18 + 43;
+  static constexpr int kIconLeft = 18 + 45, kIconRight = 18 + 61;
   LRESULT OnTakenMessage(WPARAM, LPARAM) { return 0; }
   DECLARE_MESSAGE_MAP()
 
@@ -79,9 +101,20 @@ class CInsetTreeCtrl : public CWnd {
   static constexpr int kLineX = 18, kIndent = 9;
 
  private:
+  void StartDrag();
+
   InsetList* m_list = nullptr;
   CPlotDoc* m_doc = nullptr;
   int m_focus = -1;
+  CEdit* m_editor = nullptr;
+  UINT_PTR m_renameTimer = 0;
+  bool m_inEndRename = false;
+  bool m_buttonHeld = false;
+  bool m_dragging = false;
+  POINT m_press{0, 0};
+  int m_pressRow = -1;
+  int m_dropTarget = -1;
+  bool m_dropAbove = false;
   int m_rowHeight = 16, m_charWidth = 7;
   std::function<void()> m_onChange;
 };
@@ -114,6 +147,13 @@ class CInsetManagerBar : public CPaneWindow, public CPaneContents {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   static CInsetManagerBar* GetInstance();
+  // The select tool's press on the map: the last inset whose frame holds
+  // the page point becomes active, or none when the point leaves the active
+  // inset's frame; one step "Active Inset". False when nothing changed.
+  static bool ActivateInsetAtPoint(CPlotDoc* doc, const GPOINT& page);
+  // Fits the active inset's layers into its box less half the zoom margin
+  // (one step "Zoom"); false when there is nothing to fit.
+  bool FitToInsetBox();
 
  private:
   CInsetTreeCtrl m_tree;

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -273,6 +274,8 @@ void CSelectTool::OnLButtonDown(CPlotView* view, UINT flags, POINT point)
   m_anchor = point;
   view->DeviceToLogical(&m_anchor, 1);
   m_inEditArea = true;
+  // A press on an inset's frame makes that inset active first.
+  RunInsetClick(doc, GPOINT{static_cast<double>(m_anchor.x), static_cast<double>(m_anchor.y)});
   if (!list) return;
   RECT bounds;
   if (m_dragHandle < 0 && ShowsHandles(view) && list->GetSelectedCount() > 0 &&

@@ -2,6 +2,8 @@
 // of the map with its mapping, and the map limits.
 #include <gtest/gtest.h>
 
+#include "document/DocumentFile.h"
+
 #include <cmath>
 #include <string>
 
@@ -196,6 +198,23 @@ TEST_F(MapScaleTest, EmphasizeAtOneHundredChangesNothingAndGroupPullsInward)
   const double after = (other->m_bounds.left + other->m_bounds.right) / 2.0 - (square->m_bounds.left + square->m_bounds.right) / 2.0;
   EXPECT_NEAR(after, before / 2, 3);
   (void)b;
+}
+
+TEST_F(MapScaleTest, FilesWithoutAStoredScaleMeasureItFromTheMapping)
+{
+  // Files before 600 keep no denominator: the reader asks the hook.
+  DocumentFileHooks& hooks = GetDocumentFileHooks();
+  ASSERT_NE(hooks.computeMapScale, nullptr);
+  double expected = 0;
+  ASSERT_TRUE(GetMapScale(doc.get(), doc->GetPageUnits(), &expected));
+  doc->m_mapScaleDenominator = 1;
+  EXPECT_DOUBLE_EQ(hooks.computeMapScale(doc.get()), expected);
+  EXPECT_GT(expected, 1.0);
+  // Nothing to measure: the stored value stays.
+  doc->m_mapFrame.pageMapRect = GRECT{0, 0, 0, 0};
+  doc->m_mapFrame.mapRect = GRECT{0, 0, 0, 0};
+  doc->m_mapScaleDenominator = 123;
+  EXPECT_DOUBLE_EQ(hooks.computeMapScale(doc.get()), 123);
 }
 
 }  // namespace

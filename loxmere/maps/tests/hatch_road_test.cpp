@@ -32,7 +32,6 @@ namespace {
 
 ::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
 
-void Command(CWnd* dlg, int id, int code) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
 class HatchRoad : public maptest::SampleStates {
  protected:
@@ -43,24 +42,7 @@ class HatchRoad : public maptest::SampleStates {
     LinkSampleData();
   }
   // Chooses "Area (sq km)", 5 classes, equal number and "No Data", then OK.
-  static void MakeFiveClasses(CWnd* d)
-  {
-    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
-    for (int i = 0; i < variable->GetCount(); ++i) {
-      CString text;
-      variable->GetLBText(i, text);
-      if (std::string(text).find("Area (sq km)") != std::string::npos)
-        variable->SetCurSel(i);
-    }
-    Command(d, 100, CBN_SELCHANGE);
-    d->SetDlgItemText(103, "5");
-    Command(d, 103, EN_KILLFOCUS);
-    static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
-    Command(d, 115, CBN_SELCHANGE);
-    d->CheckDlgButton(105, 1);
-    Command(d, 105, BN_CLICKED);
-    Command(d, IDOK, BN_CLICKED);
-  }
+  static void MakeFiveClasses(CWnd* d) { maptest::ChooseFiveAreaClasses(d); }
   // The colour at the state's label point in a picture of the layer's extent.
   COLORREF ColourIn(const char* pid)
   {

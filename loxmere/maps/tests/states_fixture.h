@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
 #include "data/tests/import_test_support.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
@@ -16,8 +18,31 @@
 #include "maps/MapTypeProtocol.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "view/DrawingContexts.h"
+#include "win/messages.h"
 
 namespace maptest {
+
+// The "Hatch Map" dialog (522) by id: "Area (sq km)", 5 classes of equal
+// number and a "No Data" class, then OK.
+inline void ChooseFiveAreaClasses(CWnd* d)
+{
+  auto command = [d](int id, int code) { d->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); };
+  auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+  for (int i = 0; i < variable->GetCount(); ++i) {
+    CString text;
+    variable->GetLBText(i, text);
+    if (std::string(text).find("Area (sq km)") != std::string::npos)
+      variable->SetCurSel(i);
+  }
+  command(100, CBN_SELCHANGE);
+  d->SetDlgItemText(103, "5");
+  command(103, EN_KILLFOCUS);
+  static_cast<CComboBox*>(d->GetDlgItem(115))->SetCurSel(0);
+  command(115, CBN_SELCHANGE);
+  d->CheckDlgButton(105, 1);
+  command(105, BN_CLICKED);
+  command(IDOK, BN_CLICKED);
+}
 
 class SampleStates : public lxtest::ImportFixture {
  public:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Undo.h"
+#include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/tests/panes_test_support.h"
 
@@ -57,6 +59,18 @@ class InsetManagerTest : public lxtest::DocFixture {
       r.flags &= ~DWORD(kInsetSelected);
     for (int i : indexes)
       doc->m_insets.insets[i].flags |= kInsetSelected;
+  }
+  // Inset i shows the page square 0..40000 in the box.
+  void Box(int i, const GRECT& box)
+  {
+    InsetRecord& r = doc->m_insets.insets[static_cast<size_t>(i)];
+    const GRECT source{0, 0, 40000, 40000};
+    r.frame.m_rect = source;
+    CAffine2D m;
+    RectToRectTransform(source, box, &m);
+    *r.frame.EnsureTransform() = m;
+    r.frame.m_bounds = RECT{LONG(box.left), LONG(box.top), LONG(box.right), LONG(box.bottom)};
+    r.contentTransform = m;
   }
   std::string ActiveName()
   {
@@ -189,6 +203,144 @@ TEST_F(InsetManagerTest, ManageLayersNeverEmptiesTheChosenListAndStoresListOrder
   EXPECT_EQ(dialog.Chosen(), (std::vector<PlotLayer*>{c, b, a}));
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_EQ(inset.layers, (std::vector<PlotLayer*>{a, b, c}));
+}
+
+TEST_F(InsetManagerTest, AClickOnTheMapActivatesTheTopmostFrameOrLeavesTheActiveOne)
+{
+  AddInsets({"P", "Q"});
+  Box(0, GRECT{0, 0, 4000, 4000});
+  Box(1, GRECT{2000, 2000, 6000, 6000});
+  doc->m_insets.insets[1].SetVisible(false, false);  // hidden frames take the click too
+  // Inside both: the one drawn last.
+  ASSERT_TRUE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{3000, 3000}));
+  EXPECT_EQ(ActiveName(), "Q");
+  EXPECT_STREQ(pane.GetTitle().GetString(), "Inset Manager - Active: Q");
+  EXPECT_NE(UndoText().find("Active Inset"), std::string::npos);
+  // Inside the active one only: nothing changes and no step is recorded.
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_TRUE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{3000, 3000}));
+  EXPECT_TRUE(UndoText().find("Active Inset") != std::string::npos);
+  ClearDocumentUndo(doc.get());
+  EXPECT_FALSE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{5000, 5000}));
+  EXPECT_EQ(ActiveName(), "Q");
+  EXPECT_TRUE(UndoText().empty());
+  // Inside P only: P.
+  ASSERT_TRUE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{1000, 1000}));
+  EXPECT_EQ(ActiveName(), "P");
+  // Outside every frame: none.
+  ASSERT_TRUE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{30000, 30000}));
+  EXPECT_EQ(ActiveName(), "none");
+  EXPECT_FALSE(CInsetManagerBar::ActivateInsetAtPoint(doc.get(), GPOINT{30000, 30000}));
+  // The select tool's press goes through the same road.
+  EXPECT_TRUE(RunInsetClick(doc.get(), GPOINT{1000, 1000}));
+  EXPECT_EQ(ActiveName(), "P");
+}
+
+TEST_F(InsetManagerTest, RenameInPlaceStoresTheNameOnlyWhenAsked)
+{
+  AddInsets({"P", "Q"});
+  CInsetTreeCtrl& tree = pane.Tree();
+  tree.SelectRow(1, false, false);  // P
+  ASSERT_EQ(tree.GetFocusInset(), 0);
+  EXPECT_FALSE(tree.ArmRename(MK_SHIFT, 0));
+  EXPECT_FALSE(tree.ArmRename(0, 1)) << "only the focus inset";
+  ASSERT_TRUE(tree.ArmRename(0, 0));
+  tree.BeginRename();
+  ASSERT_NE(tree.RenameEditor(), nullptr);
+  CString text;
+  tree.RenameEditor()->GetWindowText(text);
+  EXPECT_STREQ(text.GetString(), "P");
+  tree.RenameEditor()->SetWindowText("Harbour");
+  tree.EndRename(false);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"P", "Q"}));
+  ASSERT_TRUE(tree.ArmRename(0, 0));
+  tree.BeginRename();
+  tree.RenameEditor()->SetWindowText("Harbour");
+  tree.EndRename(true);
+  EXPECT_EQ(tree.RenameEditor(), nullptr);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Harbour", "Q"}));
+  EXPECT_TRUE(UndoText().find("Harbour") == std::string::npos) << "renaming records no step";
+  // The command arms the rename of the focus inset; the timer opens it.
+  CInsetTreeCtrl::SetRenameDelay(20);
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_RENAME));
+  panetest::PumpFor(120);
+  ASSERT_NE(tree.RenameEditor(), nullptr);
+  tree.EndRename(false);
+  CInsetTreeCtrl::SetRenameDelay(0);
+}
+
+TEST_F(InsetManagerTest, DraggingSelectedInsetsDropsThemBelowTheTargetRow)
+{
+  AddInsets({"I0", "I1", "I2", "I3"});  // rows: I3, I2, I1, I0
+  doc->m_insets.activeIndex = 3;
+  CInsetTreeCtrl& tree = pane.Tree();
+  const int h = tree.GetRowHeight();
+  int target = -1;
+  bool above = false;
+  EXPECT_FALSE(tree.FindDropTarget(h + h / 2, &target, &above)) << "the middle of a row";
+  ASSERT_TRUE(tree.FindDropTarget(0, &target, &above));
+  EXPECT_EQ(target, 3);
+  EXPECT_TRUE(above);
+  ASSERT_TRUE(tree.FindDropTarget(2 * h, &target, &above));
+  EXPECT_EQ(target, 2);  // the border below I2
+  EXPECT_FALSE(above);
+  // Drag I3 (row 0) by its icon to the border below I1 (row 2).
+  tree.SelectRow(0, false, false);
+  const int x = CInsetTreeCtrl::kIconLeft + 4;
+  tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, h / 2));
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, h));
+  ASSERT_TRUE(tree.IsDragging());
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 3 * h));
+  tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 3 * h));
+  EXPECT_FALSE(tree.IsDragging());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"I0", "I3", "I1", "I2"}));
+  EXPECT_EQ(ActiveName(), "I3");
+  EXPECT_NE(UndoText().find("Order Change"), std::string::npos);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"I0", "I1", "I2", "I3"}));
+}
+
+TEST_F(InsetManagerTest, TheRowShowsTheFramesSwatchAndTheBoxCommandsNeedAnActiveInset)
+{
+  AddInsets({"P"});
+  InsetRecord& r = doc->m_insets.insets[0];
+  r.frame.m_fill.fgColor = RGB(0, 200, 0);
+  r.frame.m_fill.pattern = -2;
+  pane.MoveWindow(0, 0, 300, 200);
+  CInsetTreeCtrl& tree = pane.Tree();
+  RECT client{};
+  tree.GetClientRect(&client);
+  ASSERT_GT(client.right, CInsetTreeCtrl::kIconRight);
+  panetest::PaintedPicture picture(client.right, client.bottom);
+  ASSERT_TRUE(picture.Ok());
+  tree.Paint(picture.Dc(), client);
+  const int mid = tree.GetRowHeight() / 2;
+  EXPECT_EQ(picture.At((CInsetTreeCtrl::kSwatchLeft + CInsetTreeCtrl::kSwatchRight) / 2, mid), 0x00C800u);
+  EXPECT_EQ(picture.At(CInsetTreeCtrl::kIconLeft + 9, mid), 0xFFFF00u) << "the icon's yellow";
+  EXPECT_FALSE(pane.IsCommandEnabled(ID_INSET_MOVE_SIZE));
+  EXPECT_FALSE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX));
+  doc->m_insets.activeIndex = 0;
+  EXPECT_TRUE(pane.IsCommandEnabled(ID_INSET_MOVE_SIZE));
+  EXPECT_FALSE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX)) << "its layers have no objects";
+}
+
+TEST_F(InsetManagerTest, FitToInsetBoxPutsTheInsetsLayersIntoItsBox)
+{
+  AddInsets({"P"});
+  Box(0, GRECT{-20000, -20000, -10000, -10000});
+  AddSquare(a->GetDisplayList(), 1000, 2000, 3000);
+  doc->m_insets.activeIndex = 0;
+  doc->m_insets.insets[0].layers = {a};
+  ASSERT_TRUE(pane.IsCommandEnabled(ID_INSET_FIT_TO_BOX));
+  ASSERT_TRUE(pane.RunCommand(ID_INSET_FIT_TO_BOX));
+  const CAffine2D& m = doc->m_insets.insets[0].contentTransform;
+  // The square 1000..4000 x 2000..5000 fills the box, centred.
+  const GPOINT lo = m.Apply(GPOINT{1000, 2000});
+  const GPOINT hi = m.Apply(GPOINT{4000, 5000});
+  EXPECT_NEAR(lo.x, -20000, 1);
+  EXPECT_NEAR(hi.x, -10000, 1);
+  EXPECT_NEAR((lo.y + hi.y) / 2, -15000, 1);
+  EXPECT_NE(UndoText().find("Zoom"), std::string::npos);
 }
 
 }  // namespace

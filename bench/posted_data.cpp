@@ -1,0 +1,135 @@
+// Posted data at scale: one variable of a linked worksheet posted at the
+// centroids of 100 000 areas (target: under 150 ms), placed and measured as
+// the layer's extent does it, and drawn into a picture.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "afx/Wnd.h"
+#include "attributes/Attributes.h"
+#include "core/Globals.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "furniture/PostData.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "thematic/PostSettings.h"
+#include "view/DrawingContexts.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+#include "zadeva/General.h"
+
+namespace {
+
+constexpr int kCount = 100000;
+
+struct World {
+  std::unique_ptr<CPlotDoc> doc;
+  std::unique_ptr<CurrentDocScope> scope;
+  LXWksDoc* sheet = nullptr;
+  PlotLayer* layer = nullptr;
+};
+
+World& TheWorld()
+{
+  // kept to the end of the run (the engine and the window system go first)
+  static World& w = *new World;
+  if (w.doc)
+    return w;
+  const std::string registry = "/tmp/lx_bench_posted_" + std::to_string(getpid()) + ".reg";
+  setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
+  AfxEnsureWindowSystem();
+  VKSetProgramFolder(LX_ENGINE_FOLDER);
+  WksStartupParams p;
+  p.engineFileName = LX_ENGINE_FILE;
+  p.applicationName = "bench";
+  if (!WksStartup(p)) {
+    std::fprintf(stderr, "the worksheet engine does not start\n");
+    std::exit(1);
+  }
+  g_logPerInch = 1000;
+  InstallLinkServices();
+  w.doc = std::make_unique<CPlotDoc>();
+  w.scope = std::make_unique<CurrentDocScope>(w.doc.get(), nullptr);
+  w.layer = w.doc->m_layers.GetFirstLayer();
+  w.sheet = CreateLinkedWorksheet(false);
+  w.layer->m_pWorksheet = w.sheet;
+  HWND s = w.sheet->GetSheetWindow();
+  CDisplayList* list = w.layer->GetDisplayList();
+  for (int i = 0; i < kCount; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "ID%06d", i);
+    g_wks.engine.wksSetCell(s, i, 0, id, WKS_TEXT);
+    double v = (i % 1000) * 1.5;
+    g_wks.engine.wksSetCell(s, i, 1, &v, WKS_NUMBER);
+    auto* a = new DL_Area;
+    auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
+    const double x = (i % 400) * 400.0, y = (i / 400) * 400.0;
+    pts[0] = {x, y};
+    pts[1] = {x + 300, y};
+    pts[2] = {x + 300, y + 300};
+    pts[3] = {x, y + 300};
+    pts[4] = {x, y};
+    a->SetVertices(pts, 5, nullptr, 1);
+    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 300),
+                       static_cast<LONG>(y + 300)};
+    *a->CentroidRef() = GPOINT{x + 150, y + 150};
+    list->AddObject(a);
+    DL_Text* label = MakeTextObject(DOK_PID, id, a->m_bounds);
+    list->AddObject(label);
+    label->m_pOwner = a;
+    *a->PIDLabelRef() = label;
+  }
+  PostSettings* post = CreatePostSettings(1);
+  post->Variables()[0].column = 1;
+  GetPostDefaultFont(0, &post->Variables()[0].font);
+  InitFixedLabelFormat(&post->Variables()[0].labelFormat);
+  *w.layer->PostSettingsSlot() = post;
+  return w;
+}
+
+// The labels placed and measured (the layer's posted extent).
+void BM_PostOneVariableMeasured(benchmark::State& state)
+{
+  World& w = TheWorld();
+  for (auto _ : state) {
+    RECT r{0, 0, 0, 0};
+    DrawPostedData(nullptr, w.layer, &r, false, false);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["objects"] = kCount;
+}
+BENCHMARK(BM_PostOneVariableMeasured)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The labels drawn into a picture of the whole layer.
+void BM_PostOneVariableDrawn(benchmark::State& state)
+{
+  World& w = TheWorld();
+  CDibGDC dc(1000, 625, 32);
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(0, 0);
+  dc.SetWindowExt(160000, 100000);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(1000, 625);
+  for (auto _ : state) {
+    dc.FillDib(RGB(255, 255, 255));
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    if (!DrawPostedData(&dc, w.layer, &all, false, true))
+      state.SkipWithError("the drawing stopped");
+  }
+  state.counters["objects"] = kCount;
+}
+BENCHMARK(BM_PostOneVariableDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
