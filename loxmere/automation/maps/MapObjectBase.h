@@ -1,0 +1,108 @@
+// The common part of every map object: the layer and record it belongs to,
+// the edit protocol (BeginEdit, CommitEdit, ApplyEdit), the IMap members and
+// the checks the kinds' members share.
+#pragma once
+
+#include <string>
+
+#include "automation/AutoBase.h"
+#include "thematic/MapTypeData.h"
+
+class CPlotDoc;
+class PlotLayer;
+
+namespace mapautomation {
+
+class CAutoMapBase : public automation::CAutoObject {
+public:
+  explicit CAutoMapBase(const DispatchTable* table);
+
+  PlotLayer* Layer() const { return m_layer; }
+  MapTypeData* Record() const { return m_record; }
+  // The record's side of the object (what the record keeps).
+  IMapAutomationObject* RecordLink() { return &m_link; }
+  // The object whose record link this is (null for another kind of object).
+  static CAutoMapBase* FromLink(IMapAutomationObject* link);
+
+  // The edit copy from the layer; false when it cannot be built.
+  virtual bool BeginEdit() { return true; }
+  // Writes the edit copy back into the layer and redraws; false when the
+  // apply path did not apply (nothing reported).
+  virtual bool CommitEdit(const void* changedRecord, unsigned changeMask, bool rebuild, bool kindFlag);
+  // The layer's worksheet changed: the edit copy takes it and recomputes.
+  virtual bool ApplyEdit() { return false; }
+
+  // IMap
+  HRESULT get_Application(IDispatch** out);
+  HRESULT get_Parent(IDispatch** out);
+  HRESULT get_Type(LONG* out);
+
+  template <class T>
+  static void BindMap(DispatchTable& t)
+  {
+    t.Bind<&T::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&T::get_Parent>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&T::get_Type>("Type", INVOKE_PROPERTYGET);
+  }
+
+protected:
+  ~CAutoMapBase() override;
+  // The layer's document; an internal error without one.
+  CPlotDoc* Document() const;
+  // The common steps of a commit around the kind's apply path; a failing
+  // apply reports 5000 so that the call never answers S_OK.
+  template <class F>
+  bool CommitWith(F&& apply);
+  bool CommitApply(bool (*apply)(void*), void* context);
+  // Runs a data recompute with a reference held (the layer may drop its
+  // record, and so the object, on the way).
+  template <class F>
+  bool KeepAlive(F&& body)
+  {
+    AddRef();
+    bool ok = body();
+    Release();
+    return ok;
+  }
+  // A 1-based worksheet column of the layer (0 for none) to the internal
+  // 0-based one (-1 none): 5057 with fewer than two used columns, 5164
+  // outside the used ones.
+  int CheckedColumn(LONG column) const;
+
+  // the automation values of the common conventions
+  static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
+  static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
+
+private:
+  struct Link final : IMapAutomationObject {
+    CAutoMapBase* self = nullptr;
+    void DetachRecord() override;
+    void AttachRecord(MapTypeData* record, void* layer) override;
+    void Release() override;
+    bool ApplyEdit() override;
+  };
+  friend struct Link;
+  PlotLayer* m_layer = nullptr;
+  MapTypeData* m_record = nullptr;
+  Link m_link;
+};
+
+template <class F>
+bool CAutoMapBase::CommitWith(F&& apply)
+{
+  return CommitApply([](void* c) { return (*static_cast<F*>(c))(); }, &apply);
+}
+
+// The plain map object of a kind without an interface of its own.
+class CAutoMap final : public CAutoMapBase {
+public:
+  CAutoMap();
+};
+
+// A page length of the document's page units to the internal thousandths
+// of an inch after the check low..high (inches; times 2.54 in centimetres).
+int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches);
+// The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
+CAutoMapBase* NewHatchMapObject();
+
+} // namespace mapautomation
