@@ -15,7 +15,9 @@
 #include "automation/AutoObjects.h"
 #include "com/com.h"
 
+class CDisplayList;
 class CDocument;
+class IMapAutomationObject;
 class CLayerList;
 class CPlotDoc;
 class CView;
@@ -117,7 +119,25 @@ IDispatch* LayerObject(PlotLayer* layer);
 IDispatch* PageSetupObject(CPlotDoc* doc);
 // A new Windows collection of a document's windows (every window for null).
 IDispatch* NewWindowsObject(CDocument* doc);
+// The shapes collection of a display list.
+IDispatch* ShapesObject(CDisplayList* list);
 // A new object for a document (map document or worksheet), not yet registered.
 CDispatchBase* NewDocumentObject(CDocument* doc);
+
+// ---- map data of layers ----------------------------------------------------------------
+// Links a data file (and table) to the layer, keeping its path in the layer;
+// an empty name keeps the current link. Reports 5015 (missing), 5016 (not
+// linked) and 5057 (fewer than two used columns).
+void LoadMapDataFile(PlotLayer* layer, const std::string& file, const std::string& table);
+// The used columns of the layer's worksheet (0: none linked).
+int UsedColumnCount(PlotLayer* layer);
+// The map object of the layer's thematic record (a reference; null for a base
+// layer or a map kind without an object).
+IDispatch* MapObjectOfLayer(PlotLayer* layer);
+// The map objects' apply operation (installed with the map objects): rebuilds
+// the layer's map from its data; true when there is none.
+using MapReapplyFn = bool (*)(IMapAutomationObject* map);
+MapReapplyFn SetMapReapply(MapReapplyFn fn);
+bool ReapplyMap(PlotLayer* layer);
 
 } // namespace automation
