@@ -59,12 +59,8 @@ public:
 
   bool BeginEdit() override
   {
+    CPlotDoc* doc = CheckedLinks();
     PlotLayer* layer = Layer();
-    if (!layer || !Record() || !layer->GetOwnerList() || !layer->GetOwnerList()->GetDocument()) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    CPlotDoc* doc = layer->GetOwnerList()->GetDocument();
     CurrentDocScope docScope(doc, nullptr);
     ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
     auto dlg = std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
@@ -81,14 +77,10 @@ public:
     return CommitWith([this] { return m_edit->Apply(); });
   }
 
-  bool ApplyEdit() override
+  bool ApplyDataEdit() override
   {
+    CPlotDoc* doc = CheckedLinks();
     PlotLayer* layer = Layer();
-    if (!layer || !Record() || !layer->GetOwnerList() || !layer->GetOwnerList()->GetDocument()) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    CPlotDoc* doc = layer->GetOwnerList()->GetDocument();
     CurrentDocScope docScope(doc, nullptr);
     ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
     if (!layer->GetLinkedWorksheet())

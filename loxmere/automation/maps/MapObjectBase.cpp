@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "automation/maps/MapObjects.h"
+#include "afx/DocView.h"
+#include "afx/Exceptions.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -17,6 +19,8 @@ namespace mapautomation {
 namespace {
 
 std::atomic<bool> g_failApply{false};
+// The layer a request of this thread names (the record does not know it).
+thread_local PlotLayer* t_requestingLayer = nullptr;
 
 [[noreturn]] void InternalError(const char* file, int line)
 {
@@ -26,8 +30,39 @@ std::atomic<bool> g_failApply{false};
 }
 #define MAP_INTERNAL_ERROR() InternalError(__FILE__, __LINE__)
 
+PlotLayer* LayerInDocument(CDocument* d, const MapTypeData* record)
+{
+  auto* doc = dynamic_cast<CPlotDoc*>(d);
+  if (!doc)
+    return nullptr;
+  CLayerList& list = doc->GetLayerList();
+  for (PlotLayer* l = list.GetFirstLayer(); l; l = list.NextLayer(l))
+    if (l->GetMapTypeData() == record)
+      return l;
+  return nullptr;
+}
+
+// The layer whose record this is: the one asked for, else found in the
+// current document or among the open ones.
+PlotLayer* LayerOfRecord(const MapTypeData* record)
+{
+  if (t_requestingLayer && t_requestingLayer->GetMapTypeData() == record)
+    return t_requestingLayer;
+  if (PlotLayer* l = LayerInDocument(ProgramContext().GetCurrentDocument(), record))
+    return l;
+  auto& host = GetAutomationHost();
+  if (host.documents)
+    for (CDocument* d : host.documents())
+      if (PlotLayer* l = LayerInDocument(d, record))
+        return l;
+  return nullptr;
+}
+
 IMapAutomationObject* MakeMapObject(MapTypeData* record)
 {
+  PlotLayer* layer = LayerOfRecord(record);
+  if (!layer)
+    return nullptr;
   CAutoMapBase* object = nullptr;
   switch (record->typeId) {
   case MAPTYPE_HATCH:
@@ -37,9 +72,26 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
     object = new CAutoMap;
     break;
   }
-  // the object's first reference is the record's
-  return object->RecordLink();
+  // the object's first reference is the record's; a record never keeps a
+  // half-made object
+  object->AttachRecord(record, layer);
+  bool built = false;
+  try {
+    AutomationCallGuard guard;
+    built = object->BeginEdit();
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+  if (!built) {
+    object->DetachRecord();
+    static_cast<MapRecordSide*>(object)->Release();
+    return nullptr;
+  }
+  return object;
 }
+
+bool Reapply(IMapAutomationObject* object) { return object->ApplyEdit(); }
 
 } // namespace
 
@@ -48,50 +100,10 @@ void SetFailingApplyForTest(bool fail) { g_failApply = fail; }
 void InstallMapAutomation()
 {
   static std::once_flag once;
-  std::call_once(once, [] { SetMapAutomationFactory(&MakeMapObject); });
-}
-
-// ---- the record's side ---------------------------------------------------------------
-
-void CAutoMapBase::Link::DetachRecord()
-{
-  self->m_layer = nullptr;
-  self->m_record = nullptr;
-  self->Disconnect();
-}
-
-void CAutoMapBase::Link::AttachRecord(MapTypeData* record, void* layer)
-{
-  self->m_record = record;
-  self->m_layer = static_cast<PlotLayer*>(layer);
-}
-
-void CAutoMapBase::Link::Release() { self->CDispatchBase::Release(); }
-
-bool CAutoMapBase::Link::ApplyEdit()
-{
-  CAutoMapBase* object = self;
-  return object->KeepAlive([object] {
-    AutomationCallGuard guard;
-    try {
-      return object->ApplyEdit();
-    } catch (CException* e) {
-      g_errFlags |= 0x2000;
-      e->Delete();
-      return false;
-    } catch (...) {
-      return false;
-    }
+  std::call_once(once, [] {
+    SetMapAutomationFactory(&MakeMapObject);
+    automation::SetMapReapply(&Reapply);
   });
-}
-
-CAutoMapBase::CAutoMapBase(const DispatchTable* table) : CAutoObject(table, nullptr) { m_link.self = this; }
-
-CAutoMapBase::~CAutoMapBase() = default;
-
-CAutoMap::CAutoMap()
-    : CAutoMapBase(&automation::TableOf<CAutoMap>("IMap", [](DispatchTable& t) { BindMap<CAutoMap>(t); }))
-{
 }
 
 HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out)
@@ -103,37 +115,70 @@ HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out)
   if (!record)
     return S_FALSE;
   InstallMapAutomation();
-  IMapAutomationObject* link = record->GetAutomationObject();
-  CAutoMapBase* object = CAutoMapBase::FromLink(link);
+  PlotLayer* was = t_requestingLayer;
+  t_requestingLayer = layer;
+  IMapAutomationObject* made = record->GetAutomationObject();
+  t_requestingLayer = was;
+  auto* object = dynamic_cast<CAutoMapBase*>(made);
   if (!object)
-    return S_FALSE;
-  if (!object->Layer()) {
-    // first request: the object learns its layer and builds its edit copy;
-    // a record never keeps a half-made object
-    link->AttachRecord(record, layer);
-    bool built = false;
-    try {
-      built = object->BeginEdit();
-    } catch (...) {
-      built = false;
-    }
-    if (!built) {
-      record->automationObject = nullptr;
-      link->DetachRecord();
-      link->Release();
-      MAP_INTERNAL_ERROR();
-    }
-  }
+    MAP_INTERNAL_ERROR(); // the edit copy could not be built
   return object->QueryInterface(iid, out);
 }
 
-CAutoMapBase* CAutoMapBase::FromLink(IMapAutomationObject* link)
+// ---- the record's side ---------------------------------------------------------------
+
+void CAutoMapBase::DetachRecord()
 {
-  auto* l = dynamic_cast<Link*>(link);
-  return l ? l->self : nullptr;
+  m_layer = nullptr;
+  m_record = nullptr;
+  Disconnect();
+}
+
+void CAutoMapBase::AttachRecord(MapTypeData* record, void* layer)
+{
+  m_record = record;
+  m_layer = static_cast<PlotLayer*>(layer);
+}
+
+bool CAutoMapBase::ApplyEdit()
+{
+  if (IsDisconnected())
+    return false;
+  // the recompute may take the layer's record, and with it the record's
+  // reference, away: this one keeps the object until the end
+  AddRef();
+  bool ok = false;
+  {
+    AutomationCallGuard guard;
+    try {
+      ok = ApplyDataEdit();
+    } catch (CException* e) {
+      g_errFlags |= 0x2000;
+      e->Delete();
+    } catch (...) {
+    }
+  }
+  CDispatchBase::Release();
+  return ok;
+}
+
+CAutoMapBase::CAutoMapBase(const DispatchTable* table) : CAutoObject(table, nullptr) {}
+
+CAutoMapBase::~CAutoMapBase() = default;
+
+CAutoMap::CAutoMap()
+    : CAutoMapBase(&automation::TableOf<CAutoMap>("IMap", [](DispatchTable& t) { BindMap<CAutoMap>(t); }))
+{
 }
 
 // ---- the protocol ----------------------------------------------------------------------
+
+CPlotDoc* CAutoMapBase::CheckedLinks() const
+{
+  if (!m_layer || !m_record || !m_layer->GetOwnerList() || !m_layer->GetOwnerList()->GetDocument())
+    MAP_INTERNAL_ERROR();
+  return m_layer->GetOwnerList()->GetDocument();
+}
 
 CPlotDoc* CAutoMapBase::Document() const
 {

@@ -13,24 +13,35 @@ class PlotLayer;
 
 namespace mapautomation {
 
-class CAutoMapBase : public automation::CAutoObject {
+// The record's side of a map object: what the record keeps (its reference
+// is let go with Release, which the COM side of the object names alike).
+class MapRecordSide : public IMapAutomationObject {
+public:
+  void Release() final { ReleaseRecordReference(); }
+
+protected:
+  ~MapRecordSide() = default;
+  virtual void ReleaseRecordReference() = 0;
+};
+
+class CAutoMapBase : public automation::CAutoObject, public MapRecordSide {
 public:
   explicit CAutoMapBase(const DispatchTable* table);
 
   PlotLayer* Layer() const { return m_layer; }
   MapTypeData* Record() const { return m_record; }
-  // The record's side of the object (what the record keeps).
-  IMapAutomationObject* RecordLink() { return &m_link; }
-  // The object whose record link this is (null for another kind of object).
-  static CAutoMapBase* FromLink(IMapAutomationObject* link);
+
+  // IMapAutomationObject
+  void DetachRecord() override;
+  void AttachRecord(MapTypeData* record, void* layer) override;
+  // The layer's worksheet changed: the edit copy takes it and recomputes
+  // (inside the call guard, with a reference held); false on failure.
+  bool ApplyEdit() final;
 
   // The edit copy from the layer; false when it cannot be built.
   virtual bool BeginEdit() { return true; }
-  // Writes the edit copy back into the layer and redraws; false when the
-  // apply path did not apply (nothing reported).
+  // Writes the edit copy back into the layer and redraws.
   virtual bool CommitEdit(const void* changedRecord, unsigned changeMask, bool rebuild, bool kindFlag);
-  // The layer's worksheet changed: the edit copy takes it and recomputes.
-  virtual bool ApplyEdit() { return false; }
 
   // IMap
   HRESULT get_Application(IDispatch** out);
@@ -47,23 +58,18 @@ public:
 
 protected:
   ~CAutoMapBase() override;
+  void ReleaseRecordReference() override { CDispatchBase::Release(); }
+  // The kind's data recompute after a new worksheet (ApplyEdit's body).
+  virtual bool ApplyDataEdit() { return false; }
   // The layer's document; an internal error without one.
   CPlotDoc* Document() const;
+  // The layer, its list and the list's document, or an internal error.
+  CPlotDoc* CheckedLinks() const;
   // The common steps of a commit around the kind's apply path; a failing
   // apply reports 5000 so that the call never answers S_OK.
   template <class F>
   bool CommitWith(F&& apply);
   bool CommitApply(bool (*apply)(void*), void* context);
-  // Runs a data recompute with a reference held (the layer may drop its
-  // record, and so the object, on the way).
-  template <class F>
-  bool KeepAlive(F&& body)
-  {
-    AddRef();
-    bool ok = body();
-    Release();
-    return ok;
-  }
   // A 1-based worksheet column of the layer (0 for none) to the internal
   // 0-based one (-1 none): 5057 with fewer than two used columns, 5164
   // outside the used ones.
@@ -74,17 +80,8 @@ protected:
   static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
 
 private:
-  struct Link final : IMapAutomationObject {
-    CAutoMapBase* self = nullptr;
-    void DetachRecord() override;
-    void AttachRecord(MapTypeData* record, void* layer) override;
-    void Release() override;
-    bool ApplyEdit() override;
-  };
-  friend struct Link;
   PlotLayer* m_layer = nullptr;
   MapTypeData* m_record = nullptr;
-  Link m_link;
 };
 
 template <class F>

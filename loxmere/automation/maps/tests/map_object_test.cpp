@@ -12,6 +12,7 @@
 
 #include "afx/Controls.h"
 #include "base/Undo.h"
+#include "automation/AutoBase.h"
 #include "shell/DefaultSettings.h"
 
 namespace {
@@ -121,6 +122,46 @@ TEST_F(HatchObjectTest, AnotherKindOverTheLayerCutsTheOldObjectOff)
   ComPtr<IDispatch> density = MapOf(one->layer);
   ASSERT_TRUE(density);
   EXPECT_EQ(Get(density.get(), "Type").value.lVal, 3);
+}
+
+TEST_F(HatchObjectTest, TheLayersGetMapHandsOutTheSameObject)
+{
+  ComPtr<IDispatch> layerObject = ComPtr<IDispatch>::Attach(automation::LayerObject(one->layer));
+  ASSERT_TRUE(layerObject);
+  Answer first = Method(layerObject.get(), "GetMap");
+  ASSERT_EQ(first.hr, S_OK);
+  ComPtr<IDispatch> a(first.value.pdispVal);
+  EXPECT_EQ(a.get(), map.get());
+  ASSERT_EQ(Put(a.get(), "NumClasses", {VariantI4(3)}).hr, S_OK);
+  Answer again = Method(layerObject.get(), "GetMap");
+  ComPtr<IDispatch> b(again.value.pdispVal);
+  EXPECT_EQ(b.get(), map.get());
+}
+
+// A worksheet link stands in for the data-linking side: the values come
+// from the fixture, the pointer is never used as a worksheet.
+LXWksDoc* FakeWorksheet() { return reinterpret_cast<LXWksDoc*>(0x10); }
+
+TEST_F(HatchObjectTest, ANewWorksheetIsTakenIntoTheEditCopy)
+{
+  ASSERT_EQ(Get(map.get(), "ClassMaxVal", {VariantI4(2)}).value.dblVal, 15.0);
+  values[one->squares[3]] = 40;
+  one->layer->SetLinkedWorksheet(FakeWorksheet(), 0, 0, "", "", false);
+  EXPECT_EQ(Get(map.get(), "ClassMaxVal", {VariantI4(2)}).value.dblVal, 40.0);
+  EXPECT_EQ(Record(one->layer)->Classes()[1].max, 40.0);
+  EXPECT_EQ(MapOf(one->layer).get(), map.get());
+  one->layer->SetLinkedWorksheet(nullptr, 0, 0, "", "", false);
+}
+
+TEST_F(HatchObjectTest, AFailedRecomputeAfterANewWorksheetKeepsTheMapAndTheObject)
+{
+  const HatchMapData* before = Record(one->layer);
+  values.clear(); // the new worksheet holds nothing for the layer
+  one->layer->SetLinkedWorksheet(FakeWorksheet(), 0, 0, "", "", false);
+  EXPECT_EQ(one->layer->GetMapType(), MAP_HATCH);
+  EXPECT_EQ(Record(one->layer), before);
+  EXPECT_EQ(Get(map.get(), "NumClasses").hr, S_OK);
+  one->layer->SetLinkedWorksheet(nullptr, 0, 0, "", "", false);
 }
 
 // ---- a put equals the dialog ----------------------------------------------------------
