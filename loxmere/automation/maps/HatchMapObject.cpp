@@ -304,13 +304,7 @@ public:
 
 private:
   HatchMapData* Rec() const { return m_edit->GetEditCopy(); }
-  void SetFlag(BYTE bit, bool on)
-  {
-    if (on)
-      Rec()->flags |= bit;
-    else
-      Rec()->flags &= static_cast<BYTE>(~bit);
-  }
+  void SetFlag(BYTE bit, bool on) { SetBit(Rec()->flags, bit, on); }
   // The class of a 1-based number after the class check.
   HatchClass& Class(LONG index)
   {
@@ -340,12 +334,6 @@ private:
       return S_FALSE;
     return Commit();
   }
-  HRESULT Commit()
-  {
-    CommitEdit(nullptr, 0, true, false);
-    return S_OK;
-  }
-
   std::unique_ptr<CHatchMapDlg> m_edit;
 };
 

@@ -68,6 +68,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_HATCH:
     object = NewHatchMapObject();
     break;
+  case MAPTYPE_DENSITY:
+    object = NewDensityMapObject();
+    break;
   default:
     object = new CAutoMap;
     break;
@@ -121,7 +124,7 @@ HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out)
   t_requestingLayer = was;
   auto* object = dynamic_cast<CAutoMapBase*>(made);
   if (!object)
-    MAP_INTERNAL_ERROR(); // the edit copy could not be built
+    return E_FAIL; // the edit copy could not be built
   return object->QueryInterface(iid, out);
 }
 

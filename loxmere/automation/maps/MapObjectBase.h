@@ -75,6 +75,20 @@ protected:
   // outside the used ones.
   int CheckedColumn(LONG column) const;
 
+  // CommitEdit with no changed record, mask 0, rebuild and no kind flag.
+  HRESULT Commit()
+  {
+    CommitEdit(nullptr, 0, true, false);
+    return S_OK;
+  }
+  static void SetBit(BYTE& flags, BYTE bit, bool on)
+  {
+    if (on)
+      flags |= bit;
+    else
+      flags &= static_cast<BYTE>(~bit);
+  }
+
   // the automation values of the common conventions
   static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
   static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
@@ -101,5 +115,6 @@ public:
 int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches);
 // The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
 CAutoMapBase* NewHatchMapObject();
+CAutoMapBase* NewDensityMapObject();
 
 } // namespace mapautomation

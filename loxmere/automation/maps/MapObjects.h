@@ -16,8 +16,8 @@ namespace mapautomation {
 void InstallMapAutomation();
 
 // The map object of the layer's thematic record queried for iid: S_FALSE
-// and null for a layer without a record; an internal error (reported) when
-// its edit copy cannot be built.
+// and null for a layer without a record; E_FAIL when its edit copy cannot
+// be built.
 HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out);
 
 // For tests: a commit that fails as an apply path can (the next commits

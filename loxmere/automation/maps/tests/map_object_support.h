@@ -20,6 +20,8 @@
 #include "document/MapTypeDispatch.h"
 #include "document/tests/doc_draw_test_support.h"
 #include "document/tests/doc_test_support.h"
+#include "maps/DotDensity.h"
+#include "maps/DotDensityDlg.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
@@ -53,6 +55,15 @@ struct SquaresDoc {
     CurrentDocScope scope(doc, nullptr);
     CHatchMapDlg dlg(layer, &doc->GetFillPatternTable(), nullptr);
     if (dlg.InitFromLayer(false, 0, 2, classes, noData, -1) != 1)
+      return false;
+    return dlg.Apply();
+  }
+  // A dot density map of the value column through the dialog without a window.
+  bool MakeDensity()
+  {
+    CurrentDocScope scope(doc, nullptr);
+    CDensityMapDlg dlg(layer, &doc->GetFontTable(), nullptr);
+    if (!dlg.InitFromLayer(false, 0, 2))
       return false;
     return dlg.Apply();
   }
@@ -134,6 +145,7 @@ class MapObjectFixture : public lxtest::DocFixture {
     valueScope = std::make_unique<ValuesScope>(&values, 2);
     oldColumns = SetLayerColumnsHook(ThreeColumns);
     RegisterHatchMap();
+    RegisterDensityMap();
     g_nonInteractive = 0;
     one = std::make_unique<SquaresDoc>(doc.get());
     one->Values(values, {5, 10, 15});

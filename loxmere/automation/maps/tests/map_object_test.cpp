@@ -114,9 +114,8 @@ TEST_F(HatchObjectTest, TheUsersOkInTheHatchDialogCutsTheOldObjectOff)
 TEST_F(HatchObjectTest, AnotherKindOverTheLayerCutsTheOldObjectOff)
 {
   {
-    CurrentDocScope scope(doc.get(), nullptr);
     CUndoSuspendScope suspend;
-    InstallLayerRecord(one->layer, CreateDensityMapData(), MAP_DENSITY);
+    ASSERT_TRUE(one->MakeDensity());
   }
   EXPECT_EQ(Get(map.get(), "Type").hr, RPC_E_DISCONNECTED);
   ComPtr<IDispatch> density = MapOf(one->layer);
