@@ -71,6 +71,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_DENSITY:
     object = NewDensityMapObject();
     break;
+  case MAPTYPE_PIE:
+    object = NewPieMapObject();
+    break;
   default:
     object = new CAutoMap;
     break;
@@ -218,7 +221,7 @@ bool CAutoMapBase::CommitApply(bool (*apply)(void*), void* context)
   return true;
 }
 
-int CAutoMapBase::CheckedColumn(LONG column) const
+int CAutoMapBase::CheckedColumn(LONG column, int position) const
 {
   std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
   int first = 0, last = -1;
@@ -234,8 +237,14 @@ int CAutoMapBase::CheckedColumn(LONG column) const
   }
   if (column == 0)
     return -1;
-  CheckNumericArgument(0, column, 4, first + 1, last + 1);
+  CheckNumericArgument(position, column, 4, first + 1, last + 1);
   return column - 1;
+}
+
+int CAutoMapBase::CheckedVariable(LONG index, int count)
+{
+  CheckNumericArgument(0, index, 4, 1, count);
+  return index - 1;
 }
 
 int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches)

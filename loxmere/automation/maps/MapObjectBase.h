@@ -73,7 +73,9 @@ protected:
   // A 1-based worksheet column of the layer (0 for none) to the internal
   // 0-based one (-1 none): 5057 with fewer than two used columns, 5164
   // outside the used ones.
-  int CheckedColumn(LONG column) const;
+  int CheckedColumn(LONG column, int position = 0) const;
+  // A 1-based variable number checked against 1..count (parameter 1), 0-based.
+  static int CheckedVariable(LONG index, int count);
 
   // CommitEdit with no changed record, mask 0, rebuild and no kind flag.
   HRESULT Commit()
@@ -116,5 +118,6 @@ int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double high
 // The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
 CAutoMapBase* NewHatchMapObject();
 CAutoMapBase* NewDensityMapObject();
+CAutoMapBase* NewPieMapObject();
 
 } // namespace mapautomation

@@ -23,6 +23,8 @@
 #include "maps/DotDensity.h"
 #include "maps/DotDensityDlg.h"
 #include "maps/HatchMap.h"
+#include "maps/PieMap.h"
+#include "maps/PieMapSheet.h"
 #include "maps/HatchMapDlg.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
@@ -66,6 +68,15 @@ struct SquaresDoc {
     if (!dlg.InitFromLayer(false, 0, 2))
       return false;
     return dlg.Apply();
+  }
+  // A pie map of the value column through the sheet without a window.
+  bool MakePie()
+  {
+    CurrentDocScope scope(doc, nullptr);
+    CPieMapSheet sheet(layer, nullptr);
+    if (!sheet.InitFromLayer(0, {2}))
+      return false;
+    return sheet.Apply();
   }
   std::unique_ptr<lxtest::DrawPicture> Draw()
   {
@@ -146,6 +157,7 @@ class MapObjectFixture : public lxtest::DocFixture {
     oldColumns = SetLayerColumnsHook(ThreeColumns);
     RegisterHatchMap();
     RegisterDensityMap();
+    RegisterPieMap();
     g_nonInteractive = 0;
     one = std::make_unique<SquaresDoc>(doc.get());
     one->Values(values, {5, 10, 15});
