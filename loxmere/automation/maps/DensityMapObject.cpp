@@ -130,7 +130,7 @@ public:
   }
   HRESULT put_Method(LONG method)
   {
-    SetBit(Rec()->flags, DENSITY_DOT_SUM, method == 2);
+    SetBit<BYTE>(Rec()->flags, DENSITY_DOT_SUM, method == 2);
     CurrentDocScope scope(Document(), nullptr);
     return RecomputeAndCommit();
   }
@@ -213,7 +213,7 @@ private:
   }
   HRESULT PutFlag(BYTE bit, VARIANT_BOOL on, bool recompute)
   {
-    SetBit(Rec()->flags, bit, IsTrue(on));
+    SetBit<BYTE>(Rec()->flags, bit, IsTrue(on));
     CurrentDocScope scope(Document(), nullptr);
     return recompute ? RecomputeAndCommit() : Commit();
   }

@@ -304,7 +304,7 @@ public:
 
 private:
   HatchMapData* Rec() const { return m_edit->GetEditCopy(); }
-  void SetFlag(BYTE bit, bool on) { SetBit(Rec()->flags, bit, on); }
+  void SetFlag(BYTE bit, bool on) { SetBit<BYTE>(Rec()->flags, bit, on); }
   // The class of a 1-based number after the class check.
   HatchClass& Class(LONG index)
   {

@@ -74,6 +74,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_PIE:
     object = NewPieMapObject();
     break;
+  case MAPTYPE_BAR:
+    object = NewBarMapObject();
+    break;
   default:
     object = new CAutoMap;
     break;
@@ -245,6 +248,30 @@ int CAutoMapBase::CheckedVariable(LONG index, int count)
 {
   CheckNumericArgument(0, index, 4, 1, count);
   return index - 1;
+}
+
+HRESULT CAutoMapBase::GetLength(int internal, double* out) const
+{
+  *out = Document()->InternalToPage(internal);
+  return S_OK;
+}
+
+HRESULT CAutoMapBase::PutLength(int* field, double value, double low, double high, int position)
+{
+  CPlotDoc* doc = Document();
+  CurrentDocScope scope(doc, nullptr);
+  CheckPagePositionArgument(position, value, 4, low, high, doc);
+  *field = doc->PageToInternal(value);
+  return Commit();
+}
+
+HRESULT CAutoMapBase::PutArrowStyle(BYTE* field, LONG style)
+{
+  CurrentDocScope scope(Document(), nullptr);
+  // styles outside the enumeration never reach the drawing
+  CheckNumericArgument(0, style, 4, 1, 5);
+  *field = static_cast<BYTE>(style - 1);
+  return Commit();
 }
 
 int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches)

@@ -83,13 +83,21 @@ protected:
     CommitEdit(nullptr, 0, true, false);
     return S_OK;
   }
-  static void SetBit(BYTE& flags, BYTE bit, bool on)
+  template <class Word>
+  static void SetBit(Word& flags, Word bit, bool on)
   {
     if (on)
       flags |= bit;
     else
-      flags &= static_cast<BYTE>(~bit);
+      flags &= static_cast<Word>(~bit);
   }
+  // A page length get: the stored thousandths of an inch in page units.
+  HRESULT GetLength(int internal, double* out) const;
+  // A page length put checked against low..high inches as the parameter at
+  // position (0-based), stored and committed.
+  HRESULT PutLength(int* field, double value, double low, double high, int position = 0);
+  // An arrow style of the enumeration (1..5, checked) stored as value - 1, committed.
+  HRESULT PutArrowStyle(BYTE* field, LONG style);
 
   // the automation values of the common conventions
   static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
@@ -119,5 +127,6 @@ int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double high
 CAutoMapBase* NewHatchMapObject();
 CAutoMapBase* NewDensityMapObject();
 CAutoMapBase* NewPieMapObject();
+CAutoMapBase* NewBarMapObject();
 
 } // namespace mapautomation

@@ -143,7 +143,7 @@ public:
   HRESULT PutFlag(VARIANT_BOOL on)
   {
     CurrentDocScope scope(Document(), nullptr);
-    SetWordBit(Rec()->flags, Bit, IsTrue(on));
+    SetBit<WORD>(Rec()->flags, Bit, IsTrue(on));
     return Check ? CheckAndCommit() : Commit();
   }
   HRESULT get_LinearProportion(VARIANT_BOOL* out)
@@ -154,7 +154,7 @@ public:
   HRESULT put_LinearProportion(VARIANT_BOOL on)
   {
     CurrentDocScope scope(Document(), nullptr);
-    SetWordBit(Rec()->flags, PIE_SQRT_RADIUS, !IsTrue(on));
+    SetBit<WORD>(Rec()->flags, PIE_SQRT_RADIUS, !IsTrue(on));
     return Commit();
   }
 
@@ -206,13 +206,13 @@ public:
     *out = Rec()->leadEnds.start + 1;
     return S_OK;
   }
-  HRESULT put_StartArrow(LONG style) { return PutArrow(&Rec()->leadEnds.start, style); }
+  HRESULT put_StartArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.start, style); }
   HRESULT get_EndArrow(LONG* out)
   {
     *out = Rec()->leadEnds.end + 1;
     return S_OK;
   }
-  HRESULT put_EndArrow(LONG style) { return PutArrow(&Rec()->leadEnds.end, style); }
+  HRESULT put_EndArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.end, style); }
   HRESULT get_ArrowScale(double* out)
   {
     *out = Rec()->leadEnds.scale;
@@ -262,25 +262,6 @@ public:
 private:
   PieMapData* Rec() const { return m_edit->Edit(); }
   PieSlice& Slice(int i) const { return Rec()->Slices()[i]; }
-  static void SetWordBit(WORD& flags, WORD bit, bool on)
-  {
-    if (on)
-      flags |= bit;
-    else
-      flags &= static_cast<WORD>(~bit);
-  }
-  HRESULT GetLength(int internal, double* out)
-  {
-    *out = Document()->InternalToPage(internal);
-    return S_OK;
-  }
-  HRESULT PutLength(int* field, double value, double low, double high)
-  {
-    CPlotDoc* doc = Document();
-    CurrentDocScope scope(doc, nullptr);
-    *field = CheckedPageLength(doc, value, low, high);
-    return Commit();
-  }
   HRESULT PutAllRadii(double value, double highInches, bool diameter, bool maximum)
   {
     CPlotDoc* doc = Document();
@@ -298,14 +279,6 @@ private:
     const int i = CheckedVariable(index, Rec()->numSlices);
     CheckPagePositionArgument(1, value, 4, 0.0, 2.0, doc);
     (maximum ? Slice(i).maxRadius : Slice(i).minRadius) = doc->PageToInternal(value);
-    return Commit();
-  }
-  HRESULT PutArrow(BYTE* field, LONG style)
-  {
-    CurrentDocScope scope(Document(), nullptr);
-    // styles outside the enumeration never reach the drawing
-    CheckNumericArgument(0, style, 4, 1, 5);
-    *field = static_cast<BYTE>(style - 1);
     return Commit();
   }
   // The data check over the edit copy, then the commit.

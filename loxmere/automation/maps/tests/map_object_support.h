@@ -22,6 +22,8 @@
 #include "document/tests/doc_test_support.h"
 #include "maps/DotDensity.h"
 #include "maps/DotDensityDlg.h"
+#include "maps/BarMap.h"
+#include "maps/BarMapSheet.h"
 #include "maps/HatchMap.h"
 #include "maps/PieMap.h"
 #include "maps/PieMapSheet.h"
@@ -74,6 +76,15 @@ struct SquaresDoc {
   {
     CurrentDocScope scope(doc, nullptr);
     CPieMapSheet sheet(layer, nullptr);
+    if (!sheet.InitFromLayer(0, {2}))
+      return false;
+    return sheet.Apply();
+  }
+  // A bar map of the value column through the sheet without a window.
+  bool MakeBar()
+  {
+    CurrentDocScope scope(doc, nullptr);
+    CBarMapSheet sheet(layer, nullptr);
     if (!sheet.InitFromLayer(0, {2}))
       return false;
     return sheet.Apply();
@@ -158,6 +169,7 @@ class MapObjectFixture : public lxtest::DocFixture {
     RegisterHatchMap();
     RegisterDensityMap();
     RegisterPieMap();
+    RegisterBarMap();
     g_nonInteractive = 0;
     one = std::make_unique<SquaresDoc>(doc.get());
     one->Values(values, {5, 10, 15});
