@@ -151,8 +151,13 @@ bool CPlotDoc::ComputeBounds(bool visibleOnly, bool includeInsets, bool skipHidd
       found = true;
     }
   }
-  // The insets' frames join once the inset list measures them.
-  (void)includeInsets;
+  if (includeInsets && !m_insets.insets.empty()) {
+    const RECT frames = m_insets.GetFramesBounds();
+    if (frames.left <= frames.right) {
+      AddRect(&bounds, frames);
+      found = true;
+    }
+  }
   m_mapFrame.bounds = bounds;
   return found;
 }

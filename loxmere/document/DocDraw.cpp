@@ -14,6 +14,7 @@
 
 #include "geom/Rect.h"
 #include "document/ClipPolygon.h"
+#include "document/InsetList.h"
 #include "document/LayerDraw.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -118,8 +119,11 @@ bool CPlotDoc::Draw(CProgressGDC* dc, RECT* update, bool layersOnly)
       }
     }
   }
+  // The insets last, on top of the map; a stopped inset does not keep the
+  // others from drawing.
+  if (ok && !m_insets.insets.empty() && !m_insets.DrawAll(this, dc, rect, false))
+    ok = false;
   if (type == GDC_BITMAP && !m_printTiles.empty()) DrawPrintTiles(dc, m_printTiles);
-  // The insets are drawn last once the inset list draws them.
   return ok;
 }
 
@@ -128,6 +132,19 @@ void CPlotDoc::InvalidateViews(const RECT* rect)
   if (!g_viewInvalidate) return;
   for (POSITION pos = GetFirstViewPosition(); pos;) {
     CView* view = GetNextView(pos);
-    if (view) g_viewInvalidate(view, rect);
+    if (!view) continue;
+    g_viewInvalidate(view, rect);
+    if (rect && !m_insets.insets.empty()) m_insets.InvalidateInViews(this, view, rect);
+  }
+}
+
+void InsetList::InvalidateInViews(CPlotDoc* doc, CView* view, const RECT* rect) const
+{
+  // A change anywhere on the map is redrawn wherever an inset shows it,
+  // visible inset or not. Without a rectangle the whole view is redrawn.
+  if (!g_viewInvalidate || !rect || !view) return;
+  for (const InsetRecord& inset : insets) {
+    const RECT shown = inset.ContentToPage(*rect);
+    g_viewInvalidate(view, &shown);
   }
 }

@@ -98,6 +98,9 @@ void ReadMapCollarData(CArchive& ar, MapCollarRecord* collar);
 // file families. Null entries: the document without views is written (show
 // flags 0, default rulers) and the stored view state is not applied; text
 // sizes and the map scale stay as read; insets with frames cannot be read.
+// The inset frame's record (document/InsetList.cpp).
+void SerializeInsetFrame(CArchive& ar, InsetRecord& inset);
+
 struct DocumentFileHooks {
   // The view state of the document's first map view; false when none.
   bool (*getViewState)(CPlotDoc* doc, DocViewState* out) = nullptr;
@@ -108,7 +111,7 @@ struct DocumentFileHooks {
   // The map-scale denominator recomputed from the transform (files < 600).
   double (*computeMapScale)(CPlotDoc* doc) = nullptr;
   // The frame of an inset: the rectangle shape's record.
-  void (*serializeInsetFrame)(CArchive& ar, InsetRecord& inset) = nullptr;
+  void (*serializeInsetFrame)(CArchive& ar, InsetRecord& inset) = &SerializeInsetFrame;
   // Reads a file of an older family (the first word is not 10642).
   bool (*readOlderFormat)(CPlotDoc* doc, const char* path) = nullptr;
   // Fits the map rectangle into the page-space map rectangle (files < 260).

@@ -39,17 +39,3 @@ CTool* MakeSelectTool(CPlotDoc* doc)
   return new CTool(TOOL_SELECT);
 }
 
-void InsetList::Clear()
-{
-  insets.clear();
-  activeIndex = -1;
-}
-
-void InsetList::SyncLayers(const CLayerList* layers)
-{
-  for (InsetRecord& inset : insets) {
-    auto gone = [layers](PlotLayer* layer) { return !layers || !layers->Contains(layer); };
-    inset.layers.erase(std::remove_if(inset.layers.begin(), inset.layers.end(), gone),
-                       inset.layers.end());
-  }
-}

@@ -4,6 +4,7 @@
 #include "furniture/LegendBuild.h"
 #include "furniture/LegendDlg.h"
 #include "furniture/MapScale.h"
+#include "furniture/PostData.h"
 #include "furniture/ScaleBarDlg.h"
 
 void InstallFurniture()
@@ -13,4 +14,5 @@ void InstallFurniture()
   InstallMapScale();
   InstallScaleBarCommand();
   InstallEmphasizeCommands();
+  InstallPostedData();
 }

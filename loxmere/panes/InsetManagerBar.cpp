@@ -13,6 +13,7 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/ZoomView.h"
 #include "panes/PaneSupport.h"
 #include "shell/DialogHelpers.h"
 #include "vazudur2/WindowDC.h"
@@ -32,35 +33,19 @@ CInsetManagerBar* g_insets = nullptr;
 
 bool Selected(const InsetRecord& r) { return (r.flags & kInsetSelected) != 0; }
 
-// The name "Inset %d" of a new inset: one more than the count and every
-// number after "Inset " in the names.
-CString NewInsetName(const InsetList& list)
+// The zoom, origin and zoom margin (logical units) of the document's first
+// view; the defaults without one.
+void CurrentViewZoom(CPlotDoc* doc, double* zoom, POINT* origin, int* margin)
 {
-  int number = list.GetCount();
-  for (const InsetRecord& r : list.insets) {
-    const char* name = r.name.GetString();
-    if (std::strncmp(name, "Inset ", 6) == 0)
-      number = std::max(number, std::atoi(name + 6));
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "Inset %d", number + 1);
-  return CString(text);
-}
-
-// Runs a reorder with the active inset followed by identity.
-template <class Reorder>
-int KeepingActive(InsetList& list, Reorder reorder)
-{
-  if (list.activeIndex >= 0 && list.activeIndex < list.GetCount())
-    list.insets[list.activeIndex].flags |= 0x8;
-  const int moved = reorder();
-  list.activeIndex = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.insets[i].flags & 0x8) {
-      list.insets[i].flags &= ~DWORD(0x8);
-      list.activeIndex = i;
-    }
-  return moved;
+  POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+  auto* view = pos ? dynamic_cast<CZoomView*>(doc->GetNextView(pos)) : nullptr;
+  if (!view)
+    return;
+  *zoom = view->GetZoom();
+  *origin = view->GetOrigin();
+  RECT r{0, 0, 0, 0};
+  view->ApplyZoomMargin(false, &r, true);
+  *margin = static_cast<int>(r.left);
 }
 
 const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_INSET_ACTIVATE,
@@ -72,26 +57,11 @@ const UINT kInsetButtons[] = {ID_INSET_NEW,         ID_INSET_DELETE,        ID_I
 // ---------------------------------------------------------------------------
 // The list
 
-int CountSelectedInsets(const InsetList& list)
-{
-  return static_cast<int>(std::count_if(list.insets.begin(), list.insets.end(), Selected));
-}
+int CountSelectedInsets(const InsetList& list) { return list.CountSelected(); }
 
-int FirstSelectedInset(const InsetList& list)
-{
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (Selected(list.insets[i]))
-      return i;
-  return -1;
-}
+int FirstSelectedInset(const InsetList& list) { return list.FirstSelected(); }
 
-int CountInsetTreeRows(const InsetList& list)
-{
-  int rows = 0;
-  for (const InsetRecord& r : list.insets)
-    rows += 1 + ((r.flags & kInsetExpanded) ? static_cast<int>(r.layers.size()) : 0);
-  return rows;
-}
+int CountInsetTreeRows(const InsetList& list) { return list.CountTreeRows(); }
 
 bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub)
 {
@@ -109,81 +79,13 @@ bool GetInsetTreeRow(const InsetList& list, int row, int* inset, int* sub)
   return false;
 }
 
-int MoveSelectedInsetsForward(InsetList& list)
-{
-  return KeepingActive(list, [&] {
-    int moved = 0;
-    for (int i = list.GetCount() - 2; i >= 0; --i)
-      if (Selected(list.insets[i]) && !Selected(list.insets[i + 1])) {
-        std::swap(list.insets[i], list.insets[i + 1]);
-        ++moved;
-      }
-    return moved;
-  });
-}
+int MoveSelectedInsetsForward(InsetList& list) { return list.MoveSelectedForward(); }
 
-int MoveSelectedInsetsBackward(InsetList& list)
-{
-  return KeepingActive(list, [&] {
-    int moved = 0;
-    for (int j = 1; j < list.GetCount(); ++j)
-      if (Selected(list.insets[j]) && !Selected(list.insets[j - 1])) {
-        std::swap(list.insets[j], list.insets[j - 1]);
-        ++moved;
-      }
-    return moved;
-  });
-}
+int MoveSelectedInsetsBackward(InsetList& list) { return list.MoveSelectedBackward(); }
 
-int MoveSelectedInsetsTo(InsetList& list, int position)
-{
-  return KeepingActive(list, [&] {
-    std::vector<InsetRecord> taken;
-    const std::vector<InsetRecord> before = list.insets;
-    for (int i = list.GetCount() - 1; i >= 0; --i)
-      if (Selected(list.insets[i])) {
-        taken.insert(taken.begin(), list.insets[i]);
-        list.insets.erase(list.insets.begin() + i);
-        if (i < position)
-          --position;
-      }
-    position = std::max(0, std::min(position, list.GetCount()));
-    list.insets.insert(list.insets.begin() + position, taken.begin(), taken.end());
-    int moved = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-      moved += before[i].name != list.insets[i].name || before[i].layers != list.insets[i].layers ? 1 : 0;
-    return moved;
-  });
-}
+int MoveSelectedInsetsTo(InsetList& list, int position) { return list.MoveSelectedTo(position); }
 
-int DeleteSelectedInsets(InsetList& list, int* focus)
-{
-  if (focus)
-    *focus = -1;
-  // the active inset is followed by identity, not by its index
-  const InsetRecord* active =
-      list.activeIndex >= 0 && list.activeIndex < list.GetCount() ? &list.insets[list.activeIndex] : nullptr;
-  const bool activeGoes = active && Selected(*active);
-  int deleted = 0;
-  if (active && !activeGoes)
-    list.insets[list.activeIndex].flags |= 0x8;
-  for (int i = list.GetCount() - 1; i >= 0; --i)
-    if (Selected(list.insets[i])) {
-      list.insets.erase(list.insets.begin() + i);
-      if (focus)
-        *focus = i;
-      ++deleted;
-    }
-  list.activeIndex = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.insets[i].flags & 0x8) {
-      list.insets[i].flags &= ~DWORD(0x8);
-      list.activeIndex = i;
-    }
-  if (focus && *focus >= list.GetCount())
-    *focus = list.GetCount() - 1;
-  return deleted;
-}
+int DeleteSelectedInsets(InsetList& list, int* focus) { return list.DeleteSelected(nullptr, focus); }
 
 CString GetInsetLayerRowText(const InsetRecord& inset, int sub)
 {
@@ -560,11 +462,11 @@ bool CInsetManagerBar::RunCommand(UINT id)
     case ID_INSET_NEW: {
       CUndoScope undo(kNewInsetUndo);
       record();
-      InsetRecord inset;
-      inset.flags = kInsetVisible;
-      inset.name = NewInsetName(*list);
-      list->insets.push_back(inset);
-      list->activeIndex = list->GetCount() - 1;
+      double zoom = 1.0;
+      POINT origin{0, 0};
+      int margin = 0;
+      CurrentViewZoom(m_doc, &zoom, &origin, &margin);
+      list->SetActive(CreateInset(m_doc, nullptr, zoom, origin, margin));
       undo.End(true);
       changed();
       break;
@@ -586,7 +488,7 @@ bool CInsetManagerBar::RunCommand(UINT id)
       CUndoScope undo(kActiveInsetUndo);
       RecordUndoInsetMarker();
       RecordUndoBytes(&list->activeIndex, static_cast<int>(sizeof list->activeIndex));
-      list->activeIndex = list->activeIndex == first ? -1 : first;
+      list->SetActive(list->activeIndex == first ? -1 : first);
       undo.End(true);
       changed();
       break;

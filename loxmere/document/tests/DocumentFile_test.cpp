@@ -13,6 +13,7 @@
 #include "afx/File.h"
 #include "attributes/AttribArchive.h"
 #include "document/DocumentFile.h"
+#include "document/InsetList.h"
 #include "document/LayerRecords.h"
 #include "document/LoadContext.h"
 #include "testsupport/ArchiveBytes.h"
@@ -139,6 +140,10 @@ struct FixtureLayout {
   // Entries of the layer's display list, each an identifier and an object
   // (ObjectEntry, ReferenceEntry): none by default.
   std::vector<FileBytes> entries;
+  // Two insets written by hand (700 and later): "North" of the layer
+  // (identifier 77) and of a layer that is not in the file, then "East"
+  // without layers.
+  bool insets = false;
 };
 
 // While the layer list is read the archive numbers: 1 the layer list, 2 the
@@ -282,8 +287,39 @@ FileBytes MakeFile(const FixtureLayout& s)
     Put16(b, 1 | 2), Put16(b, 8), Put16(b, 4);  // x: snap, show position
     Put16(b, 0), Put16(b, 10), Put16(b, 0xFFFF);  // y: grid divisions -1
   }
-  if (v >= 700)
+  if (v >= 700 && !s.insets)
     Put32(b, 0);  // no insets
+  if (v >= 700 && s.insets) {
+    Put32(b, 2);
+    for (int i = 0; i < 2; ++i) {
+      // The frame: the shape header, then the rectangle's record.
+      Put8(b, 4), Put8(b, 0x40);
+      PutRect(b, 1000 + i, 2000, 3000, 4000);  // integer bounds
+      Put32(b, 0);                             // no list
+      Put8(b, 1);                              // its own transform: scale 0.5, moved
+      PutDouble(b, 0.5), PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0.5);
+      PutDouble(b, 500), PutDouble(b, 1000);
+      PutStr(b, ""), PutStr(b, ""), PutStr(b, "");
+      Put16(b, 0);  // options
+      PutLineB(b, 0x0000FF);
+      PutFillB(b, v, 0xFFFFFF);
+      PutDouble(b, 1000), PutDouble(b, 2000), PutDouble(b, 5000), PutDouble(b, 6000);
+      PutDouble(b, 125), PutDouble(b, 1.7976931348623157e308);
+      Put32(b, 0), Put32(b, 0);  // no ID labels
+      PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 0);
+      PutInt(b, -1);
+      if (v >= 701)
+        Put16(b, i == 0 ? 0x5 : 0x2);  // visible and selected; hidden and expanded
+      PutStr(b, i == 0 ? "North" : "East");
+      PutDouble(b, 2), PutDouble(b, 0), PutDouble(b, 0), PutDouble(b, 2), PutDouble(b, 10), PutDouble(b, 20);
+      PutDouble(b, 1.5);
+      PutInt(b, 7), PutInt(b, -8);
+      if (i == 0)
+        PutInt(b, 2), Put32(b, 77), Put32(b, 4242);
+      else
+        PutInt(b, 0);
+    }
+  }
   // Layer list.
   Put16(b, s.listOpenGuard);
   Put32(b, 1), Put32(b, 77), Put32(b, 0);  // document, active layer, no graticule layer
@@ -704,6 +740,51 @@ TEST_F(FullDocumentTest, SaveKeepsTheModeOfTheFileItReplaces)
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
             1);
 }
+
+class InsetFileTest : public DocumentFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InsetFileTest, HandMadeInsetsOpenAndSaveReopenSaveKeepsTheBytes)
+{
+  FixtureLayout layout;
+  layout.version = GetParam();
+  layout.insets = true;
+  bool ok = false;
+  std::unique_ptr<CPlotDoc> d = Open(MakeFile(layout), &ok);
+  ASSERT_TRUE(ok) << Log();
+  ASSERT_EQ(d->m_insets.GetCount(), 2);
+  const InsetRecord& north = d->m_insets.insets[0];
+  const InsetRecord& east = d->m_insets.insets[1];
+  EXPECT_STREQ(north.name.GetString(), "North");
+  EXPECT_STREQ(east.name.GetString(), "East");
+  // Before 701 the flags are not stored: every inset is visible only.
+  EXPECT_EQ(north.flags, layout.version >= 701 ? 0x5u : 0x1u);
+  EXPECT_EQ(east.flags, layout.version >= 701 ? 0x2u : 0x1u);
+  EXPECT_EQ(north.frame.m_kind, DOK_RECT);
+  EXPECT_EQ(north.frame.m_flags & kInsetFrameFlag, kInsetFrameFlag);
+  EXPECT_EQ(north.frame.m_rect.right, 5000);
+  ASSERT_NE(north.frame.m_pTransform, nullptr);
+  EXPECT_EQ(north.frame.m_pTransform->m11, 0.5);
+  EXPECT_EQ(north.frame.m_line.color, 0x0000FFu);
+  EXPECT_EQ(north.contentTransform.m11, 2.0);
+  EXPECT_EQ(north.contentTransform.dy, 20.0);
+  EXPECT_EQ(north.zoom, 1.5);
+  EXPECT_EQ(north.origin.x, 7);
+  EXPECT_EQ(north.origin.y, -8);
+  // The identifier of no layer is dropped; the layer's stays.
+  ASSERT_EQ(north.layers.size(), 1u);
+  EXPECT_EQ(north.layers[0], d->m_layers.GetFirstLayer());
+  EXPECT_TRUE(east.layers.empty());
+
+  FileBytes first = Save(*d);
+  bool again = false;
+  std::unique_ptr<CPlotDoc> reopened = Open(first, &again);
+  ASSERT_TRUE(again) << Log();
+  ASSERT_EQ(reopened->m_insets.GetCount(), 2);
+  EXPECT_EQ(reopened->m_insets.insets[0].layers.size(), 1u);
+  EXPECT_EQ(Save(*reopened), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, InsetFileTest, ::testing::Values(700, 701, 704));
 
 TEST_F(DocumentFileTest, MissingFileAndForeignFileAreRefused)
 {
