@@ -77,6 +77,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_BAR:
     object = NewBarMapObject();
     break;
+  case MAPTYPE_LINEGRAPH:
+    object = NewLineGraphMapObject();
+    break;
   default:
     object = new CAutoMap;
     break;

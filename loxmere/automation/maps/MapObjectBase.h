@@ -128,5 +128,6 @@ CAutoMapBase* NewHatchMapObject();
 CAutoMapBase* NewDensityMapObject();
 CAutoMapBase* NewPieMapObject();
 CAutoMapBase* NewBarMapObject();
+CAutoMapBase* NewLineGraphMapObject();
 
 } // namespace mapautomation

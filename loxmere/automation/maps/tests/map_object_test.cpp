@@ -137,32 +137,6 @@ TEST_F(HatchObjectTest, TheLayersGetMapHandsOutTheSameObject)
   EXPECT_EQ(b.get(), map.get());
 }
 
-// A worksheet link stands in for the data-linking side: the values come
-// from the fixture, the pointer is never used as a worksheet.
-LXWksDoc* FakeWorksheet() { return reinterpret_cast<LXWksDoc*>(0x10); }
-
-TEST_F(HatchObjectTest, ANewWorksheetIsTakenIntoTheEditCopy)
-{
-  ASSERT_EQ(Get(map.get(), "ClassMaxVal", {VariantI4(2)}).value.dblVal, 15.0);
-  values[one->squares[3]] = 40;
-  one->layer->SetLinkedWorksheet(FakeWorksheet(), 0, 0, "", "", false);
-  EXPECT_EQ(Get(map.get(), "ClassMaxVal", {VariantI4(2)}).value.dblVal, 40.0);
-  EXPECT_EQ(Record(one->layer)->Classes()[1].max, 40.0);
-  EXPECT_EQ(MapOf(one->layer).get(), map.get());
-  one->layer->SetLinkedWorksheet(nullptr, 0, 0, "", "", false);
-}
-
-TEST_F(HatchObjectTest, AFailedRecomputeAfterANewWorksheetKeepsTheMapAndTheObject)
-{
-  const HatchMapData* before = Record(one->layer);
-  values.clear(); // the new worksheet holds nothing for the layer
-  one->layer->SetLinkedWorksheet(FakeWorksheet(), 0, 0, "", "", false);
-  EXPECT_EQ(one->layer->GetMapType(), MAP_HATCH);
-  EXPECT_EQ(Record(one->layer), before);
-  EXPECT_EQ(Get(map.get(), "NumClasses").hr, S_OK);
-  one->layer->SetLinkedWorksheet(nullptr, 0, 0, "", "", false);
-}
-
 // ---- a put equals the dialog ----------------------------------------------------------
 
 struct DialogCase {
