@@ -17,6 +17,7 @@
 #include "base/Undo.h"
 #include "com/com.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
