@@ -10,16 +10,13 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
-#include "VoDivUze3/Attrib.h"
 #include "afx/Wnd.h"
 #include "document/InsetList.h"
+#include "hundred_thousand_areas.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
-#include "objects/DL_Area.h"
-#include "objects/DisplayList.h"
 
 namespace {
 struct Fixture {
@@ -29,19 +26,7 @@ struct Fixture {
     setenv("LX_REGISTRY_FILE", path.c_str(), 1);
     AfxEnsureWindowSystem();
     doc = new CPlotDoc;
-    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-    // 400 x 250 areas of 7 vertices over 8 x 5 inches.
-    for (int i = 0; i < 100000; ++i) {
-      const double x = -4000000 + (i % 400) * 20000.0, y = -2500000 + (i / 400) * 20000.0;
-      InitFillBundle(&fill, RGB(i % 256, (i / 256) % 256, 128), RGB(255, 255, 255), 2, -2, 1.0, 2);
-      std::vector<GPOINT> ring = {{x, y},          {x + 9000, y - 2000}, {x + 18000, y},
-                                  {x + 18000, y + 18000}, {x + 9000, y + 16000}, {x, y + 18000},
-                                  {x, y}};
-      CreateAreaFromArrays(list, ring, {7}, &line, &fill, 1);
-    }
+    lxbench::AddHundredThousandAreas(doc->GetActiveLayer()->GetDisplayList());
     view = new CPlotView;
     doc->AddView(view);
     view->m_showFlags = 0;

@@ -13,6 +13,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
 #include "automation/AutoServer.h"
+#include "automation/maps/MapObjects.h"
 #include "data/Import.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "furniture/Furniture.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
   windows.interactive = !headless;
   InstallProgramStartup(g_app, windows, RUNTIME_CLASS(CPlotDoc));
   InstallAutomation(g_app, windows);
+  mapautomation::InstallMapAutomation();
   InstallBoundaryImport(g_app);
   InstallImportProjectionPage();
   InstallDataLinks(g_app, windows);

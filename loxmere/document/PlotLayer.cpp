@@ -296,6 +296,10 @@ void PlotLayer::SetLinkedWorksheet(LXWksDoc* worksheet, DWORD connection, DWORD 
     CopyText(m_sheetName, kSheetNameSize, sheetName);
     CopyText(m_dataPath, kDataPathSize, dataPath);
   }
+  // the map's automation object takes the new worksheet (its result does
+  // not matter here)
+  if (m_pMapTypeData && m_pMapTypeData->automationObject)
+    m_pMapTypeData->automationObject->ApplyEdit();
 }
 
 bool PlotLayer::ReleaseWorksheets(bool keepLinked)

@@ -42,6 +42,12 @@ class CDensityMapDlg : public CLXDialog {
   DensityMapData* GetEditCopy() const { return m_edit.get(); }
   bool AppliedOnOK() const { return m_applied; }
 
+  // What only the controls hold, for callers without a window (the map's
+  // automation object): the ID column and the last statistics.
+  int GetIdColumn() const { return m_idColumn; }
+  void SetIdColumn(int column) { m_idColumn = column; }
+  const DataStatistics& GetStatistics() const { return m_stats; }
+
  private:
   void ShowStatistics();
   void ShowMethod();

@@ -53,6 +53,19 @@ class CHatchMapDlg : public CLXDialog {
   ClassTable* GetClassTable() const { return m_table.get(); }
   bool AppliedOnOK() const { return m_applied; }
 
+  // What only the controls hold, for callers without a window (the map's
+  // automation object): the ID column, the user limits, the class count.
+  int GetIdColumn() const { return m_idColumn; }
+  void SetIdColumn(int column) { m_idColumn = column; }
+  double GetUserMin() const { return m_userMin; }
+  double GetUserMax() const { return m_userMax; }
+  void SetUserLimitValues(double min, double max) { m_userMin = min; m_userMax = max; }
+  // The next ComputeClasses classifies again.
+  void MarkChanged() { m_dirty = true; }
+  // A new count of value classes, the special classes kept; false when the
+  // copy cannot be made.
+  bool ResizeClasses(int count) { return SetClassCount(count); }
+
  private:
   void FillColumnLists();
   void ShowRecord();

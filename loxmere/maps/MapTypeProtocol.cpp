@@ -190,6 +190,9 @@ void RecordMapClassesForUndo(PlotLayer* layer)
 
 void EndMapDialogRoad(PlotLayer* layer, bool keep)
 {
+  // the map's automation object belonged to the map before the dialog
+  if (keep)
+    DropAutomationObject(layer->GetMapTypeData());
   EndUndo(keep);
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);
@@ -197,6 +200,7 @@ void EndMapDialogRoad(PlotLayer* layer, bool keep)
 
 void ContinueMapUndoStep(PlotLayer* layer)
 {
+  DropAutomationObject(layer->GetMapTypeData());
   if (CPlotDoc* doc = layer->GetDocument())
     doc->InvalidateViews(nullptr);
   EndUndo(true);

@@ -465,10 +465,13 @@ bool CPieMapSheet::Apply()
     return false;
   CWaitCursor wait;
   for (int i = 0; i < m_edit->numSlices; ++i) {
-    const PieSlice& s = m_edit->Slices()[i];
+    // radii given the wrong way round are swapped in the edit copy too
+    PieSlice& s = m_edit->Slices()[i];
+    if (s.maxRadius < s.minRadius)
+      std::swap(s.minRadius, s.maxRadius);
     WriteProfileFill(kSection, i, &s.fill);
-    WriteProfileNumberedLong(kSection, "MinRad", i, std::min(s.minRadius, s.maxRadius));
-    WriteProfileNumberedLong(kSection, "MaxRad", i, std::max(s.minRadius, s.maxRadius));
+    WriteProfileNumberedLong(kSection, "MinRad", i, s.minRadius);
+    WriteProfileNumberedLong(kSection, "MaxRad", i, s.maxRadius);
   }
   SetDefSetInt(DS_datPID, m_idColumn);
   return ApplyPieMap(m_layer, *m_edit, m_idColumn);

@@ -49,6 +49,7 @@ MapDataAutomationScope::MapDataAutomationScope(MapTypeData** recordSlot, void* l
 {
   if (m_slot && *m_slot) {
     m_kept = (*m_slot)->automationObject;
+    m_keptType = (*m_slot)->typeId;
     (*m_slot)->automationObject = nullptr;
   }
 }
@@ -58,7 +59,7 @@ MapDataAutomationScope::~MapDataAutomationScope()
   if (!m_kept)
     return;
   MapTypeData* record = m_slot ? *m_slot : nullptr;
-  if (record) {
+  if (record && record->typeId == m_keptType) {
     // A record that made an object of its own meanwhile gives it up for the
     // kept one, which scripts still refer to.
     if (record->automationObject && record->automationObject != m_kept) {
@@ -72,6 +73,16 @@ MapDataAutomationScope::~MapDataAutomationScope()
     m_kept->DetachRecord();
     m_kept->Release();
   }
+}
+
+void DropAutomationObject(MapTypeData* record)
+{
+  if (!record || !record->automationObject)
+    return;
+  IMapAutomationObject* object = record->automationObject;
+  record->automationObject = nullptr;
+  object->DetachRecord();
+  object->Release();
 }
 
 void DestroyMapTypeData(MapTypeData* record) { delete record; }

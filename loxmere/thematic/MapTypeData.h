@@ -52,6 +52,9 @@ class IMapAutomationObject {
   virtual void DetachRecord() = 0;
   virtual void AttachRecord(class MapTypeData* record, void* layer) = 0;
   virtual void Release() = 0;
+  // The layer's linked worksheet was attached or replaced: the object takes
+  // it into its edit copy and recomputes; false when that failed.
+  virtual bool ApplyEdit() { return false; }
 
  protected:
   ~IMapAutomationObject() = default;
@@ -78,7 +81,7 @@ class MapTypeData {
   // Worksheet variables the map shows: 1 but for bar, pie and territory.
   virtual int GetVariableCount() const { return 1; }
   // The automation object, made on first use through the factory installed
-  // with SetMapAutomationFactory (none yet: null).
+  // with SetMapAutomationFactory (null without a factory).
   virtual IMapAutomationObject* GetAutomationObject();
   // Grid-based records answer their grid source's all-layers flag.
   virtual bool UsesAllLayers() const { return false; }
@@ -100,8 +103,10 @@ class MapTypeData {
 // Keeps a layer's automation object while the layer's record is replaced:
 // on entry the object is taken out of the record in *recordSlot (whose
 // pointer is cleared, so destroying that record does not release it); on
-// exit, when the slot holds a record and an object was kept, that record
-// receives the object and the object is pointed at it and at the layer.
+// exit, when the slot holds a record of the same type and an object was
+// kept, that record receives the object and the object is pointed at it and
+// at the layer. A record of another type (the layer became another kind of
+// map) does not take it: the object is detached and released.
 class MapDataAutomationScope {
  public:
   MapDataAutomationScope(MapTypeData** recordSlot, void* layer);
@@ -113,7 +118,12 @@ class MapDataAutomationScope {
   MapTypeData** m_slot;
   void* m_layer;
   IMapAutomationObject* m_kept;
+  int m_keptType = 0;
 };
+
+// Detaches and releases the record's automation object (the map was
+// rebuilt by another road than the object's own, e.g. its dialog).
+void DropAutomationObject(MapTypeData* record);
 
 // Factory of automation objects (installed by the automation layer).
 using MapAutomationFactory = IMapAutomationObject* (*)(MapTypeData* record);

@@ -91,6 +91,19 @@ PostSettings* ClonePostSettings(const PostSettings* settings, const MapDocStyles
   return copy;
 }
 
+namespace {
+PostDataAutomationFactory g_postAutomationFactory = nullptr;
+}  // namespace
+
+void SetPostDataAutomationFactory(PostDataAutomationFactory factory) { g_postAutomationFactory = factory; }
+
+IPostDataAutomationObject* PostSettings::GetAutomationObject(void* layer)
+{
+  if (!automationObject && g_postAutomationFactory)
+    automationObject = g_postAutomationFactory(this, layer);
+  return automationObject;
+}
+
 PostDataAutomationScope::PostDataAutomationScope(PostSettings** slot, void* layer)
     : m_slot(slot), m_layer(layer), m_kept(nullptr)
 {

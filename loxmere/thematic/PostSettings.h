@@ -54,6 +54,12 @@ class PostSettings {
   // have been created with at least as many).
   void CopyFrom(const PostSettings& source);
 
+  // The automation object of the posted data, made on first use through the
+  // factory installed with SetPostDataAutomationFactory for the layer that
+  // holds these settings (null without a factory, or when it made none).
+  // The settings keep the one reference that the factory hands over.
+  IPostDataAutomationObject* GetAutomationObject(void* layer);
+
   IPostDataAutomationObject* automationObject = nullptr;
 
  private:
@@ -61,6 +67,10 @@ class PostSettings {
   int m_count;
   std::unique_ptr<PostVariable[]> m_variables;
 };
+
+// Factory of posted-data automation objects (installed by the automation layer).
+using PostDataAutomationFactory = IPostDataAutomationObject* (*)(PostSettings* settings, void* layer);
+void SetPostDataAutomationFactory(PostDataAutomationFactory factory);
 
 // New settings with count variables (0..20; beyond is an internal error);
 // heap exhaustion throws the memory exception.

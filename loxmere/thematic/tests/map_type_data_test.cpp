@@ -119,6 +119,39 @@ TEST_F(MapTypeDataTest, AutomationScopeKeepsTheObjectForTheReplacingRecord)
   EXPECT_EQ(1, automation.released);
 }
 
+TEST_F(MapTypeDataTest, AutomationScopeLetsGoOfTheObjectWhenTheMapBecomesAnotherKind)
+{
+  FakeAutomation automation;
+  int layer = 0;
+  MapTypeData* slot = CreateHatchMapData(3);
+  slot->automationObject = &automation;
+  {
+    MapDataAutomationScope scope(&slot, &layer);
+    DestroyMapTypeData(slot);
+    slot = CreateDensityMapData();  // a density map over the hatch layer
+  }
+  EXPECT_EQ(nullptr, slot->automationObject);
+  EXPECT_EQ(1, automation.detached);
+  EXPECT_EQ(1, automation.released);
+  DestroyMapTypeData(slot);
+  EXPECT_EQ(1, automation.released);
+}
+
+TEST_F(MapTypeDataTest, DroppingTheAutomationObjectDetachesAndReleasesItOnce)
+{
+  FakeAutomation automation;
+  RecordPtr r(CreateHatchMapData(2));
+  r->automationObject = &automation;
+  DropAutomationObject(r.get());
+  EXPECT_EQ(nullptr, r->automationObject);
+  EXPECT_EQ(1, automation.detached);
+  EXPECT_EQ(1, automation.released);
+  DropAutomationObject(r.get());  // nothing left to drop
+  DropAutomationObject(nullptr);
+  r.reset();
+  EXPECT_EQ(1, automation.released);
+}
+
 TEST_F(MapTypeDataTest, AutomationScopeWithoutARecordAfterwardsReleasesTheObject)
 {
   FakeAutomation automation;

@@ -81,4 +81,29 @@ TEST_F(PostSettingsTest, AutomationScopeKeepsTheObject)
   EXPECT_EQ(1, automation.released);
 }
 
+TEST_F(PostSettingsTest, AutomationFactoryMakesTheObjectOnceForTheLayer)
+{
+  static FakePostAutomation made;
+  static int calls;
+  made = FakePostAutomation();
+  calls = 0;
+  int layer = 0;
+  PostSettings* settings = CreatePostSettings(2);
+  EXPECT_EQ(nullptr, settings->GetAutomationObject(&layer));  // no factory: none
+  SetPostDataAutomationFactory([](PostSettings* s, void* l) -> IPostDataAutomationObject* {
+    ++calls;
+    made.AttachSettings(s, l);
+    return &made;
+  });
+  EXPECT_EQ(&made, settings->GetAutomationObject(&layer));
+  EXPECT_EQ(&made, settings->GetAutomationObject(&layer));
+  EXPECT_EQ(1, calls);
+  EXPECT_EQ(settings, made.settings);
+  EXPECT_EQ(&layer, made.layer);
+  SetPostDataAutomationFactory(nullptr);
+  DestroyPostSettings(settings);
+  EXPECT_EQ(1, made.detached);
+  EXPECT_EQ(1, made.released);
+}
+
 }  // namespace

@@ -1,0 +1,344 @@
+// The hatch map's object (IHatchMap): the classes, the draw type and the
+// data members over a "Hatch Map" dialog object used without a window.
+#include <cstring>
+#include <memory>
+
+#include "automation/maps/MapObjectBase.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/Classification.h"
+#include "maps/HatchMap.h"
+#include "maps/HatchMapDlg.h"
+#include "thematic/ClassedAreaRecords.h"
+
+namespace mapautomation {
+
+namespace {
+
+class CAutoHatchMap final : public CAutoMapBase {
+public:
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<CAutoHatchMap>("IHatchMap", [](DispatchTable& t) {
+      BindMap<CAutoHatchMap>(t);
+      t.Bind<&CAutoHatchMap::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::get_ClassificationMethod>("ClassificationMethod", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_ClassificationMethod>("ClassificationMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_DrawType>("DrawType", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_DrawType>("DrawType", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_CircleOrSquareWidth>("CircleOrSquareWidth", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_CircleOrSquareWidth>("CircleOrSquareWidth", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_ClassMinVal>("ClassMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_ClassMaxVal>("ClassMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::SetClassMinMaxVals>("SetClassMinMaxVals", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::get_ClassIndexOfNoData>("ClassIndexOfNoData", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_ClassIndexOfAllOthers>("ClassIndexOfAllOthers", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::InterpolateHatchFills>("InterpolateHatchFills", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::get_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_ClassName>("ClassName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_ClassName>("ClassName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_NumClasses>("NumClasses", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
+    });
+  }
+  CAutoHatchMap() : CAutoMapBase(&Table()) {}
+
+  bool BeginEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    auto dlg = std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
+    if (dlg->InitFromLayer(false, -1, -1, 0, -1, -1) != 1)
+      return false;
+    m_edit = std::move(dlg);
+    return true;
+  }
+
+  bool CommitEdit(const void*, unsigned, bool, bool kindFlag) override
+  {
+    if (kindFlag)
+      ApplyHatchSpectrum(Rec());
+    return CommitWith([this] { return m_edit->Apply(); });
+  }
+
+  bool ApplyDataEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    if (!layer->GetLinkedWorksheet())
+      return true;
+    // the edit copy first: when it cannot be classified the layer keeps its
+    // map (and this object) as they are
+    if (!Recompute())
+      return false;
+    if (!ReclassifyHatchMap(layer))
+      return false;
+    if (g_nonInteractive)
+      doc->InvalidateViews(nullptr);
+    return true;
+  }
+
+  // ---- the common data members ----
+  HRESULT get_PIDCol(LONG* out)
+  {
+    *out = m_edit->GetIdColumn() + 1;
+    return S_OK;
+  }
+  HRESULT put_PIDCol(LONG column)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    m_edit->SetIdColumn(CheckedColumn(column));
+    return RecomputeAndCommit();
+  }
+  HRESULT get_VarCol(LONG* out)
+  {
+    *out = Rec()->varColumn + 1;
+    return S_OK;
+  }
+  HRESULT put_VarCol(LONG column)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Rec()->varColumn = CheckedColumn(column);
+    return RecomputeAndCommit();
+  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec()->flags & HATCH_GLOBAL_DATA);
+    return S_OK;
+  }
+  HRESULT put_GlobalData(VARIANT_BOOL on)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    SetFlag(HATCH_GLOBAL_DATA, IsTrue(on));
+    return RecomputeAndCommit();
+  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec()->flags & HATCH_USER_LIMITS);
+    return S_OK;
+  }
+  HRESULT get_UserLimitMinVal(double* out)
+  {
+    *out = m_edit->GetUserMin();
+    return S_OK;
+  }
+  HRESULT get_UserLimitMaxVal(double* out)
+  {
+    *out = m_edit->GetUserMax();
+    return S_OK;
+  }
+  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    HatchMapData* r = Rec();
+    if (IsTrue(apply)) {
+      SetFlag(HATCH_USER_LIMITS, true);
+      m_edit->SetUserLimitValues(minVal, maxVal);
+      if (r->rangeType == CLASS_USER_DEFINED && r->numRanges > 0) {
+        r->Classes()[0].min = minVal;
+        r->Classes()[r->numRanges - 1].max = maxVal;
+      }
+    } else {
+      SetFlag(HATCH_USER_LIMITS, false);
+    }
+    return RecomputeAndCommit();
+  }
+
+  // ---- classes ----
+  HRESULT get_ClassificationMethod(LONG* out)
+  {
+    *out = Rec()->rangeType + 1;
+    return S_OK;
+  }
+  HRESULT put_ClassificationMethod(LONG method)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    // codes outside the enumeration never reach the classification
+    CheckNumericArgument(0, method, 4, 1, 5);
+    HatchMapData* r = Rec();
+    r->rangeType = static_cast<WORD>(method - 1);
+    if (r->rangeType == CLASS_USER_DEFINED) {
+      if (r->numRanges >= 2 && !m_edit->ValidateClasses())
+        return S_FALSE;
+      return Commit();
+    }
+    return RecomputeAndCommit();
+  }
+  HRESULT get_DrawType(LONG* out)
+  {
+    *out = Rec()->drawType + 1;
+    return S_OK;
+  }
+  HRESULT put_DrawType(LONG type)
+  {
+    CheckNumericArgument(0, type, 4, 1, 3);
+    Rec()->drawType = static_cast<WORD>(type - 1);
+    return Commit();
+  }
+  HRESULT get_CircleOrSquareWidth(double* out)
+  {
+    *out = Document()->InternalToPage(Rec()->symbolWidth);
+    return S_OK;
+  }
+  HRESULT put_CircleOrSquareWidth(double width)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    Rec()->symbolWidth = CheckedPageLength(doc, width, 0.01, 4.0);
+    return Commit();
+  }
+  HRESULT get_ClassMinVal(LONG index, double* out)
+  {
+    *out = Class(index).min;
+    return S_OK;
+  }
+  HRESULT get_ClassMaxVal(LONG index, double* out)
+  {
+    *out = Class(index).max;
+    return S_OK;
+  }
+  HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    HatchClass& c = Class(index);
+    HatchMapData* r = Rec();
+    const int k = index - 1;
+    c.min = minVal;
+    c.max = maxVal;
+    if (k >= r->numRanges)
+      return Commit(); // a special class has limits of its own only
+    double carry = minVal;
+    for (int i = k - 1; i >= 0; --i) {
+      HatchClass& below = r->Classes()[i];
+      below.max = carry;
+      if (below.max < below.min)
+        below.min = below.max;
+      carry = below.min;
+    }
+    carry = maxVal;
+    for (int i = k + 1; i < r->numRanges; ++i) {
+      HatchClass& above = r->Classes()[i];
+      above.min = carry;
+      if (above.min > above.max)
+        above.max = above.min;
+      carry = above.max;
+    }
+    r->rangeType = CLASS_USER_DEFINED;
+    if (r->numRanges > 1 && !m_edit->ValidateClasses())
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT get_ClassIndexOfNoData(LONG* out) { return SpecialClass(HATCH_CLASS_NO_DATA, out); }
+  HRESULT get_ClassIndexOfAllOthers(LONG* out) { return SpecialClass(HATCH_CLASS_ALL_OTHERS, out); }
+  HRESULT InterpolateHatchFills()
+  {
+    ApplyHatchSpectrum(Rec());
+    return Commit();
+  }
+  HRESULT get_StdDevIncrementValue(double* out)
+  {
+    *out = Rec()->sdIncrement;
+    return S_OK;
+  }
+  HRESULT put_StdDevIncrementValue(double increment)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    HatchMapData* r = Rec();
+    if (increment == r->sdIncrement)
+      return S_OK;
+    if (!(increment > 0))
+      return S_FALSE;
+    r->sdIncrement = increment;
+    r->rangeType = CLASS_STD_DEVIATION;
+    return RecomputeAndCommit();
+  }
+  HRESULT get_ClassName(LONG index, BSTR* out)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    *out = Class(index).name;
+    return S_OK;
+  }
+  HRESULT put_ClassName(LONG index, const BSTR& name)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    HatchClass& c = Class(index);
+    std::memset(c.name, 0, sizeof c.name);
+    std::strncpy(c.name, name.c_str(), sizeof c.name - 1);
+    return Commit();
+  }
+  HRESULT get_NumClasses(LONG* out)
+  {
+    *out = Rec()->numRanges;
+    return S_OK;
+  }
+  HRESULT put_NumClasses(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, kMaxHatchRanges);
+    if (count == Rec()->numRanges)
+      return S_OK;
+    if (!m_edit->ResizeClasses(count))
+      return S_FALSE;
+    return RecomputeAndCommit();
+  }
+
+  CHatchMapDlg* EditCopy() const { return m_edit.get(); }
+
+private:
+  HatchMapData* Rec() const { return m_edit->GetEditCopy(); }
+  void SetFlag(BYTE bit, bool on) { SetBit<BYTE>(Rec()->flags, bit, on); }
+  // The class of a 1-based number after the class check.
+  HatchClass& Class(LONG index)
+  {
+    HatchMapData* r = Rec();
+    CheckNumericArgument(0, index, 4, 1, r->GetClassCount());
+    return r->Classes()[index - 1];
+  }
+  HRESULT SpecialClass(BYTE flag, LONG* out)
+  {
+    const HatchMapData* r = Rec();
+    *out = 0;
+    for (int i = r->numRanges; i < r->GetClassCount(); ++i)
+      if (r->Classes()[i].classFlags & flag) {
+        *out = i + 1;
+        break;
+      }
+    return S_OK;
+  }
+  bool Recompute()
+  {
+    m_edit->MarkChanged();
+    return m_edit->ComputeClasses(false, true);
+  }
+  HRESULT RecomputeAndCommit()
+  {
+    if (!Recompute())
+      return S_FALSE;
+    return Commit();
+  }
+  std::unique_ptr<CHatchMapDlg> m_edit;
+};
+
+} // namespace
+
+CAutoMapBase* NewHatchMapObject() { return new CAutoHatchMap; }
+
+} // namespace mapautomation

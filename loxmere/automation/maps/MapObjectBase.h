@@ -1,0 +1,133 @@
+// The common part of every map object: the layer and record it belongs to,
+// the edit protocol (BeginEdit, CommitEdit, ApplyEdit), the IMap members and
+// the checks the kinds' members share.
+#pragma once
+
+#include <string>
+
+#include "automation/AutoBase.h"
+#include "thematic/MapTypeData.h"
+
+class CPlotDoc;
+class PlotLayer;
+
+namespace mapautomation {
+
+// The record's side of a map object: what the record keeps (its reference
+// is let go with Release, which the COM side of the object names alike).
+class MapRecordSide : public IMapAutomationObject {
+public:
+  void Release() final { ReleaseRecordReference(); }
+
+protected:
+  ~MapRecordSide() = default;
+  virtual void ReleaseRecordReference() = 0;
+};
+
+class CAutoMapBase : public automation::CAutoObject, public MapRecordSide {
+public:
+  explicit CAutoMapBase(const DispatchTable* table);
+
+  PlotLayer* Layer() const { return m_layer; }
+  MapTypeData* Record() const { return m_record; }
+
+  // IMapAutomationObject
+  void DetachRecord() override;
+  void AttachRecord(MapTypeData* record, void* layer) override;
+  // The layer's worksheet changed: the edit copy takes it and recomputes
+  // (inside the call guard, with a reference held); false on failure.
+  bool ApplyEdit() final;
+
+  // The edit copy from the layer; false when it cannot be built.
+  virtual bool BeginEdit() { return true; }
+  // Writes the edit copy back into the layer and redraws.
+  virtual bool CommitEdit(const void* changedRecord, unsigned changeMask, bool rebuild, bool kindFlag);
+
+  // IMap
+  HRESULT get_Application(IDispatch** out);
+  HRESULT get_Parent(IDispatch** out);
+  HRESULT get_Type(LONG* out);
+
+  template <class T>
+  static void BindMap(DispatchTable& t)
+  {
+    t.Bind<&T::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&T::get_Parent>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&T::get_Type>("Type", INVOKE_PROPERTYGET);
+  }
+
+protected:
+  ~CAutoMapBase() override;
+  void ReleaseRecordReference() override { CDispatchBase::Release(); }
+  // The kind's data recompute after a new worksheet (ApplyEdit's body).
+  virtual bool ApplyDataEdit() { return false; }
+  // The layer's document; an internal error without one.
+  CPlotDoc* Document() const;
+  // The layer, its list and the list's document, or an internal error.
+  CPlotDoc* CheckedLinks() const;
+  // The common steps of a commit around the kind's apply path; a failing
+  // apply reports 5000 so that the call never answers S_OK.
+  template <class F>
+  bool CommitWith(F&& apply);
+  bool CommitApply(bool (*apply)(void*), void* context);
+  // A 1-based worksheet column of the layer (0 for none) to the internal
+  // 0-based one (-1 none): 5057 with fewer than two used columns, 5164
+  // outside the used ones.
+  int CheckedColumn(LONG column, int position = 0) const;
+  // A 1-based variable number checked against 1..count (parameter 1), 0-based.
+  static int CheckedVariable(LONG index, int count);
+
+  // CommitEdit with no changed record, mask 0, rebuild and no kind flag.
+  HRESULT Commit()
+  {
+    CommitEdit(nullptr, 0, true, false);
+    return S_OK;
+  }
+  template <class Word>
+  static void SetBit(Word& flags, Word bit, bool on)
+  {
+    if (on)
+      flags |= bit;
+    else
+      flags &= static_cast<Word>(~bit);
+  }
+  // A page length get: the stored thousandths of an inch in page units.
+  HRESULT GetLength(int internal, double* out) const;
+  // A page length put checked against low..high inches as the parameter at
+  // position (0-based), stored and committed.
+  HRESULT PutLength(int* field, double value, double low, double high, int position = 0);
+  // An arrow style of the enumeration (1..5, checked) stored as value - 1, committed.
+  HRESULT PutArrowStyle(BYTE* field, LONG style);
+
+  // the automation values of the common conventions
+  static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
+  static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
+
+private:
+  PlotLayer* m_layer = nullptr;
+  MapTypeData* m_record = nullptr;
+};
+
+template <class F>
+bool CAutoMapBase::CommitWith(F&& apply)
+{
+  return CommitApply([](void* c) { return (*static_cast<F*>(c))(); }, &apply);
+}
+
+// The plain map object of a kind without an interface of its own.
+class CAutoMap final : public CAutoMapBase {
+public:
+  CAutoMap();
+};
+
+// A page length of the document's page units to the internal thousandths
+// of an inch after the check low..high (inches; times 2.54 in centimetres).
+int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches);
+// The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
+CAutoMapBase* NewHatchMapObject();
+CAutoMapBase* NewDensityMapObject();
+CAutoMapBase* NewPieMapObject();
+CAutoMapBase* NewBarMapObject();
+CAutoMapBase* NewLineGraphMapObject();
+
+} // namespace mapautomation

@@ -1,0 +1,175 @@
+// The dot density map's object: the dots of the largest value against the
+// dot value, the dot sum, negative values, and a put against the same change
+// in the dialog on a twin document.
+#include "automation/maps/tests/map_object_support.h"
+
+#include <cmath>
+
+#include "base/Undo.h"
+
+namespace {
+
+using namespace maptest;
+
+class DensityObjectTest : public MapObjectFixture {
+ protected:
+  void SetUp() override
+  {
+    MapObjectFixture::SetUp();
+    values.clear();
+    one->Values(values, {250, 500, 1000});
+    ASSERT_TRUE(one->MakeDensity());
+    map = MapOf(one->layer);
+    ASSERT_TRUE(map);
+  }
+  DensityMapData* Record(PlotLayer* layer) { return dynamic_cast<DensityMapData*>(layer->GetMapTypeData()); }
+  ComPtr<IDispatch> map;
+};
+
+TEST_F(DensityObjectTest, TypeAndOneObject)
+{
+  EXPECT_EQ(Get(map.get(), "Type").value.lVal, 3);
+  ASSERT_EQ(Put(map.get(), "MaxDot", {VariantI4(100)}).hr, S_OK);
+  EXPECT_EQ(MapOf(one->layer).get(), map.get());
+}
+
+TEST_F(DensityObjectTest, DotsOfTheLargestValueAgainstTheDotValue)
+{
+  struct Case {
+    const char* member;
+    VARIANT value;
+    int maxDots;
+    double dotValue;
+  } cases[] = {
+      {"MaxDot", VariantI4(250), 250, 4.0},
+      {"DotValue", VariantR8(3), 333, 1000.0 / 333},
+      {"MaxDot", VariantI4(0), 1, 1000.0},
+      {"MaxDot", VariantI4(6000), 5000, 0.2},
+      {"DotValue", VariantR8(0), 200, 5.0},
+      {"DotValue", VariantR8(-5), 200, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ASSERT_EQ(Put(map.get(), c.member, {c.value}).hr, S_OK);
+    EXPECT_EQ(Get(map.get(), "MaxDot").value.lVal, c.maxDots);
+    EXPECT_DOUBLE_EQ(Get(map.get(), "DotValue").value.dblVal, c.dotValue);
+    EXPECT_EQ(Record(one->layer)->maxDots, c.maxDots);
+    EXPECT_DOUBLE_EQ(Record(one->layer)->dotValue, c.dotValue);
+  }
+}
+
+TEST_F(DensityObjectTest, TheOtherMethodsCountsAreAcceptedAndIgnored)
+{
+  const int sum = Get(map.get(), "DotSum").value.lVal;
+  EXPECT_EQ(Put(map.get(), "DotSum", {VariantI4(77)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "DotSum").value.lVal, sum);
+  ASSERT_EQ(Put(map.get(), "Method", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "Method").value.lVal, 2);
+  const int dots = Get(map.get(), "MaxDot").value.lVal;
+  EXPECT_EQ(Put(map.get(), "MaxDot", {VariantI4(9)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "MaxDot").value.lVal, dots);
+  ASSERT_EQ(Put(map.get(), "DotSum", {VariantI4(350)}).hr, S_OK);
+  EXPECT_DOUBLE_EQ(Record(one->layer)->dotValue, 1750.0 / 350);
+  // any other method is dot ratio
+  ASSERT_EQ(Put(map.get(), "Method", {VariantI4(7)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "Method").value.lVal, 1);
+}
+
+TEST_F(DensityObjectTest, ADotSumOfNothingDrawsNoDots)
+{
+  ASSERT_EQ(Put(map.get(), "Method", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "DotSum", {VariantI4(0)}).hr, S_OK);
+  const DensityMapData* r = Record(one->layer);
+  EXPECT_EQ(r->dotValue, 0.0);
+  for (double v : {250.0, 1000.0})
+    EXPECT_EQ(DensityDotCount(*r, v), 0);
+  // the picture: the squares' own green only, no dot colour
+  auto picture = one->Draw();
+  int dotPixels = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const COLORREF c = picture->At(x, y);
+      if (c != RGB(255, 255, 255) && c != RGB(0, 160, 0))
+        ++dotPixels;
+    }
+  EXPECT_EQ(dotPixels, 0);
+}
+
+TEST_F(DensityObjectTest, WithoutAPositiveValueThePutWaitsForTheNextOne)
+{
+  for (DL_Area* a : one->squares)
+    values[a] = 0;
+  EXPECT_EQ(Put(map.get(), "VarCol", {VariantI4(3)}).hr, S_FALSE);
+  EXPECT_EQ(Get(map.get(), "VarCol").value.lVal, 3); // in the edit copy
+  EXPECT_EQ(Record(one->layer)->varColumn, 2);        // not in the layer
+  values[one->squares[2]] = 1000;
+  ASSERT_EQ(Put(map.get(), "UseAbsoluteValue", {VariantBool(true)}).hr, S_OK);
+  EXPECT_TRUE(Record(one->layer)->flags & DENSITY_ABSOLUTE);
+  EXPECT_EQ(Get(map.get(), "VarCol").value.lVal, 3);
+}
+
+TEST_F(DensityObjectTest, NegativeValuesAreLeftOutWithoutTheAbsoluteValueOption)
+{
+  // as the dialog's "Ignore negative values": the map is made from the others
+  values[one->squares[0]] = -2000;
+  ASSERT_EQ(Put(map.get(), "MaxDot", {VariantI4(100)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "GlobalData", {VariantBool(false)}).hr, S_OK);
+  EXPECT_DOUBLE_EQ(Record(one->layer)->dotValue, 10.0);
+  ASSERT_EQ(Put(map.get(), "UseAbsoluteValue", {VariantBool(true)}).hr, S_OK);
+  EXPECT_DOUBLE_EQ(Record(one->layer)->dotValue, 20.0);
+}
+
+TEST_F(DensityObjectTest, NoValidValueReportsItsMessage)
+{
+  values.clear();
+  Answer a = Put(map.get(), "GlobalData", {VariantBool(false)});
+  EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(a.description, "Data is nonnumeric or out of limits in column C, or PID is invalid");
+}
+
+TEST_F(DensityObjectTest, FlagsAndColoursCommitWithoutRecomputing)
+{
+  ASSERT_EQ(Put(map.get(), "DiffPos", {VariantBool(true)}).hr, S_OK);
+  EXPECT_TRUE(Record(one->layer)->flags & DENSITY_RANDOM);
+  values.clear(); // a recompute would fail now
+  EXPECT_EQ(Put(map.get(), "Color4NegVal", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Put(map.get(), "FillColor4NegVal", {VariantI4(255)}).hr, S_OK);
+  EXPECT_EQ(Put(map.get(), "EdgeColor4NegVal", {VariantI4(0xFF00)}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->negativeFillColor, 255u);
+  EXPECT_EQ(Record(one->layer)->negativeEdgeColor, 0xFF00u);
+  EXPECT_EQ(Get(map.get(), "EdgeColor4NegVal").value.lVal, 0xFF00);
+}
+
+TEST_F(DensityObjectTest, MaxDotEqualsTheSameChangeInTheDialog)
+{
+  SquaresDoc& t = Twin();
+  values[t.squares[0]] = 250;
+  values[t.squares[1]] = 500;
+  values[t.squares[2]] = 1000;
+  ASSERT_TRUE(t.MakeDensity());
+  AfxQueueModalAction([](CWnd* d) {
+    d->SetDlgItemText(108, "250");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(108, EN_CHANGE), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  {
+    CurrentDocScope scope(twinDoc.get(), nullptr);
+    ASSERT_TRUE(CreateOrEditMapLayer(t.layer, MAP_DENSITY, false, ""));
+  }
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(Put(map.get(), "MaxDot", {VariantI4(250)}).hr, S_OK);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  const DensityMapData* a = Record(one->layer);
+  const DensityMapData* b = Record(t.layer);
+  EXPECT_EQ(a->maxDots, b->maxDots);
+  EXPECT_EQ(a->dotValue, b->dotValue);
+  EXPECT_EQ(a->dotSum, b->dotSum);
+  EXPECT_EQ(a->flags, b->flags);
+  EXPECT_EQ(a->varColumn, b->varColumn);
+  EXPECT_EQ(one->layer->m_idColumn, t.layer->m_idColumn);
+  auto pa = one->Draw();
+  auto pb = t.Draw();
+  EXPECT_TRUE(SamePictures(*pa, *pb));
+}
+
+} // namespace
