@@ -14,6 +14,7 @@
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
 #include "com/com.h"
+#include "geom/Rect.h"
 
 class CDisplayList;
 class CDocument;
@@ -121,6 +122,14 @@ IDispatch* PageSetupObject(CPlotDoc* doc);
 IDispatch* NewWindowsObject(CDocument* doc);
 // The shapes collection of a display list.
 IDispatch* ShapesObject(CDisplayList* list);
+// Makes the display objects answer for their shape objects.
+void InstallShapeObjects();
+// Coordinates in a coordinate display unit (0 the document's page units, 1
+// inches and 2 centimetres of the page, 3 longitude and latitude, 4 metres,
+// 5..16 other map distance units) to internal page points and back; false
+// when they do not convert.
+bool CoordUnitsToPagePoints(CPlotDoc* doc, int unit, GPOINT* points, int n);
+bool PagePointsToCoordUnits(CPlotDoc* doc, int unit, GPOINT* points, int n);
 // A new object for a document (map document or worksheet), not yet registered.
 CDispatchBase* NewDocumentObject(CDocument* doc);
 

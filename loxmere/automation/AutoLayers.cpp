@@ -42,6 +42,7 @@ public:
       t.Bind<&CAutoLayer::Activate>("Activate", INVOKE_FUNC);
       t.Bind<&CAutoLayer::Delete>("Delete", INVOKE_FUNC);
       t.Bind<&CAutoLayer::SetZOrder>("SetZOrder", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::get_Shapes>("Shapes", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::CopySelectionToAnotherLayer>("CopySelectionToAnotherLayer", INVOKE_FUNC);
       t.Bind<&CAutoLayer::MoveSelectionToAnotherLayer>("MoveSelectionToAnotherLayer", INVOKE_FUNC);
       t.Bind<&CAutoLayer::get_LinkedWorksheetDoc>("LinkedWorksheetDoc", INVOKE_PROPERTYGET);
@@ -174,6 +175,11 @@ public:
       MarkModified(doc);
     }
     doc->InvalidateViews(nullptr);
+    return S_OK;
+  }
+  HRESULT get_Shapes(IDispatch** out)
+  {
+    *out = ShapesObject(m_layer->GetDisplayList());
     return S_OK;
   }
   HRESULT CopyOrMove(const BSTR& name, bool move)
