@@ -241,31 +241,20 @@ public:
     MarkModified(m_plot);
     return S_OK;
   }
+  // A unit field checked from low to high; page units (0) are stored as the unit they are now.
+  HRESULT PutUnit(WORD* field, LONG value, double low, double high)
+  {
+    CheckNumericArgument(0, value, 4, low, high);
+    *field = static_cast<WORD>(value == 0 ? (m_plot->GetPageUnits() == 1 ? 1 : 2) : value);
+    MarkModified(m_plot);
+    return S_OK;
+  }
   HRESULT get_DistanceUnits(LONG* out) { return *out = m_plot->m_distUnits, S_OK; }
-  HRESULT put_DistanceUnits(LONG value)
-  {
-    CheckNumericArgument(0, value, 4, 1, 15);
-    m_plot->m_distUnits = static_cast<WORD>(value);
-    MarkModified(m_plot);
-    return S_OK;
-  }
+  HRESULT put_DistanceUnits(LONG value) { return PutUnit(&m_plot->m_distUnits, value, 1, 15); }
   HRESULT get_AreaUnits(LONG* out) { return *out = m_plot->m_areaUnits, S_OK; }
-  HRESULT put_AreaUnits(LONG value)
-  {
-    CheckNumericArgument(0, value, 4, 1, 16);
-    m_plot->m_areaUnits = static_cast<WORD>(value);
-    MarkModified(m_plot);
-    return S_OK;
-  }
+  HRESULT put_AreaUnits(LONG value) { return PutUnit(&m_plot->m_areaUnits, value, 1, 16); }
   HRESULT get_CoordDisplayUnits(LONG* out) { return *out = m_plot->m_coordDisplayUnits, S_OK; }
-  HRESULT put_CoordDisplayUnits(LONG value)
-  {
-    CheckNumericArgument(0, value, 4, 0, 16);
-    // page units are kept as the unit they are now
-    m_plot->m_coordDisplayUnits = static_cast<WORD>(value == 0 ? (m_plot->GetPageUnits() == 1 ? 1 : 2) : value);
-    MarkModified(m_plot);
-    return S_OK;
-  }
+  HRESULT put_CoordDisplayUnits(LONG value) { return PutUnit(&m_plot->m_coordDisplayUnits, value, 0, 16); }
 
   // ---- map creation ----
   HRESULT CreateHatchMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,

@@ -32,19 +32,38 @@ namespace automation {
 // 0 the document's page units, 1 page inches, 2 page centimetres (page
 // coordinates: origin at the page's lower left corner, y up); 3 longitude and
 // latitude, 4 metres, 5..16 other distance units of the map.
+namespace {
+
+// A page unit (0 the document's, 1 inches, 2 centimetres) as 1 or 2, and the
+// factor from it to the document's page units; 0 for the map's units.
+int PageUnitOf(CPlotDoc* doc, int unit, double* toDocument)
+{
+  const int page = doc->GetPageUnits() == 2 ? 2 : 1;
+  if (unit == 0)
+    unit = page;
+  if (unit != 1 && unit != 2)
+    return 0;
+  *toDocument = unit == page ? 1.0 : (unit == 1 ? 2.54 : 1 / 2.54);
+  return unit;
+}
+
+void ScalePoints(GPOINT* points, int n, double f)
+{
+  for (int i = 0; i < n; ++i) {
+    points[i].x *= f;
+    points[i].y *= f;
+  }
+}
+
+} // namespace
+
 bool CoordUnitsToPagePoints(CPlotDoc* doc, int unit, GPOINT* points, int n)
 {
   if (unit < 0 || unit > 16)
     return false;
-  const int page = doc->GetPageUnits() == 2 ? 2 : 1;
-  if (unit == 0)
-    unit = page;
-  if (unit == 1 || unit == 2) {
-    const double f = unit == page ? 1.0 : (unit == 1 ? 2.54 : 1 / 2.54);
-    for (int i = 0; i < n; ++i) {
-      points[i].x *= f;
-      points[i].y *= f;
-    }
+  double f = 1.0;
+  if (PageUnitOf(doc, unit, &f)) {
+    ScalePoints(points, n, f);
     doc->PageToLogicalPoints(points, points, n);
     return true;
   }
@@ -55,16 +74,10 @@ bool PagePointsToCoordUnits(CPlotDoc* doc, int unit, GPOINT* points, int n)
 {
   if (unit < 0 || unit > 16)
     return false;
-  const int page = doc->GetPageUnits() == 2 ? 2 : 1;
-  if (unit == 0)
-    unit = page;
-  if (unit == 1 || unit == 2) {
+  double f = 1.0;
+  if (PageUnitOf(doc, unit, &f)) {
     doc->LogicalToPagePoints(points, points, n);
-    const double f = unit == page ? 1.0 : (unit == 1 ? 1 / 2.54 : 2.54);
-    for (int i = 0; i < n; ++i) {
-      points[i].x *= f;
-      points[i].y *= f;
-    }
+    ScalePoints(points, n, 1 / f);
     return true;
   }
   return PageToMap(*doc, points, points, n) && MapToCoordUnits(*doc, unit, points, n, false);
