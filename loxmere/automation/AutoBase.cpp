@@ -30,7 +30,8 @@ void LockModule()
 {
   // from the first automation object on, model objects that go cut theirs
   // off, and reports in a call become the call's error information
-  static const bool hooked = (SetAutomationOwnerGoneHook(&OwnerGone), InstallAutomationErrorHook(), true);
+  static const bool hooked =
+      (SetAutomationOwnerGoneHook(&OwnerGone), InstallAutomationErrorHook(), InstallShapeObjects(), true);
   (void)hooked;
   std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
   ++Reg().locks;

@@ -13,7 +13,10 @@
 
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
+#include "VoDivUze3/Attrib.h"
+#include "VoDivUze3/Tables.h"
 #include "com/com.h"
+#include "geom/Rect.h"
 
 class CDisplayList;
 class CDocument;
@@ -121,6 +124,14 @@ IDispatch* PageSetupObject(CPlotDoc* doc);
 IDispatch* NewWindowsObject(CDocument* doc);
 // The shapes collection of a display list.
 IDispatch* ShapesObject(CDisplayList* list);
+// Makes the display objects answer for their shape objects.
+void InstallShapeObjects();
+// Coordinates in a coordinate display unit (0 the document's page units, 1
+// inches and 2 centimetres of the page, 3 longitude and latitude, 4 metres,
+// 5..16 other map distance units) to internal page points and back; false
+// when they do not convert.
+bool CoordUnitsToPagePoints(CPlotDoc* doc, int unit, GPOINT* points, int n);
+bool PagePointsToCoordUnits(CPlotDoc* doc, int unit, GPOINT* points, int n);
 // A new object for a document (map document or worksheet), not yet registered.
 CDispatchBase* NewDocumentObject(CDocument* doc);
 
@@ -129,6 +140,17 @@ CDispatchBase* NewDocumentObject(CDocument* doc);
 // an empty name keeps the current link. Reports 5015 (missing), 5016 (not
 // linked) and 5057 (fewer than two used columns).
 void LoadMapDataFile(PlotLayer* layer, const std::string& file, const std::string& table);
+// Imports a boundary file into the layer with the import option text (none
+// when empty); 5015 when it is missing, 5016 when it does not import.
+void ImportInto(PlotLayer* layer, const std::string& file, const std::string& options, bool append);
+// Before a map is made: the boundary file (when given) imported, the layer
+// holding what the map needs (need 0 areas, curves or points, 1 areas, 2
+// curves; else 5097), the data file (when given) replacing the link.
+void LoadMapBoundaryAndData(PlotLayer* layer, int need, const std::string& boundaryFile, const std::string& dataFile,
+                            const std::string& dataTable, const std::string& options);
+// A 1-based column argument checked against the used columns of the layer's
+// worksheet (5164 with position + 1); 0-based, -1 for 0 (none).
+int CheckColumnArgument(PlotLayer* layer, int position, LONG column);
 // The used columns of the layer's worksheet (0: none linked).
 int UsedColumnCount(PlotLayer* layer);
 // The map object of the layer's thematic record (a reference; null for a base
@@ -139,5 +161,31 @@ IDispatch* MapObjectOfLayer(PlotLayer* layer);
 using MapReapplyFn = bool (*)(IMapAutomationObject* map);
 MapReapplyFn SetMapReapply(MapReapplyFn fn);
 bool ReapplyMap(PlotLayer* layer);
+
+// ---- format objects --------------------------------------------------------------------
+// What a format object tells the object that handed it out: the record whose
+// fields (mask) changed; rebuild 1 when the change may alter what the owner
+// derives from it (an extent, a text layout). GetDispatch is the owner's
+// object (no reference).
+class IAutomationOwner {
+public:
+  virtual void OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag) = 0;
+  virtual IDispatch* GetDispatch() = 0;
+
+protected:
+  ~IAutomationOwner() = default;
+};
+// The record's format object, made on the first request with the table,
+// owner (and tag) given then; the same object afterwards. A reference for the
+// caller. model: a model object whose end cuts the format object off too
+// (the owner's model object, so that no call reaches a gone owner).
+HRESULT GetLineFormatObject(LINEBUNDLE* record, vkc::CLineStyleTable* table, IAutomationOwner* owner, IDispatch** out,
+                            const void* model = nullptr);
+HRESULT GetFillFormatObject(FILLBUNDLE* record, vkc::CFillPatternTable* table, IAutomationOwner* owner, BYTE tag,
+                            IDispatch** out, const void* model = nullptr);
+HRESULT GetFontFormatObject(FONTBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
+                            const void* model = nullptr);
+HRESULT GetMarkerFormatObject(MARKERBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
+                              const void* model = nullptr);
 
 } // namespace automation

@@ -12,6 +12,7 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "data/Import.h"
 #include "link/WorksheetLinks.h"
 #include "thematic/MapTypeData.h"
 #include "worksheet/LXWorksheet.h"
@@ -42,6 +43,7 @@ public:
       t.Bind<&CAutoLayer::Activate>("Activate", INVOKE_FUNC);
       t.Bind<&CAutoLayer::Delete>("Delete", INVOKE_FUNC);
       t.Bind<&CAutoLayer::SetZOrder>("SetZOrder", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::get_Shapes>("Shapes", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::CopySelectionToAnotherLayer>("CopySelectionToAnotherLayer", INVOKE_FUNC);
       t.Bind<&CAutoLayer::MoveSelectionToAnotherLayer>("MoveSelectionToAnotherLayer", INVOKE_FUNC);
       t.Bind<&CAutoLayer::get_LinkedWorksheetDoc>("LinkedWorksheetDoc", INVOKE_PROPERTYGET);
@@ -174,6 +176,11 @@ public:
       MarkModified(doc);
     }
     doc->InvalidateViews(nullptr);
+    return S_OK;
+  }
+  HRESULT get_Shapes(IDispatch** out)
+  {
+    *out = ShapesObject(m_layer->GetDisplayList());
     return S_OK;
   }
   HRESULT CopyOrMove(const BSTR& name, bool move)
@@ -435,6 +442,49 @@ void LoadMapDataFile(PlotLayer* layer, const std::string& file, const std::strin
     SET_ERRLOC();
     ThrowError(5057);
   }
+}
+
+void ImportInto(PlotLayer* layer, const std::string& file, const std::string& options, bool append)
+{
+  struct stat st;
+  if (file.empty() || stat(file.c_str(), &st) != 0) {
+    SET_ERRLOC();
+    ThrowError(5015, file.c_str());
+  }
+  std::string list = file;
+  list.push_back('\0');
+  list.push_back('\0');
+  if (ImportFilesIntoLayer(layer, list.data(), options.empty() ? nullptr : options.c_str(), append) != 1) {
+    SET_ERRLOC();
+    ThrowError(5016, file.c_str());
+  }
+}
+
+void LoadMapBoundaryAndData(PlotLayer* layer, int need, const std::string& boundaryFile, const std::string& dataFile,
+                            const std::string& dataTable, const std::string& options)
+{
+  if (!boundaryFile.empty())
+    ImportInto(layer, boundaryFile, options, true);
+  if (!LayerHasSuitableObjects(layer, need)) {
+    SET_ERRLOC();
+    ThrowError(5097);
+  }
+  if (!dataFile.empty() && layer->GetLinkedWorksheet())
+    layer->ReleaseWorksheets(false);
+  LoadMapDataFile(layer, dataFile, dataTable);
+}
+
+int CheckColumnArgument(PlotLayer* layer, int position, LONG column)
+{
+  if (column == 0)
+    return -1;
+  LXWksDoc* sheet = layer->GetLinkedWorksheet();
+  HWND window = sheet ? sheet->GetSheetWindow() : nullptr;
+  int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
+  if (window && g_wks.engine.wksGetUsedRange)
+    g_wks.engine.wksGetUsedRange(window, &r0, &c0, &r1, &c1);
+  CheckNumericArgument(position, column, 4, c0 + 1, c1 + 1);
+  return static_cast<int>(column) - 1;
 }
 
 IDispatch* LayersObject(CLayerList* list) { return CAutoLayers::Of(list); }

@@ -58,6 +58,9 @@ bool SelectBoundaryFile(char* buffer);
 // dialog was cancelled or no suitable boundaries are there (message 5097).
 // The siblings require areas or curves.
 int PrepareLayerForThematicMap(PlotLayer* layer);
+// Whether the layer holds what a map needs: need 0 areas, curves or points,
+// 1 areas, 2 curves.
+bool LayerHasSuitableObjects(PlotLayer* layer, int need);
 int PrepareLayerForAreaMap(PlotLayer* layer);
 int PrepareLayerForCurveMap(PlotLayer* layer);
 // What the worksheet side answers for a layer: whether it has linked data,

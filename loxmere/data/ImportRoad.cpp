@@ -772,6 +772,7 @@ int PrepareLayer(PlotLayer* layer, int need)
 }  // namespace
 
 ThematicDataHooks& GetThematicDataHooks() { return g_thematicData; }
+bool LayerHasSuitableObjects(PlotLayer* layer, int need) { return HasSuitableObjects(layer, need); }
 int PrepareLayerForThematicMap(PlotLayer* layer) { return PrepareLayer(layer, 0); }
 int PrepareLayerForAreaMap(PlotLayer* layer) { return PrepareLayer(layer, 1); }
 int PrepareLayerForCurveMap(PlotLayer* layer) { return PrepareLayer(layer, 2); }

@@ -1,10 +1,12 @@
 #include "objects/DisplayList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
 #include "afx/Exceptions.h"
+#include "core/AutomationOwner.h"
 #include "base/Undo.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
@@ -29,8 +31,15 @@ thread_local int t_writeDepth = 0;
 
 }  // namespace
 
+namespace {
+std::atomic<unsigned long> g_modelWrites{0};
+}
+
+unsigned long ModelWriteGeneration() { return g_modelWrites.load(std::memory_order_relaxed); }
+
 CModelWriteScope::CModelWriteScope()
 {
+  g_modelWrites.fetch_add(1, std::memory_order_relaxed);
   if (t_writeDepth++ == 0)
     ModelMutex().lock();
 }
@@ -76,6 +85,7 @@ CDisplayList::CDisplayList(WORD ownerKind, void* owner)
 
 CDisplayList::~CDisplayList()
 {
+  AutomationOwnerGone(this);
   POSITION pos = GetTailPosition();
   AddIterator(&pos, false);
   try {

@@ -36,6 +36,10 @@ class CModelWriteScope {
   CModelWriteScope& operator=(const CModelWriteScope&) = delete;
 };
 
+// Counts the write scopes entered so far: a reader that remembers a place in
+// a list (a position, an index) knows it is still good while the count stays.
+unsigned long ModelWriteGeneration();
+
 class CModelReadScope {
  public:
   CModelReadScope();
@@ -93,6 +97,8 @@ class CDisplayList : public CObList {
   void SetOwner(WORD kind, void* owner);
   WORD GetOwnerKind() const { return m_ownerKind; }
   void* GetOwner() const { return m_pOwner; }
+  // The list's Shapes object of the automation layer (made on first request).
+  void*& AutoShapesSlot() { return m_pAutoShapes; }
 
   DisplayObject* GetObjectAt(POSITION pos) const { return static_cast<DisplayObject*>(GetAt(pos)); }
   DisplayObject* GetNextObject(POSITION& pos) const

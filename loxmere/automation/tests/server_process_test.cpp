@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +318,99 @@ TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   // the proxies left answer at once that the server is gone
   EXPECT_EQ(DispatchGet(app.get(), "Version", &r), RPC_S_SERVER_UNAVAILABLE_HR);
+}
+
+
+// A script from a second process: boundaries imported, data linked, a hatch
+// map of one column, the map exported; the picture is checked against
+// classes computed independently from the data file.
+TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
+{
+  // the shared sample data lies beside the source tree
+  std::string folder;
+  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+    if (folder.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
+      folder = at;
+  if (folder.empty())
+    GTEST_SKIP() << "no sample data";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> layer(r.pdispVal);
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(DispatchCall(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.csv")}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(layer.get(), "DataFileName").bstrVal, folder + "/us_states.csv");
+  // PID column 1, the area column 3, 5 classes
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantI4(1), VariantI4(3),
+                          VariantI4(5)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  // a second hatch map on the same layer is refused
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Hatch map already created");
+
+  const std::string png = g_env.root + "/states.png";
+  ASSERT_EQ(DispatchCall(doc.get(), "Export", DISPATCH_METHOD, {VariantBstr(png)}, &r, &ei), S_OK) << ei.bstrDescription;
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  ASSERT_TRUE(std::filesystem::exists(png));
+  const std::string check = std::string("/usr/bin/python3 " LX_TEST_DIR "/data/hatch_png_check.py ") + png + " " +
+                            folder + "/us_states.shp " + folder + "/us_states.dbf " + folder + "/us_states.csv 3 5";
+  FILE* out = popen((check + " 2>&1").c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string report;
+  char line[512];
+  while (fgets(line, sizeof line, out))
+    report += line;
+  EXPECT_EQ(pclose(out), 0) << report;
+  std::cout << report;
+
+  // the areas are the records of the boundary file
+  FILE* dump = popen(("shpdump " + folder + "/us_states.shp 2>/dev/null | head -1").c_str(), "r");
+  ASSERT_TRUE(dump);
+  int records = -1;
+  if (fgets(line, sizeof line, dump))
+    if (const char* at = std::strstr(line, "# of Shapes:"))
+      records = std::atoi(at + 12);
+  pclose(dump);
+  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
+  ASSERT_EQ(DispatchGet(shapes.get(), "_NewEnum", &r), S_OK);
+  auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
+  ASSERT_TRUE(e);
+  int areas = 0;
+  VARIANT items[64];
+  ULONG got = 0;
+  do {
+    got = 0;
+    e->Next(64, items, &got);
+    for (ULONG i = 0; i < got; ++i) {
+      VARIANT type;
+      if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
+        ++areas;
+      VariantClear(&items[i]);
+    }
+  } while (got == 64);
+  EXPECT_EQ(areas, records);
+
+  e.Reset();
+  shapes.Reset();
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
 }
 
 } // namespace

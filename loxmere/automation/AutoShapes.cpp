@@ -1,0 +1,816 @@
+// The shape object of every map object and the Shapes collection of a
+// display list: counting, finding and making objects from coordinates in any
+// coordinate unit, and the members every shape has.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "afx/DocView.h"
+#include "automation/AutoBase.h"
+#include "base/Geometry.h"
+#include "base/Transform.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
+#include "objects/DL_Point.h"
+#include "objects/DL_Solid.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+
+using namespace automation;
+
+namespace automation {
+
+// ---- coordinate units ----------------------------------------------------------------
+// 0 the document's page units, 1 page inches, 2 page centimetres (page
+// coordinates: origin at the page's lower left corner, y up); 3 longitude and
+// latitude, 4 metres, 5..16 other distance units of the map.
+namespace {
+
+// A page unit (0 the document's, 1 inches, 2 centimetres) as 1 or 2, and the
+// factor from it to the document's page units; 0 for the map's units.
+int PageUnitOf(CPlotDoc* doc, int unit, double* toDocument)
+{
+  const int page = doc->GetPageUnits() == 2 ? 2 : 1;
+  if (unit == 0)
+    unit = page;
+  if (unit != 1 && unit != 2)
+    return 0;
+  *toDocument = unit == page ? 1.0 : (unit == 1 ? 2.54 : 1 / 2.54);
+  return unit;
+}
+
+void ScalePoints(GPOINT* points, int n, double f)
+{
+  for (int i = 0; i < n; ++i) {
+    points[i].x *= f;
+    points[i].y *= f;
+  }
+}
+
+} // namespace
+
+bool CoordUnitsToPagePoints(CPlotDoc* doc, int unit, GPOINT* points, int n)
+{
+  if (unit < 0 || unit > 16)
+    return false;
+  double f = 1.0;
+  if (PageUnitOf(doc, unit, &f)) {
+    ScalePoints(points, n, f);
+    doc->PageToLogicalPoints(points, points, n);
+    return true;
+  }
+  return CoordUnitsToMap(*doc, unit, points, n, false) && MapToPage(*doc, points, points, n);
+}
+
+bool PagePointsToCoordUnits(CPlotDoc* doc, int unit, GPOINT* points, int n)
+{
+  if (unit < 0 || unit > 16)
+    return false;
+  double f = 1.0;
+  if (PageUnitOf(doc, unit, &f)) {
+    doc->LogicalToPagePoints(points, points, n);
+    ScalePoints(points, n, 1 / f);
+    return true;
+  }
+  return PageToMap(*doc, points, points, n) && MapToCoordUnits(*doc, unit, points, n, false);
+}
+
+} // namespace automation
+
+namespace {
+
+[[noreturn]] void UnableToConvert()
+{
+  SET_ERRLOC();
+  ThrowError(5220);
+}
+
+void ToPage(CPlotDoc* doc, LONG unit, GPOINT* points, int n)
+{
+  if (!CoordUnitsToPagePoints(doc, unit, points, n))
+    UnableToConvert();
+}
+
+void FromPage(CPlotDoc* doc, LONG unit, GPOINT* points, int n)
+{
+  if (!PagePointsToCoordUnits(doc, unit, points, n))
+    UnableToConvert();
+}
+
+CPlotDoc* DocumentOfList(CDisplayList* list)
+{
+  CPlotDoc* doc = nullptr;
+  if (list->GetOwnerKind() == DLO_LAYER && list->GetOwner())
+    doc = static_cast<PlotLayer*>(list->GetOwner())->GetDocument();
+  else if (list->GetOwnerKind() == DLO_COMPOSITE && list->GetOwner())
+    doc = dynamic_cast<CPlotDoc*>(static_cast<DisplayObject*>(list->GetOwner())->GetDocument());
+  if (!doc) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  return doc;
+}
+
+// The shape object of an object (a reference for the caller; null for null).
+IDispatch* ShapeOf(DisplayObject* object)
+{
+  if (!object)
+    return nullptr;
+  void* out = nullptr;
+  if (object->QueryShapeInterface(&IID_IDispatch, &out) < 0)
+    return nullptr;
+  return static_cast<IDispatch*>(out);
+}
+
+// ---- the shape object ----------------------------------------------------------------
+
+class CAutoShape;
+
+// What the display object keeps: it tells the shape object that the object
+// goes, and lets go of its reference.
+class ShapeWrapper final : public IShapeWrapper {
+public:
+  explicit ShapeWrapper(CAutoShape* shape) : m_shape(shape) {}
+  void DetachModel() override;
+  void Release() override;
+  HRESULT QueryInterface(const void* iid, void** out) override;
+
+private:
+  CAutoShape* m_shape;
+};
+
+class CAutoShape final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoShape>("IShape", [](DispatchTable& t) {
+      t.Bind<&CAutoShape::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::get_Type>("Type", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::get_PIDName>("PIDName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_PIDName>("PIDName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_SIDName>("SIDName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_SIDName>("SIDName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Attrib1>("Attrib1", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Attrib1>("Attrib1", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Attrib2>("Attrib2", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Attrib2>("Attrib2", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_HyperlinkStr>("HyperlinkStr", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_HyperlinkStr>("HyperlinkStr", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Visible>("Visible", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Visible>("Visible", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Selected>("Selected", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Selected>("Selected", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Left>("Left", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Left>("Left", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Top>("Top", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Top>("Top", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Width>("Width", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Width>("Width", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Height>("Height", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Height>("Height", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::get_Rotation>("Rotation", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::put_Rotation>("Rotation", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShape::Delete>("Delete", INVOKE_FUNC);
+      t.Bind<&CAutoShape::Select>("Select", INVOKE_FUNC);
+      t.Bind<&CAutoShape::Deselect>("Deselect", INVOKE_FUNC);
+      t.Bind<&CAutoShape::get_CentroidX>("CentroidX", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShape::get_CentroidY>("CentroidY", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoShape(DisplayObject* object) : CAutoObject(&Table(), nullptr), m_object(object) {}
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    *out = nullptr;
+    CDisplayList* list = m_object->m_pList;
+    if (list && list->GetOwnerKind() == DLO_LAYER)
+      *out = LayerObject(static_cast<PlotLayer*>(list->GetOwner()));
+    else if (list && list->GetOwnerKind() == DLO_COMPOSITE)
+      *out = ShapeOf(static_cast<DisplayObject*>(list->GetOwner()));
+    return *out ? S_OK : S_FALSE;
+  }
+  HRESULT get_Type(LONG* out) { return *out = m_object->m_kind + 1, S_OK; }
+  HRESULT get_PIDName(BSTR* out)
+  {
+    DL_Text* label = m_object->GetPIDLabel();
+    *out = label ? std::string(label->m_text) : std::string();
+    return S_OK;
+  }
+  HRESULT get_SIDName(BSTR* out)
+  {
+    DL_Text* label = m_object->GetSIDLabel();
+    *out = label ? std::string(label->m_text) : std::string();
+    return S_OK;
+  }
+  HRESULT PutID(const BSTR& text, bool primary)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    NeedIDs(primary ? "PID name" : "SID name");
+    SetIDLabel(doc->GetActiveLayer(), m_object, text.c_str(), primary, true, nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT put_PIDName(const BSTR& text) { return PutID(text, true); }
+  HRESULT put_SIDName(const BSTR& text) { return PutID(text, false); }
+  HRESULT get_Attrib1(BSTR* out) { return *out = m_object->Attrib1.IsEmpty() ? std::string() : std::string(m_object->GetAttrib1()), S_OK; }
+  HRESULT get_Attrib2(BSTR* out) { return *out = std::string(m_object->Attrib2), S_OK; }
+  HRESULT get_HyperlinkStr(BSTR* out) { return *out = std::string(m_object->HyperlinkStr), S_OK; }
+  HRESULT put_Attrib1(const BSTR& text)
+  {
+    NeedIDs("Attribute 1");
+    m_object->AssignAttrib1(text.c_str());
+    MarkModified(Doc());
+    return S_OK;
+  }
+  HRESULT put_Attrib2(const BSTR& text)
+  {
+    NeedIDs("Attribute 2");
+    m_object->AssignAttrib2(text.c_str());
+    MarkModified(Doc());
+    return S_OK;
+  }
+  HRESULT put_HyperlinkStr(const BSTR& text)
+  {
+    NeedIDs("hyperlink");
+    m_object->AssignHyperlink(text.c_str());
+    MarkModified(Doc());
+    return S_OK;
+  }
+  HRESULT get_Visible(VARIANT_BOOL* out) { return *out = m_object->IsHidden() ? 0 : VARIANT_TRUE, S_OK; }
+  HRESULT put_Visible(VARIANT_BOOL value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    m_object->SetVisible(value == VARIANT_TRUE, true);
+    doc->InvalidateViews(&m_object->m_bounds);
+    return S_OK;
+  }
+  HRESULT get_Selected(VARIANT_BOOL* out) { return *out = m_object->IsSelected() ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT put_Selected(VARIANT_BOOL value)
+  {
+    if (m_object->GetParentObject())
+      return S_FALSE;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const bool on = value == VARIANT_TRUE;
+    if (on && !m_object->IsSelected()) {
+      m_object->m_pList->GetSelectedCount();
+      m_object->Select(0, true, true);
+    } else if (!on && m_object->IsSelected()) {
+      m_object->Deselect(true, true);
+    }
+    return S_OK;
+  }
+  HRESULT Select() { return put_Selected(VARIANT_TRUE); }
+  HRESULT Deselect() { return put_Selected(0); }
+
+  // ---- position and size ----
+  GPOINT Corner(LONG unit, bool leftTop)
+  {
+    const RECT& b = m_object->m_bounds;
+    GPOINT p{static_cast<double>(leftTop ? b.left : b.right), static_cast<double>(leftTop ? b.top : b.bottom)};
+    FromPage(Doc(), unit, &p, 1);
+    return p;
+  }
+  HRESULT get_Left(LONG unit, double* out) { return *out = Corner(unit, true).x, S_OK; }
+  HRESULT get_Top(LONG unit, double* out) { return *out = Corner(unit, true).y, S_OK; }
+  HRESULT get_Width(LONG unit, double* out) { return *out = Corner(unit, false).x - Corner(unit, true).x, S_OK; }
+  HRESULT get_Height(LONG unit, double* out) { return *out = Corner(unit, true).y - Corner(unit, false).y, S_OK; }
+  // The bounds in the unit, changed by edit, then fitted back onto the page.
+  template <class Edit>
+  HRESULT Reshape(LONG unit, Edit edit)
+  {
+    if (m_object->GetParentObject())
+      return S_FALSE;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const RECT& b = m_object->m_bounds;
+    GPOINT c[2] = {{double(b.left), double(b.top)}, {double(b.right), double(b.bottom)}};
+    FromPage(doc, unit, c, 2);
+    edit(c);
+    ToPage(doc, unit, c, 2);
+    GRECT target{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                 std::max(c[0].y, c[1].y)};
+    FitToRect(doc, target);
+    return S_OK;
+  }
+  HRESULT put_Left(LONG unit, double value)
+  {
+    return Reshape(unit, [&](GPOINT* c) {
+      double d = value - c[0].x;
+      c[0].x += d;
+      c[1].x += d;
+    });
+  }
+  HRESULT put_Top(LONG unit, double value)
+  {
+    return Reshape(unit, [&](GPOINT* c) {
+      double d = value - c[0].y;
+      c[0].y += d;
+      c[1].y += d;
+    });
+  }
+  HRESULT put_Width(LONG unit, double value)
+  {
+    CheckNumericArgument(0, value, 3, 0, 0);
+    return Reshape(unit, [&](GPOINT* c) { c[1].x = c[0].x + value; });
+  }
+  HRESULT put_Height(LONG unit, double value)
+  {
+    CheckNumericArgument(0, value, 3, 0, 0);
+    return Reshape(unit, [&](GPOINT* c) { c[1].y = c[0].y - value; });
+  }
+  // Maps the bounds onto the target rectangle (page coordinates).
+  void FitToRect(CPlotDoc* doc, const GRECT& target)
+  {
+    const RECT& b = m_object->m_bounds;
+    const double ow = b.right - b.left, oh = b.bottom - b.top;
+    const double sx = ow == 0 ? 1.0 : (target.right - target.left) / ow;
+    const double sy = oh == 0 ? 1.0 : (target.bottom - target.top) / oh;
+    CAffine2D m;
+    m.SetIdentity();
+    m.Translate(-b.left, -b.top);
+    m.Scale(sx, sy);
+    m.Translate(target.left, target.top);
+    RECT before = b, after = b;
+    int moved = 0;
+    m_object->TransformBy(&before, &after, &moved, &m, sy, false, false);
+    RECT area;
+    UnionRect(&area, &before, &after);
+    doc->InvalidateViews(&area);
+  }
+  double CurrentAngle() const
+  {
+    if (!m_object->m_pTransform)
+      return 0;
+    GPOINT t, s;
+    double a = 0, h = 0;
+    m_object->m_pTransform->Decompose(&t, &s, &a, &h);
+    return a;
+  }
+  HRESULT get_Rotation(double* out)
+  {
+    *out = CurrentAngle() * -180 / 3.1415926535898;
+    return S_OK;
+  }
+  HRESULT put_Rotation(double degrees)
+  {
+    if (m_object->GetParentObject())
+      return S_FALSE;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const double current = CurrentAngle();
+    const double delta = degrees * -3.1415926535898 / 180 - current;
+    const RECT& b = m_object->m_bounds;
+    const double x = std::floor((double(b.left) + b.right + 1) / 2), y = std::floor((double(b.top) + b.bottom + 1) / 2);
+    CAffine2D m;
+    m.SetIdentity();
+    m.Translate(-x, -y);
+    m.Rotate(delta);
+    m.Translate(x, y);
+    RECT before = b, after = b;
+    int moved = 0;
+    m_object->RotateBy(degrees - current * -180 / 3.1415926535898, &before, &after, &moved, &m, false);
+    RECT area;
+    UnionRect(&area, &before, &after);
+    doc->InvalidateViews(&area);
+    return S_OK;
+  }
+  HRESULT Delete()
+  {
+    if (m_object->GetParentObject())
+      return S_FALSE;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    RECT area = m_object->m_bounds;
+    DeleteDisplayObject(m_object); // cuts this object off
+    doc->InvalidateViews(&area);
+    return S_OK;
+  }
+  GPOINT Centroid(LONG unit)
+  {
+    GPOINT p;
+    if (GPOINT* c = m_object->CentroidRef())
+      p = *c;
+    else
+      m_object->GetCenter(&p);
+    FromPage(Doc(), unit, &p, 1);
+    return p;
+  }
+  HRESULT get_CentroidX(LONG unit, double* out) { return *out = Centroid(unit).x, S_OK; }
+  HRESULT get_CentroidY(LONG unit, double* out) { return *out = Centroid(unit).y, S_OK; }
+
+  void Detach() { Disconnect(); }
+
+private:
+  CPlotDoc* Doc() const
+  {
+    CPlotDoc* doc = m_object->m_pList ? DocumentOfList(m_object->m_pList)
+                                      : dynamic_cast<CPlotDoc*>(m_object->GetDocument());
+    if (!doc) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return doc;
+  }
+  void NeedIDs(const char* what) const
+  {
+    if (!m_object->SupportsIDs()) {
+      SET_ERRLOC();
+      ThrowError(5152, what);
+    }
+  }
+  DisplayObject* m_object;
+};
+
+void ShapeWrapper::DetachModel() { m_shape->Detach(); }
+void ShapeWrapper::Release()
+{
+  static_cast<IDispatch*>(m_shape)->Release();
+  delete this;
+}
+HRESULT ShapeWrapper::QueryInterface(const void* iid, void** out)
+{
+  return static_cast<IDispatch*>(m_shape)->QueryInterface(*static_cast<const IID*>(iid), out);
+}
+
+IShapeWrapper* MakeShapeWrapper(DisplayObject* object) { return new ShapeWrapper(new CAutoShape(object)); }
+
+// ---- the Shapes collection -----------------------------------------------------------
+
+class CAutoShapes final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoShapes>("IShapes", [](DispatchTable& t) {
+      t.Bind<&CAutoShapes::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShapes::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShapes::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShapes::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShapes::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddRectangle>("AddRectangle", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddEllipse>("AddEllipse", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddPoint>("AddPoint", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddText>("AddText", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddLine>("AddLine", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddPolyLine>("AddPolyLine", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddPolyLine2>("AddPolyLine2", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddPolygon>("AddPolygon", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddPolygon2>("AddPolygon2", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddComplexPolygon>("AddComplexPolygon", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AddComplexPolygon2>("AddComplexPolygon2", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::SelectAll>("SelectAll", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::SelectByPID>("SelectByPID", INVOKE_FUNC);
+    });
+  }
+  // Cut off when the list goes.
+  explicit CAutoShapes(CDisplayList* list) : CAutoObject(&Table(), list), m_list(list) {}
+  static IDispatch* Of(CDisplayList* list) { return list ? SlotObject<CAutoShapes>(list->AutoShapesSlot(), list) : nullptr; }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    *out = nullptr;
+    if (m_list->GetOwnerKind() == DLO_LAYER)
+      *out = LayerObject(static_cast<PlotLayer*>(m_list->GetOwner()));
+    else if (m_list->GetOwnerKind() == DLO_COMPOSITE)
+      *out = ShapeOf(static_cast<DisplayObject*>(m_list->GetOwner()));
+    return *out ? S_OK : S_FALSE;
+  }
+  HRESULT get_Count(LONG* out) { return *out = static_cast<LONG>(m_list->GetCount()), S_OK; }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    DocumentOfList(m_list);
+    std::vector<VARIANT> items;
+    items.reserve(m_list->GetCount());
+    for (POSITION pos = m_list->GetHeadPosition(); pos;) {
+      VARIANT v;
+      v.vt = VT_DISPATCH;
+      v.pdispVal = ShapeOf(m_list->GetNextObject(pos));
+      if (v.pdispVal)
+        items.push_back(std::move(v));
+    }
+    auto* e = new CEnumVariant(std::move(items));
+    e->AddRef();
+    Hold(m_list, e);
+    *out = e;
+    return S_OK;
+  }
+  // The object at a 1-based position; a walk goes on from the place the last
+  // request reached while no list of the program was changed in between.
+  DisplayObject* At(LONG n)
+  {
+    const LONG count = static_cast<LONG>(m_list->GetCount());
+    if (n < 1 || n > count)
+      return nullptr;
+    if (!m_cachePos || m_cacheGeneration != ModelWriteGeneration() || m_cacheIndex > n) {
+      m_cachePos = m_list->GetHeadPosition();
+      m_cacheIndex = 1;
+    }
+    if (count - n < n - m_cacheIndex) {
+      m_cachePos = m_list->GetTailPosition();
+      m_cacheIndex = count;
+      while (m_cacheIndex > n) {
+        m_list->GetPrev(m_cachePos);
+        --m_cacheIndex;
+      }
+    }
+    while (m_cacheIndex < n) {
+      m_list->GetNext(m_cachePos);
+      ++m_cacheIndex;
+    }
+    m_cacheGeneration = ModelWriteGeneration();
+    return m_list->GetObjectAt(m_cachePos);
+  }
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (GetVariantType(index) == VT_BSTR) {
+      std::string pid;
+      VariantToString(index, &pid);
+      DisplayObject* o = m_list->FindByPID(pid.c_str(), -1);
+      if (!o) {
+        std::string what = "the object with PID name '" + pid + "' on the active layer";
+        SET_ERRLOC();
+        ThrowError(5015, what.c_str());
+      }
+      *out = ShapeOf(o);
+      return S_OK;
+    }
+    LONG n;
+    if (!VariantToLong(index, &n))
+      return DISP_E_BADINDEX;
+    DisplayObject* o = At(n);
+    if (!o)
+      return DISP_E_BADINDEX;
+    *out = ShapeOf(o);
+    return S_OK;
+  }
+
+  // ---- making objects ----
+  HRESULT HandOutNew(CPlotDoc* doc, DisplayObject* o, IDispatch** out)
+  {
+    *out = nullptr;
+    if (!o)
+      return S_FALSE;
+    MarkModified(doc);
+    *out = ShapeOf(o);
+    return S_OK;
+  }
+  GRECT Box(CPlotDoc* doc, double l, double t, double r, double b, LONG unit)
+  {
+    GPOINT c[2] = {{l, t}, {r, b}};
+    ToPage(doc, unit, c, 2);
+    return GRECT{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                 std::max(c[0].y, c[1].y)};
+  }
+  HRESULT AddSolid(double l, double t, double r, double b, LONG unit, bool ellipse, bool round, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    GRECT box = Box(doc, l, t, r, b, unit);
+    const bool even = box.bottom - box.top == box.right - box.left;
+    BYTE kind = ellipse ? (even ? DOK_CIRCLE : DOK_ELLIPSE) : round ? DOK_ROUNDRECT : even ? DOK_SQUARE : DOK_RECT;
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    doc->GetDefaultLine(&line);
+    doc->GetDefaultFill(&fill);
+    DL_Solid* s = CreateSolidObject(m_list, kind, 0, 0, box, &line, &fill, 0, 0, 3);
+    return HandOutNew(doc, s, out);
+  }
+  HRESULT AddRectangle(double l, double t, double r, double b, VARIANT_BOOL round, LONG unit, IDispatch** out)
+  {
+    return AddSolid(l, t, r, b, unit, false, round == VARIANT_TRUE, out);
+  }
+  HRESULT AddEllipse(double l, double t, double r, double b, LONG unit, IDispatch** out)
+  {
+    return AddSolid(l, t, r, b, unit, true, false, out);
+  }
+  HRESULT AddPoint(double x, double y, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    GPOINT p{x, y};
+    ToPage(doc, unit, &p, 1);
+    DL_Point* o = CreatePointObject(m_list, p, &doc->m_defMarker, 0, 3, 0, 0);
+    return HandOutNew(doc, o, out);
+  }
+  HRESULT AddText(double x, double y, const BSTR& text, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    GPOINT p{x, y};
+    ToPage(doc, unit, &p, 1);
+    if (text.empty())
+      return S_FALSE;
+    FONTBUNDLE font;
+    doc->GetDefaultFont(&font);
+    DL_Text* o = CreateTextObject(m_list, DOK_TEXT, p, 0, &font, text.c_str(), 0, 3, 1.0);
+    return HandOutNew(doc, o, out);
+  }
+  // A malloc block of the points (the factories take it over).
+  static GPOINT* Block(const std::vector<GPOINT>& points)
+  {
+    auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * std::max<size_t>(points.size(), 1)));
+    if (!block) {
+      SET_ERRLOC();
+      ThrowError(5001);
+    }
+    std::copy(points.begin(), points.end(), block);
+    return block;
+  }
+  HRESULT MakeCurve(CPlotDoc* doc, std::vector<GPOINT> points, IDispatch** out)
+  {
+    LINEBUNDLE line;
+    doc->GetDefaultLine(&line);
+    const int n = static_cast<int>(points.size());
+    DL_Curve* c = CreateCurveObject(m_list, 0, 1.0, Block(points), n, &line, nullptr, 3);
+    return HandOutNew(doc, c, out);
+  }
+  HRESULT AddLine(double x0, double y0, double x1, double y1, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<GPOINT> p{{x0, y0}, {x1, y1}};
+    ToPage(doc, unit, p.data(), 2);
+    return MakeCurve(doc, std::move(p), out);
+  }
+  static std::vector<GPOINT> Points(SAFEARRAY* array, bool close)
+  {
+    std::vector<std::pair<double, double>> pairs;
+    SafeArrayToPoints(array, &pairs, close);
+    std::vector<GPOINT> out;
+    out.reserve(pairs.size());
+    for (auto& p : pairs)
+      out.push_back({p.first, p.second});
+    return out;
+  }
+  HRESULT AddPolyLine(VARIANT_BOOL spline, SAFEARRAY* vertices, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<GPOINT> p = Points(vertices, false);
+    if (p.size() < 2) {
+      SET_ERRLOC();
+      ThrowError(5191);
+    }
+    ToPage(doc, unit, p.data(), static_cast<int>(p.size()));
+    if (spline == VARIANT_TRUE)
+      return E_NOTIMPL; // splines through the vertices are not made here yet
+    return MakeCurve(doc, std::move(p), out);
+  }
+  HRESULT AddPolyLine2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
+  {
+    return AddPolyLine(spline, vertices ? *vertices : nullptr, unit, out);
+  }
+  HRESULT AddPolygon(VARIANT_BOOL spline, SAFEARRAY* vertices, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<GPOINT> p = Points(vertices, true);
+    if (p.size() <= 3) {
+      SET_ERRLOC();
+      ThrowError(5193);
+    }
+    const int n = static_cast<int>(p.size());
+    ToPage(doc, unit, p.data(), n);
+    if (spline == VARIANT_TRUE)
+      return E_NOTIMPL; // splines through the vertices are not made here yet
+    const double area = PolygonSignedArea(p.data(), n);
+    if (area == 0) {
+      SET_ERRLOC();
+      ThrowError(5116);
+    }
+    if (area < 0)
+      std::reverse(p.begin(), p.end());
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    doc->GetDefaultLine(&line);
+    doc->GetDefaultFill(&fill);
+    DL_Area* a = CreateAreaObject(m_list, 0, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
+    return HandOutNew(doc, a, out);
+  }
+  HRESULT AddPolygon2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
+  {
+    return AddPolygon(spline, vertices ? *vertices : nullptr, unit, out);
+  }
+  HRESULT AddComplexPolygon(SAFEARRAY* vertices, SAFEARRAY* counts, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<int32_t> rings;
+    SafeArrayToLongs(counts, &rings);
+    // every ring needs points of its own, and a ring count the areas can keep
+    if (rings.size() > 32767) {
+      SET_ERRLOC();
+      ThrowError(5194);
+    }
+    long sum = 0;
+    for (int32_t c : rings) {
+      if (c < 1) {
+        SET_ERRLOC();
+        ThrowError(5194);
+      }
+      sum += c;
+    }
+    std::vector<GPOINT> p = Points(vertices, false);
+    if (p.size() <= 3) {
+      SET_ERRLOC();
+      ThrowError(5193);
+    }
+    if (static_cast<long>(p.size()) != sum) {
+      SET_ERRLOC();
+      ThrowError(5194);
+    }
+    const int n = static_cast<int>(p.size());
+    ToPage(doc, unit, p.data(), n);
+    int* ringBlock = nullptr;
+    if (rings.size() >= 2) {
+      ringBlock = static_cast<int*>(std::malloc(sizeof(int) * rings.size()));
+      if (!ringBlock) {
+        SET_ERRLOC();
+        ThrowError(5001);
+      }
+      std::copy(rings.begin(), rings.end(), ringBlock);
+    }
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    doc->GetDefaultLine(&line);
+    doc->GetDefaultFill(&fill);
+    DL_Area* a = CreateAreaObject(m_list, 0, 0, 1.0, Block(p), n, ringBlock, static_cast<int>(rings.size()), &line,
+                                  &fill, 3);
+    return HandOutNew(doc, a, out);
+  }
+  HRESULT AddComplexPolygon2(SAFEARRAY** vertices, SAFEARRAY** counts, LONG unit, IDispatch** out)
+  {
+    return AddComplexPolygon(vertices ? *vertices : nullptr, counts ? *counts : nullptr, unit, out);
+  }
+  HRESULT SelectAll()
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    m_list->SelectAll();
+    return S_OK;
+  }
+  HRESULT SelectByPID(const BSTR& pid, VARIANT_BOOL deselect, VARIANT_BOOL accumulative)
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    if (accumulative != VARIANT_TRUE) {
+      if (deselect == VARIANT_TRUE)
+        m_list->SelectAll();
+      else
+        m_list->DeselectAll(true, true);
+    }
+    DisplayObject* o = m_list->FindByPID(pid.c_str(), -1);
+    if (o && deselect == VARIANT_TRUE && o->IsSelected())
+      o->Deselect(true, true);
+    else if (o && deselect != VARIANT_TRUE && !o->IsSelected())
+      o->Select(0, true, true);
+    return S_OK;
+  }
+
+private:
+  CDisplayList* m_list;
+  POSITION m_cachePos = nullptr;
+  LONG m_cacheIndex = 0;
+  unsigned long m_cacheGeneration = 0;
+};
+
+} // namespace
+
+namespace automation {
+
+IDispatch* ShapesObject(CDisplayList* list) { return CAutoShapes::Of(list); }
+
+void InstallShapeObjects() { SetShapeWrapperFactory(&MakeShapeWrapper); }
+
+} // namespace automation

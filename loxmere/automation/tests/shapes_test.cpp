@@ -1,0 +1,249 @@
+// The Shapes collection and the shape object over a document of this process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "automation/AutoGuard.h"
+#include "base/Geometry.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PageCoordinates.h"
+#include "document/PlotLayer.h"
+#include "in_process_objects.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+
+namespace {
+
+class ShapeObjects : public InProcessObjects {
+protected:
+  void SetUp() override
+  {
+    InProcessObjects::SetUp();
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    ComPtr<IDispatch> document(r.pdispVal);
+    ComPtr<IDispatch> layers = Get(document.get(), "Layers");
+    ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    layer = ComPtr<IDispatch>(r.pdispVal);
+    shapes = Get(layer.get(), "Shapes");
+    ASSERT_TRUE(shapes);
+  }
+  void TearDown() override
+  {
+    shapes.Reset();
+    layer.Reset();
+    InProcessObjects::TearDown();
+  }
+  CDisplayList* List() { return doc->GetLayerList().GetFirstLayer()->GetDisplayList(); }
+  ComPtr<IDispatch> Call(const char* member, std::vector<VARIANT> args, HRESULT expect = S_OK)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(shapes.get(), member, DISPATCH_METHOD, args, &r), expect) << member;
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  std::string Failure(IDispatch* d, const char* member, WORD flags, std::vector<VARIANT> args)
+  {
+    EXCEPINFO ei;
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(d, member, flags, args, flags == DISPATCH_PROPERTYPUT ? nullptr : &r, &ei),
+              DISP_E_EXCEPTION)
+        << member;
+    return ei.bstrDescription;
+  }
+  static LONG Long(IDispatch* d, const char* name)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(d, name, &r), S_OK) << name;
+    return r.lVal;
+  }
+  static double Measure(IDispatch* d, const char* name, int unit)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(d, name, DISPATCH_PROPERTYGET, {VariantI4(unit)}, &r), S_OK) << name;
+    return r.dblVal;
+  }
+  static VARIANT Doubles(std::vector<double> values)
+  {
+    VARIANT v;
+    v.vt = VT_ARRAY | VT_R8;
+    v.parray = ArrayToSafeArray(VT_R8, static_cast<int>(values.size()), values.data());
+    return v;
+  }
+  static VARIANT Longs(std::vector<int32_t> values)
+  {
+    VARIANT v;
+    v.vt = VT_ARRAY | VT_I4;
+    v.parray = ArrayToSafeArray(VT_I4, static_cast<int>(values.size()), values.data());
+    return v;
+  }
+  static VARIANT Bool(bool on) { return VariantBool(on); }
+  // The stored vertices of the last object of the list.
+  std::vector<GPOINT> LastVertices()
+  {
+    DisplayObject* o = List()->GetObjectAt(List()->GetTailPosition());
+    GPOINT* buffer = nullptr;
+    int capacity = 0;
+    GPOINT* points = nullptr;
+    CurrentDocScope scope(doc, nullptr);
+    int n = GetObjectVertices(o, &buffer, &capacity, &points);
+    std::vector<GPOINT> out(points, points + n);
+    std::free(buffer);
+    return out;
+  }
+  ComPtr<IDispatch> layer, shapes;
+};
+
+TEST_F(ShapeObjects, SolidsTakeTheirKindFromTheirBox)
+{
+  struct Case {
+    const char* member;
+    double l, t, r, b;
+    bool round;
+    LONG type;
+  } cases[] = {
+      {"AddRectangle", 0, 0, 2, 2, false, 7}, // square
+      {"AddRectangle", 0, 0, 2, 2, true, 6},  // rounded
+      {"AddRectangle", 0, 0, 3, 2, false, 5}, // rectangle
+      {"AddEllipse", 0, 0, 1, 1, false, 9},   // circle
+      {"AddEllipse", 0, 0, 2, 1, false, 8},   // ellipse
+  };
+  for (const Case& c : cases) {
+    std::vector<VARIANT> args{VariantR8(c.l), VariantR8(c.t), VariantR8(c.r), VariantR8(c.b)};
+    if (std::string(c.member) == "AddRectangle")
+      args.push_back(Bool(c.round));
+    args.push_back(VariantI4(1)); // inches
+    ComPtr<IDispatch> s = Call(c.member, args);
+    ASSERT_TRUE(s) << c.member;
+    EXPECT_EQ(Long(s.get(), "Type"), c.type) << c.member << " " << c.r << "x" << c.b;
+  }
+  EXPECT_EQ(Long(shapes.get(), "Count"), 5);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(ShapeObjects, ATriangleClosesWithOneOrientationEitherWayRound)
+{
+  for (auto vertices : {std::vector<double>{0, 0, 2, 0, 1, 1}, std::vector<double>{0, 0, 1, 1, 2, 0}}) {
+    ComPtr<IDispatch> s = Call("AddPolygon", {Bool(false), Doubles(vertices), VariantI4(1)});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(Long(s.get(), "Type"), 1);
+    std::vector<GPOINT> stored = LastVertices();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored.front(), stored.back());
+    EXPECT_GT(PolygonSignedArea(stored.data(), 4), 0);
+  }
+  EXPECT_EQ(Failure(shapes.get(), "AddPolygon", DISPATCH_METHOD, {Bool(false), Doubles({0, 0, 1, 1, 2, 2}), VariantI4(1)}),
+            "The vertices don't form an area");
+  EXPECT_EQ(Failure(shapes.get(), "AddPolygon", DISPATCH_METHOD, {Bool(false), Doubles({0, 0, 1, 1, 0, 0}), VariantI4(1)}),
+            "4 or more vertices required");
+}
+
+TEST_F(ShapeObjects, RingCountsMustMatchAndEachRingNeedsPoints)
+{
+  const std::vector<double> seven{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3};
+  EXPECT_EQ(Failure(shapes.get(), "AddComplexPolygon", DISPATCH_METHOD, {Doubles(seven), Longs({4, 4}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  const std::vector<double> four{0, 0, 1, 0, 1, 1, 0, 0};
+  // counts that add up but name no points, or a zero count: nothing is stored
+  EXPECT_EQ(Failure(shapes.get(), "AddComplexPolygon", DISPATCH_METHOD, {Doubles(four), Longs({8, -4}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  EXPECT_EQ(Failure(shapes.get(), "AddComplexPolygon", DISPATCH_METHOD, {Doubles(four), Longs({4, 0}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  std::vector<int32_t> many(32768, 1);
+  std::vector<double> points(2 * 32768, 0.5);
+  EXPECT_EQ(Failure(shapes.get(), "AddComplexPolygon", DISPATCH_METHOD, {Doubles(points), Longs(many), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  EXPECT_EQ(Long(shapes.get(), "Count"), 0);
+  // two rings that add up are one area
+  const std::vector<double> eight{0, 0, 3, 0, 3, 3, 0, 0, 1, 1, 2, 1, 2, 2, 1, 1};
+  ComPtr<IDispatch> s = Call("AddComplexPolygon", {Doubles(eight), Longs({4, 4}), VariantI4(1)});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(Long(shapes.get(), "Count"), 1);
+}
+
+TEST_F(ShapeObjects, LeftMovesTheObjectAndKeepsItsWidth)
+{
+  ComPtr<IDispatch> s = Call("AddRectangle", {VariantR8(1), VariantR8(3), VariantR8(2.5), VariantR8(2), Bool(false), VariantI4(1)});
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(Measure(s.get(), "Left", 1), 1.0, 0.001);
+  EXPECT_NEAR(Measure(s.get(), "Width", 1), 1.5, 0.001);
+  EXPECT_NEAR(Measure(s.get(), "Width", 2), 1.5 * 2.54, 0.003);
+  ASSERT_EQ(DispatchCall(s.get(), "Left", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(2)}, nullptr), S_OK);
+  EXPECT_NEAR(Measure(s.get(), "Left", 1), 2.0, 0.001);
+  EXPECT_NEAR(Measure(s.get(), "Width", 1), 1.5, 0.001);
+  EXPECT_NEAR(Measure(s.get(), "Top", 1), 3.0, 0.001);
+  EXPECT_EQ(Failure(s.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(0)}), "Parameter 1 must be > 0");
+}
+
+TEST_F(ShapeObjects, RotationReadsWhatWasPut)
+{
+  ComPtr<IDispatch> s = Call("AddRectangle", {VariantR8(1), VariantR8(3), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ASSERT_TRUE(s);
+  ASSERT_EQ(DispatchPut(s.get(), "Rotation", VariantR8(90)), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(s.get(), "Rotation", &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 90, 0.01);
+  // turned about its centre: 1 inch wide and 2 high
+  EXPECT_NEAR(Measure(s.get(), "Width", 1), 1.0, 0.002);
+  EXPECT_NEAR(Measure(s.get(), "Height", 1), 2.0, 0.002);
+}
+
+TEST_F(ShapeObjects, ADeletedObjectIsCutOffAndPositionsFollowTheList)
+{
+  std::vector<ComPtr<IDispatch>> made;
+  for (int i = 0; i < 4; ++i)
+    made.push_back(Call("AddRectangle", {VariantR8(i), VariantR8(1), VariantR8(i + 0.5), VariantR8(0), Bool(false), VariantI4(1)}));
+  ComPtr<IDispatch> third = Call("Item", {VariantI4(3)});
+  EXPECT_EQ(third.get(), made[2].get()); // one shape object per map object
+  ASSERT_EQ(DispatchCall(made[0].get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(made[0].get(), "PIDName", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(Long(shapes.get(), "Count"), 3);
+  // the list changed: position 3 is now the fourth object made
+  ComPtr<IDispatch> now = Call("Item", {VariantI4(3)});
+  EXPECT_EQ(now.get(), made[3].get());
+  Call("Item", {VariantI4(4)}, DISP_E_BADINDEX);
+  Call("Item", {VariantI4(0)}, DISP_E_BADINDEX);
+  EXPECT_EQ(Failure(shapes.get(), "Item", DISPATCH_METHOD, {VariantBstr("TX")}),
+            "Unable to find the object with PID name 'TX' on the active layer");
+}
+
+TEST_F(ShapeObjects, IdentifiersAndAttributes)
+{
+  ComPtr<IDispatch> s = Call("AddPolygon", {Bool(false), Doubles({0, 0, 2, 0, 1, 1}), VariantI4(1)});
+  ASSERT_EQ(DispatchPut(s.get(), "PIDName", VariantBstr("TX")), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(s.get(), "PIDName", &r), S_OK);
+  EXPECT_EQ(r.bstrVal, "TX");
+  EXPECT_EQ(Long(shapes.get(), "Count"), 2); // the label is an object of the list
+  ComPtr<IDispatch> found = Call("Item", {VariantBstr("TX")});
+  EXPECT_EQ(found.get(), s.get());
+  ASSERT_EQ(DispatchPut(s.get(), "Attrib1", VariantBstr("south")), S_OK);
+  ASSERT_EQ(DispatchGet(s.get(), "Attrib1", &r), S_OK);
+  EXPECT_EQ(r.bstrVal, "south");
+  ASSERT_EQ(DispatchPut(s.get(), "PIDName", VariantBstr("")), S_OK); // removes the label
+  EXPECT_EQ(Long(shapes.get(), "Count"), 1);
+}
+
+TEST_F(ShapeObjects, ADeletedLayerCutsOffItsShapes)
+{
+  VARIANT r;
+  ComPtr<IDispatch> document = Get(layer.get(), "Parent");
+  ComPtr<IDispatch> list = Get(document.get(), "Layers");
+  ASSERT_EQ(DispatchCall(list.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("Roads")}, &r), S_OK);
+  ComPtr<IDispatch> roads(r.pdispVal);
+  ComPtr<IDispatch> roadShapes = Get(roads.get(), "Shapes");
+  ASSERT_EQ(DispatchCall(roadShapes.get(), "AddLine", DISPATCH_METHOD,
+                         {VariantR8(0), VariantR8(0), VariantR8(1), VariantR8(1), VariantI4(1)}, &r),
+            S_OK);
+  ComPtr<IDispatch> line(r.pdispVal);
+  ASSERT_EQ(DispatchCall(roads.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(DispatchGet(roads.get(), "Name", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(roadShapes.get(), "Count", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(line.get(), "Type", &r), RPC_E_DISCONNECTED);
+}
+
+} // namespace
