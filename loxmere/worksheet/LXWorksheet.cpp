@@ -59,6 +59,18 @@ bool LXWksHost::GetApplicationDispatch(void** dispatch)
   return WksHost::GetApplicationDispatch(dispatch);
 }
 
+bool LXWksHost::IsApplicationVisible()
+{
+  return g_automationHooks.applicationVisible ? g_automationHooks.applicationVisible()
+                                              : WksHost::IsApplicationVisible();
+}
+
+bool LXWksHost::CloseSheetDocument(HWND sheet)
+{
+  return g_automationHooks.closeSheetDocument ? g_automationHooks.closeSheetDocument(sheet)
+                                              : WksHost::CloseSheetDocument(sheet);
+}
+
 LXWksHost& GetLXWksHost()
 {
   static LXWksHost host;

@@ -31,6 +31,8 @@ class LXWksHost : public WksHost {
   bool GetDocumentDispatch(HWND sheet, void** dispatch) override;
   bool GetWindowDispatch(HWND window, void** dispatch) override;
   bool GetApplicationDispatch(void** dispatch) override;
+  bool IsApplicationVisible() override;
+  bool CloseSheetDocument(HWND sheet) override;
 
  private:
   int m_depth = 0;
@@ -47,6 +49,10 @@ struct WksAutomationHooks {
   bool (*applicationDispatch)(void** dispatch) = nullptr;
   void (*beginCall)() = nullptr;
   void (*endCall)() = nullptr;
+  // Whether the main window shows; closing a sheet's document without a
+  // question.
+  bool (*applicationVisible)() = nullptr;
+  bool (*closeSheetDocument)(HWND sheet) = nullptr;
 };
 void SetWksAutomationHooks(const WksAutomationHooks& hooks);
 
