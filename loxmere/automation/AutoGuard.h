@@ -9,6 +9,7 @@
 
 #include "com/com.h"
 
+class CException;
 class CPlotDoc;
 
 // For the length of a call the program is non-interactive: no dialog, no

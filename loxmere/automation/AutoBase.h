@@ -1,0 +1,143 @@
+// What every automation object of the program is made of: the base class
+// (module lock, registration under its model object, the call guard), the
+// dispatch tables read from the type library, the objects kept in a model
+// object's slot, the registry of live objects and the helpers members share.
+// Objects live in files of their own (AutoObjects.cpp, AutoLayers.cpp,
+// AutoPlotDocument.cpp, ...); a file adds `using namespace automation;`.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "automation/AutoGuard.h"
+#include "automation/AutoObjects.h"
+#include "com/com.h"
+
+class CDisplayList;
+class CDocument;
+class IMapAutomationObject;
+class CLayerList;
+class CPlotDoc;
+class CView;
+class PlotLayer;
+
+namespace automation {
+
+// ---- the registry of live objects ------------------------------------------------------
+struct Registry {
+  std::recursive_mutex mutex;
+  std::multimap<const void*, CDispatchBase*> dependents; // no reference
+  std::multimap<const void*, IUnknown*> held;             // one reference each
+  std::map<const CDocument*, CDispatchBase*> documents;   // the document's own object (also held)
+  int locks = 0;
+  bool userInControl = false;
+  CDispatchBase* application = nullptr;
+};
+Registry& Reg();
+// Keeps one reference on object until owner goes (then it is cut off and let go).
+void Hold(const void* owner, IUnknown* object);
+
+// ---- the base of the program's objects ------------------------------------------------
+// The module lock, the registration under the owner (cut off when the owner
+// goes), and the guard around every call; E_NOTIMPL from a member gets
+// error information naming the member.
+class CAutoObject : public CDispatchBase {
+public:
+  CAutoObject(const DispatchTable* table, const void* owner);
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override;
+
+protected:
+  ~CAutoObject() override;
+  const void* m_owner;
+};
+
+// The dispatch table of interface itf for the class T, bound once.
+template <class T>
+const DispatchTable& TableOf(const char* itf, void (*bind)(DispatchTable&))
+{
+  static DispatchTable* t = [&] {
+    auto* table = new DispatchTable(LoxmereTypeLibrary().FindInterface(itf));
+    bind(*table);
+    return table;
+  }();
+  return *t;
+}
+
+// The object a model object keeps in its slot: made on the first request and
+// held for the owner; a reference for the caller.
+template <class T, class Owner>
+IDispatch* SlotObject(void*& slot, Owner* owner)
+{
+  if (!slot) {
+    auto* made = static_cast<IDispatch*>(new T(owner));
+    slot = made;
+    Hold(owner, made);
+  }
+  auto* d = static_cast<IDispatch*>(slot);
+  d->AddRef();
+  return d;
+}
+
+// ---- handing objects out ---------------------------------------------------------------
+// A new reference on object for the caller (null stays null).
+template <class I>
+HRESULT HandOut(IDispatch* object, I** out)
+{
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (!object)
+    return S_OK;
+  object->AddRef();
+  *out = static_cast<I*>(object);
+  return S_OK;
+}
+// Passes the caller's reference on object to out.
+HRESULT HandOutOwned(IDispatch* object, IDispatch** out);
+// The Application object (a reference); reports when there is none.
+IDispatch* AppObject();
+
+// ---- documents and windows -------------------------------------------------------------
+std::string FileNamePart(const std::string& path);
+// The name of a document for automation: its path, else its title with the
+// template's default extension (map documents) or ".dat" (worksheets).
+std::string GetDocumentFullName(CDocument* doc);
+std::vector<CDocument*> AllDocuments();
+std::vector<CView*> AllViews();
+// The caption of a window: its frame's text and ":" with its place among its document's windows.
+std::string GetViewCaption(CView* view);
+void MarkModified(CDocument* doc);
+
+// ---- the objects of the other files (references for the caller) ------------------------
+// The Layers collection of a layer list, and a layer's own object (null for null).
+IDispatch* LayersObject(CLayerList* list);
+IDispatch* LayerObject(PlotLayer* layer);
+// The page setup of a map document.
+IDispatch* PageSetupObject(CPlotDoc* doc);
+// A new Windows collection of a document's windows (every window for null).
+IDispatch* NewWindowsObject(CDocument* doc);
+// The shapes collection of a display list.
+IDispatch* ShapesObject(CDisplayList* list);
+// A new object for a document (map document or worksheet), not yet registered.
+CDispatchBase* NewDocumentObject(CDocument* doc);
+
+// ---- map data of layers ----------------------------------------------------------------
+// Links a data file (and table) to the layer, keeping its path in the layer;
+// an empty name keeps the current link. Reports 5015 (missing), 5016 (not
+// linked) and 5057 (fewer than two used columns).
+void LoadMapDataFile(PlotLayer* layer, const std::string& file, const std::string& table);
+// The used columns of the layer's worksheet (0: none linked).
+int UsedColumnCount(PlotLayer* layer);
+// The map object of the layer's thematic record (a reference; null for a base
+// layer or a map kind without an object).
+IDispatch* MapObjectOfLayer(PlotLayer* layer);
+// The map objects' apply operation (installed with the map objects): rebuilds
+// the layer's map from its data; true when there is none.
+using MapReapplyFn = bool (*)(IMapAutomationObject* map);
+MapReapplyFn SetMapReapply(MapReapplyFn fn);
+bool ReapplyMap(PlotLayer* layer);
+
+} // namespace automation

@@ -1,0 +1,444 @@
+// The Layers collection of a map document and its layers' objects.
+#include <strings.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "automation/AutoBase.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/WorksheetLinks.h"
+#include "thematic/MapTypeData.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+using namespace automation;
+
+namespace {
+
+// ---- Layers and Layer ------------------------------------------------------------------
+
+class CAutoLayer final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoLayer>("ILayer", [](DispatchTable& t) {
+      t.Bind<&CAutoLayer::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::get_Name>("Name", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::put_Name>("Name", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLayer::get_Visible>("Visible", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::put_Visible>("Visible", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLayer::get_Locked>("Locked", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::put_Locked>("Locked", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLayer::get_Graticuled>("Graticuled", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::put_Graticuled>("Graticuled", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLayer::get_Active>("Active", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::Activate>("Activate", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::Delete>("Delete", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::SetZOrder>("SetZOrder", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::CopySelectionToAnotherLayer>("CopySelectionToAnotherLayer", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::MoveSelectionToAnotherLayer>("MoveSelectionToAnotherLayer", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::get_LinkedWorksheetDoc>("LinkedWorksheetDoc", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::get_DataFileName>("DataFileName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayer::LoadDataFile>("LoadDataFile", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
+    });
+  }
+  explicit CAutoLayer(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
+  // The layer's own object, made on the first request (a reference for the caller).
+  static IDispatch* Of(PlotLayer* layer)
+  {
+    return layer ? SlotObject<CAutoLayer>(layer->m_pAutoLayer, layer) : nullptr;
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out) { return HandOutOwned(automation::DocumentObject(Doc()), out); }
+  HRESULT get_Name(BSTR* out)
+  {
+    *out = static_cast<const char*>(m_layer->GetName());
+    return S_OK;
+  }
+  HRESULT put_Name(const BSTR& name)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    m_layer->SetName(name.c_str());
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT get_Visible(VARIANT_BOOL* out) { return *out = m_layer->IsVisible() ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT get_Locked(VARIANT_BOOL* out) { return *out = m_layer->IsLocked() ? VARIANT_TRUE : 0, S_OK; }
+  // only True (-1) shows or locks; any other value, 1 included, is false
+  HRESULT put_Visible(VARIANT_BOOL value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    m_layer->SetVisible(value == VARIANT_TRUE, true);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT put_Locked(VARIANT_BOOL value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    m_layer->SetLocked(value == VARIANT_TRUE, true);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT get_Graticuled(VARIANT_BOOL* out)
+  {
+    *out = m_layer->IsGraticuleLayer() ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  HRESULT put_Graticuled(VARIANT_BOOL value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (value != 0 && m_layer->GetMapType() == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5218);
+    }
+    m_layer->SetGraticuleLayer(value == VARIANT_TRUE);
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT get_Active(VARIANT_BOOL* out)
+  {
+    *out = List()->GetActiveLayer() == m_layer ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  HRESULT Activate()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    List()->SetActiveLayer(m_layer); // the panes follow the document's active layer
+    return S_OK;
+  }
+  HRESULT Delete()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CLayerList* list = List();
+    if (list->GetCount() < 2) {
+      // the document keeps at least one layer; nothing changes
+      SET_ERRLOC();
+      ThrowError(5343);
+    }
+    const bool wasActive = list->GetActiveLayer() == m_layer;
+    const bool wasGraticule = list->GetGraticuleLayer() == m_layer;
+    PlotLayer* self = m_layer;
+    PlotLayer* next = list->RemoveLayer(self); // may destroy the layer and cut this object off
+    if (wasGraticule) {
+      PlotLayer* g = next && next->GetMapType() == kPrismMapType ? list->FindNonPrismLayerFrom(next) : next;
+      list->SetGraticuleLayerRef(g);
+    }
+    if (wasActive && next)
+      list->SetActiveLayer(next);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT SetZOrder(LONG order)
+  {
+    CheckNumericArgument(0, order, 4, 1, 4);
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CLayerList* list = List();
+    m_layer->ComputeBounds(false, false, true, true);
+    PlotLayer* target = nullptr;
+    switch (order) {
+    case 1: target = list->GetLastLayer(); break;
+    case 2: target = nullptr; break;
+    case 3:
+      target = list->NextLayer(m_layer);
+      // the frontmost layer stays where it is
+      if (!target)
+        target = m_layer;
+      break;
+    case 4: {
+      PlotLayer* before = list->PreviousLayer(m_layer);
+      target = before ? list->PreviousLayer(before) : m_layer;
+      break;
+    }
+    }
+    if (target != m_layer && !(order == 2 && list->GetFirstLayer() == m_layer)) {
+      list->MoveLayerBeforeAuto(m_layer, target);
+      MarkModified(doc);
+    }
+    doc->InvalidateViews(nullptr);
+    return S_OK;
+  }
+  HRESULT CopyOrMove(const BSTR& name, bool move)
+  {
+    if (m_layer->GetName() == name.c_str())
+      return S_FALSE;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    bool ok = CopyOrMoveObjectsToLayerAuto(List()->FindByName(name.c_str()), move);
+    MarkModified(doc);
+    return ok ? S_OK : S_FALSE;
+  }
+  HRESULT CopySelectionToAnotherLayer(const BSTR& name) { return CopyOrMove(name, false); }
+  HRESULT MoveSelectionToAnotherLayer(const BSTR& name) { return CopyOrMove(name, true); }
+  HRESULT get_LinkedWorksheetDoc(IDispatch** out)
+  {
+    *out = nullptr;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ShowLayerWorksheet(m_layer);
+    LXWksDoc* sheet = m_layer->GetLinkedWorksheet();
+    if (!sheet)
+      return S_FALSE;
+    *out = automation::DocumentObject(static_cast<CDocument*>(sheet));
+    return *out ? S_OK : S_FALSE;
+  }
+  HRESULT get_DataFileName(BSTR* out)
+  {
+    *out = std::string(m_layer->m_dataPath);
+    return S_OK;
+  }
+  HRESULT LoadDataFile(const BSTR& file, const BSTR& table)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    LoadMapDataFile(m_layer, file, table);
+    MarkModified(doc);
+    if (MapTypeData* record = m_layer->GetMapTypeData())
+      if (record->automationObject && !ReapplyMap(m_layer))
+        return S_FALSE;
+    return S_OK;
+  }
+  HRESULT GetMap(IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    *out = MapObjectOfLayer(m_layer);
+    return *out ? S_OK : S_FALSE;
+  }
+  HRESULT ReloadData()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (PlotLayer* active = List()->GetActiveLayer())
+      ReloadLayerData(active);
+    return S_OK;
+  }
+  HRESULT UnlinkData(LONG saveChanges, const BSTR& fileName)
+  {
+    CheckNumericArgument(0, saveChanges, 4, 1, 3);
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    LXWksDoc* sheet = m_layer->GetLinkedWorksheet();
+    if (!sheet)
+      return S_FALSE; // nothing is linked: nothing to touch
+    auto* sheetDoc = static_cast<CDocument*>(sheet);
+    std::string name = fileName.empty() ? GetDocumentFullName(sheetDoc) : std::string(fileName);
+    auto& h = GetAutomationHost();
+    if (saveChanges == 1 || (saveChanges == 3 && sheetDoc->IsModified())) {
+      // nobody can be asked in a call: "ask" saves a changed worksheet as "yes" does
+      if (!(h.saveDocument && h.saveDocument(sheetDoc, name.c_str())))
+        return S_OK; // the link stays
+    }
+    DetachLayerDataFile(m_layer);
+    MarkModified(doc);
+    return S_OK;
+  }
+
+private:
+  static constexpr WORD kPrismMapType = 1086;
+  CPlotDoc* Doc() const
+  {
+    CPlotDoc* doc = m_layer->GetDocument();
+    if (!doc) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return doc;
+  }
+  CLayerList* List() const
+  {
+    CLayerList* list = m_layer->GetOwnerList();
+    if (!list) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return list;
+  }
+  PlotLayer* m_layer;
+};
+
+class CAutoLayers final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoLayers>("ILayers", [](DispatchTable& t) {
+      t.Bind<&CAutoLayers::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLayers::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoLayers::AddLayer>("AddLayer", INVOKE_FUNC);
+      t.Bind<&CAutoLayers::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoLayers(CLayerList* list) : CAutoObject(&Table(), list), m_list(list) {}
+  static IDispatch* Of(CLayerList* list)
+  {
+    return SlotObject<CAutoLayers>(list->m_pAutoLayers, list);
+  }
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    return HandOutOwned(m_list->GetDocument() ? automation::DocumentObject(m_list->GetDocument()) : nullptr, out);
+  }
+  HRESULT get_Count(LONG* out)
+  {
+    LONG n = 0;
+    for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l))
+      ++n;
+    *out = n;
+    return S_OK;
+  }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    std::vector<VARIANT> items;
+    for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l)) {
+      VARIANT v;
+      v.vt = VT_DISPATCH;
+      v.pdispVal = CAutoLayer::Of(l);
+      items.push_back(std::move(v));
+    }
+    auto* e = new CEnumVariant(std::move(items));
+    e->AddRef();
+    Hold(m_list, e);
+    *out = e;
+    return S_OK;
+  }
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    *out = nullptr;
+    if (GetVariantType(index) != VT_BSTR) {
+      LONG n;
+      if (!VariantToLong(index, &n))
+        return DISP_E_BADINDEX;
+      LONG i = 1;
+      for (PlotLayer* l = m_list->GetFirstLayer(); l; l = m_list->NextLayer(l), ++i)
+        if (i == n) {
+          *out = CAutoLayer::Of(l);
+          return S_OK;
+        }
+      return DISP_E_BADINDEX;
+    }
+    std::string name;
+    VariantToString(index, &name);
+    PlotLayer* l = m_list->FindByName(name.c_str());
+    if (!l)
+      return DISP_E_BADINDEX;
+    *out = CAutoLayer::Of(l);
+    return S_OK;
+  }
+  HRESULT AddLayer(const BSTR& name, IDispatch** out)
+  {
+    CPlotDoc* doc = m_list->GetDocument();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* l = m_list->AddLayer(name.c_str(), true);
+    MarkModified(doc);
+    *out = CAutoLayer::Of(l);
+    return S_OK;
+  }
+  HRESULT get_ActiveLayer(IDispatch** out)
+  {
+    *out = CAutoLayer::Of(m_list->GetActiveLayer());
+    return S_OK;
+  }
+
+private:
+  CLayerList* m_list;
+};
+} // namespace
+
+namespace automation {
+
+namespace {
+MapReapplyFn g_reapply = nullptr;
+}
+
+MapReapplyFn SetMapReapply(MapReapplyFn fn)
+{
+  MapReapplyFn was = g_reapply;
+  g_reapply = fn;
+  return was;
+}
+
+bool ReapplyMap(PlotLayer* layer)
+{
+  MapTypeData* record = layer->GetMapTypeData();
+  if (!record || !record->automationObject || !g_reapply)
+    return true;
+  return g_reapply(record->automationObject);
+}
+
+IDispatch* MapObjectOfLayer(PlotLayer* layer)
+{
+  MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
+  if (!record)
+    return nullptr;
+  IMapAutomationObject* object = record->GetAutomationObject();
+  auto* d = object ? dynamic_cast<IDispatch*>(object) : nullptr;
+  if (d)
+    d->AddRef();
+  return d;
+}
+
+int UsedColumnCount(PlotLayer* layer)
+{
+  LXWksDoc* sheet = layer->GetLinkedWorksheet();
+  HWND window = sheet ? sheet->GetSheetWindow() : nullptr;
+  int r0, c0, r1, c1;
+  if (!window || !g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(window, &r0, &c0, &r1, &c1) ||
+      r1 < r0 || c1 < c0)
+    return 0;
+  return c1 - c0 + 1;
+}
+
+void LoadMapDataFile(PlotLayer* layer, const std::string& file, const std::string& table)
+{
+  if (!file.empty()) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      SET_ERRLOC();
+      ThrowError(5015, file.c_str());
+    }
+    char path[kDataPathSize] = {};
+    if (file.size() >= sizeof path) {
+      SET_ERRLOC();
+      ThrowError(5016, file.c_str());
+    }
+    std::snprintf(path, sizeof path, "%s", file.c_str());
+    if (!LinkDataFileToLayer(layer, nullptr, path, table.empty() ? nullptr : table.c_str(), nullptr, false)) {
+      SET_ERRLOC();
+      ThrowError(5016, file.c_str());
+    }
+    std::snprintf(layer->m_dataPath, sizeof layer->m_dataPath, "%s", path);
+  }
+  if (UsedColumnCount(layer) < 2) {
+    SET_ERRLOC();
+    ThrowError(5057);
+  }
+}
+
+IDispatch* LayersObject(CLayerList* list) { return CAutoLayers::Of(list); }
+
+IDispatch* LayerObject(PlotLayer* layer) { return CAutoLayer::Of(layer); }
+
+} // namespace automation

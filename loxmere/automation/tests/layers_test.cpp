@@ -1,0 +1,195 @@
+// The Layers collection and the layer object over a document of this process.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/Undo.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotLayer.h"
+#include "in_process_objects.h"
+
+namespace {
+
+class LayerObjects : public InProcessObjects {
+protected:
+  void SetUp() override
+  {
+    InProcessObjects::SetUp();
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    document = ComPtr<IDispatch>(r.pdispVal);
+    layers = Get(document.get(), "Layers");
+    ASSERT_TRUE(layers);
+  }
+  void TearDown() override
+  {
+    layers.Reset();
+    document.Reset();
+    InProcessObjects::TearDown();
+  }
+  ComPtr<IDispatch> Add(const char* name)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr(name)}, &r), S_OK);
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  std::string Text(IDispatch* d, const char* name)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(d, name, &r), S_OK) << name;
+    return r.vt == VT_BSTR ? std::string(r.bstrVal) : std::string();
+  }
+  VARIANT_BOOL Flag(IDispatch* d, const char* name)
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(d, name, &r), S_OK) << name;
+    return r.boolVal;
+  }
+  // The error text of a failing put or call.
+  std::string Failure(IDispatch* d, const char* name, WORD flags, std::vector<VARIANT> args)
+  {
+    EXCEPINFO ei;
+    VARIANT r;
+    HRESULT hr = DispatchCall(d, name, flags, args, flags == DISPATCH_PROPERTYPUT ? nullptr : &r, &ei);
+    EXPECT_EQ(hr, DISP_E_EXCEPTION) << name;
+    return ei.bstrDescription;
+  }
+  static VARIANT BoolOf(int16_t value)
+  {
+    VARIANT v;
+    v.vt = VT_BOOL;
+    v.boolVal = value;
+    return v;
+  }
+  CLayerList& List() { return doc->GetLayerList(); }
+  ComPtr<IDispatch> document, layers;
+};
+
+TEST_F(LayerObjects, AnEmptyNameFollowsTheLargestLayerNumber)
+{
+  Add("Layer #2");
+  Add("Rivers");
+  Add("Layer #10");
+  ComPtr<IDispatch> added = Add("");
+  EXPECT_EQ(Text(added.get(), "Name"), "Layer #11");
+  EXPECT_EQ(List().GetLastLayer()->GetName(), "Layer #11");
+  EXPECT_EQ(List().GetActiveLayer(), List().GetLastLayer());
+  EXPECT_EQ(Flag(added.get(), "Active"), VARIANT_TRUE);
+}
+
+TEST_F(LayerObjects, ItemMatchesNamesExactlyAndPositionsFromOne)
+{
+  Add("roads");
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantBstr("ROADS")}, &r), DISP_E_BADINDEX);
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantBstr("roads")}, &r), S_OK);
+  ComPtr<IDispatch> roads(r.pdispVal);
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(r.pdispVal, roads.get());
+  VariantClear(&r);
+  EXPECT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(0)}, &r), DISP_E_BADINDEX);
+  EXPECT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(3)}, &r), DISP_E_BADINDEX);
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> first(r.pdispVal);
+  EXPECT_EQ(Text(first.get(), "Name"), std::string(List().GetFirstLayer()->GetName()));
+}
+
+TEST_F(LayerObjects, OnlyTrueShowsOrLocksAndTheDocumentIsMarked)
+{
+  ComPtr<IDispatch> layer = Add("Roads");
+  doc->SetModifiedFlag(false);
+  PlotLayer* model = List().GetLastLayer();
+  ASSERT_EQ(DispatchPut(layer.get(), "Visible", BoolOf(1)), S_OK);
+  EXPECT_FALSE(model->IsVisible());
+  EXPECT_EQ(Flag(layer.get(), "Visible"), 0);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(DispatchPut(layer.get(), "Visible", BoolOf(-1)), S_OK);
+  EXPECT_TRUE(model->IsVisible());
+  EXPECT_EQ(Flag(layer.get(), "Visible"), VARIANT_TRUE);
+  ASSERT_EQ(DispatchPut(layer.get(), "Locked", BoolOf(-1)), S_OK);
+  EXPECT_TRUE(model->IsLocked());
+  ASSERT_EQ(DispatchPut(layer.get(), "Locked", BoolOf(1)), S_OK);
+  EXPECT_FALSE(model->IsLocked());
+}
+
+TEST_F(LayerObjects, APrismLayerRefusesTheGraticule)
+{
+  ComPtr<IDispatch> layer = Add("Prism");
+  List().GetLastLayer()->SetMapType(1086);
+  EXPECT_EQ(Failure(layer.get(), "Graticuled", DISPATCH_PROPERTYPUT, {BoolOf(1)}),
+            "Graticules are not supported on prism map");
+  EXPECT_EQ(Failure(layer.get(), "Graticuled", DISPATCH_PROPERTYPUT, {BoolOf(-1)}),
+            "Graticules are not supported on prism map");
+  EXPECT_EQ(DispatchPut(layer.get(), "Graticuled", BoolOf(0)), S_OK);
+  EXPECT_EQ(Flag(layer.get(), "Graticuled"), 0);
+}
+
+TEST_F(LayerObjects, ABaseLayerHasNoMap)
+{
+  ComPtr<IDispatch> layer = Add("Base");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(layer.get(), "GetMap", DISPATCH_METHOD, {}, &r), S_FALSE);
+  EXPECT_TRUE(r.vt == VT_EMPTY || r.pdispVal == nullptr);
+}
+
+TEST_F(LayerObjects, ADeletedLayerIsCutOffAndTheOnlyLayerStays)
+{
+  ASSERT_EQ(List().GetCount(), 1);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> only(r.pdispVal);
+  EXPECT_EQ(Failure(only.get(), "Delete", DISPATCH_METHOD, {}),
+            "A map document keeps at least one layer: its only layer cannot be deleted");
+  EXPECT_EQ(List().GetCount(), 1);
+
+  ComPtr<IDispatch> roads = Add("Roads");
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchCall(roads.get(), "Delete", DISPATCH_METHOD, {}, &r), S_OK);
+  EXPECT_EQ(List().GetCount(), 1);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(DispatchGet(roads.get(), "Name", &r), RPC_E_DISCONNECTED);
+  // the layer that took its place is active
+  EXPECT_EQ(List().GetActiveLayer(), List().GetFirstLayer());
+  EXPECT_EQ(Flag(only.get(), "Active"), VARIANT_TRUE);
+}
+
+TEST_F(LayerObjects, ZOrderMovesLayersInTheDrawingOrder)
+{
+  Add("B");
+  ComPtr<IDispatch> c = Add("C");
+  PlotLayer* first = List().GetFirstLayer();
+  auto names = [&] {
+    std::string out;
+    for (PlotLayer* l = List().GetFirstLayer(); l; l = List().NextLayer(l))
+      out += (l == first ? std::string("A") : std::string(l->GetName())) + ",";
+    return out;
+  };
+  ASSERT_EQ(names(), "A,B,C,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(4)}, nullptr), S_OK); // backward
+  EXPECT_EQ(names(), "A,C,B,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(4)}, nullptr), S_OK);
+  EXPECT_EQ(names(), "C,A,B,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(4)}, nullptr), S_OK); // stays first
+  EXPECT_EQ(names(), "C,A,B,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(1)}, nullptr), S_OK); // front
+  EXPECT_EQ(names(), "A,B,C,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(3)}, nullptr), S_OK); // forward at the front
+  EXPECT_EQ(names(), "A,B,C,");
+  ASSERT_EQ(DispatchCall(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(2)}, nullptr), S_OK); // back
+  EXPECT_EQ(names(), "C,A,B,");
+  EXPECT_EQ(Failure(c.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(5)}), "Parameter 1 must be >= 1 and <= 4");
+}
+
+TEST_F(LayerObjects, LoadDataFileReportsAMissingFile)
+{
+  ComPtr<IDispatch> layer = Add("Data");
+  EXPECT_EQ(Failure(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr("/nonexistent/x.csv"), VariantBstr("")}),
+            "Unable to find /nonexistent/x.csv");
+  // no file and nothing linked: too little data
+  EXPECT_EQ(Failure(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(""), VariantBstr("")}),
+            "Insufficient data in worksheet");
+  EXPECT_EQ(Text(layer.get(), "DataFileName"), "");
+}
+
+} // namespace
