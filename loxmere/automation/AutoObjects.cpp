@@ -13,6 +13,7 @@
 #include "afx/Wnd.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoGuard.h"
+#include "automation/AutoWorksheet.h"
 #include "base/Rounding.h"
 #include "core/AutomationOwner.h"
 #include "core/Globals.h"
@@ -20,6 +21,8 @@
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
+#include "worksheet/WksAutomation.h"
+#include "worksheet/WksDocView.h"
 #include "document/PlotLayer.h"
 #include "win/files.h"
 
@@ -149,7 +152,35 @@ public:
       t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
     });
   }
-  explicit CAutoWindow(CView* view) : CAutoObject(&Table(), view->GetDocument()), m_view(view) {}
+  static const DispatchTable& WksTable()
+  {
+    struct WksWindowTag {};
+    return TableOf<WksWindowTag>("IWksWindow", [](DispatchTable& t) {
+      t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
+    });
+  }
+  explicit CAutoWindow(CView* view)
+      : CAutoObject(dynamic_cast<CWksView*>(view) ? &WksTable() : &Table(), view->GetDocument()), m_view(view)
+  {
+    if (dynamic_cast<CWksView*>(view))
+      m_library = ComPtr<IDispatch>::Attach(GetWksAutomationObject(view->GetSafeHwnd(), true));
+  }
+  // A worksheet window's own members go on to the library's window object.
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override
+  {
+    if (member >= 50 && dynamic_cast<CWksView*>(m_view)) {
+      if (IsDisconnected())
+        return RPC_E_DISCONNECTED;
+      return ForwardToWorksheetLibrary(m_library.get(), Info(), member, flags, params, result, excepInfo, argErr);
+    }
+    return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+  }
   static IDispatch* Of(CView* view)
   {
     static std::map<CView*, CAutoWindow*>* cache = new std::map<CView*, CAutoWindow*>;
@@ -187,6 +218,7 @@ public:
 
 private:
   CView* m_view;
+  ComPtr<IDispatch> m_library;
 };
 
 class CAutoWindows final : public CAutoObject {
@@ -674,7 +706,9 @@ IDispatch* DocumentObject(CDocument* doc)
   auto it = Reg().documents.find(doc);
   CDispatchBase* d;
   if (it == Reg().documents.end()) {
-    d = NewDocumentObject(doc);
+    d = NewWorksheetDocumentObject(doc);
+    if (!d)
+      d = NewDocumentObject(doc);
     Reg().documents[doc] = d;
     Reg().held.emplace(doc, static_cast<IDispatch*>(d));
   } else {
@@ -687,6 +721,8 @@ IDispatch* DocumentObject(CDocument* doc)
 IDispatch* PageSetupObject(CPlotDoc* doc) { return CAutoPageSetup::Of(doc); }
 
 IDispatch* NewWindowsObject(CDocument* doc) { return static_cast<IDispatch*>(new CAutoWindows(doc)); }
+
+IDispatch* WindowObject(CView* view) { return view ? CAutoWindow::Of(view) : nullptr; }
 
 } // namespace automation
 

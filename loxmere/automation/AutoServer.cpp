@@ -1,4 +1,5 @@
 #include "automation/AutoServer.h"
+#include "automation/AutoWorksheet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,6 +235,33 @@ bool WksDocumentDispatch(HWND sheet, void** dispatch)
   return d != nullptr;
 }
 
+bool WksWindowDispatch(HWND window, void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  *dispatch = nullptr;
+  CWksView* view = FindWksViewForWindow(window, false);
+  IDispatch* d = view ? automation::WindowObject(view) : nullptr;
+  *dispatch = d;
+  return d != nullptr;
+}
+
+bool WksApplicationVisible()
+{
+  CWnd* main = GetAutomationHost().mainWindow ? GetAutomationHost().mainWindow() : nullptr;
+  return main && main->IsWindowVisible();
+}
+
+bool WksCloseSheetDocument(HWND sheet)
+{
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  auto& h = GetAutomationHost();
+  if (!doc || !h.closeDocument)
+    return false;
+  h.closeDocument(doc);
+  return true;
+}
+
 bool WksApplicationDispatch(void** dispatch)
 {
   if (!dispatch)
@@ -250,6 +278,9 @@ void InstallWorksheetAutomationHost()
   WksAutomationHooks hooks;
   hooks.documentDispatch = &WksDocumentDispatch;
   hooks.applicationDispatch = &WksApplicationDispatch;
+  hooks.windowDispatch = &WksWindowDispatch;
+  hooks.applicationVisible = &WksApplicationVisible;
+  hooks.closeSheetDocument = &WksCloseSheetDocument;
   hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
   hooks.endCall = [] {
     if (!WksGuards().empty())

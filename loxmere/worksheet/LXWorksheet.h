@@ -6,12 +6,24 @@
 #include "worksheet/WksDocView.h"
 #include "worksheet/WksHost.h"
 
+// Each worksheet document and view has the library's automation object of
+// its sheet or view window while it exists.
 class LXWksDoc : public CWksDoc {
   DECLARE_DYNCREATE(LXWksDoc)
+ public:
+  LXWksDoc();
+  ~LXWksDoc() override;
 };
 
 class LXWksView : public CWksView {
   DECLARE_DYNCREATE(LXWksView)
+ public:
+  ~LXWksView() override;
+  BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
+              CWnd* pParentWnd, UINT nID) override;
+
+ private:
+  HWND m_automationWindow = nullptr;
 };
 
 // The frame of a worksheet window in the main frame's document area.

@@ -797,7 +797,7 @@ HRESULT CWksAutoRange::Cells(const VARIANT& row, const VARIANT& col, const VARIA
     VARIANT rowValue;
     VariantCopyInd(&rowValue, &row);
     if (!IsArgumentPresent(col) && !IsArgumentPresent(lastRow) && !IsArgumentPresent(lastCol) &&
-        rowValue.vt != VT_BSTR && VariantToLong(rowValue, &n)) {
+        rowValue.vt != VT_BSTR && WksArgToLong(rowValue, &n)) {
       int r, c;
       HRESULT hr = S_OK;
       if (!CellAt(static_cast<int64_t>(n) - 1, &r, &c, &hr))
@@ -954,7 +954,7 @@ class CWksAutoStatistics final : public CWksAutoDependant {
   HRESULT ReadStatistic(int bit, const VARIANT& colArg, VARIANT* out)
   {
     LONG col = 1;
-    if (IsArgumentPresent(colArg) && !VariantToLong(colArg, &col))
+    if (IsArgumentPresent(colArg) && !WksArgToLong(colArg, &col))
       return ReportAutomationError(19080, "column coordinate");
     if (col < 1 || col > g_wks.maxCol)
       return ReportAutomationError(19080, "column coordinate");

@@ -128,7 +128,7 @@ HRESULT CWksAutoWindow::put_Selection(const VARIANT& value)
     int fr, fc, lr, lc;
     if (!ReadRangeArgument(value, &fr, &fc, &lr, &lc)) {
       std::string text;
-      if (!VariantToText(value, &text) || !ParseCellAddress(text.c_str(), &fr, &fc))
+      if (!WksArgToText(value, &text) || !ParseCellAddress(text.c_str(), &fr, &fc))
         return ReportAutomationError(19080, "cell coordinate");
       lr = fr;
       lc = fc;
@@ -165,7 +165,7 @@ HRESULT CWksAutoWindow::put_ActiveCell(const VARIANT& value)
       fc = std::max(fc, 0);
     } else {
       std::string text;
-      if (!VariantToText(value, &text) || !ParseCellAddress(text.c_str(), &fr, &fc))
+      if (!WksArgToText(value, &text) || !ParseCellAddress(text.c_str(), &fr, &fc))
         return ReportAutomationError(19080, "cell coordinate");
     }
     if (!E().wksSetActiveCell(m_view, fr, fc))
@@ -279,7 +279,7 @@ HRESULT CWksAutoWindow::put_LeftColumn(const VARIANT& value)
 {
   return Run([&]() -> HRESULT {
     int column;
-    if (!VariantToColumnIndex(value, &column))
+    if (!WksArgToColumnIndex(value, &column))
       return ReportAutomationError(19080, "column coordinate");
     return ScrollTo(-1, column);
   });
@@ -416,13 +416,13 @@ class CWksAutoWindows final : public CWksAutoDependant, public IEnumVARIANT {
       VARIANT value;
       VariantCopyInd(&value, &index);
       LONG n;
-      if (value.vt != VT_BSTR && VariantToLong(value, &n)) {
+      if (value.vt != VT_BSTR && WksArgToLong(value, &n)) {
         if (n - 1 < 0 || static_cast<size_t>(n - 1) >= list.size())
           return ReportAutomationError(19080, "index value");
         return WindowDispatchOf(list[static_cast<size_t>(n - 1)], out);
       }
       std::string text;
-      if (!VariantToText(value, &text))
+      if (!WksArgToText(value, &text))
         return ReportAutomationError(19080, "index number or caption text");
       for (CWksAutoWindow* w : list) {
         char caption[120] = "";

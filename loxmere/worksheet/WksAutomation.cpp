@@ -94,7 +94,7 @@ bool ReleaseSequence(T* object)
 
 bool CreateWksDocumentAutomationObject(HWND sheet)
 {
-  if (!g_wks.host)
+  if (!g_wks.host || !g_wks.instance)
     return true;
   auto* doc = new CWksAutoDocument(sheet);
   if (!E().wksGetSheetId || !sheet || E().wksGetSheetId(sheet) == 0) {
@@ -121,7 +121,7 @@ bool ReleaseWksDocumentAutomationObject(HWND sheet)
 
 bool CreateWksWindowAutomationObject(HWND view, HWND sheet)
 {
-  if (!g_wks.host)
+  if (!g_wks.host || !g_wks.instance)
     return true;
   auto doc = WksDocumentObjects().find(sheet);
   if (!E().wksGetSheetId || !view || !sheet || E().wksGetSheetId(view) != E().wksGetSheetId(sheet) ||
@@ -422,7 +422,7 @@ bool IsArgumentPresent(const VARIANT& v)
   return true;
 }
 
-bool VariantToText(const VARIANT& v, std::string* text)
+bool WksArgToText(const VARIANT& v, std::string* text)
 {
   VARIANT r;
   if (!ChangeTo(v, VT_BSTR, &r))
@@ -431,7 +431,7 @@ bool VariantToText(const VARIANT& v, std::string* text)
   return true;
 }
 
-bool VariantToNumber(const VARIANT& v, double* value)
+bool WksArgToNumber(const VARIANT& v, double* value)
 {
   VARIANT r;
   if (!ChangeTo(v, VT_R8, &r))
@@ -440,7 +440,7 @@ bool VariantToNumber(const VARIANT& v, double* value)
   return true;
 }
 
-bool VariantToLong(const VARIANT& v, LONG* value)
+bool WksArgToLong(const VARIANT& v, LONG* value)
 {
   VARIANT r;
   if (!ChangeTo(v, VT_I4, &r))
@@ -449,7 +449,7 @@ bool VariantToLong(const VARIANT& v, LONG* value)
   return true;
 }
 
-bool VariantToBool(const VARIANT& v, bool* value)
+bool WksArgToBool(const VARIANT& v, bool* value)
 {
   VARIANT r;
   if (!ChangeTo(v, VT_BOOL, &r))
@@ -458,24 +458,24 @@ bool VariantToBool(const VARIANT& v, bool* value)
   return true;
 }
 
-bool VariantToRowIndex(const VARIANT& v, int* row)
+bool WksArgToRowIndex(const VARIANT& v, int* row)
 {
   LONG n;
-  if (!VariantToLong(v, &n) || n - 1 < 0 || n - 1 > g_wks.maxRow)
+  if (!WksArgToLong(v, &n) || n - 1 < 0 || n - 1 > g_wks.maxRow)
     return false;
   *row = n - 1;
   return true;
 }
 
-bool VariantToColumnIndex(const VARIANT& v, int* column)
+bool WksArgToColumnIndex(const VARIANT& v, int* column)
 {
   LONG n;
   int c;
-  if (VariantToLong(v, &n)) {
+  if (WksArgToLong(v, &n)) {
     c = n - 1;
   } else {
     std::string text;
-    if (!VariantToText(v, &text) || !ParseColumnLetters(text.c_str(), &c))
+    if (!WksArgToText(v, &text) || !ParseColumnLetters(text.c_str(), &c))
       return false;
   }
   if (c < 0 || c > g_wks.maxCol)
@@ -560,7 +560,7 @@ bool ReadRangeArgument(const VARIANT& v, int* firstRow, int* firstCol, int* last
     ComPtr<IDispatch> hold = ComPtr<IDispatch>::Attach(range);
     auto get = [&](const char* name, LONG* out) {
       VARIANT r;
-      return DispatchGet(range, name, &r) >= 0 && VariantToLong(r, out);
+      return DispatchGet(range, name, &r) >= 0 && WksArgToLong(r, out);
     };
     LONG entireCol = 0, entireRow = 0, row, col, lrow, lcol;
     if (!get("IsEntireColumn", &entireCol) || !get("IsEntireRow", &entireRow) || !get("Row", &row) ||
@@ -601,7 +601,7 @@ int ReadRowsPair(const VARIANT& row1, const VARIANT& row2, int* first, int* last
 {
   if (IsArgumentPresent(row2)) {
     int a, b;
-    if (!VariantToRowIndex(row1, &a) || !VariantToRowIndex(row2, &b))
+    if (!WksArgToRowIndex(row1, &a) || !WksArgToRowIndex(row2, &b))
       return 2;
     *first = a;
     *last = b;
@@ -618,7 +618,7 @@ int ReadRowsPair(const VARIANT& row1, const VARIANT& row2, int* first, int* last
     return 0;
   }
   int r, c;
-  if (AsCellAddress(row1, &r, &c) || VariantToRowIndex(row1, &r)) {
+  if (AsCellAddress(row1, &r, &c) || WksArgToRowIndex(row1, &r)) {
     *first = *last = r;
     return 0;
   }
@@ -629,7 +629,7 @@ int ReadColumnsPair(const VARIANT& col1, const VARIANT& col2, int* first, int* l
 {
   if (IsArgumentPresent(col2)) {
     int a, b;
-    if (!VariantToColumnIndex(col1, &a) || !VariantToColumnIndex(col2, &b))
+    if (!WksArgToColumnIndex(col1, &a) || !WksArgToColumnIndex(col2, &b))
       return 2;
     *first = a;
     *last = b;
@@ -646,7 +646,7 @@ int ReadColumnsPair(const VARIANT& col1, const VARIANT& col2, int* first, int* l
     return 0;
   }
   int r, c;
-  if (AsCellAddress(col1, &r, &c) || VariantToColumnIndex(col1, &c)) {
+  if (AsCellAddress(col1, &r, &c) || WksArgToColumnIndex(col1, &c)) {
     *first = *last = c;
     return 0;
   }
@@ -680,15 +680,15 @@ int ReadCellsArguments(const VARIANT& row, const VARIANT& col, const VARIANT& la
       *lc = c2;
       return 0;
     }
-    if (VariantToRowIndex(row, &r1) && VariantToColumnIndex(col, &c1)) {
+    if (WksArgToRowIndex(row, &r1) && WksArgToColumnIndex(col, &c1)) {
       *fr = *lr = r1;
       *fc = *lc = c1;
       return 0;
     }
     return 2;
   }
-  if (!VariantToRowIndex(row, fr) || !VariantToColumnIndex(col, fc) || !VariantToRowIndex(lastRow, lr) ||
-      !VariantToColumnIndex(lastCol, lc))
+  if (!WksArgToRowIndex(row, fr) || !WksArgToColumnIndex(col, fc) || !WksArgToRowIndex(lastRow, lr) ||
+      !WksArgToColumnIndex(lastCol, lc))
     return 2;
   return 0;
 }
@@ -716,12 +716,12 @@ bool ReadColumnArgument(const VARIANT& v, int* column, HRESULT* hr)
 {
   LONG n;
   VARIANT value = Deref(v);
-  if (!IsArgumentPresent(value) || (value.vt != VT_BSTR && VariantToLong(value, &n) && n == -1)) {
+  if (!IsArgumentPresent(value) || (value.vt != VT_BSTR && WksArgToLong(value, &n) && n == -1)) {
     *column = -1;
     return true;
   }
   int c;
-  if (!VariantToColumnIndex(value, &c)) {
+  if (!WksArgToColumnIndex(value, &c)) {
     *hr = ReportAutomationError(19080, "column number");
     return false;
   }

@@ -247,14 +247,14 @@ std::map<HWND, CWksAutoWindow*>& WksWindowObjects();
 // ---- conversions and addresses ---------------------------------------------
 // Absent: empty or the missing-argument error value.
 bool IsArgumentPresent(const VARIANT& v);
-bool VariantToText(const VARIANT& v, std::string* text);
-bool VariantToNumber(const VARIANT& v, double* value);
-bool VariantToLong(const VARIANT& v, LONG* value);
-bool VariantToBool(const VARIANT& v, bool* value);
+bool WksArgToText(const VARIANT& v, std::string* text);
+bool WksArgToNumber(const VARIANT& v, double* value);
+bool WksArgToLong(const VARIANT& v, LONG* value);
+bool WksArgToBool(const VARIANT& v, bool* value);
 // n − 1 within the sheet's rows.
-bool VariantToRowIndex(const VARIANT& v, int* row);
+bool WksArgToRowIndex(const VARIANT& v, int* row);
 // n − 1, or column letters, within the sheet's columns.
-bool VariantToColumnIndex(const VARIANT& v, int* column);
+bool WksArgToColumnIndex(const VARIANT& v, int* column);
 
 // "B12": the column letters and the row number (0-based results).
 bool ParseCellAddress(const char* text, int* row, int* column);

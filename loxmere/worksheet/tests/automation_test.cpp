@@ -141,7 +141,7 @@ TEST_F(WksAutomationTest, ColumnLettersReadAsTheSheetCountsThem)
   for (const auto& c : cases) {
     int col = -5;
     VARIANT v = Str(c.text);
-    EXPECT_EQ(VariantToColumnIndex(v, &col), c.ok) << c.text;
+    EXPECT_EQ(WksArgToColumnIndex(v, &col), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(col, c.column) << c.text;
     }
