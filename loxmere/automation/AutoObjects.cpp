@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -306,6 +307,7 @@ public:
       t.Bind<&CAutoDocuments::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
       t.Bind<&CAutoDocuments::Item>("Item", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::Add>("Add", INVOKE_FUNC);
+      t.Bind<&CAutoDocuments::Open>("Open", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::SaveAll>("SaveAll", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::CloseAll>("CloseAll", INVOKE_FUNC);
     });
@@ -356,6 +358,22 @@ public:
       }
     SET_ERRLOC();
     ThrowError(5172);
+  }
+  // A missing file is message 5015; a file that does not open answers with
+  // the opening code's own report.
+  HRESULT Open(const BSTR& fileName, const BSTR& options, IDispatch** out)
+  {
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::exists(fileName, ec)) {
+      SET_ERRLOC();
+      ThrowError(5015, fileName.c_str());
+    }
+    auto& h = GetAutomationHost();
+    CDocument* doc = h.openDocument ? h.openDocument(fileName.c_str(), options.c_str()) : nullptr;
+    if (!doc)
+      return DISP_E_EXCEPTION;
+    *out = automation::DocumentObject(doc);
+    return S_OK;
   }
   HRESULT Add(LONG type, IDispatch** out)
   {

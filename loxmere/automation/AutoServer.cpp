@@ -6,6 +6,7 @@
 
 #include "afx/UiThread.h"
 #include "afx/WinApp.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
@@ -163,6 +164,9 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
       for (CDocument* d : w->worksheets->Documents())
         docs.push_back(d);
     return docs;
+  };
+  h.openDocument = [w](const char* path, const char*) -> CDocument* {
+    return w->commands ? w->commands->OpenFileByType(path, 0) : nullptr;
   };
   h.newDocument = [w](int type) -> CDocument* {
     CAppFileCommands* f = type == 2 ? w->worksheets.get() : w->files.get();
