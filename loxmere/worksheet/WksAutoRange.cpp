@@ -402,6 +402,13 @@ HRESULT CWksAutoRange::put_Value(const VARIANT& given)
         if (col > g_wks.maxCol)
           break;
         int32_t index[2] = {i, j};
+        if (vt == VT_VARIANT && array->pvData) {
+          // straight from the storage: dimension 1 varies fastest
+          const size_t k = static_cast<size_t>(i - lb1) + static_cast<size_t>(j - lb2) * (ub1 - lb1 + 1);
+          if (!VariantToCell(Sheet(), static_cast<int>(row), static_cast<int>(col), static_cast<const VARIANT*>(array->pvData)[k]))
+            return ReportAutomationError(19086, "cell value");
+          continue;
+        }
         VARIANT element;
         HRESULT hr;
         if (vt == VT_VARIANT) {

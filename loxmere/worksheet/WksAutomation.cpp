@@ -734,6 +734,18 @@ bool ReadColumnArgument(const VARIANT& v, int* column, HRESULT* hr)
 HRESULT CellToVariant(HWND sheet, int row, int col, VARIANT* out)
 {
   VariantClear(out);
+  // numbers and empty cells need no text buffer
+  if (E().wksGetCellType) {
+    const int kind = E().wksGetCellType(sheet, row, col);
+    if (kind == WKS_EMPTY)
+      return S_OK;
+    double d;
+    if (kind == WKS_NUMBER && E().wksGetCell(sheet, row, col, &d, sizeof d) == WKS_NUMBER) {
+      out->vt = VT_R8;
+      out->dblVal = d;
+      return S_OK;
+    }
+  }
   int length = E().wksGetCellTextLength(sheet, row, col);
   if (length < 0)
     length = 0;
@@ -777,6 +789,21 @@ HRESULT CellToVariant(HWND sheet, int row, int col, VARIANT* out)
 
 bool VariantToCell(HWND sheet, int row, int col, const VARIANT& v)
 {
+  // the common plain values without a copy
+  switch (v.vt) {
+    case VT_R8:
+      return E().wksSetCell(sheet, row, col, &v.dblVal, WKS_NUMBER) != 0;
+    case VT_I4: {
+      double d = v.lVal;
+      return E().wksSetCell(sheet, row, col, &d, WKS_NUMBER) != 0;
+    }
+    case VT_BSTR:
+      return E().wksSetCell(sheet, row, col, v.bstrVal.c_str(), WKS_TEXT) != 0;
+    case VT_EMPTY:
+      return E().wksSetCell(sheet, row, col, nullptr, WKS_EMPTY) != 0;
+    default:
+      break;
+  }
   VARIANT value = Deref(v);
   if (value.vt == VT_EMPTY)
     return E().wksSetCell(sheet, row, col, nullptr, WKS_EMPTY) != 0;
