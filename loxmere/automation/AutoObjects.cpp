@@ -144,26 +144,22 @@ class CAutoWindow final : public CAutoObject {
 public:
   static const DispatchTable& Table()
   {
-    return TableOf<CAutoWindow>("IPlotWindow", [](DispatchTable& t) {
-      t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
-    });
+    return TableOf<CAutoWindow>("IPlotWindow", &BindCommon);
+  }
+  // The members every window has (a worksheet window's own go to the library).
+  static void BindCommon(DispatchTable& t)
+  {
+    t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
   }
   static const DispatchTable& WksTable()
   {
     struct WksWindowTag {};
-    return TableOf<WksWindowTag>("IWksWindow", [](DispatchTable& t) {
-      t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
-    });
+    return TableOf<WksWindowTag>("IWksWindow", &BindCommon);
   }
   explicit CAutoWindow(CView* view)
       : CAutoObject(dynamic_cast<CWksView*>(view) ? &WksTable() : &Table(), view->GetDocument()), m_view(view)
