@@ -719,3 +719,31 @@ TEST_F(WksWindowAutomationTest, CloseDocumentCutsOffItsWindows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WksAutomationTypes, TheInterfacesReadAndTheirIdentifiersAreTheLibrarys)
+{
+  const TypeLibrary& lib = WksAutomationTypeLibrary();
+  struct Case {
+    const char* name;
+    const IID* iid;
+  } cases[] = {{"IWksRange", &IID_IWksRange},
+               {"IWksStatistics", &IID_IWksStatistics},
+               {"IInternalWksDocument", &IID_IInternalWksDocument},
+               {"IInternalWksWindow", &IID_IInternalWksWindow},
+               {"IWksWindows", &IID_IWksWindows}};
+  for (const auto& c : cases) {
+    const InterfaceInfo* i = lib.FindInterface(c.name);
+    ASSERT_NE(i, nullptr) << c.name;
+    EXPECT_EQ(i->iid, *c.iid) << c.name;
+  }
+  EXPECT_EQ(GuidToString(IID_IWksRange), "{00222CC4-2B05-11D2-9F99-482637000000}");
+  LONG v = 0;
+  EXPECT_TRUE(lib.FindEnumerator("wksClipboardWk1", &v));
+  EXPECT_EQ(v, 11);
+  // the three early-bound interfaces stay out of the program's file
+  EXPECT_EQ(std::string(WksAutomationTypeLibraryText()).find("IInternalWksDocument"), std::string::npos);
+}
+
+}  // namespace
