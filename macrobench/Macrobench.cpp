@@ -12,6 +12,7 @@
 #include "macrobench/CommandLine.h"
 #include "macrobench/ScriptRunner.h"
 #include "macrobench/Settings.h"
+#include "macrobenchui/App.h"
 
 namespace {
 std::string ProgramFolder()
@@ -29,6 +30,12 @@ int main(int argc, char** argv)
 {
   std::vector<std::string> args(argv + 1, argv + argc);
   macrobench::CommandLine cl = macrobench::ParseCommandLine(args);
+  if (!cl.run && !cl.print) {
+    // the script editor's window
+    macrobench::CMacrobenchApp app;
+    if (!app.Start(ProgramFolder(), cl)) return 1;
+    return app.Run();
+  }
   std::string warning;
   macrobench::Settings settings = macrobench::LoadSettings(ProgramFolder(), &warning);
   if (!warning.empty()) std::cerr << warning << "\n";
@@ -52,9 +59,9 @@ int main(int argc, char** argv)
     }
     if (!cl.run) return 0;
   }
-  if (!cl.run || cl.file.empty()) {
-    std::cerr << "usage: macrobench script.bas /x | /p\n";
+  if (cl.file.empty()) {
+    std::cerr << "usage: macrobench [script.bas] [/x | /p]\n";
     return 64;
   }
-  return macrobench::RunScriptFile(cl.file, std::cout, std::cerr);
+  return macrobench::RunScriptFile(cl.file, std::cout, std::cerr, settings.typeLibraryId);
 }

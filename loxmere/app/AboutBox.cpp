@@ -115,48 +115,13 @@ BOOL CSysInfoDlg::OnInitDialog()
 {
   if (!CLXDialog::OnInitDialog())
     return FALSE;
-  CListCtrl* list = List();
-  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
-  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
-  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
-  list->InsertColumn(3, "Size", LVCFMT_RIGHT, 60);
+  MQInsertColumns(List(), LVCFMT_RIGHT);
   CheckRadioButton(101, 103, 101);
   Fill(3);
   return TRUE;
 }
 
-void CSysInfoDlg::Fill(int kind)
-{
-  CListCtrl* list = List();
-  list->DeleteAllItems();
-  HMQ handle = MQStart(kind);
-  if (!handle)
-    return;
-  struct Row {
-    std::string name, version, date, size;
-  };
-  std::vector<Row> rows;
-  const int count = MQCount(handle);
-  rows.reserve(static_cast<size_t>(std::max(0, count)));
-  for (int i = 0; i < count; ++i) {
-    const MQINFO* info = MQGetInfo(handle, i);
-    if (!info)
-      continue;
-    Row row{info->name, info->version, info->date, std::to_string(info->size)};
-    for (char& c : row.name)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    rows.push_back(std::move(row));
-  }
-  MQFinish(handle);
-  // the list is sorted by name, ascending
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const int at = list->InsertItem(static_cast<int>(i), rows[i].name.c_str());
-    list->SetItemText(at, 1, rows[i].version.c_str());
-    list->SetItemText(at, 2, rows[i].date.c_str());
-    list->SetItemText(at, 3, rows[i].size.c_str());
-  }
-}
+void CSysInfoDlg::Fill(int kind) { MQFillList(List(), kind, MQSizeText::kBytes, true); }
 
 std::string CSysInfoDlg::RowsText()
 {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <cctype>
 
 #include "basic/ComBridge.h"
 
@@ -38,7 +39,82 @@ std::string ErrorLine(const basic::ErrorInfo& e)
   return s;
 }
 
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err)
+std::vector<std::string> UsesOf(const std::string& source)
+{
+  std::vector<std::string> out;
+  std::istringstream in(source);
+  for (std::string line; std::getline(in, line);) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || (line.compare(i, 6, "'#Uses") != 0 && line.compare(i, 6, "'#uses") != 0)) continue;
+    i += 6;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+      if (i >= line.size()) break;
+      if (line[i] == '"') {
+        size_t end = line.find('"', i + 1);
+        if (end == std::string::npos) end = line.size();
+        out.push_back(line.substr(i + 1, end - i - 1));
+        i = end + 1;
+      } else {
+        size_t end = line.find_first_of(" \t\r", i);
+        if (end == std::string::npos) end = line.size();
+        out.push_back(line.substr(i, end - i));
+        i = end;
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+bool LoadUsesOf(basic::Engine& engine, const std::string& folder, const std::string& text, std::string& appended,
+                std::vector<std::string>& seen, std::string* error)
+{
+  for (const std::string& name : UsesOf(text)) {
+    const std::string path = !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+    bool done = false;
+    for (const std::string& s : seen) done = done || s == path;
+    if (done) continue;
+    seen.push_back(path);
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+      if (error) *error = "Unable to open " + path + ".";
+      return false;
+    }
+    std::stringstream t;
+    t << f.rdbuf();
+    const std::string used = t.str();
+    const size_t slash = path.rfind('/');
+    const std::string usedFolder = slash == std::string::npos ? folder : path.substr(0, slash);
+    if (!LoadUsesOf(engine, usedFolder, used, appended, seen, error)) return false;
+    std::string file = path.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".cls") {
+      if (!engine.AddClassModule(file.substr(0, dot), used)) {
+        const basic::SyntaxError& se = engine.SyntaxErr();
+        if (error) *error = path + "(" + std::to_string(se.line) + ":" + std::to_string(se.column) + "): " + se.text;
+        return false;
+      }
+    } else {
+      appended += "\r\n" + used;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::string& source, std::string* error)
+{
+  std::string appended;
+  std::vector<std::string> seen;
+  if (!LoadUsesOf(engine, scriptFolder.empty() ? "." : scriptFolder, source, appended, seen, error)) return false;
+  if (!appended.empty()) source += appended;
+  return true;
+}
+
+int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId)
 {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
@@ -49,7 +125,15 @@ int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err)
   text << f.rdbuf();
   ScriptHost host(out, err);
   basic::Engine engine(&host);
-  if (!engine.Compile(text.str())) {
+  if (!typeLibraryId.empty()) engine.AddReference(typeLibraryId);
+  std::string source = text.str();
+  std::string why;
+  const size_t slash = path.rfind('/');
+  if (!LoadUses(engine, slash == std::string::npos ? "." : path.substr(0, slash), source, &why)) {
+    err << why << "\n";
+    return why.rfind("Unable to open", 0) == 0 ? kRunCannotOpen : kRunSyntaxError;
+  }
+  if (!engine.Compile(source)) {
     const basic::SyntaxError& se = engine.SyntaxErr();
     err << path << "(" << se.line << ":" << se.column << "): " << se.text << "\n";
     return kRunSyntaxError;

@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "basic/Engine.h"
 
@@ -32,6 +33,18 @@ private:
 // The text of an error for the error line: "Error 6: Overflow (line 7 of Helper)".
 std::string ErrorLine(const basic::ErrorInfo& e);
 
-int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err);
+// typeLibraryId: the settings file's "Type Library ID", a reference of the script ("" none).
+int RunScriptFile(const std::string& path, std::ostream& out, std::ostream& err, const std::string& typeLibraryId = {});
+
+// The files named by the script's '#Uses lines ('#Uses "a.cls" "b.bas"),
+// in order, as written.
+std::vector<std::string> UsesOf(const std::string& source);
+// Loads what the script uses, from the script's folder (and, in turn, what
+// they use): a .cls file becomes a class module of the engine named after
+// the file, any other file a code module whose procedures are added to the
+// script's own. `source` gets those procedures appended after its last
+// line, so that the script's own lines keep their numbers. False with the
+// reason when a file cannot be read or a class module does not compile.
+bool LoadUses(basic::Engine& engine, const std::string& scriptFolder, std::string& source, std::string* error);
 
 }  // namespace macrobench

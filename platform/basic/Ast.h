@@ -152,6 +152,11 @@ struct ProcDecl {
   TypeRef returnType;
   bool returnsArray = false;
   Block body;
+  // Declare: a function of a shared library ("lib" as written, the entry
+  // point's name: Alias, else the procedure's own)
+  bool isDeclare = false;
+  std::string lib;
+  std::string entry;
 };
 
 struct TypeDecl {

@@ -100,8 +100,18 @@ public:
     P.errObjectOperand = StaticOperand(0);
     for (auto& t : m.types) DeclareRecord(t);
     for (auto& s : m.moduleDecls) ModuleDecl(*s);
+    std::set<std::pair<std::string, int>> declared;  // Property Get, Let and Set may share a name
     for (auto& pd : m.procs) {
-      if (P.procIndex.count(pd.name)) Fail(pd.pos, "Ambiguous name detected: " + pd.display);
+      const bool property = pd.kind == ProcDecl::PropertyGet || pd.kind == ProcDecl::PropertyLet ||
+                            pd.kind == ProcDecl::PropertySet;
+      if (P.procIndex.count(pd.name)) {
+        const Proc& first = P.procs[size_t(P.procIndex[pd.name])];
+        const bool firstProperty = first.kind == ProcDecl::PropertyGet || first.kind == ProcDecl::PropertyLet ||
+                                   first.kind == ProcDecl::PropertySet;
+        if (!property || !firstProperty || declared.count({pd.name, int(pd.kind)}))
+          Fail(pd.pos, "Ambiguous name detected: " + pd.display);
+      }
+      declared.insert({pd.name, int(pd.kind)});
       if (globals_.count(pd.name)) Fail(pd.pos, "Ambiguous name detected: " + pd.display);
       Proc pr;
       pr.name = pd.name;
@@ -130,7 +140,8 @@ public:
       if (pd.returnsArray) pr.returnVt = uint16_t(vtArray | pr.returnVt);
       if (pd.kind == ProcDecl::Sub || pd.kind == ProcDecl::PropertyLet || pd.kind == ProcDecl::PropertySet)
         pr.returnVt = vtVariant;
-      P.procIndex[pd.name] = int(P.procs.size());
+      // a name shared by properties calls the first one declared
+      P.procIndex.emplace(pd.name, int(P.procs.size()));
       P.procs.push_back(std::move(pr));
     }
     for (size_t i = 0; i < m.procs.size(); ++i) CompileProc(m.procs[i], P.procs[i]);
@@ -415,8 +426,15 @@ private:
       } else {
         int rec = -1;
         uint16_t vt = ResolveType(d.type, d.suffix, &rec);
-        if (d.type.isNew) Fail(d.type.pos, "New is not supported for this type");
+        if (d.type.isNew) Fail(d.type.pos, ClassIndex(d.type.name) < 0 ? "Invalid use of New keyword"
+                                                                      : "Dim As New of a class is allowed in procedures only");
         Value init = d.isArray ? FixedArray(d, vt, rec) : DefaultValue(vt, rec);
+        if (d.type.fixedLength && !d.isArray && vt == vtString) {
+          double n = ToDouble(ConstEval(*d.type.fixedLength));
+          if (!(n >= 1 && n <= 65526)) Fail(d.type.pos, "Invalid length for fixed-length string");
+          li.fixedLength = int(n);
+          init = Value::String(std::string(size_t(li.fixedLength), '\0'));
+        }
         li.vt = d.isArray ? uint16_t(vtArray | (vt == vtRecord ? uint16_t(vtVariant) : vt)) : vt;
         li.rec = rec;
         li.isArray = d.isArray;
@@ -479,6 +497,13 @@ private:
         }
         floor_ = next_;
       }
+      if (d.isDeclare) {
+        if (!secondPass_) {
+          externalIndex_ = int(P.externals.size());
+          P.externals.push_back({d.lib, d.entry});
+        }
+        Emit(OC::External, externalIndex_);
+      }
       for (auto& s : d.body) Statement(*s);
       int epilogue = Pc();
       for (int pc : exitProc_) Code()[size_t(pc)].a = epilogue;
@@ -506,6 +531,13 @@ private:
     }
   }
   std::map<std::string, Value> hoistInit_;
+  int ClassIndex(const std::string& name) const
+  {
+    for (size_t i = 0; i < P.classNames.size(); ++i)
+      if (P.classNames[i] == name) return int(i);
+    return -1;
+  }
+  int externalIndex_ = 0;
 
   void ResolveLabels()
   {
@@ -621,14 +653,26 @@ private:
     for (auto& d : s.decls) {
       int rec = -1;
       uint16_t vt = ResolveType(d.type, d.suffix, &rec);
-      if (d.type.isNew) Fail(d.type.pos, "New is not supported for this type");
+      const int newClass = d.type.isNew ? ClassIndex(d.type.name) : -1;
+      if (d.type.isNew && (newClass < 0 || d.isArray)) Fail(d.type.pos, "Invalid use of New keyword");
       Value init = d.isArray ? FixedArray(d, vt, rec) : DefaultValue(vt, rec);
       uint16_t slotVt = d.isArray ? uint16_t(vtArray | (vt == vtRecord ? uint16_t(vtVariant) : vt)) : vt;
-      if (d.type.fixedLength) ConstEval(*d.type.fixedLength);
+      int fixedLength = 0;
+      if (d.type.fixedLength) {
+        double n = ToDouble(ConstEval(*d.type.fixedLength));
+        if (!(n >= 1 && n <= 65526)) Fail(d.type.pos, "Invalid length for fixed-length string");
+        fixedLength = int(n);
+        // a fixed-length string starts as that many NUL characters
+        if (!d.isArray && vt == vtString) init = Value::String(std::string(size_t(fixedLength), '\0'));
+      }
       if (!fnName_.empty() && d.name == fnName_) Fail(d.pos, "Duplicate declaration in current scope");
       if (!secondPass_ && globals_.count(d.name) == 0 && P.procIndex.count(d.name))
         Fail(d.pos, "Ambiguous name detected: " + d.display);
-      DeclareLocal(d.name, d.display, d.pos, slotVt, rec, d.isArray, init, s.isStatic || (decl_ && decl_->isStatic));
+      LocalInfo& li = DeclareLocal(d.name, d.display, d.pos, slotVt, rec, d.isArray, init,
+                                   s.isStatic || (decl_ && decl_->isStatic));
+      if (!d.isArray && vt == vtString) li.fixedLength = fixedLength;
+      // Dim x As New C: a new instance where the Dim stands
+      if (newClass >= 0) Emit(OC::NewObject, li.operand, newClass);
     }
   }
 
@@ -663,9 +707,12 @@ private:
       fixups_.push_back({pc, s.label, s.pos, 0});
       break;
     }
-    case SK::GoSub:
-    case SK::Return:
-      Fail(s.pos, "GoSub and Return are not supported");
+    case SK::GoSub: {
+      int pc = Emit(OC::GoSub);
+      fixups_.push_back({pc, s.label, s.pos, 0});
+      break;
+    }
+    case SK::Return: Emit(OC::RetSub); break;
     case SK::OnError: {
       int pc = Emit(OC::OnError, 0, 0, 0, 0, uint16_t(s.mode));
       if (s.mode == 2) fixups_.push_back({pc, s.label, s.pos, 0});
@@ -832,6 +879,12 @@ private:
         Fail(target.pos, "Expected: variable");
       }
       LocalInfo copy = *li;
+      if (copy.fixedLength > 0 && !set) {
+        R r = Expression(value, -1, copy.vt);
+        StoreVar(copy, r, set, target.pos);
+        Emit(OC::FixLen, copy.operand, copy.fixedLength);
+        return;
+      }
       if (!set && (copy.vt == vtString || copy.vt == vtVariant) && IsAppendOf(value, target.name)) {
         const Expr* piece = value.right.get();
         // s & CStr(n) appends n's text as it is: the text is made in place
@@ -1478,7 +1531,16 @@ private:
     case EK::Literal: return Const(e.literal);
     case EK::Nothing: return Const(Value::Nothing());
     case EK::Me: Fail(e.pos, "Invalid use of Me keyword");
-    case EK::New: Fail(e.pos, "New is not supported for this type");
+    case EK::New: {
+      int cls = ClassIndex(e.name);
+      if (cls < 0) Fail(e.pos, "Invalid use of New keyword");
+      int dst = hint >= 0 ? hint : Temp();
+      Emit(OC::NewObject, dst, cls);
+      R r;
+      r.op = dst;
+      r.vt = vtObject;
+      return r;
+    }
     case EK::Name: return NameValue(e, hint, hintVt);
     case EK::Member: return MemberValue(e, hint, hintVt);
     case EK::Call: return CallValue(e, hint, hintVt);

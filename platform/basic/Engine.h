@@ -51,6 +51,7 @@ struct StackEntry {
 
 struct Program;
 class Machine;
+class ClassInstance;
 
 class Engine {
 public:
@@ -63,6 +64,23 @@ public:
   // and the names of its interfaces (usable in As clauses).
   void AddConstant(const std::string& name, const Value& value);
   void AddTypeName(const std::string& name);
+  // A reference by its registry id: "{LIBID}", optionally followed by the
+  // version ("{LIBID}#1.0#0#name" or "{LIBID} 1.0"; without one the highest
+  // registered). The library's file is found under HKEY_CLASSES_ROOT\TypeLib;
+  // its enumerators become constants and its interfaces and classes type
+  // names. False with the reason when it cannot be found or read.
+  bool AddReference(const std::string& typeLibraryId, std::string* error = nullptr);
+
+  // A class module of the scripts compiled afterwards: its module-level
+  // variables are the fields of each instance, its Subs and Functions the
+  // methods, its Property Get/Let/Set the properties (Class_Initialize runs
+  // for each new instance). Scripts make instances with New. False with
+  // SyntaxErr() set (its line and column are in the class module).
+  bool AddClassModule(const std::string& name, const std::string& source);
+  // A new instance of class module `index` (in the order they were added).
+  Value NewInstance(int index);
+  // The class modules' names, lower case, in the order they were added.
+  std::vector<std::string> ClassNames() const;
 
   // Compiles the module; false with SyntaxErr() set (nothing runs then).
   bool Compile(const std::string& source);
@@ -115,6 +133,7 @@ public:
 
 private:
   friend class Machine;
+  friend class ClassInstance;
   RunState Execute(int mode);
 
   Host* host_;
@@ -127,6 +146,7 @@ private:
   std::vector<int> breakpoints_;
   std::vector<std::pair<std::string, Value>> constants_;
   std::vector<std::string> typeNames_;
+  std::vector<std::shared_ptr<struct ClassModule>> classes_;
   int yieldMs_ = 20;
 };
 

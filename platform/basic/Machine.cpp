@@ -1,5 +1,7 @@
 #include "basic/Machine.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,6 +17,7 @@ constexpr size_t kMaxFrames = 1 << 14;
 // Instructions between looks at the clock: few enough that the yields stay
 // 20 ms apart also where each instruction is slow (a loaded or checked build).
 constexpr int kBudget = 1024;
+constexpr int kBuiltinTicks = 16;
 
 std::string LowerCase(std::string s)
 {
@@ -65,6 +68,69 @@ inline double CheckedDouble(double v)
   return v;
 }
 }  // namespace
+
+Program::~Program()
+{
+  for (External& x : externals)
+    if (x.handle) ::dlclose(x.handle);
+}
+
+// Declared functions take whole numbers and texts (as pointers to their
+// UTF-8 characters) by value, at most six, and give back a whole number, a
+// text or nothing: what the calling convention passes in the integer
+// registers.
+void CallExternal(External& x, const Proc& p, Value* fp)
+{
+  if (!x.fn) {
+    if (!x.handle) {
+      std::vector<std::string> names = {x.lib};
+      if (x.lib.find('/') == std::string::npos && x.lib.find(".so") == std::string::npos) {
+        names.push_back(x.lib + ".so");
+        names.push_back("lib" + x.lib + ".so");
+      }
+      for (const std::string& n : names)
+        if ((x.handle = ::dlopen(n.c_str(), RTLD_NOW | RTLD_LOCAL))) break;
+      if (!x.handle) throw RuntimeError(53, "File not found: " + x.lib);
+    }
+    x.fn = ::dlsym(x.handle, x.entry.c_str());
+    if (!x.fn) throw RuntimeError(453, "Can't find DLL entry point " + x.entry + " in " + x.lib);
+  }
+  const int np = p.NumParams();
+  if (np > 6) throw RuntimeError(49, "Bad DLL calling convention");
+  intptr_t a[6] = {0, 0, 0, 0, 0, 0};
+  std::string texts[6];
+  for (int i = 0; i < np; ++i) {
+    const Value* v = &fp[i];
+    if (Value* r = v->RefPtr()) v = r;
+    const uint16_t vt = p.params[size_t(i)].vt;
+    if (vt == vtString || (vt == vtVariant && v->IsString())) {
+      texts[i] = ToStr(*v);
+      a[i] = reinterpret_cast<intptr_t>(texts[i].c_str());
+    } else if (vt == vtLong || vt == vtInteger || vt == vtBoolean || vt == vtByte || vt == vtVariant) {
+      a[i] = ToLong(*v);
+    } else {
+      throw RuntimeError(49, "Bad DLL calling convention");
+    }
+  }
+  const bool returns = p.kind == ProcDecl::Function;
+  if (returns && p.returnVt != vtLong && p.returnVt != vtInteger && p.returnVt != vtBoolean &&
+      p.returnVt != vtString && p.returnVt != vtVariant)
+    throw RuntimeError(49, "Bad DLL calling convention");
+  using Fn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+  const intptr_t r = reinterpret_cast<Fn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (!returns) return;
+  Value& out = fp[np];
+  switch (p.returnVt) {
+  case vtString: {
+    const char* text = reinterpret_cast<const char*>(r);
+    out = Value::String(text ? std::string(text) : std::string());
+    break;
+  }
+  case vtInteger: out = Value::Integer(int16_t(r)); break;
+  case vtBoolean: out = Value::Boolean(int32_t(r) != 0); break;
+  default: out = Value::Long(int32_t(r)); break;
+  }
+}
 
 std::string ErrorText(int32_t n)
 {
@@ -215,6 +281,8 @@ void Machine::PopFrame()
     if (v.HasBox()) v = Value();
   }
   frames_.pop_back();
+  // the returns of GoSubs made in the frame go with it
+  while (!gosub_.empty() && gosub_.back().first > int(frames_.size())) gosub_.pop_back();
 }
 
 Machine::Outcome Machine::Start(int index)
@@ -226,6 +294,11 @@ Machine::Outcome Machine::Start(int index)
   const Proc& p = P.procs[size_t(index)];
   Value* fp = stack_.data();
   for (int i = 0; i < p.NumParams(); ++i) fp[i] = Value::Missing();
+  return StartFrame(p, fp);
+}
+
+Machine::Outcome Machine::StartFrame(const Proc& p, Value* fp)
+{
   for (size_t k = 0; k < p.init.size(); ++k) fp[size_t(p.initFrom) + k] = p.init[k];
   Frame f;
   f.proc = &p;
@@ -234,6 +307,35 @@ Machine::Outcome Machine::Start(int index)
   lastYield_ = std::chrono::steady_clock::now();
   budget_ = kBudget;
   return Loop(0);
+}
+
+Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& result)
+{
+  Reset();
+  err_->Clear();
+  const Proc& p = P.procs[size_t(index)];
+  const int np = p.NumParams();
+  if (int(args.size()) > np) throw RuntimeError(errWrongArguments);
+  Value* fp = stack_.data();
+  for (int i = 0; i < np; ++i) {
+    const ParamInfo& pi = p.params[size_t(i)];
+    if (size_t(i) < args.size() && !args[size_t(i)].IsMissing()) {
+      fp[i] = pi.vt == vtVariant || (pi.vt & vtArray) ? args[size_t(i)] : ConvertTo(args[size_t(i)], pi.vt);
+    } else if (pi.hasDefault) {
+      fp[i] = P.statics[size_t(OperandToStatic(pi.defaultOperand))];
+    } else if (pi.optional || pi.paramArray) {
+      fp[i] = pi.vt == vtVariant ? Value::Missing() : Value::DefaultOf(pi.vt);
+    } else {
+      throw RuntimeError(errArgNotOptional);
+    }
+  }
+  Outcome o = StartFrame(p, fp);
+  if (o == Outcome::Finished) {
+    // ByRef parameters give their values back; the result is the last slot
+    for (size_t i = 0; i < args.size(); ++i) args[i] = fp[i];
+    result = fp[np];
+  }
+  return o;
 }
 
 Machine::Outcome Machine::Resume()
@@ -318,7 +420,9 @@ bool Machine::Poll()
 {
   budget_ = kBudget;
   auto now = std::chrono::steady_clock::now();
-  if (now - lastYield_ >= std::chrono::milliseconds(E.yieldMs_)) {
+  // aimed a quarter early, so that a busy machine that holds the process
+  // back for a few milliseconds still sees the windows served in time
+  if (now - lastYield_ >= std::chrono::microseconds(E.yieldMs_ * 750)) {
     lastYield_ = now;
     if (E.host()) E.host()->Yield();
   }
@@ -742,6 +846,9 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
         }
         case OC::Builtin: {
           f->pc = pc;
+          // a built-in costs more than an instruction (Timer asks the clock
+          // and the time zone): the clock is looked at sooner
+          budget_ -= kBuiltinTicks;
           Value r = CallBuiltin(*this, in.x, &fp[in.b], in.c);
           if (endRequested_) { Reset(); return Outcome::Ended; }
           R(in.a) = std::move(r);
@@ -936,6 +1043,34 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           break;
         }
         case OC::ErrRaise: Raise(in.a);
+        case OC::GoSub:
+          gosub_.push_back({int(frames_.size()), pc + 1});
+          if (in.a <= pc) { TICK(in.a); }
+          pc = in.a;
+          break;
+        case OC::External:
+          f->pc = pc;
+          CallExternal(P.externals[size_t(in.a)], *f->proc, fp);
+          ++pc;
+          break;
+        case OC::NewObject:
+          f->pc = pc;
+          R(in.a) = E.NewInstance(in.b);
+          ++pc;
+          break;
+        case OC::FixLen: {
+          Value& v = R(in.a);
+          if (!v.IsString()) v = Value::String(ToStr(v));
+          std::string& text = v.MutableStr();
+          text.resize(size_t(in.b), ' ');
+          ++pc;
+          break;
+        }
+        case OC::RetSub:
+          if (gosub_.empty() || gosub_.back().first != int(frames_.size())) Raise(3);
+          pc = gosub_.back().second;
+          gosub_.pop_back();
+          break;
         }
       }
 #undef R
@@ -996,7 +1131,12 @@ bool Engine::Compile(const std::string& source)
   ModuleAst ast;
   if (!ParseModule(tokens, ast, syntax_)) return false;
   auto program = std::make_unique<Program>();
-  if (!CompileModule(ast, *program, syntax_, constants_, typeNames_)) return false;
+  std::vector<std::string> typeNames = typeNames_;
+  for (const std::string& c : ClassNames()) {
+    program->classNames.push_back(c);
+    typeNames.push_back(c);
+  }
+  if (!CompileModule(ast, *program, syntax_, constants_, typeNames)) return false;
   program_ = std::move(program);
   vm_ = std::make_unique<Machine>(*this, *program_);
   vm_->SetBreakpoints(breakpoints_);

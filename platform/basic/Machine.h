@@ -34,6 +34,12 @@ public:
   // Starts procedure `index` (no arguments) as a new run.
   Outcome Start(int index);
   Outcome Resume();
+  // Runs procedure `index` with the arguments as a new run (a class
+  // module's member); ByRef arguments come back changed, the result of a
+  // Function or Property Get in `result`.
+  Outcome CallProc(int index, std::vector<Value>& args, Value& result);
+  // The first frame of a run, its parameters set: runs it.
+  Outcome StartFrame(const Proc& p, Value* fp);
   // Runs a snippet on the slots of the top frame (or from the stack base).
   Outcome RunSnippet(Proc& snippet, Value& result, ErrorInfo& error);
 
@@ -71,6 +77,8 @@ private:
   Program& P;
   std::vector<Value> stack_;
   std::vector<Frame> frames_;
+  // GoSub returns: the depth of the frame that made the GoSub and the pc to come back to
+  std::vector<std::pair<int, int>> gosub_;
   std::deque<Proc> snippets_;
   ErrObject* err_;
   ErrorInfo error_;

@@ -74,7 +74,16 @@ public:
         m.types.push_back(std::move(td));
         continue;
       }
-      if (IsKw("declare")) Fail(At(), "Declare statements are not supported");
+      if (IsKw("declare")) {
+        Next();
+        if (!IsKw("sub") && !IsKw("function")) Fail(At(), "Expected: Sub or Function");
+        ProcDecl p;
+        p.isPrivate = isPrivate;
+        p.isDeclare = true;
+        Procedure(p);
+        m.procs.push_back(std::move(p));
+        continue;
+      }
       if (IsKw("const")) {
         m.moduleDecls.push_back(ConstStatement());
         EndOfStatement();
@@ -269,6 +278,18 @@ private:
       else Fail(At(), "Expected: Get or Let or Set");
     }
     p.name = Name("identifier", &p.pos, &p.suffix, &p.display);
+    if (p.isDeclare) {
+      if (!Accept("lib")) Fail(At(), "Expected: Lib");
+      if (At().kind != Tok::String) Fail(At(), "Expected: string");
+      p.lib = At().text;
+      Next();
+      p.entry = p.display;
+      if (Accept("alias")) {
+        if (At().kind != Tok::String) Fail(At(), "Expected: string");
+        p.entry = At().text;
+        Next();
+      }
+    }
     if (AcceptOp("(")) {
       if (!IsOp(")")) {
         for (;;) {
@@ -301,6 +322,10 @@ private:
       }
     }
     EndOfStatement();
+    if (p.isDeclare) {
+      p.endLine = p.pos.line;
+      return;
+    }
     SkipSeparators();
     BlockUntil(p.body);
     if (IsKw("end") && IsKwAt(1, endWord)) {

@@ -63,6 +63,11 @@ enum class OC : uint16_t {
   NewRecord,   // a <- a new record of type b
   CheckObj,    // b must hold an object or Nothing (With)
   ErrRaise,    // raises error 5 etc.: a = number
+  GoSub,       // goto a, coming back to the next instruction at RetSub
+  RetSub,      // back to where the last GoSub of this procedure came from
+  FixLen,      // a <- a as text of exactly b characters (padded with blanks)
+  External,    // calls the shared library function a (Declare) with the frame's parameters
+  NewObject,   // a <- a new instance of class module b
 };
 
 struct Ins {
@@ -85,6 +90,7 @@ struct LocalInfo {
   int rec = -1;  // record type of records and arrays of records
   bool isArray = false;
   bool isConst = false;
+  int fixedLength = 0;  // String * n: every store pads with blanks or cuts to n
 };
 
 struct ParamInfo {
@@ -127,8 +133,19 @@ struct RecordType {
   std::vector<Value> defaults;
 };
 
+// A function of a shared library named by Declare; found at its first call.
+struct External {
+  std::string lib;
+  std::string entry;
+  void* fn = nullptr;
+  void* handle = nullptr;
+};
+
 struct Program {
+  ~Program();
   std::vector<Proc> procs;
+  std::vector<External> externals;
+  std::vector<std::string> classNames;  // the class modules New can make, lower case
   std::map<std::string, int> procIndex;
   std::vector<Value> statics;        // module storage
   std::vector<LocalInfo> globals;

@@ -860,7 +860,43 @@ HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockRelease
 
 // ---- client ------------------------------------------------------------------------------------
 
+namespace com {
+static PendingCallHook& PendingHook()
+{
+  static PendingCallHook hook;
+  return hook;
+}
+
+PendingCallHook SetPendingCallHook(PendingCallHook hook)
+{
+  PendingCallHook old = std::move(PendingHook());
+  PendingHook() = std::move(hook);
+  return old;
+}
+} // namespace com
+
 namespace {
+
+// With a pending-call hook: waits in slices of 50 ms until the reply can be
+// read, telling the hook how long the call has waited.
+void WaitForReply(int fd)
+{
+  if (!com::PendingHook())
+    return;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, 50);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r != 0)
+      return;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    com::PendingCallHook hook = com::PendingHook();
+    if (hook)
+      hook(static_cast<int>(waited.count()));
+  }
+}
 
 class ClientConn;
 
@@ -892,6 +928,7 @@ public:
       Die();
       return RPC_S_SERVER_UNAVAILABLE_HR;
     }
+    WaitForReply(m_fd);
     std::vector<uint8_t> body;
     if (ReadFrame(m_fd, &body) != ReadResult::kOk) {
       Die();

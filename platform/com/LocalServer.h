@@ -88,6 +88,11 @@ HRESULT ConnectToProcess(int pid, REFCLSID clsid, bool active, IUnknown** object
 // Splits a command line into its arguments: spaces separate them, double
 // quotes group, a backslash before a quote keeps it.
 std::vector<std::string> SplitCommandLine(const std::string& command);
+// Called on the calling thread while a call waits for the server's reply,
+// about every 50 ms, with the milliseconds waited so far (the program's busy
+// dialog). An empty hook: none. Returns the previous hook.
+using PendingCallHook = std::function<void(int elapsedMs)>;
+PendingCallHook SetPendingCallHook(PendingCallHook hook);
 
 } // namespace com
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "zadeva/General.h"
 
 struct MQList {
@@ -158,3 +160,52 @@ const MQINFO* MQGetInfo(HMQ list, int index)
 }
 
 void MQFinish(HMQ list) { delete list; }
+
+std::string MQSizeToText(int32_t size, MQSizeText sizes)
+{
+  if (sizes == MQSizeText::kBytes) return std::to_string(size);
+  char text[24];
+  std::snprintf(text, sizeof text, "%ik", static_cast<int>(size / 1000));
+  return text;
+}
+
+void MQInsertColumns(CListCtrl* list, int sizeFormat)
+{
+  if (!list) return;
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 250);
+  list->InsertColumn(1, "Version", LVCFMT_LEFT, 80);
+  list->InsertColumn(2, "Date", LVCFMT_LEFT, 120);
+  list->InsertColumn(3, "Size", sizeFormat, 60);
+}
+
+int MQFillList(CListCtrl* list, int kind, MQSizeText sizes, bool lowerNames)
+{
+  if (!list) return 0;
+  list->DeleteAllItems();
+  HMQ handle = MQStart(kind);
+  if (!handle) return 0;
+  struct Row {
+    std::string name, version, date, size;
+  };
+  std::vector<Row> rows;
+  const int count = MQCount(handle);
+  rows.reserve(static_cast<size_t>(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    const MQINFO* info = MQGetInfo(handle, i);
+    if (!info) continue;
+    Row row{info->name, info->version, info->date, MQSizeToText(info->size, sizes)};
+    if (lowerNames)
+      for (char& c : row.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    rows.push_back(std::move(row));
+  }
+  MQFinish(handle);
+  // the list is sorted by name, ascending
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int at = list->InsertItem(static_cast<int>(i), rows[i].name.c_str());
+    list->SetItemText(at, 1, rows[i].version.c_str());
+    list->SetItemText(at, 2, rows[i].date.c_str());
+    list->SetItemText(at, 3, rows[i].size.c_str());
+  }
+  return static_cast<int>(rows.size());
+}

@@ -16,6 +16,7 @@
 #include "win/types.h"
 
 class CWnd;
+class CListCtrl;
 
 // One module. Offsets are those callers rely on: name at 0, version at 256,
 // date at 776, size at 1048.
@@ -49,6 +50,19 @@ std::string MQVersionOf(const std::string& path);
 // The folder taken as the program's (VKSetProgramFolder of zadeva/General.h,
 // else the running program's), without a trailing separator.
 std::string VKGetProgramFolder();
+
+// How a module list shows sizes: bytes ("1500000"), or thousands of bytes
+// with "k" ("1500k", integer division: 999 bytes give "0k").
+enum class MQSizeText { kBytes, kKilobytes };
+// Empties the report list and fills it with the modules of the kind: name,
+// version, date and size, rows ascending by name (names in lower case when
+// lowerNames). Returns the number of rows.
+int MQFillList(CListCtrl* list, int kind, MQSizeText sizes, bool lowerNames);
+// The four columns of such a list: "Name" (250 pixels), "Version" (80),
+// "Date" (120) and "Size" (60, aligned as sizeFormat says: LVCFMT_LEFT ...).
+void MQInsertColumns(CListCtrl* list, int sizeFormat);
+// The size as the list shows it.
+std::string MQSizeToText(int32_t size, MQSizeText sizes);
 
 // Shows the credits window centred over the owner; it closes itself after
 // the given number of seconds, on a click or on Esc.

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <set>
 
@@ -155,6 +157,9 @@ struct EditorWindow::Impl {
   int nextLine = 0;
   bool settingText = false;
   std::vector<int> lastBreakpoints;
+  QPointer<QWidget> placed;
+  bool placedIn = false;
+  int tabWidth = 4;
 
   void UpdateSelections()
   {
@@ -305,8 +310,35 @@ EditorWindow::EditorWindow() : d(std::make_unique<Impl>())
 
 EditorWindow::~EditorWindow()
 {
+  // the edit went with its parent when that was destroyed first
+  if (d->placed.isNull() && d->placedIn) return;
   delete d->edit;
 }
+
+void EditorWindow::PlaceIn(void* parentWidget)
+{
+  auto* parent = static_cast<QWidget*>(parentWidget);
+  if (!parent) return;
+  auto* layout = qobject_cast<QVBoxLayout*>(parent->layout());
+  if (!layout && !parent->layout()) {
+    layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  d->edit->setParent(parent);
+  if (layout) layout->addWidget(d->edit);
+  d->placed = d->edit;
+  d->placedIn = true;
+  d->edit->show();
+}
+
+void EditorWindow::SetTabWidth(int width)
+{
+  if (width < 1 || width > 8) return;
+  d->tabWidth = width;
+  d->edit->setTabStopDistance(d->edit->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * width);
+}
+
+int EditorWindow::TabWidth() const { return d->tabWidth; }
 
 void* EditorWindow::Widget() const { return static_cast<QWidget*>(d->edit); }
 void EditorWindow::Resize(int width, int height) { d->edit->resize(width, height); }

@@ -29,6 +29,13 @@ public:
   void* Widget() const;
   void Resize(int width, int height);
   void Show();
+  // Puts the window into a parent widget (a QWidget*, the widget of a
+  // class-library window), filling it; when the parent goes first the
+  // editor's widget goes with it.
+  void PlaceIn(void* parentWidget);
+  // Tab stops every `width` blanks (1..8; others are ignored).
+  void SetTabWidth(int width);
+  int TabWidth() const;
 
   void SetText(const std::string& text);  // UTF-8; LF, CR LF and CR all end lines
   std::string Text() const;               // lines ended by CR LF

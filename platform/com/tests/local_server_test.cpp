@@ -245,6 +245,36 @@ TEST(LocalServer, ServerKilledMidCallAnswersAtOnce)
   EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
+TEST(LocalServer, ACallThatWaitsTellsThePendingCallHookHowLongItHasWaited)
+{
+  HRESULT hr;
+  ComPtr<IDispatch> thing = CreateThing(&hr);
+  ASSERT_EQ(hr, S_OK);
+  std::vector<int> told;
+  com::SetPendingCallHook([&](int ms) { told.push_back(ms); });
+  VARIANT arg = VariantI4(600);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(DispatchCall(thing.get(), "Wait", DISPATCH_METHOD, {arg}, nullptr), S_OK);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  EXPECT_GE(took.count(), 590);
+  // told about every 50 ms, the times growing, the last one near the wait
+  ASSERT_GE(told.size(), 5u);
+  EXPECT_LE(told.size(), 14u);
+  for (size_t i = 1; i < told.size(); ++i)
+    EXPECT_GT(told[i], told[i - 1]);
+  EXPECT_GE(told.back(), 450);
+  EXPECT_LE(told.back(), took.count());
+  // a quick call is not told about at all, and without a hook nothing is
+  told.clear();
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(thing.get(), "Width", &r), S_OK);
+  EXPECT_TRUE(told.empty());
+  com::SetPendingCallHook(nullptr);
+  arg = VariantI4(120);
+  EXPECT_EQ(DispatchCall(thing.get(), "Wait", DISPATCH_METHOD, {arg}, nullptr), S_OK);
+  EXPECT_TRUE(told.empty());
+}
+
 // ---- a server in this process, reached over its socket ------------------------------
 
 int RawConnect()

@@ -1,6 +1,7 @@
 // A small automation object for the tests of the local server: a thing with
 // a width, a by-reference doubling, a list of items, a child thing, its
-// process id, and a member that ends its process in the middle of a call.
+// process id, a member that waits, and a member that ends its process in
+// the middle of a call.
 #pragma once
 
 #include <unistd.h>
@@ -10,6 +11,9 @@
 
 #include "com/com.h"
 #include "com/LocalServer.h"
+
+#include <chrono>
+#include <thread>
 
 namespace sample {
 
@@ -24,6 +28,7 @@ interface IThing {22222222-0000-0000-0000-000000000002} "a thing"
   propget -4 _NewEnum : IUnknown* restricted
   method 5 Crash
   method 6 Echo(VARIANT Value) : VARIANT
+  method 7 Wait(long Milliseconds)
 end
 coclass Thing {22222222-0000-0000-0000-0000000000AA} IThing
 )";
@@ -56,6 +61,7 @@ public:
       table.Bind<&CThing::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
       table.Bind<&CThing::Crash>("Crash", INVOKE_FUNC);
       table.Bind<&CThing::Echo>("Echo", INVOKE_FUNC);
+      table.Bind<&CThing::Wait>("Wait", INVOKE_FUNC);
       return table;
     }();
     return t;
@@ -111,6 +117,12 @@ public:
   HRESULT Echo(const VARIANT& v, VARIANT* out)
   {
     *out = v;
+    return S_OK;
+  }
+
+  HRESULT Wait(LONG ms)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return S_OK;
   }
 

@@ -1,0 +1,192 @@
+#include "macrobenchui/Dialogs.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/HelpCalls.h"
+#include "zadeva/ModuleInfo.h"
+
+namespace macrobench {
+
+namespace {
+const char kDialogs[] = R"(DIALOG 131 "Colors" 224 87
+  LISTBOX 1000 "" NOTIFY
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel" ROW
+  PUSHBUTTON 1003 "Change..." ROW
+  PUSHBUTTON 1004 "Reset" ROW
+END
+
+DIALOG 132 "Macrobench" 186 53
+  ICON 1010 ""
+  LTEXT 1006 "" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 1005 "Help" ROW
+END
+
+DIALOG 100 "About Macrobench" 253 55
+  ICON -1 ""
+  LTEXT 1008 "" ROW
+  LTEXT 1009 ""
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 1011 "System Info..." ROW
+END
+
+DIALOG 278 "System File Information" 355 202
+  LISTCTRL 1405 "" REPORT SINGLESEL
+  RADIOBUTTON 1409 "All" GROUP
+  RADIOBUTTON 1410 "In Directory" ROW
+  RADIOBUTTON 1407 "In Memory" ROW
+  DEFPUSHBUTTON 1 "Close" ROW
+END
+)";
+
+struct ColorEntry {
+  const char* name;
+  uint32_t def;
+};
+const ColorEntry kColors[5] = {{"Built-in Keywords", 0x808000}, {"Comments", 0x8000}, {"Error Line", 255},
+                               {"Extension Keywords", 0x800000}, {"Reserved Keywords", 0xC00000}};
+
+const char kVersion[] = "1.0.0.0";
+const char kNotices[] =
+    "Copyright Veltmark.  All rights reserved.\n"
+    "Script engine copyright Veltmark.";
+
+std::string Lower(std::string s)
+{
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+void RegisterMacrobenchDialogs() { AfxRegisterDialogTemplates(kDialogs); }
+
+uint32_t ColorsDefault(int position) { return position >= 0 && position < 5 ? kColors[position].def : 0; }
+const char* ColorsName(int position) { return position >= 0 && position < 5 ? kColors[position].name : ""; }
+
+// --- Colors -------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CColorsDlg, CDialog)
+ON_BN_CLICKED(1003, OnChange)
+ON_BN_CLICKED(1004, OnReset)
+ON_LBN_DBLCLK(1000, OnChange)
+END_MESSAGE_MAP()
+
+void CColorsDlg::Refill()
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(1000));
+  if (!list) return;
+  const int sel = list->GetCurSel();
+  list->ResetContent();
+  for (int i = 0; i < 5; ++i) {
+    const int at = list->AddString(kColors[i].name);
+    list->SetItemData(at, m_shown[i]);
+  }
+  list->SetCurSel(sel);
+}
+
+BOOL CColorsDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  for (int i = 0; i < 5; ++i) m_shown[i] = m_colors[i];
+  Refill();
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(1000))) list->SetCurSel(0);
+  return TRUE;
+}
+
+void CColorsDlg::OnChange()
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(1000));
+  const int sel = list ? list->GetCurSel() : -1;
+  if (sel < 0 || sel >= 5) return;
+  CColorDialog dialog(static_cast<COLORREF>(m_shown[sel]), 0, this);
+  if (dialog.DoModal() != IDOK) return;
+  m_shown[sel] = uint32_t(dialog.GetColor());
+  Refill();
+}
+
+void CColorsDlg::OnReset()
+{
+  for (int i = 0; i < 5; ++i) m_shown[i] = kColors[i].def;
+  Refill();
+}
+
+void CColorsDlg::OnOK()
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(1000));
+  for (int i = 0; i < 5; ++i) m_colors[i] = list ? uint32_t(list->GetItemData(i)) : m_shown[i];
+  CDialog::OnOK();
+}
+
+// --- the script error dialog --------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CScriptErrorDlg, CDialog)
+ON_BN_CLICKED(1005, OnHelpButton)
+END_MESSAGE_MAP()
+
+BOOL CScriptErrorDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1006, m_text.c_str());
+  return TRUE;
+}
+
+void CScriptErrorDlg::OnHelpButton()
+{
+  const std::string file = Lower(m_helpFile);
+  if (file.find(".hlp") != std::string::npos) {
+    AfxCallWinHelp(this, file.c_str(), kHelpCommandContext, DWORD_PTR(m_helpContext));
+  } else if (file.find(".chm") != std::string::npos) {
+    AfxCallHtmlHelp(nullptr, file.c_str(), kHtmlHelpContext, DWORD_PTR(m_helpContext));
+  } else {
+    char text[600];
+    std::snprintf(text, sizeof text, "Help file '%s' not found.", file.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+// --- About and System File Information ----------------------------------------
+
+std::string MacrobenchVersionLine() { return std::string("Macrobench for Windows ") + kVersion; }
+
+BEGIN_MESSAGE_MAP(CMacrobenchAboutDlg, CDialog)
+ON_BN_CLICKED(1011, OnSystemInfo)
+END_MESSAGE_MAP()
+
+BOOL CMacrobenchAboutDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  SetDlgItemText(1008, MacrobenchVersionLine().c_str());
+  SetDlgItemText(1009, kNotices);
+  return TRUE;
+}
+
+void CMacrobenchAboutDlg::OnSystemInfo()
+{
+  CSystemFileInfoDlg dialog(nullptr);
+  dialog.DoModal();
+}
+
+BEGIN_MESSAGE_MAP(CSystemFileInfoDlg, CDialog)
+ON_BN_CLICKED(1409, OnAll)
+ON_BN_CLICKED(1410, OnInDirectory)
+ON_BN_CLICKED(1407, OnInMemory)
+END_MESSAGE_MAP()
+
+CListCtrl* CSystemFileInfoDlg::List() { return static_cast<CListCtrl*>(GetDlgItem(1405)); }
+
+BOOL CSystemFileInfoDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  MQInsertColumns(List(), LVCFMT_LEFT);
+  CheckRadioButton(1407, 1410, 1409);
+  Fill(3);
+  return TRUE;
+}
+
+void CSystemFileInfoDlg::Fill(int selection) { MQFillList(List(), selection, MQSizeText::kKilobytes, false); }
+
+}  // namespace macrobench

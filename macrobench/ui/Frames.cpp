@@ -1,0 +1,779 @@
+#include "macrobenchui/Frames.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "afx/CommonDialogs.h"
+#include "afx/HelpCalls.h"
+#include "afx/Input.h"
+#include "afx/WinApp.h"
+#include "com/LocalServer.h"
+#include "macrobenchui/Dialogs.h"
+#include "macrobenchui/App.h"
+#include "win/files.h"
+
+namespace macrobench {
+
+namespace {
+constexpr UINT kWmQueryEndSession = 0x0011;
+constexpr UINT kIdStatusBar = 59393;
+constexpr UINT kIdToolbar = 59392;
+constexpr UINT kIdHelpIndex = 57667, kIdHelpFinder = 57671, kIdHelp = 57670, kIdContextHelp = 57669;
+constexpr UINT kIdAbout = 57664;
+constexpr UINT kIdColors = 23787, kIdFont = 22793;
+constexpr UINT kIdOpenUses = 22799, kIdFirstSheet = 22800;
+constexpr UINT kIdFirstHelpItem = 22831;
+constexpr UINT kIdTabWidth1 = 32806;
+constexpr UINT kIdAlwaysSplit = 32804;
+constexpr int kIconSize = 32;  // a standard icon's width and height
+
+// Menu resource 128.
+const char kMenus[] = R"(MENU 128
+  POPUP "&File"
+    MENUITEM "&New\tCtrl+N" 57600
+    POPUP "New Mo&dule"
+      MENUITEM "Code &Module" 22770
+      MENUITEM "&Object Module" 22790
+      MENUITEM "&Class Module" 22792
+    END
+    MENUITEM "&Open...\tCtrl+O" 57601
+    MENUITEM "&Close" 57602
+    MENUITEM "&Save\tCtrl+S" 57603
+    MENUITEM "Save &As..." 57604
+    MENUITEM SEPARATOR
+    MENUITEM "&Print\tCtrl+P" 57607
+    MENUITEM "P&rint Setup..." 57606
+    MENUITEM SEPARATOR
+    MENUITEM "E&xit" 57665
+  END
+  POPUP "&Edit"
+    MENUITEM "&Undo\tCtrl+Z" 57643
+    MENUITEM "&Redo\tCtrl+Y" 57644
+    MENUITEM SEPARATOR
+    MENUITEM "Cu&t\tCtrl+X" 57635
+    MENUITEM "&Copy\tCtrl+C" 57634
+    MENUITEM "&Paste\tCtrl+V" 57637
+    MENUITEM "De&lete\tDel" 57632
+    MENUITEM "Select &All" 57642
+    MENUITEM SEPARATOR
+    MENUITEM "&Find...\tCtrl+F" 57636
+    MENUITEM "R&eplace...\tCtrl+R" 57641
+    MENUITEM "Find &Next\tF3" 57640
+    MENUITEM SEPARATOR
+    MENUITEM "User&Dialog Editor..." 22789
+    MENUITEM "Refere&nces..." 32795
+    MENUITEM "Pr&operties..." 22777
+  END
+  POPUP "&View"
+    MENUITEM "&Toolbar" 59392
+    MENUITEM "Status &Bar" 59393
+    MENUITEM SEPARATOR
+    MENUITEM "&Immediate\tCtrl+E" 32797
+    MENUITEM "&Watch\tCtrl+W" 32801
+    MENUITEM "&Stack\tCtrl+T" 32802
+    MENUITEM "&Loaded\tCtrl+L" 32803
+    MENUITEM SEPARATOR
+    MENUITEM "Fo&nt..." 22793
+    MENUITEM "&Colors..." 23787
+    POPUP "Tab &Width"
+      MENUITEM "&1" 32806
+      MENUITEM "&2" 32807
+      MENUITEM "&3" 32808
+      MENUITEM "&4" 32809
+      MENUITEM "&5" 32810
+      MENUITEM "&6" 32811
+      MENUITEM "&7" 32812
+      MENUITEM "&8" 32813
+    END
+    MENUITEM "&Always Split" 32804
+  END
+  POPUP "&Macro"
+    MENUITEM "&Run\tF5" 22771
+    MENUITEM "&Pause" 22772
+    MENUITEM "&End" 22773
+  END
+  POPUP "&Debug"
+    MENUITEM "Step &Into\tF8" 22778
+    MENUITEM "Step &Over\tShift+F8" 22779
+    MENUITEM "Step O&ut\tCtrl+F8" 22798
+    MENUITEM "Step &to Cursor\tF7" 22780
+    MENUITEM SEPARATOR
+    MENUITEM "Toggle &Break\tF9" 22794
+    MENUITEM "&Clear All Breaks\tShift+Ctrl+F9" 22812
+    MENUITEM "&Quick Watch\tShift+F9" 22781
+    MENUITEM "&Add Watch\tCtrl+F9" 22782
+    MENUITEM "Brow&se" 22783
+    MENUITEM "Set Ne&xt Statement" 22784
+    MENUITEM "Sho&w Next Statement" 22785
+  END
+  POPUP "&Sheet"
+    MENUITEM "&Open Uses" 22799
+    MENUITEM SEPARATOR
+    MENUITEM "&Close" 22774
+    MENUITEM "Close &All" 22800
+    MENUITEM SEPARATOR
+  END
+  POPUP "&Help"
+    MENUITEM "&Help Topics" 57667
+    MENUITEM SEPARATOR
+    MENUITEM "&About Macrobench..." 57664
+  END
+END
+)";
+
+const char kAccelerators[] = R"(ACCELERATORS 128
+  "^N" 57600
+  "^O" 57601
+  "^S" 57603
+  "^P" 57607
+  "^Z" 57643
+  VK_BACK 57643 VIRTKEY ALT
+  "^Y" 57644
+  "^X" 57635
+  VK_DELETE 57635 VIRTKEY SHIFT
+  "^C" 57634
+  VK_INSERT 57634 VIRTKEY CONTROL
+  "^V" 57637
+  VK_INSERT 57637 VIRTKEY SHIFT
+  "^F" 57636
+  "^R" 57641
+  VK_F3 57640 VIRTKEY
+  "^E" 32797
+  "^W" 32801
+  "^T" 32802
+  "^L" 32803
+  VK_F5 22771 VIRTKEY
+  VK_F8 22778 VIRTKEY
+  VK_F8 22779 VIRTKEY SHIFT
+  VK_F8 22798 VIRTKEY CONTROL
+  VK_F7 22780 VIRTKEY
+  VK_F9 22794 VIRTKEY
+  VK_F9 22812 VIRTKEY SHIFT CONTROL
+  VK_F9 22781 VIRTKEY SHIFT
+  VK_F9 22782 VIRTKEY CONTROL
+  "^1" 22801
+  "^2" 22802
+  "^3" 22803
+  "^4" 22804
+  "^5" 22805
+  "^6" 22806
+  "^7" 22807
+  "^8" 22808
+  "^9" 22809
+  VK_F6 57680 VIRTKEY
+  VK_F6 57681 VIRTKEY SHIFT
+  VK_F1 57670 VIRTKEY
+  VK_F1 57669 VIRTKEY SHIFT
+END
+)";
+
+std::string Lower(std::string s)
+{
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string ProgramFolderWithSlash()
+{
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, size_t(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
+}  // namespace
+
+void RegisterMacrobenchResources()
+{
+  static bool done = false;
+  if (done) return;
+  done = true;
+  AfxRegisterMenus(kMenus);
+  AfxRegisterAcceleratorTables(kAccelerators);
+  RegisterMacrobenchDialogs();
+}
+
+int ReadSetting(const char* name, int def)
+{
+  CWinApp* app = AfxGetApp();
+  return app ? int(app->GetProfileInt("Settings", name, def)) : def;
+}
+
+void WriteSetting(const char* name, int value)
+{
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt("Settings", name, value);
+}
+
+// --- the document -------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CBasicHostDoc, CDocument)
+IMPLEMENT_DYNAMIC(CMacrobenchDoc, CBasicHostDoc)
+
+BEGIN_MESSAGE_MAP(CBasicHostDoc, CDocument)
+ON_COMMAND(57602, OnFileClose)
+ON_COMMAND(57603, OnFileSave)
+ON_COMMAND(57604, OnFileSaveAs)
+ON_COMMAND(57607, OnFilePrint)
+ON_COMMAND(57606, OnFilePrintSetup)
+ON_UPDATE_COMMAND_UI(57602, OnUpdateFileClose)
+ON_UPDATE_COMMAND_UI(57603, OnUpdateFileSave)
+ON_UPDATE_COMMAND_UI(57604, OnUpdateFileSaveAs)
+ON_UPDATE_COMMAND_UI(57606, OnUpdateFilePrintSetup)
+END_MESSAGE_MAP()
+
+ScriptWorkspace* CBasicHostDoc::FindHost() const { return m_pView ? &m_pView->Host() : nullptr; }
+
+BOOL CBasicHostDoc::OnNewDocument()
+{
+  if (ScriptWorkspace* h = FindHost()) h->ExecuteCommand(kCmdNew);
+  return TRUE;
+}
+
+BOOL CBasicHostDoc::OnOpenDocument(const char* path)
+{
+  ScriptWorkspace* h = FindHost();
+  if (!h || !path) return FALSE;
+  if (!h->LoadScript(path)) {
+    AfxMessageBox(("Unable to open " + std::string(path) + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  h->ShowSheet(h->FindSheet(path));
+  return TRUE;
+}
+
+void CBasicHostDoc::OnCloseDocument()
+{
+  if (ScriptWorkspace* h = FindHost()) h->ExecuteCommand(kCmdCloseAll);
+}
+
+namespace {
+void Run(CBasicHostDoc* d, int n)
+{
+  if (ScriptWorkspace* h = d->FindHost()) h->ExecuteCommand(n);
+}
+void Update(CBasicHostDoc* d, CCmdUI* ui, int n)
+{
+  ScriptWorkspace* h = d->FindHost();
+  ui->Enable(h && h->IsCommandEnabled(n));
+}
+}  // namespace
+
+void CBasicHostDoc::OnFileClose() { Run(this, kCmdCloseSheet); }
+void CBasicHostDoc::OnFileSave() { Run(this, kCmdSave); }
+void CBasicHostDoc::OnFileSaveAs() { Run(this, kCmdSaveAs); }
+void CBasicHostDoc::OnFilePrint() { Run(this, kCmdPrint); }
+void CBasicHostDoc::OnFilePrintSetup() { Run(this, kCmdPrintSetup); }
+void CBasicHostDoc::OnUpdateFileClose(CCmdUI* ui) { Update(this, ui, kCmdCloseSheet); }
+void CBasicHostDoc::OnUpdateFileSave(CCmdUI* ui) { Update(this, ui, kCmdSave); }
+void CBasicHostDoc::OnUpdateFileSaveAs(CCmdUI* ui) { Update(this, ui, kCmdSaveAs); }
+void CBasicHostDoc::OnUpdateFilePrintSetup(CCmdUI* ui) { Update(this, ui, kCmdPrintSetup); }
+
+// --- the host frame -----------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CBasicHostFrame, CBCGPMDIFrameWnd)
+
+void CBasicHostFrame::OnCloseFrame()
+{
+  const int r = QueryCloseHosts(this);
+  if (r < 0) {
+    // a script still runs: ask again in 500 ms
+    ++m_closeRetries;
+    m_retryArmed = true;
+    SetTimer(kCloseRetryTimer, kCloseRetryMs);
+    return;
+  }
+  if (r > 0) return;
+  DestroyWindow();
+}
+
+BOOL CBasicHostFrame::OnQueryEndSession()
+{
+  const int r = QueryCloseHosts(this);
+  if (r < 0) {
+    AfxMessageBox("Macro still active.\n\nEnd all macros before quitting Windows.", MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  return r == 0;
+}
+
+LRESULT CBasicHostFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+  case WM_CLOSE:
+    OnCloseFrame();
+    return 0;
+  case WM_TIMER:
+    if (wParam == kCloseRetryTimer) {
+      KillTimer(kCloseRetryTimer);
+      if (m_retryArmed) {
+        m_retryArmed = false;
+        PostMessage(WM_CLOSE);
+      }
+      return 0;
+    }
+    break;
+  case kWmQueryEndSession:
+    return OnQueryEndSession();
+  default: break;
+  }
+  return CBCGPMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+// --- the view -----------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CMacrobenchView, CView)
+
+// The host events of the view's engine.
+class CMacrobenchView::Host {
+public:
+};
+
+CMacrobenchView::CMacrobenchView() = default;
+
+CMacrobenchView::~CMacrobenchView()
+{
+  if (m_pDocument) {
+    if (auto* doc = dynamic_cast<CBasicHostDoc*>(m_pDocument)) doc->m_pView = nullptr;
+  }
+}
+
+int CMacrobenchView::EngineCommandOf(UINT id)
+{
+  switch (id) {
+  case 57600: return kCmdNew;
+  case 22770: return kCmdNewCode;
+  case 22790: return kCmdNewObject;
+  case 22792: return kCmdNewClass;
+  case 57601: return kCmdOpen;
+  case 57607: return kCmdPrint;
+  case 57606: return kCmdPrintSetup;
+  case 57644: return kCmdRedo;
+  case 22789: return kCmdUserDialog;
+  case 32795: return kCmdReferences;
+  case 22777: return kCmdProperties;
+  case 32797: return kCmdImmediate;
+  case 32801: return kCmdWatch;
+  case 32802: return kCmdStack;
+  case 32803: return kCmdLoaded;
+  case 32804: return kCmdAlwaysSplit;
+  case 22771: return kCmdRun;
+  case 22772: return kCmdPause;
+  case 22773: return kCmdEnd;
+  case 22778: return kCmdStepInto;
+  case 22779: return kCmdStepOver;
+  case 22798: return kCmdStepOut;
+  case 22780: return kCmdStepToCursor;
+  case 22794: return kCmdToggleBreak;
+  case 22812: return kCmdClearBreaks;
+  case 22781: return kCmdQuickWatch;
+  case 22782: return kCmdAddWatch;
+  case 22783: return kCmdBrowse;
+  case 22784: return kCmdSetNext;
+  case 22785: return kCmdShowNext;
+  case 22799: return kCmdOpenUses;
+  case 22774: return kCmdCloseSheet;
+  case 22800: return kCmdCloseAll;
+  default:
+    if (id >= 22801 && id <= 22809) return kCmdCloseAll + int(id - 22800);
+    if (id >= kIdTabWidth1 && id < kIdTabWidth1 + 8) return kCmdTabWidth + 1 + int(id - kIdTabWidth1);
+    return -1;
+  }
+}
+
+BOOL CMacrobenchView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+  const bool update = nCode == CN_UPDATE_COMMAND_UI;
+  if (nCode == CN_COMMAND || update) {
+    const int n = EngineCommandOf(nID);
+    const bool helpItem = nID >= kIdFirstHelpItem && nID < kIdFirstHelpItem + m_helpItems.size();
+    const bool own = nID == kIdColors || nID == kIdToolbar || nID == kIdFont || helpItem;
+    if (n >= 0 || own) {
+      if (pHandlerInfo) return TRUE;
+      if (update) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        if (nID == kIdToolbar) {
+          ui->SetCheck(ReadSetting("Toolbar", 1) ? 1 : 0);
+        } else if (nID == kIdColors || helpItem) {
+          ui->Enable(TRUE);
+        } else if (nID == kIdFont) {
+          ui->Enable(m_host.IsCommandEnabled(kCmdFont) != 0);
+        } else if (nID == 57607 || nID == 57600 || nID == 57601) {
+          ui->Enable(TRUE);
+        } else {
+          ui->Enable(m_host.IsCommandEnabled(n) != 0);
+          if (nID == 32797 || nID == 32801 || nID == 32802 || nID == 32803 || nID == kIdAlwaysSplit ||
+              (nID >= kIdTabWidth1 && nID < kIdTabWidth1 + 8))
+            ui->SetCheck(m_host.IsCommandChecked(n) ? 1 : 0);
+        }
+        return TRUE;
+      }
+      if (nID == kIdColors) OnColors();
+      else if (nID == kIdToolbar) OnToggleToolbar();
+      else if (nID == kIdFont) {
+        CFontDialog dialog;
+        dialog.DoModal();
+      } else if (helpItem) OnHelpItem(int(nID - kIdFirstHelpItem));
+      else {
+        m_host.ExecuteCommand(n);
+        if (nID >= kIdTabWidth1 && nID < kIdTabWidth1 + 8) WriteSetting("Tab Width", int(nID - kIdTabWidth1) + 1);
+        if (nID == kIdAlwaysSplit) WriteSetting("Always Split", m_host.IsCommandChecked(kCmdAlwaysSplit));
+      }
+      return TRUE;
+    }
+  }
+  return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMacrobenchView::OnInitialUpdate()
+{
+  m_host.SetHostName("Macrobench");
+  const int colours[5][2] = {{2, 0}, {3, 1}, {4, 2}, {1, 3}, {0, 4}};
+  const char* names[5] = {"Builtin Color", "Comment Color", "Error Color", "Extension Color", "Reserved Color"};
+  for (const auto& c : colours)
+    m_host.Editor().SetColor(c[0], uint32_t(ReadSetting(names[c[1]], int(ColorsDefault(c[1])))));
+  const int w = ReadSetting("Tab Width", 4);
+  if (w) m_host.SetTabWidth(w);
+}
+
+void CMacrobenchView::OnToggleToolbar()
+{
+  const int now = ReadSetting("Toolbar", 1) ? 0 : 1;
+  WriteSetting("Toolbar", now);
+}
+
+void CMacrobenchView::OnColors()
+{
+  // dialog order: built-in keywords, comments, error line, extension, reserved
+  static const int kIndex[5] = {2, 3, 4, 1, 0};
+  static const char* kNames[5] = {"Builtin Color", "Comment Color", "Error Color", "Extension Color",
+                                  "Reserved Color"};
+  CColorsDlg dialog(this);
+  for (int i = 0; i < 5; ++i) dialog.m_colors[i] = m_host.Editor().GetColor(kIndex[i]);
+  if (dialog.DoModal() != IDOK) return;
+  for (int i = 0; i < 5; ++i) {
+    m_host.Editor().SetColor(kIndex[i], dialog.m_colors[i]);
+    WriteSetting(kNames[i], int(dialog.m_colors[i]));
+  }
+}
+
+void CMacrobenchView::OnErrorNotice()
+{
+  if (!m_host.HasErrorHelp()) return;
+  const std::string file = Lower(m_host.GetErrorHelpFile());
+  if (file.find("basic.hlp") != std::string::npos) return;  // the engine's own errors
+  uint32_t context = uint32_t(m_host.GetErrorHelpContext());
+  if (context >= 0x60000u) context -= 0x60000u;
+  CScriptErrorDlg dialog(this);
+  dialog.m_text = m_host.GetErrorText();
+  dialog.m_helpFile = m_host.GetErrorHelpFile();
+  dialog.m_helpContext = int(context);
+  dialog.DoModal();
+}
+
+void CMacrobenchView::OnCaptionNotice()
+{
+  const std::string c = m_host.GetCaption();
+  CWnd* main = AfxGetMainWnd();
+  if (main) {
+    CString now;
+    main->GetWindowText(now);
+    if (std::string(static_cast<const char*>(now)) != c) main->SetWindowText(c.c_str());
+  }
+  const std::string p = m_host.GetSheetPath(0);
+  if (!p.empty() && p[0] == '/')
+    if (auto* app = dynamic_cast<CMacrobenchApp*>(AfxGetApp())) app->AddToRecentFileList(p);
+}
+
+void CMacrobenchView::LoadHelpItems(const std::string& iniPath)
+{
+  m_helpItems.clear();
+  if (iniPath.empty()) return;
+  // the key names of the section, each ended by a NUL, the list by another
+  std::vector<char> buf(500);
+  for (;;) {
+    DWORD n = GetPrivateProfileStringA("Help Items", nullptr, "", buf.data(), DWORD(buf.size()), iniPath.c_str());
+    if (n + 2 < buf.size()) break;
+    buf.resize(buf.size() + 1000);
+  }
+  std::vector<std::string> keys;
+  for (const char* k = buf.data(); *k; k += std::strlen(k) + 1) keys.emplace_back(k);
+  for (size_t k = 0; k < keys.size() && k < 5; ++k) {
+    char valueBuf[261] = {};
+    GetPrivateProfileStringA("Help Items", keys[k].c_str(), "", valueBuf, sizeof valueBuf, iniPath.c_str());
+    std::string value = valueBuf;
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : value) {
+      if (c == ' ' || c == ',' || c == '\t') {
+        if (!cur.empty()) parts.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    if (parts.size() < 3) continue;
+    HelpItem item;
+    item.text = keys[k];
+    item.file = parts[0];
+    item.command = std::atoi(parts[1].c_str());
+    item.data = std::atol(parts[2].c_str());
+    m_helpItems.push_back(item);
+  }
+}
+
+void CMacrobenchView::OnHelpItem(int index)
+{
+  if (index < 0 || index >= int(m_helpItems.size())) return;
+  const HelpItem& item = m_helpItems[size_t(index)];
+  std::string path = Lower(ProgramFolderWithSlash() + item.file);
+  if (path.find(".hlp") != std::string::npos) {
+    AfxCallWinHelp(AfxGetMainWnd(), path.c_str(), UINT(item.command), DWORD_PTR(item.data));
+  } else if (path.find(".chm") != std::string::npos) {
+    if (ReadSetting("Client", 0)) {
+      CString local = AfxGetApp()->GetProfileString("Settings", "LocalDir", "");
+      std::string dir = static_cast<const char*>(local);
+      if (!dir.empty()) {
+        // the name after the last separator of either kind
+        const size_t cut = item.file.find_last_of("/\\");
+        const std::string name = cut == std::string::npos ? item.file : item.file.substr(cut + 1);
+        // the folder and the name are joined with one separator
+        if (dir.back() != '/') dir += '/';
+        path = dir + name;
+      }
+    }
+    AfxCallHtmlHelp(nullptr, path.c_str(), UINT(item.command), DWORD_PTR(item.data));
+  }
+}
+
+// --- the main frame -----------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CMainFrame, CBasicHostFrame)
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+  com::SetPendingCallHook(nullptr);
+  delete m_pView;
+  m_pView = nullptr;
+}
+
+BOOL CMainFrame::CreateMain(const char* title, CMacrobenchDoc* doc, const std::string& iniPath)
+{
+  RegisterMacrobenchResources();
+  if (!Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, 0)) return FALSE;
+  SetTitle(title);
+  m_menu.LoadMenu(128);
+  SetMenu(&m_menu);
+  if (!m_menuBar.Create(this)) return FALSE;
+  m_menuBar.CreateFromMenu(&m_menu);
+  LoadAccelTable(128);
+  if (!m_statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kIdStatusBar)) return FALSE;
+  static const UINT kIndicators[] = {ID_SEPARATOR, 59137, 59138, 59139};
+  if (!m_statusBar.SetIndicators(kIndicators, 4)) return FALSE;
+  m_statusBar.SetPaneText(1, "CAP");
+  m_statusBar.SetPaneText(2, "NUM");
+  m_statusBar.SetPaneText(3, "SCRL");
+  m_statusShown = ReadSetting("Status Bar", 1) != 0;
+  m_statusBar.ShowWindow(m_statusShown ? SW_SHOW : SW_HIDE);
+  m_timeOutMs = iniPath.empty() ? 5000 : int(GetPrivateProfileIntA("Application", "Time Out", 5000, iniPath.c_str()));
+  InstallTimeOut();
+
+  SetMaximizeChildren(TRUE);
+  m_pChild = new CMDIChildWnd;
+  if (!AddMDIChild(m_pChild, "Script")) return FALSE;
+  m_pView = new CMacrobenchView;
+  m_pView->AttachWidget(m_pView->Host().Editor().Widget(), "BasicEditor", WS_CHILD | WS_VISIBLE,
+                        AFX_IDW_PANE_FIRST, false);
+  m_pView->Host().Editor().PlaceIn(m_pChild->GetWidget());
+  if (doc) {
+    doc->AddView(m_pView);
+    doc->m_pView = m_pView;
+  }
+  m_pChild->SetActiveView(m_pView);
+  m_pView->Host().owningFrame = this;
+  m_pView->Host().onChanged = [this]() {
+    if (m_pView) m_pView->OnCaptionNotice();
+  };
+  m_pView->Host().onErrorNotice = [this]() {
+    if (m_pView) m_pView->OnErrorNotice();
+  };
+  m_pView->Host().askFileName = [this](bool open, const std::string& initial) -> std::string {
+    CFileDialog dialog(open, "bas", initial.c_str(), open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
+                       "Macrobench Files (*.bas)|*.bas||", this);
+    if (dialog.DoModal() != IDOK) return "";
+    return static_cast<const char*>(dialog.GetPathName());
+  };
+  m_pView->OnInitialUpdate();
+  if (!iniPath.empty()) {
+    // the type library the settings file names is a reference of every script
+    char id[260] = {};
+    GetPrivateProfileStringA("Type Library", "Type Library ID", "", id, sizeof id, iniPath.c_str());
+    if (*id) m_pView->Host().Engine().AddReference(id);
+  }
+  m_pView->LoadHelpItems(iniPath);
+  // the help items go ahead of the Help menu's own items
+  if (CMenu* help = m_menu.GetSubMenu(6)) {
+    for (size_t i = 0; i < m_pView->m_helpItems.size(); ++i)
+      help->InsertMenu(UINT(i), MF_BYPOSITION | MF_STRING, kIdFirstHelpItem + i, m_pView->m_helpItems[i].text.c_str());
+    m_menuBar.CreateFromMenu(&m_menu);
+  }
+  DragAcceptFiles(TRUE);
+  return TRUE;
+}
+
+void CMainFrame::InstallTimeOut()
+{
+  if (m_timeOutMs == -1) {
+    com::SetPendingCallHook(nullptr);
+    return;
+  }
+  // one busy dialog per call that waits longer than the time-out
+  auto shown = std::make_shared<bool>(false);
+  auto last = std::make_shared<int>(0);
+  com::SetPendingCallHook([this, shown, last](int elapsedMs) {
+    if (elapsedMs < *last) *shown = false;  // a new call
+    *last = elapsedMs;
+    if (*shown || elapsedMs < m_timeOutMs) return;
+    *shown = true;
+    ++m_busyDialogs;
+    AfxMessageBox("This action cannot be completed because the other program is busy.\n\n"
+                  "Choose Retry to wait for it again.",
+                  MB_OK | MB_ICONEXCLAMATION);
+  });
+}
+
+void CMainFrame::BuildSheetMenu(CMenu* popup)
+{
+  if (!popup || popup->GetMenuItemCount() == 0 || popup->GetMenuItemID(0) != kIdOpenUses) return;
+  while (popup->GetMenuItemCount() > 5) popup->DeleteMenu(5, MF_BYPOSITION);
+  ScriptWorkspace* host = m_pView ? &m_pView->Host() : nullptr;
+  if (!host) return;
+  const int current = host->GetCurrentSheet();
+  const int count = std::min(host->GetSheetCount(), 9);
+  for (int i = 1; i <= count; ++i) {
+    std::string p = ToDisplayText(host->GetSheetPath(i));
+    p = p.substr(p.rfind('/') + 1);
+    std::string text = "&" + std::to_string(i) + " " + p;
+    if (host->IsSheetModified(i)) text += " *";
+    text += "\tCtrl+" + std::to_string(i);
+    popup->AppendMenu(MF_STRING | (i == current ? MF_CHECKED : 0), kIdFirstSheet + UINT(i), text.c_str());
+  }
+}
+
+void CMainFrame::OnToggleStatusBar()
+{
+  m_statusShown = !m_statusShown;
+  m_statusBar.ShowWindow(m_statusShown ? SW_SHOW : SW_HIDE);
+  WriteSetting("Status Bar", m_statusShown ? 1 : 0);
+}
+
+void CMainFrame::SavePlacement()
+{
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  RECT r;
+  GetWindowRect(&r);
+  app->WriteProfileInt("Window Settings", "flags", 0) && app->WriteProfileInt("Window Settings", "showCmd", SW_SHOWNORMAL) &&
+      app->WriteProfileInt("Window Settings", "x1", r.left) && app->WriteProfileInt("Window Settings", "y1", r.top) &&
+      app->WriteProfileInt("Window Settings", "x2", r.right) && app->WriteProfileInt("Window Settings", "y2", r.bottom);
+}
+
+bool CMainFrame::RestorePlacement()
+{
+  CWinApp* app = AfxGetApp();
+  if (!app) return false;
+  const char* names[6] = {"flags", "showCmd", "x1", "y1", "x2", "y2"};
+  int v[6];
+  for (int i = 0; i < 6; ++i) {
+    v[i] = int(app->GetProfileInt("Window Settings", names[i], -1));
+    if (v[i] == -1) return false;
+  }
+  if (v[2] > GetSystemMetrics(SM_CXSCREEN) - kIconSize) return false;
+  if (v[3] > GetSystemMetrics(SM_CYSCREEN) - kIconSize) return false;
+  MoveWindow(v[2], v[3], v[4] - v[2], v[5] - v[3]);
+  ShowWindow(v[1]);
+  return true;
+}
+
+void CMainFrame::OnCloseFrame()
+{
+  SavePlacement();
+  CBasicHostFrame::OnCloseFrame();
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  switch (message) {
+  case kMsgRunScript:
+    if (m_pView) {
+      m_pollArmed = true;
+      PostMessage(kMsgRunPoll, 0, reinterpret_cast<LPARAM>(m_pView));
+      m_pView->Host().RunScript();
+    }
+    return 0;
+  case kMsgRunPoll: {
+    ++m_pollRounds;
+    auto* view = reinterpret_cast<CMacrobenchView*>(lParam);
+    if (!view || view != m_pView) return 0;
+    ScriptWorkspace& h = view->Host();
+    if (h.IsRunning() && !h.IsInBreak()) {
+      // look again after a short wait, not at once
+      SetTimer(kRunPollTimer, kRunPollMs);
+    } else if (!h.IsRunning()) {
+      m_pollArmed = false;
+      PostMessage(WM_CLOSE);
+    } else {
+      m_pollArmed = false;
+    }
+    return 0;
+  }
+  case WM_TIMER:
+    if (wParam == kRunPollTimer) {
+      KillTimer(kRunPollTimer);
+      if (m_pollArmed) PostMessage(kMsgRunPoll, 0, reinterpret_cast<LPARAM>(m_pView));
+      return 0;
+    }
+    break;
+  case WM_INITMENUPOPUP: {
+    auto* popup = reinterpret_cast<CMenu*>(wParam);
+    if (!HIWORD(lParam)) BuildSheetMenu(popup);
+    OnInitMenuPopup(popup, LOWORD(lParam), HIWORD(lParam));
+    return 0;
+  }
+  case WM_DROPFILES: {
+    if (m_pView) m_pView->Host().SetTabWidth(ReadSetting("Tab Width", 4));
+    break;
+  }
+  case WM_COMMAND: {
+    const UINT id = LOWORD(wParam);
+    if (id == kIdStatusBar) {
+      OnToggleStatusBar();
+      return 0;
+    }
+    if (id == kIdHelpIndex || id == kIdHelpFinder || id == kIdHelp) {
+      if (CWinApp* app = AfxGetApp()) app->WinHelp(0, id == kIdHelp ? kAfxHelpContext : 3);
+      return 0;
+    }
+    if (id == kIdContextHelp) {
+      EnterContextHelp();
+      return 0;
+    }
+    if (id >= kIdFirstSheet + 1 && id <= kIdFirstSheet + 9 && m_pView) {
+      m_pView->Host().ExecuteCommand(kCmdCloseAll + int(id - kIdFirstSheet));
+      return 0;
+    }
+    break;
+  }
+  default: break;
+  }
+  return CBasicHostFrame::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace macrobench

@@ -1,0 +1,461 @@
+#include "macrobenchui/Workspace.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Wnd.h"
+
+namespace macrobench {
+
+namespace {
+// The host of scripts run from the window: message boxes are the program's,
+// Debug.Print goes to the output list, and the windows stay alive.
+class WindowScriptHost : public ScriptHost {
+public:
+  WindowScriptHost(std::vector<std::string>& output) : ScriptHost(sink_, sink_), output_(output) {}
+  void DebugPrint(const std::string& line) override { output_.push_back(line); }
+  int MsgBox(const std::string& prompt, int buttons, const std::string&) override
+  {
+    return AfxMessageBox(prompt.c_str(), UINT(buttons) & 0xFFu);
+  }
+  void Yield() override { AfxPumpMessages(); }
+
+private:
+  std::ostringstream sink_;
+  std::vector<std::string>& output_;
+};
+
+const char kNewScript[] = "Sub Main\r\n\r\nEnd Sub\r\n";
+
+std::string CrLf(const std::string& text)
+{
+  std::string out;
+  out.reserve(text.size() + text.size() / 20);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::string ToDisplayText(const std::string& path)
+{
+  // control characters of a file name are shown as blanks
+  std::string out = path;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return out;
+}
+
+ScriptWorkspace::ScriptWorkspace()
+    : editor_(std::make_unique<basic::EditorWindow>()),
+      host_(std::make_unique<WindowScriptHost>(output_)),
+      engine_(std::make_unique<basic::Engine>(host_.get()))
+{
+  editor_->onBreakpointsChanged = [this](const std::vector<int>& lines) {
+    if (current_ > 0) sheets_[size_t(current_ - 1)].breakpoints = lines;
+    if (current_ == runSheet_ || !engine_->IsRunning()) {
+      engine_->ClearBreakpoints();
+      for (int l : lines) engine_->SetBreakpoint(l, true);
+    }
+  };
+}
+
+ScriptWorkspace::~ScriptWorkspace()
+{
+  if (engine_->IsRunning() && !executing_) engine_->Reset();
+}
+
+void ScriptWorkspace::StoreEditor()
+{
+  if (current_ <= 0 || loading_) return;
+  Sheet& s = sheets_[size_t(current_ - 1)];
+  s.text = editor_->Text();
+  s.modified = s.modified || editor_->IsModified();
+  s.breakpoints = editor_->Breakpoints();
+  editor_->SetModified(false);
+}
+
+void ScriptWorkspace::LoadEditor()
+{
+  loading_ = true;
+  if (current_ > 0) {
+    const Sheet& s = sheets_[size_t(current_ - 1)];
+    editor_->SetText(s.text);
+    editor_->SetBreakpoints(s.breakpoints);
+  } else {
+    editor_->SetText("");
+    editor_->SetBreakpoints({});
+  }
+  editor_->SetModified(false);
+  loading_ = false;
+}
+
+std::string ScriptWorkspace::GetSheetPath(int i) const
+{
+  if (i == 0) i = current_;
+  if (i < 1 || i > GetSheetCount()) return "";
+  const Sheet& s = sheets_[size_t(i - 1)];
+  return s.path.empty() ? s.name : s.path;
+}
+
+bool ScriptWorkspace::IsSheetModified(int i) const
+{
+  if (i == 0) i = current_;
+  if (i < 1 || i > GetSheetCount()) return false;
+  if (i == current_ && editor_->IsModified()) return true;
+  return sheets_[size_t(i - 1)].modified;
+}
+
+int ScriptWorkspace::FindSheet(const std::string& path) const
+{
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (!path.empty() && (sheets_[i].path == path || (sheets_[i].path.empty() && sheets_[i].name == path)))
+      return int(i) + 1;
+  return 0;
+}
+
+bool ScriptWorkspace::ShowSheet(int i)
+{
+  if (i < 1 || i > GetSheetCount()) return false;
+  if (i == current_) return true;
+  StoreEditor();
+  current_ = i;
+  LoadEditor();
+  if (onChanged) onChanged();
+  return true;
+}
+
+void ScriptWorkspace::NewScript()
+{
+  StoreEditor();
+  Sheet s;
+  s.name = "(Untitled " + std::to_string(++untitled_) + ")";
+  s.text = kNewScript;
+  sheets_.push_back(std::move(s));
+  current_ = GetSheetCount();
+  LoadEditor();
+  if (onChanged) onChanged();
+}
+
+bool ScriptWorkspace::LoadScript(const std::string& path)
+{
+  if (int at = FindSheet(path)) return ShowSheet(at);
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::stringstream text;
+  text << f.rdbuf();
+  if (f.bad()) return false;
+  StoreEditor();
+  Sheet s;
+  s.path = path;
+  s.text = CrLf(text.str());
+  sheets_.push_back(std::move(s));
+  current_ = GetSheetCount();
+  LoadEditor();
+  if (onChanged) onChanged();
+  return true;
+}
+
+bool ScriptWorkspace::SaveSheet(int i, const std::string& path)
+{
+  if (i < 1 || i > GetSheetCount() || path.empty()) return false;
+  if (i == current_) StoreEditor();
+  Sheet& s = sheets_[size_t(i - 1)];
+  const std::string tmp = path + ".saving";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f << s.text;
+    f.flush();
+    if (!f) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  s.path = path;
+  s.modified = false;
+  if (onChanged) onChanged();
+  return true;
+}
+
+bool ScriptWorkspace::CloseSheet(int i)
+{
+  if (i < 1 || i > GetSheetCount()) return false;
+  if (engine_->IsRunning() && i == runSheet_) {
+    if (executing_) return false;
+    engine_->Reset();
+  }
+  if (IsSheetModified(i)) {
+    std::string prompt = "Save changes to " + GetSheetPath(i) + "?";
+    int r = AfxMessageBox(prompt.c_str(), MB_YESNOCANCEL);
+    if (r == IDCANCEL) return false;
+    if (r == IDYES) {
+      std::string path = sheets_[size_t(i - 1)].path;
+      if (path.empty() && askFileName) path = askFileName(false, GetSheetPath(i));
+      if (path.empty() || !SaveSheet(i, path)) return false;
+    }
+  }
+  if (i == current_) loading_ = true;
+  sheets_.erase(sheets_.begin() + (i - 1));
+  loading_ = false;
+  if (runSheet_ == i) runSheet_ = 0;
+  else if (runSheet_ > i) --runSheet_;
+  if (current_ >= i) {
+    current_ = current_ == i ? std::min(i, GetSheetCount()) : current_ - 1;
+    LoadEditor();
+  }
+  if (onChanged) onChanged();
+  return true;
+}
+
+void ScriptWorkspace::SetTabWidth(int w)
+{
+  if (w < 1 || w > 8) return;
+  tabWidth_ = w;
+  editor_->SetTabWidth(w);
+}
+
+std::string ScriptWorkspace::GetCaption() const
+{
+  std::string c = hostName_;
+  if (current_ > 0) {
+    std::string p = GetSheetPath(current_);
+    size_t slash = p.rfind('/');
+    c += " - " + (slash == std::string::npos ? p : p.substr(slash + 1));
+    if (IsSheetModified(current_)) c += " *";
+  }
+  return c;
+}
+
+int ScriptWorkspace::QueryClose()
+{
+  if (executing_) return -1;
+  for (int i = 1; i <= GetSheetCount(); ++i) {
+    if (!IsSheetModified(i)) continue;
+    ShowSheet(i);
+    std::string prompt = "Save changes to " + GetSheetPath(i) + "?";
+    int r = AfxMessageBox(prompt.c_str(), MB_YESNOCANCEL);
+    if (r == IDCANCEL) return 1;
+    if (r == IDYES) {
+      std::string path = sheets_[size_t(i - 1)].path;
+      if (path.empty() && askFileName) path = askFileName(false, GetSheetPath(i));
+      if (path.empty() || !SaveSheet(i, path)) return 1;
+    }
+  }
+  if (engine_->IsRunning()) engine_->Reset();
+  return 0;
+}
+
+bool ScriptWorkspace::CompileCurrent()
+{
+  StoreEditor();
+  if (current_ <= 0) return false;
+  const Sheet& s = sheets_[size_t(current_ - 1)];
+  std::string source = s.text;
+  std::string why;
+  const size_t slash = s.path.rfind('/');
+  if (!LoadUses(*engine_, slash == std::string::npos ? "." : s.path.substr(0, slash), source, &why)) {
+    lastError_ = basic::ErrorInfo{};
+    lastError_.description = why;
+    AfxMessageBox(why.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!engine_->Compile(source)) {
+    const basic::SyntaxError& se = engine_->SyntaxErr();
+    lastError_ = basic::ErrorInfo{};
+    lastError_.description = se.text;
+    lastError_.line = se.line;
+    editor_->ShowError(se.line, se.column);
+    return false;
+  }
+  engine_->ClearBreakpoints();
+  for (int l : s.breakpoints) engine_->SetBreakpoint(l, true);
+  runSheet_ = current_;
+  return true;
+}
+
+void ScriptWorkspace::AfterRun(basic::RunState state)
+{
+  editor_->SetNextStatementLine(0);
+  if (state == basic::RunState::Break) {
+    if (runSheet_ > 0) ShowSheet(runSheet_);
+    editor_->SetNextStatementLine(engine_->CurrentLine());
+  } else if (state == basic::RunState::Error) {
+    lastError_ = engine_->LastError();
+    if (runSheet_ > 0) ShowSheet(runSheet_);
+    if (lastError_.line > 0) editor_->ShowError(lastError_.line, 1);
+    Callback1332(0);  // the error notice
+  }
+  if (onChanged) onChanged();
+}
+
+int ScriptWorkspace::Continue(basic::RunState (basic::Engine::*step)())
+{
+  executing_ = true;
+  if (onChanged) onChanged();
+  basic::RunState st = ((*engine_).*step)();
+  executing_ = false;
+  AfterRun(st);
+  return 1;
+}
+
+int ScriptWorkspace::RunScript()
+{
+  if (executing_) return 0;
+  if (engine_->IsInBreak()) return Continue(&basic::Engine::Continue);
+  if (!CompileCurrent()) {
+    if (onChanged) onChanged();
+    return 0;
+  }
+  lastError_ = basic::ErrorInfo{};
+  executing_ = true;
+  if (onChanged) onChanged();
+  basic::RunState st = engine_->Run("Main");
+  executing_ = false;
+  AfterRun(st);
+  return 1;
+}
+
+int ScriptWorkspace::IsCommandEnabled(int n) const
+{
+  const bool running = engine_->IsRunning();
+  const bool sheet = current_ > 0;
+  switch (n) {
+  case kCmdNew: case kCmdOpen: case kCmdNewCode: return !executing_;
+  case kCmdSave: case kCmdSaveAs: case kCmdPrint: return sheet;
+  case kCmdPrintSetup: return 1;
+  case kCmdRun: return sheet && !executing_;
+  case kCmdPause: return executing_;
+  case kCmdEnd: return running;
+  case kCmdStepInto: case kCmdStepOver: return sheet && !executing_;
+  case kCmdStepOut: case kCmdSetNext: case kCmdShowNext: return engine_->IsInBreak() && !executing_;
+  case kCmdToggleBreak: case kCmdClearBreaks: return sheet;
+  case kCmdCloseSheet: return sheet && !executing_;
+  case kCmdCloseAll: return GetSheetCount() > 0 && !executing_;
+  case kCmdUndo: case kCmdRedo: return sheet;
+  case kCmdFont: return 1;
+  default:
+    if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll <= GetSheetCount();
+    if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return 1;
+    return 0;
+  }
+}
+
+int ScriptWorkspace::IsCommandChecked(int n) const
+{
+  if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) return n - kCmdTabWidth == tabWidth_;
+  if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return n - kCmdCloseAll == current_;
+  return 0;
+}
+
+int ScriptWorkspace::ExecuteCommand(int n)
+{
+  if (!IsCommandEnabled(n)) return 0;
+  int r = RunCommand(n);
+  if (onChanged) onChanged();
+  return r;
+}
+
+int ScriptWorkspace::RunCommand(int n)
+{
+  switch (n) {
+  case kCmdNew: case kCmdNewCode: NewScript(); return 1;
+  case kCmdOpen: {
+    std::string path = askFileName ? askFileName(true, "") : "";
+    if (path.empty()) return 0;
+    if (!LoadScript(path)) {
+      AfxMessageBox(("Unable to open " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+    return 1;
+  }
+  case kCmdSave: {
+    std::string path = sheets_[size_t(current_ - 1)].path;
+    if (path.empty()) return RunCommand(kCmdSaveAs);
+    if (!SaveSheet(current_, path)) {
+      AfxMessageBox(("Unable to save " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+    return 1;
+  }
+  case kCmdSaveAs: {
+    std::string path = askFileName ? askFileName(false, GetSheetPath(current_)) : "";
+    if (path.empty()) return 0;
+    if (!SaveSheet(current_, path)) {
+      AfxMessageBox(("Unable to save " + path + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+    return 1;
+  }
+  case kCmdPrint: {
+    StoreEditor();
+    std::string pdf = askFileName ? askFileName(false, GetSheetPath(current_) + ".pdf") : "";
+    if (pdf.empty()) return 0;
+    std::string title = GetSheetPath(current_);
+    title = title.substr(title.rfind('/') + 1);
+    if (!editor_->PrintToPdf(pdf, title)) {
+      AfxMessageBox(("Unable to print to " + pdf + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    }
+    return 1;
+  }
+  case kCmdPrintSetup: {
+    CPrintDialog dialog(TRUE);
+    dialog.DoModal();
+    return 1;
+  }
+  case kCmdRun: return RunScript();
+  case kCmdPause: engine_->RequestPause(); return 1;
+  case kCmdEnd:
+    if (executing_) engine_->RequestEnd();
+    else {
+      engine_->Reset();
+      editor_->SetNextStatementLine(0);
+    }
+    return 1;
+  case kCmdStepInto:
+  case kCmdStepOver:
+    if (!engine_->IsInBreak()) {
+      if (!CompileCurrent()) return 0;
+      executing_ = true;
+      basic::RunState st = engine_->StepInto();  // stops at the first statement
+      executing_ = false;
+      AfterRun(st);
+      return 1;
+    }
+    return Continue(n == kCmdStepInto ? &basic::Engine::StepInto : &basic::Engine::StepOver);
+  case kCmdStepOut: return Continue(&basic::Engine::StepOut);
+  case kCmdSetNext: return engine_->SetNextStatement(editor_->CaretLine()) ? (editor_->SetNextStatementLine(editor_->CaretLine()), 1) : 0;
+  case kCmdShowNext: editor_->SetCaret(engine_->CurrentLine(), 1); return 1;
+  case kCmdToggleBreak: editor_->ToggleBreakpoint(editor_->CaretLine()); return 1;
+  case kCmdClearBreaks: editor_->SetBreakpoints({}); if (editor_->onBreakpointsChanged) editor_->onBreakpointsChanged({}); return 1;
+  case kCmdCloseSheet: return CloseSheet(current_) ? 1 : 0;
+  case kCmdCloseAll:
+    while (GetSheetCount() > 0)
+      if (!CloseSheet(GetSheetCount())) return 0;
+    return 1;
+  default:
+    if (n > kCmdCloseAll && n <= kCmdCloseAll + 9) return ShowSheet(n - kCmdCloseAll) ? 1 : 0;
+    if (n > kCmdTabWidth && n <= kCmdTabWidth + 8) {
+      SetTabWidth(n - kCmdTabWidth);
+      return 1;
+    }
+    return 0;
+  }
+}
+
+}  // namespace macrobench

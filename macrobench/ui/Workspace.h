@@ -1,0 +1,129 @@
+// The engine's side of Macrobench's script view: the open scripts (sheets)
+// with their files and modified state, the editor window that shows the
+// current one, the script that runs, and the numbered engine commands the
+// menus reach (file commands 0-5, running and stepping, sheets and tab
+// width). The frames ask it whether the program may close.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/Engine.h"
+#include "basiceditor/EditorWindow.h"
+#include "macrobench/EditorHost.h"
+#include "macrobench/ScriptRunner.h"
+
+namespace macrobench {
+
+// Engine command numbers.
+enum EngineCommand : int {
+  kCmdNew = 0, kCmdOpen = 1, kCmdSave = 2, kCmdSaveAs = 3, kCmdPrint = 4, kCmdPrintSetup = 5,
+  kCmdRun = 6, kCmdPause = 7, kCmdEnd = 8, kCmdStepInto = 9, kCmdStepOver = 10, kCmdStepToCursor = 11,
+  kCmdToggleBreak = 12, kCmdQuickWatch = 13, kCmdAddWatch = 14, kCmdBrowse = 15, kCmdSetNext = 16,
+  kCmdShowNext = 17, kCmdUndo = 22, kCmdFont = 29, kCmdUserDialog = 32, kCmdCloseSheet = 33, kCmdStepOut = 35,
+  kCmdOpenUses = 36, kCmdCloseAll = 37, kCmdFirstSheet = 38,  // 37 + k for sheet k = 1..9
+  kCmdNewCode = 47, kCmdNewObject = 48, kCmdNewClass = 49, kCmdProperties = 50, kCmdClearBreaks = 53,
+  kCmdImmediate = 55, kCmdWatch = 56, kCmdStack = 57, kCmdLoaded = 58, kCmdAlwaysSplit = 62, kCmdRedo = 63,
+  kCmdReferences = 64, kCmdTabWidth = 65,  // 65 + w for width w = 1..8
+};
+
+struct Sheet {
+  std::string path;  // "" for a script not yet saved
+  std::string name;  // "(Untitled n)" while it has no file
+  std::string text;  // CR LF ended lines
+  bool modified = false;
+  std::vector<int> breakpoints;
+};
+
+class ScriptWorkspace : public EditorHost {
+public:
+  ScriptWorkspace();
+  ~ScriptWorkspace() override;
+
+  basic::EditorWindow& Editor() { return *editor_; }
+  basic::Engine& Engine() { return *engine_; }
+
+  // Commands by engine number; ExecuteCommand answers nonzero when it ran.
+  int ExecuteCommand(int n);
+  int IsCommandEnabled(int n) const;
+  int IsCommandChecked(int n) const;
+
+  // Sheets, numbered from 1.
+  int GetSheetCount() const { return int(sheets_.size()); }
+  int GetCurrentSheet() const { return current_; }
+  std::string GetSheetPath(int i) const;  // 0: the current sheet
+  bool IsSheetModified(int i) const;
+  int FindSheet(const std::string& path) const;  // 0 when none
+  bool ShowSheet(int i);
+  // Opens a script file into a new sheet (or shows it when it is open
+  // already); false when it cannot be read.
+  bool LoadScript(const std::string& path);
+  bool SaveSheet(int i, const std::string& path);
+  // A new empty script.
+  void NewScript();
+  bool CloseSheet(int i);  // false when the user kept it
+  void SetTabWidth(int w);
+  int TabWidth() const { return tabWidth_; }
+
+  // Running.
+  int RunScript();
+  bool IsRunning() const { return engine_->IsRunning(); }
+  bool IsInBreak() const { return engine_->IsInBreak(); }
+  bool Executing() const { return executing_; }
+  // The last error of a run, for the error notice.
+  const basic::ErrorInfo& LastError() const { return lastError_; }
+  bool HasErrorHelp() const { return !lastError_.helpFile.empty(); }
+  std::string GetErrorText() const { return lastError_.description; }
+  std::string GetErrorHelpFile() const { return lastError_.helpFile; }
+  int GetErrorHelpContext() const { return lastError_.helpContext; }
+  // "Macrobench - name" (with " *" when modified).
+  std::string GetCaption() const;
+  void SetHostName(const std::string& name) { hostName_ = name; }
+  // What Debug.Print wrote during the runs.
+  const std::vector<std::string>& Output() const { return output_; }
+
+  // EditorHost: busy (-1) while a script executes; asks about modified
+  // scripts (Cancel: 1, the window stays).
+  int QueryClose() override;
+  void OnErrorNotice() override
+  {
+    if (onErrorNotice) onErrorNotice();
+  }
+
+  // The error notice of a run that failed (the view shows the error dialog).
+  std::function<void()> onErrorNotice;
+
+  // Called after every command and run; the view updates the caption.
+  std::function<void()> onChanged;
+  // Asks for a file name (open or save); "" when cancelled. The view sets it.
+  std::function<std::string(bool open, const std::string& initial)> askFileName;
+
+private:
+  void StoreEditor();   // the editor's text into the current sheet
+  void LoadEditor();    // the current sheet into the editor
+  int RunCommand(int n);
+  int Continue(basic::RunState (basic::Engine::*step)());
+  void AfterRun(basic::RunState state);
+  bool CompileCurrent();
+
+  std::unique_ptr<basic::EditorWindow> editor_;
+  std::unique_ptr<basic::Host> host_;
+  std::unique_ptr<basic::Engine> engine_;
+  std::vector<Sheet> sheets_;
+  int current_ = 0;
+  int untitled_ = 0;
+  int tabWidth_ = 4;
+  bool executing_ = false;
+  bool loading_ = false;
+  int runSheet_ = 0;
+  basic::ErrorInfo lastError_;
+  std::string hostName_ = "Macrobench";
+  std::vector<std::string> output_;
+};
+
+// The text of a path as the Sheet menu shows it.
+std::string ToDisplayText(const std::string& path);
+
+}  // namespace macrobench

@@ -1,0 +1,685 @@
+// Macrobench's windows off screen: the Sheet menu, closing while a script
+// runs, the run-and-close road, the Help items of the settings file, the
+// recent files, the Colors and script error dialogs, the About box and the
+// System File Information dialog, and the busy dialog of slow calls.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "afx/CommonDialogs.h"
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/HelpCalls.h"
+#include "afx/Wnd.h"
+#include "com/LocalServer.h"
+#include "macrobenchui/App.h"
+#include "macrobenchui/Dialogs.h"
+#include "macrobenchui/Frames.h"
+#include "screenshot/Picture.h"
+#include "testsupport/Pictures.h"
+#include "testsupport/TempDir.h"
+#include "win/registry.h"
+#include "zadeva/ModuleInfo.h"
+
+using namespace macrobench;
+
+namespace {
+
+std::vector<std::string> g_boxes;
+int g_answer = IDOK;
+int Box(const char* text, const char*, UINT)
+{
+  g_boxes.push_back(text ? text : "");
+  return g_answer;
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Pumps until the condition holds or the time is up.
+template <class F>
+bool PumpUntil(F done, int ms)
+{
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    AfxPumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A hidden window whose timers run test steps.
+class StepWindow : public CFrameWnd {
+public:
+  std::vector<std::function<void()>> steps;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+  {
+    if (message == WM_TIMER && wParam >= 1 && wParam <= steps.size()) {
+      KillTimer(wParam);
+      steps[wParam - 1]();
+      return 0;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+  }
+  void At(int ms, std::function<void()> step)
+  {
+    steps.push_back(std::move(step));
+    SetTimer(steps.size(), UINT(ms));
+  }
+};
+
+class MacrobenchWindows : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    AfxEnsureWindowSystem();
+    g_boxes.clear();
+    g_answer = IDOK;
+    AfxSetMessageBoxHook(Box);
+    AfxClearModalActions();
+    ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
+    lxwin::RegistryReset();
+    Write(dir.str() + "/macrobench.ini", ini);
+  }
+  void TearDown() override
+  {
+    AfxSetHelpSink(nullptr);
+    AfxClearModalActions();
+    AfxSetMessageBoxHook(nullptr);
+  }
+  // Starts the program with the settings file of the test folder.
+  CMacrobenchApp& Start(const CommandLine& cl = {})
+  {
+    app = std::make_unique<CMacrobenchApp>();
+    EXPECT_TRUE(app->Start(dir.str(), cl));
+    return *app;
+  }
+  ScriptWorkspace& Host() { return app->MainFrame()->View()->Host(); }
+  std::string Script(const std::string& name, const std::string& text)
+  {
+    std::string p = dir.str() + "/" + name;
+    Write(p, text);
+    return p;
+  }
+
+  lxtest::TempDir dir;
+  std::string ini = "[Application]\r\nApp=Tests\r\nTime Out=500\r\n";
+  std::unique_ptr<CMacrobenchApp> app;
+};
+
+TEST_F(MacrobenchWindows, SheetMenuListsTheFirstNineScriptsAndMarksModifiedOnes)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  h.ExecuteCommand(kCmdCloseAll);
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(h.LoadScript(Script("s" + std::to_string(i) + ".bas", "Sub Main\r\nEnd Sub\r\n")));
+  // sheets 2 and 5 are edited
+  h.ShowSheet(2);
+  h.Editor().SetText("Sub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
+  h.Editor().SetModified(true);
+  h.ShowSheet(5);
+  h.Editor().SetText("Sub Main\r\nEnd Sub\r\n' more\r\n");
+  h.Editor().SetModified(true);
+  h.ShowSheet(3);
+
+  CMenu* sheet = app->MainFrame()->Menu().GetSubMenu(5);
+  ASSERT_NE(sheet, nullptr);
+  CMenu shown;
+  shown.CopyFrom(*sheet);
+  app->MainFrame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), 5);
+  ASSERT_EQ(shown.GetMenuItemCount(), 5u + 9u);
+  std::vector<std::string> texts;
+  for (UINT i = 5; i < shown.GetMenuItemCount(); ++i) {
+    CString t;
+    shown.GetMenuString(i, t, MF_BYPOSITION);
+    texts.emplace_back(static_cast<const char*>(t));
+    EXPECT_EQ(shown.GetMenuItemID(int(i)), 22800u + (i - 4));
+  }
+  EXPECT_EQ(texts[0], "&1 s1.bas\tCtrl+1");
+  EXPECT_EQ(texts[1], "&2 s2.bas *\tCtrl+2");
+  EXPECT_EQ(texts[4], "&5 s5.bas *\tCtrl+5");
+  EXPECT_EQ(texts[8], "&9 s9.bas\tCtrl+9");
+  EXPECT_TRUE(shown.GetMenuState(22803, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(shown.GetMenuState(22801, MF_BYCOMMAND) & MF_CHECKED);
+  // a second showing starts again from the five fixed items
+  app->MainFrame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), 5);
+  EXPECT_EQ(shown.GetMenuItemCount(), 14u);
+  // Ctrl+7's command shows the seventh script
+  app->MainFrame()->SendMessage(WM_COMMAND, 22807);
+  EXPECT_EQ(h.GetCurrentSheet(), 7);
+  g_answer = IDNO;
+}
+
+TEST_F(MacrobenchWindows, ClosingWhileAScriptRunsIsRetriedEvery500msUntilItHasEnded)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Sub Main\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
+  h.Editor().SetModified(false);
+  CMainFrame* frame = app->MainFrame();
+  StepWindow steps;
+  ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  bool closedWhileRunning = false;
+  steps.At(100, [&]() { frame->PostMessage(WM_CLOSE); });
+  steps.At(1250, [&]() {
+    closedWhileRunning = frame->GetSafeHwnd() == nullptr;
+    h.ExecuteCommand(kCmdEnd);
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(h.RunScript(), 1);  // returns when End stopped the loop
+  const auto ended = Clock::now() - start;
+  EXPECT_FALSE(closedWhileRunning);
+  // (the window system's timers may fire up to 5 % early)
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ended).count(), 1150);
+  EXPECT_FALSE(h.IsRunning());
+  // refused at 100, 600 and 1100 ms; the retry at 1600 ms closes
+  EXPECT_TRUE(PumpUntil([&]() { return frame->GetSafeHwnd() == nullptr; }, 3000));
+  EXPECT_GE(frame->m_closeRetries, 2);
+  EXPECT_LE(frame->m_closeRetries, 3);
+}
+
+TEST_F(MacrobenchWindows, EndingSessionWhileAScriptRunsIsRefusedWithTheMessage)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Sub Main\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
+  h.Editor().SetModified(false);
+  CMainFrame* frame = app->MainFrame();
+  StepWindow steps;
+  ASSERT_TRUE(steps.Create(nullptr, "steps", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
+  LRESULT answer = -1;
+  steps.At(50, [&]() { answer = frame->SendMessage(0x0011); });
+  steps.At(150, [&]() { h.ExecuteCommand(kCmdEnd); });
+  h.RunScript();
+  EXPECT_EQ(answer, FALSE);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Macro still active.\n\nEnd all macros before quitting Windows.");
+  EXPECT_EQ(frame->SendMessage(0x0011), TRUE);
+}
+
+TEST_F(MacrobenchWindows, RunFlagRunsTheScriptPollsWithoutSpinningAndCloses)
+{
+  std::string path = Script("wait.bas",
+                            "Sub Main\r\n  Dim t As Single\r\n  t = Timer\r\n  Do While Timer - t < 0.3 And Timer >= t\r\n"
+                            "  Loop\r\n  Debug.Print \"done\"\r\nEnd Sub\r\n");
+  CommandLine cl;
+  cl.file = path;
+  cl.run = true;
+  Start(cl);
+  CMainFrame* frame = app->MainFrame();
+  ScriptWorkspace& h = Host();
+  EXPECT_TRUE(PumpUntil([&]() { return frame->GetSafeHwnd() == nullptr; }, 5000));
+  ASSERT_EQ(h.Output().size(), 1u);
+  EXPECT_EQ(h.Output()[0], "done");
+  // the poll looks again every 20 ms at most, not as fast as the queue goes
+  EXPECT_GE(frame->m_pollRounds, 1);
+  EXPECT_LE(frame->m_pollRounds, 40);
+}
+
+TEST_F(MacrobenchWindows, RunFlagStopsPollingAtABreakpointAndStaysOpen)
+{
+  std::string path = Script("stop.bas", "Sub Main\r\n  Dim i As Long\r\n  i = 1\r\n  i = 2\r\nEnd Sub\r\n");
+  CommandLine cl;
+  cl.file = path;
+  cl.run = true;
+  Start(cl);
+  ScriptWorkspace& h = Host();
+  h.Editor().SetBreakpoints({4});
+  h.Editor().onBreakpointsChanged({4});
+  CMainFrame* frame = app->MainFrame();
+  EXPECT_TRUE(PumpUntil([&]() { return h.IsInBreak(); }, 3000));
+  PumpUntil([] { return false; }, 200);
+  EXPECT_NE(frame->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(h.Editor().NextStatementLine(), 4);
+  h.ExecuteCommand(kCmdEnd);
+}
+
+TEST_F(MacrobenchWindows, HelpItemsOfTheSettingsFileGoAheadOfTheHelpMenu)
+{
+  struct Case {
+    std::string items;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"One=one.chm 15 101\r\nTwo=two.hlp,1,202\r\nThree=three.chm\t15\t303\r\nFour=four.chm 15 404\r\n"
+       "Five=five.chm 15 505\r\nSix=six.chm 15 606\r\nSeven=seven.chm 15 707\r\n",
+       {"One", "Two", "Three", "Four", "Five"}},
+      // a value without its data number adds nothing and still counts
+      {"One=one.chm 15 101\r\nBad=bad.chm 15\r\nThree=three.chm 15 303\r\nFour=four.chm 15 404\r\n"
+       "Five=five.chm 15 505\r\nSix=six.chm 15 606\r\n",
+       {"One", "Three", "Four", "Five"}},
+  };
+  for (const Case& c : cases) {
+    ini = "[Application]\r\nApp=Tests\r\n[Help Items]\r\n" + c.items;
+    Write(dir.str() + "/macrobench.ini", ini);
+    Start();
+    CMenu* help = app->MainFrame()->Menu().GetSubMenu(6);
+    ASSERT_NE(help, nullptr);
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      CString t;
+      help->GetMenuString(UINT(i), t, MF_BYPOSITION);
+      EXPECT_EQ(std::string(static_cast<const char*>(t)), c.texts[i]);
+      EXPECT_EQ(help->GetMenuItemID(int(i)), 22831u + i);
+    }
+    CString after;
+    help->GetMenuString(UINT(c.texts.size()), after, MF_BYPOSITION);
+    EXPECT_EQ(std::string(static_cast<const char*>(after)), "&Help Topics");
+    app.reset();
+  }
+  // choosing the second item of the first table calls the older help program
+  ini = "[Application]\r\nApp=Tests\r\n[Help Items]\r\n" + cases[0].items;
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 22832);
+  app->MainFrame()->SendMessage(WM_COMMAND, 22833);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].system, AfxHelpSystem::kWinHelp);
+  EXPECT_EQ(calls[0].command, 1u);
+  EXPECT_EQ(calls[0].data, 202u);
+  EXPECT_NE(calls[0].file.find("/two.hlp"), std::string::npos);
+  EXPECT_EQ(calls[1].system, AfxHelpSystem::kHtmlHelp);
+  EXPECT_EQ(calls[1].command, 15u);
+  EXPECT_EQ(calls[1].data, 303u);
+}
+
+TEST_F(MacrobenchWindows, ClientHelpFilesComeFromTheLocalFolderJoinedWithOneSeparator)
+{
+  ini = "[Application]\r\nApp=Tests\r\n[Help Items]\r\nGuide=docs\\Guide.CHM 15 9\r\nOld=old.hlp 1 2\r\n";
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  std::vector<AfxHelpCall> calls;
+  AfxSetHelpSink([&](const AfxHelpCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  WriteSetting("Client", 1);
+  for (const char* local : {"/srv/help", "/srv/help/"}) {
+    app->WriteProfileString("Settings", "LocalDir", local);
+    app->MainFrame()->SendMessage(WM_COMMAND, 22831);
+  }
+  // a client takes only .chm files from the folder; .hlp files stay beside the program
+  app->MainFrame()->SendMessage(WM_COMMAND, 22832);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].file, "/srv/help/Guide.CHM");
+  EXPECT_EQ(calls[1].file, "/srv/help/Guide.CHM");
+  EXPECT_EQ(calls[0].owner, nullptr);
+  EXPECT_NE(calls[2].file.find("/old.hlp"), std::string::npos);
+  EXPECT_NE(calls[2].file.rfind("/srv/help", 0), 0u);
+}
+
+TEST_F(MacrobenchWindows, ARecentScriptThatWasDeletedIsReportedAndRemoved)
+{
+  Start();
+  std::string kept = Script("kept.bas", "Sub Main\r\nEnd Sub\r\n");
+  std::string gone = Script("gone.bas", "Sub Main\r\nEnd Sub\r\n");
+  app->AddToRecentFileList(kept);
+  app->AddToRecentFileList(gone);
+  ASSERT_EQ(app->RecentFiles().size(), 2u);
+  ::unlink(gone.c_str());
+  app->MainFrame()->SendMessage(WM_COMMAND, 57616);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Unable to open " + gone + ".");
+  ASSERT_EQ(app->RecentFiles().size(), 1u);
+  EXPECT_EQ(app->RecentFiles()[0], kept);
+  CString first;
+  app->MainFrame()->Menu().GetSubMenu(0)->GetMenuString(57616, first, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(static_cast<const char*>(first)), "&1 " + kept);
+  EXPECT_EQ(app->MainFrame()->Menu().GetSubMenu(0)->GetMenuState(57617, MF_BYCOMMAND), UINT(-1));
+  // the kept one opens as a sheet
+  app->MainFrame()->SendMessage(WM_COMMAND, 57616);
+  EXPECT_EQ(Host().GetSheetPath(0), kept);
+}
+
+TEST_F(MacrobenchWindows, OpeningAScriptThatCannotBeReadIsAFailure)
+{
+  Start();
+  CMacrobenchDoc* doc = app->Document();
+  const int before = Host().GetSheetCount();
+  EXPECT_FALSE(doc->OnOpenDocument((dir.str() + "/none.bas").c_str()));
+  EXPECT_EQ(Host().GetSheetCount(), before);
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Unable to open " + dir.str() + "/none.bas.");
+}
+
+TEST_F(MacrobenchWindows, ColorsResetGivesTheDefaultsAndCancelKeepsTheColours)
+{
+  Start();
+  CMacrobenchView* view = app->MainFrame()->View();
+  basic::EditorWindow& ed = view->Host().Editor();
+  // OK after Reset: the five defaults, written to the profile
+  for (int i = 0; i < 5; ++i) ed.SetColor(i, 0x123456);
+  AfxQueueModalAction([](CWnd* d) {
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 23787);
+  EXPECT_EQ(ed.GetColor(2), 0x808000u);
+  EXPECT_EQ(ed.GetColor(3), 0x8000u);
+  EXPECT_EQ(ed.GetColor(4), 255u);
+  EXPECT_EQ(ed.GetColor(1), 0x800000u);
+  EXPECT_EQ(ed.GetColor(0), 0xC00000u);
+  EXPECT_EQ(ReadSetting("Error Color", -5), 255);
+  // Change... on the comments, then Cancel: nothing changes
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CListBox*>(d->GetDlgItem(1000))->SetCurSel(1);
+    AfxQueueModalAction([](CWnd* c) {
+      static_cast<CColorDialog*>(c)->SetCurrentColor(0x00FF00FF);
+      static_cast<CDialog*>(c)->EndDialog(IDOK);
+    });
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+    EXPECT_EQ(static_cast<CListBox*>(d->GetDlgItem(1000))->GetItemData(1), 0x00FF00FFu);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 23787);
+  EXPECT_EQ(ed.GetColor(3), 0x8000u);
+  // Change... with nothing selected does nothing
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CListBox*>(d->GetDlgItem(1000))->SetCurSel(-1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 23787);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(ed.GetColor(3), 0x8000u);
+}
+
+TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsksForItsContext)
+{
+  struct Case {
+    std::string raise;
+    std::string file;
+    AfxHelpSystem system;
+    UINT command;
+    DWORD_PTR context;
+  };
+  const std::vector<Case> cases = {
+      {"5164, \"Loxmere\", \"The number of classes must be from 1 to 100.\", \"Loxmere.chm\", &H30000 + 5164",
+       "loxmere.chm", AfxHelpSystem::kHtmlHelp, 15, 0x30000 + 5164},
+      {"5164, \"Loxmere\", \"The number of classes must be from 1 to 100.\", \"LOXMERE.CHM\", &H60000 + 12",
+       "loxmere.chm", AfxHelpSystem::kHtmlHelp, 15, 12},
+      {"5164, \"Loxmere\", \"The number of classes must be from 1 to 100.\", \"Old.HLP\", 77", "old.hlp",
+       AfxHelpSystem::kWinHelp, 1, 77},
+  };
+  Start();
+  ScriptWorkspace& h = Host();
+  for (const Case& c : cases) {
+    h.Editor().SetText("Sub Main\r\n  Err.Raise " + c.raise + "\r\nEnd Sub\r\n");
+    std::vector<AfxHelpCall> calls;
+    AfxSetHelpSink([&](const AfxHelpCall& call) {
+      calls.push_back(call);
+      return true;
+    });
+    std::string shownText;
+    int dialogs = 0;
+    AfxQueueModalAction([&](CWnd* d) {
+      ++dialogs;
+      CString t;
+      d->GetDlgItemText(1006, t);
+      shownText = static_cast<const char*>(t);
+      d->SendMessage(WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    h.RunScript();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shownText, "The number of classes must be from 1 to 100.");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].system, c.system);
+    EXPECT_EQ(calls[0].file, c.file);
+    EXPECT_EQ(calls[0].command, c.command);
+    EXPECT_EQ(calls[0].data, c.context);
+    EXPECT_EQ(h.Editor().ErrorLine(), 2);
+  }
+  // an error without a help file opens no dialog; the error line shows it
+  h.Editor().SetText("Sub Main\r\n  Dim a(3) As Long\r\n  a(9) = 1\r\nEnd Sub\r\n");
+  AfxQueueModalAction([](CWnd* d) { static_cast<CDialog*>(d)->EndDialog(IDOK); });
+  h.RunScript();
+  EXPECT_EQ(AfxPendingModalActions(), 1u);
+  EXPECT_EQ(h.Editor().ErrorLine(), 3);
+  AfxClearModalActions();
+}
+
+TEST_F(MacrobenchWindows, TheErrorDialogNamesAHelpFileItCannotShow)
+{
+  Start();
+  CScriptErrorDlg dialog(app->MainFrame());
+  dialog.m_text = "Failed.";
+  dialog.m_helpFile = "Manual.PDF";
+  dialog.m_helpContext = 4;
+  AfxQueueModalAction([](CWnd* d) {
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1005, BN_CLICKED), 0);
+    EXPECT_NE(d->GetSafeHwnd(), nullptr);  // the dialog stays open
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  dialog.DoModal();
+  ASSERT_FALSE(g_boxes.empty());
+  EXPECT_EQ(g_boxes.back(), "Help file 'manual.pdf' not found.");
+}
+
+TEST_F(MacrobenchWindows, SystemFileInformationShowsSizesInThousandsOfBytes)
+{
+  EXPECT_EQ(MQSizeToText(1500000, MQSizeText::kKilobytes), "1500k");
+  EXPECT_EQ(MQSizeToText(999, MQSizeText::kKilobytes), "0k");
+  EXPECT_EQ(MQSizeToText(1500000, MQSizeText::kBytes), "1500000");
+  Start();
+  std::string about, notices;
+  int rowsAll = 0, rowsMemory = 0;
+  bool sorted = true, sizesInK = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    CString t;
+    d->GetDlgItemText(1008, t);
+    about = static_cast<const char*>(t);
+    d->GetDlgItemText(1009, t);
+    notices = static_cast<const char*>(t);
+    AfxQueueModalAction([&](CWnd* s) {
+      auto* list = static_cast<CListCtrl*>(s->GetDlgItem(1405));
+      rowsAll = list->GetItemCount();
+      for (int i = 0; i < rowsAll; ++i) {
+        std::string size = static_cast<const char*>(list->GetItemText(i, 3));
+        if (size.empty() || size.back() != 'k') sizesInK = false;
+        if (i && std::string(static_cast<const char*>(list->GetItemText(i - 1, 0))) >
+                     std::string(static_cast<const char*>(list->GetItemText(i, 0))))
+          sorted = false;
+      }
+      s->SendMessage(WM_COMMAND, MAKEWPARAM(1407, BN_CLICKED), 0);
+      rowsMemory = list->GetItemCount();
+      static_cast<CDialog*>(s)->EndDialog(IDOK);
+    });
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), 0);
+    static_cast<CDialog*>(d)->EndDialog(IDOK);
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 57664);
+  EXPECT_EQ(about, "Macrobench for Windows 1.0.0.0");
+  EXPECT_NE(notices.find('\n'), std::string::npos);
+  EXPECT_GT(rowsAll, 0);
+  EXPECT_GT(rowsMemory, 0);
+  EXPECT_LE(rowsMemory, rowsAll);
+  EXPECT_TRUE(sorted);
+  EXPECT_TRUE(sizesInK);
+}
+
+TEST_F(MacrobenchWindows, ASlowCallShowsTheBusyDialogOnceAfterTheTimeOutAndNeverWithMinusOne)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  EXPECT_EQ(frame->m_timeOutMs, 500);
+  com::PendingCallHook hook = com::SetPendingCallHook(nullptr);
+  ASSERT_TRUE(hook);
+  // one call waiting 2 s, told every 50 ms
+  for (int ms = 50; ms <= 2000; ms += 50) hook(ms);
+  EXPECT_EQ(frame->m_busyDialogs, 1);
+  // a second slow call shows it once more
+  for (int ms = 50; ms <= 800; ms += 50) hook(ms);
+  EXPECT_EQ(frame->m_busyDialogs, 2);
+  app.reset();
+  ini = "[Application]\r\nApp=Tests\r\nTime Out=-1\r\n";
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  EXPECT_EQ(app->MainFrame()->m_timeOutMs, -1);
+  EXPECT_FALSE(com::SetPendingCallHook(nullptr));
+}
+
+TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)
+{
+  Write(dir.str() + "/units.typelib",
+        "library Units {5D0F1E2A-0000-4000-8000-00000000C001} 1.0 1033 \"Units\"\n"
+        "enum Units\n  unitFeet = 6\nend\n");
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib\\{5D0F1E2A-0000-4000-8000-00000000C001}\\1.0\\0\\linux", &key),
+            ERROR_SUCCESS);
+  const std::string file = dir.str() + "/units.typelib";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(key);
+  ini = "[Application]\r\nApp=Tests\r\n[Type Library]\r\nType Library ID={5D0F1E2A-0000-4000-8000-00000000C001}#1.0#0#Units\r\n";
+  Write(dir.str() + "/macrobench.ini", ini);
+  Start();
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Option Explicit\r\nSub Main\r\n  Debug.Print unitFeet * 2\r\nEnd Sub\r\n");
+  EXPECT_EQ(h.RunScript(), 1);
+  ASSERT_EQ(h.Output().size(), 1u);
+  EXPECT_EQ(h.Output()[0], "12");
+  g_answer = IDNO;
+}
+
+TEST_F(MacrobenchWindows, RunOfABrokenScriptMarksItsLineInTheWindowAndRunsNothing)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(0, 0, 640, 400);
+  frame->ShowWindow(SW_SHOW);
+  ScriptWorkspace& h = Host();
+  h.Editor().SetText("Sub Main\r\n  Debug.Print 1\r\n  If 1 = 1 Then\r\n    Debug.Print 2\r\nEnd Sub\r\n");
+  frame->SendMessage(WM_COMMAND, 22771);  // Run (F5)
+  EXPECT_TRUE(h.Output().empty());
+  // the If that has no End If
+  EXPECT_EQ(h.Editor().ErrorLine(), 3);
+  EXPECT_EQ(h.Editor().CaretLine(), 3);
+  AfxPumpMessages();
+  CPicture shot;
+  ASSERT_TRUE(GrabWindowPicture(frame, shot));
+  SavePicture((lxtest::TestOutputDir() + "/macrobench_error_line.png").c_str(), shot);
+  // rows of the error colour (COLORREF 255: pure red) span about one line
+  int redRows = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    int red = 0;
+    for (int x = 0; x < shot.width; ++x)
+      if ((shot.At(x, y) & 0xFFFFFFu) == 0xFF0000u) ++red;
+    if (red > shot.width / 3) ++redRows;
+  }
+  EXPECT_GE(redRows, h.Editor().LineHeight() - 2);
+  EXPECT_LE(redRows, h.Editor().LineHeight() + 2);
+  g_answer = IDNO;
+}
+
+TEST_F(MacrobenchWindows, ThePlacementIsKeptAndOneTooFarRightIsIgnored)
+{
+  Start();
+  CMainFrame* frame = app->MainFrame();
+  frame->MoveWindow(40, 30, 500, 300);
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_EQ(frame->GetSafeHwnd(), nullptr);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x1", -1)), 40);
+  EXPECT_EQ(int(app->GetProfileInt("Window Settings", "x2", -1)), 540);
+  app.reset();
+  Start();
+  RECT r;
+  app->MainFrame()->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.right - r.left, 500);
+  // a left edge within one icon of the screen's right edge is restored, one beyond is not
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  app->WriteProfileInt("Window Settings", "x1", screen - 32);
+  app->WriteProfileInt("Window Settings", "x2", screen + 200);
+  EXPECT_TRUE(app->MainFrame()->RestorePlacement());
+  app->WriteProfileInt("Window Settings", "x1", screen - 31);
+  EXPECT_FALSE(app->MainFrame()->RestorePlacement());
+  app->WriteProfileInt("Window Settings", "y2", -1);
+  EXPECT_FALSE(app->MainFrame()->RestorePlacement());
+}
+
+TEST_F(MacrobenchWindows, DroppedFilesOpenInTheirOrderAfterTheSavedTabWidth)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  WriteSetting("Tab Width", 6);
+  h.SetTabWidth(2);
+  const std::string a = Script("a.bas", "Sub Main\r\nEnd Sub\r\n"), b = Script("b.bas", "Sub Main\r\nEnd Sub\r\n"),
+                    c = Script("c.bas", "Sub Main\r\nEnd Sub\r\n");
+  const char* files[] = {a.c_str(), b.c_str(), c.c_str()};
+  const int before = h.GetSheetCount();
+  app->MainFrame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(AfxCreateDropHandle(files, 3)), 0);
+  ASSERT_EQ(h.GetSheetCount(), before + 3);
+  EXPECT_EQ(h.GetSheetPath(before + 1), a);
+  EXPECT_EQ(h.GetSheetPath(before + 3), c);
+  EXPECT_EQ(h.GetCurrentSheet(), before + 3);
+  EXPECT_EQ(h.TabWidth(), 6);
+  // the eighth tab-width item runs engine command 73 and keeps 8
+  app->MainFrame()->SendMessage(WM_COMMAND, 32813);
+  EXPECT_EQ(h.TabWidth(), 8);
+  EXPECT_EQ(ReadSetting("Tab Width", 0), 8);
+  EXPECT_EQ(h.IsCommandChecked(73), 1);
+  // its check mark follows the engine's answer
+  CMenu* view = app->MainFrame()->Menu().GetSubMenu(2);
+  ASSERT_NE(view, nullptr);
+  CMenu* tabs = view->GetSubMenu(10);
+  ASSERT_NE(tabs, nullptr);
+  CMenu shown;
+  shown.CopyFrom(*tabs);
+  app->MainFrame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(&shown), 0);
+  EXPECT_TRUE(shown.GetMenuState(32813, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(shown.GetMenuState(32809, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(MacrobenchWindows, WithoutASettingsFileTheWarningIsShownOnce)
+{
+  ::unlink((dir.str() + "/macrobench.ini").c_str());
+  Start();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Can't find macrobench.ini.  Default settings will be used.");
+  EXPECT_EQ(app->MainFrame()->m_timeOutMs, 5000);
+}
+
+TEST_F(MacrobenchWindows, FileCommandsFollowTheEngineAndTheStatusBarToggles)
+{
+  Start();
+  ScriptWorkspace& h = Host();
+  std::string saved = dir.str() + "/saved.bas";
+  h.Editor().SetText("Sub Main\n  Debug.Print 1\nEnd Sub\n");
+  h.Editor().SetModified(true);
+  AfxQueueModalAction([&](CWnd* d) {
+    static_cast<CFileDialog*>(d)->SetFileNameText(saved.c_str());
+    static_cast<CFileDialog*>(d)->Accept();
+  });
+  app->MainFrame()->SendMessage(WM_COMMAND, 57603);  // Save of a new script asks for its name
+  std::ifstream f(saved, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Sub Main\r\n  Debug.Print 1\r\nEnd Sub\r\n");
+  EXPECT_FALSE(h.IsSheetModified(0));
+  EXPECT_EQ(h.GetSheetPath(0), saved);
+  // Close is enabled while a sheet is open, and not when none is
+  app->MainFrame()->SendMessage(WM_COMMAND, 57602);
+  EXPECT_EQ(h.GetSheetCount(), 0);
+  EXPECT_EQ(h.IsCommandEnabled(kCmdSave), 0);
+  const bool shown = app->MainFrame()->StatusBarShown();
+  app->MainFrame()->SendMessage(WM_COMMAND, 59393);
+  EXPECT_NE(app->MainFrame()->StatusBarShown(), shown);
+  EXPECT_EQ(ReadSetting("Status Bar", 7), shown ? 0 : 1);
+}
+
+}  // namespace

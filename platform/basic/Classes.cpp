@@ -1,0 +1,186 @@
+// Class modules: each is compiled by an engine of its own; an instance
+// keeps its own copy of the class's module storage (its fields) and runs
+// the class's procedures on it when a script calls its members.
+#include <cctype>
+
+#include "basic/Convert.h"
+#include "basic/Engine.h"
+#include "basic/Machine.h"
+#include "basic/Program.h"
+
+namespace basic {
+
+struct ClassModule {
+  std::string name;     // as written
+  std::string key;      // lower case
+  std::unique_ptr<Engine> engine;
+  int depth = 0;        // calls of its members under way
+};
+
+namespace {
+
+std::string Lower(std::string s)
+{
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+class ClassInstance : public Object {
+public:
+  ClassInstance(std::shared_ptr<ClassModule> cls, Program& program) : cls_(std::move(cls)), fields_(program.statics) {}
+
+  std::string TypeName() const override { return cls_->name; }
+
+  Value Invoke(const std::string& name, InvokeKind kind, std::vector<Arg>& args) override
+  {
+    Program& P = Prog();
+    const std::string key = Lower(name);
+    int index = FindProc(P, key, kind);
+    if (index < 0) return Field(P, key, kind, args);
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (Arg& a : args) {
+      if (!a.name.empty()) throw RuntimeError(errNoSuchMember, "Named arguments are not supported by class members");
+      values.push_back(a.value);
+    }
+    Value result;
+    Run(P, index, values, result);
+    for (size_t i = 0; i < args.size() && i < values.size(); ++i) args[i].value = values[i];
+    return result;
+  }
+
+  // Runs Class_Initialize when the class has one.
+  void Initialize()
+  {
+    Program& P = Prog();
+    auto it = P.procIndex.find("class_initialize");
+    if (it == P.procIndex.end()) return;
+    std::vector<Value> none;
+    Value result;
+    Run(P, it->second, none, result);
+  }
+
+private:
+  Program& Prog() const { return *cls_->engine->program_; }
+
+  static int FindProc(const Program& P, const std::string& key, InvokeKind kind)
+  {
+    for (size_t i = 0; i < P.procs.size(); ++i) {
+      const Proc& p = P.procs[i];
+      if (p.name != key) continue;
+      switch (kind) {
+      case InvokeKind::Get:
+        if (p.kind == ProcDecl::PropertyGet || p.kind == ProcDecl::Function) return int(i);
+        break;
+      case InvokeKind::Put:
+        if (p.kind == ProcDecl::PropertyLet) return int(i);
+        break;
+      case InvokeKind::PutRef:
+        if (p.kind == ProcDecl::PropertySet) return int(i);
+        break;
+      default:
+        if (p.kind == ProcDecl::Sub || p.kind == ProcDecl::Function || p.kind == ProcDecl::PropertyGet) return int(i);
+        break;
+      }
+    }
+    return -1;
+  }
+
+  // A module-level variable of the class, read or assigned.
+  Value Field(Program& P, const std::string& key, InvokeKind kind, std::vector<Arg>& args)
+  {
+    for (const LocalInfo& g : P.globals) {
+      if (g.name != key || g.isConst) continue;
+      Value& slot = fields_[size_t(OperandToStatic(g.operand))];
+      if (kind == InvokeKind::Get || kind == InvokeKind::Method) {
+        if (!args.empty()) throw RuntimeError(errWrongArguments);
+        return slot;
+      }
+      if (args.size() != 1) throw RuntimeError(errWrongArguments);
+      const Value& v = args.back().value;
+      slot = g.vt == vtVariant || g.vt == vtObject || (g.vt & vtArray) ? v : ConvertTo(v, g.vt);
+      return {};
+    }
+    throw RuntimeError(errNoSuchMember);
+  }
+
+  void Run(Program& P, int index, std::vector<Value>& values, Value& result)
+  {
+    // the instance's fields are the module storage while its member runs;
+    // a member that reaches another instance of the class runs on a
+    // machine of its own
+    Engine& e = *cls_->engine;
+    std::unique_ptr<Machine> own;
+    Machine* m = e.vm_.get();
+    if (cls_->depth > 0) {
+      own = std::make_unique<Machine>(e, P);
+      m = own.get();
+    }
+    std::swap(P.statics, fields_);
+    ++cls_->depth;
+    struct Restore {
+      ClassInstance* self;
+      Program& P;
+      ~Restore()
+      {
+        --self->cls_->depth;
+        std::swap(P.statics, self->fields_);
+      }
+    } restore{this, P};
+    Machine::Outcome o = m->CallProc(index, values, result);
+    if (o == Machine::Outcome::Error) {
+      const ErrorInfo& err = m->Error();
+      throw RuntimeError(err.number, err.description, err.source.empty() ? cls_->name : err.source, err.helpContext,
+                         err.helpFile);
+    }
+  }
+
+  std::shared_ptr<ClassModule> cls_;
+  std::vector<Value> fields_;
+};
+
+bool Engine::AddClassModule(const std::string& name, const std::string& source)
+{
+  auto cls = std::make_shared<ClassModule>();
+  cls->name = name;
+  cls->key = Lower(name);
+  cls->engine = std::make_unique<Engine>(host());
+  for (const auto& [n, v] : constants_) cls->engine->AddConstant(n, v);
+  for (const std::string& t : typeNames_) cls->engine->AddTypeName(t);
+  // a class may make instances of the classes added before it
+  for (const auto& c : classes_) cls->engine->classes_.push_back(c);
+  cls->engine->AddTypeName(name);
+  if (!cls->engine->Compile(source)) {
+    syntax_ = cls->engine->SyntaxErr();
+    return false;
+  }
+  for (auto& c : classes_)
+    if (c->key == cls->key) {
+      c = cls;
+      return true;
+    }
+  classes_.push_back(std::move(cls));
+  return true;
+}
+
+std::vector<std::string> Engine::ClassNames() const
+{
+  std::vector<std::string> out;
+  for (const auto& c : classes_) out.push_back(c->key);
+  return out;
+}
+
+Value Engine::NewInstance(int index)
+{
+  if (index < 0 || size_t(index) >= classes_.size()) throw RuntimeError(errCantCreateObject);
+  const std::shared_ptr<ClassModule>& cls = classes_[size_t(index)];
+  auto* inst = new ClassInstance(cls, *cls->engine->program_);
+  Value v = Value::Obj(inst);
+  inst->Release();  // held by the value
+  inst->Initialize();
+  return v;
+}
+
+}  // namespace basic
