@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -13,6 +14,7 @@
 #include "afx/Wnd.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoGuard.h"
+#include "automation/AutoWorksheet.h"
 #include "base/Rounding.h"
 #include "core/AutomationOwner.h"
 #include "core/Globals.h"
@@ -20,6 +22,8 @@
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
+#include "worksheet/WksAutomation.h"
+#include "worksheet/WksDocView.h"
 #include "document/PlotLayer.h"
 #include "win/files.h"
 
@@ -140,16 +144,40 @@ class CAutoWindow final : public CAutoObject {
 public:
   static const DispatchTable& Table()
   {
-    return TableOf<CAutoWindow>("IPlotWindow", [](DispatchTable& t) {
-      t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
-      t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
-    });
+    return TableOf<CAutoWindow>("IPlotWindow", &BindCommon);
   }
-  explicit CAutoWindow(CView* view) : CAutoObject(&Table(), view->GetDocument()), m_view(view) {}
+  // The members every window has (a worksheet window's own go to the library).
+  static void BindCommon(DispatchTable& t)
+  {
+    t.Bind<&CAutoWindow::get_Application>("Application", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Parent>("Parent", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Caption>("Caption", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
+  }
+  static const DispatchTable& WksTable()
+  {
+    struct WksWindowTag {};
+    return TableOf<WksWindowTag>("IWksWindow", &BindCommon);
+  }
+  explicit CAutoWindow(CView* view)
+      : CAutoObject(dynamic_cast<CWksView*>(view) ? &WksTable() : &Table(), view->GetDocument()), m_view(view)
+  {
+    if (dynamic_cast<CWksView*>(view))
+      m_library = ComPtr<IDispatch>::Attach(GetWksAutomationObject(view->GetSafeHwnd(), true));
+  }
+  // A worksheet window's own members go on to the library's window object.
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override
+  {
+    if (member >= 50 && dynamic_cast<CWksView*>(m_view)) {
+      if (IsDisconnected())
+        return RPC_E_DISCONNECTED;
+      return ForwardToWorksheetLibrary(m_library.get(), Info(), member, flags, params, result, excepInfo, argErr);
+    }
+    return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+  }
   static IDispatch* Of(CView* view)
   {
     static std::map<CView*, CAutoWindow*>* cache = new std::map<CView*, CAutoWindow*>;
@@ -187,6 +215,7 @@ public:
 
 private:
   CView* m_view;
+  ComPtr<IDispatch> m_library;
 };
 
 class CAutoWindows final : public CAutoObject {
@@ -274,6 +303,7 @@ public:
       t.Bind<&CAutoDocuments::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
       t.Bind<&CAutoDocuments::Item>("Item", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::Add>("Add", INVOKE_FUNC);
+      t.Bind<&CAutoDocuments::Open>("Open", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::SaveAll>("SaveAll", INVOKE_FUNC);
       t.Bind<&CAutoDocuments::CloseAll>("CloseAll", INVOKE_FUNC);
     });
@@ -324,6 +354,22 @@ public:
       }
     SET_ERRLOC();
     ThrowError(5172);
+  }
+  // A missing file is message 5015; a file that does not open answers with
+  // the opening code's own report.
+  HRESULT Open(const BSTR& fileName, const BSTR& options, IDispatch** out)
+  {
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::exists(fileName, ec)) {
+      SET_ERRLOC();
+      ThrowError(5015, fileName.c_str());
+    }
+    auto& h = GetAutomationHost();
+    CDocument* doc = h.openDocument ? h.openDocument(fileName.c_str(), options.c_str()) : nullptr;
+    if (!doc)
+      return DISP_E_EXCEPTION;
+    *out = automation::DocumentObject(doc);
+    return S_OK;
   }
   HRESULT Add(LONG type, IDispatch** out)
   {
@@ -674,7 +720,9 @@ IDispatch* DocumentObject(CDocument* doc)
   auto it = Reg().documents.find(doc);
   CDispatchBase* d;
   if (it == Reg().documents.end()) {
-    d = NewDocumentObject(doc);
+    d = NewWorksheetDocumentObject(doc);
+    if (!d)
+      d = NewDocumentObject(doc);
     Reg().documents[doc] = d;
     Reg().held.emplace(doc, static_cast<IDispatch*>(d));
   } else {
@@ -687,6 +735,8 @@ IDispatch* DocumentObject(CDocument* doc)
 IDispatch* PageSetupObject(CPlotDoc* doc) { return CAutoPageSetup::Of(doc); }
 
 IDispatch* NewWindowsObject(CDocument* doc) { return static_cast<IDispatch*>(new CAutoWindows(doc)); }
+
+IDispatch* WindowObject(CView* view) { return view ? CAutoWindow::Of(view) : nullptr; }
 
 } // namespace automation
 

@@ -55,6 +55,9 @@ struct AutomationHost {
   std::function<void()> quit;
   // Asks the main window to close as the user would (a visible program).
   std::function<void()> closeMainWindow;
+  // Opens a file as its kind wants (map document, import, worksheet); null
+  // when nothing was opened (reported).
+  std::function<CDocument*(const char* path, const char* options)> openDocument;
 };
 AutomationHost& GetAutomationHost();
 

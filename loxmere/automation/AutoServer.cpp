@@ -1,10 +1,12 @@
 #include "automation/AutoServer.h"
+#include "automation/AutoWorksheet.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "afx/UiThread.h"
 #include "afx/WinApp.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
@@ -163,6 +165,9 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
         docs.push_back(d);
     return docs;
   };
+  h.openDocument = [w](const char* path, const char*) -> CDocument* {
+    return w->commands ? w->commands->OpenFileByType(path, 0) : nullptr;
+  };
   h.newDocument = [w](int type) -> CDocument* {
     CAppFileCommands* f = type == 2 ? w->worksheets.get() : w->files.get();
     return f ? f->FileNew() : nullptr;
@@ -234,6 +239,33 @@ bool WksDocumentDispatch(HWND sheet, void** dispatch)
   return d != nullptr;
 }
 
+bool WksWindowDispatch(HWND window, void** dispatch)
+{
+  if (!dispatch)
+    return false;
+  *dispatch = nullptr;
+  CWksView* view = FindWksViewForWindow(window, false);
+  IDispatch* d = view ? automation::WindowObject(view) : nullptr;
+  *dispatch = d;
+  return d != nullptr;
+}
+
+bool WksApplicationVisible()
+{
+  CWnd* main = GetAutomationHost().mainWindow ? GetAutomationHost().mainWindow() : nullptr;
+  return main && main->IsWindowVisible();
+}
+
+bool WksCloseSheetDocument(HWND sheet)
+{
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  auto& h = GetAutomationHost();
+  if (!doc || !h.closeDocument)
+    return false;
+  h.closeDocument(doc);
+  return true;
+}
+
 bool WksApplicationDispatch(void** dispatch)
 {
   if (!dispatch)
@@ -250,6 +282,9 @@ void InstallWorksheetAutomationHost()
   WksAutomationHooks hooks;
   hooks.documentDispatch = &WksDocumentDispatch;
   hooks.applicationDispatch = &WksApplicationDispatch;
+  hooks.windowDispatch = &WksWindowDispatch;
+  hooks.applicationVisible = &WksApplicationVisible;
+  hooks.closeSheetDocument = &WksCloseSheetDocument;
   hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
   hooks.endCall = [] {
     if (!WksGuards().empty())

@@ -2,12 +2,33 @@
 
 #include <memory>
 
+#include "worksheet/WksAutomation.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
 
 IMPLEMENT_DYNCREATE(LXWksDoc, CWksDoc)
 IMPLEMENT_DYNCREATE(LXWksView, CWksView)
 IMPLEMENT_DYNCREATE(LXWksFrame, CMDIChildWnd)
+
+LXWksDoc::LXWksDoc() { CreateWksDocumentAutomationObject(GetSheetWindow()); }
+
+LXWksDoc::~LXWksDoc() { ReleaseWksDocumentAutomationObject(GetSheetWindow()); }
+
+BOOL LXWksView::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID)
+{
+  if (!CWksView::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID))
+    return FALSE;
+  if (CWksDoc* doc = GetWksDocument(); doc && CreateWksWindowAutomationObject(GetSafeHwnd(), doc->GetSheetWindow()))
+    m_automationWindow = GetSafeHwnd();
+  return TRUE;
+}
+
+LXWksView::~LXWksView()
+{
+  if (m_automationWindow)
+    ReleaseWksWindowAutomationObject(m_automationWindow);
+}
 
 namespace {
 void* g_instance = nullptr;
@@ -57,6 +78,18 @@ bool LXWksHost::GetApplicationDispatch(void** dispatch)
   if (g_automationHooks.applicationDispatch)
     return g_automationHooks.applicationDispatch(dispatch);
   return WksHost::GetApplicationDispatch(dispatch);
+}
+
+bool LXWksHost::IsApplicationVisible()
+{
+  return g_automationHooks.applicationVisible ? g_automationHooks.applicationVisible()
+                                              : WksHost::IsApplicationVisible();
+}
+
+bool LXWksHost::CloseSheetDocument(HWND sheet)
+{
+  return g_automationHooks.closeSheetDocument ? g_automationHooks.closeSheetDocument(sheet)
+                                              : WksHost::CloseSheetDocument(sheet);
 }
 
 LXWksHost& GetLXWksHost()

@@ -6,12 +6,24 @@
 #include "worksheet/WksDocView.h"
 #include "worksheet/WksHost.h"
 
+// Each worksheet document and view has the library's automation object of
+// its sheet or view window while it exists.
 class LXWksDoc : public CWksDoc {
   DECLARE_DYNCREATE(LXWksDoc)
+ public:
+  LXWksDoc();
+  ~LXWksDoc() override;
 };
 
 class LXWksView : public CWksView {
   DECLARE_DYNCREATE(LXWksView)
+ public:
+  ~LXWksView() override;
+  BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
+              CWnd* pParentWnd, UINT nID) override;
+
+ private:
+  HWND m_automationWindow = nullptr;
 };
 
 // The frame of a worksheet window in the main frame's document area.
@@ -31,6 +43,8 @@ class LXWksHost : public WksHost {
   bool GetDocumentDispatch(HWND sheet, void** dispatch) override;
   bool GetWindowDispatch(HWND window, void** dispatch) override;
   bool GetApplicationDispatch(void** dispatch) override;
+  bool IsApplicationVisible() override;
+  bool CloseSheetDocument(HWND sheet) override;
 
  private:
   int m_depth = 0;
@@ -47,6 +61,10 @@ struct WksAutomationHooks {
   bool (*applicationDispatch)(void** dispatch) = nullptr;
   void (*beginCall)() = nullptr;
   void (*endCall)() = nullptr;
+  // Whether the main window shows; closing a sheet's document without a
+  // question.
+  bool (*applicationVisible)() = nullptr;
+  bool (*closeSheetDocument)(HWND sheet) = nullptr;
 };
 void SetWksAutomationHooks(const WksAutomationHooks& hooks);
 

@@ -96,7 +96,7 @@ bool DatabaseValueText(const VARIANT& v, bool toList, std::string* text)
       if (!toList)
         return false;
       double d = 0;
-      VariantToDouble(v, &d);
+      FieldValueToDouble(v, &d);
       char buf[64];
       std::snprintf(buf, sizeof buf, "%lf", d);
       *text = buf;
@@ -308,7 +308,7 @@ bool CAdoDataSource::WriteFieldValue(HWND sheet, int field, int row, int col, bo
       if (!VKDateFromDouble(v.date, &dt) || !VKDoubleFromDate(dt, &number))
         number = v.date;
     } else {
-      VariantToDouble(v, &number);
+      FieldValueToDouble(v, &number);
     }
     return e.wksSetCell(sheet, row, col, &number, WKS_NUMBER) != 0;
   } catch (const ComError& e) {

@@ -93,6 +93,27 @@ bool WksEngineHost::GetDocumentDispatch(HWND, void** dispatch)
 bool WksEngineHost::GetWindowDispatch(HWND, void** dispatch) { return GetDocumentDispatch(nullptr, dispatch); }
 bool WksEngineHost::GetApplicationDispatch(void** dispatch) { return GetDocumentDispatch(nullptr, dispatch); }
 
+bool WksEngineHost::GetFrameCaption(HWND, char* buffer, int size)
+{
+  if (buffer && size > 0)
+    *buffer = 0;
+  return false;
+}
+
+bool WksEngineHost::NewSheetWindow(HWND, HWND* view)
+{
+  if (view)
+    *view = nullptr;
+  return false;
+}
+
+bool WksEngineHost::CreateSheetDocument(HWND* sheet)
+{
+  if (sheet)
+    *sheet = nullptr;
+  return false;
+}
+
 bool WksHost::GetSheetTitle(HWND sheet, char* buffer, int size)
 {
   if (CWksDoc* doc = FindWksDocForWindow(sheet, false)) {
@@ -145,6 +166,50 @@ bool WksHost::CloseSheetWindow(HWND window)
   if (CFrameWnd* frame = view->GetParentFrame())
     frame->PostMessage(WM_CLOSE);
   return true;
+}
+
+namespace {
+CFrameWnd* ViewFrame(HWND view)
+{
+  CWksView* v = FindWksViewForWindow(view, true);
+  return v ? v->GetParentFrame() : nullptr;
+}
+}  // namespace
+
+bool WksHost::GetFrameCaption(HWND view, char* buffer, int size)
+{
+  WksEngineHost::GetFrameCaption(view, buffer, size);
+  CFrameWnd* frame = ViewFrame(view);
+  if (!frame || !buffer || size <= 0)
+    return false;
+  frame->GetWindowText(buffer, size);
+  return true;
+}
+
+bool WksHost::GetFrameRect(HWND view, RECT* rect)
+{
+  CFrameWnd* frame = ViewFrame(view);
+  if (!frame || !rect)
+    return false;
+  frame->GetWindowRect(rect);
+  if (CWnd* parent = frame->GetParent())
+    parent->ScreenToClient(rect);
+  return true;
+}
+
+bool WksHost::SetFrameRect(HWND view, const RECT& rect)
+{
+  CFrameWnd* frame = ViewFrame(view);
+  if (!frame)
+    return false;
+  frame->MoveWindow(&rect);
+  return true;
+}
+
+bool WksHost::GetPrintSettings(HWND sheet, WksPrintSettings* settings)
+{
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  return doc && settings && CopyWksPrintSettings(settings, doc->GetPrintSettings());
 }
 
 bool MapAutomationFileFormat(int automationCode, int* engineCode)

@@ -31,6 +31,24 @@ class WksEngineHost {
   virtual bool GetDocumentDispatch(HWND sheet, void** dispatch);
   virtual bool GetWindowDispatch(HWND window, void** dispatch);
   virtual bool GetApplicationDispatch(void** dispatch);
+  // What the automation objects ask of the host: whether the application's
+  // window shows (a hidden one's worksheets close when their last client
+  // lets go), closing a sheet's document, the frame of a view (caption and
+  // rectangle in its parent's client coordinates), activation, new windows
+  // and documents, a copy of a sheet's print settings. The engine level has
+  // none of them.
+  virtual bool IsApplicationVisible() { return true; }
+  virtual bool CloseSheetDocument(HWND) { return false; }
+  virtual bool CloseSheetWindow(HWND) { return false; }
+  virtual bool GetFrameCaption(HWND, char* buffer, int size);
+  virtual bool GetFrameRect(HWND, RECT*) { return false; }
+  virtual bool SetFrameRect(HWND, const RECT&) { return false; }
+  virtual bool ActivateSheetDocument(HWND) { return false; }
+  virtual bool ActivateSheetWindow(HWND) { return false; }
+  virtual bool NewSheetWindow(HWND, HWND* view);
+  virtual bool CreateSheetDocument(HWND* sheet);
+  // A copy of the sheet's print settings (the caller frees its blocks).
+  virtual bool GetPrintSettings(HWND, struct WksPrintSettings*) { return false; }
 
  private:
   bool m_inCall = false;
@@ -46,7 +64,11 @@ class WksHost : public WksEngineHost {
   bool SaveSheetFile(HWND sheet, const char* path, int formatCode, const char* options) override;
   // Clears the modified flag when it is the document's only view, so that no
   // save question appears, and closes the view's frame.
-  virtual bool CloseSheetWindow(HWND window);
+  bool CloseSheetWindow(HWND window) override;
+  bool GetFrameCaption(HWND view, char* buffer, int size) override;
+  bool GetFrameRect(HWND view, RECT* rect) override;
+  bool SetFrameRect(HWND view, const RECT& rect) override;
+  bool GetPrintSettings(HWND sheet, struct WksPrintSettings* settings) override;
 };
 
 // The file name a sheet without a path is saved under: its title with every

@@ -677,6 +677,35 @@ bool RunWksPrintJob(HWND sheet, CWnd* parent, WksPrintJob* job)
   return ok;
 }
 
+void FillWksPrintJobSettings(const WksPrintSettings& s, WksPrintJob* job)
+{
+  if (s.options & WKS_PRINT_GRIDLINES)
+    job->jobFlags |= WKS_JOB_GRIDLINES;
+  if (s.options & WKS_PRINT_HEADINGS)
+    job->jobFlags |= WKS_JOB_ROW_HEADINGS | WKS_JOB_COLUMN_HEADINGS;
+  if (s.options & WKS_PRINT_COLOUR)
+    job->jobFlags |= WKS_JOB_COLOUR;
+  if (s.options & WKS_PRINT_DOWN_THEN_ACROSS)
+    job->jobFlags |= WKS_JOB_DOWN_THEN_ACROSS;
+  if (s.options & WKS_PRINT_FIT)
+    job->jobFlags |= WKS_JOB_FIT;
+  if (s.options & WKS_PRINT_CENTRE_H)
+    job->jobFlags |= WKS_JOB_CENTRE_H;
+  if (s.options & WKS_PRINT_CENTRE_V)
+    job->jobFlags |= WKS_JOB_CENTRE_V;
+  job->scalePercent = s.scalePercent;
+  job->pagesAcross = s.pagesAcross;
+  job->pagesDown = s.pagesDown;
+  job->leftMargin = s.leftMargin;
+  job->topMargin = s.topMargin;
+  job->rightMargin = s.rightMargin;
+  job->bottomMargin = s.bottomMargin;
+  job->headerMargin = s.headerMargin;
+  job->footerMargin = s.footerMargin;
+  std::snprintf(job->header, sizeof job->header, "%s", s.header);
+  std::snprintf(job->footer, sizeof job->footer, "%s", s.footer);
+}
+
 bool PrintWorksheet(HWND sheet, CWnd* parent, WksPrintSettings* settings, const char* documentName)
 {
   WksPrintSettings& s = settings ? *settings : LibraryWksPrintSettings();
@@ -698,20 +727,7 @@ bool PrintWorksheet(HWND sheet, CWnd* parent, WksPrintSettings* settings, const 
     return false;
 
   WksPrintJob job;
-  if (s.options & WKS_PRINT_GRIDLINES)
-    job.jobFlags |= WKS_JOB_GRIDLINES;
-  if (s.options & WKS_PRINT_HEADINGS)
-    job.jobFlags |= WKS_JOB_ROW_HEADINGS | WKS_JOB_COLUMN_HEADINGS;
-  if (s.options & WKS_PRINT_COLOUR)
-    job.jobFlags |= WKS_JOB_COLOUR;
-  if (s.options & WKS_PRINT_DOWN_THEN_ACROSS)
-    job.jobFlags |= WKS_JOB_DOWN_THEN_ACROSS;
-  if (s.options & WKS_PRINT_FIT)
-    job.jobFlags |= WKS_JOB_FIT;
-  if (s.options & WKS_PRINT_CENTRE_H)
-    job.jobFlags |= WKS_JOB_CENTRE_H;
-  if (s.options & WKS_PRINT_CENTRE_V)
-    job.jobFlags |= WKS_JOB_CENTRE_V;
+  FillWksPrintJobSettings(s, &job);
   if (dlg.m_pd.Flags & PD_PRINTTOFILE)
     job.jobFlags |= WKS_JOB_TO_FILE;
   if (dlg.PrintSelection())
@@ -734,17 +750,6 @@ bool PrintWorksheet(HWND sheet, CWnd* parent, WksPrintSettings* settings, const 
     job.lastPage = dlg.m_pd.nMaxPage - 1;
   }
   job.copies = dlg.GetCopies();
-  job.scalePercent = s.scalePercent;
-  job.pagesAcross = s.pagesAcross;
-  job.pagesDown = s.pagesDown;
-  job.leftMargin = s.leftMargin;
-  job.topMargin = s.topMargin;
-  job.rightMargin = s.rightMargin;
-  job.bottomMargin = s.bottomMargin;
-  job.headerMargin = s.headerMargin;
-  job.footerMargin = s.footerMargin;
-  std::snprintf(job.header, sizeof job.header, "%s", s.header);
-  std::snprintf(job.footer, sizeof job.footer, "%s", s.footer);
 
   const bool ok = RunWksPrintJob(sheet, parent, &job);
   if (ok) {

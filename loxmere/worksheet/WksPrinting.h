@@ -74,6 +74,9 @@ struct WksPrintJob {
 // the settings (null: the library's own) and the document name (null:
 // GetWksDocumentName). True when printed.
 bool PrintWorksheet(HWND sheet, CWnd* parent, WksPrintSettings* settings, const char* documentName);
+// The job's option flags, scale, pages, margins, header and footer from
+// print settings, as the Print command maps them.
+void FillWksPrintJobSettings(const WksPrintSettings& settings, WksPrintJob* job);
 // Runs a job: the file name for a printer that writes files, the progress
 // dialog, the pages. True when printed; the scale a fit used is left in the
 // job's scalePercent.

@@ -6,7 +6,7 @@
 
 #include "vkwks/WksDates.h"
 
-bool VariantToDouble(const VARIANT& v, double* out)
+bool FieldValueToDouble(const VARIANT& v, double* out)
 {
   switch (v.vt & VT_TYPEMASK) {
     case VT_I1:
@@ -127,7 +127,7 @@ std::string VariantToString(const VARIANT& v)
     }
     default: {
       double d;
-      if (!VariantToDouble(v, &d))
+      if (!FieldValueToDouble(v, &d))
         return "";
       if ((v.vt & VT_TYPEMASK) == VT_I8 || (v.vt & VT_TYPEMASK) == VT_I4 || (v.vt & VT_TYPEMASK) == VT_I2) {
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.llVal));

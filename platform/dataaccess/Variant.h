@@ -13,7 +13,7 @@
 
 // The value as a double for the number types, the decimal and the boolean
 // (true is -1); false for every other type.
-bool VariantToDouble(const VARIANT& v, double* out);
+bool FieldValueToDouble(const VARIANT& v, double* out);
 // DECIMAL from a decimal text ("-12.345"); false when it is not one or does
 // not fit 96 bits.
 bool DecimalFromString(const std::string& text, DECIMAL* out);

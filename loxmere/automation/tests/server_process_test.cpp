@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -414,3 +415,131 @@ TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
 }
 
 } // namespace
+
+namespace {
+
+// Column 3 (the areas) of the sample's states, read straight from the file.
+std::vector<double> SampleAreas()
+{
+  std::ifstream in(std::string(LX_SOURCE_DIR) + "/samples/us_states.csv");
+  std::string line;
+  std::getline(in, line);  // the titles
+  std::vector<double> areas;
+  while (std::getline(in, line)) {
+    // PID,"Name",Area,...: the area follows the quoted name
+    size_t q = line.find('"', line.find('"') + 1);
+    size_t start = line.find(',', q) + 1;
+    areas.push_back(std::stod(line.substr(start, line.find(',', start) - start)));
+  }
+  return areas;
+}
+
+// The share of dark pixels of the first page of a PDF (pdftoppm, grey).
+double DarkShare(const std::string& pdf, const std::string& folder)
+{
+  std::string base = folder + "/page";
+  if (std::system(("pdftoppm -gray -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "'").c_str()) != 0)
+    return -1;
+  std::ifstream in(base + ".pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h);
+  in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+  size_t dark = 0;
+  for (unsigned char p : px)
+    dark += p < 128;
+  return px.empty() ? -1 : static_cast<double>(dark) / px.size();
+}
+
+}  // namespace
+
+TEST_F(ServerProcess, ClientWorksInAWorksheetThroughRangesStatisticsAndPrinting)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  std::string csv = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
+  ASSERT_EQ(DispatchCall(docs.get(), "Open", DISPATCH_METHOD, {VariantBstr(csv)}, &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> sheet(r.pdispVal);
+  VariantClear(&r);
+  EXPECT_EQ(Value(sheet.get(), "Type").lVal, 2);
+
+  // H2:H50 from an array of the client's
+  SAFEARRAYBOUND b[2] = {{49, 1}, {1, 1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
+  for (int i = 1; i <= 49; ++i) {
+    int32_t idx[2] = {i, 1};
+    VARIANT v = VariantR8(i * 1.5);
+    SafeArrayPutElement(a, idx, &v);
+  }
+  ASSERT_EQ(DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr("H2:H50")}, &r), S_OK);
+  ComPtr<IDispatch> h(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchPut(h.get(), "Value", VariantArray(a)), S_OK);
+  VARIANT back = Value(h.get(), "Value");
+  ASSERT_EQ(back.vt, VT_ARRAY | VT_VARIANT);
+  int32_t at[2] = {49, 1};
+  VARIANT last;
+  ASSERT_EQ(SafeArrayGetElement(back.parray, at, &last), S_OK);
+  EXPECT_DOUBLE_EQ(last.dblVal, 49 * 1.5);
+
+  // transformed by column over rows 2 to 50: I = H * 2
+  ASSERT_EQ(DispatchCall(sheet.get(), "TransformEx2", DISPATCH_METHOD,
+                         {VariantI4(1), VariantI4(2), VariantI4(50), VariantBstr("I = H * 2")}, &r),
+            S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchCall(sheet.get(), "Cells", DISPATCH_METHOD, {VariantBstr("I50")}, &r), S_OK);
+  ComPtr<IDispatch> i50(r.pdispVal);
+  VariantClear(&r);
+  EXPECT_DOUBLE_EQ(Value(i50.get(), "Value").dblVal, 49 * 3.0);
+
+  // the statistics of column C against the file's own numbers
+  std::vector<double> areas = SampleAreas();
+  ASSERT_EQ(areas.size(), 49u);
+  double sum = 0;
+  for (double x : areas)
+    sum += x;
+  std::vector<double> sorted = areas;
+  std::sort(sorted.begin(), sorted.end());
+  const double mean = sum / areas.size(), median = sorted[areas.size() / 2];
+  ASSERT_EQ(DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr("C2:C50")}, &r), S_OK);
+  ComPtr<IDispatch> c(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(c.get(), "Statistics", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> stats(r.pdispVal);
+  VariantClear(&r);
+  EXPECT_NEAR(Value(stats.get(), "Mean").dblVal, mean, 1e-6 * mean);
+  EXPECT_DOUBLE_EQ(Value(stats.get(), "Median").dblVal, median);
+
+  // printed to a PDF file: the cells show on the page
+  std::string folder = g_env.root + "/print";
+  std::filesystem::create_directories(folder);
+  std::string pdf = folder + "/sheet.pdf";
+  EXCEPINFO ei;
+  HRESULT hr = DispatchCall(sheet.get(), "PrintOut", DISPATCH_METHOD,
+                            {VariantI4(1), VariantI4(1), VariantI4(1), VariantBool(false), VariantBstr(""),
+                             VariantBstr(""), VariantBstr(pdf)},
+                            &r, &ei);
+  EXPECT_EQ(hr, S_OK) << ei.bstrDescription;
+  if (hr == S_OK && std::system("command -v pdftoppm > /dev/null") == 0) {
+    EXPECT_GT(DarkShare(pdf, folder), 0.001);
+  }
+
+  // closing the worksheet cuts the ranges off
+  ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(DispatchGet(h.get(), "Value", &r), RPC_E_DISCONNECTED);
+
+  stats.Reset();
+  c.Reset();
+  i50.Reset();
+  h.Reset();
+  sheet.Reset();
+  docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}

@@ -157,7 +157,7 @@ TEST(Ado, VariantValues)
   v.vt = VT_BOOL;
   v.boolVal = VARIANT_TRUE;
   double x = 0;
-  ASSERT_TRUE(VariantToDouble(v, &x));
+  ASSERT_TRUE(FieldValueToDouble(v, &x));
   EXPECT_EQ(x, -1);
   v.vt = VT_DATE;
   v.date = 45356.5;

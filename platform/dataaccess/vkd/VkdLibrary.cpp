@@ -162,7 +162,7 @@ void FillField(DataAccessField& f, const VARIANT& v)
   double d;
   if (v.vt == VT_EMPTY || v.vt == VT_NULL) {
     f.type = 0;
-  } else if (VariantToDouble(v, &d)) {
+  } else if (FieldValueToDouble(v, &d)) {
     f.type = kDataFieldNumber;
     f.number = d;
   } else {
@@ -436,7 +436,7 @@ int TableInfo(void* session, int32_t connection, int32_t database, const char* t
     case kDataInfoRecordCount: {
       auto rs = Run(session, *s, "SELECT COUNT(*) FROM " + Quoted(*s, table));
       double n = 0;
-      if (!rs || rs->IsEOF() || !VariantToDouble(rs->GetFields().Item(0).Value, &n) || !count)
+      if (!rs || rs->IsEOF() || !FieldValueToDouble(rs->GetFields().Item(0).Value, &n) || !count)
         return 0;
       *count = static_cast<int>(n);
       return 1;

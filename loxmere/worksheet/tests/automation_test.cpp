@@ -1,0 +1,749 @@
+// The worksheet automation objects over the real engine: addresses and
+// coordinates, cell values, ranges, documents, windows, statistics, error
+// information and the objects' lifetimes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "afx/DeferredCall.h"
+#include "afx/Wnd.h"
+#include "com/LocalServer.h"
+#include "sheet_support.h"
+#include "worksheet/WksAutomation.h"
+#include "worksheet/WksHost.h"
+#include "worksheet/WksLibrary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host that answers the automation objects' questions as tests need.
+struct TestHost : WksHost {
+  bool visible = true;
+  std::vector<HWND> closedSheets, closedViews;
+  bool IsApplicationVisible() override { return visible; }
+  bool CloseSheetDocument(HWND sheet) override
+  {
+    closedSheets.push_back(sheet);
+    return true;
+  }
+  bool CloseSheetWindow(HWND view) override
+  {
+    closedViews.push_back(view);
+    return true;
+  }
+  bool GetFrameRect(HWND, RECT* r) override
+  {
+    *r = frame;
+    return true;
+  }
+  bool SetFrameRect(HWND, const RECT& r) override
+  {
+    frame = r;
+    return true;
+  }
+  // the library's own window objects stand for the program's
+  bool GetWindowDispatch(HWND window, void** dispatch) override
+  {
+    *dispatch = GetWksAutomationObject(window, true);
+    return *dispatch != nullptr;
+  }
+  RECT frame{10, 20, 410, 320};
+};
+
+VARIANT Str(const char* s) { return VariantBstr(s); }
+VARIANT Num(int n) { return VariantI4(n); }
+
+class WksAutomationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(wkstest::StartRealEngine(&wkstest::g_recordingCaller)); }
+  static void TearDownTestSuite() { wkstest::StopRealEngine(); }
+  void SetUp() override
+  {
+    saved = g_wks.host;
+    g_wks.host = &host;
+    sheet = sheets.Fresh();
+    ASSERT_TRUE(CreateWksDocumentAutomationObject(sheet));
+    doc = GetWksAutomationObject(sheet, false);
+    ASSERT_NE(doc, nullptr);
+    wkstest::ReportedIds().clear();
+  }
+  void TearDown() override
+  {
+    ReleaseWksDocumentAutomationObject(sheet);
+    AfxPumpMessages();
+    g_wks.host = saved;
+  }
+
+  // A member called through the dispatch interface.
+  HRESULT Call(IDispatch* o, const char* name, std::vector<VARIANT> args, VARIANT* result = nullptr,
+               WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET)
+  {
+    VARIANT local;
+    return DispatchCall(o, name, flags, args, result ? result : &local);
+  }
+  HRESULT Put(IDispatch* o, const char* name, const VARIANT& v) { return DispatchPut(o, name, v); }
+  // A range of the document (the caller releases it).
+  ComPtr<IDispatch> Range(const char* address)
+  {
+    VARIANT r;
+    EXPECT_EQ(Call(doc, "Range", {Str(address)}, &r), S_OK) << address;
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  std::string Name(IDispatch* r)
+  {
+    VARIANT v;
+    EXPECT_EQ(DispatchGet(r, "Name", &v), S_OK);
+    return v.bstrVal;
+  }
+  double Number(int row, int col) { return sheets.At(sheet, row, col); }
+  std::string Text(int row, int col)
+  {
+    char buf[256] = "";
+    return g_wks.engine.wksGetCell(sheet, row, col, buf, sizeof buf) == WKS_TEXT ? buf : "";
+  }
+  // The description and help context of the thread's error information.
+  std::pair<std::string, DWORD> LastError()
+  {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+      return {"", 0};
+    BSTR text;
+    DWORD help = 0;
+    info->GetDescription(&text);
+    info->GetHelpContext(&help);
+    info->Release();
+    return {text, help};
+  }
+
+  TestHost host;
+  WksHost* saved = nullptr;
+  wkstest::Sheets sheets;
+  HWND sheet = nullptr;
+  IDispatch* doc = nullptr;
+};
+
+// ---- framework tables ---------------------------------------------------------
+
+TEST_F(WksAutomationTest, ColumnLettersReadAsTheSheetCountsThem)
+{
+  struct Case {
+    const char* text;
+    bool ok;
+    int column;
+  } cases[] = {{"a", true, 0}, {"Z", true, 25}, {"AA", true, 26}, {"zz", true, 701}, {"ABCDEFG", false, 0},
+               {"A1", true, 0}};
+  for (const auto& c : cases) {
+    int col = -5;
+    VARIANT v = Str(c.text);
+    EXPECT_EQ(WksArgToColumnIndex(v, &col), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(col, c.column) << c.text;
+    }
+  }
+}
+
+TEST_F(WksAutomationTest, RangeAddressesReadAsBlocksOfRowsAndColumns)
+{
+  struct Case {
+    const char* text;
+    bool ok;
+    int fr, fc, lr, lc;
+  } cases[] = {
+      {"B:D", true, -1, 1, g_wks.maxRow, 3},   {"10:2", true, 1, -1, 9, g_wks.maxCol},
+      {"D10:B2", true, 1, 1, 9, 3},            {"A1:B", true, -1, 0, g_wks.maxRow, 1},
+      {":B2", false, 0, 0, 0, 0},              {"B2:", false, 0, 0, 0, 0},
+      {"B2", false, 0, 0, 0, 0},               {"B2:C3", true, 1, 1, 2, 2},
+  };
+  for (const auto& c : cases) {
+    int fr = -9, fc = -9, lr = -9, lc = -9;
+    EXPECT_EQ(ParseRangeAddress(c.text, &fr, &fc, &lr, &lc), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(fr, c.fr) << c.text;
+      EXPECT_EQ(fc, c.fc) << c.text;
+      EXPECT_EQ(lr, c.lr) << c.text;
+      EXPECT_EQ(lc, c.lc) << c.text;
+    }
+  }
+}
+
+TEST_F(WksAutomationTest, CoordinateCodesGiveTheirMessages)
+{
+  struct Case {
+    int code;
+    int id;
+    const char* text;
+  } cases[] = {{2, 19080, "Invalid row, column, or cell coordinate"},
+               {3, 19082, "Missing row, column, or cell coordinate"},
+               {4, 19080, "Invalid range.  Range contains entire rows"},
+               {5, 19080, "Invalid range.  Range contains entire columns"}};
+  for (const auto& c : cases) {
+    // inside a member: the document's Cells with what gives the code
+    VARIANT r;
+    HRESULT hr = E_FAIL;
+    switch (c.code) {
+      case 2:
+        hr = Call(doc, "Cells", {Str("no such cell")}, &r);
+        break;
+      case 3:
+        hr = Call(doc, "Cells", {Num(1), VariantMissing(), Num(2)}, &r);
+        break;
+      case 4:
+        hr = Call(doc, "Columns", {Str("2:3")}, &r);
+        break;
+      case 5:
+        hr = Call(doc, "Rows", {Str("B:C")}, &r);
+        break;
+    }
+    EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.code;
+    ASSERT_FALSE(wkstest::ReportedIds().empty());
+    EXPECT_EQ(wkstest::ReportedIds().back(), c.id);
+  }
+  EXPECT_EQ(CoordinateError(1), E_FAIL);
+}
+
+TEST_F(WksAutomationTest, ErrorInformationHoldsTheTextAndTheMessageId)
+{
+  auto range = Range("B2:C3");
+  ASSERT_TRUE(range);
+  EXCEPINFO info;
+  VARIANT r;
+  HRESULT hr = DispatchCall(range.get(), "ColumnWidth", DISPATCH_PROPERTYPUT, {VariantR8(600)}, &r, &info);
+  EXPECT_EQ(hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(static_cast<uint32_t>(hr), 0x80020009u);
+  EXPECT_EQ(info.bstrDescription, "size must be greater than or equal to 0 and less than or equal to 512");
+  EXPECT_EQ(info.dwHelpContext, 19084u);
+  EXPECT_EQ(info.bstrSource, "IWksRange");
+}
+
+TEST_F(WksAutomationTest, StringsStoreTextNumbersNumbersAndNullClears)
+{
+  auto a1 = Range("A1:A1");
+  ASSERT_EQ(Put(a1.get(), "Value", Str("12")), S_OK);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 0, 0), WKS_TEXT);
+  ASSERT_EQ(Put(a1.get(), "Value", Num(12)), S_OK);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 0, 0), WKS_NUMBER);
+  EXPECT_EQ(Number(0, 0), 12);
+  VARIANT null;
+  null.vt = VT_NULL;
+  ASSERT_EQ(Put(a1.get(), "Value", null), S_OK);
+  EXPECT_EQ(g_wks.engine.wksGetCellType(sheet, 0, 0), WKS_EMPTY);
+}
+
+TEST_F(WksAutomationTest, CellsOfAHundredAndAHundredAndOneCharactersReadBackWhole)
+{
+  for (int n : {99, 100, 101, 400}) {
+    std::string text(static_cast<size_t>(n), 'x');
+    text[0] = 'a';
+    text.back() = 'z';
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, 0, text.c_str(), WKS_TEXT));
+    VARIANT v;
+    ASSERT_EQ(CellToVariant(sheet, 0, 0, &v), S_OK) << n;
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(v.bstrVal, text) << n;
+  }
+}
+
+TEST_F(WksAutomationTest, WorkbookOptionsTakePromptForSheetUpTo1005Characters)
+{
+  EXPECT_EQ(AutomationFileOptions("", WKS_FORMAT_EXCEL), "PromptForSheet=0");
+  EXPECT_EQ(AutomationFileOptions("A=1", WKS_FORMAT_EXCEL), "A=1;PromptForSheet=0");
+  EXPECT_EQ(AutomationFileOptions("A=1", WKS_FORMAT_CSV), "A=1");
+  std::string at1005(1005, 'o'), at1006(1006, 'o');
+  EXPECT_EQ(AutomationFileOptions(at1005, WKS_FORMAT_EXCEL), at1005 + ";PromptForSheet=0");
+  EXPECT_EQ(AutomationFileOptions(at1006, WKS_FORMAT_EXCEL), at1006);
+}
+
+TEST_F(WksAutomationTest, WithoutAHostNothingIsMade)
+{
+  g_wks.host = nullptr;
+  HWND other = sheets.Fresh();
+  EXPECT_TRUE(CreateWksDocumentAutomationObject(other));
+  EXPECT_EQ(GetWksAutomationObject(other, false), nullptr);
+  g_wks.host = &host;
+}
+
+TEST_F(WksAutomationTest, AViewOfAnotherSheetIsAnInternalError)
+{
+  HWND view = sheets.Fresh();  // a window that shows a sheet of its own
+  EXPECT_FALSE(CreateWksWindowAutomationObject(view, sheet));
+  ASSERT_FALSE(wkstest::ReportedIds().empty());
+  EXPECT_EQ(wkstest::ReportedIds().back(), 19000);
+  EXPECT_EQ(GetWksAutomationObject(view, false), nullptr);
+}
+
+// ---- ranges ---------------------------------------------------------------------
+
+TEST_F(WksAutomationTest, ArraysFillFromTheAnchorWhateverTheRangeSize)
+{
+  SAFEARRAYBOUND b[2] = {{3, 1}, {4, 1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 4; ++j) {
+      int32_t idx[2] = {i, j};
+      VARIANT v = VariantR8(i * 10 + j);
+      SafeArrayPutElement(a, idx, &v);
+    }
+  auto b2 = Range("B2:B2");
+  ASSERT_EQ(Put(b2.get(), "Value", VariantArray(a)), S_OK);
+  EXPECT_EQ(Number(1, 1), 11);
+  EXPECT_EQ(Number(1, 4), 14);
+  EXPECT_EQ(Number(3, 1), 31);
+  EXPECT_EQ(Number(3, 4), 34);
+  EXPECT_EQ(Number(4, 1), -1);
+  EXPECT_EQ(Number(1, 5), -1);
+
+  SAFEARRAY* v = SafeArrayCreateVector(VT_VARIANT, 0, 5);
+  for (int i = 0; i < 5; ++i) {
+    VARIANT e = VariantR8(100 + i);
+    SafeArrayPutElement(v, &i, &e);
+  }
+  ASSERT_EQ(Put(b2.get(), "Value", VariantArray(v)), S_OK);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Number(1 + i, 1), 100 + i);
+  EXPECT_EQ(Number(1, 2), 12);  // the next column kept
+}
+
+TEST_F(WksAutomationTest, ValueOfABlockIsRowsByColumns)
+{
+  sheets.Fill(sheet, 4, 4);
+  auto r = Range("B2:C3");
+  VARIANT v;
+  ASSERT_EQ(DispatchGet(r.get(), "Value", &v), S_OK);
+  ASSERT_EQ(v.vt, VT_ARRAY | VT_VARIANT);
+  int32_t idx[2] = {1, 2};
+  VARIANT e;
+  ASSERT_EQ(SafeArrayGetElement(v.parray, idx, &e), S_OK);
+  EXPECT_EQ(e.dblVal, 102);  // C2: row 1, column 2
+  idx[0] = 2;
+  idx[1] = 1;
+  ASSERT_EQ(SafeArrayGetElement(v.parray, idx, &e), S_OK);
+  EXPECT_EQ(e.dblVal, 201);  // B3
+}
+
+TEST_F(WksAutomationTest, AScalarFillsTheBlockAndEntireColumnsReadTheUsedRows)
+{
+  auto a1b2 = Range("A1:B2");
+  ASSERT_EQ(Put(a1b2.get(), "Value", Num(7)), S_OK);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(Number(r, c), 7);
+  double x = 1;
+  g_wks.engine.wksSetCell(sheet, 9, 3, &x, WKS_NUMBER);
+  auto de = Range("D:E");
+  VARIANT v;
+  ASSERT_EQ(DispatchGet(de.get(), "Value", &v), S_OK);
+  ASSERT_EQ(v.vt, VT_ARRAY | VT_VARIANT);
+  int32_t ub1, ub2;
+  SafeArrayGetUBound(v.parray, 1, &ub1);
+  SafeArrayGetUBound(v.parray, 2, &ub2);
+  EXPECT_EQ(ub1, 10);
+  EXPECT_EQ(ub2, 2);
+}
+
+TEST_F(WksAutomationTest, CountsAndLinearIndexes)
+{
+  double x = 1;
+  g_wks.engine.wksSetCell(sheet, 0, 3, &x, WKS_NUMBER);  // last used column D
+  auto rows = Range("2:3");
+  VARIANT v;
+  ASSERT_EQ(DispatchGet(rows.get(), "Count", &v), S_OK);
+  EXPECT_EQ(v.dblVal, 8);
+  auto b2c4 = Range("B2:C4");
+  VARIANT cell;
+  ASSERT_EQ(Call(b2c4.get(), "Cells", {Num(5)}, &cell), S_OK);
+  ComPtr<IDispatch> hold = ComPtr<IDispatch>::Attach(cell.pdispVal);
+  cell.vt = VT_EMPTY;
+  EXPECT_EQ(Name(hold.get()), "B4:B4");
+  EXPECT_EQ(Call(b2c4.get(), "Cells", {Num(7)}, &cell), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid index (out of range)");
+}
+
+TEST_F(WksAutomationTest, SubRangesCountFromTheRange)
+{
+  auto de = Range("D:E");
+  VARIANT c;
+  ASSERT_EQ(Call(de.get(), "Cells", {Num(1), Num(1)}, &c), S_OK);
+  EXPECT_EQ(Name(c.pdispVal), "D1:D1");
+  auto b3d9 = Range("B3:D9");
+  VARIANT r;
+  ASSERT_EQ(Call(b3d9.get(), "Rows", {Num(2)}, &r), S_OK);
+  EXPECT_EQ(Name(r.pdispVal), "B4:D4");
+}
+
+TEST_F(WksAutomationTest, ColumnWidthsOfMixedColumnsAreNullAndSizesAreChecked)
+{
+  sheets.Fill(sheet, 3, 3);
+  g_wks.engine.wksSetColumnWidth(sheet, 1, 1000);
+  g_wks.engine.wksSetColumnWidth(sheet, 2, 2000);
+  auto r = Range("B2:C3");
+  VARIANT v;
+  ASSERT_EQ(DispatchGet(r.get(), "ColumnWidth", &v), S_OK);
+  EXPECT_EQ(v.vt, VT_NULL);
+  EXPECT_EQ(Put(r.get(), "ColumnWidth", VariantR8(600)), DISP_E_EXCEPTION);
+  EXPECT_EQ(wkstest::ReportedIds().back(), 19084);
+  EXPECT_EQ(g_wks.engine.wksGetColumnWidth(sheet, 1), 1000);  // nothing changed
+  ASSERT_EQ(Put(r.get(), "ColumnWidth", VariantR8(12)), S_OK);
+  ASSERT_EQ(DispatchGet(r.get(), "ColumnWidth", &v), S_OK);
+  ASSERT_EQ(v.vt, VT_R8);
+  EXPECT_NEAR(v.dblVal, 12, 0.1);
+}
+
+TEST_F(WksAutomationTest, NamesOfEntireColumnsEndInTheLastRow)
+{
+  auto de = Range("D:E");
+  EXPECT_EQ(Name(de.get()), "D1:E" + std::to_string(g_wks.maxRow + 1));
+  auto one = Range("B3:B3");
+  EXPECT_EQ(Name(one.get()), "B3:B3");
+}
+
+TEST_F(WksAutomationTest, EnumerationGoesRowByRow)
+{
+  auto r = Range("B2:C3");
+  VARIANT e;
+  ASSERT_EQ(DispatchGet(r.get(), "_NewEnum", &e), S_OK);
+  ASSERT_TRUE(e.vt == VT_UNKNOWN || e.vt == VT_DISPATCH);
+  IEnumVARIANT* en = nullptr;
+  ASSERT_EQ(e.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&en)), S_OK);
+  VARIANT items[5];
+  ULONG got = 0;
+  EXPECT_EQ(en->Next(5, items, &got), S_FALSE);
+  ASSERT_EQ(got, 4u);
+  EXPECT_EQ(Name(items[0].pdispVal), "B2:B2");
+  EXPECT_EQ(Name(items[1].pdispVal), "C2:C2");
+  EXPECT_EQ(Name(items[2].pdispVal), "B3:B3");
+  EXPECT_EQ(en->Next(2, items, nullptr), E_INVALIDARG);
+  en->Release();
+}
+
+TEST_F(WksAutomationTest, StatisticsReadTheResultsSheet)
+{
+  // column B: 1..9 below a title
+  g_wks.engine.wksSetCell(sheet, 0, 1, "Value", WKS_TEXT);
+  for (int i = 1; i <= 9; ++i) {
+    double v = i;
+    g_wks.engine.wksSetCell(sheet, i, 1, &v, WKS_NUMBER);
+  }
+  auto b = Range("B1:B10");
+  VARIANT s;
+  ASSERT_EQ(Call(b.get(), "Statistics", {VariantBool(false), VariantBool(true)}, &s), S_OK);
+  ComPtr<IDispatch> stats = ComPtr<IDispatch>::Attach(s.pdispVal);
+  s.vt = VT_EMPTY;
+  VARIANT mean, median, count;
+  ASSERT_EQ(DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {}, &mean), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Median", DISPATCH_PROPERTYGET, {}, &median), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Count", DISPATCH_PROPERTYGET, {}, &count), S_OK);
+  EXPECT_EQ(mean.vt, VT_R8);
+  EXPECT_DOUBLE_EQ(mean.dblVal, 5);
+  EXPECT_DOUBLE_EQ(median.dblVal, 5);
+  EXPECT_DOUBLE_EQ(count.dblVal, 9);
+  VARIANT bad;
+  EXPECT_EQ(DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {Num(0)}, &bad), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid column coordinate");
+  VARIANT beyond;
+  ASSERT_EQ(DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {Num(5)}, &beyond), S_OK);
+  EXPECT_EQ(beyond.vt, VT_EMPTY);
+}
+
+TEST_F(WksAutomationTest, StatisticsWithCountAndMeanOnlyReadTheirOwnRows)
+{
+  for (int i = 0; i < 4; ++i) {
+    double v = i * 2;
+    g_wks.engine.wksSetCell(sheet, i, 0, &v, WKS_NUMBER);
+  }
+  auto a = Range("A1:A4");
+  VARIANT s;
+  const LONG countAndMean = (1 << 2) | (1 << 8);
+  ASSERT_EQ(Call(a.get(), "Statistics", {VariantBool(false), VariantBool(false), Num(countAndMean)}, &s), S_OK);
+  ComPtr<IDispatch> stats = ComPtr<IDispatch>::Attach(s.pdispVal);
+  s.vt = VT_EMPTY;
+  VARIANT count, mean, median;
+  DispatchCall(stats.get(), "Count", DISPATCH_PROPERTYGET, {}, &count);
+  DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {}, &mean);
+  DispatchCall(stats.get(), "Median", DISPATCH_PROPERTYGET, {}, &median);
+  EXPECT_DOUBLE_EQ(count.dblVal, 4);
+  EXPECT_DOUBLE_EQ(mean.dblVal, 3);
+  EXPECT_EQ(median.vt, VT_EMPTY);
+  EXPECT_EQ(Call(a.get(), "Statistics", {VariantBool(false), VariantBool(false), Num(1 << 26)}, &s), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid flags argument");
+}
+
+// ---- documents ------------------------------------------------------------------------
+
+TEST_F(WksAutomationTest, CellsWithTwoAddressesIsTheRangeOfTheirBlock)
+{
+  VARIANT a, b;
+  ASSERT_EQ(Call(doc, "Cells", {Str("B2"), Str("D5")}, &a), S_OK);
+  ASSERT_EQ(Call(doc, "Range", {Str("B2:D5")}, &b), S_OK);
+  EXPECT_EQ(Name(a.pdispVal), "B2:D5");
+  EXPECT_EQ(Name(b.pdispVal), "B2:D5");
+  VARIANT r, c;
+  ASSERT_EQ(Call(doc, "Rows", {Num(3)}, &r), S_OK);
+  ASSERT_EQ(Call(doc, "Columns", {Str("C:E")}, &c), S_OK);
+  VARIANT row, lastRow, col, lastCol;
+  DispatchGet(r.pdispVal, "Row", &row);
+  DispatchGet(r.pdispVal, "LastRow", &lastRow);
+  DispatchGet(c.pdispVal, "Column", &col);
+  DispatchGet(c.pdispVal, "LastColumn", &lastCol);
+  EXPECT_EQ(row.lVal, 3);
+  EXPECT_EQ(lastRow.lVal, 3);
+  EXPECT_EQ(col.lVal, 3);
+  EXPECT_EQ(lastCol.lVal, 5);
+}
+
+TEST_F(WksAutomationTest, PrintOutChecksItsArguments)
+{
+  VARIANT r;
+  EXPECT_EQ(Call(doc, "PrintOut", {Num(0)}, &r), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("FromPage must be greater than or equal to 1"), DWORD(19083)));
+  EXPECT_EQ(Call(doc, "PrintOut", {Num(1), Num(0)}, &r), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "ToPage must be greater than or equal to 1");
+  std::string forty(40, 'p');
+  EXPECT_EQ(Call(doc, "PrintOut", {Num(1), Num(2), Num(1), VariantBool(false), Str(""), Str(forty.c_str())}, &r),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("Invalid PrinterName argument"), DWORD(19080)));
+}
+
+TEST_F(WksAutomationTest, MergeOfAMissingFileAnswersFalseWithoutAMessage)
+{
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "Merge", {Str("/nonexistent/none.csv")}, &r), S_OK);
+  EXPECT_EQ(r.vt, VT_BOOL);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+  EXPECT_TRUE(wkstest::ReportedIds().empty());
+}
+
+TEST_F(WksAutomationTest, MergeOnAnEmptySheetGoesToTheTopLeftCell)
+{
+  fs::path file = fs::temp_directory_path() / ("lx-wks-auto-merge-" + std::to_string(::getpid()) + ".csv");
+  {
+    std::ofstream f(file);
+    f << "5,6\r\n7,8\r\n";
+  }
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "Merge", {Str(file.c_str())}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Number(0, 0), 5);
+  EXPECT_EQ(Number(1, 1), 8);
+  // again: below the used rows
+  ASSERT_EQ(Call(doc, "Merge", {Str(file.c_str())}, &r), S_OK);
+  EXPECT_EQ(Number(2, 0), 5);
+  fs::remove(file);
+}
+
+TEST_F(WksAutomationTest, TransformEx2ByRowTakesColumnLettersAndNeedsItsBounds)
+{
+  for (int c = 0; c < 6; ++c) {
+    double v = c;
+    g_wks.engine.wksSetCell(sheet, 0, c, &v, WKS_NUMBER);
+  }
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "TransformEx2", {Num(2), Str("B"), Num(4), Str("_2 = _1 * 10")}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Number(1, 0), -1);  // column A untouched
+  EXPECT_EQ(Number(1, 1), 10);
+  EXPECT_EQ(Number(1, 3), 30);
+  EXPECT_EQ(Number(1, 4), -1);  // column E untouched
+  EXPECT_EQ(Call(doc, "TransformEx2", {Num(2), VariantMissing(), Num(4), Str("_2 = _1")}, &r), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid row number");
+}
+
+TEST_F(WksAutomationTest, AFailingSaveAnswersFalse)
+{
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "SaveAs", {Str("/nonexistent/folder/out.csv")}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+}
+
+TEST_F(WksAutomationTest, ReservedMembersAnswer120)
+{
+  VARIANT r;
+  EXPECT_EQ(Call(doc, "Reserved3", {}, &r), 120);
+}
+
+// ---- lifetime -------------------------------------------------------------------------
+
+TEST_F(WksAutomationTest, CloseCutsOffTheRangesAClientHolds)
+{
+  auto r = Range("A1:B2");
+  ASSERT_TRUE(r);
+  VARIANT v;
+  ASSERT_EQ(Call(doc, "Close", {}, &v), S_OK);
+  EXPECT_EQ(DispatchGet(r.get(), "Value", &v), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(doc, "Name", &v), RPC_E_DISCONNECTED);
+  AfxPumpMessages();
+  ASSERT_EQ(host.closedSheets.size(), 1u);  // after the call returned
+  EXPECT_EQ(host.closedSheets[0], sheet);
+}
+
+TEST_F(WksAutomationTest, TheLastReleaseOfAHiddenApplicationsSheetClosesIt)
+{
+  host.visible = false;
+  doc->AddRef();  // a client's reference
+  doc->Release();
+  EXPECT_TRUE(host.closedSheets.empty());  // not during the call
+  AfxPumpMessages();
+  ASSERT_EQ(host.closedSheets.size(), 1u);
+  EXPECT_EQ(host.closedSheets[0], sheet);
+  host.visible = true;
+  host.closedSheets.clear();
+  doc->AddRef();
+  doc->Release();
+  AfxPumpMessages();
+  EXPECT_TRUE(host.closedSheets.empty());  // a visible one stays
+}
+
+TEST_F(WksAutomationTest, RangesHoldTheirDocumentUntilReleased)
+{
+  CWksAutoDocument* d = WksDocumentObjects().at(sheet);
+  const ULONG before = d->RefCount();
+  {
+    auto r = Range("A1:A1");
+    EXPECT_EQ(d->RefCount(), before + 1);
+    EXPECT_EQ(d->DependantCount(), 1u);
+  }
+  EXPECT_EQ(d->RefCount(), before);
+  EXPECT_EQ(d->DependantCount(), 0u);
+}
+
+class WksWindowAutomationTest : public WksAutomationTest {
+ protected:
+  void SetUp() override
+  {
+    WksAutomationTest::SetUp();
+    for (CWnd& w : views) {
+      ASSERT_TRUE(w.CreateEx(0, "VKWorksheet", "", 0x30003F, CRect(0, 0, 400, 300), nullptr, 0));
+      ASSERT_TRUE(g_wks.engine.wksAttachWindow(sheet, w.GetSafeHwnd()));
+      ASSERT_TRUE(CreateWksWindowAutomationObject(w.GetSafeHwnd(), sheet));
+    }
+    window = GetWksAutomationObject(views[0].GetSafeHwnd(), false);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override
+  {
+    for (CWnd& w : views) {
+      ReleaseWksWindowAutomationObject(w.GetSafeHwnd());
+      g_wks.engine.wksReleaseWindow(w.GetSafeHwnd());
+      w.DestroyWindow();
+    }
+    WksAutomationTest::TearDown();
+  }
+  CWnd views[2];
+  IDispatch* window = nullptr;
+};
+
+TEST_F(WksWindowAutomationTest, SelectionIsNullWithNothingSelectedAndColumnsSelectByAddress)
+{
+  g_wks.engine.wksClearSelection(views[0].GetSafeHwnd());
+  VARIANT s;
+  ASSERT_EQ(DispatchGet(window, "Selection", &s), S_OK);
+  EXPECT_EQ(s.vt, VT_NULL);
+  ASSERT_EQ(Put(window, "Selection", Str("D:E")), S_OK);
+  int fr, fc, lr, lc;
+  ASSERT_TRUE(g_wks.engine.wksGetSelection(views[0].GetSafeHwnd(), 0, &fr, &fc, &lr, &lc));
+  EXPECT_EQ(fr, -1);
+  EXPECT_EQ(fc, 3);
+  EXPECT_EQ(lc, 4);
+  ASSERT_EQ(DispatchGet(window, "Selection", &s), S_OK);
+  ASSERT_EQ(s.vt, VT_DISPATCH);
+  VARIANT entire;
+  DispatchGet(s.pdispVal, "IsEntireColumn", &entire);
+  EXPECT_TRUE(entire.boolVal);
+}
+
+TEST_F(WksWindowAutomationTest, NegativeEdgesAreRefusedAndLeftKeepsTheWidth)
+{
+  EXPECT_EQ(Put(window, "Top", Num(-1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("size or position must be greater than or equal to 0"), DWORD(19083)));
+  ASSERT_EQ(Put(window, "Left", Num(50)), S_OK);
+  EXPECT_EQ(host.frame.left, 50);
+  EXPECT_EQ(host.frame.right - host.frame.left, 400);
+  ASSERT_EQ(Put(window, "Width", Num(0)), S_OK);
+  EXPECT_EQ(host.frame.right, host.frame.left);
+}
+
+TEST_F(WksWindowAutomationTest, TopRowZeroIsRefusedAndLeftColumnTakesLetters)
+{
+  EXPECT_EQ(Put(window, "TopRow", Num(0)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid row coordinate");
+  ASSERT_EQ(Put(window, "LeftColumn", Str("AB")), S_OK);
+  VARIANT left;
+  ASSERT_EQ(DispatchGet(window, "LeftColumn", &left), S_OK);
+  EXPECT_EQ(left.lVal, 28);
+}
+
+TEST_F(WksWindowAutomationTest, WindowReferencesHoldTheDocumentAndNextGivesTwoOfThree)
+{
+  CWksAutoDocument* d = WksDocumentObjects().at(sheet);
+  const ULONG before = d->RefCount();
+  window->AddRef();
+  EXPECT_EQ(d->RefCount(), before + 1);
+  window->Release();
+  EXPECT_EQ(d->RefCount(), before);
+
+  VARIANT w;
+  ASSERT_EQ(DispatchGet(doc, "Windows", &w), S_OK);
+  ComPtr<IDispatch> windows = ComPtr<IDispatch>::Attach(w.pdispVal);
+  w.vt = VT_EMPTY;
+  VARIANT count;
+  DispatchGet(windows.get(), "Count", &count);
+  EXPECT_EQ(count.lVal, 2);
+  auto en = windows.As<IEnumVARIANT>(IID_IEnumVARIANT);
+  ASSERT_TRUE(en);
+  VARIANT items[3];
+  ULONG got = 9;
+  EXPECT_EQ(en->Next(3, items, &got), S_FALSE);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(items[0].vt, VT_DISPATCH);
+  EXPECT_EQ(items[0].pdispVal, window);
+  EXPECT_EQ(items[2].vt, VT_EMPTY);
+  for (VARIANT& i : items)
+    VariantClear(&i);
+  en->Reset();
+  EXPECT_EQ(en->Skip(3), S_FALSE);
+  VARIANT item;
+  EXPECT_EQ(Call(windows.get(), "Item", {Num(0)}, &item), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid index value");
+}
+
+TEST_F(WksWindowAutomationTest, CloseDocumentCutsOffItsWindows)
+{
+  VARIANT v;
+  ASSERT_EQ(Call(doc, "Close", {}, &v), S_OK);
+  EXPECT_EQ(DispatchGet(window, "TopRow", &v), RPC_E_DISCONNECTED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WksAutomationTypes, TheInterfacesReadAndTheirIdentifiersAreTheLibrarys)
+{
+  const TypeLibrary& lib = WksAutomationTypeLibrary();
+  struct Case {
+    const char* name;
+    const IID* iid;
+  } cases[] = {{"IWksRange", &IID_IWksRange},
+               {"IWksStatistics", &IID_IWksStatistics},
+               {"IInternalWksDocument", &IID_IInternalWksDocument},
+               {"IInternalWksWindow", &IID_IInternalWksWindow},
+               {"IWksWindows", &IID_IWksWindows}};
+  for (const auto& c : cases) {
+    const InterfaceInfo* i = lib.FindInterface(c.name);
+    ASSERT_NE(i, nullptr) << c.name;
+    EXPECT_EQ(i->iid, *c.iid) << c.name;
+  }
+  EXPECT_EQ(GuidToString(IID_IWksRange), "{00222CC4-2B05-11D2-9F99-482637000000}");
+  LONG v = 0;
+  EXPECT_TRUE(lib.FindEnumerator("wksClipboardWk1", &v));
+  EXPECT_EQ(v, 11);
+  // the three early-bound interfaces stay out of the program's file
+  EXPECT_EQ(std::string(WksAutomationTypeLibraryText()).find("IInternalWksDocument"), std::string::npos);
+}
+
+}  // namespace
