@@ -136,6 +136,7 @@ MENU 100
     MENUITEM "Query within &Range..." 1122
     MENUITEM "Records in Regio&ns..." 1129
     MENUITEM "&Bordering Neighbors..." 1240
+    MENUITEM "Auto Buffer &Zone..." 1123
     MENUITEM SEPARATOR
     MENUITEM "Distance of Tra&vel..." 1134
     MENUITEM "&Shortest Path..." 1137

@@ -365,7 +365,7 @@ TEST_F(AnalysisWindows, TheAnalysisMenuOffersTheCommands)
         for (UINT j = 0; j < sub->GetMenuItemCount(); ++j) ids.push_back(sub->GetMenuItemID(static_cast<int>(j)));
     }
   }
-  for (UINT id : {1122u, 1129u, 1240u, 1134u, 1137u, 1138u, 1135u, 1267u, 1109u, 1110u, 1077u, 1078u, 1209u, 1044u, 1045u})
+  for (UINT id : {1122u, 1129u, 1240u, 1123u, 1134u, 1137u, 1138u, 1135u, 1267u, 1109u, 1110u, 1077u, 1078u, 1209u, 1044u, 1045u})
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
 }
 
