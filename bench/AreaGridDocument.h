@@ -18,6 +18,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
+#include "hundred_thousand_areas.h"
 #include "win/crt.h"
 
 namespace benchdoc {
@@ -68,18 +69,10 @@ inline AreaGridDocument MakeAreaGridDocument(const char* name)
   AreaGridDocument d;
   d.doc = new CPlotDoc;
   d.layer = d.doc->GetActiveLayer();
-  CDisplayList* list = d.layer->GetDisplayList();
-  LINEBUNDLE line;
-  FILLBUNDLE fill;
-  InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
-  for (int i = 0; i < 100000; ++i) {
-    const double x = -4000000 + (i % 400) * 20000.0, y = -2500000 + (i / 400) * 20000.0;
-    InitFillBundle(&fill, RGB(i % 256, (i / 256) % 256, 128), RGB(255, 255, 255), 2, -2, 1.0, 2);
-    std::vector<GPOINT> ring = {{x, y},          {x + 9000, y - 2000}, {x + 18000, y},
-                                {x + 18000, y + 18000}, {x + 9000, y + 16000}, {x, y + 18000},
-                                {x, y}};
-    g_values[CreateAreaFromArrays(list, ring, {7}, &line, &fill, 1)] = (i * 7919) % 100000;
-  }
+  std::vector<DL_Area*> areas;
+  lxbench::AddHundredThousandAreas(d.layer->GetDisplayList(), &areas);
+  for (size_t i = 0; i < areas.size(); ++i)
+    g_values[areas[i]] = static_cast<double>((i * 7919) % 100000);
   d.view = new CPlotView;
   d.doc->AddView(d.view);
   d.view->m_showFlags = 0;
