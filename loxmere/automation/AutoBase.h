@@ -18,6 +18,7 @@
 #include "com/com.h"
 #include "geom/Rect.h"
 
+class ColorMap;
 class CDisplayList;
 class CDocument;
 class IMapAutomationObject;
@@ -187,5 +188,11 @@ HRESULT GetFontFormatObject(FONTBUNDLE* record, vkc::CFontTable* table, IAutomat
                             const void* model = nullptr);
 HRESULT GetMarkerFormatObject(MARKERBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
                               const void* model = nullptr);
+// The number format record's object (tag 0), and a colour spectrum's, which
+// passes tag back with every change (mask 0: nodes, rebuild 1: data limits).
+HRESULT GetLabelFormatObject(LABELFORMAT* record, IAutomationOwner* owner, IDispatch** out,
+                             const void* model = nullptr);
+HRESULT GetColorSpectrumObject(ColorMap* spectrum, IAutomationOwner* owner, BYTE tag, IDispatch** out,
+                               const void* model = nullptr);
 
 } // namespace automation
