@@ -6,7 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "afx/Input.h"
+#include "analysis/DataReport.h"
+#include "analysis/DistanceByListDlg.h"
 #include "automation/AutoBase.h"
+#include "base/Units.h"
+#include "inspector/ObjectInfo.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -49,6 +58,8 @@ public:
       t.Bind<&CAutoLayer::get_LinkedWorksheetDoc>("LinkedWorksheetDoc", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::get_DataFileName>("DataFileName", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::LoadDataFile>("LoadDataFile", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::DistanceOfTravel>("DistanceOfTravel", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::DistanceOfTravel2>("DistanceOfTravel2", INVOKE_FUNC);
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
@@ -260,7 +271,73 @@ public:
     return S_OK;
   }
 
+  // ---- analysis ----
+  // The travel through the objects of the PIDs in order (PIDs without an
+  // object are passed over), as the report "Distance of Travel", and traced
+  // on the active layer when asked.
+  HRESULT DistanceOfTravel(SAFEARRAY* pids, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney, LONG digits)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<std::string> names;
+    SafeArrayToStrings(pids, &names);
+    if (names.size() < 2)
+      return S_OK;
+    return WriteTravelReport(doc, names, appendCoord == VARIANT_TRUE, traceJourney == VARIANT_TRUE, digits) ? S_OK
+                                                                                                          : S_FALSE;
+  }
+  HRESULT DistanceOfTravel2(SAFEARRAY** pids, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney, LONG digits)
+  {
+    return DistanceOfTravel(pids ? *pids : nullptr, appendCoord, traceJourney, digits);
+  }
+
 private:
+  static bool WriteTravelReport(CPlotDoc* doc, const std::vector<std::string>& pids, bool appendCoord, bool trace,
+                                LONG digits)
+  {
+    CWaitCursor wait;
+    const std::string format = DistanceNumberFormat(static_cast<int>(digits));
+    std::vector<DisplayObject*> objects;
+    std::vector<std::string> names;
+    for (const std::string& pid : pids)
+      if (DisplayObject* o = FindObjectById(doc, pid.c_str(), true, -1)) {
+        objects.push_back(o);
+        names.push_back(pid);
+      }
+    std::vector<TripLeg> legs;
+    std::vector<GPOINT> points;
+    if (!CalculateTravelDistance(*doc, objects, names, appendCoord, format, legs, points))
+      return false;
+    auto number = [&format](double v) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, format.c_str(), v);
+      return std::string(buffer);
+    };
+    std::string text = "\tTrip Distance";
+    size_t first = 0, second = text.size();
+    text += "\tRunning Total\n\n";
+    double total = 0;
+    for (const TripLeg& leg : legs) {
+      const std::string cell = "From " + leg.from + " to " + leg.to + ":";
+      const std::string distance = number(leg.distance);
+      text += cell + "\t" + distance + "\t" + number(leg.total) + "\n";
+      first = std::max(first, cell.size());
+      second = std::max(second, distance.size());
+      total = leg.total;
+    }
+    const std::string totalText = number(total);
+    text += "\n\nEntire trip: \t" + totalText + "\n";
+    const bool referenced = !doc->m_mapFrame.coordSystem.IsNone();
+    const std::string unit = referenced ? GetLinearUnitName(true, doc->m_distUnits) : "unknown units";
+    text += referenced ? "Distance units: \t" + unit + "\n" : std::string("Distance units: \tUnknown\n");
+    CDataReport report;
+    report.Show("Distance of Travel", text, {static_cast<int>(first), static_cast<int>(first + second)});
+    if (trace)
+      if (PlotLayer* active = doc->GetActiveLayer())
+        FormatTravelTrace(active->GetDisplayList(), points, pids.front(), pids.back(), totalText, unit);
+    return true;
+  }
+
   static constexpr WORD kPrismMapType = 1086;
   CPlotDoc* Doc() const
   {

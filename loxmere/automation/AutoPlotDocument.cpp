@@ -1,17 +1,29 @@
 // The object of a map document: its identity, saving and closing, its
 // layers, page setup and the rest of its members.
 #include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <vector>
 
 #include "afx/DocView.h"
+#include "afx/Frame.h"
+#include "app/MainFrame.h"
 #include "automation/AutoBase.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "document/InsetList.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportDriver.h"
+#include "maps/BarMapSheet.h"
+#include "maps/CartogramMapDlg.h"
+#include "maps/DotDensityDlg.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
+#include "maps/PieMapSheet.h"
+#include "mapsheets/LineGraphMapSheet.h"
+#include "linkcommands/DataPage.h"
 #include "objects/DisplayList.h"
 #include "thematic/ClassedAreaRecords.h"
 
@@ -39,6 +51,7 @@ public:
     t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
   }
   static const DispatchTable& WksTable()
   {
@@ -60,6 +73,7 @@ public:
       t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
@@ -75,10 +89,37 @@ public:
       t.Bind<&CAutoPlotDocument::get_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::put_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::CreateHatchMap>("CreateHatchMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateDensityMap>("CreateDensityMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePieMap>("CreatePieMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePieMap2>("CreatePieMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBarMap>("CreateBarMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBarMap2>("CreateBarMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateLineGraphMap>("CreateLineGraphMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateCartogramMap>("CreateCartogramMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_DefaultLine>("DefaultLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFill>("DefaultFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFont>("DefaultFont", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultSymbol>("DefaultSymbol", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_DefaultNumericFormat>("DefaultNumericFormat", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::AddInset>("AddInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::RemoveInset>("RemoveInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_ActiveInset>("ActiveInset", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_ActiveInset>("ActiveInset", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::get_InsetName>("InsetName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_InsetName>("InsetName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::AddLayerToInset>("AddLayerToInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::RemoveLayerFromInset>("RemoveLayerFromInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxLeft>("InsetBoxLeft", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
+      BindPane<PaneLayer>(t, "ShowLayerManager");
+      BindPane<PaneObject>(t, "ShowObjectPropertyManager");
+      BindPane<PaneData>(t, "ShowObjectDataManager");
+      BindPane<PaneCoord>(t, "ShowObjectCoordManager");
+      BindPane<PaneTerritory>(t, "ShowTerritoryManager");
+      BindPane<PaneInset>(t, "ShowInsetManager");
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -158,6 +199,19 @@ public:
       h.closeDocument(m_doc);
     *out = VARIANT_TRUE;
     return S_OK;
+  }
+  // The frame of the document's first window becomes the active one.
+  HRESULT Activate()
+  {
+    auto& h = GetAutomationHost();
+    for (CView* v : AllViews())
+      if (v->GetDocument() == m_doc) {
+        if (auto* frame = h.viewFrame ? dynamic_cast<CMDIChildWnd*>(h.viewFrame(v)) : nullptr) {
+          frame->MDIActivate();
+          return S_OK;
+        }
+      }
+    return S_FALSE;
   }
   HRESULT get_Layers(IDispatch** out)
   {
@@ -290,6 +344,322 @@ public:
     return S_OK;
   }
 
+  // What every map kind's creation shares, around the kind's own load and
+  // apply: a second map of the kind refused with its message, the files and
+  // the layer's objects checked (need: 0 boundary objects, 1 areas, 2
+  // curves), then the map object of the new record.
+  template <class Body>
+  HRESULT CreateMap(WORD type, int existsMessage, int need, const BSTR& boundaryFile, const BSTR& dataFile,
+                    const BSTR& dataTable, const BSTR& boundaryOptions, IDispatch** out, Body&& body)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (layer->GetMapType() == type) {
+      SET_ERRLOC();
+      ThrowError(existsMessage);
+    }
+    LoadMapBoundaryAndData(layer, need, boundaryFile, dataFile, dataTable, boundaryOptions);
+    body(layer);
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    *out = MapObjectOfLayer(layer);
+    return S_OK;
+  }
+  static void Unable(bool failed, int message)
+  {
+    if (failed) {
+      SET_ERRLOC();
+      ThrowError(message);
+    }
+  }
+  // A column list: each element a used column of the layer's worksheet.
+  static std::vector<int> ColumnList(PlotLayer* layer, SAFEARRAY* array)
+  {
+    std::vector<int32_t> given;
+    SafeArrayToLongs(array, &given);
+    std::vector<int> columns;
+    for (int32_t c : given)
+      columns.push_back(CheckColumnArgument(layer, 0, c));
+    return columns;
+  }
+  HRESULT CreateDensityMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                           const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kDensityMapType, 5197, 1, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CDensityMapDlg dialog(layer, &m_plot->GetFontTable(), nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!dialog.InitFromLayer(false, pid, var), 5208);
+                       Unable(!dialog.Apply(), 5209);
+                     });
+  }
+  template <class Sheet>
+  HRESULT CreateChartMap(WORD type, int existsMessage, SAFEARRAY* varCols, const BSTR& boundaryFile,
+                         const BSTR& dataFile, const BSTR& dataTable, const BSTR& boundaryOptions, LONG pidCol,
+                         IDispatch** out)
+  {
+    return CreateMap(type, existsMessage, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       Sheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 5, pidCol);
+                       const std::vector<int> columns = ColumnList(layer, varCols);
+                       Unable(!sheet.InitFromLayer(pid, columns), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreatePieMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                       const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateChartMap<CPieMapSheet>(kPieMapType, 5198, cols, boundaryFile, dataFile, dataTable, boundaryOptions,
+                                        pidCol, out);
+  }
+  HRESULT CreatePieMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreatePieMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  HRESULT CreateBarMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                       const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateChartMap<CBarMapSheet>(kBarMapType, 5199, cols, boundaryFile, dataFile, dataTable, boundaryOptions,
+                                        pidCol, out);
+  }
+  HRESULT CreateBarMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateBarMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  HRESULT CreateLineGraphMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                             const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kLineGraphMapType, 5203, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CLineGraphMapSheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!sheet.InitFromLayer(true), 5208);
+                       sheet.DataPage().m_idColumn = pid;
+                       sheet.DataPage().m_valueColumn = var;
+                       // the range is computed, not taken from user limits
+                       sheet.DataPage().m_flags &= static_cast<WORD>(~DPF_USER_LIMITS);
+                       Unable(!sheet.ComputeDataRange(false), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateCartogramMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                             const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kCartogramMapType, 5255, 1, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CCartogramMapDlg dialog(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!dialog.InitFromLayer(false, pid, var), 5208);
+                       Unable(!dialog.Apply(), 5209);
+                     });
+  }
+
+  // ---- the main frame's manager panes ----
+  template <int Pane>
+  static void BindPane(DispatchTable& t, const char* name)
+  {
+    t.Bind<&CAutoPlotDocument::get_Pane<Pane>>(name, INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::put_Pane<Pane>>(name, INVOKE_PROPERTYPUT);
+  }
+  template <int Pane>
+  HRESULT get_Pane(VARIANT_BOOL* out)
+  {
+    auto& h = GetAutomationHost();
+    *out = h.paneShown && h.paneShown(Pane) ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  template <int Pane>
+  HRESULT put_Pane(VARIANT_BOOL show)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    auto& h = GetAutomationHost();
+    if (h.showPane)
+      h.showPane(Pane, show == VARIANT_TRUE);
+    return S_OK;
+  }
+
+  // ---- insets ----
+  HRESULT AddInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetList& list = m_plot->m_insets;
+    list.SetActive(CreateInset(m_plot, name.empty() ? nullptr : name.c_str(), 1.0, POINT{0, 0}, 0));
+    InsetsChanged();
+    return S_OK;
+  }
+  HRESULT RemoveInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetList& list = m_plot->m_insets;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (strcasecmp(static_cast<const char*>(list.insets[i].name), name.c_str()) == 0) {
+        const int active = list.activeIndex;
+        list.insets.erase(list.insets.begin() + i);
+        list.activeIndex = active == i ? -1 : (active > i ? active - 1 : active);
+        InsetsChanged();
+        return S_OK;
+      }
+    SET_ERRLOC();
+    ThrowError(5015, " the inset name to be removed");
+  }
+  HRESULT get_ActiveInset(BSTR* out)
+  {
+    const InsetRecord* active = m_plot->m_insets.GetActive();
+    *out = active ? std::string(static_cast<const char*>(active->name)) : std::string();
+    return S_OK;
+  }
+  // An empty or unknown name leaves no inset active.
+  HRESULT put_ActiveInset(const BSTR& name)
+  {
+    m_plot->m_insets.SetActive(FindInsetByName(m_plot->m_insets, name.c_str()));
+    InsetsChanged();
+    return S_OK;
+  }
+  InsetRecord& ActiveInset()
+  {
+    InsetRecord* active = m_plot->m_insets.GetActive();
+    if (!active) {
+      SET_ERRLOC();
+      ThrowError(5268);
+    }
+    return *active;
+  }
+  HRESULT get_InsetName(BSTR* out)
+  {
+    *out = std::string(static_cast<const char*>(ActiveInset().name));
+    return S_OK;
+  }
+  HRESULT put_InsetName(const BSTR& name)
+  {
+    ActiveInset().SetName(name.c_str());
+    InsetsChanged();
+    return S_OK;
+  }
+  // In the document's layer order; a name no layer bears adds nothing.
+  HRESULT AddLayerToInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    for (PlotLayer* l : inset.layers)
+      if (strcasecmp(static_cast<const char*>(l->GetName()), name.c_str()) == 0)
+        return S_OK;
+    CLayerList& list = m_plot->GetLayerList();
+    PlotLayer* layer = list.FindByName(name.c_str());
+    if (!layer)
+      return S_FALSE;
+    inset.layers.push_back(layer);
+    std::vector<PlotLayer*> ordered;
+    for (PlotLayer* l = list.GetFirstLayer(); l; l = list.NextLayer(l))
+      if (std::find(inset.layers.begin(), inset.layers.end(), l) != inset.layers.end())
+        ordered.push_back(l);
+    inset.layers = ordered;
+    InsetsChanged();
+    return S_OK;
+  }
+  // An inset's last layer stays.
+  HRESULT RemoveLayerFromInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    if (inset.layers.size() < 2)
+      return S_OK;
+    for (auto it = inset.layers.begin(); it != inset.layers.end(); ++it)
+      if (strcasecmp(static_cast<const char*>((*it)->GetName()), name.c_str()) == 0) {
+        inset.layers.erase(it);
+        InsetsChanged();
+        break;
+      }
+    return S_OK;
+  }
+  // The active inset's box corners in a coordinate unit: its top left and
+  // bottom right corners on the page.
+  void InsetCorners(LONG unit, GPOINT* corners)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    const RECT& box = ActiveInset().FrameBounds();
+    corners[0] = {static_cast<double>(box.left), static_cast<double>(box.top)};
+    corners[1] = {static_cast<double>(box.right), static_cast<double>(box.bottom)};
+    if (!PagePointsToCoordUnits(m_plot, unit, corners, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+  }
+  HRESULT get_InsetBoxLeft(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    InsetCorners(unit, c);
+    return *out = c[0].x, S_OK;
+  }
+  HRESULT get_InsetBoxTop(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    InsetCorners(unit, c);
+    return *out = c[0].y, S_OK;
+  }
+  HRESULT get_InsetBoxWidth(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    InsetCorners(unit, c);
+    return *out = std::fabs(c[1].x - c[0].x), S_OK;
+  }
+  HRESULT get_InsetBoxHeight(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    InsetCorners(unit, c);
+    return *out = std::fabs(c[0].y - c[1].y), S_OK;
+  }
+  void InsetsChanged()
+  {
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+  }
+
+  // ---- coordinates ----
+  // Pairs of doubles converted in place from one coordinate unit to another;
+  // a conversion that fails leaves the caller's array as it was.
+  HRESULT ConvertCoordUnits(SAFEARRAY** vertices, LONG from, LONG to)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    SAFEARRAY* array = vertices ? *vertices : nullptr;
+    if (!array)
+      return S_FALSE;
+    if (SafeArrayGetElemsize(array) != sizeof(double)) {
+      SET_ERRLOC();
+      ThrowError(5170, "double");
+    }
+    const uint32_t doubles = SafeArrayTotalCount(array);
+    const int n = static_cast<int>(doubles / 2);
+    if (n < 1)
+      return S_FALSE;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data)))
+      return E_FAIL;
+    auto* values = static_cast<double*>(data);
+    std::vector<GPOINT> points(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+      points[i] = {values[2 * i], values[2 * i + 1]};
+    const bool ok = CoordUnitsToPagePoints(m_plot, from, points.data(), n) &&
+                    PagePointsToCoordUnits(m_plot, to, points.data(), n);
+    if (ok)
+      for (int i = 0; i < n; ++i) {
+        values[2 * i] = points[i].x;
+        values[2 * i + 1] = points[i].y;
+      }
+    SafeArrayUnaccessData(array);
+    if (!ok) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    return S_OK;
+  }
+
   // ---- default formats: an edit changes the document (it is saved with it) ----
   void OnChildChanged(const void*, DWORD, int, BYTE) override { MarkModified(m_plot); }
   IDispatch* GetDispatch() override { return static_cast<IDispatch*>(this); }
@@ -309,9 +679,18 @@ public:
   {
     return GetMarkerFormatObject(&m_plot->m_defMarker, &m_plot->m_fontTable, this, out, m_plot);
   }
+  HRESULT get_DefaultNumericFormat(IDispatch** out)
+  {
+    return GetLabelFormatObject(&m_plot->m_defNumberFormat, this, out, m_plot);
+  }
 
 private:
   static constexpr WORD kHatchMapType = 1081;
+  static constexpr WORD kDensityMapType = 1082;
+  static constexpr WORD kPieMapType = 1083;
+  static constexpr WORD kBarMapType = 1084;
+  static constexpr WORD kLineGraphMapType = 1088;
+  static constexpr WORD kCartogramMapType = 1092;
   CDocument* m_doc;
   CPlotDoc* m_plot; // null for a worksheet
 };

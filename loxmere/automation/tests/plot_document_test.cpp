@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "automation/AutoGuard.h"
+#include "document/InsetList.h"
+#include "document/LayerList.h"
+#include "document/PlotLayer.h"
 #include "in_process_objects.h"
 
 namespace {
@@ -67,8 +71,78 @@ TEST_F(PlotDocumentMembers, AMemberNotCarriedOutSaysSo)
 {
   EXCEPINFO ei;
   VARIANT r;
-  EXPECT_EQ(DispatchCall(document.get(), "CreateDensityMap", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
-  EXPECT_EQ(ei.bstrDescription, "The member CreateDensityMap is not available");
+  // a document has one window in this program
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
+  EXPECT_EQ(ei.bstrDescription, "The member NewWindow is not available");
+}
+
+TEST_F(PlotDocumentMembers, InsetsByNameAndTheActiveOne)
+{
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {VariantBstr("North")}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_EQ(doc->m_insets.GetCount(), 2);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(document.get(), "ActiveInset", &r), S_OK);
+  EXPECT_EQ(r.bstrVal, "Inset 2"); // the list names an unnamed one
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("North")), S_OK);
+  ASSERT_EQ(DispatchPut(document.get(), "InsetName", VariantBstr("South")), S_OK);
+  EXPECT_EQ(std::string(doc->m_insets.insets[0].name), "South");
+  // a box of the page, its top above its bottom
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxHeight", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_GT(r.dblVal, 0);
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxWidth", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const double inches = r.dblVal;
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxWidth", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, inches * 2.54, 1e-9);
+
+  // the inset's one layer stays; a name no layer bears adds nothing
+  ASSERT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+  const std::string only = static_cast<const char*>(doc->m_insets.insets[0].layers[0]->GetName());
+  ASSERT_EQ(DispatchCall(document.get(), "RemoveLayerFromInset", DISPATCH_METHOD, {VariantBstr(only)}, nullptr), S_OK);
+  EXPECT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+  DispatchCall(document.get(), "AddLayerToInset", DISPATCH_METHOD, {VariantBstr("No such layer")}, nullptr);
+  EXPECT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+
+  EXPECT_EQ(Failure("RemoveInset", DISPATCH_METHOD, {VariantBstr("West")}), "Unable to find  the inset name to be removed");
+  ASSERT_EQ(DispatchCall(document.get(), "RemoveInset", DISPATCH_METHOD, {VariantBstr("SOUTH")}, nullptr), S_OK);
+  ASSERT_EQ(doc->m_insets.GetCount(), 1);
+  EXPECT_EQ(doc->m_insets.activeIndex, -1); // the active one went
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("Inset 2")), S_OK);
+  EXPECT_EQ(doc->m_insets.activeIndex, 0);
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("")), S_OK);
+  EXPECT_EQ(Failure("InsetName", DISPATCH_PROPERTYGET, {}), "Must set active inset first");
+}
+
+TEST_F(PlotDocumentMembers, CoordinatesConvertInPlaceOrNotAtAll)
+{
+  std::vector<double> values{1, 2, 99};
+  SAFEARRAY* array = ArrayToSafeArray(VT_R8, 3, values.data());
+  VARIANT byRef;
+  byRef.vt = VT_BYREF | VT_ARRAY | VT_R8;
+  byRef.pparray = &array;
+  auto read = [&] {
+    std::vector<double> out(3);
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy_n(static_cast<double*>(data), 3, out.begin());
+    SafeArrayUnaccessData(array);
+    return out;
+  };
+  // three doubles are one point: the third stays
+  ASSERT_EQ(DispatchCall(document.get(), "ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(1), VariantI4(2)}, nullptr),
+            S_OK);
+  std::vector<double> cm = read();
+  EXPECT_NEAR(cm[0], 2.54, 1e-9);
+  EXPECT_NEAR(cm[1], 5.08, 1e-9);
+  EXPECT_EQ(cm[2], 99);
+  // the second step fails (no such unit): nothing changed
+  EXPECT_EQ(Failure("ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(2), VariantI4(17)}), "Unable to convert units");
+  EXPECT_EQ(read(), cm);
+  SafeArrayDestroy(array);
+  array = ArrayToSafeArray(VT_I4, 2, std::vector<int32_t>{1, 2}.data());
+  EXPECT_EQ(Failure("ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(1), VariantI4(2)}),
+            "Expecting an array of type double");
+  SafeArrayDestroy(array);
 }
 
 } // namespace

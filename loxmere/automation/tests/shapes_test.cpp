@@ -246,4 +246,35 @@ TEST_F(ShapeObjects, ADeletedLayerCutsOffItsShapes)
   EXPECT_EQ(DispatchGet(line.get(), "Type", &r), RPC_E_DISCONNECTED);
 }
 
+TEST_F(ShapeObjects, SelectionByKindInvertedAndByRectangle)
+{
+  ComPtr<IDispatch> point = Call("AddPoint", {VariantR8(5), VariantR8(5), VariantI4(1)});
+  ComPtr<IDispatch> box = Call("AddRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ComPtr<IDispatch> circle = Call("AddEllipse", {VariantR8(7), VariantR8(7), VariantR8(8), VariantR8(8), VariantI4(1)});
+  ASSERT_TRUE(point && box && circle);
+  auto selected = [](IDispatch* d) {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(d, "Selected", &r), S_OK);
+    return r.boolVal == VARIANT_TRUE;
+  };
+  // points and rectangles only: kinds 2 and 4
+  std::vector<VARIANT> flags;
+  for (int k = 0; k < 15; ++k)
+    flags.push_back(Bool(k == 2 || k == 4));
+  Call("SelectByType", flags);
+  EXPECT_TRUE(selected(point.get()));
+  EXPECT_TRUE(selected(box.get()));
+  EXPECT_FALSE(selected(circle.get()));
+  Call("InvertSelection", {});
+  EXPECT_FALSE(selected(point.get()));
+  EXPECT_FALSE(selected(box.get()));
+  EXPECT_TRUE(selected(circle.get()));
+  // the corners in any order
+  List()->DeselectAll(false, false);
+  Call("BlockSelect", {VariantR8(6), VariantR8(-1), VariantR8(-1), VariantR8(6), VariantI4(1)});
+  EXPECT_TRUE(selected(point.get()));
+  EXPECT_TRUE(selected(box.get()));
+  EXPECT_FALSE(selected(circle.get()));
+}
+
 } // namespace
