@@ -3,11 +3,16 @@
 
 #include <string>
 
+#include "analysis/DataReport.h"
+#include "automation/AutoGuard.h"
 #include "base/Undo.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -190,6 +195,60 @@ TEST_F(LayerObjects, LoadDataFileReportsAMissingFile)
   EXPECT_EQ(Failure(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(""), VariantBstr("")}),
             "Insufficient data in worksheet");
   EXPECT_EQ(Text(layer.get(), "DataFileName"), "");
+}
+
+} // namespace
+
+namespace {
+
+// Points named P1 and P3 three and four map units apart (no coordinate
+// system: metres are map units), P2 named but missing.
+TEST_F(LayerObjects, DistanceOfTravelPassesOverAMissingObject)
+{
+  ComPtr<IDispatch> layer;
+  {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    layer = ComPtr<IDispatch>(r.pdispVal);
+  }
+  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
+  const double at[][2] = {{0, 0}, {3, 4}};
+  const char* names[] = {"P1", "P3"};
+  for (int i = 0; i < 2; ++i) {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD,
+                           {VariantR8(at[i][0]), VariantR8(at[i][1]), VariantI4(4)}, &r),
+              S_OK);
+    ComPtr<IDispatch> point(r.pdispVal);
+    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(names[i])), S_OK);
+  }
+  CDisplayList* list = List().GetFirstLayer()->GetDisplayList();
+  const int before = list->CountObjects(true);
+  SAFEARRAY* pids = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  const char* given[] = {"P1", "P2", "P3"};
+  for (int32_t i = 0; i < 3; ++i) {
+    VARIANT v = VariantBstr(given[i]);
+    SafeArrayPutElement(pids, &i, &v);
+  }
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(layer.get(), "DistanceOfTravel", DISPATCH_METHOD,
+                         {VariantArray(pids), BoolOf(0), BoolOf(-1), VariantI4(2)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  EXPECT_NE(text.find("From P1 to P3:\t5.00\t5.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("P2"), std::string::npos) << text; // one line, without the missing object
+  EXPECT_NE(text.find("Entire trip: \t5.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("Distance units: \tUnknown"), std::string::npos) << text;
+  // the trace: one curve of two points
+  ASSERT_EQ(list->CountObjects(true), before + 1);
+  DisplayObject* trace = list->GetObjectAt(list->GetTailPosition());
+  EXPECT_EQ(trace->m_kind, 1);
+  GPOINT* points = nullptr;
+  EXPECT_EQ(trace->GetVertices(&points), 2);
 }
 
 } // namespace

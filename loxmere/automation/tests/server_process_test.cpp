@@ -227,8 +227,8 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
 
   // a member of the type library not carried out yet
   EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(app.get(), "ActiveDocument", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member ActiveDocument is not available");
+  EXPECT_EQ(DispatchCall(app.get(), "ScreenUpdating", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member ScreenUpdating is not available");
   EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
 
   // a worksheet: the common members, its name with ".dat"
