@@ -1,11 +1,14 @@
 // The Layers collection and the layer object over a document of this process.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "analysis/DataReport.h"
 #include "automation/AutoGuard.h"
 #include "base/Undo.h"
+#include "document/PageCoordinates.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
@@ -245,10 +248,19 @@ TEST_F(LayerObjects, DistanceOfTravelPassesOverAMissingObject)
   EXPECT_NE(text.find("Distance units: \tUnknown"), std::string::npos) << text;
   // the trace: one curve of two points
   ASSERT_EQ(list->CountObjects(true), before + 1);
-  DisplayObject* trace = list->GetObjectAt(list->GetTailPosition());
-  EXPECT_EQ(trace->m_kind, 1);
+  DisplayObject* trace = nullptr; // the one curve, its text label after it
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == 1)
+      trace = o;
+  ASSERT_NE(trace, nullptr);
+  GPOINT* buffer = nullptr;
+  int capacity = 0;
   GPOINT* points = nullptr;
-  EXPECT_EQ(trace->GetVertices(&points), 2);
+  CurrentDocScope scope(doc, nullptr);
+  const int n = GetObjectVertices(trace, &buffer, &capacity, &points);
+  ASSERT_EQ(n, 2);
+  EXPECT_FALSE(points[0] == points[1]); // from P1 to P3
+  std::free(buffer);
 }
 
 } // namespace
