@@ -1,6 +1,7 @@
 // The object of a map document: its identity, saving and closing, its
 // layers, page setup and the rest of its members.
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <strings.h>
 #include <vector>
@@ -12,7 +13,12 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/InsetList.h"
+#include "analysis/DataReport.h"
+#include "analysis/DisperseDlg.h"
+#include "attributes/Attributes.h"
 #include "document/LayerList.h"
+#include "link/ExpressionQuery.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportDriver.h"
@@ -89,6 +95,11 @@ public:
       t.Bind<&CAutoPlotDocument::get_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::put_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::CreateHatchMap>("CreateHatchMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBaseMap>("CreateBaseMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Query>("Query", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::MapReport>("MapReport", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::DispersePoints>("DispersePoints", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::AutoRearrangeText>("AutoRearrangeText", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateDensityMap>("CreateDensityMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreatePieMap>("CreatePieMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreatePieMap2>("CreatePieMap2", INVOKE_FUNC);
@@ -341,6 +352,250 @@ public:
     m_plot->InvalidateViews(nullptr);
     MarkModified(m_plot);
     *out = MapObjectOfLayer(layer);
+    return S_OK;
+  }
+
+  // The map document report in a report window; the standing rows of the
+  // linked worksheets are written as the report always writes them.
+  HRESULT MapReport(VARIANT_BOOL /*includeStanding*/)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CDataReport report;
+    report.ShowMapReport();
+    return S_OK;
+  }
+
+  // ---- spreading points and texts ----
+  // The lead lines of both: style, width and arrows checked at the
+  // positions given (the style's own position is not needed: 5175).
+  void LeadLine(LONG color, const BSTR& style, double width, LONG startArrow, LONG endArrow, double arrowScale,
+                int widthAt, LINEBUNDLE* line, LINEENDSTYLE* ends)
+  {
+    const int index = vkc::AsciiToLineStyle(style.c_str(), &m_plot->GetLineStyleTable());
+    if (index == -1) {
+      SET_ERRLOC();
+      ThrowError(5175);
+    }
+    CheckPagePositionArgument(widthAt, width, 4, 0, 0.5, m_plot);
+    CheckNumericArgument(widthAt + 1, startArrow, 4, 1, 5);
+    CheckNumericArgument(widthAt + 2, endArrow, 4, 1, 5);
+    CheckNumericArgument(widthAt + 3, arrowScale, 4, 0.0001, 100);
+    InitLineBundle(line, static_cast<COLORREF>(color), index, PageUnitsToInternal(width));
+    ends->start = static_cast<BYTE>(startArrow - 1);
+    ends->end = static_cast<BYTE>(endArrow - 1);
+    ends->scale = arrowScale;
+  }
+  HRESULT DispersePoints(LONG method, VARIANT_BOOL selectedOnly, VARIANT_BOOL overlapped, double checkDist,
+                         double distLimit, double distInc, LONG angleInc, VARIANT_BOOL useLead, VARIANT_BOOL leadAtBottom,
+                         VARIANT_BOOL leadUsesPointColor, LONG leadColor, const BSTR& leadStyle, double leadWidth,
+                         LONG startArrow, LONG endArrow, double arrowScale)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 2);
+    CheckPagePositionArgument(3, checkDist, 4, 0, 5, m_plot);
+    CheckPagePositionArgument(4, distLimit, 4, 0.1, 10, m_plot);
+    // the lower bound itself is too small a step
+    CheckPagePositionArgument(5, distInc, 6, 0.1, 5, m_plot);
+    DisperseOptions options;
+    LeadLine(leadColor, leadStyle, leadWidth, startArrow, endArrow, arrowScale, 12, &options.leadLine, &options.leadEnds);
+    options.method = method - 1;
+    options.checkingDistance = PageUnitsToInternal(checkDist);
+    options.onlyOverlapped = overlapped == VARIANT_TRUE;
+    options.angleIncrement = angleInc;
+    options.distanceIncrement = PageUnitsToInternal(distInc);
+    options.maximumDistance = PageUnitsToInternal(distLimit);
+    options.selectedOnly = selectedOnly == VARIANT_TRUE;
+    options.createLead = useLead == VARIANT_TRUE;
+    options.leadAtBottom = leadAtBottom == VARIANT_TRUE;
+    options.useEdgeColour = leadUsesPointColor == VARIANT_TRUE;
+    const bool done = ::DispersePoints(options);
+    ReleaseLineBundle(&options.leadLine);
+    if (done)
+      MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+  HRESULT AutoRearrangeText(LONG method, VARIANT_BOOL okToOverlapPoint, VARIANT_BOOL selectedOnly, double distLimit,
+                            double distInc, LONG angleInc, VARIANT_BOOL useLead, VARIANT_BOOL leadAtBottom,
+                            VARIANT_BOOL leadUsesTextColor, LONG leadColor, const BSTR& leadStyle, double leadWidth,
+                            LONG startArrow, LONG endArrow, double arrowScale)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 3);
+    CheckPagePositionArgument(3, distLimit, 4, 0.1, 10, m_plot);
+    CheckPagePositionArgument(4, distInc, 6, 0, 5, m_plot);
+    RearrangeTextOptions options;
+    LeadLine(leadColor, leadStyle, leadWidth, startArrow, endArrow, arrowScale, 11, &options.leadLine, &options.leadEnds);
+    options.method = method - 1;
+    options.okToOverlapPoints = okToOverlapPoint == VARIANT_TRUE;
+    options.selectedOnly = selectedOnly == VARIANT_TRUE;
+    options.maximumDistance = PageUnitsToInternal(distLimit);
+    options.distanceIncrement = PageUnitsToInternal(distInc);
+    options.angleIncrement = angleInc;
+    options.createLead = useLead == VARIANT_TRUE;
+    options.leadAtBottom = leadAtBottom == VARIANT_TRUE;
+    options.useTextColour = leadUsesTextColor == VARIANT_TRUE;
+    const bool done = RearrangeOverlappingText(options);
+    ReleaseLineBundle(&options.leadLine);
+    if (done)
+      MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- queries ----
+  // The layer a query works on: visible and unlocked (checked first), then
+  // holding objects that can carry identifiers, and no prism map.
+  PlotLayer* QueryLayer()
+  {
+    PlotLayer* layer = Active();
+    if (!layer->IsVisible() || layer->IsLocked()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    bool identifiable = false;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !identifiable;) {
+      const int kind = list->GetNextObject(pos)->m_kind;
+      identifiable = kind <= 2 || (kind >= 4 && kind <= 8);
+    }
+    if (!identifiable || layer->GetMapType() == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    return layer;
+  }
+  // The style records of the actions that restyle (3) or place a symbol (7);
+  // positions are those of the member's parameters.
+  struct QueryStyles {
+    FILLBUNDLE fill;
+    LINEBUNDLE line;
+    MARKERBUNDLE marker;
+    QueryStyles() = default;
+    QueryStyles(const QueryStyles&) = delete;
+    ~QueryStyles()
+    {
+      ReleaseFillBundle(&fill);
+      ReleaseLineBundle(&line);
+      ReleaseMarkerBundle(&marker);
+    }
+  };
+  void BuildQueryStyles(QueryStyles& st, LONG action, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                        const BSTR& pattern, LONG lineColor, const BSTR& lineStyle, double lineWidth,
+                        const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
+                        double patternScale, LONG coverMode, int firstPosition)
+  {
+    InitDefaultFillBundle(&st.fill);
+    InitDefaultLineBundle(&st.line);
+    InitDefaultMarkerBundle(&st.marker);
+    // positions of LineWidth, SymbolIndex, SymbolSize, FillPatternScale and
+    // FillPatternCoverMode follow from the first (LineWidth)
+    const int widthAt = firstPosition, indexAt = firstPosition + 2, sizeAt = firstPosition + 3,
+              scaleAt = firstPosition + 6, coverAt = firstPosition + 7;
+    if (action == 3) {
+      const int patternIndex = vkc::AsciiToFillPattern(pattern.c_str(), &m_plot->GetFillPatternTable());
+      if (patternIndex == vkc::BAD_PATTERN) {
+        SET_ERRLOC();
+        ThrowError(5176);
+      }
+      if (patternScale == 0) {
+        SET_ERRLOC();
+        ThrowError(5226, scaleAt + 1, 0.0);
+      }
+      CheckNumericArgument(coverAt, coverMode, 4, 1, 2);
+      const int style = vkc::AsciiToLineStyle(lineStyle.c_str(), &m_plot->GetLineStyleTable());
+      if (style == -1) {
+        SET_ERRLOC();
+        ThrowError(5175);
+      }
+      CheckPagePositionArgument(widthAt, lineWidth, 4, 0, 0.5, m_plot);
+      InitFillBundle(&st.fill, static_cast<COLORREF>(fillFg), static_cast<COLORREF>(fillBg),
+                     transparent == VARIANT_TRUE ? vkc::FILL_TRANSPARENT : vkc::FILL_OPAQUE, patternIndex,
+                     static_cast<float>(patternScale), coverMode);
+      InitLineBundle(&st.line, static_cast<COLORREF>(lineColor), style, PageUnitsToInternal(lineWidth));
+    }
+    if (action == 3 || action == 7) {
+      const int font = vkc::AsciiToMarkerFont(symbolSet.c_str(), &m_plot->GetFontTable());
+      if (font == -2) {
+        SET_ERRLOC();
+        ThrowError(5177);
+      }
+      CheckNumericArgument(indexAt, symbolIndex, 2, 0, 0);
+      CheckPagePositionArgument(sizeAt, symbolSize, 6, 0, 4, m_plot);
+      InitMarkerBundle(&st.marker, font, symbolIndex, PageUnitsToInternal(symbolSize),
+                       static_cast<COLORREF>(symbolFill), static_cast<COLORREF>(symbolLine));
+    }
+  }
+  // The expression query of the Query command, without its dialog: an
+  // empty expression takes every object of the kinds chosen.
+  HRESULT Query(LONG verb, LONG region, const BSTR& expression, VARIANT_BOOL area, VARIANT_BOOL curve,
+                VARIANT_BOOL point, VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square,
+                VARIANT_BOOL ellipse, VARIANT_BOOL circle, VARIANT_BOOL partially, VARIANT_BOOL allLayers,
+                LONG fillFg, LONG fillBg, VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor,
+                const BSTR& lineStyle, double lineWidth, const BSTR& symbolSet, LONG symbolIndex, double symbolSize,
+                LONG symbolFill, LONG symbolLine, double patternScale, LONG coverMode, VARIANT_BOOL matchCase)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = QueryLayer();
+    // the engine takes these as codes: values outside their lists are refused
+    CheckNumericArgument(0, verb, 4, 1, 7);
+    CheckNumericArgument(1, region, 4, 1, 4);
+    QueryStyles styles;
+    BuildQueryStyles(styles, verb, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 19);
+    const VARIANT_BOOL kinds[] = {point, area, curve, rectangle, roundedRect, square, ellipse, circle};
+    WORD mask = 0;
+    for (int k = 0; k < 8; ++k)
+      if (kinds[k] == VARIANT_TRUE)
+        mask |= static_cast<WORD>(1u << k);
+    WORD options = 0;
+    if (partially == VARIANT_TRUE)
+      options |= 1;
+    if (allLayers == VARIANT_TRUE)
+      options |= 2;
+    if (matchCase == VARIANT_TRUE)
+      options |= 4;
+    QueryRequest request;
+    request.layer = layer;
+    request.expression = expression;
+    request.action = verb - 1;
+    request.kindMask = mask;
+    request.zone = region - 1;
+    request.options = options;
+    request.blankWhere = IsBlankWhere(expression.c_str());
+    request.fill = &styles.fill;
+    request.line = &styles.line;
+    request.marker = &styles.marker;
+    const bool done = RunExpressionQuery(request);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // The active layer becomes a base map (a thematic one loses its map), then
+  // takes the file's boundaries when one is given; a base map given nothing
+  // to load is refused.
+  HRESULT CreateBaseMap(const BSTR& fileName, const BSTR& options, VARIANT_BOOL append, IDispatch** out)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    std::error_code ec;
+    if (!fileName.empty() && !std::filesystem::exists(fileName, ec)) {
+      SET_ERRLOC();
+      ThrowError(5015, fileName.c_str());
+    }
+    PlotLayer* layer = Active();
+    const bool wasBase = layer->GetMapType() == kBaseMapType;
+    if (fileName.empty() && wasBase) {
+      SET_ERRLOC();
+      ThrowError(5016, "");
+    }
+    if (!wasBase && !CreateOrEditMapLayer(layer, kBaseMapType, false, nullptr)) {
+      SET_ERRLOC();
+      ThrowError(5016, fileName.c_str());
+    }
+    if (!fileName.empty())
+      ImportInto(layer, fileName, options, append == VARIANT_TRUE);
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    *out = LayerObject(layer);
     return S_OK;
   }
 
@@ -685,6 +940,8 @@ public:
   }
 
 private:
+  static constexpr WORD kBaseMapType = 1080;
+  static constexpr WORD kPrismMapType = 1086;
   static constexpr WORD kHatchMapType = 1081;
   static constexpr WORD kDensityMapType = 1082;
   static constexpr WORD kPieMapType = 1083;

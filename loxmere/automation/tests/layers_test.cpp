@@ -264,3 +264,67 @@ TEST_F(LayerObjects, DistanceOfTravelPassesOverAMissingObject)
 }
 
 } // namespace
+
+namespace {
+
+// A start between two points at the same distance: the one listed first is
+// visited first.
+TEST_F(LayerObjects, ShortestPathBreaksTiesByTheOrderGiven)
+{
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> layer(r.pdispVal);
+  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
+  const struct {
+    const char* pid;
+    double x;
+  } points[] = {{"S", 0}, {"A", 2}, {"B", -2}};
+  for (const auto& p : points) {
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(0), VariantI4(4)}, &r),
+              S_OK);
+    ComPtr<IDispatch> point(r.pdispVal);
+    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
+  }
+  const struct {
+    std::vector<const char*> order;
+    const char* firstLeg;
+    const char* secondLeg;
+  } cases[] = {
+      {{"S", "B", "A"}, "From S to B:\t2.0\t2.0\n", "From B to A:\t4.0\t6.0\n"},
+      {{"S", "A", "B"}, "From S to A:\t2.0\t2.0\n", "From A to B:\t4.0\t6.0\n"},
+  };
+  for (const auto& c : cases) {
+    SAFEARRAY* pids = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(c.order.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(c.order.size()); ++i) {
+      VARIANT v = VariantBstr(c.order[static_cast<size_t>(i)]);
+      SafeArrayPutElement(pids, &i, &v);
+    }
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(layer.get(), "ShortestPath", DISPATCH_METHOD,
+                           {VariantArray(pids), VariantBstr("S"), BoolOf(0), BoolOf(0), VariantI4(1)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    const std::string text = CDataReport::LastWindow()->GetPlainText();
+    const size_t first = text.find(c.firstLeg), second = text.find(c.secondLeg);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_NE(text.find("Entire trip: \t6.0"), std::string::npos) << text;
+  }
+}
+
+TEST_F(LayerObjects, ABaseMapFromNothingIsRefused)
+{
+  VARIANT r;
+  EXCEPINFO ei;
+  // the layer is a base map already and no file is given
+  EXPECT_EQ(DispatchCall(document.get(), "CreateBaseMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Failed to load ");
+  EXCEPINFO missing;
+  EXPECT_EQ(DispatchCall(document.get(), "CreateBaseMap", DISPATCH_METHOD, {VariantBstr("/nonexistent/b.shp")}, &r,
+                         &missing),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(missing.bstrDescription, "Unable to find /nonexistent/b.shp");
+}
+
+} // namespace

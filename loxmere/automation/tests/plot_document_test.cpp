@@ -8,6 +8,7 @@
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DisplayList.h"
 
 namespace {
 
@@ -143,6 +144,76 @@ TEST_F(PlotDocumentMembers, CoordinatesConvertInPlaceOrNotAtAll)
   EXPECT_EQ(Failure("ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(1), VariantI4(2)}),
             "Expecting an array of type double");
   SafeArrayDestroy(array);
+}
+
+TEST_F(PlotDocumentMembers, AQueryChecksTheLayerFirst)
+{
+  PlotLayer* layer = doc->GetLayerList().GetFirstLayer();
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> point(r.pdispVal);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(2), VariantR8(2), VariantR8(4), VariantR8(3), VariantBool(false), VariantI4(1)}, &r),
+            S_OK);
+  ComPtr<IDispatch> box(r.pdispVal);
+  // a hidden layer is refused before the unknown pattern is looked at
+  const std::vector<VARIANT> restyle{VariantI4(3), VariantBstr("No such pattern")};
+  const std::vector<std::string> named{"", "FillPattern"};
+  ASSERT_EQ(DispatchPut(Get(document.get(), "ActiveLayer").get(), "Visible", VariantBool(false)), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, restyle, &r, &ei, nullptr, named), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "The layer must be visible and unlocked for this operation");
+  ASSERT_EQ(DispatchPut(Get(document.get(), "ActiveLayer").get(), "Visible", VariantBool(true)), S_OK);
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, restyle, &r, &ei, nullptr, named), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unknown fill pattern");
+  // an empty expression selects every object of the kinds chosen on the whole map
+  layer->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {}, &r, &ei), S_OK) << ei.bstrDescription;
+  ASSERT_EQ(DispatchGet(point.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  // points only
+  layer->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {VariantBool(false), VariantBool(false)}, &r, &ei,
+                         nullptr, {"Area", "Rectangle"}),
+            S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, 0);
+  ASSERT_EQ(DispatchGet(point.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+}
+
+TEST_F(PlotDocumentMembers, AQueryNeedsObjectsThatCarryIdentifiers)
+{
+  EXCEPINFO ei;
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Must create a non-prism map with worksheet data first");
+}
+
+TEST_F(PlotDocumentMembers, PointsSpreadInStepsAboveATenthOfAnInch)
+{
+  doc->SetPageUnits(1);
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantR8(0.1)}, &r, &ei, nullptr, {"DistInc"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 6 must be > 0.1 and <= 5");
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantR8(0.11)}, &r, &ei, nullptr, {"DistInc"}),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantBstr("No such style")}, &r, &ei, nullptr,
+                         {"LeadLineStyle"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unknown line style");
+  EXPECT_EQ(DispatchCall(document.get(), "AutoRearrangeText", DISPATCH_METHOD, {VariantI4(4)}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 1 must be >= 1 and <= 3");
 }
 
 } // namespace
