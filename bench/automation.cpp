@@ -185,7 +185,8 @@ void BM_OutOfProcessEnumerateShapes(benchmark::State& state)
         VariantClear(&items[i]);
     } while (got == 1000);
   }
-  if (seen != count)
+  // each point comes with its identifier's label, which is a shape too
+  if (seen < count)
     state.SkipWithError(("enumerated " + std::to_string(seen) + " shapes").c_str());
   state.counters["shapes"] = static_cast<double>(seen);
   VariantClear(&shapes);
