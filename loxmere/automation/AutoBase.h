@@ -163,6 +163,28 @@ using MapReapplyFn = bool (*)(IMapAutomationObject* map);
 MapReapplyFn SetMapReapply(MapReapplyFn fn);
 bool ReapplyMap(PlotLayer* layer);
 
+// ---- geocoding of a layer's worksheet ----------------------------------------------------
+// What a script's geocoding run takes (columns 0-based, -1 none); the
+// geocoder installs the runner that reads and writes the layer's linked
+// worksheet. False when the run did not happen (reported).
+struct GeocodeRun {
+  int sourceType = 0;
+  std::string dataFolder;
+  int addressColumn = -1;
+  bool separateColumns = true;
+  bool secondAddressUsed = true;
+  int secondAddressColumn = -1;
+  int cityColumn = -1, stateColumn = -1, zipColumn = -1;
+  bool labelFirstRow = true;
+  int longitudeColumn = 0, latitudeColumn = 0;
+  bool writeResultText = true;
+  int resultColumn = 0;
+  bool closestMatch = true, zipCentroidFallback = true;
+};
+using GeocodeRunner = bool (*)(PlotLayer* layer, const GeocodeRun& run);
+GeocodeRunner SetGeocodeRunner(GeocodeRunner runner);
+GeocodeRunner GetGeocodeRunner();
+
 // ---- format objects --------------------------------------------------------------------
 // What a format object tells the object that handed it out: the record whose
 // fields (mask) changed; rebuild 1 when the change may alter what the owner

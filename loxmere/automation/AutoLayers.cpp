@@ -64,6 +64,7 @@ public:
       t.Bind<&CAutoLayer::DistanceOfTravel2>("DistanceOfTravel2", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ShortestPath>("ShortestPath", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ShortestPath2>("ShortestPath2", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ClosestNeighbor>("ClosestNeighbor", INVOKE_FUNC);
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
@@ -346,6 +347,37 @@ public:
                         LONG digits, VARIANT_BOOL returnToStart)
   {
     return ShortestPath(pids ? *pids : nullptr, startPid, appendCoord, traceJourney, digits, returnToStart);
+  }
+
+  // The nearest other point (of the active layer, or of every visible one)
+  // to the point of the PID on this layer; S_FALSE for another kind of
+  // object or when there is none.
+  HRESULT ClosestNeighbor(const BSTR& pid, VARIANT_BOOL allLayers, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    DisplayObject* source = m_layer->GetDisplayList()->FindByPID(pid.c_str(), -1);
+    if (!source) {
+      char what[400];
+      std::snprintf(what, sizeof what, "the object with PID name '%s' on the active layer", pid.c_str());
+      SET_ERRLOC();
+      ThrowError(5015, what);
+    }
+    if (source->m_kind != kPointKind)
+      return S_FALSE;
+    double distance = 0;
+    PlotLayer* found = nullptr;
+    DisplayObject* neighbour = FindClosestNeighbor(doc, source, allLayers == VARIANT_TRUE, &distance, &found);
+    if (!neighbour)
+      return S_FALSE;
+    void* shape = nullptr;
+    if (neighbour->QueryShapeInterface(&IID_IDispatch, &shape) < 0)
+      return S_FALSE;
+    *out = static_cast<IDispatch*>(shape);
+    return S_OK;
   }
 
 private:

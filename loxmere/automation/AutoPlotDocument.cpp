@@ -15,6 +15,7 @@
 #include "document/InsetList.h"
 #include "analysis/DataReport.h"
 #include "analysis/DisperseDlg.h"
+#include "analysis/linked/DistFromSelObjDlg.h"
 #include "attributes/Attributes.h"
 #include "document/LayerList.h"
 #include "link/ExpressionQuery.h"
@@ -31,6 +32,7 @@
 #include "mapsheets/LineGraphMapSheet.h"
 #include "linkcommands/DataPage.h"
 #include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "thematic/ClassedAreaRecords.h"
 
 using namespace automation;
@@ -97,6 +99,12 @@ public:
       t.Bind<&CAutoPlotDocument::CreateHatchMap>("CreateHatchMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateBaseMap>("CreateBaseMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Query>("Query", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::QueryWithinRange>("QueryWithinRange", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::GeocodeAddress>("GeocodeAddress", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_AllLayersLeft>("AllLayersLeft", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersTop>("AllLayersTop", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersWidth>("AllLayersWidth", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersHeight>("AllLayersHeight", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::MapReport>("MapReport", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::DispersePoints>("DispersePoints", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::AutoRearrangeText>("AutoRearrangeText", INVOKE_FUNC);
@@ -569,6 +577,145 @@ public:
     return done ? S_OK : S_FALSE;
   }
 
+  // The objects within a ground distance (the document's distance unit) of
+  // the one selected object of the active layer.
+  HRESULT QueryWithinRange(LONG action, double radius, VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point,
+                           VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
+                           VARIANT_BOOL circle, VARIANT_BOOL partially, VARIANT_BOOL allLayers, LONG fillFg,
+                           LONG fillBg, VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor,
+                           const BSTR& lineStyle, double lineWidth, const BSTR& symbolSet, LONG symbolIndex,
+                           double symbolSize, LONG symbolFill, LONG symbolLine, double patternScale, LONG coverMode)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = QueryLayer();
+    // exactly one selected object, of a kind that carries identifiers
+    int selected = 0;
+    bool identifiable = false;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected()) {
+        ++selected;
+        identifiable = o->m_kind <= 2 || (o->m_kind >= 4 && o->m_kind <= 8);
+      }
+    }
+    if (selected != 1 || !identifiable) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    CheckNumericArgument(0, action, 4, 1, 7);
+    CheckNumericArgument(1, radius, 3, 0, 0);
+    QueryStyles styles;
+    BuildQueryStyles(styles, action, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 18);
+    const VARIANT_BOOL kinds[] = {point, area, curve, rectangle, roundedRect, square, ellipse, circle};
+    QueryRangeArgs args;
+    args.action = action - 1;
+    args.typeMask = 0;
+    for (int k = 0; k < 8; ++k)
+      if (kinds[k] == VARIANT_TRUE)
+        args.typeMask |= static_cast<WORD>(1u << k);
+    args.flags = static_cast<WORD>((partially == VARIANT_TRUE ? 1 : 0) | (allLayers == VARIANT_TRUE ? 2 : 0));
+    args.distance = radius;
+    args.fill = &styles.fill;
+    args.line = &styles.line;
+    args.marker = &styles.marker;
+    const bool done = QueryObjectsWithinDistance(args);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- geocoding ----
+  // The addresses of the active layer's worksheet to longitudes, latitudes
+  // and result texts; output columns 0 go after the last used column.
+  // Negative columns are refused, outputs included.
+  HRESULT GeocodeAddress(LONG format, const BSTR& root, VARIANT_BOOL closest, VARIANT_BOOL zipCentroid,
+                         VARIANT_BOOL labelFirstRow, LONG addressCol, VARIANT_BOOL separate, VARIANT_BOOL address2,
+                         LONG address2Col, LONG cityCol, LONG stateCol, LONG zipCol, LONG lonCol, LONG latCol,
+                         VARIANT_BOOL resultText, LONG resultCol)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    const int used = layer->GetLinkedWorksheet() ? UsedColumnCount(layer) : 0;
+    if (used < 1) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    GeocodeRun run;
+    run.addressColumn = CheckColumnArgument(layer, 5, addressCol);
+    run.separateColumns = separate == VARIANT_TRUE;
+    run.secondAddressUsed = address2 == VARIANT_TRUE;
+    if (run.separateColumns) {
+      if (run.secondAddressUsed)
+        run.secondAddressColumn = CheckColumnArgument(layer, 8, address2Col);
+      run.cityColumn = CheckColumnArgument(layer, 9, cityCol);
+      run.stateColumn = CheckColumnArgument(layer, 10, stateCol);
+      run.zipColumn = CheckColumnArgument(layer, 11, zipCol);
+    }
+    CheckNumericArgument(12, lonCol, 2, 0, 0);
+    CheckNumericArgument(13, latCol, 2, 0, 0);
+    run.writeResultText = resultText == VARIANT_TRUE;
+    if (run.writeResultText)
+      CheckNumericArgument(15, resultCol, 2, 0, 0);
+    const int last = used - 1;
+    run.longitudeColumn = lonCol > 0 ? lonCol - 1 : last + 1;
+    run.latitudeColumn = latCol > 0 ? latCol - 1 : last + 2;
+    run.resultColumn = resultCol > 0 ? resultCol - 1 : last + 3;
+    if (format < 1 || format > 3)
+      return S_FALSE;
+    run.sourceType = format - 1;
+    run.dataFolder = root;
+    run.labelFirstRow = labelFirstRow == VARIANT_TRUE;
+    run.closestMatch = closest == VARIANT_TRUE;
+    run.zipCentroidFallback = zipCentroid == VARIANT_TRUE;
+    GeocodeRunner runner = GetGeocodeRunner();
+    if (!runner)
+      return E_NOTIMPL;
+    const bool done = runner(layer, run);
+    MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- all layers together ----
+  // The bounds of everything the layers draw, corners in a coordinate unit:
+  // top left, bottom right.
+  void AllLayersCorners(LONG unit, GPOINT* corners)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    const RECT& b = m_plot->m_mapFrame.bounds;
+    corners[0] = {static_cast<double>(std::min(b.left, b.right)), static_cast<double>(std::min(b.top, b.bottom))};
+    corners[1] = {static_cast<double>(std::max(b.left, b.right)), static_cast<double>(std::max(b.top, b.bottom))};
+    if (!PagePointsToCoordUnits(m_plot, unit, corners, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+  }
+  HRESULT get_AllLayersLeft(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    AllLayersCorners(unit, c);
+    return *out = c[0].x, S_OK;
+  }
+  HRESULT get_AllLayersTop(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    AllLayersCorners(unit, c);
+    return *out = c[0].y, S_OK;
+  }
+  HRESULT get_AllLayersWidth(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    AllLayersCorners(unit, c);
+    return *out = std::fabs(c[1].x - c[0].x), S_OK;
+  }
+  HRESULT get_AllLayersHeight(LONG unit, double* out)
+  {
+    GPOINT c[2];
+    AllLayersCorners(unit, c);
+    return *out = std::fabs(c[0].y - c[1].y), S_OK;
+  }
+
   // The active layer becomes a base map (a thematic one loses its map), then
   // takes the file's boundaries when one is given; a base map given nothing
   // to load is refused.
@@ -956,5 +1103,18 @@ private:
 namespace automation {
 
 CDispatchBase* NewDocumentObject(CDocument* doc) { return new CAutoPlotDocument(doc); }
+
+namespace {
+GeocodeRunner g_geocodeRunner = nullptr;
+} // namespace
+
+GeocodeRunner SetGeocodeRunner(GeocodeRunner runner)
+{
+  GeocodeRunner old = g_geocodeRunner;
+  g_geocodeRunner = runner;
+  return old;
+}
+
+GeocodeRunner GetGeocodeRunner() { return g_geocodeRunner; }
 
 } // namespace automation

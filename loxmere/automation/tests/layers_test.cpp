@@ -328,3 +328,34 @@ TEST_F(LayerObjects, ABaseMapFromNothingIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayerObjects, TheClosestNeighbourOfAPoint)
+{
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> layer(r.pdispVal);
+  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
+  const struct {
+    const char* pid;
+    double x;
+  } points[] = {{"S", 0}, {"Far", 5}, {"Near", -1}};
+  for (const auto& p : points) {
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(0), VariantI4(4)}, &r),
+              S_OK);
+    ComPtr<IDispatch> point(r.pdispVal);
+    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
+  }
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(layer.get(), "ClosestNeighbor", DISPATCH_METHOD, {VariantBstr("S")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> neighbour(r.pdispVal);
+  EXPECT_EQ(Text(neighbour.get(), "PIDName"), "Near");
+  EXPECT_EQ(DispatchCall(layer.get(), "ClosestNeighbor", DISPATCH_METHOD, {VariantBstr("Nobody")}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unable to find the object with PID name 'Nobody' on the active layer");
+}
+
+} // namespace

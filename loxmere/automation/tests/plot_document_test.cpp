@@ -216,4 +216,38 @@ TEST_F(PlotDocumentMembers, PointsSpreadInStepsAboveATenthOfAnInch)
   EXPECT_EQ(ei.bstrDescription, "Parameter 1 must be >= 1 and <= 3");
 }
 
+TEST_F(PlotDocumentMembers, ARangeQueryNeedsOneSelectedObjectAndARadius)
+{
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> a(r.pdispVal);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(2), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> b(r.pdispVal);
+  doc->GetLayerList().GetFirstLayer()->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(a.get(), "Select", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(b.get(), "Select", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "QueryWithinRange", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Must create a non-prism map with worksheet data first"); // two selected
+  ASSERT_EQ(DispatchCall(b.get(), "Deselect", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(DispatchCall(document.get(), "QueryWithinRange", DISPATCH_METHOD, {VariantI4(1), VariantR8(0)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 2 must be > 0");
+}
+
+TEST_F(PlotDocumentMembers, TheBoundsOfAllLayers)
+{
+  doc->SetPageUnits(1);
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3), VariantBool(false), VariantI4(1)}, &r),
+            S_OK);
+  ASSERT_EQ(DispatchCall(document.get(), "AllLayersWidth", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 3, 0.02);
+  ASSERT_EQ(DispatchCall(document.get(), "AllLayersHeight", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 2 * 2.54, 0.05);
+}
+
 } // namespace

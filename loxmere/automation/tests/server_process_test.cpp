@@ -690,6 +690,21 @@ TEST_F(ServerProcess, AScriptMakesTheOtherMapKinds)
   EXPECT_EQ(DispatchCall(doc.get(), "CreateCartogramMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
   EXPECT_EQ(ei.bstrDescription, "Cartogram map already created");
 
+  // geocoding the linked worksheet: negative columns are refused, outputs too
+  const std::vector<std::string> addressNamed{"", "", "AddressCol"};
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD,
+                         {VariantI4(1), VariantBstr(g_env.root), VariantI4(-1)}, &r, &ei, nullptr, addressNamed),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 6 ") << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD,
+                         {VariantI4(1), VariantBstr(g_env.root), VariantI4(-2)}, &r, &ei, nullptr,
+                         {"", "", "LonOutputCol"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 13 must be >= 0");
+  // a format of no source does nothing
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD, {VariantI4(4), VariantBstr(g_env.root)}, &r, &ei),
+            S_FALSE);
+
   layer.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
