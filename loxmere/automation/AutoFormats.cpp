@@ -17,6 +17,9 @@ using namespace vkc;
 
 namespace {
 
+bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
+VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : 0; }
+
 // What every format object shares: the record it edits, the style table of
 // the record's document, the owner that hears of each change.
 template <class Record, class Table>
@@ -44,6 +47,14 @@ public:
   }
 
 protected:
+  // A flag bit of a record with a flag word: only VARIANT_TRUE sets it.
+  HRESULT Flag(WORD bit, VARIANT_BOOL* out) { return *out = Bool((m_record->flags & bit) != 0), S_OK; }
+  HRESULT SetFlag(WORD bit, VARIANT_BOOL v, DWORD mask)
+  {
+    m_record->flags = static_cast<WORD>(IsTrue(v) ? (m_record->flags | bit) : (m_record->flags & ~bit));
+    Changed(mask, 1);
+    return S_OK;
+  }
   // After a put: the owner hears which fields changed.
   void Changed(DWORD mask, int rebuild)
   {
@@ -88,8 +99,6 @@ HRESULT FormatObjectOf(Record* record, Table* styles, IAutomationOwner* owner, B
   return object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
 }
 
-bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
-VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : 0; }
 
 // ---- line ----------------------------------------------------------------------------
 
@@ -306,13 +315,6 @@ public:
     Changed(0x4000, 0);
     return S_OK;
   }
-  HRESULT Flag(WORD bit, VARIANT_BOOL* out) { return *out = Bool((m_record->flags & bit) != 0), S_OK; }
-  HRESULT SetFlag(WORD bit, VARIANT_BOOL v, DWORD mask)
-  {
-    m_record->flags = static_cast<WORD>(IsTrue(v) ? (m_record->flags | bit) : (m_record->flags & ~bit));
-    Changed(mask, 1);
-    return S_OK;
-  }
   HRESULT get_Background(VARIANT_BOOL* out) { return Flag(FONT_BACKGROUND, out); }
   HRESULT put_Background(VARIANT_BOOL v) { return SetFlag(FONT_BACKGROUND, v, 0x8000); }
   HRESULT get_Bold(VARIANT_BOOL* out) { return Flag(FONT_BOLD, out); }
@@ -487,13 +489,6 @@ public:
     CheckNumericArgument(0, v, 4, 0, 15);
     m_record->digits = static_cast<BYTE>(v);
     Changed(2, 1);
-    return S_OK;
-  }
-  HRESULT Flag(WORD bit, VARIANT_BOOL* out) { return *out = Bool((m_record->flags & bit) != 0), S_OK; }
-  HRESULT SetFlag(WORD bit, VARIANT_BOOL v, DWORD mask)
-  {
-    m_record->flags = static_cast<WORD>(IsTrue(v) ? (m_record->flags | bit) : (m_record->flags & ~bit));
-    Changed(mask, 1);
     return S_OK;
   }
   HRESULT get_Thousands(VARIANT_BOOL* out) { return Flag(vkc::LF_THOUSANDS, out); }

@@ -677,44 +677,17 @@ public:
   }
 
   // ---- all layers together ----
-  // The bounds of everything the layers draw, corners in a coordinate unit:
-  // top left, bottom right.
-  void AllLayersCorners(LONG unit, GPOINT* corners)
+  // The bounds of everything the layers draw.
+  double AllLayersMeasure(LONG unit, int which)
   {
     CurrentDocScope scope(m_plot, nullptr);
     m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
-    const RECT& b = m_plot->m_mapFrame.bounds;
-    corners[0] = {static_cast<double>(std::min(b.left, b.right)), static_cast<double>(std::min(b.top, b.bottom))};
-    corners[1] = {static_cast<double>(std::max(b.left, b.right)), static_cast<double>(std::max(b.top, b.bottom))};
-    if (!PagePointsToCoordUnits(m_plot, unit, corners, 2)) {
-      SET_ERRLOC();
-      ThrowError(5220);
-    }
+    return PageRectMeasure(m_plot->m_mapFrame.bounds, unit, which);
   }
-  HRESULT get_AllLayersLeft(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    AllLayersCorners(unit, c);
-    return *out = c[0].x, S_OK;
-  }
-  HRESULT get_AllLayersTop(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    AllLayersCorners(unit, c);
-    return *out = c[0].y, S_OK;
-  }
-  HRESULT get_AllLayersWidth(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    AllLayersCorners(unit, c);
-    return *out = std::fabs(c[1].x - c[0].x), S_OK;
-  }
-  HRESULT get_AllLayersHeight(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    AllLayersCorners(unit, c);
-    return *out = std::fabs(c[0].y - c[1].y), S_OK;
-  }
+  HRESULT get_AllLayersLeft(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kLeft), S_OK; }
+  HRESULT get_AllLayersTop(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kTop), S_OK; }
+  HRESULT get_AllLayersWidth(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kWidth), S_OK; }
+  HRESULT get_AllLayersHeight(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kHeight), S_OK; }
 
   // The active layer becomes a base map (a thematic one loses its map), then
   // takes the file's boundaries when one is given; a base map given nothing
@@ -980,42 +953,32 @@ public:
       }
     return S_OK;
   }
-  // The active inset's box corners in a coordinate unit: its top left and
-  // bottom right corners on the page.
-  void InsetCorners(LONG unit, GPOINT* corners)
+  HRESULT get_InsetBoxLeft(LONG unit, double* out) { return *out = InsetMeasure(unit, kLeft), S_OK; }
+  HRESULT get_InsetBoxTop(LONG unit, double* out) { return *out = InsetMeasure(unit, kTop), S_OK; }
+  HRESULT get_InsetBoxWidth(LONG unit, double* out) { return *out = InsetMeasure(unit, kWidth), S_OK; }
+  HRESULT get_InsetBoxHeight(LONG unit, double* out) { return *out = InsetMeasure(unit, kHeight), S_OK; }
+  double InsetMeasure(LONG unit, int which)
   {
     CurrentDocScope scope(m_plot, nullptr);
-    const RECT& box = ActiveInset().FrameBounds();
-    corners[0] = {static_cast<double>(box.left), static_cast<double>(box.top)};
-    corners[1] = {static_cast<double>(box.right), static_cast<double>(box.bottom)};
-    if (!PagePointsToCoordUnits(m_plot, unit, corners, 2)) {
+    return PageRectMeasure(ActiveInset().FrameBounds(), unit, which);
+  }
+  // A page rectangle's left, top, width or height in a coordinate unit
+  // (5220 when it does not convert).
+  enum { kLeft, kTop, kWidth, kHeight };
+  double PageRectMeasure(const RECT& r, LONG unit, int which)
+  {
+    GPOINT c[2] = {{static_cast<double>(std::min(r.left, r.right)), static_cast<double>(std::min(r.top, r.bottom))},
+                   {static_cast<double>(std::max(r.left, r.right)), static_cast<double>(std::max(r.top, r.bottom))}};
+    if (!PagePointsToCoordUnits(m_plot, unit, c, 2)) {
       SET_ERRLOC();
       ThrowError(5220);
     }
-  }
-  HRESULT get_InsetBoxLeft(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    InsetCorners(unit, c);
-    return *out = c[0].x, S_OK;
-  }
-  HRESULT get_InsetBoxTop(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    InsetCorners(unit, c);
-    return *out = c[0].y, S_OK;
-  }
-  HRESULT get_InsetBoxWidth(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    InsetCorners(unit, c);
-    return *out = std::fabs(c[1].x - c[0].x), S_OK;
-  }
-  HRESULT get_InsetBoxHeight(LONG unit, double* out)
-  {
-    GPOINT c[2];
-    InsetCorners(unit, c);
-    return *out = std::fabs(c[0].y - c[1].y), S_OK;
+    switch (which) {
+    case kLeft: return c[0].x;
+    case kTop: return c[0].y;
+    case kWidth: return std::fabs(c[1].x - c[0].x);
+    default: return std::fabs(c[0].y - c[1].y);
+    }
   }
   void InsetsChanged()
   {

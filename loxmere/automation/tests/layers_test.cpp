@@ -71,6 +71,37 @@ protected:
     return v;
   }
   CLayerList& List() { return doc->GetLayerList(); }
+  ComPtr<IDispatch> FirstLayer()
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  struct NamedPoint {
+    const char* pid;
+    double x, y; // metres: map units without a coordinate system
+  };
+  void AddNamedPoints(IDispatch* layer, const std::vector<NamedPoint>& points)
+  {
+    ComPtr<IDispatch> shapes = Get(layer, "Shapes");
+    for (const NamedPoint& p : points) {
+      VARIANT r;
+      ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(p.y), VariantI4(4)}, &r),
+                S_OK);
+      ComPtr<IDispatch> point(r.pdispVal);
+      ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
+    }
+  }
+  // An array of texts as VARIANTs.
+  static VARIANT Texts(const std::vector<const char*>& texts)
+  {
+    SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(texts.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(texts.size()); ++i) {
+      VARIANT v = VariantBstr(texts[static_cast<size_t>(i)]);
+      SafeArrayPutElement(a, &i, &v);
+    }
+    return VariantArray(a);
+  }
   ComPtr<IDispatch> document, layers;
 };
 
@@ -208,35 +239,15 @@ namespace {
 // system: metres are map units), P2 named but missing.
 TEST_F(LayerObjects, DistanceOfTravelPassesOverAMissingObject)
 {
-  ComPtr<IDispatch> layer;
-  {
-    VARIANT r;
-    ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
-    layer = ComPtr<IDispatch>(r.pdispVal);
-  }
-  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
-  const double at[][2] = {{0, 0}, {3, 4}};
-  const char* names[] = {"P1", "P3"};
-  for (int i = 0; i < 2; ++i) {
-    VARIANT r;
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD,
-                           {VariantR8(at[i][0]), VariantR8(at[i][1]), VariantI4(4)}, &r),
-              S_OK);
-    ComPtr<IDispatch> point(r.pdispVal);
-    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(names[i])), S_OK);
-  }
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"P1", 0, 0}, {"P3", 3, 4}});
   CDisplayList* list = List().GetFirstLayer()->GetDisplayList();
   const int before = list->CountObjects(true);
-  SAFEARRAY* pids = SafeArrayCreateVector(VT_VARIANT, 0, 3);
-  const char* given[] = {"P1", "P2", "P3"};
-  for (int32_t i = 0; i < 3; ++i) {
-    VARIANT v = VariantBstr(given[i]);
-    SafeArrayPutElement(pids, &i, &v);
-  }
   VARIANT r;
   EXCEPINFO ei;
   ASSERT_EQ(DispatchCall(layer.get(), "DistanceOfTravel", DISPATCH_METHOD,
-                         {VariantArray(pids), BoolOf(0), BoolOf(-1), VariantI4(2)}, &r, &ei),
+                         {Texts({"P1", "P2", "P3"}), BoolOf(0), BoolOf(-1), VariantI4(2)}, &r, &ei),
             S_OK)
       << ei.bstrDescription;
   const vkc::CReport* report = CDataReport::LastWindow();
@@ -271,20 +282,10 @@ namespace {
 // visited first.
 TEST_F(LayerObjects, ShortestPathBreaksTiesByTheOrderGiven)
 {
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"S", 0, 0}, {"A", 2, 0}, {"B", -2, 0}});
   VARIANT r;
-  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
-  ComPtr<IDispatch> layer(r.pdispVal);
-  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
-  const struct {
-    const char* pid;
-    double x;
-  } points[] = {{"S", 0}, {"A", 2}, {"B", -2}};
-  for (const auto& p : points) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(0), VariantI4(4)}, &r),
-              S_OK);
-    ComPtr<IDispatch> point(r.pdispVal);
-    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
-  }
   const struct {
     std::vector<const char*> order;
     const char* firstLeg;
@@ -294,14 +295,9 @@ TEST_F(LayerObjects, ShortestPathBreaksTiesByTheOrderGiven)
       {{"S", "A", "B"}, "From S to A:\t2.0\t2.0\n", "From A to B:\t4.0\t6.0\n"},
   };
   for (const auto& c : cases) {
-    SAFEARRAY* pids = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(c.order.size()));
-    for (int32_t i = 0; i < static_cast<int32_t>(c.order.size()); ++i) {
-      VARIANT v = VariantBstr(c.order[static_cast<size_t>(i)]);
-      SafeArrayPutElement(pids, &i, &v);
-    }
     EXCEPINFO ei;
     ASSERT_EQ(DispatchCall(layer.get(), "ShortestPath", DISPATCH_METHOD,
-                           {VariantArray(pids), VariantBstr("S"), BoolOf(0), BoolOf(0), VariantI4(1)}, &r, &ei),
+                           {Texts(c.order), VariantBstr("S"), BoolOf(0), BoolOf(0), VariantI4(1)}, &r, &ei),
               S_OK)
         << ei.bstrDescription;
     const std::string text = CDataReport::LastWindow()->GetPlainText();
@@ -333,20 +329,10 @@ namespace {
 
 TEST_F(LayerObjects, TheClosestNeighbourOfAPoint)
 {
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"S", 0, 0}, {"Far", 5, 0}, {"Near", -1, 0}});
   VARIANT r;
-  ASSERT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
-  ComPtr<IDispatch> layer(r.pdispVal);
-  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
-  const struct {
-    const char* pid;
-    double x;
-  } points[] = {{"S", 0}, {"Far", 5}, {"Near", -1}};
-  for (const auto& p : points) {
-    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(0), VariantI4(4)}, &r),
-              S_OK);
-    ComPtr<IDispatch> point(r.pdispVal);
-    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
-  }
   EXCEPINFO ei;
   ASSERT_EQ(DispatchCall(layer.get(), "ClosestNeighbor", DISPATCH_METHOD, {VariantBstr("S")}, &r, &ei), S_OK)
       << ei.bstrDescription;

@@ -122,6 +122,31 @@ protected:
     EXPECT_EQ(hr, S_OK) << name << ": " << HResultName(hr);
     return r;
   }
+  // The areas among a layer's shapes, enumerated 64 at a time.
+  static int CountAreas(IDispatch* layer)
+  {
+    ComPtr<IDispatch> shapes = Get(layer, "Shapes");
+    VARIANT r;
+    if (!shapes || DispatchGet(shapes.get(), "_NewEnum", &r) != S_OK)
+      return -1;
+    auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
+    if (!e)
+      return -1;
+    int areas = 0;
+    VARIANT items[64];
+    ULONG got = 0;
+    do {
+      got = 0;
+      e->Next(64, items, &got);
+      for (ULONG i = 0; i < got; ++i) {
+        VARIANT type;
+        if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
+          ++areas;
+        VariantClear(&items[i]);
+      }
+    } while (got == 64);
+    return areas;
+  }
   static int WaitExit(int pid)
   {
     int status = -1;
@@ -387,32 +412,13 @@ TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
     if (const char* at = std::strstr(line, "# of Shapes:"))
       records = std::atoi(at + 12);
   pclose(dump);
-  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
-  ASSERT_EQ(DispatchGet(shapes.get(), "_NewEnum", &r), S_OK);
-  auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
-  ASSERT_TRUE(e);
-  int areas = 0;
-  VARIANT items[64];
-  ULONG got = 0;
-  do {
-    got = 0;
-    e->Next(64, items, &got);
-    for (ULONG i = 0; i < got; ++i) {
-      VARIANT type;
-      if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
-        ++areas;
-      VariantClear(&items[i]);
-    }
-  } while (got == 64);
-  EXPECT_EQ(areas, records);
+  EXPECT_EQ(CountAreas(layer.get()), records);
 
   // saved and opened again: the layers, the map and its classes stay
   const LONG layerCount = Value(Get(doc.get(), "Layers").get(), "Count").lVal;
   const std::string saved = g_env.root + "/states.vkm";
   ASSERT_EQ(DispatchCall(doc.get(), "SaveAs", DISPATCH_METHOD, {VariantBstr(saved)}, &r, &ei), S_OK) << ei.bstrDescription;
   EXPECT_EQ(r.boolVal, VARIANT_TRUE);
-  e.Reset();
-  shapes.Reset();
   layer.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
@@ -428,25 +434,8 @@ TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
   EXPECT_EQ(Value(map.get(), "NumClasses").lVal, 5);
   VARIANT mapType = Value(map.get(), "Type");
   EXPECT_EQ(mapType.lVal, 2); // lxMapHatchMap
-  shapes = Get(layer.get(), "Shapes");
-  ASSERT_EQ(DispatchGet(shapes.get(), "_NewEnum", &r), S_OK);
-  e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
-  ASSERT_TRUE(e);
-  int reopened = 0;
-  do {
-    got = 0;
-    e->Next(64, items, &got);
-    for (ULONG i = 0; i < got; ++i) {
-      VARIANT type;
-      if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
-        ++reopened;
-      VariantClear(&items[i]);
-    }
-  } while (got == 64);
-  EXPECT_EQ(reopened, records);
+  EXPECT_EQ(CountAreas(layer.get()), records);
 
-  e.Reset();
-  shapes.Reset();
   map.Reset();
   layer.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
