@@ -543,3 +543,121 @@ TEST_F(ServerProcess, ClientWorksInAWorksheetThroughRangesStatisticsAndPrinting)
   app.Reset();
   EXPECT_EQ(WaitExit(pid), 0);
 }
+
+namespace {
+
+TEST_F(ServerProcess, CellsOnALinkedSheetChangeTheHatchLayersClassesAndFindStringGoesOn)
+{
+  std::string folder;
+  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+    if (folder.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
+      folder = at;
+  if (folder.empty())
+    GTEST_SKIP() << "no sample data";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> layer(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.csv")}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantI4(1), VariantI4(3),
+                          VariantI4(5)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(layer.get(), "GetMap", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> map(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_TRUE(map);
+  auto top = [&] {
+    VARIANT n, v;
+    EXPECT_EQ(DispatchGet(map.get(), "NumClasses", &n), S_OK);
+    EXPECT_EQ(DispatchCall(map.get(), "ClassMaxVal", DISPATCH_PROPERTYGET, {VariantI4(n.lVal - 1)}, &v), S_OK);
+    return v.dblVal;
+  };
+  const double before = top();
+
+  // the worksheet the layer is linked to
+  ComPtr<IDispatch> sheet;
+  VARIANT count = Value(docs.get(), "Count");
+  for (int i = 1; i <= count.lVal && !sheet; ++i) {
+    ASSERT_EQ(DispatchCall(docs.get(), "Item", DISPATCH_METHOD, {VariantI4(i)}, &r), S_OK);
+    ComPtr<IDispatch> d(r.pdispVal);
+    VariantClear(&r);
+    if (Value(d.get(), "Type").lVal == 2)
+      sheet = d;
+  }
+  ASSERT_TRUE(sheet) << "the linked worksheet is not among the documents";
+  // a value far above every area, written through a range: the layer follows
+  // when the next Cells call has changed cells
+  ASSERT_EQ(DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr("C2")}, &r), S_OK);
+  ComPtr<IDispatch> c2(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchPut(c2.get(), "Value", VariantR8(1e9)), S_OK);
+  ASSERT_EQ(DispatchCall(sheet.get(), "Cells", DISPATCH_METHOD, {VariantBstr("C2")}, &r), S_OK);
+  VariantClear(&r);
+  const double after = top();
+  EXPECT_NE(after, before);
+  EXPECT_DOUBLE_EQ(after, 1e9);
+
+  // FindString, then once more with Next: the next match
+  ASSERT_EQ(DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr("J2:J3")}, &r), S_OK);
+  ComPtr<IDispatch> marks(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchPut(marks.get(), "Value", VariantBstr("needle")), S_OK);
+  ASSERT_EQ(DispatchCall(sheet.get(), "FindString", DISPATCH_METHOD,
+                         {VariantBstr("needle"), VariantBool(false), VariantBool(false), VariantI4(3), VariantI4(1),
+                          VariantBool(false)},
+                         &r),
+            S_OK);
+  ComPtr<IDispatch> window;
+  {
+    ComPtr<IDispatch> windows = Get(sheet.get(), "Windows");
+    if (windows) {
+      ASSERT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+      window = ComPtr<IDispatch>(r.pdispVal);
+      VariantClear(&r);
+    }
+  }
+  ASSERT_TRUE(window);
+  auto active = [&] {
+    ComPtr<IDispatch> cell = Get(window.get(), "ActiveCell");
+    return cell ? Value(cell.get(), "Name").bstrVal : std::string();
+  };
+  const std::string first = active();
+  ASSERT_EQ(DispatchCall(sheet.get(), "FindString", DISPATCH_METHOD,
+                         {VariantBstr("needle"), VariantBool(false), VariantBool(false), VariantI4(3), VariantI4(1),
+                          VariantBool(true)},
+                         &r),
+            S_OK);
+  const std::string second = active();
+  EXPECT_EQ(first, "J2:J2");
+  EXPECT_EQ(second, "J3:J3");
+
+  window.Reset();
+  marks.Reset();
+  c2.Reset();
+  ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  sheet.Reset();
+  map.Reset();
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+}  // namespace

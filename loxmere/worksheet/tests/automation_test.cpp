@@ -22,6 +22,7 @@
 #include "afx/Input.h"
 #include "worksheet/WksLibrary.h"
 #include "worksheet/WksPrintSettings.h"
+#include "screenshot/Picture.h"
 #include "dataaccess/Ado.h"
 #include "win/registry.h"
 #include "afx/CommonDialogs.h"
@@ -1331,6 +1332,105 @@ TEST_F(WksAutomationTest, ImportDatabaseFromASqliteFileWritesBelowTheLastUsedRow
   ASSERT_EQ(Call(doc, "ImportDatabase", {Str("Driver=No Such Driver;"), Str("SELECT 1")}, &r, DISPATCH_METHOD), S_OK);
   EXPECT_EQ(r.boolVal, VARIANT_FALSE);
   fs::remove_all(dir);
+}
+
+TEST_F(WksAutomationTest, StatisticsThatCannotBeFormedComeBackAsText)
+{
+  // three numbers of a sample: a skewness, but no kurtosis
+  for (int i = 0; i < 3; ++i) {
+    double v = i + 1;
+    g_wks.engine.wksSetCell(sheet, i, 2, &v, WKS_NUMBER);
+  }
+  auto c = Range("C1:C3");
+  VARIANT s;
+  ASSERT_EQ(Call(c.get(), "Statistics", {VariantBool(true)}, &s), S_OK);
+  ComPtr<IDispatch> stats = ComPtr<IDispatch>::Attach(s.pdispVal);
+  s.vt = VT_EMPTY;
+  VARIANT kurtosis, skewness, mean;
+  ASSERT_EQ(DispatchCall(stats.get(), "Kurtosis", DISPATCH_PROPERTYGET, {}, &kurtosis), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Skewness", DISPATCH_PROPERTYGET, {}, &skewness), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {}, &mean), S_OK);
+  EXPECT_EQ(kurtosis.vt, VT_BSTR);
+  EXPECT_EQ(kurtosis.bstrVal, "#N/A");
+  EXPECT_EQ(skewness.vt, VT_R8);
+  EXPECT_DOUBLE_EQ(skewness.dblVal, 0);
+  EXPECT_DOUBLE_EQ(mean.dblVal, 2);
+}
+
+// The page count of a PDF file (pdfinfo), -1 when it cannot be read.
+int PdfPages(const fs::path& pdf)
+{
+  FILE* out = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r");
+  if (!out)
+    return -1;
+  char line[256];
+  int pages = -1;
+  while (fgets(line, sizeof line, out))
+    if (std::strncmp(line, "Pages:", 6) == 0)
+      pages = std::atoi(line + 6);
+  pclose(out);
+  return pages;
+}
+
+TEST_F(WksAutomationTest, PrintOutOfPagesFiveToTwoPrintsTwoToFive)
+{
+  if (std::system("command -v pdfinfo > /dev/null") != 0)
+    GTEST_SKIP() << "no pdfinfo";
+  for (int r = 0; r < 600; ++r) {
+    double v = r;
+    g_wks.engine.wksSetCell(sheet, r, 0, &v, WKS_NUMBER);
+  }
+  fs::path all = fs::temp_directory_path() / ("lx-wks-auto-all-" + std::to_string(::getpid()) + ".pdf");
+  fs::path some = fs::temp_directory_path() / ("lx-wks-auto-some-" + std::to_string(::getpid()) + ".pdf");
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "PrintOut",
+                 {Num(1), Num(65535), Num(1), VariantBool(false), Str(""), Str(""), Str(all.c_str())}, &r,
+                 DISPATCH_METHOD),
+            S_OK);
+  const int pages = PdfPages(all);
+  ASSERT_GE(pages, 6) << "the sheet should need six pages or more";
+  ASSERT_EQ(Call(doc, "PrintOut",
+                 {Num(5), Num(2), Num(1), VariantBool(false), Str(""), Str(""), Str(some.c_str())}, &r,
+                 DISPATCH_METHOD),
+            S_OK);
+  EXPECT_EQ(PdfPages(some), 4);
+  fs::remove(all);
+  fs::remove(some);
+}
+
+// The leftmost x of the pure red pixels of a picture (-1 when none).
+int LeftmostRed(const CPicture& p)
+{
+  int left = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if ((p.At(x, y) & 0xFFFFFF) == 0xFF0000 && (left < 0 || x < left))
+        left = x;
+  return left;
+}
+
+TEST_F(WksWindowAutomationTest, AfterLeftColumnABThePictureShowsColumnABAtTheLeftEdge)
+{
+  for (int r = 0; r < 10; ++r) {
+    double v = r;
+    g_wks.engine.wksSetCell(sheet, r, 27, &v, WKS_NUMBER);  // AB
+  }
+  VARIANT f;
+  ASSERT_EQ(DispatchGet(Range("AB1:AB10").get(), "Format", &f), S_OK);
+  ComPtr<IDispatch> format(f.pdispVal);
+  VariantClear(&f);
+  ASSERT_EQ(Put(format.get(), "BackColor", Num(0x0000FF)), S_OK);  // red, as the sheet stores colours
+  CPicture before, after;
+  ASSERT_TRUE(GrabWindowPicture(&views[0], before));
+  EXPECT_EQ(LeftmostRed(before), -1) << "column AB lies beyond the window";
+  ASSERT_EQ(Put(window, "LeftColumn", Str("AB")), S_OK);
+  ASSERT_TRUE(GrabWindowPicture(&views[0], after));
+  if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+    SavePicture((std::string(out) + "/worksheet_left_column_ab.png").c_str(), after);
+  const int left = LeftmostRed(after);
+  ASSERT_GE(left, 0) << "column AB shows";
+  // the first column after the row headings
+  EXPECT_LT(left, after.width / 4);
 }
 
 TEST(WksAutomationTypes, TheInterfacesReadAndTheirIdentifiersAreTheLibrarys)

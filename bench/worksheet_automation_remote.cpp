@@ -1,0 +1,180 @@
+// The worksheet's automation objects from another process: the program is
+// started for automation, a worksheet opened, and Range("A1:T100000").Value
+// written from an array of this process and read back (target under 1 s
+// each way); single-cell Value puts (target at least 15 000 per second).
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "automation/AutoObjects.h"
+#include "com/LocalServer.h"
+#include "win/registry.h"
+
+extern char** environ;
+
+namespace {
+
+struct Environment {
+  std::string root;
+  Environment()
+  {
+    char tmpl[] = "/tmp/lx_bench_wks_remote_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    chmod((root + "/run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  ~Environment()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+Environment g_env;
+
+// The server and one worksheet of it, made once for all the benchmarks.
+struct Server {
+  ComPtr<IDispatch> app, docs, sheet;
+  bool started = false;
+  bool Start()
+  {
+    if (started)
+      return static_cast<bool>(sheet);
+    started = true;
+    char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+      return false;
+    int status;
+    waitpid(pid, &status, 0);
+    lxwin::RegistryReset();
+    IDispatch* d = nullptr;
+    if (CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                         reinterpret_cast<void**>(&d)) < 0)
+      return false;
+    app = ComPtr<IDispatch>::Attach(d);
+    VARIANT r;
+    if (DispatchGet(app.get(), "Documents", &r) < 0 || r.vt != VT_DISPATCH)
+      return false;
+    docs = ComPtr<IDispatch>(r.pdispVal);
+    VariantClear(&r);
+    const std::string csv = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
+    if (DispatchCall(docs.get(), "Open", DISPATCH_METHOD, {VariantBstr(csv)}, &r) < 0 || r.vt != VT_DISPATCH)
+      return false;
+    sheet = ComPtr<IDispatch>(r.pdispVal);
+    VariantClear(&r);
+    return true;
+  }
+  ComPtr<IDispatch> Range(const char* address)
+  {
+    VARIANT r;
+    if (DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr(address)}, &r) < 0 || r.vt != VT_DISPATCH)
+      return {};
+    ComPtr<IDispatch> out(r.pdispVal);
+    VariantClear(&r);
+    return out;
+  }
+  ~Server()
+  {
+    if (sheet) {
+      VARIANT r;
+      DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r);
+    }
+    sheet.Reset();
+    docs.Reset();
+    if (app) {
+      VARIANT r;
+      DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, &r);
+    }
+    app.Reset();
+  }
+};
+Server g_server;
+
+// A 100 000 × 20 array of numbers, dimension 1 the rows.
+VARIANT Block()
+{
+  SAFEARRAYBOUND b[2] = {{100000, 1}, {20, 1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
+  auto* cells = static_cast<VARIANT*>(a->pvData);
+  for (size_t k = 0; k < 2000000; ++k) {
+    cells[k].vt = VT_R8;
+    cells[k].dblVal = static_cast<double>(k) * 0.5;
+  }
+  return VariantArray(a);
+}
+
+void BM_RemoteWriteA1T100000(benchmark::State& state)
+{
+  ComPtr<IDispatch> range = g_server.Start() ? g_server.Range("A1:T100000") : ComPtr<IDispatch>();
+  if (!range) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  VARIANT v = Block();
+  for (auto _ : state)
+    if (DispatchPut(range.get(), "Value", v) < 0)
+      state.SkipWithError("put failed");
+}
+BENCHMARK(BM_RemoteWriteA1T100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RemoteReadA1T100000(benchmark::State& state)
+{
+  ComPtr<IDispatch> range = g_server.Start() ? g_server.Range("A1:T100000") : ComPtr<IDispatch>();
+  if (!range) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  for (auto _ : state) {
+    VARIANT v;
+    if (DispatchGet(range.get(), "Value", &v) < 0 || v.vt != (VT_ARRAY | VT_VARIANT) ||
+        SafeArrayTotalCount(v.parray) != 2000000)
+      state.SkipWithError("no array");
+  }
+}
+BENCHMARK(BM_RemoteReadA1T100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RemoteSingleCellPuts(benchmark::State& state)
+{
+  ComPtr<IDispatch> cell = g_server.Start() ? g_server.Range("B2") : ComPtr<IDispatch>();
+  if (!cell) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  // the member's id once, then Invoke as a script engine calls it
+  std::string name = "Value";
+  LPOLESTR n = name.data();
+  DISPID id;
+  cell->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPID put = DISPID_PROPERTYPUT;
+  VARIANT value = VariantR8(0);
+  DISPPARAMS p;
+  p.rgvarg = &value;
+  p.cArgs = 1;
+  p.rgdispidNamedArgs = &put;
+  p.cNamedArgs = 1;
+  for (auto _ : state) {
+    value.dblVal += 1;
+    VARIANT r;
+    if (cell->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &p, &r, nullptr, nullptr) < 0)
+      state.SkipWithError("put failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RemoteSingleCellPuts)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
