@@ -94,15 +94,12 @@ struct TestHost : WksHost {
   }
   TestHost()
   {
-    // a letter-size printer that reports orientation and paper but no scaling
-    print.hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+    // a letter-size printer to PDF that reports orientation and paper but no scaling
+    print.hDevMode = AfxMakeDevMode("Print to PDF", DMPAPER_LETTER, DMORIENT_PORTRAIT);
     auto* m = static_cast<DEVMODEA*>(GlobalLock(print.hDevMode));
-    *m = DEVMODEA{};
-    std::strcpy(m->dmDeviceName, "lx-test-printer");
     m->dmFields = DM_ORIENTATION | DM_PAPERSIZE;
-    m->dmPaperSize = DMPAPER_LETTER;
     GlobalUnlock(print.hDevMode);
-    print.hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + 32);
+    print.hDevNames = AfxMakeDevNames("Print to PDF", false);
   }
   ~TestHost() { FreeWksPrintSettings(&print); }
 };
@@ -1386,7 +1383,8 @@ TEST_F(WksAutomationTest, PrintOutOfPagesFiveToTwoPrintsTwoToFive)
   ASSERT_EQ(Call(doc, "PrintOut",
                  {Num(1), Num(65535), Num(1), VariantBool(false), Str(""), Str(""), Str(all.c_str())}, &r,
                  DISPATCH_METHOD),
-            S_OK);
+            S_OK)
+      << LastError().first << " " << (wkstest::ReportedIds().empty() ? 0 : wkstest::ReportedIds().back());
   const int pages = PdfPages(all);
   ASSERT_GE(pages, 6) << "the sheet should need six pages or more";
   ASSERT_EQ(Call(doc, "PrintOut",
@@ -1398,39 +1396,54 @@ TEST_F(WksAutomationTest, PrintOutOfPagesFiveToTwoPrintsTwoToFive)
   fs::remove(some);
 }
 
-// The leftmost x of the pure red pixels of a picture (-1 when none).
-int LeftmostRed(const CPicture& p)
+// Dark pixels of a picture inside a rectangle (x, y, width, height).
+int InkIn(const CPicture& p, int x0, int y0, int w, int h)
 {
-  int left = -1;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if ((p.At(x, y) & 0xFFFFFF) == 0xFF0000 && (left < 0 || x < left))
-        left = x;
-  return left;
+  int dark = 0;
+  for (int y = y0; y < y0 + h && y < p.height; ++y)
+    for (int x = x0; x < x0 + w && x < p.width; ++x) {
+      const uint32_t c = p.At(x, y);
+      const int grey = (((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) / 32;
+      dark += grey < 100;
+    }
+  return dark;
 }
 
-TEST_F(WksWindowAutomationTest, AfterLeftColumnABThePictureShowsColumnABAtTheLeftEdge)
+TEST_F(WksAutomationTest, AfterLeftColumnABThePictureShowsColumnABAtTheLeftEdge)
 {
+  // only column AB holds anything: 8888 down its first rows
   for (int r = 0; r < 10; ++r) {
-    double v = r;
-    g_wks.engine.wksSetCell(sheet, r, 27, &v, WKS_NUMBER);  // AB
+    double v = 8888;
+    g_wks.engine.wksSetCell(sheet, r, 27, &v, WKS_NUMBER);
   }
-  VARIANT f;
-  ASSERT_EQ(DispatchGet(Range("AB1:AB10").get(), "Format", &f), S_OK);
-  ComPtr<IDispatch> format(f.pdispVal);
-  VariantClear(&f);
-  ASSERT_EQ(Put(format.get(), "BackColor", Num(0x0000FF)), S_OK);  // red, as the sheet stores colours
+  // a view inside a frame, as the program shows a sheet
+  CWnd frame, view;
+  ASSERT_TRUE(frame.Create(nullptr, "frame", WS_OVERLAPPED, CRect(0, 0, 640, 400), nullptr, 0));
+  ASSERT_TRUE(view.CreateEx(0, "VKWorksheet", "", 0x5030003F, CRect(0, 0, 640, 400), &frame, 1));
+  ASSERT_TRUE(g_wks.engine.wksAttachWindow(sheet, view.GetSafeHwnd()));
+  ASSERT_TRUE(CreateWksWindowAutomationObject(view.GetSafeHwnd(), sheet));
+  IDispatch* window = GetWksAutomationObject(view.GetSafeHwnd(), false);
+  ASSERT_NE(window, nullptr);
+  frame.ShowWindow(SW_SHOW);
+  AfxPumpMessages();
   CPicture before, after;
-  ASSERT_TRUE(GrabWindowPicture(&views[0], before));
-  EXPECT_EQ(LeftmostRed(before), -1) << "column AB lies beyond the window";
+  ASSERT_TRUE(GrabWindowPicture(&frame, before));
+  // the first column's cells of rows 2 to 5, right of the row headings
+  // (row 1 holds the active cell's frame)
+  const int x = 62, y = 38, w = 52, h = 60;
+  if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+    SavePicture((std::string(out) + "/worksheet_left_column_a.png").c_str(), before);
+  EXPECT_EQ(InkIn(before, x, y, w, h), 0) << "column A is empty";
   ASSERT_EQ(Put(window, "LeftColumn", Str("AB")), S_OK);
-  ASSERT_TRUE(GrabWindowPicture(&views[0], after));
+  AfxPumpMessages();
+  ASSERT_TRUE(GrabWindowPicture(&frame, after));
   if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
     SavePicture((std::string(out) + "/worksheet_left_column_ab.png").c_str(), after);
-  const int left = LeftmostRed(after);
-  ASSERT_GE(left, 0) << "column AB shows";
-  // the first column after the row headings
-  EXPECT_LT(left, after.width / 4);
+  EXPECT_GT(InkIn(after, x, y, w, h), 20) << "column AB shows first";
+  ReleaseWksWindowAutomationObject(view.GetSafeHwnd());
+  g_wks.engine.wksReleaseWindow(view.GetSafeHwnd());
+  view.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 TEST(WksAutomationTypes, TheInterfacesReadAndTheirIdentifiersAreTheLibrarys)
