@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "automation/AutoObjects.h"
 #include "com/LocalServer.h"
@@ -142,6 +143,59 @@ void BM_OutOfProcessMillionDoubles(benchmark::State& state)
   }
 }
 BENCHMARK(BM_OutOfProcessMillionDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every shape of a layer of 100 000 points enumerated from another process,
+// 1 000 at a time; the points come from a boundary file made here.
+void BM_OutOfProcessEnumerateShapes(benchmark::State& state)
+{
+  ComPtr<IDispatch> app = StartServer();
+  if (!app) {
+    state.SkipWithError("the program could not be started");
+    return;
+  }
+  const int count = static_cast<int>(state.range(0));
+  const std::string file = g_env.root + "/points.bna";
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < count; ++i)
+      out << "\"P" << i << "\",\"\",1\n" << (i % 1000) * 0.01 << "," << (i / 1000) * 0.01 << "\n";
+  }
+  VARIANT docs, doc, layer, shapes;
+  DispatchGet(app.get(), "Documents", &docs);
+  DispatchCall(docs.pdispVal, "Add", DISPATCH_METHOD, {}, &doc);
+  EXCEPINFO ei;
+  if (DispatchCall(doc.pdispVal, "Import", DISPATCH_METHOD, {VariantBstr(file)}, &layer, &ei) != S_OK) {
+    state.SkipWithError(("the points were not imported: " + ei.bstrDescription).c_str());
+    return;
+  }
+  DispatchGet(layer.pdispVal, "Shapes", &shapes);
+  long seen = 0;
+  for (auto _ : state) {
+    VARIANT e;
+    DispatchGet(shapes.pdispVal, "_NewEnum", &e);
+    auto en = ComPtr<IUnknown>(e.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
+    std::vector<VARIANT> items(1000);
+    ULONG got = 0;
+    seen = 0;
+    do {
+      got = 0;
+      en->Next(1000, items.data(), &got);
+      seen += got;
+      for (ULONG i = 0; i < got; ++i)
+        VariantClear(&items[i]);
+    } while (got == 1000);
+  }
+  // each point comes with its identifier's label, which is a shape too
+  if (seen < count)
+    state.SkipWithError(("enumerated " + std::to_string(seen) + " shapes").c_str());
+  state.counters["shapes"] = static_cast<double>(seen);
+  VariantClear(&shapes);
+  VariantClear(&layer);
+  DispatchCall(doc.pdispVal, "Close", DISPATCH_METHOD, {VariantI4(2)}, nullptr);
+  VariantClear(&doc);
+  VariantClear(&docs);
+}
+BENCHMARK(BM_OutOfProcessEnumerateShapes)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same calls to a server in this process, over its socket (calls run on
 // the reader thread): the cost of the wire alone.

@@ -109,6 +109,9 @@ HRESULT CAutoObject::Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DI
 {
   if (IsDisconnected())
     return RPC_E_DISCONNECTED;
+  // what a caller's structure held from an earlier call is not this call's
+  if (excepInfo)
+    *excepInfo = EXCEPINFO{};
   HRESULT hr = GuardedCall([&] {
     return CDispatchBase::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
   });

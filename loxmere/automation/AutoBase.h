@@ -18,6 +18,7 @@
 #include "com/com.h"
 #include "geom/Rect.h"
 
+class ColorMap;
 class CDisplayList;
 class CDocument;
 class IMapAutomationObject;
@@ -162,6 +163,28 @@ using MapReapplyFn = bool (*)(IMapAutomationObject* map);
 MapReapplyFn SetMapReapply(MapReapplyFn fn);
 bool ReapplyMap(PlotLayer* layer);
 
+// ---- geocoding of a layer's worksheet ----------------------------------------------------
+// What a script's geocoding run takes (columns 0-based, -1 none); the
+// geocoder installs the runner that reads and writes the layer's linked
+// worksheet. False when the run did not happen (reported).
+struct GeocodeRun {
+  int sourceType = 0;
+  std::string dataFolder;
+  int addressColumn = -1;
+  bool separateColumns = true;
+  bool secondAddressUsed = true;
+  int secondAddressColumn = -1;
+  int cityColumn = -1, stateColumn = -1, zipColumn = -1;
+  bool labelFirstRow = true;
+  int longitudeColumn = 0, latitudeColumn = 0;
+  bool writeResultText = true;
+  int resultColumn = 0;
+  bool closestMatch = true, zipCentroidFallback = true;
+};
+using GeocodeRunner = bool (*)(PlotLayer* layer, const GeocodeRun& run);
+GeocodeRunner SetGeocodeRunner(GeocodeRunner runner);
+GeocodeRunner GetGeocodeRunner();
+
 // ---- format objects --------------------------------------------------------------------
 // What a format object tells the object that handed it out: the record whose
 // fields (mask) changed; rebuild 1 when the change may alter what the owner
@@ -187,5 +210,11 @@ HRESULT GetFontFormatObject(FONTBUNDLE* record, vkc::CFontTable* table, IAutomat
                             const void* model = nullptr);
 HRESULT GetMarkerFormatObject(MARKERBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
                               const void* model = nullptr);
+// The number format record's object (tag 0), and a colour spectrum's, which
+// passes tag back with every change (mask 0: nodes, rebuild 1: data limits).
+HRESULT GetLabelFormatObject(LABELFORMAT* record, IAutomationOwner* owner, IDispatch** out,
+                             const void* model = nullptr);
+HRESULT GetColorSpectrumObject(ColorMap* spectrum, IAutomationOwner* owner, BYTE tag, IDispatch** out,
+                               const void* model = nullptr);
 
 } // namespace automation

@@ -1,17 +1,24 @@
-// The line, fill, font and marker format objects: each edits one attribute
-// record in place and tells the object that handed it out what changed.
+// The line, fill, font, marker and label format objects and the colour
+// spectrum object: each edits one attribute record in place and tells the
+// object that handed it out what changed.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "VoDivUze3/Attrib.h"
 #include "VoDivUze3/Tables.h"
 #include "automation/AutoBase.h"
 #include "core/Messages.h"
+#include "thematic/ColorMap.h"
+#include "thematic/ColorSpectrumTable.h"
 
 using namespace automation;
 using namespace vkc;
 
 namespace {
+
+bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
+VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : 0; }
 
 // What every format object shares: the record it edits, the style table of
 // the record's document, the owner that hears of each change.
@@ -40,6 +47,14 @@ public:
   }
 
 protected:
+  // A flag bit of a record with a flag word: only VARIANT_TRUE sets it.
+  HRESULT Flag(WORD bit, VARIANT_BOOL* out) { return *out = Bool((m_record->flags & bit) != 0), S_OK; }
+  HRESULT SetFlag(WORD bit, VARIANT_BOOL v, DWORD mask)
+  {
+    m_record->flags = static_cast<WORD>(IsTrue(v) ? (m_record->flags | bit) : (m_record->flags & ~bit));
+    Changed(mask, 1);
+    return S_OK;
+  }
   // After a put: the owner hears which fields changed.
   void Changed(DWORD mask, int rebuild)
   {
@@ -84,8 +99,6 @@ HRESULT FormatObjectOf(Record* record, Table* styles, IAutomationOwner* owner, B
   return object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
 }
 
-bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
-VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : 0; }
 
 // ---- line ----------------------------------------------------------------------------
 
@@ -302,13 +315,6 @@ public:
     Changed(0x4000, 0);
     return S_OK;
   }
-  HRESULT Flag(WORD bit, VARIANT_BOOL* out) { return *out = Bool((m_record->flags & bit) != 0), S_OK; }
-  HRESULT SetFlag(WORD bit, VARIANT_BOOL v, DWORD mask)
-  {
-    m_record->flags = static_cast<WORD>(IsTrue(v) ? (m_record->flags | bit) : (m_record->flags & ~bit));
-    Changed(mask, 1);
-    return S_OK;
-  }
   HRESULT get_Background(VARIANT_BOOL* out) { return Flag(FONT_BACKGROUND, out); }
   HRESULT put_Background(VARIANT_BOOL v) { return SetFlag(FONT_BACKGROUND, v, 0x8000); }
   HRESULT get_Bold(VARIANT_BOOL* out) { return Flag(FONT_BOLD, out); }
@@ -441,6 +447,274 @@ public:
   }
 };
 
+// ---- label format ---------------------------------------------------------------------
+
+class CAutoLabelFormat final : public CAutoFormat<LABELFORMAT, void> {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoLabelFormat>("ILabelFormat", [](DispatchTable& t) {
+      t.Bind<&CAutoLabelFormat::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::get_Type>("Type", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_Type>("Type", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLabelFormat::get_NumDigits>("NumDigits", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_NumDigits>("NumDigits", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLabelFormat::get_Thousands>("Thousands", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_Thousands>("Thousands", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLabelFormat::get_AbsoluteValue>("AbsoluteValue", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_AbsoluteValue>("AbsoluteValue", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLabelFormat::get_Prefix>("Prefix", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_Prefix>("Prefix", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoLabelFormat::get_Postfix>("Postfix", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLabelFormat::put_Postfix>("Postfix", INVOKE_PROPERTYPUT);
+    });
+  }
+  CAutoLabelFormat(LABELFORMAT* r, void* t, IAutomationOwner* o, BYTE tag, const void* model)
+      : CAutoFormat(&Table(), r, t, o, tag, model)
+  {
+  }
+  // a record holding text (kind 3) reads 4, outside the interface's kinds
+  HRESULT get_Type(LONG* out) { return *out = m_record->kind + 1, S_OK; }
+  HRESULT put_Type(LONG v)
+  {
+    CheckNumericArgument(0, v, 4, 1, 3);
+    m_record->kind = static_cast<BYTE>(v - 1);
+    Changed(1, 1);
+    return S_OK;
+  }
+  HRESULT get_NumDigits(LONG* out) { return *out = m_record->digits, S_OK; }
+  HRESULT put_NumDigits(LONG v)
+  {
+    CheckNumericArgument(0, v, 4, 0, 15);
+    m_record->digits = static_cast<BYTE>(v);
+    Changed(2, 1);
+    return S_OK;
+  }
+  HRESULT get_Thousands(VARIANT_BOOL* out) { return Flag(vkc::LF_THOUSANDS, out); }
+  HRESULT put_Thousands(VARIANT_BOOL v) { return SetFlag(vkc::LF_THOUSANDS, v, 4); }
+  HRESULT get_AbsoluteValue(VARIANT_BOOL* out) { return Flag(vkc::LF_ABSOLUTE, out); }
+  HRESULT put_AbsoluteValue(VARIANT_BOOL v) { return SetFlag(vkc::LF_ABSOLUTE, v, 8); }
+  HRESULT get_Prefix(BSTR* out) { return *out = Text(m_record->prefix), S_OK; }
+  HRESULT put_Prefix(const BSTR& v) { return SetText(m_record->prefix, v, 5178, 16); }
+  HRESULT get_Postfix(BSTR* out) { return *out = Text(m_record->suffix), S_OK; }
+  HRESULT put_Postfix(const BSTR& v) { return SetText(m_record->suffix, v, 5179, 32); }
+
+private:
+  static std::string Text(const char (&field)[vkc::LF_TEXT_MAX + 1])
+  {
+    return std::string(field, strnlen(field, sizeof field));
+  }
+  // The record keeps 31 bytes of UTF-8 text and its terminator.
+  HRESULT SetText(char (&field)[vkc::LF_TEXT_MAX + 1], const BSTR& text, int message, DWORD mask)
+  {
+    if (text.size() > static_cast<size_t>(vkc::LF_TEXT_MAX)) {
+      SET_ERRLOC();
+      ThrowError(message, vkc::LF_TEXT_MAX);
+    }
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    Changed(mask, 1);
+    return S_OK;
+  }
+};
+
+// ---- colour spectrum -------------------------------------------------------------------
+
+class CAutoColorSpectrum final : public CAutoFormat<ColorMap, void> {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoColorSpectrum>("IColorSpectrum", [](DispatchTable& t) {
+      t.Bind<&CAutoColorSpectrum::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::get_NodePositions>("NodePositions", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::get_NodeColors>("NodeColors", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::SetNodes>("SetNodes", INVOKE_FUNC);
+      t.Bind<&CAutoColorSpectrum::SetNodes2>("SetNodes2", INVOKE_FUNC);
+      t.Bind<&CAutoColorSpectrum::LoadFromList>("LoadFromList", INVOKE_FUNC);
+      t.Bind<&CAutoColorSpectrum::LoadFile>("LoadFile", INVOKE_FUNC);
+      t.Bind<&CAutoColorSpectrum::SaveFile>("SaveFile", INVOKE_FUNC);
+      t.Bind<&CAutoColorSpectrum::get_Name>("Name", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::get_MinDatVal>("MinDatVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::get_MaxDatVal>("MaxDatVal", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoColorSpectrum::SetDataLimits>("SetDataLimits", INVOKE_FUNC);
+    });
+  }
+  CAutoColorSpectrum(ColorMap* r, void* t, IAutomationOwner* o, BYTE tag, const void* model)
+      : CAutoFormat(&Table(), r, t, o, tag, model)
+  {
+  }
+  HRESULT get_NodePositions(SAFEARRAY** out)
+  {
+    std::vector<double> positions;
+    for (int i = 0; i < m_record->GetCount(); ++i)
+      positions.push_back(m_record->GetNodes()[i].position);
+    return Array(VT_R8, positions.data(), static_cast<int>(positions.size()), out);
+  }
+  HRESULT get_NodeColors(SAFEARRAY** out)
+  {
+    std::vector<int32_t> colors;
+    for (int i = 0; i < m_record->GetCount(); ++i)
+      colors.push_back(static_cast<int32_t>(m_record->GetNodes()[i].color));
+    return Array(VT_I4, colors.data(), static_cast<int>(colors.size()), out);
+  }
+  // The colours come as the VARIANT that holds their array.
+  HRESULT SetNodes(SAFEARRAY* positions, const VARIANT& colors)
+  {
+    SAFEARRAY* array = nullptr;
+    if (colors.vt & VT_ARRAY)
+      array = (colors.vt & VT_BYREF) ? (colors.pparray ? *colors.pparray : nullptr) : colors.parray;
+    return Nodes(positions, array, true);
+  }
+  HRESULT SetNodes2(SAFEARRAY** positions, SAFEARRAY** colors)
+  {
+    return Nodes(positions ? *positions : nullptr, colors ? *colors : nullptr, false);
+  }
+  // An unknown name (and one longer than a list entry's) changes nothing.
+  HRESULT LoadFromList(const BSTR& name)
+  {
+    const std::string& text = name;
+    if (text.size() > sizeof(NamedColorMap{}.name) - 1)
+      return S_OK;
+    const ColorMap* listed = g_colorSpectra.LoadByName(text.c_str());
+    if (!listed)
+      return S_OK;
+    const double low = m_record->dataMin, high = m_record->dataMax;
+    m_record->Copy(*listed);
+    m_record->dataMin = low;
+    m_record->dataMax = high;
+    NodesChanged();
+    return S_OK;
+  }
+  HRESULT LoadFile(const BSTR& name)
+  {
+    const std::string& path = name;
+    // an empty name would ask for a file, and the reader keeps at most 259 characters
+    if (path.empty() || path.size() >= MAX_PATH) {
+      SET_ERRLOC();
+      ThrowError(5015, path.c_str());
+    }
+    if (m_record->LoadClr(nullptr, path.c_str(), -1))
+      NodesChanged();
+    return S_OK;
+  }
+  // Nobody can answer a save-file dialog during a call: the file is written
+  // under the name given whatever AutoSave says.
+  HRESULT SaveFile(const BSTR& name, VARIANT_BOOL /*autoSave*/)
+  {
+    const std::string& path = name;
+    m_record->SaveClr(nullptr, path.c_str(), -1, true);
+    return S_OK;
+  }
+  HRESULT get_Name(BSTR* out)
+  {
+    NamedColorMap scratch("Unknown", *m_record);
+    const int found = g_colorSpectra.Find(scratch, CColorSpecTable::FIND_SPECTRUM);
+    *out = std::string(found >= 0 ? g_colorSpectra.GetNamePtr(found) : scratch.name);
+    return S_OK;
+  }
+  HRESULT get_MinDatVal(double* out) { return *out = m_record->dataMin, S_OK; }
+  HRESULT get_MaxDatVal(double* out) { return *out = m_record->dataMax, S_OK; }
+  HRESULT SetDataLimits(double low, double high)
+  {
+    m_record->dataMin = low;
+    m_record->dataMax = high;
+    Changed(0, 1);
+    m_record->NotifyChanged(1);
+    return S_OK;
+  }
+
+private:
+  void NodesChanged()
+  {
+    Changed(0, 0);
+    m_record->NotifyChanged(0);
+  }
+  static HRESULT Array(VARTYPE vt, const void* data, int count, SAFEARRAY** out)
+  {
+    SAFEARRAY* made = ArrayToSafeArray(vt, count, data);
+    if (!made) {
+      SET_ERRLOC();
+      ThrowError(5001);
+    }
+    *out = made;
+    return S_OK;
+  }
+  // The elements of a one-dimensional array of the element size, from its
+  // start (lower bounds do not matter); false for any other array.
+  template <class T>
+  static bool Elements(SAFEARRAY* array, std::vector<T>* out)
+  {
+    if (!array || SafeArrayGetDim(array) != 1 || SafeArrayGetElemsize(array) != sizeof(T))
+      return false;
+    const uint32_t n = SafeArrayTotalCount(array);
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data)))
+      return false;
+    out->assign(static_cast<const T*>(data), static_cast<const T*>(data) + n);
+    SafeArrayUnaccessData(array);
+    return true;
+  }
+  HRESULT Nodes(SAFEARRAY* positionArray, SAFEARRAY* colorArray, bool sameCount)
+  {
+    std::vector<double> positions;
+    std::vector<int32_t> colors;
+    if (!Elements(positionArray, &positions)) {
+      SET_ERRLOC();
+      ThrowError(5181);
+    }
+    if (!Elements(colorArray, &colors)) {
+      SET_ERRLOC();
+      ThrowError(5182);
+    }
+    if (sameCount && positions.size() != colors.size()) {
+      SET_ERRLOC();
+      ThrowError(5182);
+    }
+    const size_t count = std::min(positions.size(), colors.size());
+    if (count < 2) {
+      SET_ERRLOC();
+      ThrowError(5183);
+    }
+    std::vector<ColorNode> nodes(count);
+    for (size_t i = 0; i < count; ++i) {
+      // equal neighbours make a sharp step; a position below its neighbour, or one that is no number, is refused
+      if (i > 0 && !(positions[i] >= positions[i - 1])) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Position %d out of order", static_cast<int>(i));
+        ThrowError(5134, text);
+      }
+      nodes[i].position = positions[i];
+      nodes[i].color = static_cast<COLORREF>(colors[i]);
+    }
+    if (nodes.front().position != 0.0 || nodes.back().position != 1.0) {
+      SET_ERRLOC();
+      ThrowError(5184);
+    }
+    m_record->CopyNodes(nodes.data(), static_cast<int>(count));
+    NodesChanged();
+    return S_OK;
+  }
+};
+
+// The spectrum keeps its object in a slot of its own.
+template <>
+HRESULT FormatObjectOf<CAutoColorSpectrum, ColorMap, void>(ColorMap* record, void* styles, IAutomationOwner* owner,
+                                                           BYTE tag, const void* model, IDispatch** out)
+{
+  if (!out)
+    return E_POINTER;
+  *out = nullptr;
+  if (!record)
+    return E_INVALIDARG;
+  if (!record->GetAutomationObject())
+    record->SetAutomationObject(
+        new FormatLink<CAutoColorSpectrum>(new CAutoColorSpectrum(record, styles, owner, tag, model)), nullptr,
+        nullptr);
+  auto* object = static_cast<FormatLink<CAutoColorSpectrum>*>(record->GetAutomationObject())->object;
+  return object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+}
+
 } // namespace
 
 namespace automation {
@@ -467,6 +741,17 @@ HRESULT GetMarkerFormatObject(MARKERBUNDLE* record, vkc::CFontTable* table, IAut
                               const void* model)
 {
   return FormatObjectOf<CAutoMarkerFormat>(record, table, owner, 0, model, out);
+}
+
+HRESULT GetLabelFormatObject(LABELFORMAT* record, IAutomationOwner* owner, IDispatch** out, const void* model)
+{
+  return FormatObjectOf<CAutoLabelFormat, LABELFORMAT, void>(record, nullptr, owner, 0, model, out);
+}
+
+HRESULT GetColorSpectrumObject(ColorMap* spectrum, IAutomationOwner* owner, BYTE tag, IDispatch** out,
+                               const void* model)
+{
+  return FormatObjectOf<CAutoColorSpectrum, ColorMap, void>(spectrum, nullptr, owner, tag, model, out);
 }
 
 } // namespace automation

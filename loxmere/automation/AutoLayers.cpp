@@ -6,7 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "afx/Input.h"
+#include "analysis/DataReport.h"
+#include "analysis/DistanceByListDlg.h"
 #include "automation/AutoBase.h"
+#include "base/Units.h"
+#include "inspector/ObjectInfo.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -49,6 +60,11 @@ public:
       t.Bind<&CAutoLayer::get_LinkedWorksheetDoc>("LinkedWorksheetDoc", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::get_DataFileName>("DataFileName", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLayer::LoadDataFile>("LoadDataFile", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::DistanceOfTravel>("DistanceOfTravel", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::DistanceOfTravel2>("DistanceOfTravel2", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ShortestPath>("ShortestPath", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ShortestPath2>("ShortestPath2", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ClosestNeighbor>("ClosestNeighbor", INVOKE_FUNC);
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
@@ -260,7 +276,166 @@ public:
     return S_OK;
   }
 
+  // ---- analysis ----
+  // The travel through the objects of the PIDs in order (PIDs without an
+  // object are passed over), as the report "Distance of Travel", and traced
+  // on the active layer when asked.
+  HRESULT DistanceOfTravel(SAFEARRAY* pids, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney, LONG digits)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<std::string> names;
+    SafeArrayToStrings(pids, &names);
+    if (names.size() < 2)
+      return S_OK;
+    return WriteTravelReport(doc, names, appendCoord == VARIANT_TRUE, traceJourney == VARIANT_TRUE, digits) ? S_OK
+                                                                                                          : S_FALSE;
+  }
+  HRESULT DistanceOfTravel2(SAFEARRAY** pids, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney, LONG digits)
+  {
+    return DistanceOfTravel(pids ? *pids : nullptr, appendCoord, traceJourney, digits);
+  }
+
+  // The nearest stop next, from the start over the points of the PIDs on the
+  // active layer (ties: the one listed first), as the report "Shortest Path".
+  HRESULT ShortestPath(SAFEARRAY* pids, const BSTR& startPid, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney,
+                       LONG digits, VARIANT_BOOL returnToStart)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<std::string> names;
+    SafeArrayToStrings(pids, &names);
+    PlotLayer* active = doc->GetActiveLayer();
+    std::vector<TravelStop> stops;
+    if (active && active->IsVisible())
+      for (const std::string& pid : names) {
+        DisplayObject* o = active->GetDisplayList()->FindByPID(pid.c_str(), -1);
+        if (!o || o->m_kind != kPointKind)
+          continue;
+        TravelStop stop;
+        if (!MakeTravelStop(*doc, o, stop))
+          return DISP_E_EXCEPTION;
+        stops.push_back(stop);
+      }
+    if (stops.size() < 2)
+      return S_OK;
+    DisplayObject* start = m_layer->GetDisplayList()->FindByPID(startPid.c_str(), -1);
+    if (!start || start->m_kind != kPointKind)
+      return S_OK;
+    auto at = std::find_if(stops.begin(), stops.end(), [start](const TravelStop& t) { return t.object == start; });
+    if (at == stops.end()) {
+      TravelStop stop;
+      if (!MakeTravelStop(*doc, start, stop))
+        return DISP_E_EXCEPTION;
+      at = stops.insert(stops.begin(), stop);
+    }
+    const int first = static_cast<int>(at - stops.begin());
+    const std::string format = DistanceNumberFormat(static_cast<int>(digits));
+    std::vector<TripLeg> legs;
+    std::vector<GPOINT> points;
+    CWaitCursor wait;
+    if (!CalculateShortestPath(*doc, stops, first, returnToStart == VARIANT_TRUE, appendCoord == VARIANT_TRUE, format,
+                               legs, points))
+      return S_FALSE;
+    std::string totalText, unit;
+    ShowTripReport(doc, "Shortest Path", legs, format, &totalText, &unit);
+    if (traceJourney == VARIANT_TRUE)
+      FormatShortestPathTrace(m_layer->GetDisplayList(), points, stops[first].name, totalText, unit);
+    return S_OK;
+  }
+  HRESULT ShortestPath2(SAFEARRAY** pids, const BSTR& startPid, VARIANT_BOOL appendCoord, VARIANT_BOOL traceJourney,
+                        LONG digits, VARIANT_BOOL returnToStart)
+  {
+    return ShortestPath(pids ? *pids : nullptr, startPid, appendCoord, traceJourney, digits, returnToStart);
+  }
+
+  // The nearest other point (of the active layer, or of every visible one)
+  // to the point of the PID on this layer; S_FALSE for another kind of
+  // object or when there is none.
+  HRESULT ClosestNeighbor(const BSTR& pid, VARIANT_BOOL allLayers, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    DisplayObject* source = m_layer->GetDisplayList()->FindByPID(pid.c_str(), -1);
+    if (!source) {
+      char what[400];
+      std::snprintf(what, sizeof what, "the object with PID name '%s' on the active layer", pid.c_str());
+      SET_ERRLOC();
+      ThrowError(5015, what);
+    }
+    if (source->m_kind != kPointKind)
+      return S_FALSE;
+    double distance = 0;
+    PlotLayer* found = nullptr;
+    DisplayObject* neighbour = FindClosestNeighbor(doc, source, allLayers == VARIANT_TRUE, &distance, &found);
+    if (!neighbour)
+      return S_FALSE;
+    void* shape = nullptr;
+    if (neighbour->QueryShapeInterface(&IID_IDispatch, &shape) < 0)
+      return S_FALSE;
+    *out = static_cast<IDispatch*>(shape);
+    return S_OK;
+  }
+
 private:
+  static constexpr int kPointKind = 2;
+  // The report of a route: one row per leg ("From a to b:", its distance,
+  // the running total), the entire trip and the distance unit.
+  static void ShowTripReport(CPlotDoc* doc, const char* title, const std::vector<TripLeg>& legs,
+                             const std::string& format, std::string* totalText, std::string* unit)
+  {
+    auto number = [&format](double v) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, format.c_str(), v);
+      return std::string(buffer);
+    };
+    std::string text = "\tTrip Distance";
+    size_t first = 0, second = text.size();
+    text += "\tRunning Total\n\n";
+    double total = 0;
+    for (const TripLeg& leg : legs) {
+      const std::string cell = "From " + leg.from + " to " + leg.to + ":";
+      const std::string distance = number(leg.distance);
+      text += cell + "\t" + distance + "\t" + number(leg.total) + "\n";
+      first = std::max(first, cell.size());
+      second = std::max(second, distance.size());
+      total = leg.total;
+    }
+    *totalText = number(total);
+    text += "\n\nEntire trip: \t" + *totalText + "\n";
+    const bool referenced = !doc->m_mapFrame.coordSystem.IsNone();
+    *unit = referenced ? GetLinearUnitName(true, doc->m_distUnits) : "unknown units";
+    text += referenced ? "Distance units: \t" + *unit + "\n" : std::string("Distance units: \tUnknown\n");
+    CDataReport report;
+    report.Show(title, text, {static_cast<int>(first), static_cast<int>(first + second)});
+  }
+  static bool WriteTravelReport(CPlotDoc* doc, const std::vector<std::string>& pids, bool appendCoord, bool trace,
+                                LONG digits)
+  {
+    CWaitCursor wait;
+    const std::string format = DistanceNumberFormat(static_cast<int>(digits));
+    std::vector<DisplayObject*> objects;
+    std::vector<std::string> names;
+    for (const std::string& pid : pids)
+      if (DisplayObject* o = FindObjectById(doc, pid.c_str(), true, -1)) {
+        objects.push_back(o);
+        names.push_back(pid);
+      }
+    std::vector<TripLeg> legs;
+    std::vector<GPOINT> points;
+    if (!CalculateTravelDistance(*doc, objects, names, appendCoord, format, legs, points))
+      return false;
+    std::string totalText, unit;
+    ShowTripReport(doc, "Distance of Travel", legs, format, &totalText, &unit);
+    if (trace)
+      if (PlotLayer* active = doc->GetActiveLayer())
+        FormatTravelTrace(active->GetDisplayList(), points, pids.front(), pids.back(), totalText, unit);
+    return true;
+  }
+
   static constexpr WORD kPrismMapType = 1086;
   CPlotDoc* Doc() const
   {

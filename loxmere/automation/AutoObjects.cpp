@@ -25,6 +25,9 @@
 #include "worksheet/WksAutomation.h"
 #include "worksheet/WksDocView.h"
 #include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
+#include "mapview/Rulers.h"
+#include "mapview/ZoomCommands.h"
 #include "win/files.h"
 
 #include "com/LocalServer.h"
@@ -144,7 +147,7 @@ class CAutoWindow final : public CAutoObject {
 public:
   static const DispatchTable& Table()
   {
-    return TableOf<CAutoWindow>("IPlotWindow", &BindCommon);
+    return TableOf<CAutoWindow>("IPlotWindow", &BindPlot);
   }
   // The members every window has (a worksheet window's own go to the library).
   static void BindCommon(DispatchTable& t)
@@ -155,6 +158,35 @@ public:
     t.Bind<&CAutoWindow::get_Type>("Type", INVOKE_PROPERTYGET);
     t.Bind<&CAutoWindow::get_Parent>("Document", INVOKE_PROPERTYGET);
     t.Bind<&CAutoWindow::get_Index>("Index", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_Left>("Left", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_Left>("Left", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_Top>("Top", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_Top>("Top", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_Width>("Width", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_Width>("Width", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_Height>("Height", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_Height>("Height", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_Active>("Active", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_WindowState>("WindowState", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_WindowState>("WindowState", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::Activate>("Activate", INVOKE_FUNC);
+    t.Bind<&CAutoWindow::Close>("Close", INVOKE_FUNC);
+  }
+  static void BindPlot(DispatchTable& t)
+  {
+    BindCommon(t);
+    t.Bind<&CAutoWindow::get_AutoRedraw>("AutoRedraw", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_AutoRedraw>("AutoRedraw", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_ShowRulers>("ShowRulers", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_ShowRulers>("ShowRulers", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_ShowGrid>("ShowGrid", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_ShowGrid>("ShowGrid", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::get_ShowPage>("ShowPage", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::put_ShowPage>("ShowPage", INVOKE_PROPERTYPUT);
+    t.Bind<&CAutoWindow::Redraw>("Redraw", INVOKE_FUNC);
+    t.Bind<&CAutoWindow::Zoom>("Zoom", INVOKE_FUNC);
+    t.Bind<&CAutoWindow::get_HorizontalRuler>("HorizontalRuler", INVOKE_PROPERTYGET);
+    t.Bind<&CAutoWindow::get_VerticalRuler>("VerticalRuler", INVOKE_PROPERTYGET);
   }
   static const DispatchTable& WksTable()
   {
@@ -213,10 +245,287 @@ public:
     return S_OK;
   }
 
+  // ---- the frame: positions in the MDI area ----
+  CMDIChildWnd* Frame()
+  {
+    auto& h = GetAutomationHost();
+    auto* frame = h.viewFrame ? dynamic_cast<CMDIChildWnd*>(h.viewFrame(m_view)) : nullptr;
+    if (!frame) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return frame;
+  }
+  RECT FrameRect()
+  {
+    RECT r{0, 0, 0, 0};
+    Frame()->GetMDIRect(&r);
+    return r;
+  }
+  HRESULT get_Left(LONG* out) { return *out = FrameRect().left, S_OK; }
+  HRESULT get_Top(LONG* out) { return *out = FrameRect().top, S_OK; }
+  HRESULT get_Width(LONG* out)
+  {
+    RECT r = FrameRect();
+    return *out = r.right - r.left, S_OK;
+  }
+  HRESULT get_Height(LONG* out)
+  {
+    RECT r = FrameRect();
+    return *out = r.bottom - r.top, S_OK;
+  }
+  // A maximised active window is restored first; the other coordinate and
+  // the size (or the position) stay.
+  HRESULT Place(LONG value, int which)
+  {
+    if (which >= 2 && value < 1) {
+      SET_ERRLOC();
+      ThrowError(5153, which == 2 ? "Width" : "Height", 0.0);
+    }
+    CMDIChildWnd* frame = Frame();
+    if (frame->GetMDIState() == 1 && IsActive())
+      frame->MDIRestore();
+    RECT r = FrameRect();
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    switch (which) {
+    case 0: r.left = value, r.right = value + w; break;
+    case 1: r.top = value, r.bottom = value + h; break;
+    case 2: r.right = r.left + value; break;
+    default: r.bottom = r.top + value; break;
+    }
+    frame->SetMDIRect(r);
+    return S_OK;
+  }
+  HRESULT put_Left(LONG v) { return Place(v, 0); }
+  HRESULT put_Top(LONG v) { return Place(v, 1); }
+  HRESULT put_Width(LONG v) { return Place(v, 2); }
+  HRESULT put_Height(LONG v) { return Place(v, 3); }
+  bool IsActive()
+  {
+    auto& h = GetAutomationHost();
+    return h.activeView && h.activeView() == m_view;
+  }
+  HRESULT get_Active(VARIANT_BOOL* out) { return *out = IsActive() ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT get_WindowState(LONG* out) { return *out = Frame()->GetMDIState(), S_OK; }
+  HRESULT put_WindowState(LONG state)
+  {
+    CMDIChildWnd* frame = Frame();
+    switch (state) {
+    case 1: frame->MDIMaximize(); break;
+    case 2: frame->MDIMinimize(); break;
+    case 3: frame->MDIRestore(); break;
+    default: return E_INVALIDARG;
+    }
+    return S_OK;
+  }
+  HRESULT Activate()
+  {
+    Frame()->MDIActivate();
+    return S_OK;
+  }
+  // A document has one window here: closing it closes the document. Nobody
+  // can be asked during a call, so "ask" saves a changed document.
+  HRESULT Close(LONG saveChanges, const BSTR& fileName, VARIANT_BOOL* out)
+  {
+    CheckNumericArgument(0, saveChanges, 4, 1, 3);
+    *out = VARIANT_FALSE;
+    CDocument* doc = m_view->GetDocument();
+    auto& h = GetAutomationHost();
+    auto docs = AllDocuments();
+    if (!doc || std::find(docs.begin(), docs.end(), doc) == docs.end()) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    const std::string name = fileName.empty() ? GetDocumentFullName(doc) : fileName;
+    if (saveChanges == 1 || (saveChanges == 3 && doc->IsModified())) {
+      if (!h.saveDocument || !h.saveDocument(doc, name.c_str()))
+        return DISP_E_EXCEPTION;
+    }
+    if (h.closeDocument)
+      h.closeDocument(doc);
+    *out = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  // ---- a map window's own ----
+  CPlotView* View()
+  {
+    auto* view = dynamic_cast<CPlotView*>(m_view);
+    if (!view) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return view;
+  }
+  HRESULT get_AutoRedraw(VARIANT_BOOL* out) { return *out = View()->m_autoRedraw ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT put_AutoRedraw(VARIANT_BOOL v)
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    const bool on = v == VARIANT_TRUE;
+    const bool was = view->m_autoRedraw;
+    view->m_autoRedraw = on;
+    if (on && !was)
+      view->InvalidateLogicalRect(nullptr);
+    return S_OK;
+  }
+  HRESULT get_ShowRulers(VARIANT_BOOL* out) { return *out = View()->m_rulersShown ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT put_ShowRulers(VARIANT_BOOL v)
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    if ((v == VARIANT_TRUE) != view->m_rulersShown)
+      view->ShowRulers(v == VARIANT_TRUE);
+    return S_OK;
+  }
+  HRESULT ShowFlag(WORD bit, VARIANT_BOOL* out) { return *out = (View()->m_showFlags & bit) ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT SetShowFlag(WORD bit, VARIANT_BOOL v)
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    if ((v == VARIANT_TRUE) != ((view->m_showFlags & bit) != 0)) {
+      view->m_showFlags ^= bit;
+      view->InvalidateLogicalRect(nullptr);
+    }
+    return S_OK;
+  }
+  HRESULT get_ShowGrid(VARIANT_BOOL* out) { return ShowFlag(SHOW_GRID, out); }
+  HRESULT put_ShowGrid(VARIANT_BOOL v) { return SetShowFlag(SHOW_GRID, v); }
+  HRESULT get_ShowPage(VARIANT_BOOL* out) { return ShowFlag(SHOW_PAGE, out); }
+  HRESULT put_ShowPage(VARIANT_BOOL v) { return SetShowFlag(SHOW_PAGE, v); }
+  HRESULT Redraw()
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    view->RedrawAll();
+    return S_OK;
+  }
+  HRESULT Zoom(LONG type)
+  {
+    CheckNumericArgument(0, type, 4, 1, 6);
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    switch (type) {
+    case 1: FitToWindow(); break;
+    case 2: ZoomToPage(); break;
+    case 3: ZoomToActualSize(); break;
+    case 4: ZoomToSelection(); break;
+    case 5: ShowFullScreen(); break;
+    default: {
+      ZoomInsetState inset;
+      if (GetActiveZoomInset(&inset)) {
+        const RECT& f = inset.frame;
+        view->ZoomToRect(f.left, f.top, f.right, f.bottom, true, false, nullptr, nullptr);
+      }
+      break;
+    }
+    }
+    return S_OK;
+  }
+  HRESULT get_HorizontalRuler(IDispatch** out) { return Ruler(View()->GetHorizontalRuler(), out); }
+  HRESULT get_VerticalRuler(IDispatch** out) { return Ruler(View()->GetVerticalRuler(), out); }
+  HRESULT Ruler(CRulerWnd* ruler, IDispatch** out);
+
 private:
   CView* m_view;
   ComPtr<IDispatch> m_library;
 };
+
+// The ruler along the top or the left of a map window.
+class CAutoRuler final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoRuler>("IRuler", [](DispatchTable& t) {
+      t.Bind<&CAutoRuler::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::get_RulerDivisions>("RulerDivisions", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::put_RulerDivisions>("RulerDivisions", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoRuler::get_GridDivisions>("GridDivisions", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::put_GridDivisions>("GridDivisions", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoRuler::get_SnapToRuler>("SnapToRuler", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::put_SnapToRuler>("SnapToRuler", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoRuler::get_ShowPosition>("ShowPosition", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoRuler::put_ShowPosition>("ShowPosition", INVOKE_PROPERTYPUT);
+    });
+  }
+  explicit CAutoRuler(CRulerWnd* ruler) : CAutoObject(&Table(), ruler), m_ruler(ruler) {}
+
+  HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
+  HRESULT get_Parent(IDispatch** out)
+  {
+    return HandOutOwned(m_ruler->GetView() ? WindowObject(m_ruler->GetView()) : nullptr, out);
+  }
+  HRESULT get_RulerDivisions(LONG* out) { return *out = m_ruler->GetDivisions(), S_OK; }
+  HRESULT put_RulerDivisions(LONG v)
+  {
+    CheckNumericArgument(0, v, 4, 1, 99);
+    m_ruler->SetDivisions(v);
+    return S_OK;
+  }
+  CPlotView* View()
+  {
+    auto* view = dynamic_cast<CPlotView*>(m_ruler->GetView());
+    if (!view) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return view;
+  }
+  HRESULT get_GridDivisions(LONG* out)
+  {
+    return *out = m_ruler->IsHorizontal() ? View()->m_gridDivX : View()->m_gridDivY, S_OK;
+  }
+  HRESULT put_GridDivisions(LONG v)
+  {
+    CheckNumericArgument(0, v, 4, 1, 99);
+    CPlotView* view = View();
+    (m_ruler->IsHorizontal() ? view->m_gridDivX : view->m_gridDivY) = v;
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    view->InvalidateLogicalRect(nullptr);
+    return S_OK;
+  }
+  HRESULT get_SnapToRuler(VARIANT_BOOL* out)
+  {
+    const bool on = m_ruler->IsHorizontal() ? View()->m_snapX : View()->m_snapY;
+    return *out = on ? VARIANT_TRUE : 0, S_OK;
+  }
+  HRESULT put_SnapToRuler(VARIANT_BOOL v)
+  {
+    (m_ruler->IsHorizontal() ? View()->m_snapX : View()->m_snapY) = v == VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT get_ShowPosition(VARIANT_BOOL* out) { return *out = m_ruler->GetShowPosition() ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT put_ShowPosition(VARIANT_BOOL v)
+  {
+    m_ruler->SetShowPosition(v == VARIANT_TRUE);
+    return S_OK;
+  }
+
+private:
+  CRulerWnd* m_ruler;
+};
+
+HRESULT CAutoWindow::Ruler(CRulerWnd* ruler, IDispatch** out)
+{
+  if (!ruler) {
+    SET_ERRLOC();
+    ThrowError(5188);
+  }
+  // Cut off when the ruler goes, but kept no longer than the document: the
+  // ruler window of a closed document may stay a little longer than it, and
+  // its object must not keep a hidden program alive.
+  void*& slot = ruler->AutomationSlot();
+  if (!slot) {
+    auto* made = static_cast<IDispatch*>(new CAutoRuler(ruler));
+    slot = made;
+    Hold(m_view->GetDocument(), made);
+  }
+  auto* d = static_cast<IDispatch*>(slot);
+  d->AddRef();
+  *out = d;
+  return S_OK;
+}
 
 class CAutoWindows final : public CAutoObject {
 public:
@@ -228,6 +537,7 @@ public:
       t.Bind<&CAutoWindows::get_Count>("Count", INVOKE_PROPERTYGET);
       t.Bind<&CAutoWindows::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
       t.Bind<&CAutoWindows::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoWindows::Arrange>("Arrange", INVOKE_FUNC);
     });
   }
   explicit CAutoWindows(CDocument* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
@@ -285,7 +595,24 @@ public:
         *out = CAutoWindow::Of(v);
         return S_OK;
       }
-    return DISP_E_BADINDEX;
+    SET_ERRLOC();
+    ThrowError(5189);
+  }
+  // Every document window of the main frame, for a document's collection too.
+  HRESULT Arrange(LONG type)
+  {
+    CheckNumericArgument(0, type, 4, 1, 4);
+    auto& h = GetAutomationHost();
+    auto* frame = h.mainWindow ? dynamic_cast<CMDIFrameWnd*>(h.mainWindow()) : nullptr;
+    if (!frame)
+      return S_OK;
+    switch (type) {
+    case 1: frame->MDICascade(); break;
+    case 2: frame->MDITile(false); break;
+    case 3: frame->MDITile(true); break;
+    default: frame->MDIIconArrange(); break;
+    }
+    return S_OK;
   }
 
 private:
@@ -443,6 +770,12 @@ public:
       t.Bind<&CAutoApplication::put_PageUnits>("PageUnits", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoApplication::Test>("Test", INVOKE_FUNC);
       t.Bind<&CAutoApplication::get_Name>("Name", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_ActiveDocument>("ActiveDocument", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::get_ActiveWindow>("ActiveWindow", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_Left>("Left", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::put_Top>("Top", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_BackupFiles>("BackupFiles", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_BackupFiles>("BackupFiles", INVOKE_PROPERTYPUT);
     });
   }
   CAutoApplication() : CAutoObject(&Table(), nullptr)
@@ -596,10 +929,52 @@ public:
     return S_OK;
   }
   HRESULT get_PageUnits(LONG* out) { return *out = g_pageUnits, S_OK; }
+  // A map window active: that document's units (which also become the
+  // program's); else the program's alone.
   HRESULT put_PageUnits(LONG value)
   {
     CheckNumericArgument(0, value, 4, 1, 2);
+    CView* view = ActiveView();
+    if (auto* doc = view ? dynamic_cast<CPlotDoc*>(view->GetDocument()) : nullptr) {
+      doc->SetPageUnits(static_cast<WORD>(value));
+      MarkModified(doc);
+    }
     g_pageUnits = static_cast<uint16_t>(value);
+    return S_OK;
+  }
+  CView* ActiveView()
+  {
+    auto& h = GetAutomationHost();
+    return h.activeView ? h.activeView() : nullptr;
+  }
+  HRESULT get_ActiveDocument(IDispatch** out)
+  {
+    CView* view = ActiveView();
+    return HandOutOwned(view ? automation::DocumentObject(view->GetDocument()) : nullptr, out);
+  }
+  HRESULT get_ActiveWindow(IDispatch** out)
+  {
+    CView* view = ActiveView();
+    return HandOutOwned(view ? WindowObject(view) : nullptr, out);
+  }
+  HRESULT put_Left(LONG value)
+  {
+    RECT r = Rect();
+    if (CWnd* w = Main())
+      w->MoveWindow(value, r.top, r.right - r.left, r.bottom - r.top);
+    return S_OK;
+  }
+  HRESULT put_Top(LONG value)
+  {
+    RECT r = Rect();
+    if (CWnd* w = Main())
+      w->MoveWindow(r.left, value, r.right - r.left, r.bottom - r.top);
+    return S_OK;
+  }
+  HRESULT get_BackupFiles(VARIANT_BOOL* out) { return *out = g_backupOnSave ? VARIANT_TRUE : 0, S_OK; }
+  HRESULT put_BackupFiles(VARIANT_BOOL value)
+  {
+    g_backupOnSave = value == VARIANT_TRUE;
     return S_OK;
   }
   HRESULT Test(const VARIANT&, IDispatch** out)

@@ -58,6 +58,12 @@ struct AutomationHost {
   // Opens a file as its kind wants (map document, import, worksheet); null
   // when nothing was opened (reported).
   std::function<CDocument*(const char* path, const char* options)> openDocument;
+  // The active view of the active document window (null: none).
+  std::function<CView*()> activeView;
+  // The main frame's manager panes (the frame's pane numbers): whether one
+  // is shown (false without a main frame), and showing or closing one.
+  std::function<bool(int pane)> paneShown;
+  std::function<void(int pane, bool show)> showPane;
 };
 AutomationHost& GetAutomationHost();
 

@@ -1,18 +1,38 @@
 // The object of a map document: its identity, saving and closing, its
 // layers, page setup and the rest of its members.
 #include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <strings.h>
+#include <vector>
 
 #include "afx/DocView.h"
+#include "afx/Frame.h"
+#include "app/MainFrame.h"
 #include "automation/AutoBase.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "document/InsetList.h"
+#include "analysis/DataReport.h"
+#include "analysis/DisperseDlg.h"
+#include "analysis/linked/DistFromSelObjDlg.h"
+#include "attributes/Attributes.h"
 #include "document/LayerList.h"
+#include "link/ExpressionQuery.h"
+#include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportDriver.h"
+#include "maps/BarMapSheet.h"
+#include "maps/CartogramMapDlg.h"
+#include "maps/DotDensityDlg.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
+#include "maps/PieMapSheet.h"
+#include "mapsheets/LineGraphMapSheet.h"
+#include "linkcommands/DataPage.h"
 #include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
 #include "thematic/ClassedAreaRecords.h"
 
 using namespace automation;
@@ -39,6 +59,7 @@ public:
     t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
   }
   static const DispatchTable& WksTable()
   {
@@ -60,6 +81,7 @@ public:
       t.Bind<&CAutoPlotDocument::Save>("Save", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
@@ -75,10 +97,48 @@ public:
       t.Bind<&CAutoPlotDocument::get_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::put_CoordDisplayUnits>("CoordDisplayUnits", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::CreateHatchMap>("CreateHatchMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBaseMap>("CreateBaseMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Query>("Query", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::QueryWithinRange>("QueryWithinRange", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::GeocodeAddress>("GeocodeAddress", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_AllLayersLeft>("AllLayersLeft", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersTop>("AllLayersTop", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersWidth>("AllLayersWidth", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_AllLayersHeight>("AllLayersHeight", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::MapReport>("MapReport", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::DispersePoints>("DispersePoints", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::AutoRearrangeText>("AutoRearrangeText", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateDensityMap>("CreateDensityMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePieMap>("CreatePieMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePieMap2>("CreatePieMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBarMap>("CreateBarMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBarMap2>("CreateBarMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateLineGraphMap>("CreateLineGraphMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateCartogramMap>("CreateCartogramMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_DefaultLine>("DefaultLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFill>("DefaultFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFont>("DefaultFont", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultSymbol>("DefaultSymbol", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_DefaultNumericFormat>("DefaultNumericFormat", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::AddInset>("AddInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::RemoveInset>("RemoveInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_ActiveInset>("ActiveInset", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_ActiveInset>("ActiveInset", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::get_InsetName>("InsetName", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_InsetName>("InsetName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::AddLayerToInset>("AddLayerToInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::RemoveLayerFromInset>("RemoveLayerFromInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxLeft>("InsetBoxLeft", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::get_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
+      BindPane<PaneLayer>(t, "ShowLayerManager");
+      BindPane<PaneObject>(t, "ShowObjectPropertyManager");
+      BindPane<PaneData>(t, "ShowObjectDataManager");
+      BindPane<PaneCoord>(t, "ShowObjectCoordManager");
+      BindPane<PaneTerritory>(t, "ShowTerritoryManager");
+      BindPane<PaneInset>(t, "ShowInsetManager");
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -158,6 +218,19 @@ public:
       h.closeDocument(m_doc);
     *out = VARIANT_TRUE;
     return S_OK;
+  }
+  // The frame of the document's first window becomes the active one.
+  HRESULT Activate()
+  {
+    auto& h = GetAutomationHost();
+    for (CView* v : AllViews())
+      if (v->GetDocument() == m_doc) {
+        if (auto* frame = h.viewFrame ? dynamic_cast<CMDIChildWnd*>(h.viewFrame(v)) : nullptr) {
+          frame->MDIActivate();
+          return S_OK;
+        }
+      }
+    return S_FALSE;
   }
   HRESULT get_Layers(IDispatch** out)
   {
@@ -290,6 +363,668 @@ public:
     return S_OK;
   }
 
+  // The map document report in a report window; the standing rows of the
+  // linked worksheets are written as the report always writes them.
+  HRESULT MapReport(VARIANT_BOOL /*includeStanding*/)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CDataReport report;
+    report.ShowMapReport();
+    return S_OK;
+  }
+
+  // ---- spreading points and texts ----
+  // The lead lines of both: style, width and arrows checked at the
+  // positions given (the style's own position is not needed: 5175).
+  void LeadLine(LONG color, const BSTR& style, double width, LONG startArrow, LONG endArrow, double arrowScale,
+                int widthAt, LINEBUNDLE* line, LINEENDSTYLE* ends)
+  {
+    const int index = vkc::AsciiToLineStyle(style.c_str(), &m_plot->GetLineStyleTable());
+    if (index == -1) {
+      SET_ERRLOC();
+      ThrowError(5175);
+    }
+    CheckPagePositionArgument(widthAt, width, 4, 0, 0.5, m_plot);
+    CheckNumericArgument(widthAt + 1, startArrow, 4, 1, 5);
+    CheckNumericArgument(widthAt + 2, endArrow, 4, 1, 5);
+    CheckNumericArgument(widthAt + 3, arrowScale, 4, 0.0001, 100);
+    InitLineBundle(line, static_cast<COLORREF>(color), index, PageUnitsToInternal(width));
+    ends->start = static_cast<BYTE>(startArrow - 1);
+    ends->end = static_cast<BYTE>(endArrow - 1);
+    ends->scale = arrowScale;
+  }
+  HRESULT DispersePoints(LONG method, VARIANT_BOOL selectedOnly, VARIANT_BOOL overlapped, double checkDist,
+                         double distLimit, double distInc, LONG angleInc, VARIANT_BOOL useLead, VARIANT_BOOL leadAtBottom,
+                         VARIANT_BOOL leadUsesPointColor, LONG leadColor, const BSTR& leadStyle, double leadWidth,
+                         LONG startArrow, LONG endArrow, double arrowScale)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 2);
+    CheckPagePositionArgument(3, checkDist, 4, 0, 5, m_plot);
+    CheckPagePositionArgument(4, distLimit, 4, 0.1, 10, m_plot);
+    // the lower bound itself is too small a step
+    CheckPagePositionArgument(5, distInc, 6, 0.1, 5, m_plot);
+    DisperseOptions options;
+    LeadLine(leadColor, leadStyle, leadWidth, startArrow, endArrow, arrowScale, 12, &options.leadLine, &options.leadEnds);
+    options.method = method - 1;
+    options.checkingDistance = PageUnitsToInternal(checkDist);
+    options.onlyOverlapped = overlapped == VARIANT_TRUE;
+    options.angleIncrement = angleInc;
+    options.distanceIncrement = PageUnitsToInternal(distInc);
+    options.maximumDistance = PageUnitsToInternal(distLimit);
+    options.selectedOnly = selectedOnly == VARIANT_TRUE;
+    options.createLead = useLead == VARIANT_TRUE;
+    options.leadAtBottom = leadAtBottom == VARIANT_TRUE;
+    options.useEdgeColour = leadUsesPointColor == VARIANT_TRUE;
+    const bool done = ::DispersePoints(options);
+    ReleaseLineBundle(&options.leadLine);
+    if (done)
+      MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+  HRESULT AutoRearrangeText(LONG method, VARIANT_BOOL okToOverlapPoint, VARIANT_BOOL selectedOnly, double distLimit,
+                            double distInc, LONG angleInc, VARIANT_BOOL useLead, VARIANT_BOOL leadAtBottom,
+                            VARIANT_BOOL leadUsesTextColor, LONG leadColor, const BSTR& leadStyle, double leadWidth,
+                            LONG startArrow, LONG endArrow, double arrowScale)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 3);
+    CheckPagePositionArgument(3, distLimit, 4, 0.1, 10, m_plot);
+    CheckPagePositionArgument(4, distInc, 6, 0, 5, m_plot);
+    RearrangeTextOptions options;
+    LeadLine(leadColor, leadStyle, leadWidth, startArrow, endArrow, arrowScale, 11, &options.leadLine, &options.leadEnds);
+    options.method = method - 1;
+    options.okToOverlapPoints = okToOverlapPoint == VARIANT_TRUE;
+    options.selectedOnly = selectedOnly == VARIANT_TRUE;
+    options.maximumDistance = PageUnitsToInternal(distLimit);
+    options.distanceIncrement = PageUnitsToInternal(distInc);
+    options.angleIncrement = angleInc;
+    options.createLead = useLead == VARIANT_TRUE;
+    options.leadAtBottom = leadAtBottom == VARIANT_TRUE;
+    options.useTextColour = leadUsesTextColor == VARIANT_TRUE;
+    const bool done = RearrangeOverlappingText(options);
+    ReleaseLineBundle(&options.leadLine);
+    if (done)
+      MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- queries ----
+  // The layer a query works on: visible and unlocked (checked first), then
+  // holding objects that can carry identifiers, and no prism map.
+  PlotLayer* QueryLayer()
+  {
+    PlotLayer* layer = Active();
+    if (!layer->IsVisible() || layer->IsLocked()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    bool identifiable = false;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos && !identifiable;) {
+      const int kind = list->GetNextObject(pos)->m_kind;
+      identifiable = kind <= 2 || (kind >= 4 && kind <= 8);
+    }
+    if (!identifiable || layer->GetMapType() == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    return layer;
+  }
+  // The style records of the actions that restyle (3) or place a symbol (7);
+  // positions are those of the member's parameters.
+  struct QueryStyles {
+    FILLBUNDLE fill;
+    LINEBUNDLE line;
+    MARKERBUNDLE marker;
+    QueryStyles() = default;
+    QueryStyles(const QueryStyles&) = delete;
+    ~QueryStyles()
+    {
+      ReleaseFillBundle(&fill);
+      ReleaseLineBundle(&line);
+      ReleaseMarkerBundle(&marker);
+    }
+  };
+  void BuildQueryStyles(QueryStyles& st, LONG action, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                        const BSTR& pattern, LONG lineColor, const BSTR& lineStyle, double lineWidth,
+                        const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
+                        double patternScale, LONG coverMode, int firstPosition)
+  {
+    InitDefaultFillBundle(&st.fill);
+    InitDefaultLineBundle(&st.line);
+    InitDefaultMarkerBundle(&st.marker);
+    // positions of LineWidth, SymbolIndex, SymbolSize, FillPatternScale and
+    // FillPatternCoverMode follow from the first (LineWidth)
+    const int widthAt = firstPosition, indexAt = firstPosition + 2, sizeAt = firstPosition + 3,
+              scaleAt = firstPosition + 6, coverAt = firstPosition + 7;
+    if (action == 3) {
+      const int patternIndex = vkc::AsciiToFillPattern(pattern.c_str(), &m_plot->GetFillPatternTable());
+      if (patternIndex == vkc::BAD_PATTERN) {
+        SET_ERRLOC();
+        ThrowError(5176);
+      }
+      if (patternScale == 0) {
+        SET_ERRLOC();
+        ThrowError(5226, scaleAt + 1, 0.0);
+      }
+      CheckNumericArgument(coverAt, coverMode, 4, 1, 2);
+      const int style = vkc::AsciiToLineStyle(lineStyle.c_str(), &m_plot->GetLineStyleTable());
+      if (style == -1) {
+        SET_ERRLOC();
+        ThrowError(5175);
+      }
+      CheckPagePositionArgument(widthAt, lineWidth, 4, 0, 0.5, m_plot);
+      InitFillBundle(&st.fill, static_cast<COLORREF>(fillFg), static_cast<COLORREF>(fillBg),
+                     transparent == VARIANT_TRUE ? vkc::FILL_TRANSPARENT : vkc::FILL_OPAQUE, patternIndex,
+                     static_cast<float>(patternScale), coverMode);
+      InitLineBundle(&st.line, static_cast<COLORREF>(lineColor), style, PageUnitsToInternal(lineWidth));
+    }
+    if (action == 3 || action == 7) {
+      const int font = vkc::AsciiToMarkerFont(symbolSet.c_str(), &m_plot->GetFontTable());
+      if (font == -2) {
+        SET_ERRLOC();
+        ThrowError(5177);
+      }
+      CheckNumericArgument(indexAt, symbolIndex, 2, 0, 0);
+      CheckPagePositionArgument(sizeAt, symbolSize, 6, 0, 4, m_plot);
+      InitMarkerBundle(&st.marker, font, symbolIndex, PageUnitsToInternal(symbolSize),
+                       static_cast<COLORREF>(symbolFill), static_cast<COLORREF>(symbolLine));
+    }
+  }
+  // The expression query of the Query command, without its dialog: an
+  // empty expression takes every object of the kinds chosen.
+  HRESULT Query(LONG verb, LONG region, const BSTR& expression, VARIANT_BOOL area, VARIANT_BOOL curve,
+                VARIANT_BOOL point, VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square,
+                VARIANT_BOOL ellipse, VARIANT_BOOL circle, VARIANT_BOOL partially, VARIANT_BOOL allLayers,
+                LONG fillFg, LONG fillBg, VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor,
+                const BSTR& lineStyle, double lineWidth, const BSTR& symbolSet, LONG symbolIndex, double symbolSize,
+                LONG symbolFill, LONG symbolLine, double patternScale, LONG coverMode, VARIANT_BOOL matchCase)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = QueryLayer();
+    // the engine takes these as codes: values outside their lists are refused
+    CheckNumericArgument(0, verb, 4, 1, 7);
+    CheckNumericArgument(1, region, 4, 1, 4);
+    QueryStyles styles;
+    BuildQueryStyles(styles, verb, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 19);
+    const VARIANT_BOOL kinds[] = {point, area, curve, rectangle, roundedRect, square, ellipse, circle};
+    WORD mask = 0;
+    for (int k = 0; k < 8; ++k)
+      if (kinds[k] == VARIANT_TRUE)
+        mask |= static_cast<WORD>(1u << k);
+    WORD options = 0;
+    if (partially == VARIANT_TRUE)
+      options |= 1;
+    if (allLayers == VARIANT_TRUE)
+      options |= 2;
+    if (matchCase == VARIANT_TRUE)
+      options |= 4;
+    QueryRequest request;
+    request.layer = layer;
+    request.expression = expression;
+    request.action = verb - 1;
+    request.kindMask = mask;
+    request.zone = region - 1;
+    request.options = options;
+    request.blankWhere = IsBlankWhere(expression.c_str());
+    request.fill = &styles.fill;
+    request.line = &styles.line;
+    request.marker = &styles.marker;
+    const bool done = RunExpressionQuery(request);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // The objects within a ground distance (the document's distance unit) of
+  // the one selected object of the active layer.
+  HRESULT QueryWithinRange(LONG action, double radius, VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point,
+                           VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
+                           VARIANT_BOOL circle, VARIANT_BOOL partially, VARIANT_BOOL allLayers, LONG fillFg,
+                           LONG fillBg, VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor,
+                           const BSTR& lineStyle, double lineWidth, const BSTR& symbolSet, LONG symbolIndex,
+                           double symbolSize, LONG symbolFill, LONG symbolLine, double patternScale, LONG coverMode)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = QueryLayer();
+    // exactly one selected object, of a kind that carries identifiers
+    int selected = 0;
+    bool identifiable = false;
+    CDisplayList* list = layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o->IsSelected()) {
+        ++selected;
+        identifiable = o->m_kind <= 2 || (o->m_kind >= 4 && o->m_kind <= 8);
+      }
+    }
+    if (selected != 1 || !identifiable) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    CheckNumericArgument(0, action, 4, 1, 7);
+    CheckNumericArgument(1, radius, 3, 0, 0);
+    QueryStyles styles;
+    BuildQueryStyles(styles, action, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 18);
+    const VARIANT_BOOL kinds[] = {point, area, curve, rectangle, roundedRect, square, ellipse, circle};
+    QueryRangeArgs args;
+    args.action = action - 1;
+    args.typeMask = 0;
+    for (int k = 0; k < 8; ++k)
+      if (kinds[k] == VARIANT_TRUE)
+        args.typeMask |= static_cast<WORD>(1u << k);
+    args.flags = static_cast<WORD>((partially == VARIANT_TRUE ? 1 : 0) | (allLayers == VARIANT_TRUE ? 2 : 0));
+    args.distance = radius;
+    args.fill = &styles.fill;
+    args.line = &styles.line;
+    args.marker = &styles.marker;
+    const bool done = QueryObjectsWithinDistance(args);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- geocoding ----
+  // The addresses of the active layer's worksheet to longitudes, latitudes
+  // and result texts; output columns 0 go after the last used column.
+  // Negative columns are refused, outputs included.
+  HRESULT GeocodeAddress(LONG format, const BSTR& root, VARIANT_BOOL closest, VARIANT_BOOL zipCentroid,
+                         VARIANT_BOOL labelFirstRow, LONG addressCol, VARIANT_BOOL separate, VARIANT_BOOL address2,
+                         LONG address2Col, LONG cityCol, LONG stateCol, LONG zipCol, LONG lonCol, LONG latCol,
+                         VARIANT_BOOL resultText, LONG resultCol)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    const int used = layer->GetLinkedWorksheet() ? UsedColumnCount(layer) : 0;
+    if (used < 1) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    GeocodeRun run;
+    run.addressColumn = CheckColumnArgument(layer, 5, addressCol);
+    run.separateColumns = separate == VARIANT_TRUE;
+    run.secondAddressUsed = address2 == VARIANT_TRUE;
+    if (run.separateColumns) {
+      if (run.secondAddressUsed)
+        run.secondAddressColumn = CheckColumnArgument(layer, 8, address2Col);
+      run.cityColumn = CheckColumnArgument(layer, 9, cityCol);
+      run.stateColumn = CheckColumnArgument(layer, 10, stateCol);
+      run.zipColumn = CheckColumnArgument(layer, 11, zipCol);
+    }
+    CheckNumericArgument(12, lonCol, 2, 0, 0);
+    CheckNumericArgument(13, latCol, 2, 0, 0);
+    run.writeResultText = resultText == VARIANT_TRUE;
+    if (run.writeResultText)
+      CheckNumericArgument(15, resultCol, 2, 0, 0);
+    const int last = used - 1;
+    run.longitudeColumn = lonCol > 0 ? lonCol - 1 : last + 1;
+    run.latitudeColumn = latCol > 0 ? latCol - 1 : last + 2;
+    run.resultColumn = resultCol > 0 ? resultCol - 1 : last + 3;
+    if (format < 1 || format > 3)
+      return S_FALSE;
+    run.sourceType = format - 1;
+    run.dataFolder = root;
+    run.labelFirstRow = labelFirstRow == VARIANT_TRUE;
+    run.closestMatch = closest == VARIANT_TRUE;
+    run.zipCentroidFallback = zipCentroid == VARIANT_TRUE;
+    GeocodeRunner runner = GetGeocodeRunner();
+    if (!runner)
+      return E_NOTIMPL;
+    const bool done = runner(layer, run);
+    MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- all layers together ----
+  // The bounds of everything the layers draw.
+  double AllLayersMeasure(LONG unit, int which)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    return PageRectMeasure(m_plot->m_mapFrame.bounds, unit, which);
+  }
+  HRESULT get_AllLayersLeft(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kLeft), S_OK; }
+  HRESULT get_AllLayersTop(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kTop), S_OK; }
+  HRESULT get_AllLayersWidth(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kWidth), S_OK; }
+  HRESULT get_AllLayersHeight(LONG unit, double* out) { return *out = AllLayersMeasure(unit, kHeight), S_OK; }
+
+  // The active layer becomes a base map (a thematic one loses its map), then
+  // takes the file's boundaries when one is given; a base map given nothing
+  // to load is refused.
+  HRESULT CreateBaseMap(const BSTR& fileName, const BSTR& options, VARIANT_BOOL append, IDispatch** out)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    std::error_code ec;
+    if (!fileName.empty() && !std::filesystem::exists(fileName, ec)) {
+      SET_ERRLOC();
+      ThrowError(5015, fileName.c_str());
+    }
+    PlotLayer* layer = Active();
+    const bool wasBase = layer->GetMapType() == kBaseMapType;
+    if (fileName.empty() && wasBase) {
+      SET_ERRLOC();
+      ThrowError(5016, "");
+    }
+    if (!wasBase && !CreateOrEditMapLayer(layer, kBaseMapType, false, nullptr)) {
+      SET_ERRLOC();
+      ThrowError(5016, fileName.c_str());
+    }
+    if (!fileName.empty())
+      ImportInto(layer, fileName, options, append == VARIANT_TRUE);
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    *out = LayerObject(layer);
+    return S_OK;
+  }
+
+  // What every map kind's creation shares, around the kind's own load and
+  // apply: a second map of the kind refused with its message, the files and
+  // the layer's objects checked (need: 0 boundary objects, 1 areas, 2
+  // curves), then the map object of the new record.
+  template <class Body>
+  HRESULT CreateMap(WORD type, int existsMessage, int need, const BSTR& boundaryFile, const BSTR& dataFile,
+                    const BSTR& dataTable, const BSTR& boundaryOptions, IDispatch** out, Body&& body)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (layer->GetMapType() == type) {
+      SET_ERRLOC();
+      ThrowError(existsMessage);
+    }
+    LoadMapBoundaryAndData(layer, need, boundaryFile, dataFile, dataTable, boundaryOptions);
+    body(layer);
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    *out = MapObjectOfLayer(layer);
+    return S_OK;
+  }
+  static void Unable(bool failed, int message)
+  {
+    if (failed) {
+      SET_ERRLOC();
+      ThrowError(message);
+    }
+  }
+  // A column list: each element a used column of the layer's worksheet.
+  static std::vector<int> ColumnList(PlotLayer* layer, SAFEARRAY* array)
+  {
+    std::vector<int32_t> given;
+    SafeArrayToLongs(array, &given);
+    std::vector<int> columns;
+    for (int32_t c : given)
+      columns.push_back(CheckColumnArgument(layer, 0, c));
+    return columns;
+  }
+  HRESULT CreateDensityMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                           const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kDensityMapType, 5197, 1, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CDensityMapDlg dialog(layer, &m_plot->GetFontTable(), nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!dialog.InitFromLayer(false, pid, var), 5208);
+                       Unable(!dialog.Apply(), 5209);
+                     });
+  }
+  template <class Sheet>
+  HRESULT CreateChartMap(WORD type, int existsMessage, SAFEARRAY* varCols, const BSTR& boundaryFile,
+                         const BSTR& dataFile, const BSTR& dataTable, const BSTR& boundaryOptions, LONG pidCol,
+                         IDispatch** out)
+  {
+    return CreateMap(type, existsMessage, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       Sheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 5, pidCol);
+                       const std::vector<int> columns = ColumnList(layer, varCols);
+                       Unable(!sheet.InitFromLayer(pid, columns), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreatePieMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                       const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateChartMap<CPieMapSheet>(kPieMapType, 5198, cols, boundaryFile, dataFile, dataTable, boundaryOptions,
+                                        pidCol, out);
+  }
+  HRESULT CreatePieMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreatePieMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  HRESULT CreateBarMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                       const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateChartMap<CBarMapSheet>(kBarMapType, 5199, cols, boundaryFile, dataFile, dataTable, boundaryOptions,
+                                        pidCol, out);
+  }
+  HRESULT CreateBarMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateBarMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  HRESULT CreateLineGraphMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                             const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kLineGraphMapType, 5203, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CLineGraphMapSheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!sheet.InitFromLayer(true), 5208);
+                       sheet.DataPage().m_idColumn = pid;
+                       sheet.DataPage().m_valueColumn = var;
+                       // the range is computed, not taken from user limits
+                       sheet.DataPage().m_flags &= static_cast<WORD>(~DPF_USER_LIMITS);
+                       Unable(!sheet.ComputeDataRange(false), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateCartogramMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                             const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kCartogramMapType, 5255, 1, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CCartogramMapDlg dialog(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!dialog.InitFromLayer(false, pid, var), 5208);
+                       Unable(!dialog.Apply(), 5209);
+                     });
+  }
+
+  // ---- the main frame's manager panes ----
+  template <int Pane>
+  static void BindPane(DispatchTable& t, const char* name)
+  {
+    t.Bind<&CAutoPlotDocument::get_Pane<Pane>>(name, INVOKE_PROPERTYGET);
+    t.Bind<&CAutoPlotDocument::put_Pane<Pane>>(name, INVOKE_PROPERTYPUT);
+  }
+  template <int Pane>
+  HRESULT get_Pane(VARIANT_BOOL* out)
+  {
+    auto& h = GetAutomationHost();
+    *out = h.paneShown && h.paneShown(Pane) ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  template <int Pane>
+  HRESULT put_Pane(VARIANT_BOOL show)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    auto& h = GetAutomationHost();
+    if (h.showPane)
+      h.showPane(Pane, show == VARIANT_TRUE);
+    return S_OK;
+  }
+
+  // ---- insets ----
+  HRESULT AddInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetList& list = m_plot->m_insets;
+    list.SetActive(CreateInset(m_plot, name.empty() ? nullptr : name.c_str(), 1.0, POINT{0, 0}, 0));
+    InsetsChanged();
+    return S_OK;
+  }
+  HRESULT RemoveInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetList& list = m_plot->m_insets;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (strcasecmp(static_cast<const char*>(list.insets[i].name), name.c_str()) == 0) {
+        const int active = list.activeIndex;
+        list.insets.erase(list.insets.begin() + i);
+        list.activeIndex = active == i ? -1 : (active > i ? active - 1 : active);
+        InsetsChanged();
+        return S_OK;
+      }
+    SET_ERRLOC();
+    ThrowError(5015, " the inset name to be removed");
+  }
+  HRESULT get_ActiveInset(BSTR* out)
+  {
+    const InsetRecord* active = m_plot->m_insets.GetActive();
+    *out = active ? std::string(static_cast<const char*>(active->name)) : std::string();
+    return S_OK;
+  }
+  // An empty or unknown name leaves no inset active.
+  HRESULT put_ActiveInset(const BSTR& name)
+  {
+    m_plot->m_insets.SetActive(FindInsetByName(m_plot->m_insets, name.c_str()));
+    InsetsChanged();
+    return S_OK;
+  }
+  InsetRecord& ActiveInset()
+  {
+    InsetRecord* active = m_plot->m_insets.GetActive();
+    if (!active) {
+      SET_ERRLOC();
+      ThrowError(5268);
+    }
+    return *active;
+  }
+  HRESULT get_InsetName(BSTR* out)
+  {
+    *out = std::string(static_cast<const char*>(ActiveInset().name));
+    return S_OK;
+  }
+  HRESULT put_InsetName(const BSTR& name)
+  {
+    ActiveInset().SetName(name.c_str());
+    InsetsChanged();
+    return S_OK;
+  }
+  // In the document's layer order; a name no layer bears adds nothing.
+  HRESULT AddLayerToInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    for (PlotLayer* l : inset.layers)
+      if (strcasecmp(static_cast<const char*>(l->GetName()), name.c_str()) == 0)
+        return S_OK;
+    CLayerList& list = m_plot->GetLayerList();
+    PlotLayer* layer = list.FindByName(name.c_str());
+    if (!layer)
+      return S_FALSE;
+    inset.layers.push_back(layer);
+    std::vector<PlotLayer*> ordered;
+    for (PlotLayer* l = list.GetFirstLayer(); l; l = list.NextLayer(l))
+      if (std::find(inset.layers.begin(), inset.layers.end(), l) != inset.layers.end())
+        ordered.push_back(l);
+    inset.layers = ordered;
+    InsetsChanged();
+    return S_OK;
+  }
+  // An inset's last layer stays.
+  HRESULT RemoveLayerFromInset(const BSTR& name)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    if (inset.layers.size() < 2)
+      return S_OK;
+    for (auto it = inset.layers.begin(); it != inset.layers.end(); ++it)
+      if (strcasecmp(static_cast<const char*>((*it)->GetName()), name.c_str()) == 0) {
+        inset.layers.erase(it);
+        InsetsChanged();
+        break;
+      }
+    return S_OK;
+  }
+  HRESULT get_InsetBoxLeft(LONG unit, double* out) { return *out = InsetMeasure(unit, kLeft), S_OK; }
+  HRESULT get_InsetBoxTop(LONG unit, double* out) { return *out = InsetMeasure(unit, kTop), S_OK; }
+  HRESULT get_InsetBoxWidth(LONG unit, double* out) { return *out = InsetMeasure(unit, kWidth), S_OK; }
+  HRESULT get_InsetBoxHeight(LONG unit, double* out) { return *out = InsetMeasure(unit, kHeight), S_OK; }
+  double InsetMeasure(LONG unit, int which)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    return PageRectMeasure(ActiveInset().FrameBounds(), unit, which);
+  }
+  // A page rectangle's left, top, width or height in a coordinate unit
+  // (5220 when it does not convert).
+  enum { kLeft, kTop, kWidth, kHeight };
+  double PageRectMeasure(const RECT& r, LONG unit, int which)
+  {
+    GPOINT c[2] = {{static_cast<double>(std::min(r.left, r.right)), static_cast<double>(std::min(r.top, r.bottom))},
+                   {static_cast<double>(std::max(r.left, r.right)), static_cast<double>(std::max(r.top, r.bottom))}};
+    if (!PagePointsToCoordUnits(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    switch (which) {
+    case kLeft: return c[0].x;
+    case kTop: return c[0].y;
+    case kWidth: return std::fabs(c[1].x - c[0].x);
+    default: return std::fabs(c[0].y - c[1].y);
+    }
+  }
+  void InsetsChanged()
+  {
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+  }
+
+  // ---- coordinates ----
+  // Pairs of doubles converted in place from one coordinate unit to another;
+  // a conversion that fails leaves the caller's array as it was.
+  HRESULT ConvertCoordUnits(SAFEARRAY** vertices, LONG from, LONG to)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    SAFEARRAY* array = vertices ? *vertices : nullptr;
+    if (!array)
+      return S_FALSE;
+    if (SafeArrayGetElemsize(array) != sizeof(double)) {
+      SET_ERRLOC();
+      ThrowError(5170, "double");
+    }
+    const uint32_t doubles = SafeArrayTotalCount(array);
+    const int n = static_cast<int>(doubles / 2);
+    if (n < 1)
+      return S_FALSE;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data)))
+      return E_FAIL;
+    auto* values = static_cast<double*>(data);
+    std::vector<GPOINT> points(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+      points[i] = {values[2 * i], values[2 * i + 1]};
+    const bool ok = CoordUnitsToPagePoints(m_plot, from, points.data(), n) &&
+                    PagePointsToCoordUnits(m_plot, to, points.data(), n);
+    if (ok)
+      for (int i = 0; i < n; ++i) {
+        values[2 * i] = points[i].x;
+        values[2 * i + 1] = points[i].y;
+      }
+    SafeArrayUnaccessData(array);
+    if (!ok) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    return S_OK;
+  }
+
   // ---- default formats: an edit changes the document (it is saved with it) ----
   void OnChildChanged(const void*, DWORD, int, BYTE) override { MarkModified(m_plot); }
   IDispatch* GetDispatch() override { return static_cast<IDispatch*>(this); }
@@ -309,9 +1044,20 @@ public:
   {
     return GetMarkerFormatObject(&m_plot->m_defMarker, &m_plot->m_fontTable, this, out, m_plot);
   }
+  HRESULT get_DefaultNumericFormat(IDispatch** out)
+  {
+    return GetLabelFormatObject(&m_plot->m_defNumberFormat, this, out, m_plot);
+  }
 
 private:
+  static constexpr WORD kBaseMapType = 1080;
+  static constexpr WORD kPrismMapType = 1086;
   static constexpr WORD kHatchMapType = 1081;
+  static constexpr WORD kDensityMapType = 1082;
+  static constexpr WORD kPieMapType = 1083;
+  static constexpr WORD kBarMapType = 1084;
+  static constexpr WORD kLineGraphMapType = 1088;
+  static constexpr WORD kCartogramMapType = 1092;
   CDocument* m_doc;
   CPlotDoc* m_plot; // null for a worksheet
 };
@@ -320,5 +1066,18 @@ private:
 namespace automation {
 
 CDispatchBase* NewDocumentObject(CDocument* doc) { return new CAutoPlotDocument(doc); }
+
+namespace {
+GeocodeRunner g_geocodeRunner = nullptr;
+} // namespace
+
+GeocodeRunner SetGeocodeRunner(GeocodeRunner runner)
+{
+  GeocodeRunner old = g_geocodeRunner;
+  g_geocodeRunner = runner;
+  return old;
+}
+
+GeocodeRunner GetGeocodeRunner() { return g_geocodeRunner; }
 
 } // namespace automation

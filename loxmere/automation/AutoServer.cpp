@@ -2,6 +2,7 @@
 #include "automation/AutoWorksheet.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "afx/UiThread.h"
@@ -14,6 +15,7 @@
 #include "automation/AutoObjects.h"
 #include "com/LocalServer.h"
 #include "com/Registrar.h"
+#include "screenshot/WindowShot.h"
 #include "core/AutomationOwner.h"
 #include "core/Messages.h"
 #include "shell/MapApp.h"
@@ -92,13 +94,33 @@ bool UnregisterServerEntries(const std::string& modulePath, std::string* error)
 
 void InstallWorksheetAutomationHost();
 
+namespace {
+// With LX_AUTOMATION_SHOT=<file.png> in the environment, the picture of the
+// visible main frame is saved there after every call of a client: what a
+// script did can be checked off screen.
+void SaveShotAfterCall()
+{
+  const char* path = std::getenv("LX_AUTOMATION_SHOT");
+  CMainFrame* frame = path && *path ? GetMainFrame() : nullptr;
+  if (!frame || !frame->IsWindowVisible())
+    return;
+  AfxPumpMessages();
+  SaveWindowShot(frame, path);
+}
+} // namespace
+
 bool RegisterAutomationServer(CMapApp& app)
 {
   g_serverInitialised = true;
   InstallAutomationErrorHook();
   InstallWorksheetAutomationHost();
   SetAutomationOwnerGoneHook(&automation::OwnerGone);
-  com::SetCallExecutor([](const std::function<void()>& work) { AfxRunOnUiThread(work); });
+  com::SetCallExecutor([](const std::function<void()>& work) {
+    AfxRunOnUiThread([&work] {
+      work();
+      SaveShotAfterCall();
+    });
+  });
   const std::string module = ProgramPath();
   std::string error;
   if (app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister) {
@@ -207,9 +229,28 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
         f->ShowWindow(SW_HIDE);
     }
   };
+  h.documentTabs = [] {
+    CMainFrame* f = GetMainFrame();
+    return f && f->AreMDITabs();
+  };
+  h.documentTabsWanted = [] { return g_app.GetVersionedProfileInt("Settings", "MDITabs", 1) != 0; };
   h.setDocumentTabs = [](bool on) {
     if (CMainFrame* f = GetMainFrame())
       f->SetMDITabs(on);
+  };
+  h.activeView = []() -> CView* {
+    CMainFrame* f = GetMainFrame();
+    CMDIChildWnd* child = f ? f->MDIGetActive() : nullptr;
+    return child ? child->GetActiveView() : nullptr;
+  };
+  h.paneShown = [](int pane) {
+    CMainFrame* f = GetMainFrame();
+    return f && pane >= 0 && pane < PaneCount && f->Pane(pane).IsVisible();
+  };
+  h.showPane = [](int pane, bool show) {
+    CMainFrame* f = GetMainFrame();
+    if (f && pane >= 0 && pane < PaneCount && (f->GetPaneShowValue(pane) == PaneShown) != show)
+      f->TogglePane(pane);
   };
   h.quit = [] { PostQuitMessage(0); };
   h.closeMainWindow = [] {

@@ -471,6 +471,9 @@ public:
       t.Bind<&CAutoShapes::AddComplexPolygon>("AddComplexPolygon", INVOKE_FUNC);
       t.Bind<&CAutoShapes::AddComplexPolygon2>("AddComplexPolygon2", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectAll>("SelectAll", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::InvertSelection>("InvertSelection", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::SelectByType>("SelectByType", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::BlockSelect>("BlockSelect", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByPID>("SelectByPID", INVOKE_FUNC);
     });
   }
@@ -778,6 +781,44 @@ public:
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
     m_list->SelectAll();
+    return S_OK;
+  }
+  HRESULT InvertSelection()
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    m_list->InvertSelection();
+    return S_OK;
+  }
+  // Bit k of the mask for the kind of number k (area 0 ... scale bar 14).
+  HRESULT SelectByType(VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point, VARIANT_BOOL text,
+                       VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
+                       VARIANT_BOOL circle, VARIANT_BOOL legend, VARIANT_BOOL id1, VARIANT_BOOL id2,
+                       VARIANT_BOOL bitmap, VARIANT_BOOL metafile, VARIANT_BOOL scaleBar)
+  {
+    const VARIANT_BOOL kinds[] = {area,   curve, point, text, rectangle, roundedRect, square,  ellipse,
+                                  circle, legend, id1,  id2,  bitmap,    metafile,    scaleBar};
+    DWORD mask = 0;
+    for (int k = 0; k < 15; ++k)
+      if (kinds[k] == VARIANT_TRUE)
+        mask |= 1u << k;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    m_list->SelectByKind(mask);
+    return S_OK;
+  }
+  // The objects inside the rectangle are selected; corners that do not
+  // convert select nothing.
+  HRESULT BlockSelect(double left, double top, double right, double bottom, LONG unit)
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    GPOINT c[2] = {{left, top}, {right, bottom}};
+    if (!CoordUnitsToPagePoints(doc, unit, c, 2))
+      return S_FALSE;
+    RECT r{static_cast<LONG>(std::floor(std::min(c[0].x, c[1].x))), static_cast<LONG>(std::floor(std::min(c[0].y, c[1].y))),
+           static_cast<LONG>(std::ceil(std::max(c[0].x, c[1].x))), static_cast<LONG>(std::ceil(std::max(c[0].y, c[1].y)))};
+    m_list->SelectInRect(&r, 2, false);
     return S_OK;
   }
   HRESULT SelectByPID(const BSTR& pid, VARIANT_BOOL deselect, VARIANT_BOOL accumulative)

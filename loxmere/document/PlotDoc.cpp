@@ -207,6 +207,7 @@ CPlotDoc::~CPlotDoc()
   ReleaseFillBundle(&m_defFill);
   ReleaseFontBundle(&m_defFont);
   ReleaseMarkerBundle(&m_defMarker);
+  ReleaseLabelFormat(&m_defNumberFormat);
 }
 
 void CPlotDoc::Serialize(CArchive& ar)

@@ -11,6 +11,7 @@
 #include "afx/CmdTarget.h"
 #include "afx/CommonDialogs.h"
 #include "afx/WinApp.h"
+#include "automation/AutoBase.h"
 #include "base/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -342,10 +343,40 @@ CGeocodeCommands g_geocodeCommands;
 
 }  // namespace
 
+namespace {
+// A script's run over the layer's linked worksheet: no dialog, no question.
+bool RunGeocodeForAutomation(PlotLayer* layer, const automation::GeocodeRun& run) {
+  LXWksDoc* worksheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  if (!worksheet) return false;
+  WorksheetCells cells(worksheet);
+  GeocodeSettings s;
+  s.sourceType = run.sourceType;
+  s.dataFolder = run.dataFolder;
+  s.addressColumn = run.addressColumn;
+  s.separateColumns = run.separateColumns;
+  s.secondAddressUsed = run.secondAddressUsed;
+  s.secondAddressColumn = run.secondAddressColumn;
+  s.cityColumn = run.cityColumn;
+  s.stateColumn = run.stateColumn;
+  s.zipColumn = run.zipColumn;
+  s.labelFirstRow = run.labelFirstRow;
+  s.longitudeColumn = run.longitudeColumn;
+  s.latitudeColumn = run.latitudeColumn;
+  s.writeResultText = run.writeResultText;
+  s.resultColumn = run.resultColumn;
+  s.closestMatch = run.closestMatch;
+  s.zipCentroidFallback = run.zipCentroidFallback;
+  s.interactive = false;
+  std::string report;  // not shown to a script
+  return GeocodeRecords(s, &cells, &report);
+}
+}  // namespace
+
 void InstallGeocodeCommands() {
   static bool done = false;
   if (done) return;
   done = true;
+  automation::SetGeocodeRunner(&RunGeocodeForAutomation);
   SetGeocodeUi(&g_programUi);
   SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
   AddMapCommandTarget(&g_geocodeCommands);

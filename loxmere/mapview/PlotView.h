@@ -90,6 +90,8 @@ class CPlotView : public CZoomView, public CDrawWindow {
 
   // --- Rulers, snapping and mouse tracking ------------------------------------
   void SetRulers(CRulerWnd* horizontal, CRulerWnd* vertical);
+  CRulerWnd* GetHorizontalRuler() const { return m_pHRuler; }
+  CRulerWnd* GetVerticalRuler() const { return m_pVRuler; }
   bool ShowRulers(bool show);
   void SetRulerOrigins();
   void TrackMouse(int x, int y);

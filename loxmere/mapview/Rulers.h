@@ -79,6 +79,9 @@ class CRulerWnd : public CWnd {
   bool GetShowPosition() const { return m_showPosition; }
   bool IsHorizontal() const { return m_horizontal; }
   int GetInvalidations() const { return m_invalidations; }
+  // The automation object's slot (made on the first request, cut off when
+  // the window goes).
+  void*& AutomationSlot() { return m_pAutomation; }
 
   // The window paints itself from its creation on: WM_PAINT draws the
   // update region through an offscreen picture of the client size.

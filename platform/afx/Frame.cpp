@@ -427,6 +427,84 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
   return FALSE;
 }
 
+namespace {
+// The MDI area's window around a child frame (null when it is not in one).
+QMdiSubWindow* SubWindowOf(const CMDIChildWnd* c) {
+  QWidget* w = c ? lxafx::WidgetOf(const_cast<CMDIChildWnd*>(c)) : nullptr;
+  return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+}
+QMdiArea* AreaOf(const std::vector<CMDIChildWnd*>& children) {
+  for (CMDIChildWnd* c : children)
+    if (QMdiSubWindow* sub = SubWindowOf(c))
+      if (sub->mdiArea()) return sub->mdiArea();
+  return nullptr;
+}
+}  // namespace
+
+void CMDIFrameWnd::MDICascade() {
+  if (QMdiArea* area = AreaOf(m_children)) area->cascadeSubWindows();
+}
+void CMDIFrameWnd::MDITile(bool vertical) {
+  QMdiArea* area = AreaOf(m_children);
+  if (!area) return;
+  std::vector<QMdiSubWindow*> shown;
+  for (CMDIChildWnd* c : m_children)
+    if (QMdiSubWindow* sub = SubWindowOf(c); sub && !sub->isMinimized() && !sub->isHidden()) shown.push_back(sub);
+  if (shown.empty()) return;
+  const QSize room = area->viewport()->size();
+  const int n = static_cast<int>(shown.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = shown[static_cast<size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    if (vertical) {
+      const int x0 = room.width() * i / n, x1 = room.width() * (i + 1) / n;
+      sub->setGeometry(x0, 0, x1 - x0, room.height());
+    } else {
+      const int y0 = room.height() * i / n, y1 = room.height() * (i + 1) / n;
+      sub->setGeometry(0, y0, room.width(), y1 - y0);
+    }
+  }
+}
+void CMDIFrameWnd::MDIIconArrange() {
+  QMdiArea* area = AreaOf(m_children);
+  if (!area) return;
+  int x = 0;
+  const int bottom = area->viewport()->height();
+  for (CMDIChildWnd* c : m_children)
+    if (QMdiSubWindow* sub = SubWindowOf(c); sub && sub->isMinimized()) {
+      const QSize size = sub->size();
+      sub->move(x, bottom - size.height());
+      x += size.width();
+    }
+}
+
+bool CMDIChildWnd::GetMDIRect(RECT* rect) const {
+  QMdiSubWindow* sub = SubWindowOf(this);
+  if (!sub || !rect) return false;
+  const QRect g = sub->geometry();
+  *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return true;
+}
+void CMDIChildWnd::SetMDIRect(const RECT& rect) {
+  if (QMdiSubWindow* sub = SubWindowOf(this))
+    sub->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+int CMDIChildWnd::GetMDIState() const {
+  QMdiSubWindow* sub = SubWindowOf(this);
+  if (sub && sub->isMaximized()) return 1;
+  if (sub && sub->isMinimized()) return 2;
+  return 3;
+}
+void CMDIChildWnd::MDIMaximize() {
+  if (QMdiSubWindow* sub = SubWindowOf(this)) sub->showMaximized();
+}
+void CMDIChildWnd::MDIMinimize() {
+  if (QMdiSubWindow* sub = SubWindowOf(this)) sub->showMinimized();
+}
+void CMDIChildWnd::MDIRestore() {
+  if (QMdiSubWindow* sub = SubWindowOf(this)) sub->showNormal();
+}
+
 CMDIChildWnd::~CMDIChildWnd() { LeaveMDIFrame(false); }
 void CMDIChildWnd::SetMDIFrame(CMDIFrameWnd* f) {
   MDIDestroy();

@@ -152,6 +152,12 @@ class CMDIFrameWnd : public CFrameWnd {
   // The active document window's accelerators first, then the frame's own.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // Arranges the child frames in the MDI area: overlapping from the top
+  // left; tiled one above another (horizontal) or side by side (vertical);
+  // the minimised ones in a row along the bottom.
+  void MDICascade();
+  void MDITile(bool vertical);
+  void MDIIconArrange();
   // The child frames in creation order
   std::vector<CMDIChildWnd*> m_children;
   CMDIChildWnd* m_pActiveChild = nullptr;
@@ -164,6 +170,15 @@ class CMDIChildWnd : public CFrameWnd {
   CMDIFrameWnd* GetMDIFrame() const { return m_pMDIFrame; }
   void MDIActivate();
   void MDIDestroy();
+  // The window's rectangle in the MDI area's coordinates (false when it is
+  // not shown in one), and placing it there without activating it.
+  bool GetMDIRect(RECT* rect) const;
+  void SetMDIRect(const RECT& rect);
+  // 1 maximised, 2 minimised, 3 neither.
+  int GetMDIState() const;
+  void MDIMaximize();
+  void MDIMinimize();
+  void MDIRestore();
   // Leaves the MDI frame and closes the window the MDI area showed it in.
   BOOL DestroyWindow() override;
   // The window's text (its tab's) is its document's title; the MDI frame's

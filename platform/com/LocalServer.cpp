@@ -456,11 +456,29 @@ void CloseConnection(const std::shared_ptr<ServerConn>& c, const std::string& wh
     Execute(hook);
 }
 
+// Whether more of a frame can be read at once.
+bool MoreToRead(int fd)
+{
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 void ReaderLoop(std::shared_ptr<ServerConn> c)
 {
   std::vector<uint8_t> body;
   std::string why;
+  // Releases that follow one another go to the executor together (a client
+  // letting go of many objects does not wait for a hop per object); they
+  // run before the next call, in the order they came.
+  std::vector<std::pair<uint32_t, uint32_t>> releases;
+  auto dropReleases = [&] {
+    for (const auto& r : releases)
+      c->Drop(r.first, r.second);
+    releases.clear();
+  };
   for (;;) {
+    if (!releases.empty() && (releases.size() >= 4096 || !MoreToRead(c->fd)))
+      Execute(dropReleases);
     ReadResult rr = ReadFrame(c->fd, &body);
     if (rr == ReadResult::kClosed)
       break;
@@ -489,11 +507,16 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
       why = "closed a connection: a release of an object id never given";
       break;
     }
+    if (f.type == kRelease) {
+      releases.emplace_back(f.object, f.count);
+      continue;
+    }
     Frame reply;
     bool answer = false;
     std::vector<uint8_t> out;
     bool encoded = true;
     Execute([&] {
+      dropReleases();
       answer = Serve(*c, f, &reply);
       if (answer && !Encode(reply, c.get(), &out)) {
         Frame bad;

@@ -218,7 +218,9 @@ TEST_F(InProcessObjects, WindowsItemFindsACaptionWithoutCase)
   EXPECT_EQ(index.lVal, 2);
   ASSERT_EQ(DispatchGet(w.get(), "Caption", &caption), S_OK);
   EXPECT_EQ(caption.bstrVal, "Map1:2");
-  EXPECT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantBstr("Map1:3")}, &r), DISP_E_BADINDEX);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantBstr("Map1:3")}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Window not found");
   EXPECT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(3)}, &r), DISP_E_BADINDEX);
 }
 

@@ -1,13 +1,21 @@
 // The Layers collection and the layer object over a document of this process.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "analysis/DataReport.h"
+#include "automation/AutoGuard.h"
 #include "base/Undo.h"
+#include "document/PageCoordinates.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -63,6 +71,37 @@ protected:
     return v;
   }
   CLayerList& List() { return doc->GetLayerList(); }
+  ComPtr<IDispatch> FirstLayer()
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(layers.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  struct NamedPoint {
+    const char* pid;
+    double x, y; // metres: map units without a coordinate system
+  };
+  void AddNamedPoints(IDispatch* layer, const std::vector<NamedPoint>& points)
+  {
+    ComPtr<IDispatch> shapes = Get(layer, "Shapes");
+    for (const NamedPoint& p : points) {
+      VARIANT r;
+      ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(p.x), VariantR8(p.y), VariantI4(4)}, &r),
+                S_OK);
+      ComPtr<IDispatch> point(r.pdispVal);
+      ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(p.pid)), S_OK);
+    }
+  }
+  // An array of texts as VARIANTs.
+  static VARIANT Texts(const std::vector<const char*>& texts)
+  {
+    SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(texts.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(texts.size()); ++i) {
+      VARIANT v = VariantBstr(texts[static_cast<size_t>(i)]);
+      SafeArrayPutElement(a, &i, &v);
+    }
+    return VariantArray(a);
+  }
   ComPtr<IDispatch> document, layers;
 };
 
@@ -190,6 +229,119 @@ TEST_F(LayerObjects, LoadDataFileReportsAMissingFile)
   EXPECT_EQ(Failure(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(""), VariantBstr("")}),
             "Insufficient data in worksheet");
   EXPECT_EQ(Text(layer.get(), "DataFileName"), "");
+}
+
+} // namespace
+
+namespace {
+
+// Points named P1 and P3 three and four map units apart (no coordinate
+// system: metres are map units), P2 named but missing.
+TEST_F(LayerObjects, DistanceOfTravelPassesOverAMissingObject)
+{
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"P1", 0, 0}, {"P3", 3, 4}});
+  CDisplayList* list = List().GetFirstLayer()->GetDisplayList();
+  const int before = list->CountObjects(true);
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(layer.get(), "DistanceOfTravel", DISPATCH_METHOD,
+                         {Texts({"P1", "P2", "P3"}), BoolOf(0), BoolOf(-1), VariantI4(2)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_NE(report, nullptr);
+  const std::string text = report->GetPlainText();
+  EXPECT_NE(text.find("From P1 to P3:\t5.00\t5.00"), std::string::npos) << text;
+  EXPECT_EQ(text.find("P2"), std::string::npos) << text; // one line, without the missing object
+  EXPECT_NE(text.find("Entire trip: \t5.00"), std::string::npos) << text;
+  EXPECT_NE(text.find("Distance units: \tUnknown"), std::string::npos) << text;
+  // the trace: one curve of two points
+  ASSERT_EQ(list->CountObjects(true), before + 1);
+  DisplayObject* trace = nullptr; // the one curve, its text label after it
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->m_kind == 1)
+      trace = o;
+  ASSERT_NE(trace, nullptr);
+  GPOINT* buffer = nullptr;
+  int capacity = 0;
+  GPOINT* points = nullptr;
+  CurrentDocScope scope(doc, nullptr);
+  const int n = GetObjectVertices(trace, &buffer, &capacity, &points);
+  ASSERT_EQ(n, 2);
+  EXPECT_FALSE(points[0] == points[1]); // from P1 to P3
+  std::free(buffer);
+}
+
+} // namespace
+
+namespace {
+
+// A start between two points at the same distance: the one listed first is
+// visited first.
+TEST_F(LayerObjects, ShortestPathBreaksTiesByTheOrderGiven)
+{
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"S", 0, 0}, {"A", 2, 0}, {"B", -2, 0}});
+  VARIANT r;
+  const struct {
+    std::vector<const char*> order;
+    const char* firstLeg;
+    const char* secondLeg;
+  } cases[] = {
+      {{"S", "B", "A"}, "From S to B:\t2.0\t2.0\n", "From B to A:\t4.0\t6.0\n"},
+      {{"S", "A", "B"}, "From S to A:\t2.0\t2.0\n", "From A to B:\t4.0\t6.0\n"},
+  };
+  for (const auto& c : cases) {
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(layer.get(), "ShortestPath", DISPATCH_METHOD,
+                           {Texts(c.order), VariantBstr("S"), BoolOf(0), BoolOf(0), VariantI4(1)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    const std::string text = CDataReport::LastWindow()->GetPlainText();
+    const size_t first = text.find(c.firstLeg), second = text.find(c.secondLeg);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_NE(text.find("Entire trip: \t6.0"), std::string::npos) << text;
+  }
+}
+
+TEST_F(LayerObjects, ABaseMapFromNothingIsRefused)
+{
+  VARIANT r;
+  EXCEPINFO ei;
+  // the layer is a base map already and no file is given
+  EXPECT_EQ(DispatchCall(document.get(), "CreateBaseMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Failed to load ");
+  EXCEPINFO missing;
+  EXPECT_EQ(DispatchCall(document.get(), "CreateBaseMap", DISPATCH_METHOD, {VariantBstr("/nonexistent/b.shp")}, &r,
+                         &missing),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(missing.bstrDescription, "Unable to find /nonexistent/b.shp");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerObjects, TheClosestNeighbourOfAPoint)
+{
+  ComPtr<IDispatch> layer = FirstLayer();
+  ASSERT_TRUE(layer);
+  AddNamedPoints(layer.get(), {{"S", 0, 0}, {"Far", 5, 0}, {"Near", -1, 0}});
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(layer.get(), "ClosestNeighbor", DISPATCH_METHOD, {VariantBstr("S")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> neighbour(r.pdispVal);
+  EXPECT_EQ(Text(neighbour.get(), "PIDName"), "Near");
+  EXPECT_EQ(DispatchCall(layer.get(), "ClosestNeighbor", DISPATCH_METHOD, {VariantBstr("Nobody")}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unable to find the object with PID name 'Nobody' on the active layer");
 }
 
 } // namespace

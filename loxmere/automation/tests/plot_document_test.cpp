@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "automation/AutoGuard.h"
+#include "document/InsetList.h"
+#include "document/LayerList.h"
+#include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DisplayList.h"
 
 namespace {
 
@@ -67,8 +72,182 @@ TEST_F(PlotDocumentMembers, AMemberNotCarriedOutSaysSo)
 {
   EXCEPINFO ei;
   VARIANT r;
-  EXPECT_EQ(DispatchCall(document.get(), "CreateDensityMap", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
-  EXPECT_EQ(ei.bstrDescription, "The member CreateDensityMap is not available");
+  // a document has one window in this program
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
+  EXPECT_EQ(ei.bstrDescription, "The member NewWindow is not available");
+}
+
+TEST_F(PlotDocumentMembers, InsetsByNameAndTheActiveOne)
+{
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {VariantBstr("North")}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_EQ(doc->m_insets.GetCount(), 2);
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(document.get(), "ActiveInset", &r), S_OK);
+  EXPECT_EQ(r.bstrVal, "Inset 2"); // the list names an unnamed one
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("North")), S_OK);
+  ASSERT_EQ(DispatchPut(document.get(), "InsetName", VariantBstr("South")), S_OK);
+  EXPECT_EQ(std::string(doc->m_insets.insets[0].name), "South");
+  // a box of the page, its top above its bottom
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxHeight", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_GT(r.dblVal, 0);
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxWidth", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const double inches = r.dblVal;
+  ASSERT_EQ(DispatchCall(document.get(), "InsetBoxWidth", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, inches * 2.54, 1e-9);
+
+  // the inset's one layer stays; a name no layer bears adds nothing
+  ASSERT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+  const std::string only = static_cast<const char*>(doc->m_insets.insets[0].layers[0]->GetName());
+  ASSERT_EQ(DispatchCall(document.get(), "RemoveLayerFromInset", DISPATCH_METHOD, {VariantBstr(only)}, nullptr), S_OK);
+  EXPECT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+  DispatchCall(document.get(), "AddLayerToInset", DISPATCH_METHOD, {VariantBstr("No such layer")}, nullptr);
+  EXPECT_EQ(doc->m_insets.insets[0].layers.size(), 1u);
+
+  EXPECT_EQ(Failure("RemoveInset", DISPATCH_METHOD, {VariantBstr("West")}), "Unable to find  the inset name to be removed");
+  ASSERT_EQ(DispatchCall(document.get(), "RemoveInset", DISPATCH_METHOD, {VariantBstr("SOUTH")}, nullptr), S_OK);
+  ASSERT_EQ(doc->m_insets.GetCount(), 1);
+  EXPECT_EQ(doc->m_insets.activeIndex, -1); // the active one went
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("Inset 2")), S_OK);
+  EXPECT_EQ(doc->m_insets.activeIndex, 0);
+  ASSERT_EQ(DispatchPut(document.get(), "ActiveInset", VariantBstr("")), S_OK);
+  EXPECT_EQ(Failure("InsetName", DISPATCH_PROPERTYGET, {}), "Must set active inset first");
+}
+
+TEST_F(PlotDocumentMembers, CoordinatesConvertInPlaceOrNotAtAll)
+{
+  std::vector<double> values{1, 2, 99};
+  SAFEARRAY* array = ArrayToSafeArray(VT_R8, 3, values.data());
+  VARIANT byRef;
+  byRef.vt = VT_BYREF | VT_ARRAY | VT_R8;
+  byRef.pparray = &array;
+  auto read = [&] {
+    std::vector<double> out(3);
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy_n(static_cast<double*>(data), 3, out.begin());
+    SafeArrayUnaccessData(array);
+    return out;
+  };
+  // three doubles are one point: the third stays
+  ASSERT_EQ(DispatchCall(document.get(), "ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(1), VariantI4(2)}, nullptr),
+            S_OK);
+  std::vector<double> cm = read();
+  EXPECT_NEAR(cm[0], 2.54, 1e-9);
+  EXPECT_NEAR(cm[1], 5.08, 1e-9);
+  EXPECT_EQ(cm[2], 99);
+  // the second step fails (no such unit): nothing changed
+  EXPECT_EQ(Failure("ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(2), VariantI4(17)}), "Unable to convert units");
+  EXPECT_EQ(read(), cm);
+  SafeArrayDestroy(array);
+  array = ArrayToSafeArray(VT_I4, 2, std::vector<int32_t>{1, 2}.data());
+  EXPECT_EQ(Failure("ConvertCoordUnits", DISPATCH_METHOD, {byRef, VariantI4(1), VariantI4(2)}),
+            "Expecting an array of type double");
+  SafeArrayDestroy(array);
+}
+
+TEST_F(PlotDocumentMembers, AQueryChecksTheLayerFirst)
+{
+  PlotLayer* layer = doc->GetLayerList().GetFirstLayer();
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> point(r.pdispVal);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(2), VariantR8(2), VariantR8(4), VariantR8(3), VariantBool(false), VariantI4(1)}, &r),
+            S_OK);
+  ComPtr<IDispatch> box(r.pdispVal);
+  // a hidden layer is refused before the unknown pattern is looked at
+  const std::vector<VARIANT> restyle{VariantI4(3), VariantBstr("No such pattern")};
+  const std::vector<std::string> named{"", "FillPattern"};
+  ASSERT_EQ(DispatchPut(Get(document.get(), "ActiveLayer").get(), "Visible", VariantBool(false)), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, restyle, &r, &ei, nullptr, named), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "The layer must be visible and unlocked for this operation");
+  ASSERT_EQ(DispatchPut(Get(document.get(), "ActiveLayer").get(), "Visible", VariantBool(true)), S_OK);
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, restyle, &r, &ei, nullptr, named), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unknown fill pattern");
+  // an empty expression selects every object of the kinds chosen on the whole map
+  layer->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {}, &r, &ei), S_OK) << ei.bstrDescription;
+  ASSERT_EQ(DispatchGet(point.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  // points only
+  layer->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {VariantBool(false), VariantBool(false)}, &r, &ei,
+                         nullptr, {"Area", "Rectangle"}),
+            S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, 0);
+  ASSERT_EQ(DispatchGet(point.get(), "Selected", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+}
+
+TEST_F(PlotDocumentMembers, AQueryNeedsObjectsThatCarryIdentifiers)
+{
+  EXCEPINFO ei;
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(document.get(), "Query", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Must create a non-prism map with worksheet data first");
+}
+
+TEST_F(PlotDocumentMembers, PointsSpreadInStepsAboveATenthOfAnInch)
+{
+  doc->SetPageUnits(1);
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantR8(0.1)}, &r, &ei, nullptr, {"DistInc"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 6 must be > 0.1 and <= 5");
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantR8(0.11)}, &r, &ei, nullptr, {"DistInc"}),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(document.get(), "DispersePoints", DISPATCH_METHOD, {VariantBstr("No such style")}, &r, &ei, nullptr,
+                         {"LeadLineStyle"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Unknown line style");
+  EXPECT_EQ(DispatchCall(document.get(), "AutoRearrangeText", DISPATCH_METHOD, {VariantI4(4)}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 1 must be >= 1 and <= 3");
+}
+
+TEST_F(PlotDocumentMembers, ARangeQueryNeedsOneSelectedObjectAndARadius)
+{
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> a(r.pdispVal);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(2), VariantR8(1), VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> b(r.pdispVal);
+  doc->GetLayerList().GetFirstLayer()->GetDisplayList()->DeselectAll(false, false);
+  ASSERT_EQ(DispatchCall(a.get(), "Select", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(b.get(), "Select", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "QueryWithinRange", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Must create a non-prism map with worksheet data first"); // two selected
+  ASSERT_EQ(DispatchCall(b.get(), "Deselect", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(DispatchCall(document.get(), "QueryWithinRange", DISPATCH_METHOD, {VariantI4(1), VariantR8(0)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 2 must be > 0");
+}
+
+TEST_F(PlotDocumentMembers, TheBoundsOfAllLayers)
+{
+  doc->SetPageUnits(1);
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3), VariantBool(false), VariantI4(1)}, &r),
+            S_OK);
+  ASSERT_EQ(DispatchCall(document.get(), "AllLayersWidth", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 3, 0.02);
+  ASSERT_EQ(DispatchCall(document.get(), "AllLayersHeight", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 2 * 2.54, 0.05);
 }
 
 } // namespace

@@ -19,8 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
 #include "com/LocalServer.h"
+#include "screenshot/Picture.h"
 #include "win/registry.h"
 
 extern char** environ;
@@ -129,6 +131,31 @@ protected:
     EXPECT_EQ(hr, S_OK) << name << ": " << HResultName(hr);
     return r;
   }
+  // The areas among a layer's shapes, enumerated 64 at a time.
+  static int CountAreas(IDispatch* layer)
+  {
+    ComPtr<IDispatch> shapes = Get(layer, "Shapes");
+    VARIANT r;
+    if (!shapes || DispatchGet(shapes.get(), "_NewEnum", &r) != S_OK)
+      return -1;
+    auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
+    if (!e)
+      return -1;
+    int areas = 0;
+    VARIANT items[64];
+    ULONG got = 0;
+    do {
+      got = 0;
+      e->Next(64, items, &got);
+      for (ULONG i = 0; i < got; ++i) {
+        VARIANT type;
+        if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
+          ++areas;
+        VariantClear(&items[i]);
+      }
+    } while (got == 64);
+    return areas;
+  }
   static int WaitExit(int pid)
   {
     int status = -1;
@@ -234,8 +261,8 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
 
   // a member of the type library not carried out yet
   EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(app.get(), "ActiveDocument", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member ActiveDocument is not available");
+  EXPECT_EQ(DispatchCall(app.get(), "ScreenUpdating", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member ScreenUpdating is not available");
   EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
 
   // a worksheet: the common members, its name with ".dat"
@@ -390,27 +417,31 @@ TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
     if (const char* at = std::strstr(line, "# of Shapes:"))
       records = std::atoi(at + 12);
   pclose(dump);
-  ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
-  ASSERT_EQ(DispatchGet(shapes.get(), "_NewEnum", &r), S_OK);
-  auto e = ComPtr<IUnknown>(r.punkVal).As<IEnumVARIANT>(IID_IEnumVARIANT);
-  ASSERT_TRUE(e);
-  int areas = 0;
-  VARIANT items[64];
-  ULONG got = 0;
-  do {
-    got = 0;
-    e->Next(64, items, &got);
-    for (ULONG i = 0; i < got; ++i) {
-      VARIANT type;
-      if (DispatchGet(items[i].pdispVal, "Type", &type) == S_OK && type.lVal == 1)
-        ++areas;
-      VariantClear(&items[i]);
-    }
-  } while (got == 64);
-  EXPECT_EQ(areas, records);
+  EXPECT_EQ(CountAreas(layer.get()), records);
 
-  e.Reset();
-  shapes.Reset();
+  // saved and opened again: the layers, the map and its classes stay
+  const LONG layerCount = Value(Get(doc.get(), "Layers").get(), "Count").lVal;
+  const std::string saved = g_env.root + "/states.vkm";
+  ASSERT_EQ(DispatchCall(doc.get(), "SaveAs", DISPATCH_METHOD, {VariantBstr(saved)}, &r, &ei), S_OK) << ei.bstrDescription;
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  ASSERT_EQ(DispatchCall(docs.get(), "Open", DISPATCH_METHOD, {VariantBstr(saved)}, &r, &ei), S_OK) << ei.bstrDescription;
+  doc = ComPtr<IDispatch>(r.pdispVal);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Value(Get(doc.get(), "Layers").get(), "Count").lVal, layerCount);
+  layer = Get(doc.get(), "ActiveLayer");
+  ASSERT_TRUE(layer);
+  ASSERT_EQ(DispatchCall(layer.get(), "GetMap", DISPATCH_METHOD, {}, &r, &ei), S_OK) << ei.bstrDescription;
+  ComPtr<IDispatch> map(r.pdispVal);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(Value(map.get(), "NumClasses").lVal, 5);
+  VARIANT mapType = Value(map.get(), "Type");
+  EXPECT_EQ(mapType.lVal, 2); // lxMapHatchMap
+  EXPECT_EQ(CountAreas(layer.get()), records);
+
+  map.Reset();
   layer.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
@@ -545,6 +576,233 @@ TEST_F(ServerProcess, ClientWorksInAWorksheetThroughRangesStatisticsAndPrinting)
   h.Reset();
   sheet.Reset();
   docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+namespace {
+
+std::string SampleFolder()
+{
+  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+    if (std::filesystem::exists(std::string(at) + "/us_states.shp"))
+      return at;
+  return {};
+}
+
+VARIANT Columns(std::vector<int32_t> values)
+{
+  return VariantArray(ArrayToSafeArray(VT_I4, static_cast<int>(values.size()), values.data()));
+}
+
+// Pixels that differ between two pictures of the same size (-1: sizes differ).
+long DifferingPixels(const std::string& a, const std::string& b)
+{
+  CPicture pa, pb;
+  if (!LoadPicture(a.c_str(), pa) || !LoadPicture(b.c_str(), pb) || pa.width != pb.width || pa.height != pb.height)
+    return -1;
+  long n = 0;
+  for (size_t i = 0; i < pa.pixels.size(); ++i)
+    n += pa.pixels[i] != pb.pixels[i];
+  return n;
+}
+
+} // namespace
+
+// Every map kind with a sheet used without a window, made on one layer in
+// turn: each replaces the one before and refuses a second of its own kind.
+TEST_F(ServerProcess, AScriptMakesTheOtherMapKinds)
+{
+  const std::string folder = SampleFolder();
+  if (folder.empty())
+    GTEST_SKIP() << "no sample data";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ASSERT_EQ(DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> layer(r.pdispVal);
+  // the data file given to the first map links it
+  const VARIANT none = VariantBstr("");
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateDensityMap", DISPATCH_METHOD,
+                         {none, VariantBstr(folder + "/us_states.csv"), none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(r.vt, VT_DISPATCH);
+  VariantClear(&r);
+  EXPECT_EQ(Value(layer.get(), "DataFileName").bstrVal, folder + "/us_states.csv");
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateDensityMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Density map already created");
+
+  // a column of the list outside the used columns names the list
+  EXPECT_EQ(DispatchCall(doc.get(), "CreatePieMap", DISPATCH_METHOD, {Columns({3, 99}), none, none, none, none, VariantI4(1)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 1 ") << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreatePieMap", DISPATCH_METHOD, {Columns({3, 6}), none, none, none, none, VariantI4(1)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  EXPECT_EQ(DispatchCall(doc.get(), "CreatePieMap", DISPATCH_METHOD, {Columns({3}), none, none, none, none, VariantI4(1)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Pie map already created");
+
+  // by reference, for clients that pass arrays only so
+  SAFEARRAY* cols = ArrayToSafeArray(VT_I4, 2, std::vector<int32_t>{3, 6}.data());
+  VARIANT byRef;
+  byRef.vt = VT_BYREF | VT_ARRAY | VT_I4;
+  byRef.pparray = &cols;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateBarMap2", DISPATCH_METHOD, {byRef, none, none, none, none, VariantI4(1)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  SafeArrayDestroy(cols);
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateBarMap", DISPATCH_METHOD, {Columns({3}), none, none, none, none, VariantI4(1)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Bar map already created");
+
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateLineGraphMap", DISPATCH_METHOD, {none, none, none, none, VariantI4(1), VariantI4(3)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateLineGraphMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Line Graph map already created");
+
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateCartogramMap", DISPATCH_METHOD, {none, none, none, none, VariantI4(1), VariantI4(3)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateCartogramMap", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Cartogram map already created");
+
+  // geocoding the linked worksheet: negative columns are refused, outputs too
+  const std::vector<std::string> addressNamed{"", "", "AddressCol"};
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD,
+                         {VariantI4(1), VariantBstr(g_env.root), VariantI4(-1)}, &r, &ei, nullptr, addressNamed),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 6 ") << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD,
+                         {VariantI4(1), VariantBstr(g_env.root), VariantI4(-2)}, &r, &ei, nullptr,
+                         {"", "", "LonOutputCol"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 13 must be >= 0");
+  // a format of no source does nothing
+  EXPECT_EQ(DispatchCall(doc.get(), "GeocodeAddress", DISPATCH_METHOD, {VariantI4(4), VariantBstr(g_env.root)}, &r, &ei),
+            S_FALSE);
+
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// A visible program: the document's window in the picture of the main
+// frame, the active window and document, the window's place and state, the
+// rulers, the arrangement, closing by the window.
+TEST_F(ServerProcess, AVisibleProgramShowsTheScriptsWindow)
+{
+  const std::string before = g_env.root + "/before.png", after = g_env.root + "/after.png";
+  const std::string shot = g_env.root + "/shot.png";
+  setenv("LX_AUTOMATION_SHOT", shot.c_str(), 1);
+  ComPtr<IDispatch> app = Create();
+  unsetenv("LX_AUTOMATION_SHOT");
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchPut(app.get(), "Visible", VariantBool(true)), S_OK);
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  std::filesystem::rename(shot, before);
+  ASSERT_EQ(DispatchGet(app.get(), "ActiveWindow", &r), S_OK);
+  EXPECT_EQ(r.pdispVal, nullptr);
+
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  std::filesystem::copy_file(shot, after, std::filesystem::copy_options::overwrite_existing);
+  // LX_KEEP_SHOT=<file.png> keeps the picture for a look after the run
+  if (const char* keep = std::getenv("LX_KEEP_SHOT"))
+    std::filesystem::copy_file(after, keep, std::filesystem::copy_options::overwrite_existing);
+  // the document's window is in the picture: a good part of it changed
+  CPicture picture;
+  ASSERT_TRUE(LoadPicture(after.c_str(), picture));
+  EXPECT_GT(DifferingPixels(before, after), picture.width * picture.height / 20);
+  EXPECT_NE(std::string(Value(app.get(), "Caption").bstrVal).find("Map1"), std::string::npos);
+
+  ComPtr<IDispatch> window = Get(app.get(), "ActiveWindow");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(Value(window.get(), "Caption").bstrVal, "Map1:1");
+  EXPECT_EQ(Value(window.get(), "Active").boolVal, VARIANT_TRUE);
+  ComPtr<IDispatch> active = Get(app.get(), "ActiveDocument");
+  EXPECT_EQ(Value(active.get(), "Name").bstrVal, Value(doc.get(), "Name").bstrVal);
+
+  // hidden again, without document tabs (a tab always fills the area): the
+  // window is restored, then moved and sized in the MDI area
+  ASSERT_EQ(DispatchPut(app.get(), "Visible", VariantBool(false)), S_OK);
+  ASSERT_EQ(DispatchPut(window.get(), "WindowState", VariantI4(3)), S_OK);
+  EXPECT_EQ(Value(window.get(), "WindowState").lVal, 3);
+  ASSERT_EQ(DispatchPut(window.get(), "Left", VariantI4(10)), S_OK);
+  ASSERT_EQ(DispatchPut(window.get(), "Top", VariantI4(20)), S_OK);
+  ASSERT_EQ(DispatchPut(window.get(), "Width", VariantI4(300)), S_OK);
+  ASSERT_EQ(DispatchPut(window.get(), "Height", VariantI4(200)), S_OK);
+  EXPECT_EQ(Value(window.get(), "Left").lVal, 10);
+  EXPECT_EQ(Value(window.get(), "Top").lVal, 20);
+  EXPECT_EQ(Value(window.get(), "Width").lVal, 300);
+  EXPECT_EQ(Value(window.get(), "Height").lVal, 200);
+  ASSERT_EQ(DispatchPut(window.get(), "Left", VariantI4(40)), S_OK); // the size stays
+  EXPECT_EQ(Value(window.get(), "Width").lVal, 300);
+  EXPECT_EQ(DispatchCall(window.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(0)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter Width must be > 0");
+  EXPECT_EQ(DispatchPut(window.get(), "WindowState", VariantI4(7)), E_INVALIDARG);
+  ASSERT_EQ(DispatchPut(window.get(), "WindowState", VariantI4(1)), S_OK);
+  EXPECT_EQ(Value(window.get(), "WindowState").lVal, 1);
+  ASSERT_EQ(DispatchPut(window.get(), "Left", VariantI4(5)), S_OK); // a maximised active window is restored first
+  EXPECT_EQ(Value(window.get(), "WindowState").lVal, 3);
+  EXPECT_EQ(Value(window.get(), "Left").lVal, 5);
+  // tiled alone, the window fills the area's width
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Windows").get(), "Arrange", DISPATCH_METHOD, {VariantI4(2)}, nullptr), S_OK);
+  EXPECT_EQ(Value(window.get(), "Left").lVal, 0);
+  EXPECT_EQ(Value(window.get(), "Top").lVal, 0);
+  EXPECT_GT(Value(window.get(), "Width").lVal, 300);
+
+  ComPtr<IDispatch> ruler = Get(window.get(), "HorizontalRuler");
+  ASSERT_TRUE(ruler);
+  ASSERT_EQ(DispatchPut(ruler.get(), "RulerDivisions", VariantI4(8)), S_OK);
+  EXPECT_EQ(Value(ruler.get(), "RulerDivisions").lVal, 8);
+  ASSERT_EQ(DispatchPut(window.get(), "ShowRulers", VariantBool(true)), S_OK);
+  EXPECT_EQ(Value(window.get(), "ShowRulers").boolVal, VARIANT_TRUE);
+
+  // the manager panes follow the document's members
+  ASSERT_EQ(DispatchPut(doc.get(), "ShowInsetManager", VariantBool(false)), S_OK);
+  EXPECT_EQ(Value(doc.get(), "ShowInsetManager").boolVal, 0);
+  ASSERT_EQ(DispatchPut(doc.get(), "ShowInsetManager", VariantBool(true)), S_OK);
+  EXPECT_EQ(Value(doc.get(), "ShowInsetManager").boolVal, VARIANT_TRUE);
+
+  // centimetres for the active map document, and for the program
+  ASSERT_EQ(DispatchPut(app.get(), "PageUnits", VariantI4(2)), S_OK);
+  EXPECT_EQ(Value(doc.get(), "PageUnits").lVal, 2);
+
+  // the window closes its document without saving
+  ASSERT_EQ(DispatchCall(window.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Value(Get(app.get(), "Documents").get(), "Count").lVal, 0);
+  EXPECT_EQ(DispatchGet(window.get(), "Caption", &r), RPC_E_DISCONNECTED);
+
+  ruler.Reset();
+  window.Reset();
+  active.Reset();
+  doc.Reset();
+  ASSERT_EQ(DispatchPut(app.get(), "Visible", VariantBool(false)), S_OK);
   app.Reset();
   EXPECT_EQ(WaitExit(pid), 0);
 }

@@ -15,6 +15,7 @@
 #include "in_process_objects.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "projection/Projection.h"
 
 namespace {
 
@@ -244,6 +245,94 @@ TEST_F(ShapeObjects, ADeletedLayerCutsOffItsShapes)
   EXPECT_EQ(DispatchGet(roads.get(), "Name", &r), RPC_E_DISCONNECTED);
   EXPECT_EQ(DispatchGet(roadShapes.get(), "Count", &r), RPC_E_DISCONNECTED);
   EXPECT_EQ(DispatchGet(line.get(), "Type", &r), RPC_E_DISCONNECTED);
+}
+
+TEST_F(ShapeObjects, SelectionByKindInvertedAndByRectangle)
+{
+  ComPtr<IDispatch> point = Call("AddPoint", {VariantR8(5), VariantR8(5), VariantI4(1)});
+  ComPtr<IDispatch> box = Call("AddRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ComPtr<IDispatch> circle = Call("AddEllipse", {VariantR8(7), VariantR8(7), VariantR8(8), VariantR8(8), VariantI4(1)});
+  ASSERT_TRUE(point && box && circle);
+  auto selected = [](IDispatch* d) {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(d, "Selected", &r), S_OK);
+    return r.boolVal == VARIANT_TRUE;
+  };
+  // points and rectangles only: kinds 2 and 4
+  std::vector<VARIANT> flags;
+  for (int k = 0; k < 15; ++k)
+    flags.push_back(Bool(k == 2 || k == 4));
+  Call("SelectByType", flags);
+  EXPECT_TRUE(selected(point.get()));
+  EXPECT_TRUE(selected(box.get()));
+  EXPECT_FALSE(selected(circle.get()));
+  Call("InvertSelection", {});
+  EXPECT_FALSE(selected(point.get()));
+  EXPECT_FALSE(selected(box.get()));
+  EXPECT_TRUE(selected(circle.get()));
+  // the corners in any order
+  List()->DeselectAll(false, false);
+  Call("BlockSelect", {VariantR8(6), VariantR8(-1), VariantR8(-1), VariantR8(6), VariantI4(1)});
+  EXPECT_TRUE(selected(point.get()));
+  EXPECT_TRUE(selected(box.get()));
+  EXPECT_FALSE(selected(circle.get()));
+}
+
+// The corners of a rectangle given in longitude and latitude on an Albers
+// document, against PROJ's cs2cs for the same projection and the document's
+// linear map-to-page frame.
+TEST_F(ShapeObjects, ALatLonRectangleHasItsCornersWhereCs2csPutsThem)
+{
+  if (std::system("command -v cs2cs > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "cs2cs is not installed";
+  CProjection& cs = doc->m_mapFrame.coordSystem;
+  cs.params.type = kProjAlbers;
+  cs.params.centralLat = 23;
+  cs.params.centralLon = -96;
+  cs.params.latOf1stPt = 29.5;
+  cs.params.latOf2ndPt = 45.5;
+  cs.params.scale = 1;
+  ASSERT_TRUE(cs.CreateHandle());
+  const GRECT map{-2.5e6, 3.5e6, 2.5e6, 0.0}; // metres, y up
+  const GRECT page{1000, 1000, 9000, 6600};   // thousandths of an inch
+  doc->m_mapFrame.mapRect = map;
+  doc->m_mapFrame.pageMapRect = page;
+  doc->m_mapFrame.flags |= MFF_PLACED;
+
+  const double lon[2] = {-100, -90}, lat[2] = {40, 35};
+  ComPtr<IDispatch> box = Call("AddRectangle", {VariantR8(lon[0]), VariantR8(lat[0]), VariantR8(lon[1]), VariantR8(lat[1]),
+                                                Bool(false), VariantI4(3)});
+  ASSERT_TRUE(box);
+
+  const std::string command = "printf '%s %s\\n%s %s\\n' " + std::to_string(lon[0]) + " " + std::to_string(lat[0]) +
+                              " " + std::to_string(lon[1]) + " " + std::to_string(lat[1]) +
+                              " | cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=aea +lat_1=29.5 +lat_2=45.5 "
+                              "+lat_0=23 +lon_0=-96 +x_0=0 +y_0=0 +datum=WGS84 +units=m";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_TRUE(out);
+  GPOINT expected[2];
+  for (GPOINT& e : expected) {
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::fscanf(out, "%lf %lf %lf", &x, &y, &z), 3);
+    // the document's frame: linear from the map rectangle onto the page one
+    e.x = page.left + (page.right - page.left) * (x - map.left) / (map.right - map.left);
+    e.y = page.top + (page.bottom - page.top) * (y - map.top) / (map.bottom - map.top);
+  }
+  pclose(out);
+  std::vector<GPOINT> stored = LastVertices();
+  ASSERT_GE(stored.size(), 4u);
+  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  for (const GPOINT& p : stored) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  // within half a thousandth of an inch
+  EXPECT_NEAR(minX, std::min(expected[0].x, expected[1].x), 0.5);
+  EXPECT_NEAR(maxX, std::max(expected[0].x, expected[1].x), 0.5);
+  EXPECT_NEAR(minY, std::min(expected[0].y, expected[1].y), 0.5);
+  EXPECT_NEAR(maxY, std::max(expected[0].y, expected[1].y), 0.5);
 }
 
 } // namespace
