@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -59,6 +60,8 @@ struct Parameters {
 enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
 
 constexpr size_t kHugePage = size_t(1) << 21;
+// Work arrays of this many bytes or more ask for huge pages.
+constexpr size_t kHugeFrom = 4 * kHugePage;
 
 // Asks for huge pages over the whole huge pages inside [p, p + bytes); only
 // a hint, for memory not yet touched.
@@ -86,6 +89,18 @@ class CWorkArray {
     Release();
     constexpr size_t kHuge = kHugePage;
     if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
+    // A huge page is cleared whole where it is first touched, and giving
+    // mapped pages back costs the system more than the heap: only arrays of
+    // a few huge pages are mapped; smaller ones come from the heap.
+    if (n * sizeof(T) < kHugeFrom) {
+      void* p = std::calloc(n, sizeof(T));
+      if (!p) throw std::bad_alloc();
+      m_heap = true;
+      m_map = p;
+      m_data = static_cast<T*>(p);
+      m_n = n;
+      return true;
+    }
     const size_t bytes = (n * sizeof(T) + kHuge - 1) & ~(kHuge - 1);
     m_mapped = bytes + kHuge;
     void* p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -108,12 +123,15 @@ class CWorkArray {
 
  private:
   void Release() {
-    if (m_map) ::munmap(m_map, m_mapped);
+    if (m_map && m_heap) std::free(m_map);
+    else if (m_map) ::munmap(m_map, m_mapped);
     m_map = nullptr;
+    m_heap = false;
     m_data = nullptr;
     m_n = 0;
   }
   void* m_map = nullptr;
+  bool m_heap = false;
   size_t m_mapped = 0;
   T* m_data = nullptr;
   size_t m_n = 0;
@@ -240,26 +258,33 @@ class CLevelSolver {
     if (g <= 0) z(i, K) = -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
     else if (g != kOrphan && !(g & 64)) z(i, K) = (g & 32) ? z(i, K - 1) : -(b0 * z(i, K - 1) + b2 * z(i, K - 2)) / b1;
   }
-  void InnerBottomTop(bool bottom, bool top, int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-      if (bottom) {
-        const std::int32_t f = m_level.Flag(0, j);
-        if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-        else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
-      }
-      if (top) {
-        const std::int32_t g = m_level.Flag(R - 1, j);
-        if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
-        else if (g != kOrphan && !(g & 4))
-          z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
-      }
-    }
+  // The columns of [j0, j1) of class cls mod 3 (all when cls is -1, none
+  // when -2), one after the other.
+  template <class Each>
+  static void Columns(int cls, int j0, int j1, Each&& each) {
+    if (cls == -2) return;
+    const int step = cls < 0 ? 1 : 3;
+    for (int j = cls < 0 ? j0 : j0 + ((cls - j0) % 3 + 3) % 3; j < j1; j += step) each(j);
   }
-  void Corners(bool bottom, bool top, bool left, bool right) {
-    if (left && bottom && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
-    if (left && top && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
-    if (right && top && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
-    if (right && bottom && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
+  void InnerBottomTop(int bottom, int top, int j0, int j1) {
+    Columns(bottom, j0, j1, [this](int j) {
+      const std::int32_t f = m_level.Flag(0, j);
+      if (f <= 0) z(-1, j) = -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+      else if (f != kOrphan && !(f & 512)) z(-1, j) = (f & 4) ? z(0, j) : -(b0y * z(0, j) + b2y * z(1, j)) / b1y;
+    });
+    Columns(top, j0, j1, [this](int j) {
+      const std::int32_t g = m_level.Flag(R - 1, j);
+      if (g <= 0) z(R, j) = -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+      else if (g != kOrphan && !(g & 4))
+        z(R, j) = (g & 512) ? z(R - 1, j) : -(b0y * z(R - 1, j) + b2y * z(R - 2, j)) / b1y;
+    });
+  }
+  // The corners (bottom left, top left, bottom right, top right) asked for.
+  void Corners(bool bl, bool tl, bool br, bool tr) {
+    if (bl && m_level.Flag(0, 0) <= 0) z(-1, -1) = z(1, -1) + z(-1, 1) - z(1, 1);
+    if (tl && m_level.Flag(R - 1, 0) <= 0) z(R, -1) = z(R - 2, -1) + z(R, 1) - z(R - 2, 1);
+    if (tr && m_level.Flag(R - 1, K - 1) <= 0) z(R, K) = z(R, K - 2) + z(R - 2, K) - z(R - 2, K - 2);
+    if (br && m_level.Flag(0, K - 1) <= 0) z(-1, K) = z(-1, K - 2) + z(1, K) - z(1, K - 2);
   }
   // Outer ghosts; only a free edge node reads the one beside it.
   void OuterLeft(int i) {
@@ -271,14 +296,16 @@ class CLevelSolver {
       z(i, K + 1) = z(i, K - 3) - e * (z(i, K) - z(i, K - 2)) -
                     B * (z(i - 1, K) + z(i + 1, K) - z(i + 1, K - 2) - z(i - 1, K - 2));
   }
-  void OuterBottomTop(bool bottom, bool top, int j0, int j1) {
-    for (int j = j0; j < j1; ++j) {
-      if (bottom && m_level.Flag(0, j) == 0)
+  void OuterBottomTop(int bottom, int top, int j0, int j1) {
+    Columns(bottom, j0, j1, [this](int j) {
+      if (m_level.Flag(0, j) == 0)
         z(-2, j) = z(2, j) - (e * (z(-1, j) - z(1, j)) + (z(-1, j - 1) + z(-1, j + 1) - z(1, j + 1) - z(1, j - 1))) / B;
-      if (top && m_level.Flag(R - 1, j) == 0)
+    });
+    Columns(top, j0, j1, [this](int j) {
+      if (m_level.Flag(R - 1, j) == 0)
         z(R + 1, j) = z(R - 3, j) - (e * (z(R, j) - z(R - 2, j)) +
                                      (z(R, j - 1) + z(R, j + 1) - z(R - 2, j + 1) - z(R - 2, j - 1))) / B;
-    }
+    });
   }
 
   // The ghosts that the nodes of rows [a, c) read, for a band of rows that
@@ -293,26 +320,58 @@ class CLevelSolver {
   // and of the columns [j0, j1) along the bottom and top) and then the
   // others, which read the inner ghosts and nodes of the columns next to
   // [j0, j1) too.
-  void BandGhosts(int a, int c, bool left, bool right) {
-    BandInnerGhosts(a, c, left, right, 0, K);
-    BandOuterGhosts(a, c, left, right, 0, K);
+  //
+  // A subset reads only some of them: the left ghosts are read by the nodes
+  // of column 0 (the inner ghosts of its rows and the rows beside them, the
+  // outer ghost of its own row) and of column 1 (the inner ghost of its own
+  // row), the others likewise, and a corner only by the corner node. What a
+  // subset does not read is left as it is: a ghost is set afresh before any
+  // node reads it.
+  //
+  // For each side, which of its ghosts: -2 none, -1 all, else those of the
+  // rows (left and right) or columns (bottom and top) of that class mod 3.
+  struct Reads {
+    int leftIn, leftOut, rightIn, rightOut, bottomIn, bottomOut, topIn, topOut;
+  };
+  static constexpr Reads kReadsAll = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // The ghosts that the subset of rows rs + 3m and columns cs + 3n reads.
+  Reads ReadsOf(int rs, int cs) const {
+    const bool c0 = cs == 0, c1 = cs == 1, cK1 = (K - 1) % 3 == cs, cK2 = (K - 2) % 3 == cs;
+    const bool r0 = rs == 0, r1 = rs == 1, rR1 = (R - 1) % 3 == rs, rR2 = (R - 2) % 3 == rs;
+    return {c0 ? -1 : c1 ? rs : -2, c0 ? rs : -2, cK1 ? -1 : cK2 ? rs : -2, cK1 ? rs : -2,
+            r0 ? -1 : r1 ? cs : -2, r0 ? cs : -2, rR1 ? -1 : rR2 ? cs : -2, rR1 ? cs : -2};
   }
-  void BandInnerGhosts(int a, int c, bool left, bool right, int j0, int j1) {
-    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
-    for (int i = a == 0 ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
-      if (left && SideRead(i, 0)) InnerLeft(i);
-      if (right && SideRead(i, K - 1)) InnerRight(i);
-    }
-    if (bottom || top) InnerBottomTop(bottom, top, j0, j1);
+  static bool OfClass(int i, int cls) { return cls == -1 || (cls >= 0 && i % 3 == cls); }
+  void BandGhosts(int a, int c, bool left, bool right, const Reads& n = kReadsAll) {
+    BandInnerGhosts(a, c, left, right, 0, K, n);
+    BandOuterGhosts(a, c, left, right, 0, K, n);
   }
-  void BandOuterGhosts(int a, int c, bool left, bool right, int j0, int j1) {
+  void BandInnerGhosts(int a, int c, bool left, bool right, int j0, int j1, const Reads& n = kReadsAll) {
     const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
-    if (bottom || top) Corners(bottom, top, left, right);
-    for (int i = a; i < c; ++i) {
-      if (left && SideRead(i, 0)) OuterLeft(i);
-      if (right && SideRead(i, K - 1)) OuterRight(i);
-    }
-    if (bottom || top) OuterBottomTop(bottom, top, j0, j1);
+    left = left && n.leftIn != -2;
+    right = right && n.rightIn != -2;
+    if (left || right)
+      for (int i = a == 0 ? 0 : a + 1; i <= std::min(c, R - 1); ++i) {
+        if (left && OfClass(i, n.leftIn) && SideRead(i, 0)) InnerLeft(i);
+        if (right && OfClass(i, n.rightIn) && SideRead(i, K - 1)) InnerRight(i);
+      }
+    if (bottom || top) InnerBottomTop(bottom ? n.bottomIn : -2, top ? n.topIn : -2, j0, j1);
+  }
+  void BandOuterGhosts(int a, int c, bool left, bool right, int j0, int j1, const Reads& n = kReadsAll) {
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
+    // A corner, read by the corner node only, from the inner ghosts beside
+    // it, all of which that node's subset sets.
+    const bool l = left && n.leftIn == -1, r = right && n.rightIn == -1;
+    const bool b = bottom && n.bottomIn == -1, t = top && n.topIn == -1;
+    Corners(b && l, t && l, b && r, t && r);
+    left = left && n.leftOut != -2;
+    right = right && n.rightOut != -2;
+    if (left || right)
+      for (int i = a; i < c; ++i) {
+        if (left && OfClass(i, n.leftOut) && SideRead(i, 0)) OuterLeft(i);
+        if (right && OfClass(i, n.rightOut) && SideRead(i, K - 1)) OuterRight(i);
+      }
+    if (bottom || top) OuterBottomTop(bottom ? n.bottomOut : -2, top ? n.topOut : -2, j0, j1);
   }
 
   // The tiles swept in the coming iteration (all when null). A ghost is a
@@ -320,21 +379,31 @@ class CLevelSolver {
   // it is set afresh before any node reads it. Ghosts that others read are
   // set whenever any of their readers is swept; those set from ghosts not
   // set this iteration are read by no swept node either.
-  void SetActive(const unsigned char* active) { m_active = active; }
+  // Which ghosts are read is worked out here once for the iteration.
+  void SetActive(const unsigned char* active) {
+    m_active = active;
+    for (int i = 0; i < R; ++i) {
+      m_sideRead[2 * static_cast<size_t>(i)] = FindSideRead(i, 0);
+      m_sideRead[2 * static_cast<size_t>(i) + 1] = FindSideRead(i, K - 1);
+    }
+    m_bottomRead = RowOfTilesSwept(0) || RowOfTilesSwept(1);
+    m_topRead = RowOfTilesSwept(R - 1) || RowOfTilesSwept(R - 2);
+  }
   bool TileSwept(int i, int j) const {
     return !m_active || m_active[static_cast<size_t>(i >> kTileShift) * m_tileCols + (j >> kTileShift)];
   }
   // The side ghosts of row i beside column j (0 or K - 1), read by the
   // nodes of rows i - 1 to i + 1 in the two columns next to the edge.
-  bool SideRead(int i, int j) const {
+  bool SideRead(int i, int j) const { return m_sideRead[2 * static_cast<size_t>(i) + (j == 0 ? 0 : 1)] != 0; }
+  bool FindSideRead(int i, int j) const {
     const int j2 = j == 0 ? 1 : K - 2;
     for (int r = std::max(0, i - 1); r <= std::min(R - 1, i + 1); ++r)
       if (TileSwept(r, j) || TileSwept(r, j2)) return true;
     return false;
   }
   // The ghosts along the bottom or top, read by the two rows next to it.
-  bool BottomRead() const { return RowOfTilesSwept(0) || RowOfTilesSwept(1); }
-  bool TopRead() const { return RowOfTilesSwept(R - 1) || RowOfTilesSwept(R - 2); }
+  bool BottomRead() const { return m_bottomRead; }
+  bool TopRead() const { return m_topRead; }
   bool RowOfTilesSwept(int i) const {
     if (!m_active) return true;
     const unsigned char* row = m_active + static_cast<size_t>(i >> kTileShift) * m_tileCols;
@@ -435,16 +504,14 @@ class CLevelSolver {
   // One Gauss-Seidel iteration over the whole level: the nine subsets in
   // their order, the ghosts set before each. The nodes of a subset never
   // read each other, so the rows of one subset may be shared out (rows(R,
-  // work) runs work over row ranges of [0, R)).
+  // work) runs work(a, b, big) over row ranges [a, b) of [0, R), big taking
+  // the largest correction of the range).
   template <class Rows>
   void SweepAll(double omega, Rows&& rows) {
     static const int kOrder[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
     for (const auto& s : kOrder) {
-      BandGhosts(0, R, true, true);
-      rows(R, [&](int a, int b) {
-        double big = 0;
-        Sweep(s[0], s[1], a, b, 0, K, omega, nullptr, big);
-      });
+      BandGhosts(0, R, true, true, ReadsOf(s[0], s[1]));
+      rows(R, [&](int a, int b, double& big) { Sweep(s[0], s[1], a, b, 0, K, omega, nullptr, big); });
     }
   }
 
@@ -522,6 +589,9 @@ class CLevelSolver {
   double* z0;
   const double* m_rhs = nullptr;
   const unsigned char* m_active = nullptr;
+  // Per row, whether the left and right side ghosts are read (all at first).
+  std::vector<unsigned char> m_sideRead = std::vector<unsigned char>(2 * static_cast<size_t>(R), 1);
+  bool m_bottomRead = true, m_topRead = true;
   double B, e, c0, wc1, wr1, wc2, wr2, wd, b1, b0, b2, b1y, b0y, b2y;
   bool m_plain = true;
 };
@@ -616,16 +686,24 @@ class CTileState {
   int m_count = 0;
 };
 
-// A coarse-grid correction every kCycle iterations of a level of at least
-// kCorrectedFrom nodes.
+// When the coarse-grid correction runs. A correction costs about as much as
+// a dozen relaxation sweeps of its level, so it runs only where it saves
+// more than that:
+// - every kCycle iterations of a level of at least kCorrectedFrom nodes
+//   (smaller levels relax to the limit in fewer sweeps than one correction
+//   costs);
+// - while it moves the nodes at least the share kWorthwhile of what the
+//   relaxation can move them in a cycle (the largest correction of a node
+//   times the relaxation factor, kCycle times): after kLowInARow
+//   corrections below it, or a first one below kWorthless, the level goes
+//   on without them. That is the case where over-relaxation alone removes
+//   the smooth error quickly: tension, which damps the long waves, with a
+//   high relaxation factor.
 constexpr int kCycle = 4;
-// A correction is worth its cost while it moves the nodes at least this
-// share of what the relaxation can move them in a cycle (the largest
-// correction of a node times the relaxation factor, kCycle times); after
-// kLowInARow corrections below it the level goes on without them.
+constexpr long long kCorrectedFrom = 8192;
 constexpr double kWorthwhile = 0.25;
-constexpr int kLowInARow = 3;
-constexpr long long kCorrectedFrom = 1024;
+constexpr int kLowInARow = 2;
+constexpr double kWorthless = 0.2;
 
 // Bilinear weights of positions k * from / to (k = 0 .. n - 1) on a line of
 // m nodes: each lies between node at[k] and at[k] + 1, fraction t[k] of the
@@ -810,6 +888,7 @@ class CCoarseCorrection {
     std::unique_ptr<CLevelSolver> solver, image;  // over z and over d
   };
   static constexpr int kPre = 2, kPost = 2, kCoarsest = 200;
+  static constexpr double kCoarsestShrink = 1e-3;
 
   // The operator's scale at spacing dx against the finest level's.
   double Scale(double dx) const {
@@ -846,9 +925,22 @@ class CCoarseCorrection {
     const int R = g.level.R;
     std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
     CLevelSolver& solver = *g.solver;
-    auto rows = [this](int n, auto&& work) { m_team.Run(CRowTeam::kSweep, n, work); };
+    auto rows = [this](int n, auto&& work) {
+      m_team.Run(CRowTeam::kSweep, n, [&work](int a, int b) {
+        double big = 0;
+        work(a, b, big);
+      });
+    };
     if (index == 0) {
-      for (int k = 0; k < kCoarsest; ++k) solver.SweepAll(1.0, rows);
+      // The coarsest grade is small: swept on this thread, until its
+      // corrections have shrunk to a thousandth of the first ones.
+      double first = -1;
+      for (int k = 0; k < kCoarsest; ++k) {
+        double big = 0;
+        solver.SweepAll(1.0, [&big](int n, auto&& work) { work(0, n, big); });
+        if (first < 0) first = big;
+        if (!(big > kCoarsestShrink * first)) break;
+      }
       return;
     }
     for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0, rows);
@@ -1022,6 +1114,8 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   if (interval < 1) interval = 1;
   const bool large = static_cast<long long>(R) * K >= 200000;
   static const int kStart[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
+  std::vector<CLevelSolver::Reads> reads;
+  for (const auto& st : kStart) reads.push_back(solver.ReadsOf(st[0], st[1]));
   char text[256];
   CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
 
@@ -1104,9 +1198,10 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
         if (b < 0 || b >= nBands) continue;
         const int a = bandFrom(b), c = bandTo(b);
         const bool edge = b == 0 || b == nBands - 1;
-        if (ph.part == 0 && edge) solver.BandInnerGhosts(a, c, left, right, j0, j1);
-        if (ph.part == 1 && edge) solver.BandOuterGhosts(a, c, left, right, j0, j1);
-        if (ph.part == 2 && !edge) solver.BandGhosts(a, c, left, right);
+        const CLevelSolver::Reads& n = reads[static_cast<size_t>(s)];
+        if (ph.part == 0 && edge) solver.BandInnerGhosts(a, c, left, right, j0, j1, n);
+        if (ph.part == 1 && edge) solver.BandOuterGhosts(a, c, left, right, j0, j1, n);
+        if (ph.part == 2 && !edge) solver.BandGhosts(a, c, left, right, n);
       }
       if (ph.part == 2)
         for (int s = 0; s < 9; ++s) {
@@ -1200,8 +1295,8 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       // than half the threshold still to move. Where the relaxation alone
       // moves the nodes several times more than the corrections do (a high
       // relaxation factor, tension, a small level), they cost more than they
-      // give: after a few such in a row the level goes on without them, and
-      // it has converged when its tiles have settled.
+      // give: the level then goes on without them (see kWorthwhile), and it
+      // has converged when its tiles have settled.
       if (k % kCycle == 0) {
         const double move = coarse->Correct(solver, level, values, stride);
         moves.push_back(move);
@@ -1212,8 +1307,9 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
                              ? std::max(move / moves[n - 2], std::pow(move / moves[n - 1 - kRateOver], 1.0 / kRateOver))
                              : 1;
         if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 2))) return SOLVED;
-        lowInARow = move < kWorthwhile * omega * largest * kCycle ? lowInARow + 1 : 0;
-        if (lowInARow >= kLowInARow) correcting = false;
+        const double share = move / (omega * largest * kCycle);
+        lowInARow = share < kWorthwhile ? lowInARow + 1 : 0;
+        if (lowInARow >= kLowInARow || (n == 1 && share < kWorthless)) correcting = false;
       }
       // A correction moves every tile: each is swept and measured again.
       state.SetFull();

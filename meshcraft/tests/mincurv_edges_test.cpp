@@ -258,8 +258,8 @@ TEST(MinimumCurvatureEdgesTest, SmoothSurfaceFromDenseDataAnyRelaxation) {
 
 // 100 000 samples onto 1000 x 1000 nodes at the default relaxation, data on
 // edge and corner nodes among them: the surface within 1.5e-3 of the z range
-// in RMS and 1 % at worst, and the mirrored data give the mirrored grid
-// within the convergence limit.
+// in RMS and 1 % at worst, the mirrored data give the mirrored grid within
+// the convergence limit, and so do relaxation factors of 1.4 and 1.9.
 TEST(MinimumCurvatureEdgesTest, FullSizeSurfaceAndItsMirror) {
   const int n = 100000, side = 1000;
   const double limit = 1e-3;
@@ -276,6 +276,14 @@ TEST(MinimumCurvatureEdgesTest, FullSizeSurfaceAndItsMirror) {
   EXPECT_LT(std::sqrt(sum / side / side), 1.5e-3 * plain.zRange);
   EXPECT_LT(worst, 0.01 * plain.zRange);
   EXPECT_LT(mirrored, limit * plain.zRange);
+  // Other relaxation factors give the same grid within the limit.
+  for (double relaxation : {1.4, 1.9}) {
+    const SmoothRun other = GridSmooth(n, side, limit, relaxation, false);
+    double most = 0;
+    for (int i = 0; i < side; ++i)
+      for (int j = 0; j < side; ++j) most = std::max(most, std::fabs(other.grid.GetNode(i, j) - plain.grid.GetNode(i, j)));
+    EXPECT_LT(most, limit * plain.zRange) << relaxation;
+  }
 }
 
 // Mirrored data give the mirrored grid: within the convergence limit on the

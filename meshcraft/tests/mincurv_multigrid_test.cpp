@@ -89,7 +89,7 @@ TEST(MinimumCurvatureMultigridTest, SparseDataAndTensionConvergeToTheTightSurfac
   const struct {
     int n, rows, cols;
     double tension, within;  // in units of the limit
-  } cases[] = {{200, 300, 300, 0, 1.25}, {2000, 120, 300, 0, 1}, {2000, 120, 300, 0.5, 1}, {2000, 120, 300, 0.9, 1}};
+  } cases[] = {{200, 300, 300, 0, 1}, {2000, 120, 300, 0, 1}, {2000, 120, 300, 0.5, 1}, {2000, 120, 300, 0.9, 1}};
   for (const auto& c : cases) {
     grd::CData data = Sample(c.n, 3, 1000.0 * c.rows / c.cols);
     const GridRun tight = Grid(data, c.rows, c.cols, 1e-7, 1.8, c.tension);
