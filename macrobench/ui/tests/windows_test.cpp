@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/HelpCalls.h"
+#include "afx/ListBoxDraw.h"
 #include "afx/Wnd.h"
 #include "com/LocalServer.h"
 #include "macrobenchui/App.h"
@@ -400,6 +402,47 @@ TEST_F(MacrobenchWindows, ColorsResetGivesTheDefaultsAndCancelKeepsTheColours)
   EXPECT_EQ(ed.GetColor(3), 0x8000u);
 }
 
+// Each item of the Colors list is its name on the window colour (the
+// highlight when selected) and a swatch of its colour from 110 pixels in to
+// 5 before the right edge, 3 inside the top and bottom.
+TEST_F(MacrobenchWindows, TheColorsListShowsEachColourAsASwatch)
+{
+  Start();
+  CColorsDlg dialog(app->MainFrame());
+  for (int i = 0; i < 5; ++i) dialog.m_colors[i] = ColorsDefault(i);
+  dialog.m_colors[3] = RGB(10, 200, 30);
+  bool looked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(1000));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->GetStyle() & LBS_OWNERDRAWFIXED);
+    auto pixel = [](COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); };
+    int w = 0, h = 0;
+    for (int i = 0; i < 5; ++i) {
+      const std::vector<uint32_t> px = ListBoxItemPixels(list, i, &w, &h);
+      ASSERT_GT(w, 130) << i;
+      ASSERT_GT(h, 8) << i;
+      auto at = [&](int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; };
+      const uint32_t back = pixel(AfxGetSysColor(i == 0 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      EXPECT_EQ(at(110, 3), pixel(dialog.m_colors[i])) << i;
+      EXPECT_EQ(at(w - 6, h - 4), pixel(dialog.m_colors[i])) << i;
+      EXPECT_EQ(at(109, h / 2), back) << i;
+      EXPECT_EQ(at(w - 5, h / 2), back) << i;
+      EXPECT_EQ(at(120, 2), back) << i;
+      EXPECT_EQ(at(120, h - 3), back) << i;
+      // the name, left of the swatch
+      int inked = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 100; ++x) inked += at(x, y) != back;
+      EXPECT_GT(inked, 10) << i;
+    }
+    looked = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  dialog.DoModal();
+  EXPECT_TRUE(looked);
+}
+
 TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsksForItsContext)
 {
   struct Case {
@@ -453,6 +496,56 @@ TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsks
   EXPECT_EQ(AfxPendingModalActions(), 1u);
   EXPECT_EQ(h.Editor().ErrorLine(), 3);
   AfxClearModalActions();
+}
+
+// The error dialog's layout: a long message makes it taller, never narrower
+// than the two buttons with the icon's margin; the buttons stay centred one
+// and a half button heights above the bottom.
+TEST_F(MacrobenchWindows, TheErrorDialogGrowsWithItsTextAndCentresItsButtons)
+{
+  Start();
+  struct Shape {
+    RECT dialog, area, text, ok, help, icon;
+  };
+  auto shape = [&](const std::string& message) {
+    Shape out{};
+    CScriptErrorDlg dialog(app->MainFrame());
+    dialog.m_text = message;
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowRect(&out.dialog);
+      d->GetClientRect(&out.area);
+      auto place = [&](int id, RECT& r) {
+        d->GetDlgItem(id)->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+      };
+      place(1006, out.text);
+      place(IDOK, out.ok);
+      place(1005, out.help);
+      place(1010, out.icon);
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    dialog.DoModal();
+    return out;
+  };
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "The number of classes must be from 1 to 100. ";
+  const Shape small = shape("Failed.");
+  const Shape large = shape(longText);
+  for (const Shape* s : {&small, &large}) {
+    const int w = int(s->ok.right - s->ok.left), h = int(s->ok.bottom - s->ok.top);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(s->help.right - s->help.left, w);
+    EXPECT_EQ(s->help.left - s->ok.right, w / 6);
+    EXPECT_EQ(s->ok.top, s->help.top);
+    EXPECT_EQ(s->ok.top, s->area.bottom - h / 2 - h);
+    EXPECT_LE(std::abs(int(s->ok.left + s->help.right) - int(s->area.right)), 1);
+    EXPECT_GE(s->dialog.right - s->dialog.left, 2 * w + w / 6 + 2 * int(s->icon.right));
+    EXPECT_LT(s->text.bottom, s->ok.top + 2);
+  }
+  // the long message wraps: the dialog is taller, its text many lines high
+  EXPECT_GT(large.dialog.bottom - large.dialog.top, small.dialog.bottom - small.dialog.top + 60);
+  EXPECT_GT(large.text.bottom - large.text.top, 5 * (small.text.bottom - small.text.top));
 }
 
 TEST_F(MacrobenchWindows, TheErrorDialogNamesAHelpFileItCannotShow)
