@@ -15,10 +15,10 @@ namespace macrobench {
 namespace {
 const char kDialogs[] = R"(DIALOG 131 "Colors" 224 87
   LISTBOX 1000 "" NOTIFY OWNERDRAWFIXED
-  DEFPUSHBUTTON 1 "OK"
-  PUSHBUTTON 2 "Cancel" ROW
-  PUSHBUTTON 1003 "Change..." ROW
+  PUSHBUTTON 1003 "Change..."
   PUSHBUTTON 1004 "Reset" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
 END
 
 DIALOG 132 "Macrobench" 186 53
@@ -155,14 +155,18 @@ END_MESSAGE_MAP()
 BOOL CScriptErrorDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
-  SetDlgItemText(1006, m_text.c_str());
   CWnd* text = GetDlgItem(1006);
   CWnd* ok = GetDlgItem(IDOK);
   CWnd* help = GetDlgItem(1005);
   CWnd* icon = GetDlgItem(1010);
-  if (!text || !ok || !help || !icon) return TRUE;
-  AfxPlaceDialogControls(this);
+  if (!text || !ok || !help || !icon) {
+    SetDlgItemText(1006, m_text.c_str());
+    return TRUE;
+  }
+  // the controls at their places for the template, then the text in them
   AfxSetStaticWordWrap(text, true);
+  AfxPlaceDialogControls(this);
+  SetDlgItemText(1006, m_text.c_str());
   RECT client;
   text->GetClientRect(&client);
   RECT needed = AfxMeasureWrappedText(text, m_text.c_str(), int(client.right - client.left));

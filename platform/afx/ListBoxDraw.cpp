@@ -103,7 +103,8 @@ std::vector<uint32_t> ListBoxItemPixels(CListBox* list, int index, int* width, i
   if (!l || index < 0 || index >= l->count()) return pixels;
   l->ensurePolished();
   l->doItemsLayout();
-  const QRect r = l->visualItemRect(l->item(index));
+  l->scrollToItem(l->item(index));
+  const QRect r = l->visualItemRect(l->item(index)).intersected(l->viewport()->rect());
   if (r.isEmpty()) return pixels;
   // what the list paints, through its delegate
   const QImage image = l->viewport()->grab(r).toImage().convertToFormat(QImage::Format_RGB32);

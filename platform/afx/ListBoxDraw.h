@@ -31,5 +31,5 @@ using ListBoxItemDrawer = std::function<void(const DRAWITEMSTRUCT& item, CListBo
 // list its own drawing back).
 void SetListBoxItemDrawer(CListBox* list, ListBoxItemDrawer drawer);
 // The pixels (0x00RRGGBB, rows from the top) of item `index` as the list
-// paints it now (tests); empty when there is no such item or it is not in view.
+// paints it, scrolled into view (tests); empty when there is no such item.
 std::vector<uint32_t> ListBoxItemPixels(CListBox* list, int index, int* width, int* height);
