@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,8 @@
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
 #include "zadeva/ModuleInfo.h"
+// the small automation object of the local server's own tests, served by this program
+#include "../../../platform/com/tests/sample_server.h"
 
 using namespace macrobench;
 
@@ -635,6 +639,71 @@ TEST_F(MacrobenchWindows, ASlowCallShowsTheBusyDialogOnceAfterTheTimeOutAndNever
   Start();
   EXPECT_EQ(app->MainFrame()->m_timeOutMs, -1);
   EXPECT_FALSE(com::SetPendingCallHook(nullptr));
+}
+
+// This test program as the server of a Sample.Thing whose Wait member takes
+// as long as it is asked to: it serves until its last client has gone.
+TEST(BusyServerProcess, Serve)
+{
+  if (!std::getenv("LX_MACROBENCH_SERVE")) GTEST_SKIP() << "runs only as the server process of the busy-dialog test";
+  std::atomic<bool> done{false};
+  com::SetConnectionClosedHook([&] {
+    if (com::ConnectionCount() == 0) done = true;
+  });
+  auto* factory = new sample::CThingFactory;
+  DWORD cookie = 0;
+  if (CoRegisterClassObject(sample::ThingClass(), factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie) < 0)
+    ::_exit(4);
+  factory->Release();
+  const auto start = Clock::now();
+  while (!done && Clock::now() - start < std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  CoRevokeClassObject(cookie);
+  com::StopLocalServer();
+  ::_exit(done ? 0 : 5);
+}
+
+// A script's call that takes 2 s in another program: with "Time Out" 500
+// the busy dialog shows once while it waits; with -1 it never does.
+TEST_F(MacrobenchWindows, ARealTwoSecondCallShowsTheBusyDialogOnceAndWithMinusOneNever)
+{
+  const std::string clsid = GuidToString(sample::ThingClass());
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\LocalServer32").c_str(), &key), ERROR_SUCCESS);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "\"" + self + "\" --gtest_filter=BusyServerProcess.Serve";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), DWORD(command.size() + 1));
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "Sample.Thing\\CLSID", &key), ERROR_SUCCESS);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+  RegCloseKey(key);
+  ::setenv("LX_MACROBENCH_SERVE", "1", 1);
+  const std::string script =
+      "Sub Main\r\n  Dim t As Object\r\n  Set t = CreateObject(\"Sample.Thing\")\r\n  t.Wait 2000\r\n"
+      "  Debug.Print \"waited\"\r\nEnd Sub\r\n";
+  auto busyBoxes = [] {
+    int n = 0;
+    for (const std::string& b : g_boxes) n += b.find("the other program is busy") != std::string::npos;
+    return n;
+  };
+  for (const int timeOut : {500, -1}) {
+    SCOPED_TRACE("Time Out " + std::to_string(timeOut));
+    app.reset();
+    Write(dir.str() + "/macrobench.ini", "[Application]\r\nApp=Tests\r\nTime Out=" + std::to_string(timeOut) + "\r\n");
+    Start();
+    g_boxes.clear();
+    ScriptWorkspace& h = Host();
+    h.Editor().SetText(script);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(h.RunScript(), 1);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(1990));
+    ASSERT_EQ(h.Output().size(), 1u);
+    EXPECT_EQ(h.Output()[0], "waited");
+    EXPECT_EQ(app->MainFrame()->m_busyDialogs, timeOut == -1 ? 0 : 1);
+    EXPECT_EQ(busyBoxes(), timeOut == -1 ? 0 : 1);
+  }
+  ::unsetenv("LX_MACROBENCH_SERVE");
+  g_answer = IDNO;
 }
 
 TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)
