@@ -194,6 +194,18 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
          "  If Not doc.Export(\""
       << png
       << "\") Then Err.Raise 1000, , \"the export failed\"\r\n"
+         "  Dim doc2 As Object, hm As Object\r\n"
+         "  Set doc2 = app.Documents.Add\r\n"
+         "  doc2.Import(\""
+      << shp
+      << "\").LoadDataFile \""
+      << csv
+      << "\"\r\n"
+         "  Set hm = doc2.CreateHatchMap(PIDCol:=1, VarCol:=3, NumClasses:=5)\r\n"
+         "  On Error Resume Next\r\n"
+         "  hm.NumClasses = 150\r\n"
+         "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & Hex(Err.HelpContext)\r\n"
+         "  On Error GoTo 0\r\n"
          "  Set two = CreateObject(\"Loxmere.Application\")\r\n"
          "  Debug.Print two.Name & \" \" & CStr(two Is app)\r\n"
          "  Set two = Nothing\r\n"
@@ -228,7 +240,13 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
   EXPECT_FALSE(Exists(rot)) << "the running-object entry outlived the program";
   EXPECT_EQ(Sockets(runtime), "") << "the first Loxmere was " << server;
   ASSERT_EQ(run, 0) << "macrobench did not end by itself with success";
-  EXPECT_EQ(ReadAll(secondName), "Loxmere False\n");
+  // Loxmere's own error 5164 reached the script's handler with its text and
+  // help context (0x30000 + 5164); then the second program answered
+  const std::string printed = ReadAll(secondName);
+  const size_t bar = printed.find('|');
+  ASSERT_NE(bar, std::string::npos) << printed;
+  EXPECT_NE(printed.substr(0, bar), "0");
+  EXPECT_EQ(printed.substr(bar), "|Parameter 1 must be >= 1 and <= 100|3142C\nLoxmere False\n");
   CPicture picture;
   ASSERT_TRUE(LoadPicture(png.c_str(), picture));
   // the map frames the layer's extent: TX (the largest area, the top class)
