@@ -60,7 +60,10 @@ const char kUsage[] =
     "  --help                   show this text and exit\n"
     "\n"
     "With LX_SCREENSHOT=<file.png> in the environment the program starts, saves\n"
-    "a picture of its main frame to that file and exits.\n";
+    "a picture of its main frame to that file and exits.\n"
+    "Without a display the program ends after start-up; given the off-screen\n"
+    "platform (QT_QPA_PLATFORM=offscreen) it stays up for automation clients\n"
+    "until Quit or a termination signal (SIGTERM, SIGINT) ends it.\n";
 
 // Until the windows exist, the message dialog is the terminal: the text goes
 // to stderr and, unless the routing already logs it, to the message log, and
