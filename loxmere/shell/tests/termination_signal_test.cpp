@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "afx/Wnd.h"
 #include "shell/TerminationSignal.h"
 
 namespace {
@@ -18,8 +19,11 @@ TEST(TerminationSignal, TheFirstSignalRunsTheEndAndTheHandlerIsThenTheSystemsAga
   EndOnTerminationSignal([&] { ++ends; });
   ASSERT_EQ(::raise(SIGTERM), 0);  // the process lives on: the end is the program's
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ends == 0 && std::chrono::steady_clock::now() < until)
+  // the end runs on the user-interface thread, this one
+  while (ends == 0 && std::chrono::steady_clock::now() < until) {
+    AfxPumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(ends, 1);
   struct sigaction now {};
   ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
