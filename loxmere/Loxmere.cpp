@@ -12,6 +12,7 @@
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramStartup.h"
+#include "automation/AutoObjects.h"
 #include "automation/AutoServer.h"
 #include "automation/maps/MapObjects.h"
 #include "data/Import.h"
@@ -34,6 +35,7 @@
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
 #include "shell/MessageDialog.h"
+#include "shell/TerminationSignal.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
@@ -58,7 +60,10 @@ const char kUsage[] =
     "  --help                   show this text and exit\n"
     "\n"
     "With LX_SCREENSHOT=<file.png> in the environment the program starts, saves\n"
-    "a picture of its main frame to that file and exits.\n";
+    "a picture of its main frame to that file and exits.\n"
+    "Without a display the program ends after start-up; given the off-screen\n"
+    "platform (QT_QPA_PLATFORM=offscreen) it stays up for automation clients\n"
+    "until Quit or a termination signal (SIGTERM, SIGINT) ends it.\n";
 
 // Until the windows exist, the message dialog is the terminal: the text goes
 // to stderr and, unless the routing already logs it, to the message log, and
@@ -101,10 +106,15 @@ int main(int argc, char** argv)
 
   // Without a display the same start-up runs on the off-screen platform;
   // messages go to the terminal, and the program ends after start-up (or
-  // after saving the screenshot) since nobody could use its windows.
+  // after saving the screenshot) since nobody could use its windows. An
+  // off-screen platform the caller names is a display nobody looks at: the
+  // program stays up there for the automation clients that attach to its
+  // Application object, until Quit or a termination signal ends it.
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
   bool headless = !(display && *display) && !(wayland && *wayland);
+  const bool offscreenNamed = headless && platform && std::strncmp(platform, "offscreen", 9) == 0;
   if (headless)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ConsoleMessageUi console;
@@ -171,7 +181,30 @@ int main(int argc, char** argv)
   try {
     // a server started for automation waits for its clients, with or without a display
     const bool serving = g_app.m_cmdInfo.m_bRunAutomated || g_app.m_cmdInfo.m_bRunEmbedded;
-    exitCode = started && (!headless || serving) ? g_app.Run() : g_app.ExitInstance();
+    // ended by its id off screen, where nobody could answer a question: the
+    // user is done (the Application object's lock goes, and with the last
+    // reference its running-object entry), the documents close without
+    // asking, then the frame
+    if (started && headless && offscreenNamed && !serving)
+      EndOnTerminationSignal([] {
+        if (g_app.m_startupSteps.releaseAutomationLock)
+          g_app.m_startupSteps.releaseAutomationLock();
+        AutomationHost& host = GetAutomationHost();
+        // one at a time: closing a map may close the worksheets it links
+        if (host.documents && host.closeDocument)
+          for (size_t left = host.documents().size(), tries = 0; left > 0 && tries < 1000; ++tries) {
+            host.closeDocument(host.documents().front());
+            const size_t now = host.documents().size();
+            if (now >= left)
+              break;  // it would not close: the frame's close asks
+            left = now;
+          }
+        if (CWnd* frame = AfxGetMainWnd())
+          frame->PostMessage(WM_CLOSE);
+        else
+          PostQuitMessage(0);
+      });
+    exitCode = started && (!headless || serving || offscreenNamed) ? g_app.Run() : g_app.ExitInstance();
   } catch (CException* e) {
     ReportException(e, true);
   }

@@ -91,8 +91,9 @@ bool LoadUsesOf(basic::Engine& engine, const std::string& folder, const std::str
     const size_t dot = file.rfind('.');
     std::string ext = dot == std::string::npos ? "" : file.substr(dot);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".cls") {
-      if (!engine.AddClassModule(file.substr(0, dot), used)) {
+    if (ext == ".cls" || ext == ".obm") {
+      const std::string moduleName = file.substr(0, dot);
+      if (!(ext == ".cls" ? engine.AddClassModule(moduleName, used) : engine.AddObjectModule(moduleName, used))) {
         const basic::SyntaxError& se = engine.SyntaxErr();
         if (error) *error = path + "(" + std::to_string(se.line) + ":" + std::to_string(se.column) + "): " + se.text;
         return false;

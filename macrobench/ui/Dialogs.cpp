@@ -1,10 +1,12 @@
 #include "macrobenchui/Dialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
+#include "afx/DialogPlacement.h"
 #include "afx/HelpCalls.h"
 #include "zadeva/ModuleInfo.h"
 
@@ -12,11 +14,11 @@ namespace macrobench {
 
 namespace {
 const char kDialogs[] = R"(DIALOG 131 "Colors" 224 87
-  LISTBOX 1000 "" NOTIFY
-  DEFPUSHBUTTON 1 "OK"
-  PUSHBUTTON 2 "Cancel" ROW
-  PUSHBUTTON 1003 "Change..." ROW
+  LISTBOX 1000 "" NOTIFY OWNERDRAWFIXED
+  PUSHBUTTON 1003 "Change..."
   PUSHBUTTON 1004 "Reset" ROW
+  DEFPUSHBUTTON 1 "OK"
+  PUSHBUTTON 2 "Cancel"
 END
 
 DIALOG 132 "Macrobench" 186 53
@@ -88,12 +90,31 @@ void CColorsDlg::Refill()
   list->SetCurSel(sel);
 }
 
+// An item: its name on the highlight or the window colour, then a swatch of
+// its colour from 110 pixels right of its left edge to 5 before its right
+// edge, 3 inside its top and bottom.
+void CColorsDlg::DrawItem(const DRAWITEMSTRUCT& item, CListBoxItemCanvas& canvas)
+{
+  auto* list = static_cast<CListBox*>(GetDlgItem(1000));
+  if (!list || int(item.itemID) < 0 || int(item.itemID) >= list->GetCount()) return;
+  const bool selected = item.itemState & ODS_SELECTED;
+  canvas.FillSolidRect(item.rcItem, AfxGetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  CString name;
+  list->GetText(int(item.itemID), name);
+  canvas.DrawTextLine(name, item.rcItem, AfxGetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const RECT swatch{item.rcItem.left + 110, item.rcItem.top + 3, item.rcItem.right - 5, item.rcItem.bottom - 3};
+  canvas.FillSolidRect(swatch, COLORREF(item.itemData));
+}
+
 BOOL CColorsDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   for (int i = 0; i < 5; ++i) m_shown[i] = m_colors[i];
   Refill();
-  if (auto* list = static_cast<CListBox*>(GetDlgItem(1000))) list->SetCurSel(0);
+  if (auto* list = static_cast<CListBox*>(GetDlgItem(1000))) {
+    SetListBoxItemDrawer(list, [this](const DRAWITEMSTRUCT& item, CListBoxItemCanvas& canvas) { DrawItem(item, canvas); });
+    list->SetCurSel(0);
+  }
   return TRUE;
 }
 
@@ -127,10 +148,53 @@ BEGIN_MESSAGE_MAP(CScriptErrorDlg, CDialog)
 ON_BN_CLICKED(1005, OnHelpButton)
 END_MESSAGE_MAP()
 
+// The layout: the text wrapped in the width of its control makes the dialog
+// as much wider and taller as it needs, never narrower than the two buttons
+// with the icon's margin on both sides; OK and Help centred on one row, one
+// and a half button heights above the bottom.
 BOOL CScriptErrorDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  CWnd* text = GetDlgItem(1006);
+  CWnd* ok = GetDlgItem(IDOK);
+  CWnd* help = GetDlgItem(1005);
+  CWnd* icon = GetDlgItem(1010);
+  if (!text || !ok || !help || !icon) {
+    SetDlgItemText(1006, m_text.c_str());
+    return TRUE;
+  }
+  // the controls at their places for the template, then the text in them
+  AfxSetStaticWordWrap(text, true);
+  AfxPlaceDialogControls(this);
   SetDlgItemText(1006, m_text.c_str());
+  RECT client;
+  text->GetClientRect(&client);
+  RECT needed = AfxMeasureWrappedText(text, m_text.c_str(), int(client.right - client.left));
+  RECT old;
+  text->GetWindowRect(&old);
+  ScreenToClient(&old);
+  OffsetRect(&needed, int(old.left), int(old.top));
+  RECT button;
+  ok->GetWindowRect(&button);
+  const int w = int(button.right - button.left), h = int(button.bottom - button.top);
+  const int gap = w / 6, total = 2 * w + gap;
+  RECT iconRect;
+  icon->GetWindowRect(&iconRect);
+  ScreenToClient(&iconRect);
+  RECT dialog;
+  GetWindowRect(&dialog);
+  int width = int(dialog.right - dialog.left) + int(needed.right - old.right);
+  const int height = int(dialog.bottom - dialog.top) + int(needed.bottom - old.bottom);
+  width = std::max(width, total + 2 * int(iconRect.right));
+  SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  InflateRect(&needed, 1, 1);
+  text->MoveWindow(&needed);
+  RECT area;
+  GetClientRect(&area);
+  const int top = int(area.bottom) - h / 2 - h;
+  const int left = (int(area.right) - total) / 2;
+  ok->MoveWindow(left, top, w, h);
+  help->MoveWindow(left + w + gap, top, w, h);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "afx/Dialog.h"
+#include "afx/ListBoxDraw.h"
 
 namespace macrobench {
 
@@ -25,6 +26,8 @@ public:
   // "Reset": the five defaults.
   void OnReset();
   void OnOK() override;
+  // Draws an item of the owner-drawn list: its name and a swatch of its colour.
+  void DrawItem(const DRAWITEMSTRUCT& item, CListBoxItemCanvas& canvas);
   uint32_t m_colors[5] = {};
   DECLARE_MESSAGE_MAP()
 

@@ -45,7 +45,7 @@ struct CDialogTemplate {
 // SPIN SLIDER TAB OWNERDRAW; flags: GROUP (starts a radio group) ROW (beside
 // the previous control) MULTILINE READONLY NUMBER PASSWORD RIGHT CENTER SORT
 // NOTIFY MULTI EXTENDED REPORT EDITLABELS SINGLESEL CHECKBOXES WRAP VERT
-// DISABLED HIDDEN style=<hex>. '#' begins a comment line. Text escapes: \" \\ \n \t.
+// DISABLED HIDDEN OWNERDRAWFIXED style=<hex>. '#' begins a comment line. Text escapes: \" \\ \n \t.
 // Returns false (with the line in *pError) on a malformed description;
 // nothing is registered then.
 bool AfxRegisterDialogTemplates(const char* text, CString* pError = nullptr);

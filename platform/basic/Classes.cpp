@@ -15,6 +15,9 @@ struct ClassModule {
   std::string key;      // lower case
   std::unique_ptr<Engine> engine;
   int depth = 0;        // calls of its members under way
+  bool objectModule = false;  // one instance, named by the module's name; no New
+  ClassInstance* current = nullptr;  // whose fields are the module storage now
+  std::vector<Value> base;           // the module storage as compiled, while an instance's is there
 };
 
 namespace {
@@ -29,7 +32,15 @@ std::string Lower(std::string s)
 
 class ClassInstance : public Object {
 public:
-  ClassInstance(std::shared_ptr<ClassModule> cls, Program& program) : cls_(std::move(cls)), fields_(program.statics) {}
+  // the fields start as the class's module storage as compiled
+  ClassInstance(std::shared_ptr<ClassModule> cls, Program& program)
+      : cls_(std::move(cls)), fields_(cls_->current ? cls_->base : program.statics)
+  {
+  }
+  ~ClassInstance() override
+  {
+    if (cls_->current == this) MakeCurrent(nullptr);
+  }
 
   std::string TypeName() const override { return cls_->name; }
 
@@ -93,7 +104,7 @@ private:
   {
     for (const LocalInfo& g : P.globals) {
       if (g.name != key || g.isConst) continue;
-      Value& slot = fields_[size_t(OperandToStatic(g.operand))];
+      Value& slot = Fields()[size_t(OperandToStatic(g.operand))];
       if (kind == InvokeKind::Get || kind == InvokeKind::Method) {
         if (!args.empty()) throw RuntimeError(errWrongArguments);
         return slot;
@@ -118,17 +129,21 @@ private:
       own = std::make_unique<Machine>(e, P);
       m = own.get();
     }
-    std::swap(P.statics, fields_);
+    // this instance's fields become the module storage while its member
+    // runs; the instance whose member called (this one through Me, or
+    // another of the class) gets its own back afterwards
+    ClassInstance* const caller = cls_->current;
+    MakeCurrent(this);
     ++cls_->depth;
     struct Restore {
       ClassInstance* self;
-      Program& P;
+      ClassInstance* caller;
       ~Restore()
       {
         --self->cls_->depth;
-        std::swap(P.statics, self->fields_);
+        self->MakeCurrent(caller);
       }
-    } restore{this, P};
+    } restore{this, caller};
     Machine::Outcome o = m->CallProc(index, values, result);
     if (o == Machine::Outcome::Error) {
       const ErrorInfo& err = m->Error();
@@ -137,8 +152,37 @@ private:
     }
   }
 
+  // Makes `next` (null: none) the instance whose fields are the module
+  // storage; the one that was there takes its fields back, without Me.
+  void MakeCurrent(ClassInstance* next)
+  {
+    ClassModule& c = *cls_;
+    if (c.current == next) return;
+    Program& P = Prog();
+    if (P.meOperand) P.statics[size_t(OperandToStatic(P.meOperand))] = Value::DefaultOf(vtObject);
+    if (c.current) c.current->fields_ = std::move(P.statics);
+    else c.base = std::move(P.statics);
+    if (next) {
+      P.statics = std::move(next->fields_);
+      if (P.meOperand) P.statics[size_t(OperandToStatic(P.meOperand))] = Value::Obj(next);
+    } else {
+      P.statics = std::move(c.base);
+    }
+    c.current = next;
+  }
+  // The fields, wherever they are now.
+  std::vector<Value>& Fields() { return cls_->current == this ? Prog().statics : fields_; }
+
   std::shared_ptr<ClassModule> cls_;
   std::vector<Value> fields_;
+
+public:
+  // Dim As New fields: an instance of their own for each instance
+  void MakeNewFields()
+  {
+    Program& P = Prog();
+    for (const auto& [index, cls] : P.newGlobals) Fields()[size_t(index)] = cls_->engine->NewInstance(cls);
+  }
 };
 
 bool Engine::AddClassModule(const std::string& name, const std::string& source)
@@ -147,6 +191,7 @@ bool Engine::AddClassModule(const std::string& name, const std::string& source)
   cls->name = name;
   cls->key = Lower(name);
   cls->engine = std::make_unique<Engine>(host());
+  cls->engine->classModule_ = true;
   for (const auto& [n, v] : constants_) cls->engine->AddConstant(n, v);
   for (const std::string& t : typeNames_) cls->engine->AddTypeName(t);
   // a class may make instances of the classes added before it
@@ -168,7 +213,7 @@ bool Engine::AddClassModule(const std::string& name, const std::string& source)
 std::vector<std::string> Engine::ClassNames() const
 {
   std::vector<std::string> out;
-  for (const auto& c : classes_) out.push_back(c->key);
+  for (const auto& c : classes_) out.push_back(c->objectModule ? std::string() : c->key);
   return out;
 }
 
@@ -179,8 +224,28 @@ Value Engine::NewInstance(int index)
   auto* inst = new ClassInstance(cls, *cls->engine->program_);
   Value v = Value::Obj(inst);
   inst->Release();  // held by the value
+  inst->MakeNewFields();
   inst->Initialize();
   return v;
+}
+
+bool Engine::AddObjectModule(const std::string& name, const std::string& source)
+{
+  if (!AddClassModule(name, source)) return false;
+  const std::string key = Lower(name);
+  for (size_t i = 0; i < classes_.size(); ++i)
+    if (classes_[i]->key == key) {
+      classes_[i]->objectModule = true;
+      Value instance = NewInstance(int(i));
+      for (auto& c : constants_)
+        if (Lower(c.first) == key) {
+          c.second = instance;
+          return true;
+        }
+      AddConstant(name, instance);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace basic

@@ -98,6 +98,8 @@ public:
     // the Err object's storage comes first
     P.statics.emplace_back();
     P.errObjectOperand = StaticOperand(0);
+    // Me, in a class or object module: set while a member of an instance runs
+    if (P.classModule) P.meOperand = AddStatic(Value::DefaultOf(vtObject));
     for (auto& t : m.types) DeclareRecord(t);
     for (auto& s : m.moduleDecls) ModuleDecl(*s);
     std::set<std::pair<std::string, int>> declared;  // Property Get, Let and Set may share a name
@@ -426,8 +428,8 @@ private:
       } else {
         int rec = -1;
         uint16_t vt = ResolveType(d.type, d.suffix, &rec);
-        if (d.type.isNew) Fail(d.type.pos, ClassIndex(d.type.name) < 0 ? "Invalid use of New keyword"
-                                                                      : "Dim As New of a class is allowed in procedures only");
+        const int newClass = d.type.isNew ? ClassIndex(d.type.name) : -1;
+        if (d.type.isNew && (newClass < 0 || d.isArray)) Fail(d.type.pos, "Invalid use of New keyword");
         Value init = d.isArray ? FixedArray(d, vt, rec) : DefaultValue(vt, rec);
         if (d.type.fixedLength && !d.isArray && vt == vtString) {
           double n = ToDouble(ConstEval(*d.type.fixedLength));
@@ -439,6 +441,7 @@ private:
         li.rec = rec;
         li.isArray = d.isArray;
         li.operand = AddStatic(init);
+        if (newClass >= 0) P.newGlobals.push_back({OperandToStatic(li.operand), newClass});
       }
       globals_[d.name] = li;
       P.globals.push_back(li);
@@ -849,6 +852,7 @@ private:
 
   void Assign(const Expr& target, const Expr& value, bool set)
   {
+    if (target.kind == EK::Me) Fail(target.pos, "Invalid use of Me keyword");
     if (target.kind == EK::Name) {
       if (!fnName_.empty() && target.name == fnName_ && !Lookup(target.name)) {
         LocalInfo rl;
@@ -977,6 +981,7 @@ private:
     int base = Temp();
     R obj = ObjectOf(objExpr, member->pos);
     Emit(OC::Move, base, obj.op);
+    next_ = base + 1;  // the arguments follow the object
     CallSite cs;
     cs.member = member->kind == EK::Member ? name : "";
     int n = ArgumentSlots(args, cs);
@@ -1305,11 +1310,29 @@ private:
     R obj = ObjectOf(objExpr, pos);
     if (obj.vt == vtRecord) Fail(pos, "Invalid use of record");
     Emit(OC::Move, base, obj.op);
+    next_ = base + 1;  // the arguments follow the object
     CallSite cs;
     cs.member = name;
     int n = ArgumentSlots(args, cs);
-    int dst = DstFor(hint, vtVariant, vtVariant);
+    // a variable passed alone is passed by reference: what the member left
+    // in its ByRef parameter comes back into it (before the result is stored)
+    std::vector<std::pair<int, const LocalInfo*>> writeBacks;
+    if (kind == InvokeKind::Method || kind == InvokeKind::Get)
+      for (int i = 0; i < n; ++i) {
+        const ArgExpr& a = args[size_t(i)];
+        if (!a.value || a.value->kind != EK::Name || a.value->parenthesized || a.byValParens) continue;
+        const LocalInfo* li = Lookup(a.value->name);
+        if (!li || li->isConst) continue;
+        writeBacks.push_back({base + 1 + i, li});
+      }
+    int dst = writeBacks.empty() ? DstFor(hint, vtVariant, vtVariant) : Temp();
     Emit(OC::Invoke, dst, base, n, Site(cs), uint16_t(kind));
+    for (const auto& [slot, li] : writeBacks) {
+      if (li->vt == vtVariant || (li->vt & vtArray) || li->vt == vtRecord) Emit(OC::Move, li->operand, slot);
+      else if (li->vt == vtObject) Emit(OC::MoveObj, li->operand, slot);
+      else Emit(OC::MoveConv, li->operand, slot, 0, 0, li->vt);
+      if (li->fixedLength) Emit(OC::FixLen, li->operand, li->fixedLength);
+    }
     R r;
     r.op = dst;
     r.vt = vtVariant;
@@ -1530,7 +1553,14 @@ private:
     switch (e.kind) {
     case EK::Literal: return Const(e.literal);
     case EK::Nothing: return Const(Value::Nothing());
-    case EK::Me: Fail(e.pos, "Invalid use of Me keyword");
+    case EK::Me: {
+      // the instance whose member runs, in a class or object module
+      if (!P.meOperand) Fail(e.pos, "Invalid use of Me keyword");
+      R r;
+      r.op = P.meOperand;
+      r.vt = vtObject;
+      return r;
+    }
     case EK::New: {
       int cls = ClassIndex(e.name);
       if (cls < 0) Fail(e.pos, "Invalid use of New keyword");

@@ -77,6 +77,10 @@ public:
   // for each new instance). Scripts make instances with New. False with
   // SyntaxErr() set (its line and column are in the class module).
   bool AddClassModule(const std::string& name, const std::string& source);
+  // An object module: compiled as a class module, with one instance made
+  // now (Class_Initialize runs) that the scripts compiled afterwards reach
+  // by the module's name; New does not make others. False with SyntaxErr() set.
+  bool AddObjectModule(const std::string& name, const std::string& source);
   // A new instance of class module `index` (in the order they were added).
   Value NewInstance(int index);
   // The class modules' names, lower case, in the order they were added.
@@ -148,6 +152,7 @@ private:
   std::vector<std::string> typeNames_;
   std::vector<std::shared_ptr<struct ClassModule>> classes_;
   int yieldMs_ = 20;
+  bool classModule_ = false;  // compiles a class or object module (Me)
 };
 
 }  // namespace basic

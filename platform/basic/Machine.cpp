@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "basic/Convert.h"
@@ -75,10 +76,27 @@ Program::~Program()
     if (x.handle) ::dlclose(x.handle);
 }
 
-// Declared functions take whole numbers and texts (as pointers to their
-// UTF-8 characters) by value, at most six, and give back a whole number, a
-// text or nothing: what the calling convention passes in the integer
-// registers.
+// Declared functions take whole numbers, texts (as pointers to their UTF-8
+// characters), Doubles and Singles, by value or, for numbers, by reference
+// (a pointer to the number, which comes back changed), and give back a
+// number, a text or nothing. The calling convention passes whole numbers and
+// pointers in the integer registers and floating-point numbers in the vector
+// registers, each kind in its own order: a call through a prototype of six
+// integer and eight floating-point parameters reaches any function of at
+// most that many of each kind.
+namespace {
+constexpr int kIntRegs = 6;
+constexpr int kFloatRegs = 8;
+
+// A Single travels in the low half of its vector register.
+double SingleBits(float f)
+{
+  double d = 0;
+  std::memcpy(&d, &f, sizeof f);
+  return d;
+}
+}  // namespace
+
 void CallExternal(External& x, const Proc& p, Value* fp)
 {
   if (!x.fn) {
@@ -96,36 +114,101 @@ void CallExternal(External& x, const Proc& p, Value* fp)
     if (!x.fn) throw RuntimeError(453, "Can't find DLL entry point " + x.entry + " in " + x.lib);
   }
   const int np = p.NumParams();
-  if (np > 6) throw RuntimeError(49, "Bad DLL calling convention");
-  intptr_t a[6] = {0, 0, 0, 0, 0, 0};
-  std::string texts[6];
+  intptr_t a[kIntRegs] = {0, 0, 0, 0, 0, 0};
+  double d[kFloatRegs] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int ni = 0, nd = 0;
+  std::vector<std::string> texts(static_cast<size_t>(np));
+  // numbers passed by reference live here during the call
+  std::vector<int64_t> wholes(size_t(np), 0);
+  std::vector<double> doubles(size_t(np), 0);
+  std::vector<float> singles(size_t(np), 0);
+  auto intArg = [&](intptr_t v) {
+    if (ni == kIntRegs) throw RuntimeError(49, "Bad DLL calling convention");
+    a[ni++] = v;
+  };
+  auto floatArg = [&](double v) {
+    if (nd == kFloatRegs) throw RuntimeError(49, "Bad DLL calling convention");
+    d[nd++] = v;
+  };
   for (int i = 0; i < np; ++i) {
     const Value* v = &fp[i];
     if (Value* r = v->RefPtr()) v = r;
-    const uint16_t vt = p.params[size_t(i)].vt;
-    if (vt == vtString || (vt == vtVariant && v->IsString())) {
-      texts[i] = ToStr(*v);
-      a[i] = reinterpret_cast<intptr_t>(texts[i].c_str());
-    } else if (vt == vtLong || vt == vtInteger || vt == vtBoolean || vt == vtByte || vt == vtVariant) {
-      a[i] = ToLong(*v);
-    } else {
+    const ParamInfo& pi = p.params[size_t(i)];
+    uint16_t vt = pi.vt;
+    if (vt == vtVariant) vt = v->IsString() ? uint16_t(vtString) : v->vt() == vtDouble || v->vt() == vtSingle ? uint16_t(vtDouble) : uint16_t(vtLong);
+    const bool byRef = !pi.byVal && vt != vtString;
+    switch (vt) {
+    case vtString:
+      texts[size_t(i)] = ToStr(*v);
+      intArg(reinterpret_cast<intptr_t>(texts[size_t(i)].c_str()));
+      break;
+    case vtLong: case vtInteger: case vtBoolean: case vtByte:
+      if (byRef) {
+        wholes[size_t(i)] = ToLong(*v);
+        intArg(reinterpret_cast<intptr_t>(&wholes[size_t(i)]));
+      } else {
+        intArg(ToLong(*v));
+      }
+      break;
+    case vtDouble:
+      doubles[size_t(i)] = ToDouble(*v);
+      if (byRef) intArg(reinterpret_cast<intptr_t>(&doubles[size_t(i)]));
+      else floatArg(doubles[size_t(i)]);
+      break;
+    case vtSingle:
+      singles[size_t(i)] = float(ToDouble(*v));
+      if (byRef) intArg(reinterpret_cast<intptr_t>(&singles[size_t(i)]));
+      else floatArg(SingleBits(singles[size_t(i)]));
+      break;
+    default:
       throw RuntimeError(49, "Bad DLL calling convention");
     }
   }
   const bool returns = p.kind == ProcDecl::Function;
-  if (returns && p.returnVt != vtLong && p.returnVt != vtInteger && p.returnVt != vtBoolean &&
-      p.returnVt != vtString && p.returnVt != vtVariant)
+  const uint16_t rvt = returns ? p.returnVt : uint16_t(vtEmpty);
+  if (returns && rvt != vtLong && rvt != vtInteger && rvt != vtBoolean && rvt != vtString && rvt != vtVariant &&
+      rvt != vtDouble && rvt != vtSingle)
     throw RuntimeError(49, "Bad DLL calling convention");
-  using Fn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
-  const intptr_t r = reinterpret_cast<Fn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
+  using IntFn = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, double, double, double,
+                             double, double, double, double, double);
+  using DoubleFn = double (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, double, double, double,
+                              double, double, double, double, double);
+  using SingleFn = float (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, double, double, double,
+                             double, double, double, double, double);
+  intptr_t r = 0;
+  double rd = 0;
+  if (rvt == vtDouble)
+    rd = reinterpret_cast<DoubleFn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+  else if (rvt == vtSingle)
+    rd = reinterpret_cast<SingleFn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+  else
+    r = reinterpret_cast<IntFn>(x.fn)(a[0], a[1], a[2], a[3], a[4], a[5], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+  // numbers passed by reference come back
+  for (int i = 0; i < np; ++i) {
+    const ParamInfo& pi = p.params[size_t(i)];
+    if (pi.byVal || (pi.vt != vtLong && pi.vt != vtInteger && pi.vt != vtBoolean && pi.vt != vtByte &&
+                     pi.vt != vtDouble && pi.vt != vtSingle))
+      continue;
+    Value* target = fp[i].RefPtr() ? fp[i].RefPtr() : &fp[i];
+    switch (pi.vt) {
+    case vtDouble: *target = Value::Double(doubles[size_t(i)]); break;
+    case vtSingle: *target = Value::Single(singles[size_t(i)]); break;
+    case vtInteger: *target = Value::Integer(int16_t(int32_t(wholes[size_t(i)]))); break;
+    case vtBoolean: *target = Value::Boolean(int32_t(wholes[size_t(i)]) != 0); break;
+    case vtByte: *target = ConvertTo(Value::Long(int32_t(wholes[size_t(i)]) & 0xff), vtByte); break;
+    default: *target = Value::Long(int32_t(wholes[size_t(i)])); break;
+    }
+  }
   if (!returns) return;
   Value& out = fp[np];
-  switch (p.returnVt) {
+  switch (rvt) {
   case vtString: {
     const char* text = reinterpret_cast<const char*>(r);
     out = Value::String(text ? std::string(text) : std::string());
     break;
   }
+  case vtDouble: out = Value::Double(rd); break;
+  case vtSingle: out = Value::Single(float(rd)); break;
   case vtInteger: out = Value::Integer(int16_t(r)); break;
   case vtBoolean: out = Value::Boolean(int32_t(r) != 0); break;
   default: out = Value::Long(int32_t(r)); break;
@@ -332,7 +415,8 @@ Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& r
   Outcome o = StartFrame(p, fp);
   if (o == Outcome::Finished) {
     // ByRef parameters give their values back; the result is the last slot
-    for (size_t i = 0; i < args.size(); ++i) args[i] = fp[i];
+    for (size_t i = 0; i < args.size(); ++i)
+      if (!p.params[i].byVal && !p.params[i].paramArray) args[i] = fp[i];
     result = fp[np];
   }
   return o;
@@ -869,6 +953,9 @@ Machine::Outcome Machine::Loop(size_t stopDepth)
           Ref<Object> keep(o);
           Value r = o->Invoke(site.member, InvokeKind(in.x), args);
           if (endRequested_) { Reset(); return Outcome::Ended; }
+          // what the member gave back in its ByRef parameters, for the caller's write-backs
+          if (in.x == uint16_t(InvokeKind::Method) || in.x == uint16_t(InvokeKind::Get))
+            for (int i = 0; i < in.c; ++i) fp[in.b + 1 + i] = std::move(args[size_t(i)].value);
           R(in.a) = std::move(r);
           ++pc;
           break;
@@ -1131,10 +1218,11 @@ bool Engine::Compile(const std::string& source)
   ModuleAst ast;
   if (!ParseModule(tokens, ast, syntax_)) return false;
   auto program = std::make_unique<Program>();
+  program->classModule = classModule_;
   std::vector<std::string> typeNames = typeNames_;
   for (const std::string& c : ClassNames()) {
     program->classNames.push_back(c);
-    typeNames.push_back(c);
+    if (!c.empty()) typeNames.push_back(c);
   }
   if (!CompileModule(ast, *program, syntax_, constants_, typeNames)) return false;
   program_ = std::move(program);
@@ -1182,6 +1270,16 @@ RunState Engine::Run(const std::string& procedure)
   }
   vm_->SetStep(0);
   state_ = RunState::Running;
+  // module-level Dim As New: the instances are there before the first statement
+  try {
+    for (const auto& [index, cls] : program_->newGlobals)
+      if (!program_->statics[size_t(index)].Obj()) program_->statics[size_t(index)] = NewInstance(cls);
+  } catch (const RuntimeError& e) {
+    error_.number = e.number;
+    error_.description = e.description.empty() ? ErrorText(e.number) : e.description;
+    error_.procedure = procedure;
+    return state_ = RunState::Error;
+  }
   Machine::Outcome o = vm_->Start(it->second);
   state_ = ToState(o);
   if (state_ == RunState::Error) error_ = vm_->Error();

@@ -145,7 +145,11 @@ struct Program {
   ~Program();
   std::vector<Proc> procs;
   std::vector<External> externals;
-  std::vector<std::string> classNames;  // the class modules New can make, lower case
+  std::vector<std::string> classNames;  // the class modules New can make, lower case ("" for object modules)
+  // Dim x As New C at module level: (module storage index, class index), made before the first run
+  std::vector<std::pair<int, int>> newGlobals;
+  bool classModule = false;  // a class or object module: Me names the instance whose member runs
+  int meOperand = 0;         // module storage of Me (0: none)
   std::map<std::string, int> procIndex;
   std::vector<Value> statics;        // module storage
   std::vector<LocalInfo> globals;

@@ -1,12 +1,11 @@
 // The whole data road scripted: Loxmere started on a registry store of its
 // own, "macrobench e2e.bas /x" attaches to it, imports the states, loads
 // their table, makes a hatch map of five equal-number classes of the area
-// and exports it as a PNG. It needs the map document's automation members;
-// until the type library has them the test says which are missing and is
-// skipped.
+// and exports it as a PNG.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,40 +35,43 @@ std::string ReadAll(const std::string& path)
   return s.str();
 }
 
-// The program's type library as the source tree declares it (every
-// .typelib file of its folder, the one that names the library first).
+// The program's type library as the build makes it: Loxmere.typelib first,
+// then every other .typelib file of its folder in name order, as one text.
 bool LoadProgramTypeLibrary(TypeLibrary& lib, std::string* error)
 {
   const std::string folder = std::string(LX_SOURCE_DIR) + "/loxmere/resources/typelib";
-  std::vector<std::string> files;
+  std::vector<std::string> parts;
   if (DIR* d = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string n = e->d_name;
-      if (n.size() > 8 && n.compare(n.size() - 8, 8, ".typelib") == 0) files.push_back(folder + "/" + n);
+      if (n != "Loxmere.typelib" && n.size() > 8 && n.compare(n.size() - 8, 8, ".typelib") == 0)
+        parts.push_back(folder + "/" + n);
     }
     ::closedir(d);
   }
-  std::vector<std::string> texts;
-  for (const std::string& f : files) {
-    std::string t = ReadAll(f);
-    if (t.find("\nlibrary ") != std::string::npos || t.rfind("library ", 0) == 0) texts.insert(texts.begin(), t);
-    else texts.push_back(t);
+  std::sort(parts.begin(), parts.end());
+  std::string text = ReadAll(folder + "/Loxmere.typelib");
+  if (text.empty()) {
+    *error = "no Loxmere.typelib";
+    return false;
   }
-  for (const std::string& t : texts)
-    if (!lib.Parse(t, error)) return false;
-  return !texts.empty();
+  for (const std::string& f : parts)
+    text += "\n" + ReadAll(f);
+  return lib.Parse(text, error);
 }
 
-// The members the road calls that the map document does not have.
-std::vector<std::string> MissingDocumentMembers()
+// The members the road calls that the type library does not have.
+std::vector<std::string> MissingMembers()
 {
   TypeLibrary lib;
   std::string error;
   if (!LoadProgramTypeLibrary(lib, &error)) return {"(the type library does not load: " + error + ")"};
-  const InterfaceInfo* doc = lib.FindInterface("IPlotDocument");
   std::vector<std::string> missing;
-  for (const char* m : {"Import", "LoadDataFile", "CreateHatchMap", "Export"})
-    if (!doc || !doc->FindByName(m)) missing.emplace_back(m);
+  const InterfaceInfo* doc = lib.FindInterface("IPlotDocument");
+  for (const char* m : {"Import", "CreateHatchMap", "Export"})
+    if (!doc || !doc->FindByName(m)) missing.push_back(std::string("IPlotDocument.") + m);
+  const InterfaceInfo* layer = lib.FindInterface("ILayer");
+  if (!layer || !layer->FindByName("LoadDataFile")) missing.emplace_back("ILayer.LoadDataFile");
   return missing;
 }
 
@@ -79,10 +81,12 @@ std::string ProgramFolder()
   return p.substr(0, p.rfind('/'));
 }
 
-int Spawn(const std::vector<std::string>& args)
+int Spawn(const std::vector<std::string>& args, const std::string& output = {})
 {
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (!output.empty())
+      if (int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); fd >= 0) ::dup2(fd, 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -118,48 +122,135 @@ bool ShapeFileBounds(const std::string& path, double box[4])
   return true;
 }
 
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Waits up to `seconds` for the path to exist (or, with gone, to be gone).
+bool WaitForPath(const std::string& path, int seconds, bool gone = false)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (Exists(path) == gone) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The socket files of running servers in the runtime folder.
+std::string Sockets(const std::string& folder)
+{
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+std::string SampleFolder()
+{
+  if (const char* at = std::getenv("LX_SAMPLES")) return at;
+  for (const char* at : {LX_SOURCE_DIR "/samples", "/work/shared/samples"})
+    if (Exists(std::string(at) + "/us_states.shp")) return at;
+  return "/work/shared/samples";
+}
+
+// Loxmere started by the user off screen stays up for the script, which
+// attaches to it, imports the states, loads their table, makes a hatch map
+// of five equal-number classes of the area and exports it as a PNG; a
+// second Loxmere that the script creates ends on its release; the first is
+// ended by its process id and ends cleanly, taking its entry of the
+// running-object table with it.
 TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
 {
-  const std::vector<std::string> missing = MissingDocumentMembers();
-  if (!missing.empty()) {
-    std::string names;
-    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-    GTEST_SKIP() << "the map document's automation members are not in the type library yet: " << names;
-  }
+  const std::vector<std::string> missing = MissingMembers();
+  std::string names;
+  for (const std::string& m : missing)
+    names += (names.empty() ? "" : ", ") + m;
+  ASSERT_TRUE(missing.empty()) << "the type library lacks " << names;
   lxtest::TempDir dir;
-  const std::string shp = std::getenv("LX_SAMPLES") ? std::string(std::getenv("LX_SAMPLES")) + "/us_states.shp"
-                                                    : "/work/shared/samples/us_states.shp";
-  const std::string csv = shp.substr(0, shp.size() - 4) + ".csv";
+  const std::string samples = SampleFolder();
+  const std::string shp = samples + "/us_states.shp";
+  const std::string csv = samples + "/us_states.csv";
   const std::string png = dir.str() + "/hatch.png";
+  const std::string secondName = dir.str() + "/second.txt";
   std::ofstream(dir.str() + "/e2e.bas", std::ios::binary)
       << "Sub Main\r\n"
-         "  Dim app As Object, doc As Object\r\n"
+         "  Dim app As Object, doc As Object, lay As Object, two As Object\r\n"
          "  Set app = GetObject(, \"Loxmere.Application\")\r\n"
          "  Set doc = app.Documents.Add\r\n"
-         "  doc.Import \""
+         "  Set lay = doc.Import(\""
       << shp
-      << "\"\r\n"
-         "  doc.LoadDataFile \""
+      << "\")\r\n"
+         "  lay.LoadDataFile \""
       << csv
       << "\"\r\n"
          "  doc.CreateHatchMap PIDCol:=1, VarCol:=3, NumClasses:=5\r\n"
-         "  doc.Export \""
-      << png << "\"\r\nEnd Sub\r\n";
+         "  If Not doc.Export(\""
+      << png
+      << "\") Then Err.Raise 1000, , \"the export failed\"\r\n"
+         "  Dim doc2 As Object, hm As Object\r\n"
+         "  Set doc2 = app.Documents.Add\r\n"
+         "  doc2.Import(\""
+      << shp
+      << "\").LoadDataFile \""
+      << csv
+      << "\"\r\n"
+         "  Set hm = doc2.CreateHatchMap(PIDCol:=1, VarCol:=3, NumClasses:=5)\r\n"
+         "  On Error Resume Next\r\n"
+         "  hm.NumClasses = 150\r\n"
+         "  Debug.Print Err.Number & \"|\" & Err.Description & \"|\" & Hex(Err.HelpContext)\r\n"
+         "  On Error GoTo 0\r\n"
+         "  Set two = CreateObject(\"Loxmere.Application\")\r\n"
+         "  Debug.Print two.Name & \" \" & CStr(two Is app)\r\n"
+         "  Set two = Nothing\r\n"
+         "End Sub\r\n";
   ::setenv("LX_REGISTRY_FILE", (dir.str() + "/registry").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir.str() + "/config").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string runtime = dir.str() + "/loxmere";
+  const std::string rot = runtime + "/rot/{1A03CE55-B581-4979-A342-DC0F7B8AFBFF}";
   const std::string loxmere = ProgramFolder() + "/loxmere";
   ASSERT_EQ(WaitFor(Spawn({loxmere, "/RegServer"}), 60), 0);
   const int server = Spawn({loxmere});
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const int run = WaitFor(Spawn({MACROBENCH_PROGRAM, dir.str() + "/e2e.bas", "/x"}), 120);
+  // the running program's Application object is in the running-object table
+  ASSERT_TRUE(WaitForPath(rot, 60)) << "Loxmere did not register its Application object";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  ASSERT_EQ(::waitpid(server, &status, WNOHANG), 0) << "Loxmere ended after start-up";
+  const int run = WaitFor(Spawn({MACROBENCH_PROGRAM, dir.str() + "/e2e.bas", "/x"}, secondName), 120);
+  // the script's second program has ended; the first is still there
+  EXPECT_TRUE(WaitForPath(runtime + "/" + std::to_string(server) + ".sock", 1));
+  const std::string first = std::to_string(server) + ".sock";
+  for (int i = 0; i < 200 && Sockets(runtime) != first; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Sockets(runtime), first) << "the second Loxmere is still running";
+  EXPECT_EQ(::waitpid(server, &status, WNOHANG), 0) << "Loxmere ended with the script";
+  // ended by its id, it closes and revokes its running-object entry
   ::kill(server, SIGTERM);
-  WaitFor(server, 20);
+  EXPECT_EQ(WaitFor(server, 30), 0) << "Loxmere did not end cleanly on SIGTERM";
+  EXPECT_FALSE(Exists(rot)) << "the running-object entry outlived the program";
+  EXPECT_EQ(Sockets(runtime), "") << "the first Loxmere was " << server;
   ASSERT_EQ(run, 0) << "macrobench did not end by itself with success";
+  // Loxmere's own error 5164 reached the script's handler with its text and
+  // help context (0x30000 + 5164); then the second program answered
+  const std::string printed = ReadAll(secondName);
+  const size_t bar = printed.find('|');
+  ASSERT_NE(bar, std::string::npos) << printed;
+  EXPECT_NE(printed.substr(0, bar), "0");
+  EXPECT_EQ(printed.substr(bar), "|Parameter 1 must be >= 1 and <= 100|3142C\nLoxmere False\n");
   CPicture picture;
   ASSERT_TRUE(LoadPicture(png.c_str(), picture));
   // the map frames the layer's extent: TX (the largest area, the top class)
-  // and RI (the smallest, the lowest class) at their centroids
+  // and RI (the smallest, the lowest class) at their centroids differ
   double box[4];
   ASSERT_TRUE(ShapeFileBounds(shp, box));
   const double scale = std::min(picture.width / (box[2] - box[0]), picture.height / (box[3] - box[1]));
@@ -169,6 +260,19 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
     return picture.At(std::clamp(x, 0, picture.width - 1), std::clamp(y, 0, picture.height - 1));
   };
   EXPECT_NE(at(-99.3544, 31.4901), at(-71.5627, 41.6718));
+  // and each state has its class's fill, the classes counted independently
+  if (std::system("/usr/bin/python3 -c 'import numpy, PIL, shapely' 2>/dev/null") != 0)
+    GTEST_SKIP() << "no python3 with numpy, PIL and shapely for the class check";
+  const std::string check = std::string("/usr/bin/python3 " LX_SOURCE_DIR
+                                        "/loxmere/automation/tests/data/hatch_png_check.py ") +
+                            png + " " + shp + " " + samples + "/us_states.dbf " + csv + " 3 5 2>&1";
+  FILE* out = ::popen(check.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string report;
+  char line[512];
+  while (std::fgets(line, sizeof line, out))
+    report += line;
+  EXPECT_EQ(::pclose(out), 0) << report;
 }
 
 }  // namespace

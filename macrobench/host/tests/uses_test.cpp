@@ -42,6 +42,19 @@ TEST(Uses, ClassAndCodeModulesOfTheScriptsFolderRun)
   EXPECT_EQ(out.str(), "10\n");
 }
 
+TEST(Uses, AnObjectModuleIsReachedByItsName)
+{
+  lxtest::TempDir dir;
+  Write(dir.File("Journal.obm"),
+        "Private mLines As String\r\nSub Add(ByVal s As String)\r\n  mLines = mLines & s & \";\"\r\nEnd Sub\r\n"
+        "Property Get Text() As String\r\n  Text = mLines\r\nEnd Property\r\n");
+  Write(dir.File("main.bas"),
+        "'#Uses \"Journal.obm\"\r\nSub Main\r\n  Journal.Add \"a\"\r\n  Journal.Add \"b\"\r\n  Debug.Print Journal.Text\r\nEnd Sub\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScriptFile(dir.File("main.bas"), out, err), kRunDone) << err.str();
+  EXPECT_EQ(out.str(), "a;b;\n");
+}
+
 TEST(Uses, AMissingModuleIsNamedAndNothingRuns)
 {
   lxtest::TempDir dir;

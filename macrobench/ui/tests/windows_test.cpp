@@ -6,7 +6,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +20,7 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/HelpCalls.h"
+#include "afx/ListBoxDraw.h"
 #include "afx/Wnd.h"
 #include "com/LocalServer.h"
 #include "macrobenchui/App.h"
@@ -26,6 +31,8 @@
 #include "testsupport/TempDir.h"
 #include "win/registry.h"
 #include "zadeva/ModuleInfo.h"
+// the small automation object of the local server's own tests, served by this program
+#include "../../../platform/com/tests/sample_server.h"
 
 using namespace macrobench;
 
@@ -400,6 +407,47 @@ TEST_F(MacrobenchWindows, ColorsResetGivesTheDefaultsAndCancelKeepsTheColours)
   EXPECT_EQ(ed.GetColor(3), 0x8000u);
 }
 
+// Each item of the Colors list is its name on the window colour (the
+// highlight when selected) and a swatch of its colour from 110 pixels in to
+// 5 before the right edge, 3 inside the top and bottom.
+TEST_F(MacrobenchWindows, TheColorsListShowsEachColourAsASwatch)
+{
+  Start();
+  CColorsDlg dialog(app->MainFrame());
+  for (int i = 0; i < 5; ++i) dialog.m_colors[i] = ColorsDefault(i);
+  dialog.m_colors[3] = RGB(10, 200, 30);
+  bool looked = false;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(1000));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->GetStyle() & LBS_OWNERDRAWFIXED);
+    auto pixel = [](COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); };
+    int w = 0, h = 0;
+    for (int i = 0; i < 5; ++i) {
+      const std::vector<uint32_t> px = ListBoxItemPixels(list, i, &w, &h);
+      ASSERT_GT(w, 130) << i;
+      ASSERT_GT(h, 8) << i;
+      auto at = [&](int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; };
+      const uint32_t back = pixel(AfxGetSysColor(i == 0 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      EXPECT_EQ(at(110, 3), pixel(dialog.m_colors[i])) << i;
+      EXPECT_EQ(at(w - 6, h - 4), pixel(dialog.m_colors[i])) << i;
+      EXPECT_NE(at(109, h / 2), pixel(dialog.m_colors[i])) << i;  // the swatch starts at 110
+      EXPECT_EQ(at(w - 5, h / 2), back) << i;
+      EXPECT_EQ(at(120, 2), back) << i;
+      EXPECT_EQ(at(120, h - 3), back) << i;
+      // the name, left of the swatch
+      int inked = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 100; ++x) inked += at(x, y) != back;
+      EXPECT_GT(inked, 10) << i;
+    }
+    looked = true;
+    static_cast<CDialog*>(d)->EndDialog(IDCANCEL);
+  });
+  dialog.DoModal();
+  EXPECT_TRUE(looked);
+}
+
 TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsksForItsContext)
 {
   struct Case {
@@ -453,6 +501,64 @@ TEST_F(MacrobenchWindows, AnUnhandledServerErrorOpensTheErrorDialogWhoseHelpAsks
   EXPECT_EQ(AfxPendingModalActions(), 1u);
   EXPECT_EQ(h.Editor().ErrorLine(), 3);
   AfxClearModalActions();
+}
+
+// The error dialog's layout: a long message makes it taller, never narrower
+// than the two buttons with the icon's margin; the buttons stay centred one
+// and a half button heights above the bottom.
+TEST_F(MacrobenchWindows, TheErrorDialogGrowsWithItsTextAndCentresItsButtons)
+{
+  Start();
+  struct Shape {
+    RECT dialog, area, text, ok, help, icon;
+  };
+  auto shape = [&](const std::string& message) {
+    Shape out{};
+    CScriptErrorDlg dialog(app->MainFrame());
+    dialog.m_text = message;
+    AfxQueueModalAction([&](CWnd* d) {
+      d->GetWindowRect(&out.dialog);
+      d->GetClientRect(&out.area);
+      auto place = [&](int id, RECT& r) {
+        d->GetDlgItem(id)->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+      };
+      place(1006, out.text);
+      place(IDOK, out.ok);
+      place(1005, out.help);
+      place(1010, out.icon);
+      static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    dialog.DoModal();
+    return out;
+  };
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "The number of classes must be from 1 to 100. ";
+  const Shape small = shape("Failed.");
+  const Shape large = shape(longText);
+  for (const Shape* s : {&small, &large}) {
+    const int w = int(s->ok.right - s->ok.left), h = int(s->ok.bottom - s->ok.top);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(s->help.right - s->help.left, w);
+    EXPECT_EQ(s->help.left - s->ok.right, w / 6);
+    EXPECT_EQ(s->ok.top, s->help.top);
+    EXPECT_EQ(s->ok.top, s->area.bottom - h / 2 - h);
+    EXPECT_LE(std::abs(int(s->ok.left + s->help.right) - int(s->area.right)), 1);
+    EXPECT_GE(s->dialog.right - s->dialog.left, 2 * w + w / 6 + 2 * int(s->icon.right));
+    EXPECT_LT(s->text.bottom, s->ok.top + 2);
+  }
+  auto text = [](const Shape& s) {
+    char t[200];
+    std::snprintf(t, sizeof t, "dialog %ldx%ld text %ld,%ld-%ld,%ld ok %ld,%ld", long(s.dialog.right - s.dialog.left),
+                  long(s.dialog.bottom - s.dialog.top), long(s.text.left), long(s.text.top), long(s.text.right),
+                  long(s.text.bottom), long(s.ok.left), long(s.ok.top));
+    return std::string(t);
+  };
+  SCOPED_TRACE("small " + text(small) + ", large " + text(large));
+  // the long message wraps: the dialog is taller, its text many lines high
+  EXPECT_GT(large.dialog.bottom - large.dialog.top, small.dialog.bottom - small.dialog.top + 60);
+  EXPECT_GT(large.text.bottom - large.text.top, 5 * (small.text.bottom - small.text.top));
 }
 
 TEST_F(MacrobenchWindows, TheErrorDialogNamesAHelpFileItCannotShow)
@@ -533,6 +639,71 @@ TEST_F(MacrobenchWindows, ASlowCallShowsTheBusyDialogOnceAfterTheTimeOutAndNever
   Start();
   EXPECT_EQ(app->MainFrame()->m_timeOutMs, -1);
   EXPECT_FALSE(com::SetPendingCallHook(nullptr));
+}
+
+// This test program as the server of a Sample.Thing whose Wait member takes
+// as long as it is asked to: it serves until its last client has gone.
+TEST(BusyServerProcess, Serve)
+{
+  if (!std::getenv("LX_MACROBENCH_SERVE")) GTEST_SKIP() << "runs only as the server process of the busy-dialog test";
+  std::atomic<bool> done{false};
+  com::SetConnectionClosedHook([&] {
+    if (com::ConnectionCount() == 0) done = true;
+  });
+  auto* factory = new sample::CThingFactory;
+  DWORD cookie = 0;
+  if (CoRegisterClassObject(sample::ThingClass(), factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie) < 0)
+    ::_exit(4);
+  factory->Release();
+  const auto start = Clock::now();
+  while (!done && Clock::now() - start < std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  CoRevokeClassObject(cookie);
+  com::StopLocalServer();
+  ::_exit(done ? 0 : 5);
+}
+
+// A script's call that takes 2 s in another program: with "Time Out" 500
+// the busy dialog shows once while it waits; with -1 it never does.
+TEST_F(MacrobenchWindows, ARealTwoSecondCallShowsTheBusyDialogOnceAndWithMinusOneNever)
+{
+  const std::string clsid = GuidToString(sample::ThingClass());
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\LocalServer32").c_str(), &key), ERROR_SUCCESS);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "\"" + self + "\" --gtest_filter=BusyServerProcess.Serve";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), DWORD(command.size() + 1));
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "Sample.Thing\\CLSID", &key), ERROR_SUCCESS);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+  RegCloseKey(key);
+  ::setenv("LX_MACROBENCH_SERVE", "1", 1);
+  const std::string script =
+      "Sub Main\r\n  Dim t As Object\r\n  Set t = CreateObject(\"Sample.Thing\")\r\n  t.Wait 2000\r\n"
+      "  Debug.Print \"waited\"\r\nEnd Sub\r\n";
+  auto busyBoxes = [] {
+    int n = 0;
+    for (const std::string& b : g_boxes) n += b.find("the other program is busy") != std::string::npos;
+    return n;
+  };
+  for (const int timeOut : {500, -1}) {
+    SCOPED_TRACE("Time Out " + std::to_string(timeOut));
+    app.reset();
+    Write(dir.str() + "/macrobench.ini", "[Application]\r\nApp=Tests\r\nTime Out=" + std::to_string(timeOut) + "\r\n");
+    Start();
+    g_boxes.clear();
+    ScriptWorkspace& h = Host();
+    h.Editor().SetText(script);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(h.RunScript(), 1);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(1990));
+    ASSERT_EQ(h.Output().size(), 1u);
+    EXPECT_EQ(h.Output()[0], "waited");
+    EXPECT_EQ(app->MainFrame()->m_busyDialogs, timeOut == -1 ? 0 : 1);
+    EXPECT_EQ(busyBoxes(), timeOut == -1 ? 0 : 1);
+  }
+  ::unsetenv("LX_MACROBENCH_SERVE");
+  g_answer = IDNO;
 }
 
 TEST_F(MacrobenchWindows, TheTypeLibraryOfTheSettingsFileIsAReferenceOfTheScripts)

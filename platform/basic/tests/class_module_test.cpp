@@ -1,6 +1,7 @@
 // Class modules: fields of their own per instance, methods, Property
 // Get/Let/Set, New and Dim As New, Class_Initialize, errors raised in a
-// member reaching the caller's handler.
+// member reaching the caller's handler; Me, object modules, module-level
+// Dim As New and ByRef arguments of members.
 #include <gtest/gtest.h>
 
 #include "ScriptRun.h"
@@ -95,6 +96,144 @@ TEST(ClassModules, NewOfSomethingElseIsASyntaxError)
   Engine e(&host);
   EXPECT_FALSE(e.AddClassModule("Broken", "Sub X()\n  If 1 Then\nEnd Sub\n"));
   EXPECT_EQ(e.SyntaxErr().line, 2);
+}
+
+const char kNode[] =
+    "Public Value As Long\n"
+    "Private mNext As Object\n"
+    "Function Self() As Object\n"
+    "  Set Self = Me\n"
+    "End Function\n"
+    "Sub Link(n As Object)\n"
+    "  Set mNext = n\n"
+    "End Sub\n"
+    "Function Total() As Long\n"
+    "  ' the next node's Total runs on an instance of this class too\n"
+    "  If mNext Is Nothing Then Total = Value Else Total = Value + mNext.Total()\n"
+    "End Function\n"
+    "Function Doubled() As Long\n"
+    "  ' a member called through Me sees this instance's fields\n"
+    "  Me.Value = Me.Value * 2\n"
+    "  Doubled = Me.Total()\n"
+    "End Function\n"
+    "Sub Bump(ByRef n As Long, ByVal m As Long)\n"
+    "  n = n + Value\n"
+    "  m = m + Value\n"
+    "End Sub\n"
+    "Sub Fail(ByRef n As Long)\n"
+    "  n = -1\n"
+    "  Err.Raise 5\n"
+    "End Sub\n";
+
+std::string RunWithNode(const std::string& body, const std::string& before = {})
+{
+  RecordingHost host;
+  Engine e(&host);
+  if (!e.AddClassModule("Node", kNode)) return "class syntax " + e.SyntaxErr().text;
+  if (!e.Compile(before + "Sub Main\n" + body + "\nEnd Sub\n"))
+    return "syntax " + std::to_string(e.SyntaxErr().line) + " " + e.SyntaxErr().text;
+  if (e.Run() == RunState::Error)
+    return host.printed + "error " + std::to_string(e.LastError().number) + " " + e.LastError().description;
+  return host.printed;
+}
+
+TEST(ClassModules, MeIsTheInstanceWhoseMemberRuns)
+{
+  EXPECT_EQ(RunWithNode("  Dim a As New Node, b As New Node\n"
+                        "  a.Value = 3: b.Value = 4\n"
+                        "  Debug.Print CStr(a.Self() Is a) & \" \" & CStr(b.Self() Is b) & \" \" & CStr(a.Self() Is b)\n"
+                        "  a.Link b\n"
+                        "  Debug.Print a.Total()\n"
+                        "  Debug.Print a.Doubled() & \" \" & a.Value & \" \" & b.Value"),
+            "True True False\n7\n10 6 4\n");
+}
+
+TEST(ClassModules, MeOutsideAClassOrAssignedIsASyntaxError)
+{
+  EXPECT_EQ(Printed("  Debug.Print Me Is Nothing"), "syntax 2:15 Invalid use of Me keyword");
+  RecordingHost host;
+  Engine e(&host);
+  EXPECT_FALSE(e.AddClassModule("Bad", "Sub X()\n  Set Me = Nothing\nEnd Sub\n"));
+  EXPECT_EQ(e.SyntaxErr().line, 2);
+  EXPECT_EQ(e.SyntaxErr().text, "Invalid use of Me keyword");
+}
+
+TEST(ClassModules, ByRefArgumentsOfMembersComeBackAndByValOnesDoNot)
+{
+  EXPECT_EQ(RunWithNode("  Dim a As New Node, n As Long, m As Long, v\n"
+                        "  a.Value = 5: n = 1: m = 1: v = 10\n"
+                        "  a.Bump n, m\n"
+                        "  Debug.Print n & \" \" & m\n"
+                        "  Call a.Bump((n), m)\n"
+                        "  Debug.Print n\n"
+                        "  a.Bump v, 0\n"
+                        "  Debug.Print v & \" \" & TypeName(v)\n"
+                        "  n = a.Total() + 0\n"
+                        "  Debug.Print n"),
+            "6 1\n6\n15 Long\n5\n");
+}
+
+TEST(ClassModules, AByRefArgumentOfAFailedMemberKeepsItsValue)
+{
+  EXPECT_EQ(RunWithNode("  Dim a As New Node, n As Long\n"
+                        "  n = 7\n"
+                        "  On Error Resume Next\n"
+                        "  a.Fail n\n"
+                        "  Debug.Print Err.Number & \" \" & n"),
+            "5 7\n");
+}
+
+TEST(ClassModules, ModuleLevelDimAsNewMakesTheInstanceBeforeTheRun)
+{
+  EXPECT_EQ(RunWithNode("  shared.Value = shared.Value + 1\n"
+                        "  Debug.Print shared.Value & \" \" & TypeName(shared)",
+                        "Dim shared As New Node\n"),
+            "1 Node\n");
+  // a class's own As New field is an instance of its own for each instance
+  RecordingHost host;
+  Engine e(&host);
+  ASSERT_TRUE(e.AddClassModule("Node", kNode));
+  ASSERT_TRUE(e.AddClassModule("Pair", "Public Head As New Node\nPublic Tail As New Node\n"));
+  ASSERT_TRUE(e.Compile("Sub Main\n  Dim p As New Pair, q As New Pair\n  p.Head.Value = 2\n"
+                        "  Debug.Print p.Head.Value & \" \" & q.Head.Value & \" \" & CStr(p.Head Is p.Tail)\nEnd Sub\n"));
+  EXPECT_EQ(e.Run(), RunState::Ended) << e.LastError().description;
+  EXPECT_EQ(host.printed, "2 0 False\n");
+}
+
+// a.b.c = x and a.b.M x: the arguments reach the last member, not the one before it
+TEST(ClassModules, AMemberOfAMemberGetsItsOwnArguments)
+{
+  EXPECT_EQ(RunWithNode("  Dim a As New Node, b As New Node, n As Long\n"
+                        "  a.Link b\n"
+                        "  a.Self().Value = 4\n"
+                        "  a.Self().Self().Value = a.Value + 1\n"
+                        "  n = 10\n"
+                        "  a.Self().Bump n, 0\n"
+                        "  Debug.Print a.Value & \" \" & n & \" \" & a.Self().Total()"),
+            "5 15 5\n");
+}
+
+TEST(ObjectModules, OneInstanceNamedByTheModule)
+{
+  RecordingHost host;
+  Engine e(&host);
+  ASSERT_TRUE(e.AddObjectModule("Tally",
+                                "Private mCount As Long\n"
+                                "Sub Class_Initialize()\n  mCount = 100\nEnd Sub\n"
+                                "Sub Add()\n  mCount = mCount + 1\nEnd Sub\n"
+                                "Property Get Count() As Long\n  Count = mCount\nEnd Property\n"
+                                "Function Itself() As Object\n  Set Itself = Me\nEnd Function\n"))
+      << e.SyntaxErr().text;
+  ASSERT_TRUE(e.Compile("Sub Main\n  Tally.Add\n  Tally.Add\n  Debug.Print Tally.Count & \" \" & (Tally.Itself() Is Tally)\n"
+                        "End Sub\n"))
+      << e.SyntaxErr().text;
+  EXPECT_EQ(e.Run(), RunState::Ended) << e.LastError().description;
+  // the instance lives on between runs, as module storage does
+  EXPECT_EQ(e.Run(), RunState::Ended);
+  EXPECT_EQ(host.printed, "102 True\n104 True\n");
+  // New makes no second one
+  EXPECT_FALSE(e.Compile("Sub Main\n  Dim t As Object\n  Set t = New Tally\nEnd Sub\n"));
+  EXPECT_EQ(e.SyntaxErr().text, "Invalid use of New keyword");
 }
 
 }  // namespace
