@@ -369,7 +369,10 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   if (t->entries.size() == t->entries.capacity())
     t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
   if (t->poolCapacity - t->poolUsed < length) {
-    int64_t want = static_cast<int64_t>(t->poolUsed) + length + kPoolGrowth;
+    // at least kPoolGrowth more, and twice the pool for large transactions
+    int64_t want = static_cast<int64_t>(t->poolUsed) + length + std::max<int64_t>(kPoolGrowth, t->poolCapacity);
+    if (want > INT32_MAX)
+      want = static_cast<int64_t>(t->poolUsed) + length + kPoolGrowth;
     if (want > INT32_MAX)
       AfxThrowMemoryException();
     void* p = std::realloc(t->pool, static_cast<size_t>(want));
