@@ -11,6 +11,7 @@
 #include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "inspector/FurnitureSections.h"
+#include "inspector/HyperlinkTool.h"
 #include "inspector/ImageSections.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Metafile.h"
@@ -474,6 +475,7 @@ void InstallPropertyInspector(CMapApp& app, ProgramWindows& windows)
 {
   // a press in a map view lands the inspector's pending edits first
   SetPendingEditsCommitHook(&CommitPropertyInspectorEdits);
+  InstallHyperlinkTool();
   std::function<bool()> createFrame = app.m_startupSteps.createMainFrame;
   app.m_startupSteps.createMainFrame = [createFrame, &windows] {
     if (createFrame && !createFrame())
