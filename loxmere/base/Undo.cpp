@@ -51,17 +51,51 @@ std::vector<CUndoDocument*>& DocumentList()
 
 [[noreturn]] void InternalError(int line) { ThrowInternalErrorAt(__FILE__, line); }
 
+// The room of the largest transaction freed so far (up to a limit): the
+// next transaction starts with it, so a run of large steps (a change to
+// every object of a big selection, one after the other) records without
+// growing its room entry by entry again.
+constexpr size_t kMaxSpareEntries = size_t(4) << 20;
+constexpr int kMaxSparePool = 64 << 20;
+std::vector<UndoEntry> g_spareEntries;
+BYTE* g_sparePool = nullptr;
+int g_sparePoolCapacity = 0;
+
+void KeepSpareRoom(UndoTransaction* t)
+{
+  if (t->entries.capacity() > g_spareEntries.capacity() && t->entries.capacity() <= kMaxSpareEntries) {
+    t->entries.clear();
+    g_spareEntries.swap(t->entries);
+  }
+  if (t->pool && t->poolCapacity > g_sparePoolCapacity && t->poolCapacity <= kMaxSparePool) {
+    std::free(g_sparePool);
+    g_sparePool = t->pool;
+    g_sparePoolCapacity = t->poolCapacity;
+    t->pool = nullptr;
+  }
+}
+
 UndoTransaction* NewTransaction(int nameId)
 {
   auto* t = new UndoTransaction;
   t->nameId = nameId;
-  t->pool = static_cast<BYTE*>(std::malloc(kInitialPool));
-  if (!t->pool) {
-    delete t;
-    return nullptr;
+  if (g_sparePool) {
+    t->pool = g_sparePool;
+    t->poolCapacity = g_sparePoolCapacity;
+    g_sparePool = nullptr;
+    g_sparePoolCapacity = 0;
+  } else {
+    t->pool = static_cast<BYTE*>(std::malloc(kInitialPool));
+    if (!t->pool) {
+      delete t;
+      return nullptr;
+    }
+    t->poolCapacity = kInitialPool;
   }
-  t->poolCapacity = kInitialPool;
-  t->entries.reserve(kInitialEntries);
+  if (g_spareEntries.capacity() > size_t(kInitialEntries))
+    t->entries.swap(g_spareEntries);
+  else
+    t->entries.reserve(kInitialEntries);
   return t;
 }
 
@@ -273,6 +307,7 @@ void FreeUndoTransaction(UndoTransaction* t, bool release)
   }
   delete t->holdingObjects;
   delete t->holdingLayers;
+  KeepSpareRoom(t);
   std::free(t->pool);
   delete t;
 }
@@ -369,7 +404,10 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   if (t->entries.size() == t->entries.capacity())
     t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
   if (t->poolCapacity - t->poolUsed < length) {
-    int64_t want = static_cast<int64_t>(t->poolUsed) + length + kPoolGrowth;
+    // at least kPoolGrowth more, and twice the pool for large transactions
+    int64_t want = static_cast<int64_t>(t->poolUsed) + length + std::max<int64_t>(kPoolGrowth, t->poolCapacity);
+    if (want > INT32_MAX)
+      want = static_cast<int64_t>(t->poolUsed) + length + kPoolGrowth;
     if (want > INT32_MAX)
       AfxThrowMemoryException();
     void* p = std::realloc(t->pool, static_cast<size_t>(want));

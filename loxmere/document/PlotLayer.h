@@ -166,6 +166,10 @@ class PlotLayer : public CObject {
   bool CopySelectionTo(PlotLayer* target);
   // Deletes the objects after the position (from the last back).
   void DeleteObjectsAfter(POSITION position);
+  // Command 1062: the properties of the one selected object, or the sheet
+  // of several selected objects, or of the predefined attributes when none
+  // is selected (LayerProperties.cpp); true when something changed.
+  bool EditSelectionProperties();
 
   // --- Fields (declaration order) --------------------------------------------
   CLayerList* m_pOwner = nullptr;
@@ -211,3 +215,8 @@ class PlotLayer : public CObject {
 // it a layer turned on shows the longitude lines of the record as it is.
 struct GraticuleRecord;
 void SetGraticuleDefaultsHook(void (*hook)(GraticuleRecord* record));
+
+// The properties sheets live above the document: the program installs what
+// EditSelectionProperties opens (without it the layer answers false).
+using SelectionPropertiesHook = bool (*)(PlotLayer* layer);
+SelectionPropertiesHook SetSelectionPropertiesHook(SelectionPropertiesHook hook);

@@ -71,7 +71,9 @@ constexpr FlagBox kFlagBoxes[] = {
     {IDC_RF_ABOVE, SBF_RF_SCALE_ABOVE},
 };
 
-void CopyBar(DL_Scale* to, const DL_Scale& from)
+}  // namespace
+
+void CopyScaleBarSettings(DL_Scale* to, const DL_Scale& from)
 {
   to->m_scaleFlags = from.m_scaleFlags;
   to->m_numCycles = from.m_numCycles;
@@ -88,6 +90,8 @@ void CopyBar(DL_Scale* to, const DL_Scale& from)
   to->m_trueScaleLatitude = from.m_trueScaleLatitude;
   to->m_unitsPerPageUnit = from.m_unitsPerPageUnit;
 }
+
+namespace {
 
 void SetDouble(CWnd* dlg, int id, double v)
 {
@@ -151,17 +155,67 @@ CScaleBarDlg::CScaleBarDlg(CPlotDoc* doc, DL_Scale* bar, bool isNew, CWnd* paren
     : CLXDialog(IDD_SCALE_BAR, parent), m_doc(doc), m_bar(bar), m_isNew(isNew)
 {
   EnsureProgramDialogs();
-  CopyBar(&m_copy, *bar);
+  CopyScaleBarSettings(&m_copy, *bar);
   m_mapScale = doc->m_mapScaleDenominator;
   if (!isNew) {
     GetMapScale(doc, doc->m_pageUnits, &m_mapScale);
     int unit = m_copy.m_unitType;
     double width = 0;
     MeasureDocumentScale(doc, &unit, &m_copy.m_trueScaleLatitude, &m_copy.m_unitsPerPageUnit, &width);
-    const std::string d = m_copy.m_description.c_str();
-    if (d.rfind("1 inch on map =", 0) == 0 || d.rfind("1 centimeter on map =", 0) == 0)
-      m_copy.m_description = FormatScaleDescription(doc->m_pageUnits, m_copy.m_unitsPerPageUnit, m_copy.m_unitName.c_str());
+    RefreshScaleBarDescription(doc, &m_copy);
   }
+}
+
+void RefreshScaleBarDescription(CPlotDoc* doc, DL_Scale* bar)
+{
+  const std::string d = bar->m_description.c_str();
+  if (d.rfind("1 inch on map =", 0) == 0 || d.rfind("1 centimeter on map =", 0) == 0)
+    bar->m_description = FormatScaleDescription(doc->m_pageUnits, bar->m_unitsPerPageUnit, bar->m_unitName.c_str());
+}
+
+int ScaleBarUnitFor(const CPlotDoc* doc, int unit)
+{
+  if (doc->m_mapFrame.coordSystem.IsNone())
+    return kUnitMapUnits;
+  if (unit == kUnitMapUnits)
+    return doc->m_distUnits != kUnitMapUnits ? doc->m_distUnits : kUnitMiles;
+  return unit;
+}
+
+void RecordScaleBarForUndo(CPlotDoc* doc, DL_Scale* bar)
+{
+  RecordUndoObjectRect(bar);
+  if (bar->m_pTransform)
+    RecordUndoTransform(bar);
+  bar->RecordUndo();
+  RecordUndoValue(&bar->m_scaleFlags);
+  RecordUndoValue(&bar->m_style);
+  RecordUndoValue(&bar->m_numCycles);
+  RecordUndoValue(&bar->m_subDivision);
+  RecordUndoValue(&bar->m_line);
+  RecordUndoValue(&bar->m_labelFont);
+  RecordUndoValue(&bar->m_labelFormat);
+  RecordUndoValue(&bar->m_labelRotation);
+  RecordUndoValue(&bar->m_cycleSpacing);
+  RecordUndoValue(&bar->m_unitType);
+  RecordUndoValue(&bar->m_unitsPerPageUnit);
+  RecordUndoValue(&bar->m_trueScaleLatitude);
+  RecordUndoString(&bar->m_description);
+  RecordUndoString(&bar->m_unitName);
+  RecordUndoValue(&doc->m_mapScaleDenominator);
+}
+
+bool ResetScaleBarSize(DL_Scale* bar, const RECT& before)
+{
+  if (!bar->m_pTransform || before.right <= before.left)
+    return false;
+  const CAffine2D& m = *bar->m_pTransform;
+  const double sx = std::hypot(m.m11, m.m12), sy = std::hypot(m.m21, m.m22);
+  if (std::fabs(sx - 1) <= 0.00001 && std::fabs(sy - 1) <= 0.00001)
+    return false;
+  bar->m_pTransform->SetIdentity();
+  bar->m_anchor = GPOINT{double(before.left), double(before.top)};
+  return true;
 }
 
 BOOL CScaleBarDlg::OnInitDialog()
@@ -170,11 +224,7 @@ BOOL CScaleBarDlg::OnInitDialog()
   m_guard = true;
   CheckDlgButton(IDC_DEFAULT_SIZE, 0);
   const bool referenced = !m_doc->m_mapFrame.coordSystem.IsNone();
-  if (!referenced) {
-    m_copy.m_unitType = kUnitMapUnits;
-  } else if (m_copy.m_unitType == kUnitMapUnits) {
-    m_copy.m_unitType = m_doc->m_distUnits != kUnitMapUnits ? m_doc->m_distUnits : kUnitMiles;
-  }
+  m_copy.m_unitType = ScaleBarUnitFor(m_doc, m_copy.m_unitType);
   if (auto* units = static_cast<CComboBox*>(GetDlgItem(IDC_UNIT))) {
     units->ResetContent();
     for (const DistanceUnit& u : kDistanceUnits) {
@@ -336,36 +386,11 @@ bool CScaleBarDlg::Apply(bool fromApplyButton)
   CUndoScope undo(7331);  // "Create Scale Bar"
   DL_Scale* bar = m_bar;
   const RECT before = bar->m_bounds;
-  if (!m_isNew) {
-    RecordUndoObjectRect(bar);
-    if (bar->m_pTransform)
-      RecordUndoTransform(bar);
-    bar->RecordUndo();
-    RecordUndoValue(&bar->m_scaleFlags);
-    RecordUndoValue(&bar->m_style);
-    RecordUndoValue(&bar->m_numCycles);
-    RecordUndoValue(&bar->m_subDivision);
-    RecordUndoValue(&bar->m_line);
-    RecordUndoValue(&bar->m_labelFont);
-    RecordUndoValue(&bar->m_labelFormat);
-    RecordUndoValue(&bar->m_labelRotation);
-    RecordUndoValue(&bar->m_cycleSpacing);
-    RecordUndoValue(&bar->m_unitType);
-    RecordUndoValue(&bar->m_unitsPerPageUnit);
-    RecordUndoValue(&bar->m_trueScaleLatitude);
-    RecordUndoString(&bar->m_description);
-    RecordUndoString(&bar->m_unitName);
-    RecordUndoValue(&m_doc->m_mapScaleDenominator);
-  }
-  if (m_defaultSize && bar->m_pTransform && before.right > before.left) {
-    const CAffine2D& m = *bar->m_pTransform;
-    const double sx = std::hypot(m.m11, m.m12), sy = std::hypot(m.m21, m.m22);
-    if (std::fabs(sx - 1) > 0.00001 || std::fabs(sy - 1) > 0.00001) {
-      bar->m_pTransform->SetIdentity();
-      bar->m_anchor = GPOINT{double(before.left), double(before.top)};
-    }
-  }
-  CopyBar(bar, m_copy);
+  if (!m_isNew)
+    RecordScaleBarForUndo(m_doc, bar);
+  if (m_defaultSize)
+    ResetScaleBarSize(bar, before);
+  CopyScaleBarSettings(bar, m_copy);
   bar->m_subDivision = std::max(1, bar->m_subDivision);
   m_doc->m_mapScaleDenominator = m_mapScale;
   SetDefSetInt(DS_sbBarStyle, bar->m_style);

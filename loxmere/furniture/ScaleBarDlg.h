@@ -48,6 +48,22 @@ class CScaleBarDlg : public CLXDialog {
 // new unit, measured anew.
 void RecalculateScaleForUnit(CPlotDoc* doc, int cycles, int unit, CString* unitName, CString* description,
                              double* unitsPerPageUnit, double* trueScaleLatitude, double* cycleSpacing);
+// The settings of one bar (everything but its place) copied to another.
+void CopyScaleBarSettings(DL_Scale* to, const DL_Scale& from);
+// A description of the form "1 inch on map = ..." written anew for the
+// bar's scale, page units and unit name.
+void RefreshScaleBarDescription(CPlotDoc* doc, DL_Scale* bar);
+// The unit a bar can take in the document: Map Units without a coordinate
+// system; with one, Map Units become the document's distance unit (Miles
+// when that is Map Units too).
+int ScaleBarUnitFor(const CPlotDoc* doc, int unit);
+// Every field of the bar an edit may write, with the document's map scale,
+// recorded for undo.
+void RecordScaleBarForUndo(CPlotDoc* doc, DL_Scale* bar);
+// "Default Scale Bar Size": a bar drawn at another size than its own gets
+// its transform reset and its anchor at the top-left corner of its bounds
+// before the edit. True when it changed.
+bool ResetScaleBarSize(DL_Scale* bar, const RECT& before);
 // The angle reduced to 0..359.
 int NormaliseLabelAngle(int degrees);
 // The dialog on the bar; true when it was applied.

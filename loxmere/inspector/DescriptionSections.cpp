@@ -63,39 +63,51 @@ void ReadIdLabelRecords(const DisplayObject* object, IdLabelPositionEntry& pid, 
 bool ApplyIdLabelPosition(DisplayObject* object, const IdLabelPositionEntry& pid, const IdLabelPositionEntry& sid,
                           RECT* rect)
 {
-  bool changed = false;
+  RECT scratch;
+  RectSetEmpty(&scratch);
+  RECT* dirty = rect ? rect : &scratch;
+  const IdLabelPositionEntry* entries[2] = {&pid, &sid};
+  WORD positions[2] = {pid.position, sid.position};
+  // only a curve places labels along itself
+  if (object->m_kind != DOK_CURVE)
+    for (WORD& p : positions)
+      p = static_cast<WORD>(p & ~IDPOS_CURVE);
+  DL_Text* labels[2] = {LabelOf(object, true), LabelOf(object, false)};
+  bool showAsked = false;
   for (int i = 0; i < 2; ++i) {
-    const IdLabelPositionEntry& e = i == 0 ? pid : sid;
-    DL_Text* label = LabelOf(object, i == 0);
-    if (!label)
+    DL_Text* label = labels[i];
+    if (!label || !(entries[i]->changeMask & 2))
       continue;
-    if (rect)
-      RectUnion(rect, &label->m_bounds);
-    const bool visible = e.visible != 0;
-    if ((e.changeMask & 2) && visible == label->IsHidden()) {
+    showAsked = true;
+    const bool visible = entries[i]->visible != 0;
+    if (visible == label->IsHidden()) {
       RecordUndoObjectFlags(label);
       label->SetVisible(visible, false);
-      changed = true;
-    }
-    const WORD flags = static_cast<WORD>((label->m_labelFlags & ~IDPOS_MASK) | (e.position & IDPOS_MASK));
-    if ((e.changeMask & 1) && flags != label->m_labelFlags) {
-      RecordUndoValue(&label->m_labelFlags);
-      label->m_labelFlags = flags;
-      changed = true;
+      RectUnion(dirty, &label->m_bounds);
     }
   }
-  // The pair is stacked again in any case (a shown label may now overlap).
-  RECT placed;
-  RectSetEmpty(&placed);
-  if (PlaceObjectIDLabels(object, &placed))
-    changed = true;
-  if (rect) {
-    RectUnion(rect, &placed);
-    for (int i = 0; i < 2; ++i)
-      if (DL_Text* label = LabelOf(object, i == 0))
-        RectUnion(rect, &label->m_bounds);
+  for (int i = 0; i < 2; ++i) {
+    DL_Text* label = labels[i];
+    if (label && (entries[i]->changeMask & 1) && (label->m_labelFlags & IDPOS_MASK) != (positions[i] & IDPOS_MASK))
+      object->PlaceLabel(label, positions[i], dirty);
   }
-  return changed;
+  // Two labels at one place are stacked so that they do not overlap,
+  // unless both are kept where they are; a shown or hidden label makes
+  // room or takes it.
+  const bool both = labels[0] && labels[1];
+  const bool bothKept = (positions[0] & IDPOS_CURRENT) && (positions[1] & IDPOS_CURRENT);
+  const bool samePlace =
+      both && (labels[0]->m_labelFlags & IDPOS_MASK) == (labels[1]->m_labelFlags & IDPOS_MASK);
+  if ((both && !bothKept && samePlace) || showAsked) {
+    for (DL_Text* label : labels)
+      if (label)
+        RectUnion(dirty, &label->m_bounds);
+    PlaceObjectIDLabels(object, dirty);
+    for (DL_Text* label : labels)
+      if (label)
+        RectUnion(dirty, &label->m_bounds);
+  }
+  return true;
 }
 
 // --- The ID rows -----------------------------------------------------------------------

@@ -28,8 +28,10 @@ struct IdLabelPositionEntry {
 };
 
 // Writes the records into the object's PID and SID labels: visibility and
-// place flags where they changed (recorded for undo), then both labels
-// placed again; what was touched joins rect. True when a label changed.
+// places where their masks ask and they differ (recorded for undo; a place
+// along the curve only for curves), then the pair stacked again when both
+// sit at one place not both kept, or when a visibility was asked for; what
+// was touched joins rect. True.
 bool ApplyIdLabelPosition(DisplayObject* object, const IdLabelPositionEntry& pid, const IdLabelPositionEntry& sid,
                           RECT* rect);
 

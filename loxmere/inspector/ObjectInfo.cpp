@@ -1,9 +1,17 @@
 #include "inspector/ObjectInfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "analysis/DistanceByListDlg.h"
 #include "base/Units.h"
+#include "document/PageCoordinates.h"
+#include "link/MapVariables.h"
+#include "objects/DL_Text.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -101,4 +109,59 @@ DisplayObject* FindObjectById(CPlotDoc* doc, const char* id, bool allLayers, int
       return hit;
   }
   return nullptr;
+}
+
+bool AppendObjectDataInfo(PlotLayer* layer, int firstColumn, int headerRow, int lastColumn, DisplayObject* object,
+                          CString& text, std::vector<int>& widths)
+{
+  if (!layer || !object || object->IsHidden())
+    return false;
+  DL_Text* pid = object->GetPIDLabel();
+  LXWksDoc* ws = layer->GetLinkedWorksheet();
+  if (!pid || !ws || pid->m_text.IsEmpty())
+    return false;
+  char id[256];
+  std::snprintf(id, sizeof id, "%s", pid->m_text.GetString());
+  const int row = FindWorksheetRowByID(id, object->GetIDNumber(), layer->m_idColumn, ws, headerRow + 1, -1);
+  if (row < 0)
+    return false;
+  HWND sheet = ws->GetSheetWindow();
+  CString table = "Data Column\tData Value\r\n";
+  int nameWidth = 11;
+  for (int column = firstColumn; column <= lastColumn; ++column) {
+    char title[257] = "";
+    char cell[257] = "";
+    // a header cell that holds text names the column, else its letters
+    if (g_wks.engine.wksGetCell(sheet, headerRow, column, title, 256) != 2 || !title[0]) {
+      char letters[16] = "";
+      std::snprintf(title, sizeof title, "Column %s", ColumnNumberToLetters(column, letters));
+    }
+    g_wks.engine.wksGetCellText(sheet, row, column, cell, 256);
+    table += title;
+    table += "\t";
+    table += cell;
+    table += "\r\n";
+    nameWidth = std::max(nameWidth, static_cast<int>(std::strlen(title)));
+  }
+  text = table;
+  widths.push_back(nameWidth);
+  return true;
+}
+
+bool GetObjectIdOrPositionText(DisplayObject* object, CString& text)
+{
+  if (!object)
+    return false;
+  if (DL_Text* pid = object->GetPIDLabel()) {
+    text = pid->m_text;
+    return true;
+  }
+  GPOINT page;
+  if (!GetObjectReferencePoint(object, &page))
+    return false;
+  char position[256] = "";
+  FormatCursorPosition(POINT{static_cast<LONG>(std::lround(page.x)), static_cast<LONG>(std::lround(page.y))}, false,
+                       position);
+  text.Format("{%s}", position);
+  return true;
 }

@@ -10,6 +10,7 @@
 
 class CPlotDoc;
 class DisplayObject;
+class PlotLayer;
 
 // The two header lines of the eleven columns (Object, PID, SID/Text,
 // Attribute 1, Attribute 2, Vertices, Length, Area, Polygon Direction,
@@ -27,3 +28,16 @@ void AppendObjectAttributeInfo(const DisplayObject* object, bool quote, CString&
 // or (allLayers) in every layer in layer order; hidden layers are skipped.
 // Null when none.
 DisplayObject* FindObjectById(CPlotDoc* doc, const char* id, bool allLayers, int matchOption);
+
+// The two-column table of the object's row in the layer's linked worksheet
+// ("Data Column\tData Value" and one line per column first..last: the
+// header row's text, else "Column " and the letters, a tab, the cell), and
+// the name column's width (at least 11) appended to widths. False, the text
+// unchanged, for a hidden object, one without a primary ID label, or an ID
+// without a row.
+bool AppendObjectDataInfo(PlotLayer* layer, int firstColumn, int headerRow, int lastColumn, DisplayObject* object,
+                          CString& text, std::vector<int>& widths);
+
+// The text of the object's primary ID label, else its reference point as
+// the status bar writes positions, in braces; false without either.
+bool GetObjectIdOrPositionText(DisplayObject* object, CString& text);

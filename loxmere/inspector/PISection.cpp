@@ -1,5 +1,7 @@
 #include "inspector/PISection.h"
 
+#include <optional>
+
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/DocumentUi.h"
@@ -111,7 +113,11 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
     return false;
   }
   CurrentDocScope current(doc, nullptr);
-  CUndoScope undo(kEditPropertiesUndo);
+  // Edits landing while another step is being recorded (a refresh from
+  // inside a document change) join that step.
+  std::optional<CUndoScope> undo;
+  if (!GetOpenUndoTransaction())
+    undo.emplace(kEditPropertiesUndo);
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);
@@ -158,7 +164,8 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
       doc->InvalidateViews(&dirty);
     doc->SetModifiedFlag(true);
   }
-  undo.End(changed);
+  if (undo)
+    undo->End(changed);
   DocumentUi().ShowSelectionHandles(doc, true);
   return changed;
 }

@@ -8,10 +8,14 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
+#include "inspector/FurnitureSections.h"
+#include "inspector/HyperlinkTool.h"
 #include "inspector/ImageSections.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Metafile.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 #include "shell/MapApp.h"
@@ -232,6 +236,13 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
     new CPIBitmapSection(&m_tree, PI_SECTION_BITMAP, doc, static_cast<const DL_Bitmap*>(single));
   if (single && single->m_kind == DOK_METAFILE && !CLXPISection::FindSection(&m_tree, PI_SECTION_METAFILE))
     new CPIMetafileSection(&m_tree, PI_SECTION_METAFILE, doc, static_cast<const DL_Metafile*>(single));
+  if (single && single->m_kind == DOK_SCALE && !CLXPISection::FindSection(&m_tree, PI_SECTION_SCALEBAR))
+    if (auto* bar = dynamic_cast<const DL_Scale*>(single))
+      new CPIScaleBarSection(&m_tree, PI_SECTION_SCALEBAR, doc, bar);
+  LABELFORMAT format;
+  if (single && single->m_kind != DOK_LEGEND && single->GetLabelFormat(&format) &&
+      !CLXPISection::FindSection(&m_tree, PI_SECTION_NUMERIC))
+    new CPINumericFormatSection(&m_tree, PI_SECTION_NUMERIC, doc, format, false);
   if (single && !single->IsIDLabel()) {
     DisplayObject* object = single;
     IdLabelPositionEntry pid, sid;
@@ -462,6 +473,9 @@ void CommitPropertyInspectorEdits()
 
 void InstallPropertyInspector(CMapApp& app, ProgramWindows& windows)
 {
+  // a press in a map view lands the inspector's pending edits first
+  SetPendingEditsCommitHook(&CommitPropertyInspectorEdits);
+  InstallHyperlinkTool();
   std::function<bool()> createFrame = app.m_startupSteps.createMainFrame;
   app.m_startupSteps.createMainFrame = [createFrame, &windows] {
     if (createFrame && !createFrame())

@@ -27,6 +27,11 @@ class CTool;
 void AddMapCommandTarget(CCmdTarget* target);
 void RemoveMapCommandTarget(CCmdTarget* target);
 
+// What a map view runs before the current tool sees a left button press:
+// the property inspector's pending edits are committed (null: nothing).
+using PendingEditsCommitHook = void (*)();
+PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook);
+
 // Gives the tools what they need of the map views and the keyboard
 // emulation of the mouse its window host (the first map view calls it).
 void InstallMapViewToolServices();

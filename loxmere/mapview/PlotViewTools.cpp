@@ -94,8 +94,22 @@ LRESULT CPlotView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   return CZoomView::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+PendingEditsCommitHook g_commitPendingEdits = nullptr;
+}  // namespace
+
+PendingEditsCommitHook SetPendingEditsCommitHook(PendingEditsCommitHook hook)
+{
+  PendingEditsCommitHook previous = g_commitPendingEdits;
+  g_commitPendingEdits = hook;
+  return previous;
+}
+
 LRESULT CPlotView::OnLButtonDownMsg(WPARAM wParam, LPARAM lParam)
 {
+  // edits pending in the property inspector land before the tool acts
+  if (g_commitPendingEdits)
+    g_commitPendingEdits();
   if (CTool* tool = GetCurrentTool()) {
     CurrentDocScope scope(GetPlotDoc(), this);
     tool->OnLButtonDown(this, static_cast<UINT>(wParam), ClientPoint(lParam));

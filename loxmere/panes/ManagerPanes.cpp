@@ -9,6 +9,7 @@
 #include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "inspector/PropertyInspectorPane.h"
 #include "maps/TerritoryManager.h"
 #include "panes/DataManagers.h"
 #include "panes/InsetManagerBar.h"
@@ -155,7 +156,14 @@ class CManagerPanesUi : public CDocumentUi {
       Objects()->OnDocumentActivated(doc);
     m_next->ObjectManagerAttach(doc);
   }
-  void PropertyInspectorRefresh(CPlotDoc* doc) override { m_next->PropertyInspectorRefresh(doc); }
+  void PropertyInspectorRefresh(CPlotDoc* doc) override
+  {
+    // the inspector shows the selection of the current document
+    if (CPropertyInspectorPane* inspector = CPropertyInspectorPane::GetInstance())
+      if (doc && doc == GetCurrentPlotDoc() && inspector->GetSafeHwnd())
+        inspector->Refresh(doc);
+    m_next->PropertyInspectorRefresh(doc);
+  }
   void StatusSelectionCount(CPlotDoc* doc) override { m_next->StatusSelectionCount(doc); }
   void ShowSelectionHandles(CPlotDoc* doc, bool show) override { m_next->ShowSelectionHandles(doc, show); }
   void RefreshLegends(CPlotDoc* doc) override { m_next->RefreshLegends(doc); }

@@ -10,6 +10,8 @@
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/ProgramContext.h"
+#include "geom/Rect.h"
+#include "document/DocumentUi.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
@@ -21,6 +23,7 @@
 #include "objects/DisplayObject.h"
 #include "panes/DataManagers.h"
 #include "panes/ObjectManagerBar.h"
+#include "panes/ObjectSheets.h"
 #include "shell/DialogHelpers.h"
 #include "shell/FrameServices.h"
 #include "worksheet/LXWorksheet.h"
@@ -31,16 +34,6 @@ namespace {
 constexpr int kEditPropertiesUndo = 7326;
 
 bool IsSolidShape(const DisplayObject* o) { return o->m_kind >= DOK_RECT && o->m_kind <= DOK_CIRCLE; }
-bool IsDerivedMap(int type) { return type == MAP_PRISM || (type >= 1090 && type <= 1094); }
-
-// The panes after attributes changed.
-void RefreshPanesAfterAttributes(CPlotDoc* doc)
-{
-  if (auto* objects = CObjectManagerBar::GetInstance())
-    objects->RepaintIfShowing(doc);
-  if (CFrameServices* frame = GetFrameServices())
-    frame->UpdatePanesForSelection();
-}
 
 CString* AttributeString(DisplayObject* object, int kind)
 {
@@ -164,7 +157,7 @@ int ApplyMultiAssign(CPlotDoc* doc, const AttributeAssignSpecs& specs)
         value += specs[k].suffix.GetString();
         if (RedefineAttribute(layer, o, value.c_str(), k, &dirty)) {
           changed = true;
-          if (k == AttrPID && o->IsBoundaryObject() && IsDerivedMap(layer->GetMapType()))
+          if (k == AttrPID && o->IsBoundaryObject() && IsDerivedMapType(layer->GetMapType()))
             rebuild = true;
         }
       }
@@ -485,11 +478,29 @@ void CObjDescPage::OnOK()
   GetDlgItemText(104, m_hyperlink);
 }
 
-CObjectPropSheet::CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption)
+bool IsDerivedMapType(int type) { return type == MAP_PRISM || (type >= 1090 && type <= 1094); }
+
+void RefreshPanesAfterAttributes(CPlotDoc* doc)
+{
+  if (auto* objects = CObjectManagerBar::GetInstance())
+    objects->RepaintIfShowing(doc);
+  if (CFrameServices* frame = GetFrameServices())
+    frame->UpdatePanesForSelection();
+}
+
+CObjectPropSheet::CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption, bool withDescription)
     : CLXPropertySheet(caption, parent, initialPage)
 {
   EnsureProgramDialogs();
-  AddPage(&m_desc);
+  if (withDescription)
+    AddPage(&m_desc);
+}
+
+bool CObjectPropSheet::SavePosition(UINT commandId)
+{
+  if (commandId == IDOK)
+    m_lastActivePage = GetActiveIndex();
+  return CLXPropertySheet::SavePosition(commandId);
 }
 
 void CObjectPropSheet::LoadFrom(DisplayObject* object)
@@ -523,19 +534,59 @@ bool CObjectPropSheet::ApplyIDs(CObjDescPage& page, DisplayObject* object)
   return changed;
 }
 
+namespace {
+int g_objectSheetPage = 0;  // the page last closed with OK (0-2)
+}  // namespace
+
 void EditObjectProperties(DisplayObject* object)
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
   if (!object || !doc)
     return;
-  CObjectPropSheet sheet(nullptr, 0, "Object Properties");
+  CObjectPropSheet sheet(nullptr, 0, "Properties");
   sheet.LoadFrom(object);
+  // an object without a fill (a curve) gets the pages it has
+  const bool line = object->GetLineBundle(&sheet.m_linePage.m_line);
+  const bool fill = object->GetFillBundle(&sheet.m_fillPage.m_fill);
+  sheet.m_linePage.m_table = &doc->GetLineStyleTable();
+  sheet.m_fillPage.m_table = &doc->GetFillPatternTable();
+  if (line)
+    sheet.AddPage(&sheet.m_linePage);
+  if (fill)
+    sheet.AddPage(&sheet.m_fillPage);
+  sheet.SetActivePage(g_objectSheetPage < sheet.GetPageCount() ? g_objectSheetPage : 0);
   if (sheet.DoModal() != IDOK)
     return;
-  sheet.m_lastActivePage = sheet.GetActiveIndex();
+  g_objectSheetPage = sheet.m_lastActivePage;
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kEditPropertiesUndo);
-  const bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), object);
+  bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), object);
+  const WORD lineMask = line ? sheet.m_linePage.m_mask : 0;
+  const WORD fillMask = fill ? sheet.m_fillPage.m_mask : 0;
+  if (lineMask || fillMask) {
+    DocumentUi().ShowSelectionHandles(doc, false);
+    RECT dirty = object->m_bounds;
+    {
+      CModelWriteScope write;
+      if (fillMask)
+        object->SetFillBundle(&sheet.m_fillPage.m_fill, fillMask);
+      if (lineMask) {
+        object->SetLineBundle(&sheet.m_linePage.m_line, lineMask, true);
+        if (lineMask & vkc::LB_WIDTH)
+          object->UpdateBounds(false, false, true, false, false, false);
+      }
+    }
+    RectUnion(&dirty, &object->m_bounds);
+    PlotLayer* layer = doc->GetActiveLayer();
+    if (layer && object->IsBoundaryObject() && IsDerivedMapType(layer->GetMapType()) &&
+        (lineMask & vkc::LB_WIDTH))
+      doc->RefreshMapTypeLayer(layer, false, false, false, true, &dirty, false);
+    else
+      doc->InvalidateViews(&dirty);
+    DocumentUi().ShowSelectionHandles(doc, true);
+    doc->SetModifiedFlag(TRUE);
+    changed = true;
+  }
   undo.End(changed);
   if (changed)
     RefreshPanesAfterAttributes(doc);
@@ -576,6 +627,7 @@ CAttributeCommands g_attributeCommands;
 void InstallObjectPropertiesSheet()
 {
   SetObjectPropertiesHook(&EditObjectProperties);
+  InstallSelectionSheets();
   static bool added = false;
   if (!added) {
     added = true;

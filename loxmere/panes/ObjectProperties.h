@@ -10,7 +10,9 @@
 
 #include "afx/CString.h"
 #include "afx/PropSheet.h"
+#include "attributes/AttributePages.h"
 #include "attributes/DialogBases.h"
+#include "attributes/MarkerFontEdits.h"
 
 class CPlotDoc;
 class DisplayObject;
@@ -102,22 +104,36 @@ class CObjDescPage : public CPropertyPage {
   CString m_pid, m_sid, m_attrib1, m_attrib2, m_hyperlink;
 };
 
-// The object properties sheet: the description page first; the attribute
-// pages are added after it by their own code.
+// The object properties sheet: the description page first (when asked
+// for), then the attribute pages the editing code adds.
 class CObjectPropSheet : public CLXPropertySheet {
  public:
-  CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption);
+  CObjectPropSheet(CWnd* parent, UINT initialPage, const char* caption, bool withDescription = true);
   CObjDescPage& DescriptionPage() { return m_desc; }
   // Fills the description page from the object.
   void LoadFrom(DisplayObject* object);
   // After OK: the page's texts go to the object (the current document's
   // active layer); true when one changed.
   static bool ApplyIDs(CObjDescPage& page, DisplayObject* object);
+  // OK keeps the page shown then (the sheet forgets it once closed).
+  bool SavePosition(UINT commandId) override;
   int m_lastActivePage = 0;
+
+  // The attribute pages (added by the code that fills them).
+  CLXLinePropPage m_linePage;
+  CLXFillPropPage m_fillPage;
+  CLXMarkerPropPage m_markerPage;
+  CLXFontPropPage m_fontPage;
 
  private:
   CObjDescPage m_desc;
 };
+
+// Whether a thematic layer's objects are made from its data (prism,
+// gradient to vector).
+bool IsDerivedMapType(int mapType);
+// The Object Manager and the panes after attributes changed.
+void RefreshPanesAfterAttributes(CPlotDoc* doc);
 
 // Opens the sheet on an object and applies it as one "Edit Properties"
 // step (the hook of the objects' EditProperties).

@@ -486,21 +486,35 @@ bool CFillButton::OnDropDown()
 
 // --- The line dialog ---
 
-CLineAttribDlg::CLineAttribDlg(CWnd* parent) : CDialog(IDD_VKC_LINE, parent) { EnsureLibraryDialogs(); }
+WORD CLineEditing::ChangeMask(const LINEBUNDLE& before, const LINEBUNDLE& after, const LINEENDSTYLE* endsBefore,
+                              const LINEENDSTYLE* endsAfter)
+{
+  WORD mask = 0;
+  if (after.color != before.color)
+    mask |= LB_COLOR;
+  if (after.style != before.style)
+    mask |= LB_STYLE;
+  if (after.width != before.width)
+    mask |= LB_WIDTH;
+  if (endsBefore && endsAfter &&
+      (endsAfter->start != endsBefore->start || endsAfter->end != endsBefore->end ||
+       endsAfter->scale != endsBefore->scale))
+    mask |= LB_ENDS;
+  return mask;
+}
 
-void CLineAttribDlg::DoDataExchange(CDataExchange* pDX)
+void CLineEditing::ExchangeLineData(CDataExchange* pDX)
 {
   DDX_Spin(pDX, IDC_LA_WIDTH_SPIN, m_widthSpin, 0, kMaxWidthInches * UnitsPerInch(), 0.001 * UnitsPerInch(),
            SPIN_CLAMP);
 }
 
-BOOL CLineAttribDlg::OnInitDialog()
+void CLineEditing::InitLineControls(CWnd* host)
 {
   m_echo = false;
-  CDialog::OnInitDialog();
-  m_colorButton.SubclassDlgItem(IDC_LA_COLOR, this);
+  m_colorButton.SubclassDlgItem(IDC_LA_COLOR, host);
   m_colorButton.Initialize(m_line.color, IDD_VKC_LINE);
-  CComboBox* styles = Combo(this, IDC_LA_STYLE);
+  CComboBox* styles = Combo(host, IDC_LA_STYLE);
   char name[64];
   for (int s = LS_SOLID; s <= LS_INVISIBLE; ++s)
     if (LineStyleToAscii(s, nullptr, name, sizeof name)) {
@@ -513,62 +527,106 @@ BOOL CLineAttribDlg::OnInitDialog()
       styles->SetItemData(i, DWORD_PTR(LS_TABLE_BASE + n));
     }
   SelectByData(styles, DWORD_PTR(m_line.style));
-  SetDlgItemText(IDC_LA_WIDTH_LABEL, GetPageUnits() == 2 ? "&Width (cm):" : "&Width (in):");
+  host->SetDlgItemText(IDC_LA_WIDTH_LABEL, GetPageUnits() == 2 ? "&Width (cm):" : "&Width (in):");
   if (m_line.width >= 0)
-    WriteNumber(this, IDC_LA_WIDTH, m_line.width / 1000.0 * UnitsPerInch(), 4);
+    WriteNumber(host, IDC_LA_WIDTH, m_line.width / 1000.0 * UnitsPerInch(), 4);
   const bool ends = m_ends != nullptr;
   for (int id : {IDC_LA_START_LABEL, IDC_LA_START, IDC_LA_END_LABEL, IDC_LA_END, IDC_LA_SCALE_LABEL, IDC_LA_SCALE})
-    Show(this, id, ends);
+    Show(host, id, ends);
   if (ends) {
     for (int id : {IDC_LA_START, IDC_LA_END}) {
-      CComboBox* c = Combo(this, id);
+      CComboBox* c = Combo(host, id);
       for (int m = 0; m < 5; ++m) {
         const int i = c->AddString(kEndMarks[m]);
         c->SetItemData(i, DWORD_PTR(m));
       }
     }
-    SelectByData(Combo(this, IDC_LA_START), m_endsEdit.start);
-    SelectByData(Combo(this, IDC_LA_END), m_endsEdit.end);
-    WriteNumber(this, IDC_LA_SCALE, m_endsEdit.scale, 3);
+    SelectByData(Combo(host, IDC_LA_START), m_endsEdit.start);
+    SelectByData(Combo(host, IDC_LA_END), m_endsEdit.end);
+    WriteNumber(host, IDC_LA_SCALE, m_endsEdit.scale, 3);
   }
-  TakeOverSample(this, IDC_LA_SAMPLE, [this](HDC hdc, const RECT& r) {
+  TakeOverSample(host, IDC_LA_SAMPLE, [this](HDC hdc, const RECT& r) {
     DrawLineSwatch(hdc, r, m_line, m_table, m_ends ? &m_endsEdit : nullptr);
   });
   m_echo = true;
-  return TRUE;
 }
 
-void CLineAttribDlg::ReadControls(bool withWidth)
+void CLineEditing::ReadControls(CWnd* host, bool withWidth)
 {
-  m_line.style = SHORT(SelectedData(Combo(this, IDC_LA_STYLE), m_line.style));
+  m_line.style = SHORT(SelectedData(Combo(host, IDC_LA_STYLE), m_line.style));
   double w = 0;
-  if (withWidth && ReadNumber(this, IDC_LA_WIDTH, w) && w >= 0 && w <= kMaxWidthInches * UnitsPerInch())
+  if (withWidth && ReadNumber(host, IDC_LA_WIDTH, w) && w >= 0 && w <= kMaxWidthInches * UnitsPerInch())
     m_line.width = SHORT(std::lround(w / UnitsPerInch() * 1000.0));
   if (m_ends) {
-    m_endsEdit.start = BYTE(SelectedData(Combo(this, IDC_LA_START), m_endsEdit.start));
-    m_endsEdit.end = BYTE(SelectedData(Combo(this, IDC_LA_END), m_endsEdit.end));
+    m_endsEdit.start = BYTE(SelectedData(Combo(host, IDC_LA_START), m_endsEdit.start));
+    m_endsEdit.end = BYTE(SelectedData(Combo(host, IDC_LA_END), m_endsEdit.end));
     double scale = 0;
-    if (ReadNumber(this, IDC_LA_SCALE, scale) && scale > 0 && scale <= 10)
+    if (ReadNumber(host, IDC_LA_SCALE, scale) && scale > 0 && scale <= 10)
       m_endsEdit.scale = scale;
   }
 }
 
+bool CLineEditing::OnLineCommand(CWnd* host, int id, int code)
+{
+  if (!m_echo || (code != CBN_SELCHANGE && code != EN_CHANGE))
+    return false;
+  if (id != IDC_LA_STYLE && id != IDC_LA_WIDTH && id != IDC_LA_START && id != IDC_LA_END && id != IDC_LA_SCALE)
+    return false;
+  ReadControls(host, id == IDC_LA_WIDTH);
+  Redraw(host, IDC_LA_SAMPLE);
+  return true;
+}
+
+bool CLineEditing::OnLineNotify(CWnd* host, const NMHDR* nm)
+{
+  if (!nm || nm->idFrom != IDC_LA_COLOR || nm->code != DBN_CHANGED)
+    return false;
+  m_line.color = m_colorButton.GetColor();
+  Redraw(host, IDC_LA_SAMPLE);
+  return true;
+}
+
+bool CLineEditing::CommitLine(CWnd* host)
+{
+  CString text;
+  host->GetDlgItemText(IDC_LA_WIDTH, text);
+  double w = 0;
+  // a width kept in real units stays while the edit is left empty
+  if (!(m_line.width < 0 && text.IsEmpty())) {
+    if (!ReadNumber(host, IDC_LA_WIDTH, w) || w < 0 || w > kMaxWidthInches * UnitsPerInch()) {
+      char message[96];
+      std::snprintf(message, sizeof message, "Enter a width from 0 to %g.", kMaxWidthInches * UnitsPerInch());
+      Refuse(host, IDC_LA_WIDTH, message);
+      return false;
+    }
+  }
+  double scale = 1;
+  if (m_ends && (!ReadNumber(host, IDC_LA_SCALE, scale) || scale <= 0 || scale > 10)) {
+    Refuse(host, IDC_LA_SCALE, "Enter a mark scale above 0 and at most 10.");
+    return false;
+  }
+  ReadControls(host, true);
+  return true;
+}
+
+CLineAttribDlg::CLineAttribDlg(CWnd* parent) : CDialog(IDD_VKC_LINE, parent) { EnsureLibraryDialogs(); }
+
+BOOL CLineAttribDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  InitLineControls(this);
+  return TRUE;
+}
+
 BOOL CLineAttribDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  const int code = HIWORD(wParam);
-  if (m_echo && (code == CBN_SELCHANGE || code == EN_CHANGE)) {
-    ReadControls(LOWORD(wParam) == IDC_LA_WIDTH);
-    Redraw(this, IDC_LA_SAMPLE);
-  }
+  OnLineCommand(this, LOWORD(wParam), HIWORD(wParam));
   return CDialog::OnCommand(wParam, lParam);
 }
 
 BOOL CLineAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-  if (nm && nm->idFrom == IDC_LA_COLOR && nm->code == DBN_CHANGED) {
-    m_line.color = m_colorButton.GetColor();
-    Redraw(this, IDC_LA_SAMPLE);
+  if (OnLineNotify(this, reinterpret_cast<const NMHDR*>(lParam))) {
     *result = 0;
     return TRUE;
   }
@@ -577,25 +635,8 @@ BOOL CLineAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 void CLineAttribDlg::OnOK()
 {
-  CString text;
-  GetDlgItemText(IDC_LA_WIDTH, text);
-  double w = 0;
-  // a width kept in real units stays while the edit is left empty
-  if (!(m_line.width < 0 && text.IsEmpty())) {
-    if (!ReadNumber(this, IDC_LA_WIDTH, w) || w < 0 || w > kMaxWidthInches * UnitsPerInch()) {
-      char message[96];
-      std::snprintf(message, sizeof message, "Enter a width from 0 to %g.", kMaxWidthInches * UnitsPerInch());
-      Refuse(this, IDC_LA_WIDTH, message);
-      return;
-    }
-  }
-  double scale = 1;
-  if (m_ends && (!ReadNumber(this, IDC_LA_SCALE, scale) || scale <= 0 || scale > 10)) {
-    Refuse(this, IDC_LA_SCALE, "Enter a mark scale above 0 and at most 10.");
-    return;
-  }
-  ReadControls(true);
-  EndDialog(IDOK);
+  if (CommitLine(this))
+    EndDialog(IDOK);
 }
 
 WORD GetLineAttributes(LINEBUNDLE* line, CLineStyleTable* table, LINEENDSTYLE* ends, CWnd* parent)
@@ -610,101 +651,142 @@ WORD GetLineAttributes(LINEBUNDLE* line, CLineStyleTable* table, LINEENDSTYLE* e
     dlg.m_endsEdit = *ends;
   if (dlg.DoModal() != IDOK)
     return 0;
-  WORD mask = 0;
-  if (dlg.m_line.color != line->color)
-    mask |= LB_COLOR;
-  if (dlg.m_line.style != line->style)
-    mask |= LB_STYLE;
-  if (dlg.m_line.width != line->width)
-    mask |= LB_WIDTH;
-  if (ends && (dlg.m_endsEdit.start != ends->start || dlg.m_endsEdit.end != ends->end ||
-               dlg.m_endsEdit.scale != ends->scale)) {
-    mask |= LB_ENDS;
+  const WORD mask = CLineEditing::ChangeMask(*line, dlg.m_line, ends, &dlg.m_endsEdit);
+  if (mask & LB_ENDS)
     *ends = dlg.m_endsEdit;
-  }
   ModifyLineBundle(line, WORD(mask & (LB_COLOR | LB_STYLE | LB_WIDTH)), &dlg.m_line);
   return mask;
 }
 
 // --- The fill dialog ---
 
-CFillAttribDlg::CFillAttribDlg(CWnd* parent) : CDialog(IDD_VKC_FILL, parent) { EnsureLibraryDialogs(); }
+WORD CFillEditing::ChangeMask(const FILLBUNDLE& before, const FILLBUNDLE& f)
+{
+  WORD mask = 0;
+  if (f.fgColor != before.fgColor)
+    mask |= FB_FGCOLOR;
+  if (f.bgColor != before.bgColor)
+    mask |= FB_BGCOLOR;
+  if (f.bkMode != before.bkMode)
+    mask |= FB_BKMODE;
+  if (f.pattern != before.pattern)
+    mask |= FB_PATTERN;
+  if (f.scale != before.scale)
+    mask |= FB_SCALE;
+  if (f.cover != before.cover)
+    mask |= FB_COVER;
+  return mask;
+}
 
-void CFillAttribDlg::DoDataExchange(CDataExchange* pDX)
+void CFillEditing::ExchangeFillData(CDataExchange* pDX)
 {
   DDX_Spin(pDX, IDC_FA_SCALE_SPIN, m_scaleSpin, 0.1, 10, 0.1, SPIN_CLAMP);
 }
 
-BOOL CFillAttribDlg::OnInitDialog()
+void CFillEditing::InitFillControls(CWnd* host)
 {
-  CDialog::OnInitDialog();
-  m_patternButton.SubclassDlgItem(IDC_FA_PATTERN, this);
+  m_patternButton.SubclassDlgItem(IDC_FA_PATTERN, host);
   m_patternButton.Initialize(m_fill.pattern, m_table, m_fill.fgColor, 15);
-  m_fgButton.SubclassDlgItem(IDC_FA_FOREGROUND, this);
+  m_fgButton.SubclassDlgItem(IDC_FA_FOREGROUND, host);
   m_fgButton.Initialize(m_fill.fgColor, IDD_VKC_FILL);
-  m_bgButton.SubclassDlgItem(IDC_FA_BACKGROUND, this);
+  m_bgButton.SubclassDlgItem(IDC_FA_BACKGROUND, host);
   m_bgButton.Initialize(m_fill.bgColor, IDD_VKC_FILL);
-  CComboBox* mode = Combo(this, IDC_FA_MODE);
+  CComboBox* mode = Combo(host, IDC_FA_MODE);
   mode->SetItemData(mode->AddString("Transparent"), FILL_TRANSPARENT);
   mode->SetItemData(mode->AddString("Opaque"), FILL_OPAQUE);
   SelectByData(mode, DWORD_PTR(m_fill.bkMode));
-  WriteNumber(this, IDC_FA_SCALE, m_fill.scale, 3);
-  CheckDlgButton(IDC_FA_TILING, m_fill.cover == 1);
-  CheckDlgButton(IDC_FA_STRETCHING, m_fill.cover != 1);
-  TakeOverSample(this, IDC_FA_SAMPLE, [this](HDC hdc, const RECT& r) { DrawFillSwatch(hdc, r, m_fill, m_table); });
-  Enable();
-  return TRUE;
+  WriteNumber(host, IDC_FA_SCALE, m_fill.scale, 3);
+  host->CheckDlgButton(IDC_FA_TILING, m_fill.cover == 1);
+  host->CheckDlgButton(IDC_FA_STRETCHING, m_fill.cover != 1);
+  TakeOverSample(host, IDC_FA_SAMPLE, [this](HDC hdc, const RECT& r) { DrawFillSwatch(hdc, r, m_fill, m_table); });
+  Enable(host);
 }
 
-void CFillAttribDlg::Enable()
+void CFillEditing::Enable(CWnd* host)
 {
   const int p = m_fill.pattern;
   PATITEM entry;
   const bool picture = p >= 0 && m_table && m_table->Get(p, &entry) && entry.GetType() == PAT_BITMAP;
   const bool none = p == FP_NONE, solid = p == FP_SOLID;
-  EnableItem(this, IDC_FA_FOREGROUND, !none);
+  EnableItem(host, IDC_FA_FOREGROUND, !none);
   for (int id : {IDC_FA_BACKGROUND_LABEL, IDC_FA_BACKGROUND, IDC_FA_MODE_LABEL, IDC_FA_MODE})
-    EnableItem(this, id, !none && !solid);
+    EnableItem(host, id, !none && !solid);
   for (int id : {IDC_FA_SCALE_LABEL, IDC_FA_SCALE, IDC_FA_SCALE_SPIN})
-    EnableItem(this, id, !none && !solid && (!picture || m_fill.cover == 1));
+    EnableItem(host, id, !none && !solid && (!picture || m_fill.cover == 1));
   for (int id : {IDC_FA_COVER_GROUP, IDC_FA_TILING, IDC_FA_STRETCHING})
-    EnableItem(this, id, picture);
+    EnableItem(host, id, picture);
+}
+
+bool CFillEditing::OnFillCommand(CWnd* host, int id, int code)
+{
+  bool changed = false;
+  if (id == IDC_FA_MODE && code == CBN_SELCHANGE) {
+    m_fill.bkMode = SHORT(SelectedData(Combo(host, IDC_FA_MODE), m_fill.bkMode));
+    changed = true;
+  } else if (id == IDC_FA_SCALE && code == EN_CHANGE) {
+    double scale = 0;
+    if (ReadNumber(host, IDC_FA_SCALE, scale) && scale >= 0.1 && scale <= 10) {
+      changed = m_fill.scale != float(scale);
+      m_fill.scale = float(scale);
+    }
+  } else if ((id == IDC_FA_TILING || id == IDC_FA_STRETCHING) && code == BN_CLICKED) {
+    m_fill.cover = SHORT(id == IDC_FA_TILING ? 1 : 2);
+    host->CheckDlgButton(IDC_FA_TILING, m_fill.cover == 1);
+    host->CheckDlgButton(IDC_FA_STRETCHING, m_fill.cover == 2);
+    Enable(host);
+    changed = true;
+  }
+  Redraw(host, IDC_FA_SAMPLE);
+  return changed;
+}
+
+bool CFillEditing::OnFillNotify(CWnd* host, const NMHDR* nm)
+{
+  if (!nm || nm->code != DBN_CHANGED)
+    return false;
+  switch (nm->idFrom) {
+    case IDC_FA_PATTERN: m_fill.pattern = SHORT(m_patternButton.GetPattern()); break;
+    case IDC_FA_FOREGROUND:
+      m_fill.fgColor = m_fgButton.GetColor();
+      m_patternButton.SetColor(m_fill.fgColor);
+      break;
+    case IDC_FA_BACKGROUND: m_fill.bgColor = m_bgButton.GetColor(); break;
+    default: return false;
+  }
+  Enable(host);
+  Redraw(host, IDC_FA_SAMPLE);
+  return true;
+}
+
+bool CFillEditing::CommitFill(CWnd* host)
+{
+  double scale = 0;
+  CWnd* edit = host->GetDlgItem(IDC_FA_SCALE);
+  if (edit && edit->IsWindowEnabled() && (!ReadNumber(host, IDC_FA_SCALE, scale) || scale < 0.1 || scale > 10)) {
+    Refuse(host, IDC_FA_SCALE, "Enter a scale from 0.1 to 10.");
+    return false;
+  }
+  return true;
+}
+
+CFillAttribDlg::CFillAttribDlg(CWnd* parent) : CDialog(IDD_VKC_FILL, parent) { EnsureLibraryDialogs(); }
+
+BOOL CFillAttribDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  InitFillControls(this);
+  return TRUE;
 }
 
 BOOL CFillAttribDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
-  if (id == IDC_FA_MODE && code == CBN_SELCHANGE)
-    m_fill.bkMode = SHORT(SelectedData(Combo(this, IDC_FA_MODE), m_fill.bkMode));
-  else if (id == IDC_FA_SCALE && code == EN_CHANGE) {
-    double scale = 0;
-    if (ReadNumber(this, IDC_FA_SCALE, scale) && scale >= 0.1 && scale <= 10)
-      m_fill.scale = float(scale);
-  } else if ((id == IDC_FA_TILING || id == IDC_FA_STRETCHING) && code == BN_CLICKED) {
-    m_fill.cover = SHORT(id == IDC_FA_TILING ? 1 : 2);
-    CheckDlgButton(IDC_FA_TILING, m_fill.cover == 1);
-    CheckDlgButton(IDC_FA_STRETCHING, m_fill.cover == 2);
-    Enable();
-  }
-  Redraw(this, IDC_FA_SAMPLE);
+  OnFillCommand(this, LOWORD(wParam), HIWORD(wParam));
   return CDialog::OnCommand(wParam, lParam);
 }
 
 BOOL CFillAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-  const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-  if (nm && nm->code == DBN_CHANGED) {
-    switch (nm->idFrom) {
-      case IDC_FA_PATTERN: m_fill.pattern = SHORT(m_patternButton.GetPattern()); break;
-      case IDC_FA_FOREGROUND:
-        m_fill.fgColor = m_fgButton.GetColor();
-        m_patternButton.SetColor(m_fill.fgColor);
-        break;
-      case IDC_FA_BACKGROUND: m_fill.bgColor = m_bgButton.GetColor(); break;
-      default: return CDialog::OnNotify(wParam, lParam, result);
-    }
-    Enable();
-    Redraw(this, IDC_FA_SAMPLE);
+  if (OnFillNotify(this, reinterpret_cast<const NMHDR*>(lParam))) {
     *result = 0;
     return TRUE;
   }
@@ -713,13 +795,8 @@ BOOL CFillAttribDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 void CFillAttribDlg::OnOK()
 {
-  double scale = 0;
-  CWnd* edit = GetDlgItem(IDC_FA_SCALE);
-  if (edit && edit->IsWindowEnabled() && (!ReadNumber(this, IDC_FA_SCALE, scale) || scale < 0.1 || scale > 10)) {
-    Refuse(this, IDC_FA_SCALE, "Enter a scale from 0.1 to 10.");
-    return;
-  }
-  EndDialog(IDOK);
+  if (CommitFill(this))
+    EndDialog(IDOK);
 }
 
 WORD GetFillAttributes(FILLBUNDLE* fill, CFillPatternTable* table, CWnd* parent)
@@ -731,21 +808,8 @@ WORD GetFillAttributes(FILLBUNDLE* fill, CFillPatternTable* table, CWnd* parent)
   dlg.m_table = table;
   if (dlg.DoModal() != IDOK)
     return 0;
-  const FILLBUNDLE& f = dlg.m_fill;
-  WORD mask = 0;
-  if (f.fgColor != fill->fgColor)
-    mask |= FB_FGCOLOR;
-  if (f.bgColor != fill->bgColor)
-    mask |= FB_BGCOLOR;
-  if (f.bkMode != fill->bkMode)
-    mask |= FB_BKMODE;
-  if (f.pattern != fill->pattern)
-    mask |= FB_PATTERN;
-  if (f.scale != fill->scale)
-    mask |= FB_SCALE;
-  if (f.cover != fill->cover)
-    mask |= FB_COVER;
-  ModifyFillBundle(fill, mask, &f);
+  const WORD mask = CFillEditing::ChangeMask(*fill, dlg.m_fill);
+  ModifyFillBundle(fill, mask, &dlg.m_fill);
   return mask;
 }
 

@@ -138,29 +138,48 @@ void DrawLineSwatch(HDC hdc, const RECT& rect, const LINEBUNDLE& line, const CLi
 void DrawFillSwatch(HDC hdc, const RECT& rect, const FILLBUNDLE& fill, const CFillPatternTable* table,
                     const LINEBUNDLE* outline = nullptr);
 
-// The line dialog: colour, style (the built-in styles, then the table's),
-// width in page units, and with a line-end record the start and end marks
-// and their scale.
-class CLineAttribDlg : public CDialog {
+// What the line dialog and the line page of the object sheets share:
+// colour, style (the built-in styles, then the table's), width in page
+// units, and with a line-end record the start and end marks and their
+// scale, on a copy of the record kept in step with the controls.
+class CLineEditing {
  public:
-  CLineAttribDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
   LINEBUNDLE m_line;
   CLineStyleTable* m_table = nullptr;
   LINEENDSTYLE* m_ends = nullptr;  // null: no line-end controls
   LINEENDSTYLE m_endsEdit;
   WORD m_mask = 0;
 
+  // The fields that differ between two records (LB_COLOR, LB_STYLE,
+  // LB_WIDTH, and LB_ENDS when line ends are given).
+  static WORD ChangeMask(const LINEBUNDLE& before, const LINEBUNDLE& after, const LINEENDSTYLE* endsBefore,
+                         const LINEENDSTYLE* endsAfter);
+
+ protected:
+  void InitLineControls(CWnd* host);
+  void ExchangeLineData(CDataExchange* pDX);
+  // A control's command or notice; true when it changed the record.
+  bool OnLineCommand(CWnd* host, int id, int code);
+  bool OnLineNotify(CWnd* host, const NMHDR* nm);
+  // Width and scale checked and read into the record; false (the field
+  // refused) keeps the window open.
+  bool CommitLine(CWnd* host);
+
  private:
-  void ReadControls(bool withWidth);
+  void ReadControls(CWnd* host, bool withWidth);
   CColorButton m_colorButton;
   CSpinDoubleCtrl m_widthSpin;
-  bool m_echo = true;
+  bool m_echo = false;  // on once the controls are filled
+};
+
+class CLineAttribDlg : public CDialog, public CLineEditing {
+ public:
+  CLineAttribDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeLineData(pDX); }
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 enum : int {
   IDC_LA_COLOR = 100,
@@ -177,27 +196,41 @@ enum : int {
   IDC_LA_SAMPLE = 111,
 };
 
-// The fill dialog: pattern, foreground and background colours, background
-// mode, pattern scale and cover mode.
-class CFillAttribDlg : public CDialog {
+// What the fill dialog and the fill page of the object sheets share:
+// pattern, foreground and background colours, background mode, pattern
+// scale and cover mode, on a copy of the record.
+class CFillEditing {
  public:
-  CFillAttribDlg(CWnd* parent = nullptr);
-  BOOL OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
-  void OnOK() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
   FILLBUNDLE m_fill;
   CFillPatternTable* m_table = nullptr;
   WORD m_mask = 0;
 
+  // The fields that differ between two records (FB_*).
+  static WORD ChangeMask(const FILLBUNDLE& before, const FILLBUNDLE& after);
+
+ protected:
+  void InitFillControls(CWnd* host);
+  void ExchangeFillData(CDataExchange* pDX);
+  bool OnFillCommand(CWnd* host, int id, int code);
+  bool OnFillNotify(CWnd* host, const NMHDR* nm);
+  // The scale checked; false keeps the window open.
+  bool CommitFill(CWnd* host);
+
  private:
-  void Enable();
+  void Enable(CWnd* host);
   CFillPatternButton m_patternButton;
   CColorButton m_fgButton, m_bgButton;
   CSpinDoubleCtrl m_scaleSpin;
-  double m_scale = 1;
+};
+
+class CFillAttribDlg : public CDialog, public CFillEditing {
+ public:
+  CFillAttribDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override { ExchangeFillData(pDX); }
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 enum : int {
   IDC_FA_PATTERN = 100,

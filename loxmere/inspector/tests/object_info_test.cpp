@@ -6,7 +6,10 @@
 
 #include "document/tests/doc_test_support.h"
 #include "inspector/ObjectInfo.h"
+#include "attributes/Attributes.h"
+#include "core/Globals.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 
@@ -107,4 +110,30 @@ TEST_F(ObjectInfoTest, FindByIdSkipsHiddenLayers)
   EXPECT_EQ(FindObjectById(doc.get(), "KS", false, 0), nullptr);
 }
 
+// An object with a primary ID gives its ID; one without gives its place
+// in braces, in the document's coordinate units.
+TEST_F(ObjectInfoTest, TheIdOrElseThePositionInBraces)
+{
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Area* a = AddSquare(list, 0, 0, 100);
+  AddLabel(list, a, DOK_PID, "KS");
+  CString text;
+  ASSERT_TRUE(GetObjectIdOrPositionText(a, text));
+  EXPECT_STREQ(text.GetString(), "KS");
+  doc->m_coordDisplayUnits = 1;  // inches from the page corner
+  const RECT& page = doc->GetPageRect();
+  MARKERBUNDLE marker;
+  InitMarkerBundle(&marker, -1, 3, 100.0, 0, 0);
+  DL_Point* point = CreatePointObject(list, GPOINT{double(page.left + 2 * g_logPerInch), double(page.top)}, &marker,
+                                      0, 0, 0, -1);
+  ASSERT_NE(point, nullptr);
+  ASSERT_TRUE(GetObjectIdOrPositionText(point, text));
+  const std::string shown = text.GetString();
+  EXPECT_EQ(shown.front(), '{');
+  EXPECT_EQ(shown.back(), '}');
+  EXPECT_EQ(shown.rfind("{2.00 in, ", 0), 0u) << shown;
+  EXPECT_NE(shown.find(" in}"), std::string::npos) << shown;
+}
+
 }  // namespace
+

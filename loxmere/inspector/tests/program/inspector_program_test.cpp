@@ -20,7 +20,10 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "document/tests/doc_draw_test_support.h"
+#include "base/Utilities.h"
+#include "inspector/HyperlinkTool.h"
 #include "inspector/PropertyInspectorPane.h"
+#include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -229,4 +232,75 @@ TEST_F(InspectorInProgram, ApplyWritesThePendingEditsInOneStep)
   EXPECT_FALSE(UndoLastTransaction());
 }
 
+// Command 1046 makes the hyperlink tool current; over an area with a web
+// link the tip shows its description as a web address, away from it the
+// tip goes; a click follows the link and, the tool not made to stay, ends
+// it.
+TEST_F(InspectorInProgram, TheHyperlinkToolShowsTheTipAndFollowsTheLink)
+{
+  MakeAreas();
+  left->HyperlinkStr = "https://example.org/states|The states";
+  POSITION first = doc->GetFirstViewPosition();
+  auto* view = dynamic_cast<CPlotView*>(first ? doc->GetNextView(first) : nullptr);
+  ASSERT_NE(view, nullptr);
+  std::vector<std::string> opened;
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 33;
+  });
+  view->SendMessage(WM_COMMAND, 1046, 0);
+  auto* tool = dynamic_cast<CHyperlinkTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  GPOINT centre{double(left->m_bounds.left + left->m_bounds.right) / 2,
+                double(left->m_bounds.top + left->m_bounds.bottom) / 2};
+  view->LogicalToDeviceD(&centre, 1);
+  const POINT over{int(centre.x), int(centre.y)};
+  {
+    CurrentDocScope scope(doc, view);
+    tool->OnMouseMove(view, 0, over);
+  }
+  EXPECT_TRUE(tool->TipShown());
+  EXPECT_EQ(tool->TipText(), " The states ");
+  EXPECT_TRUE(tool->TipIsWebAddress());
+  EXPECT_GT(tool->TipRect().left, over.x);  // right of the cursor
+  {
+    CurrentDocScope scope(doc, view);
+    tool->OnMouseMove(view, 0, POINT{2, 2});  // the empty corner of the view
+  }
+  EXPECT_FALSE(tool->TipShown());
+  {
+    CurrentDocScope scope(doc, view);
+    tool->OnLButtonDown(view, MK_LBUTTON, over);
+  }
+  SetShellOpenHook(nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/states"}));
+  EXPECT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_HYPERLINK);
+  // made to stay by a double click on its button, it follows links in turn;
+  // 1046 again ends it
+  view->SendMessage(WM_COMMAND, 1046, 0);
+  tool = dynamic_cast<CHyperlinkTool*>(doc->GetCurrentTool());
+  ASSERT_NE(tool, nullptr);
+  {
+    CurrentDocScope scope(doc, view);
+    EXPECT_TRUE(tool->OnCommand(view, ID_KEEP_TOOL));
+  }
+  EXPECT_TRUE(tool->IsSticky());
+  opened.clear();
+  SetShellOpenHook([&](const char* target) {
+    opened.push_back(target);
+    return 33;
+  });
+  {
+    CurrentDocScope scope(doc, view);
+    tool->OnLButtonDown(view, MK_LBUTTON, over);
+    tool->OnLButtonDown(view, MK_LBUTTON, over);
+  }
+  SetShellOpenHook(nullptr);
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_EQ(doc->GetCurrentTool(), tool);
+  view->SendMessage(WM_COMMAND, 1046, 0);
+  EXPECT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_HYPERLINK);
+}
+
 }  // namespace
+

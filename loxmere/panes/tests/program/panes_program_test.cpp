@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "VoDivUze3/AttribDialogs.h"
+#include "VoDivUze3/ColorTabCtl.h"
 #include "afx/Input.h"
+#include "afx/PropSheet.h"
+#include "base/Undo.h"
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
@@ -255,6 +259,67 @@ TEST_F(PanesInProgram, TheDataAndCoordinatesManagersShowTheSelectedArea)
   ASSERT_TRUE(Shot(picture));
   Save(picture, "panes-data-manager.png");
   states->ReleaseWorksheets(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Command 1062 on two selected areas opens the real properties sheet; a new
+// fill colour chosen on its Fill page shows in the map view's pixels and is
+// one undo step for both areas.
+TEST_F(PanesInProgram, ThePropertiesCommandFillsTheSelectedAreasInOneStep)
+{
+  MakeMap();
+  CPlotView* view = View();
+  ASSERT_NE(view, nullptr);
+  {
+    CurrentDocScope scope(doc, nullptr);
+    states->GetDisplayList()->DeselectAll(false, false);
+    for (int i : {1, 2})
+      areas[size_t(i)]->m_flags |= DOF_SELECTED;
+    states->GetDisplayList()->MarkSelectionStale();
+    ClearDocumentUndo(doc);
+  }
+  const uint32_t red = 0xFF0000;
+  ASSERT_EQ(vkc::GetPaletteColor(22), RGB(255, 0, 0));
+  CPicture before;
+  ASSERT_TRUE(Shot(before));
+  EXPECT_EQ(CountIn(before, view, red), 0);
+  std::string title;
+  int pages = 0;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* sheet = static_cast<CPropertySheet*>(d);
+    CString text;
+    d->GetWindowText(text);
+    title = text.GetString();
+    pages = sheet->GetPageCount();
+    sheet->SetActivePage(1);
+    AfxQueueModalAction([](CWnd* c) { static_cast<vkc::CColorPopupDlg*>(c)->GetTableCtl()->ClickItem(22); });
+    static_cast<vkc::CColorButton*>(sheet->GetActivePage()->GetDlgItem(vkc::IDC_FA_FOREGROUND))->DropDown();
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  view->SendMessage(WM_COMMAND, 1062, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(title, "Properties");
+  EXPECT_EQ(pages, 3);  // Line, Fill and the labels' ID Position
+  EXPECT_EQ(areas[1]->m_fill.fgColor, RGB(255, 0, 0));
+  EXPECT_EQ(areas[2]->m_fill.fgColor, RGB(255, 0, 0));
+  EXPECT_NE(areas[0]->m_fill.fgColor, RGB(255, 0, 0));
+  CPicture after;
+  int shown = 0;
+  for (int round = 0; round < 40 && shown < 400; ++round) {
+    ASSERT_TRUE(Shot(after));
+    shown = CountIn(after, view, red);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Save(after, "properties-sheet-fill.png");
+  EXPECT_GT(shown, 400);
+  CurrentDocScope scope(doc, nullptr);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NE(areas[1]->m_fill.fgColor, RGB(255, 0, 0));
+  EXPECT_NE(areas[2]->m_fill.fgColor, RGB(255, 0, 0));
+  EXPECT_FALSE(UndoLastTransaction());
 }
 
 }  // namespace
