@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "automation/maps/MapObjects.h"
+#include "automation/AutoObjects.h"
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/Globals.h"
@@ -80,6 +81,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_LINEGRAPH:
     object = NewLineGraphMapObject();
     break;
+  case MAPTYPE_CONTOUR:
+    object = NewContourMapObject();
+    break;
   default:
     object = new CAutoMap;
     break;
@@ -144,6 +148,8 @@ void CAutoMapBase::DetachRecord()
   m_layer = nullptr;
   m_record = nullptr;
   Disconnect();
+  // the format objects of the edit copy go with the object's layer
+  automation::OwnerGone(this);
 }
 
 void CAutoMapBase::AttachRecord(MapTypeData* record, void* layer)
@@ -176,7 +182,13 @@ bool CAutoMapBase::ApplyEdit()
 
 CAutoMapBase::CAutoMapBase(const DispatchTable* table) : CAutoObject(table, nullptr) {}
 
-CAutoMapBase::~CAutoMapBase() = default;
+CAutoMapBase::~CAutoMapBase() { automation::OwnerGone(this); }
+
+void CAutoMapBase::OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE)
+{
+  CurrentDocScope scope(Document(), nullptr);
+  CommitEdit(record, mask, rebuild != 0, false);
+}
 
 CAutoMap::CAutoMap()
     : CAutoMapBase(&automation::TableOf<CAutoMap>("IMap", [](DispatchTable& t) { BindMap<CAutoMap>(t); }))

@@ -24,9 +24,16 @@ protected:
   virtual void ReleaseRecordReference() = 0;
 };
 
-class CAutoMapBase : public automation::CAutoObject, public MapRecordSide {
+// The common part of every map object. It owns the format objects of its
+// edit copy's records: their changes commit through CommitEdit, and they
+// are cut off with the object.
+class CAutoMapBase : public automation::CAutoObject, public MapRecordSide, public automation::IAutomationOwner {
 public:
   explicit CAutoMapBase(const DispatchTable* table);
+
+  // IAutomationOwner: a format object changed a record of the edit copy.
+  void OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag) override;
+  IDispatch* GetDispatch() override { return this; }
 
   PlotLayer* Layer() const { return m_layer; }
   MapTypeData* Record() const { return m_record; }
@@ -99,6 +106,18 @@ protected:
   // An arrow style of the enumeration (1..5, checked) stored as value - 1, committed.
   HRESULT PutArrowStyle(BYTE* field, LONG style);
 
+  // The format object of a record of the edit copy cut off and let go
+  // (before the record goes or moves; a later request makes a new one).
+  template <class Record>
+  static void ReleaseFormat(Record& record)
+  {
+    if (auto* w = record.wrapper) {
+      record.wrapper = nullptr;
+      w->DetachRecord();
+      w->Release();
+    }
+  }
+
   // the automation values of the common conventions
   static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
   static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
@@ -129,5 +148,6 @@ CAutoMapBase* NewDensityMapObject();
 CAutoMapBase* NewPieMapObject();
 CAutoMapBase* NewBarMapObject();
 CAutoMapBase* NewLineGraphMapObject();
+CAutoMapBase* NewContourMapObject();
 
 } // namespace mapautomation
