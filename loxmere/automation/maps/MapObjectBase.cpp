@@ -14,6 +14,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "thematic/PostSettings.h"
 
 namespace mapautomation {
 
@@ -118,6 +119,7 @@ void InstallMapAutomation()
   static std::once_flag once;
   std::call_once(once, [] {
     SetMapAutomationFactory(&MakeMapObject);
+    SetPostDataAutomationFactory(&MakePostDataObject);
     automation::SetMapReapply(&Reapply);
   });
 }
@@ -239,9 +241,11 @@ bool CAutoMapBase::CommitApply(bool (*apply)(void*), void* context)
   return true;
 }
 
-int CAutoMapBase::CheckedColumn(LONG column, int position) const
+int CAutoMapBase::CheckedColumn(LONG column, int position) const { return CheckedLayerColumn(m_layer, column, position); }
+
+int CheckedLayerColumn(PlotLayer* layer, LONG column, int position)
 {
-  std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
+  std::vector<LayerColumn> columns = GetLayerColumns(layer);
   int first = 0, last = -1;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i == 0 || columns[i].column < first)

@@ -9,7 +9,9 @@
 #include "thematic/MapTypeData.h"
 
 class CPlotDoc;
+class IPostDataAutomationObject;
 class PlotLayer;
+class PostSettings;
 
 namespace mapautomation {
 
@@ -27,6 +29,18 @@ protected:
 // The common part of every map object. It owns the format objects of its
 // edit copy's records: their changes commit through CommitEdit, and they
 // are cut off with the object.
+// The format object of a record of an edit copy cut off and let go
+// (before the record goes or moves; a later request makes a new one).
+template <class Record>
+void ReleaseFormat(Record& record)
+{
+  if (auto* w = record.wrapper) {
+    record.wrapper = nullptr;
+    w->DetachRecord();
+    w->Release();
+  }
+}
+
 class CAutoMapBase : public automation::CAutoObject, public MapRecordSide, public automation::IAutomationOwner {
 public:
   explicit CAutoMapBase(const DispatchTable* table);
@@ -106,18 +120,6 @@ protected:
   // An arrow style of the enumeration (1..5, checked) stored as value - 1, committed.
   HRESULT PutArrowStyle(BYTE* field, LONG style);
 
-  // The format object of a record of the edit copy cut off and let go
-  // (before the record goes or moves; a later request makes a new one).
-  template <class Record>
-  static void ReleaseFormat(Record& record)
-  {
-    if (auto* w = record.wrapper) {
-      record.wrapper = nullptr;
-      w->DetachRecord();
-      w->Release();
-    }
-  }
-
   // the automation values of the common conventions
   static VARIANT_BOOL Bool(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
   static bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
@@ -142,6 +144,10 @@ public:
 // A page length of the document's page units to the internal thousandths
 // of an inch after the check low..high (inches; times 2.54 in centimetres).
 int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches);
+// A 1-based worksheet column of the layer (0 for none) to the internal
+// 0-based one (-1 none): 5057 with fewer than two used columns, 5164 (the
+// parameter at position) outside the used ones.
+int CheckedLayerColumn(PlotLayer* layer, LONG column, int position);
 // The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
 CAutoMapBase* NewHatchMapObject();
 CAutoMapBase* NewDensityMapObject();
@@ -149,5 +155,7 @@ CAutoMapBase* NewPieMapObject();
 CAutoMapBase* NewBarMapObject();
 CAutoMapBase* NewLineGraphMapObject();
 CAutoMapBase* NewContourMapObject();
+// The posted data's object maker (the settings' factory).
+IPostDataAutomationObject* MakePostDataObject(PostSettings* settings, void* layer);
 
 } // namespace mapautomation
