@@ -96,15 +96,6 @@ public:
     });
   }
   CAutoContourMap() : CAutoGriddedMap(&Table()) {}
-  ~CAutoContourMap() override
-  {
-    if (m_sheet) {
-      ContourMapData& r = Rec();
-      ReleaseFormat(r.blankStyle.line);
-      ReleaseFormat(r.blankStyle.fill);
-      ReleaseFormat(r.font);
-    }
-  }
 
   bool BeginEdit() override
   {
@@ -387,19 +378,9 @@ public:
   }
 
   // ---- sub-objects ----
-  HRESULT get_BlankLine(IDispatch** out)
-  {
-    return automation::GetLineFormatObject(&Rec().blankStyle.line, &Document()->GetLineStyleTable(), this, out, this);
-  }
-  HRESULT get_BlankFill(IDispatch** out)
-  {
-    return automation::GetFillFormatObject(&Rec().blankStyle.fill, &Document()->GetFillPatternTable(), this, 0, out,
-                                           this);
-  }
-  HRESULT get_LabelFont(IDispatch** out)
-  {
-    return automation::GetFontFormatObject(&Rec().font, &Document()->GetFontTable(), this, out, this);
-  }
+  HRESULT get_BlankLine(IDispatch** out) { return LineFormat(Rec().blankStyle.line, out); }
+  HRESULT get_BlankFill(IDispatch** out) { return FillFormat(Rec().blankStyle.fill, out); }
+  HRESULT get_LabelFont(IDispatch** out) { return FontFormat(Rec().font, out); }
 
   CContourMapSheet* EditCopy() const { return m_sheet.get(); }
 

@@ -1,5 +1,6 @@
 #include "automation/maps/MapObjectBase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -186,15 +187,37 @@ CAutoMapBase::CAutoMapBase(const DispatchTable* table) : CAutoObject(table, null
 
 CAutoMapBase::~CAutoMapBase() { automation::OwnerGone(this); }
 
-void CAutoMapBase::OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE)
-{
-  CurrentDocScope scope(Document(), nullptr);
-  CommitEdit(record, mask, rebuild != 0, false);
-}
-
 CAutoMap::CAutoMap()
     : CAutoMapBase(&automation::TableOf<CAutoMap>("IMap", [](DispatchTable& t) { BindMap<CAutoMap>(t); }))
 {
+}
+
+void CAutoMapBase::OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag)
+{
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CommitEdit(record, mask, rebuild != 0, tag == 1);
+  }
+}
+
+HRESULT CAutoMapBase::LineFormat(LINEBUNDLE& record, IDispatch** out)
+{
+  return automation::GetLineFormatObject(&record, &Document()->GetLineStyleTable(), this, out, this);
+}
+
+HRESULT CAutoMapBase::FillFormat(FILLBUNDLE& record, IDispatch** out, BYTE tag)
+{
+  return automation::GetFillFormatObject(&record, &Document()->GetFillPatternTable(), this, tag, out, this);
+}
+
+HRESULT CAutoMapBase::FontFormat(FONTBUNDLE& record, IDispatch** out)
+{
+  return automation::GetFontFormatObject(&record, &Document()->GetFontTable(), this, out, this);
+}
+
+HRESULT CAutoMapBase::MarkerFormat(MARKERBUNDLE& record, IDispatch** out)
+{
+  return automation::GetMarkerFormatObject(&record, &Document()->GetFontTable(), this, out, this);
 }
 
 // ---- the protocol ----------------------------------------------------------------------

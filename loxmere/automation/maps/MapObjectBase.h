@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "VoDivUze3/Attrib.h"
 
 #include "automation/AutoBase.h"
 #include "thematic/MapTypeData.h"
@@ -29,23 +32,12 @@ protected:
 // The common part of every map object. It owns the format objects of its
 // edit copy's records: their changes commit through CommitEdit, and they
 // are cut off with the object.
-// The format object of a record of an edit copy cut off and let go
-// (before the record goes or moves; a later request makes a new one).
-template <class Record>
-void ReleaseFormat(Record& record)
-{
-  if (auto* w = record.wrapper) {
-    record.wrapper = nullptr;
-    w->DetachRecord();
-    w->Release();
-  }
-}
-
 class CAutoMapBase : public automation::CAutoObject, public MapRecordSide, public automation::IAutomationOwner {
 public:
   explicit CAutoMapBase(const DispatchTable* table);
 
-  // IAutomationOwner: a format object changed a record of the edit copy.
+  // IAutomationOwner: a format object changed a record of the edit copy
+  // (tag 1: a format whose changes commit with the kind flag).
   void OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag) override;
   IDispatch* GetDispatch() override { return this; }
 
@@ -80,6 +72,15 @@ public:
 protected:
   ~CAutoMapBase() override;
   void ReleaseRecordReference() override { CDispatchBase::Release(); }
+
+  // ---- format objects of the edit copy's records ----
+  // The format object of a bundle of the edit copy, this object its owner
+  // (its changes commit through CommitEdit). The records let their bundles'
+  // objects go when they go; the objects are cut off with this one's layer.
+  HRESULT LineFormat(LINEBUNDLE& record, IDispatch** out);
+  HRESULT FillFormat(FILLBUNDLE& record, IDispatch** out, BYTE tag = 0);
+  HRESULT FontFormat(FONTBUNDLE& record, IDispatch** out);
+  HRESULT MarkerFormat(MARKERBUNDLE& record, IDispatch** out);
   // The kind's data recompute after a new worksheet (ApplyEdit's body).
   virtual bool ApplyDataEdit() { return false; }
   // The layer's document; an internal error without one.

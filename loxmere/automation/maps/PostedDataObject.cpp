@@ -200,11 +200,8 @@ public:
   CPostDlg* EditCopy() const { return m_edit.get(); }
 
 protected:
-  ~CAutoPostData() override
-  {
-    ReleaseFonts();
-    automation::OwnerGone(this);
-  }
+  // (the working settings let their fonts' objects go with them)
+  ~CAutoPostData() override { automation::OwnerGone(this); }
   void ReleaseSettingsReference() override { CDispatchBase::Release(); }
 
 private:
@@ -255,12 +252,6 @@ private:
     }
     doc->InvalidateViews(nullptr);
     return S_OK;
-  }
-  void ReleaseFonts()
-  {
-    if (PostSettings* working = m_edit ? m_edit->Working() : nullptr)
-      for (int i = 0; i < working->GetCount(); ++i)
-        ReleaseFormat(working->Variables()[i].font);
   }
 
   PlotLayer* m_layer = nullptr;
