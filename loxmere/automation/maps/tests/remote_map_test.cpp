@@ -29,6 +29,8 @@ class RemoteMapTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
+    if (!std::filesystem::exists(LX_PROGRAM))
+      return;
     char tmpl[] = "/tmp/lx_remote_map_XXXXXX";
     root = mkdtemp(tmpl);
     std::filesystem::create_directories(root + "/run");
@@ -70,6 +72,8 @@ protected:
   // map of the area column in 5 classes; the map's object.
   void SetUp() override
   {
+    if (!std::filesystem::exists(LX_PROGRAM))
+      GTEST_SKIP() << "the program is not built";
     for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
       if (folder.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
         folder = at;
