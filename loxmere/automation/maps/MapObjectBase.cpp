@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "automation/maps/MapObjects.h"
+#include "automation/maps/MapKinds.h"
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/Globals.h"
@@ -81,7 +82,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
     object = NewLineGraphMapObject();
     break;
   default:
-    object = new CAutoMap;
+    object = NewMapKindObject(record->typeId);
+    if (!object)
+      object = new CAutoMap;
     break;
   }
   // the object's first reference is the record's; a record never keeps a

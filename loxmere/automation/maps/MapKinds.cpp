@@ -1,0 +1,19 @@
+#include "automation/maps/MapKinds.h"
+
+#include "thematic/MapTypeData.h"
+
+namespace mapautomation {
+
+CAutoMapBase* NewMapKindObject(int typeId)
+{
+  switch (typeId) {
+  case MAPTYPE_SYMBOL:
+    return NewSymbolMapObject();
+  case MAPTYPE_CARTOGRAM:
+    return NewCartogramMapObject();
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace mapautomation
