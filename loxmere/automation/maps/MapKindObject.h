@@ -15,6 +15,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,35 @@
 #include "maps/MapTypeProtocol.h"
 
 namespace mapautomation {
+
+// Class i (0-based) of n takes lo..hi; the classes below and above are
+// brought into order with it: each one's maximum (minimum) meets its
+// neighbour's limit, its other limit moved along where it would cross.
+template <class Class>
+void SpreadClassLimits(Class* classes, int n, int i, double lo, double hi)
+{
+  classes[i].min = lo;
+  classes[i].max = hi;
+  for (int k = i - 1; k >= 0; --k) {
+    classes[k].max = classes[k + 1].min;
+    if (classes[k].max < classes[k].min)
+      classes[k].min = classes[k].max;
+  }
+  for (int k = i + 1; k < n; ++k) {
+    classes[k].min = classes[k - 1].max;
+    if (classes[k].min > classes[k].max)
+      classes[k].max = classes[k].min;
+  }
+}
+
+// A class name put: at most 31 characters kept, always terminated.
+template <size_t N>
+void CopyClassName(char (&name)[N], const std::string& text)
+{
+  const size_t n = std::min<size_t>(text.size(), std::min<size_t>(N - 1, 31));
+  std::memset(name, 0, N);
+  std::memcpy(name, text.data(), n);
+}
 
 template <class Kind, class Edit>
 class CAutoMapKind : public CAutoMapBase, public automation::IAutomationOwner {

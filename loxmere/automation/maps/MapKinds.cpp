@@ -9,6 +9,8 @@ CAutoMapBase* NewMapKindObject(int typeId)
   switch (typeId) {
   case MAPTYPE_SYMBOL:
     return NewSymbolMapObject();
+  case MAPTYPE_FLOW:
+    return NewFlowMapObject();
   case MAPTYPE_CARTOGRAM:
     return NewCartogramMapObject();
   default:

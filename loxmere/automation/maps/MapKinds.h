@@ -11,5 +11,6 @@ CAutoMapBase* NewMapKindObject(int typeId);
 
 CAutoMapBase* NewSymbolMapObject();
 CAutoMapBase* NewCartogramMapObject();
+CAutoMapBase* NewFlowMapObject();
 
 } // namespace mapautomation
