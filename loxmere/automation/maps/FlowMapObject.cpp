@@ -364,7 +364,7 @@ public:
       return S_OK;
     MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
     void* table = nullptr;
-    const int count = ::LoadClassFile(nullptr, ClassFileName(fileName.c_str()).c_str(), kFlowClassFileKind, &styles, &table);
+    const int count = ::LoadClassFile(nullptr, WithClassExtension(fileName.c_str()).c_str(), kFlowClassFileKind, &styles, &table);
     if (count <= 0 || !table)
       return S_FALSE;
     auto* loaded = static_cast<FlowClass*>(table);
@@ -385,7 +385,7 @@ public:
     if (!R().classes || R().numClasses < 1)
       return S_FALSE;
     if (!::SaveClassFile(nullptr, kFlowClassFileKind, R().classes, R().numClasses,
-                         ClassFileName(fileName.c_str()).c_str(), true, &styles))
+                         WithClassExtension(fileName.c_str()).c_str(), true, &styles))
       return S_FALSE;
     return S_OK;
   }
@@ -408,15 +408,6 @@ private:
       ~Back() { p = 1; }
     } back{m_valueParam};
     return put();
-  }
-  // A class file's name with ".cls" added when it has no extension.
-  static std::string ClassFileName(std::string name)
-  {
-    const size_t slash = name.find_last_of("/\\");
-    const size_t dot = name.find_last_of('.');
-    if (!name.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
-      name += ".cls";
-    return name;
   }
   // Class i (1-based, checked against the count: 5164), or null without classes.
   template <class Out>

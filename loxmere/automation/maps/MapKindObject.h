@@ -53,6 +53,16 @@ void SpreadClassLimits(Class* classes, int n, int i, double lo, double hi)
   }
 }
 
+// A class file's name with ".cls" added when it has none.
+inline std::string WithClassExtension(std::string name)
+{
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  if (!name.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+    name += ".cls";
+  return name;
+}
+
 // A class name put: at most 31 characters kept, always terminated.
 template <size_t N>
 void CopyClassName(char (&name)[N], const std::string& text)

@@ -9,6 +9,10 @@ CAutoMapBase* NewMapKindObject(int typeId)
   switch (typeId) {
   case MAPTYPE_SYMBOL:
     return NewSymbolMapObject();
+  case MAPTYPE_PRISM:
+    return NewPrismMapObject();
+  case MAPTYPE_PIN:
+    return NewPinMapObject();
   case MAPTYPE_FLOW:
     return NewFlowMapObject();
   case MAPTYPE_CARTOGRAM:

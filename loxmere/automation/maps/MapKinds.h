@@ -12,5 +12,7 @@ CAutoMapBase* NewMapKindObject(int typeId);
 CAutoMapBase* NewSymbolMapObject();
 CAutoMapBase* NewCartogramMapObject();
 CAutoMapBase* NewFlowMapObject();
+CAutoMapBase* NewPinMapObject();
+CAutoMapBase* NewPrismMapObject();
 
 } // namespace mapautomation
