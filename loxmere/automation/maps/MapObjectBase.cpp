@@ -6,6 +6,7 @@
 
 #include "automation/maps/MapObjects.h"
 #include "automation/AutoObjects.h"
+#include "automation/maps/MapKinds.h"
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/Globals.h"
@@ -87,7 +88,9 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
     object = NewContourMapObject();
     break;
   default:
-    object = new CAutoMap;
+    object = NewMapKindObject(record->typeId);
+    if (!object)
+      object = new CAutoMap;
     break;
   }
   // the object's first reference is the record's; a record never keeps a

@@ -1,6 +1,8 @@
 // Puts on the pie and bar map objects against the same change made in the
 // kind's sheet window (off screen) on a twin document: the same records,
-// the same settings file and the same pictures, and no undo step.
+// the same settings file and the same pictures, and no undo step. (The
+// sheets leave defaults of their data page behind that the dot density
+// dialog reads: this suite runs after the others.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +60,16 @@ std::string BarOf(const MapTypeData* m)
 
 class ChartDialogTest : public MapObjectFixture {
 protected:
+  // the sheets' settings stay with this suite: later suites start from the
+  // shipped settings file
+  void TearDown() override
+  {
+    const std::filesystem::path fresh = std::filesystem::path(dir) / "fresh.set";
+    std::filesystem::copy_file(LX_SOURCE_DIR "/loxmere/resources/data/map.set", fresh,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(LoadSettingsFile(fresh.c_str()));
+    MapObjectFixture::TearDown();
+  }
   // The put on this document and the dialog's change on the twin, each from
   // a fresh settings file; then records, settings files and pictures.
   void Compare(int mapType, const std::function<HRESULT(IDispatch*)>& put, const std::function<void(CWnd*)>& change,
