@@ -4,7 +4,12 @@
 // classified and applied, as its OK does).
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include "automation/AutoGuard.h"
 #include "automation/maps/MapObjects.h"
 #include "base/Undo.h"
+#include "com/LocalServer.h"
 #include "com/com.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -27,6 +33,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/tests/map_test_support.h"
 #include "thematic/ClassedAreaRecords.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -129,8 +136,105 @@ void BM_HatchDialogOk(benchmark::State& state)
 
 }  // namespace
 
+// ---- from another process -----------------------------------------------------------------
+// The program started for automation with the sample states, their data and
+// a hatch map; a PIDCol get of the map object against the layer's Name, the
+// cheapest get of an object of the same depth.
+
+extern "C" char** environ;
+
+struct RemoteMap {
+  std::string root;
+  ComPtr<IDispatch> app, doc, layer, map;
+  RemoteMap()
+  {
+    char tmpl[] = "/tmp/lx_bench_remote_map_XXXXXX";
+    root = mkdtemp(tmpl);
+    std::filesystem::create_directories(root + "/run");
+    chmod((root + "/run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("LX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+      return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    lxwin::RegistryReset();
+    std::string folder;
+    for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+      if (folder.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
+        folder = at;
+    IDispatch* d = nullptr;
+    if (folder.empty() || CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                           reinterpret_cast<void**>(&d)) != S_OK)
+      return;
+    app = ComPtr<IDispatch>::Attach(d);
+    VARIANT r;
+    DispatchGet(app.get(), "Documents", &r);
+    ComPtr<IDispatch> docs(r.pdispVal);
+    DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r);
+    doc = ComPtr<IDispatch>(r.pdispVal);
+    DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r);
+    layer = ComPtr<IDispatch>(r.pdispVal);
+    DispatchCall(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.csv")}, &r);
+    if (DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                     {VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantI4(1), VariantI4(3),
+                      VariantI4(5)},
+                     &r) == S_OK &&
+        r.vt == VT_DISPATCH)
+      map = ComPtr<IDispatch>(r.pdispVal);
+  }
+  ~RemoteMap()
+  {
+    VARIANT r;
+    map.Reset();
+    layer.Reset();
+    if (doc)
+      DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r);
+    doc.Reset();
+    if (app)
+      DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, &r);
+    app.Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+RemoteMap& Remote()
+{
+  static RemoteMap remote;
+  return remote;
+}
+
+void RemoteGet(benchmark::State& state, IDispatch* object, const char* member)
+{
+  if (!object) {
+    state.SkipWithError("the program could not be started");
+    return;
+  }
+  std::string name = member;
+  LPOLESTR n = name.data();
+  DISPID id;
+  object->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPPARAMS none;
+  VARIANT r;
+  for (auto _ : state) {
+    object->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
+    benchmark::DoNotOptimize(r.lVal);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RemotePIDColGet(benchmark::State& state) { RemoteGet(state, Remote().map.get(), "PIDCol"); }
+void BM_RemoteLayerNameGet(benchmark::State& state) { RemoteGet(state, Remote().layer.get(), "Name"); }
+
 BENCHMARK(BM_PIDColGet)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_LayerNameGet)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_HatchNumClassesPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HatchDialogOk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemotePIDColGet)->UseRealTime();
+BENCHMARK(BM_RemoteLayerNameGet)->UseRealTime();
 BENCHMARK_MAIN();

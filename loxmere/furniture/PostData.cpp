@@ -478,6 +478,13 @@ bool CPostDlg::SaveDefaults()
       copy->Variables()[i].font.flags = static_cast<WORD>(copy->Variables()[i].font.flags & ~0x0F);
   }
   PostSettings** slot = m_layer->PostSettingsSlot();
+  if (!keepAutomationObject && *slot && (*slot)->automationObject) {
+    // the old settings stay for undo, their scripts' object goes now
+    IPostDataAutomationObject* object = (*slot)->automationObject;
+    (*slot)->automationObject = nullptr;
+    object->DetachSettings();
+    object->Release();
+  }
   {
     PostDataAutomationScope keep(slot, m_layer);
     // Recorded also when there were none, so that undo takes the new away.

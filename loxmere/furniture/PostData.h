@@ -105,6 +105,9 @@ class CPostDlg : public CLXDialog {
   std::vector<WORD> columns;
   int shown = 0;
   bool changed = false;
+  // The settings' automation object moves to the new settings (a commit of
+  // that object); otherwise it goes with the old ones (the user's OK).
+  bool keepAutomationObject = false;
   PostSettings* Working() const { return m_working; }
   void SetWorking(PostSettings* settings);
   // Moves variable from -> to, the ones between shifting by one place.

@@ -33,6 +33,8 @@ class CCartogramMapDlg : public CLXDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   CartogramMapData* GetEditCopy() const { return m_edit.get(); }
+  int GetIdColumn() const { return m_idColumn; }
+  void SetIdColumn(int column) { m_idColumn = column; }
   bool AppliedOnOK() const { return m_applied; }
   // The remembered leaping force and A/R ratio of a type (0 Dorling, 1
   // non-contiguous).

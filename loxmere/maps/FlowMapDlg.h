@@ -44,6 +44,13 @@ class CFlowMapDlg : public CLXDialog {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   FlowMapData* GetEditCopy() const { return m_edit.get(); }
+  double GetUserMin() const { return m_userMin; }
+  double GetUserMax() const { return m_userMax; }
+  void SetUserLimitValues(double lo, double hi)
+  {
+    m_userMin = lo;
+    m_userMax = hi;
+  }
   const DataStatistics& GetStatistics() const { return m_stats; }
   bool HasClassified() const { return m_classified; }
   bool AppliedOnOK() const { return m_applied; }

@@ -371,8 +371,30 @@ bool CLineGraphMapSheet::Apply()
   if ((m_data.m_flags & DPF_GLOBAL) && !m_data.CheckColumnHasData())
     return false;
   StoreDefaults();
+  // the page's settings go into the layer before the map is built from it;
+  // a map that cannot be built (a report ends an automation call at once)
+  // leaves the layer's own settings as they were
+  struct LayerSettings {
+    PlotLayer* layer;
+    double valueMin, valueMax;
+    int idColumn;
+    WORD dataColumns, dataColumn;
+    bool built = false;
+    ~LayerSettings()
+    {
+      if (built)
+        return;
+      layer->m_valueMin = valueMin;
+      layer->m_valueMax = valueMax;
+      layer->m_idColumn = idColumn;
+      layer->m_nDataColumns = dataColumns;
+      layer->m_dataColumns[0] = dataColumn;
+    }
+  } kept{m_layer, m_layer->m_valueMin, m_layer->m_valueMax, m_layer->m_idColumn, m_layer->m_nDataColumns,
+         m_layer->m_dataColumns[0]};
   m_data.ApplyToLayer();
-  return ApplyLineGraphMap(m_layer, *m_edit, m_data.m_idColumn);
+  kept.built = ApplyLineGraphMap(m_layer, *m_edit, m_data.m_idColumn);
+  return kept.built;
 }
 
 bool CLineGraphMapSheet::SavePages()

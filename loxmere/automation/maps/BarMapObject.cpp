@@ -70,6 +70,17 @@ public:
       t.Bind<&B::put_Thickness>("Thickness", INVOKE_PROPERTYPUT);
       t.Bind<&B::get_BaseVal>("BaseVal", INVOKE_PROPERTYGET);
       t.Bind<&B::put_BaseVal>("BaseVal", INVOKE_PROPERTYPUT);
+      t.Bind<&B::Line<&BarMapData::outline>>("Line", INVOKE_PROPERTYGET);
+      t.Bind<&B::Line<&BarMapData::baseline>>("BaselineColor", INVOKE_PROPERTYGET);
+      t.Bind<&B::Line<&BarMapData::leadLine>>("TextLeadLine", INVOKE_PROPERTYGET);
+      t.Bind<&B::Fill<&BarMapData::sideFill3D>>("SideFill", INVOKE_PROPERTYGET);
+      t.Bind<&B::Fill<&BarMapData::baselineFill>>("BaselineFill", INVOKE_PROPERTYGET);
+      t.Bind<&B::get_Font>("Font", INVOKE_PROPERTYGET);
+      t.Bind<&B::get_Fill>("Fill", INVOKE_PROPERTYGET);
+      t.Bind<&B::GetLead<&BarMapData::horzLead>>("LeadSegToText", INVOKE_PROPERTYGET);
+      t.Bind<&B::PutLead<&BarMapData::horzLead>>("LeadSegToText", INVOKE_PROPERTYPUT);
+      t.Bind<&B::GetLead<&BarMapData::vertLead>>("LeadSegToBars", INVOKE_PROPERTYGET);
+      t.Bind<&B::PutLead<&BarMapData::vertLead>>("LeadSegToBars", INVOKE_PROPERTYPUT);
       t.Bind<&B::get_MarkInc>("MarkInc", INVOKE_PROPERTYGET);
       t.Bind<&B::put_MarkInc>("MarkInc", INVOKE_PROPERTYPUT);
     });
@@ -235,6 +246,30 @@ public:
   // stored as given: the drawing makes no marks for an increment of 0 or
   // below and at most a bounded number for a tiny one
   HRESULT put_MarkInc(LONG index, double v) { return PutBarValue(index, &BarClass::markIncrement, v); }
+
+  // ---- format objects and leads ----
+  template <LINEBUNDLE BarMapData::*F>
+  HRESULT Line(IDispatch** out)
+  {
+    return LineFormat(Rec()->*F, out);
+  }
+  template <FILLBUNDLE BarMapData::*F>
+  HRESULT Fill(IDispatch** out)
+  {
+    return FillFormat(Rec()->*F, out);
+  }
+  HRESULT get_Font(IDispatch** out) { return FontFormat(Rec()->font, out); }
+  HRESULT get_Fill(LONG index, IDispatch** out) { return FillFormat(Bar(index).fill, out); }
+  template <int BarMapData::*F>
+  HRESULT GetLead(double* out)
+  {
+    return GetLength(Rec()->*F, out);
+  }
+  template <int BarMapData::*F>
+  HRESULT PutLead(double value)
+  {
+    return PutLength(&(Rec()->*F), value, 0.0, 10.0);
+  }
 
 private:
   BarMapData* Rec() { return m_edit->Variables().Edit(); }

@@ -27,6 +27,7 @@ public:
   {
     return automation::TableOf<CAutoDensityMap>("IDensityMap", [](DispatchTable& t) {
       BindMap<CAutoDensityMap>(t);
+      t.Bind<&CAutoDensityMap::get_Symbol>("Symbol", INVOKE_PROPERTYGET);
       t.Bind<&CAutoDensityMap::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
       t.Bind<&CAutoDensityMap::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoDensityMap::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
@@ -202,6 +203,8 @@ public:
     Rec()->negativeEdgeColor = static_cast<COLORREF>(color);
     return Commit();
   }
+
+  HRESULT get_Symbol(IDispatch** out) { return MarkerFormat(Rec()->dotSymbol, out); }
 
 private:
   DensityMapData* Rec() const { return m_edit->GetEditCopy(); }

@@ -1,6 +1,8 @@
 // The hatch map's object (IHatchMap): the classes, the draw type and the
 // data members over a "Hatch Map" dialog object used without a window.
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <memory>
 
 #include "automation/maps/MapObjectBase.h"
@@ -10,7 +12,11 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "base/DataFiles.h"
 #include "maps/Classification.h"
+#include "maps/ClassificationFile.h"
+#include "maps/MapTypeProtocol.h"
+#include "worksheet/WksFiles.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -18,6 +24,18 @@
 namespace mapautomation {
 
 namespace {
+
+// A path whose folder is missing or not given: the same name in the user's data folder.
+std::string UserPathOf(const std::string& path)
+{
+  const size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  struct stat st {};
+  if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return path;
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(GetUserDataFilePath(name.empty() ? "default.cls" : name.c_str()));
+}
 
 class CAutoHatchMap final : public CAutoMapBase {
 public:
@@ -51,6 +69,12 @@ public:
       t.Bind<&CAutoHatchMap::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoHatchMap::get_ClassName>("ClassName", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::put_ClassName>("ClassName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_FillPatAndMode>("FillPatAndMode", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_ClassFill>("ClassFill", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::InterpolateWithClassFill>("InterpolateWithClassFill", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::LoadClassFile>("LoadClassFile", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::SaveClassFile>("SaveClassFile", INVOKE_FUNC);
+      t.Bind<&CAutoHatchMap::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
       t.Bind<&CAutoHatchMap::get_NumClasses>("NumClasses", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
     });
@@ -298,6 +322,81 @@ public:
     if (!m_edit->ResizeClasses(count))
       return S_FALSE;
     return RecomputeAndCommit();
+  }
+
+  // ---- fills and class files ----
+  // the pattern-and-mode fill: its changes interpolate every class again
+  HRESULT get_FillPatAndMode(IDispatch** out) { return FillFormat(Rec()->patternFill, out, 1); }
+  HRESULT get_ClassFill(LONG index, IDispatch** out) { return FillFormat(Class(index).fill, out); }
+  HRESULT InterpolateWithClassFill(LONG index)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    HatchMapData* r = Rec();
+    const HatchClass& c = Class(index);
+    const int n = r->numRanges;
+    const double t = n > 1 ? static_cast<double>(index - 1) / (n - 1) : 0.0;
+    r->fgSpectrum.SetNodeColor(t, c.fill.fgColor);
+    r->bgSpectrum.SetNodeColor(t, c.fill.bgColor);
+    CommitEdit(nullptr, 0, false, true);
+    return S_OK;
+  }
+  HRESULT LoadClassFile(const BSTR& fileName)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    void* table = nullptr;
+    const int n = ::LoadClassFile(nullptr, fileName.c_str(), 1, &styles, &table);
+    if (n <= 0 || !table)
+      return S_FALSE;
+    const HatchClass* classes = static_cast<const HatchClass*>(table);
+    bool resized = n == Rec()->numRanges || m_edit->ResizeClasses(n);
+    if (resized) {
+      HatchMapData* r = Rec();
+      for (int i = 0; i < n; ++i) {
+        HatchClass& c = r->Classes()[i];
+        const BYTE flags = c.classFlags;
+        c.CopyFrom(classes[i]);
+        c.classFlags = flags;
+      }
+      r->rangeType = CLASS_USER_DEFINED;
+    }
+    FreeClassFileTable(1, table, n);
+    if (!resized)
+      return S_FALSE;
+    if (n >= 2 && !m_edit->ValidateClasses())
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT SaveClassFile(const BSTR& fileName)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    // a name without an existing folder goes into the user's data folder,
+    // never beside the program
+    const std::string path = UserPathOf(fileName);
+    if (!::SaveClassFile(nullptr, 1, Rec()->Classes(), Rec()->numRanges, path.c_str(), true, &styles)) {
+      SET_ERRLOC();
+      ThrowError(5014, path.c_str());
+    }
+    return S_OK;
+  }
+  HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    std::string path = outputPath;
+    // a file the worksheet library cannot write is said at once (no dialog
+    // falls back in a script's call)
+    if (!path.empty() && GetExportFormatFromExtension(path.c_str()) <= 0) {
+      SET_ERRLOC();
+      ThrowError(5014, path.c_str());
+    }
+    if (!SaveClassTableToWorksheet(MAP_HATCH, Rec()->Classes(), Rec()->numRanges, &path, nullptr)) {
+      SET_ERRLOC();
+      ThrowError(5014, path.c_str());
+    }
+    return S_OK;
   }
 
   CHatchMapDlg* EditCopy() const { return m_edit.get(); }

@@ -40,6 +40,15 @@ public:
       BindFlag<LG_HORIZONTAL, false>(t, "HorizontalGraph");
       BindFlag<LG_BASELINE, false>(t, "AddBaseline");
       BindFlag<LG_BREAKLINE, true>(t, "AddBreakLine");
+      BindFlag<0x0001, false>(t, "LineFill4NegVal");
+      t.Bind<&L::Fill<&LineGraphMapData::fill>>("GraphFill", INVOKE_PROPERTYGET);
+      t.Bind<&L::Line<&LineGraphMapData::line>>("GraphLine", INVOKE_PROPERTYGET);
+      t.Bind<&L::Fill<&LineGraphMapData::profileFill>>("ProfileFill", INVOKE_PROPERTYGET);
+      t.Bind<&L::Line<&LineGraphMapData::profileLine>>("ProfileLine", INVOKE_PROPERTYGET);
+      t.Bind<&L::Line<&LineGraphMapData::baseLine>>("Baseline", INVOKE_PROPERTYGET);
+      t.Bind<&L::Line<&LineGraphMapData::breakLine>>("BreakLine", INVOKE_PROPERTYGET);
+      t.Bind<&L::Fill<&LineGraphMapData::negativeFill>>("Fill4NegVal", INVOKE_PROPERTYGET);
+      t.Bind<&L::Line<&LineGraphMapData::negativeLine>>("Line4NegVal", INVOKE_PROPERTYGET);
       t.Bind<&L::get_BreakValue>("BreakValue", INVOKE_PROPERTYGET);
       t.Bind<&L::put_BreakValue>("BreakValue", INVOKE_PROPERTYPUT);
       t.Bind<&L::get_Width>("Width", INVOKE_PROPERTYGET);
@@ -163,6 +172,16 @@ public:
     SetBit<WORD>(Rec()->flags, Bit, IsTrue(on));
     return Check ? CheckAndCommit() : Commit();
   }
+  template <FILLBUNDLE LineGraphMapData::*F>
+  HRESULT Fill(IDispatch** out)
+  {
+    return FillFormat(Rec()->*F, out);
+  }
+  template <LINEBUNDLE LineGraphMapData::*F>
+  HRESULT Line(IDispatch** out)
+  {
+    return LineFormat(Rec()->*F, out);
+  }
   HRESULT get_BreakValue(double* out)
   {
     *out = Rec()->breakValue;
@@ -199,6 +218,7 @@ public:
 
 private:
   LineGraphMapData* Rec() { return m_edit->Edit(); }
+
   CDataPage& Data() { return m_edit->DataPage(); }
   HRESULT CheckAndCommit()
   {

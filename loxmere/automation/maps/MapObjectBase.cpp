@@ -1,9 +1,12 @@
 #include "automation/maps/MapObjectBase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "automation/maps/MapObjects.h"
+#include "automation/AutoObjects.h"
+#include "automation/maps/MapKinds.h"
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/Globals.h"
@@ -13,6 +16,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "maps/MapTypeProtocol.h"
+#include "thematic/PostSettings.h"
 
 namespace mapautomation {
 
@@ -80,8 +84,13 @@ IMapAutomationObject* MakeMapObject(MapTypeData* record)
   case MAPTYPE_LINEGRAPH:
     object = NewLineGraphMapObject();
     break;
+  case MAPTYPE_CONTOUR:
+    object = NewContourMapObject();
+    break;
   default:
-    object = new CAutoMap;
+    object = NewMapKindObject(record->typeId);
+    if (!object)
+      object = new CAutoMap;
     break;
   }
   // the object's first reference is the record's; a record never keeps a
@@ -114,6 +123,7 @@ void InstallMapAutomation()
   static std::once_flag once;
   std::call_once(once, [] {
     SetMapAutomationFactory(&MakeMapObject);
+    SetPostDataAutomationFactory(&MakePostDataObject);
     automation::SetMapReapply(&Reapply);
   });
 }
@@ -144,6 +154,8 @@ void CAutoMapBase::DetachRecord()
   m_layer = nullptr;
   m_record = nullptr;
   Disconnect();
+  // the format objects of the edit copy go with the object's layer
+  automation::OwnerGone(this);
 }
 
 void CAutoMapBase::AttachRecord(MapTypeData* record, void* layer)
@@ -176,11 +188,39 @@ bool CAutoMapBase::ApplyEdit()
 
 CAutoMapBase::CAutoMapBase(const DispatchTable* table) : CAutoObject(table, nullptr) {}
 
-CAutoMapBase::~CAutoMapBase() = default;
+CAutoMapBase::~CAutoMapBase() { automation::OwnerGone(this); }
 
 CAutoMap::CAutoMap()
     : CAutoMapBase(&automation::TableOf<CAutoMap>("IMap", [](DispatchTable& t) { BindMap<CAutoMap>(t); }))
 {
+}
+
+void CAutoMapBase::OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag)
+{
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CommitEdit(record, mask, rebuild != 0, tag == 1);
+  }
+}
+
+HRESULT CAutoMapBase::LineFormat(LINEBUNDLE& record, IDispatch** out)
+{
+  return automation::GetLineFormatObject(&record, &Document()->GetLineStyleTable(), this, out, this);
+}
+
+HRESULT CAutoMapBase::FillFormat(FILLBUNDLE& record, IDispatch** out, BYTE tag)
+{
+  return automation::GetFillFormatObject(&record, &Document()->GetFillPatternTable(), this, tag, out, this);
+}
+
+HRESULT CAutoMapBase::FontFormat(FONTBUNDLE& record, IDispatch** out)
+{
+  return automation::GetFontFormatObject(&record, &Document()->GetFontTable(), this, out, this);
+}
+
+HRESULT CAutoMapBase::MarkerFormat(MARKERBUNDLE& record, IDispatch** out)
+{
+  return automation::GetMarkerFormatObject(&record, &Document()->GetFontTable(), this, out, this);
 }
 
 // ---- the protocol ----------------------------------------------------------------------
@@ -227,9 +267,11 @@ bool CAutoMapBase::CommitApply(bool (*apply)(void*), void* context)
   return true;
 }
 
-int CAutoMapBase::CheckedColumn(LONG column, int position) const
+int CAutoMapBase::CheckedColumn(LONG column, int position) const { return CheckedLayerColumn(m_layer, column, position); }
+
+int CheckedLayerColumn(PlotLayer* layer, LONG column, int position)
 {
-  std::vector<LayerColumn> columns = GetLayerColumns(m_layer);
+  std::vector<LayerColumn> columns = GetLayerColumns(layer);
   int first = 0, last = -1;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i == 0 || columns[i].column < first)

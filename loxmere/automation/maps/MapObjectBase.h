@@ -4,12 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "VoDivUze3/Attrib.h"
 
 #include "automation/AutoBase.h"
 #include "thematic/MapTypeData.h"
 
 class CPlotDoc;
+class IPostDataAutomationObject;
 class PlotLayer;
+class PostSettings;
 
 namespace mapautomation {
 
@@ -24,9 +29,17 @@ protected:
   virtual void ReleaseRecordReference() = 0;
 };
 
-class CAutoMapBase : public automation::CAutoObject, public MapRecordSide {
+// The common part of every map object. It owns the format objects of its
+// edit copy's records: their changes commit through CommitEdit, and they
+// are cut off with the object.
+class CAutoMapBase : public automation::CAutoObject, public MapRecordSide, public automation::IAutomationOwner {
 public:
   explicit CAutoMapBase(const DispatchTable* table);
+
+  // IAutomationOwner: a format object changed a record of the edit copy
+  // (tag 1: a format whose changes commit with the kind flag).
+  void OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag) override;
+  IDispatch* GetDispatch() override { return this; }
 
   PlotLayer* Layer() const { return m_layer; }
   MapTypeData* Record() const { return m_record; }
@@ -59,6 +72,15 @@ public:
 protected:
   ~CAutoMapBase() override;
   void ReleaseRecordReference() override { CDispatchBase::Release(); }
+
+  // ---- format objects of the edit copy's records ----
+  // The format object of a bundle of the edit copy, this object its owner
+  // (its changes commit through CommitEdit). The records let their bundles'
+  // objects go when they go; the objects are cut off with this one's layer.
+  HRESULT LineFormat(LINEBUNDLE& record, IDispatch** out);
+  HRESULT FillFormat(FILLBUNDLE& record, IDispatch** out, BYTE tag = 0);
+  HRESULT FontFormat(FONTBUNDLE& record, IDispatch** out);
+  HRESULT MarkerFormat(MARKERBUNDLE& record, IDispatch** out);
   // The kind's data recompute after a new worksheet (ApplyEdit's body).
   virtual bool ApplyDataEdit() { return false; }
   // The layer's document; an internal error without one.
@@ -123,11 +145,18 @@ public:
 // A page length of the document's page units to the internal thousandths
 // of an inch after the check low..high (inches; times 2.54 in centimetres).
 int CheckedPageLength(CPlotDoc* doc, double value, double lowInches, double highInches);
+// A 1-based worksheet column of the layer (0 for none) to the internal
+// 0-based one (-1 none): 5057 with fewer than two used columns, 5164 (the
+// parameter at position) outside the used ones.
+int CheckedLayerColumn(PlotLayer* layer, LONG column, int position);
 // The kinds' object makers (MapObjectBase.cpp chooses by the record's type).
 CAutoMapBase* NewHatchMapObject();
 CAutoMapBase* NewDensityMapObject();
 CAutoMapBase* NewPieMapObject();
 CAutoMapBase* NewBarMapObject();
 CAutoMapBase* NewLineGraphMapObject();
+CAutoMapBase* NewContourMapObject();
+// The posted data's object maker (the settings' factory).
+IPostDataAutomationObject* MakePostDataObject(PostSettings* settings, void* layer);
 
 } // namespace mapautomation

@@ -20,6 +20,11 @@ void InstallMapAutomation();
 // be built.
 HRESULT GetLayerMapObject(PlotLayer* layer, REFIID iid, void** out);
 
+// The posted data's object of the layer (IPostData) queried for iid: S_FALSE
+// and null for a layer that posts nothing; E_FAIL when its edit copy cannot
+// be built.
+HRESULT GetLayerPostDataObject(PlotLayer* layer, REFIID iid, void** out);
+
 // For tests: a commit that fails as an apply path can (the next commits
 // report failure without touching the layer while it is set).
 void SetFailingApplyForTest(bool fail);

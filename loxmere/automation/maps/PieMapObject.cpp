@@ -30,6 +30,11 @@ public:
       t.Bind<&P::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
       BindFlag<PIE_GLOBAL, true>(t, "GlobalData");
       BindFlag<PIE_PERCENT, false>(t, "DrawPercentage");
+      t.Bind<&P::Line<&PieMapData::outline>>("Line", INVOKE_PROPERTYGET);
+      t.Bind<&P::Line<&PieMapData::leadLine>>("TextLeadLine", INVOKE_PROPERTYGET);
+      t.Bind<&P::get_WallFill>("WallFill", INVOKE_PROPERTYGET);
+      t.Bind<&P::get_Font>("Font", INVOKE_PROPERTYGET);
+      t.Bind<&P::get_Fill>("Fill", INVOKE_PROPERTYGET);
       BindFlag<PIE_3D, false>(t, "Pie3D");
       BindFlag<PIE_ONE_WALL_FILL, false>(t, "PieUni3DWallFill");
       BindFlag<PIE_TEXT_OUTSIDE, false>(t, "DrawPercentageOutsidePie");
@@ -257,6 +262,19 @@ public:
     columns[static_cast<size_t>(i)] = checked;
     m_edit->Resize(columns);
     return CheckAndCommit();
+  }
+
+  // ---- format objects ----
+  template <LINEBUNDLE PieMapData::*F>
+  HRESULT Line(IDispatch** out)
+  {
+    return LineFormat(Rec()->*F, out);
+  }
+  HRESULT get_WallFill(IDispatch** out) { return FillFormat(Rec()->wallFill, out); }
+  HRESULT get_Font(IDispatch** out) { return FontFormat(Rec()->font, out); }
+  HRESULT get_Fill(LONG index, IDispatch** out)
+  {
+    return FillFormat(Slice(CheckedVariable(index, Rec()->numSlices)).fill, out);
   }
 
 private:

@@ -147,4 +147,20 @@ TEST_F(LinkedObjectTest, AFailedRecomputeAfterTheWorksheetKeepsTheMapAndTheObjec
   EXPECT_EQ(Call(map.get(), "Width", DISPATCH_PROPERTYGET).hr, S_OK);
 }
 
+TEST_F(LinkedObjectTest, AMapThatCannotBeBuiltLeavesTheLayersSettings)
+{
+  const LineGraphMapData* before = Record();
+  const double valueMin = layer->m_valueMin, valueMax = layer->m_valueMax;
+  const int idColumn = layer->m_idColumn;
+  // limits that leave one value: the data check passes, the graph needs two
+  Answer one = Call(map.get(), "SetUserLimits", DISPATCH_METHOD, {VariantBool(true), VariantR8(11), VariantR8(11)});
+  EXPECT_EQ(one.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(layer->GetMapType(), MAP_LINEGRAPH);
+  EXPECT_EQ(Record(), before);
+  EXPECT_EQ(layer->m_valueMin, valueMin);
+  EXPECT_EQ(layer->m_valueMax, valueMax);
+  EXPECT_EQ(layer->m_idColumn, idColumn);
+  EXPECT_EQ(layer->m_dataColumns[0], kForest);
+}
+
 } // namespace

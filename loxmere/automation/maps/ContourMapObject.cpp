@@ -1,0 +1,455 @@
+// The contour map's object (IContourMap): the data members, the levels and
+// their classification, the contour, label and hachure options and the
+// gridding members over a "Contour Map" sheet used without a window.
+#include <algorithm>
+#include <memory>
+
+#include "automation/AutoBase.h"
+#include "automation/maps/GriddingMembers.h"
+#include "base/Utilities.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/ContourLevels.h"
+#include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/GridDriver.h"
+#include "maps/MapTypeProtocol.h"
+#include "thematic/GridMapRecords.h"
+
+namespace mapautomation {
+
+namespace {
+
+enum : int { METHOD_EQUAL_INTERVALS = 1, METHOD_USER = 2, METHOD_SD = 3 };
+
+class CAutoContourMap final : public CAutoGriddedMap {
+public:
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<CAutoContourMap>("IContourMap", [](DispatchTable& t) {
+      using C = CAutoContourMap;
+      BindMap<C>(t);
+      BindGridding<C>(t);
+      t.Bind<&C::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&C::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
+      t.Bind<&C::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_BOX>>("DrawContourBox", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_BOX, CONTOUR_LIMIT_TO_AREA>>("DrawContourBox", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_ON_TOP>>("ContourOnTop", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_ON_TOP>>("ContourOnTop", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_FILL>>("FillContours", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_FILL>>("FillContours", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_SmoothContours>("SmoothContours", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_SmoothContours>("SmoothContours", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_BlankLine>("BlankLine", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_BlankFill>("BlankFill", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_LabelTolerance>("LabelTolerance", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_LabelTolerance>("LabelTolerance", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetPageLength<&ContourMapData::labelLineDist>>("LabelLabelDist", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutPageLength<&ContourMapData::labelLineDist, 4>>("LabelLabelDist", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetPageLength<&ContourMapData::labelEdgeDist>>("LabelEdgeDist", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutPageLength<&ContourMapData::labelEdgeDist, 4>>("LabelEdgeDist", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_LabelFont>("LabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&C::GetPageLength<&ContourMapData::hachureLength>>("HachLength", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutPageLength<&ContourMapData::hachureLength, 1>>("HachLength", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_HachDirection>("HachDirection", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_HachDirection>("HachDirection", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_HachClosedOnly>("HachClosedOnly", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_HachClosedOnly>("HachClosedOnly", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_SOLID_HACHURES>>("ForceSolidHachStyle", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_SOLID_HACHURES>>("ForceSolidHachStyle", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_MIN_HACHURE_WIDTH>>("ForceMinHachWidth", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_MIN_HACHURE_WIDTH>>("ForceMinHachWidth", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_HachStartArrow>("HachStartArrow", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_HachStartArrow>("HachStartArrow", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_HachEndArrow>("HachEndArrow", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_HachEndArrow>("HachEndArrow", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_HachArrowScale>("HachArrowScale", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_HachArrowScale>("HachArrowScale", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_LIMIT_TO_AREA>>("LimitContoursToArea", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_LIMIT_TO_AREA, CONTOUR_BOX>>("LimitContoursToArea", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_KEEP>>("KeepContours", INVOKE_PROPERTYGET);
+      t.Bind<&C::PutFlag<CONTOUR_KEEP>>("KeepContours", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_NumLevels>("NumLevels", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_NumLevels>("NumLevels", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_ClassMethod>("ClassMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
+      t.Bind<&C::GetFlag<CONTOUR_AUTO_LEVELS>>("AutoDetermineLevels", INVOKE_PROPERTYGET);
+      t.Bind<&C::put_AutoDetermineLevels>("AutoDetermineLevels", INVOKE_PROPERTYPUT);
+    });
+  }
+  CAutoContourMap() : CAutoGriddedMap(&Table()) {}
+
+  bool BeginEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    auto sheet = std::make_unique<CContourMapSheet>(layer, nullptr);
+    if (!sheet->InitFromLayer())
+      return false;
+    m_sheet = std::move(sheet);
+    return true;
+  }
+
+  bool CommitEdit(const void*, unsigned changeMask, bool rebuild, bool kindFlag) override
+  {
+    ContourMapData& r = Rec();
+    // mask 1: the number of levels follows the standard deviation increment
+    m_sheet->m_incrementFixed = changeMask == 1;
+    if (rebuild)
+      r.source.flag5 = 1;
+    if (kindFlag) {
+      r.classMethod = METHOD_USER;
+      m_sheet->GetLevelsPage().RecountBandStatistics();
+    }
+    return CommitWith([this] {
+      // the levels by the (possibly new) method, as the levels page does on each change
+      if (Rec().classMethod != METHOD_USER)
+        m_sheet->GetLevelsPage().Reclassify(false);
+      return m_sheet->Apply();
+    });
+  }
+
+  bool ApplyDataEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    if (!layer->GetLinkedWorksheet())
+      return true;
+    // the edit copy first: when its data cannot be read the layer keeps its
+    // map (and this object) as they are
+    if (!m_sheet->ComputeDataRange(true))
+      return false;
+    Rec().source.flag5 = 1;
+    return CommitWith([this] { return m_sheet->Apply(); });
+  }
+
+  // ---- the common data members ----
+  HRESULT get_PIDCol(LONG* out)
+  {
+    *out = m_sheet->m_idColumn + 1;
+    return S_OK;
+  }
+  HRESULT put_PIDCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      m_sheet->m_idColumn = CheckedColumn(column);
+    }
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_VarCol(LONG* out)
+  {
+    *out = Rec().variable.column + 1;
+    return S_OK;
+  }
+  HRESULT put_VarCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      Rec().variable.column = CheckedColumn(column);
+    }
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().variable.options & VAR_GLOBAL);
+    return S_OK;
+  }
+  HRESULT put_GlobalData(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(Rec().variable.options, VAR_GLOBAL, IsTrue(on));
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().variable.options & VAR_USER_LIMITS);
+    return S_OK;
+  }
+  HRESULT get_UserLimitMinVal(double* out)
+  {
+    *out = Rec().variable.userMin;
+    return S_OK;
+  }
+  HRESULT get_UserLimitMaxVal(double* out)
+  {
+    *out = Rec().variable.userMax;
+    return S_OK;
+  }
+  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    VariableSpec& v = Rec().variable;
+    SetBit<WORD>(v.options, VAR_USER_LIMITS, IsTrue(apply));
+    if (IsTrue(apply)) {
+      v.userMin = minVal;
+      v.userMax = maxVal;
+    }
+    return RecomputeDataAndRegrid();
+  }
+
+  // ---- options ----
+  template <WORD Bit, WORD Excluded = 0>
+  HRESULT PutFlag(VARIANT_BOOL on)
+  {
+    ContourMapData& r = Rec();
+    SetBit<WORD>(r.flags, Bit, IsTrue(on));
+    if (Excluded && IsTrue(on))
+      SetBit<WORD>(r.flags, Excluded, false);
+    return PlainCommit();
+  }
+  template <WORD Bit>
+  HRESULT GetFlag(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().flags & Bit);
+    return S_OK;
+  }
+  HRESULT get_SmoothContours(LONG* out)
+  {
+    const ContourMapData& r = Rec();
+    *out = (r.flags & CONTOUR_SMOOTH) ? r.smoothAmount + 2 : 1;
+    return S_OK;
+  }
+  HRESULT put_SmoothContours(LONG type)
+  {
+    CheckNumericArgument(0, type, 4, 1, 4);
+    ContourMapData& r = Rec();
+    SetBit<WORD>(r.flags, CONTOUR_SMOOTH, type > 1);
+    if (type > 1)
+      r.smoothAmount = type - 2;
+    return PlainCommit();
+  }
+  HRESULT get_HachDirection(LONG* out)
+  {
+    *out = (Rec().flags & CONTOUR_HACHURE_DIR) ? 2 : 1;
+    return S_OK;
+  }
+  HRESULT put_HachDirection(LONG direction)
+  {
+    CheckNumericArgument(0, direction, 4, 1, 2);
+    SetBit<WORD>(Rec().flags, CONTOUR_HACHURE_DIR, direction == 2);
+    return PlainCommit();
+  }
+  HRESULT get_HachClosedOnly(VARIANT_BOOL* out)
+  {
+    *out = Bool(!(Rec().flags & CONTOUR_HACHURE_ALL));
+    return S_OK;
+  }
+  HRESULT put_HachClosedOnly(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(Rec().flags, CONTOUR_HACHURE_ALL, !IsTrue(on));
+    return PlainCommit();
+  }
+  HRESULT get_LabelTolerance(double* out)
+  {
+    *out = Rec().curveTolerance;
+    return S_OK;
+  }
+  HRESULT put_LabelTolerance(double tolerance)
+  {
+    CheckNumericArgument(0, tolerance, 3, 1, 0);
+    Rec().curveTolerance = tolerance;
+    return PlainCommit();
+  }
+  template <int ContourMapData::*F>
+  HRESULT GetPageLength(double* out)
+  {
+    return GetLength(Rec().*F, out);
+  }
+  template <int ContourMapData::*F, int HighInches>
+  HRESULT PutPageLength(double value)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    Rec().*F = CheckedPageLength(doc, value, 0, HighInches);
+    return PlainCommit();
+  }
+  HRESULT get_HachStartArrow(LONG* out)
+  {
+    *out = Rec().hachureEnds.start + 1;
+    return S_OK;
+  }
+  HRESULT put_HachStartArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.start, style); }
+  HRESULT get_HachEndArrow(LONG* out)
+  {
+    *out = Rec().hachureEnds.end + 1;
+    return S_OK;
+  }
+  HRESULT put_HachEndArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.end, style); }
+  HRESULT get_HachArrowScale(double* out)
+  {
+    *out = Rec().hachureEnds.scale;
+    return S_OK;
+  }
+  HRESULT put_HachArrowScale(double scale)
+  {
+    // a scale the arrows can be drawn with
+    CheckNumericArgument(0, scale, 3, 0, 0);
+    Rec().hachureEnds.scale = scale;
+    return PlainCommit();
+  }
+
+  // ---- levels ----
+  HRESULT get_LevelInfoType(LONG* out)
+  {
+    *out = Rec().levelSourceType + 1;
+    return S_OK;
+  }
+  HRESULT put_LevelInfoType(LONG type)
+  {
+    CheckNumericArgument(0, type, 4, 1, 2);
+    Rec().levelSourceType = type - 1;
+    return PlainCommit();
+  }
+  HRESULT get_NumLevels(LONG* out)
+  {
+    *out = Rec().levels.GetCount();
+    return S_OK;
+  }
+  HRESULT put_NumLevels(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, 100);
+    ContourMapData& r = Rec();
+    if (count == r.levels.GetCount())
+      return S_OK;
+    SetBit<WORD>(r.flags, CONTOUR_AUTO_LEVELS, false);
+    r.levels.SetLevelCount(count);
+    ApplyContourLevelAttributes(&r, 31);
+    return PlainCommit();
+  }
+  HRESULT get_ClassMethod(LONG* out)
+  {
+    *out = Rec().classMethod + 1;
+    return S_OK;
+  }
+  HRESULT put_ClassMethod(LONG method)
+  {
+    // codes outside the enumeration never reach the classification
+    CheckNumericArgument(0, method, 4, 1, 5);
+    Rec().classMethod = method - 1;
+    return PlainCommit();
+  }
+  HRESULT get_StdDevIncrementValue(double* out)
+  {
+    *out = Rec().sdIncrement;
+    return S_OK;
+  }
+  HRESULT put_StdDevIncrementValue(double increment)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ContourMapData& r = Rec();
+    if (increment == r.sdIncrement)
+      return S_OK;
+    if (!(increment > 0))
+      return S_FALSE;
+    r.sdIncrement = increment;
+    r.classMethod = METHOD_SD;
+    CommitEdit(nullptr, 1, false, false);
+    return S_OK;
+  }
+  HRESULT put_AutoDetermineLevels(VARIANT_BOOL on)
+  {
+    ContourMapData& r = Rec();
+    SetBit<WORD>(r.flags, CONTOUR_AUTO_LEVELS, IsTrue(on));
+    if (IsTrue(on))
+      r.classMethod = METHOD_EQUAL_INTERVALS;
+    return PlainCommit();
+  }
+
+  // ---- sub-objects ----
+  HRESULT get_BlankLine(IDispatch** out) { return LineFormat(Rec().blankStyle.line, out); }
+  HRESULT get_BlankFill(IDispatch** out) { return FillFormat(Rec().blankStyle.fill, out); }
+  HRESULT get_LabelFont(IDispatch** out) { return FontFormat(Rec().font, out); }
+
+  CContourMapSheet* EditCopy() const { return m_sheet.get(); }
+
+protected:
+  // ---- the gridding family's hooks ----
+  GridSource& GridBlock() const override { return Rec().source; }
+  grd::CData& GridPoints() const override { return m_sheet->GetData(); }
+  VariableSpec& GridVariable() const override { return Rec().variable; }
+  void MarkGridChanged() override
+  {
+    // the data read again for the new method, then the method's defaults
+    // (unless the options are kept)
+    m_sheet->OnDataPageChange(1);
+    m_sheet->OnDataPageChange(2);
+    ComputeDefaultGridParameters(&Rec().source, &m_sheet->GetData(), false);
+    Rec().source.flag5 = 1;
+    m_sheet->m_incrementFixed = false;
+  }
+  bool ComputeGridDataRange() override { return m_sheet->ComputeDataRange(false); }
+  void OnNewDataRange() override
+  {
+    // the level range anew over the data: a nice interval in 30 steps, one
+    // interval beyond each end
+    ContourMapData& r = Rec();
+    double low = r.variable.userMin, high = r.variable.userMax;
+    const double interval = NiceInterval(r.variable.userMin, r.variable.userMax, 30, &low, &high);
+    if (interval > 0) {
+      r.interval = interval;
+      r.minLevel = low - interval;
+      r.maxLevel = high + interval;
+    }
+    ApplyContourLevelAttributes(&r, 31);
+  }
+  void GridEditCopy() override
+  {
+    ContourMapData& r = Rec();
+    if (!r.source.flag5 && r.source.grid.HasNodes())
+      return; // the request waits for the next gridding
+    PlotLayer* layer = Layer();
+    CurrentDocScope scope(Document(), nullptr);
+    // the sheet's ID column lent to the layer while the data are read
+    const int idColumn = layer->m_idColumn;
+    layer->m_idColumn = m_sheet->m_idColumn;
+    GridSource gridded;
+    bool ok = false;
+    try {
+      ok = GridLayerValues(&r.source, r.variable, layer, false, &gridded);
+    } catch (...) {
+      layer->m_idColumn = idColumn;
+      throw;
+    }
+    layer->m_idColumn = idColumn;
+    if (ok)
+      r.source = gridded;
+  }
+
+private:
+  ContourMapData& Rec() const { return *m_sheet->GetEditCopy(); }
+  HRESULT PlainCommit()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CommitEdit(nullptr, 0, false, false);
+    return S_OK;
+  }
+  std::unique_ptr<CContourMapSheet> m_sheet;
+};
+
+} // namespace
+
+CAutoMapBase* NewContourMapObject() { return new CAutoContourMap; }
+
+} // namespace mapautomation

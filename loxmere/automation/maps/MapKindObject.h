@@ -1,0 +1,217 @@
+// The scaffolding every map kind's object shares over its dialog object used
+// without a window: the edit copy made and loaded from the layer, committed
+// through the dialog's own Apply, brought onto a new worksheet, the format
+// objects' reports, and the small put shapes (flags, checked enumerations,
+// page lengths, columns) that end in a recompute and a commit.
+//
+// A kind derives from CAutoMapKind<Kind, Edit> and gives:
+//   static std::unique_ptr<Edit> MakeEditCopy(CPlotDoc* doc, PlotLayer* layer);
+//   bool LoadEditCopy(Edit& edit);          // the dialog's InitFromLayer
+//   bool ApplyEditCopy();                   // the dialog's Apply
+//   bool RecomputeEditCopy();               // the kind's recompute after a put
+//   bool RecomputeLayerRecord(PlotLayer*);  // the same on the layer's record
+// and may hide PreCommit(changedRecord, mask, rebuild, kindFlag) to run its
+// pre-step (returning false to take its own road instead of the apply path).
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "automation/AutoBase.h"
+#include "automation/AutoGuard.h"
+#include "automation/maps/MapObjectBase.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/MapTypeProtocol.h"
+
+namespace mapautomation {
+
+// Class i (0-based) of n takes lo..hi; the classes below and above are
+// brought into order with it: each one's maximum (minimum) meets its
+// neighbour's limit, its other limit moved along where it would cross.
+template <class Class>
+void SpreadClassLimits(Class* classes, int n, int i, double lo, double hi)
+{
+  classes[i].min = lo;
+  classes[i].max = hi;
+  for (int k = i - 1; k >= 0; --k) {
+    classes[k].max = classes[k + 1].min;
+    if (classes[k].max < classes[k].min)
+      classes[k].min = classes[k].max;
+  }
+  for (int k = i + 1; k < n; ++k) {
+    classes[k].min = classes[k - 1].max;
+    if (classes[k].min > classes[k].max)
+      classes[k].max = classes[k].min;
+  }
+}
+
+// A class file's name with ".cls" added when it has none.
+inline std::string WithClassExtension(std::string name)
+{
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  if (!name.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+    name += ".cls";
+  return name;
+}
+
+// A class name put: at most 31 characters kept, always terminated.
+template <size_t N>
+void CopyClassName(char (&name)[N], const std::string& text)
+{
+  const size_t n = std::min<size_t>(text.size(), std::min<size_t>(N - 1, 31));
+  std::memset(name, 0, N);
+  std::memcpy(name, text.data(), n);
+}
+
+template <class Kind, class Edit>
+// (IAutomationOwner comes with CAutoMapBase; the kinds' format objects
+// commit with the kind flag for any tag)
+class CAutoMapKind : public CAutoMapBase {
+public:
+  bool BeginEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    std::unique_ptr<Edit> edit = Kind::MakeEditCopy(doc, layer);
+    if (!edit || !Self().LoadEditCopy(*edit))
+      return false;
+    m_edit = std::move(edit);
+    return true;
+  }
+
+  bool CommitEdit(const void* changed, unsigned mask, bool rebuild, bool kindFlag) override
+  {
+    if (!Self().PreCommit(changed, mask, rebuild, kindFlag))
+      return true;
+    return CommitWith([this] { return Self().ApplyEditCopy(); });
+  }
+
+  // IAutomationOwner: a format object over a record of the edit copy changed it
+  void OnChildChanged(const void* record, DWORD mask, int rebuild, BYTE tag) override
+  {
+    CommitEdit(record, mask, rebuild != 0, tag != 0);
+  }
+  IDispatch* GetDispatch() override { return this; }
+
+protected:
+  explicit CAutoMapKind(const DispatchTable* table) : CAutoMapBase(table) {}
+
+  Edit& E() const { return *m_edit; }
+  Kind& Self() { return static_cast<Kind&>(*this); }
+
+  // The pre-step of a commit; true goes on to the apply path.
+  bool PreCommit(const void*, unsigned, bool, bool) { return true; }
+
+  bool ApplyDataEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    if (!layer->GetLinkedWorksheet())
+      return true;
+    // the edit copy first: without data the layer keeps its map as it is
+    if (!Self().RecomputeEditCopy() || !Self().RecomputeLayerRecord(layer))
+      return false;
+    if (g_nonInteractive)
+      doc->InvalidateViews(nullptr);
+    return true;
+  }
+
+  // The put's recompute, S_FALSE without data; then the commit.
+  HRESULT RecomputeAndCommit()
+  {
+    if (!Self().RecomputeEditCopy())
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT Then(bool recompute) { return recompute ? RecomputeAndCommit() : Commit(); }
+
+  template <class Word, class Bit>
+  static HRESULT GetFlag(Word flags, Bit bit, VARIANT_BOOL* out)
+  {
+    *out = Bool((flags & static_cast<Word>(bit)) != 0);
+    return S_OK;
+  }
+  // A VARIANT_BOOL put: only True sets the bit.
+  template <class Word, class Bit>
+  HRESULT PutFlag(Word& flags, Bit bit, VARIANT_BOOL on, bool recompute = false)
+  {
+    SetBit<Word>(flags, static_cast<Word>(bit), IsTrue(on));
+    CurrentDocScope scope(Document(), nullptr);
+    return Then(recompute);
+  }
+  // An enumeration of low..high (5164 outside, parameter at position) stored
+  // as value - 1.
+  template <class Field>
+  HRESULT PutCode(Field& field, LONG value, LONG low, LONG high, bool recompute = false, int position = 0)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(position, value, 4, low, high);
+    field = static_cast<Field>(value - 1);
+    return Then(recompute);
+  }
+  template <class Field>
+  static HRESULT GetCode(Field field, LONG* out)
+  {
+    *out = static_cast<LONG>(field) + 1;
+    return S_OK;
+  }
+  // A worksheet column (1-based, 0 none) into field (0-based, -1 none).
+  template <class Field>
+  HRESULT PutColumn(Field& field, LONG column, bool recompute = true)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    field = static_cast<Field>(CheckedColumn(column));
+    return Then(recompute);
+  }
+  // A column of a sheet that needs only minUsed used columns (5057 below
+  // that), checked against the used ones (5164): 0-based, -1 for 0.
+  int CheckedColumnOf(LONG column, int minUsed) const
+  {
+    if (minUsed >= 2)
+      return CheckedColumn(column);
+    std::vector<LayerColumn> columns = GetLayerColumns(Layer());
+    if (columns.empty()) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    int first = columns[0].column, last = columns[0].column;
+    for (const LayerColumn& c : columns) {
+      first = std::min(first, c.column);
+      last = std::max(last, c.column);
+    }
+    if (column == 0)
+      return -1;
+    CheckNumericArgument(0, column, 4, first + 1, last + 1);
+    return column - 1;
+  }
+  template <class Field>
+  static HRESULT GetColumn(Field field, LONG* out)
+  {
+    *out = static_cast<LONG>(field) + 1;
+    return S_OK;
+  }
+  template <class Field>
+  HRESULT Store(Field& field, Field value, bool recompute = false)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    field = value;
+    return Then(recompute);
+  }
+
+  std::unique_ptr<Edit> m_edit;
+};
+
+} // namespace mapautomation

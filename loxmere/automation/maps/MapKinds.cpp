@@ -1,0 +1,25 @@
+#include "automation/maps/MapKinds.h"
+
+#include "thematic/MapTypeData.h"
+
+namespace mapautomation {
+
+CAutoMapBase* NewMapKindObject(int typeId)
+{
+  switch (typeId) {
+  case MAPTYPE_SYMBOL:
+    return NewSymbolMapObject();
+  case MAPTYPE_PRISM:
+    return NewPrismMapObject();
+  case MAPTYPE_PIN:
+    return NewPinMapObject();
+  case MAPTYPE_FLOW:
+    return NewFlowMapObject();
+  case MAPTYPE_CARTOGRAM:
+    return NewCartogramMapObject();
+  default:
+    return nullptr;
+  }
+}
+
+} // namespace mapautomation

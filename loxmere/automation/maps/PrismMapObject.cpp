@@ -1,0 +1,343 @@
+// The prism map's object (IPrismMap): the view, the light, the texture,
+// the colour method and the data members over a "Prism Map" sheet used
+// without a window. Every commit builds the layer's prisms again.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "automation/maps/MapKindObject.h"
+#include "maps/Classification.h"
+#include "maps/PrismMap.h"
+#include "maps/PrismMapSheet.h"
+#include "thematic/ColorMap.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+
+namespace mapautomation {
+
+namespace {
+
+// the lighting options of the record
+enum : WORD {
+  kLightOn = 0x01, kLightEmission = 0x02, kLightEdges = 0x04, kLightAreaEdgeColor = 0x08, kLightWhiteWalls = 0x10,
+  kLightTopEdgesOnly = 0x20,
+};
+constexpr int kAreaColors = 1;
+
+class CAutoPrismMap final : public CAutoMapKind<CAutoPrismMap, CPrismMapSheet> {
+public:
+  using Self = CAutoPrismMap;
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<Self>("IPrismMap", [](DispatchTable& t) {
+      BindMap<Self>(t);
+      t.Bind<&Self::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_Perspective>("Perspective", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_Perspective>("Perspective", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_KeepPrism>("KeepPrism", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_KeepPrism>("KeepPrism", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
+      t.Bind<&Self::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_MinHeight>("MinHeight", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_MinHeight>("MinHeight", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_MaxHeight>("MaxHeight", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_MaxHeight>("MaxHeight", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_Rotation>("Rotation", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_Rotation>("Rotation", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_Tilt>("Tilt", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_Tilt>("Tilt", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_EyeDistance>("EyeDistance", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_EyeDistance>("EyeDistance", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ScalePercent>("ScalePercent", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ScalePercent>("ScalePercent", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_Emission>("Emission", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_Emission>("Emission", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_EnableLight>("EnableLight", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_EnableLight>("EnableLight", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_AddEdge>("AddEdge", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_AddEdge>("AddEdge", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_AddTopEdgeOnly>("AddTopEdgeOnly", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_AddTopEdgeOnly>("AddTopEdgeOnly", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_UseAreaEdgeColor>("UseAreaEdgeColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_UseAreaEdgeColor>("UseAreaEdgeColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_WhiteWashWall>("WhiteWashWall", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_WhiteWashWall>("WhiteWashWall", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_HorizontalLightAngle>("HorizontalLightAngle", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_HorizontalLightAngle>("HorizontalLightAngle", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_VerticalLightAngle>("VerticalLightAngle", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_VerticalLightAngle>("VerticalLightAngle", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ColorMethod>("ColorMethod", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ColorMethod>("ColorMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::MapDataToHeightColor>("MapDataToHeightColor", INVOKE_FUNC);
+      t.Bind<&Self::get_EdgeColor>("EdgeColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_EdgeColor>("EdgeColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ApplyTexture>("ApplyTexture", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ApplyTexture>("ApplyTexture", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_TopTextureOnly>("TopTextureOnly", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_TopTextureOnly>("TopTextureOnly", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_BlendTexture>("BlendTexture", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_BlendTexture>("BlendTexture", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_TextureMethod>("TextureMethod", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_TextureMethod>("TextureMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_TextureFill>("TextureFill", INVOKE_PROPERTYGET);
+      t.Bind<&Self::LoadTextureBitmapFile>("LoadTextureBitmapFile", INVOKE_FUNC);
+      t.Bind<&Self::get_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ConvertToPyramid>("ConvertToPyramid", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ConvertToPyramid>("ConvertToPyramid", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_StackVectorMap>("StackVectorMap", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StackVectorMap>("StackVectorMap", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_DrawBoundingBox>("DrawBoundingBox", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_DrawBoundingBox>("DrawBoundingBox", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_VectorOffset>("VectorOffset", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_VectorOffset>("VectorOffset", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_UseAbsoluteValue>("UseAbsoluteValue", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_UseAbsoluteValue>("UseAbsoluteValue", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_MapMinHeightToDatVal0>("MapMinHeightToDatVal0", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_MapMinHeightToDatVal0>("MapMinHeightToDatVal0", INVOKE_PROPERTYPUT);
+    });
+  }
+  CAutoPrismMap() : CAutoMapKind(&Table()) {}
+
+  // ---- the edit copy ----
+  static std::unique_ptr<CPrismMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
+  {
+    return std::make_unique<CPrismMapSheet>(layer, nullptr);
+  }
+  bool LoadEditCopy(CPrismMapSheet& sheet) { return sheet.InitFromLayer(-1, -1, -1, -1); }
+  bool ApplyEditCopy() { return E().Apply(); }
+  bool RecomputeEditCopy() { return E().ComputeDataRange(false); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
+  {
+    // the layer takes the edit copy's new data range with the next commit
+    return layer->GetMapTypeData() != nullptr;
+  }
+
+  // ---- data ----
+  HRESULT get_PIDCol(LONG* out) { return GetColumn(E().m_idColumn, out); }
+  HRESULT put_PIDCol(LONG column) { return PutColumn(E().m_idColumn, column); }
+  HRESULT get_VarCol(LONG* out) { return GetColumn(R().variable.column, out); }
+  HRESULT put_VarCol(LONG column) { return PutColumn(R().variable.column, column); }
+  HRESULT get_GlobalData(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_GLOBAL, out); }
+  HRESULT put_GlobalData(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(R().variable.options, VAR_GLOBAL, IsTrue(on));
+    CurrentDocScope scope(Document(), nullptr);
+    if (!E().ComputeDataRange(false) || !E().ClassifyEditCopy(false))
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_ABSOLUTE, out); }
+  HRESULT put_UseAbsoluteValue(VARIANT_BOOL on) { return PutFlag(R().variable.options, VAR_ABSOLUTE, on, true); }
+  HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_USER_LIMITS, out); }
+  HRESULT get_UserLimitMinVal(double* out)
+  {
+    *out = E().m_userMin;
+    return S_OK;
+  }
+  HRESULT get_UserLimitMaxVal(double* out)
+  {
+    *out = E().m_userMax;
+    return S_OK;
+  }
+  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    SetBit<WORD>(R().variable.options, VAR_USER_LIMITS, IsTrue(apply));
+    if (IsTrue(apply)) {
+      E().m_userMin = minVal;
+      E().m_userMax = maxVal;
+    }
+    return RecomputeAndCommit();
+  }
+
+  // ---- heights (the height colours follow them) ----
+  HRESULT get_MinHeight(double* out) { return GetLength(R().zMin, out); }
+  HRESULT put_MinHeight(double v) { return PutHeight(R().zMin, v); }
+  HRESULT get_MaxHeight(double* out) { return GetLength(R().zMax, out); }
+  HRESULT put_MaxHeight(double v) { return PutHeight(R().zMax, v); }
+  HRESULT get_VectorOffset(double* out) { return GetLength(R().vectorOffset, out); }
+  HRESULT put_VectorOffset(double v)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    R().vectorOffset = static_cast<WORD>(CheckedPageLength(doc, v, 0, 10));
+    return Commit();
+  }
+  HRESULT get_MapMinHeightToDatVal0(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_MIN_HEIGHT_IS_ZERO, out); }
+  HRESULT put_MapMinHeightToDatVal0(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(R().flags, PRISM_MIN_HEIGHT_IS_ZERO, IsTrue(on));
+    CurrentDocScope scope(Document(), nullptr);
+    E().UpdateHeightColorRange();
+    return Commit();
+  }
+
+  // ---- the view ----
+  HRESULT get_Rotation(LONG* out) { return GetWord(R().rotation, out); }
+  HRESULT put_Rotation(LONG v) { return PutRange(R().rotation, v, 0, 359); }
+  HRESULT get_Tilt(LONG* out) { return GetWord(R().tilt, out); }
+  HRESULT put_Tilt(LONG v) { return PutRange(R().tilt, v, 0, 90); }
+  HRESULT get_EyeDistance(LONG* out) { return GetWord(R().distance, out); }
+  HRESULT put_EyeDistance(LONG v) { return PutRange(R().distance, v, 5, 100); }
+  HRESULT get_ScalePercent(LONG* out)
+  {
+    *out = R().percent;
+    return S_OK;
+  }
+  HRESULT put_ScalePercent(LONG v) { return PutRange(R().percent, v, 50, 100); }
+  HRESULT get_Perspective(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_PERSPECTIVE, out); }
+  HRESULT put_Perspective(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_PERSPECTIVE, on); }
+  HRESULT get_KeepPrism(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_KEEP, out); }
+  HRESULT put_KeepPrism(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_KEEP, on); }
+  HRESULT get_PrismBehindBaseMap(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_BEHIND_BASEMAP, out); }
+  HRESULT put_PrismBehindBaseMap(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_BEHIND_BASEMAP, on); }
+  HRESULT get_ConvertToPyramid(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_PYRAMIDS, out); }
+  HRESULT put_ConvertToPyramid(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_PYRAMIDS, on); }
+  HRESULT get_StackVectorMap(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_STACK_VECTOR, out); }
+  HRESULT put_StackVectorMap(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_STACK_VECTOR, on); }
+  HRESULT get_DrawBoundingBox(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_BOUNDING_BOX, out); }
+  HRESULT put_DrawBoundingBox(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_BOUNDING_BOX, on); }
+
+  // ---- the light ----
+  HRESULT get_EnableLight(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightOn, out); }
+  HRESULT put_EnableLight(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightOn, on); }
+  HRESULT get_Emission(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightEmission, out); }
+  HRESULT put_Emission(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightEmission, on); }
+  HRESULT get_AddEdge(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightEdges, out); }
+  HRESULT put_AddEdge(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightEdges, on); }
+  HRESULT get_AddTopEdgeOnly(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightTopEdgesOnly, out); }
+  HRESULT put_AddTopEdgeOnly(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightTopEdgesOnly, on); }
+  HRESULT get_UseAreaEdgeColor(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightAreaEdgeColor, out); }
+  HRESULT put_UseAreaEdgeColor(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightAreaEdgeColor, on); }
+  HRESULT get_WhiteWashWall(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightWhiteWalls, out); }
+  HRESULT put_WhiteWashWall(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightWhiteWalls, on); }
+  HRESULT get_HorizontalLightAngle(double* out)
+  {
+    *out = R().horzLight;
+    return S_OK;
+  }
+  // whole degrees cut toward zero, the sign kept
+  HRESULT put_HorizontalLightAngle(double a) { return PutAngle(R().horzLight, a, -360, 360); }
+  HRESULT get_VerticalLightAngle(double* out)
+  {
+    *out = R().vertLight;
+    return S_OK;
+  }
+  HRESULT put_VerticalLightAngle(double a) { return PutAngle(R().vertLight, a, 0, 90); }
+  HRESULT get_EdgeColor(LONG* out)
+  {
+    *out = static_cast<LONG>(R().edgeColor);
+    return S_OK;
+  }
+  HRESULT put_EdgeColor(LONG c) { return Store(R().edgeColor, static_cast<COLORREF>(c)); }
+
+  // ---- colours ----
+  HRESULT get_ColorMethod(LONG* out) { return GetCode(R().colorMethod, out); }
+  // a method the prisms have no colours for is refused
+  HRESULT put_ColorMethod(LONG v) { return PutCode(R().colorMethod, v, 1, 3); }
+  HRESULT MapDataToHeightColor(double value, LONG color)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    PrismMapData& r = R();
+    ColorMap& spectrum = r.heightColors;
+    const double dmax = r.variable.userMax, dmin = r.variable.userMin;
+    // equal heights: the data range itself (no division by a zero span)
+    const double low = r.zMax == r.zMin ? dmin : dmax - (dmax - dmin) / (double(r.zMax) - r.zMin) * r.zMax;
+    spectrum.dataMin = low;
+    spectrum.dataMax = dmax;
+    const double position = dmax == low ? 0.0 : (value - low) / (dmax - low);
+    spectrum.SetNodeColor(position, static_cast<COLORREF>(color));
+    return Commit();
+  }
+
+  // ---- the texture ----
+  HRESULT get_ApplyTexture(VARIANT_BOOL* out) { return GetFlag(R().texture.flags, PRISM_TEXTURE_APPLY, out); }
+  // textures apply under the area colours only
+  HRESULT put_ApplyTexture(VARIANT_BOOL on)
+  {
+    SetBit<int>(R().texture.flags, PRISM_TEXTURE_APPLY, IsTrue(on) && R().colorMethod == kAreaColors);
+    CurrentDocScope scope(Document(), nullptr);
+    return Commit();
+  }
+  HRESULT get_TopTextureOnly(VARIANT_BOOL* out) { return GetFlag(R().texture.flags, PRISM_TEXTURE_TOP_ONLY, out); }
+  HRESULT put_TopTextureOnly(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_TOP_ONLY, on); }
+  HRESULT get_BlendTexture(VARIANT_BOOL* out) { return GetFlag(R().texture.flags, PRISM_TEXTURE_BLEND, out); }
+  HRESULT put_BlendTexture(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_BLEND, on); }
+  HRESULT get_TextureMethod(LONG* out)
+  {
+    *out = (R().texture.flags & PRISM_TEXTURE_PATTERN) ? 1 : 2;
+    return S_OK;
+  }
+  // 2 is the bitmap, any other value the pattern
+  HRESULT put_TextureMethod(LONG v)
+  {
+    SetBit<int>(R().texture.flags, PRISM_TEXTURE_PATTERN, v != 2);
+    CurrentDocScope scope(Document(), nullptr);
+    return Commit();
+  }
+  HRESULT get_TextureFill(IDispatch** out)
+  {
+    return automation::GetFillFormatObject(&R().texture.pattern, &Document()->GetFillPatternTable(), this, 0, out,
+                                           this);
+  }
+  // A file that gives no image keeps the texture that was loaded.
+  HRESULT LoadTextureBitmapFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    PrismMapData& r = R();
+    const std::string path = fileName.c_str();
+    std::snprintf(r.texture.bitmapFile, sizeof r.texture.bitmapFile, "%s", path.c_str());
+    if (path.empty() || !LoadPrismTextureBitmap(&r, path.c_str())) {
+      SET_ERRLOC();
+      ReportError(5016, path.c_str());
+      return S_FALSE;
+    }
+    E().m_textureLoaded = true;
+    r.texture.flags &= ~PRISM_TEXTURE_PATTERN;
+    return Commit();
+  }
+
+private:
+  PrismMapData& R() const { return *E().GetEditCopy(); }
+  static HRESULT GetWord(WORD v, LONG* out)
+  {
+    *out = v;
+    return S_OK;
+  }
+  template <class Field>
+  HRESULT PutRange(Field& field, LONG v, LONG low, LONG high)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, v, 4, low, high);
+    field = static_cast<Field>(v);
+    return Commit();
+  }
+  HRESULT PutAngle(double& field, double a, double low, double high)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, a, 4, low, high);
+    field = std::trunc(a);
+    return Commit();
+  }
+  HRESULT PutHeight(WORD& field, double v)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    field = static_cast<WORD>(CheckedPageLength(doc, v, 0, 10));
+    E().UpdateHeightColorRange();
+    return Commit();
+  }
+};
+
+} // namespace
+
+CAutoMapBase* NewPrismMapObject() { return new CAutoPrismMap; }
+
+} // namespace mapautomation

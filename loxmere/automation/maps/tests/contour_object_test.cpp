@@ -1,0 +1,415 @@
+// The contour map's object and the gridding members over the sample
+// terrain: its points as small squares whose centroids carry the
+// elevations, the contour map made through its sheet without a window, the
+// gridding counted, the grid file read back by an independent reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "automation/maps/tests/map_object_support.h"
+#include "data/tests/import_test_support.h"
+#include "maps/ContourMap.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/GridDriver.h"
+#include "thematic/GridMapRecords.h"
+
+namespace {
+
+using maptest::Answer;
+using maptest::Get;
+using maptest::MapOf;
+using maptest::Method;
+using maptest::Put;
+
+struct TerrainPoint {
+  double x, y, z;
+};
+
+// The first count points of the sample terrain.
+std::vector<TerrainPoint> Terrain(size_t count)
+{
+  std::ifstream in(lxtest::Sample("terrain.dat"));
+  std::vector<TerrainPoint> points;
+  std::string line;
+  std::getline(in, line); // X,Y,Z
+  while (points.size() < count && std::getline(in, line)) {
+    TerrainPoint p{};
+    if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &p.x, &p.y, &p.z) == 3)
+      points.push_back(p);
+  }
+  return points;
+}
+
+class ContourObjectTest : public lxtest::DocFixture {
+protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    InstallAutomationErrorHook();
+    mapautomation::InstallMapAutomation();
+    valueScope = std::make_unique<maptest::ValuesScope>(&values, 2);
+    oldColumns = SetLayerColumnsHook(maptest::ThreeColumns);
+    RegisterContourMap();
+    g_nonInteractive = 0;
+    layer = doc->GetActiveLayer();
+  }
+  void TearDown() override
+  {
+    map.Reset();
+    SetLayerColumnsHook(oldColumns);
+    valueScope.reset();
+    DocFixture::TearDown();
+  }
+  // The points as squares of the layer (one logical unit a thousandth of a
+  // degree) and a contour map of them made through the sheet.
+  void MakeContour(size_t count)
+  {
+    for (const TerrainPoint& p : Terrain(count)) {
+      DL_Area* a = lxtest::AddFilledSquare(layer, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0));
+      values[a] = p.z;
+    }
+    {
+      CurrentDocScope scope(doc.get(), nullptr);
+      CContourMapSheet sheet(layer, nullptr);
+      ASSERT_TRUE(sheet.InitFromLayer());
+      sheet.GetEditCopy()->source.method = GRID_METHOD_KRIGING;
+      sheet.GetEditCopy()->source.rows = sheet.GetEditCopy()->source.columns = 30;
+      ASSERT_TRUE(sheet.Apply());
+    }
+    ASSERT_EQ(layer->GetMapType(), MAP_CONTOUR);
+    map = MapOf(layer);
+    ASSERT_TRUE(map);
+  }
+  ContourMapData* Record() { return dynamic_cast<ContourMapData*>(layer->GetMapTypeData()); }
+  static std::string TempPath(const char* name)
+  {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/lx_contour_" + std::to_string(::getpid()) + "_" + name;
+  }
+
+  std::map<DisplayObject*, double> values;
+  std::unique_ptr<maptest::ValuesScope> valueScope;
+  LayerColumnsHook oldColumns = nullptr;
+  PlotLayer* layer = nullptr;
+  ComPtr<IDispatch> map;
+};
+
+TEST_F(ContourObjectTest, TypeAndTheMethodsEnumeration)
+{
+  MakeContour(60);
+  EXPECT_EQ(Get(map.get(), "Type").value.lVal, 14);
+  EXPECT_EQ(MapOf(layer).get(), map.get());
+  Answer border = Put(map.get(), "GridMethod", {VariantI4(13)});
+  EXPECT_EQ(border.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(border.description, "Parameter 1 must be >= 1 and <= 12");
+  EXPECT_EQ(border.helpContext, 0x30000u + 5164);
+  EXPECT_EQ(Get(map.get(), "GridMethod").value.lVal, 3);
+  ASSERT_EQ(Put(map.get(), "GridMethod", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "GridMethod").value.lVal, 2);
+  EXPECT_EQ(Record()->source.method, GRID_METHOD_INVERSE_DISTANCE);
+  // the same object after the put
+  EXPECT_EQ(MapOf(layer).get(), map.get());
+}
+
+TEST_F(ContourObjectTest, ValidationAdjustsSilently)
+{
+  MakeContour(60);
+  // inverse distance: smoothing at most 1000 times the larger data range
+  ASSERT_EQ(Put(map.get(), "GridMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "Smooth", {VariantR8(1e300)}).hr, S_OK);
+  const double smooth = Get(map.get(), "Smooth").value.dblVal;
+  EXPECT_LT(smooth, 1e12);
+  EXPECT_GT(smooth, 0);
+  // local polynomial turns the sector search on
+  ASSERT_EQ(Put(map.get(), "GridMethod", {VariantI4(4)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "SectorSearch").value.boolVal, VARIANT_TRUE);
+  // no arguments: the search's reset values (not under local polynomial)
+  ASSERT_EQ(Put(map.get(), "GridMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Method(map.get(), "SetSearchValues").hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "SectorSearch").value.boolVal, 0);
+  EXPECT_EQ(Get(map.get(), "NumSectorsInSearch").value.lVal, 1);
+  EXPECT_EQ(Get(map.get(), "MaxTotalDataInSearch").value.lVal, 1);
+  EXPECT_EQ(Get(map.get(), "MinTotalDataInSearch").value.lVal, 1);
+  EXPECT_EQ(Get(map.get(), "Radius1InSearch").value.dblVal, 1.0);
+  EXPECT_EQ(Get(map.get(), "AngleDegreesInSearch").value.dblVal, 0.0);
+  EXPECT_EQ(Record()->source.options.noSearch, 0);
+}
+
+TEST_F(ContourObjectTest, AQuadraticDriftOnFivePointsReadsNone)
+{
+  MakeContour(5);
+  ASSERT_EQ(Get(map.get(), "GridMethod").value.lVal, 3);
+  ASSERT_EQ(Put(map.get(), "KrigingDrift", {VariantI4(3)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "KrigingDrift").value.lVal, 1);
+  ASSERT_EQ(Put(map.get(), "KrigingDrift", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "KrigingDrift").value.lVal, 2);
+}
+
+TEST_F(ContourObjectTest, ASmallMinimumCurvatureGridFailsAndTheMapStays)
+{
+  MakeContour(60);
+  ASSERT_EQ(Put(map.get(), "GridMethod", {VariantI4(5)}).hr, S_OK);
+  const ContourMapData* before = Record();
+  const int rows = before->source.rows;
+  Answer small = Method(map.get(), "SetGridSize", {VariantI4(3), VariantI4(100)});
+  EXPECT_EQ(small.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(small.description, "Grid size must be at least 4 for Minimum Curvature");
+  EXPECT_EQ(Record(), before);
+  EXPECT_EQ(Record()->source.rows, rows);
+  EXPECT_EQ(Get(map.get(), "GridRowSize").value.lVal, 3); // waits in the edit copy
+  // sizes no gridding page takes never reach the gridding
+  for (int bad : {0, 1, 10001, 40000}) {
+    Answer a = Method(map.get(), "SetGridSize", {VariantI4(bad), VariantI4(50)});
+    EXPECT_EQ(a.description, "Parameter 1 must be >= 2 and <= 10000") << bad;
+  }
+  ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(20), VariantI4(25)}).hr, S_OK);
+  EXPECT_EQ(Record()->source.rows, 20);
+  EXPECT_EQ(Record()->source.columns, 25);
+  EXPECT_EQ(Record()->source.grid.GetNRow(), 20);
+}
+
+TEST_F(ContourObjectTest, WhichPutsGridAgain)
+{
+  MakeContour(60);
+  struct Case {
+    const char* member;
+    WORD flags;
+    std::vector<VARIANT> args;
+    bool grids;
+  } cases[] = {
+      {"ContourOnTop", DISPATCH_PROPERTYPUT, {VariantBool(true)}, false},
+      {"NumLevels", DISPATCH_PROPERTYPUT, {VariantI4(7)}, false},
+      {"KeepGridOptions", DISPATCH_PROPERTYPUT, {VariantBool(true)}, false},
+      {"Power", DISPATCH_PROPERTYPUT, {VariantR8(2.5)}, true},
+      {"KeepGridOptions", DISPATCH_PROPERTYPUT, {VariantBool(false)}, true},
+      {"SetGridSize", DISPATCH_METHOD, {VariantI4(25), VariantI4(25)}, true},
+      {"IncludeAllLayers", DISPATCH_PROPERTYPUT, {VariantBool(true)}, false}, // no other layer has objects
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const auto before = GetGriddingCount();
+    const ContourMapData* record = Record();
+    ASSERT_EQ(maptest::Call(map.get(), c.member, c.flags, c.args).hr, S_OK);
+    EXPECT_NE(Record(), record); // each commits a new record
+    EXPECT_EQ(GetGriddingCount() > before, c.grids);
+  }
+  EXPECT_EQ(Record()->levels.GetCount(), 7);
+  EXPECT_TRUE(Record()->flags & CONTOUR_ON_TOP);
+}
+
+TEST_F(ContourObjectTest, ABlankLineColourDoesNotGridAgain)
+{
+  MakeContour(60);
+  Answer line = Get(map.get(), "BlankLine");
+  ASSERT_EQ(line.hr, S_OK);
+  ComPtr<IDispatch> format(line.value.pdispVal);
+  const auto before = GetGriddingCount();
+  ASSERT_EQ(Put(format.get(), "Color", {VariantI4(RGB(200, 0, 0))}).hr, S_OK);
+  EXPECT_EQ(GetGriddingCount(), before);
+  EXPECT_EQ(Record()->blankStyle.line.color, RGB(200, 0, 0));
+}
+
+TEST_F(ContourObjectTest, LevelsAndPageLengths)
+{
+  MakeContour(60);
+  struct Case {
+    int pageUnits;
+    const char* member;
+    VARIANT value;
+    const char* message; // empty: accepted
+  } cases[] = {
+      {1, "NumLevels", VariantI4(0), "Parameter 1 must be >= 1 and <= 100"},
+      {1, "NumLevels", VariantI4(101), "Parameter 1 must be >= 1 and <= 100"},
+      {1, "SmoothContours", VariantI4(5), "Parameter 1 must be >= 1 and <= 4"},
+      {1, "HachDirection", VariantI4(3), "Parameter 1 must be >= 1 and <= 2"},
+      {1, "LabelTolerance", VariantR8(1), "Parameter 1 must be > 1"},
+      {1, "LabelLabelDist", VariantR8(5), "Parameter 1 must be >= 0 and <= 4"},
+      {1, "HachLength", VariantR8(1.5), "Parameter 1 must be >= 0 and <= 1"},
+      {1, "ClassMethod", VariantI4(6), "Parameter 1 must be >= 1 and <= 5"},
+      {1, "LevelInfoType", VariantI4(3), "Parameter 1 must be >= 1 and <= 2"},
+      {1, "HachStartArrow", VariantI4(6), "Parameter 1 must be >= 1 and <= 5"},
+      {1, "LabelTolerance", VariantR8(1.5), ""},
+      {1, "HachLength", VariantR8(0.25), ""},
+      {2, "LabelLabelDist", VariantR8(10), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.pageUnits));
+    doc->SetPageUnits(c.pageUnits);
+    Answer a = Put(map.get(), c.member, {c.value});
+    if (*c.message) {
+      EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+      EXPECT_EQ(a.description, c.message);
+    } else {
+      EXPECT_EQ(a.hr, S_OK);
+    }
+  }
+  EXPECT_EQ(Record()->labelLineDist, 3937);
+  EXPECT_NEAR(Get(map.get(), "LabelLabelDist").value.dblVal, 9.99998, 1e-9);
+  doc->SetPageUnits(1);
+  EXPECT_DOUBLE_EQ(Get(map.get(), "HachLength").value.dblVal, 0.25);
+  // ten levels, automatic levels off
+  ASSERT_EQ(Put(map.get(), "AutoDetermineLevels", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 2);
+  ASSERT_EQ(Put(map.get(), "NumLevels", {VariantI4(12)}).hr, S_OK);
+  EXPECT_EQ(Record()->levels.GetCount(), 12);
+  EXPECT_EQ(Get(map.get(), "AutoDetermineLevels").value.boolVal, 0);
+  // the box and the limit to areas exclude each other
+  ASSERT_EQ(Put(map.get(), "DrawContourBox", {VariantBool(true)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "LimitContoursToArea", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "DrawContourBox").value.boolVal, 0);
+  // smoothing: none keeps the degree, then high
+  ASSERT_EQ(Put(map.get(), "SmoothContours", {VariantI4(3)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "SmoothContours", {VariantI4(1)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "SmoothContours").value.lVal, 1);
+  ASSERT_EQ(Put(map.get(), "SmoothContours", {VariantI4(4)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "SmoothContours").value.lVal, 4);
+  // the standard deviation increment
+  ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0.5)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 4);
+  EXPECT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(-1)}).hr, S_FALSE);
+  // a boolean of 1 (not -1) is false
+  VARIANT one = VariantBool(true);
+  one.boolVal = 1;
+  ASSERT_EQ(Put(map.get(), "HachClosedOnly", {one}).hr, S_OK);
+  EXPECT_TRUE(Record()->flags & CONTOUR_HACHURE_ALL);
+}
+
+TEST_F(ContourObjectTest, NumLevelsEqualsTheSheetsOwnChange)
+{
+  MakeContour(60);
+  ASSERT_EQ(Put(map.get(), "NumLevels", {VariantI4(10)}).hr, S_OK);
+  // the twin: the same change made in the sheet without a window
+  ContourMapData dialog;
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    CContourMapSheet sheet(layer, nullptr);
+    ASSERT_TRUE(sheet.InitFromLayer());
+    EXPECT_EQ(sheet.GetEditCopy()->levels.GetCount(), 10);
+    for (int i = 0; i < 10; ++i)
+      EXPECT_DOUBLE_EQ(sheet.GetEditCopy()->levels[i].value, Record()->levels[i].value);
+  }
+}
+
+// An independent reader of the text grid ("DSAA", then columns and rows,
+// X, Y and Z ranges, the rows) and of the binary one ("DSBB", 16-bit
+// columns and rows, six doubles, the nodes as floats).
+std::string ReadGridHeader(const std::string& path)
+{
+  const std::string script = "import struct,sys\n"
+                             "d=open(sys.argv[1],'rb').read()\n"
+                             "if d[:4]==b'DSBB':\n"
+                             "  nx,ny=struct.unpack('<hh',d[4:8]); r=struct.unpack('<6d',d[8:56])\n"
+                             "  z=struct.unpack('<%df'%(nx*ny),d[56:56+4*nx*ny])\n"
+                             "  print('B',nx,ny,'%.6g %.6g %.6g %.6g'%r[:4],len(z),'%.4g %.4g'%(min(z),max(z)))\n"
+                             "elif d[:4]==b'DSAA':\n"
+                             "  t=d.decode().split(); nx,ny=int(t[1]),int(t[2])\n"
+                             "  r=[float(v) for v in t[3:9]]; z=t[9:]\n"
+                             "  z=[float(v) for v in z]\n"
+                             "  print('A',nx,ny,'%.6g %.6g %.6g %.6g'%tuple(r[:4]),len(z),'%.4g %.4g'%(min(z),max(z)))\n"
+                             "else:\n"
+                             "  rows=[l.split() for l in d.decode().splitlines() if l.strip()]\n"
+                             "  xs=sorted(set(float(r[0]) for r in rows)); ys=sorted(set(float(r[1]) for r in rows))\n"
+                             "  z=[float(r[2]) for r in rows]\n"
+                             "  print('X',len(xs),len(ys),'%.6g %.6g %.6g %.6g'%(xs[0],xs[-1],ys[0],ys[-1]),len(rows),"
+                             "'%.4g %.4g'%(min(z),max(z)))\n";
+  const std::string scriptPath = path + ".py";
+  std::ofstream(scriptPath) << script;
+  std::string out;
+  if (FILE* p = popen(("python3 " + scriptPath + " " + path).c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p))
+      out += buffer;
+    pclose(p);
+  }
+  std::remove(scriptPath.c_str());
+  if (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  return out;
+}
+
+TEST_F(ContourObjectTest, OutputFilesWritesTheGridOfTheNextGridding)
+{
+  MakeContour(60);
+  struct Case {
+    int format;
+    const char* name;
+    char kind;
+  } cases[] = {{1, "grid.grd", 'B'}, {2, "grid_text.grd", 'A'}, {3, "grid.dat", 'X'}};
+  int size = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    std::remove(path.c_str());
+    ASSERT_EQ(Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(path.c_str()), VariantI4(c.format)}).hr,
+              S_OK);
+    // no regridding was pending: the request waits
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+    ++size;
+    ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(size), VariantI4(size + 1)}).hr, S_OK);
+    const grd::CGrid& grid = Record()->source.grid;
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "%c %d %d %.6g %.6g %.6g %.6g %d %.4g %.4g", c.kind, size + 1, size,
+                  grid.GetXMin(), grid.GetXMax(), grid.GetYMin(), grid.GetYMax(), size * (size + 1), grid.GetZMin(),
+                  grid.GetZMax());
+    EXPECT_EQ(ReadGridHeader(path), expected);
+    std::remove(path.c_str());
+    // served once: the next gridding writes nothing
+    ASSERT_EQ(Method(map.get(), "SetGridSize", {VariantI4(size), VariantI4(size)}).hr, S_OK);
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+  }
+}
+
+TEST_F(ContourObjectTest, OutputFilesThatCannotBeWritten)
+{
+  MakeContour(60);
+  const std::string missing = TempPath("no_such_folder") + "/grid.grd";
+  Answer a = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(missing.c_str()), VariantI4(2)});
+  EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(a.description, "Unable to write " + missing);
+  EXPECT_EQ(Record()->source.flag2, 0);
+  Answer format = Method(map.get(), "OutputFiles", {VariantBool(true), VariantBstr(TempPath("g.grd").c_str()),
+                                                    VariantI4(4)});
+  EXPECT_EQ(format.description, "Parameter 3 must be >= 1 and <= 3");
+}
+
+TEST_F(ContourObjectTest, AbsoluteValuesAndTheDataMembers)
+{
+  MakeContour(60);
+  ASSERT_EQ(Put(map.get(), "UseAbsoluteValue", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "UseAbsoluteValue").value.boolVal, VARIANT_TRUE);
+  EXPECT_TRUE(Record()->variable.options & VAR_ABSOLUTE);
+  // limits that leave no value: 5098 names the column, nothing is committed
+  const ContourMapData* before = Record();
+  Answer none = Method(map.get(), "SetUserLimits", {VariantBool(true), VariantR8(1e9), VariantR8(2e9)});
+  EXPECT_EQ(none.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(none.description.find("column C"), std::string::npos) << none.description;
+  EXPECT_EQ(Record(), before);
+  ASSERT_EQ(Method(map.get(), "SetUserLimits", {VariantBool(false)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "UserLimits").value.boolVal, 0);
+  // a column outside the used ones
+  EXPECT_EQ(Put(map.get(), "VarCol", {VariantI4(7)}).description, "Parameter 1 must be >= 1 and <= 3");
+}
+
+TEST_F(ContourObjectTest, TheObjectGoesWithTheLayersMap)
+{
+  MakeContour(60);
+  Answer fill = Get(map.get(), "BlankFill");
+  ASSERT_EQ(fill.hr, S_OK);
+  ComPtr<IDispatch> format(fill.value.pdispVal);
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    layer->ResetToBaseMap();
+  }
+  EXPECT_EQ(Get(map.get(), "NumLevels").hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Put(format.get(), "ForeColor", {VariantI4(0)}).hr, RPC_E_DISCONNECTED);
+}
+
+} // namespace

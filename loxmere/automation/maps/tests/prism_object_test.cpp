@@ -1,0 +1,257 @@
+// The prism map's object: the colour and texture methods, a texture from a
+// PNG made here, a damaged one, the view's and the light's ranges, heights
+// that cross, and a put against the same change in the sheet on a twin
+// document.
+#include "automation/maps/tests/map_object_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/LibraryBinding.h"
+#include "data/Import.h"
+#include "data/ImportFilterLoader.h"
+#include "maps/OffscreenGL.h"
+#include "maps/PrismMap.h"
+#include "maps/PrismMapSheet.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+
+namespace {
+
+using namespace maptest;
+
+// ---- a PNG written from its description: stored deflate blocks, CRC-32 and Adler-32 ----
+uint32_t Crc32(const std::string& bytes)
+{
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+std::string Be32(uint32_t v)
+{
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Chunk(const char* type, const std::string& data)
+{
+  const std::string body = std::string(type, 4) + data;
+  return Be32(static_cast<uint32_t>(data.size())) + body + Be32(Crc32(body));
+}
+// An RGB image of w x h pixels given row by row from the top.
+std::string Png(int w, int h, const std::vector<COLORREF>& pixels)
+{
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw += '\0'; // no filter
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y * w + x)];
+      raw += static_cast<char>(GetRValue(c));
+      raw += static_cast<char>(GetGValue(c));
+      raw += static_cast<char>(GetBValue(c));
+    }
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char ch : raw) {
+    a = (a + ch) % 65521;
+    b = (b + a) % 65521;
+  }
+  const uint16_t n = static_cast<uint16_t>(raw.size());
+  std::string z = "\x78\x01";
+  z += '\x01'; // the last block, stored
+  z += static_cast<char>(n & 0xFF);
+  z += static_cast<char>(n >> 8);
+  z += static_cast<char>(~n & 0xFF);
+  z += static_cast<char>((~n >> 8) & 0xFF);
+  z += raw + Be32((b << 16) | a);
+  std::string ihdr = Be32(static_cast<uint32_t>(w)) + Be32(static_cast<uint32_t>(h));
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+// A pixel of a packed bitmap of 24 or 32 bits (rows from the bottom when
+// the height is positive).
+COLORREF DibPixel(const CTextureImage& image, int x, int y)
+{
+  const BYTE* dib = image.GetPackedDib();
+  DWORD headerSize;
+  LONG height;
+  std::memcpy(&headerSize, dib, 4);
+  std::memcpy(&height, dib + 8, 4);
+  const int bits = image.GetBitCount();
+  const int stride = ((image.GetWidth() * bits + 31) / 32) * 4;
+  const int row = height > 0 ? image.GetHeight() - 1 - y : y;
+  const BYTE* p = dib + headerSize + row * stride + x * (bits / 8);
+  return RGB(p[2], p[1], p[0]);
+}
+
+bool MakePrism(SquaresDoc& d)
+{
+  CurrentDocScope scope(d.doc, nullptr);
+  CPrismMapSheet sheet(d.layer, nullptr);
+  if (!sheet.InitFromLayer(1, 0, 2, 2))
+    return false;
+  return sheet.Apply();
+}
+
+class PrismObjectTest : public MapObjectFixture {
+protected:
+  void SetUp() override
+  {
+    MapObjectFixture::SetUp();
+    RegisterPrismMap();
+    ASSERT_TRUE(MakePrism(*one));
+    map = MapOf(one->layer);
+    ASSERT_TRUE(map);
+    dir = std::filesystem::temp_directory_path() / "lx_prism_object";
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override
+  {
+    map = ComPtr<IDispatch>();
+    std::filesystem::remove_all(dir);
+    MapObjectFixture::TearDown();
+  }
+  PrismMapData* Record(PlotLayer* layer) { return dynamic_cast<PrismMapData*>(layer->GetMapTypeData()); }
+  std::string Write(const char* name, const std::string& bytes)
+  {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  ComPtr<IDispatch> map;
+  std::filesystem::path dir;
+};
+
+TEST_F(PrismObjectTest, ColourMethodsAndTexturesUnderThem)
+{
+  EXPECT_EQ(Get(map.get(), "Type").value.lVal, 7);
+  // lxPrismColorObject is lxPrismColorArea
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ColorMethod").value.lVal, 2);
+  ASSERT_EQ(Put(map.get(), "ApplyTexture", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ApplyTexture").value.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ApplyTexture", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ApplyTexture").value.boolVal, VARIANT_FALSE);
+  EXPECT_FALSE(Record(one->layer)->texture.flags & PRISM_TEXTURE_APPLY);
+  EXPECT_EQ(Put(map.get(), "ColorMethod", {VariantI4(4)}).description, "Parameter 1 must be >= 1 and <= 3");
+  // 2 is the bitmap, any other value the pattern
+  ASSERT_EQ(Put(map.get(), "TextureMethod", {VariantI4(7)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "TextureMethod").value.lVal, 1);
+}
+
+TEST_F(PrismObjectTest, ATextureFromAPngAndADamagedOneKeepsIt)
+{
+  // the program's image files come through its import filters
+  SetProgramFolderForLoader(LX_PROGRAM_DIR);
+  SetImportFilterListFile(nullptr);
+  const BitmapFileLoader old = SetBitmapFileLoader(LoadImageFileThroughFilter);
+  struct Back {
+    BitmapFileLoader old;
+    ~Back() { SetBitmapFileLoader(old); }
+  } back{old};
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TextureMethod", {VariantI4(1)}).hr, S_OK);
+  const std::string good =
+      Write("texture.png", Png(2, 2, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)}));
+  Answer a = Method(map.get(), "LoadTextureBitmapFile", {VariantBstr(good)});
+  ASSERT_EQ(a.hr, S_OK) << a.description;
+  EXPECT_EQ(Get(map.get(), "TextureMethod").value.lVal, 2);
+  const PrismMapData* r = Record(one->layer);
+  ASSERT_NE(r->texture.bitmap, nullptr);
+  ASSERT_EQ(r->texture.bitmap->GetWidth(), 2);
+  ASSERT_EQ(r->texture.bitmap->GetHeight(), 2);
+  EXPECT_EQ(DibPixel(*r->texture.bitmap, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(DibPixel(*r->texture.bitmap, 1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(DibPixel(*r->texture.bitmap, 0, 1), RGB(0, 0, 255));
+  // a PNG cut short: the message, and the texture that was there
+  std::string cut = Png(2, 2, {RGB(9, 9, 9), RGB(9, 9, 9), RGB(9, 9, 9), RGB(9, 9, 9)});
+  cut.resize(40);
+  const std::string damaged = Write("damaged.png", cut);
+  a = Method(map.get(), "LoadTextureBitmapFile", {VariantBstr(damaged)});
+  EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(a.description, "Failed to load " + damaged);
+  ASSERT_EQ(Put(map.get(), "BlendTexture", {VariantBool(true)}).hr, S_OK);
+  r = Record(one->layer);
+  ASSERT_NE(r->texture.bitmap, nullptr);
+  EXPECT_EQ(DibPixel(*r->texture.bitmap, 0, 0), RGB(255, 0, 0));
+}
+
+TEST_F(PrismObjectTest, TheViewsAndTheLightsRanges)
+{
+  struct Case {
+    const char* member;
+    VARIANT value;
+    const char* message;
+  } refused[] = {
+      {"Rotation", VariantI4(360), "Parameter 1 must be >= 0 and <= 359"},
+      {"Tilt", VariantI4(91), "Parameter 1 must be >= 0 and <= 90"},
+      {"EyeDistance", VariantI4(4), "Parameter 1 must be >= 5 and <= 100"},
+      {"ScalePercent", VariantI4(49), "Parameter 1 must be >= 50 and <= 100"},
+      {"VerticalLightAngle", VariantR8(91), "Parameter 1 must be >= 0 and <= 90"},
+      {"HorizontalLightAngle", VariantR8(-361), "Parameter 1 must be >= -360 and <= 360"},
+      {"MinHeight", VariantR8(20), "Parameter 1 must be >= 0 and <= 10"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.member);
+    Answer a = Put(map.get(), c.member, {c.value});
+    EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(a.description, c.message);
+  }
+  ASSERT_EQ(Put(map.get(), "Rotation", {VariantI4(359)}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->rotation, 359);
+  ASSERT_EQ(Put(map.get(), "HorizontalLightAngle", {VariantR8(-45.9)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "HorizontalLightAngle").value.dblVal, -45);
+  ASSERT_EQ(Put(map.get(), "VerticalLightAngle", {VariantR8(30.7)}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->vertLight, 30);
+}
+
+TEST_F(PrismObjectTest, HeightsThatCrossAreSwapped)
+{
+  ASSERT_EQ(Put(map.get(), "MaxHeight", {VariantR8(0.5)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "MinHeight", {VariantR8(0.8)}).hr, S_OK);
+  EXPECT_DOUBLE_EQ(Get(map.get(), "MinHeight").value.dblVal, 0.5);
+  EXPECT_DOUBLE_EQ(Get(map.get(), "MaxHeight").value.dblVal, 0.8);
+  EXPECT_EQ(Record(one->layer)->zMin, 500);
+  EXPECT_EQ(Record(one->layer)->zMax, 800);
+}
+
+TEST_F(PrismObjectTest, RotationEqualsTheSameChangeInTheSheet)
+{
+  SquaresDoc& t = Twin();
+  ASSERT_TRUE(MakePrism(t));
+  AfxQueueModalAction([](CWnd* d) {
+    auto* s = static_cast<CPrismMapSheet*>(d);
+    CPrismOptionsPage& page = s->GetOptionsPage();
+    s->SetActivePage(&page);
+    page.Scroll(109, 5, 120); // the rotation bar's thumb
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  {
+    CurrentDocScope scope(twinDoc.get(), nullptr);
+    ASSERT_TRUE(CreateOrEditMapLayer(t.layer, MAP_PRISM, false, ""));
+  }
+  ASSERT_EQ(Record(t.layer)->rotation, 120);
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(Put(map.get(), "Rotation", {VariantI4(120)}).hr, S_OK);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  const PrismMapData* a = Record(one->layer);
+  const PrismMapData* b = Record(t.layer);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->rotation, b->rotation);
+  EXPECT_EQ(a->tilt, b->tilt);
+  EXPECT_EQ(a->zMin, b->zMin);
+  EXPECT_EQ(a->zMax, b->zMax);
+  EXPECT_EQ(a->flags, b->flags);
+  EXPECT_EQ(a->colorMethod, b->colorMethod);
+  EXPECT_EQ(a->variable.userMin, b->variable.userMin);
+  EXPECT_EQ(a->variable.userMax, b->variable.userMax);
+  auto pa = one->Draw();
+  auto pb = t.Draw();
+  EXPECT_TRUE(SamePictures(*pa, *pb));
+}
+
+} // namespace
