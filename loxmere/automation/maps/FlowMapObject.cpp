@@ -335,16 +335,7 @@ public:
   }
   HRESULT put_StdDevIncrementValue(double increment)
   {
-    CurrentDocScope scope(Document(), nullptr);
-    if (increment == R().sdIncrement)
-      return S_OK;
-    if (!(increment > 0))
-      return S_FALSE;
-    R().sdIncrement = increment;
-    R().classMethod = CLASS_STD_DEVIATION;
-    if (!E().ComputeClasses(true, false))
-      return S_FALSE;
-    return Commit();
+    return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return E().ComputeClasses(true, false); });
   }
   HRESULT get_ClassName(LONG i, BSTR* out)
   {
@@ -362,7 +353,7 @@ public:
     CurrentDocScope scope(doc, nullptr);
     if (R().dataMethod != FLOW_BIN_CLASSES)
       return S_OK;
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    MapDocStyles styles = Styles();
     void* table = nullptr;
     const int count = ::LoadClassFile(nullptr, WithClassExtension(fileName.c_str()).c_str(), kFlowClassFileKind, &styles, &table);
     if (count <= 0 || !table)
@@ -381,7 +372,7 @@ public:
   {
     CPlotDoc* doc = Document();
     CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    MapDocStyles styles = Styles();
     if (!R().classes || R().numClasses < 1)
       return S_FALSE;
     if (!::SaveClassFile(nullptr, kFlowClassFileKind, R().classes, R().numClasses,

@@ -53,6 +53,16 @@ void SpreadClassLimits(Class* classes, int n, int i, double lo, double hi)
   }
 }
 
+// An angle argument of -360..360 (5164 naming the parameter at position):
+// a negative one turned by 360, cut to whole degrees toward zero.
+inline int CheckedWholeDegrees(double angle, int position = 0)
+{
+  CheckNumericArgument(position, angle, 4, -360, 360);
+  if (angle < 0)
+    angle += 360;
+  return static_cast<int>(angle);
+}
+
 // A class file's name with ".cls" added when it has none.
 inline std::string WithClassExtension(std::string name)
 {
@@ -209,6 +219,30 @@ protected:
     CurrentDocScope scope(Document(), nullptr);
     field = value;
     return Then(recompute);
+  }
+
+  // The document's style tables, as class files read and write them.
+  MapDocStyles Styles() const
+  {
+    CPlotDoc* doc = Document();
+    return MapDocStyles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+  }
+  // A standard deviation increment: the same one changes nothing, one of 0
+  // or less waits with S_FALSE; else the method becomes standard deviation
+  // and classify(true) makes the classes the increment gives.
+  template <class Method, class F>
+  HRESULT PutIncrement(double& increment, Method& method, double value, F&& classify)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    if (value == increment)
+      return S_OK;
+    if (!(value > 0))
+      return S_FALSE;
+    increment = value;
+    method = static_cast<Method>(3);
+    if (!classify())
+      return S_FALSE;
+    return Commit();
   }
 
   std::unique_ptr<Edit> m_edit;

@@ -22,15 +22,6 @@ constexpr int kPinMapType = 1087;
 constexpr int kPinClassFileKind = 3;
 constexpr int kMaxPinClasses = 100;
 
-// An angle of -360..360 to whole degrees 0..360.
-int PinAngle(double angle)
-{
-  CheckNumericArgument(0, angle, 4, -360, 360);
-  if (angle < 0)
-    angle += 360;
-  return static_cast<int>(angle);
-}
-
 // The locating method of the enumeration (1 coordinates, 2 ZIP code, 3 other
 // file, 4 city and state) and the stored code.
 int StoredLocMethod(LONG v)
@@ -277,7 +268,7 @@ public:
   HRESULT put_SymbolAngle(double a)
   {
     CurrentDocScope scope(Document(), nullptr);
-    R().symbolAngle = PinAngle(a);
+    R().symbolAngle = CheckedWholeDegrees(a);
     return Commit();
   }
   HRESULT get_LabelAngle(double* out)
@@ -288,7 +279,7 @@ public:
   HRESULT put_LabelAngle(double a)
   {
     CurrentDocScope scope(Document(), nullptr);
-    R().labelAngle = PinAngle(a);
+    R().labelAngle = CheckedWholeDegrees(a);
     return Commit();
   }
   HRESULT get_LabelPosOffsetType(LONG* out) { return GetCode(R().offsetType, out); }
@@ -364,14 +355,7 @@ public:
   }
   HRESULT put_StdDevIncrementValue(double increment)
   {
-    CurrentDocScope scope(Document(), nullptr);
-    if (increment == R().sdIncrement)
-      return S_OK;
-    if (!(increment > 0))
-      return S_FALSE;
-    R().sdIncrement = increment;
-    R().classMethod = CLASS_STD_DEVIATION;
-    return RecomputeAndCommit();
+    return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return RecomputeEditCopy(); });
   }
   HRESULT get_NumClasses(LONG* out)
   {
@@ -430,7 +414,7 @@ public:
     CurrentDocScope scope(doc, nullptr);
     if (R().pinMethod != PIN_NUMERIC_CLASSES)
       return S_OK;
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    MapDocStyles styles = Styles();
     void* table = nullptr;
     const int count = ::LoadClassFile(nullptr, WithClassExtension(fileName.c_str()).c_str(), kPinClassFileKind, &styles, &table);
     if (count <= 0 || !table)
@@ -456,7 +440,7 @@ public:
   {
     CPlotDoc* doc = Document();
     CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
+    MapDocStyles styles = Styles();
     if (!R().classes || R().numClasses < 1)
       return S_FALSE;
     return ::SaveClassFile(nullptr, kPinClassFileKind, R().classes, R().numClasses,

@@ -13,16 +13,6 @@ namespace mapautomation {
 
 namespace {
 
-// An angle argument of -360..360 (5164 naming the parameter at position):
-// a negative one turned by 360, cut to whole degrees toward zero.
-int CheckedAngle(double angle, int position)
-{
-  CheckNumericArgument(position, angle, 4, -360, 360);
-  if (angle < 0)
-    angle += 360;
-  return static_cast<int>(std::trunc(angle));
-}
-
 class CAutoSymbolMap final : public CAutoMapKind<CAutoSymbolMap, CSymbolMapSheet> {
 public:
   using Self = CAutoSymbolMap;
@@ -195,7 +185,7 @@ public:
   HRESULT put_FixedSymbolAngle(double angle)
   {
     CurrentDocScope scope(Document(), nullptr);
-    R().angle = CheckedAngle(angle, 0);
+    R().angle = CheckedWholeDegrees(angle, 0);
     return Commit();
   }
   HRESULT get_MinSymbolAngle(double* out)
@@ -211,8 +201,8 @@ public:
   HRESULT SetSymbolAngleRange(double minAngle, double maxAngle)
   {
     CurrentDocScope scope(Document(), nullptr);
-    int a = CheckedAngle(minAngle, 0);
-    int b = CheckedAngle(maxAngle, 1);
+    int a = CheckedWholeDegrees(minAngle, 0);
+    int b = CheckedWholeDegrees(maxAngle, 1);
     if (a > b)
       std::swap(a, b);
     R().minAngle = a;

@@ -148,10 +148,15 @@ TEST_F(PrismObjectTest, ATextureFromAPngAndADamagedOneKeepsIt)
   // the program's image files come through its import filters
   SetProgramFolderForLoader(LX_PROGRAM_DIR);
   SetImportFilterListFile(nullptr);
+  ASSERT_TRUE(InitImportLibrary(false));
   const BitmapFileLoader old = SetBitmapFileLoader(LoadImageFileThroughFilter);
   struct Back {
     BitmapFileLoader old;
-    ~Back() { SetBitmapFileLoader(old); }
+    ~Back()
+    {
+      SetBitmapFileLoader(old);
+      ReleaseImportFilterInstance();
+    }
   } back{old};
   ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(2)}).hr, S_OK);
   ASSERT_EQ(Put(map.get(), "TextureMethod", {VariantI4(1)}).hr, S_OK);
@@ -173,7 +178,8 @@ TEST_F(PrismObjectTest, ATextureFromAPngAndADamagedOneKeepsIt)
   const std::string damaged = Write("damaged.png", cut);
   a = Method(map.get(), "LoadTextureBitmapFile", {VariantBstr(damaged)});
   EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
-  EXPECT_EQ(a.description, "Failed to load " + damaged);
+  // the import filter's own message comes first, naming the file
+  EXPECT_EQ(a.description, "Import Error: File not in correct format.\n" + damaged);
   ASSERT_EQ(Put(map.get(), "BlendTexture", {VariantBool(true)}).hr, S_OK);
   r = Record(one->layer);
   ASSERT_NE(r->texture.bitmap, nullptr);
