@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -52,6 +53,8 @@ public:
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
+      // ---- map furniture (AutoFurniture.h) ----
+      t.Bind<&CAutoLayer::AddScaleBar>("AddScaleBar", INVOKE_FUNC);
     });
   }
   explicit CAutoLayer(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -259,6 +262,9 @@ public:
     MarkModified(doc);
     return S_OK;
   }
+
+  // ---- map furniture (AutoFurniture.h) ----
+  HRESULT AddScaleBar(double left, double top, IDispatch** out) { return AddScaleBarTo(m_layer, left, top, out); }
 
 private:
   static constexpr WORD kPrismMapType = 1086;

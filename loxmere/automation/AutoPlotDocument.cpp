@@ -4,6 +4,7 @@
 
 #include "afx/DocView.h"
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -79,6 +80,9 @@ public:
       t.Bind<&CAutoPlotDocument::get_DefaultFill>("DefaultFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFont>("DefaultFont", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultSymbol>("DefaultSymbol", INVOKE_PROPERTYGET);
+      // ---- map furniture (AutoFurniture.h) ----
+      t.Bind<&CAutoPlotDocument::CreateGraticule>("CreateGraticule", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateMapCollar>("CreateMapCollar", INVOKE_FUNC);
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -308,6 +312,13 @@ public:
   HRESULT get_DefaultSymbol(IDispatch** out)
   {
     return GetMarkerFormatObject(&m_plot->m_defMarker, &m_plot->m_fontTable, this, out, m_plot);
+  }
+
+  // ---- map furniture (AutoFurniture.h) ----
+  HRESULT CreateGraticule(IDispatch** out) { return CreateGraticuleOf(m_plot, out); }
+  HRESULT CreateMapCollar(VARIANT_BOOL inner, VARIANT_BOOL outer, IDispatch** out)
+  {
+    return CreateMapCollarOf(m_plot, inner, outer, out);
   }
 
 private:
