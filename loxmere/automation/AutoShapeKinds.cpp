@@ -4,6 +4,8 @@
 
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "objects/DisplayList.h"
 
 namespace automation {
 
@@ -60,7 +62,12 @@ void CAutoKindShape::Detach()
 
 CPlotDoc* CAutoKindShape::Document() const
 {
-  return m_object ? dynamic_cast<CPlotDoc*>(m_object->GetDocument()) : nullptr;
+  if (!m_object)
+    return nullptr;
+  CDisplayList* list = m_object->m_pList;
+  if (list && list->GetOwnerKind() == DLO_LAYER && list->GetOwner())
+    return static_cast<PlotLayer*>(list->GetOwner())->GetDocument();
+  return dynamic_cast<CPlotDoc*>(m_object->GetDocument());
 }
 
 CPlotDoc* CAutoKindShape::NeedDocument() const

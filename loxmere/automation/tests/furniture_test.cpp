@@ -626,3 +626,110 @@ TEST_F(FurnitureObjects, CollarLimitsReadBackInTheUnitGiven)
 }
 
 } // namespace
+
+// ---- scale bars ----------------------------------------------------------------------
+
+namespace {
+
+class ScaleBarObjects : public FurnitureObjects {
+protected:
+  void SetUp() override
+  {
+    FurnitureObjects::SetUp();
+    ComPtr<IDispatch> layer = Get(document.get(), "ActiveLayer");
+    ASSERT_TRUE(layer);
+    bar = Object(layer.get(), "AddScaleBar", DISPATCH_METHOD, {VariantR8(1.5), VariantR8(2.25)});
+    ASSERT_TRUE(bar);
+  }
+  void TearDown() override
+  {
+    bar.Reset();
+    FurnitureObjects::TearDown();
+  }
+  ComPtr<IDispatch> bar;
+};
+
+TEST_F(ScaleBarObjects, TheBarStandsAtTheCornerGivenAndIsItsLayersObject)
+{
+  EXPECT_NEAR(ReadDouble(bar.get(), "Left"), 1.5, 0.001);
+  EXPECT_NEAR(ReadDouble(bar.get(), "Top"), 2.25, 0.001);
+  EXPECT_EQ(ReadLong(bar.get(), "Type"), 15); // kind 14, the scale bar
+  ComPtr<IDispatch> shapes = Get(Get(document.get(), "ActiveLayer").get(), "Shapes");
+  EXPECT_EQ(Object(shapes.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}).get(), bar.get());
+}
+
+TEST_F(ScaleBarObjects, NumbersAreCheckedBeforeAnythingChanges)
+{
+  struct Case {
+    const char* member;
+    VARIANT value;
+    bool ok;
+    LONG read;
+  } cases[] = {
+      {"NumCycles", VariantI4(0), false, 0},      {"NumCycles", VariantI4(11), false, 0},
+      {"NumCycles", VariantI4(10), true, 10},     {"SubDivision", VariantI4(0), false, 0},
+      {"LabelRotation", VariantI4(-90), true, 270}, {"LabelRotation", VariantI4(360), true, 360},
+      {"LabelRotation", VariantI4(361), false, 0}, {"Style", VariantI4(8), true, 8},
+      {"Style", VariantI4(9), false, 0},
+  };
+  for (const Case& c : cases) {
+    const LONG before = ReadLong(bar.get(), c.member);
+    EXCEPINFO ei;
+    const HRESULT hr = DispatchCall(bar.get(), c.member, DISPATCH_PROPERTYPUT, {c.value}, nullptr, &ei);
+    if (c.ok) {
+      EXPECT_EQ(hr, S_OK) << c.member;
+      EXPECT_EQ(ReadLong(bar.get(), c.member), c.read) << c.member;
+    } else {
+      EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.member;
+      EXPECT_NE(std::string(ei.bstrDescription).find("Parameter 1"), std::string::npos) << c.member;
+      EXPECT_EQ(ReadLong(bar.get(), c.member), before) << c.member;
+    }
+  }
+  EXPECT_NE(Failure(bar.get(), "CycleSpacing", DISPATCH_PROPERTYPUT, {VariantR8(0)}).find("Parameter 1 must be > 0"),
+            std::string::npos);
+}
+
+TEST_F(ScaleBarObjects, FlagsTakeOnlyTrueAndMarkTheDocumentModified)
+{
+  ASSERT_EQ(DispatchPut(bar.get(), "ShowRFScale", Bool(VARIANT_TRUE)), S_OK);
+  EXPECT_EQ(Read(bar.get(), "ShowRFScale").boolVal, VARIANT_TRUE);
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchPut(bar.get(), "ShowRFScale", Bool(1)), S_OK);
+  EXPECT_EQ(Read(bar.get(), "ShowRFScale").boolVal, VARIANT_FALSE);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(ScaleBarObjects, AUnitChangeWritesTheDescriptionAndChoosesTheSpacing)
+{
+  doc->m_mapFrame.coordSystem.params.type = 0;
+  ASSERT_EQ(doc->GetPageUnits(), PU_INCHES);
+  ASSERT_EQ(DispatchPut(bar.get(), "CycleSpacing", VariantR8(123.25)), S_OK);
+  ASSERT_EQ(DispatchPut(bar.get(), "UnitType", VariantI4(2)), S_OK);
+  VARIANT d = Read(bar.get(), "Description");
+  const std::string text = d.bstrVal;
+  EXPECT_EQ(text.rfind("1 inch on map = ", 0), 0u) << text;
+  for (char c : text)
+    EXPECT_FALSE(c >= 'A' && c <= 'Z') << text;
+  double value = 0;
+  char unit[64] = "";
+  ASSERT_EQ(std::sscanf(text.c_str(), "1 inch on map = %lf %63s", &value, unit), 2) << text;
+  EXPECT_GT(value, 0);
+  EXPECT_NE(std::string(unit).find("kilomet"), std::string::npos) << text;
+  EXPECT_EQ(ReadLong(bar.get(), "UnitType"), 2);
+  EXPECT_NE(ReadDouble(bar.get(), "CycleSpacing"), 123.25);
+  ASSERT_EQ(DispatchPut(bar.get(), "Description", VariantBstr("")), S_OK);
+  EXPECT_EQ(std::string(Read(bar.get(), "Description").bstrVal), "");
+}
+
+TEST_F(ScaleBarObjects, DeletingTheBarCutsItsObjectOff)
+{
+  ComPtr<IDispatch> line = Object(bar.get(), "Line", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(line);
+  ASSERT_EQ(DispatchCall(bar.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(bar.get(), "NumCycles", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(bar.get(), "Left", &r), RPC_E_DISCONNECTED);
+  EXPECT_EQ(DispatchGet(line.get(), "Color", &r), RPC_E_DISCONNECTED);
+}
+
+} // namespace
