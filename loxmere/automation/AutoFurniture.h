@@ -3,6 +3,8 @@
 // function hands out a reference for the caller.
 #pragma once
 
+#include <string>
+
 #include "com/com.h"
 
 class CLevelTable;
@@ -48,5 +50,12 @@ HRESULT CreateMapCollarOf(CPlotDoc* doc, VARIANT_BOOL showInner, VARIANT_BOOL sh
 // corner of its bounds at (left, top) in the document's page units; its
 // scale bar object.
 HRESULT AddScaleBarTo(PlotLayer* layer, double left, double top, IDispatch** out);
+
+// The legend of the map's layer, made or rebuilt with the layer's own block,
+// the left-top corner of its bounds at (left, top) in page units; and the
+// block of another layer (named with case, 5213 when none) added to it.
+// Their legend objects.
+HRESULT CreateLegendOf(PlotLayer* layer, double left, double top, IDispatch** out);
+HRESULT AddLayerToLegendOf(PlotLayer* layer, const std::string& name, IDispatch** out);
 
 } // namespace automation

@@ -33,6 +33,8 @@ IShapeWrapper* MakeKindObject(DisplayObject* object)
 {
   if (IShapeWrapper* w = MakeScaleBarObject(object))
     return w;
+  if (IShapeWrapper* w = MakeLegendObject(object))
+    return w;
   return nullptr;
 }
 

@@ -35,5 +35,6 @@ IShapeWrapper* KindWrapperOf(CAutoKindShape* object);
 
 // The kind objects of the files that make them (null: not of that kind).
 IShapeWrapper* MakeScaleBarObject(DisplayObject* object);
+IShapeWrapper* MakeLegendObject(DisplayObject* object);
 
 } // namespace automation
