@@ -324,6 +324,7 @@ HRESULT CreateLegendOf(PlotLayer* layer, double left, double top, IDispatch** ou
     legend->Release();
     return hr;
   }
+  doc->ComputeBounds(true, true, true, true, true, true, true, true); // what is drawn, the legend with it
   MarkModified(doc);
   return HandOutOwned(legend, out);
 }
@@ -349,6 +350,7 @@ HRESULT AddLayerToLegendOf(PlotLayer* layer, const std::string& name, IDispatch*
     array.push_back(entry);
   }
   IDispatch* legend = BuildAndHandOut(layer, array);
+  doc->ComputeBounds(true, true, true, true, true, true, true, true);
   MarkModified(doc);
   return HandOutOwned(legend, out);
 }

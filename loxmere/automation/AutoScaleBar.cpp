@@ -204,6 +204,7 @@ HRESULT AddScaleBarTo(PlotLayer* layer, double left, double top, IDispatch** out
   bar->m_anchor.x += at.x - bar->m_bounds.left;
   bar->m_anchor.y += at.y - bar->m_bounds.top;
   bar->UpdateBounds(false, false, false, false, false, true);
+  doc->ComputeBounds(true, true, true, true, true, true, true, true); // what is drawn, the bar with it
   doc->InvalidateViews(&bar->m_bounds);
   MarkModified(doc);
   void* shape = nullptr;
