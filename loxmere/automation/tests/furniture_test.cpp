@@ -13,6 +13,8 @@
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DL_Curve.h"
+#include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
 
@@ -730,6 +732,158 @@ TEST_F(ScaleBarObjects, DeletingTheBarCutsItsObjectOff)
   EXPECT_EQ(DispatchGet(bar.get(), "NumCycles", &r), RPC_E_DISCONNECTED);
   EXPECT_EQ(DispatchGet(bar.get(), "Left", &r), RPC_E_DISCONNECTED);
   EXPECT_EQ(DispatchGet(line.get(), "Color", &r), RPC_E_DISCONNECTED);
+}
+
+} // namespace
+
+// ---- the kinds of shapes ---------------------------------------------------------------
+
+namespace {
+
+VARIANT Doubles(std::vector<double> v)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_R8;
+  a.parray = ArrayToSafeArray(VT_R8, int(v.size()), v.data());
+  return a;
+}
+
+VARIANT Longs(std::vector<int32_t> v)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_I4;
+  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
+  return a;
+}
+
+std::vector<double> DoublesOf(const VARIANT& v)
+{
+  std::vector<double> out;
+  if ((v.vt & VT_ARRAY) && v.parray)
+    for (uint32_t i = 0; i < v.parray->rgsabound[0].cElements; ++i)
+      out.push_back(static_cast<const double*>(v.parray->pvData)[i]);
+  return out;
+}
+
+std::vector<int32_t> LongsOf(const VARIANT& v)
+{
+  std::vector<int32_t> out;
+  if ((v.vt & VT_ARRAY) && v.parray)
+    for (uint32_t i = 0; i < v.parray->rgsabound[0].cElements; ++i)
+      out.push_back(static_cast<const int32_t*>(v.parray->pvData)[i]);
+  return out;
+}
+
+class ShapeKindObjects : public FurnitureObjects {
+protected:
+  void SetUp() override
+  {
+    FurnitureObjects::SetUp();
+    shapes = Get(Get(document.get(), "ActiveLayer").get(), "Shapes");
+    ASSERT_TRUE(shapes);
+  }
+  void TearDown() override
+  {
+    shapes.Reset();
+    FurnitureObjects::TearDown();
+  }
+  ComPtr<IDispatch> shapes;
+};
+
+TEST_F(ShapeKindObjects, ARadiusRoundsASquareForGood)
+{
+  ComPtr<IDispatch> square =
+      Object(shapes.get(), "AddRectangle", DISPATCH_METHOD, {VariantR8(1), VariantR8(2), VariantR8(2), VariantR8(1)});
+  ASSERT_TRUE(square);
+  ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(0.5)), S_OK);
+  EXPECT_EQ(ReadLong(square.get(), "Type"), DOK_ROUNDRECT + 1);
+  EXPECT_NEAR(ReadDouble(square.get(), "Radius"), 0.5, 1e-9);
+  ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(0)), S_OK);
+  EXPECT_EQ(ReadLong(square.get(), "Type"), DOK_ROUNDRECT + 1);
+  ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(-0.25)), S_OK);
+  EXPECT_NEAR(ReadDouble(square.get(), "Radius"), 0.25, 1e-9);
+  EXPECT_TRUE(Object(square.get(), "Fill", DISPATCH_PROPERTYGET, {}));
+}
+
+TEST_F(ShapeKindObjects, CurveVerticesNeedTwoPairsOfDoubles)
+{
+  ComPtr<IDispatch> curve =
+      Object(shapes.get(), "AddLine", DISPATCH_METHOD, {VariantR8(0), VariantR8(0), VariantR8(1), VariantR8(1)});
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(Failure(curve.get(), "Vertices", DISPATCH_PROPERTYPUT, {VariantI4(0), Doubles({1, 1})}),
+            "2 or more vertices required");
+  EXPECT_EQ(Failure(curve.get(), "Vertices", DISPATCH_PROPERTYPUT, {VariantI4(0), Longs({1, 1, 2, 2})}),
+            "Expecting an array of type double");
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYPUT, {VariantI4(1), Doubles({0.5, 0.5, 1.5, 2.5, 3, 1})},
+                         nullptr),
+            S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const std::vector<double> got = DoublesOf(r);
+  const std::vector<double> want{0.5, 0.5, 1.5, 2.5, 3, 1};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], 0.001) << i;
+}
+
+TEST_F(ShapeKindObjects, ArrowStylesAreStoredFromZeroAndReadBackAsGiven)
+{
+  ComPtr<IDispatch> curve =
+      Object(shapes.get(), "AddLine", DISPATCH_METHOD, {VariantR8(0), VariantR8(0), VariantR8(1), VariantR8(1)});
+  ASSERT_EQ(DispatchPut(curve.get(), "StartArrow", VariantI4(9)), S_OK);
+  EXPECT_EQ(ReadLong(curve.get(), "StartArrow"), 9);
+  DL_Curve* model = nullptr;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (auto* c = dynamic_cast<DL_Curve*>(list->GetNextObject(pos)))
+      model = c;
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->m_lineEnds.start, 8);
+}
+
+TEST_F(ShapeKindObjects, SetVerticesMakesRingsFromTheirCounts)
+{
+  const double ring[] = {0, 0, 1, 0, 1, 1, 0, 0};
+  VARIANT pts;
+  pts.vt = VT_ARRAY | VT_R8;
+  pts.parray = ArrayToSafeArray(VT_R8, 8, ring);
+  ComPtr<IDispatch> polygon = Object(shapes.get(), "AddPolygon", DISPATCH_METHOD, {VariantBool(false), pts});
+  ASSERT_TRUE(polygon);
+  const std::vector<double> two{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3, 2, 2};
+  ASSERT_EQ(DispatchCall(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({4, 4}), VariantI4(1)},
+                         nullptr),
+            S_OK);
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 2);
+  EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{4, 4}));
+  ASSERT_EQ(DispatchCall(polygon.get(), "SetVertices", DISPATCH_METHOD,
+                         {Doubles({0, 0, 1, 0, 1, 1, 0, 1, 0, 0}), Longs({5}), VariantI4(1)}, nullptr),
+            S_OK);
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 1);
+  EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{5}));
+  // a mismatch, a ring below one vertex, too few points: refused, nothing changes
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({4, 6}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({12, -4}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({8, 0}), VariantI4(1)}),
+            "Vertex counts and the array of vertices mismatch");
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles({0, 0, 1, 1, 2, 2}), Longs({3}), VariantI4(1)}),
+            "4 or more vertices required");
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({}), VariantI4(1)}),
+            "Missing counts");
+  EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{5}));
+}
+
+TEST_F(ShapeKindObjects, AnEmptyTextIsRefusedAndTheOldTextKept)
+{
+  ComPtr<IDispatch> text =
+      Object(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantBstr("Kansas")});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(Failure(text.get(), "Text", DISPATCH_PROPERTYPUT, {VariantBstr("")}), "Empty strings not allowed");
+  EXPECT_EQ(std::string(Read(text.get(), "Text").bstrVal), "Kansas");
+  const double width = ReadDouble(text.get(), "Width");
+  ASSERT_EQ(DispatchPut(text.get(), "Text", VariantBstr("Kansas City, Missouri")), S_OK);
+  EXPECT_GT(ReadDouble(text.get(), "Width"), width); // the extent follows the text
 }
 
 } // namespace
