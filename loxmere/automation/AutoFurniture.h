@@ -51,6 +51,9 @@ HRESULT CreateMapCollarOf(CPlotDoc* doc, VARIANT_BOOL showInner, VARIANT_BOOL sh
 // scale bar object.
 HRESULT AddScaleBarTo(PlotLayer* layer, double left, double top, IDispatch** out);
 
+// The selection object of a layer, made on the first request and kept by it.
+IDispatch* SelectionObject(PlotLayer* layer);
+
 // The legend of the map's layer, made or rebuilt with the layer's own block,
 // the left-top corner of its bounds at (left, top) in page units; and the
 // block of another layer (named with case, 5213 when none) added to it.

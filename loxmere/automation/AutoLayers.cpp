@@ -55,6 +55,7 @@ public:
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
       // ---- map furniture (AutoFurniture.h) ----
       t.Bind<&CAutoLayer::AddScaleBar>("AddScaleBar", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::get_Selection>("Selection", INVOKE_PROPERTYGET);
     });
   }
   explicit CAutoLayer(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -265,6 +266,7 @@ public:
 
   // ---- map furniture (AutoFurniture.h) ----
   HRESULT AddScaleBar(double left, double top, IDispatch** out) { return AddScaleBarTo(m_layer, left, top, out); }
+  HRESULT get_Selection(IDispatch** out) { return HandOutOwned(SelectionObject(m_layer), out); }
 
 private:
   static constexpr WORD kPrismMapType = 1086;

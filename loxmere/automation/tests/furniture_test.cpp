@@ -2,6 +2,7 @@
 // as scripts see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -884,6 +885,221 @@ TEST_F(ShapeKindObjects, AnEmptyTextIsRefusedAndTheOldTextKept)
   const double width = ReadDouble(text.get(), "Width");
   ASSERT_EQ(DispatchPut(text.get(), "Text", VariantBstr("Kansas City, Missouri")), S_OK);
   EXPECT_GT(ReadDouble(text.get(), "Width"), width); // the extent follows the text
+}
+
+} // namespace
+
+// ---- the selection -------------------------------------------------------------------
+
+namespace {
+
+// Runs a Python program with shapely and gives its numbers (empty when it
+// cannot run).
+std::vector<double> ShapelyNumbers(const std::string& program)
+{
+  const std::string command = "/usr/bin/python3 -c '" + program + "' 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::vector<double> out;
+  if (!p)
+    return out;
+  double v;
+  while (std::fscanf(p, "%lf", &v) == 1)
+    out.push_back(v);
+  pclose(p);
+  return out;
+}
+
+// The area of a ring (x, y pairs) by the shoelace formula.
+double RingArea(const std::vector<double>& xy, size_t begin, size_t count)
+{
+  double twice = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t a = begin + 2 * i, b = begin + 2 * ((i + 1) % count);
+    twice += xy[a] * xy[b + 1] - xy[b] * xy[a + 1];
+  }
+  return std::fabs(twice) / 2;
+}
+
+class SelectionObjects : public ShapeKindObjects {
+protected:
+  void SetUp() override
+  {
+    ShapeKindObjects::SetUp();
+    selection = Get(Get(document.get(), "ActiveLayer").get(), "Selection");
+    ASSERT_TRUE(selection);
+  }
+  void TearDown() override
+  {
+    selection.Reset();
+    ShapeKindObjects::TearDown();
+  }
+  ComPtr<IDispatch> Polygon(std::vector<double> xy, bool select = true)
+  {
+    ComPtr<IDispatch> p =
+        Object(shapes.get(), "AddPolygon", DISPATCH_METHOD, {VariantBool(false), Doubles(std::move(xy)), VariantI4(1)});
+    if (p && select) {
+      EXPECT_EQ(DispatchPut(p.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    }
+    return p;
+  }
+  // The areas of the layer other than those given, newest last.
+  std::vector<ComPtr<IDispatch>> AreasBut(const std::vector<IDispatch*>& known)
+  {
+    std::vector<ComPtr<IDispatch>> out;
+    const LONG n = ReadLong(shapes.get(), "Count");
+    for (LONG i = 1; i <= n; ++i) {
+      ComPtr<IDispatch> s = Object(shapes.get(), "Item", DISPATCH_METHOD, {VariantI4(i)});
+      if (s && ReadLong(s.get(), "Type") == DOK_AREA + 1 &&
+          std::find(known.begin(), known.end(), s.get()) == known.end())
+        out.push_back(s);
+    }
+    return out;
+  }
+  ComPtr<IDispatch> selection;
+};
+
+TEST_F(SelectionObjects, ItemFindsPrimaryIDsWithoutCaseAndDigitsAreNames)
+{
+  ComPtr<IDispatch> first = Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  ComPtr<IDispatch> second = Polygon({2, 2, 3, 2, 3, 3, 2, 2});
+  ASSERT_EQ(DispatchPut(first.get(), "PIDName", VariantBstr("ABC")), S_OK);
+  ASSERT_EQ(DispatchPut(second.get(), "PIDName", VariantBstr("1")), S_OK);
+  EXPECT_EQ(ReadLong(selection.get(), "Count"), 2);
+  EXPECT_EQ(Object(selection.get(), "Item", DISPATCH_METHOD, {VariantBstr("abc")}).get(), first.get());
+  // "1" is the name of the second, not the first place
+  EXPECT_EQ(Object(selection.get(), "Item", DISPATCH_METHOD, {VariantBstr("1")}).get(), second.get());
+  EXPECT_EQ(Object(selection.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}).get(), first.get());
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(selection.get(), "Item", DISPATCH_METHOD, {VariantI4(3)}, &r), DISP_E_BADINDEX);
+  EXPECT_EQ(DispatchCall(selection.get(), "Item", DISPATCH_METHOD, {VariantBstr("2")}, &r), DISP_E_BADINDEX);
+  ASSERT_EQ(DispatchCall(selection.get(), "DeselectAll", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(ReadLong(selection.get(), "Count"), 0);
+  EXPECT_EQ(DispatchCall(selection.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), DISP_E_BADINDEX);
+}
+
+TEST_F(SelectionObjects, RotatingByMoreThanATurnIsRotatingByTheRest)
+{
+  const std::vector<double> ring{1, 1, 3, 1, 3, 2, 1, 1};
+  ComPtr<IDispatch> a = Polygon(ring);
+  ASSERT_EQ(DispatchCall(selection.get(), "Rotate", DISPATCH_METHOD, {VariantR8(370)}, nullptr), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(a.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const std::vector<double> by370 = DoublesOf(r);
+  ASSERT_EQ(DispatchCall(a.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ComPtr<IDispatch> b = Polygon(ring);
+  ASSERT_EQ(DispatchCall(selection.get(), "Rotate", DISPATCH_METHOD, {VariantR8(10)}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(b.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const std::vector<double> by10 = DoublesOf(r);
+  ASSERT_EQ(by370.size(), by10.size());
+  for (size_t i = 0; i < by10.size(); ++i)
+    EXPECT_NEAR(by370[i], by10[i], 1e-6) << i;
+  EXPECT_GT(std::fabs(by10[1] - 1), 0.01); // it did turn
+}
+
+TEST_F(SelectionObjects, TheSelectionMovesAndSizesInTheUnitGiven)
+{
+  Polygon({1, 1, 3, 1, 3, 2, 1, 1});
+  ASSERT_EQ(DispatchCall(selection.get(), "Left", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(4)}, nullptr), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(selection.get(), "Left", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 4, 0.002);
+  ASSERT_EQ(DispatchCall(selection.get(), "Width", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 2, 0.002);
+  ASSERT_EQ(DispatchCall(selection.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(0)}, nullptr), S_OK);
+  ASSERT_EQ(DispatchCall(selection.get(), "Width", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_NEAR(r.dblVal, 2, 0.002);
+  EXPECT_NE(Failure(selection.get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(5)}).find("Parameter 1"),
+            std::string::npos);
+}
+
+TEST_F(SelectionObjects, ActiveLayerMembersActOnTheActiveLayerWhateverLayerIsNamed)
+{
+  Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  // the other layer's selection object, while the first layer stays active
+  ComPtr<IDispatch> layers = Get(document.get(), "Layers");
+  ComPtr<IDispatch> roads = Object(layers.get(), "Item", DISPATCH_METHOD, {VariantBstr("roads")});
+  ASSERT_TRUE(roads);
+  ComPtr<IDispatch> otherSelection = Get(roads.get(), "Selection");
+  ASSERT_TRUE(otherSelection);
+  EXPECT_EQ(ReadLong(otherSelection.get(), "Count"), 0);
+  ASSERT_EQ(DispatchCall(otherSelection.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  EXPECT_EQ(ReadLong(selection.get(), "Count"), 0);
+  EXPECT_EQ(ReadLong(shapes.get(), "Count"), 0);
+}
+
+TEST_F(SelectionObjects, ShapeKindsOfTheOperationsAreCheckedFirst)
+{
+  EXPECT_NE(Failure(selection.get(), "Triangulate", DISPATCH_METHOD, {VariantI4(3)}).find("Parameter 1 must be >= 1"),
+            std::string::npos);
+  EXPECT_NE(Failure(selection.get(), "ThiessenPolygons", DISPATCH_METHOD, {Bool(0), VariantI4(4)})
+                .find("Parameter 2 must be >= 1"),
+            std::string::npos);
+  // a triangulation needs points
+  Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  EXPECT_NE(Failure(selection.get(), "Triangulate", DISPATCH_METHOD, {VariantI4(1)}).find("select multiple points"),
+            std::string::npos);
+}
+
+TEST_F(SelectionObjects, TheUnionOfOneAreaMakesNothing)
+{
+  Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(selection.get(), "UnionOfAreas", DISPATCH_METHOD, {}, &r), S_FALSE);
+  EXPECT_EQ(ReadLong(shapes.get(), "Count"), 1);
+}
+
+TEST_F(SelectionObjects, TheUnionOfTwoSquaresHasTheAreaShapelyGives)
+{
+  const std::vector<double> a{0, 0, 2, 0, 2, 2, 0, 2, 0, 0}, b{1, 1, 3, 1, 3, 3, 1, 3, 1, 1};
+  const std::vector<double> want = ShapelyNumbers(
+      "from shapely.geometry import Polygon\n"
+      "u = Polygon([(0,0),(2,0),(2,2),(0,2)]).union(Polygon([(1,1),(3,1),(3,3),(1,3)]))\n"
+      "print(u.area, len(u.exterior.coords) - 1)");
+  if (want.size() != 2)
+    GTEST_SKIP() << "shapely is not installed";
+  ComPtr<IDispatch> first = Polygon(a), second = Polygon(b);
+  ASSERT_EQ(DispatchCall(selection.get(), "UnionOfAreas", DISPATCH_METHOD, {}, nullptr), S_OK);
+  const auto made = AreasBut({});
+  ASSERT_EQ(made.size(), 1u); // the two squares gave way to their union
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(made[0].get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  std::vector<double> xy = DoublesOf(r);
+  size_t n = xy.size() / 2;
+  if (n > 1 && xy[0] == xy[2 * n - 2] && xy[1] == xy[2 * n - 1])
+    --n; // the closing vertex
+  EXPECT_NEAR(RingArea(xy, 0, n), want[0], 1e-3);
+  EXPECT_EQ(double(n), want[1]);
+}
+
+TEST_F(SelectionObjects, TheHullOfTheSelectionHasShapelysVertices)
+{
+  const std::vector<double> want = ShapelyNumbers(
+      "from shapely.geometry import MultiPoint\n"
+      "h = MultiPoint([(0,0),(4,0),(2,1),(1,3),(4,4),(0,4),(2,5)]).convex_hull\n"
+      "print(h.area)\n"
+      "for x, y in list(h.exterior.coords)[:-1]: print(x, y)");
+  if (want.size() < 7)
+    GTEST_SKIP() << "shapely is not installed";
+  ComPtr<IDispatch> one = Polygon({0, 0, 4, 0, 2, 1, 0, 0});
+  ComPtr<IDispatch> two = Polygon({1, 3, 4, 4, 2, 5, 0, 4, 1, 3});
+  ASSERT_EQ(DispatchCall(selection.get(), "CreateConvexHull", DISPATCH_METHOD, {Bool(VARIANT_TRUE)}, nullptr), S_OK);
+  const auto made = AreasBut({one.get(), two.get()});
+  ASSERT_EQ(made.size(), 1u);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(made[0].get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  const std::vector<double> xy = DoublesOf(r);
+  size_t n = xy.size() / 2;
+  if (n > 1 && std::fabs(xy[0] - xy[2 * n - 2]) < 1e-9 && std::fabs(xy[1] - xy[2 * n - 1]) < 1e-9)
+    --n;
+  EXPECT_NEAR(RingArea(xy, 0, n), want[0], 1e-3);
+  const size_t hull = (want.size() - 1) / 2;
+  ASSERT_EQ(n, hull);
+  for (size_t k = 0; k < hull; ++k) {
+    bool found = false;
+    for (size_t i = 0; i < n && !found; ++i)
+      found = std::fabs(xy[2 * i] - want[1 + 2 * k]) < 1e-3 && std::fabs(xy[2 * i + 1] - want[2 + 2 * k]) < 1e-3;
+    EXPECT_TRUE(found) << want[1 + 2 * k] << ", " << want[2 + 2 * k];
+  }
 }
 
 } // namespace
