@@ -12,6 +12,7 @@
 
 #include "analysis/ConvexHull.h"
 #include "analysis/SetOpIdOptions.h"
+#include "analysis/ThinDlg.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/area.h"
 #include "attributes/Attributes.h"
@@ -141,6 +142,7 @@ public:
       t.Bind<&CAutoSelection::Triangulate>("Triangulate", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ThiessenPolygons>("ThiessenPolygons", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
     });
   }
   explicit CAutoSelection(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -401,6 +403,17 @@ public:
     const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
     const bool made = CreateConvexHulls(style.target, IsTrue(group), &style.line, &style.fill, ids, IsTrue(keep));
     return Finish(doc, made);
+  }
+
+  // The distance in page units (deviation), or a rate taken toward zero as
+  // a whole number (every n-th vertex, averaging).
+  HRESULT ThinBoundary(LONG method, double value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 3);
+    const double parameter = method == 1 ? value : std::trunc(value);
+    return ThinSelectedBoundaries(int(method) - 1, parameter) ? S_OK : S_FALSE;
   }
 
 private:

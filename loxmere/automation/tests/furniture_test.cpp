@@ -1103,3 +1103,34 @@ TEST_F(SelectionObjects, TheHullOfTheSelectionHasShapelysVertices)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectionObjects, ThinningByARateTakesItsWholePart)
+{
+  std::vector<double> wave;
+  for (int i = 0; i < 40; ++i) {
+    wave.push_back(0.1 * i);
+    wave.push_back(1 + 0.3 * std::sin(i * 0.7));
+  }
+  const auto thinned = [&](double rate) {
+    ComPtr<IDispatch> curve =
+        Object(shapes.get(), "AddPolyLine", DISPATCH_METHOD, {VariantBool(false), Doubles(wave), VariantI4(1)});
+    EXPECT_EQ(DispatchPut(curve.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    EXPECT_EQ(DispatchCall(selection.get(), "ThinBoundary", DISPATCH_METHOD, {VariantI4(2), VariantR8(rate)}, nullptr),
+              S_OK);
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(curve.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+    const size_t n = DoublesOf(r).size() / 2;
+    EXPECT_EQ(DispatchCall(curve.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+    return n;
+  };
+  const size_t by39 = thinned(3.9), by3 = thinned(3), by4 = thinned(4);
+  EXPECT_LT(by3, 40u);
+  EXPECT_EQ(by39, by3);
+  EXPECT_NE(by4, by3);
+  EXPECT_NE(Failure(selection.get(), "ThinBoundary", DISPATCH_METHOD, {VariantI4(4), VariantR8(1)}).find("Parameter 1"),
+            std::string::npos);
+}
+
+} // namespace
