@@ -47,6 +47,8 @@ IShapeWrapper* MakeKindObject(DisplayObject* object)
     return w;
   if (IShapeWrapper* w = MakeLegendObject(object))
     return w;
+  if (IShapeWrapper* w = MakeBitmapObject(object))
+    return w;
   if (IShapeWrapper* w = MakeDrawnKindObject(object))
     return w;
   return nullptr;

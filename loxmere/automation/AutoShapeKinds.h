@@ -36,6 +36,7 @@ IShapeWrapper* KindWrapperOf(CAutoKindShape* object);
 // The kind objects of the files that make them (null: not of that kind).
 IShapeWrapper* MakeScaleBarObject(DisplayObject* object);
 IShapeWrapper* MakeLegendObject(DisplayObject* object);
+IShapeWrapper* MakeBitmapObject(DisplayObject* object);
 // Rectangles, ellipses, points, texts, curves and areas.
 IShapeWrapper* MakeDrawnKindObject(DisplayObject* object);
 

@@ -14,6 +14,7 @@
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
+#include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
@@ -1131,6 +1132,96 @@ TEST_F(SelectionObjects, ThinningByARateTakesItsWholePart)
   EXPECT_NE(by4, by3);
   EXPECT_NE(Failure(selection.get(), "ThinBoundary", DISPATCH_METHOD, {VariantI4(4), VariantR8(1)}).find("Parameter 1"),
             std::string::npos);
+}
+
+} // namespace
+
+// ---- bitmaps -------------------------------------------------------------------------
+
+namespace {
+
+// A 6 x 6 picture of 24 bits a pixel with a bright cross on a dark ground,
+// packed as the image class keeps it.
+CBitmapImage CrossPicture()
+{
+  const int w = 6, h = 6, row = 20; // 18 bytes padded to 20
+  std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + size_t(row) * h, 0);
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = w;
+  header->biHeight = h;
+  header->biPlanes = 1;
+  header->biBitCount = 24;
+  header->biSizeImage = DWORD(row * h);
+  BYTE* bits = dib.data() + sizeof(BITMAPINFOHEADER);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const BYTE v = (x == 2 || y == 3) ? 230 : BYTE(20 + 10 * x);
+      for (int c = 0; c < 3; ++c)
+        bits[y * row + 3 * x + c] = v;
+    }
+  CBitmapImage image;
+  EXPECT_EQ(image.TakeDIB(std::move(dib)), 1);
+  return image;
+}
+
+std::vector<COLORREF> PixelsOf(const VKBitmap& image)
+{
+  VKBITMAPINFO info{};
+  image.GetBitmapInfo(&info);
+  std::vector<COLORREF> out;
+  for (int y = 0; y < info.height; ++y)
+    for (int x = 0; x < info.width; ++x)
+      out.push_back(image.GetPixelColor(x, y));
+  return out;
+}
+
+TEST_F(ShapeKindObjects, SpatialFilterNumbersOutsideTheListAreTheFirstFilter)
+{
+  const CBitmapImage picture = CrossPicture();
+  CBitmapImage first = picture, second = picture;
+  ASSERT_EQ(first.SpatialFilter(1), 1);
+  ASSERT_EQ(second.SpatialFilter(2), 1);
+  ASSERT_NE(PixelsOf(first), PixelsOf(second)); // the fixture tells the filters apart
+  for (LONG type : {0L, 18L, 2L}) {
+    DL_Bitmap* bitmap = CreateBitmapObject(doc->GetActiveLayer()->GetDisplayList(), picture, nullptr,
+                                           GRECT{1000, 1000, 1600, 1600}, 1);
+    ASSERT_TRUE(bitmap);
+    void* out = nullptr;
+    ASSERT_GE(bitmap->QueryShapeInterface(&IID_IDispatch, &out), 0);
+    ComPtr<IDispatch> shape = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+    EXPECT_EQ(ReadLong(shape.get(), "WidthInPixel"), 6);
+    EXPECT_EQ(ReadLong(shape.get(), "BitsPerPixel"), 24);
+    ASSERT_EQ(DispatchCall(shape.get(), "ApplySpatialFilter", DISPATCH_METHOD, {VariantI4(type)}, nullptr), S_OK);
+    EXPECT_EQ(PixelsOf(bitmap->m_image), PixelsOf(type == 2 ? second : first)) << type;
+    ASSERT_EQ(DispatchCall(shape.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  }
+}
+
+TEST_F(ShapeKindObjects, TransparentColoursAreReplacedAndAnEmptyListRefused)
+{
+  DL_Bitmap* bitmap = CreateBitmapObject(doc->GetActiveLayer()->GetDisplayList(), CrossPicture(), nullptr,
+                                         GRECT{1000, 1000, 1600, 1600}, 1);
+  ASSERT_TRUE(bitmap);
+  void* out = nullptr;
+  ASSERT_GE(bitmap->QueryShapeInterface(&IID_IDispatch, &out), 0);
+  ComPtr<IDispatch> shape = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+  ASSERT_EQ(DispatchCall(shape.get(), "SelectTransparentColors", DISPATCH_METHOD, {Longs({0xFFFFFF, 0x000000})}, nullptr),
+            S_OK);
+  ASSERT_EQ(bitmap->m_nTransparentColors, 2);
+  EXPECT_EQ(bitmap->m_pTransparentColors[0], 0xFFFFFFu);
+  EXPECT_EQ(Failure(shape.get(), "SelectTransparentColors", DISPATCH_METHOD, {Longs({})}), "Missing counts");
+  EXPECT_EQ(bitmap->m_nTransparentColors, 2);
+  // only the bitmap selected: nothing to crop with
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(shape.get(), "CropImage", DISPATCH_METHOD, {Bool(0)}, &r), S_FALSE);
+  // an 8-bit image is already what it should be
+  ASSERT_EQ(DispatchCall(shape.get(), "ConvertImageTo8BitColorDepth", DISPATCH_METHOD, {Bool(VARIANT_TRUE)}, nullptr),
+            S_OK);
+  EXPECT_EQ(ReadLong(shape.get(), "BitsPerPixel"), 8);
+  const std::vector<COLORREF> gray = PixelsOf(bitmap->m_image);
+  ASSERT_EQ(DispatchCall(shape.get(), "ConvertImageTo8BitColorDepth", DISPATCH_METHOD, {Bool(0)}, nullptr), S_OK);
+  EXPECT_EQ(PixelsOf(bitmap->m_image), gray);
 }
 
 } // namespace
