@@ -86,24 +86,8 @@ public:
   }
   IDispatch* GetDispatch() override { return static_cast<IDispatch*>(this); }
 
-  HRESULT get_Application(IDispatch** out)
-  {
-    IDispatch* app = AppObject();
-    if (!app) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(app, out);
-  }
-  HRESULT get_Parent(IDispatch** out)
-  {
-    const auto docs = AllDocuments();
-    if (std::find(docs.begin(), docs.end(), static_cast<CDocument*>(m_doc)) == docs.end()) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(DocumentObject(m_doc), out);
-  }
+  HRESULT get_Application(IDispatch** out) { return ApplicationOrError(out); }
+  HRESULT get_Parent(IDispatch** out) { return DocumentParent(m_doc, out); }
   HRESULT get_ShowCollar(VARIANT_BOOL* out) { return *out = Bool(C().ShowCollar), S_OK; }
   HRESULT put_ShowCollar(VARIANT_BOOL v)
   {
@@ -233,15 +217,7 @@ private:
   }
   void Changed() { OnChildChanged(nullptr, 0, 0, 0); }
   // The two corners of the limits in a coordinate display unit.
-  std::array<GPOINT, 2> Corners(LONG unit)
-  {
-    std::array<GPOINT, 2> p{GPOINT{C().Limits.left, C().Limits.top}, GPOINT{C().Limits.right, C().Limits.bottom}};
-    if (!PagePointsToCoordUnits(m_doc, int(unit), p.data(), 2)) {
-      SET_ERRLOC();
-      ThrowError(5220);
-    }
-    return p;
-  }
+  std::array<GPOINT, 2> Corners(LONG unit) { return PageCornersInUnit(m_doc, C().Limits, int(unit)); }
 
   CPlotDoc* m_doc;
 };

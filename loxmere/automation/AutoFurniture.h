@@ -3,9 +3,11 @@
 // function hands out a reference for the caller.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "com/com.h"
+#include "geom/Rect.h"
 
 class CLevelTable;
 class CPlotDoc;
@@ -60,5 +62,13 @@ IDispatch* SelectionObject(PlotLayer* layer);
 // Their legend objects.
 HRESULT CreateLegendOf(PlotLayer* layer, double left, double top, IDispatch** out);
 HRESULT AddLayerToLegendOf(PlotLayer* layer, const std::string& name, IDispatch** out);
+
+// The Application object (the internal error when there is none); the
+// object of a map document that the Documents collection lists (the
+// internal error for one it does not); the two corners of a page rectangle
+// in a coordinate display unit (5220 when they do not convert).
+HRESULT ApplicationOrError(IDispatch** out);
+HRESULT DocumentParent(CPlotDoc* doc, IDispatch** out);
+std::array<GPOINT, 2> PageCornersInUnit(CPlotDoc* doc, const GRECT& rect, int unit);
 
 } // namespace automation

@@ -84,24 +84,8 @@ public:
   }
   IDispatch* GetDispatch() override { return static_cast<IDispatch*>(this); }
 
-  HRESULT get_Application(IDispatch** out)
-  {
-    IDispatch* app = AppObject();
-    if (!app) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(app, out);
-  }
-  HRESULT get_Parent(IDispatch** out)
-  {
-    const auto docs = AllDocuments();
-    if (std::find(docs.begin(), docs.end(), static_cast<CDocument*>(m_doc)) == docs.end()) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(DocumentObject(m_doc), out);
-  }
+  HRESULT get_Application(IDispatch** out) { return ApplicationOrError(out); }
+  HRESULT get_Parent(IDispatch** out) { return DocumentParent(m_doc, out); }
   HRESULT put_GraticuleUnderMap(VARIANT_BOOL v)
   {
     CurrentDocScope scope(m_doc, nullptr);

@@ -101,15 +101,7 @@ public:
 
   CProjection* Projection() const { return m_projection; }
 
-  HRESULT get_Application(IDispatch** out)
-  {
-    IDispatch* app = AppObject();
-    if (!app) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(app, out);
-  }
+  HRESULT get_Application(IDispatch** out) { return ApplicationOrError(out); }
   HRESULT get_ProjectionType(LONG* out) { return *out = ProjectionTypeToAutomation(P().type), S_OK; }
   HRESULT put_ProjectionType(LONG v) { return P().type = ProjectionTypeFromAutomation(v), S_OK; }
   HRESULT get_UTMZone(LONG* out)

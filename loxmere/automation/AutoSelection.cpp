@@ -147,16 +147,8 @@ public:
   }
   explicit CAutoSelection(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
 
-  HRESULT get_Application(IDispatch** out)
-  {
-    IDispatch* app = AppObject();
-    if (!app) {
-      SET_ERRLOC();
-      ThrowError(-1);
-    }
-    return HandOutOwned(app, out);
-  }
-  HRESULT get_Parent(IDispatch** out) { return HandOutOwned(DocumentObject(Doc()), out); }
+  HRESULT get_Application(IDispatch** out) { return ApplicationOrError(out); }
+  HRESULT get_Parent(IDispatch** out) { return DocumentParent(Doc(), out); }
   HRESULT get_Count(LONG* out) { return *out = List()->GetSelectedCount(), S_OK; }
   HRESULT get__NewEnum(IUnknown** out)
   {
@@ -455,12 +447,7 @@ private:
   std::array<GPOINT, 2> Corners(LONG unit) const
   {
     const RECT r = Bounds();
-    std::array<GPOINT, 2> c{GPOINT{double(r.left), double(r.top)}, GPOINT{double(r.right), double(r.bottom)}};
-    if (!PagePointsToCoordUnits(Doc(), int(unit), c.data(), 2)) {
-      SET_ERRLOC();
-      ThrowError(5220);
-    }
-    return c;
+    return PageCornersInUnit(Doc(), GRECT{double(r.left), double(r.top), double(r.right), double(r.bottom)}, int(unit));
   }
   // The selection's rectangle in the unit, changed by edit, becomes the one
   // the selected objects are mapped into.
