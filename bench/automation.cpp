@@ -180,6 +180,132 @@ void BM_SocketCallThisProcess(benchmark::State& state)
 }
 BENCHMARK(BM_SocketCallThisProcess)->Arg(1)->Arg(1000000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The worksheet's automation objects from another process: a worksheet of
+// the program started for automation, Range("A1:T100000").Value written
+// from an array of this process and read back (target under 1 s each way),
+// and single-cell Value puts (target at least 15 000 per second).
+// The server and one worksheet of it, made once for all the benchmarks.
+struct Server {
+  ComPtr<IDispatch> app, docs, sheet;
+  bool started = false;
+  bool Start()
+  {
+    if (started)
+      return static_cast<bool>(sheet);
+    started = true;
+    app = StartServer();
+    if (!app)
+      return false;
+    VARIANT r;
+    if (DispatchGet(app.get(), "Documents", &r) < 0 || r.vt != VT_DISPATCH)
+      return false;
+    docs = ComPtr<IDispatch>(r.pdispVal);
+    VariantClear(&r);
+    const std::string csv = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
+    if (DispatchCall(docs.get(), "Open", DISPATCH_METHOD, {VariantBstr(csv)}, &r) < 0 || r.vt != VT_DISPATCH)
+      return false;
+    sheet = ComPtr<IDispatch>(r.pdispVal);
+    VariantClear(&r);
+    return true;
+  }
+  ComPtr<IDispatch> Range(const char* address)
+  {
+    VARIANT r;
+    if (DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr(address)}, &r) < 0 || r.vt != VT_DISPATCH)
+      return {};
+    ComPtr<IDispatch> out(r.pdispVal);
+    VariantClear(&r);
+    return out;
+  }
+  ~Server()
+  {
+    if (sheet) {
+      VARIANT r;
+      DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r);
+    }
+    sheet.Reset();
+    docs.Reset();
+    if (app) {
+      VARIANT r;
+      DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, &r);
+    }
+    app.Reset();
+  }
+};
+Server g_worksheetServer;
+
+// A 100 000 × 20 array of numbers, dimension 1 the rows.
+VARIANT Block()
+{
+  SAFEARRAYBOUND b[2] = {{100000, 1}, {20, 1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
+  auto* cells = static_cast<VARIANT*>(a->pvData);
+  for (size_t k = 0; k < 2000000; ++k) {
+    cells[k].vt = VT_R8;
+    cells[k].dblVal = static_cast<double>(k) * 0.5;
+  }
+  return VariantArray(a);
+}
+
+void BM_RemoteWriteA1T100000(benchmark::State& state)
+{
+  ComPtr<IDispatch> range = g_worksheetServer.Start() ? g_worksheetServer.Range("A1:T100000") : ComPtr<IDispatch>();
+  if (!range) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  VARIANT v = Block();
+  for (auto _ : state)
+    if (DispatchPut(range.get(), "Value", v) < 0)
+      state.SkipWithError("put failed");
+}
+BENCHMARK(BM_RemoteWriteA1T100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RemoteReadA1T100000(benchmark::State& state)
+{
+  ComPtr<IDispatch> range = g_worksheetServer.Start() ? g_worksheetServer.Range("A1:T100000") : ComPtr<IDispatch>();
+  if (!range) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  for (auto _ : state) {
+    VARIANT v;
+    if (DispatchGet(range.get(), "Value", &v) < 0 || v.vt != (VT_ARRAY | VT_VARIANT) ||
+        SafeArrayTotalCount(v.parray) != 2000000)
+      state.SkipWithError("no array");
+  }
+}
+BENCHMARK(BM_RemoteReadA1T100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RemoteSingleCellPuts(benchmark::State& state)
+{
+  ComPtr<IDispatch> cell = g_worksheetServer.Start() ? g_worksheetServer.Range("B2") : ComPtr<IDispatch>();
+  if (!cell) {
+    state.SkipWithError("no worksheet in the program");
+    return;
+  }
+  // the member's id once, then Invoke as a script engine calls it
+  std::string name = "Value";
+  LPOLESTR n = name.data();
+  DISPID id;
+  cell->GetIDsOfNames(GUID_NULL, &n, 1, 0, &id);
+  DISPID put = DISPID_PROPERTYPUT;
+  VARIANT value = VariantR8(0);
+  DISPPARAMS p;
+  p.rgvarg = &value;
+  p.cArgs = 1;
+  p.rgdispidNamedArgs = &put;
+  p.cNamedArgs = 1;
+  for (auto _ : state) {
+    value.dblVal += 1;
+    VARIANT r;
+    if (cell->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &p, &r, nullptr, nullptr) < 0)
+      state.SkipWithError("put failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RemoteSingleCellPuts)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

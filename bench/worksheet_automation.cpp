@@ -18,6 +18,9 @@ IDispatch* Document(uintptr_t n, int rows = 100000)
     return nullptr;
   g_wks.host = &g_host;
   HWND sheet = reinterpret_cast<HWND>(0x9000000 + (n << 4));
+  // the framework calls a benchmark more than once: the sheet is made once
+  if (IDispatch* made = GetWksAutomationObject(sheet, false))
+    return made;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < 20; ++c) {
       double v = r + c * 0.5;

@@ -253,16 +253,22 @@ HRESULT CWksAutoDocument::put_DefaultRowHeight(double value)
 HRESULT CWksAutoDocument::get_DefaultFormat(IDispatch** out)
 {
   return Run([&] {
-    (void)out;
-    return ReportAutomationError(19087);
+    IDispatch* f = CreateWksCellFormatObject(this, -1, -1, -1, -1);
+    if (!f)
+      return ReportAutomationError(19001);
+    *out = f;
+    return S_OK;
   });
 }
 
 HRESULT CWksAutoDocument::get_PageSetup(IDispatch** out)
 {
   return Run([&] {
-    (void)out;
-    return ReportAutomationError(19087);
+    IDispatch* p = CreateWksPageSetupObject(this);
+    if (!p)
+      return ReportAutomationError(19001);
+    *out = p;
+    return S_OK;
   });
 }
 

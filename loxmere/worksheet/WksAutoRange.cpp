@@ -7,10 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "afx/Input.h"
 #include "afx/Wnd.h"
 #include "worksheet/WksAutomation.h"
 #include "worksheet/WksCellFormats.h"
 #include "worksheet/WksCells.h"
+#include "worksheet/WksClipboard.h"
+#include "worksheet/WksDocView.h"
+#include "worksheet/WksFindReplace.h"
 #include "worksheet/WksErrors.h"
 #include "worksheet/WksFiles.h"
 #include "worksheet/WksHost.h"
@@ -84,6 +88,11 @@ class CWksAutoRange final : public CWksAutoDependant, public IEnumVARIANT {
   HRESULT Cut();
   HRESULT Paste(VARIANT_BOOL clipToRange, VARIANT_BOOL* out);
   HRESULT PasteSpecial(LONG format, VARIANT_BOOL clipToRange, VARIANT_BOOL* out);
+  HRESULT Find(const BSTR& target, const VARIANT& after, LONG scope, LONG method, VARIANT_BOOL matchCase,
+               VARIANT_BOOL deselect, VARIANT_BOOL findAll, VARIANT_BOOL byRows, IDispatch** out);
+  HRESULT Replace(const BSTR& target, const BSTR& replacement, const VARIANT& current, LONG scope, LONG method,
+                  VARIANT_BOOL matchCase, VARIANT_BOOL deselect, VARIANT_BOOL replaceAll, VARIANT_BOOL byRows,
+                  IDispatch** out);
   HRESULT Insert(LONG direction);
   HRESULT Delete(LONG direction);
   HRESULT Sort(LONG col1, LONG order1, LONG col2, LONG order2, LONG col3, LONG order3, VARIANT_BOOL header,
@@ -111,6 +120,9 @@ class CWksAutoRange final : public CWksAutoDependant, public IEnumVARIANT {
   bool CellAt(int64_t index, int* row, int* col, HRESULT* hr) const;
   HRESULT SetSize(double value, bool widths);
   HRESULT GetSize(VARIANT* out, bool widths);
+  HRESULT PasteFrom(unsigned clipboardFormat, int engineFormat, bool clipToRange, VARIANT_BOOL* out);
+  HRESULT Search(const BSTR& target, const BSTR* replacement, const VARIANT& from, LONG scope, LONG method,
+                 VARIANT_BOOL matchCase, VARIANT_BOOL deselect, VARIANT_BOOL all, VARIANT_BOOL byRows, IDispatch** out);
 };
 
 namespace {
@@ -147,6 +159,8 @@ const DispatchTable* RangeTable()
     table->Bind<&R::Cut>("Cut", INVOKE_FUNC);
     table->Bind<&R::Paste>("Paste", INVOKE_FUNC);
     table->Bind<&R::PasteSpecial>("PasteSpecial", INVOKE_FUNC);
+    table->Bind<&R::Find>("Find", INVOKE_FUNC);
+    table->Bind<&R::Replace>("Replace", INVOKE_FUNC);
     table->Bind<&R::Insert>("Insert", INVOKE_FUNC);
     table->Bind<&R::Delete>("Delete", INVOKE_FUNC);
     table->Bind<&R::Sort>("Sort", INVOKE_FUNC);
@@ -617,8 +631,11 @@ HRESULT CWksAutoRange::put_RowHeight(double value) { return SetSize(value, false
 HRESULT CWksAutoRange::get_Format(IDispatch** out)
 {
   return Run([&]() -> HRESULT {
-    (void)out;
-    return ReportAutomationError(19087);
+    IDispatch* f = CreateWksCellFormatObject(m_document, m_firstRow, m_firstCol, m_lastRow, m_lastCol);
+    if (!f)
+      return ReportAutomationError(19001);
+    *out = f;
+    return S_OK;
   });
 }
 
@@ -635,30 +652,164 @@ HRESULT CWksAutoRange::Clear()
 
 HRESULT CWksAutoRange::Copy()
 {
-  return Run([&]() -> HRESULT { return ReportAutomationError(19087); });
+  return Run([&]() -> HRESULT {
+    if (!CopyWksRange(Sheet(), g_wks.mainWindow, m_firstRow, m_firstCol, m_lastRow, m_lastCol))
+      return ReportAutomationError(19087);
+    return S_OK;
+  });
 }
 
 HRESULT CWksAutoRange::Cut()
 {
-  return Run([&]() -> HRESULT { return ReportAutomationError(19087); });
-}
-
-HRESULT CWksAutoRange::Paste(VARIANT_BOOL, VARIANT_BOOL* out)
-{
   return Run([&]() -> HRESULT {
-    *out = VARIANT_FALSE;
-    return ReportAutomationError(19087);
+    if (!CopyWksRange(Sheet(), g_wks.mainWindow, m_firstRow, m_firstCol, m_lastRow, m_lastCol) ||
+        !ClearWksRange(Sheet(), m_firstRow, m_firstCol, m_lastRow, m_lastCol))
+      return ReportAutomationError(19087);
+    return S_OK;
   });
 }
 
-HRESULT CWksAutoRange::PasteSpecial(LONG format, VARIANT_BOOL, VARIANT_BOOL* out)
+HRESULT CWksAutoRange::PasteFrom(unsigned clipboardFormat, int engineFormat, bool clipToRange, VARIANT_BOOL* out)
+{
+  int r0 = m_firstRow, c0 = m_firstCol, r1 = m_lastRow, c1 = m_lastCol;
+  if (!clipToRange) {
+    r0 = std::max(r0, 0);
+    c0 = std::max(c0, 0);
+    r1 = c1 = -1;
+  }
+  if (!PasteWksRange(Sheet(), g_wks.mainWindow, clipboardFormat, engineFormat, r0, c0, r1, c1))
+    return ReportAutomationError(19087);
+  *out = VARIANT_TRUE;
+  return S_OK;
+}
+
+HRESULT CWksAutoRange::Paste(VARIANT_BOOL clipToRange, VARIANT_BOOL* out)
+{
+  return Run([&]() -> HRESULT {
+    *out = VARIANT_FALSE;
+    if (!OpenClipboard(g_wks.mainWindow))
+      return S_OK;
+    unsigned cf = 0;
+    const int format = ChooseWksClipboardFormat(g_wks.mainWindow, &cf, nullptr);
+    CloseClipboard();
+    if (format == -3 && cf == 0)
+      return S_OK;
+    return PasteFrom(cf, format, clipToRange != 0, out);
+  });
+}
+
+HRESULT CWksAutoRange::PasteSpecial(LONG format, VARIANT_BOOL clipToRange, VARIANT_BOOL* out)
 {
   return Run([&]() -> HRESULT {
     *out = VARIANT_FALSE;
     if (format < 1 || format > 11)
       return ReportAutomationError(19080, "format code");
-    return ReportAutomationError(19087);
+    unsigned cf = 0;
+    const int engine = ChooseAutomationClipboardFormat(g_wks.mainWindow, format, &cf);
+    if (engine == -1)
+      return ReportAutomationError(19080, "format code");
+    if (engine == -3 && cf == 0)
+      return S_OK;
+    return PasteFrom(cf, engine, clipToRange != 0, out);
   });
+}
+
+// ---- find and replace ----------------------------------------------------------------
+
+namespace {
+
+// Text of an argument in at most 255 bytes.
+bool SearchText(const BSTR& text, std::string* out)
+{
+  if (text.size() > 255 || !IsValidUtf8(text.data(), text.size()))
+    return false;
+  *out = text;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CWksAutoRange::Search(const BSTR& target, const BSTR* replacement, const VARIANT& from, LONG scope,
+                              LONG method, VARIANT_BOOL matchCase, VARIANT_BOOL deselect, VARIANT_BOOL all,
+                              VARIANT_BOOL byRows, IDispatch** out)
+{
+  return Run([&]() -> HRESULT {
+    *out = nullptr;
+    WksFindRequest q;
+    if (!SearchText(target, &q.target))
+      return ReportAutomationError(19080, "target string");
+    if (replacement && !SearchText(*replacement, &q.replacement))
+      return ReportAutomationError(19080, "replace string");
+    // the area: entire sides reach the used range
+    int u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    UsedRange(Sheet(), &u0, &v0, &u1, &v1);
+    int r0 = m_firstRow, c0 = m_firstCol, r1 = m_lastRow, c1 = m_lastCol;
+    if (r0 < 0) {
+      r0 = u0;
+      r1 = u1;
+    }
+    if (c0 < 0) {
+      c0 = v0;
+      c1 = v1;
+    }
+    q.area = RECT{c0, r0, c1, r1};
+    // the start: the first cell of a range of ours, else the area's top left
+    q.startRow = r0;
+    q.startColumn = c0;
+    VARIANT given;
+    VariantCopyInd(&given, &from);
+    if (given.vt == VT_DISPATCH && given.pdispVal) {
+      if (auto* r = dynamic_cast<CWksAutoRange*>(given.pdispVal)) {
+        int row, col;
+        HRESULT hr = S_OK;
+        if (r->CellAt(0, &row, &col, &hr)) {
+          q.startRow = row;
+          q.startColumn = col;
+        }
+      }
+    }
+    q.givenStart = true;
+    switch (method) {
+      case 2: q.flags = WKS_FIND_PHRASE; break;
+      case 3: q.flags = WKS_FIND_ALL_WORDS; break;
+      case 4: q.flags = WKS_FIND_ANY_WORD; break;
+      default: q.flags = WKS_FIND_EXACT; break;
+    }
+    if (matchCase == VARIANT_TRUE)
+      q.flags |= WKS_FIND_MATCH_CASE;
+    if (deselect == VARIANT_TRUE)
+      q.flags |= WKS_FIND_DESELECT;
+    if (all == VARIANT_TRUE)
+      q.flags |= WKS_FIND_ALL;
+    q.scope = scope - 1;
+    q.order = byRows ? WKS_FIND_BY_ROWS : WKS_FIND_BY_COLUMNS;
+    q.replace = replacement != nullptr;
+    if (!FindWksDocForWindow(Sheet(), false))
+      return S_FALSE;
+    if (!FindReplaceInSheet(Sheet(), q))
+      return S_OK;
+    HWND windows[1];
+    if (E().wksEnumSheetWindows(Sheet(), windows, 1) < 1)
+      return S_OK;
+    int row, col;
+    if (!E().wksGetActiveCell(windows[0], &row, &col))
+      return S_OK;
+    *out = MakeWksRange(m_document, row, col, row, col);
+    return S_OK;
+  });
+}
+
+HRESULT CWksAutoRange::Find(const BSTR& target, const VARIANT& after, LONG scope, LONG method, VARIANT_BOOL matchCase,
+                            VARIANT_BOOL deselect, VARIANT_BOOL findAll, VARIANT_BOOL byRows, IDispatch** out)
+{
+  return Search(target, nullptr, after, scope, method, matchCase, deselect, findAll, byRows, out);
+}
+
+HRESULT CWksAutoRange::Replace(const BSTR& target, const BSTR& replacement, const VARIANT& current, LONG scope,
+                               LONG method, VARIANT_BOOL matchCase, VARIANT_BOOL deselect, VARIANT_BOOL replaceAll,
+                               VARIANT_BOOL byRows, IDispatch** out)
+{
+  return Search(target, &replacement, current, scope, method, matchCase, deselect, replaceAll, byRows, out);
 }
 
 namespace {

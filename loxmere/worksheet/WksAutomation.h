@@ -235,6 +235,17 @@ class CWnd;
 // The statistics object over a results sheet window it then owns (null:
 // none made, the window stays the caller's).
 IDispatch* CreateWksStatisticsObject(CWksAutoDocument* owner, CWnd* results, uint32_t flags);
+// The formatting of a block (corners ordered, a last side of -1 the sheet's
+// largest; a first side of -1 entire columns or rows) and the document's
+// page setup; null when not made.
+IDispatch* CreateWksCellFormatObject(CWksAutoDocument* owner, int firstRow, int firstCol, int lastRow, int lastCol);
+IDispatch* CreateWksPageSetupObject(CWksAutoDocument* owner);
+
+// The worksheet document class: its class object (a new document made by
+// the host) and its registration by the library's script, run only when
+// both ProgIDs of the start-up block are set.
+IClassFactory* NewWksDocumentClassFactory();
+bool RegisterWksDocumentClass(bool registering, const std::string& modulePath, std::string* error);
 
 // Deferred closes through the host, run after the current call returns.
 bool PostCloseSheetDocument(HWND sheet);

@@ -454,6 +454,35 @@ bool CopyWksSelection(HWND view, HWND owner)
   return true;
 }
 
+bool CopyWksRange(HWND sheet, HWND owner, int r0, int c0, int r1, int c1)
+{
+  int u0, v0, u1, v1;
+  if (!E().wksGetUsedRange(sheet, &u0, &v0, &u1, &v1) || u1 < u0) {
+    u0 = v0 = 0;
+    u1 = v1 = 0;
+  }
+  Range r{r0 < 0 ? u0 : r0, c0 < 0 ? v0 : c0, r0 < 0 ? std::min(r1, u1) : r1, c0 < 0 ? std::min(c1, v1) : c1};
+  if (r.r1 < r.r0 || r.c1 < r.c0)
+    r = Range{r.r0, r.c0, r.r0, r.c0};
+  if (!CopyToClipboard(sheet, owner, r))
+    return false;
+  int32_t rec[4] = {r.r0, r.c0, r.r1, r.c1};
+  SendWksNotification(sheet, WKSN_CELLS_COPIED, rec);
+  return true;
+}
+
+bool PasteWksRange(HWND sheet, HWND owner, unsigned clipboardFormat, int engineFormat, int r0, int c0, int r1, int c1)
+{
+  BeginWksAction(sheet, 19217);
+  bool ok = Paste(sheet, owner, clipboardFormat, engineFormat, r0, c0, r1, c1);
+  E().wksEndAction(sheet, ok);
+  if (ok) {
+    int32_t rec[6] = {r0, c0, r1, c1, engineFormat, static_cast<int32_t>(clipboardFormat)};
+    SendWksNotification(sheet, WKSN_PASTED, rec);
+  }
+  return ok;
+}
+
 bool CutWksSelection(HWND view, HWND owner)
 {
   Range r;

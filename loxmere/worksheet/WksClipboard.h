@@ -18,6 +18,12 @@ bool PasteWksClipboard(HWND view, HWND owner);
 // The Paste Special dialog chooses the format; false when cancelled.
 bool PasteSpecialWksClipboard(HWND view, HWND owner);
 bool PasteWksIntoSelection(HWND window, HWND owner, bool special, unsigned clipboardFormat, int engineFormat);
+// A block of a sheet (entire sides reach its used range) to the clipboard,
+// and a paste into a block (a last row and column of -1: as far as the
+// clipboard's block reaches), as automation clients ask for them.
+bool CopyWksRange(HWND sheet, HWND owner, int firstRow, int firstCol, int lastRow, int lastCol);
+bool PasteWksRange(HWND sheet, HWND owner, unsigned clipboardFormat, int engineFormat, int firstRow, int firstCol,
+                   int lastRow, int lastCol);
 bool IsWksPasteAvailable();
 // The engine format to paste (-3 for the marker or when none is there) and
 // its clipboard format; with a name, only a format whose paste names hold it.

@@ -212,6 +212,12 @@ bool WksHost::GetPrintSettings(HWND sheet, WksPrintSettings* settings)
   return doc && settings && CopyWksPrintSettings(settings, doc->GetPrintSettings());
 }
 
+bool WksHost::SetPrintSettings(HWND sheet, const WksPrintSettings& settings)
+{
+  CWksDoc* doc = FindWksDocForWindow(sheet, false);
+  return doc && doc->SetPrintSettings(settings);
+}
+
 bool MapAutomationFileFormat(int automationCode, int* engineCode)
 {
   if (automationCode == -3 || (automationCode >= 1 && automationCode <= 12) || automationCode == 14) {

@@ -49,6 +49,8 @@ class WksEngineHost {
   virtual bool CreateSheetDocument(HWND* sheet);
   // A copy of the sheet's print settings (the caller frees its blocks).
   virtual bool GetPrintSettings(HWND, struct WksPrintSettings*) { return false; }
+  // The sheet's print settings replaced by a copy of these.
+  virtual bool SetPrintSettings(HWND, const struct WksPrintSettings&) { return false; }
 
  private:
   bool m_inCall = false;
@@ -69,6 +71,7 @@ class WksHost : public WksEngineHost {
   bool GetFrameRect(HWND view, RECT* rect) override;
   bool SetFrameRect(HWND view, const RECT& rect) override;
   bool GetPrintSettings(HWND sheet, struct WksPrintSettings* settings) override;
+  bool SetPrintSettings(HWND sheet, const struct WksPrintSettings& settings) override;
 };
 
 // The file name a sheet without a path is saved under: its title with every

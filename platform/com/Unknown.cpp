@@ -247,15 +247,53 @@ bool FillExcepInfoFromErrorInfo(EXCEPINFO* excepInfo, HRESULT hr)
 
 // ---- calls by name ------------------------------------------------------------------
 
-HRESULT DispatchCall(IDispatch* object, const char* member, WORD flags, const std::vector<VARIANT>& args,
-                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr, const std::vector<std::string>& names)
+namespace {
+
+// The arguments as the callee sees them: an array is lent to it, not copied
+// (the caller keeps it, as a caller of Invoke always keeps its arguments);
+// everything else is copied. The loan is taken back before the copies go.
+class LentArguments {
+ public:
+  void Add(const VARIANT& value)
+  {
+    m_values.emplace_back();
+    VARIANT& v = m_values.back();
+    if ((value.vt & VT_ARRAY) && !(value.vt & VT_BYREF)) {
+      v.vt = value.vt;
+      v.parray = value.parray;
+      m_lent.push_back({m_values.size() - 1, value.parray});
+    } else {
+      v = value;
+    }
+  }
+  ~LentArguments()
+  {
+    for (const auto& [at, array] : m_lent) {
+      VARIANT& v = m_values[at];
+      if ((v.vt & VT_ARRAY) && !(v.vt & VT_BYREF) && v.parray == array) {
+        v.vt = VT_EMPTY;
+        v.parray = nullptr;
+      }
+    }
+  }
+  VARIANT* data() { return m_values.data(); }
+  size_t size() const { return m_values.size(); }
+  void reserve(size_t n) { m_values.reserve(n); }
+
+ private:
+  std::vector<VARIANT> m_values;
+  std::vector<std::pair<size_t, SAFEARRAY*>> m_lent;
+};
+
+HRESULT CallByName(IDispatch* object, const char* member, WORD flags, const VARIANT* const* args, size_t count,
+                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr, const std::vector<std::string>& names)
 {
   if (!object || !member)
     return E_POINTER;
   // names: the member, then each named argument's name
   std::vector<std::string> lookup{member};
   std::vector<size_t> namedAt; // positions in args of the named ones
-  for (size_t i = 0; i < names.size() && i < args.size(); ++i) {
+  for (size_t i = 0; i < names.size() && i < count; ++i) {
     if (!names[i].empty()) {
       lookup.push_back(names[i]);
       namedAt.push_back(i);
@@ -270,24 +308,25 @@ HRESULT DispatchCall(IDispatch* object, const char* member, WORD flags, const st
   if (hr < 0)
     return hr;
   // rgvarg: named ones first, then the positional ones last to first
-  std::vector<VARIANT> rg;
+  LentArguments rg;
+  rg.reserve(count);
   std::vector<DISPID> named;
   bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
   std::vector<size_t> positional;
-  for (size_t i = 0; i < args.size(); ++i)
+  for (size_t i = 0; i < count; ++i)
     if (std::find(namedAt.begin(), namedAt.end(), i) == namedAt.end())
       positional.push_back(i);
   if (put && !positional.empty()) {
-    rg.push_back(args[positional.back()]);
+    rg.Add(*args[positional.back()]);
     named.push_back(DISPID_PROPERTYPUT);
     positional.pop_back();
   }
   for (size_t k = 0; k < namedAt.size(); ++k) {
-    rg.push_back(args[namedAt[k]]);
+    rg.Add(*args[namedAt[k]]);
     named.push_back(ids[k + 1]);
   }
   for (auto it = positional.rbegin(); it != positional.rend(); ++it)
-    rg.push_back(args[*it]);
+    rg.Add(*args[*it]);
   DISPPARAMS params;
   params.rgvarg = rg.data();
   params.cArgs = static_cast<UINT>(rg.size());
@@ -298,6 +337,18 @@ HRESULT DispatchCall(IDispatch* object, const char* member, WORD flags, const st
                         argErr);
 }
 
+}  // namespace
+
+HRESULT DispatchCall(IDispatch* object, const char* member, WORD flags, const std::vector<VARIANT>& args,
+                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr, const std::vector<std::string>& names)
+{
+  std::vector<const VARIANT*> pointers;
+  pointers.reserve(args.size());
+  for (const VARIANT& a : args)
+    pointers.push_back(&a);
+  return CallByName(object, member, flags, pointers.data(), pointers.size(), result, excepInfo, argErr, names);
+}
+
 HRESULT DispatchGet(IDispatch* object, const char* member, VARIANT* result)
 {
   return DispatchCall(object, member, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {}, result);
@@ -305,5 +356,6 @@ HRESULT DispatchGet(IDispatch* object, const char* member, VARIANT* result)
 
 HRESULT DispatchPut(IDispatch* object, const char* member, const VARIANT& value)
 {
-  return DispatchCall(object, member, DISPATCH_PROPERTYPUT, {value}, nullptr);
+  const VARIANT* args[1] = {&value};
+  return CallByName(object, member, DISPATCH_PROPERTYPUT, args, 1, nullptr, nullptr, nullptr, {});
 }

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "com/TypeInfo.h"
 #include "com/Unknown.h"
@@ -136,6 +140,77 @@ UINT SysStringLen(const BSTR& text)
 UINT SysStringByteLen(const BSTR& text) { return SysStringLen(text) * 2; }
 
 // ---- SAFEARRAY ---------------------------------------------------------------
+
+namespace {
+constexpr size_t kLargePage = size_t(2) << 20;
+// From this size a block is mapped on its own, aligned to a large page.
+constexpr size_t kLargeBlock = size_t(4) << 20;
+
+// The largest block kept for reuse.
+constexpr size_t kSpareLimit = size_t(512) << 20;
+
+size_t MappedSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+// One freed large block is kept for the next array of about its size (a
+// client that reads a range and writes it back, or reads it again, gets
+// pages already in place).
+std::mutex g_spareLock;
+void* g_spare = nullptr;
+size_t g_spareSize = 0;
+}  // namespace
+
+void* SafeArrayAllocateBlock(size_t bytes)
+{
+  if (bytes < kLargeBlock)
+    return std::malloc(bytes ? bytes : 1);
+  const size_t size = MappedSize(bytes);
+  {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    if (g_spare && g_spareSize == size) {
+      void* block = g_spare;
+      g_spare = nullptr;
+      g_spareSize = 0;
+      return block;
+    }
+  }
+  // map one large page more and trim both ends to the alignment
+  void* raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED)
+    return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~(uintptr_t(kLargePage) - 1);
+  if (aligned > start)
+    munmap(raw, aligned - start);
+  const uintptr_t end = start + size + kLargePage, used = aligned + size;
+  if (end > used)
+    munmap(reinterpret_cast<void*>(used), end - used);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void SafeArrayFreeBlock(void* block, size_t bytes)
+{
+  if (!block)
+    return;
+  if (bytes < kLargeBlock) {
+    std::free(block);
+    return;
+  }
+  const size_t size = MappedSize(bytes);
+  void* drop = block;
+  size_t dropSize = size;
+  {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    if (size <= kSpareLimit) {
+      std::swap(drop, g_spare);
+      std::swap(dropSize, g_spareSize);
+    }
+  }
+  if (drop)
+    munmap(drop, dropSize);
+}
 
 ULONG VarTypeElementSize(VARTYPE vt)
 {

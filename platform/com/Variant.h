@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,30 @@ struct SAFEARRAYBOUND {
 
 struct VARIANT;
 
+// Storage of large arrays: blocks of several megabytes come straight from the
+// system in large pages, so that filling an array of millions of elements
+// does not fault in every small page one by one; smaller ones from the heap.
+void* SafeArrayAllocateBlock(size_t bytes);
+void SafeArrayFreeBlock(void* block, size_t bytes);
+
+template <class T>
+struct SafeArrayAllocator {
+  using value_type = T;
+  SafeArrayAllocator() = default;
+  template <class U>
+  SafeArrayAllocator(const SafeArrayAllocator<U>&) noexcept {}
+  T* allocate(size_t n)
+  {
+    void* p = SafeArrayAllocateBlock(n * sizeof(T));
+    if (!p)
+      throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept { SafeArrayFreeBlock(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const SafeArrayAllocator<U>&) const noexcept { return true; }
+};
+
 // rgsabound[i] is dimension i + 1; elements lie with the first dimension
 // varying fastest; indices passed to Get/PutElement are in dimension order.
 struct SAFEARRAY {
@@ -116,8 +142,8 @@ struct SAFEARRAY {
 
   // storage behind pvData: one of these by vt
   std::vector<uint8_t> bytes;
-  std::vector<VARIANT> variants;
-  std::vector<BSTR> strings;
+  std::vector<VARIANT, SafeArrayAllocator<VARIANT>> variants;
+  std::vector<BSTR, SafeArrayAllocator<BSTR>> strings;
   std::vector<IUnknown*> objects;
 };
 using LPSAFEARRAY = SAFEARRAY*;

@@ -87,6 +87,15 @@ bool SocketsIn(const std::string& folder)
   return false;
 }
 
+// The shared sample data beside the source tree ("" when absent).
+std::string SharedSamples()
+{
+  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+    if (std::filesystem::exists(std::string(at) + "/us_states.shp"))
+      return at;
+  return "";
+}
+
 // Registration is run once, by the program itself, before any creation.
 class ServerProcess : public ::testing::Test {
 protected:
@@ -327,11 +336,7 @@ TEST_F(ServerProcess, QuitOnAHiddenModifiedServerEndsWithoutAQuestion)
 // classes computed independently from the data file.
 TEST_F(ServerProcess, AScriptMakesAHatchMapAndExportsIt)
 {
-  // the shared sample data lies beside the source tree
-  std::string folder;
-  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
-    if (folder.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
-      folder = at;
+  const std::string folder = SharedSamples();
   if (folder.empty())
     GTEST_SKIP() << "no sample data";
   ComPtr<IDispatch> app = Create();

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -15,8 +17,16 @@
 #include "com/LocalServer.h"
 #include "sheet_support.h"
 #include "worksheet/WksAutomation.h"
+#include "worksheet/WksDocView.h"
 #include "worksheet/WksHost.h"
+#include "afx/Input.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet/WksPrintSettings.h"
+#include "screenshot/Picture.h"
+#include "dataaccess/Ado.h"
+#include "win/registry.h"
+#include "afx/CommonDialogs.h"
+#include "win/memory.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +64,44 @@ struct TestHost : WksHost {
     return *dispatch != nullptr;
   }
   RECT frame{10, 20, 410, 320};
+  // the document's print settings, kept as the program's document keeps them
+  WksPrintSettings print;
+  int printWrites = 0;
+  bool GetPrintSettings(HWND, WksPrintSettings* out) override { return CopyWksPrintSettings(out, print); }
+  // new documents for the class object: a fresh sheet with its object
+  wkstest::Sheets* madeSheets = nullptr;
+  bool CreateSheetDocument(HWND* sheet) override
+  {
+    if (!madeSheets)
+      return false;
+    *sheet = madeSheets->Fresh();
+    return CreateWksDocumentAutomationObject(*sheet);
+  }
+  bool GetDocumentDispatch(HWND sheet, void** dispatch) override
+  {
+    *dispatch = GetWksAutomationObject(sheet, true);
+    return *dispatch != nullptr;
+  }
+  bool SetPrintSettings(HWND, const WksPrintSettings& s) override
+  {
+    WksPrintSettings copy;
+    if (!CopyWksPrintSettings(&copy, s))
+      return false;
+    FreeWksPrintSettings(&print);
+    print = copy;
+    ++printWrites;
+    return true;
+  }
+  TestHost()
+  {
+    // a letter-size printer to PDF that reports orientation and paper but no scaling
+    print.hDevMode = AfxMakeDevMode("Print to PDF", DMPAPER_LETTER, DMORIENT_PORTRAIT);
+    auto* m = static_cast<DEVMODEA*>(GlobalLock(print.hDevMode));
+    m->dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    GlobalUnlock(print.hDevMode);
+    print.hDevNames = AfxMakeDevNames("Print to PDF", false);
+  }
+  ~TestHost() { FreeWksPrintSettings(&print); }
 };
 
 VARIANT Str(const char* s) { return VariantBstr(s); }
@@ -721,6 +769,682 @@ TEST_F(WksWindowAutomationTest, CloseDocumentCutsOffItsWindows)
 }  // namespace
 
 namespace {
+
+// ---- cell formats -------------------------------------------------------------
+
+class WksFormatAutomationTest : public WksAutomationTest {
+ protected:
+  ComPtr<IDispatch> Format(const char* address)
+  {
+    ComPtr<IDispatch> r = Range(address);
+    VARIANT f;
+    EXPECT_EQ(DispatchGet(r.get(), "Format", &f), S_OK);
+    return f.vt == VT_DISPATCH ? ComPtr<IDispatch>(f.pdispVal) : ComPtr<IDispatch>();
+  }
+  VARIANT Get(IDispatch* o, const char* name)
+  {
+    VARIANT v;
+    EXPECT_EQ(DispatchGet(o, name, &v), S_OK) << name;
+    return v;
+  }
+  void Fill(int rows, int cols)
+  {
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        double v = r * 10 + c;
+        g_wks.engine.wksSetCell(sheet, r, c, &v, WKS_NUMBER);
+      }
+  }
+};
+
+TEST_F(WksFormatAutomationTest, MixedDigitsReadNullWhileTheSharedTypeReads)
+{
+  Fill(4, 4);
+  ComPtr<IDispatch> block = Format("A1:B2");
+  ASSERT_TRUE(block);
+  ASSERT_EQ(Put(block.get(), "NumericType", Num(1)), S_OK);
+  ASSERT_EQ(Put(block.get(), "Digits", VariantI2(2)), S_OK);
+  ComPtr<IDispatch> column = Format("A1:A2");
+  ASSERT_EQ(Put(column.get(), "Digits", VariantI2(5)), S_OK);
+  VARIANT t = Get(block.get(), "NumericType");
+  EXPECT_EQ(t.vt, VT_I4);
+  EXPECT_EQ(t.lVal, 1);
+  EXPECT_EQ(Get(block.get(), "Digits").vt, VT_NULL);
+  VARIANT d = Get(column.get(), "Digits");
+  EXPECT_EQ(d.vt, VT_I2);
+  EXPECT_EQ(d.iVal, 5);
+  WksFormat f;
+  ASSERT_TRUE(g_wks.engine.wksGetCellFormat(sheet, 1, 1, &f));
+  EXPECT_EQ(f.numericType, 1);
+  EXPECT_EQ(f.digits, 2);
+}
+
+TEST_F(WksFormatAutomationTest, PutsAreCheckedAndAFailedOneChangesNothing)
+{
+  Fill(3, 3);
+  ComPtr<IDispatch> f = Format("A1:C3");
+  ASSERT_EQ(Put(f.get(), "Digits", VariantI2(4)), S_OK);
+  struct Case {
+    const char* member;
+    VARIANT value;
+    const char* text;
+    DWORD id;
+  } cases[] = {
+      {"Digits", VariantI2(19), "decimal digits must be greater than or equal to 0 and less than or equal to 18", 19084},
+      {"Digits", VariantI2(-1), "decimal digits must be greater than or equal to 0 and less than or equal to 18", 19084},
+      {"Alignment", Num(4), "Invalid alignnment", 19080},
+      {"NumericType", Num(5), "Invalid format code", 19080},
+      {"DateFmtType", Num(14), "date format type must be greater than or equal to 0 and less than or equal to 13",
+       19084},
+      {"TimeFmtType", Num(7), "time format type must be greater than or equal to 0 and less than or equal to 6",
+       19084},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Put(f.get(), c.member, c.value), DISP_E_EXCEPTION) << c.member;
+    EXPECT_EQ(LastError(), std::make_pair(std::string(c.text), c.id)) << c.member;
+  }
+  VARIANT d = Get(f.get(), "Digits");
+  EXPECT_EQ(d.vt, VT_I2);
+  EXPECT_EQ(d.iVal, 4);
+  VARIANT type = Get(f.get(), "NumericType");
+  EXPECT_EQ(type.lVal, 0);
+}
+
+TEST_F(WksFormatAutomationTest, DateAndTimeTypesSetTheDateTimeFormatAndTheDateIsCheckedFirst)
+{
+  Fill(2, 2);
+  ComPtr<IDispatch> f = Format("A1:B2");
+  VARIANT r;
+  EXPECT_EQ(Call(f.get(), "SetDateTimeFmtType", {Num(14), Num(0)}, &r, DISPATCH_METHOD), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "date format type must be greater than or equal to 0 and less than or equal to 13");
+  EXPECT_EQ(Call(f.get(), "SetDateTimeFmtType", {Num(14), Num(9)}, &r, DISPATCH_METHOD), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "date format type must be greater than or equal to 0 and less than or equal to 13");
+  ASSERT_EQ(Call(f.get(), "SetDateTimeFmtType", {Num(5), Num(3)}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(Get(f.get(), "NumericType").lVal, 4);
+  EXPECT_EQ(Get(f.get(), "DateFmtType").lVal, 5);
+  EXPECT_EQ(Get(f.get(), "TimeFmtType").lVal, 3);
+  // a date type alone sets the time type to none
+  ASSERT_EQ(Put(f.get(), "DateFmtType", Num(2)), S_OK);
+  EXPECT_EQ(Get(f.get(), "DateFmtType").lVal, 2);
+  EXPECT_EQ(Get(f.get(), "TimeFmtType").lVal, 0);
+}
+
+TEST_F(WksFormatAutomationTest, AlignmentColourAndThousandsKeepTheOtherFields)
+{
+  Fill(2, 2);
+  ComPtr<IDispatch> f = Format("A1:B2");
+  ASSERT_EQ(Put(f.get(), "NumericType", Num(3)), S_OK);
+  ASSERT_EQ(Put(f.get(), "Alignment", Num(2)), S_OK);
+  ASSERT_EQ(Put(f.get(), "BackColor", Num(0x00FF00)), S_OK);
+  ASSERT_EQ(Put(f.get(), "Thousands", VariantBool(true)), S_OK);
+  EXPECT_EQ(Get(f.get(), "NumericType").lVal, 3);
+  EXPECT_EQ(Get(f.get(), "Alignment").lVal, 2);
+  EXPECT_EQ(Get(f.get(), "BackColor").lVal, 0x00FF00);
+  VARIANT t = Get(f.get(), "Thousands");
+  EXPECT_EQ(t.vt, VT_BOOL);
+  EXPECT_EQ(t.boolVal, VARIANT_TRUE);
+  // the parent is a range over the same block
+  VARIANT p = Get(f.get(), "Parent");
+  ASSERT_EQ(p.vt, VT_DISPATCH);
+  EXPECT_EQ(Name(p.pdispVal), "A1:B2");
+}
+
+TEST_F(WksFormatAutomationTest, AUniformBlockBesideADifferentActiveCellReadsUniform)
+{
+  Fill(6, 6);
+  ComPtr<IDispatch> a1 = Format("A1:A1");
+  ASSERT_EQ(Put(a1.get(), "NumericType", Num(2)), S_OK);
+  ComPtr<IDispatch> block = Format("C3:D5");
+  ASSERT_EQ(Put(block.get(), "NumericType", Num(1)), S_OK);
+  ASSERT_EQ(Put(block.get(), "Digits", VariantI2(3)), S_OK);
+  // the active cell A1 lies outside the block and has another format
+  int row = -1, col = -1;
+  ASSERT_TRUE(g_wks.engine.wksGetActiveCell(sheet, &row, &col));
+  ASSERT_EQ(row, 0);
+  ASSERT_EQ(col, 0);
+  EXPECT_EQ(Get(block.get(), "NumericType").lVal, 1);
+  EXPECT_EQ(Get(block.get(), "Digits").iVal, 3);
+}
+
+TEST_F(WksFormatAutomationTest, DefaultFormatIsTheWholeSheets)
+{
+  VARIANT r;
+  ASSERT_EQ(DispatchGet(doc, "DefaultFormat", &r), S_OK);
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  ComPtr<IDispatch> f(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(Put(f.get(), "Alignment", Num(3)), S_OK);
+  WksFormat d;
+  ASSERT_TRUE(g_wks.engine.wksGetDefaultFormat(sheet, &d));
+  EXPECT_EQ(d.alignment, 3);
+  EXPECT_EQ(Get(f.get(), "Alignment").lVal, 3);
+}
+
+// ---- page setup ----------------------------------------------------------------
+
+class WksPageSetupAutomationTest : public WksFormatAutomationTest {
+ protected:
+  ComPtr<IDispatch> PageSetup()
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchGet(doc, "PageSetup", &r), S_OK);
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+};
+
+TEST_F(WksPageSetupAutomationTest, MarginsReadInTheRecordsUnit)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  ASSERT_TRUE(ps);
+  host.print.options = (host.print.options & ~3u) | WKS_PRINT_MILLIMETRES;
+  EXPECT_DOUBLE_EQ(Get(ps.get(), "TopMargin").dblVal, 31.8);
+  EXPECT_DOUBLE_EQ(Get(ps.get(), "LeftMargin").dblVal, 25.4);
+  host.print.options = (host.print.options & ~3u) | WKS_PRINT_INCHES;
+  EXPECT_DOUBLE_EQ(Get(ps.get(), "TopMargin").dblVal, 1.25);
+  EXPECT_DOUBLE_EQ(Get(ps.get(), "HeaderMargin").dblVal, 0.75);
+  // written in inches, stored in tenths of a millimetre
+  ASSERT_EQ(Put(ps.get(), "BottomMargin", VariantR8(0.5)), S_OK);
+  EXPECT_EQ(host.print.bottomMargin, 127);
+}
+
+TEST_F(WksPageSetupAutomationTest, AMarginPastThePaperNamesTheLimit)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  host.print.options = (host.print.options & ~3u) | WKS_PRINT_MILLIMETRES;
+  EXPECT_EQ(Put(ps.get(), "LeftMargin", VariantR8(216)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(),
+            std::make_pair(std::string("margin must be greater than or equal to 0 and less than or equal to 2159"),
+                           DWORD(19084)));
+  EXPECT_EQ(host.print.leftMargin, 254);
+  // the edge itself is allowed; the top margin is checked against the height
+  EXPECT_EQ(Put(ps.get(), "LeftMargin", VariantR8(215.9)), S_OK);
+  EXPECT_EQ(host.print.leftMargin, 2159);
+  EXPECT_EQ(Put(ps.get(), "TopMargin", VariantR8(250)), S_OK);
+  EXPECT_EQ(Put(ps.get(), "TopMargin", VariantR8(-1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "margin must be greater than or equal to 0 and less than or equal to 2794");
+}
+
+TEST_F(WksPageSetupAutomationTest, OrientationIsPortraitOrLandscape)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  EXPECT_EQ(Get(ps.get(), "Orientation").lVal, 1);
+  EXPECT_EQ(Put(ps.get(), "Orientation", Num(3)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("Invalid orientation"), DWORD(19080)));
+  ASSERT_EQ(Put(ps.get(), "Orientation", Num(2)), S_OK);
+  EXPECT_EQ(Get(ps.get(), "Orientation").lVal, 2);
+  // in landscape the left margin is checked against the long side
+  host.print.options = (host.print.options & ~3u) | WKS_PRINT_MILLIMETRES;
+  EXPECT_EQ(Put(ps.get(), "LeftMargin", VariantR8(250)), S_OK);
+  EXPECT_EQ(Get(ps.get(), "PaperSize").lVal, DMPAPER_LETTER);
+  EXPECT_EQ(Get(ps.get(), "PaperSource").lVal, -1);
+}
+
+TEST_F(WksPageSetupAutomationTest, PercentageZeroSwitchesToFitAndPagesKeepTheirCount)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  EXPECT_EQ(Get(ps.get(), "AdjustToPercentage").lVal, 100);
+  ASSERT_EQ(Put(ps.get(), "FitToPagesAcross", Num(3)), S_OK);
+  ASSERT_EQ(Put(ps.get(), "AdjustToPercentage", Num(50)), S_OK);
+  EXPECT_EQ(Get(ps.get(), "AdjustToPercentage").lVal, 50);
+  EXPECT_EQ(host.print.scalePercent, 50);
+  ASSERT_EQ(Put(ps.get(), "AdjustToPercentage", Num(0)), S_OK);
+  EXPECT_EQ(Get(ps.get(), "AdjustToPercentage").lVal, 0);
+  EXPECT_EQ(Get(ps.get(), "FitToPagesAcross").lVal, 3);
+  EXPECT_EQ(Put(ps.get(), "AdjustToPercentage", Num(401)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "percentage must be greater than or equal to 10 and less than or equal to 400");
+  EXPECT_EQ(Put(ps.get(), "FitToPagesDown", Num(0)), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "number of pages must be greater than or equal to 1 and less than or equal to 2147483647");
+}
+
+TEST_F(WksPageSetupAutomationTest, FlagsHeaderAndFooterAndANewDocumentsPrintOrder)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  EXPECT_EQ(Get(ps.get(), "PrintBlackAndWhite").boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Get(ps.get(), "PrintAcrossAndThenDown").boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Get(ps.get(), "PrintGridlines").boolVal, VARIANT_TRUE);
+  ASSERT_EQ(Put(ps.get(), "PrintBlackAndWhite", VariantBool(true)), S_OK);
+  EXPECT_EQ(host.print.options & WKS_PRINT_COLOUR, 0u);
+  ASSERT_EQ(Put(ps.get(), "CenterVertically", VariantBool(true)), S_OK);
+  EXPECT_NE(host.print.options & WKS_PRINT_CENTRE_V, 0u);
+  EXPECT_EQ(Get(ps.get(), "Header").bstrVal, "<&><F>");
+  ASSERT_EQ(Put(ps.get(), "Footer", Str("Page <P>")), S_OK);
+  EXPECT_STREQ(host.print.footer, "Page <P>");
+  std::string longer(300, 'h');
+  ASSERT_EQ(Put(ps.get(), "Header", Str(longer.c_str())), S_OK);
+  EXPECT_EQ(std::strlen(host.print.header), 199u);
+  ASSERT_EQ(Put(ps.get(), "Header", Str("")), S_OK);
+  EXPECT_STREQ(host.print.header, "");
+}
+
+TEST_F(WksPageSetupAutomationTest, ASheetWithoutPrinterFailsAsOutOfMemory)
+{
+  ComPtr<IDispatch> ps = PageSetup();
+  FreeWksPrintSettings(&host.print);
+  EXPECT_EQ(Put(ps.get(), "TopMargin", VariantR8(1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(host.printWrites, 0);
+}
+
+// ---- clipboard, find and replace -------------------------------------------------
+
+class WksClipboardAutomationTest : public WksFormatAutomationTest {
+ protected:
+  void SetUp() override
+  {
+    WksFormatAutomationTest::SetUp();
+    ASSERT_TRUE(owner.Create(nullptr, "owner", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0));
+    savedMain = g_wks.mainWindow;
+    g_wks.mainWindow = owner.GetSafeHwnd();
+  }
+  void TearDown() override
+  {
+    if (OpenClipboard(owner.GetSafeHwnd())) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    g_wks.mainWindow = savedMain;
+    owner.DestroyWindow();
+    WksFormatAutomationTest::TearDown();
+  }
+  CWnd owner;
+  HWND savedMain = nullptr;
+};
+
+TEST_F(WksClipboardAutomationTest, CopyAndPasteABlockWithoutBoundsReachesAsFarAsTheCopy)
+{
+  Fill(2, 2);  // A1:B2 hold 0, 1, 10, 11
+  VARIANT r;
+  ComPtr<IDispatch> source = Range("A1:B2");
+  ASSERT_EQ(Call(source.get(), "Copy", {}, &r, DISPATCH_METHOD), S_OK);
+  ComPtr<IDispatch> target = Range("D4");
+  ASSERT_EQ(Call(target.get(), "Paste", {}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Number(3, 3), 0);
+  EXPECT_EQ(Number(3, 4), 1);
+  EXPECT_EQ(Number(4, 3), 10);
+  EXPECT_EQ(Number(4, 4), 11);
+  // clipped to a one-cell range, only that cell takes the copy
+  ComPtr<IDispatch> one = Range("G1");
+  ASSERT_EQ(Call(one.get(), "Paste", {VariantBool(true)}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(Number(0, 6), 0);
+  EXPECT_EQ(Text(0, 7), "");
+  EXPECT_EQ(Number(0, 7), -1);
+}
+
+TEST_F(WksClipboardAutomationTest, CutClearsTheSourceAndAnEmptyClipboardPastesNothing)
+{
+  VARIANT r;
+  ComPtr<IDispatch> target = Range("C3");
+  ASSERT_EQ(Call(target.get(), "Paste", {}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+  Fill(2, 2);
+  ComPtr<IDispatch> source = Range("A1:B1");
+  ASSERT_EQ(Call(source.get(), "Cut", {}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(Text(0, 0), "");
+  EXPECT_EQ(Number(0, 0), -1);
+  EXPECT_EQ(Number(1, 0), 10);  // the row below stays
+  ASSERT_EQ(Call(target.get(), "Paste", {}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Number(2, 2), 0);
+  EXPECT_EQ(Number(2, 3), 1);
+}
+
+TEST_F(WksClipboardAutomationTest, PasteSpecialChecksTheFormatCodeAndAnAbsentFormatPastesNothing)
+{
+  Fill(2, 2);
+  VARIANT r;
+  ComPtr<IDispatch> target = Range("F6");
+  EXPECT_EQ(Call(target.get(), "PasteSpecial", {Num(12)}, &r, DISPATCH_METHOD), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("Invalid format code"), DWORD(19080)));
+  // nothing of that format on the clipboard: false, no failure
+  ASSERT_EQ(Call(target.get(), "PasteSpecial", {Num(11)}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Number(5, 5), -1);
+}
+
+class WksSearchAutomationTest : public WksAutomationTest {
+ protected:
+  void SetUp() override
+  {
+    WksAutomationTest::SetUp();
+    document = std::make_unique<CWksDoc>();
+    docSheet = document->GetSheetWindow();
+    ASSERT_TRUE(CreateWksDocumentAutomationObject(docSheet));
+    docObject = GetWksAutomationObject(docSheet, false);
+    ASSERT_NE(docObject, nullptr);
+    ASSERT_TRUE(view.CreateEx(0, "VKWorksheet", "", 0x30003F, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(g_wks.engine.wksAttachWindow(docSheet, view.GetSafeHwnd()));
+  }
+  void TearDown() override
+  {
+    g_wks.engine.wksReleaseWindow(view.GetSafeHwnd());
+    view.DestroyWindow();
+    ReleaseWksDocumentAutomationObject(docSheet);
+    AfxPumpMessages();
+    document.reset();
+    WksAutomationTest::TearDown();
+  }
+  void Put(int row, int col, const char* text) { g_wks.engine.wksSetCell(docSheet, row, col, text, WKS_TEXT); }
+  std::string DocText(int row, int col)
+  {
+    char buf[256] = "";
+    return g_wks.engine.wksGetCell(docSheet, row, col, buf, sizeof buf) == WKS_TEXT ? buf : "";
+  }
+  ComPtr<IDispatch> DocRange(const char* address)
+  {
+    VARIANT r;
+    EXPECT_EQ(Call(docObject, "Range", {Str(address)}, &r), S_OK) << address;
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  // The name of the range Find or Replace gave ("" for none).
+  std::string Found(HRESULT hr, VARIANT& r)
+  {
+    EXPECT_EQ(hr, S_OK);
+    if (r.vt != VT_DISPATCH || !r.pdispVal)
+      return "";
+    std::string n = Name(r.pdispVal);
+    VariantClear(&r);
+    return n;
+  }
+  std::unique_ptr<CWksDoc> document;
+  HWND docSheet = nullptr;
+  IDispatch* docObject = nullptr;
+  CWnd view;
+};
+
+TEST_F(WksSearchAutomationTest, FindWithoutAfterTestsTheFirstCellOnlyOnWrapping)
+{
+  ComPtr<IDispatch> area = DocRange("B5:D10");
+  Put(4, 1, "x");  // B5
+  VARIANT r;
+  EXPECT_EQ(Found(Call(area.get(), "Find", {Str("x")}, &r, DISPATCH_METHOD), r), "B5:B5");
+  Put(6, 2, "x");  // C7, after B5 in the column order
+  EXPECT_EQ(Found(Call(area.get(), "Find", {Str("x")}, &r, DISPATCH_METHOD), r), "C7:C7");
+  // from C7 on: nothing after it, the wrap-around finds B5
+  ComPtr<IDispatch> c7 = DocRange("C7");
+  EXPECT_EQ(Found(Call(area.get(), "Find", {Str("x"), VariantDispatch(c7.get())}, &r, DISPATCH_METHOD), r),
+            "B5:B5");
+  // a cell outside the area is not found
+  Put(0, 0, "y");
+  EXPECT_EQ(Found(Call(area.get(), "Find", {Str("y")}, &r, DISPATCH_METHOD), r), "");
+}
+
+TEST_F(WksSearchAutomationTest, ReplaceAllChangesEveryMatchAndTextsAreChecked)
+{
+  ComPtr<IDispatch> area = DocRange("A1:C3");
+  Put(0, 0, "red");
+  Put(2, 1, "red");
+  Put(1, 2, "blue");
+  VARIANT r;
+  HRESULT hr = Call(area.get(), "Replace",
+                    {Str("red"), Str("green"), VariantMissing(), Num(3), Num(1), VariantBool(false), VariantBool(true),
+                     VariantBool(true)},
+                    &r, DISPATCH_METHOD);
+  EXPECT_NE(Found(hr, r), "");
+  EXPECT_EQ(DocText(0, 0), "green");
+  EXPECT_EQ(DocText(2, 1), "green");
+  EXPECT_EQ(DocText(1, 2), "blue");
+  std::string longer(256, 'a');
+  EXPECT_EQ(Call(area.get(), "Find", {Str(longer.c_str())}, &r, DISPATCH_METHOD), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError(), std::make_pair(std::string("Invalid target string"), DWORD(19080)));
+  EXPECT_EQ(Call(area.get(), "Replace", {Str("blue"), Str(longer.c_str())}, &r, DISPATCH_METHOD), DISP_E_EXCEPTION);
+  EXPECT_EQ(LastError().first, "Invalid replace string");
+  EXPECT_EQ(DocText(1, 2), "blue");
+}
+
+TEST_F(WksSearchAutomationTest, ASheetOfNoDocumentAnswersSFalse)
+{
+  g_wks.engine.wksSetCell(sheet, 0, 0, "x", WKS_TEXT);
+  ComPtr<IDispatch> area = Range("A1:B2");
+  VARIANT r;
+  EXPECT_EQ(Call(area.get(), "Find", {Str("x")}, &r, DISPATCH_METHOD), S_FALSE);
+}
+
+// ---- the class object and its registration ----------------------------------------
+
+TEST_F(WksAutomationTest, TheClassObjectChecksItsArgumentsAndMakesADocumentThroughTheHost)
+{
+  ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Attach(NewWksDocumentClassFactory());
+  void* out = nullptr;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, nullptr), E_POINTER);
+  EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IDispatch, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IEnumVARIANT, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  // a host that makes no document
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &out), E_OUTOFMEMORY);
+  wkstest::Sheets made;
+  host.madeSheets = &made;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IInternalWksDocument, &out), S_OK);
+  auto created = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(out));
+  VARIANT r;
+  ASSERT_EQ(Call(created.get(), "Range", {Str("B2")}, &r), S_OK);
+  ComPtr<IDispatch> b2(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(Put(b2.get(), "Value", Num(42)), S_OK);
+  HWND newSheet = nullptr;
+  for (const auto& [window, object] : WksDocumentObjects())
+    if (object == static_cast<CWksAutoDocument*>(created.get()))
+      newSheet = window;
+  ASSERT_NE(newSheet, nullptr);
+  EXPECT_NE(newSheet, sheet);
+  EXPECT_EQ(made.At(newSheet, 1, 1), 42);
+  b2.Reset();
+  created.Reset();
+  ReleaseWksDocumentAutomationObject(newSheet);
+  host.madeSheets = nullptr;
+}
+
+class WksClassRegistrationTest : public WksAutomationTest {
+ protected:
+  void SetUp() override
+  {
+    WksAutomationTest::SetUp();
+    store = fs::temp_directory_path() / ("lx-wks-registry-" + std::to_string(::getpid()));
+    const char* old = std::getenv("LX_REGISTRY_FILE");
+    previous = old ? old : "";
+    setenv("LX_REGISTRY_FILE", store.c_str(), 1);
+    lxwin::RegistryReset();
+    progId = g_wks.progId;
+    versioned = g_wks.versionedProgId;
+    g_wks.progId = "Loxmere.Worksheet";
+    g_wks.versionedProgId = "Loxmere.Worksheet.1";
+  }
+  void TearDown() override
+  {
+    g_wks.progId = progId;
+    g_wks.versionedProgId = versioned;
+    if (previous.empty())
+      unsetenv("LX_REGISTRY_FILE");
+    else
+      setenv("LX_REGISTRY_FILE", previous.c_str(), 1);
+    lxwin::RegistryReset();
+    std::error_code ec;
+    fs::remove(store, ec);
+    WksAutomationTest::TearDown();
+  }
+  // The default value of a key under the classes root ("" when none).
+  std::string Value(const std::string& key)
+  {
+    char buf[512] = "";
+    LONG size = sizeof buf;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), buf, &size) != ERROR_SUCCESS)
+      return "";
+    return buf;
+  }
+  fs::path store;
+  std::string previous, progId, versioned;
+};
+
+TEST_F(WksClassRegistrationTest, TheScriptWritesTheClassAndItsProgIdsAndTakesThemBack)
+{
+  std::string error;
+  ASSERT_TRUE(RegisterWksDocumentClass(true, "/opt/lx/bin/loxmere", &error)) << error;
+  const std::string clsid = "CLSID\\{00222D01-2B05-11D2-9F99-482637000000}";
+  const std::string name = g_wks.applicationName + " Worksheet Document Class";
+  EXPECT_EQ(Value("Loxmere.Worksheet.1"), name);
+  EXPECT_EQ(Value("Loxmere.Worksheet\\CLSID"), "{00222D01-2B05-11D2-9F99-482637000000}");
+  EXPECT_EQ(Value("Loxmere.Worksheet\\CurVer"), "Loxmere.Worksheet.1");
+  EXPECT_EQ(Value(clsid), name);
+  EXPECT_EQ(Value(clsid + "\\ProgID"), "Loxmere.Worksheet.1");
+  EXPECT_EQ(Value(clsid + "\\VersionIndependentProgID"), "Loxmere.Worksheet");
+  EXPECT_EQ(Value(clsid + "\\LocalServer32"), "/opt/lx/bin/loxmere");
+  EXPECT_EQ(Value(clsid + "\\InprocHandler32"), "ole32.dll");
+  EXPECT_EQ(Value(clsid + "\\TypeLib"), "{00222D00-2B05-11D2-9F99-482637000000}");
+  ASSERT_TRUE(RegisterWksDocumentClass(false, "/opt/lx/bin/loxmere", &error)) << error;
+  EXPECT_EQ(Value(clsid + "\\ProgID"), "");
+  EXPECT_EQ(Value("Loxmere.Worksheet\\CurVer"), "");
+  // without ProgIDs nothing is registered
+  g_wks.progId.clear();
+  ASSERT_TRUE(RegisterWksDocumentClass(true, "/opt/lx/bin/loxmere", &error));
+  EXPECT_EQ(Value(clsid + "\\ProgID"), "");
+}
+
+TEST_F(WksAutomationTest, ImportDatabaseFromASqliteFileWritesBelowTheLastUsedRow)
+{
+  fs::path dir = fs::temp_directory_path() / ("lx-wks-auto-db-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string db = (dir / "places.db").string();
+  const std::string script = (dir / "places.sql").string();
+  std::ofstream(script) << "CREATE TABLE t (id INTEGER, name TEXT, area REAL);\n"
+                           "INSERT INTO t VALUES (1, 'Alder', 12.5);\n"
+                           "INSERT INTO t VALUES (2, 'Birch', 7.25);\n";
+  ASSERT_EQ(std::system(("sqlite3 " + db + " < " + script).c_str()), 0);
+  for (int r = 0; r < 3; ++r) {
+    double v = r + 100;
+    g_wks.engine.wksSetCell(sheet, r, 0, &v, WKS_NUMBER);
+  }
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "ImportDatabase",
+                 {Str(dataaccess::SqliteConnectionString(db).c_str()), Str("SELECT name, area FROM t ORDER BY id")},
+                 &r, DISPATCH_METHOD),
+            S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Number(2, 0), 102);  // the rows above stay
+  // the field names, then the rows, from the row below the last used one
+  EXPECT_EQ(Text(3, 0), "name");
+  EXPECT_EQ(Text(4, 0), "Alder");
+  EXPECT_EQ(Number(4, 1), 12.5);
+  EXPECT_EQ(Text(5, 0), "Birch");
+  EXPECT_EQ(Number(5, 1), 7.25);
+  // a connection to nothing answers false
+  ASSERT_EQ(Call(doc, "ImportDatabase", {Str("Driver=No Such Driver;"), Str("SELECT 1")}, &r, DISPATCH_METHOD), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+  fs::remove_all(dir);
+}
+
+TEST_F(WksAutomationTest, StatisticsThatCannotBeFormedComeBackAsText)
+{
+  // three numbers of a sample: a skewness, but no kurtosis
+  for (int i = 0; i < 3; ++i) {
+    double v = i + 1;
+    g_wks.engine.wksSetCell(sheet, i, 2, &v, WKS_NUMBER);
+  }
+  auto c = Range("C1:C3");
+  VARIANT s;
+  ASSERT_EQ(Call(c.get(), "Statistics", {VariantBool(true)}, &s), S_OK);
+  ComPtr<IDispatch> stats = ComPtr<IDispatch>::Attach(s.pdispVal);
+  s.vt = VT_EMPTY;
+  VARIANT kurtosis, skewness, mean;
+  ASSERT_EQ(DispatchCall(stats.get(), "Kurtosis", DISPATCH_PROPERTYGET, {}, &kurtosis), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Skewness", DISPATCH_PROPERTYGET, {}, &skewness), S_OK);
+  ASSERT_EQ(DispatchCall(stats.get(), "Mean", DISPATCH_PROPERTYGET, {}, &mean), S_OK);
+  EXPECT_EQ(kurtosis.vt, VT_BSTR);
+  EXPECT_EQ(kurtosis.bstrVal, "#N/A");
+  EXPECT_EQ(skewness.vt, VT_R8);
+  EXPECT_DOUBLE_EQ(skewness.dblVal, 0);
+  EXPECT_DOUBLE_EQ(mean.dblVal, 2);
+}
+
+// The page count of a PDF file (pdfinfo), -1 when it cannot be read.
+int PdfPages(const fs::path& pdf)
+{
+  FILE* out = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r");
+  if (!out)
+    return -1;
+  char line[256];
+  int pages = -1;
+  while (fgets(line, sizeof line, out))
+    if (std::strncmp(line, "Pages:", 6) == 0)
+      pages = std::atoi(line + 6);
+  pclose(out);
+  return pages;
+}
+
+TEST_F(WksAutomationTest, PrintOutOfPagesFiveToTwoPrintsTwoToFive)
+{
+  if (std::system("command -v pdfinfo > /dev/null") != 0)
+    GTEST_SKIP() << "no pdfinfo";
+  for (int r = 0; r < 600; ++r) {
+    double v = r;
+    g_wks.engine.wksSetCell(sheet, r, 0, &v, WKS_NUMBER);
+  }
+  fs::path all = fs::temp_directory_path() / ("lx-wks-auto-all-" + std::to_string(::getpid()) + ".pdf");
+  fs::path some = fs::temp_directory_path() / ("lx-wks-auto-some-" + std::to_string(::getpid()) + ".pdf");
+  VARIANT r;
+  ASSERT_EQ(Call(doc, "PrintOut",
+                 {Num(1), Num(65535), Num(1), VariantBool(false), Str(""), Str(""), Str(all.c_str())}, &r,
+                 DISPATCH_METHOD),
+            S_OK)
+      << LastError().first << " " << (wkstest::ReportedIds().empty() ? 0 : wkstest::ReportedIds().back());
+  const int pages = PdfPages(all);
+  ASSERT_GE(pages, 6) << "the sheet should need six pages or more";
+  ASSERT_EQ(Call(doc, "PrintOut",
+                 {Num(5), Num(2), Num(1), VariantBool(false), Str(""), Str(""), Str(some.c_str())}, &r,
+                 DISPATCH_METHOD),
+            S_OK);
+  EXPECT_EQ(PdfPages(some), 4);
+  fs::remove(all);
+  fs::remove(some);
+}
+
+// Dark pixels of a picture inside a rectangle (x, y, width, height).
+int InkIn(const CPicture& p, int x0, int y0, int w, int h)
+{
+  int dark = 0;
+  for (int y = y0; y < y0 + h && y < p.height; ++y)
+    for (int x = x0; x < x0 + w && x < p.width; ++x) {
+      const uint32_t c = p.At(x, y);
+      const int grey = (((c >> 16) & 0xFF) * 11 + ((c >> 8) & 0xFF) * 16 + (c & 0xFF) * 5) / 32;
+      dark += grey < 100;
+    }
+  return dark;
+}
+
+TEST_F(WksAutomationTest, AfterLeftColumnABThePictureShowsColumnABAtTheLeftEdge)
+{
+  // only column AB holds anything: 8888 down its first rows
+  for (int r = 0; r < 10; ++r) {
+    double v = 8888;
+    g_wks.engine.wksSetCell(sheet, r, 27, &v, WKS_NUMBER);
+  }
+  // a view inside a frame, as the program shows a sheet
+  CWnd frame, view;
+  ASSERT_TRUE(frame.Create(nullptr, "frame", WS_OVERLAPPED, CRect(0, 0, 640, 400), nullptr, 0));
+  ASSERT_TRUE(view.CreateEx(0, "VKWorksheet", "", 0x5030003F, CRect(0, 0, 640, 400), &frame, 1));
+  ASSERT_TRUE(g_wks.engine.wksAttachWindow(sheet, view.GetSafeHwnd()));
+  ASSERT_TRUE(CreateWksWindowAutomationObject(view.GetSafeHwnd(), sheet));
+  IDispatch* window = GetWksAutomationObject(view.GetSafeHwnd(), false);
+  ASSERT_NE(window, nullptr);
+  frame.ShowWindow(SW_SHOW);
+  AfxPumpMessages();
+  CPicture before, after;
+  ASSERT_TRUE(GrabWindowPicture(&frame, before));
+  // the first column's cells of rows 2 to 5, right of the row headings
+  // (row 1 holds the active cell's frame)
+  const int x = 62, y = 38, w = 52, h = 60;
+  if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+    SavePicture((std::string(out) + "/worksheet_left_column_a.png").c_str(), before);
+  EXPECT_EQ(InkIn(before, x, y, w, h), 0) << "column A is empty";
+  ASSERT_EQ(Put(window, "LeftColumn", Str("AB")), S_OK);
+  AfxPumpMessages();
+  ASSERT_TRUE(GrabWindowPicture(&frame, after));
+  if (const char* out = std::getenv("LX_TEST_OUTPUT_DIR"); out && *out)
+    SavePicture((std::string(out) + "/worksheet_left_column_ab.png").c_str(), after);
+  EXPECT_GT(InkIn(after, x, y, w, h), 20) << "column AB shows first";
+  ReleaseWksWindowAutomationObject(view.GetSafeHwnd());
+  g_wks.engine.wksReleaseWindow(view.GetSafeHwnd());
+  view.DestroyWindow();
+  frame.DestroyWindow();
+}
 
 TEST(WksAutomationTypes, TheInterfacesReadAndTheirIdentifiersAreTheLibrarys)
 {

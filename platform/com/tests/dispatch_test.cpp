@@ -22,6 +22,7 @@ interface ISample {11111111-0000-0000-0000-000000000002} : IBase "the sample"
   method 6 Twice([in,out] double* Value)
   method 7 Sum(SAFEARRAY(double) Values) : double
   method 8 Missing
+  method 9 Keep(VARIANT Value)
 end
 coclass Sample {11111111-0000-0000-0000-0000000000FF} ISample
 )";
@@ -51,6 +52,7 @@ public:
       EXPECT_TRUE(table.Bind<&CSample::get_Flag>("Flag", INVOKE_PROPERTYGET));
       EXPECT_TRUE(table.Bind<&CSample::Twice>("Twice", INVOKE_FUNC));
       EXPECT_TRUE(table.Bind<&CSample::Sum>("Sum", INVOKE_FUNC));
+      EXPECT_TRUE(table.Bind<&CSample::Keep>("Keep", INVOKE_FUNC));
       // a function whose parameters do not match its record is refused
       EXPECT_FALSE(table.Bind<&CSample::get_Width>("Width", INVOKE_PROPERTYPUT));
       return table;
@@ -112,8 +114,20 @@ public:
     return S_OK;
   }
 
+  // Notes the array the member sees and its first element.
+  HRESULT Keep(const VARIANT& value)
+  {
+    const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) ? value.pvarVal : &value;
+    seen = (v->vt & VT_ARRAY) ? v->parray : nullptr;
+    if (seen && SafeArrayTotalCount(seen) > 0 && seen->vt == VT_VARIANT)
+      first = seen->variants[0].dblVal;
+    return S_OK;
+  }
+
   double width = 1;
   int calls = 0;
+  SAFEARRAY* seen = nullptr;
+  double first = 0;
 };
 
 struct Sample {
@@ -291,6 +305,33 @@ TEST(Dispatch, ByReferenceAndArrays)
   ASSERT_EQ(DispatchCall(s.obj, "Sum", DISPATCH_METHOD, {VariantArray(psa)}, &r), S_OK);
   EXPECT_EQ(r.dblVal, 6.5);
   EXPECT_EQ(DispatchCall(s.obj, "Sum", DISPATCH_METHOD, {VariantI4(3)}, &r), DISP_E_TYPEMISMATCH);
+}
+
+TEST(Dispatch, AnArrayArgumentIsLentToTheMemberAndStaysTheCallers)
+{
+  Sample s;
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, 1000);
+  for (LONG i = 0; i < 1000; ++i) {
+    VARIANT v = VariantR8(i + 0.5);
+    SafeArrayPutElement(psa, &i, &v);
+  }
+  std::vector<VARIANT> args;
+  args.push_back(VariantArray(psa));
+  VARIANT r;
+  // by name: the member reads the caller's very array, not a copy
+  ASSERT_EQ(DispatchCall(s.obj, "Keep", DISPATCH_METHOD, args, &r), S_OK);
+  EXPECT_EQ(s.obj->seen, psa);
+  EXPECT_EQ(s.obj->first, 0.5);
+  // and the caller still has it whole
+  ASSERT_EQ(args[0].vt, VT_ARRAY | VT_VARIANT);
+  ASSERT_EQ(args[0].parray, psa);
+  LONG last = 999;
+  VARIANT e;
+  ASSERT_EQ(SafeArrayGetElement(psa, &last, &e), S_OK);
+  EXPECT_EQ(e.dblVal, 999.5);
+  // twice over: nothing was freed by the first call
+  ASSERT_EQ(DispatchCall(s.obj, "Keep", DISPATCH_METHOD, args, &r), S_OK);
+  EXPECT_EQ(s.obj->seen, psa);
 }
 
 TEST(Dispatch, UnboundMemberAndDisconnection)

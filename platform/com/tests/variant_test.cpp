@@ -188,6 +188,37 @@ TEST(SafeArray, VariantCopiesTheArrayDeeply)
   EXPECT_EQ(SafeArrayCreateVector(VT_RECORD, 0, 1), nullptr);
 }
 
+TEST(SafeArray, ALargeArrayMadeAgainInTheSameStorageStartsEmpty)
+{
+  // 200 000 variants: storage of several megabytes, kept for the next array of its size
+  SAFEARRAYBOUND b[2] = {{1000, 1}, {200, 1}};
+  SAFEARRAY* first = SafeArrayCreate(VT_VARIANT, 2, b);
+  ASSERT_NE(first, nullptr);
+  auto* cells = static_cast<VARIANT*>(first->pvData);
+  for (size_t k = 0; k < 200000; ++k)
+    cells[k] = (k % 2) ? VariantR8(k) : VariantBstr("some text that is longer than a short string");
+  ASSERT_EQ(SafeArrayDestroy(first), S_OK);
+  SAFEARRAY* second = SafeArrayCreate(VT_VARIANT, 2, b);
+  ASSERT_NE(second, nullptr);
+  auto* again = static_cast<VARIANT*>(second->pvData);
+  size_t empty = 0;
+  for (size_t k = 0; k < 200000; ++k)
+    empty += again[k].vt == VT_EMPTY && again[k].bstrVal.empty();
+  EXPECT_EQ(empty, 200000u);
+  // an array of another size, and a copy, have their own storage
+  SAFEARRAYBOUND c[1] = {{300000, 0}};
+  SAFEARRAY* third = SafeArrayCreate(VT_VARIANT, 1, c);
+  ASSERT_NE(third, nullptr);
+  EXPECT_NE(third->pvData, second->pvData);
+  SAFEARRAY* copy = nullptr;
+  ASSERT_EQ(SafeArrayCopy(second, &copy), S_OK);
+  EXPECT_NE(copy->pvData, second->pvData);
+  EXPECT_EQ(SafeArrayTotalCount(copy), 200000u);
+  SafeArrayDestroy(copy);
+  SafeArrayDestroy(third);
+  SafeArrayDestroy(second);
+}
+
 TEST(Guid, TextRoundTrip)
 {
   GUID g;
