@@ -20,6 +20,8 @@
 
 class ColorMap;
 class CDisplayList;
+class DisplayObject;
+class IShapeWrapper;
 class CDocument;
 class IMapAutomationObject;
 class CLayerList;
@@ -127,6 +129,14 @@ IDispatch* NewWindowsObject(CDocument* doc);
 IDispatch* ShapesObject(CDisplayList* list);
 // Makes the display objects answer for their shape objects.
 void InstallShapeObjects();
+// Kind objects (scale bars, legends ...): the factory is asked first for the
+// shape object of each display object (null: the plain shape object); a
+// kind object answers the shape members through the plain shape object of
+// its display object, which the display object does not keep.
+using ShapeKindFactory = IShapeWrapper* (*)(DisplayObject* object);
+void SetShapeKindFactory(ShapeKindFactory factory);
+void InstallShapeKindObjects();
+CDispatchBase* NewPlainShapeObject(DisplayObject* object);
 // Coordinates in a coordinate display unit (0 the document's page units, 1
 // inches and 2 centimetres of the page, 3 longitude and latitude, 4 metres,
 // 5..16 other map distance units) to internal page points and back; false
@@ -208,6 +218,15 @@ HRESULT GetFillFormatObject(FILLBUNDLE* record, vkc::CFillPatternTable* table, I
                             IDispatch** out, const void* model = nullptr);
 HRESULT GetFontFormatObject(FONTBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
                             const void* model = nullptr);
+// What the record of an object keeps when the record may move in memory
+// (levels of a table): the object is told the record's new address.
+class IMovableRecordLink {
+public:
+  virtual void MoveRecord(void* record) = 0;
+
+protected:
+  ~IMovableRecordLink() = default;
+};
 HRESULT GetMarkerFormatObject(MARKERBUNDLE* record, vkc::CFontTable* table, IAutomationOwner* owner, IDispatch** out,
                               const void* model = nullptr);
 // The number format record's object (tag 0), and a colour spectrum's, which

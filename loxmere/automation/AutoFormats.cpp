@@ -36,6 +36,8 @@ public:
     m_record = nullptr;
     Disconnect();
   }
+  // The record moved with its owner's array: later calls edit it there.
+  void MoveRecord(void* record) { m_record = static_cast<Record*>(record); }
 
   HRESULT get_Application(IDispatch** out) { return HandOutOwned(AppObject(), out); }
   HRESULT get_Parent(IDispatch** out)
@@ -70,10 +72,11 @@ protected:
 // What the record keeps: it tells the object that the record goes, and lets
 // go of the record's reference.
 template <class Object>
-class FormatLink final : public vkc::IFormatWrapper {
+class FormatLink final : public vkc::IFormatWrapper, public IMovableRecordLink {
 public:
   explicit FormatLink(Object* object) : object(object) {}
   void DetachRecord() override { object->DetachRecord(); }
+  void MoveRecord(void* record) override { object->MoveRecord(record); }
   void Release() override
   {
     static_cast<IDispatch*>(object)->Release();

@@ -18,6 +18,7 @@
 #include "inspector/ObjectInfo.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "automation/AutoFurniture.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -68,6 +69,9 @@ public:
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
+      // ---- map furniture (AutoFurniture.h) ----
+      t.Bind<&CAutoLayer::AddScaleBar>("AddScaleBar", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::get_Selection>("Selection", INVOKE_PROPERTYGET);
     });
   }
   explicit CAutoLayer(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -379,6 +383,9 @@ public:
     *out = static_cast<IDispatch*>(shape);
     return S_OK;
   }
+  // ---- map furniture (AutoFurniture.h) ----
+  HRESULT AddScaleBar(double left, double top, IDispatch** out) { return AddScaleBarTo(m_layer, left, top, out); }
+  HRESULT get_Selection(IDispatch** out) { return HandOutOwned(SelectionObject(m_layer), out); }
 
 private:
   static constexpr int kPointKind = 2;

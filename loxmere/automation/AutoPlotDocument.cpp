@@ -10,6 +10,7 @@
 #include "afx/Frame.h"
 #include "app/MainFrame.h"
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/InsetList.h"
@@ -139,6 +140,9 @@ public:
       BindPane<PaneCoord>(t, "ShowObjectCoordManager");
       BindPane<PaneTerritory>(t, "ShowTerritoryManager");
       BindPane<PaneInset>(t, "ShowInsetManager");
+      // ---- map furniture (AutoFurniture.h) ----
+      t.Bind<&CAutoPlotDocument::CreateGraticule>("CreateGraticule", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateMapCollar>("CreateMapCollar", INVOKE_FUNC);
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -1047,6 +1051,13 @@ public:
   HRESULT get_DefaultNumericFormat(IDispatch** out)
   {
     return GetLabelFormatObject(&m_plot->m_defNumberFormat, this, out, m_plot);
+  }
+
+  // ---- map furniture (AutoFurniture.h) ----
+  HRESULT CreateGraticule(IDispatch** out) { return CreateGraticuleOf(m_plot, out); }
+  HRESULT CreateMapCollar(VARIANT_BOOL inner, VARIANT_BOOL outer, IDispatch** out)
+  {
+    return CreateMapCollarOf(m_plot, inner, outer, out);
   }
 
 private:

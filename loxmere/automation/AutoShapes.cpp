@@ -445,7 +445,15 @@ HRESULT ShapeWrapper::QueryInterface(const void* iid, void** out)
   return static_cast<IDispatch*>(m_shape)->QueryInterface(*static_cast<const IID*>(iid), out);
 }
 
-IShapeWrapper* MakeShapeWrapper(DisplayObject* object) { return new ShapeWrapper(new CAutoShape(object)); }
+ShapeKindFactory g_kindFactory = nullptr;
+
+IShapeWrapper* MakeShapeWrapper(DisplayObject* object)
+{
+  if (g_kindFactory)
+    if (IShapeWrapper* kind = g_kindFactory(object))
+      return kind;
+  return new ShapeWrapper(new CAutoShape(object));
+}
 
 // ---- the Shapes collection -----------------------------------------------------------
 
@@ -852,6 +860,13 @@ namespace automation {
 
 IDispatch* ShapesObject(CDisplayList* list) { return CAutoShapes::Of(list); }
 
-void InstallShapeObjects() { SetShapeWrapperFactory(&MakeShapeWrapper); }
+void InstallShapeObjects()
+{
+  SetShapeWrapperFactory(&MakeShapeWrapper);
+  InstallShapeKindObjects();
+}
+
+void SetShapeKindFactory(ShapeKindFactory factory) { g_kindFactory = factory; }
+CDispatchBase* NewPlainShapeObject(DisplayObject* object) { return new CAutoShape(object); }
 
 } // namespace automation

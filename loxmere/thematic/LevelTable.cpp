@@ -80,6 +80,7 @@ LevelRecord::LevelRecord(LevelRecord&& source) noexcept
       automation(source.automation)
 {
   source.automation = nullptr;
+  TakeWrappers(source);
 }
 
 LevelRecord& LevelRecord::operator=(LevelRecord&& source) noexcept
@@ -88,8 +89,34 @@ LevelRecord& LevelRecord::operator=(LevelRecord&& source) noexcept
     *this = static_cast<const LevelRecord&>(source);
     ReplaceAutomationObject(automation, source.automation);
     source.automation = nullptr;
+    ReleaseLineBundle(&line);
+    ReleaseFillBundle(&fill);
+    TakeWrappers(source);
   }
   return *this;
+}
+
+namespace {
+LevelRecordMovedHook g_recordMoved = nullptr;
+}  // namespace
+
+void SetLevelRecordMovedHook(LevelRecordMovedHook hook) { g_recordMoved = hook; }
+
+void LevelRecord::TakeWrappers(LevelRecord& source)
+{
+  // the level's objects follow it to its new place in the array
+  line.wrapper = source.line.wrapper;
+  fill.wrapper = source.fill.wrapper;
+  source.line.wrapper = nullptr;
+  source.fill.wrapper = nullptr;
+  if (!g_recordMoved)
+    return;
+  if (line.wrapper)
+    g_recordMoved(line.wrapper, &line);
+  if (fill.wrapper)
+    g_recordMoved(fill.wrapper, &fill);
+  if (automation)
+    g_recordMoved(automation, this);
 }
 
 void LevelRecord::SetAutomationObject(vkc::IFormatWrapper* object) { ReplaceAutomationObject(automation, object); }

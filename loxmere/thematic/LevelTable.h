@@ -46,7 +46,8 @@ struct LevelRecord {
   LevelRecord(const LevelRecord& source);
   LevelRecord& operator=(const LevelRecord& source);
   // A level that moves in memory (the table grows, levels are inserted or
-  // removed) takes its automation object along.
+  // removed) takes its automation object and the format objects of its
+  // line and fill along, and tells them its new address.
   LevelRecord(LevelRecord&& source) noexcept;
   LevelRecord& operator=(LevelRecord&& source) noexcept;
   ~LevelRecord();
@@ -58,8 +59,15 @@ struct LevelRecord {
   vkc::IFormatWrapper* GetAutomationObject() const { return automation; }
 
  private:
+  void TakeWrappers(LevelRecord& source);
   vkc::IFormatWrapper* automation = nullptr;
 };
+
+// Tells the object behind a wrapper of a level (the level's own or its
+// line's or fill's) the new address of its record after the level moved;
+// the automation layer installs it.
+using LevelRecordMovedHook = void (*)(vkc::IFormatWrapper* wrapper, void* record);
+void SetLevelRecordMovedHook(LevelRecordMovedHook hook);
 
 // Whether the frequency pattern (first counted from 1, on, off) selects
 // level i: on + off above 0, k = i + 1 - first at least 0 and k modulo

@@ -9,6 +9,7 @@
 #include "VoDivUze3/Attrib.h"
 
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "thematic/MapTypeData.h"
 
 class CPlotDoc;
@@ -67,6 +68,18 @@ public:
     t.Bind<&T::get_Application>("Application", INVOKE_PROPERTYGET);
     t.Bind<&T::get_Parent>("Parent", INVOKE_PROPERTYGET);
     t.Bind<&T::get_Type>("Type", INVOKE_PROPERTYGET);
+    // ---- map furniture (automation/AutoFurniture.h) ----
+    t.Bind<&T::CreateLegend>("CreateLegend", INVOKE_FUNC);
+    t.Bind<&T::AddLayerToLegend>("AddLayerToLegend", INVOKE_FUNC);
+  }
+  // ---- map furniture (automation/AutoFurniture.h) ----
+  HRESULT CreateLegend(double left, double top, IDispatch** out)
+  {
+    return automation::CreateLegendOf(m_layer, left, top, out);
+  }
+  HRESULT AddLayerToLegend(const BSTR& name, IDispatch** out)
+  {
+    return automation::AddLayerToLegendOf(m_layer, std::string(name.c_str()), out);
   }
 
 protected:

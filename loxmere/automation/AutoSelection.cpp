@@ -1,0 +1,502 @@
+// The selection of a layer: counting, listing and finding the selected
+// objects, moving, sizing, turning, aligning and restacking them, deleting
+// them, and the geometry operations that make new objects from them. It
+// keeps no copy of the selection: every member reads the layer's list.
+// Members that act on "the active layer" run the menu command's operation,
+// which works on the current document's active layer whatever layer the
+// script named.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <strings.h>
+
+#include "analysis/ConvexHull.h"
+#include "analysis/SetOpIdOptions.h"
+#include "analysis/ThinDlg.h"
+#include "analysis/TriangulationVoronoi.h"
+#include "analysis/area.h"
+#include "attributes/Attributes.h"
+#include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
+#include "base/Geometry.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "inspector/SelectionCommands.h"
+#include "objects/DL_Text.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+
+using namespace automation;
+
+namespace {
+
+bool IsTrue(VARIANT_BOOL v) { return v == VARIANT_TRUE; }
+
+// The line, fill, symbol and target arguments of the operations that make objects.
+struct NewShapeStyle {
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  MARKERBUNDLE marker;
+  PlotLayer* target = nullptr;
+};
+
+void ResolveLine(CPlotDoc* doc, LONG color, const BSTR& style, double width, int widthPosition, LINEBUNDLE* out)
+{
+  const int index = vkc::AsciiToLineStyle(style.c_str(), &doc->m_lineStyleTable);
+  if (index == -1) {
+    SET_ERRLOC();
+    ThrowError(5175);
+  }
+  CheckPagePositionArgument(widthPosition, width, 4, 0, 0.5, doc);
+  vkc::InitLineBundle(out, COLORREF(color), index, PageUnitsToInternal(width));
+}
+
+void ResolveFill(CPlotDoc* doc, LONG fg, LONG bg, VARIANT_BOOL transparent, const BSTR& pattern, double scale,
+                 LONG cover, int scalePosition, FILLBUNDLE* out)
+{
+  const int index = vkc::AsciiToFillPattern(pattern.c_str(), &doc->m_fillPatternTable);
+  if (index == -32767) {
+    SET_ERRLOC();
+    ThrowError(5176);
+  }
+  CheckNumericArgument(scalePosition, scale, 10, 0, 0);
+  CheckNumericArgument(scalePosition + 1, cover, 4, 1, 2);
+  vkc::InitFillBundle(out, COLORREF(fg), COLORREF(bg), IsTrue(transparent) ? 1 : 2, index, float(scale), int(cover));
+}
+
+void ResolveSymbol(CPlotDoc* doc, const BSTR& set, LONG index, double size, LONG fill, LONG line, int indexPosition,
+                   MARKERBUNDLE* out)
+{
+  const int font = vkc::AsciiToMarkerFont(set.c_str(), &doc->m_fontTable);
+  if (font == -2) {
+    SET_ERRLOC();
+    ThrowError(5177);
+  }
+  CheckNumericArgument(indexPosition, index, 2, 0, 0);
+  CheckPagePositionArgument(indexPosition + 1, size, 6, 0, 4, doc);
+  InitMarkerBundle(out, font, int(index), PageUnitsToInternal(size), COLORREF(fill), COLORREF(line));
+}
+
+// The layer the new objects go to: the named one (exactly), else the
+// active layer; none (a new layer) when no layer has the name. A locked
+// target is refused.
+PlotLayer* ResolveTarget(CPlotDoc* doc, VARIANT_BOOL another, const BSTR& name)
+{
+  CLayerList& list = doc->GetLayerList();
+  PlotLayer* layer = IsTrue(another) ? list.FindByName(name.c_str()) : list.GetActiveLayer();
+  if (layer && layer->IsLocked()) {
+    SET_ERRLOC();
+    ThrowError(5207, static_cast<const char*>(layer->GetName()));
+  }
+  return layer;
+}
+
+SetOpIdOptions IdOptions(LONG method, LONG start, VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2,
+                         const BSTR& p1, const BSTR& p2, const BSTR& p3, const BSTR& p4, const BSTR& s1,
+                         const BSTR& s2, const BSTR& s3, const BSTR& s4)
+{
+  SetOpIdOptions ids;
+  ids.idMethod = int(method) - 1;
+  ids.indexStart = int(start);
+  ids.setPID = IsTrue(pid);
+  ids.setSID = IsTrue(sid);
+  ids.setAttrib1 = IsTrue(a1);
+  ids.setAttrib2 = IsTrue(a2);
+  const BSTR* prefixes[4] = {&p1, &p2, &p3, &p4};
+  const BSTR* suffixes[4] = {&s1, &s2, &s3, &s4};
+  for (int i = 0; i < 4; ++i) {
+    ids.prefix[i] = prefixes[i]->c_str();
+    ids.suffix[i] = suffixes[i]->c_str();
+  }
+  return ids;
+}
+
+class CAutoSelection final : public CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return TableOf<CAutoSelection>("ISelection", [](DispatchTable& t) {
+      t.Bind<&CAutoSelection::get_Application>("Application", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::get_Parent>("Parent", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::get_Count>("Count", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::get__NewEnum>("_NewEnum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::Item>("Item", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::get_Left>("Left", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::put_Left>("Left", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoSelection::get_Top>("Top", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::put_Top>("Top", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoSelection::get_Width>("Width", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::put_Width>("Width", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoSelection::get_Height>("Height", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoSelection::put_Height>("Height", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoSelection::SetZOrder>("SetZOrder", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Rotate>("Rotate", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DeselectAll>("DeselectAll", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Align>("Align", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Delete>("Delete", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::UnionOfAreas>("UnionOfAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::InterSectAreas>("InterSectAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Triangulate>("Triangulate", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ThiessenPolygons>("ThiessenPolygons", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
+    });
+  }
+  explicit CAutoSelection(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
+
+  HRESULT get_Application(IDispatch** out) { return ApplicationOrError(out); }
+  HRESULT get_Parent(IDispatch** out) { return DocumentParent(Doc(), out); }
+  HRESULT get_Count(LONG* out) { return *out = List()->GetSelectedCount(), S_OK; }
+  HRESULT get__NewEnum(IUnknown** out)
+  {
+    std::vector<VARIANT> items;
+    for (DisplayObject* o : Selected()) {
+      VARIANT v;
+      v.vt = VT_DISPATCH;
+      v.pdispVal = ShapeOf(o);
+      if (v.pdispVal)
+        items.push_back(std::move(v));
+    }
+    auto* e = new CEnumVariant(std::move(items));
+    e->AddRef();
+    Hold(m_layer, e);
+    *out = e;
+    return S_OK;
+  }
+  // By 1-based place among the selected objects, or by primary ID without
+  // regard to case (a text of digits is an ID too).
+  HRESULT Item(const VARIANT& index, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    DisplayObject* found = nullptr;
+    if (GetVariantType(index) == VT_BSTR) {
+      std::string name;
+      VariantToString(index, &name);
+      for (DisplayObject* o : Selected()) {
+        DL_Text* label = o->GetPIDLabel();
+        if (label && !label->m_text.IsEmpty() && strcasecmp(label->m_text.c_str(), name.c_str()) == 0) {
+          found = o;
+          break;
+        }
+      }
+    } else {
+      LONG n = 0;
+      if (!VariantToLong(index, &n))
+        return DISP_E_BADINDEX;
+      LONG i = 0;
+      for (DisplayObject* o : Selected())
+        if (++i == n) {
+          found = o;
+          break;
+        }
+    }
+    if (!found)
+      return DISP_E_BADINDEX;
+    *out = ShapeOf(found);
+    return *out ? S_OK : DISP_E_BADINDEX;
+  }
+
+  // ---- the selection's rectangle ----
+  HRESULT get_Left(LONG unit, double* out) { return *out = Corners(unit)[0].x, S_OK; }
+  HRESULT get_Top(LONG unit, double* out) { return *out = Corners(unit)[0].y, S_OK; }
+  HRESULT get_Width(LONG unit, double* out)
+  {
+    const auto c = Corners(unit);
+    return *out = c[1].x - c[0].x, S_OK;
+  }
+  HRESULT get_Height(LONG unit, double* out)
+  {
+    const auto c = Corners(unit);
+    return *out = -(c[1].y - c[0].y), S_OK;
+  }
+  HRESULT put_Left(LONG unit, double v)
+  {
+    return Reshape(unit, [v](GPOINT* c) {
+      const double dx = v - c[0].x;
+      c[0].x += dx;
+      c[1].x += dx;
+    });
+  }
+  HRESULT put_Top(LONG unit, double v)
+  {
+    return Reshape(unit, [v](GPOINT* c) {
+      const double dy = v - c[0].y;
+      c[0].y += dy;
+      c[1].y += dy;
+    });
+  }
+  HRESULT put_Width(LONG unit, double v)
+  {
+    return Reshape(unit, [v](GPOINT* c) {
+      if (v != 0)
+        c[1].x = c[0].x + v;
+    });
+  }
+  HRESULT put_Height(LONG unit, double v)
+  {
+    return Reshape(unit, [v](GPOINT* c) {
+      if (v != 0)
+        c[1].y = c[0].y - v;
+    });
+  }
+
+  HRESULT SetZOrder(LONG order)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, order, 4, 1, 4);
+    CDisplayList* list = List();
+    switch (order) {
+      case 1: {
+        POSITION tail = list->GetTailPosition();
+        MoveSelectionInDrawOrder(list, tail ? list->GetObjectAt(tail) : nullptr);
+        break;
+      }
+      case 2:
+        MoveSelectionInDrawOrder(list, nullptr);
+        break;
+      default:
+        MoveSelectionOneStep(list, order == 3 ? 1 : -1);
+        break;
+    }
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  // The angle taken within one turn: 370 turns by 10.
+  HRESULT Rotate(double angle, VARIANT_BOOL group)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (List()->GetSelectedCount() == 0)
+      return S_OK;
+    List()->RotateSelected(NormalizeDegrees(angle), IsTrue(group), false);
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT DeselectAll()
+  {
+    CurrentDocScope scope(Doc(), nullptr);
+    List()->DeselectAll(true, true);
+    return S_OK;
+  }
+  HRESULT Align(LONG horizontal, LONG vertical)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, horizontal, 4, 1, 4);
+    CheckNumericArgument(1, vertical, 4, 1, 4);
+    if (List()->GetSelectedCount() < 2)
+      return S_OK;
+    List()->AlignSelected(int(horizontal) - 2, int(vertical) - 2);
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  // ---- the active layer's selection ----
+  HRESULT Delete()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (PlotLayer* active = doc->GetActiveLayer())
+      DeleteSelectedObjects(active);
+    return S_OK;
+  }
+
+  // ---- geometry ----
+  HRESULT UnionOfAreas(VARIANT_BOOL keepOriginals, VARIANT_BOOL keepInner)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    // any non-zero value is true here
+    const bool made = ::UnionOfAreas(List(), List(), true, keepOriginals == 0, keepInner == 0, false, false, false);
+    doc->InvalidateViews(nullptr);
+    if (made)
+      MarkModified(doc);
+    return made ? S_OK : S_FALSE;
+  }
+  HRESULT InterSectAreas(VARIANT_BOOL keepOriginals, VARIANT_BOOL keepInner)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const bool made = ::IntersectAreas(List(), true, keepOriginals == 0, keepInner == 0);
+    doc->InvalidateViews(nullptr);
+    if (made)
+      MarkModified(doc);
+    return made ? S_OK : S_FALSE;
+  }
+  HRESULT Triangulate(LONG shapeType, VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                      VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                      const BSTR& lineStyle, double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid,
+                      VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2,
+                      const BSTR& p3, const BSTR& p4, const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4,
+                      VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, shapeType, 4, 1, 2);
+    CheckNumericArgument(12, idMethod, 4, 1, 3);
+    NewShapeStyle style;
+    ResolveLine(doc, lineColor, lineStyle, lineWidth, 11, &style.line);
+    if (shapeType == 1)
+      ResolveFill(doc, fillFg, fillBg, transparent, pattern, scale, cover, 7, &style.fill);
+    style.target = ResolveTarget(doc, another, layerName);
+    const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
+    const bool made = CreateTriangulation(false, false, int(shapeType) - 1, style.target, &style.line, &style.fill,
+                                          &style.marker, ids, IsTrue(keep));
+    return Finish(doc, made);
+  }
+  HRESULT ThiessenPolygons(VARIANT_BOOL limit, LONG shapeType, VARIANT_BOOL another, const BSTR& layerName,
+                           LONG fillFg, LONG fillBg, VARIANT_BOOL transparent, const BSTR& pattern, double scale,
+                           LONG cover, LONG lineColor, const BSTR& lineStyle, double lineWidth, const BSTR& symbolSet,
+                           LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine, LONG idMethod,
+                           LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2,
+                           const BSTR& p1, const BSTR& p2, const BSTR& p3, const BSTR& p4, const BSTR& s1,
+                           const BSTR& s2, const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(1, shapeType, 4, 1, 3);
+    CheckNumericArgument(18, idMethod, 4, 1, 3);
+    NewShapeStyle style;
+    if (shapeType != 3) {
+      ResolveLine(doc, lineColor, lineStyle, lineWidth, 12, &style.line);
+      if (shapeType == 1)
+        ResolveFill(doc, fillFg, fillBg, transparent, pattern, scale, cover, 8, &style.fill);
+    } else {
+      ResolveSymbol(doc, symbolSet, symbolIndex, symbolSize, symbolFill, symbolLine, 14, &style.marker);
+    }
+    style.target = ResolveTarget(doc, another, layerName);
+    const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
+    const bool made = CreateTriangulation(true, IsTrue(limit), int(shapeType) - 1, style.target, &style.line,
+                                          &style.fill, &style.marker, ids, IsTrue(keep));
+    return Finish(doc, made);
+  }
+  HRESULT CreateConvexHull(VARIANT_BOOL group, VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                           VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                           const BSTR& lineStyle, double lineWidth, LONG idMethod, LONG indexStart,
+                           VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1,
+                           const BSTR& p2, const BSTR& p3, const BSTR& p4, const BSTR& s1, const BSTR& s2,
+                           const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(12, idMethod, 4, 1, 3);
+    NewShapeStyle style;
+    ResolveLine(doc, lineColor, lineStyle, lineWidth, 11, &style.line);
+    ResolveFill(doc, fillFg, fillBg, transparent, pattern, scale, cover, 7, &style.fill);
+    style.target = ResolveTarget(doc, another, layerName);
+    const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
+    const bool made = CreateConvexHulls(style.target, IsTrue(group), &style.line, &style.fill, ids, IsTrue(keep));
+    return Finish(doc, made);
+  }
+
+  // The distance in page units (deviation), or a rate taken toward zero as
+  // a whole number (every n-th vertex, averaging).
+  HRESULT ThinBoundary(LONG method, double value)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 3);
+    const double parameter = method == 1 ? value : std::trunc(value);
+    return ThinSelectedBoundaries(int(method) - 1, parameter) ? S_OK : S_FALSE;
+  }
+
+private:
+  CDisplayList* List() const { return m_layer->GetDisplayList(); }
+  CPlotDoc* Doc() const
+  {
+    CPlotDoc* doc = m_layer->GetDocument();
+    if (!doc) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    return doc;
+  }
+  std::vector<DisplayObject*> Selected() const
+  {
+    std::vector<DisplayObject*> out;
+    CDisplayList* list = List();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o && o->IsSelected())
+        out.push_back(o);
+    }
+    return out;
+  }
+  static IDispatch* ShapeOf(DisplayObject* object)
+  {
+    void* out = nullptr;
+    if (!object || object->QueryShapeInterface(&IID_IDispatch, &out) < 0)
+      return nullptr;
+    return static_cast<IDispatch*>(out);
+  }
+  RECT Bounds() const
+  {
+    RECT r;
+    RectSetEmpty(&r);
+    List()->GetBounds(&r, true, false, true, true);
+    return r;
+  }
+  std::array<GPOINT, 2> Corners(LONG unit) const
+  {
+    const RECT r = Bounds();
+    return PageCornersInUnit(Doc(), GRECT{double(r.left), double(r.top), double(r.right), double(r.bottom)}, int(unit));
+  }
+  // The selection's rectangle in the unit, changed by edit, becomes the one
+  // the selected objects are mapped into.
+  template <class Edit>
+  HRESULT Reshape(LONG unit, Edit edit)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (List()->GetSelectedCount() == 0)
+      return S_OK;
+    const RECT from = Bounds();
+    GPOINT c[2] = {{double(from.left), double(from.top)}, {double(from.right), double(from.bottom)}};
+    if (!PagePointsToCoordUnits(doc, int(unit), c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    edit(c);
+    if (!CoordUnitsToPagePoints(doc, int(unit), c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    GRECT to{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x), std::max(c[0].y, c[1].y)};
+    GRECT source{double(from.left), double(from.top), double(from.right), double(from.bottom)};
+    List()->MoveResizeSelection(&source, &to, false, true, true, true);
+    RECT dirty = from;
+    const RECT after = Bounds();
+    RectUnion(&dirty, &after);
+    doc->InvalidateViews(&dirty);
+    MarkModified(doc);
+    return S_OK;
+  }
+  HRESULT Finish(CPlotDoc* doc, bool made)
+  {
+    doc->InvalidateViews(nullptr);
+    if (made)
+      MarkModified(doc);
+    return made ? S_OK : S_FALSE;
+  }
+
+  PlotLayer* m_layer;
+};
+
+} // namespace
+
+namespace automation {
+
+IDispatch* SelectionObject(PlotLayer* layer)
+{
+  return layer ? SlotObject<CAutoSelection>(layer->m_pAutoSelection, layer) : nullptr;
+}
+
+} // namespace automation

@@ -1,0 +1,166 @@
+// The legend of a hatch map made and edited through the map object and the
+// legend object: the blocks chosen by layer name, the flags, the frame,
+// the format objects' lifetime and the unlink.
+#include "automation/maps/tests/map_object_support.h"
+
+#include "document/LayerList.h"
+#include "objects/DL_Legend.h"
+
+namespace {
+
+using namespace maptest;
+
+VARIANT Flag(int16_t v)
+{
+  VARIANT b;
+  b.vt = VT_BOOL;
+  b.boolVal = v;
+  return b;
+}
+
+class LegendObjectTest : public MapObjectFixture {
+ protected:
+  void SetUp() override
+  {
+    MapObjectFixture::SetUp();
+    ASSERT_TRUE(one->MakeHatch(2));
+    map = MapOf(one->layer);
+    ASSERT_TRUE(map);
+    Answer made = Method(map.get(), "CreateLegend", {VariantR8(0.5), VariantR8(0.75)});
+    ASSERT_EQ(made.hr, S_OK) << made.description;
+    ASSERT_EQ(made.value.vt, VT_DISPATCH);
+    legend = ComPtr<IDispatch>(made.value.pdispVal);
+  }
+  void TearDown() override
+  {
+    legend.Reset();
+    map.Reset();
+    MapObjectFixture::TearDown();
+  }
+  WORD Options() const { return one->layer->m_legendProps.options; }
+  int ObjectCount() const
+  {
+    int n = 0;
+    CDisplayList* list = one->layer->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      list->GetNextObject(pos);
+      ++n;
+    }
+    return n;
+  }
+  ComPtr<IDispatch> map, legend;
+};
+
+TEST_F(LegendObjectTest, TheLegendStandsAtTheCornerGivenOnItsLayer)
+{
+  ASSERT_TRUE(one->layer->m_pLegend);
+  Answer left = Get(legend.get(), "Left");
+  Answer top = Get(legend.get(), "Top");
+  ASSERT_EQ(left.hr, S_OK);
+  EXPECT_NEAR(left.value.dblVal, 0.5, 0.001);
+  EXPECT_NEAR(top.value.dblVal, 0.75, 0.001);
+  EXPECT_EQ(Get(legend.get(), "Type").value.lVal, 10); // kind 9, the legend
+  // the legend's own object each time
+  Answer again = Method(map.get(), "CreateLegend", {VariantR8(0.5), VariantR8(0.75)});
+  ASSERT_EQ(again.hr, S_OK);
+  EXPECT_EQ(again.value.pdispVal, legend.get());
+}
+
+TEST_F(LegendObjectTest, AnEmptyNameIsTheFirstBlockAndNamesMatchWithCase)
+{
+  one->layer->SetName("roads");
+  ASSERT_EQ(Put(legend.get(), "Title", {VariantBstr(""), VariantBstr("First")}).hr, S_OK);
+  EXPECT_EQ(std::string(one->layer->m_legendProps.title.c_str()), "First");
+  EXPECT_EQ(std::string(Get(legend.get(), "Title", {VariantBstr("roads")}).value.bstrVal), "First");
+  // "ROADS" names no layer: the first block all the same
+  ASSERT_EQ(Put(legend.get(), "Title", {VariantBstr("ROADS"), VariantBstr("Second")}).hr, S_OK);
+  EXPECT_EQ(std::string(one->layer->m_legendProps.title.c_str()), "Second");
+}
+
+TEST_F(LegendObjectTest, InvertedFlagsTakeAnyTrueAndPlainFlagsOnlyTrue)
+{
+  one->layer->SetName("roads");
+  ASSERT_EQ(Put(legend.get(), "ShowClassName", {VariantBstr(""), Flag(VARIANT_TRUE)}).hr, S_OK);
+  EXPECT_TRUE(Options() & LEG_CLASS_NAME);
+  ASSERT_EQ(Put(legend.get(), "ShowClassName", {VariantBstr(""), Flag(1)}).hr, S_OK);
+  EXPECT_FALSE(Options() & LEG_CLASS_NAME);
+  ASSERT_EQ(Put(legend.get(), "SampleSpacing", {VariantBstr(""), Flag(0)}).hr, S_OK);
+  EXPECT_TRUE(Options() & LEG_NO_SPACE);
+  ASSERT_EQ(Put(legend.get(), "SampleSpacing", {VariantBstr("roads"), Flag(1)}).hr, S_OK);
+  EXPECT_FALSE(Options() & LEG_NO_SPACE);
+  EXPECT_EQ(Get(legend.get(), "SampleSpacing", {VariantBstr("")}).value.boolVal, VARIANT_TRUE);
+}
+
+TEST_F(LegendObjectTest, FrameStyleOutsideItsTwoValuesFailsBeforeAnythingIsRead)
+{
+  ASSERT_EQ(Put(legend.get(), "FrameStyle", {VariantI4(1)}).hr, S_OK);
+  EXPECT_TRUE(Options() & LEG_RECT);
+  Answer bad = Put(legend.get(), "FrameStyle", {VariantI4(3)});
+  EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(bad.description.find("Parameter 1 must be >= 1 and <= 2"), std::string::npos) << bad.description;
+  EXPECT_EQ(bad.helpContext, 0x30000u + 5164);
+  ASSERT_EQ(Put(legend.get(), "FrameStyle", {VariantI4(2)}).hr, S_OK);
+  EXPECT_FALSE(Options() & LEG_RECT);
+  EXPECT_EQ(Get(legend.get(), "FrameStyle").value.lVal, 2);
+}
+
+TEST_F(LegendObjectTest, ATitleFontTakesSeveralPutsUntilTheNextLegendCall)
+{
+  Answer font = Get(legend.get(), "TitleFont", {VariantBstr("")});
+  ASSERT_EQ(font.hr, S_OK) << font.description;
+  ComPtr<IDispatch> f(font.value.pdispVal);
+  ASSERT_EQ(Put(f.get(), "ForeColor", {VariantI4(RGB(200, 0, 0))}).hr, S_OK);
+  ASSERT_EQ(Put(f.get(), "ForeColor", {VariantI4(RGB(0, 0, 200))}).hr, S_OK);
+  EXPECT_EQ(one->layer->m_legendProps.titleFont.color, RGB(0, 0, 200));
+  ASSERT_EQ(Get(legend.get(), "Title", {VariantBstr("")}).hr, S_OK);
+  EXPECT_EQ(Get(f.get(), "ForeColor").hr, RPC_E_DISCONNECTED);
+}
+
+TEST_F(LegendObjectTest, CountsAreStoredUncheckedAndTheLegendStillBuilds)
+{
+  ASSERT_EQ(Put(legend.get(), "NumColumns", {VariantBstr(""), VariantI4(-3)}).hr, S_OK);
+  EXPECT_EQ(one->layer->m_legendProps.columnCount, -3);
+  EXPECT_EQ(Get(legend.get(), "NumColumns", {VariantBstr("")}).value.lVal, -3);
+  EXPECT_TRUE(one->layer->m_pLegend);
+  ASSERT_EQ(Put(legend.get(), "NumColumns", {VariantBstr(""), VariantI4(0)}).hr, S_OK);
+  EXPECT_TRUE(one->layer->m_pLegend);
+}
+
+TEST_F(LegendObjectTest, APutMarksTheDocumentModified)
+{
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(Put(legend.get(), "ArrangeLegendsVertically", {Flag(VARIANT_TRUE)}).hr, S_OK);
+  EXPECT_TRUE(Options() & LEG_VERT_LEGENDS);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(LegendObjectTest, UnlinkingLeavesPlainObjectsAndCutsTheObjectOff)
+{
+  const int before = ObjectCount();
+  ASSERT_EQ(Method(legend.get(), "UnlinkLegend").hr, S_OK);
+  EXPECT_EQ(one->layer->m_pLegend, nullptr);
+  EXPECT_GT(ObjectCount(), before); // the frame and the texts, the legend gone
+  EXPECT_EQ(Get(legend.get(), "Title", {VariantBstr("")}).hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Get(legend.get(), "Left").hr, RPC_E_DISCONNECTED);
+}
+
+TEST_F(LegendObjectTest, AddLayerToLegendNeedsALayerOfThatName)
+{
+  Answer none = Method(map.get(), "AddLayerToLegend", {VariantBstr("nowhere")});
+  EXPECT_EQ(none.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(none.description, "Invalid layer name");
+  one->layer->SetName("states");
+  Answer same = Method(map.get(), "AddLayerToLegend", {VariantBstr("states")});
+  ASSERT_EQ(same.hr, S_OK) << same.description;
+  EXPECT_EQ(same.value.pdispVal, legend.get());
+}
+
+TEST_F(LegendObjectTest, ALegendOfNoVisibleThematicLayerIsNotAvailable)
+{
+  one->layer->SetVisible(false, false);
+  Answer hidden = Get(legend.get(), "Title", {VariantBstr("")});
+  EXPECT_EQ(hidden.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(hidden.description, "No legend available");
+}
+
+} // namespace

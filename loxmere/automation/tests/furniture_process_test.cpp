@@ -1,0 +1,215 @@
+// A second process puts a graticule, a map collar, a legend and a scale bar
+// on a hatch map of the U.S. states and exports the picture; the picture is
+// checked against the page positions the script reads back. The program's
+// environment (its socket folder and registry) is the one the other
+// second-process tests of this program set up.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "automation/AutoObjects.h"
+#include "com/LocalServer.h"
+#include "win/registry.h"
+
+extern char** environ;
+
+namespace {
+
+class FurnitureProcess : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    std::string program = LX_PROGRAM, reg = "/RegServer";
+    char* argv[] = {program.data(), reg.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    lxwin::RegistryReset();
+  }
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/lx_furniture_test_XXXXXX";
+    folder = mkdtemp(tmpl);
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    if (!getenv("LX_KEEP_TEST_OUTPUT")) std::filesystem::remove_all(folder, ec);
+  }
+  static ComPtr<IDispatch> Object(IDispatch* d, const char* name, WORD flags, const std::vector<VARIANT>& args = {},
+                                  const std::vector<std::string>& names = {})
+  {
+    VARIANT r;
+    EXCEPINFO ei;
+    HRESULT hr = DispatchCall(d, name, flags, args, &r, &ei, nullptr, names);
+    EXPECT_EQ(hr, S_OK) << name << ": " << HResultName(hr) << " " << ei.bstrDescription;
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
+  static double Number(IDispatch* d, const char* name, const std::vector<VARIANT>& args = {})
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(d, name, DISPATCH_PROPERTYGET, args, &r), S_OK) << name;
+    return r.vt == VT_R8 ? r.dblVal : r.vt == VT_I4 ? r.lVal : std::nan("");
+  }
+  static void Put(IDispatch* d, const char* name, const std::vector<VARIANT>& args)
+  {
+    EXCEPINFO ei;
+    EXPECT_EQ(DispatchCall(d, name, DISPATCH_PROPERTYPUT, args, nullptr, &ei), S_OK) << name << " " << ei.bstrDescription;
+  }
+  static VARIANT Flag(bool on) { return VariantBool(on); }
+  std::string folder;
+};
+
+TEST_F(FurnitureProcess, AScriptPutsFurnitureOnAHatchMapAndTheExportShowsItInPlace)
+{
+  std::string samples;
+  for (const char* at : {LX_SOURCE_DIR "/../shared/samples", LX_SOURCE_DIR "/../../shared/samples", "/work/shared/samples"})
+    if (samples.empty() && std::filesystem::exists(std::string(at) + "/us_states.shp"))
+      samples = at;
+  if (samples.empty())
+    GTEST_SKIP() << "no sample data";
+  IDispatch* created = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&created)),
+            S_OK);
+  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  const int pid = com::LastServerProcess();
+  ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
+  ASSERT_TRUE(doc);
+  ComPtr<IDispatch> layer = Object(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(samples + "/us_states.shp")});
+  ASSERT_TRUE(layer);
+  Object(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(samples + "/us_states.csv")});
+  ComPtr<IDispatch> map = Object(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                                 {VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantI4(1),
+                                  VariantI4(3), VariantI4(5)});
+  ASSERT_TRUE(map);
+
+  // the graticule: meridians every 10 degrees in magenta
+  ComPtr<IDispatch> graticule = Object(doc.get(), "CreateGraticule", DISPATCH_METHOD);
+  ASSERT_TRUE(graticule);
+  Put(graticule.get(), "LonIncrement", {VariantR8(10)});
+  EXPECT_EQ(Number(graticule.get(), "LonIncrement"), 10);
+  Put(graticule.get(), "LonStart", {VariantR8(-130)});
+  Put(graticule.get(), "LonEnd", {VariantR8(-60)});
+  Put(graticule.get(), "AutoGraticuleRange", {Flag(false)});
+  Put(Object(graticule.get(), "LonLine", DISPATCH_PROPERTYGET).get(), "Color", {VariantI4(RGB(255, 0, 255))});
+
+  // the collar, inner ticks by a named argument
+  ComPtr<IDispatch> collar = Object(doc.get(), "CreateMapCollar", DISPATCH_METHOD, {Flag(false), Flag(false)});
+  ASSERT_TRUE(collar);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(collar.get(), "SetTicks", DISPATCH_METHOD, {Flag(true)}, &r, nullptr, nullptr, {"Inner"}),
+            S_OK);
+  EXPECT_EQ(Number(collar.get(), "TickSpacing", {Flag(true)}), 100);
+  EXPECT_EQ(Number(collar.get(), "TickLength", {Flag(true), Flag(false)}), 200);
+  ASSERT_EQ(DispatchCall(collar.get(), "ShowTick", DISPATCH_PROPERTYGET, {Flag(true)}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchCall(collar.get(), "ShowMinorTick", DISPATCH_PROPERTYGET, {Flag(true)}, &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+  // the map's rectangle on the page, inches with y up
+  const double mapLeft = Number(collar.get(), "CollarLeft", {VariantI4(1)});
+  const double mapTop = Number(collar.get(), "CollarTop", {VariantI4(1)});
+  const double mapRight = mapLeft + Number(collar.get(), "CollarWidth", {VariantI4(1)});
+  const double mapBottom = mapTop + Number(collar.get(), "CollarHeight", {VariantI4(1)});
+  ASSERT_GT(mapRight, mapLeft);
+  ASSERT_LT(mapBottom, mapTop);
+
+  // where the meridians fall on the page: points at their longitudes
+  ComPtr<IDispatch> shapes = Object(layer.get(), "Shapes", DISPATCH_PROPERTYGET);
+  std::vector<double> meridians;
+  for (double lon = -120; lon <= -70; lon += 10) {
+    ComPtr<IDispatch> p = Object(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(lon), VariantR8(40), VariantI4(3)});
+    ASSERT_TRUE(p);
+    meridians.push_back(Number(p.get(), "CentroidX", {VariantI4(1)}));
+    ASSERT_EQ(DispatchCall(p.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  }
+
+  // two green markers outside the map give the page transform
+  ComPtr<IDispatch> fill = Object(doc.get(), "DefaultFill", DISPATCH_PROPERTYGET);
+  Put(fill.get(), "ForeColor", {VariantI4(RGB(0, 255, 0))});
+  Put(Object(doc.get(), "DefaultLine", DISPATCH_PROPERTYGET).get(), "Color", {VariantI4(RGB(0, 255, 0))});
+  const double m1[4] = {mapLeft - 0.6, mapTop + 0.6, mapLeft - 0.4, mapTop + 0.4};
+  const double m2[4] = {mapRight + 0.4, mapBottom - 1.4, mapRight + 0.6, mapBottom - 1.6};
+  for (const double* m : {m1, m2})
+    ASSERT_TRUE(Object(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                       {VariantR8(m[0]), VariantR8(m[1]), VariantR8(m[2]), VariantR8(m[3]), Flag(false), VariantI4(1)}));
+
+  // a legend and a scale bar below the map
+  ComPtr<IDispatch> legend = Object(map.get(), "CreateLegend", DISPATCH_METHOD, {VariantR8(mapLeft), VariantR8(mapBottom - 0.4)});
+  ASSERT_TRUE(legend);
+  Put(legend.get(), "FrameStyle", {VariantI4(1)});
+  Put(Object(legend.get(), "FrameLine", DISPATCH_PROPERTYGET).get(), "Color", {VariantI4(RGB(0, 255, 255))});
+  const double legendLeft = Number(legend.get(), "Left", {VariantI4(1)});
+  const double legendTop = Number(legend.get(), "Top", {VariantI4(1)});
+  EXPECT_NEAR(legendLeft, mapLeft, 0.002);
+  EXPECT_NEAR(legendTop, mapBottom - 0.4, 0.002);
+
+  ComPtr<IDispatch> bar =
+      Object(layer.get(), "AddScaleBar", DISPATCH_METHOD, {VariantR8(mapRight - 3.5), VariantR8(mapBottom - 0.4)});
+  ASSERT_TRUE(bar);
+  for (const char* off : {"LabelAboveBar", "ShowUnitName", "ShowRFScale", "ShowStdParallel", "DescriptionAboveBar"})
+    Put(bar.get(), off, {Flag(false)});
+  Put(bar.get(), "Description", {VariantBstr("")});
+  Put(bar.get(), "Style", {VariantI4(2)});
+  Put(Object(bar.get(), "Line", DISPATCH_PROPERTYGET).get(), "Color", {VariantI4(RGB(255, 160, 0))});
+  ComPtr<IDispatch> barFont = Object(bar.get(), "LabelFont", DISPATCH_PROPERTYGET);
+  Put(barFont.get(), "ForeColor", {VariantI4(RGB(255, 255, 255))});
+  Put(barFont.get(), "Size", {VariantR8(1)});
+  Put(bar.get(), "Left", {VariantI4(1), VariantR8(mapRight - 3.5)});
+  Put(bar.get(), "Top", {VariantI4(1), VariantR8(mapBottom - 0.4)});
+  const double barLeft = Number(bar.get(), "Left", {VariantI4(1)});
+  const double barTop = Number(bar.get(), "Top", {VariantI4(1)});
+  EXPECT_NEAR(barLeft, mapRight - 3.5, 0.002);
+
+  const std::string png = folder + "/furniture.png";
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(doc.get(), "Export", DISPATCH_METHOD, {VariantBstr(png)}, &r, &ei), S_OK) << ei.bstrDescription;
+  ASSERT_TRUE(std::filesystem::exists(png));
+  std::ostringstream command;
+  command.precision(10);
+  command << "/usr/bin/python3 " LX_TEST_DIR "/data/furniture_png_check.py " << png;
+  for (const double* m : {m1, m2})
+    for (int i = 0; i < 4; ++i)
+      command << " " << m[i];
+  command << " " << legendLeft << " " << legendTop << " " << barLeft << " " << barTop;
+  for (double x : meridians)
+    command << " " << x;
+  FILE* out = popen((command.str() + " 2>&1").c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string report;
+  char line[512];
+  while (fgets(line, sizeof line, out))
+    report += line;
+  EXPECT_EQ(pclose(out), 0) << report;
+  std::cout << report;
+
+  barFont.Reset();
+  fill.Reset();
+  bar.Reset();
+  legend.Reset();
+  shapes.Reset();
+  collar.Reset();
+  graticule.Reset();
+  map.Reset();
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
+      break;
+  }
+}
+
+} // namespace
