@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "maps/Classification.h"
 #include "maps/FlowMap.h"
@@ -218,7 +221,7 @@ TEST_F(FlowObjectTest, OutOfOrderLimitsAreRefusedWith5071)
 TEST_F(FlowObjectTest, ClassFilesAndTheClassTableRoundTrip)
 {
   BinClasses(2);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lx_flow_object";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lx_flow_object_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string cls = (dir / "flows").string();
   ASSERT_EQ(Put(map.get(), "ClassName", {VariantI4(1), VariantBstr("small")}).hr, S_OK);

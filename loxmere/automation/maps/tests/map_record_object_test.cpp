@@ -19,25 +19,20 @@ class MapRecordObjectTest : public MapObjectFixture {
   }
 };
 
-TEST_F(MapRecordObjectTest, AContourRecordAnswersWithTypeFourteenAndOneObject)
+// A contour record with nothing to grid cannot make its edit copy: the
+// layer hands out no half-made object and keeps its record. The type number
+// and the object's life on a real contour map are in contour_object_test.cpp.
+TEST_F(MapRecordObjectTest, AContourRecordWithNothingToGridHandsOutNoObject)
 {
   PlotLayer* layer = one->layer;
   MapTypeData* record = CreateMapTypeData(MAPTYPE_CONTOUR, 0);
   ASSERT_TRUE(record);
   layer->SetMapTypeData(record);
   layer->SetMapType(MAP_CONTOUR);
-  ComPtr<IDispatch> first = MapOf(layer);
-  ASSERT_TRUE(first);
-  Answer type = Get(first.get(), "Type");
-  ASSERT_EQ(type.hr, S_OK);
-  EXPECT_EQ(type.value.lVal, 14);
-  EXPECT_EQ(MapOf(layer).get(), first.get());
-  // the record goes another way: the object is cut off
-  {
-    CUndoSuspendScope suspend;
-    layer->ResetToBaseMap();
-  }
-  EXPECT_EQ(Get(first.get(), "Type").hr, RPC_E_DISCONNECTED);
+  EXPECT_FALSE(MapOf(layer));
+  EXPECT_FALSE(MapOf(layer));
+  EXPECT_EQ(layer->GetMapTypeData(), record);
+  EXPECT_EQ(layer->GetMapType(), MAP_CONTOUR);
 }
 
 } // namespace

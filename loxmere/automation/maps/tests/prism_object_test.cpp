@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/LibraryBinding.h"
 #include "data/Import.h"
@@ -105,7 +108,7 @@ protected:
     ASSERT_TRUE(MakePrism(*one));
     map = MapOf(one->layer);
     ASSERT_TRUE(map);
-    dir = std::filesystem::temp_directory_path() / "lx_prism_object";
+    dir = std::filesystem::temp_directory_path() / ("lx_prism_object_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override
