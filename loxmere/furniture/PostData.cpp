@@ -638,15 +638,22 @@ void CPostDlg::RefillVariables()
     return;
   list->ResetContent();
   FillVariableListBox(list, m_layer->GetLinkedWorksheet(), static_cast<WORD>(columns.size()), columns.data());
-  if (!columns.empty())
-    list->SetCurSel(std::clamp(shown, 0, static_cast<int>(columns.size()) - 1));
+  if (!columns.empty()) {
+    shown = std::clamp(shown, 0, static_cast<int>(columns.size()) - 1);
+    list->SetCurSel(shown);
+  }
   Enable(this, IDOK, !columns.empty());
+}
+
+PostVariable* CPostDlg::ShownVariable() const
+{
+  return m_working && shown >= 0 && shown < m_working->GetCount() ? &m_working->Variables()[shown] : nullptr;
 }
 
 void CPostDlg::EnableControls()
 {
   const int n = static_cast<int>(columns.size());
-  const PostVariable* v = m_working && shown < m_working->GetCount() ? &m_working->Variables()[shown] : nullptr;
+  const PostVariable* v = ShownVariable();
   const bool centroid = !v || v->postType == 0;
   const bool user = v && v->offsetType == POST_USER;
   Enable(this, IDC_OFFSET_TYPE, centroid && v);
@@ -668,8 +675,8 @@ void CPostDlg::ShowVariable()
 {
   const bool guard = m_guard;
   m_guard = true;
-  if (m_working && shown >= 0 && shown < m_working->GetCount()) {
-    PostVariable& v = m_working->Variables()[shown];
+  if (PostVariable* shownVariable = ShownVariable()) {
+    PostVariable& v = *shownVariable;
     static_cast<CComboBox*>(GetDlgItem(IDC_OFFSET_TYPE))->SetCurSel(v.offsetType);
     CheckDlgButton(IDC_CENTROID, v.postType == 0 ? 1 : 0);
     CheckDlgButton(IDC_COORDINATES, v.postType == 1 ? 1 : 0);
@@ -688,9 +695,10 @@ void CPostDlg::ShowVariable()
 
 void CPostDlg::StoreOffsets()
 {
-  if (!m_working || shown >= m_working->GetCount())
+  PostVariable* shownVariable = ShownVariable();
+  if (!shownVariable)
     return;
-  PostVariable& v = m_working->Variables()[shown];
+  PostVariable& v = *shownVariable;
   int value = 0;
   if (GetDlgItemPageLength(this, IDC_XOFFSET, value, 0, -10.0, 10.0) && value >= -10000 && value <= 10000)
     v.offsetX = value;
@@ -700,8 +708,8 @@ void CPostDlg::StoreOffsets()
 
 bool CPostDlg::Validate()
 {
-  if (m_working && shown < m_working->GetCount()) {
-    PostVariable& v = m_working->Variables()[shown];
+  if (PostVariable* shownVariable = ShownVariable()) {
+    PostVariable& v = *shownVariable;
     if (v.postType == 0 && v.offsetType == POST_USER) {
       int x = 0, y = 0;
       if (!GetDlgItemPageLength(this, IDC_XOFFSET, x, 1, -10.0, 10.0) ||
@@ -732,7 +740,7 @@ BOOL CPostDlg::OnCommand(WPARAM wParam, LPARAM lParam)
   const int code = HIWORD(wParam);
   if (m_guard)
     return CLXDialog::OnCommand(wParam, lParam);
-  PostVariable* v = m_working && shown >= 0 && shown < m_working->GetCount() ? &m_working->Variables()[shown] : nullptr;
+  PostVariable* v = ShownVariable();
   switch (id) {
     case IDC_VARIABLES:
       if (code == LBN_SELCHANGE) {

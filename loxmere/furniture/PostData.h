@@ -110,6 +110,9 @@ class CPostDlg : public CLXDialog {
   bool keepAutomationObject = false;
   PostSettings* Working() const { return m_working; }
   void SetWorking(PostSettings* settings);
+  // The working variable the dialog shows; null while the list has no
+  // selection (shown is then -1) or the working settings are short of it.
+  PostVariable* ShownVariable() const;
   // Moves variable from -> to, the ones between shifting by one place.
   void MoveVariable(int from, int to);
   // Removes variable index (nothing with fewer than two).

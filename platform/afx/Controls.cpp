@@ -470,12 +470,14 @@ int CListBox::GetCurSel() const {
 int CListBox::SetCurSel(int n) {
   auto* l = W<QListWidget>(this);
   if (!l) return LB_ERR;
+  // Selection changes made by the program are not the user's: the parent
+  // hears LBN_SELCHANGE only for the user's own clicks and keys.
+  QSignalBlocker b(l);
   if (n < 0 || n >= l->count()) {
     l->clearSelection();
     l->setCurrentRow(-1);
     return n == -1 ? 0 : LB_ERR;
   }
-  QSignalBlocker b(l);
   l->setCurrentRow(n, QItemSelectionModel::ClearAndSelect);
   return n;
 }
@@ -499,11 +501,15 @@ int CListBox::InsertString(int n, const char* s) {
 int CListBox::DeleteString(UINT n) {
   auto* l = W<QListWidget>(this);
   if (!l || static_cast<int>(n) >= l->count()) return LB_ERR;
+  QSignalBlocker b(l);
   delete l->takeItem(static_cast<int>(n));
   return l->count();
 }
 void CListBox::ResetContent() {
-  if (auto* l = W<QListWidget>(this)) l->clear();
+  if (auto* l = W<QListWidget>(this)) {
+    QSignalBlocker b(l);
+    l->clear();
+  }
 }
 int CListBox::GetText(int n, char* buf) const {
   if (n < 0 || n >= GetCount()) return LB_ERR;
@@ -551,6 +557,7 @@ int CListBox::GetSel(int n) const {
 int CListBox::SetSel(int n, BOOL b) {
   auto* l = W<QListWidget>(this);
   if (!l) return LB_ERR;
+  QSignalBlocker quiet(l);
   if (n == -1) {
     for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(b);
     return 0;

@@ -279,4 +279,38 @@ TEST_F(PostedDataTest, TheDialogStateAddsMovesAndRemovesVariablesKeepingTheirSet
   EXPECT_EQ(dlg.columns, (std::vector<WORD>{1}));
 }
 
+// The user may clear the variable list's selection: nothing is shown then,
+// the variable's controls are off, and an offset typed meanwhile reaches
+// no variable (before, the dialog read and wrote the variable before the
+// first one).
+TEST_F(PostedDataTest, AVariableListWithoutSelectionShowsAndStoresNothing)
+{
+  Fill(wks.get(), {{"x", "A", "alpha", "1"}});
+  Area("A", 0, 0);
+  layer->m_idColumn = 1;
+  static std::vector<int> enabled;
+  static int offsetBefore = 0, shownAfter = 0;
+  enabled.clear();
+  AfxQueueModalAction([](CWnd* d) {
+    auto* dlg = static_cast<CPostDlg*>(d);
+    ASSERT_NE(dlg->Working(), nullptr);
+    offsetBefore = dlg->Working()->Variables()[0].offsetX;
+    static_cast<CListBox*>(d->GetDlgItem(CPostDlg::IDC_VARIABLES))->SetCurSel(-1);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(CPostDlg::IDC_VARIABLES, LBN_SELCHANGE), 0);
+    shownAfter = dlg->shown;
+    for (int id : {CPostDlg::IDC_OFFSET_TYPE, CPostDlg::IDC_XOFFSET, CPostDlg::IDC_YOFFSET, CPostDlg::IDC_XCOLUMN,
+                   CPostDlg::IDC_YCOLUMN})
+      enabled.push_back(d->GetDlgItem(id)->IsWindowEnabled() ? 1 : 0);
+    d->SetDlgItemText(CPostDlg::IDC_XOFFSET, "0.50");
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(CPostDlg::IDC_XOFFSET, EN_KILLFOCUS), 0);
+    d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(EditPostedData(layer, false, nullptr));
+  EXPECT_EQ(shownAfter, -1);
+  EXPECT_EQ(enabled, (std::vector<int>{0, 0, 0, 0, 0}));
+  ASSERT_NE(*layer->PostSettingsSlot(), nullptr);
+  ASSERT_EQ((*layer->PostSettingsSlot())->GetCount(), 1);
+  EXPECT_EQ((*layer->PostSettingsSlot())->Variables()[0].offsetX, offsetBefore);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -291,6 +293,63 @@ TEST_F(DialogTest, ActivationChangesArriveAsPostedNotices) {
   ASSERT_GE(dlg.notices.size(), 2u);
   EXPECT_EQ(dlg.notices[dlg.notices.size() - 2], WA_ACTIVE);
   EXPECT_EQ(dlg.notices.back(), WA_INACTIVE);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog that counts the selection notices of its list.
+class CSelNoticeDlg : public CDialog {
+ public:
+  CSelNoticeDlg() : CDialog(7001) {}
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == 106 && HIWORD(wParam) == LBN_SELCHANGE) ++notices;
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  int notices = 0;
+};
+
+// The program's own changes to a list box's contents and selection are not
+// the user's: only a click on an item tells the parent LBN_SELCHANGE. (A
+// dialog that clears its list and refills it must not hear of a selection
+// of nothing in the middle.)
+TEST_F(DialogTest, OnlyTheUsersSelectionOfAListItemIsNoticed) {
+  CSelNoticeDlg dlg;
+  int quiet = -1, clicked = -1;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* list = static_cast<CListBox*>(d->GetDlgItem(106));
+    ASSERT_NE(list, nullptr);
+    for (const char* s : {"a", "b", "c", "d"}) list->AddString(s);
+    list->SetSel(1, TRUE);
+    list->SetSel(-1, FALSE);
+    list->SetCurSel(2);
+    list->SetCurSel(-1);
+    list->SetSel(3, TRUE);
+    list->DeleteString(3);
+    list->InsertString(0, "z");
+    list->ResetContent();
+    for (const char* s : {"a", "b"}) list->AddString(s);
+    AfxPumpMessages();
+    quiet = dlg.notices;
+    auto* view = qobject_cast<QListWidget*>(lxafx::WidgetOf(list));
+    ASSERT_NE(view, nullptr);
+    // a click on the second item
+    const QPoint at = view->visualItemRect(view->item(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &release);
+    AfxPumpMessages();
+    EXPECT_EQ(list->GetSel(1), 1);
+    clicked = dlg.notices;
+    dlg.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(quiet, 0);
+  EXPECT_EQ(clicked, 1);
 }
 
 }  // namespace
