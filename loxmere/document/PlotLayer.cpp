@@ -25,10 +25,16 @@ IMPLEMENT_SERIAL(PlotLayer, CObject, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
+// The source may be the target itself (a caller passing the layer's own
+// sheet name or data path back), so it is moved, not copied; the rest of
+// the buffer is cleared, as the stored record keeps the whole buffer.
 void CopyText(char* target, int capacity, const char* source)
 {
-  std::strncpy(target, source ? source : "", static_cast<size_t>(capacity) - 1);
-  target[capacity - 1] = 0;
+  if (!source)
+    source = "";
+  const size_t n = strnlen(source, static_cast<size_t>(capacity) - 1);
+  std::memmove(target, source, n);
+  std::memset(target + n, 0, static_cast<size_t>(capacity) - n);
 }
 
 }  // namespace

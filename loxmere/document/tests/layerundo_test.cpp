@@ -162,6 +162,26 @@ TEST_F(LayerUndoTest, MainDataFileLinkThroughSetLinkedWorksheet)
   EXPECT_EQ(released, 1);  // the new worksheet was let go
 }
 
+// A relink may pass the layer's own sheet name and data path back: they
+// stay as they were, and the stored buffers hold nothing after the text.
+TEST_F(LayerUndoTest, RelinkingWithTheLayersOwnNamesKeepsThem)
+{
+  GetPlotLayerServices().releaseWorksheet = [](LXWksDoc*) {};
+  std::memset(layer->m_dataPath, 'x', sizeof layer->m_dataPath);
+  std::memset(layer->m_sheetName, 'y', sizeof layer->m_sheetName);
+  std::strcpy(layer->m_dataPath, "/data/main.xls");
+  std::strcpy(layer->m_sheetName, "Sheet1");
+  ASSERT_TRUE(BeginUndo(7365));
+  layer->SetLinkedWorksheet(nullptr, 0, 0, layer->m_sheetName, layer->m_dataPath, true);
+  ASSERT_TRUE(EndUndo(true));
+  EXPECT_STREQ(layer->m_dataPath, "/data/main.xls");
+  EXPECT_STREQ(layer->m_sheetName, "Sheet1");
+  for (size_t i = std::strlen("/data/main.xls"); i < sizeof layer->m_dataPath; ++i)
+    ASSERT_EQ(layer->m_dataPath[i], 0) << i;
+  for (size_t i = std::strlen("Sheet1"); i < sizeof layer->m_sheetName; ++i)
+    ASSERT_EQ(layer->m_sheetName[i], 0) << i;
+}
+
 TEST_F(LayerUndoTest, InsetsAndBoundaryFilesCopiesAreReleasedWhenDropped)
 {
   doc->m_insets.insets.push_back(InsetRecord{});
