@@ -17,6 +17,8 @@
 #include "inspector/FurnitureSections.h"
 #include "inspector/InspectorItems.h"
 #include "inspector/tests/inspector_test_support.h"
+#include "afx/DocView.h"
+#include "win/messages.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
@@ -25,6 +27,17 @@ using vkpi::COptionTreeItemComboBox;
 using vkpi::COptionTreeItemVKColor;
 
 namespace {
+
+// A view of the document that records the commands it is sent.
+class RecordingView : public CView {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM) override
+  {
+    commands.push_back(LOWORD(wParam));
+    return TRUE;
+  }
+  std::vector<UINT> commands;
+};
 
 // A map type's legend entries: one box and its text.
 bool OneBoxLegend(PlotLayer*, LegendLayout* layout, const FONTBUNDLE* font)
@@ -197,6 +210,34 @@ TEST_F(LegendSectionTest, ALegendOfTwoLayersArrangesThemAndTakesTheLineSectionsF
   // Other objects are not legends.
   DL_Area* square = AddSquare(states->GetDisplayList(), 0, 0);
   EXPECT_FALSE(legendSection->ApplyToObject(square, PI_LEGEND_ARRANGE));
+}
+
+TEST_F(LegendSectionTest, TheDialogButtonLandsTheEditThenAsksTheViewForTheFullDialog)
+{
+  ShowLegend(BuildLegendOf(states, {states}));
+  ASSERT_EQ(CPropertyInspectorPane::GetInstance(), &pane);
+  RecordingView view;
+  ASSERT_TRUE(view.Create(nullptr, "view", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  doc->AddView(&view);
+  // An edit still open in the tree: the legend's hyperlink being typed.
+  CLXPISection* descriptions = Section(PI_SECTION_DESCRIPTION_NOIDS);
+  if (!descriptions)
+    descriptions = Section(PI_SECTION_DESCRIPTION);
+  ASSERT_NE(descriptions, nullptr);
+  auto* link = dynamic_cast<CLXOptionTreeItemHyperlink*>(descriptions->GetPropItem(109));
+  ASSERT_NE(link, nullptr);
+  pane.Tree().ActivateItem(link);
+  ASSERT_TRUE(link->HasFieldWindow());
+  link->KeyInEdit(0, "http://example.org/legend");
+  auto* button = Row<CLXOptionTreeItemDlgBtn>(103);
+  ASSERT_NE(button, nullptr);
+  button->OnPress();
+  AfxPumpMessages();
+  EXPECT_FALSE(link->HasFieldWindow());
+  EXPECT_STREQ(states->m_pLegend->HyperlinkStr.GetString(), "http://example.org/legend");
+  EXPECT_EQ(view.commands, (std::vector<UINT>{1062}));
+  doc->RemoveView(&view);
+  view.DestroyWindow();
 }
 
 }  // namespace
