@@ -26,6 +26,18 @@ constexpr UINT kPropertiesCommand = 1062;
 constexpr COLORREF kGreyText = RGB(128, 128, 128);
 }  // namespace
 
+bool AttachRowDrawingContext(vkc::VkcDC& dc, HDC hdc, const RECT& rect)
+{
+  if (!hdc || rect.right <= rect.left || rect.bottom <= rect.top)
+    return false;
+  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
+  if (!dc.GetHGDC())
+    return false;
+  IMARECT clip{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
+  dc.SetClipRect(&clip);
+  return true;
+}
+
 // --- The field's edit --------------------------------------------------------------
 
 void CLXItemEditCtrl::BuildContextMenu(CMenu& menu) const
@@ -60,28 +72,19 @@ bool CLXItemEditCtrl::OnCommand(UINT id)
 {
   if (!m_owner->IsEditable())
     return false;
-  switch (id) {
-    case kUndo:
-      m_owner->EditUndo();
+  using Operation = void (vkpi::COptionTreeItemField::*)();
+  static const struct {
+    UINT id;
+    Operation operation;
+  } kCommands[] = {{kUndo, &vkpi::COptionTreeItemField::EditUndo},   {kCut, &vkpi::COptionTreeItemField::EditCut},
+                   {kCopy, &vkpi::COptionTreeItemField::EditCopy},   {kPaste, &vkpi::COptionTreeItemField::EditPaste},
+                   {kClear, &vkpi::COptionTreeItemField::EditClear}, {kSelectAll, &vkpi::COptionTreeItemField::EditSelectAll}};
+  for (const auto& c : kCommands)
+    if (c.id == id) {
+      (m_owner->*c.operation)();
       return true;
-    case kCut:
-      m_owner->EditCut();
-      return true;
-    case kCopy:
-      m_owner->EditCopy();
-      return true;
-    case kPaste:
-      m_owner->EditPaste();
-      return true;
-    case kClear:
-      m_owner->EditClear();
-      return true;
-    case kSelectAll:
-      m_owner->EditSelectAll();
-      return true;
-    default:
-      return false;
-  }
+    }
+  return false;
 }
 
 // --- Hyperlink ---------------------------------------------------------------------
@@ -119,11 +122,8 @@ void CLXOptionTreeItemFontEdit::DrawAttribute(HDC hdc, const RECT& rect)
   if (IsActivated() || !GetTree() || !hdc)
     return;
   vkc::VkcDC dc;
-  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
-  if (!dc.GetHGDC())
+  if (!AttachRowDrawingContext(dc, hdc, rect))
     return;
-  IMARECT clip{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
-  dc.SetClipRect(&clip);
   const WORD flags = m_font ? m_font->flags : 0;
   vkc::FONTITEM face{};
   if (m_font && m_fonts)
@@ -176,11 +176,8 @@ void CLXOptionTreeItemSymbol::DrawAttribute(HDC hdc, const RECT& rect)
   if (IsActivated() || !GetTree() || !hdc)
     return;
   vkc::VkcDC dc;
-  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
-  if (!dc.GetHGDC())
+  if (!AttachRowDrawingContext(dc, hdc, rect))
     return;
-  IMARECT clip{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
-  dc.SetClipRect(&clip);
   dc.SetTextColor(m_marker.fillColor);
   dc.SetFillColor(m_marker.fillColor);
   dc.SetLineColor(m_lineColor);
@@ -249,11 +246,8 @@ void CLXOptionTreeItemScaleBar::DrawAttribute(HDC hdc, const RECT& rect)
   if (!GetTree() || !hdc)
     return;
   CProgressGDC dc(nullptr, nullptr);
-  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
-  if (!dc.GetHGDC())
+  if (!AttachRowDrawingContext(dc, hdc, rect))
     return;
-  IMARECT clip{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
-  dc.SetClipRect(&clip);
   LINEBUNDLE line;
   dc.SetLineBundle(&line, nullptr);
   dc.SetFillColor(line.color);

@@ -10,6 +10,13 @@
 
 class CMenu;
 class CPlotDoc;
+namespace vkc {
+class VkcDC;
+}
+
+// Puts the library's drawing context on a row's device context, clipped to
+// rect; false when the device context cannot take it.
+bool AttachRowDrawingContext(vkc::VkcDC& dc, HDC hdc, const RECT& rect);
 
 // Kinds of rows the program adds to the control's.
 enum : int {

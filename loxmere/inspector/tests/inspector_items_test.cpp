@@ -94,6 +94,17 @@ class InspectorItemsTest : public pitest::PaneFixture {
     link = dynamic_cast<CLXOptionTreeItemHyperlink*>(Section(PI_SECTION_DESCRIPTION)->GetPropItem(109));
     ASSERT_NE(link, nullptr);
   }
+  // A selected text in the colour.
+  void AddText(const char* content, COLORREF color)
+  {
+    auto* text = new DL_Text;
+    text->m_text = content;
+    FONTBUNDLE font;
+    InitFontBundle(&font, 0, 0, 12.0, color, RGB(255, 255, 255));
+    text->SetFontBundle(&font, 0xFFFF, false);
+    list->AddObject(text);
+    Select(text);
+  }
   // Activates the field as a click on its value does.
   void OpenField()
   {
@@ -324,13 +335,7 @@ TEST_F(InspectorItemsTest, AChosenDocumentBecomesTheHyperlinkInOneStep)
 
 TEST_F(InspectorItemsTest, TheTextRowDrawsTheTextInItsFontAndColours)
 {
-  auto* text = new DL_Text;
-  text->m_text = "Topeka\nKansas";
-  FONTBUNDLE font;
-  InitFontBundle(&font, 0, 0, 12.0, RGB(200, 0, 0), RGB(255, 255, 255));
-  text->SetFontBundle(&font, 0xFFFF, false);
-  list->AddObject(text);
-  Select(text);
+  AddText("Topeka\nKansas", RGB(200, 0, 0));
   pane.Refresh(doc.get());
   CLXPISection* section = Section(PI_SECTION_TEXT);
   ASSERT_NE(section, nullptr);
@@ -369,15 +374,8 @@ TEST_F(InspectorItemsTest, TheTextRowDrawsTheTextInItsFontAndColours)
 
 TEST_F(InspectorItemsTest, SeveralObjectsShowTheSampleTextReadOnly)
 {
-  for (int i = 0; i < 2; ++i) {
-    auto* text = new DL_Text;
-    text->m_text = "Text";
-    FONTBUNDLE font;
-    InitFontBundle(&font, 0, 0, 12.0, RGB(0, 0, 0), RGB(255, 255, 255));
-    text->SetFontBundle(&font, 0xFFFF, false);
-    list->AddObject(text);
-    Select(text);
-  }
+  for (int i = 0; i < 2; ++i)
+    AddText("Text", RGB(0, 0, 0));
   pane.Refresh(doc.get());
   auto* row = dynamic_cast<CLXOptionTreeItemFontEdit*>(Section(PI_SECTION_TEXT)->GetPropItem(111));
   ASSERT_NE(row, nullptr);
