@@ -1776,7 +1776,9 @@ void COptionTree::RefreshItems(COptionTreeItem*)
     return;
   if (m_active && m_impl->editor) {
     const RECT vr = m_active->GetValueRect();
-    m_impl->editor->setGeometry(vr.left, vr.top, std::max<int>(20, vr.right - vr.left),
+    // A field's window reaches 5 pixels into the label column.
+    const int widen = dynamic_cast<COptionTreeItemField*>(m_active) ? 5 : 0;
+    m_impl->editor->setGeometry(vr.left - widen, vr.top, std::max<int>(20, vr.right - vr.left + widen),
                                 std::max<int>(10, vr.bottom - vr.top - 1));
   }
   for (COptionTreeItem* item : GetShownItems())

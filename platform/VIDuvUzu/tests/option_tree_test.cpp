@@ -349,6 +349,71 @@ TEST_F(OptionTreeTest, DeletingAllRowsWhileEditingDropsTheEditor)
   EXPECT_TRUE(owner.codes.empty());
 }
 
+// A field row that counts its browses.
+class CountingField : public COptionTreeItemField {
+ public:
+  void OnBrowse() override
+  {
+    ++browses;
+    pressedDuringBrowse = IsPressed();
+  }
+  int browses = 0;
+  bool pressedDuringBrowse = false;
+};
+
+CountingField* AddField(CPISection* section, UINT id, const char* text)
+{
+  auto* field = new CountingField;
+  section->InsertRow(field, nullptr, 0);
+  field->SetCtrlID(id);
+  field->SetLabelText("Link");
+  field->CreateFieldWindow(text, OT_FIELD_EDITABLE);
+  return field;
+}
+
+TEST_F(OptionTreeTest, AFieldCommitsOnAFocusChangeAndItsStripBrowses)
+{
+  CountingField* field = AddField(section, 105, "old");
+  QApplication::processEvents();
+  ClickValue(field);
+  ASSERT_TRUE(field->HasFieldWindow());
+  auto* window = static_cast<QWidget*>(field->GetFieldWidget());
+  auto* line = static_cast<QLineEdit*>(field->GetFieldEditWidget());
+  // The window lies on the value area widened by 5 pixels to the left; the
+  // edit leaves the strip free.
+  const RECT vr = field->GetValueRect();
+  EXPECT_EQ(window->geometry().left(), vr.left - 5);
+  EXPECT_EQ(line->width(), window->width() - COptionTreeItemField::kStripWidth);
+  // A press in the strip browses while the button shows pressed; the
+  // release lets it up.
+  field->ClickButton();
+  EXPECT_EQ(field->browses, 1);
+  EXPECT_TRUE(field->pressedDuringBrowse);
+  EXPECT_FALSE(field->IsPressed());
+  // Typed text, then another row takes the focus: the field commits.
+  line->setText("new");
+  ClickValue(check);
+  QApplication::processEvents();
+  EXPECT_FALSE(field->HasFieldWindow());
+  EXPECT_STREQ(field->GetFieldText().GetString(), "new");
+  ASSERT_FALSE(owner.items.empty());
+  EXPECT_EQ(owner.items[0], field);
+}
+
+TEST_F(OptionTreeTest, AFieldRemovedWithACommitUnderWayIsLeftAlone)
+{
+  CountingField* field = AddField(section, 105, "old");
+  QApplication::processEvents();
+  ClickValue(field);
+  ASSERT_TRUE(field->HasFieldWindow());
+  field->KeyInEdit(0, "x");
+  field->KeyInEdit(VK_RETURN);  // the commit is posted
+  tree.DeleteAllItems();
+  QApplication::processEvents();
+  EXPECT_EQ(tree.GetSectionCount(), 0);
+  EXPECT_TRUE(owner.codes.empty());
+}
+
 TEST(OptionTreeLibrary, StartUpKeepsItsUnits)
 {
   EXPECT_FALSE(InitVKPILib(nullptr, "7\\", 0));
