@@ -39,9 +39,12 @@ class RecordingView : public CView {
   std::vector<UINT> commands;
 };
 
-// A map type's legend entries: one box and its text.
-bool OneBoxLegend(PlotLayer*, LegendLayout* layout, const FONTBUNDLE* font)
+// A map type's legend entries: one box and its text. The blocks made are
+// counted by layer.
+std::vector<PlotLayer*> g_blocks;
+bool OneBoxLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE* font)
 {
+  g_blocks.push_back(layer);
   const int h = LegendTextHeight(font);
   const int box = g_logPerInch / 5;
   const int x = layout->start.x, y = layout->start.y;
@@ -238,6 +241,32 @@ TEST_F(LegendSectionTest, TheDialogButtonLandsTheEditThenAsksTheViewForTheFullDi
   EXPECT_EQ(view.commands, (std::vector<UINT>{1062}));
   doc->RemoveView(&view);
   view.DestroyWindow();
+}
+
+TEST_F(LegendSectionTest, AnotherLegendThatCoversTheLayerIsBuiltAgain)
+{
+  PlotLayer* counties = doc->m_layers.AddLayer("Counties", false);
+  PlotLayer* rivers = doc->m_layers.AddLayer("Rivers", false);
+  ASSERT_TRUE(counties && rivers);
+  counties->SetMapType(MAP_HATCH);
+  rivers->SetMapType(MAP_HATCH);
+  BuildLegendOf(counties, {counties, states});
+  BuildLegendOf(rivers, {rivers});
+  doc->m_layers.SetActiveLayer(states);
+  ShowLegend(BuildLegendOf(states, {states}));
+  g_blocks.clear();
+  auto* frame = Row<COptionTreeItemComboBox>(100);
+  ASSERT_NE(frame, nullptr);
+  frame->SetCurSel(0);
+  frame->CommitChanges();
+  // The layer's own legend, then the counties' legend with both blocks; the
+  // rivers' legend does not cover the layer and stays as it is.
+  const int ofStates = static_cast<int>(std::count(g_blocks.begin(), g_blocks.end(), states));
+  const int ofCounties = static_cast<int>(std::count(g_blocks.begin(), g_blocks.end(), counties));
+  EXPECT_EQ(ofStates, 2);
+  EXPECT_EQ(ofCounties, 1);
+  EXPECT_EQ(std::count(g_blocks.begin(), g_blocks.end(), rivers), 0);
+  EXPECT_EQ(doc->GetActiveLayer(), states);
 }
 
 }  // namespace
