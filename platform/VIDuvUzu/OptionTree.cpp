@@ -538,8 +538,9 @@ static void PlaceEditor(COptionTreeItem* item, QWidget* editor, bool multiLine)
   editor->setGeometry(vr.left, vr.top, std::max<int>(20, vr.right - vr.left), std::max<int>(10, vr.bottom - vr.top - 1));
   auto* watch = new EditorWatch(tree, item, editor, multiLine);
   editor->installEventFilter(watch);
-  if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-    spin->findChild<QLineEdit*>()->installEventFilter(watch);
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+    if (auto* line = spin->findChild<QLineEdit*>())
+      line->installEventFilter(watch);
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), watch,
                      [watch](int) { QTimer::singleShot(0, watch, [watch] { watch->Finish(false); }); });
@@ -942,6 +943,13 @@ bool COptionTreeItemVKSymbol::CreateSymbolWindow()
 {
   SetDrawsAttribute(true);
   return m_tree != nullptr;
+}
+
+bool COptionTreeItemVKSymbol::ValueChanged()
+{
+  return m_marker.font != m_oldMarker.font || m_marker.symbol != m_oldMarker.symbol ||
+         m_marker.size != m_oldMarker.size || m_marker.fillColor != m_oldMarker.fillColor ||
+         m_marker.lineColor != m_oldMarker.lineColor;
 }
 
 void COptionTreeItemVKSymbol::BeginEditor()

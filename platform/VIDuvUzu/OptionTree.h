@@ -350,6 +350,7 @@ class COptionTreeItemVKSymbol : public COptionTreeItem {
   MARKERBUNDLE& Marker() { return m_marker; }
   void StoreOldValue() override { m_oldMarker = m_marker; }
   void RestoreOldValue() override { m_marker = m_oldMarker; }
+  bool ValueChanged() override;
 
  protected:
   void BeginEditor() override;

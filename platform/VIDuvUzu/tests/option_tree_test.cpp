@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -412,6 +413,39 @@ TEST_F(OptionTreeTest, AFieldRemovedWithACommitUnderWayIsLeftAlone)
   QApplication::processEvents();
   EXPECT_EQ(tree.GetSectionCount(), 0);
   EXPECT_TRUE(owner.codes.empty());
+}
+
+TEST_F(OptionTreeTest, ASymbolRowTakesItsNumberFromASpinEditor)
+{
+  auto* symbol = new COptionTreeItemVKSymbol;
+  section->InsertRow(symbol, nullptr, 0);
+  symbol->SetCtrlID(106);
+  EXPECT_TRUE(symbol->CreateSymbolWindow());
+  EXPECT_TRUE(symbol->DrawsAttribute());
+  MARKERBUNDLE marker;
+  marker.symbol = 3;
+  symbol->SetMarker(marker);
+  symbol->StoreOldValue();
+  QApplication::processEvents();
+  ClickValue(symbol);
+  auto* spin = qobject_cast<QSpinBox*>(Editor());
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->value(), 3);
+  spin->setValue(12);
+  EXPECT_TRUE(symbol->IsActivated());
+  EXPECT_EQ(Editor(), spin);
+  Key(spin->findChild<QLineEdit*>(), Qt::Key_Return);
+  EXPECT_FALSE(symbol->IsActivated());
+  EXPECT_EQ(symbol->GetMarker().symbol, 12);
+  ASSERT_FALSE(owner.items.empty());
+  EXPECT_EQ(owner.items.back(), symbol);
+  // Esc leaves the number as it was.
+  ClickValue(symbol);
+  spin = qobject_cast<QSpinBox*>(Editor());
+  ASSERT_NE(spin, nullptr);
+  spin->setValue(40);
+  Key(spin->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_EQ(symbol->GetMarker().symbol, 12);
 }
 
 TEST(OptionTreeLibrary, StartUpKeepsItsUnits)
