@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "VoDivUze3/Tables.h"
+#include "inspector/InspectorItems.h"
 #include "document/PlotDoc.h"
 #include "base/UndoEntries.h"
 #include "objects/DL_Text.h"
@@ -372,14 +373,13 @@ CPIFontSection::CPIFontSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, 
       m_hasObjectText(text != nullptr)
 {
   CreateInTree(tree, id);
-  auto* textRow = static_cast<vkpi::COptionTreeItemEdit*>(
-      AddItem(vkpi::OT_KIND_EDIT, kTextRow, "Text (Ctrl-Enter to start a new line)", "Set text",
+  auto* textRow = static_cast<CLXOptionTreeItemFontEdit*>(
+      AddItem(PI_KIND_FONTEDIT, kTextRow, "Text (Ctrl-Enter to start a new line)", "Set text",
               reinterpret_cast<LPARAM>(m_text.GetString()), nullptr, 0));
   if (textRow) {
-    if (m_hasObjectText) {
-      textRow->CreateEditItem(vkpi::OT_EDIT_MULTILINE);
-      textRow->SetItemHeight(78);
-    } else {
+    // The text shows in the font being edited.
+    textRow->SetFont(&m_font, doc ? &doc->GetFontTable() : nullptr);
+    if (!m_hasObjectText) {
       textRow->SetItemHeight(20);
       textRow->ReadOnly(true);
     }
@@ -583,7 +583,7 @@ CPISymbolSection::CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* d
     : CLXPISection("Symbol Properties", doc), m_marker(marker)
 {
   CreateInTree(tree, id);
-  AddSpinItem(kSymbolRow, "Symbol", "Select symbol", m_marker.symbol, 0, 223, 1);
+  AddItem(PI_KIND_SYMBOL, kSymbolRow, "Symbol", "Select symbol", 0, nullptr, 0);
   auto* set = static_cast<COptionTreeItemComboBox*>(
       AddItem(vkpi::OT_KIND_COMBO, kSymbolSetRow, "Symbol Set", "Select symbol set", 0, nullptr, 0));
   if (set) {
@@ -602,10 +602,7 @@ CPISymbolSection::CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* d
 
 void CPISymbolSection::ReadRows()
 {
-  if (auto* symbol = dynamic_cast<COptionTreeItemSpinner*>(GetPropItem(kSymbolRow))) {
-    symbol->SetEditDouble(m_marker.symbol);
-    symbol->StoreOldValue();
-  }
+  SymbolRowFollows();
   if (auto* set = dynamic_cast<COptionTreeItemComboBox*>(GetPropItem(kSymbolSetRow))) {
     set->ResetContent();
     set->SetItemData(set->AddString(kDefaultSymbols), kNoFont);
@@ -640,6 +637,19 @@ void CPISymbolSection::ReadRows()
   }
 }
 
+void CPISymbolSection::SymbolRowFollows()
+{
+  auto* symbol = dynamic_cast<CLXOptionTreeItemSymbol*>(GetPropItem(kSymbolRow));
+  if (!symbol)
+    return;
+  vkc::FONTITEM face{};
+  const bool hasFace = m_doc && m_marker.font >= 0 && m_doc->GetFontTable().Get(m_marker.font, &face);
+  symbol->SetSymbol(m_marker, hasFace ? &face : nullptr);
+  symbol->SetLineColor(m_marker.lineColor);
+  if (m_tree)
+    m_tree->RefreshItems(symbol);
+}
+
 void CPISymbolSection::Update()
 {
   ReadRows();
@@ -651,10 +661,14 @@ void CPISymbolSection::OnItemChanged(COptionTreeItem* item)
   DWORD bits = 0;
   switch (item->GetCtrlID()) {
     case kSymbolRow: {
-      auto* symbol = dynamic_cast<COptionTreeItemSpinner*>(item);
-      double value = 0;
-      if (!symbol || !symbol->GetEditDouble(value) || !ValidateMinMax(item, value, 0, 223, true))
+      auto* symbol = dynamic_cast<CLXOptionTreeItemSymbol*>(item);
+      if (!symbol)
         return;
+      const double value = symbol->GetMarker().symbol;
+      if (!ValidateMinMax(nullptr, value, 0, 223, true)) {
+        SymbolRowFollows();  // the number the section holds comes back
+        return;
+      }
       m_marker.symbol = static_cast<SHORT>(value);
       bits = PI_SYMBOL_NUMBER;
       break;
@@ -690,6 +704,8 @@ void CPISymbolSection::OnItemChanged(COptionTreeItem* item)
     default:
       return;
   }
+  if (bits & (PI_SYMBOL_SET | PI_SYMBOL_FILL | PI_SYMBOL_LINE))
+    SymbolRowFollows();
   NoteChange(bits);
 }
 

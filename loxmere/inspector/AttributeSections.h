@@ -118,7 +118,7 @@ enum : DWORD { PI_SYMBOL_SET = 1, PI_SYMBOL_NUMBER = 2, PI_SYMBOL_SIZE = 4, PI_S
 
 class CPISymbolSection : public CLXPISection {
  public:
-  // Rows: Symbol (100, the symbol's number), Symbol Set (101: the
+  // Rows: Symbol (100, the symbol drawn and its number), Symbol Set (101: the
   // document's fonts and "Default Symbols"), Fill Color (102), Line Color
   // (103), Size (104, page units).
   CPISymbolSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc, const MARKERBUNDLE& marker);
@@ -130,5 +130,7 @@ class CPISymbolSection : public CLXPISection {
 
  private:
   void ReadRows();
+  // The symbol row shows the section's marker, face and line colour.
+  void SymbolRowFollows();
   MARKERBUNDLE m_marker;
 };

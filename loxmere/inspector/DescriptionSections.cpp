@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "inspector/InspectorItems.h"
 #include "base/UndoEntries.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -310,7 +311,9 @@ CPIObjectDescriptionSection::CPIObjectDescriptionSection(vkpi::COptionTree* tree
   }
   edit(kAttrib1Edit, "Attrib 1", "Set Attribute 1", m_texts[2]);
   edit(kAttrib2Edit, "Attrib 2", "Set Attribute 2", m_texts[3]);
-  edit(kHyperlinkEdit, "Hyperlink", "Set Hyperlink(Document Path or URL). Append shorthand with '|'.", m_texts[4]);
+  AddItem(PI_KIND_HYPERLINK, kHyperlinkEdit, "Hyperlink",
+          "Set Hyperlink(Document Path or URL). Append shorthand with '|'.",
+          reinterpret_cast<LPARAM>(m_texts[4].GetString()), nullptr, 0);
   if (m_withIds) {
     auto* sub = new vkpi::CPISection("ID Position", doc);
     AddSubSection(sub);
@@ -323,7 +326,14 @@ bool CPIObjectDescriptionSection::IdRowsUsable() const { return !m_texts[0].IsEm
 void CPIObjectDescriptionSection::OnItemChanged(COptionTreeItem* item)
 {
   const UINT id = item->GetCtrlID();
-  if (id >= kPidEdit && id <= kHyperlinkEdit) {
+  if (id == kHyperlinkEdit) {
+    if (auto* link = dynamic_cast<CLXOptionTreeItemHyperlink*>(item)) {
+      m_texts[4] = link->GetFieldText();
+      NoteChange(16);
+    }
+    return;
+  }
+  if (id >= kPidEdit && id < kHyperlinkEdit) {
     auto* edit = dynamic_cast<COptionTreeItemEdit*>(item);
     if (!edit)
       return;

@@ -8,8 +8,14 @@
 #include "VoDivUze3/LabelFormat.h"
 #include "base/Units.h"
 #include "document/PlotDoc.h"
+#include "document/LayerList.h"
+#include "document/PlotLayer.h"
+#include "furniture/LegendBuild.h"
 #include "furniture/MapScale.h"
 #include "furniture/ScaleBarDlg.h"
+#include "inspector/AttributeSections.h"
+#include "inspector/InspectorItems.h"
+#include "objects/DL_Legend.h"
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayObject.h"
 
@@ -75,6 +81,7 @@ enum : UINT {
 
 // --- Scale Bar rows ---
 enum : UINT {
+  kBarPreview = 100,
   kBarStyle = 101,
   kBarDescription = 102,
   kBarDescriptionAbove = 103,
@@ -255,6 +262,12 @@ CPIScaleBarSection::CPIScaleBarSection(vkpi::COptionTree* tree, UINT id, CPlotDo
   }
   m_largestSpacing = 10 * s.m_cycleSpacing;
   CreateInTree(tree, id);
+  if (auto* preview = static_cast<CLXOptionTreeItemScaleBar*>(
+          AddItem(PI_KIND_SCALEBAR, kBarPreview, "Scale Bar Pattern", "Scale Bar Pattern", 0, nullptr, 0))) {
+    preview->SetItemHeight(25);
+    preview->SetScaleBar(s.m_style, s.m_scaleFlags, s.m_numCycles, s.m_subDivision);
+    preview->StoreOldValue();
+  }
   if (auto* style = static_cast<COptionTreeItemComboBox*>(
           AddItem(vkpi::OT_KIND_COMBO, kBarStyle, "Style", "Select Style", 0, nullptr, 0))) {
     for (const char* name : kBarStyles)
@@ -385,6 +398,13 @@ void CPIScaleBarSection::OnItemChanged(COptionTreeItem* item)
       break;
     }
   }
+  if (id == kBarStyle || id == kBarCycles || id == kBarSubdivisions || id == kBarSubdivided || id == kBarLabelAbove)
+    if (auto* preview = Row<CLXOptionTreeItemScaleBar>(this, kBarPreview)) {
+      preview->SetScaleBar(s.m_style, s.m_scaleFlags, s.m_numCycles, s.m_subDivision);
+      preview->StoreOldValue();
+      if (m_tree)
+        m_tree->RefreshItems(preview);
+    }
   UpdateStates();
   NoteChange(PI_SCALEBAR_CHANGED);
 }
@@ -413,4 +433,137 @@ bool CPIScaleBarSection::ApplyToObject(DisplayObject* object, DWORD)
   bar->m_trueScaleLatitude = s.m_trueScaleLatitude;
   GetMapScale(m_doc, m_doc->m_pageUnits, &m_doc->m_mapScaleDenominator);
   return true;
+}
+
+// --- Legend ---------------------------------------------------------------------------
+
+namespace {
+enum : UINT { kLegendFrame = 100, kLegendArrange = 101, kLegendDefaultSize = 102, kLegendDialog = 103 };
+}  // namespace
+
+struct CPILegendSection::Entries {
+  LegendSettingsArray array;
+};
+
+CPILegendSection::CPILegendSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc)
+    : CLXPISection("Legend Properties", doc), m_entries(std::make_unique<Entries>())
+{
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  LegendSettingsArray& array = m_entries->array;
+  int index = -1;
+  if (layer && layer->m_pLegend && layer->GetMapType() != MAP_BASE) {
+    index = CollectLegendLayers(doc, layer, array);
+    // the active layer's own entry, when it is among the covered ones
+    bool found = false;
+    for (const LegendSettingsEntry& e : array)
+      found = found || e.layer == layer;
+    if (!found)
+      index = -1;
+  }
+  if (index < 0) {
+    array.clear();
+    LegendSettingsEntry entry;
+    entry.layer = layer;
+    if (layer)
+      GetLayerLegendSettings(layer, entry.settings, layer->m_pLegend == nullptr);
+    array.push_back(std::move(entry));
+    index = 0;
+  }
+  m_active = index;
+  for (LegendSettingsEntry& e : array)
+    e.settings.options = static_cast<WORD>(e.settings.options & ~LEG_UNLINK);
+  const WORD options = array[static_cast<size_t>(m_active)].settings.options;
+  CreateInTree(tree, id);
+  if (auto* frame = static_cast<COptionTreeItemComboBox*>(
+          AddItem(vkpi::OT_KIND_COMBO, kLegendFrame, "Frame Style", "Select Frame Style", 0, nullptr, 0))) {
+    frame->AddString("Rectangle");
+    frame->AddString("Rounded rectangle");
+    frame->SetCurSel(options & LEG_RECT ? 0 : 1);
+    frame->StoreOldValue();
+  }
+  if (auto* arrange = static_cast<COptionTreeItemComboBox*>(AddItem(
+          vkpi::OT_KIND_COMBO, kLegendArrange, "Arrange Legends Orientation", "Arrange Legends", 0, nullptr, 0))) {
+    arrange->AddString("Horizontally");
+    arrange->AddString("Vertically");
+    arrange->SetCurSel(options & LEG_VERT_LEGENDS ? 1 : 0);
+    arrange->StoreOldValue();
+    arrange->ReadOnly(array.size() == 1);
+  }
+  AddCheck(this, kLegendDefaultSize, "Default Legend Size", "Default Legend Size", false);
+  AddItem(PI_KIND_DLGBTN, kLegendDialog, "Full Legend Dialog", "Open Full Legend Dialog",
+          reinterpret_cast<LPARAM>(doc), nullptr, 0);
+}
+
+CPILegendSection::~CPILegendSection() = default;
+
+int CPILegendSection::GetEntryCount() const { return static_cast<int>(m_entries->array.size()); }
+
+const LegendSettingsEntry& CPILegendSection::GetEntry(int index) const
+{
+  return m_entries->array[static_cast<size_t>(index)];
+}
+
+void CPILegendSection::OnItemChanged(COptionTreeItem* item)
+{
+  LegendProps& active = m_entries->array[static_cast<size_t>(m_active)].settings;
+  DWORD bits = 0;
+  switch (item->GetCtrlID()) {
+    case kLegendFrame:
+      if (auto* frame = dynamic_cast<COptionTreeItemComboBox*>(item); frame && frame->GetCurSel() >= 0) {
+        active.options = static_cast<WORD>(frame->GetCurSel() == 0 ? active.options | LEG_RECT
+                                                                    : active.options & ~LEG_RECT);
+        bits = PI_LEGEND_FRAME;
+      }
+      break;
+    case kLegendArrange:
+      if (auto* arrange = dynamic_cast<COptionTreeItemComboBox*>(item); arrange && arrange->GetCurSel() >= 0) {
+        active.options = static_cast<WORD>(arrange->GetCurSel() == 1 ? active.options | LEG_VERT_LEGENDS
+                                                                      : active.options & ~LEG_VERT_LEGENDS);
+        bits = PI_LEGEND_ARRANGE;
+      }
+      break;
+    case kLegendDefaultSize:
+      m_defaultSize = Checked(this, kLegendDefaultSize);
+      bits = PI_LEGEND_DEFAULT_SIZE;
+      break;
+    default:
+      return;
+  }
+  NoteChange(bits);
+}
+
+bool CPILegendSection::ApplyToObject(DisplayObject* object, DWORD mask)
+{
+  if (object->m_kind != DOK_LEGEND || !m_doc)
+    return false;
+  PlotLayer* layer = m_doc->GetActiveLayer();
+  if (!layer)
+    return false;
+  LegendSettingsArray& array = m_entries->array;
+  // The frame and background the Line and Fill sections hold go to every
+  // covered layer's block.
+  if (auto* line = dynamic_cast<CPILineSection*>(FindSection(m_tree, PI_SECTION_LINE)))
+    for (LegendSettingsEntry& e : array)
+      e.settings.frameLine.CopyFields(line->GetLine());
+  if (auto* fill = dynamic_cast<CPIFillSection*>(FindSection(m_tree, PI_SECTION_FILL)))
+    for (LegendSettingsEntry& e : array)
+      e.settings.background.CopyFields(fill->GetFill());
+  ApplyLayerLegendSettings(layer, array, m_defaultSize, false);
+  // Other layers whose legends cover this one are built again.
+  std::vector<PlotLayer*> others;
+  for (POSITION pos = m_doc->m_layers.GetHeadPosition(); pos;) {
+    PlotLayer* other = m_doc->m_layers.GetNextLayer(pos);
+    if (other != layer && other->m_pLegend && other->GetMapType() != MAP_BASE)
+      others.push_back(other);
+  }
+  for (PlotLayer* other : others) {
+    ActiveLayerScope scope(&m_doc->m_layers, other);
+    LegendSettingsArray covered;
+    CollectLegendLayers(m_doc, other, covered);
+    const bool covers = std::any_of(covered.begin(), covered.end(),
+                                    [layer](const LegendSettingsEntry& e) { return e.layer == layer; });
+    if (covers && !UpdateLayerLegend(other))
+      break;
+  }
+  return (mask & ~DWORD(PI_LEGEND_FRAME)) != 0;
 }

@@ -2,10 +2,13 @@
 // labels) and the Scale Bar section of the property inspector.
 #pragma once
 
+#include <memory>
+
 #include "afx/CString.h"
 #include "inspector/PISection.h"
 
 class DL_Scale;
+struct LegendSettingsEntry;
 
 // Change bits of the Numeric Format section (the set-label-format mask).
 enum : DWORD {
@@ -56,5 +59,32 @@ class CPIScaleBarSection : public CLXPISection {
   void UpdateStates();
   DL_Scale* m_settings;
   double m_largestSpacing = 0;
+  bool m_defaultSize = false;
+};
+
+// Change bits of the Legend section.
+enum : DWORD { PI_LEGEND_FRAME = 1, PI_LEGEND_ARRANGE = 2, PI_LEGEND_DEFAULT_SIZE = 4 };
+
+// Rows: Frame Style (100), Arrange Legends Orientation (101, read-only for
+// a legend of one layer), Default Legend Size (102), Full Legend Dialog
+// (103, a button opening the legend's dialog). The settings are those of
+// every layer the active layer's legend covers; changes go to the active
+// layer's entry. An immediate apply is the undo step "Legend".
+class CPILegendSection : public CLXPISection {
+ public:
+  CPILegendSection(vkpi::COptionTree* tree, UINT id, CPlotDoc* doc);
+  ~CPILegendSection() override;
+  void OnItemChanged(vkpi::COptionTreeItem* item) override;
+  bool ApplyToObject(DisplayObject* object, DWORD mask) override;
+  int GetUndoNameId() const override { return 7329; }
+  int GetEntryCount() const;
+  int GetActiveEntry() const { return m_active; }
+  // The settings of one covered layer (entry index).
+  const LegendSettingsEntry& GetEntry(int index) const;
+
+ private:
+  struct Entries;
+  std::unique_ptr<Entries> m_entries;
+  int m_active = 0;
   bool m_defaultSize = false;
 };

@@ -8,6 +8,7 @@
 #include "base/Geometry.h"
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
+#include "inspector/InspectorItems.h"
 #include "geom/Rect.h"
 #include "shell/DialogHelpers.h"
 #include "vazudur2/Gdc.h"
@@ -124,14 +125,9 @@ IdLabelSamplePlace PlaceIdLabelSample(const RECT& rect, bool curveAllowed, WORD 
 void DrawIdLabelPositionSample(HDC hdc, const RECT& rect, bool curveAllowed, bool pidPresent, WORD pidPosition,
                                bool sidPresent, WORD sidPosition)
 {
-  if (!hdc || rect.right <= rect.left || rect.bottom <= rect.top)
-    return;
   vkc::VkcDC dc;
-  dc.SetHGDC(g_imaFnTab.CreateHdcDevice(hdc));
-  if (!dc.GetHGDC())
+  if (!AttachRowDrawingContext(dc, hdc, rect))
     return;
-  IMARECT clip{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
-  dc.SetClipRect(&clip);
   double box[4], zig[8];
   SampleBox(rect, box, zig);
   LINEBUNDLE line;

@@ -8,6 +8,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
+#include "inspector/InspectorItems.h"
 #include "base/Undo.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -33,7 +34,61 @@ bool CLXPISection::CreateInTree(vkpi::COptionTree* tree, UINT id)
 vkpi::COptionTreeItem* CLXPISection::AddItem(int kind, UINT id, const char* label, const char* info, LPARAM data,
                                              vkpi::COptionTreeItem* anchor, int mode)
 {
-  return vkpi::CPISection::AddItem(kind, id, label, info, data, anchor, mode);
+  vkpi::COptionTreeItem* item = nullptr;
+  switch (kind) {
+    case PI_KIND_HYPERLINK:
+      item = new CLXOptionTreeItemHyperlink;
+      break;
+    case PI_KIND_SYMBOL:
+      item = new CLXOptionTreeItemSymbol;
+      break;
+    case PI_KIND_FONTEDIT:
+      item = new CLXOptionTreeItemFontEdit;
+      break;
+    case PI_KIND_SCALEBAR:
+      item = new CLXOptionTreeItemScaleBar;
+      break;
+    case PI_KIND_DLGBTN:
+      item = new CLXOptionTreeItemDlgBtn;
+      break;
+    default:
+      return vkpi::CPISection::AddItem(kind, id, label, info, data, anchor, mode);
+  }
+  if (!m_tree) {
+    delete item;
+    return nullptr;
+  }
+  if (kind == PI_KIND_HYPERLINK || kind == PI_KIND_SCALEBAR || kind == PI_KIND_DLGBTN)
+    item->SetItemType(kind);
+  InsertRow(item, anchor, mode);
+  item->SetLabelText(label);
+  item->SetInfoText(info);
+  item->SetCtrlID(id);
+  const char* text = data ? reinterpret_cast<const char*>(data) : "";
+  switch (kind) {
+    case PI_KIND_HYPERLINK:
+      static_cast<CLXOptionTreeItemHyperlink*>(item)->CreateHyperlinkWindow(text, vkpi::OT_FIELD_EDITABLE);
+      break;
+    case PI_KIND_SYMBOL:
+      static_cast<CLXOptionTreeItemSymbol*>(item)->CreateSymbolWindow();
+      break;
+    case PI_KIND_FONTEDIT: {
+      auto* edit = static_cast<CLXOptionTreeItemFontEdit*>(item);
+      edit->CreateEditItem(vkpi::OT_EDIT_MULTILINE);
+      edit->SetItemHeight(78);
+      edit->SetWindowText(text);
+      edit->StoreOldValue();
+      break;
+    }
+    case PI_KIND_SCALEBAR:
+      static_cast<CLXOptionTreeItemScaleBar*>(item)->CreatePreviewWindow();
+      break;
+    case PI_KIND_DLGBTN:
+      static_cast<CLXOptionTreeItemDlgBtn*>(item)->CreateDlgBtnWindow("Click Here to Open It",
+                                                                       static_cast<DWORD_PTR>(data));
+      break;
+  }
+  return item;
 }
 
 CLXPISection* CLXPISection::FindSection(vkpi::COptionTree* tree, UINT id)
@@ -117,7 +172,7 @@ bool ApplySectionChanges(CPlotDoc* doc, const std::vector<PISectionChange>& chan
   // inside a document change) join that step.
   std::optional<CUndoScope> undo;
   if (!GetOpenUndoTransaction())
-    undo.emplace(kEditPropertiesUndo);
+    undo.emplace(changes.size() == 1 ? changes[0].section->GetUndoNameId() : kEditPropertiesUndo);
   DocumentUi().ShowSelectionHandles(doc, false);
   RECT dirty;
   RectSetEmpty(&dirty);

@@ -40,6 +40,8 @@ class CLXPISection : public vkpi::CPISection {
   // Whether an apply always counts as a change (kept in the undo step and
   // the document marked modified).
   virtual bool AlwaysKeepsStep() const { return false; }
+  // The name (string id) of the undo step of this section's own applies.
+  virtual int GetUndoNameId() const { return 7326; }
 
   // Builds the program's own rows (hyperlink, symbol, text, scale bar,
   // dialog button) and hands every other kind to the control.

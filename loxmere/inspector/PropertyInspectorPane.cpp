@@ -239,6 +239,8 @@ void CPropertyInspectorPane::AddSectionsForSelection(CPlotDoc* doc)
   if (single && single->m_kind == DOK_SCALE && !CLXPISection::FindSection(&m_tree, PI_SECTION_SCALEBAR))
     if (auto* bar = dynamic_cast<const DL_Scale*>(single))
       new CPIScaleBarSection(&m_tree, PI_SECTION_SCALEBAR, doc, bar);
+  if (single && single->m_kind == DOK_LEGEND && !CLXPISection::FindSection(&m_tree, PI_SECTION_LEGEND))
+    new CPILegendSection(&m_tree, PI_SECTION_LEGEND, doc);
   LABELFORMAT format;
   if (single && single->m_kind != DOK_LEGEND && single->GetLabelFormat(&format) &&
       !CLXPISection::FindSection(&m_tree, PI_SECTION_NUMERIC))

@@ -3,7 +3,11 @@
 #include "VIDuvUzu/OptionTree.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -534,8 +538,9 @@ static void PlaceEditor(COptionTreeItem* item, QWidget* editor, bool multiLine)
   editor->setGeometry(vr.left, vr.top, std::max<int>(20, vr.right - vr.left), std::max<int>(10, vr.bottom - vr.top - 1));
   auto* watch = new EditorWatch(tree, item, editor, multiLine);
   editor->installEventFilter(watch);
-  if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
-    spin->findChild<QLineEdit*>()->installEventFilter(watch);
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+    if (auto* line = spin->findChild<QLineEdit*>())
+      line->installEventFilter(watch);
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), watch,
                      [watch](int) { QTimer::singleShot(0, watch, [watch] { watch->Finish(false); }); });
@@ -933,6 +938,509 @@ void COptionTreeItemVKLine::TakeEditorValue()
       m_line.style = static_cast<SHORT>(combo->currentData().toInt());
 }
 
+// --- Symbol ------------------------------------------------------------------------
+bool COptionTreeItemVKSymbol::CreateSymbolWindow()
+{
+  SetDrawsAttribute(true);
+  return m_tree != nullptr;
+}
+
+bool COptionTreeItemVKSymbol::ValueChanged()
+{
+  return m_marker.font != m_oldMarker.font || m_marker.symbol != m_oldMarker.symbol ||
+         m_marker.size != m_oldMarker.size || m_marker.fillColor != m_oldMarker.fillColor ||
+         m_marker.lineColor != m_oldMarker.lineColor;
+}
+
+void COptionTreeItemVKSymbol::BeginEditor()
+{
+  auto* spin = new QSpinBox(TreeAccess::Impl(m_tree)->canvas);
+  spin->setRange(0, 255);
+  spin->setValue(m_marker.symbol);
+  m_activated = true;
+  TreeAccess::SetActive(m_tree, this);
+  PlaceEditor(this, spin, false);
+}
+
+void COptionTreeItemVKSymbol::TakeEditorValue()
+{
+  if (auto* spin = qobject_cast<QSpinBox*>(TreeAccess::Impl(m_tree)->editor.data())) {
+    spin->interpretText();
+    m_marker.symbol = static_cast<SHORT>(spin->value());
+  }
+}
+
+// --- Field -------------------------------------------------------------------------
+namespace {
+
+// The field's line edit: the keys, the focus and the context menu go to its
+// row as the row's messages.
+class FieldEdit : public QLineEdit {
+ public:
+  FieldEdit(COptionTreeItemField* item, QWidget* parent) : QLineEdit(parent), m_item(item), m_life(item->LifeToken())
+  {
+    connect(this, &QLineEdit::textChanged, this, [this] { Post(OT_FIELD_REPAINT); });
+  }
+  void Forget() { m_item = nullptr; }
+  COptionTreeItemField* Item() const { return m_life.expired() ? nullptr : m_item; }
+  // Hands the message to the row once the present event is done.
+  void Post(UINT message)
+  {
+    QPointer<FieldEdit> self(this);
+    QTimer::singleShot(0, this, [self, message] {
+      if (self && self->Item())
+        self->Item()->OnFieldMessage(message);
+    });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override
+  {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      Post(OT_FIELD_COMMIT);
+      return;  // never inserted
+    }
+    if (key == Qt::Key_Escape && Item() && Item()->GetTree()) {
+      // The old value back, then the commit (nothing changed).
+      Item()->GetTree()->CancelActiveItem();
+      return;
+    }
+    if (Item() && !Item()->IsEditable() && !event->text().isEmpty() && event->text().at(0).isPrint())
+      return;  // a field that is not editable takes no characters
+    QLineEdit::keyPressEvent(event);
+  }
+  bool event(QEvent* event) override
+  {
+    // Tab would move the focus before keyPressEvent saw it.
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        keyPressEvent(key);
+        return true;
+      }
+    }
+    return QLineEdit::event(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override
+  {
+    QLineEdit::focusOutEvent(event);
+    if (!Item() || event->reason() == Qt::PopupFocusReason || Item()->IsBrowsing())
+      return;
+    QWidget* now = QApplication::focusWidget();
+    if (now != this && now != parentWidget())
+      Post(OT_FIELD_COMMIT);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override
+  {
+    if (Item())
+      Item()->OnFieldContextMenu(event->globalPos().x(), event->globalPos().y());
+  }
+
+ private:
+  COptionTreeItemField* m_item;
+  std::weak_ptr<int> m_life;
+};
+
+// The field's window: the edit and the button strip at its right.
+class FieldWindow : public QWidget {
+ public:
+  FieldWindow(COptionTreeItemField* item, QWidget* parent) : QWidget(parent), m_row(item), m_life(item->LifeToken())
+  {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_edit = new FieldEdit(item, this);
+    m_edit->setFrame(true);
+    setFocusProxy(m_edit);
+  }
+  ~FieldWindow() override { m_edit->Forget(); }
+  void Forget()
+  {
+    m_row = nullptr;
+    m_edit->Forget();
+  }
+  COptionTreeItemField* Item() const { return m_life.expired() ? nullptr : m_row; }
+  FieldEdit* Edit() const { return m_edit; }
+  QRect Strip() const
+  {
+    return QRect(width() - COptionTreeItemField::kStripWidth, 0, COptionTreeItemField::kStripWidth - 2, height());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override
+  {
+    m_edit->setGeometry(0, 0, std::max(0, width() - COptionTreeItemField::kStripWidth), height());
+  }
+  void paintEvent(QPaintEvent*) override
+  {
+    // Painted off screen, then copied: the button face, the push button,
+    // the picture at 2 right and 3 below the button's corner.
+    QPixmap buffer(size());
+    buffer.fill(palette().color(QPalette::Button));
+    {
+      QPainter p(&buffer);
+      const QRect strip = Strip();
+      const bool pressed = Item() && Item()->IsPressed();
+      p.setPen(pressed ? QColor(64, 64, 64) : QColor(255, 255, 255));
+      p.drawLine(strip.topLeft(), strip.topRight());
+      p.drawLine(strip.topLeft(), strip.bottomLeft());
+      p.setPen(pressed ? QColor(255, 255, 255) : QColor(64, 64, 64));
+      p.drawLine(strip.bottomLeft(), strip.bottomRight());
+      p.drawLine(strip.topRight(), strip.bottomRight());
+      DrawPicture(p, strip.left() + 2 + (pressed ? 1 : 0), strip.top() + 3 + (pressed ? 1 : 0));
+    }
+    QPainter(this).drawPixmap(0, 0, buffer);
+  }
+  // A folder with a page in front of it, 16 by 15.
+  static void DrawPicture(QPainter& p, int x, int y)
+  {
+    p.fillRect(x + 1, y + 3, 13, 10, QColor(255, 255, 0));
+    p.setPen(QColor(128, 128, 0));
+    p.drawRect(x + 1, y + 3, 13, 10);
+    p.drawLine(x + 1, y + 3, x + 3, y + 1);
+    p.drawLine(x + 3, y + 1, x + 6, y + 1);
+    p.drawLine(x + 6, y + 1, x + 7, y + 3);
+    p.fillRect(x + 5, y + 6, 6, 8, QColor(255, 255, 255));
+    p.setPen(QColor(0, 0, 0));
+    p.drawRect(x + 5, y + 6, 6, 8);
+  }
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (!Item() || event->button() != Qt::LeftButton)
+      return;
+    Item()->SetPressed(false);
+    if (Strip().contains(event->position().toPoint())) {
+      Item()->SetPressed(true);
+      repaint();
+      QPointer<FieldWindow> self(this);
+      Item()->OnBrowse();
+      if (!self)
+        return;
+    }
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override
+  {
+    if (Item() && event->button() == Qt::LeftButton)
+      Item()->SetPressed(false);
+    update();
+  }
+  void focusInEvent(QFocusEvent*) override
+  {
+    if (Item())
+      Item()->SetEditing(true);
+    m_edit->setFocus(Qt::OtherFocusReason);
+  }
+
+ private:
+  COptionTreeItemField* m_row;
+  std::weak_ptr<int> m_life;
+  FieldEdit* m_edit;
+};
+
+FieldWindow* FieldOf(const COptionTreeItemField* item)
+{
+  COptionTree* tree = item->GetTree();
+  if (!tree || tree->GetActivatedItem() != item)
+    return nullptr;
+  return dynamic_cast<FieldWindow*>(static_cast<QWidget*>(tree->GetEditorWidget()));
+}
+
+}  // namespace
+
+bool COptionTreeItemField::CreateFieldWindow(const char* text, DWORD options)
+{
+  if (!m_tree)
+    return false;
+  if (!m_created) {
+    m_created = true;
+    m_text = text ? text : "";
+    m_options = options;
+    m_old = m_text;
+  }
+  return true;
+}
+
+COptionTreeItemField::~COptionTreeItemField()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Forget();
+}
+
+CString COptionTreeItemField::GetFieldText() const
+{
+  if (FieldWindow* window = FieldOf(this))
+    return CString(window->Edit()->text().toUtf8().constData());
+  return m_text;
+}
+
+void COptionTreeItemField::SetFieldText(const char* text)
+{
+  m_text = text ? text : "";
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->setText(QString::fromUtf8(m_text.GetString()));
+}
+
+bool COptionTreeItemField::HasFieldWindow() const { return FieldOf(this) != nullptr; }
+
+RECT COptionTreeItemField::GetButtonRect() const
+{
+  FieldWindow* window = FieldOf(this);
+  if (!window)
+    return RECT{0, 0, 0, 0};
+  const QRect r = window->Strip();
+  return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void COptionTreeItemField::OnActivate()
+{
+  if (m_tree)
+    BeginEditor();
+}
+
+void COptionTreeItemField::BeginEditor()
+{
+  auto* window = new FieldWindow(this, TreeAccess::Impl(m_tree)->canvas);
+  window->Edit()->setText(QString::fromUtf8(m_text.GetString()));
+  window->Edit()->setCursorPosition(0);
+  m_activated = true;
+  TreeAccess::SetActive(m_tree, this);
+  OptionTreeImpl* impl = TreeAccess::Impl(m_tree);
+  if (impl->editor) {
+    impl->editor->hide();
+    impl->editor->deleteLater();
+  }
+  impl->editor = window;
+  // On the value area widened by 5 pixels to the left.
+  const RECT vr = GetValueRect();
+  window->setGeometry(vr.left - 5, vr.top, std::max<int>(40, vr.right - vr.left + 5),
+                      std::max<int>(10, vr.bottom - vr.top - 1));
+  window->show();
+  m_editing = true;
+  window->Edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void COptionTreeItemField::TakeEditorValue()
+{
+  if (FieldWindow* window = FieldOf(this))
+    m_text = window->Edit()->text().toUtf8().constData();
+}
+
+void COptionTreeItemField::OnCommit()
+{
+  m_editing = false;
+  m_pressed = false;
+}
+
+void COptionTreeItemField::CleanDestroyWindow()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Forget();
+  m_created = false;
+}
+
+void COptionTreeItemField::StoreOldValue() { m_old = GetFieldText(); }
+
+void COptionTreeItemField::RestoreOldValue() { SetFieldText(m_old); }
+
+bool COptionTreeItemField::ValueChanged()
+{
+  const CString current = GetFieldText();
+  const bool changed = std::strcmp(current.GetString(), m_old.GetString()) != 0;
+  m_old = current;
+  return changed;
+}
+
+void COptionTreeItemField::OnFieldMessage(UINT message)
+{
+  if (message == OT_FIELD_COMMIT) {
+    m_editing = false;
+    if (m_activated)
+      CommitChanges();
+  } else if (message == OT_FIELD_REPAINT) {
+    if (FieldWindow* window = FieldOf(this))
+      window->repaint();
+  }
+}
+
+bool COptionTreeItemField::EditCanUndo() const
+{
+  FieldWindow* window = FieldOf(this);
+  return window && window->Edit()->isUndoAvailable();
+}
+
+bool COptionTreeItemField::EditHasSelection() const
+{
+  FieldWindow* window = FieldOf(this);
+  return window && window->Edit()->hasSelectedText();
+}
+
+bool COptionTreeItemField::EditIsReadOnly() const
+{
+  FieldWindow* window = FieldOf(this);
+  return window && window->Edit()->isReadOnly();
+}
+
+void COptionTreeItemField::EditSetReadOnly(bool readOnly)
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->setReadOnly(readOnly);
+}
+
+void COptionTreeItemField::EditSetSel(int start, int end)
+{
+  if (FieldWindow* window = FieldOf(this)) {
+    if (end < 0)
+      end = static_cast<int>(window->Edit()->text().size());
+    window->Edit()->setSelection(start, end - start);
+  }
+}
+
+void COptionTreeItemField::EditUndo()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->undo();
+}
+
+void COptionTreeItemField::EditCut()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->cut();
+}
+
+void COptionTreeItemField::EditCopy()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->copy();
+}
+
+void COptionTreeItemField::EditPaste()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->paste();
+}
+
+void COptionTreeItemField::EditClear()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->del();
+}
+
+void COptionTreeItemField::EditSelectAll()
+{
+  if (FieldWindow* window = FieldOf(this))
+    window->Edit()->selectAll();
+}
+
+bool COptionTreeItemField::ClipboardHasText()
+{
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard && !clipboard->text().isEmpty();
+}
+
+void* COptionTreeItemField::GetFieldWidget() const { return static_cast<QWidget*>(FieldOf(this)); }
+
+void* COptionTreeItemField::GetFieldEditWidget() const
+{
+  FieldWindow* window = FieldOf(this);
+  return window ? static_cast<QWidget*>(window->Edit()) : nullptr;
+}
+
+void COptionTreeItemField::KeyInEdit(UINT vk, const char* text)
+{
+  FieldWindow* window = FieldOf(this);
+  if (!window)
+    return;
+  QPointer<QWidget> edit(window->Edit());
+  int key = 0;
+  QString typed = text ? QString::fromUtf8(text) : QString();
+  switch (vk) {
+    case VK_RETURN:
+      key = Qt::Key_Return;
+      typed = "\r";
+      break;
+    case VK_TAB:
+      key = Qt::Key_Tab;
+      typed = "\t";
+      break;
+    case VK_ESCAPE:
+      key = Qt::Key_Escape;
+      break;
+    case VK_BACK:
+      key = Qt::Key_Backspace;
+      break;
+    default:
+      break;
+  }
+  if (!key && typed.isEmpty())
+    return;
+  if (key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+    QApplication::sendEvent(edit, &press);
+    if (edit) {
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+      QApplication::sendEvent(edit, &release);
+    }
+    return;
+  }
+  for (const QChar c : typed) {
+    if (!edit)
+      return;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+  }
+}
+
+void COptionTreeItemField::ClickButton()
+{
+  FieldWindow* window = FieldOf(this);
+  if (!window)
+    return;
+  QPointer<QWidget> target(window);
+  const QPoint at = window->Strip().center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  if (target) {
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+void COptionTreeItemField::ContextMenuInEdit()
+{
+  FieldWindow* window = FieldOf(this);
+  if (!window)
+    return;
+  QWidget* edit = window->Edit();
+  const QPoint at = edit->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+  QApplication::sendEvent(edit, &event);
+}
+
+// --- Preview -----------------------------------------------------------------------
+bool COptionTreeItemPreview::CreatePreviewWindow()
+{
+  if (!m_tree)
+    return false;
+  m_created = true;
+  m_shown = false;
+  SetDrawsAttribute(true);
+  return true;
+}
+
+void COptionTreeItemPreview::OnActivate()
+{
+  if (m_created)
+    m_shown = true;
+}
+
+void COptionTreeItemPreview::OnDeSelect()
+{
+  m_shown = false;
+  m_activated = false;
+}
+
 // --- Dialog button -----------------------------------------------------------------
 bool COptionTreeItemVKDlgBtn::CreateDlgBtnWindow(const char* caption, DWORD_PTR data)
 {
@@ -1276,7 +1784,9 @@ void COptionTree::RefreshItems(COptionTreeItem*)
     return;
   if (m_active && m_impl->editor) {
     const RECT vr = m_active->GetValueRect();
-    m_impl->editor->setGeometry(vr.left, vr.top, std::max<int>(20, vr.right - vr.left),
+    // A field's window reaches 5 pixels into the label column.
+    const int widen = dynamic_cast<COptionTreeItemField*>(m_active) ? 5 : 0;
+    m_impl->editor->setGeometry(vr.left - widen, vr.top, std::max<int>(20, vr.right - vr.left + widen),
                                 std::max<int>(10, vr.bottom - vr.top - 1));
   }
   for (COptionTreeItem* item : GetShownItems())

@@ -339,19 +339,156 @@ class COptionTreeItemVKLine : public COptionTreeItem {
 };
 
 // Bases of rows the program draws itself.
+//
+// A symbol row: the row paints the marker (DrawAttribute); activated, it
+// offers the symbol's number in a spin editor (0 to 255).
 class COptionTreeItemVKSymbol : public COptionTreeItem {
  public:
-  bool CreateSymbolWindow() { return true; }
+  bool CreateSymbolWindow();
   void SetMarker(const MARKERBUNDLE& marker) { m_marker = marker; }
   const MARKERBUNDLE& GetMarker() const { return m_marker; }
+  MARKERBUNDLE& Marker() { return m_marker; }
+  void StoreOldValue() override { m_oldMarker = m_marker; }
+  void RestoreOldValue() override { m_marker = m_oldMarker; }
+  bool ValueChanged() override;
 
  protected:
+  void BeginEditor() override;
+  void TakeEditorValue() override;
   MARKERBUNDLE m_marker, m_oldMarker;
 };
 
+// Messages a field row's window hands to its row (the row's
+// OnFieldMessage): commit the field, repaint it. Both are posted: they
+// arrive once the event that raised them is done.
+enum : UINT { OT_FIELD_COMMIT = 1282, OT_FIELD_REPAINT = 1283 };
+
+// Options of a field row.
+enum : DWORD { OT_FIELD_EDITABLE = 0x400 };
+
+// A one-line text row with a window of its own while it is edited: a line
+// edit over the value area less a button strip of kStripWidth pixels at the
+// right, in which a push button with a small picture sits. The current
+// value is the edit's text while the window is up.
+//
+// The edit: Enter and Tab post OT_FIELD_COMMIT and are never inserted;
+// without OT_FIELD_EDITABLE every character is swallowed; a focus change to
+// a window other than the field posts OT_FIELD_COMMIT; every text change
+// posts OT_FIELD_REPAINT; its context menu is the row's
+// OnFieldContextMenu. A left press in the strip sets the pressed state and
+// runs OnBrowse; the release clears it.
+class COptionTreeItemField : public COptionTreeItem {
+ public:
+  static constexpr int kStripWidth = 22;
+
+  // The field's window made (hidden until activation) with text as its
+  // value; false without a tree.
+  bool CreateFieldWindow(const char* text, DWORD options);
+  DWORD GetFieldOptions() const { return m_options; }
+  void SetFieldOptions(DWORD options) { m_options = options; }
+  bool IsEditable() const { return (m_options & OT_FIELD_EDITABLE) != 0; }
+  // The current value (the edit's text while the window is up).
+  CString GetFieldText() const;
+  void SetFieldText(const char* text);
+  bool IsEditing() const { return m_editing; }
+  bool IsPressed() const { return m_pressed; }
+  // Whether the field's window is up (the row is being edited).
+  bool HasFieldWindow() const;
+  // The button strip in the field window's client pixels (empty without
+  // the window).
+  RECT GetButtonRect() const;
+
+  CString GetValueText() const override { return m_text; }
+  void OnActivate() override;
+  void OnCommit() override;
+  void CleanDestroyWindow() override;
+  void StoreOldValue() override;
+  void RestoreOldValue() override;
+  // Compares the current text with the old one (case-sensitive); the
+  // current text then becomes the old one.
+  bool ValueChanged() override;
+  ~COptionTreeItemField() override;
+
+  // OT_FIELD_COMMIT: editing ends and the row commits; OT_FIELD_REPAINT:
+  // the field is painted again.
+  virtual void OnFieldMessage(UINT message);
+  // The strip's button was pressed.
+  virtual void OnBrowse() {}
+  // The edit's context menu at the screen point.
+  virtual void OnFieldContextMenu(int x, int y) {}
+
+  // The field edit's operations (nothing, or false, without the window).
+  bool EditCanUndo() const;
+  bool EditHasSelection() const;
+  bool EditIsReadOnly() const;
+  void EditSetReadOnly(bool readOnly);
+  void EditSetSel(int start, int end);
+  void EditUndo();
+  void EditCut();
+  void EditCopy();
+  void EditPaste();
+  void EditClear();
+  void EditSelectAll();
+  // Whether the clipboard holds text.
+  static bool ClipboardHasText();
+  // The field's window widget (for the windowing layers and tests).
+  void* GetFieldWidget() const;
+  void* GetFieldEditWidget() const;
+  // Input as the user gives it, through the window's own event handling
+  // (nothing without the window): a key (VK_RETURN, VK_TAB, VK_ESCAPE,
+  // VK_BACK, or 0 with the typed text) in the edit, a left press and
+  // release in the button strip, the edit's context menu at its middle.
+  void KeyInEdit(UINT vk, const char* text = nullptr);
+  void ClickButton();
+  void ContextMenuInEdit();
+
+  // The window's state changes (the field widget's events).
+  void SetEditing(bool editing) { m_editing = editing; }
+  void SetPressed(bool pressed) { m_pressed = pressed; }
+  // While a browse dialog is up the field keeps its window when it loses
+  // the focus.
+  void SetBrowsing(bool browsing) { m_browsing = browsing; }
+  bool IsBrowsing() const { return m_browsing; }
+  // Expires with the row (the field's window outlives it a little).
+  std::weak_ptr<int> LifeToken() const { return m_life; }
+
+ protected:
+  void BeginEditor() override;
+  void TakeEditorValue() override;
+
+ private:
+  std::shared_ptr<int> m_life = std::make_shared<int>(0);
+  CString m_text, m_old;
+  DWORD m_options = 0;
+  bool m_editing = false;
+  bool m_pressed = false;
+  bool m_browsing = false;
+  bool m_created = false;
+};
+
+// A row with a window of its own that paints nothing (the row draws its
+// value): created hidden, shown on the value area widened by 5 pixels to
+// the left while activated.
+class COptionTreeItemPreview : public COptionTreeItem {
+ public:
+  bool CreatePreviewWindow();
+  bool IsWindowShown() const { return m_shown; }
+  void OnActivate() override;
+  void OnCommit() override { m_shown = false; }
+  void OnDeSelect() override;
+  void CleanDestroyWindow() override { m_created = m_shown = false; }
+
+ private:
+  bool m_created = false;
+  bool m_shown = false;
+};
+
+// A button row: its caption on the value area; a click on the value (or
+// Enter, Space, F2) presses it.
 class COptionTreeItemVKDlgBtn : public COptionTreeItem {
  public:
   bool CreateDlgBtnWindow(const char* caption, DWORD_PTR data);
+  CString GetCaption() const { return m_caption; }
   CString GetValueText() const override { return m_caption; }
   void OnActivate() override;
   // The press of the button.

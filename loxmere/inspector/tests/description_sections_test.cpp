@@ -11,6 +11,7 @@
 #include "document/tests/doc_test_support.h"
 #include "inspector/tests/inspector_test_support.h"
 #include "inspector/DescriptionSections.h"
+#include "inspector/InspectorItems.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
@@ -88,6 +89,14 @@ TEST_F(DescriptionTest, ATypedPidMakesALabelThatStaysWhereItIsMade)
   Edit(PI_SECTION_DESCRIPTION, 105, "KS");
   DL_Text* label = squares[0]->GetPIDLabel();
   ASSERT_NE(label, nullptr);
+  // The label joined the list during the walk over it; the walk went on
+  // over the others and touched none of them.
+  EXPECT_EQ(list->GetCount(), 4);
+  EXPECT_EQ(list->FindObject(label) != nullptr, true);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(squares[i]->GetPIDLabel(), nullptr);
+    EXPECT_FALSE(squares[i]->IsSelected());
+  }
   EXPECT_STREQ(label->m_text.GetString(), "KS");
   EXPECT_TRUE(label->m_labelFlags & IDPOS_CURRENT);
   auto* d = dynamic_cast<CPIObjectDescriptionSection*>(Section(PI_SECTION_DESCRIPTION));
@@ -131,7 +140,11 @@ TEST_F(DescriptionTest, AHyperlinkIsKeptAsTyped)
 {
   Select(squares[2]);
   pane.Refresh(doc.get());
-  Edit(PI_SECTION_DESCRIPTION, 109, "http://example.org/ks|Kansas pages");
+  auto* link = dynamic_cast<CLXOptionTreeItemHyperlink*>(Section(PI_SECTION_DESCRIPTION)->GetPropItem(109));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetItemType(), PI_KIND_HYPERLINK);
+  link->SetFieldText("http://example.org/ks|Kansas pages");
+  link->CommitChanges();
   EXPECT_STREQ(squares[2]->HyperlinkStr.GetString(), "http://example.org/ks|Kansas pages");
 }
 

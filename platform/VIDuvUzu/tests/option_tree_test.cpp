@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -347,6 +348,104 @@ TEST_F(OptionTreeTest, DeletingAllRowsWhileEditingDropsTheEditor)
   EXPECT_EQ(tree.GetActivatedItem(), nullptr);
   QApplication::processEvents();
   EXPECT_TRUE(owner.codes.empty());
+}
+
+// A field row that counts its browses.
+class CountingField : public COptionTreeItemField {
+ public:
+  void OnBrowse() override
+  {
+    ++browses;
+    pressedDuringBrowse = IsPressed();
+  }
+  int browses = 0;
+  bool pressedDuringBrowse = false;
+};
+
+CountingField* AddField(CPISection* section, UINT id, const char* text)
+{
+  auto* field = new CountingField;
+  section->InsertRow(field, nullptr, 0);
+  field->SetCtrlID(id);
+  field->SetLabelText("Link");
+  field->CreateFieldWindow(text, OT_FIELD_EDITABLE);
+  return field;
+}
+
+TEST_F(OptionTreeTest, AFieldCommitsOnAFocusChangeAndItsStripBrowses)
+{
+  CountingField* field = AddField(section, 105, "old");
+  QApplication::processEvents();
+  ClickValue(field);
+  ASSERT_TRUE(field->HasFieldWindow());
+  auto* window = static_cast<QWidget*>(field->GetFieldWidget());
+  auto* line = static_cast<QLineEdit*>(field->GetFieldEditWidget());
+  // The window lies on the value area widened by 5 pixels to the left; the
+  // edit leaves the strip free.
+  const RECT vr = field->GetValueRect();
+  EXPECT_EQ(window->geometry().left(), vr.left - 5);
+  EXPECT_EQ(line->width(), window->width() - COptionTreeItemField::kStripWidth);
+  // A press in the strip browses while the button shows pressed; the
+  // release lets it up.
+  field->ClickButton();
+  EXPECT_EQ(field->browses, 1);
+  EXPECT_TRUE(field->pressedDuringBrowse);
+  EXPECT_FALSE(field->IsPressed());
+  // Typed text, then another row takes the focus: the field commits.
+  line->setText("new");
+  ClickValue(check);
+  QApplication::processEvents();
+  EXPECT_FALSE(field->HasFieldWindow());
+  EXPECT_STREQ(field->GetFieldText().GetString(), "new");
+  ASSERT_FALSE(owner.items.empty());
+  EXPECT_EQ(owner.items[0], field);
+}
+
+TEST_F(OptionTreeTest, AFieldRemovedWithACommitUnderWayIsLeftAlone)
+{
+  CountingField* field = AddField(section, 105, "old");
+  QApplication::processEvents();
+  ClickValue(field);
+  ASSERT_TRUE(field->HasFieldWindow());
+  field->KeyInEdit(0, "x");
+  field->KeyInEdit(VK_RETURN);  // the commit is posted
+  tree.DeleteAllItems();
+  QApplication::processEvents();
+  EXPECT_EQ(tree.GetSectionCount(), 0);
+  EXPECT_TRUE(owner.codes.empty());
+}
+
+TEST_F(OptionTreeTest, ASymbolRowTakesItsNumberFromASpinEditor)
+{
+  auto* symbol = new COptionTreeItemVKSymbol;
+  section->InsertRow(symbol, nullptr, 0);
+  symbol->SetCtrlID(106);
+  EXPECT_TRUE(symbol->CreateSymbolWindow());
+  EXPECT_TRUE(symbol->DrawsAttribute());
+  MARKERBUNDLE marker;
+  marker.symbol = 3;
+  symbol->SetMarker(marker);
+  symbol->StoreOldValue();
+  QApplication::processEvents();
+  ClickValue(symbol);
+  auto* spin = qobject_cast<QSpinBox*>(Editor());
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->value(), 3);
+  spin->setValue(12);
+  EXPECT_TRUE(symbol->IsActivated());
+  EXPECT_EQ(Editor(), spin);
+  Key(spin->findChild<QLineEdit*>(), Qt::Key_Return);
+  EXPECT_FALSE(symbol->IsActivated());
+  EXPECT_EQ(symbol->GetMarker().symbol, 12);
+  ASSERT_FALSE(owner.items.empty());
+  EXPECT_EQ(owner.items.back(), symbol);
+  // Esc leaves the number as it was.
+  ClickValue(symbol);
+  spin = qobject_cast<QSpinBox*>(Editor());
+  ASSERT_NE(spin, nullptr);
+  spin->setValue(40);
+  Key(spin->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_EQ(symbol->GetMarker().symbol, 12);
 }
 
 TEST(OptionTreeLibrary, StartUpKeepsItsUnits)

@@ -4,6 +4,7 @@
 // colour changed in the pane shows in the map view's pixels, one undo step
 // per change (Auto Update) or one for all (Apply).
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "inspector/HyperlinkTool.h"
 #include "inspector/PropertyInspectorPane.h"
 #include "mapview/PlotView.h"
+#include "attributes/Attributes.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
@@ -116,6 +118,91 @@ class InspectorInProgram : public lxtest::ProgramStartupFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return count;
+  }
+  // Kansas of the sample map, about as large as both squares together.
+  DL_Area* MakeKansas()
+  {
+    const std::string base = std::string(LX_SOURCE_DIR) + "/samples/us_states";
+    SHPHandle shp = SHPOpen((base + ".shp").c_str(), "rb");
+    DBFHandle dbf = DBFOpen((base + ".dbf").c_str(), "rb");
+    EXPECT_TRUE(shp && dbf);
+    if (!shp || !dbf)
+      return nullptr;
+    int record = -1;
+    for (int i = 0; i < DBFGetRecordCount(dbf) && record < 0; ++i)
+      if (std::string(DBFReadStringAttribute(dbf, i, 0)) == "KS")
+        record = i;
+    DL_Area* area = nullptr;
+    if (SHPObject* o = record >= 0 ? SHPReadObject(shp, record) : nullptr) {
+      std::vector<GPOINT> points;
+      std::vector<int> counts;
+      for (int part = 0; part < o->nParts; ++part) {
+        const int end = part + 1 < o->nParts ? o->panPartStart[part + 1] : o->nVertices;
+        counts.push_back(end - o->panPartStart[part]);
+        for (int v = o->panPartStart[part]; v < end; ++v)
+          points.push_back({(o->padfX[v] + 98.4) * 350000, (o->padfY[v] - 38.5) * 350000});
+      }
+      SHPDestroyObject(o);
+      CurrentDocScope scope(doc, nullptr);
+      LINEBUNDLE line;
+      FILLBUNDLE fill;
+      InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
+      InitFillBundle(&fill, RGB(0, 160, 0), RGB(255, 255, 255), 2, -2, 1.0, 2);
+      area = CreateAreaFromArrays(doc->GetActiveLayer()->GetDisplayList(), points, counts, &line, &fill, 1);
+      if (area)
+        area->AssignAttrib1("Kansas");
+      doc->InvalidateViews(nullptr);
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+    EXPECT_NE(area, nullptr);
+    return area;
+  }
+  // The colour of the frame's picture at the area's label point.
+  COLORREF ColourAtLabelPoint(DL_Area* area, COLORREF expected)
+  {
+    POSITION first = doc->GetFirstViewPosition();
+    auto* view = dynamic_cast<CPlotView*>(first ? doc->GetNextView(first) : nullptr);
+    if (!view)
+      return CLR_INVALID;
+    GPOINT at = area->m_centroid;
+    if (at.x == 0 && at.y == 0)
+      at = GPOINT{double(area->m_bounds.left + area->m_bounds.right) / 2,
+                  double(area->m_bounds.top + area->m_bounds.bottom) / 2};
+    view->LogicalToDeviceD(&at, 1);
+    RECT frame, inView;
+    GetMainFrame()->GetWindowRect(&frame);
+    view->GetWindowRect(&inView);
+    const int x = int(at.x) + inView.left - frame.left, y = int(at.y) + inView.top - frame.top;
+    COLORREF seen = CLR_INVALID;
+    for (int round = 0; round < 50; ++round) {
+      AfxPumpMessages();
+      if (GrabWindowPicture(GetMainFrame(), last) && x >= 0 && y >= 0 && x < last.width && y < last.height) {
+        const uint32_t p = last.At(x, y);
+        seen = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        if (seen == expected)
+          break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return seen;
+  }
+  int UndoSteps()
+  {
+    CurrentDocScope scope(doc, nullptr);
+    int n = 0;
+    while (UndoLastTransaction())
+      ++n;
+    return n;
+  }
+  void SetRow(UINT sectionId, UINT row, COLORREF color)
+  {
+    auto* section = CLXPISection::FindSection(&pane->Tree(), sectionId);
+    ASSERT_NE(section, nullptr);
+    auto* item = dynamic_cast<vkpi::COptionTreeItemVKColor*>(section->GetPropItem(row));
+    ASSERT_NE(item, nullptr);
+    item->SetColor(color);
+    item->CommitChanges();
   }
   std::vector<std::string> Titles()
   {
@@ -302,5 +389,93 @@ TEST_F(InspectorInProgram, TheHyperlinkToolShowsTheTipAndFollowsTheLink)
   EXPECT_NE(doc->GetCurrentTool()->GetToolId(), TOOL_HYPERLINK);
 }
 
-}  // namespace
+// Kansas of the sample map selected in the program's window: the pane's
+// caption and sections, then each way an edit reaches the map.
+TEST_F(InspectorInProgram, AStateOfTheSampleMapTakesTheInspectorsEdits)
+{
+  DL_Area* kansas = MakeKansas();
+  ASSERT_NE(kansas, nullptr);
+  ASSERT_EQ(ColourAtLabelPoint(kansas, RGB(0, 160, 0)), RGB(0, 160, 0)) << "the state is not drawn";
+  SelectOnly(kansas);
+  CString title;
+  GetMainFrame()->Pane(PanePI).GetWindowText(title);
+  EXPECT_STREQ(title.GetString(), "Property Inspector - Area");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Line Properties", "Fill Properties", "Object Descriptions",
+                                                "ID Position"}));
+  // The frame's picture shows the pane's rows: dark text in the tree.
+  AfxPumpMessages();
+  ASSERT_TRUE(GrabWindowPicture(GetMainFrame(), last));
+  RECT frameRect, treeRect;
+  GetMainFrame()->GetWindowRect(&frameRect);
+  pane->Tree().GetWindowRect(&treeRect);
+  int dark = 0;
+  for (int y = std::max<int>(0, treeRect.top - frameRect.top); y < std::min<int>(last.height, treeRect.bottom - frameRect.top); ++y)
+    for (int x = std::max<int>(0, treeRect.left - frameRect.left); x < std::min<int>(last.width, treeRect.right - frameRect.left); ++x)
+      dark += (last.At(x, y) & 0xFFFFFF) == 0;
+  EXPECT_GT(dark, 200);
+  SaveShot("inspector-kansas.png");
+  {
+    CurrentDocScope scope(doc, nullptr);
+    ClearDocumentUndo(doc);
+  }
 
+  // Auto Update: each row is its own step, and the new fill shows at the
+  // label point at once.
+  g_piAutoUpdate = true;
+  pane->AutoUpdateButton().SetCheck(1);
+  SetRow(PI_SECTION_FILL, 101, RGB(255, 0, 255));
+  EXPECT_EQ(ColourAtLabelPoint(kansas, RGB(255, 0, 255)), RGB(255, 0, 255));
+  SetRow(PI_SECTION_LINE, 101, RGB(0, 0, 255));
+  EXPECT_EQ(kansas->m_line.color, RGB(0, 0, 255));
+  EXPECT_EQ(UndoSteps(), 2);
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(0, 160, 0));
+
+  // Without it three rows wait for Apply, which makes them one step;
+  // Apply with nothing changed records nothing.
+  SelectOnly(kansas);
+  g_piAutoUpdate = false;
+  pane->AutoUpdateButton().SetCheck(0);
+  SetRow(PI_SECTION_FILL, 101, RGB(255, 128, 0));
+  SetRow(PI_SECTION_FILL, 102, RGB(0, 255, 255));
+  SetRow(PI_SECTION_LINE, 101, RGB(255, 0, 0));
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(0, 160, 0));
+  ASSERT_TRUE(pane->ApplyButton().IsWindowEnabled());
+  pane->ApplyButton().Click();
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(255, 128, 0));
+  EXPECT_EQ(kansas->m_fill.bgColor, RGB(0, 255, 255));
+  EXPECT_EQ(kansas->m_line.color, RGB(255, 0, 0));
+  EXPECT_EQ(ColourAtLabelPoint(kansas, RGB(255, 128, 0)), RGB(255, 128, 0));
+  {
+    CurrentDocScope scope(doc, nullptr);
+    char text[256] = {};
+    GetUndoMenuText(text, false);
+    EXPECT_STREQ(text, "&Undo Edit Properties\tCtrl+Z");
+  }
+  pane->ApplyToSelection();
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(0, 160, 0));
+
+  // Switching Auto Update on lands the pending edit.
+  SelectOnly(kansas);
+  SetRow(PI_SECTION_FILL, 101, RGB(128, 0, 128));
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(0, 160, 0));
+  ASSERT_EQ(pane->AutoUpdateButton().GetCheck(), 0);
+  pane->AutoUpdateButton().Click();
+  AfxPumpMessages();
+  EXPECT_EQ(pane->AutoUpdateButton().GetCheck(), 1);
+  EXPECT_TRUE(g_piAutoUpdate);
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(128, 0, 128));
+
+  // A selection change with an edit pending applies it to the state it was
+  // made for, not to the new selection.
+  g_piAutoUpdate = false;
+  pane->AutoUpdateButton().SetCheck(0);
+  MakeAreas();
+  SelectOnly(kansas);
+  SetRow(PI_SECTION_FILL, 101, RGB(10, 20, 30));
+  SelectOnly(left);
+  EXPECT_EQ(kansas->m_fill.fgColor, RGB(10, 20, 30));
+  EXPECT_EQ(left->m_fill.fgColor, RGB(0, 160, 0));
+}
+
+}  // namespace
