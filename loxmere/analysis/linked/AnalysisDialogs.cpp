@@ -533,28 +533,34 @@ CAnalysisDialogCommands g_dialogCommands;
 
 }  // namespace
 
-bool RunDispersePointsCommand()
+namespace {
+
+// The dispersal dialogs: their leader line and ends come from the settings
+// and go back to them on OK, the options are kept for the session's next
+// run, then the work runs.
+template <class Dialog, class Options>
+bool RunLeaderLineDialog(int lineIndex, int endsIndex, Options* kept, bool (*work)(const Options&))
 {
   if (GetCurrentPlotDoc() == nullptr) return false;
-  CDisperseDlg dlg;
-  ReadLeadSettings(DS_dsLeadLine, DS_dsLeadES, &dlg.options.leadLine, &dlg.options.leadEnds);
+  Dialog dlg;
+  ReadLeadSettings(lineIndex, endsIndex, &dlg.options.leadLine, &dlg.options.leadEnds);
   if (dlg.DoModal() != IDOK) return false;
-  g_disperse = dlg.options;
-  SetDefSetLine(DS_dsLeadLine, &dlg.options.leadLine);
-  SetDefSetLineEnds(DS_dsLeadES, &dlg.options.leadEnds);
-  return DispersePoints(dlg.options);
+  *kept = dlg.options;
+  SetDefSetLine(lineIndex, &dlg.options.leadLine);
+  SetDefSetLineEnds(endsIndex, &dlg.options.leadEnds);
+  return work(dlg.options);
+}
+
+}  // namespace
+
+bool RunDispersePointsCommand()
+{
+  return RunLeaderLineDialog<CDisperseDlg>(DS_dsLeadLine, DS_dsLeadES, &g_disperse, &DispersePoints);
 }
 
 bool RunRearrangeTextCommand()
 {
-  if (GetCurrentPlotDoc() == nullptr) return false;
-  CDisperseTextDlg dlg;
-  ReadLeadSettings(DS_aatLeadLine, DS_aatLeadES, &dlg.options.leadLine, &dlg.options.leadEnds);
-  if (dlg.DoModal() != IDOK) return false;
-  g_rearrange = dlg.options;
-  SetDefSetLine(DS_aatLeadLine, &dlg.options.leadLine);
-  SetDefSetLineEnds(DS_aatLeadES, &dlg.options.leadEnds);
-  return RearrangeOverlappingText(dlg.options);
+  return RunLeaderLineDialog<CDisperseTextDlg>(DS_aatLeadLine, DS_aatLeadES, &g_rearrange, &RearrangeOverlappingText);
 }
 
 bool RunQueryWithinRangeCommand()
