@@ -161,6 +161,28 @@ bool WideSweep() {
   return wide;
 }
 
+// (GCC 12 takes the undefined source of its 512-bit intrinsics for an
+// uninitialised value.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The interior stencil at the eight columns of q on (those of valid only),
+// with the operations of the one-node loop in the same order. k holds the
+// six weights.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d StencilChunk(const double* q, ptrdiff_t w,
+                                                                                     __mmask8 valid,
+                                                                                     const __m512d* k) {
+#define LX_LD(a) _mm512_maskz_loadu_pd(valid, (a))
+  __m512d s = _mm512_mul_pd(k[0], LX_LD(q));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[1], _mm512_add_pd(LX_LD(q - 1), LX_LD(q + 1))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[2], _mm512_add_pd(LX_LD(q - w), LX_LD(q + w))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[3], _mm512_add_pd(LX_LD(q - 2), LX_LD(q + 2))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[4], _mm512_add_pd(LX_LD(q - 2 * w), LX_LD(q + 2 * w))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[5], _mm512_add_pd(_mm512_add_pd(LX_LD(q + w - 1), LX_LD(q + w + 1)),
+                                                         _mm512_add_pd(LX_LD(q - w - 1), LX_LD(q - w + 1)))));
+#undef LX_LD
+  return s;
+}
+
 // The relaxation of the nodes of columns cs + 3n of one row of a level
 // without nodes beside faults, in the tiles of [j0, j1) that are active
 // (all when act is null), eight columns at a time: the stencil is worked out
@@ -170,18 +192,14 @@ bool WideSweep() {
 // the same order, so the values are the same. The new values are stored
 // only once the row has been read, so that no load waits on a store. buf
 // has room for j1 + 8 values, masks for j1 / 8 + 1.
-// (GCC 12 takes the undefined source of its 512-bit intrinsics for an
-// uninitialised value.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdiff_t w, const unsigned char* free,
                                                                const double* frhs, int cs, int j0, int j1,
                                                                const unsigned char* act, double* tiles,
                                                                const Stencil& k, double omega, double* buf,
                                                                unsigned char* masks, double& big) {
-  const __m512d k0 = _mm512_set1_pd(k.k0), kc1 = _mm512_set1_pd(k.kc1), kr1 = _mm512_set1_pd(k.kr1),
-                kc2 = _mm512_set1_pd(k.kc2), kr2 = _mm512_set1_pd(k.kr2), kd = _mm512_set1_pd(k.kd),
-                inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
+  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
+                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
+  const __m512d inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
   // The lanes of the subset in a chunk that starts at a column of class r
   // mod 3.
   __mmask8 sub[3];
@@ -199,21 +217,14 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdi
     for (int c = from; c < to; c += 8) {
       const __mmask8 valid = to - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (to - c)) - 1);
       const double* q = row + c;
-#define LX_LD(a) _mm512_maskz_loadu_pd(valid, (a))
-      const __m512d q0 = LX_LD(q);
-      __m512d s = _mm512_mul_pd(k0, q0);
-      s = _mm512_add_pd(s, _mm512_mul_pd(kc1, _mm512_add_pd(LX_LD(q - 1), LX_LD(q + 1))));
-      s = _mm512_add_pd(s, _mm512_mul_pd(kr1, _mm512_add_pd(LX_LD(q - w), LX_LD(q + w))));
-      s = _mm512_add_pd(s, _mm512_mul_pd(kc2, _mm512_add_pd(LX_LD(q - 2), LX_LD(q + 2))));
-      s = _mm512_add_pd(s, _mm512_mul_pd(kr2, _mm512_add_pd(LX_LD(q - 2 * w), LX_LD(q + 2 * w))));
-      s = _mm512_add_pd(s, _mm512_mul_pd(kd, _mm512_add_pd(_mm512_add_pd(LX_LD(q + w - 1), LX_LD(q + w + 1)),
-                                                           _mm512_add_pd(LX_LD(q - w - 1), LX_LD(q - w + 1)))));
-      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, LX_LD(frhs + c)), inv) : _mm512_mul_pd(s, inv);
+      const __m512d q0 = _mm512_maskz_loadu_pd(valid, q);
+      const __m512d s = StencilChunk(q, w, valid, weights);
+      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), inv)
+                                : _mm512_mul_pd(s, inv);
       const __mmask8 keep = static_cast<__mmask8>(sub[c % 3] & valid & free[c / 8]);
       _mm512_storeu_pd(buf + c, _mm512_sub_pd(q0, _mm512_mul_pd(om, corr)));
       masks[c / 8] = keep;
       most = _mm512_max_pd(most, _mm512_maskz_mov_pd(keep, _mm512_abs_pd(corr)));
-#undef LX_LD
     }
     alignas(64) double lanes[8];
     _mm512_store_pd(lanes, most);
@@ -228,30 +239,16 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdi
     for (int c = from; c < to; c += 8) _mm512_mask_storeu_pd(row + c, masks[c / 8], _mm512_loadu_pd(buf + c));
   }
 }
-#pragma GCC diagnostic pop
 
 // The interior stencil at every column of [0, K) of a row (node (i, 0) at
-// row, rows w apart) into out, eight columns at a time, with the operations
-// of the one-node loop in the same order.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// row, rows w apart) into out, eight columns at a time.
 __attribute__((target("avx512f,avx512vl"))) void StencilRowWide(const double* row, ptrdiff_t w, int K,
                                                                  const Stencil& k, double* out) {
-  const __m512d k0 = _mm512_set1_pd(k.k0), kc1 = _mm512_set1_pd(k.kc1), kr1 = _mm512_set1_pd(k.kr1),
-                kc2 = _mm512_set1_pd(k.kc2), kr2 = _mm512_set1_pd(k.kr2), kd = _mm512_set1_pd(k.kd);
+  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
+                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
   for (int c = 0; c < K; c += 8) {
     const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
-    const double* q = row + c;
-#define LX_LD(a) _mm512_maskz_loadu_pd(valid, (a))
-    __m512d s = _mm512_mul_pd(k0, LX_LD(q));
-    s = _mm512_add_pd(s, _mm512_mul_pd(kc1, _mm512_add_pd(LX_LD(q - 1), LX_LD(q + 1))));
-    s = _mm512_add_pd(s, _mm512_mul_pd(kr1, _mm512_add_pd(LX_LD(q - w), LX_LD(q + w))));
-    s = _mm512_add_pd(s, _mm512_mul_pd(kc2, _mm512_add_pd(LX_LD(q - 2), LX_LD(q + 2))));
-    s = _mm512_add_pd(s, _mm512_mul_pd(kr2, _mm512_add_pd(LX_LD(q - 2 * w), LX_LD(q + 2 * w))));
-    s = _mm512_add_pd(s, _mm512_mul_pd(kd, _mm512_add_pd(_mm512_add_pd(LX_LD(q + w - 1), LX_LD(q + w + 1)),
-                                                         _mm512_add_pd(LX_LD(q - w - 1), LX_LD(q - w + 1)))));
-#undef LX_LD
-    _mm512_mask_storeu_pd(out + c, valid, s);
+    _mm512_mask_storeu_pd(out + c, valid, StencilChunk(row + c, w, valid, weights));
   }
 }
 #pragma GCC diagnostic pop
