@@ -848,6 +848,7 @@ class CRowTeam {
     for (int t = 1; t < threads; ++t)
       m_helpers.emplace_back([this] {
         for (unsigned seen = 0;;) {
+          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
           m_wake.wait(seen, std::memory_order_acquire);
           seen = m_wake.load(std::memory_order_acquire);
           if (m_stop.load(std::memory_order_acquire)) return;
@@ -893,6 +894,7 @@ class CRowTeam {
 
  private:
   static constexpr int kRows = 16, kProbeEvery = 8;
+  static constexpr std::chrono::microseconds kSpin{200};
   static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
 
   template <class Work>
@@ -907,8 +909,21 @@ class CRowTeam {
     m_wake.fetch_add(1, std::memory_order_acq_rel);
     m_wake.notify_all();
     Take();
+    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
     for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
       m_done.wait(d, std::memory_order_acquire);
+  }
+  // Polls busy while holds() and for kSpin at most before a wait puts the
+  // thread to sleep: on a busy system a thread woken from sleep may wait
+  // milliseconds for a core, and the loops shared here come a fraction of a
+  // millisecond apart.
+  template <class Holds>
+  static void SpinWhile(Holds&& holds) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0; holds(); ++n) {
+      _mm_pause();
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+    }
   }
   void Take() {
     std::uint64_t c = m_claim.load(std::memory_order_acquire);
