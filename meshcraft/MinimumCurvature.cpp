@@ -1631,6 +1631,19 @@ void SeedLevel(CRowTeam& team, double* values, int stride, CWorkArray<double>& o
   });
 }
 
+// The threads of a call's team: those asked for by SetGriddingThreads, or
+// by default one per core that the system has idle (by its load over the
+// last minute), the caller's among them. On a system with no idle core the
+// threads would wait for each other more than they share.
+int TeamThreads() {
+  if (GriddingThreadsChosen()) return GetGriddingThreads();
+  const int cores = GetGriddingThreads();
+  double load = 0;
+  if (getloadavg(&load, 1) != 1) return cores;
+  const double idle = cores - load;
+  return std::max(1, std::min(cores, 1 + static_cast<int>(idle)));
+}
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
   int u = 0, t = 0, passCount = 0;
@@ -1645,7 +1658,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   level.yMin = m_yMin;
   level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
-  CRowTeam team(GetGriddingThreads());
+  CRowTeam team(TeamThreads());
   CCoarseCorrection coarse(m_p, team);
   coarse.ReserveTop(rows, cols);
   below.Reserve(static_cast<size_t>(rows) * cols);
@@ -1704,7 +1717,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
   const int R = m_rows, K = m_cols;
   CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));
   double* values = valueArray.data() + 2 * m_stride + 2;
-  CRowTeam team(GetGriddingThreads());
+  CRowTeam team(TeamThreads());
   Level level;
   level.R = R;
   level.K = K;
