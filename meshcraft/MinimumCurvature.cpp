@@ -1307,7 +1307,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   // coarser levels and nodes enough for it to pay.
   std::vector<double> moves;
   constexpr size_t kRateOver = 4;
-  int lowInARow = 0, doneInARow = 0;
+  int lowInARow = 0;
   // Seconds per swept tile, on the caller's thread alone and shared.
   double perTile[2] = {-1, -1};
   int candidates = 0;
@@ -1372,7 +1372,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       // The smooth error that relaxation hardly moves is what the coarse
       // correction measures: the level has converged when its tiles have
       // settled and the corrections, shrinking at their own rate, have less
-      // than half the threshold still to move. Where the relaxation alone
+      // than a third of the threshold still to move. Where the relaxation alone
       // moves the nodes several times more than the corrections do (a high
       // relaxation factor, tension, a small level), they cost more than they
       // give: the level then goes on without them (see kWorthwhile), and it
@@ -1383,14 +1383,13 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
         const size_t n = moves.size();
         // The rate from one correction to the next swings up and down: the
         // slowest of the last one and the means over a few and over twice as
-        // many; the level has converged when two corrections in a row say so.
+        // many. What the corrections still have to move must be below a
+        // third of the threshold: the rate is only an estimate.
         auto mean = [&](size_t over) {
           return n > over && moves[n - 1 - over] > 0 ? std::pow(move / moves[n - 1 - over], 1.0 / over) : 1.0;
         };
         const double q = n > kRateOver ? std::max({move / moves[n - 2], mean(kRateOver), mean(2 * kRateOver)}) : 1;
-        const bool done = move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 2);
-        doneInARow = settled && done ? doneInARow + 1 : 0;
-        if (doneInARow >= 2 || (settled && move <= tau * 1e-3)) return SOLVED;
+        if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 3))) return SOLVED;
         const double share = move / (omega * largest * kCycle);
         lowInARow = share < kWorthwhile ? lowInARow + 1 : 0;
         if (lowInARow >= kLowInARow || (n == 1 && share < kWorthless)) correcting = false;
