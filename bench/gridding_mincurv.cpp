@@ -7,8 +7,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cmath>
 #include <cstdio>
@@ -45,6 +48,13 @@ const grd::CData& Data() {
     return d;
   }();
   return data;
+}
+
+// CPU seconds of this process, all its threads.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // Iterations read from the progress texts: the last iteration reported in
@@ -96,12 +106,17 @@ void BM_MinimumCurvature(benchmark::State& state) {
   IterationCount count;
   IterationCount::Current() = &count;
   const grd::GrdCallback previous = grd::SetGrdCallback(&IterationCount::Callback);
+  double cpu = 0;
   for (auto _ : state) {
     count.perPass.clear();
+    const double before = ProcessSeconds();
     if (!grd::MinimumCurvature_Grid(grid, data, kLimit * data.ZRange(), 100000, 1, 0, 0, state.range(1) / 100.0,
                                     faults, lines))
       state.SkipWithError("did not converge");
+    cpu += ProcessSeconds() - before;
   }
+  // The CPU time of all the threads, beside the column of the main one.
+  state.counters["all threads cpu ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
   grd::SetGrdCallback(previous);
   grd::SetGriddingThreads(saved);
   int total = 0;
@@ -162,8 +177,9 @@ std::string FindOnPath(const char* name) {
 }
 
 // Runs argv (no shell) in the directory dir (where the peer leaves its
-// session files), its standard error into errFile; true on exit 0.
-bool Run(const std::vector<std::string>& argv, const std::string& dir, const std::string& errFile) {
+// session files), its standard error into errFile; true on exit 0. cpu
+// gains the CPU seconds of the child.
+bool Run(const std::vector<std::string>& argv, const std::string& dir, const std::string& errFile, double& cpu) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -176,7 +192,10 @@ bool Run(const std::vector<std::string>& argv, const std::string& dir, const std
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return false;
+  cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -201,8 +220,10 @@ void BM_PeerSurface(benchmark::State& state) {
   std::snprintf(limit, sizeof limit, "%.17g", kLimit * data.ZRange());
   const std::vector<std::string> argv = {gmt, "surface", xyz, "-R0/1000/0/1000", std::string("-I") + increment,
                                          "-T0", std::string("-C") + limit, "-G" + out, "-Vl"};
+  double cpu = 0;
   for (auto _ : state)
-    if (!Run(argv, dir.string(), log)) state.SkipWithError("gmt surface failed");
+    if (!Run(argv, dir.string(), log, cpu)) state.SkipWithError("gmt surface failed");
+  state.counters["all threads cpu ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
   // Its verbose log lists, per grid stride and mode (I after filling a
   // finer grid, D after setting the data), the iterations and the running
   // total last.

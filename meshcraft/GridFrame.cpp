@@ -39,6 +39,8 @@ void SqrtArray(double* s, int n) {
 
 void SetGriddingThreads(int n) { g_threads = n < 0 ? 0 : n; }
 
+bool GriddingThreadsChosen() { return g_threads > 0; }
+
 int GetGriddingThreads() {
   const int n = g_threads;
   if (n > 0) return n;

@@ -56,6 +56,8 @@ bool SelectValidationPoints(CResults& results, const CData& data, const CCrossVa
 // every node sums its terms in the same order on any number of threads.
 void SetGriddingThreads(int n);
 int GetGriddingThreads();
+// True when SetGriddingThreads has set a count (not one per core).
+bool GriddingThreadsChosen();
 
 // Runs work(rowBegin, rowEnd) over contiguous row ranges covering
 // [0, nRows), on up to GetGriddingThreads() threads; the caller's thread

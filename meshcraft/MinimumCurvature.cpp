@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <functional>
 #include <thread>
 #include <type_traits>
@@ -18,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include <immintrin.h>
 #include <sys/mman.h>
 
 #include "meshcraft/Anisotropy.h"
@@ -61,7 +61,7 @@ enum SolveResult { SOLVED, NOT_CONVERGED, STOPPED };
 
 constexpr size_t kHugePage = size_t(1) << 21;
 // Work arrays of this many bytes or more ask for huge pages.
-constexpr size_t kHugeFrom = 4 * kHugePage;
+constexpr size_t kHugeFrom = kHugePage;
 
 // Asks for huge pages over the whole huge pages inside [p, p + bytes); only
 // a hint, for memory not yet touched.
@@ -150,50 +150,108 @@ struct Level {
   RPoint Position(int i, int j) const { return RPoint(xMin + j * dx, yMin + i * dy); }
 };
 
-// A fixed team of threads that runs one task per call of Run, each thread
-// with its own index; the caller's thread is index 0.
-class CSweepPool {
- public:
-  template <class Task>
-  CSweepPool(int threads, Task task) : m_n(std::max(1, threads)), m_task(task), m_sync(m_n) {
-    bigs.assign(static_cast<size_t>(m_n), -DBL_MAX);
-    for (int t = 1; t < m_n; ++t)
-      m_workers.emplace_back([this, t] {
-        for (;;) {
-          m_sync.arrive_and_wait();
-          if (m_stop) return;
-          Slice(t);
-          m_sync.arrive_and_wait();
-        }
-      });
-  }
-  ~CSweepPool() {
-    if (m_n > 1) {
-      m_stop = true;
-      m_sync.arrive_and_wait();
-      for (std::thread& t : m_workers) t.join();
-    }
-  }
-  int Threads() const { return m_n; }
-  void Run() {
-    m_sync.arrive_and_wait();
-    Slice(0);
-    m_sync.arrive_and_wait();
-  }
-  std::vector<double> bigs;
-
- private:
-  void Slice(int t) {
-    double big = -DBL_MAX;
-    m_task(t, m_n, big);
-    bigs[static_cast<size_t>(t)] = big;
-  }
-  int m_n;
-  std::function<void(int, int, double&)> m_task;
-  std::barrier<> m_sync;
-  bool m_stop = false;
-  std::vector<std::thread> m_workers;
+// The interior stencil's weights, for the wide sweep.
+struct Stencil {
+  double k0, kc1, kr1, kc2, kr2, kd, inv;
 };
+
+// Whether the wide sweep may run on this processor.
+bool WideSweep() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  return wide;
+}
+
+// (GCC 12 takes the undefined source of its 512-bit intrinsics for an
+// uninitialised value.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The interior stencil at the eight columns of q on (those of valid only),
+// with the operations of the one-node loop in the same order. k holds the
+// six weights.
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d StencilChunk(const double* q, ptrdiff_t w,
+                                                                                     __mmask8 valid,
+                                                                                     const __m512d* k) {
+#define LX_LD(a) _mm512_maskz_loadu_pd(valid, (a))
+  __m512d s = _mm512_mul_pd(k[0], LX_LD(q));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[1], _mm512_add_pd(LX_LD(q - 1), LX_LD(q + 1))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[2], _mm512_add_pd(LX_LD(q - w), LX_LD(q + w))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[3], _mm512_add_pd(LX_LD(q - 2), LX_LD(q + 2))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[4], _mm512_add_pd(LX_LD(q - 2 * w), LX_LD(q + 2 * w))));
+  s = _mm512_add_pd(s, _mm512_mul_pd(k[5], _mm512_add_pd(_mm512_add_pd(LX_LD(q + w - 1), LX_LD(q + w + 1)),
+                                                         _mm512_add_pd(LX_LD(q - w - 1), LX_LD(q - w + 1)))));
+#undef LX_LD
+  return s;
+}
+
+// The relaxation of the nodes of columns cs + 3n of one row of a level
+// without nodes beside faults, in the tiles of [j0, j1) that are active
+// (all when act is null), eight columns at a time: the stencil is worked out
+// at every column and kept at the subset's free nodes only, which never read
+// each other (free holds a bit for each node of the row, set when it is
+// free). Each node gets the very operations of the one-node loop, in
+// the same order, so the values are the same. The new values are stored
+// only once the row has been read, so that no load waits on a store. buf
+// has room for j1 + 8 values, masks for j1 / 8 + 1.
+__attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdiff_t w, const unsigned char* free,
+                                                               const double* frhs, int cs, int j0, int j1,
+                                                               const unsigned char* act, double* tiles,
+                                                               const Stencil& k, double omega, double* buf,
+                                                               unsigned char* masks, double& big) {
+  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
+                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
+  const __m512d inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
+  // The lanes of the subset in a chunk that starts at a column of class r
+  // mod 3.
+  __mmask8 sub[3];
+  for (int r = 0; r < 3; ++r) {
+    unsigned m = 0;
+    for (int l = 0; l < 8; ++l)
+      if ((r + l) % 3 == cs) m |= 1u << l;
+    sub[r] = static_cast<__mmask8>(m);
+  }
+  constexpr int kTile = 16;
+  for (int t = j0 / kTile; t * kTile < j1; ++t) {
+    if (act && !act[t]) continue;
+    const int from = t * kTile, to = std::min(j1, from + kTile);
+    __m512d most = _mm512_setzero_pd();
+    for (int c = from; c < to; c += 8) {
+      const __mmask8 valid = to - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (to - c)) - 1);
+      const double* q = row + c;
+      const __m512d q0 = _mm512_maskz_loadu_pd(valid, q);
+      const __m512d s = StencilChunk(q, w, valid, weights);
+      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), inv)
+                                : _mm512_mul_pd(s, inv);
+      const __mmask8 keep = static_cast<__mmask8>(sub[c % 3] & valid & free[c / 8]);
+      _mm512_storeu_pd(buf + c, _mm512_sub_pd(q0, _mm512_mul_pd(om, corr)));
+      masks[c / 8] = keep;
+      most = _mm512_max_pd(most, _mm512_maskz_mov_pd(keep, _mm512_abs_pd(corr)));
+    }
+    alignas(64) double lanes[8];
+    _mm512_store_pd(lanes, most);
+    double a = 0;
+    for (double v : lanes) a = std::max(a, v);
+    tiles[t] = std::max(tiles[t], a);
+    big = std::max(big, a);
+  }
+  for (int t = j0 / kTile; t * kTile < j1; ++t) {
+    if (act && !act[t]) continue;
+    const int from = t * kTile, to = std::min(j1, from + kTile);
+    for (int c = from; c < to; c += 8) _mm512_mask_storeu_pd(row + c, masks[c / 8], _mm512_loadu_pd(buf + c));
+  }
+}
+
+// The interior stencil at every column of [0, K) of a row (node (i, 0) at
+// row, rows w apart) into out, eight columns at a time.
+__attribute__((target("avx512f,avx512vl"))) void StencilRowWide(const double* row, ptrdiff_t w, int K,
+                                                                 const Stencil& k, double* out) {
+  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
+                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
+  for (int c = 0; c < K; c += 8) {
+    const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
+    _mm512_mask_storeu_pd(out + c, valid, StencilChunk(row + c, w, valid, weights));
+  }
+}
+#pragma GCC diagnostic pop
 
 // The relaxation solver over the level and its ghosts.
 //
@@ -220,6 +278,15 @@ class CLevelSolver {
     }
     m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
                            [](std::int32_t f) { return f > 0; });
+    if (m_plain && WideSweep()) {
+      m_freeBits.assign(static_cast<size_t>(R) * m_freeStride, 0);
+      for (int i = 0; i < R; ++i) {
+        const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
+        unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
+        for (int j = 0; j < K; ++j)
+          if (f[j] == 0) b[j >> 3] = static_cast<unsigned char>(b[j >> 3] | (1u << (j & 7)));
+      }
+    }
     const double beta = level.dx / (p.ratio * level.dy);
     B = beta * beta;
     const double Ti = p.internalTension, Tb = p.boundaryTension, D = 1 - Ti, Db = 1 - Tb;
@@ -421,6 +488,12 @@ class CLevelSolver {
     // Copies the compiler may keep in registers across the stores.
     const double k0 = c0, kc1 = wc1, kr1 = wr1, kc2 = wc2, kr2 = wr2, kd = wd;
     const ptrdiff_t w = W;
+    const Stencil stencil{k0, kc1, kr1, kc2, kr2, kd, inv};
+    // Room of the wide sweep, the calling thread's own.
+    thread_local std::vector<double> wideBuf;
+    thread_local std::vector<unsigned char> wideMasks;
+    if (wideBuf.size() < static_cast<size_t>(K) + 16) wideBuf.resize(static_cast<size_t>(K) + 16);
+    if (wideMasks.size() < static_cast<size_t>(K) / 8 + 2) wideMasks.resize(static_cast<size_t>(K) / 8 + 2);
     for (int i = r0 + ((rs - r0) % 3 + 3) % 3; i < r1; i += 3) {
       double* row = Row(i);
       std::int32_t* frow = flags.data() + static_cast<size_t>(i) * K;
@@ -480,6 +553,11 @@ class CLevelSolver {
         return largest;
       };
       const unsigned char* act = active ? active + static_cast<size_t>(i >> kTileShift) * m_tileCols : nullptr;
+      if ((frhs || m_plain) && WideSweep()) {
+        SweepRowWide(row, w, m_freeBits.data() + static_cast<size_t>(i) * m_freeStride, frhs, cs, j0, j1, act, tiles,
+                     stencil, omega, wideBuf.data(), wideMasks.data(), big);
+        continue;
+      }
       // The first column of the subset in each tile, one tile after the
       // other: tiles are 16 columns wide, and 16 = 1 (mod 3).
       int offset = ((cs - j0) % 3 + 3) % 3;
@@ -501,17 +579,31 @@ class CLevelSolver {
   void SetRhs(const double* rhs) { m_rhs = rhs; }
   bool Plain() const { return m_plain; }
 
-  // One Gauss-Seidel iteration over the whole level: the nine subsets in
-  // their order, the ghosts set before each. The nodes of a subset never
-  // read each other, so the rows of one subset may be shared out (rows(R,
-  // work) runs work(a, b, big) over row ranges [a, b) of [0, R), big taking
-  // the largest correction of the range).
-  template <class Rows>
-  void SweepAll(double omega, Rows&& rows) {
+  // The ghosts that the nodes of the block of rows [a, c) read, for a block
+  // swept while the blocks beside it are not: the inner side ghosts of rows
+  // a - 1 to c, the outer side ghosts of rows [a, c), and the bottom or top
+  // ghosts when the block holds the first or last two rows. Blocks swept at
+  // the same time must be two rows or more apart.
+  void BlockGhosts(int a, int c, const Reads& n) {
+    const bool bottom = a == 0 && BottomRead(), top = c == R && TopRead();
+    if (n.leftIn != -2 || n.rightIn != -2)
+      for (int i = std::max(0, a - 1); i <= std::min(c, R - 1); ++i) {
+        if (OfClass(i, n.leftIn) && SideRead(i, 0)) InnerLeft(i);
+        if (OfClass(i, n.rightIn) && SideRead(i, K - 1)) InnerRight(i);
+      }
+    if (bottom || top) InnerBottomTop(bottom ? n.bottomIn : -2, top ? n.topIn : -2, 0, K);
+    BandOuterGhosts(a, c, true, true, 0, K, n);
+  }
+
+  // One Gauss-Seidel iteration over a block of rows [a, c) (the nodes of
+  // active tiles, all when active is null): the nine subsets in their order,
+  // the ghosts they read set before each. The nodes of a subset never read
+  // each other. big becomes the largest correction.
+  void SweepBlock(int a, int c, double omega, const unsigned char* active, double& big) {
     static const int kOrder[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
     for (const auto& s : kOrder) {
-      BandGhosts(0, R, true, true, ReadsOf(s[0], s[1]));
-      rows(R, [&](int a, int b, double& big) { Sweep(s[0], s[1], a, b, 0, K, omega, nullptr, big); });
+      BlockGhosts(a, c, ReadsOf(s[0], s[1]));
+      Sweep(s[0], s[1], a, c, 0, K, omega, active, big);
     }
   }
 
@@ -523,40 +615,55 @@ class CLevelSolver {
     for (int i = r0; i < r1; ++i) ResidualRow(i, out + static_cast<ptrdiff_t>(i) * K);
   }
   void ResidualRow(int i, double* o) {
-    const ptrdiff_t w = W;
     const double* row = Row(i);
     const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
-    const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * w : nullptr;
+    const double* frhs = m_rhs ? m_rhs + static_cast<ptrdiff_t>(i) * W : nullptr;
+    StencilRow(row, o);
+    for (int j = 0; j < K; ++j) o[j] = frow[j] == 0 ? (frhs ? frhs[j] : 0.0) - o[j] : 0.0;
+  }
+  // The interior stencil at every node of a row into out (K values).
+  void StencilRow(const double* row, double* out) const {
+    if (WideSweep()) {
+      StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, out);
+      return;
+    }
+    const ptrdiff_t w = W;
     for (int j = 0; j < K; ++j) {
       const double* q = row + j;
-      const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
-                       wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-      o[j] = frow[j] == 0 ? (frhs ? frhs[j] : 0.0) - s : 0.0;
+      out[j] = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+               wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
     }
   }
 
   // For each row i of [r0, r1): num[i] = the sum of r z and den[i] = the
-  // sum of z L z over the row's free nodes, r's row i being rowOf(i, room)
-  // (room for K values). The ghosts must have been set from the nodes.
+  // sum of z L z over the row's free nodes, r's row i being rowOf(i) (K
+  // values). The ghosts must have been set from the nodes. Each row's sums
+  // run in a fixed order, the same on any thread.
   template <class RowOf>
   void Energy(RowOf&& rowOf, int r0, int r1, double* num, double* den) {
-    const ptrdiff_t w = W;
     std::vector<double> room(static_cast<size_t>(K));
+    double* lz = room.data();
     for (int i = r0; i < r1; ++i) {
       const double* row = Row(i);
       const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
-      const double* ri = rowOf(i, room.data());
-      double sn = 0, sd = 0;
-      for (int j = 0; j < K; ++j) {
-        if (frow[j] != 0) continue;
-        const double* q = row + j;
-        const double s = c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
-                         wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
-        sn += ri[j] * q[0];
-        sd += q[0] * s;
+      const double* ri = rowOf(i);
+      StencilRow(row, lz);
+      // Four partial sums, one for each column mod 4.
+      double sn[4] = {0, 0, 0, 0}, sd[4] = {0, 0, 0, 0};
+      int j = 0;
+      for (; j + 4 <= K; j += 4)
+        for (int u = 0; u < 4; ++u) {
+          const double v = frow[j + u] == 0 ? row[j + u] : 0.0;
+          sn[u] += ri[j + u] * v;
+          sd[u] += v * (frow[j + u] == 0 ? lz[j + u] : 0.0);
+        }
+      for (; j < K; ++j) {
+        const double v = frow[j] == 0 ? row[j] : 0.0;
+        sn[0] += ri[j] * v;
+        sd[0] += v * (frow[j] == 0 ? lz[j] : 0.0);
       }
-      num[i] = sn;
-      den[i] = sd;
+      num[i] = (sn[0] + sn[1]) + (sn[2] + sn[3]);
+      den[i] = (sd[0] + sd[1]) + (sd[2] + sd[3]);
     }
   }
 
@@ -586,6 +693,11 @@ class CLevelSolver {
   const int m_tileRows = (R + (1 << kTileShift) - 1) >> kTileShift;
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
   std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
+  // For the wide sweep of a level without nodes beside faults, a bit for
+  // each node, set when it is free: a row of the flag words costs the sweep
+  // more to read than the values it relaxes.
+  const int m_freeStride = (K + 7) / 8 + 1;
+  std::vector<unsigned char> m_freeBits;
   double* z0;
   const double* m_rhs = nullptr;
   const unsigned char* m_active = nullptr;
@@ -729,13 +841,14 @@ class CRowTeam {
  public:
   // Where a loop runs: each place measures its time per node alone and
   // shared, now and then, and takes the faster way.
-  enum Place { kSweep, kResidual, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPlaces };
+  enum Place { kSweep, kLevelSweep, kResidual, kEnergy, kAdd, kRestrict, kRestrictRows, kProlong, kSeed, kFill, kPlaces };
 
   explicit CRowTeam(int threads) {
     for (auto& p : m_perNode) p[0] = p[1] = -1;
     for (int t = 1; t < threads; ++t)
       m_helpers.emplace_back([this] {
         for (unsigned seen = 0;;) {
+          SpinWhile([&] { return m_wake.load(std::memory_order_acquire) == seen; });
           m_wake.wait(seen, std::memory_order_acquire);
           seen = m_wake.load(std::memory_order_acquire);
           if (m_stop.load(std::memory_order_acquire)) return;
@@ -757,27 +870,36 @@ class CRowTeam {
   // the faster way at this place.
   template <class Work>
   void Run(Place place, int R, Work&& work) {
-    if (m_helpers.empty() || static_cast<long long>(R) * R < (1 << 17)) {
-      work(0, R);
+    RunParts(place, static_cast<double>(R) * R, R, kRows, work);
+  }
+  // work(partBegin, partEnd) over [0, n) parts, taken grain at a time, which
+  // hold about nodes nodes in all; shared as Run shares rows.
+  template <class Work>
+  void RunParts(Place place, double nodes, int n, int grain, Work&& work) {
+    if (m_helpers.empty() || nodes < (1 << 16) || n < 2) {
+      work(0, n);
       return;
     }
     double* perNode = m_perNode[place];
-    const int n = ++m_runs[place];
-    const bool shared = perNode[1] < 0 || (perNode[0] >= 0 && (perNode[1] <= perNode[0]) != (n % kProbeEvery == 0));
+    const int k = ++m_runs[place];
+    const bool shared = perNode[1] < 0 || (perNode[0] >= 0 && (perNode[1] <= perNode[0]) != (k % kProbeEvery == 0));
     const auto started = std::chrono::steady_clock::now();
-    if (shared) Share(R, work);
-    else work(0, R);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / (double(R) * R);
+    if (shared) Share(n, grain, work);
+    else work(0, n);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / nodes;
     double& m = perNode[shared ? 1 : 0];
     m = m < 0 ? t : 0.5 * (m + t);
   }
+  int Threads() const { return static_cast<int>(m_helpers.size()) + 1; }
 
  private:
   static constexpr int kRows = 16, kProbeEvery = 8;
+  static constexpr std::chrono::microseconds kSpin{200};
   static constexpr std::uint64_t kField = (1u << 20) - 1, kRunMask = (1u << 23) - 1;
 
   template <class Work>
-  void Share(int R, Work& work) {
+  void Share(int R, int grain, Work& work) {
+    m_grain = grain;
     m_work = [&work](int a, int b) { work(a, b); };
     m_done.store(0, std::memory_order_relaxed);
     m_run = (m_run + 1) & kRunMask;
@@ -787,8 +909,21 @@ class CRowTeam {
     m_wake.fetch_add(1, std::memory_order_acq_rel);
     m_wake.notify_all();
     Take();
+    SpinWhile([&] { return m_done.load(std::memory_order_acquire) < R; });
     for (int d = m_done.load(std::memory_order_acquire); d < R; d = m_done.load(std::memory_order_acquire))
       m_done.wait(d, std::memory_order_acquire);
+  }
+  // Polls busy while holds() and for kSpin at most before a wait puts the
+  // thread to sleep: on a busy system a thread woken from sleep may wait
+  // milliseconds for a core, and the loops shared here come a fraction of a
+  // millisecond apart.
+  template <class Holds>
+  static void SpinWhile(Holds&& holds) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0; holds(); ++n) {
+      _mm_pause();
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return;
+    }
   }
   void Take() {
     std::uint64_t c = m_claim.load(std::memory_order_acquire);
@@ -796,7 +931,7 @@ class CRowTeam {
       const int rows = static_cast<int>((c >> 20) & kField), a = static_cast<int>(c & kField);
       if (a >= rows) return;
       // Rows not all taken: the run is still the caller's current one.
-      const int b = std::min(rows, a + kRows);
+      const int b = std::min(rows, a + m_grain);
       if (!m_claim.compare_exchange_weak(c, c + static_cast<std::uint64_t>(b - a), std::memory_order_acq_rel,
                                          std::memory_order_acquire))
         continue;
@@ -808,6 +943,7 @@ class CRowTeam {
 
   std::vector<std::thread> m_helpers;
   std::function<void(int, int)> m_work;
+  int m_grain = kRows;
   std::uint64_t m_run = 0;
   std::atomic<std::uint64_t> m_claim{0};
   std::atomic<int> m_done{0};
@@ -816,6 +952,36 @@ class CRowTeam {
   double m_perNode[kPlaces][2] = {};  // seconds per node (rows squared), alone and shared
   int m_runs[kPlaces] = {};
 };
+
+// One Gauss-Seidel iteration over the level by blocks of rows: first the
+// even blocks, then the odd ones, each block sweeping its nine subsets in
+// turn. Blocks of one parity are far enough apart to be swept at the same
+// time, and a block reads only its own nodes and those of the blocks beside
+// it, which the other parity sweeps: the values are the same on any number
+// of threads. A block of kBlockRows rows and the rows around it stay in the
+// cache through its nine subsets. The active tiles only when active is not
+// null; with a team, the blocks of each parity are shared out at place.
+// The largest correction.
+constexpr int kBlockRows = 24;
+double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsigned char* active, CRowTeam* team,
+                   CRowTeam::Place place, std::vector<double>& bigs) {
+  // The last block takes the rows left over, so that it holds the last two.
+  const int nBlocks = std::max(1, R / kBlockRows);
+  bigs.assign(static_cast<size_t>(nBlocks), -DBL_MAX);
+  for (int parity = 0; parity < 2; ++parity) {
+    const int n = (nBlocks - parity + 1) / 2;
+    auto work = [&](int u0, int u1) {
+      for (int u = u0; u < u1; ++u) {
+        const int b = 2 * u + parity;
+        const int a = b * kBlockRows, c = b == nBlocks - 1 ? R : a + kBlockRows;
+        solver.SweepBlock(a, c, omega, active, bigs[static_cast<size_t>(b)]);
+      }
+    };
+    if (team) team->RunParts(place, static_cast<double>(R) * K / 2, n, 1, work);
+    else work(0, n);
+  }
+  return *std::max_element(bigs.begin(), bigs.end());
+}
 
 // The coarse-grid correction of a level: the levels solved before it, each
 // coarser than the next, hold the equation of the level's remaining error,
@@ -834,6 +1000,12 @@ class CCoarseCorrection {
  public:
   CCoarseCorrection(const Parameters& p, CRowTeam& team) : m_p(p), m_team(team) {}
   int Grades() const { return static_cast<int>(m_grades.size()); }
+  // Room for the corrections of levels up to R x K nodes, taken once.
+  void ReserveTop(int R, int K) {
+    m_delta.Reserve(static_cast<size_t>(R + 4) * (K + 4));
+    m_topResidual.Reserve(static_cast<size_t>(R) * K);
+    m_rows.Reserve(static_cast<size_t>(R) * K);
+  }
 
   // A solved level becomes the next finer grade (its flag words are kept).
   void Add(const Level& level) {
@@ -861,17 +1033,22 @@ class CCoarseCorrection {
   double Correct(CLevelSolver& solver, Level& level, double* values, int stride) {
     if (m_grades.empty()) return 0;
     if (level.dx != m_dxTop || level.R != m_topR || level.K != m_topK) Prepare(level);
-    // The level's residual is worked out row by row where it is read.
+    // The level's residual, worked out once where the restriction reads it
+    // and kept for the factor of the correction.
     solver.SetAllGhosts();
-    auto rowOf = [&solver](int i, double* room) {
-      solver.ResidualRow(i, room);
-      return static_cast<const double*>(room);
+    const int K = level.K;
+    double* r = m_topResidual.data();
+    auto compute = [&solver, r, K](int i) {
+      double* ri = r + static_cast<ptrdiff_t>(i) * K;
+      solver.ResidualRow(i, ri);
+      return static_cast<const double*>(ri);
     };
+    auto stored = [r, K](int i) { return static_cast<const double*>(r + static_cast<ptrdiff_t>(i) * K); };
     const int top = Grades() - 1;
     Grade& g = *m_grades[static_cast<size_t>(top)];
-    Restrict(rowOf, level, g, Scale(g.level.dx) / Scale(level.dx));
+    Restrict(compute, level, g, Scale(g.level.dx) / Scale(level.dx));
     VCycle(top);
-    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, rowOf, values, stride);
+    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, stored, values, stride);
   }
 
  private:
@@ -908,6 +1085,7 @@ class CCoarseCorrection {
   // scales and tensions follow its spacing.
   void Prepare(Level& top) {
     m_delta.Resize(static_cast<size_t>(top.R + 4) * (top.K + 4));
+    m_topResidual.Reserve(static_cast<size_t>(top.R) * top.K);
     m_topImage = std::make_unique<CLevelSolver>(top, m_p, m_delta.data() + 2 * (top.K + 4) + 2, top.K + 4);
     m_dxTop = top.dx;
     m_topR = top.R;
@@ -925,39 +1103,32 @@ class CCoarseCorrection {
     const int R = g.level.R;
     std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
     CLevelSolver& solver = *g.solver;
-    auto rows = [this](int n, auto&& work) {
-      m_team.Run(CRowTeam::kSweep, n, [&work](int a, int b) {
-        double big = 0;
-        work(a, b, big);
-      });
-    };
+    const int K = g.level.K;
     if (index == 0) {
       // The coarsest grade is small: swept on this thread, until its
       // corrections have shrunk to a thousandth of the first ones.
       double first = -1;
       for (int k = 0; k < kCoarsest; ++k) {
-        double big = 0;
-        solver.SweepAll(1.0, [&big](int n, auto&& work) { work(0, n, big); });
+        const double big = SweepBlocks(solver, R, K, 1.0, nullptr, nullptr, CRowTeam::kSweep, m_bigs);
         if (first < 0) first = big;
         if (!(big > kCoarsestShrink * first)) break;
       }
       return;
     }
-    for (int k = 0; k < kPre; ++k) solver.SweepAll(1.0, rows);
+    for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, CRowTeam::kSweep, m_bigs);
     solver.SetAllGhosts();
     m_team.Run(CRowTeam::kResidual, R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
     Grade& c = *m_grades[static_cast<size_t>(index - 1)];
-    const int K = g.level.K;
-    auto rowOf = [&g, K](int i, double*) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
+    auto rowOf = [&g, K](int i) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
     Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
-    for (int k = 0; k < kPost; ++k) solver.SweepAll(1.0, rows);
+    for (int k = 0; k < kPost; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, CRowTeam::kSweep, m_bigs);
   }
 
   // Adds the correction of the coarse grade to the free nodes of the finer
   // level, times the factor that takes most error out of it in the energy
-  // of the finer equations (their residual before is rowOf(i, room), row by
+  // of the finer equations (their residual before is rowOf(i), row by
   // row): the coarse equations only approximate the finer ones, and a
   // correction must never add error. The sums run row by row in order, the
   // same on any number of threads. Returns the largest change of a node.
@@ -965,7 +1136,6 @@ class CCoarseCorrection {
   double Apply(Grade& coarse, Level& fine, CLevelSolver& image, double* d, int W, RowOf&& rowOf, double* values,
                int stride) {
     const int R = fine.R, K = fine.K;
-    for (int i = 0; i < R; ++i) std::fill(d + static_cast<ptrdiff_t>(i) * W, d + static_cast<ptrdiff_t>(i) * W + K, 0.0);
     Prolong(coarse, fine, d, W);
     image.SetAllGhosts();
     std::vector<double> num(static_cast<size_t>(R)), den(static_cast<size_t>(R));
@@ -996,49 +1166,64 @@ class CCoarseCorrection {
   template <class RowOf>
   void Restrict(RowOf&& rowOf, const Level& fine, Grade& coarse, double scale) {
     const int R = fine.R, K = fine.K, Rc = coarse.level.R, Kc = coarse.level.K;
+    // Each coarse node gathers the fine nodes between it and its two
+    // neighbours: fine column j lies between coarse columns colAt[j] and
+    // colAt[j] + 1, and the fine columns of [from[J], from[J + 1]) have
+    // colAt J. Every sum runs in a fixed order, the same on any thread.
     LineWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
     LineWeights(R, fine.dy, Rc, coarse.level.dy, m_rowAt, m_rowT);
-    m_rows.assign(static_cast<size_t>(R) * Kc, 0.0);
-    m_team.Run(CRowTeam::kRestrict, R, [&](int a, int b) {
-      std::vector<double> room(static_cast<size_t>(K));
-      for (int i = a; i < b; ++i) {
-        const double* in = rowOf(i, room.data());
-        double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
-        for (int j = 0; j < K; ++j) {
-          const int g = m_colAt[static_cast<size_t>(j)];
-          const double t = m_colT[static_cast<size_t>(j)];
-          out[g] += (1 - t) * in[j];
-          out[g + 1] += t * in[j];
-        }
-      }
-    });
+    auto firsts = [](const std::vector<int>& at, int m, std::vector<int>& from) {
+      from.assign(static_cast<size_t>(m) + 2, static_cast<int>(at.size()));
+      for (int k = static_cast<int>(at.size()) - 1; k >= 0; --k) from[static_cast<size_t>(at[static_cast<size_t>(k)])] = k;
+      for (int J = m; J >= 0; --J) from[static_cast<size_t>(J)] = std::min(from[static_cast<size_t>(J)], from[static_cast<size_t>(J) + 1]);
+    };
+    firsts(m_colAt, Kc, m_colFrom);
+    firsts(m_rowAt, Rc, m_rowFrom);
     std::vector<double> colW(static_cast<size_t>(Kc), 0.0), rowW(static_cast<size_t>(Rc), 0.0);
     for (int j = 0; j < K; ++j) {
       colW[static_cast<size_t>(m_colAt[static_cast<size_t>(j)])] += 1 - m_colT[static_cast<size_t>(j)];
       colW[static_cast<size_t>(m_colAt[static_cast<size_t>(j)]) + 1] += m_colT[static_cast<size_t>(j)];
     }
-    double* F = coarse.F();
-    for (int I = 0; I < Rc; ++I) std::fill(F + static_cast<ptrdiff_t>(I) * coarse.W, F + static_cast<ptrdiff_t>(I) * coarse.W + Kc, 0.0);
     for (int i = 0; i < R; ++i) {
-      const int I = m_rowAt[static_cast<size_t>(i)];
-      const double t = m_rowT[static_cast<size_t>(i)];
-      rowW[static_cast<size_t>(I)] += 1 - t;
-      rowW[static_cast<size_t>(I) + 1] += t;
-      const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
-      double* lo = F + static_cast<ptrdiff_t>(I) * coarse.W;
-      double* hi = lo + coarse.W;
-      for (int J = 0; J < Kc; ++J) {
-        lo[J] += (1 - t) * in[J];
-        hi[J] += t * in[J];
-      }
+      rowW[static_cast<size_t>(m_rowAt[static_cast<size_t>(i)])] += 1 - m_rowT[static_cast<size_t>(i)];
+      rowW[static_cast<size_t>(m_rowAt[static_cast<size_t>(i)]) + 1] += m_rowT[static_cast<size_t>(i)];
     }
-    for (int I = 0; I < Rc; ++I) {
-      double* row = F + static_cast<ptrdiff_t>(I) * coarse.W;
-      for (int J = 0; J < Kc; ++J) {
-        const double w = rowW[static_cast<size_t>(I)] * colW[static_cast<size_t>(J)];
-        row[J] = w > 0 ? row[J] * scale / w : 0.0;
+    m_rows.Reserve(static_cast<size_t>(R) * Kc);
+    const int* cf = m_colFrom.data();
+    const double* ct = m_colT.data();
+    m_team.Run(CRowTeam::kRestrict, R, [&](int a, int b) {
+      for (int i = a; i < b; ++i) {
+        const double* in = rowOf(i);
+        double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
+        for (int J = 0; J < Kc; ++J) {
+          double sum = 0;
+          for (int j = J > 0 ? cf[J - 1] : 0; j < cf[J]; ++j) sum += ct[j] * in[j];
+          for (int j = cf[J]; j < cf[J + 1]; ++j) sum += (1 - ct[j]) * in[j];
+          out[J] = sum;
+        }
       }
-    }
+    });
+    double* F = coarse.F();
+    const int* rf = m_rowFrom.data();
+    const double* rt = m_rowT.data();
+    m_team.Run(CRowTeam::kRestrictRows, Rc, [&](int a, int b) {
+      for (int I = a; I < b; ++I) {
+        double* row = F + static_cast<ptrdiff_t>(I) * coarse.W;
+        std::fill(row, row + Kc, 0.0);
+        for (int i = I > 0 ? rf[I - 1] : 0; i < rf[I]; ++i) {
+          const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
+          for (int J = 0; J < Kc; ++J) row[J] += rt[i] * in[J];
+        }
+        for (int i = rf[I]; i < rf[I + 1]; ++i) {
+          const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
+          for (int J = 0; J < Kc; ++J) row[J] += (1 - rt[i]) * in[J];
+        }
+        for (int J = 0; J < Kc; ++J) {
+          const double w = rowW[static_cast<size_t>(I)] * colW[static_cast<size_t>(J)];
+          row[J] = w > 0 ? row[J] * scale / w : 0.0;
+        }
+      }
+    });
   }
 
   // Adds the bilinear interpolation of the coarse grade's values to the free
@@ -1063,8 +1248,9 @@ class CCoarseCorrection {
     }
   }
 
-  // Adds the interpolation of the coarse grade's values to the free nodes
-  // of the fine level (values at node (0, 0), rows stride apart).
+  // The interpolation of the coarse grade's values at the free nodes of the
+  // fine level, 0 at the others, into values (node (0, 0), rows stride
+  // apart).
   void Prolong(Grade& coarse, const Level& fine, double* values, int stride) {
     const int R = fine.R, K = fine.K, Kc = coarse.level.K;
     CubicWeights(K, fine.dx, Kc, coarse.level.dx, m_colAt, m_colT);
@@ -1082,10 +1268,10 @@ class CCoarseCorrection {
         double* out = values + static_cast<ptrdiff_t>(i) * stride;
         const std::int32_t* frow = flags + static_cast<size_t>(i) * K;
         for (int j = 0; j < K; ++j) {
-          if (frow[j] != 0) continue;
           const double* wx = m_colT.data() + static_cast<size_t>(j) * 4;
           const double* l = line.data() + m_colAt[static_cast<size_t>(j)];
-          out[j] += wx[0] * l[0] + wx[1] * l[1] + wx[2] * l[2] + wx[3] * l[3];
+          const double v = wx[0] * l[0] + wx[1] * l[1] + wx[2] * l[2] + wx[3] * l[3];
+          out[j] = frow[j] == 0 ? v : 0.0;
         }
       }
     });
@@ -1095,15 +1281,17 @@ class CCoarseCorrection {
   CRowTeam& m_team;
   double m_dxTop = 0;
   int m_topR = 0, m_topK = 0;
-  CWorkArray<double> m_delta;
+  CWorkArray<double> m_delta, m_topResidual;
   std::unique_ptr<CLevelSolver> m_topImage;
   std::vector<std::unique_ptr<Grade>> m_grades;
-  std::vector<double> m_rows, m_colT, m_rowT;
-  std::vector<int> m_colAt, m_rowAt;
+  CWorkArray<double> m_rows;
+  std::vector<double> m_colT, m_rowT;
+  std::vector<int> m_colAt, m_rowAt, m_colFrom, m_rowFrom;
+  std::vector<double> m_bigs;
 };
 
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
-                  int passCount, CGrdProgress& progress, CCoarseCorrection* coarse = nullptr) {
+                  int passCount, CGrdProgress& progress, CRowTeam* team, CCoarseCorrection* coarse = nullptr) {
   const int R = level.R, K = level.K;
   CLevelSolver solver(level, p, values, stride);
   const double omega = p.relaxation;
@@ -1112,111 +1300,9 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   int bestIteration = 0;
   int interval = static_cast<int>(300 - 30 * std::log(static_cast<double>(R) * K));
   if (interval < 1) interval = 1;
-  const bool large = static_cast<long long>(R) * K >= 200000;
-  static const int kStart[9][2] = {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 0}, {2, 1}, {1, 2}, {0, 1}};
-  std::vector<CLevelSolver::Reads> reads;
-  for (const auto& st : kStart) reads.push_back(solver.ReadsOf(st[0], st[1]));
   char text[256];
   CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
-
-  // The nine subsets are swept in the fixed order, each over all rows, but
-  // not one after the other over the whole level: the rows are cut into
-  // bands and subset s sweeps band b in step b + kLag s, so that the nine
-  // sweeps pass over the level together, a few bands apart, while the bands
-  // are still in the cache. A node reads the rows within two of its own;
-  // with kLag bands of at least 3 rows between consecutive subsets, each
-  // reads the values the order above gives it (the subsets before it done,
-  // those after it not begun), and the bands of one step are apart enough
-  // that they may be swept at the same time. Values are thus the same as
-  // sweeping the subsets one by one, for any band height and thread count.
-  constexpr int kLag = 2;
-  const bool threaded = large && GetGriddingThreads() > 1 && K >= 64 * 2;
-  const int nThreads = threaded ? std::min(GetGriddingThreads(), (K - 3) / 32) : 1;
-  // Bands: short on one thread, where they only keep rows in the cache;
-  // taller on several, where each band costs a wait for the neighbours.
-  const int H = nThreads > 1 ? 64 : 6;
-  const int nBands = std::max(1, R / H);
-  const int nSteps = nBands + 8 * kLag;
-  auto bandFrom = [&](int b) { return b * H; };
-  auto bandTo = [&](int b) { return b == nBands - 1 ? R : (b + 1) * H; };
-  // Column strips of the threads: edges on tile edges, the first and last
-  // at least 3 nodes wide, so that each side's ghosts read the nodes of one
-  // strip only, and every strip wider than the two columns a node reads on
-  // either side.
-  std::vector<int> strip(static_cast<size_t>(nThreads) + 1, K);
-  strip[0] = 0;
-  for (int t = 1; t < nThreads; ++t) strip[static_cast<size_t>(t)] = (t * (K - 3) / nThreads) & ~15;
-  // A step whose bands hold the first or last rows sets the ghosts along
-  // the bottom or top in two phases before its sweep (inner ghosts, then
-  // the others, which read the inner ghosts of the next columns).
-  auto special = [&](int step) {
-    for (int s = 0; s < 9; ++s) {
-      const int b = step - kLag * s;
-      if (b == 0 || b == nBands - 1) return true;
-    }
-    return false;
-  };
-  struct Phase {
-    int step, part;  // part 0: inner ghosts, 1: outer ghosts, 2: sweep
-  };
-  std::vector<Phase> phases;
-  for (int step = 0; step < nSteps; ++step) {
-    if (special(step)) phases.push_back({step, 0}), phases.push_back({step, 1});
-    phases.push_back({step, 2});
-  }
-  // Each thread counts the phases it has done; a thread begins a phase when
-  // its neighbours have done the one before, so that neighbouring strips are
-  // never more than one phase apart.
-  // (each on a cache line of its own, as its thread writes it often)
-  struct alignas(64) Count {
-    std::atomic<int> v{0};
-  };
-  std::vector<Count> done(static_cast<size_t>(nThreads));
-  int doneBefore = 0;
-  auto waitFor = [&](int n, int target) {
-    std::atomic<int>& a = done[static_cast<size_t>(n)].v;
-    for (int spin = 0; spin < 512; ++spin)
-      if (a.load(std::memory_order_acquire) >= target) return;
-    for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
-      a.wait(v, std::memory_order_acquire);
-  };
-  const unsigned char* active = nullptr;
-  // One iteration of the interior sweep on thread t of nt, its strip of
-  // columns (all when nt is 1).
-  auto iterate = [&](int t, int nt, double& big) {
-    const int j0 = nt == 1 ? 0 : strip[static_cast<size_t>(t)], j1 = nt == 1 ? K : strip[static_cast<size_t>(t) + 1];
-    const bool left = t == 0, right = t == nt - 1;
-    for (size_t u = 0; u < phases.size(); ++u) {
-      const Phase ph = phases[u];
-      if (nt > 1) {
-        const int target = doneBefore + static_cast<int>(u);
-        if (t > 0) waitFor(t - 1, target);
-        if (t < nt - 1) waitFor(t + 1, target);
-      }
-      for (int s = 0; s < 9; ++s) {
-        const int b = ph.step - kLag * s;
-        if (b < 0 || b >= nBands) continue;
-        const int a = bandFrom(b), c = bandTo(b);
-        const bool edge = b == 0 || b == nBands - 1;
-        const CLevelSolver::Reads& n = reads[static_cast<size_t>(s)];
-        if (ph.part == 0 && edge) solver.BandInnerGhosts(a, c, left, right, j0, j1, n);
-        if (ph.part == 1 && edge) solver.BandOuterGhosts(a, c, left, right, j0, j1, n);
-        if (ph.part == 2 && !edge) solver.BandGhosts(a, c, left, right, n);
-      }
-      if (ph.part == 2)
-        for (int s = 0; s < 9; ++s) {
-          const int b = ph.step - kLag * s;
-          if (b >= 0 && b < nBands)
-            solver.Sweep(kStart[s][0], kStart[s][1], bandFrom(b), bandTo(b), j0, j1, omega, active, big);
-        }
-      if (nt > 1) {
-        done[static_cast<size_t>(t)].v.store(doneBefore + static_cast<int>(u) + 1, std::memory_order_release);
-        done[static_cast<size_t>(t)].v.notify_all();
-      }
-    }
-  };
-  // Workers that live for the whole solve.
-  CSweepPool pool(nThreads, iterate);
+  std::vector<double> bigs;
   // A coarse-grid correction every kCycle iterations where there are
   // coarser levels and nodes enough for it to pay.
   std::vector<double> moves;
@@ -1230,13 +1316,13 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
 
   for (int k = 1; k <= p.maxIterations; ++k) {
     double largest = -DBL_MAX;
-    active = state.Active();
+    const unsigned char* active = state.Active();
     solver.SetActive(active);
     // Threads pay only where much of the level is swept, and only when the
     // system gives them cores: the time of a swept tile on the threads and
     // on the caller's thread alone is measured now and then, and the faster
     // way sweeps. Both give the same values.
-    const bool candidate = nThreads > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
+    const bool candidate = team && team->Threads() > 1 && static_cast<long long>(state.Swept()) * 256 >= 200000;
     bool shared = false;
     if (candidate) {
       ++candidates;
@@ -1245,13 +1331,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       else shared = (perTile[1] <= perTile[0]) != (candidates % kProbeEvery == 0);
     }
     const auto started = std::chrono::steady_clock::now();
-    if (shared) {
-      pool.Run();
-      doneBefore += static_cast<int>(phases.size());
-      for (double b : pool.bigs) largest = std::max(largest, b);
-    } else {
-      iterate(0, 1, largest);
-    }
+    largest = SweepBlocks(solver, R, K, omega, active, shared ? team : nullptr, CRowTeam::kLevelSweep, bigs);
     if (candidate) {
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / state.Swept();
       double& m = perTile[shared ? 1 : 0];
@@ -1292,7 +1372,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       // The smooth error that relaxation hardly moves is what the coarse
       // correction measures: the level has converged when its tiles have
       // settled and the corrections, shrinking at their own rate, have less
-      // than half the threshold still to move. Where the relaxation alone
+      // than a third of the threshold still to move. Where the relaxation alone
       // moves the nodes several times more than the corrections do (a high
       // relaxation factor, tension, a small level), they cost more than they
       // give: the level then goes on without them (see kWorthwhile), and it
@@ -1302,11 +1382,14 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
         moves.push_back(move);
         const size_t n = moves.size();
         // The rate from one correction to the next swings up and down: the
-        // slower of the last one and the mean over a few.
-        const double q = n > kRateOver && moves[n - 1 - kRateOver] > 0
-                             ? std::max(move / moves[n - 2], std::pow(move / moves[n - 1 - kRateOver], 1.0 / kRateOver))
-                             : 1;
-        if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 2))) return SOLVED;
+        // slowest of the last one and the means over a few and over twice as
+        // many. What the corrections still have to move must be below a
+        // third of the threshold: the rate is only an estimate.
+        auto mean = [&](size_t over) {
+          return n > over && moves[n - 1 - over] > 0 ? std::pow(move / moves[n - 1 - over], 1.0 / over) : 1.0;
+        };
+        const double q = n > kRateOver ? std::max({move / moves[n - 2], mean(kRateOver), mean(2 * kRateOver)}) : 1;
+        if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 3))) return SOLVED;
         const double share = move / (omega * largest * kCycle);
         lowInARow = share < kWorthwhile ? lowInARow + 1 : 0;
         if (lowInARow >= kLowInARow || (n == 1 && share < kWorthless)) correcting = false;
@@ -1547,6 +1630,19 @@ void SeedLevel(CRowTeam& team, double* values, int stride, CWorkArray<double>& o
   });
 }
 
+// The threads of a call's team: those asked for by SetGriddingThreads, or
+// by default one per core that the system has idle (by its load over the
+// last minute), the caller's among them. On a system with no idle core the
+// threads would wait for each other more than they share.
+int TeamThreads() {
+  if (GriddingThreadsChosen()) return GetGriddingThreads();
+  const int cores = GetGriddingThreads();
+  double load = 0;
+  if (getloadavg(&load, 1) != 1) return cores;
+  const double idle = cores - load;
+  return std::max(1, std::min(cores, 1 + static_cast<int>(idle)));
+}
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
   int u = 0, t = 0, passCount = 0;
@@ -1561,8 +1657,10 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   level.yMin = m_yMin;
   level.flags.Reserve(static_cast<size_t>(rows) * cols);
   double dxOld = 0, dyOld = 0;
-  CRowTeam team(GetGriddingThreads());
+  CRowTeam team(TeamThreads());
   CCoarseCorrection coarse(m_p, team);
+  coarse.ReserveTop(rows, cols);
+  below.Reserve(static_cast<size_t>(rows) * cols);
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
     std::snprintf(text, sizeof text, "Gridding using minimum curvature: pass %d of %d...", w, passCount);
@@ -1585,7 +1683,7 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
         return false;
     }
     const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
-    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress,
+    const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress, &team,
                                      Faulted() ? nullptr : &coarse);
     if (result == STOPPED) return false;
     if (result == NOT_CONVERGED) return GRD_REPORT(25026);
@@ -1618,6 +1716,7 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
   const int R = m_rows, K = m_cols;
   CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));
   double* values = valueArray.data() + 2 * m_stride + 2;
+  CRowTeam team(TeamThreads());
   Level level;
   level.R = R;
   level.K = K;
@@ -1645,7 +1744,8 @@ bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationR
       if (!FindOrphans(level, progress, "Cross validation using minimum curvature: checking for orphan grid nodes..."))
         return false;
     }
-    const SolveResult result = Solve(level, values, m_stride, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress);
+    const SolveResult result =
+        Solve(level, values, m_stride, m_p, Threshold(m_p.maxResidual, m_data), index, -count, progress, &team);
     if (result == SOLVED) {
       double gx = (X - m_xMin) / level.dx, gy = (Y - m_yMin) / level.dy;
       int column = static_cast<int>(std::floor(gx)), row = static_cast<int>(std::floor(gy));

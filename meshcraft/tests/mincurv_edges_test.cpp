@@ -288,15 +288,19 @@ TEST(MinimumCurvatureEdgesTest, FullSizeSurfaceAndItsMirror) {
 
 // Mirrored data give the mirrored grid: within the convergence limit on the
 // dense case, to 1e-9 once the solve converges far enough for the order of
-// the sweep not to show.
+// the sweep not to show. The relaxation visits the nodes in an order that
+// is not its own mirror image (the subsets, the tiles and the blocks are
+// counted from the left), so a solve that stops at the limit leaves a
+// mirrored remainder of its own; a limit of 1e-10 leaves none above 1e-9,
+// on the full 1000 x 1000 grid too.
 TEST(MinimumCurvatureEdgesTest, MirroredDataGiveTheMirroredGrid) {
   const struct {
     int n, side;
-    double limit, tolerance;  // relative to the z range
-  } cases[] = {{25000, 500, 1e-3, 1e-3}, {1500, 60, 1e-10, 1e-9}};
+    double limit, relaxation, tolerance;  // limit and tolerance relative to the z range
+  } cases[] = {{25000, 500, 1e-3, 1.4, 1e-3}, {1500, 60, 1e-10, 1.4, 1e-9}, {100000, 1000, 1e-10, 1.8, 1e-9}};
   for (const auto& c : cases) {
-    const SmoothRun plain = GridSmooth(c.n, c.side, c.limit, 1.4, false);
-    const SmoothRun mirror = GridSmooth(c.n, c.side, c.limit, 1.4, true);
+    const SmoothRun plain = GridSmooth(c.n, c.side, c.limit, c.relaxation, false);
+    const SmoothRun mirror = GridSmooth(c.n, c.side, c.limit, c.relaxation, true);
     double most = 0;
     for (int i = 0; i < c.side; ++i)
       for (int j = 0; j < c.side; ++j)
