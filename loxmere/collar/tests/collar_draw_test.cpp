@@ -394,14 +394,19 @@ TEST_F(CollarThreads, ADrawingThreadNeverCopiesAHalfRestoredRecordWhileUndoRuns)
     }
   };
   std::thread a(watch), b(watch);
-  for (int i = 0; i < 200; ++i) {
+  while (copies.load() == 0)
+    std::this_thread::yield();
+  // Undo and Redo while the copies go on (at least 200 of them meanwhile)
+  const int before = copies.load();
+  for (int i = 0; i < 200 || (copies.load() - before < 200 && i < 100000); ++i) {
     ASSERT_TRUE(UndoLastTransaction());
     ASSERT_TRUE(RedoLastTransaction());
+    std::this_thread::yield();
   }
   stop = true;
   a.join();
   b.join();
-  EXPECT_GT(copies.load(), 0);
+  EXPECT_GE(copies.load() - before, 200);
   EXPECT_EQ(mixed.load(), 0);
   EXPECT_EQ(C().Outer.TickSpacing, 20);
   EXPECT_EQ(C().Limits.right, 8200);
