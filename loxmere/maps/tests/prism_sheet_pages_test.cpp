@@ -59,6 +59,19 @@ class PrismPages : public maptest::StatesRoad {
     EndUndo(ok);
     return ok;
   }
+  // The sheet's options page made active, showing the view given.
+  static CPrismOptionsPage& ShowOptionsWithView(CWnd* sheet, int rotation, int tilt, int distance)
+  {
+    auto* s = static_cast<CPrismMapSheet*>(sheet);
+    CPrismOptionsPage& page = s->GetOptionsPage();
+    s->SetActivePage(&page);
+    PrismMapData& r = *s->GetEditCopy();
+    r.rotation = static_cast<WORD>(rotation);
+    r.tilt = static_cast<WORD>(tilt);
+    r.distance = static_cast<WORD>(distance);
+    page.UpdateData(FALSE);
+    return page;
+  }
   static int Stored(int index)
   {
     int32_t v = -12345;
@@ -189,14 +202,8 @@ TEST_F(PrismPages, TheViewScrollsStopAtTheirEndsAndTheWireFrameFollows)
 {
   CPicture shot;
   AfxQueueModalAction([&](CWnd* d) {
-    auto* s = static_cast<CPrismMapSheet*>(d);
-    CPrismOptionsPage& page = s->GetOptionsPage();
-    s->SetActivePage(&page);
-    PrismMapData& r = *s->GetEditCopy();
-    r.rotation = 355;
-    r.tilt = 85;
-    r.distance = 8;
-    page.UpdateData(FALSE);
+    PrismMapData& r = *static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    CPrismOptionsPage& page = ShowOptionsWithView(d, 355, 85, 8);
     const auto scroll = [&](int bar, int code, int pos = 0) {
       page.SendMessage(bar == 109 ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos),
                        reinterpret_cast<LPARAM>(page.GetDlgItem(bar)->GetSafeHwnd()));
@@ -256,14 +263,8 @@ TEST_F(PrismPages, DraggingTheRotationBarTurnsThePreviewLive)
   int finalPos = -1, finalRotation = -1;
   bool framesFollow = true;
   AfxQueueModalAction([&](CWnd* d) {
-    auto* s = static_cast<CPrismMapSheet*>(d);
-    CPrismOptionsPage& page = s->GetOptionsPage();
-    s->SetActivePage(&page);
-    PrismMapData& r = *s->GetEditCopy();
-    r.rotation = 20;
-    r.tilt = 40;
-    r.distance = 30;
-    page.UpdateData(FALSE);
+    PrismMapData& r = *static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    CPrismOptionsPage& page = ShowOptionsWithView(d, 20, 40, 30);
     auto* bar = static_cast<CSliderCtrl*>(page.GetDlgItem(109));
     RECT thumb, channel;
     AfxGetSliderThumbRect(bar, &thumb);
