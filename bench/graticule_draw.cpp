@@ -1,7 +1,7 @@
 // A world graticule at 1 degree on an azimuthal equidistant map drawn into
 // a 2000 x 2000 picture: 361 meridians and 181 parallels through the
 // projection, with their breaks and fine steps. The target: under 40 ms.
-// The lines are projected on up to four threads, and a redrawing of the
+// The lines are projected on up to eight threads, and a redrawing of the
 // same graticule over the same map takes their points again.
 #include <benchmark/benchmark.h>
 

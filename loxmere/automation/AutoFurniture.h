@@ -36,6 +36,19 @@ CProjection* ProjectionOfObject(IDispatch* object);
 // (first entry first), as the application does when it ends.
 int ProjectionObjectCount();
 void DeleteAllProjectionObjects();
+// The map document's members that hand projection objects out: one with
+// the defaults of a new document, one with a copy of the document's own.
+HRESULT CreateProjectionObjectOf(CPlotDoc* doc, IDispatch** out);
+HRESULT CopyDocProjectionOf(CPlotDoc* doc, IDispatch** out);
+// The members that take one: the document converted to the object's
+// projection (5094 for an unknown type; a state plane takes its zone's
+// parameters and always the datum shift), and the calibration, with the
+// object's projection unless defaultProjection, the page rectangle of the
+// map from control (document page units) and the map rectangle from world,
+// each only when not all 0. S_FALSE when the document was not changed.
+HRESULT ConvertProjectionOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL applyDatum);
+HRESULT CalibrateOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL defaultProjection, const GRECT& control,
+                    const GRECT& world);
 
 // The graticule and collar objects of a map document, made on the first
 // request and kept until the document goes.

@@ -143,6 +143,11 @@ public:
       // ---- map furniture (AutoFurniture.h) ----
       t.Bind<&CAutoPlotDocument::CreateGraticule>("CreateGraticule", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateMapCollar>("CreateMapCollar", INVOKE_FUNC);
+      // ---- projections (AutoFurniture.h) ----
+      t.Bind<&CAutoPlotDocument::CreateProjectionObject>("CreateProjectionObject", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CopyDocProjection>("CopyDocProjection", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::ConvertProjection>("ConvertProjection", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::Calibrate>("Calibrate", INVOKE_FUNC);
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -1058,6 +1063,19 @@ public:
   HRESULT CreateMapCollar(VARIANT_BOOL inner, VARIANT_BOOL outer, IDispatch** out)
   {
     return CreateMapCollarOf(m_plot, inner, outer, out);
+  }
+  // ---- projections (AutoFurniture.h) ----
+  HRESULT CreateProjectionObject(IDispatch** out) { return CreateProjectionObjectOf(m_plot, out); }
+  HRESULT CopyDocProjection(IDispatch** out) { return CopyDocProjectionOf(m_plot, out); }
+  HRESULT ConvertProjection(IDispatch* projection, VARIANT_BOOL applyDatum)
+  {
+    return ConvertProjectionOf(m_plot, projection, applyDatum);
+  }
+  HRESULT Calibrate(IDispatch* projection, VARIANT_BOOL defaultProjection, double ctrlLeft, double ctrlTop,
+                    double ctrlRight, double ctrlBottom, double wLeft, double wTop, double wRight, double wBottom)
+  {
+    return CalibrateOf(m_plot, projection, defaultProjection, GRECT{ctrlLeft, ctrlTop, ctrlRight, ctrlBottom},
+                       GRECT{wLeft, wTop, wRight, wBottom});
   }
 
 private:

@@ -8,8 +8,12 @@
 
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
+#include "calibration/Calibration.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
 #include "projection/Projection.h"
+#include "projection/reproject/DocumentReprojection.h"
 
 using namespace automation;
 
@@ -291,6 +295,90 @@ void DeleteAllProjectionObjects()
     }
     first->Delete();
   }
+}
+
+// ---- the map document's projection members -------------------------------------------
+
+namespace {
+// The projection of an argument: one of this program's projection objects
+// still bound, else the internal error.
+const CProjection& ArgumentProjection(IDispatch* object)
+{
+  const CProjection* p = object ? ProjectionOfObject(object) : nullptr;
+  if (!p) {
+    SET_ERRLOC();
+    ThrowError(-1);
+  }
+  return *p;
+}
+} // namespace
+
+HRESULT CreateProjectionObjectOf(CPlotDoc* doc, IDispatch** out)
+{
+  CurrentDocScope scope(doc, nullptr);
+  return HandOutOwned(NewProjectionObject(nullptr), out);
+}
+
+HRESULT CopyDocProjectionOf(CPlotDoc* doc, IDispatch** out)
+{
+  CurrentDocScope scope(doc, nullptr);
+  return HandOutOwned(NewProjectionObject(&doc->m_mapFrame.coordSystem), out);
+}
+
+HRESULT ConvertProjectionOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL applyDatum)
+{
+  CurrentDocScope scope(doc, nullptr);
+  CProjection target = ArgumentProjection(projection);
+  if (target.params.type == -1) {
+    SET_ERRLOC();
+    ThrowError(5094);
+  }
+  bool datum = applyDatum != VARIANT_FALSE;
+  if (target.params.type == 9 || target.params.type == 10) {
+    SetStatePlaneZoneParams(&target, target.params.stateZone);
+    datum = true;
+  }
+  return ChangeMapProjection(target, datum, false) ? S_OK : S_FALSE;
+}
+
+HRESULT CalibrateOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL defaultProjection, const GRECT& control,
+                    const GRECT& world)
+{
+  CurrentDocScope scope(doc, nullptr);
+  MapFrameRecord& frame = doc->m_mapFrame;
+  // A calibration that cannot be applied (its report may end the call)
+  // leaves the document as it was.
+  struct Restore {
+    MapFrameRecord& frame;
+    const CProjection projection;
+    const GRECT page, map;
+    const decltype(MapFrameRecord::flags) flags;
+    bool keep = false;
+    ~Restore()
+    {
+      if (keep)
+        return;
+      frame.coordSystem = projection;
+      frame.pageMapRect = page;
+      frame.mapRect = map;
+      frame.flags = flags;
+    }
+  } restore{frame, frame.coordSystem, frame.pageMapRect, frame.mapRect, frame.flags};
+  if (defaultProjection == VARIANT_FALSE)
+    frame.coordSystem = ArgumentProjection(projection);
+  if (control.left != 0 || control.top != 0 || control.right != 0 || control.bottom != 0) {
+    GPOINT p[2] = {{control.left, control.top}, {control.right, control.bottom}};
+    doc->PageToLogicalPoints(p, p, 2);
+    frame.pageMapRect = GRECT{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x),
+                              std::max(p[0].y, p[1].y)};
+  }
+  if (world.left != 0 || world.top != 0 || world.right != 0 || world.bottom != 0)
+    frame.mapRect = GRECT{std::min(world.left, world.right), std::max(world.top, world.bottom),
+                          std::max(world.left, world.right), std::min(world.top, world.bottom)};
+  if (!ApplyCalibration())
+    return S_FALSE;
+  restore.keep = true;
+  return S_OK;
 }
 
 } // namespace automation

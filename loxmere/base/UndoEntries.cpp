@@ -1,4 +1,5 @@
 #include "base/UndoEntries.h"
+#include "base/UndoRestoreLock.h"
 
 #include <malloc.h>
 
@@ -25,8 +26,33 @@ struct DeleteData {
 
 bool AddMarker(int kind) { return AddUndoEntry(kind, nullptr, nullptr, 0); }
 
+void (*g_restoreLock)() = nullptr;
+void (*g_restoreUnlock)() = nullptr;
+
+// Held while a recorded state is written back.
+class RestoreScope {
+ public:
+  RestoreScope() : m_unlock(g_restoreLock ? g_restoreUnlock : nullptr)
+  {
+    if (m_unlock)
+      g_restoreLock();
+  }
+  ~RestoreScope()
+  {
+    if (m_unlock)
+      m_unlock();
+  }
+  RestoreScope(const RestoreScope&) = delete;
+  RestoreScope& operator=(const RestoreScope&) = delete;
+
+ private:
+  void (*m_unlock)();
+};
+
 bool ReplayBytes(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
 {
+  // the state now is read for the inverse under the same lock
+  RestoreScope restore;
   if (!RecordUndoBytes(e.target, e.length))
     return false;
   std::memcpy(e.target, data, static_cast<size_t>(e.length));
@@ -43,6 +69,7 @@ bool ReplayBlock(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
   std::memcpy(&was, data, sizeof was);
   if (!AddUndoEntry(UNDO_BLOCK, slot, &now, sizeof now))
     return false;
+  RestoreScope restore;
   *slot = was.block;
   return true;
 }
@@ -177,6 +204,12 @@ void RegisterBaseUndoKinds()
   RegisterUndoEntryKind(UNDO_INSET_MARKER, ReplayInsetMarker, nullptr);
   RegisterUndoEntryKind(UNDO_REBUILD_MARKER,
                         ReplayFlagMarker<UNDO_REBUILD_MARKER, &UndoRefreshFlags::rebuild>, nullptr);
+}
+
+void SetUndoRestoreLock(void (*lock)(), void (*unlock)())
+{
+  g_restoreLock = lock;
+  g_restoreUnlock = unlock;
 }
 
 bool RecordUndoBytes(void* address, int length)

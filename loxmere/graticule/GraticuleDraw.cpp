@@ -15,6 +15,7 @@
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "graticule/Graticule.h"
+#include "objects/DisplayList.h"
 #include "view/DrawingContexts.h"
 
 namespace {
@@ -351,8 +352,9 @@ struct Builder {
 };
 
 // Runs line(i) for i in 0..n-1: the first on this thread (it sets up what
-// the conversions share), the others spread over a few threads when there
-// are many. Each thread converts through its own projection state.
+// the conversions share), the others spread over the processors (at most
+// eight threads) when there are many. Each thread converts through its
+// own projection state.
 template <typename F>
 void ForEachLine(size_t n, F line)
 {
@@ -360,7 +362,7 @@ void ForEachLine(size_t n, F line)
     return;
   line(0);
   const unsigned hardware = std::thread::hardware_concurrency();
-  const unsigned workers = std::min(4u, hardware == 0 ? 1u : hardware);
+  const unsigned workers = std::min(8u, hardware == 0 ? 1u : hardware);
   if (n < 24 || workers < 2) {
     for (size_t i = 1; i < n; ++i)
       line(i);
@@ -640,10 +642,17 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
   if (!doc)
     return true;
   GraticuleRecord& record = doc->m_mapFrame.graticule;
-  if (!(parts & (GRAT_PART_FILL | GRAT_PART_LINES)) || !record.Shown())
+  if (!(parts & (GRAT_PART_FILL | GRAT_PART_LINES)))
     return true;
   GraticuleRecord g;
-  g.CopyFrom(record);
+  {
+    // The user-interface thread changes the record (a sheet's Apply, Undo)
+    // under the model's write lock; the drawing works on a copy.
+    CModelReadScope read;
+    g.CopyFrom(record);
+  }
+  if (!g.Shown())
+    return true;
   if (!extentOnly && (g.Flags & GRAT_AUTO_RANGE))
     ComputeGraticuleLimitsOf(*doc, &g);
   GraticuleScreenStep screen;
@@ -711,6 +720,7 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
     if (dc->CallProgress())
       ok = false;
   }
+  CModelReadScope read;
   std::lock_guard<std::mutex> lock(ExtentLock());
   record.DrawnExtent = extent;
   return ok;

@@ -805,16 +805,12 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
 {
   bool rebuild = false;
   std::uint64_t generation = 0;
-  PrismCacheEntry shadow;  // what the snapshot needs of the entry
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     PrismCacheEntry& e = Cache()[layer];
     rebuild = e.needsRebuild || rec.viewValue3 != 0;
     generation = e.generation;
-    shadow.classValues = e.classValues;
-    shadow.ownCentroids = e.ownCentroids;
   }
-  Snapshot snap = TakeSnapshot(layer, &shadow);
   GRECT box{static_cast<double>(rec.viewRect.left), static_cast<double>(rec.viewRect.top),
             static_cast<double>(rec.viewRect.right), static_cast<double>(rec.viewRect.bottom)};
   int sceneHeight = rec.viewValue4;
@@ -822,7 +818,48 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
   st.rec = &rec;
   st.tallest = MulDiv(rec.zMax, g_logPerInch, 1000);
   st.stackLevel = MulDiv(rec.vectorOffset + rec.zMax, g_logPerInch, 1000);
-  if (rebuild || box.right <= box.left || box.bottom <= box.top) {
+  int size[2] = {0, 0}, viewport[4] = {0, 0, 0, 0}, used[4] = {0, 0, 0, 0};
+  GRECT picture{0, 0, 0, 0};
+  // The scene box and the picture's layout: false when there is nothing to show.
+  const auto layout = [&]() {
+    if (box.right <= box.left || box.bottom <= box.top) return false;
+    double scale = 0;
+    GRECT extent;
+    CMatrix4x4 m;
+    ComputePrismViewExtent(&box, (rec.flags & PRISM_PERSPECTIVE) != 0, sceneHeight, rec.rotation, rec.tilt,
+                           rec.distance, rec.percent, &scale, &extent, &m);
+    if (!ComputeGLImageLayout(dc, &box, &extent, scale, nullptr, nullptr, false, false, size, viewport, used, &picture)) {
+      // Too small to show: nothing is drawn and no picture is kept.
+      FreePrismImageCache(layer);
+      return false;
+    }
+    return true;
+  };
+  const auto cached = [&](const std::string& key) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    PrismCacheEntry& e = Cache()[layer];
+    return e.key == key && e.image;
+  };
+  PrismCacheEntry probe;
+  probe.generation = generation;
+  std::string key;
+  const bool stableBox = !rebuild && box.right > box.left && box.bottom > box.top;
+  if (stableBox) {
+    // The scene box is the record's: a picture of the same key is taken
+    // again without reading the objects.
+    if (!layout()) return true;
+    key = RenderKey(identity, rec, probe, box, sceneHeight, size[0], size[1]);
+    if (cached(key)) return true;
+  }
+  PrismCacheEntry shadow;  // what the snapshot needs of the entry
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    PrismCacheEntry& e = Cache()[layer];
+    shadow.classValues = e.classValues;
+    shadow.ownCentroids = e.ownCentroids;
+  }
+  Snapshot snap = TakeSnapshot(layer, &shadow);
+  if (!stableBox) {
     // Geometry changed under the map: the scene box from the objects' own
     // outlines, one screen pixel wider.
     if (snap.ownBounds.left > snap.ownBounds.right) return true;
@@ -830,27 +867,9 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
     box = {std::floor(snap.ownBounds.left) - px, std::floor(snap.ownBounds.top) - px,
            std::ceil(snap.ownBounds.right) + px, std::ceil(snap.ownBounds.bottom) + px};
     sceneHeight = st.tallest + px;
-  }
-  if (box.right <= box.left || box.bottom <= box.top) return true;
-  double scale = 0;
-  GRECT extent;
-  CMatrix4x4 m;
-  ComputePrismViewExtent(&box, (rec.flags & PRISM_PERSPECTIVE) != 0, sceneHeight, rec.rotation, rec.tilt,
-                         rec.distance, rec.percent, &scale, &extent, &m);
-  int size[2] = {0, 0}, viewport[4] = {0, 0, 0, 0}, used[4] = {0, 0, 0, 0};
-  GRECT picture{0, 0, 0, 0};
-  if (!ComputeGLImageLayout(dc, &box, &extent, scale, nullptr, nullptr, false, false, size, viewport, used, &picture)) {
-    // Too small to show: nothing is drawn and no picture is kept.
-    FreePrismImageCache(layer);
-    return true;
-  }
-  PrismCacheEntry probe;
-  probe.generation = generation;
-  const std::string key = RenderKey(identity, rec, probe, box, sceneHeight, size[0], size[1]);
-  {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    PrismCacheEntry& e = Cache()[layer];
-    if (e.key == key && e.image) return true;
+    if (!layout()) return true;
+    key = RenderKey(identity, rec, probe, box, sceneHeight, size[0], size[1]);
+    if (cached(key)) return true;
   }
   st.info.width = size[0];
   st.info.height = size[1];

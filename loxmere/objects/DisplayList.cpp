@@ -8,6 +8,7 @@
 #include "afx/Exceptions.h"
 #include "core/AutomationOwner.h"
 #include "base/Undo.h"
+#include "base/UndoRestoreLock.h"
 #include "objects/DL_Text.h"
 #include "shell/DefaultSettings.h"
 #include "core/Messages.h"
@@ -49,6 +50,22 @@ CModelWriteScope::~CModelWriteScope()
   if (--t_writeDepth == 0)
     ModelMutex().unlock();
 }
+
+namespace {
+// The undo journal writes recorded states back under the write lock.
+void LockForUndoRestore()
+{
+  g_modelWrites.fetch_add(1, std::memory_order_relaxed);
+  if (t_writeDepth++ == 0)
+    ModelMutex().lock();
+}
+void UnlockAfterUndoRestore()
+{
+  if (--t_writeDepth == 0)
+    ModelMutex().unlock();
+}
+[[maybe_unused]] const bool g_undoRestoreLocked = (SetUndoRestoreLock(LockForUndoRestore, UnlockAfterUndoRestore), true);
+}  // namespace
 
 CModelReadScope::CModelReadScope() : m_locked(t_writeDepth == 0)
 {

@@ -1,5 +1,7 @@
 #include "view/GLDib.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "base/MemoryBlocks.h"
@@ -174,13 +176,20 @@ BITMAPINFOHEADER* ReadDepthMaskDIB(int width, int height) {
   auto* bits = reinterpret_cast<unsigned char*>(colors + 2);
   std::memset(bits, 0, h->biSizeImage);
   LONG stride = DibRowBytes(width, 1);
-  std::vector<float> depth(static_cast<size_t>(width > 0 ? width : 1));
+  // a band of rows a read: each read waits for the renderer
+  const int band = 64;
+  const size_t w = static_cast<size_t>(width > 0 ? width : 1);
+  std::vector<float> depth(w * band);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  for (int y = 0; y < height; ++y) {
-    glReadPixels(0, y, width, 1, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    unsigned char* row = bits + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x)
-      if (depth[x] < 1.0f) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+  for (int y0 = 0; y0 < height; y0 += band) {
+    const int rows = std::min(band, height - y0);
+    glReadPixels(0, y0, width, rows, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    for (int r = 0; r < rows; ++r) {
+      const float* d = depth.data() + static_cast<size_t>(r) * w;
+      unsigned char* row = bits + static_cast<size_t>(y0 + r) * stride;
+      for (int x = 0; x < width; ++x)
+        if (d[x] < 1.0f) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    }
   }
   return h;
 }

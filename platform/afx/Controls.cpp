@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QHBoxLayout>
 #include <QImage>
@@ -25,6 +27,7 @@
 #include <cstring>
 
 #include "afx/ListCellPainter.h"
+#include "afx/TrackBar.h"
 #include "afx/WndQt.h"
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
@@ -140,7 +143,14 @@ QWidget* MakeControlWidget(const CString& cls, DWORD style, const char* text, QW
     s->setWrapping(style & UDS_WRAP);
     w = s;
   } else if (cls.CompareNoCase("msctls_trackbar32") == 0) {
-    w = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    auto* slider = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    if (style & TBS_VERT) {
+      // the minimum at the top, the arrow keys going with it, as the
+      // system's track bar has it
+      slider->setInvertedAppearance(true);
+      slider->setInvertedControls(true);
+    }
+    w = slider;
   } else if (cls.CompareNoCase("SysTabControl32") == 0) {
     w = new QTabBar(parent);
   } else if (cls.CompareNoCase("ToolbarWindow32") == 0) {
@@ -223,6 +233,50 @@ void ConnectControlSignals(QWidget* w, const CString& cls, DWORD) {
   } else if (auto* l = qobject_cast<QListWidget*>(w)) {
     QObject::connect(l, &QListWidget::itemSelectionChanged, [w]() { NotifyParent(w, LBN_SELCHANGE); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, [w]() { NotifyParent(w, LBN_DBLCLK); });
+  } else if (auto* slider = qobject_cast<QSlider*>(w)) {
+    // the parent hears the user's moves as scroll requests
+    const auto tell = [w, slider](int code, int pos) {
+      if (w->property("lxscrolling").toBool()) return;  // a SetPos of the handler's own
+      CWnd* self = WndOf(w);
+      CWnd* parent = self ? self->GetParent() : nullptr;
+      if (!parent) return;
+      w->setProperty("lxscrolling", true);
+      const UINT msg = slider->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+      parent->SendMessage(msg, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(self->GetSafeHwnd()));
+      w->setProperty("lxscrolling", false);
+    };
+    QObject::connect(slider, &QAbstractSlider::sliderMoved, [tell, slider](int pos) {
+      // the position is the thumb's while the parent hears of it
+      if (slider->hasTracking()) slider->setValue(pos);
+      tell(TB_THUMBTRACK, pos);
+    });
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, [tell, slider]() {
+      tell(TB_THUMBPOSITION, slider->sliderPosition());
+      tell(TB_ENDTRACK, 0);
+    });
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, [tell, slider](int action) {
+      int code = -1;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
+        case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
+        case QAbstractSlider::SliderMove:
+          // a drag is told by its own signals; a click that sets the thumb
+          // where it was made is a short drag
+          if (slider->isSliderDown()) return;
+          slider->setValue(slider->sliderPosition());
+          tell(TB_THUMBTRACK, slider->sliderPosition());
+          return;
+        default: return;
+      }
+      // the position moves first, as the system's track bar does
+      slider->setValue(slider->sliderPosition());
+      tell(code, 0);
+      tell(TB_ENDTRACK, 0);
+    });
   } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
     QObject::connect(tb, &QTabBar::currentChanged, [w]() {
       NMHDR h{nullptr, 0, TCN_SELCHANGE};
@@ -1064,6 +1118,42 @@ void CSliderCtrl::SetTicFreq(int f) {
     s->setTickPosition(QSlider::TicksBelow);
   }
 }
+
+namespace {
+// The style's view of a slider, as the slider paints itself.
+QStyleOptionSlider SliderOption(const QSlider* s) {
+  QStyleOptionSlider o;
+  o.initFrom(s);
+  o.subControls = QStyle::SC_None;
+  o.activeSubControls = QStyle::SC_None;
+  o.orientation = s->orientation();
+  o.maximum = s->maximum();
+  o.minimum = s->minimum();
+  o.tickPosition = static_cast<QSlider::TickPosition>(s->tickPosition());
+  o.tickInterval = s->tickInterval();
+  o.upsideDown = s->orientation() == Qt::Horizontal ? (s->invertedAppearance() != (o.direction == Qt::RightToLeft))
+                                                    : !s->invertedAppearance();
+  o.direction = Qt::LeftToRight;
+  o.sliderPosition = s->sliderPosition();
+  o.sliderValue = s->value();
+  o.singleStep = s->singleStep();
+  o.pageStep = s->pageStep();
+  if (s->orientation() == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+  return o;
+}
+void SliderPart(const QSlider* s, QStyle::SubControl part, LPRECT r) {
+  if (!r) return;
+  *r = RECT{0, 0, 0, 0};
+  if (!s) return;
+  const QStyleOptionSlider o = SliderOption(s);
+  const QRect q = s->style()->subControlRect(QStyle::CC_Slider, &o, part, s);
+  *r = RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
+}
+}  // namespace
+
+void AfxGetSliderThumbRect(const CSliderCtrl* bar, RECT* r) { SliderPart(W<QSlider>(bar), QStyle::SC_SliderHandle, r); }
+void AfxGetSliderChannelRect(const CSliderCtrl* bar, RECT* r) { SliderPart(W<QSlider>(bar), QStyle::SC_SliderGroove, r); }
+
 
 BOOL CTabCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
   return CWnd::Create("SysTabControl32", "", s, r, p, id);

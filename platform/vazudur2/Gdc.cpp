@@ -810,6 +810,18 @@ struct ImaDevice : ImaState {
     for (int y = 0; y < hh; ++y) {
       const unsigned char* row = src + static_cast<size_t>(h.biHeight > 0 ? hh - 1 - y : y) * stride;
       auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+      // the common depths row by row, without a choice at every pixel
+      if (h.biBitCount == 24 || h.biBitCount == 32) {
+        const int step = h.biBitCount / 8;
+        for (int x = 0; x < w; ++x, row += step) out[x] = qRgb(row[2], row[1], row[0]);
+        continue;
+      }
+      if (h.biBitCount == 1) {
+        const QRgb c0 = ncolors > 0 ? qRgb(colors[0].rgbRed, colors[0].rgbGreen, colors[0].rgbBlue) : qRgb(0, 0, 0);
+        const QRgb c1 = ncolors > 1 ? qRgb(colors[1].rgbRed, colors[1].rgbGreen, colors[1].rgbBlue) : qRgb(0, 0, 0);
+        for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
+        continue;
+      }
       for (int x = 0; x < w; ++x) {
         switch (h.biBitCount) {
           case 32:
@@ -1344,10 +1356,32 @@ bool CGDC::DrawDIB(const BITMAPINFO* info, const void* bits, const IMARECT* dest
   if (d->pathOpen) return false;
   QImage img = ImaDevice::FromDib(info, bits);
   if (img.isNull()) return false;
-  if (maskInfo && maskBits) {
+  const BITMAPINFOHEADER* mh = maskInfo && maskBits ? &maskInfo->bmiHeader : nullptr;
+  if (mh && mh->biBitCount == 1 && mh->biCompression == BI_RGB && mh->biWidth == img.width() &&
+      (mh->biHeight < 0 ? -mh->biHeight : mh->biHeight) == img.height()) {
+    // a mask of one bit a pixel straight from its bits: a pixel whose mask
+    // colour is black becomes transparent
+    const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(maskInfo) + mh->biSize);
+    const int ncolors = mh->biClrUsed ? int(mh->biClrUsed) : 2;
+    const auto black = [&](int i) {
+      return i >= ncolors || (colors[i].rgbRed == 0 && colors[i].rgbGreen == 0 && colors[i].rgbBlue == 0);
+    };
+    const bool clear0 = black(0), clear1 = black(1);
+    const LONG stride = DibRowBytes(mh->biWidth, 1);
+    const int hh = img.height();
+    img.reinterpretAsFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < hh; ++y) {
+      const auto* row = static_cast<const unsigned char*>(maskBits) + static_cast<size_t>(mh->biHeight > 0 ? hh - 1 - y : y) * stride;
+      auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x)
+        if ((row[x >> 3] & (0x80 >> (x & 7))) ? clear1 : clear0) px[x] = 0;
+    }
+  } else if (maskInfo && maskBits) {
     QImage mask = ImaDevice::FromDib(maskInfo, maskBits);
     if (mask.size() != img.size()) return false;
-    img = img.convertToFormat(QImage::Format_ARGB32);
+    // in place: RGB32 and ARGB32 share their layout, the alpha of an
+    // RGB32 pixel being 0xFF already
+    img.reinterpretAsFormat(QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y) {
       auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
       const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));

@@ -53,6 +53,13 @@ protected:
     EXPECT_EQ(DispatchGet(d, name, &r), S_OK) << name;
     return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
   }
+  // The map document's object, through the Documents collection.
+  ComPtr<IDispatch> FirstDocument()
+  {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    return r.vt == VT_DISPATCH ? ComPtr<IDispatch>(r.pdispVal) : ComPtr<IDispatch>();
+  }
   CPlotDoc* doc = nullptr;
   CView v1, v2;
   ComPtr<IDispatch> app;

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "base/Undo.h"
 #include "collar/MapCollarDraw.h"
 #include "collar/MapCollarDialog.h"
 #include "collar/tests/collar_fixture.h"
@@ -324,10 +325,14 @@ TEST_F(CollarDrawTest, TheDocumentDrawsItsCollarFirstThroughTheHook)
   EXPECT_EQ(bounds.right, 9200);
 }
 
+// ---- threads (run under ThreadSanitizer: --gtest_filter=CollarThreads.*) --------------
+
+using CollarThreads = CollarDrawTest;
+
 // Two views draw the collar while the dialog's Apply changes the record:
 // the drawings copy the record under the model's read lock and write the
-// extent under the drawing's lock (run under ThreadSanitizer).
-TEST_F(CollarDrawTest, TwoDrawingThreadsWhileApplyChangesTheRecord)
+// extent under the drawing's lock.
+TEST_F(CollarThreads, TwoViewsDrawWhileTheDialogsApplyChangesTheRecord)
 {
   C().Outer.ShowTick = 1;
   C().Outer.Major.TickShowLab = 1;
@@ -353,6 +358,61 @@ TEST_F(CollarDrawTest, TwoDrawingThreadsWhileApplyChangesTheRecord)
   EXPECT_EQ(C().Limits.right, 8490);
   const RECT e = GetCollarDrawnExtent(*doc);
   EXPECT_LE(e.left, 1000);
+}
+
+// Undo and Redo write the recorded collar back under the model's write
+// lock: a drawing thread that copies the record under the read lock sees
+// one whole state or the other, never a mixture.
+TEST_F(CollarThreads, ADrawingThreadNeverCopiesAHalfRestoredRecordWhileUndoRuns)
+{
+  C().Outer.ShowTick = 1;
+  MapCollarRecord first, second;
+  first.CopyFrom(C());
+  first.Outer.TickSpacing = 5;
+  first.Limits = GRECT{1000, 1000, 8100, 7000};
+  second.CopyFrom(C());
+  second.Outer.TickSpacing = 20;
+  second.Limits = GRECT{2000, 1500, 8200, 6500};
+  ASSERT_TRUE(ApplyMapCollar(doc.get(), first));
+  ASSERT_TRUE(ApplyMapCollar(doc.get(), second));
+  std::atomic<bool> stop{false};
+  std::atomic<int> copies{0}, mixed{0};
+  const auto watch = [&] {
+    CHdcGDC measure(nullptr);
+    while (!stop) {
+      MapCollarRecord seen;
+      {
+        CModelReadScope read;
+        seen.CopyFrom(C());
+      }
+      const bool isFirst = seen.Outer.TickSpacing == 5 && seen.Limits.left == 1000 && seen.Limits.right == 8100;
+      const bool isSecond = seen.Outer.TickSpacing == 20 && seen.Limits.left == 2000 && seen.Limits.right == 8200;
+      if (!isFirst && !isSecond)
+        ++mixed;
+      ++copies;
+      DrawMapCollar(doc.get(), &measure, nullptr, true);
+    }
+  };
+  std::thread a(watch), b(watch);
+  while (copies.load() == 0)
+    std::this_thread::yield();
+  // Undo and Redo while the copies go on (at least 200 of them meanwhile)
+  const int before = copies.load();
+  for (int i = 0; i < 200 || (copies.load() - before < 200 && i < 100000); ++i) {
+    ASSERT_TRUE(UndoLastTransaction());
+    ASSERT_TRUE(RedoLastTransaction());
+    std::this_thread::yield();
+  }
+  stop = true;
+  a.join();
+  b.join();
+  EXPECT_GE(copies.load() - before, 200);
+  EXPECT_EQ(mixed.load(), 0);
+  EXPECT_EQ(C().Outer.TickSpacing, 20);
+  EXPECT_EQ(C().Limits.right, 8200);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(C().Outer.TickSpacing, 5);
+  EXPECT_EQ(C().Limits.right, 8100);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "VoDivUze3/TableCtl.h"
 #include "afx/Controls.h"
+#include "afx/TrackBar.h"
 #include "afx/Dialog.h"
 #include "base/Undo.h"
 #include "data/Import.h"
@@ -26,6 +27,7 @@
 #include "screenshot/Picture.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
+#include "testmain/TestInput.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "win/messages.h"
 
@@ -56,6 +58,19 @@ class PrismPages : public maptest::StatesRoad {
     const bool ok = sheet.Apply();
     EndUndo(ok);
     return ok;
+  }
+  // The sheet's options page made active, showing the view given.
+  static CPrismOptionsPage& ShowOptionsWithView(CWnd* sheet, int rotation, int tilt, int distance)
+  {
+    auto* s = static_cast<CPrismMapSheet*>(sheet);
+    CPrismOptionsPage& page = s->GetOptionsPage();
+    s->SetActivePage(&page);
+    PrismMapData& r = *s->GetEditCopy();
+    r.rotation = static_cast<WORD>(rotation);
+    r.tilt = static_cast<WORD>(tilt);
+    r.distance = static_cast<WORD>(distance);
+    page.UpdateData(FALSE);
+    return page;
   }
   static int Stored(int index)
   {
@@ -187,14 +202,8 @@ TEST_F(PrismPages, TheViewScrollsStopAtTheirEndsAndTheWireFrameFollows)
 {
   CPicture shot;
   AfxQueueModalAction([&](CWnd* d) {
-    auto* s = static_cast<CPrismMapSheet*>(d);
-    CPrismOptionsPage& page = s->GetOptionsPage();
-    s->SetActivePage(&page);
-    PrismMapData& r = *s->GetEditCopy();
-    r.rotation = 355;
-    r.tilt = 85;
-    r.distance = 8;
-    page.UpdateData(FALSE);
+    PrismMapData& r = *static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    CPrismOptionsPage& page = ShowOptionsWithView(d, 355, 85, 8);
     const auto scroll = [&](int bar, int code, int pos = 0) {
       page.SendMessage(bar == 109 ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos),
                        reinterpret_cast<LPARAM>(page.GetDlgItem(bar)->GetSafeHwnd()));
@@ -244,6 +253,48 @@ TEST_F(PrismPages, TheViewScrollsStopAtTheirEndsAndTheWireFrameFollows)
   }
   EXPECT_GT(black, 20);
   EXPECT_GT(white, black);
+}
+
+// Dragging the rotation bar's thumb turns the view as the mouse goes: each
+// tracked position reaches the record and the wire frame at once.
+TEST_F(PrismPages, DraggingTheRotationBarTurnsThePreviewLive)
+{
+  std::vector<int> seen;  // the rotation after each step of the drag
+  int finalPos = -1, finalRotation = -1;
+  bool framesFollow = true;
+  AfxQueueModalAction([&](CWnd* d) {
+    PrismMapData& r = *static_cast<CPrismMapSheet*>(d)->GetEditCopy();
+    CPrismOptionsPage& page = ShowOptionsWithView(d, 20, 40, 30);
+    auto* bar = static_cast<CSliderCtrl*>(page.GetDlgItem(109));
+    RECT thumb, channel;
+    AfxGetSliderThumbRect(bar, &thumb);
+    AfxGetSliderChannelRect(bar, &channel);
+    POINT at{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    const int target = channel.left + (channel.right - channel.left) * 2 / 3;
+    lxtest::MousePress(bar, at);
+    for (int k = 1; k <= 4; ++k) {
+      lxtest::MouseMove(bar, POINT{at.x + (target - at.x) * k / 4, at.y}, lxtest::kLeft);
+      seen.push_back(r.rotation);
+      POINT expect[28];
+      RECT bounds;
+      CPrismOptionsPage::ProjectPreview(r.rotation, 40, 30, page.IsDlgButtonChecked(114) != 0, expect, &bounds);
+      for (int i = 0; i < 28; ++i)
+        framesFollow = framesFollow && page.GetPreviewPoints()[i].x == expect[i].x &&
+                       page.GetPreviewPoints()[i].y == expect[i].y;
+    }
+    lxtest::MouseRelease(bar, POINT{target, at.y});
+    finalPos = bar->GetPos();
+    finalRotation = r.rotation;
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  CreateOrEditMapLayer(layer, MAP_PRISM, false, "");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_GT(seen[0], 20);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
+  EXPECT_GT(seen.back(), 180);  // two thirds of 0..359
+  EXPECT_LT(seen.back(), 300);
+  EXPECT_TRUE(framesFollow);
+  EXPECT_EQ(finalRotation, finalPos);
 }
 
 // The number of pixels of a picture that are plainly green.
