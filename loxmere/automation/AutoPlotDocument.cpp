@@ -1168,8 +1168,7 @@ public:
   HRESULT TabulatedDistance(SAFEARRAY* horizontal, SAFEARRAY* vertical, VARIANT_BOOL allLayers)
   {
     CurrentDocScope scope(m_plot, nullptr);
-    std::vector<std::string> texts;
-    if (SafeArrayToStrings(horizontal, &texts) == 0 || SafeArrayToStrings(vertical, &texts) == 0)
+    if (!horizontal || !vertical || SafeArrayTotalCount(horizontal) == 0 || SafeArrayTotalCount(vertical) == 0)
       return S_OK;
     const std::vector<LocationEntry> row = ObjectsOfIds(horizontal, allLayers == VARIANT_TRUE);
     const std::vector<LocationEntry> column = ObjectsOfIds(vertical, allLayers == VARIANT_TRUE);

@@ -911,10 +911,12 @@ TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
   ComPtr<IDispatch> docs = Get(app.get(), "Documents");
   const LONG documents = Value(docs.get(), "Count").lVal;
   auto texts = [](std::vector<std::string> values) {
-    std::vector<VARIANT> items;
-    for (const std::string& v : values)
-      items.push_back(VariantBstr(v));
-    return VariantArray(ArrayToSafeArray(VT_VARIANT, static_cast<int>(items.size()), items.data()));
+    SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(values.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(values.size()); ++i) {
+      VARIANT v = VariantBstr(values[static_cast<size_t>(i)]);
+      SafeArrayPutElement(a, &i, &v);
+    }
+    return VariantArray(a);
   };
   ASSERT_EQ(DispatchCall(doc.get(), "TabulatedDistance", DISPATCH_METHOD, {texts({"P1", "P2", "P9"}), texts({"P3"})}, &r, &ei),
             S_OK)
