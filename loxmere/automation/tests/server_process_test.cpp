@@ -259,11 +259,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Reset(), RPC_E_DISCONNECTED);
 
-  // a member of the type library not carried out yet
-  EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(app.get(), "ScreenUpdating", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member ScreenUpdating is not available");
-  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+  // drawing switched off and on again by the program's own flag
+  EXPECT_EQ(Value(app.get(), "ScreenUpdating").boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchPut(app.get(), "ScreenUpdating", VariantBool(false)), S_OK);
+  EXPECT_EQ(Value(app.get(), "ScreenUpdating").boolVal, 0);
+  ASSERT_EQ(DispatchPut(app.get(), "ScreenUpdating", VariantBool(true)), S_OK);
 
   // a worksheet: the common members, its name with ".dat"
   ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
@@ -275,6 +275,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
   EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
   EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
+  // a member of the type library not carried out: a document has one window here
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member NewWindow is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
   ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
   sheet.Reset();
