@@ -22,6 +22,7 @@
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/TensionSpline.h"
 #include "objects/DisplayObject.h"
 
 using namespace automation;
@@ -678,6 +679,19 @@ public:
       out.push_back({p.first, p.second});
     return out;
   }
+  // A densified spline under tension through the points (ten points for
+  // each one given): an ordinary curve or ring, not a spline object.
+  static std::vector<GPOINT> SplineThrough(const std::vector<GPOINT>& points, bool closed)
+  {
+    int count = static_cast<int>(std::min<size_t>(points.size() * 10, 1u << 24));
+    std::vector<GPOINT> out(std::max<size_t>(static_cast<size_t>(count), points.size()));
+    if (!TensionSplineCurve(points.data(), static_cast<int>(points.size()), closed, out.data(), &count, 0.01)) {
+      SET_ERRLOC();
+      ThrowError(5212);
+    }
+    out.resize(static_cast<size_t>(count));
+    return out;
+  }
   HRESULT AddPolyLine(VARIANT_BOOL spline, SAFEARRAY* vertices, LONG unit, IDispatch** out)
   {
     if (!out)
@@ -691,7 +705,7 @@ public:
     }
     ToPage(doc, unit, p.data(), static_cast<int>(p.size()));
     if (spline == VARIANT_TRUE)
-      return E_NOTIMPL; // splines through the vertices are not made here yet
+      p = SplineThrough(p, false);
     return MakeCurve(doc, std::move(p), out);
   }
   HRESULT AddPolyLine2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
@@ -709,10 +723,12 @@ public:
       SET_ERRLOC();
       ThrowError(5193);
     }
-    const int n = static_cast<int>(p.size());
+    int n = static_cast<int>(p.size());
     ToPage(doc, unit, p.data(), n);
-    if (spline == VARIANT_TRUE)
-      return E_NOTIMPL; // splines through the vertices are not made here yet
+    if (spline == VARIANT_TRUE) {
+      p = SplineThrough(p, true);
+      n = static_cast<int>(p.size());
+    }
     const double area = PolygonSignedArea(p.data(), n);
     if (area == 0) {
       SET_ERRLOC();

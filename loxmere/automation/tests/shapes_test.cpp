@@ -142,6 +142,41 @@ TEST_F(ShapeObjects, ATriangleClosesWithOneOrientationEitherWayRound)
             "4 or more vertices required");
 }
 
+// A spline through the vertices is an ordinary densified curve or ring
+// that passes through the points given.
+TEST_F(ShapeObjects, SplinesAreDensifiedThroughTheVertices)
+{
+  // the plain curve's vertices are the points given, on the page
+  ASSERT_TRUE(Call("AddPolyLine", {Bool(false), Doubles({0, 0, 1, 1, 2, 0}), VariantI4(1)}));
+  const std::vector<GPOINT> given = LastVertices();
+  ASSERT_EQ(given.size(), 3u);
+  ComPtr<IDispatch> curve = Call("AddPolyLine", {Bool(true), Doubles({0, 0, 1, 1, 2, 0}), VariantI4(1)});
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(Long(curve.get(), "Type"), 2);
+  std::vector<GPOINT> stored = LastVertices();
+  EXPECT_GT(stored.size(), 3u);
+  EXPECT_FALSE(List()->GetObjectAt(List()->GetTailPosition())->IsSpline());
+  // from the first point to the last, through the middle one
+  EXPECT_NEAR(stored.front().x, given[0].x, 1);
+  EXPECT_NEAR(stored.front().y, given[0].y, 1);
+  EXPECT_NEAR(stored.back().x, given[2].x, 1);
+  EXPECT_NEAR(stored.back().y, given[2].y, 1);
+  double nearest = 1e18;
+  for (const GPOINT& q : stored)
+    nearest = std::min(nearest, std::hypot(q.x - given[1].x, q.y - given[1].y));
+  // within the spacing of the samples (30 along about 2.8 inches)
+  const double inch = std::fabs(given[1].x - given[0].x);
+  EXPECT_LT(nearest, inch / 10);
+
+  ComPtr<IDispatch> ring = Call("AddPolygon", {Bool(true), Doubles({0, 0, 2, 0, 2, 2, 0, 2}), VariantI4(1)});
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(Long(ring.get(), "Type"), 1);
+  stored = LastVertices();
+  EXPECT_GT(stored.size(), 8u);
+  EXPECT_EQ(stored.front(), stored.back());
+  EXPECT_GT(PolygonSignedArea(stored.data(), static_cast<int>(stored.size())), 0);
+}
+
 TEST_F(ShapeObjects, RingCountsMustMatchAndEachRingNeedsPoints)
 {
   const std::vector<double> seven{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3};
