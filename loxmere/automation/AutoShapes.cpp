@@ -181,6 +181,7 @@ public:
       t.Bind<&CAutoShape::get_Rotation>("Rotation", INVOKE_PROPERTYGET);
       t.Bind<&CAutoShape::put_Rotation>("Rotation", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoShape::Delete>("Delete", INVOKE_FUNC);
+      t.Bind<&CAutoShape::SetZOrder>("SetZOrder", INVOKE_FUNC);
       t.Bind<&CAutoShape::Select>("Select", INVOKE_FUNC);
       t.Bind<&CAutoShape::Deselect>("Deselect", INVOKE_FUNC);
       t.Bind<&CAutoShape::get_CentroidX>("CentroidX", INVOKE_PROPERTYGET);
@@ -397,6 +398,24 @@ public:
     RECT area = m_object->m_bounds;
     DeleteDisplayObject(m_object); // cuts this object off
     doc->InvalidateViews(&area);
+    return S_OK;
+  }
+  // 1 to the front (the end of its list), 2 to the back, 3 past the next
+  // shown unselected object, 4 before the previous one (none: it stays).
+  HRESULT SetZOrder(LONG order)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, order, 4, 1, 4);
+    CDisplayList* list = m_object->m_pList;
+    if (!list)
+      return S_FALSE;
+    if (order <= 2)
+      list->MoveObjectTo(m_object, nullptr, nullptr, order == 1 ? 1 : -1);
+    else
+      list->StepZOrder(m_object, list->FindObject(m_object), order == 3 ? 1 : -1);
+    doc->InvalidateViews(&m_object->m_bounds);
+    MarkModified(doc);
     return S_OK;
   }
   GPOINT Centroid(LONG unit)

@@ -177,6 +177,38 @@ TEST_F(ShapeObjects, SplinesAreDensifiedThroughTheVertices)
   EXPECT_GT(PolygonSignedArea(stored.data(), static_cast<int>(stored.size())), 0);
 }
 
+// One object moved in its list's drawing order.
+TEST_F(ShapeObjects, AnObjectMovesInTheDrawingOrder)
+{
+  std::vector<ComPtr<IDispatch>> boxes;
+  for (int i = 0; i < 3; ++i)
+    boxes.push_back(Call("AddRectangle", {VariantR8(i), VariantR8(0), VariantR8(i + 0.5), VariantR8(1), Bool(false),
+                                          VariantI4(1)}));
+  std::vector<DisplayObject*> objects;
+  for (POSITION pos = List()->GetHeadPosition(); pos;)
+    objects.push_back(List()->GetNextObject(pos));
+  ASSERT_EQ(objects.size(), 3u);
+  auto order = [&] {
+    std::string text;
+    for (POSITION pos = List()->GetHeadPosition(); pos;) {
+      DisplayObject* o = List()->GetNextObject(pos);
+      text += static_cast<char>('a' + (std::find(objects.begin(), objects.end(), o) - objects.begin()));
+    }
+    return text;
+  };
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  EXPECT_EQ(order(), "bca");
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(4)}, &r), S_OK);
+  EXPECT_EQ(order(), "bac");
+  ASSERT_EQ(DispatchCall(boxes[2].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(order(), "cba");
+  // the frontmost object moving forward stays
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(3)}, &r), S_OK);
+  EXPECT_EQ(order(), "cba");
+  EXPECT_EQ(Failure(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(5)}), "Parameter 1 must be >= 1 and <= 4");
+}
+
 TEST_F(ShapeObjects, RingCountsMustMatchAndEachRingNeedsPoints)
 {
   const std::vector<double> seven{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3};
