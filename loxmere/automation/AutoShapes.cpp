@@ -2,6 +2,7 @@
 // display list: counting, finding and making objects from coordinates in any
 // coordinate unit, and the members every shape has.
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -501,6 +502,7 @@ public:
       t.Bind<&CAutoShapes::SelectAll>("SelectAll", INVOKE_FUNC);
       t.Bind<&CAutoShapes::InvertSelection>("InvertSelection", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByType>("SelectByType", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::ShowByType>("ShowByType", INVOKE_FUNC);
       t.Bind<&CAutoShapes::BlockSelect>("BlockSelect", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByPID>("SelectByPID", INVOKE_FUNC);
     });
@@ -834,20 +836,47 @@ public:
     return S_OK;
   }
   // Bit k of the mask for the kind of number k (area 0 ... scale bar 14).
+  static DWORD KindMask(std::initializer_list<VARIANT_BOOL> kinds)
+  {
+    DWORD mask = 0, bit = 1;
+    for (VARIANT_BOOL k : kinds) {
+      if (k == VARIANT_TRUE)
+        mask |= bit;
+      bit <<= 1;
+    }
+    return mask;
+  }
   HRESULT SelectByType(VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point, VARIANT_BOOL text,
                        VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
                        VARIANT_BOOL circle, VARIANT_BOOL legend, VARIANT_BOOL id1, VARIANT_BOOL id2,
                        VARIANT_BOOL bitmap, VARIANT_BOOL metafile, VARIANT_BOOL scaleBar)
   {
-    const VARIANT_BOOL kinds[] = {area,   curve, point, text, rectangle, roundedRect, square,  ellipse,
-                                  circle, legend, id1,  id2,  bitmap,    metafile,    scaleBar};
-    DWORD mask = 0;
-    for (int k = 0; k < 15; ++k)
-      if (kinds[k] == VARIANT_TRUE)
-        mask |= 1u << k;
+    const DWORD mask = KindMask({area, curve, point, text, rectangle, roundedRect, square, ellipse, circle, legend, id1,
+                                 id2, bitmap, metafile, scaleBar});
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
     m_list->SelectByKind(mask);
+    return S_OK;
+  }
+  // The kinds drawn, by the same mask; the layer shows the theme of hidden
+  // objects or not.
+  HRESULT ShowByType(VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point, VARIANT_BOOL text,
+                     VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
+                     VARIANT_BOOL circle, VARIANT_BOOL legend, VARIANT_BOOL id1, VARIANT_BOOL id2, VARIANT_BOOL bitmap,
+                     VARIANT_BOOL metafile, VARIANT_BOOL scaleBar, VARIANT_BOOL themeOfHidden)
+  {
+    const DWORD mask = KindMask({area, curve, point, text, rectangle, roundedRect, square, ellipse, circle, legend, id1,
+                                 id2, bitmap, metafile, scaleBar});
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    if (m_list->GetOwnerKind() == DLO_LAYER && m_list->GetOwner()) {
+      WORD& flags = static_cast<PlotLayer*>(m_list->GetOwner())->m_flags;
+      flags = static_cast<WORD>(themeOfHidden == VARIANT_TRUE ? flags | PLF_THEME_OF_HIDDEN : flags & ~PLF_THEME_OF_HIDDEN);
+    }
+    m_list->SetShownKinds(mask);
+    doc->ComputeBounds(false, false, false, true, true, true, false, true);
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
     return S_OK;
   }
   // The objects inside the rectangle are selected; corners that do not

@@ -209,6 +209,35 @@ TEST_F(ShapeObjects, AnObjectMovesInTheDrawingOrder)
   EXPECT_EQ(Failure(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(5)}), "Parameter 1 must be >= 1 and <= 4");
 }
 
+// The kinds drawn: the others hidden (and deselected), then shown again.
+TEST_F(ShapeObjects, ShowingByKindHidesTheOthers)
+{
+  ComPtr<IDispatch> box = Call("AddRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ComPtr<IDispatch> ring = Call("AddPolygon", {Bool(false), Doubles({0, 0, 2, 0, 1, 1}), VariantI4(1)});
+  ASSERT_TRUE(box && ring);
+  VARIANT r;
+  ASSERT_EQ(DispatchPut(box.get(), "Selected", Bool(true)), S_OK);
+  // areas only; the theme of hidden objects off
+  std::vector<VARIANT> onlyAreas{Bool(true)};
+  for (int k = 1; k < 15; ++k)
+    onlyAreas.push_back(Bool(false));
+  onlyAreas.push_back(Bool(false));
+  ASSERT_EQ(DispatchCall(shapes.get(), "ShowByType", DISPATCH_METHOD, onlyAreas, &r), S_OK);
+  VARIANT visible;
+  ASSERT_EQ(DispatchGet(box.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, 0);
+  ASSERT_EQ(DispatchGet(ring.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, 0);
+  EXPECT_FALSE(doc->GetLayerList().GetFirstLayer()->GetFlags() & PLF_THEME_OF_HIDDEN);
+  // the defaults show every kind but the ID labels
+  ASSERT_EQ(DispatchCall(shapes.get(), "ShowByType", DISPATCH_METHOD, {}, &r), S_OK);
+  ASSERT_EQ(DispatchGet(box.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, VARIANT_TRUE);
+  EXPECT_TRUE(doc->GetLayerList().GetFirstLayer()->GetFlags() & PLF_THEME_OF_HIDDEN);
+}
+
 TEST_F(ShapeObjects, RingCountsMustMatchAndEachRingNeedsPoints)
 {
   const std::vector<double> seven{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3};
