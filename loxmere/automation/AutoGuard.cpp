@@ -119,6 +119,30 @@ void CheckPagePositionArgument(int position, double value, int kind, double low,
   CheckNumericArgument(position, value, kind, low * f, high * f);
 }
 
+POINT CheckPagePointArgument(int position, double x, double y, const CPlotDoc* doc)
+{
+  GPOINT p{x, y};
+  if (doc)
+    doc->PageToLogicalPoints(&p, &p, 1);
+  const double v[2] = {p.x, p.y};
+  LONG out[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (!(v[i] >= g_logSpaceMin && v[i] <= g_logSpaceMax)) {
+      SET_ERRLOC();
+      ThrowError(5161, position + 1 + i);
+    }
+    out[i] = static_cast<LONG>(v[i] < 0 ? -std::floor(-v[i] + 0.5) : std::floor(v[i] + 0.5));
+  }
+  return POINT{out[0], out[1]};
+}
+
+RECT CheckPageRectArgument(int position, double left, double top, double right, double bottom, const CPlotDoc* doc)
+{
+  const POINT a = CheckPagePointArgument(position, left, top, doc);
+  const POINT b = CheckPagePointArgument(position + 2, right, bottom, doc);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
 int PageUnitsToInternal(double length)
 {
   double v;

@@ -50,6 +50,11 @@ void CheckNumericArgument(int position, double value, int kind, double low, doub
 // low and high in inches, times 2.54 with the application's (or the document's) centimetres
 void CheckGlobalPagePositionArgument(int position, double value, int kind, double low, double high);
 void CheckPagePositionArgument(int position, double value, int kind, double low, double high, const CPlotDoc* doc);
+// A point in the document's page units to internal page coordinates: x
+// (position) and y (position + 1) each within the page space, else 5161.
+POINT CheckPagePointArgument(int position, double x, double y, const CPlotDoc* doc);
+// Both corners, (left, top) at position and (right, bottom) at position + 2.
+RECT CheckPageRectArgument(int position, double left, double top, double right, double bottom, const CPlotDoc* doc);
 
 // Length in application page units → internal units (rounded half away from
 // zero, saturated to 32 bits); and back.

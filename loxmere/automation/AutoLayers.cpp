@@ -13,6 +13,7 @@
 #include "afx/Input.h"
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
+#include "analysis/linked/LinkedData.h"
 #include "automation/AutoBase.h"
 #include "base/Units.h"
 #include "inspector/ObjectInfo.h"
@@ -66,6 +67,9 @@ public:
       t.Bind<&CAutoLayer::ShortestPath>("ShortestPath", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ShortestPath2>("ShortestPath2", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ClosestNeighbor>("ClosestNeighbor", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::SortObjects>("SortObjects", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::CreateDataColumn>("CreateDataColumn", INVOKE_FUNC);
+      t.Bind<&CAutoLayer::ObjectDataReport>("ObjectDataReport", INVOKE_FUNC);
       t.Bind<&CAutoLayer::GetMap>("GetMap", INVOKE_FUNC);
       t.Bind<&CAutoLayer::ReloadData>("ReloadData", INVOKE_FUNC);
       t.Bind<&CAutoLayer::UnlinkData>("UnlinkData", INVOKE_FUNC);
@@ -381,6 +385,96 @@ public:
     if (neighbour->QueryShapeInterface(&IID_IDispatch, &shape) < 0)
       return S_FALSE;
     *out = static_cast<IDispatch*>(shape);
+    return S_OK;
+  }
+  // The used range of the linked worksheet (false without one, or empty).
+  bool UsedRange(int* r0, int* c0, int* r1, int* c1)
+  {
+    LXWksDoc* sheet = m_layer->GetLinkedWorksheet();
+    HWND window = sheet ? sheet->GetSheetWindow() : nullptr;
+    return window && g_wks.engine.wksGetUsedRange && g_wks.engine.wksGetUsedRange(window, r0, c0, r1, c1) && *c1 >= *c0;
+  }
+  // The drawing order of the layer's objects by a key; S_FALSE when no
+  // object has it.
+  HRESULT SortObjects(LONG type, VARIANT_BOOL ascending, VARIANT_BOOL ignoreCase, LONG dataCol, VARIANT_BOOL labelInFirstRow,
+                      VARIANT_BOOL absolute)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ActiveLayerScope active(m_layer->GetOwnerList(), m_layer);
+    CheckNumericArgument(0, type, 4, 1, 12);
+    // the keys of the types in their order: polygon direction is key 8
+    static const int kKeys[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 8};
+    const int key = kKeys[type - 1];
+    int column = -1;
+    if (key == 11) {
+      int r0, c0, r1, c1;
+      if (!UsedRange(&r0, &c0, &r1, &c1)) {
+        SET_ERRLOC();
+        ThrowError(5233);
+      }
+      column = CheckColumnArgument(m_layer, 3, dataCol);
+    }
+    const bool sorted = ::SortObjects(m_layer->GetDisplayList(), key, ascending == VARIANT_TRUE, ignoreCase == VARIANT_TRUE,
+                                      m_layer->GetLinkedWorksheet(), m_layer->m_idColumn, column,
+                                      labelInFirstRow == VARIANT_TRUE, absolute == VARIANT_TRUE);
+    if (!sorted)
+      return S_FALSE;
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  // A column of derived data in the linked worksheet: the count of each
+  // value of the input column (1), or of the points within each area (2).
+  HRESULT CreateDataColumn(LONG action, VARIANT_BOOL labelFirstRow, LONG inputCol, LONG pidCol, VARIANT_BOOL allLayers,
+                           LONG outputCol)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ActiveLayerScope active(m_layer->GetOwnerList(), m_layer);
+    int r0, c0, r1, c1;
+    if (!UsedRange(&r0, &c0, &r1, &c1)) {
+      SET_ERRLOC();
+      ThrowError(5233);
+    }
+    CreateDataOptions options;
+    options.kind = static_cast<int>(action) - 1;
+    options.firstRowLabel = labelFirstRow == VARIANT_TRUE;
+    options.inputColumn = CheckColumnArgument(m_layer, 2, inputCol);
+    options.pidColumn = pidCol != 0 ? CheckColumnArgument(m_layer, 3, pidCol) : m_layer->m_idColumn;
+    options.allVisibleLayers = allLayers == VARIANT_TRUE;
+    options.outputColumn = outputCol != 0 ? static_cast<int>(outputCol) - 1 : c1 + 1;
+    if (!CreateWorksheetData(options))
+      return S_FALSE;
+    MarkModified(doc);
+    return S_OK;
+  }
+  // The linked data of the object of the PID in the "Object Data" report.
+  HRESULT ObjectDataReport(const BSTR& pid)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    ActiveLayerScope active(m_layer->GetOwnerList(), m_layer);
+    if (!m_layer->IsVisible()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    int r0, c0, r1, c1;
+    if (!UsedRange(&r0, &c0, &r1, &c1)) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    DisplayObject* object = m_layer->GetDisplayList()->FindByPID(pid.c_str(), -1);
+    if (!object) {
+      SET_ERRLOC();
+      ThrowError(5015, pid.c_str());
+    }
+    CString text;
+    std::vector<int> widths;
+    if (AppendObjectDataInfo(m_layer, c0, r0, c1, object, text, widths)) {
+      CDataReport report;
+      report.Show("Object Data", static_cast<const char*>(text), widths);
+    }
     return S_OK;
   }
   // ---- map furniture (AutoFurniture.h) ----

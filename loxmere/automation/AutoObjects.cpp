@@ -15,6 +15,7 @@
 #include "automation/AutoBase.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoWorksheet.h"
+#include "base/DataFiles.h"
 #include "base/Rounding.h"
 #include "core/AutomationOwner.h"
 #include "core/Globals.h"
@@ -185,6 +186,8 @@ public:
     t.Bind<&CAutoWindow::put_ShowPage>("ShowPage", INVOKE_PROPERTYPUT);
     t.Bind<&CAutoWindow::Redraw>("Redraw", INVOKE_FUNC);
     t.Bind<&CAutoWindow::Zoom>("Zoom", INVOKE_FUNC);
+    t.Bind<&CAutoWindow::ZoomPoint>("ZoomPoint", INVOKE_FUNC);
+    t.Bind<&CAutoWindow::ZoomRectangle>("ZoomRectangle", INVOKE_FUNC);
     t.Bind<&CAutoWindow::get_HorizontalRuler>("HorizontalRuler", INVOKE_PROPERTYGET);
     t.Bind<&CAutoWindow::get_VerticalRuler>("VerticalRuler", INVOKE_PROPERTYGET);
   }
@@ -398,6 +401,37 @@ public:
     CPlotView* view = View();
     CurrentDocScope scope(view->GetPlotDoc(), view);
     view->RedrawAll();
+    return S_OK;
+  }
+  // About a page point to the view's scale (or the active inset's, when the
+  // point lies in its box) times scale.
+  HRESULT ZoomPoint(double x, double y, double scale)
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    const POINT p = CheckPagePointArgument(0, x, y, view->GetPlotDoc());
+    CheckNumericArgument(2, scale, 3, 0, 0);
+    ZoomInsetState inset;
+    const bool inInset = GetActiveZoomInset(&inset) && inset.zoom && PtInRect(&inset.frame, p);
+    const double base = inInset ? *inset.zoom : view->GetZoom();
+    view->ZoomAtPoint(p.x, p.y, base * scale, inInset, 1, nullptr, nullptr, nullptr);
+    return S_OK;
+  }
+  // The rectangle fills the window (the active inset's frame when the
+  // rectangle meets its box).
+  HRESULT ZoomRectangle(double left, double top, double right, double bottom)
+  {
+    CPlotView* view = View();
+    CurrentDocScope scope(view->GetPlotDoc(), view);
+    RECT r = CheckPageRectArgument(0, left, top, right, bottom, view->GetPlotDoc());
+    if (r.left > r.right)
+      std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+      std::swap(r.top, r.bottom);
+    ZoomInsetState inset;
+    RECT meet;
+    const bool inInset = GetActiveZoomInset(&inset) && IntersectRect(&meet, &inset.frame, &r);
+    view->ZoomToRect(r.left, r.top, r.right, r.bottom, false, inInset, nullptr, nullptr);
     return S_OK;
   }
   HRESULT Zoom(LONG type)
@@ -776,11 +810,25 @@ public:
       t.Bind<&CAutoApplication::put_Top>("Top", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoApplication::get_BackupFiles>("BackupFiles", INVOKE_PROPERTYGET);
       t.Bind<&CAutoApplication::put_BackupFiles>("BackupFiles", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_ShowStatusBar>("ShowStatusBar", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_ShowStatusBar>("ShowStatusBar", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_ShowToolbars>("ShowToolbars", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_ShowToolbars>("ShowToolbars", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_ScreenUpdating>("ScreenUpdating", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_ScreenUpdating>("ScreenUpdating", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_WindowState>("WindowState", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_WindowState>("WindowState", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_DefaultFilePath>("DefaultFilePath", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoApplication::put_DefaultFilePath>("DefaultFilePath", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoApplication::get_ApplicationFolder>("ApplicationFolder", INVOKE_PROPERTYGET);
     });
   }
   CAutoApplication() : CAutoObject(&Table(), nullptr)
   {
     m_documents = ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new CAutoDocuments));
+    auto& h = GetAutomationHost();
+    if (h.defaultPath)
+      m_defaultPath = h.defaultPath();
   }
 
   // The final construction: the running-object table, and the external lock
@@ -977,6 +1025,88 @@ public:
     g_backupOnSave = value == VARIANT_TRUE;
     return S_OK;
   }
+  HRESULT get_ShowStatusBar(VARIANT_BOOL* out)
+  {
+    auto& h = GetAutomationHost();
+    return *out = h.statusBarShown && h.statusBarShown() ? VARIANT_TRUE : 0, S_OK;
+  }
+  HRESULT put_ShowStatusBar(VARIANT_BOOL show)
+  {
+    auto& h = GetAutomationHost();
+    if (h.showStatusBar)
+      h.showStatusBar(show == VARIANT_TRUE);
+    return S_OK;
+  }
+  HRESULT get_ShowToolbars(LONG* out)
+  {
+    auto& h = GetAutomationHost();
+    return *out = h.toolBarsShown ? h.toolBarsShown() : 0, S_OK;
+  }
+  HRESULT put_ShowToolbars(LONG mask)
+  {
+    CheckNumericArgument(0, mask, 4, 0, 255);
+    auto& h = GetAutomationHost();
+    if (h.showToolBars)
+      h.showToolBars(static_cast<int>(mask));
+    return S_OK;
+  }
+  HRESULT get_ScreenUpdating(VARIANT_BOOL* out)
+  {
+    auto& h = GetAutomationHost();
+    return *out = !h.screenUpdating || h.screenUpdating() ? VARIANT_TRUE : 0, S_OK;
+  }
+  HRESULT put_ScreenUpdating(VARIANT_BOOL on)
+  {
+    auto& h = GetAutomationHost();
+    if (h.setScreenUpdating)
+      h.setScreenUpdating(on == VARIANT_TRUE);
+    return S_OK;
+  }
+  HRESULT get_WindowState(LONG* out)
+  {
+    auto& h = GetAutomationHost();
+    return *out = h.mainWindowState ? h.mainWindowState() : 3, S_OK;
+  }
+  // The program becomes visible first, through this object's own Visible
+  // (a nested call), whatever the state asked for.
+  HRESULT put_WindowState(LONG state)
+  {
+    const HRESULT shown = DispatchPut(static_cast<IDispatch*>(this), "Visible", VariantBool(true));
+    if (FAILED(shown))
+      return shown;
+    if (state < 1 || state > 3)
+      return E_INVALIDARG;
+    auto& h = GetAutomationHost();
+    if (h.setMainWindowState)
+      h.setMainWindowState(static_cast<int>(state));
+    return S_OK;
+  }
+  HRESULT get_DefaultFilePath(BSTR* out)
+  {
+    *out = m_defaultPath;
+    return S_OK;
+  }
+  HRESULT put_DefaultFilePath(const BSTR& path)
+  {
+    m_defaultPath = path;
+    auto& h = GetAutomationHost();
+    if (h.setDefaultPath)
+      h.setDefaultPath(path.c_str());
+    return S_OK;
+  }
+  // The folder of "map.ini" as the data-file search finds it.
+  HRESULT get_ApplicationFolder(BSTR* out)
+  {
+    char path[4096] = {0};
+    if (!FindDataFile("map.ini", path, sizeof path, true)) {
+      SET_ERRLOC();
+      ThrowError(5015, "map.ini");
+    }
+    std::string p = path;
+    const size_t slash = p.find_last_of("/\\");
+    *out = slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+    return S_OK;
+  }
   HRESULT Test(const VARIANT&, IDispatch** out)
   {
     *out = nullptr;
@@ -1015,6 +1145,7 @@ private:
   ComPtr<IDispatch> m_windows;
   DWORD m_rot = 0;
   bool m_locked = false;
+  std::string m_defaultPath;
   bool m_shown = false; // without a main window: what Visible last made it
 };
 

@@ -64,6 +64,24 @@ struct AutomationHost {
   // is shown (false without a main frame), and showing or closing one.
   std::function<bool(int pane)> paneShown;
   std::function<void(int pane, bool show)> showPane;
+  // The main frame's status bar and its eight tool bars (the Application's
+  // bit of each: 1 Standard, 2 Drawings, 4 View, 8 Map, 16 Map Accessories,
+  // 32 Find, 64 Data, 128 New Boundaries).
+  std::function<bool()> statusBarShown;
+  std::function<void(bool)> showStatusBar;
+  std::function<int()> toolBarsShown;
+  std::function<void(int mask)> showToolBars;
+  // Drawing of all views switched off or on.
+  std::function<bool()> screenUpdating;
+  std::function<void(bool)> setScreenUpdating;
+  // The main window: 1 maximised, 2 minimised, 3 normal; and the system
+  // command that makes it so.
+  std::function<int()> mainWindowState;
+  std::function<void(int)> setMainWindowState;
+  // The program's default file folder: stored in the profile, and made the
+  // current folder (the profile left as it is).
+  std::function<std::string()> defaultPath;
+  std::function<void(const char*)> setDefaultPath;
 };
 AutomationHost& GetAutomationHost();
 

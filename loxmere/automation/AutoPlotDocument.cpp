@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <cmath>
 #include <strings.h>
+#include <sys/stat.h>
+#include <cstdio>
 #include <vector>
 
 #include "afx/DocView.h"
@@ -16,24 +18,51 @@
 #include "document/InsetList.h"
 #include "analysis/DataReport.h"
 #include "analysis/DisperseDlg.h"
+#include "analysis/linked/LinkedData.h"
+#include "analysis/linked/SoftEdge.h"
+#include "inspector/ObjectInfo.h"
+#include "tools/MoveSizeTool.h"
 #include "analysis/linked/DistFromSelObjDlg.h"
 #include "attributes/Attributes.h"
 #include "document/LayerList.h"
 #include "link/ExpressionQuery.h"
+#include "link/WorksheetLinks.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "data/Import.h"
+#include "data/ImportCoordinates.h"
 #include "export/ExportDriver.h"
+#include "furniture/MapScale.h"
 #include "maps/BarMapSheet.h"
 #include "maps/CartogramMapDlg.h"
 #include "maps/DotDensityDlg.h"
 #include "maps/HatchMap.h"
 #include "maps/HatchMapDlg.h"
+#include "maps/ContourMapSheet.h"
+#include "maps/FlowMap.h"
+#include "maps/FlowMapDlg.h"
+#include "maps/GradientMapSheet.h"
 #include "maps/PieMapSheet.h"
+#include "maps/PinLocations.h"
+#include "maps/PinMapSheet.h"
+#include "maps/PrismMapSheet.h"
+#include "maps/SymbolMapSheet.h"
+#include "maps/TerritoryMapSheet.h"
+#include "mapsheets/VectorMapSheet.h"
+#include "furniture/PostData.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PostSettings.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SharedRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "mapsheets/LineGraphMapSheet.h"
 #include "linkcommands/DataPage.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "objects/GeometryBuffers.h"
 #include "thematic/ClassedAreaRecords.h"
 
 using namespace automation;
@@ -116,6 +145,17 @@ public:
       t.Bind<&CAutoPlotDocument::CreateBarMap2>("CreateBarMap2", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateLineGraphMap>("CreateLineGraphMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateCartogramMap>("CreateCartogramMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateSymbolMap>("CreateSymbolMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePrismMap>("CreatePrismMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePinMap>("CreatePinMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateFlowMap>("CreateFlowMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateGradientMap>("CreateGradientMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateTerritoryMap>("CreateTerritoryMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateTerritoryMap2>("CreateTerritoryMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateContourMap>("CreateContourMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateVectorMap>("CreateVectorMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePostMap>("CreatePostMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreatePostMap2>("CreatePostMap2", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_DefaultLine>("DefaultLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFill>("DefaultFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_DefaultFont>("DefaultFont", INVOKE_PROPERTYGET);
@@ -134,6 +174,12 @@ public:
       t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::PasteDocument>("PasteDocument", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::TabulatedDistance>("TabulatedDistance", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::TabulatedDistance2>("TabulatedDistance2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateBackdrop>("CreateBackdrop", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::MoveSizeAllLayers>("MoveSizeAllLayers", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::SetMapLimits>("SetMapLimits", INVOKE_FUNC);
       BindPane<PaneLayer>(t, "ShowLayerManager");
       BindPane<PaneObject>(t, "ShowObjectPropertyManager");
       BindPane<PaneData>(t, "ShowObjectDataManager");
@@ -845,6 +891,424 @@ public:
                      });
   }
 
+  HRESULT CreateSymbolMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                          const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kSymbolMapType, 5200, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CSymbolMapSheet sheet(layer, &m_plot->GetFontTable(), nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!sheet.InitFromLayer(pid, var) || !sheet.GetEditCopy(), 5208);
+                       // the size range is computed, not taken from user limits
+                       sheet.GetEditCopy()->variable.options &= static_cast<WORD>(~VAR_USER_LIMITS);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreatePrismMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                         const BSTR& boundaryOptions, LONG colorMethod, LONG pidCol, LONG varCol, LONG colorVarCol,
+                         IDispatch** out)
+  {
+    CheckNumericArgument(4, colorMethod, 4, 1, 3);
+    return CreateMap(kPrismMapType, 5201, 1, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CPrismMapSheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 5, pidCol);
+                       const int var = CheckColumnArgument(layer, 6, varCol);
+                       const int colorVar = CheckColumnArgument(layer, 7, colorVarCol);
+                       Unable(!sheet.InitFromLayer(colorMethod - 1, pid, var, colorVar) || !sheet.GetEditCopy(), 5208);
+                       sheet.GetEditCopy()->variable.options &= static_cast<WORD>(~VAR_USER_LIMITS);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateFlowMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG flowMethod, LONG pidCol, LONG endPidCol, LONG varCol,
+                        IDispatch** out)
+  {
+    CheckNumericArgument(4, flowMethod, 4, 1, 2);
+    // overlaying a curve needs curves; connecting the ends any boundary objects
+    return CreateMap(kFlowMapType, 5204, flowMethod == 1 ? 2 : 0, boundaryFile, dataFile, dataTable, boundaryOptions,
+                     out, [&](PlotLayer* layer) {
+                       CFlowMapDlg dialog(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 5, pidCol);
+                       const int endPid = flowMethod == 2 ? CheckColumnArgument(layer, 6, endPidCol) : -1;
+                       const int var = CheckColumnArgument(layer, 7, varCol);
+                       Unable(dialog.InitFromLayer(false, flowMethod - 1, pid, endPid, var) < 0 || !dialog.GetEditCopy(),
+                              5208);
+                       dialog.GetEditCopy()->flags &= static_cast<BYTE>(~FLOW_USER_LIMITS);
+                       Unable(!dialog.Apply(), 5209);
+                     });
+  }
+  // The contour and gradient sheets: the columns of the new map given to the
+  // sheet before it loads.
+  template <class Sheet>
+  HRESULT CreateGriddedMap(WORD type, int existsMessage, const BSTR& boundaryFile, const BSTR& dataFile,
+                           const BSTR& dataTable, const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(type, existsMessage, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       Sheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       sheet.SetNewMapColumns(pid, var);
+                       Unable(!sheet.InitFromLayer() || !sheet.GetEditCopy(), 5208);
+                       sheet.GetEditCopy()->variable.options &= static_cast<WORD>(~VAR_USER_LIMITS);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateGradientMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                            const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateGriddedMap<CGradientMapSheet>(kGradientMapType, 5231, boundaryFile, dataFile, dataTable,
+                                               boundaryOptions, pidCol, varCol, out);
+  }
+  HRESULT CreateContourMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                           const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateGriddedMap<CContourMapSheet>(kContourMapType, 5271, boundaryFile, dataFile, dataTable,
+                                              boundaryOptions, pidCol, varCol, out);
+  }
+  HRESULT CreateVectorMap(const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                          const BSTR& boundaryOptions, LONG pidCol, LONG varCol, IDispatch** out)
+  {
+    return CreateMap(kVectorMapType, 5272, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CVectorMapSheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 4, pidCol);
+                       const int var = CheckColumnArgument(layer, 5, varCol);
+                       Unable(!sheet.InitFromLayer(true) || !sheet.Edit(), 5208);
+                       // the Data page's choices, as the page hands them over
+                       if (pid >= 0)
+                         sheet.DataPage().m_idColumn = pid;
+                       if (var >= 0)
+                         sheet.DataPage().m_valueColumn = var;
+                       sheet.DataPage().m_flags &= static_cast<WORD>(~DPF_USER_LIMITS);
+                       sheet.OnDataPageChange(1);
+                       Unable(!sheet.LoadGridData(true), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateTerritoryMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                             const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateMap(kTerritoryMapType, 5244, 0, boundaryFile, dataFile, dataTable, boundaryOptions, out,
+                     [&](PlotLayer* layer) {
+                       CTerritoryMapSheet sheet(layer, nullptr);
+                       const int pid = CheckColumnArgument(layer, 5, pidCol);
+                       const std::vector<int> columns = ColumnList(layer, cols);
+                       Unable(!sheet.InitFromLayer(pid, columns.data(), static_cast<int>(columns.size())), 5208);
+                       Unable(!sheet.Apply(), 5209);
+                     });
+  }
+  HRESULT CreateTerritoryMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile,
+                              const BSTR& dataTable, const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreateTerritoryMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  // Posted data stands beside any map kind: a layer that posts already is
+  // refused. PIDCol 0 keeps the layer's ID column.
+  HRESULT CreatePostMap(SAFEARRAY* cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                        const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (*layer->PostSettingsSlot()) {
+      SET_ERRLOC();
+      ThrowError(5205);
+    }
+    LoadMapBoundaryAndData(layer, 0, boundaryFile, dataFile, dataTable, boundaryOptions);
+    CPostDlg dialog(layer, nullptr);
+    const int pid = CheckColumnArgument(layer, 5, pidCol);
+    const std::vector<int> columns = ColumnList(layer, cols);
+    std::vector<WORD> given;
+    for (int c : columns)
+      if (c >= 0)
+        given.push_back(static_cast<WORD>(c));
+    dialog.pidColumn = pid >= 0 ? pid : layer->m_idColumn;
+    PostSettings* made =
+        given.empty() ? nullptr : dialog.LoadDefaults(nullptr, given.data(), static_cast<int>(given.size()));
+    Unable(!made, 5208);
+    dialog.SetWorking(made);
+    dialog.BeginPostTransaction();
+    const bool done = dialog.SaveDefaults();
+    dialog.EndTransaction(done);
+    Unable(!done, 5209);
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    PostSettings* settings = *layer->PostSettingsSlot();
+    IPostDataAutomationObject* object = settings ? settings->GetAutomationObject(layer) : nullptr;
+    if (auto* d = object ? dynamic_cast<IDispatch*>(object) : nullptr) {
+      d->AddRef();
+      *out = d;
+    }
+    return S_OK;
+  }
+  HRESULT CreatePostMap2(SAFEARRAY** cols, const BSTR& boundaryFile, const BSTR& dataFile, const BSTR& dataTable,
+                         const BSTR& boundaryOptions, LONG pidCol, IDispatch** out)
+  {
+    return CreatePostMap(cols ? *cols : nullptr, boundaryFile, dataFile, dataTable, boundaryOptions, pidCol, out);
+  }
+  // Pins need no boundaries: the data file, then the locating method's own
+  // table, then the sheet loaded from the arguments.
+  HRESULT CreatePinMap(const BSTR& dataFile, const BSTR& dataTable, LONG locating, LONG coordUnits,
+                       VARIANT_BOOL append, LONG pidCol, LONG xCol, LONG yCol, LONG labCol, LONG varCol,
+                       const BSTR& locationFile, const BSTR& locationTable, LONG locIdCol, LONG locXCol, LONG locYCol,
+                       VARIANT_BOOL unknownToLatLon, const BSTR& options, VARIANT_BOOL applyCondition,
+                       LONG conditionCol, LONG op, const BSTR& condition, IDispatch** out)
+  {
+    *out = nullptr;
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (layer->GetMapType() == kPinMapType) {
+      SET_ERRLOC();
+      ThrowError(5202);
+    }
+    CheckNumericArgument(2, locating, 4, 1, 4);
+    if (dataFile.empty() && !layer->GetLinkedWorksheet()) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    if (!dataFile.empty() && layer->GetLinkedWorksheet())
+      layer->ReleaseWorksheets(false);
+    LoadMapDataFile(layer, dataFile, dataTable);
+    static const int kLocatingCodes[] = {0, 2, 3, 1};
+    const int code = kLocatingCodes[locating - 1];
+    if (code == 3) {
+      if (locationFile.empty() && !layer->GetAuxWorksheet()) {
+        SET_ERRLOC();
+        ThrowError(5057);
+      }
+      if (!locationFile.empty()) {
+        struct stat st;
+        if (stat(locationFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          SET_ERRLOC();
+          ThrowError(5015, locationFile.c_str());
+        }
+        char path[kDataPathSize] = {};
+        std::snprintf(path, sizeof path, "%s", locationFile.c_str());
+        if (locationFile.size() >= sizeof path ||
+            !LinkDataFileToLayer(layer, nullptr, path, locationTable.empty() ? nullptr : locationTable.c_str(), nullptr,
+                                 true)) {
+          SET_ERRLOC();
+          ThrowError(5016, locationFile.c_str());
+        }
+        layer->m_auxDataPath = path;
+      }
+      // the location table's columns, checked against its own used range
+      LXWksDoc* table = layer->GetAuxWorksheet();
+      HWND window = table ? table->GetSheetWindow() : nullptr;
+      int r0 = 0, c0 = 0, r1 = -1, c1 = -1;
+      if (!window || !g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(window, &r0, &c0, &r1, &c1) ||
+          c1 - c0 + 1 < 2) {
+        SET_ERRLOC();
+        ThrowError(5057);
+      }
+      const LONG given[3] = {locIdCol, locXCol, locYCol};
+      const LocationColumn which[3] = {LOCATION_ID, LOCATION_X, LOCATION_Y};
+      for (int i = 0; i < 3; ++i) {
+        if (given[i] == 0)
+          continue;
+        CheckNumericArgument(12 + i, given[i], 4, c0 + 1, c1 + 1);
+        LayerLocationColumn(layer, which[i]) = static_cast<int32_t>(given[i] - 1);
+      }
+      SortLocationWorksheet(table, LayerLocationColumn(layer, LOCATION_ID));
+    }
+    CPinMapSheet sheet(layer, nullptr);
+    const int pid = CheckColumnArgument(layer, 5, pidCol);
+    const int x = CheckColumnArgument(layer, 6, xCol);
+    const int y = CheckColumnArgument(layer, 7, yCol);
+    const int label = CheckColumnArgument(layer, 8, labCol);
+    const int var = CheckColumnArgument(layer, 9, varCol);
+    const int conditionColumn = CheckColumnArgument(layer, 18, conditionCol);
+    sheet.InitFromLayer(code, coordUnits, append == VARIANT_TRUE ? 1 : 0, pid, x, y, label, var, -1);
+    PinMapData* edit = sheet.Edit();
+    Unable(!edit, 5208);
+    if (m_plot->m_mapFrame.coordSystem.IsNone() || code == 1 || code == 2) {
+      edit->coordUnits = 14;
+      if (m_plot->HasNoObjects() && unknownToLatLon == VARIANT_TRUE)
+        edit->projection.params.type = 0;
+    }
+    // the import options' projection and whether the map is redrawn to scale
+    int scaleMap = 0;
+    if (!options.empty()) {
+      ImportProjection projection;
+      bool datum = false;
+      int inputUnits = 0;
+      if (GetImportProjectionOptions(options.c_str(), &projection, &datum, &inputUnits))
+        edit->projection = projection.system;
+      GetImportScaleMapOption(options.c_str(), &scaleMap);
+    }
+    edit->conditionText = condition.c_str();
+    edit->conditionOp = static_cast<int>(op) - 1;
+    edit->conditionColumn = std::max(0, conditionColumn);
+    if (applyCondition == VARIANT_TRUE)
+      edit->flags |= PIN_CONDITION;
+    else
+      edit->flags &= static_cast<WORD>(~PIN_CONDITION);
+    edit->flags &= static_cast<WORD>(~PIN_USER_LIMITS);
+    Unable(!sheet.Apply(), 5209);
+    if (scaleMap)
+      m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    *out = MapObjectOfLayer(layer);
+    return S_OK;
+  }
+
+  // ---- analysis ----
+  // The objects of the identifiers (visible layers only; texts without an
+  // object are left out), in the order given.
+  std::vector<LocationEntry> ObjectsOfIds(SAFEARRAY* ids, bool allLayers)
+  {
+    std::vector<std::string> texts;
+    SafeArrayToStrings(ids, &texts);
+    std::vector<LocationEntry> entries;
+    for (const std::string& text : texts)
+      if (DisplayObject* o = FindObjectById(m_plot, text.c_str(), allLayers, 0))
+        entries.push_back(LocationEntry{o, text});
+    return entries;
+  }
+  // The distances between the vertical and horizontal identifiers' objects
+  // in a new worksheet; no identifiers on either side does nothing.
+  HRESULT TabulatedDistance(SAFEARRAY* horizontal, SAFEARRAY* vertical, VARIANT_BOOL allLayers)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    if (!horizontal || !vertical || SafeArrayTotalCount(horizontal) == 0 || SafeArrayTotalCount(vertical) == 0)
+      return S_OK;
+    const std::vector<LocationEntry> row = ObjectsOfIds(horizontal, allLayers == VARIANT_TRUE);
+    const std::vector<LocationEntry> column = ObjectsOfIds(vertical, allLayers == VARIANT_TRUE);
+    return BuildTabulatedDistanceSheet(row, column) ? S_OK : S_FALSE;
+  }
+  HRESULT TabulatedDistance2(SAFEARRAY** horizontal, SAFEARRAY** vertical, VARIANT_BOOL allLayers)
+  {
+    return TabulatedDistance(horizontal ? *horizontal : nullptr, vertical ? *vertical : nullptr, allLayers);
+  }
+  // The boundary backdrop on the active layer, or on the layer of that name
+  // (a new one when none bears it).
+  HRESULT CreateBackdrop(VARIANT_BOOL allLayers, double softEdgeWidth, VARIANT_BOOL anotherLayer, const BSTR& layerName,
+                         LONG depth, LONG width, LONG height, LONG inner, LONG outer, double tolerance)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* target = anotherLayer == VARIANT_TRUE ? m_plot->GetLayerList().FindByName(layerName.c_str()) : Active();
+    const bool done = CreateBoundaryBackdrop(allLayers == VARIANT_TRUE, softEdgeWidth, tolerance, target,
+                                             depth == 1 ? 8 : 24, width, height, static_cast<COLORREF>(inner),
+                                             static_cast<COLORREF>(outer));
+    if (done)
+      MarkModified(m_plot);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- moving and sizing the whole map ----
+  // Everything the layers draw moved so that its top-left corner is (left,
+  // top) and sized to width by height, all in the unit given; the same
+  // place, or a zero width or height, changes nothing.
+  HRESULT MoveSizeAllLayers(VARIANT_BOOL withLegends, VARIANT_BOOL withScales, LONG unit, double left, double top,
+                            double width, double height)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    if (m_plot->HasNoObjects())
+      return S_OK;
+    if (PlotLayer* layer = m_plot->GetActiveLayer())
+      if (CDisplayList* list = layer->GetDisplayList())
+        list->DeselectAll(true, true);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    const RECT& b = m_plot->m_mapFrame.bounds;
+    const GRECT from{static_cast<double>(std::min(b.left, b.right)), static_cast<double>(std::min(b.top, b.bottom)),
+                     static_cast<double>(std::max(b.left, b.right)), static_cast<double>(std::max(b.top, b.bottom))};
+    // the corners in the unit, moved and sized there, then back on the page
+    GPOINT c[2] = {{from.left, from.top}, {from.right, from.bottom}};
+    if (!PagePointsToCoordUnits(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    const double down = c[1].y >= c[0].y ? 1.0 : -1.0; // the unit's y grows down the page, or up
+    c[0] = {left, top};
+    c[1] = {left + width, top + down * height};
+    if (!CoordUnitsToPagePoints(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    const GRECT to{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                   std::max(c[0].y, c[1].y)};
+    const bool empty = from.right == from.left || from.bottom == from.top || to.right == to.left || to.bottom == to.top;
+    const bool same = from.left == to.left && from.top == to.top && from.right == to.right && from.bottom == to.bottom;
+    if (empty || same)
+      return S_OK;
+    TransformEntireMap(m_plot, from, to, withLegends == VARIANT_TRUE, withScales == VARIANT_TRUE);
+    m_plot->InvalidateViews(nullptr);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    MarkModified(m_plot);
+    return S_OK;
+  }
+
+  // ---- map limits ----
+  // The clip of the map: a rectangle given in a unit (1), the data's own
+  // limits (2), or the one selected area of one ring of the active layer (3).
+  HRESULT SetMapLimits(LONG method, double left, double top, double right, double bottom, VARIANT_BOOL removeArea,
+                       LONG unit)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, method, 4, 1, 3);
+    GPOINT map[2] = {{0, 0}, {0, 0}};
+    if (method == 1) {
+      GPOINT page[2] = {{left, top}, {right, bottom}};
+      if (!CoordUnitsToPagePoints(m_plot, unit, page, 2) || !m_plot->PageToMap(page, map, 2)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+    } else if (method == 2) {
+      m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+      const RECT& b = m_plot->m_mapFrame.bounds;
+      const GPOINT page[2] = {{static_cast<double>(b.left), static_cast<double>(b.top)},
+                              {static_cast<double>(b.right), static_cast<double>(b.bottom)}};
+      if (!m_plot->PageToMap(page, map, 2)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+    } else {
+      // exactly one selected area of one ring
+      PlotLayer* layer = Active();
+      CDisplayList* list = layer->GetDisplayList();
+      DisplayObject* area = list && list->GetSelectedCount() == 1 ? list->GetSelectedObject() : nullptr;
+      GPOINT* v = nullptr;
+      int rings = 0;
+      CAutoBuffer points, counts;
+      if (!area || area->m_kind != 0 || area->GetDrawVertices(&v, &rings, &points, &counts, true) <= 2 || rings > 1) {
+        SET_ERRLOC();
+        ThrowError(5097);
+      }
+    }
+    // map coordinates grow upward: top above bottom
+    const GPOINT topLeft{std::min(map[0].x, map[1].x), std::max(map[0].y, map[1].y)};
+    const GPOINT bottomRight{std::max(map[0].x, map[1].x), std::min(map[0].y, map[1].y)};
+    if (!ApplyMapLimits(m_plot, method == 3, removeArea == VARIANT_TRUE, topLeft, bottomRight))
+      return S_FALSE;
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    return S_OK;
+  }
+
+  // ---- another open map document's layers ----
+  // The first other map document of that title (case counts) is merged into
+  // this one; none, this one itself, or a merge refused: S_FALSE.
+  HRESULT PasteDocument(const BSTR& name, VARIANT_BOOL append)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    if (name == static_cast<const char*>(m_plot->GetTitle()))
+      return S_FALSE;
+    CPlotDoc* source = nullptr;
+    for (CDocument* d : AllDocuments())
+      if (auto* plot = dynamic_cast<CPlotDoc*>(d); plot && plot != m_plot && name == static_cast<const char*>(plot->GetTitle())) {
+        source = plot;
+        break;
+      }
+    if (!source || m_plot->MergeDocument(source, append == VARIANT_TRUE) != 1)
+      return S_FALSE;
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    return S_OK;
+  }
+
   // ---- the main frame's manager panes ----
   template <int Pane>
   static void BindPane(DispatchTable& t, const char* name)
@@ -1087,6 +1551,13 @@ private:
   static constexpr WORD kBarMapType = 1084;
   static constexpr WORD kLineGraphMapType = 1088;
   static constexpr WORD kCartogramMapType = 1092;
+  static constexpr WORD kSymbolMapType = 1085;
+  static constexpr WORD kPinMapType = 1087;
+  static constexpr WORD kFlowMapType = 1089;
+  static constexpr WORD kGradientMapType = 1090;
+  static constexpr WORD kTerritoryMapType = 1091;
+  static constexpr WORD kContourMapType = 1093;
+  static constexpr WORD kVectorMapType = 1094;
   CDocument* m_doc;
   CPlotDoc* m_plot; // null for a worksheet
 };

@@ -157,6 +157,26 @@ void ShutdownAutomationServer()
   g_serverInitialised = false;
 }
 
+namespace {
+// A tool bar's bit of the Application's ShowToolbars, by the bar's title.
+int ToolBarBit(CWnd& bar)
+{
+  static const struct {
+    const char* title;
+    int bit;
+  } kBits[] = {{"Standard", 1}, {"Drawings", 2}, {"View", 4},  {"Map", 8},
+               {"Map Accessories", 16}, {"Find", 32}, {"Data", 64}, {"New Boundaries", 128}};
+  if (!bar.GetSafeHwnd())
+    return 0;
+  CString title;
+  bar.GetWindowText(title);
+  for (const auto& b : kBits)
+    if (title == b.title)
+      return b.bit;
+  return 0;
+}
+} // namespace
+
 void InstallAutomation(CMapApp& app, ProgramWindows& windows)
 {
   CMapApp* a = &app;
@@ -252,6 +272,49 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
     if (f && pane >= 0 && pane < PaneCount && (f->GetPaneShowValue(pane) == PaneShown) != show)
       f->TogglePane(pane);
   };
+  h.statusBarShown = [] {
+    CMainFrame* f = GetMainFrame();
+    return f && f->StatusBar().GetSafeHwnd() && (f->StatusBar().GetStyle() & WS_VISIBLE) != 0;
+  };
+  h.showStatusBar = [](bool show) {
+    if (CMainFrame* f = GetMainFrame())
+      f->ShowStatusBar(show);
+  };
+  h.toolBarsShown = [] {
+    CMainFrame* f = GetMainFrame();
+    int mask = 0;
+    for (int i = 0; f && i < kToolBarCount; ++i)
+      if (f->ToolBar(i).GetSafeHwnd() && (f->ToolBar(i).GetStyle() & WS_VISIBLE))
+        mask |= ToolBarBit(f->ToolBar(i));
+    return mask;
+  };
+  h.showToolBars = [](int mask) {
+    CMainFrame* f = GetMainFrame();
+    if (!f)
+      return;
+    for (int i = 0; i < kToolBarCount; ++i)
+      if (const int bit = ToolBarBit(f->ToolBar(i)))
+        f->ShowControlBar(&f->ToolBar(i), (mask & bit) != 0, FALSE, FALSE);
+    f->RecalcLayout();
+  };
+  h.screenUpdating = [w] { return !w->commands || w->commands->GetScreenUpdating(); };
+  h.setScreenUpdating = [w](bool on) {
+    if (w->commands)
+      w->commands->SetScreenUpdating(on);
+  };
+  h.mainWindowState = [] {
+    CMainFrame* f = GetMainFrame();
+    return f && f->IsFrameMaximized() ? 1 : f && f->IsFrameMinimized() ? 2 : 3;
+  };
+  h.setMainWindowState = [](int state) {
+    // what the system commands to maximise, minimise and restore do
+    static const int kShow[] = {SW_SHOWMAXIMIZED, SW_MINIMIZE, SW_RESTORE};
+    if (CMainFrame* f = GetMainFrame())
+      if (state >= 1 && state <= 3)
+        f->ShowWindow(kShow[state - 1]);
+  };
+  h.defaultPath = [a] { return std::string(static_cast<const char*>(a->GetDefaultPath())); };
+  h.setDefaultPath = [a](const char* path) { a->SetDefaultPath(path, false); };
   h.quit = [] { PostQuitMessage(0); };
   h.closeMainWindow = [] {
     if (CMainFrame* f = GetMainFrame())

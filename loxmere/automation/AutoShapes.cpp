@@ -2,6 +2,7 @@
 // display list: counting, finding and making objects from coordinates in any
 // coordinate unit, and the members every shape has.
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "objects/TensionSpline.h"
 #include "objects/DisplayObject.h"
 
 using namespace automation;
@@ -180,6 +182,7 @@ public:
       t.Bind<&CAutoShape::get_Rotation>("Rotation", INVOKE_PROPERTYGET);
       t.Bind<&CAutoShape::put_Rotation>("Rotation", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoShape::Delete>("Delete", INVOKE_FUNC);
+      t.Bind<&CAutoShape::SetZOrder>("SetZOrder", INVOKE_FUNC);
       t.Bind<&CAutoShape::Select>("Select", INVOKE_FUNC);
       t.Bind<&CAutoShape::Deselect>("Deselect", INVOKE_FUNC);
       t.Bind<&CAutoShape::get_CentroidX>("CentroidX", INVOKE_PROPERTYGET);
@@ -398,6 +401,24 @@ public:
     doc->InvalidateViews(&area);
     return S_OK;
   }
+  // 1 to the front (the end of its list), 2 to the back, 3 past the next
+  // shown unselected object, 4 before the previous one (none: it stays).
+  HRESULT SetZOrder(LONG order)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(0, order, 4, 1, 4);
+    CDisplayList* list = m_object->m_pList;
+    if (!list)
+      return S_FALSE;
+    if (order <= 2)
+      list->MoveObjectTo(m_object, nullptr, nullptr, order == 1 ? 1 : -1);
+    else
+      list->StepZOrder(m_object, list->FindObject(m_object), order == 3 ? 1 : -1);
+    doc->InvalidateViews(&m_object->m_bounds);
+    MarkModified(doc);
+    return S_OK;
+  }
   GPOINT Centroid(LONG unit)
   {
     GPOINT p;
@@ -481,6 +502,7 @@ public:
       t.Bind<&CAutoShapes::SelectAll>("SelectAll", INVOKE_FUNC);
       t.Bind<&CAutoShapes::InvertSelection>("InvertSelection", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByType>("SelectByType", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::ShowByType>("ShowByType", INVOKE_FUNC);
       t.Bind<&CAutoShapes::BlockSelect>("BlockSelect", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByPID>("SelectByPID", INVOKE_FUNC);
     });
@@ -678,6 +700,19 @@ public:
       out.push_back({p.first, p.second});
     return out;
   }
+  // A densified spline under tension through the points (ten points for
+  // each one given): an ordinary curve or ring, not a spline object.
+  static std::vector<GPOINT> SplineThrough(const std::vector<GPOINT>& points, bool closed)
+  {
+    int count = static_cast<int>(std::min<size_t>(points.size() * 10, 1u << 24));
+    std::vector<GPOINT> out(std::max<size_t>(static_cast<size_t>(count), points.size()));
+    if (!TensionSplineCurve(points.data(), static_cast<int>(points.size()), closed, out.data(), &count, 0.01)) {
+      SET_ERRLOC();
+      ThrowError(5212);
+    }
+    out.resize(static_cast<size_t>(count));
+    return out;
+  }
   HRESULT AddPolyLine(VARIANT_BOOL spline, SAFEARRAY* vertices, LONG unit, IDispatch** out)
   {
     if (!out)
@@ -691,7 +726,7 @@ public:
     }
     ToPage(doc, unit, p.data(), static_cast<int>(p.size()));
     if (spline == VARIANT_TRUE)
-      return E_NOTIMPL; // splines through the vertices are not made here yet
+      p = SplineThrough(p, false);
     return MakeCurve(doc, std::move(p), out);
   }
   HRESULT AddPolyLine2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
@@ -709,10 +744,12 @@ public:
       SET_ERRLOC();
       ThrowError(5193);
     }
-    const int n = static_cast<int>(p.size());
+    int n = static_cast<int>(p.size());
     ToPage(doc, unit, p.data(), n);
-    if (spline == VARIANT_TRUE)
-      return E_NOTIMPL; // splines through the vertices are not made here yet
+    if (spline == VARIANT_TRUE) {
+      p = SplineThrough(p, true);
+      n = static_cast<int>(p.size());
+    }
     const double area = PolygonSignedArea(p.data(), n);
     if (area == 0) {
       SET_ERRLOC();
@@ -799,20 +836,47 @@ public:
     return S_OK;
   }
   // Bit k of the mask for the kind of number k (area 0 ... scale bar 14).
+  static DWORD KindMask(std::initializer_list<VARIANT_BOOL> kinds)
+  {
+    DWORD mask = 0, bit = 1;
+    for (VARIANT_BOOL k : kinds) {
+      if (k == VARIANT_TRUE)
+        mask |= bit;
+      bit <<= 1;
+    }
+    return mask;
+  }
   HRESULT SelectByType(VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point, VARIANT_BOOL text,
                        VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
                        VARIANT_BOOL circle, VARIANT_BOOL legend, VARIANT_BOOL id1, VARIANT_BOOL id2,
                        VARIANT_BOOL bitmap, VARIANT_BOOL metafile, VARIANT_BOOL scaleBar)
   {
-    const VARIANT_BOOL kinds[] = {area,   curve, point, text, rectangle, roundedRect, square,  ellipse,
-                                  circle, legend, id1,  id2,  bitmap,    metafile,    scaleBar};
-    DWORD mask = 0;
-    for (int k = 0; k < 15; ++k)
-      if (kinds[k] == VARIANT_TRUE)
-        mask |= 1u << k;
+    const DWORD mask = KindMask({area, curve, point, text, rectangle, roundedRect, square, ellipse, circle, legend, id1,
+                                 id2, bitmap, metafile, scaleBar});
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
     m_list->SelectByKind(mask);
+    return S_OK;
+  }
+  // The kinds drawn, by the same mask; the layer shows the theme of hidden
+  // objects or not.
+  HRESULT ShowByType(VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point, VARIANT_BOOL text,
+                     VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square, VARIANT_BOOL ellipse,
+                     VARIANT_BOOL circle, VARIANT_BOOL legend, VARIANT_BOOL id1, VARIANT_BOOL id2, VARIANT_BOOL bitmap,
+                     VARIANT_BOOL metafile, VARIANT_BOOL scaleBar, VARIANT_BOOL themeOfHidden)
+  {
+    const DWORD mask = KindMask({area, curve, point, text, rectangle, roundedRect, square, ellipse, circle, legend, id1,
+                                 id2, bitmap, metafile, scaleBar});
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    if (m_list->GetOwnerKind() == DLO_LAYER && m_list->GetOwner()) {
+      WORD& flags = static_cast<PlotLayer*>(m_list->GetOwner())->m_flags;
+      flags = static_cast<WORD>(themeOfHidden == VARIANT_TRUE ? flags | PLF_THEME_OF_HIDDEN : flags & ~PLF_THEME_OF_HIDDEN);
+    }
+    m_list->SetShownKinds(mask);
+    doc->ComputeBounds(false, false, false, true, true, true, false, true);
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
     return S_OK;
   }
   // The objects inside the rectangle are selected; corners that do not

@@ -436,7 +436,7 @@ bool CContourMapSheet::InitFromLayer()
     m_idColumn = m_layer->m_idColumn;
   } else {
     int variable = -1;
-    ChooseNewMapColumns(m_layer, -1, -1, &m_idColumn, &variable);
+    ChooseNewMapColumns(m_layer, m_newIdColumn, m_newVariableColumn, &m_idColumn, &variable);
     r.variable.column = std::max(0, variable);
     r.variable.options = 0;
     GridSource& s = r.source;

@@ -176,7 +176,7 @@ bool CGradientMapSheet::InitFromLayer()
     m_rangeInitialised = true;
   } else {
     int variable = -1;
-    ChooseNewMapColumns(m_layer, -1, -1, &m_idColumn, &variable);
+    ChooseNewMapColumns(m_layer, m_newIdColumn, m_newVariableColumn, &m_idColumn, &variable);
     r.variable.column = std::max(0, variable);
     r.variable.options = 0;
     r.flags = static_cast<WORD>(StoredInt(DS_grdFlags, GRADIENT_LIMIT_TO_AREAS, 0, 20));

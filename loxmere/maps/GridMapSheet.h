@@ -32,8 +32,17 @@ class CGridMapSheet : public CLXPropertySheet {
   bool SomeLayerHasAreas() const { return m_anyLayerHasAreas; }
 
   int m_idColumn = 0;
+  // The ID and variable columns a new map takes (-1: the layer's or the
+  // stored ones), as an automation call gives them.
+  void SetNewMapColumns(int idColumn, int variableColumn)
+  {
+    m_newIdColumn = idColumn;
+    m_newVariableColumn = variableColumn;
+  }
 
  protected:
+  int m_newIdColumn = -1;
+  int m_newVariableColumn = -1;
   // Notes whether the layer, and whether any layer, holds areas.
   void NoteAreas();
   // Runs work with the sheet's ID column on the layer; the layer's own

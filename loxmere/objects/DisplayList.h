@@ -161,6 +161,9 @@ class CDisplayList : public CObList {
   // Every shown object whose kind bit is set in kindMask selected, every
   // other object deselected; the number selected.
   int SelectByKind(DWORD kindMask);
+  // The kinds drawn (bit k for kind k), every object's hidden flag made to
+  // follow; one undo step "Show Objects". Hidden objects are deselected.
+  void SetShownKinds(DWORD kindMask);
   // mode: bit 0x1 touch (else inside), bit 0x10 tell the Object Manager,
   // mode & 0xE 2 select, 4 deselect, 8 toggle the hit objects. withDialog
   // hands the rectangle to the selection dialog instead (result 1). The

@@ -8,6 +8,7 @@
 #include "base/Rounding.h"
 #include "base/Transform.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Messages.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
@@ -101,6 +102,23 @@ int CDisplayList::SelectByKind(DWORD kindMask)
   }
   NotifySelectionChanged();
   return count;
+}
+
+void CDisplayList::SetShownKinds(DWORD kindMask)
+{
+  CUndoScope undo(7358);
+  CWaitCursor wait;
+  RecordUndoValue(&m_showKinds);
+  m_showKinds = kindMask;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    DisplayObject* o = GetNextObject(pos);
+    RecordUndoValue(&o->m_flags);
+    o->ApplyKindShown();
+    o->DeselectIfKindHidden();
+  }
+  MarkStale();
+  undo.End(true);
+  NotifySelectionChanged();
 }
 
 int CDisplayList::SelectInRect(const RECT* r, int mode, bool withDialog)

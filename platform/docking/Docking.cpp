@@ -190,6 +190,11 @@ BOOL CBCGPMDIFrameWnd::IsFrameMaximized() const {
   return w && w->isMaximized();
 }
 
+BOOL CBCGPMDIFrameWnd::IsFrameMinimized() const {
+  QWidget* w = lxafx::WidgetOf(this);
+  return w && w->isMinimized();
+}
+
 void CBCGPMDIFrameWnd::GetNormalFrameRect(RECT* r) const {
   QWidget* w = lxafx::WidgetOf(this);
   if (!r) return;

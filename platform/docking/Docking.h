@@ -299,6 +299,7 @@ class CBCGPMDIFrameWnd : public CMDIFrameWnd {
   // Whether the frame is maximised, and its rectangle when it is not
   // (screen coordinates).
   BOOL IsFrameMaximized() const;
+  BOOL IsFrameMinimized() const;
   void GetNormalFrameRect(RECT* lpRect) const;
   // Context help: the next click asks for help on what it hits.
   void EnterContextHelp();

@@ -345,3 +345,46 @@ TEST_F(LayerObjects, TheClosestNeighbourOfAPoint)
 }
 
 } // namespace
+
+namespace {
+
+// The drawing order by a key of the objects; the keys that read the linked
+// worksheet, and the data report, need one.
+TEST_F(LayerObjects, SortingByPIDAndTheMembersThatNeedData)
+{
+  ComPtr<IDispatch> layer = FirstLayer();
+  AddNamedPoints(layer.get(), {{"C", 1, 1}, {"A", 2, 2}, {"b", 3, 3}});
+  auto order = [&] {
+    std::string names;
+    ComPtr<IDispatch> shapes = Get(layer.get(), "Shapes");
+    VARIANT count;
+    EXPECT_EQ(DispatchGet(shapes.get(), "Count", &count), S_OK);
+    // the points' names in drawing order (their ID labels name nothing)
+    for (int i = 1; i <= count.lVal; ++i) {
+      VARIANT r;
+      EXPECT_EQ(DispatchCall(shapes.get(), "Item", DISPATCH_METHOD, {VariantI4(i)}, &r), S_OK);
+      ComPtr<IDispatch> shape(r.pdispVal);
+      names += Text(shape.get(), "PIDName");
+    }
+    return names;
+  };
+  EXPECT_EQ(order(), "CAb");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(layer.get(), "SortObjects", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(order(), "AbC");
+  // case counts: capitals first; then descending
+  ASSERT_EQ(DispatchCall(layer.get(), "SortObjects", DISPATCH_METHOD, {VariantI4(2), BoolOf(VARIANT_TRUE), BoolOf(0)}, &r),
+            S_OK);
+  EXPECT_EQ(order(), "ACb");
+  ASSERT_EQ(DispatchCall(layer.get(), "SortObjects", DISPATCH_METHOD, {VariantI4(2), BoolOf(0)}, &r), S_OK);
+  EXPECT_EQ(order(), "CbA");
+  EXPECT_EQ(Failure(layer.get(), "SortObjects", DISPATCH_METHOD, {VariantI4(13)}), "Parameter 1 must be >= 1 and <= 12");
+  EXPECT_EQ(Failure(layer.get(), "SortObjects", DISPATCH_METHOD, {VariantI4(11)}), "Worksheet must not be empty");
+  EXPECT_EQ(Failure(layer.get(), "CreateDataColumn", DISPATCH_METHOD, {}), "Worksheet must not be empty");
+  EXPECT_EQ(Failure(layer.get(), "ObjectDataReport", DISPATCH_METHOD, {VariantBstr("A")}), "Insufficient data in worksheet");
+  ASSERT_EQ(DispatchPut(layer.get(), "Visible", BoolOf(0)), S_OK);
+  EXPECT_EQ(Failure(layer.get(), "ObjectDataReport", DISPATCH_METHOD, {VariantBstr("A")}),
+            "The layer must be visible and unlocked for this operation");
+}
+
+} // namespace

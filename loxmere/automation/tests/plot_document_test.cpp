@@ -5,6 +5,7 @@
 
 #include "automation/AutoGuard.h"
 #include "document/InsetList.h"
+#include "document/PlotDoc.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
@@ -65,6 +66,107 @@ TEST_F(PlotDocumentMembers, ImportOfAMissingFileNamesIt)
 TEST_F(PlotDocumentMembers, AHatchMapNeedsBoundaries)
 {
   EXPECT_EQ(Failure("CreateHatchMap", DISPATCH_METHOD, {}),
+            "No suitable boundaries on the current layer can be used to create the specified map");
+}
+
+// The checks each map kind makes before anything else, on a layer with
+// no objects and no data.
+TEST_F(PlotDocumentMembers, EachMapKindChecksItsMethodThenTheLayer)
+{
+  const std::string noBoundaries = "No suitable boundaries on the current layer can be used to create the specified map";
+  const VARIANT none = VariantBstr("");
+  SAFEARRAY* columns = ArrayToSafeArray(VT_I4, 1, std::vector<int32_t>{2}.data());
+  VARIANT list = VariantArray(columns);
+  const struct {
+    const char* member;
+    std::vector<VARIANT> args;
+    std::string message;
+  } cases[] = {
+      {"CreateSymbolMap", {}, noBoundaries},
+      {"CreateGradientMap", {}, noBoundaries},
+      {"CreateContourMap", {}, noBoundaries},
+      {"CreateVectorMap", {}, noBoundaries},
+      {"CreateTerritoryMap", {list}, noBoundaries},
+      {"CreatePostMap", {list}, noBoundaries},
+      {"CreatePrismMap", {}, noBoundaries},
+      {"CreatePrismMap", {none, none, none, none, VariantI4(0)}, "Parameter 5 must be >= 1 and <= 3"},
+      {"CreateFlowMap", {}, noBoundaries},
+      {"CreateFlowMap", {none, none, none, none, VariantI4(3)}, "Parameter 5 must be >= 1 and <= 2"},
+      // pins need no boundaries, only data
+      {"CreatePinMap", {}, "Insufficient data in worksheet"},
+      {"CreatePinMap", {none, none, VariantI4(5)}, "Parameter 3 must be >= 1 and <= 4"},
+      {"CreatePinMap", {VariantBstr("/nonexistent/pins.csv")}, "Unable to find /nonexistent/pins.csv"},
+      {"CreateSymbolMap", {VariantBstr("/nonexistent/states.shp")}, "Unable to find /nonexistent/states.shp"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Failure(c.member, DISPATCH_METHOD, c.args), c.message) << c.member;
+  SafeArrayDestroy(columns);
+  EXPECT_EQ(doc->GetActiveLayer()->GetMapTypeData(), nullptr);
+}
+
+// Another open map document's layers, found by its title (case counts).
+TEST_F(PlotDocumentMembers, PastingADocumentMergesItsLayers)
+{
+  CPlotDoc other;
+  other.SetTitle("Map2");
+  other.GetLayerList().GetFirstLayer()->SetName("roads");
+  GetAutomationHost().documents = [&] { return std::vector<CDocument*>{doc, &other}; };
+  VARIANT r;
+  {
+    ComPtr<IDispatch> source = ComPtr<IDispatch>::Attach(automation::DocumentObject(&other));
+    ASSERT_EQ(DispatchCall(Get(source.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
+                           {VariantR8(1), VariantR8(1), VariantR8(2), VariantR8(2)}, &r),
+              S_OK);
+    VariantClear(&r);
+  }
+  EXPECT_EQ(DispatchCall(document.get(), "PasteDocument", DISPATCH_METHOD, {VariantBstr("Map1"), VariantBool(true)}, &r),
+            S_FALSE);
+  EXPECT_EQ(DispatchCall(document.get(), "PasteDocument", DISPATCH_METHOD, {VariantBstr("MAP2"), VariantBool(true)}, &r),
+            S_FALSE);
+  const int before = doc->GetLayerList().GetCount();
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchCall(document.get(), "PasteDocument", DISPATCH_METHOD, {VariantBstr("Map2"), VariantBool(true)}, &r),
+            S_OK);
+  EXPECT_EQ(doc->GetLayerList().GetCount(), before + 1);
+  EXPECT_TRUE(doc->GetLayerList().FindByName("roads"));
+  EXPECT_TRUE(doc->IsModified());
+  GetAutomationHost().documents = [this] { return std::vector<CDocument*>{doc}; };
+}
+
+// A rectangle of limits given in either order clips the same; the data's
+// own limits hold the whole map and switch the clip off.
+TEST_F(PlotDocumentMembers, MapLimitsFromARectangleOrTheData)
+{
+  doc->SetPageUnits(1);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(Get(document.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3)}, &r),
+            S_OK);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(document.get(), "SetMapLimits", DISPATCH_METHOD,
+                         {VariantI4(1), VariantR8(3), VariantR8(2), VariantR8(2), VariantR8(2.5)}, &r),
+            S_OK);
+  const GRECT swapped = doc->m_mapFrame.outline.bounds;
+  EXPECT_TRUE(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE);
+  ASSERT_EQ(DispatchCall(document.get(), "SetMapLimits", DISPATCH_METHOD,
+                         {VariantI4(1), VariantR8(2), VariantR8(2.5), VariantR8(3), VariantR8(2)}, &r),
+            S_OK);
+  EXPECT_EQ(doc->m_mapFrame.outline.bounds.left, swapped.left);
+  EXPECT_EQ(doc->m_mapFrame.outline.bounds.top, swapped.top);
+  EXPECT_EQ(doc->m_mapFrame.outline.bounds.right, swapped.right);
+  EXPECT_EQ(doc->m_mapFrame.outline.bounds.bottom, swapped.bottom);
+  // twice as wide from one inch further left
+  ASSERT_EQ(DispatchCall(document.get(), "SetMapLimits", DISPATCH_METHOD,
+                         {VariantI4(1), VariantR8(1), VariantR8(2.5), VariantR8(3), VariantR8(2)}, &r),
+            S_OK);
+  EXPECT_NEAR(doc->m_mapFrame.outline.bounds.right - doc->m_mapFrame.outline.bounds.left,
+              2 * (swapped.right - swapped.left), 1e-6 * (swapped.right - swapped.left));
+  EXPECT_GT(swapped.right, swapped.left);
+  ASSERT_EQ(DispatchCall(document.get(), "SetMapLimits", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_FALSE(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE);
+  EXPECT_EQ(Failure("SetMapLimits", DISPATCH_METHOD, {VariantI4(4)}), "Parameter 1 must be >= 1 and <= 3");
+  // nothing selected: no area to clip to
+  EXPECT_EQ(Failure("SetMapLimits", DISPATCH_METHOD, {VariantI4(3)}),
             "No suitable boundaries on the current layer can be used to create the specified map");
 }
 

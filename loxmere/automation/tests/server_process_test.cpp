@@ -259,11 +259,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Reset(), RPC_E_DISCONNECTED);
 
-  // a member of the type library not carried out yet
-  EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(app.get(), "ScreenUpdating", DISPATCH_PROPERTYGET, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member ScreenUpdating is not available");
-  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+  // drawing switched off and on again by the program's own flag
+  EXPECT_EQ(Value(app.get(), "ScreenUpdating").boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchPut(app.get(), "ScreenUpdating", VariantBool(false)), S_OK);
+  EXPECT_EQ(Value(app.get(), "ScreenUpdating").boolVal, 0);
+  ASSERT_EQ(DispatchPut(app.get(), "ScreenUpdating", VariantBool(true)), S_OK);
 
   // a worksheet: the common members, its name with ".dat"
   ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
@@ -275,6 +275,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
   EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
   EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
+  // a member of the type library not carried out: a document has one window here
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member NewWindow is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
   ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
   sheet.Reset();
@@ -700,6 +705,269 @@ TEST_F(ServerProcess, AScriptMakesTheOtherMapKinds)
             S_FALSE);
 
   layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// The kinds made by the sheets of the symbol, prism, gradient, territory,
+// contour, vector, flow and pin maps and by the post dialog, each on the
+// states in turn: the map object of its kind, the second refused, and the
+// picture changed by the map.
+TEST_F(ServerProcess, AScriptMakesTheSheetMapKinds)
+{
+  const std::string folder = SampleFolder();
+  if (folder.empty())
+    GTEST_SKIP() << "no sample data";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ASSERT_EQ(DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> layer(r.pdispVal);
+  const VARIANT none = VariantBstr("");
+  const std::string base = g_env.root + "/sheet_base.png";
+  ASSERT_EQ(DispatchCall(doc.get(), "Export", DISPATCH_METHOD, {VariantBstr(base)}, &r, &ei), S_OK) << ei.bstrDescription;
+
+  // the map object's type, and the picture differs from the plain states
+  auto expectMap = [&](const char* what, long type) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(r.vt, VT_DISPATCH);
+    ComPtr<IDispatch> map(r.pdispVal);
+    VariantClear(&r);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(Value(map.get(), "Type").lVal, type);
+    const std::string png = g_env.root + "/sheet_" + what + ".png";
+    ASSERT_EQ(DispatchCall(doc.get(), "Export", DISPATCH_METHOD, {VariantBstr(png)}, &r, &ei), S_OK)
+        << ei.bstrDescription;
+    EXPECT_GT(DifferingPixels(base, png), 100);
+  };
+  auto expectRefused = [&](const char* member, const std::vector<VARIANT>& args, const char* message) {
+    EXPECT_EQ(DispatchCall(doc.get(), member, DISPATCH_METHOD, args, &r, &ei), DISP_E_EXCEPTION) << member;
+    EXPECT_EQ(ei.bstrDescription, message) << member;
+  };
+
+  // symbols sized by the area column; the data file linked by the first map
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateSymbolMap", DISPATCH_METHOD,
+                         {none, VariantBstr(folder + "/us_states.csv"), none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("symbol", 6);
+  expectRefused("CreateSymbolMap", {}, "Symbol map already created");
+
+  // a colour method outside 1..3 is refused before anything else
+  EXPECT_EQ(DispatchCall(doc.get(), "CreatePrismMap", DISPATCH_METHOD, {none, none, none, none, VariantI4(4)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 5 ") << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreatePrismMap", DISPATCH_METHOD,
+                         {none, none, none, none, VariantI4(3), VariantI4(1), VariantI4(3), VariantI4(6)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("prism", 7);
+  expectRefused("CreatePrismMap", {}, "Prism map already created");
+
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateGradientMap", DISPATCH_METHOD,
+                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("gradient", 11);
+  expectRefused("CreateGradientMap", {}, "Gradient map already created");
+
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateContourMap", DISPATCH_METHOD,
+                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("contour", 14);
+  expectRefused("CreateContourMap", {}, "Contour map already created");
+
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateVectorMap", DISPATCH_METHOD,
+                         {none, none, none, none, VariantI4(1), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("vector", 15);
+  expectRefused("CreateVectorMap", {}, "Vector map already created");
+
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateTerritoryMap", DISPATCH_METHOD,
+                         {Columns({3, 99}), none, none, none, none, VariantI4(1)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 1 ") << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateTerritoryMap", DISPATCH_METHOD,
+                         {Columns({3, 6}), none, none, none, none, VariantI4(1)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("territory", 12);
+  expectRefused("CreateTerritoryMap", {Columns({3})}, "Territory map already created");
+
+  // posted names beside the territories; a second post is refused
+  ASSERT_EQ(DispatchCall(doc.get(), "CreatePostMap", DISPATCH_METHOD, {Columns({2}), none, none, none, none, VariantI4(1)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(r.vt, VT_DISPATCH);
+  EXPECT_TRUE(r.pdispVal);
+  VariantClear(&r);
+  expectRefused("CreatePostMap", {Columns({2})}, "Post Data already created");
+
+  // overlaying curves needs curves: the states have none
+  expectRefused("CreateFlowMap", {none, none, none, none, VariantI4(1), VariantI4(1), VariantI4(0), VariantI4(3)},
+                "No suitable boundaries on the current layer can be used to create the specified map");
+  // connecting the ends: the end ID column is checked (parameter 7), then
+  // flows from each state to the next one of a file of its own
+  const std::string flows = g_env.root + "/flows.csv";
+  {
+    std::ofstream f(flows);
+    f << "PID,EPID,Value\nAL,AZ,10\nAZ,CA,20\nCA,CO,30\nCO,AL,40\nTX,NY,50\n";
+  }
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateFlowMap", DISPATCH_METHOD,
+                         {none, VariantBstr(flows), none, none, VariantI4(2), VariantI4(1), VariantI4(9), VariantI4(3)}, &r,
+                         &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 7 ") << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateFlowMap", DISPATCH_METHOD,
+                         {none, none, none, none, VariantI4(2), VariantI4(1), VariantI4(2), VariantI4(3)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("flow", 10);
+  expectRefused("CreateFlowMap", {}, "Flow map already created");
+
+  // pins at the centroids on a layer of their own: coordinates from
+  // columns 4 and 5
+  ASSERT_EQ(DispatchCall(Get(doc.get(), "Layers").get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("pins")}, &r), S_OK);
+  VariantClear(&r);
+  expectRefused("CreatePinMap", {}, "Insufficient data in worksheet");
+  EXPECT_EQ(DispatchCall(doc.get(), "CreatePinMap", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.csv"), none, VariantI4(5)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription).substr(0, 12), "Parameter 3 ") << ei.bstrDescription;
+  // a location table wanted and none given or held: refused with 5057
+  EXPECT_EQ(DispatchCall(doc.get(), "CreatePinMap", DISPATCH_METHOD,
+                         {VariantBstr(folder + "/us_states.csv"), none, VariantI4(3)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Insufficient data in worksheet");
+  ASSERT_EQ(DispatchCall(doc.get(), "CreatePinMap", DISPATCH_METHOD,
+                         {VariantBstr(folder + "/us_states.csv"), none, VariantI4(1), VariantI4(14), VariantBool(true),
+                          VariantI4(1), VariantI4(4), VariantI4(5), VariantI4(2)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  expectMap("pin", 8);
+  expectRefused("CreatePinMap", {}, "Pin map already created");
+
+  layer.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// A layer of points: a density map needs areas (5097) where a hatch map
+// takes them; a worksheet of one used column is too little (5057).
+TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
+  ASSERT_TRUE(shapes);
+  const char* names[] = {"P1", "P2", "P3"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    ComPtr<IDispatch> point(r.pdispVal);
+    ASSERT_EQ(DispatchPut(point.get(), "PIDName", VariantBstr(names[i])), S_OK);
+  }
+  const std::string two = g_env.root + "/points.csv", one = g_env.root + "/one.csv";
+  {
+    std::ofstream f(two);
+    f << "PID,Value\nP1,10\nP2,20\nP3,30\n";
+    std::ofstream g(one);
+    g << "PID\nP1\nP2\nP3\n";
+  }
+  const VARIANT none = VariantBstr("");
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateDensityMap", DISPATCH_METHOD,
+                         {none, VariantBstr(two), none, none, VariantI4(1), VariantI4(2)}, &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "No suitable boundaries on the current layer can be used to create the specified map");
+  // the same layer and data make a hatch map
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {none, VariantBstr(two), none, none, VariantI4(1), VariantI4(2), VariantI4(2)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  // one used column, linked by the call itself: refused after the link
+  EXPECT_EQ(DispatchCall(doc.get(), "CreateSymbolMap", DISPATCH_METHOD, {none, VariantBstr(one), none, none, VariantI4(1)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Insufficient data in worksheet");
+  EXPECT_EQ(Value(Get(doc.get(), "ActiveLayer").get(), "DataFileName").bstrVal, one);
+
+  // distances between the points in a new worksheet; identifiers without
+  // an object are left out, and no identifiers on a side does nothing
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  const LONG documents = Value(docs.get(), "Count").lVal;
+  auto texts = [](std::vector<std::string> values) {
+    SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<uint32_t>(values.size()));
+    for (int32_t i = 0; i < static_cast<int32_t>(values.size()); ++i) {
+      VARIANT v = VariantBstr(values[static_cast<size_t>(i)]);
+      SafeArrayPutElement(a, &i, &v);
+    }
+    return VariantArray(a);
+  };
+  ASSERT_EQ(DispatchCall(doc.get(), "TabulatedDistance", DISPATCH_METHOD, {texts({"P1", "P2", "P9"}), texts({"P3"})}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, documents + 1);
+  ASSERT_EQ(DispatchCall(doc.get(), "TabulatedDistance", DISPATCH_METHOD, {texts({}), texts({"P3"})}, &r, &ei), S_OK);
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, documents + 1);
+
+  // a backdrop of an area, made on a new layer of the name given
+  const double square[] = {1, 1, 3, 1, 3, 3, 1, 3};
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddPolygon", DISPATCH_METHOD,
+                         {VariantBool(false), VariantArray(ArrayToSafeArray(VT_R8, 8, square))}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  ComPtr<IDispatch> layers = Get(doc.get(), "Layers");
+  const LONG count = Value(layers.get(), "Count").lVal;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateBackdrop", DISPATCH_METHOD,
+                         {VariantBool(false), VariantR8(0.1), VariantBool(true), VariantBstr("backdrop"), VariantI4(2),
+                          VariantI4(64), VariantI4(64)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(layers.get(), "Count").lVal, count + 1);
+
+  // the whole map moved and sized; a zero width changes nothing
+  ASSERT_EQ(DispatchCall(doc.get(), "MoveSizeAllLayers", DISPATCH_METHOD,
+                         {VariantBool(true), VariantBool(true), VariantI4(0), VariantR8(2), VariantR8(2), VariantR8(4),
+                          VariantR8(5)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_NEAR(Value(doc.get(), "AllLayersLeft").dblVal, 2, 0.02);
+  EXPECT_NEAR(Value(doc.get(), "AllLayersTop").dblVal, 2, 0.02);
+  EXPECT_NEAR(Value(doc.get(), "AllLayersWidth").dblVal, 4, 0.02);
+  EXPECT_NEAR(Value(doc.get(), "AllLayersHeight").dblVal, 5, 0.02);
+  ASSERT_EQ(DispatchCall(doc.get(), "MoveSizeAllLayers", DISPATCH_METHOD,
+                         {VariantBool(true), VariantBool(true), VariantI4(0), VariantR8(0), VariantR8(0), VariantR8(0),
+                          VariantR8(5)},
+                         &r, &ei),
+            S_OK);
+  EXPECT_NEAR(Value(doc.get(), "AllLayersLeft").dblVal, 2, 0.02);
+  layers.Reset();
+  docs.Reset();
+
+  shapes.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
   app.Reset();

@@ -142,6 +142,102 @@ TEST_F(ShapeObjects, ATriangleClosesWithOneOrientationEitherWayRound)
             "4 or more vertices required");
 }
 
+// A spline through the vertices is an ordinary densified curve or ring
+// that passes through the points given.
+TEST_F(ShapeObjects, SplinesAreDensifiedThroughTheVertices)
+{
+  // the plain curve's vertices are the points given, on the page
+  ASSERT_TRUE(Call("AddPolyLine", {Bool(false), Doubles({0, 0, 1, 1, 2, 0}), VariantI4(1)}));
+  const std::vector<GPOINT> given = LastVertices();
+  ASSERT_EQ(given.size(), 3u);
+  ComPtr<IDispatch> curve = Call("AddPolyLine", {Bool(true), Doubles({0, 0, 1, 1, 2, 0}), VariantI4(1)});
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(Long(curve.get(), "Type"), 2);
+  std::vector<GPOINT> stored = LastVertices();
+  EXPECT_GT(stored.size(), 3u);
+  EXPECT_FALSE(List()->GetObjectAt(List()->GetTailPosition())->IsSpline());
+  // from the first point to the last, through the middle one
+  EXPECT_NEAR(stored.front().x, given[0].x, 1);
+  EXPECT_NEAR(stored.front().y, given[0].y, 1);
+  EXPECT_NEAR(stored.back().x, given[2].x, 1);
+  EXPECT_NEAR(stored.back().y, given[2].y, 1);
+  double nearest = 1e18;
+  for (const GPOINT& q : stored)
+    nearest = std::min(nearest, std::hypot(q.x - given[1].x, q.y - given[1].y));
+  // within the spacing of the samples (30 along about 2.8 inches)
+  const double inch = std::fabs(given[1].x - given[0].x);
+  EXPECT_LT(nearest, inch / 10);
+
+  ComPtr<IDispatch> ring = Call("AddPolygon", {Bool(true), Doubles({0, 0, 2, 0, 2, 2, 0, 2}), VariantI4(1)});
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(Long(ring.get(), "Type"), 1);
+  stored = LastVertices();
+  EXPECT_GT(stored.size(), 8u);
+  EXPECT_EQ(stored.front(), stored.back());
+  EXPECT_GT(PolygonSignedArea(stored.data(), static_cast<int>(stored.size())), 0);
+}
+
+// One object moved in its list's drawing order.
+TEST_F(ShapeObjects, AnObjectMovesInTheDrawingOrder)
+{
+  std::vector<ComPtr<IDispatch>> boxes;
+  for (int i = 0; i < 3; ++i)
+    boxes.push_back(Call("AddRectangle", {VariantR8(i), VariantR8(0), VariantR8(i + 0.5), VariantR8(1), Bool(false),
+                                          VariantI4(1)}));
+  std::vector<DisplayObject*> objects;
+  for (POSITION pos = List()->GetHeadPosition(); pos;)
+    objects.push_back(List()->GetNextObject(pos));
+  ASSERT_EQ(objects.size(), 3u);
+  auto order = [&] {
+    std::string text;
+    for (POSITION pos = List()->GetHeadPosition(); pos;) {
+      DisplayObject* o = List()->GetNextObject(pos);
+      text += static_cast<char>('a' + (std::find(objects.begin(), objects.end(), o) - objects.begin()));
+    }
+    return text;
+  };
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  EXPECT_EQ(order(), "bca");
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(4)}, &r), S_OK);
+  EXPECT_EQ(order(), "bac");
+  ASSERT_EQ(DispatchCall(boxes[2].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  EXPECT_EQ(order(), "cba");
+  // the frontmost object moving forward stays
+  ASSERT_EQ(DispatchCall(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(3)}, &r), S_OK);
+  EXPECT_EQ(order(), "cba");
+  EXPECT_EQ(Failure(boxes[0].get(), "SetZOrder", DISPATCH_METHOD, {VariantI4(5)}), "Parameter 1 must be >= 1 and <= 4");
+}
+
+// The kinds drawn: the others hidden (and deselected), then shown again.
+TEST_F(ShapeObjects, ShowingByKindHidesTheOthers)
+{
+  ComPtr<IDispatch> box = Call("AddRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ComPtr<IDispatch> ring = Call("AddPolygon", {Bool(false), Doubles({0, 0, 2, 0, 1, 1}), VariantI4(1)});
+  ASSERT_TRUE(box && ring);
+  VARIANT r;
+  ASSERT_EQ(DispatchPut(box.get(), "Selected", Bool(true)), S_OK);
+  // areas only; the theme of hidden objects off
+  std::vector<VARIANT> onlyAreas{Bool(true)};
+  for (int k = 1; k < 15; ++k)
+    onlyAreas.push_back(Bool(false));
+  onlyAreas.push_back(Bool(false));
+  ASSERT_EQ(DispatchCall(shapes.get(), "ShowByType", DISPATCH_METHOD, onlyAreas, &r), S_OK);
+  VARIANT visible;
+  ASSERT_EQ(DispatchGet(box.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, 0);
+  ASSERT_EQ(DispatchGet(ring.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, VARIANT_TRUE);
+  ASSERT_EQ(DispatchGet(box.get(), "Selected", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, 0);
+  EXPECT_FALSE(doc->GetLayerList().GetFirstLayer()->GetFlags() & PLF_THEME_OF_HIDDEN);
+  // the defaults show every kind but the ID labels
+  ASSERT_EQ(DispatchCall(shapes.get(), "ShowByType", DISPATCH_METHOD, {}, &r), S_OK);
+  ASSERT_EQ(DispatchGet(box.get(), "Visible", &visible), S_OK);
+  EXPECT_EQ(visible.boolVal, VARIANT_TRUE);
+  EXPECT_TRUE(doc->GetLayerList().GetFirstLayer()->GetFlags() & PLF_THEME_OF_HIDDEN);
+}
+
 TEST_F(ShapeObjects, RingCountsMustMatchAndEachRingNeedsPoints)
 {
   const std::vector<double> seven{0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3};

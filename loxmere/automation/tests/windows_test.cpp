@@ -187,3 +187,101 @@ TEST_F(WindowObjects, ARulerThatGoesCutsItsObjectOff)
 }
 
 } // namespace
+
+namespace {
+
+// The program-wide settings of the Application object over the host's bars,
+// drawing flag, main window state and default folder.
+class ApplicationSettings : public WindowObjects {
+protected:
+  void SetUp() override
+  {
+    WindowObjects::SetUp();
+    AutomationHost& h = GetAutomationHost();
+    h.statusBarShown = [this] { return statusBar; };
+    h.showStatusBar = [this](bool show) { statusBar = show; };
+    h.toolBarsShown = [this] { return toolBars; };
+    h.showToolBars = [this](int mask) { toolBars = mask; };
+    h.screenUpdating = [this] { return updating; };
+    h.setScreenUpdating = [this](bool on) { updating = on; };
+    h.mainWindowState = [this] { return state; };
+    h.setMainWindowState = [this](int s) { state = s; };
+    h.setDefaultPath = [this](const char* path) { folders.push_back(path); };
+  }
+  bool statusBar = true, updating = true;
+  int toolBars = 255, state = 3;
+  std::vector<std::string> folders;
+};
+
+TEST_F(ApplicationSettings, BarsAndDrawingFollowThePuts)
+{
+  EXPECT_TRUE(Flag(app.get(), "ShowStatusBar"));
+  ASSERT_EQ(DispatchPut(app.get(), "ShowStatusBar", VariantBool(false)), S_OK);
+  EXPECT_FALSE(statusBar);
+  EXPECT_FALSE(Flag(app.get(), "ShowStatusBar"));
+  // Standard and New Boundaries only
+  ASSERT_EQ(DispatchPut(app.get(), "ShowToolbars", VariantI4(129)), S_OK);
+  EXPECT_EQ(toolBars, 129);
+  EXPECT_EQ(Number(app.get(), "ShowToolbars"), 129);
+  EXPECT_EQ(Failure(app.get(), "ShowToolbars", DISPATCH_PROPERTYPUT, {VariantI4(256)}),
+            "Parameter 1 must be >= 0 and <= 255");
+  EXPECT_EQ(toolBars, 129);
+  ASSERT_EQ(DispatchPut(app.get(), "ScreenUpdating", VariantBool(false)), S_OK);
+  EXPECT_FALSE(updating);
+  EXPECT_FALSE(Flag(app.get(), "ScreenUpdating"));
+}
+
+TEST_F(ApplicationSettings, AWindowStateShowsTheProgramFirst)
+{
+  ASSERT_EQ(DispatchPut(app.get(), "WindowState", VariantI4(1)), S_OK);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(Number(app.get(), "WindowState"), 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.back());
+  // an unknown state: shown all the same, then refused without a message
+  shown.clear();
+  DispatchPut(app.get(), "Visible", VariantBool(false));
+  shown.clear();
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(app.get(), "WindowState", DISPATCH_PROPERTYPUT, {VariantI4(7)}, nullptr, &ei), E_INVALIDARG);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.back());
+  EXPECT_EQ(state, 1);
+}
+
+TEST_F(ApplicationSettings, TheDefaultFolderIsKeptAndMadeCurrent)
+{
+  ASSERT_EQ(DispatchPut(app.get(), "DefaultFilePath", VariantBstr("/tmp/maps")), S_OK);
+  EXPECT_EQ(Text(app.get(), "DefaultFilePath"), "/tmp/maps");
+  EXPECT_EQ(folders, std::vector<std::string>{"/tmp/maps"});
+}
+
+TEST_F(WindowObjects, ZoomsAboutAPointAndOntoARectangle)
+{
+  ComPtr<IDispatch> window = Window(VariantI4(3));
+  ASSERT_TRUE(window);
+  map.OnSize(0, 400, 300);
+  doc->SetPageUnits(1);
+  const double before = map.GetZoom();
+  ASSERT_EQ(DispatchCall(window.get(), "ZoomPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantR8(2)}, nullptr),
+            S_OK);
+  EXPECT_NEAR(map.GetZoom(), std::min(before * 2, map.GetMaxZoom()), 1e-9 * before);
+  EXPECT_EQ(Failure(window.get(), "ZoomPoint", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantR8(0)}),
+            "Parameter 3 must be > 0");
+  EXPECT_EQ(Failure(window.get(), "ZoomPoint", DISPATCH_METHOD, {VariantR8(1e12), VariantR8(1), VariantR8(2)}),
+            "Parameter 1 is out of range");
+  EXPECT_EQ(Failure(window.get(), "ZoomRectangle", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantR8(2), VariantR8(1e12)}),
+            "Parameter 4 is out of range");
+  // corners in either order: a rectangle of 4 by 3 inches fills 400 by 300 pixels
+  ASSERT_EQ(DispatchCall(window.get(), "ZoomRectangle", DISPATCH_METHOD,
+                         {VariantR8(5), VariantR8(4), VariantR8(1), VariantR8(1)}, nullptr),
+            S_OK);
+  const double fitted = map.GetZoom();
+  ASSERT_EQ(DispatchCall(window.get(), "ZoomRectangle", DISPATCH_METHOD,
+                         {VariantR8(1), VariantR8(1), VariantR8(5), VariantR8(4)}, nullptr),
+            S_OK);
+  EXPECT_DOUBLE_EQ(map.GetZoom(), fitted);
+  EXPECT_NE(fitted, before);
+}
+
+} // namespace
