@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "automation/maps/GriddingMembers.h"
 #include "base/Utilities.h"
 #include "core/Globals.h"
@@ -63,6 +64,7 @@ public:
       t.Bind<&C::GetFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYGET);
       t.Bind<&C::PutFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_LabelFont>("LabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
       t.Bind<&C::GetPageLength<&ContourMapData::hachureLength>>("HachLength", INVOKE_PROPERTYGET);
       t.Bind<&C::PutPageLength<&ContourMapData::hachureLength, 1>>("HachLength", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_HachDirection>("HachDirection", INVOKE_PROPERTYGET);
@@ -85,6 +87,7 @@ public:
       t.Bind<&C::PutFlag<CONTOUR_KEEP>>("KeepContours", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYGET);
       t.Bind<&C::put_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_Levels>("Levels", INVOKE_PROPERTYGET);
       t.Bind<&C::get_NumLevels>("NumLevels", INVOKE_PROPERTYGET);
       t.Bind<&C::put_NumLevels>("NumLevels", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
@@ -321,6 +324,13 @@ public:
     Rec().levelSourceType = type - 1;
     return PlainCommit();
   }
+  // The level table's object: its edits commit through this object (a level
+  // value reported with the kind flag makes the levels user defined).
+  HRESULT get_Levels(IDispatch** out)
+  {
+    *out = automation::LevelsObject(&Rec().levels, this, Document(), this);
+    return S_OK;
+  }
   HRESULT get_NumLevels(LONG* out)
   {
     *out = Rec().levels.GetCount();
@@ -381,6 +391,7 @@ public:
   HRESULT get_BlankLine(IDispatch** out) { return LineFormat(Rec().blankStyle.line, out); }
   HRESULT get_BlankFill(IDispatch** out) { return FillFormat(Rec().blankStyle.fill, out); }
   HRESULT get_LabelFont(IDispatch** out) { return FontFormat(Rec().font, out); }
+  HRESULT get_LabelFormat(IDispatch** out) { return NumberFormat(Rec().labelFormat, out); }
 
   CContourMapSheet* EditCopy() const { return m_sheet.get(); }
 

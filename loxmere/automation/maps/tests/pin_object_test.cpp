@@ -180,6 +180,21 @@ TEST_F(PinObjectTest, RefusedValuesLeaveTheSettings)
   EXPECT_EQ(Get(map.get(), "SymbolFrequency").value.lVal, before.frequency);
 }
 
+TEST_F(PinObjectTest, TheLabelFormatCommitsIntoTheLayer)
+{
+  Answer got = Get(map.get(), "LabelFormat");
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> format(got.value.pdispVal);
+  EXPECT_EQ(Get(map.get(), "LabelFormat").value.pdispVal, format.get());
+  ASSERT_EQ(Put(format.get(), "NumDigits", {VariantI4(3)}).hr, S_OK);
+  ASSERT_EQ(Put(format.get(), "Thousands", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Record()->labelFormat.digits, 3);
+  EXPECT_TRUE(Record()->labelFormat.flags & vkc::LF_THOUSANDS);
+  EXPECT_EQ(Get(format.get(), "NumDigits").value.lVal, 3);
+  EXPECT_EQ(Put(format.get(), "NumDigits", {VariantI4(16)}).description, "Parameter 1 must be >= 0 and <= 15");
+  EXPECT_EQ(Record()->labelFormat.digits, 3);
+}
+
 TEST_F(PinObjectTest, AnglesAndBooleans)
 {
   struct Case {
