@@ -17,6 +17,10 @@ CAutoMapBase* NewMapKindObject(int typeId)
     return NewFlowMapObject();
   case MAPTYPE_CARTOGRAM:
     return NewCartogramMapObject();
+  case MAPTYPE_GRADIENT:
+    return NewGradientMapObject();
+  case MAPTYPE_VECTOR:
+    return NewVectorMapObject();
   default:
     return nullptr;
   }

@@ -14,5 +14,7 @@ CAutoMapBase* NewCartogramMapObject();
 CAutoMapBase* NewFlowMapObject();
 CAutoMapBase* NewPinMapObject();
 CAutoMapBase* NewPrismMapObject();
+CAutoMapBase* NewGradientMapObject();
+CAutoMapBase* NewVectorMapObject();
 
 } // namespace mapautomation

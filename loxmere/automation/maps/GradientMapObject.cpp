@@ -1,0 +1,287 @@
+// The gradient map's object (IGradientMap): the data columns and limits,
+// the gridding members, the colour spectrum and how its limits follow the
+// data, the corner colour and the two area options, over a "Gradient Map"
+// sheet used without a window.
+#include <memory>
+
+#include "automation/AutoBase.h"
+#include "automation/maps/GriddingMembers.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "maps/ContourMap.h"
+#include "maps/GradientMap.h"
+#include "maps/GradientMapSheet.h"
+#include "maps/GridDriver.h"
+#include "maps/MapTypeProtocol.h"
+#include "thematic/GridMapRecords.h"
+
+namespace mapautomation {
+
+namespace {
+
+// Bits of the record's area flags.
+enum : WORD { kLimitImageToArea = 0x4, kNoAreaFill = 0x10 };
+
+class CAutoGradientMap final : public CAutoGriddedMap {
+public:
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<CAutoGradientMap>("IGradientMap", [](DispatchTable& t) {
+      using G = CAutoGradientMap;
+      BindMap<G>(t);
+      BindGridding<G>(t);
+      t.Bind<&G::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+      t.Bind<&G::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+      t.Bind<&G::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
+      t.Bind<&G::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+      t.Bind<&G::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&G::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&G::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&G::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
+      t.Bind<&G::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
+      t.Bind<&G::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&G::get_ColorSpectrum>("ColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&G::get_CornerColor>("CornerColor", INVOKE_PROPERTYGET);
+      t.Bind<&G::put_CornerColor>("CornerColor", INVOKE_PROPERTYPUT);
+      t.Bind<&G::GetAreaFlag<kLimitImageToArea>>("LimitImageToArea", INVOKE_PROPERTYGET);
+      t.Bind<&G::PutAreaFlag<kLimitImageToArea>>("LimitImageToArea", INVOKE_PROPERTYPUT);
+      t.Bind<&G::GetAreaFlag<kNoAreaFill>>("NoAreaFill", INVOKE_PROPERTYGET);
+      t.Bind<&G::PutAreaFlag<kNoAreaFill>>("NoAreaFill", INVOKE_PROPERTYPUT);
+      t.Bind<&G::get_ColorMethod>("ColorMethod", INVOKE_PROPERTYGET);
+      t.Bind<&G::put_ColorMethod>("ColorMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&G::AutoColorSpectrumDataLimits>("AutoColorSpectrumDataLimits", INVOKE_FUNC);
+    });
+  }
+  CAutoGradientMap() : CAutoGriddedMap(&Table()) {}
+
+  bool BeginEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    auto sheet = std::make_unique<CGradientMapSheet>(layer, nullptr);
+    if (!sheet->InitFromLayer())
+      return false;
+    // a script sets the spectrum's limits itself: an apply keeps them
+    sheet->m_keepSpectrumLimits = true;
+    m_sheet = std::move(sheet);
+    return true;
+  }
+
+  bool CommitEdit(const void* changed, unsigned, bool rebuild, bool) override
+  {
+    GradientMapData& r = Rec();
+    // the limits follow the data only outside a script's calls
+    m_sheet->m_keepSpectrumLimits = !m_autoLimits || g_nonInteractive;
+    if (rebuild) {
+      if (changed == &r.colors)
+        m_autoLimits = false; // the script's own limits
+      else
+        r.source.flag5 = 1;
+    }
+    // a failed gridding or build keeps the layer's map, and never answers S_OK
+    return CommitWith([this] { return m_sheet->Apply(); });
+  }
+
+  bool ApplyDataEdit() override
+  {
+    CPlotDoc* doc = CheckedLinks();
+    PlotLayer* layer = Layer();
+    CurrentDocScope docScope(doc, nullptr);
+    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
+    if (!layer->GetLinkedWorksheet())
+      return true;
+    // the edit copy first: without valid data the layer keeps its map as it is
+    if (!m_sheet->ReloadData(false))
+      return false;
+    Rec().source.flag5 = 1;
+    m_sheet->OnDataPageChange(1);
+    return CommitWith([this] { return m_sheet->Apply(); });
+  }
+
+  // ---- the common data members ----
+  HRESULT get_PIDCol(LONG* out)
+  {
+    *out = m_sheet->m_idColumn + 1;
+    return S_OK;
+  }
+  HRESULT put_PIDCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      m_sheet->m_idColumn = CheckedColumn(column);
+    }
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_VarCol(LONG* out)
+  {
+    *out = Rec().variable.column + 1;
+    return S_OK;
+  }
+  HRESULT put_VarCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      Rec().variable.column = CheckedColumn(column);
+    }
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().variable.options & VAR_GLOBAL);
+    return S_OK;
+  }
+  HRESULT put_GlobalData(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(Rec().variable.options, VAR_GLOBAL, IsTrue(on));
+    return RecomputeDataAndRegrid();
+  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().variable.options & VAR_USER_LIMITS);
+    return S_OK;
+  }
+  HRESULT get_UserLimitMinVal(double* out)
+  {
+    *out = Rec().variable.userMin;
+    return S_OK;
+  }
+  HRESULT get_UserLimitMaxVal(double* out)
+  {
+    *out = Rec().variable.userMax;
+    return S_OK;
+  }
+  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    VariableSpec& v = Rec().variable;
+    SetBit<WORD>(v.options, VAR_USER_LIMITS, IsTrue(apply));
+    if (IsTrue(apply)) {
+      v.userMin = minVal;
+      v.userMax = maxVal;
+    }
+    return RecomputeDataAndRegrid();
+  }
+
+  // ---- colours and areas ----
+  HRESULT get_ColorSpectrum(IDispatch** out) { return SpectrumFormat(Rec().colors, out); }
+  HRESULT get_CornerColor(LONG* out)
+  {
+    *out = static_cast<LONG>(Rec().cornerColor);
+    return S_OK;
+  }
+  HRESULT put_CornerColor(LONG color)
+  {
+    Rec().cornerColor = static_cast<COLORREF>(color);
+    return PlainCommit();
+  }
+  template <WORD Bit>
+  HRESULT GetAreaFlag(VARIANT_BOOL* out)
+  {
+    *out = Bool(Rec().flags & Bit);
+    return S_OK;
+  }
+  template <WORD Bit>
+  HRESULT PutAreaFlag(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(Rec().flags, Bit, IsTrue(on));
+    return PlainCommit();
+  }
+  HRESULT get_ColorMethod(LONG* out)
+  {
+    *out = Rec().colorMethod + 1;
+    return S_OK;
+  }
+  // Stored as given: a method outside the list leaves the limits alone.
+  HRESULT put_ColorMethod(LONG method)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Rec().colorMethod = method - 1;
+    (void)m_sheet->PreApplyCheck();
+    return PlainCommit();
+  }
+  // The limits follow the data again from the next commit on (outside a
+  // script's calls; a script's own limits stay while it runs).
+  HRESULT AutoColorSpectrumDataLimits()
+  {
+    m_autoLimits = true;
+    return S_OK;
+  }
+
+  // ---- the gridding family's hooks ----
+  GridSource& GridBlock() const override { return Rec().source; }
+  grd::CData& GridPoints() const override { return m_sheet->GetData(); }
+  VariableSpec& GridVariable() const override { return Rec().variable; }
+  int LastGridMethod() const override { return 13; }
+  bool HasGridDefaults() const override { return Rec().source.method != GRID_METHOD_BORDER_COLOR; }
+  void MarkGridChanged() override
+  {
+    m_sheet->OnDataPageChange(1);
+    m_sheet->OnDataPageChange(2);
+    if (HasGridDefaults())
+      ComputeDefaultGridParameters(&Rec().source, &m_sheet->GetData(), false);
+    Rec().source.flag5 = 1;
+  }
+  bool ComputeGridDataRange() override
+  {
+    GradientMapData& r = Rec();
+    const int count = r.source.dataCount;
+    const double zMin = r.source.dataLimits[4], zMax = r.source.dataLimits[5];
+    if (!m_sheet->ReloadData(false))
+      return false;
+    // new data: the method's defaults again (unless kept), or the
+    // triangulation rebuilt
+    if (HasGridDefaults()) {
+      if ((count != r.source.dataCount || zMin != r.source.dataLimits[4] || zMax != r.source.dataLimits[5]) &&
+          !r.source.flag4)
+        ComputeDefaultGridParameters(&r.source, &m_sheet->GetData(), false);
+    }
+    m_sheet->OnDataPageChange(1);
+    return true;
+  }
+  void GridEditCopy() override
+  {
+    GradientMapData& r = Rec();
+    if (!HasGridDefaults())
+      return; // the triangulation writes no grid
+    if (!r.source.flag5 && r.source.grid.HasNodes())
+      return; // the request waits for the next gridding
+    PlotLayer* layer = Layer();
+    CurrentDocScope scope(Document(), nullptr);
+    const int idColumn = layer->m_idColumn;
+    layer->m_idColumn = m_sheet->m_idColumn;
+    GridSource gridded;
+    bool ok = false;
+    try {
+      ok = GridLayerValues(&r.source, r.variable, layer, false, &gridded);
+    } catch (...) {
+      layer->m_idColumn = idColumn;
+      throw;
+    }
+    layer->m_idColumn = idColumn;
+    if (ok)
+      r.source = gridded;
+  }
+
+private:
+  GradientMapData& Rec() const { return *m_sheet->GetEditCopy(); }
+  HRESULT PlainCommit()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CommitEdit(nullptr, 0, false, false);
+    return S_OK;
+  }
+  std::unique_ptr<CGradientMapSheet> m_sheet;
+  // whether the spectrum's limits follow the data (on for every map)
+  bool m_autoLimits = true;
+};
+
+} // namespace
+
+CAutoMapBase* NewGradientMapObject() { return new CAutoGradientMap; }
+
+} // namespace mapautomation
