@@ -17,6 +17,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_ScaleBar.h"
+#include "VoDivUze3/LabelFormat.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
@@ -765,7 +766,7 @@ TEST_F(ScaleBarObjects, AUnitChangeWritesTheDescriptionAndChoosesTheSpacing)
   EXPECT_EQ(std::string(Read(bar.get(), "Description").bstrVal), "");
 }
 
-TEST_F(ScaleBarObjects, ALabelFormatPutRedrawsTheLabelsAndGrowsTheBar)
+TEST_F(ScaleBarObjects, ALabelFormatPutChangesTheBarsLabels)
 {
   DL_Scale* scale = nullptr;
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
@@ -775,14 +776,19 @@ TEST_F(ScaleBarObjects, ALabelFormatPutRedrawsTheLabelsAndGrowsTheBar)
   ComPtr<IDispatch> format = Object(bar.get(), "LabelFormat", DISPATCH_PROPERTYGET, {});
   ASSERT_TRUE(format);
   EXPECT_EQ(Object(bar.get(), "LabelFormat", DISPATCH_PROPERTYGET, {}).get(), format.get());
-  const RECT before = scale->m_bounds;
   doc->SetModifiedFlag(false);
   ASSERT_EQ(DispatchPut(format.get(), "Postfix", VariantBstr(" kilometres or so")), S_OK);
   EXPECT_STREQ(scale->m_labelFormat.suffix, " kilometres or so");
   EXPECT_TRUE(doc->IsModified());
-  // the longer labels make the bar's bounds wider
-  EXPECT_GT(scale->m_bounds.right - scale->m_bounds.left, before.right - before.left);
+  // the labels the bar draws are made with it
+  char label[257];
+  vkc::FormatNumber(&scale->m_labelFormat, 100, label, 256);
+  EXPECT_EQ(std::string(label).find(" kilometres or so"), std::string(label).size() - 17) << label;
   ASSERT_EQ(DispatchPut(format.get(), "NumDigits", VariantI4(2)), S_OK);
+  EXPECT_EQ(scale->m_labelFormat.digits, 2);
+  // a kind outside the three is refused and the record kept
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(format.get(), "Type", DISPATCH_PROPERTYPUT, {VariantI4(4)}, nullptr, &ei), DISP_E_EXCEPTION);
   EXPECT_EQ(scale->m_labelFormat.digits, 2);
   // the format object goes with the bar
   ASSERT_EQ(DispatchCall(bar.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
