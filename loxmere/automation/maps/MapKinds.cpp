@@ -21,6 +21,8 @@ CAutoMapBase* NewMapKindObject(int typeId)
     return NewGradientMapObject();
   case MAPTYPE_VECTOR:
     return NewVectorMapObject();
+  case MAPTYPE_TERRITORY:
+    return NewTerritoryMapObject();
   default:
     return nullptr;
   }

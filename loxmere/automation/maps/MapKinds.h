@@ -16,5 +16,6 @@ CAutoMapBase* NewPinMapObject();
 CAutoMapBase* NewPrismMapObject();
 CAutoMapBase* NewGradientMapObject();
 CAutoMapBase* NewVectorMapObject();
+CAutoMapBase* NewTerritoryMapObject();
 
 } // namespace mapautomation

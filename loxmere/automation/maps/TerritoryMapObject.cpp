@@ -1,0 +1,359 @@
+// The territory map's object (ITerritoryMap): the territories, their fills
+// and names, territories by grid, the statistics options, the drawing
+// options and the outputs, over a "Territory Map" sheet used without a
+// window. The territory of an object is kept on the layer's object itself,
+// so the members that assign territories change the layer's objects first
+// and then commit.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/AutoBase.h"
+#include "automation/AutoGuard.h"
+#include "automation/maps/MapKindObject.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/ProgramContext.h"
+#include "document/LayerList.h"
+#include "document/PlotDoc.h"
+#include "document/PlotLayer.h"
+#include "link/MapVariables.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/TerritoryMap.h"
+#include "maps/TerritoryMapSheet.h"
+#include "maps/TerritoryOutputs.h"
+#include "objects/DisplayList.h"
+#include "objects/DisplayObject.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "worksheet/LXWorksheet.h"
+
+namespace mapautomation {
+
+namespace {
+
+constexpr int kStatCodes = 7; // Sum .. Std Dev
+
+class CAutoTerritoryMap final : public CAutoMapKind<CAutoTerritoryMap, CTerritoryMapSheet> {
+public:
+  using Self = CAutoTerritoryMap;
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<Self>("ITerritoryMap", [](DispatchTable& t) {
+      BindMap<Self>(t);
+      t.Bind<&Self::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_FgColorSpectrum>("FgColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_BgColorSpectrum>("BgColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_FillPatAndMode>("FillPatAndMode", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_TerritoryFill>("TerritoryFill", INVOKE_PROPERTYGET);
+      t.Bind<&Self::InterpolateTerritoryFills>("InterpolateTerritoryFills", INVOKE_FUNC);
+      t.Bind<&Self::InterpolateWithTerritoryFill>("InterpolateWithTerritoryFill", INVOKE_FUNC);
+      t.Bind<&Self::get_StatsOptions>("StatsOptions", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StatsOptions>("StatsOptions", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_StatsOptions>("StatsOptions2", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StatsOptions>("StatsOptions2", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::AddAllStatsOptions>("AddAllStatsOptions", INVOKE_FUNC);
+      t.Bind<&Self::get_NumTerritories>("NumTerritories", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_NumTerritories>("NumTerritories", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::SetActiveTerritory>("SetActiveTerritory", INVOKE_FUNC);
+      t.Bind<&Self::get_TerritoryName>("TerritoryName", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_TerritoryName>("TerritoryName", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::AssignShapeToTerritory>("AssignShapeToTerritory", INVOKE_FUNC);
+      t.Bind<&Self::CreateTerritoriesFromGrids>("CreateTerritoriesFromGrids", INVOKE_FUNC);
+      t.Bind<&Self::OutputTerritoryInfoToWorksheet>("OutputTerritoryInfoToWorksheet", INVOKE_FUNC);
+      t.Bind<&Self::SaveTerritoryInfoToDataFile>("SaveTerritoryInfoToDataFile", INVOKE_FUNC);
+      t.Bind<&Self::GetMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYGET);
+      t.Bind<&Self::PutMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::GetMapFlag<TF_GEO_AFTER_STATS>>("GeoSummaryAfterStats", INVOKE_PROPERTYGET);
+      t.Bind<&Self::PutMapFlag<TF_GEO_AFTER_STATS>>("GeoSummaryAfterStats", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::GetMapFlag<TF_MARK_OUTSIDE>>("MarkObjsOutsideTerritories", INVOKE_PROPERTYGET);
+      t.Bind<&Self::PutMapFlag<TF_MARK_OUTSIDE>>("MarkObjsOutsideTerritories", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_DrawType>("DrawType", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_DrawType>("DrawType", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_CircleOrSquareWidth>("CircleOrSquareWidth", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_CircleOrSquareWidth>("CircleOrSquareWidth", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_AllOthersFill>("AllOthersFill", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SaveTerritoryAssignments>("SaveTerritoryAssignments", INVOKE_FUNC);
+      t.Bind<&Self::GetTerritoryNumber>("GetTerritoryNumber", INVOKE_FUNC);
+    });
+  }
+  CAutoTerritoryMap() : CAutoMapKind(&Table()) {}
+
+  // ---- the edit copy ----
+  static std::unique_ptr<CTerritoryMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
+  {
+    return std::make_unique<CTerritoryMapSheet>(layer, nullptr);
+  }
+  bool LoadEditCopy(CTerritoryMapSheet& sheet) { return sheet.InitFromLayer(-1, nullptr, 0); }
+  bool ApplyEditCopy() { return E().Apply(); }
+  // the kind flag: every territory fill from the spectra and the pattern first
+  bool PreCommit(const void*, unsigned, bool, bool kindFlag)
+  {
+    if (kindFlag)
+      ::InterpolateTerritoryFills(&R());
+    return true;
+  }
+  bool RecomputeEditCopy() { return E().Recompute(false) > 0; }
+  bool RecomputeLayerRecord(PlotLayer* layer)
+  {
+    auto* record = dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData());
+    return record && AssignTerritoriesFromWorksheet(layer, record);
+  }
+
+  // ---- data ----
+  HRESULT get_PIDCol(LONG* out)
+  {
+    *out = E().m_pidColumn + 1;
+    return S_OK;
+  }
+  HRESULT put_PIDCol(LONG column)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    E().m_pidColumn = CheckedColumn(column);
+    return RecomputeAndCommit();
+  }
+
+  // ---- fills ----
+  HRESULT get_FgColorSpectrum(IDispatch** out) { return SpectrumFormat(R().fgSpectrum, out, 1); }
+  HRESULT get_BgColorSpectrum(IDispatch** out) { return SpectrumFormat(R().bgSpectrum, out, 1); }
+  HRESULT get_FillPatAndMode(IDispatch** out) { return FillFormat(R().patternFill, out, 1); }
+  HRESULT get_TerritoryFill(LONG index, IDispatch** out) { return FillFormat(Territory(index).fill, out); }
+  HRESULT get_AllOthersFill(IDispatch** out) { return FillFormat(R().undefinedFill, out); }
+  HRESULT InterpolateTerritoryFills()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ::InterpolateTerritoryFills(&R());
+    return Commit();
+  }
+  HRESULT InterpolateWithTerritoryFill(LONG index)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    const TerritoryRecord& t = Territory(index);
+    const int n = R().numTerritories;
+    const double at = n > 1 ? static_cast<double>(index - 1) / (n - 1) : 0.0;
+    R().fgSpectrum.SetNodeColor(at, t.fill.fgColor);
+    R().bgSpectrum.SetNodeColor(at, t.fill.bgColor);
+    CommitEdit(nullptr, 0, true, true);
+    return S_OK;
+  }
+
+  // ---- statistics options ----
+  HRESULT get_StatsOptions(VARIANT* out)
+  {
+    const TerritoryMapData& r = R();
+    std::vector<int32_t> codes;
+    for (int i = 0; i < std::min<int>(r.statsOption, kTerritoryStats); ++i)
+      codes.push_back(r.statsShown[i] + 1);
+    SAFEARRAY* array = ArrayToSafeArray(VT_I4, static_cast<int>(codes.size()), codes.data());
+    if (!array) {
+      SET_ERRLOC();
+      ThrowError(5001);
+    }
+    out->vt = VT_ARRAY | VT_I4;
+    out->parray = array;
+    return S_OK;
+  }
+  // The array by value or by reference. Every element is checked before any
+  // is stored: a refused array leaves the options as they were.
+  HRESULT put_StatsOptions(const VARIANT& given)
+  {
+    const VARIANT& v = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
+    SAFEARRAY* array = nullptr;
+    if (v.vt & VT_ARRAY)
+      array = (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
+    else if (v.vt != VT_EMPTY && v.vt != VT_ERROR) {
+      SET_ERRLOC();
+      ThrowError(5170, "long");
+    }
+    std::vector<int32_t> codes;
+    if (SafeArrayToLongs(array, &codes) == 0)
+      return S_FALSE;
+    // the record holds seven options, one of each kind
+    if (codes.size() > static_cast<size_t>(kTerritoryStats) ||
+        std::any_of(codes.begin(), codes.end(), [](int32_t c) { return c < 1 || c > kStatCodes; })) {
+      SET_ERRLOC();
+      ThrowError(5245);
+    }
+    CurrentDocScope scope(Document(), nullptr);
+    TerritoryMapData& r = R();
+    for (size_t i = 0; i < codes.size(); ++i)
+      r.statsShown[i] = static_cast<WORD>(codes[i] - 1);
+    r.statsOption = static_cast<WORD>(codes.size());
+    return Commit();
+  }
+  HRESULT AddAllStatsOptions()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    TerritoryMapData& r = R();
+    for (int i = 0; i < kStatCodes; ++i)
+      r.statsShown[i] = static_cast<WORD>(i);
+    r.statsOption = kStatCodes;
+    return Commit();
+  }
+
+  // ---- the territories ----
+  HRESULT get_NumTerritories(LONG* out)
+  {
+    *out = R().numTerritories;
+    return S_OK;
+  }
+  HRESULT put_NumTerritories(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, kMaxTerritories);
+    TerritoryMapData& r = R();
+    r.flags &= static_cast<WORD>(~TF_BY_CLASSES);
+    InitTerritoryRecords(&r, count, -1);
+    if (r.index >= r.numTerritories)
+      r.index = -1;
+    E().Recompute(true);
+    return Commit();
+  }
+  HRESULT SetActiveTerritory(LONG index)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Territory(index);
+    R().index = index - 1;
+    return Commit();
+  }
+  HRESULT get_TerritoryName(LONG index, BSTR* out)
+  {
+    *out = std::string(Territory(index).name);
+    return S_OK;
+  }
+  HRESULT put_TerritoryName(LONG index, const BSTR& name)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CopyClassName(Territory(index).name, name);
+    return Commit();
+  }
+  HRESULT AssignShapeToTerritory(LONG index, const BSTR& pid)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Territory(index);
+    DisplayObject* o = Find(pid);
+    if (!o || !o->IsBoundaryObject() || (!ShowsHidden() && o->IsHidden()))
+      return S_OK;
+    R().flags &= static_cast<WORD>(~TF_BY_CLASSES);
+    SetObjectTerritory(o, index - 1, false);
+    E().Recompute(true);
+    return Commit();
+  }
+  // M columns by N rows over the source objects' extent; the record holds
+  // at most 1000 territories.
+  HRESULT CreateTerritoriesFromGrids(LONG columns, LONG rows)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, columns, 4, 1, kMaxTerritories);
+    CheckNumericArgument(1, rows, 4, 1, kMaxTerritories / columns);
+    E().AssignTerritoriesByGrid(columns, rows);
+    if (R().index >= R().numTerritories)
+      R().index = -1;
+    return Commit();
+  }
+  HRESULT GetTerritoryNumber(const BSTR& pid, LONG* out)
+  {
+    *out = 0;
+    DisplayObject* o = Find(pid);
+    if (!o || !o->IsBoundaryObject())
+      return S_OK;
+    const int t = GetObjectTerritory(o, R().numTerritories);
+    if (t >= 0 && t < R().numTerritories)
+      *out = t + 1;
+    return S_OK;
+  }
+
+  // ---- drawing options ----
+  template <WORD Bit>
+  HRESULT GetMapFlag(VARIANT_BOOL* out)
+  {
+    *out = Bool(R().flags & Bit);
+    return S_OK;
+  }
+  template <WORD Bit>
+  HRESULT PutMapFlag(VARIANT_BOOL on)
+  {
+    return PutFlag(R().flags, Bit, on);
+  }
+  HRESULT get_DrawType(LONG* out)
+  {
+    *out = R().drawType + 1;
+    return S_OK;
+  }
+  // stored as given: a type outside the list draws the objects without marks
+  HRESULT put_DrawType(LONG type) { return Store(R().drawType, static_cast<WORD>(type - 1)); }
+  HRESULT get_CircleOrSquareWidth(double* out) { return GetLength(R().symbolWidth, out); }
+  HRESULT put_CircleOrSquareWidth(double width) { return PutLength(&R().symbolWidth, width, 0.01, 4); }
+
+  // ---- outputs (nothing committed) ----
+  HRESULT OutputTerritoryInfoToWorksheet()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ReportTerritoryStatistics(Layer(), R(), Layer()->GetLinkedWorksheet());
+    return S_OK;
+  }
+  HRESULT SaveTerritoryInfoToDataFile(const BSTR& outputPath)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    std::string path = outputPath;
+    ::SaveTerritoryInfoToDataFile(Layer(), Layer()->GetLinkedWorksheet(), R(), &path, nullptr);
+    return S_OK;
+  }
+  // The numbers and names of the object's own layer into its worksheet:
+  // the output columns are 1-based, 0 the next free one; a negative one, or
+  // the PID column, would overwrite what the sheet keeps and is refused.
+  HRESULT SaveTerritoryAssignments(VARIANT_BOOL saveNumber, LONG numberColumn, VARIANT_BOOL saveName, LONG nameColumn)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    PlotLayer* layer = Layer();
+    LXWksDoc* sheet = layer->GetLinkedWorksheet();
+    int firstRow = 0, firstColumn = 0, lastRow = 0, last = 0;
+    if (!sheet || !GetUsedExtent(sheet, &firstRow, &firstColumn, &lastRow, &last) || last - firstColumn < 1) {
+      SET_ERRLOC();
+      ThrowError(5057);
+    }
+    const int pid = E().m_pidColumn;
+    auto output = [&](bool on, LONG given, int position) {
+      if (!on)
+        return -1;
+      if (given == 0)
+        return ++last;
+      CheckNumericArgument(position, given, 4, 1, 32767);
+      if (given - 1 == pid) {
+        SET_ERRLOC();
+        ThrowError(5164, position + 1, 1.0, 32767.0);
+      }
+      return static_cast<int>(given - 1);
+    };
+    const int number = output(IsTrue(saveNumber), numberColumn, 1);
+    const int name = output(IsTrue(saveName), nameColumn, 3);
+    ::SaveTerritoryAssignments(layer, R(), sheet, number >= 0, name >= 0, pid, number, name);
+    return S_OK;
+  }
+
+private:
+  TerritoryMapData& R() const { return *E().GetEditCopy(); }
+  TerritoryRecord& Territory(LONG index) const
+  {
+    TerritoryMapData& r = R();
+    CheckNumericArgument(0, index, 4, 1, r.numTerritories);
+    return r.territories[index - 1];
+  }
+  bool ShowsHidden() const { return (Layer()->GetFlags() & PLF_THEME_OF_HIDDEN) != 0; }
+  // The first object of the layer whose ID label reads the text (with case).
+  DisplayObject* Find(const BSTR& pid) const
+  {
+    const std::string& text = pid;
+    if (text.empty() || !Layer()->GetDisplayList())
+      return nullptr;
+    return Layer()->GetDisplayList()->FindByPID(text.c_str(), -1);
+  }
+};
+
+} // namespace
+
+CAutoMapBase* NewTerritoryMapObject() { return new CAutoTerritoryMap; }
+
+} // namespace mapautomation

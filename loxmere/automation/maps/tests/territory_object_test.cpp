@@ -1,0 +1,225 @@
+// The territory map's object on the sample states and their linked data
+// through the real worksheet engine: territory numbers by PID, territories
+// by grid, the statistics options and their refused arrays, and the
+// assignments written into the worksheet.
+#include "automation/maps/tests/map_object_support.h"
+
+#include <string>
+#include <vector>
+
+#include "link/MapVariables.h"
+#include "link/tests/link_support.h"
+#include "maps/TerritoryMap.h"
+#include "maps/TerritoryMapSheet.h"
+#include "maps/tests/symbol_road_support.h"
+#include "objects/DisplayList.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
+
+namespace {
+
+using namespace maptest;
+
+::testing::Environment* const g_engine = ::testing::AddGlobalTestEnvironment(new linktest::EngineEnvironment);
+
+// the sample's columns: A PID, B Name, C Area, D longitude, E latitude, F Rings
+constexpr int kArea = 2;
+
+VARIANT Longs(std::vector<int32_t> v)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_I4;
+  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
+  return a;
+}
+
+class TerritoryObjectTest : public StatesRoad {
+protected:
+  void SetUp() override
+  {
+    StatesRoad::SetUp();
+    InstallAutomationErrorHook();
+    mapautomation::InstallMapAutomation();
+    RegisterTerritoryMap();
+    {
+      CurrentDocScope scope(doc.get(), nullptr);
+      CTerritoryMapSheet sheet(layer, nullptr);
+      const int columns[1] = {kArea};
+      ASSERT_TRUE(sheet.InitFromLayer(0, columns, 1));
+      ASSERT_TRUE(sheet.Apply());
+    }
+    ASSERT_EQ(layer->GetMapType(), MAP_TERRITORY);
+    map = MapOf(layer);
+    ASSERT_TRUE(map);
+  }
+  void TearDown() override
+  {
+    map = ComPtr<IDispatch>();
+    StatesRoad::TearDown();
+  }
+  TerritoryMapData* Record() { return dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData()); }
+  LONG NumberOf(const char* pid) { return Method(map.get(), "GetTerritoryNumber", {VariantBstr(pid)}).value.lVal; }
+  std::vector<int32_t> Options()
+  {
+    Answer a = Get(map.get(), "StatsOptions");
+    std::vector<int32_t> out;
+    if (a.hr == S_OK && (a.value.vt & VT_ARRAY))
+      for (uint32_t i = 0; i < SafeArrayTotalCount(a.value.parray); ++i)
+        out.push_back(static_cast<const int32_t*>(a.value.parray->pvData)[i]);
+    return out;
+  }
+  std::string Cell(int row, int column)
+  {
+    char text[256] = {};
+    g_wks.engine.wksGetCell(SheetOf(sheet), row, column, text, sizeof text);
+    return text;
+  }
+  ComPtr<IDispatch> map;
+};
+
+TEST_F(TerritoryObjectTest, TerritoryNumbersByPIDAreZeroOutsideEveryTerritory)
+{
+  EXPECT_EQ(Get(map.get(), "Type").value.lVal, 12);
+  ASSERT_EQ(Put(map.get(), "NumTerritories", {VariantI4(3)}).hr, S_OK);
+  EXPECT_EQ(Record()->numTerritories, 3);
+  EXPECT_STREQ(Record()->territories[2].name, "Territory 3");
+  EXPECT_EQ(NumberOf("TX"), 1);
+  EXPECT_EQ(NumberOf("no such state"), 0);
+  EXPECT_EQ(NumberOf(""), 0);
+  EXPECT_EQ(Method(map.get(), "GetTerritoryNumber").value.lVal, 0); // the default ""
+  ASSERT_EQ(Method(map.get(), "AssignShapeToTerritory", {VariantI4(3), VariantBstr("TX")}).hr, S_OK);
+  EXPECT_EQ(NumberOf("TX"), 3);
+  // an unknown PID changes nothing and succeeds
+  EXPECT_EQ(Method(map.get(), "AssignShapeToTerritory", {VariantI4(2), VariantBstr("nowhere")}).hr, S_OK);
+  // fewer territories: Texas is in none
+  ASSERT_EQ(Put(map.get(), "NumTerritories", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(NumberOf("TX"), 0);
+  EXPECT_EQ(Method(map.get(), "AssignShapeToTerritory", {VariantI4(3), VariantBstr("TX")}).description,
+            "Parameter 1 must be >= 1 and <= 2");
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(2), VariantBstr("South")}).hr, S_OK);
+  EXPECT_STREQ(Record()->territories[1].name, "South");
+}
+
+TEST_F(TerritoryObjectTest, GridsSplitTheObjectsByTheirCentresAndBadCountsAreRefused)
+{
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Record()->numTerritories, 2);
+  // the two columns of the boundary objects' extent, by each one's centre
+  const TerritorySnapshot snapshot = TakeTerritorySnapshot(layer);
+  const double middle = (static_cast<double>(snapshot.bounds.left) + snapshot.bounds.right) / 2;
+  int west = 0, east = 0;
+  for (DisplayObject* o : snapshot.objects) {
+    GPOINT c{0, 0};
+    if (const GPOINT* centroid = o->CentroidRef())
+      c = *centroid;
+    else
+      o->GetCenter(&c);
+    const int t = GetObjectTerritory(o, 2);
+    EXPECT_EQ(t, c.x >= middle ? 1 : 0);
+    (t == 0 ? west : east) += 1;
+  }
+  EXPECT_GT(west, 0);
+  EXPECT_GT(east, 0);
+  EXPECT_EQ(NumberOf("CA"), 1);
+  EXPECT_EQ(NumberOf("NY"), 2);
+  struct Case {
+    LONG m, n;
+    const char* message;
+  } cases[] = {{-2, -3, "Parameter 1 must be >= 1 and <= 1000"},
+               {0, 4, "Parameter 1 must be >= 1 and <= 1000"},
+               {2, -1, "Parameter 2 must be >= 1 and <= 500"},
+               {40, 30, "Parameter 2 must be >= 1 and <= 25"}};
+  for (const Case& c : cases) {
+    Answer a = Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(c.m), VariantI4(c.n)});
+    EXPECT_EQ(a.hr, DISP_E_EXCEPTION) << c.m << " " << c.n;
+    EXPECT_EQ(a.description, c.message);
+    EXPECT_EQ(a.helpContext, 0x30000u + 5164);
+    EXPECT_EQ(Record()->numTerritories, 2);
+  }
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "NumTerritories").value.lVal, 4);
+}
+
+TEST_F(TerritoryObjectTest, StatisticsOptionsAreCheckedWholeBeforeAnyIsKept)
+{
+  ASSERT_EQ(Put(map.get(), "StatsOptions", {Longs({7, 1})}).hr, S_OK);
+  EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
+  EXPECT_EQ(Record()->statsOption, 2);
+  EXPECT_EQ(Record()->statsShown[0], 6);
+  // an unknown code, and more options than the record holds
+  for (const std::vector<int32_t>& bad : {std::vector<int32_t>{1, 9}, std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 1}}) {
+    Answer a = Put(map.get(), "StatsOptions", {Longs(bad)});
+    EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(a.description, "Unrecognized statistics options have been provided");
+    EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
+  }
+  // arrays of another shape, by value and by reference
+  std::vector<double> reals{1, 2};
+  VARIANT doubles;
+  doubles.vt = VT_ARRAY | VT_R8;
+  doubles.parray = ArrayToSafeArray(VT_R8, 2, reals.data());
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+  VARIANT square;
+  square.vt = VT_ARRAY | VT_I4;
+  square.parray = SafeArrayCreate(VT_I4, 2, bounds);
+  VARIANT empty;
+  empty.vt = VT_ARRAY | VT_I4;
+  empty.parray = ArrayToSafeArray(VT_I4, 0, nullptr);
+  struct Case {
+    VARIANT* value;
+    const char* message;
+  } cases[] = {{&doubles, "Expecting an array of type long"},
+               {&square, "Expecting an array of type long"},
+               {&empty, "Missing counts"}};
+  for (const Case& c : cases)
+    for (const char* member : {"StatsOptions", "StatsOptions2"}) {
+      VARIANT byRef;
+      byRef.vt = VT_BYREF | VT_VARIANT;
+      byRef.pvarVal = c.value;
+      for (const VARIANT& v : {*c.value, byRef}) {
+        Answer a = Put(map.get(), member, {v});
+        EXPECT_EQ(a.hr, DISP_E_EXCEPTION) << member;
+        EXPECT_EQ(a.description, c.message) << member;
+        EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
+      }
+    }
+  ASSERT_EQ(Method(map.get(), "AddAllStatsOptions").hr, S_OK);
+  EXPECT_EQ(Options(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(TerritoryObjectTest, AssignmentsGoBesideTheUsedColumnsAndNeverOverTheIDs)
+{
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(2), VariantBstr("East")}).hr, S_OK);
+  int fr = 0, fc = 0, lr = 0, lc = 0;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr, &fc, &lr, &lc));
+  // the PID column, or a negative one, is refused and the sheet kept
+  for (auto [number, name] : {std::pair<LONG, LONG>{1, 0}, std::pair<LONG, LONG>{0, -3}}) {
+    Answer a = Method(map.get(), "SaveTerritoryAssignments",
+                      {VariantBool(true), VariantI4(number), VariantBool(true), VariantI4(name)});
+    EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(a.helpContext, 0x30000u + 5164);
+    int fr2, fc2, lr2, lc2;
+    ASSERT_TRUE(GetUsedExtent(sheet, &fr2, &fc2, &lr2, &lc2));
+    EXPECT_EQ(lc2, lc);
+    EXPECT_EQ(Cell(fr + 1, 0).empty(), false);
+  }
+  // another territory layer active: the object writes its own layer's numbers
+  PlotLayer* other = doc->GetLayerList().AddLayer("Other", true);
+  ASSERT_EQ(doc->GetActiveLayer(), other);
+  Answer a = Method(map.get(), "SaveTerritoryAssignments", {VariantBool(true), VariantI4(0), VariantBool(true), VariantI4(0)});
+  ASSERT_EQ(a.hr, S_OK) << a.description;
+  EXPECT_EQ(Cell(fr, lc + 1), "Territory Number");
+  EXPECT_EQ(Cell(fr, lc + 2), "Territory Name");
+  char ny[] = "NY";
+  const int row = FindWorksheetRowByID(ny, -1, 0, sheet, fr, lr);
+  ASSERT_GE(row, 1);
+  double number = 0;
+  ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(sheet), row, lc + 1, &number, sizeof number), WKS_NUMBER);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(Cell(row, lc + 2), "East");
+}
+
+} // namespace
