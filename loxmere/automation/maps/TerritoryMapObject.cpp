@@ -20,6 +20,8 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
+#include "maps/Classification.h"
+#include "maps/ClassificationFile.h"
 #include "maps/MapTypeProtocol.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
@@ -34,6 +36,7 @@ namespace mapautomation {
 namespace {
 
 constexpr int kStatCodes = 7; // Sum .. Std Dev
+constexpr int kTerritoryClassFileKind = 5;
 
 class CAutoTerritoryMap final : public CAutoMapKind<CAutoTerritoryMap, CTerritoryMapSheet> {
 public:
@@ -64,6 +67,26 @@ public:
       t.Bind<&Self::CreateTerritoriesFromGrids>("CreateTerritoriesFromGrids", INVOKE_FUNC);
       t.Bind<&Self::OutputTerritoryInfoToWorksheet>("OutputTerritoryInfoToWorksheet", INVOKE_FUNC);
       t.Bind<&Self::SaveTerritoryInfoToDataFile>("SaveTerritoryInfoToDataFile", INVOKE_FUNC);
+      t.Bind<&Self::GetMapFlag<TF_GLOBAL_DATA>>("GlobalData", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::GetMapFlag<TF_USER_LIMITS>>("ClassUserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMinVal>("ClassUserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMaxVal>("ClassUserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassUserLimits>("SetClassUserLimits", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassVarCol>("ClassVarCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassVarCol>("ClassVarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassMethod>("ClassMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_NumClasses>("NumClasses", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMinVal>("ClassMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassMaxVal>("ClassMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassMinMaxVals>("SetClassMinMaxVals", INVOKE_FUNC);
+      t.Bind<&Self::get_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::LoadClassFile>("LoadClassFile", INVOKE_FUNC);
+      t.Bind<&Self::SaveClassFile>("SaveClassFile", INVOKE_FUNC);
+      t.Bind<&Self::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
       t.Bind<&Self::GetMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYGET);
       t.Bind<&Self::PutMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYPUT);
       t.Bind<&Self::GetMapFlag<TF_GEO_AFTER_STATS>>("GeoSummaryAfterStats", INVOKE_PROPERTYGET);
@@ -86,7 +109,20 @@ public:
   {
     return std::make_unique<CTerritoryMapSheet>(layer, nullptr);
   }
-  bool LoadEditCopy(CTerritoryMapSheet& sheet) { return sheet.InitFromLayer(-1, nullptr, 0); }
+  // The class user limits of an existing map are the ones its classes were
+  // made with (its first and last class limits), so that a reclassifying
+  // put keeps every object in its territory.
+  bool LoadEditCopy(CTerritoryMapSheet& sheet)
+  {
+    if (!sheet.InitFromLayer(-1, nullptr, 0))
+      return false;
+    const TerritoryMapData& r = *sheet.GetEditCopy();
+    if ((r.flags & TF_USER_LIMITS) && r.classes && r.numClasses > 0 && Layer()->GetMapType() == MAP_TERRITORY) {
+      sheet.m_userMin = r.classes[0].min;
+      sheet.m_userMax = r.classes[r.numClasses - 1].max;
+    }
+    return true;
+  }
   bool ApplyEditCopy() { return E().Apply(); }
   // the kind flag: every territory fill from the spectra and the pattern first
   bool PreCommit(const void*, unsigned, bool, bool kindFlag)
@@ -265,6 +301,161 @@ public:
     return S_OK;
   }
 
+
+  // ---- classes ----
+  HRESULT put_GlobalData(VARIANT_BOOL on)
+  {
+    SetBit<WORD>(R().flags, TF_GLOBAL_DATA, IsTrue(on));
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_ClassUserLimitMinVal(double* out)
+  {
+    *out = E().m_userMin;
+    return S_OK;
+  }
+  HRESULT get_ClassUserLimitMaxVal(double* out)
+  {
+    *out = E().m_userMax;
+    return S_OK;
+  }
+  HRESULT SetClassUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    TerritoryMapData& r = R();
+    SetBit<WORD>(r.flags, TF_USER_LIMITS, IsTrue(apply));
+    if (IsTrue(apply)) {
+      E().m_userMin = minVal;
+      E().m_userMax = maxVal;
+      if (r.classMethod == CLASS_USER_DEFINED && r.classes && r.numClasses > 0) {
+        r.classes[0].min = minVal;
+        r.classes[r.numClasses - 1].max = maxVal;
+      }
+    }
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_ClassVarCol(LONG* out)
+  {
+    *out = R().classVarColumn + 1;
+    return S_OK;
+  }
+  HRESULT put_ClassVarCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      R().classVarColumn = CheckedColumn(column);
+    }
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_ClassMethod(LONG* out)
+  {
+    *out = R().classMethod + 1;
+    return S_OK;
+  }
+  // A method outside the enumeration would fail every later classification:
+  // it is refused before it is stored.
+  HRESULT put_ClassMethod(LONG method)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, method, 4, 1, 5);
+    TerritoryMapData& r = R();
+    r.classMethod = method - 1;
+    if (r.classMethod == CLASS_USER_DEFINED && r.numClasses > 1 && !Validate())
+      return S_FALSE;
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_NumClasses(LONG* out)
+  {
+    *out = R().classes ? R().numClasses : 0;
+    return S_OK;
+  }
+  HRESULT put_NumClasses(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, kMaxTerritories);
+    if (R().classes && count == R().numClasses)
+      return S_OK;
+    InitTerritoryClasses(&R(), count);
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_ClassMinVal(LONG index, double* out)
+  {
+    *out = Class(index).min;
+    return S_OK;
+  }
+  HRESULT get_ClassMaxVal(LONG index, double* out)
+  {
+    *out = Class(index).max;
+    return S_OK;
+  }
+  HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Class(index);
+    TerritoryMapData& r = R();
+    SpreadClassLimits(r.classes, r.numClasses, index - 1, minVal, maxVal);
+    r.classMethod = CLASS_USER_DEFINED;
+    if (r.numClasses > 1 && !Validate())
+      return S_FALSE;
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT get_StdDevIncrementValue(double* out)
+  {
+    *out = R().sdIncrement;
+    return S_OK;
+  }
+  HRESULT put_StdDevIncrementValue(double increment)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    TerritoryMapData& r = R();
+    if (increment == r.sdIncrement)
+      return S_OK;
+    if (!(increment > 0))
+      return S_FALSE;
+    r.sdIncrement = increment;
+    r.classMethod = CLASS_STD_DEVIATION;
+    return ReclassifyAndCommit(true);
+  }
+  HRESULT LoadClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    MapDocStyles styles = Styles();
+    void* table = nullptr;
+    const int n = ::LoadClassFile(nullptr, WithClassExtension(fileName).c_str(), kTerritoryClassFileKind, &styles, &table);
+    if (n <= 0 || !table)
+      return S_FALSE;
+    TerritoryMapData& r = R();
+    r.AllocClasses(n);
+    std::copy_n(static_cast<const TerritoryClass*>(table), std::min(n, r.numClasses), r.classes);
+    FreeClassFileTable(kTerritoryClassFileKind, table, n);
+    r.classMethod = CLASS_USER_DEFINED;
+    if (r.numClasses > 1 && !Validate())
+      return S_FALSE;
+    return ReclassifyAndCommit(false);
+  }
+  HRESULT SaveClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    MapDocStyles styles = Styles();
+    const std::string path = WithClassExtension(fileName);
+    if (!::SaveClassFile(nullptr, kTerritoryClassFileKind, R().classes, R().classes ? R().numClasses : 0, path.c_str(),
+                         true, &styles)) {
+      SET_ERRLOC();
+      ThrowError(5014, path.c_str());
+    }
+    return S_OK;
+  }
+  HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    std::string path = outputPath;
+    if (path.empty())
+      path = "TerritoryMapClasses.dat";
+    if (!SaveClassTableToWorksheet(MAP_TERRITORY, R().classes, R().classes ? R().numClasses : 0, &path, nullptr)) {
+      SET_ERRLOC();
+      ThrowError(5014, path.c_str());
+    }
+    return S_OK;
+  }
+
   // ---- drawing options ----
   template <WORD Bit>
   HRESULT GetMapFlag(VARIANT_BOOL* out)
@@ -340,6 +531,28 @@ private:
     TerritoryMapData& r = R();
     CheckNumericArgument(0, index, 4, 1, r.numTerritories);
     return r.territories[index - 1];
+  }
+  TerritoryClass& Class(LONG index) const
+  {
+    TerritoryMapData& r = R();
+    CheckNumericArgument(0, index, 4, 1, r.classes ? r.numClasses : 0);
+    return r.classes[index - 1];
+  }
+  bool Validate() { return ValidateUserClasses(R(), E().m_userMin, E().m_userMax); }
+  // The class variable classified and every source object put into the
+  // territory of its class; then the commit.
+  HRESULT ReclassifyAndCommit(bool countFromIncrement)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    TerritoryMapData& r = R();
+    if (!r.classes || r.numClasses < 1)
+      InitTerritoryClasses(&r, std::max(1, r.numTerritories));
+    if (!ClassifyTerritoryMap(Layer(), E().m_pidColumn, &r, E().m_userMin, E().m_userMax, countFromIncrement, false))
+      return S_FALSE;
+    AssignTerritoriesByClasses(Layer(), E().m_pidColumn, &r, E().GetSnapshot());
+    if (r.index >= r.numTerritories)
+      r.index = -1;
+    return Commit();
   }
   bool ShowsHidden() const { return (Layer()->GetFlags() & PLF_THEME_OF_HIDDEN) != 0; }
   // The first object of the layer whose ID label reads the text (with case).

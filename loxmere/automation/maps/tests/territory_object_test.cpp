@@ -4,7 +4,9 @@
 // assignments written into the worksheet.
 #include "automation/maps/tests/map_object_support.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/MapVariables.h"
@@ -220,6 +222,81 @@ TEST_F(TerritoryObjectTest, AssignmentsGoBesideTheUsedColumnsAndNeverOverTheIDs)
   ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(sheet), row, lc + 1, &number, sizeof number), WKS_NUMBER);
   EXPECT_EQ(number, 2);
   EXPECT_EQ(Cell(row, lc + 2), "East");
+}
+
+TEST_F(TerritoryObjectTest, ClassesBecomeTerritoriesAndUserLimitsMoveTheirNeighbours)
+{
+  ASSERT_EQ(Put(map.get(), "ClassVarCol", {VariantI4(kArea + 1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ClassMethod", {VariantI4(2)}).hr, S_OK); // equal intervals
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(3)}).hr, S_OK);
+  TerritoryMapData* r = Record();
+  ASSERT_EQ(r->numClasses, 3);
+  EXPECT_TRUE(r->flags & TF_BY_CLASSES);
+  EXPECT_EQ(r->numTerritories, 3);
+  // every state is in the territory of its area's class
+  for (DisplayObject* o : TakeTerritorySnapshot(layer).objects) {
+    const int t = GetObjectTerritory(o, 3);
+    ASSERT_GE(t, 0);
+    EXPECT_LE(r->classes[t].min, r->classes[t].max);
+  }
+  EXPECT_EQ(Put(map.get(), "NumClasses", {VariantI4(1001)}).description, "Parameter 1 must be >= 1 and <= 1000");
+  EXPECT_EQ(Put(map.get(), "ClassMethod", {VariantI4(6)}).description, "Parameter 1 must be >= 1 and <= 5");
+  // (square kilometres in ten thousands) [0,5) [5,15) [15,30], then class 2 to 10..40
+  const double k = 10000;
+  for (auto [i, lo, hi] : {std::tuple{1, 0.0, 5 * k}, std::tuple{3, 15 * k, 30 * k}, std::tuple{2, 5 * k, 15 * k}}) {
+    Answer a = Method(map.get(), "SetClassMinMaxVals", {VariantI4(i), VariantR8(lo), VariantR8(hi)});
+    ASSERT_EQ(a.hr, S_OK) << i << " " << a.description;
+  }
+  ASSERT_EQ(Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(10 * k), VariantR8(40 * k)}).hr, S_OK);
+  r = Record();
+  const double expected[3][2] = {{0, 10}, {10, 40}, {40, 40}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(r->classes[i].min, expected[i][0] * k) << i;
+    EXPECT_DOUBLE_EQ(r->classes[i].max, expected[i][1] * k) << i;
+  }
+  // Texas (702 595) is above every class now, Ohio (120 423) in the second
+  EXPECT_EQ(NumberOf("TX"), 0);
+  EXPECT_EQ(NumberOf("OH"), 2);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 3);
+  // a class whose limits are given crossed is refused by the check
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(2)}).hr, S_OK);
+  Answer crossed = Method(map.get(), "SetClassMinMaxVals", {VariantI4(1), VariantR8(8), VariantR8(3)});
+  EXPECT_EQ(crossed.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(crossed.description, "Class 1 limits are out of order or not conformal to overall limits");
+  EXPECT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0)}).hr, S_FALSE);
+  ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0.5)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 4);
+}
+
+TEST_F(TerritoryObjectTest, TheObjectOfAnExistingMapKeepsItsClassLimits)
+{
+  ASSERT_EQ(Put(map.get(), "ClassVarCol", {VariantI4(kArea + 1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ClassMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(4)}).hr, S_OK);
+  ASSERT_EQ(Method(map.get(), "SetClassUserLimits", {VariantBool(true), VariantR8(10000), VariantR8(400000)}).hr, S_OK);
+  // the user's OK in the sheet: a new record, and a new object for it
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    CTerritoryMapSheet sheet(layer, nullptr);
+    ASSERT_TRUE(sheet.InitFromLayer(-1, nullptr, 0));
+    ASSERT_TRUE(sheet.Apply());
+    DropAutomationObject(layer->GetMapTypeData());
+  }
+  EXPECT_EQ(Get(map.get(), "NumClasses").hr, RPC_E_DISCONNECTED);
+  map = MapOf(layer);
+  ASSERT_TRUE(map);
+  EXPECT_DOUBLE_EQ(Get(map.get(), "ClassUserLimitMinVal").value.dblVal, 10000);
+  EXPECT_DOUBLE_EQ(Get(map.get(), "ClassUserLimitMaxVal").value.dblVal, 400000);
+  std::vector<int> before;
+  for (DisplayObject* o : TakeTerritorySnapshot(layer).objects)
+    before.push_back(GetObjectTerritory(o, 4));
+  ASSERT_NE(std::count(before.begin(), before.end(), -1), static_cast<long>(before.size()));
+  // a reclassifying put keeps every object where it was
+  ASSERT_EQ(Put(map.get(), "GlobalData", {VariantBool(false)}).hr, S_OK);
+  std::vector<int> after;
+  for (DisplayObject* o : TakeTerritorySnapshot(layer).objects)
+    after.push_back(GetObjectTerritory(o, 4));
+  EXPECT_EQ(after, before);
 }
 
 } // namespace
