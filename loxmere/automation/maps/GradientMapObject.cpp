@@ -34,16 +34,7 @@ public:
       using G = CAutoGradientMap;
       BindMap<G>(t);
       BindGridding<G>(t);
-      t.Bind<&G::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
-      t.Bind<&G::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
-      t.Bind<&G::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
-      t.Bind<&G::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
-      t.Bind<&G::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
-      t.Bind<&G::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
-      t.Bind<&G::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
-      t.Bind<&G::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
-      t.Bind<&G::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
-      t.Bind<&G::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      BindVariable<G>(t);
       t.Bind<&G::get_ColorSpectrum>("ColorSpectrum", INVOKE_PROPERTYGET);
       t.Bind<&G::get_CornerColor>("CornerColor", INVOKE_PROPERTYGET);
       t.Bind<&G::put_CornerColor>("CornerColor", INVOKE_PROPERTYPUT);
@@ -102,69 +93,6 @@ public:
     Rec().source.flag5 = 1;
     m_sheet->OnDataPageChange(1);
     return CommitWith([this] { return m_sheet->Apply(); });
-  }
-
-  // ---- the common data members ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_sheet->m_idColumn + 1;
-    return S_OK;
-  }
-  HRESULT put_PIDCol(LONG column)
-  {
-    {
-      CurrentDocScope scope(Document(), nullptr);
-      m_sheet->m_idColumn = CheckedColumn(column);
-    }
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec().variable.column + 1;
-    return S_OK;
-  }
-  HRESULT put_VarCol(LONG column)
-  {
-    {
-      CurrentDocScope scope(Document(), nullptr);
-      Rec().variable.column = CheckedColumn(column);
-    }
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_GlobalData(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().variable.options & VAR_GLOBAL);
-    return S_OK;
-  }
-  HRESULT put_GlobalData(VARIANT_BOOL on)
-  {
-    SetBit<WORD>(Rec().variable.options, VAR_GLOBAL, IsTrue(on));
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_UserLimits(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().variable.options & VAR_USER_LIMITS);
-    return S_OK;
-  }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Rec().variable.userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Rec().variable.userMax;
-    return S_OK;
-  }
-  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
-  {
-    VariableSpec& v = Rec().variable;
-    SetBit<WORD>(v.options, VAR_USER_LIMITS, IsTrue(apply));
-    if (IsTrue(apply)) {
-      v.userMin = minVal;
-      v.userMax = maxVal;
-    }
-    return RecomputeDataAndRegrid();
   }
 
   // ---- colours and areas ----
@@ -245,36 +173,13 @@ public:
   }
   void GridEditCopy() override
   {
-    GradientMapData& r = Rec();
-    if (!HasGridDefaults())
-      return; // the triangulation writes no grid
-    if (!r.source.flag5 && r.source.grid.HasNodes())
-      return; // the request waits for the next gridding
-    PlotLayer* layer = Layer();
-    CurrentDocScope scope(Document(), nullptr);
-    const int idColumn = layer->m_idColumn;
-    layer->m_idColumn = m_sheet->m_idColumn;
-    GridSource gridded;
-    bool ok = false;
-    try {
-      ok = GridLayerValues(&r.source, r.variable, layer, false, &gridded);
-    } catch (...) {
-      layer->m_idColumn = idColumn;
-      throw;
-    }
-    layer->m_idColumn = idColumn;
-    if (ok)
-      r.source = gridded;
+    if (HasGridDefaults())
+      GridWithSheetIdColumn(); // the triangulation writes no grid
   }
+  int& SheetIdColumn() const override { return m_sheet->m_idColumn; }
 
 private:
   GradientMapData& Rec() const { return *m_sheet->GetEditCopy(); }
-  HRESULT PlainCommit()
-  {
-    CurrentDocScope scope(Document(), nullptr);
-    CommitEdit(nullptr, 0, false, false);
-    return S_OK;
-  }
   std::unique_ptr<CGradientMapSheet> m_sheet;
   // whether the spectrum's limits follow the data (on for every map)
   bool m_autoLimits = true;

@@ -451,12 +451,6 @@ private:
     double interval = 0;
     return ClassifyVectorMap(Rec().grid2, &Classes(), fromIncrement, &interval, false);
   }
-  HRESULT PlainCommit()
-  {
-    CurrentDocScope scope(Document(), nullptr);
-    CommitEdit(nullptr, 0, false, false);
-    return S_OK;
-  }
   std::unique_ptr<CVectorMapSheet> m_sheet;
   bool m_autoLimits = true;
 };

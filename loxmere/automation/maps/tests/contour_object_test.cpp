@@ -28,39 +28,17 @@ using maptest::MapOf;
 using maptest::Method;
 using maptest::Put;
 
-using maptest::Terrain;
-using maptest::TerrainPoint;
-
-class ContourObjectTest : public lxtest::DocFixture {
+class ContourObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
   {
-    DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallAutomationErrorHook();
-    mapautomation::InstallMapAutomation();
-    valueScope = std::make_unique<maptest::ValuesScope>(&values, 2);
-    oldColumns = SetLayerColumnsHook(maptest::ThreeColumns);
+    TerrainFixture::SetUp();
     RegisterContourMap();
-    g_nonInteractive = 0;
-    layer = doc->GetActiveLayer();
   }
-  void TearDown() override
-  {
-    map.Reset();
-    SetLayerColumnsHook(oldColumns);
-    valueScope.reset();
-    DocFixture::TearDown();
-  }
-  // The points as squares of the layer (one logical unit a thousandth of a
-  // degree) and a contour map of them made through the sheet.
+  // The points and a contour map of them made through the sheet.
   void MakeContour(size_t count)
   {
-    for (const TerrainPoint& p : Terrain(count)) {
-      DL_Area* a = lxtest::AddFilledSquare(layer, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0));
-      values[a] = p.z;
-    }
+    AddTerrain(count);
     {
       CurrentDocScope scope(doc.get(), nullptr);
       CContourMapSheet sheet(layer, nullptr);
@@ -79,12 +57,6 @@ protected:
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir && *dir ? dir : "/tmp") + "/lx_contour_" + std::to_string(::getpid()) + "_" + name;
   }
-
-  std::map<DisplayObject*, double> values;
-  std::unique_ptr<maptest::ValuesScope> valueScope;
-  LayerColumnsHook oldColumns = nullptr;
-  PlotLayer* layer = nullptr;
-  ComPtr<IDispatch> map;
 };
 
 TEST_F(ContourObjectTest, TypeAndTheMethodsEnumeration)

@@ -73,22 +73,6 @@ TEST_F(FormatObjectsTest, ThePatternFillInterpolatesEveryClass)
   EXPECT_EQ(Record()->Classes()[1].fill.fgColor, RGB(200, 0, 0));
 }
 
-VARIANT DoubleArray(std::vector<double> v)
-{
-  VARIANT a;
-  a.vt = VT_ARRAY | VT_R8;
-  a.parray = ArrayToSafeArray(VT_R8, int(v.size()), v.data());
-  return a;
-}
-
-VARIANT LongArray(std::vector<int32_t> v)
-{
-  VARIANT a;
-  a.vt = VT_ARRAY | VT_I4;
-  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
-  return a;
-}
-
 TEST_F(FormatObjectsTest, ASpectrumChangeInterpolatesEveryClassAndRedraws)
 {
   ComPtr<IDispatch> fg = Object(map.get(), "FgColorSpectrum");

@@ -19,45 +19,20 @@
 namespace {
 
 using maptest::Answer;
+using maptest::DoubleArray;
+using maptest::LongArray;
 using maptest::Get;
 using maptest::MapOf;
 using maptest::Method;
 using maptest::Put;
 
-VARIANT DoubleArray(std::vector<double> v)
-{
-  VARIANT a;
-  a.vt = VT_ARRAY | VT_R8;
-  a.parray = ArrayToSafeArray(VT_R8, int(v.size()), v.data());
-  return a;
-}
-
-VARIANT LongArray(std::vector<int32_t> v)
-{
-  VARIANT a;
-  a.vt = VT_ARRAY | VT_I4;
-  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
-  return a;
-}
-
-class GradientObjectTest : public lxtest::DocFixture {
+class GradientObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
   {
-    DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallAutomationErrorHook();
-    mapautomation::InstallMapAutomation();
-    valueScope = std::make_unique<maptest::ValuesScope>(&values, 2);
-    oldColumns = SetLayerColumnsHook(maptest::ThreeColumns);
+    TerrainFixture::SetUp();
     RegisterGradientMap();
-    g_nonInteractive = 0;
-    layer = doc->GetActiveLayer();
-    for (const maptest::TerrainPoint& p : maptest::Terrain(60)) {
-      DL_Area* a = lxtest::AddFilledSquare(layer, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0));
-      values[a] = p.z;
-    }
+    AddTerrain(60);
     {
       CurrentDocScope scope(doc.get(), nullptr);
       CGradientMapSheet sheet(layer, nullptr);
@@ -73,10 +48,7 @@ protected:
   void TearDown() override
   {
     spectrum.Reset();
-    map.Reset();
-    SetLayerColumnsHook(oldColumns);
-    valueScope.reset();
-    DocFixture::TearDown();
+    TerrainFixture::TearDown();
   }
   GradientMapData* Record() { return dynamic_cast<GradientMapData*>(layer->GetMapTypeData()); }
   IDispatch* Spectrum()
@@ -102,11 +74,7 @@ protected:
     return n;
   }
 
-  std::map<DisplayObject*, double> values;
-  std::unique_ptr<maptest::ValuesScope> valueScope;
-  LayerColumnsHook oldColumns = nullptr;
-  PlotLayer* layer = nullptr;
-  ComPtr<IDispatch> map, spectrum;
+  ComPtr<IDispatch> spectrum;
 };
 
 TEST_F(GradientObjectTest, TypeMethodsAndTheStoredColourMethod)

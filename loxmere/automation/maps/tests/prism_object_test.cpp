@@ -152,14 +152,9 @@ TEST_F(PrismObjectTest, TheHeightSpectrumCommitsIntoTheLayer)
   ASSERT_EQ(got.hr, S_OK) << got.description;
   ComPtr<IDispatch> spectrum(got.value.pdispVal);
   EXPECT_EQ(Get(map.get(), "HeightColorSpectrum").value.pdispVal, spectrum.get());
-  std::vector<double> positions{0, 0.5, 1};
-  std::vector<int32_t> colors{int32_t(RGB(10, 20, 30)), int32_t(RGB(200, 0, 0)), int32_t(RGB(0, 200, 0))};
-  VARIANT p, c;
-  p.vt = VT_ARRAY | VT_R8;
-  p.parray = ArrayToSafeArray(VT_R8, 3, positions.data());
-  c.vt = VT_ARRAY | VT_I4;
-  c.parray = ArrayToSafeArray(VT_I4, 3, colors.data());
-  Answer set = Method(spectrum.get(), "SetNodes", {p, c});
+  Answer set = Method(spectrum.get(), "SetNodes",
+                      {DoubleArray({0, 0.5, 1}),
+                       LongArray({int32_t(RGB(10, 20, 30)), int32_t(RGB(200, 0, 0)), int32_t(RGB(0, 200, 0))})});
   ASSERT_EQ(set.hr, S_OK) << set.description;
   const ColorMap& committed = Record(one->layer)->heightColors;
   ASSERT_EQ(committed.GetCount(), 3);

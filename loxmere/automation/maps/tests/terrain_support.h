@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/maps/tests/map_object_support.h"
 #include "data/tests/import_test_support.h"
 
 namespace maptest {
@@ -28,5 +29,44 @@ inline std::vector<TerrainPoint> Terrain(size_t count)
   }
   return points;
 }
+
+// A document whose active layer takes the terrain's points as small squares
+// (one logical unit a thousandth of a degree) whose centroids carry the
+// elevations, with the columns hook and the values of the map objects' tests.
+class TerrainFixture : public lxtest::DocFixture {
+protected:
+  void SetUp() override
+  {
+    DocFixture::SetUp();
+    AfxEnsureWindowSystem();
+    ASSERT_TRUE(RegisterProgramDialogs());
+    InstallAutomationErrorHook();
+    mapautomation::InstallMapAutomation();
+    valueScope = std::make_unique<ValuesScope>(&values, 2);
+    oldColumns = SetLayerColumnsHook(ThreeColumns);
+    g_nonInteractive = 0;
+    layer = doc->GetActiveLayer();
+  }
+  void TearDown() override
+  {
+    map.Reset();
+    SetLayerColumnsHook(oldColumns);
+    valueScope.reset();
+    DocFixture::TearDown();
+  }
+  void AddTerrain(size_t count)
+  {
+    for (const TerrainPoint& p : Terrain(count)) {
+      DL_Area* a = lxtest::AddFilledSquare(layer, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0));
+      values[a] = p.z;
+    }
+  }
+
+  std::map<DisplayObject*, double> values;
+  std::unique_ptr<ValuesScope> valueScope;
+  LayerColumnsHook oldColumns = nullptr;
+  PlotLayer* layer = nullptr;
+  ComPtr<IDispatch> map;
+};
 
 } // namespace maptest

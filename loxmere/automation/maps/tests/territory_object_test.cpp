@@ -29,14 +29,6 @@ using namespace maptest;
 // the sample's columns: A PID, B Name, C Area, D longitude, E latitude, F Rings
 constexpr int kArea = 2;
 
-VARIANT Longs(std::vector<int32_t> v)
-{
-  VARIANT a;
-  a.vt = VT_ARRAY | VT_I4;
-  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
-  return a;
-}
-
 class TerritoryObjectTest : public StatesRoad {
 protected:
   void SetUp() override
@@ -146,13 +138,13 @@ TEST_F(TerritoryObjectTest, GridsSplitTheObjectsByTheirCentresAndBadCountsAreRef
 
 TEST_F(TerritoryObjectTest, StatisticsOptionsAreCheckedWholeBeforeAnyIsKept)
 {
-  ASSERT_EQ(Put(map.get(), "StatsOptions", {Longs({7, 1})}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "StatsOptions", {LongArray({7, 1})}).hr, S_OK);
   EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
   EXPECT_EQ(Record()->statsOption, 2);
   EXPECT_EQ(Record()->statsShown[0], 6);
   // an unknown code, and more options than the record holds
   for (const std::vector<int32_t>& bad : {std::vector<int32_t>{1, 9}, std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 1}}) {
-    Answer a = Put(map.get(), "StatsOptions", {Longs(bad)});
+    Answer a = Put(map.get(), "StatsOptions", {LongArray(bad)});
     EXPECT_EQ(a.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(a.description, "Unrecognized statistics options have been provided");
     EXPECT_EQ(Options(), (std::vector<int32_t>{7, 1}));
