@@ -6,6 +6,7 @@
 
 #include "automation/AutoBase.h"
 #include "automation/maps/GriddingMembers.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -26,7 +27,7 @@ namespace {
 // Bits of the record's area flags.
 enum : WORD { kLimitImageToArea = 0x4, kNoAreaFill = 0x10 };
 
-class CAutoGradientMap final : public CAutoGriddedMap {
+class CAutoGradientMap final : public CAutoMapKind<CAutoGradientMap, CGradientMapSheet, CAutoGriddedMap> {
 public:
   static const DispatchTable& Table()
   {
@@ -47,53 +48,48 @@ public:
       t.Bind<&G::AutoColorSpectrumDataLimits>("AutoColorSpectrumDataLimits", INVOKE_FUNC);
     });
   }
-  CAutoGradientMap() : CAutoGriddedMap(&Table()) {}
+  CAutoGradientMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CGradientMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CGradientMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer())
+    return std::make_unique<CGradientMapSheet>(layer, nullptr);
+  }
+  bool LoadEditCopy(CGradientMapSheet& sheet)
+  {
+    if (!sheet.InitFromLayer())
       return false;
     // a script sets the spectrum's limits itself: an apply keeps them
-    sheet->m_keepSpectrumLimits = true;
-    m_sheet = std::move(sheet);
+    sheet.m_keepSpectrumLimits = true;
     return true;
   }
-
-  bool CommitEdit(const void* changed, unsigned, bool rebuild, bool) override
+  // a failed gridding or build keeps the layer's map, and never answers S_OK
+  bool ApplyEditCopy() { return E().Apply(); }
+  bool PreCommit(const void* changed, unsigned, bool rebuild, bool)
   {
     GradientMapData& r = Rec();
     // the limits follow the data only outside a script's calls
-    m_sheet->m_keepSpectrumLimits = !m_autoLimits || g_nonInteractive;
+    E().m_keepSpectrumLimits = !m_autoLimits || g_nonInteractive;
     if (rebuild) {
       if (changed == &r.colors)
         m_autoLimits = false; // the script's own limits
       else
         r.source.flag5 = 1;
     }
-    // a failed gridding or build keeps the layer's map, and never answers S_OK
-    return CommitWith([this] { return m_sheet->Apply(); });
+    return true;
   }
 
-  bool ApplyDataEdit() override
+  // A new worksheet: the edit copy's data read again (without valid data
+  // the layer keeps its map as it is), then the map built anew from it.
+  bool RecomputeEditCopy()
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without valid data the layer keeps its map as it is
-    if (!m_sheet->ReloadData(false))
+    if (!E().ReloadData(false))
       return false;
     Rec().source.flag5 = 1;
-    m_sheet->OnDataPageChange(1);
-    return CommitWith([this] { return m_sheet->Apply(); });
+    E().OnDataPageChange(1);
+    return true;
   }
+  bool RecomputeLayerRecord(PlotLayer*) { return CommitWith([this] { return ApplyEditCopy(); }); }
 
   // ---- colours and areas ----
   HRESULT get_ColorSpectrum(IDispatch** out) { return SpectrumFormat(Rec().colors, out); }
@@ -129,7 +125,7 @@ public:
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec().colorMethod = method - 1;
-    (void)m_sheet->PreApplyCheck();
+    (void)E().PreApplyCheck();
     return PlainCommit();
   }
   // The limits follow the data again from the next commit on (outside a
@@ -142,16 +138,16 @@ public:
 
   // ---- the gridding family's hooks ----
   GridSource& GridBlock() const override { return Rec().source; }
-  grd::CData& GridPoints() const override { return m_sheet->GetData(); }
+  grd::CData& GridPoints() const override { return E().GetData(); }
   VariableSpec& GridVariable() const override { return Rec().variable; }
   int LastGridMethod() const override { return 13; }
   bool HasGridDefaults() const override { return Rec().source.method != GRID_METHOD_BORDER_COLOR; }
   void MarkGridChanged() override
   {
-    m_sheet->OnDataPageChange(1);
-    m_sheet->OnDataPageChange(2);
+    E().OnDataPageChange(1);
+    E().OnDataPageChange(2);
     if (HasGridDefaults())
-      ComputeDefaultGridParameters(&Rec().source, &m_sheet->GetData(), false);
+      ComputeDefaultGridParameters(&Rec().source, &E().GetData(), false);
     Rec().source.flag5 = 1;
   }
   bool ComputeGridDataRange() override
@@ -159,16 +155,16 @@ public:
     GradientMapData& r = Rec();
     const int count = r.source.dataCount;
     const double zMin = r.source.dataLimits[4], zMax = r.source.dataLimits[5];
-    if (!m_sheet->ReloadData(false))
+    if (!E().ReloadData(false))
       return false;
     // new data: the method's defaults again (unless kept), or the
     // triangulation rebuilt
     if (HasGridDefaults()) {
       if ((count != r.source.dataCount || zMin != r.source.dataLimits[4] || zMax != r.source.dataLimits[5]) &&
           !r.source.flag4)
-        ComputeDefaultGridParameters(&r.source, &m_sheet->GetData(), false);
+        ComputeDefaultGridParameters(&r.source, &E().GetData(), false);
     }
-    m_sheet->OnDataPageChange(1);
+    E().OnDataPageChange(1);
     return true;
   }
   void GridEditCopy() override
@@ -176,11 +172,10 @@ public:
     if (HasGridDefaults())
       GridWithSheetIdColumn(); // the triangulation writes no grid
   }
-  int& SheetIdColumn() const override { return m_sheet->m_idColumn; }
+  int& SheetIdColumn() const override { return E().m_idColumn; }
 
 private:
-  GradientMapData& Rec() const { return *m_sheet->GetEditCopy(); }
-  std::unique_ptr<CGradientMapSheet> m_sheet;
+  GradientMapData& Rec() const { return *E().GetEditCopy(); }
   // whether the spectrum's limits follow the data (on for every map)
   bool m_autoLimits = true;
 };

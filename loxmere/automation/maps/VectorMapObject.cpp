@@ -35,7 +35,7 @@ enum : WORD { kLimitVectorsToArea = 0x1 };
 constexpr int kClassUser = 2, kClassStdDev = 3;
 constexpr int kVectorClassFileKind = 6;
 
-class CAutoVectorMap final : public CAutoGriddedMap {
+class CAutoVectorMap final : public CAutoMapKind<CAutoVectorMap, CVectorMapSheet, CAutoGriddedMap> {
 public:
   static const DispatchTable& Table()
   {
@@ -81,45 +81,35 @@ public:
       t.Bind<&V::AutoColorSpectrumDataLimits>("AutoColorSpectrumDataLimits", INVOKE_FUNC);
     });
   }
-  CAutoVectorMap() : CAutoGriddedMap(&Table()) {}
+  CAutoVectorMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CVectorMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CVectorMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(true))
-      return false;
-    m_sheet = std::move(sheet);
-    return true;
+    return std::make_unique<CVectorMapSheet>(layer, nullptr);
   }
-
-  bool CommitEdit(const void* changed, unsigned, bool rebuild, bool) override
+  bool LoadEditCopy(CVectorMapSheet& sheet) { return sheet.InitFromLayer(true); }
+  bool ApplyEditCopy() { return E().Apply(); }
+  bool PreCommit(const void* changed, unsigned, bool rebuild, bool)
   {
     if (rebuild) {
       if (changed == &Classes().classColors)
         m_autoLimits = false; // the script's own limits
       else
-        m_sheet->MarkForGridding();
+        E().MarkForGridding();
     }
-    return CommitWith([this] { return m_sheet->Apply(); });
+    return true;
   }
-
-  bool ApplyDataEdit() override
+  // A new worksheet: the data range and the gridding data again, then the
+  // map gridded and built anew from the edit copy.
+  bool RecomputeEditCopy()
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
     if (!ComputeGridDataRange())
       return false;
-    m_sheet->MarkForGridding();
-    return CommitWith([this] { return m_sheet->Apply(); });
+    E().MarkForGridding();
+    return true;
   }
+  bool RecomputeLayerRecord(PlotLayer*) { return CommitWith([this] { return ApplyEditCopy(); }); }
 
   // ---- the common data members (the sheet's data page) ----
   HRESULT get_PIDCol(LONG* out)
@@ -399,12 +389,12 @@ public:
 
   // ---- the gridding family's hooks ----
   GridSource& GridBlock() const override { return Rec().source; }
-  grd::CData& GridPoints() const override { return m_sheet->GridDataSet(); }
+  grd::CData& GridPoints() const override { return E().GridDataSet(); }
   VariableSpec& GridVariable() const override { return Rec().variable; }
   void MarkGridChanged() override
   {
-    m_sheet->MarkForGridding();
-    m_sheet->RefreshGridData(!Rec().source.flag4);
+    E().MarkForGridding();
+    E().RefreshGridData(!Rec().source.flag4);
   }
   bool ComputeGridDataRange() override
   {
@@ -414,20 +404,20 @@ public:
     DataStatistics stats;
     if (!ComputeDataPageStatistics(Page(), true, limits, &stats))
       return false;
-    m_sheet->OnDataPageChange(1);
-    return m_sheet->RefreshGridData(false);
+    E().OnDataPageChange(1);
+    return E().RefreshGridData(false);
   }
   void GridEditCopy() override
   {
     CurrentDocScope scope(Document(), nullptr);
     if (Rec().source.flag5 || !Rec().grid1.HasNodes())
-      m_sheet->GridEditCopy();
+      E().GridEditCopy();
   }
 
 private:
-  VectorMapData& Rec() const { return *m_sheet->Edit(); }
+  VectorMapData& Rec() const { return *E().Edit(); }
   VectorClassTable& Classes() const { return Rec().classes; }
-  CDataPage& Page() const { return m_sheet->DataPage(); }
+  CDataPage& Page() const { return E().DataPage(); }
   ValueClass& Class(LONG index) const
   {
     VectorClassTable& c = Classes();
@@ -446,12 +436,11 @@ private:
   // The classes over the edit copy's magnitudes by the method.
   bool Classify(bool fromIncrement)
   {
-    if (!m_sheet->GridEditCopy())
+    if (!E().GridEditCopy())
       return false;
     double interval = 0;
     return ClassifyVectorMap(Rec().grid2, &Classes(), fromIncrement, &interval, false);
   }
-  std::unique_ptr<CVectorMapSheet> m_sheet;
   bool m_autoLimits = true;
 };
 
