@@ -404,15 +404,7 @@ public:
   }
   HRESULT put_StdDevIncrementValue(double increment)
   {
-    CurrentDocScope scope(Document(), nullptr);
-    TerritoryMapData& r = R();
-    if (increment == r.sdIncrement)
-      return S_OK;
-    if (!(increment > 0))
-      return S_FALSE;
-    r.sdIncrement = increment;
-    r.classMethod = CLASS_STD_DEVIATION;
-    return ReclassifyAndCommit(true);
+    return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return Reclassify(true); });
   }
   HRESULT LoadClassFile(const BSTR& fileName)
   {
@@ -540,19 +532,23 @@ private:
   }
   bool Validate() { return ValidateUserClasses(R(), E().m_userMin, E().m_userMax); }
   // The class variable classified and every source object put into the
-  // territory of its class; then the commit.
-  HRESULT ReclassifyAndCommit(bool countFromIncrement)
+  // territory of its class; then (ReclassifyAndCommit) the commit.
+  bool Reclassify(bool countFromIncrement)
   {
-    CurrentDocScope scope(Document(), nullptr);
     TerritoryMapData& r = R();
     if (!r.classes || r.numClasses < 1)
       InitTerritoryClasses(&r, std::max(1, r.numTerritories));
     if (!ClassifyTerritoryMap(Layer(), E().m_pidColumn, &r, E().m_userMin, E().m_userMax, countFromIncrement, false))
-      return S_FALSE;
+      return false;
     AssignTerritoriesByClasses(Layer(), E().m_pidColumn, &r, E().GetSnapshot());
     if (r.index >= r.numTerritories)
       r.index = -1;
-    return Commit();
+    return true;
+  }
+  HRESULT ReclassifyAndCommit(bool countFromIncrement)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    return Reclassify(countFromIncrement) ? Commit() : S_FALSE;
   }
   bool ShowsHidden() const { return (Layer()->GetFlags() & PLF_THEME_OF_HIDDEN) != 0; }
   // The first object of the layer whose ID label reads the text (with case).

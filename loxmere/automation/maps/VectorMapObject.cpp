@@ -32,7 +32,7 @@ namespace mapautomation {
 namespace {
 
 enum : WORD { kLimitVectorsToArea = 0x1 };
-constexpr int kClassUser = 2, kClassStdDev = 3;
+constexpr int kClassUser = 2;
 constexpr int kVectorClassFileKind = 6;
 
 class CAutoVectorMap final : public CAutoMapKind<CAutoVectorMap, CVectorMapSheet, CAutoGriddedMap> {
@@ -306,18 +306,10 @@ public:
   }
   HRESULT put_StdDevIncrementValue(double increment)
   {
-    CurrentDocScope scope(Document(), nullptr);
-    VectorClassTable& c = Classes();
-    if (increment == c.sdIncrement)
-      return S_OK;
-    if (!(increment > 0))
-      return S_FALSE;
-    c.sdIncrement = increment;
-    c.classMethod = kClassStdDev;
-    c.option = 1;
-    if (!Classify(true))
-      return S_FALSE;
-    return PlainCommit();
+    return PutIncrement(Classes().sdIncrement, Classes().classMethod, increment, [this] {
+      Classes().option = 1; // the classes made by the increment
+      return Classify(true);
+    });
   }
   HRESULT LoadClassFile(const BSTR& fileName)
   {
