@@ -87,6 +87,8 @@ public:
       t.Bind<&Self::LoadClassFile>("LoadClassFile", INVOKE_FUNC);
       t.Bind<&Self::SaveClassFile>("SaveClassFile", INVOKE_FUNC);
       t.Bind<&Self::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
+      t.Bind<&Self::AddSelObjsToActiveTerritory>("AddSelObjsToActiveTerritory", INVOKE_FUNC);
+      t.Bind<&Self::SelectAllObjsInActiveTerritory>("SelectAllObjsInActiveTerritory", INVOKE_FUNC);
       t.Bind<&Self::GetMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYGET);
       t.Bind<&Self::PutMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYPUT);
       t.Bind<&Self::GetMapFlag<TF_GEO_AFTER_STATS>>("GeoSummaryAfterStats", INVOKE_PROPERTYGET);
@@ -288,6 +290,27 @@ public:
     if (R().index >= R().numTerritories)
       R().index = -1;
     return Commit();
+  }
+  // The selected boundary objects of the object's own layer (whichever
+  // layer is active) into the territory; a territory outside the list does
+  // nothing. Nothing is committed: the layer's record takes them directly.
+  HRESULT AddSelObjsToActiveTerritory(LONG territory)
+  {
+    if (territory < 1 || territory > R().numTerritories)
+      return S_OK;
+    CurrentDocScope scope(Document(), nullptr);
+    ActiveLayerScope layerScope(Layer()->GetOwnerList(), Layer());
+    AddSelectedObjectsToTerritory(territory - 1);
+    return S_OK;
+  }
+  HRESULT SelectAllObjsInActiveTerritory(LONG territory)
+  {
+    if (territory < 1 || territory > R().numTerritories)
+      return S_OK;
+    CurrentDocScope scope(Document(), nullptr);
+    ActiveLayerScope layerScope(Layer()->GetOwnerList(), Layer());
+    SelectObjectsInTerritory(territory - 1);
+    return S_OK;
   }
   HRESULT GetTerritoryNumber(const BSTR& pid, LONG* out)
   {

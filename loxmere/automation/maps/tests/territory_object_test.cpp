@@ -291,4 +291,28 @@ TEST_F(TerritoryObjectTest, TheObjectOfAnExistingMapKeepsItsClassLimits)
   EXPECT_EQ(after, before);
 }
 
+TEST_F(TerritoryObjectTest, SelectionMembersActOnTheObjectsOwnLayer)
+{
+  ASSERT_EQ(Put(map.get(), "NumTerritories", {VariantI4(3)}).hr, S_OK);
+  DisplayObject* texas = layer->GetDisplayList()->FindByPID("TX", -1);
+  DisplayObject* ohio = layer->GetDisplayList()->FindByPID("OH", -1);
+  ASSERT_TRUE(texas && ohio);
+  // another layer active: the map's own layer all the same
+  PlotLayer* other = doc->GetLayerList().AddLayer("Other", true);
+  ASSERT_EQ(doc->GetActiveLayer(), other);
+  texas->Select(0, false, false);
+  layer->GetDisplayList()->MarkSelectionStale();
+  ASSERT_EQ(layer->GetDisplayList()->GetSelectedCount(), 1);
+  EXPECT_EQ(Method(map.get(), "AddSelObjsToActiveTerritory", {VariantI4(0)}).hr, S_OK);
+  EXPECT_EQ(NumberOf("TX"), 1);
+  ASSERT_EQ(Method(map.get(), "AddSelObjsToActiveTerritory", {VariantI4(3)}).hr, S_OK);
+  EXPECT_EQ(NumberOf("TX"), 3);
+  EXPECT_EQ(NumberOf("OH"), 1);
+  EXPECT_EQ(doc->GetActiveLayer(), other);
+  texas->Deselect(false, false);
+  ASSERT_EQ(Method(map.get(), "SelectAllObjsInActiveTerritory", {VariantI4(3)}).hr, S_OK);
+  EXPECT_TRUE(texas->IsSelected());
+  EXPECT_FALSE(ohio->IsSelected());
+}
+
 } // namespace
