@@ -23,12 +23,15 @@
 #include "maps/Classification.h"
 #include "maps/ClassificationFile.h"
 #include "maps/MapTypeProtocol.h"
+#include "analysis/SetOpIdOptions.h"
+#include "maps/TerritoryCombine.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
 #include "maps/TerritoryOutputs.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "VoDivUze3/Tables.h"
 #include "worksheet/LXWorksheet.h"
 
 namespace mapautomation {
@@ -89,6 +92,7 @@ public:
       t.Bind<&Self::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
       t.Bind<&Self::AddSelObjsToActiveTerritory>("AddSelObjsToActiveTerritory", INVOKE_FUNC);
       t.Bind<&Self::SelectAllObjsInActiveTerritory>("SelectAllObjsInActiveTerritory", INVOKE_FUNC);
+      t.Bind<&Self::CombineTerritoryAreas>("CombineTerritoryAreas", INVOKE_FUNC);
       t.Bind<&Self::GetMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYGET);
       t.Bind<&Self::PutMapFlag<TF_GEO_SUMMARY>>("IncGeoSummary", INVOKE_PROPERTYPUT);
       t.Bind<&Self::GetMapFlag<TF_GEO_AFTER_STATS>>("GeoSummaryAfterStats", INVOKE_PROPERTYGET);
@@ -311,6 +315,51 @@ public:
     ActiveLayerScope layerScope(Layer()->GetOwnerList(), Layer());
     SelectObjectsInTerritory(territory - 1);
     return S_OK;
+  }
+  // The areas of each territory of the object's own layer united into one
+  // new area with the territory's fill, on the layer named (a new one when
+  // none has the name) or on the own layer; S_FALSE when nothing was made.
+  HRESULT CombineTerritoryAreas(VARIANT_BOOL anotherLayer, const BSTR& layerName, LONG lineColor, const BSTR& lineStyle,
+                                double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                                VARIANT_BOOL attrib1, VARIANT_BOOL attrib2, const BSTR& pidPrefix,
+                                const BSTR& sidPrefix, const BSTR& attrib1Prefix, const BSTR& attrib2Prefix,
+                                const BSTR& pidSuffix, const BSTR& sidSuffix, const BSTR& attrib1Suffix,
+                                const BSTR& attrib2Suffix)
+  {
+    CPlotDoc* doc = Document();
+    CurrentDocScope scope(doc, nullptr);
+    const int style = vkc::AsciiToLineStyle(lineStyle.c_str(), &doc->GetLineStyleTable());
+    if (style < 0) {
+      SET_ERRLOC();
+      ThrowError(5175);
+    }
+    CheckPagePositionArgument(4, lineWidth, 4, 0, 0.5, doc);
+    CheckNumericArgument(5, idMethod, 4, 1, 3);
+    CombineTerritoryOptions options;
+    options.hasLine = true;
+    vkc::InitLineBundle(&options.line, static_cast<COLORREF>(lineColor), style, doc->PageToInternal(lineWidth));
+    PlotLayer* own = Layer();
+    CLayerList* list = own->GetOwnerList();
+    options.target = IsTrue(anotherLayer) ? list->FindByName(layerName.c_str()) : own;
+    SetOpIdOptions ids;
+    options.nameAsPid = idMethod == 3;
+    if (idMethod == 2) {
+      ids.idMethod = 1;
+      ids.indexStart = indexStart;
+      ids.setPID = IsTrue(pid);
+      ids.setSID = IsTrue(sid);
+      ids.setAttrib1 = IsTrue(attrib1);
+      ids.setAttrib2 = IsTrue(attrib2);
+      const BSTR* prefixes[4] = {&pidPrefix, &sidPrefix, &attrib1Prefix, &attrib2Prefix};
+      const BSTR* suffixes[4] = {&pidSuffix, &sidSuffix, &attrib1Suffix, &attrib2Suffix};
+      for (int i = 0; i < 4; ++i) {
+        ids.prefix[i] = prefixes[i]->c_str();
+        ids.suffix[i] = suffixes[i]->c_str();
+      }
+      options.ids = &ids;
+    }
+    ActiveLayerScope layerScope(list, own);
+    return ::CombineTerritoryAreas(own, R(), options) > 0 ? S_OK : S_FALSE;
   }
   HRESULT GetTerritoryNumber(const BSTR& pid, LONG* out)
   {

@@ -315,4 +315,43 @@ TEST_F(TerritoryObjectTest, SelectionMembersActOnTheObjectsOwnLayer)
   EXPECT_FALSE(ohio->IsSelected());
 }
 
+TEST_F(TerritoryObjectTest, CombinedAreasHoldTheirTerritoriesAreasOnAnotherLayer)
+{
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(1), VariantBstr("West")}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(2), VariantBstr("East")}).hr, S_OK);
+  double expected[2] = {0, 0};
+  for (DisplayObject* o : TakeTerritorySnapshot(layer).objects)
+    if (o->m_kind == DOK_AREA && GetObjectTerritory(o, 2) >= 0)
+      expected[GetObjectTerritory(o, 2)] += o->GetArea();
+  ASSERT_GT(expected[0], 0);
+  // refused arguments change nothing
+  EXPECT_EQ(Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
+                                                         VariantBstr("no such style")})
+                .description,
+            "Unknown line style");
+  EXPECT_EQ(Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
+                                                         VariantBstr("Solid"), VariantR8(0), VariantI4(4)})
+                .description,
+            "Parameter 6 must be >= 1 and <= 3");
+  EXPECT_EQ(doc->GetLayerList().FindByName("Combined"), nullptr);
+  // each union covers its members: the sample's neighbouring states overlap a
+  // little along their borders, so the union is a little below their sum
+  Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
+                                                             VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
+  ASSERT_EQ(made.hr, S_OK) << made.description;
+  PlotLayer* target = nullptr;
+  for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
+    if (l != layer)
+      target = l;
+  ASSERT_TRUE(target);
+  const char* names[2] = {"West", "East"};
+  for (int t = 0; t < 2; ++t) {
+    DisplayObject* area = target->GetDisplayList()->FindByPID(names[t], DOK_AREA);
+    ASSERT_TRUE(area) << names[t];
+    EXPECT_LE(area->GetArea(), expected[t] * (1 + 1e-9)) << names[t];
+    EXPECT_GT(area->GetArea(), expected[t] * 0.995) << names[t];
+  }
+}
+
 } // namespace
