@@ -5,11 +5,16 @@
 #include "automation/maps/tests/map_object_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
 #include "link/tests/link_support.h"
 #include "maps/TerritoryMap.h"
 #include "maps/TerritoryMapSheet.h"
@@ -352,6 +357,39 @@ TEST_F(TerritoryObjectTest, CombinedAreasHoldTheirTerritoriesAreasOnAnotherLayer
     EXPECT_LE(area->GetArea(), expected[t] * (1 + 1e-9)) << names[t];
     EXPECT_GT(area->GetArea(), expected[t] * 0.995) << names[t];
   }
+}
+
+TEST_F(TerritoryObjectTest, TheClassTableReadsBackThroughTheWorksheetReader)
+{
+  ASSERT_EQ(Put(map.get(), "ClassVarCol", {VariantI4(kArea + 1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ClassMethod", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(4)}).hr, S_OK);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lx_territory_object_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "classes.dat").string();
+  Answer saved = Method(map.get(), "SaveClassInfoToDataFile", {VariantBstr(path.c_str())});
+  ASSERT_EQ(saved.hr, S_OK) << saved.description;
+  LXWksDoc* back = CreateWorksheetDocument();
+  ASSERT_NE(back, nullptr);
+  AddWorksheetRef(back);
+  ASSERT_TRUE(ReadDataFileWithOptions(back, path.c_str(), ""));
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, ">=Minimum");
+  const TerritoryMapData* r = Record();
+  int counted = 0;
+  for (int i = 0; i < r->numClasses; ++i) {
+    double low = 0, count = 0;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 0, &low, sizeof low), WKS_NUMBER) << i;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 3, &count, sizeof count), WKS_NUMBER) << i;
+    EXPECT_NEAR(low, r->classes[i].min, 1e-6 * std::max(1.0, std::fabs(low))) << i;
+    EXPECT_EQ(count, r->classes[i].count) << i;
+    counted += r->classes[i].count;
+  }
+  EXPECT_GT(counted, 40);
+  ReleaseWorksheet(back);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
