@@ -67,7 +67,7 @@ public:
       t.Bind<&CAutoCollar::get_SameLabOrient>("SameLabOrient", INVOKE_PROPERTYGET);
       t.Bind<&CAutoCollar::get_TickLine>("TickLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoCollar::get_TickLabFont>("TickLabFont", INVOKE_PROPERTYGET);
-      // the tick label number format waits for the label format object
+      t.Bind<&CAutoCollar::get_TickLabFormat>("TickLabFormat", INVOKE_PROPERTYGET);
     });
   }
   explicit CAutoCollar(CPlotDoc* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
@@ -206,6 +206,10 @@ public:
   HRESULT get_TickLabFont(VARIANT_BOOL inner, VARIANT_BOOL minor, IDispatch** out)
   {
     return GetFontFormatObject(&Style(inner, minor).TickLabFont, &m_doc->m_fontTable, this, out, m_doc);
+  }
+  HRESULT get_TickLabFormat(VARIANT_BOOL inner, VARIANT_BOOL minor, IDispatch** out)
+  {
+    return GetLabelFormatObject(&Style(inner, minor).TickLabFormat, this, out, m_doc);
   }
 
 private:

@@ -52,6 +52,7 @@ public:
       t.Bind<&CAutoGraticule::PutOffset<0>>("LonLabelOffset", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoGraticule::GetLine<0>>("LonLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::GetFont<0>>("LonLabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoGraticule::GetFormat<0>>("LonLabelFormat", INVOKE_PROPERTYGET);
       BindAxisFlag<1, GRAX_START_LABELS>(t, "ShowLatStartLabel");
       BindAxisFlag<1, GRAX_END_LABELS>(t, "ShowLatEndLabel");
       BindAxisFlag<1, GRAX_START_TICKS>(t, "ShowLatStartTick");
@@ -65,13 +66,13 @@ public:
       t.Bind<&CAutoGraticule::PutOffset<1>>("LatLabelOffset", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoGraticule::GetLine<1>>("LatLine", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::GetFont<1>>("LatLabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoGraticule::GetFormat<1>>("LatLabelFormat", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::get_BkFill>("BkFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::PlaceGraticuleOnLayer>("PlaceGraticuleOnLayer", INVOKE_FUNC);
       t.Bind<&CAutoGraticule::get_GratUnitType>("GratUnitType", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::put_GratUnitType>("GratUnitType", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoGraticule::get_GratLabUnitType>("GratLabUnitType", INVOKE_PROPERTYGET);
       t.Bind<&CAutoGraticule::put_GratLabUnitType>("GratLabUnitType", INVOKE_PROPERTYPUT);
-      // the label number formats wait for the label format object
     });
   }
   explicit CAutoGraticule(CPlotDoc* doc) : CAutoObject(&Table(), doc), m_doc(doc) {}
@@ -246,6 +247,11 @@ private:
   HRESULT GetFont(IDispatch** out)
   {
     return GetFontFormatObject(&Axis(A).LabelFont, &m_doc->m_fontTable, this, out, m_doc);
+  }
+  template <int A>
+  HRESULT GetFormat(IDispatch** out)
+  {
+    return GetLabelFormatObject(&Axis(A).LabelFormat, this, out, m_doc);
   }
   template <WORD Bit>
   static void BindFlag(DispatchTable& t, const char* name)

@@ -39,6 +39,7 @@ public:
       t.Bind<&CAutoLegend::put_Title>("Title", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoLegend::get_TitleFont>("TitleFont", INVOKE_PROPERTYGET);
       t.Bind<&CAutoLegend::get_Font>("Font", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoLegend::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
       BindFlag<LEG_VERT_SAMPLES, true>(t, "ArrangeSamplesVertically");
       BindFlag<LEG_VERT_VARS, true>(t, "ArrangeVarsVertically");
       BindFlag<LEG_ASCEND, false>(t, "SampleOrder");
@@ -53,7 +54,6 @@ public:
       BindFlag<LEG_CLASS_HITS, false>(t, "ShowClassHits");
       BindFlag<LEG_VERT_SAMPLE_LABEL, false>(t, "VerticalSampleLabel");
       BindFlag<LEG_COLOR_DESC_ONLY, false>(t, "ShowBasicInfoOnly");
-      // the label number format waits for the label format object
     });
   }
   explicit CAutoLegend(DL_Legend* legend) : CAutoKindShape(&Table(), legend) {}
@@ -149,6 +149,11 @@ public:
   {
     Call call(this);
     return GetFontFormatObject(&Select(call, name).itemFont, &call.doc->m_fontTable, this, out, m_object);
+  }
+  HRESULT get_LabelFormat(const BSTR& name, IDispatch** out)
+  {
+    Call call(this);
+    return GetLabelFormatObject(&Select(call, name).numberFormat, this, out, m_object);
   }
   HRESULT get_NumSamples(const BSTR& name, LONG* out)
   {

@@ -36,6 +36,7 @@ public:
       t.Bind<&CAutoScaleBar::put_Description>("Description", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoScaleBar::get_Line>("Line", INVOKE_PROPERTYGET);
       t.Bind<&CAutoScaleBar::get_LabelFont>("LabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoScaleBar::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
       t.Bind<&CAutoScaleBar::get_LabelRotation>("LabelRotation", INVOKE_PROPERTYGET);
       t.Bind<&CAutoScaleBar::put_LabelRotation>("LabelRotation", INVOKE_PROPERTYPUT);
       BindFlag<SBF_SHOW_STD_PARALLEL>(t, "ShowStdParallel");
@@ -49,7 +50,6 @@ public:
       t.Bind<&CAutoScaleBar::put_Style>("Style", INVOKE_PROPERTYPUT);
       BindFlag<SBF_SHOW_RF_SCALE>(t, "ShowRFScale");
       BindFlag<SBF_RF_SCALE_ABOVE>(t, "RFScaleAboveBar");
-      // the label number format waits for the label format object
     });
   }
   explicit CAutoScaleBar(DL_Scale* bar) : CAutoKindShape(&Table(), bar) {}
@@ -133,6 +133,11 @@ public:
   {
     CPlotDoc* doc = NeedDocument();
     return GetFontFormatObject(&Bar()->m_labelFont, &doc->m_fontTable, this, out, m_object);
+  }
+  HRESULT get_LabelFormat(IDispatch** out)
+  {
+    NeedDocument();
+    return GetLabelFormatObject(&Bar()->m_labelFormat, this, out, m_object);
   }
   HRESULT get_LabelRotation(LONG* out) { return *out = Bar()->m_labelRotation, S_OK; }
   HRESULT put_LabelRotation(LONG v)

@@ -276,10 +276,12 @@ bool CGradientMapSheet::PreApplyCheck()
     if (!WithSheetIdColumn(false, [&] { return GridLayerValues(&r.source, r.variable, m_layer, m_rebuild, &gridded); }))
       return false;
     r.source = gridded;
+    if (m_keepSpectrumLimits) return true;
     r.colors.dataMin = r.source.grid.GetZMin();
     r.colors.dataMax = r.source.grid.GetZMax();
     return true;
   }
+  if (m_keepSpectrumLimits) return true;
   if (r.colorMethod == 0) {
     r.colors.dataMin = r.variable.userMin;
     r.colors.dataMax = r.variable.userMax;

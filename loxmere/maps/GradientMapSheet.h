@@ -63,6 +63,11 @@ class CGradientMapSheet : public CGridMapSheet {
   CGradientOptionsPage& GetOptionsPage() { return m_options; }
   bool AreasForImage() const;
 
+  // Set by a script's map object: the spectrum keeps its data limits on
+  // Apply (a script sets them through the spectrum); the Grid Z method
+  // still grids first.
+  bool m_keepSpectrumLimits = false;
+
  private:
   void StoreDefaults();
 

@@ -406,6 +406,12 @@ void CVectorMapSheet::OnDataPageChange(int kind)
   }
 }
 
+void CVectorMapSheet::MarkForGridding()
+{
+  m_gridded = false;
+  m_edit->source.flag5 = 1;
+}
+
 bool CVectorMapSheet::GridEditCopy()
 {
   TakeDataPage();

@@ -77,6 +77,9 @@ class CVectorMapSheet : public CLXPropertySheet {
   CDataPage& DataPage() { return m_data; }
   CGridPage& GridPage() { return m_grid; }
   const grd::CData& GridDataSet() const { return *m_gridData; }
+  grd::CData& GridDataSet() { return *m_gridData; }
+  // The next Apply grids the edit copy again (a script's gridding change).
+  void MarkForGridding();
   bool LayerHasAreas() const { return m_layerHasAreas; }
 
  private:

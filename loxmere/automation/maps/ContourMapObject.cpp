@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "automation/maps/GriddingMembers.h"
 #include "base/Utilities.h"
 #include "core/Globals.h"
@@ -34,16 +35,7 @@ public:
       using C = CAutoContourMap;
       BindMap<C>(t);
       BindGridding<C>(t);
-      t.Bind<&C::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
-      t.Bind<&C::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
-      t.Bind<&C::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
-      t.Bind<&C::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
-      t.Bind<&C::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
-      t.Bind<&C::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
-      t.Bind<&C::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
-      t.Bind<&C::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
-      t.Bind<&C::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
-      t.Bind<&C::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
+      BindVariable<C>(t);
       t.Bind<&C::GetFlag<CONTOUR_BOX>>("DrawContourBox", INVOKE_PROPERTYGET);
       t.Bind<&C::PutFlag<CONTOUR_BOX, CONTOUR_LIMIT_TO_AREA>>("DrawContourBox", INVOKE_PROPERTYPUT);
       t.Bind<&C::GetFlag<CONTOUR_ON_TOP>>("ContourOnTop", INVOKE_PROPERTYGET);
@@ -63,6 +55,7 @@ public:
       t.Bind<&C::GetFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYGET);
       t.Bind<&C::PutFlag<CONTOUR_LABELS_UPRIGHT>>("OrientLabelsUphill", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_LabelFont>("LabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&C::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
       t.Bind<&C::GetPageLength<&ContourMapData::hachureLength>>("HachLength", INVOKE_PROPERTYGET);
       t.Bind<&C::PutPageLength<&ContourMapData::hachureLength, 1>>("HachLength", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_HachDirection>("HachDirection", INVOKE_PROPERTYGET);
@@ -85,6 +78,7 @@ public:
       t.Bind<&C::PutFlag<CONTOUR_KEEP>>("KeepContours", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYGET);
       t.Bind<&C::put_LevelInfoType>("LevelInfoType", INVOKE_PROPERTYPUT);
+      t.Bind<&C::get_Levels>("Levels", INVOKE_PROPERTYGET);
       t.Bind<&C::get_NumLevels>("NumLevels", INVOKE_PROPERTYGET);
       t.Bind<&C::put_NumLevels>("NumLevels", INVOKE_PROPERTYPUT);
       t.Bind<&C::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
@@ -143,69 +137,6 @@ public:
       return false;
     Rec().source.flag5 = 1;
     return CommitWith([this] { return m_sheet->Apply(); });
-  }
-
-  // ---- the common data members ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_sheet->m_idColumn + 1;
-    return S_OK;
-  }
-  HRESULT put_PIDCol(LONG column)
-  {
-    {
-      CurrentDocScope scope(Document(), nullptr);
-      m_sheet->m_idColumn = CheckedColumn(column);
-    }
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec().variable.column + 1;
-    return S_OK;
-  }
-  HRESULT put_VarCol(LONG column)
-  {
-    {
-      CurrentDocScope scope(Document(), nullptr);
-      Rec().variable.column = CheckedColumn(column);
-    }
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_GlobalData(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().variable.options & VAR_GLOBAL);
-    return S_OK;
-  }
-  HRESULT put_GlobalData(VARIANT_BOOL on)
-  {
-    SetBit<WORD>(Rec().variable.options, VAR_GLOBAL, IsTrue(on));
-    return RecomputeDataAndRegrid();
-  }
-  HRESULT get_UserLimits(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().variable.options & VAR_USER_LIMITS);
-    return S_OK;
-  }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Rec().variable.userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Rec().variable.userMax;
-    return S_OK;
-  }
-  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
-  {
-    VariableSpec& v = Rec().variable;
-    SetBit<WORD>(v.options, VAR_USER_LIMITS, IsTrue(apply));
-    if (IsTrue(apply)) {
-      v.userMin = minVal;
-      v.userMax = maxVal;
-    }
-    return RecomputeDataAndRegrid();
   }
 
   // ---- options ----
@@ -321,6 +252,13 @@ public:
     Rec().levelSourceType = type - 1;
     return PlainCommit();
   }
+  // The level table's object: its edits commit through this object (a level
+  // value reported with the kind flag makes the levels user defined).
+  HRESULT get_Levels(IDispatch** out)
+  {
+    *out = automation::LevelsObject(&Rec().levels, this, Document(), this);
+    return S_OK;
+  }
   HRESULT get_NumLevels(LONG* out)
   {
     *out = Rec().levels.GetCount();
@@ -381,6 +319,7 @@ public:
   HRESULT get_BlankLine(IDispatch** out) { return LineFormat(Rec().blankStyle.line, out); }
   HRESULT get_BlankFill(IDispatch** out) { return FillFormat(Rec().blankStyle.fill, out); }
   HRESULT get_LabelFont(IDispatch** out) { return FontFormat(Rec().font, out); }
+  HRESULT get_LabelFormat(IDispatch** out) { return NumberFormat(Rec().labelFormat, out); }
 
   CContourMapSheet* EditCopy() const { return m_sheet.get(); }
 
@@ -414,37 +353,11 @@ protected:
     }
     ApplyContourLevelAttributes(&r, 31);
   }
-  void GridEditCopy() override
-  {
-    ContourMapData& r = Rec();
-    if (!r.source.flag5 && r.source.grid.HasNodes())
-      return; // the request waits for the next gridding
-    PlotLayer* layer = Layer();
-    CurrentDocScope scope(Document(), nullptr);
-    // the sheet's ID column lent to the layer while the data are read
-    const int idColumn = layer->m_idColumn;
-    layer->m_idColumn = m_sheet->m_idColumn;
-    GridSource gridded;
-    bool ok = false;
-    try {
-      ok = GridLayerValues(&r.source, r.variable, layer, false, &gridded);
-    } catch (...) {
-      layer->m_idColumn = idColumn;
-      throw;
-    }
-    layer->m_idColumn = idColumn;
-    if (ok)
-      r.source = gridded;
-  }
+  void GridEditCopy() override { GridWithSheetIdColumn(); }
+  int& SheetIdColumn() const override { return m_sheet->m_idColumn; }
 
 private:
   ContourMapData& Rec() const { return *m_sheet->GetEditCopy(); }
-  HRESULT PlainCommit()
-  {
-    CurrentDocScope scope(Document(), nullptr);
-    CommitEdit(nullptr, 0, false, false);
-    return S_OK;
-  }
   std::unique_ptr<CContourMapSheet> m_sheet;
 };
 

@@ -1,7 +1,9 @@
 // The flow map's object (IFlowMap): methods, columns, widths, the first
 // class's line, arrows and shape, and the class table over a "Flow Map"
 // dialog object used without a window.
+#include <array>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "automation/maps/MapKindObject.h"
@@ -14,6 +16,50 @@
 namespace mapautomation {
 
 namespace {
+
+// The format objects over the classes of a flow record, carried across a
+// rebuild of its class table: each stays with the class of its index, and
+// those of classes that are gone are cut off.
+class KeptClassObjects {
+public:
+  explicit KeptClassObjects(FlowMapData& r) : m_record(r)
+  {
+    for (int i = 0; r.classes && i < r.numClasses; ++i) {
+      FlowClass& c = r.classes[i];
+      m_kept.push_back({c.line.wrapper, c.font.wrapper, c.leadLine.wrapper});
+      c.line.wrapper = c.font.wrapper = c.leadLine.wrapper = nullptr;
+    }
+  }
+  ~KeptClassObjects()
+  {
+    FlowMapData& r = m_record;
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+      FlowClass* c = r.classes && static_cast<int>(i) < r.numClasses ? &r.classes[i] : nullptr;
+      Return(m_kept[i][0], c ? &c->line.wrapper : nullptr, c ? &c->line : nullptr);
+      Return(m_kept[i][1], c ? &c->font.wrapper : nullptr, c ? &c->font : nullptr);
+      Return(m_kept[i][2], c ? &c->leadLine.wrapper : nullptr, c ? &c->leadLine : nullptr);
+    }
+  }
+  KeptClassObjects(const KeptClassObjects&) = delete;
+  KeptClassObjects& operator=(const KeptClassObjects&) = delete;
+
+private:
+  static void Return(vkc::IFormatWrapper* object, vkc::IFormatWrapper** slot, void* record)
+  {
+    if (!object)
+      return;
+    auto* movable = dynamic_cast<automation::IMovableRecordLink*>(object);
+    if (slot && !*slot && movable) {
+      *slot = object;
+      movable->MoveRecord(record);
+      return;
+    }
+    object->DetachRecord();
+    object->Release();
+  }
+  FlowMapData& m_record;
+  std::vector<std::array<vkc::IFormatWrapper*, 3>> m_kept;
+};
 
 constexpr int kFlowMapType = 1089;
 constexpr int kFlowClassFileKind = 4;
@@ -133,6 +179,7 @@ public:
     CurrentDocScope scope(Document(), nullptr);
     CheckNumericArgument(0, v, 4, 1, 2);
     R().dataMethod = v - 1;
+    KeptClassObjects kept(R());
     if (R().dataMethod != FLOW_BIN_CLASSES) {
       R().classMethod = CLASS_USER_DEFINED;
       ResizeFlowClasses(&R(), 1);
@@ -307,6 +354,7 @@ public:
     CheckNumericArgument(0, count, 4, 1, kMaxFlowClasses);
     if (count == R().numClasses)
       return S_OK;
+    KeptClassObjects kept(R());
     ResizeFlowClasses(&R(), count);
     return RecomputeAndCommit();
   }
@@ -335,6 +383,7 @@ public:
   }
   HRESULT put_StdDevIncrementValue(double increment)
   {
+    KeptClassObjects kept(R());
     return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return E().ComputeClasses(true, false); });
   }
   HRESULT get_ClassName(LONG i, BSTR* out)
@@ -361,6 +410,7 @@ public:
     auto* loaded = static_cast<FlowClass*>(table);
     // the classes at indexes that stay keep their entries (and the format
     // objects over them); the others are made anew
+    KeptClassObjects kept(R());
     R().classMethod = CLASS_USER_DEFINED;
     ResizeFlowClasses(&R(), count);
     for (int i = 0; i < count && i < R().numClasses; ++i)

@@ -10,6 +10,7 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/ContourMap.h"
 #include "maps/GridDriver.h"
 #include "meshcraft/Data.h"
 #include "thematic/SharedRecords.h"
@@ -53,6 +54,115 @@ HRESULT CAutoGriddedMap::RecomputeDataAndRegrid()
     return S_FALSE;
   OnNewDataRange();
   return CommitGridding(true);
+}
+
+// ---- the variable's data members ---------------------------------------------------------
+
+int& CAutoGriddedMap::SheetIdColumn() const
+{
+  // a kind that binds the variable's members gives its sheet's ID column
+  SET_ERRLOC();
+  ThrowError(-1);
+}
+
+HRESULT CAutoGriddedMap::get_PIDCol(LONG* out)
+{
+  *out = SheetIdColumn() + 1;
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::put_PIDCol(LONG column)
+{
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    SheetIdColumn() = CheckedColumn(column);
+  }
+  return RecomputeDataAndRegrid();
+}
+
+HRESULT CAutoGriddedMap::get_VarCol(LONG* out)
+{
+  *out = GridVariable().column + 1;
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::put_VarCol(LONG column)
+{
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    GridVariable().column = CheckedColumn(column);
+  }
+  return RecomputeDataAndRegrid();
+}
+
+HRESULT CAutoGriddedMap::get_GlobalData(VARIANT_BOOL* out)
+{
+  *out = Bool(GridVariable().options & VAR_GLOBAL);
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::put_GlobalData(VARIANT_BOOL on)
+{
+  SetBit<WORD>(GridVariable().options, VAR_GLOBAL, IsTrue(on));
+  return RecomputeDataAndRegrid();
+}
+
+HRESULT CAutoGriddedMap::get_UserLimits(VARIANT_BOOL* out)
+{
+  *out = Bool(GridVariable().options & VAR_USER_LIMITS);
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::get_UserLimitMinVal(double* out)
+{
+  *out = GridVariable().userMin;
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::get_UserLimitMaxVal(double* out)
+{
+  *out = GridVariable().userMax;
+  return S_OK;
+}
+
+HRESULT CAutoGriddedMap::SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+{
+  VariableSpec& v = GridVariable();
+  SetBit<WORD>(v.options, VAR_USER_LIMITS, IsTrue(apply));
+  if (IsTrue(apply)) {
+    v.userMin = minVal;
+    v.userMax = maxVal;
+  }
+  return RecomputeDataAndRegrid();
+}
+
+HRESULT CAutoGriddedMap::PlainCommit()
+{
+  CurrentDocScope scope(Document(), nullptr);
+  CommitEdit(nullptr, 0, false, false);
+  return S_OK;
+}
+
+void CAutoGriddedMap::GridWithSheetIdColumn()
+{
+  GridSource& s = GridBlock();
+  if (!s.flag5 && s.grid.HasNodes())
+    return; // the request waits for the next gridding
+  PlotLayer* layer = Layer();
+  CurrentDocScope scope(Document(), nullptr);
+  const int idColumn = layer->m_idColumn;
+  layer->m_idColumn = SheetIdColumn();
+  GridSource gridded;
+  bool ok = false;
+  try {
+    ok = GridLayerValues(&s, GridVariable(), layer, false, &gridded);
+  } catch (...) {
+    layer->m_idColumn = idColumn;
+    throw;
+  }
+  layer->m_idColumn = idColumn;
+  if (ok)
+    s = gridded;
 }
 
 // ---- grid size and method ----------------------------------------------------------------

@@ -59,8 +59,25 @@ public:
   HRESULT get_KeepGridOptions(VARIANT_BOOL* out);
   HRESULT put_KeepGridOptions(VARIANT_BOOL on);
 
+  // ---- the variable's data members, for the kinds whose sheet keeps the ID
+  // column and whose record keeps the variable (bound by BindVariable) ----
+  HRESULT get_PIDCol(LONG* out);
+  HRESULT put_PIDCol(LONG column);
+  HRESULT get_VarCol(LONG* out);
+  HRESULT put_VarCol(LONG column);
+  HRESULT get_GlobalData(VARIANT_BOOL* out);
+  HRESULT put_GlobalData(VARIANT_BOOL on);
+  HRESULT get_UserLimits(VARIANT_BOOL* out);
+  HRESULT get_UserLimitMinVal(double* out);
+  HRESULT get_UserLimitMaxVal(double* out);
+  HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal);
+  template <class T>
+  static void BindVariable(DispatchTable& t);
+
 protected:
   // ---- what the kind gives over its edit copy ----
+  // The sheet's ID column (0-based), for the variable's members.
+  virtual int& SheetIdColumn() const;
   virtual GridSource& GridBlock() const = 0;
   virtual grd::CData& GridPoints() const = 0;
   virtual VariableSpec& GridVariable() const = 0;
@@ -80,6 +97,12 @@ protected:
   // direct triangulation).
   virtual bool HasGridDefaults() const { return true; }
 
+  // A commit without regridding, with the document current.
+  HRESULT PlainCommit();
+  // The edit copy's data gridded into its block now when a regridding is
+  // pending (or it has no grid yet), with the sheet's ID column lent to the
+  // layer while the data are read; the layer's map is not changed.
+  void GridWithSheetIdColumn();
   // A commit with regridding (rebuild) or without.
   HRESULT CommitGridding(bool rebuild)
   {
@@ -200,6 +223,23 @@ void CAutoGriddedMap::BindGridding(DispatchTable& t)
   t.Bind<&G::OutputFiles>("OutputFiles", INVOKE_FUNC);
   t.Bind<&G::get_KeepGridOptions>("KeepGridOptions", INVOKE_PROPERTYGET);
   t.Bind<&G::put_KeepGridOptions>("KeepGridOptions", INVOKE_PROPERTYPUT);
+  static_assert(std::is_base_of_v<CAutoGriddedMap, T>, "a grid-based kind's object");
+}
+
+template <class T>
+void CAutoGriddedMap::BindVariable(DispatchTable& t)
+{
+  using G = CAutoGriddedMap;
+  t.Bind<&G::get_PIDCol>("PIDCol", INVOKE_PROPERTYGET);
+  t.Bind<&G::put_PIDCol>("PIDCol", INVOKE_PROPERTYPUT);
+  t.Bind<&G::get_GlobalData>("GlobalData", INVOKE_PROPERTYGET);
+  t.Bind<&G::put_GlobalData>("GlobalData", INVOKE_PROPERTYPUT);
+  t.Bind<&G::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
+  t.Bind<&G::get_UserLimitMinVal>("UserLimitMinVal", INVOKE_PROPERTYGET);
+  t.Bind<&G::get_UserLimitMaxVal>("UserLimitMaxVal", INVOKE_PROPERTYGET);
+  t.Bind<&G::SetUserLimits>("SetUserLimits", INVOKE_FUNC);
+  t.Bind<&G::get_VarCol>("VarCol", INVOKE_PROPERTYGET);
+  t.Bind<&G::put_VarCol>("VarCol", INVOKE_PROPERTYPUT);
   static_assert(std::is_base_of_v<CAutoGriddedMap, T>, "a grid-based kind's object");
 }
 

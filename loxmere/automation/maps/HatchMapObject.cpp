@@ -69,6 +69,8 @@ public:
       t.Bind<&CAutoHatchMap::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoHatchMap::get_ClassName>("ClassName", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::put_ClassName>("ClassName", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoHatchMap::get_FgColorSpectrum>("FgColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoHatchMap::get_BgColorSpectrum>("BgColorSpectrum", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::get_FillPatAndMode>("FillPatAndMode", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::get_ClassFill>("ClassFill", INVOKE_PROPERTYGET);
       t.Bind<&CAutoHatchMap::InterpolateWithClassFill>("InterpolateWithClassFill", INVOKE_FUNC);
@@ -325,7 +327,9 @@ public:
   }
 
   // ---- fills and class files ----
-  // the pattern-and-mode fill: its changes interpolate every class again
+  // the spectra and the pattern-and-mode fill: their changes interpolate every class again
+  HRESULT get_FgColorSpectrum(IDispatch** out) { return SpectrumFormat(Rec()->fgSpectrum, out, 1); }
+  HRESULT get_BgColorSpectrum(IDispatch** out) { return SpectrumFormat(Rec()->bgSpectrum, out, 1); }
   HRESULT get_FillPatAndMode(IDispatch** out) { return FillFormat(Rec()->patternFill, out, 1); }
   HRESULT get_ClassFill(LONG index, IDispatch** out) { return FillFormat(Class(index).fill, out); }
   HRESULT InterpolateWithClassFill(LONG index)

@@ -82,10 +82,22 @@ void CopyClassName(char (&name)[N], const std::string& text)
   std::memcpy(name, text.data(), n);
 }
 
-template <class Kind, class Edit>
 // (IAutomationOwner comes with CAutoMapBase; the kinds' format objects
-// commit with the kind flag for any tag)
-class CAutoMapKind : public CAutoMapBase {
+// commit with the kind flag for any tag). Base is CAutoMapBase or a family
+// built on it (the grid-based kinds' CAutoGriddedMap).
+template <class Kind, class Edit, class Base = CAutoMapBase>
+class CAutoMapKind : public Base {
+protected:
+  using Base::Bool;
+  using Base::CheckedColumn;
+  using Base::CheckedLinks;
+  using Base::Commit;
+  using Base::CommitWith;
+  using Base::Document;
+  using Base::IsTrue;
+  using Base::Layer;
+  using Base::SetBit;
+
 public:
   bool BeginEdit() override
   {
@@ -115,7 +127,7 @@ public:
   IDispatch* GetDispatch() override { return this; }
 
 protected:
-  explicit CAutoMapKind(const DispatchTable* table) : CAutoMapBase(table) {}
+  explicit CAutoMapKind(const DispatchTable* table) : Base(table) {}
 
   Edit& E() const { return *m_edit; }
   Kind& Self() { return static_cast<Kind&>(*this); }
@@ -158,7 +170,7 @@ protected:
   template <class Word, class Bit>
   HRESULT PutFlag(Word& flags, Bit bit, VARIANT_BOOL on, bool recompute = false)
   {
-    SetBit<Word>(flags, static_cast<Word>(bit), IsTrue(on));
+    Base::template SetBit<Word>(flags, static_cast<Word>(bit), IsTrue(on));
     CurrentDocScope scope(Document(), nullptr);
     return Then(recompute);
   }

@@ -17,6 +17,12 @@ CAutoMapBase* NewMapKindObject(int typeId)
     return NewFlowMapObject();
   case MAPTYPE_CARTOGRAM:
     return NewCartogramMapObject();
+  case MAPTYPE_GRADIENT:
+    return NewGradientMapObject();
+  case MAPTYPE_VECTOR:
+    return NewVectorMapObject();
+  case MAPTYPE_TERRITORY:
+    return NewTerritoryMapObject();
   default:
     return nullptr;
   }

@@ -14,5 +14,8 @@ CAutoMapBase* NewCartogramMapObject();
 CAutoMapBase* NewFlowMapObject();
 CAutoMapBase* NewPinMapObject();
 CAutoMapBase* NewPrismMapObject();
+CAutoMapBase* NewGradientMapObject();
+CAutoMapBase* NewVectorMapObject();
+CAutoMapBase* NewTerritoryMapObject();
 
 } // namespace mapautomation

@@ -223,6 +223,16 @@ HRESULT CAutoMapBase::MarkerFormat(MARKERBUNDLE& record, IDispatch** out)
   return automation::GetMarkerFormatObject(&record, &Document()->GetFontTable(), this, out, this);
 }
 
+HRESULT CAutoMapBase::NumberFormat(LABELFORMAT& record, IDispatch** out)
+{
+  return automation::GetLabelFormatObject(&record, this, out, this);
+}
+
+HRESULT CAutoMapBase::SpectrumFormat(ColorMap& spectrum, IDispatch** out, BYTE tag)
+{
+  return automation::GetColorSpectrumObject(&spectrum, this, tag, out, this);
+}
+
 // ---- the protocol ----------------------------------------------------------------------
 
 CPlotDoc* CAutoMapBase::CheckedLinks() const

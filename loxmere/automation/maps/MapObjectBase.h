@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
+#include "thematic/ColorMap.h"
 
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
@@ -94,6 +95,10 @@ protected:
   HRESULT FillFormat(FILLBUNDLE& record, IDispatch** out, BYTE tag = 0);
   HRESULT FontFormat(FONTBUNDLE& record, IDispatch** out);
   HRESULT MarkerFormat(MARKERBUNDLE& record, IDispatch** out);
+  // The label number format's object (its changes commit without the kind flag).
+  HRESULT NumberFormat(LABELFORMAT& record, IDispatch** out);
+  // A colour spectrum's object; tag 1 commits its changes with the kind flag.
+  HRESULT SpectrumFormat(ColorMap& spectrum, IDispatch** out, BYTE tag = 0);
   // The kind's data recompute after a new worksheet (ApplyEdit's body).
   virtual bool ApplyDataEdit() { return false; }
   // The layer's document; an internal error without one.

@@ -77,6 +77,7 @@ public:
       t.Bind<&Self::get_LabelPosYOffset>("LabelPosYOffset", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_LabelPosYOffset>("LabelPosYOffset", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_LabelFont>("LabelFont", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
       t.Bind<&Self::get_Append>("Append", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_Append>("Append", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_UserLimits>("UserLimits", INVOKE_PROPERTYGET);
@@ -288,6 +289,7 @@ public:
   HRESULT put_LabelPosXOffset(double v) { return PutLength(&R().offsetX, v, -10, 10); }
   HRESULT get_LabelPosYOffset(double* out) { return GetLength(R().offsetY, out); }
   HRESULT put_LabelPosYOffset(double v) { return PutLength(&R().offsetY, v, -10, 10); }
+  HRESULT get_LabelFormat(IDispatch** out) { return NumberFormat(R().labelFormat, out); }
   HRESULT get_LabelFont(IDispatch** out)
   {
     return automation::GetFontFormatObject(&R().font, &Document()->GetFontTable(), this, out, this);

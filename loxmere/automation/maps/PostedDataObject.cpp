@@ -65,6 +65,7 @@ public:
       t.Bind<&P::get_PostPosYOffset>("PostPosYOffset", INVOKE_PROPERTYGET);
       t.Bind<&P::put_PostPosYOffset>("PostPosYOffset", INVOKE_PROPERTYPUT);
       t.Bind<&P::get_Font>("Font", INVOKE_PROPERTYGET);
+      t.Bind<&P::get_LabelFormat>("LabelFormat", INVOKE_PROPERTYGET);
     });
   }
   CAutoPostData() : CAutoObject(&Table(), nullptr) {}
@@ -195,6 +196,11 @@ public:
   {
     PostVariable& v = Variable(index);
     return automation::GetFontFormatObject(&v.font, &CheckedDocument()->GetFontTable(), this, out, this);
+  }
+
+  HRESULT get_LabelFormat(LONG index, IDispatch** out)
+  {
+    return automation::GetLabelFormatObject(&Variable(index).labelFormat, this, out, this);
   }
 
   CPostDlg* EditCopy() const { return m_edit.get(); }

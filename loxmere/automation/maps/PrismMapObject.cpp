@@ -75,6 +75,7 @@ public:
       t.Bind<&Self::get_ColorMethod>("ColorMethod", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_ColorMethod>("ColorMethod", INVOKE_PROPERTYPUT);
       t.Bind<&Self::MapDataToHeightColor>("MapDataToHeightColor", INVOKE_FUNC);
+      t.Bind<&Self::get_HeightColorSpectrum>("HeightColorSpectrum", INVOKE_PROPERTYGET);
       t.Bind<&Self::get_EdgeColor>("EdgeColor", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_EdgeColor>("EdgeColor", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_ApplyTexture>("ApplyTexture", INVOKE_PROPERTYGET);
@@ -242,6 +243,7 @@ public:
   HRESULT get_ColorMethod(LONG* out) { return GetCode(R().colorMethod, out); }
   // a method the prisms have no colours for is refused
   HRESULT put_ColorMethod(LONG v) { return PutCode(R().colorMethod, v, 1, 3); }
+  HRESULT get_HeightColorSpectrum(IDispatch** out) { return SpectrumFormat(R().heightColors, out); }
   HRESULT MapDataToHeightColor(double value, LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);

@@ -16,6 +16,8 @@
 #include "in_process_objects.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_ScaleBar.h"
+#include "VoDivUze3/LabelFormat.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
@@ -576,6 +578,45 @@ TEST_F(FurnitureObjects, GraticuleAndCollarChangesMarkTheDocumentModified)
   }
 }
 
+TEST_F(FurnitureObjects, LabelFormatsOfTheGraticuleAndCollarChangeTheirOwnRecords)
+{
+  ComPtr<IDispatch> g = Object(document.get(), "CreateGraticule", DISPATCH_METHOD, {});
+  ComPtr<IDispatch> c = Object(document.get(), "CreateMapCollar", DISPATCH_METHOD, {Bool(0), Bool(0)});
+  ASSERT_TRUE(g && c);
+  ComPtr<IDispatch> lon = Object(g.get(), "LonLabelFormat", DISPATCH_PROPERTYGET, {});
+  ComPtr<IDispatch> lat = Object(g.get(), "LatLabelFormat", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(lon && lat);
+  EXPECT_NE(lon.get(), lat.get());
+  EXPECT_EQ(Object(g.get(), "LonLabelFormat", DISPATCH_PROPERTYGET, {}).get(), lon.get());
+  const GraticuleRecord& gr = doc->m_mapFrame.graticule;
+  const int latDigits = gr.Lat.LabelFormat.digits;
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchPut(lon.get(), "NumDigits", VariantI4(latDigits == 3 ? 4 : 3)), S_OK);
+  EXPECT_EQ(gr.Lon.LabelFormat.digits, latDigits == 3 ? 4 : 3);
+  EXPECT_EQ(gr.Lat.LabelFormat.digits, latDigits);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(ReadLong(lon.get(), "NumDigits"), gr.Lon.LabelFormat.digits);
+
+  // the collar's four tick styles each have their own format
+  ComPtr<IDispatch> innerMinor =
+      Object(c.get(), "TickLabFormat", DISPATCH_PROPERTYGET, {Bool(VARIANT_TRUE), Bool(VARIANT_TRUE)});
+  ComPtr<IDispatch> outerMajor = Object(c.get(), "TickLabFormat", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(innerMinor && outerMajor);
+  EXPECT_NE(innerMinor.get(), outerMajor.get());
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchPut(innerMinor.get(), "Postfix", VariantBstr(" mi")), S_OK);
+  const MapCollarRecord& cr = doc->m_mapFrame.collar;
+  EXPECT_STREQ(cr.Inner.Minor.TickLabFormat.suffix, " mi");
+  EXPECT_STREQ(cr.Inner.Major.TickLabFormat.suffix, "");
+  EXPECT_STREQ(cr.Outer.Minor.TickLabFormat.suffix, "");
+  EXPECT_TRUE(doc->IsModified());
+  // a text longer than the record keeps is refused, the old one kept
+  EXPECT_NE(Failure(innerMinor.get(), "Postfix", DISPATCH_PROPERTYPUT, {VariantBstr(std::string(40, 'x').c_str())})
+                .size(),
+            0u);
+  EXPECT_STREQ(cr.Inner.Minor.TickLabFormat.suffix, " mi");
+}
+
 TEST_F(FurnitureObjects, SetTicksWithOnlyInnerShowsInnerTicksEveryHundredMiles)
 {
   ComPtr<IDispatch> c = Object(document.get(), "CreateMapCollar", DISPATCH_METHOD, {Bool(0), Bool(VARIANT_TRUE)});
@@ -723,6 +764,36 @@ TEST_F(ScaleBarObjects, AUnitChangeWritesTheDescriptionAndChoosesTheSpacing)
   EXPECT_NE(ReadDouble(bar.get(), "CycleSpacing"), 123.25);
   ASSERT_EQ(DispatchPut(bar.get(), "Description", VariantBstr("")), S_OK);
   EXPECT_EQ(std::string(Read(bar.get(), "Description").bstrVal), "");
+}
+
+TEST_F(ScaleBarObjects, ALabelFormatPutChangesTheBarsLabels)
+{
+  DL_Scale* scale = nullptr;
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  for (POSITION pos = list->GetHeadPosition(); pos && !scale;)
+    scale = dynamic_cast<DL_Scale*>(list->GetNextObject(pos));
+  ASSERT_TRUE(scale);
+  ComPtr<IDispatch> format = Object(bar.get(), "LabelFormat", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(format);
+  EXPECT_EQ(Object(bar.get(), "LabelFormat", DISPATCH_PROPERTYGET, {}).get(), format.get());
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(DispatchPut(format.get(), "Postfix", VariantBstr(" kilometres or so")), S_OK);
+  EXPECT_STREQ(scale->m_labelFormat.suffix, " kilometres or so");
+  EXPECT_TRUE(doc->IsModified());
+  // the labels the bar draws are made with it
+  char label[257];
+  vkc::FormatNumber(&scale->m_labelFormat, 100, label, 256);
+  EXPECT_EQ(std::string(label).find(" kilometres or so"), std::string(label).size() - 17) << label;
+  ASSERT_EQ(DispatchPut(format.get(), "NumDigits", VariantI4(2)), S_OK);
+  EXPECT_EQ(scale->m_labelFormat.digits, 2);
+  // a kind outside the three is refused and the record kept
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(format.get(), "Type", DISPATCH_PROPERTYPUT, {VariantI4(4)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(scale->m_labelFormat.digits, 2);
+  // the format object goes with the bar
+  ASSERT_EQ(DispatchCall(bar.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+  VARIANT r;
+  EXPECT_EQ(DispatchGet(format.get(), "NumDigits", &r), RPC_E_DISCONNECTED);
 }
 
 TEST_F(ScaleBarObjects, DeletingTheBarCutsItsObjectOff)

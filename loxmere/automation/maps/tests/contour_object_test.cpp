@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation/maps/tests/map_object_support.h"
+#include "automation/maps/tests/terrain_support.h"
 #include "data/tests/import_test_support.h"
 #include "maps/ContourMap.h"
 #include "maps/ContourMapSheet.h"
@@ -27,55 +28,17 @@ using maptest::MapOf;
 using maptest::Method;
 using maptest::Put;
 
-struct TerrainPoint {
-  double x, y, z;
-};
-
-// The first count points of the sample terrain.
-std::vector<TerrainPoint> Terrain(size_t count)
-{
-  std::ifstream in(lxtest::Sample("terrain.dat"));
-  std::vector<TerrainPoint> points;
-  std::string line;
-  std::getline(in, line); // X,Y,Z
-  while (points.size() < count && std::getline(in, line)) {
-    TerrainPoint p{};
-    if (std::sscanf(line.c_str(), "%lf,%lf,%lf", &p.x, &p.y, &p.z) == 3)
-      points.push_back(p);
-  }
-  return points;
-}
-
-class ContourObjectTest : public lxtest::DocFixture {
+class ContourObjectTest : public maptest::TerrainFixture {
 protected:
   void SetUp() override
   {
-    DocFixture::SetUp();
-    AfxEnsureWindowSystem();
-    ASSERT_TRUE(RegisterProgramDialogs());
-    InstallAutomationErrorHook();
-    mapautomation::InstallMapAutomation();
-    valueScope = std::make_unique<maptest::ValuesScope>(&values, 2);
-    oldColumns = SetLayerColumnsHook(maptest::ThreeColumns);
+    TerrainFixture::SetUp();
     RegisterContourMap();
-    g_nonInteractive = 0;
-    layer = doc->GetActiveLayer();
   }
-  void TearDown() override
-  {
-    map.Reset();
-    SetLayerColumnsHook(oldColumns);
-    valueScope.reset();
-    DocFixture::TearDown();
-  }
-  // The points as squares of the layer (one logical unit a thousandth of a
-  // degree) and a contour map of them made through the sheet.
+  // The points and a contour map of them made through the sheet.
   void MakeContour(size_t count)
   {
-    for (const TerrainPoint& p : Terrain(count)) {
-      DL_Area* a = lxtest::AddFilledSquare(layer, p.x * 1000, p.y * 1000, 50, RGB(0, 160, 0));
-      values[a] = p.z;
-    }
+    AddTerrain(count);
     {
       CurrentDocScope scope(doc.get(), nullptr);
       CContourMapSheet sheet(layer, nullptr);
@@ -94,12 +57,6 @@ protected:
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir && *dir ? dir : "/tmp") + "/lx_contour_" + std::to_string(::getpid()) + "_" + name;
   }
-
-  std::map<DisplayObject*, double> values;
-  std::unique_ptr<maptest::ValuesScope> valueScope;
-  LayerColumnsHook oldColumns = nullptr;
-  PlotLayer* layer = nullptr;
-  ComPtr<IDispatch> map;
 };
 
 TEST_F(ContourObjectTest, TypeAndTheMethodsEnumeration)
@@ -215,6 +172,64 @@ TEST_F(ContourObjectTest, ABlankLineColourDoesNotGridAgain)
   ASSERT_EQ(Put(format.get(), "Color", {VariantI4(RGB(200, 0, 0))}).hr, S_OK);
   EXPECT_EQ(GetGriddingCount(), before);
   EXPECT_EQ(Record()->blankStyle.line.color, RGB(200, 0, 0));
+}
+
+TEST_F(ContourObjectTest, AFontSizeGridsAgainAndAFontColourDoesNot)
+{
+  MakeContour(60);
+  Answer font = Get(map.get(), "LabelFont");
+  ASSERT_EQ(font.hr, S_OK) << font.description;
+  ComPtr<IDispatch> f(font.value.pdispVal);
+  auto count = GetGriddingCount();
+  ASSERT_EQ(Put(f.get(), "ForeColor", {VariantI4(RGB(0, 0, 200))}).hr, S_OK);
+  EXPECT_EQ(GetGriddingCount(), count);
+  EXPECT_EQ(Record()->font.color, RGB(0, 0, 200));
+  ASSERT_EQ(Put(f.get(), "Size", {VariantR8(14)}).hr, S_OK);
+  EXPECT_GT(GetGriddingCount(), count);
+  EXPECT_NEAR(Record()->font.height, 14, 0.5);
+  // the number format of the labels changes their text: rebuilt as well
+  Answer format = Get(map.get(), "LabelFormat");
+  ASSERT_EQ(format.hr, S_OK) << format.description;
+  ComPtr<IDispatch> lf(format.value.pdispVal);
+  EXPECT_EQ(Get(map.get(), "LabelFormat").value.pdispVal, lf.get());
+  count = GetGriddingCount();
+  ASSERT_EQ(Put(lf.get(), "Postfix", {VariantBstr(" m")}).hr, S_OK);
+  EXPECT_STREQ(Record()->labelFormat.suffix, " m");
+  EXPECT_GT(GetGriddingCount(), count);
+}
+
+TEST_F(ContourObjectTest, TheLevelsObjectEditsTheLevelsAndMakesThemUserDefined)
+{
+  MakeContour(60);
+  Answer got = Get(map.get(), "Levels");
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> levels(got.value.pdispVal);
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(Get(map.get(), "Levels").value.pdispVal, levels.get());
+  EXPECT_EQ(Get(levels.get(), "Count").value.lVal, Record()->levels.GetCount());
+  ASSERT_NE(Record()->classMethod, 2); // 2: user defined levels
+  Answer item = Method(levels.get(), "Item", {VariantI4(2)});
+  ASSERT_EQ(item.hr, S_OK) << item.description;
+  ComPtr<IDispatch> level(item.value.pdispVal);
+  const double between = (Record()->levels[0].value + Record()->levels[1].value) / 2;
+  ASSERT_EQ(Put(level.get(), "Value", {VariantR8(between)}).hr, S_OK);
+  // the layer's record holds the level, and keeps it as the user's
+  EXPECT_DOUBLE_EQ(Record()->levels[1].value, between);
+  EXPECT_EQ(Record()->classMethod, 2);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 3);
+  // a level line through the levels object reaches the layer too
+  Answer line = Get(level.get(), "Line");
+  ASSERT_EQ(line.hr, S_OK) << line.description;
+  ComPtr<IDispatch> l(line.value.pdispVal);
+  ASSERT_EQ(Put(l.get(), "Color", {VariantI4(RGB(250, 0, 0))}).hr, S_OK);
+  EXPECT_EQ(Record()->levels[1].line.color, RGB(250, 0, 0));
+  // the objects go with the layer's map
+  {
+    CUndoSuspendScope suspend;
+    layer->ResetToBaseMap();
+  }
+  map.Reset();
+  EXPECT_EQ(Get(levels.get(), "Count").hr, RPC_E_DISCONNECTED);
 }
 
 TEST_F(ContourObjectTest, LevelsAndPageLengths)

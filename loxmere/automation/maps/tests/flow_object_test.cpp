@@ -208,6 +208,32 @@ TEST_F(FlowObjectTest, BinClassesAndTheirLimits)
   EXPECT_EQ(std::string(Record(one->layer)->classes[1].name), std::string(31, 'n'));
 }
 
+TEST_F(FlowObjectTest, ClassFormatObjectsMoveWithTheirClassesWhenTheTableIsRebuilt)
+{
+  BinClasses(3);
+  auto object = [&](const char* member, int i) {
+    Answer a = Get(map.get(), member, {VariantI4(i)});
+    EXPECT_EQ(a.hr, S_OK) << member << " " << a.description;
+    return a.hr == S_OK ? ComPtr<IDispatch>(a.value.pdispVal) : ComPtr<IDispatch>();
+  };
+  ComPtr<IDispatch> second = object("ClassLine", 2), font = object("ClassFont", 2), third = object("ClassLeadLine", 3);
+  ASSERT_TRUE(second && font && third);
+  // more classes: the table is made anew, the objects stay with their classes
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(5)}).hr, S_OK);
+  ASSERT_EQ(Record(one->layer)->numClasses, 5);
+  EXPECT_EQ(object("ClassLine", 2).get(), second.get());
+  ASSERT_EQ(Put(second.get(), "Color", {VariantI4(RGB(0, 0, 250))}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->classes[1].line.color, RGB(0, 0, 250));
+  ASSERT_EQ(Put(font.get(), "ForeColor", {VariantI4(RGB(0, 250, 0))}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->classes[1].font.color, RGB(0, 250, 0));
+  // fewer classes: the third class is gone and its object with it
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Get(third.get(), "Color").hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Get(second.get(), "Color").value.lVal, static_cast<LONG>(RGB(0, 0, 250)));
+  ASSERT_EQ(Put(second.get(), "Width", {VariantR8(0.02)}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->classes[1].line.width, 20);
+}
+
 TEST_F(FlowObjectTest, OutOfOrderLimitsAreRefusedWith5071)
 {
   BinClasses(3);

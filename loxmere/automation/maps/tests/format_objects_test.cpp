@@ -73,6 +73,39 @@ TEST_F(FormatObjectsTest, ThePatternFillInterpolatesEveryClass)
   EXPECT_EQ(Record()->Classes()[1].fill.fgColor, RGB(200, 0, 0));
 }
 
+TEST_F(FormatObjectsTest, ASpectrumChangeInterpolatesEveryClassAndRedraws)
+{
+  ComPtr<IDispatch> fg = Object(map.get(), "FgColorSpectrum");
+  ComPtr<IDispatch> bg = Object(map.get(), "BgColorSpectrum");
+  ASSERT_TRUE(fg && bg);
+  EXPECT_NE(fg.get(), bg.get());
+  EXPECT_EQ(Object(map.get(), "FgColorSpectrum").get(), fg.get());
+  // a class colour of the user's first: the spectrum change overrides it
+  ComPtr<IDispatch> fill = Object(map.get(), "ClassFill", {VariantI4(2)});
+  ASSERT_EQ(Put(fill.get(), "ForeColor", {VariantI4(RGB(1, 2, 3))}).hr, S_OK);
+  auto before = one->Draw();
+  const COLORREF bgFirst = Record()->Classes()[0].fill.bgColor;
+  Answer set = Method(fg.get(), "SetNodes",
+                      {DoubleArray({0, 1}), LongArray({int32_t(RGB(255, 0, 0)), int32_t(RGB(0, 0, 255))})});
+  ASSERT_EQ(set.hr, S_OK) << set.description;
+  const HatchMapData* r = Record();
+  ASSERT_EQ(r->numRanges, 3);
+  EXPECT_EQ(r->fgSpectrum.GetCount(), 2);
+  EXPECT_EQ(r->Classes()[0].fill.fgColor, RGB(255, 0, 0));
+  EXPECT_EQ(r->Classes()[2].fill.fgColor, RGB(0, 0, 255));
+  EXPECT_EQ(r->Classes()[1].fill.fgColor, r->fgSpectrum.GetColor(0.5));
+  EXPECT_NE(r->Classes()[1].fill.fgColor, RGB(1, 2, 3));
+  // the background spectrum was not touched
+  EXPECT_EQ(r->Classes()[0].fill.bgColor, bgFirst);
+  auto after = one->Draw();
+  EXPECT_FALSE(SamePictures(*before, *after));
+  // the object reads what the committed record holds
+  Answer colors = Get(fg.get(), "NodeColors");
+  ASSERT_EQ(colors.hr, S_OK);
+  ASSERT_TRUE(colors.value.vt & VT_ARRAY);
+  EXPECT_EQ(SafeArrayTotalCount(colors.value.parray), 2u);
+}
+
 TEST_F(FormatObjectsTest, AFillUsedAfterItsLayerWent)
 {
   ComPtr<IDispatch> fill = Object(map.get(), "ClassFill", {VariantI4(1)});

@@ -5,6 +5,7 @@
 
 #include "document/LayerList.h"
 #include "objects/DL_Legend.h"
+#include "objects/DL_Text.h"
 
 namespace {
 
@@ -124,6 +125,43 @@ TEST_F(LegendObjectTest, CountsAreStoredUncheckedAndTheLegendStillBuilds)
   EXPECT_TRUE(one->layer->m_pLegend);
   ASSERT_EQ(Put(legend.get(), "NumColumns", {VariantBstr(""), VariantI4(0)}).hr, S_OK);
   EXPECT_TRUE(one->layer->m_pLegend);
+}
+
+// The texts of the layer's legend as drawn.
+std::vector<std::string> LegendTexts(PlotLayer* layer)
+{
+  std::vector<std::string> texts;
+  CDisplayList* items = layer->m_pLegend ? layer->m_pLegend->GetChildList() : nullptr;
+  if (items)
+    for (POSITION pos = items->GetHeadPosition(); pos;)
+      if (auto* t = dynamic_cast<DL_Text*>(items->GetNextObject(pos)))
+        texts.push_back(t->m_text.c_str());
+  return texts;
+}
+
+TEST_F(LegendObjectTest, ALabelFormatPutRebuildsTheLegendWithTheNewNumbers)
+{
+  Answer got = Get(legend.get(), "LabelFormat", {VariantBstr("")});
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> format(got.value.pdispVal);
+  auto withPrefix = [&] {
+    int n = 0;
+    for (const std::string& t : LegendTexts(one->layer))
+      n += t.find("US$") != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(withPrefix(), 0);
+  doc->SetModifiedFlag(false);
+  ASSERT_EQ(Put(format.get(), "Prefix", {VariantBstr("US$")}).hr, S_OK);
+  EXPECT_STREQ(one->layer->m_legendProps.numberFormat.prefix, "US$");
+  ASSERT_TRUE(one->layer->m_pLegend);
+  EXPECT_STREQ(static_cast<DL_Legend*>(one->layer->m_pLegend)->m_format.prefix, "US$");
+  // every class range shows the prefix now
+  EXPECT_GE(withPrefix(), 2);
+  EXPECT_TRUE(doc->IsModified());
+  Answer bad = Put(format.get(), "Type", {VariantI4(4)});
+  EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(bad.helpContext, 0x30000u + 5164);
 }
 
 TEST_F(LegendObjectTest, APutMarksTheDocumentModified)

@@ -144,6 +144,22 @@ inline Answer Method(IDispatch* d, const char* name, const std::vector<VARIANT>&
   return Call(d, name, DISPATCH_METHOD, args);
 }
 
+// One-dimensional arrays of doubles and of longs, as a script passes them.
+inline VARIANT DoubleArray(std::vector<double> v)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_R8;
+  a.parray = ArrayToSafeArray(VT_R8, int(v.size()), v.data());
+  return a;
+}
+inline VARIANT LongArray(std::vector<int32_t> v)
+{
+  VARIANT a;
+  a.vt = VT_ARRAY | VT_I4;
+  a.parray = ArrayToSafeArray(VT_I4, int(v.size()), v.data());
+  return a;
+}
+
 // The layer's map object for IDispatch (null when it has none).
 inline ComPtr<IDispatch> MapOf(PlotLayer* layer)
 {

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <strings.h>
 
+#include "base/Undo.h"
+#include "data/Import.h"
 #include "link/tests/link_support.h"
 #include "maps/PinClasses.h"
 #include "maps/PinCreation.h"
@@ -180,6 +182,21 @@ TEST_F(PinObjectTest, RefusedValuesLeaveTheSettings)
   EXPECT_EQ(Get(map.get(), "SymbolFrequency").value.lVal, before.frequency);
 }
 
+TEST_F(PinObjectTest, TheLabelFormatCommitsIntoTheLayer)
+{
+  Answer got = Get(map.get(), "LabelFormat");
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> format(got.value.pdispVal);
+  EXPECT_EQ(Get(map.get(), "LabelFormat").value.pdispVal, format.get());
+  ASSERT_EQ(Put(format.get(), "NumDigits", {VariantI4(3)}).hr, S_OK);
+  ASSERT_EQ(Put(format.get(), "Thousands", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(Record()->labelFormat.digits, 3);
+  EXPECT_TRUE(Record()->labelFormat.flags & vkc::LF_THOUSANDS);
+  EXPECT_EQ(Get(format.get(), "NumDigits").value.lVal, 3);
+  EXPECT_EQ(Put(format.get(), "NumDigits", {VariantI4(16)}).description, "Parameter 1 must be >= 0 and <= 15");
+  EXPECT_EQ(Record()->labelFormat.digits, 3);
+}
+
 TEST_F(PinObjectTest, AnglesAndBooleans)
 {
   struct Case {
@@ -225,6 +242,55 @@ TEST_F(PinObjectTest, ColumnsNeedTheirUsedColumns)
   EXPECT_EQ(Get(map.get(), "LabelCol").value.lVal, 0);
   EXPECT_EQ(Put(map.get(), "XCol", {VariantI4(7)}).description, "Parameter 1 must be >= 1 and <= 6");
   EXPECT_EQ(Get(map.get(), "XCol").value.lVal, kLongitude + 1);
+}
+
+TEST_F(PinObjectTest, PutsEqualTheSameChangeInTheSheetOnATwinDocument)
+{
+  // the twin: the same states, data and pins, made apart from this document
+  auto twin = std::make_unique<CPlotDoc>();
+  twin->m_layers.AddLayer(nullptr, true);
+  PlotLayer* other = twin->GetActiveLayer();
+  {
+    CurrentDocScope scope(twin.get(), nullptr);
+    g_nonInteractive = 1;
+    ASSERT_EQ(ImportFilesIntoLayer(other, lxtest::OneFile(lxtest::Sample("us_states.bna")).c_str(), "PrimaryIDField=2",
+                                   false),
+              1);
+    g_nonInteractive = 0;
+    std::string data = lxtest::Sample("us_states.csv");
+    ASSERT_TRUE(LinkDataFileToLayer(other, nullptr, data.data(), "", nullptr, false));
+    CPinMapSheet sheet(other, nullptr);
+    ASSERT_TRUE(sheet.InitFromLayer(PINLOC_COORDINATE, -1, -1, 0, kLongitude, kLatitude, -1, kArea, -1));
+    ASSERT_TRUE(sheet.Apply());
+  }
+  // the puts here, the same choices in the twin's sheet
+  const int undo = doc->m_nUndoCount;
+  ASSERT_EQ(Put(map.get(), "SymbolAngle", {VariantR8(30)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ShowLabel", {VariantBool(true)}).hr, S_OK);
+  EXPECT_EQ(doc->m_nUndoCount, undo);
+  {
+    CurrentDocScope scope(twin.get(), nullptr);
+    CPinMapSheet sheet(other, nullptr);
+    ASSERT_TRUE(sheet.InitFromLayer(PINLOC_COORDINATE, -1, -1, 0, kLongitude, kLatitude, -1, kArea, -1));
+    sheet.Edit()->symbolAngle = 30;
+    sheet.Edit()->flags |= PIN_SHOW_LABELS;
+    ASSERT_TRUE(sheet.Apply());
+  }
+  const PinMapData* a = Record();
+  const auto* b = dynamic_cast<const PinMapData*>(other->GetMapTypeData());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->symbolAngle, b->symbolAngle);
+  EXPECT_EQ(a->flags, b->flags);
+  EXPECT_EQ(a->locMethod, b->locMethod);
+  EXPECT_EQ(a->numClasses, b->numClasses);
+  EXPECT_EQ(a->labelFormat.digits, b->labelFormat.digits);
+  EXPECT_EQ(layer->m_idColumn, other->m_idColumn);
+  const RECT e = layer->GetExtent();
+  const std::vector<COLORREF> mine = Picture(*doc, e, 200, 120), theirs = Picture(*twin, e, 200, 120);
+  EXPECT_EQ(mine, theirs);
+  EXPECT_NE(std::count(mine.begin(), mine.end(), RGB(255, 255, 255)), static_cast<long>(mine.size()));
+  CUndoSuspendScope suspend;
+  twin.reset();
 }
 
 } // namespace

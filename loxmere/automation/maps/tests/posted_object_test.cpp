@@ -115,6 +115,26 @@ protected:
     ASSERT_TRUE(dlg.SaveDefaults());
   }
   PostSettings* Settings(PlotLayer* l) const { return *l->PostSettingsSlot(); }
+  // The picture of the document over the layer's extent.
+  static std::vector<COLORREF> Picture(CPlotDoc* d, PlotLayer* l)
+  {
+    const RECT e = l->m_extent;
+    CDibGDC dc(200, 120, 32);
+    dc.FillDib(RGB(255, 255, 255));
+    dc.SetMapMode(IMA_MM_ANISOTROPIC);
+    dc.SetWindowOrg(e.left, e.top);
+    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
+    dc.SetViewportOrg(0, 0);
+    dc.SetViewportExt(200, 120);
+    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+    CurrentDocScope scope(d, nullptr);
+    EXPECT_TRUE(d->Draw(&dc, &all, false));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 200; ++x)
+        pixels.push_back(dc.GetDibPixel(x, y));
+    return pixels;
+  }
 
   PlotLayer* layer = nullptr;
   ComPtr<IDispatch> post;
@@ -173,6 +193,23 @@ TEST_F(PostedObjectTest, TheObjectLivesAcrossCommitsAndGoesWithTheUsersOK)
   EXPECT_EQ(Put(format.get(), "Size", {VariantR8(12)}).hr, RPC_E_DISCONNECTED);
 }
 
+TEST_F(PostedObjectTest, ALabelFormatOfOneVariableChangesItsLabels)
+{
+  const std::vector<COLORREF> before = Picture(doc.get(), layer);
+  Answer got = Get(post.get(), "LabelFormat", {VariantI4(2)});
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> format(got.value.pdispVal);
+  EXPECT_EQ(Get(post.get(), "LabelFormat", {VariantI4(2)}).value.pdispVal, format.get());
+  EXPECT_NE(Get(post.get(), "LabelFormat", {VariantI4(1)}).value.pdispVal, format.get());
+  EXPECT_EQ(Get(post.get(), "LabelFormat", {VariantI4(4)}).description, "Parameter 1 must be >= 1 and <= 3");
+  ASSERT_EQ(Put(format.get(), "Prefix", {VariantBstr("WWWW")}).hr, S_OK);
+  EXPECT_STREQ(Settings(layer)->Variables()[1].labelFormat.prefix, "WWWW");
+  EXPECT_STREQ(Settings(layer)->Variables()[0].labelFormat.prefix, "");
+  EXPECT_STREQ(Settings(layer)->Variables()[2].labelFormat.prefix, "");
+  // the labels of the second column are drawn with it
+  EXPECT_NE(Picture(doc.get(), layer), before);
+}
+
 TEST_F(PostedObjectTest, APutEqualsTheSameChangeInTheDialog)
 {
   twin = std::make_unique<CPlotDoc>();
@@ -205,25 +242,7 @@ TEST_F(PostedObjectTest, APutEqualsTheSameChangeInTheDialog)
   EXPECT_EQ(layer->m_idColumn, other->m_idColumn);
   EXPECT_EQ(doc->m_nUndoCount, undo); // the puts left no undo step
   // the pictures of both documents over the layer's extent
-  auto picture = [](CPlotDoc* d, PlotLayer* l) {
-    const RECT e = l->m_extent;
-    CDibGDC dc(200, 120, 32);
-    dc.FillDib(RGB(255, 255, 255));
-    dc.SetMapMode(IMA_MM_ANISOTROPIC);
-    dc.SetWindowOrg(e.left, e.top);
-    dc.SetWindowExt(e.right - e.left, e.bottom - e.top);
-    dc.SetViewportOrg(0, 0);
-    dc.SetViewportExt(200, 120);
-    RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
-    CurrentDocScope scope(d, nullptr);
-    EXPECT_TRUE(d->Draw(&dc, &all, false));
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 200; ++x)
-        pixels.push_back(dc.GetDibPixel(x, y));
-    return pixels;
-  };
-  const std::vector<COLORREF> mine = picture(doc.get(), layer), theirs = picture(twin.get(), other);
+  const std::vector<COLORREF> mine = Picture(doc.get(), layer), theirs = Picture(twin.get(), other);
   EXPECT_EQ(mine, theirs);
   EXPECT_NE(std::count(mine.begin(), mine.end(), RGB(255, 255, 255)), static_cast<long>(mine.size()));
 }

@@ -146,6 +146,22 @@ TEST_F(PrismObjectTest, ColourMethodsAndTexturesUnderThem)
   EXPECT_EQ(Get(map.get(), "TextureMethod").value.lVal, 1);
 }
 
+TEST_F(PrismObjectTest, TheHeightSpectrumCommitsIntoTheLayer)
+{
+  Answer got = Get(map.get(), "HeightColorSpectrum");
+  ASSERT_EQ(got.hr, S_OK) << got.description;
+  ComPtr<IDispatch> spectrum(got.value.pdispVal);
+  EXPECT_EQ(Get(map.get(), "HeightColorSpectrum").value.pdispVal, spectrum.get());
+  Answer set = Method(spectrum.get(), "SetNodes",
+                      {DoubleArray({0, 0.5, 1}),
+                       LongArray({int32_t(RGB(10, 20, 30)), int32_t(RGB(200, 0, 0)), int32_t(RGB(0, 200, 0))})});
+  ASSERT_EQ(set.hr, S_OK) << set.description;
+  const ColorMap& committed = Record(one->layer)->heightColors;
+  ASSERT_EQ(committed.GetCount(), 3);
+  EXPECT_EQ(committed.GetColor(0.5), RGB(200, 0, 0));
+  EXPECT_EQ(committed.GetColor(1.0), RGB(0, 200, 0));
+}
+
 TEST_F(PrismObjectTest, ATextureFromAPngAndADamagedOneKeepsIt)
 {
   // the program's image files come through its import filters
