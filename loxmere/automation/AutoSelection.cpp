@@ -15,6 +15,12 @@
 #include "analysis/ThinDlg.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/area.h"
+#include "analysis/areaConversions.h"
+#include "analysis/areaDivide.h"
+#include "analysis/areaEnclose.h"
+#include "analysis/IntersectionPoints.h"
+#include "analysis/SmoothDlg.h"
+#include "analysis/linked/LinkedData.h"
 #include "attributes/Attributes.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
@@ -22,12 +28,17 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
+#include "exchange/MapClipboard.h"
+#include "export/Regions.h"
+#include "furniture/Emphasize.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/SelectionCommands.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "tools/AreaCommands.h"
+#include "tools/CurveCommands.h"
 
 using namespace automation;
 
@@ -143,6 +154,27 @@ public:
       t.Bind<&CAutoSelection::ThiessenPolygons>("ThiessenPolygons", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Cut>("Cut", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Copy>("Copy", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SplitPolyAreas>("SplitPolyAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CombineAreas>("CombineAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::AreaToCurve>("AreaToCurve", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CurveToArea>("CurveToArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SymmetricShapeToArea>("SymmetricShapeToArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ReverseIslandsLakes>("ReverseIslandsLakes", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ConnectCurves>("ConnectCurves", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::BreakCurveIntersection>("BreakCurveIntersection", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CurveToPoints>("CurveToPoints", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::PointsToCurve>("PointsToCurve", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SplineToRegularObject>("SplineToRegularObject", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Emphasize>("Emphasize", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SmoothBoundary>("SmoothBoundary", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Enclose>("Enclose", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DivideArea>("DivideArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DifferenceOfArea>("DifferenceOfArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CreateIntersectionPoints>("CreateIntersectionPoints", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::WeightedMeanCenter>("WeightedMeanCenter", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DefineRegionBySelection>("DefineRegionBySelection", INVOKE_FUNC);
     });
   }
   explicit CAutoSelection(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -306,6 +338,149 @@ public:
     CurrentDocScope scope(doc, nullptr);
     if (PlotLayer* active = doc->GetActiveLayer())
       DeleteSelectedObjects(active);
+    return S_OK;
+  }
+
+  // The map window's Copy: the active layer's selection on the clipboard.
+  HRESULT Copy()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CopyMapObjects(doc);
+    return S_OK;
+  }
+  // Copy, then (when the copy was made) the selection deleted.
+  HRESULT Cut()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CutMapObjects(doc);
+    return S_OK;
+  }
+
+  // ---- conversions of the active layer's selection ----
+  HRESULT SplitPolyAreas() { return Command([] { ::SplitIslandsLakes(); }); }
+  HRESULT CombineAreas() { return Command([] { ::CombineIslandsLakes(); }); }
+  HRESULT AreaToCurve() { return Command([] { ::ConvertAreasToCurves(); }); }
+  HRESULT CurveToArea() { return Command([] { ::ConvertCurvesToAreas(); }); }
+  HRESULT SymmetricShapeToArea() { return Command([] { ::ConvertShapesToAreas(); }); }
+  HRESULT ReverseIslandsLakes() { return Command([] { ::ReverseIslandsLakes(); }); }
+  HRESULT ConnectCurves() { return Command([] { ::ConnectCurves(); }); }
+  HRESULT BreakCurveIntersection() { return Command([] { ::BreakCurvesAtIntersections(); }); }
+  HRESULT CurveToPoints() { return Command([] { ::ConvertCurvesToPoints(); }); }
+  HRESULT PointsToCurve() { return Command([] { ::ConvertPointsToCurve(); }); }
+  HRESULT SplineToRegularObject() { return Command([] { ::ConvertSplinesToRegular(); }); }
+
+  // Each selected object scaled by the percentage, about the selection's
+  // centre (Group) or its own; 100 changes nothing.
+  HRESULT Emphasize(LONG percent, VARIANT_BOOL group)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    EmphasizeSelectedObjects(doc, int(percent), IsTrue(group));
+    return S_OK;
+  }
+  // The one selected area or curve of the active layer replaced by points
+  // of a spline under tension.
+  HRESULT SmoothBoundary(double tension, LONG points)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+    DisplayObject* o = list && list->GetSelectedCount() == 1 ? list->GetSelectedObject() : nullptr;
+    if (!o || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) {
+      SET_ERRLOC();
+      ThrowError(5089);
+    }
+    RECT dirty = o->m_bounds;
+    if (!SmoothBoundaries(o, int(points), tension))
+      return S_FALSE;
+    RectUnion(&dirty, &o->m_bounds);
+    list->MarkStale();
+    doc->InvalidateViews(&dirty);
+    MarkModified(doc);
+    return S_OK;
+  }
+
+  // The areas enclosed by the selected outlines, the pieces of areas cut by
+  // other selected outlines, the parts of the first area outside the rest.
+  HRESULT Enclose(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                  const BSTR& pattern, double scale, LONG cover, LONG lineColor, const BSTR& lineStyle,
+                  double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                  VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3, const BSTR& p4,
+                  const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::CreateEnclosedAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  HRESULT DivideArea(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                     const BSTR& pattern, double scale, LONG cover, LONG lineColor, const BSTR& lineStyle,
+                     double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                     VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3,
+                     const BSTR& p4, const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4,
+                     VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::DivideAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  HRESULT DifferenceOfArea(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                           VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                           const BSTR& lineStyle, double lineWidth, LONG idMethod, LONG indexStart,
+                           VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1,
+                           const BSTR& p2, const BSTR& p3, const BSTR& p4, const BSTR& s1, const BSTR& s2,
+                           const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::DifferenceOfAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  // Points where the outlines of the selected areas and curves cross.
+  HRESULT CreateIntersectionPoints(VARIANT_BOOL another, const BSTR& layerName, const BSTR& symbolSet,
+                                   LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
+                                   LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                                   VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3,
+                                   const BSTR& p4, const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4,
+                                   VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(7, idMethod, 4, 1, 3);
+    NewShapeStyle style;
+    ResolveSymbol(doc, symbolSet, symbolIndex, symbolSize, symbolFill, symbolLine, 3, &style.marker);
+    style.target = ResolveTarget(doc, another, layerName);
+    const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
+    return Finish(doc, ::CreateIntersectionPoints(style.target, &style.marker, ids, IsTrue(keep)));
+  }
+  // A point at the mean of the selected objects weighted by a column of
+  // the active layer's worksheet.
+  HRESULT WeightedMeanCenter(VARIANT_BOOL another, const BSTR& layerName, LONG pidColumn, LONG dataColumn,
+                             VARIANT_BOOL absolute, const BSTR& symbolSet, LONG symbolIndex, double symbolSize,
+                             LONG symbolFill, LONG symbolLine)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    NewShapeStyle style;
+    ResolveSymbol(doc, symbolSet, symbolIndex, symbolSize, symbolFill, symbolLine, 6, &style.marker);
+    style.target = ResolveTarget(doc, another, layerName);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active || UsedColumnCount(active) < 2) {
+      SET_ERRLOC();
+      ThrowError(5233);
+    }
+    const int pid = CheckColumnArgument(active, 2, pidColumn);
+    const int data = CheckColumnArgument(active, 3, dataColumn);
+    return Finish(doc, ::CreateWeightedMeanCenter(pid, data, IsTrue(absolute) ? 1 : 0, style.target,
+                                                  &style.marker) != nullptr);
+  }
+  // Region outlines copied from the selected enclosed objects.
+  HRESULT DefineRegionBySelection(VARIANT_BOOL deleteUsed)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CreateRegionsFromSelection(doc, IsTrue(deleteUsed));
     return S_OK;
   }
 
@@ -478,6 +653,27 @@ private:
     doc->InvalidateViews(&dirty);
     MarkModified(doc);
     return S_OK;
+  }
+  template <class Operation>
+  HRESULT Command(Operation operation)
+  {
+    CurrentDocScope scope(Doc(), nullptr);
+    operation();
+    return S_OK;
+  }
+  using AreaWorker = bool (*)(PlotLayer*, const LINEBUNDLE*, const FILLBUNDLE*, const SetOpIdOptions&, bool);
+  // The line, then the fill, then the target layer, then the worker.
+  HRESULT AreaOperation(AreaWorker worker, VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                        VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                        const BSTR& lineStyle, double lineWidth, const SetOpIdOptions& ids, VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    NewShapeStyle style;
+    ResolveLine(doc, lineColor, lineStyle, lineWidth, 10, &style.line);
+    ResolveFill(doc, fillFg, fillBg, transparent, pattern, scale, cover, 6, &style.fill);
+    style.target = ResolveTarget(doc, another, layerName);
+    return Finish(doc, worker(style.target, &style.line, &style.fill, ids, IsTrue(keep)));
   }
   HRESULT Finish(CPlotDoc* doc, bool made)
   {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "automation/AutoFurniture.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
+#include "exchange/MapClipboard.h"
 #include "in_process_objects.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
@@ -1132,6 +1134,286 @@ TEST_F(SelectionObjects, ThinningByARateTakesItsWholePart)
   EXPECT_NE(by4, by3);
   EXPECT_NE(Failure(selection.get(), "ThinBoundary", DISPATCH_METHOD, {VariantI4(4), VariantR8(1)}).find("Parameter 1"),
             std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The kinds of the active layer's objects, counted, and their area total.
+struct LayerContents {
+  int areas = 0, curves = 0, points = 0, others = 0;
+  double areaTotal = 0;
+};
+
+LayerContents ContentsOf(CDisplayList* list)
+{
+  LayerContents c;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsIDLabel())
+      continue;
+    if (o->m_kind == DOK_AREA) {
+      ++c.areas;
+      c.areaTotal += std::fabs(o->GetArea());
+    } else if (o->m_kind == DOK_CURVE) {
+      ++c.curves;
+    } else if (o->m_kind == DOK_POINT) {
+      ++c.points;
+    } else {
+      ++c.others;
+    }
+  }
+  return c;
+}
+
+class SelectionCommands : public SelectionObjects {
+protected:
+  ComPtr<IDispatch> Curve(std::vector<double> xy)
+  {
+    ComPtr<IDispatch> c =
+        Object(shapes.get(), "AddPolyLine", DISPATCH_METHOD, {VariantBool(false), Doubles(std::move(xy)), VariantI4(1)});
+    if (c) {
+      EXPECT_EQ(DispatchPut(c.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    }
+    return c;
+  }
+  ComPtr<IDispatch> Point(double x, double y)
+  {
+    ComPtr<IDispatch> c = Object(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(x), VariantR8(y), VariantI4(1)});
+    if (c) {
+      EXPECT_EQ(DispatchPut(c.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    }
+    return c;
+  }
+  LayerContents Contents() { return ContentsOf(doc->GetActiveLayer()->GetDisplayList()); }
+  // The stored area of a square of side 1.
+  double UnitArea()
+  {
+    ComPtr<IDispatch> unit = Polygon({0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, false);
+    const double a = Contents().areaTotal;
+    EXPECT_EQ(DispatchCall(unit.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+    return a;
+  }
+  HRESULT Call(const char* name, std::vector<VARIANT> args = {})
+  {
+    return DispatchCall(selection.get(), name, DISPATCH_METHOD, std::move(args), nullptr);
+  }
+};
+
+// The conversions without arguments: what the layer holds afterwards.
+TEST_F(SelectionCommands, ConversionsTurnTheSelectionIntoObjectsOfAnotherKind)
+{
+  struct Case {
+    const char* member;
+    std::function<void()> make;
+    int areas, curves, points;
+  };
+  const std::vector<double> square{0, 0, 2, 0, 2, 2, 0, 2, 0, 0}, other{3, 3, 4, 3, 4, 4, 3, 3};
+  const std::vector<Case> cases{
+      {"AreaToCurve", [&] { Polygon(square); }, 0, 1, 0},
+      {"CurveToArea", [&] { Curve({0, 0, 2, 0, 2, 2, 0, 2}); }, 1, 0, 0},
+      {"CurveToPoints", [&] { Curve({0, 0, 2, 0, 2, 2}); }, 0, 0, 3},
+      {"PointsToCurve", [&] { Point(1, 1), Point(2, 2), Point(3, 1); }, 0, 1, 0},
+      {"CombineAreas", [&] { Polygon(square), Polygon(other); }, 1, 0, 0},
+      {"ConnectCurves", [&] { Curve({0, 0, 1, 0}), Curve({1, 0, 2, 1}); }, 0, 1, 0},
+      {"ReverseIslandsLakes", [&] { Polygon(square); }, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    c.make();
+    EXPECT_EQ(Call(c.member), S_OK);
+    const LayerContents after = Contents();
+    EXPECT_EQ(after.areas, c.areas);
+    EXPECT_EQ(after.curves, c.curves);
+    EXPECT_EQ(after.points, c.points);
+    ASSERT_EQ(Call("DeselectAll"), S_OK);
+    doc->GetActiveLayer()->GetDisplayList()->SelectAll();
+    ASSERT_EQ(Call("Delete"), S_OK);
+    ASSERT_EQ(Contents().areas + Contents().curves + Contents().points, 0);
+  }
+}
+
+TEST_F(SelectionCommands, SplittingAnAreaOfTwoRingsGivesTwoAreas)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  ASSERT_EQ(DispatchCall(p.get(), "SetVertices", DISPATCH_METHOD,
+                         {Doubles({0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3, 2, 2}), Longs({4, 4}), VariantI4(1)}, nullptr),
+            S_OK);
+  ASSERT_EQ(Call("SplitPolyAreas"), S_OK);
+  EXPECT_EQ(Contents().areas, 2);
+}
+
+TEST_F(SelectionCommands, CopiedObjectsPasteIntoTheDocumentAndCutOnesLeaveIt)
+{
+  const double unit = UnitArea();
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(Call("Copy"), S_OK);
+  EXPECT_EQ(Contents().areas, 1); // a copy leaves the map alone
+  ASSERT_TRUE(PasteMapObjects(doc));
+  LayerContents after = Contents();
+  EXPECT_EQ(after.areas, 2);
+  EXPECT_NEAR(after.areaTotal, 8 * unit, 0.01 * unit);
+  ASSERT_EQ(Call("Cut"), S_OK);
+  EXPECT_EQ(Contents().areas, 1); // the pasted one, which was selected, went
+  ASSERT_TRUE(PasteMapObjects(doc));
+  EXPECT_EQ(Contents().areas, 2);
+}
+
+// The enclosed faces of two crossing outlines cover their union.
+TEST_F(SelectionCommands, EncloseMakesTheFacesOfCrossingOutlines)
+{
+  const double unit = UnitArea();
+  Curve({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Curve({1, 1, 3, 1, 3, 3, 1, 3, 1, 1});
+  ASSERT_EQ(Call("Enclose"), S_OK);
+  const LayerContents after = Contents();
+  EXPECT_EQ(after.curves, 0); // not kept
+  EXPECT_EQ(after.areas, 3);
+  EXPECT_NEAR(after.areaTotal, 7 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, DivideAreaCutsAnAreaAlongACurveIntoTwoHalves)
+{
+  const double unit = UnitArea();
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Curve({-1, 1, 3, 1});
+  ASSERT_EQ(Call("DivideArea"), S_OK);
+  const LayerContents after = Contents();
+  EXPECT_EQ(after.areas, 2);
+  EXPECT_NEAR(after.areaTotal, 4 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, DifferenceOfAreaKeepsWhatTheFirstHasOutsideTheSecond)
+{
+  const double unit = UnitArea();
+  CLayerList& layers = doc->GetLayerList();
+  std::vector<PlotLayer*> known;
+  for (POSITION pos = layers.GetHeadPosition(); pos;)
+    known.push_back(layers.GetNextLayer(pos));
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Polygon({1, 1, 3, 1, 3, 3, 1, 3, 1, 1});
+  // no layer has the name: the results go to a new layer
+  ASSERT_EQ(Call("DifferenceOfArea", {Bool(VARIANT_TRUE), VariantBstr("Differences")}), S_OK);
+  EXPECT_EQ(layers.FindByName("Differences"), nullptr);
+  EXPECT_EQ(Contents().areas, 0); // the sources were not kept
+  PlotLayer* made = nullptr;
+  for (POSITION pos = layers.GetHeadPosition(); pos;) {
+    PlotLayer* l = layers.GetNextLayer(pos);
+    if (std::find(known.begin(), known.end(), l) == known.end())
+      made = l;
+  }
+  ASSERT_TRUE(made);
+  const LayerContents pieces = ContentsOf(made->GetDisplayList());
+  EXPECT_EQ(pieces.areas, 2); // each square less the other
+  EXPECT_NEAR(pieces.areaTotal, 6 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, SmoothingNeedsOneAreaOrCurveAndGivesItTheVerticesAskedFor)
+{
+  ComPtr<IDispatch> a = Curve({0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
+  ComPtr<IDispatch> b = Curve({0, 3, 1, 4});
+  EXPECT_EQ(Failure(selection.get(), "SmoothBoundary", DISPATCH_METHOD, {VariantR8(0.5), VariantI4(20)}),
+            "Select a single Area or Curve to reshape");
+  ASSERT_EQ(DispatchPut(b.get(), "Selected", Bool(VARIANT_FALSE)), S_OK);
+  ASSERT_EQ(Call("SmoothBoundary", {VariantR8(0.5), VariantI4(20)}), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(a.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_EQ(DoublesOf(r).size(), 40u);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_NE(Failure(selection.get(), "SmoothBoundary", DISPATCH_METHOD, {VariantR8(0.5), VariantI4(1)})
+                .find("2 or more vertices required"),
+            std::string::npos);
+}
+
+TEST_F(SelectionCommands, EmphasizeScalesByThePercentAndAHundredChangesNothing)
+{
+  Polygon({1, 1, 3, 1, 3, 2, 1, 2, 1, 1});
+  VARIANT r;
+  const auto width = [&] {
+    EXPECT_EQ(DispatchCall(selection.get(), "Width", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+    return r.dblVal;
+  };
+  ASSERT_EQ(Call("Emphasize", {VariantI4(100)}), S_OK);
+  EXPECT_NEAR(width(), 2, 0.002);
+  ASSERT_EQ(Call("Emphasize", {VariantI4(150)}), S_OK);
+  EXPECT_NEAR(width(), 3, 0.005);
+}
+
+// The checks of the creating members, by parameter number.
+TEST_F(SelectionCommands, CreatingMembersCheckTheirStyleArgumentsByPosition)
+{
+  struct Case {
+    const char* member;
+    std::vector<VARIANT> args;
+    const char* message;
+  };
+  const VARIANT no = Bool(0), empty = VariantBstr("");
+  const std::vector<Case> cases{
+      {"Enclose", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(1),
+                   VariantI4(0), VariantBstr("Solid"), VariantR8(0.6)},
+       "Parameter 11 must be >= 0"},
+      {"DivideArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(0)},
+       "Parameter 7 must not be 0"},
+      {"DivideArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(3)},
+       "Parameter 8 must be >= 1"},
+      {"DifferenceOfArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("No Such Pattern")},
+       "Unknown fill pattern"},
+      {"Enclose", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(1),
+                   VariantI4(0), VariantBstr("No Such Line")},
+       "Unknown line style"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(0), VariantR8(0.2),
+                                    VariantI4(0), VariantI4(0), VariantI4(4)},
+       "Parameter 8 must be >= 1"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(0), VariantR8(0)},
+       "Parameter 5"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(-1)}, "Parameter 4"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr(std::string(40, 'x'))}, "Unknown font face"},
+      {"WeightedMeanCenter", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Default Symbols"),
+                              VariantI4(0), VariantR8(0)},
+       "Parameter 8"},
+      {"WeightedMeanCenter", {}, "Worksheet must not be empty"},
+  };
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::string got = Failure(selection.get(), c.member, DISPATCH_METHOD, c.args);
+    EXPECT_NE(got.find(c.message), std::string::npos) << got;
+  }
+  EXPECT_EQ(Contents().areas, 1); // nothing was made or removed
+  // Enclose does not check its identifier method
+  const std::string enclose = Failure(selection.get(), "Enclose",
+                                      DISPATCH_METHOD,
+                                      {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1),
+                                       VariantI4(1), VariantI4(0), VariantBstr("Solid"), VariantR8(0), VariantI4(7)});
+  EXPECT_EQ(enclose.find("Parameter 12"), std::string::npos) << enclose;
+}
+
+TEST_F(SelectionCommands, IntersectionPointsStandWhereTheCurvesCross)
+{
+  Curve({0, 0, 2, 2});
+  Curve({0, 2, 2, 0});
+  ASSERT_EQ(Call("CreateIntersectionPoints", {Bool(0)}), S_OK);
+  EXPECT_EQ(Contents().points, 1);
+}
+
+TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
+{
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  const auto count = [&] {
+    int n = 0;
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos; list->GetNextObject(pos))
+      ++n;
+    return n;
+  };
+  const int before = count();
+  ASSERT_EQ(Call("DefineRegionBySelection", {Bool(VARIANT_TRUE)}), S_OK);
+  EXPECT_EQ(count(), before); // the source gave way to its region copy
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  POSITION head = list->GetHeadPosition();
+  ASSERT_TRUE(head);
+  EXPECT_NE(list->GetNextObject(head)->m_flags & DOF_REGION, 0);
 }
 
 } // namespace
