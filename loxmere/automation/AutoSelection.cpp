@@ -33,12 +33,16 @@
 #include "furniture/Emphasize.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "inspector/DescriptionSections.h"
 #include "inspector/SelectionCommands.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "panes/ObjectProperties.h"
 #include "tools/AreaCommands.h"
 #include "tools/CurveCommands.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 using namespace automation;
 
@@ -125,6 +129,36 @@ SetOpIdOptions IdOptions(LONG method, LONG start, VARIANT_BOOL pid, VARIANT_BOOL
   return ids;
 }
 
+// The used rows of the layer's linked worksheet (0: none linked or empty).
+int UsedRowCount(PlotLayer* layer)
+{
+  LXWksDoc* sheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  HWND window = sheet ? sheet->GetSheetWindow() : nullptr;
+  int r0, c0, r1, c1;
+  if (!window || !g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(window, &r0, &c0, &r1, &c1) ||
+      r1 < r0 || c1 < c0)
+    return 0;
+  return r1 - r0 + 1;
+}
+
+// The place word of an ID label: along a curve, left or right, above or
+// below; the centre adds nothing.
+WORD IdPositionFlags(LONG method, LONG horizontal, LONG vertical)
+{
+  WORD flags = 0;
+  if (method == 2)
+    flags |= IDPOS_CURVE;
+  if (horizontal == 1)
+    flags |= IDPOS_LEFT;
+  else if (horizontal == 3)
+    flags |= IDPOS_RIGHT;
+  if (vertical == 1)
+    flags |= IDPOS_ABOVE;
+  else if (vertical == 3)
+    flags |= IDPOS_BELOW;
+  return flags;
+}
+
 class CAutoSelection final : public CAutoObject {
 public:
   static const DispatchTable& Table()
@@ -155,6 +189,10 @@ public:
       t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
       t.Bind<&CAutoSelection::Cut>("Cut", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::MoveCentroids>("MoveCentroids", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::IDPositionAndVisibility>("IDPositionAndVisibility", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::RedefineAttributes>("RedefineAttributes", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::MultiAssignAttributes>("MultiAssignAttributes", INVOKE_FUNC);
       t.Bind<&CAutoSelection::Copy>("Copy", INVOKE_FUNC);
       t.Bind<&CAutoSelection::SplitPolyAreas>("SplitPolyAreas", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CombineAreas>("CombineAreas", INVOKE_FUNC);
@@ -355,6 +393,126 @@ public:
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
     CutMapObjects(doc);
+    return S_OK;
+  }
+
+  // The centroids of the selected objects offset in the unit.
+  HRESULT MoveCentroids(double dx, double dy, LONG unit)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CDisplayList* list = List();
+    const int selected = list->GetSelectedCount();
+    if (selected == 0)
+      return S_OK;
+    int moved = 0;
+    for (DisplayObject* o : Selected()) {
+      GPOINT* centroid = o->CentroidRef();
+      if (!centroid)
+        continue;
+      GPOINT c = *centroid;
+      if (!PagePointsToCoordUnits(doc, int(unit), &c, 1)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+      c.x += dx;
+      c.y += dy;
+      if (!CoordUnitsToPagePoints(doc, int(unit), &c, 1)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+      *centroid = c;
+      if (++moved >= selected)
+        break;
+    }
+    // what a map draws at a centroid reaches beyond the object: all redrawn
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  // Places and shows or hides the PID and SID labels of the selection.
+  HRESULT IDPositionAndVisibility(VARIANT_BOOL applyPidPosition, LONG pidMethod, LONG pidH, LONG pidV,
+                                  VARIANT_BOOL applySidPosition, LONG sidMethod, LONG sidH, LONG sidV,
+                                  VARIANT_BOOL applyPidVisibility, VARIANT_BOOL showPid,
+                                  VARIANT_BOOL applySidVisibility, VARIANT_BOOL showSid)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (!IsTrue(applyPidPosition) && !IsTrue(applySidPosition) && !IsTrue(applyPidVisibility) &&
+        !IsTrue(applySidVisibility))
+      return S_OK;
+    IdLabelPositionEntry pid, sid;
+    pid.position = IdPositionFlags(pidMethod, pidH, pidV);
+    sid.position = IdPositionFlags(sidMethod, sidH, sidV);
+    pid.visible = IsTrue(showPid);
+    sid.visible = IsTrue(showSid);
+    pid.changeMask = (IsTrue(applyPidPosition) ? 1 : 0) | (IsTrue(applyPidVisibility) ? 2 : 0);
+    sid.changeMask = (IsTrue(applySidPosition) ? 1 : 0) | (IsTrue(applySidVisibility) ? 2 : 0);
+    RECT dirty;
+    RectSetEmpty(&dirty);
+    for (DisplayObject* o : Selected())
+      ApplyIdLabelPosition(o, pid, sid, &dirty);
+    if (dirty.left <= dirty.right && dirty.top <= dirty.bottom)
+      doc->InvalidateViews(&dirty);
+    List()->MarkStale();
+    MarkModified(doc);
+    return S_OK;
+  }
+  // The five attributes of the active layer's selection taken from the
+  // objects' own attributes or from worksheet columns.
+  HRESULT RedefineAttributes(LONG pidField, LONG sidField, LONG a1Field, LONG a2Field, LONG linkField, LONG pidCol,
+                             LONG sidCol, LONG a1Col, LONG a2Col, LONG linkCol)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active)
+      return S_OK;
+    const bool sheet = UsedRowCount(active) > 1;
+    const LONG fields[AttrKindCount] = {pidField, sidField, a1Field, a2Field, linkField};
+    const LONG columns[AttrKindCount] = {pidCol, sidCol, a1Col, a2Col, linkCol};
+    AttributeSources sources;
+    for (int k = 0; k < AttrKindCount; ++k) {
+      sources[k] = kSourceEmpty;
+      if (fields[k] >= 1 && fields[k] <= 5) {
+        sources[k] = int(fields[k]) - 1;
+      } else if (fields[k] == 7 && sheet) {
+        const int column = CheckColumnArgument(active, 5 + k, columns[k]);
+        if (column >= 0)
+          sources[k] = kSourceFirstColumn + column;
+      }
+    }
+    if (RedefineAttributesApply(doc, sources)) {
+      doc->InvalidateViews(nullptr);
+      MarkModified(doc);
+    }
+    return S_OK;
+  }
+  // Texts, running numbers from a start and suffixes given to the active
+  // layer's selected objects, per attribute.
+  HRESULT MultiAssignAttributes(VARIANT_BOOL editPid, const BSTR& pidText, VARIANT_BOOL editSid, const BSTR& sidText,
+                                VARIANT_BOOL editA1, const BSTR& a1Text, VARIANT_BOOL editA2, const BSTR& a2Text,
+                                VARIANT_BOOL editLink, const BSTR& linkText, LONG pidStart, const BSTR& pidSuffix,
+                                LONG sidStart, const BSTR& sidSuffix, LONG a1Start, const BSTR& a1Suffix,
+                                LONG a2Start, const BSTR& a2Suffix, LONG linkStart, const BSTR& linkSuffix)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const VARIANT_BOOL edits[AttrKindCount] = {editPid, editSid, editA1, editA2, editLink};
+    const BSTR* texts[AttrKindCount] = {&pidText, &sidText, &a1Text, &a2Text, &linkText};
+    const LONG starts[AttrKindCount] = {pidStart, sidStart, a1Start, a2Start, linkStart};
+    const BSTR* suffixes[AttrKindCount] = {&pidSuffix, &sidSuffix, &a1Suffix, &a2Suffix, &linkSuffix};
+    AttributeAssignSpecs specs;
+    for (int k = 0; k < AttrKindCount; ++k) {
+      specs[k].assign = IsTrue(edits[k]);
+      specs[k].prefix = texts[k]->c_str();
+      specs[k].startIndex = int(starts[k]);
+      specs[k].suffix = suffixes[k]->c_str();
+    }
+    if (ApplyMultiAssign(doc, specs) > 0) {
+      doc->InvalidateViews(nullptr);
+      MarkModified(doc);
+    }
     return S_OK;
   }
 

@@ -12,12 +12,14 @@
 
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
+#include "inspector/DescriptionSections.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
 #include "exchange/MapClipboard.h"
 #include "in_process_objects.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
@@ -1395,6 +1397,76 @@ TEST_F(SelectionCommands, IntersectionPointsStandWhereTheCurvesCross)
   Curve({0, 2, 2, 0});
   ASSERT_EQ(Call("CreateIntersectionPoints", {Bool(0)}), S_OK);
   EXPECT_EQ(Contents().points, 1);
+}
+
+TEST_F(SelectionCommands, MovingCentroidsOffsetsThemInTheUnitGiven)
+{
+  const double inch = std::sqrt(UnitArea()); // internal points per inch
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  POSITION head = list->GetHeadPosition();
+  DisplayObject* area = list->GetNextObject(head);
+  ASSERT_TRUE(area->CentroidRef());
+  const GPOINT before = *area->CentroidRef();
+  ASSERT_EQ(Call("MoveCentroids", {VariantR8(1), VariantR8(0.5), VariantI4(1)}), S_OK);
+  const GPOINT after = *area->CentroidRef();
+  // inches on the page: y grows upward for the script, downward inside
+  EXPECT_NEAR(after.x - before.x, inch, inch * 0.002);
+  EXPECT_NEAR(before.y - after.y, 0.5 * inch, inch * 0.002);
+  EXPECT_TRUE(doc->IsModified());
+  // nothing selected: nothing moves
+  ASSERT_EQ(Call("DeselectAll"), S_OK);
+  ASSERT_EQ(Call("MoveCentroids", {VariantR8(1), VariantR8(1), VariantI4(1)}), S_OK);
+  EXPECT_NEAR(area->CentroidRef()->x, after.x, 1e-9);
+}
+
+TEST_F(SelectionCommands, IdVisibilityAloneShowsAndHidesTheLabelsWhereTheyStand)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(DispatchPut(p.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Text* label = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->GetPIDLabel())
+      label = o->GetPIDLabel();
+  ASSERT_TRUE(label);
+  const RECT at = label->m_bounds;
+  const VARIANT no = Bool(0), yes = Bool(VARIANT_TRUE);
+  // ApplyPIDVisibility with ShowPID false hides it
+  ASSERT_EQ(Call("IDPositionAndVisibility", {no, VariantI4(1), VariantI4(2), VariantI4(2), no, VariantI4(1),
+                                             VariantI4(2), VariantI4(2), yes, no}),
+            S_OK);
+  EXPECT_TRUE(label->IsHidden());
+  ASSERT_EQ(Call("IDPositionAndVisibility", {no, VariantI4(1), VariantI4(2), VariantI4(2), no, VariantI4(1),
+                                             VariantI4(2), VariantI4(2), yes, yes}),
+            S_OK);
+  EXPECT_FALSE(label->IsHidden());
+  EXPECT_EQ(label->m_bounds.left, at.left);
+  EXPECT_EQ(label->m_bounds.top, at.top);
+  // a place above the object moves it up
+  ASSERT_EQ(Call("IDPositionAndVisibility", {yes, VariantI4(1), VariantI4(2), VariantI4(1)}), S_OK);
+  EXPECT_EQ(label->m_labelFlags & IDPOS_MASK, IDPOS_ABOVE);
+  EXPECT_LT(label->m_bounds.top, at.top);
+}
+
+TEST_F(SelectionCommands, MultiAssignNumbersTheSelectionAndRedefineSwapsAttributes)
+{
+  ComPtr<IDispatch> a = Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  ComPtr<IDispatch> b = Polygon({2, 2, 3, 2, 3, 3, 2, 2});
+  const VARIANT no = Bool(0), yes = Bool(VARIANT_TRUE), none = VariantBstr("");
+  // PID "Lot " + number from 7 + "-a"; Attribute 1 a plain text
+  ASSERT_EQ(Call("MultiAssignAttributes", {yes, VariantBstr("Lot "), no, none, yes, VariantBstr("zone"), no, none, no,
+                                           none, VariantI4(7), VariantBstr("-a")}),
+            S_OK);
+  EXPECT_EQ(std::string(Read(a.get(), "PIDName").bstrVal), "Lot 7-a");
+  EXPECT_EQ(std::string(Read(b.get(), "PIDName").bstrVal), "Lot 8-a");
+  EXPECT_EQ(std::string(Read(b.get(), "Attrib1").bstrVal), "zone");
+  // SID from the PID, PID from Attribute 1, Attribute 1 emptied
+  ASSERT_EQ(Call("RedefineAttributes", {VariantI4(3), VariantI4(1), VariantI4(6), VariantI4(4), VariantI4(5)}), S_OK);
+  EXPECT_EQ(std::string(Read(a.get(), "PIDName").bstrVal), "zone");
+  EXPECT_EQ(std::string(Read(a.get(), "SIDName").bstrVal), "Lot 7-a");
+  EXPECT_EQ(std::string(Read(b.get(), "SIDName").bstrVal), "Lot 8-a");
+  EXPECT_EQ(std::string(Read(b.get(), "Attrib1").bstrVal), "");
 }
 
 TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
