@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "analysis/ConvexHull.h"
+#include "analysis/DataReport.h"
 #include "analysis/SetOpIdOptions.h"
 #include "analysis/ThinDlg.h"
 #include "analysis/TriangulationVoronoi.h"
@@ -34,6 +35,8 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "inspector/DescriptionSections.h"
+#include "link/WorksheetData.h"
+#include "link/WorksheetWindows.h"
 #include "inspector/SelectionCommands.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -189,6 +192,8 @@ public:
       t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
       t.Bind<&CAutoSelection::Cut>("Cut", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::BoundaryRecords>("BoundaryRecords", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CentroidsReport>("CentroidsReport", INVOKE_FUNC);
       t.Bind<&CAutoSelection::MoveCentroids>("MoveCentroids", INVOKE_FUNC);
       t.Bind<&CAutoSelection::IDPositionAndVisibility>("IDPositionAndVisibility", INVOKE_FUNC);
       t.Bind<&CAutoSelection::RedefineAttributes>("RedefineAttributes", INVOKE_FUNC);
@@ -393,6 +398,29 @@ public:
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
     CutMapObjects(doc);
+    return S_OK;
+  }
+
+  // ---- reports ----
+  // A new worksheet of the linked rows of the active layer's selection.
+  HRESULT BoundaryRecords()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (LXWksDoc* records = CopySelectedRowsToNewWorksheet(doc->GetActiveLayer())) {
+      records->SetTitle("");
+      GetWorksheetWindows().Show(records, true);
+    }
+    return S_OK;
+  }
+  // The centroids of the active layer's selection in longitude and
+  // latitude or metres; map units without a coordinate system.
+  HRESULT CentroidsReport(VARIANT_BOOL bnaForm, VARIANT_BOOL latLon, VARIANT_BOOL quoteIds)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const int unit = !doc->m_mapFrame.coordSystem.IsNone() && !IsTrue(latLon) ? 4 : 3;
+    CDataReport().ShowCentroidReport(unit, IsTrue(bnaForm), IsTrue(quoteIds));
     return S_OK;
   }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "analysis/DataReport.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
 #include "inspector/DescriptionSections.h"
@@ -23,6 +24,7 @@
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -1467,6 +1469,21 @@ TEST_F(SelectionCommands, MultiAssignNumbersTheSelectionAndRedefineSwapsAttribut
   EXPECT_EQ(std::string(Read(a.get(), "SIDName").bstrVal), "Lot 7-a");
   EXPECT_EQ(std::string(Read(b.get(), "SIDName").bstrVal), "Lot 8-a");
   EXPECT_EQ(std::string(Read(b.get(), "Attrib1").bstrVal), "");
+}
+
+TEST_F(SelectionCommands, TheCentroidReportListsTheSelectionInTheDocumentsUnits)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(DispatchPut(p.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  ASSERT_EQ(Call("CentroidsReport", {Bool(0), Bool(0), Bool(VARIANT_TRUE)}), S_OK);
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_TRUE(report);
+  const std::string text = report->GetPlainText();
+  EXPECT_NE(text.find("\"Kansas\""), std::string::npos) << text; // quoted
+  if (doc->m_mapFrame.coordSystem.IsNone())
+    EXPECT_NE(text.find("Map Units"), std::string::npos) << text;
+  else
+    EXPECT_NE(text.find("Meters"), std::string::npos) << text; // LatLon false with a coordinate system
 }
 
 TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
