@@ -41,6 +41,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "linkcommands/ObjectReports.h"
 #include "panes/ObjectProperties.h"
 #include "tools/AreaCommands.h"
 #include "tools/CurveCommands.h"
@@ -194,6 +195,7 @@ public:
       t.Bind<&CAutoSelection::Cut>("Cut", INVOKE_FUNC);
       t.Bind<&CAutoSelection::BoundaryRecords>("BoundaryRecords", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CentroidsReport>("CentroidsReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectPropertyReport>("ObjectPropertyReport", INVOKE_FUNC);
       t.Bind<&CAutoSelection::MoveCentroids>("MoveCentroids", INVOKE_FUNC);
       t.Bind<&CAutoSelection::IDPositionAndVisibility>("IDPositionAndVisibility", INVOKE_FUNC);
       t.Bind<&CAutoSelection::RedefineAttributes>("RedefineAttributes", INVOKE_FUNC);
@@ -421,6 +423,26 @@ public:
     CurrentDocScope scope(doc, nullptr);
     const int unit = !doc->m_mapFrame.coordSystem.IsNone() && !IsTrue(latLon) ? 4 : 3;
     CDataReport().ShowCentroidReport(unit, IsTrue(bnaForm), IsTrue(quoteIds));
+    return S_OK;
+  }
+
+  // The property lines of the active layer's objects, as the report
+  // command gives them after its options dialog.
+  HRESULT ObjectPropertyReport(VARIANT_BOOL selectedOnly, VARIANT_BOOL visibleOnly, VARIANT_BOOL quoteIds)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active)
+      return S_OK;
+    std::vector<DisplayObject*> objects;
+    CDisplayList* list = active->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (DisplayObject* o = list->GetNextObject(pos))
+        objects.push_back(o);
+    const unsigned options = (IsTrue(selectedOnly) ? OPR_SELECTED_ONLY : 0u) |
+                             (IsTrue(visibleOnly) ? OPR_VISIBLE_ONLY : 0u) | (IsTrue(quoteIds) ? OPR_QUOTE_IDS : 0u);
+    ObjectPropertiesReport(objects, options);
     return S_OK;
   }
 

@@ -1486,6 +1486,24 @@ TEST_F(SelectionCommands, TheCentroidReportListsTheSelectionInTheDocumentsUnits)
     EXPECT_NE(text.find("Meters"), std::string::npos) << text; // LatLon false with a coordinate system
 }
 
+TEST_F(SelectionCommands, ThePropertyReportTakesTheSelectedObjectsOnlyWhenAsked)
+{
+  ComPtr<IDispatch> a = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ComPtr<IDispatch> b = Polygon({3, 3, 4, 3, 4, 4, 3, 3}, false);
+  ASSERT_EQ(DispatchPut(a.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  ASSERT_EQ(DispatchPut(b.get(), "PIDName", VariantBstr("Nebraska")), S_OK);
+  const auto report = [&](int16_t selectedOnly) {
+    EXPECT_EQ(Call("ObjectPropertyReport", {Bool(selectedOnly)}), S_OK);
+    const vkc::CReport* window = CDataReport::LastWindow();
+    return window ? window->GetPlainText() : std::string();
+  };
+  const std::string all = report(0), selected = report(VARIANT_TRUE);
+  EXPECT_NE(all.find("Kansas"), std::string::npos) << all;
+  EXPECT_NE(all.find("Nebraska"), std::string::npos) << all;
+  EXPECT_NE(selected.find("Kansas"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("Nebraska"), std::string::npos) << selected;
+}
+
 TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
 {
   Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
