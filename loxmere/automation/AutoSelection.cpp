@@ -42,6 +42,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "linkcommands/ObjectReports.h"
+#include "panes/DataManagers.h"
 #include "panes/ObjectProperties.h"
 #include "tools/AreaCommands.h"
 #include "tools/CurveCommands.h"
@@ -196,6 +197,8 @@ public:
       t.Bind<&CAutoSelection::BoundaryRecords>("BoundaryRecords", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CentroidsReport>("CentroidsReport", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ObjectPropertyReport>("ObjectPropertyReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectDataReport>("ObjectDataReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectCoordReport>("ObjectCoordReport", INVOKE_FUNC);
       t.Bind<&CAutoSelection::MoveCentroids>("MoveCentroids", INVOKE_FUNC);
       t.Bind<&CAutoSelection::IDPositionAndVisibility>("IDPositionAndVisibility", INVOKE_FUNC);
       t.Bind<&CAutoSelection::RedefineAttributes>("RedefineAttributes", INVOKE_FUNC);
@@ -426,6 +429,21 @@ public:
     return S_OK;
   }
 
+  // The rows of the Data Manager's grid, or of the Coordinate Manager's;
+  // nothing while the pane does not exist.
+  HRESULT ObjectDataReport()
+  {
+    if (CDataManagerBar* pane = CDataManagerBar::GetInstance())
+      GridReport(pane->Grid(), pane->Grid().GetMode() == CLXSuperGridCtrl::ModeStatistics ? "Object Statistics"
+                                                                                           : "Object Data");
+    return S_OK;
+  }
+  HRESULT ObjectCoordReport()
+  {
+    if (CCoordManagerBar* pane = CCoordManagerBar::GetInstance())
+      GridReport(pane->Grid(), "Object Coordinates");
+    return S_OK;
+  }
   // The property lines of the active layer's objects, as the report
   // command gives them after its options dialog.
   HRESULT ObjectPropertyReport(VARIANT_BOOL selectedOnly, VARIANT_BOOL visibleOnly, VARIANT_BOOL quoteIds)
@@ -861,6 +879,12 @@ private:
     doc->InvalidateViews(&dirty);
     MarkModified(doc);
     return S_OK;
+  }
+  static void GridReport(CLXSuperGridCtrl& grid, const char* title)
+  {
+    std::vector<int> widths;
+    const std::string text = grid.GetReportText(&widths);
+    CDataReport().Show(title, text, RunningTabStops(widths));
   }
   template <class Operation>
   HRESULT Command(Operation operation)

@@ -21,6 +21,7 @@
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Text.h"
+#include "panes/DataManagers.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
@@ -1502,6 +1503,28 @@ TEST_F(SelectionCommands, ThePropertyReportTakesTheSelectedObjectsOnlyWhenAsked)
   EXPECT_NE(all.find("Nebraska"), std::string::npos) << all;
   EXPECT_NE(selected.find("Kansas"), std::string::npos) << selected;
   EXPECT_EQ(selected.find("Nebraska"), std::string::npos) << selected;
+}
+
+TEST_F(SelectionCommands, GridReportsWriteTheManagerPanesRows)
+{
+  {
+    CCoordManagerBar pane;
+    pane.Grid().SetColumn(0, "Vertex", 8);
+    pane.Grid().SetColumn(1, "X", 10);
+    pane.Grid().AddRow({CString("1"), CString("12.625")});
+    ASSERT_EQ(Call("ObjectCoordReport"), S_OK);
+    const vkc::CReport* window = CDataReport::LastWindow();
+    ASSERT_TRUE(window);
+    const std::string text = window->GetPlainText();
+    EXPECT_NE(text.find("Object Coordinates"), std::string::npos) << text;
+    EXPECT_NE(text.find("12.625"), std::string::npos) << text;
+  }
+  // without the pane nothing is written
+  const vkc::CReport* before = CDataReport::LastWindow();
+  const std::string text = before ? before->GetPlainText() : std::string();
+  ASSERT_EQ(Call("ObjectCoordReport"), S_OK);
+  ASSERT_EQ(CDataReport::LastWindow(), before);
+  EXPECT_EQ(before ? before->GetPlainText() : std::string(), text);
 }
 
 TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
