@@ -43,6 +43,7 @@
 #include "objects/DisplayObject.h"
 #include "linkcommands/ObjectReports.h"
 #include "panes/DataManagers.h"
+#include "panes/ObjectManagerBar.h"
 #include "panes/ObjectProperties.h"
 #include "tools/AreaCommands.h"
 #include "tools/CurveCommands.h"
@@ -626,6 +627,8 @@ public:
     list->MarkStale();
     doc->InvalidateViews(&dirty);
     MarkModified(doc);
+    if (CObjectManagerBar* pane = CObjectManagerBar::GetInstance())
+      pane->List().RedrawObjectRow(o);
     return S_OK;
   }
 
