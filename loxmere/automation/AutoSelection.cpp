@@ -10,6 +10,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "afx/Input.h"
 #include "analysis/ConvexHull.h"
 #include "analysis/DataReport.h"
 #include "analysis/SetOpIdOptions.h"
@@ -403,6 +404,7 @@ public:
   {
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
+    CWaitCursor wait;
     CutMapObjects(doc);
     return S_OK;
   }

@@ -1527,6 +1527,19 @@ TEST_F(SelectionCommands, GridReportsWriteTheManagerPanesRows)
   EXPECT_EQ(before ? before->GetPlainText() : std::string(), text);
 }
 
+TEST_F(SelectionCommands, CopyThroughAnotherLayersSelectionCopiesTheActiveLayers)
+{
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ComPtr<IDispatch> roads =
+      Object(Get(document.get(), "Layers").get(), "Item", DISPATCH_METHOD, {VariantBstr("roads")});
+  ASSERT_TRUE(roads);
+  ComPtr<IDispatch> other = Get(roads.get(), "Selection");
+  ASSERT_TRUE(other);
+  ASSERT_EQ(DispatchCall(other.get(), "Copy", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_TRUE(PasteMapObjects(doc));
+  EXPECT_EQ(Contents().areas, 2);
+}
+
 TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
 {
   Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
