@@ -10,11 +10,19 @@
 #include <cmath>
 #include <strings.h>
 
+#include "afx/Input.h"
 #include "analysis/ConvexHull.h"
+#include "analysis/DataReport.h"
 #include "analysis/SetOpIdOptions.h"
 #include "analysis/ThinDlg.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/area.h"
+#include "analysis/areaConversions.h"
+#include "analysis/areaDivide.h"
+#include "analysis/areaEnclose.h"
+#include "analysis/IntersectionPoints.h"
+#include "analysis/SmoothDlg.h"
+#include "analysis/linked/LinkedData.h"
 #include "attributes/Attributes.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
@@ -22,12 +30,26 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
+#include "exchange/MapClipboard.h"
+#include "export/Regions.h"
+#include "furniture/Emphasize.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "inspector/DescriptionSections.h"
+#include "link/WorksheetData.h"
+#include "link/WorksheetWindows.h"
 #include "inspector/SelectionCommands.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
+#include "linkcommands/ObjectReports.h"
+#include "panes/DataManagers.h"
+#include "panes/ObjectManagerBar.h"
+#include "panes/ObjectProperties.h"
+#include "tools/AreaCommands.h"
+#include "tools/CurveCommands.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 using namespace automation;
 
@@ -114,6 +136,36 @@ SetOpIdOptions IdOptions(LONG method, LONG start, VARIANT_BOOL pid, VARIANT_BOOL
   return ids;
 }
 
+// The used rows of the layer's linked worksheet (0: none linked or empty).
+int UsedRowCount(PlotLayer* layer)
+{
+  LXWksDoc* sheet = layer ? layer->GetLinkedWorksheet() : nullptr;
+  HWND window = sheet ? sheet->GetSheetWindow() : nullptr;
+  int r0, c0, r1, c1;
+  if (!window || !g_wks.engine.wksGetUsedRange || !g_wks.engine.wksGetUsedRange(window, &r0, &c0, &r1, &c1) ||
+      r1 < r0 || c1 < c0)
+    return 0;
+  return r1 - r0 + 1;
+}
+
+// The place word of an ID label: along a curve, left or right, above or
+// below; the centre adds nothing.
+WORD IdPositionFlags(LONG method, LONG horizontal, LONG vertical)
+{
+  WORD flags = 0;
+  if (method == 2)
+    flags |= IDPOS_CURVE;
+  if (horizontal == 1)
+    flags |= IDPOS_LEFT;
+  else if (horizontal == 3)
+    flags |= IDPOS_RIGHT;
+  if (vertical == 1)
+    flags |= IDPOS_ABOVE;
+  else if (vertical == 3)
+    flags |= IDPOS_BELOW;
+  return flags;
+}
+
 class CAutoSelection final : public CAutoObject {
 public:
   static const DispatchTable& Table()
@@ -143,6 +195,36 @@ public:
       t.Bind<&CAutoSelection::ThiessenPolygons>("ThiessenPolygons", INVOKE_FUNC);
       t.Bind<&CAutoSelection::CreateConvexHull>("CreateConvexHull", INVOKE_FUNC);
       t.Bind<&CAutoSelection::ThinBoundary>("ThinBoundary", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Cut>("Cut", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::BoundaryRecords>("BoundaryRecords", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CentroidsReport>("CentroidsReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectPropertyReport>("ObjectPropertyReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectDataReport>("ObjectDataReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ObjectCoordReport>("ObjectCoordReport", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::MoveCentroids>("MoveCentroids", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::IDPositionAndVisibility>("IDPositionAndVisibility", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::RedefineAttributes>("RedefineAttributes", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::MultiAssignAttributes>("MultiAssignAttributes", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Copy>("Copy", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SplitPolyAreas>("SplitPolyAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CombineAreas>("CombineAreas", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::AreaToCurve>("AreaToCurve", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CurveToArea>("CurveToArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SymmetricShapeToArea>("SymmetricShapeToArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ReverseIslandsLakes>("ReverseIslandsLakes", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::ConnectCurves>("ConnectCurves", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::BreakCurveIntersection>("BreakCurveIntersection", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CurveToPoints>("CurveToPoints", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::PointsToCurve>("PointsToCurve", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SplineToRegularObject>("SplineToRegularObject", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Emphasize>("Emphasize", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::SmoothBoundary>("SmoothBoundary", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::Enclose>("Enclose", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DivideArea>("DivideArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DifferenceOfArea>("DifferenceOfArea", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CreateIntersectionPoints>("CreateIntersectionPoints", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::WeightedMeanCenter>("WeightedMeanCenter", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::DefineRegionBySelection>("DefineRegionBySelection", INVOKE_FUNC);
     });
   }
   explicit CAutoSelection(PlotLayer* layer) : CAutoObject(&Table(), layer), m_layer(layer) {}
@@ -306,6 +388,330 @@ public:
     CurrentDocScope scope(doc, nullptr);
     if (PlotLayer* active = doc->GetActiveLayer())
       DeleteSelectedObjects(active);
+    return S_OK;
+  }
+
+  // The map window's Copy: the active layer's selection on the clipboard.
+  HRESULT Copy()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CopyMapObjects(doc);
+    return S_OK;
+  }
+  // Copy, then (when the copy was made) the selection deleted.
+  HRESULT Cut()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CWaitCursor wait;
+    CutMapObjects(doc);
+    return S_OK;
+  }
+
+  // ---- reports ----
+  // A new worksheet of the linked rows of the active layer's selection.
+  HRESULT BoundaryRecords()
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (LXWksDoc* records = CopySelectedRowsToNewWorksheet(doc->GetActiveLayer())) {
+      records->SetTitle("");
+      GetWorksheetWindows().Show(records, true);
+    }
+    return S_OK;
+  }
+  // The centroids of the active layer's selection in longitude and
+  // latitude or metres; map units without a coordinate system.
+  HRESULT CentroidsReport(VARIANT_BOOL bnaForm, VARIANT_BOOL latLon, VARIANT_BOOL quoteIds)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const int unit = !doc->m_mapFrame.coordSystem.IsNone() && !IsTrue(latLon) ? 4 : 3;
+    CDataReport().ShowCentroidReport(unit, IsTrue(bnaForm), IsTrue(quoteIds));
+    return S_OK;
+  }
+
+  // The rows of the Data Manager's grid, or of the Coordinate Manager's;
+  // nothing while the pane does not exist.
+  HRESULT ObjectDataReport()
+  {
+    if (CDataManagerBar* pane = CDataManagerBar::GetInstance())
+      GridReport(pane->Grid(), pane->Grid().GetMode() == CLXSuperGridCtrl::ModeStatistics ? "Object Statistics"
+                                                                                           : "Object Data");
+    return S_OK;
+  }
+  HRESULT ObjectCoordReport()
+  {
+    if (CCoordManagerBar* pane = CCoordManagerBar::GetInstance())
+      GridReport(pane->Grid(), "Object Coordinates");
+    return S_OK;
+  }
+  // The property lines of the active layer's objects, as the report
+  // command gives them after its options dialog.
+  HRESULT ObjectPropertyReport(VARIANT_BOOL selectedOnly, VARIANT_BOOL visibleOnly, VARIANT_BOOL quoteIds)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active)
+      return S_OK;
+    std::vector<DisplayObject*> objects;
+    CDisplayList* list = active->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      if (DisplayObject* o = list->GetNextObject(pos))
+        objects.push_back(o);
+    const unsigned options = (IsTrue(selectedOnly) ? OPR_SELECTED_ONLY : 0u) |
+                             (IsTrue(visibleOnly) ? OPR_VISIBLE_ONLY : 0u) | (IsTrue(quoteIds) ? OPR_QUOTE_IDS : 0u);
+    ObjectPropertiesReport(objects, options);
+    return S_OK;
+  }
+
+  // The centroids of the selected objects offset in the unit.
+  HRESULT MoveCentroids(double dx, double dy, LONG unit)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CDisplayList* list = List();
+    const int selected = list->GetSelectedCount();
+    if (selected == 0)
+      return S_OK;
+    int moved = 0;
+    for (DisplayObject* o : Selected()) {
+      GPOINT* centroid = o->CentroidRef();
+      if (!centroid)
+        continue;
+      GPOINT c = *centroid;
+      if (!PagePointsToCoordUnits(doc, int(unit), &c, 1)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+      c.x += dx;
+      c.y += dy;
+      if (!CoordUnitsToPagePoints(doc, int(unit), &c, 1)) {
+        SET_ERRLOC();
+        ThrowError(5220);
+      }
+      *centroid = c;
+      if (++moved >= selected)
+        break;
+    }
+    // what a map draws at a centroid reaches beyond the object: all redrawn
+    doc->InvalidateViews(nullptr);
+    MarkModified(doc);
+    return S_OK;
+  }
+  // Places and shows or hides the PID and SID labels of the selection.
+  HRESULT IDPositionAndVisibility(VARIANT_BOOL applyPidPosition, LONG pidMethod, LONG pidH, LONG pidV,
+                                  VARIANT_BOOL applySidPosition, LONG sidMethod, LONG sidH, LONG sidV,
+                                  VARIANT_BOOL applyPidVisibility, VARIANT_BOOL showPid,
+                                  VARIANT_BOOL applySidVisibility, VARIANT_BOOL showSid)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    if (!IsTrue(applyPidPosition) && !IsTrue(applySidPosition) && !IsTrue(applyPidVisibility) &&
+        !IsTrue(applySidVisibility))
+      return S_OK;
+    IdLabelPositionEntry pid, sid;
+    pid.position = IdPositionFlags(pidMethod, pidH, pidV);
+    sid.position = IdPositionFlags(sidMethod, sidH, sidV);
+    pid.visible = IsTrue(showPid);
+    sid.visible = IsTrue(showSid);
+    pid.changeMask = (IsTrue(applyPidPosition) ? 1 : 0) | (IsTrue(applyPidVisibility) ? 2 : 0);
+    sid.changeMask = (IsTrue(applySidPosition) ? 1 : 0) | (IsTrue(applySidVisibility) ? 2 : 0);
+    RECT dirty;
+    RectSetEmpty(&dirty);
+    for (DisplayObject* o : Selected())
+      ApplyIdLabelPosition(o, pid, sid, &dirty);
+    if (dirty.left <= dirty.right && dirty.top <= dirty.bottom)
+      doc->InvalidateViews(&dirty);
+    List()->MarkStale();
+    MarkModified(doc);
+    return S_OK;
+  }
+  // The five attributes of the active layer's selection taken from the
+  // objects' own attributes or from worksheet columns.
+  HRESULT RedefineAttributes(LONG pidField, LONG sidField, LONG a1Field, LONG a2Field, LONG linkField, LONG pidCol,
+                             LONG sidCol, LONG a1Col, LONG a2Col, LONG linkCol)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active)
+      return S_OK;
+    const bool sheet = UsedRowCount(active) > 1;
+    const LONG fields[AttrKindCount] = {pidField, sidField, a1Field, a2Field, linkField};
+    const LONG columns[AttrKindCount] = {pidCol, sidCol, a1Col, a2Col, linkCol};
+    AttributeSources sources;
+    for (int k = 0; k < AttrKindCount; ++k) {
+      sources[k] = kSourceEmpty;
+      if (fields[k] >= 1 && fields[k] <= 5) {
+        sources[k] = int(fields[k]) - 1;
+      } else if (fields[k] == 7 && sheet) {
+        const int column = CheckColumnArgument(active, 5 + k, columns[k]);
+        if (column >= 0)
+          sources[k] = kSourceFirstColumn + column;
+      }
+    }
+    if (RedefineAttributesApply(doc, sources)) {
+      doc->InvalidateViews(nullptr);
+      MarkModified(doc);
+    }
+    return S_OK;
+  }
+  // Texts, running numbers from a start and suffixes given to the active
+  // layer's selected objects, per attribute.
+  HRESULT MultiAssignAttributes(VARIANT_BOOL editPid, const BSTR& pidText, VARIANT_BOOL editSid, const BSTR& sidText,
+                                VARIANT_BOOL editA1, const BSTR& a1Text, VARIANT_BOOL editA2, const BSTR& a2Text,
+                                VARIANT_BOOL editLink, const BSTR& linkText, LONG pidStart, const BSTR& pidSuffix,
+                                LONG sidStart, const BSTR& sidSuffix, LONG a1Start, const BSTR& a1Suffix,
+                                LONG a2Start, const BSTR& a2Suffix, LONG linkStart, const BSTR& linkSuffix)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    const VARIANT_BOOL edits[AttrKindCount] = {editPid, editSid, editA1, editA2, editLink};
+    const BSTR* texts[AttrKindCount] = {&pidText, &sidText, &a1Text, &a2Text, &linkText};
+    const LONG starts[AttrKindCount] = {pidStart, sidStart, a1Start, a2Start, linkStart};
+    const BSTR* suffixes[AttrKindCount] = {&pidSuffix, &sidSuffix, &a1Suffix, &a2Suffix, &linkSuffix};
+    AttributeAssignSpecs specs;
+    for (int k = 0; k < AttrKindCount; ++k) {
+      specs[k].assign = IsTrue(edits[k]);
+      specs[k].prefix = texts[k]->c_str();
+      specs[k].startIndex = int(starts[k]);
+      specs[k].suffix = suffixes[k]->c_str();
+    }
+    if (ApplyMultiAssign(doc, specs) > 0) {
+      doc->InvalidateViews(nullptr);
+      MarkModified(doc);
+    }
+    return S_OK;
+  }
+
+  // ---- conversions of the active layer's selection ----
+  HRESULT SplitPolyAreas() { return Command([] { ::SplitIslandsLakes(); }); }
+  HRESULT CombineAreas() { return Command([] { ::CombineIslandsLakes(); }); }
+  HRESULT AreaToCurve() { return Command([] { ::ConvertAreasToCurves(); }); }
+  HRESULT CurveToArea() { return Command([] { ::ConvertCurvesToAreas(); }); }
+  HRESULT SymmetricShapeToArea() { return Command([] { ::ConvertShapesToAreas(); }); }
+  HRESULT ReverseIslandsLakes() { return Command([] { ::ReverseIslandsLakes(); }); }
+  HRESULT ConnectCurves() { return Command([] { ::ConnectCurves(); }); }
+  HRESULT BreakCurveIntersection() { return Command([] { ::BreakCurvesAtIntersections(); }); }
+  HRESULT CurveToPoints() { return Command([] { ::ConvertCurvesToPoints(); }); }
+  HRESULT PointsToCurve() { return Command([] { ::ConvertPointsToCurve(); }); }
+  HRESULT SplineToRegularObject() { return Command([] { ::ConvertSplinesToRegular(); }); }
+
+  // Each selected object scaled by the percentage, about the selection's
+  // centre (Group) or its own; 100 changes nothing.
+  HRESULT Emphasize(LONG percent, VARIANT_BOOL group)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    EmphasizeSelectedObjects(doc, int(percent), IsTrue(group));
+    return S_OK;
+  }
+  // The one selected area or curve of the active layer replaced by points
+  // of a spline under tension.
+  HRESULT SmoothBoundary(double tension, LONG points)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* active = doc->GetActiveLayer();
+    CDisplayList* list = active ? active->GetDisplayList() : nullptr;
+    DisplayObject* o = list && list->GetSelectedCount() == 1 ? list->GetSelectedObject() : nullptr;
+    if (!o || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE)) {
+      SET_ERRLOC();
+      ThrowError(5089);
+    }
+    RECT dirty = o->m_bounds;
+    if (!SmoothBoundaries(o, int(points), tension))
+      return S_FALSE;
+    RectUnion(&dirty, &o->m_bounds);
+    list->MarkStale();
+    doc->InvalidateViews(&dirty);
+    MarkModified(doc);
+    if (CObjectManagerBar* pane = CObjectManagerBar::GetInstance())
+      pane->List().RedrawObjectRow(o);
+    return S_OK;
+  }
+
+  // The areas enclosed by the selected outlines, the pieces of areas cut by
+  // other selected outlines, the parts of the first area outside the rest.
+  HRESULT Enclose(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                  const BSTR& pattern, double scale, LONG cover, LONG lineColor, const BSTR& lineStyle,
+                  double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                  VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3, const BSTR& p4,
+                  const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::CreateEnclosedAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  HRESULT DivideArea(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
+                     const BSTR& pattern, double scale, LONG cover, LONG lineColor, const BSTR& lineStyle,
+                     double lineWidth, LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                     VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3,
+                     const BSTR& p4, const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4,
+                     VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::DivideAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  HRESULT DifferenceOfArea(VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                           VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                           const BSTR& lineStyle, double lineWidth, LONG idMethod, LONG indexStart,
+                           VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1,
+                           const BSTR& p2, const BSTR& p3, const BSTR& p4, const BSTR& s1, const BSTR& s2,
+                           const BSTR& s3, const BSTR& s4, VARIANT_BOOL keep)
+  {
+    return AreaOperation(&::DifferenceOfAreas, another, layerName, fillFg, fillBg, transparent, pattern, scale, cover,
+                         lineColor, lineStyle, lineWidth,
+                         IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4), keep);
+  }
+  // Points where the outlines of the selected areas and curves cross.
+  HRESULT CreateIntersectionPoints(VARIANT_BOOL another, const BSTR& layerName, const BSTR& symbolSet,
+                                   LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
+                                   LONG idMethod, LONG indexStart, VARIANT_BOOL pid, VARIANT_BOOL sid,
+                                   VARIANT_BOOL a1, VARIANT_BOOL a2, const BSTR& p1, const BSTR& p2, const BSTR& p3,
+                                   const BSTR& p4, const BSTR& s1, const BSTR& s2, const BSTR& s3, const BSTR& s4,
+                                   VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CheckNumericArgument(7, idMethod, 4, 1, 3);
+    NewShapeStyle style;
+    ResolveSymbol(doc, symbolSet, symbolIndex, symbolSize, symbolFill, symbolLine, 3, &style.marker);
+    style.target = ResolveTarget(doc, another, layerName);
+    const SetOpIdOptions ids = IdOptions(idMethod, indexStart, pid, sid, a1, a2, p1, p2, p3, p4, s1, s2, s3, s4);
+    return Finish(doc, ::CreateIntersectionPoints(style.target, &style.marker, ids, IsTrue(keep)));
+  }
+  // A point at the mean of the selected objects weighted by a column of
+  // the active layer's worksheet.
+  HRESULT WeightedMeanCenter(VARIANT_BOOL another, const BSTR& layerName, LONG pidColumn, LONG dataColumn,
+                             VARIANT_BOOL absolute, const BSTR& symbolSet, LONG symbolIndex, double symbolSize,
+                             LONG symbolFill, LONG symbolLine)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    NewShapeStyle style;
+    ResolveSymbol(doc, symbolSet, symbolIndex, symbolSize, symbolFill, symbolLine, 6, &style.marker);
+    style.target = ResolveTarget(doc, another, layerName);
+    PlotLayer* active = doc->GetActiveLayer();
+    if (!active || UsedColumnCount(active) < 2) {
+      SET_ERRLOC();
+      ThrowError(5233);
+    }
+    const int pid = CheckColumnArgument(active, 2, pidColumn);
+    const int data = CheckColumnArgument(active, 3, dataColumn);
+    return Finish(doc, ::CreateWeightedMeanCenter(pid, data, IsTrue(absolute) ? 1 : 0, style.target,
+                                                  &style.marker) != nullptr);
+  }
+  // Region outlines copied from the selected enclosed objects.
+  HRESULT DefineRegionBySelection(VARIANT_BOOL deleteUsed)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    CreateRegionsFromSelection(doc, IsTrue(deleteUsed));
     return S_OK;
   }
 
@@ -478,6 +884,33 @@ private:
     doc->InvalidateViews(&dirty);
     MarkModified(doc);
     return S_OK;
+  }
+  static void GridReport(CLXSuperGridCtrl& grid, const char* title)
+  {
+    std::vector<int> widths;
+    const std::string text = grid.GetReportText(&widths);
+    CDataReport().Show(title, text, RunningTabStops(widths));
+  }
+  template <class Operation>
+  HRESULT Command(Operation operation)
+  {
+    CurrentDocScope scope(Doc(), nullptr);
+    operation();
+    return S_OK;
+  }
+  using AreaWorker = bool (*)(PlotLayer*, const LINEBUNDLE*, const FILLBUNDLE*, const SetOpIdOptions&, bool);
+  // The line, then the fill, then the target layer, then the worker.
+  HRESULT AreaOperation(AreaWorker worker, VARIANT_BOOL another, const BSTR& layerName, LONG fillFg, LONG fillBg,
+                        VARIANT_BOOL transparent, const BSTR& pattern, double scale, LONG cover, LONG lineColor,
+                        const BSTR& lineStyle, double lineWidth, const SetOpIdOptions& ids, VARIANT_BOOL keep)
+  {
+    CPlotDoc* doc = Doc();
+    CurrentDocScope scope(doc, nullptr);
+    NewShapeStyle style;
+    ResolveLine(doc, lineColor, lineStyle, lineWidth, 10, &style.line);
+    ResolveFill(doc, fillFg, fillBg, transparent, pattern, scale, cover, 6, &style.fill);
+    style.target = ResolveTarget(doc, another, layerName);
+    return Finish(doc, worker(style.target, &style.line, &style.fill, ids, IsTrue(keep)));
   }
   HRESULT Finish(CPlotDoc* doc, bool made)
   {

@@ -6,21 +6,28 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
+#include "analysis/DataReport.h"
 #include "automation/AutoBase.h"
 #include "automation/AutoFurniture.h"
+#include "inspector/DescriptionSections.h"
 #include "document/LayerList.h"
 #include "document/PlotLayer.h"
+#include "exchange/MapClipboard.h"
 #include "in_process_objects.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_ScaleBar.h"
+#include "objects/DL_Text.h"
+#include "panes/DataManagers.h"
 #include "VoDivUze3/LabelFormat.h"
 #include "objects/DisplayList.h"
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
+#include "VoDivUze3/Report.h"
 
 namespace {
 
@@ -1203,6 +1210,424 @@ TEST_F(SelectionObjects, ThinningByARateTakesItsWholePart)
   EXPECT_NE(by4, by3);
   EXPECT_NE(Failure(selection.get(), "ThinBoundary", DISPATCH_METHOD, {VariantI4(4), VariantR8(1)}).find("Parameter 1"),
             std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The kinds of the active layer's objects, counted, and their area total.
+struct LayerContents {
+  int areas = 0, curves = 0, points = 0, others = 0;
+  double areaTotal = 0;
+};
+
+LayerContents ContentsOf(CDisplayList* list)
+{
+  LayerContents c;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsIDLabel())
+      continue;
+    if (o->m_kind == DOK_AREA) {
+      ++c.areas;
+      c.areaTotal += std::fabs(o->GetArea());
+    } else if (o->m_kind == DOK_CURVE) {
+      ++c.curves;
+    } else if (o->m_kind == DOK_POINT) {
+      ++c.points;
+    } else {
+      ++c.others;
+    }
+  }
+  return c;
+}
+
+class SelectionCommands : public SelectionObjects {
+protected:
+  ComPtr<IDispatch> Curve(std::vector<double> xy)
+  {
+    ComPtr<IDispatch> c =
+        Object(shapes.get(), "AddPolyLine", DISPATCH_METHOD, {VariantBool(false), Doubles(std::move(xy)), VariantI4(1)});
+    if (c) {
+      EXPECT_EQ(DispatchPut(c.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    }
+    return c;
+  }
+  ComPtr<IDispatch> Point(double x, double y)
+  {
+    ComPtr<IDispatch> c = Object(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(x), VariantR8(y), VariantI4(1)});
+    if (c) {
+      EXPECT_EQ(DispatchPut(c.get(), "Selected", Bool(VARIANT_TRUE)), S_OK);
+    }
+    return c;
+  }
+  LayerContents Contents() { return ContentsOf(doc->GetActiveLayer()->GetDisplayList()); }
+  // The stored area of a square of side 1.
+  double UnitArea()
+  {
+    ComPtr<IDispatch> unit = Polygon({0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, false);
+    const double a = Contents().areaTotal;
+    EXPECT_EQ(DispatchCall(unit.get(), "Delete", DISPATCH_METHOD, {}, nullptr), S_OK);
+    return a;
+  }
+  HRESULT Call(const char* name, std::vector<VARIANT> args = {})
+  {
+    return DispatchCall(selection.get(), name, DISPATCH_METHOD, std::move(args), nullptr);
+  }
+};
+
+// The conversions without arguments: what the layer holds afterwards.
+TEST_F(SelectionCommands, ConversionsTurnTheSelectionIntoObjectsOfAnotherKind)
+{
+  struct Case {
+    const char* member;
+    std::function<void()> make;
+    int areas, curves, points;
+  };
+  const std::vector<double> square{0, 0, 2, 0, 2, 2, 0, 2, 0, 0}, other{3, 3, 4, 3, 4, 4, 3, 3};
+  const std::vector<Case> cases{
+      {"AreaToCurve", [&] { Polygon(square); }, 0, 1, 0},
+      {"CurveToArea", [&] { Curve({0, 0, 2, 0, 2, 2, 0, 2}); }, 1, 0, 0},
+      {"CurveToPoints", [&] { Curve({0, 0, 2, 0, 2, 2}); }, 0, 0, 3},
+      {"PointsToCurve", [&] { Point(1, 1), Point(2, 2), Point(3, 1); }, 0, 1, 0},
+      {"CombineAreas", [&] { Polygon(square), Polygon(other); }, 1, 0, 0},
+      {"ConnectCurves", [&] { Curve({0, 0, 1, 0}), Curve({1, 0, 2, 1}); }, 0, 1, 0},
+      {"ReverseIslandsLakes", [&] { Polygon(square); }, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    c.make();
+    EXPECT_EQ(Call(c.member), S_OK);
+    const LayerContents after = Contents();
+    EXPECT_EQ(after.areas, c.areas);
+    EXPECT_EQ(after.curves, c.curves);
+    EXPECT_EQ(after.points, c.points);
+    ASSERT_EQ(Call("DeselectAll"), S_OK);
+    doc->GetActiveLayer()->GetDisplayList()->SelectAll();
+    ASSERT_EQ(Call("Delete"), S_OK);
+    ASSERT_EQ(Contents().areas + Contents().curves + Contents().points, 0);
+  }
+}
+
+TEST_F(SelectionCommands, SplittingAnAreaOfTwoRingsGivesTwoAreas)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  ASSERT_EQ(DispatchCall(p.get(), "SetVertices", DISPATCH_METHOD,
+                         {Doubles({0, 0, 1, 0, 1, 1, 0, 0, 2, 2, 3, 2, 3, 3, 2, 2}), Longs({4, 4}), VariantI4(1)}, nullptr),
+            S_OK);
+  ASSERT_EQ(Call("SplitPolyAreas"), S_OK);
+  EXPECT_EQ(Contents().areas, 2);
+}
+
+TEST_F(SelectionCommands, CopiedObjectsPasteIntoTheDocumentAndCutOnesLeaveIt)
+{
+  const double unit = UnitArea();
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(Call("Copy"), S_OK);
+  EXPECT_EQ(Contents().areas, 1); // a copy leaves the map alone
+  ASSERT_TRUE(PasteMapObjects(doc));
+  LayerContents after = Contents();
+  EXPECT_EQ(after.areas, 2);
+  EXPECT_NEAR(after.areaTotal, 8 * unit, 0.01 * unit);
+  ASSERT_EQ(Call("Cut"), S_OK);
+  EXPECT_EQ(Contents().areas, 1); // the pasted one, which was selected, went
+  ASSERT_TRUE(PasteMapObjects(doc));
+  EXPECT_EQ(Contents().areas, 2);
+}
+
+// The enclosed faces of two crossing outlines cover their union.
+TEST_F(SelectionCommands, EncloseMakesTheFacesOfCrossingOutlines)
+{
+  const double unit = UnitArea();
+  Curve({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Curve({1, 1, 3, 1, 3, 3, 1, 3, 1, 1});
+  ASSERT_EQ(Call("Enclose"), S_OK);
+  const LayerContents after = Contents();
+  EXPECT_EQ(after.curves, 0); // not kept
+  EXPECT_EQ(after.areas, 3);
+  EXPECT_NEAR(after.areaTotal, 7 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, DivideAreaCutsAnAreaAlongACurveIntoTwoHalves)
+{
+  const double unit = UnitArea();
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Curve({-1, 1, 3, 1});
+  ASSERT_EQ(Call("DivideArea"), S_OK);
+  const LayerContents after = Contents();
+  EXPECT_EQ(after.areas, 2);
+  EXPECT_NEAR(after.areaTotal, 4 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, DifferenceOfAreaKeepsWhatTheFirstHasOutsideTheSecond)
+{
+  const double unit = UnitArea();
+  CLayerList& layers = doc->GetLayerList();
+  std::vector<PlotLayer*> known;
+  for (POSITION pos = layers.GetHeadPosition(); pos;)
+    known.push_back(layers.GetNextLayer(pos));
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  Polygon({1, 1, 3, 1, 3, 3, 1, 3, 1, 1});
+  // no layer has the name: the results go to a new layer
+  ASSERT_EQ(Call("DifferenceOfArea", {Bool(VARIANT_TRUE), VariantBstr("Differences")}), S_OK);
+  EXPECT_EQ(layers.FindByName("Differences"), nullptr);
+  EXPECT_EQ(Contents().areas, 0); // the sources were not kept
+  PlotLayer* made = nullptr;
+  for (POSITION pos = layers.GetHeadPosition(); pos;) {
+    PlotLayer* l = layers.GetNextLayer(pos);
+    if (std::find(known.begin(), known.end(), l) == known.end())
+      made = l;
+  }
+  ASSERT_TRUE(made);
+  const LayerContents pieces = ContentsOf(made->GetDisplayList());
+  EXPECT_EQ(pieces.areas, 2); // each square less the other
+  EXPECT_NEAR(pieces.areaTotal, 6 * unit, 0.01 * unit);
+}
+
+TEST_F(SelectionCommands, SmoothingNeedsOneAreaOrCurveAndGivesItTheVerticesAskedFor)
+{
+  ComPtr<IDispatch> a = Curve({0, 0, 1, 1, 2, 0, 3, 1, 4, 0});
+  ComPtr<IDispatch> b = Curve({0, 3, 1, 4});
+  EXPECT_EQ(Failure(selection.get(), "SmoothBoundary", DISPATCH_METHOD, {VariantR8(0.5), VariantI4(20)}),
+            "Select a single Area or Curve to reshape");
+  ASSERT_EQ(DispatchPut(b.get(), "Selected", Bool(VARIANT_FALSE)), S_OK);
+  ASSERT_EQ(Call("SmoothBoundary", {VariantR8(0.5), VariantI4(20)}), S_OK);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(a.get(), "Vertices", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+  EXPECT_EQ(DoublesOf(r).size(), 40u);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_NE(Failure(selection.get(), "SmoothBoundary", DISPATCH_METHOD, {VariantR8(0.5), VariantI4(1)})
+                .find("2 or more vertices required"),
+            std::string::npos);
+}
+
+TEST_F(SelectionCommands, EmphasizeScalesByThePercentAndAHundredChangesNothing)
+{
+  Polygon({1, 1, 3, 1, 3, 2, 1, 2, 1, 1});
+  VARIANT r;
+  const auto width = [&] {
+    EXPECT_EQ(DispatchCall(selection.get(), "Width", DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK);
+    return r.dblVal;
+  };
+  ASSERT_EQ(Call("Emphasize", {VariantI4(100)}), S_OK);
+  EXPECT_NEAR(width(), 2, 0.002);
+  ASSERT_EQ(Call("Emphasize", {VariantI4(150)}), S_OK);
+  EXPECT_NEAR(width(), 3, 0.005);
+}
+
+// The checks of the creating members, by parameter number.
+TEST_F(SelectionCommands, CreatingMembersCheckTheirStyleArgumentsByPosition)
+{
+  struct Case {
+    const char* member;
+    std::vector<VARIANT> args;
+    const char* message;
+  };
+  const VARIANT no = Bool(0), empty = VariantBstr("");
+  const std::vector<Case> cases{
+      {"Enclose", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(1),
+                   VariantI4(0), VariantBstr("Solid"), VariantR8(0.6)},
+       "Parameter 11 must be >= 0"},
+      {"DivideArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(0)},
+       "Parameter 7 must not be 0"},
+      {"DivideArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(3)},
+       "Parameter 8 must be >= 1"},
+      {"DifferenceOfArea", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("No Such Pattern")},
+       "Unknown fill pattern"},
+      {"Enclose", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1), VariantI4(1),
+                   VariantI4(0), VariantBstr("No Such Line")},
+       "Unknown line style"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(0), VariantR8(0.2),
+                                    VariantI4(0), VariantI4(0), VariantI4(4)},
+       "Parameter 8 must be >= 1"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(0), VariantR8(0)},
+       "Parameter 5"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr("Default Symbols"), VariantI4(-1)}, "Parameter 4"},
+      {"CreateIntersectionPoints", {no, empty, VariantBstr(std::string(40, 'x'))}, "Unknown font face"},
+      {"WeightedMeanCenter", {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Default Symbols"),
+                              VariantI4(0), VariantR8(0)},
+       "Parameter 8"},
+      {"WeightedMeanCenter", {}, "Worksheet must not be empty"},
+  };
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::string got = Failure(selection.get(), c.member, DISPATCH_METHOD, c.args);
+    EXPECT_NE(got.find(c.message), std::string::npos) << got;
+  }
+  EXPECT_EQ(Contents().areas, 1); // nothing was made or removed
+  // Enclose does not check its identifier method
+  const std::string enclose = Failure(selection.get(), "Enclose",
+                                      DISPATCH_METHOD,
+                                      {no, empty, VariantI4(0), VariantI4(0), no, VariantBstr("Solid"), VariantR8(1),
+                                       VariantI4(1), VariantI4(0), VariantBstr("Solid"), VariantR8(0), VariantI4(7)});
+  EXPECT_EQ(enclose.find("Parameter 12"), std::string::npos) << enclose;
+}
+
+TEST_F(SelectionCommands, IntersectionPointsStandWhereTheCurvesCross)
+{
+  Curve({0, 0, 2, 2});
+  Curve({0, 2, 2, 0});
+  ASSERT_EQ(Call("CreateIntersectionPoints", {Bool(0)}), S_OK);
+  EXPECT_EQ(Contents().points, 1);
+}
+
+TEST_F(SelectionCommands, MovingCentroidsOffsetsThemInTheUnitGiven)
+{
+  const double inch = std::sqrt(UnitArea()); // internal points per inch
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  POSITION head = list->GetHeadPosition();
+  DisplayObject* area = list->GetNextObject(head);
+  ASSERT_TRUE(area->CentroidRef());
+  const GPOINT before = *area->CentroidRef();
+  ASSERT_EQ(Call("MoveCentroids", {VariantR8(1), VariantR8(0.5), VariantI4(1)}), S_OK);
+  const GPOINT after = *area->CentroidRef();
+  // inches on the page: y grows upward for the script, downward inside
+  EXPECT_NEAR(after.x - before.x, inch, inch * 0.002);
+  EXPECT_NEAR(before.y - after.y, 0.5 * inch, inch * 0.002);
+  EXPECT_TRUE(doc->IsModified());
+  // nothing selected: nothing moves
+  ASSERT_EQ(Call("DeselectAll"), S_OK);
+  ASSERT_EQ(Call("MoveCentroids", {VariantR8(1), VariantR8(1), VariantI4(1)}), S_OK);
+  EXPECT_NEAR(area->CentroidRef()->x, after.x, 1e-9);
+}
+
+TEST_F(SelectionCommands, IdVisibilityAloneShowsAndHidesTheLabelsWhereTheyStand)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(DispatchPut(p.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DL_Text* label = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o->GetPIDLabel())
+      label = o->GetPIDLabel();
+  ASSERT_TRUE(label);
+  const RECT at = label->m_bounds;
+  const VARIANT no = Bool(0), yes = Bool(VARIANT_TRUE);
+  // ApplyPIDVisibility with ShowPID false hides it
+  ASSERT_EQ(Call("IDPositionAndVisibility", {no, VariantI4(1), VariantI4(2), VariantI4(2), no, VariantI4(1),
+                                             VariantI4(2), VariantI4(2), yes, no}),
+            S_OK);
+  EXPECT_TRUE(label->IsHidden());
+  ASSERT_EQ(Call("IDPositionAndVisibility", {no, VariantI4(1), VariantI4(2), VariantI4(2), no, VariantI4(1),
+                                             VariantI4(2), VariantI4(2), yes, yes}),
+            S_OK);
+  EXPECT_FALSE(label->IsHidden());
+  EXPECT_EQ(label->m_bounds.left, at.left);
+  EXPECT_EQ(label->m_bounds.top, at.top);
+  // a place above the object moves it up
+  ASSERT_EQ(Call("IDPositionAndVisibility", {yes, VariantI4(1), VariantI4(2), VariantI4(1)}), S_OK);
+  EXPECT_EQ(label->m_labelFlags & IDPOS_MASK, IDPOS_ABOVE);
+  EXPECT_LT(label->m_bounds.top, at.top);
+}
+
+TEST_F(SelectionCommands, MultiAssignNumbersTheSelectionAndRedefineSwapsAttributes)
+{
+  ComPtr<IDispatch> a = Polygon({0, 0, 1, 0, 1, 1, 0, 0});
+  ComPtr<IDispatch> b = Polygon({2, 2, 3, 2, 3, 3, 2, 2});
+  const VARIANT no = Bool(0), yes = Bool(VARIANT_TRUE), none = VariantBstr("");
+  // PID "Lot " + number from 7 + "-a"; Attribute 1 a plain text
+  ASSERT_EQ(Call("MultiAssignAttributes", {yes, VariantBstr("Lot "), no, none, yes, VariantBstr("zone"), no, none, no,
+                                           none, VariantI4(7), VariantBstr("-a")}),
+            S_OK);
+  EXPECT_EQ(std::string(Read(a.get(), "PIDName").bstrVal), "Lot 7-a");
+  EXPECT_EQ(std::string(Read(b.get(), "PIDName").bstrVal), "Lot 8-a");
+  EXPECT_EQ(std::string(Read(b.get(), "Attrib1").bstrVal), "zone");
+  // SID from the PID, PID from Attribute 1, Attribute 1 emptied
+  ASSERT_EQ(Call("RedefineAttributes", {VariantI4(3), VariantI4(1), VariantI4(6), VariantI4(4), VariantI4(5)}), S_OK);
+  EXPECT_EQ(std::string(Read(a.get(), "PIDName").bstrVal), "zone");
+  EXPECT_EQ(std::string(Read(a.get(), "SIDName").bstrVal), "Lot 7-a");
+  EXPECT_EQ(std::string(Read(b.get(), "SIDName").bstrVal), "Lot 8-a");
+  EXPECT_EQ(std::string(Read(b.get(), "Attrib1").bstrVal), "");
+}
+
+TEST_F(SelectionCommands, TheCentroidReportListsTheSelectionInTheDocumentsUnits)
+{
+  ComPtr<IDispatch> p = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ASSERT_EQ(DispatchPut(p.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  ASSERT_EQ(Call("CentroidsReport", {Bool(0), Bool(0), Bool(VARIANT_TRUE)}), S_OK);
+  const vkc::CReport* report = CDataReport::LastWindow();
+  ASSERT_TRUE(report);
+  const std::string text = report->GetPlainText();
+  EXPECT_NE(text.find("\"Kansas\""), std::string::npos) << text; // quoted
+  if (doc->m_mapFrame.coordSystem.IsNone())
+    EXPECT_NE(text.find("Map Units"), std::string::npos) << text;
+  else
+    EXPECT_NE(text.find("Meters"), std::string::npos) << text; // LatLon false with a coordinate system
+}
+
+TEST_F(SelectionCommands, ThePropertyReportTakesTheSelectedObjectsOnlyWhenAsked)
+{
+  ComPtr<IDispatch> a = Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ComPtr<IDispatch> b = Polygon({3, 3, 4, 3, 4, 4, 3, 3}, false);
+  ASSERT_EQ(DispatchPut(a.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  ASSERT_EQ(DispatchPut(b.get(), "PIDName", VariantBstr("Nebraska")), S_OK);
+  const auto report = [&](int16_t selectedOnly) {
+    EXPECT_EQ(Call("ObjectPropertyReport", {Bool(selectedOnly)}), S_OK);
+    const vkc::CReport* window = CDataReport::LastWindow();
+    return window ? window->GetPlainText() : std::string();
+  };
+  const std::string all = report(0), selected = report(VARIANT_TRUE);
+  EXPECT_NE(all.find("Kansas"), std::string::npos) << all;
+  EXPECT_NE(all.find("Nebraska"), std::string::npos) << all;
+  EXPECT_NE(selected.find("Kansas"), std::string::npos) << selected;
+  EXPECT_EQ(selected.find("Nebraska"), std::string::npos) << selected;
+}
+
+TEST_F(SelectionCommands, GridReportsWriteTheManagerPanesRows)
+{
+  {
+    CCoordManagerBar pane;
+    pane.Grid().SetColumn(0, "Vertex", 8);
+    pane.Grid().SetColumn(1, "X", 10);
+    pane.Grid().AddRow({CString("1"), CString("12.625")});
+    ASSERT_EQ(Call("ObjectCoordReport"), S_OK);
+    const vkc::CReport* window = CDataReport::LastWindow();
+    ASSERT_TRUE(window);
+    const std::string text = window->GetPlainText();
+    EXPECT_NE(text.find("Object Coordinates"), std::string::npos) << text;
+    EXPECT_NE(text.find("12.625"), std::string::npos) << text;
+  }
+  // without the pane nothing is written
+  const vkc::CReport* before = CDataReport::LastWindow();
+  const std::string text = before ? before->GetPlainText() : std::string();
+  ASSERT_EQ(Call("ObjectCoordReport"), S_OK);
+  ASSERT_EQ(CDataReport::LastWindow(), before);
+  EXPECT_EQ(before ? before->GetPlainText() : std::string(), text);
+}
+
+TEST_F(SelectionCommands, CopyThroughAnotherLayersSelectionCopiesTheActiveLayers)
+{
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  ComPtr<IDispatch> roads =
+      Object(Get(document.get(), "Layers").get(), "Item", DISPATCH_METHOD, {VariantBstr("roads")});
+  ASSERT_TRUE(roads);
+  ComPtr<IDispatch> other = Get(roads.get(), "Selection");
+  ASSERT_TRUE(other);
+  ASSERT_EQ(DispatchCall(other.get(), "Copy", DISPATCH_METHOD, {}, nullptr), S_OK);
+  ASSERT_TRUE(PasteMapObjects(doc));
+  EXPECT_EQ(Contents().areas, 2);
+}
+
+TEST_F(SelectionCommands, RegionsBySelectionCopyTheSelectedAreas)
+{
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  const auto count = [&] {
+    int n = 0;
+    CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+    for (POSITION pos = list->GetHeadPosition(); pos; list->GetNextObject(pos))
+      ++n;
+    return n;
+  };
+  const int before = count();
+  ASSERT_EQ(Call("DefineRegionBySelection", {Bool(VARIANT_TRUE)}), S_OK);
+  EXPECT_EQ(count(), before); // the source gave way to its region copy
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  POSITION head = list->GetHeadPosition();
+  ASSERT_TRUE(head);
+  EXPECT_NE(list->GetNextObject(head)->m_flags & DOF_REGION, 0);
 }
 
 } // namespace
