@@ -106,6 +106,17 @@ bool AddLayoutItems(CDisplayList* items, const LegendLayout& layout, const FONTB
       case LegendItem::CAPTION:
       case LegendItem::TEXT: {
         const std::string text = item.kind == LegendItem::CAPTION ? LegendCaptionText(item.text) : item.text;
+        if (item.angle != 0.0) {
+          const double radians = item.angle * 3.14159265358979323846 / 180.0;
+          const double mid = (g.left + g.right) / 2;
+          if (item.angle == -90.0)
+            made = AddLegendText(items, mid, g.top, radians, text.c_str(), itemFont, 0x0C);
+          else if (item.angle == 90.0)
+            made = AddLegendText(items, mid, g.bottom, radians, text.c_str(), itemFont, 0x0C);
+          else
+            made = AddLegendText(items, mid, (g.top + g.bottom) / 2, radians, text.c_str(), itemFont, 0x0D);
+          break;
+        }
         const WORD align = item.rightAligned ? 2 : 0;
         made = AddLegendText(items, align == 2 ? g.right : g.left, g.top, 0.0, text.c_str(), itemFont, align);
         break;

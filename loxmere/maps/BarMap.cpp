@@ -508,6 +508,8 @@ bool BuildBarMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
                               : RECT{mid - width / 2, labelLine - gap - length, mid - width / 2 + width, labelLine - gap};
         label.rect = turned ? RECT{mid - textHeight / 2, labelLine, mid + textHeight / 2, labelLine + textWidth}
                             : RECT{mid - textWidth / 2, labelLine, mid - textWidth / 2 + textWidth, labelLine + textHeight};
+        if (turned)
+          label.angle = -90.0;
         cx += column + gap;
       }
       layout->Add(bar);

@@ -173,6 +173,11 @@ struct LegendItem {
   MARKERBUNDLE marker;       // symbols (drawn at the rectangle's centre)
   std::string text;          // captions and texts
   bool rightAligned = false;
+  // Texts: degrees counter-clockwise. A text turned by -90 reads downward
+  // from the middle of the rectangle's top, by 90 upward from the middle of
+  // its bottom (left-aligned, centred across); other turns are about the
+  // rectangle's centre.
+  double angle = 0.0;
 };
 
 // The layout the map types' legend entries fill: the legend's options (the

@@ -446,6 +446,8 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
       const int ty = wedge.rect.bottom + gap;
       name.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
                          : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
+      if (turned)
+        name.angle = -90.0;
       x += c + gap;
       rowBottom = std::max<int>(rowBottom, name.rect.bottom);
     } else if (textLeft) {
@@ -505,6 +507,8 @@ bool BuildPieMapLegend(PlotLayer* layer, LegendLayout* layout, const FONTBUNDLE*
       const int ty = y0 + 2 * static_cast<int>(rmax) + gap;
       label.rect = turned ? RECT{x + c / 2 - textHeight / 2, ty, x + c / 2 + textHeight / 2, ty + width}
                           : RECT{x + c / 2 - width / 2, ty, x + c / 2 + width / 2, ty + textHeight};
+      if (turned)
+        label.angle = -90.0;
       x += c + gap;
     } else if (textLeft) {
       label.rect = RECT{x + widestLabel - width, y + r - textHeight / 2, x + widestLabel, y + r + textHeight / 2};

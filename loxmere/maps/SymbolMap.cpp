@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VoDivUze3/LabelFormat.h"
 #include "afx/Input.h"
@@ -68,16 +69,24 @@ bool PlaceSymbol(const SymbolMapData& rec, DisplayObject* object, double v, int*
   return true;
 }
 
-void DrawObjectSymbol(const SymbolMapData& rec, CProgressGDC* dc, DisplayObject* object, PlotLayer* layer,
-                      MapValueSource& values, MapValueSource* angles, const RECT* clip)
+// An object's symbol as drawn: its centre, size, angle and colours.
+struct PlacedSymbol {
+  GPOINT centre;
+  double size = 0;
+  double angle = 0;
+  bool negative = false;
+};
+
+bool PlaceObjectSymbol(const SymbolMapData& rec, CProgressGDC* dc, DisplayObject* object, PlotLayer* layer,
+                       MapValueSource& values, MapValueSource* angles, const RECT* clip, PlacedSymbol* out)
 {
   if (dc->GetGDCType() == 5 && dc->GetOutputCaps(10014))
-    return;
+    return false;
   if (object->IsHidden() && !(layer->GetFlags() & PLF_THEME_OF_HIDDEN))
-    return;
+    return false;
   double v = 0.0;
   if (!ObjectValue(values, object, &v))
-    return;
+    return false;
   bool negative = false;
   if (v < 0) {
     negative = (rec.flags & SYM_NEGATIVE_COLORS) != 0;
@@ -87,33 +96,68 @@ void DrawObjectSymbol(const SymbolMapData& rec, CProgressGDC* dc, DisplayObject*
   int size = 0;
   RECT box;
   if (!PlaceSymbol(rec, object, v, &size, &box) || size <= 0)
-    return;
+    return false;
   if (clip && !RectsIntersect(&box, clip))
-    return;
-  const GPOINT centre{(box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0};
-  MARKERBUNDLE marker;
-  marker.CopyFields(rec.symbol);
-  if (negative) {
-    marker.fillColor = rec.negativeFillColor;
-    marker.lineColor = rec.negativeEdgeColor;
-  }
-  CPlotDoc* doc = layer->GetDocument();
-  dc->SetMarkerBundle(&marker, doc ? &doc->GetFontTable() : nullptr, box.right - box.left);
+    return false;
+  out->centre = GPOINT{(box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0};
+  out->size = box.right - box.left;
+  out->negative = negative;
   double angle = WrapSymbolAngle(rec.angle);
   if (angles) {
     double a = 0.0;
     const bool has = ObjectValue(*angles, object, &a);
     angle = SymbolAngleOfValue(rec, has, a);
   }
-  const bool turned = angle != 0.0;
-  if (turned) {
-    dc->PushCTM();
-    dc->RotateCTM(angle, centre.x, centre.y);
-  }
-  dc->DrawMarker(&centre, 1);
-  if (turned)
-    dc->PopCTM();
+  out->angle = angle;
+  return true;
 }
+
+// The symbols of a pass, drawn together while their colours stay the same
+// (the context draws markers that do not meet in one path).
+class SymbolBatch {
+ public:
+  SymbolBatch(const SymbolMapData& rec, CProgressGDC* dc, const vkc::CFontTable* fonts) : m_rec(rec), m_dc(dc), m_fonts(fonts)
+  {
+  }
+  ~SymbolBatch() { Flush(); }
+  void Add(const PlacedSymbol& s)
+  {
+    if (!m_points.empty() && s.negative != m_negative)
+      Flush();
+    m_negative = s.negative;
+    m_points.push_back(IMAPOINT{s.centre.x, s.centre.y});
+    m_sizes.push_back(s.size);
+    m_angles.push_back(s.angle);
+    m_turned = m_turned || s.angle != 0.0;
+  }
+  void Flush()
+  {
+    if (m_points.empty())
+      return;
+    MARKERBUNDLE marker;
+    marker.CopyFields(m_rec.symbol);
+    if (m_negative) {
+      marker.fillColor = m_rec.negativeFillColor;
+      marker.lineColor = m_rec.negativeEdgeColor;
+    }
+    m_dc->SetMarkerBundle(&marker, m_fonts, m_sizes.front());
+    m_dc->DrawMarkers(m_points.data(), m_sizes.data(), m_turned ? m_angles.data() : nullptr,
+                      static_cast<int>(m_points.size()));
+    m_points.clear();
+    m_sizes.clear();
+    m_angles.clear();
+    m_turned = false;
+  }
+
+ private:
+  const SymbolMapData& m_rec;
+  CProgressGDC* m_dc;
+  const vkc::CFontTable* m_fonts;
+  bool m_negative = false;
+  bool m_turned = false;
+  std::vector<IMAPOINT> m_points;
+  std::vector<double> m_sizes, m_angles;
+};
 
 bool SkipObject(DisplayObject* o, bool selectedOnly)
 {
@@ -299,14 +343,31 @@ bool DrawSymbolMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool se
   if (rec->flags & SYM_ANGLE_FROM_COLUMN)
     angles = MakeLayerValueSource(layer, layer->m_idColumn, rec->angleColumn);
   // Symbols, and the labels above the symbols drawn before them.
+  CPlotDoc* doc = layer->GetDocument();
+  SymbolBatch batch(*rec, dc, doc ? &doc->GetFontTable() : nullptr);
+  // The symbols go out in batches of this many at most, so that a stop is
+  // seen soon.
+  constexpr int kBatch = 4096;
+  int pending = 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     DisplayObject* o = list->GetNextObject(pos);
     if (SkipObject(o, selectedOnly))
       continue;
-    if (o->IsBoundaryObject())
-      DrawObjectSymbol(*rec, dc, o, layer, *values, angles.get(), rect);
-    else if (o->IsIDLabel() && (!rect || RectsIntersect(&o->m_bounds, rect)))
+    if (o->IsBoundaryObject()) {
+      PlacedSymbol placed;
+      if (PlaceObjectSymbol(*rec, dc, o, layer, *values, angles.get(), rect, &placed)) {
+        batch.Add(placed);
+        ++pending;
+      }
+    } else if (o->IsIDLabel() && !o->IsHidden() && (!rect || RectsIntersect(&o->m_bounds, rect))) {
+      batch.Flush();
+      pending = 0;
       o->Draw(dc);
+    }
+    if (pending >= kBatch) {
+      batch.Flush();
+      pending = 0;
+    }
     if (dc->CallProgress())
       break;
   }
@@ -402,10 +463,12 @@ void AddSymbolLegendRows(LegendRun& run, bool negative, bool ascending)
       column = std::max(s, measure);
       at = POINT{run.x + column / 2, run.y + cell / 2};
       const int top = run.y + cell + gap;
-      if (verticalLabels)
+      if (verticalLabels) {
         label.rect = RECT{at.x - run.textHeight / 2, top, at.x - run.textHeight / 2 + run.textHeight, top + width};
-      else
+        label.angle = -90.0;
+      } else {
         label.rect = RECT{at.x - width / 2, top, at.x - width / 2 + width, top + run.textHeight};
+      }
     }
     symbol.rect = RECT{at.x - s / 2, at.y - s / 2, at.x - s / 2 + s, at.y - s / 2 + s};
     if (fixedAngle != 0.0 && s > 0)

@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <strings.h>
 #include <vector>
 
 #include "vazudur2/GdiRecords.h"
 #include "vazudur2/MetafileRecords.h"
+#include "vazudur2/TextAdvances.h"
 
 // ---------------------------------------------------------------------------
 // Metafiles: our own recording of the calls made on a recorder, played back
@@ -605,17 +607,13 @@ struct ImaDevice : ImaState {
     for (const QString& l : s.split('\n')) lines.push_back(l);
     return lines;
   }
-  // The block's box relative to the anchor in unrotated device pixels, and
-  // the baseline offsets of each line.
-  QRectF Block(const std::vector<QString>& lines, const QFontMetricsF& fm,
-               std::vector<QPointF>* origins) const {
-    double lineH = fm.height();
-    double maxW = 0;
-    for (const QString& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
-    double total = lineH * lines.size();
+  // The box of a block of `lines` lines at most maxW wide relative to the
+  // anchor, in unrotated device pixels.
+  QRectF BlockBox(double maxW, size_t lines, double ascent, double lineH) const {
+    double total = lineH * lines;
     double top;
     switch (textAlign & 0x0C) {
-      case IMA_TA_BASELINE: top = -fm.ascent(); break;
+      case IMA_TA_BASELINE: top = -ascent; break;
       case IMA_TA_BOTTOM: top = -total; break;
       case IMA_TA_VCENTER: top = -total / 2; break;
       default: top = 0; break;
@@ -626,6 +624,17 @@ struct ImaDevice : ImaState {
       case IMA_TA_RIGHT: left = -maxW; break;
       default: left = 0; break;
     }
+    return QRectF(left, top, maxW, total);
+  }
+  // The block's box relative to the anchor in unrotated device pixels, and
+  // the baseline offsets of each line.
+  QRectF Block(const std::vector<QString>& lines, const QFontMetricsF& fm,
+               std::vector<QPointF>* origins) const {
+    double lineH = fm.height();
+    double maxW = 0;
+    for (const QString& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
+    const QRectF box = BlockBox(maxW, lines.size(), fm.ascent(), lineH);
+    const double top = box.top();
     if (origins) {
       origins->clear();
       for (size_t i = 0; i < lines.size(); ++i) {
@@ -634,33 +643,67 @@ struct ImaDevice : ImaState {
         origins->push_back(QPointF(x, top + lineH * i + fm.ascent()));
       }
     }
-    return QRectF(left, top, maxW, total);
+    return box;
+  }
+  // Logical rectangle of a block at the device point a (rotation ignored)
+  void BlockRect(const QRectF& box, QPointF a, IMARECT* rect) const {
+    QTransform inv = Full().inverted();
+    QRectF dev = box.translated(a);
+    QPointF p1 = inv.map(dev.topLeft()), p2 = inv.map(dev.bottomRight());
+    rect->left = std::min(p1.x(), p2.x());
+    rect->right = std::max(p1.x(), p2.x());
+    rect->top = std::min(p1.y(), p2.y());
+    rect->bottom = std::max(p1.y(), p2.y());
+  }
+  imatext::FontKey TextFontKey(double pixelHeight) const {
+    imatext::FontKey k;
+    k.face = face;
+    k.pixels = std::max(1, int(std::lround(pixelHeight)));
+    k.style = ((textAttrib & IMA_TA_WEIGHT) >= 6 ? 1 : 0) | (textAttrib & IMA_TA_ITALIC ? 2 : 0) |
+              (textAttrib & IMA_TA_UNDERLINE ? 4 : 0) | (textAttrib & IMA_TA_STRIKEOUT ? 8 : 0) |
+              ((pitchFamily & 3) == 1 ? 16 : 0);
+    return k;
   }
   bool Text(double x, double y, const char* text, IMARECT* rect, bool draw) {
     if (!QGuiApplication::instance() || !text) return false;
     double px = TextPixels();
     if (!(px > 0) || px > kMaxGlyphPixels) return false;
+    IMAPOINT anchor{x, y};
+    if (!draw) {
+      // Measuring a plain text needs no shaping: its advances are cached.
+      std::vector<double> widths;
+      double ascent = 0, lineH = 0;
+      auto make = [](const void* c) {
+        const auto* self = static_cast<const std::pair<const ImaDevice*, double>*>(c);
+        return self->first->Font(self->second);
+      };
+      const std::pair<const ImaDevice*, double> context{this, px};
+      if (imatext::PlainTextLines(TextFontKey(px), make, &context, text, &widths, &ascent, &lineH)) {
+        if (rect) {
+          double maxW = 0;
+          for (double w : widths) maxW = std::max(maxW, w);
+          BlockRect(BlockBox(maxW, widths.size(), ascent, lineH), Map(&anchor, 1)[0], rect);
+        }
+        return true;
+      }
+    }
     QFont font = Font(px);
     QFontMetricsF fm(font);
     std::vector<QString> lines = Lines(text);
     std::vector<QPointF> origins;
     QRectF box = Block(lines, fm, &origins);
-    IMAPOINT anchor{x, y};
     QPointF a = Map(&anchor, 1)[0];
-    if (rect) {
-      // Logical rectangle of the block (rotation ignored)
-      QTransform inv = Full().inverted();
-      QRectF dev = box.translated(a);
-      QPointF p1 = inv.map(dev.topLeft()), p2 = inv.map(dev.bottomRight());
-      rect->left = std::min(p1.x(), p2.x());
-      rect->right = std::max(p1.x(), p2.x());
-      rect->top = std::min(p1.y(), p2.y());
-      rect->bottom = std::max(p1.y(), p2.y());
-    }
+    if (rect) BlockRect(box, a, rect);
     if (!draw) return true;
+    // A turned transformation turns the text with it about its anchor, as
+    // it does markers.
+    const QTransform full = Full();
+    const double turn = std::atan2(full.m12(), full.m11());
+    const bool turned = std::fabs(turn) > 1e-12;
     if (pathOpen) {
       QTransform t;
       t.translate(a.x(), a.y());
+      if (turned) t.rotateRadians(turn);
       t.rotate(-textAngle);
       for (size_t i = 0; i < lines.size(); ++i) {
         QPainterPath glyphs;
@@ -674,6 +717,7 @@ struct ImaDevice : ImaState {
     p->save();
     QTransform t = p->worldTransform();
     t.translate(a.x(), a.y());
+    if (turned) t.rotateRadians(turn);
     t.rotate(-textAngle);
     p->setWorldTransform(t);
     if (textBkMode == IMA_OPAQUE) p->fillRect(box, Qc(textBk));
@@ -734,65 +778,177 @@ struct ImaDevice : ImaState {
       return true;
     }
     int n = -1 - marker;
-    double h = s / 2;
     QPen pen(Qc(markerLine));
     pen.setWidthF(0);
     for (const QPointF& c : at) {
       QPainterPath path;  // this marker's outline (this->path: the open path)
-      switch (n) {
-        case IMA_MK_CIRCLE:
-          path.addEllipse(c, h, h);
-          break;
-        case IMA_MK_TRIANGLE: {
-          QPolygonF t;
-          t << c + QPointF(0, -h) << c + QPointF(h, h) << c + QPointF(-h, h);
-          path.addPolygon(t);
-          path.closeSubpath();
-          break;
-        }
-        case IMA_MK_DIAMOND: {
-          QPolygonF t;
-          t << c + QPointF(0, -h) << c + QPointF(h, 0) << c + QPointF(0, h) << c + QPointF(-h, 0);
-          path.addPolygon(t);
-          path.closeSubpath();
-          break;
-        }
-        case IMA_MK_PLUS:
-          path.moveTo(c + QPointF(-h, 0)); path.lineTo(c + QPointF(h, 0));
-          path.moveTo(c + QPointF(0, -h)); path.lineTo(c + QPointF(0, h));
-          path = turnAbout(path, c);
-          if (pathOpen) this->path.addPath(path);
-          else p->strokePath(path.translated(kCentre, kCentre), pen);
-          continue;
-        case IMA_MK_CROSS:
-          path.moveTo(c + QPointF(-h, -h)); path.lineTo(c + QPointF(h, h));
-          path.moveTo(c + QPointF(-h, h)); path.lineTo(c + QPointF(h, -h));
-          path = turnAbout(path, c);
-          if (pathOpen) this->path.addPath(path);
-          else p->strokePath(path.translated(kCentre, kCentre), pen);
-          continue;
-        case IMA_MK_STAR: {
-          QPolygonF t;
-          for (int k = 0; k < 10; ++k) {
-            double r = k % 2 ? h * 0.4 : h, ang = M_PI / 2 + k * M_PI / 5;
-            t << c + QPointF(r * std::cos(ang), -r * std::sin(ang));
-          }
-          path.addPolygon(t);
-          path.closeSubpath();
-          break;
-        }
-        default:
-          path.addRect(QRectF(c.x() - h, c.y() - h, s, s));
-          break;
-      }
+      const bool strokeOnly = MarkerShape(n, c, s, &path);
       path = turnAbout(path, c);
       if (pathOpen) {
         this->path.addPath(path);
         continue;
       }
-      p->fillPath(path, Qc(markerFill));
+      if (!strokeOnly) p->fillPath(path, Qc(markerFill));
       p->strokePath(path.translated(kCentre, kCentre), pen);
     }
+    return true;
+  }
+  // The outline of built-in marker n of s pixels at c; true for the marks
+  // that are only stroked (plus and cross).
+  static bool MarkerShape(int n, QPointF c, double s, QPainterPath* out) {
+    QPainterPath& path = *out;
+    const double h = s / 2;
+    switch (n) {
+      case IMA_MK_CIRCLE:
+        path.addEllipse(c, h, h);
+        return false;
+      case IMA_MK_TRIANGLE: {
+        QPolygonF t;
+        t << c + QPointF(0, -h) << c + QPointF(h, h) << c + QPointF(-h, h);
+        path.addPolygon(t);
+        path.closeSubpath();
+        return false;
+      }
+      case IMA_MK_DIAMOND: {
+        QPolygonF t;
+        t << c + QPointF(0, -h) << c + QPointF(h, 0) << c + QPointF(0, h) << c + QPointF(-h, 0);
+        path.addPolygon(t);
+        path.closeSubpath();
+        return false;
+      }
+      case IMA_MK_PLUS:
+        path.moveTo(c + QPointF(-h, 0)); path.lineTo(c + QPointF(h, 0));
+        path.moveTo(c + QPointF(0, -h)); path.lineTo(c + QPointF(0, h));
+        return true;
+      case IMA_MK_CROSS:
+        path.moveTo(c + QPointF(-h, -h)); path.lineTo(c + QPointF(h, h));
+        path.moveTo(c + QPointF(-h, h)); path.lineTo(c + QPointF(h, -h));
+        return true;
+      case IMA_MK_STAR: {
+        QPolygonF t;
+        for (int k = 0; k < 10; ++k) {
+          double r = k % 2 ? h * 0.4 : h, ang = M_PI / 2 + k * M_PI / 5;
+          t << c + QPointF(r * std::cos(ang), -r * std::sin(ang));
+        }
+        path.addPolygon(t);
+        path.closeSubpath();
+        return false;
+      }
+      default:
+        path.addRect(QRectF(c.x() - h, c.y() - h, s, s));
+        return false;
+    }
+  }
+
+  // Built-in markers of the current shape and colours, each of its own size
+  // and turned by its own angle, as many calls of Markers in turn would draw
+  // them, each with the CTM turned about its point. Markers go to the
+  // painter in runs that share one fill and one outline path: a run ends
+  // where a marker would meet one already in it, so the picture is the one
+  // of drawing them one by one.
+  bool MarkerRuns(const IMAPOINT* pts, const double* sizes, const double* angles, int count) {
+    QPainter* p = P();
+    if (!p) return false;
+    const int n = -1 - marker;
+    QPen pen(Qc(markerLine));
+    pen.setWidthF(0);
+    const QColor fill = Qc(markerFill);
+    const IMAXFORM base = ctm;
+    QPainterPath fills, strokes;
+    // Outlines of markers under six pixels are stroked on their own: in a
+    // path with others the stroker draws them otherwise.
+    std::vector<QPainterPath> tiny;
+    bool anyFill = false;
+    // The run's marker rectangles (with a margin) by cells of 32 pixels.
+    constexpr double kCell = 32;
+    std::vector<QRectF> rects;
+    std::unordered_map<int64_t, std::vector<int>> cells;
+    auto flush = [&]() {
+      if (rects.empty()) return;
+      if (anyFill) p->fillPath(fills, fill);
+      p->strokePath(strokes.translated(kCentre, kCentre), pen);
+      for (const QPainterPath& alone : tiny) p->strokePath(alone.translated(kCentre, kCentre), pen);
+      tiny.clear();
+      fills.clear();
+      strokes.clear();
+      anyFill = false;
+      rects.clear();
+      cells.clear();
+    };
+    auto cellRange = [&](const QRectF& r, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
+      *x0 = int64_t(std::floor(r.left() / kCell));
+      *y0 = int64_t(std::floor(r.top() / kCell));
+      *x1 = int64_t(std::floor(r.right() / kCell));
+      *y1 = int64_t(std::floor(r.bottom() / kCell));
+    };
+    auto key = [](int64_t x, int64_t y) { return (x << 32) ^ (y & 0xFFFFFFFF); };
+    for (int i = 0; i < count; ++i) {
+      markerSize = sizes[i];
+      if (angles && angles[i] != 0.0) {
+        // As RotateCTM does on the pushed CTM
+        double r = angles[i] * M_PI / 180, co = std::cos(r), si = std::sin(r);
+        const double ax = pts[i].x, ay = pts[i].y;
+        QTransform t = QTransform(co, -si, si, co, ax - co * ax - si * ay, ay + si * ax - co * ay) *
+                       QTransform(base.m11, base.m12, base.m21, base.m22, base.dx, base.dy);
+        ctm = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+      }
+      double ux, uy;
+      Units(&ux, &uy);
+      const double s = markerSize * uy;
+      const QTransform full = Full();
+      ctm = base;
+      if (!(s > 0) || s > kMaxGlyphPixels) continue;
+      const QPointF c(full.m11() * pts[i].x + full.m21() * pts[i].y + full.dx(),
+                      full.m12() * pts[i].x + full.m22() * pts[i].y + full.dy());
+      const double turn = std::atan2(full.m12(), full.m11());
+      QPainterPath shape;
+      const bool strokeOnly = MarkerShape(n, c, s, &shape);
+      if (std::fabs(turn) > 1e-12) {
+        QTransform t;
+        t.translate(c.x(), c.y());
+        t.rotateRadians(turn);
+        t.translate(-c.x(), -c.y());
+        shape = t.map(shape);
+      }
+      const QRectF box = shape.boundingRect().adjusted(-2, -2, 2, 2);
+      if (!std::isfinite(box.left()) || !std::isfinite(box.right()) || !std::isfinite(box.top()) ||
+          !std::isfinite(box.bottom()))
+        continue;
+      int64_t x0, y0, x1, y1;
+      cellRange(box, &x0, &y0, &x1, &y1);
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+        // A large marker draws alone.
+        flush();
+        if (!strokeOnly) p->fillPath(shape, fill);
+        p->strokePath(shape.translated(kCentre, kCentre), pen);
+        continue;
+      }
+      bool meets = false;
+      for (int64_t y = y0; y <= y1 && !meets; ++y)
+        for (int64_t x = x0; x <= x1 && !meets; ++x) {
+          auto it = cells.find(key(x, y));
+          if (it == cells.end()) continue;
+          for (int k : it->second)
+            if (rects[k].intersects(box)) {
+              meets = true;
+              break;
+            }
+        }
+      if (meets) flush();
+      const int index = int(rects.size());
+      rects.push_back(box);
+      for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x) cells[key(x, y)].push_back(index);
+      if (!strokeOnly) {
+        fills.addPath(shape);
+        anyFill = true;
+      }
+      if (s < 6)
+        tiny.push_back(shape);
+      else
+        strokes.addPath(shape);
+    }
+    flush();
     return true;
   }
 
@@ -1240,6 +1396,25 @@ bool CGDC::DrawMarker(const IMAPOINT* pts, int count) {
     return true;
   }
   return d->Markers(pts, count);
+}
+bool CGDC::DrawMarkers(const IMAPOINT* pts, const double* sizes, const double* angles, int count) {
+  DEV(false);
+  if (!pts || !sizes || count <= 0) return false;
+  if (d->Recording() || d->pathOpen || d->marker >= 0 || d->kind == GDC_METAFILE || !d->P()) {
+    // One by one, as the records and open paths take them.
+    for (int i = 0; i < count; ++i) {
+      SetMarkerSize(sizes[i]);
+      const bool turned = angles && angles[i] != 0.0;
+      if (turned) {
+        PushCTM();
+        RotateCTM(angles[i], pts[i].x, pts[i].y);
+      }
+      DrawMarker(&pts[i], 1);
+      if (turned) PopCTM();
+    }
+    return true;
+  }
+  return d->MarkerRuns(pts, sizes, angles, count);
 }
 bool CGDC::TextOut(double x, double y, const char* text) {
   DEV(false);

@@ -23,6 +23,7 @@
 #include "objects/DL_Solid.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "view/DrawingContexts.h"
 
 namespace {
 
@@ -352,3 +353,88 @@ TEST_F(LegendBuildTest, DialogKeepsThePrimaryRowAndMovesItWithItsLayer)
 }
 
 }  // namespace
+
+// A map type's entry of one text turned by -90 degrees, reading downward
+// in a rectangle as wide as the text is high and as tall as it is long.
+constexpr const char* kTurned = "MW..........";
+bool TurnedTextLegend(PlotLayer*, LegendLayout* layout, const FONTBUNDLE* font)
+{
+  const int h = LegendTextHeight(font);
+  LegendItem text;
+  text.kind = LegendItem::TEXT;
+  text.text = kTurned;
+  text.angle = -90.0;
+  const int w = layout->MeasureText(text.text, h);
+  text.rect = RECT{layout->start.x, layout->start.y, layout->start.x + h, layout->start.y + w};
+  layout->Add(text);
+  return true;
+}
+
+TEST_F(LegendBuildTest, ATurnedTextIsDrawnTurnedInItsRectangle)
+{
+  MapTypeEntries entries;
+  entries.legend = TurnedTextLegend;
+  SetMapTypeEntries(MAP_HATCH, entries);
+  LegendSettingsArray array = Defaults(layer);
+  array[0].settings.options = static_cast<WORD>(array[0].settings.options | LEG_COLOR_DESC_ONLY);
+  ASSERT_TRUE(ApplyLayerLegendSettings(layer, array, true, true));
+  DL_Legend* legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  DL_Text* turned = nullptr;
+  for (DisplayObject* o : Items(legend))
+    if (o->m_kind == DOK_TEXT && static_cast<DL_Text*>(o)->m_text == kTurned)
+      turned = static_cast<DL_Text*>(o);
+  ASSERT_NE(turned, nullptr);
+  // Left-aligned and centred across, turned a quarter clockwise on the page.
+  EXPECT_EQ(turned->GetAlignment(), 0x0C);
+  ASSERT_NE(turned->m_pTransform, nullptr);
+  const RECT b = turned->m_bounds;
+  const int textHeight = LegendTextHeight(&array[0].settings.itemFont);
+  // Its bounds: a line high across, the text's length down.
+  EXPECT_GE(b.right - b.left, textHeight);
+  EXPECT_LT(b.right - b.left, 1.6 * textHeight);
+  EXPECT_GT(b.bottom - b.top, 2 * (b.right - b.left));
+
+  // The picture of the text's bounds and a margin of a text height about
+  // them, at 10 pixels to the text height.
+  const double margin = textHeight;
+  const double left = b.left - margin, top = b.top - margin;
+  const double unitsPerPixel = textHeight / 10.0;
+  const int w = static_cast<int>((b.right - b.left + 2 * margin) / unitsPerPixel) + 1;
+  const int h = static_cast<int>((b.bottom - b.top + 2 * margin) / unitsPerPixel) + 1;
+  CDibGDC dc(w, h, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  dc.SetMapMode(IMA_MM_ANISOTROPIC);
+  dc.SetWindowOrg(left, top);
+  dc.SetWindowExt(w * unitsPerPixel, h * unitsPerPixel);
+  dc.SetViewportOrg(0, 0);
+  dc.SetViewportExt(w, h);
+  {
+    CurrentDocScope scope(doc.get(), nullptr);
+    turned->Draw(&dc);
+  }
+  int inkLeft = w, inkRight = -1, inkTop = h, inkBottom = -1;
+  double rowSum = 0;
+  int ink = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (dc.GetDibPixel(x, y) != RGB(255, 255, 255)) {
+        inkLeft = std::min(inkLeft, x);
+        inkRight = std::max(inkRight, x);
+        inkTop = std::min(inkTop, y);
+        inkBottom = std::max(inkBottom, y);
+        rowSum += y;
+        ++ink;
+      }
+  ASSERT_GT(ink, 20);
+  // Tall and narrow, within the text's rectangle (a pixel of slack)...
+  EXPECT_GT(inkBottom - inkTop, 3 * (inkRight - inkLeft));
+  const double m = margin / unitsPerPixel;
+  EXPECT_GE(inkLeft, m - 1);
+  EXPECT_LE(inkRight, w - m + 1);
+  EXPECT_GE(inkTop, m - 1);
+  EXPECT_LE(inkBottom, h - m + 1);
+  // ...and reading downward: the wide letters at the top, the dots below.
+  const double centroid = rowSum / ink;
+  EXPECT_LT(centroid, (inkTop + inkBottom) / 2.0);
+}

@@ -6,13 +6,16 @@
 // pixel-equal, no dialog and no undo step; undo gives the base map back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/PropSheet.h"
 #include "base/Undo.h"
 #include "data/tests/import_test_support.h"
 #include "document/DocumentFile.h"
@@ -31,6 +34,7 @@
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "view/DrawingContexts.h"
+#include "win/messages.h"
 
 namespace {
 
@@ -188,9 +192,248 @@ class ChartRoad : public lxtest::ImportFixture {
     EXPECT_TRUE(Picture(*doc).pixels == base.pixels);
   }
 
+  // Along a circle of 45 pixels about Texas' centroid, the slices of the
+  // three chosen columns in the fills end at the cumulative sums (1 degree).
+  void ExpectTexasSlicesAtTheCumulativeSums(const Shot& shot, const COLORREF fills[3])
+  {
+    auto chosen = ReadChosenValues();
+    const std::vector<double>& v = chosen["TX"];
+    double total = v[0] + v[1] + v[2];
+    double ends[3] = {v[0] / total * 360, (v[0] + v[1]) / total * 360, 360};
+    GPOINT c = ToPixel(*State("TX")->CentroidRef());
+    std::vector<int> colour(3600, -1);
+    for (int k = 0; k < 3600; ++k) {
+      double a = k * 0.1 * 3.14159265358979323846 / 180;
+      COLORREF px = shot.At(static_cast<int>(std::floor(c.x + 45 * std::cos(a))),
+                            static_cast<int>(std::floor(c.y - 45 * std::sin(a))));
+      for (int i = 0; i < 3; ++i)
+        if (px == fills[i])
+          colour[k] = i;
+    }
+    for (int i = 0; i < 2; ++i) {
+      int k = static_cast<int>((i == 0 ? 0 : ends[i - 1]) * 10) + 5;
+      while (k < 3600 && colour[k] != i + 1)
+        ++k;
+      EXPECT_NEAR(k / 10.0, ends[i], 1.0) << i;
+    }
+  }
+
   PlotLayer* layer = nullptr;
   RECT extent{};
 };
+
+// ---- The real sheets and dialog, driven as a user would -------------------------
+
+void Command(CWnd* w, int id, int code) { w->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+CWnd* MainPage(CWnd* sheet) { return static_cast<CPropertySheet*>(sheet)->GetPage(0); }
+
+// The row of a list or combo whose text holds `name`; -1 if none does.
+int RowNamed(CWnd* control, const char* name, bool combo)
+{
+  const int n = combo ? static_cast<CComboBox*>(control)->GetCount() : static_cast<CListBox*>(control)->GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    if (combo)
+      static_cast<CComboBox*>(control)->GetLBText(i, text);
+    else
+      static_cast<CListBox*>(control)->GetText(i, text);
+    if (std::string(text).find(name) != std::string::npos)
+      return i;
+  }
+  return -1;
+}
+
+// Farms, Forest and Water picked from "A&vailable columns:" with the add
+// button; then each variable selected in turn and its two sizes typed.
+void AddTheChosenColumns(CWnd* sheet, int addButton, int lowBox, int highBox, int low, int high)
+{
+  CWnd* page = MainPage(sheet);
+  for (const char* name : {"Farms", "Forest", "Water"}) {
+    auto* available = static_cast<CListBox*>(page->GetDlgItem(101));
+    const int row = RowNamed(available, name, false);
+    ASSERT_GE(row, 0) << name;
+    available->SetCurSel(row);
+    Command(page, addButton, BN_CLICKED);
+  }
+  auto* vars = static_cast<CListBox*>(page->GetDlgItem(100));
+  ASSERT_EQ(vars->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    vars->SetCurSel(i);
+    Command(page, 100, LBN_SELCHANGE);
+    page->SetDlgItemInt(lowBox, static_cast<UINT>(low));
+    page->SetDlgItemInt(highBox, static_cast<UINT>(high));
+  }
+}
+
+TEST_F(ChartRoad, ThePieSheetMakesSlicesAtTexasFollowTheCumulativeSums)
+{
+  const Shot base = Picture(*doc);
+  const int before = doc->m_nUndoCount;
+  const int radius = RoadThousandths(60);
+  AfxQueueModalAction([&](CWnd* d) {
+    AddTheChosenColumns(d, 108, 102, 104, radius, radius);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  ASSERT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  auto* rec = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numSlices, 3);
+  COLORREF fills[3];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rec->Slices()[i].column, kFarms + i);
+    EXPECT_EQ(rec->Slices()[i].minRadius, radius);
+    EXPECT_EQ(rec->Slices()[i].maxRadius, radius);
+    fills[i] = rec->Slices()[i].fill.fgColor;
+  }
+  ASSERT_NE(fills[0], fills[1]);
+  ASSERT_NE(fills[1], fills[2]);
+  const Shot shot = Picture(*doc);
+  ExpectTexasSlicesAtTheCumulativeSums(shot, fills);
+  SaveAndReopen(MAP_PIE, [&](MapTypeData* data) {
+    auto* loaded = dynamic_cast<PieMapData*>(data);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->flags, rec->flags);
+    ASSERT_EQ(loaded->numSlices, 3);
+    EXPECT_EQ(loaded->rangeMin, rec->rangeMin);
+    EXPECT_EQ(loaded->rangeMax, rec->rangeMax);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(loaded->Slices()[i].column, rec->Slices()[i].column);
+      EXPECT_EQ(loaded->Slices()[i].fill.fgColor, fills[i]);
+      EXPECT_EQ(loaded->Slices()[i].maxRadius, radius);
+    }
+  });
+  UndoGivesTheBaseMap(base);
+}
+
+TEST_F(ChartRoad, ThePieSheetsTwoAppliesGiveTwoStepsAndACancelNone)
+{
+  int before = doc->m_nUndoCount;
+  AfxQueueModalAction([&](CWnd* d) {
+    AddTheChosenColumns(d, 108, 102, 104, 100, 200);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_BASE);
+  EXPECT_EQ(doc->m_nUndoCount, before);
+  AfxQueueModalAction([&](CWnd* d) {
+    AddTheChosenColumns(d, 108, 102, 104, 100, 200);
+    Command(d, 12321, BN_CLICKED);
+    MainPage(d)->SetDlgItemInt(104, 300);
+    Command(d, 12321, BN_CLICKED);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
+  EXPECT_EQ(layer->GetMapType(), MAP_PIE);
+  EXPECT_EQ(doc->m_nUndoCount, before + 2);
+}
+
+TEST_F(ChartRoad, TheBarSheetStandsBarsOnTheStates)
+{
+  const Shot base = Picture(*doc);
+  const int before = doc->m_nUndoCount;
+  const int width = RoadThousandths(4), low = RoadThousandths(4), high = RoadThousandths(30);
+  AfxQueueModalAction([&](CWnd* d) {
+    AddTheChosenColumns(d, 107, 102, 104, low, high);
+    CWnd* page = MainPage(d);
+    auto* vars = static_cast<CListBox*>(page->GetDlgItem(100));
+    for (int i = 0; i < 3; ++i) {
+      vars->SetCurSel(i);
+      Command(page, 100, LBN_SELCHANGE);
+      page->SetDlgItemInt(109, static_cast<UINT>(width));
+    }
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_BAR, false, ""));
+  ASSERT_EQ(layer->GetMapType(), MAP_BAR);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  auto* rec = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->numBars, 3);
+  COLORREF fills[3];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rec->Bars()[i].column, kFarms + i);
+    EXPECT_EQ(rec->Bars()[i].width, width);
+    EXPECT_EQ(rec->Bars()[i].maxHeight, high);
+    fills[i] = rec->Bars()[i].fill.fgColor;
+  }
+  // About Texas' centroid, bars of all three fills, which the base picture
+  // has nowhere.
+  const Shot shot = Picture(*doc);
+  GPOINT c = ToPixel(*State("TX")->CentroidRef());
+  std::set<COLORREF> seen;
+  for (int dy = -40; dy <= 40; ++dy)
+    for (int dx = -20; dx <= 20; ++dx)
+      seen.insert(shot.At(static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy));
+  for (COLORREF f : fills) {
+    EXPECT_TRUE(seen.count(f)) << f;
+    EXPECT_EQ(std::count(base.pixels.begin(), base.pixels.end(), f), 0) << f;
+  }
+  SaveAndReopen(MAP_BAR, [&](MapTypeData* data) {
+    auto* loaded = dynamic_cast<BarMapData*>(data);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->flags, rec->flags);
+    ASSERT_EQ(loaded->numBars, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(loaded->Bars()[i].column, rec->Bars()[i].column);
+      EXPECT_EQ(loaded->Bars()[i].width, width);
+      EXPECT_EQ(loaded->Bars()[i].maxHeight, high);
+      EXPECT_EQ(loaded->Bars()[i].fill.fgColor, fills[i]);
+    }
+  });
+  UndoGivesTheBaseMap(base);
+}
+
+TEST_F(ChartRoad, TheCartogramDialogDrawsCirclesAndKeepsThemOnReopen)
+{
+  const Shot base = Picture(*doc);
+  const int before = doc->m_nUndoCount;
+  AfxQueueModalAction([&](CWnd* d) {
+    auto* variable = static_cast<CComboBox*>(d->GetDlgItem(100));
+    const int row = RowNamed(variable, "Farms", true);
+    ASSERT_GE(row, 0);
+    variable->SetCurSel(row);
+    Command(d, 100, CBN_SELCHANGE);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_CARTOGRAM, false, ""));
+  ASSERT_EQ(layer->GetMapType(), MAP_CARTOGRAM);
+  EXPECT_EQ(doc->m_nUndoCount, before + 1);
+  auto* rec = dynamic_cast<CartogramMapData*>(layer->GetMapTypeData());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->varColumn, kFarms);
+  EXPECT_GE(rec->numCircles, 49);
+  // Texas' circle is larger than Rhode Island's by the square root of their
+  // values' ratio.
+  auto chosen = ReadChosenValues();
+  double texas = 0, rhode = 0;
+  for (int i = 0; i < rec->numCircles; ++i) {
+    const std::string pid = rec->circles[i].area ? Pid(rec->circles[i].area) : "";
+    if (pid == "TX")
+      texas = rec->circles[i].scale;
+    if (pid == "RI")
+      rhode = rec->circles[i].scale;
+  }
+  ASSERT_GT(texas, 0);
+  ASSERT_GT(rhode, 0);
+  EXPECT_NEAR(texas / rhode, std::sqrt(chosen["TX"][0] / chosen["RI"][0]), 1e-6);
+  const Shot shot = Picture(*doc);
+  EXPECT_FALSE(shot.pixels == base.pixels);
+  const int computed = CartogramComputationCount();
+  SaveAndReopen(MAP_CARTOGRAM, [&](MapTypeData* data) {
+    auto* loaded = dynamic_cast<CartogramMapData*>(data);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->varColumn, kFarms);
+    ASSERT_EQ(loaded->numCircles, rec->numCircles);
+    for (int i = 0; i < rec->numCircles; ++i) {
+      EXPECT_EQ(loaded->circles[i].centreX, rec->circles[i].centreX);
+      EXPECT_EQ(loaded->circles[i].scale, rec->circles[i].scale);
+    }
+  });
+  EXPECT_EQ(CartogramComputationCount(), computed);
+  UndoGivesTheBaseMap(base);
+}
 
 TEST_F(ChartRoad, PieSlicesAtTexasFollowTheCumulativeSums)
 {
@@ -209,27 +452,7 @@ TEST_F(ChartRoad, PieSlicesAtTexasFollowTheCumulativeSums)
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIE, false, ""));
   ASSERT_EQ(layer->GetMapType(), MAP_PIE);
   const Shot shot = Picture(*doc);
-  // Along a circle of 45 pixels about Texas' centroid.
-  auto chosen = ReadChosenValues();
-  const std::vector<double>& v = chosen["TX"];
-  double total = v[0] + v[1] + v[2];
-  double ends[3] = {v[0] / total * 360, (v[0] + v[1]) / total * 360, 360};
-  GPOINT c = ToPixel(*State("TX")->CentroidRef());
-  std::vector<int> colour(3600, -1);
-  for (int k = 0; k < 3600; ++k) {
-    double a = k * 0.1 * 3.14159265358979323846 / 180;
-    COLORREF px = shot.At(static_cast<int>(std::floor(c.x + 45 * std::cos(a))),
-                          static_cast<int>(std::floor(c.y - 45 * std::sin(a))));
-    for (int i = 0; i < 3; ++i)
-      if (px == kFills[i])
-        colour[k] = i;
-  }
-  for (int i = 0; i < 2; ++i) {
-    int k = static_cast<int>((i == 0 ? 0 : ends[i - 1]) * 10) + 5;
-    while (k < 3600 && colour[k] != i + 1)
-      ++k;
-    EXPECT_NEAR(k / 10.0, ends[i], 1.0) << i;
-  }
+  ExpectTexasSlicesAtTheCumulativeSums(shot, kFills);
   auto* rec = static_cast<PieMapData*>(layer->GetMapTypeData());
   SaveAndReopen(MAP_PIE, [&](MapTypeData* data) {
     auto* loaded = dynamic_cast<PieMapData*>(data);

@@ -330,3 +330,39 @@ TEST_F(PieMapTest, TheCommandRoadKeepsOneStepAndNoneOnCancel)
 }
 
 }  // namespace
+
+namespace {
+
+// Turned sample labels: with the samples side by side and vertical labels,
+// every sample's and variable's text is turned by -90 degrees in a
+// rectangle a text height wide; without, none is turned.
+TEST_F(PieMapTest, VerticalSampleLabelsAreTurned)
+{
+  ASSERT_TRUE(ApplyPieMap(layer, *Settings(1), 0));
+  for (bool vertical : {true, false}) {
+    LegendLayout layout;
+    vkc::InitFixedLabelFormat(&layout.numberFormat);
+    layout.options = static_cast<WORD>(LEG_ASCEND | (vertical ? LEG_VERT_SAMPLE_LABEL : 0));
+    layout.samples = 3;
+    FONTBUNDLE font;
+    font.height = 10;
+    ASSERT_TRUE(BuildPieMapLegend(layer, &layout, &font));
+    const int h = LegendTextHeight(&font);
+    int turned = 0, texts = 0;
+    for (const LegendItem& item : layout.items) {
+      if (item.kind != LegendItem::TEXT || item.text == "Column B")
+        continue;
+      ++texts;
+      if (item.angle == -90.0) {
+        ++turned;
+        EXPECT_EQ(item.rect.right - item.rect.left, h - h % 2) << item.text;
+      } else {
+        EXPECT_EQ(item.angle, 0.0) << item.text;
+      }
+    }
+    EXPECT_EQ(turned, vertical ? texts : 0);
+    EXPECT_GE(texts, 3);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "vazudur2/TextAdvances.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace imatext {
+namespace {
+
+constexpr int kFirst = 0x20, kLast = 0x7E, kCount = kLast - kFirst + 1;
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+constexpr double kShaped = std::numeric_limits<double>::infinity();
+// Fonts kept at most; past that the cache starts again.
+constexpr size_t kMaxFonts = 256;
+
+std::atomic<bool> g_on{true};
+std::atomic<long> g_count{0};
+
+struct Entry {
+  FontKey key;
+  QFont font;
+  double ascent = 0, height = 0;
+  std::array<double, kCount> single;
+  // The kerning of each pair (its advance less its characters' own), by
+  // first character; kShaped for a pair that becomes other glyphs.
+  std::array<std::unique_ptr<std::array<double, kCount>>, kCount> pair;
+
+  double Single(int c) {
+    double& a = single[c];
+    if (std::isnan(a)) a = QFontMetricsF(font).horizontalAdvance(QString(QChar(char16_t(c + kFirst))));
+    return a;
+  }
+  double Pair(int a, int b) {
+    auto& row = pair[a];
+    if (!row) {
+      row = std::make_unique<std::array<double, kCount>>();
+      row->fill(kUnknown);
+    }
+    double& k = (*row)[b];
+    if (std::isnan(k)) k = MeasurePair(a, b);
+    return k;
+  }
+  double MeasurePair(int a, int b) {
+    const char16_t chars[2] = {char16_t(a + kFirst), char16_t(b + kFirst)};
+    const QString s(reinterpret_cast<const QChar*>(chars), 2);
+    // The shaped glyphs must be the characters' own, in one run of this font.
+    QTextLayout layout(s, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const QList<quint32> own = QRawFont::fromFont(font).glyphIndexesForString(s);
+    if (runs.size() != 1 || own.size() != 2 || own[0] == 0 || own[1] == 0 || runs[0].glyphIndexes() != own)
+      return kShaped;
+    return QFontMetricsF(font).horizontalAdvance(s) - Single(a) - Single(b);
+  }
+};
+
+std::mutex g_lock;
+// Never destroyed: the window system may be gone at exit.
+std::vector<std::unique_ptr<Entry>>* g_fonts = new std::vector<std::unique_ptr<Entry>>;
+
+Entry* Find(const FontKey& key, QFont (*make)(const void*), const void* context) {
+  auto& fonts = *g_fonts;
+  for (size_t i = 0; i < fonts.size(); ++i)
+    if (fonts[i]->key == key) {
+      // The most recent first: labels come in long runs of one font.
+      if (i > 0) std::swap(fonts[i], fonts[0]);
+      return fonts[0].get();
+    }
+  if (fonts.size() >= kMaxFonts) fonts.clear();
+  auto e = std::make_unique<Entry>();
+  e->key = key;
+  e->font = make(context);
+  QFontMetricsF fm(e->font);
+  e->ascent = fm.ascent();
+  e->height = fm.height();
+  e->single.fill(kUnknown);
+  fonts.insert(fonts.begin(), std::move(e));
+  return fonts[0].get();
+}
+
+}  // namespace
+
+void SetPlainTextShortcut(bool on) { g_on = on; }
+bool PlainTextShortcut() { return g_on; }
+long PlainTextCount() { return g_count; }
+
+bool PlainTextLines(const FontKey& key, QFont (*make)(const void*), const void* context, const char* text,
+                    std::vector<double>* widths, double* ascent, double* height) {
+  if (!g_on || !text) return false;
+  // Plain: printable ASCII and line ends only.
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if ((c < kFirst || c > kLast) && c != '\r' && c != '\n') return false;
+  }
+  widths->clear();
+  std::lock_guard<std::mutex> lock(g_lock);
+  Entry* e = Find(key, make, context);
+  double width = 0;
+  int previous = -1;
+  for (const char* p = text;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 0 || c == '\r' || c == '\n') {
+      widths->push_back(width);
+      if (c == 0) break;
+      if (c == '\r' && p[1] == '\n') ++p;
+      width = 0;
+      previous = -1;
+      continue;
+    }
+    const int i = c - kFirst;
+    width += e->Single(i);
+    if (previous >= 0) {
+      const double k = e->Pair(previous, i);
+      if (k == kShaped) return false;
+      width += k;
+    }
+    previous = i;
+  }
+  *ascent = e->ascent;
+  *height = e->height;
+  ++g_count;
+  return true;
+}
+
+}  // namespace imatext
