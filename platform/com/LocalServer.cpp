@@ -392,6 +392,11 @@ bool Serve(ServerConn& c, Frame& f, Frame* reply)
       UINT argErr = 0;
       reply->hr = d->Invoke(f.dispid, GUID_NULL, LOCALE_USER_DEFAULT, f.flags, &p, &reply->result, &reply->excep,
                             &argErr);
+      // the client cannot run the server's fill-in: it runs here
+      if (reply->hr == DISP_E_EXCEPTION && reply->excep.pfnDeferredFillIn) {
+        reply->excep.pfnDeferredFillIn(&reply->excep);
+        reply->excep.pfnDeferredFillIn = nullptr;
+      }
       reply->hasError = reply->hr == DISP_E_EXCEPTION || !reply->excep.bstrDescription.empty();
       reply->argErr = argErr;
       for (size_t i = 0; i < rg.size(); ++i)
@@ -514,10 +519,11 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
     Frame reply;
     bool answer = false;
     std::vector<uint8_t> out;
-    bool encoded = true;
+    bool sent = true;
     Execute([&] {
       dropReleases();
       answer = Serve(*c, f, &reply);
+      bool encoded = true;
       if (answer && !Encode(reply, c.get(), &out)) {
         Frame bad;
         bad.type = kReply;
@@ -526,10 +532,14 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
         bad.hr = E_UNEXPECTED;
         encoded = Encode(bad, c.get(), &out);
       }
+      // the reply goes from here: the client goes on while this thread
+      // is still waking up to read its next frame
+      if (answer)
+        sent = encoded && WriteAll(c->fd, out.data(), out.size());
       f = Frame{};
       reply = Frame{};
     });
-    if (answer && (!encoded || !WriteAll(c->fd, out.data(), out.size())))
+    if (answer && !sent)
       break;
   }
   CloseConnection(c, why);
@@ -879,6 +889,13 @@ HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockRelease
     object->Release();
   (void)lastUnlockReleases;
   return S_OK;
+}
+
+int com::ExternalLockCount(IUnknown* object)
+{
+  std::lock_guard<std::mutex> g(Server().mutex);
+  auto it = Server().externalLocks.find(object);
+  return it == Server().externalLocks.end() ? 0 : it->second;
 }
 
 // ---- client ------------------------------------------------------------------------------------

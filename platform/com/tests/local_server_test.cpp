@@ -125,6 +125,14 @@ TEST(LocalServer, SecondProcessCreatesCallsAndEndsWithItsClient)
   EXPECT_EQ(ei.bstrSource, "Sample.Thing.1");
   EXPECT_EQ(ei.bstrDescription, "Parameter Width must be > 0");
   EXPECT_EQ(ei.dwHelpContext, 0x31421u);
+  EXPECT_EQ(ei.wCode, 0u);
+  // the server's own code comes over, and its deferred text is filled in there
+  EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(-1000)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.wCode, 1422u);
+  EXPECT_EQ(ei.scode, 0);
+  EXPECT_EQ(ei.bstrDescription, "Width far below 0");
+  EXPECT_EQ(ei.pfnDeferredFillIn, nullptr);
+  EXPECT_EQ(ei.dwHelpContext, 0x31422u);
   UINT argErr = 99;
   EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantBstr("abc")}, nullptr, &ei, &argErr),
             DISP_E_TYPEMISMATCH);
