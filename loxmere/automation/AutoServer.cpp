@@ -210,16 +210,20 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
     CAppFileCommands* f = owner(doc);
     return f && f->FileSaveAs(doc, path);
   };
+  // the map windows, then the worksheet windows
   h.views = [w, owner] {
     std::vector<CView*> views;
-    if (!w->files)
-      return views;
-    for (CDocument* d : w->files->Documents())
-      if (CView* v = w->files->GetDocumentView(d))
-        views.push_back(v);
+    for (CAppFileCommands* files : {w->files.get(), w->worksheets.get()})
+      if (files)
+        for (CDocument* d : files->Documents())
+          if (CView* v = files->GetDocumentView(d))
+            views.push_back(v);
     return views;
   };
-  h.viewFrame = [w](CView* v) -> CWnd* { return w->files ? w->files->GetDocumentFrame(v->GetDocument()) : nullptr; };
+  h.viewFrame = [owner](CView* v) -> CWnd* {
+    CAppFileCommands* f = owner(v->GetDocument());
+    return f ? f->GetDocumentFrame(v->GetDocument()) : nullptr;
+  };
   h.mainWindow = []() -> CWnd* { return GetMainFrame(); };
   h.showMainWindow = [](bool show) {
     if (CMainFrame* f = GetMainFrame()) {
