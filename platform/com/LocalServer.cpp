@@ -519,11 +519,12 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
     Frame reply;
     bool answer = false;
     std::vector<uint8_t> out;
-    bool sent = true;
+    bool encoded = true;
+    // the reply is sent once the executor is done with the call (what it
+    // does after the call, such as a picture of the frame, comes first)
     Execute([&] {
       dropReleases();
       answer = Serve(*c, f, &reply);
-      bool encoded = true;
       if (answer && !Encode(reply, c.get(), &out)) {
         Frame bad;
         bad.type = kReply;
@@ -532,14 +533,10 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
         bad.hr = E_UNEXPECTED;
         encoded = Encode(bad, c.get(), &out);
       }
-      // the reply goes from here: the client goes on while this thread
-      // is still waking up to read its next frame
-      if (answer)
-        sent = encoded && WriteAll(c->fd, out.data(), out.size());
       f = Frame{};
       reply = Frame{};
     });
-    if (answer && !sent)
+    if (answer && (!encoded || !WriteAll(c->fd, out.data(), out.size())))
       break;
   }
   CloseConnection(c, why);

@@ -325,6 +325,7 @@ class InProcessServer : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    m_live = sample::CThing::Live();
     com::SetServerLog([this](const std::string& s) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_log.push_back(s);
@@ -336,6 +337,10 @@ protected:
   }
   void TearDown() override
   {
+    // the releases of the test's last proxies reach the server on its own
+    // thread: the next test starts once they have
+    for (int i = 0; i < 400 && sample::CThing::Live() != m_live; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CoRevokeClassObject(m_cookie);
     com::StopLocalServer();
     com::SetServerLog(nullptr);
@@ -346,6 +351,7 @@ protected:
     return m_log;
   }
   DWORD m_cookie = 0;
+  int m_live = 0;
   std::mutex m_mutex;
   std::vector<std::string> m_log;
 };
