@@ -330,7 +330,11 @@ void InstallWorksheetAutomationHost()
   hooks.windowDispatch = &WksWindowDispatch;
   hooks.applicationVisible = &WksApplicationVisible;
   hooks.closeSheetDocument = &WksCloseSheetDocument;
-  hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
+  // only the outermost of nested library calls switches the program's mode
+  // (and restores it at its end): an inner one keeps what the outer call set
+  hooks.beginCall = [] {
+    WksGuards().push_back(WksGuards().empty() ? std::make_unique<AutomationCallGuard>() : nullptr);
+  };
   hooks.endCall = [] {
     if (!WksGuards().empty())
       WksGuards().pop_back();

@@ -7,6 +7,7 @@
 #include "afx/DocView.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
+#include "automation/AutoServer.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -14,6 +15,7 @@
 #include "com/LocalServer.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "worksheet/LXWorksheet.h"
 #include "in_process_objects.h"
 
 namespace {
@@ -202,6 +204,27 @@ TEST(AutomationHelpers, SafeArrayReaders)
   r = Guarded([&] { SafeArrayToLongs(empty, &longs); });
   EXPECT_EQ(r.description, "Missing counts");
   SafeArrayDestroy(empty);
+}
+
+// The worksheet library's calls nest: only the outermost switches the
+// program's flags, so an error reported in the outer call stays reported
+// through an inner one, and the end of the outermost puts them back.
+TEST(AutomationGuard, ANestedWorksheetCallChangesTheFlagsOnce)
+{
+  InstallWorksheetAutomationHost();
+  const uint32_t before = g_errFlags;
+  LXWksHost& host = GetLXWksHost();
+  host.BeginCall();
+  EXPECT_TRUE(g_errFlags & ERRF_AUTOMATION);
+  g_errFlags |= ERRF_AUTO_ERROR_SET;  // the outer call reported an error
+  const uint32_t outer = g_errFlags;
+  host.BeginCall();
+  EXPECT_EQ(g_errFlags, outer);
+  host.EndCall();
+  EXPECT_EQ(g_errFlags, outer);
+  host.EndCall();
+  EXPECT_EQ(g_errFlags, before);
+  EXPECT_FALSE(host.IsInCall());
 }
 
 // ---- objects over documents and views of this process ------------------------------
