@@ -672,6 +672,8 @@ TEST_F(ServerProcess, ALinkedSheetsCellsMoveTheHatchClassesAndItsWindowShowsFind
   VariantClear(&selection);
   EXPECT_EQ(Value(selected.get(), "Column").lVal, 4);
   EXPECT_EQ(Value(selected.get(), "LastColumn").lVal, 5);
+  ASSERT_EQ(DispatchPut(window.get(), "LeftColumn", VariantBstr("AB")), S_OK);
+  EXPECT_EQ(Value(window.get(), "LeftColumn").lVal, 28);
   EXPECT_EQ(DispatchCall(window.get(), "TopRow", DISPATCH_PROPERTYPUT, {VariantI4(3)}, nullptr, &ei), S_OK)
       << ei.bstrDescription;
   EXPECT_EQ(Value(window.get(), "TopRow").lVal, 3);
