@@ -1036,6 +1036,9 @@ void CMainFrame::OnClose()
     SaveFindHistory();
     if (g_pWorkspace)
       g_pWorkspace->SaveState(this);
+    // the user is done: the Application object no longer keeps the server up
+    if (g_app.m_startupSteps.releaseAutomationLock)
+      g_app.m_startupSteps.releaseAutomationLock();
   }
   Default();
 }

@@ -104,6 +104,16 @@ CAutoObject::CAutoObject(const DispatchTable* table, const void* owner) : CDispa
   }
 }
 
+void SetExceptionCode(HRESULT hr, EXCEPINFO* excepInfo)
+{
+  if (hr != DISP_E_EXCEPTION || !excepInfo || excepInfo->wCode || !(excepInfo->dwHelpContext & 0xFFFF))
+    return;
+  if (excepInfo->scode != 0 && excepInfo->scode != DISP_E_EXCEPTION)
+    return;  // a code of its own
+  excepInfo->wCode = static_cast<WORD>(excepInfo->dwHelpContext & 0xFFFF);
+  excepInfo->scode = 0;
+}
+
 HRESULT CAutoObject::Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* excepInfo, UINT* argErr)
 {
@@ -117,6 +127,7 @@ HRESULT CAutoObject::Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DI
   });
   if (hr == DISP_E_EXCEPTION && excepInfo && excepInfo->bstrDescription.empty())
     FillExcepInfoFromErrorInfo(excepInfo, DISP_E_EXCEPTION);
+  SetExceptionCode(hr, excepInfo);
   if (hr == E_NOTIMPL) {
     // a member of the type library that this program does not carry out yet
     const FuncInfo* f = nullptr;

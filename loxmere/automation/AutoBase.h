@@ -45,6 +45,11 @@ Registry& Reg();
 // Keeps one reference on object until owner goes (then it is cut off and let go).
 void Hold(const void* owner, IUnknown* object);
 
+// The program's own code of a failed call, as automation clients read it:
+// the message number (the low word of the help context) in wCode, and then
+// scode 0. An exception without a help context keeps its scode.
+void SetExceptionCode(HRESULT hr, EXCEPINFO* excepInfo);
+
 // ---- the base of the program's objects ------------------------------------------------
 // The module lock, the registration under the owner (cut off when the owner
 // goes), and the guard around every call; E_NOTIMPL from a member gets

@@ -966,9 +966,13 @@ public:
   {
     auto& h = GetAutomationHost();
     if (!automation::UserInControl()) {
-      for (CDocument* d : AllDocuments())
-        if (h.closeDocument)
+      // closing a map may close the worksheets its layers link: each one
+      // is closed only while it is still there
+      for (CDocument* d : AllDocuments()) {
+        const std::vector<CDocument*> open = AllDocuments();
+        if (h.closeDocument && std::find(open.begin(), open.end(), d) != open.end())
           h.closeDocument(d);
+      }
       if (h.quit)
         h.quit();
     } else if (h.closeMainWindow) {

@@ -230,16 +230,20 @@ void InstallAutomation(CMapApp& app, ProgramWindows& windows)
     CAppFileCommands* f = owner(doc);
     return f && f->FileSaveAs(doc, path);
   };
+  // the map windows, then the worksheet windows
   h.views = [w, owner] {
     std::vector<CView*> views;
-    if (!w->files)
-      return views;
-    for (CDocument* d : w->files->Documents())
-      if (CView* v = w->files->GetDocumentView(d))
-        views.push_back(v);
+    for (CAppFileCommands* files : {w->files.get(), w->worksheets.get()})
+      if (files)
+        for (CDocument* d : files->Documents())
+          if (CView* v = files->GetDocumentView(d))
+            views.push_back(v);
     return views;
   };
-  h.viewFrame = [w](CView* v) -> CWnd* { return w->files ? w->files->GetDocumentFrame(v->GetDocument()) : nullptr; };
+  h.viewFrame = [owner](CView* v) -> CWnd* {
+    CAppFileCommands* f = owner(v->GetDocument());
+    return f ? f->GetDocumentFrame(v->GetDocument()) : nullptr;
+  };
   h.mainWindow = []() -> CWnd* { return GetMainFrame(); };
   h.showMainWindow = [](bool show) {
     if (CMainFrame* f = GetMainFrame()) {
@@ -389,7 +393,11 @@ void InstallWorksheetAutomationHost()
   hooks.windowDispatch = &WksWindowDispatch;
   hooks.applicationVisible = &WksApplicationVisible;
   hooks.closeSheetDocument = &WksCloseSheetDocument;
-  hooks.beginCall = [] { WksGuards().push_back(std::make_unique<AutomationCallGuard>()); };
+  // only the outermost of nested library calls switches the program's mode
+  // (and restores it at its end): an inner one keeps what the outer call set
+  hooks.beginCall = [] {
+    WksGuards().push_back(WksGuards().empty() ? std::make_unique<AutomationCallGuard>() : nullptr);
+  };
   hooks.endCall = [] {
     if (!WksGuards().empty())
       WksGuards().pop_back();

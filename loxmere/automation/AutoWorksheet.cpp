@@ -37,6 +37,7 @@ HRESULT ForwardToWorksheetLibrary(IDispatch* library, const InterfaceInfo* info,
   if (hr < 0)
     return hr;
   hr = GuardedCall([&] { return library->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, flags, params, result, excepInfo, argErr); });
+  SetExceptionCode(hr, excepInfo);
   return hr;
 }
 
@@ -78,6 +79,8 @@ public:
       return m_common->Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
     if (member == 62 || member == 63)
       return CAutoObject::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+    if (!m_library)
+      m_library = ComPtr<IDispatch>::Attach(GetWksAutomationObject(m_doc->GetSheetWindow(), true));
     HRESULT hr = ForwardToWorksheetLibrary(m_library.get(), Info(), member, flags, params, result, excepInfo, argErr);
     // Merge, Transform, Cells and TransformEx2 change cells: the linked layers follow
     if (hr >= 0 && (member == 56 || member == 57 || member == 58 || member == 65))
@@ -92,6 +95,20 @@ public:
     if (m_common)
       m_common->Disconnect();
     CAutoObject::Disconnect();
+  }
+  // When only the program's own hold is left, the library's document object
+  // is let go of as well (taken again on the next call), so that the
+  // library's rule applies: a worksheet that a client of the hidden program
+  // opened closes once no client holds it or anything made from it. A
+  // worksheet linked to a layer stays for its layer.
+  ULONG Release() override
+  {
+    ULONG n = CAutoObject::Release();
+    if (n == 1 && m_library && !FindWorksheetDocument(m_doc)) {
+      ComPtr<IDispatch> library = std::move(m_library);
+      library.Reset();
+    }
+    return n;
   }
 
   HRESULT DeleteUnlinkedData()

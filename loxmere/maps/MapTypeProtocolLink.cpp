@@ -271,6 +271,11 @@ bool RefreshThematicLayer(PlotLayer* layer, const WksRange* range)
   if (!entries || !entries->update || IsLoadingMapLayer(layer) || (IsEditingMapLayer(layer) && !g_nonInteractive))
     return false;
   entries->update(layer, range);
+  // a client's map object reads its classes from its own copy, which takes
+  // the changed values too (during automation calls only: its guard drops
+  // the undo history)
+  if ((g_errFlags & ERRF_AUTOMATION) && layer->GetMapTypeData() && layer->GetMapTypeData()->automationObject)
+    layer->GetMapTypeData()->automationObject->ApplyEdit();
   RefreshLayerLegendEntries(layer);
   return true;
 }

@@ -376,15 +376,31 @@ HRESULT CWksAutoRange::get_Value(VARIANT* out)
   });
 }
 
+namespace {
+// Cells written are announced to the host once the writing ends, also when
+// it stopped part way (the host's linked maps follow the sheet).
+struct WrittenCells {
+  HWND sheet;
+  WksRange block{0, 0, -1, -1};
+  ~WrittenCells()
+  {
+    if (block.lastRow >= block.firstRow && block.lastCol >= block.firstCol)
+      SendWksNotification(sheet, WKSN_CELLS_CHANGED, &block);
+  }
+};
+}  // namespace
+
 HRESULT CWksAutoRange::put_Value(const VARIANT& given)
 {
   return Run([&]() -> HRESULT {
+    WrittenCells written{Sheet()};
     const VARIANT* v = &given;
     if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
       v = v->pvarVal;
     if (!(v->vt & VT_ARRAY)) {
       int fr, fc, lr, lc;
       Resolved(&fr, &fc, &lr, &lc);
+      written.block = WksRange{fr, fc, lr, lc};
       for (int r = fr; r <= lr; ++r)
         for (int c = fc; c <= lc; ++c)
           if (!VariantToCell(Sheet(), r, c, *v))
@@ -407,6 +423,10 @@ HRESULT CWksAutoRange::put_Value(const VARIANT& given)
     VARTYPE vt = VT_VARIANT;
     SafeArrayGetVartype(array, &vt);
     const int row0 = std::max(m_firstRow, 0), col0 = std::max(m_firstCol, 0);
+    if (ub1 >= lb1 && ub2 >= lb2)
+      written.block = WksRange{row0, col0,
+                               static_cast<int>(std::min<int64_t>(row0 + int64_t(ub1) - lb1, g_wks.maxRow)),
+                               static_cast<int>(std::min<int64_t>(col0 + int64_t(ub2) - lb2, g_wks.maxCol))};
     for (int32_t i = lb1; i <= ub1; ++i) {
       const int64_t row = row0 + static_cast<int64_t>(i - lb1);
       if (row > g_wks.maxRow)

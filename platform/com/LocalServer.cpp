@@ -392,6 +392,11 @@ bool Serve(ServerConn& c, Frame& f, Frame* reply)
       UINT argErr = 0;
       reply->hr = d->Invoke(f.dispid, GUID_NULL, LOCALE_USER_DEFAULT, f.flags, &p, &reply->result, &reply->excep,
                             &argErr);
+      // the client cannot run the server's fill-in: it runs here
+      if (reply->hr == DISP_E_EXCEPTION && reply->excep.pfnDeferredFillIn) {
+        reply->excep.pfnDeferredFillIn(&reply->excep);
+        reply->excep.pfnDeferredFillIn = nullptr;
+      }
       reply->hasError = reply->hr == DISP_E_EXCEPTION || !reply->excep.bstrDescription.empty();
       reply->argErr = argErr;
       for (size_t i = 0; i < rg.size(); ++i)
@@ -515,6 +520,8 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
     bool answer = false;
     std::vector<uint8_t> out;
     bool encoded = true;
+    // the reply is sent once the executor is done with the call (what it
+    // does after the call, such as a picture of the frame, comes first)
     Execute([&] {
       dropReleases();
       answer = Serve(*c, f, &reply);
@@ -879,6 +886,13 @@ HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockRelease
     object->Release();
   (void)lastUnlockReleases;
   return S_OK;
+}
+
+int com::ExternalLockCount(IUnknown* object)
+{
+  std::lock_guard<std::mutex> g(Server().mutex);
+  auto it = Server().externalLocks.find(object);
+  return it == Server().externalLocks.end() ? 0 : it->second;
 }
 
 // ---- client ------------------------------------------------------------------------------------

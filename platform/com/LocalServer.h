@@ -54,6 +54,9 @@ HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockRelease
 
 namespace com {
 
+// The external locks CoLockObjectExternal holds on the object now.
+int ExternalLockCount(IUnknown* object);
+
 // The folder of the sockets and of the running-object table, made when
 // missing; "" with a message when it is not safe (not ours, or open to others).
 std::string RuntimeFolder(std::string* error);

@@ -491,6 +491,7 @@ bool Encode(const Frame& f, ObjectMap* map, std::vector<uint8_t>* out)
             w.Text(f.excep.bstrHelpFile);
             w.Text(std::string());
             w.U32(f.excep.dwHelpContext);
+            w.U16(f.excep.wCode);
             w.U32(static_cast<uint32_t>(f.excep.scode));
           }
           w.U32(f.argErr);
@@ -605,7 +606,7 @@ bool Decode(const uint8_t* data, size_t size, FrameType answers, ObjectMap* map,
               std::string reserved;
               int32_t sc = 0;
               ok = r.Text(&f.excep.bstrSource) && r.Text(&f.excep.bstrDescription) && r.Text(&f.excep.bstrHelpFile) &&
-                   r.Text(&reserved) && r.U32(&f.excep.dwHelpContext) && r.I32(&sc);
+                   r.Text(&reserved) && r.U32(&f.excep.dwHelpContext) && r.U16(&f.excep.wCode) && r.I32(&sc);
               f.excep.scode = sc;
             }
             uint32_t c = 0;

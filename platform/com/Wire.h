@@ -13,7 +13,7 @@
 //             Create / GetActive / EnumClone: value (the object)
 //             GetIDs: u32 count, count × i32
 //             Invoke: value (the result), u8 has error, [4 texts, u32 help
-//             context, i32 scode], u32 bad argument, u32 count, count × (u32
+//             context, u16 server's own error code, i32 scode], u32 bad argument, u32 count, count × (u32
 //             argument index, value) (the by-reference arguments after the call)
 //             EnumNext: u32 count, count × value
 // A text is u32 byte count and UTF-8 bytes; a value is u16 VARTYPE and its

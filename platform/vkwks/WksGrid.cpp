@@ -105,15 +105,17 @@ class GridWidget : public QAbstractScrollArea {
 
   void ScrollToActive()
   {
+    // the active cell ends before the last, partly shown line; a window of
+    // one line shows the active cell in it
     int rows = VisibleRows(), cols = VisibleCols();
     if (m_w->activeRow < m_w->topRow)
       m_w->topRow = m_w->activeRow;
     else if (m_w->activeRow >= m_w->topRow + rows - 1)
-      m_w->topRow = std::max(0, m_w->activeRow - rows + 2);
+      m_w->topRow = std::max(0, m_w->activeRow - std::max(rows - 2, 0));
     if (m_w->activeCol < m_w->leftCol)
       m_w->leftCol = m_w->activeCol;
     else if (m_w->activeCol >= m_w->leftCol + cols - 1)
-      m_w->leftCol = std::max(0, m_w->activeCol - cols + 2);
+      m_w->leftCol = std::max(0, m_w->activeCol - std::max(cols - 2, 0));
     SyncBars();
   }
 

@@ -225,6 +225,34 @@ TEST_F(MainFrameTest, ClosingStoresThePlacementAndShowingAppliesIt)
   EXPECT_TRUE(again.IsWindowVisible());
 }
 
+// Closed while the user controls the program, the frame lets go of the
+// Application object's external lock, so that the server can end with its
+// last client; a program started for automation or embedding took no such
+// lock and releases none.
+TEST_F(MainFrameTest, ClosingUnderTheUserReleasesTheApplicationLock)
+{
+  const auto saved = g_app.m_startupSteps.releaseAutomationLock;
+  struct Case {
+    bool automated, embedded;
+    int released;
+  } cases[] = {{false, false, 1}, {true, false, 0}, {false, true, 0}};
+  for (const Case& c : cases) {
+    int released = 0;
+    g_app.m_startupSteps.releaseAutomationLock = [&released] { ++released; };
+    g_app.m_cmdInfo = CMapCommandLineInfo();
+    g_app.m_cmdInfo.m_bRunAutomated = c.automated;
+    g_app.m_cmdInfo.m_bRunEmbedded = c.embedded;
+    CMainFrame f;
+    Make(f);
+    f.SendMessage(WM_CLOSE);
+    AfxPumpMessages();
+    EXPECT_EQ(f.GetSafeHwnd(), nullptr) << c.automated << c.embedded;
+    EXPECT_EQ(released, c.released) << c.automated << c.embedded;
+  }
+  g_app.m_cmdInfo = CMapCommandLineInfo();
+  g_app.m_startupSteps.releaseAutomationLock = saved;
+}
+
 TEST_F(MainFrameTest, WithoutAStoredPlacementZeroHidesAndOthersMaximise)
 {
   g_app.WriteVersionedProfileString("Settings", "MainWindowPos", nullptr);

@@ -7,12 +7,15 @@
 #include "afx/DocView.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
+#include "automation/AutoServer.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "com/LocalServer.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "worksheet/LXWorksheet.h"
 #include "in_process_objects.h"
 
 namespace {
@@ -203,6 +206,27 @@ TEST(AutomationHelpers, SafeArrayReaders)
   SafeArrayDestroy(empty);
 }
 
+// The worksheet library's calls nest: only the outermost switches the
+// program's flags, so an error reported in the outer call stays reported
+// through an inner one, and the end of the outermost puts them back.
+TEST(AutomationGuard, ANestedWorksheetCallChangesTheFlagsOnce)
+{
+  InstallWorksheetAutomationHost();
+  const uint32_t before = g_errFlags;
+  LXWksHost& host = GetLXWksHost();
+  host.BeginCall();
+  EXPECT_TRUE(g_errFlags & ERRF_AUTOMATION);
+  g_errFlags |= ERRF_AUTO_ERROR_SET;  // the outer call reported an error
+  const uint32_t outer = g_errFlags;
+  host.BeginCall();
+  EXPECT_EQ(g_errFlags, outer);
+  host.EndCall();
+  EXPECT_EQ(g_errFlags, outer);
+  host.EndCall();
+  EXPECT_EQ(g_errFlags, before);
+  EXPECT_FALSE(host.IsInCall());
+}
+
 // ---- objects over documents and views of this process ------------------------------
 
 TEST_F(InProcessObjects, WindowsItemFindsACaptionWithoutCase)
@@ -253,6 +277,44 @@ TEST_F(InProcessObjects, PageWidthOfACentimetreDocument)
   ASSERT_EQ(DispatchPut(page.get(), "Orientation", VariantI4(2)), S_OK);
   ASSERT_EQ(DispatchGet(page.get(), "Height", &r), S_OK);
   EXPECT_NEAR(r.dblVal, 5.1, 0.002); // width and height exchanged
+}
+
+// The two locks that keep the server up: every object a client is given
+// locks the module while it lives, and while the user is in control the
+// Application object holds itself by an external lock. A client that takes
+// objects, meets an error and lets go again, and a document that then goes,
+// leave both where they began.
+TEST_F(InProcessObjects, LockCountsEndWhereTheyBegan)
+{
+  IUnknown* self = nullptr;
+  ASSERT_EQ(app->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&self)), S_OK);
+  self->Release();
+  ComPtr<IDispatch> windows = Get(app.get(), "Windows");  // kept by the Application object
+  const int modules = automation::ModuleLockCount();
+  EXPECT_GE(modules, 1);  // the Application object's own
+  EXPECT_EQ(com::ExternalLockCount(self), 0);
+  ASSERT_EQ(DispatchPut(app.get(), "Visible", VariantBool(true)), S_OK);
+  EXPECT_EQ(com::ExternalLockCount(self), 1);
+  {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+    ComPtr<IDispatch> d(r.pdispVal);
+    ComPtr<IDispatch> layers = Get(d.get(), "Layers");
+    ASSERT_EQ(DispatchCall(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("Roads")}, &r), S_OK);
+    ComPtr<IDispatch> roads(r.pdispVal);
+    EXCEPINFO ei;
+    EXPECT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantBstr("Map1:3")}, &r, &ei),
+              DISP_E_EXCEPTION);
+    EXPECT_GT(automation::ModuleLockCount(), modules);
+  }
+  // the document goes, and with it the objects it kept for its clients
+  doc->RemoveView(&v1);
+  doc->RemoveView(&v2);
+  delete doc;
+  doc = nullptr;
+  ASSERT_EQ(DispatchPut(app.get(), "Visible", VariantBool(false)), S_OK);
+  EXPECT_EQ(com::ExternalLockCount(self), 0);
+  EXPECT_EQ(automation::ModuleLockCount(), modules);
 }
 
 TEST_F(InProcessObjects, LayersByNameAndPositionAndACutOffLayer)

@@ -585,6 +585,146 @@ TEST_F(ServerProcess, ClientWorksInAWorksheetThroughRangesStatisticsAndPrinting)
   EXPECT_EQ(WaitExit(pid), 0);
 }
 
+// A layer's linked worksheet from a second process: a cell written through
+// Cells moves the classes of the layer's hatch map; the sheet's window is
+// reached through the worksheet, where FindString leaves its finds and the
+// window members work.
+TEST_F(ServerProcess, ALinkedSheetsCellsMoveTheHatchClassesAndItsWindowShowsFinds)
+{
+  const std::string folder = SharedSamples();
+  if (folder.empty())
+    GTEST_SKIP() << "no sample data";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(docs.get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(doc.get(), "Import", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.shp")}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> layer(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(layer.get(), "LoadDataFile", DISPATCH_METHOD, {VariantBstr(folder + "/us_states.csv")}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantBstr(""), VariantI4(1), VariantI4(3),
+                          VariantI4(5)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  ComPtr<IDispatch> map(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_TRUE(map);
+  auto classLimit = [&](const char* which, int k) {
+    VARIANT v;
+    EXPECT_EQ(DispatchCall(map.get(), which, DISPATCH_PROPERTYGET, {VariantI4(k)}, &v), S_OK) << which << k;
+    return v.dblVal;
+  };
+  std::vector<double> areas = SampleAreas();
+  ASSERT_EQ(areas.size(), 49u);
+  EXPECT_DOUBLE_EQ(classLimit("ClassMaxVal", 5), *std::max_element(areas.begin(), areas.end()));
+  const double lowestTop = classLimit("ClassMaxVal", 1);
+
+  // the layer's worksheet: a cell written through Cells reclassifies the map
+  ComPtr<IDispatch> sheet = Get(layer.get(), "LinkedWorksheetDoc");
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(DispatchCall(sheet.get(), "Cells", DISPATCH_METHOD, {VariantBstr("C2")}, &r), S_OK);
+  ComPtr<IDispatch> c2(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchPut(c2.get(), "Value", VariantR8(5e6)), S_OK);
+  EXPECT_DOUBLE_EQ(classLimit("ClassMaxVal", 5), 5e6);
+  // the smallest areas, AL's among them no more, make the lowest class anew
+  ASSERT_EQ(DispatchCall(sheet.get(), "Cells", DISPATCH_METHOD, {VariantI4(2), VariantI4(3)}, &r), S_OK);
+  ComPtr<IDispatch> again(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchPut(again.get(), "Value", VariantR8(1)), S_OK);
+  EXPECT_DOUBLE_EQ(classLimit("ClassMinVal", 1), 1.0);
+  EXPECT_LE(classLimit("ClassMaxVal", 1), lowestTop);
+
+  // the sheet's window, shown for the client, holds what FindString found
+  ComPtr<IDispatch> windows = Get(sheet.get(), "Windows");
+  ASSERT_TRUE(windows);
+  ASSERT_EQ(Value(windows.get(), "Count").lVal, 1);
+  ASSERT_EQ(DispatchCall(windows.get(), "Item", DISPATCH_METHOD, {VariantI4(1)}, &r), S_OK);
+  ComPtr<IDispatch> window(r.pdispVal);
+  VariantClear(&r);
+  auto activeRow = [&] {
+    ComPtr<IDispatch> cell = Get(window.get(), "ActiveCell");
+    return cell ? Value(cell.get(), "Row").lVal : -1;
+  };
+  // "New*" down column B: New Hampshire in row 29, then New Jersey
+  const std::vector<VARIANT> find = {VariantBstr("New*"), VariantBool(false), VariantBool(false), VariantI4(1),
+                                     VariantI4(2)};
+  std::vector<VARIANT> first = find, next = find;
+  first.push_back(VariantBool(false));
+  next.push_back(VariantBool(true));
+  ASSERT_EQ(DispatchCall(sheet.get(), "FindString", DISPATCH_METHOD, first, &r, &ei), S_OK) << ei.bstrDescription;
+  EXPECT_EQ(activeRow(), 29);
+  ASSERT_EQ(DispatchCall(sheet.get(), "FindString", DISPATCH_METHOD, next, &r), S_OK);
+  EXPECT_EQ(activeRow(), 30);
+  ASSERT_EQ(DispatchCall(sheet.get(), "FindString", DISPATCH_METHOD, first, &r), S_OK);
+  EXPECT_EQ(activeRow(), 29);  // from the top again
+
+  // the window's own members over the socket
+  ASSERT_EQ(DispatchPut(window.get(), "Selection", VariantBstr("D:E")), S_OK);
+  VARIANT selection = Value(window.get(), "Selection");
+  ASSERT_EQ(selection.vt, VT_DISPATCH);
+  ComPtr<IDispatch> selected(selection.pdispVal);
+  VariantClear(&selection);
+  EXPECT_EQ(Value(selected.get(), "Column").lVal, 4);
+  EXPECT_EQ(Value(selected.get(), "LastColumn").lVal, 5);
+  ASSERT_EQ(DispatchPut(window.get(), "LeftColumn", VariantBstr("AB")), S_OK);
+  EXPECT_EQ(Value(window.get(), "LeftColumn").lVal, 28);
+  EXPECT_EQ(DispatchCall(window.get(), "TopRow", DISPATCH_PROPERTYPUT, {VariantI4(3)}, nullptr, &ei), S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(window.get(), "TopRow").lVal, 3);
+
+  selected.Reset();
+  window.Reset();
+  windows.Reset();
+  again.Reset();
+  c2.Reset();
+  sheet.Reset();
+  map.Reset();
+  layer.Reset();
+  doc.Reset();
+  docs.Reset();
+  EXPECT_EQ(DispatchCall(app.get(), "Quit", DISPATCH_METHOD, {}, nullptr), S_OK);
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// A worksheet a client of the hidden program opened closes once the client
+// lets go of it; the program, with no client left, ends.
+TEST_F(ServerProcess, TheLastReleaseOfAHiddenProgramsWorksheetClosesIt)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  ComPtr<IDispatch> docs = Get(app.get(), "Documents");
+  VARIANT r;
+  const std::string csv = std::string(LX_SOURCE_DIR) + "/samples/us_states.csv";
+  ASSERT_EQ(DispatchCall(docs.get(), "Open", DISPATCH_METHOD, {VariantBstr(csv)}, &r), S_OK);
+  ComPtr<IDispatch> sheet(r.pdispVal);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(sheet.get(), "Range", DISPATCH_METHOD, {VariantBstr("A2")}, &r), S_OK);
+  ComPtr<IDispatch> a2(r.pdispVal);
+  VariantClear(&r);
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 1);
+  sheet.Reset();  // a range still holds the worksheet
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 1);
+  EXPECT_EQ(std::string(Value(a2.get(), "Value").bstrVal), "AL");
+  a2.Reset();
+  EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
+  docs.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
 namespace {
 
 std::string SampleFolder()

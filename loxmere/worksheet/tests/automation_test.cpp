@@ -357,6 +357,50 @@ TEST_F(WksAutomationTest, ArraysFillFromTheAnchorWhateverTheRangeSize)
   EXPECT_EQ(Number(1, 2), 12);  // the next column kept
 }
 
+// Cells written through Value are announced to the host once per put, as
+// the block written: the range for a value, the array's size from the
+// anchor for an array (the host's linked maps follow them).
+std::vector<WksRange>& Announced()
+{
+  static std::vector<WksRange> changed;
+  return changed;
+}
+LRESULT RecordChangedCells(HWND, int code, void* data)
+{
+  if (code == WKSN_CELLS_CHANGED && data)
+    Announced().push_back(*static_cast<const WksRange*>(data));
+  return 0;
+}
+
+TEST_F(WksAutomationTest, WrittenValuesAreAnnouncedAsChangedCells)
+{
+  const WksNotifyCallbackFn saved = g_wks.notifyCallback;
+  g_wks.notifyCallback = &RecordChangedCells;
+  Announced().clear();
+  auto block = Range("B2:C3");
+  ASSERT_EQ(Put(block.get(), "Value", Num(7)), S_OK);
+  SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, 5);
+  for (int i = 0; i < 5; ++i) {
+    VARIANT e = VariantR8(i);
+    SafeArrayPutElement(a, &i, &e);
+  }
+  VARIANT column = VariantArray(a);
+  ASSERT_EQ(Put(Range("D4").get(), "Value", column), S_OK);
+  VariantClear(&column);
+  // a read announces nothing
+  VARIANT v;
+  ASSERT_EQ(DispatchGet(block.get(), "Value", &v), S_OK);
+  VariantClear(&v);
+  g_wks.notifyCallback = saved;
+  ASSERT_EQ(Announced().size(), 2u);
+  const WksRange& first = Announced()[0];
+  EXPECT_EQ((std::vector<int>{first.firstRow, first.firstCol, first.lastRow, first.lastCol}),
+            (std::vector<int>{1, 1, 2, 2}));
+  const WksRange& second = Announced()[1];
+  EXPECT_EQ((std::vector<int>{second.firstRow, second.firstCol, second.lastRow, second.lastCol}),
+            (std::vector<int>{3, 3, 7, 3}));
+}
+
 TEST_F(WksAutomationTest, ValueOfABlockIsRowsByColumns)
 {
   sheets.Fill(sheet, 4, 4);

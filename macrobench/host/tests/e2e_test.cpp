@@ -245,7 +245,7 @@ TEST(EndToEnd, ScriptAttachesImportsMapsAndExports)
   const std::string printed = ReadAll(secondName);
   const size_t bar = printed.find('|');
   ASSERT_NE(bar, std::string::npos) << printed;
-  EXPECT_NE(printed.substr(0, bar), "0");
+  EXPECT_EQ(printed.substr(0, bar), "5164") << "Err.Number is the message number";
   EXPECT_EQ(printed.substr(bar), "|Parameter 1 must be >= 1 and <= 100|3142C\nLoxmere False\n");
   CPicture picture;
   ASSERT_TRUE(LoadPicture(png.c_str(), picture));

@@ -36,6 +36,9 @@ Sub Main
   t.Width = -1
   Debug.Print Err.Description; "|"; Err.Source; "|"; Hex(Err.HelpContext)
   Err.Clear
+  t.Width = -1000
+  Debug.Print Err.Number; "|"; Err.Description
+  Err.Clear
   t.NoSuchMember
   Debug.Print Err.Number
   On Error GoTo 0
@@ -54,7 +57,7 @@ End Sub
 )", &h);
     ASSERT_EQ(o.state, RunState::Ended) << o.error.description << " line " << o.error.line;
     EXPECT_EQ(o.printed,
-              "5\nParameter Width must be > 0|Sample.Thing.1|31421\n438\n10 b 5 \nLong()139\nVariant()x2\n1ObjectNull\n");
+              "5\nParameter Width must be > 0|Sample.Thing.1|31421\n1422|Width far below 0\n438\n10 b 5 \nLong()139\nVariant()x2\n1ObjectNull\n");
   }
   EXPECT_EQ(sample::CThing::Live(), live);
 }

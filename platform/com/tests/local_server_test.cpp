@@ -125,6 +125,14 @@ TEST(LocalServer, SecondProcessCreatesCallsAndEndsWithItsClient)
   EXPECT_EQ(ei.bstrSource, "Sample.Thing.1");
   EXPECT_EQ(ei.bstrDescription, "Parameter Width must be > 0");
   EXPECT_EQ(ei.dwHelpContext, 0x31421u);
+  EXPECT_EQ(ei.wCode, 0u);
+  // the server's own code comes over, and its deferred text is filled in there
+  EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantI4(-1000)}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.wCode, 1422u);
+  EXPECT_EQ(ei.scode, 0);
+  EXPECT_EQ(ei.bstrDescription, "Width far below 0");
+  EXPECT_EQ(ei.pfnDeferredFillIn, nullptr);
+  EXPECT_EQ(ei.dwHelpContext, 0x31422u);
   UINT argErr = 99;
   EXPECT_EQ(DispatchCall(thing.get(), "Width", DISPATCH_PROPERTYPUT, {VariantBstr("abc")}, nullptr, &ei, &argErr),
             DISP_E_TYPEMISMATCH);
@@ -317,6 +325,7 @@ class InProcessServer : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    m_live = sample::CThing::Live();
     com::SetServerLog([this](const std::string& s) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_log.push_back(s);
@@ -328,6 +337,10 @@ protected:
   }
   void TearDown() override
   {
+    // the releases of the test's last proxies reach the server on its own
+    // thread: the next test starts once they have
+    for (int i = 0; i < 400 && sample::CThing::Live() != m_live; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CoRevokeClassObject(m_cookie);
     com::StopLocalServer();
     com::SetServerLog(nullptr);
@@ -338,6 +351,7 @@ protected:
     return m_log;
   }
   DWORD m_cookie = 0;
+  int m_live = 0;
   std::mutex m_mutex;
   std::vector<std::string> m_log;
 };

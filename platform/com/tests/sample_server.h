@@ -73,6 +73,24 @@ public:
     return n;
   }
 
+  // A width of -1000 or less is refused with the thing's own code, its text
+  // filled in only when asked for.
+  HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override
+  {
+    HRESULT hr = CDispatchBase::Invoke(member, iid, lcid, flags, params, result, excepInfo, argErr);
+    if (hr == DISP_E_EXCEPTION && excepInfo && excepInfo->dwHelpContext == 0x31422) {
+      excepInfo->wCode = 1422;
+      excepInfo->scode = 0;
+      excepInfo->bstrDescription.clear();
+      excepInfo->pfnDeferredFillIn = [](EXCEPINFO* e) -> HRESULT {
+        e->bstrDescription = "Width far below 0";
+        return S_OK;
+      };
+    }
+    return hr;
+  }
+
   HRESULT get_Width(double* out)
   {
     *out = m_width;
@@ -80,6 +98,10 @@ public:
   }
   HRESULT put_Width(double v)
   {
+    if (v <= -1000) {
+      SetErrorInfoText("Sample.Thing.1", "", 0x31422);
+      return DISP_E_EXCEPTION;
+    }
     if (v <= 0) {
       SetErrorInfoText("Sample.Thing.1", "Parameter Width must be > 0", 0x31421);
       return DISP_E_EXCEPTION;

@@ -118,6 +118,26 @@ TEST_F(Grid, HitAreas)
     EXPECT_EQ(t.wksHitTest(kView, origin.x() + c.x, origin.y() + c.y), c.area) << c.x << "," << c.y;
 }
 
+// Scrolled to its active cell, a view shows it, however narrow or low the
+// view is: it is never scrolled past.
+TEST_F(Grid, ScrollingToTheActiveCellShowsItInAViewOfAnySize)
+{
+  ASSERT_TRUE(t.wksAttachWindow(kDoc, kView));
+  for (QSize size : {QSize(640, 400), QSize(120, 60), QSize(70, 30)}) {
+    view->setGeometry(QRect(QPoint(0, 0), size));
+    QApplication::processEvents();
+    ASSERT_TRUE(wksSetScrollPosition(kView, 0, 0));
+    ASSERT_TRUE(t.wksSetActiveCell(kView, 40, 27));
+    ASSERT_TRUE(t.wksScrollToActiveCell(kView));
+    int top = -1, left = -1;
+    ASSERT_TRUE(t.wksGetScrollPosition(kView, &top, &left));
+    EXPECT_LE(top, 40) << size.width() << "x" << size.height();
+    EXPECT_LE(left, 27) << size.width() << "x" << size.height();
+    EXPECT_GT(top, 0) << size.width() << "x" << size.height();
+    EXPECT_GT(left, 0) << size.width() << "x" << size.height();
+  }
+}
+
 TEST_F(Grid, HiddenSheetWindowsHaveNoGrid)
 {
   QWidget hidden;
