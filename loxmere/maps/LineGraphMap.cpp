@@ -230,9 +230,9 @@ bool ApplyLineGraphMap(PlotLayer* layer, const LineGraphMapData& settings, int i
   CWaitCursor wait;
   std::unique_ptr<LineGraphMapData> record(CopyLineGraph(settings));
   const int oldId = layer->m_idColumn;
-  layer->m_idColumn = idColumn;
+  WithMapRecordsLocked([&] { layer->m_idColumn = idColumn; });
   if (!RecomputeLineGraphMap(layer, record.get(), false)) {
-    layer->m_idColumn = oldId;
+    WithMapRecordsLocked([&] { layer->m_idColumn = oldId; });
     return false;
   }
   const int column = record->variable.column;
@@ -254,7 +254,8 @@ bool DrawLineGraphMap(PlotLayer* layer, CProgressGDC* dc, const RECT* rect, bool
   std::vector<GPOINT> profile = LineGraphProfileOutline(*rec);
   if (profile.empty())
     return true;
-  std::unique_ptr<MapValueSource> values = MakeLayerValueSource(layer, layer->m_idColumn, rec->variable.column);
+  std::unique_ptr<MapValueSource> values =
+      MakeLayerValueSource(layer, ReadLayerDrawingKeys(layer).idColumn, rec->variable.column);
   DrawChartsAndLabels(list, dc, rect, selectedOnly,
                       [&](DisplayObject* o) { DrawMark(dc, *rec, layer, *values, o, rect, profile); });
   return true;

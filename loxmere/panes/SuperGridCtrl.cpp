@@ -347,22 +347,26 @@ void SuperGridCtrl::OnRowClickWith(int row, bool shift, bool control)
     m_anchorRow = row;
   else if (m_anchorRow < 0 || m_anchorRow >= GetRowCount())
     m_anchorRow = m_anchorRow < 0 ? row : GetRowCount() - 1;
-  if (!control)
-    DeselectAllObjects();
-  if (!shift) {
-    DisplayObject* o = m_rows[row];
-    if (control && o->IsSelected()) {
-      o->Deselect(false, false);
-      m_selected[row] = 0;
+  {
+    // the selection shares the objects' flags with what a drawing reads
+    CModelWriteScope write;
+    if (!control)
+      DeselectAllObjects();
+    if (!shift) {
+      DisplayObject* o = m_rows[row];
+      if (control && o->IsSelected()) {
+        o->Deselect(false, false);
+        m_selected[row] = 0;
+      } else {
+        o->Select(0, false, false);
+        m_selected[row] = 1;
+      }
     } else {
-      o->Select(0, false, false);
-      m_selected[row] = 1;
-    }
-  } else {
-    const int a = std::min(m_anchorRow, row), b = std::max(m_anchorRow, row);
-    for (int r = a; r <= b; ++r) {
-      m_rows[r]->Select(0, false, false);
-      m_selected[r] = 1;
+      const int a = std::min(m_anchorRow, row), b = std::max(m_anchorRow, row);
+      for (int r = a; r <= b; ++r) {
+        m_rows[r]->Select(0, false, false);
+        m_selected[r] = 1;
+      }
     }
   }
   m_list->NotifySelectionChanged();

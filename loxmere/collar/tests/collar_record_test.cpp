@@ -15,6 +15,7 @@
 #include "furniture/MapScale.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(CollarRecordTest, TheFileFormFollowsTheRecordsOrderAndReadsBack)
   EXPECT_EQ(back.Outer.Minor.SameLabOrient, 1);
   // a truncated record is the archive's end-of-file error
   Bytes cut(expected.begin(), expected.end() - 3);
-  EXPECT_ANY_THROW(lxtest::LoadBytes(cut, [&](CArchive& ar) { ReadMapCollarData(ar, &back); }));
+  LX_EXPECT_THROW(lxtest::LoadBytes(cut, [&](CArchive& ar) { ReadMapCollarData(ar, &back); }), CArchiveException);
 }
 
 TEST_F(CollarRecordTest, CopyingLeavesTheDrawnExtent)

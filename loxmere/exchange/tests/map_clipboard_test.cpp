@@ -22,6 +22,7 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "shell/DefaultSettings.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(MapClipboardTest, NewerStreamsBusyClipboardsAndCancelledPlacementsPasteNo
   HGLOBAL bad = GlobalAlloc(GMEM_MOVEABLE, 8);
   std::memset(GlobalLock(bad), 0, 8);
   GlobalUnlock(bad);
-  EXPECT_ANY_THROW(ReadClipboardObjects(bad, doc.get()));
+  LX_EXPECT_THROW(ReadClipboardObjects(bad, doc.get()), CUserException);
   GlobalFree(bad);
 }
 

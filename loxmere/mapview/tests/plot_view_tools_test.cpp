@@ -21,6 +21,7 @@
 #include "objects/DisplayList.h"
 #include "shell/FrameServices.h"
 #include "testmain/TestInput.h"
+#include "testsupport/InternalError.h"
 
 namespace {
 const bool kRegistry = mapview_test::UsePrivateRegistry();
@@ -170,7 +171,7 @@ TEST_F(PlotViewToolsTest, EscOnAToolBelowTheTopIsAnInternalErrorAndChangesNothin
   auto* top = new RecordingTool(1235, &log);
   ASSERT_TRUE(doc.PushTool(top));
   CurrentDocScope scope(&doc, &view);
-  EXPECT_ANY_THROW(tool->CTool::OnKeyDown(&view, VK_ESCAPE, 1, 0));
+  LX_EXPECT_THROW(tool->CTool::OnKeyDown(&view, VK_ESCAPE, 1, 0), CUserException);
   EXPECT_EQ(doc.GetToolCount(), 3);
   EXPECT_EQ(doc.GetCurrentTool(), top);
 }

@@ -43,6 +43,8 @@ class ImageDoc : public CPlotDoc, public CObjectDocument {
       if (doc)
         doc->RecordImageForUndo(target);
       static_cast<CBitmapImage*>(target)->ChangeFromVKBitmap(*copy);
+      // a replayed entry is freed without its release: the copy goes here
+      delete copy;
       return true;
     }
     delete copy;
