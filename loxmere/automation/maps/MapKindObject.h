@@ -174,6 +174,18 @@ protected:
     CurrentDocScope scope(Document(), nullptr);
     return Then(recompute);
   }
+  // SetUserLimits' common part: the flag follows apply, and with it the
+  // limits become minVal..maxVal (without it they stay as they were).
+  template <class Word, class Bit>
+  static void StoreUserLimits(Word& flags, Bit bit, double& low, double& high, VARIANT_BOOL apply, double minVal,
+                              double maxVal)
+  {
+    Base::template SetBit<Word>(flags, static_cast<Word>(bit), IsTrue(apply));
+    if (IsTrue(apply)) {
+      low = minVal;
+      high = maxVal;
+    }
+  }
   // An enumeration of low..high (5164 outside, parameter at position) stored
   // as value - 1.
   template <class Field>

@@ -310,14 +310,10 @@ public:
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
-    SetBit<WORD>(R().flags, PIN_USER_LIMITS, IsTrue(apply));
-    if (IsTrue(apply)) {
-      E().userMin = minVal;
-      E().userMax = maxVal;
-      if (R().classMethod == CLASS_USER_DEFINED && R().classes && R().numClasses > 0) {
-        R().classes[0].min = minVal;
-        R().classes[R().numClasses - 1].max = maxVal;
-      }
+    StoreUserLimits(R().flags, PIN_USER_LIMITS, E().userMin, E().userMax, apply, minVal, maxVal);
+    if (IsTrue(apply) && R().classMethod == CLASS_USER_DEFINED && R().classes && R().numClasses > 0) {
+      R().classes[0].min = minVal;
+      R().classes[R().numClasses - 1].max = maxVal;
     }
     return RecomputeAndCommit();
   }

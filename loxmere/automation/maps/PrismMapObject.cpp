@@ -150,11 +150,7 @@ public:
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
-    SetBit<WORD>(R().variable.options, VAR_USER_LIMITS, IsTrue(apply));
-    if (IsTrue(apply)) {
-      E().m_userMin = minVal;
-      E().m_userMax = maxVal;
-    }
+    StoreUserLimits(R().variable.options, VAR_USER_LIMITS, E().m_userMin, E().m_userMax, apply, minVal, maxVal);
     return RecomputeAndCommit();
   }
 

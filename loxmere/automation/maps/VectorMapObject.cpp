@@ -165,11 +165,7 @@ public:
   }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
-    SetBit<WORD>(Page().m_flags, DPF_USER_LIMITS, IsTrue(apply));
-    if (IsTrue(apply)) {
-      Page().m_userMin = minVal;
-      Page().m_userMax = maxVal;
-    }
+    StoreUserLimits(Page().m_flags, DPF_USER_LIMITS, Page().m_userMin, Page().m_userMax, apply, minVal, maxVal);
     return RecomputeDataAndRegrid();
   }
 
