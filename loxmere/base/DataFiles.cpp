@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -84,6 +85,18 @@ bool SearchIn(const char* folder, const char* name, char* buffer, int size)
     return false;
   DWORD n = SearchPathA(folder, name, nullptr, static_cast<DWORD>(size), buffer, nullptr);
   return n > 0 && n < static_cast<DWORD>(size);
+}
+
+// In the development tree, LX_USER_DATA may name a folder of settings
+// private to one run (a test's program, the sample-map maker), searched
+// before the build folder and written instead of it, so that one run's
+// stored choices never reach the next. Empty when unset or not a folder.
+CString DevTreePrivateFolder()
+{
+  const char* folder = std::getenv("LX_USER_DATA");
+  if (!folder || !*folder || KindOf(folder) != PathKind::Folder)
+    return CString();
+  return StripTrailingSeparators(CString(folder));
 }
 
 }  // namespace
@@ -187,8 +200,12 @@ bool FindDataFile(const char* name, char* buffer, int size, bool searchDataFolde
 {
   if (!name || !*name || !buffer || size <= 0)
     return false;
-  // 1. The development tree: the parent of the program folder.
+  // 1. The development tree: a run's private folder, then the parent of the
+  // program folder.
   if (DevTreeProbe()) {
+    CString own = DevTreePrivateFolder();
+    if (!own.IsEmpty() && SearchIn(own, name, buffer, size))
+      return true;
     CString parent = GetFolderPart(GetProgramFolder());
     if (SearchIn(parent, name, buffer, size))
       return true;
@@ -248,8 +265,10 @@ void SetupUserDataFolder(const char* name)
 
 CString GetUserDataFilePath(const char* name)
 {
-  if (DevTreeProbe())
-    return JoinPath(GetProgramFolder(), name ? name : "");
+  if (DevTreeProbe()) {
+    CString own = DevTreePrivateFolder();
+    return JoinPath(own.IsEmpty() ? GetProgramFolder() : own, name ? name : "");
+  }
   CString folder = MakeDataFolderPath();
   if (!CreateFolderTree(folder)) {
     SET_ERRLOC();
