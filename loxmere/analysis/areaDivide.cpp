@@ -410,23 +410,7 @@ bool SnapBoundaries(int toleranceThousandths)
   for (Source& s : copies) {
     BoundaryRings& b = s.rings;
     if (b.points.size() < 4) continue;
-    DisplayObject* o = s.object;
-    o->RecordUndo();
-    if (o->m_kind == DOK_AREA) RecordUndoValue(&static_cast<DL_Area*>(o)->m_pRingCounts);
-    if (o->m_pTransform != nullptr) {
-      RecordUndoTransform(o);
-      o->m_pTransform->SetIdentity();
-    }
-    RecordUndoObjectRect(o);
-    GPOINT* v = CopyRecordBlock(b.points.data(), static_cast<int>(b.points.size()));
-    if (o->m_kind == DOK_CURVE) {
-      static_cast<DL_Curve*>(o)->SetVertices(v, static_cast<int>(b.points.size()));
-    } else {
-      int* rc = b.counts.size() >= 2 ? CopyRecordBlock(b.counts.data(), static_cast<int>(b.counts.size())) : nullptr;
-      static_cast<DL_Area*>(o)->SetVertices(v, static_cast<int>(b.points.size()), rc,
-                                             static_cast<WORD>(b.counts.size()));
-    }
-    o->UpdateBounds(false, false, true, true, true, true);
+    ReplaceOutlineUndoable(s.object, b.points, b.counts);
   }
   list->MarkSelectionStale();
   undo.End(true);
