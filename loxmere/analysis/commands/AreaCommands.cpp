@@ -6,6 +6,7 @@
 #include "analysis/TriangulationVoronoiDlg.h"
 #include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
+#include "commands/BreakMetafile.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -51,6 +52,21 @@ class CAreaCommands : public CCmdTarget {
   void OnShapeToArea() { ConvertShapesToAreas(); }
   void OnPointsToCurve() { ConvertPointsToCurve(); }
   void OnCurveToPoints() { ConvertCurvesToPoints(); }
+  void OnSharedBorder() { CurveToAreaWithSharedBorder(); }
+  void OnUpdateSharedBorder(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCount() == 2 && list->GetSelectedCountOfKind(DOK_AREA) == 1 &&
+               list->GetSelectedCountOfKind(DOK_CURVE) == 1);
+  }
+  void OnBreakMetafile() { BreakMetafiles(); }
+  void OnUpdateBreakMetafile(CCmdUI* ui)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    ui->Enable(layer != nullptr && !layer->IsLocked() && layer->GetMapType() != MAP_PRISM &&
+               layer->GetDisplayList()->GetSelectedCountOfKind(DOK_METAFILE) > 0);
+  }
   void OnUpdateAreasOrCurves(CCmdUI* ui)
   {
     CDisplayList* list = EditableList();
@@ -95,6 +111,10 @@ ON_COMMAND(1264, OnSplineToRegular)
 ON_COMMAND(1117, OnShapeToArea)
 ON_COMMAND(1168, OnPointsToCurve)
 ON_COMMAND(1169, OnCurveToPoints)
+ON_COMMAND(1165, OnSharedBorder)
+ON_UPDATE_COMMAND_UI(1165, OnUpdateSharedBorder)
+ON_COMMAND(1189, OnBreakMetafile)
+ON_UPDATE_COMMAND_UI(1189, OnUpdateBreakMetafile)
 END_MESSAGE_MAP()
 
 CAreaCommands g_areaCommands;
