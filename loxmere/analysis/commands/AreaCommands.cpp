@@ -1,6 +1,7 @@
 #include "commands/AreaCommands.h"
 
 #include "afx/CmdTarget.h"
+#include "analysis/AnalysisGauge.h"
 #include "analysis/BufferZoneDlg.h"
 #include "analysis/ConvexHullDlg.h"
 #include "analysis/TriangulationVoronoiDlg.h"
@@ -10,6 +11,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 
 namespace {
@@ -119,6 +121,17 @@ END_MESSAGE_MAP()
 
 CAreaCommands g_areaCommands;
 
+// The analysis runs show the status bar's gauge (updated at most every
+// 100 ms); Esc stops those that let it.
+const AnalysisGaugeHooks kStatusBarGauge{
+    [](const char* message, bool escCancels) -> void* {
+      return new CStatusGauge(message, escCancels ? GAUGE_ESC_CANCELS : 0, 100);
+    },
+    [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); },
+    [](void* gauge, const char* message) { static_cast<CStatusGauge*>(gauge)->SetMessage(message); },
+    [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); },
+};
+
 }  // namespace
 
 void InstallAreaCommands()
@@ -127,5 +140,6 @@ void InstallAreaCommands()
   if (!done) {
     done = true;
     AddMapCommandTarget(&g_areaCommands);
+    SetAnalysisGaugeHooks(&kStatusBarGauge);
   }
 }

@@ -13,6 +13,7 @@
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "analysis/BufferZone.h"
+#include "analysis/TriangulationVoronoi.h"
 #include "analysis/areaDialogs.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
@@ -30,6 +31,7 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/DL_Metafile.h"
@@ -785,6 +787,67 @@ TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
   EXPECT_NE(list->FindObject(hook), nullptr);
   EXPECT_EQ(list->FindObject(made), nullptr);
   EXPECT_EQ(co->m_nVertices, coVertices);
+}
+
+}  // namespace
+
+namespace {
+
+// What the status bar showed while a run polled for Esc, and the answer.
+std::vector<std::string> g_shown;
+bool g_esc = false;
+bool PollEsc()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) g_shown.push_back(bar->GetPaneText(0).c_str());
+  return g_esc;
+}
+
+TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  list->DeselectAll(false, false);
+  CurrentDocScope current(doc, view);
+  // 400 points over the state, selected.
+  const RECT b = co->m_bounds;
+  MARKERBUNDLE marker = doc->m_defMarker;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      const GPOINT p{b.left + (b.right - b.left) * (i + 0.3 * (j % 3)) / 21.0,
+                     b.top + (b.bottom - b.top) * (j + 0.2 * (i % 4)) / 21.0};
+      CreatePointObject(list, p, &marker, 0, 1, 0, -1)->Select(0, false, false);
+    }
+  list->MarkSelectionStale();
+  const int count = list->GetCount();
+  LINEBUNDLE line = doc->m_defLine;
+  FILLBUNDLE fill = doc->m_defFill;
+  const InterruptPoll old = SetInterruptPoll(PollEsc);
+  g_shown.clear();
+  g_esc = true;
+  EXPECT_FALSE(CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker, SetOpIdOptions{},
+                                   true));
+  const std::vector<std::string> cancelled = g_shown;
+  const int afterCancel = list->GetCount();
+  g_shown.clear();
+  g_esc = false;
+  const bool made = CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker,
+                                        SetOpIdOptions{}, true);
+  const int after = list->GetCount();
+  SetInterruptPoll(old);
+  ASSERT_FALSE(cancelled.empty());
+  EXPECT_EQ(cancelled.front(), "Calculating Triangulation...");
+  EXPECT_EQ(afterCancel, count);  // nothing was made by the cancelled run
+  EXPECT_TRUE(made);
+  EXPECT_GT(after, count + 400);  // about two triangles a point
+  EXPECT_FALSE(g_shown.empty());
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  // The cancelled run left no step: one Undo takes the triangles away.
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), count);
 }
 
 }  // namespace
