@@ -1,14 +1,29 @@
-// The map report's part of a layer's linked worksheet: the number of rows
-// no object of the layer uses and, when there are any, their listing under
-// the ID column's title in the report's colour for them.
+// The map report's part of a layer's linked worksheet: the statistics of
+// the columns the layer's map type shows, the number of rows no object of
+// the layer uses and, when there are any, their listing under the ID
+// column's title in the report's colour for them.
 #include "linked/AnalysisCommands.h"
+
+#include "linked/MapReportRows.h"
 
 #include <string>
 #include <vector>
 
 #include "VoDivUze3/Report.h"
 #include "analysis/DataReport.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "linked/ColumnStatistics.h"
+#include "maps/Classification.h"
+#include "maps/DotDensity.h"
+#include "maps/HatchMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/PrismMap.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetData.h"
 #include "vkwks/WksEngine.h"
@@ -33,11 +48,33 @@ bool RowHoldsNumber(HWND sheet, int row, int firstCol, int lastCol)
   return false;
 }
 
-void WriteUnlinkedRows(vkc::CReport& r, PlotLayer* layer)
+std::string ColumnTitle(HWND sheet, int firstRow, int column)
+{
+  std::string title = CellText(sheet, firstRow, column);
+  double v = 0;
+  if (title.empty() || g_wks.engine.wksGetCell(sheet, firstRow, column, &v, sizeof v) == WKS_NUMBER) {
+    char letters[4] = "";
+    title = std::string("Column ") + ColumnNumberToLetters(column, letters);
+  }
+  return title;
+}
+
+void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
 {
   LXWksDoc* sheet = layer->GetLinkedWorksheet();
   int fr, fc, lr, lc;
   if (!GetUsedExtent(sheet, &fr, &fc, &lr, &lc) || lr < fr) return;
+  if (fr < lr) {
+    CObjectDocument* doc = layer->GetDocument();
+    for (const ReportStatisticsColumn& c : MapReportStatisticsColumns(layer)) {
+      std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, c.column);
+      DataStatistics stats;
+      std::vector<ObjectValueRecord> values;
+      if (!source || ComputeColumnStatisticsByArea(*source, c.options, &stats, &values) < 1) continue;
+      const std::string title = ColumnTitle(sheet->GetSheetWindow(), fr, c.column);
+      WriteColumnStatistics(r, doc, values, title.c_str(), stats, true, false);
+    }
+  }
   const int count = CountUnlinkedRows(sheet, layer);
   r.Printf("   Rows of data unlinked to objects in this layer\t%d\n", count);
   if (count <= 0) return;
@@ -63,4 +100,82 @@ void WriteUnlinkedRows(vkc::CReport& r, PlotLayer* layer)
 
 }  // namespace
 
-void InstallMapReportRows() { CDataReport::SetLinkedLayerWriter(WriteUnlinkedRows); }
+std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
+{
+  std::vector<ReportStatisticsColumn> out;
+  MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
+  if (record == nullptr) return out;
+  auto add = [&out](int column, int kinds, WORD negative) {
+    ReportStatisticsColumn c;
+    c.column = column;
+    c.options.kindMask = kinds;
+    c.options.negativeMode = negative;
+    out.push_back(c);
+    return &out.back().options;
+  };
+  // The columns of the layer's chart or territory map, every one alike.
+  auto everyColumn = [&](WORD negative) {
+    for (int i = 0; i < layer->m_nDataColumns && i < kMaxDataColumns; ++i) add(layer->m_dataColumns[i], 7, negative);
+  };
+  // The map's own variable: its negative rule and its limits.
+  auto variable = [&](const VariableSpec& v) {
+    StatisticsOptions* o = add(v.column, 7, (v.options & VAR_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE);
+    o->limits = (v.options & VAR_USER_LIMITS) != 0;
+    o->lower = v.userMin;
+    o->upper = v.userMax;
+  };
+  switch (layer->GetMapType()) {
+    case MAP_HATCH:
+      if (auto* h = dynamic_cast<HatchMapData*>(record)) {
+        StatisticsOptions* o = add(h->varColumn, 7, NEGATIVE_USE);
+        o->limits = (h->flags & HATCH_USER_LIMITS) != 0 && h->numRanges > 0;
+        if (o->limits) {
+          o->lower = h->Classes()[0].min;
+          o->upper = h->Classes()[h->numRanges - 1].max;
+        }
+      }
+      break;
+    case MAP_DENSITY:
+      if (auto* d = dynamic_cast<DensityMapData*>(record))
+        add(d->varColumn, 1, (d->flags & DENSITY_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_PIE:
+      if (auto* p = dynamic_cast<PieMapData*>(record))
+        everyColumn((p->flags & PIE_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_BAR:
+    case MAP_TERRITORY: everyColumn(NEGATIVE_USE); break;
+    case MAP_CARTOGRAM:
+      if (auto* c = dynamic_cast<CartogramMapData*>(record))
+        add(c->varColumn, 1, c->absoluteValues ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_PRISM:
+      if (auto* p = dynamic_cast<PrismMapData*>(record)) {
+        ReportStatisticsColumn c;
+        c.column = p->variable.column;
+        c.options = PrismHeightOptions(*p);
+        c.options.global = false;
+        out.push_back(c);
+      }
+      break;
+    case MAP_SYMBOL:
+      if (auto* m = dynamic_cast<SymbolMapData*>(record)) variable(m->variable);
+      break;
+    case MAP_LINEGRAPH:
+      if (auto* m = dynamic_cast<LineGraphMapData*>(record)) variable(m->variable);
+      break;
+    case MAP_GRADIENT:
+      if (auto* m = dynamic_cast<GradientMapData*>(record)) variable(m->variable);
+      break;
+    case MAP_CONTOUR:
+      if (auto* m = dynamic_cast<ContourMapData*>(record)) variable(m->variable);
+      break;
+    case MAP_VECTOR:
+      if (auto* m = dynamic_cast<VectorMapData*>(record)) variable(m->variable);
+      break;
+    default: break;
+  }
+  return out;
+}
+
+void InstallMapReportRows() { CDataReport::SetLinkedLayerWriter(WriteLinkedLayer); }
