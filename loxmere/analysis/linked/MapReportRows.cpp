@@ -16,8 +16,10 @@
 #include "linked/ColumnStatistics.h"
 #include "maps/Classification.h"
 #include "maps/DotDensity.h"
+#include "maps/FlowMap.h"
 #include "maps/HatchMap.h"
 #include "maps/MapTypeProtocol.h"
+#include "maps/PinLocations.h"
 #include "maps/PrismMap.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
@@ -67,12 +69,17 @@ void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
   if (fr < lr) {
     CObjectDocument* doc = layer->GetDocument();
     for (const ReportStatisticsColumn& c : MapReportStatisticsColumns(layer)) {
-      std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, c.column);
       DataStatistics stats;
       std::vector<ObjectValueRecord> values;
-      if (!source || ComputeColumnStatisticsByArea(*source, c.options, &stats, &values) < 1) continue;
+      if (c.paired) {
+        std::unique_ptr<FlowRowSource> rows = MakeFlowRowSource(layer, layer->m_idColumn, c.endColumn, c.column);
+        if (!rows || ComputePairedStatistics(*rows, layer->GetDisplayList(), c.options, &stats, &values) < 1) continue;
+      } else {
+        std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, c.column);
+        if (!source || ComputeColumnStatisticsByArea(*source, c.options, &stats, &values) < 1) continue;
+      }
       const std::string title = ColumnTitle(sheet->GetSheetWindow(), fr, c.column);
-      WriteColumnStatistics(r, doc, values, title.c_str(), stats, true, false);
+      WriteColumnStatistics(r, doc, values, title.c_str(), stats, true, c.paired);
     }
   }
   const int count = CountUnlinkedRows(sheet, layer);
@@ -172,6 +179,31 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
       break;
     case MAP_VECTOR:
       if (auto* m = dynamic_cast<VectorMapData*>(record)) variable(m->variable);
+      break;
+    case MAP_PIN:
+      if (auto* p = dynamic_cast<PinMapData*>(record)) {
+        StatisticsOptions* o = add(p->varColumn, 4, NEGATIVE_USE);
+        o->limits = (p->flags & PIN_USER_LIMITS) != 0 && p->numClasses > 0 && p->classes != nullptr;
+        if (o->limits) {
+          o->lower = p->classes[0].min;
+          o->upper = p->classes[p->numClasses - 1].max;
+        }
+      }
+      break;
+    case MAP_FLOW:
+      if (auto* f = dynamic_cast<FlowMapData*>(record)) {
+        const WORD negative = (f->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+        StatisticsOptions* o = add(f->varColumn, f->flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7, negative);
+        o->limits = (f->flags & FLOW_USER_LIMITS) != 0 && f->numClasses > 0 && f->classes != nullptr;
+        if (o->limits) {
+          o->lower = f->classes[0].min;
+          o->upper = f->classes[f->numClasses - 1].max;
+        }
+        if (f->flowMethod == FLOW_CONNECT_CENTROIDS) {
+          out.back().paired = true;
+          out.back().endColumn = f->endColumnPID;
+        }
+      }
       break;
     default: break;
   }

@@ -13,7 +13,10 @@ class PlotLayer;
 struct ReportStatisticsColumn {
   int column = 0;
   StatisticsOptions options;
+  // A flow map that connects its objects: rows of two IDs (the layer's ID
+  // column and this one) and the value column, ranked by pairs.
+  bool paired = false;
+  int endColumn = -1;
 };
-// None for a base map and for the kinds the report gives no statistics
-// (pin and flow maps).
+// None for a base map.
 std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer);

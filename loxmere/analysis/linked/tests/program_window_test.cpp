@@ -4,6 +4,10 @@
 // and "Tabulated Distance..." opening a worksheet window.
 #include <gtest/gtest.h>
 
+#include "thematic/PrismPinTerritoryRecords.h"
+
+#include "maps/FlowMap.h"
+
 #include "maps/MapTypeProtocol.h"
 
 #include "maps/HatchMap.h"
@@ -860,9 +864,14 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
   // The program's values of linked worksheets (installed at start-up).
   const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
   const LayerColumnsHook oldColumns = SetLayerColumnsHook(nullptr);
+  const FlowRowSourceFactory oldRows = SetFlowRowSourceFactory(nullptr);
   InstallWorksheetValueSources();
   auto wks = std::make_unique<LXWksDoc>();
-  linktest::Fill(wks.get(), {{"PID", "W", "V"}, {"CA", "1", "-5"}, {"XX", "2", "7"}, {"TX", "3", "8"}, {"NY", "6", "2"}});
+  linktest::Fill(wks.get(), {{"PID", "W", "V", "TO"},
+                             {"CA", "1", "-5", "TX"},
+                             {"XX", "2", "7", "CA"},
+                             {"TX", "3", "8", "NY"},
+                             {"NY", "6", "2", "CA"}});
   *layer->LinkedWorksheetSlot() = wks.get();
   layer->m_idColumn = 0;
   layer->m_nDataColumns = 2;
@@ -898,6 +907,19 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
                    {"column\tW"}});
   cases.push_back({MAP_BAR, bar,
                    {"   Map statistics on column\tW\n", "   Map statistics on column\tV\n", "      Data min\t-5.00\n"}, {}});
+  // Flows between the states: the rows whose two IDs name states, ranked
+  // by pairs.
+  auto* flow = new FlowMapData;
+  flow->varColumn = 1;
+  flow->flowMethod = FLOW_CONNECT_CENTROIDS;
+  flow->endColumnPID = 3;
+  cases.push_back({MAP_FLOW, flow,
+                   {"      Number of linked objects\t3\n", "      3\t6.00\tNY - CA\n      2\t3.00\tTX - NY\n"},
+                   {"XX -"}});
+  // Pins count points only: the states give none.
+  auto* pin = new PinMapData;
+  pin->varColumn = 1;
+  cases.push_back({MAP_PIN, pin, {}, {"Map statistics"}});
   cases.push_back({MAP_BASE, nullptr, {"   Rows of data unlinked to objects in this layer\t1\n"},
                    {"Map statistics"}});
   const WORD type = layer->GetMapType();
@@ -918,6 +940,7 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
   for (const Case& c : cases) delete c.record;
   SetLayerValueSourceFactory(oldValues);
   SetLayerColumnsHook(oldColumns);
+  SetFlowRowSourceFactory(oldRows);
 }
 
 }  // namespace
