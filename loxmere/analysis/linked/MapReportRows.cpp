@@ -124,6 +124,14 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
   auto everyColumn = [&](WORD negative) {
     for (int i = 0; i < layer->m_nDataColumns && i < kMaxDataColumns; ++i) add(layer->m_dataColumns[i], 7, negative);
   };
+  // The map's limits when it classes within them: its classes' outer bounds.
+  auto classLimits = [](StatisticsOptions* o, bool limited, const auto* classes, int count) {
+    o->limits = limited && count > 0 && classes != nullptr;
+    if (o->limits) {
+      o->lower = classes[0].min;
+      o->upper = classes[count - 1].max;
+    }
+  };
   // The map's own variable: its negative rule and its limits.
   auto variable = [&](const VariableSpec& v) {
     StatisticsOptions* o = add(v.column, 7, (v.options & VAR_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE);
@@ -134,12 +142,8 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
   switch (layer->GetMapType()) {
     case MAP_HATCH:
       if (auto* h = dynamic_cast<HatchMapData*>(record)) {
-        StatisticsOptions* o = add(h->varColumn, 7, NEGATIVE_USE);
-        o->limits = (h->flags & HATCH_USER_LIMITS) != 0 && h->numRanges > 0;
-        if (o->limits) {
-          o->lower = h->Classes()[0].min;
-          o->upper = h->Classes()[h->numRanges - 1].max;
-        }
+        classLimits(add(h->varColumn, 7, NEGATIVE_USE), (h->flags & HATCH_USER_LIMITS) != 0, h->Classes(),
+                    h->numRanges);
       }
       break;
     case MAP_DENSITY:
@@ -182,23 +186,15 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
       break;
     case MAP_PIN:
       if (auto* p = dynamic_cast<PinMapData*>(record)) {
-        StatisticsOptions* o = add(p->varColumn, 4, NEGATIVE_USE);
-        o->limits = (p->flags & PIN_USER_LIMITS) != 0 && p->numClasses > 0 && p->classes != nullptr;
-        if (o->limits) {
-          o->lower = p->classes[0].min;
-          o->upper = p->classes[p->numClasses - 1].max;
-        }
+        classLimits(add(p->varColumn, 4, NEGATIVE_USE), (p->flags & PIN_USER_LIMITS) != 0, p->classes,
+                    p->numClasses);
       }
       break;
     case MAP_FLOW:
       if (auto* f = dynamic_cast<FlowMapData*>(record)) {
         const WORD negative = (f->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
-        StatisticsOptions* o = add(f->varColumn, f->flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7, negative);
-        o->limits = (f->flags & FLOW_USER_LIMITS) != 0 && f->numClasses > 0 && f->classes != nullptr;
-        if (o->limits) {
-          o->lower = f->classes[0].min;
-          o->upper = f->classes[f->numClasses - 1].max;
-        }
+        classLimits(add(f->varColumn, f->flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7, negative),
+                    (f->flags & FLOW_USER_LIMITS) != 0, f->classes, f->numClasses);
         if (f->flowMethod == FLOW_CONNECT_CENTROIDS) {
           out.back().paired = true;
           out.back().endColumn = f->endColumnPID;
