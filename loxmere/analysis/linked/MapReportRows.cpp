@@ -21,6 +21,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinLocations.h"
 #include "maps/PrismMap.h"
+#include "maps/SymbolMap.h"
 #include "thematic/ChartRecords.h"
 #include "thematic/ClassedAreaRecords.h"
 #include "thematic/GridMapRecords.h"
@@ -167,10 +168,19 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
         c.options = PrismHeightOptions(*p);
         c.options.global = false;
         out.push_back(c);
+        // The colour classes' column within the classes' outer bounds (its
+        // limits flag is bit 0 of the class table's flags).
+        const ClassTable& t = p->colorClasses;
+        if (t.numClasses > 0)
+          classLimits(add(t.colorColumn, 7, c.options.negativeMode), (t.colorColumnFlags & 0x1) != 0, t.classes,
+                      t.numClasses);
       }
       break;
     case MAP_SYMBOL:
-      if (auto* m = dynamic_cast<SymbolMapData*>(record)) variable(m->variable);
+      if (auto* m = dynamic_cast<SymbolMapData*>(record)) {
+        variable(m->variable);
+        if (m->flags & SYM_ANGLE_FROM_COLUMN) add(m->angleColumn, 7, NEGATIVE_USE);
+      }
       break;
     case MAP_LINEGRAPH:
       if (auto* m = dynamic_cast<LineGraphMapData*>(record)) variable(m->variable);

@@ -1,20 +1,9 @@
 // The distance commands in the program's windows: a new map with the
 // states of samples/us_states.shp (Ctrl+I), "Distance of Travel..." over
 // three states (the result rows, and the red trace in the map's picture),
-// and "Tabulated Distance..." opening a worksheet window.
+// "Tabulated Distance..." opening a worksheet window, and the map report's
+// statistics of the columns each map type shows.
 #include <gtest/gtest.h>
-
-#include "thematic/PrismPinTerritoryRecords.h"
-
-#include "maps/FlowMap.h"
-
-#include "maps/MapTypeProtocol.h"
-
-#include "maps/HatchMap.h"
-
-#include "thematic/ChartRecords.h"
-
-#include "thematic/ClassedAreaRecords.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +60,14 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "maps/FlowMap.h"
+#include "maps/HatchMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/SymbolMap.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 
 namespace {
 
@@ -916,6 +913,16 @@ TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
   cases.push_back({MAP_FLOW, flow,
                    {"      Number of linked objects\t3\n", "      3\t6.00\tNY - CA\n      2\t3.00\tTX - NY\n"},
                    {"XX -"}});
+  // A symbol map sized by W and turned by V: both columns, V's negative
+  // value kept.
+  auto* symbol = new SymbolMapData;
+  symbol->variable.column = 1;
+  symbol->flags = SYM_ANGLE_FROM_COLUMN;
+  symbol->angleColumn = 2;
+  cases.push_back({MAP_SYMBOL, symbol,
+                   {"   Map statistics on column\tW\n      Number of linked objects\t3\n",
+                    "   Map statistics on column\tV\n      Number of linked objects\t3\n      Data min\t-5.00\n"},
+                   {}});
   // Pins count points only: the states give none.
   auto* pin = new PinMapData;
   pin->varColumn = 1;
