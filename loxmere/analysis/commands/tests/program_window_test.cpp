@@ -851,3 +851,35 @@ TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
 }
 
 }  // namespace
+
+namespace {
+
+// The ids of a menu's popup of that text, its own submenus' included.
+std::vector<UINT> PopupIds(CMenu& menu, const char* popupText)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    CString text;
+    menu.GetMenuString(i, text, MF_BYPOSITION);
+    CMenu* popup = text == popupText ? menu.GetSubMenu(static_cast<int>(i)) : nullptr;
+    for (UINT k = 0; popup && k < popup->GetMenuItemCount(); ++k) {
+      ids.push_back(popup->GetMenuItemID(static_cast<int>(k)));
+      if (CMenu* sub = popup->GetSubMenu(static_cast<int>(k)))
+        for (UINT j = 0; j < sub->GetMenuItemCount(); ++j) ids.push_back(sub->GetMenuItemID(static_cast<int>(j)));
+    }
+  }
+  return ids;
+}
+
+TEST_F(AreaWindows, TheMenusOfferBreakMetafileAndTheSharedBorder)
+{
+  CMenu main, objects;
+  ASSERT_TRUE(main.LoadMenu(100));
+  ASSERT_TRUE(objects.LoadMenu(105));
+  const std::vector<UINT> edit = PopupIds(main, "&Edit");
+  EXPECT_NE(std::find(edit.begin(), edit.end(), 1189u), edit.end());
+  const std::vector<UINT> object = PopupIds(objects, "Object");
+  EXPECT_NE(std::find(object.begin(), object.end(), 1165u), object.end());
+}
+
+}  // namespace
