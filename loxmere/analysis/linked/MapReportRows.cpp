@@ -140,6 +140,10 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
     o->lower = v.userMin;
     o->upper = v.userMax;
   };
+  // The variable of a record of the map type's kind (none: nothing).
+  auto variableOf = [&variable](const auto* typed) {
+    if (typed != nullptr) variable(typed->variable);
+  };
   switch (layer->GetMapType()) {
     case MAP_HATCH:
       if (auto* h = dynamic_cast<HatchMapData*>(record)) {
@@ -182,18 +186,10 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
         if (m->flags & SYM_ANGLE_FROM_COLUMN) add(m->angleColumn, 7, NEGATIVE_USE);
       }
       break;
-    case MAP_LINEGRAPH:
-      if (auto* m = dynamic_cast<LineGraphMapData*>(record)) variable(m->variable);
-      break;
-    case MAP_GRADIENT:
-      if (auto* m = dynamic_cast<GradientMapData*>(record)) variable(m->variable);
-      break;
-    case MAP_CONTOUR:
-      if (auto* m = dynamic_cast<ContourMapData*>(record)) variable(m->variable);
-      break;
-    case MAP_VECTOR:
-      if (auto* m = dynamic_cast<VectorMapData*>(record)) variable(m->variable);
-      break;
+    case MAP_LINEGRAPH: variableOf(dynamic_cast<LineGraphMapData*>(record)); break;
+    case MAP_GRADIENT: variableOf(dynamic_cast<GradientMapData*>(record)); break;
+    case MAP_CONTOUR: variableOf(dynamic_cast<ContourMapData*>(record)); break;
+    case MAP_VECTOR: variableOf(dynamic_cast<VectorMapData*>(record)); break;
     case MAP_PIN:
       if (auto* p = dynamic_cast<PinMapData*>(record)) {
         classLimits(add(p->varColumn, 4, NEGATIVE_USE), (p->flags & PIN_USER_LIMITS) != 0, p->classes,

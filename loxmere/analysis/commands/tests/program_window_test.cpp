@@ -98,6 +98,14 @@ class AreaWindows : public lxtest::MessageFixture {
     AfxPumpMessages();
     return view;
   }
+  // A new map of the states: its view, document and active layer's list.
+  bool OpenStates()
+  {
+    view = NewMapWithStates();
+    doc = view ? static_cast<CPlotDoc*>(view->GetDocument()) : nullptr;
+    list = doc ? doc->GetActiveLayer()->GetDisplayList() : nullptr;
+    return list != nullptr;
+  }
   static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
   {
     DisplayObject* found = nullptr;
@@ -137,14 +145,14 @@ class AreaWindows : public lxtest::MessageFixture {
   CAppCommands commands{&files};
   CMainFrame frame;
   CCmdTarget* oldTarget = nullptr;
+  CPlotView* view = nullptr;
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = nullptr;
 };
 
 TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   ASSERT_GT(list->GetCount(), 49);
   DisplayObject* state = SelectOnly(list, "CO");
   ASSERT_NE(state, nullptr);
@@ -215,10 +223,7 @@ TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
 
 TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesOverlappingAreas)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   // A square over the state's eastern half.
@@ -283,10 +288,7 @@ std::string ComboText(CWnd* dlg, int id)
 
 TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   const size_t layers = doc->m_layers.GetCount();
@@ -331,10 +333,7 @@ TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
 
 TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   // A curve across the state, named "Road".
@@ -376,10 +375,7 @@ TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
 
 TEST_F(AreaWindows, DifferenceThroughItsDialogLeavesTheStateWithoutTheSquare)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   const double coArea = co->GetArea();
@@ -434,10 +430,7 @@ int Areas(CDisplayList* list)
 
 TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   list->DeselectAll(false, false);
@@ -513,10 +506,7 @@ namespace {
 
 TEST_F(AreaWindows, SnapDialogRefusesAZeroTolerance)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   for (POSITION p = list->GetHeadPosition(); p;) {
@@ -601,10 +591,7 @@ std::vector<DisplayObject*> ListObjects(CDisplayList* list)
 
 TEST_F(AreaWindows, BreakMetafileLeavesItsPictureAsMapObjectsInItsPlace)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   list->DeselectAll(false, false);
@@ -670,10 +657,7 @@ TEST_F(AreaWindows, BreakMetafileLeavesItsPictureAsMapObjectsInItsPlace)
 
 TEST_F(AreaWindows, BreakMetafileWithoutAMetafileSaysSoAndChangesNothing)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   ASSERT_NE(SelectOnly(list, "CO"), nullptr);
   const std::vector<DisplayObject*> before = ListObjects(list);
   CurrentDocScope current(doc, view);
@@ -686,10 +670,7 @@ TEST_F(AreaWindows, BreakMetafileWithoutAMetafileSaysSoAndChangesNothing)
 
 TEST_F(AreaWindows, AMetafileThatDrawsNoObjectStaysAndSaysSo)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   list->DeselectAll(false, false);
   // Only a clip: nothing in it becomes a map object.
   IMARECT frame{0, 0, 100, 100};
@@ -716,10 +697,7 @@ TEST_F(AreaWindows, AMetafileThatDrawsNoObjectStaysAndSaysSo)
 
 TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   auto* co = static_cast<DL_Area*>(SelectOnly(list, "CO"));
   ASSERT_NE(co, nullptr);
   const int coVertices = co->m_nVertices;
@@ -804,10 +782,7 @@ bool PollEsc()
 
 TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   list->DeselectAll(false, false);
