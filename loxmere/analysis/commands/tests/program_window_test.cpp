@@ -698,6 +698,9 @@ TEST_F(AreaWindows, AMetafileThatDrawsNoObjectStaysAndSaysSo)
 TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
 {
   ASSERT_TRUE(OpenStates());
+  auto* ut = static_cast<DL_Area*>(SelectOnly(list, "UT"));
+  ASSERT_NE(ut, nullptr);
+  const int utVertices = ut->m_nVertices;
   auto* co = static_cast<DL_Area*>(SelectOnly(list, "CO"));
   ASSERT_NE(co, nullptr);
   const int coVertices = co->m_nVertices;
@@ -751,6 +754,9 @@ TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
   EXPECT_NEAR(PolygonSignedArea(area->m_pVertices, area->m_nVertices), (w * 0.3) * (y1 - y0),
               (w * 0.3) * (y1 - y0) * 0.01);
   EXPECT_EQ(co->m_nVertices, coVertices + 2);
+  // Utah's side of that border has corners of its own a few units off
+  // Colorado's, so it shares no segment with it and keeps its outline.
+  EXPECT_EQ(ut->m_nVertices, utVertices);
   // It shows in the map beside the state.
   doc->InvalidateViews(nullptr);
   AfxPumpMessages();
@@ -765,6 +771,7 @@ TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
   EXPECT_NE(list->FindObject(hook), nullptr);
   EXPECT_EQ(list->FindObject(made), nullptr);
   EXPECT_EQ(co->m_nVertices, coVertices);
+  EXPECT_EQ(ut->m_nVertices, utVertices);
 }
 
 }  // namespace
