@@ -12,6 +12,7 @@
 #include "analysis/SetOpIdOptions.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
@@ -82,8 +83,11 @@ void Retire(CDisplayList* list, DisplayObject* source, RECT* dirty)
 
 // The end of a conversion: the step kept when something was converted,
 // the dependent layers, the views and the panes brought up to date.
-bool Finish(CUndoScope& undo, CPlotDoc* doc, PlotLayer* layer, CDisplayList* list, RECT* dirty, bool done)
+bool Finish(CUndoScope& undo, CPlotDoc* doc, PlotLayer* layer, CDisplayList* list, RECT* dirty, bool done,
+            size_t converted = 0)
 {
+  // Undo of a large conversion redraws the views once instead of per object.
+  if (done && converted > 200) RecordUndoRedrawMarker();
   list->MarkSelectionStale();
   if (done) doc->RefreshAffectedLayers(layer, false, false, false, dirty, false, false, false, false);
   undo.End(done);
@@ -134,7 +138,7 @@ bool ConvertAreasToCurves()
     }
     Retire(list, job.area, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, !jobs.empty());
+  return Finish(undo, doc, layer, list, &dirty, !jobs.empty(), jobs.size());
 }
 
 bool ConvertCurvesToAreas()
@@ -171,7 +175,7 @@ bool ConvertCurvesToAreas()
     PlaceAfter(list, job.curve, a, &dirty);
     Retire(list, job.curve, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, jobs.size());
 }
 
 bool ConvertSplinesToRegular()
@@ -263,7 +267,7 @@ bool ConvertShapesToAreas()
     PlaceAfter(list, s, a, &dirty);
     Retire(list, s, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, shapes.size());
 }
 
 bool ConvertPointsToCurve()
@@ -296,7 +300,7 @@ bool ConvertPointsToCurve()
   if (c == nullptr) return Finish(undo, doc, layer, list, &dirty, false);
   PlaceAfter(list, lowest, c, &dirty);
   for (DisplayObject* p : points) Retire(list, p, &dirty);
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, points.size());
 }
 
 bool ConvertCurvesToPoints()
@@ -356,7 +360,7 @@ bool ConvertCurvesToPoints()
     }
     Retire(list, job.curve, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, !jobs.empty());
+  return Finish(undo, doc, layer, list, &dirty, !jobs.empty(), jobs.size());
 }
 
 // ---- A curve closed against the border of an area ------------------------------------------

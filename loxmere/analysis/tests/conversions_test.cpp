@@ -352,4 +352,17 @@ TEST_F(Conversions, ACurveAlongTheBorderMakesNothingAndSaysSo)
   EXPECT_EQ(Shapes().size(), 2u);
 }
 
+TEST_F(Conversions, UndoOfMoreThan200ConversionsRedrawsOnce)
+{
+  // The step of a large conversion carries the redraw marker; a small one not.
+  for (int n : {3, 201}) {
+    list->DeselectAll(false, false);
+    for (int i = 0; i < n; ++i) AddCurve({{i * 10.0, 0}, {i * 10.0 + 5, 0}, {i * 10.0 + 5, 5}});
+    ASSERT_TRUE(ConvertCurvesToAreas());
+    docUi.lastFlags = UndoRefreshFlags{};
+    ASSERT_TRUE(UndoLastTransaction());
+    EXPECT_EQ(docUi.lastFlags.redraw, n > 200) << n;
+  }
+}
+
 }  // namespace
