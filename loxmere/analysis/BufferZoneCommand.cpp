@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/AnalysisGauge.h"
 #include "afx/Exceptions.h"
 #include "analysis/BufferZone.h"
 #include "analysis/ResultLayer.h"
@@ -176,8 +177,11 @@ bool CreateBufferZones(std::uint16_t kinds, double width, double tolerance)
     // document is replaced while they are built.
     const bool addRegions = doc->m_addRegions;
     doc->m_addRegions = true;
+    CAnalysisGauge gauge("Creating buffer zone...", false);
+    long done = 0;
     try {
       for (DisplayObject* o : sources) {
+        gauge.Step(done++, static_cast<long>(sources.size()));
         if (o->m_kind == DOK_AREA) {
           o->RecordUndo();
           states.push_back(StateOf(static_cast<DL_Area*>(o)));

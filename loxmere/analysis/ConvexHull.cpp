@@ -74,6 +74,7 @@ bool ConvexHullRing(const GPOINT* points, int n, std::vector<GPOINT>& ring)
 // ---------------------------------------------------------------------------
 // On map objects
 
+#include "analysis/AnalysisGauge.h"
 #include "afx/Wnd.h"
 #include "analysis/ResultLayer.h"
 #include "base/Undo.h"
@@ -128,11 +129,15 @@ bool CreateConvexHulls(PlotLayer* targetLayer, bool perGroup, const LINEBUNDLE* 
   // Every hull is computed before the document changes.
   std::vector<std::vector<GPOINT>> rings(groups.size());
   bool any = false, flat = false;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    if (ConvexHullRing(groups[g].points.data(), static_cast<int>(groups[g].points.size()), rings[g]))
-      any = true;
-    else
-      flat = true;
+  {
+    CAnalysisGauge gauge("Calculating convext hull points...", false);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      gauge.Step(static_cast<long>(g), static_cast<long>(groups.size()));
+      if (ConvexHullRing(groups[g].points.data(), static_cast<int>(groups[g].points.size()), rings[g]))
+        any = true;
+      else
+        flat = true;
+    }
   }
   if (!any) {
     if (!g_nonInteractive)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisGauge.h"
 #include "base/Geometry.h"
 
 namespace {
@@ -198,7 +199,13 @@ bool IntersectionPointsParams::Run()
     objects.push_back(obj);
   }
   std::vector<CrossingRecord> crossings;
-  if (!FindCrossings(outlines, crossings) || crossings.empty()) return false;
+  {
+    // Esc ends the search before anything is made.
+    CAnalysisGauge gauge("Calculating intersection points...", true);
+    if (!FindCrossings(outlines, crossings, [&gauge](int done, int total) { return gauge.Step(done, total); }))
+      return false;
+  }
+  if (crossings.empty()) return false;
   SetOpIdOptions ids;
   ids.idMethod = IDMethod;
   ids.indexStart = IndexStartVal;

@@ -1,12 +1,17 @@
 #include "analysis/ResultLayer.h"
 
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Area.h"
+#include "objects/DL_Curve.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
+#include "objects/ObjectUndo.h"
+#include "objects/RecordBlocks.h"
 
 bool GetObjectOutline(DisplayObject* object, std::vector<GPOINT>& points, std::vector<int>& ringCounts)
 {
@@ -48,6 +53,25 @@ void CResultLayer::Abandon()
     m_layer = nullptr;
     m_created = false;
   }
+}
+
+void ReplaceOutlineUndoable(DisplayObject* o, const std::vector<GPOINT>& points, const std::vector<int>& counts)
+{
+  o->RecordUndo();
+  if (o->m_kind == DOK_AREA) RecordUndoValue(&static_cast<DL_Area*>(o)->m_pRingCounts);
+  if (o->m_pTransform != nullptr) {
+    RecordUndoTransform(o);
+    o->m_pTransform->SetIdentity();
+  }
+  RecordUndoObjectRect(o);
+  GPOINT* v = CopyRecordBlock(points.data(), static_cast<int>(points.size()));
+  if (o->m_kind == DOK_CURVE) {
+    static_cast<DL_Curve*>(o)->SetVertices(v, static_cast<int>(points.size()));
+  } else {
+    int* rc = counts.size() >= 2 ? CopyRecordBlock(counts.data(), static_cast<int>(counts.size())) : nullptr;
+    static_cast<DL_Area*>(o)->SetVertices(v, static_cast<int>(points.size()), rc, static_cast<WORD>(counts.size()));
+  }
+  o->UpdateBounds(false, false, true, true, true, true);
 }
 
 void RetireSource(DisplayObject* object, bool keep, RECT* dirty)

@@ -35,6 +35,11 @@ class CResultLayer {
   bool m_created = false;
 };
 
+// Gives an area or curve new vertices (page coordinates, its transform
+// reset to the identity) and, for an area, one count per ring; every
+// change recorded for undo and the bounds recomputed.
+void ReplaceOutlineUndoable(DisplayObject* object, const std::vector<GPOINT>& points, const std::vector<int>& ringCounts);
+
 // A source taken out of the map with undo, or only deselected.
 void RetireSource(DisplayObject* object, bool keep, RECT* dirty);
 

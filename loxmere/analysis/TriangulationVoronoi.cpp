@@ -729,6 +729,7 @@ bool CTriangulationVoronoi::AssembleCellRing(const ThiessenCell& cell, std::vect
 // ---------------------------------------------------------------------------
 // On map objects
 
+#include "analysis/AnalysisGauge.h"
 #include "analysis/ResultLayer.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
@@ -804,7 +805,11 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     engine.SetBoundaryBounds(bounds);
   }
   engine.collectSegments = thiessen || outputKind == 1;
-  if (!engine.Run()) return false;
+  {
+    // Esc ends the sweep before anything is made.
+    CAnalysisGauge gauge(thiessen ? "Calculating Thiessen polygons..." : "Calculating Triangulation...", true);
+    if (!engine.Run([&gauge](int done, int total) { return gauge.Step(done, total); })) return false;
+  }
 
   CCreationRun run(doc, targetLayer, ids);
   CDisplayList* target = run.Target();

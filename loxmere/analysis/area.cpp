@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/AnalysisGauge.h"
 #include "base/Geometry.h"
 
 namespace {
@@ -207,7 +208,12 @@ bool UnionOfAreas(CDisplayList* source, CDisplayList* destination, bool selected
   std::vector<AreaCopy> copies;
   GatherCopies(source, selectedOnly, records, copies);
   std::vector<UnionGroup> groups;
-  if (UnionAreaGroups(copies, mergeByBoundsOnly, groups) < 0) return false;
+  {
+    CAnalysisGauge gauge("Taking union of areas...", false);
+    if (UnionAreaGroups(copies, mergeByBoundsOnly, groups, [&gauge](int done, int total) { gauge.Step(done, total); }) <
+        0)
+      return false;
+  }
   const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
   LINEBUNDLE line;
   FILLBUNDLE fill;
@@ -243,7 +249,11 @@ bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals,
   std::vector<AreaCopy> copies;
   GatherCopies(list, selectedOnly, records, copies);
   CImaPolygon result;
-  if (IntersectAreaCopies(copies, result) != 1) return false;
+  {
+    CAnalysisGauge gauge("Intersecting areas...", false);
+    if (IntersectAreaCopies(copies, result, [&gauge](int done, int total) { gauge.Step(done, total); }) != 1)
+      return false;
+  }
   const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
   LINEBUNDLE line;
   FILLBUNDLE fill;

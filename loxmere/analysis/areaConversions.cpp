@@ -7,10 +7,12 @@
 #include <string>
 
 #include "afx/Exceptions.h"
+#include "analysis/Neighbors.h"
 #include "analysis/ResultLayer.h"
 #include "analysis/SetOpIdOptions.h"
 #include "base/Geometry.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotDoc.h"
@@ -81,8 +83,11 @@ void Retire(CDisplayList* list, DisplayObject* source, RECT* dirty)
 
 // The end of a conversion: the step kept when something was converted,
 // the dependent layers, the views and the panes brought up to date.
-bool Finish(CUndoScope& undo, CPlotDoc* doc, PlotLayer* layer, CDisplayList* list, RECT* dirty, bool done)
+bool Finish(CUndoScope& undo, CPlotDoc* doc, PlotLayer* layer, CDisplayList* list, RECT* dirty, bool done,
+            size_t converted = 0)
 {
+  // Undo of a large conversion redraws the views once instead of per object.
+  if (done && converted > 200) RecordUndoRedrawMarker();
   list->MarkSelectionStale();
   if (done) doc->RefreshAffectedLayers(layer, false, false, false, dirty, false, false, false, false);
   undo.End(done);
@@ -133,7 +138,7 @@ bool ConvertAreasToCurves()
     }
     Retire(list, job.area, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, !jobs.empty());
+  return Finish(undo, doc, layer, list, &dirty, !jobs.empty(), jobs.size());
 }
 
 bool ConvertCurvesToAreas()
@@ -170,7 +175,7 @@ bool ConvertCurvesToAreas()
     PlaceAfter(list, job.curve, a, &dirty);
     Retire(list, job.curve, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, jobs.size());
 }
 
 bool ConvertSplinesToRegular()
@@ -262,7 +267,7 @@ bool ConvertShapesToAreas()
     PlaceAfter(list, s, a, &dirty);
     Retire(list, s, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, shapes.size());
 }
 
 bool ConvertPointsToCurve()
@@ -295,7 +300,7 @@ bool ConvertPointsToCurve()
   if (c == nullptr) return Finish(undo, doc, layer, list, &dirty, false);
   PlaceAfter(list, lowest, c, &dirty);
   for (DisplayObject* p : points) Retire(list, p, &dirty);
-  return Finish(undo, doc, layer, list, &dirty, true);
+  return Finish(undo, doc, layer, list, &dirty, true, points.size());
 }
 
 bool ConvertCurvesToPoints()
@@ -355,5 +360,361 @@ bool ConvertCurvesToPoints()
     }
     Retire(list, job.curve, &dirty);
   }
-  return Finish(undo, doc, layer, list, &dirty, !jobs.empty());
+  return Finish(undo, doc, layer, list, &dirty, !jobs.empty(), jobs.size());
+}
+
+// ---- A curve closed against the border of an area ------------------------------------------
+
+namespace {
+
+bool Near(const GPOINT& a, const GPOINT& b) { return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6; }
+
+void PushDistinct(std::vector<GPOINT>& out, const GPOINT& p)
+{
+  if (out.empty() || !Near(out.back(), p)) out.push_back(p);
+}
+
+// The outline of the area the new one borders, in page coordinates.
+struct Border {
+  std::vector<GPOINT> points;
+  std::vector<int> counts;
+
+  int Locate(const GPOINT& p) const
+  {
+    return PointInPolyPolygon(points.data(), static_cast<int>(points.size()), counts.data(),
+                              static_cast<int>(counts.size()), -1, p);
+  }
+  // Where the segment from a towards b meets the border first, a itself
+  // left out.
+  bool Crossing(const GPOINT& a, const GPOINT& b, GPOINT* out) const
+  {
+    bool found = false;
+    double best = 0;
+    size_t first = 0;
+    for (int count : counts) {
+      for (size_t k = first; k + 1 < first + static_cast<size_t>(count); ++k) {
+        GPOINT x;
+        if (!SegmentsIntersect(a, b, points[k], points[k + 1], &x) || Near(x, a)) continue;
+        const double d = PointDistanceSq(a, x);
+        if (!found || d < best) {
+          found = true;
+          best = d;
+          *out = x;
+        }
+      }
+      first += static_cast<size_t>(count);
+    }
+    return found;
+  }
+};
+
+// Cuts the curve's last end back to the border: walking back from the end
+// while its vertex is inside (or outside), the first segment that meets the
+// border ends the curve at that point.
+void TrimEnd(std::vector<GPOINT>& c, const Border& border, bool whileInside)
+{
+  for (size_t i = c.size() - 1; i > 0; --i) {
+    const int rc = border.Locate(c[i]);
+    if (whileInside ? rc <= 0 : rc >= 0) return;
+    GPOINT x;
+    if (border.Crossing(c[i], c[i - 1], &x)) {
+      c.resize(i);
+      c.push_back(x);
+      return;
+    }
+  }
+}
+
+void TrimBothEnds(std::vector<GPOINT>& c, const Border& border, bool whileInside)
+{
+  TrimEnd(c, border, whileInside);
+  std::reverse(c.begin(), c.end());
+  TrimEnd(c, border, whileInside);
+}
+
+// One end inside, the other outside: at each crossing the shorter part of
+// the curve goes (the part after the crossing on a tie).
+void CutAtCrossings(std::vector<GPOINT>& c, const Border& border)
+{
+  const size_t limit = 4 * (c.size() + border.points.size()) + 8;
+  size_t i = 0;
+  for (size_t steps = 0; i + 1 < c.size() && steps < limit; ++steps) {
+    GPOINT x;
+    if (!border.Crossing(c[i], c[i + 1], &x)) {
+      ++i;
+      continue;
+    }
+    std::vector<GPOINT> before(c.begin(), c.begin() + static_cast<long>(i) + 1);
+    before.push_back(x);
+    std::vector<GPOINT> after{x};
+    after.insert(after.end(), c.begin() + static_cast<long>(i) + 1, c.end());
+    const double lb = PolylineLength(before.data(), static_cast<int>(before.size()));
+    const double la = PolylineLength(after.data(), static_cast<int>(after.size()));
+    if (lb < la) {
+      c = std::move(after);
+      i = 0;
+    } else {
+      c = std::move(before);
+      return;
+    }
+  }
+}
+
+// A border segment (its start index within the whole vertex list) and the
+// point that goes on it.
+struct BorderPoint {
+  size_t segment;
+  GPOINT at;
+};
+
+// The two points put into a vertex list of rings at their segments (the
+// lower segment first; on one segment, nearer its start first), skipping a
+// point that is already a vertex there; the ring holding the first segment
+// grows by what was put in.
+void InsertBorderPoints(std::vector<GPOINT>& pts, std::vector<int>& counts, BorderPoint p, BorderPoint q)
+{
+  if (p.segment > q.segment) std::swap(p, q);
+  const bool same = p.segment == q.segment;
+  if (same && PointDistanceSq(pts[p.segment], q.at) < PointDistanceSq(pts[p.segment], p.at)) std::swap(p, q);
+  const GPOINT i0 = pts[p.segment], i1 = pts[p.segment + 1];
+  const GPOINT j0 = pts[q.segment], j1 = pts[q.segment + 1];
+  int added = 0;
+  size_t firstAt = p.segment;
+  if (!Near(p.at, i0) && !Near(p.at, i1)) {
+    pts.insert(pts.begin() + static_cast<long>(p.segment) + 1, p.at);
+    firstAt = p.segment + 1;
+    ++added;
+  }
+  if (same) {
+    if (!Near(q.at, p.at) && !Near(q.at, i1) && !Near(q.at, i0)) {
+      pts.insert(pts.begin() + static_cast<long>(firstAt) + 1, q.at);
+      ++added;
+    }
+  } else if (!Near(q.at, j0) && !Near(q.at, j1)) {
+    pts.insert(pts.begin() + static_cast<long>(q.segment + static_cast<size_t>(added)) + 1, q.at);
+    ++added;
+  }
+  size_t first = 0;
+  for (int& count : counts) {
+    if (p.segment < first + static_cast<size_t>(count)) {
+      count += added;
+      return;
+    }
+    first += static_cast<size_t>(count);
+  }
+}
+
+// The segment of the rings equal to a-b (either way round); its start index.
+bool FindSegment(const std::vector<GPOINT>& pts, const std::vector<int>& counts, size_t ringFirst, int ringCount,
+                 const GPOINT& a, const GPOINT& b, size_t* out)
+{
+  for (size_t k = ringFirst; k + 1 < ringFirst + static_cast<size_t>(ringCount); ++k)
+    if ((Near(pts[k], a) && Near(pts[k + 1], b)) || (Near(pts[k], b) && Near(pts[k + 1], a))) {
+      *out = k;
+      return true;
+    }
+  (void)counts;
+  return false;
+}
+
+double SignOf(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// The ring of the new area and the two points where it meets the border.
+struct SharedBorderPlan {
+  std::vector<GPOINT> ring;
+  GPOINT v0{0, 0}, v1{0, 0};  // segment v of the border, where F0 goes
+  GPOINT b0{0, 0}, b1{0, 0};  // segment B, where F1 goes
+  GPOINT f0{0, 0}, f1{0, 0};
+  size_t ringFirst = 0;  // of the followed ring in the area's list
+  size_t v = 0, b = 0;   // within that ring
+};
+
+bool PlanSharedBorder(const Border& border, std::vector<GPOINT> c, SharedBorderPlan& plan)
+{
+  const int rc0 = border.Locate(c.front()), rc1 = border.Locate(c.back());
+  auto anyVertex = [&](auto test) {
+    return std::any_of(c.begin(), c.end(), [&](const GPOINT& p) { return test(border.Locate(p)); });
+  };
+  if (rc0 >= 0 && rc1 >= 0) {
+    if (anyVertex([](int rc) { return rc < 0; })) TrimBothEnds(c, border, true);
+  } else if ((rc0 > 0 && rc1 < 0) || (rc1 > 0 && rc0 < 0)) {
+    CutAtCrossings(c, border);
+  } else if (anyVertex([](int rc) { return rc > 0; })) {
+    TrimBothEnds(c, border, false);
+  }
+  if (c.size() < 2) return false;
+  const GPOINT P0 = c.front(), P1 = c.back();
+  const int total = static_cast<int>(border.points.size()), rings = static_cast<int>(border.counts.size());
+  double d0 = 0, d1 = 0;
+  int v = NearestSegmentOfParts(border.points.data(), total, border.counts.data(), rings, P0, &d0);
+  int B = NearestSegmentOfParts(border.points.data(), total, border.counts.data(), rings, P1, &d1);
+  if (v < 0 || B < 0) return false;
+  // The ring to follow holds the nearer end's segment.
+  const int along = d1 <= d0 ? B : v;
+  size_t first = 0;
+  int m = 0;
+  for (int count : border.counts) {
+    if (static_cast<size_t>(along) < first + static_cast<size_t>(count)) {
+      m = count;
+      break;
+    }
+    first += static_cast<size_t>(count);
+  }
+  if (m < 4) return false;
+  const GPOINT* r = border.points.data() + first;
+  if (rings > 1) {
+    v = NearestSegment(r, m, P0, &d0);
+    B = NearestSegment(r, m, P1, &d1);
+  }
+  GPOINT F0, F1;
+  NearestPointOnSegment(P0, r[v], r[v + 1], &F0);
+  NearestPointOnSegment(P1, r[B], r[B + 1], &F1);
+
+  auto start = [&]() {
+    std::vector<GPOINT> out;
+    for (const GPOINT& p : c) PushDistinct(out, p);
+    PushDistinct(out, F1);
+    return out;
+  };
+  auto close = [&](std::vector<GPOINT>& out) {
+    PushDistinct(out, F0);
+    PushDistinct(out, out.front());
+  };
+  std::vector<GPOINT> one = start();
+  if (B < v)
+    for (int k = B + 1; k <= v; ++k) PushDistinct(one, r[k]);
+  else if (B > v)
+    for (int k = B; k >= v + 1; --k) PushDistinct(one, r[k]);
+  close(one);
+
+  bool forward = B > v;
+  if (B == v) {
+    std::vector<GPOINT> closed = c;
+    PushDistinct(closed, closed.front());
+    const bool enclosing =
+        PointsInPolygon(r, m, closed.data(), static_cast<int>(closed.size()), false, true);
+    const double ac = SignOf(PolygonSignedArea(closed.data(), static_cast<int>(closed.size())));
+    const double ar = SignOf(PolygonSignedArea(r, m));
+    forward = enclosing ? ac != ar : ac == ar;
+  }
+  std::vector<GPOINT> two = start();
+  if (forward) {
+    for (int k = B + 1; k <= m - 1; ++k) PushDistinct(two, r[k]);
+    for (int k = 1; k <= v; ++k) PushDistinct(two, r[k]);
+  } else {
+    for (int k = B; k >= 1; --k) PushDistinct(two, r[k]);
+    for (int k = m - 1; k >= v + 1; --k) PushDistinct(two, r[k]);
+  }
+  close(two);
+
+  auto selfCrossing = [](const std::vector<GPOINT>& ring) {
+    return PolyPolygonSelfIntersects(ring.data(), static_cast<int>(ring.size()), nullptr, 1);
+  };
+  auto area = [](const std::vector<GPOINT>& ring) {
+    return PolygonSignedArea(ring.data(), static_cast<int>(ring.size()));
+  };
+  const bool x1 = selfCrossing(one), x2 = selfCrossing(two);
+  const bool keepOne = (x1 == x2 && std::fabs(area(two)) > std::fabs(area(one))) || (!x1 && x2);
+  plan.ring = keepOne ? std::move(one) : std::move(two);
+  if (plan.ring.size() < 4 || area(plan.ring) == 0) return false;
+  if (area(plan.ring) < 0) std::reverse(plan.ring.begin(), plan.ring.end());
+  plan.v0 = r[v];
+  plan.v1 = r[v + 1];
+  plan.b0 = r[B];
+  plan.b1 = r[B + 1];
+  plan.f0 = F0;
+  plan.f1 = F1;
+  plan.ringFirst = first;
+  plan.v = static_cast<size_t>(v);
+  plan.b = static_cast<size_t>(B);
+  return true;
+}
+
+// An object that gets the two border points, with its new outline.
+struct BorderNeighbour {
+  DisplayObject* object;
+  std::vector<GPOINT> points;
+  std::vector<int> counts;
+};
+
+}  // namespace
+
+bool CurveToAreaWithSharedBorder()
+{
+  CPlotDoc* doc;
+  PlotLayer* layer;
+  CDisplayList* list = ActiveList(&doc, &layer);
+  if (list == nullptr) return false;
+  list->MarkSelectionStale();
+  if (list->GetSelectedCount() != 2 || list->GetSelectedCountOfKind(DOK_AREA) != 1 ||
+      list->GetSelectedCountOfKind(DOK_CURVE) != 1) {
+    ReportError(5230);
+    return false;
+  }
+  DisplayObject* curve = SelectedFromTail(list, [](int k) { return k == DOK_CURVE; }).front();
+  DisplayObject* area = SelectedFromTail(list, [](int k) { return k == DOK_AREA; }).front();
+  Border border;
+  std::vector<GPOINT> c;
+  std::vector<int> curveCounts;
+  if (!GetObjectOutline(area, border.points, border.counts) || !GetObjectOutline(curve, c, curveCounts) ||
+      c.size() < 2) {
+    ReportError(5229);
+    return false;
+  }
+  SharedBorderPlan plan;
+  if (!PlanSharedBorder(border, c, plan)) {
+    ReportError(5229);
+    return false;
+  }
+  // The border points go into every outline that holds both border
+  // segments, the area's own last; everything is worked out before the
+  // map changes.
+  std::vector<BorderNeighbour> neighbours;
+  if (!area->IsSpline() && (!Near(plan.f0, plan.v0) || !Near(plan.f1, plan.b0))) {
+    auto add = [&](DisplayObject* o, std::vector<GPOINT> pts, std::vector<int> counts) {
+      size_t first = 0;
+      for (int count : counts) {
+        size_t i = 0, j = 0;
+        if (FindSegment(pts, counts, first, count, plan.b0, plan.b1, &i) &&
+            FindSegment(pts, counts, first, count, plan.v0, plan.v1, &j)) {
+          InsertBorderPoints(pts, counts, {i, plan.f1}, {j, plan.f0});
+          neighbours.push_back({o, std::move(pts), std::move(counts)});
+          return;
+        }
+        first += static_cast<size_t>(count);
+      }
+    };
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* o = list->GetNextObject(pos);
+      if (o == area || o == curve || (o->m_kind != DOK_AREA && o->m_kind != DOK_CURVE) || o->IsSpline()) continue;
+      RECT meet;
+      RECT a = area->m_bounds, b = o->m_bounds;
+      InflateRect(&a, 1, 1);
+      if (!IntersectRect(&meet, &a, &b)) continue;
+      std::vector<GPOINT> pts;
+      std::vector<int> counts;
+      if (GetObjectOutline(o, pts, counts)) add(o, std::move(pts), std::move(counts));
+    }
+    std::vector<GPOINT> own = border.points;
+    std::vector<int> ownCounts = border.counts;
+    InsertBorderPoints(own, ownCounts, {plan.ringFirst + plan.b, plan.f1}, {plan.ringFirst + plan.v, plan.f0});
+    neighbours.push_back({area, std::move(own), std::move(ownCounts)});
+  }
+
+  CUndoScope undo(7324);
+  RECT dirty{0, 0, 0, 0};
+  FILLBUNDLE fill;
+  doc->GetDefaultFill(&fill);
+  const LINEBUNDLE line = LineOf(curve, doc);
+  DL_Area* made = CreateAreaObject(nullptr, 0, 0, 1.0, Block(plan.ring), static_cast<int>(plan.ring.size()),
+                                   nullptr, 1, &line, &fill, 0);
+  if (made == nullptr) return Finish(undo, doc, layer, list, &dirty, false);
+  PlaceAfter(list, curve, made, &dirty);
+  Retire(list, curve, &dirty);
+  for (BorderNeighbour& n : neighbours) {
+    UnionRect(&dirty, &dirty, &n.object->m_bounds);
+    ReplaceOutlineUndoable(n.object, n.points, n.counts);
+    UnionRect(&dirty, &dirty, &n.object->m_bounds);
+  }
+  return Finish(undo, doc, layer, list, &dirty, true);
 }

@@ -27,6 +27,12 @@ bool ConvertShapesToAreas();
 bool ConvertPointsToCurve();
 // 1169: each distinct vertex of the selected curves becomes a point.
 bool ConvertCurvesToPoints();
+// 1165: with one curve and one area selected, the curve closed against the
+// area's border becomes a new area beside it; the two points where it
+// meets the border go into the area and into every neighbour that shares
+// those border segments. Message 5230 for another selection, 5229 when
+// no area comes of it.
+bool CurveToAreaWithSharedBorder();
 
 // The closed counter-clockwise outline of a fixed shape (kinds 4 to 8) in
 // the rectangle; corners of rounded rectangles an eighth of an inch,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisGauge.h"
 #include "analysis/area.h"
 #include "base/Geometry.h"
 #include "objects/DL_Area.h"
@@ -31,10 +32,12 @@ bool Same(const GPOINT& a, const GPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
-bool DifferencePieces(const std::vector<BoundaryRings>& areas, std::vector<BoundaryRings>& pieces)
+bool DifferencePieces(const std::vector<BoundaryRings>& areas, std::vector<BoundaryRings>& pieces,
+                      const std::function<bool(int, int)>& progress)
 {
   pieces.clear();
   for (size_t i = 0; i < areas.size(); ++i) {
+    if (progress && !progress(static_cast<int>(i), static_cast<int>(areas.size()))) return false;
     CImaPolygon p = PolygonOf(areas[i]);
     for (size_t j = 0; j < areas.size() && p.GetNumContours() > 0; ++j)
       if (j != i && !p.Difference(PolygonOf(areas[j]))) return false;
@@ -300,7 +303,12 @@ bool DifferenceOfAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBUND
   for (const Source& s : sources) areas.push_back(s.rings);
   // Every piece first: a failing operation changes nothing.
   std::vector<BoundaryRings> pieces;
-  if (!DifferencePieces(areas, pieces)) return false;
+  {
+    // Esc ends the work before anything is made.
+    CAnalysisGauge gauge("Creating difference of areas...", true);
+    if (!DifferencePieces(areas, pieces, [&gauge](int done, int total) { return gauge.Step(done, total); }))
+      return false;
+  }
   CCreationRun run(doc, target, ids);
   for (size_t i = 0; i < pieces.size(); ++i)
     if (!pieces[i].counts.empty()) run.Add(MakeArea(run.Target(), pieces[i], line, fill), {sources[i].object}, nullptr);
@@ -363,10 +371,15 @@ bool DivideAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBUNDLE* fi
     BoundaryRings groups[2];
   };
   std::vector<Cut> cuts;
-  for (const Source& s : crossed) {
-    Cut cut{s.object, {}};
-    if (!DividePieces(s.rings, c, cut.groups)) return false;
-    cuts.push_back(std::move(cut));
+  {
+    // Esc ends the work before anything is made.
+    CAnalysisGauge gauge("Dividing areas...", true);
+    for (const Source& s : crossed) {
+      Cut cut{s.object, {}};
+      if (!DividePieces(s.rings, c, cut.groups)) return false;
+      cuts.push_back(std::move(cut));
+      if (!gauge.Step(static_cast<long>(cuts.size()), static_cast<long>(crossed.size()))) return false;
+    }
   }
   CCreationRun run(doc, target, ids);
   for (Cut& cut : cuts)
@@ -410,23 +423,7 @@ bool SnapBoundaries(int toleranceThousandths)
   for (Source& s : copies) {
     BoundaryRings& b = s.rings;
     if (b.points.size() < 4) continue;
-    DisplayObject* o = s.object;
-    o->RecordUndo();
-    if (o->m_kind == DOK_AREA) RecordUndoValue(&static_cast<DL_Area*>(o)->m_pRingCounts);
-    if (o->m_pTransform != nullptr) {
-      RecordUndoTransform(o);
-      o->m_pTransform->SetIdentity();
-    }
-    RecordUndoObjectRect(o);
-    GPOINT* v = CopyRecordBlock(b.points.data(), static_cast<int>(b.points.size()));
-    if (o->m_kind == DOK_CURVE) {
-      static_cast<DL_Curve*>(o)->SetVertices(v, static_cast<int>(b.points.size()));
-    } else {
-      int* rc = b.counts.size() >= 2 ? CopyRecordBlock(b.counts.data(), static_cast<int>(b.counts.size())) : nullptr;
-      static_cast<DL_Area*>(o)->SetVertices(v, static_cast<int>(b.points.size()), rc,
-                                             static_cast<WORD>(b.counts.size()));
-    }
-    o->UpdateBounds(false, false, true, true, true, true);
+    ReplaceOutlineUndoable(s.object, b.points, b.counts);
   }
   list->MarkSelectionStale();
   undo.End(true);

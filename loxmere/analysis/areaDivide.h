@@ -4,6 +4,7 @@
 // one undo step once every polygon was computed.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
@@ -20,7 +21,9 @@ struct BoundaryRings {
 
 // Each area less every other area, in order; an empty entry where nothing
 // is left. false when a polygon operation failed (results incomplete).
-bool DifferencePieces(const std::vector<BoundaryRings>& areas, std::vector<BoundaryRings>& pieces);
+// progress(done, total) returning false cancels: the answer is then false.
+bool DifferencePieces(const std::vector<BoundaryRings>& areas, std::vector<BoundaryRings>& pieces,
+                      const std::function<bool(int, int)>& progress = {});
 
 // The closed sliver along the curve, width apart on its left side, that
 // cuts areas along it (the curve out and back again).

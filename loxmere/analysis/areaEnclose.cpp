@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "analysis/AnalysisGauge.h"
 #include "base/Geometry.h"
 
 namespace {
@@ -227,7 +228,12 @@ bool CreateEnclosedAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBU
   }
   // Every region first: the document changes only when they are known.
   std::vector<EnclosedFace> faces;
-  if (!FindEnclosedFaces(outlines, faces)) return false;
+  {
+    // Esc ends the search before anything is made.
+    CAnalysisGauge gauge("Calculating intersection points...", true);
+    if (!FindEnclosedFaces(outlines, faces, [&gauge](int done, int total) { return gauge.Step(done, total); }))
+      return false;
+  }
   CCreationRun run(doc, target, ids);
   for (const EnclosedFace& f : faces) {
     auto* block = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * f.ring.size()));

@@ -103,7 +103,11 @@ bool LoadImageFileThroughFilter(const char* path, VKBitmap* out);
 // extension. True when the filter ran through and every object was made.
 struct ImportResult;
 class CDisplayList;
-bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list);
+// The picture's own frame, in the page units its objects get, into
+// *pictureFrame when asked (left below right, top below bottom).
+struct GRECT;
+bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list,
+                        GRECT* pictureFrame = nullptr);
 bool LoadBitmapFileIntoList(ImportResult* importCall, const char* path, CDisplayList* list);
 
 // --- Options ---------------------------------------------------------------------

@@ -79,7 +79,8 @@ bool LoadFilterFor(ImportFilterContext* host, const char* name)
 
 }  // namespace
 
-bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list)
+bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enhanced, CDisplayList* list,
+                        GRECT* pictureFrame)
 {
   ImportFilterContext* host = GetImportFilterHost();
   CPlotDoc* doc = GetCurrentPlotDoc();
@@ -103,6 +104,16 @@ bool BreakApartMetafile(ImportResult* importCall, HENHMETAFILE handle, bool enha
   const GPOINT scales{static_cast<double>(g_logPerInch), -static_cast<double>(g_logPerInch)};
   const GPOINT origin{0, 0};
   ComputeMapToPageTransform(&unit, nullptr, &scales, &origin, false, true);
+  IMARECT recorded{};
+  if (pictureFrame && GetEnhMetaFileFrame(handle, &recorded)) {
+    // the filter hands the picture's units on as (x, -y)
+    auto onPage = [doc](double x, double y) {
+      return GPOINT{doc->m_pageOrigin.x + (x - doc->m_mapOrigin.x) * doc->m_mapToPageScale.x,
+                    doc->m_pageOrigin.y + (-y - doc->m_mapOrigin.y) * doc->m_mapToPageScale.y};
+    };
+    const GPOINT a = onPage(recorded.left, recorded.top), b = onPage(recorded.right, recorded.bottom);
+    *pictureFrame = GRECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
 
   int result = 0;
   std::vector<BYTE> bytes;

@@ -18,6 +18,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
+#include "data/Import.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -322,6 +323,82 @@ void GiveMetafileBoxSize(GRECT* b)
     if (b->bottom - b->top <= 0)
       b->bottom = b->top + 0.1;
   }
+}
+
+bool PasteMetafileObjects(CPlotDoc* doc, HENHMETAFILE picture, bool enhanced, const GRECT& place,
+                          bool byPictureFrame, const CAffine2D* placement, DisplayObject* after, POSITION at,
+                          RECT* made)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!layer || !picture)
+    return false;
+  CDisplayList* target = layer->GetDisplayList();
+  CDisplayList scratch;
+  scratch.m_showKinds = target->m_showKinds;
+  std::vector<DisplayObject*> objects;
+  {
+    CUndoSuspendScope suspend;
+    GRECT pictureFrame{1, 1, 0, 0};
+    if (!BreakApartMetafile(nullptr, picture, enhanced, &scratch, &pictureFrame))
+      return false;
+    for (POSITION pos = scratch.GetHeadPosition(); pos;)
+      objects.push_back(scratch.GetNextObject(pos));
+    if (objects.empty()) {
+      SET_ERRLOC();
+      return ReportError(5062);
+    }
+    GRECT box{1, 1, 0, 0};
+    for (DisplayObject* o : objects) {
+      const RECT& b = o->m_bounds;
+      if (box.left > box.right) {
+        box = GRECT{double(b.left), double(b.top), double(b.right), double(b.bottom)};
+        continue;
+      }
+      box.left = std::min(box.left, double(b.left));
+      box.top = std::min(box.top, double(b.top));
+      box.right = std::max(box.right, double(b.right));
+      box.bottom = std::max(box.bottom, double(b.bottom));
+    }
+    if (box.left > box.right || box.top > box.bottom) {
+      SET_ERRLOC();
+      return ReportError(5063);
+    }
+    GiveMetafileBoxSize(&box);
+    if (byPictureFrame && pictureFrame.right > pictureFrame.left && pictureFrame.bottom > pictureFrame.top)
+      box = pictureFrame;
+    const double bw = box.right - box.left, bh = box.bottom - box.top;
+    const double pw = place.right - place.left, ph = place.bottom - place.top;
+    const double sx = bw != 0 && pw != 0 ? pw / bw : 1, sy = bh != 0 && ph != 0 ? ph / bh : 1;
+    double factor = sy / g_logPerInch;
+    CAffine2D fit = kIdentityAffine;
+    fit.Translate(-box.left, -box.top);
+    fit.Scale(sx, sy);
+    fit.Translate(place.left, place.top);
+    if (placement)
+      fit.MultiplyInPlace(*placement);
+    RECT extent{0, 0, 0, 0};
+    for (DisplayObject* o : objects) {
+      o->Notify(9, 0, &factor);
+      o->SetTransform(&fit, 2, factor, false, false);
+      if (IsRectEmpty(&extent))
+        extent = o->m_bounds;
+      else
+        UnionRect(&extent, &extent, &o->m_bounds);
+      if (!o->IsIDLabel())
+        o->m_flags |= DOF_SELECTED;
+    }
+    if (made)
+      *made = extent;
+  }
+  target->TakeObjectsFrom(scratch, after, at, false);
+  for (DisplayObject* o : objects)
+    RecordUndoObjectInsertion(o);
+  if (objects.size() > 1000)
+    RecordUndoRedrawMarker();
+  target->MarkStale();
+  target->MarkSelectionStale();
+  doc->SetModifiedFlag(true);
+  return true;
 }
 
 // ---- Clipboard texts and formats ------------------------------------------------------------

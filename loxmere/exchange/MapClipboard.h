@@ -74,6 +74,22 @@ SIZE MetafilePictSize(LONG xExtent, LONG yExtent);
 // was empty.
 void GiveMetafileBoxSize(GRECT* box);
 
+// A metafile's picture broken apart into map objects (through the
+// metafile import filter) and fitted into the placement rectangle (page
+// units, top below bottom): the objects' extent fitted into it, or with
+// byPictureFrame the picture's own frame, so that every object keeps its
+// place in the picture. Then put into the active layer's list after
+// the given object at its position (none: at the end), selected, each
+// insertion recorded for undo. The placement transform, when given, is
+// applied after the fit (a transformed metafile's own). The objects'
+// extent into *made. 5062 when the picture gives no objects, 5063 when
+// they have no extent; false then and on a failed break, nothing changed.
+class DisplayObject;
+struct CAffine2D;
+bool PasteMetafileObjects(CPlotDoc* doc, HENHMETAFILE picture, bool enhanced, const GRECT& place,
+                          bool byPictureFrame, const CAffine2D* placement, DisplayObject* after, POSITION at,
+                          RECT* made);
+
 // CF_TEXT; 5026 when the clipboard cannot be opened.
 bool CopyTextToClipboard(const char* text);
 // The first table entry with flag 0x1 on the clipboard (entries but "Text"

@@ -80,6 +80,11 @@ FlowRowSourceFactory SetFlowRowSourceFactory(FlowRowSourceFactory factory)
   return old;
 }
 
+std::unique_ptr<FlowRowSource> MakeFlowRowSource(PlotLayer* layer, int startColumn, int endColumn, int valueColumn)
+{
+  return g_rows ? g_rows(layer, startColumn, endColumn, valueColumn) : nullptr;
+}
+
 // ---- Classes and widths -------------------------------------------------------
 
 int FindFlowClass(double v, const FlowMapData& rec)

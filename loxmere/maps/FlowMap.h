@@ -37,6 +37,8 @@ class FlowRowSource : public IdPairRows {};
 using FlowRowSourceFactory = std::unique_ptr<FlowRowSource> (*)(PlotLayer* layer, int startColumn, int endColumn,
                                                                  int valueColumn);
 FlowRowSourceFactory SetFlowRowSourceFactory(FlowRowSourceFactory factory);
+// The rows through the installed factory (null without one).
+std::unique_ptr<FlowRowSource> MakeFlowRowSource(PlotLayer* layer, int startColumn, int endColumn, int valueColumn);
 
 // ---- Classes and widths -------------------------------------------------------
 

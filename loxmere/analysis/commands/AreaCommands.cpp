@@ -1,14 +1,17 @@
 #include "commands/AreaCommands.h"
 
 #include "afx/CmdTarget.h"
+#include "analysis/AnalysisGauge.h"
 #include "analysis/BufferZoneDlg.h"
 #include "analysis/ConvexHullDlg.h"
 #include "analysis/TriangulationVoronoiDlg.h"
 #include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
+#include "commands/BreakMetafile.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 
 namespace {
@@ -51,6 +54,21 @@ class CAreaCommands : public CCmdTarget {
   void OnShapeToArea() { ConvertShapesToAreas(); }
   void OnPointsToCurve() { ConvertPointsToCurve(); }
   void OnCurveToPoints() { ConvertCurvesToPoints(); }
+  void OnSharedBorder() { CurveToAreaWithSharedBorder(); }
+  void OnUpdateSharedBorder(CCmdUI* ui)
+  {
+    CDisplayList* list = EditableList();
+    ui->Enable(list != nullptr && list->GetSelectedCount() == 2 && list->GetSelectedCountOfKind(DOK_AREA) == 1 &&
+               list->GetSelectedCountOfKind(DOK_CURVE) == 1);
+  }
+  void OnBreakMetafile() { BreakMetafiles(); }
+  void OnUpdateBreakMetafile(CCmdUI* ui)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+    ui->Enable(layer != nullptr && !layer->IsLocked() && layer->GetMapType() != MAP_PRISM &&
+               layer->GetDisplayList()->GetSelectedCountOfKind(DOK_METAFILE) > 0);
+  }
   void OnUpdateAreasOrCurves(CCmdUI* ui)
   {
     CDisplayList* list = EditableList();
@@ -95,9 +113,24 @@ ON_COMMAND(1264, OnSplineToRegular)
 ON_COMMAND(1117, OnShapeToArea)
 ON_COMMAND(1168, OnPointsToCurve)
 ON_COMMAND(1169, OnCurveToPoints)
+ON_COMMAND(1165, OnSharedBorder)
+ON_UPDATE_COMMAND_UI(1165, OnUpdateSharedBorder)
+ON_COMMAND(1189, OnBreakMetafile)
+ON_UPDATE_COMMAND_UI(1189, OnUpdateBreakMetafile)
 END_MESSAGE_MAP()
 
 CAreaCommands g_areaCommands;
+
+// The analysis runs show the status bar's gauge (updated at most every
+// 100 ms); Esc stops those that let it.
+const AnalysisGaugeHooks kStatusBarGauge{
+    [](const char* message, bool escCancels) -> void* {
+      return new CStatusGauge(message, escCancels ? GAUGE_ESC_CANCELS : 0, 100);
+    },
+    [](void* gauge, double done) { return static_cast<CStatusGauge*>(gauge)->SetFraction(done); },
+    [](void* gauge, const char* message) { static_cast<CStatusGauge*>(gauge)->SetMessage(message); },
+    [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); },
+};
 
 }  // namespace
 
@@ -107,5 +140,6 @@ void InstallAreaCommands()
   if (!done) {
     done = true;
     AddMapCommandTarget(&g_areaCommands);
+    SetAnalysisGaugeHooks(&kStatusBarGauge);
   }
 }

@@ -1,14 +1,32 @@
-// The map report's part of a layer's linked worksheet: the number of rows
-// no object of the layer uses and, when there are any, their listing under
-// the ID column's title in the report's colour for them.
+// The map report's part of a layer's linked worksheet: the statistics of
+// the columns the layer's map type shows, the number of rows no object of
+// the layer uses and, when there are any, their listing under the ID
+// column's title in the report's colour for them.
 #include "linked/AnalysisCommands.h"
+
+#include "linked/MapReportRows.h"
 
 #include <string>
 #include <vector>
 
 #include "VoDivUze3/Report.h"
 #include "analysis/DataReport.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "linked/ColumnStatistics.h"
+#include "maps/Classification.h"
+#include "maps/DotDensity.h"
+#include "maps/FlowMap.h"
+#include "maps/HatchMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/PinLocations.h"
+#include "maps/PrismMap.h"
+#include "maps/SymbolMap.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/GridMapRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetData.h"
 #include "vkwks/WksEngine.h"
@@ -33,11 +51,38 @@ bool RowHoldsNumber(HWND sheet, int row, int firstCol, int lastCol)
   return false;
 }
 
-void WriteUnlinkedRows(vkc::CReport& r, PlotLayer* layer)
+std::string ColumnTitle(HWND sheet, int firstRow, int column)
+{
+  std::string title = CellText(sheet, firstRow, column);
+  double v = 0;
+  if (title.empty() || g_wks.engine.wksGetCell(sheet, firstRow, column, &v, sizeof v) == WKS_NUMBER) {
+    char letters[4] = "";
+    title = std::string("Column ") + ColumnNumberToLetters(column, letters);
+  }
+  return title;
+}
+
+void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
 {
   LXWksDoc* sheet = layer->GetLinkedWorksheet();
   int fr, fc, lr, lc;
   if (!GetUsedExtent(sheet, &fr, &fc, &lr, &lc) || lr < fr) return;
+  if (fr < lr) {
+    CObjectDocument* doc = layer->GetDocument();
+    for (const ReportStatisticsColumn& c : MapReportStatisticsColumns(layer)) {
+      DataStatistics stats;
+      std::vector<ObjectValueRecord> values;
+      if (c.paired) {
+        std::unique_ptr<FlowRowSource> rows = MakeFlowRowSource(layer, layer->m_idColumn, c.endColumn, c.column);
+        if (!rows || ComputePairedStatistics(*rows, layer->GetDisplayList(), c.options, &stats, &values) < 1) continue;
+      } else {
+        std::unique_ptr<MapValueSource> source = MakeLayerValueSource(layer, layer->m_idColumn, c.column);
+        if (!source || ComputeColumnStatisticsByArea(*source, c.options, &stats, &values) < 1) continue;
+      }
+      const std::string title = ColumnTitle(sheet->GetSheetWindow(), fr, c.column);
+      WriteColumnStatistics(r, doc, values, title.c_str(), stats, true, c.paired);
+    }
+  }
   const int count = CountUnlinkedRows(sheet, layer);
   r.Printf("   Rows of data unlinked to objects in this layer\t%d\n", count);
   if (count <= 0) return;
@@ -63,4 +108,108 @@ void WriteUnlinkedRows(vkc::CReport& r, PlotLayer* layer)
 
 }  // namespace
 
-void InstallMapReportRows() { CDataReport::SetLinkedLayerWriter(WriteUnlinkedRows); }
+std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
+{
+  std::vector<ReportStatisticsColumn> out;
+  MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
+  if (record == nullptr) return out;
+  auto add = [&out](int column, int kinds, WORD negative) {
+    ReportStatisticsColumn c;
+    c.column = column;
+    c.options.kindMask = kinds;
+    c.options.negativeMode = negative;
+    out.push_back(c);
+    return &out.back().options;
+  };
+  // The columns of the layer's chart or territory map, every one alike.
+  auto everyColumn = [&](WORD negative) {
+    for (int i = 0; i < layer->m_nDataColumns && i < kMaxDataColumns; ++i) add(layer->m_dataColumns[i], 7, negative);
+  };
+  // The map's limits when it classes within them: its classes' outer bounds.
+  auto classLimits = [](StatisticsOptions* o, bool limited, const auto* classes, int count) {
+    o->limits = limited && count > 0 && classes != nullptr;
+    if (o->limits) {
+      o->lower = classes[0].min;
+      o->upper = classes[count - 1].max;
+    }
+  };
+  // The map's own variable: its negative rule and its limits.
+  auto variable = [&](const VariableSpec& v) {
+    StatisticsOptions* o = add(v.column, 7, (v.options & VAR_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_USE);
+    o->limits = (v.options & VAR_USER_LIMITS) != 0;
+    o->lower = v.userMin;
+    o->upper = v.userMax;
+  };
+  // The variable of a record of the map type's kind (none: nothing).
+  auto variableOf = [&variable](const auto* typed) {
+    if (typed != nullptr) variable(typed->variable);
+  };
+  switch (layer->GetMapType()) {
+    case MAP_HATCH:
+      if (auto* h = dynamic_cast<HatchMapData*>(record)) {
+        classLimits(add(h->varColumn, 7, NEGATIVE_USE), (h->flags & HATCH_USER_LIMITS) != 0, h->Classes(),
+                    h->numRanges);
+      }
+      break;
+    case MAP_DENSITY:
+      if (auto* d = dynamic_cast<DensityMapData*>(record))
+        add(d->varColumn, 1, (d->flags & DENSITY_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_PIE:
+      if (auto* p = dynamic_cast<PieMapData*>(record))
+        everyColumn((p->flags & PIE_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_BAR:
+    case MAP_TERRITORY: everyColumn(NEGATIVE_USE); break;
+    case MAP_CARTOGRAM:
+      if (auto* c = dynamic_cast<CartogramMapData*>(record))
+        add(c->varColumn, 1, c->absoluteValues ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP);
+      break;
+    case MAP_PRISM:
+      if (auto* p = dynamic_cast<PrismMapData*>(record)) {
+        ReportStatisticsColumn c;
+        c.column = p->variable.column;
+        c.options = PrismHeightOptions(*p);
+        c.options.global = false;
+        out.push_back(c);
+        // The colour classes' column within the classes' outer bounds (its
+        // limits flag is bit 0 of the class table's flags).
+        const ClassTable& t = p->colorClasses;
+        if (t.numClasses > 0)
+          classLimits(add(t.colorColumn, 7, c.options.negativeMode), (t.colorColumnFlags & 0x1) != 0, t.classes,
+                      t.numClasses);
+      }
+      break;
+    case MAP_SYMBOL:
+      if (auto* m = dynamic_cast<SymbolMapData*>(record)) {
+        variable(m->variable);
+        if (m->flags & SYM_ANGLE_FROM_COLUMN) add(m->angleColumn, 7, NEGATIVE_USE);
+      }
+      break;
+    case MAP_LINEGRAPH: variableOf(dynamic_cast<LineGraphMapData*>(record)); break;
+    case MAP_GRADIENT: variableOf(dynamic_cast<GradientMapData*>(record)); break;
+    case MAP_CONTOUR: variableOf(dynamic_cast<ContourMapData*>(record)); break;
+    case MAP_VECTOR: variableOf(dynamic_cast<VectorMapData*>(record)); break;
+    case MAP_PIN:
+      if (auto* p = dynamic_cast<PinMapData*>(record)) {
+        classLimits(add(p->varColumn, 4, NEGATIVE_USE), (p->flags & PIN_USER_LIMITS) != 0, p->classes,
+                    p->numClasses);
+      }
+      break;
+    case MAP_FLOW:
+      if (auto* f = dynamic_cast<FlowMapData*>(record)) {
+        const WORD negative = (f->flags & FLOW_ABSOLUTE) ? NEGATIVE_ABSOLUTE : NEGATIVE_SKIP;
+        classLimits(add(f->varColumn, f->flowMethod == FLOW_OVERLAY_CURVES ? 2 : 7, negative),
+                    (f->flags & FLOW_USER_LIMITS) != 0, f->classes, f->numClasses);
+        if (f->flowMethod == FLOW_CONNECT_CENTROIDS) {
+          out.back().paired = true;
+          out.back().endColumn = f->endColumnPID;
+        }
+      }
+      break;
+    default: break;
+  }
+  return out;
+}
+
+void InstallMapReportRows() { CDataReport::SetLinkedLayerWriter(WriteLinkedLayer); }

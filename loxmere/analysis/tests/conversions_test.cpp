@@ -204,4 +204,165 @@ TEST_F(Conversions, ARectangleBecomesAnAreaAndARegionStaysARegion)
   EXPECT_EQ(Bytes(), stored);
 }
 
+// A curve closed against an area's border: the area and the curve of each
+// case, the area of the new object, and the border vertices the area has
+// after.
+struct SharedBorderCase {
+  const char* name;
+  std::vector<GPOINT> curve;
+  double area;
+  std::vector<GPOINT> border;  // the area's vertices after
+};
+
+class SharedBorder : public Conversions, public ::testing::WithParamInterface<SharedBorderCase> {};
+
+TEST_P(SharedBorder, TheCurveClosesAgainstTheBorderAndTheAreaGetsTheMeetingPoints)
+{
+  const SharedBorderCase& k = GetParam();
+  DL_Area* square = AddSquare(list, 0, 0, 100);
+  Select(square);
+  DL_Curve* c = AddCurve(k.curve);
+  SetIDLabel(nullptr, c, "New", true, false, nullptr);
+  const auto stored = Bytes();
+  ASSERT_TRUE(CurveToAreaWithSharedBorder()) << k.name;
+  const auto shapes = Shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0], square);
+  auto* made = static_cast<DL_Area*>(shapes[1]);
+  ASSERT_EQ(made->m_kind, DOK_AREA);
+  EXPECT_TRUE(made->IsSelected());
+  EXPECT_EQ(Pid(made), "New");
+  EXPECT_EQ(list->FindObject(c), nullptr);
+  EXPECT_NEAR(PolygonSignedArea(made->m_pVertices, made->m_nVertices), k.area, 1e-6);
+  EXPECT_EQ(made->m_pVertices[0].x, made->m_pVertices[made->m_nVertices - 1].x);
+  EXPECT_EQ(made->m_pVertices[0].y, made->m_pVertices[made->m_nVertices - 1].y);
+  ASSERT_EQ(square->m_nVertices, static_cast<int>(k.border.size()));
+  for (size_t i = 0; i < k.border.size(); ++i) {
+    EXPECT_NEAR(square->m_pVertices[i].x, k.border[i].x, 1e-9) << i;
+    EXPECT_NEAR(square->m_pVertices[i].y, k.border[i].y, 1e-9) << i;
+  }
+  // Every corner of the new area where it meets the border is a vertex of
+  // the area too: the two share that border exactly.
+  int shared = 0;
+  for (int i = 0; i < made->m_nVertices - 1; ++i)
+    for (const GPOINT& b : k.border)
+      shared += made->m_pVertices[i].x == b.x && made->m_pVertices[i].y == b.y ? 1 : 0;
+  EXPECT_GE(shared, 2);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Bytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedBorder,
+    ::testing::Values(
+        // both ends overshoot into the area: cut back to the top edge
+        SharedBorderCase{"overshooting ends",
+                         {{20, 90}, {20, 150}, {80, 150}, {80, 90}},
+                         3000,
+                         {{0, 0}, {100, 0}, {100, 100}, {80, 100}, {20, 100}, {0, 100}, {0, 0}}},
+        // ends short of the border: taken on to their nearest border points
+        SharedBorderCase{"ends outside",
+                         {{20, 110}, {20, 150}, {80, 150}, {80, 110}},
+                         3000,
+                         {{0, 0}, {100, 0}, {100, 100}, {80, 100}, {20, 100}, {0, 100}, {0, 0}}},
+        // one end inside, one outside: the short inner part goes, the
+        // outer end runs to the corner
+        SharedBorderCase{"one end inside",
+                         {{50, 50}, {50, 150}, {150, 150}},
+                         3750,
+                         {{0, 0}, {100, 0}, {100, 100}, {50, 100}, {0, 100}, {0, 0}}},
+        // round a corner: the border between the ends follows the shorter way
+        SharedBorderCase{"round a corner",
+                         {{50, 100}, {50, 150}, {150, 150}, {150, 50}, {100, 50}},
+                         7500,
+                         {{0, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 0}}}),
+    [](const ::testing::TestParamInfo<SharedBorderCase>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
+
+TEST_F(Conversions, ANeighbourOnTheSharedBorderGetsTheMeetingPointsToo)
+{
+  DL_Area* left = AddSquare(list, 0, 0, 100);
+  DL_Area* right = AddSquare(list, 100, 0, 100);  // shares the edge x = 100
+  DL_Area* far = AddSquare(list, 1000, 0, 100);
+  Select(left);
+  AddCurve({{90, 20}, {150, 20}, {150, 80}, {90, 80}});
+  const auto stored = Bytes();
+  ASSERT_TRUE(CurveToAreaWithSharedBorder());
+  ASSERT_EQ(left->m_nVertices, 7);
+  EXPECT_EQ(left->m_pVertices[2].x, 100);
+  EXPECT_EQ(left->m_pVertices[2].y, 20);
+  EXPECT_EQ(left->m_pVertices[3].y, 80);
+  // The right square runs the other way along x = 100: (100, 100) to
+  // (100, 0), so it has the points in that order.
+  ASSERT_EQ(right->m_nVertices, 7);
+  EXPECT_EQ(right->m_pVertices[4].x, 100);
+  EXPECT_EQ(right->m_pVertices[4].y, 80);
+  EXPECT_EQ(right->m_pVertices[5].y, 20);
+  EXPECT_EQ(far->m_nVertices, 5);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Bytes(), stored);
+}
+
+TEST_F(Conversions, SharedBorderRefusesOtherSelectionsAndChangesNothing)
+{
+  DL_Area* square = AddSquare(list, 0, 0, 100);
+  DL_Curve* c = AddCurve({{20, 90}, {20, 150}, {80, 150}, {80, 90}});
+  list->DeselectAll(false, false);
+  const auto stored = Bytes();
+  struct Selection {
+    std::vector<DisplayObject*> objects;
+    int message;
+  };
+  DL_Curve* other = AddCurve({{300, 0}, {400, 0}});
+  const std::vector<Selection> cases = {
+      {{c}, 5230},                 // a curve alone
+      {{square}, 5230},            // an area alone
+      {{c, other}, 5230},          // two curves
+      {{c, other, square}, 5230},  // three objects
+  };
+  for (const Selection& s : cases) {
+    list->DeselectAll(false, false);
+    for (DisplayObject* o : s.objects) Select(o);
+    ui.dialogs.clear();
+    EXPECT_FALSE(CurveToAreaWithSharedBorder());
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_NE(ui.dialogs[0].text.find("Must select 1 curve"), std::string::npos) << ui.dialogs[0].text;
+  }
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  list->DeselectAll(false, false);
+  UndoableRemoveObject(other, nullptr);
+  EXPECT_EQ(Bytes(), stored);
+}
+
+TEST_F(Conversions, ACurveAlongTheBorderMakesNothingAndSaysSo)
+{
+  // Both ends and every vertex on the border: the candidates have no area.
+  DL_Area* square = AddSquare(list, 0, 0, 100);
+  Select(square);
+  AddCurve({{0, 100}, {50, 100}, {100, 100}});
+  const auto stored = Bytes();
+  EXPECT_FALSE(CurveToAreaWithSharedBorder());
+  ASSERT_FALSE(ui.dialogs.empty());
+  EXPECT_NE(ui.dialogs.back().text.find("didn't produce new objects"), std::string::npos);
+  EXPECT_EQ(Bytes(), stored);
+  EXPECT_EQ(Shapes().size(), 2u);
+}
+
+TEST_F(Conversions, UndoOfMoreThan200ConversionsRedrawsOnce)
+{
+  // The step of a large conversion carries the redraw marker; a small one not.
+  for (int n : {3, 201}) {
+    list->DeselectAll(false, false);
+    for (int i = 0; i < n; ++i) AddCurve({{i * 10.0, 0}, {i * 10.0 + 5, 0}, {i * 10.0 + 5, 5}});
+    ASSERT_TRUE(ConvertCurvesToAreas());
+    docUi.lastFlags = UndoRefreshFlags{};
+    ASSERT_TRUE(UndoLastTransaction());
+    EXPECT_EQ(docUi.lastFlags.redraw, n > 200) << n;
+  }
+}
+
 }  // namespace

@@ -13,14 +13,17 @@
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "analysis/BufferZone.h"
+#include "analysis/TriangulationVoronoi.h"
 #include "analysis/areaDialogs.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/LibraryBinding.h"
 #include "app/MainFrame.h"
 #include "app/ProgramMenus.h"
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "commands/AreaCommands.h"
+#include "commands/BreakMetafile.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
@@ -28,8 +31,10 @@
 #include "document/PlotLayer.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Metafile.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
@@ -38,6 +43,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
+#include "vazudur2/Gdc.h"
 
 namespace {
 
@@ -92,6 +98,14 @@ class AreaWindows : public lxtest::MessageFixture {
     AfxPumpMessages();
     return view;
   }
+  // A new map of the states: its view, document and active layer's list.
+  bool OpenStates()
+  {
+    view = NewMapWithStates();
+    doc = view ? static_cast<CPlotDoc*>(view->GetDocument()) : nullptr;
+    list = doc ? doc->GetActiveLayer()->GetDisplayList() : nullptr;
+    return list != nullptr;
+  }
   static DisplayObject* SelectOnly(CDisplayList* list, const char* pid)
   {
     DisplayObject* found = nullptr;
@@ -131,14 +145,14 @@ class AreaWindows : public lxtest::MessageFixture {
   CAppCommands commands{&files};
   CMainFrame frame;
   CCmdTarget* oldTarget = nullptr;
+  CPlotView* view = nullptr;
+  CPlotDoc* doc = nullptr;
+  CDisplayList* list = nullptr;
 };
 
 TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   ASSERT_GT(list->GetCount(), 49);
   DisplayObject* state = SelectOnly(list, "CO");
   ASSERT_NE(state, nullptr);
@@ -209,10 +223,7 @@ TEST_F(AreaWindows, BufferZoneDialogRefusesBadValuesThenRingsTheState)
 
 TEST_F(AreaWindows, UnionDialogKeepsItsOptionsAndUnitesOverlappingAreas)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   // A square over the state's eastern half.
@@ -277,10 +288,7 @@ std::string ComboText(CWnd* dlg, int id)
 
 TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   const size_t layers = doc->m_layers.GetCount();
@@ -325,10 +333,7 @@ TEST_F(AreaWindows, ConvexHullPerObjectWithSourceIdsOnANewLayer)
 
 TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   // A curve across the state, named "Road".
@@ -370,10 +375,7 @@ TEST_F(AreaWindows, IntersectionPointsDialogCombinesSourceIds)
 
 TEST_F(AreaWindows, DifferenceThroughItsDialogLeavesTheStateWithoutTheSquare)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   const double coArea = co->GetArea();
@@ -428,10 +430,7 @@ int Areas(CDisplayList* list)
 
 TEST_F(AreaWindows, ThiessenThenTriangulationDialogs)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   list->DeselectAll(false, false);
@@ -507,10 +506,7 @@ namespace {
 
 TEST_F(AreaWindows, SnapDialogRefusesAZeroTolerance)
 {
-  CPlotView* view = NewMapWithStates();
-  ASSERT_NE(view, nullptr);
-  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
-  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_TRUE(OpenStates());
   DisplayObject* co = SelectOnly(list, "CO");
   ASSERT_NE(co, nullptr);
   for (POSITION p = list->GetHeadPosition(); p;) {
@@ -535,6 +531,337 @@ TEST_F(AreaWindows, SnapDialogRefusesAZeroTolerance)
   for (const auto& d : ui.dialogs) said = said || d.text.find("Value must be >") != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_EQ(doc->m_nUndoCount, undo + 1);  // one "Reshape" step
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of one pure colour (within 60 of each primary) in a picture, and
+// the box they fill.
+struct ColourSpot {
+  int count = 0;
+  RECT box{1 << 30, 1 << 30, -1, -1};
+};
+ColourSpot SpotOf(const CPicture& p, int r0, int g0, int b0)
+{
+  ColourSpot s;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t c = p.At(x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (std::abs(r - r0) > 60 || std::abs(g - g0) > 60 || std::abs(b - b0) > 60) continue;
+      ++s.count;
+      s.box.left = std::min<LONG>(s.box.left, x);
+      s.box.top = std::min<LONG>(s.box.top, y);
+      s.box.right = std::max<LONG>(s.box.right, x);
+      s.box.bottom = std::max<LONG>(s.box.bottom, y);
+    }
+  return s;
+}
+
+// A picture of 200 x 100 recorder units: a thick red line near its top
+// left and a blue square right of it.
+HENHMETAFILE RedLineBlueSquare()
+{
+  IMARECT frame{0, 0, 200, 100};
+  HGDC rec = g_imaFnTab.OpenMetafileDevice(nullptr, &frame, "line and square");
+  CGDC g;
+  g.SetHGDC(rec);
+  g.SetLineColor(RGB(255, 0, 0));
+  g.SetLineWidthLogical(10);
+  IMAPOINT line[2] = {{10, 10}, {90, 10}};
+  g.Polyline(line, 2);
+  g.SetLineColor(RGB(0, 0, 255));
+  g.SetLineWidthLogical(1);
+  g.SetFillColor(RGB(0, 0, 255));
+  g.SetFillStyle(IMA_FS_SOLID);
+  g.Rectangle(100, 40, 160, 90);
+  HENHMETAFILE mf = g_imaFnTab.CloseMetafileDevice(rec);
+  g_imaFnTab.DeleteDevice(g.DetachHGDC());
+  return mf;
+}
+
+std::vector<DisplayObject*> ListObjects(CDisplayList* list)
+{
+  std::vector<DisplayObject*> out;
+  for (POSITION p = list->GetHeadPosition(); p;) out.push_back(list->GetNextObject(p));
+  return out;
+}
+
+TEST_F(AreaWindows, BreakMetafileLeavesItsPictureAsMapObjectsInItsPlace)
+{
+  ASSERT_TRUE(OpenStates());
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  list->DeselectAll(false, false);
+  // The picture over the state, drawn last.
+  const RECT b = co->m_bounds;
+  const double w = b.right - b.left;
+  const GRECT frame{double(b.left), double(b.top), double(b.left) + 3 * w, double(b.top) + 1.5 * w};
+  DL_Metafile* m = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    m = CreateEnhancedMetafileObject(list, RedLineBlueSquare(), frame, 1);
+  }
+  ASSERT_NE(m, nullptr);
+  m->Select(0, false, false);
+  list->MarkSelectionStale();
+  const std::vector<DisplayObject*> before = ListObjects(list);
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture drawn;
+  ASSERT_TRUE(GrabWindowPicture(view, drawn));
+  const ColourSpot blue0 = SpotOf(drawn, 0, 0, 255), red0 = SpotOf(drawn, 255, 0, 0);
+  ASSERT_GT(blue0.count, 100);
+  ASSERT_GT(red0.count, 10);
+
+  view->SendMessage(WM_COMMAND, 1189);
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  EXPECT_EQ(list->FindObject(m), nullptr);
+  // A curve and an area where the metafile stood (last), both selected.
+  const std::vector<DisplayObject*> after = ListObjects(list);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  int curves = 0, areas = 0;
+  for (size_t i = before.size() - 1; i < after.size(); ++i) {
+    EXPECT_TRUE(after[i]->IsSelected());
+    curves += after[i]->m_kind == DOK_CURVE;
+    areas += after[i]->m_kind == DOK_AREA;
+    EXPECT_GE(after[i]->m_bounds.left, frame.left - 10);
+    EXPECT_LE(after[i]->m_bounds.right, frame.right + 10);
+  }
+  EXPECT_EQ(curves, 1);
+  EXPECT_EQ(areas, 1);
+  // The map shows the same picture: the square and the line where the
+  // metafile drew them.
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture broken;
+  ASSERT_TRUE(GrabWindowPicture(view, broken));
+  SavePicture((std::string(LX_PROGRAM_DIR) + "/../break_metafile.png").c_str(), broken);
+  const ColourSpot blue1 = SpotOf(broken, 0, 0, 255), red1 = SpotOf(broken, 255, 0, 0);
+  EXPECT_NEAR(blue1.count, blue0.count, blue0.count / 10 + 20);
+  EXPECT_NEAR(blue1.box.left, blue0.box.left, 3);
+  EXPECT_NEAR(blue1.box.top, blue0.box.top, 3);
+  EXPECT_NEAR(blue1.box.right, blue0.box.right, 3);
+  EXPECT_NEAR(blue1.box.bottom, blue0.box.bottom, 3);
+  // the line along the same middle (its ends as wide as the pen draws them)
+  EXPECT_NEAR(red1.box.left + red1.box.right, red0.box.left + red0.box.right, 6);
+  EXPECT_NEAR(red1.box.top + red1.box.bottom, red0.box.top + red0.box.bottom, 6);
+  // One Undo gives the metafile back in its place.
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(ListObjects(list), before);
+}
+
+TEST_F(AreaWindows, BreakMetafileWithoutAMetafileSaysSoAndChangesNothing)
+{
+  ASSERT_TRUE(OpenStates());
+  ASSERT_NE(SelectOnly(list, "CO"), nullptr);
+  const std::vector<DisplayObject*> before = ListObjects(list);
+  CurrentDocScope current(doc, view);
+  EXPECT_FALSE(BreakMetafiles());
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "Please make a selection");
+  EXPECT_EQ(ListObjects(list), before);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+}
+
+TEST_F(AreaWindows, AMetafileThatDrawsNoObjectStaysAndSaysSo)
+{
+  ASSERT_TRUE(OpenStates());
+  list->DeselectAll(false, false);
+  // Only a clip: nothing in it becomes a map object.
+  IMARECT frame{0, 0, 100, 100};
+  HGDC rec = g_imaFnTab.OpenMetafileDevice(nullptr, &frame, "clip");
+  CGDC g;
+  g.SetHGDC(rec);
+  IMAPOINT box[4] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+  int ring = 4;
+  g.SetClipPolygon(box, &ring, 1);
+  HENHMETAFILE mf = g_imaFnTab.CloseMetafileDevice(rec);
+  g_imaFnTab.DeleteDevice(g.DetachHGDC());
+  CurrentDocScope current(doc, view);
+  DL_Metafile* m = CreateEnhancedMetafileObject(list, mf, GRECT{0, 0, 1000, 1000}, 1);
+  m->Select(0, false, false);
+  list->MarkSelectionStale();
+  const std::vector<DisplayObject*> before = ListObjects(list);
+  EXPECT_FALSE(BreakMetafiles());
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].text, "File contains no known objects");
+  EXPECT_EQ(ListObjects(list), before);
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  EXPECT_NE(list->FindObject(m), nullptr);
+}
+
+TEST_F(AreaWindows, CurveToAreaWithSharedBorderBesideAStateInTheMapWindow)
+{
+  ASSERT_TRUE(OpenStates());
+  auto* ut = static_cast<DL_Area*>(SelectOnly(list, "UT"));
+  ASSERT_NE(ut, nullptr);
+  const int utVertices = ut->m_nVertices;
+  auto* co = static_cast<DL_Area*>(SelectOnly(list, "CO"));
+  ASSERT_NE(co, nullptr);
+  const int coVertices = co->m_nVertices;
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture before;
+  ASSERT_TRUE(GrabWindowPicture(view, before));
+  // A hook out of the state's southern half, over its western border and
+  // back in: both ends overshoot into the state.
+  const RECT b = co->m_bounds;
+  const double h = b.bottom - b.top, w = b.right - b.left;
+  const double west = b.left, y0 = b.top + h * 0.3, y1 = b.top + h * 0.6;
+  DL_Curve* hook = nullptr;
+  {
+    CurrentDocScope current(doc, view);
+    auto* v = static_cast<GPOINT*>(std::malloc(sizeof(GPOINT) * 4));
+    v[0] = {west + w * 0.02, y0};
+    v[1] = {west - w * 0.3, y0};
+    v[2] = {west - w * 0.3, y1};
+    v[3] = {west + w * 0.02, y1};
+    hook = CreateCurveObject(list, 0, 1.0, v, 4, nullptr, nullptr, 1);
+    SetIDLabel(nullptr, hook, "West", true, false, nullptr);
+  }
+  // The command is offered only for one curve and one area.
+  auto enabled = [&] {
+    CCmdUI state;
+    state.m_nID = 1165;
+    view->OnCmdMsg(1165, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    return state.m_bEnabled;
+  };
+  list->MarkSelectionStale();
+  EXPECT_FALSE(enabled());
+  hook->Select(0, false, false);
+  list->MarkSelectionStale();
+  EXPECT_TRUE(enabled());
+  view->SendMessage(WM_COMMAND, 1165);
+  AfxPumpMessages();
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs.front().text;
+  EXPECT_EQ(list->FindObject(hook), nullptr);
+  DisplayObject* made = nullptr;
+  for (POSITION p = list->GetHeadPosition(); p;) {
+    DisplayObject* o = list->GetNextObject(p);
+    if (o->m_kind == DOK_AREA && o->IsSelected()) made = o;
+  }
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->GetPIDLabel(), nullptr);
+  EXPECT_EQ(std::string(made->GetPIDLabel()->m_text.c_str()), "West");
+  // The western border is straight there: the new area is the box between
+  // the hook and the border.
+  auto* area = static_cast<DL_Area*>(made);
+  EXPECT_NEAR(PolygonSignedArea(area->m_pVertices, area->m_nVertices), (w * 0.3) * (y1 - y0),
+              (w * 0.3) * (y1 - y0) * 0.01);
+  EXPECT_EQ(co->m_nVertices, coVertices + 2);
+  // Utah's side of that border has corners of its own a few units off
+  // Colorado's, so it shares no segment with it and keeps its outline.
+  EXPECT_EQ(ut->m_nVertices, utVertices);
+  // It shows in the map beside the state.
+  doc->InvalidateViews(nullptr);
+  AfxPumpMessages();
+  CPicture after;
+  ASSERT_TRUE(GrabWindowPicture(view, after));
+  SavePicture((std::string(LX_PROGRAM_DIR) + "/../shared_border.png").c_str(), after);
+  int changed = 0;
+  for (size_t i = 0; i < after.pixels.size() && i < before.pixels.size(); ++i) changed += after.pixels[i] != before.pixels[i];
+  EXPECT_GT(changed, 20);  // the new outline
+  CurrentDocScope current(doc, view);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_NE(list->FindObject(hook), nullptr);
+  EXPECT_EQ(list->FindObject(made), nullptr);
+  EXPECT_EQ(co->m_nVertices, coVertices);
+  EXPECT_EQ(ut->m_nVertices, utVertices);
+}
+
+}  // namespace
+
+namespace {
+
+// What the status bar showed while a run polled for Esc, and the answer.
+std::vector<std::string> g_shown;
+bool g_esc = false;
+bool PollEsc()
+{
+  if (CMapStatusBar* bar = GetMapStatusBar()) g_shown.push_back(bar->GetPaneText(0).c_str());
+  return g_esc;
+}
+
+TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
+{
+  ASSERT_TRUE(OpenStates());
+  DisplayObject* co = SelectOnly(list, "CO");
+  ASSERT_NE(co, nullptr);
+  list->DeselectAll(false, false);
+  CurrentDocScope current(doc, view);
+  // 400 points over the state, selected.
+  const RECT b = co->m_bounds;
+  MARKERBUNDLE marker = doc->m_defMarker;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      const GPOINT p{b.left + (b.right - b.left) * (i + 0.3 * (j % 3)) / 21.0,
+                     b.top + (b.bottom - b.top) * (j + 0.2 * (i % 4)) / 21.0};
+      CreatePointObject(list, p, &marker, 0, 1, 0, -1)->Select(0, false, false);
+    }
+  list->MarkSelectionStale();
+  const int count = list->GetCount();
+  LINEBUNDLE line = doc->m_defLine;
+  FILLBUNDLE fill = doc->m_defFill;
+  const InterruptPoll old = SetInterruptPoll(PollEsc);
+  g_shown.clear();
+  g_esc = true;
+  EXPECT_FALSE(CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker, SetOpIdOptions{},
+                                   true));
+  const std::vector<std::string> cancelled = g_shown;
+  const int afterCancel = list->GetCount();
+  g_shown.clear();
+  g_esc = false;
+  const bool made = CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker,
+                                        SetOpIdOptions{}, true);
+  const int after = list->GetCount();
+  SetInterruptPoll(old);
+  ASSERT_FALSE(cancelled.empty());
+  EXPECT_EQ(cancelled.front(), "Calculating Triangulation...");
+  EXPECT_EQ(afterCancel, count);  // nothing was made by the cancelled run
+  EXPECT_TRUE(made);
+  EXPECT_GT(after, count + 400);  // about two triangles a point
+  EXPECT_FALSE(g_shown.empty());
+  EXPECT_TRUE(IsUndoTransactionClosed());
+  // The cancelled run left no step: one Undo takes the triangles away.
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(list->GetCount(), count);
+}
+
+}  // namespace
+
+namespace {
+
+// The ids of a menu's popup of that text, its own submenus' included.
+std::vector<UINT> PopupIds(CMenu& menu, const char* popupText)
+{
+  std::vector<UINT> ids;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    CString text;
+    menu.GetMenuString(i, text, MF_BYPOSITION);
+    CMenu* popup = text == popupText ? menu.GetSubMenu(static_cast<int>(i)) : nullptr;
+    for (UINT k = 0; popup && k < popup->GetMenuItemCount(); ++k) {
+      ids.push_back(popup->GetMenuItemID(static_cast<int>(k)));
+      if (CMenu* sub = popup->GetSubMenu(static_cast<int>(k)))
+        for (UINT j = 0; j < sub->GetMenuItemCount(); ++j) ids.push_back(sub->GetMenuItemID(static_cast<int>(j)));
+    }
+  }
+  return ids;
+}
+
+TEST_F(AreaWindows, TheMenusOfferBreakMetafileAndTheSharedBorder)
+{
+  CMenu main, objects;
+  ASSERT_TRUE(main.LoadMenu(100));
+  ASSERT_TRUE(objects.LoadMenu(105));
+  const std::vector<UINT> edit = PopupIds(main, "&Edit");
+  EXPECT_NE(std::find(edit.begin(), edit.end(), 1189u), edit.end());
+  const std::vector<UINT> object = PopupIds(objects, "Object");
+  EXPECT_NE(std::find(object.begin(), object.end(), 1165u), object.end());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The distance commands in the program's windows: a new map with the
 // states of samples/us_states.shp (Ctrl+I), "Distance of Travel..." over
 // three states (the result rows, and the red trace in the map's picture),
-// and "Tabulated Distance..." opening a worksheet window.
+// "Tabulated Distance..." opening a worksheet window, and the map report's
+// statistics of the columns each map type shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,14 @@
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
 #include "zadeva/General.h"
+#include "maps/FlowMap.h"
+#include "maps/HatchMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "maps/SymbolMap.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
+#include "thematic/PrismPinTerritoryRecords.h"
+#include "thematic/SymbolRecords.h"
 
 namespace {
 
@@ -841,6 +850,104 @@ TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
   EXPECT_NE(text.find("       XX\t\n", header), std::string::npos) << text;
   EXPECT_NE(text.find("       ZZ\t\n", header), std::string::npos) << text;
   EXPECT_EQ(text.find("       CA\t\n", header), std::string::npos) << text;
+}
+
+TEST_F(AnalysisWindows, MapReportGivesTheStatisticsOfTheColumnsTheMapTypeShows)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* layer = doc->GetActiveLayer();
+  // The program's values of linked worksheets (installed at start-up).
+  const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
+  const LayerColumnsHook oldColumns = SetLayerColumnsHook(nullptr);
+  const FlowRowSourceFactory oldRows = SetFlowRowSourceFactory(nullptr);
+  InstallWorksheetValueSources();
+  auto wks = std::make_unique<LXWksDoc>();
+  linktest::Fill(wks.get(), {{"PID", "W", "V", "TO"},
+                             {"CA", "1", "-5", "TX"},
+                             {"XX", "2", "7", "CA"},
+                             {"TX", "3", "8", "NY"},
+                             {"NY", "6", "2", "CA"}});
+  *layer->LinkedWorksheetSlot() = wks.get();
+  layer->m_idColumn = 0;
+  layer->m_nDataColumns = 2;
+  layer->m_dataColumns[0] = 1;
+  layer->m_dataColumns[1] = 2;
+  struct Case {
+    WORD type;
+    MapTypeData* record;
+    std::vector<std::string> expected;  // the blocks' lines that must be there
+    std::vector<std::string> absent;
+  };
+  auto* hatch = new HatchMapData(2);
+  hatch->varColumn = 1;
+  auto* limited = new HatchMapData(2);
+  limited->varColumn = 1;
+  limited->SetClassCounts(2, 0);
+  limited->flags |= HATCH_USER_LIMITS;
+  limited->Classes()[0].min = 2;
+  limited->Classes()[0].max = 4;
+  limited->Classes()[1].min = 4;
+  limited->Classes()[1].max = 10;
+  auto* density = new DensityMapData;
+  density->varColumn = 2;  // negative values skipped
+  auto* bar = new BarMapData(2);
+  std::vector<Case> cases;
+  cases.push_back({MAP_HATCH, hatch,
+                   {"   Map statistics on column\tW\n      Number of linked objects\t3\n", "      Data sum\t10.00\n",
+                    "      Data median\t3.00\n", "      3\t6.00\tNY\n      2\t3.00\tTX\n      1\t1.00\tCA\n"},
+                   {"Map statistics on column\tV"}});
+  cases.push_back({MAP_HATCH, limited, {"      Number of linked objects\t2\n", "      Data min\t3.00\n"}, {}});
+  cases.push_back({MAP_DENSITY, density,
+                   {"   Map statistics on column\tV\n      Number of linked objects\t2\n", "      Data min\t2.00\n"},
+                   {"column\tW"}});
+  cases.push_back({MAP_BAR, bar,
+                   {"   Map statistics on column\tW\n", "   Map statistics on column\tV\n", "      Data min\t-5.00\n"}, {}});
+  // Flows between the states: the rows whose two IDs name states, ranked
+  // by pairs.
+  auto* flow = new FlowMapData;
+  flow->varColumn = 1;
+  flow->flowMethod = FLOW_CONNECT_CENTROIDS;
+  flow->endColumnPID = 3;
+  cases.push_back({MAP_FLOW, flow,
+                   {"      Number of linked objects\t3\n", "      3\t6.00\tNY - CA\n      2\t3.00\tTX - NY\n"},
+                   {"XX -"}});
+  // A symbol map sized by W and turned by V: both columns, V's negative
+  // value kept.
+  auto* symbol = new SymbolMapData;
+  symbol->variable.column = 1;
+  symbol->flags = SYM_ANGLE_FROM_COLUMN;
+  symbol->angleColumn = 2;
+  cases.push_back({MAP_SYMBOL, symbol,
+                   {"   Map statistics on column\tW\n      Number of linked objects\t3\n",
+                    "   Map statistics on column\tV\n      Number of linked objects\t3\n      Data min\t-5.00\n"},
+                   {}});
+  // Pins count points only: the states give none.
+  auto* pin = new PinMapData;
+  pin->varColumn = 1;
+  cases.push_back({MAP_PIN, pin, {}, {"Map statistics"}});
+  cases.push_back({MAP_BASE, nullptr, {"   Rows of data unlinked to objects in this layer\t1\n"},
+                   {"Map statistics"}});
+  const WORD type = layer->GetMapType();
+  MapTypeData* own = layer->GetMapTypeData();
+  for (const Case& c : cases) {
+    layer->SetMapType(c.type);
+    layer->SetMapTypeData(c.record);
+    vkc::CReport report(RECT{100, 100, 400, 500}, true);
+    CDataReport::WriteMapReport(report, doc);
+    const std::string text = report.GetPlainText();
+    for (const std::string& e : c.expected) EXPECT_NE(text.find(e), std::string::npos) << c.type << "\n" << text;
+    for (const std::string& e : c.absent) EXPECT_EQ(text.find(e), std::string::npos) << c.type << "\n" << text;
+    EXPECT_NE(text.find("   Rows of data unlinked to objects in this layer\t1\n"), std::string::npos) << text;
+  }
+  layer->SetMapType(type);
+  layer->SetMapTypeData(own);
+  *layer->LinkedWorksheetSlot() = nullptr;
+  for (const Case& c : cases) delete c.record;
+  SetLayerValueSourceFactory(oldValues);
+  SetLayerColumnsHook(oldColumns);
+  SetFlowRowSourceFactory(oldRows);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "analysis/AnalysisGauge.h"
+
+namespace {
+const AnalysisGaugeHooks* g_hooks = nullptr;
+}
+
+const AnalysisGaugeHooks* SetAnalysisGaugeHooks(const AnalysisGaugeHooks* hooks)
+{
+  const AnalysisGaugeHooks* old = g_hooks;
+  g_hooks = hooks;
+  return old;
+}
+
+CAnalysisGauge::CAnalysisGauge(const char* message, bool escCancels)
+{
+  if (g_hooks != nullptr) m_gauge = g_hooks->open(message, escCancels);
+}
+
+CAnalysisGauge::~CAnalysisGauge()
+{
+  if (m_gauge != nullptr && g_hooks != nullptr) g_hooks->close(m_gauge);
+}
+
+bool CAnalysisGauge::Step(long done, long total)
+{
+  if (m_cancelled) return false;
+  if (m_gauge == nullptr || g_hooks == nullptr || total <= 0) return true;
+  if (done < m_next && done < total) return true;
+  m_next = done + total / 100;
+  if (!g_hooks->fraction(m_gauge, static_cast<double>(done) / static_cast<double>(total))) m_cancelled = true;
+  return !m_cancelled;
+}
+
+void CAnalysisGauge::SetMessage(const char* message)
+{
+  if (m_gauge != nullptr && g_hooks != nullptr) g_hooks->message(m_gauge, message);
+}
