@@ -74,6 +74,31 @@ std::string LocalServerSocketPath();
 using CallExecutor = std::function<void(const std::function<void()>& work)>;
 // nullptr puts back the default (the calls run on the reader threads, one at a time).
 void SetCallExecutor(CallExecutor executor);
+// The event loop of the thread the executor runs calls on, when it can watch
+// sockets. With one set, each new connection is read, its calls run and their
+// replies written on that thread from its loop: a call costs no hand-over to
+// a reader thread and back. The loop is never blocked by a client: a frame
+// that comes in pieces is kept until it is whole, and a reply the client does
+// not take at once is written as the socket takes it (the connection is read
+// again after). While a call of a connection runs, a nested loop included,
+// that connection is not read; other connections are served as they come.
+class CallLoop {
+public:
+  virtual ~CallLoop() = default;
+  // Runs work on the loop's thread soon; from any thread, without waiting.
+  virtual void Post(std::function<void()> work) = 0;
+  // On the loop's thread: from now on calls readable() there when fd can be
+  // read (or has closed) and writable() when it can be written, as far as Want
+  // asks for them. A new watch wants reads only.
+  virtual void* Watch(int fd, std::function<void()> readable, std::function<void()> writable) = 0;
+  virtual void Want(void* watch, bool read, bool write) = 0;
+  // Ends a watch; allowed inside its own callbacks.
+  virtual void Unwatch(void* watch) = 0;
+};
+// nullptr (the default): every connection has a reader thread. Connections
+// made before keep the way they were served. The loop is not owned; it must
+// outlive the server.
+void SetCallLoop(CallLoop* loop);
 // Where the server reports refused connections and frames (stderr by default).
 void SetServerLog(std::function<void(const std::string&)> log);
 // Called (through the executor) when a connection closes, after its objects are released.
