@@ -13,6 +13,7 @@
 #include "com/LocalServer.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace sample {
@@ -142,8 +143,18 @@ public:
     return S_OK;
   }
 
+  // What Wait does instead of sleeping, when set.
+  static std::function<void(LONG)>& WaitHook()
+  {
+    static std::function<void(LONG)> hook;
+    return hook;
+  }
   HRESULT Wait(LONG ms)
   {
+    if (WaitHook()) {
+      WaitHook()(ms);
+      return S_OK;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return S_OK;
   }
