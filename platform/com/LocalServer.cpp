@@ -668,6 +668,9 @@ void PumpConnection(const std::shared_ptr<ServerConn>& c)
   c->busy = true;
   std::string why;
   bool close = false;
+  // a read that did not fill its room took all there was: the loop says
+  // when more comes, so no read is made only to find the socket empty
+  bool drained = false;
   for (int reads = 0;;) {
     while (c->outSent == c->out.size() && c->inEnd - c->inBegin >= 4) {
       const uint8_t* p = c->in.data() + c->inBegin;
@@ -699,12 +702,14 @@ void PumpConnection(const std::shared_ptr<ServerConn>& c)
         break;
       }
     }
-    if (close || c->resumePosted || c->outSent < c->out.size() || reads++ == kReadsPerWake)
+    if (close || drained || c->resumePosted || c->outSent < c->out.size() || reads++ == kReadsPerWake)
       break;
     MakeRoom(*c);
-    ssize_t r = ::recv(c->fd, c->in.data() + c->inEnd, c->in.size() - c->inEnd, MSG_DONTWAIT);
+    const size_t room = c->in.size() - c->inEnd;
+    ssize_t r = ::recv(c->fd, c->in.data() + c->inEnd, room, MSG_DONTWAIT);
     if (r > 0) {
       c->inEnd += static_cast<size_t>(r);
+      drained = static_cast<size_t>(r) < room;
       continue;
     }
     if (r < 0 && errno == EINTR)
