@@ -4,11 +4,12 @@
 // $XDG_RUNTIME_DIR/loxmere (made 0700), or without that variable a
 // loxmere-<uid> folder in the temporary folder (refused unless it is ours and
 // 0700); the socket is 0600 and every peer's user id is checked (SO_PEERCRED)
-// against ours. A reader thread per connection checks each frame whole
-// (Wire.h); a frame that does not check closes that connection (and is
-// logged), other connections go on. Calls run one at a time through the call
-// executor (the program sets one that runs them on its user-interface
-// thread). Objects cross as ids of their connection; a closed connection
+// against ours. Each frame is checked whole (Wire.h); a frame that does not
+// check closes that connection (and is logged), other connections go on.
+// Calls run one at a time through the call executor (the program sets one
+// that runs them on its user-interface thread). A connection is read by a
+// reader thread of its own, or, with a call loop set, from the loop of the
+// thread the calls run on. Objects cross as ids of their connection; a closed connection
 // releases every object it held.
 //
 // A client starts a server with CoCreateInstance: the class's LocalServer32
