@@ -667,6 +667,12 @@ struct RawClient {
     body->resize(uint32_t(len[0]) | (uint32_t(len[1]) << 8) | (uint32_t(len[2]) << 16) | (uint32_t(len[3]) << 24));
     return ReadAllOf(fd, body->data(), body->size());
   }
+  // Whether a reply has begun to come (waiting up to 30 s).
+  bool ReplyBegun()
+  {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 30000) == 1;
+  }
   // The next reply, to an Invoke.
   bool Reply(comwire::Frame* reply)
   {
@@ -775,7 +781,7 @@ TEST_F(LoopServer, AClientSlowToSendOrToReadHoldsUpNeitherTheLoopNorTheOthers)
   for (ULONG i = 0; i < n; ++i)
     static_cast<double*>(a->pvData)[i] = i * 0.25;
   ASSERT_TRUE(slow.SendAll(RawClient::Invoke(thing, 3, kEcho, {VariantArray(a)})));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(slow.ReplyBegun());
   EXPECT_TRUE(quick());
   // the loop sleeps while the reply waits: no turning round on the socket
   double cpu0 = LoopThreadCpuMs(m_loop->Handle());
@@ -797,9 +803,9 @@ TEST_F(LoopServer, AClientSlowToSendOrToReadHoldsUpNeitherTheLoopNorTheOthers)
     EXPECT_EQ(sample::CThing::Live(), live + 1);
     SAFEARRAY* b = SafeArrayCreateVector(VT_R8, 0, n);
     ASSERT_TRUE(gone.SendAll(RawClient::Invoke(id, 2, kEcho, {VariantArray(b)})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(gone.ReplyBegun());
   }
-  for (int i = 0; i < 400 && sample::CThing::Live() != live; ++i)
+  for (int i = 0; i < 2000 && sample::CThing::Live() != live; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(sample::CThing::Live(), live);
   EXPECT_TRUE(quick());

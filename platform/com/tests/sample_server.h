@@ -12,6 +12,7 @@
 #include "com/com.h"
 #include "com/LocalServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -67,12 +68,9 @@ public:
     }();
     return t;
   }
-  CThing() : CDispatchBase(&Table()) { ++Live(); }
-  static int& Live()
-  {
-    static int n = 0;
-    return n;
-  }
+  CThing() : CDispatchBase(&Table()) { ++Count(); }
+  // The things alive (made and released on the server's threads, read by the tests').
+  static int Live() { return Count(); }
 
   // A width of -1000 or less is refused with the thing's own code, its text
   // filled in only when asked for.
@@ -160,7 +158,12 @@ public:
   }
 
 private:
-  ~CThing() override { --Live(); }
+  ~CThing() override { --Count(); }
+  static std::atomic<int>& Count()
+  {
+    static std::atomic<int> n{0};
+    return n;
+  }
   double m_width = 1;
   ComPtr<CThing> m_child;
 };
