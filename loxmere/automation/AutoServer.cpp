@@ -140,7 +140,9 @@ bool RegisterAutomationServer(CMapApp& app)
       SaveShotAfterCall();
     });
   });
-  com::SetCallLoop(UiCallLoop());
+  // (without a window system the calls go through reader threads)
+  if (AfxUiLoopExists())
+    com::SetCallLoop(UiCallLoop());
   const std::string module = ProgramPath();
   std::string error;
   if (app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister) {

@@ -29,3 +29,5 @@ void AfxPostToUiThread(std::function<void()> work)
   }
   QMetaObject::invokeMethod(app, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
 }
+
+bool AfxUiLoopExists() { return QCoreApplication::instance() != nullptr; }
