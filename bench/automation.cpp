@@ -75,10 +75,18 @@ void BM_InProcessLayersCount(benchmark::State& state)
 }
 BENCHMARK(BM_InProcessLayersCount);
 
+// The program served: this build's, or with LX_BENCH_PROGRAM another build
+// of it (to compare two builds under the same load).
+const char* Program()
+{
+  const char* other = std::getenv("LX_BENCH_PROGRAM");
+  return other && *other ? other : LX_PROGRAM;
+}
+
 ComPtr<IDispatch> StartServer()
 {
   static bool registered = [] {
-    char* argv[] = {const_cast<char*>(LX_PROGRAM), const_cast<char*>("/RegServer"), nullptr};
+    char* argv[] = {const_cast<char*>(Program()), const_cast<char*>("/RegServer"), nullptr};
     pid_t pid;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
       return false;

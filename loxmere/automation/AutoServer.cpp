@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "afx/SocketWatch.h"
 #include "afx/UiThread.h"
 #include "afx/WinApp.h"
 #include "app/AppCommands.h"
@@ -107,6 +108,24 @@ void SaveShotAfterCall()
   AfxPumpMessages();
   SaveWindowShot(frame, path);
 }
+// Clients' connections are read and answered on the user-interface thread,
+// where their calls run.
+class CUiCallLoop final : public com::CallLoop {
+public:
+  void Post(std::function<void()> work) override { AfxPostToUiThread(std::move(work)); }
+  void* Watch(int fd, std::function<void()> readable, std::function<void()> writable) override
+  {
+    return new CSocketWatch(fd, std::move(readable), std::move(writable));
+  }
+  void Want(void* watch, bool read, bool write) override { static_cast<CSocketWatch*>(watch)->Want(read, write); }
+  void Unwatch(void* watch) override { delete static_cast<CSocketWatch*>(watch); }
+};
+
+com::CallLoop* UiCallLoop()
+{
+  static CUiCallLoop* loop = new CUiCallLoop; // connections may outlive the server's shutdown
+  return loop;
+}
 } // namespace
 
 bool RegisterAutomationServer(CMapApp& app)
@@ -121,6 +140,9 @@ bool RegisterAutomationServer(CMapApp& app)
       SaveShotAfterCall();
     });
   });
+  // (without a window system the calls go through reader threads)
+  if (AfxUiLoopExists())
+    com::SetCallLoop(UiCallLoop());
   const std::string module = ProgramPath();
   std::string error;
   if (app.m_cmdInfo.m_nShellCommand == CMapCommandLineInfo::AppUnregister) {
@@ -153,6 +175,7 @@ void ShutdownAutomationServer()
     CoRevokeClassObject(g_classCookie);
   g_classCookie = 0;
   com::StopLocalServer();
+  com::SetCallLoop(nullptr);
   com::SetCallExecutor(nullptr);
   g_serverInitialised = false;
 }

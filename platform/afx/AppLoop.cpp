@@ -116,8 +116,9 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CWinApp::OnIdle(LONG lCount) {
   if (lCount <= 0) {
-    // the main frame's bars follow the update handlers
-    if (CWnd* main = AfxGetMainWnd(); main && CWnd::FromHandle(main->GetSafeHwnd())) {
+    // the main frame's bars follow the update handlers while they can be seen
+    // (a program hidden for automation clients spends no time on them after every call)
+    if (CWnd* main = AfxGetMainWnd(); main && CWnd::FromHandle(main->GetSafeHwnd()) && main->IsWindowVisible()) {
       main->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
       if (auto* frame = dynamic_cast<CFrameWnd*>(main)) frame->OnIdleUpdateCmdUI();
     }

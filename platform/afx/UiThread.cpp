@@ -19,3 +19,15 @@ void AfxRunOnUiThread(const std::function<void()>& work)
   }
   QMetaObject::invokeMethod(app, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
+
+void AfxPostToUiThread(std::function<void()> work)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(app, [w = std::move(work)] { w(); }, Qt::QueuedConnection);
+}
+
+bool AfxUiLoopExists() { return QCoreApplication::instance() != nullptr; }

@@ -146,6 +146,7 @@ struct ServerState {
   std::function<void(const std::string&)> log;
   std::function<void()> closedHook;
   com::CallExecutor executor;
+  com::CallLoop* loop = nullptr;
 };
 
 ServerState& Server()
@@ -193,6 +194,23 @@ struct ServerConn : ObjectMap {
   int fd = -1;
   std::thread reader;
   std::mutex mutex;
+  // Releases that came one after another, dropped together before the next
+  // call (a client letting go of many objects does not wait for a hop per
+  // object), in the order they came.
+  std::vector<std::pair<uint32_t, uint32_t>> releases;
+  // Served from the call loop (its thread only): the bytes read and not yet
+  // taken as frames, in[inBegin, inEnd); the reply not yet written,
+  // out[outSent, end); busy while a call of this connection runs.
+  com::CallLoop* loop = nullptr;
+  void* watch = nullptr;
+  std::vector<uint8_t> in;
+  size_t inBegin = 0, inEnd = 0;
+  std::vector<uint8_t> out;
+  size_t outSent = 0;
+  bool busy = false;
+  bool readPaused = false;
+  bool resumePosted = false; // read again by a call posted to the loop
+  bool closed = false;
   struct Entry {
     IUnknown* object; // one reference held
     ObjectKind kind;
@@ -279,6 +297,14 @@ struct ServerConn : ObjectMap {
     }
     if (release)
       release->Release();
+  }
+
+  // Drops the releases queued (caller: executor).
+  void DropQueued()
+  {
+    for (const auto& r : releases)
+      Drop(r.first, r.second);
+    releases.clear();
   }
 
   void ReleaseAll()
@@ -468,22 +494,71 @@ bool MoreToRead(int fd)
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
+// Checks and runs one frame of connection c: a release is queued on
+// c.releases; a call runs through the executor, after the releases queued
+// before it, and *out gets its reply's bytes (left empty when the frame has
+// none). False when the connection is to close: *why says why (empty when a
+// reply could not be made).
+bool HandleFrame(ServerConn& c, const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* why)
+{
+  out->clear();
+  Frame f;
+  std::string err;
+  if (!Decode(data, size, kReply, &c, &f, &err) || f.type == kReply) {
+    *why = "closed a connection: " + (err.empty() ? std::string("a reply sent to the server") : err);
+    Execute([&] { f = Frame{}; });
+    return false;
+  }
+  bool needsObject = f.type != kCreate && f.type != kGetActive;
+  ObjectKind want = (f.type == kGetIDs || f.type == kInvoke) ? kDispatch : kEnum;
+  if (needsObject && f.type != kRelease) {
+    IUnknown* o = c.Find(f.object, want);
+    if (!o) {
+      *why = "closed a connection: a call on an object id never given";
+      Execute([&] { f = Frame{}; });
+      return false;
+    }
+    o->Release();
+  } else if (f.type == kRelease && !c.Known(f.object)) {
+    *why = "closed a connection: a release of an object id never given";
+    return false;
+  }
+  if (f.type == kRelease) {
+    c.releases.emplace_back(f.object, f.count);
+    return true;
+  }
+  // the releases before the call run on their own, so what they leave for
+  // the executor's thread to do after them comes before the call
+  if (!c.releases.empty())
+    Execute([&] { c.DropQueued(); });
+  Frame reply;
+  bool encoded = true;
+  // the reply is made once the executor is done with the call (what it does
+  // after the call, such as a picture of the frame, comes first)
+  Execute([&] {
+    bool answer = Serve(c, f, &reply);
+    if (answer && !Encode(reply, &c, out)) {
+      Frame bad;
+      bad.type = kReply;
+      bad.request = reply.request;
+      bad.answers = reply.answers;
+      bad.hr = E_UNEXPECTED;
+      encoded = Encode(bad, &c, out);
+    }
+    f = Frame{};
+    reply = Frame{};
+  });
+  return encoded;
+}
+
 void ReaderLoop(std::shared_ptr<ServerConn> c)
 {
   std::vector<uint8_t> body;
+  std::vector<uint8_t> out;
   std::string why;
-  // Releases that follow one another go to the executor together (a client
-  // letting go of many objects does not wait for a hop per object); they
-  // run before the next call, in the order they came.
-  std::vector<std::pair<uint32_t, uint32_t>> releases;
-  auto dropReleases = [&] {
-    for (const auto& r : releases)
-      c->Drop(r.first, r.second);
-    releases.clear();
-  };
   for (;;) {
-    if (!releases.empty() && (releases.size() >= 4096 || !MoreToRead(c->fd)))
-      Execute(dropReleases);
+    if (!c->releases.empty() && (c->releases.size() >= 4096 || !MoreToRead(c->fd)))
+      Execute([&] { c->DropQueued(); });
     ReadResult rr = ReadFrame(c->fd, &body);
     if (rr == ReadResult::kClosed)
       break;
@@ -491,56 +566,203 @@ void ReaderLoop(std::shared_ptr<ServerConn> c)
       why = "closed a connection: a frame longer than the limit";
       break;
     }
-    Frame f;
-    std::string err;
-    if (!Decode(body.data(), body.size(), kReply, c.get(), &f, &err) || f.type == kReply) {
-      why = "closed a connection: " + (err.empty() ? std::string("a reply sent to the server") : err);
-      Execute([&] { f = Frame{}; });
+    if (!HandleFrame(*c, body.data(), body.size(), &out, &why))
       break;
-    }
-    bool needsObject = f.type != kCreate && f.type != kGetActive;
-    ObjectKind want = (f.type == kGetIDs || f.type == kInvoke) ? kDispatch : kEnum;
-    if (needsObject && f.type != kRelease) {
-      IUnknown* o = c->Find(f.object, want);
-      if (!o) {
-        why = "closed a connection: a call on an object id never given";
-        Execute([&] { f = Frame{}; });
-        break;
-      }
-      o->Release();
-    } else if (f.type == kRelease && !c->Known(f.object)) {
-      why = "closed a connection: a release of an object id never given";
-      break;
-    }
-    if (f.type == kRelease) {
-      releases.emplace_back(f.object, f.count);
-      continue;
-    }
-    Frame reply;
-    bool answer = false;
-    std::vector<uint8_t> out;
-    bool encoded = true;
-    // the reply is sent once the executor is done with the call (what it
-    // does after the call, such as a picture of the frame, comes first)
-    Execute([&] {
-      dropReleases();
-      answer = Serve(*c, f, &reply);
-      if (answer && !Encode(reply, c.get(), &out)) {
-        Frame bad;
-        bad.type = kReply;
-        bad.request = reply.request;
-        bad.answers = reply.answers;
-        bad.hr = E_UNEXPECTED;
-        encoded = Encode(bad, c.get(), &out);
-      }
-      f = Frame{};
-      reply = Frame{};
-    });
-    if (answer && (!encoded || !WriteAll(c->fd, out.data(), out.size())))
+    if (!out.empty() && !WriteAll(c->fd, out.data(), out.size()))
       break;
   }
   CloseConnection(c, why);
   ::close(c->fd);
+}
+
+// ---- connections served from the call loop --------------------------------------------
+
+constexpr size_t kReadChunk = 64 << 10;
+// Reads at most this many times per wake-up, so one busy client leaves the
+// loop its other work; what is left is read at the next.
+constexpr int kReadsPerWake = 16;
+
+void PumpConnection(const std::shared_ptr<ServerConn>& c);
+
+void CloseLoopConnection(const std::shared_ptr<ServerConn>& c, const std::string& why)
+{
+  if (c->closed)
+    return;
+  c->closed = true;
+  c->loop->Unwatch(c->watch);
+  c->watch = nullptr;
+  CloseConnection(c, why);
+  ::close(c->fd);
+}
+
+// Writes what the socket takes of the reply; false when the client is gone.
+bool SendPending(ServerConn& c)
+{
+  while (c.outSent < c.out.size()) {
+    ssize_t w = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w > 0) {
+      c.outSent += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR)
+      continue;
+    return w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  c.out.clear();
+  c.outSent = 0;
+  return true;
+}
+
+void ConnectionWritable(const std::shared_ptr<ServerConn>& c)
+{
+  if (c->closed)
+    return;
+  if (!SendPending(*c)) {
+    CloseLoopConnection(c, "");
+    return;
+  }
+  if (c->outSent < c->out.size())
+    return;
+  c->loop->Want(c->watch, true, false);
+  PumpConnection(c); // frames that came while the reply went out
+}
+
+uint32_t FrameLength(const uint8_t* p)
+{
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Room after in[inEnd] for the rest of the frame begun (at least a chunk).
+void MakeRoom(ServerConn& c)
+{
+  size_t have = c.inEnd - c.inBegin;
+  if (c.inBegin > 0) {
+    if (have)
+      std::memmove(c.in.data(), c.in.data() + c.inBegin, have);
+    c.inBegin = 0;
+    c.inEnd = have;
+  }
+  size_t need = have + kReadChunk;
+  if (have >= 4) {
+    uint32_t n = FrameLength(c.in.data());
+    if (n >= kLargeFrame)
+      KeepLargeBlocks();
+    need = std::max<size_t>(need, 4 + size_t(n));
+  }
+  if (c.in.size() < need)
+    c.in.resize(need);
+}
+
+// Serves the frames that have come whole and reads what has come since,
+// never waiting for more; called when the socket can be read.
+void PumpConnection(const std::shared_ptr<ServerConn>& c)
+{
+  if (c->closed || c->resumePosted)
+    return;
+  if (c->busy) {
+    // a loop run inside one of this connection's calls: the connection is read after the call
+    c->readPaused = true;
+    c->loop->Want(c->watch, false, false);
+    return;
+  }
+  c->busy = true;
+  std::string why;
+  bool close = false;
+  // a read that did not fill its room took all there was: the loop says
+  // when more comes, so no read is made only to find the socket empty
+  bool drained = false;
+  for (int reads = 0;;) {
+    while (c->outSent == c->out.size() && c->inEnd - c->inBegin >= 4) {
+      const uint8_t* p = c->in.data() + c->inBegin;
+      uint32_t n = FrameLength(p);
+      if (n > kMaxFrame) {
+        why = "closed a connection: a frame longer than the limit";
+        close = true;
+        break;
+      }
+      if (c->inEnd - c->inBegin - 4 < n)
+        break;
+      if (!c->releases.empty() && n > 0 && p[4] != kRelease) {
+        // releases are calls to the client: what they leave for the loop
+        // (a document closed after its last release) runs before its next call
+        Execute([&] { c->DropQueued(); });
+        c->resumePosted = true;
+        break;
+      }
+      c->inBegin += 4 + size_t(n);
+      if (!HandleFrame(*c, p + 4, n, &c->out, &why)) {
+        close = true;
+        break;
+      }
+      c->outSent = 0;
+      if (c->releases.size() >= 4096)
+        Execute([&] { c->DropQueued(); });
+      if (!c->out.empty() && !SendPending(*c)) {
+        close = true;
+        break;
+      }
+    }
+    if (close || drained || c->resumePosted || c->outSent < c->out.size() || reads++ == kReadsPerWake)
+      break;
+    MakeRoom(*c);
+    const size_t room = c->in.size() - c->inEnd;
+    ssize_t r = ::recv(c->fd, c->in.data() + c->inEnd, room, MSG_DONTWAIT);
+    if (r > 0) {
+      c->inEnd += static_cast<size_t>(r);
+      drained = static_cast<size_t>(r) < room;
+      continue;
+    }
+    if (r < 0 && errno == EINTR)
+      continue;
+    close = !(r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)); // closed by the client, or failed
+    break;
+  }
+  if (!close && !c->releases.empty())
+    Execute([&] { c->DropQueued(); });
+  c->busy = false;
+  if (close) {
+    CloseLoopConnection(c, why);
+    return;
+  }
+  if (c->resumePosted) {
+    c->readPaused = false;
+    c->loop->Want(c->watch, false, false);
+    std::weak_ptr<ServerConn> weak = c;
+    c->loop->Post([weak] {
+      auto s = weak.lock();
+      if (!s || s->closed)
+        return;
+      s->resumePosted = false;
+      s->loop->Want(s->watch, true, false);
+      PumpConnection(s);
+    });
+    return;
+  }
+  if (c->outSent < c->out.size()) {
+    // the client takes the reply as it can; nothing more is read until it has it
+    c->readPaused = false;
+    c->loop->Want(c->watch, false, true);
+  } else if (c->readPaused) {
+    c->readPaused = false;
+    c->loop->Want(c->watch, true, false);
+  }
+}
+
+// On the loop's thread: the connection is served from there on.
+void WatchConnection(const std::shared_ptr<ServerConn>& c, com::CallLoop* loop)
+{
+  c->loop = loop;
+  std::weak_ptr<ServerConn> weak = c;
+  c->watch = loop->Watch(
+      c->fd,
+      [weak] {
+        if (auto s = weak.lock())
+          PumpConnection(s);
+      },
+      [weak] {
+        if (auto s = weak.lock())
+          ConnectionWritable(s);
+      });
 }
 
 void ListenLoop(int fd)
@@ -560,11 +782,16 @@ void ListenLoop(int fd)
     }
     auto c = std::make_shared<ServerConn>();
     c->fd = s;
+    com::CallLoop* loop = nullptr;
     {
       std::lock_guard<std::mutex> lock(Server().mutex);
       Server().conns.push_back(c);
+      loop = Server().loop;
     }
-    std::thread(ReaderLoop, c).detach();
+    if (loop)
+      loop->Post([c, loop] { WatchConnection(c, loop); });
+    else
+      std::thread(ReaderLoop, c).detach();
   }
 }
 
@@ -706,6 +933,12 @@ void SetCallExecutor(CallExecutor executor)
 {
   std::lock_guard<std::mutex> lock(Server().mutex);
   Server().executor = std::move(executor);
+}
+
+void SetCallLoop(CallLoop* loop)
+{
+  std::lock_guard<std::mutex> lock(Server().mutex);
+  Server().loop = loop;
 }
 
 void SetServerLog(std::function<void(const std::string&)> log)

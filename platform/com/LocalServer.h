@@ -4,11 +4,12 @@
 // $XDG_RUNTIME_DIR/loxmere (made 0700), or without that variable a
 // loxmere-<uid> folder in the temporary folder (refused unless it is ours and
 // 0700); the socket is 0600 and every peer's user id is checked (SO_PEERCRED)
-// against ours. A reader thread per connection checks each frame whole
-// (Wire.h); a frame that does not check closes that connection (and is
-// logged), other connections go on. Calls run one at a time through the call
-// executor (the program sets one that runs them on its user-interface
-// thread). Objects cross as ids of their connection; a closed connection
+// against ours. Each frame is checked whole (Wire.h); a frame that does not
+// check closes that connection (and is logged), other connections go on.
+// Calls run one at a time through the call executor (the program sets one
+// that runs them on its user-interface thread). A connection is read by a
+// reader thread of its own, or, with a call loop set, from the loop of the
+// thread the calls run on. Objects cross as ids of their connection; a closed connection
 // releases every object it held.
 //
 // A client starts a server with CoCreateInstance: the class's LocalServer32
@@ -74,6 +75,31 @@ std::string LocalServerSocketPath();
 using CallExecutor = std::function<void(const std::function<void()>& work)>;
 // nullptr puts back the default (the calls run on the reader threads, one at a time).
 void SetCallExecutor(CallExecutor executor);
+// The event loop of the thread the executor runs calls on, when it can watch
+// sockets. With one set, each new connection is read, its calls run and their
+// replies written on that thread from its loop: a call costs no hand-over to
+// a reader thread and back. The loop is never blocked by a client: a frame
+// that comes in pieces is kept until it is whole, and a reply the client does
+// not take at once is written as the socket takes it (the connection is read
+// again after). While a call of a connection runs, a nested loop included,
+// that connection is not read; other connections are served as they come.
+class CallLoop {
+public:
+  virtual ~CallLoop() = default;
+  // Runs work on the loop's thread soon; from any thread, without waiting.
+  virtual void Post(std::function<void()> work) = 0;
+  // On the loop's thread: from now on calls readable() there when fd can be
+  // read (or has closed) and writable() when it can be written, as far as Want
+  // asks for them. A new watch wants reads only.
+  virtual void* Watch(int fd, std::function<void()> readable, std::function<void()> writable) = 0;
+  virtual void Want(void* watch, bool read, bool write) = 0;
+  // Ends a watch; allowed inside its own callbacks.
+  virtual void Unwatch(void* watch) = 0;
+};
+// nullptr (the default): every connection has a reader thread. Connections
+// made before keep the way they were served. The loop is not owned; it must
+// outlive the server.
+void SetCallLoop(CallLoop* loop);
 // Where the server reports refused connections and frames (stderr by default).
 void SetServerLog(std::function<void(const std::string&)> log);
 // Called (through the executor) when a connection closes, after its objects are released.

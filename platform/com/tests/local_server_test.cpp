@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -321,10 +329,137 @@ std::vector<uint8_t> Framed(const std::vector<uint8_t>& bytes)
   return Body(bytes, static_cast<uint32_t>(bytes.size()));
 }
 
-class InProcessServer : public ::testing::Test {
-protected:
-  void SetUp() override
+// A call loop of the tests' own: poll() on a thread of its own, the calls
+// running there; a call may run the loop inside itself (RunFor).
+class PollLoop final : public com::CallLoop {
+public:
+  PollLoop()
   {
+    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+      std::abort();
+    m_thread = std::thread([this] {
+      m_id = std::this_thread::get_id();
+      while (!m_stop)
+        RunOnce(-1);
+    });
+  }
+  ~PollLoop() override
+  {
+    Post([this] { m_stop = true; });
+    m_thread.join();
+    close(m_wake[0]);
+    close(m_wake[1]);
+  }
+  void Post(std::function<void()> work) override
+  {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_posted.push_back(std::move(work));
+    }
+    char c = 0;
+    (void)!write(m_wake[1], &c, 1);
+  }
+  void* Watch(int fd, std::function<void()> readable, std::function<void()> writable) override
+  {
+    m_watches.push_back(std::make_shared<WatchOf>(WatchOf{fd, std::move(readable), std::move(writable), true, false}));
+    return m_watches.back().get();
+  }
+  void Want(void* watch, bool read, bool write) override
+  {
+    for (auto& w : m_watches)
+      if (w.get() == watch) {
+        w->read = read;
+        w->write = write;
+      }
+  }
+  void Unwatch(void* watch) override
+  {
+    std::erase_if(m_watches, [&](const auto& w) { return w.get() == watch; });
+  }
+  // Runs the executor's work: at once on the loop's thread, else there, waiting.
+  void Run(const std::function<void()>& work)
+  {
+    if (std::this_thread::get_id() == m_id) {
+      work();
+      return;
+    }
+    std::promise<void> done;
+    Post([&] {
+      work();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+  // Inside a call: runs the loop for ms or until done().
+  void RunFor(int ms, const std::function<bool()>& done = [] { return false; })
+  {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      RunOnce(10);
+  }
+  std::thread::id Id() const { return m_id; }
+  pthread_t Handle() { return m_thread.native_handle(); }
+
+private:
+  struct WatchOf {
+    int fd;
+    std::function<void()> readable, writable;
+    bool read, write;
+  };
+  bool Watched(const std::shared_ptr<WatchOf>& w) const
+  {
+    return std::find(m_watches.begin(), m_watches.end(), w) != m_watches.end();
+  }
+  void RunOnce(int timeoutMs)
+  {
+    auto watches = m_watches; // a callback may end a watch
+    std::vector<pollfd> p{{m_wake[0], POLLIN, 0}};
+    for (auto& w : watches)
+      p.push_back({w->read || w->write ? w->fd : -1, static_cast<short>((w->read ? POLLIN : 0) | (w->write ? POLLOUT : 0)), 0});
+    if (poll(p.data(), p.size(), timeoutMs) <= 0)
+      return;
+    if (p[0].revents) {
+      char buf[64];
+      while (read(m_wake[0], buf, sizeof buf) > 0) {
+      }
+      std::deque<std::function<void()>> posted;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        posted.swap(m_posted);
+      }
+      for (auto& f : posted)
+        f();
+    }
+    for (size_t i = 0; i < watches.size(); ++i) {
+      short ev = p[i + 1].revents;
+      auto& w = watches[i];
+      if (ev & (POLLIN | POLLHUP | POLLERR) && Watched(w) && w->read)
+        w->readable();
+      if (ev & (POLLOUT | POLLHUP | POLLERR) && Watched(w) && w->write)
+        w->writable();
+    }
+  }
+  int m_wake[2];
+  std::thread m_thread;
+  std::thread::id m_id;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_posted;
+  std::vector<std::shared_ptr<WatchOf>> m_watches; // the loop's thread only
+};
+
+// A server in this process: its connections served by reader threads, or
+// (the parameter true) from a call loop.
+class InProcessServer : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { Start(GetParam()); }
+  void Start(bool loop)
+  {
+    if (loop) {
+      m_loop = std::make_unique<PollLoop>();
+      com::SetCallExecutor([l = m_loop.get()](const std::function<void()>& work) { l->Run(work); });
+      com::SetCallLoop(m_loop.get());
+    }
     m_live = sample::CThing::Live();
     com::SetServerLog([this](const std::string& s) {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -343,8 +478,17 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CoRevokeClassObject(m_cookie);
     com::StopLocalServer();
+    if (m_loop) {
+      for (int i = 0; i < 400 && com::ConnectionCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      com::SetCallLoop(nullptr);
+      com::SetCallExecutor(nullptr);
+      m_loop.reset();
+    }
+    sample::CThing::WaitHook() = nullptr;
     com::SetServerLog(nullptr);
   }
+  std::unique_ptr<PollLoop> m_loop;
   std::vector<std::string> Log()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -356,7 +500,7 @@ protected:
   std::vector<std::string> m_log;
 };
 
-TEST_F(InProcessServer, BadFramesCloseOnlyTheirConnection)
+TEST_P(InProcessServer, BadFramesCloseOnlyTheirConnection)
 {
   // a good client, connected before and used after every bad one
   IUnknown* unk = nullptr;
@@ -404,7 +548,7 @@ TEST_F(InProcessServer, BadFramesCloseOnlyTheirConnection)
   }
 }
 
-TEST_F(InProcessServer, ClosedConnectionReleasesWhatItHeld)
+TEST_P(InProcessServer, ClosedConnectionReleasesWhatItHeld)
 {
   int before = sample::CThing::Live();
   IUnknown* unk = nullptr;
@@ -438,6 +582,233 @@ TEST_F(InProcessServer, ClosedConnectionReleasesWhatItHeld)
   for (int i = 0; i < 400 && sample::CThing::Live() != before; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(sample::CThing::Live(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServedBy, InProcessServer, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CallLoop" : "ReaderThreads"; });
+
+// ---- connections served from a call loop ------------------------------------------------
+
+class LoopServer : public InProcessServer {
+protected:
+  void SetUp() override { Start(true); }
+};
+
+struct NoObjects : comwire::ObjectMap {
+  bool Export(IUnknown*, uint32_t*, comwire::ObjectKind*) override { return false; }
+  bool Import(uint32_t, comwire::ObjectKind, IUnknown**) override { return false; }
+};
+
+bool ReadAllOf(int fd, uint8_t* p, size_t n)
+{
+  while (n > 0) {
+    ssize_t r = recv(fd, p, n, 0);
+    if (r <= 0)
+      return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// A client of raw frames: what the proxies never do (frames in pieces,
+// several at once, replies left unread).
+struct RawClient {
+  int fd = RawConnect();
+  ~RawClient()
+  {
+    if (fd >= 0)
+      close(fd);
+  }
+  // Creates a Thing: its id on this connection (0 on failure).
+  uint32_t Create()
+  {
+    comwire::Frame f;
+    f.type = comwire::kCreate;
+    f.request = 1;
+    f.clsid = sample::ThingClass();
+    if (!SendAll(Bytes(f)))
+      return 0;
+    std::vector<uint8_t> body;
+    if (!ReadBody(&body) || body.size() < 16)
+      return 0;
+    // type, request, HRESULT, VT_DISPATCH, kind, id
+    return uint32_t(body[12]) | (uint32_t(body[13]) << 8) | (uint32_t(body[14]) << 16) | (uint32_t(body[15]) << 24);
+  }
+  static std::vector<uint8_t> Invoke(uint32_t object, uint32_t request, DISPID member, std::vector<VARIANT> args)
+  {
+    comwire::Frame f;
+    f.type = comwire::kInvoke;
+    f.request = request;
+    f.object = object;
+    f.dispid = member;
+    f.flags = member == 1 ? DISPATCH_PROPERTYGET : DISPATCH_METHOD;
+    f.args = std::move(args);
+    f.byRef.assign(f.args.size(), 0);
+    return Bytes(f);
+  }
+  static std::vector<uint8_t> Bytes(const comwire::Frame& f)
+  {
+    NoObjects none;
+    std::vector<uint8_t> out;
+    comwire::Encode(f, &none, &out);
+    return out;
+  }
+  bool SendAll(const std::vector<uint8_t>& bytes, size_t from = 0, size_t to = SIZE_MAX)
+  {
+    to = std::min(to, bytes.size());
+    return send(fd, bytes.data() + from, to - from, MSG_NOSIGNAL) == static_cast<ssize_t>(to - from);
+  }
+  bool ReadBody(std::vector<uint8_t>* body)
+  {
+    uint8_t len[4];
+    if (!ReadAllOf(fd, len, 4))
+      return false;
+    body->resize(uint32_t(len[0]) | (uint32_t(len[1]) << 8) | (uint32_t(len[2]) << 16) | (uint32_t(len[3]) << 24));
+    return ReadAllOf(fd, body->data(), body->size());
+  }
+  // Whether a reply has begun to come (waiting up to 30 s).
+  bool ReplyBegun()
+  {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 30000) == 1;
+  }
+  // The next reply, to an Invoke.
+  bool Reply(comwire::Frame* reply)
+  {
+    std::vector<uint8_t> body;
+    NoObjects none;
+    std::string err;
+    return ReadBody(&body) && comwire::Decode(body.data(), body.size(), comwire::kInvoke, &none, reply, &err);
+  }
+};
+
+constexpr DISPID kWidth = 1, kEcho = 6, kWait = 7;
+
+double LoopThreadCpuMs(pthread_t thread)
+{
+  clockid_t clock;
+  timespec t{};
+  if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0)
+    return 0;
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+TEST_F(LoopServer, CallsRunOnTheLoopsThreadAndALoopInsideACallServesTheOtherConnections)
+{
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  auto first = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  auto second = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(DispatchPut(second.get(), "Width", VariantR8(7)), S_OK);
+
+  std::thread::id ranOn;
+  std::atomic<bool> answered{false};
+  HRESULT inner = E_FAIL;
+  double width = 0;
+  sample::CThing::WaitHook() = [&](LONG) {
+    ranOn = std::this_thread::get_id();
+    // another client calls while this call runs the loop (a modal dialog)
+    std::thread other([&] {
+      VARIANT r;
+      inner = DispatchGet(second.get(), "Width", &r);
+      width = r.dblVal;
+      answered = true;
+    });
+    m_loop->RunFor(5000, [&] { return answered.load(); });
+    other.join();
+  };
+  EXPECT_EQ(DispatchCall(first.get(), "Wait", DISPATCH_METHOD, {VariantI4(0)}, nullptr), S_OK);
+  EXPECT_EQ(ranOn, m_loop->Id());
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(inner, S_OK);
+  EXPECT_EQ(width, 7);
+}
+
+TEST_F(LoopServer, AConnectionIsNotReadWhileItsOwnCallRunsTheLoop)
+{
+  RawClient c;
+  ASSERT_GE(c.fd, 0);
+  uint32_t thing = c.Create();
+  ASSERT_NE(thing, 0u);
+  sample::CThing::WaitHook() = [&](LONG ms) { m_loop->RunFor(ms); };
+  // a second call sent while the first runs: answered after it, never inside it
+  ASSERT_TRUE(c.SendAll(RawClient::Invoke(thing, 2, kWait, {VariantI4(300)})));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(c.SendAll(RawClient::Invoke(thing, 3, kWidth, {})));
+  comwire::Frame r1, r2;
+  ASSERT_TRUE(c.Reply(&r1));
+  ASSERT_TRUE(c.Reply(&r2));
+  EXPECT_EQ(r1.request, 2u);
+  EXPECT_EQ(r1.hr, S_OK);
+  EXPECT_EQ(r2.request, 3u);
+  EXPECT_EQ(r2.result.dblVal, 1);
+}
+
+TEST_F(LoopServer, AClientSlowToSendOrToReadHoldsUpNeitherTheLoopNorTheOthers)
+{
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(com::ConnectToProcess(getpid(), sample::ThingClass(), false, &unk), S_OK);
+  auto good = ComPtr<IUnknown>::Attach(unk).As<IDispatch>(IID_IDispatch);
+  ASSERT_TRUE(good);
+  auto quick = [&] {
+    auto t0 = std::chrono::steady_clock::now();
+    VARIANT r;
+    HRESULT hr = DispatchGet(good.get(), "Width", &r);
+    return hr == S_OK && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2);
+  };
+
+  RawClient slow;
+  uint32_t thing = slow.Create();
+  ASSERT_NE(thing, 0u);
+  // a call sent in pieces, with a pause between them
+  std::vector<uint8_t> call = RawClient::Invoke(thing, 2, kWidth, {});
+  ASSERT_TRUE(slow.SendAll(call, 0, 3));
+  EXPECT_TRUE(quick());
+  ASSERT_TRUE(slow.SendAll(call, 3, 9));
+  EXPECT_TRUE(quick());
+  ASSERT_TRUE(slow.SendAll(call, 9));
+  comwire::Frame r;
+  ASSERT_TRUE(slow.Reply(&r));
+  EXPECT_EQ(r.request, 2u);
+  EXPECT_EQ(r.result.dblVal, 1);
+
+  // a reply of 16 MB the client does not read for a while
+  const ULONG n = 2000000;
+  SAFEARRAY* a = SafeArrayCreateVector(VT_R8, 0, n);
+  for (ULONG i = 0; i < n; ++i)
+    static_cast<double*>(a->pvData)[i] = i * 0.25;
+  ASSERT_TRUE(slow.SendAll(RawClient::Invoke(thing, 3, kEcho, {VariantArray(a)})));
+  ASSERT_TRUE(slow.ReplyBegun());
+  EXPECT_TRUE(quick());
+  // the loop sleeps while the reply waits: no turning round on the socket
+  double cpu0 = LoopThreadCpuMs(m_loop->Handle());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(LoopThreadCpuMs(m_loop->Handle()) - cpu0, 60.0);
+  comwire::Frame echo;
+  ASSERT_TRUE(slow.Reply(&echo));
+  EXPECT_EQ(echo.request, 3u);
+  ASSERT_EQ(echo.result.vt, VT_ARRAY | VT_R8);
+  ASSERT_EQ(SafeArrayTotalCount(echo.result.parray), n);
+  EXPECT_EQ(static_cast<double*>(echo.result.parray->pvData)[n - 1], (n - 1) * 0.25);
+
+  // a client that goes away with its reply unread: its connection closes, its object goes
+  int live = sample::CThing::Live();
+  {
+    RawClient gone;
+    uint32_t id = gone.Create();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(sample::CThing::Live(), live + 1);
+    SAFEARRAY* b = SafeArrayCreateVector(VT_R8, 0, n);
+    ASSERT_TRUE(gone.SendAll(RawClient::Invoke(id, 2, kEcho, {VariantArray(b)})));
+    ASSERT_TRUE(gone.ReplyBegun());
+  }
+  for (int i = 0; i < 2000 && sample::CThing::Live() != live; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(sample::CThing::Live(), live);
+  EXPECT_TRUE(quick());
 }
 
 TEST(LocalServerFolder, RefusesAFolderOpenToOthers)

@@ -12,7 +12,9 @@
 #include "com/com.h"
 #include "com/LocalServer.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace sample {
@@ -66,12 +68,9 @@ public:
     }();
     return t;
   }
-  CThing() : CDispatchBase(&Table()) { ++Live(); }
-  static int& Live()
-  {
-    static int n = 0;
-    return n;
-  }
+  CThing() : CDispatchBase(&Table()) { ++Count(); }
+  // The things alive (made and released on the server's threads, read by the tests').
+  static int Live() { return Count(); }
 
   // A width of -1000 or less is refused with the thing's own code, its text
   // filled in only when asked for.
@@ -142,14 +141,29 @@ public:
     return S_OK;
   }
 
+  // What Wait does instead of sleeping, when set.
+  static std::function<void(LONG)>& WaitHook()
+  {
+    static std::function<void(LONG)> hook;
+    return hook;
+  }
   HRESULT Wait(LONG ms)
   {
+    if (WaitHook()) {
+      WaitHook()(ms);
+      return S_OK;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return S_OK;
   }
 
 private:
-  ~CThing() override { --Live(); }
+  ~CThing() override { --Count(); }
+  static std::atomic<int>& Count()
+  {
+    static std::atomic<int> n{0};
+    return n;
+  }
   double m_width = 1;
   ComPtr<CThing> m_child;
 };
