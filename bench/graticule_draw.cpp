@@ -70,6 +70,15 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
     points += piece.points.size();
   state.counters["pieces"] = static_cast<double>(pieces.size());
   state.counters["points"] = static_cast<double>(points);
+  // the points drawn at 2000 pixels
+  GraticuleScreenStep screen;
+  screen.centre = {(page.left + page.right) / 2.0, (page.top + page.bottom) / 2.0};
+  screen.tenPixels = {(page.right - page.left) / 200.0, (page.bottom - page.top) / 200.0};
+  BuildGraticulePieces(*doc, g, 3, &pieces, &screen);
+  points = 0;
+  for (const auto& piece : pieces)
+    points += piece.points.size();
+  state.counters["drawn"] = static_cast<double>(points);
 }
 BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
