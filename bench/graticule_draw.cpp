@@ -1,8 +1,10 @@
 // A world graticule at 1 degree on an azimuthal equidistant map drawn into
 // a 2000 x 2000 picture: 361 meridians and 181 parallels through the
 // projection, with their breaks and fine steps. The target: under 40 ms.
-// The lines are projected on up to eight threads, and a redrawing of the
-// same graticule over the same map takes their points again.
+// The lines are projected on up to eight threads, each projecting only the
+// points its line needs within half a pixel ("drawn" counts those kept at
+// 2000 pixels, "points" the densely stepped lines of measuring), and a
+// redrawing of the same graticule over the same map takes them again.
 #include <benchmark/benchmark.h>
 
 #include <memory>
