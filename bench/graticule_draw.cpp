@@ -28,6 +28,13 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
   p.params.type = kProjAzimuthalEquidistant;
   p.params.centralLon = -100;
   p.params.latOf1stPt = 40;
+  if (state.range(1) != 0) {
+    // the same map on a sphere of the Earth's mean radius: the library's
+    // spherical formula
+    p.params.ellipsoid = 0;
+    p.params.majorRadius = 6371007.0;
+    p.params.flattening = 0;
+  }
   GraticuleRecord& g = doc->m_mapFrame.graticule;
   InitGraticuleRecord(&g);
   g.Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_OVER_MAP;
@@ -82,7 +89,13 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
     points += piece.points.size();
   state.counters["drawn"] = static_cast<double>(points);
 }
-BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+// Args: mode, sphere (0 the WGS 84 ellipsoid, 1 a sphere).
+BENCHMARK(WorldGraticuleAzimuthalEquidistant)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
