@@ -30,15 +30,8 @@
 namespace {
 
 using lxtest::DocFixture;
-
-using FileBytes = lxtest::Bytes;
-using lxtest::Put16;
-using lxtest::Put32;
-using lxtest::Put8;
-using lxtest::PutDouble;
-using lxtest::PutFloat;
 using lxtest::StoreBytes;
-
+// FileBytes, the Put pieces and MakeFile
 using namespace lxtest::docfile;
 
 class DocumentFileTest : public DocFixture {
