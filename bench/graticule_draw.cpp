@@ -1,8 +1,10 @@
 // A world graticule at 1 degree on an azimuthal equidistant map drawn into
 // a 2000 x 2000 picture: 361 meridians and 181 parallels through the
 // projection, with their breaks and fine steps. The target: under 40 ms.
-// The lines are projected on up to eight threads, and a redrawing of the
-// same graticule over the same map takes their points again.
+// The lines are projected on up to eight threads, each projecting only the
+// points its line needs within half a pixel ("drawn" counts those kept at
+// 2000 pixels, "points" the densely stepped lines of measuring), and a
+// redrawing of the same graticule over the same map takes them again.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,6 +28,13 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
   p.params.type = kProjAzimuthalEquidistant;
   p.params.centralLon = -100;
   p.params.latOf1stPt = 40;
+  if (state.range(1) != 0) {
+    // the same map on a sphere of the Earth's mean radius: the library's
+    // spherical formula
+    p.params.ellipsoid = 0;
+    p.params.majorRadius = 6371007.0;
+    p.params.flattening = 0;
+  }
   GraticuleRecord& g = doc->m_mapFrame.graticule;
   InitGraticuleRecord(&g);
   g.Flags = GRAT_SHOW_LON | GRAT_SHOW_LAT | GRAT_OVER_MAP;
@@ -70,8 +79,23 @@ void WorldGraticuleAzimuthalEquidistant(benchmark::State& state)
     points += piece.points.size();
   state.counters["pieces"] = static_cast<double>(pieces.size());
   state.counters["points"] = static_cast<double>(points);
+  // the points drawn at 2000 pixels
+  GraticuleScreenStep screen;
+  screen.centre = {(page.left + page.right) / 2.0, (page.top + page.bottom) / 2.0};
+  screen.tenPixels = {(page.right - page.left) / 200.0, (page.bottom - page.top) / 200.0};
+  BuildGraticulePieces(*doc, g, 3, &pieces, &screen);
+  points = 0;
+  for (const auto& piece : pieces)
+    points += piece.points.size();
+  state.counters["drawn"] = static_cast<double>(points);
 }
-BENCHMARK(WorldGraticuleAzimuthalEquidistant)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+// Args: mode, sphere (0 the WGS 84 ellipsoid, 1 a sphere).
+BENCHMARK(WorldGraticuleAzimuthalEquidistant)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

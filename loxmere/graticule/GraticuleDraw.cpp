@@ -63,6 +63,140 @@ void ConvertLine(const CPlotDoc& doc, int unit, const std::vector<GPOINT>& raw, 
   MapToPage(doc, out->data(), out->data(), kept);
 }
 
+// The distance of p from the segment a-b.
+double DistanceToSegment(const GPOINT& p, const GPOINT& a, const GPOINT& b)
+{
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// ConvertLine that converts only as many of the raw points as the line
+// needs on the page. A stretch between converted points whose middle point
+// (and, in a stretch of 8 or more, its quarter points) lies within
+// `tolerance` (page units) of its chord keeps no other point; a curved one
+// is halved again. The points kept are raw points converted as ConvertLine
+// converts them: the line's first two and last two, the two at its break,
+// one in every 16, and the middles of the stretches halved (points only
+// tested are left out). A stretch with a point that does not convert is
+// converted whole, as ConvertLine would.
+void ConvertLineWithin(const CPlotDoc& doc, int unit, const std::vector<GPOINT>& raw, int rawBreak, double tolerance,
+                       std::vector<GPOINT>* out, int* breakIndex)
+{
+  const int n = static_cast<int>(raw.size());
+  constexpr int kSeedStep = 16;
+  if (!(tolerance > 0) || n <= 2 * kSeedStep) {
+    ConvertLine(doc, unit, raw, rawBreak, out, breakIndex);
+    return;
+  }
+  enum : char { kUnknown = 0, kGood = 1, kFailed = 2 };
+  std::vector<char> state(n, kUnknown);
+  std::vector<char> keep(n, 0);  // a point of the line given (when it converts)
+  std::vector<GPOINT> page(n);
+  std::vector<int> wanted;
+  std::vector<GPOINT> batch;
+  const auto want = [&](int i) {
+    if (i >= 0 && i < n && state[i] == kUnknown) {
+      state[i] = kFailed;  // until converted
+      wanted.push_back(i);
+    }
+  };
+  // Converts the wanted points in one call.
+  const auto convert = [&] {
+    if (wanted.empty())
+      return;
+    batch.resize(wanted.size());
+    for (size_t k = 0; k < wanted.size(); ++k)
+      batch[k] = raw[wanted[k]];
+    const int m = static_cast<int>(batch.size());
+    CoordUnitsToMap(doc, unit, batch.data(), m, false);
+    int kept = 0;
+    for (int k = 0; k < m; ++k) {
+      const GPOINT& p = batch[k];
+      if (p.x != DBL_MAX && p.y != DBL_MAX && std::isfinite(p.x) && std::isfinite(p.y)) {
+        batch[kept] = p;
+        wanted[kept++] = wanted[k];
+      }
+    }
+    MapToPage(doc, batch.data(), batch.data(), kept);
+    for (int k = 0; k < kept; ++k) {
+      page[wanted[k]] = batch[k];
+      state[wanted[k]] = kGood;
+    }
+    wanted.clear();
+  };
+  for (int i : {0, 1, n - 2, n - 1})
+    want(i);
+  if (rawBreak > 0 && rawBreak < n) {
+    want(rawBreak - 1);
+    want(rawBreak);
+  }
+  for (int i = kSeedStep; i < n; i += kSeedStep)
+    want(i);
+  for (int i : wanted)
+    keep[i] = 1;
+  convert();
+  std::vector<std::pair<int, int>> stretches, next;
+  for (int i = 0, j = 1; j < n; ++j)
+    if (state[j] != kUnknown || j == n - 1) {
+      if (j - i > 1)
+        stretches.emplace_back(i, j);
+      i = j;
+    }
+  while (!stretches.empty()) {
+    for (const auto& [i, j] : stretches) {
+      const int m = (i + j) / 2;
+      want(m);
+      if (j - i >= 8) {
+        want((i + m) / 2);
+        want((m + j) / 2);
+      }
+    }
+    convert();
+    next.clear();
+    for (const auto& [i, j] : stretches) {
+      const int m = (i + j) / 2;
+      const int tests[3] = {m, j - i >= 8 ? (i + m) / 2 : m, j - i >= 8 ? (m + j) / 2 : m};
+      bool failed = state[i] != kGood || state[j] != kGood;
+      bool straight = !failed;
+      for (int t : tests) {
+        if (state[t] != kGood)
+          failed = true;
+        else if (straight && DistanceToSegment(page[t], page[i], page[j]) > tolerance)
+          straight = false;
+      }
+      if (failed) {
+        for (int k = i + 1; k < j; ++k) {
+          want(k);
+          keep[k] = 1;
+        }
+        continue;
+      }
+      if (straight)
+        continue;
+      keep[m] = 1;
+      if (m - i > 1)
+        next.emplace_back(i, m);
+      if (j - m > 1)
+        next.emplace_back(m, j);
+    }
+    convert();
+    stretches.swap(next);
+  }
+  out->clear();
+  *breakIndex = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == rawBreak)
+      *breakIndex = static_cast<int>(out->size());
+    if (keep[i] && state[i] == kGood)
+      out->push_back(page[i]);
+  }
+  if (rawBreak >= n)
+    *breakIndex = static_cast<int>(out->size());
+}
+
 // The points along one axis value from `from` to `to`, with a break at brk
 // (from + ... beyond `to` for none): the stepping of meridians and parallels.
 void StepLine(double from, double to, double step, double brk, bool replaceEndAtBreak,
@@ -102,7 +236,7 @@ void StepLine(double from, double to, double step, double brk, bool replaceEndAt
 }  // namespace
 
 void GraticuleMeridianPoints(const CPlotDoc& doc, const GraticuleRecord& g, double x, double step,
-                             std::vector<GPOINT>* out, int* breakIndex)
+                             std::vector<GPOINT>* out, int* breakIndex, double tolerance)
 {
   const ProjectionParams& p = doc.m_mapFrame.coordSystem.params;
   double brk = g.Lat.End + 0.001;
@@ -129,13 +263,13 @@ void GraticuleMeridianPoints(const CPlotDoc& doc, const GraticuleRecord& g, doub
   raw.reserve(lats.size());
   for (double lat : lats)
     raw.push_back({px, lat});
-  ConvertLine(doc, g.GratUnitType, raw, breakAt < 0 ? -1 : breakAt, out, breakIndex);
+  ConvertLineWithin(doc, g.GratUnitType, raw, breakAt < 0 ? -1 : breakAt, tolerance, out, breakIndex);
   if (breakAt < 0)
     *breakIndex = 0;
 }
 
 void GraticuleParallelPoints(const CPlotDoc& doc, const GraticuleRecord& g, double y, double step,
-                             std::vector<GPOINT>* out, int* breakIndex)
+                             std::vector<GPOINT>* out, int* breakIndex, double tolerance)
 {
   const ProjectionParams& p = doc.m_mapFrame.coordSystem.params;
   double brk = g.Lon.End + 0.001;
@@ -168,7 +302,7 @@ void GraticuleParallelPoints(const CPlotDoc& doc, const GraticuleRecord& g, doub
   raw.reserve(lons.size());
   for (double lon : lons)
     raw.push_back({lon, y});
-  ConvertLine(doc, g.GratUnitType, raw, breakAt < 0 ? -1 : breakAt, out, breakIndex);
+  ConvertLineWithin(doc, g.GratUnitType, raw, breakAt < 0 ? -1 : breakAt, tolerance, out, breakIndex);
   if (breakAt < 0)
     *breakIndex = 0;
 }
@@ -389,6 +523,7 @@ struct ProjectedLines {
   int unit = 0;
   std::vector<double> values;
   double step = 0;
+  double tolerance = 0;
   double lonStart = 0, lonEnd = 0, latStart = 0, latEnd = 0;  // the ranges
   GRECT pageMapRect{0, 0, 0, 0}, mapRect{0, 0, 0, 0};
   CProjection projection;
@@ -400,7 +535,8 @@ struct ProjectedLines {
     const auto same = [](const GRECT& a, const GRECT& b) {
       return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     };
-    return lon == o.lon && unit == o.unit && values == o.values && step == o.step && lonStart == o.lonStart &&
+    return lon == o.lon && unit == o.unit && values == o.values && step == o.step && tolerance == o.tolerance &&
+           lonStart == o.lonStart &&
            lonEnd == o.lonEnd && latStart == o.latStart && latEnd == o.latEnd &&
            same(pageMapRect, o.pageMapRect) && same(mapRect, o.mapRect) &&
            projection.params.type == o.projection.params.type && projection.datumType == o.projection.datumType &&
@@ -422,13 +558,14 @@ std::vector<std::shared_ptr<const ProjectedLines>>& LinesCache()
 }
 
 std::shared_ptr<const ProjectedLines> AxisLines(const CPlotDoc& doc, const GraticuleRecord& g, bool lon,
-                                                const std::vector<double>& values, double step)
+                                                const std::vector<double>& values, double step, double tolerance)
 {
   auto made = std::make_shared<ProjectedLines>();
   made->lon = lon;
   made->unit = g.GratUnitType;
   made->values = values;
   made->step = step;
+  made->tolerance = tolerance;
   made->lonStart = g.Lon.Start;
   made->lonEnd = g.Lon.End;
   made->latStart = g.Lat.Start;
@@ -446,9 +583,9 @@ std::shared_ptr<const ProjectedLines> AxisLines(const CPlotDoc& doc, const Grati
   made->breaks.assign(values.size(), 0);
   ForEachLine(values.size(), [&](size_t i) {
     if (lon)
-      GraticuleMeridianPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i]);
+      GraticuleMeridianPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i], tolerance);
     else
-      GraticuleParallelPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i]);
+      GraticuleParallelPoints(doc, g, values[i], step, &made->points[i], &made->breaks[i], tolerance);
   });
   std::lock_guard<std::mutex> lock(LinesCacheLock());
   auto& cache = LinesCache();
@@ -512,6 +649,9 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
   // projected: about 10 device pixels a step, between 50 and 300 steps over a range
   const double rLon = std::fabs(g.Lon.End - g.Lon.Start), rLat = std::fabs(g.Lat.End - g.Lat.Start);
   double stepLon = rLon, stepLat = rLat;
+  // Lines drawn on a device leave out points within half a pixel of them.
+  const double tolerance =
+      screen ? 0.05 * std::min(std::fabs(screen->tenPixels.x), std::fabs(screen->tenPixels.y)) : 0.0;
   if (screen) {
     GPOINT q[2] = {screen->centre, {screen->centre.x + screen->tenPixels.x, screen->centre.y + screen->tenPixels.y}};
     PageToMap(doc, q, q, 2);
@@ -580,7 +720,8 @@ bool BuildGraticulePieces(const CPlotDoc& doc, const GraticuleRecord& g, int par
     // the lines' points (their projection is the work) on several threads,
     // then the pieces in order
     const std::vector<double> values = LineValues(a, false);
-    const std::shared_ptr<const ProjectedLines> lines = AxisLines(doc, g, lon, values, lon ? stepLat : stepLon);
+    const std::shared_ptr<const ProjectedLines> lines =
+        AxisLines(doc, g, lon, values, lon ? stepLat : stepLon, tolerance);
     int index = -1;
     for (size_t line = 0; line < values.size(); ++line) {
       ++index;

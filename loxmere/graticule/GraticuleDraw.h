@@ -39,7 +39,8 @@ bool GraticuleLabelTurn(const GPOINT& u, bool flip, double* h, double* g, int* a
 
 // How finely a projected line is stepped: the graticule-unit size of 10
 // device pixels at the centre of the drawing (centre and ten pixels in page
-// units). Without them (measuring) the steps follow the ranges only.
+// units); points within half a pixel of a line are left out. Without them
+// (measuring) the steps follow the ranges only and every point is kept.
 struct GraticuleScreenStep {
   GPOINT centre{0, 0};
   GPOINT tenPixels{0, 0};
@@ -60,8 +61,11 @@ bool DrawGraticule(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool exten
 void InstallGraticuleDrawing();
 
 // The meridian at x (or, across, the parallel at y) in the record's unit:
-// points and the index of the break (0 without one).
+// points and the index of the break (0 without one). With a tolerance (page
+// units) above 0 only the points the line needs on the page are projected
+// and kept: every point stepped along it lies within the tolerance of the
+// line given, whose points are among them.
 void GraticuleMeridianPoints(const CPlotDoc& doc, const GraticuleRecord& g, double x, double step,
-                             std::vector<GPOINT>* out, int* breakIndex);
+                             std::vector<GPOINT>* out, int* breakIndex, double tolerance = 0);
 void GraticuleParallelPoints(const CPlotDoc& doc, const GraticuleRecord& g, double y, double step,
-                             std::vector<GPOINT>* out, int* breakIndex);
+                             std::vector<GPOINT>* out, int* breakIndex, double tolerance = 0);

@@ -88,6 +88,14 @@ struct PrismCacheEntry {
   PrismPictureInfo info;
   std::vector<ProjectedObject> projected;
   bool projectedPending = false;
+  // The scene box a render of this generation worked out from the objects'
+  // outlines (after a change of their geometry), for the record it drew:
+  // the draws that follow take it again instead of reading every object.
+  std::uint64_t outlineGeneration = 0;
+  const void* outlineIdentity = nullptr;
+  int outlineTallest = 0, outlinePixel = 0;
+  GRECT outlineBox{0, 0, 0, 0};
+  int outlineSceneHeight = 0;
 };
 
 std::mutex g_cacheMutex;
@@ -805,18 +813,25 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
 {
   bool rebuild = false;
   std::uint64_t generation = 0;
-  {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    PrismCacheEntry& e = Cache()[layer];
-    rebuild = e.needsRebuild || rec.viewValue3 != 0;
-    generation = e.generation;
-  }
   GRECT box{static_cast<double>(rec.viewRect.left), static_cast<double>(rec.viewRect.top),
             static_cast<double>(rec.viewRect.right), static_cast<double>(rec.viewRect.bottom)};
   int sceneHeight = rec.viewValue4;
   RenderState st;
   st.rec = &rec;
   st.tallest = MulDiv(rec.zMax, g_logPerInch, 1000);
+  const int onePixel = OnePixelInPage();
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    PrismCacheEntry& e = Cache()[layer];
+    rebuild = e.needsRebuild || rec.viewValue3 != 0;
+    generation = e.generation;
+    if (rebuild && rec.viewValue3 == 0 && e.outlineGeneration == generation && e.outlineIdentity == identity &&
+        e.outlineTallest == st.tallest && e.outlinePixel == onePixel) {
+      box = e.outlineBox;
+      sceneHeight = e.outlineSceneHeight;
+      rebuild = false;
+    }
+  }
   st.stackLevel = MulDiv(rec.vectorOffset + rec.zMax, g_logPerInch, 1000);
   int size[2] = {0, 0}, viewport[4] = {0, 0, 0, 0}, used[4] = {0, 0, 0, 0};
   GRECT picture{0, 0, 0, 0};
@@ -839,6 +854,15 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     PrismCacheEntry& e = Cache()[layer];
     return e.key == key && e.image;
+  };
+  // Under the cache lock, for the generation read above.
+  const auto RememberOutline = [&](PrismCacheEntry& e) {
+    e.outlineGeneration = generation;
+    e.outlineIdentity = identity;
+    e.outlineTallest = st.tallest;
+    e.outlinePixel = onePixel;
+    e.outlineBox = box;
+    e.outlineSceneHeight = sceneHeight;
   };
   PrismCacheEntry probe;
   probe.generation = generation;
@@ -863,13 +887,18 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
     // Geometry changed under the map: the scene box from the objects' own
     // outlines, one screen pixel wider.
     if (snap.ownBounds.left > snap.ownBounds.right) return true;
-    const int px = OnePixelInPage();
+    const int px = onePixel;
     box = {std::floor(snap.ownBounds.left) - px, std::floor(snap.ownBounds.top) - px,
            std::ceil(snap.ownBounds.right) + px, std::ceil(snap.ownBounds.bottom) + px};
     sceneHeight = st.tallest + px;
     if (!layout()) return true;
     key = RenderKey(identity, rec, probe, box, sceneHeight, size[0], size[1]);
-    if (cached(key)) return true;
+    if (cached(key)) {
+      std::lock_guard<std::mutex> lock(g_cacheMutex);
+      PrismCacheEntry& e = Cache()[layer];
+      if (e.generation == generation) RememberOutline(e);
+      return true;
+    }
   }
   st.info.width = size[0];
   st.info.height = size[1];
@@ -929,6 +958,7 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
   e.info = st.info;
   e.projected = std::move(projected);
   e.projectedPending = true;
+  if (!stableBox) RememberOutline(e);
   return true;
 }
 

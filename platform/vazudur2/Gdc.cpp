@@ -1543,24 +1543,28 @@ bool CGDC::DrawDIB(const BITMAPINFO* info, const void* bits, const IMARECT* dest
     };
     const bool clear0 = black(0), clear1 = black(1);
     const LONG stride = DibRowBytes(mh->biWidth, 1);
-    const int hh = img.height();
-    img.reinterpretAsFormat(QImage::Format_ARGB32);
+    const int hh = img.height(), ww = img.width();
+    // every pixel is opaque or wholly clear, the same premultiplied or not:
+    // premultiplied, the painter blends it without converting it first
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < hh; ++y) {
       const auto* row = static_cast<const unsigned char*>(maskBits) + static_cast<size_t>(mh->biHeight > 0 ? hh - 1 - y : y) * stride;
       auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
-      for (int x = 0; x < img.width(); ++x)
+      for (int x = 0; x < ww; ++x)
         if ((row[x >> 3] & (0x80 >> (x & 7))) ? clear1 : clear0) px[x] = 0;
     }
   } else if (maskInfo && maskBits) {
     QImage mask = ImaDevice::FromDib(maskInfo, maskBits);
     if (mask.size() != img.size()) return false;
     // in place: RGB32 and ARGB32 share their layout, the alpha of an
-    // RGB32 pixel being 0xFF already
-    img.reinterpretAsFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
+    // RGB32 pixel being 0xFF already (opaque or clear pixels only, so
+    // premultiplied as they are)
+    img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    const int hh = img.height(), ww = img.width();
+    for (int y = 0; y < hh; ++y) {
       auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
       const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-      for (int x = 0; x < img.width(); ++x)
+      for (int x = 0; x < ww; ++x)
         if ((m[x] & 0xFFFFFF) == 0) px[x] = 0;
     }
   }

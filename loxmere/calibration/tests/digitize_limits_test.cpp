@@ -3,6 +3,7 @@
 // sources, the dialog's OK checks the corners and resumes the sheet, and the
 // calibration ends as one undo step.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "calibration/DigitizeLimits.h"
 #include "calibration/tests/map_view_fixture.h"
 #include "document/PageCoordinates.h"
+#include "projection/Projection.h"
 #include "testmain/TestInput.h"
 #include "win/messages.h"
 
@@ -92,6 +94,49 @@ TEST_F(DigitizeLimitsTest, RecalibrateHandsOverToTheToolWithTheCurrentCorners)
   EXPECT_TRUE(IsUndoTransactionClosed());
   EXPECT_EQ(doc->m_nUndoCount, undo);
   EXPECT_DOUBLE_EQ(doc->m_mapFrame.mapRect.left, -100);
+}
+
+// A projected map shown in degrees: the dialog turns the corners into
+// longitude and latitude through a projection made from the state's
+// projection parameters alone (their ellipsoid included, no datum shift), so
+// they are what PROJ's inverse of that projection gives.
+TEST_F(DigitizeLimitsTest, AProjectedMapsCornersAreShownInDegreesOnItsOwnEllipsoid)
+{
+  CProjection& p = doc->m_mapFrame.coordSystem;
+  p = CProjection();
+  p.params.type = kProjUTM;
+  SetUTMZoneParams(&p, 14);
+  p.params.ellipsoid = kEllipsoidClarke1866;
+  p.params.majorRadius = 6378206.4;
+  p.params.flattening = 1 / 294.978698214;
+  p.datumType = ZORide::DATUM_NAD27;  // a datum shift would move the corners by some 50 metres
+  doc->m_coordDisplayUnits = 3;
+  doc->m_mapFrame.mapRect = GRECT{400000, 3500000, 600000, 3300000};
+  ASSERT_TRUE(ApplyCalibration());
+  CDigitizeLimitsTool* tool = Recalibrate();
+  ASSERT_NE(tool, nullptr);
+  CString units;
+  tool->Dialog().GetDlgItemText(101, units);
+  EXPECT_EQ(std::string(units), "Units:  Lat/Lon");
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* utm = proj_create(ctx, "+proj=utm +zone=14 +ellps=clrk66 +units=m +no_defs");
+  ASSERT_NE(utm, nullptr);
+  const struct {
+    int row;
+    double x, y;
+  } corners[] = {{0, 600000, 3500000}, {1, 400000, 3300000}};
+  for (const auto& c : corners) {
+    const PJ_COORD g = proj_trans(utm, PJ_INV, proj_coord(c.x, c.y, 0, 0));
+    const double lon = proj_todeg(g.lp.lam), lat = proj_todeg(g.lp.phi);
+    // nine significant digits: a millionth of a degree
+    EXPECT_NEAR(std::stod(Cell(tool, c.row, 1)), lon, 2e-6) << c.row;
+    EXPECT_NEAR(std::stod(Cell(tool, c.row, 2)), lat, 2e-6) << c.row;
+    EXPECT_EQ(Cell(tool, c.row, 3), Cell(tool, c.row, 1));
+    EXPECT_EQ(Cell(tool, c.row, 4), Cell(tool, c.row, 2));
+  }
+  proj_destroy(utm);
+  proj_context_destroy(ctx);
+  Command(&tool->Dialog(), IDCANCEL, BN_CLICKED);
 }
 
 TEST_F(DigitizeLimitsTest, WithoutAClickOkKeepsThePageCornersWithTheTypedValues)

@@ -12,13 +12,17 @@
 #include "afx/Dialog.h"
 #include "base/Undo.h"
 #include "collar/MapCollarDialog.h"
+#include "collar/MapCollarDraw.h"
 #include "collar/tests/collar_fixture.h"
+#include "document/DocumentFile.h"
 #include "document/PlotLayer.h"
+#include "document/tests/hand_made_doc_file.h"
 #include "furniture/MapScale.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
 #include "shell/DefaultSettings.h"
+#include "view/DrawingContexts.h"
 #include "win/crtformat.h"
 #include "win/messages.h"
 
@@ -137,6 +141,57 @@ TEST_F(CollarDialogTest, FirstUseTakesTheDefaultsTheMapsLimitsAndOkIsOneStepThat
   // one Undo: no collar again
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(C().ShowCollar, 0);
+}
+
+// A document file of version 599 holds no collar: the opened document shows
+// none, and the dialog then sets one up with map.set's defaults and, the map
+// holding nothing, the page as its limits.
+TEST_F(CollarDialogTest, AFileOfVersion599HasNoCollarUntilTheDialogSetsItUp)
+{
+  lxtest::docfile::FixtureLayout layout;
+  layout.version = 599;
+  layout.page = RECT{0, 0, 8500, 11000};  // 8.5 x 11 inches at 1000 units an inch
+  layout.coordUnits = 1;                   // page inches
+  const lxtest::Bytes file = lxtest::docfile::MakeFile(layout);
+  scope.reset();
+  doc = std::make_unique<CPlotDoc>();
+  scope = std::make_unique<CurrentDocScope>(doc.get(), nullptr);
+  ASSERT_TRUE(OpenDocumentFromBytes(*doc, file.data(), file.size(), "/maps/old.vkm"));
+  ASSERT_EQ(doc->GetFileVersion(), 599u);
+  EXPECT_EQ(C().ShowCollar, 0);
+  // nothing of a collar is drawn or measured
+  RECT all{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
+  CDibGDC dc(85, 110, 32);
+  dc.FillDib(RGB(255, 255, 255));
+  std::vector<CollarPiece> pieces;
+  EXPECT_TRUE(DrawMapCollar(doc.get(), &dc, &all, true, &pieces));
+  EXPECT_TRUE(pieces.empty());
+  const RECT drawn = GetCollarDrawnExtent(*doc);
+  EXPECT_FALSE(drawn.right > drawn.left && drawn.bottom > drawn.top);
+
+  std::string xMin, xMax, yMin, yMax;
+  AfxQueueModalAction([&](CWnd* d) {
+    xMin = Text(d, IDC_MC_XMIN);
+    xMax = Text(d, IDC_MC_XMAX);
+    yMin = Text(d, IDC_MC_YMIN);
+    yMax = Text(d, IDC_MC_YMAX);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(OnMapCollarCommand());
+  EXPECT_EQ(xMin, "0");
+  EXPECT_EQ(xMax, "8.5");
+  EXPECT_EQ(yMin, "0");
+  EXPECT_EQ(yMax, "11");
+  const MapCollarRecord& c = C();
+  EXPECT_EQ(c.ShowCollar, 1);
+  EXPECT_EQ(c.Limits.left, 0);
+  EXPECT_EQ(c.Limits.top, 0);
+  EXPECT_EQ(c.Limits.right, 8500);
+  EXPECT_EQ(c.Limits.bottom, 11000);
+  // map.set's defaults
+  EXPECT_EQ(c.Outer.ShowTick, 1);
+  EXPECT_EQ(c.Outer.Major.TickShowLab, 1);
+  EXPECT_EQ(c.Inner.ShowTick, 0);
 }
 
 TEST_F(CollarDialogTest, CancelLeavesTheDocumentAndNoUndoStep)

@@ -119,6 +119,89 @@ TEST_F(GraticuleDrawTest, AzimuthalWorldMeridiansBreakAtTheAntipodeAndStepFinely
   EXPECT_LT(pts.size(), 310u);
 }
 
+// Lines drawn on a device project only the points they need: each is made
+// of points of the densely stepped line, keeps its ends, their neighbours
+// and its break, and every dense point lies within a pixel of it.
+TEST_F(GraticuleDrawTest, LinesOnADeviceKeepFewerPointsAndStayWithinAPixelOfTheDenseOnes)
+{
+  World(kProjAzimuthalEquidistant);
+  Axis(&G().Lon, -180, 180, 1, GRAX_START_TICKS | GRAX_END_TICKS);
+  Axis(&G().Lat, -90, 90, 1, 0);
+  // the page 2000 pixels across
+  const RECT& page = doc->GetPageRect();
+  const double pixel = (page.right - page.left) / 2000.0, tolerance = pixel / 2;
+  struct Line {
+    bool meridian;
+    double value, step;
+  };
+  const Line lines[] = {
+      {true, -100, 0.6},   // through the centre, broken at the antipode
+      {true, 75, 0.6},     // 5 degrees from the opposite meridian: fine steps
+      {true, 80, 0.6},     // the one that meets the antipode
+      {true, -60, 0.6},    // curved
+      {true, 0, 0.2},      // finely stepped
+      {false, 0, 0.6},     // the equator, broken at the opposite meridian
+      {false, -40, 0.6},   // the antipode's parallel
+      {false, -39, 0.6},   // next to it
+      {false, 85, 0.6},    // a small circle about the pole
+      {false, -89, 0.6},   // about the other pole, near the map's rim
+  };
+  size_t dense = 0, kept = 0;
+  for (const Line& l : lines) {
+    SCOPED_TRACE((l.meridian ? "meridian " : "parallel ") + std::to_string(l.value));
+    std::vector<GPOINT> all, few;
+    int kAll = 0, kFew = 0;
+    if (l.meridian) {
+      GraticuleMeridianPoints(*doc, G(), l.value, l.step, &all, &kAll);
+      GraticuleMeridianPoints(*doc, G(), l.value, l.step, &few, &kFew, tolerance);
+    } else {
+      GraticuleParallelPoints(*doc, G(), l.value, l.step, &all, &kAll);
+      GraticuleParallelPoints(*doc, G(), l.value, l.step, &few, &kFew, tolerance);
+    }
+    ASSERT_GE(all.size(), 4u);
+    dense += all.size();
+    kept += few.size();
+    ASSERT_GE(few.size(), 4u);
+    EXPECT_LE(few.size(), all.size());
+    // the kept points are dense points in their order; where each falls
+    std::vector<size_t> at;
+    size_t j = 0;
+    for (const GPOINT& p : few) {
+      while (j < all.size() && !(all[j].x == p.x && all[j].y == p.y))
+        ++j;
+      ASSERT_LT(j, all.size()) << "a point that is not on the dense line";
+      at.push_back(j++);
+    }
+    EXPECT_EQ(at[0], 0u);
+    EXPECT_EQ(at[1], 1u);
+    EXPECT_EQ(at[at.size() - 2], all.size() - 2);
+    EXPECT_EQ(at.back(), all.size() - 1);
+    // the break falls between the same points
+    if (kAll > 0) {
+      ASSERT_GT(kFew, 0);
+      EXPECT_EQ(at[kFew - 1], static_cast<size_t>(kAll - 1));
+      EXPECT_EQ(at[kFew], static_cast<size_t>(kAll));
+    } else {
+      EXPECT_EQ(kFew, 0);
+    }
+    // every dense point within a pixel of the kept piece it belongs to
+    for (size_t i = 0; i < all.size(); ++i) {
+      const bool second = kAll > 0 && i >= static_cast<size_t>(kAll);
+      const size_t from = second ? kFew : 0, to = second || kAll == 0 ? few.size() : kFew;
+      double best = 1e300;
+      for (size_t k = from; k + 1 < to; ++k) {
+        const GPOINT a = few[k], b = few[k + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((all[i].x - a.x) * dx + (all[i].y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(all[i].x - a.x - t * dx, all[i].y - a.y - t * dy));
+      }
+      ASSERT_LE(best, pixel) << "dense point " << i << " of " << all.size();
+    }
+  }
+  // most points are left out
+  EXPECT_LT(kept * 3, dense);
+}
+
 TEST_F(GraticuleDrawTest, TheMeridianAt180AddsNoTicksWhereItMeetsTheOneAtMinus180)
 {
   World(kProjAzimuthalEquidistant);

@@ -383,6 +383,14 @@ TEST_F(PrismMapTest, ASecondDrawWithNothingChangedDoesNotRender)
   MarkPrismForRender(layer);
   Draw(600);
   EXPECT_EQ(GetPrismRenderCount(), after1 + 4);
+  // the scene box worked out from the outlines after the change is kept
+  Draw(600);
+  EXPECT_EQ(GetPrismRenderCount(), after1 + 4);
+  Draw(400);  // and serves another pixel size
+  EXPECT_EQ(GetPrismRenderCount(), after1 + 5);
+  Change([](PrismMapData& r) { r.zMax = 250; });  // a new record after the change
+  Draw(400);
+  EXPECT_EQ(GetPrismRenderCount(), after1 + 6);
 }
 
 TEST_F(PrismMapTest, PrintingBlitsTheCachedPictureAndNeverRenders)
