@@ -25,7 +25,11 @@
 #include "analysis/linked/DistFromSelObjDlg.h"
 #include "attributes/Attributes.h"
 #include "document/LayerList.h"
+#include "calibration/TextLookupTable.h"
 #include "link/ExpressionQuery.h"
+#include "link/MapVariables.h"
+#include "linkcommands/QueryMapData.h"
+#include "maps/MapTypeProtocol.h"
 #include "link/WorksheetLinks.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -130,6 +134,8 @@ public:
       t.Bind<&CAutoPlotDocument::CreateBaseMap>("CreateBaseMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Query>("Query", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::QueryWithinRange>("QueryWithinRange", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::QueryMapData>("QueryMapData", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateTextLookupTable>("CreateTextLookupTable", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::GeocodeAddress>("GeocodeAddress", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_AllLayersLeft>("AllLayersLeft", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_AllLayersTop>("AllLayersTop", INVOKE_PROPERTYGET);
@@ -544,7 +550,7 @@ public:
   void BuildQueryStyles(QueryStyles& st, LONG action, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
                         const BSTR& pattern, LONG lineColor, const BSTR& lineStyle, double lineWidth,
                         const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
-                        double patternScale, LONG coverMode, int firstPosition)
+                        double patternScale, LONG coverMode, int firstPosition, int scaleShift = 0)
   {
     InitDefaultFillBundle(&st.fill);
     InitDefaultLineBundle(&st.line);
@@ -552,7 +558,7 @@ public:
     // positions of LineWidth, SymbolIndex, SymbolSize, FillPatternScale and
     // FillPatternCoverMode follow from the first (LineWidth)
     const int widthAt = firstPosition, indexAt = firstPosition + 2, sizeAt = firstPosition + 3,
-              scaleAt = firstPosition + 6, coverAt = firstPosition + 7;
+              scaleAt = firstPosition + 6 + scaleShift, coverAt = firstPosition + 7 + scaleShift;
     if (action == 3) {
       const int patternIndex = vkc::AsciiToFillPattern(pattern.c_str(), &m_plot->GetFillPatternTable());
       if (patternIndex == vkc::BAD_PATTERN) {
@@ -630,6 +636,109 @@ public:
     const bool done = RunExpressionQuery(request);
     m_plot->InvalidateViews(nullptr);
     return done ? S_OK : S_FALSE;
+  }
+
+  // The Query Map Data command's query without its dialog: the objects whose
+  // linked values lie nearest a statistic, a value, an object's value or the
+  // n-th value of the map's variable.
+  HRESULT QueryMapData(LONG action, LONG method, LONG variable, VARIANT_BOOL area, VARIANT_BOOL curve,
+                       VARIANT_BOOL point, LONG count, double value, const BSTR& pid, LONG fillFg, LONG fillBg,
+                       VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor, const BSTR& lineStyle,
+                       double lineWidth, const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill,
+                       LONG symbolLine, LONG nth, double patternScale, LONG coverMode)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (!layer->IsVisible() || layer->IsLocked()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    const int type = layer->GetMapType();
+    if (!layer->GetLinkedWorksheet() || !layer->GetMapTypeData() || type == kBaseMapType || type == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    CheckNumericArgument(0, action, 4, 1, 7);
+    CheckNumericArgument(1, method, 4, 1, 9);
+    QueryStyles styles;
+    BuildQueryStyles(styles, action, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 15, 1);
+    // the kinds the map type takes
+    WORD kinds = 0;
+    if (type == kDensityMapType || type == kCartogramMapType)
+      kinds = 2;
+    else if (type == kPinMapType)
+      kinds = 1;
+    else if (type == kFlowMapType)
+      kinds = 4;
+    else if (type >= kHatchMapType && type <= kVectorMapType)
+      kinds = static_cast<WORD>((point == VARIANT_TRUE ? 1 : 0) | (area == VARIANT_TRUE ? 2 : 0) |
+                                (curve == VARIANT_TRUE ? 4 : 0));
+    QueryMapDataRequest request;
+    request.layer = layer;
+    request.action = action - 1;
+    request.method = method - 1;
+    request.count = count;
+    request.reference = value;
+    request.pid = pid;
+    request.rank = nth - 1;
+    request.kindMask = kinds;
+    request.fill = &styles.fill;
+    request.line = &styles.line;
+    request.marker = &styles.marker;
+    if (action == 2 && count == 0) {
+      const bool done = QueryNearestObjects(request, MapDataValues());
+      return done ? S_OK : S_FALSE;
+    }
+    int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+    if (!GetUsedExtent(layer->m_pWorksheet, &firstRow, &firstCol, &lastRow, &lastCol) || firstRow >= lastRow)
+      return S_OK;
+    // the variable: one of several for pie, bar and territory maps
+    const std::vector<int> columns = MapVariableColumns(layer);
+    int column = static_cast<int>(variable) - 1;
+    if (type == kPieMapType || type == kBarMapType || type == kTerritoryMapType) {
+      CheckNumericArgument(2, variable, 4, 1, static_cast<double>(columns.size()));
+      column = columns[static_cast<size_t>(variable - 1)];
+    } else if (type >= kHatchMapType && type <= kVectorMapType && !columns.empty()) {
+      column = columns[0];
+    }
+    if (type == kFlowMapType && method == 8)
+      if (auto* flow = dynamic_cast<const FlowMapData*>(layer->GetMapTypeData()); flow && flow->flowMethod == 1) {
+        SET_ERRLOC();
+        ThrowError(5187);
+      }
+    MapDataValues values;
+    const bool gathered = GetMapDataValues(layer, column, &values);
+    if (method == 8) {
+      // the value linked to the object of that identifier
+      const DisplayObject* object = layer->GetDisplayList()->FindByPID(pid.c_str(), -1);
+      const auto it = std::find_if(values.records.begin(), values.records.end(),
+                                   [&](const ObjectValueRecord& r) { return object && r.object == object; });
+      if (!object || it == values.records.end()) {
+        const std::string caption = MakeLayerValueSource(layer, layer->m_idColumn, column)->GetColumnCaption();
+        SET_ERRLOC();
+        ThrowError(5021, caption.c_str());
+      }
+      request.reference = it->value;
+    }
+    if (!gathered)
+      return S_FALSE;
+    const bool done = QueryNearestObjects(request, values);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- the text look-up table ----
+  HRESULT CreateTextLookupTable(LONG unit, VARIANT_BOOL allLayers, VARIANT_BOOL visibleOnly, VARIANT_BOOL quote,
+                                VARIANT_BOOL split)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, unit, 4, 0, 16);
+    if (unit == 0)
+      unit = m_plot->m_pageUnits == 1 ? 1 : 2;
+    WriteTextLookupTableReport(static_cast<int>(unit), allLayers == VARIANT_TRUE, visibleOnly == VARIANT_TRUE,
+                               quote == VARIANT_TRUE, split == VARIANT_TRUE);
+    return S_OK;
   }
 
   // The objects within a ground distance (the document's distance unit) of

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "analysis/DataReport.h"
 #include "automation/AutoGuard.h"
+#include "VoDivUze3/Report.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/LayerList.h"
@@ -350,6 +352,38 @@ TEST_F(PlotDocumentMembers, TheBoundsOfAllLayers)
   EXPECT_NEAR(r.dblVal, 3, 0.02);
   ASSERT_EQ(DispatchCall(document.get(), "AllLayersHeight", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
   EXPECT_NEAR(r.dblVal, 2 * 2.54, 0.05);
+}
+
+TEST_F(PlotDocumentMembers, TheTextLookUpTableListsTheTextsSortedInTheUnitAsked)
+{
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantBstr("Wichita"), VariantI4(1)}, &r), S_OK);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(3), VariantR8(2), VariantBstr("Topeka"), VariantI4(1)}, &r), S_OK);
+  VariantClear(&r);
+  EXPECT_EQ(Failure("CreateTextLookupTable", DISPATCH_METHOD, {VariantI4(17)}), "Parameter 1 must be >= 0 and <= 16");
+  const vkc::CReport* before = CDataReport::LastWindow();
+  struct Case {
+    bool quote;
+    const char* topeka;
+  } cases[] = {{true, "\"Topeka\""}, {false, "Topeka"}};
+  for (const Case& c : cases) {
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(document.get(), "CreateTextLookupTable", DISPATCH_METHOD,
+                           {VariantI4(1), VariantBool(true), VariantBool(true), VariantBool(c.quote)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    const vkc::CReport* window = CDataReport::LastWindow();
+    ASSERT_TRUE(window);
+    EXPECT_NE(window, before);
+    const std::string text = window->GetPlainText();
+    const size_t topeka = text.find(c.topeka), wichita = text.find("Wichita");
+    ASSERT_NE(topeka, std::string::npos) << text;
+    ASSERT_NE(wichita, std::string::npos) << text;
+    EXPECT_LT(topeka, wichita) << text; // sorted by text
+    EXPECT_EQ(text.find("\"Wichita\"") != std::string::npos, c.quote) << text;
+  }
 }
 
 } // namespace

@@ -1114,6 +1114,93 @@ TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
   EXPECT_EQ(WaitExit(pid), 0);
 }
 
+// The Query Map Data command without its dialog, from a second process: the
+// objects nearest a statistic, a value, an object's value or a rank of the
+// hatch map's variable.
+TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
+  ASSERT_TRUE(shapes);
+  const char* names[] = {"P1", "P2", "P3", "P4", "P5"};
+  std::vector<ComPtr<IDispatch>> points;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    points.emplace_back(r.pdispVal);
+    ASSERT_EQ(DispatchPut(points.back().get(), "PIDName", VariantBstr(names[i])), S_OK);
+  }
+  const std::string data = g_env.root + "/querydata.csv";
+  {
+    std::ofstream f(data);
+    f << "PID,Value\nP1,10\nP2,40\nP3,20\nP4,50\nP5,30\n";
+  }
+  const VARIANT none = VariantBstr("");
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {none, VariantBstr(data), none, none, VariantI4(1), VariantI4(2), VariantI4(2)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  auto selected = [&] {
+    std::string out;
+    for (int i = 0; i < 5; ++i)
+      if (Value(points[static_cast<size_t>(i)].get(), "Selected").boolVal == VARIANT_TRUE)
+        out += names[i];
+    return out;
+  };
+  struct Case {
+    std::vector<VARIANT> args;
+    std::vector<std::string> named;
+    const char* selected;
+  } cases[] = {
+      {{VariantI4(2), VariantI4(2)}, {"Method", "nObjs"}, "P2P4"},              // nearest the largest
+      {{VariantI4(9), VariantI4(1)}, {"Method", "NthVal"}, "P1"},               // the first value
+      {{VariantI4(7), VariantR8(33)}, {"Method", "dVal"}, "P5"},                // nearest 33
+      {{VariantI4(8), VariantBstr("P3")}, {"Method", "PID"}, "P3"},             // the value of P3
+      {{VariantI4(3), VariantI4(3)}, {"Method", "nObjs"}, "P2P3P5"},            // nearest the mean, 30
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, c.args, &r, &ei, nullptr, c.named), S_OK)
+        << c.named[0] << " " << c.args[0].lVal << ": " << ei.bstrDescription;
+    EXPECT_EQ(selected(), c.selected) << "method " << c.args[0].lVal;
+  }
+  // an identifier without data names the variable's column
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(8), VariantBstr("P9")}, &r, &ei, nullptr,
+                         {"Method", "PID"}),
+            DISP_E_EXCEPTION);
+  EXPECT_NE(ei.bstrDescription.find("PID is invalid"), std::string::npos) << ei.bstrDescription;
+  EXPECT_NE(ei.bstrDescription.find("Value"), std::string::npos) << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(10)}, &r, &ei, nullptr, {"Method"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 2 must be >= 1 and <= 9");
+  // Show with no count shows every object again
+  ASSERT_EQ(DispatchPut(points[0].get(), "Visible", VariantBool(false)), S_OK);
+  ASSERT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(2), VariantI4(0)}, &r, &ei, nullptr,
+                         {"Action", "nObjs"}),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(points[0].get(), "Visible").boolVal, VARIANT_TRUE);
+  // a hidden layer is refused before anything else
+  ASSERT_EQ(DispatchPut(Get(doc.get(), "ActiveLayer").get(), "Visible", VariantBool(false)), S_OK);
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(10)}, &r, &ei, nullptr, {"Method"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "The layer must be visible and unlocked for this operation");
+
+  points.clear();
+  shapes.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
 // A visible program: the document's window in the picture of the main
 // frame, the active window and document, the window's place and state, the
 // rulers, the arrangement, closing by the window.
