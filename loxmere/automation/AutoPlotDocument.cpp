@@ -16,6 +16,9 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/InsetList.h"
+#include "document/LayerUndo.h"
+#include "base/Transform.h"
+#include "base/Undo.h"
 #include "analysis/DataReport.h"
 #include "analysis/DisperseDlg.h"
 #include "analysis/linked/LinkedData.h"
@@ -179,6 +182,10 @@ public:
       t.Bind<&CAutoPlotDocument::get_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxLeft>("InsetBoxLeft", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::PasteDocument>("PasteDocument", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::TabulatedDistance>("TabulatedDistance", INVOKE_FUNC);
@@ -1539,6 +1546,70 @@ public:
   HRESULT get_InsetBoxTop(LONG unit, double* out) { return *out = InsetMeasure(unit, kTop), S_OK; }
   HRESULT get_InsetBoxWidth(LONG unit, double* out) { return *out = InsetMeasure(unit, kWidth), S_OK; }
   HRESULT get_InsetBoxHeight(LONG unit, double* out) { return *out = InsetMeasure(unit, kHeight), S_OK; }
+  // A put moves the box so that its left or top edge lies at the value, or
+  // sizes it from its left or top edge, in the unit; the box and the map it
+  // frames go there together, in one step "Edit Inset".
+  HRESULT put_InsetBoxLeft(LONG unit, double value) { return PutInsetBox(unit, kLeft, value); }
+  HRESULT put_InsetBoxTop(LONG unit, double value) { return PutInsetBox(unit, kTop, value); }
+  HRESULT put_InsetBoxWidth(LONG unit, double value) { return PutInsetBox(unit, kWidth, value); }
+  HRESULT put_InsetBoxHeight(LONG unit, double value) { return PutInsetBox(unit, kHeight, value); }
+  HRESULT PutInsetBox(LONG unit, int which, double value)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    const RECT& r = inset.FrameBounds();
+    const GRECT from{static_cast<double>(std::min(r.left, r.right)), static_cast<double>(std::min(r.top, r.bottom)),
+                     static_cast<double>(std::max(r.left, r.right)), static_cast<double>(std::max(r.top, r.bottom))};
+    // the corners in the unit: the first at the top left as the unit sees it
+    GPOINT c[2] = {{from.left, from.top}, {from.right, from.bottom}};
+    if (!PagePointsToCoordUnits(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    switch (which) {
+    case kLeft: c[1].x += value - c[0].x, c[0].x = value; break;
+    case kTop: c[1].y += value - c[0].y, c[0].y = value; break;
+    case kWidth: c[1].x = c[0].x + value; break;
+    default: c[1].y = c[0].y + (c[1].y >= c[0].y ? value : -value); break;
+    }
+    if (!CoordUnitsToPagePoints(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    const GRECT to{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                   std::max(c[0].y, c[1].y)};
+    ApplyActiveInsetRect(inset, from, to);
+    return S_OK;
+  }
+  // The box and the contents it frames moved and scaled from one page
+  // rectangle to another; an empty rectangle changes nothing.
+  void ApplyActiveInsetRect(InsetRecord& inset, const GRECT& from, const GRECT& to)
+  {
+    if (from.right <= from.left || from.bottom <= from.top || to.right <= to.left || to.bottom <= to.top)
+      return;
+    if (from.left == to.left && from.top == to.top && from.right == to.right && from.bottom == to.bottom)
+      return;
+    CAffine2D move;
+    RectToRectTransform(from, to, &move);
+    CUndoScope undo(7381);
+    RecordUndoInsets(&m_plot->m_insets);
+    RECT area;
+    RectSetEmpty(&area);
+    inset.AddAffectedArea(&area);
+    {
+      CModelWriteScope write;
+      inset.frame.EnsureTransform()->MultiplyInPlace(move);
+      inset.contentTransform.MultiplyInPlace(move);
+      // the inset's zoom follows the content's scale
+      inset.zoom *= std::sqrt(std::fabs(move.m11 * move.m22));
+      inset.frame.UpdateBounds(true, true, true, true, true, true);
+    }
+    inset.AddAffectedArea(&area);
+    undo.End(true);
+    m_plot->InvalidateViews(&area);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    MarkModified(m_plot);
+  }
   double InsetMeasure(LONG unit, int which)
   {
     CurrentDocScope scope(m_plot, nullptr);

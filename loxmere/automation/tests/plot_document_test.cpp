@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/DataReport.h"
+#include "core/Globals.h"
 #include "automation/AutoGuard.h"
 #include "VoDivUze3/Report.h"
 #include "document/InsetList.h"
@@ -384,6 +385,59 @@ TEST_F(PlotDocumentMembers, TheTextLookUpTableListsTheTextsSortedInTheUnitAsked)
     EXPECT_LT(topeka, wichita) << text; // sorted by text
     EXPECT_EQ(text.find("\"Wichita\"") != std::string::npos, c.quote) << text;
   }
+}
+
+TEST_F(PlotDocumentMembers, TheInsetBoxMovesAndSizesWithTheMapItFrames)
+{
+  VARIANT r;
+  EXPECT_EQ(Failure("InsetBoxLeft", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(1)}), "Must set active inset first");
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {VariantBstr("North")}, nullptr), S_OK);
+  doc->SetModifiedFlag(false);
+  auto measure = [&](const char* name) {
+    EXPECT_EQ(DispatchCall(document.get(), name, DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK) << name;
+    return r.dblVal;
+  };
+  auto put = [&](const char* name, double value) {
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(document.get(), name, DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(value)}, nullptr, &ei),
+              S_OK)
+        << name << ": " << ei.bstrDescription;
+  };
+  const double left = measure("InsetBoxLeft"), top = measure("InsetBoxTop"), width = measure("InsetBoxWidth"),
+               height = measure("InsetBoxHeight");
+  InsetRecord& inset = doc->m_insets.insets[0];
+  const RECT before = inset.FrameBounds();
+  const GPOINT centre{(before.left + before.right) / 2.0, (before.top + before.bottom) / 2.0};
+  // the map point shown at the box's centre
+  CAffine2D toMap;
+  ASSERT_TRUE(inset.contentTransform.Invert(&toMap));
+  const GPOINT shown = toMap.Apply(centre);
+
+  put("InsetBoxLeft", left + 1);
+  EXPECT_NEAR(measure("InsetBoxLeft"), left + 1, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxWidth"), width, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxTop"), top, 1e-3);
+  EXPECT_TRUE(doc->IsModified());
+  // the same map point is still at the centre, one inch to the right
+  const RECT moved = inset.FrameBounds();
+  const GPOINT at = inset.contentTransform.Apply(shown);
+  EXPECT_NEAR(at.x, (moved.left + moved.right) / 2.0, 1.0);
+  EXPECT_NEAR(at.y, (moved.top + moved.bottom) / 2.0, 1.0);
+  EXPECT_NEAR((moved.left - before.left) / static_cast<double>(g_logPerInch), 1.0, 1e-3);
+
+  put("InsetBoxTop", top - 0.5);
+  EXPECT_NEAR(measure("InsetBoxTop"), top - 0.5, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxHeight"), height, 1e-3);
+  put("InsetBoxWidth", width / 2);
+  EXPECT_NEAR(measure("InsetBoxWidth"), width / 2, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxLeft"), left + 1, 1e-3);
+  put("InsetBoxHeight", 2 * height);
+  EXPECT_NEAR(measure("InsetBoxHeight"), 2 * height, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxTop"), top - 0.5, 1e-3);
+  // a box of no width changes nothing
+  const RECT kept = inset.FrameBounds();
+  put("InsetBoxWidth", 0);
+  EXPECT_TRUE(EqualRect(&kept, &inset.FrameBounds()));
 }
 
 } // namespace
