@@ -108,9 +108,6 @@ void InstallShapeKindObjects() { SetShapeKindFactory(&MakeKindObject); }
 
 namespace automation {
 
-namespace {
-
-// The array of a VARIANT argument (by value or by reference); null for none.
 SAFEARRAY* ArrayArgument(const VARIANT& given)
 {
   const VARIANT& v = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
@@ -119,6 +116,9 @@ SAFEARRAY* ArrayArgument(const VARIANT& given)
   return (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
 }
 
+namespace {
+
+// The array of a VARIANT argument (by value or by reference); null for none.
 // What every drawn kind shares: the change notification and the members
 // over the object's attribute records and measures.
 class CAutoDrawnKind : public CAutoKindShape {
@@ -377,6 +377,7 @@ public:
       t.Bind<&CAutoArea::get_Vertices>("Vertices", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_PolyCounts>("PolyCounts", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::SetVertices>("SetVertices", INVOKE_FUNC);
+      t.Bind<&CAutoArea::SetVertices2>("SetVertices2", INVOKE_FUNC);
       t.Bind<&CAutoArea::get_Length>("Length", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_Area>("Area", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_NumPolys>("NumPolys", INVOKE_PROPERTYGET);
@@ -434,6 +435,10 @@ public:
     }
     Area()->SetVertices(points, n, rings, WORD(counts.size()));
     return Changed(1);
+  }
+  HRESULT SetVertices2(SAFEARRAY** vertices, SAFEARRAY** polyCounts, LONG unit)
+  {
+    return SetVertices(ArrayVariant(vertices), ArrayVariant(polyCounts), unit);
   }
 
 private:

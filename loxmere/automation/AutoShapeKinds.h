@@ -30,6 +30,17 @@ protected:
   CDispatchBase* m_base;
 };
 
+// The array a VARIANT argument holds, by value or by reference (null when
+// it holds none); ArrayVariant is the by-reference form as such an argument.
+SAFEARRAY* ArrayArgument(const VARIANT& given);
+inline VARIANT ArrayVariant(SAFEARRAY** array)
+{
+  VARIANT v;
+  v.vt = VT_BYREF | VT_ARRAY;
+  v.pparray = array;
+  return v;
+}
+
 // What the display object keeps of its kind object.
 IShapeWrapper* KindWrapperOf(CAutoKindShape* object);
 

@@ -952,6 +952,23 @@ TEST_F(ShapeKindObjects, SetVerticesMakesRingsFromTheirCounts)
   EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({}), VariantI4(1)}),
             "Missing counts");
   EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{5}));
+  // the by-reference form takes the caller's own arrays and leaves them as they were
+  VARIANT vertices = Doubles(two), counts = Longs({4, 4});
+  VARIANT vertexRef, countRef;
+  vertexRef.vt = VT_BYREF | VT_ARRAY | VT_R8;
+  vertexRef.pparray = &vertices.parray;
+  countRef.vt = VT_BYREF | VT_ARRAY | VT_I4;
+  countRef.pparray = &counts.parray;
+  ASSERT_EQ(DispatchCall(polygon.get(), "SetVertices2", DISPATCH_METHOD, {vertexRef, countRef, VariantI4(1)}, nullptr),
+            S_OK);
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 2);
+  EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(LongsOf(counts), (std::vector<int32_t>{4, 4}));
+  VARIANT empty = Longs({});
+  countRef.pparray = &empty.parray;
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices2", DISPATCH_METHOD, {vertexRef, countRef, VariantI4(1)}),
+            "Missing counts");
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 2);
 }
 
 TEST_F(ShapeKindObjects, AnEmptyTextIsRefusedAndTheOldTextKept)
@@ -1708,6 +1725,14 @@ TEST_F(ShapeKindObjects, TransparentColoursAreReplacedAndAnEmptyListRefused)
   EXPECT_EQ(bitmap->m_pTransparentColors[0], 0xFFFFFFu);
   EXPECT_EQ(Failure(shape.get(), "SelectTransparentColors", DISPATCH_METHOD, {Longs({})}), "Missing counts");
   EXPECT_EQ(bitmap->m_nTransparentColors, 2);
+  // the by-reference form
+  VARIANT one = Longs({0x00FF00});
+  VARIANT oneRef;
+  oneRef.vt = VT_BYREF | VT_VARIANT;
+  oneRef.pvarVal = &one;
+  ASSERT_EQ(DispatchCall(shape.get(), "SelectTransparentColors2", DISPATCH_METHOD, {oneRef}, nullptr), S_OK);
+  ASSERT_EQ(bitmap->m_nTransparentColors, 1);
+  EXPECT_EQ(bitmap->m_pTransparentColors[0], 0x00FF00u);
   // only the bitmap selected: nothing to crop with
   VARIANT r;
   EXPECT_EQ(DispatchCall(shape.get(), "CropImage", DISPATCH_METHOD, {Bool(0)}, &r), S_FALSE);
