@@ -140,6 +140,10 @@ public:
       t.Bind<&CAutoPlotDocument::QueryMapData>("QueryMapData", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateTextLookupTable>("CreateTextLookupTable", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::GeocodeAddress>("GeocodeAddress", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateStreetMap>("CreateStreetMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateStreetMap2>("CreateStreetMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::AddToAddressAbbreviationList>("AddToAddressAbbreviationList", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::DeleteFromAddressAbbreviationList>("DeleteFromAddressAbbreviationList", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_AllLayersLeft>("AllLayersLeft", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_AllLayersTop>("AllLayersTop", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_AllLayersWidth>("AllLayersWidth", INVOKE_PROPERTYGET);
@@ -845,6 +849,73 @@ public:
     const bool done = runner(layer, run);
     MarkModified(m_plot);
     return done ? S_OK : S_FALSE;
+  }
+
+  // A street map from a county street file; the identifier fields' choices
+  // are the numbers given less one, anything outside the choices none. A
+  // subset that names nothing, and a build that failed, answer S_FALSE.
+  HRESULT CreateStreetMap(const BSTR& file, VARIANT_BOOL append, LONG pid, LONG sid, LONG attrib1, LONG attrib2,
+                          LONG hyperlink, VARIANT_BOOL subset, SAFEARRAY* names, VARIANT_BOOL byTown)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    Active();
+    StreetMapRun run;
+    run.file = file;
+    run.append = append == VARIANT_TRUE;
+    const LONG given[5] = {pid, sid, attrib1, attrib2, hyperlink};
+    for (int i = 0; i < 5; ++i)
+      run.choices[i] = given[i] >= 1 && given[i] <= 7 ? static_cast<int>(given[i] - 1) : 6;
+    run.subset = subset == VARIANT_TRUE;
+    run.byTown = byTown == VARIANT_TRUE;
+    if (run.subset) {
+      if (!names || SafeArrayTotalCount(names) == 0)
+        return S_FALSE;
+      SafeArrayToStrings(names, &run.names);
+    }
+    const GeocodingHooks& hooks = GetGeocodingHooks();
+    if (!hooks.buildStreetMap)
+      return E_NOTIMPL;
+    const bool built = hooks.buildStreetMap(run);
+    m_plot->InvalidateViews(nullptr);
+    if (built)
+      MarkModified(m_plot);
+    return built ? S_OK : S_FALSE;
+  }
+  HRESULT CreateStreetMap2(const BSTR& file, VARIANT_BOOL append, LONG pid, LONG sid, LONG attrib1, LONG attrib2,
+                           LONG hyperlink, VARIANT_BOOL subset, SAFEARRAY** names, VARIANT_BOOL byTown)
+  {
+    return CreateStreetMap(file, append, pid, sid, attrib1, attrib2, hyperlink, subset, names ? *names : nullptr,
+                           byTown);
+  }
+  // The address abbreviation lists of "STREET.ABB", edited and written back.
+  HRESULT EditAbbreviations(bool add, VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                            VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                            const BSTR& truncationText)
+  {
+    AbbreviationEdit edit;
+    edit.pair = pair == VARIANT_TRUE;
+    edit.original = original;
+    edit.substitution = substitution;
+    edit.removal = removal == VARIANT_TRUE;
+    edit.removalText = removalText;
+    edit.truncation = truncation == VARIANT_TRUE;
+    edit.truncationText = truncationText;
+    const GeocodingHooks& hooks = GetGeocodingHooks();
+    if (!hooks.editAbbreviations)
+      return E_NOTIMPL;
+    return hooks.editAbbreviations(add, edit) ? S_OK : S_FALSE;
+  }
+  HRESULT AddToAddressAbbreviationList(VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                                       VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                                       const BSTR& truncationText)
+  {
+    return EditAbbreviations(true, pair, original, substitution, removal, removalText, truncation, truncationText);
+  }
+  HRESULT DeleteFromAddressAbbreviationList(VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                                            VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                                            const BSTR& truncationText)
+  {
+    return EditAbbreviations(false, pair, original, substitution, removal, removalText, truncation, truncationText);
   }
 
   // ---- all layers together ----
@@ -1759,5 +1830,11 @@ GeocodeRunner SetGeocodeRunner(GeocodeRunner runner)
 }
 
 GeocodeRunner GetGeocodeRunner() { return g_geocodeRunner; }
+
+GeocodingHooks& GetGeocodingHooks()
+{
+  static GeocodingHooks hooks;
+  return hooks;
+}
 
 } // namespace automation
