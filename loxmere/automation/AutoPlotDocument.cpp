@@ -97,6 +97,7 @@ public:
     t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::NewWindow>("NewWindow", INVOKE_FUNC);
   }
   static const DispatchTable& WksTable()
   {
@@ -119,6 +120,7 @@ public:
       t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::NewWindow>("NewWindow", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
@@ -302,6 +304,23 @@ public:
           return S_OK;
         }
       }
+    return S_FALSE;
+  }
+  // This program shows a document in one window: its frame is activated
+  // and no further window results, so the answer is S_FALSE without one.
+  HRESULT NewWindow(IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    bool viewed = false;
+    for (CView* v : AllViews())
+      viewed = viewed || v->GetDocument() == m_doc;
+    if (!viewed) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    Activate();
     return S_FALSE;
   }
   HRESULT get_Layers(IDispatch** out)

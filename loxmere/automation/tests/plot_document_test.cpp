@@ -173,13 +173,20 @@ TEST_F(PlotDocumentMembers, MapLimitsFromARectangleOrTheData)
             "No suitable boundaries on the current layer can be used to create the specified map");
 }
 
-TEST_F(PlotDocumentMembers, AMemberNotCarriedOutSaysSo)
+TEST_F(PlotDocumentMembers, NewWindowActivatesTheDocumentsOneWindowAndMakesNoOther)
 {
-  EXCEPINFO ei;
+  const size_t views = GetAutomationHost().views().size();
   VARIANT r;
-  // a document has one window in this program
-  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
-  EXPECT_EQ(ei.bstrDescription, "The member NewWindow is not available");
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), S_FALSE) << ei.bstrDescription;
+  EXPECT_TRUE(r.vt == VT_EMPTY || (r.vt == VT_DISPATCH && !r.pdispVal));
+  EXPECT_EQ(GetAutomationHost().views().size(), views);
+  // a document without a window is the program's own fault
+  doc->RemoveView(&v1);
+  doc->RemoveView(&v2);
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  doc->AddView(&v1);
+  doc->AddView(&v2);
 }
 
 TEST_F(PlotDocumentMembers, InsetsByNameAndTheActiveOne)
