@@ -247,6 +247,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(windows);
   ASSERT_EQ(DispatchGet(windows.get(), "_NewEnum", &r), S_OK);
   ComPtr<IUnknown> winEnum(r.punkVal);
+  // a member of the type library not carried out
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(doc.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member CopyAllLayers is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(r.boolVal, VARIANT_TRUE);
   EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
@@ -275,11 +280,8 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
   EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
   EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
-  // a member of the type library not carried out: a document has one window here
-  EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member NewWindow is not available");
-  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+  // a document has one window here: no other is made
+  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_FALSE);
   ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
   sheet.Reset();
