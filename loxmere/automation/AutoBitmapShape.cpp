@@ -44,8 +44,8 @@ public:
   void OnChildChanged(const void*, DWORD, int, BYTE) override
   {
     if (CPlotDoc* doc = Document()) {
-      doc->InvalidateViews(&m_object->m_bounds);
-      MarkModified(doc);
+      CurrentDocScope scope(doc, nullptr);
+      Edited(doc);
     }
   }
 

@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectProperties.h"
 
 namespace automation {
 
@@ -98,6 +99,13 @@ CPlotDoc* CAutoKindShape::NeedDocument() const
   return doc;
 }
 
+void CAutoKindShape::Edited(CPlotDoc* doc) const
+{
+  doc->InvalidateViews(&m_object->m_bounds);
+  MarkModified(doc);
+  RefreshPanesAfterAttributes(doc);
+}
+
 IShapeWrapper* KindWrapperOf(CAutoKindShape* object) { return new KindWrapper(object); }
 
 void InstallShapeKindObjects() { SetShapeKindFactory(&MakeKindObject); }
@@ -139,8 +147,7 @@ public:
         text->RecalcExtent();
       m_object->UpdateBounds(false, false, false, false, false, true);
     }
-    doc->InvalidateViews(&m_object->m_bounds);
-    MarkModified(doc);
+    Edited(doc);
   }
 
   HRESULT get_Line(IDispatch** out)

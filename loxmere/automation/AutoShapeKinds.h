@@ -25,6 +25,10 @@ protected:
   CPlotDoc* Document() const;
   // The same, the internal error when there is none.
   CPlotDoc* NeedDocument() const;
+  // After a change of the object (the document current): its bounds
+  // redrawn, the document modified, the Object Manager and the property
+  // inspector shown the change as the attribute commands show theirs.
+  void Edited(CPlotDoc* doc) const;
 
   DisplayObject* m_object;
   CDispatchBase* m_base;

@@ -28,6 +28,7 @@
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
 #include "VoDivUze3/Report.h"
+#include "shell/FrameServices.h"
 
 namespace {
 
@@ -883,6 +884,41 @@ TEST_F(ShapeKindObjects, ARadiusRoundsASquareForGood)
   ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(-0.25)), S_OK);
   EXPECT_NEAR(ReadDouble(square.get(), "Radius"), 0.25, 1e-9);
   EXPECT_TRUE(Object(square.get(), "Fill", DISPATCH_PROPERTYGET, {}));
+}
+
+// The main frame's panes as a test sees them: how often they were told the
+// selection's objects changed.
+class CountingFrame final : public CFrameServices {
+public:
+  void ShowPaneContents(bool) override {}
+  void UpdatePanesForDocument(CDocument*) override {}
+  void ClearMapPanes() override {}
+  void RefreshPanes(bool, int) override {}
+  void UpdatePanesForSelection() override { ++selectionUpdates; }
+  void ShowMapContextMenu(CWnd*, POINT) override {}
+  int selectionUpdates = 0;
+};
+
+TEST_F(ShapeKindObjects, AScriptsChangeIsShownInTheManagerPanesAndTheInspector)
+{
+  CountingFrame frame;
+  CFrameServices* old = SetFrameServices(&frame);
+  ComPtr<IDispatch> square =
+      Object(shapes.get(), "AddRectangle", DISPATCH_METHOD, {VariantR8(1), VariantR8(2), VariantR8(2), VariantR8(1)});
+  ASSERT_TRUE(square);
+  const int before = frame.selectionUpdates;
+  // a put of the kind, and one of a format object it handed out
+  ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(0.25)), S_OK);
+  EXPECT_EQ(frame.selectionUpdates, before + 1);
+  ComPtr<IDispatch> line = Object(square.get(), "Line", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(line);
+  ASSERT_EQ(DispatchPut(line.get(), "Color", VariantI4(255)), S_OK);
+  EXPECT_EQ(frame.selectionUpdates, before + 2);
+  // reading changes nothing
+  ReadDouble(square.get(), "Radius");
+  EXPECT_EQ(frame.selectionUpdates, before + 2);
+  line.Reset();
+  SetFrameServices(old);
 }
 
 TEST_F(ShapeKindObjects, CurveVerticesNeedTwoPairsOfDoubles)
