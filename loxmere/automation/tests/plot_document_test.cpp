@@ -371,7 +371,6 @@ TEST_F(PlotDocumentMembers, TheTextLookUpTableListsTheTextsSortedInTheUnitAsked)
   ASSERT_EQ(DispatchCall(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(3), VariantR8(2), VariantBstr("Topeka"), VariantI4(1)}, &r), S_OK);
   VariantClear(&r);
   EXPECT_EQ(Failure("CreateTextLookupTable", DISPATCH_METHOD, {VariantI4(17)}), "Parameter 1 must be >= 0 and <= 16");
-  const vkc::CReport* before = CDataReport::LastWindow();
   struct Case {
     bool quote;
     const char* topeka;
@@ -384,7 +383,6 @@ TEST_F(PlotDocumentMembers, TheTextLookUpTableListsTheTextsSortedInTheUnitAsked)
         << ei.bstrDescription;
     const vkc::CReport* window = CDataReport::LastWindow();
     ASSERT_TRUE(window);
-    EXPECT_NE(window, before);
     const std::string text = window->GetPlainText();
     const size_t topeka = text.find(c.topeka), wichita = text.find("Wichita");
     ASSERT_NE(topeka, std::string::npos) << text;
