@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/BufferZone.h"
 #include "automation/AutoGuard.h"
 #include "exchange/MapClipboard.h"
 #include "objects/DL_Text.h"
@@ -580,6 +581,38 @@ TEST_F(ShapeObjects, TheFirstBitmapIsTheBlendedBoundaryBitmap)
   EXPECT_NE(Failure(shapes.get(), "CreateBlendedBoundaryBitmap", DISPATCH_METHOD,
                     {VariantI4(1), VariantBstr("/nonexistent/texture.png")}).find("/nonexistent/texture.png"),
             std::string::npos);
+}
+
+TEST_F(ShapeObjects, BufferZonesGoRoundTheSelectedObjectsOfTheKindsChosen)
+{
+  InstallBufferBuilders(); // as the program does at start
+  ComPtr<IDispatch> square = Call("AddPolygon", {Bool(false), Doubles({1, 1, 2, 1, 2, 2, 1, 2}), VariantI4(1)});
+  ASSERT_TRUE(square);
+  ComPtr<IDispatch> point = Call("AddPoint", {VariantR8(4), VariantR8(4), VariantI4(1)});
+  ASSERT_TRUE(point);
+  Call("SelectAll", {});
+  const RECT source = List()->GetObjectAt(List()->GetHeadPosition())->m_bounds;
+  const size_t before = Regions(List()).size();
+  // around areas only: the point is no source (a plain page: the width is
+  // in page units)
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AutoBufferZone", DISPATCH_METHOD,
+                         {VariantR8(200), Bool(true), Bool(false), Bool(false)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  std::vector<DisplayObject*> zones = Regions(List());
+  ASSERT_EQ(zones.size(), before + 1);
+  const RECT& zone = zones.back()->m_bounds;
+  EXPECT_EQ(zones.back()->m_kind, DOK_AREA);
+  EXPECT_NEAR(zone.left, source.left - 200, 5);
+  EXPECT_NEAR(zone.right, source.right + 200, 5);
+  EXPECT_TRUE(doc->IsModified());
+  // a width of 0 makes nothing
+  ASSERT_EQ(DispatchCall(shapes.get(), "AutoBufferZone", DISPATCH_METHOD,
+                         {VariantR8(0), Bool(true), Bool(true), Bool(true)}, &r, &ei),
+            S_FALSE);
+  EXPECT_EQ(Regions(List()).size(), before + 1);
 }
 
 } // namespace
