@@ -774,19 +774,30 @@ public:
       p = SplineThrough(p, true);
       n = static_cast<int>(p.size());
     }
-    const double area = PolygonSignedArea(p.data(), n);
+    OrientRing(p);
+    return HandOutNew(doc, MakeRing(doc, p, 0), out);
+  }
+  // The ring counter-clockwise on the page; 5116 when it encloses nothing.
+  static void OrientRing(std::vector<GPOINT>& p)
+  {
+    const double area = PolygonSignedArea(p.data(), static_cast<int>(p.size()));
     if (area == 0) {
       SET_ERRLOC();
       ThrowError(5116);
     }
     if (area < 0)
       std::reverse(p.begin(), p.end());
+  }
+  // A one-ring area in the default line and fill; command 1127 makes a
+  // region outline.
+  DL_Area* MakeRing(CPlotDoc* doc, std::vector<GPOINT>& p, int command)
+  {
+    const int n = static_cast<int>(p.size());
     LINEBUNDLE line;
     FILLBUNDLE fill;
     doc->GetDefaultLine(&line);
     doc->GetDefaultFill(&fill);
-    DL_Area* a = CreateAreaObject(m_list, 0, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
-    return HandOutNew(doc, a, out);
+    return CreateAreaObject(m_list, command, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
   }
   HRESULT AddPolygon2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
   {
@@ -1014,24 +1025,13 @@ public:
       SET_ERRLOC();
       ThrowError(5193);
     }
-    const int n = static_cast<int>(p.size());
-    if (!CoordUnitsToPagePoints(doc, unit, p.data(), n))
+    if (!CoordUnitsToPagePoints(doc, unit, p.data(), static_cast<int>(p.size())))
       return S_FALSE;
-    const double area = PolygonSignedArea(p.data(), n);
-    if (area == 0) {
-      SET_ERRLOC();
-      ThrowError(5116);
-    }
-    if (area < 0)
-      std::reverse(p.begin(), p.end());
-    LINEBUNDLE line;
-    FILLBUNDLE fill;
-    doc->GetDefaultLine(&line);
-    doc->GetDefaultFill(&fill);
+    OrientRing(p);
     CUndoScope undo(7312);
     if (!doc->m_addRegions)
       RemoveRegionObjects();
-    DL_Area* a = CreateAreaObject(m_list, 1127, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
+    DL_Area* a = MakeRing(doc, p, 1127);
     undo.End(a != nullptr);
     return HandOutNew(doc, a, out);
   }

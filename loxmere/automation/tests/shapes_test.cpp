@@ -463,6 +463,9 @@ TEST_F(ShapeObjects, ARegionReplacesTheLastUnlessRegionsAreAdded)
   EXPECT_EQ(line.color, RGB(255, 0, 0));
   EXPECT_EQ(line.style, 2);
   EXPECT_EQ(fill.pattern, vkc::FP_NONE);
+  // a refused outline removes none of the earlier ones
+  EXPECT_NE(Failure(shapes.get(), "DefineRegionArea", DISPATCH_METHOD, {Doubles({0, 0, 1, 1, 2, 2}), VariantI4(1)}), "");
+  EXPECT_EQ(Regions(List()).size(), 1u);
 
   ComPtr<IDispatch> document = FirstDocument();
   VARIANT r;
