@@ -1047,10 +1047,9 @@ public:
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
     CUndoScope undo(7312);
-    if (!doc->m_addRegions)
-      RemoveRegionObjects();
+    const bool removed = !doc->m_addRegions && RemoveRegionObjects();
     DisplayObject* region = ::DefineRegionByPID(doc, pid.c_str(), deleteUsed == VARIANT_TRUE);
-    undo.End(true);
+    undo.End(removed || region);
     return HandOutNew(doc, region, out);
   }
   HRESULT get_MultipleRegion(VARIANT_BOOL* out)
