@@ -213,6 +213,7 @@ public:
       t.Bind<&CAutoPlotDocument::CopyDocProjection>("CopyDocProjection", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::ConvertProjection>("ConvertProjection", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Calibrate>("Calibrate", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::ProjectDataFile>("ProjectDataFile", INVOKE_FUNC);
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -1804,6 +1805,11 @@ public:
   HRESULT ConvertProjection(IDispatch* projection, VARIANT_BOOL applyDatum)
   {
     return ConvertProjectionOf(m_plot, projection, applyDatum);
+  }
+  HRESULT ProjectDataFile(const BSTR& input, LONG xColumn, LONG yColumn, const BSTR& output, IDispatch* from,
+                          IDispatch* to, VARIANT_BOOL applyDatum)
+  {
+    return ProjectDataFileOf(m_plot, input, xColumn, yColumn, output, from, to, applyDatum);
   }
   HRESULT Calibrate(IDispatch* projection, VARIANT_BOOL defaultProjection, double ctrlLeft, double ctrlTop,
                     double ctrlRight, double ctrlBottom, double wLeft, double wTop, double wRight, double wBottom)

@@ -1203,6 +1203,102 @@ TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
   EXPECT_EQ(WaitExit(pid), 0);
 }
 
+// The Reproject Data File command's conversion without its dialog: the X and
+// Y columns of a data file from longitude and latitude to UTM zone 14, as
+// cs2cs puts them.
+TEST_F(ServerProcess, ADataFilesCoordinatesAreProjectedIntoTheOutputFile)
+{
+  if (std::system("command -v cs2cs >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the cs2cs tool is not installed";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  auto projection = [&](LONG type) {
+    VARIANT made;
+    EXPECT_EQ(DispatchCall(doc.get(), "CreateProjectionObject", DISPATCH_METHOD, {}, &made), S_OK);
+    ComPtr<IDispatch> p(made.pdispVal);
+    EXPECT_EQ(DispatchPut(p.get(), "ProjectionType", VariantI4(type)), S_OK);
+    return p;
+  };
+  ComPtr<IDispatch> lonLat = projection(0), utm = projection(4);
+  ASSERT_EQ(DispatchPut(utm.get(), "UTMZone", VariantI4(14)), S_OK);
+  const std::string input = g_env.root + "/towns.csv", output = g_env.root + "/towns_utm.csv";
+  const double points[][2] = {{-97.3375, 37.6922}, {-98.4936, 29.4241}, {-99.1, 40.2}};
+  {
+    std::ofstream f(input);
+    f << "Name,Lon,Lat\n";
+    for (const auto& p : points)
+      f << "P," << p[0] << "," << p[1] << "\n";
+  }
+  const VARIANT in = VariantBstr(input), out = VariantBstr(output);
+  // columns outside the used ones, and an unknown projection
+  EXPECT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(4), out, VariantDispatch(lonLat.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 3 must be >= 1 and <= 3");
+  ComPtr<IDispatch> unknown = projection(-1);
+  EXPECT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(unknown.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Cannot project unknown coordinates");
+  EXPECT_FALSE(std::filesystem::exists(output));
+  // equal projections write nothing
+  ASSERT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(utm.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_FALSE(std::filesystem::exists(output));
+  ASSERT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(lonLat.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  std::ifstream written(output);
+  ASSERT_TRUE(written) << output;
+  std::string line;
+  std::getline(written, line); // the header
+  for (const auto& p : points) {
+    ASSERT_TRUE(std::getline(written, line));
+    double x = 0, y = 0;
+    const size_t first = line.find(','), second = line.find(',', first + 1);
+    ASSERT_NE(second, std::string::npos) << line;
+    x = std::strtod(line.c_str() + first + 1, nullptr);
+    y = std::strtod(line.c_str() + second + 1, nullptr);
+    char command[256];
+    std::snprintf(command, sizeof command,
+                  "echo %.6f %.6f | cs2cs -f %%.3f +proj=longlat +datum=WGS84 +to +proj=utm +zone=14 +datum=WGS84",
+                  p[0], p[1]);
+    FILE* tool = popen(command, "r");
+    ASSERT_TRUE(tool);
+    double ex = 0, ey = 0;
+    ASSERT_EQ(std::fscanf(tool, "%lf %lf", &ex, &ey), 2);
+    pclose(tool);
+    EXPECT_NEAR(x, ex, 1.0) << line;
+    EXPECT_NEAR(y, ey, 1.0) << line;
+  }
+  // projection objects are the client's to delete
+  for (IDispatch* p : {lonLat.get(), utm.get(), unknown.get()})
+    EXPECT_EQ(DispatchCall(p, "Delete", DISPATCH_METHOD, {}, &r), S_OK);
+  lonLat.Reset();
+  utm.Reset();
+  unknown.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
 // A visible program: the document's window in the picture of the main
 // frame, the active window and document, the window's place and state, the
 // rulers, the arrangement, closing by the window.
