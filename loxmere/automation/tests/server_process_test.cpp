@@ -1287,9 +1287,9 @@ TEST_F(ServerProcess, ADataFilesCoordinatesAreProjectedIntoTheOutputFile)
     EXPECT_NEAR(x, ex, 1.0) << line;
     EXPECT_NEAR(y, ey, 1.0) << line;
   }
-  // projection objects are the client's to delete
-  for (IDispatch* p : {lonLat.get(), utm.get(), unknown.get()})
-    EXPECT_EQ(DispatchCall(p, "Delete", DISPATCH_METHOD, {}, &r), S_OK);
+  // a projection object deleted by the client, and two left for the
+  // Application's release to delete: the hidden server still ends
+  EXPECT_EQ(DispatchCall(lonLat.get(), "Delete", DISPATCH_METHOD, {}, &r), S_OK);
   lonLat.Reset();
   utm.Reset();
   unknown.Reset();
