@@ -724,6 +724,16 @@ public:
       out.push_back({p.first, p.second});
     return out;
   }
+  // The closed ring of the pairs; 5193 for three points or fewer.
+  static std::vector<GPOINT> RingPoints(SAFEARRAY* array)
+  {
+    std::vector<GPOINT> p = Points(array, true);
+    if (p.size() <= 3) {
+      SET_ERRLOC();
+      ThrowError(5193);
+    }
+    return p;
+  }
   // A densified spline under tension through the points (ten points for
   // each one given): an ordinary curve or ring, not a spline object.
   static std::vector<GPOINT> SplineThrough(const std::vector<GPOINT>& points, bool closed)
@@ -763,11 +773,7 @@ public:
       return E_POINTER;
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
-    std::vector<GPOINT> p = Points(vertices, true);
-    if (p.size() <= 3) {
-      SET_ERRLOC();
-      ThrowError(5193);
-    }
+    std::vector<GPOINT> p = RingPoints(vertices);
     int n = static_cast<int>(p.size());
     ToPage(doc, unit, p.data(), n);
     if (spline == VARIANT_TRUE) {
@@ -1020,11 +1026,7 @@ public:
     *out = nullptr;
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
-    std::vector<GPOINT> p = Points(vertices, true);
-    if (p.size() <= 3) {
-      SET_ERRLOC();
-      ThrowError(5193);
-    }
+    std::vector<GPOINT> p = RingPoints(vertices);
     if (!CoordUnitsToPagePoints(doc, unit, p.data(), static_cast<int>(p.size())))
       return S_FALSE;
     OrientRing(p);
