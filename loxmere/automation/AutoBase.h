@@ -200,6 +200,35 @@ using GeocodeRunner = bool (*)(PlotLayer* layer, const GeocodeRun& run);
 GeocodeRunner SetGeocodeRunner(GeocodeRunner runner);
 GeocodeRunner GetGeocodeRunner();
 
+// A street map from a county street file on the current document's active
+// layer: the five identifier fields' choices (0 name ... 5 even ZIP code, 6
+// none) and, with subset, only the streets of the ZIP codes (or with byTown
+// the towns) named.
+struct StreetMapRun {
+  std::string file;
+  bool append = false;
+  int choices[5] = {0, 1, 2, 3, 4};
+  bool subset = false;
+  std::vector<std::string> names;
+  bool byTown = false;
+};
+// Items added to or deleted from the address abbreviation lists.
+struct AbbreviationEdit {
+  bool pair = true;
+  std::string original, substitution;
+  bool removal = false;
+  std::string removalText;
+  bool truncation = false;
+  std::string truncationText;
+};
+// What the geocoding layer above offers scripts: false when nothing was
+// built or the lists were not written (after the failure's message).
+struct GeocodingHooks {
+  bool (*buildStreetMap)(const StreetMapRun& run) = nullptr;
+  bool (*editAbbreviations)(bool add, const AbbreviationEdit& edit) = nullptr;
+};
+GeocodingHooks& GetGeocodingHooks();
+
 // ---- format objects --------------------------------------------------------------------
 // What a format object tells the object that handed it out: the record whose
 // fields (mask) changed; rebuild 1 when the change may alter what the owner

@@ -19,14 +19,6 @@ namespace automation {
 
 namespace {
 
-SAFEARRAY* ArrayOf(const VARIANT& given)
-{
-  const VARIANT& v = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
-  if (!(v.vt & VT_ARRAY))
-    return nullptr;
-  return (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
-}
-
 class CAutoBitmap final : public CAutoKindShape {
 public:
   static const DispatchTable& Table()
@@ -41,6 +33,7 @@ public:
       t.Bind<&CAutoBitmap::AdjustSaturation>("AdjustSaturation", INVOKE_FUNC);
       t.Bind<&CAutoBitmap::ConvertImageTo8BitColorDepth>("ConvertImageTo8BitColorDepth", INVOKE_FUNC);
       t.Bind<&CAutoBitmap::SelectTransparentColors>("SelectTransparentColors", INVOKE_FUNC);
+      t.Bind<&CAutoBitmap::SelectTransparentColors2>("SelectTransparentColors2", INVOKE_FUNC);
       t.Bind<&CAutoBitmap::get_BitsPerPixel>("BitsPerPixel", INVOKE_PROPERTYGET);
       t.Bind<&CAutoBitmap::get_WidthInPixel>("WidthInPixel", INVOKE_PROPERTYGET);
       t.Bind<&CAutoBitmap::get_HeightInPixel>("HeightInPixel", INVOKE_PROPERTYGET);
@@ -51,8 +44,8 @@ public:
   void OnChildChanged(const void*, DWORD, int, BYTE) override
   {
     if (CPlotDoc* doc = Document()) {
-      doc->InvalidateViews(&m_object->m_bounds);
-      MarkModified(doc);
+      CurrentDocScope scope(doc, nullptr);
+      Edited(doc);
     }
   }
 
@@ -110,6 +103,10 @@ public:
       return eight ? 1 : image.ConvertColorDepth(8, nullptr, 236, 1);
     });
   }
+  HRESULT SelectTransparentColors2(VARIANT* colors)
+  {
+    return SelectTransparentColors(colors ? *colors : VARIANT{});
+  }
   HRESULT SelectTransparentColors(const VARIANT& colors)
   {
     CPlotDoc* doc = Document();
@@ -117,7 +114,7 @@ public:
     if (!doc || !bitmap)
       return S_FALSE;
     CurrentDocScope scope(doc, nullptr);
-    SAFEARRAY* array = ArrayOf(colors);
+    SAFEARRAY* array = ArrayArgument(colors);
     std::vector<int32_t> read;
     if (array) {
       SafeArrayToLongs(array, &read);

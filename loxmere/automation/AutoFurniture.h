@@ -49,6 +49,13 @@ HRESULT CopyDocProjectionOf(CPlotDoc* doc, IDispatch** out);
 HRESULT ConvertProjectionOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL applyDatum);
 HRESULT CalibrateOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL defaultProjection, const GRECT& control,
                     const GRECT& world);
+// A data file's X and Y columns (1-based) converted from one object's
+// projection to the other's and written to outputPath, as the Reproject
+// Data File command converts them: 5016 when the file is not read, 5094 for
+// an unknown projection, 5057 for fewer than two used columns; equal
+// projections write nothing.
+HRESULT ProjectDataFileOf(CPlotDoc* doc, const std::string& inputPath, LONG xColumn, LONG yColumn,
+                          const std::string& outputPath, IDispatch* input, IDispatch* output, VARIANT_BOOL applyDatum);
 
 // The graticule and collar objects of a map document, made on the first
 // request and kept until the document goes.

@@ -14,6 +14,7 @@
 #include "furniture/LegendBuild.h"
 #include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectProperties.h"
 
 namespace automation {
 
@@ -72,10 +73,13 @@ public:
     RECT dirty = m_object->m_bounds;
     if (!ApplyLayerLegendSettings(layer, m_list, false, false))
       return;
-    if (m_object)
-      RectUnion(&dirty, &m_object->m_bounds);
     doc->InvalidateViews(&dirty);
-    MarkModified(doc);
+    if (m_object)
+      Edited(doc);
+    else {
+      MarkModified(doc);
+      RefreshPanesAfterAttributes(doc);
+    }
   }
 
   HRESULT get_FrameLine(IDispatch** out)

@@ -13,6 +13,7 @@
 #include "afx/Frame.h"
 #include "afx/Wnd.h"
 #include "automation/AutoBase.h"
+#include "automation/AutoFurniture.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoWorksheet.h"
 #include "base/DataFiles.h"
@@ -1141,6 +1142,8 @@ protected:
     }
     m_documents.Reset();
     m_windows.Reset();
+    // the projection objects handed out and not deleted go with it
+    automation::DeleteAllProjectionObjects();
     delete this;
   }
 

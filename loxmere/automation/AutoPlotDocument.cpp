@@ -16,6 +16,9 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "document/InsetList.h"
+#include "document/LayerUndo.h"
+#include "base/Transform.h"
+#include "base/Undo.h"
 #include "analysis/DataReport.h"
 #include "analysis/DisperseDlg.h"
 #include "analysis/linked/LinkedData.h"
@@ -25,7 +28,11 @@
 #include "analysis/linked/DistFromSelObjDlg.h"
 #include "attributes/Attributes.h"
 #include "document/LayerList.h"
+#include "calibration/TextLookupTable.h"
 #include "link/ExpressionQuery.h"
+#include "link/MapVariables.h"
+#include "linkcommands/QueryMapData.h"
+#include "maps/MapTypeProtocol.h"
 #include "link/WorksheetLinks.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
@@ -90,6 +97,7 @@ public:
     t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
     t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
+    t.Bind<&CAutoPlotDocument::NewWindow>("NewWindow", INVOKE_FUNC);
   }
   static const DispatchTable& WksTable()
   {
@@ -112,6 +120,7 @@ public:
       t.Bind<&CAutoPlotDocument::SaveAs>("SaveAs", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Close>("Close", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Activate>("Activate", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::NewWindow>("NewWindow", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_Layers>("Layers", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_PageSetup>("PageSetup", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_ActiveLayer>("ActiveLayer", INVOKE_PROPERTYGET);
@@ -130,7 +139,13 @@ public:
       t.Bind<&CAutoPlotDocument::CreateBaseMap>("CreateBaseMap", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Query>("Query", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::QueryWithinRange>("QueryWithinRange", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::QueryMapData>("QueryMapData", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateTextLookupTable>("CreateTextLookupTable", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::GeocodeAddress>("GeocodeAddress", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateStreetMap>("CreateStreetMap", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CreateStreetMap2>("CreateStreetMap2", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::AddToAddressAbbreviationList>("AddToAddressAbbreviationList", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::DeleteFromAddressAbbreviationList>("DeleteFromAddressAbbreviationList", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_AllLayersLeft>("AllLayersLeft", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_AllLayersTop>("AllLayersTop", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_AllLayersWidth>("AllLayersWidth", INVOKE_PROPERTYGET);
@@ -173,6 +188,10 @@ public:
       t.Bind<&CAutoPlotDocument::get_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxLeft>("InsetBoxLeft", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoPlotDocument::put_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::PasteDocument>("PasteDocument", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::TabulatedDistance>("TabulatedDistance", INVOKE_FUNC);
@@ -194,6 +213,7 @@ public:
       t.Bind<&CAutoPlotDocument::CopyDocProjection>("CopyDocProjection", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::ConvertProjection>("ConvertProjection", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::Calibrate>("Calibrate", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::ProjectDataFile>("ProjectDataFile", INVOKE_FUNC);
     });
   }
   explicit CAutoPlotDocument(CDocument* doc)
@@ -285,6 +305,23 @@ public:
           return S_OK;
         }
       }
+    return S_FALSE;
+  }
+  // This program shows a document in one window: its frame is activated
+  // and no further window results, so the answer is S_FALSE without one.
+  HRESULT NewWindow(IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    bool viewed = false;
+    for (CView* v : AllViews())
+      viewed = viewed || v->GetDocument() == m_doc;
+    if (!viewed) {
+      SET_ERRLOC();
+      ThrowError(-1);
+    }
+    Activate();
     return S_FALSE;
   }
   HRESULT get_Layers(IDispatch** out)
@@ -544,7 +581,7 @@ public:
   void BuildQueryStyles(QueryStyles& st, LONG action, LONG fillFg, LONG fillBg, VARIANT_BOOL transparent,
                         const BSTR& pattern, LONG lineColor, const BSTR& lineStyle, double lineWidth,
                         const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill, LONG symbolLine,
-                        double patternScale, LONG coverMode, int firstPosition)
+                        double patternScale, LONG coverMode, int firstPosition, int scaleShift = 0)
   {
     InitDefaultFillBundle(&st.fill);
     InitDefaultLineBundle(&st.line);
@@ -552,7 +589,7 @@ public:
     // positions of LineWidth, SymbolIndex, SymbolSize, FillPatternScale and
     // FillPatternCoverMode follow from the first (LineWidth)
     const int widthAt = firstPosition, indexAt = firstPosition + 2, sizeAt = firstPosition + 3,
-              scaleAt = firstPosition + 6, coverAt = firstPosition + 7;
+              scaleAt = firstPosition + 6 + scaleShift, coverAt = firstPosition + 7 + scaleShift;
     if (action == 3) {
       const int patternIndex = vkc::AsciiToFillPattern(pattern.c_str(), &m_plot->GetFillPatternTable());
       if (patternIndex == vkc::BAD_PATTERN) {
@@ -630,6 +667,109 @@ public:
     const bool done = RunExpressionQuery(request);
     m_plot->InvalidateViews(nullptr);
     return done ? S_OK : S_FALSE;
+  }
+
+  // The Query Map Data command's query without its dialog: the objects whose
+  // linked values lie nearest a statistic, a value, an object's value or the
+  // n-th value of the map's variable.
+  HRESULT QueryMapData(LONG action, LONG method, LONG variable, VARIANT_BOOL area, VARIANT_BOOL curve,
+                       VARIANT_BOOL point, LONG count, double value, const BSTR& pid, LONG fillFg, LONG fillBg,
+                       VARIANT_BOOL transparent, const BSTR& pattern, LONG lineColor, const BSTR& lineStyle,
+                       double lineWidth, const BSTR& symbolSet, LONG symbolIndex, double symbolSize, LONG symbolFill,
+                       LONG symbolLine, LONG nth, double patternScale, LONG coverMode)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    PlotLayer* layer = Active();
+    if (!layer->IsVisible() || layer->IsLocked()) {
+      SET_ERRLOC();
+      ThrowError(5206);
+    }
+    const int type = layer->GetMapType();
+    if (!layer->GetLinkedWorksheet() || !layer->GetMapTypeData() || type == kBaseMapType || type == kPrismMapType) {
+      SET_ERRLOC();
+      ThrowError(5093);
+    }
+    CheckNumericArgument(0, action, 4, 1, 7);
+    CheckNumericArgument(1, method, 4, 1, 9);
+    QueryStyles styles;
+    BuildQueryStyles(styles, action, fillFg, fillBg, transparent, pattern, lineColor, lineStyle, lineWidth, symbolSet,
+                     symbolIndex, symbolSize, symbolFill, symbolLine, patternScale, coverMode, 15, 1);
+    // the kinds the map type takes
+    WORD kinds = 0;
+    if (type == kDensityMapType || type == kCartogramMapType)
+      kinds = 2;
+    else if (type == kPinMapType)
+      kinds = 1;
+    else if (type == kFlowMapType)
+      kinds = 4;
+    else if (type >= kHatchMapType && type <= kVectorMapType)
+      kinds = static_cast<WORD>((point == VARIANT_TRUE ? 1 : 0) | (area == VARIANT_TRUE ? 2 : 0) |
+                                (curve == VARIANT_TRUE ? 4 : 0));
+    QueryMapDataRequest request;
+    request.layer = layer;
+    request.action = action - 1;
+    request.method = method - 1;
+    request.count = count;
+    request.reference = value;
+    request.pid = pid;
+    request.rank = nth - 1;
+    request.kindMask = kinds;
+    request.fill = &styles.fill;
+    request.line = &styles.line;
+    request.marker = &styles.marker;
+    if (action == 2 && count == 0) {
+      const bool done = QueryNearestObjects(request, MapDataValues());
+      return done ? S_OK : S_FALSE;
+    }
+    int firstRow = 0, firstCol = 0, lastRow = -1, lastCol = -1;
+    if (!GetUsedExtent(layer->m_pWorksheet, &firstRow, &firstCol, &lastRow, &lastCol) || firstRow >= lastRow)
+      return S_OK;
+    // the variable: one of several for pie, bar and territory maps
+    const std::vector<int> columns = MapVariableColumns(layer);
+    int column = static_cast<int>(variable) - 1;
+    if (type == kPieMapType || type == kBarMapType || type == kTerritoryMapType) {
+      CheckNumericArgument(2, variable, 4, 1, static_cast<double>(columns.size()));
+      column = columns[static_cast<size_t>(variable - 1)];
+    } else if (type >= kHatchMapType && type <= kVectorMapType && !columns.empty()) {
+      column = columns[0];
+    }
+    if (type == kFlowMapType && method == 8)
+      if (auto* flow = dynamic_cast<const FlowMapData*>(layer->GetMapTypeData()); flow && flow->flowMethod == 1) {
+        SET_ERRLOC();
+        ThrowError(5187);
+      }
+    MapDataValues values;
+    const bool gathered = GetMapDataValues(layer, column, &values);
+    if (method == 8) {
+      // the value linked to the object of that identifier
+      const DisplayObject* object = layer->GetDisplayList()->FindByPID(pid.c_str(), -1);
+      const auto it = std::find_if(values.records.begin(), values.records.end(),
+                                   [&](const ObjectValueRecord& r) { return object && r.object == object; });
+      if (!object || it == values.records.end()) {
+        const std::string caption = MakeLayerValueSource(layer, layer->m_idColumn, column)->GetColumnCaption();
+        SET_ERRLOC();
+        ThrowError(5021, caption.c_str());
+      }
+      request.reference = it->value;
+    }
+    if (!gathered)
+      return S_FALSE;
+    const bool done = QueryNearestObjects(request, values);
+    m_plot->InvalidateViews(nullptr);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- the text look-up table ----
+  HRESULT CreateTextLookupTable(LONG unit, VARIANT_BOOL allLayers, VARIANT_BOOL visibleOnly, VARIANT_BOOL quote,
+                                VARIANT_BOOL split)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CheckNumericArgument(0, unit, 4, 0, 16);
+    if (unit == 0)
+      unit = m_plot->m_pageUnits == 1 ? 1 : 2;
+    WriteTextLookupTableReport(static_cast<int>(unit), allLayers == VARIANT_TRUE, visibleOnly == VARIANT_TRUE,
+                               quote == VARIANT_TRUE, split == VARIANT_TRUE);
+    return S_OK;
   }
 
   // The objects within a ground distance (the document's distance unit) of
@@ -729,6 +869,73 @@ public:
     const bool done = runner(layer, run);
     MarkModified(m_plot);
     return done ? S_OK : S_FALSE;
+  }
+
+  // A street map from a county street file; the identifier fields' choices
+  // are the numbers given less one, anything outside the choices none. A
+  // subset that names nothing, and a build that failed, answer S_FALSE.
+  HRESULT CreateStreetMap(const BSTR& file, VARIANT_BOOL append, LONG pid, LONG sid, LONG attrib1, LONG attrib2,
+                          LONG hyperlink, VARIANT_BOOL subset, SAFEARRAY* names, VARIANT_BOOL byTown)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    Active();
+    StreetMapRun run;
+    run.file = file;
+    run.append = append == VARIANT_TRUE;
+    const LONG given[5] = {pid, sid, attrib1, attrib2, hyperlink};
+    for (int i = 0; i < 5; ++i)
+      run.choices[i] = given[i] >= 1 && given[i] <= 7 ? static_cast<int>(given[i] - 1) : 6;
+    run.subset = subset == VARIANT_TRUE;
+    run.byTown = byTown == VARIANT_TRUE;
+    if (run.subset) {
+      if (!names || SafeArrayTotalCount(names) == 0)
+        return S_FALSE;
+      SafeArrayToStrings(names, &run.names);
+    }
+    const GeocodingHooks& hooks = GetGeocodingHooks();
+    if (!hooks.buildStreetMap)
+      return E_NOTIMPL;
+    const bool built = hooks.buildStreetMap(run);
+    m_plot->InvalidateViews(nullptr);
+    if (built)
+      MarkModified(m_plot);
+    return built ? S_OK : S_FALSE;
+  }
+  HRESULT CreateStreetMap2(const BSTR& file, VARIANT_BOOL append, LONG pid, LONG sid, LONG attrib1, LONG attrib2,
+                           LONG hyperlink, VARIANT_BOOL subset, SAFEARRAY** names, VARIANT_BOOL byTown)
+  {
+    return CreateStreetMap(file, append, pid, sid, attrib1, attrib2, hyperlink, subset, names ? *names : nullptr,
+                           byTown);
+  }
+  // The address abbreviation lists of "STREET.ABB", edited and written back.
+  HRESULT EditAbbreviations(bool add, VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                            VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                            const BSTR& truncationText)
+  {
+    AbbreviationEdit edit;
+    edit.pair = pair == VARIANT_TRUE;
+    edit.original = original;
+    edit.substitution = substitution;
+    edit.removal = removal == VARIANT_TRUE;
+    edit.removalText = removalText;
+    edit.truncation = truncation == VARIANT_TRUE;
+    edit.truncationText = truncationText;
+    const GeocodingHooks& hooks = GetGeocodingHooks();
+    if (!hooks.editAbbreviations)
+      return E_NOTIMPL;
+    return hooks.editAbbreviations(add, edit) ? S_OK : S_FALSE;
+  }
+  HRESULT AddToAddressAbbreviationList(VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                                       VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                                       const BSTR& truncationText)
+  {
+    return EditAbbreviations(true, pair, original, substitution, removal, removalText, truncation, truncationText);
+  }
+  HRESULT DeleteFromAddressAbbreviationList(VARIANT_BOOL pair, const BSTR& original, const BSTR& substitution,
+                                            VARIANT_BOOL removal, const BSTR& removalText, VARIANT_BOOL truncation,
+                                            const BSTR& truncationText)
+  {
+    return EditAbbreviations(false, pair, original, substitution, removal, removalText, truncation, truncationText);
   }
 
   // ---- all layers together ----
@@ -1430,6 +1637,70 @@ public:
   HRESULT get_InsetBoxTop(LONG unit, double* out) { return *out = InsetMeasure(unit, kTop), S_OK; }
   HRESULT get_InsetBoxWidth(LONG unit, double* out) { return *out = InsetMeasure(unit, kWidth), S_OK; }
   HRESULT get_InsetBoxHeight(LONG unit, double* out) { return *out = InsetMeasure(unit, kHeight), S_OK; }
+  // A put moves the box so that its left or top edge lies at the value, or
+  // sizes it from its left or top edge, in the unit; the box and the map it
+  // frames go there together, in one step "Edit Inset".
+  HRESULT put_InsetBoxLeft(LONG unit, double value) { return PutInsetBox(unit, kLeft, value); }
+  HRESULT put_InsetBoxTop(LONG unit, double value) { return PutInsetBox(unit, kTop, value); }
+  HRESULT put_InsetBoxWidth(LONG unit, double value) { return PutInsetBox(unit, kWidth, value); }
+  HRESULT put_InsetBoxHeight(LONG unit, double value) { return PutInsetBox(unit, kHeight, value); }
+  HRESULT PutInsetBox(LONG unit, int which, double value)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    InsetRecord& inset = ActiveInset();
+    const RECT& r = inset.FrameBounds();
+    const GRECT from{static_cast<double>(std::min(r.left, r.right)), static_cast<double>(std::min(r.top, r.bottom)),
+                     static_cast<double>(std::max(r.left, r.right)), static_cast<double>(std::max(r.top, r.bottom))};
+    // the corners in the unit: the first at the top left as the unit sees it
+    GPOINT c[2] = {{from.left, from.top}, {from.right, from.bottom}};
+    if (!PagePointsToCoordUnits(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    switch (which) {
+    case kLeft: c[1].x += value - c[0].x, c[0].x = value; break;
+    case kTop: c[1].y += value - c[0].y, c[0].y = value; break;
+    case kWidth: c[1].x = c[0].x + value; break;
+    default: c[1].y = c[0].y + (c[1].y >= c[0].y ? value : -value); break;
+    }
+    if (!CoordUnitsToPagePoints(m_plot, unit, c, 2)) {
+      SET_ERRLOC();
+      ThrowError(5220);
+    }
+    const GRECT to{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                   std::max(c[0].y, c[1].y)};
+    ApplyActiveInsetRect(inset, from, to);
+    return S_OK;
+  }
+  // The box and the contents it frames moved and scaled from one page
+  // rectangle to another; an empty rectangle changes nothing.
+  void ApplyActiveInsetRect(InsetRecord& inset, const GRECT& from, const GRECT& to)
+  {
+    if (from.right <= from.left || from.bottom <= from.top || to.right <= to.left || to.bottom <= to.top)
+      return;
+    if (from.left == to.left && from.top == to.top && from.right == to.right && from.bottom == to.bottom)
+      return;
+    CAffine2D move;
+    RectToRectTransform(from, to, &move);
+    CUndoScope undo(7381);
+    RecordUndoInsets(&m_plot->m_insets);
+    RECT area;
+    RectSetEmpty(&area);
+    inset.AddAffectedArea(&area);
+    {
+      CModelWriteScope write;
+      inset.frame.EnsureTransform()->MultiplyInPlace(move);
+      inset.contentTransform.MultiplyInPlace(move);
+      // the inset's zoom follows the content's scale
+      inset.zoom *= std::sqrt(std::fabs(move.m11 * move.m22));
+      inset.frame.UpdateBounds(true, true, true, true, true, true);
+    }
+    inset.AddAffectedArea(&area);
+    undo.End(true);
+    m_plot->InvalidateViews(&area);
+    m_plot->ComputeBounds(false, false, false, true, true, true, false, true);
+    MarkModified(m_plot);
+  }
   double InsetMeasure(LONG unit, int which)
   {
     CurrentDocScope scope(m_plot, nullptr);
@@ -1535,6 +1806,11 @@ public:
   {
     return ConvertProjectionOf(m_plot, projection, applyDatum);
   }
+  HRESULT ProjectDataFile(const BSTR& input, LONG xColumn, LONG yColumn, const BSTR& output, IDispatch* from,
+                          IDispatch* to, VARIANT_BOOL applyDatum)
+  {
+    return ProjectDataFileOf(m_plot, input, xColumn, yColumn, output, from, to, applyDatum);
+  }
   HRESULT Calibrate(IDispatch* projection, VARIANT_BOOL defaultProjection, double ctrlLeft, double ctrlTop,
                     double ctrlRight, double ctrlBottom, double wLeft, double wTop, double wRight, double wBottom)
   {
@@ -1579,5 +1855,11 @@ GeocodeRunner SetGeocodeRunner(GeocodeRunner runner)
 }
 
 GeocodeRunner GetGeocodeRunner() { return g_geocodeRunner; }
+
+GeocodingHooks& GetGeocodingHooks()
+{
+  static GeocodingHooks hooks;
+  return hooks;
+}
 
 } // namespace automation

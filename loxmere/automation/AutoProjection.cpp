@@ -13,7 +13,11 @@
 #include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "projection/Projection.h"
+#include "link/MapVariables.h"
 #include "projection/reproject/DocumentReprojection.h"
+#include "projection/reproject/ReprojectDataFile.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksFiles.h"
 
 using namespace automation;
 
@@ -311,6 +315,21 @@ const CProjection& ArgumentProjection(IDispatch* object)
   }
   return *p;
 }
+// A projection argument of a known type, a state plane with its zone's
+// parameters (which force the datum shift).
+CProjection KnownProjection(IDispatch* object, bool* datum)
+{
+  CProjection p = ArgumentProjection(object);
+  if (p.params.type == -1) {
+    SET_ERRLOC();
+    ThrowError(5094);
+  }
+  if (p.params.type == 9 || p.params.type == 10) {
+    SetStatePlaneZoneParams(&p, p.params.stateZone);
+    *datum = true;
+  }
+  return p;
+}
 } // namespace
 
 HRESULT CreateProjectionObjectOf(CPlotDoc* doc, IDispatch** out)
@@ -328,17 +347,39 @@ HRESULT CopyDocProjectionOf(CPlotDoc* doc, IDispatch** out)
 HRESULT ConvertProjectionOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL applyDatum)
 {
   CurrentDocScope scope(doc, nullptr);
-  CProjection target = ArgumentProjection(projection);
-  if (target.params.type == -1) {
+  bool datum = applyDatum != VARIANT_FALSE;
+  const CProjection target = KnownProjection(projection, &datum);
+  return ChangeMapProjection(target, datum, false) ? S_OK : S_FALSE;
+}
+
+HRESULT ProjectDataFileOf(CPlotDoc* doc, const std::string& inputPath, LONG xColumn, LONG yColumn,
+                          const std::string& outputPath, IDispatch* input, IDispatch* output, VARIANT_BOOL applyDatum)
+{
+  CurrentDocScope scope(doc, nullptr);
+  CWksDoc sheet;
+  if (!OpenDataFileIntoWorksheet(&sheet, inputPath.c_str())) {
     SET_ERRLOC();
-    ThrowError(5094);
+    ThrowError(5016, inputPath.c_str());
   }
   bool datum = applyDatum != VARIANT_FALSE;
-  if (target.params.type == 9 || target.params.type == 10) {
-    SetStatePlaneZoneParams(&target, target.params.stateZone);
-    datum = true;
+  bool unused = false;
+  const CProjection from = KnownProjection(input, &unused);
+  const CProjection to = KnownProjection(output, &datum);
+  if (ProjectionParamsEqual(from, to))
+    return S_OK;
+  int firstRow = 0, firstColumn = 0, lastRow = -1, lastColumn = -1;
+  if (!GetUsedExtent(&sheet, &firstRow, &firstColumn, &lastRow, &lastColumn) || lastColumn - firstColumn + 1 < 2) {
+    SET_ERRLOC();
+    ThrowError(5057);
   }
-  return ChangeMapProjection(target, datum, false) ? S_OK : S_FALSE;
+  CheckNumericArgument(1, xColumn, 4, firstColumn + 1, lastColumn + 1);
+  CheckNumericArgument(2, yColumn, 4, firstColumn + 1, lastColumn + 1);
+  // the command's own conversion, into the output named
+  const DataFileReprojectionSettings& kept = RememberedDataFileReprojection();
+  return ConvertDataFileXY(sheet.GetSheetWindow(), static_cast<int>(xColumn - 1), static_cast<int>(yColumn - 1), from,
+                           to, datum, false, kept.postfix, kept.backupOutput, outputPath)
+             ? S_OK
+             : S_FALSE;
 }
 
 HRESULT CalibrateOf(CPlotDoc* doc, IDispatch* projection, VARIANT_BOOL defaultProjection, const GRECT& control,

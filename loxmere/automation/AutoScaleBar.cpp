@@ -68,9 +68,8 @@ public:
       RectUnion(&dirty, &m_object->m_bounds);
       m_object->UpdateBounds(false, false, false, false, false, true);
     }
-    RectUnion(&dirty, &m_object->m_bounds);
     doc->InvalidateViews(&dirty);
-    MarkModified(doc);
+    Edited(doc);
   }
 
   HRESULT get_NumCycles(LONG* out) { return *out = Bar()->m_numCycles, S_OK; }

@@ -18,6 +18,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "panes/ObjectProperties.h"
 
 namespace automation {
 
@@ -98,6 +99,13 @@ CPlotDoc* CAutoKindShape::NeedDocument() const
   return doc;
 }
 
+void CAutoKindShape::Edited(CPlotDoc* doc) const
+{
+  doc->InvalidateViews(&m_object->m_bounds);
+  MarkModified(doc);
+  RefreshPanesAfterAttributes(doc);
+}
+
 IShapeWrapper* KindWrapperOf(CAutoKindShape* object) { return new KindWrapper(object); }
 
 void InstallShapeKindObjects() { SetShapeKindFactory(&MakeKindObject); }
@@ -108,9 +116,6 @@ void InstallShapeKindObjects() { SetShapeKindFactory(&MakeKindObject); }
 
 namespace automation {
 
-namespace {
-
-// The array of a VARIANT argument (by value or by reference); null for none.
 SAFEARRAY* ArrayArgument(const VARIANT& given)
 {
   const VARIANT& v = given.vt == (VT_BYREF | VT_VARIANT) && given.pvarVal ? *given.pvarVal : given;
@@ -119,6 +124,9 @@ SAFEARRAY* ArrayArgument(const VARIANT& given)
   return (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
 }
 
+namespace {
+
+// The array of a VARIANT argument (by value or by reference); null for none.
 // What every drawn kind shares: the change notification and the members
 // over the object's attribute records and measures.
 class CAutoDrawnKind : public CAutoKindShape {
@@ -139,8 +147,7 @@ public:
         text->RecalcExtent();
       m_object->UpdateBounds(false, false, false, false, false, true);
     }
-    doc->InvalidateViews(&m_object->m_bounds);
-    MarkModified(doc);
+    Edited(doc);
   }
 
   HRESULT get_Line(IDispatch** out)
@@ -377,6 +384,7 @@ public:
       t.Bind<&CAutoArea::get_Vertices>("Vertices", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_PolyCounts>("PolyCounts", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::SetVertices>("SetVertices", INVOKE_FUNC);
+      t.Bind<&CAutoArea::SetVertices2>("SetVertices2", INVOKE_FUNC);
       t.Bind<&CAutoArea::get_Length>("Length", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_Area>("Area", INVOKE_PROPERTYGET);
       t.Bind<&CAutoArea::get_NumPolys>("NumPolys", INVOKE_PROPERTYGET);
@@ -434,6 +442,10 @@ public:
     }
     Area()->SetVertices(points, n, rings, WORD(counts.size()));
     return Changed(1);
+  }
+  HRESULT SetVertices2(SAFEARRAY** vertices, SAFEARRAY** polyCounts, LONG unit)
+  {
+    return SetVertices(ArrayVariant(vertices), ArrayVariant(polyCounts), unit);
   }
 
 private:

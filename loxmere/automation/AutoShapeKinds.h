@@ -25,10 +25,25 @@ protected:
   CPlotDoc* Document() const;
   // The same, the internal error when there is none.
   CPlotDoc* NeedDocument() const;
+  // After a change of the object (the document current): its bounds
+  // redrawn, the document modified, the Object Manager and the property
+  // inspector shown the change as the attribute commands show theirs.
+  void Edited(CPlotDoc* doc) const;
 
   DisplayObject* m_object;
   CDispatchBase* m_base;
 };
+
+// The array a VARIANT argument holds, by value or by reference (null when
+// it holds none); ArrayVariant is the by-reference form as such an argument.
+SAFEARRAY* ArrayArgument(const VARIANT& given);
+inline VARIANT ArrayVariant(SAFEARRAY** array)
+{
+  VARIANT v;
+  v.vt = VT_BYREF | VT_ARRAY;
+  v.pparray = array;
+  return v;
+}
 
 // What the display object keeps of its kind object.
 IShapeWrapper* KindWrapperOf(CAutoKindShape* object);

@@ -7,7 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "afx/DocView.h"
+#include "analysis/BufferZoneCommand.h"
+#include "base/Undo.h"
+#include "exchange/MapClipboard.h"
+#include "export/FindObject.h"
+#include "export/Regions.h"
+#include "maps/BoundaryBitmap.h"
+#include "maps/OffscreenGL.h"
+#include "maps/PinRegions.h"
+#include "objects/DL_Bitmap.h"
 #include "automation/AutoBase.h"
 #include "base/Geometry.h"
 #include "base/Transform.h"
@@ -505,6 +516,19 @@ public:
       t.Bind<&CAutoShapes::ShowByType>("ShowByType", INVOKE_FUNC);
       t.Bind<&CAutoShapes::BlockSelect>("BlockSelect", INVOKE_FUNC);
       t.Bind<&CAutoShapes::SelectByPID>("SelectByPID", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::Paste>("Paste", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::DefineRegionRectangle>("DefineRegionRectangle", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::DefineRegionCircle>("DefineRegionCircle", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::DefineRegionArea>("DefineRegionArea", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::DefineRegionArea2>("DefineRegionArea2", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::DefineRegionByPID>("DefineRegionByPID", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::get_MultipleRegion>("MultipleRegion", INVOKE_PROPERTYGET);
+      t.Bind<&CAutoShapes::put_MultipleRegion>("MultipleRegion", INVOKE_PROPERTYPUT);
+      t.Bind<&CAutoShapes::ClearRegions>("ClearRegions", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AutoBufferZone>("AutoBufferZone", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::CreateBlendedBoundaryBitmap>("CreateBlendedBoundaryBitmap", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::Find1stBitmapObj>("Find1stBitmapObj", INVOKE_FUNC);
+      t.Bind<&CAutoShapes::AdvancedFindObj>("AdvancedFindObj", INVOKE_FUNC);
     });
   }
   // Cut off when the list goes.
@@ -700,6 +724,16 @@ public:
       out.push_back({p.first, p.second});
     return out;
   }
+  // The closed ring of the pairs; 5193 for three points or fewer.
+  static std::vector<GPOINT> RingPoints(SAFEARRAY* array)
+  {
+    std::vector<GPOINT> p = Points(array, true);
+    if (p.size() <= 3) {
+      SET_ERRLOC();
+      ThrowError(5193);
+    }
+    return p;
+  }
   // A densified spline under tension through the points (ten points for
   // each one given): an ordinary curve or ring, not a spline object.
   static std::vector<GPOINT> SplineThrough(const std::vector<GPOINT>& points, bool closed)
@@ -739,30 +773,37 @@ public:
       return E_POINTER;
     CPlotDoc* doc = DocumentOfList(m_list);
     CurrentDocScope scope(doc, nullptr);
-    std::vector<GPOINT> p = Points(vertices, true);
-    if (p.size() <= 3) {
-      SET_ERRLOC();
-      ThrowError(5193);
-    }
+    std::vector<GPOINT> p = RingPoints(vertices);
     int n = static_cast<int>(p.size());
     ToPage(doc, unit, p.data(), n);
     if (spline == VARIANT_TRUE) {
       p = SplineThrough(p, true);
       n = static_cast<int>(p.size());
     }
-    const double area = PolygonSignedArea(p.data(), n);
+    OrientRing(p);
+    return HandOutNew(doc, MakeRing(doc, p, 0), out);
+  }
+  // The ring counter-clockwise on the page; 5116 when it encloses nothing.
+  static void OrientRing(std::vector<GPOINT>& p)
+  {
+    const double area = PolygonSignedArea(p.data(), static_cast<int>(p.size()));
     if (area == 0) {
       SET_ERRLOC();
       ThrowError(5116);
     }
     if (area < 0)
       std::reverse(p.begin(), p.end());
+  }
+  // A one-ring area in the default line and fill; command 1127 makes a
+  // region outline.
+  DL_Area* MakeRing(CPlotDoc* doc, std::vector<GPOINT>& p, int command)
+  {
+    const int n = static_cast<int>(p.size());
     LINEBUNDLE line;
     FILLBUNDLE fill;
     doc->GetDefaultLine(&line);
     doc->GetDefaultFill(&fill);
-    DL_Area* a = CreateAreaObject(m_list, 0, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
-    return HandOutNew(doc, a, out);
+    return CreateAreaObject(m_list, command, 0, 1.0, Block(p), n, nullptr, 1, &line, &fill, 3);
   }
   HRESULT AddPolygon2(VARIANT_BOOL spline, SAFEARRAY** vertices, LONG unit, IDispatch** out)
   {
@@ -908,6 +949,220 @@ public:
       o->Deselect(true, true);
     else if (o && deselect != VARIANT_TRUE && !o->IsSelected())
       o->Select(0, true, true);
+    return S_OK;
+  }
+
+  // ---- the clipboard ----
+  // Format 1 the first the clipboard holds, else one format of the
+  // clipboard table (5 and 7 break the metafile apart), in one step "Paste"
+  // as the Paste command makes.
+  HRESULT Paste(LONG format)
+  {
+    CheckNumericArgument(0, format, 4, 1, 8);
+    static const int kCodes[] = {PASTE_FIRST,    PASTE_OBJECTS,         PASTE_TEXT,    PASTE_METAFILE,
+                                 PASTE_METAFILE_BROKEN, PASTE_PICTURE, PASTE_PICTURE_BROKEN, PASTE_BITMAP};
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* layer = doc->GetActiveLayer();
+    if (!layer || layer->WarnIfLocked())
+      return S_FALSE;
+    CUndoScope undo(7314);
+    const bool done = PasteFromClipboard(kCodes[format - 1], doc);
+    undo.End(done);
+    if (done)
+      MarkModified(doc);
+    return done ? S_OK : S_FALSE;
+  }
+
+  // ---- regions ----
+  // A region outline through the object factories, in one step "Creation"
+  // that first removes the earlier outlines unless regions are added.
+  HRESULT RegionSolid(double l, double t, double r, double b, LONG unit, bool circle, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    GPOINT c[2] = {{l, t}, {r, b}};
+    if (!CoordUnitsToPagePoints(doc, unit, c, 2))
+      return S_FALSE;
+    const GRECT box{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
+                    std::max(c[0].y, c[1].y)};
+    const bool even = box.right - box.left == box.bottom - box.top;
+    const BYTE kind = circle ? DOK_CIRCLE : even ? DOK_SQUARE : DOK_RECT;
+    const int command = circle ? 1124 : even ? 1125 : 1126;
+    // the size of a square or circle: half its width as a ground distance
+    double measure = 0;
+    if (kind != DOK_RECT && doc->GetCoordSystemKind() != -1) {
+      const GPOINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+      const double pagePerUnit = doc->GroundDistanceToPage(centre, 1.0);
+      if (pagePerUnit > 0)
+        measure = (box.right - box.left) / 2 / pagePerUnit;
+    }
+    LINEBUNDLE line;
+    FILLBUNDLE fill;
+    doc->GetDefaultLine(&line);
+    doc->GetDefaultFill(&fill);
+    CUndoScope undo(7312);
+    if (!doc->m_addRegions)
+      RemoveRegionObjects();
+    DL_Solid* s = CreateSolidObject(m_list, kind, command, measure, box, &line, &fill, 0, 0, 3);
+    undo.End(s != nullptr);
+    return HandOutNew(doc, s, out);
+  }
+  HRESULT DefineRegionRectangle(double l, double t, double r, double b, LONG unit, IDispatch** out)
+  {
+    return RegionSolid(l, t, r, b, unit, false, out);
+  }
+  HRESULT DefineRegionCircle(double l, double t, double r, double b, LONG unit, IDispatch** out)
+  {
+    return RegionSolid(l, t, r, b, unit, true, out);
+  }
+  HRESULT DefineRegionArea(SAFEARRAY* vertices, LONG unit, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::vector<GPOINT> p = RingPoints(vertices);
+    if (!CoordUnitsToPagePoints(doc, unit, p.data(), static_cast<int>(p.size())))
+      return S_FALSE;
+    OrientRing(p);
+    CUndoScope undo(7312);
+    if (!doc->m_addRegions)
+      RemoveRegionObjects();
+    DL_Area* a = MakeRing(doc, p, 1127);
+    undo.End(a != nullptr);
+    return HandOutNew(doc, a, out);
+  }
+  HRESULT DefineRegionArea2(SAFEARRAY** vertices, LONG unit, IDispatch** out)
+  {
+    return DefineRegionArea(vertices ? *vertices : nullptr, unit, out);
+  }
+  HRESULT DefineRegionByPID(const BSTR& pid, VARIANT_BOOL deleteUsed, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    CUndoScope undo(7312);
+    const bool removed = !doc->m_addRegions && RemoveRegionObjects();
+    DisplayObject* region = ::DefineRegionByPID(doc, pid.c_str(), deleteUsed == VARIANT_TRUE);
+    undo.End(removed || region);
+    return HandOutNew(doc, region, out);
+  }
+  HRESULT get_MultipleRegion(VARIANT_BOOL* out)
+  {
+    *out = DocumentOfList(m_list)->m_addRegions ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  HRESULT put_MultipleRegion(VARIANT_BOOL value)
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    if (doc->m_addRegions != (value == VARIANT_TRUE)) {
+      doc->m_addRegions = value == VARIANT_TRUE;
+      MarkModified(doc);
+    }
+    return S_OK;
+  }
+  HRESULT ClearRegions()
+  {
+    CurrentDocScope scope(DocumentOfList(m_list), nullptr);
+    ClearRegionsCommand();
+    return S_OK;
+  }
+
+  // ---- analysis ----
+  HRESULT AutoBufferZone(double width, VARIANT_BOOL aroundArea, VARIANT_BOOL aroundPoint, VARIANT_BOOL aroundCurve,
+                         float tolerance)
+  {
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    std::uint16_t kinds = 0;
+    if (aroundPoint == VARIANT_TRUE)
+      kinds |= BZ_POINTS;
+    if (aroundArea == VARIANT_TRUE)
+      kinds |= BZ_AREAS;
+    if (aroundCurve == VARIANT_TRUE)
+      kinds |= BZ_CURVES;
+    if (!CreateBufferZones(kinds, width, tolerance))
+      return S_FALSE;
+    MarkModified(doc);
+    return S_OK;
+  }
+  // Source 1 a bitmap file, 2 the selected objects' picture, in one step
+  // "Creation" as the command makes.
+  HRESULT CreateBlendedBoundaryBitmap(LONG source, const BSTR& file, VARIANT_BOOL removeSelected, LONG depth,
+                                      LONG width, LONG height, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    PlotLayer* layer = doc->GetActiveLayer();
+    if (!layer)
+      return S_FALSE;
+    VKBitmap* bitmap = nullptr;
+    struct Free {
+      VKBitmap*& b;
+      ~Free() { delete b; }
+    } free{bitmap};
+    if (source - 1 == 0) {
+      struct stat st;
+      if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SET_ERRLOC();
+        ThrowError(5015, file.c_str());
+      }
+      if (!LoadBitmapFile(file.c_str(), &bitmap)) {
+        SET_ERRLOC();
+        ThrowError(5016, file.c_str());
+      }
+    }
+    const int size[2] = {static_cast<int>(width), static_cast<int>(height)};
+    CUndoScope undo(7312);
+    DL_Bitmap* made = MakeBlendedBoundaryBitmap(layer, static_cast<int>(source - 1), bitmap,
+                                                source - 1 == 1 && removeSelected == VARIANT_TRUE, size,
+                                                depth == 1 ? 8 : 24);
+    undo.End(made != nullptr);
+    return HandOutNew(doc, made, out);
+  }
+
+  // ---- finding ----
+  HRESULT Find1stBitmapObj(VARIANT_BOOL selectedOnly, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    DisplayObject* o = m_list->FindBitmap(selectedOnly == VARIANT_TRUE);
+    if (!o)
+      return S_FALSE;
+    *out = ShapeOf(o);
+    return S_OK;
+  }
+  // The Find command's search on the active layer: the last match, or no
+  // object when nothing matches.
+  HRESULT AdvancedFindObj(const BSTR& text, VARIANT_BOOL wholeWord, VARIANT_BOOL matchCase, VARIANT_BOOL findAll,
+                          VARIANT_BOOL pid, VARIANT_BOOL sid, VARIANT_BOOL attrib1, VARIANT_BOOL attrib2,
+                          VARIANT_BOOL hyperlink, VARIANT_BOOL area, VARIANT_BOOL curve, VARIANT_BOOL point,
+                          VARIANT_BOOL rectangle, VARIANT_BOOL roundedRect, VARIANT_BOOL square,
+                          VARIANT_BOOL ellipse, VARIANT_BOOL circle, VARIANT_BOOL textKind, IDispatch** out)
+  {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    const int flags = static_cast<int>(KindMask({wholeWord, matchCase, findAll}));
+    const int fields = static_cast<int>(KindMask({pid, sid, attrib1, attrib2, hyperlink}));
+    const int kinds = static_cast<int>(
+        KindMask({area, curve, point, textKind, rectangle, roundedRect, square, ellipse, circle}));
+    CPlotDoc* doc = DocumentOfList(m_list);
+    CurrentDocScope scope(doc, nullptr);
+    DisplayObject* found = FindObjects(doc, text.c_str(), flags, fields, kinds);
+    if (found)
+      *out = ShapeOf(found);
     return S_OK;
   }
 

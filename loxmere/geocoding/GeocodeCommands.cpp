@@ -5,6 +5,7 @@
 #include "geocoding/GeocodeCommands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -25,6 +26,9 @@
 #include "geocoding/GeocodeUi.h"
 #include "geocoding/ManualGeocodeDlg.h"
 #include "geocoding/StreetConvert.h"
+#include "geocoding/GeoCoding.h"
+#include "geocoding/GeoFiles.h"
+#include "geocoding/StreetFile.h"
 #include "geocoding/StreetMap.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -370,6 +374,52 @@ bool RunGeocodeForAutomation(PlotLayer* layer, const automation::GeocodeRun& run
   std::string report;  // not shown to a script
   return GeocodeRecords(s, &cells, &report);
 }
+
+// A script's street map: the subset taken from the county of the file's
+// header, the road classes sorted before they are searched, one undo step
+// as the command makes.
+bool BuildStreetMapForAutomation(const automation::StreetMapRun& run) {
+  const std::string path = FindPathCaseBlind(run.file);
+  if (path.empty()) {
+    SET_ERRLOC();
+    return ReportError(5015, run.file.c_str());
+  }
+  std::vector<StringPair> subset;
+  if (run.subset) {
+    StreetFileHandle handle;
+    StreetFileHeader header;
+    if (!OpenStreetFile(path, handle, &header)) return false;
+    handle.Close();
+    std::vector<StringPair> county;
+    if (!FindZipLookupRows(&county, std::string(header.countyCode, strnlen(header.countyCode, sizeof header.countyCode)),
+                           nullptr) ||
+        county.empty())
+      return false;
+    for (const std::string& name : run.names) FilterStringPairs(county, run.byTown, name, subset);
+    if (subset.empty()) return false;
+  }
+  std::vector<RoadClassStyle> styles;
+  LoadStreetMapStyles(GetCurrentPlotDoc(), &styles);
+  SortStreetMapStyles(&styles);
+  CUndoScope undo(7319);
+  const bool built = BuildStreetMapLayer(path, run.append, run.choices, styles, run.subset, subset);
+  undo.End(built);
+  return built;
+}
+
+// A script's edit of the abbreviation lists: read for editing, changed,
+// written back whole.
+bool EditAbbreviationsForAutomation(bool add, const automation::AbbreviationEdit& e) {
+  CGeocoder lists;
+  if (!lists.LoadStreetAbbreviations(true)) return false;
+  if (add)
+    lists.AddAbbreviationItems(e.pair, e.original, e.substitution, e.removal, e.removalText, e.truncation,
+                               e.truncationText);
+  else
+    lists.DeleteAbbreviationItems(e.pair, e.original, e.substitution, e.removal, e.removalText, e.truncation,
+                                  e.truncationText);
+  return lists.SaveAbbreviations();
+}
 }  // namespace
 
 void InstallGeocodeCommands() {
@@ -377,6 +427,8 @@ void InstallGeocodeCommands() {
   if (done) return;
   done = true;
   automation::SetGeocodeRunner(&RunGeocodeForAutomation);
+  automation::GetGeocodingHooks().buildStreetMap = &BuildStreetMapForAutomation;
+  automation::GetGeocodingHooks().editAbbreviations = &EditAbbreviationsForAutomation;
   SetGeocodeUi(&g_programUi);
   SetInteractiveGeocodeRunner(&RunManualGeocodeDialog);
   AddMapCommandTarget(&g_geocodeCommands);

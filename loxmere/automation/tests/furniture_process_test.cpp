@@ -212,4 +212,74 @@ TEST_F(FurnitureProcess, AScriptPutsFurnitureOnAHatchMapAndTheExportShowsItInPla
   }
 }
 
+// A legend over two layers whose names differ only in case: each block is
+// reached by its own layer's name, with case.
+TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
+{
+  IDispatch* created = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&created)),
+            S_OK);
+  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  const int pid = com::LastServerProcess();
+  ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
+  ASSERT_TRUE(doc);
+  const std::string data = folder + "/values.csv";
+  {
+    std::FILE* f = std::fopen(data.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("PID,Value\nP1,10\nP2,20\nP3,30\n", f);
+    std::fclose(f);
+  }
+  ComPtr<IDispatch> layers = Object(doc.get(), "Layers", DISPATCH_PROPERTYGET);
+  auto hatchLayer = [&](const char* name) {
+    ComPtr<IDispatch> layer = Object(doc.get(), "ActiveLayer", DISPATCH_PROPERTYGET);
+    Put(layer.get(), "Name", {VariantBstr(name)});
+    ComPtr<IDispatch> shapes = Object(layer.get(), "Shapes", DISPATCH_PROPERTYGET);
+    const char* ids[] = {"P1", "P2", "P3"};
+    for (int i = 0; i < 3; ++i) {
+      ComPtr<IDispatch> point = Object(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)});
+      Put(point.get(), "PIDName", {VariantBstr(ids[i])});
+    }
+    return Object(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                  {VariantBstr(""), VariantBstr(data), VariantBstr(""), VariantBstr(""), VariantI4(1), VariantI4(2),
+                   VariantI4(2)});
+  };
+  ComPtr<IDispatch> upper = hatchLayer("ROADS");
+  ASSERT_TRUE(upper);
+  Object(layers.get(), "AddLayer", DISPATCH_METHOD, {VariantBstr("")});
+  ComPtr<IDispatch> lower = hatchLayer("roads");
+  ASSERT_TRUE(lower);
+  ComPtr<IDispatch> legend = Object(upper.get(), "CreateLegend", DISPATCH_METHOD, {VariantR8(0.5), VariantR8(0.5)});
+  ASSERT_TRUE(legend);
+  legend = Object(upper.get(), "AddLayerToLegend", DISPATCH_METHOD, {VariantBstr("roads")});
+  ASSERT_TRUE(legend);
+  Put(legend.get(), "Title", {VariantBstr("roads"), VariantBstr("Lower case")});
+  Put(legend.get(), "Title", {VariantBstr("ROADS"), VariantBstr("Upper case")});
+  auto title = [&](const char* name) {
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(legend.get(), "Title", DISPATCH_PROPERTYGET, {VariantBstr(name)}, &r), S_OK) << name;
+    return std::string(r.vt == VT_BSTR ? r.bstrVal.c_str() : "");
+  };
+  EXPECT_EQ(title("ROADS"), "Upper case");
+  EXPECT_EQ(title("roads"), "Lower case");
+  // an empty name, and a name no layer bears, are the first block: the legend's own layer
+  EXPECT_EQ(title(""), "Upper case");
+  EXPECT_EQ(title("Roads"), "Upper case");
+
+  legend.Reset();
+  lower.Reset();
+  upper.Reset();
+  layers.Reset();
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
+      break;
+  }
+}
+
 } // namespace

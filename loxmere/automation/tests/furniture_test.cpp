@@ -28,6 +28,7 @@
 #include "projection/Projection.h"
 #include "thematic/LevelTable.h"
 #include "VoDivUze3/Report.h"
+#include "shell/FrameServices.h"
 
 namespace {
 
@@ -885,6 +886,41 @@ TEST_F(ShapeKindObjects, ARadiusRoundsASquareForGood)
   EXPECT_TRUE(Object(square.get(), "Fill", DISPATCH_PROPERTYGET, {}));
 }
 
+// The main frame's panes as a test sees them: how often they were told the
+// selection's objects changed.
+class CountingFrame final : public CFrameServices {
+public:
+  void ShowPaneContents(bool) override {}
+  void UpdatePanesForDocument(CDocument*) override {}
+  void ClearMapPanes() override {}
+  void RefreshPanes(bool, int) override {}
+  void UpdatePanesForSelection() override { ++selectionUpdates; }
+  void ShowMapContextMenu(CWnd*, POINT) override {}
+  int selectionUpdates = 0;
+};
+
+TEST_F(ShapeKindObjects, AScriptsChangeIsShownInTheManagerPanesAndTheInspector)
+{
+  CountingFrame frame;
+  CFrameServices* old = SetFrameServices(&frame);
+  ComPtr<IDispatch> square =
+      Object(shapes.get(), "AddRectangle", DISPATCH_METHOD, {VariantR8(1), VariantR8(2), VariantR8(2), VariantR8(1)});
+  ASSERT_TRUE(square);
+  const int before = frame.selectionUpdates;
+  // a put of the kind, and one of a format object it handed out
+  ASSERT_EQ(DispatchPut(square.get(), "Radius", VariantR8(0.25)), S_OK);
+  EXPECT_EQ(frame.selectionUpdates, before + 1);
+  ComPtr<IDispatch> line = Object(square.get(), "Line", DISPATCH_PROPERTYGET, {});
+  ASSERT_TRUE(line);
+  ASSERT_EQ(DispatchPut(line.get(), "Color", VariantI4(255)), S_OK);
+  EXPECT_EQ(frame.selectionUpdates, before + 2);
+  // reading changes nothing
+  ReadDouble(square.get(), "Radius");
+  EXPECT_EQ(frame.selectionUpdates, before + 2);
+  line.Reset();
+  SetFrameServices(old);
+}
+
 TEST_F(ShapeKindObjects, CurveVerticesNeedTwoPairsOfDoubles)
 {
   ComPtr<IDispatch> curve =
@@ -952,6 +988,23 @@ TEST_F(ShapeKindObjects, SetVerticesMakesRingsFromTheirCounts)
   EXPECT_EQ(Failure(polygon.get(), "SetVertices", DISPATCH_METHOD, {Doubles(two), Longs({}), VariantI4(1)}),
             "Missing counts");
   EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{5}));
+  // the by-reference form takes the caller's own arrays and leaves them as they were
+  VARIANT vertices = Doubles(two), counts = Longs({4, 4});
+  VARIANT vertexRef, countRef;
+  vertexRef.vt = VT_BYREF | VT_ARRAY | VT_R8;
+  vertexRef.pparray = &vertices.parray;
+  countRef.vt = VT_BYREF | VT_ARRAY | VT_I4;
+  countRef.pparray = &counts.parray;
+  ASSERT_EQ(DispatchCall(polygon.get(), "SetVertices2", DISPATCH_METHOD, {vertexRef, countRef, VariantI4(1)}, nullptr),
+            S_OK);
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 2);
+  EXPECT_EQ(LongsOf(Read(polygon.get(), "PolyCounts")), (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(LongsOf(counts), (std::vector<int32_t>{4, 4}));
+  VARIANT empty = Longs({});
+  countRef.pparray = &empty.parray;
+  EXPECT_EQ(Failure(polygon.get(), "SetVertices2", DISPATCH_METHOD, {vertexRef, countRef, VariantI4(1)}),
+            "Missing counts");
+  EXPECT_EQ(ReadLong(polygon.get(), "NumPolys"), 2);
 }
 
 TEST_F(ShapeKindObjects, AnEmptyTextIsRefusedAndTheOldTextKept)
@@ -1708,6 +1761,14 @@ TEST_F(ShapeKindObjects, TransparentColoursAreReplacedAndAnEmptyListRefused)
   EXPECT_EQ(bitmap->m_pTransparentColors[0], 0xFFFFFFu);
   EXPECT_EQ(Failure(shape.get(), "SelectTransparentColors", DISPATCH_METHOD, {Longs({})}), "Missing counts");
   EXPECT_EQ(bitmap->m_nTransparentColors, 2);
+  // the by-reference form
+  VARIANT one = Longs({0x00FF00});
+  VARIANT oneRef;
+  oneRef.vt = VT_BYREF | VT_VARIANT;
+  oneRef.pvarVal = &one;
+  ASSERT_EQ(DispatchCall(shape.get(), "SelectTransparentColors2", DISPATCH_METHOD, {oneRef}, nullptr), S_OK);
+  ASSERT_EQ(bitmap->m_nTransparentColors, 1);
+  EXPECT_EQ(bitmap->m_pTransparentColors[0], 0x00FF00u);
   // only the bitmap selected: nothing to crop with
   VARIANT r;
   EXPECT_EQ(DispatchCall(shape.get(), "CropImage", DISPATCH_METHOD, {Bool(0)}, &r), S_FALSE);

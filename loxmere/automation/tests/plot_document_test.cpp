@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "analysis/DataReport.h"
+#include "core/Globals.h"
 #include "automation/AutoGuard.h"
+#include "VoDivUze3/Report.h"
 #include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/LayerList.h"
@@ -170,13 +173,20 @@ TEST_F(PlotDocumentMembers, MapLimitsFromARectangleOrTheData)
             "No suitable boundaries on the current layer can be used to create the specified map");
 }
 
-TEST_F(PlotDocumentMembers, AMemberNotCarriedOutSaysSo)
+TEST_F(PlotDocumentMembers, NewWindowActivatesTheDocumentsOneWindowAndMakesNoOther)
 {
-  EXCEPINFO ei;
+  const size_t views = GetAutomationHost().views().size();
   VARIANT r;
-  // a document has one window in this program
-  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
-  EXPECT_EQ(ei.bstrDescription, "The member NewWindow is not available");
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), S_FALSE) << ei.bstrDescription;
+  EXPECT_TRUE(r.vt == VT_EMPTY || (r.vt == VT_DISPATCH && !r.pdispVal));
+  EXPECT_EQ(GetAutomationHost().views().size(), views);
+  // a document without a window is the program's own fault
+  doc->RemoveView(&v1);
+  doc->RemoveView(&v2);
+  EXPECT_EQ(DispatchCall(document.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  doc->AddView(&v1);
+  doc->AddView(&v2);
 }
 
 TEST_F(PlotDocumentMembers, InsetsByNameAndTheActiveOne)
@@ -350,6 +360,89 @@ TEST_F(PlotDocumentMembers, TheBoundsOfAllLayers)
   EXPECT_NEAR(r.dblVal, 3, 0.02);
   ASSERT_EQ(DispatchCall(document.get(), "AllLayersHeight", DISPATCH_PROPERTYGET, {VariantI4(2)}, &r), S_OK);
   EXPECT_NEAR(r.dblVal, 2 * 2.54, 0.05);
+}
+
+TEST_F(PlotDocumentMembers, TheTextLookUpTableListsTheTextsSortedInTheUnitAsked)
+{
+  ComPtr<IDispatch> shapes = Get(document.get(), "ActiveShapes");
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(1), VariantR8(1), VariantBstr("Wichita"), VariantI4(1)}, &r), S_OK);
+  VariantClear(&r);
+  ASSERT_EQ(DispatchCall(shapes.get(), "AddText", DISPATCH_METHOD, {VariantR8(3), VariantR8(2), VariantBstr("Topeka"), VariantI4(1)}, &r), S_OK);
+  VariantClear(&r);
+  EXPECT_EQ(Failure("CreateTextLookupTable", DISPATCH_METHOD, {VariantI4(17)}), "Parameter 1 must be >= 0 and <= 16");
+  struct Case {
+    bool quote;
+    const char* topeka;
+  } cases[] = {{true, "\"Topeka\""}, {false, "Topeka"}};
+  for (const Case& c : cases) {
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(document.get(), "CreateTextLookupTable", DISPATCH_METHOD,
+                           {VariantI4(1), VariantBool(true), VariantBool(true), VariantBool(c.quote)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    const vkc::CReport* window = CDataReport::LastWindow();
+    ASSERT_TRUE(window);
+    const std::string text = window->GetPlainText();
+    const size_t topeka = text.find(c.topeka), wichita = text.find("Wichita");
+    ASSERT_NE(topeka, std::string::npos) << text;
+    ASSERT_NE(wichita, std::string::npos) << text;
+    EXPECT_LT(topeka, wichita) << text; // sorted by text
+    EXPECT_EQ(text.find("\"Wichita\"") != std::string::npos, c.quote) << text;
+  }
+}
+
+TEST_F(PlotDocumentMembers, TheInsetBoxMovesAndSizesWithTheMapItFrames)
+{
+  VARIANT r;
+  EXPECT_EQ(Failure("InsetBoxLeft", DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(1)}), "Must set active inset first");
+  ASSERT_EQ(DispatchCall(document.get(), "AddInset", DISPATCH_METHOD, {VariantBstr("North")}, nullptr), S_OK);
+  doc->SetModifiedFlag(false);
+  auto measure = [&](const char* name) {
+    EXPECT_EQ(DispatchCall(document.get(), name, DISPATCH_PROPERTYGET, {VariantI4(1)}, &r), S_OK) << name;
+    return r.dblVal;
+  };
+  auto put = [&](const char* name, double value) {
+    EXCEPINFO ei;
+    ASSERT_EQ(DispatchCall(document.get(), name, DISPATCH_PROPERTYPUT, {VariantI4(1), VariantR8(value)}, nullptr, &ei),
+              S_OK)
+        << name << ": " << ei.bstrDescription;
+  };
+  const double left = measure("InsetBoxLeft"), top = measure("InsetBoxTop"), width = measure("InsetBoxWidth"),
+               height = measure("InsetBoxHeight");
+  InsetRecord& inset = doc->m_insets.insets[0];
+  const RECT before = inset.FrameBounds();
+  const GPOINT centre{(before.left + before.right) / 2.0, (before.top + before.bottom) / 2.0};
+  // the map point shown at the box's centre
+  CAffine2D toMap;
+  ASSERT_TRUE(inset.contentTransform.Invert(&toMap));
+  const GPOINT shown = toMap.Apply(centre);
+
+  put("InsetBoxLeft", left + 1);
+  EXPECT_NEAR(measure("InsetBoxLeft"), left + 1, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxWidth"), width, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxTop"), top, 1e-3);
+  EXPECT_TRUE(doc->IsModified());
+  // the same map point is still at the centre, one inch to the right
+  const RECT moved = inset.FrameBounds();
+  const GPOINT at = inset.contentTransform.Apply(shown);
+  EXPECT_NEAR(at.x, (moved.left + moved.right) / 2.0, 1.0);
+  EXPECT_NEAR(at.y, (moved.top + moved.bottom) / 2.0, 1.0);
+  EXPECT_NEAR((moved.left - before.left) / static_cast<double>(g_logPerInch), 1.0, 1e-3);
+
+  put("InsetBoxTop", top - 0.5);
+  EXPECT_NEAR(measure("InsetBoxTop"), top - 0.5, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxHeight"), height, 1e-3);
+  put("InsetBoxWidth", width / 2);
+  EXPECT_NEAR(measure("InsetBoxWidth"), width / 2, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxLeft"), left + 1, 1e-3);
+  put("InsetBoxHeight", 2 * height);
+  EXPECT_NEAR(measure("InsetBoxHeight"), 2 * height, 1e-3);
+  EXPECT_NEAR(measure("InsetBoxTop"), top - 0.5, 1e-3);
+  // a box of no width changes nothing
+  const RECT kept = inset.FrameBounds();
+  put("InsetBoxWidth", 0);
+  EXPECT_TRUE(EqualRect(&kept, &inset.FrameBounds()));
 }
 
 } // namespace

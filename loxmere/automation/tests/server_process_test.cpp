@@ -247,6 +247,11 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(windows);
   ASSERT_EQ(DispatchGet(windows.get(), "_NewEnum", &r), S_OK);
   ComPtr<IUnknown> winEnum(r.punkVal);
+  // a member of the type library not carried out
+  EXCEPINFO notYet;
+  EXPECT_EQ(DispatchCall(doc.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
+  EXPECT_EQ(notYet.bstrDescription, "The member CopyAllLayers is not available");
+  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(r.boolVal, VARIANT_TRUE);
   EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
@@ -275,11 +280,8 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   EXPECT_EQ(sheetName.substr(sheetName.size() - 4), ".dat") << sheetName;
   EXPECT_EQ(Value(sheet.get(), "Index").lVal, 1);
   EXPECT_EQ(DispatchGet(sheet.get(), "Layers", &r), DISP_E_UNKNOWNNAME); // a map document's member
-  // a member of the type library not carried out: a document has one window here
-  EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member NewWindow is not available");
-  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+  // a document has one window here: no other is made
+  EXPECT_EQ(DispatchCall(sheet.get(), "NewWindow", DISPATCH_METHOD, {}, &r), S_FALSE);
   ASSERT_EQ(DispatchCall(sheet.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(DispatchGet(sheet.get(), "Name", &r), RPC_E_DISCONNECTED);
   sheet.Reset();
@@ -1108,6 +1110,189 @@ TEST_F(ServerProcess, ADensityMapNeedsAreasAndAMapNeedsTwoColumns)
   docs.Reset();
 
   shapes.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// The Query Map Data command without its dialog, from a second process: the
+// objects nearest a statistic, a value, an object's value or a rank of the
+// hatch map's variable.
+TEST_F(ServerProcess, AMapDataQuerySelectsTheObjectsNearestTheValueAsked)
+{
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  ComPtr<IDispatch> shapes = Get(doc.get(), "ActiveShapes");
+  ASSERT_TRUE(shapes);
+  const char* names[] = {"P1", "P2", "P3", "P4", "P5"};
+  std::vector<ComPtr<IDispatch>> points;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(DispatchCall(shapes.get(), "AddPoint", DISPATCH_METHOD, {VariantR8(1.0 + i), VariantR8(1.0 + i)}, &r, &ei),
+              S_OK)
+        << ei.bstrDescription;
+    points.emplace_back(r.pdispVal);
+    ASSERT_EQ(DispatchPut(points.back().get(), "PIDName", VariantBstr(names[i])), S_OK);
+  }
+  const std::string data = g_env.root + "/querydata.csv";
+  {
+    std::ofstream f(data);
+    f << "PID,Value\nP1,10\nP2,40\nP3,20\nP4,50\nP5,30\n";
+  }
+  const VARIANT none = VariantBstr("");
+  ASSERT_EQ(DispatchCall(doc.get(), "CreateHatchMap", DISPATCH_METHOD,
+                         {none, VariantBstr(data), none, none, VariantI4(1), VariantI4(2), VariantI4(2)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  VariantClear(&r);
+  auto selected = [&] {
+    std::string out;
+    for (int i = 0; i < 5; ++i)
+      if (Value(points[static_cast<size_t>(i)].get(), "Selected").boolVal == VARIANT_TRUE)
+        out += names[i];
+    return out;
+  };
+  struct Case {
+    std::vector<VARIANT> args;
+    std::vector<std::string> named;
+    const char* selected;
+  } cases[] = {
+      {{VariantI4(2), VariantI4(2)}, {"Method", "nObjs"}, "P2P4"},              // nearest the largest
+      {{VariantI4(9), VariantI4(1)}, {"Method", "NthVal"}, "P1"},               // the first value
+      {{VariantI4(7), VariantR8(33)}, {"Method", "dVal"}, "P5"},                // nearest 33
+      {{VariantI4(8), VariantBstr("P3")}, {"Method", "PID"}, "P3"},             // the value of P3
+      {{VariantI4(3), VariantI4(3)}, {"Method", "nObjs"}, "P2P3P5"},            // nearest the mean, 30
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, c.args, &r, &ei, nullptr, c.named), S_OK)
+        << c.named[0] << " " << c.args[0].lVal << ": " << ei.bstrDescription;
+    EXPECT_EQ(selected(), c.selected) << "method " << c.args[0].lVal;
+  }
+  // an identifier without data names the variable's column
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(8), VariantBstr("P9")}, &r, &ei, nullptr,
+                         {"Method", "PID"}),
+            DISP_E_EXCEPTION);
+  EXPECT_NE(ei.bstrDescription.find("PID is invalid"), std::string::npos) << ei.bstrDescription;
+  EXPECT_NE(ei.bstrDescription.find("Value"), std::string::npos) << ei.bstrDescription;
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(10)}, &r, &ei, nullptr, {"Method"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 2 must be >= 1 and <= 9");
+  // Show with no count shows every object again
+  ASSERT_EQ(DispatchPut(points[0].get(), "Visible", VariantBool(false)), S_OK);
+  ASSERT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(2), VariantI4(0)}, &r, &ei, nullptr,
+                         {"Action", "nObjs"}),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_EQ(Value(points[0].get(), "Visible").boolVal, VARIANT_TRUE);
+  // a hidden layer is refused before anything else
+  ASSERT_EQ(DispatchPut(Get(doc.get(), "ActiveLayer").get(), "Visible", VariantBool(false)), S_OK);
+  EXPECT_EQ(DispatchCall(doc.get(), "QueryMapData", DISPATCH_METHOD, {VariantI4(10)}, &r, &ei, nullptr, {"Method"}),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "The layer must be visible and unlocked for this operation");
+
+  points.clear();
+  shapes.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
+// The Reproject Data File command's conversion without its dialog: the X and
+// Y columns of a data file from longitude and latitude to UTM zone 14, as
+// cs2cs puts them.
+TEST_F(ServerProcess, ADataFilesCoordinatesAreProjectedIntoTheOutputFile)
+{
+  if (std::system("command -v cs2cs >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the cs2cs tool is not installed";
+  ComPtr<IDispatch> app = Create();
+  ASSERT_TRUE(app);
+  int pid = com::LastServerProcess();
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(Get(app.get(), "Documents").get(), "Add", DISPATCH_METHOD, {}, &r), S_OK);
+  ComPtr<IDispatch> doc(r.pdispVal);
+  auto projection = [&](LONG type) {
+    VARIANT made;
+    EXPECT_EQ(DispatchCall(doc.get(), "CreateProjectionObject", DISPATCH_METHOD, {}, &made), S_OK);
+    ComPtr<IDispatch> p(made.pdispVal);
+    EXPECT_EQ(DispatchPut(p.get(), "ProjectionType", VariantI4(type)), S_OK);
+    return p;
+  };
+  ComPtr<IDispatch> lonLat = projection(0), utm = projection(4);
+  ASSERT_EQ(DispatchPut(utm.get(), "UTMZone", VariantI4(14)), S_OK);
+  const std::string input = g_env.root + "/towns.csv", output = g_env.root + "/towns_utm.csv";
+  const double points[][2] = {{-97.3375, 37.6922}, {-98.4936, 29.4241}, {-99.1, 40.2}};
+  {
+    std::ofstream f(input);
+    f << "Name,Lon,Lat\n";
+    for (const auto& p : points)
+      f << "P," << p[0] << "," << p[1] << "\n";
+  }
+  const VARIANT in = VariantBstr(input), out = VariantBstr(output);
+  // columns outside the used ones, and an unknown projection
+  EXPECT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(4), out, VariantDispatch(lonLat.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Parameter 3 must be >= 1 and <= 3");
+  ComPtr<IDispatch> unknown = projection(-1);
+  EXPECT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(unknown.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Cannot project unknown coordinates");
+  EXPECT_FALSE(std::filesystem::exists(output));
+  // equal projections write nothing
+  ASSERT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(utm.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  EXPECT_FALSE(std::filesystem::exists(output));
+  ASSERT_EQ(DispatchCall(doc.get(), "ProjectDataFile", DISPATCH_METHOD,
+                         {in, VariantI4(2), VariantI4(3), out, VariantDispatch(lonLat.get()), VariantDispatch(utm.get()),
+                          VariantBool(false)},
+                         &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  std::ifstream written(output);
+  ASSERT_TRUE(written) << output;
+  std::string line;
+  std::getline(written, line); // the header
+  for (const auto& p : points) {
+    ASSERT_TRUE(std::getline(written, line));
+    double x = 0, y = 0;
+    const size_t first = line.find(','), second = line.find(',', first + 1);
+    ASSERT_NE(second, std::string::npos) << line;
+    x = std::strtod(line.c_str() + first + 1, nullptr);
+    y = std::strtod(line.c_str() + second + 1, nullptr);
+    char command[256];
+    std::snprintf(command, sizeof command,
+                  "echo %.6f %.6f | cs2cs -f %%.3f +proj=longlat +datum=WGS84 +to +proj=utm +zone=14 +datum=WGS84",
+                  p[0], p[1]);
+    FILE* tool = popen(command, "r");
+    ASSERT_TRUE(tool);
+    double ex = 0, ey = 0;
+    ASSERT_EQ(std::fscanf(tool, "%lf %lf", &ex, &ey), 2);
+    pclose(tool);
+    EXPECT_NEAR(x, ex, 1.0) << line;
+    EXPECT_NEAR(y, ey, 1.0) << line;
+  }
+  // a projection object deleted by the client, and two left for the
+  // Application's release to delete: the hidden server still ends
+  EXPECT_EQ(DispatchCall(lonLat.get(), "Delete", DISPATCH_METHOD, {}, &r), S_OK);
+  lonLat.Reset();
+  utm.Reset();
+  unknown.Reset();
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
   app.Reset();

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/BufferZone.h"
 #include "automation/AutoGuard.h"
+#include "exchange/MapClipboard.h"
+#include "objects/DL_Text.h"
+#include "VoDivUze3/Attrib.h"
 #include "base/Geometry.h"
 #include "core/ProgramContext.h"
 #include "document/LayerList.h"
@@ -429,6 +433,189 @@ TEST_F(ShapeObjects, ALatLonRectangleHasItsCornersWhereCs2csPutsThem)
   EXPECT_NEAR(maxX, std::max(expected[0].x, expected[1].x), 0.5);
   EXPECT_NEAR(minY, std::min(expected[0].y, expected[1].y), 0.5);
   EXPECT_NEAR(maxY, std::max(expected[0].y, expected[1].y), 0.5);
+}
+
+// The region outlines of the list, in list order.
+static std::vector<DisplayObject*> Regions(CDisplayList* list)
+{
+  std::vector<DisplayObject*> out;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (DisplayObject* o = list->GetNextObject(pos); o && (o->m_flags & DOF_REGION))
+      out.push_back(o);
+  return out;
+}
+
+TEST_F(ShapeObjects, ARegionReplacesTheLastUnlessRegionsAreAdded)
+{
+  ComPtr<IDispatch> first = Call("DefineRegionRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), VariantI4(1)});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Long(first.get(), "Type"), 5); // a rectangle
+  ComPtr<IDispatch> circle = Call("DefineRegionCircle", {VariantR8(0), VariantR8(0), VariantR8(1), VariantR8(1), VariantI4(1)});
+  ASSERT_TRUE(circle);
+  EXPECT_EQ(Long(circle.get(), "Type"), 9);
+  std::vector<DisplayObject*> regions = Regions(List());
+  ASSERT_EQ(regions.size(), 1u); // the circle alone
+  EXPECT_EQ(regions[0]->m_kind, DOK_CIRCLE);
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  regions[0]->GetLineBundle(&line);
+  regions[0]->GetFillBundle(&fill);
+  EXPECT_EQ(line.color, RGB(255, 0, 0));
+  EXPECT_EQ(line.style, 2);
+  EXPECT_EQ(fill.pattern, vkc::FP_NONE);
+  // a refused outline removes none of the earlier ones
+  EXPECT_NE(Failure(shapes.get(), "DefineRegionArea", DISPATCH_METHOD, {Doubles({0, 0, 1, 1, 2, 2}), VariantI4(1)}), "");
+  EXPECT_EQ(Regions(List()).size(), 1u);
+
+  ComPtr<IDispatch> document = FirstDocument();
+  VARIANT r;
+  ASSERT_EQ(DispatchPut(shapes.get(), "MultipleRegion", VariantBool(true)), S_OK);
+  ASSERT_EQ(DispatchGet(shapes.get(), "MultipleRegion", &r), S_OK);
+  EXPECT_EQ(r.boolVal, VARIANT_TRUE);
+  EXPECT_TRUE(doc->IsModified());
+  Call("DefineRegionArea", {Doubles({0, 0, 2, 0, 1, 1}), VariantI4(1)});
+  regions = Regions(List());
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[1]->m_kind, DOK_AREA);
+  // too few points, and a flat ring
+  EXPECT_NE(Failure(shapes.get(), "DefineRegionArea", DISPATCH_METHOD, {Doubles({0, 0, 2, 0}), VariantI4(1)}), "");
+  EXPECT_NE(Failure(shapes.get(), "DefineRegionArea", DISPATCH_METHOD, {Doubles({0, 0, 1, 1, 2, 2}), VariantI4(1)}), "");
+  EXPECT_EQ(Regions(List()).size(), 2u);
+
+  ASSERT_EQ(DispatchCall(shapes.get(), "ClearRegions", DISPATCH_METHOD, {}, &r), S_OK);
+  EXPECT_TRUE(Regions(List()).empty());
+}
+
+TEST_F(ShapeObjects, ARegionIsCopiedFromTheObjectOfAnIdentifier)
+{
+  ComPtr<IDispatch> kansas = Call("AddRectangle", {VariantR8(0), VariantR8(0), VariantR8(3), VariantR8(2), Bool(false), VariantI4(1)});
+  ASSERT_EQ(DispatchPut(kansas.get(), "PIDName", VariantBstr("Kansas")), S_OK);
+  kansas.Reset();
+  Call("DefineRegionByPID", {VariantBstr("kansas"), Bool(false)}, S_FALSE); // the case counts
+  EXPECT_TRUE(Regions(List()).empty());
+  ComPtr<IDispatch> region = Call("DefineRegionByPID", {VariantBstr("Kansas"), Bool(true)});
+  ASSERT_TRUE(region);
+  std::vector<DisplayObject*> regions = Regions(List());
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0]->m_kind, DOK_RECT);
+  // the source went with its label
+  VARIANT r;
+  EXPECT_EQ(DispatchCall(shapes.get(), "Item", DISPATCH_METHOD, {VariantBstr("Kansas")}, &r), DISP_E_EXCEPTION);
+}
+
+TEST_F(ShapeObjects, FindingByTextSelectsTheMatches)
+{
+  const char* names[] = {"Kansas", "Arkansas", "Texas"};
+  for (int i = 0; i < 3; ++i) {
+    ComPtr<IDispatch> s = Call("AddPolygon", {Bool(false), Doubles({i * 4.0, 0, i * 4.0 + 3, 0, i * 4.0 + 1, 2}), VariantI4(1)});
+    ASSERT_EQ(DispatchPut(s.get(), "PIDName", VariantBstr(names[i])), S_OK);
+  }
+  auto selected = [&] {
+    std::vector<std::string> out;
+    for (POSITION pos = List()->GetHeadPosition(); pos;)
+      if (DisplayObject* o = List()->GetNextObject(pos); o && o->IsSelected() && o->GetPIDLabel())
+        out.push_back(o->GetPIDLabel()->m_text.c_str());
+    return out;
+  };
+  struct Case {
+    const char* text;
+    bool whole, matchCase, all;
+    std::vector<std::string> selected;
+  } cases[] = {
+      {"kansas", false, false, true, {"Kansas", "Arkansas"}},
+      {"kansas", true, false, true, {"Kansas"}},
+      {"kansas", false, true, true, {"Arkansas"}},
+      {"Ohio", false, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(shapes.get(), "AdvancedFindObj", DISPATCH_METHOD,
+                           {VariantBstr(c.text), Bool(c.whole), Bool(c.matchCase), Bool(c.all)}, &r),
+              S_OK);
+    EXPECT_EQ(selected(), c.selected) << c.text;
+    ComPtr<IDispatch> last(r.vt == VT_DISPATCH ? r.pdispVal : nullptr);
+    EXPECT_EQ(last.get() != nullptr, !c.selected.empty()) << c.text;
+    if (last) {
+      ASSERT_EQ(DispatchGet(last.get(), "PIDName", &r), S_OK);
+      EXPECT_EQ(r.bstrVal, c.selected.back());
+    }
+  }
+  // Find Next goes on after the previous find and wraps round
+  std::vector<std::string> order;
+  for (int i = 0; i < 3; ++i) {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(shapes.get(), "AdvancedFindObj", DISPATCH_METHOD, {VariantBstr("as")}, &r), S_OK);
+    order.push_back(selected().at(0));
+  }
+  auto next = [](const std::string& n) { return n == "Kansas" ? "Arkansas" : n == "Arkansas" ? "Texas" : "Kansas"; };
+  EXPECT_EQ(order[1], next(order[0]));
+  EXPECT_EQ(order[2], next(order[1]));
+  EXPECT_EQ(selected().size(), 1u);
+}
+
+TEST_F(ShapeObjects, PasteTakesTheFormatsOfTheClipboardTable)
+{
+  EXPECT_NE(Failure(shapes.get(), "Paste", DISPATCH_METHOD, {VariantI4(9)}).find("Parameter 1"), std::string::npos);
+  EXPECT_NE(Failure(shapes.get(), "Paste", DISPATCH_METHOD, {VariantI4(0)}).find("Parameter 1"), std::string::npos);
+  ASSERT_TRUE(CopyTextToClipboard("Dodge City"));
+  const int before = static_cast<int>(List()->GetCount());
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(shapes.get(), "Paste", DISPATCH_METHOD, {VariantI4(3)}, &r), S_OK);
+  ASSERT_EQ(static_cast<int>(List()->GetCount()), before + 1);
+  DisplayObject* pasted = List()->GetObjectAt(List()->GetTailPosition());
+  ASSERT_EQ(pasted->m_kind, DOK_TEXT);
+  EXPECT_NE(std::string(static_cast<DL_Text*>(pasted)->m_text.c_str()).find("Dodge City"), std::string::npos);
+  // no bitmap on the clipboard: the paste's own message
+  EXPECT_NE(Failure(shapes.get(), "Paste", DISPATCH_METHOD, {VariantI4(8)}), "");
+  EXPECT_EQ(static_cast<int>(List()->GetCount()), before + 1);
+}
+
+TEST_F(ShapeObjects, TheFirstBitmapIsTheBlendedBoundaryBitmap)
+{
+  Call("Find1stBitmapObj", {Bool(false)}, S_FALSE);
+  Call("AddPolygon", {Bool(false), Doubles({0, 0, 3, 0, 1, 2}), VariantI4(1)});
+  Call("SelectAll", {});
+  // the picture of the selected objects, 40 by 30 pixels
+  ComPtr<IDispatch> made = Call("CreateBlendedBoundaryBitmap", {VariantI4(2), VariantBstr(""), Bool(false), VariantI4(2), VariantI4(40), VariantI4(30)});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(Long(made.get(), "Type"), 13);
+  ComPtr<IDispatch> found = Call("Find1stBitmapObj", {Bool(false)});
+  EXPECT_EQ(found.get(), made.get());
+  EXPECT_NE(Failure(shapes.get(), "CreateBlendedBoundaryBitmap", DISPATCH_METHOD,
+                    {VariantI4(1), VariantBstr("/nonexistent/texture.png")}).find("/nonexistent/texture.png"),
+            std::string::npos);
+}
+
+TEST_F(ShapeObjects, BufferZonesGoRoundTheSelectedObjectsOfTheKindsChosen)
+{
+  InstallBufferBuilders(); // as the program does at start
+  ComPtr<IDispatch> square = Call("AddPolygon", {Bool(false), Doubles({1, 1, 2, 1, 2, 2, 1, 2}), VariantI4(1)});
+  ASSERT_TRUE(square);
+  ComPtr<IDispatch> point = Call("AddPoint", {VariantR8(4), VariantR8(4), VariantI4(1)});
+  ASSERT_TRUE(point);
+  Call("SelectAll", {});
+  const RECT source = List()->GetObjectAt(List()->GetHeadPosition())->m_bounds;
+  const size_t before = Regions(List()).size();
+  // around areas only: the point is no source (a plain page: the width is
+  // in page units)
+  VARIANT r;
+  EXCEPINFO ei;
+  ASSERT_EQ(DispatchCall(shapes.get(), "AutoBufferZone", DISPATCH_METHOD,
+                         {VariantR8(200), Bool(true), Bool(false), Bool(false)}, &r, &ei),
+            S_OK)
+      << ei.bstrDescription;
+  std::vector<DisplayObject*> zones = Regions(List());
+  ASSERT_EQ(zones.size(), before + 1);
+  const RECT& zone = zones.back()->m_bounds;
+  EXPECT_EQ(zones.back()->m_kind, DOK_AREA);
+  EXPECT_NEAR(zone.left, source.left - 200, 5);
+  EXPECT_NEAR(zone.right, source.right + 200, 5);
+  EXPECT_TRUE(doc->IsModified());
+  // a width of 0 makes nothing
+  ASSERT_EQ(DispatchCall(shapes.get(), "AutoBufferZone", DISPATCH_METHOD,
+                         {VariantR8(0), Bool(true), Bool(true), Bool(true)}, &r, &ei),
+            S_FALSE);
+  EXPECT_EQ(Regions(List()).size(), before + 1);
 }
 
 } // namespace
