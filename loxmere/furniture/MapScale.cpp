@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -467,9 +468,80 @@ bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& 
   return moved > 0;
 }
 
+bool PageToCoordUnits(const CPlotDoc& doc, GPOINT* points, int n)
+{
+  const bool mapped = PageToMap(doc, points, points, n);
+  return MapToCoordUnits(doc, doc.m_coordDisplayUnits, points, n, false) && mapped;
+}
+
+bool CoordUnitsToPage(const CPlotDoc& doc, GPOINT* points, int n)
+{
+  return CoordUnitsToMap(doc, doc.m_coordDisplayUnits, points, n, false) && MapToPage(doc, points, points, n);
+}
+
+bool LogicalUnitsPerDisplayUnit(const CPlotDoc& doc, double* x, double* y)
+{
+  const GRECT& page = doc.m_mapFrame.pageMapRect;
+  const GRECT& map = doc.m_mapFrame.mapRect;
+  GPOINT corners[2] = {{map.left, map.top}, {map.right, map.bottom}};
+  MapToCoordUnits(doc, doc.m_coordDisplayUnits, corners, 2, false);
+  const double w = std::fabs(corners[1].x - corners[0].x), h = std::fabs(corners[1].y - corners[0].y);
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return false;
+  *x = std::fabs(page.right - page.left) / w;
+  *y = std::fabs(page.bottom - page.top) / h;
+  return *x > 0 && *y > 0;
+}
+
+namespace {
+
+// The clip outline as it was (bounds, count, vertices), put back on undo;
+// the replay records the outline it replaces, for redo.
+bool RecordUndoClipOutline(PolygonRecord* outline);
+
+bool RestoreClipOutline(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* outline = static_cast<PolygonRecord*>(target);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  GRECT bounds;
+  int32_t count = 0;
+  std::memcpy(&bounds, bytes, sizeof bounds);
+  std::memcpy(&count, bytes + sizeof bounds, sizeof count);
+  if (!RecordUndoClipOutline(outline))
+    return false;
+  outline->Free();
+  outline->bounds = bounds;
+  if (count > 0) {
+    outline->points = new GPOINT[static_cast<size_t>(count)];
+    std::memcpy(outline->points, bytes + sizeof bounds + sizeof count, sizeof(GPOINT) * static_cast<size_t>(count));
+    outline->count = count;
+  }
+  return true;
+}
+
+bool RecordUndoClipOutline(PolygonRecord* outline)
+{
+  const int32_t count = outline->points ? outline->count : 0;
+  const size_t length = sizeof(GRECT) + sizeof count + sizeof(GPOINT) * static_cast<size_t>(std::max(0, count));
+  auto* data = static_cast<unsigned char*>(RecordUndoCallback(outline, static_cast<int>(length), RestoreClipOutline));
+  if (!data)
+    return false;
+  std::memcpy(data, &outline->bounds, sizeof(GRECT));
+  std::memcpy(data + sizeof(GRECT), &count, sizeof count);
+  if (count > 0)
+    std::memcpy(data + sizeof(GRECT) + sizeof count, outline->points, sizeof(GPOINT) * static_cast<size_t>(count));
+  return true;
+}
+
+}  // namespace
+
 bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPOINT& topLeft, const GPOINT& bottomRight)
 {
   MapFrameRecord& frame = doc->m_mapFrame;
+  // Drawing threads clip by the outline.
+  CModelWriteScope write;
   RecordUndoValue(&frame.flags);
   if (!selectedArea) {
     if (!(bottomRight.x > topLeft.x) || !(topLeft.y > bottomRight.y)) {
@@ -490,6 +562,7 @@ bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPO
       frame.flags = static_cast<WORD>(frame.flags & ~MFF_CLIP_OUTLINE);
     else
       frame.flags |= MFF_CLIP_OUTLINE;
+    RecordUndoClipOutline(&frame.outline);
     frame.outline.PolygonFromRect(r);
   } else {
     PlotLayer* layer = doc->GetActiveLayer();
@@ -504,6 +577,7 @@ bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPO
     if (n <= 2)
       return false;
     frame.flags |= MFF_CLIP_OUTLINE;
+    RecordUndoClipOutline(&frame.outline);
     frame.outline.Free();
     frame.outline.points = new GPOINT[static_cast<size_t>(n)];
     frame.outline.count = n;
