@@ -35,7 +35,7 @@ DisplayObject* SelectedSingleRingArea(CPlotDoc* doc)
   GPOINT* v = nullptr;
   int rings = 0;
   CAutoBuffer points, counts;
-  return area->GetDrawVertices(&v, &rings, &points, &counts, true) > 2 && rings == 1 ? area : nullptr;
+  return area->GetDrawVertices(&v, &rings, &points, &counts, true) > 2 && rings <= 1 ? area : nullptr;
 }
 
 class CMapLimitsCommands : public CCmdTarget {

@@ -352,6 +352,65 @@ TEST_F(LegendBuildTest, DialogKeepsThePrimaryRowAndMovesItWithItsLayer)
   EXPECT_EQ(ui.dialogs[0].text, "The active layer's legend cannot be removed.");
 }
 
+TEST_F(LegendBuildTest, AddLayersOffersOnlyVisibleThematicLayersAndAppendsTheChosenRows)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_nonInteractive = 0;
+  PlotLayer* counties = doc->m_layers.AddLayer("Counties", false);
+  counties->SetMapType(MAP_HATCH);
+  PlotLayer* roads = doc->m_layers.AddLayer("Roads", false);
+  roads->SetMapType(MAP_HATCH);
+  doc->m_layers.AddLayer("Outline", false);  // a base map
+  PlotLayer* hidden = doc->m_layers.AddLayer("Hidden", false);
+  hidden->SetMapType(MAP_HATCH);
+  hidden->SetVisible(false, false);
+  doc->m_layers.SetActiveLayer(layer);
+  static std::vector<std::string> offered;
+  static std::string mapTypeShown;
+  static bool addAfter = true;
+  static int rowsAfter = 0;
+  offered.clear();
+  AfxQueueModalAction([](CWnd* d) {
+    Command(d, 130, BN_CLICKED);  // "A&dd": the next queued action answers 528
+    rowsAfter = static_cast<int>(static_cast<CLegendDlg*>(d)->Rows().size());
+    Command(d, 130, BN_CLICKED);  // the rest
+    addAfter = Enabled(d, 130);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction([](CWnd* d) {
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(100));
+    for (int i = 0; i < list->GetItemCount(); ++i)
+      offered.push_back(list->GetItemText(i, 0).c_str());
+    mapTypeShown = list->GetItemText(0, 1).c_str();
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // Roads
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CListCtrl*>(d->GetDlgItem(100))->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Counties", "Roads"}));
+  EXPECT_EQ(mapTypeShown, layer->GetMapTypeName());
+  EXPECT_EQ(rowsAfter, 2);
+  EXPECT_FALSE(addAfter) << "nothing left to offer";
+  // The legend covers the three layers in the order they were added, each
+  // block with its own title.
+  DL_Legend* legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_EQ(layer->m_legendLayers, (std::vector<PlotLayer*>{layer, roads, counties}));
+  std::vector<std::string> titles;
+  for (DisplayObject* item : Items(legend))
+    if (auto* text = dynamic_cast<DL_Text*>(item))
+      if (std::string(text->m_text.c_str()).rfind("Legend of ", 0) == 0)
+        titles.push_back(text->m_text.c_str());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Legend of States", "Legend of Roads", "Legend of Counties"}));
+  // One undo step "Legend".
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+}
+
 }  // namespace
 
 // A map type's entry of one text turned by -90 degrees, reading downward
