@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
@@ -19,11 +20,15 @@
 #include "document/tests/doc_test_support.h"
 #include "furniture/MapLimitsDlg.h"
 #include "furniture/MapScale.h"
+#include "furniture/ScaleBarDlg.h"
 #include "furniture/ScaleDlg.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "testmain/TestInput.h"
+#include "tools/PlacementTool.h"
 #include "view/DrawingContexts.h"
 #include "win/messages.h"
 
@@ -90,6 +95,7 @@ class MapDialogsTest : public lxtest::DocFixture {
     view.m_showFlags = 0;
     ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 400), nullptr, 0));
     view.OnSize(0, 400, 400);
+    view.ZoomToRect(-4250, -5500, 4250, 5500, false, false, nullptr, nullptr);
   }
   void TearDown() override
   {
@@ -109,7 +115,13 @@ class MapDialogsTest : public lxtest::DocFixture {
   // logical square -10000..10000, 100 units a pixel).
   COLORREF DrawnAt(double x, double y)
   {
-    CDibGDC dc(200, 200, 32);
+    std::unique_ptr<CDibGDC> dc = Drawn();
+    return dc->GetDibPixel(static_cast<int>((x + 10000) / 100), static_cast<int>((y + 10000) / 100));
+  }
+  std::unique_ptr<CDibGDC> Drawn()
+  {
+    auto picture = std::make_unique<CDibGDC>(200, 200, 32);
+    CDibGDC& dc = *picture;
     dc.FillDib(kWhite);
     dc.SetMapMode(IMA_MM_ANISOTROPIC);
     dc.SetWindowOrg(-10000, -10000);
@@ -118,7 +130,7 @@ class MapDialogsTest : public lxtest::DocFixture {
     dc.SetViewportExt(200, 200);
     RECT everything{g_logSpaceMin, g_logSpaceMin, g_logSpaceMax, g_logSpaceMax};
     EXPECT_TRUE(doc->Draw(&dc, &everything, false));
-    return dc.GetDibPixel(static_cast<int>((x + 10000) / 100), static_cast<int>((y + 10000) / 100));
+    return picture;
   }
   void Send(int id) { view.SendMessage(WM_COMMAND, id, 0); }
   double Width(const DisplayObject* o) const { return o->m_bounds.right - o->m_bounds.left; }
@@ -439,6 +451,73 @@ TEST_F(MapDialogsTest, TheDataLimitsHoldTheWholeMapAndSwitchTheClipOff)
   EXPECT_EQ(g_seen.texts[2], "75");
   EXPECT_EQ(doc->m_mapFrame.flags & MFF_CLIP_OUTLINE, 0);
   EXPECT_EQ(DrawnAt(1500, 1500), kBlue);
+}
+
+POINT g_press{0, 0}, g_release{0, 0};
+
+TEST_F(MapDialogsTest, ANewScaleBarIsPlacedWithTheMouseAndEscLeavesItBelowTheMap)
+{
+  InstallScaleBarCommand();
+  // The press at one point, the release at another: the bar is centred
+  // on the release point.
+  POINT target{1500, 3500};
+  view.LogicalToDevice(&target, 1);
+  g_release = target;
+  g_press = POINT{target.x - 40, target.y - 30};
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) {
+    lxtest::MousePress(v, g_press);
+    lxtest::MouseMove(v, POINT{g_press.x + 10, g_press.y + 10}, lxtest::kLeft);
+    lxtest::MouseMove(v, g_release, lxtest::kLeft);
+    lxtest::MouseRelease(v, g_release);
+  });
+  Send(1244);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  auto bars = [&] {
+    std::vector<DL_Scale*> out;
+    for (POSITION pos = layer->GetDisplayList()->GetHeadPosition(); pos;)
+      if (auto* bar = dynamic_cast<DL_Scale*>(layer->GetDisplayList()->GetNextObject(pos)))
+        out.push_back(bar);
+    return out;
+  };
+  ASSERT_EQ(bars().size(), 1u);
+  DL_Scale* placed = bars()[0];
+  POINT at = g_release;
+  view.DeviceToLogical(&at, 1);
+  EXPECT_NEAR(CentreX(placed), at.x, 60);
+  EXPECT_NEAR(CentreY(placed), at.y, 60);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT) << "the placement ended";
+  // Drawn there: some of its cells are dark.
+  int dark = 0;
+  std::unique_ptr<CDibGDC> picture = Drawn();
+  for (LONG y = placed->m_bounds.top; y < placed->m_bounds.bottom; y += 100)
+    for (LONG x = placed->m_bounds.left; x < placed->m_bounds.right; x += 100)
+      dark += picture->GetDibPixel((x + 10000) / 100, (y + 10000) / 100) != kWhite;
+  EXPECT_GT(dark, 5);
+  // Esc: the second bar stays where a new bar starts, below the map (the
+  // square and the first bar).
+  doc->ComputeBounds(true, true, false, true, true, true, true, true);
+  const RECT map = doc->m_mapFrame.bounds;
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) { lxtest::Key(v, VK_ESCAPE); });
+  Send(1244);
+  ASSERT_EQ(bars().size(), 2u);
+  DL_Scale* kept = bars()[1];
+  EXPECT_NEAR(CentreX(kept), (map.left + map.right) / 2.0, 60);
+  EXPECT_GT(kept->m_bounds.top, map.bottom);
+  EXPECT_LE(kept->m_bounds.top, map.bottom + g_logPerInch);
+  // Each bar was one step.
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(bars().size(), 1u);
+}
+
+TEST_F(MapDialogsTest, APlacementPressOutsideTheWindowCancels)
+{
+  AfxQueueModalAction([](CWnd* v) { lxtest::MousePress(v, POINT{-5, 20}); });
+  RECT out{1, 2, 3, 4};
+  EXPECT_FALSE(PlaceRectangleInView(doc.get(), 1000, 500, &out));
+  EXPECT_EQ(out.left, 1);
+  EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
 }
 
 }  // namespace
