@@ -270,3 +270,17 @@ void MeasureWindowFont(CWnd* wnd, int* averageWidth, int* height)
     ::ReleaseDC(wnd->GetSafeHwnd(), hdc);
   }
 }
+
+int DragScrollStep(int ticks, int y, int clientHeight)
+{
+  int d = 0, direction = 0;
+  if (y < 0)
+    d = -y, direction = -1;
+  else if (y >= clientHeight)
+    d = y - clientHeight + 1, direction = 1;
+  else
+    return 0;
+  const int q = d / 20;
+  const int every = q < 6 ? 6 - q : 1;
+  return ticks % every == 0 ? direction : 0;
+}

@@ -47,6 +47,13 @@ void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>&
 // The colour of a map type's icon in the layer rows.
 COLORREF MapTypeIconColor(int mapType);
 
+// The rows a dragging tree scrolls on a tick of its 50 ms timer: with the
+// pointer d pixels above the client area one row up (below it, one row
+// down) on every k-th tick, k = 6 - d / 20 while d / 20 < 6, else on every
+// tick; inside the client area none. So the scrolling quickens from every
+// 300 ms to every 50 ms as the pointer moves away.
+int DragScrollStep(int ticks, int y, int clientHeight);
+
 HCURSOR LoadDropCursor();
 HCURSOR LoadNoDropCursor();
 
