@@ -3,6 +3,7 @@
 // removal and the settings taken back from a legend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "afx/Dialog.h"
 #include "furniture/LegendBuild.h"
 #include "furniture/LegendDlg.h"
+#include "mapview/PlotView.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "testmain/TestInput.h"
 #include "win/messages.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Legend.h"
@@ -409,6 +412,52 @@ TEST_F(LegendBuildTest, AddLayersOffersOnlyVisibleThematicLayersAndAppendsTheCho
   // One undo step "Legend".
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->m_pLegend, nullptr);
+}
+
+POINT g_placeAt{0, 0};
+
+TEST_F(LegendBuildTest, ANewLegendIsPlacedWithTheMouseAndACancelKeepsItInTheWindowsCorner)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_nonInteractive = 0;
+  doc->SetPageSize(8500, 11000);
+  CPlotView view;
+  doc->AddView(&view);
+  view.m_showFlags = 0;
+  ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 400), nullptr, 0));
+  view.OnSize(0, 400, 400);
+  view.ZoomToRect(-4250, -5500, 4250, 5500, false, false, nullptr, nullptr);
+  // OK, then a click places the legend centred on the click.
+  POINT target{-1000, 2000};
+  view.LogicalToDevice(&target, 1);
+  g_placeAt = target;
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) { lxtest::Click(v, g_placeAt); });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  DL_Legend* legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  POINT at = g_placeAt;
+  view.DeviceToLogical(&at, 1);
+  EXPECT_NEAR((legend->m_bounds.left + legend->m_bounds.right) / 2.0, at.x, 60);
+  EXPECT_NEAR((legend->m_bounds.top + legend->m_bounds.bottom) / 2.0, at.y, 60);
+  // Undone, and made again with Esc at the placement: the window's lower
+  // right corner, half an inch inside the page.
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(layer->m_pLegend, nullptr);
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) { lxtest::Key(v, VK_ESCAPE); });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  POINT corner{400, 400};
+  view.DeviceToLogical(&corner, 1);
+  const LONG right = std::min<LONG>(corner.x, 4250 - 500), bottom = std::min<LONG>(corner.y, 5500 - 500);
+  EXPECT_NEAR(legend->m_bounds.right, right, 60);
+  EXPECT_NEAR(legend->m_bounds.bottom, bottom, 60);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  view.DestroyWindow();
+  doc->RemoveView(&view);
 }
 
 }  // namespace
