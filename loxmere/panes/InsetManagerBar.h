@@ -88,6 +88,9 @@ class CInsetTreeCtrl : public CWnd {
   bool FindDropTarget(int y, int* target, bool* above) const;
   bool EndDrag(bool store);
   bool IsDragging() const { return m_dragging; }
+  // The row at the top of the window; scrolling keeps it within the rows.
+  int GetFirstRow() const { return m_firstRow; }
+  void ScrollToRow(int row);
   // "Edit Inset": the frame's line and fill.
   bool EditFrameProperties(int inset);
   // The columns of an inset row.
@@ -102,6 +105,7 @@ class CInsetTreeCtrl : public CWnd {
 
  private:
   void StartDrag();
+  int RowAt(int y) const { return y / m_rowHeight + m_firstRow; }
 
   InsetList* m_list = nullptr;
   CPlotDoc* m_doc = nullptr;
@@ -111,6 +115,10 @@ class CInsetTreeCtrl : public CWnd {
   bool m_inEndRename = false;
   bool m_buttonHeld = false;
   bool m_dragging = false;
+  UINT_PTR m_scrollTimer = 0;
+  int m_scrollTicks = 0;
+  int m_lastY = 0;
+  int m_firstRow = 0;
   POINT m_press{0, 0};
   int m_pressRow = -1;
   int m_dropTarget = -1;
