@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "afx/CmdTarget.h"
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "base/Undo.h"
@@ -518,6 +519,34 @@ TEST_F(MapDialogsTest, APlacementPressOutsideTheWindowCancels)
   EXPECT_FALSE(PlaceRectangleInView(doc.get(), 1000, 500, &out));
   EXPECT_EQ(out.left, 1);
   EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
+}
+
+TEST_F(MapDialogsTest, ScaleAndLimitsAreOfferedForUnlockedLayersOfMapsThatHoldObjects)
+{
+  struct Case {
+    WORD mapType;
+    bool locked;
+    bool scale, limits;
+  };
+  const Case cases[] = {
+      {MAP_BASE, false, true, true},       {MAP_HATCH, false, true, true}, {MAP_CARTOGRAM, false, true, false},
+      {MAP_PRISM, false, false, false},    {MAP_BASE, true, false, false},
+  };
+  auto enabled = [&](UINT id) {
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(&view, FALSE);
+    return ui.m_bEnabled != FALSE;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mapType << (c.locked ? " locked" : ""));
+    layer->SetMapType(c.mapType);
+    layer->SetLocked(c.locked, false);
+    EXPECT_EQ(enabled(1245), c.scale);
+    EXPECT_EQ(enabled(1246), c.limits);
+  }
+  layer->SetMapType(MAP_BASE);
+  layer->SetLocked(false, false);
 }
 
 }  // namespace
