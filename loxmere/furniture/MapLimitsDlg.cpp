@@ -251,7 +251,6 @@ bool CMapLimitsDlg::ExchangeFromControls()
   if (LogicalUnitsPerDisplayUnit(*m_doc, &perX, &perY)) {
     const double cx = MidpointInt(m_bounds.left, m_bounds.right), cy = MidpointInt(m_bounds.top, m_bounds.bottom);
     const double halfW = (v[1] - v[0]) * perX / 2, halfH = (v[3] - v[2]) * perY / 2;
-    const double inches = (static_cast<double>(g_logSpaceMax) - g_logSpaceMin) / g_logPerInch;
     const struct {
       bool outside;
       int id;
@@ -261,7 +260,7 @@ bool CMapLimitsDlg::ExchangeFromControls()
                   {cy + halfH >= g_logSpaceMax, IDC_Y_MAX}};
     for (const auto& side : sides) {
       if (side.outside) {
-        ReportControlError(self, side.id, 5055, inches);
+        ReportDrawingSpaceExceeded(self, side.id);
         return false;
       }
     }

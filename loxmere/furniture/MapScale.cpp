@@ -370,10 +370,8 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
     page = Through(q, b);
     map = GRECT{mapped[0].x, mapped[0].y, mapped[1].x, mapped[1].y};
     if (!InsideDrawingSpace(page)) {
-      if (!g_nonInteractive) {
-        SET_ERRLOC();
-        ReportError(5055, (static_cast<double>(g_logSpaceMax) - g_logSpaceMin) / g_logPerInch);
-      }
+      if (!g_nonInteractive)
+        ReportDrawingSpaceExceeded();
       return 0;
     }
   }
@@ -466,6 +464,17 @@ bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& 
   doc->InvalidateViews(nullptr);
   doc->SetModifiedFlag(true);
   return moved > 0;
+}
+
+void ReportDrawingSpaceExceeded(HWND dialog, int controlId)
+{
+  const double inches = (static_cast<double>(g_logSpaceMax) - g_logSpaceMin) / g_logPerInch;
+  if (dialog) {
+    ReportControlError(dialog, controlId, 5055, inches);
+    return;
+  }
+  SET_ERRLOC();
+  ReportError(5055, inches);
 }
 
 bool PageToCoordUnits(const CPlotDoc& doc, GPOINT* points, int n)

@@ -46,5 +46,9 @@ bool CoordUnitsToPage(const CPlotDoc& doc, GPOINT* points, int n);
 // mapping; false when the mapping has no extent.
 bool LogicalUnitsPerDisplayUnit(const CPlotDoc& doc, double* x, double* y);
 
+// Message 5055 "Part of the entire map exceeds the drawing space of %.2lf
+// inches": at the dialog's box when one is given.
+void ReportDrawingSpaceExceeded(HWND dialog = nullptr, int controlId = 0);
+
 // Installs the scale bar's and the map scale's hooks.
 void InstallMapScale();

@@ -30,17 +30,6 @@ const char* const kMethods[] = {"X/Y scale", "Fit to page", "Representative frac
 
 double DrawingSpace() { return static_cast<double>(g_logSpaceMax) - g_logSpaceMin; }
 
-void ReportDrawingSpace(CWnd* dialog, int id)
-{
-  const double inches = DrawingSpace() / g_logPerInch;
-  if (dialog && dialog->GetSafeHwnd())
-    ReportControlError(dialog->GetSafeHwnd(), id, 5055, inches);
-  else {
-    SET_ERRLOC();
-    ReportError(5055, inches);
-  }
-}
-
 double Midpoint(LONG a, LONG b) { return static_cast<double>(MidpointInt(a, b)); }
 
 class CScaleCommands : public CCmdTarget {
@@ -211,7 +200,7 @@ bool CScaleDlg::ApplyScale(bool lengthsGiven)
     return false;
   ComputeTarget();
   if (!IsInsideWorldLimits(m_target)) {
-    ReportDrawingSpace(nullptr, 0);
+    ReportDrawingSpaceExceeded();
     return false;
   }
   CUndoScope undo(7315);  // "Scale"
@@ -435,11 +424,11 @@ bool CScaleDlg::ExchangeFromControls()
     return false;
   ComputeTarget();
   if (m_target.left <= g_logSpaceMin || m_target.right >= g_logSpaceMax) {
-    ReportDrawingSpace(this, IDC_X_LENGTH);
+    ReportDrawingSpaceExceeded(GetSafeHwnd(), IDC_X_LENGTH);
     return false;
   }
   if (m_target.top <= g_logSpaceMin || m_target.bottom >= g_logSpaceMax) {
-    ReportDrawingSpace(this, IDC_Y_LENGTH);
+    ReportDrawingSpaceExceeded(GetSafeHwnd(), IDC_Y_LENGTH);
     return false;
   }
   return true;
