@@ -123,6 +123,9 @@ class SuperGridCtrl : public CWnd {
   void Paint(HDC hdc, const RECT& clip);
 
  protected:
+  // A line (kind 1), fill (2), marker (3) or font (4) sample of the
+  // object's own attributes in a cell.
+  void DrawSampleCell(HDC hdc, const RECT& cell, DisplayObject* o, int kind) const;
   CPlotDoc* Document() const;
   PlotLayer* Layer() const;
   bool ToolRemains() const;

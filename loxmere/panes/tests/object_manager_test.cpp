@@ -318,4 +318,34 @@ TEST_F(ObjectManagerTest, TheUpdateLockHoldsRefreshesUntilTheLastLockGoes)
   ObjectManagerUpdateLock::SetRefreshHook(nullptr);
 }
 
+TEST_F(ObjectManagerTest, TheLineFillCellShowsASampleOfTheObjectsOwnFill)
+{
+  // The top row's area filled red, the next one blue.
+  const COLORREF colours[2] = {RGB(220, 0, 0), RGB(0, 0, 220)};
+  for (int i = 0; i < 2; ++i) {
+    FILLBUNDLE fill;
+    InitFillBundle(&fill, colours[i], colours[i], 2, -2, 1.0, 2);
+    ASSERT_TRUE(areas[static_cast<size_t>(5 - i)]->SetFillBundle(&fill, 0xFFFF));
+  }
+  int left = 0;
+  for (int c = 0; c < 5; ++c)
+    left += Grid().GetColumnWidth(c);
+  const int width = Grid().GetColumnWidth(5), h = Grid().GetRowHeight();
+  ASSERT_EQ(std::string(Grid().GetColumnHeader(5).GetString()), "Line/Fill");
+  int total = 0;
+  for (int c = 0; c < Grid().GetColumnCount(); ++c)
+    total += Grid().GetColumnWidth(c);
+  for (int row = 0; row < 2; ++row) {
+    panetest::PaintedPicture picture(total, h);
+    Grid().DrawItem(picture.Dc(), row, RECT{0, 0, total, h});
+    int inCell = 0, elsewhere = 0;
+    const uint32_t colour = (GetRValue(colours[row]) << 16) | (GetGValue(colours[row]) << 8) | GetBValue(colours[row]);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < total; ++x)
+        (x >= left && x < left + width ? inCell : elsewhere) += picture.At(x, y) == colour;
+    EXPECT_GT(inCell, width * h / 4) << "row " << row;
+    EXPECT_EQ(elsewhere, 0) << "row " << row;
+  }
+}
+
 }  // namespace
