@@ -147,6 +147,23 @@ ON_MESSAGE(WM_TIMER, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
 END_MESSAGE_MAP()
 
+CInsetTreeCtrl::~CInsetTreeCtrl() { DestroyRowTextTip(m_tip); }
+
+void CInsetTreeCtrl::UpdateToolTip(POINT point)
+{
+  int inset = -1, sub = 0;
+  const int row = RowAt(point.y);
+  if (point.y < 0 || !m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub) || sub == 0) {
+    HideRowTextTip(m_tip);
+    return;
+  }
+  const CString text = GetRowText(row);
+  const int left = kLineX + kIndent + 18;
+  const int top = (row - m_firstRow) * m_rowHeight;
+  UpdateRowTextTip(this, m_tip, point, left, left + MeasureTreeText(this, text.c_str(), false), top,
+                   top + m_rowHeight, text.c_str());
+}
+
 BOOL CInsetTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
 {
   if (!CreateEx(WS_EX_CLIENTEDGE, "VK_InsetTreeCtl", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
@@ -249,6 +266,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
     case WM_LBUTTONDOWN: {
+      HideRowTextTip(m_tip);
       if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
         return 0;
       SetFocus();
@@ -272,6 +290,8 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           m_list->insets[m_focus].IsSelected() && m_press.x >= kIconLeft &&
           (std::abs(p.x - m_press.x) >= 3 || std::abs(p.y - m_press.y) >= 3))
         StartDrag();
+      if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        UpdateToolTip(p);
       if (m_dragging)
         m_lastY = p.y;
       if (m_dragging && !FindDropTarget(p.y, &m_dropTarget, &m_dropAbove))
@@ -318,6 +338,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_KEYDOWN:
+      HideRowTextTip(m_tip);
       if (wParam == VK_SPACE && m_list && CountSelectedInsets(*m_list) > 0 && GetParent()) {
         CurrentDocScope scope(m_doc, nullptr);
         CUndoScope undo(kVisibilityUndo);

@@ -136,9 +136,7 @@ CLayerTreeCtrl::~CLayerTreeCtrl()
 {
   delete m_editor;
   m_editor = nullptr;
-  if (m_tip && m_tip->GetSafeHwnd())
-    m_tip->DestroyWindow();
-  delete m_tip;
+  DestroyRowTextTip(m_tip);
 }
 
 void CLayerTreeCtrl::UpdateToolTip(POINT point)
@@ -150,34 +148,19 @@ void CLayerTreeCtrl::UpdateToolTip(POINT point)
     if (screen.x >= shown.left && screen.x < shown.right && screen.y >= shown.top && screen.y < shown.bottom)
       return;  // over the tip itself
   }
-  RECT client{};
-  GetClientRect(&client);
   LayerTreeItem item;
   const int row = point.y / std::max(1, m_rowHeight) + m_firstRow;
-  if (point.y >= 0 && GetRowItem(row, &item) && item.detail >= 3) {
-    const RowLayout l = LayoutRow(item);
-    if (l.textRight > client.right && point.x >= l.textLeft && point.x < l.textRight) {
-      if (!m_tip) {
-        m_tip = new CLXInplaceToolTipCtrl;
-        m_tip->Create(this);
-      }
-      const int top = (row - m_firstRow) * m_rowHeight;
-      RECT cell{l.textLeft, top, l.textRight, top + m_rowHeight};
-      ClientToScreen(&cell);
-      m_tip->ShowTip(cell, GetLayerTreeRowText(item).c_str());
-      return;
-    }
+  if (point.y < 0 || !GetRowItem(row, &item) || item.detail < 3) {
+    HideToolTip();
+    return;
   }
-  HideToolTip();
+  const RowLayout l = LayoutRow(item);
+  const int top = (row - m_firstRow) * m_rowHeight;
+  UpdateRowTextTip(this, m_tip, point, l.textLeft, l.textRight, top, top + m_rowHeight,
+                   GetLayerTreeRowText(item).c_str());
 }
 
-void CLayerTreeCtrl::HideToolTip()
-{
-  if (!m_tip)
-    return;
-  m_tip->Hide();
-  m_tip->Reset();
-}
+void CLayerTreeCtrl::HideToolTip() { HideRowTextTip(m_tip); }
 
 void CLayerTreeCtrl::ShowKeyboardContextMenu()
 {
@@ -319,19 +302,9 @@ void CLayerTreeCtrl::InvalidateOnce()
 
 int CLayerTreeCtrl::MeasureText(const char* text, bool bold) const
 {
-  HDC hdc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;
-  if (!hdc)
+  if (!m_hWnd)
     return static_cast<int>(std::strlen(text ? text : "")) * std::max(m_charWidth, 6);
-  int width = 0;
-  {
-    CHdcGDC dc(hdc);
-    SetupTreeFont(dc, bold);
-    double cx = 0, cy = 0;
-    dc.GetTextExtent(text ? text : "", &cx, &cy);
-    width = static_cast<int>(std::ceil(cx));
-  }
-  ::ReleaseDC(m_hWnd, hdc);
-  return width;
+  return MeasureTreeText(this, text, bold);
 }
 
 void CLayerTreeCtrl::UpdateMetrics(int flags)

@@ -54,6 +54,18 @@ COLORREF MapTypeIconColor(int mapType);
 // 300 ms to every 50 ms as the pointer moves away.
 int DragScrollStep(int ticks, int y, int clientHeight);
 
+// The in-place tip of the trees: over a row's text span (client pixels
+// left..right, top..bottom) when the pointer lies on the text and the text
+// runs past the window's right edge; otherwise it is hidden. The tip is made
+// on first use and belongs to the caller. True when it shows.
+class CLXInplaceToolTipCtrl;
+bool UpdateRowTextTip(CWnd* tree, CLXInplaceToolTipCtrl*& tip, POINT pointer, int left, int right, int top,
+                      int bottom, const char* text);
+void HideRowTextTip(CLXInplaceToolTipCtrl* tip);
+void DestroyRowTextTip(CLXInplaceToolTipCtrl*& tip);
+// The width of a text in the tree font (pixels).
+int MeasureTreeText(const CWnd* tree, const char* text, bool bold);
+
 HCURSOR LoadDropCursor();
 HCURSOR LoadNoDropCursor();
 

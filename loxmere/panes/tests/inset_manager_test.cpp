@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Undo.h"
+#include "linkcommands/InplaceToolTip.h"
 #include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/tests/panes_test_support.h"
@@ -341,6 +342,40 @@ TEST_F(InsetManagerTest, DraggingBelowTheTreeScrollsItFasterTheFartherThePointer
   EXPECT_EQ(tree.GetFirstRow(), 4);
   tree.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(x, 10));
   EXPECT_EQ(tree.GetFirstRow(), 3);
+}
+
+TEST_F(InsetManagerTest, ACutOffLayerRowShowsItsWholeTextInATipAlsoWhenScrolled)
+{
+  c->SetName("Counties of the fifty states with their seats and townships");
+  AddInsets({"P", "Q", "R", "S", "T"});  // rows: T, S, R, Q, P
+  doc->m_insets.insets[0].SetExpanded(true);  // P's two layer rows at the bottom: rows 5 and 6
+  pane.MoveWindow(0, 0, 200, 200);
+  pane.Tree().Changed();
+  AfxPumpMessages();
+  CInsetTreeCtrl& tree = pane.Tree();
+  const int h = tree.GetRowHeight();
+  const int left = CInsetTreeCtrl::kLineX + CInsetTreeCtrl::kIndent + 18;
+  int row = -1;
+  for (int r = 0; r < tree.GetRowCount(); ++r)
+    if (std::string(tree.GetRowText(r).GetString()).find("Counties") != std::string::npos)
+      row = r;
+  ASSERT_GE(row, 5);
+  // Scrolled by two rows, the row sits two rows higher.
+  tree.ScrollToRow(2);
+  const int y = (row - 2) * h + h / 2;
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, y));
+  ASSERT_NE(tree.GetToolTip(), nullptr);
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), std::string(tree.GetRowText(row).GetString()));
+  POINT corner{left, (row - 2) * h};
+  tree.ClientToScreen(&corner);
+  EXPECT_EQ(tree.GetToolTip()->GetTipRect().top, corner.y);
+  // Inset rows and short layer rows show none; a button press hides it.
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, h / 2));
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), "");
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, y));
+  EXPECT_NE(tree.GetToolTip()->GetTipText(), "");
+  tree.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), "");
 }
 
 TEST_F(InsetManagerTest, TheRowShowsTheFramesSwatchAndTheBoxCommandsNeedAnActiveInset)
