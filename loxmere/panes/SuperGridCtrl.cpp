@@ -581,6 +581,27 @@ bool SuperGridCtrl::DropSelectionAt(int dropRow)
   return moved > 0;
 }
 
+void SuperGridCtrl::OnDragTimer()
+{
+  if (!m_dragging || GetCapture() != this) {
+    StopDrag();
+    return;
+  }
+  RECT client{};
+  GetClientRect(&client);
+  const int step = m_dragY < m_headerHeight + m_rowHeight ? -1 : m_dragY >= client.bottom - m_rowHeight ? 1 : 0;
+  const int top = std::max(0, std::min(m_topRow + step, GetRowCount() - GetRowsPerPage()));
+  if (step == 0 || top == m_topRow) {
+    KillTimer(kDragTimer);
+    return;
+  }
+  m_topRow = top;
+  // The drop place moves with the rows under the pointer.
+  if (m_dropRow >= 0)
+    m_dropRow = std::max(0, std::min(GetRowCount(), m_dropRow + step));
+  Invalidate(FALSE);
+}
+
 void SuperGridCtrl::StopDrag()
 {
   m_dragging = false;
@@ -742,7 +763,17 @@ LRESULT SuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         ::SetCursor(m_dropRow >= 0 ? LoadDropCursor() : LoadNoDropCursor());
         Invalidate(FALSE);
+        // Within a row of the top or bottom edge the rows scroll.
+        m_dragY = point.y;
+        RECT client{};
+        GetClientRect(&client);
+        if (point.y < m_headerHeight + m_rowHeight || point.y >= client.bottom - m_rowHeight)
+          SetTimer(kDragTimer, 300);
       }
+      return 0;
+    case WM_TIMER:
+      if (wParam == kDragTimer)
+        OnDragTimer();
       return 0;
     case WM_LBUTTONUP:
       if (m_dragging) {

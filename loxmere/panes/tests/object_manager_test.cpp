@@ -348,4 +348,39 @@ TEST_F(ObjectManagerTest, TheLineFillCellShowsASampleOfTheObjectsOwnFill)
   }
 }
 
+TEST_F(ObjectManagerTest, DraggingRowsToTheBottomEdgeScrollsThemALineATick)
+{
+  for (int i = 0; i < 40; ++i)
+    AddSquare(list, i * 200, 400);
+  pane.Reattach(doc.get());
+  AfxPumpMessages();
+  const int rows = Grid().GetRowCount(), page = Grid().GetRowsPerPage();
+  ASSERT_EQ(rows, 46);
+  ASSERT_LT(page, rows);
+  RECT client{};
+  Grid().GetClientRect(&client);
+  // Select the top row and drag it down to the bottom edge.
+  lxtest::Click(&Grid(), RowPoint(0));
+  AfxPumpMessages();
+  ASSERT_TRUE(Grid().IsRowSelected(0));
+  const POINT from = RowPoint(0), edge{from.x, client.bottom - 3};
+  lxtest::MousePress(&Grid(), from);
+  lxtest::MouseMove(&Grid(), POINT{from.x, from.y + 8}, lxtest::kLeft);
+  lxtest::MouseMove(&Grid(), edge, lxtest::kLeft);
+  EXPECT_EQ(Grid().GetTopRow(), 0) << "the timer scrolls, not the move";
+  for (int i = 0; i < 3; ++i)
+    Grid().SendMessage(WM_TIMER, SuperGridCtrl::kDragTimer, 0);
+  EXPECT_EQ(Grid().GetTopRow(), 3);
+  // At the end of the rows it stops.
+  for (int i = 0; i < rows; ++i)
+    Grid().SendMessage(WM_TIMER, SuperGridCtrl::kDragTimer, 0);
+  EXPECT_EQ(Grid().GetTopRow(), rows - page);
+  // Esc ends the drag: the rows stay where they are and nothing moved.
+  lxtest::Key(&Grid(), VK_ESCAPE);
+  lxtest::MouseRelease(&Grid(), edge);
+  AfxPumpMessages();
+  EXPECT_EQ(Grid().GetRowObject(0), list->GetTail());
+  EXPECT_EQ(Grid().GetTopRow(), rows - page);
+}
+
 }  // namespace
