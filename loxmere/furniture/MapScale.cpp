@@ -23,6 +23,7 @@
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
 #include "maps/MapTypeProtocol.h"
+#include "mapview/StatusBar.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
@@ -422,11 +423,16 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
   RECT oldArea, newArea;
   RectSetEmpty(&oldArea);
   RectSetEmpty(&newArea);
+  int total = 0, seen = 0;
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;)
+    total += doc->m_layers.GetNextLayer(pos)->GetDisplayList()->GetCount();
+  CStatusGauge gauge("Scaling coordinates...", 0, 0);
   CModelWriteScope write;
   for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
     CDisplayList* list = doc->m_layers.GetNextLayer(pos)->GetDisplayList();
     for (POSITION p = list->GetHeadPosition(); p;) {
       DisplayObject* obj = list->GetNextObject(p);
+      gauge.Step(++seen, total, 256);
       if (obj->IsIDLabel() && obj->GetParentObject())
         continue;  // moved with its owner
       if (obj->m_kind == DOK_LEGEND && !resizeLegends)
