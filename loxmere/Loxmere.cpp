@@ -39,6 +39,7 @@
 #include "core/Messages.h"
 #include "core/StringTable.h"
 #include "tools/MapTools.h"
+#include "tools/PlacementTool.h"
 #include "export/ExportCommands.h"
 #include "exchange/MapClipboard.h"
 
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
   InstallExportCommands();
   InstallGeocodeCommands();
   InstallClipboardCommands();
+  SetPastePlacementTool(PlaceRectangleInView);
   SetPrepareLayerHook(PrepareLayerForThematicMap);
   SetPrepareAreaLayerHook(PrepareLayerForAreaMap);
 

@@ -3,9 +3,11 @@
 #include "furniture/Emphasize.h"
 #include "furniture/LegendBuild.h"
 #include "furniture/LegendDlg.h"
+#include "furniture/MapLimitsDlg.h"
 #include "furniture/MapScale.h"
 #include "furniture/PostData.h"
 #include "furniture/ScaleBarDlg.h"
+#include "furniture/ScaleDlg.h"
 
 void InstallFurniture()
 {
@@ -13,6 +15,8 @@ void InstallFurniture()
   InstallLegendCommand();
   InstallMapScale();
   InstallScaleBarCommand();
+  InstallScaleCommand();
+  InstallMapLimitsCommand();
   InstallEmphasizeCommands();
   InstallPostedData();
 }

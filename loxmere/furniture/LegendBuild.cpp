@@ -23,11 +23,13 @@
 #include "objects/DL_Legend.h"
 #include "objects/DL_Point.h"
 #include "objects/DL_Solid.h"
+#include "mapview/PlotView.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/ObjectUndo.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
+#include "tools/PlacementTool.h"
 
 namespace {
 
@@ -192,11 +194,24 @@ RECT PlaceLegend(PlotLayer* layer, const RECT& size, bool defaultSize, bool atOr
     out = RECT{-w / 2, -h / 2, -w / 2 + w, -h / 2 + h};
     return out;
   }
-  // Without an interactive placement: the lower right corner of the page,
-  // half an inch inside its edges.
+  // Placed by the user in the map window.
+  if (PlaceRectangleInView(doc, w, h, &out))
+    return out;
+  // Cancelled: the lower right corner of the window, at least half an inch
+  // inside the page's right and bottom edges, and inside the window.
   const LONG inset = g_logPerInch / 2;
-  out = RECT{doc->m_pageRect.right - inset - w, doc->m_pageRect.bottom - inset - h, doc->m_pageRect.right - inset,
-             doc->m_pageRect.bottom - inset};
+  CPlotView* view = PlacementViewOf(doc);
+  if (!view)
+    return out;
+  RECT client{};
+  view->GetClientRect(&client);
+  POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
+  view->DeviceToLogical(corners, 2);
+  out = RECT{corners[1].x - w, corners[1].y - h, corners[1].x, corners[1].y};
+  const LONG dx = std::max<LONG>(0, out.right - (doc->m_pageRect.right - inset));
+  const LONG dy = std::max<LONG>(0, out.bottom - (doc->m_pageRect.bottom - inset));
+  OffsetRect(&out, -dx, -dy);
+  OffsetRect(&out, std::max<LONG>(0, corners[0].x - out.left), std::max<LONG>(0, corners[0].y - out.top));
   return out;
 }
 

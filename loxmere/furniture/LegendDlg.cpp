@@ -1,7 +1,10 @@
 #include "furniture/LegendDlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "afx/CmdTarget.h"
 #include "afx/Controls.h"
@@ -97,6 +100,21 @@ Enabling EnablingOf(int mapType)
   }
 }
 
+// The layers the "Add Layers" dialog offers: visible thematic layers of the
+// document that are not yet rows, in list order.
+std::vector<PlotLayer*> LayersToOffer(PlotLayer* primary, const LegendSettingsArray& rows)
+{
+  std::vector<PlotLayer*> offer;
+  CPlotDoc* doc = primary->GetDocument();
+  for (POSITION pos = doc ? doc->m_layers.GetHeadPosition() : nullptr; pos;) {
+    PlotLayer* l = doc->m_layers.GetNextLayer(pos);
+    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const LegendSettingsEntry& r) { return r.layer == l; });
+    if (!listed && l->GetMapType() != MAP_BASE && l->IsVisible())
+      offer.push_back(l);
+  }
+  return offer;
+}
+
 void Enable(CWnd* dlg, int id, bool on)
 {
   if (CWnd* w = dlg->GetDlgItem(id))
@@ -136,6 +154,37 @@ END_MESSAGE_MAP()
 CLegendCommands g_legendCommands;
 
 }  // namespace
+
+CAddLayersDlg::CAddLayersDlg(std::vector<PlotLayer*> offered, CWnd* parent)
+    : CLXDialog(IDD_ADD_LAYERS, parent), m_offered(std::move(offered))
+{
+  EnsureProgramDialogs();
+}
+
+BOOL CAddLayersDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_LAYERS));
+  if (!list)
+    return TRUE;
+  list->InsertColumn(0, "Layer", LVCFMT_LEFT, 17 * 7);
+  list->InsertColumn(1, "Map Type", LVCFMT_LEFT, 22 * 7);
+  for (size_t i = 0; i < m_offered.size(); ++i) {
+    const int at = list->InsertItem(static_cast<int>(i), m_offered[i]->GetName().c_str());
+    list->SetItemText(at, 1, m_offered[i]->GetMapTypeName());
+  }
+  return TRUE;
+}
+
+void CAddLayersDlg::OnOK()
+{
+  m_chosen.clear();
+  if (auto* list = static_cast<CListCtrl*>(GetDlgItem(IDC_LAYERS)))
+    for (int i = list->GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list->GetNextItem(i, LVNI_SELECTED))
+      if (i < static_cast<int>(m_offered.size()))
+        m_chosen.push_back(m_offered[static_cast<size_t>(i)]);
+  EndDialog(IDOK);
+}
 
 CLegendDlg::CLegendDlg(PlotLayer* layer, const LegendSettingsArray& rows, int primary, bool legendMissing,
                        CWnd* parent)
@@ -239,17 +288,7 @@ void CLegendDlg::EnableButtons()
   Enable(this, IDC_UP, m_selected > 0);
   Enable(this, IDC_DOWN, m_selected < n - 1);
   Enable(this, IDC_BOTTOM, m_selected < n - 1);
-  bool offer = false;
-  if (CPlotDoc* doc = m_layer->GetDocument()) {
-    for (POSITION pos = doc->m_layers.GetHeadPosition(); pos && !offer;) {
-      PlotLayer* l = doc->m_layers.GetNextLayer(pos);
-      bool listed = false;
-      for (const LegendSettingsEntry& row : m_rows)
-        listed = listed || row.layer == l;
-      offer = !listed && l->GetMapType() != MAP_BASE && l->IsVisible();
-    }
-  }
-  Enable(this, IDC_ADD, offer);
+  Enable(this, IDC_ADD, !LayersToOffer(m_layer, m_rows).empty());
   Enable(this, IDC_APPLY, IsDlgButtonChecked(IDC_UNLINK) == 0);
 }
 
@@ -274,6 +313,24 @@ void CLegendDlg::MoveRow(int to)
   }
   FillList();
   SelectRow(to);
+  ShowRow();
+  EnableButtons();
+}
+
+void CLegendDlg::AddRows()
+{
+  CAddLayersDlg dialog(LayersToOffer(m_layer, m_rows), this);
+  if (dialog.DoModal() != IDOK || dialog.Chosen().empty())
+    return;
+  StoreRowControls();
+  for (PlotLayer* layer : dialog.Chosen()) {
+    LegendSettingsEntry row;
+    row.layer = layer;
+    GetLayerLegendSettings(layer, row.settings, false);
+    m_rows.push_back(row);
+  }
+  FillList();
+  SelectRow(m_selected);
   ShowRow();
   EnableButtons();
 }
@@ -334,6 +391,10 @@ BOOL CLegendDlg::OnCommand(WPARAM wParam, LPARAM lParam)
       return TRUE;
     case IDC_BOTTOM:
       MoveRow(static_cast<int>(m_rows.size()) - 1);
+      return TRUE;
+    case IDC_ADD:
+      if (code == BN_CLICKED)
+        AddRows();
       return TRUE;
     case IDC_REMOVE:
       RemoveRow();

@@ -5,10 +5,27 @@
 // one undo step "Legend".
 #pragma once
 
+#include <vector>
+
 #include "attributes/DialogBases.h"
 #include "furniture/LegendBuild.h"
 
 class CPlotDoc;
+
+// "Add Layers" (528): the offered layers in a list of several choices.
+class CAddLayersDlg : public CLXDialog {
+ public:
+  enum : int { IDD_ADD_LAYERS = 528, IDC_LAYERS = 100 };
+  explicit CAddLayersDlg(std::vector<PlotLayer*> offered, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  // The chosen layers in list order (after OK).
+  const std::vector<PlotLayer*>& Chosen() const { return m_chosen; }
+
+ private:
+  std::vector<PlotLayer*> m_offered;
+  std::vector<PlotLayer*> m_chosen;
+};
 
 class CLegendDlg : public CLXDialog {
  public:
@@ -36,6 +53,7 @@ class CLegendDlg : public CLXDialog {
   void ShowRow();
   void StoreRowControls();
   void MoveRow(int to);
+  void AddRows();
   void RemoveRow();
   void EnableButtons();
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "document/PlotLayer.h"
 #include "geom/Rect.h"
 #include "maps/MapTypeProtocol.h"
+#include "mapview/StatusBar.h"
 #include "objects/GeometryBuffers.h"
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
@@ -369,10 +371,8 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
     page = Through(q, b);
     map = GRECT{mapped[0].x, mapped[0].y, mapped[1].x, mapped[1].y};
     if (!InsideDrawingSpace(page)) {
-      if (!g_nonInteractive) {
-        SET_ERRLOC();
-        ReportError(5055, (static_cast<double>(g_logSpaceMax) - g_logSpaceMin) / g_logPerInch);
-      }
+      if (!g_nonInteractive)
+        ReportDrawingSpaceExceeded();
       return 0;
     }
   }
@@ -423,11 +423,16 @@ int ScaleMapCoordinates(CPlotDoc* doc, double xFactor, double yFactor, const REC
   RECT oldArea, newArea;
   RectSetEmpty(&oldArea);
   RectSetEmpty(&newArea);
+  int total = 0, seen = 0;
+  for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;)
+    total += doc->m_layers.GetNextLayer(pos)->GetDisplayList()->GetCount();
+  CStatusGauge gauge("Scaling coordinates...", 0, 0);
   CModelWriteScope write;
   for (POSITION pos = doc->m_layers.GetHeadPosition(); pos;) {
     CDisplayList* list = doc->m_layers.GetNextLayer(pos)->GetDisplayList();
     for (POSITION p = list->GetHeadPosition(); p;) {
       DisplayObject* obj = list->GetNextObject(p);
+      gauge.Step(++seen, total, 256);
       if (obj->IsIDLabel() && obj->GetParentObject())
         continue;  // moved with its owner
       if (obj->m_kind == DOK_LEGEND && !resizeLegends)
@@ -467,9 +472,91 @@ bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& 
   return moved > 0;
 }
 
+void ReportDrawingSpaceExceeded(HWND dialog, int controlId)
+{
+  const double inches = (static_cast<double>(g_logSpaceMax) - g_logSpaceMin) / g_logPerInch;
+  if (dialog) {
+    ReportControlError(dialog, controlId, 5055, inches);
+    return;
+  }
+  SET_ERRLOC();
+  ReportError(5055, inches);
+}
+
+bool PageToCoordUnits(const CPlotDoc& doc, GPOINT* points, int n)
+{
+  const bool mapped = PageToMap(doc, points, points, n);
+  return MapToCoordUnits(doc, doc.m_coordDisplayUnits, points, n, false) && mapped;
+}
+
+bool CoordUnitsToPage(const CPlotDoc& doc, GPOINT* points, int n)
+{
+  return CoordUnitsToMap(doc, doc.m_coordDisplayUnits, points, n, false) && MapToPage(doc, points, points, n);
+}
+
+bool LogicalUnitsPerDisplayUnit(const CPlotDoc& doc, double* x, double* y)
+{
+  const GRECT& page = doc.m_mapFrame.pageMapRect;
+  const GRECT& map = doc.m_mapFrame.mapRect;
+  GPOINT corners[2] = {{map.left, map.top}, {map.right, map.bottom}};
+  MapToCoordUnits(doc, doc.m_coordDisplayUnits, corners, 2, false);
+  const double w = std::fabs(corners[1].x - corners[0].x), h = std::fabs(corners[1].y - corners[0].y);
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return false;
+  *x = std::fabs(page.right - page.left) / w;
+  *y = std::fabs(page.bottom - page.top) / h;
+  return *x > 0 && *y > 0;
+}
+
+namespace {
+
+// The clip outline as it was (bounds, count, vertices), put back on undo;
+// the replay records the outline it replaces, for redo.
+bool RecordUndoClipOutline(PolygonRecord* outline);
+
+bool RestoreClipOutline(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* outline = static_cast<PolygonRecord*>(target);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  GRECT bounds;
+  int32_t count = 0;
+  std::memcpy(&bounds, bytes, sizeof bounds);
+  std::memcpy(&count, bytes + sizeof bounds, sizeof count);
+  if (!RecordUndoClipOutline(outline))
+    return false;
+  outline->Free();
+  outline->bounds = bounds;
+  if (count > 0) {
+    outline->points = new GPOINT[static_cast<size_t>(count)];
+    std::memcpy(outline->points, bytes + sizeof bounds + sizeof count, sizeof(GPOINT) * static_cast<size_t>(count));
+    outline->count = count;
+  }
+  return true;
+}
+
+bool RecordUndoClipOutline(PolygonRecord* outline)
+{
+  const int32_t count = outline->points ? outline->count : 0;
+  const size_t length = sizeof(GRECT) + sizeof count + sizeof(GPOINT) * static_cast<size_t>(std::max(0, count));
+  auto* data = static_cast<unsigned char*>(RecordUndoCallback(outline, static_cast<int>(length), RestoreClipOutline));
+  if (!data)
+    return false;
+  std::memcpy(data, &outline->bounds, sizeof(GRECT));
+  std::memcpy(data + sizeof(GRECT), &count, sizeof count);
+  if (count > 0)
+    std::memcpy(data + sizeof(GRECT) + sizeof count, outline->points, sizeof(GPOINT) * static_cast<size_t>(count));
+  return true;
+}
+
+}  // namespace
+
 bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPOINT& topLeft, const GPOINT& bottomRight)
 {
   MapFrameRecord& frame = doc->m_mapFrame;
+  // Drawing threads clip by the outline.
+  CModelWriteScope write;
   RecordUndoValue(&frame.flags);
   if (!selectedArea) {
     if (!(bottomRight.x > topLeft.x) || !(topLeft.y > bottomRight.y)) {
@@ -490,6 +577,7 @@ bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPO
       frame.flags = static_cast<WORD>(frame.flags & ~MFF_CLIP_OUTLINE);
     else
       frame.flags |= MFF_CLIP_OUTLINE;
+    RecordUndoClipOutline(&frame.outline);
     frame.outline.PolygonFromRect(r);
   } else {
     PlotLayer* layer = doc->GetActiveLayer();
@@ -504,6 +592,7 @@ bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPO
     if (n <= 2)
       return false;
     frame.flags |= MFF_CLIP_OUTLINE;
+    RecordUndoClipOutline(&frame.outline);
     frame.outline.Free();
     frame.outline.points = new GPOINT[static_cast<size_t>(n)];
     frame.outline.count = n;

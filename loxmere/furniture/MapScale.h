@@ -39,5 +39,16 @@ bool ApplyMapScale(CPlotDoc* doc, double xFactor, double yFactor, const GPOINT& 
 // limits holding the whole map switch the clip off. True.
 bool ApplyMapLimits(CPlotDoc* doc, bool selectedArea, bool removeArea, const GPOINT& topLeft, const GPOINT& bottomRight);
 
+// Page points to the document's coordinate display unit and back.
+bool PageToCoordUnits(const CPlotDoc& doc, GPOINT* points, int n);
+bool CoordUnitsToPage(const CPlotDoc& doc, GPOINT* points, int n);
+// Logical page units per display unit on each axis, from the map-to-page
+// mapping; false when the mapping has no extent.
+bool LogicalUnitsPerDisplayUnit(const CPlotDoc& doc, double* x, double* y);
+
+// Message 5055 "Part of the entire map exceeds the drawing space of %.2lf
+// inches": at the dialog's box when one is given.
+void ReportDrawingSpaceExceeded(HWND dialog = nullptr, int controlId = 0);
+
 // Installs the scale bar's and the map scale's hooks.
 void InstallMapScale();

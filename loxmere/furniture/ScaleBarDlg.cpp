@@ -26,6 +26,7 @@
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
+#include "tools/PlacementTool.h"
 #include "win/messages.h"
 
 namespace {
@@ -420,6 +421,14 @@ bool CScaleBarDlg::Apply(bool fromApplyButton)
       const double half = (bar->m_bounds.bottom - bar->m_bounds.top) / 2.0;
       bar->m_anchor.x = 0;
       bar->m_anchor.y += -half - bar->m_bounds.top;
+    } else {
+      // Placed by the user; cancelled, it stays below the map.
+      const RECT b = bar->m_bounds;
+      RECT place;
+      if (PlaceRectangleInView(m_doc, b.right - b.left, b.bottom - b.top, &place)) {
+        bar->m_anchor.x = (place.left + place.right) / 2.0;
+        bar->m_anchor.y += place.top - b.top;
+      }
     }
     AddScaleObject(m_doc, layer->GetDisplayList(), bar);
     m_isNew = false;
@@ -435,10 +444,10 @@ bool CScaleBarDlg::Apply(bool fromApplyButton)
 
 void CScaleBarDlg::OnOK()
 {
-  if (!ExchangeFromControls())
-    return;
-  Apply(false);
-  EndDialog(IDOK);
+  // The apply step follows the dialog, so that a new bar can be placed in
+  // the map window.
+  if (ExchangeFromControls())
+    EndDialog(IDOK);
 }
 
 void CScaleBarDlg::OnCancel() { EndDialog(IDCANCEL); }
@@ -446,7 +455,8 @@ void CScaleBarDlg::OnCancel() { EndDialog(IDCANCEL); }
 bool RunScaleBarDialog(CPlotDoc* doc, DL_Scale* bar, bool isNew)
 {
   CScaleBarDlg dialog(doc, bar, isNew);
-  dialog.DoModal();
+  if (dialog.DoModal() == IDOK)
+    dialog.Apply(false);
   return dialog.WasApplied();
 }
 
@@ -456,7 +466,8 @@ bool RunScaleBarCommand(CPlotDoc* doc)
   auto* bar = new DL_Scale;
   InitScaleFromSettings(doc, bar);
   CScaleBarDlg dialog(doc, bar, true);
-  dialog.DoModal();
+  if (dialog.DoModal() == IDOK)
+    dialog.Apply(false);
   if (!dialog.WasApplied() || dialog.IsNew()) {
     delete bar;
     return false;

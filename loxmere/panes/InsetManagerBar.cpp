@@ -56,6 +56,7 @@ void CurrentViewZoom(CPlotDoc* doc, double* zoom, POINT* origin, int* margin)
 constexpr int kZoomUndo = 7305;
 constexpr UINT kRenameEditorId = 12432;
 constexpr UINT_PTR kRenameTimer = 1;
+constexpr UINT_PTR kScrollTimer = 2;
 UINT g_renameDelay = 0;  // 0: the system's double-click time
 
 void InsetsChanged(const InsetList*)
@@ -143,7 +144,25 @@ ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
 ON_MESSAGE(WM_MOUSEMOVE, OnTakenMessage)
 ON_MESSAGE(WM_LBUTTONUP, OnTakenMessage)
 ON_MESSAGE(WM_TIMER, OnTakenMessage)
+ON_MESSAGE(WM_MOUSEWHEEL, OnTakenMessage)
 END_MESSAGE_MAP()
+
+CInsetTreeCtrl::~CInsetTreeCtrl() { DestroyRowTextTip(m_tip); }
+
+void CInsetTreeCtrl::UpdateToolTip(POINT point)
+{
+  int inset = -1, sub = 0;
+  const int row = RowAt(point.y);
+  if (point.y < 0 || !m_list || !GetInsetTreeRow(*m_list, row, &inset, &sub) || sub == 0) {
+    HideRowTextTip(m_tip);
+    return;
+  }
+  const CString text = GetRowText(row);
+  const int left = kLineX + kIndent + 18;
+  const int top = (row - m_firstRow) * m_rowHeight;
+  UpdateRowTextTip(this, m_tip, point, left, left + MeasureTreeText(this, text.c_str(), false), top,
+                   top + m_rowHeight, text.c_str());
+}
 
 BOOL CInsetTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
 {
@@ -160,9 +179,11 @@ void CInsetTreeCtrl::SetList(InsetList* list, CPlotDoc* doc)
 {
   if (list == m_list && doc == m_doc)
     return;
+  EndDrag(false);
   m_list = list;
   m_doc = doc;
   m_focus = -1;
+  m_firstRow = 0;
   Changed();
 }
 
@@ -245,6 +266,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       PaintWindow(this, [this](HDC hdc, const RECT& clip) { Paint(hdc, clip); });
       return 0;
     case WM_LBUTTONDOWN: {
+      HideRowTextTip(m_tip);
       if (m_doc && m_doc->GetCurrentTool() && m_doc->CancelTool())
         return 0;
       SetFocus();
@@ -254,7 +276,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       }
       m_buttonHeld = true;
       m_press = p;
-      m_pressRow = p.y / m_rowHeight;
+      m_pressRow = RowAt(p.y);
       int inset = -1, sub = 0;
       const bool onName = m_list && GetInsetTreeRow(*m_list, m_pressRow, &inset, &sub) && sub == 0 &&
                           p.x >= kIconRight;
@@ -268,6 +290,10 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           m_list->insets[m_focus].IsSelected() && m_press.x >= kIconLeft &&
           (std::abs(p.x - m_press.x) >= 3 || std::abs(p.y - m_press.y) >= 3))
         StartDrag();
+      if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        UpdateToolTip(p);
+      if (m_dragging)
+        m_lastY = p.y;
       if (m_dragging && !FindDropTarget(p.y, &m_dropTarget, &m_dropAbove))
         m_dropTarget = -1;
       return 0;
@@ -281,14 +307,26 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
       if (wParam == kRenameTimer && !m_buttonHeld)
         BeginRename();
+      if (wParam == kScrollTimer && m_dragging) {
+        RECT client{};
+        GetClientRect(&client);
+        if (const int step = DragScrollStep(++m_scrollTicks, m_lastY, client.bottom))
+          ScrollToRow(m_firstRow + step);
+      }
       return 0;
+    case WM_MOUSEWHEEL: {
+      SetFocus();
+      const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+      ScrollToRow(m_firstRow + (delta > 0 ? -1 : 1));
+      return 0;
+    }
     case WM_COMMAND:
       if (LOWORD(wParam) == kRenameEditorId && HIWORD(wParam) == EN_KILLFOCUS)
         EndRename(true);
       return 0;
     case WM_LBUTTONDBLCLK: {
       int inset = -1, sub = 0;
-      if (m_list && GetInsetTreeRow(*m_list, p.y / m_rowHeight, &inset, &sub) && GetParent())
+      if (m_list && GetInsetTreeRow(*m_list, RowAt(p.y), &inset, &sub) && GetParent())
         GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_INSET_ACTIVATE, 0), 0);
       return 0;
     }
@@ -300,6 +338,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_KEYDOWN:
+      HideRowTextTip(m_tip);
       if (wParam == VK_SPACE && m_list && CountSelectedInsets(*m_list) > 0 && GetParent()) {
         CurrentDocScope scope(m_doc, nullptr);
         CUndoScope undo(kVisibilityUndo);
@@ -314,7 +353,7 @@ LRESULT CInsetTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       }
       if (wParam == VK_ESCAPE) {
         if (m_dragging)
-          m_dragging = false;
+          EndDrag(false);
         else
           EndRename(false);
         return 0;
@@ -347,11 +386,12 @@ void CInsetTreeCtrl::Paint(HDC hdc, const RECT& clip)
     return;
   FillPaintBackground(dc, clip, kWindowColor);
   const int rows = GetRowCount();
-  for (int row = std::max(0, int(clip.top) / m_rowHeight); row < rows && row * m_rowHeight <= clip.bottom; ++row) {
+  for (int row = std::max(m_firstRow, RowAt(int(clip.top))); row < rows && (row - m_firstRow) * m_rowHeight <= clip.bottom;
+       ++row) {
     int inset = -1, sub = 0;
     GetInsetTreeRow(*m_list, row, &inset, &sub);
     const InsetRecord& r = m_list->insets[inset];
-    const int top = row * m_rowHeight, mid = top + m_rowHeight / 2;
+    const int top = (row - m_firstRow) * m_rowHeight, mid = top + m_rowHeight / 2;
     const bool active = inset == m_list->activeIndex;
     dc.SetLineStyle(0);
     dc.SetLineWidthLogical(1);
@@ -453,7 +493,9 @@ void CInsetTreeCtrl::BeginRename()
   for (int i = m_list->GetCount() - 1; i > m_focus; --i)
     row += 1 + (m_list->insets[i].IsExpanded() ? static_cast<int>(m_list->insets[i].layers.size()) : 0);
   const int left = kIconRight + m_charWidth;
-  const int top = row * m_rowHeight;
+  if (row < m_firstRow)
+    ScrollToRow(row);
+  const int top = (row - m_firstRow) * m_rowHeight;
   RECT client{0, 0, 280, 100};
   if (m_hWnd)
     GetClientRect(&client);
@@ -510,7 +552,7 @@ bool CInsetTreeCtrl::FindDropTarget(int y, int* target, bool* above) const
   const int rows = GetRowCount();
   if (!m_list || rows == 0)
     return false;
-  const double c = static_cast<double>(y) / m_rowHeight;
+  const double c = static_cast<double>(y) / m_rowHeight + m_firstRow;
   const double fraction = c - std::floor(c);
   if (c < -0.25 || c > rows + 0.25 || (fraction > 0.25 && fraction < 0.75))
     return false;
@@ -535,12 +577,29 @@ void CInsetTreeCtrl::StartDrag()
   EndRename(false);
   m_dragging = true;
   m_dropTarget = -1;
+  m_scrollTicks = 0;
+  m_lastY = m_press.y;
+  m_scrollTimer = SetTimer(kScrollTimer, 50);
+}
+
+void CInsetTreeCtrl::ScrollToRow(int row)
+{
+  row = std::max(0, std::min(row, GetRowCount() - 1));
+  if (row == m_firstRow)
+    return;
+  m_firstRow = row;
+  if (m_hWnd)
+    Invalidate();
 }
 
 bool CInsetTreeCtrl::EndDrag(bool store)
 {
   const bool was = m_dragging;
   m_dragging = false;
+  if (m_scrollTimer) {
+    KillTimer(kScrollTimer);
+    m_scrollTimer = 0;
+  }
   if (!was || !store || !m_list || m_dropTarget < 0)
     return false;
   CurrentDocScope scope(m_doc, nullptr);

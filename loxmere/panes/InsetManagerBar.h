@@ -57,8 +57,11 @@ int DeleteSelectedInsets(InsetList& list, int* focus);
 // "Layer %d in inset: %s"
 CString GetInsetLayerRowText(const InsetRecord& inset, int sub);
 
+class CLXInplaceToolTipCtrl;
+
 class CInsetTreeCtrl : public CWnd {
  public:
+  ~CInsetTreeCtrl() override;
   BOOL CreateTree(CWnd* parent, UINT id, const RECT& rect);
   void SetList(InsetList* list, CPlotDoc* doc);
   InsetList* GetList() const { return m_list; }
@@ -88,6 +91,13 @@ class CInsetTreeCtrl : public CWnd {
   bool FindDropTarget(int y, int* target, bool* above) const;
   bool EndDrag(bool store);
   bool IsDragging() const { return m_dragging; }
+  // The in-place tip over a layer row's text that the pane cuts off, for a
+  // pointer without buttons at the client point; elsewhere it is hidden.
+  void UpdateToolTip(POINT point);
+  const CLXInplaceToolTipCtrl* GetToolTip() const { return m_tip; }
+  // The row at the top of the window; scrolling keeps it within the rows.
+  int GetFirstRow() const { return m_firstRow; }
+  void ScrollToRow(int row);
   // "Edit Inset": the frame's line and fill.
   bool EditFrameProperties(int inset);
   // The columns of an inset row.
@@ -102,6 +112,7 @@ class CInsetTreeCtrl : public CWnd {
 
  private:
   void StartDrag();
+  int RowAt(int y) const { return y / m_rowHeight + m_firstRow; }
 
   InsetList* m_list = nullptr;
   CPlotDoc* m_doc = nullptr;
@@ -111,6 +122,11 @@ class CInsetTreeCtrl : public CWnd {
   bool m_inEndRename = false;
   bool m_buttonHeld = false;
   bool m_dragging = false;
+  UINT_PTR m_scrollTimer = 0;
+  CLXInplaceToolTipCtrl* m_tip = nullptr;
+  int m_scrollTicks = 0;
+  int m_lastY = 0;
+  int m_firstRow = 0;
   POINT m_press{0, 0};
   int m_pressRow = -1;
   int m_dropTarget = -1;

@@ -7,6 +7,8 @@
 
 #include "afx/Input.h"
 #include "app/MainFrame.h"
+#include "linkcommands/InplaceToolTip.h"
+#include "shell/FrameServices.h"
 #include "app/ProgramStartup.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
@@ -121,7 +123,12 @@ ON_MESSAGE(WM_SIZE, OnTakenMessage)
 ON_MESSAGE(WM_SETFOCUS, OnTakenMessage)
 ON_MESSAGE(WM_GETDLGCODE, OnTakenMessage)
 ON_MESSAGE(WM_CAPTURECHANGED, OnTakenMessage)
+ON_MESSAGE(WM_CONTEXTMENU, OnTakenMessage)
 END_MESSAGE_MAP()
+
+namespace {
+constexpr WPARAM kContextMenuKey = 0x5D;  // the keyboard's menu key
+}
 
 CLayerTreeCtrl::CLayerTreeCtrl() = default;
 
@@ -129,6 +136,48 @@ CLayerTreeCtrl::~CLayerTreeCtrl()
 {
   delete m_editor;
   m_editor = nullptr;
+  DestroyRowTextTip(m_tip);
+}
+
+void CLayerTreeCtrl::UpdateToolTip(POINT point)
+{
+  if (m_tip && m_tip->GetSafeHwnd() && m_tip->IsWindowVisible()) {
+    POINT screen = point;
+    ClientToScreen(&screen);
+    const RECT& shown = m_tip->m_shown;
+    if (screen.x >= shown.left && screen.x < shown.right && screen.y >= shown.top && screen.y < shown.bottom)
+      return;  // over the tip itself
+  }
+  LayerTreeItem item;
+  const int row = point.y / std::max(1, m_rowHeight) + m_firstRow;
+  if (point.y < 0 || !GetRowItem(row, &item) || item.detail < 3) {
+    HideToolTip();
+    return;
+  }
+  const RowLayout l = LayoutRow(item);
+  const int top = (row - m_firstRow) * m_rowHeight;
+  UpdateRowTextTip(this, m_tip, point, l.textLeft, l.textRight, top, top + m_rowHeight,
+                   GetLayerTreeRowText(item).c_str());
+}
+
+void CLayerTreeCtrl::HideToolTip() { HideRowTextTip(m_tip); }
+
+void CLayerTreeCtrl::ShowKeyboardContextMenu()
+{
+  POINT screen{10, 10};
+  const int row = m_focus.layer ? RowOfItem(m_focus) : -1;
+  if (row >= 0) {
+    RECT client{};
+    GetClientRect(&client);
+    screen = POINT{(client.left + client.right) / 2, (row - m_firstRow) * m_rowHeight + m_rowHeight / 2};
+    ClientToScreen(&screen);
+  }
+  CFrameServices* frame = GetFrameServices();
+  CPlotDoc* doc = Document();
+  if (!frame || !doc)
+    return;
+  CurrentDocScope scope(doc, nullptr);
+  frame->ShowMapContextMenu(this, screen);
 }
 
 BOOL CLayerTreeCtrl::CreateTree(CWnd* parent, UINT id, const RECT& rect)
@@ -253,19 +302,9 @@ void CLayerTreeCtrl::InvalidateOnce()
 
 int CLayerTreeCtrl::MeasureText(const char* text, bool bold) const
 {
-  HDC hdc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;
-  if (!hdc)
+  if (!m_hWnd)
     return static_cast<int>(std::strlen(text ? text : "")) * std::max(m_charWidth, 6);
-  int width = 0;
-  {
-    CHdcGDC dc(hdc);
-    SetupTreeFont(dc, bold);
-    double cx = 0, cy = 0;
-    dc.GetTextExtent(text ? text : "", &cx, &cy);
-    width = static_cast<int>(std::ceil(cx));
-  }
-  ::ReleaseDC(m_hWnd, hdc);
-  return width;
+  return MeasureTreeText(this, text, bold);
 }
 
 void CLayerTreeCtrl::UpdateMetrics(int flags)
@@ -874,10 +913,9 @@ void CLayerTreeCtrl::OnTimerMsg(UINT_PTR id)
     ++m_scrollTicks;
     RECT client{};
     GetClientRect(&client);
-    if (m_lastDropY < m_rowHeight / 2 && m_firstRow > 0)
-      ScrollToRow(m_firstRow - 1);
-    else if (m_lastDropY > client.bottom - m_rowHeight / 2 && m_firstRow + m_rowsPerPage < GetRowCount())
-      ScrollToRow(m_firstRow + 1);
+    const int step = DragScrollStep(m_scrollTicks, m_lastDropY, client.bottom);
+    if ((step < 0 && m_firstRow > 0) || (step > 0 && m_firstRow + m_rowsPerPage < GetRowCount()))
+      ScrollToRow(m_firstRow + step);
   }
 }
 
@@ -906,11 +944,20 @@ LRESULT CLayerTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       m_repaintPending = false;
       return 0;
     case WM_LBUTTONDOWN:
+      HideToolTip();
       OnButtonDown(static_cast<UINT>(wParam), point);
       return 0;
     case WM_MOUSEMOVE:
       OnMouseMoveMsg(static_cast<UINT>(wParam), point);
+      if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+        UpdateToolTip(point);
       return 0;
+    case WM_CONTEXTMENU:
+      if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
+        ShowKeyboardContextMenu();
+        return 0;
+      }
+      break;
     case WM_LBUTTONUP:
       OnButtonUp(static_cast<UINT>(wParam), point);
       return 0;
@@ -918,6 +965,7 @@ LRESULT CLayerTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       OnDoubleClick(static_cast<UINT>(wParam), point);
       return 0;
     case WM_RBUTTONDOWN:
+      HideToolTip();
       if (CanAct())
         SetFocus();
       return 0;
@@ -936,6 +984,11 @@ LRESULT CLayerTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_KEYDOWN:
+      HideToolTip();
+      if (wParam == kContextMenuKey || (wParam == VK_F10 && ShiftDown())) {
+        ShowKeyboardContextMenu();
+        return 0;
+      }
       if (HandleKey(static_cast<UINT>(wParam)))
         return 0;
       break;

@@ -27,6 +27,8 @@ struct LayerTreeItem {
 // data file, the boundary files).
 CString GetLayerTreeRowText(const LayerTreeItem& item);
 
+class CLXInplaceToolTipCtrl;
+
 class CLayerTreeCtrl : public CWnd {
  public:
   CLayerTreeCtrl();
@@ -101,6 +103,18 @@ class CLayerTreeCtrl : public CWnd {
   // The layers that draw in bold (the active layer) measure with it.
   int MeasureText(const char* text, bool bold) const;
 
+  // The in-place tip over a detail row's text that the pane cuts off
+  // (file names from the third detail row on), for a pointer without
+  // buttons at the client point; elsewhere it is hidden.
+  void UpdateToolTip(POINT point);
+  void HideToolTip();
+  // The tip (null until first shown).
+  const CLXInplaceToolTipCtrl* GetToolTip() const { return m_tip; }
+  // The keyboard's context-menu key: the map's menu for the tree's
+  // document at the middle of the focus row (screen point (10, 10) without
+  // one).
+  void ShowKeyboardContextMenu();
+
   // Paints the visible rows into a device context of the client size.
   void Paint(HDC hdc, const RECT& clip);
 
@@ -141,6 +155,7 @@ class CLayerTreeCtrl : public CWnd {
   bool ControlDown() const;
 
   CLayerList* m_list = nullptr;
+  CLXInplaceToolTipCtrl* m_tip = nullptr;
   UINT_PTR m_renameTimer = 0, m_scrollTimer = 0;
   int m_scrollTicks = 0;
   bool m_buttonHeld = false;

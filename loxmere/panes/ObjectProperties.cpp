@@ -9,6 +9,7 @@
 #include "afx/Input.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
+#include "base/Utilities.h"
 #include "core/ProgramContext.h"
 #include "geom/Rect.h"
 #include "document/DocumentUi.h"
@@ -22,6 +23,8 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "panes/DataManagers.h"
+#include "shell/FileDialogs.h"
+#include "shell/FileNameEdit.h"
 #include "panes/ObjectManagerBar.h"
 #include "panes/ObjectSheets.h"
 #include "shell/DialogHelpers.h"
@@ -456,6 +459,10 @@ void CRedefineAttributesDlg::OnOK()
 // ---------------------------------------------------------------------------
 // The sheet
 
+CObjDescPage::CObjDescPage() : CPropertyPage(512) {}
+
+CObjDescPage::~CObjDescPage() = default;
+
 BOOL CObjDescPage::OnInitDialog()
 {
   CPropertyPage::OnInitDialog();
@@ -463,8 +470,32 @@ BOOL CObjDescPage::OnInitDialog()
   SetDlgItemText(101, m_sid);
   SetDlgItemText(102, m_attrib1);
   SetDlgItemText(103, m_attrib2);
-  SetDlgItemText(104, m_hyperlink);
+  if (!m_hyperlinkEdit)
+    m_hyperlinkEdit = std::make_unique<CFileNameEdit>();
+  CDataExchange dx(this, FALSE);
+  DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, m_hyperlink, FNE_OPENFILE);
+  SetDlgItemText(IDC_HYPERLINK, m_hyperlink);
   return TRUE;
+}
+
+BOOL CObjDescPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (LOWORD(wParam) == IDC_HYPERLINK && HIWORD(wParam) == FNEN_OPENFILE) {
+    BrowseHyperlink();
+    return TRUE;
+  }
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+bool CObjDescPage::BrowseHyperlink()
+{
+  CString current;
+  GetDlgItemText(IDC_HYPERLINK, current);
+  CString path = IsUrl(current.GetString()) ? CString() : current;
+  if (!BrowseOpenFileString(this, 7080, "doc", path, nullptr))
+    return false;  // "MS Document Files (*.doc)|*.doc|All Files (*.*)|*.*||"
+  SetDlgItemText(IDC_HYPERLINK, path);
+  return true;
 }
 
 void CObjDescPage::OnOK()

@@ -6,6 +6,8 @@
 // columns).
 #pragma once
 
+#include <memory>
+
 #include <array>
 
 #include "afx/CString.h"
@@ -95,13 +97,26 @@ class CRedefineAttributesDlg : public CLXDialog {
   int m_ownKinds[AttrKindCount] = {};
 };
 
+class CFileNameEdit;
+
 // The description page (dialog 512 "Object Descriptions").
+// The hyperlink box has a browse button: a document file chosen there
+// replaces the hyperlink.
 class CObjDescPage : public CPropertyPage {
  public:
-  CObjDescPage() : CPropertyPage(512) {}
+  enum : int { IDC_HYPERLINK = 104 };
+  CObjDescPage();
+  ~CObjDescPage() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The browse button's file dialog, from the hyperlink typed (not from a
+  // web address); true when a file was chosen.
+  bool BrowseHyperlink();
   CString m_pid, m_sid, m_attrib1, m_attrib2, m_hyperlink;
+
+ private:
+  std::unique_ptr<CFileNameEdit> m_hyperlinkEdit;
 };
 
 // The object properties sheet: the description page first (when asked

@@ -1,6 +1,8 @@
 #include "panes/PaneSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "afx/Frame.h"
 #include "afx/Input.h"
@@ -8,6 +10,7 @@
 #include "app/ProgramStartup.h"
 #include "core/ProgramContext.h"
 #include "docking/Docking.h"
+#include "linkcommands/InplaceToolTip.h"
 #include "document/MapTypeDispatch.h"
 #include "document/PlotDoc.h"
 #include "maps/TerritoryManager.h"
@@ -269,4 +272,70 @@ void MeasureWindowFont(CWnd* wnd, int* averageWidth, int* height)
     }
     ::ReleaseDC(wnd->GetSafeHwnd(), hdc);
   }
+}
+
+int DragScrollStep(int ticks, int y, int clientHeight)
+{
+  int d = 0, direction = 0;
+  if (y < 0)
+    d = -y, direction = -1;
+  else if (y >= clientHeight)
+    d = y - clientHeight + 1, direction = 1;
+  else
+    return 0;
+  const int q = d / 20;
+  const int every = q < 6 ? 6 - q : 1;
+  return ticks % every == 0 ? direction : 0;
+}
+
+bool UpdateRowTextTip(CWnd* tree, CLXInplaceToolTipCtrl*& tip, POINT pointer, int left, int right, int top,
+                      int bottom, const char* text)
+{
+  RECT client{};
+  tree->GetClientRect(&client);
+  if (right <= client.right || pointer.x < left || pointer.x >= right || pointer.y < top || pointer.y >= bottom) {
+    HideRowTextTip(tip);
+    return false;
+  }
+  if (!tip) {
+    tip = new CLXInplaceToolTipCtrl;
+    tip->Create(tree);
+  }
+  RECT cell{left, top, right, bottom};
+  tree->ClientToScreen(&cell);
+  tip->ShowTip(cell, text);
+  return true;
+}
+
+void HideRowTextTip(CLXInplaceToolTipCtrl* tip)
+{
+  if (!tip)
+    return;
+  tip->Hide();
+  tip->Reset();
+}
+
+void DestroyRowTextTip(CLXInplaceToolTipCtrl*& tip)
+{
+  if (tip && tip->GetSafeHwnd())
+    tip->DestroyWindow();
+  delete tip;
+  tip = nullptr;
+}
+
+int MeasureTreeText(const CWnd* tree, const char* text, bool bold)
+{
+  HDC hdc = tree && tree->GetSafeHwnd() ? ::GetDC(tree->GetSafeHwnd()) : nullptr;
+  if (!hdc)
+    return static_cast<int>(std::strlen(text ? text : "")) * 6;
+  int width = 0;
+  {
+    CHdcGDC dc(hdc);
+    SetupTreeFont(dc, bold);
+    double cx = 0, cy = 0;
+    dc.GetTextExtent(text ? text : "", &cx, &cy);
+    width = static_cast<int>(std::ceil(cx));
+  }
+  ::ReleaseDC(tree->GetSafeHwnd(), hdc);
+  return width;
 }

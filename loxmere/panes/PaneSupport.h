@@ -47,6 +47,25 @@ void PaintGridRow(CGDC& dc, const RECT& rect, const std::vector<GridColumnText>&
 // The colour of a map type's icon in the layer rows.
 COLORREF MapTypeIconColor(int mapType);
 
+// The rows a dragging tree scrolls on a tick of its 50 ms timer: with the
+// pointer d pixels above the client area one row up (below it, one row
+// down) on every k-th tick, k = 6 - d / 20 while d / 20 < 6, else on every
+// tick; inside the client area none. So the scrolling quickens from every
+// 300 ms to every 50 ms as the pointer moves away.
+int DragScrollStep(int ticks, int y, int clientHeight);
+
+// The in-place tip of the trees: over a row's text span (client pixels
+// left..right, top..bottom) when the pointer lies on the text and the text
+// runs past the window's right edge; otherwise it is hidden. The tip is made
+// on first use and belongs to the caller. True when it shows.
+class CLXInplaceToolTipCtrl;
+bool UpdateRowTextTip(CWnd* tree, CLXInplaceToolTipCtrl*& tip, POINT pointer, int left, int right, int top,
+                      int bottom, const char* text);
+void HideRowTextTip(CLXInplaceToolTipCtrl* tip);
+void DestroyRowTextTip(CLXInplaceToolTipCtrl*& tip);
+// The width of a text in the tree font (pixels).
+int MeasureTreeText(const CWnd* tree, const char* text, bool bold);
+
 HCURSOR LoadDropCursor();
 HCURSOR LoadNoDropCursor();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "afx/Input.h"
+#include "attributes/SamplePainters.h"
 #include "base/Undo.h"
 #include "shell/FrameServices.h"
 #include "core/ProgramContext.h"
@@ -580,6 +581,27 @@ bool SuperGridCtrl::DropSelectionAt(int dropRow)
   return moved > 0;
 }
 
+void SuperGridCtrl::OnDragTimer()
+{
+  if (!m_dragging || GetCapture() != this) {
+    StopDrag();
+    return;
+  }
+  RECT client{};
+  GetClientRect(&client);
+  const int step = m_dragY < m_headerHeight + m_rowHeight ? -1 : m_dragY >= client.bottom - m_rowHeight ? 1 : 0;
+  const int top = std::max(0, std::min(m_topRow + step, GetRowCount() - GetRowsPerPage()));
+  if (step == 0 || top == m_topRow) {
+    KillTimer(kDragTimer);
+    return;
+  }
+  m_topRow = top;
+  // The drop place moves with the rows under the pointer.
+  if (m_dropRow >= 0)
+    m_dropRow = std::max(0, std::min(GetRowCount(), m_dropRow + step));
+  Invalidate(FALSE);
+}
+
 void SuperGridCtrl::StopDrag()
 {
   m_dragging = false;
@@ -741,7 +763,17 @@ LRESULT SuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         ::SetCursor(m_dropRow >= 0 ? LoadDropCursor() : LoadNoDropCursor());
         Invalidate(FALSE);
+        // Within a row of the top or bottom edge the rows scroll.
+        m_dragY = point.y;
+        RECT client{};
+        GetClientRect(&client);
+        if (point.y < m_headerHeight + m_rowHeight || point.y >= client.bottom - m_rowHeight)
+          SetTimer(kDragTimer, 300);
       }
+      return 0;
+    case WM_TIMER:
+      if (wParam == kDragTimer)
+        OnDragTimer();
       return 0;
     case WM_LBUTTONUP:
       if (m_dragging) {
@@ -818,6 +850,42 @@ void SuperGridCtrl::Paint(HDC hdc, const RECT& clip)
   }
 }
 
+void SuperGridCtrl::DrawSampleCell(HDC hdc, const RECT& cell, DisplayObject* o, int kind) const
+{
+  CPlotDoc* doc = Document();
+  const vkc::CLineStyleTable* lines = doc ? &doc->GetLineStyleTable() : nullptr;
+  const vkc::CFillPatternTable* fills = doc ? &doc->GetFillPatternTable() : nullptr;
+  const vkc::CFontTable* fonts = doc ? &doc->GetFontTable() : nullptr;
+  LINEBUNDLE line;
+  FILLBUNDLE fill;
+  MARKERBUNDLE marker;
+  FONTBUNDLE font;
+  switch (kind) {
+    case 1:
+      if (o->GetLineBundle(&line))
+        DrawLineSample(hdc, cell, &line, nullptr, lines);
+      break;
+    case 2:
+      if (o->GetFillBundle(&fill))
+        DrawFillSample(hdc, cell, &fill, o->GetLineBundle(&line) ? &line : nullptr, lines, fills);
+      break;
+    case 3:
+      if (o->GetMarkerBundle(&marker))
+        DrawMarkerSample(hdc, cell, &marker, fonts);
+      break;
+    case 4:
+      if (o->GetFontBundle(&font)) {
+        // The font's face drawn in the font.
+        vkc::FONTITEM item;
+        const vkc::CFontTable* table = fonts ? fonts : &vkc::GetGlobalFontTable();
+        DrawFontSample(hdc, cell, &font, table->Get(font.font, &item) ? item.face : "AaBb", table);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void SuperGridCtrl::DrawItem(HDC hdc, int row, const RECT& rect)
 {
   CHdcGDC dc(hdc);
@@ -870,8 +938,9 @@ void SuperGridCtrl::DrawItem(HDC hdc, int row, const RECT& rect)
         textLeft = bx + kCheckBoxWidth + 4;
       }
       text = o->GetTypeName();
-    } else if (o->GetInfoValue(c, text, nullptr) != 0) {
+    } else if (const int kind = o->GetInfoValue(c, text, nullptr); kind != 0) {
       text = "";
+      DrawSampleCell(hdc, RECT{x + 3, rect.top + 2, x + w - 3, rect.bottom - 2}, o, kind);
     }
     if (!text.IsEmpty()) {
       const CString shown = fitted(text, std::max(0, x + w - textLeft - 2));

@@ -123,6 +123,9 @@ class SuperGridCtrl : public CWnd {
   void Paint(HDC hdc, const RECT& clip);
 
  protected:
+  // A line (kind 1), fill (2), marker (3) or font (4) sample of the
+  // object's own attributes in a cell.
+  void DrawSampleCell(HDC hdc, const RECT& cell, DisplayObject* o, int kind) const;
   CPlotDoc* Document() const;
   PlotLayer* Layer() const;
   bool ToolRemains() const;
@@ -131,6 +134,9 @@ class SuperGridCtrl : public CWnd {
   void ChangeVisibility(int mode);  // 0 hide, 1 show, 2 toggle
   void DeselectAllObjects();
   void StopDrag();
+  // A tick of the drag timer: the rows scroll a line towards the edge the
+  // pointer is near; the timer stops at the end of the rows.
+  void OnDragTimer();
   int ColumnLeft(int column) const;
 
   struct Column {
@@ -156,6 +162,7 @@ class SuperGridCtrl : public CWnd {
   bool m_buttonDown = false;
   bool m_dragging = false;
   int m_dragRow = -1, m_dropRow = -1;
+  int m_dragY = 0;
   POINT m_downPoint{0, 0};
   // editing
   CEdit* m_editor = nullptr;

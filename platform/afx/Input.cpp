@@ -138,6 +138,7 @@ UINT AfxVirtualKeyOf(int k) {
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Menu: return 0x5D;  // the context-menu key
     case Qt::Key_Asterisk: return VK_MULTIPLY;
     case Qt::Key_Plus: return VK_ADD;
     case Qt::Key_Minus: return VK_SUBTRACT;

@@ -3,6 +3,7 @@
 // removal and the settings taken back from a legend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "afx/Dialog.h"
 #include "furniture/LegendBuild.h"
 #include "furniture/LegendDlg.h"
+#include "mapview/PlotView.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "testmain/TestInput.h"
 #include "win/messages.h"
 #include "maps/MapTypeProtocol.h"
 #include "objects/DL_Legend.h"
@@ -350,6 +353,111 @@ TEST_F(LegendBuildTest, DialogKeepsThePrimaryRowAndMovesItWithItsLayer)
   EXPECT_EQ(primaryAfterMove, 0);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].text, "The active layer's legend cannot be removed.");
+}
+
+TEST_F(LegendBuildTest, AddLayersOffersOnlyVisibleThematicLayersAndAppendsTheChosenRows)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_nonInteractive = 0;
+  PlotLayer* counties = doc->m_layers.AddLayer("Counties", false);
+  counties->SetMapType(MAP_HATCH);
+  PlotLayer* roads = doc->m_layers.AddLayer("Roads", false);
+  roads->SetMapType(MAP_HATCH);
+  doc->m_layers.AddLayer("Outline", false);  // a base map
+  PlotLayer* hidden = doc->m_layers.AddLayer("Hidden", false);
+  hidden->SetMapType(MAP_HATCH);
+  hidden->SetVisible(false, false);
+  doc->m_layers.SetActiveLayer(layer);
+  static std::vector<std::string> offered;
+  static std::string mapTypeShown;
+  static bool addAfter = true;
+  static int rowsAfter = 0;
+  offered.clear();
+  AfxQueueModalAction([](CWnd* d) {
+    Command(d, 130, BN_CLICKED);  // "A&dd": the next queued action answers 528
+    rowsAfter = static_cast<int>(static_cast<CLegendDlg*>(d)->Rows().size());
+    Command(d, 130, BN_CLICKED);  // the rest
+    addAfter = Enabled(d, 130);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction([](CWnd* d) {
+    auto* list = static_cast<CListCtrl*>(d->GetDlgItem(100));
+    for (int i = 0; i < list->GetItemCount(); ++i)
+      offered.push_back(list->GetItemText(i, 0).c_str());
+    mapTypeShown = list->GetItemText(0, 1).c_str();
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // Roads
+    Command(d, IDOK, BN_CLICKED);
+  });
+  AfxQueueModalAction([](CWnd* d) {
+    static_cast<CListCtrl*>(d->GetDlgItem(100))->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Command(d, IDOK, BN_CLICKED);
+  });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Counties", "Roads"}));
+  EXPECT_EQ(mapTypeShown, layer->GetMapTypeName());
+  EXPECT_EQ(rowsAfter, 2);
+  EXPECT_FALSE(addAfter) << "nothing left to offer";
+  // The legend covers the three layers in the order they were added, each
+  // block with its own title.
+  DL_Legend* legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_EQ(layer->m_legendLayers, (std::vector<PlotLayer*>{layer, roads, counties}));
+  std::vector<std::string> titles;
+  for (DisplayObject* item : Items(legend))
+    if (auto* text = dynamic_cast<DL_Text*>(item))
+      if (std::string(text->m_text.c_str()).rfind("Legend of ", 0) == 0)
+        titles.push_back(text->m_text.c_str());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Legend of States", "Legend of Roads", "Legend of Counties"}));
+  // One undo step "Legend".
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(layer->m_pLegend, nullptr);
+}
+
+POINT g_placeAt{0, 0};
+
+TEST_F(LegendBuildTest, ANewLegendIsPlacedWithTheMouseAndACancelKeepsItInTheWindowsCorner)
+{
+  AfxEnsureWindowSystem();
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_nonInteractive = 0;
+  doc->SetPageSize(8500, 11000);
+  CPlotView view;
+  doc->AddView(&view);
+  view.m_showFlags = 0;
+  ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 400), nullptr, 0));
+  view.OnSize(0, 400, 400);
+  view.ZoomToRect(-4250, -5500, 4250, 5500, false, false, nullptr, nullptr);
+  // OK, then a click places the legend centred on the click.
+  POINT target{-1000, 2000};
+  view.LogicalToDevice(&target, 1);
+  g_placeAt = target;
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) { lxtest::Click(v, g_placeAt); });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  DL_Legend* legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  POINT at = g_placeAt;
+  view.DeviceToLogical(&at, 1);
+  EXPECT_NEAR((legend->m_bounds.left + legend->m_bounds.right) / 2.0, at.x, 60);
+  EXPECT_NEAR((legend->m_bounds.top + legend->m_bounds.bottom) / 2.0, at.y, 60);
+  // Undone, and made again with Esc at the placement: the window's lower
+  // right corner, half an inch inside the page.
+  ASSERT_TRUE(UndoLastTransaction());
+  ASSERT_EQ(layer->m_pLegend, nullptr);
+  AfxQueueModalAction([](CWnd* d) { Command(d, IDOK, BN_CLICKED); });
+  AfxQueueModalAction([](CWnd* v) { lxtest::Key(v, VK_ESCAPE); });
+  ASSERT_TRUE(EditLayerLegend(layer, true));
+  legend = Legend(layer);
+  ASSERT_NE(legend, nullptr);
+  POINT corner{400, 400};
+  view.DeviceToLogical(&corner, 1);
+  const LONG right = std::min<LONG>(corner.x, 4250 - 500), bottom = std::min<LONG>(corner.y, 5500 - 500);
+  EXPECT_NEAR(legend->m_bounds.right, right, 60);
+  EXPECT_NEAR(legend->m_bounds.bottom, bottom, 60);
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  view.DestroyWindow();
+  doc->RemoveView(&view);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Undo.h"
+#include "linkcommands/InplaceToolTip.h"
 #include "objects/DisplayList.h"
 #include "panes/InsetManagerBar.h"
 #include "panes/tests/panes_test_support.h"
@@ -298,6 +299,83 @@ TEST_F(InsetManagerTest, DraggingSelectedInsetsDropsThemBelowTheTargetRow)
   EXPECT_NE(UndoText().find("Order Change"), std::string::npos);
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(Names(), (std::vector<std::string>{"I0", "I1", "I2", "I3"}));
+}
+
+TEST_F(InsetManagerTest, DraggingBelowTheTreeScrollsItFasterTheFartherThePointerIs)
+{
+  AddInsets({"I0", "I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "I9", "I10", "I11"});  // rows: I11 ... I0
+  pane.MoveWindow(0, 0, 300, 160);
+  AfxPumpMessages();
+  CInsetTreeCtrl& tree = pane.Tree();
+  const int h = tree.GetRowHeight();
+  RECT client{};
+  tree.GetClientRect(&client);
+  ASSERT_LT(client.bottom, 12 * h) << "not every row fits";
+  auto tick = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      tree.SendMessage(WM_TIMER, 2, 0);
+  };
+  tree.SelectRow(0, false, false);
+  const int x = CInsetTreeCtrl::kIconLeft + 4;
+  tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, h / 2));
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, h));
+  ASSERT_TRUE(tree.IsDragging());
+  // Inside the tree nothing scrolls.
+  tick(6);
+  EXPECT_EQ(tree.GetFirstRow(), 0);
+  // 130 pixels below: a row on every tick.
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, client.bottom + 130));
+  tick(3);
+  EXPECT_EQ(tree.GetFirstRow(), 3);
+  // 26 pixels below: a row on every fifth tick (ticks 10 to 14 hold one).
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, client.bottom + 25));
+  tick(5);
+  EXPECT_EQ(tree.GetFirstRow(), 4);
+  // Dropped on the top border of the scrolled window: below row 3 (I8).
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, 0));
+  tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 0));
+  EXPECT_FALSE(tree.IsDragging());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"I0", "I1", "I2", "I3", "I4", "I5", "I6", "I7", "I11", "I8", "I9",
+                                               "I10"}));
+  // The timer no longer scrolls; the wheel does, one row a notch.
+  tick(6);
+  EXPECT_EQ(tree.GetFirstRow(), 4);
+  tree.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(x, 10));
+  EXPECT_EQ(tree.GetFirstRow(), 3);
+}
+
+TEST_F(InsetManagerTest, ACutOffLayerRowShowsItsWholeTextInATipAlsoWhenScrolled)
+{
+  c->SetName("Counties of the fifty states with their seats and townships");
+  AddInsets({"P", "Q", "R", "S", "T"});  // rows: T, S, R, Q, P
+  doc->m_insets.insets[0].SetExpanded(true);  // P's two layer rows at the bottom: rows 5 and 6
+  pane.MoveWindow(0, 0, 200, 200);
+  pane.Tree().Changed();
+  AfxPumpMessages();
+  CInsetTreeCtrl& tree = pane.Tree();
+  const int h = tree.GetRowHeight();
+  const int left = CInsetTreeCtrl::kLineX + CInsetTreeCtrl::kIndent + 18;
+  int row = -1;
+  for (int r = 0; r < tree.GetRowCount(); ++r)
+    if (std::string(tree.GetRowText(r).GetString()).find("Counties") != std::string::npos)
+      row = r;
+  ASSERT_GE(row, 5);
+  // Scrolled by two rows, the row sits two rows higher.
+  tree.ScrollToRow(2);
+  const int y = (row - 2) * h + h / 2;
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, y));
+  ASSERT_NE(tree.GetToolTip(), nullptr);
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), std::string(tree.GetRowText(row).GetString()));
+  POINT corner{left, (row - 2) * h};
+  tree.ClientToScreen(&corner);
+  EXPECT_EQ(tree.GetToolTip()->GetTipRect().top, corner.y);
+  // Inset rows and short layer rows show none; a button press hides it.
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, h / 2));
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), "");
+  tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left + 20, y));
+  EXPECT_NE(tree.GetToolTip()->GetTipText(), "");
+  tree.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(tree.GetToolTip()->GetTipText(), "");
 }
 
 TEST_F(InsetManagerTest, TheRowShowsTheFramesSwatchAndTheBoxCommandsNeedAnActiveInset)

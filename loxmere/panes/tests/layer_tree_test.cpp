@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "linkcommands/InplaceToolTip.h"
+#include "panes/PaneSupport.h"
+#include "shell/FrameServices.h"
 #include "testmain/TestInput.h"
 #include "panes/tests/panes_test_support.h"
 #include "win/messages.h"
@@ -283,6 +286,95 @@ TEST_F(LayerTreeTest, PaintsTheActiveLayerMarkerAndTheMarkedRow)
   for (int x = l.textLeft; x < l.textRight; ++x)
     highlight += pixel(x, 2) == 0x0078D7;
   EXPECT_GT(highlight, 0);
+}
+
+TEST(DragScrollStep, QuickensAsThePointerLeavesTheTree)
+{
+  struct Case {
+    int ticks, y, expected;
+  };
+  // A client area 100 pixels high.
+  const Case cases[] = {
+      {6, 50, 0},    {6, 0, 0},     {6, 99, 0},  // inside: never
+      {6, -1, -1},   {5, -1, 0},                 // just above: every sixth tick
+      {4, -45, -1},  {5, -45, 0},                // 45 pixels above: every fourth
+      {7, -130, -1}, {1, -300, -1},              // 120 and more: every tick
+      {5, 120, 1},   {4, 120, 0},                // 21 below: every fifth
+      {1, 250, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DragScrollStep(c.ticks, c.y, 100), c.expected) << c.ticks << " ticks at " << c.y;
+}
+
+TEST_F(LayerTreeTest, ACutOffFileNameShowsItsWholeTextInATip)
+{
+  layers.MoveWindow(0, 0, 160, 400);
+  AfxPumpMessages();
+  a->AddBoundaryFile("/maps/boundaries/of/the/fifty/states/and/their/counties.bna");
+  a->SetManagerExpanded(true);  // rows: C, B, A, Base map, 0 objects, Data file, Boundary file
+  Tree().InvalidateTree();
+  AfxPumpMessages();
+  const int h = Tree().GetRowHeight();
+  LayerTreeItem item;
+  ASSERT_TRUE(Tree().GetRowItem(6, &item));
+  ASSERT_EQ(item.detail, 4);
+  const CLayerTreeCtrl::RowLayout l = Tree().LayoutRow(item);
+  RECT client{};
+  Tree().GetClientRect(&client);
+  ASSERT_GT(l.textRight, client.right) << "the text runs past the pane";
+  lxtest::MouseMove(&Tree(), POINT{l.textLeft + 10, 6 * h + h / 2});
+  AfxPumpMessages();
+  ASSERT_NE(Tree().GetToolTip(), nullptr);
+  EXPECT_EQ(Tree().GetToolTip()->GetTipText(), std::string(GetLayerTreeRowText(item).GetString()));
+  POINT corner{l.textLeft, 6 * h};
+  Tree().ClientToScreen(&corner);
+  EXPECT_EQ(Tree().GetToolTip()->GetTipRect().left, corner.x);
+  EXPECT_EQ(Tree().GetToolTip()->GetTipRect().top, corner.y);
+  // A short detail text ("Data file: None") and a layer row show none.
+  for (int row : {5, 0}) {
+    lxtest::MouseMove(&Tree(), POINT{40, row * h + h / 2});
+    AfxPumpMessages();
+    EXPECT_EQ(Tree().GetToolTip()->GetTipText(), "") << "row " << row;
+  }
+}
+
+class MenuRecordingFrame : public CFrameServices {
+ public:
+  void ShowPaneContents(bool) override {}
+  void UpdatePanesForDocument(CDocument*) override {}
+  void ClearMapPanes() override {}
+  void RefreshPanes(bool, int) override {}
+  void UpdatePanesForSelection() override {}
+  void ShowMapContextMenu(CWnd*, POINT screenPoint) override
+  {
+    points.push_back(screenPoint);
+    document = GetCurrentPlotDoc();
+  }
+  std::vector<POINT> points;
+  CPlotDoc* document = nullptr;
+};
+
+TEST_F(LayerTreeTest, TheContextMenuKeyShowsTheMapMenuAtTheFocusRow)
+{
+  MenuRecordingFrame frame;
+  CFrameServices* old = SetFrameServices(&frame);
+  Tree().SetFocusItem(LayerTreeItem());
+  lxtest::Key(&Tree(), VK_F10, lxtest::kShift);
+  AfxPumpMessages();
+  Tree().SetFocusItem({b, 0});  // row 1
+  lxtest::Key(&Tree(), VK_F10, lxtest::kShift);
+  AfxPumpMessages();
+  SetFrameServices(old);
+  ASSERT_EQ(frame.points.size(), 2u);
+  EXPECT_EQ(frame.points[0].x, 10);
+  EXPECT_EQ(frame.points[0].y, 10);
+  RECT client{};
+  Tree().GetClientRect(&client);
+  POINT middle{client.right / 2, Tree().GetRowHeight() + Tree().GetRowHeight() / 2};
+  Tree().ClientToScreen(&middle);
+  EXPECT_EQ(frame.points[1].x, middle.x);
+  EXPECT_EQ(frame.points[1].y, middle.y);
+  EXPECT_EQ(frame.document, doc.get());
 }
 
 }  // namespace

@@ -318,4 +318,69 @@ TEST_F(ObjectManagerTest, TheUpdateLockHoldsRefreshesUntilTheLastLockGoes)
   ObjectManagerUpdateLock::SetRefreshHook(nullptr);
 }
 
+TEST_F(ObjectManagerTest, TheLineFillCellShowsASampleOfTheObjectsOwnFill)
+{
+  // The top row's area filled red, the next one blue.
+  const COLORREF colours[2] = {RGB(220, 0, 0), RGB(0, 0, 220)};
+  for (int i = 0; i < 2; ++i) {
+    FILLBUNDLE fill;
+    InitFillBundle(&fill, colours[i], colours[i], 2, -2, 1.0, 2);
+    ASSERT_TRUE(areas[static_cast<size_t>(5 - i)]->SetFillBundle(&fill, 0xFFFF));
+  }
+  int left = 0;
+  for (int c = 0; c < 5; ++c)
+    left += Grid().GetColumnWidth(c);
+  const int width = Grid().GetColumnWidth(5), h = Grid().GetRowHeight();
+  ASSERT_EQ(std::string(Grid().GetColumnHeader(5).GetString()), "Line/Fill");
+  int total = 0;
+  for (int c = 0; c < Grid().GetColumnCount(); ++c)
+    total += Grid().GetColumnWidth(c);
+  for (int row = 0; row < 2; ++row) {
+    panetest::PaintedPicture picture(total, h);
+    Grid().DrawItem(picture.Dc(), row, RECT{0, 0, total, h});
+    int inCell = 0, elsewhere = 0;
+    const uint32_t colour = (GetRValue(colours[row]) << 16) | (GetGValue(colours[row]) << 8) | GetBValue(colours[row]);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < total; ++x)
+        (x >= left && x < left + width ? inCell : elsewhere) += picture.At(x, y) == colour;
+    EXPECT_GT(inCell, width * h / 4) << "row " << row;
+    EXPECT_EQ(elsewhere, 0) << "row " << row;
+  }
+}
+
+TEST_F(ObjectManagerTest, DraggingRowsToTheBottomEdgeScrollsThemALineATick)
+{
+  for (int i = 0; i < 40; ++i)
+    AddSquare(list, i * 200, 400);
+  pane.Reattach(doc.get());
+  AfxPumpMessages();
+  const int rows = Grid().GetRowCount(), page = Grid().GetRowsPerPage();
+  ASSERT_EQ(rows, 46);
+  ASSERT_LT(page, rows);
+  RECT client{};
+  Grid().GetClientRect(&client);
+  // Select the top row and drag it down to the bottom edge.
+  lxtest::Click(&Grid(), RowPoint(0));
+  AfxPumpMessages();
+  ASSERT_TRUE(Grid().IsRowSelected(0));
+  const POINT from = RowPoint(0), edge{from.x, client.bottom - 3};
+  lxtest::MousePress(&Grid(), from);
+  lxtest::MouseMove(&Grid(), POINT{from.x, from.y + 8}, lxtest::kLeft);
+  lxtest::MouseMove(&Grid(), edge, lxtest::kLeft);
+  EXPECT_EQ(Grid().GetTopRow(), 0) << "the timer scrolls, not the move";
+  for (int i = 0; i < 3; ++i)
+    Grid().SendMessage(WM_TIMER, SuperGridCtrl::kDragTimer, 0);
+  EXPECT_EQ(Grid().GetTopRow(), 3);
+  // At the end of the rows it stops.
+  for (int i = 0; i < rows; ++i)
+    Grid().SendMessage(WM_TIMER, SuperGridCtrl::kDragTimer, 0);
+  EXPECT_EQ(Grid().GetTopRow(), rows - page);
+  // Esc ends the drag: the rows stay where they are and nothing moved.
+  lxtest::Key(&Grid(), VK_ESCAPE);
+  lxtest::MouseRelease(&Grid(), edge);
+  AfxPumpMessages();
+  EXPECT_EQ(Grid().GetRowObject(0), list->GetTail());
+  EXPECT_EQ(Grid().GetTopRow(), rows - page);
+}
+
 }  // namespace

@@ -3,10 +3,15 @@
 // 627 and 581 on their controls, and the curve's properties sheet hook.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "shell/FileNameEdit.h"
 #include "link/tests/link_support.h"
 #include "link/WorksheetLinks.h"
 #include "objects/DL_Curve.h"
@@ -205,6 +210,63 @@ TEST_F(AttributesTest, ACurvesEditPropertiesGoesToTheSheet)
   EXPECT_EQ(g_edited, curve);
   SetObjectPropertiesHook(old);
   delete curve;
+}
+
+TEST_F(AttributesTest, TheHyperlinksBrowseButtonReplacesItWithTheChosenDocument)
+{
+  const std::filesystem::path folder = std::filesystem::path(dir) / "docs";
+  std::filesystem::create_directories(folder);
+  const std::string old = (folder / "old.doc").string(), chosen = (folder / "chosen.doc").string();
+  std::ofstream(old) << "old";
+  std::ofstream(chosen) << "new";
+  struct Case {
+    std::string hyperlink;  // what the box holds
+    bool accept;
+    std::string offered, after;
+  };
+  const Case cases[] = {
+      {old + "|Old notes", true, "old.doc", chosen},
+      {"http://example.org/ks", true, "", chosen},  // a web address is no file to start from
+      {old, false, "old.doc", old},                 // Cancel keeps it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hyperlink);
+    static const Case* current = nullptr;
+    static std::string offered, after, filter, defExt;
+    current = &c;
+    offered = after = filter = defExt = "unset";
+    CObjectPropSheet sheet(nullptr, 0, "Object Properties");
+    sheet.DescriptionPage().m_hyperlink = c.hyperlink.c_str();
+    AfxQueueModalAction([](CWnd* d) {
+      auto* s = static_cast<CPropertySheet*>(d);
+      CWnd* page = s->GetActivePage();
+      page->SendMessage(WM_COMMAND, MAKEWPARAM(CObjDescPage::IDC_HYPERLINK, FNEN_OPENFILE), 0);
+      CString text;
+      page->GetDlgItemText(CObjDescPage::IDC_HYPERLINK, text);
+      after = text.GetString();
+      d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    static std::string chosenPath;
+    chosenPath = chosen;
+    AfxQueueModalAction([](CWnd* d) {
+      auto* dialog = static_cast<CFileDialog*>(d);
+      offered = dialog->GetFileNameText().GetString();
+      defExt = dialog->GetDefExt().GetString();
+      filter = dialog->GetFilterTexts().empty() ? "" : dialog->GetFilterTexts()[0].GetString();
+      if (current->accept) {
+        dialog->SetFileNameText(chosenPath.c_str());
+        dialog->Accept();
+      } else {
+        dialog->EndDialog(IDCANCEL);
+      }
+    });
+    sheet.DoModal();
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(defExt, "doc");
+    EXPECT_EQ(filter, "MS Document Files (*.doc)");
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 }  // namespace

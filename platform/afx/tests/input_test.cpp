@@ -218,7 +218,7 @@ TEST_F(InputTest, VirtualKeysOfTheWindowSystemsKeys) {
   const std::pair<int, UINT> cases[] = {{Qt::Key_A, 'A'},           {Qt::Key_7, '7'},         {Qt::Key_F1, VK_F1},
                                         {Qt::Key_F12, VK_F12},      {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
                                         {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Delete, VK_DELETE},
-                                        {Qt::Key_Alt, VK_MENU},     {Qt::Key_unknown, 0u}};
+                                        {Qt::Key_Alt, VK_MENU},     {Qt::Key_Menu, 0x5Du},    {Qt::Key_unknown, 0u}};
   for (const auto& c : cases) EXPECT_EQ(AfxVirtualKeyOf(c.first), c.second) << c.first;
 }
 

@@ -1,0 +1,142 @@
+#include "tools/PlacementTool.h"
+
+#include <chrono>
+#include <thread>
+
+#include "afx/Dialog.h"
+#include "afx/Input.h"
+#include "afx/Wnd.h"
+#include "core/ProgramContext.h"
+#include "document/PlotDoc.h"
+#include "mapview/PlotView.h"
+#include "mapview/StatusBar.h"
+#include "win/messages.h"
+
+CPlotView* PlacementViewOf(CPlotDoc* doc)
+{
+  if (auto* current = dynamic_cast<CPlotView*>(ProgramContext().GetCurrentView(true)))
+    if (current->GetPlotDoc() == doc && current->GetSafeHwnd())
+      return current;
+  for (POSITION pos = doc->GetFirstViewPosition(); pos;)
+    if (auto* view = dynamic_cast<CPlotView*>(doc->GetNextView(pos)))
+      if (view->GetSafeHwnd())
+        return view;
+  return nullptr;
+}
+
+CPlacementTool::CPlacementTool(int width, int height)
+    : CRubberRectTool(TOOL_PLACEMENT, RUBBER_RECT, RUBBER_PEN_SOLID), m_width(width), m_height(height)
+{
+  SetCursor(LoadCursor(nullptr, IDC_CROSS));
+}
+
+void CPlacementTool::CentreOn(CPlotView* view, POINT devicePoint)
+{
+  POINT p = devicePoint;
+  view->DeviceToLogical(&p, 1);
+  POINT corner{p.x - m_width / 2, p.y - m_height / 2};
+  view->SnapToGrid(&corner);
+  m_rect = RECT{corner.x, corner.y, corner.x + m_width, corner.y + m_height};
+  if (CMapStatusBar* bar = GetMapStatusBar())
+    bar->ShowCursorPosition(p.x, p.y);
+}
+
+void CPlacementTool::OnLButtonDown(CPlotView* view, UINT, POINT point)
+{
+  if (m_finished)
+    return;
+  RECT client{};
+  view->GetClientRect(&client);
+  if (point.x < client.left || point.y < client.top || point.x >= client.right || point.y >= client.bottom) {
+    Finish(view, false);
+    return;
+  }
+  m_dragging = true;
+  CentreOn(view, point);
+  DrawShapeOnWindow(view);
+  m_drawn = true;
+}
+
+void CPlacementTool::OnMouseMove(CPlotView* view, UINT, POINT point)
+{
+  if (!m_dragging || m_finished)
+    return;
+  if (m_drawn)
+    DrawShapeOnWindow(view);  // erase
+  POINT d = point;
+  view->TrackRulers(&d, false);
+  CentreOn(view, point);
+  DrawShapeOnWindow(view);
+  m_drawn = true;
+}
+
+void CPlacementTool::OnLButtonUp(CPlotView* view, UINT, POINT)
+{
+  if (m_dragging && !m_finished)
+    Finish(view, true);
+}
+
+void CPlacementTool::OnKeyDown(CPlotView* view, UINT key, UINT repeat, UINT flags)
+{
+  if (key == VK_ESCAPE) {
+    Finish(view, false);
+    return;
+  }
+  CTool::OnKeyDown(view, key, repeat, flags);  // space clicks, arrows move the pointer
+}
+
+bool CPlacementTool::OnCommand(CPlotView*, UINT) { return false; }
+
+bool CPlacementTool::CanEnd()
+{
+  // Another tool taking over cancels the placement.
+  m_finished = true;
+  return true;
+}
+
+void CPlacementTool::Finish(CPlotView* view, bool placed)
+{
+  if (m_drawn && view)
+    DrawShapeOnWindow(view);
+  m_drawn = false;
+  m_dragging = false;
+  m_finished = true;
+  m_placed = placed;
+  if (CMapStatusBar* bar = GetMapStatusBar())
+    bar->ShowObjectInfo(nullptr);
+}
+
+bool PlaceRectangleInView(CPlotDoc* doc, int width, int height, RECT* out)
+{
+  CPlotView* view = doc ? PlacementViewOf(doc) : nullptr;
+  if (!view) {
+    out->left = width / -2;
+    out->top = height / -2;
+    out->right = width + out->left;
+    out->bottom = height + out->top;
+    return true;
+  }
+  auto* tool = new CPlacementTool(width, height);
+  if (!doc->PushTool(tool))
+    return false;
+  const HCURSOR oldCursor = doc->SetToolCursor(tool->GetCursor());
+  view->SetCapture();
+  AfxPumpMessages();
+  if (AfxModalAction action = AfxTakeModalAction())
+    action(view);
+  while (!tool->IsFinished() && view->GetSafeHwnd()) {
+    AfxPumpMessages();
+    if (!tool->IsFinished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool placed = tool->IsPlaced();
+  const RECT rect = tool->GetRubberRect();
+  if (doc->GetCurrentTool() == tool)
+    delete doc->PopTool();
+  if (CWnd::GetCapture() == view)
+    ReleaseCapture();
+  doc->SetToolCursor(oldCursor);
+  if (placed)
+    *out = rect;
+  return placed;
+}
