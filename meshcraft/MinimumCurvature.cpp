@@ -246,63 +246,6 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d Stenci
   return s;
 }
 
-// The relaxation of the nodes of columns cs + 3n of one row of a level
-// without nodes beside faults, in the tiles of [j0, j1) that are active
-// (all when act is null), eight columns at a time: the stencil is worked out
-// at every column and kept at the subset's free nodes only, which never read
-// each other (free holds a bit for each node of the row, set when it is
-// free). Each node gets the very operations of the one-node loop, in
-// the same order, so the values are the same. The new values are stored
-// only once the row has been read, so that no load waits on a store. buf
-// has room for j1 + 8 values, masks for j1 / 8 + 1.
-__attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdiff_t w, const unsigned char* free,
-                                                               const double* frhs, int cs, int j0, int j1,
-                                                               const unsigned char* act, double* tiles,
-                                                               const Stencil& k, double omega, double* buf,
-                                                               unsigned char* masks, double& big) {
-  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
-                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
-  const __m512d inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
-  // The lanes of the subset in a chunk that starts at a column of class r
-  // mod 3.
-  __mmask8 sub[3];
-  for (int r = 0; r < 3; ++r) {
-    unsigned m = 0;
-    for (int l = 0; l < 8; ++l)
-      if ((r + l) % 3 == cs) m |= 1u << l;
-    sub[r] = static_cast<__mmask8>(m);
-  }
-  constexpr int kTile = 16;
-  for (int t = j0 / kTile; t * kTile < j1; ++t) {
-    if (act && !act[t]) continue;
-    const int from = t * kTile, to = std::min(j1, from + kTile);
-    __m512d most = _mm512_setzero_pd();
-    for (int c = from; c < to; c += 8) {
-      const __mmask8 valid = to - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (to - c)) - 1);
-      const double* q = row + c;
-      const __m512d q0 = _mm512_maskz_loadu_pd(valid, q);
-      const __m512d s = StencilChunk(q, w, valid, weights);
-      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), inv)
-                                : _mm512_mul_pd(s, inv);
-      const __mmask8 keep = static_cast<__mmask8>(sub[c % 3] & valid & free[c / 8]);
-      _mm512_storeu_pd(buf + c, _mm512_sub_pd(q0, _mm512_mul_pd(om, corr)));
-      masks[c / 8] = keep;
-      most = _mm512_max_pd(most, _mm512_maskz_mov_pd(keep, _mm512_abs_pd(corr)));
-    }
-    alignas(64) double lanes[8];
-    _mm512_store_pd(lanes, most);
-    double a = 0;
-    for (double v : lanes) a = std::max(a, v);
-    tiles[t] = std::max(tiles[t], a);
-    big = std::max(big, a);
-  }
-  for (int t = j0 / kTile; t * kTile < j1; ++t) {
-    if (act && !act[t]) continue;
-    const int from = t * kTile, to = std::min(j1, from + kTile);
-    for (int c = from; c < to; c += 8) _mm512_mask_storeu_pd(row + c, masks[c / 8], _mm512_loadu_pd(buf + c));
-  }
-}
-
 // The penalty of a coarse grade (see CCoarseCorrection) at one row: for
 // each node the weight of itself (C), of its neighbours to the east (E),
 // north (N), north-east (NE) and north-west (NW), and 1 / (c0 + C), in
@@ -344,16 +287,30 @@ inline double PenaltyTerm(const double* q, ptrdiff_t w, const PenaltyRow& p, int
   return t;
 }
 
-// SweepRowWide for a grade with a penalty: the stencil plus the penalty,
-// less the right-hand side, over c0 plus the penalty's own weight.
-__attribute__((target("avx512f,avx512vl"))) void SweepRowWidePenalty(double* row, ptrdiff_t w, const double* frhs,
-                                                                      int cs, int j0, int j1, const Stencil& k,
-                                                                      const PenaltyRow& pen, double omega,
-                                                                      double* buf, unsigned char* masks, double* tiles,
-                                                                      double& big) {
+// The relaxation of the nodes of columns cs + 3n of one row of a level
+// without nodes beside faults, in the tiles of [j0, j1) that are active
+// (all when act is null), eight columns at a time: the stencil is worked out
+// at every column and kept at the subset's free nodes only, which never read
+// each other (free holds a bit for each node of the row, set when it is
+// free). Each node gets the very operations of the one-node loop, in
+// the same order, so the values are the same. The new values are stored
+// only once the row has been read, so that no load waits on a store. buf
+// has room for j1 + 8 values, masks for j1 / 8 + 1.
+//
+// With a penalty (a grade's, kPenalty), every node is free and every tile
+// swept (free and act are not read): each node takes the stencil plus the
+// penalty, less the right-hand side, over c0 plus its penalty weight.
+template <bool kPenalty>
+__attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdiff_t w, const unsigned char* free,
+                                                               const double* frhs, int cs, int j0, int j1,
+                                                               const unsigned char* act, double* tiles,
+                                                               const Stencil& k, const PenaltyRow& pen, double omega,
+                                                               double* buf, unsigned char* masks, double& big) {
   const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
                               _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
-  const __m512d om = _mm512_set1_pd(omega);
+  const __m512d inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
+  // The lanes of the subset in a chunk that starts at a column of class r
+  // mod 3.
   __mmask8 sub[3];
   for (int r = 0; r < 3; ++r) {
     unsigned m = 0;
@@ -363,16 +320,23 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWidePenalty(double* row
   }
   constexpr int kTile = 16;
   for (int t = j0 / kTile; t * kTile < j1; ++t) {
+    if (act && !act[t]) continue;
     const int from = t * kTile, to = std::min(j1, from + kTile);
     __m512d most = _mm512_setzero_pd();
     for (int c = from; c < to; c += 8) {
       const __mmask8 valid = to - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (to - c)) - 1);
       const double* q = row + c;
       const __m512d q0 = _mm512_maskz_loadu_pd(valid, q);
-      const __m512d s = _mm512_add_pd(StencilChunk(q, w, valid, weights), PenaltyChunk(q, w, valid, pen, c));
-      const __m512d inv = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(valid, pen.inv + c));
-      const __m512d corr = _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), inv);
-      const __mmask8 keep = static_cast<__mmask8>(sub[c % 3] & valid);
+      __m512d s = StencilChunk(q, w, valid, weights);
+      __m512d by = inv;
+      if constexpr (kPenalty) {
+        s = _mm512_add_pd(s, PenaltyChunk(q, w, valid, pen, c));
+        by = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(valid, pen.inv + c));
+      }
+      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), by)
+                                : _mm512_mul_pd(s, by);
+      const __mmask8 keep =
+          static_cast<__mmask8>(sub[c % 3] & valid & (kPenalty ? static_cast<unsigned char>(0xFF) : free[c / 8]));
       _mm512_storeu_pd(buf + c, _mm512_sub_pd(q0, _mm512_mul_pd(om, corr)));
       masks[c / 8] = keep;
       most = _mm512_max_pd(most, _mm512_maskz_mov_pd(keep, _mm512_abs_pd(corr)));
@@ -385,33 +349,25 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWidePenalty(double* row
     big = std::max(big, a);
   }
   for (int t = j0 / kTile; t * kTile < j1; ++t) {
+    if (act && !act[t]) continue;
     const int from = t * kTile, to = std::min(j1, from + kTile);
     for (int c = from; c < to; c += 8) _mm512_mask_storeu_pd(row + c, masks[c / 8], _mm512_loadu_pd(buf + c));
   }
 }
 
-// The interior stencil plus the penalty at every column of [0, K) of a row.
-__attribute__((target("avx512f,avx512vl"))) void StencilRowWidePenalty(const double* row, ptrdiff_t w, int K,
-                                                                        const Stencil& k, const PenaltyRow& pen,
-                                                                        double* out) {
-  const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
-                              _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
-  for (int c = 0; c < K; c += 8) {
-    const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
-    _mm512_mask_storeu_pd(out + c, valid,
-                          _mm512_add_pd(StencilChunk(row + c, w, valid, weights), PenaltyChunk(row + c, w, valid, pen, c)));
-  }
-}
-
-// The interior stencil at every column of [0, K) of a row (node (i, 0) at
-// row, rows w apart) into out, eight columns at a time.
+// The interior stencil (plus the penalty, with one) at every column of
+// [0, K) of a row (node (i, 0) at row, rows w apart) into out, eight
+// columns at a time.
 __attribute__((target("avx512f,avx512vl"))) void StencilRowWide(const double* row, ptrdiff_t w, int K,
-                                                                 const Stencil& k, double* out) {
+                                                                 const Stencil& k, const PenaltyRow* pen,
+                                                                 double* out) {
   const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
                               _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
   for (int c = 0; c < K; c += 8) {
     const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
-    _mm512_mask_storeu_pd(out + c, valid, StencilChunk(row + c, w, valid, weights));
+    __m512d s = StencilChunk(row + c, w, valid, weights);
+    if (pen) s = _mm512_add_pd(s, PenaltyChunk(row + c, w, valid, *pen, c));
+    _mm512_mask_storeu_pd(out + c, valid, s);
   }
 }
 #pragma GCC diagnostic pop
@@ -779,8 +735,8 @@ class CLevelSolver {
         // A grade: every node free, every tile swept.
         const PenaltyRow pen = PenaltyAt(i);
         if (WideSweep()) {
-          SweepRowWidePenalty(row, w, frhs, cs, j0, j1, stencil, pen, omega, wideBuf.data(), wideMasks.data(), tiles,
-                              big);
+          SweepRowWide<true>(row, w, nullptr, frhs, cs, j0, j1, nullptr, tiles, stencil, pen, omega, wideBuf.data(),
+                             wideMasks.data(), big);
           continue;
         }
         int offset = ((cs - j0) % 3 + 3) % 3;
@@ -801,8 +757,8 @@ class CLevelSolver {
         continue;
       }
       if ((frhs || m_plain) && WideSweep()) {
-        SweepRowWide(row, w, m_freeBits.data() + static_cast<size_t>(i) * m_freeStride, frhs, cs, j0, j1, act, tiles,
-                     stencil, omega, wideBuf.data(), wideMasks.data(), big);
+        SweepRowWide<false>(row, w, m_freeBits.data() + static_cast<size_t>(i) * m_freeStride, frhs, cs, j0, j1, act,
+                            tiles, stencil, PenaltyRow{}, omega, wideBuf.data(), wideMasks.data(), big);
         continue;
       }
       // The first column of the subset in each tile, one tile after the
@@ -886,7 +842,7 @@ class CLevelSolver {
     if (m_penalty) {
       const PenaltyRow pen = PenaltyAt(static_cast<int>((row - z0) / W));
       if (WideSweep()) {
-        StencilRowWidePenalty(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, pen, out);
+        StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, &pen, out);
         return;
       }
       const ptrdiff_t w = W;
@@ -899,7 +855,7 @@ class CLevelSolver {
       return;
     }
     if (WideSweep()) {
-      StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, out);
+      StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, nullptr, out);
       return;
     }
     const ptrdiff_t w = W;
