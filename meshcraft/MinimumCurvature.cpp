@@ -2067,7 +2067,8 @@ int TeamThreads() {
   return std::max(1, std::min(cores, 1 + static_cast<int>(idle)));
 }
 
-// The work memory a call may take, at most about (it may take more).
+// The work memory a gridding call takes, at most about (the arena maps
+// more when it needs more).
 size_t WorkBytes(int rows, int cols) { return static_cast<size_t>(rows + 4) * (cols + 4) * 96 + (size_t(16) << 20); }
 
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
@@ -2140,9 +2141,11 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   return true;
 }
 
+// Each validation point solves anew, and what its solve takes is given back
+// after it: the work arrays come from the system, not from an arena that
+// would keep every point's arrays until the last.
 bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
   const int R = m_rows, K = m_cols;
-  const CArenaScope arena(WorkBytes(R, K));
   CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));
   double* values = valueArray.data() + 2 * m_stride + 2;
   CRowTeam team(TeamThreads());
