@@ -1048,8 +1048,10 @@ class CTileState {
 // Gauss-Seidel itself (a factor of 1) is what leaves the error smooth for
 // the correction: one sweep between corrections does as much as more. An
 // over-relaxed sweep leaves the short waves that it overshoots, and takes
-// more of them before a correction pays.
-int CycleSweeps(double omega) { return std::max(1, std::min(3, 1 + static_cast<int>(2.5 * (omega - 1)))); }
+// more of them before a correction pays (measured on 100 000 points onto
+// 1000 x 1000 nodes and 2 000 onto 120 x 300: three sweeps at 1.8, four at
+// 1.9).
+int CycleSweeps(double omega) { return omega < 1.6 ? 1 : omega < 1.85 ? 3 : 4; }
 constexpr long long kCorrectedFrom = 8192;
 constexpr double kWorthwhile = 0.25;
 constexpr int kLowInARow = 2;
