@@ -71,9 +71,67 @@ void AdviseHugePages(void* p, size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// A work array of at least n elements, all zero when made, on pages of its
-// own. Large arrays ask for huge pages: first touching a large array page by
-// page costs more than sweeping it many times.
+// The work memory of one call: one mapping on huge pages (more when it is
+// used up), handed out in pieces that stay until the call ends. Only the
+// huge pages that a piece touches are ever cleared and given, so a piece
+// costs what it uses, and the small arrays share pages. A page fault costs
+// far more than clearing the huge page it brings, and the system clears a
+// page of its own (4 KiB) at every fault: arrays of more than a few pages
+// would cost more to touch first than to sweep many times.
+class CArena {
+ public:
+  explicit CArena(size_t bytes) { Map(bytes); }
+  ~CArena() {
+    for (const auto& c : m_chunks) ::munmap(c.first, c.second);
+  }
+  CArena(const CArena&) = delete;
+  CArena& operator=(const CArena&) = delete;
+  // bytes of room, 64-byte aligned, all zero.
+  void* Take(size_t bytes) {
+    bytes = (bytes + 63) & ~size_t(63);
+    if (bytes > m_end - m_next) Map(std::max(bytes, kChunk));
+    void* p = reinterpret_cast<void*>(m_next);
+    m_next += bytes;
+    return p;
+  }
+  // The arena of the calling thread's current call, or null.
+  static CArena*& Current() {
+    thread_local CArena* current = nullptr;
+    return current;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t(64) << 20;
+  void Map(size_t bytes) {
+    if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
+    const size_t size = ((bytes + kHugePage - 1) & ~(kHugePage - 1)) + kHugePage;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    m_chunks.emplace_back(p, size);
+    m_next = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    m_end = reinterpret_cast<std::uintptr_t>(p) + size;
+    AdviseHugePages(reinterpret_cast<void*>(m_next), m_end - m_next);
+  }
+  std::vector<std::pair<void*, size_t>> m_chunks;
+  std::uintptr_t m_next = 0, m_end = 0;
+};
+
+// The arena of a call, current on the calling thread while it lives.
+class CArenaScope {
+ public:
+  explicit CArenaScope(size_t bytes) : m_arena(bytes), m_previous(CArena::Current()) { CArena::Current() = &m_arena; }
+  ~CArenaScope() { CArena::Current() = m_previous; }
+  CArenaScope(const CArenaScope&) = delete;
+  CArenaScope& operator=(const CArenaScope&) = delete;
+
+ private:
+  CArena m_arena;
+  CArena* m_previous;
+};
+
+// A work array of at least n elements, all zero when made: from the
+// current call's arena (CArena) when there is one, else on pages of its own
+// (huge pages for large arrays).
 template <class T>
 class CWorkArray {
  public:
@@ -89,6 +147,11 @@ class CWorkArray {
     Release();
     constexpr size_t kHuge = kHugePage;
     if (n > (SIZE_MAX - 2 * kHuge) / sizeof(T)) throw std::bad_alloc();
+    if (CArena* arena = CArena::Current()) {
+      m_data = static_cast<T*>(arena->Take(n * sizeof(T)));
+      m_n = n;
+      return true;
+    }
     // A huge page is cleared whole where it is first touched, and giving
     // mapped pages back costs the system more than the heap: only arrays of
     // a few huge pages are mapped; smaller ones come from the heap.
@@ -183,6 +246,47 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d Stenci
   return s;
 }
 
+// The penalty of a coarse grade (see CCoarseCorrection) at one row: for
+// each node the weight of itself (C), of its neighbours to the east (E),
+// north (N), north-east (NE) and north-west (NW), and 1 / (c0 + C), in
+// planes with the values' layout (node (i, 0) at the pointers, rows w
+// apart, margins of 0). The weight of a node's neighbour to the west is the
+// east weight of that neighbour, and so on: the penalty is symmetric.
+struct PenaltyRow {
+  const float *C, *E, *N, *NE, *NW, *inv;
+};
+
+// The penalty term at the eight columns of q on (those of valid only), in
+// the order of the one-node loop (PenaltyTerm).
+__attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d PenaltyChunk(const double* q, ptrdiff_t w,
+                                                                                      __mmask8 valid,
+                                                                                      const PenaltyRow& p, int c) {
+#define LX_LD(a) _mm512_maskz_loadu_pd(valid, (a))
+#define LX_LF(a) _mm512_cvtps_pd(_mm256_maskz_loadu_ps(valid, (a)))
+  __m512d t = _mm512_mul_pd(LX_LF(p.C + c), LX_LD(q));
+  t = _mm512_add_pd(t, _mm512_add_pd(_mm512_mul_pd(LX_LF(p.E + c), LX_LD(q + 1)),
+                                     _mm512_mul_pd(LX_LF(p.E + c - 1), LX_LD(q - 1))));
+  t = _mm512_add_pd(t, _mm512_add_pd(_mm512_mul_pd(LX_LF(p.N + c), LX_LD(q + w)),
+                                     _mm512_mul_pd(LX_LF(p.N + c - w), LX_LD(q - w))));
+  t = _mm512_add_pd(t, _mm512_add_pd(_mm512_mul_pd(LX_LF(p.NE + c), LX_LD(q + w + 1)),
+                                     _mm512_mul_pd(LX_LF(p.NE + c - w - 1), LX_LD(q - w - 1))));
+  t = _mm512_add_pd(t, _mm512_add_pd(_mm512_mul_pd(LX_LF(p.NW + c), LX_LD(q + w - 1)),
+                                     _mm512_mul_pd(LX_LF(p.NW + c - w + 1), LX_LD(q - w + 1))));
+#undef LX_LF
+#undef LX_LD
+  return t;
+}
+
+// The penalty term at node j of a row, q at the node.
+inline double PenaltyTerm(const double* q, ptrdiff_t w, const PenaltyRow& p, int j) {
+  double t = static_cast<double>(p.C[j]) * q[0];
+  t = t + (static_cast<double>(p.E[j]) * q[1] + static_cast<double>(p.E[j - 1]) * q[-1]);
+  t = t + (static_cast<double>(p.N[j]) * q[w] + static_cast<double>(p.N[j - w]) * q[-w]);
+  t = t + (static_cast<double>(p.NE[j]) * q[w + 1] + static_cast<double>(p.NE[j - w - 1]) * q[-w - 1]);
+  t = t + (static_cast<double>(p.NW[j]) * q[w - 1] + static_cast<double>(p.NW[j - w + 1]) * q[-w + 1]);
+  return t;
+}
+
 // The relaxation of the nodes of columns cs + 3n of one row of a level
 // without nodes beside faults, in the tiles of [j0, j1) that are active
 // (all when act is null), eight columns at a time: the stencil is worked out
@@ -192,11 +296,16 @@ __attribute__((target("avx512f,avx512vl"), always_inline)) inline __m512d Stenci
 // the same order, so the values are the same. The new values are stored
 // only once the row has been read, so that no load waits on a store. buf
 // has room for j1 + 8 values, masks for j1 / 8 + 1.
+//
+// With a penalty (a grade's, kPenalty), every node is free and every tile
+// swept (free and act are not read): each node takes the stencil plus the
+// penalty, less the right-hand side, over c0 plus its penalty weight.
+template <bool kPenalty>
 __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdiff_t w, const unsigned char* free,
                                                                const double* frhs, int cs, int j0, int j1,
                                                                const unsigned char* act, double* tiles,
-                                                               const Stencil& k, double omega, double* buf,
-                                                               unsigned char* masks, double& big) {
+                                                               const Stencil& k, const PenaltyRow& pen, double omega,
+                                                               double* buf, unsigned char* masks, double& big) {
   const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
                               _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
   const __m512d inv = _mm512_set1_pd(k.inv), om = _mm512_set1_pd(omega);
@@ -218,10 +327,16 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdi
       const __mmask8 valid = to - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (to - c)) - 1);
       const double* q = row + c;
       const __m512d q0 = _mm512_maskz_loadu_pd(valid, q);
-      const __m512d s = StencilChunk(q, w, valid, weights);
-      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), inv)
-                                : _mm512_mul_pd(s, inv);
-      const __mmask8 keep = static_cast<__mmask8>(sub[c % 3] & valid & free[c / 8]);
+      __m512d s = StencilChunk(q, w, valid, weights);
+      __m512d by = inv;
+      if constexpr (kPenalty) {
+        s = _mm512_add_pd(s, PenaltyChunk(q, w, valid, pen, c));
+        by = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(valid, pen.inv + c));
+      }
+      const __m512d corr = frhs ? _mm512_mul_pd(_mm512_sub_pd(s, _mm512_maskz_loadu_pd(valid, frhs + c)), by)
+                                : _mm512_mul_pd(s, by);
+      const __mmask8 keep =
+          static_cast<__mmask8>(sub[c % 3] & valid & (kPenalty ? static_cast<unsigned char>(0xFF) : free[c / 8]));
       _mm512_storeu_pd(buf + c, _mm512_sub_pd(q0, _mm512_mul_pd(om, corr)));
       masks[c / 8] = keep;
       most = _mm512_max_pd(most, _mm512_maskz_mov_pd(keep, _mm512_abs_pd(corr)));
@@ -240,18 +355,78 @@ __attribute__((target("avx512f,avx512vl"))) void SweepRowWide(double* row, ptrdi
   }
 }
 
-// The interior stencil at every column of [0, K) of a row (node (i, 0) at
-// row, rows w apart) into out, eight columns at a time.
+// The interior stencil (plus the penalty, with one) at every column of
+// [0, K) of a row (node (i, 0) at row, rows w apart) into out, eight
+// columns at a time.
 __attribute__((target("avx512f,avx512vl"))) void StencilRowWide(const double* row, ptrdiff_t w, int K,
-                                                                 const Stencil& k, double* out) {
+                                                                 const Stencil& k, const PenaltyRow* pen,
+                                                                 double* out) {
   const __m512d weights[6] = {_mm512_set1_pd(k.k0),  _mm512_set1_pd(k.kc1), _mm512_set1_pd(k.kr1),
                               _mm512_set1_pd(k.kc2), _mm512_set1_pd(k.kr2), _mm512_set1_pd(k.kd)};
   for (int c = 0; c < K; c += 8) {
     const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
-    _mm512_mask_storeu_pd(out + c, valid, StencilChunk(row + c, w, valid, weights));
+    __m512d s = StencilChunk(row + c, w, valid, weights);
+    if (pen) s = _mm512_add_pd(s, PenaltyChunk(row + c, w, valid, *pen, c));
+    _mm512_mask_storeu_pd(out + c, valid, s);
   }
 }
 #pragma GCC diagnostic pop
+
+// The sums of ApplyTop over the free nodes of a row: r.d, d.Ld, and with a
+// last step s also r.s, d.Ls, s.Ld, s.Ls (else 0). Each sum runs in eight
+// parts, one for each column mod 8, added up as ((0 + 1) + (2 + 3)) +
+// ((4 + 5) + (6 + 7)); the wide form (free holds a bit for each node, set
+// when it is free) does the very same operations.
+void RowSums(const double* r, const double* d, const double* ld, const double* s, const double* ls,
+             const std::int32_t* flags, int K, bool step, double* out) {
+  double part[6][8] = {};
+  for (int j = 0; j < K; ++j) {
+    if (flags[j] != 0) continue;
+    const int u = j & 7;
+    part[0][u] += r[j] * d[j];
+    part[1][u] += d[j] * ld[j];
+    if (step) {
+      part[2][u] += r[j] * s[j];
+      part[3][u] += d[j] * ls[j];
+      part[4][u] += s[j] * ld[j];
+      part[5][u] += s[j] * ls[j];
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    const double* p = part[k];
+    out[k] = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+  }
+}
+
+__attribute__((target("avx512f,avx512vl"))) void RowSumsWide(const double* r, const double* d, const double* ld,
+                                                              const double* s, const double* ls,
+                                                              const unsigned char* free, int K, bool step,
+                                                              double* out) {
+  __m512d part[6];
+  for (__m512d& p : part) p = _mm512_setzero_pd();
+  for (int c = 0; c < K; c += 8) {
+    const __mmask8 valid = K - c >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << (K - c)) - 1);
+    const __mmask8 m = static_cast<__mmask8>(valid & free[c / 8]);
+    const __m512d rv = _mm512_maskz_loadu_pd(m, r + c), dv = _mm512_maskz_loadu_pd(m, d + c);
+    const __m512d ldv = _mm512_maskz_loadu_pd(m, ld + c);
+    // A lane left out adds nothing (+0 to each part, as the one-node loop
+    // skips it; the parts start at +0 and a sum of +0 and x is x).
+    part[0] = _mm512_mask_add_pd(part[0], m, part[0], _mm512_mul_pd(rv, dv));
+    part[1] = _mm512_mask_add_pd(part[1], m, part[1], _mm512_mul_pd(dv, ldv));
+    if (step) {
+      const __m512d sv = _mm512_maskz_loadu_pd(m, s + c), lsv = _mm512_maskz_loadu_pd(m, ls + c);
+      part[2] = _mm512_mask_add_pd(part[2], m, part[2], _mm512_mul_pd(rv, sv));
+      part[3] = _mm512_mask_add_pd(part[3], m, part[3], _mm512_mul_pd(dv, lsv));
+      part[4] = _mm512_mask_add_pd(part[4], m, part[4], _mm512_mul_pd(sv, ldv));
+      part[5] = _mm512_mask_add_pd(part[5], m, part[5], _mm512_mul_pd(sv, lsv));
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    alignas(64) double p[8];
+    _mm512_store_pd(p, part[k]);
+    out[k] = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+  }
+}
 
 // The relaxation solver over the level and its ghosts.
 //
@@ -265,9 +440,11 @@ __attribute__((target("avx512f,avx512vl"))) void StencilRowWide(const double* ro
 class CLevelSolver {
  public:
   // values is node (0, 0) of the level, with rows stride apart and room
-  // for two ghost rows and columns on every side.
-  CLevelSolver(Level& level, const Parameters& p, double* values, int stride)
+  // for two ghost rows and columns on every side. A solver that does not
+  // relax (relaxes false) only sets ghosts and applies the stencil.
+  CLevelSolver(Level& level, const Parameters& p, double* values, int stride, bool relaxes = true)
       : m_level(level), R(level.R), K(level.K), W(stride), z0(values) {
+    if (relaxes) m_rowTiles.Reserve(static_cast<size_t>(R) * m_tileCols);
     // The ghosts start at 0 in every solve.
     for (int i = -2; i < R + 2; ++i) {
       const bool ghostRow = i < 0 || i >= R;
@@ -276,10 +453,11 @@ class CLevelSolver {
         if (!ghostRow && j == 0) j = K - 1;
       }
     }
-    m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
-                           [](std::int32_t f) { return f > 0; });
-    if (m_plain && WideSweep()) {
-      m_freeBits.assign(static_cast<size_t>(R) * m_freeStride, 0);
+    if (relaxes)
+      m_plain = std::none_of(m_level.flags.data(), m_level.flags.data() + static_cast<size_t>(R) * K,
+                             [](std::int32_t f) { return f > 0; });
+    if (relaxes && m_plain && WideSweep()) {
+      m_freeBits.Reserve(static_cast<size_t>(R) * m_freeStride);
       for (int i = 0; i < R; ++i) {
         const std::int32_t* f = m_level.flags.data() + static_cast<size_t>(i) * K;
         unsigned char* b = m_freeBits.data() + static_cast<size_t>(i) * m_freeStride;
@@ -553,9 +731,34 @@ class CLevelSolver {
         return largest;
       };
       const unsigned char* act = active ? active + static_cast<size_t>(i >> kTileShift) * m_tileCols : nullptr;
+      if (m_penalty) {
+        // A grade: every node free, every tile swept.
+        const PenaltyRow pen = PenaltyAt(i);
+        if (WideSweep()) {
+          SweepRowWide<true>(row, w, nullptr, frhs, cs, j0, j1, nullptr, tiles, stencil, pen, omega, wideBuf.data(),
+                             wideMasks.data(), big);
+          continue;
+        }
+        int offset = ((cs - j0) % 3 + 3) % 3;
+        for (int t = j0 >> kTileShift; t << kTileShift < j1; ++t, offset = offset >= 1 ? offset - 1 : 2) {
+          const int from = t << kTileShift, to = std::min(j1, from + (1 << kTileShift));
+          double a = 0;
+          for (int j = from + offset; j < to; j += 3) {
+            double* q = row + j;
+            const double st = k0 * q[0] + kc1 * (q[-1] + q[1]) + kr1 * (q[-w] + q[w]) + kc2 * (q[-2] + q[2]) +
+                              kr2 * (q[-2 * w] + q[2 * w]) + kd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]));
+            const double c = (st + PenaltyTerm(q, w, pen, j) - frhs[j]) * static_cast<double>(pen.inv[j]);
+            q[0] -= omega * c;
+            a = std::max(a, std::fabs(c));
+          }
+          tiles[t] = std::max(tiles[t], a);
+          big = std::max(big, a);
+        }
+        continue;
+      }
       if ((frhs || m_plain) && WideSweep()) {
-        SweepRowWide(row, w, m_freeBits.data() + static_cast<size_t>(i) * m_freeStride, frhs, cs, j0, j1, act, tiles,
-                     stencil, omega, wideBuf.data(), wideMasks.data(), big);
+        SweepRowWide<false>(row, w, m_freeBits.data() + static_cast<size_t>(i) * m_freeStride, frhs, cs, j0, j1, act,
+                            tiles, stencil, PenaltyRow{}, omega, wideBuf.data(), wideMasks.data(), big);
         continue;
       }
       // The first column of the subset in each tile, one tile after the
@@ -577,7 +780,23 @@ class CLevelSolver {
   // L z = rhs, rhs at node (0, 0) with the values' row stride. Only for a
   // level without nodes beside faults.
   void SetRhs(const double* rhs) { m_rhs = rhs; }
+  double Center() const { return c0; }
+  // The free bits of row i (see m_freeBits), or null where there are none.
+  const unsigned char* FreeBits(int i) const {
+    return m_freeBits.data() ? m_freeBits.data() + static_cast<size_t>(i) * m_freeStride : nullptr;
+  }
   bool Plain() const { return m_plain; }
+  // A penalty (null for none): six planes, planeSize apart, in the values'
+  // layout (see PenaltyRow); only for a level whose nodes are all free.
+  void SetPenalty(const float* planes, size_t planeSize) {
+    m_penalty = planes;
+    m_planeSize = planeSize;
+  }
+  PenaltyRow PenaltyAt(int i) const {
+    const float* at = m_penalty + (static_cast<ptrdiff_t>(i) + 2) * W + 2;
+    return {at, at + m_planeSize, at + 2 * m_planeSize, at + 3 * m_planeSize, at + 4 * m_planeSize,
+            at + 5 * m_planeSize};
+  }
 
   // The ghosts that the nodes of the block of rows [a, c) read, for a block
   // swept while the blocks beside it are not: the inner side ghosts of rows
@@ -607,13 +826,10 @@ class CLevelSolver {
     }
   }
 
-  // rhs - L z at the free nodes of rows [r0, r1), 0 at the others, into out
-  // (node (0, 0), rows K apart). The ghosts must have been set from the
-  // nodes (SetAllGhosts).
+  // Sets every ghost from the nodes.
   void SetAllGhosts() { BandGhosts(0, R, true, true); }
-  void Residual(double* out, int r0, int r1) {
-    for (int i = r0; i < r1; ++i) ResidualRow(i, out + static_cast<ptrdiff_t>(i) * K);
-  }
+  // rhs - L z at the free nodes of row i, 0 at the others, into o (K
+  // values). The ghosts must have been set from the nodes (SetAllGhosts).
   void ResidualRow(int i, double* o) {
     const double* row = Row(i);
     const std::int32_t* frow = m_level.flags.data() + static_cast<size_t>(i) * K;
@@ -623,8 +839,23 @@ class CLevelSolver {
   }
   // The interior stencil at every node of a row into out (K values).
   void StencilRow(const double* row, double* out) const {
+    if (m_penalty) {
+      const PenaltyRow pen = PenaltyAt(static_cast<int>((row - z0) / W));
+      if (WideSweep()) {
+        StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, &pen, out);
+        return;
+      }
+      const ptrdiff_t w = W;
+      for (int j = 0; j < K; ++j) {
+        const double* q = row + j;
+        out[j] = (c0 * q[0] + wc1 * (q[-1] + q[1]) + wr1 * (q[-w] + q[w]) + wc2 * (q[-2] + q[2]) +
+                  wr2 * (q[-2 * w] + q[2 * w]) + wd * ((q[w - 1] + q[w + 1]) + (q[-w - 1] + q[-w + 1]))) +
+                 PenaltyTerm(q, w, pen, j);
+      }
+      return;
+    }
     if (WideSweep()) {
-      StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, out);
+      StencilRowWide(row, W, K, Stencil{c0, wc1, wr1, wc2, wr2, wd, 1 / c0}, nullptr, out);
       return;
     }
     const ptrdiff_t w = W;
@@ -692,14 +923,16 @@ class CLevelSolver {
   const int R, K, W;
   const int m_tileRows = (R + (1 << kTileShift) - 1) >> kTileShift;
   const int m_tileCols = (K + (1 << kTileShift) - 1) >> kTileShift;
-  std::vector<double> m_rowTiles = std::vector<double>(static_cast<size_t>(R) * m_tileCols, 0.0);
+  CWorkArray<double> m_rowTiles;
   // For the wide sweep of a level without nodes beside faults, a bit for
   // each node, set when it is free: a row of the flag words costs the sweep
   // more to read than the values it relaxes.
   const int m_freeStride = (K + 7) / 8 + 1;
-  std::vector<unsigned char> m_freeBits;
+  CWorkArray<unsigned char> m_freeBits;
   double* z0;
   const double* m_rhs = nullptr;
+  const float* m_penalty = nullptr;
+  size_t m_planeSize = 0;
   const unsigned char* m_active = nullptr;
   // Per row, whether the left and right side ghosts are read (all at first).
   std::vector<unsigned char> m_sideRead = std::vector<unsigned char>(2 * static_cast<size_t>(R), 1);
@@ -723,7 +956,7 @@ class CTileState {
   static constexpr int kFullEvery = 16;
   CTileState(int tileRows, int tileCols, double omega, double tau)
       : m_rows(tileRows), m_cols(tileCols), m_n(tileRows * tileCols), m_omega(omega), m_tau(tau),
-        m_history(static_cast<size_t>(kWindow + 1) * m_n, 0.0), m_rate(static_cast<size_t>(m_n), 0.0),
+        m_history(static_cast<size_t>(kWindow + 1) * m_n), m_rate(static_cast<size_t>(m_n), 0.0),
         m_last(static_cast<size_t>(m_n), 0.0), m_sweptAt(static_cast<size_t>(m_n), 0),
         m_settled(static_cast<size_t>(m_n), 0), m_active(static_cast<size_t>(m_n), 1) {}
 
@@ -790,7 +1023,7 @@ class CTileState {
  private:
   int m_rows, m_cols, m_n;
   double m_omega, m_tau;
-  std::vector<double> m_history;
+  CWorkArray<double> m_history;
   std::vector<double> m_rate, m_last;
   std::vector<int> m_sweptAt;
   std::vector<unsigned char> m_settled, m_active;
@@ -799,19 +1032,26 @@ class CTileState {
 };
 
 // When the coarse-grid correction runs. A correction costs about as much as
-// a dozen relaxation sweeps of its level, so it runs only where it saves
-// more than that:
-// - every kCycle iterations of a level of at least kCorrectedFrom nodes
-//   (smaller levels relax to the limit in fewer sweeps than one correction
-//   costs);
+// a few relaxation sweeps of its level, so it runs only where it saves more
+// than that:
+// - after every CycleSweeps(omega) iterations of a level of at least
+//   kCorrectedFrom nodes (smaller levels relax to the limit in fewer sweeps
+//   than one correction costs);
 // - while it moves the nodes at least the share kWorthwhile of what the
 //   relaxation can move them in a cycle (the largest correction of a node
-//   times the relaxation factor, kCycle times): after kLowInARow
-//   corrections below it, or a first one below kWorthless, the level goes
-//   on without them. That is the case where over-relaxation alone removes
-//   the smooth error quickly: tension, which damps the long waves, with a
-//   high relaxation factor.
-constexpr int kCycle = 4;
+//   times the relaxation factor, once for each sweep of the cycle): after
+//   kLowInARow corrections below it, or a first one below kWorthless, the
+//   level goes on without them. That is the case where over-relaxation
+//   alone removes the smooth error quickly: tension, which damps the long
+//   waves, with a high relaxation factor.
+//
+// Gauss-Seidel itself (a factor of 1) is what leaves the error smooth for
+// the correction: one sweep between corrections does as much as more. An
+// over-relaxed sweep leaves the short waves that it overshoots, and takes
+// more of them before a correction pays (measured on 100 000 points onto
+// 1000 x 1000 nodes and 2 000 onto 120 x 300: three sweeps at 1.8, four at
+// 1.9).
+int CycleSweeps(double omega) { return omega < 1.6 ? 1 : omega < 1.85 ? 3 : 4; }
 constexpr long long kCorrectedFrom = 8192;
 constexpr double kWorthwhile = 0.25;
 constexpr int kLowInARow = 2;
@@ -841,7 +1081,7 @@ class CRowTeam {
  public:
   // Where a loop runs: each place measures its time per node alone and
   // shared, now and then, and takes the faster way.
-  enum Place { kSweep, kLevelSweep, kResidual, kEnergy, kAdd, kRestrict, kRestrictRows, kProlong, kSeed, kFill, kPlaces };
+  enum Place { kSweep, kLevelSweep, kEnergy, kAdd, kRestrict, kProlong, kSeed, kFill, kPlaces };
 
   explicit CRowTeam(int threads) {
     for (auto& p : m_perNode) p[0] = p[1] = -1;
@@ -989,13 +1229,15 @@ double SweepBlocks(CLevelSolver& solver, int R, int K, double omega, const unsig
 // level goes down to the next coarser one (the transpose of bilinear
 // interpolation), is relaxed there and below it in a V-cycle, and the
 // correction comes back up by cubic interpolation to the free nodes, scaled
-// by the factor that takes most error out of it. Nodes that hold data hold
-// no error, on each level those of its own data. The coarse equations stand
-// for the finest one: a spacing H times that of the finest level scales the
+// (with the correction before it, ApplyTop) so that it never adds error.
+// The level's fixed nodes hold no error; on the coarser grades they hold
+// it at 0 where they lie, through a penalty on the interpolated error there
+// (SetPenalty), not at the grade's own nearest nodes. The coarse equations
+// stand for the level's: a spacing H times that of the level scales the
 // operator by H^4 / (D + Ti H^2), and the tensions are those that give the
 // same surface in tension at that spacing. The correction only speeds the
-// finest level's relaxation up: its nodes end where that relaxation ends.
-// Every step is the same on any number of threads.
+// level's relaxation up: its nodes end where that relaxation ends. Every
+// step is the same on any number of threads.
 class CCoarseCorrection {
  public:
   CCoarseCorrection(const Parameters& p, CRowTeam& team) : m_p(p), m_team(team) {}
@@ -1003,11 +1245,12 @@ class CCoarseCorrection {
   // Room for the corrections of levels up to R x K nodes, taken once.
   void ReserveTop(int R, int K) {
     m_delta.Reserve(static_cast<size_t>(R + 4) * (K + 4));
-    m_topResidual.Reserve(static_cast<size_t>(R) * K);
-    m_rows.Reserve(static_cast<size_t>(R) * K);
+    m_step.Reserve(static_cast<size_t>(R + 4) * (K + 4));
   }
 
-  // A solved level becomes the next finer grade (its flag words are kept).
+  // A solved level becomes the next finer grade. A grade has no fixed nodes
+  // of its own: the fixed nodes of the level it corrects hold the error at
+  // 0 through its penalty (Prepare).
   void Add(const Level& level) {
     auto g = std::make_unique<Grade>();
     g->level.R = level.R;
@@ -1016,55 +1259,57 @@ class CCoarseCorrection {
     g->level.dy = level.dy;
     g->level.xMin = level.xMin;
     g->level.yMin = level.yMin;
-    const size_t n = static_cast<size_t>(level.R) * level.K;
-    g->level.flags.Reserve(n);
-    std::copy(level.flags.data(), level.flags.data() + n, g->level.flags.data());
+    g->level.ClearFlags();
     g->W = level.K + 4;
-    g->z.Reserve(static_cast<size_t>(level.R + 4) * g->W);
-    g->f.Reserve(static_cast<size_t>(level.R + 4) * g->W);
-    g->r.Reserve(n);
-    g->d.Reserve(static_cast<size_t>(level.R + 4) * g->W);
+    const size_t padded = static_cast<size_t>(level.R + 4) * g->W;
+    g->z.Reserve(padded);
+    g->f.Reserve(padded);
+    g->d.Reserve(padded);
+    g->penalty.Reserve(6 * padded);
     m_grades.push_back(std::move(g));
   }
 
   // Corrects the values (node (0, 0), rows stride apart) of the level that
-  // solver relaxes, one finer than the last grade.
-  // The largest change of a node.
+  // solver relaxes, one finer than the last grade. The largest change of a
+  // node.
   double Correct(CLevelSolver& solver, Level& level, double* values, int stride) {
     if (m_grades.empty()) return 0;
     if (level.dx != m_dxTop || level.R != m_topR || level.K != m_topK) Prepare(level);
-    // The level's residual, worked out once where the restriction reads it
-    // and kept for the factor of the correction.
+    // The level's residual, worked out row by row where the restriction
+    // reads it (and again for the factors of the correction).
     solver.SetAllGhosts();
     const int K = level.K;
-    double* r = m_topResidual.data();
-    auto compute = [&solver, r, K](int i) {
-      double* ri = r + static_cast<ptrdiff_t>(i) * K;
-      solver.ResidualRow(i, ri);
-      return static_cast<const double*>(ri);
+    auto compute = [&solver, K](int i) {
+      thread_local std::vector<double> room;
+      if (room.size() < static_cast<size_t>(K)) room.resize(static_cast<size_t>(K));
+      solver.ResidualRow(i, room.data());
+      return static_cast<const double*>(room.data());
     };
-    auto stored = [r, K](int i) { return static_cast<const double*>(r + static_cast<ptrdiff_t>(i) * K); };
     const int top = Grades() - 1;
     Grade& g = *m_grades[static_cast<size_t>(top)];
     Restrict(compute, level, g, Scale(g.level.dx) / Scale(level.dx));
     VCycle(top);
-    return Apply(g, level, *m_topImage, m_delta.data() + 2 * (level.K + 4) + 2, level.K + 4, stored, values, stride);
+    return ApplyTop(g, level, solver, values, stride);
   }
 
  private:
   struct Grade {
-    Level level;  // with the flag words of its own solve
+    Level level;  // all nodes free
     int W = 0;
     CWorkArray<double> z, f;  // (R + 4) x W with the ghosts
-    CWorkArray<double> r;     // R x K
     CWorkArray<double> d;     // a correction from the grade below, with ghosts
+    CWorkArray<float> penalty;  // six planes of (R + 4) x W (PenaltyRow)
     double* Z() { return z.data() + 2 * W + 2; }
     double* F() { return f.data() + 2 * W + 2; }
     double* D() { return d.data() + 2 * W + 2; }
+    size_t PlaneSize() const { return static_cast<size_t>(level.R + 4) * W; }
     Parameters p;
     std::unique_ptr<CLevelSolver> solver, image;  // over z and over d
   };
   static constexpr int kPre = 2, kPost = 2, kCoarsest = 200;
+  // The weight of the grades' penalty, in units of the centre of the
+  // corrected level's stencil.
+  static constexpr double kPenalty = 0.5;
   static constexpr double kCoarsestShrink = 1e-3;
 
   // The operator's scale at spacing dx against the finest level's.
@@ -1081,21 +1326,90 @@ class CCoarseCorrection {
     return q;
   }
 
-  // Sets the grades up for the corrections of a new finest level: the
-  // scales and tensions follow its spacing.
+  // Sets the grades up for the corrections of a new level: the scales and
+  // tensions follow its spacing, and the penalties its fixed nodes. The
+  // V-cycle goes down to the first grade below kCorrectedFrom nodes: the
+  // coarser ones hold more of the level's fixed nodes than nodes, and so
+  // no error the finer grades leave.
   void Prepare(Level& top) {
-    m_delta.Resize(static_cast<size_t>(top.R + 4) * (top.K + 4));
-    m_topResidual.Reserve(static_cast<size_t>(top.R) * top.K);
-    m_topImage = std::make_unique<CLevelSolver>(top, m_p, m_delta.data() + 2 * (top.K + 4) + 2, top.K + 4);
+    const int W = top.K + 4;
+    // Both are written before they are read.
+    m_delta.Reserve(static_cast<size_t>(top.R + 4) * W);
+    m_step.Reserve(static_cast<size_t>(top.R + 4) * W);
+    m_haveStep = false;
+    m_bottom = Grades() - 1;
+    while (m_bottom > 0 && static_cast<long long>(m_grades[static_cast<size_t>(m_bottom)]->level.R) *
+                                   m_grades[static_cast<size_t>(m_bottom)]->level.K >=
+                               kCorrectedFrom)
+      --m_bottom;
+    m_topImage = std::make_unique<CLevelSolver>(top, m_p, m_delta.data() + 2 * W + 2, W, false);
+    m_stepImage = std::make_unique<CLevelSolver>(top, m_p, m_step.data() + 2 * W + 2, W, false);
     m_dxTop = top.dx;
     m_topR = top.R;
     m_topK = top.K;
-    for (const std::unique_ptr<Grade>& g : m_grades) {
+    m_fixed.clear();
+    for (int i = 0; i < top.R; ++i)
+      for (int j = 0; j < top.K; ++j)
+        if (top.Flag(i, j) < 0) m_fixed.push_back({i, j});
+    const double c0 = m_topImage->Center();
+    for (size_t index = static_cast<size_t>(m_bottom); index < m_grades.size(); ++index) {
+      const std::unique_ptr<Grade>& g = m_grades[index];
       g->p = At(g->level.dx);
       g->solver = std::make_unique<CLevelSolver>(g->level, g->p, g->Z(), g->W);
       g->solver->SetRhs(g->F());
-      g->image = std::make_unique<CLevelSolver>(g->level, g->p, g->D(), g->W);
+      g->image = std::make_unique<CLevelSolver>(g->level, g->p, g->D(), g->W, false);
+      SetPenalty(*g, top, c0);
+      g->solver->SetPenalty(g->penalty.data(), g->PlaneSize());
+      g->image->SetPenalty(g->penalty.data(), g->PlaneSize());
     }
+  }
+
+  // The penalty of a grade that holds the error of the level top at 0 at
+  // top's fixed nodes: the coarse equations gain kPenalty c0 times the
+  // square of the error's bilinear interpolation at each fixed node, c0
+  // being the centre of top's stencil, scaled as the restriction scales
+  // top's equations for the grade. The coarse operator is then the
+  // Galerkin one of a fine operator whose fixed nodes are held by that
+  // penalty, up to the coarse stencil, so the grade holds the fine
+  // constraints where they are and not at the grade's nearest nodes,
+  // which would leave the error that a datum off those nodes pins beyond
+  // the grade's reach.
+  void SetPenalty(Grade& g, const Level& top, double c0) {
+    const int R = g.level.R, K = g.level.K, W = g.W;
+    const size_t plane = g.PlaneSize();
+    g.penalty.Resize(6 * plane);
+    float* C = g.penalty.data() + 2 * W + 2;
+    float* E = C + plane;
+    float* N = C + 2 * plane;
+    float* NE = C + 3 * plane;
+    float* NW = C + 4 * plane;
+    float* inv = C + 5 * plane;
+    const double h = g.level.dx / top.dx;
+    const float mu = static_cast<float>(kPenalty * c0 * Scale(g.level.dx) / Scale(top.dx) / (h * h));
+    const double sx = top.dx / g.level.dx, sy = top.dy / g.level.dy;
+    for (const std::pair<int, int>& f : m_fixed) {
+      const double gx = f.second * sx, gy = f.first * sy;
+      const int J = std::min(K - 2, static_cast<int>(gx)), I = std::min(R - 2, static_cast<int>(gy));
+      const float tx = static_cast<float>(gx - J), ty = static_cast<float>(gy - I);
+      const float w00 = (1 - tx) * (1 - ty), w01 = tx * (1 - ty), w10 = (1 - tx) * ty, w11 = tx * ty;
+      const ptrdiff_t n = static_cast<ptrdiff_t>(I) * W + J;
+      C[n] += mu * w00 * w00;
+      C[n + 1] += mu * w01 * w01;
+      C[n + W] += mu * w10 * w10;
+      C[n + W + 1] += mu * w11 * w11;
+      E[n] += mu * w00 * w01;
+      E[n + W] += mu * w10 * w11;
+      N[n] += mu * w00 * w10;
+      N[n + 1] += mu * w01 * w11;
+      NE[n] += mu * w00 * w11;
+      NW[n + 1] += mu * w01 * w10;
+    }
+    const double gc0 = g.solver->Center();
+    for (int i = 0; i < R; ++i)
+      for (int j = 0; j < K; ++j) {
+        const ptrdiff_t n = static_cast<ptrdiff_t>(i) * W + j;
+        inv[n] = static_cast<float>(1 / (gc0 + static_cast<double>(C[n])));
+      }
   }
 
   void VCycle(int index) {
@@ -1104,7 +1418,7 @@ class CCoarseCorrection {
     std::fill(g.z.data(), g.z.data() + static_cast<size_t>(R + 4) * g.W, 0.0);
     CLevelSolver& solver = *g.solver;
     const int K = g.level.K;
-    if (index == 0) {
+    if (index == m_bottom) {
       // The coarsest grade is small: swept on this thread, until its
       // corrections have shrunk to a thousandth of the first ones.
       double first = -1;
@@ -1116,10 +1430,16 @@ class CCoarseCorrection {
       return;
     }
     for (int k = 0; k < kPre; ++k) SweepBlocks(solver, R, K, 1.0, nullptr, &m_team, CRowTeam::kSweep, m_bigs);
+    // The grade's residual, worked out row by row where it is read (the
+    // restriction, then the factor of the correction).
     solver.SetAllGhosts();
-    m_team.Run(CRowTeam::kResidual, R, [&](int a, int b) { solver.Residual(g.r.data(), a, b); });
     Grade& c = *m_grades[static_cast<size_t>(index - 1)];
-    auto rowOf = [&g, K](int i) { return static_cast<const double*>(g.r.data() + static_cast<ptrdiff_t>(i) * K); };
+    auto rowOf = [&solver, K](int i) {
+      thread_local std::vector<double> room;
+      if (room.size() < static_cast<size_t>(K)) room.resize(static_cast<size_t>(K));
+      solver.ResidualRow(i, room.data());
+      return static_cast<const double*>(room.data());
+    };
     Restrict(rowOf, g.level, c, Scale(c.level.dx) / Scale(g.level.dx));
     VCycle(index - 1);
     Apply(c, g.level, *g.image, g.D(), g.W, rowOf, g.Z(), g.W);
@@ -1160,7 +1480,85 @@ class CCoarseCorrection {
     return *std::max_element(moved.begin(), moved.end());
   }
 
-  // scale times the residual of the fine level (row i is rowOf(i, room)),
+  // Adds the correction d of the coarse grade and the last step s of the
+  // level's corrections to its free nodes, as a d + b s with the factors
+  // that leave the level's residual orthogonal to both (a Galerkin step on
+  // the plane they span; with the first correction, a d alone, as Apply
+  // does). The step taken becomes the last step. The coarse equations only
+  // approximate the level's, so a correction is scaled and turned towards
+  // the error the one before left; the smooth error that both share goes
+  // quicker than it would with either alone. Every sum runs row by row in
+  // order, the same on any number of threads. The largest change of a node.
+  double ApplyTop(Grade& coarse, Level& fine, CLevelSolver& solver, double* values, int stride) {
+    const int R = fine.R, K = fine.K, W = K + 4;
+    double* d = m_delta.data() + 2 * W + 2;
+    double* st = m_step.data() + 2 * W + 2;
+    Prolong(coarse, fine, d, W);
+    m_topImage->SetAllGhosts();
+    const bool have = m_haveStep;
+    if (have) m_stepImage->SetAllGhosts();
+    // Per row: r.d, d.Ld, r.s, d.Ls, s.Ld, s.Ls over the free nodes, r
+    // being the level's residual.
+    constexpr int kSums = 6;
+    m_sums.assign(static_cast<size_t>(R) * kSums, 0.0);
+    m_team.Run(CRowTeam::kEnergy, R, [&](int a, int b) {
+      std::vector<double> room(3 * static_cast<size_t>(K));
+      double* ld = room.data();
+      double* ls = ld + K;
+      double* ri = ls + K;
+      for (int i = a; i < b; ++i) {
+        const double* di = d + static_cast<ptrdiff_t>(i) * W;
+        const double* si = st + static_cast<ptrdiff_t>(i) * W;
+        const std::int32_t* frow = fine.flags.data() + static_cast<size_t>(i) * K;
+        solver.ResidualRow(i, ri);
+        m_topImage->StencilRow(di, ld);
+        if (have) m_stepImage->StencilRow(si, ls);
+        double* out = m_sums.data() + static_cast<size_t>(i) * kSums;
+        const unsigned char* free = solver.FreeBits(i);
+        if (free && WideSweep()) RowSumsWide(ri, di, ld, si, ls, free, K, have, out);
+        else RowSums(ri, di, ld, si, ls, frow, K, have, out);
+      }
+    });
+    double t[kSums] = {};
+    for (int i = 0; i < R; ++i)
+      for (int k = 0; k < kSums; ++k) t[k] += m_sums[static_cast<size_t>(i) * kSums + k];
+    double a = t[1] > 0 ? t[0] / t[1] : 0.0, b = 0;
+    if (have) {
+      // [d.Ld d.Ls] [a]   [r.d]
+      // [s.Ld s.Ls] [b] = [r.s]
+      const double det = t[1] * t[5] - t[3] * t[4];
+      if (det > 0 && det > 1e-12 * t[1] * t[5]) {
+        a = (t[0] * t[5] - t[3] * t[2]) / det;
+        b = (t[1] * t[2] - t[4] * t[0]) / det;
+      }
+    }
+    if (!(a > 0)) {
+      a = 0;
+      b = 0;
+    }
+    std::vector<double> moved(static_cast<size_t>(R), 0.0);
+    m_team.Run(CRowTeam::kAdd, R, [&](int u0, int u1) {
+      for (int i = u0; i < u1; ++i) {
+        const double* di = d + static_cast<ptrdiff_t>(i) * W;
+        double* si = st + static_cast<ptrdiff_t>(i) * W;
+        double* vi = values + static_cast<ptrdiff_t>(i) * stride;
+        double most = 0;
+        for (int j = 0; j < K; ++j) {
+          const double step = a * di[j] + b * si[j];
+          vi[j] += step;
+          si[j] = step;
+          most = std::max(most, std::fabs(step));
+        }
+        moved[static_cast<size_t>(i)] = most;
+      }
+    });
+    m_haveStep = a > 0;
+    return *std::max_element(moved.begin(), moved.end());
+  }
+  std::vector<double> m_sums;
+
+  // scale times the residual of the fine level (row i is rowOf(i), read
+  // at once: it may be a room that the next call reuses),
   // weighted by the transpose of bilinear interpolation and normalised, into
   // the right-hand side of the coarse grade.
   template <class RowOf>
@@ -1188,36 +1586,41 @@ class CCoarseCorrection {
       rowW[static_cast<size_t>(m_rowAt[static_cast<size_t>(i)])] += 1 - m_rowT[static_cast<size_t>(i)];
       rowW[static_cast<size_t>(m_rowAt[static_cast<size_t>(i)]) + 1] += m_rowT[static_cast<size_t>(i)];
     }
-    m_rows.Reserve(static_cast<size_t>(R) * Kc);
+    // The coarse rows are shared out a few at a time; each part gathers the
+    // fine rows it reads (those at its ends are read by two parts), in
+    // order, so every sum runs as it would on one thread.
     const int* cf = m_colFrom.data();
     const double* ct = m_colT.data();
-    m_team.Run(CRowTeam::kRestrict, R, [&](int a, int b) {
-      for (int i = a; i < b; ++i) {
+    double* F = coarse.F();
+    const int* rf = m_rowFrom.data();
+    const int* ra = m_rowAt.data();
+    const double* rt = m_rowT.data();
+    m_team.RunParts(CRowTeam::kRestrict, static_cast<double>(R) * K, Rc, kRestrictGrain, [&](int I0, int I1) {
+      thread_local std::vector<double> room;
+      if (room.size() < static_cast<size_t>(Kc)) room.resize(static_cast<size_t>(Kc));
+      double* line = room.data();
+      for (int I = I0; I < I1; ++I) std::fill(F + static_cast<ptrdiff_t>(I) * coarse.W, F + static_cast<ptrdiff_t>(I) * coarse.W + Kc, 0.0);
+      for (int i = I0 > 0 ? rf[I0 - 1] : 0; i < rf[I1]; ++i) {
         const double* in = rowOf(i);
-        double* out = m_rows.data() + static_cast<size_t>(i) * Kc;
         for (int J = 0; J < Kc; ++J) {
           double sum = 0;
           for (int j = J > 0 ? cf[J - 1] : 0; j < cf[J]; ++j) sum += ct[j] * in[j];
           for (int j = cf[J]; j < cf[J + 1]; ++j) sum += (1 - ct[j]) * in[j];
-          out[J] = sum;
+          line[J] = sum;
+        }
+        // Fine row i lies between coarse rows ra[i] and ra[i] + 1.
+        const int A = ra[i];
+        if (A + 1 >= I0 && A + 1 < I1) {
+          double* row = F + static_cast<ptrdiff_t>(A + 1) * coarse.W;
+          for (int J = 0; J < Kc; ++J) row[J] += rt[i] * line[J];
+        }
+        if (A >= I0 && A < I1) {
+          double* row = F + static_cast<ptrdiff_t>(A) * coarse.W;
+          for (int J = 0; J < Kc; ++J) row[J] += (1 - rt[i]) * line[J];
         }
       }
-    });
-    double* F = coarse.F();
-    const int* rf = m_rowFrom.data();
-    const double* rt = m_rowT.data();
-    m_team.Run(CRowTeam::kRestrictRows, Rc, [&](int a, int b) {
-      for (int I = a; I < b; ++I) {
+      for (int I = I0; I < I1; ++I) {
         double* row = F + static_cast<ptrdiff_t>(I) * coarse.W;
-        std::fill(row, row + Kc, 0.0);
-        for (int i = I > 0 ? rf[I - 1] : 0; i < rf[I]; ++i) {
-          const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
-          for (int J = 0; J < Kc; ++J) row[J] += rt[i] * in[J];
-        }
-        for (int i = rf[I]; i < rf[I + 1]; ++i) {
-          const double* in = m_rows.data() + static_cast<size_t>(i) * Kc;
-          for (int J = 0; J < Kc; ++J) row[J] += (1 - rt[i]) * in[J];
-        }
         for (int J = 0; J < Kc; ++J) {
           const double w = rowW[static_cast<size_t>(I)] * colW[static_cast<size_t>(J)];
           row[J] = w > 0 ? row[J] * scale / w : 0.0;
@@ -1225,6 +1628,7 @@ class CCoarseCorrection {
       }
     });
   }
+  static constexpr int kRestrictGrain = 8;
 
   // Adds the bilinear interpolation of the coarse grade's values to the free
   // nodes of the fine level (values at node (0, 0), rows stride apart).
@@ -1281,14 +1685,32 @@ class CCoarseCorrection {
   CRowTeam& m_team;
   double m_dxTop = 0;
   int m_topR = 0, m_topK = 0;
-  CWorkArray<double> m_delta, m_topResidual;
+  CWorkArray<double> m_delta;
+  // The last step of the level's corrections, with ghosts, and a solver
+  // over it (for its image under the level's operator); whether there is
+  // one yet.
+  CWorkArray<double> m_step;
+  std::unique_ptr<CLevelSolver> m_stepImage;
+  bool m_haveStep = false;
+  // The fixed nodes of the level being corrected.
+  std::vector<std::pair<int, int>> m_fixed;
+  // The coarsest grade of the V-cycle.
+  int m_bottom = 0;
   std::unique_ptr<CLevelSolver> m_topImage;
   std::vector<std::unique_ptr<Grade>> m_grades;
-  CWorkArray<double> m_rows;
   std::vector<double> m_colT, m_rowT;
   std::vector<int> m_colAt, m_rowAt, m_colFrom, m_rowFrom;
   std::vector<double> m_bigs;
 };
+
+// A level with corrections has converged when what it still has to move
+// (estimated from how fast its cycles shrink) is below this share of the
+// threshold.
+constexpr double kShare = 0.5;
+// A level coarser than the grid only starts the next one, whose surface
+// differs from its own by more than the threshold: it is solved to this
+// many times its threshold.
+constexpr double kCoarserLevels = 4;
 
 SolveResult Solve(Level& level, double* values, int stride, const Parameters& p, double tau, int pass,
                   int passCount, CGrdProgress& progress, CRowTeam* team, CCoarseCorrection* coarse = nullptr) {
@@ -1303,10 +1725,12 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
   char text[256];
   CTileState state(solver.TileRows(), solver.TileColumns(), omega, tau);
   std::vector<double> bigs;
-  // A coarse-grid correction every kCycle iterations where there are
+  // A coarse-grid correction every cycleSweeps iterations where there are
   // coarser levels and nodes enough for it to pay.
-  std::vector<double> moves;
-  constexpr size_t kRateOver = 4;
+  const int cycleSweeps = CycleSweeps(omega);
+  std::vector<double> cycles;
+  // What the relaxation moved the nodes since the last correction, at most.
+  double relaxed = 0;
   int lowInARow = 0;
   // Seconds per swept tile, on the caller's thread alone and shared.
   double perTile[2] = {-1, -1};
@@ -1362,6 +1786,7 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
     if (full && largest <= 0) return SOLVED;
     const bool settled = state.Update(k);
     if (settled && !correcting) return SOLVED;
+    relaxed += omega * std::max(0.0, largest);
     if (full && largest < best) {
       best = largest;
       bestIteration = k;
@@ -1369,30 +1794,31 @@ SolveResult Solve(Level& level, double* values, int stride, const Parameters& p,
       break;
     }
     if (correcting) {
-      // The smooth error that relaxation hardly moves is what the coarse
-      // correction measures: the level has converged when its tiles have
-      // settled and the corrections, shrinking at their own rate, have less
-      // than a third of the threshold still to move. Where the relaxation alone
-      // moves the nodes several times more than the corrections do (a high
-      // relaxation factor, tension, a small level), they cost more than they
-      // give: the level then goes on without them (see kWorthwhile), and it
-      // has converged when its tiles have settled.
-      if (k % kCycle == 0) {
+      // A cycle (its sweeps and a correction) moves the nodes by at most
+      // what the sweeps and the correction moved them. Cycles shrink at a
+      // steady rate q once the slowest error dominates, so what the level
+      // still has to move is about D q / (1 - q), D being the last cycle's
+      // move. q is the slowest of the last cycle's shrinking and the mean
+      // over the last two, and at least 1/2: the rate is only an estimate.
+      // Where the relaxation alone moves the nodes several times more than
+      // the corrections do (a high relaxation factor, tension, a small
+      // level), they cost more than they give: the level then goes on
+      // without them (see kWorthwhile), and it has converged when its tiles
+      // have settled.
+      if (k % cycleSweeps == 0) {
         const double move = coarse->Correct(solver, level, values, stride);
-        moves.push_back(move);
-        const size_t n = moves.size();
-        // The rate from one correction to the next swings up and down: the
-        // slowest of the last one and the means over a few and over twice as
-        // many. What the corrections still have to move must be below a
-        // third of the threshold: the rate is only an estimate.
-        auto mean = [&](size_t over) {
-          return n > over && moves[n - 1 - over] > 0 ? std::pow(move / moves[n - 1 - over], 1.0 / over) : 1.0;
-        };
-        const double q = n > kRateOver ? std::max({move / moves[n - 2], mean(kRateOver), mean(2 * kRateOver)}) : 1;
-        if (settled && (move <= tau * 1e-3 || (q < 1 && move / (1 - std::max(q, 0.5)) < tau / 3))) return SOLVED;
-        const double share = move / (omega * largest * kCycle);
-        lowInARow = share < kWorthwhile ? lowInARow + 1 : 0;
-        if (lowInARow >= kLowInARow || (n == 1 && share < kWorthless)) correcting = false;
+        cycles.push_back(relaxed + move);
+        relaxed = 0;
+        const size_t n = cycles.size();
+        if (n >= 2) {
+          const double D = cycles[n - 1];
+          double q = std::max(0.5, D / cycles[n - 2]);
+          if (n >= 3) q = std::max(q, std::sqrt(D / cycles[n - 3]));
+          if (q < 1 && D * q / (1 - q) < kShare * tau) return SOLVED;
+        }
+        const double worth = move / (omega * largest * cycleSweeps);
+        lowInARow = worth < kWorthwhile ? lowInARow + 1 : 0;
+        if (lowInARow >= kLowInARow || (n == 1 && worth < kWorthless)) correcting = false;
       }
       // A correction moves every tile: each is swept and measured again.
       state.SetFull();
@@ -1643,8 +2069,13 @@ int TeamThreads() {
   return std::max(1, std::min(cores, 1 + static_cast<int>(idle)));
 }
 
+// The work memory a gridding call takes, at most about (the arena maps
+// more when it needs more).
+size_t WorkBytes(int rows, int cols) { return static_cast<size_t>(rows + 4) * (cols + 4) * 96 + (size_t(16) << 20); }
+
 bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   const int rows = m_rows, cols = m_cols;
+  const CArenaScope arena(WorkBytes(rows, cols));
   int u = 0, t = 0, passCount = 0;
   StartingSize(rows, cols, u, t, passCount);
 
@@ -1660,7 +2091,6 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   CRowTeam team(TeamThreads());
   CCoarseCorrection coarse(m_p, team);
   coarse.ReserveTop(rows, cols);
-  below.Reserve(static_cast<size_t>(rows) * cols);
   char text[128];
   for (int w = 1; w <= passCount; ++w) {
     std::snprintf(text, sizeof text, "Gridding using minimum curvature: pass %d of %d...", w, passCount);
@@ -1682,7 +2112,8 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
           !FindOrphans(level, progress, "Gridding using minimum curvature: checking for orphan grid nodes..."))
         return false;
     }
-    const double tau = Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data);
+    const double tau =
+        Threshold(m_p.maxResidual * (R + K) / (rows + cols), m_data) * (w < passCount ? kCoarserLevels : 1.0);
     const SolveResult result = Solve(level, values, m_stride, m_p, tau, w, passCount, progress, &team,
                                      Faulted() ? nullptr : &coarse);
     if (result == STOPPED) return false;
@@ -1712,6 +2143,9 @@ bool CMinimumCurvature::Grid(CGrid& grid, CGrdProgress& progress) {
   return true;
 }
 
+// Each validation point solves anew, and what its solve takes is given back
+// after it: the work arrays come from the system, not from an arena that
+// would keep every point's arrays until the last.
 bool CMinimumCurvature::CrossValidate(CResults& results, const CCrossValidationRules& rules, CGrdProgress& progress) {
   const int R = m_rows, K = m_cols;
   CWorkArray<double> valueArray(static_cast<size_t>(R + 4) * (K + 4));

@@ -75,8 +75,9 @@ TEST(MinimumCurvatureMultigridTest, SameSurfaceAsATightLimitInFewIterations) {
     for (double relaxation : {1.0, 1.4, 1.8}) {
       const GridRun run = Grid(data, c.side, c.side, 1e-3, relaxation);
       EXPECT_LT(Largest(run.grid, tight.grid), 1e-3 * data.ZRange()) << c.n << ' ' << relaxation;
-      // Gauss-Seidel alone needs hundreds to thousands here.
-      EXPECT_LT(run.fullSizeIterations, 150) << c.n << ' ' << relaxation;
+      // Gauss-Seidel alone needs hundreds to thousands here; with the
+      // corrections a few dozen at most.
+      EXPECT_LT(run.fullSizeIterations, 50) << c.n << ' ' << relaxation;
     }
   }
 }
