@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
 // Under AddressSanitizer every object comes from the heap, so a use after
-// free is still caught.
+// free is still caught; so also under valgrind (below).
 #if defined(__SANITIZE_ADDRESS__)
 #define LX_OBJECT_POOL_OFF 1
 #elif defined(__has_feature)
@@ -15,6 +17,16 @@
 #define LX_OBJECT_POOL_OFF 1
 #endif
 #endif
+
+#ifdef LX_OBJECT_POOL_OFF
+
+void* AllocateObjectRoom(std::size_t size) { return ::operator new(size); }
+
+void FreeObjectRoom(void* p, std::size_t) noexcept { ::operator delete(p); }
+
+ObjectPoolCounts GetObjectPoolCounts() { return {}; }
+
+#else
 
 namespace {
 
@@ -106,14 +118,22 @@ Slab* MapSlab(std::size_t roomBytes)
 
 bool IsFull(const Slab* s) { return !s->freeList && s->bump + s->roomBytes > s->end; }
 
+// Whether the process runs under valgrind, which preloads its own library:
+// then the heap serves every object, so its checks see them.
+bool UnderValgrind()
+{
+  static const bool under = [] {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload") != nullptr;
+  }();
+  return under;
+}
+
 }  // namespace
 
 void* AllocateObjectRoom(std::size_t size)
 {
-#ifdef LX_OBJECT_POOL_OFF
-  return ::operator new(size);
-#else
-  if (size > kObjectPoolLargest)
+  if (size > kObjectPoolLargest || UnderValgrind())
     return ::operator new(size);
   const std::size_t index = size == 0 ? 0 : (size - 1) / kUnit;
   Pool& pool = ThePool();
@@ -139,17 +159,13 @@ void* AllocateObjectRoom(std::size_t size)
   if (IsFull(s))
     UnlinkPartial(c, s);
   return room;
-#endif
 }
 
 void FreeObjectRoom(void* p, std::size_t size) noexcept
 {
   if (!p)
     return;
-#ifdef LX_OBJECT_POOL_OFF
-  ::operator delete(p);
-#else
-  if (size > kObjectPoolLargest) {
+  if (size > kObjectPoolLargest || UnderValgrind()) {
     ::operator delete(p);
     return;
   }
@@ -177,7 +193,6 @@ void FreeObjectRoom(void* p, std::size_t size) noexcept
       s->bump = reinterpret_cast<char*>(s) + kHeader;
     }
   }
-#endif
 }
 
 ObjectPoolCounts GetObjectPoolCounts()
@@ -186,3 +201,5 @@ ObjectPoolCounts GetObjectPoolCounts()
   std::lock_guard<std::mutex> guard(pool.lock);
   return {pool.live, pool.slabs};
 }
+
+#endif

@@ -158,11 +158,15 @@ TEST(ObjectPool, RoomsAreDistinctAndEmptySlabsGoBack)
   for (size_t i = 1; i < sorted.size(); ++i)
     ASSERT_LE(sorted[i - 1].p + sorted[i - 1].size, sorted[i].p);
   const ObjectPoolCounts full = GetObjectPoolCounts();
-#if !defined(__SANITIZE_ADDRESS__)
-  // The rooms up to the largest pooled size come from the pool.
-  EXPECT_EQ(full.liveObjects - start.liveObjects, 20000u * 6);
-  EXPECT_GT(full.slabs, start.slabs + 6);
-#endif
+  // Under the memory checkers the heap serves the rooms.
+  void* probe = AllocateObjectRoom(16);
+  const bool pooling = GetObjectPoolCounts().liveObjects > start.liveObjects;
+  FreeObjectRoom(probe, 16);
+  if (pooling) {
+    // The rooms up to the largest pooled size come from the pool.
+    EXPECT_EQ(full.liveObjects - start.liveObjects, 20000u * 6);
+    EXPECT_GT(full.slabs, start.slabs + 6);
+  }
   // Every room still holds what was written into it.
   for (size_t i = 0; i < rooms.size(); ++i)
     ASSERT_EQ(rooms[i].p[rooms[i].size - 1], static_cast<char>(i / std::size(sizes)));
