@@ -205,7 +205,7 @@ BENCHMARK(BM_PinCheckMillionCoordinates)->Unit(benchmark::kMillisecond)->UseReal
 
 // The creation pass: every row a pin with its PID label, in place of the
 // previous pins in one undo step (rows by the argument; target: 1 000 000
-// rows under 3 s).
+// rows under 3 s). "undo_ms" and "redo_ms": the last step undone and redone.
 void BM_PinCreation(benchmark::State& state)
 {
   StartEngine();
@@ -240,6 +240,15 @@ void BM_PinCreation(benchmark::State& state)
     EndUndo(true);
   }
   state.counters["rows"] = rows;
+  const auto undoStart = std::chrono::steady_clock::now();
+  if (!UndoLastTransaction())
+    state.SkipWithError("undo failed");
+  const auto redoStart = std::chrono::steady_clock::now();
+  if (!RedoLastTransaction())
+    state.SkipWithError("redo failed");
+  const auto end = std::chrono::steady_clock::now();
+  state.counters["undo_ms"] = std::chrono::duration<double, std::milli>(redoStart - undoStart).count();
+  state.counters["redo_ms"] = std::chrono::duration<double, std::milli>(end - redoStart).count();
 }
 BENCHMARK(BM_PinCreation)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -28,7 +28,7 @@
 class CObject;
 class CDocument;
 
-// One recorded change: its kind (1..39), the changed thing (null for kinds
+// One recorded change: its kind (1..41), the changed thing (null for kinds
 // that carry it in their data) and where its data lie in the pool. Data are
 // addressed by offset because the pool moves when it grows.
 struct UndoEntry {
@@ -75,7 +75,10 @@ enum UndoEntryKind : int {
   UNDO_REMOVE_BOUNDARY = 37,
   UNDO_INSERT_BOUNDARY = 38,
   UNDO_REBUILD_MARKER = 39,
-  UNDO_KIND_COUNT = 40,
+  // A run of display objects inserted or removed together (objects/ObjectUndo.h).
+  UNDO_INSERT_RUN = 40,
+  UNDO_REMOVE_RUN = 41,
+  UNDO_KIND_COUNT = 42,
 };
 
 // Flags of a transaction

@@ -93,17 +93,41 @@ int RemovePinObjects(CDisplayList* list)
 {
   if (!list)
     return 0;
-  // The pins with their places, taken in one walk: removing a pin (with its
-  // labels) leaves the other pins' places as they are.
+  // A pin goes with its labels. The pins and labels that lie together go as
+  // runs, taken in one walk: removing a run leaves the other runs' places as
+  // they are.
+  auto goesWithAPin = [](DisplayObject* o) {
+    if (IsPin(o))
+      return true;
+    if (!o->IsIDLabel())
+      return false;
+    DisplayObject* owner = static_cast<DL_Text*>(o)->m_pOwner;
+    return IsPin(owner) && (owner->GetPIDLabel() == o || owner->GetSIDLabel() == o);
+  };
+  std::vector<std::pair<POSITION, int>> runs;
   std::vector<std::pair<DisplayObject*, POSITION>> pins;
+  bool inRun = false;
   for (POSITION pos = list->GetHeadPosition(); pos;) {
     POSITION at = pos;
     DisplayObject* o = list->GetNextObject(pos);
+    if (!goesWithAPin(o)) {
+      inRun = false;
+      continue;
+    }
     if (IsPin(o))
       pins.emplace_back(o, at);
+    if (inRun)
+      ++runs.back().second;
+    else
+      runs.emplace_back(at, 1);
+    inRun = true;
   }
+  // A run that cannot go whole changes nothing; its pins then go one by one.
+  for (auto [first, count] : runs)
+    UndoableRemoveRun(list, first, count);
   for (auto [o, at] : pins)
-    UndoableRemoveObject(o, at);
+    if (o->m_pList == list)
+      UndoableRemoveObject(o, at);
   if (!pins.empty())
     if (CPlotDoc* doc = GetCurrentPlotDoc())
       doc->SetModifiedFlag(true);
@@ -268,9 +292,7 @@ bool CreatePinObjects(PlotLayer* layer, const PinMapData& rec, bool keepLabels, 
     KeepPinLabelPositions(list, &fresh);
   RemovePinObjects(list);
   const int taken = list->TakeObjectsFrom(fresh, nullptr, nullptr, false);
-  POSITION pos = list->GetHeadPosition();
-  for (int i = 0; i < taken && pos; ++i)
-    RecordUndoObjectInsertion(list->GetNextObject(pos));
+  RecordUndoRunInsertion(list, list->GetHeadPosition(), taken);
   doc->SetModifiedFlag(true);
   doc->InvalidateViews(nullptr);
   return true;

@@ -16,6 +16,7 @@
 // no pointer is ever truncated into a stream.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "afx/CString.h"
 #include "afx/Object.h"
 #include "geom/Rect.h"
+#include "objects/ObjectPool.h"
 #include "base/Transform.h"
 #include "VoDivUze3/vkc.h"
 #include "win/win.h"
@@ -146,6 +148,9 @@ class DisplayObject : public CObject {
   ~DisplayObject() override;
   DisplayObject(const DisplayObject&) = delete;
   DisplayObject& operator=(const DisplayObject&) = delete;
+  // Every kind comes from the display objects' pool (objects/ObjectPool.h).
+  static void* operator new(std::size_t size) { return AllocateObjectRoom(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { FreeObjectRoom(p, size); }
 
   // --- The virtual interface, in the order of its slots ---------------------
   // (GetRuntimeClass and the destructor come from CObject.)

@@ -104,6 +104,131 @@ bool ReplayOrder(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
   return true;
 }
 
+
+struct RunInsertData {
+  CDisplayList* list;
+  int count;
+};
+struct RunRemoveData {
+  CDisplayList* list;
+  DisplayObject* follower;
+  int count;
+};
+
+// Whether the count objects from first on keep their ID labels to
+// themselves: every label of a member is one of the two members after it,
+// and every linked label's owner one of the two before it. Such a run can
+// leave its list and come back whole with its links as they are, and its
+// holding list frees each label before its owner. The list ending before
+// count objects is the internal error.
+bool KeepsItsLabels(const CDisplayList* list, POSITION first, int count)
+{
+  DisplayObject* before[2] = {nullptr, nullptr};  // the member before, and the one before that
+  struct Due {
+    const DL_Text* label;
+    int by;
+  };
+  Due due[6];  // the labels of the last three members at most
+  int dues = 0;
+  POSITION pos = first;
+  for (int i = 0; i < count; ++i) {
+    if (!pos)
+      InternalError(__LINE__);
+    DisplayObject* obj = list->GetNextObject(pos);
+    for (int k = 0; k < dues;)
+      if (due[k].label == obj)
+        due[k] = due[--dues];
+      else if (due[k].by <= i)
+        return false;
+      else
+        ++k;
+    if (obj->IsIDLabel())
+      if (DisplayObject* owner = static_cast<DL_Text*>(obj)->m_pOwner)
+        if (owner != before[0] && owner != before[1])
+          return false;
+    for (const DL_Text* label : {obj->GetPIDLabel(), obj->GetSIDLabel()})
+      if (label)
+        due[dues++] = {label, i + 3};
+    before[1] = before[0];
+    before[0] = obj;
+  }
+  return dues == 0;
+}
+
+// Moves the count objects from first on out of their list to the end of
+// the holding list, recorded as one entry.
+bool RemoveRunMembers(CDisplayList* list, POSITION first, int count)
+{
+  UndoTransaction* t = GetOpenUndoTransaction();
+  if (!t->holdingObjects)
+    t->holdingObjects = new CDisplayList(DLO_NONE, nullptr);
+  auto* holding = static_cast<CDisplayList*>(t->holdingObjects);
+  DisplayObject* head = list->GetObjectAt(first);
+  POSITION pos = first;
+  {
+    CModelWriteScope write;
+    for (int i = 0; i < count; ++i) {
+      POSITION at = pos;
+      DisplayObject* obj = list->GetNextObject(pos);
+      obj->Notify(7, 0, nullptr);
+      list->OnRemovePosition(at);
+      list->RemoveAt(at, obj);
+      holding->InsertAfter(nullptr, obj);
+    }
+    list->MarkStale();
+    holding->MarkStale();
+  }
+  RunRemoveData d{list, pos ? list->GetObjectAt(pos) : nullptr, count};
+  // A few bytes: there is room when the journal can record at all (checked
+  // by the caller).
+  return AddUndoEntry(UNDO_REMOVE_RUN, head, &d, sizeof d);
+}
+
+bool ReplayRunInsertion(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
+{
+  if (!CanRecordUndo())
+    return false;
+  auto d = LoadUndoData<RunInsertData>(data);
+  auto* first = static_cast<DisplayObject*>(e.target);
+  if (first->m_pList != d.list)
+    InternalError(__LINE__);
+  POSITION at = PositionOf(first, nullptr);
+  if (!KeepsItsLabels(d.list, at, d.count))
+    InternalError(__LINE__);
+  return RemoveRunMembers(d.list, at, d.count);
+}
+
+bool ReplayRunRemoval(const UndoEntry& e, BYTE* data, UndoRefreshFlags&)
+{
+  auto d = LoadUndoData<RunRemoveData>(data);
+  auto* first = static_cast<DisplayObject*>(e.target);
+  CDisplayList* holding = first->m_pList;
+  if (!holding)
+    InternalError(__LINE__);
+  POSITION pos = PositionOf(first, nullptr);
+  if (!KeepsItsLabels(holding, pos, d.count))
+    InternalError(__LINE__);
+  RunInsertData back{d.list, d.count};
+  if (!AddUndoEntry(UNDO_INSERT_RUN, first, &back, sizeof back))
+    return false;
+  CModelWriteScope write;
+  POSITION before = d.follower && d.follower->m_pList == d.list ? d.list->FindObject(d.follower) : nullptr;
+  for (int i = 0; i < d.count; ++i) {
+    POSITION at = pos;
+    DisplayObject* obj = holding->GetNextObject(pos);
+    holding->OnRemovePosition(at);
+    holding->RemoveAt(at, obj);
+    if (before)
+      d.list->InsertBefore(before, obj);
+    else
+      d.list->InsertAfter(nullptr, obj);
+    obj->Notify(8, 0, nullptr);
+  }
+  d.list->MarkStale();
+  holding->MarkStale();
+  return true;
+}
+
 struct Registration {
   Registration()
   {
@@ -114,6 +239,8 @@ struct Registration {
     RegisterUndoEntryKind(UNDO_INSERT_OBJECT, ReplayInsertion, nullptr);
     RegisterUndoEntryKind(UNDO_INSERT_BOUNDARY, ReplayInsertion, nullptr);
     RegisterUndoEntryKind(UNDO_OBJECT_ORDER, ReplayOrder, nullptr);
+    RegisterUndoEntryKind(UNDO_INSERT_RUN, ReplayRunInsertion, nullptr);
+    RegisterUndoEntryKind(UNDO_REMOVE_RUN, ReplayRunRemoval, nullptr);
   }
 } g_registration;
 
@@ -225,4 +352,28 @@ bool UndoableRemoveObject(DisplayObject* obj, POSITION position)
   }
   list->MarkSelectionStale();
   return true;
+}
+
+bool RecordUndoRunInsertion(CDisplayList* list, POSITION first, int count)
+{
+  if (!list || count <= 0 || !CanRecordUndo())
+    return false;
+  if (!KeepsItsLabels(list, first, count)) {
+    bool all = true;
+    POSITION pos = first;
+    for (int i = 0; i < count && pos; ++i)
+      all = RecordUndoObjectInsertion(list->GetNextObject(pos)) && all;
+    return all;
+  }
+  RunInsertData d{list, count};
+  return AddUndoEntry(UNDO_INSERT_RUN, list->GetObjectAt(first), &d, sizeof d);
+}
+
+bool UndoableRemoveRun(CDisplayList* list, POSITION first, int count)
+{
+  if (!list || count <= 0 || !CanRecordUndo() || !KeepsItsLabels(list, first, count))
+    return false;
+  const bool recorded = RemoveRunMembers(list, first, count);
+  list->MarkSelectionStale();
+  return recorded;
 }

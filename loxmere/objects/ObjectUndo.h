@@ -18,6 +18,17 @@ bool RecordUndoObjectFlags(DisplayObject* obj);
 bool RecordUndoTransform(DisplayObject* obj);
 // Kind 6 (38 for a boundary object): undone by removing the object again.
 bool RecordUndoObjectInsertion(DisplayObject* obj);
+// The count objects from first on in list, inserted by the caller, as one
+// entry (kind 40): undone by taking the run out whole. A run is journaled
+// whole only when it keeps its ID labels to itself (each label right after
+// its owner, within the run); otherwise each object gets its own entry.
+bool RecordUndoRunInsertion(CDisplayList* list, POSITION first, int count);
+// Removes the count objects from first on in list into the open
+// transaction's holding list as one entry (kind 41), on the same condition.
+// False, with nothing changed, when the run does not keep its labels to
+// itself or nothing can be recorded (the caller then removes its objects one
+// by one).
+bool UndoableRemoveRun(CDisplayList* list, POSITION first, int count);
 // Appends a new object (a clone) to the list and records the insertion;
 // nothing without a list.
 void AppendRecorded(CDisplayList* target, DisplayObject* obj);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -292,6 +293,70 @@ TEST_F(PinRoad, RecreatingKeepsALabelMovedLessThanATenthOfAnInch)
   EXPECT_NE(again, label);
   EXPECT_EQ(again->m_anchor.x, moved.x);
   EXPECT_EQ(again->m_anchor.y, moved.y);
+}
+
+// Every object of the layer in order, with its kind, place, text and label
+// links: what undo and redo must give back exactly.
+struct ObjectState {
+  DisplayObject* object;
+  int kind;
+  RECT bounds;
+  std::string text;
+  DisplayObject* owner;
+  DisplayObject* pid;
+  DisplayObject* sid;
+  bool operator==(const ObjectState& o) const
+  {
+    return object == o.object && kind == o.kind && std::memcmp(&bounds, &o.bounds, sizeof bounds) == 0 &&
+           text == o.text && owner == o.owner && pid == o.pid && sid == o.sid;
+  }
+};
+std::vector<ObjectState> StateOf(CDisplayList* list)
+{
+  std::vector<ObjectState> out;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    const bool text = o->m_kind == DOK_TEXT || o->IsIDLabel();
+    out.push_back({o, o->m_kind, o->m_bounds, text ? std::string(static_cast<DL_Text*>(o)->m_text) : "",
+                   o->IsIDLabel() ? static_cast<DL_Text*>(o)->m_pOwner : nullptr, o->GetPIDLabel(),
+                   o->GetSIDLabel()});
+    EXPECT_EQ(o->m_pList, list);
+  }
+  return out;
+}
+
+TEST_F(PinRoad, RecreatedPinsUndoAndRedoExactly)
+{
+  CDisplayList* list = layer->GetDisplayList();
+  const std::vector<ObjectState> base = StateOf(list);
+  QueueSheet(1);
+  ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
+  const std::vector<ObjectState> first = StateOf(list);
+  ASSERT_EQ(Pins().size(), 49u);
+  // Again, every second row with name labels: the old pins and labels go.
+  auto* rec = dynamic_cast<PinMapData*>(layer->GetMapTypeData());
+  PinMapData labelled;
+  labelled.CopyFrom(*rec);
+  labelled.flags |= PIN_SHOW_LABELS;
+  labelled.labelColumn = 1;
+  labelled.frequency = 2;
+  BeginUndo(7328);
+  ASSERT_TRUE(ApplyPinMap(layer, labelled, 0));
+  EndUndo(true);
+  const std::vector<ObjectState> second = StateOf(list);
+  ASSERT_EQ(Pins().size(), 25u);
+  ASSERT_NE(Pins().front()->GetSIDLabel(), nullptr);
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(UndoLastTransaction());
+    EXPECT_TRUE(StateOf(list) == first) << round;
+    ASSERT_TRUE(UndoLastTransaction());
+    EXPECT_TRUE(StateOf(list) == base) << round;
+    ASSERT_TRUE(RedoLastTransaction());
+    EXPECT_TRUE(StateOf(list) == first) << round;
+    ASSERT_TRUE(RedoLastTransaction());
+    EXPECT_TRUE(StateOf(list) == second) << round;
+  }
 }
 
 // The class table of the "Classes" page: a limit typed into a cell keeps the
