@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/ProgramContext.h"
@@ -20,6 +22,20 @@ constexpr int kInitialEntries = 500;
 constexpr int kEntryGrowth = 1000;
 constexpr int kInitialPool = 10000;
 constexpr int kPoolGrowth = 1000000;
+
+// A large step's storage on huge pages: moving 50 000 areas writes some
+// 15 MB of fresh entries, whose first touches would otherwise fault every
+// 4 KB.
+void AdviseHugePages(const void* start, size_t bytes)
+{
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (bytes < 2 * kHuge)
+    return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHuge - 1);
+  if (to > from)
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 constexpr int kPoolSlack = 100000;
 
 UndoTransaction* g_openUndoTransaction = nullptr;
@@ -401,8 +417,10 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   UndoTransaction* t = g_openUndoTransaction;
   // At least kEntryGrowth more, and twice as many for large transactions, so
   // a step of a million entries is not copied a thousand times.
-  if (t->entries.size() == t->entries.capacity())
+  if (t->entries.size() == t->entries.capacity()) {
     t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
+    AdviseHugePages(t->entries.data(), t->entries.capacity() * sizeof(UndoEntry));
+  }
   if (t->poolCapacity - t->poolUsed < length) {
     // at least kPoolGrowth more, and twice the pool for large transactions
     int64_t want = static_cast<int64_t>(t->poolUsed) + length + std::max<int64_t>(kPoolGrowth, t->poolCapacity);
@@ -415,6 +433,7 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
       AfxThrowMemoryException();
     t->pool = static_cast<BYTE*>(p);
     t->poolCapacity = static_cast<int>(want);
+    AdviseHugePages(t->pool, static_cast<size_t>(want));
   }
   if (CUndoDocument* doc = GetCurrentUndoDocument())
     if (std::find(t->documents.begin(), t->documents.end(), doc) == t->documents.end())
