@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #include "afx/DocView.h"
 #include "afx/Exceptions.h"
 #include "core/ProgramContext.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "win/memory.h"
 
 // Defined with the plain recorders (UndoEntries.cpp).
 void RegisterBaseUndoKinds();
@@ -22,20 +21,6 @@ constexpr int kInitialEntries = 500;
 constexpr int kEntryGrowth = 1000;
 constexpr int kInitialPool = 10000;
 constexpr int kPoolGrowth = 1000000;
-
-// A large step's storage on huge pages: moving 50 000 areas writes some
-// 15 MB of fresh entries, whose first touches would otherwise fault every
-// 4 KB.
-void AdviseHugePages(const void* start, size_t bytes)
-{
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (bytes < 2 * kHuge)
-    return;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHuge - 1);
-  if (to > from)
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 constexpr int kPoolSlack = 100000;
 
 UndoTransaction* g_openUndoTransaction = nullptr;
@@ -419,7 +404,7 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   // a step of a million entries is not copied a thousand times.
   if (t->entries.size() == t->entries.capacity()) {
     t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
-    AdviseHugePages(t->entries.data(), t->entries.capacity() * sizeof(UndoEntry));
+    lxwin::AdviseHugePages(t->entries.data(), t->entries.capacity() * sizeof(UndoEntry));
   }
   if (t->poolCapacity - t->poolUsed < length) {
     // at least kPoolGrowth more, and twice the pool for large transactions
@@ -433,7 +418,7 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
       AfxThrowMemoryException();
     t->pool = static_cast<BYTE*>(p);
     t->poolCapacity = static_cast<int>(want);
-    AdviseHugePages(t->pool, static_cast<size_t>(want));
+    lxwin::AdviseHugePages(t->pool, static_cast<size_t>(want));
   }
   if (CUndoDocument* doc = GetCurrentUndoDocument())
     if (std::find(t->documents.begin(), t->documents.end(), doc) == t->documents.end())
