@@ -10,6 +10,7 @@
 #include "core/ProgramContext.h"
 #include "core/Messages.h"
 #include "core/StringTable.h"
+#include "win/memory.h"
 
 // Defined with the plain recorders (UndoEntries.cpp).
 void RegisterBaseUndoKinds();
@@ -401,8 +402,10 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
   UndoTransaction* t = g_openUndoTransaction;
   // At least kEntryGrowth more, and twice as many for large transactions, so
   // a step of a million entries is not copied a thousand times.
-  if (t->entries.size() == t->entries.capacity())
+  if (t->entries.size() == t->entries.capacity()) {
     t->entries.reserve(std::max(t->entries.capacity() + kEntryGrowth, t->entries.capacity() * 2));
+    lxwin::AdviseHugePages(t->entries.data(), t->entries.capacity() * sizeof(UndoEntry));
+  }
   if (t->poolCapacity - t->poolUsed < length) {
     // at least kPoolGrowth more, and twice the pool for large transactions
     int64_t want = static_cast<int64_t>(t->poolUsed) + length + std::max<int64_t>(kPoolGrowth, t->poolCapacity);
@@ -415,6 +418,7 @@ BYTE* ReserveUndoEntry(int kind, void* target, int length)
       AfxThrowMemoryException();
     t->pool = static_cast<BYTE*>(p);
     t->poolCapacity = static_cast<int>(want);
+    lxwin::AdviseHugePages(t->pool, static_cast<size_t>(want));
   }
   if (CUndoDocument* doc = GetCurrentUndoDocument())
     if (std::find(t->documents.begin(), t->documents.end(), doc) == t->documents.end())

@@ -22,6 +22,7 @@
 #include "vazudur2/Gdi.h"
 #include "view/DrawingContexts.h"
 #include "win/files.h"
+#include "zoride/zoride.h"
 
 int g_expOutputCoordUnits = 3;
 bool g_expBasicAttr = false;
@@ -250,8 +251,18 @@ bool PrepareMapExport(IMAEXPFILE* file, IMAEXPORTDATA* data, const RECT& extent,
   data->mapCorners[0] = {map[0].x, map[0].y};
   data->mapCorners[1] = {map[1].x, map[1].y};
   data->geographic = geographic;
-  if (geographic)
+  const CProjection& system = doc->m_mapFrame.coordSystem;
+  if (geographic) {
     data->projectionWkt = kWgs84Wkt;
+  } else if (system.IsProjected()) {
+    // The document's own system, in the units the coordinates leave in:
+    // map units, or the metres converted to the chosen unit.
+    const double metresPerUnit = conversion ? 1.0 / MetresToCoordUnit(g_expOutputCoordUnits, 1.0, false, nullptr)
+                                            : 1.0 / system.UnitsPerMetre();
+    ZORide::PROJDATA record;
+    system.params.ToLibraryRecord(&record);
+    data->projectionWkt = ZORide::ProjWellKnownText(record, metresPerUnit);
+  }
   data->format = *format;
   data->continueCallback = [](void*) -> BOOL { return TRUE; };
   data->progressCallback = ExportProgressCallback;

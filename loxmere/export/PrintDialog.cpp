@@ -13,6 +13,7 @@
 #include "attributes/DialogBases.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/StringTable.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/PrintTiles.h"
@@ -371,6 +372,59 @@ bool ParseTileList(CLoxmerePrintDialog& dlg, int n, const char* text)
   }
 }
 
+namespace {
+CMapPrintProgress* g_printProgress = nullptr;
+
+// While the box is up the user's input is read between bands and pages.
+bool PumpUserInput()
+{
+  AfxPumpMessages();
+  return false;
+}
+}  // namespace
+
+CMapPrintProgress::CMapPrintProgress(CPlotDoc* doc, const std::string& device, const char* output)
+    : CDialog(549, nullptr), m_doc(doc)
+{
+  const char* format = LoadStringText(7011);
+  const std::string name = doc && !doc->m_path.IsEmpty() ? std::filesystem::path(doc->m_path.c_str()).filename().string()
+                                                         : std::string("Map");
+  char text[600];
+  std::snprintf(text, sizeof text, format ? format : "Printing '%s' on the", name.c_str());
+  m_document = text;
+  m_device = device.empty() ? "Unknown device" : device;
+  if (output && *output)
+    m_device += " to '" + std::string(output) + "'";
+}
+
+bool CMapPrintProgress::Open(CWnd* owner)
+{
+  if (!Create(549, owner))
+    return false;
+  SetDlgItemText(100, m_document.c_str());
+  SetDlgItemText(101, m_device.c_str());
+  ShowWindow(SW_SHOW);
+  return true;
+}
+
+void CMapPrintProgress::OnCancel()
+{
+  // the job ends itself at its next check; the box goes with it
+  if (m_doc)
+    m_doc->m_printingCancelled = true;
+  if (CWnd* cancel = GetDlgItem(IDCANCEL))
+    cancel->EnableWindow(FALSE);
+}
+
+std::string CMapPrintProgress::Line(int which) const
+{
+  CString text;
+  GetDlgItemText(which == 0 ? 100 : 101, text);
+  return text.c_str();
+}
+
+CMapPrintProgress* CurrentMapPrintProgress() { return g_printProgress; }
+
 bool RunPrintJob(CLoxmerePrintDialog& dlg, CPlotDoc* doc, const char* output)
 {
   PrinterContext pc = OpenPrinter(dlg, output);
@@ -387,6 +441,17 @@ bool RunPrintJob(CLoxmerePrintDialog& dlg, CPlotDoc* doc, const char* output)
   }
   SetPrintAbortDocument(doc);
   SetAbortProc(pc.hdc, PrintAbortProc);
+  CWnd* owner = AfxGetMainWnd();
+  CMapPrintProgress progress(doc, dlg.GetDeviceName().c_str(), output);
+  const bool boxShown = progress.Open(owner);
+  if (boxShown) {
+    g_printProgress = &progress;
+    if (owner)
+      owner->EnableWindow(FALSE);
+  }
+  const bool ownPump = !HasPrintInputPump();
+  if (ownPump)
+    SetPrintInputPump(PumpUserInput);
   CHdcPrintTarget target(pc.hdc);
   PrintJob job;
   job.doc = doc;
@@ -419,6 +484,14 @@ bool RunPrintJob(CLoxmerePrintDialog& dlg, CPlotDoc* doc, const char* output)
                          pc.dpiX, pc.dpiY);
   }
   SetPrintAbortDocument(nullptr);
+  if (ownPump)
+    SetPrintInputPump(nullptr);
+  if (boxShown) {
+    g_printProgress = nullptr;
+    if (owner)
+      owner->EnableWindow(TRUE);
+    progress.DestroyWindow();
+  }
   if (!ok || job.aborted) {
     if (!job.aborted)
       AbortDoc(pc.hdc);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afx/CommonDialogs.h"
+#include "afx/Dialog.h"
 
 class CPlotDoc;
 struct TileLayout;
@@ -47,6 +48,24 @@ class CLoxmerePrintDialog : public CPrintDialog {
   void ShowOverlaps();
   bool m_filling = false;
 };
+
+// The "Printing" box (template 549) while a job runs: the document on the
+// first line, the printer on the second, and Cancel, which sets the
+// document's print-cancel flag so that the job stops at its next band or
+// page.
+class CMapPrintProgress : public CDialog {
+ public:
+  CMapPrintProgress(CPlotDoc* doc, const std::string& device, const char* output);
+  bool Open(CWnd* owner);
+  void OnCancel() override;
+  std::string Line(int which) const;  // 0 the document's line, 1 the printer's
+
+ private:
+  CPlotDoc* m_doc;
+  std::string m_document, m_device;
+};
+// The box of the job that is running, or null.
+CMapPrintProgress* CurrentMapPrintProgress();
 
 // Lays out the tiles of the dialog's print area into the document's tile
 // list (no printing); 5032 when the printer has no driver.

@@ -370,6 +370,7 @@ bool (*g_pump)() = nullptr;
 
 void SetPrintAbortDocument(CPlotDoc* doc) { g_abortDoc = doc; }
 void SetPrintInputPump(bool (*pump)()) { g_pump = pump; }
+bool HasPrintInputPump() { return g_pump != nullptr; }
 
 BOOL PrintAbortProc(HDC, int)
 {

@@ -134,3 +134,4 @@ void SetPrintAbortDocument(CPlotDoc* doc);
 // How waiting input is dispatched (the program's message loop installs it);
 // answers whether it dispatched anything.
 void SetPrintInputPump(bool (*pump)());
+bool HasPrintInputPump();

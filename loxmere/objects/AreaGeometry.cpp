@@ -574,7 +574,9 @@ void DL_Area::SetTransform(const CAffine2D* m, int mode, double, bool bake, bool
   if (bake)
     BakeTransform(&m_pVertices, m_nVertices);
   MarkCurrentDocumentModified();
-  UpdateBounds(true, true, true, true, true, false);
+  // The vertices change only when the transform is baked into them, and
+  // their own bounds with them.
+  UpdateBounds(true, true, bake, true, true, false);
 }
 
 bool DL_Area::DropUnplottableVertices(GPOINT** points, int* count)

@@ -301,6 +301,33 @@ void CDisplayList::RefreshSelection()
   m_state &= ~DLS_SELECTION_STALE;
 }
 
+void CDisplayList::NoteSelected(DisplayObject* obj)
+{
+  // The last selected object is the last one in list order, so only a first
+  // selection names it without a walk.
+  if ((m_state & DLS_SELECTION_STALE) || m_selTotal != 0 || !obj || obj->m_pList != this) {
+    MarkSelectionStale();
+    return;
+  }
+  m_selTotal = 1;
+  if (obj->m_kind < DOK_COUNT)
+    m_selCount[obj->m_kind] = 1;
+  m_pLastSelected = obj;
+  m_selBounds = obj->m_bounds;
+}
+
+void CDisplayList::NoteDeselected(DisplayObject* obj)
+{
+  if ((m_state & DLS_SELECTION_STALE) || m_selTotal != 1 || m_pLastSelected != obj) {
+    MarkSelectionStale();
+    return;
+  }
+  m_pLastSelected = nullptr;
+  RectSetEmpty(&m_selBounds);
+  std::memset(m_selCount, 0, sizeof m_selCount);
+  m_selTotal = 0;
+}
+
 int CDisplayList::GetSelectedCount()
 {
   RefreshSelection();
@@ -374,6 +401,11 @@ int CDisplayList::HitTestRect(DisplayObject* start, const RECT* r, bool touch, b
     if (!pos)
       pos = GetTailPosition();
     if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
+      continue;
+    // No object hits outside its bounds: most are passed over here, without
+    // the call.
+    const RECT& b = obj->m_bounds;
+    if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
       continue;
     if (int result = obj->HitTestRect(r, touch)) {
       if (hit)

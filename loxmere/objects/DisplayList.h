@@ -134,6 +134,10 @@ class CDisplayList : public CObList {
   int GetSelectedCountOfKind(int kind);
   bool GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool withLegends, bool withScales);
   void MarkSelectionStale() { m_state |= DLS_SELECTION_STALE; }
+  // An object of this list was selected or deselected: the selection cache
+  // follows where that is exact without a walk, and goes stale otherwise.
+  void NoteSelected(DisplayObject* obj);
+  void NoteDeselected(DisplayObject* obj);
   void MarkExtentStale() { m_state |= DLS_EXTENT_STALE; }
   void MarkStale() { m_state |= DLS_SELECTION_STALE | DLS_EXTENT_STALE; }
   bool IsKindShown(int kind) const { return kind >= 0 && kind < 32 && (m_showKinds >> kind) & 1; }

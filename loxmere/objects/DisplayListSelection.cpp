@@ -157,8 +157,9 @@ int CDisplayList::DeselectAll(bool notifyObjectManager, bool notifyPanes)
   const int selected = GetSelectedCount();
   if (selected == 0) return 0;
   if (selected == 1) {
-    if (DisplayObject* o = GetSelectedObject()) o->Deselect(notifyObjectManager, notifyPanes);
-    MarkSelectionStale();
+    DisplayObject* o = GetSelectedObject();
+    if (o) o->Deselect(notifyObjectManager, notifyPanes);
+    if (!o || o->IsSelected()) MarkSelectionStale();
     if (notifyPanes) NotifySelectionChanged();
     return 1;
   }

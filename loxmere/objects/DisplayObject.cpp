@@ -352,7 +352,8 @@ void DisplayObject::Select(int, bool, bool)
 {
   if (!IsSelected()) {
     m_flags |= DOF_SELECTED;
-    MarkSelectionStale();
+    if (m_pList)
+      m_pList->NoteSelected(this);
   }
 }
 
@@ -360,7 +361,8 @@ void DisplayObject::Deselect(bool, bool)
 {
   if (IsSelected()) {
     m_flags &= static_cast<BYTE>(~DOF_SELECTED);
-    MarkSelectionStale();
+    if (m_pList)
+      m_pList->NoteDeselected(this);
   }
 }
 

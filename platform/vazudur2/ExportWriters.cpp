@@ -21,6 +21,7 @@
 #include "vazudur2/GeoTiffWriter.h"
 #include "win/crtformat.h"
 #include "win/files.h"
+#include "win/memory.h"
 
 namespace {
 
@@ -554,6 +555,19 @@ bool TakeMemoryFile(const std::string& name, std::string* out)
   out->swap(it->second);
   return true;
 }
+// Room for a memory file's whole size at once: one allocation, on huge
+// pages when it is large, instead of copies into fresh pages each time the
+// file outgrows its room.
+void ReserveMemoryFile(const std::string& name, size_t bytes)
+{
+  std::lock_guard<std::mutex> lock(g_memoryLock);
+  auto it = g_memoryFiles.find(name);
+  if (it == g_memoryFiles.end() || bytes <= it->second.capacity())
+    return;
+  std::string& data = it->second;
+  data.reserve(bytes);
+  lxwin::AdviseHugePages(data.data(), data.capacity());
+}
 void DropMemoryFiles()
 {
   std::lock_guard<std::mutex> lock(g_memoryLock);
@@ -583,6 +597,22 @@ class ShapeWriter : public VectorWriter {
       const std::string name = m_fields[i].name.substr(0, 10);
       ok = m_fields[i].type == 2 ? DBFAddField(dbf, name.c_str(), FTDouble, 19, 6) >= 0
                                  : DBFAddField(dbf, name.c_str(), FTString, 254, 0) >= 0;
+    }
+    if (ok) {
+      // the files' sizes are known before a record is written
+      size_t shpBytes = 100, records = 0, recordBytes = 1;
+      for (const Feature& f : features) {
+        if (static_cast<int>(f.kind) != want)
+          continue;
+        ++records;
+        const size_t parts = f.kind == Feature::kPolygon ? f.rings.size() : 1;
+        shpBytes += type == SHPT_POINT ? 8 + 20 : 8 + 44 + 4 * parts + 16 * f.pts.size();
+      }
+      for (const auto& field : m_fields)
+        recordBytes += field.type == 2 ? 19 : 254;
+      ReserveMemoryFile(std::string(kMemoryShape) + ".shp", shpBytes);
+      ReserveMemoryFile(std::string(kMemoryShape) + ".shx", 100 + 8 * records);
+      ReserveMemoryFile(std::string(kMemoryShape) + ".dbf", 33 + 32 * m_fields.size() + records * recordBytes + 1);
     }
     std::vector<double> xs, ys;
     for (const Feature& f : features) {

@@ -1,5 +1,7 @@
 #include "vazudur2/Gdc.h"
 
+#include "win/memory.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -46,6 +48,13 @@ struct ImaMetafile {
 
 namespace rec {
 
+// Doubles a recording's room; a large recording's room goes on huge pages,
+// since its first touches would otherwise fault every 4 KB.
+void Grow(std::vector<unsigned char>& r, size_t need) {
+  r.reserve(std::max(need, 2 * r.capacity()));
+  lxwin::AdviseHugePages(r.data(), r.capacity());
+}
+
 // Appends one record; the length is written when it goes out of scope.
 class Out {
  public:
@@ -63,7 +72,9 @@ class Out {
   }
   void Raw(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    m_->records.insert(m_->records.end(), b, b + n);
+    std::vector<unsigned char>& r = m_->records;
+    if (r.size() + n > r.capacity()) Grow(r, r.size() + n);
+    r.insert(r.end(), b, b + n);
   }
   void U32(uint32_t v) { Raw(&v, 4); }
   void I32(int32_t v) { Raw(&v, 4); }
@@ -73,16 +84,16 @@ class Out {
     U32(static_cast<uint32_t>(n));
     Raw(t, n);
   }
+  // x and y of each point as two doubles, the points' own layout: one copy
   void Pts(const IMAPOINT* p, int n) {
+    static_assert(sizeof(IMAPOINT) == 2 * sizeof(double), "points are two doubles");
     U32(static_cast<uint32_t>(n));
-    for (int i = 0; i < n; ++i) {
-      D(p[i].x);
-      D(p[i].y);
-    }
+    if (n > 0) Raw(p, static_cast<size_t>(n) * sizeof(IMAPOINT));
   }
   void Ints(const int* v, int n) {
+    static_assert(sizeof(int) == sizeof(int32_t), "ints are 32 bits");
     U32(static_cast<uint32_t>(n));
-    for (int i = 0; i < n; ++i) I32(v[i]);
+    if (n > 0) Raw(v, static_cast<size_t>(n) * sizeof(int));
   }
 
  private:

@@ -1,5 +1,8 @@
 #include "win/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -119,3 +122,16 @@ SIZE_T GlobalSize(HGLOBAL block) {
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return Allocate(flags, bytes); }
 
 HLOCAL LocalFree(HLOCAL block) { return GlobalFree(block); }
+
+namespace lxwin {
+void AdviseHugePages(const void* start, SIZE_T bytes)
+{
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (!start || bytes < 2 * kHuge)
+    return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHuge - 1);
+  if (to > from)
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+}  // namespace lxwin

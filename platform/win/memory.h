@@ -30,3 +30,10 @@ SIZE_T GlobalSize(HGLOBAL block);  // 0 for null or a foreign block
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL block);
+
+namespace lxwin {
+// Asks for huge pages under the 2 MB-aligned part of a large block (4 MB or
+// more), so that its first touches fault once per 2 MB rather than every
+// 4 KB. A hint only: nothing changes for the block's user.
+void AdviseHugePages(const void* start, SIZE_T bytes);
+}  // namespace lxwin

@@ -278,6 +278,30 @@ void ProjSetMessageHandler(MessageHandler handler) { g_messageHandler = handler;
 
 void ProjFailAfterCalls(long calls) { g_failAfterCalls.store(calls < 0 ? -1 : calls, std::memory_order_relaxed); }
 
+std::string ProjWellKnownText(const PROJDATA& data, double metresPerUnit)
+{
+  if (data.type < 1 || data.type > 28 || !(metresPerUnit > 0) || !std::isfinite(metresPerUnit))
+    return "";
+  std::string problem;
+  std::string step = ProjectionStep(data, &problem);
+  if (step.empty())
+    return "";
+  const std::string metres = " +units=m";
+  if (step.size() >= metres.size() && step.compare(step.size() - metres.size(), metres.size(), metres) == 0)
+    step.erase(step.size() - metres.size());
+  step += metresPerUnit == 1.0 ? metres : " +to_meter=" + FormatExact(metresPerUnit);
+  step += " +no_defs +type=crs";
+  PJ_CONTEXT* ctx = CurrentThreadContext()->ctx;
+  PJ* crs = proj_create(ctx, step.c_str());
+  if (!crs)
+    return "";
+  const char* const options[] = {"MULTILINE=NO", nullptr};
+  const char* text = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, options);
+  std::string wkt = text ? text : "";
+  proj_destroy(crs);
+  return wkt;
+}
+
 int ProjCheckParams(const PROJDATA& data, char* message, bool report)
 {
   std::string problem;

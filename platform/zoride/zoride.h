@@ -10,6 +10,8 @@
 // through its own PROJ context and its own copy of the projection.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -136,6 +138,10 @@ void ProjFailAfterCalls(long calls);
 // message (256 characters) when one is given; with a null message and
 // report set the text goes to the message handler.
 int ProjCheckParams(const PROJDATA& data, char* message, bool report);
+// The projected system of a record as the well-known text that shapefiles
+// carry beside them (.prj), its coordinates in units of metresPerUnit
+// metres; empty when the record makes no projected system.
+std::string ProjWellKnownText(const PROJDATA& data, double metresPerUnit);
 using MessageHandler = void (*)(const char* text);
 void ProjSetMessageHandler(MessageHandler handler);
 

@@ -177,6 +177,52 @@ TEST_F(MapExport, LatLonDocumentsGetAPrjThatProjinfoReads)
   EXPECT_NE(info.find("+datum=WGS84"), std::string::npos) << info;
 }
 
+// A projected document's .prj is its own system, in the map's units: metres
+// at a scale of 1, US survey feet at the scale of feet.
+TEST_F(MapExport, ProjectedDocumentsGetTheirOwnSystemInTheirUnits)
+{
+  struct Case {
+    const char* file;
+    double unitsPerMetre;
+    const char* unit;
+  };
+  const Case cases[] = {{"lcc_m.shp", 1.0, "+units=m"}, {"lcc_ft.shp", 1 / 0.3048006096012192, "+units=us-ft"}};
+  for (const Case& c : cases) {
+    ProjectionParams& p = doc->m_mapFrame.coordSystem.params;
+    p = ProjectionParams{};
+    p.type = 5;  // Lambert conformal conic
+    p.scale = c.unitsPerMetre;
+    p.centralLat = 23;
+    p.centralLon = -96;
+    p.latOf1stPt = 29.5;
+    p.latOf2ndPt = 45.5;
+    p.ellipsoid = 0;
+    p.majorRadius = 6378137;
+    p.flattening = 1 / 298.257222101;
+    ASSERT_TRUE(ExportMapToFile(doc.get(), Path(c.file).c_str(), &extent, false)) << c.file;
+    const fs::path prj = (out / c.file).replace_extension(".prj");
+    ASSERT_TRUE(fs::exists(prj)) << prj;
+    EXPECT_EQ(Read(prj).rfind("PROJCS[", 0), 0u) << Read(prj);
+    if (!Have("projinfo"))
+      GTEST_SKIP() << "projinfo is not installed";
+    const std::string info = Shell("projinfo --single-line \"$(cat " + prj.string() + ")\" -o PROJ");
+    for (const char* term : {"+proj=lcc", "+lat_0=23", "+lon_0=-96", "+lat_1=29.5", "+lat_2=45.5", c.unit})
+      EXPECT_NE(info.find(term), std::string::npos) << term << "\n" << info;
+  }
+}
+
+// A system the library cannot make gets no .prj rather than a wrong one.
+TEST_F(MapExport, AnUnknownProjectionGetsNoPrj)
+{
+  doc->m_mapFrame.coordSystem.params.type = 5;
+  doc->m_mapFrame.coordSystem.params.scale = 1;
+  doc->m_mapFrame.coordSystem.params.ellipsoid = 0;
+  doc->m_mapFrame.coordSystem.params.majorRadius = -1;  // not an ellipsoid
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("bad.shp").c_str(), &extent, false));
+  EXPECT_TRUE(fs::exists(out / "bad.shp"));
+  EXPECT_FALSE(fs::exists(out / "bad.prj"));
+}
+
 TEST_F(MapExport, AFailedWriteKeepsTheOldFile)
 {
   const fs::path target = out / "keep.bna";

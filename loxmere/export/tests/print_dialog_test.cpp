@@ -230,3 +230,68 @@ TEST_F(PrintRoad, ABadTileListKeepsTheDialogOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// What the input pump saw of the "Printing" box while the job ran; with
+// cancel set it answers the box's Cancel the first time.
+struct ProgressWatch {
+  static ProgressWatch* s_current;
+  bool cancel = false;
+  int calls = 0;
+  bool visible = false;
+  std::string document, printer;
+  static bool Pump()
+  {
+    ProgressWatch& w = *s_current;
+    CMapPrintProgress* box = CurrentMapPrintProgress();
+    if (!box)
+      return false;
+    if (++w.calls == 1) {
+      w.visible = box->IsWindowVisible() != FALSE;
+      w.document = box->Line(0);
+      w.printer = box->Line(1);
+    }
+    if (w.cancel)
+      box->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return false;
+  }
+};
+ProgressWatch* ProgressWatch::s_current = nullptr;
+
+}  // namespace
+
+TEST_F(PrintRoad, ThePrintingBoxNamesTheDocumentAndThePrinterWhileTheJobRuns)
+{
+  ProgressWatch watch;
+  ProgressWatch::s_current = &watch;
+  SetPrintInputPump(ProgressWatch::Pump);
+  const bool printed = Print(3741);
+  SetPrintInputPump(nullptr);
+  ASSERT_TRUE(printed);
+  EXPECT_TRUE(fs::exists(pdf));
+  ASSERT_GT(watch.calls, 0);
+  EXPECT_TRUE(watch.visible);
+  EXPECT_EQ(watch.document.rfind("Printing '", 0), 0u) << watch.document;
+  EXPECT_EQ(watch.document.substr(watch.document.size() - 8), "' on the") << watch.document;
+  EXPECT_EQ(watch.printer, "Print to PDF to '" + pdf + "'");
+  EXPECT_EQ(CurrentMapPrintProgress(), nullptr);  // gone with the job
+}
+
+TEST_F(PrintRoad, ThePrintingBoxsCancelStopsTheJobAndLeavesNoFile)
+{
+  ProgressWatch watch;
+  watch.cancel = true;
+  ProgressWatch::s_current = &watch;
+  SetPrintInputPump(ProgressWatch::Pump);
+  ui.dialogs.clear();
+  // tiles at 400 %: many pages, of which the cancel lets none finish
+  const bool printed = Print(3742, [](CWnd* d) { d->SetDlgItemText(3736, "400"); });
+  SetPrintInputPump(nullptr);
+  EXPECT_FALSE(printed);
+  EXPECT_GT(watch.calls, 0);
+  EXPECT_TRUE(doc->m_printingCancelled);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_TRUE(ui.dialogs.empty()) << ui.dialogs[0].text;  // a cancel is no error
+  EXPECT_EQ(CurrentMapPrintProgress(), nullptr);
+}

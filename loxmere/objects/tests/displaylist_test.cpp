@@ -89,8 +89,10 @@ TEST_F(DisplayListTest, CachesStayRightUnderRandomChanges)
   CDisplayList list(DLO_NONE, nullptr);
   std::vector<DisplayObject*> objects;
   for (int step = 0; step < 3000; ++step) {
-    int op = rnd.Next() % 6;
-    if (op <= 1 || objects.empty()) {
+    int op = rnd.Next() % 7;
+    if (op == 6) {
+      list.DeselectAll(false, false);  // often back to none, then one
+    } else if (op <= 1 || objects.empty()) {
       int x = rnd.Next() % 1000, y = rnd.Next() % 1000;
       DisplayObject* o = rnd.Next() % 3 ? static_cast<DisplayObject*>(AddSquare(list, x, y, 1 + rnd.Next() % 50))
                                         : MakeTextObject(DOK_TEXT, "t", RECT{x, y, x + 5, y + 5});
@@ -116,7 +118,7 @@ TEST_F(DisplayListTest, CachesStayRightUnderRandomChanges)
         o->UpdateBounds(false, false, false, false, false, false);
       }
     }
-    if (step % 7)
+    if (step % 5)
       continue;
     int selected = 0;
     int perKind[DOK_COUNT] = {};
