@@ -340,7 +340,9 @@ bool CZoomView::ZoomToRect(int left, int top, int right, int bottom, bool margin
   RECT target;
   GetTargetRect(insetMode, ins, &target);
   if (margin) ApplyZoomMargin(insetMode, &target, false);
-  if (right - left < 1 || bottom - top < 1) return false;
+  // in 64 bits: an emptied rectangle (right INT_MIN, left INT_MAX) is refused
+  // as any other inverted one, not wrapped round into a width of 1
+  if (static_cast<long long>(right) - left < 1 || static_cast<long long>(bottom) - top < 1) return false;
   const double tw = std::max<LONG>(target.right - target.left, 1);
   const double th = std::max<LONG>(target.bottom - target.top, 1);
   const double zoom = std::min(tw / ((static_cast<double>(right) - left) * m_scaleX),

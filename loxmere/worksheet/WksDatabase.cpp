@@ -499,7 +499,10 @@ CDatabaseFieldsDlg::CDatabaseFieldsDlg(CAdoDataSource* source, int row, int col,
   EnsureTemplate();
 }
 
-CFieldCheckListBox* CDatabaseFieldsDlg::Fields() const { return static_cast<CFieldCheckListBox*>(GetDlgItem(101)); }
+CFieldCheckListBox* CDatabaseFieldsDlg::Fields() const
+{
+  return m_fields.GetSafeHwnd() ? const_cast<CFieldCheckListBox*>(&m_fields) : nullptr;
+}
 
 std::vector<DatabaseFieldItem> CDatabaseFieldsDlg::FieldItems() const
 {
@@ -513,6 +516,7 @@ std::vector<DatabaseFieldItem> CDatabaseFieldsDlg::FieldItems() const
 BOOL CDatabaseFieldsDlg::OnInitDialog()
 {
   CWLDialog::OnInitDialog();
+  m_fields.SubclassDlgItem(101, this);
   if (!m_source) {
     WKS_PLACE(kSourceFile);
     ReportWksError(WKS_REPORT_ERROR, 19000);

@@ -128,6 +128,7 @@ class CDatabaseFieldsDlg : public CWLDialog {
 
   CAdoDataSource* m_source;
   int m_row, m_col;
+  CFieldCheckListBox m_fields;  // the field list (101), taken over when the dialog opens
 };
 
 // The three entry points; rows and columns are 0-based.

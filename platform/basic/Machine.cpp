@@ -416,9 +416,15 @@ Machine::Outcome Machine::CallProc(int index, std::vector<Value>& args, Value& r
   if (o == Outcome::Finished) {
     // ByRef parameters give their values back; the result is the last slot
     for (size_t i = 0; i < args.size(); ++i)
-      if (!p.params[i].byVal && !p.params[i].paramArray) args[i] = fp[i];
-    result = fp[np];
+      if (!p.params[i].byVal && !p.params[i].paramArray) args[i] = std::move(fp[i]);
+    result = std::move(fp[np]);
   }
+  // The run is over: its parameters and result are let go here. A class
+  // member's machine belongs to its class, which its instances hold, so an
+  // instance left in these slots (an argument, or Me as the result) would
+  // keep itself and its class alive for good.
+  if (!Active())
+    for (int i = 0; i <= np; ++i) fp[i] = Value();
   return o;
 }
 

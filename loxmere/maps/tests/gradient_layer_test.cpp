@@ -203,8 +203,9 @@ TEST_F(GradientLayerTest, ThePictureTakesTheSizeOfTheGridInTheMapView)
   view.m_showFlags = 0;
   ASSERT_TRUE(view.Create(nullptr, "map", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400), nullptr, 0));
   view.OnSize(0, 600, 400);
+  layer->ComputeBounds(false, false, false, false);
   const RECT e = layer->GetExtent();
-  view.ZoomToRect(e.left, e.top, e.right, e.bottom, false, false, nullptr, nullptr);
+  ASSERT_TRUE(view.ZoomToRect(e.left, e.top, e.right, e.bottom, false, false, nullptr, nullptr));
   GPOINT size{w, h};
   view.LogicalToDeviceSizeD(&size, 1);
   const int expected = static_cast<int>(std::ceil(std::max(std::fabs(size.x), std::fabs(size.y))));

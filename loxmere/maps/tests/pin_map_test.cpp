@@ -7,6 +7,7 @@
 #include "maps/MapTypeProtocol.h"
 #include "maps/PinMap.h"
 #include "objects/DL_Area.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "thematic/PrismPinTerritoryRecords.h"
 
@@ -14,10 +15,12 @@ namespace {
 
 std::vector<int>* g_order = nullptr;
 
-// An object that notes when it is drawn.
-class Noted : public DL_Area {
+// An object that notes when it is drawn: an area for a pin, a text for
+// its label (the label code takes an ID label for a text).
+template <class Base>
+class Noted : public Base {
  public:
-  Noted(int id, BYTE kind) : m_id(id) { m_kind = kind; }
+  Noted(int id, BYTE kind) : m_id(id) { this->m_kind = kind; }
   void Draw(CProgressGDC*) override { g_order->push_back(m_id); }
 
  private:
@@ -33,7 +36,8 @@ class PinMapTest : public lxtest::DocFixture {
     layer = doc->GetActiveLayer();
     // Pins 1 and 3 with their labels 2 and 4 after each.
     for (int i = 1; i <= 4; ++i) {
-      auto* o = new Noted(i, i % 2 ? DOK_AREA : DOK_PID);
+      DisplayObject* o = i % 2 ? static_cast<DisplayObject*>(new Noted<DL_Area>(i, DOK_AREA))
+                               : new Noted<DL_Text>(i, DOK_PID);
       o->m_bounds = RECT{0, 0, 10, 10};
       layer->GetDisplayList()->AddObject(o);
       objects.push_back(o);
@@ -53,7 +57,7 @@ class PinMapTest : public lxtest::DocFixture {
     return order;
   }
   std::vector<int> order;
-  std::vector<Noted*> objects;
+  std::vector<DisplayObject*> objects;
   PlotLayer* layer = nullptr;
 };
 

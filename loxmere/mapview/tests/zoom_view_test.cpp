@@ -207,6 +207,10 @@ TEST_F(ZoomViewTest, ZoomToRectFitsAndIgnoresDegenerateRectangles)
   EXPECT_FALSE(v.ZoomToRect(10, 10, 10, 500, false, false, nullptr, nullptr));
   EXPECT_FALSE(v.ZoomToRect(10, 10, 500, 10, false, false, nullptr, nullptr));
   EXPECT_FALSE(v.ZoomToRect(500, 500, 10, 10, false, false, nullptr, nullptr));
+  // the extent of a layer with nothing in it
+  RECT none;
+  RectSetEmpty(&none);
+  EXPECT_FALSE(v.ZoomToRect(none.left, none.top, none.right, none.bottom, false, false, nullptr, nullptr));
   EXPECT_DOUBLE_EQ(v.GetZoom(), z0);
 
   // One inch square: 400 x 300 pixels, so the height limits: 300 / 96 per inch.

@@ -76,6 +76,74 @@ TEST(ClassModules, PropertySetKeepsAnObject)
             "77\nTrue\n");
 }
 
+// An object the host hands out, counting how many are alive.
+int g_probes = 0;
+
+class Probe : public Object {
+public:
+  Probe() { ++g_probes; }
+  ~Probe() override { --g_probes; }
+  Value Invoke(const std::string&, InvokeKind, std::vector<Arg>&) override { throw RuntimeError(errNoSuchMember); }
+};
+
+struct ProbeHost : RecordingHost {
+  Value CreateObject(const std::string& progId) override
+  {
+    if (progId != "Test.Probe") throw RuntimeError(errCantCreateObject);
+    Ref<Probe> p(new Probe, false);
+    return Value::Obj(p.get());
+  }
+};
+
+// Whatever a member was given or gave back is let go when the script lets
+// go of it: an instance handed to a member of its own class, or an object
+// module's Me given back as a result, stays in no slot of the class's
+// machine (where it would keep itself and its class alive for good).
+TEST(ClassModules, WhatAMemberWasGivenOrGaveBackIsLetGo)
+{
+  struct Case {
+    const char* what;
+    bool objectModule;
+    const char* script;
+    int aliveAfterRun;  // the object module holds its probe until the engine goes
+  };
+  const Case cases[] = {
+      {"an instance as a Property Set argument", false,
+       "  Dim a As New Counter, b As New Counter\n"
+       "  Set b.Owner = CreateObject(\"Test.Probe\")\n"
+       "  Set a.Owner = b\n",
+       0},
+      {"an object given back by a Property Get", false,
+       "  Dim a As New Counter\n"
+       "  Set a.Owner = CreateObject(\"Test.Probe\")\n"
+       "  Debug.Print a.Owner Is Nothing\n",
+       0},
+      {"an object module's Me as a result", true,
+       "  Set Counter.Owner = CreateObject(\"Test.Probe\")\n"
+       "  Debug.Print Counter.Owner Is Nothing\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = g_probes;
+    {
+      ProbeHost host;
+      Engine e(&host);
+      ASSERT_TRUE(c.objectModule ? e.AddObjectModule("Counter", std::string(kCounter) +
+                                                                    "Function Itself() As Object\n"
+                                                                    "  Set Itself = Me\n"
+                                                                    "End Function\n")
+                                 : e.AddClassModule("Counter", kCounter));
+      ASSERT_TRUE(e.Compile("Sub Main\n" + std::string(c.script) +
+                            (c.objectModule ? "  Debug.Print Counter.Itself() Is Counter\n" : "") + "End Sub\n"))
+          << e.SyntaxErr().text;
+      EXPECT_EQ(e.Run(), RunState::Ended) << e.LastError().description;
+      EXPECT_EQ(g_probes, before + c.aliveAfterRun);
+    }
+    EXPECT_EQ(g_probes, before);
+  }
+}
+
 TEST(ClassModules, AnErrorInAMemberReachesTheCallersHandler)
 {
   EXPECT_EQ(RunWithClass("  Dim a As New Counter\n"

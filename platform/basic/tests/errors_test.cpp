@@ -57,6 +57,8 @@ struct RuntimeCase {
   int number;
   const char* description;
 };
+// Shown by its statement (printing the bytes would read the padding after `number`).
+void PrintTo(const RuntimeCase& c, std::ostream* os) { *os << c.statement; }
 
 class RuntimeErrors : public ::testing::TestWithParam<RuntimeCase> {};
 
