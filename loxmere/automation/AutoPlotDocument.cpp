@@ -42,6 +42,7 @@
 #include "data/Import.h"
 #include "data/ImportCoordinates.h"
 #include "export/ExportDriver.h"
+#include "furniture/ScaleDlg.h"
 #include "furniture/MapScale.h"
 #include "maps/BarMapSheet.h"
 #include "maps/CartogramMapDlg.h"
@@ -199,6 +200,8 @@ public:
       t.Bind<&CAutoPlotDocument::CreateBackdrop>("CreateBackdrop", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::MoveSizeAllLayers>("MoveSizeAllLayers", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::SetMapLimits>("SetMapLimits", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::SetScale>("SetScale", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::SetScale2>("SetScale2", INVOKE_FUNC);
       BindPane<PaneLayer>(t, "ShowLayerManager");
       BindPane<PaneObject>(t, "ShowObjectPropertyManager");
       BindPane<PaneData>(t, "ShowObjectDataManager");
@@ -1449,6 +1452,44 @@ public:
   }
 
   // ---- map limits ----
+  // The map rescaled through the Scale dialog's own object: the limits'
+  // width and height on the page (page units) with an x/y relation, or the
+  // map fitted to the page.
+  HRESULT SetScale(double width, double height, LONG relation, VARIANT_BOOL fitPage)
+  {
+    CheckNumericArgument(2, relation, 4, 1, 3);
+    return Rescale(fitPage == VARIANT_TRUE ? CScaleDlg::kFitToPage : CScaleDlg::kXYScale, relation, width, height, 1.0);
+  }
+  // As SetScale, by method: lengths (1), fitted to the page (2) or a
+  // representative fraction (3, which keeps the current x/y relation).
+  HRESULT SetScale2(LONG method, LONG relation, double width, double height, double fraction)
+  {
+    CheckNumericArgument(0, method, 4, 1, 3);
+    CheckNumericArgument(1, relation, 4, 1, 3);
+    if (method == 3)
+      relation = 3;
+    return Rescale(static_cast<int>(method) - 1, relation, width, height, fraction);
+  }
+  HRESULT Rescale(int method, LONG relation, double width, double height, double fraction)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CScaleDlg dlg(m_plot);
+    if (!dlg.Prepare()) {
+      SET_ERRLOC();
+      ThrowError(5208);
+    }
+    dlg.m_method = method;
+    dlg.m_relation = static_cast<int>(relation) - 1;
+    dlg.m_xLength = m_plot->PageToLogical(width);
+    dlg.m_yLength = m_plot->PageToLogical(height);
+    dlg.m_fraction = fraction;
+    if (!dlg.ApplyScale(method == CScaleDlg::kXYScale))
+      return S_FALSE;
+    m_plot->InvalidateViews(nullptr);
+    MarkModified(m_plot);
+    return S_OK;
+  }
+
   // The clip of the map: a rectangle given in a unit (1), the data's own
   // limits (2), or the one selected area of one ring of the active layer (3).
   HRESULT SetMapLimits(LONG method, double left, double top, double right, double bottom, VARIANT_BOOL removeArea,

@@ -20,6 +20,7 @@
 #include "analysis/areaConversions.h"
 #include "analysis/areaDivide.h"
 #include "analysis/areaEnclose.h"
+#include "analysis/commands/BreakMetafile.h"
 #include "analysis/IntersectionPoints.h"
 #include "analysis/SmoothDlg.h"
 #include "analysis/linked/LinkedData.h"
@@ -217,6 +218,8 @@ public:
       t.Bind<&CAutoSelection::CurveToPoints>("CurveToPoints", INVOKE_FUNC);
       t.Bind<&CAutoSelection::PointsToCurve>("PointsToCurve", INVOKE_FUNC);
       t.Bind<&CAutoSelection::SplineToRegularObject>("SplineToRegularObject", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::CurveToAreaSharingBorder>("CurveToAreaSharingBorder", INVOKE_FUNC);
+      t.Bind<&CAutoSelection::BreakMetafile>("BreakMetafile", INVOKE_FUNC);
       t.Bind<&CAutoSelection::Emphasize>("Emphasize", INVOKE_FUNC);
       t.Bind<&CAutoSelection::SmoothBoundary>("SmoothBoundary", INVOKE_FUNC);
       t.Bind<&CAutoSelection::Enclose>("Enclose", INVOKE_FUNC);
@@ -599,6 +602,8 @@ public:
   HRESULT CurveToPoints() { return Command([] { ::ConvertCurvesToPoints(); }); }
   HRESULT PointsToCurve() { return Command([] { ::ConvertPointsToCurve(); }); }
   HRESULT SplineToRegularObject() { return Command([] { ::ConvertSplinesToRegular(); }); }
+  HRESULT CurveToAreaSharingBorder() { return Command([] { ::CurveToAreaWithSharedBorder(); }); }
+  HRESULT BreakMetafile() { return Command([] { ::BreakMetafiles(); }); }
 
   // Each selected object scaled by the percentage, about the selection's
   // centre (Group) or its own; 100 changes nothing.

@@ -1347,6 +1347,8 @@ TEST_F(SelectionCommands, ConversionsTurnTheSelectionIntoObjectsOfAnotherKind)
       {"CombineAreas", [&] { Polygon(square), Polygon(other); }, 1, 0, 0},
       {"ConnectCurves", [&] { Curve({0, 0, 1, 0}), Curve({1, 0, 2, 1}); }, 0, 1, 0},
       {"ReverseIslandsLakes", [&] { Polygon(square); }, 1, 0, 0},
+      // a curve out of the square's right side and back: a new area beside it
+      {"CurveToAreaSharingBorder", [&] { Polygon(square), Curve({1.9, 0.5, 3, 1, 1.9, 1.5}); }, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -1361,6 +1363,16 @@ TEST_F(SelectionCommands, ConversionsTurnTheSelectionIntoObjectsOfAnotherKind)
     ASSERT_EQ(Call("Delete"), S_OK);
     ASSERT_EQ(Contents().areas + Contents().curves + Contents().points, 0);
   }
+}
+
+// Break Metafile with no metafile selected says so and changes nothing.
+TEST_F(SelectionCommands, BreakMetafileWithoutAMetafileSaysSo)
+{
+  Polygon({0, 0, 2, 0, 2, 2, 0, 2, 0, 0});
+  EXCEPINFO ei{};
+  EXPECT_EQ(DispatchCall(selection.get(), "BreakMetafile", DISPATCH_METHOD, {}, nullptr, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(std::string(ei.bstrDescription), "Please make a selection");
+  EXPECT_EQ(Contents().areas, 1);
 }
 
 TEST_F(SelectionCommands, SplittingAnAreaOfTwoRingsGivesTwoAreas)

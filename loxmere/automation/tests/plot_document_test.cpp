@@ -1,6 +1,7 @@
 // The map document's own members over a document of this process.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "analysis/DataReport.h"
@@ -134,6 +135,40 @@ TEST_F(PlotDocumentMembers, PastingADocumentMergesItsLayers)
   EXPECT_TRUE(doc->GetLayerList().FindByName("roads"));
   EXPECT_TRUE(doc->IsModified());
   GetAutomationHost().documents = [this] { return std::vector<CDocument*>{doc}; };
+}
+
+// The Scale dialog's road without a window: limits of 6 x 4 in at 1:1 on a
+// 3 x 2 in map double it; fitted to the page it grows to the page's width;
+// a relation or method outside its enumeration is refused.
+TEST_F(PlotDocumentMembers, SetScaleRescalesTheMapThroughTheScaleDialogsValues)
+{
+  doc->SetPageUnits(1);
+  doc->SetModifiedFlag(false);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(Get(document.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
+                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3)}, &r),
+            S_OK);
+  VariantClear(&r);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  ASSERT_EQ(list->GetCount(), 1);
+  const RECT before = list->GetObjectAt(list->GetHeadPosition())->m_bounds;
+  ASSERT_EQ(DispatchCall(document.get(), "SetScale", DISPATCH_METHOD,
+                         {VariantR8(6), VariantR8(4), VariantI4(1), VariantBool(false)}, &r),
+            S_OK);
+  const RECT after = list->GetObjectAt(list->GetHeadPosition())->m_bounds;
+  EXPECT_NEAR(double(after.right - after.left), 2.0 * (before.right - before.left), 0.01 * (before.right - before.left));
+  EXPECT_NEAR(double(after.bottom - after.top), 2.0 * (before.bottom - before.top),
+              0.01 * std::abs(before.bottom - before.top));
+  EXPECT_TRUE(doc->IsModified());
+  // fitted to the page (method 2): the map grows into the page's width
+  EXCEPINFO ei{};
+  ASSERT_EQ(DispatchCall(document.get(), "SetScale2", DISPATCH_METHOD, {VariantI4(2), VariantI4(1)}, &r, &ei), S_OK)
+      << ei.bstrDescription;
+  const RECT fitted = list->GetObjectAt(list->GetHeadPosition())->m_bounds;
+  EXPECT_GT(fitted.right - fitted.left, after.right - after.left);
+  EXPECT_EQ(Failure("SetScale", DISPATCH_METHOD, {VariantR8(6), VariantR8(4), VariantI4(4)}),
+            "Parameter 3 must be >= 1 and <= 3");
+  EXPECT_EQ(Failure("SetScale2", DISPATCH_METHOD, {VariantI4(0)}), "Parameter 1 must be >= 1 and <= 3");
 }
 
 // A rectangle of limits given in either order clips the same; the data's

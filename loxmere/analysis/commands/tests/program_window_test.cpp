@@ -73,6 +73,9 @@ class AreaWindows : public lxtest::MessageFixture {
     oldTarget = g_app.m_pCommandTarget;
     g_app.m_pCommandTarget = &commands;
     AfxPumpMessages();
+    // What the frame said while it started (a test program has no tool bar
+    // images beside it) is not what these tests look at.
+    ui.dialogs.clear();
   }
   void TearDown() override
   {
