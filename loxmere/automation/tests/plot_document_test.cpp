@@ -46,6 +46,15 @@ protected:
         << member;
     return ei.bstrDescription;
   }
+  // A rectangle on the active layer, in page units.
+  void AddRectangle(double left, double top, double right, double bottom)
+  {
+    VARIANT r;
+    ASSERT_EQ(DispatchCall(Get(document.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
+                           {VariantR8(left), VariantR8(top), VariantR8(right), VariantR8(bottom)}, &r),
+              S_OK);
+    VariantClear(&r);
+  }
   ComPtr<IDispatch> document;
 };
 
@@ -145,10 +154,7 @@ TEST_F(PlotDocumentMembers, SetScaleRescalesTheMapThroughTheScaleDialogsValues)
   doc->SetPageUnits(1);
   doc->SetModifiedFlag(false);
   VARIANT r;
-  ASSERT_EQ(DispatchCall(Get(document.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
-                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3)}, &r),
-            S_OK);
-  VariantClear(&r);
+  AddRectangle(1, 1, 4, 3);
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
   ASSERT_EQ(list->GetCount(), 1);
   const RECT before = list->GetObjectAt(list->GetHeadPosition())->m_bounds;
@@ -177,10 +183,7 @@ TEST_F(PlotDocumentMembers, MapLimitsFromARectangleOrTheData)
 {
   doc->SetPageUnits(1);
   VARIANT r;
-  ASSERT_EQ(DispatchCall(Get(document.get(), "ActiveShapes").get(), "AddRectangle", DISPATCH_METHOD,
-                         {VariantR8(1), VariantR8(1), VariantR8(4), VariantR8(3)}, &r),
-            S_OK);
-  VariantClear(&r);
+  AddRectangle(1, 1, 4, 3);
   ASSERT_EQ(DispatchCall(document.get(), "SetMapLimits", DISPATCH_METHOD,
                          {VariantI4(1), VariantR8(3), VariantR8(2), VariantR8(2), VariantR8(2.5)}, &r),
             S_OK);
