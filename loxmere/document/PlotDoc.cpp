@@ -15,8 +15,10 @@
 #include "document/LoadContext.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
+#include "geom/Rect.h"
 #include "objects/CloneStyles.h"
 #include "objects/DisplayList.h"
+#include "objects/ObjectUndo.h"
 #include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "core/Globals.h"
@@ -609,4 +611,35 @@ CDisplayList* CPlotDoc::GetActiveList() const
 {
   PlotLayer* layer = GetActiveLayer();
   return layer ? layer->GetDisplayList() : nullptr;
+}
+
+bool CPlotDoc::RemoveActiveRegions()
+{
+  PlotLayer* layer = GetActiveLayer();
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list)
+    return false;
+  RECT dirty{0, 0, 0, 0};
+  bool any = false;
+  POSITION pos = list->FindLastMarked();
+  list->AddIterator(&pos, false);
+  while (pos) {
+    POSITION at = pos;
+    auto* o = static_cast<DisplayObject*>(list->GetPrev(pos));
+    if (!(o->m_flags & DOF_REGION))
+      continue;
+    const RECT r = o->m_bounds;
+    if (any)
+      RectUnion(&dirty, &r);
+    else
+      dirty = r;
+    any = true;
+    UndoableRemoveObject(o, at);
+  }
+  list->RemoveIterator(&pos);
+  if (any) {
+    InvalidateViews(&dirty);
+    SetModifiedFlag(true);
+  }
+  return any;
 }

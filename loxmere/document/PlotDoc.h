@@ -188,6 +188,11 @@ class CPlotDoc : public CDocument, public CUndoDocument, public CObjectDocument 
   void GetDefaultFont(FONTBUNDLE* out) const override { out->CopyFields(m_defFont); }
   const vkc::CFontTable* GetFontTable() const override { return &m_fontTable; }
   bool AddsRegions() const override { return m_addRegions; }
+  // The active layer's region objects removed with undo, the last first,
+  // the views invalidated over them; true when any was removed. New regions
+  // replace the old ones this way while "Add Regions" is off.
+  bool RemoveActiveRegions();
+  void RemoveRegionOutlines() override { RemoveActiveRegions(); }
   bool RecordImageForUndo(void* image) override;  // LayerUndo.cpp
 
   // --- Undo refresh (the journal's hooks) -------------------------------------

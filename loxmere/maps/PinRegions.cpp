@@ -14,34 +14,10 @@
 bool RemoveRegionObjects()
 {
   CPlotDoc* doc = GetCurrentPlotDoc();
-  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
-  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
-  if (!list)
+  if (!doc)
     return false;
   CHideHandles hide;
-  RECT dirty{0, 0, 0, 0};
-  bool any = false;
-  POSITION pos = list->FindLastMarked();
-  list->AddIterator(&pos, false);
-  while (pos) {
-    POSITION at = pos;
-    auto* o = static_cast<DisplayObject*>(list->GetPrev(pos));
-    if (!(o->m_flags & DOF_REGION))
-      continue;
-    const RECT r = o->m_bounds;
-    if (any)
-      RectUnion(&dirty, &r);
-    else
-      dirty = r;
-    any = true;
-    UndoableRemoveObject(o, at);
-  }
-  list->RemoveIterator(&pos);
-  if (any) {
-    doc->InvalidateViews(&dirty);
-    doc->SetModifiedFlag(true);
-  }
-  return any;
+  return doc->RemoveActiveRegions();
 }
 
 bool ClearRegions()

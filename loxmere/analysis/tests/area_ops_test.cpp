@@ -550,26 +550,11 @@ TEST_F(AreaOps, NeighboursSharingABorderUnite)
 
 namespace {
 
-// A document whose new regions replace the active layer's old ones while
-// "Add Regions" is off, as the region tool asks of it.
-class RegionReplacingDoc : public CPlotDoc {
- public:
-  void RemoveRegionOutlines() override
-  {
-    CDisplayList* list = GetActiveLayer()->GetDisplayList();
-    std::vector<DisplayObject*> regions;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-      DisplayObject* o = list->GetNextObject(pos);
-      if (o->m_kind == DOK_AREA && (o->m_flags & DOF_REGION)) regions.push_back(o);
-    }
-    RECT dirty{0, 0, 0, 0};
-    for (DisplayObject* o : regions) o->RemoveUndoable(&dirty, list->FindObject(o));
-  }
-};
-
+// The document's new regions replace the active layer's old ones while
+// "Add Regions" is off: the zones too.
 TEST_F(AreaOps, RegionsReplacedByZonesComeBackWithTheSameUndo)
 {
-  RegionReplacingDoc regionDoc;
+  CPlotDoc regionDoc;
   CurrentDocScope current(&regionDoc, nullptr);
   list = regionDoc.GetActiveLayer()->GetDisplayList();
   DL_Area* region = AddSquare(list, 5000, 5000, 100);
