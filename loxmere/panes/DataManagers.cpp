@@ -18,9 +18,16 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
+#include "linked/MapReportRows.h"
+#include "maps/Classification.h"
+#include "maps/FlowMap.h"
+#include "maps/MapTypeProtocol.h"
+#include "mapview/StatusBar.h"
+#include "thematic/ClassedAreaRecords.h"
 #include "mapview/SelectionHandles.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/ObjectUndo.h"
@@ -103,6 +110,39 @@ void CLXSuperGridCtrl::InitDataColumns()
   m_mode = ModeData;
   m_rawPageUnits = false;
   m_columns = {{"Data Column", 16 * m_charWidth, 0}, {"Data Value", 20 * m_charWidth, 0}};
+}
+
+void CLXSuperGridCtrl::SetDataViewColumns()
+{
+  m_mode = ModeData;
+  if (m_columns.size() < 2)
+    m_columns.resize(2);
+  m_columns[1].header = "Data Value";
+  m_columns[0] = {"Column", m_columns[1].width, 0};
+  m_columns.resize(2);
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void CLXSuperGridCtrl::SetStatisticsColumns()
+{
+  m_mode = ModeStatistics;
+  if (m_columns.size() < 2)
+    m_columns.resize(2);
+  m_columns[0] = {"Category", 15 * m_charWidth, 0};
+  m_columns[1].header = "Data Column 1";
+  if (m_hWnd)
+    Invalidate(FALSE);
+}
+
+void CLXSuperGridCtrl::SetDataColumn(int index)
+{
+  char header[64];
+  std::snprintf(header, sizeof header, "Data Column %d", index);
+  if (index < GetColumnCount())
+    m_columns[static_cast<size_t>(index)].header = header;
+  else
+    m_columns.push_back({CString(header), 10 * m_charWidth, 0});
 }
 
 void CLXSuperGridCtrl::InitCoordinateColumns()
@@ -260,6 +300,8 @@ bool CLXSuperGridCtrl::FillForObject(DisplayObject* object)
   switch (m_mode) {
     case ModeData:
       return FillDataRows(object);
+    case ModeStatistics:
+      return FillStatistics(object);
     case ModeCoordinates:
       return FillCoordinates(object);
     default:
@@ -292,18 +334,133 @@ bool CLXSuperGridCtrl::FillDataRows(DisplayObject* object)
   GetUsedExtent(ws, &firstRow, &firstCol, &lastRow, &lastCol);
   HWND sheet = ws->GetSheetWindow();
   for (int col = firstCol; col <= lastCol; ++col) {
-    char name[300] = "";
-    if (g_wks.engine.wksGetCellType && g_wks.engine.wksGetCellType(sheet, firstRow, col) == WKS_TEXT) {
-      g_wks.engine.wksGetCellText(sheet, firstRow, col, name, 256);
-    } else {
-      char letters[4] = "";
-      std::snprintf(name, sizeof name, "Column %s", ColumnNumberToLetters(col, letters));
-    }
     char value[257] = "";
     g_wks.engine.wksGetCellText(sheet, row, col, value, 256);
-    m_rows.push_back({CString(name), CString(value)});
+    m_rows.push_back({ColumnName(sheet, firstRow, col), CString(value)});
   }
   return true;
+}
+
+CString CLXSuperGridCtrl::ColumnName(HWND sheet, int firstRow, int col) const
+{
+  char name[300] = "";
+  if (g_wks.engine.wksGetCellType && g_wks.engine.wksGetCellType(sheet, firstRow, col) == WKS_TEXT) {
+    g_wks.engine.wksGetCellText(sheet, firstRow, col, name, 256);
+  } else {
+    char letters[4] = "";
+    std::snprintf(name, sizeof name, "Column %s", ColumnNumberToLetters(col, letters));
+  }
+  return CString(name);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+bool CLXSuperGridCtrl::FillStatistics(DisplayObject* object)
+{
+  LXWksDoc* ws = m_layer ? m_layer->GetLinkedWorksheet() : nullptr;
+  MapTypeData* record = m_layer ? m_layer->GetMapTypeData() : nullptr;
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  if (!object || !object->GetPIDLabel() || !ws || !record || m_layer->GetMapType() == MAP_BASE ||
+      !GetUsedExtent(ws, &firstRow, &firstCol, &lastRow, &lastCol) || lastRow < firstRow || lastCol < firstCol)
+    return false;
+  const std::vector<ReportStatisticsColumn> columns = MapReportStatisticsColumns(m_layer, true);
+  auto* flow = m_layer->GetMapType() == MAP_FLOW ? dynamic_cast<FlowMapData*>(record) : nullptr;
+  const bool pairs = flow && flow->flowMethod == FLOW_CONNECT_CENTROIDS;
+  int row = FindWorksheetRowOfObject(object, ws, m_layer->m_idColumn, firstRow, lastRow);
+  if (row < 0 && pairs)
+    row = FindWorksheetRowOfObject(object, ws, flow->endColumnPID, firstRow, lastRow);
+  if (row < 0)
+    return false;
+  static const char* const kRows[] = {"Object PID", "Data Column", "Data Set Rank", "Rank Percentile",
+                                      "Data Value", "Value Percentile", "Min",       "Max",
+                                      "Range",      "Mean",            "Median",    "1st Quartile",
+                                      "3rd Quartile"};
+  for (const char* name : kRows)
+    m_rows.push_back({CString(name)});
+  HWND sheet = ws->GetSheetWindow();
+  const CString pid = object->GetPIDLabel()->m_text;
+  auto noData = []() {
+    if (CMapStatusBar* bar = GetMapStatusBar())
+      bar->SetPaneTextNow(0, "There is no valid numeric data (within limits) in variable column, or PID is invalid");
+  };
+  int used = 0;
+  for (const ReportStatisticsColumn& c : columns) {
+    DataStatistics stats;
+    std::vector<double> sorted;
+    double low = 0, high = 0;
+    if (c.paired) {
+      // Flows from rows pairing two IDs: one column per row that starts or
+      // ends at this object and whose other end is an object of the layer.
+      std::unique_ptr<FlowRowSource> source = MakeFlowRowSource(m_layer, m_layer->m_idColumn, c.endColumn, c.column);
+      if (pid.IsEmpty() || !source)
+        break;
+      const int n =
+          ComputeLinkedColumnStatistics(*source, m_layer->GetDisplayList(), c.options, &low, &high, &stats, &sorted);
+      if (n <= 0) {
+        if (n == 0)
+          noData();
+        SetDataColumn(++used);
+        break;
+      }
+      const auto objects = IndexObjectsByPID(m_layer->GetDisplayList());
+      const CString name = ColumnName(sheet, firstRow, c.column);
+      for (int r = 0, rows = source->GetRowCount(); r < rows; ++r) {
+        std::string first, second;
+        double v = 0;
+        if (!source->GetRow(r, &first, &second, &v))
+          continue;
+        const bool starts = first == pid.GetString(), ends = second == pid.GetString();
+        if ((!starts && !ends) || !objects.count(TrimIdText(starts ? second : first)))
+          continue;
+        SetDataColumn(++used);
+        AddStatisticsColumn(used, (first + " - " + second).c_str(), name, &v, stats, sorted);
+      }
+      continue;
+    }
+    std::unique_ptr<MapValueSource> source = MakeLayerValueSource(m_layer, m_layer->m_idColumn, c.column);
+    const int n = source ? ComputeColumnStatistics(*source, c.options, &low, &high, &stats, &sorted) : -1;
+    SetDataColumn(++used);
+    if (n <= 0) {
+      if (n == 0)
+        noData();
+      break;
+    }
+    double v = 0;
+    const bool numeric = g_wks.engine.wksGetCell(sheet, row, c.column, &v, sizeof v) == WKS_NUMBER;
+    AddStatisticsColumn(used, pid, ColumnName(sheet, firstRow, c.column), numeric ? &v : nullptr, stats, sorted);
+  }
+  m_columns.resize(static_cast<size_t>(std::max(2, used + 1)));
+  if (m_hWnd)
+    Invalidate(FALSE);
+  return true;
+}
+
+void CLXSuperGridCtrl::AddStatisticsColumn(int column, const char* label, const CString& name, const double* value,
+                                           const DataStatistics& stats, const std::vector<double>& sorted)
+{
+  SetCell(0, column, label);
+  SetCell(1, column, name);
+  if (!value)
+    return;
+  const double v = *value;
+  const int n = static_cast<int>(sorted.size());
+  const int r = n > 0 ? FindSortedIndex(sorted.data(), n, v, true) : 0;
+  char text[80];
+  std::snprintf(text, sizeof text, "Top %d of %d", n - r, n);
+  SetCell(2, column, text);
+  SetCell(3, column, FormatValue(n > 1 ? double(r) / (n - 1) * 100.0 : 100.0));
+  SetCell(4, column, FormatValue(v));
+  SetCell(5, column, FormatValue(stats.max != stats.min ? (v - stats.min) / (stats.max - stats.min) * 100.0 : 100.0));
+  SetCell(6, column, FormatValue(stats.min));
+  SetCell(7, column, FormatValue(stats.max));
+  SetCell(8, column, FormatValue(stats.range));
+  SetCell(9, column, FormatValue(stats.mean));
+  if (n > 0) {
+    SetCell(10, column, FormatValue(InterpolateSortedDoubles(sorted.data(), n, 1, 2)));
+    SetCell(11, column, FormatValue(InterpolateSortedDoubles(sorted.data(), n, 1, 4)));
+    SetCell(12, column, FormatValue(InterpolateSortedDoubles(sorted.data(), n, 3, 4)));
+  }
 }
 
 bool CLXSuperGridCtrl::CommitDataValue(int gridRow, const char* text)
@@ -364,7 +521,7 @@ bool CLXSuperGridCtrl::FromDisplay(GPOINT* p) const
   return MapToPage(*doc, &map, p, 1);
 }
 
-CString CLXSuperGridCtrl::FormatCoordinate(double v) const
+CString CLXSuperGridCtrl::FormatValue(double v) const
 {
   char text[256] = "";
   CPlotDoc* doc = Document();
@@ -388,7 +545,7 @@ bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
     std::snprintf(label, sizeof label, "Center");
   else
     std::snprintf(label, sizeof label, "Center of %d vertices", n);
-  m_rows.push_back({CString(label), FormatCoordinate(centre.x), FormatCoordinate(centre.y)});
+  m_rows.push_back({CString(label), FormatValue(centre.x), FormatValue(centre.y)});
   auto* area = dynamic_cast<DL_Area*>(object);
   const int rings = area && area->m_nRings >= 2 && area->m_pRingCounts ? area->m_nRings : 1;
   int ring = 0, inRing = 0;
@@ -400,7 +557,7 @@ bool CLXSuperGridCtrl::FillCoordinates(DisplayObject* object)
     ToDisplay(&p);
     char index[16];
     std::snprintf(index, sizeof index, "%d", i);
-    std::vector<CString> row{CString(index), FormatCoordinate(p.x), FormatCoordinate(p.y)};
+    std::vector<CString> row{CString(index), FormatValue(p.x), FormatValue(p.y)};
     if (rings >= 2) {
       while (ring < rings - 1 && inRing >= area->m_pRingCounts[ring]) {
         ++ring;
@@ -866,6 +1023,76 @@ bool CObjDataManagerBar::CancelEditing()
   m_grid.EndEdit(false);
   return true;
 }
+
+bool CDataManagerBar::CreateIn(CWnd* bar)
+{
+  if (!CObjDataManagerBar::CreateIn(bar, kPaneId, kGridId, CLXSuperGridCtrl::ModeData))
+    return false;
+  if (!m_dataButton.Create("Data", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(6, 0, 66, 22), this, kDataButtonId) ||
+      !m_statsButton.Create("Stats", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(66, 0, 126, 22), this, kStatsButtonId))
+    return false;
+  m_dataButton.SetCheck(BST_CHECKED);
+  m_statsButton.SetCheck(BST_UNCHECKED);
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  return true;
+}
+
+void CDataManagerBar::Layout(int cx, int cy)
+{
+  if (m_grid.GetSafeHwnd())
+    m_grid.MoveWindow(6, 2, std::max(0, cx - 8), std::max(0, cy - 30));
+  if (m_dataButton.GetSafeHwnd())
+    m_dataButton.MoveWindow(6, cy - 22, 60, 22);
+  if (m_statsButton.GetSafeHwnd())
+    m_statsButton.MoveWindow(66, cy - 22, 60, 22);
+}
+
+BOOL CDataManagerBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const UINT id = LOWORD(wParam);
+  if ((id == kDataButtonId || id == kStatsButtonId) && HIWORD(wParam) == BN_CLICKED) {
+    // the buttons stand for one mode each, like radio buttons
+    const bool stats = id == kStatsButtonId;
+    m_dataButton.SetCheck(stats ? BST_UNCHECKED : BST_CHECKED);
+    m_statsButton.SetCheck(stats ? BST_CHECKED : BST_UNCHECKED);
+    if (stats)
+      OnStatisticsButton();
+    else
+      OnDataButton();
+    return TRUE;
+  }
+  return CObjDataManagerBar::OnCommand(wParam, lParam);
+}
+
+namespace {
+
+// The switch between the data view and the statistics: refused while the
+// document's tool cannot be ended; the grid shows its layer's one selected
+// object again in the new mode.
+void SwitchGridMode(CLXSuperGridCtrl& grid, CPlotDoc* doc, bool statistics)
+{
+  if (doc && doc->CancelTool())
+    return;
+  CurrentDocScope scope(doc, nullptr);
+  CHideHandles hide;
+  grid.EndEdit(false);
+  if (statistics)
+    grid.SetStatisticsColumns();
+  else
+    grid.SetDataViewColumns();
+  CDisplayList* list = grid.GetLayer() ? grid.GetLayer()->GetDisplayList() : nullptr;
+  if (list && list->GetSelectedCount() == 1)
+    grid.RefillObject(list->GetSelectedObject());
+  else
+    grid.ClearRows();
+}
+
+}  // namespace
+
+void CDataManagerBar::OnDataButton() { SwitchGridMode(m_grid, m_doc, false); }
+void CDataManagerBar::OnStatisticsButton() { SwitchGridMode(m_grid, m_doc, true); }
 
 CDataManagerBar::CDataManagerBar() { g_data = this; }
 CDataManagerBar::~CDataManagerBar()

@@ -1,7 +1,10 @@
 // The Data Manager and Coordinates Manager panes: the one selected object
 // of the active layer in detail. The Data Manager lists the worksheet row
 // linked to the object (one grid row per worksheet column) and writes an
-// edited value into the worksheet cell; the Coordinates Manager lists the
+// edited value into the worksheet cell; after its "Stats" button it gives
+// the statistics of the object's value in every column the layer's map
+// uses (its rank, percentiles and the column's quartiles). The Coordinates
+// Manager lists the
 // object's centre and vertices and moves the object or a vertex, or deletes
 // a vertex, as one undo step.
 #pragma once
@@ -9,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "afx/Controls.h"
 #include "app/MainFrame.h"
 #include "geom/Rect.h"
 #include "panes/PaneSupport.h"
 
 class CPlotDoc;
+struct DataStatistics;
 class DisplayObject;
 class PlotLayer;
 class CEdit;
@@ -28,6 +33,10 @@ class CLXSuperGridCtrl : public CWnd {
 
   void InitDataColumns();
   void InitCoordinateColumns();
+  // The columns of the data view ("Column", "Data Value") and of the
+  // statistics ("Category", "Data Column 1" ...); the rows are not refilled.
+  void SetDataViewColumns();
+  void SetStatisticsColumns();
   int GetMode() const { return m_mode; }
 
   // --- What is shown ----------------------------------------------------------
@@ -94,11 +103,20 @@ class CLXSuperGridCtrl : public CWnd {
     int format = 0;
   };
   bool FillDataRows(DisplayObject* object);
+  bool FillStatistics(DisplayObject* object);
   bool FillCoordinates(DisplayObject* object);
+  // Grid column `column` of the statistics: label in "Object PID", the
+  // variable's name, and (for a numeric value) its rank among the sorted
+  // active values and the statistics of them.
+  void AddStatisticsColumn(int column, const char* label, const CString& name, const double* value,
+                           const DataStatistics& stats, const std::vector<double>& sorted);
+  // "Data Column %d" at grid column index (made 10 characters wide when missing).
+  void SetDataColumn(int index);
+  CString ColumnName(HWND sheet, int firstRow, int column) const;
   CPlotDoc* Document() const;
   bool ToDisplay(GPOINT* p) const;
   bool FromDisplay(GPOINT* p) const;
-  CString FormatCoordinate(double v) const;
+  CString FormatValue(double v) const;
   int WorksheetRowOfObject(DisplayObject* object, int* firstCol) const;
 
   Mode m_mode = ModeData;
@@ -149,10 +167,23 @@ class CObjDataManagerBar : public CPaneWindow, public CPaneContents {
 class CDataManagerBar : public CObjDataManagerBar {
  public:
   enum : UINT { kGridId = 176, kDataButtonId = 177, kStatsButtonId = 179, kPaneId = 175 };
-  bool CreateIn(CWnd* bar) { return CObjDataManagerBar::CreateIn(bar, kPaneId, kGridId, CLXSuperGridCtrl::ModeData); }
+  bool CreateIn(CWnd* bar);
   static CDataManagerBar* GetInstance();
   CDataManagerBar();
   ~CDataManagerBar() override;
+  void Layout(int cx, int cy) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  // The buttons' switches: the caller checks and unchecks the two buttons
+  // first. Nothing happens while the current tool cannot be ended.
+  void OnDataButton();
+  void OnStatisticsButton();
+  CButton& DataButton() { return m_dataButton; }
+  CButton& StatsButton() { return m_statsButton; }
+
+ private:
+  CButton m_dataButton;
+  CButton m_statsButton;
 };
 
 class CCoordManagerBar : public CObjDataManagerBar {

@@ -14,6 +14,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "linked/ColumnStatistics.h"
+#include "maps/CartogramMap.h"
 #include "maps/Classification.h"
 #include "maps/DotDensity.h"
 #include "maps/FlowMap.h"
@@ -108,7 +109,50 @@ void WriteLinkedLayer(vkc::CReport& r, PlotLayer* layer)
 
 }  // namespace
 
-std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
+namespace {
+
+// The map's "global data" option: for the chart maps every column's, for
+// the others the map's own variable's (a symbol map's angle column counts
+// the layer's objects only). Pins always take the whole column; territory
+// maps never do.
+void KeepMapGlobalOption(PlotLayer* layer, MapTypeData* record, std::vector<ReportStatisticsColumn>* columns)
+{
+  if (columns->empty()) return;
+  bool global = false, everyColumn = false;
+  auto variableGlobal = [](const auto* typed) { return typed && (typed->variable.options & VAR_GLOBAL) != 0; };
+  auto flagSet = [](const auto* typed, unsigned bit) { return typed && (typed->flags & bit) != 0; };
+  switch (layer->GetMapType()) {
+    case MAP_HATCH: global = flagSet(dynamic_cast<HatchMapData*>(record), HATCH_GLOBAL_DATA); break;
+    case MAP_DENSITY: global = flagSet(dynamic_cast<DensityMapData*>(record), DENSITY_GLOBAL); break;
+    case MAP_PIE:
+      global = flagSet(dynamic_cast<PieMapData*>(record), PIE_GLOBAL);
+      everyColumn = true;
+      break;
+    case MAP_BAR:
+      global = flagSet(dynamic_cast<BarMapData*>(record), BAR_GLOBAL);
+      everyColumn = true;
+      break;
+    case MAP_CARTOGRAM: global = flagSet(dynamic_cast<CartogramMapData*>(record), CARTOGRAM_GLOBAL); break;
+    case MAP_PRISM:
+      // the colour classes follow the height variable's option
+      global = variableGlobal(dynamic_cast<PrismMapData*>(record));
+      everyColumn = true;
+      break;
+    case MAP_SYMBOL: global = variableGlobal(dynamic_cast<SymbolMapData*>(record)); break;
+    case MAP_LINEGRAPH: global = variableGlobal(dynamic_cast<LineGraphMapData*>(record)); break;
+    case MAP_GRADIENT: global = variableGlobal(dynamic_cast<GradientMapData*>(record)); break;
+    case MAP_CONTOUR: global = variableGlobal(dynamic_cast<ContourMapData*>(record)); break;
+    case MAP_VECTOR: global = variableGlobal(dynamic_cast<VectorMapData*>(record)); break;
+    case MAP_PIN: global = true; break;
+    case MAP_FLOW: global = flagSet(dynamic_cast<FlowMapData*>(record), FLOW_GLOBAL); break;
+    default: break;
+  }
+  for (size_t i = 0; i < (everyColumn ? columns->size() : 1); ++i) (*columns)[i].options.global = global;
+}
+
+}  // namespace
+
+std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer, bool mapGlobal)
 {
   std::vector<ReportStatisticsColumn> out;
   MapTypeData* record = layer ? layer->GetMapTypeData() : nullptr;
@@ -209,6 +253,7 @@ std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer)
       break;
     default: break;
   }
+  if (mapGlobal) KeepMapGlobalOption(layer, record, &out);
   return out;
 }
 

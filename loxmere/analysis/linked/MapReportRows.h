@@ -18,5 +18,8 @@ struct ReportStatisticsColumn {
   bool paired = false;
   int endColumn = -1;
 };
-// None for a base map.
-std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer);
+// None for a base map. With mapGlobal the map's own "global data" option
+// stays in the options (statistics over every row of the column, as the
+// Data Manager gives them); without it every column counts the layer's
+// linked objects only (the map report's).
+std::vector<ReportStatisticsColumn> MapReportStatisticsColumns(PlotLayer* layer, bool mapGlobal = false);

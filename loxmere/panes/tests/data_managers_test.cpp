@@ -14,7 +14,11 @@
 #include "objects/DL_Area.h"
 #include "objects/DL_Curve.h"
 #include "objects/tests/objects_test_support.h"
+#include "maps/Classification.h"
+#include "maps/MapTypeProtocol.h"
 #include "panes/DataManagers.h"
+#include "thematic/ChartRecords.h"
+#include "thematic/ClassedAreaRecords.h"
 #include "panes/tests/panes_test_support.h"
 #include "win/messages.h"
 
@@ -276,6 +280,106 @@ TEST_F(ManagersTest, PrismLayersNeverShowInTheCoordinatesManager)
   EXPECT_EQ(coords.Grid().GetRowCount(), 6);
   EXPECT_EQ(std::string(coords.GetTitle().GetString()),
             std::string("Coordinates Manager - ") + area->GetDescription().GetString());
+}
+
+// The "Stats" button: the object's value among the active values of every
+// column the layer's map uses, with the columns' quartiles; "Data" goes
+// back to the linked row.
+TEST_F(ManagersTest, TheStatsButtonShowsTheStatisticsOfTheColumnsTheMapUses)
+{
+  const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
+  InstallWorksheetValueSources();
+  worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  // Only A3 has a value in "Single".
+  linktest::Fill(worksheet,
+                 {{"ID", "Pop", "Single"}, {"A1", "40", ""}, {"A2", "10", ""}, {"A3", "30", "5"}, {"A4", "20", ""}});
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/pop.csv", true);
+  layer->m_idColumn = 0;
+  DL_Area* a1 = AddArea("A1");
+  AddArea("A2", 200);
+  DL_Area* a3 = AddArea("A3", 400);
+  AddArea("A4", 600);
+  SelectOnly(a3);
+  data.AttachPlotDocument(doc.get(), layer);
+  CLXSuperGridCtrl& grid = data.Grid();
+  EXPECT_EQ(data.DataButton().GetCheck(), BST_CHECKED);
+  EXPECT_EQ(data.StatsButton().GetCheck(), BST_UNCHECKED);
+
+  // A base map has no statistics.
+  data.StatsButton().Click();
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetMode(), CLXSuperGridCtrl::ModeStatistics);
+  EXPECT_EQ(data.DataButton().GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(data.StatsButton().GetCheck(), BST_CHECKED);
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_STREQ(data.GetTitle().GetString(), "Data Manager");
+
+  auto* hatch = new HatchMapData(2);
+  hatch->varColumn = 1;
+  layer->SetMapType(MAP_HATCH);
+  layer->SetMapTypeData(hatch);
+  data.StatsButton().Click();
+  AfxPumpMessages();
+  EXPECT_EQ(data.StatsButton().GetCheck(), BST_CHECKED);  // a second click keeps the mode
+  EXPECT_EQ(std::string(data.GetTitle().GetString()), std::string("Data Manager - ") + a3->GetDescription().GetString());
+  ASSERT_EQ(grid.GetColumnCount(), 2);
+  EXPECT_STREQ(grid.GetColumnHeader(0).GetString(), "Category");
+  EXPECT_STREQ(grid.GetColumnHeader(1).GetString(), "Data Column 1");
+  // 10, 20, 30, 40: 30 is second from the top
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Object PID", "A3"},        {"Data Column", "Pop"}, {"Data Set Rank", "Top 2 of 4"},
+      {"Rank Percentile", "66.67"}, {"Data Value", "30.00"}, {"Value Percentile", "66.67"},
+      {"Min", "10.00"},            {"Max", "40.00"},       {"Range", "30.00"},
+      {"Mean", "25.00"},           {"Median", "25.00"},    {"1st Quartile", "15.00"},
+      {"3rd Quartile", "35.00"}};
+  ASSERT_EQ(grid.GetRowCount(), static_cast<int>(expected.size()));
+  for (size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(std::string(Cell(grid, int(r), 0).GetString()), expected[r].first);
+    EXPECT_EQ(std::string(Cell(grid, int(r), 1).GetString()), expected[r].second) << expected[r].first;
+  }
+
+  // A bar map of both columns: one statistics column each. A single value
+  // is top 1 of 1 at the 100th percentiles; an object without a number in
+  // a column shows only its PID and the column's name there.
+  auto* bar = new BarMapData(2);
+  layer->m_nDataColumns = 2;
+  layer->m_dataColumns[0] = 1;
+  layer->m_dataColumns[1] = 2;
+  layer->SetMapType(MAP_BAR);
+  layer->SetMapTypeData(bar);
+  delete hatch;
+  grid.RefillObject(a3);
+  ASSERT_EQ(grid.GetColumnCount(), 3);
+  EXPECT_STREQ(grid.GetColumnHeader(2).GetString(), "Data Column 2");
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "Single");
+  EXPECT_STREQ(Cell(grid, 2, 2).GetString(), "Top 1 of 1");
+  EXPECT_STREQ(Cell(grid, 3, 2).GetString(), "100.00");
+  EXPECT_STREQ(Cell(grid, 5, 2).GetString(), "100.00");
+  EXPECT_STREQ(Cell(grid, 10, 2).GetString(), "5.00");
+  SelectOnly(a1);
+  grid.RefillObject(a1);
+  EXPECT_STREQ(Cell(grid, 2, 1).GetString(), "Top 1 of 4");
+  EXPECT_STREQ(Cell(grid, 0, 2).GetString(), "A1");
+  EXPECT_STREQ(Cell(grid, 1, 2).GetString(), "Single");
+  EXPECT_STREQ(Cell(grid, 2, 2).GetString(), "");
+  EXPECT_NE(grid.GetReportText(nullptr).find("Category\tData Column 1\tData Column 2"), std::string::npos);
+
+  // "Data" shows the linked row again, in two columns.
+  data.DataButton().Click();
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetMode(), CLXSuperGridCtrl::ModeData);
+  EXPECT_EQ(data.DataButton().GetCheck(), BST_CHECKED);
+  EXPECT_EQ(data.StatsButton().GetCheck(), BST_UNCHECKED);
+  ASSERT_EQ(grid.GetColumnCount(), 2);
+  EXPECT_STREQ(grid.GetColumnHeader(0).GetString(), "Column");
+  EXPECT_STREQ(grid.GetColumnHeader(1).GetString(), "Data Value");
+  ASSERT_EQ(grid.GetRowCount(), 3);
+  EXPECT_STREQ(Cell(grid, 1, 1).GetString(), "40");
+  layer->SetMapType(MAP_BASE);
+  layer->SetMapTypeData(nullptr);
+  delete bar;
+  SetLayerValueSourceFactory(oldValues);
 }
 
 }  // namespace
