@@ -19,6 +19,7 @@
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
 #include "data/Import.h"
+#include "document/LayerList.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -76,8 +77,34 @@ CClipboardData& MapClipboard()
 
 namespace {
 
-// The stream into the file: false after 5072.
-bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, CFile& file)
+// The objects of every layer as one display-list record, in the layout of
+// the list's own record (CDisplayList::SerializeObjects): the first list's
+// header, then the objects layer after layer, their ID labels among them.
+void WriteEveryListRecord(CArchive& ar, const std::vector<CDisplayList*>& lists)
+{
+  CObjectStreamContext local;
+  CObjectStreamContext* current = GetObjectStreamContext();
+  CObjectStreamContext& ctx = current ? *current : local;
+  CObjectStreamScope scope(&ctx);
+  CDisplayList* first = lists.front();
+  ar << kListOpenGuard;
+  ar.MapObject(first);
+  ar << first->m_state << first->m_showKinds << first->GetOwnerKind() << ctx.Id(first->GetOwner());
+  std::vector<DisplayObject*> entries;
+  for (CDisplayList* list : lists)
+    for (POSITION pos = list->GetHeadPosition(); pos;)
+      entries.push_back(list->GetNextObject(pos));
+  ar.WriteCount(entries.size());
+  for (DisplayObject* obj : entries) {
+    ar << ctx.Id(obj);
+    ar.WriteObject(obj);
+  }
+  ar << kListCloseGuard;
+}
+
+// The stream into the file: the selected objects of the list, or with
+// every the objects of all those lists; false after 5072.
+bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, const std::vector<CDisplayList*>* every, CFile& file)
 {
   CDocArchiveContext ctx("Clipboard");
   ctx.clipboard = true;
@@ -86,13 +113,30 @@ bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, CFile& file)
   ar.m_pDocument = doc;
   ar << kClipboardMagic << kClipboardVersion << static_cast<DWORD>(g_logPerInch);
   RECT bounds{0, 0, 0, 0};
-  list->GetBounds(&bounds, true, false, true, true);
+  if (every) {
+    bool any = false;
+    for (CDisplayList* l : *every) {
+      RECT b{0, 0, 0, 0};
+      if (!l->GetBounds(&b, false, false, true, true))
+        continue;
+      if (!any)
+        bounds = b;
+      else
+        UnionRect(&bounds, &bounds, &b);
+      any = true;
+    }
+  } else {
+    list->GetBounds(&bounds, true, false, true, true);
+  }
   MapClipboard().rect = bounds;
   ar.Write(&bounds, sizeof bounds);
   doc->m_fillPatternTable.Serialize(ar);
   doc->m_fontTable.Serialize(ar);
   doc->m_lineStyleTable.Serialize(ar);
-  list->SerializeObjects(ar, true);
+  if (every)
+    WriteEveryListRecord(ar, *every);
+  else
+    list->SerializeObjects(ar, true);
   if (ctx.m_headerCount != ctx.m_objectCount) {
     ar.Abort();
     SET_ERRLOC();
@@ -102,23 +146,26 @@ bool WriteClipboardStream(CPlotDoc* doc, CDisplayList* list, CFile& file)
   return true;
 }
 
-}  // namespace
-
-HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
+// The private stream in a global block: of the list's selected objects, or
+// with every of all those lists' objects (null after a reported failure).
+HGLOBAL WriteClipboardBlock(CPlotDoc* doc, CDisplayList* list, const std::vector<CDisplayList*>* every)
 {
-  PlotLayer* layer = ActiveLayer(doc);
-  if (!layer || layer->GetMapType() == MAP_CARTOGRAM)
-    return nullptr;
-  CDisplayList* list = layer->GetDisplayList();
   CWaitCursor wait;
   // Most streams fit a block sized from the vertices: written straight into
   // it, shrunk to the stream's length (no copy of the stream)
   size_t estimate = 1u << 20;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* o = list->GetNextObject(pos);
-    if (o->IsSelected())
-      estimate += static_cast<size_t>(std::max(o->GetVertexCount(), 0)) * (sizeof(GPOINT) + 4) + 512;
-  }
+  auto count = [&estimate, every](CDisplayList* l) {
+    for (POSITION pos = l->GetHeadPosition(); pos;) {
+      DisplayObject* o = l->GetNextObject(pos);
+      if (every || o->IsSelected())
+        estimate += static_cast<size_t>(std::max(o->GetVertexCount(), 0)) * (sizeof(GPOINT) + 4) + 512;
+    }
+  };
+  if (every)
+    for (CDisplayList* l : *every)
+      count(l);
+  else
+    count(list);
   if (estimate < 0x7FFFFFFFu) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, estimate);
     if (block) {
@@ -127,7 +174,7 @@ HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
       {
         CMemFile file(static_cast<unsigned char*>(GlobalLock(block)), static_cast<unsigned int>(estimate), 0);
         try {
-          ok = WriteClipboardStream(doc, list, file);
+          ok = WriteClipboardStream(doc, list, every, file);
           length = file.GetPosition();  // the file's length is the whole block
         } catch (CMemoryException* e) {
           e->Delete();
@@ -146,7 +193,7 @@ HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
     }
   }
   CMemFile file(1u << 24);
-  if (!WriteClipboardStream(doc, list, file))
+  if (!WriteClipboardStream(doc, list, every, file))
     return nullptr;
   const size_t size = static_cast<size_t>(file.GetLength());
   unsigned char* bytes = file.Detach();
@@ -159,6 +206,44 @@ HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
   GlobalUnlock(block);
   std::free(bytes);
   return block;
+}
+
+// The block on the clipboard in the private format, in place of what was there.
+bool PutObjectsOnClipboard(HGLOBAL block)
+{
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(block);
+    SET_ERRLOC();
+    return ReportError(5026);
+  }
+  EmptyClipboard();
+  SetClipboardData(ClipboardFormats()[PASTE_OBJECTS].format, block);
+  CloseClipboard();
+  return true;
+}
+
+}  // namespace
+
+HGLOBAL WriteClipboardObjects(CPlotDoc* doc)
+{
+  PlotLayer* layer = ActiveLayer(doc);
+  if (!layer || layer->GetMapType() == MAP_CARTOGRAM)
+    return nullptr;
+  return WriteClipboardBlock(doc, layer->GetDisplayList(), nullptr);
+}
+
+HGLOBAL WriteAllLayersClipboardObjects(CPlotDoc* doc)
+{
+  std::vector<CDisplayList*> lists;
+  const CLayerList& layers = doc->GetLayerList();
+  for (POSITION pos = layers.GetHeadPosition(); pos;) {
+    PlotLayer* layer = layers.GetNextLayer(pos);
+    if (layer && layer->GetMapType() != MAP_CARTOGRAM && layer->GetDisplayList())
+      lists.push_back(layer->GetDisplayList());
+  }
+  if (lists.empty())
+    return nullptr;
+  return WriteClipboardBlock(doc, lists.front(), &lists);
 }
 
 bool ReadClipboardObjects(HGLOBAL block, CPlotDoc* doc)
@@ -562,17 +647,13 @@ bool PasteFromClipboard(int code, CPlotDoc* doc)
 bool CopyMapObjects(CPlotDoc* doc)
 {
   HGLOBAL block = WriteClipboardObjects(doc);
-  if (!block)
-    return false;
-  if (!OpenClipboard(nullptr)) {
-    GlobalFree(block);
-    SET_ERRLOC();
-    return ReportError(5026);
-  }
-  EmptyClipboard();
-  SetClipboardData(ClipboardFormats()[PASTE_OBJECTS].format, block);
-  CloseClipboard();
-  return true;
+  return block && PutObjectsOnClipboard(block);
+}
+
+bool CopyAllLayersToClipboard(CPlotDoc* doc)
+{
+  HGLOBAL block = doc ? WriteAllLayersClipboardObjects(doc) : nullptr;
+  return block && PutObjectsOnClipboard(block);
 }
 
 bool CutMapObjects(CPlotDoc* doc)
@@ -713,6 +794,7 @@ namespace {
 class CClipboardCommands : public CCmdTarget {
  public:
   void OnCopy() { CopyMapObjects(GetCurrentPlotDoc()); }
+  void OnCopyAllLayers() { CopyAllLayersToClipboard(GetCurrentPlotDoc()); }
   void OnCut() { CutMapObjects(GetCurrentPlotDoc()); }
   void OnPaste() { PasteMapObjects(GetCurrentPlotDoc()); }
   void OnPasteSpecial() { PasteSpecial(GetCurrentPlotDoc()); }
@@ -732,6 +814,7 @@ class CClipboardCommands : public CCmdTarget {
 
 BEGIN_MESSAGE_MAP(CClipboardCommands, CCmdTarget)
 ON_COMMAND(57634, OnCopy)
+ON_COMMAND(1010, OnCopyAllLayers)
 ON_COMMAND(57635, OnCut)
 ON_COMMAND(57637, OnPaste)
 ON_COMMAND(57639, OnPasteSpecial)

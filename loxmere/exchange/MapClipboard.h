@@ -51,6 +51,10 @@ CClipboardData& MapClipboard();
 // The private stream of the active layer's selected objects (null for a
 // cartogram layer, and after 5072 when the writers' counts differ).
 HGLOBAL WriteClipboardObjects(CPlotDoc* doc);
+// The private stream of every layer's objects (cartogram layers left out)
+// as one record, so that a paste puts them all into one layer; null when
+// there is no layer.
+HGLOBAL WriteAllLayersClipboardObjects(CPlotDoc* doc);
 // Pastes a private stream into the active layer, placed by
 // ComputePastePlacement: 5073 for a version of 705 and above; false when
 // the placement is cancelled (nothing pasted).
@@ -104,6 +108,8 @@ bool PasteFromClipboard(int code, CPlotDoc* doc);
 // deleted in one step "Deletion"), Paste (one step "Paste", dropped when
 // nothing was pasted) and Paste Special.
 bool CopyMapObjects(CPlotDoc* doc);
+// Copy All Layers (command 1010): every layer's objects in the private format.
+bool CopyAllLayersToClipboard(CPlotDoc* doc);
 bool CutMapObjects(CPlotDoc* doc);
 bool PasteMapObjects(CPlotDoc* doc);
 bool PasteSpecial(CPlotDoc* doc);

@@ -14,6 +14,8 @@
 #include "afx/Input.h"
 #include "base/Undo.h"
 #include "core/Globals.h"
+#include "document/LayerList.h"
+#include "document/PlotLayer.h"
 #include "document/tests/doc_test_support.h"
 #include "exchange/Dib.h"
 #include "exchange/MapClipboard.h"
@@ -186,6 +188,42 @@ TEST_F(MapClipboardTest, NewerStreamsBusyClipboardsAndCancelledPlacementsPasteNo
   GlobalUnlock(bad);
   LX_EXPECT_THROW(ReadClipboardObjects(bad, doc.get()), CUserException);
   GlobalFree(bad);
+}
+
+// Copy All Layers: every layer's objects, selected or not, with their ID
+// labels, paste into the other document's active layer as one selection
+// keeping their places relative to each other.
+TEST_F(MapClipboardTest, CopyAllLayersPastesEveryLayersObjectsIntoTheOtherDocument)
+{
+  DL_Area* state = AddSquare(List(doc.get()), 0, 0, 100);
+  AddLabel(List(doc.get()), state, DOK_PID, "CA");
+  PlotLayer* second = doc->GetLayerList().AddLayer("Roads", true);
+  ASSERT_NE(second, nullptr);
+  AddSquare(second->GetDisplayList(), 300, 200, 50);
+  PlotLayer* cartogram = doc->GetLayerList().AddLayer("Circles", true);
+  AddSquare(cartogram->GetDisplayList(), 900, 900, 50);
+  cartogram->SetMapType(MAP_CARTOGRAM);  // its circles are made, not copied
+  ASSERT_TRUE(CopyAllLayersToClipboard(doc.get()));
+  EXPECT_EQ(FindPasteFormat(doc.get()), PASTE_OBJECTS);
+  EXPECT_EQ(MapClipboard().rect.left, 0);
+  EXPECT_EQ(MapClipboard().rect.right, 350);
+
+  target = std::make_unique<CPlotDoc>();
+  CurrentDocScope current(target.get(), nullptr);
+  ASSERT_TRUE(PasteMapObjects(target.get()));
+  std::vector<DL_Area*> pasted = Areas(target.get());
+  ASSERT_EQ(pasted.size(), 2u);
+  EXPECT_TRUE(pasted[0]->IsSelected() && pasted[1]->IsSelected());
+  ASSERT_NE(pasted[0]->GetPIDLabel(), nullptr);
+  EXPECT_STREQ(pasted[0]->GetPIDLabel()->m_text.GetString(), "CA");
+  EXPECT_EQ(pasted[1]->GetPIDLabel(), nullptr);
+  EXPECT_EQ(pasted[1]->m_bounds.left - pasted[0]->m_bounds.left, 300);
+  EXPECT_EQ(pasted[1]->m_bounds.top - pasted[0]->m_bounds.top, 200);
+  EXPECT_EQ(pasted[1]->m_bounds.right - pasted[1]->m_bounds.left, 50);
+  // the source is as it was
+  EXPECT_FALSE(state->IsSelected());
+  EXPECT_EQ(state->m_bounds.left, 0);
+  cartogram->SetMapType(MAP_BASE);
 }
 
 TEST_F(MapClipboardTest, ACopyOnACartogramLayerWritesNothing)
