@@ -41,7 +41,9 @@
 #include "document/PlotLayer.h"
 #include "data/Import.h"
 #include "data/ImportCoordinates.h"
+#include "exchange/MapClipboard.h"
 #include "export/ExportDriver.h"
+#include "export/PrintDialog.h"
 #include "furniture/ScaleDlg.h"
 #include "furniture/MapScale.h"
 #include "maps/BarMapSheet.h"
@@ -71,6 +73,7 @@
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "objects/GeometryBuffers.h"
+#include "panes/DataManagers.h"
 #include "thematic/ClassedAreaRecords.h"
 
 using namespace automation;
@@ -195,6 +198,9 @@ public:
       t.Bind<&CAutoPlotDocument::put_InsetBoxHeight>("InsetBoxHeight", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::ConvertCoordUnits>("ConvertCoordUnits", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::PasteDocument>("PasteDocument", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::CopyAllLayers>("CopyAllLayers", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::PrintOut>("PrintOut", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::SetObjectDataManagerType>("SetObjectDataManagerType", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::TabulatedDistance>("TabulatedDistance", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::TabulatedDistance2>("TabulatedDistance2", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::CreateBackdrop>("CreateBackdrop", INVOKE_FUNC);
@@ -1557,7 +1563,133 @@ public:
     return S_OK;
   }
 
+  // Every layer's objects on the clipboard, as the Copy All Layers command
+  // puts them there.
+  HRESULT CopyAllLayers()
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    CopyAllLayersToClipboard(m_plot);
+    return S_OK;
+  }
+
+  // ---- printing ----
+  // The map through the print road, on the default printer with the
+  // document's paper, without the dialog. A missing or unconvertible
+  // argument keeps the printer's default. The PDF printer writes beside the
+  // document (its name with ".pdf"), or for a document never saved into the
+  // program's default folder under the document's title.
+  HRESULT PrintOut(const VARIANT& method, const VARIANT& selectionOnly, const VARIANT& copies, const VARIANT& collate,
+                   const VARIANT& xOverlap, const VARIANT& yOverlap, const VARIANT& scale, const VARIANT& tileMethod,
+                   const VARIANT& tileBegin, const VARIANT& tileEnd, VARIANT_BOOL* out)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    *out = 0;
+    CLoxmerePrintDialog dlg(m_plot, nullptr);
+    dlg.m_pd.Flags |= PD_NOPAGENUMS;
+    if (!dlg.GetDefaults()) {
+      SET_ERRLOC();
+      ThrowError(5032);
+    }
+    PageSetupInfo page;
+    m_plot->GetPageSetup(&page);
+    if (DEVMODEA* dm = dlg.GetDevMode()) {
+      // tenths of a millimetre, upright; the orientation turns them
+      const int w = page.landscape ? page.height : page.width, h = page.landscape ? page.width : page.height;
+      dm->dmPaperSize = DMPAPER_USER;
+      dm->dmPaperWidth = static_cast<short>(std::clamp(std::lround(w * 0.254), 1L, 32767L));
+      dm->dmPaperLength = static_cast<short>(std::clamp(std::lround(h * 0.254), 1L, 32767L));
+      dm->dmOrientation = page.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+      LONG n = dm->dmCopies;
+      if (VariantToLongChecked(2, copies, &n, 2, 1, 0))
+        dm->dmCopies = static_cast<short>(std::min<LONG>(n, 32767));
+      GlobalUnlock(dlg.m_pd.hDevMode);
+    }
+    LONG value = 0;
+    if (VariantToLongChecked(0, method, &value, 4, 1, 4))
+      dlg.m_method = static_cast<int>(value) - 1;
+    bool flag = false;
+    if (VariantToBool(selectionOnly, &flag))
+      dlg.m_selectionOnly = flag;
+    if (VariantToBool(collate, &flag))
+      dlg.m_pd.Flags = flag ? (dlg.m_pd.Flags | PD_COLLATE) : (dlg.m_pd.Flags & ~static_cast<DWORD>(PD_COLLATE));
+    auto overlap = [this](int position, const VARIANT& v, int* into) {
+      double length = 0;
+      if (!VariantToDouble(v, &length))
+        return;
+      const int internal = m_plot->PageToInternal(length);
+      CheckNumericArgument(position, internal, 4, 0, 2000);
+      *into = internal;
+    };
+    overlap(4, xOverlap, &dlg.m_overlapX);
+    overlap(5, yOverlap, &dlg.m_overlapY);
+    if (VariantToLongChecked(6, scale, &value, 4, 0, 2000))
+      dlg.m_scale = static_cast<int>(value);
+    if (dlg.m_method == 2) {
+      if (VariantToLongChecked(7, tileMethod, &value, 4, 1, 3))
+        dlg.m_tileRangeMode = static_cast<int>(value) - 1;
+      if (dlg.m_tileRangeMode != 0) {
+        m_plot->m_printTiles.clear();
+        PrintMap(dlg, m_plot);  // lays the tiles out, prints nothing
+      }
+      if (dlg.m_tileRangeMode == 1) {
+        if (VariantToLongChecked(8, tileBegin, &value, 2, 1, 0))
+          dlg.m_from = static_cast<int>(value);
+        if (VariantToLongChecked(9, tileEnd, &value, 2, 1, 0))
+          dlg.m_to = static_cast<int>(value);
+      } else if (dlg.m_tileRangeMode == 2) {
+        std::string list;
+        VariantToString(tileBegin, &list);
+        if (list.size() > 255)
+          list.resize(255);
+        const int n = std::max(1, static_cast<int>(m_plot->m_printTiles.size()));
+        if (!ParseTileList(dlg, n, list.c_str()))
+          return S_OK;
+      }
+    }
+    std::string output;
+    if (dlg.GetDeviceName() == "Print to PDF")
+      output = PdfPrintFile();
+    *out = RunPrintJob(dlg, m_plot, output.c_str()) ? VARIANT_TRUE : 0;
+    return S_OK;
+  }
+  std::string PdfPrintFile() const
+  {
+    namespace fs = std::filesystem;
+    const std::string path = static_cast<const char*>(m_plot->GetPathName());
+    if (!path.empty())
+      return fs::path(path).replace_extension(".pdf").string();
+    auto& h = GetAutomationHost();
+    std::string folder = h.defaultPath ? h.defaultPath() : std::string();
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(folder, error))
+      folder = fs::current_path(error).string();
+    std::string title = static_cast<const char*>(m_plot->GetTitle());
+    std::replace(title.begin(), title.end(), '/', '_');
+    return (fs::path(folder) / ((title.empty() ? std::string("Map") : title) + ".pdf")).string();
+  }
+
   // ---- the main frame's manager panes ----
+  // The Data Manager shown, in its statistics (2) or its data view (any
+  // other value); nothing without a main frame.
+  HRESULT SetObjectDataManagerType(LONG type)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    auto& h = GetAutomationHost();
+    if (!h.mainWindow || !h.mainWindow())
+      return S_OK;
+    if (h.showPane)
+      h.showPane(PaneData, true);
+    if (CDataManagerBar* pane = CDataManagerBar::GetInstance()) {
+      const bool statistics = type == 2;
+      pane->DataButton().SetCheck(statistics ? BST_UNCHECKED : BST_CHECKED);
+      pane->StatsButton().SetCheck(statistics ? BST_CHECKED : BST_UNCHECKED);
+      if (statistics)
+        pane->OnStatisticsButton();
+      else
+        pane->OnDataButton();
+    }
+    return S_OK;
+  }
   template <int Pane>
   static void BindPane(DispatchTable& t, const char* name)
   {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 
 #include "analysis/DataReport.h"
@@ -14,6 +18,11 @@
 #include "document/PlotLayer.h"
 #include "in_process_objects.h"
 #include "objects/DisplayList.h"
+#include "afx/Input.h"
+#include "app/MainFrame.h"
+#include "core/ProgramContext.h"
+#include "exchange/MapClipboard.h"
+#include "panes/DataManagers.h"
 
 namespace {
 
@@ -481,6 +490,167 @@ TEST_F(PlotDocumentMembers, TheInsetBoxMovesAndSizesWithTheMapItFrames)
   const RECT kept = inset.FrameBounds();
   put("InsetBoxWidth", 0);
   EXPECT_TRUE(EqualRect(&kept, &inset.FrameBounds()));
+}
+
+} // namespace
+
+namespace {
+
+// PrintOut: the map through the print road on the default printer, here
+// the PDF printer, which writes beside the document. Tiles print the listed
+// ones only; another method ignores the tile arguments; arguments out of
+// range fail with their position and print nothing.
+class PrintOutMembers : public PlotDocumentMembers {
+protected:
+  void SetUp() override
+  {
+    PlotDocumentMembers::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("lx-printout-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    doc->SetPathName((folder / "states.lxm").c_str(), false);
+    AddRectangle(1, 3, 5, 1);  // 4 x 2 in
+  }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    PlotDocumentMembers::TearDown();
+  }
+  // The pages of the written file (0: no file).
+  int Pages()
+  {
+    const std::filesystem::path pdf = folder / "states.pdf";
+    if (!std::filesystem::exists(pdf))
+      return 0;
+    const std::string text = folder / "info.txt";
+    if (std::system(("pdfinfo '" + pdf.string() + "' > '" + text + "' 2>/dev/null").c_str()) != 0)
+      return -1;
+    std::ifstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Pages:", 0) == 0)
+        return std::atoi(line.c_str() + 6);
+    return -1;
+  }
+  bool Print(std::vector<VARIANT> args)
+  {
+    std::filesystem::remove(folder / "states.pdf");
+    VARIANT r;
+    EXPECT_EQ(DispatchCall(document.get(), "PrintOut", DISPATCH_METHOD, args, &r), S_OK);
+    return r.vt == VT_BOOL && r.boolVal == VARIANT_TRUE;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(PrintOutMembers, TilesPrintTheListedOnesAndOtherMethodsIgnoreTheTileArguments)
+{
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdfinfo is not installed";
+  VARIANT none;
+  none.vt = VT_ERROR;
+  none.scode = DISP_E_PARAMNOTFOUND;
+  // at 2000 % the map takes dozens of letter pages
+  ASSERT_TRUE(Print({VariantI4(3), none, none, none, none, none, VariantI4(2000), VariantI4(3),
+                     VariantBstr("1,3,5-7,10")}));
+  EXPECT_EQ(Pages(), 6);
+  ASSERT_TRUE(Print({VariantI4(3), none, none, none, none, none, VariantI4(2000), VariantI4(2), VariantI4(2),
+                     VariantI4(4)}));
+  EXPECT_EQ(Pages(), 3);
+  ASSERT_TRUE(Print({VariantI4(2), none, none, none, none, none, VariantI4(2000), VariantI4(3), VariantBstr("x")}));
+  EXPECT_EQ(Pages(), 1);
+  // nothing given: the method and scale of the settings, one page
+  ASSERT_TRUE(Print({}));
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_TRUE(doc->m_printTiles.empty()) << "the laid-out tiles go with the print";
+}
+
+TEST_F(PrintOutMembers, ArgumentsOutOfRangeFailWithTheirPositionAndPrintNothing)
+{
+  VARIANT none;
+  none.vt = VT_ERROR;
+  none.scode = DISP_E_PARAMNOTFOUND;
+  std::filesystem::remove(folder / "states.pdf");
+  struct Case {
+    std::vector<VARIANT> args;
+    const char* message;
+  } cases[] = {
+      {{VariantI4(5)}, "Parameter 1 must be >= 1 and <= 4"},
+      {{VariantI4(1), none, VariantI4(0)}, "Parameter 3 must be >= 1"},
+      {{VariantI4(1), none, none, none, VariantR8(2.5)}, "Parameter 5 must be >= 0 and <= 2000"},
+      {{VariantI4(1), none, none, none, none, none, VariantI4(2001)}, "Parameter 7 must be >= 0 and <= 2000"},
+      {{VariantI4(3), none, none, none, none, none, none, VariantI4(4)}, "Parameter 8 must be >= 1 and <= 3"},
+      {{VariantI4(3), none, none, none, none, none, VariantI4(2000), VariantI4(2), VariantI4(0)},
+       "Parameter 9 must be >= 1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Failure("PrintOut", DISPATCH_METHOD, c.args), c.message);
+  // a tile list that does not parse
+  EXPECT_FALSE(Failure("PrintOut", DISPATCH_METHOD,
+                       {VariantI4(3), none, none, none, none, none, VariantI4(2000), VariantI4(3), VariantBstr("1,,x")})
+                   .empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "states.pdf"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotDocumentMembers, CopyAllLayersPutsEveryLayerOnTheClipboardForAnotherDocument)
+{
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  CloseClipboard();
+  AddRectangle(1, 2, 2, 1);
+  ASSERT_NE(doc->GetLayerList().AddLayer("Roads", true), nullptr);
+  AddRectangle(3, 2, 4, 1);
+  VARIANT r;
+  ASSERT_EQ(DispatchCall(document.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r), S_OK);
+  CPlotDoc second;
+  {
+    CurrentDocScope scope(&second, nullptr);
+    ASSERT_TRUE(PasteMapObjects(&second));
+  }
+  CDisplayList* pasted = second.GetActiveLayer()->GetDisplayList();
+  int count = 0;
+  for (POSITION pos = pasted->GetHeadPosition(); pos; pasted->GetNextObject(pos))
+    ++count;
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(pasted->GetSelectedCount(), 2);
+}
+
+// SetObjectDataManagerType shows the Data Manager and switches it: 2 the
+// statistics, any other value the data view; nothing without a main frame.
+TEST_F(PlotDocumentMembers, SetObjectDataManagerTypeSwitchesTheDataManagersView)
+{
+  AfxEnsureWindowSystem();
+  CDataManagerBar pane;
+  ASSERT_TRUE(pane.CreateIn(nullptr));
+  std::vector<std::pair<int, bool>> shownPanes;
+  AutomationHost& h = GetAutomationHost();
+  h.showPane = [&](int which, bool show) { shownPanes.push_back({which, show}); };
+  // without a main frame
+  ASSERT_EQ(DispatchCall(document.get(), "SetObjectDataManagerType", DISPATCH_METHOD, {VariantI4(2)}, nullptr), S_OK);
+  EXPECT_EQ(pane.Grid().GetMode(), CLXSuperGridCtrl::ModeData);
+  EXPECT_TRUE(shownPanes.empty());
+  h.mainWindow = [&pane]() -> CWnd* { return &pane; };
+  struct Case {
+    LONG type;
+    int mode;
+  } cases[] = {{2, CLXSuperGridCtrl::ModeStatistics}, {3, CLXSuperGridCtrl::ModeData},
+               {2, CLXSuperGridCtrl::ModeStatistics}, {1, CLXSuperGridCtrl::ModeData}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(DispatchCall(document.get(), "SetObjectDataManagerType", DISPATCH_METHOD, {VariantI4(c.type)}, nullptr),
+              S_OK);
+    EXPECT_EQ(pane.Grid().GetMode(), c.mode) << c.type;
+    const bool statistics = c.mode == CLXSuperGridCtrl::ModeStatistics;
+    EXPECT_EQ(pane.StatsButton().GetCheck(), statistics ? BST_CHECKED : BST_UNCHECKED) << c.type;
+    EXPECT_EQ(pane.DataButton().GetCheck(), statistics ? BST_UNCHECKED : BST_CHECKED) << c.type;
+    EXPECT_EQ(pane.Grid().GetColumnHeader(0), statistics ? CString("Category") : CString("Column")) << c.type;
+  }
+  EXPECT_EQ(shownPanes.size(), 4u);
+  EXPECT_EQ(shownPanes.back(), (std::pair<int, bool>{PaneData, true}));
+  h.mainWindow = nullptr;
+  h.showPane = nullptr;
+  pane.DestroyWindow();
 }
 
 } // namespace
