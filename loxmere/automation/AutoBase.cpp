@@ -220,6 +220,18 @@ std::vector<CDocument*> AllDocuments()
   return h.documents ? h.documents() : std::vector<CDocument*>{};
 }
 
+CPlotDoc* InsetFrameDocument(const DisplayObject* object)
+{
+  if (!object || object->m_pList)
+    return nullptr;
+  for (CDocument* d : AllDocuments())
+    if (auto* plot = dynamic_cast<CPlotDoc*>(d))
+      for (const InsetRecord& inset : plot->m_insets.insets)
+        if (&inset.frame == object)
+          return plot;
+  return nullptr;
+}
+
 std::vector<CView*> AllViews()
 {
   auto& h = GetAutomationHost();

@@ -117,6 +117,9 @@ std::string FileNamePart(const std::string& path);
 // template's default extension (map documents) or ".dat" (worksheets).
 std::string GetDocumentFullName(CDocument* doc);
 std::vector<CDocument*> AllDocuments();
+// The map document whose inset list holds this object as an inset's box
+// (the boxes lie in no display list); null for any other object.
+CPlotDoc* InsetFrameDocument(const DisplayObject* object);
 std::vector<CView*> AllViews();
 // The caption of a window: its frame's text and ":" with its place among its document's windows.
 std::string GetViewCaption(CView* view);

@@ -188,6 +188,7 @@ public:
       t.Bind<&CAutoPlotDocument::put_InsetName>("InsetName", INVOKE_PROPERTYPUT);
       t.Bind<&CAutoPlotDocument::AddLayerToInset>("AddLayerToInset", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::RemoveLayerFromInset>("RemoveLayerFromInset", INVOKE_FUNC);
+      t.Bind<&CAutoPlotDocument::GetInsetBoxShape>("GetInsetBoxShape", INVOKE_FUNC);
       t.Bind<&CAutoPlotDocument::get_InsetBoxLeft>("InsetBoxLeft", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxTop>("InsetBoxTop", INVOKE_PROPERTYGET);
       t.Bind<&CAutoPlotDocument::get_InsetBoxWidth>("InsetBoxWidth", INVOKE_PROPERTYGET);
@@ -1758,6 +1759,16 @@ public:
       ThrowError(5268);
     }
     return *active;
+  }
+  // The active inset's box as a shape: a rectangle's or an ellipse's object
+  // by the box's kind, over its geometry, line and fill.
+  HRESULT GetInsetBoxShape(IDispatch** out)
+  {
+    CurrentDocScope scope(m_plot, nullptr);
+    void* shape = nullptr;
+    const HRESULT hr = ActiveInset().frame.QueryShapeInterface(&IID_IDispatch, &shape);
+    *out = static_cast<IDispatch*>(shape);
+    return hr;
   }
   HRESULT get_InsetName(BSTR* out)
   {

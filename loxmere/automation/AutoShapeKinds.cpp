@@ -86,6 +86,8 @@ CPlotDoc* CAutoKindShape::Document() const
   CDisplayList* list = m_object->m_pList;
   if (list && list->GetOwnerKind() == DLO_LAYER && list->GetOwner())
     return static_cast<PlotLayer*>(list->GetOwner())->GetDocument();
+  if (CPlotDoc* doc = InsetFrameDocument(m_object))
+    return doc;
   return dynamic_cast<CPlotDoc*>(m_object->GetDocument());
 }
 

@@ -226,8 +226,13 @@ public:
     *out = label ? std::string(label->m_text) : std::string();
     return S_OK;
   }
+  // An inset's box lies in no list: it has no ID labels, no selection and
+  // no place among other objects, and it goes only with its inset.
+  bool InNoList() const { return m_object->m_pList == nullptr; }
   HRESULT PutID(const BSTR& text, bool primary)
   {
+    if (InNoList())
+      return S_FALSE;
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
     NeedIDs(primary ? "PID name" : "SID name");
@@ -264,6 +269,8 @@ public:
   HRESULT get_Visible(VARIANT_BOOL* out) { return *out = m_object->IsHidden() ? 0 : VARIANT_TRUE, S_OK; }
   HRESULT put_Visible(VARIANT_BOOL value)
   {
+    if (InNoList())
+      return S_FALSE;
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
     m_object->SetVisible(value == VARIANT_TRUE, true);
@@ -273,7 +280,7 @@ public:
   HRESULT get_Selected(VARIANT_BOOL* out) { return *out = m_object->IsSelected() ? VARIANT_TRUE : 0, S_OK; }
   HRESULT put_Selected(VARIANT_BOOL value)
   {
-    if (m_object->GetParentObject())
+    if (m_object->GetParentObject() || InNoList())
       return S_FALSE;
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
@@ -403,7 +410,7 @@ public:
   }
   HRESULT Delete()
   {
-    if (m_object->GetParentObject())
+    if (m_object->GetParentObject() || InNoList())
       return S_FALSE;
     CPlotDoc* doc = Doc();
     CurrentDocScope scope(doc, nullptr);
@@ -448,8 +455,9 @@ public:
 private:
   CPlotDoc* Doc() const
   {
-    CPlotDoc* doc = m_object->m_pList ? DocumentOfList(m_object->m_pList)
-                                      : dynamic_cast<CPlotDoc*>(m_object->GetDocument());
+    CPlotDoc* doc = m_object->m_pList ? DocumentOfList(m_object->m_pList) : InsetFrameDocument(m_object);
+    if (!doc && !m_object->m_pList)
+      doc = dynamic_cast<CPlotDoc*>(m_object->GetDocument());
     if (!doc) {
       SET_ERRLOC();
       ThrowError(-1);

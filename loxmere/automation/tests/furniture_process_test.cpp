@@ -282,4 +282,64 @@ TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
   }
 }
 
+// The active inset's box as a shape from a second process: a rectangle
+// whose geometry is the box's, whose line and fill are the box's own, and
+// which goes with its inset. Without an active inset there is none.
+TEST_F(FurnitureProcess, TheInsetBoxIsARectangleShapeOverTheBox)
+{
+  IDispatch* created = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&created)),
+            S_OK);
+  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  const int pid = com::LastServerProcess();
+  ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
+  ASSERT_TRUE(doc);
+  ComPtr<IDispatch> shapes = Object(doc.get(), "ActiveShapes", DISPATCH_PROPERTYGET);
+  ASSERT_TRUE(Object(shapes.get(), "AddRectangle", DISPATCH_METHOD,
+                     {VariantR8(1), VariantR8(5), VariantR8(5), VariantR8(1)}));
+  VARIANT r;
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(doc.get(), "GetInsetBoxShape", DISPATCH_METHOD, {}, &r, &ei), DISP_E_EXCEPTION);
+  EXPECT_EQ(ei.bstrDescription, "Must set active inset first");
+  Object(doc.get(), "AddInset", DISPATCH_METHOD, {VariantBstr("West")});
+  ComPtr<IDispatch> box = Object(doc.get(), "GetInsetBoxShape", DISPATCH_METHOD);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(Number(box.get(), "Type"), 5);  // a rectangle (kind 4)
+  const VARIANT inches = VariantI4(1);
+  for (const char* side : {"Left", "Top", "Width", "Height"})
+    EXPECT_NEAR(Number(box.get(), side, {inches}), Number(doc.get(), (std::string("InsetBox") + side).c_str(), {inches}),
+                1e-9)
+        << side;
+  // the box's own line and fill, the same records a second time
+  Put(Object(box.get(), "Line", DISPATCH_PROPERTYGET).get(), "Color", {VariantI4(RGB(255, 0, 0))});
+  Put(Object(box.get(), "Fill", DISPATCH_PROPERTYGET).get(), "ForeColor", {VariantI4(RGB(0, 0, 255))});
+  ComPtr<IDispatch> again = Object(doc.get(), "GetInsetBoxShape", DISPATCH_METHOD);
+  EXPECT_EQ(again.get(), box.get());
+  EXPECT_EQ(Number(Object(again.get(), "Line", DISPATCH_PROPERTYGET).get(), "Color"), RGB(255, 0, 0));
+  EXPECT_EQ(Number(Object(again.get(), "Fill", DISPATCH_PROPERTYGET).get(), "ForeColor"), RGB(0, 0, 255));
+  // a wider box through the shape is what the inset measures
+  Put(box.get(), "Width", {inches, VariantR8(1.5)});
+  EXPECT_NEAR(Number(doc.get(), "InsetBoxWidth", {inches}), 1.5, 0.002);
+  // the box goes only with its inset; it takes no selection and no labels
+  ASSERT_EQ(DispatchCall(box.get(), "Delete", DISPATCH_METHOD, {}, &r), S_FALSE);
+  ASSERT_EQ(DispatchCall(box.get(), "Selected", DISPATCH_PROPERTYPUT, {VariantBool(true)}, nullptr), S_FALSE);
+  ASSERT_EQ(DispatchCall(box.get(), "PIDName", DISPATCH_PROPERTYPUT, {VariantBstr("X")}, nullptr), S_FALSE);
+  EXPECT_NEAR(Number(doc.get(), "InsetBoxWidth", {inches}), 1.5, 0.002);
+  Object(doc.get(), "RemoveInset", DISPATCH_METHOD, {VariantBstr("West")});
+  EXPECT_EQ(DispatchCall(box.get(), "Type", DISPATCH_PROPERTYGET, {}, &r), RPC_E_DISCONNECTED);
+
+  again.Reset();
+  box.Reset();
+  shapes.Reset();
+  ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
+  doc.Reset();
+  app.Reset();
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
+      break;
+  }
+}
+
 } // namespace
