@@ -247,11 +247,10 @@ TEST_F(ServerProcess, ClientDrivesDocumentsLayersAndGetsErrors)
   ASSERT_TRUE(windows);
   ASSERT_EQ(DispatchGet(windows.get(), "_NewEnum", &r), S_OK);
   ComPtr<IUnknown> winEnum(r.punkVal);
-  // a member of the type library not carried out
-  EXCEPINFO notYet;
-  EXPECT_EQ(DispatchCall(doc.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r, &notYet), E_NOTIMPL);
-  EXPECT_EQ(notYet.bstrDescription, "The member CopyAllLayers is not available");
-  EXPECT_EQ(notYet.bstrSource, "Loxmere.Application.1");
+  // the whole map onto the clipboard of the server's side
+  EXCEPINFO copied;
+  EXPECT_EQ(DispatchCall(doc.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r, &copied), S_OK)
+      << copied.bstrDescription;
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   EXPECT_EQ(r.boolVal, VARIANT_TRUE);
   EXPECT_EQ(Value(docs.get(), "Count").lVal, 0);
