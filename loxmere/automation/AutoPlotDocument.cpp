@@ -1338,9 +1338,10 @@ public:
     const int label = CheckColumnArgument(layer, 8, labCol);
     const int var = CheckColumnArgument(layer, 9, varCol);
     const int conditionColumn = CheckColumnArgument(layer, 18, conditionCol);
-    sheet.InitFromLayer(code, coordUnits, append == VARIANT_TRUE ? 1 : 0, pid, x, y, label, var, -1);
+    const bool initialised =
+        sheet.InitFromLayer(code, coordUnits, append == VARIANT_TRUE ? 1 : 0, pid, x, y, label, var, -1);
     PinMapData* edit = sheet.Edit();
-    Unable(!edit, 5208);
+    Unable(!initialised || !edit, 5208);
     if (m_plot->m_mapFrame.coordSystem.IsNone() || code == 1 || code == 2) {
       edit->coordUnits = 14;
       if (m_plot->HasNoObjects() && unknownToLatLon == VARIANT_TRUE)
