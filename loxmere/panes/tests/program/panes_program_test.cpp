@@ -30,6 +30,8 @@
 #include "objects/DisplayList.h"
 #include "objects/tests/objects_test_support.h"
 #include "link/WorksheetLinks.h"
+#include "maps/MapTypeProtocol.h"
+#include "thematic/ClassedAreaRecords.h"
 #include "panes/DataManagers.h"
 #include "panes/LayerManagerBar.h"
 #include "panes/ManagerPanes.h"
@@ -259,6 +261,70 @@ TEST_F(PanesInProgram, TheDataAndCoordinatesManagersShowTheSelectedArea)
   ASSERT_TRUE(Shot(picture));
   Save(picture, "panes-data-manager.png");
   states->ReleaseWorksheets(false);
+}
+
+// The Data Manager's "Stats" button in the main frame: a click on it shows
+// the selected area's place among the values of its hatch map's column,
+// and "Data" brings the linked row back.
+TEST_F(PanesInProgram, TheStatsButtonShowsTheSelectedAreasStatistics)
+{
+  MakeMap();
+  const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
+  InstallWorksheetValueSources();
+  LXWksDoc* worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  HWND sheet = worksheet->GetSheetWindow();
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, 0, "ID", WKS_TEXT));
+  ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, 0, 1, "Population", WKS_TEXT));
+  for (int r = 0; r < 4; ++r) {
+    const std::string id = "S" + std::to_string(r);
+    const double people = 1000.0 * (r + 1);
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, r + 1, 0, id.c_str(), WKS_TEXT));
+    ASSERT_TRUE(g_wks.engine.wksSetCell(sheet, r + 1, 1, &people, WKS_NUMBER));
+  }
+  states->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/states.csv", true);
+  states->m_idColumn = 0;
+  auto* hatch = new HatchMapData(2);
+  hatch->varColumn = 1;
+  states->SetMapType(MAP_HATCH);
+  states->SetMapTypeData(hatch);
+  CDataManagerBar* data = CDataManagerBar::GetInstance();
+  ASSERT_NE(data, nullptr);
+  GetMainFrame()->Pane(PaneData).ActivateTab();
+  AfxPumpMessages();
+  {
+    CurrentDocScope scope(doc, nullptr);
+    states->GetDisplayList()->DeselectAll(false, false);
+    areas[1]->Select(0, true, true);  // "S1", 2000 people
+  }
+  data->ShowObjectOf(doc, areas[1], true);
+  ASSERT_TRUE(data->StatsButton().IsWindowVisible());
+  lxtest::Click(&data->StatsButton(), POINT{20, 10});
+  AfxPumpMessages();
+  CLXSuperGridCtrl& grid = data->Grid();
+  ASSERT_EQ(grid.GetMode(), CLXSuperGridCtrl::ModeStatistics);
+  EXPECT_EQ(data->StatsButton().GetCheck(), BST_CHECKED);
+  EXPECT_EQ(data->DataButton().GetCheck(), BST_UNCHECKED);
+  ASSERT_EQ(grid.GetRowCount(), 13);
+  EXPECT_STREQ(grid.GetCell(0, 1).GetString(), "S1");
+  EXPECT_STREQ(grid.GetCell(1, 1).GetString(), "Population");
+  EXPECT_STREQ(grid.GetCell(2, 1).GetString(), "Top 3 of 4");
+  EXPECT_STREQ(grid.GetColumnHeader(0).GetString(), "Category");
+  EXPECT_EQ(std::string(PaneTitle(PaneData).GetString()),
+            std::string("Data Manager - ") + areas[1]->GetDescription().GetString());
+  CPicture picture;
+  ASSERT_TRUE(Shot(picture));
+  Save(picture, "panes-data-manager-stats.png");
+  lxtest::Click(&data->DataButton(), POINT{20, 10});
+  AfxPumpMessages();
+  EXPECT_EQ(grid.GetMode(), CLXSuperGridCtrl::ModeData);
+  ASSERT_EQ(grid.GetRowCount(), 2);
+  EXPECT_STREQ(grid.GetCell(1, 1).GetString(), "2000");
+  states->SetMapType(MAP_BASE);
+  states->SetMapTypeData(nullptr);
+  delete hatch;
+  states->ReleaseWorksheets(false);
+  SetLayerValueSourceFactory(oldValues);
 }
 
 }  // namespace
