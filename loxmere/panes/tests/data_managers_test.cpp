@@ -15,6 +15,7 @@
 #include "objects/DL_Curve.h"
 #include "objects/tests/objects_test_support.h"
 #include "maps/Classification.h"
+#include "maps/FlowMap.h"
 #include "maps/MapTypeProtocol.h"
 #include "panes/DataManagers.h"
 #include "thematic/ChartRecords.h"
@@ -379,6 +380,55 @@ TEST_F(ManagersTest, TheStatsButtonShowsTheStatisticsOfTheColumnsTheMapUses)
   layer->SetMapType(MAP_BASE);
   layer->SetMapTypeData(nullptr);
   delete bar;
+  SetLayerValueSourceFactory(oldValues);
+}
+
+// A flow map between the layer's objects: one statistics column per row
+// that starts or ends at the selected object and whose other end is an
+// object of the layer, ranked among every linked flow.
+TEST_F(ManagersTest, FlowsBetweenObjectsGiveOneColumnPerFlowOfTheObject)
+{
+  const LayerValueSourceFactory oldValues = SetLayerValueSourceFactory(nullptr);
+  const FlowRowSourceFactory oldRows = SetFlowRowSourceFactory(nullptr);
+  InstallWorksheetValueSources();
+  worksheet = CreateWorksheetDocument();
+  ASSERT_NE(worksheet, nullptr);
+  linktest::Fill(worksheet, {{"ID", "TO", "Trips"}, {"A1", "A2", "5"}, {"A2", "A3", "7"}, {"A3", "A1", "9"},
+                             {"XX", "A1", "4"}});
+  layer->SetLinkedWorksheet(worksheet, 0, 0, "", "/data/trips.csv", true);
+  layer->m_idColumn = 0;
+  DL_Area* a1 = AddArea("A1");
+  AddArea("A2", 200);
+  AddArea("A3", 400);
+  auto* flow = new FlowMapData;
+  flow->varColumn = 2;
+  flow->flowMethod = FLOW_CONNECT_CENTROIDS;
+  flow->endColumnPID = 1;
+  layer->SetMapType(MAP_FLOW);
+  layer->SetMapTypeData(flow);
+  SelectOnly(a1);
+  data.AttachPlotDocument(doc.get(), layer);
+  data.StatsButton().Click();
+  AfxPumpMessages();
+  CLXSuperGridCtrl& grid = data.Grid();
+  ASSERT_EQ(grid.GetColumnCount(), 3);
+  EXPECT_STREQ(grid.GetColumnHeader(2).GetString(), "Data Column 2");
+  struct Column {
+    const char* label;
+    const char* rank;
+    const char* value;
+  } columns[] = {{"A1 - A2", "Top 3 of 3", "5.00"}, {"A3 - A1", "Top 1 of 3", "9.00"}};
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_STREQ(Cell(grid, 0, c + 1).GetString(), columns[c].label);
+    EXPECT_STREQ(Cell(grid, 1, c + 1).GetString(), "Trips");
+    EXPECT_STREQ(Cell(grid, 2, c + 1).GetString(), columns[c].rank);
+    EXPECT_STREQ(Cell(grid, 4, c + 1).GetString(), columns[c].value);
+    EXPECT_STREQ(Cell(grid, 10, c + 1).GetString(), "7.00");  // the median of 5, 7, 9
+  }
+  layer->SetMapType(MAP_BASE);
+  layer->SetMapTypeData(nullptr);
+  delete flow;
+  SetFlowRowSourceFactory(oldRows);
   SetLayerValueSourceFactory(oldValues);
 }
 
