@@ -67,6 +67,23 @@ protected:
     EXPECT_EQ(DispatchCall(d, name, DISPATCH_PROPERTYPUT, args, nullptr, &ei), S_OK) << name << " " << ei.bstrDescription;
   }
   static VARIANT Flag(bool on) { return VariantBool(on); }
+  // A new hidden program of its own, and the wait for its end once let go.
+  static ComPtr<IDispatch> StartProgram()
+  {
+    IDispatch* created = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&created)),
+              S_OK);
+    return ComPtr<IDispatch>::Attach(created);
+  }
+  static void WaitForExit(int pid)
+  {
+    for (int i = 0; i < 3000; ++i) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
+        break;
+    }
+  }
   std::string folder;
 };
 
@@ -78,11 +95,8 @@ TEST_F(FurnitureProcess, AScriptPutsFurnitureOnAHatchMapAndTheExportShowsItInPla
       samples = at;
   if (samples.empty())
     GTEST_SKIP() << "no sample data";
-  IDispatch* created = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&created)),
-            S_OK);
-  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  ComPtr<IDispatch> app = StartProgram();
+  ASSERT_TRUE(app);
   const int pid = com::LastServerProcess();
   ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
   ASSERT_TRUE(doc);
@@ -205,22 +219,15 @@ TEST_F(FurnitureProcess, AScriptPutsFurnitureOnAHatchMapAndTheExportShowsItInPla
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
   app.Reset();
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
-      break;
-  }
+  WaitForExit(pid);
 }
 
 // A legend over two layers whose names differ only in case: each block is
 // reached by its own layer's name, with case.
 TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
 {
-  IDispatch* created = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&created)),
-            S_OK);
-  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  ComPtr<IDispatch> app = StartProgram();
+  ASSERT_TRUE(app);
   const int pid = com::LastServerProcess();
   ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
   ASSERT_TRUE(doc);
@@ -275,11 +282,7 @@ TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
   app.Reset();
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
-      break;
-  }
+  WaitForExit(pid);
 }
 
 // The active inset's box as a shape from a second process: a rectangle
@@ -287,11 +290,8 @@ TEST_F(FurnitureProcess, LegendBlocksAreChosenByTheLayerNameWithCase)
 // which goes with its inset. Without an active inset there is none.
 TEST_F(FurnitureProcess, TheInsetBoxIsARectangleShapeOverTheBox)
 {
-  IDispatch* created = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_LoxmereApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&created)),
-            S_OK);
-  ComPtr<IDispatch> app = ComPtr<IDispatch>::Attach(created);
+  ComPtr<IDispatch> app = StartProgram();
+  ASSERT_TRUE(app);
   const int pid = com::LastServerProcess();
   ComPtr<IDispatch> doc = Object(Object(app.get(), "Documents", DISPATCH_PROPERTYGET).get(), "Add", DISPATCH_METHOD);
   ASSERT_TRUE(doc);
@@ -335,11 +335,7 @@ TEST_F(FurnitureProcess, TheInsetBoxIsARectangleShapeOverTheBox)
   ASSERT_EQ(DispatchCall(doc.get(), "Close", DISPATCH_METHOD, {VariantI4(2)}, &r), S_OK);
   doc.Reset();
   app.Reset();
-  for (int i = 0; i < 3000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid || com::WaitServerProcess(pid, 10, &status))
-      break;
-  }
+  WaitForExit(pid);
 }
 
 } // namespace
