@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "afx/DocView.h"
+#include "automation/AutoBase.h"
 #include "automation/AutoGuard.h"
 #include "automation/AutoObjects.h"
 #include "automation/AutoServer.h"
@@ -349,6 +350,32 @@ TEST_F(InProcessObjects, LayersByNameAndPositionAndACutOffLayer)
   ULONG got = 0;
   e->Next(3, items, &got);
   EXPECT_EQ(got, 2u);
+}
+
+} // namespace
+
+namespace {
+
+// An object whose table leaves the members of its interface unbound: each
+// answers E_NOTIMPL with the member's name in the error information.
+class CUnboundPlotDocument final : public automation::CAutoObject {
+public:
+  static const DispatchTable& Table()
+  {
+    return automation::TableOf<CUnboundPlotDocument>("IPlotDocument", [](DispatchTable&) {});
+  }
+  CUnboundPlotDocument() : CAutoObject(&Table(), nullptr) {}
+};
+
+TEST(AutomationGuard, AMemberOfTheLibraryThatIsNotCarriedOutSaysSo)
+{
+  ComPtr<IDispatch> object = ComPtr<IDispatch>::Attach(new CUnboundPlotDocument);
+  VARIANT r;
+  EXCEPINFO ei;
+  EXPECT_EQ(DispatchCall(object.get(), "CopyAllLayers", DISPATCH_METHOD, {}, &r, &ei), E_NOTIMPL);
+  EXPECT_EQ(ei.bstrDescription, "The member CopyAllLayers is not available");
+  EXPECT_EQ(ei.bstrSource, "Loxmere.Application.1");
+  EXPECT_EQ(ei.scode, E_NOTIMPL);
 }
 
 } // namespace
