@@ -649,6 +649,59 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
   EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Closest Neighbor\tEAST"), std::string::npos);
 }
 
+// A neighbour found on another layer shows that layer's worksheet row,
+// even while that layer holds one selected object of its own.
+TEST_F(AnalysisWindows, ClosestNeighborOnAnotherLayerShowsThatLayersRecord)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* states = doc->GetActiveLayer();
+  CDisplayList* list = states->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  PlotLayer* towns = doc->m_layers.AddLayer("Towns", false);
+  ASSERT_NE(towns, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), states);
+  {
+    CurrentDocScope current(doc, view);
+    NamedPoint(list, at, "SRC");
+    NamedPoint(towns->GetDisplayList(), GPOINT{at.x + 40, at.y}, "EAST");
+    DL_Point* other = NamedPoint(towns->GetDisplayList(), GPOINT{at.x + 900, at.y}, "FAR");
+    list->DeselectAll(false, false);
+    other->Select(0, false, false);
+  }
+  auto statesSheet = std::make_unique<LXWksDoc>();
+  linktest::Fill(statesSheet.get(), {{"PID", "POP"}, {"EAST", "-1"}, {"SRC", "5"}});
+  *states->LinkedWorksheetSlot() = statesSheet.get();
+  states->m_idColumn = 0;
+  auto townsSheet = std::make_unique<LXWksDoc>();
+  linktest::Fill(townsSheet.get(), {{"PID", "POP"}, {"FAR", "7"}, {"EAST", "42"}});
+  *towns->LinkedWorksheetSlot() = townsSheet.get();
+  towns->m_idColumn = 0;
+  std::vector<std::string> rows;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* source = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    for (int i = 0; i < source->GetCount(); ++i) {
+      CString text;
+      source->GetLBText(i, text);
+      if (text == "SRC") source->SetCurSel(i);
+    }
+    Click(dlg, 102);  // Find
+    auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+    for (int r = 0; grid && r < grid->GetRowCount(); ++r)
+      rows.push_back(std::string(grid->GetCell(r, 0)) + "|" + std::string(grid->GetCell(r, 1)));
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1135);
+  AfxPumpMessages();
+  *states->LinkedWorksheetSlot() = nullptr;
+  *towns->LinkedWorksheetSlot() = nullptr;
+  ASSERT_GE(rows.size(), 3u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[1], "Closest Neighbor|EAST");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "POP|42"), rows.end()) << ::testing::PrintToString(rows);
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "POP|-1"), rows.end()) << ::testing::PrintToString(rows);
+}
+
 TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
 {
   CPlotView* view = NewMapWithStates();
