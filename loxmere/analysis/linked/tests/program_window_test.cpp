@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/Report.h"
 #include "afx/Controls.h"
 #include "analysis/DataReport.h"
@@ -54,6 +55,7 @@
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
@@ -133,6 +135,21 @@ class AnalysisWindows : public lxtest::MessageFixture {
     BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
     AfxPumpMessages();
     return view;
+  }
+  // A new empty map with one square area from (2000, 2000) to (4000, 4000).
+  CPlotView* NewMapWithSquare(DL_Area** square)
+  {
+    frame.SendMessage(WM_COMMAND, 57600);  // New
+    EXPECT_FALSE(frame.m_children.empty());
+    if (frame.m_children.empty()) return nullptr;
+    auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+    if (view == nullptr) return nullptr;
+    auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+    CurrentDocScope current(doc, view);
+    *square = CreateAreaFromArrays(doc->GetActiveLayer()->GetDisplayList(),
+                                   {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5}, nullptr,
+                                   nullptr, 1);
+    return *square ? view : nullptr;
   }
   // Selects the rows of a report list whose texts are named.
   static void SelectRows(CListCtrl* list, std::initializer_list<const char*> names)
@@ -781,18 +798,14 @@ TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
 // outline stays.
 TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
 {
-  frame.SendMessage(WM_COMMAND, 57600);  // New
-  ASSERT_FALSE(frame.m_children.empty());
-  auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+  DL_Area *square = nullptr, *region = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  DL_Area *square = nullptr, *region = nullptr;
   double width = 0;
   {
     CurrentDocScope current(doc, view);
-    square = CreateAreaFromArrays(list, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5},
-                                  nullptr, nullptr, 1);
     region = CreateAreaFromArrays(list, {{5000, 5000}, {5200, 5000}, {5200, 5200}, {5000, 5200}, {5000, 5000}}, {5},
                                   nullptr, nullptr, 1);
     ASSERT_TRUE(square && region);
@@ -879,6 +892,60 @@ TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
   }
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_NE(list->FindObject(region), nullptr);
+}
+
+// The dialog's two colour buttons show the inner and outer colours; a
+// colour picked from the outer one's drop-down is the one the backdrop
+// fades to and the one kept for the next run.
+TEST_F(AnalysisWindows, BoundaryBackdropColourButtonsShowAndSetTheColours)
+{
+  DL_Area* square = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  auto count = [](CWnd* w, COLORREF c) {
+    CPicture shot;
+    int n = 0;
+    if (w && GrabWindowPicture(w, shot))
+      for (uint32_t p : shot.pixels)
+        n += (p & 0xFFFFFFu) == ((uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c));
+    return n;
+  };
+  const COLORREF grey = RGB(230, 230, 230), red = RGB(255, 0, 0);
+  int innerGrey = 0, outerRedBefore = 0, outerRedAfter = 0, outerWhite = 0;
+  const size_t layers = doc->GetLayerList().GetCount();
+  AfxQueueModalAction([&](CWnd* dlg) {
+    AfxPumpMessages();
+    innerGrey = count(dlg->GetDlgItem(101), grey);
+    outerWhite = count(dlg->GetDlgItem(102), RGB(255, 255, 255));
+    outerRedBefore = count(dlg->GetDlgItem(102), red);
+    static_cast<vkc::CColorButton*>(dlg->GetDlgItem(102))->DropDown();
+    AfxPumpMessages();
+    outerRedAfter = count(dlg->GetDlgItem(102), red);
+    dlg->SetDlgItemText(100, "1000");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(105, "100");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  AfxQueueModalAction([](CWnd* d) { static_cast<vkc::CColorPopupDlg*>(d)->GetTableCtl()->ClickItem(22); });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_GT(innerGrey, 20);
+  EXPECT_GT(outerWhite, 20);
+  EXPECT_EQ(outerRedBefore, 0);
+  EXPECT_GT(outerRedAfter, 20);
+  COLORREF kept = 0;
+  GetDefSetColor(DS_bbOuterColor, "White", kept);
+  EXPECT_EQ(kept, red);
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* o = list->GetObjectAt(list->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  auto* bitmap = static_cast<DL_Bitmap*>(o);
+  const BYTE* corner = bitmap->m_image.Bits();  // a corner beyond the rounded band
+  EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{255, 0, 0}));
+  SetDefSetColor(DS_bbOuterColor, RGB(255, 255, 255));
 }
 
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
