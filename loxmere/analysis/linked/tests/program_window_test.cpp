@@ -741,10 +741,23 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   s_refreshed = &refreshed;
   ObjectManagerRefresh old = SetObjectManagerRefresh([](CDocument*, CDisplayList*) { ++*s_refreshed; });
   std::vector<std::string> items;
+  std::vector<int> images;
+  int greenAtTheLeft = 0, greenElsewhere = 0;
   std::string status;
   AfxQueueModalAction([&](CWnd* dlg) {
     auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
-    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    for (int i = 0; i < l->GetItemCount(); ++i) {
+      items.push_back(std::string(l->GetItemText(i, 0)));
+      images.push_back(l->GetItemImage(i));
+    }
+    // The areas' icon (green inside its outline) at the start of each row.
+    AfxPumpMessages();
+    CPicture shot;
+    RECT row{};
+    if (l->GetItemCount() > 1 && GrabWindowPicture(l, shot) && l->GetItemRect(1, &row, LVIR_BOUNDS))
+      for (int y = row.top; y < row.bottom; ++y)
+        for (int x = 0; x < shot.width; ++x)
+          if ((shot.At(x, y) & 0xFFFFFF) == 0x3E9B3E) ++(x < row.left + 24 ? greenAtTheLeft : greenElsewhere);
     char text[256];
     dlg->GetDlgItemText(107, text, sizeof text);
     status = text;
@@ -755,6 +768,9 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   AfxPumpMessages();
   SetObjectManagerRefresh(old);
   EXPECT_NE(std::find(items.begin(), items.end(), "KS"), items.end()) << ::testing::PrintToString(items);
+  EXPECT_EQ(images, std::vector<int>(items.size(), DOK_AREA));
+  EXPECT_GT(greenAtTheLeft, 20);
+  EXPECT_EQ(greenElsewhere, 0);
   EXPECT_EQ(std::find(items.begin(), items.end(), "WA"), items.end());
   EXPECT_EQ(status, std::to_string(items.size()) + " records in specified zone.");
   EXPECT_TRUE(areas["KS"]->IsSelected());
