@@ -33,5 +33,6 @@ bool CAnalysisGauge::Step(long done, long total)
 
 void CAnalysisGauge::SetMessage(const char* message)
 {
+  m_next = 0;  // a new stage counts from its own start
   if (m_gauge != nullptr && g_hooks != nullptr) g_hooks->message(m_gauge, message);
 }

@@ -784,17 +784,23 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
   CTriangulationVoronoi engine(thiessen);
   GRECT bounds;
   bounds.SetEmpty();
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* obj = list->GetNextObject(pos);
-    if (obj->m_kind != DOK_POINT || (obj->m_flags & DOF_HIDDEN)) continue;
-    GPOINT c;
-    obj->GetCenter(&c);
-    if (withBoundary) {
-      if (PointInRing(c, boundary.data(), static_cast<int>(boundary.size())) <= 0) continue;
-    } else if (!obj->IsSelected()) {
-      continue;
+  {
+    CAnalysisGauge gauge("Preparing points...", true);
+    const long objects = list->GetCount();
+    long taken = 0;
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+      DisplayObject* obj = list->GetNextObject(pos);
+      if (obj->m_kind != DOK_POINT || (obj->m_flags & DOF_HIDDEN)) continue;
+      GPOINT c;
+      obj->GetCenter(&c);
+      if (withBoundary) {
+        if (PointInRing(c, boundary.data(), static_cast<int>(boundary.size())) <= 0) continue;
+      } else if (!obj->IsSelected()) {
+        continue;
+      }
+      engine.AddSite(c, obj);
+      if (!gauge.Step(++taken, objects)) return false;
     }
-    engine.AddSite(c, obj);
   }
   if (engine.SiteCount() < 2) {
     ReportError(thiessen ? 5250 : 5253);
@@ -811,12 +817,40 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     if (!engine.Run([&gauge](int done, int total) { return gauge.Step(done, total); })) return false;
   }
 
+  // Thiessen cells are assembled (and cut to the boundary) before anything
+  // is made, so that Esc leaves the map as it was.
+  const int boundaryCount = static_cast<int>(boundary.size());
+  struct CellShape {
+    const ThiessenCell* cell;
+    std::vector<GPOINT> ring;
+    CImaPolygon clipped;
+  };
+  std::vector<CellShape> shapes;
+  if (thiessen && outputKind == 0) {
+    CAnalysisGauge gauge("Creating areas", true);
+    const long cells = static_cast<long>(engine.Cells().size());
+    long done = 0;
+    for (const ThiessenCell& cell : engine.Cells()) {
+      if (!gauge.Step(++done, cells)) return false;
+      CellShape shape{&cell, {}, {}};
+      if (!engine.AssembleCellRing(cell, shape.ring)) ReportError(5222);
+      if (shape.ring.size() <= 3) continue;
+      if (withBoundary) {
+        const int n = static_cast<int>(shape.ring.size());
+        shape.clipped = CImaPolygon(shape.ring.data(), &n, 1);
+        CImaPolygon clip(boundary.data(), &boundaryCount, 1);
+        if (!shape.clipped.Intersection(clip)) continue;
+        if (shape.clipped.GetNumContours() == 0) shape.clipped.AddContours(shape.ring.data(), &n, 1);
+      }
+      shapes.push_back(std::move(shape));
+    }
+  }
+
   CCreationRun run(doc, targetLayer, ids);
   CDisplayList* target = run.Target();
   auto finish = [&](DisplayObject* obj, const std::vector<DisplayObject*>& sources, const char* lead) {
     run.Add(obj, sources, lead);
   };
-  const int boundaryCount = static_cast<int>(boundary.size());
   vks::GPolygon clipPolygon;
   if (withBoundary) clipPolygon.AddRing(boundary.data(), boundaryCount);
   if (!thiessen && outputKind == 0) {
@@ -855,23 +889,12 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
       }
     for (const GPOINT& p : points) finish(CreatePointObject(target, p, marker, 0, 3, 0, -1), {}, nullptr);
   } else if (thiessen && outputKind == 0) {
-    for (const ThiessenCell& cell : engine.Cells()) {
-      std::vector<GPOINT> ring;
-      if (!engine.AssembleCellRing(cell, ring)) ReportError(5222);
-      if (ring.size() <= 3) continue;
-      DL_Area* a = nullptr;
-      if (withBoundary) {
-        const int n = static_cast<int>(ring.size());
-        CImaPolygon poly(ring.data(), &n, 1);
-        CImaPolygon clip(boundary.data(), &boundaryCount, 1);
-        if (!poly.Intersection(clip)) continue;
-        if (poly.GetNumContours() == 0) poly.AddContours(ring.data(), &n, 1);
-        a = CreateAreaFromImaPolygon(poly, target, line, fill, false);
-      } else {
-        a = CreateAreaFromPoints(target, 0, MallocPoints(ring), static_cast<int>(ring.size()), line, fill, 3);
-      }
+    for (const CellShape& shape : shapes) {
+      DL_Area* a = withBoundary ? CreateAreaFromImaPolygon(shape.clipped, target, line, fill, false)
+                                : CreateAreaFromPoints(target, 0, MallocPoints(shape.ring),
+                                                       static_cast<int>(shape.ring.size()), line, fill, 3);
       std::vector<DisplayObject*> src;
-      if (cell.source) src.push_back(cell.source);
+      if (shape.cell->source) src.push_back(shape.cell->source);
       finish(a, src, nullptr);
     }
   }

@@ -24,7 +24,8 @@ NodeKey KeyOf(const GPOINT& p) { return {std::llround(p.x * 1e6), std::llround(p
 }  // namespace
 
 bool FindEnclosedFaces(const std::vector<EncloseOutline>& outlines, std::vector<EnclosedFace>& faces,
-                       const std::function<bool(int, int)>& progress)
+                       const std::function<bool(int, int)>& progress,
+                       const std::function<bool(int, int)>& faceProgress)
 {
   faces.clear();
   const int n = static_cast<int>(outlines.size());
@@ -148,7 +149,11 @@ bool FindEnclosedFaces(const std::vector<EncloseOutline>& outlines, std::vector<
     for (size_t k = 0; k < list.size(); ++k) rank[static_cast<size_t>(list[k])] = static_cast<int>(k);
   auto twin = [](int h) { return h ^ 1; };
   std::vector<bool> used(halves.size(), false);
+  const size_t every = std::max<size_t>(1, halves.size() / 100);
   for (size_t start = 0; start < halves.size(); ++start) {
+    if (faceProgress && start % every == 0 &&
+        !faceProgress(static_cast<int>(start), static_cast<int>(halves.size())))
+      return false;
     if (used[start]) continue;
     EnclosedFace f;
     std::vector<int> faceEdges;
@@ -231,7 +236,16 @@ bool CreateEnclosedAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBU
   {
     // Esc ends the search before anything is made.
     CAnalysisGauge gauge("Calculating intersection points...", true);
-    if (!FindEnclosedFaces(outlines, faces, [&gauge](int done, int total) { return gauge.Step(done, total); }))
+    bool facing = false;
+    auto faceStep = [&gauge, &facing](int done, int total) {
+      if (!facing) {
+        gauge.SetMessage("Creating enclosed areas...");
+        facing = true;
+      }
+      return gauge.Step(done, total);
+    };
+    if (!FindEnclosedFaces(outlines, faces, [&gauge](int done, int total) { return gauge.Step(done, total); },
+                           faceStep))
       return false;
   }
   CCreationRun run(doc, target, ids);

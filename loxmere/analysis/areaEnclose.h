@@ -28,10 +28,12 @@ struct EnclosedFace {
 
 // The bounded regions of the arrangement. Points within 1e-6 are one;
 // outlines that cross no other outline take no part, and pieces that do
-// not close a region are pruned. progress(done, total) returning false
-// cancels: the answer is then false.
+// not close a region are pruned. progress(done, total) over the crossings,
+// then faceProgress(done, total) over the regions' edges; either returning
+// false cancels: the answer is then false.
 bool FindEnclosedFaces(const std::vector<EncloseOutline>& outlines, std::vector<EnclosedFace>& faces,
-                       const std::function<bool(int, int)>& progress = {});
+                       const std::function<bool(int, int)>& progress = {},
+                       const std::function<bool(int, int)>& faceProgress = {});
 
 // Command 1194's worker on the selected areas and curves of the active
 // layer, in one undo transaction "Creation"; identifier method 2 names an

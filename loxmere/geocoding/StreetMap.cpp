@@ -305,15 +305,25 @@ bool BuildStreetMapLayer(const std::string& path, bool append, const int choices
   GeocodeUi().EndGauge();
   if (!ok) return false;
   (void)cancelled;
-  // Every object moves to the end of the layer's list, recorded as inserted.
+  // Every object moves to the end of the layer's list, recorded as one
+  // inserted run (each curve's labels follow it, so the run keeps them).
   CDisplayList* target = layer->GetDisplayList();
-  for (POSITION pos = pending.list.GetHeadPosition(); pos;) {
-    POSITION at = pos;
-    DisplayObject* o = pending.list.GetNextObject(pos);
-    pending.list.RemoveAt(at, o);
-    target->AddObject(o);
-    RecordUndoObjectInsertion(o);
+  POSITION first = nullptr;
+  int moved = 0;
+  {
+    CModelWriteScope write;
+    for (POSITION pos = pending.list.GetHeadPosition(); pos;) {
+      POSITION at = pos;
+      DisplayObject* o = pending.list.GetNextObject(pos);
+      pending.list.RemoveAt(at, o);
+      target->AddObject(o);
+      if (!first)
+        first = target->GetTailPosition();
+      ++moved;
+    }
   }
+  if (moved)
+    RecordUndoRunInsertion(target, first, moved);
   doc->SetModifiedFlag(true);
   doc->InvalidateViews(nullptr);
   return true;

@@ -261,7 +261,17 @@ bool DL_Curve::ComputeCurveLength(double* length, const GPOINT* vertices, int co
   if (!vertices || count <= 0)
     return true;
   const CObjectDocument& doc = CurrentObjectDocumentOrDefault();
-  std::vector<GPOINT> p(vertices, vertices + count);
+  // A working copy per thread: a street layer measures its curves one after
+  // another, and a fresh block for each was a good part of the cost. A very
+  // long curve's room is given back afterwards.
+  thread_local std::vector<GPOINT> p;
+  p.assign(vertices, vertices + count);
+  struct Trim {
+    ~Trim() {
+      if (p.capacity() > 65536)
+        std::vector<GPOINT>().swap(p);
+    }
+  } trim;
   if (m_pTransform) {
     CMatrix4x4 m = CombineObjectTransform(m_pTransform, doc.GetObjectMatrix());
     m.TransformPoints(p.data(), p.data(), count);

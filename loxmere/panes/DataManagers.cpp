@@ -265,9 +265,11 @@ void CLXSuperGridCtrl::ShowLayer(PlotLayer* layer)
 {
   ClearRows();
   m_layer = layer;
+  // The layer's one selected object, from this layer's own worksheet (the
+  // pane's following of the active layer is ShowObject's, not this).
   CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
   if (list && list->GetSelectedCount() == 1)
-    ShowObject(list->GetSelectedObject(), true);
+    RefillObject(list->GetSelectedObject());
 }
 
 void CLXSuperGridCtrl::ShowObject(DisplayObject* object, bool follow)

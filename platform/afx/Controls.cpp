@@ -18,7 +18,9 @@
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -46,6 +48,13 @@ namespace {
 QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+
+// The list's icons, kept on the widget (a control object holds no data).
+void ApplyItemIcon(QTreeWidget* t, QTreeWidgetItem* it) {
+  const QVariantList icons = t->property("lxicons").toList();
+  const int image = it->data(0, kImageRole).toInt();
+  it->setIcon(0, image >= 0 && image < icons.size() ? icons[image].value<QIcon>() : QIcon());
+}
 
 // Push buttons that are the default button answer Enter in a dialog.
 class OwnerDrawButton : public QPushButton {
@@ -765,7 +774,10 @@ BOOL CListCtrl::SetItem(const LVITEM* p) {
   if (p->iSubItem < 0 || (p->iSubItem >= t->columnCount() && p->iSubItem > 0)) return FALSE;
   if (p->mask & LVIF_TEXT) it->setText(p->iSubItem, Q(p->pszText));
   if (p->iSubItem == 0) {
-    if (p->mask & LVIF_IMAGE) it->setData(0, kImageRole, p->iImage);
+    if (p->mask & LVIF_IMAGE) {
+      it->setData(0, kImageRole, p->iImage);
+      ApplyItemIcon(t, it);
+    }
     if (p->mask & LVIF_PARAM) it->setData(0, kDataRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(p->lParam)));
     if (p->mask & LVIF_STATE) {
       if (p->stateMask & LVIS_SELECTED) it->setSelected(p->state & LVIS_SELECTED);
@@ -915,6 +927,39 @@ int CListCtrl::GetItemImage(int n) const {
   auto* t = W<QTreeWidget>(this);
   if (!t || n < 0 || n >= t->topLevelItemCount()) return -1;
   return t->topLevelItem(n)->data(0, kImageRole).toInt();
+}
+BOOL CImageList::Create(int cx, int cy) {
+  if (cx <= 0 || cy <= 0) return FALSE;
+  m_cx = cx;
+  m_cy = cy;
+  m_count = 0;
+  m_pixels.clear();
+  return TRUE;
+}
+int CImageList::Add(const uint32_t* argb) {
+  if (m_cx <= 0 || !argb) return -1;
+  m_pixels.insert(m_pixels.end(), argb, argb + static_cast<size_t>(m_cx) * m_cy);
+  return m_count++;
+}
+const uint32_t* CImageList::Pixels(int index) const {
+  if (index < 0 || index >= m_count) return nullptr;
+  return m_pixels.data() + static_cast<size_t>(index) * m_cx * m_cy;
+}
+BOOL CListCtrl::SetImageList(const CImageList* images, int type) {
+  auto* t = W<QTreeWidget>(this);
+  if (!t || type != LVSIL_SMALL) return FALSE;
+  QVariantList icons;
+  if (images) {
+    for (int i = 0; i < images->GetImageCount(); ++i) {
+      QImage image(reinterpret_cast<const uchar*>(images->Pixels(i)), images->Width(), images->Height(),
+                   images->Width() * 4, QImage::Format_ARGB32);
+      icons.push_back(QIcon(QPixmap::fromImage(image.copy())));
+    }
+    t->setIconSize(QSize(images->Width(), images->Height()));
+  }
+  t->setProperty("lxicons", icons);
+  for (int i = 0; i < t->topLevelItemCount(); ++i) ApplyItemIcon(t, t->topLevelItem(i));
+  return TRUE;
 }
 int CListCtrl::GetAverageCharWidth() const {
   QWidget* w = lxafx::WidgetOf(this);

@@ -3,6 +3,9 @@
 // or taken over by a member through DDX_Control / SubclassDlgItem.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "afx/Wnd.h"
 
 class CStatic : public CWnd {
@@ -143,6 +146,25 @@ struct NMLISTVIEW {
 };
 
 // The list view control; the program's lists use its report view (columns).
+// Small images of one size (pixels 0xAARRGGBB, rows from the top), the
+// icons of list items by index.
+class CImageList {
+ public:
+  BOOL Create(int cx, int cy);
+  // Adds one image of the list's size; its index, or -1 before Create.
+  int Add(const uint32_t* argb);
+  int GetImageCount() const { return m_count; }
+  int Width() const { return m_cx; }
+  int Height() const { return m_cy; }
+  const uint32_t* Pixels(int index) const;
+
+ private:
+  int m_cx = 0, m_cy = 0, m_count = 0;
+  std::vector<uint32_t> m_pixels;
+};
+#define LVSIL_NORMAL 0
+#define LVSIL_SMALL 1
+
 class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
  public:
@@ -182,6 +204,9 @@ class CListCtrl : public CWnd {
   DWORD GetExtendedStyle() const;
   // The image of an item (0 or 1 in the program's lists)
   int GetItemImage(int nItem) const;
+  // Items show the image of their image index from a copy of the images
+  // (LVSIL_SMALL; null shows none). Answers whether the list took them.
+  BOOL SetImageList(const CImageList* images, int type);
   // The average character width of the control's font
   int GetAverageCharWidth() const;
 };

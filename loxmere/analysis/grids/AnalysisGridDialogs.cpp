@@ -10,6 +10,7 @@
 #include "analysis/DataReport.h"
 #include "analysis/DistanceByListDlg.h"
 #include "analysis/Neighbors.h"
+#include "app/ToolBarArt.h"
 #include "attributes/DialogBases.h"
 #include "base/Units.h"
 #include "core/Messages.h"
@@ -49,10 +50,36 @@ bool CreateGridAt(CWnd* dialog, CLXSuperGridCtrl& grid, int id)
   return true;
 }
 
+const char kObjectKindArt[] =
+#include "ObjectKindArt.inc"
+    ;
+
+// The small icons of the object kinds, by kind.
+const CImageList& ObjectKindIcons()
+{
+  static const CImageList icons = [] {
+    CImageList list;
+    list.Create(16, 15);
+    std::vector<ToolBarArtImage> images;
+    std::string error;
+    ParseToolBarArt(std::string_view(kObjectKindArt, sizeof kObjectKindArt - 1), images, error);
+    for (UINT kind = 0; kind < DOK_COUNT; ++kind) {
+      const ToolBarArtImage* found = nullptr;
+      for (const ToolBarArtImage& image : images)
+        if (!image.commands.empty() && image.commands.front() == kind + 1) found = &image;
+      const std::vector<uint32_t> none(16 * 15, 0);
+      list.Add(found && found->image.argb.size() == none.size() ? found->image.argb.data() : none.data());
+    }
+    return list;
+  }();
+  return icons;
+}
+
 // The object lists of the zone and neighbours dialogs.
 void InitObjectListColumns(CListCtrl* list, int pid, int sid, int a1, int a2)
 {
   list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+  list->SetImageList(&ObjectKindIcons(), LVSIL_SMALL);
   while (list->GetColumnCount() > 0) list->DeleteColumn(0);
   list->InsertColumn(0, "PID", LVCFMT_LEFT, pid * 8);
   list->InsertColumn(1, "SID", LVCFMT_LEFT, sid * 8);
@@ -64,7 +91,8 @@ void AddObjectItem(CListCtrl* list, DisplayObject* o)
 {
   std::string name;
   GetLocationName(o, name);
-  const int i = list->InsertItem(list->GetItemCount(), name.c_str());
+  LVITEM item{LVIF_TEXT | LVIF_IMAGE, list->GetItemCount(), 0, 0, 0, const_cast<char*>(name.c_str()), 0, o->m_kind, 0};
+  const int i = list->InsertItem(&item);
   list->SetItemText(i, 1, LabelText(o->GetSIDLabel()).c_str());
   list->SetItemText(i, 2, o->GetAttrib1().c_str());
   list->SetItemText(i, 3, o->GetAttrib2().c_str());

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "afx/CmdTarget.h"
-#include "afx/CommonDialogs.h"
 #include "afx/Controls.h"
 #include "afx/Input.h"
 #include "analysis/ResultLayer.h"
@@ -35,6 +34,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "view/GLDib.h"
+#include "VoDivUze3/AttribDialogs.h"
 
 namespace {
 
@@ -366,16 +366,18 @@ class CSoftEdgeDlg : public CLXDialog {
       case 113:
         SetDlgItemText(111, "0.01");
         return TRUE;
-      case 101:
-      case 102: {
-        CColorDialog pick(id == 101 ? inner : outer, CC_RGBINIT | CC_FULLOPEN, this);
-        if (pick.DoModal() == IDOK) (id == 101 ? inner : outer) = pick.GetColor();
-        ShowColours();
-        return TRUE;
-      }
       default:
         return CLXDialog::OnCommand(wParam, lParam);
     }
+  }
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override
+  {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr && hdr->code == vkc::DBN_CHANGED && (hdr->idFrom == 101 || hdr->idFrom == 102)) {
+      (hdr->idFrom == 101 ? inner : outer) = (hdr->idFrom == 101 ? m_innerButton : m_outerButton).GetColor();
+      return TRUE;
+    }
+    return CLXDialog::OnNotify(wParam, lParam, result);
   }
   void OnOK() override
   {
@@ -408,13 +410,13 @@ class CSoftEdgeDlg : public CLXDialog {
   }
 
  private:
+  // The two colour buttons show their colours; their drop-downs change them.
   void ShowColours()
   {
-    char text[64];
-    std::snprintf(text, sizeof text, "R%d G%d B%d", GetRValue(inner), GetGValue(inner), GetBValue(inner));
-    SetDlgItemText(101, text);
-    std::snprintf(text, sizeof text, "R%d G%d B%d", GetRValue(outer), GetGValue(outer), GetBValue(outer));
-    SetDlgItemText(102, text);
+    m_innerButton.SubclassDlgItem(101, this);
+    m_innerButton.Initialize(inner, 647);
+    m_outerButton.SubclassDlgItem(102, this);
+    m_outerButton.Initialize(outer, 647);
   }
   void FollowAspect(int changed)
   {
@@ -432,6 +434,7 @@ class CSoftEdgeDlg : public CLXDialog {
   CPlotDoc* m_doc;
   RECT m_extent;
   bool m_updating = false;
+  vkc::CColorButton m_innerButton, m_outerButton;
 };
 
 class CBackdropCommand : public CCmdTarget {

@@ -1,6 +1,8 @@
 // Geodesic lengths and areas on WGS 84 against GeodSolve and Planimeter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "zoride/zoride.h"
@@ -63,4 +65,46 @@ TEST(ZORideGeodesics, PolygonAreasWithinASquareMetreOfPlanimeter)
   }
   PROJPOINT two[] = {{0, 0}, {1, 1}};
   EXPECT_EQ(GeodPolygonArea(kA, kF, two, 2), 0.0);
+}
+
+// Short segments take a cheaper road than the full inverse problem; their
+// lengths must stay within a few parts in a billion of it, on the ellipsoid
+// and on a sphere, at every latitude up to the poles and across the
+// antimeridian (which the short road leaves to the inverse problem).
+TEST(ZORideGeodesics, ShortSegmentsAgreeWithTheInverseProblem)
+{
+  struct Case {
+    const char* label;
+    double a, f, span;
+  };
+  const Case cases[] = {
+      {"ellipsoid, 0.01 degree", kA, kF, 0.01},
+      {"ellipsoid, 0.001 degree", kA, kF, 0.001},
+      {"ellipsoid, 0.02 degree (inverse problem)", kA, kF, 0.02},
+      {"sphere, 0.01 degree", 6370997.0, 0.0, 0.01},
+  };
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 8) & 0xFFFFFF) / double(0xFFFFFF);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    double worst = 0;
+    for (int k = 0; k < 20000; ++k) {
+      const double lat = -90 + 180 * next(), lon = -180 + 360 * next();
+      PROJPOINT pts[] = {{lon, lat}, {lon + c.span * (2 * next() - 1), std::clamp(lat + c.span * (2 * next() - 1), -90.0, 90.0)}};
+      const double full = GeodDistance(c.a, c.f, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+      const double got = GeodPolylineLength(c.a, c.f, pts, 2);
+      if (full > 0)
+        worst = std::max(worst, std::fabs(got - full) / full);
+      else
+        EXPECT_LT(got, 1e-6);
+    }
+    EXPECT_LT(worst, 1e-8);
+  }
+  // Either side of the antimeridian: 0.002 degree of longitude, not 359.998.
+  PROJPOINT across[] = {{179.999, 10}, {-179.999, 10}};
+  EXPECT_NEAR(GeodPolylineLength(kA, kF, across, 2), GeodDistance(kA, kF, 179.999, 10, -179.999, 10), 1e-6);
+  EXPECT_LT(GeodPolylineLength(kA, kF, across, 2), 250.0);
 }

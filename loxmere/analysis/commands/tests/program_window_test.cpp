@@ -15,6 +15,7 @@
 #include "analysis/BufferZone.h"
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/areaDialogs.h"
+#include "analysis/areaEnclose.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/LibraryBinding.h"
@@ -784,10 +785,12 @@ namespace {
 // What the status bar showed while a run polled for Esc, and the answer.
 std::vector<std::string> g_shown;
 bool g_esc = false;
+std::string g_escAt;  // Esc only while the status bar shows this, when set
 bool PollEsc()
 {
-  if (CMapStatusBar* bar = GetMapStatusBar()) g_shown.push_back(bar->GetPaneText(0).c_str());
-  return g_esc;
+  std::string text;
+  if (CMapStatusBar* bar = GetMapStatusBar()) g_shown.push_back(text = bar->GetPaneText(0).c_str());
+  return g_esc && (g_escAt.empty() || text == g_escAt);
 }
 
 TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
@@ -822,17 +825,79 @@ TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
   const bool made = CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker,
                                         SetOpIdOptions{}, true);
   const int after = list->GetCount();
+  const std::vector<std::string> shown = g_shown;
+  // Thiessen polygons of the same points, Esc pressed while their areas
+  // are being made.
+  list->DeselectAll(false, false);
+  for (POSITION p = list->GetHeadPosition(); p;)
+    if (DisplayObject* o = list->GetNextObject(p); o->m_kind == DOK_POINT) o->Select(0, false, false);
+  list->MarkSelectionStale();
+  g_shown.clear();
+  g_esc = true;
+  g_escAt = "Creating areas";
+  EXPECT_FALSE(CreateTriangulation(true, false, 0, doc->GetActiveLayer(), &line, &fill, &marker, SetOpIdOptions{},
+                                   true));
+  const std::vector<std::string> thiessen = g_shown;
+  const int afterThiessen = list->GetCount();
+  g_esc = false;
+  g_escAt.clear();
   SetInterruptPoll(old);
   ASSERT_FALSE(cancelled.empty());
-  EXPECT_EQ(cancelled.front(), "Calculating Triangulation...");
+  EXPECT_EQ(cancelled.front(), "Preparing points...");
   EXPECT_EQ(afterCancel, count);  // nothing was made by the cancelled run
   EXPECT_TRUE(made);
   EXPECT_GT(after, count + 400);  // about two triangles a point
-  EXPECT_FALSE(g_shown.empty());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Preparing points..."), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Calculating Triangulation..."), shown.end());
+  EXPECT_NE(std::find(thiessen.begin(), thiessen.end(), "Calculating Thiessen polygons..."), thiessen.end());
+  ASSERT_FALSE(thiessen.empty());
+  EXPECT_EQ(thiessen.back(), "Creating areas");
+  EXPECT_EQ(afterThiessen, after);  // the map as it was
   EXPECT_TRUE(IsUndoTransactionClosed());
-  // The cancelled run left no step: one Undo takes the triangles away.
+  // The cancelled runs left no step: one Undo takes the triangles away.
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(list->GetCount(), count);
+}
+
+
+// Enclosed areas of two overlapping squares: the regions are found under
+// "Creating enclosed areas...", and Esc there leaves the map as it was.
+TEST_F(AreaWindows, EnclosedAreasShowTheirStagesAndEscStopsThemBeforeAnythingIsMade)
+{
+  ASSERT_TRUE(OpenStates());
+  CurrentDocScope current(doc, view);
+  list->DeselectAll(false, false);
+  for (double o : {0.0, 500.0})
+    CreateAreaFromArrays(list, {{o, o}, {o + 1000, o}, {o + 1000, o + 1000}, {o, o + 1000}, {o, o}}, {5}, nullptr,
+                         nullptr, 1)
+        ->Select(0, false, false);
+  list->MarkSelectionStale();
+  const int count = list->GetCount();
+  const size_t layers = doc->GetLayerList().GetCount();
+  const InterruptPoll old = SetInterruptPoll(PollEsc);
+  g_shown.clear();
+  g_esc = true;
+  g_escAt = "Creating enclosed areas...";
+  EXPECT_FALSE(CreateEnclosedAreas(nullptr, &doc->m_defLine, &doc->m_defFill, SetOpIdOptions{}, true));
+  const std::vector<std::string> cancelled = g_shown;
+  const int afterCancel = list->GetCount();
+  const size_t layersAfterCancel = doc->GetLayerList().GetCount();
+  g_esc = false;
+  g_escAt.clear();
+  const bool made = CreateEnclosedAreas(nullptr, &doc->m_defLine, &doc->m_defFill, SetOpIdOptions{}, true);
+  SetInterruptPoll(old);
+  EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), "Calculating intersection points..."), cancelled.end());
+  ASSERT_FALSE(cancelled.empty());
+  EXPECT_EQ(cancelled.back(), "Creating enclosed areas...");
+  EXPECT_EQ(afterCancel, count);
+  EXPECT_EQ(layersAfterCancel, layers);
+  EXPECT_TRUE(made);
+  // On a new layer: the two squares' own parts and their overlap.
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers + 1);
+  CDisplayList* results = doc->GetLayerList().GetLastLayer()->GetDisplayList();
+  int areas = 0;
+  for (POSITION p = results->GetHeadPosition(); p;) areas += results->GetNextObject(p)->m_kind == DOK_AREA;
+  EXPECT_EQ(areas, 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "VoDivUze3/AttribDialogs.h"
 #include "VoDivUze3/Report.h"
 #include "afx/Controls.h"
 #include "analysis/DataReport.h"
@@ -54,6 +55,7 @@
 #include "objects/DisplayList.h"
 #include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
+#include "shell/AttribSettings.h"
 #include "shell/DefaultSettings.h"
 #include "shell/MapApp.h"
 #include "testsupport/MessageFixture.h"
@@ -133,6 +135,21 @@ class AnalysisWindows : public lxtest::MessageFixture {
     BCGPTypeKey(view, 'I', TRUE, FALSE);  // Ctrl+I
     AfxPumpMessages();
     return view;
+  }
+  // A new empty map with one square area from (2000, 2000) to (4000, 4000).
+  CPlotView* NewMapWithSquare(DL_Area** square)
+  {
+    frame.SendMessage(WM_COMMAND, 57600);  // New
+    EXPECT_FALSE(frame.m_children.empty());
+    if (frame.m_children.empty()) return nullptr;
+    auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+    if (view == nullptr) return nullptr;
+    auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+    CurrentDocScope current(doc, view);
+    *square = CreateAreaFromArrays(doc->GetActiveLayer()->GetDisplayList(),
+                                   {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5}, nullptr,
+                                   nullptr, 1);
+    return *square ? view : nullptr;
   }
   // Selects the rows of a report list whose texts are named.
   static void SelectRows(CListCtrl* list, std::initializer_list<const char*> names)
@@ -649,6 +666,59 @@ TEST_F(AnalysisWindows, ClosestNeighborFindsTheEarlierOfTwoAtOneDistanceAndNever
   EXPECT_NE(CDataReport::LastWindow()->GetPlainText().find("Closest Neighbor\tEAST"), std::string::npos);
 }
 
+// A neighbour found on another layer shows that layer's worksheet row,
+// even while that layer holds one selected object of its own.
+TEST_F(AnalysisWindows, ClosestNeighborOnAnotherLayerShowsThatLayersRecord)
+{
+  CPlotView* view = NewMapWithStates();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  PlotLayer* states = doc->GetActiveLayer();
+  CDisplayList* list = states->GetDisplayList();
+  const GPOINT at = *AreasByPid(list)["KS"]->CentroidRef();
+  PlotLayer* towns = doc->m_layers.AddLayer("Towns", false);
+  ASSERT_NE(towns, nullptr);
+  ASSERT_EQ(doc->GetActiveLayer(), states);
+  {
+    CurrentDocScope current(doc, view);
+    NamedPoint(list, at, "SRC");
+    NamedPoint(towns->GetDisplayList(), GPOINT{at.x + 40, at.y}, "EAST");
+    DL_Point* other = NamedPoint(towns->GetDisplayList(), GPOINT{at.x + 900, at.y}, "FAR");
+    list->DeselectAll(false, false);
+    other->Select(0, false, false);
+  }
+  auto statesSheet = std::make_unique<LXWksDoc>();
+  linktest::Fill(statesSheet.get(), {{"PID", "POP"}, {"EAST", "-1"}, {"SRC", "5"}});
+  *states->LinkedWorksheetSlot() = statesSheet.get();
+  states->m_idColumn = 0;
+  auto townsSheet = std::make_unique<LXWksDoc>();
+  linktest::Fill(townsSheet.get(), {{"PID", "POP"}, {"FAR", "7"}, {"EAST", "42"}});
+  *towns->LinkedWorksheetSlot() = townsSheet.get();
+  towns->m_idColumn = 0;
+  std::vector<std::string> rows;
+  AfxQueueModalAction([&](CWnd* dlg) {
+    auto* source = static_cast<CComboBox*>(dlg->GetDlgItem(100));
+    for (int i = 0; i < source->GetCount(); ++i) {
+      CString text;
+      source->GetLBText(i, text);
+      if (text == "SRC") source->SetCurSel(i);
+    }
+    Click(dlg, 102);  // Find
+    auto* grid = static_cast<CLXSuperGridCtrl*>(dlg->GetDlgItem(101));
+    for (int r = 0; grid && r < grid->GetRowCount(); ++r)
+      rows.push_back(std::string(grid->GetCell(r, 0)) + "|" + std::string(grid->GetCell(r, 1)));
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, 1135);
+  AfxPumpMessages();
+  *states->LinkedWorksheetSlot() = nullptr;
+  *towns->LinkedWorksheetSlot() = nullptr;
+  ASSERT_GE(rows.size(), 3u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[1], "Closest Neighbor|EAST");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "POP|42"), rows.end()) << ::testing::PrintToString(rows);
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "POP|-1"), rows.end()) << ::testing::PrintToString(rows);
+}
+
 TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
 {
   CPlotView* view = NewMapWithStates();
@@ -671,10 +741,23 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   s_refreshed = &refreshed;
   ObjectManagerRefresh old = SetObjectManagerRefresh([](CDocument*, CDisplayList*) { ++*s_refreshed; });
   std::vector<std::string> items;
+  std::vector<int> images;
+  int greenAtTheLeft = 0, greenElsewhere = 0;
   std::string status;
   AfxQueueModalAction([&](CWnd* dlg) {
     auto* l = static_cast<CListCtrl*>(dlg->GetDlgItem(108));
-    for (int i = 0; i < l->GetItemCount(); ++i) items.push_back(std::string(l->GetItemText(i, 0)));
+    for (int i = 0; i < l->GetItemCount(); ++i) {
+      items.push_back(std::string(l->GetItemText(i, 0)));
+      images.push_back(l->GetItemImage(i));
+    }
+    // The areas' icon (green inside its outline) at the start of each row.
+    AfxPumpMessages();
+    CPicture shot;
+    RECT row{};
+    if (l->GetItemCount() > 1 && GrabWindowPicture(l, shot) && l->GetItemRect(1, &row, LVIR_BOUNDS))
+      for (int y = row.top; y < row.bottom; ++y)
+        for (int x = 0; x < shot.width; ++x)
+          if ((shot.At(x, y) & 0xFFFFFF) == 0x3E9B3E) ++(x < row.left + 24 ? greenAtTheLeft : greenElsewhere);
     char text[256];
     dlg->GetDlgItemText(107, text, sizeof text);
     status = text;
@@ -685,6 +768,9 @@ TEST_F(AnalysisWindows, ZoneRecordsListTheZoneAndSelectAllSelectsThem)
   AfxPumpMessages();
   SetObjectManagerRefresh(old);
   EXPECT_NE(std::find(items.begin(), items.end(), "KS"), items.end()) << ::testing::PrintToString(items);
+  EXPECT_EQ(images, std::vector<int>(items.size(), DOK_AREA));
+  EXPECT_GT(greenAtTheLeft, 20);
+  EXPECT_EQ(greenElsewhere, 0);
   EXPECT_EQ(std::find(items.begin(), items.end(), "WA"), items.end());
   EXPECT_EQ(status, std::to_string(items.size()) + " records in specified zone.");
   EXPECT_TRUE(areas["KS"]->IsSelected());
@@ -728,18 +814,14 @@ TEST_F(AnalysisWindows, BorderingNeighborsOfKansasOpenTheAreaAndNeighborsDialog)
 // outline stays.
 TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
 {
-  frame.SendMessage(WM_COMMAND, 57600);  // New
-  ASSERT_FALSE(frame.m_children.empty());
-  auto* view = static_cast<CPlotView*>(frame.m_children.back()->GetActiveView());
+  DL_Area *square = nullptr, *region = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
   CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
-  DL_Area *square = nullptr, *region = nullptr;
   double width = 0;
   {
     CurrentDocScope current(doc, view);
-    square = CreateAreaFromArrays(list, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}, {2000, 2000}}, {5},
-                                  nullptr, nullptr, 1);
     region = CreateAreaFromArrays(list, {{5000, 5000}, {5200, 5000}, {5200, 5200}, {5000, 5200}, {5000, 5000}}, {5},
                                   nullptr, nullptr, 1);
     ASSERT_TRUE(square && region);
@@ -826,6 +908,60 @@ TEST_F(AnalysisWindows, BoundaryBackdropOfOneSquare)
   }
   EXPECT_EQ(doc->GetLayerList().GetCount(), layers);
   EXPECT_NE(list->FindObject(region), nullptr);
+}
+
+// The dialog's two colour buttons show the inner and outer colours; a
+// colour picked from the outer one's drop-down is the one the backdrop
+// fades to and the one kept for the next run.
+TEST_F(AnalysisWindows, BoundaryBackdropColourButtonsShowAndSetTheColours)
+{
+  DL_Area* square = nullptr;
+  CPlotView* view = NewMapWithSquare(&square);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<CPlotDoc*>(view->GetDocument());
+  auto count = [](CWnd* w, COLORREF c) {
+    CPicture shot;
+    int n = 0;
+    if (w && GrabWindowPicture(w, shot))
+      for (uint32_t p : shot.pixels)
+        n += (p & 0xFFFFFFu) == ((uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c));
+    return n;
+  };
+  const COLORREF grey = RGB(230, 230, 230), red = RGB(255, 0, 0);
+  int innerGrey = 0, outerRedBefore = 0, outerRedAfter = 0, outerWhite = 0;
+  const size_t layers = doc->GetLayerList().GetCount();
+  AfxQueueModalAction([&](CWnd* dlg) {
+    AfxPumpMessages();
+    innerGrey = count(dlg->GetDlgItem(101), grey);
+    outerWhite = count(dlg->GetDlgItem(102), RGB(255, 255, 255));
+    outerRedBefore = count(dlg->GetDlgItem(102), red);
+    static_cast<vkc::CColorButton*>(dlg->GetDlgItem(102))->DropDown();
+    AfxPumpMessages();
+    outerRedAfter = count(dlg->GetDlgItem(102), red);
+    dlg->SetDlgItemText(100, "1000");
+    static_cast<CButton*>(dlg->GetDlgItem(106))->SetCheck(BST_UNCHECKED);
+    dlg->SetDlgItemText(104, "100");
+    dlg->SetDlgItemText(105, "100");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  AfxQueueModalAction([](CWnd* d) { static_cast<vkc::CColorPopupDlg*>(d)->GetTableCtl()->ClickItem(22); });
+  view->SendMessage(WM_COMMAND, 1205);
+  AfxPumpMessages();
+  EXPECT_GT(innerGrey, 20);
+  EXPECT_GT(outerWhite, 20);
+  EXPECT_EQ(outerRedBefore, 0);
+  EXPECT_GT(outerRedAfter, 20);
+  COLORREF kept = 0;
+  GetDefSetColor(DS_bbOuterColor, "White", kept);
+  EXPECT_EQ(kept, red);
+  ASSERT_EQ(doc->GetLayerList().GetCount(), layers);
+  CDisplayList* list = doc->GetActiveLayer()->GetDisplayList();
+  DisplayObject* o = list->GetObjectAt(list->GetHeadPosition());
+  ASSERT_EQ(o->m_kind, DOK_BITMAP);
+  auto* bitmap = static_cast<DL_Bitmap*>(o);
+  const BYTE* corner = bitmap->m_image.Bits();  // a corner beyond the rounded band
+  EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{255, 0, 0}));
+  SetDefSetColor(DS_bbOuterColor, RGB(255, 255, 255));
 }
 
 TEST_F(AnalysisWindows, MapReportListsTheRowsNoStateUses)
