@@ -7,6 +7,7 @@
 
 #include "automation/maps/MapKindObject.h"
 #include "maps/Classification.h"
+#include "maps/PrismClasses.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "thematic/ColorMap.h"
@@ -22,6 +23,12 @@ enum : WORD {
   kLightTopEdgesOnly = 0x20,
 };
 constexpr int kAreaColors = 1;
+constexpr int kClassUser = 2;
+// the class option of user limits
+constexpr int kClassUserLimits = 0x1;
+constexpr int kPrismClassFileKind = 2;
+// the class colour spectrum's format object commits with the kind flag
+constexpr BYTE kClassSpectrumTag = 1;
 
 class CAutoPrismMap final : public CAutoMapKind<CAutoPrismMap, CPrismMapSheet> {
 public:
@@ -88,6 +95,33 @@ public:
       t.Bind<&Self::put_TextureMethod>("TextureMethod", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_TextureFill>("TextureFill", INVOKE_PROPERTYGET);
       t.Bind<&Self::LoadTextureBitmapFile>("LoadTextureBitmapFile", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColorSpectrum>("ClassColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimits>("ClassUserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMinVal>("ClassUserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMaxVal>("ClassUserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassUserLimits>("SetClassUserLimits", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColorVarCol>("ClassColorVarCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassColorVarCol>("ClassColorVarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassMethod>("ClassMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_NumClasses>("NumClasses", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMinVal>("ClassMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassMaxVal>("ClassMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassMinMaxVals>("SetClassMinMaxVals", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColor>("ClassColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassColor>("ClassColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassUndefColor>("ClassUndefColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassUndefColor>("ClassUndefColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::InterpolateClassColors>("InterpolateClassColors", INVOKE_FUNC);
+      t.Bind<&Self::InterpolateWithClassColor>("InterpolateWithClassColor", INVOKE_FUNC);
+      t.Bind<&Self::get_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::LoadClassFile>("LoadClassFile", INVOKE_FUNC);
+      t.Bind<&Self::SaveClassFile>("SaveClassFile", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassName>("ClassName", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassName>("ClassName", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
       t.Bind<&Self::get_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_ConvertToPyramid>("ConvertToPyramid", INVOKE_PROPERTYGET);
@@ -113,6 +147,13 @@ public:
   }
   bool LoadEditCopy(CPrismMapSheet& sheet) { return sheet.InitFromLayer(-1, -1, -1, -1); }
   bool ApplyEditCopy() { return E().Apply(); }
+  // The kind flag: every class coloured anew from the class spectrum first.
+  bool PreCommit(const void*, unsigned, bool, bool kindFlag)
+  {
+    if (kindFlag)
+      RecolourValueClasses(C().classColors, C().classes, C().numClasses);
+    return true;
+  }
   bool RecomputeEditCopy() { return E().ComputeDataRange(false); }
   bool RecomputeLayerRecord(PlotLayer* layer)
   {
@@ -302,8 +343,194 @@ public:
     return Commit();
   }
 
+  // ---- the colour classes ----
+  HRESULT get_ClassColorSpectrum(IDispatch** out) { return SpectrumFormat(C().classColors, out, kClassSpectrumTag); }
+  HRESULT get_ClassUserLimits(VARIANT_BOOL* out) { return GetFlag(C().colorColumnFlags, kClassUserLimits, out); }
+  HRESULT get_ClassUserLimitMinVal(double* out)
+  {
+    *out = E().m_classMin;
+    return S_OK;
+  }
+  HRESULT get_ClassUserLimitMaxVal(double* out)
+  {
+    *out = E().m_classMax;
+    return S_OK;
+  }
+  HRESULT SetClassUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ClassTable& c = C();
+    StoreUserLimits(c.colorColumnFlags, kClassUserLimits, E().m_classMin, E().m_classMax, apply, minVal, maxVal);
+    if (IsTrue(apply) && c.classMethod == kClassUser && c.classes && c.numClasses > 0) {
+      c.classes[0].min = minVal;
+      c.classes[c.numClasses - 1].max = maxVal;
+    }
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_ClassColorVarCol(LONG* out) { return GetColumn(C().colorColumn, out); }
+  HRESULT put_ClassColorVarCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      C().colorColumn = CheckedColumn(column);
+    }
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_ClassMethod(LONG* out) { return GetCode(C().classMethod, out); }
+  // A method outside the enumeration would fail every later classification
+  // with an internal error: it is refused before it is stored.
+  HRESULT put_ClassMethod(LONG method)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, method, 4, 1, 5);
+    ClassTable& c = C();
+    c.classMethod = method - 1;
+    if (c.classMethod == kClassUser)
+      return c.numClasses < 2 || Validate() ? Commit() : S_FALSE;
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_NumClasses(LONG* out)
+  {
+    *out = C().classes ? C().numClasses : 0;
+    return S_OK;
+  }
+  // The first classes keep their limits and names; every class takes its
+  // colour from the spectrum again; no reclassification.
+  HRESULT put_NumClasses(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, kMaxValueClasses);
+    ClassTable& c = C();
+    if (c.classes && count == c.numClasses)
+      return S_OK;
+    InitPrismClasses(&c, count, true);
+    RecolourValueClasses(c.classColors, c.classes, c.numClasses);
+    return Commit();
+  }
+  HRESULT get_ClassMinVal(LONG index, double* out)
+  {
+    *out = Class(index).min;
+    return S_OK;
+  }
+  HRESULT get_ClassMaxVal(LONG index, double* out)
+  {
+    *out = Class(index).max;
+    return S_OK;
+  }
+  HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Class(index);
+    ClassTable& c = C();
+    SpreadClassLimits(c.classes, c.numClasses, index - 1, minVal, maxVal);
+    c.classMethod = kClassUser;
+    if (c.numClasses > 1 && !Validate())
+      return S_FALSE;
+    CountPrismClassMembers(Layer(), R(), E().m_classMin, E().m_classMax);
+    return Commit();
+  }
+  HRESULT get_ClassColor(LONG index, LONG* out)
+  {
+    *out = Class(index).reserved;
+    return S_OK;
+  }
+  HRESULT put_ClassColor(LONG index, LONG color)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Class(index).reserved = color;
+    CommitEdit(nullptr, 0, false, false);
+    return S_OK;
+  }
+  HRESULT get_ClassUndefColor(LONG* out)
+  {
+    *out = static_cast<LONG>(R().undefinedColor);
+    return S_OK;
+  }
+  HRESULT put_ClassUndefColor(LONG color) { return Store(R().undefinedColor, static_cast<COLORREF>(color)); }
+  HRESULT InterpolateClassColors()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    RecolourValueClasses(C().classColors, C().classes, C().classes ? C().numClasses : 0);
+    return Commit();
+  }
+  HRESULT InterpolateWithClassColor(LONG index)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ClassTable& c = C();
+    const COLORREF color = static_cast<COLORREF>(Class(index).reserved);
+    c.classColors.SetNodeColor(c.numClasses > 1 ? static_cast<double>(index - 1) / (c.numClasses - 1) : 0.0, color);
+    CommitEdit(nullptr, 0, true, true);
+    return S_OK;
+  }
+  HRESULT get_StdDevIncrementValue(double* out)
+  {
+    *out = C().sdIncrement;
+    return S_OK;
+  }
+  HRESULT put_StdDevIncrementValue(double increment)
+  {
+    return PutIncrement(C().sdIncrement, C().classMethod, increment, [this] { return E().ClassifyEditCopy(true); });
+  }
+  HRESULT LoadClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    const std::vector<ColorClass> loaded =
+        ReadColorClassFile(WithClassExtension(fileName), kPrismClassFileKind, Styles());
+    if (loaded.empty())
+      return S_FALSE; // the classes stay as they were
+    ClassTable& c = C();
+    InitPrismClasses(&c, static_cast<int>(loaded.size()), true);
+    CopyColorClasses(loaded, c.classes);
+    c.classMethod = kClassUser;
+    if (c.numClasses > 1 && !Validate())
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT SaveClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    WriteColorClassFile(WithClassExtension(fileName), kPrismClassFileKind, C().classes,
+                        C().classes ? C().numClasses : 0, Styles());
+    return S_OK;
+  }
+  HRESULT get_ClassName(LONG index, BSTR* out)
+  {
+    *out = std::string(Class(index).name);
+    return S_OK;
+  }
+  HRESULT put_ClassName(LONG index, const BSTR& name)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CopyClassName(Class(index).name, name);
+    return Commit();
+  }
+  HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    WriteClassTable(MAP_PRISM, C().classes, C().classes ? C().numClasses : 0, outputPath, "PrismMapClasses.dat");
+    return S_OK;
+  }
+
 private:
   PrismMapData& R() const { return *E().GetEditCopy(); }
+  ClassTable& C() const { return R().colorClasses; }
+  ValueClass& Class(LONG index) const
+  {
+    const ClassTable& c = C();
+    CheckNumericArgument(0, index, 4, 1, c.classes ? c.numClasses : 0);
+    return c.classes[index - 1];
+  }
+  bool Validate() const
+  {
+    return ValidatePrismClasses(C(), (C().colorColumnFlags & kClassUserLimits) != 0, E().m_classMin, E().m_classMax);
+  }
+  // The classes made again over the class user limits; the commit only when
+  // the class variable has values.
+  HRESULT ClassifyAndCommit(bool recount)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    return E().ClassifyEditCopy(recount) ? Commit() : S_FALSE;
+  }
   static HRESULT GetWord(WORD v, LONG* out)
   {
     *out = v;

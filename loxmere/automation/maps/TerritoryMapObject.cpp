@@ -510,13 +510,8 @@ public:
   HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
   {
     CurrentDocScope scope(Document(), nullptr);
-    std::string path = outputPath;
-    if (path.empty())
-      path = "TerritoryMapClasses.dat";
-    if (!SaveClassTableToWorksheet(MAP_TERRITORY, R().classes, R().classes ? R().numClasses : 0, &path, nullptr)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    WriteClassTable(MAP_TERRITORY, R().classes, R().classes ? R().numClasses : 0, outputPath,
+                    "TerritoryMapClasses.dat");
     return S_OK;
   }
 

@@ -309,24 +309,14 @@ public:
   }
   HRESULT LoadClassFile(const BSTR& fileName)
   {
-    CPlotDoc* doc = Document();
-    CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
-    void* table = nullptr;
-    const int n = ::LoadClassFile(nullptr, fileName.c_str(), kVectorClassFileKind, &styles, &table);
-    if (n <= 0 || !table)
+    CurrentDocScope scope(Document(), nullptr);
+    const std::vector<ColorClass> loaded = ReadColorClassFile(fileName.c_str(), kVectorClassFileKind, Styles());
+    if (loaded.empty())
       return S_FALSE; // the classes stay as they were
-    const auto* loaded = static_cast<const ColorClass*>(table);
+    const int n = static_cast<int>(loaded.size());
     VectorClassTable& c = Classes();
     InitVectorClasses(&c, n, true);
-    for (int i = 0; i < n; ++i) {
-      ValueClass& k = c.classes[i];
-      k.min = loaded[i].min;
-      k.max = loaded[i].max;
-      k.reserved = static_cast<int>(loaded[i].color);
-      CopyClassName(k.name, loaded[i].name);
-    }
-    FreeClassFileTable(kVectorClassFileKind, table, n);
+    CopyColorClasses(loaded, c.classes);
     c.classMethod = kClassUser;
     if (n > 1 && !ValidateVectorClasses(c))
       return S_OK; // reported: nothing committed
@@ -334,22 +324,9 @@ public:
   }
   HRESULT SaveClassFile(const BSTR& fileName)
   {
-    CPlotDoc* doc = Document();
-    CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
-    const VectorClassTable& c = Classes();
-    std::vector<ColorClass> table(c.numClasses);
-    for (int i = 0; i < c.numClasses; ++i) {
-      table[i].min = c.classes[i].min;
-      table[i].max = c.classes[i].max;
-      table[i].color = static_cast<COLORREF>(c.classes[i].reserved);
-      CopyClassName(table[i].name, c.classes[i].name);
-    }
-    const std::string path = WithClassExtension(fileName);
-    if (!::SaveClassFile(nullptr, kVectorClassFileKind, table.data(), c.numClasses, path.c_str(), true, &styles)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    CurrentDocScope scope(Document(), nullptr);
+    WriteColorClassFile(WithClassExtension(fileName), kVectorClassFileKind, Classes().classes, Classes().numClasses,
+                        Styles());
     return S_OK;
   }
   HRESULT get_ClassName(LONG index, BSTR* out)
@@ -365,13 +342,7 @@ public:
   HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
   {
     CurrentDocScope scope(Document(), nullptr);
-    std::string path = outputPath;
-    if (path.empty())
-      path = "VectorMapClasses.dat";
-    if (!SaveClassTableToWorksheet(MAP_VECTOR, Classes().classes, Classes().numClasses, &path, nullptr)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    WriteClassTable(MAP_VECTOR, Classes().classes, Classes().numClasses, outputPath, "VectorMapClasses.dat");
     return S_OK;
   }
 
@@ -412,15 +383,7 @@ private:
     CheckNumericArgument(0, index, 4, 1, c.numClasses);
     return c.classes[index - 1];
   }
-  // Every class coloured from the spectrum (class i of n at i / (n - 1)).
-  void Recolour()
-  {
-    VectorClassTable& c = Classes();
-    std::vector<COLORREF> colors(c.numClasses);
-    if (c.numClasses > 0 && AssignClassColors(c.classColors, c.numClasses, colors.data()))
-      for (int i = 0; i < c.numClasses; ++i)
-        c.classes[i].reserved = static_cast<int>(colors[i]);
-  }
+  void Recolour() { RecolourValueClasses(Classes().classColors, Classes().classes, Classes().numClasses); }
   // The classes over the edit copy's magnitudes by the method.
   bool Classify(bool fromIncrement)
   {
