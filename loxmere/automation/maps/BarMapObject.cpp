@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -20,7 +20,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoBarMap final : public CAutoMapBase {
+class CAutoBarMap final : public CAutoMapKind<CAutoBarMap, CBarMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -91,41 +91,20 @@ public:
     t.Bind<&CAutoBarMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoBarMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoBarMap() : CAutoMapBase(&Table()) {}
+  CAutoBarMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CBarMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CBarMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(-1, {}))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CBarMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CBarMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->RefreshStatistics(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->RefreshStatistics(true))
-      return false;
     auto* current = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
-    if (!current || !RecomputeBarMapData(layer, current))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && RecomputeBarMapData(layer, current);
   }
 
   HRESULT get_PIDCol(LONG* out)
@@ -302,7 +281,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CBarMapSheet> m_edit;
 };
 
 } // namespace

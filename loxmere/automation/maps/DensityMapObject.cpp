@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMaxDots = 5000;
 
-class CAutoDensityMap final : public CAutoMapBase {
+class CAutoDensityMap final : public CAutoMapKind<CAutoDensityMap, CDensityMapDlg> {
 public:
   static const DispatchTable& Table()
   {
@@ -54,43 +54,20 @@ public:
       t.Bind<&CAutoDensityMap::put_EdgeColor4NegVal>("EdgeColor4NegVal", INVOKE_PROPERTYPUT);
     });
   }
-  CAutoDensityMap() : CAutoMapBase(&Table()) {}
+  CAutoDensityMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CDensityMapDlg> MakeEditCopy(CPlotDoc* doc, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto dlg = std::make_unique<CDensityMapDlg>(layer, &doc->GetFontTable(), nullptr);
-    if (!dlg->InitFromLayer(false, -1, -1))
-      return false;
-    m_edit = std::move(dlg);
-    return true;
+    return std::make_unique<CDensityMapDlg>(layer, &doc->GetFontTable(), nullptr);
   }
-
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CDensityMapDlg& dlg) { return dlg.InitFromLayer(false, -1, -1); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->ComputeDataRange(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->ComputeDataRange(true))
-      return false;
     auto* current = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
-    if (!current || !RecomputeDensityDotValue(layer, current))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && RecomputeDensityDotValue(layer, current);
   }
 
   HRESULT get_PIDCol(LONG* out)
@@ -234,7 +211,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CDensityMapDlg> m_edit;
 };
 
 } // namespace

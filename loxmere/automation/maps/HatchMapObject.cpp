@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -37,7 +37,7 @@ std::string UserPathOf(const std::string& path)
   return std::string(GetUserDataFilePath(name.empty() ? "default.cls" : name.c_str()));
 }
 
-class CAutoHatchMap final : public CAutoMapBase {
+class CAutoHatchMap final : public CAutoMapKind<CAutoHatchMap, CHatchMapDlg> {
 public:
   static const DispatchTable& Table()
   {
@@ -81,46 +81,26 @@ public:
       t.Bind<&CAutoHatchMap::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
     });
   }
-  CAutoHatchMap() : CAutoMapBase(&Table()) {}
+  CAutoHatchMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CHatchMapDlg> MakeEditCopy(CPlotDoc* doc, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto dlg = std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
-    if (dlg->InitFromLayer(false, -1, -1, 0, -1, -1) != 1)
-      return false;
-    m_edit = std::move(dlg);
-    return true;
+    return std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
   }
-
-  bool CommitEdit(const void*, unsigned, bool, bool kindFlag) override
+  bool LoadEditCopy(CHatchMapDlg& dlg) { return dlg.InitFromLayer(false, -1, -1, 0, -1, -1) == 1; }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  // the kind flag: every class coloured from the spectra first
+  bool PreCommit(const void*, unsigned, bool, bool kindFlag)
   {
     if (kindFlag)
       ApplyHatchSpectrum(Rec());
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: when it cannot be classified the layer keeps its
-    // map (and this object) as they are
-    if (!Recompute())
-      return false;
-    if (!ReclassifyHatchMap(layer))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
     return true;
   }
+  // when the edit copy cannot be classified the layer keeps its map (and
+  // this object) as they are
+  bool RecomputeEditCopy() { return Recompute(); }
+  bool RecomputeLayerRecord(PlotLayer* layer) { return ReclassifyHatchMap(layer); }
 
   // ---- the common data members ----
   HRESULT get_PIDCol(LONG* out)
@@ -437,7 +417,6 @@ private:
       return S_FALSE;
     return Commit();
   }
-  std::unique_ptr<CHatchMapDlg> m_edit;
 };
 
 } // namespace

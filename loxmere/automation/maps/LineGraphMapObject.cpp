@@ -3,7 +3,7 @@
 // without a window.
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -17,7 +17,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoLineGraphMap final : public CAutoMapBase {
+class CAutoLineGraphMap final : public CAutoMapKind<CAutoLineGraphMap, CLineGraphMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -71,35 +71,19 @@ public:
     t.Bind<&CAutoLineGraphMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoLineGraphMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoLineGraphMap() : CAutoMapBase(&Table()) {}
+  CAutoLineGraphMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CLineGraphMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CLineGraphMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(true))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CLineGraphMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CLineGraphMapSheet& sheet) { return sheet.InitFromLayer(true); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->ComputeDataRange(false); }
+  // the layer's record is the edit copy's, committed
+  bool RecomputeLayerRecord(PlotLayer*)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->ComputeDataRange(false))
-      return false;
     CommitEdit(nullptr, 0, true, false);
     return true;
   }
@@ -227,7 +211,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CLineGraphMapSheet> m_edit;
 };
 
 } // namespace

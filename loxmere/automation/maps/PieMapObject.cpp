@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -19,7 +19,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoPieMap final : public CAutoMapBase {
+class CAutoPieMap final : public CAutoMapKind<CAutoPieMap, CPieMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -90,41 +90,20 @@ public:
     t.Bind<&CAutoPieMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoPieMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoPieMap() : CAutoMapBase(&Table()) {}
+  CAutoPieMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CPieMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CPieMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(-1, {}))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CPieMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CPieMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->RefreshRanges(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->RefreshRanges(true))
-      return false;
     auto* current = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
-    if (!current || !ComputePieDataRanges(layer, current, layer->m_idColumn, true))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && ComputePieDataRanges(layer, current, layer->m_idColumn, true);
   }
 
   HRESULT get_PIDCol(LONG* out)
@@ -307,7 +286,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CPieMapSheet> m_edit;
 };
 
 } // namespace
