@@ -70,22 +70,14 @@ public:
     return current && RecomputeDensityDotValue(layer, current);
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->GetIdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->GetIdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     m_edit->SetIdColumn(CheckedColumn(column));
     return RecomputeAndCommit();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec()->varColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Rec()->varColumn + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     const int checked = CheckedColumn(column);
@@ -101,22 +93,14 @@ public:
   HRESULT put_DiffPos(VARIANT_BOOL on) { return PutFlag(DENSITY_RANDOM, on, false); }
   HRESULT get_Color4NegVal(VARIANT_BOOL* out) { return GetFlag(DENSITY_NEG_COLORS, out); }
   HRESULT put_Color4NegVal(VARIANT_BOOL on) { return PutFlag(DENSITY_NEG_COLORS, on, false); }
-  HRESULT get_Method(LONG* out)
-  {
-    *out = DotSumMethod() ? 2 : 1;
-    return S_OK;
-  }
+  HRESULT get_Method(LONG* out) { return Give(DotSumMethod() ? 2 : 1, out); }
   HRESULT put_Method(LONG method)
   {
     SetBit<BYTE>(Rec()->flags, DENSITY_DOT_SUM, method == 2);
     CurrentDocScope scope(Document(), nullptr);
     return RecomputeAndCommit();
   }
-  HRESULT get_MaxDot(LONG* out)
-  {
-    *out = Rec()->maxDots;
-    return S_OK;
-  }
+  HRESULT get_MaxDot(LONG* out) { return Give(Rec()->maxDots, out); }
   HRESULT put_MaxDot(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -125,11 +109,7 @@ public:
     SetMaxDots(count);
     return Commit();
   }
-  HRESULT get_DotSum(LONG* out)
-  {
-    *out = Rec()->dotSum;
-    return S_OK;
-  }
+  HRESULT get_DotSum(LONG* out) { return Give(Rec()->dotSum, out); }
   HRESULT put_DotSum(LONG sum)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -140,11 +120,7 @@ public:
       Rec()->dotValue = 0.0; // no dot stands for a share of nothing: no dots are drawn
     return RecomputeAndCommit();
   }
-  HRESULT get_DotValue(double* out)
-  {
-    *out = Rec()->dotValue;
-    return S_OK;
-  }
+  HRESULT get_DotValue(double* out) { return Give(Rec()->dotValue, out); }
   HRESULT put_DotValue(double value)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -158,22 +134,14 @@ public:
     }
     return Commit();
   }
-  HRESULT get_FillColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec()->negativeFillColor);
-    return S_OK;
-  }
+  HRESULT get_FillColor4NegVal(LONG* out) { return Give(static_cast<LONG>(Rec()->negativeFillColor), out); }
   HRESULT put_FillColor4NegVal(LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec()->negativeFillColor = static_cast<COLORREF>(color);
     return Commit();
   }
-  HRESULT get_EdgeColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec()->negativeEdgeColor);
-    return S_OK;
-  }
+  HRESULT get_EdgeColor4NegVal(LONG* out) { return Give(static_cast<LONG>(Rec()->negativeEdgeColor), out); }
   HRESULT put_EdgeColor4NegVal(LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -186,11 +154,7 @@ public:
 private:
   DensityMapData* Rec() const { return m_edit->GetEditCopy(); }
   bool DotSumMethod() const { return (Rec()->flags & DENSITY_DOT_SUM) != 0; }
-  HRESULT GetFlag(BYTE bit, VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(BYTE bit, VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & bit), out); }
   HRESULT PutFlag(BYTE bit, VARIANT_BOOL on, bool recompute)
   {
     SetBit<BYTE>(Rec()->flags, bit, IsTrue(on));

@@ -88,22 +88,14 @@ public:
     return true;
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = Data().m_idColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(Data().m_idColumn + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     Data().m_idColumn = CheckedColumn(column);
     return CheckAndCommit();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Data().m_valueColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Data().m_valueColumn + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -111,11 +103,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetDataFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Data().m_flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetDataFlag(VARIANT_BOOL* out) { return Give(Bool(Data().m_flags & Bit), out); }
   template <WORD Bit>
   HRESULT PutDataFlag(VARIANT_BOOL on)
   {
@@ -123,16 +111,8 @@ public:
     SetBit<WORD>(Data().m_flags, Bit, IsTrue(on));
     return CheckAndCommit();
   }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Data().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Data().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(Data().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(Data().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -144,11 +124,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & Bit), out); }
   template <WORD Bit, bool Check>
   HRESULT PutFlag(VARIANT_BOOL on)
   {
@@ -166,11 +142,7 @@ public:
   {
     return LineFormat(Rec()->*F, out);
   }
-  HRESULT get_BreakValue(double* out)
-  {
-    *out = Rec()->breakValue;
-    return S_OK;
-  }
+  HRESULT get_BreakValue(double* out) { return Give(Rec()->breakValue, out); }
   HRESULT put_BreakValue(double value)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -183,11 +155,7 @@ public:
   HRESULT put_GraphHeight(double v) { return PutLength(&Rec()->graphHeight, v, 0.01, 10.0); }
   HRESULT get_BaseHeight(double* out) { return GetLength(Rec()->baseHeight, out); }
   HRESULT put_BaseHeight(double v) { return PutLength(&Rec()->baseHeight, v, 0.0, 10.0); }
-  HRESULT get_OffsetType(LONG* out)
-  {
-    *out = Rec()->offsetType + 1;
-    return S_OK;
-  }
+  HRESULT get_OffsetType(LONG* out) { return Give(Rec()->offsetType + 1, out); }
   HRESULT put_OffsetType(LONG type)
   {
     CurrentDocScope scope(Document(), nullptr);

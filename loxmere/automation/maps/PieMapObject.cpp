@@ -106,11 +106,7 @@ public:
     return current && ComputePieDataRanges(layer, current, layer->m_idColumn, true);
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->IdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->IdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -118,11 +114,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & Bit), out); }
   template <WORD Bit, bool Check>
   HRESULT PutFlag(VARIANT_BOOL on)
   {
@@ -130,11 +122,7 @@ public:
     SetBit<WORD>(Rec()->flags, Bit, IsTrue(on));
     return Check ? CheckAndCommit() : Commit();
   }
-  HRESULT get_LinearProportion(VARIANT_BOOL* out)
-  {
-    *out = Bool(!(Rec()->flags & PIE_SQRT_RADIUS));
-    return S_OK;
-  }
+  HRESULT get_LinearProportion(VARIANT_BOOL* out) { return Give(Bool(!(Rec()->flags & PIE_SQRT_RADIUS)), out); }
   HRESULT put_LinearProportion(VARIANT_BOOL on)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -173,11 +161,7 @@ public:
   HRESULT put_TextOffset(double v) { return PutLength(&Rec()->textOffset, v, -10.0, 10.0); }
 
   // ---- enumerations ----
-  HRESULT get_OffsetType(LONG* out)
-  {
-    *out = Rec()->offsetType + 1;
-    return S_OK;
-  }
+  HRESULT get_OffsetType(LONG* out) { return Give(Rec()->offsetType + 1, out); }
   HRESULT put_OffsetType(LONG type)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -185,34 +169,18 @@ public:
     Rec()->offsetType = static_cast<WORD>(type - 1);
     return Commit();
   }
-  HRESULT get_StartArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.start + 1;
-    return S_OK;
-  }
+  HRESULT get_StartArrow(LONG* out) { return Give(Rec()->leadEnds.start + 1, out); }
   HRESULT put_StartArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.start, style); }
-  HRESULT get_EndArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.end + 1;
-    return S_OK;
-  }
+  HRESULT get_EndArrow(LONG* out) { return Give(Rec()->leadEnds.end + 1, out); }
   HRESULT put_EndArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.end, style); }
-  HRESULT get_ArrowScale(double* out)
-  {
-    *out = Rec()->leadEnds.scale;
-    return S_OK;
-  }
+  HRESULT get_ArrowScale(double* out) { return Give(Rec()->leadEnds.scale, out); }
   HRESULT put_ArrowScale(double scale)
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec()->leadEnds.scale = scale;
     return Commit();
   }
-  HRESULT get_SizeMethod(LONG* out)
-  {
-    *out = Rec()->sizeMapping + 1;
-    return S_OK;
-  }
+  HRESULT get_SizeMethod(LONG* out) { return Give(Rec()->sizeMapping + 1, out); }
   HRESULT put_SizeMethod(LONG method)
   {
     CurrentDocScope scope(Document(), nullptr);

@@ -178,16 +178,8 @@ public:
   HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_ABSOLUTE, out); }
   HRESULT put_UseAbsoluteValue(VARIANT_BOOL on) { return PutFlag(R().variable.options, VAR_ABSOLUTE, on, true); }
   HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_USER_LIMITS, out); }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = E().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = E().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(E().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(E().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -224,11 +216,7 @@ public:
   HRESULT put_Tilt(LONG v) { return PutRange(R().tilt, v, 0, 90); }
   HRESULT get_EyeDistance(LONG* out) { return GetWord(R().distance, out); }
   HRESULT put_EyeDistance(LONG v) { return PutRange(R().distance, v, 5, 100); }
-  HRESULT get_ScalePercent(LONG* out)
-  {
-    *out = R().percent;
-    return S_OK;
-  }
+  HRESULT get_ScalePercent(LONG* out) { return Give(R().percent, out); }
   HRESULT put_ScalePercent(LONG v) { return PutRange(R().percent, v, 50, 100); }
   HRESULT get_Perspective(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_PERSPECTIVE, out); }
   HRESULT put_Perspective(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_PERSPECTIVE, on); }
@@ -256,24 +244,12 @@ public:
   HRESULT put_UseAreaEdgeColor(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightAreaEdgeColor, on); }
   HRESULT get_WhiteWashWall(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightWhiteWalls, out); }
   HRESULT put_WhiteWashWall(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightWhiteWalls, on); }
-  HRESULT get_HorizontalLightAngle(double* out)
-  {
-    *out = R().horzLight;
-    return S_OK;
-  }
+  HRESULT get_HorizontalLightAngle(double* out) { return Give(R().horzLight, out); }
   // whole degrees cut toward zero, the sign kept
   HRESULT put_HorizontalLightAngle(double a) { return PutAngle(R().horzLight, a, -360, 360); }
-  HRESULT get_VerticalLightAngle(double* out)
-  {
-    *out = R().vertLight;
-    return S_OK;
-  }
+  HRESULT get_VerticalLightAngle(double* out) { return Give(R().vertLight, out); }
   HRESULT put_VerticalLightAngle(double a) { return PutAngle(R().vertLight, a, 0, 90); }
-  HRESULT get_EdgeColor(LONG* out)
-  {
-    *out = static_cast<LONG>(R().edgeColor);
-    return S_OK;
-  }
+  HRESULT get_EdgeColor(LONG* out) { return Give(static_cast<LONG>(R().edgeColor), out); }
   HRESULT put_EdgeColor(LONG c) { return Store(R().edgeColor, static_cast<COLORREF>(c)); }
 
   // ---- colours ----
@@ -309,11 +285,7 @@ public:
   HRESULT put_TopTextureOnly(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_TOP_ONLY, on); }
   HRESULT get_BlendTexture(VARIANT_BOOL* out) { return GetFlag(R().texture.flags, PRISM_TEXTURE_BLEND, out); }
   HRESULT put_BlendTexture(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_BLEND, on); }
-  HRESULT get_TextureMethod(LONG* out)
-  {
-    *out = (R().texture.flags & PRISM_TEXTURE_PATTERN) ? 1 : 2;
-    return S_OK;
-  }
+  HRESULT get_TextureMethod(LONG* out) { return Give((R().texture.flags & PRISM_TEXTURE_PATTERN) ? 1 : 2, out); }
   // 2 is the bitmap, any other value the pattern
   HRESULT put_TextureMethod(LONG v)
   {
@@ -346,16 +318,8 @@ public:
   // ---- the colour classes ----
   HRESULT get_ClassColorSpectrum(IDispatch** out) { return SpectrumFormat(C().classColors, out, kClassSpectrumTag); }
   HRESULT get_ClassUserLimits(VARIANT_BOOL* out) { return GetFlag(C().colorColumnFlags, kClassUserLimits, out); }
-  HRESULT get_ClassUserLimitMinVal(double* out)
-  {
-    *out = E().m_classMin;
-    return S_OK;
-  }
-  HRESULT get_ClassUserLimitMaxVal(double* out)
-  {
-    *out = E().m_classMax;
-    return S_OK;
-  }
+  HRESULT get_ClassUserLimitMinVal(double* out) { return Give(E().m_classMin, out); }
+  HRESULT get_ClassUserLimitMaxVal(double* out) { return Give(E().m_classMax, out); }
   HRESULT SetClassUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -389,11 +353,7 @@ public:
       return c.numClasses < 2 || Validate() ? Commit() : S_FALSE;
     return ClassifyAndCommit(false);
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = C().classes ? C().numClasses : 0;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(C().classes ? C().numClasses : 0, out); }
   // The first classes keep their limits and names; every class takes its
   // colour from the spectrum again; no reclassification.
   HRESULT put_NumClasses(LONG count)
@@ -407,16 +367,8 @@ public:
     RecolourValueClasses(c.classColors, c.classes, c.numClasses);
     return Commit();
   }
-  HRESULT get_ClassMinVal(LONG index, double* out)
-  {
-    *out = Class(index).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG index, double* out)
-  {
-    *out = Class(index).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
   HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -429,11 +381,7 @@ public:
     CountPrismClassMembers(Layer(), R(), E().m_classMin, E().m_classMax);
     return Commit();
   }
-  HRESULT get_ClassColor(LONG index, LONG* out)
-  {
-    *out = Class(index).reserved;
-    return S_OK;
-  }
+  HRESULT get_ClassColor(LONG index, LONG* out) { return Give(Class(index).reserved, out); }
   HRESULT put_ClassColor(LONG index, LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -441,11 +389,7 @@ public:
     CommitEdit(nullptr, 0, false, false);
     return S_OK;
   }
-  HRESULT get_ClassUndefColor(LONG* out)
-  {
-    *out = static_cast<LONG>(R().undefinedColor);
-    return S_OK;
-  }
+  HRESULT get_ClassUndefColor(LONG* out) { return Give(static_cast<LONG>(R().undefinedColor), out); }
   HRESULT put_ClassUndefColor(LONG color) { return Store(R().undefinedColor, static_cast<COLORREF>(color)); }
   HRESULT InterpolateClassColors()
   {
@@ -462,11 +406,7 @@ public:
     CommitEdit(nullptr, 0, true, true);
     return S_OK;
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = C().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(C().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(C().sdIncrement, C().classMethod, increment, [this] { return E().ClassifyEditCopy(true); });
@@ -493,11 +433,7 @@ public:
                         C().classes ? C().numClasses : 0, Styles());
     return S_OK;
   }
-  HRESULT get_ClassName(LONG index, BSTR* out)
-  {
-    *out = std::string(Class(index).name);
-    return S_OK;
-  }
+  HRESULT get_ClassName(LONG index, BSTR* out) { return Give(std::string(Class(index).name), out); }
   HRESULT put_ClassName(LONG index, const BSTR& name)
   {
     CurrentDocScope scope(Document(), nullptr);

@@ -112,11 +112,7 @@ public:
   bool RecomputeLayerRecord(PlotLayer*) { return CommitWith([this] { return ApplyEditCopy(); }); }
 
   // ---- the common data members (the sheet's data page) ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = Page().m_idColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(Page().m_idColumn + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     {
@@ -125,11 +121,7 @@ public:
     }
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec().variable.column + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Rec().variable.column + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     {
@@ -138,31 +130,15 @@ public:
     }
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_GlobalData(VARIANT_BOOL* out)
-  {
-    *out = Bool(Page().m_flags & DPF_GLOBAL);
-    return S_OK;
-  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out) { return Give(Bool(Page().m_flags & DPF_GLOBAL), out); }
   HRESULT put_GlobalData(VARIANT_BOOL on)
   {
     SetBit<WORD>(Page().m_flags, DPF_GLOBAL, IsTrue(on));
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_UserLimits(VARIANT_BOOL* out)
-  {
-    *out = Bool(Page().m_flags & DPF_USER_LIMITS);
-    return S_OK;
-  }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Page().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Page().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out) { return Give(Bool(Page().m_flags & DPF_USER_LIMITS), out); }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(Page().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(Page().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     StoreUserLimits(Page().m_flags, DPF_USER_LIMITS, Page().m_userMin, Page().m_userMax, apply, minVal, maxVal);
@@ -171,21 +147,13 @@ public:
 
   // ---- colours and areas ----
   HRESULT get_ColorSpectrum(IDispatch** out) { return SpectrumFormat(Classes().classColors, out); }
-  HRESULT get_LimitVectorsToArea(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().flags & kLimitVectorsToArea);
-    return S_OK;
-  }
+  HRESULT get_LimitVectorsToArea(VARIANT_BOOL* out) { return Give(Bool(Rec().flags & kLimitVectorsToArea), out); }
   HRESULT put_LimitVectorsToArea(VARIANT_BOOL on)
   {
     SetBit<WORD>(Rec().flags, kLimitVectorsToArea, IsTrue(on));
     return PlainCommit();
   }
-  HRESULT get_ColorMethod(LONG* out)
-  {
-    *out = Rec().colorMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ColorMethod(LONG* out) { return Give(Rec().colorMethod + 1, out); }
   // A method outside the enumeration would colour nothing the drawing knows.
   HRESULT put_ColorMethod(LONG method)
   {
@@ -193,11 +161,7 @@ public:
     Rec().colorMethod = method - 1;
     return PlainCommit();
   }
-  HRESULT get_ClassUndefColor(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec().undefinedColor);
-    return S_OK;
-  }
+  HRESULT get_ClassUndefColor(LONG* out) { return Give(static_cast<LONG>(Rec().undefinedColor), out); }
   HRESULT put_ClassUndefColor(LONG color)
   {
     Rec().undefinedColor = static_cast<COLORREF>(color);
@@ -210,11 +174,7 @@ public:
   }
 
   // ---- classes ----
-  HRESULT get_ClassMethod(LONG* out)
-  {
-    *out = Classes().classMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassMethod(LONG* out) { return Give(Classes().classMethod + 1, out); }
   // A classification method outside the enumeration ends in the internal
   // error of the classifier: it is refused before it is stored.
   HRESULT put_ClassMethod(LONG method)
@@ -233,11 +193,7 @@ public:
       return S_FALSE;
     return PlainCommit();
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = Classes().numClasses;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(Classes().numClasses, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -249,16 +205,8 @@ public:
     Recolour();
     return PlainCommit();
   }
-  HRESULT get_ClassMinVal(LONG index, double* out)
-  {
-    *out = Class(index).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG index, double* out)
-  {
-    *out = Class(index).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
   HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -270,11 +218,7 @@ public:
       return S_OK; // reported: nothing committed
     return PlainCommit();
   }
-  HRESULT get_ClassColor(LONG index, LONG* out)
-  {
-    *out = Class(index).reserved;
-    return S_OK;
-  }
+  HRESULT get_ClassColor(LONG index, LONG* out) { return Give(Class(index).reserved, out); }
   HRESULT put_ClassColor(LONG index, LONG color)
   {
     Class(index).reserved = color;
@@ -295,11 +239,7 @@ public:
     CommitEdit(nullptr, 0, false, true);
     return S_OK;
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = Classes().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(Classes().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(Classes().sdIncrement, Classes().classMethod, increment, [this] {
@@ -329,11 +269,7 @@ public:
                         Styles());
     return S_OK;
   }
-  HRESULT get_ClassName(LONG index, BSTR* out)
-  {
-    *out = std::string(Class(index).name);
-    return S_OK;
-  }
+  HRESULT get_ClassName(LONG index, BSTR* out) { return Give(std::string(Class(index).name), out); }
   HRESULT put_ClassName(LONG index, const BSTR& name)
   {
     CopyClassName(Class(index).name, name);
