@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include "app/LibraryBinding.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -468,12 +473,52 @@ TEST_F(PrismClassesTest, AClassFileAndTheTableAreReadByOtherReaders)
   ASSERT_EQ(table.hr, S_OK) << table.description;
   const std::filesystem::path written = dir / "PrismMapClasses.dat";
   ASSERT_TRUE(std::filesystem::exists(written));
-  std::ifstream in(written);
-  std::string header, row;
-  std::getline(in, header);
-  std::getline(in, row);
-  EXPECT_EQ(header.substr(0, 9), ">=Minimum") << header;
-  EXPECT_EQ(row.substr(0, 1), "0") << row;
+  // read back through the worksheet reader
+  LXWksDoc* back = CreateWorksheetDocument();
+  ASSERT_NE(back, nullptr);
+  AddWorksheetRef(back);
+  ASSERT_TRUE(ReadDataFileWithOptions(back, written.c_str(), ""));
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, ">=Minimum");
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 4, text, sizeof text);
+  EXPECT_STREQ(text, "Name");
+  for (int i = 0; i < 3; ++i) {
+    double low = -1, high = -1;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 0, &low, sizeof low), WKS_NUMBER) << i;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 1, &high, sizeof high), WKS_NUMBER) << i;
+    EXPECT_EQ(low, Classes().classes[i].min) << i;
+    EXPECT_EQ(high, Classes().classes[i].max) << i;
+  }
+  g_wks.engine.wksGetCell(SheetOf(back), 2, 4, text, sizeof text);
+  EXPECT_STREQ(text, "Middle");
+  ReleaseWorksheet(back);
+}
+
+// Prisms of one height under the height spectrum take its first colour:
+// the span of heights is no divisor.
+TEST_F(PrismObjectTest, EqualHeightsDrawInTheFirstColour)
+{
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(3)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "EnableLight", {VariantBool(false)}).hr, S_OK);
+  ComPtr<IDispatch> spectrum(Get(map.get(), "HeightColorSpectrum").value.pdispVal);
+  ASSERT_EQ(Method(spectrum.get(), "SetNodes",
+                   {DoubleArray({0, 1}), LongArray({int32_t(RGB(200, 0, 0)), int32_t(RGB(0, 0, 200))})})
+                .hr,
+            S_OK);
+  ASSERT_EQ(Put(map.get(), "MaxHeight", {VariantR8(0.5)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "MinHeight", {VariantR8(0.5)}).hr, S_OK);
+  ASSERT_EQ(Record(one->layer)->zMin, Record(one->layer)->zMax);
+  auto picture = one->Draw();
+  int first = 0, last = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const COLORREF c = picture->At(x, y);
+      first += GetRValue(c) > 120 && GetBValue(c) < 60;
+      last += GetBValue(c) > 120 && GetRValue(c) < 60;
+    }
+  EXPECT_GT(first, 50);
+  EXPECT_EQ(last, 0);
 }
 
 } // namespace
