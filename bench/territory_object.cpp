@@ -19,6 +19,7 @@
 #include "attributes/Attributes.h"
 #include "automation/AutoBase.h"
 #include "automation/maps/MapObjects.h"
+#include "labelled_squares.h"
 #include "base/Undo.h"
 #include "com/com.h"
 #include "core/Globals.h"
@@ -36,6 +37,7 @@
 #include "thematic/PrismPinTerritoryRecords.h"
 #include "worksheet/LXWorksheet.h"
 #include "worksheet/WksLibrary.h"
+#include "worksheet_support.h"
 #include "zadeva/General.h"
 
 namespace {
@@ -58,12 +60,7 @@ World& TheWorld()
     return w;
   const std::string registry = "/tmp/lx_bench_territory_object_" + std::to_string(getpid()) + ".reg";
   setenv("LX_REGISTRY_FILE", registry.c_str(), 1);
-  AfxEnsureWindowSystem();
-  VKSetProgramFolder(LX_ENGINE_FOLDER);
-  WksStartupParams p;
-  p.engineFileName = LX_ENGINE_FILE;
-  p.applicationName = "bench";
-  if (!WksStartup(p)) {
+  if (!wksbench::Start()) {
     std::fprintf(stderr, "the worksheet engine does not start\n");
     std::exit(1);
   }
@@ -97,28 +94,7 @@ World& TheWorld()
     v = i % 7;
     g_wks.engine.wksSetCell(s, r + 1, 2, &v, WKS_NUMBER);
   }
-  CDisplayList* list = w.layer->GetDisplayList();
-  for (int i = 0; i < kCount; ++i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "ID%06d", i);
-    auto* a = new DL_Area;
-    auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    const double x = (i % 400) * 400.0, y = (i / 400) * 400.0;
-    pts[0] = {x, y};
-    pts[1] = {x + 300, y};
-    pts[2] = {x + 300, y + 300};
-    pts[3] = {x, y + 300};
-    pts[4] = {x, y};
-    a->SetVertices(pts, 5, nullptr, 1);
-    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 300),
-                       static_cast<LONG>(y + 300)};
-    *a->CentroidRef() = GPOINT{x + 150, y + 150};
-    list->AddObject(a);
-    DL_Text* label = MakeTextObject(DOK_PID, id, a->m_bounds);
-    list->AddObject(label);
-    label->m_pOwner = a;
-    *a->PIDLabelRef() = label;
-  }
+  lxbench::AddLabelledSquares(w.layer->GetDisplayList(), kCount);
   {
     CUndoSuspendScope suspend;
     CTerritoryMapSheet sheet(w.layer, nullptr);
