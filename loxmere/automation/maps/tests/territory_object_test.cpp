@@ -61,6 +61,21 @@ protected:
     StatesRoad::TearDown();
   }
   TerritoryMapData* Record() { return dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData()); }
+  // Each territory's areas united onto a new layer, named by the territory
+  // names; that layer, or null when the call failed.
+  PlotLayer* CombineOntoANewLayer()
+  {
+    Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
+                                                               VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
+    EXPECT_EQ(made.hr, S_OK) << made.description;
+    if (made.hr != S_OK)
+      return nullptr;
+    PlotLayer* target = nullptr;
+    for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
+      if (l != layer)
+        target = l;
+    return target;
+  }
   LONG NumberOf(const char* pid) { return Method(map.get(), "GetTerritoryNumber", {VariantBstr(pid)}).value.lVal; }
   std::vector<int32_t> Options()
   {
@@ -344,13 +359,7 @@ TEST_F(TerritoryObjectTest, CombinedAreasHoldTheirTerritoriesAreasOnAnotherLayer
   EXPECT_EQ(doc->GetLayerList().FindByName("Combined"), nullptr);
   // each union covers its members: the sample's neighbouring states overlap a
   // little along their borders, so the union is a little below their sum
-  Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
-                                                             VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
-  ASSERT_EQ(made.hr, S_OK) << made.description;
-  PlotLayer* target = nullptr;
-  for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
-    if (l != layer)
-      target = l;
+  PlotLayer* target = CombineOntoANewLayer();
   ASSERT_TRUE(target);
   const char* names[2] = {"West", "East"};
   for (int t = 0; t < 2; ++t) {
@@ -507,13 +516,7 @@ TEST_F(TerritoryReferenceTest, CombinedAreasEqualShapelysUnionOfTheirMembers)
       if (auto* area = dynamic_cast<DL_Area*>(o); area && GetObjectTerritory(o, 2) >= 0)
         WriteRings(out, GetObjectTerritory(o, 2), area);
   }
-  Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
-                                                             VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
-  ASSERT_EQ(made.hr, S_OK) << made.description;
-  PlotLayer* target = nullptr;
-  for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
-    if (l != layer)
-      target = l;
+  PlotLayer* target = CombineOntoANewLayer();
   ASSERT_TRUE(target);
   const std::string united = (dir / "united.txt").string();
   {
