@@ -17,6 +17,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "furniture/PostData.h"
+#include "labelled_squares.h"
 #include "link/MapVariables.h"
 #include "link/WorksheetLinks.h"
 #include "objects/DL_Area.h"
@@ -64,31 +65,14 @@ World& TheWorld()
   w.sheet = CreateLinkedWorksheet(false);
   w.layer->m_pWorksheet = w.sheet;
   HWND s = w.sheet->GetSheetWindow();
-  CDisplayList* list = w.layer->GetDisplayList();
   for (int i = 0; i < kCount; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "ID%06d", i);
     g_wks.engine.wksSetCell(s, i, 0, id, WKS_TEXT);
     double v = (i % 1000) * 1.5;
     g_wks.engine.wksSetCell(s, i, 1, &v, WKS_NUMBER);
-    auto* a = new DL_Area;
-    auto* pts = static_cast<GPOINT*>(std::malloc(5 * sizeof(GPOINT)));
-    const double x = (i % 400) * 400.0, y = (i / 400) * 400.0;
-    pts[0] = {x, y};
-    pts[1] = {x + 300, y};
-    pts[2] = {x + 300, y + 300};
-    pts[3] = {x, y + 300};
-    pts[4] = {x, y};
-    a->SetVertices(pts, 5, nullptr, 1);
-    a->m_bounds = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 300),
-                       static_cast<LONG>(y + 300)};
-    *a->CentroidRef() = GPOINT{x + 150, y + 150};
-    list->AddObject(a);
-    DL_Text* label = MakeTextObject(DOK_PID, id, a->m_bounds);
-    list->AddObject(label);
-    label->m_pOwner = a;
-    *a->PIDLabelRef() = label;
   }
+  lxbench::AddLabelledSquares(w.layer->GetDisplayList(), kCount);
   PostSettings* post = CreatePostSettings(1);
   post->Variables()[0].column = 1;
   GetPostDefaultFont(0, &post->Variables()[0].font);

@@ -1,5 +1,7 @@
 #include "link/MapVariables.h"
+#include "link/WorksheetIdIndex.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <cstdint>
@@ -651,4 +653,46 @@ bool ValidateColumnList(CWksDoc* worksheet, WORD* count, WORD* columns)
   }
   *count = kept;
   return true;
+}
+
+// ---- an index of an ID column ----
+
+std::string WorksheetIdIndex::Key(const char* text)
+{
+  const char* begin = text;
+  while (*begin == ' ' || *begin == '\t')
+    ++begin;
+  const char* end = begin + std::strlen(begin);
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+    --end;
+  std::string key(begin, end);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
+  return key;
+}
+
+WorksheetIdIndex::WorksheetIdIndex(CWksDoc* worksheet, int idColumn, int firstRow, int lastRow)
+{
+  HWND sheet = SheetOf(worksheet);
+  if (!sheet || idColumn < 0)
+    return;
+  m_rows.reserve(static_cast<size_t>(std::max(0, lastRow - firstRow + 1)));
+  char text[kTextSize];
+  for (int row = firstRow; row <= lastRow; ++row)
+    if (CellText(sheet, row, idColumn, text))
+      Add(text, row);
+}
+
+int WorksheetIdIndex::Find(const char* id) const
+{
+  const auto it = m_rows.find(Key(id));
+  return it == m_rows.end() ? -1 : it->second;
+}
+
+void WorksheetIdIndex::Add(const char* id, int row)
+{
+  std::string key = Key(id);
+  if (!key.empty())
+    m_rows.emplace(std::move(key), row);
 }

@@ -227,6 +227,9 @@ Snapshot TakeSnapshot(PlotLayer* layer, const PrismCacheEntry* entry)
 struct RenderState {
   const PrismMapData* rec = nullptr;
   int tallest = 0;
+  // Every prism of one height (minimum = maximum): no span of heights to
+  // spread the spectrum over, so each takes its first colour.
+  bool oneHeight = false;
   double stackLevel = 0;
   PrismPictureInfo info;
   std::vector<ProjectedObject>* projected = nullptr;
@@ -331,7 +334,7 @@ void SetPrismObjectColor(const RenderState& st, const SnapObject& o, COLORREF* t
       break;
     }
     case COLOR_INTERPOLATED: {
-      const double x = st.tallest > 0 ? o.height / st.tallest : 0.0;
+      const double x = st.tallest > 0 && !st.oneHeight ? o.height / st.tallest : 0.0;
       *top = rec.heightColors.GetColor(x);
       *bottom = rec.heightColors.GetColor(0);
       break;
@@ -357,7 +360,7 @@ std::vector<Band> ColorBands(const RenderState& st, double h, COLORREF top, COLO
 {
   const PrismMapData& rec = *st.rec;
   std::vector<Band> bands;
-  if (rec.colorMethod != COLOR_INTERPOLATED || rec.heightColors.GetCount() < 2) {
+  if (rec.colorMethod != COLOR_INTERPOLATED || rec.heightColors.GetCount() < 2 || st.oneHeight) {
     bands.push_back({0, h, bottom, top});
     return bands;
   }
@@ -819,6 +822,7 @@ bool RenderPrismImage(const void* identity, const PrismMapData& rec, CProgressGD
   RenderState st;
   st.rec = &rec;
   st.tallest = MulDiv(rec.zMax, g_logPerInch, 1000);
+  st.oneHeight = rec.zMin == rec.zMax;
   const int onePixel = OnePixelInPage();
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);

@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
 #include "link/MapVariables.h"
+#include "link/WorksheetIdIndex.h"
 #include "link/WorksheetLinks.h"
 #include "link/WorksheetWindows.h"
 #include "maps/TerritoryMap.h"
@@ -203,6 +204,8 @@ bool SaveTerritoryAssignments(PlotLayer* layer, const TerritoryMapData& d, CWksD
   if (saveName)
     g_wks.engine.wksSetCell(cells, fr, nameColumn, "Territory Name", WKS_TEXT);
   const int count = d.territories ? d.numTerritories : 0;
+  // one pass over the ID column, not one search of it per object
+  WorksheetIdIndex rows(linked, pidColumn, fr, lr);
   CDisplayList* list = layer->GetDisplayList();
   for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
     DisplayObject* o = list->GetNextObject(pos);
@@ -212,12 +215,12 @@ bool SaveTerritoryAssignments(PlotLayer* layer, const TerritoryMapData& d, CWksD
     const int n = GetObjectTerritory(o, count);
     if (!label || label->m_text.IsEmpty() || n < 0)
       continue;
-    char id[256] = {};
-    std::strncpy(id, label->m_text, sizeof id - 1);
-    int row = FindWorksheetRowByID(id, -1, pidColumn, linked, fr, lr);
+    const char* id = static_cast<const char*>(label->m_text);
+    int row = rows.Find(id);
     if (row < 0) {
       row = ++lr;
-      g_wks.engine.wksSetCell(cells, row, pidColumn, static_cast<const char*>(label->m_text), WKS_TEXT);
+      g_wks.engine.wksSetCell(cells, row, pidColumn, id, WKS_TEXT);
+      rows.Add(id, row);
     }
     if (saveNumber) {
       const double number = n + 1;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "VoDivUze3/Attrib.h"
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -20,7 +20,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoBarMap final : public CAutoMapBase {
+class CAutoBarMap final : public CAutoMapKind<CAutoBarMap, CBarMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -91,48 +91,23 @@ public:
     t.Bind<&CAutoBarMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoBarMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoBarMap() : CAutoMapBase(&Table()) {}
+  CAutoBarMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CBarMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CBarMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(-1, {}))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CBarMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CBarMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->RefreshStatistics(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->RefreshStatistics(true))
-      return false;
     auto* current = dynamic_cast<BarMapData*>(layer->GetMapTypeData());
-    if (!current || !RecomputeBarMapData(layer, current))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && RecomputeBarMapData(layer, current);
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->IdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->IdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -140,11 +115,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & Bit), out); }
   template <WORD Bit, bool Check>
   HRESULT PutFlag(VARIANT_BOOL on)
   {
@@ -154,11 +125,7 @@ public:
   }
 
   // ---- the data text's side: the font's horizontal alignment ----
-  HRESULT get_DataTextToLeft(VARIANT_BOOL* out)
-  {
-    *out = Bool(Alignment() == 2);
-    return S_OK;
-  }
+  HRESULT get_DataTextToLeft(VARIANT_BOOL* out) { return Give(Bool(Alignment() == 2), out); }
   HRESULT put_DataTextToLeft(VARIANT_BOOL on) { return SetAlignment(IsTrue(on) ? 2 : 0); }
   HRESULT get_TextSide(LONG* out)
   {
@@ -168,11 +135,7 @@ public:
   }
   HRESULT put_TextSide(LONG side) { return SetAlignment(side == 2 ? 2 : side == 3 ? 1 : 0); }
 
-  HRESULT get_OffsetType(LONG* out)
-  {
-    *out = Rec()->offsetType + 1;
-    return S_OK;
-  }
+  HRESULT get_OffsetType(LONG* out) { return Give(Rec()->offsetType + 1, out); }
   HRESULT put_OffsetType(LONG type)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -184,23 +147,11 @@ public:
   HRESULT put_OffsetX(double v) { return PutLength(&Rec()->offsetX, v, -10.0, 10.0); }
   HRESULT get_OffsetY(double* out) { return GetLength(Rec()->offsetY, out); }
   HRESULT put_OffsetY(double v) { return PutLength(&Rec()->offsetY, v, -10.0, 10.0); }
-  HRESULT get_StartArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.start + 1;
-    return S_OK;
-  }
+  HRESULT get_StartArrow(LONG* out) { return Give(Rec()->leadEnds.start + 1, out); }
   HRESULT put_StartArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.start, style); }
-  HRESULT get_EndArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.end + 1;
-    return S_OK;
-  }
+  HRESULT get_EndArrow(LONG* out) { return Give(Rec()->leadEnds.end + 1, out); }
   HRESULT put_EndArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.end, style); }
-  HRESULT get_ArrowScale(double* out)
-  {
-    *out = Rec()->leadEnds.scale;
-    return S_OK;
-  }
+  HRESULT get_ArrowScale(double* out) { return Give(Rec()->leadEnds.scale, out); }
   HRESULT put_ArrowScale(double scale)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -209,11 +160,7 @@ public:
   }
 
   // ---- the variables ----
-  HRESULT get_VarCol(LONG index, LONG* out)
-  {
-    *out = Bar(index).column + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG index, LONG* out) { return Give(Bar(index).column + 1, out); }
   HRESULT put_VarCol(LONG index, LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -232,17 +179,9 @@ public:
   HRESULT put_MaxHeight(LONG index, double v) { return PutBarLength(index, &BarClass::maxHeight, v); }
   HRESULT get_Thickness(LONG index, double* out) { return GetLength(Bar(index).thickness, out); }
   HRESULT put_Thickness(LONG index, double v) { return PutBarLength(index, &BarClass::thickness, v); }
-  HRESULT get_BaseVal(LONG index, double* out)
-  {
-    *out = Bar(index).baseValue;
-    return S_OK;
-  }
+  HRESULT get_BaseVal(LONG index, double* out) { return Give(Bar(index).baseValue, out); }
   HRESULT put_BaseVal(LONG index, double v) { return PutBarValue(index, &BarClass::baseValue, v); }
-  HRESULT get_MarkInc(LONG index, double* out)
-  {
-    *out = Bar(index).markIncrement;
-    return S_OK;
-  }
+  HRESULT get_MarkInc(LONG index, double* out) { return Give(Bar(index).markIncrement, out); }
   // stored as given: the drawing makes no marks for an increment of 0 or
   // below and at most a bounded number for a tiny one
   HRESULT put_MarkInc(LONG index, double v) { return PutBarValue(index, &BarClass::markIncrement, v); }
@@ -302,7 +241,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CBarMapSheet> m_edit;
 };
 
 } // namespace

@@ -94,11 +94,7 @@ public:
   }
   HRESULT get_VarCol(LONG* out) { return GetColumn(R().varColumn, out); }
   HRESULT put_VarCol(LONG column) { return PutColumn(R().varColumn, column); }
-  HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().absoluteValues != 0);
-    return S_OK;
-  }
+  HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out) { return Give(Bool(R().absoluteValues != 0), out); }
   HRESULT put_UseAbsoluteValue(VARIANT_BOOL on) { return Store<BYTE>(R().absoluteValues, IsTrue(on) ? 1 : 0, true); }
   HRESULT get_GlobalData(VARIANT_BOOL* out) { return GetFlag(R().flags, CARTOGRAM_GLOBAL, out); }
   HRESULT put_GlobalData(VARIANT_BOOL on) { return PutFlag(R().flags, CARTOGRAM_GLOBAL, on, true); }
@@ -110,23 +106,11 @@ public:
   HRESULT put_KeepOriginal(VARIANT_BOOL on) { return PutKeep(CARTOGRAM_KEEP_AREAS, on); }
 
   // ---- the construction: the dialog's ranges, each a rebuild ----
-  HRESULT get_LeapForce(double* out)
-  {
-    *out = R().leapForce;
-    return S_OK;
-  }
+  HRESULT get_LeapForce(double* out) { return Give(R().leapForce, out); }
   HRESULT put_LeapForce(double v) { return PutFraction(R().leapForce, v); }
-  HRESULT get_ARRatio(double* out)
-  {
-    *out = R().arRatio;
-    return S_OK;
-  }
+  HRESULT get_ARRatio(double* out) { return Give(R().arRatio, out); }
   HRESULT put_ARRatio(double v) { return PutFraction(R().arRatio, v); }
-  HRESULT get_Passes(LONG* out)
-  {
-    *out = R().passes;
-    return S_OK;
-  }
+  HRESULT get_Passes(LONG* out) { return Give(R().passes, out); }
   HRESULT put_Passes(LONG passes)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -134,11 +118,7 @@ public:
     R().passes = passes;
     return Commit();
   }
-  HRESULT get_CartogramType(LONG* out)
-  {
-    *out = (R().flags & CARTOGRAM_NONCONTIGUOUS) ? 2 : 1;
-    return S_OK;
-  }
+  HRESULT get_CartogramType(LONG* out) { return Give((R().flags & CARTOGRAM_NONCONTIGUOUS) ? 2 : 1, out); }
   // 2 is non-contiguous, any other value Dorling
   HRESULT put_CartogramType(LONG type)
   {

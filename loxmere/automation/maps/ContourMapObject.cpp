@@ -150,11 +150,7 @@ public:
     return PlainCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec().flags & Bit), out); }
   HRESULT get_SmoothContours(LONG* out)
   {
     const ContourMapData& r = Rec();
@@ -170,32 +166,20 @@ public:
       r.smoothAmount = type - 2;
     return PlainCommit();
   }
-  HRESULT get_HachDirection(LONG* out)
-  {
-    *out = (Rec().flags & CONTOUR_HACHURE_DIR) ? 2 : 1;
-    return S_OK;
-  }
+  HRESULT get_HachDirection(LONG* out) { return Give((Rec().flags & CONTOUR_HACHURE_DIR) ? 2 : 1, out); }
   HRESULT put_HachDirection(LONG direction)
   {
     CheckNumericArgument(0, direction, 4, 1, 2);
     SetBit<WORD>(Rec().flags, CONTOUR_HACHURE_DIR, direction == 2);
     return PlainCommit();
   }
-  HRESULT get_HachClosedOnly(VARIANT_BOOL* out)
-  {
-    *out = Bool(!(Rec().flags & CONTOUR_HACHURE_ALL));
-    return S_OK;
-  }
+  HRESULT get_HachClosedOnly(VARIANT_BOOL* out) { return Give(Bool(!(Rec().flags & CONTOUR_HACHURE_ALL)), out); }
   HRESULT put_HachClosedOnly(VARIANT_BOOL on)
   {
     SetBit<WORD>(Rec().flags, CONTOUR_HACHURE_ALL, !IsTrue(on));
     return PlainCommit();
   }
-  HRESULT get_LabelTolerance(double* out)
-  {
-    *out = Rec().curveTolerance;
-    return S_OK;
-  }
+  HRESULT get_LabelTolerance(double* out) { return Give(Rec().curveTolerance, out); }
   HRESULT put_LabelTolerance(double tolerance)
   {
     CheckNumericArgument(0, tolerance, 3, 1, 0);
@@ -215,23 +199,11 @@ public:
     Rec().*F = CheckedPageLength(doc, value, 0, HighInches);
     return PlainCommit();
   }
-  HRESULT get_HachStartArrow(LONG* out)
-  {
-    *out = Rec().hachureEnds.start + 1;
-    return S_OK;
-  }
+  HRESULT get_HachStartArrow(LONG* out) { return Give(Rec().hachureEnds.start + 1, out); }
   HRESULT put_HachStartArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.start, style); }
-  HRESULT get_HachEndArrow(LONG* out)
-  {
-    *out = Rec().hachureEnds.end + 1;
-    return S_OK;
-  }
+  HRESULT get_HachEndArrow(LONG* out) { return Give(Rec().hachureEnds.end + 1, out); }
   HRESULT put_HachEndArrow(LONG style) { return PutArrowStyle(&Rec().hachureEnds.end, style); }
-  HRESULT get_HachArrowScale(double* out)
-  {
-    *out = Rec().hachureEnds.scale;
-    return S_OK;
-  }
+  HRESULT get_HachArrowScale(double* out) { return Give(Rec().hachureEnds.scale, out); }
   HRESULT put_HachArrowScale(double scale)
   {
     // a scale the arrows can be drawn with
@@ -241,11 +213,7 @@ public:
   }
 
   // ---- levels ----
-  HRESULT get_LevelInfoType(LONG* out)
-  {
-    *out = Rec().levelSourceType + 1;
-    return S_OK;
-  }
+  HRESULT get_LevelInfoType(LONG* out) { return Give(Rec().levelSourceType + 1, out); }
   HRESULT put_LevelInfoType(LONG type)
   {
     CheckNumericArgument(0, type, 4, 1, 2);
@@ -259,11 +227,7 @@ public:
     *out = automation::LevelsObject(&Rec().levels, this, Document(), this);
     return S_OK;
   }
-  HRESULT get_NumLevels(LONG* out)
-  {
-    *out = Rec().levels.GetCount();
-    return S_OK;
-  }
+  HRESULT get_NumLevels(LONG* out) { return Give(Rec().levels.GetCount(), out); }
   HRESULT put_NumLevels(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -276,11 +240,7 @@ public:
     ApplyContourLevelAttributes(&r, 31);
     return PlainCommit();
   }
-  HRESULT get_ClassMethod(LONG* out)
-  {
-    *out = Rec().classMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassMethod(LONG* out) { return Give(Rec().classMethod + 1, out); }
   HRESULT put_ClassMethod(LONG method)
   {
     // codes outside the enumeration never reach the classification
@@ -288,11 +248,7 @@ public:
     Rec().classMethod = method - 1;
     return PlainCommit();
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = Rec().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(Rec().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     CurrentDocScope scope(Document(), nullptr);

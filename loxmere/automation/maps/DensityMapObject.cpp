@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMaxDots = 5000;
 
-class CAutoDensityMap final : public CAutoMapBase {
+class CAutoDensityMap final : public CAutoMapKind<CAutoDensityMap, CDensityMapDlg> {
 public:
   static const DispatchTable& Table()
   {
@@ -54,61 +54,30 @@ public:
       t.Bind<&CAutoDensityMap::put_EdgeColor4NegVal>("EdgeColor4NegVal", INVOKE_PROPERTYPUT);
     });
   }
-  CAutoDensityMap() : CAutoMapBase(&Table()) {}
+  CAutoDensityMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CDensityMapDlg> MakeEditCopy(CPlotDoc* doc, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto dlg = std::make_unique<CDensityMapDlg>(layer, &doc->GetFontTable(), nullptr);
-    if (!dlg->InitFromLayer(false, -1, -1))
-      return false;
-    m_edit = std::move(dlg);
-    return true;
+    return std::make_unique<CDensityMapDlg>(layer, &doc->GetFontTable(), nullptr);
   }
-
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CDensityMapDlg& dlg) { return dlg.InitFromLayer(false, -1, -1); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->ComputeDataRange(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->ComputeDataRange(true))
-      return false;
     auto* current = dynamic_cast<DensityMapData*>(layer->GetMapTypeData());
-    if (!current || !RecomputeDensityDotValue(layer, current))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && RecomputeDensityDotValue(layer, current);
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->GetIdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->GetIdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     m_edit->SetIdColumn(CheckedColumn(column));
     return RecomputeAndCommit();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec()->varColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Rec()->varColumn + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     const int checked = CheckedColumn(column);
@@ -124,22 +93,14 @@ public:
   HRESULT put_DiffPos(VARIANT_BOOL on) { return PutFlag(DENSITY_RANDOM, on, false); }
   HRESULT get_Color4NegVal(VARIANT_BOOL* out) { return GetFlag(DENSITY_NEG_COLORS, out); }
   HRESULT put_Color4NegVal(VARIANT_BOOL on) { return PutFlag(DENSITY_NEG_COLORS, on, false); }
-  HRESULT get_Method(LONG* out)
-  {
-    *out = DotSumMethod() ? 2 : 1;
-    return S_OK;
-  }
+  HRESULT get_Method(LONG* out) { return Give(DotSumMethod() ? 2 : 1, out); }
   HRESULT put_Method(LONG method)
   {
     SetBit<BYTE>(Rec()->flags, DENSITY_DOT_SUM, method == 2);
     CurrentDocScope scope(Document(), nullptr);
     return RecomputeAndCommit();
   }
-  HRESULT get_MaxDot(LONG* out)
-  {
-    *out = Rec()->maxDots;
-    return S_OK;
-  }
+  HRESULT get_MaxDot(LONG* out) { return Give(Rec()->maxDots, out); }
   HRESULT put_MaxDot(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -148,11 +109,7 @@ public:
     SetMaxDots(count);
     return Commit();
   }
-  HRESULT get_DotSum(LONG* out)
-  {
-    *out = Rec()->dotSum;
-    return S_OK;
-  }
+  HRESULT get_DotSum(LONG* out) { return Give(Rec()->dotSum, out); }
   HRESULT put_DotSum(LONG sum)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -163,11 +120,7 @@ public:
       Rec()->dotValue = 0.0; // no dot stands for a share of nothing: no dots are drawn
     return RecomputeAndCommit();
   }
-  HRESULT get_DotValue(double* out)
-  {
-    *out = Rec()->dotValue;
-    return S_OK;
-  }
+  HRESULT get_DotValue(double* out) { return Give(Rec()->dotValue, out); }
   HRESULT put_DotValue(double value)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -181,22 +134,14 @@ public:
     }
     return Commit();
   }
-  HRESULT get_FillColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec()->negativeFillColor);
-    return S_OK;
-  }
+  HRESULT get_FillColor4NegVal(LONG* out) { return Give(static_cast<LONG>(Rec()->negativeFillColor), out); }
   HRESULT put_FillColor4NegVal(LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec()->negativeFillColor = static_cast<COLORREF>(color);
     return Commit();
   }
-  HRESULT get_EdgeColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec()->negativeEdgeColor);
-    return S_OK;
-  }
+  HRESULT get_EdgeColor4NegVal(LONG* out) { return Give(static_cast<LONG>(Rec()->negativeEdgeColor), out); }
   HRESULT put_EdgeColor4NegVal(LONG color)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -209,11 +154,7 @@ public:
 private:
   DensityMapData* Rec() const { return m_edit->GetEditCopy(); }
   bool DotSumMethod() const { return (Rec()->flags & DENSITY_DOT_SUM) != 0; }
-  HRESULT GetFlag(BYTE bit, VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(BYTE bit, VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & bit), out); }
   HRESULT PutFlag(BYTE bit, VARIANT_BOOL on, bool recompute)
   {
     SetBit<BYTE>(Rec()->flags, bit, IsTrue(on));
@@ -234,7 +175,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CDensityMapDlg> m_edit;
 };
 
 } // namespace

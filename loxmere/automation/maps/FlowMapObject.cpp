@@ -213,16 +213,8 @@ public:
   HRESULT get_DisplayLeadToLabel(VARIANT_BOOL* out) { return GetFlag(R().flags, FLOW_LEAD, out); }
   HRESULT put_DisplayLeadToLabel(VARIANT_BOOL on) { return PutFlag(R().flags, FLOW_LEAD, on); }
   HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().flags, FLOW_USER_LIMITS, out); }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = E().GetUserMin();
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = E().GetUserMax();
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(E().GetUserMin(), out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(E().GetUserMax(), out); }
   // the classes are not touched here: the classification sets them
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
@@ -341,11 +333,7 @@ public:
   }
 
   // ---- the class table ----
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = R().numClasses;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(R().numClasses, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -376,11 +364,7 @@ public:
     R().classMethod = CLASS_USER_DEFINED;
     return ValidateAndCommit();
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = R().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(R().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     KeptClassObjects kept(R());

@@ -93,33 +93,21 @@ public:
 
   // ---- colours and areas ----
   HRESULT get_ColorSpectrum(IDispatch** out) { return SpectrumFormat(Rec().colors, out); }
-  HRESULT get_CornerColor(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec().cornerColor);
-    return S_OK;
-  }
+  HRESULT get_CornerColor(LONG* out) { return Give(static_cast<LONG>(Rec().cornerColor), out); }
   HRESULT put_CornerColor(LONG color)
   {
     Rec().cornerColor = static_cast<COLORREF>(color);
     return PlainCommit();
   }
   template <WORD Bit>
-  HRESULT GetAreaFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetAreaFlag(VARIANT_BOOL* out) { return Give(Bool(Rec().flags & Bit), out); }
   template <WORD Bit>
   HRESULT PutAreaFlag(VARIANT_BOOL on)
   {
     SetBit<WORD>(Rec().flags, Bit, IsTrue(on));
     return PlainCommit();
   }
-  HRESULT get_ColorMethod(LONG* out)
-  {
-    *out = Rec().colorMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ColorMethod(LONG* out) { return Give(Rec().colorMethod + 1, out); }
   // Stored as given: a method outside the list leaves the limits alone.
   HRESULT put_ColorMethod(LONG method)
   {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -37,7 +37,7 @@ std::string UserPathOf(const std::string& path)
   return std::string(GetUserDataFilePath(name.empty() ? "default.cls" : name.c_str()));
 }
 
-class CAutoHatchMap final : public CAutoMapBase {
+class CAutoHatchMap final : public CAutoMapKind<CAutoHatchMap, CHatchMapDlg> {
 public:
   static const DispatchTable& Table()
   {
@@ -81,96 +81,52 @@ public:
       t.Bind<&CAutoHatchMap::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
     });
   }
-  CAutoHatchMap() : CAutoMapBase(&Table()) {}
+  CAutoHatchMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CHatchMapDlg> MakeEditCopy(CPlotDoc* doc, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto dlg = std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
-    if (dlg->InitFromLayer(false, -1, -1, 0, -1, -1) != 1)
-      return false;
-    m_edit = std::move(dlg);
-    return true;
+    return std::make_unique<CHatchMapDlg>(layer, &doc->GetFillPatternTable(), nullptr);
   }
-
-  bool CommitEdit(const void*, unsigned, bool, bool kindFlag) override
+  bool LoadEditCopy(CHatchMapDlg& dlg) { return dlg.InitFromLayer(false, -1, -1, 0, -1, -1) == 1; }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  // the kind flag: every class coloured from the spectra first
+  bool PreCommit(const void*, unsigned, bool, bool kindFlag)
   {
     if (kindFlag)
       ApplyHatchSpectrum(Rec());
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: when it cannot be classified the layer keeps its
-    // map (and this object) as they are
-    if (!Recompute())
-      return false;
-    if (!ReclassifyHatchMap(layer))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
     return true;
   }
+  // when the edit copy cannot be classified the layer keeps its map (and
+  // this object) as they are
+  bool RecomputeEditCopy() { return Recompute(); }
+  bool RecomputeLayerRecord(PlotLayer* layer) { return ReclassifyHatchMap(layer); }
 
   // ---- the common data members ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->GetIdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->GetIdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     m_edit->SetIdColumn(CheckedColumn(column));
     return RecomputeAndCommit();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec()->varColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Rec()->varColumn + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec()->varColumn = CheckedColumn(column);
     return RecomputeAndCommit();
   }
-  HRESULT get_GlobalData(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & HATCH_GLOBAL_DATA);
-    return S_OK;
-  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & HATCH_GLOBAL_DATA), out); }
   HRESULT put_GlobalData(VARIANT_BOOL on)
   {
     CurrentDocScope scope(Document(), nullptr);
     SetFlag(HATCH_GLOBAL_DATA, IsTrue(on));
     return RecomputeAndCommit();
   }
-  HRESULT get_UserLimits(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & HATCH_USER_LIMITS);
-    return S_OK;
-  }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = m_edit->GetUserMin();
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = m_edit->GetUserMax();
-    return S_OK;
-  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & HATCH_USER_LIMITS), out); }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(m_edit->GetUserMin(), out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(m_edit->GetUserMax(), out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -189,11 +145,7 @@ public:
   }
 
   // ---- classes ----
-  HRESULT get_ClassificationMethod(LONG* out)
-  {
-    *out = Rec()->rangeType + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassificationMethod(LONG* out) { return Give(Rec()->rangeType + 1, out); }
   HRESULT put_ClassificationMethod(LONG method)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -208,22 +160,14 @@ public:
     }
     return RecomputeAndCommit();
   }
-  HRESULT get_DrawType(LONG* out)
-  {
-    *out = Rec()->drawType + 1;
-    return S_OK;
-  }
+  HRESULT get_DrawType(LONG* out) { return Give(Rec()->drawType + 1, out); }
   HRESULT put_DrawType(LONG type)
   {
     CheckNumericArgument(0, type, 4, 1, 3);
     Rec()->drawType = static_cast<WORD>(type - 1);
     return Commit();
   }
-  HRESULT get_CircleOrSquareWidth(double* out)
-  {
-    *out = Document()->InternalToPage(Rec()->symbolWidth);
-    return S_OK;
-  }
+  HRESULT get_CircleOrSquareWidth(double* out) { return Give(Document()->InternalToPage(Rec()->symbolWidth), out); }
   HRESULT put_CircleOrSquareWidth(double width)
   {
     CPlotDoc* doc = Document();
@@ -231,16 +175,8 @@ public:
     Rec()->symbolWidth = CheckedPageLength(doc, width, 0.01, 4.0);
     return Commit();
   }
-  HRESULT get_ClassMinVal(LONG index, double* out)
-  {
-    *out = Class(index).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG index, double* out)
-  {
-    *out = Class(index).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
   HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -279,11 +215,7 @@ public:
     ApplyHatchSpectrum(Rec());
     return Commit();
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = Rec()->sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(Rec()->sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -310,11 +242,7 @@ public:
     std::strncpy(c.name, name.c_str(), sizeof c.name - 1);
     return Commit();
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = Rec()->numRanges;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(Rec()->numRanges, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -437,7 +365,6 @@ private:
       return S_FALSE;
     return Commit();
   }
-  std::unique_ptr<CHatchMapDlg> m_edit;
 };
 
 } // namespace

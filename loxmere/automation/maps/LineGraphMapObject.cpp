@@ -3,7 +3,7 @@
 // without a window.
 #include <memory>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -17,7 +17,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoLineGraphMap final : public CAutoMapBase {
+class CAutoLineGraphMap final : public CAutoMapKind<CAutoLineGraphMap, CLineGraphMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -71,55 +71,31 @@ public:
     t.Bind<&CAutoLineGraphMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoLineGraphMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoLineGraphMap() : CAutoMapBase(&Table()) {}
+  CAutoLineGraphMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CLineGraphMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CLineGraphMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(true))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CLineGraphMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CLineGraphMapSheet& sheet) { return sheet.InitFromLayer(true); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->ComputeDataRange(false); }
+  // the layer's record is the edit copy's, committed
+  bool RecomputeLayerRecord(PlotLayer*)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->ComputeDataRange(false))
-      return false;
     CommitEdit(nullptr, 0, true, false);
     return true;
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = Data().m_idColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(Data().m_idColumn + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
     Data().m_idColumn = CheckedColumn(column);
     return CheckAndCommit();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Data().m_valueColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Data().m_valueColumn + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -127,11 +103,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetDataFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Data().m_flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetDataFlag(VARIANT_BOOL* out) { return Give(Bool(Data().m_flags & Bit), out); }
   template <WORD Bit>
   HRESULT PutDataFlag(VARIANT_BOOL on)
   {
@@ -139,16 +111,8 @@ public:
     SetBit<WORD>(Data().m_flags, Bit, IsTrue(on));
     return CheckAndCommit();
   }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Data().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Data().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(Data().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(Data().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -160,11 +124,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & Bit), out); }
   template <WORD Bit, bool Check>
   HRESULT PutFlag(VARIANT_BOOL on)
   {
@@ -182,11 +142,7 @@ public:
   {
     return LineFormat(Rec()->*F, out);
   }
-  HRESULT get_BreakValue(double* out)
-  {
-    *out = Rec()->breakValue;
-    return S_OK;
-  }
+  HRESULT get_BreakValue(double* out) { return Give(Rec()->breakValue, out); }
   HRESULT put_BreakValue(double value)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -199,11 +155,7 @@ public:
   HRESULT put_GraphHeight(double v) { return PutLength(&Rec()->graphHeight, v, 0.01, 10.0); }
   HRESULT get_BaseHeight(double* out) { return GetLength(Rec()->baseHeight, out); }
   HRESULT put_BaseHeight(double v) { return PutLength(&Rec()->baseHeight, v, 0.0, 10.0); }
-  HRESULT get_OffsetType(LONG* out)
-  {
-    *out = Rec()->offsetType + 1;
-    return S_OK;
-  }
+  HRESULT get_OffsetType(LONG* out) { return Give(Rec()->offsetType + 1, out); }
   HRESULT put_OffsetType(LONG type)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -227,7 +179,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CLineGraphMapSheet> m_edit;
 };
 
 } // namespace

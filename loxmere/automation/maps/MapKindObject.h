@@ -29,7 +29,10 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "maps/Classification.h"
+#include "maps/ClassificationFile.h"
 #include "maps/MapTypeProtocol.h"
+#include "thematic/SharedRecords.h"
 
 namespace mapautomation {
 
@@ -80,6 +83,67 @@ void CopyClassName(char (&name)[N], const std::string& text)
   const size_t n = std::min<size_t>(text.size(), std::min<size_t>(N - 1, 31));
   std::memset(name, 0, N);
   std::memcpy(name, text.data(), n);
+}
+
+// Colour classes (prism and vector) hold their colour in the reserved word:
+// every class coloured from the spectrum, class i of n at i / (n - 1).
+inline void RecolourValueClasses(const ColorMap& spectrum, ValueClass* classes, int n)
+{
+  std::vector<COLORREF> colors(static_cast<size_t>(std::max(n, 0)));
+  if (n > 0 && AssignClassColors(spectrum, n, colors.data()))
+    for (int i = 0; i < n; ++i)
+      classes[i].reserved = static_cast<int>(colors[static_cast<size_t>(i)]);
+}
+
+// The classes of a colour-class file of the kind; none when it gives none
+// (its message already reported).
+inline std::vector<ColorClass> ReadColorClassFile(const std::string& path, int kind, MapDocStyles styles)
+{
+  void* table = nullptr;
+  const int n = ::LoadClassFile(nullptr, path.c_str(), kind, &styles, &table);
+  std::vector<ColorClass> classes;
+  if (n > 0 && table)
+    classes.assign(static_cast<const ColorClass*>(table), static_cast<const ColorClass*>(table) + n);
+  FreeClassFileTable(kind, table, n);
+  return classes;
+}
+// Colour classes read from a file into the first classes of a table.
+inline void CopyColorClasses(const std::vector<ColorClass>& loaded, ValueClass* classes)
+{
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    classes[i].min = loaded[i].min;
+    classes[i].max = loaded[i].max;
+    classes[i].reserved = static_cast<int>(loaded[i].color);
+    CopyClassName(classes[i].name, loaded[i].name);
+  }
+}
+// A table of colour classes written as a class file of the kind; 5014 when
+// it cannot be written.
+inline void WriteColorClassFile(const std::string& path, int kind, const ValueClass* classes, int n,
+                                MapDocStyles styles)
+{
+  std::vector<ColorClass> table(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) {
+    table[i].min = classes[i].min;
+    table[i].max = classes[i].max;
+    table[i].color = static_cast<COLORREF>(classes[i].reserved);
+    CopyClassName(table[i].name, classes[i].name);
+  }
+  if (!::SaveClassFile(nullptr, kind, table.data(), n, path.c_str(), true, &styles)) {
+    SET_ERRLOC();
+    ThrowError(5014, path.c_str());
+  }
+}
+// A class table of the map type written to a new worksheet file (an empty
+// path takes the kind's own name); 5014 when it cannot be written.
+inline void WriteClassTable(int mapType, const void* classes, int n, std::string path, const char* emptyName)
+{
+  if (path.empty())
+    path = emptyName;
+  if (!SaveClassTableToWorksheet(mapType, classes, n, &path, nullptr)) {
+    SET_ERRLOC();
+    ThrowError(5014, path.c_str());
+  }
 }
 
 // (IAutomationOwner comes with CAutoMapBase; the kinds' format objects

@@ -123,6 +123,13 @@ protected:
     CommitEdit(nullptr, 0, true, false);
     return S_OK;
   }
+  // A get's answer: the value into out.
+  template <class T, class Out>
+  static HRESULT Give(const T& value, Out* out)
+  {
+    *out = value;
+    return S_OK;
+  }
   template <class Word>
   static void SetBit(Word& flags, Word bit, bool on)
   {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "automation/maps/MapObjectBase.h"
+#include "automation/maps/MapKindObject.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/ProgramContext.h"
@@ -19,7 +19,7 @@ namespace mapautomation {
 
 namespace {
 
-class CAutoPieMap final : public CAutoMapBase {
+class CAutoPieMap final : public CAutoMapKind<CAutoPieMap, CPieMapSheet> {
 public:
   static const DispatchTable& Table()
   {
@@ -90,48 +90,23 @@ public:
     t.Bind<&CAutoPieMap::GetFlag<Bit>>(name, INVOKE_PROPERTYGET);
     t.Bind<&CAutoPieMap::PutFlag<Bit, Check>>(name, INVOKE_PROPERTYPUT);
   }
-  CAutoPieMap() : CAutoMapBase(&Table()) {}
+  CAutoPieMap() : CAutoMapKind(&Table()) {}
 
-  bool BeginEdit() override
+  // ---- the edit copy ----
+  static std::unique_ptr<CPieMapSheet> MakeEditCopy(CPlotDoc*, PlotLayer* layer)
   {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    auto sheet = std::make_unique<CPieMapSheet>(layer, nullptr);
-    if (!sheet->InitFromLayer(-1, {}))
-      return false;
-    m_edit = std::move(sheet);
-    return true;
+    return std::make_unique<CPieMapSheet>(layer, nullptr);
   }
-  bool CommitEdit(const void*, unsigned, bool, bool) override
+  bool LoadEditCopy(CPieMapSheet& sheet) { return sheet.InitFromLayer(-1, {}); }
+  bool ApplyEditCopy() { return m_edit->Apply(); }
+  bool RecomputeEditCopy() { return m_edit->RefreshRanges(true); }
+  bool RecomputeLayerRecord(PlotLayer* layer)
   {
-    return CommitWith([this] { return m_edit->Apply(); });
-  }
-  bool ApplyDataEdit() override
-  {
-    CPlotDoc* doc = CheckedLinks();
-    PlotLayer* layer = Layer();
-    CurrentDocScope docScope(doc, nullptr);
-    ActiveLayerScope layerScope(layer->GetOwnerList(), layer);
-    if (!layer->GetLinkedWorksheet())
-      return true;
-    // the edit copy first: without data the layer keeps its map as it is
-    if (!m_edit->RefreshRanges(true))
-      return false;
     auto* current = dynamic_cast<PieMapData*>(layer->GetMapTypeData());
-    if (!current || !ComputePieDataRanges(layer, current, layer->m_idColumn, true))
-      return false;
-    if (g_nonInteractive)
-      doc->InvalidateViews(nullptr);
-    return true;
+    return current && ComputePieDataRanges(layer, current, layer->m_idColumn, true);
   }
 
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = m_edit->IdColumn() + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(m_edit->IdColumn() + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -139,11 +114,7 @@ public:
     return CheckAndCommit();
   }
   template <WORD Bit>
-  HRESULT GetFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec()->flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetFlag(VARIANT_BOOL* out) { return Give(Bool(Rec()->flags & Bit), out); }
   template <WORD Bit, bool Check>
   HRESULT PutFlag(VARIANT_BOOL on)
   {
@@ -151,11 +122,7 @@ public:
     SetBit<WORD>(Rec()->flags, Bit, IsTrue(on));
     return Check ? CheckAndCommit() : Commit();
   }
-  HRESULT get_LinearProportion(VARIANT_BOOL* out)
-  {
-    *out = Bool(!(Rec()->flags & PIE_SQRT_RADIUS));
-    return S_OK;
-  }
+  HRESULT get_LinearProportion(VARIANT_BOOL* out) { return Give(Bool(!(Rec()->flags & PIE_SQRT_RADIUS)), out); }
   HRESULT put_LinearProportion(VARIANT_BOOL on)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -194,11 +161,7 @@ public:
   HRESULT put_TextOffset(double v) { return PutLength(&Rec()->textOffset, v, -10.0, 10.0); }
 
   // ---- enumerations ----
-  HRESULT get_OffsetType(LONG* out)
-  {
-    *out = Rec()->offsetType + 1;
-    return S_OK;
-  }
+  HRESULT get_OffsetType(LONG* out) { return Give(Rec()->offsetType + 1, out); }
   HRESULT put_OffsetType(LONG type)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -206,34 +169,18 @@ public:
     Rec()->offsetType = static_cast<WORD>(type - 1);
     return Commit();
   }
-  HRESULT get_StartArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.start + 1;
-    return S_OK;
-  }
+  HRESULT get_StartArrow(LONG* out) { return Give(Rec()->leadEnds.start + 1, out); }
   HRESULT put_StartArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.start, style); }
-  HRESULT get_EndArrow(LONG* out)
-  {
-    *out = Rec()->leadEnds.end + 1;
-    return S_OK;
-  }
+  HRESULT get_EndArrow(LONG* out) { return Give(Rec()->leadEnds.end + 1, out); }
   HRESULT put_EndArrow(LONG style) { return PutArrowStyle(&Rec()->leadEnds.end, style); }
-  HRESULT get_ArrowScale(double* out)
-  {
-    *out = Rec()->leadEnds.scale;
-    return S_OK;
-  }
+  HRESULT get_ArrowScale(double* out) { return Give(Rec()->leadEnds.scale, out); }
   HRESULT put_ArrowScale(double scale)
   {
     CurrentDocScope scope(Document(), nullptr);
     Rec()->leadEnds.scale = scale;
     return Commit();
   }
-  HRESULT get_SizeMethod(LONG* out)
-  {
-    *out = Rec()->sizeMapping + 1;
-    return S_OK;
-  }
+  HRESULT get_SizeMethod(LONG* out) { return Give(Rec()->sizeMapping + 1, out); }
   HRESULT put_SizeMethod(LONG method)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -307,7 +254,6 @@ private:
     return Commit();
   }
 
-  std::unique_ptr<CPieMapSheet> m_edit;
 };
 
 } // namespace

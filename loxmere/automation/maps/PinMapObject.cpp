@@ -181,11 +181,7 @@ public:
   HRESULT put_ConditionCol(LONG column) { return PutPinColumn(R().conditionColumn, column, 1); }
 
   // ---- locating ----
-  HRESULT get_LocMethod(LONG* out)
-  {
-    *out = EnumLocMethod(R().locMethod);
-    return S_OK;
-  }
+  HRESULT get_LocMethod(LONG* out) { return Give(EnumLocMethod(R().locMethod), out); }
   HRESULT put_LocMethod(LONG v)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -193,36 +189,16 @@ public:
     R().locMethod = StoredLocMethod(v);
     return Commit();
   }
-  HRESULT get_UseUSZIPCode(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().locMethod == PINLOC_ZIP);
-    return S_OK;
-  }
+  HRESULT get_UseUSZIPCode(VARIANT_BOOL* out) { return Give(Bool(R().locMethod == PINLOC_ZIP), out); }
   HRESULT put_UseUSZIPCode(VARIANT_BOOL on) { return Store(R().locMethod, IsTrue(on) ? int{PINLOC_ZIP} : int{PINLOC_COORDINATE}); }
-  HRESULT get_OtherLocation(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().locMethod == PINLOC_FILE);
-    return S_OK;
-  }
+  HRESULT get_OtherLocation(VARIANT_BOOL* out) { return Give(Bool(R().locMethod == PINLOC_FILE), out); }
   HRESULT put_OtherLocation(VARIANT_BOOL on) { return Store(R().locMethod, IsTrue(on) ? int{PINLOC_FILE} : int{PINLOC_COORDINATE}); }
-  HRESULT get_Append(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().append != 0);
-    return S_OK;
-  }
+  HRESULT get_Append(VARIANT_BOOL* out) { return Give(Bool(R().append != 0), out); }
   HRESULT put_Append(VARIANT_BOOL on) { return Store<BYTE>(R().append, IsTrue(on) ? 1 : 0); }
-  HRESULT get_ScaleMapIfTooBig(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().scaleMap != 0);
-    return S_OK;
-  }
+  HRESULT get_ScaleMapIfTooBig(VARIANT_BOOL* out) { return Give(Bool(R().scaleMap != 0), out); }
   HRESULT put_ScaleMapIfTooBig(VARIANT_BOOL on) { return Store<BYTE>(R().scaleMap, IsTrue(on) ? 1 : 0); }
   // a row step below 1 would never end: refused
-  HRESULT get_SymbolFrequency(LONG* out)
-  {
-    *out = R().frequency;
-    return S_OK;
-  }
+  HRESULT get_SymbolFrequency(LONG* out) { return Give(R().frequency, out); }
   HRESULT put_SymbolFrequency(LONG step)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -246,11 +222,7 @@ public:
   HRESULT put_ApplyCondition(VARIANT_BOOL on) { return PutFlag(R().flags, PIN_CONDITION, on); }
 
   // ---- the condition ----
-  HRESULT get_ConditionStr(BSTR* out)
-  {
-    *out = R().conditionText.GetString();
-    return S_OK;
-  }
+  HRESULT get_ConditionStr(BSTR* out) { return Give(R().conditionText.GetString(), out); }
   HRESULT put_ConditionStr(const BSTR& text)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -261,22 +233,14 @@ public:
   HRESULT put_Operator(LONG v) { return PutCode(R().conditionOp, v, 1, 6); }
 
   // ---- angles and labels ----
-  HRESULT get_SymbolAngle(double* out)
-  {
-    *out = R().symbolAngle;
-    return S_OK;
-  }
+  HRESULT get_SymbolAngle(double* out) { return Give(R().symbolAngle, out); }
   HRESULT put_SymbolAngle(double a)
   {
     CurrentDocScope scope(Document(), nullptr);
     R().symbolAngle = CheckedWholeDegrees(a);
     return Commit();
   }
-  HRESULT get_LabelAngle(double* out)
-  {
-    *out = R().labelAngle;
-    return S_OK;
-  }
+  HRESULT get_LabelAngle(double* out) { return Give(R().labelAngle, out); }
   HRESULT put_LabelAngle(double a)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -297,16 +261,8 @@ public:
 
   // ---- user limits ----
   HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().flags, PIN_USER_LIMITS, out); }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = E().userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = E().userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(E().userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(E().userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -346,20 +302,12 @@ public:
       return ValidateAndCommit();
     return RecomputeAndCommit();
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = R().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(R().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return RecomputeEditCopy(); });
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = R().numClasses;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(R().numClasses, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -372,16 +320,8 @@ public:
       return S_FALSE;
     return Commit();
   }
-  HRESULT get_ClassMinVal(LONG i, double* out)
-  {
-    *out = Class(i).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG i, double* out)
-  {
-    *out = Class(i).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG i, double* out) { return Give(Class(i).min, out); }
+  HRESULT get_ClassMaxVal(LONG i, double* out) { return Give(Class(i).max, out); }
   HRESULT SetClassMinMaxVals(LONG i, double lo, double hi)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -395,11 +335,7 @@ public:
     MarkerClass& c = Class(i);
     return automation::GetMarkerFormatObject(&c.marker, &Document()->GetFontTable(), this, out, this);
   }
-  HRESULT get_ClassName(LONG i, BSTR* out)
-  {
-    *out = Class(i).name;
-    return S_OK;
-  }
+  HRESULT get_ClassName(LONG i, BSTR* out) { return Give(Class(i).name, out); }
   HRESULT put_ClassName(LONG i, const BSTR& name)
   {
     CurrentDocScope scope(Document(), nullptr);

@@ -7,6 +7,7 @@
 
 #include "automation/maps/MapKindObject.h"
 #include "maps/Classification.h"
+#include "maps/PrismClasses.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "thematic/ColorMap.h"
@@ -22,6 +23,12 @@ enum : WORD {
   kLightTopEdgesOnly = 0x20,
 };
 constexpr int kAreaColors = 1;
+constexpr int kClassUser = 2;
+// the class option of user limits
+constexpr int kClassUserLimits = 0x1;
+constexpr int kPrismClassFileKind = 2;
+// the class colour spectrum's format object commits with the kind flag
+constexpr BYTE kClassSpectrumTag = 1;
 
 class CAutoPrismMap final : public CAutoMapKind<CAutoPrismMap, CPrismMapSheet> {
 public:
@@ -88,6 +95,33 @@ public:
       t.Bind<&Self::put_TextureMethod>("TextureMethod", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_TextureFill>("TextureFill", INVOKE_PROPERTYGET);
       t.Bind<&Self::LoadTextureBitmapFile>("LoadTextureBitmapFile", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColorSpectrum>("ClassColorSpectrum", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimits>("ClassUserLimits", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMinVal>("ClassUserLimitMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassUserLimitMaxVal>("ClassUserLimitMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassUserLimits>("SetClassUserLimits", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColorVarCol>("ClassColorVarCol", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassColorVarCol>("ClassColorVarCol", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMethod>("ClassMethod", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassMethod>("ClassMethod", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_NumClasses>("NumClasses", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_NumClasses>("NumClasses", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassMinVal>("ClassMinVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::get_ClassMaxVal>("ClassMaxVal", INVOKE_PROPERTYGET);
+      t.Bind<&Self::SetClassMinMaxVals>("SetClassMinMaxVals", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassColor>("ClassColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassColor>("ClassColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::get_ClassUndefColor>("ClassUndefColor", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassUndefColor>("ClassUndefColor", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::InterpolateClassColors>("InterpolateClassColors", INVOKE_FUNC);
+      t.Bind<&Self::InterpolateWithClassColor>("InterpolateWithClassColor", INVOKE_FUNC);
+      t.Bind<&Self::get_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_StdDevIncrementValue>("StdDevIncrementValue", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::LoadClassFile>("LoadClassFile", INVOKE_FUNC);
+      t.Bind<&Self::SaveClassFile>("SaveClassFile", INVOKE_FUNC);
+      t.Bind<&Self::get_ClassName>("ClassName", INVOKE_PROPERTYGET);
+      t.Bind<&Self::put_ClassName>("ClassName", INVOKE_PROPERTYPUT);
+      t.Bind<&Self::SaveClassInfoToDataFile>("SaveClassInfoToDataFile", INVOKE_FUNC);
       t.Bind<&Self::get_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYGET);
       t.Bind<&Self::put_PrismBehindBaseMap>("PrismBehindBaseMap", INVOKE_PROPERTYPUT);
       t.Bind<&Self::get_ConvertToPyramid>("ConvertToPyramid", INVOKE_PROPERTYGET);
@@ -113,6 +147,13 @@ public:
   }
   bool LoadEditCopy(CPrismMapSheet& sheet) { return sheet.InitFromLayer(-1, -1, -1, -1); }
   bool ApplyEditCopy() { return E().Apply(); }
+  // The kind flag: every class coloured anew from the class spectrum first.
+  bool PreCommit(const void*, unsigned, bool, bool kindFlag)
+  {
+    if (kindFlag)
+      RecolourValueClasses(C().classColors, C().classes, C().numClasses);
+    return true;
+  }
   bool RecomputeEditCopy() { return E().ComputeDataRange(false); }
   bool RecomputeLayerRecord(PlotLayer* layer)
   {
@@ -137,16 +178,8 @@ public:
   HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_ABSOLUTE, out); }
   HRESULT put_UseAbsoluteValue(VARIANT_BOOL on) { return PutFlag(R().variable.options, VAR_ABSOLUTE, on, true); }
   HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_USER_LIMITS, out); }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = E().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = E().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(E().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(E().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -183,11 +216,7 @@ public:
   HRESULT put_Tilt(LONG v) { return PutRange(R().tilt, v, 0, 90); }
   HRESULT get_EyeDistance(LONG* out) { return GetWord(R().distance, out); }
   HRESULT put_EyeDistance(LONG v) { return PutRange(R().distance, v, 5, 100); }
-  HRESULT get_ScalePercent(LONG* out)
-  {
-    *out = R().percent;
-    return S_OK;
-  }
+  HRESULT get_ScalePercent(LONG* out) { return Give(R().percent, out); }
   HRESULT put_ScalePercent(LONG v) { return PutRange(R().percent, v, 50, 100); }
   HRESULT get_Perspective(VARIANT_BOOL* out) { return GetFlag(R().flags, PRISM_PERSPECTIVE, out); }
   HRESULT put_Perspective(VARIANT_BOOL on) { return PutFlag(R().flags, PRISM_PERSPECTIVE, on); }
@@ -215,24 +244,12 @@ public:
   HRESULT put_UseAreaEdgeColor(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightAreaEdgeColor, on); }
   HRESULT get_WhiteWashWall(VARIANT_BOOL* out) { return GetFlag(R().materialFlags, kLightWhiteWalls, out); }
   HRESULT put_WhiteWashWall(VARIANT_BOOL on) { return PutFlag(R().materialFlags, kLightWhiteWalls, on); }
-  HRESULT get_HorizontalLightAngle(double* out)
-  {
-    *out = R().horzLight;
-    return S_OK;
-  }
+  HRESULT get_HorizontalLightAngle(double* out) { return Give(R().horzLight, out); }
   // whole degrees cut toward zero, the sign kept
   HRESULT put_HorizontalLightAngle(double a) { return PutAngle(R().horzLight, a, -360, 360); }
-  HRESULT get_VerticalLightAngle(double* out)
-  {
-    *out = R().vertLight;
-    return S_OK;
-  }
+  HRESULT get_VerticalLightAngle(double* out) { return Give(R().vertLight, out); }
   HRESULT put_VerticalLightAngle(double a) { return PutAngle(R().vertLight, a, 0, 90); }
-  HRESULT get_EdgeColor(LONG* out)
-  {
-    *out = static_cast<LONG>(R().edgeColor);
-    return S_OK;
-  }
+  HRESULT get_EdgeColor(LONG* out) { return Give(static_cast<LONG>(R().edgeColor), out); }
   HRESULT put_EdgeColor(LONG c) { return Store(R().edgeColor, static_cast<COLORREF>(c)); }
 
   // ---- colours ----
@@ -268,11 +285,7 @@ public:
   HRESULT put_TopTextureOnly(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_TOP_ONLY, on); }
   HRESULT get_BlendTexture(VARIANT_BOOL* out) { return GetFlag(R().texture.flags, PRISM_TEXTURE_BLEND, out); }
   HRESULT put_BlendTexture(VARIANT_BOOL on) { return PutFlag(R().texture.flags, PRISM_TEXTURE_BLEND, on); }
-  HRESULT get_TextureMethod(LONG* out)
-  {
-    *out = (R().texture.flags & PRISM_TEXTURE_PATTERN) ? 1 : 2;
-    return S_OK;
-  }
+  HRESULT get_TextureMethod(LONG* out) { return Give((R().texture.flags & PRISM_TEXTURE_PATTERN) ? 1 : 2, out); }
   // 2 is the bitmap, any other value the pattern
   HRESULT put_TextureMethod(LONG v)
   {
@@ -302,8 +315,158 @@ public:
     return Commit();
   }
 
+  // ---- the colour classes ----
+  HRESULT get_ClassColorSpectrum(IDispatch** out) { return SpectrumFormat(C().classColors, out, kClassSpectrumTag); }
+  HRESULT get_ClassUserLimits(VARIANT_BOOL* out) { return GetFlag(C().colorColumnFlags, kClassUserLimits, out); }
+  HRESULT get_ClassUserLimitMinVal(double* out) { return Give(E().m_classMin, out); }
+  HRESULT get_ClassUserLimitMaxVal(double* out) { return Give(E().m_classMax, out); }
+  HRESULT SetClassUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ClassTable& c = C();
+    StoreUserLimits(c.colorColumnFlags, kClassUserLimits, E().m_classMin, E().m_classMax, apply, minVal, maxVal);
+    if (IsTrue(apply) && c.classMethod == kClassUser && c.classes && c.numClasses > 0) {
+      c.classes[0].min = minVal;
+      c.classes[c.numClasses - 1].max = maxVal;
+    }
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_ClassColorVarCol(LONG* out) { return GetColumn(C().colorColumn, out); }
+  HRESULT put_ClassColorVarCol(LONG column)
+  {
+    {
+      CurrentDocScope scope(Document(), nullptr);
+      C().colorColumn = CheckedColumn(column);
+    }
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_ClassMethod(LONG* out) { return GetCode(C().classMethod, out); }
+  // A method outside the enumeration would fail every later classification
+  // with an internal error: it is refused before it is stored.
+  HRESULT put_ClassMethod(LONG method)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, method, 4, 1, 5);
+    ClassTable& c = C();
+    c.classMethod = method - 1;
+    if (c.classMethod == kClassUser)
+      return c.numClasses < 2 || Validate() ? Commit() : S_FALSE;
+    return ClassifyAndCommit(false);
+  }
+  HRESULT get_NumClasses(LONG* out) { return Give(C().classes ? C().numClasses : 0, out); }
+  // The first classes keep their limits and names; every class takes its
+  // colour from the spectrum again; no reclassification.
+  HRESULT put_NumClasses(LONG count)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CheckNumericArgument(0, count, 4, 1, kMaxValueClasses);
+    ClassTable& c = C();
+    if (c.classes && count == c.numClasses)
+      return S_OK;
+    InitPrismClasses(&c, count, true);
+    RecolourValueClasses(c.classColors, c.classes, c.numClasses);
+    return Commit();
+  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
+  HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Class(index);
+    ClassTable& c = C();
+    SpreadClassLimits(c.classes, c.numClasses, index - 1, minVal, maxVal);
+    c.classMethod = kClassUser;
+    if (c.numClasses > 1 && !Validate())
+      return S_FALSE;
+    CountPrismClassMembers(Layer(), R(), E().m_classMin, E().m_classMax);
+    return Commit();
+  }
+  HRESULT get_ClassColor(LONG index, LONG* out) { return Give(Class(index).reserved, out); }
+  HRESULT put_ClassColor(LONG index, LONG color)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    Class(index).reserved = color;
+    CommitEdit(nullptr, 0, false, false);
+    return S_OK;
+  }
+  HRESULT get_ClassUndefColor(LONG* out) { return Give(static_cast<LONG>(R().undefinedColor), out); }
+  HRESULT put_ClassUndefColor(LONG color) { return Store(R().undefinedColor, static_cast<COLORREF>(color)); }
+  HRESULT InterpolateClassColors()
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    RecolourValueClasses(C().classColors, C().classes, C().classes ? C().numClasses : 0);
+    return Commit();
+  }
+  HRESULT InterpolateWithClassColor(LONG index)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    ClassTable& c = C();
+    const COLORREF color = static_cast<COLORREF>(Class(index).reserved);
+    c.classColors.SetNodeColor(c.numClasses > 1 ? static_cast<double>(index - 1) / (c.numClasses - 1) : 0.0, color);
+    CommitEdit(nullptr, 0, true, true);
+    return S_OK;
+  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(C().sdIncrement, out); }
+  HRESULT put_StdDevIncrementValue(double increment)
+  {
+    return PutIncrement(C().sdIncrement, C().classMethod, increment, [this] { return E().ClassifyEditCopy(true); });
+  }
+  HRESULT LoadClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    const std::vector<ColorClass> loaded =
+        ReadColorClassFile(WithClassExtension(fileName), kPrismClassFileKind, Styles());
+    if (loaded.empty())
+      return S_FALSE; // the classes stay as they were
+    ClassTable& c = C();
+    InitPrismClasses(&c, static_cast<int>(loaded.size()), true);
+    CopyColorClasses(loaded, c.classes);
+    c.classMethod = kClassUser;
+    if (c.numClasses > 1 && !Validate())
+      return S_FALSE;
+    return Commit();
+  }
+  HRESULT SaveClassFile(const BSTR& fileName)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    WriteColorClassFile(WithClassExtension(fileName), kPrismClassFileKind, C().classes,
+                        C().classes ? C().numClasses : 0, Styles());
+    return S_OK;
+  }
+  HRESULT get_ClassName(LONG index, BSTR* out) { return Give(std::string(Class(index).name), out); }
+  HRESULT put_ClassName(LONG index, const BSTR& name)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    CopyClassName(Class(index).name, name);
+    return Commit();
+  }
+  HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    WriteClassTable(MAP_PRISM, C().classes, C().classes ? C().numClasses : 0, outputPath, "PrismMapClasses.dat");
+    return S_OK;
+  }
+
 private:
   PrismMapData& R() const { return *E().GetEditCopy(); }
+  ClassTable& C() const { return R().colorClasses; }
+  ValueClass& Class(LONG index) const
+  {
+    const ClassTable& c = C();
+    CheckNumericArgument(0, index, 4, 1, c.classes ? c.numClasses : 0);
+    return c.classes[index - 1];
+  }
+  bool Validate() const
+  {
+    return ValidatePrismClasses(C(), (C().colorColumnFlags & kClassUserLimits) != 0, E().m_classMin, E().m_classMax);
+  }
+  // The classes made again over the class user limits; the commit only when
+  // the class variable has values.
+  HRESULT ClassifyAndCommit(bool recount)
+  {
+    CurrentDocScope scope(Document(), nullptr);
+    return E().ClassifyEditCopy(recount) ? Commit() : S_FALSE;
+  }
   static HRESULT GetWord(WORD v, LONG* out)
   {
     *out = v;

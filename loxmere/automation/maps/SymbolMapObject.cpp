@@ -103,16 +103,8 @@ public:
   HRESULT get_UseAbsoluteValue(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_ABSOLUTE, out); }
   HRESULT put_UseAbsoluteValue(VARIANT_BOOL on) { return PutFlag(R().variable.options, VAR_ABSOLUTE, on, true); }
   HRESULT get_UserLimits(VARIANT_BOOL* out) { return GetFlag(R().variable.options, VAR_USER_LIMITS, out); }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = E().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = E().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(E().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(E().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -121,11 +113,7 @@ public:
   }
 
   // ---- sizes, origin and offsets ----
-  HRESULT get_LinearProportion(VARIANT_BOOL* out)
-  {
-    *out = Bool(!(R().flags & SYM_SQUARE_ROOT));
-    return S_OK;
-  }
+  HRESULT get_LinearProportion(VARIANT_BOOL* out) { return Give(Bool(!(R().flags & SYM_SQUARE_ROOT)), out); }
   // every value but 0 means linear here
   HRESULT put_LinearProportion(VARIANT_BOOL on)
   {
@@ -137,17 +125,9 @@ public:
   HRESULT put_MinSymbolSize(double v) { return PutLength(&R().minSize, v, 0, 10); }
   HRESULT get_MaxSymbolSize(double* out) { return GetLength(R().maxSize, out); }
   HRESULT put_MaxSymbolSize(double v) { return PutLength(&R().maxSize, v, 0, 10); }
-  HRESULT get_SymbolXOrg(LONG* out)
-  {
-    *out = R().originX;
-    return S_OK;
-  }
+  HRESULT get_SymbolXOrg(LONG* out) { return Give(R().originX, out); }
   HRESULT put_SymbolXOrg(LONG v) { return Store(R().originX, static_cast<int>(v)); }
-  HRESULT get_SymbolYOrg(LONG* out)
-  {
-    *out = R().originY;
-    return S_OK;
-  }
+  HRESULT get_SymbolYOrg(LONG* out) { return Give(R().originY, out); }
   HRESULT put_SymbolYOrg(LONG v) { return Store(R().originY, static_cast<int>(v)); }
   HRESULT get_SymbolPosOffsetType(LONG* out) { return GetCode(R().offsetType, out); }
   HRESULT put_SymbolPosOffsetType(LONG v) { return PutCode(R().offsetType, v, 1, 6); }
@@ -173,27 +153,15 @@ public:
     R().angleColumn = CheckedColumnOf(column, 1);
     return AngleRange() ? Commit() : S_FALSE;
   }
-  HRESULT get_FixedSymbolAngle(double* out)
-  {
-    *out = R().angle;
-    return S_OK;
-  }
+  HRESULT get_FixedSymbolAngle(double* out) { return Give(R().angle, out); }
   HRESULT put_FixedSymbolAngle(double angle)
   {
     CurrentDocScope scope(Document(), nullptr);
     R().angle = CheckedWholeDegrees(angle, 0);
     return Commit();
   }
-  HRESULT get_MinSymbolAngle(double* out)
-  {
-    *out = R().minAngle;
-    return S_OK;
-  }
-  HRESULT get_MaxSymbolAngle(double* out)
-  {
-    *out = R().maxAngle;
-    return S_OK;
-  }
+  HRESULT get_MinSymbolAngle(double* out) { return Give(R().minAngle, out); }
+  HRESULT get_MaxSymbolAngle(double* out) { return Give(R().maxAngle, out); }
   HRESULT SetSymbolAngleRange(double minAngle, double maxAngle)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -211,17 +179,9 @@ public:
   HRESULT put_MapMinSizeToDatVal0(VARIANT_BOOL on) { return PutFlag(R().flags, SYM_MIN_SIZE_AT_ZERO, on); }
   HRESULT get_Color4NegVal(VARIANT_BOOL* out) { return GetFlag(R().flags, SYM_NEGATIVE_COLORS, out); }
   HRESULT put_Color4NegVal(VARIANT_BOOL on) { return PutFlag(R().flags, SYM_NEGATIVE_COLORS, on); }
-  HRESULT get_FillColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(R().negativeFillColor);
-    return S_OK;
-  }
+  HRESULT get_FillColor4NegVal(LONG* out) { return Give(static_cast<LONG>(R().negativeFillColor), out); }
   HRESULT put_FillColor4NegVal(LONG c) { return Store(R().negativeFillColor, static_cast<COLORREF>(c)); }
-  HRESULT get_EdgeColor4NegVal(LONG* out)
-  {
-    *out = static_cast<LONG>(R().negativeEdgeColor);
-    return S_OK;
-  }
+  HRESULT get_EdgeColor4NegVal(LONG* out) { return Give(static_cast<LONG>(R().negativeEdgeColor), out); }
   HRESULT put_EdgeColor4NegVal(LONG c) { return Store(R().negativeEdgeColor, static_cast<COLORREF>(c)); }
 
 private:

@@ -145,11 +145,7 @@ public:
   }
 
   // ---- data ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = E().m_pidColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(E().m_pidColumn + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -236,11 +232,7 @@ public:
   }
 
   // ---- the territories ----
-  HRESULT get_NumTerritories(LONG* out)
-  {
-    *out = R().numTerritories;
-    return S_OK;
-  }
+  HRESULT get_NumTerritories(LONG* out) { return Give(R().numTerritories, out); }
   HRESULT put_NumTerritories(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -260,11 +252,7 @@ public:
     R().index = index - 1;
     return Commit();
   }
-  HRESULT get_TerritoryName(LONG index, BSTR* out)
-  {
-    *out = std::string(Territory(index).name);
-    return S_OK;
-  }
+  HRESULT get_TerritoryName(LONG index, BSTR* out) { return Give(std::string(Territory(index).name), out); }
   HRESULT put_TerritoryName(LONG index, const BSTR& name)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -380,16 +368,8 @@ public:
     SetBit<WORD>(R().flags, TF_GLOBAL_DATA, IsTrue(on));
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_ClassUserLimitMinVal(double* out)
-  {
-    *out = E().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_ClassUserLimitMaxVal(double* out)
-  {
-    *out = E().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_ClassUserLimitMinVal(double* out) { return Give(E().m_userMin, out); }
+  HRESULT get_ClassUserLimitMaxVal(double* out) { return Give(E().m_userMax, out); }
   HRESULT SetClassUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     TerritoryMapData& r = R();
@@ -404,11 +384,7 @@ public:
     }
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_ClassVarCol(LONG* out)
-  {
-    *out = R().classVarColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassVarCol(LONG* out) { return Give(R().classVarColumn + 1, out); }
   HRESULT put_ClassVarCol(LONG column)
   {
     {
@@ -417,11 +393,7 @@ public:
     }
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_ClassMethod(LONG* out)
-  {
-    *out = R().classMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassMethod(LONG* out) { return Give(R().classMethod + 1, out); }
   // A method outside the enumeration would fail every later classification:
   // it is refused before it is stored.
   HRESULT put_ClassMethod(LONG method)
@@ -434,11 +406,7 @@ public:
       return S_FALSE;
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = R().classes ? R().numClasses : 0;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(R().classes ? R().numClasses : 0, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -448,16 +416,8 @@ public:
     InitTerritoryClasses(&R(), count);
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_ClassMinVal(LONG index, double* out)
-  {
-    *out = Class(index).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG index, double* out)
-  {
-    *out = Class(index).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
   HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -469,11 +429,7 @@ public:
       return S_FALSE;
     return ReclassifyAndCommit(false);
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = R().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(R().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(R().sdIncrement, R().classMethod, increment, [this] { return Reclassify(true); });
@@ -510,33 +466,20 @@ public:
   HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
   {
     CurrentDocScope scope(Document(), nullptr);
-    std::string path = outputPath;
-    if (path.empty())
-      path = "TerritoryMapClasses.dat";
-    if (!SaveClassTableToWorksheet(MAP_TERRITORY, R().classes, R().classes ? R().numClasses : 0, &path, nullptr)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    WriteClassTable(MAP_TERRITORY, R().classes, R().classes ? R().numClasses : 0, outputPath,
+                    "TerritoryMapClasses.dat");
     return S_OK;
   }
 
   // ---- drawing options ----
   template <WORD Bit>
-  HRESULT GetMapFlag(VARIANT_BOOL* out)
-  {
-    *out = Bool(R().flags & Bit);
-    return S_OK;
-  }
+  HRESULT GetMapFlag(VARIANT_BOOL* out) { return Give(Bool(R().flags & Bit), out); }
   template <WORD Bit>
   HRESULT PutMapFlag(VARIANT_BOOL on)
   {
     return PutFlag(R().flags, Bit, on);
   }
-  HRESULT get_DrawType(LONG* out)
-  {
-    *out = R().drawType + 1;
-    return S_OK;
-  }
+  HRESULT get_DrawType(LONG* out) { return Give(R().drawType + 1, out); }
   // stored as given: a type outside the list draws the objects without marks
   HRESULT put_DrawType(LONG type) { return Store(R().drawType, static_cast<WORD>(type - 1)); }
   HRESULT get_CircleOrSquareWidth(double* out) { return GetLength(R().symbolWidth, out); }

@@ -112,11 +112,7 @@ public:
   bool RecomputeLayerRecord(PlotLayer*) { return CommitWith([this] { return ApplyEditCopy(); }); }
 
   // ---- the common data members (the sheet's data page) ----
-  HRESULT get_PIDCol(LONG* out)
-  {
-    *out = Page().m_idColumn + 1;
-    return S_OK;
-  }
+  HRESULT get_PIDCol(LONG* out) { return Give(Page().m_idColumn + 1, out); }
   HRESULT put_PIDCol(LONG column)
   {
     {
@@ -125,11 +121,7 @@ public:
     }
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_VarCol(LONG* out)
-  {
-    *out = Rec().variable.column + 1;
-    return S_OK;
-  }
+  HRESULT get_VarCol(LONG* out) { return Give(Rec().variable.column + 1, out); }
   HRESULT put_VarCol(LONG column)
   {
     {
@@ -138,31 +130,15 @@ public:
     }
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_GlobalData(VARIANT_BOOL* out)
-  {
-    *out = Bool(Page().m_flags & DPF_GLOBAL);
-    return S_OK;
-  }
+  HRESULT get_GlobalData(VARIANT_BOOL* out) { return Give(Bool(Page().m_flags & DPF_GLOBAL), out); }
   HRESULT put_GlobalData(VARIANT_BOOL on)
   {
     SetBit<WORD>(Page().m_flags, DPF_GLOBAL, IsTrue(on));
     return RecomputeDataAndRegrid();
   }
-  HRESULT get_UserLimits(VARIANT_BOOL* out)
-  {
-    *out = Bool(Page().m_flags & DPF_USER_LIMITS);
-    return S_OK;
-  }
-  HRESULT get_UserLimitMinVal(double* out)
-  {
-    *out = Page().m_userMin;
-    return S_OK;
-  }
-  HRESULT get_UserLimitMaxVal(double* out)
-  {
-    *out = Page().m_userMax;
-    return S_OK;
-  }
+  HRESULT get_UserLimits(VARIANT_BOOL* out) { return Give(Bool(Page().m_flags & DPF_USER_LIMITS), out); }
+  HRESULT get_UserLimitMinVal(double* out) { return Give(Page().m_userMin, out); }
+  HRESULT get_UserLimitMaxVal(double* out) { return Give(Page().m_userMax, out); }
   HRESULT SetUserLimits(VARIANT_BOOL apply, double minVal, double maxVal)
   {
     StoreUserLimits(Page().m_flags, DPF_USER_LIMITS, Page().m_userMin, Page().m_userMax, apply, minVal, maxVal);
@@ -171,21 +147,13 @@ public:
 
   // ---- colours and areas ----
   HRESULT get_ColorSpectrum(IDispatch** out) { return SpectrumFormat(Classes().classColors, out); }
-  HRESULT get_LimitVectorsToArea(VARIANT_BOOL* out)
-  {
-    *out = Bool(Rec().flags & kLimitVectorsToArea);
-    return S_OK;
-  }
+  HRESULT get_LimitVectorsToArea(VARIANT_BOOL* out) { return Give(Bool(Rec().flags & kLimitVectorsToArea), out); }
   HRESULT put_LimitVectorsToArea(VARIANT_BOOL on)
   {
     SetBit<WORD>(Rec().flags, kLimitVectorsToArea, IsTrue(on));
     return PlainCommit();
   }
-  HRESULT get_ColorMethod(LONG* out)
-  {
-    *out = Rec().colorMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ColorMethod(LONG* out) { return Give(Rec().colorMethod + 1, out); }
   // A method outside the enumeration would colour nothing the drawing knows.
   HRESULT put_ColorMethod(LONG method)
   {
@@ -193,11 +161,7 @@ public:
     Rec().colorMethod = method - 1;
     return PlainCommit();
   }
-  HRESULT get_ClassUndefColor(LONG* out)
-  {
-    *out = static_cast<LONG>(Rec().undefinedColor);
-    return S_OK;
-  }
+  HRESULT get_ClassUndefColor(LONG* out) { return Give(static_cast<LONG>(Rec().undefinedColor), out); }
   HRESULT put_ClassUndefColor(LONG color)
   {
     Rec().undefinedColor = static_cast<COLORREF>(color);
@@ -210,11 +174,7 @@ public:
   }
 
   // ---- classes ----
-  HRESULT get_ClassMethod(LONG* out)
-  {
-    *out = Classes().classMethod + 1;
-    return S_OK;
-  }
+  HRESULT get_ClassMethod(LONG* out) { return Give(Classes().classMethod + 1, out); }
   // A classification method outside the enumeration ends in the internal
   // error of the classifier: it is refused before it is stored.
   HRESULT put_ClassMethod(LONG method)
@@ -233,11 +193,7 @@ public:
       return S_FALSE;
     return PlainCommit();
   }
-  HRESULT get_NumClasses(LONG* out)
-  {
-    *out = Classes().numClasses;
-    return S_OK;
-  }
+  HRESULT get_NumClasses(LONG* out) { return Give(Classes().numClasses, out); }
   HRESULT put_NumClasses(LONG count)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -249,16 +205,8 @@ public:
     Recolour();
     return PlainCommit();
   }
-  HRESULT get_ClassMinVal(LONG index, double* out)
-  {
-    *out = Class(index).min;
-    return S_OK;
-  }
-  HRESULT get_ClassMaxVal(LONG index, double* out)
-  {
-    *out = Class(index).max;
-    return S_OK;
-  }
+  HRESULT get_ClassMinVal(LONG index, double* out) { return Give(Class(index).min, out); }
+  HRESULT get_ClassMaxVal(LONG index, double* out) { return Give(Class(index).max, out); }
   HRESULT SetClassMinMaxVals(LONG index, double minVal, double maxVal)
   {
     CurrentDocScope scope(Document(), nullptr);
@@ -270,11 +218,7 @@ public:
       return S_OK; // reported: nothing committed
     return PlainCommit();
   }
-  HRESULT get_ClassColor(LONG index, LONG* out)
-  {
-    *out = Class(index).reserved;
-    return S_OK;
-  }
+  HRESULT get_ClassColor(LONG index, LONG* out) { return Give(Class(index).reserved, out); }
   HRESULT put_ClassColor(LONG index, LONG color)
   {
     Class(index).reserved = color;
@@ -295,11 +239,7 @@ public:
     CommitEdit(nullptr, 0, false, true);
     return S_OK;
   }
-  HRESULT get_StdDevIncrementValue(double* out)
-  {
-    *out = Classes().sdIncrement;
-    return S_OK;
-  }
+  HRESULT get_StdDevIncrementValue(double* out) { return Give(Classes().sdIncrement, out); }
   HRESULT put_StdDevIncrementValue(double increment)
   {
     return PutIncrement(Classes().sdIncrement, Classes().classMethod, increment, [this] {
@@ -309,24 +249,14 @@ public:
   }
   HRESULT LoadClassFile(const BSTR& fileName)
   {
-    CPlotDoc* doc = Document();
-    CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
-    void* table = nullptr;
-    const int n = ::LoadClassFile(nullptr, fileName.c_str(), kVectorClassFileKind, &styles, &table);
-    if (n <= 0 || !table)
+    CurrentDocScope scope(Document(), nullptr);
+    const std::vector<ColorClass> loaded = ReadColorClassFile(fileName.c_str(), kVectorClassFileKind, Styles());
+    if (loaded.empty())
       return S_FALSE; // the classes stay as they were
-    const auto* loaded = static_cast<const ColorClass*>(table);
+    const int n = static_cast<int>(loaded.size());
     VectorClassTable& c = Classes();
     InitVectorClasses(&c, n, true);
-    for (int i = 0; i < n; ++i) {
-      ValueClass& k = c.classes[i];
-      k.min = loaded[i].min;
-      k.max = loaded[i].max;
-      k.reserved = static_cast<int>(loaded[i].color);
-      CopyClassName(k.name, loaded[i].name);
-    }
-    FreeClassFileTable(kVectorClassFileKind, table, n);
+    CopyColorClasses(loaded, c.classes);
     c.classMethod = kClassUser;
     if (n > 1 && !ValidateVectorClasses(c))
       return S_OK; // reported: nothing committed
@@ -334,29 +264,12 @@ public:
   }
   HRESULT SaveClassFile(const BSTR& fileName)
   {
-    CPlotDoc* doc = Document();
-    CurrentDocScope scope(doc, nullptr);
-    MapDocStyles styles{&doc->GetLineStyleTable(), &doc->GetFillPatternTable(), &doc->GetFontTable()};
-    const VectorClassTable& c = Classes();
-    std::vector<ColorClass> table(c.numClasses);
-    for (int i = 0; i < c.numClasses; ++i) {
-      table[i].min = c.classes[i].min;
-      table[i].max = c.classes[i].max;
-      table[i].color = static_cast<COLORREF>(c.classes[i].reserved);
-      CopyClassName(table[i].name, c.classes[i].name);
-    }
-    const std::string path = WithClassExtension(fileName);
-    if (!::SaveClassFile(nullptr, kVectorClassFileKind, table.data(), c.numClasses, path.c_str(), true, &styles)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    CurrentDocScope scope(Document(), nullptr);
+    WriteColorClassFile(WithClassExtension(fileName), kVectorClassFileKind, Classes().classes, Classes().numClasses,
+                        Styles());
     return S_OK;
   }
-  HRESULT get_ClassName(LONG index, BSTR* out)
-  {
-    *out = std::string(Class(index).name);
-    return S_OK;
-  }
+  HRESULT get_ClassName(LONG index, BSTR* out) { return Give(std::string(Class(index).name), out); }
   HRESULT put_ClassName(LONG index, const BSTR& name)
   {
     CopyClassName(Class(index).name, name);
@@ -365,13 +278,7 @@ public:
   HRESULT SaveClassInfoToDataFile(const BSTR& outputPath)
   {
     CurrentDocScope scope(Document(), nullptr);
-    std::string path = outputPath;
-    if (path.empty())
-      path = "VectorMapClasses.dat";
-    if (!SaveClassTableToWorksheet(MAP_VECTOR, Classes().classes, Classes().numClasses, &path, nullptr)) {
-      SET_ERRLOC();
-      ThrowError(5014, path.c_str());
-    }
+    WriteClassTable(MAP_VECTOR, Classes().classes, Classes().numClasses, outputPath, "VectorMapClasses.dat");
     return S_OK;
   }
 
@@ -412,15 +319,7 @@ private:
     CheckNumericArgument(0, index, 4, 1, c.numClasses);
     return c.classes[index - 1];
   }
-  // Every class coloured from the spectrum (class i of n at i / (n - 1)).
-  void Recolour()
-  {
-    VectorClassTable& c = Classes();
-    std::vector<COLORREF> colors(c.numClasses);
-    if (c.numClasses > 0 && AssignClassColors(c.classColors, c.numClasses, colors.data()))
-      for (int i = 0; i < c.numClasses; ++i)
-        c.classes[i].reserved = static_cast<int>(colors[i]);
-  }
+  void Recolour() { RecolourValueClasses(Classes().classColors, Classes().classes, Classes().numClasses); }
   // The classes over the edit copy's magnitudes by the method.
   bool Classify(bool fromIncrement)
   {

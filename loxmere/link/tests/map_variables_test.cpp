@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/MapVariables.h"
+#include "link/WorksheetIdIndex.h"
 #include "link/tests/link_support.h"
 
 namespace {
@@ -57,6 +58,26 @@ TEST_F(MapVariablesTest, IdsAreTrimmedAndComparedWithoutCase)
   char id[] = "abc";
   EXPECT_EQ(FindWorksheetRowByID(id, -1, -1, wks.get(), 0, -1), -1);
   EXPECT_EQ(FindWorksheetRowByID(id, -1, 0, nullptr, 0, -1), -1);
+}
+
+// The index of a column finds the rows the search finds, the first of a
+// repeated ID, and the rows added after it was made.
+TEST_F(MapVariablesTest, AnIndexOfTheIdColumnFindsWhatTheSearchFinds)
+{
+  Fill(wks.get(), {{"PID", "Value"}, {"xyz", "1"}, {"ABC ", "2"}, {"\tdef", "3"}, {"abc", "4"}, {"", "5"}});
+  SetNumber(wks.get(), 6, 0, 77);
+  WorksheetIdIndex index(wks.get(), 0, 1, 6);
+  for (const char* id : {"  abc\t", "DEF", "xyz", "77", "ab", " \t ", ""}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(index.Find(id), Find(id, -1, 1, 6));
+  }
+  EXPECT_EQ(index.Find("abc"), 2);
+  index.Add("New ", 7);
+  index.Add("ABC", 9);
+  EXPECT_EQ(index.Find("new"), 7);
+  EXPECT_EQ(index.Find("abc"), 2);
+  EXPECT_EQ(WorksheetIdIndex(wks.get(), -1, 1, 6).Find("xyz"), -1);
+  EXPECT_EQ(WorksheetIdIndex(nullptr, 0, 1, 6).Find("xyz"), -1);
 }
 
 TEST_F(MapVariablesTest, NumericIdsCompareByTheirDisplayedText)

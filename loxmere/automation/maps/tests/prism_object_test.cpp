@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include "app/LibraryBinding.h"
+#include "link/MapVariables.h"
+#include "link/WorksheetLinks.h"
 #include "data/Import.h"
 #include "data/ImportFilterLoader.h"
 #include "maps/OffscreenGL.h"
 #include "maps/PrismMap.h"
 #include "maps/PrismMapSheet.h"
 #include "thematic/PrismPinTerritoryRecords.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 
 namespace {
 
@@ -277,6 +282,243 @@ TEST_F(PrismObjectTest, RotationEqualsTheSameChangeInTheSheet)
   auto pa = one->Draw();
   auto pb = t.Draw();
   EXPECT_TRUE(SamePictures(*pa, *pb));
+}
+
+// ---- the colour classes ----
+
+using Bounds = std::vector<std::pair<double, double>>;
+
+class PrismClassesTest : public PrismObjectTest {
+protected:
+  const ClassTable& Classes() { return Record(one->layer)->colorClasses; }
+  // the classes' limits as the object reads them
+  Bounds Limits()
+  {
+    Bounds out;
+    const LONG n = Get(map.get(), "NumClasses").value.lVal;
+    for (LONG i = 1; i <= n; ++i)
+      out.emplace_back(Call(map.get(), "ClassMinVal", DISPATCH_PROPERTYGET, {VariantI4(i)}).value.dblVal,
+                       Call(map.get(), "ClassMaxVal", DISPATCH_PROPERTYGET, {VariantI4(i)}).value.dblVal);
+    return out;
+  }
+  // The classes set one by one from the top, each a valid user-defined step.
+  void SetLimits(const Bounds& limits)
+  {
+    ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(static_cast<int>(limits.size()))}).hr, S_OK);
+    for (size_t k = limits.size(); k-- > 0;) {
+      Answer a = Method(map.get(), "SetClassMinMaxVals",
+                        {VariantI4(static_cast<int>(k + 1)), VariantR8(limits[k].first), VariantR8(limits[k].second)});
+      ASSERT_EQ(a.hr, S_OK) << a.description;
+    }
+    ASSERT_EQ(Limits(), limits);
+  }
+  std::string ClassName(int i)
+  {
+    return std::string(Call(map.get(), "ClassName", DISPATCH_PROPERTYGET, {VariantI4(i)}).value.bstrVal);
+  }
+  std::string Run(const std::string& command)
+  {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+      return "no process";
+    char line[256];
+    while (std::fgets(line, sizeof line, p))
+      out += line;
+    const int rc = ::pclose(p);
+    return rc == 0 ? out : "failed: " + out;
+  }
+};
+
+TEST_F(PrismClassesTest, SettingOneClassMovesItsNeighbours)
+{
+  struct Case {
+    Bounds before;
+    int index;
+    double lo, hi;
+    Bounds after;
+  } cases[] = {
+      {{{0, 5}, {5, 8}, {8, 30}, {30, 40}}, 2, 10, 20, {{0, 10}, {10, 20}, {20, 30}, {30, 40}}},
+      {{{0, 5}, {5, 8}}, 1, 50, 60, {{50, 60}, {60, 60}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    SetLimits(c.before);
+    Answer a = Method(map.get(), "SetClassMinMaxVals", {VariantI4(c.index), VariantR8(c.lo), VariantR8(c.hi)});
+    ASSERT_EQ(a.hr, S_OK) << a.description;
+    EXPECT_EQ(Limits(), c.after);
+    EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 3); // user defined
+    // committed into the layer
+    const ClassTable& t = Classes();
+    ASSERT_EQ(t.numClasses, c.after.size());
+    EXPECT_EQ(t.classes[c.index - 1].min, c.lo);
+  }
+  // classes out of order are refused with their number and nothing is committed
+  SetLimits({{0, 5}, {5, 8}, {8, 30}});
+  Answer bad = Method(map.get(), "SetClassMinMaxVals", {VariantI4(2), VariantR8(9), VariantR8(7)});
+  EXPECT_EQ(bad.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(bad.description, "Class 2 limits are out of order or not conformal to overall limits");
+  EXPECT_EQ(Classes().classes[1].min, 5);
+  Answer index = Call(map.get(), "ClassMinVal", DISPATCH_PROPERTYGET, {VariantI4(4)});
+  EXPECT_EQ(index.description, "Parameter 1 must be >= 1 and <= 3");
+}
+
+TEST_F(PrismClassesTest, ANewClassCountKeepsTheFirstClassesAndColoursAllFromTheSpectrum)
+{
+  SetLimits({{0, 5}, {5, 8}, {8, 30}});
+  ASSERT_EQ(Put(map.get(), "ClassName", {VariantI4(2), VariantBstr("Middle")}).hr, S_OK);
+  Answer spectrum = Get(map.get(), "ClassColorSpectrum");
+  ASSERT_EQ(spectrum.hr, S_OK) << spectrum.description;
+  ComPtr<IDispatch> colours(spectrum.value.pdispVal);
+  ASSERT_EQ(Method(colours.get(), "SetNodes",
+                   {DoubleArray({0, 1}), LongArray({int32_t(RGB(0, 0, 0)), int32_t(RGB(0, 0, 200))})})
+                .hr,
+            S_OK);
+  // the spectrum's change coloured every class anew
+  EXPECT_EQ(Classes().classes[0].reserved, int(RGB(0, 0, 0)));
+  EXPECT_EQ(Classes().classes[2].reserved, int(RGB(0, 0, 200)));
+  // one class's own colour stays until the spectrum is used again
+  ASSERT_EQ(Put(map.get(), "ClassColor", {VariantI4(2), VariantI4(int32_t(RGB(1, 2, 3)))}).hr, S_OK);
+  EXPECT_EQ(Classes().classes[1].reserved, int(RGB(1, 2, 3)));
+  EXPECT_EQ(Classes().classes[0].reserved, int(RGB(0, 0, 0)));
+
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(5)}).hr, S_OK);
+  ASSERT_EQ(Get(map.get(), "NumClasses").value.lVal, 5);
+  const Bounds limits = Limits();
+  EXPECT_EQ(Bounds(limits.begin(), limits.begin() + 3), (Bounds{{0, 5}, {5, 8}, {8, 30}}));
+  EXPECT_EQ(ClassName(2), "Middle");
+  EXPECT_EQ(ClassName(4), "Class 4");
+  EXPECT_EQ(ClassName(5), "Class 5");
+  const ClassTable& t = Classes();
+  ASSERT_EQ(t.numClasses, 5);
+  EXPECT_EQ(t.classes[1].reserved, int(RGB(0, 0, 50))); // a quarter of the way
+  EXPECT_EQ(t.classes[4].reserved, int(RGB(0, 0, 200)));
+  // the same count changes nothing
+  ASSERT_EQ(Put(map.get(), "ClassColor", {VariantI4(1), VariantI4(int32_t(RGB(9, 9, 9)))}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(5)}).hr, S_OK);
+  EXPECT_EQ(Classes().classes[0].reserved, int(RGB(9, 9, 9)));
+  // the colour of one class put into the spectrum colours the others around it
+  ASSERT_EQ(Method(map.get(), "InterpolateWithClassColor", {VariantI4(1)}).hr, S_OK);
+  EXPECT_EQ(Classes().classColors.GetColor(0.0), RGB(9, 9, 9));
+  EXPECT_EQ(Classes().classes[0].reserved, int(RGB(9, 9, 9)));
+  EXPECT_EQ(Put(map.get(), "NumClasses", {VariantI4(101)}).description, "Parameter 1 must be >= 1 and <= 100");
+}
+
+TEST_F(PrismClassesTest, NamesIncrementsAndMethods)
+{
+  SetLimits({{0, 5}, {5, 8}});
+  ASSERT_EQ(Put(map.get(), "ClassName", {VariantI4(1), VariantBstr(std::string(40, 'n'))}).hr, S_OK);
+  EXPECT_EQ(ClassName(1), std::string(31, 'n'));
+  EXPECT_STREQ(Classes().classes[0].name, std::string(31, 'n').c_str());
+  // an increment of 0 waits without a message and changes nothing
+  const double increment = Get(map.get(), "StdDevIncrementValue").value.dblVal;
+  Answer zero = Put(map.get(), "StdDevIncrementValue", {VariantR8(0)});
+  EXPECT_EQ(zero.hr, S_FALSE);
+  EXPECT_EQ(Get(map.get(), "StdDevIncrementValue").value.dblVal, increment);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 3);
+  ASSERT_EQ(Put(map.get(), "StdDevIncrementValue", {VariantR8(0.5)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassMethod").value.lVal, 4); // standard deviation
+  EXPECT_EQ(Classes().classMethod, 3);
+  EXPECT_EQ(Put(map.get(), "ClassMethod", {VariantI4(6)}).description, "Parameter 1 must be >= 1 and <= 5");
+  // equal intervals over the values 5, 10 and 15, counted into the layer's record
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(2)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "ClassMethod", {VariantI4(2)}).hr, S_OK);
+  EXPECT_EQ(Limits(), (Bounds{{5, 10}, {10, 15}}));
+  EXPECT_EQ(Classes().classes[0].count + Classes().classes[1].count, 3);
+  // class user limits: the first and last limits become them
+  ASSERT_EQ(Method(map.get(), "SetClassUserLimits", {VariantBool(true), VariantR8(0), VariantR8(20)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassUserLimits").value.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Get(map.get(), "ClassUserLimitMaxVal").value.dblVal, 20);
+  EXPECT_EQ(Limits().front().first, 0);
+  EXPECT_EQ(Limits().back().second, 20);
+  ASSERT_EQ(Method(map.get(), "SetClassUserLimits", {VariantBool(false)}).hr, S_OK);
+  EXPECT_EQ(Get(map.get(), "ClassUserLimits").value.boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Get(map.get(), "ClassUserLimitMaxVal").value.dblVal, 20);
+  ASSERT_EQ(Put(map.get(), "ClassUndefColor", {VariantI4(int32_t(RGB(7, 7, 7)))}).hr, S_OK);
+  EXPECT_EQ(Record(one->layer)->undefinedColor, RGB(7, 7, 7));
+}
+
+TEST_F(PrismClassesTest, AClassFileAndTheTableAreReadByOtherReaders)
+{
+  SetLimits({{0, 5}, {5, 8}, {8, 30}});
+  ASSERT_EQ(Put(map.get(), "ClassName", {VariantI4(2), VariantBstr("Middle")}).hr, S_OK);
+  // a name without an extension is written and read with ".cls"
+  const std::string base = (dir / "prism").string();
+  Answer saved = Method(map.get(), "SaveClassFile", {VariantBstr(base)});
+  ASSERT_EQ(saved.hr, S_OK) << saved.description;
+  ASSERT_TRUE(std::filesystem::exists(base + ".cls"));
+  const std::string script = Write("read.py", "import configparser, sys\n"
+                                              "c = configparser.ConfigParser(interpolation=None)\n"
+                                              "c.optionxform = str\n"
+                                              "c.read(sys.argv[1])\n"
+                                              "v = c['Class Version']\n"
+                                              "print(v['Ver'], v['Type'], v['Classes'], c['Class 1']['MinMax'], "
+                                              "c['Class 1']['Name'])\n");
+  EXPECT_EQ(Run("python3 " + script + " " + base + ".cls"), "1 2 3 5 8 Middle\n");
+  ASSERT_EQ(Put(map.get(), "NumClasses", {VariantI4(5)}).hr, S_OK);
+  Answer loaded = Method(map.get(), "LoadClassFile", {VariantBstr(base)});
+  ASSERT_EQ(loaded.hr, S_OK) << loaded.description;
+  EXPECT_EQ(Limits(), (Bounds{{0, 5}, {5, 8}, {8, 30}}));
+  EXPECT_EQ(ClassName(2), "Middle");
+  EXPECT_EQ(Classes().numClasses, 3);
+  // a file without classes leaves them
+  const std::string empty = Write("empty.cls", "[Class Version]\nVer=1\nType=2\nClasses=0\n");
+  EXPECT_NE(Method(map.get(), "LoadClassFile", {VariantBstr(empty)}).hr, S_OK);
+  EXPECT_EQ(Classes().numClasses, 3);
+  // the class table as a worksheet file, with an empty path under its own name
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  Answer table = Method(map.get(), "SaveClassInfoToDataFile", {VariantBstr("")});
+  std::filesystem::current_path(here);
+  ASSERT_EQ(table.hr, S_OK) << table.description;
+  const std::filesystem::path written = dir / "PrismMapClasses.dat";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  // read back through the worksheet reader
+  LXWksDoc* back = CreateWorksheetDocument();
+  ASSERT_NE(back, nullptr);
+  AddWorksheetRef(back);
+  ASSERT_TRUE(ReadDataFileWithOptions(back, written.c_str(), ""));
+  char text[256] = {};
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 0, text, sizeof text);
+  EXPECT_STREQ(text, ">=Minimum");
+  g_wks.engine.wksGetCell(SheetOf(back), 0, 4, text, sizeof text);
+  EXPECT_STREQ(text, "Name");
+  for (int i = 0; i < 3; ++i) {
+    double low = -1, high = -1;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 0, &low, sizeof low), WKS_NUMBER) << i;
+    ASSERT_EQ(g_wks.engine.wksGetCell(SheetOf(back), i + 1, 1, &high, sizeof high), WKS_NUMBER) << i;
+    EXPECT_EQ(low, Classes().classes[i].min) << i;
+    EXPECT_EQ(high, Classes().classes[i].max) << i;
+  }
+  g_wks.engine.wksGetCell(SheetOf(back), 2, 4, text, sizeof text);
+  EXPECT_STREQ(text, "Middle");
+  ReleaseWorksheet(back);
+}
+
+// Prisms of one height under the height spectrum take its first colour:
+// the span of heights is no divisor.
+TEST_F(PrismObjectTest, EqualHeightsDrawInTheFirstColour)
+{
+  ASSERT_EQ(Put(map.get(), "ColorMethod", {VariantI4(3)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "EnableLight", {VariantBool(false)}).hr, S_OK);
+  ComPtr<IDispatch> spectrum(Get(map.get(), "HeightColorSpectrum").value.pdispVal);
+  ASSERT_EQ(Method(spectrum.get(), "SetNodes",
+                   {DoubleArray({0, 1}), LongArray({int32_t(RGB(200, 0, 0)), int32_t(RGB(0, 0, 200))})})
+                .hr,
+            S_OK);
+  ASSERT_EQ(Put(map.get(), "MaxHeight", {VariantR8(0.5)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "MinHeight", {VariantR8(0.5)}).hr, S_OK);
+  ASSERT_EQ(Record(one->layer)->zMin, Record(one->layer)->zMax);
+  auto picture = one->Draw();
+  int first = 0, last = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const COLORREF c = picture->At(x, y);
+      first += GetRValue(c) > 120 && GetBValue(c) < 60;
+      last += GetBValue(c) > 120 && GetRValue(c) < 60;
+    }
+  EXPECT_GT(first, 50);
+  EXPECT_EQ(last, 0);
 }
 
 } // namespace

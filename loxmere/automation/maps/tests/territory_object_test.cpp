@@ -10,7 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "link/MapVariables.h"
@@ -59,6 +61,21 @@ protected:
     StatesRoad::TearDown();
   }
   TerritoryMapData* Record() { return dynamic_cast<TerritoryMapData*>(layer->GetMapTypeData()); }
+  // Each territory's areas united onto a new layer, named by the territory
+  // names; that layer, or null when the call failed.
+  PlotLayer* CombineOntoANewLayer()
+  {
+    Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
+                                                               VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
+    EXPECT_EQ(made.hr, S_OK) << made.description;
+    if (made.hr != S_OK)
+      return nullptr;
+    PlotLayer* target = nullptr;
+    for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
+      if (l != layer)
+        target = l;
+    return target;
+  }
   LONG NumberOf(const char* pid) { return Method(map.get(), "GetTerritoryNumber", {VariantBstr(pid)}).value.lVal; }
   std::vector<int32_t> Options()
   {
@@ -342,13 +359,7 @@ TEST_F(TerritoryObjectTest, CombinedAreasHoldTheirTerritoriesAreasOnAnotherLayer
   EXPECT_EQ(doc->GetLayerList().FindByName("Combined"), nullptr);
   // each union covers its members: the sample's neighbouring states overlap a
   // little along their borders, so the union is a little below their sum
-  Answer made = Method(map.get(), "CombineTerritoryAreas", {VariantBool(true), VariantBstr("Combined"), VariantI4(0),
-                                                             VariantBstr("Solid"), VariantR8(0), VariantI4(3)});
-  ASSERT_EQ(made.hr, S_OK) << made.description;
-  PlotLayer* target = nullptr;
-  for (PlotLayer* l = doc->GetLayerList().GetFirstLayer(); l; l = doc->GetLayerList().NextLayer(l))
-    if (l != layer)
-      target = l;
+  PlotLayer* target = CombineOntoANewLayer();
   ASSERT_TRUE(target);
   const char* names[2] = {"West", "East"};
   for (int t = 0; t < 2; ++t) {
@@ -390,6 +401,158 @@ TEST_F(TerritoryObjectTest, TheClassTableReadsBackThroughTheWorksheetReader)
   EXPECT_GT(counted, 40);
   ReleaseWorksheet(back);
   std::filesystem::remove_all(dir);
+}
+
+
+// The statistics table written by the object, the geographic summary first,
+// against numpy over the same members (sample standard deviation), and the
+// united areas against shapely's union of their members.
+class TerritoryReferenceTest : public TerritoryObjectTest {
+protected:
+  void SetUp() override
+  {
+    TerritoryObjectTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("lx_territory_reference_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override
+  {
+    std::filesystem::remove_all(dir);
+    TerritoryObjectTest::TearDown();
+  }
+  // the output of the reference script (its last line "ok" when it agrees)
+  std::string Python(const std::string& script, const std::string& arguments)
+  {
+    const std::string file = (dir / "check.py").string();
+    std::ofstream(file) << script;
+    const std::string out = (dir / "out.txt").string();
+    const int rc = std::system(("/usr/bin/python3 " + file + " " + arguments + " > " + out + " 2>&1").c_str());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return rc == 0 ? text : "failed: " + text;
+  }
+  static bool Has(const char* module)
+  {
+    return std::system(("/usr/bin/python3 -c 'import " + std::string(module) + "' >/dev/null 2>&1").c_str()) == 0;
+  }
+  // An area's rings, one a line: "territory kind x y x y ..." (kind 1 an
+  // island, 0 a lake).
+  static void WriteRings(std::ofstream& out, int territory, DL_Area* area)
+  {
+    GPOINT* p = nullptr;
+    area->GetVertices(&p);
+    const std::vector<int> counts = area->RingCountVector();
+    std::vector<int> kinds(counts.size());
+    area->GetRingKinds(kinds);
+    int start = 0;
+    for (size_t ring = 0; ring < counts.size(); ++ring) {
+      out << territory << ' ' << kinds[ring];
+      for (int i = 0; i < counts[ring]; ++i)
+        out << ' ' << p[start + i].x << ' ' << p[start + i].y;
+      out << '\n';
+      start += counts[ring];
+    }
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(TerritoryReferenceTest, TheStatisticsTableEqualsNumpy)
+{
+  if (!Has("numpy"))
+    GTEST_SKIP() << "python3-numpy is not installed";
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "IncGeoSummary", {VariantBool(true)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "GeoSummaryAfterStats", {VariantBool(false)}).hr, S_OK);
+  ASSERT_EQ(Method(map.get(), "AddAllStatsOptions").hr, S_OK);
+  const std::string table = (dir / "table.csv").string();
+  Answer saved = Method(map.get(), "SaveTerritoryInfoToDataFile", {VariantBstr(table)});
+  ASSERT_EQ(saved.hr, S_OK) << saved.description;
+  ASSERT_TRUE(std::filesystem::exists(table));
+  // every member's territory and value, as the worksheet gives them
+  int fr = 0, fc = 0, lr = 0, lc = 0;
+  ASSERT_TRUE(GetUsedExtent(sheet, &fr, &fc, &lr, &lc));
+  const std::string members = (dir / "members.txt").string();
+  {
+    std::ofstream out(members);
+    out.precision(17);
+    for (DisplayObject* o : TakeTerritorySnapshot(layer).objects) {
+      const int t = GetObjectTerritory(o, 2);
+      double v = 0;
+      if (t >= 0 && VariableValue(o, sheet, layer->m_idColumn, kArea, &v, fr, lr))
+        out << t << ' ' << v << '\n';
+    }
+  }
+  const std::string script = R"(import csv, sys
+import numpy as np
+rows = list(csv.reader(open(sys.argv[1])))
+members = np.loadtxt(sys.argv[2])
+head = rows[0]
+assert head[:3] == ['Name', 'Counts', 'Left Limit'], head
+first = [i for i, h in enumerate(head) if h.startswith('Sum(')][0]
+assert first == 10 and head[9] == 'Total Area' and head[11].startswith('Sum %('), head
+total = members[:, 1].sum()
+for t in (0, 1):
+    v = members[members[:, 0] == t][:, 1]
+    want = [v.sum(), v.sum() * 100 / total, v.min(), v.max(), v.max() - v.min(), v.mean(), v.std(ddof=1)]
+    got = [float(x) for x in rows[t + 1][first:first + 7]]
+    assert np.allclose(got, want, rtol=1e-6, atol=0), (t, got, want)
+print('ok')
+)";
+  EXPECT_EQ(Python(script, table + " " + members), "ok\n");
+}
+
+TEST_F(TerritoryReferenceTest, CombinedAreasEqualShapelysUnionOfTheirMembers)
+{
+  if (!Has("shapely"))
+    GTEST_SKIP() << "python3-shapely is not installed";
+  ASSERT_EQ(Method(map.get(), "CreateTerritoriesFromGrids", {VariantI4(2), VariantI4(1)}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(1), VariantBstr("West")}).hr, S_OK);
+  ASSERT_EQ(Put(map.get(), "TerritoryName", {VariantI4(2), VariantBstr("East")}).hr, S_OK);
+  const std::string members = (dir / "members.txt").string();
+  {
+    std::ofstream out(members);
+    out.precision(17);
+    for (DisplayObject* o : TakeTerritorySnapshot(layer).objects)
+      if (auto* area = dynamic_cast<DL_Area*>(o); area && GetObjectTerritory(o, 2) >= 0)
+        WriteRings(out, GetObjectTerritory(o, 2), area);
+  }
+  PlotLayer* target = CombineOntoANewLayer();
+  ASSERT_TRUE(target);
+  const std::string united = (dir / "united.txt").string();
+  {
+    std::ofstream out(united);
+    out.precision(17);
+    const char* names[2] = {"West", "East"};
+    for (int t = 0; t < 2; ++t) {
+      auto* area = dynamic_cast<DL_Area*>(target->GetDisplayList()->FindByPID(names[t], DOK_AREA));
+      ASSERT_TRUE(area) << names[t];
+      WriteRings(out, t, area);
+    }
+  }
+  const std::string script = R"(import sys
+from shapely.geometry import Polygon
+from shapely.ops import unary_union
+def shapes(path):
+    islands = {0: [], 1: []}
+    lakes = {0: [], 1: []}
+    for line in open(path):
+        v = line.split()
+        xy = list(map(float, v[2:]))
+        ring = list(zip(xy[0::2], xy[1::2]))
+        if len(ring) >= 3:
+            (islands if v[1] == '1' else lakes)[int(v[0])].append(Polygon(ring).buffer(0))
+    return {t: unary_union(islands[t]).difference(unary_union(lakes[t])) for t in (0, 1)}
+want = shapes(sys.argv[1])
+got = shapes(sys.argv[2])
+# the two unions part along the shared borders of neighbouring states,
+# where the sample's outlines leave slivers: measured 1.5e-7 and 2.5e-6 of
+# the area, the slivers 3.5e-6 and 2.9e-5 of it
+for t in (0, 1):
+    assert abs(got[t].area - want[t].area) <= 1e-5 * want[t].area, (t, got[t].area, want[t].area)
+    assert got[t].symmetric_difference(want[t]).area <= 1e-4 * want[t].area, t
+print('ok')
+)";
+  EXPECT_EQ(Python(script, members + " " + united), "ok\n");
 }
 
 } // namespace
