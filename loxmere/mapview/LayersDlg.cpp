@@ -15,7 +15,6 @@
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
-#include "mapview/PlotView.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "win/messages.h"
@@ -567,23 +566,3 @@ bool EditAllLayers(CPlotDoc* doc)
   undo.End(dlg.Applied());
   return dlg.Applied();
 }
-
-namespace {
-
-class CLayersCommand : public CCmdTarget {
- public:
-  void OnLayerProperties() { EditAllLayers(GetCurrentPlotDoc()); }
-  void OnUpdateLayerProperties(CCmdUI* pCmdUI) { pCmdUI->Enable(GetCurrentPlotDoc() != nullptr); }
-  DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CLayersCommand, CCmdTarget)
-ON_COMMAND(1099, OnLayerProperties)
-ON_UPDATE_COMMAND_UI(1099, OnUpdateLayerProperties)
-END_MESSAGE_MAP()
-
-CLayersCommand g_layersCommand;
-
-}  // namespace
-
-void InstallLayersCommand() { AddMapCommandTarget(&g_layersCommand); }

@@ -83,4 +83,3 @@ class CLayersDlg : public CLXDialog {
 // the undo transaction "Change layers", kept when the dialog changed the
 // document. True when it did.
 bool EditAllLayers(CPlotDoc* doc);
-void InstallLayersCommand();

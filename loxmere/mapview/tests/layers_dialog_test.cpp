@@ -19,6 +19,7 @@
 #include "document/LayerList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/DocumentDialogCommands.h"
 #include "mapview/LayersDlg.h"
 #include "mapview/PlotView.h"
 #include "mapview/tests/DrawingSupport.h"
@@ -45,7 +46,7 @@ class LayersDialogTest : public ::testing::Test {
   {
     AfxEnsureWindowSystem();
     ASSERT_TRUE(RegisterProgramDialogs());
-    InstallLayersCommand();
+    InstallDocumentDialogCommands();
     oldMessages = SetMessageUi(&messages);
     oldUi = SetDocumentUi(&stops);
     doc.SetPageSize(8500, 11000);
