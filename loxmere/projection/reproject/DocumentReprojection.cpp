@@ -18,11 +18,13 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "data/Import.h"
 #include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
+#include "document/MergeDocument.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -1097,6 +1099,111 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   }
   return true;
 }
+
+bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies, const CPlotDoc& source,
+                         CDatumConverter* datum, const GRECT* refitExtent, bool* removed)
+{
+  if (!target)
+    return false;
+  CurrentDocScope current(target, nullptr);
+  CPlotDoc& doc = *target;
+  CLayerList& layers = doc.m_layers;
+  const Mapping old = Mapping::Of(doc);
+  // With a refit the target's transform is fitted to the combined extent
+  // first; the copies are placed by the transform the target ends with.
+  if (refitExtent && !FitNewMapping(doc, *refitExtent, nullptr, doc.m_mapFrame.coordSystem.IsGeographic())) {
+    old.Restore(doc);
+    return false;
+  }
+  auto isCopy = [&copies](const PlotLayer* l) { return std::find(copies.begin(), copies.end(), l) != copies.end(); };
+  // Only the given layers stay in the list while their objects are walked;
+  // the others go back in their order before them.
+  auto walkOnly = [&](bool copiesOnly, auto&& work) {
+    std::vector<PlotLayer*> all;
+    for (POSITION pos = layers.GetHeadPosition(); pos;)
+      all.push_back(layers.GetNextLayer(pos));
+    {
+      CModelWriteScope write;
+      layers.CObList::RemoveAll();
+      for (PlotLayer* l : all)
+        if (isCopy(l) == copiesOnly)
+          layers.CObList::AddTail(l);
+    }
+    bool ok = false;
+    try {
+      ok = work();
+    } catch (...) {
+      CModelWriteScope write;
+      layers.CObList::RemoveAll();
+      for (PlotLayer* l : all)
+        layers.CObList::AddTail(l);
+      throw;
+    }
+    CModelWriteScope write;
+    layers.CObList::RemoveAll();
+    for (PlotLayer* l : all)
+      layers.CObList::AddTail(l);
+    return ok;
+  };
+
+  CProjection from(source.m_mapFrame.coordSystem);
+  CProjection to(doc.m_mapFrame.coordSystem);
+  from.CreateHandle();
+  to.CreateHandle();
+  const bool copied = walkOnly(true, [&] {
+    CStatusGauge gauge("Projecting source coordinates", 0, 0);
+    CUndoSuspendScope noUndo;  // the copies go with their layers on undo
+    Conversion conversion;
+    conversion.from = Mapping::Of(doc);
+    conversion.from.pageMapRect = source.m_mapFrame.pageMapRect;
+    conversion.from.mapRect = source.m_mapFrame.mapRect;
+    conversion.to = Mapping::Of(doc);
+    conversion.inverse = from.IsProjected() ? &from : nullptr;
+    conversion.forward = to.IsProjected() ? &to : nullptr;
+    conversion.datum = datum;
+    conversion.removed = removed;
+    int maxPoints = 3;
+    for (PlotLayer* l : copies)
+      if (CDisplayList* list = l->GetDisplayList())
+        for (POSITION p = list->GetHeadPosition(); p;)
+          maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
+    if (!WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, &gauge)) {
+      if (!gauge.IsCancelled()) {
+        SET_ERRLOC();
+        ReportError(5000);
+      }
+      return false;
+    }
+    MeasureObjects(doc);
+    return true;
+  });
+  if (!copied) {
+    old.Restore(doc);
+    return false;
+  }
+  if (refitExtent) {
+    // The target's own objects follow its new transform: page -> map under
+    // the old rectangles, map -> page under the new transform. Nothing is
+    // projected, so nothing here can fail part way.
+    walkOnly(false, [&] {
+      CStatusGauge gauge("Projecting existing coordinates", 0, 0);
+      RecordUndoWholeDocument();
+      Conversion conversion;
+      conversion.from = old;
+      conversion.to = Mapping::Of(doc);
+      int maxPoints = 3;
+      for (POSITION lp = layers.GetHeadPosition(); lp;)
+        if (CDisplayList* list = layers.GetNextLayer(lp)->GetDisplayList())
+          for (POSITION p = list->GetHeadPosition(); p;)
+            maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
+      return WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, &gauge);
+    });
+    InstallMapRect(doc, *refitExtent);
+  }
+  return true;
+}
+
+void InstallMergeProjection() { GetMergeProjectionHooks().projectCopies = ProjectMergedLayers; }
 
 bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bool frameOnly)
 {
