@@ -193,4 +193,50 @@ TEST_F(MergeProjectionTest, AFailingConversionLeavesTheTargetAsItWas)
   EXPECT_FALSE(GetUndoMenuText(text, false));
 }
 
+TEST_F(MergeProjectionTest, TheDatumQuestionsByTheirYesAndNoBranches)
+{
+  const std::string noInverse =
+      "The destination datum doesn't support inverse transformation.  Would you like to proceed without "
+      "performing the datum transformation?";
+  const std::string noContext =
+      "Unable to create the specified datum transformation context.  Would you like to proceed without "
+      "performing the datum transformation?";
+  struct Case {
+    const char* what;
+    int targetDatum, sourceDatum;
+    int answer;  // 1 Yes, 2 No
+    bool automation;
+    std::string question;  // empty: none asked
+    int result;
+  };
+  const Case cases[] = {
+      {"no inverse, Yes", ZORide::DATUM_NONE, ZORide::DATUM_WGS84, 1, false, noInverse, 1},
+      {"no inverse, No", ZORide::DATUM_NONE, ZORide::DATUM_WGS84, 2, false, noInverse, -1},
+      {"no context, Yes", ZORide::DATUM_WGS84, ZORide::DATUM_NONE, 1, false, noContext, 1},
+      {"no context, No", ZORide::DATUM_WGS84, ZORide::DATUM_NONE, 2, false, noContext, -1},
+      {"no context under automation", ZORide::DATUM_WGS84, ZORide::DATUM_NONE, 2, true, "", 1},
+      {"the same datum", ZORide::DATUM_WGS84, ZORide::DATUM_WGS84, 2, false, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    MakeTarget(GRECT{-100, 42, -88, 34}, 1);
+    MakeSource();
+    doc->m_mapFrame.coordSystem.datumType = c.targetDatum;
+    source->m_mapFrame.coordSystem.datumType = c.sourceDatum;
+    g_nonInteractive = c.automation ? 1 : 0;
+    ui.answer = c.answer;
+    ui.dialogs.clear();
+    EXPECT_EQ(Merge(), c.result);
+    std::vector<std::string> asked;
+    for (const auto& d : ui.dialogs)
+      asked.push_back(d.text);
+    EXPECT_EQ(asked, c.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.question});
+    EXPECT_EQ(Layers().GetCount(), c.result == 1 ? 2 : 1);
+    if (c.result == 1)
+      ExpectCorners(LonLat(CopiedArea()));  // WGS 84 both ways: no shift either way
+  }
+}
+
 }  // namespace
