@@ -48,7 +48,9 @@ class CLayersDlg : public CLXDialog {
   // A double click on a cell.
   void EditRowCell(int row, int column);
   void RenameRow(int row, const char* name);
-  // The buttons.
+  // The row the buttons work on (shown with the marker).
+  void MarkRow(int row);
+  // The buttons (the move takes the button's id).
   void MoveMarkedRow(int command);
   void SetAllRows(WORD flag, bool on);
   void NewRow();
@@ -66,7 +68,6 @@ class CLayersDlg : public CLXDialog {
   void ShowRow(int row);
   void FillList();
   int MarkedRow() const;
-  void MarkRow(int row);
   void EnableButtons();
   bool IsPrismRow(int row) const;
 
