@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,6 +47,30 @@ namespace {
 QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+
+// The report lists' only image: image 1 marks the row the user works on
+// with a small black arrow, 8 pixels wide; every other image is an empty
+// place of the same size, so that the texts of all rows line up.
+// (Made once and never destroyed: the window system may be gone at exit.)
+QPixmap RowImage(int image)
+{
+  static const QPixmap* empty = [] {
+    auto* p = new QPixmap(8, 11);
+    p->fill(Qt::transparent);
+    return p;
+  }();
+  static const QPixmap* marker = [] {
+    auto* p = new QPixmap(8, 11);
+    p->fill(Qt::transparent);
+    QPainter painter(p);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QPoint arrow[3] = {QPoint(1, 1), QPoint(7, 5), QPoint(1, 9)};
+    painter.drawPolygon(arrow, 3);
+    return p;
+  }();
+  return image == 1 ? *marker : *empty;
+}
 
 // Push buttons that are the default button answer Enter in a dialog.
 class OwnerDrawButton : public QPushButton {
@@ -765,7 +790,10 @@ BOOL CListCtrl::SetItem(const LVITEM* p) {
   if (p->iSubItem < 0 || (p->iSubItem >= t->columnCount() && p->iSubItem > 0)) return FALSE;
   if (p->mask & LVIF_TEXT) it->setText(p->iSubItem, Q(p->pszText));
   if (p->iSubItem == 0) {
-    if (p->mask & LVIF_IMAGE) it->setData(0, kImageRole, p->iImage);
+    if (p->mask & LVIF_IMAGE) {
+      it->setData(0, kImageRole, p->iImage);
+      it->setData(0, Qt::DecorationRole, RowImage(p->iImage));
+    }
     if (p->mask & LVIF_PARAM) it->setData(0, kDataRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(p->lParam)));
     if (p->mask & LVIF_STATE) {
       if (p->stateMask & LVIS_SELECTED) it->setSelected(p->state & LVIS_SELECTED);

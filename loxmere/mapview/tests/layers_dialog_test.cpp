@@ -4,6 +4,7 @@
 // step, and the map window's picture after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "mapview/tests/DrawingSupport.h"
 #include "mapview/tests/TestSupport.h"
 #include "objects/DisplayList.h"
+#include "screenshot/Picture.h"
 #include "screenshot/WindowShot.h"
 #include "testsupport/MessageFixture.h"
 #include "vazudur2/WindowDC.h"
@@ -161,7 +163,7 @@ TEST_F(LayersDialogTest, RowsShowTheLayersTopFirstInFiveColumnsWithTheMarker)
   doc.m_layers.SetActiveLayer(middle);
   middle->m_flags |= PLF_LOCKED;
   struct Seen {
-    int columns = 0, rows = 0, marked = -1, markerImage = -1, otherImage = -1;
+    int columns = 0, rows = 0, marked = -1, markerImage = -1, otherImage = -1, markerInk = 0, otherInk = 0;
     std::vector<std::string> headers, row1;
     bool deleteEnabled = false, frontEnabled = true, backEnabled = false;
   } seen;
@@ -183,6 +185,18 @@ TEST_F(LayersDialogTest, RowsShowTheLayersTopFirstInFiveColumnsWithTheMarker)
     seen.marked = static_cast<int>(list->GetItemData(0));
     seen.markerImage = list->GetItemImage(0);
     seen.otherImage = list->GetItemImage(1);
+    // the marker's dark pixels before the text of the marked row only
+    CPicture shot;
+    if (GrabWindowPicture(list, shot))
+      for (int row = 0; row < 2; ++row) {
+        RECT rc{};
+        list->GetItemRect(row, &rc, LVIR_BOUNDS);
+        for (int y = std::max(0, static_cast<int>(rc.top)); y < std::min(shot.height, static_cast<int>(rc.bottom)); ++y)
+          for (int x = 0; x < 14 && x < shot.width; ++x) {
+            const uint32_t c = shot.At(x, y);
+            (row == 0 ? seen.markerInk : seen.otherInk) += (c >> 16 & 0xFF) < 80 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80;
+          }
+      }
     seen.deleteEnabled = w->GetDlgItem(105)->IsWindowEnabled();
     seen.frontEnabled = w->GetDlgItem(103)->IsWindowEnabled();
     seen.backEnabled = w->GetDlgItem(104)->IsWindowEnabled();
@@ -196,6 +210,8 @@ TEST_F(LayersDialogTest, RowsShowTheLayersTopFirstInFiveColumnsWithTheMarker)
   EXPECT_EQ(seen.marked, 1) << "row 0 is the marked row";
   EXPECT_EQ(seen.markerImage, 1);
   EXPECT_EQ(seen.otherImage, 0);
+  EXPECT_GT(seen.markerInk, 10) << "the marker is drawn on the marked row";
+  EXPECT_EQ(seen.otherInk, 0);
   EXPECT_TRUE(seen.deleteEnabled);
   EXPECT_FALSE(seen.frontEnabled) << "row 0 cannot move to the front";
   EXPECT_TRUE(seen.backEnabled);
