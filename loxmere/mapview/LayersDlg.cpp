@@ -16,7 +16,6 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
-#include "objects/DisplayObject.h"
 #include "win/messages.h"
 
 namespace {
@@ -40,15 +39,8 @@ const char* YesNo(bool on) { return on ? "Yes" : "No"; }
 
 void Deselect(PlotLayer* layer)
 {
-  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
-  if (!list)
-    return;
-  for (POSITION pos = list->GetHeadPosition(); pos;) {
-    DisplayObject* obj = list->GetNextObject(pos);
-    if (obj->IsSelected())
-      obj->Deselect(false, false);
-  }
-  list->MarkSelectionStale();
+  if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
+    list->DeselectAll(false, false);
 }
 
 void StopMessage(const char* text)

@@ -124,22 +124,8 @@ class LayersDialogTest : public ::testing::Test {
     messages.dialogs.clear();
     return m;
   }
-  COLORREF CentrePixel()
-  {
-    AfxPumpMessages();
-    UpdateWindow(view.m_hWnd);
-    HDC dc = GetDC(view.m_hWnd);
-    const COLORREF c = GetPixel(dc, W / 2, H / 2);
-    ReleaseDC(view.m_hWnd, dc);
-    return c;
-  }
-  std::string UndoText()
-  {
-    CurrentDocScope current(&doc, nullptr);
-    char text[256];
-    GetUndoMenuText(text, false);
-    return text;
-  }
+  COLORREF CentrePixel() { return mapview_test::PaintedPixel(view.m_hWnd, W / 2, H / 2); }
+  std::string UndoText() { return mapview_test::UndoMenuText(doc); }
   bool Undo()
   {
     EXPECT_EQ(UndoText(), "&Undo Change layers\tCtrl+Z");

@@ -104,22 +104,8 @@ class PasteDocumentsDialogTest : public ::testing::Test {
       names.push_back(target.m_layers.GetNextLayer(pos)->GetName().c_str());
     return names;
   }
-  COLORREF CentrePixel()
-  {
-    AfxPumpMessages();
-    UpdateWindow(view.m_hWnd);
-    HDC dc = GetDC(view.m_hWnd);
-    const COLORREF c = GetPixel(dc, W / 2, H / 2);
-    ReleaseDC(view.m_hWnd, dc);
-    return c;
-  }
-  std::string UndoText()
-  {
-    CurrentDocScope current(&target, nullptr);
-    char text[256];
-    GetUndoMenuText(text, false);
-    return text;
-  }
+  COLORREF CentrePixel() { return mapview_test::PaintedPixel(view.m_hWnd, W / 2, H / 2); }
+  std::string UndoText() { return mapview_test::UndoMenuText(target); }
 
   lxtest::RecordingUi messages;
   IMessageUi* oldMessages = nullptr;

@@ -660,6 +660,21 @@ void InstallMapRect(CPlotDoc& doc, const GRECT& newMapRect)
   doc.m_mapFrame.pageMapRect = MapRectPageImage(newMapRect);
 }
 
+// The largest vertex count of the objects of the document's layers, at
+// least 3.
+int LargestVertexCount(CPlotDoc& doc)
+{
+  int maxPoints = 3;
+  CModelReadScope read;
+  for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
+    PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
+    if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
+      for (POSITION p = list->GetHeadPosition(); p;)
+        maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
+  }
+  return maxPoints;
+}
+
 int CountObjects(CPlotDoc& doc)
 {
   int n = 0;
@@ -1074,17 +1089,7 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   conversion.forward = target.IsProjected() ? &target : nullptr;
   conversion.datum = datum;
   conversion.removed = removed;
-  int maxPoints = 3;
-  {
-    CModelReadScope read;
-    for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
-      PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
-      if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
-        for (POSITION p = list->GetHeadPosition(); p;)
-          maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
-    }
-  }
-  if (!WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, gauge)) {
+  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge)) {
     old.Restore(doc);
     return false;
   }
@@ -1162,12 +1167,7 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
     conversion.forward = to.IsProjected() ? &to : nullptr;
     conversion.datum = datum;
     conversion.removed = removed;
-    int maxPoints = 3;
-    for (PlotLayer* l : copies)
-      if (CDisplayList* list = l->GetDisplayList())
-        for (POSITION p = list->GetHeadPosition(); p;)
-          maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
-    if (!WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, &gauge)) {
+    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge)) {
       if (!gauge.IsCancelled()) {
         SET_ERRLOC();
         ReportError(5000);
@@ -1191,12 +1191,7 @@ bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies
       Conversion conversion;
       conversion.from = old;
       conversion.to = Mapping::Of(doc);
-      int maxPoints = 3;
-      for (POSITION lp = layers.GetHeadPosition(); lp;)
-        if (CDisplayList* list = layers.GetNextLayer(lp)->GetDisplayList())
-          for (POSITION p = list->GetHeadPosition(); p;)
-            maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
-      return WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, &gauge);
+      return WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge);
     });
     InstallMapRect(doc, *refitExtent);
   }
