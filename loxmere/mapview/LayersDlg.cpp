@@ -16,6 +16,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "shell/DialogHelpers.h"
 #include "win/messages.h"
 
 namespace {
@@ -99,6 +100,7 @@ void CLayersListCtrl::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 
 CLayersDlg::CLayersDlg(CPlotDoc* doc, CWnd* parent) : CLXDialog(534, parent), m_doc(doc)
 {
+  EnsureProgramDialogs();
   m_list.m_dialog = this;
   if (m_doc) {
     CLayerList& layers = m_doc->m_layers;
@@ -390,6 +392,9 @@ bool CLayersDlg::Apply()
 {
   if (!m_doc || m_rows.empty())
     return false;
+  // The zone records show the layers as they were: their dialog goes.
+  if (g_zoneRecordsDlg)
+    DestroyModelessDialog(g_zoneRecordsDlg);
   if (std::none_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return (r.flags & ROW_VISIBLE) != 0; })) {
     ReportError(5113);
     return false;

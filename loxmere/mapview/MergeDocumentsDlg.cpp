@@ -10,6 +10,7 @@
 #include "document/LayerList.h"
 #include "document/MergeDocument.h"
 #include "document/PlotDoc.h"
+#include "shell/DialogHelpers.h"
 #include "win/messages.h"
 
 namespace {
@@ -45,6 +46,7 @@ bool& PasteDocumentsAppend()
 MergeDocumentsDlg::MergeDocumentsDlg(CPlotDoc* target, CWnd* parent)
     : CLXDialog(573, parent), m_target(target)
 {
+  EnsureProgramDialogs();
 }
 
 BOOL MergeDocumentsDlg::OnInitDialog()

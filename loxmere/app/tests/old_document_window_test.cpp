@@ -13,12 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "afx/Controls.h"
+#include "afx/Dialog.h"
+#include "afx/Frame.h"
 #include "afx/WinApp.h"
 #include "afx/Wnd.h"
 #include "app/DocTemplates.h"
 #include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "mapview/DocumentDialogCommands.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
@@ -186,5 +191,46 @@ TEST_P(OldDocumentWindowTest, FileOpenShowsTheHatchAreasAndSaveAndReopenGiveTheS
 }
 
 INSTANTIATE_TEST_SUITE_P(SixVersions, OldDocumentWindowTest, ::testing::Values(791, 2352, 4135, 10640, 10641, 16697));
+
+// The Edit menu's "Paste Documents..." in the program's windows: with two
+// older documents open, the second one's window pastes the first.
+TEST_F(OldDocumentWindowTest, PasteDocumentsFromTheEditMenuPastesTheOtherOpenDocument)
+{
+  ASSERT_TRUE(RegisterProgramMenus());
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(100));
+  bool listed = false;
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+    CString text;
+    menu.GetMenuString(i, text, MF_BYPOSITION);
+    if (text != "&Edit")
+      continue;
+    CMenu* edit = menu.GetSubMenu(static_cast<int>(i));
+    for (UINT k = 0; edit && k < edit->GetMenuItemCount(); ++k)
+      listed = listed || edit->GetMenuItemID(static_cast<int>(k)) == 1323u;
+  }
+  EXPECT_TRUE(listed) << "Paste Documents on the Edit menu";
+
+  InstallDocumentDialogCommands();
+  CPlotDoc* first = Open(dir + "/old10640.vkm");
+  CPlotDoc* second = Open(dir + "/old16697.vkm");
+  ASSERT_TRUE(first && second);
+  const int before = static_cast<int>(second->m_layers.GetCount());
+  int offered = 0;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* list = static_cast<CListBox*>(w->GetDlgItem(101));
+    offered = list->GetCount();
+    list->SetSel(0, TRUE);
+    w->CheckDlgButton(102, 0);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ViewOf(second)->SendMessage(WM_COMMAND, MAKEWPARAM(1323, 0), 0);
+  AfxPumpMessages();
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(static_cast<int>(second->m_layers.GetCount()), before + static_cast<int>(first->m_layers.GetCount()));
+  EXPECT_TRUE(second->IsModified());
+  EXPECT_FALSE(first->IsModified()) << "the source is left alone";
+}
 
 }  // namespace
