@@ -31,6 +31,7 @@
 #include "reproject/ProjectionDialogs.h"
 #include "calibration/CalibrationCommands.h"
 #include "graticule/Graticule.h"
+#include "mapview/DocumentDialogCommands.h"
 #include "mapview/OptionsSheet.h"
 #include "screenshot/WindowShot.h"
 #include "shell/MapApp.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
   InstallBufferBuilders();
   InstallFurniture();
   InstallMapTools();
+  InstallDocumentDialogCommands();
   InstallAnalysisCommands();
   InstallAreaCommands();
   InstallAnalysisGridCommands();

@@ -16,6 +16,8 @@
 #include "afx/Wnd.h"
 #include "afx/CommonDialogs.h"
 #include "docking/Docking.h"
+#include "document/DocumentFile.h"
+#include "document/PlotDoc.h"
 #include "mapview/PlotFrame.h"
 #include "mapview/PlotView.h"
 #include "app/AppCommands.h"
@@ -30,6 +32,15 @@ IMPLEMENT_DYNAMIC(WksDocTemplate, CDocTemplate)
 namespace {
 const WORD kOlderWords[] = {791, 2352, 4135, 10640, 10641, 16697};
 const unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// Whether the file begins with the current document format's first word.
+bool StartsWithCurrentMagic(const char* path)
+{
+  std::ifstream in(path, std::ios::binary);
+  unsigned char first[2] = {0, 0};
+  in.read(reinterpret_cast<char*>(first), 2);
+  return in.gcount() == 2 && (first[0] | (first[1] << 8)) == kDocFileMagic;
+}
 
 uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -310,7 +321,14 @@ CDocument* CAppFileCommands::OpenDocumentFile(const char* path)
   CDocument* doc = m_pTemplate->CreateNewDocument();
   if (!doc)
     return nullptr;
-  try {
+  // A map document of an older file family is converted by the document's
+  // own reader, which reports what it refuses.
+  if (auto* plot = dynamic_cast<CPlotDoc*>(doc); plot && !StartsWithCurrentMagic(path)) {
+    if (!::OpenDocumentFile(*plot, path)) {
+      Destroy(doc);
+      return nullptr;
+    }
+  } else try {
     CFile file;
     CFileException fe;
     if (!file.Open(path, CFile::modeRead, &fe))

@@ -80,6 +80,7 @@ MENU 100
     MENUITEM "&Copy\tCtrl+C" 57634
     MENUITEM "&Paste\tCtrl+V" 57637
     MENUITEM "Paste &Special..." 57639
+    MENUITEM "Paste &Documents..." 1323
     MENUITEM "Break &Metafile" 1189
     MENUITEM SEPARATOR
     MENUITEM "Select &All" 1013

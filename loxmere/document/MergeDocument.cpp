@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Geometry.h"
 #include "base/Undo.h"
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
@@ -20,9 +21,12 @@
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
 #include "document/PlotDoc.h"
+#include "document/PageCoordinates.h"
 #include "document/PlotLayer.h"
 #include "objects/DisplayList.h"
+#include "projection/DatumConverter.h"
 #include "thematic/MapTypeData.h"
+#include "zoride/zoride.h"
 
 namespace {
 
@@ -145,6 +149,90 @@ void RemoveCopies(CPlotDoc& t, const std::vector<PlotLayer*>& copies)
   }
 }
 
+// The document's extent in its map coordinates (y up): its bounds over all
+// layers, hidden objects, legends, scales, frame elements and thematic
+// extents, measured again. False when nothing counted.
+bool MapExtentOf(CPlotDoc& d, GRECT* out)
+{
+  CurrentDocScope current(&d, nullptr);
+  if (!d.ComputeBounds(false, false, false, true, true, true, true, true))
+    return false;
+  const RECT& b = d.m_mapFrame.bounds;
+  if (b.right <= b.left || b.bottom <= b.top)
+    return false;
+  const POINT corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+  GPOINT map[4];
+  if (!PageToMapInt(corners, map, 4))
+    return false;
+  out->SetEmptyFlipped();
+  for (const GPOINT& p : map)
+    out->ExtendByPointFlipped(p);
+  return true;
+}
+
+// A map rectangle of the source's system taken into the target's: its
+// outline, a few points to a side, through the source's inverse, the datum
+// shift and the target's forward projection. False when no point converts.
+bool ConvertExtent(const CProjection& source, CDatumConverter* datum, const CProjection& target, GRECT* rect)
+{
+  constexpr int kPerSide = 16;
+  std::vector<PROJPOINT> pts;
+  const GRECT r = *rect;
+  for (int i = 0; i < kPerSide; ++i) {
+    const double t = static_cast<double>(i) / kPerSide;
+    pts.push_back({r.left + (r.right - r.left) * t, r.top});
+    pts.push_back({r.right, r.top + (r.bottom - r.top) * t});
+    pts.push_back({r.right - (r.right - r.left) * t, r.bottom});
+    pts.push_back({r.left, r.bottom - (r.bottom - r.top) * t});
+  }
+  int n = static_cast<int>(pts.size());
+  if (source.IsProjected() && source.Inverse(pts.data(), n) < 0)
+    return false;
+  if (!RemoveUnsetPoints(pts.data(), &n))
+    return false;
+  if (datum && (datum->Convert(pts.data(), n) < 0 || !RemoveUnsetPoints(pts.data(), &n)))
+    return false;
+  if (target.IsProjected() && (target.Forward(pts.data(), n) < 0 || !RemoveUnsetPoints(pts.data(), &n)))
+    return false;
+  rect->SetEmptyFlipped();
+  for (int i = 0; i < n; ++i)
+    rect->ExtendByPointFlipped(GPOINT{pts[static_cast<size_t>(i)].x, pts[static_cast<size_t>(i)].y});
+  return true;
+}
+
+// Whether the target's own coordinates must be fitted again: not when its
+// frame is placed with equal scales in x and y, its rectangles agree with
+// them and the combined extent stays within the page coordinates.
+bool NeedsRefit(CPlotDoc& t, const GRECT& combined)
+{
+  const MapFrameRecord& f = t.m_mapFrame;
+  if (f.coordSystem.IsNone())
+    return false;
+  if (!(f.flags & MFF_PLACED))
+    return true;
+  double sx = std::fabs(t.m_mapToPageScale.x), sy = std::fabs(t.m_mapToPageScale.y);
+  const double mw = f.mapRect.right - f.mapRect.left, mh = f.mapRect.bottom - f.mapRect.top;
+  if (mw == 0 || mh == 0)
+    return true;
+  double rw = std::fabs((f.pageMapRect.right - f.pageMapRect.left) / mw);
+  double rh = std::fabs((f.pageMapRect.bottom - f.pageMapRect.top) / mh);
+  if (f.coordSystem.IsGeographic()) {
+    const double c = std::cos((f.mapRect.top + f.mapRect.bottom) / 2 * 0.017453292519943334);
+    sy *= c;
+    rh *= c;
+  }
+  if (std::fabs(sx - sy) >= 1e-6 || std::fabs(rw - rh) >= 1e-6)
+    return true;
+  CurrentDocScope current(&t, nullptr);
+  const GPOINT corners[2] = {{combined.left, combined.top}, {combined.right, combined.bottom}};
+  GPOINT page[2];
+  if (!MapToPage(corners, page, 2))
+    return true;  // clamped to the page range
+  const GRECT pageRect{std::min(page[0].x, page[1].x), std::min(page[0].y, page[1].y),
+                       std::max(page[0].x, page[1].x), std::max(page[0].y, page[1].y)};
+  return !IsInsideWorldLimits(pageRect);
+}
+
 }  // namespace
 
 MergeProjectionHooks& GetMergeProjectionHooks()
@@ -181,8 +269,12 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
   if (takeFrame)
     append = false;
 
-  // 3. The questions and the projection, all before the target changes.
+  // 3. The questions and the extents, all before the target changes.
   bool project = false;
+  CDatumConverter converter;
+  bool datumShift = false;
+  GRECT combined{};
+  bool refit = false;
   if (append) {
     const bool targetNone = m_mapFrame.coordSystem.IsNone();
     const bool sourceNone = source->m_mapFrame.coordSystem.IsNone();
@@ -197,6 +289,43 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
       SET_ERRLOC();
       ReportError(-1);
       return 0;
+    }
+    if (project) {
+      CProjection targetCs(m_mapFrame.coordSystem);
+      CProjection sourceCs(source->m_mapFrame.coordSystem);
+      targetCs.CreateHandle();
+      sourceCs.CreateHandle();
+      if (sourceCs.datumType != targetCs.datumType) {
+        if (targetCs.datumType != 0 && !ZORide::DatReversible(targetCs.datumType)) {
+          // Yes: on without the datum transformation.
+          if (!g_nonInteractive && AskYesNo(5145) != 1)
+            return -1;
+        } else if (PrepareDatumShift(&converter, sourceCs, targetCs)) {
+          datumShift = true;
+        } else if (!g_nonInteractive && AskYesNo(5121) != 1) {
+          return -1;
+        }
+      }
+      // The two documents' extents in the target's map coordinates.
+      GRECT targetRect, sourceRect;
+      const bool targetAny = MapExtentOf(*this, &targetRect);
+      bool sourceAny;
+      {
+        CUndoSuspendScope noUndo;
+        CurrentDocScope sourceCurrent(source, nullptr);
+        sourceAny = MapExtentOf(*source, &sourceRect);
+      }
+      if (sourceAny && !ConvertExtent(sourceCs, datumShift ? &converter : nullptr, targetCs, &sourceRect)) {
+        SET_ERRLOC();
+        ReportError(5000);
+        return 0;
+      }
+      if (!targetAny && !sourceAny)
+        return 1;
+      combined = targetAny ? targetRect : sourceRect;
+      if (targetAny && sourceAny)
+        combined.UnionFlipped(sourceRect);
+      refit = NeedsRefit(*this, combined);
     }
   }
 
@@ -246,13 +375,17 @@ int CPlotDoc::MergeDocument(CPlotDoc* source, bool append)
           ref = it->second;
       }
     }
-    // 6. The copies into the target's coordinate system.
-    if (project && !GetMergeProjectionHooks().projectCopies(this, copies, source->m_mapFrame.coordSystem,
-                                                            source->m_mapFrame, true)) {
+    // 6. The copies into the target's coordinate system (the target's own
+    // objects refitted first when the combined extent asks for it).
+    bool removed = false;
+    if (project && !GetMergeProjectionHooks().projectCopies(this, copies, *source, datumShift ? &converter : nullptr,
+                                                            refit ? &combined : nullptr, &removed)) {
       RemoveCopies(*this, copies);
       before.Restore(*this);
       return 0;
     }
+    if (removed && !g_nonInteractive)
+      ShowWarning(5143, "Some vertices are", "They have been removed.");
   } catch (...) {
     RemoveCopies(*this, copies);
     before.Restore(*this);

@@ -6,9 +6,9 @@
 #include <vector>
 
 class CPlotDoc;
-class CProjection;
+class CDatumConverter;
 class PlotLayer;
-struct MapFrameRecord;
+struct GRECT;
 
 // The target's coordinate settings, coordinate system, graticule record and
 // graticule-layer and active-layer references, recorded in the open undo
@@ -16,11 +16,16 @@ struct MapFrameRecord;
 bool RecordUndoMergeTarget(CPlotDoc* target);
 
 struct MergeProjectionHooks {
-  // Projects the copied layers (in the source's page coordinates under the
-  // source's frame) into the target's coordinate system and frame, with the
-  // datum shift when asked; false when the projection failed (the caller
-  // then puts the target back as it was).
-  bool (*projectCopies)(CPlotDoc* target, const std::vector<PlotLayer*>& copies, const CProjection& source,
-                        const MapFrameRecord& sourceFrame, bool datumShift) = nullptr;
+  // Converts the copied layers (the layers of the target after its own
+  // ones, in the source's page coordinates under the source's frame
+  // rectangles) from the source's coordinate system into the target's,
+  // placed by the target's map-to-page transform, through the datum shift
+  // when one is given. With a refit extent the target's transform is first
+  // fitted to that extent and the objects of its own layers follow it.
+  // *removed is set when vertices outside the projection's limits were
+  // dropped. False when the conversion failed: the target's frame and its
+  // own layers are then as they were.
+  bool (*projectCopies)(CPlotDoc* target, const std::vector<PlotLayer*>& copies, const CPlotDoc& source,
+                        CDatumConverter* datum, const GRECT* refitExtent, bool* removed) = nullptr;
 };
 MergeProjectionHooks& GetMergeProjectionHooks();

@@ -24,6 +24,7 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "exchange/Dib.h"
+#include "mapview/MergeDocumentsDlg.h"
 #include "mapview/PlotView.h"
 #include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
@@ -726,6 +727,13 @@ BOOL CClipboardFormatsDlg::OnInitDialog()
       if (i == lastIndex)
         select = at;
     }
+  // Whole map documents, when another one is open.
+  if (!OtherMapDocuments(m_doc).empty()) {
+    const int at = list->AddString(table[PASTE_DOCUMENTS].name);
+    list->SetItemData(at, static_cast<DWORD_PTR>(PASTE_DOCUMENTS));
+    if (lastIndex == PASTE_DOCUMENTS)
+      select = at;
+  }
   list->SetCurSel(list->GetCount() > 0 ? select : -1);
   WORD breakApart = 0;
   GetDefSetUShort(DS_PasteBreak, 0, breakApart, DSCHECK_GE_LE, 0, 1);
@@ -776,11 +784,19 @@ void CClipboardFormatsDlg::OnOK()
 bool PasteSpecial(CPlotDoc* doc)
 {
   PlotLayer* layer = ActiveLayer(doc);
-  if (!layer || FindPasteFormat(doc) < 0)
+  if (!layer || (FindPasteFormat(doc) < 0 && OtherMapDocuments(doc).empty()))
     return false;
   CClipboardFormatsDlg dialog(doc);
   if (dialog.DoModal() != IDOK)
     return false;
+  if (dialog.m_code == PASTE_DOCUMENTS) {
+    // The documents dialog with its program-wide append choice as it was
+    // before and after.
+    const bool append = PasteDocumentsAppend();
+    PasteDocuments(doc);
+    PasteDocumentsAppend() = append;
+    return true;
+  }
   if (layer->WarnIfLocked())
     return true;
   CUndoScope undo(7314);
@@ -809,6 +825,14 @@ class CClipboardCommands : public CCmdTarget {
     PlotLayer* layer = ActiveLayer(doc);
     ui->Enable(layer && !layer->IsLocked() && FindPasteFormat(doc) >= 0);
   }
+  // Paste Special also pastes whole documents: with a second map document
+  // open it is enabled with an empty clipboard.
+  void OnUpdatePasteSpecial(CCmdUI* ui)
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    PlotLayer* layer = ActiveLayer(doc);
+    ui->Enable(layer && (FindPasteFormat(doc) >= 0 ? !layer->IsLocked() : !OtherMapDocuments(doc).empty()));
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -821,7 +845,7 @@ ON_COMMAND(57639, OnPasteSpecial)
 ON_UPDATE_COMMAND_UI(57634, OnUpdateSelection)
 ON_UPDATE_COMMAND_UI(57635, OnUpdateSelection)
 ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
-ON_UPDATE_COMMAND_UI(57639, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(57639, OnUpdatePasteSpecial)
 END_MESSAGE_MAP()
 
 CClipboardCommands g_clipboardCommands;

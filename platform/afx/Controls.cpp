@@ -20,8 +20,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -49,11 +49,40 @@ QString Q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 
-// The list's icons, kept on the widget (a control object holds no data).
+// The report lists' only image: image 1 marks the row the user works on
+// with a small black arrow, 8 pixels wide; every other image is an empty
+// place of the same size, so that the texts of all rows line up.
+// (Made once and never destroyed: the window system may be gone at exit.)
+QPixmap RowImage(int image)
+{
+  static const QPixmap* empty = [] {
+    auto* p = new QPixmap(8, 11);
+    p->fill(Qt::transparent);
+    return p;
+  }();
+  static const QPixmap* marker = [] {
+    auto* p = new QPixmap(8, 11);
+    p->fill(Qt::transparent);
+    QPainter painter(p);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QPoint arrow[3] = {QPoint(1, 1), QPoint(7, 5), QPoint(1, 9)};
+    painter.drawPolygon(arrow, 3);
+    return p;
+  }();
+  return image == 1 ? *marker : *empty;
+}
+
+// The list's icons, kept on the widget (a control object holds no data):
+// a list given small images shows them by the items' image index, the
+// others the row marker.
 void ApplyItemIcon(QTreeWidget* t, QTreeWidgetItem* it) {
   const QVariantList icons = t->property("lxicons").toList();
   const int image = it->data(0, kImageRole).toInt();
-  it->setIcon(0, image >= 0 && image < icons.size() ? icons[image].value<QIcon>() : QIcon());
+  if (icons.isEmpty())
+    it->setData(0, Qt::DecorationRole, RowImage(image));
+  else
+    it->setIcon(0, image >= 0 && image < icons.size() ? icons[image].value<QIcon>() : QIcon());
 }
 
 // Push buttons that are the default button answer Enter in a dialog.

@@ -182,8 +182,8 @@ TEST_F(MergeTest, KnownAndUnknownSystemsAskOncePerSource)
 TEST_F(MergeTest, AFailedProjectionLeavesTheTargetAsItWas)
 {
   MakeTargetContent(0);
-  GetMergeProjectionHooks().projectCopies = [](CPlotDoc*, const std::vector<PlotLayer*>&, const CProjection&,
-                                               const MapFrameRecord&, bool) { return false; };
+  GetMergeProjectionHooks().projectCopies = [](CPlotDoc*, const std::vector<PlotLayer*>&, const CPlotDoc&,
+                                               CDatumConverter*, const GRECT*, bool*) { return false; };
   CPlotDoc* s = MakeSource(2, kProjUTM);
   s->m_layers.SetActiveLayer(s->m_layers.GetLastLayer());
   const std::vector<std::string> names = Names();
@@ -206,8 +206,8 @@ TEST_F(MergeTest, TheProjectionServiceGetsTheCopies)
   static int seen;
   seen = 0;
   GetMergeProjectionHooks().projectCopies = [](CPlotDoc*, const std::vector<PlotLayer*>& copies,
-                                               const CProjection& source, const MapFrameRecord&, bool) {
-    seen = static_cast<int>(copies.size()) * 100 + source.params.type;
+                                               const CPlotDoc& source, CDatumConverter*, const GRECT*, bool*) {
+    seen = static_cast<int>(copies.size()) * 100 + source.m_mapFrame.coordSystem.params.type;
     return true;
   };
   CPlotDoc* s = MakeSource(2, kProjUTM);

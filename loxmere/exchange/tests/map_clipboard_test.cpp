@@ -19,10 +19,12 @@
 #include "document/tests/doc_test_support.h"
 #include "exchange/Dib.h"
 #include "exchange/MapClipboard.h"
+#include "mapview/MergeDocumentsDlg.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Bitmap.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
+#include "resources/dialogs/ProgramDialogs.h"
 #include "shell/DefaultSettings.h"
 #include "testsupport/InternalError.h"
 
@@ -383,6 +385,44 @@ TEST_F(MapClipboardTest, TheFormatsDialogRemembersTheChoiceAndTheBreakApartBox)
   EXPECT_EQ(FindFormatByName("device independent BITMAP"), PASTE_BITMAP);
   EXPECT_EQ(FindFormatByName("Loxmere Document"), PASTE_DOCUMENTS);
   EXPECT_EQ(FindFormatByName("Rich Text"), -1);
+}
+
+TEST_F(MapClipboardTest, PasteSpecialPastesAnotherOpenDocumentWithAnEmptyClipboard)
+{
+  ASSERT_TRUE(RegisterProgramDialogs());
+  g_defaultSettings[FindDefSetIndex("PasteFmt")].flags = DSMARK_RUN;
+  EXPECT_FALSE(PasteSpecial(doc.get())) << "nothing on the clipboard and no other document";
+  target = std::make_unique<CPlotDoc>();
+  {
+    CurrentDocScope current(target.get(), nullptr);
+    target->m_layers.AddLayer("Wells", true);
+    AddSquare(List(target.get()), 100, 100, 50);
+  }
+  target->SetTitle("wells");
+  std::vector<std::string> formats;
+  bool appendShown = false;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* list = static_cast<CListBox*>(w->GetDlgItem(100));
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      formats.push_back(static_cast<const char*>(text));
+    }
+    list->SetCurSel(list->GetCount() - 1);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  AfxQueueModalAction([&](CWnd* w) {
+    appendShown = w->IsDlgButtonChecked(102) != 0;
+    w->CheckDlgButton(102, 0);
+    static_cast<CListBox*>(w->GetDlgItem(101))->SetSel(0, TRUE);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(PasteSpecial(doc.get()));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);
+  EXPECT_EQ(formats, (std::vector<std::string>{"Loxmere Document"}));
+  EXPECT_TRUE(appendShown);
+  EXPECT_TRUE(PasteDocumentsAppend()) << "the choice made here is not kept";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Layer #1", "Layer #1", "Wells"}));
 }
 
 }  // namespace

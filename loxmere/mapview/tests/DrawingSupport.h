@@ -4,16 +4,21 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "VoDivUze3/Attrib.h"
+#include "afx/Wnd.h"
+#include "base/Undo.h"
+#include "core/ProgramContext.h"
 #include "document/PlotDoc.h"
 #include "mapview/PlotView.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
 #include "core/Globals.h"
+#include "vazudur2/WindowDC.h"
 #include "view/DrawingContexts.h"
 
 namespace mapview_test {
@@ -67,6 +72,26 @@ inline std::vector<COLORREF> DrawDirectly(CPlotDoc& doc, CPlotView& view, int w,
   DeleteDC(mem);
   DeleteObject(bm);
   return px;
+}
+
+// The map window's pixel after the pending paints, as 0x00BBGGRR.
+inline COLORREF PaintedPixel(HWND window, int x, int y)
+{
+  AfxPumpMessages();
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return c;
+}
+
+// The Edit menu's Undo text for the document.
+inline std::string UndoMenuText(CPlotDoc& doc)
+{
+  CurrentDocScope current(&doc, nullptr);
+  char text[256];
+  GetUndoMenuText(text, false);
+  return text;
 }
 
 }  // namespace mapview_test

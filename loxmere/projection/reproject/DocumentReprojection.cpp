@@ -18,11 +18,13 @@
 #include "base/UndoEntries.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/ProgramContext.h"
 #include "data/Import.h"
 #include "document/DocumentUi.h"
 #include "document/LayerDraw.h"
 #include "document/LayerList.h"
 #include "document/LayerUndo.h"
+#include "document/MergeDocument.h"
 #include "document/PageCoordinates.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
@@ -658,6 +660,21 @@ void InstallMapRect(CPlotDoc& doc, const GRECT& newMapRect)
   doc.m_mapFrame.pageMapRect = MapRectPageImage(newMapRect);
 }
 
+// The largest vertex count of the objects of the document's layers, at
+// least 3.
+int LargestVertexCount(CPlotDoc& doc)
+{
+  int maxPoints = 3;
+  CModelReadScope read;
+  for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
+    PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
+    if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
+      for (POSITION p = list->GetHeadPosition(); p;)
+        maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
+  }
+  return maxPoints;
+}
+
 int CountObjects(CPlotDoc& doc)
 {
   int n = 0;
@@ -1072,17 +1089,7 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   conversion.forward = target.IsProjected() ? &target : nullptr;
   conversion.datum = datum;
   conversion.removed = removed;
-  int maxPoints = 3;
-  {
-    CModelReadScope read;
-    for (POSITION lp = doc.m_layers.GetHeadPosition(); lp;) {
-      PlotLayer* layer = doc.m_layers.GetNextLayer(lp);
-      if (CDisplayList* list = layer ? layer->GetDisplayList() : nullptr)
-        for (POSITION p = list->GetHeadPosition(); p;)
-          maxPoints = std::max(maxPoints, list->GetNextObject(p)->GetVertexCount());
-    }
-  }
-  if (!WalkAndConvert(doc, conversion, CountObjects(doc), maxPoints, gauge)) {
+  if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), gauge)) {
     old.Restore(doc);
     return false;
   }
@@ -1097,6 +1104,101 @@ bool ReprojectDocument(const CProjection& source, const CProjection& target, CDa
   }
   return true;
 }
+
+bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies, const CPlotDoc& source,
+                         CDatumConverter* datum, const GRECT* refitExtent, bool* removed)
+{
+  if (!target)
+    return false;
+  CurrentDocScope current(target, nullptr);
+  CPlotDoc& doc = *target;
+  CLayerList& layers = doc.m_layers;
+  const Mapping old = Mapping::Of(doc);
+  // With a refit the target's transform is fitted to the combined extent
+  // first; the copies are placed by the transform the target ends with.
+  if (refitExtent && !FitNewMapping(doc, *refitExtent, nullptr, doc.m_mapFrame.coordSystem.IsGeographic())) {
+    old.Restore(doc);
+    return false;
+  }
+  auto isCopy = [&copies](const PlotLayer* l) { return std::find(copies.begin(), copies.end(), l) != copies.end(); };
+  // Only the given layers stay in the list while their objects are walked;
+  // the others go back in their order before them.
+  auto walkOnly = [&](bool copiesOnly, auto&& work) {
+    std::vector<PlotLayer*> all;
+    for (POSITION pos = layers.GetHeadPosition(); pos;)
+      all.push_back(layers.GetNextLayer(pos));
+    {
+      CModelWriteScope write;
+      layers.CObList::RemoveAll();
+      for (PlotLayer* l : all)
+        if (isCopy(l) == copiesOnly)
+          layers.CObList::AddTail(l);
+    }
+    bool ok = false;
+    try {
+      ok = work();
+    } catch (...) {
+      CModelWriteScope write;
+      layers.CObList::RemoveAll();
+      for (PlotLayer* l : all)
+        layers.CObList::AddTail(l);
+      throw;
+    }
+    CModelWriteScope write;
+    layers.CObList::RemoveAll();
+    for (PlotLayer* l : all)
+      layers.CObList::AddTail(l);
+    return ok;
+  };
+
+  CProjection from(source.m_mapFrame.coordSystem);
+  CProjection to(doc.m_mapFrame.coordSystem);
+  from.CreateHandle();
+  to.CreateHandle();
+  const bool copied = walkOnly(true, [&] {
+    CStatusGauge gauge("Projecting source coordinates", 0, 0);
+    CUndoSuspendScope noUndo;  // the copies go with their layers on undo
+    Conversion conversion;
+    conversion.from = Mapping::Of(doc);
+    conversion.from.pageMapRect = source.m_mapFrame.pageMapRect;
+    conversion.from.mapRect = source.m_mapFrame.mapRect;
+    conversion.to = Mapping::Of(doc);
+    conversion.inverse = from.IsProjected() ? &from : nullptr;
+    conversion.forward = to.IsProjected() ? &to : nullptr;
+    conversion.datum = datum;
+    conversion.removed = removed;
+    if (!WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge)) {
+      if (!gauge.IsCancelled()) {
+        SET_ERRLOC();
+        ReportError(5000);
+      }
+      return false;
+    }
+    MeasureObjects(doc);
+    return true;
+  });
+  if (!copied) {
+    old.Restore(doc);
+    return false;
+  }
+  if (refitExtent) {
+    // The target's own objects follow its new transform: page -> map under
+    // the old rectangles, map -> page under the new transform. Nothing is
+    // projected, so nothing here can fail part way.
+    walkOnly(false, [&] {
+      CStatusGauge gauge("Projecting existing coordinates", 0, 0);
+      RecordUndoWholeDocument();
+      Conversion conversion;
+      conversion.from = old;
+      conversion.to = Mapping::Of(doc);
+      return WalkAndConvert(doc, conversion, CountObjects(doc), LargestVertexCount(doc), &gauge);
+    });
+    InstallMapRect(doc, *refitExtent);
+  }
+  return true;
+}
+
+void InstallMergeProjection() { GetMergeProjectionHooks().projectCopies = ProjectMergedLayers; }
 
 bool ChangeMapProjection(const CProjection& newProjectionIn, bool applyDatum, bool frameOnly)
 {

@@ -9,12 +9,16 @@
 // ID labels (10, 11) follow their owner (PID first), never on their own.
 #pragma once
 
+#include <vector>
+
 #include "geom/Rect.h"
 #include "projection/Projection.h"
 
 class CDatumConverter;
+class CPlotDoc;
 class CStatusGauge;
 class DisplayObject;
+class PlotLayer;
 
 // The document's extent in map coordinates (mapRect) and in longitude/
 // latitude (geoRect), both y up. count: objects that contributed; maxPoints:
@@ -46,6 +50,16 @@ bool ReprojectObjects(const CProjection& projection, bool toGeographic, CDatumCo
 // in the target system.
 bool ReprojectDocument(const CProjection& source, const CProjection& target, CDatumConverter* datum,
                        const GRECT& newMapRect, const GRECT& pageRect, bool* removed, CStatusGauge* gauge);
+
+// The projection of a merge (CPlotDoc::MergeDocument): the copied layers of
+// the target, read under the source's frame rectangles, converted from the
+// source's system into the target's and placed by the target's transform;
+// with a refit extent the target's transform is first fitted to it and the
+// target's own objects follow (recorded for undo). On failure the target's
+// frame is put back. InstallMergeProjection makes it the merge's hook.
+bool ProjectMergedLayers(CPlotDoc* target, const std::vector<PlotLayer*>& copies, const CPlotDoc& source,
+                         CDatumConverter* datum, const GRECT* refitExtent, bool* removed);
+void InstallMergeProjection();
 
 // Gives the current document a new projection in one undo step "Projection".
 // Nothing happens (true, no undo step) when the projections are equal.

@@ -603,4 +603,5 @@ void InstallProjectionCommands()
   installed = true;
   InstallMapCollarDrawing();
   GetReprojectionHooks().computeGraticuleLimits = RecomputeGraticuleAfterConversion;
+  InstallMergeProjection();
 }
