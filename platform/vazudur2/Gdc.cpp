@@ -641,17 +641,23 @@ struct ImaDevice : ImaState {
   // the baseline offsets of each line.
   QRectF Block(const std::vector<QString>& lines, const QFontMetricsF& fm,
                std::vector<QPointF>* origins) const {
-    double lineH = fm.height();
+    std::vector<double> widths;
+    for (const QString& l : lines) widths.push_back(fm.horizontalAdvance(l));
+    return Block(widths, fm.ascent(), fm.height(), origins);
+  }
+  // The same from the lines' widths and the font's vertical metrics.
+  QRectF Block(const std::vector<double>& widths, double ascent, double lineH,
+               std::vector<QPointF>* origins) const {
     double maxW = 0;
-    for (const QString& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
-    const QRectF box = BlockBox(maxW, lines.size(), fm.ascent(), lineH);
+    for (double w : widths) maxW = std::max(maxW, w);
+    const QRectF box = BlockBox(maxW, widths.size(), ascent, lineH);
     const double top = box.top();
     if (origins) {
       origins->clear();
-      for (size_t i = 0; i < lines.size(); ++i) {
-        double w = fm.horizontalAdvance(lines[i]);
+      for (size_t i = 0; i < widths.size(); ++i) {
+        const double w = widths[i];
         double x = (textAlign & 3) == IMA_TA_CENTER ? -w / 2 : (textAlign & 3) == IMA_TA_RIGHT ? -w : 0;
-        origins->push_back(QPointF(x, top + lineH * i + fm.ascent()));
+        origins->push_back(QPointF(x, top + lineH * i + ascent));
       }
     }
     return box;
@@ -680,29 +686,29 @@ struct ImaDevice : ImaState {
     double px = TextPixels();
     if (!(px > 0) || px > kMaxGlyphPixels) return false;
     IMAPOINT anchor{x, y};
-    if (!draw) {
-      // Measuring a plain text needs no shaping: its advances are cached.
-      std::vector<double> widths;
-      double ascent = 0, lineH = 0;
-      auto make = [](const void* c) {
-        const auto* self = static_cast<const std::pair<const ImaDevice*, double>*>(c);
-        return self->first->Font(self->second);
-      };
-      const std::pair<const ImaDevice*, double> context{this, px};
-      if (imatext::PlainTextLines(TextFontKey(px), make, &context, text, &widths, &ascent, &lineH)) {
-        if (rect) {
-          double maxW = 0;
-          for (double w : widths) maxW = std::max(maxW, w);
-          BlockRect(BlockBox(maxW, widths.size(), ascent, lineH), Map(&anchor, 1)[0], rect);
-        }
-        return true;
+    // A plain text needs no shaping for its measure: its advances are cached.
+    std::vector<double> widths;
+    double ascent = 0, lineH = 0;
+    auto make = [](const void* c) {
+      const auto* self = static_cast<const std::pair<const ImaDevice*, double>*>(c);
+      return self->first->Font(self->second);
+    };
+    const std::pair<const ImaDevice*, double> context{this, px};
+    const imatext::FontKey key = TextFontKey(px);
+    const bool plain = imatext::PlainTextLines(key, make, &context, text, &widths, &ascent, &lineH);
+    if (plain && !draw) {
+      if (rect) {
+        double maxW = 0;
+        for (double w : widths) maxW = std::max(maxW, w);
+        BlockRect(BlockBox(maxW, widths.size(), ascent, lineH), Map(&anchor, 1)[0], rect);
       }
+      return true;
     }
     QFont font = Font(px);
-    QFontMetricsF fm(font);
     std::vector<QString> lines = Lines(text);
     std::vector<QPointF> origins;
-    QRectF box = Block(lines, fm, &origins);
+    QRectF box = plain && widths.size() == lines.size() ? Block(widths, ascent, lineH, &origins)
+                                                        : Block(lines, QFontMetricsF(font), &origins);
     QPointF a = Map(&anchor, 1)[0];
     if (rect) BlockRect(box, a, rect);
     if (!draw) return true;
@@ -734,7 +740,19 @@ struct ImaDevice : ImaState {
     if (textBkMode == IMA_OPAQUE) p->fillRect(box, Qc(textBk));
     p->setFont(font);
     p->setPen(Qc(textColor));
-    for (size_t i = 0; i < lines.size(); ++i) p->drawText(origins[i], lines[i]);
+    // A plain line's glyphs are shaped once per font and drawn as the
+    // painter would draw them from the text (turned texts go the painter's
+    // own road: it draws their glyphs otherwise).
+    const bool cached = plain && !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const QGlyphRun* run = cached
+                                 ? imatext::PlainGlyphRun(key, font, lines[i])
+                                 : nullptr;
+      if (run)
+        p->drawGlyphRun(origins[i], *run);
+      else
+        p->drawText(origins[i], lines[i]);
+    }
     p->restore();
     return true;
   }
