@@ -307,7 +307,7 @@ constexpr double kMaxGlyphPixels = 32768;
 // Each thread keeps its own.
 namespace imasprite {
 constexpr double kLargest = 64;  // device pixels; larger markers are drawn
-constexpr size_t kMaxSprites = 4096;
+constexpr size_t kMaxSprites = 1024;
 constexpr double kSteps = 16;  // marker sizes per pixel
 // The column and row of a picture's centre for a marker of s pixels.
 inline int Half(double s) { return int(std::ceil(s / 2)) + 3; }
