@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -780,10 +781,13 @@ struct ImaDevice : ImaState {
     if (textBkMode == IMA_OPAQUE) p->fillRect(box, Qc(textBk));
     p->setFont(font);
     p->setPen(Qc(textColor));
-    // A plain line's glyphs are shaped once per font and drawn as the
-    // painter would draw them from the text (turned texts go the painter's
-    // own road: it draws their glyphs otherwise).
-    const bool cached = plain && !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale;
+    // A plain line's glyphs are shaped once per font and drawn into an
+    // image as the painter would draw them from the text. Turned texts go
+    // the painter's own road (it draws their glyphs otherwise), and so do
+    // texts for printers, PDF and SVG, which keep the characters themselves.
+    const bool cached = plain && !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale &&
+                        p->device() && p->device()->devType() == QInternal::Image && p->paintEngine() &&
+                        p->paintEngine()->type() == QPaintEngine::Raster;
     for (size_t i = 0; i < lines.size(); ++i) {
       const QGlyphRun* run = cached
                                  ? imatext::PlainGlyphRun(key, font, lines[i])
