@@ -1096,7 +1096,8 @@ struct ImaDevice : ImaState {
       allowed.push_back(inside);
     }
     const int n = -1 - marker;
-    uchar* bits = image->bits();
+    // The very pixels the painter writes (bits() could detach a copy).
+    uchar* bits = const_cast<uchar*>(image->constBits());
     const qsizetype stride = image->bytesPerLine();
     double ux, uy;
     Units(&ux, &uy);
