@@ -1137,6 +1137,7 @@ struct ImaDevice : ImaState {
         }
       }
     }
+    markerSize = sizes[count - 1];
     return true;
   }
 

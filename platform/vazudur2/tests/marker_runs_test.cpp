@@ -142,6 +142,25 @@ TEST(MarkerRuns, UnturnedMarkersUnderAClipAndAScaledMapping) {
   }
 }
 
+// Copied or not, the marker size is the last marker's after.
+TEST(MarkerRuns, TheLastSizeStays) {
+  Bitmap one(100, 100), all(100, 100);
+  Prepare(one.gdc, IMA_MK_CIRCLE, false);
+  Prepare(all.gdc, IMA_MK_CIRCLE, false);
+  const IMAPOINT pts[2] = {{20, 20}, {70, 30}}, after{50, 70};
+  const double sizes[2] = {4, 13};
+  for (int i = 0; i < 2; ++i) {
+    one.gdc.SetMarkerSize(sizes[i]);
+    one.gdc.DrawMarker(&pts[i], 1);
+  }
+  one.gdc.DrawMarker(&after, 1);
+  all.gdc.SetMarkerSize(30);
+  ASSERT_TRUE(all.gdc.DrawMarkers(pts, sizes, nullptr, 2));
+  all.gdc.DrawMarker(&after, 1);
+  EXPECT_EQ(Differing(one, all, 100, 100), 0);
+  EXPECT_NE(all.At(50, 70), RGB(255, 255, 255));
+}
+
 TEST(MarkerRuns, ARecorderTakesEachMarkerAsItsOwnCalls) {
   IMARECT frame{0, 0, 100, 100};
   CGDC rec;
