@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -301,6 +302,46 @@ struct ImaState {
 
 // Text and markers taller than this many device pixels are not drawn.
 constexpr double kMaxGlyphPixels = 32768;
+
+// Pictures of single built-in markers, for drawing many of them into an
+// image: each a list of rows of opaque pixels about the marker's centre.
+// Each thread keeps its own.
+namespace imasprite {
+constexpr double kLargest = 64;  // device pixels; larger markers are drawn
+constexpr size_t kMaxSprites = 1024;
+constexpr double kSteps = 16;  // marker sizes per pixel
+// The column and row of a picture's centre for a marker of s pixels.
+inline int Half(double s) { return int(std::ceil(s / 2)) + 3; }
+struct Span {
+  int y, x, length, offset;  // row and first column in the picture, pixels
+};
+struct Sprite {
+  int half = 0, width = 0;  // the centre's column and row; the picture's side
+  std::vector<Span> spans;
+  std::vector<uint32_t> pixels;
+};
+struct Key {
+  int shape;
+  double size;
+  bool flipped;
+  QRgb fill, line;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    return std::hash<double>()(k.size) ^ (size_t(k.shape) << 40) ^ (size_t(k.flipped) << 50) ^ (size_t(k.fill) << 1) ^ (size_t(k.line) << 20);
+  }
+};
+thread_local std::unordered_map<Key, Sprite, KeyHash> t_sprites;
+const Sprite* Find(int shape, double size, bool flipped, QRgb fill, QRgb line) {
+  auto it = t_sprites.find(Key{shape, size, flipped, fill, line});
+  return it == t_sprites.end() ? nullptr : &it->second;
+}
+const Sprite* Store(int shape, double size, bool flipped, QRgb fill, QRgb line, Sprite&& sprite) {
+  if (t_sprites.size() >= kMaxSprites) t_sprites.clear();
+  return &t_sprites.insert_or_assign(Key{shape, size, flipped, fill, line}, std::move(sprite)).first->second;
+}
+}  // namespace imasprite
 
 struct ImaDevice : ImaState {
   int kind = GDC_SCREEN;
@@ -641,17 +682,23 @@ struct ImaDevice : ImaState {
   // the baseline offsets of each line.
   QRectF Block(const std::vector<QString>& lines, const QFontMetricsF& fm,
                std::vector<QPointF>* origins) const {
-    double lineH = fm.height();
+    std::vector<double> widths;
+    for (const QString& l : lines) widths.push_back(fm.horizontalAdvance(l));
+    return Block(widths, fm.ascent(), fm.height(), origins);
+  }
+  // The same from the lines' widths and the font's vertical metrics.
+  QRectF Block(const std::vector<double>& widths, double ascent, double lineH,
+               std::vector<QPointF>* origins) const {
     double maxW = 0;
-    for (const QString& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
-    const QRectF box = BlockBox(maxW, lines.size(), fm.ascent(), lineH);
+    for (double w : widths) maxW = std::max(maxW, w);
+    const QRectF box = BlockBox(maxW, widths.size(), ascent, lineH);
     const double top = box.top();
     if (origins) {
       origins->clear();
-      for (size_t i = 0; i < lines.size(); ++i) {
-        double w = fm.horizontalAdvance(lines[i]);
+      for (size_t i = 0; i < widths.size(); ++i) {
+        const double w = widths[i];
         double x = (textAlign & 3) == IMA_TA_CENTER ? -w / 2 : (textAlign & 3) == IMA_TA_RIGHT ? -w : 0;
-        origins->push_back(QPointF(x, top + lineH * i + fm.ascent()));
+        origins->push_back(QPointF(x, top + lineH * i + ascent));
       }
     }
     return box;
@@ -680,29 +727,29 @@ struct ImaDevice : ImaState {
     double px = TextPixels();
     if (!(px > 0) || px > kMaxGlyphPixels) return false;
     IMAPOINT anchor{x, y};
-    if (!draw) {
-      // Measuring a plain text needs no shaping: its advances are cached.
-      std::vector<double> widths;
-      double ascent = 0, lineH = 0;
-      auto make = [](const void* c) {
-        const auto* self = static_cast<const std::pair<const ImaDevice*, double>*>(c);
-        return self->first->Font(self->second);
-      };
-      const std::pair<const ImaDevice*, double> context{this, px};
-      if (imatext::PlainTextLines(TextFontKey(px), make, &context, text, &widths, &ascent, &lineH)) {
-        if (rect) {
-          double maxW = 0;
-          for (double w : widths) maxW = std::max(maxW, w);
-          BlockRect(BlockBox(maxW, widths.size(), ascent, lineH), Map(&anchor, 1)[0], rect);
-        }
-        return true;
+    // A plain text needs no shaping for its measure: its advances are cached.
+    std::vector<double> widths;
+    double ascent = 0, lineH = 0;
+    auto make = [](const void* c) {
+      const auto* self = static_cast<const std::pair<const ImaDevice*, double>*>(c);
+      return self->first->Font(self->second);
+    };
+    const std::pair<const ImaDevice*, double> context{this, px};
+    const imatext::FontKey key = TextFontKey(px);
+    const bool plain = imatext::PlainTextLines(key, make, &context, text, &widths, &ascent, &lineH);
+    if (plain && !draw) {
+      if (rect) {
+        double maxW = 0;
+        for (double w : widths) maxW = std::max(maxW, w);
+        BlockRect(BlockBox(maxW, widths.size(), ascent, lineH), Map(&anchor, 1)[0], rect);
       }
+      return true;
     }
     QFont font = Font(px);
-    QFontMetricsF fm(font);
     std::vector<QString> lines = Lines(text);
     std::vector<QPointF> origins;
-    QRectF box = Block(lines, fm, &origins);
+    QRectF box = plain && widths.size() == lines.size() ? Block(widths, ascent, lineH, &origins)
+                                                        : Block(lines, QFontMetricsF(font), &origins);
     QPointF a = Map(&anchor, 1)[0];
     if (rect) BlockRect(box, a, rect);
     if (!draw) return true;
@@ -734,7 +781,22 @@ struct ImaDevice : ImaState {
     if (textBkMode == IMA_OPAQUE) p->fillRect(box, Qc(textBk));
     p->setFont(font);
     p->setPen(Qc(textColor));
-    for (size_t i = 0; i < lines.size(); ++i) p->drawText(origins[i], lines[i]);
+    // A plain line's glyphs are shaped once per font and drawn into an
+    // image as the painter would draw them from the text. Turned texts go
+    // the painter's own road (it draws their glyphs otherwise), and so do
+    // texts for printers, PDF and SVG, which keep the characters themselves.
+    const bool cached = plain && !font.underline() && !font.strikeOut() && t.type() <= QTransform::TxScale &&
+                        p->device() && p->device()->devType() == QInternal::Image && p->paintEngine() &&
+                        p->paintEngine()->type() == QPaintEngine::Raster;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const QGlyphRun* run = cached
+                                 ? imatext::PlainGlyphRun(key, font, lines[i])
+                                 : nullptr;
+      if (run)
+        p->drawGlyphRun(origins[i], *run);
+      else
+        p->drawText(origins[i], lines[i]);
+    }
     p->restore();
     return true;
   }
@@ -860,6 +922,7 @@ struct ImaDevice : ImaState {
   bool MarkerRuns(const IMAPOINT* pts, const double* sizes, const double* angles, int count) {
     QPainter* p = P();
     if (!p) return false;
+    if (MarkerSprites(p, pts, sizes, angles, count)) return true;
     const int n = -1 - marker;
     QPen pen(Qc(markerLine));
     pen.setWidthF(0);
@@ -961,6 +1024,156 @@ struct ImaDevice : ImaState {
     }
     flush();
     return true;
+  }
+
+  // Unturned built-in markers straight into an image: each drawn once per
+  // shape, size and colours into a small picture of its own, whose pixels
+  // are then copied at every marker's centre rounded to a whole pixel, its
+  // size rounded to a sixteenth of a pixel (the picture DrawMarker gives at
+  // that centre and size). False, with nothing drawn,
+  // where that road does not apply: a marker turned or the mapping turned,
+  // a clip path of the context's own, another mix mode, a painter that is
+  // not on a plain 32-bit image, or antialiased drawing.
+  bool MarkerSprites(QPainter* p, const IMAPOINT* pts, const double* sizes, const double* angles, int count) {
+    if (p->compositionMode() != QPainter::CompositionMode_SourceOver || p->opacity() != 1.0 ||
+        (p->renderHints() & QPainter::Antialiasing))
+      return false;
+    // The painter may stand the picture on its head (a bottom-up bitmap),
+    // shifted by whole pixels.
+    const QTransform world = p->worldTransform();
+    if (world.m12() != 0.0 || world.m21() != 0.0 || world.m11() != 1.0 || std::fabs(world.m22()) != 1.0 ||
+        world.dx() != std::round(world.dx()) || world.dy() != std::round(world.dy()) ||
+        std::fabs(world.dx()) > 1e7 || std::fabs(world.dy()) > 1e7)
+      return false;
+    const bool flipped = world.m22() < 0;
+    const int shiftX = int(world.dx()), shiftY = int(world.dy());
+    if (angles)
+      for (int i = 0; i < count; ++i)
+        if (angles[i] != 0.0) return false;
+    const QTransform full = Full();
+    if (full.m12() != 0.0 || full.m21() != 0.0 || full.m11() <= 0.0) return false;
+    QPaintDevice* device = p->device();
+    if (!device || device->devType() != QInternal::Image) return false;
+    QImage* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      return false;
+    const QColor fill = Qc(markerFill), line = Qc(markerLine);
+    if (fill.alpha() != 255 || line.alpha() != 255) return false;
+    // Where the markers may write: the image, within the window's clip
+    // region and the context's clip rectangle. Outlines that an edge of the
+    // image or of a clip cuts are drawn otherwise by the painter, so
+    // markers that reach past `inside` are not copied but drawn.
+    QRect inside = image->rect();
+    std::vector<QRect> allowed;
+    if (hasClip) {
+      // Only a rectangle, and only the pixels well within it.
+      const QRectF bounds = clip.boundingRect();
+      if (clip.elementCount() > 6) return false;
+      QPointF last;
+      for (int e = 0; e < clip.elementCount(); ++e) {
+        const QPainterPath::Element& at = clip.elementAt(e);
+        if ((at.x != bounds.left() && at.x != bounds.right()) || (at.y != bounds.top() && at.y != bounds.bottom()))
+          return false;
+        if (e > 0 && at.x != last.x() && at.y != last.y()) return false;
+        last = QPointF(at.x, at.y);
+      }
+      const QRectF onImage = world.mapRect(bounds);
+      if (!(onImage.width() < 1e8 && onImage.height() < 1e8)) return false;
+      const int left = int(std::ceil(onImage.left())) + 1, top = int(std::ceil(onImage.top())) + 1;
+      const int right = int(std::floor(onImage.right())) - 1, bottom = int(std::floor(onImage.bottom())) - 1;
+      inside &= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
+    if (dc && dc->dcClip) {
+      const QRegion region = world.map(*dc->dcClip);
+      for (const QRect& r : region) {
+        const QRect in = r & inside;
+        if (!in.isEmpty()) allowed.push_back(in);
+      }
+      inside &= region.boundingRect();
+    } else if (!inside.isEmpty()) {
+      allowed.push_back(inside);
+    }
+    const int n = -1 - marker;
+    // The very pixels the painter writes (bits() could detach a copy).
+    uchar* bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    double ux, uy;
+    Units(&ux, &uy);
+    for (int i = 0; i < count; ++i) {
+      // Sizes go to sixteenths of a pixel, so that a few pictures serve
+      // markers sized by data.
+      const double s = std::round(sizes[i] * uy * imasprite::kSteps) / imasprite::kSteps;
+      if (!(s > 0) || s > kMaxGlyphPixels) continue;
+      const double cx = full.m11() * pts[i].x + full.dx(), cy = full.m22() * pts[i].y + full.dy();
+      if (!std::isfinite(cx) || !std::isfinite(cy) || std::fabs(cx) > 1e7 || std::fabs(cy) > 1e7) continue;
+      const int ix = int(std::lround(cx)), iy = int(std::lround(cy));
+      // The picture's place: its centre on the marker's rounded centre.
+      const int half = imasprite::Half(s);
+      const int ox = ix + shiftX - half, oy = (flipped ? shiftY - iy : shiftY + iy) - half;
+      if (s > imasprite::kLargest || !inside.contains(QRect(ox, oy, 2 * half + 1, 2 * half + 1))) {
+        // Large markers, and markers the edges cut, are drawn where they are.
+        QPainterPath shape;
+        const bool strokeOnly = MarkerShape(n, QPointF(ix, iy), s, &shape);
+        QPen pen(line);
+        pen.setWidthF(0);
+        if (!strokeOnly) p->fillPath(shape, fill);
+        p->strokePath(shape.translated(kCentre, kCentre), pen);
+        continue;
+      }
+      const imasprite::Sprite* sprite = imasprite::Find(n, s, flipped, fill.rgb(), line.rgb());
+      if (!sprite) sprite = MakeSprite(n, s, flipped, fill, line);
+      const QRect box(ox, oy, sprite->width, sprite->width);
+      for (const QRect& clip : allowed) {
+        if (!clip.intersects(box)) continue;
+        for (const imasprite::Span& span : sprite->spans) {
+          const int y = oy + span.y;
+          if (y < clip.top() || y > clip.bottom()) continue;
+          const int x0 = std::max(ox + span.x, clip.left()), x1 = std::min(ox + span.x + span.length, clip.right() + 1);
+          if (x0 >= x1) continue;
+          std::memcpy(reinterpret_cast<uint32_t*>(bits + y * stride) + x0,
+                      sprite->pixels.data() + span.offset + (x0 - ox - span.x), size_t(x1 - x0) * 4);
+        }
+      }
+    }
+    markerSize = sizes[count - 1];
+    return true;
+  }
+
+  // Marker n of s pixels drawn alone into a transparent picture with its
+  // centre on a whole pixel, as Markers draws it.
+  static const imasprite::Sprite* MakeSprite(int n, double s, bool flipped, const QColor& fill, const QColor& line) {
+    imasprite::Sprite sprite;
+    sprite.half = imasprite::Half(s);
+    sprite.width = 2 * sprite.half + 1;
+    QImage picture(sprite.width, sprite.width, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+      QPainter sp(&picture);
+      sp.setRenderHint(QPainter::Antialiasing, false);
+      if (flipped) sp.setWorldTransform(QTransform(1, 0, 0, -1, 0, 2 * sprite.half));
+      QPainterPath shape;
+      const bool strokeOnly = MarkerShape(n, QPointF(sprite.half, sprite.half), s, &shape);
+      QPen pen(line);
+      pen.setWidthF(0);
+      if (!strokeOnly) sp.fillPath(shape, fill);
+      sp.strokePath(shape.translated(kCentre, kCentre), pen);
+    }
+    for (int y = 0; y < sprite.width; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
+      for (int x = 0; x < sprite.width;) {
+        if (qAlpha(row[x]) == 0) {
+          ++x;
+          continue;
+        }
+        imasprite::Span span{y, x, 0, int(sprite.pixels.size())};
+        while (x < sprite.width && qAlpha(row[x]) != 0) sprite.pixels.push_back(row[x++]);
+        span.length = x - span.x;
+        sprite.spans.push_back(span);
+      }
+    }
+    return imasprite::Store(n, s, flipped, fill.rgb(), line.rgb(), std::move(sprite));
   }
 
   // --- images ------------------------------------------------------------------

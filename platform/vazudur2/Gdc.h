@@ -256,8 +256,8 @@ class CGDC {
   // Markers of the current marker at pts, each of its own size (as
   // SetMarkerSize) and turned by its own angle (degrees, as RotateCTM about
   // its point; null: none turned): the picture of DrawMarker called for each
-  // in turn, drawn in runs of one path where the markers do not meet. The
-  // marker size is the last one's after.
+  // in turn (unturned ones into an image at centres on whole pixels, sizes in
+  // sixteenths of a pixel). The marker size is the last one's after.
   virtual bool DrawMarkers(const IMAPOINT* pts, const double* sizes, const double* angles, int count);
   virtual bool TextOut(double x, double y, const char* text);
   // Multi-line text (lines split at LF or CR LF) aligned as a block; the

@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 namespace imatext {
 namespace {
@@ -87,7 +89,48 @@ Entry* Find(const FontKey& key, QFont (*make)(const void*), const void* context)
   return fonts[0].get();
 }
 
+// Shaped lines of one thread: a font's glyphs belong to the thread that
+// shaped them. Past kMaxRuns lines the cache starts again.
+constexpr size_t kMaxRuns = 16384;
+struct RunKey {
+  FontKey font;
+  QString line;
+  bool operator==(const RunKey&) const = default;
+};
+struct RunKeyHash {
+  size_t operator()(const RunKey& k) const {
+    return qHash(k.line) ^ (std::hash<std::string>()(k.font.face) * 31) ^ (size_t(k.font.pixels) << 8) ^
+           size_t(k.font.style);
+  }
+};
+thread_local std::unordered_map<RunKey, std::optional<QGlyphRun>, RunKeyHash> t_runs;
+
 }  // namespace
+
+const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QString& line) {
+  if (!g_on || line.isEmpty()) return nullptr;
+  RunKey k{key, line};
+  auto it = t_runs.find(k);
+  if (it == t_runs.end()) {
+    if (t_runs.size() >= kMaxRuns) t_runs.clear();
+    std::optional<QGlyphRun> run;
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() == 1 && l.isValid()) {
+      // Positions from the line's start on its baseline.
+      QList<QPointF> at = runs[0].positions();
+      const double baseline = l.ascent();
+      for (QPointF& q : at) q.ry() -= baseline;
+      runs[0].setPositions(at);
+      run = runs[0];
+    }
+    it = t_runs.emplace(std::move(k), std::move(run)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
 
 void SetPlainTextShortcut(bool on) { g_on = on; }
 bool PlainTextShortcut() { return g_on; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct FontKey {
 // the first time a key is met.
 bool PlainTextLines(const FontKey& key, QFont (*make)(const void* context), const void* context,
                     const char* text, std::vector<double>* widths, double* ascent, double* height);
+
+// The glyphs of one plain line in `font` (whose metrics `key` names), as
+// the painter shapes them for drawing the text, with their baseline at 0:
+// shaped the first time this thread meets the line in that font. Null when
+// the line is empty, the shortcut is off, or the line does not shape into
+// one run of glyphs (the caller then draws the text itself).
+const QGlyphRun* PlainGlyphRun(const FontKey& key, const QFont& font, const QString& line);
 
 // Switched on by default; off, every text is shaped (for comparing the two).
 void SetPlainTextShortcut(bool on);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "afx/Controls.h"
@@ -544,7 +545,7 @@ TEST_F(PinRoad, ALocationFileLocatesThePinsAndIsLinkedAgainOnReopen)
   EXPECT_TRUE(Shot(*doc) == base);
 }
 
-TEST_F(PinRoad, AThousandRowsUndoInOneStep)
+TEST_F(PinRoad, AThousandRowsUndoInOneStepWithOneRedraw)
 {
   const std::string path = (dir / "many.csv").string();
   {
@@ -562,8 +563,21 @@ TEST_F(PinRoad, AThousandRowsUndoInOneStep)
   ASSERT_TRUE(CreateOrEditMapLayer(layer, MAP_PIN, false, ""));
   EXPECT_EQ(Pins().size(), 1000u);
   EXPECT_EQ(doc->m_nUndoCount, before + 1);
-  ASSERT_TRUE(UndoLastTransaction());
+  // A window on the document counts what the undo asks it to redraw: the
+  // whole view once, not a rectangle per pin.
+  static std::vector<std::optional<RECT>> invalidated;
+  invalidated.clear();
+  CView view;
+  doc->AddView(&view);
+  const CPlotDoc::ViewInvalidateHook old = CPlotDoc::SetViewInvalidateHook(
+      [](CView*, const RECT* r) { invalidated.push_back(r ? std::optional<RECT>(*r) : std::nullopt); });
+  const bool undone = UndoLastTransaction();
+  CPlotDoc::SetViewInvalidateHook(old);
+  doc->RemoveView(&view);
+  ASSERT_TRUE(undone);
   EXPECT_TRUE(Pins().empty());
+  ASSERT_EQ(invalidated.size(), 1u);
+  EXPECT_FALSE(invalidated[0].has_value());
 }
 
 TEST_F(PinRoad, SettingsGiveANewMapAndAutomationTakesTheFactoryValues)

@@ -1,7 +1,9 @@
 // Markers drawn together give the picture of drawing them one by one, for
 // every built-in shape, with sizes, turns, fractional positions, markers
-// that meet and markers that do not, under a scaled and turned mapping; a
-// recorder still gets one record set per marker.
+// that meet and markers that do not, under a scaled and turned mapping
+// (unturned markers in an unturned mapping at their centres rounded to whole
+// pixels and their sizes to sixteenths of a pixel), under a clip region; a recorder still gets one record set per
+// marker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,13 +69,17 @@ TEST(MarkerRuns, TogetherAsOneByOne) {
         Bitmap one(400, 300), all(400, 300);
         Prepare(one.gdc, shape, turnedMapping);
         Prepare(all.gdc, shape, turnedMapping);
+        // Copied pictures of unturned markers stand on whole pixels.
+        const bool rounded = !turned && !turnedMapping;
         for (size_t i = 0; i < m.pts.size(); ++i) {
-          one.gdc.SetMarkerSize(m.sizes[i]);
+          // ... and are sized to sixteenths of a pixel.
+          one.gdc.SetMarkerSize(rounded ? std::round(m.sizes[i] * 16) / 16 : m.sizes[i]);
           if (m.angles[i] != 0) {
             one.gdc.PushCTM();
             one.gdc.RotateCTM(m.angles[i], m.pts[i].x, m.pts[i].y);
           }
-          one.gdc.DrawMarker(&m.pts[i], 1);
+          const IMAPOINT at = rounded ? IMAPOINT{std::round(m.pts[i].x), std::round(m.pts[i].y)} : m.pts[i];
+          one.gdc.DrawMarker(&at, 1);
           if (m.angles[i] != 0) one.gdc.PopCTM();
         }
         ASSERT_TRUE(all.gdc.DrawMarkers(m.pts.data(), m.sizes.data(), turned ? m.angles.data() : nullptr,
@@ -82,6 +88,77 @@ TEST(MarkerRuns, TogetherAsOneByOne) {
             << "shape " << shape << " turned " << turned << " mapping " << turnedMapping << " count " << count;
       }
     }
+}
+
+// In a scaled mapping under a clip region of two rectangles and a clip
+// rectangle of the context's own, markers of
+// every shape (large ones too) land on the pixels of drawing them one by one
+// at their device centres and sizes rounded, and nothing outside the clip
+// changes.
+TEST(MarkerRuns, UnturnedMarkersUnderAClipAndAScaledMapping) {
+  for (int shape = IMA_MK_SQUARE; shape < IMA_MK_COUNT; ++shape) {
+    Marks m = RandomMarks(unsigned(shape * 13 + 5), 400, false);
+    for (IMAPOINT& q : m.pts) q = {q.x * 0.5, q.y * 0.5};
+    for (double& z : m.sizes) z *= 0.5;
+    Bitmap one(400, 300), all(400, 300);
+    for (Bitmap* b : {&one, &all}) {
+      HRGN a = CreateRectRgn(20, 30, 180, 250), c = CreateRectRgn(150, 100, 390, 200);
+      CombineRgn(a, a, c, RGN_OR);
+      SelectClipRgn(b->dc(), a);
+      DeleteObject(a);
+      DeleteObject(c);
+      b->gdc.SetMapMode(IMA_MM_ANISOTROPIC);
+      b->gdc.SetWindowOrg(-10, -10);
+      b->gdc.SetWindowExt(200, 150);
+      b->gdc.SetViewportOrg(0, 0);
+      b->gdc.SetViewportExt(400, 300);
+      b->gdc.SetMarker(-1 - shape);
+      b->gdc.SetMarkerFace("");
+      b->gdc.SetMarkerColors(RGB(200, 30, 30), RGB(0, 0, 120));
+      // The context's own clip: a rectangle on fractional pixels.
+      const IMARECT r{0.3, 2.7, 187.2, 141.6};
+      b->gdc.SetClipRect(&r);
+    }
+    std::vector<double> sizes = m.sizes;
+    sizes[1] = 90;  // past the largest copied picture
+    for (size_t i = 0; i < m.pts.size(); ++i) {
+      // The device centre rounded, back in logical units.
+      // (A scale of 2 gives whole device centres back exactly.)
+      const double dx = std::round((m.pts[i].x + 10) * 2), dy = std::round((m.pts[i].y + 10) * 2);
+      const IMAPOINT at{dx / 2 - 10, dy / 2 - 10};
+      one.gdc.SetMarkerSize(std::round(sizes[i] * 2 * 16) / 16 / 2);
+      one.gdc.DrawMarker(&at, 1);
+    }
+    ASSERT_TRUE(all.gdc.DrawMarkers(m.pts.data(), sizes.data(), nullptr, int(m.pts.size())));
+    EXPECT_EQ(Differing(one, all, 400, 300), 0) << "shape " << shape;
+    int outside = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const bool in = ((x >= 20 && x < 180 && y >= 30 && y < 250) || (x >= 150 && x < 390 && y >= 100 && y < 200)) &&
+                        x >= 20 && x <= 395 && y >= 25 && y <= 304;
+        outside += !in && all.At(x, y) != RGB(255, 255, 255);
+      }
+    EXPECT_EQ(outside, 0) << "shape " << shape;
+  }
+}
+
+// Copied or not, the marker size is the last marker's after.
+TEST(MarkerRuns, TheLastSizeStays) {
+  Bitmap one(100, 100), all(100, 100);
+  Prepare(one.gdc, IMA_MK_CIRCLE, false);
+  Prepare(all.gdc, IMA_MK_CIRCLE, false);
+  const IMAPOINT pts[2] = {{20, 20}, {70, 30}}, after{50, 70};
+  const double sizes[2] = {4, 13};
+  for (int i = 0; i < 2; ++i) {
+    one.gdc.SetMarkerSize(sizes[i]);
+    one.gdc.DrawMarker(&pts[i], 1);
+  }
+  one.gdc.DrawMarker(&after, 1);
+  all.gdc.SetMarkerSize(30);
+  ASSERT_TRUE(all.gdc.DrawMarkers(pts, sizes, nullptr, 2));
+  all.gdc.DrawMarker(&after, 1);
+  EXPECT_EQ(Differing(one, all, 100, 100), 0);
+  EXPECT_NE(all.At(50, 70), RGB(255, 255, 255));
 }
 
 TEST(MarkerRuns, ARecorderTakesEachMarkerAsItsOwnCalls) {

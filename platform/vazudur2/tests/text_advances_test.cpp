@@ -111,3 +111,51 @@ TEST(TextAdvances, LigaturesAreShaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts drawn from their cached glyphs give the very pixels of texts shaped
+// where they are drawn: faces, sizes, styles, alignments, fractional anchors,
+// turned texts and lines of several kinds.
+TEST(TextAdvances, CachedGlyphsDrawTheShapedPixels) {
+  const Font fonts[] = {
+      {"DejaVu Sans", 13, 4, 0}, {"DejaVu Sans", 31, 7, 0},   {"DejaVu Serif", 9, 4 | IMA_TA_ITALIC, 0},
+      {"Nimbus Roman", 22, 4, 0}, {"DejaVu Sans Mono", 17, 4, 1}, {"Nimbus Sans", 19, 4 | IMA_TA_UNDERLINE, 0},
+  };
+  const char* texts[] = {"23%", "To Wa AVATAR", "Line one\r\nLine two", "office fluff", "Caf\xC3\xA9 12",
+                         "(1,234.50) ~!@#"};
+  const int aligns[] = {IMA_TA_LEFT | IMA_TA_BASELINE, IMA_TA_CENTER | IMA_TA_VCENTER, IMA_TA_RIGHT | IMA_TA_TOP};
+  const double anchors[][2] = {{150, 60}, {150.37, 60.61}};
+  const double turns[] = {0, 30};
+  auto draw = [&](const Font& f, const char* t, int a, const double* at, double turn, bool shortcut) {
+    ShortcutScope scope(shortcut);
+    Bitmap b(300, 120);
+    b.gdc.SetTextFace(f.face);
+    b.gdc.SetTextHeight(f.height);
+    b.gdc.SetTextAttrib(f.attrib);
+    b.gdc.SetTextPitchFamily(f.pitch);
+    b.gdc.SetTextAlign(a);
+    b.gdc.SetTextAngle(turn);
+    b.gdc.SetTextColor(RGB(0, 0, 0));
+    b.gdc.SetTextBkMode(IMA_TRANSPARENT);
+    EXPECT_TRUE(b.gdc.TextOut(at[0], at[1], t));
+    return b.ToImage();
+  };
+  int inked = 0;
+  for (const Font& f : fonts)
+    for (const char* t : texts)
+      for (int a : aligns)
+        for (const auto& at : anchors)
+          for (double turn : turns) {
+            const QImage shaped = draw(f, t, a, at, turn, false);
+            const QImage cached = draw(f, t, a, at, turn, true);
+            EXPECT_TRUE(shaped == cached) << f.face << " " << f.height << " '" << t << "' " << a << " at "
+                                          << at[0] << " turned " << turn;
+            inked += shaped != draw(Font{f.face, f.height, f.attrib, f.pitch}, "", a, at, turn, false);
+          }
+  // Every case drew something to compare.
+  EXPECT_EQ(inked, int(std::size(fonts) * std::size(texts) * std::size(aligns) * std::size(anchors) *
+                       std::size(turns)));
+}
+
+}  // namespace
