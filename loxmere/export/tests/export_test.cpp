@@ -17,18 +17,23 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
+#include "app/AppCommands.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
 #include "document/tests/doc_test_support.h"
 #include "export/ExportDriver.h"
 #include "export/ExportOptionsDlg.h"
+#include "link/WorksheetLinks.h"
+#include "link/tests/link_support.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
+#include "testmain/TestInput.h"
 #include "vazudur2/ExportWriters.h"
 #include "view/DrawingContexts.h"
 
@@ -163,6 +168,61 @@ TEST_F(MapExport, ShapefileHoldsTheVerticesAndTheFieldsWithNumbersAsN)
   EXPECT_NE(dbf.find("Type=C/String, Title=`Primary'"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("B b"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("second"), std::string::npos) << dbf;
+}
+
+// The layer's linked worksheet: with worksheet data every column but the ID
+// column becomes a field, without it the columns the map type uses; the
+// shapefile's table holds each object's row, numbers as N fields.
+TEST_F(MapExport, TheLayersLinkedColumnsAreFieldsWithEachObjectsRow)
+{
+  ASSERT_TRUE(linktest::StartEngineForTest());
+  LXWksDoc* ws = CreateWorksheetDocument();
+  ASSERT_NE(ws, nullptr);
+  linktest::Fill(ws, {{"ID", "Name", "Pop"}, {"B b", "South", "8.5"}, {"A", "North", "7"}});
+  PlotLayer* layer = doc->GetActiveLayer();
+  layer->SetLinkedWorksheet(ws, 0, 0, "", "/data/s.csv", true);
+  layer->m_idColumn = 0;
+  layer->m_nDataColumns = 1;  // the map type uses the population
+  layer->m_dataColumns[0] = 2;
+  auto names = [](const std::vector<IMAATTRIBFIELD>& fields) {
+    std::vector<std::string> out;
+    for (const IMAATTRIBFIELD& f : fields)
+      out.push_back(std::string(f.szName) + (f.nType == 2 ? "#" : ""));
+    return out;
+  };
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, true)),
+            (std::vector<std::string>{"Primary", "Name", "Pop#"}));
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, false, 0, false, false, true)),
+            (std::vector<std::string>{"Primary", "Name", "Pop"}));
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, false)),
+            (std::vector<std::string>{"Primary", "Pop#"}));
+
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.shp").c_str(), &extent, true, 0, "ExpWksData=1"));
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.mif").c_str(), &extent, true, 0, "ExpWksData=0"));
+  layer->ReleaseWorksheets(false);
+  WksShutdown(g_wks.instance);
+  // the interchange table: one line per object, the map type's column only
+  const std::string mid = Read(out / "d.mid");
+  EXPECT_NE(mid.find("\"A\",\"7\""), std::string::npos) << mid;
+  EXPECT_NE(mid.find("\"B b\",\"8.5\""), std::string::npos) << mid;
+  EXPECT_EQ(mid.find("North"), std::string::npos) << mid;
+  if (!Have("dbfdump"))
+    GTEST_SKIP() << "shapelib's tools are not installed";
+  const std::string head = Shell("dbfdump -h " + Path("d.dbf"));
+  EXPECT_NE(head.find("Type=C/String, Title=`Name'"), std::string::npos) << head;
+  EXPECT_NE(head.find("Type=N/Double, Title=`Pop'"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Title=`ID'"), std::string::npos) << head;
+  const std::string rows = Shell("dbfdump " + Path("d.dbf"));
+  std::istringstream lines(rows);
+  std::string line, a, b;
+  while (std::getline(lines, line)) {
+    if (line.rfind("A ", 0) == 0) a = line;
+    if (line.rfind("B b ", 0) == 0) b = line;
+  }
+  EXPECT_NE(a.find("North"), std::string::npos) << rows;
+  EXPECT_NE(a.find(" 7"), std::string::npos) << rows;
+  EXPECT_NE(b.find("South"), std::string::npos) << rows;
+  EXPECT_NE(b.find("8.5"), std::string::npos) << rows;
 }
 
 TEST_F(MapExport, LatLonDocumentsGetAPrjThatProjinfoReads)
@@ -482,6 +542,59 @@ TEST_F(MapExport, TriangleMeshesOfBothFormsAreWrittenAsPolygons)
 
 long g_now = 0;
 long Now() { return g_now; }
+// A clock that moves on 200 ms at every look, so each progress report polls.
+long Advancing() { return g_now += 200; }
+
+// Esc pressed while a map is drawn for export: the program's held input
+// reaches the gauge's poll, dialog 507 asks, Abort stops the export before
+// anything is written and Continue lets it finish.
+TEST_F(MapExport, EscWhileTheMapIsDrawnAsksAndAbortKeepsTheOldFile)
+{
+  CFrameWnd window;  // the main window, shown: the export's gauge polls
+  ASSERT_TRUE(window.Create(nullptr, "Keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  window.ShowWindow(SW_SHOW);
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &window;
+  CHeldInputQueue held;
+  COperationInputQueue* oldQueue = SetOperationInputQueue(&held);
+  InterruptPoll oldPoll = SetInterruptPoll(PollActiveViewInterrupt);
+  GaugeClock oldClock = SetGaugeClock(Advancing);
+  const fs::path target = out / "esc.bna";
+  for (const int answer : {IDCANCEL, IDOK}) {  // Abort, Continue
+    std::ofstream(target) << "old";
+    doc->m_exportCancelled = false;
+    UINT asked = 0;
+    AfxQueueModalAction([&asked, answer](CWnd* w) {
+      auto* dlg = static_cast<CDialog*>(w);
+      asked = dlg->m_nIDTemplate;
+      dlg->EndDialog(answer);
+    });
+    lxtest::PostKey(&window, VK_ESCAPE);
+    const bool written = ExportMapToFile(doc.get(), target.string().c_str(), &extent, false);
+    EXPECT_EQ(asked, 507u) << answer;
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    if (answer == IDCANCEL) {
+      EXPECT_FALSE(written);
+      EXPECT_TRUE(doc->m_exportCancelled);
+      EXPECT_EQ(Read(target), "old");
+      for (const auto& e : fs::directory_iterator(out))  // no temporary file left
+        EXPECT_EQ(e.path().filename(), "esc.bna");
+    } else {
+      EXPECT_TRUE(written);
+      EXPECT_FALSE(doc->m_exportCancelled);
+      EXPECT_NE(Read(target).find("\"A\""), std::string::npos) << Read(target);
+    }
+  }
+  // other keys waiting do not stop an export and are not handed on
+  lxtest::PostKey(&window, 'A');
+  EXPECT_TRUE(ExportMapToFile(doc.get(), target.string().c_str(), &extent, false));
+  EXPECT_FALSE(held.HasInput());
+  SetGaugeClock(oldClock);
+  SetInterruptPoll(oldPoll);
+  SetOperationInputQueue(oldQueue);
+  g_app.m_pMainWnd = oldMain;
+  window.DestroyWindow();
+}
 
 TEST(ExportProgress, TextWithoutAGaugeChangesAtMostEvery101Milliseconds)
 {
