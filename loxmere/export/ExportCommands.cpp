@@ -57,6 +57,12 @@ class CExportCommands : public CCmdTarget {
   void OnFind() { FindObjectCommand(GetCurrentPlotDoc(), "", false); }
   void OnFindNext() { FindObjectCommand(GetCurrentPlotDoc(), "", true); }
   void OnRegionsBySelection() { RegionsBySelectionCommand(GetCurrentPlotDoc()); }
+  void OnRegionsByPID()
+  {
+    CRegionsByPIDDlg dlg(GetCurrentPlotDoc(), AfxGetMainWnd());
+    dlg.DoModal();
+  }
+  void OnUpdateRegionsByPID(CCmdUI* ui) { ui->Enable(CanDefineRegionsByPID(GetCurrentPlotDoc())); }
   void OnPerformTest() { PerformTestCommand(); }
   void OnUpdateDocument(CCmdUI* ui) { ui->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnUpdateActiveLayer(CCmdUI* ui)
@@ -85,6 +91,8 @@ ON_COMMAND(1020, OnFindNext)
 ON_UPDATE_COMMAND_UI(1020, OnUpdateActiveLayer)
 ON_COMMAND(1280, OnRegionsBySelection)
 ON_UPDATE_COMMAND_UI(1280, OnUpdateRegionsBySelection)
+ON_COMMAND(1128, OnRegionsByPID)
+ON_UPDATE_COMMAND_UI(1128, OnUpdateRegionsByPID)
 ON_COMMAND(1329, OnPerformTest)
 #ifndef NDEBUG
 ON_COMMAND(1330, OnForceCrash)
