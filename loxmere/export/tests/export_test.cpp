@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,51 @@ TEST_F(MapExport, BnaIsTheHandWrittenFileWithBasicAttributes)
   EXPECT_EQ(Read(out / "m.bna"), expected);
 }
 
+// The boundary file, built here byte by byte from its description: header
+// with the objects' extent, the basic attributes' names, the layer record,
+// one polygon record per area with its identifiers and values, the end.
+TEST_F(MapExport, BoundaryFileIsTheHandBuiltOneWithBasicAttributes)
+{
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("m.vkb").c_str(), &extent, true, 0, "ExpExtendedAttr=1"));
+  std::string e = "VKB\x1A";
+  auto u16 = [&e](unsigned v) { e += char(v & 0xFF), e += char(v >> 8); };
+  auto u32 = [&e](uint32_t v) {
+    for (int i = 0; i < 4; ++i) e += char((v >> (8 * i)) & 0xFF);
+  };
+  auto f64 = [&e](double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) e += char((bits >> (8 * i)) & 0xFF);
+  };
+  auto text = [&](const std::string& t) { u16(unsigned(t.size())), e += t; };
+  u16(1);
+  u16(1);  // an extent, no coordinate system
+  for (double v : {11, 19, 17, 15}) f64(v);
+  text("");
+  u16(4);
+  for (const char* n : {"ID3", "ID4", "Hyperlink", "LinkDesc"}) text(n);
+  e += char(13);
+  text(doc->GetActiveLayer()->GetName().c_str());
+  struct Object {
+    std::vector<double> xy;
+    const char *pid, *sid;
+  } objects[] = {{{11, 19, 12, 19, 12, 18, 11, 18, 11, 19}, "A", ""},
+                 {{15, 17, 17, 17, 17, 15, 15, 15, 15, 17}, "B b", "second"}};
+  for (const Object& o : objects) {
+    e += char(3);  // polygon
+    e += char(3);  // identifiers and values
+    u32(1);
+    u32(5);
+    for (double v : o.xy) f64(v);
+    text(o.pid);
+    text(o.sid);
+    u16(4);
+    for (int i = 0; i < 4; ++i) text("");
+  }
+  e += char(0);
+  EXPECT_EQ(Read(out / "m.vkb"), e);  // extended attributes are not offered for this format
+}
+
 TEST_F(MapExport, InterchangeAndMifKeepTheAreasAndLeaveTheLabelsOut)
 {
   ASSERT_TRUE(ExportMapToFile(doc.get(), Path("m.vki").c_str(), &extent, true, 0, "ExpBasicAttr=0"));
@@ -175,8 +222,7 @@ TEST_F(MapExport, ShapefileHoldsTheVerticesAndTheFieldsWithNumbersAsN)
 // shapefile's table holds each object's row, numbers as N fields.
 TEST_F(MapExport, TheLayersLinkedColumnsAreFieldsWithEachObjectsRow)
 {
-  ASSERT_TRUE(linktest::StartEngineForTest());
-  LXWksDoc* ws = CreateWorksheetDocument();
+  LXWksDoc* ws = CreateWorksheetDocument();  // the program's engine (the sample print's environment)
   ASSERT_NE(ws, nullptr);
   linktest::Fill(ws, {{"ID", "Name", "Pop"}, {"B b", "South", "8.5"}, {"A", "North", "7"}});
   PlotLayer* layer = doc->GetActiveLayer();
@@ -200,7 +246,6 @@ TEST_F(MapExport, TheLayersLinkedColumnsAreFieldsWithEachObjectsRow)
   ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.shp").c_str(), &extent, true, 0, "ExpWksData=1"));
   ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.mif").c_str(), &extent, true, 0, "ExpWksData=0"));
   layer->ReleaseWorksheets(false);
-  WksShutdown(g_wks.instance);
   // the interchange table: one line per object, the map type's column only
   const std::string mid = Read(out / "d.mid");
   EXPECT_NE(mid.find("\"A\",\"7\""), std::string::npos) << mid;
