@@ -802,17 +802,20 @@ class ShapeWriter : public VectorWriter {
 
 // Plays the drawing into a 32-bit bitmap of the export's device size on
 // white; an empty image when it cannot.
-QImage Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data)
+// Plays the drawing into a white bitmap of the device's size and hands the
+// picture to `use` while the bitmap lives (no copy of its pixels).
+template <class Use>
+bool Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data, Use use)
 {
   const int w = data.nDeviceWidth, h = data.nDeviceHeight;
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 400000000LL)
-    return QImage();
+    return false;
   HDC mem = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   HBITMAP dib = CreateSizedDIBSection(mem, w, -h, 32, nullptr, &bits);
   if (!dib) {
     DeleteDC(mem);
-    return QImage();
+    return false;
   }
   HGDIOBJ old = SelectObject(mem, dib);
   PatBlt(mem, 0, 0, w, h, WHITENESS);
@@ -822,13 +825,12 @@ QImage Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data)
     g.SetHGDC(g_imaFnTab.CreateDCDevice(mem, GDC_BITMAP));
     ok = g.GetHGDC() && g.PlayRecording(drawing);
   }
-  QImage image;
   if (ok)
-    image = QImage(static_cast<const uchar*>(bits), w, h, w * 4, QImage::Format_RGB32).copy();
+    ok = use(QImage(static_cast<const uchar*>(bits), w, h, w * 4, QImage::Format_RGB32));
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
-  return image;
+  return ok;
 }
 
 class RasterWriter : public ImaExportWriter {
@@ -842,10 +844,13 @@ class RasterWriter : public ImaExportWriter {
   int GetOutputCaps(int) const override { return 0; }
   bool Finish(HENHMETAFILE drawing, const IMAEXPFILE& file) override
   {
-    QImage image = Render(drawing, m_data);
-    if (image.isNull())
-      return false;
     const std::string path = file.szFileName;
+    return Render(drawing, m_data, [&](const QImage& image) { return Write(path, image); });
+  }
+
+ private:
+  bool Write(const std::string& path, const QImage& image)
+  {
     if (m_geo)
       return WriteGeoTiff(path, image.width(), image.height(), image.constBits(), image.bytesPerLine(), m_data);
     QSaveFile out(QString::fromUtf8(path.c_str()));
@@ -854,6 +859,10 @@ class RasterWriter : public ImaExportWriter {
     QImageWriter writer(&out, m_format);
     if (std::strcmp(m_format, "jpeg") == 0)
       writer.setQuality(95);
+    // a quicker deflate level: about twice as fast as the default for a
+    // map, the file about a tenth larger
+    if (std::strcmp(m_format, "png") == 0)
+      writer.setQuality(50);
     if (!writer.write(m_format[0] == 'b' || m_format[0] == 'j' ? image.convertToFormat(QImage::Format_RGB888) : image)) {
       out.cancelWriting();
       return false;
@@ -861,7 +870,6 @@ class RasterWriter : public ImaExportWriter {
     return out.commit();
   }
 
- private:
   IMAEXPORTDATA m_data;
   const char* m_format;
   bool m_geo;
