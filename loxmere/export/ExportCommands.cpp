@@ -8,7 +8,6 @@
 #include "afx/CommonDialogs.h"
 #include "afx/WinApp.h"
 #include "app/MainFrame.h"
-#include "app/ProgramStartup.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportDriver.h"
@@ -56,7 +55,7 @@ bool HasSelection(CPlotDoc* doc)
 // The main frame's "Search by ID" box, null when no tool bar holds one.
 CFindComboButton* SearchBox()
 {
-  CMainFrame* frame = GetMainFrame();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   return frame ? frame->FindSearchByIdCombo() : nullptr;
 }
 

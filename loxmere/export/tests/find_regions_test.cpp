@@ -8,6 +8,11 @@
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/WinApp.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "export/ExportCommands.h"
+#include "mapview/PlotView.h"
+#include "shell/MapApp.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
@@ -225,6 +230,35 @@ TEST_F(FindAndRegions, RegionsByPidsNeedAnUnlockedLayerWithEnclosedObjects)
   CPlotDoc empty;  // a layer without enclosed objects
   EXPECT_FALSE(CanDefineRegionsByPID(&empty));
   EXPECT_FALSE(CanDefineRegionsByPID(nullptr));
+}
+
+// Enter in the main frame's "Search by ID" box reaches the map window's
+// commands: the typed ID is found and selected without a dialog; Find Next
+// takes the box's text too and remembers it at the head of the box's list.
+TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
+{
+  RegisterProgramMenus();
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+  AfxPumpMessages();
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &frame;
+  InstallExportCommands();
+  CPlotView view;
+  doc->AddView(&view);
+  CFindComboButton* box = frame.FindSearchByIdCombo();
+  ASSERT_NE(box, nullptr);
+  box->SetText("xxABC");
+  EXPECT_TRUE(view.OnCmdMsg(1161, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{b}));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);  // no dialog was needed
+  box->SetText("abc");
+  EXPECT_TRUE(view.OnCmdMsg(1020, CN_COMMAND, nullptr, nullptr));
+  ASSERT_GE(box->GetCount(), 1);
+  EXPECT_STREQ(box->GetItem(0), "abc");
+  doc->RemoveView(&view);
+  g_app.m_pMainWnd = oldMain;
+  frame.DestroyWindow();
 }
 
 TEST(MapTypeNames, TheWizardNamesByMapType)
