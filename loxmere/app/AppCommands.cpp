@@ -212,6 +212,13 @@ bool PollOperationInterrupt(const CObject* owner)
   return false;
 }
 
+bool PollActiveViewInterrupt()
+{
+  CWnd* main = AfxGetMainWnd();
+  auto* frame = dynamic_cast<CFrameWnd*>(main);
+  return PollOperationInterrupt(frame ? frame->GetActiveView() : nullptr);
+}
+
 // --- Commands ------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAppCommands, CCmdTarget)

@@ -10,6 +10,7 @@
 
 #include "afx/DocView.h"
 #include "afx/Frame.h"
+#include "afx/Input.h"
 
 class CAppFileCommands;
 
@@ -96,6 +97,24 @@ class COperationInputQueue {
 // Installs the queue (null: none, so no input is ever waiting). Returns the
 // one it replaces.
 COperationInputQueue* SetOperationInputQueue(COperationInputQueue* queue);
+
+// The running program's queue: the window system's input held back while a
+// long operation polls (painting and timers run meanwhile), each message
+// delivered to its window or dropped as the poll decides.
+class CHeldInputQueue : public COperationInputQueue {
+ public:
+  bool HasInput() override { return m_held.Collect(); }
+  bool Take(MSG& msg) override { return m_held.Take(msg); }
+  void Dispatch(const MSG&) override { m_held.Deliver(); }
+  void TranslateAndDispatch(const MSG&) override { m_held.Deliver(); }
+
+ private:
+  CHeldInput m_held;
+};
+
+// The poll of the status-bar gauges in the running program: the operation
+// belongs to the main frame's active view.
+bool PollActiveViewInterrupt();
 
 // Called by long operations between steps; `owner` is the window the
 // operation belongs to (a map view makes clicks and keys into it dropped).

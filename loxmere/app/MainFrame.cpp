@@ -151,6 +151,37 @@ void CFindComboButton::LoadHistory()
     SelectItem(0);
 }
 
+void CFindComboButton::AddRecentText(const char* text)
+{
+  if (!text)
+    return;
+  for (int i = GetCount() - 1; i >= 0; --i)
+    if (GetItem(i) == text)
+      DeleteItem(i);
+  if (GetText().IsEmpty())
+    SetText(text);
+  InsertItem(0, text);
+  while (GetCount() > kHistorySize)
+    DeleteItem(kHistorySize);
+}
+
+CString CFindComboButton::TakeEditText()
+{
+  const CString typed = GetText();
+  int found = -1;
+  for (int i = GetCurSel() + 1; i < GetCount() && found < 0; ++i)
+    if (GetItem(i) == typed)
+      found = i;
+  for (int i = 0; i < GetCount() && found < 0; ++i)
+    if (std::strncmp(GetItem(i).c_str(), typed.c_str(), typed.GetLength()) == 0)
+      found = i;
+  if (found >= 0) {
+    SelectItem(found);
+    SetText(typed.c_str());
+  }
+  return typed;
+}
+
 // ---------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMainFrame, CBCGPMDIFrameWnd)
 ON_COMMAND(1268, OnToggleAllManagers)

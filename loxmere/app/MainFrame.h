@@ -82,6 +82,13 @@ class CFindComboButton : public CBCGPToolbarComboBoxButton {
   void SaveHistory();
   // Adds the non-empty stored texts and selects the first.
   void LoadHistory();
+  // Remembers a text at the head of the list (an equal one moves there);
+  // the edit shows it when it was empty; at most 15 texts stay.
+  void AddRecentText(const char* text);
+  // The typed text, after selecting the entry equal to it that follows the
+  // current one, else the first that begins with it; the edit keeps showing
+  // what was typed.
+  CString TakeEditText();
 };
 
 // Map context menus by what the click touches.

@@ -161,6 +161,14 @@ void ProgramWindows::ForgetProgramPointers()
     g_app.m_pCommandTarget = nullptr;
   if (commands && GetAppCommands() == commands.get())
     SetAppCommands(nullptr);
+  if (inputQueue) {
+    COperationInputQueue* was = SetOperationInputQueue(nullptr);
+    if (was != inputQueue.get())
+      SetOperationInputQueue(was);
+    InterruptPoll poll = SetInterruptPoll(nullptr);
+    if (poll != PollActiveViewInterrupt)
+      SetInterruptPoll(poll);
+  }
 }
 
 CMainFrame* GetMainFrame() { return g_mainFrame; }
@@ -331,6 +339,10 @@ void InstallProgramStartup(CMapApp& app, ProgramWindows& windows, CRuntimeClass*
     windows.commands = std::make_unique<CAppCommands>(windows.files.get());
     SetAppCommands(windows.commands.get());
     app.m_pCommandTarget = windows.commands.get();
+    // Esc reaches long operations (exports, prints, gauges) between steps.
+    windows.inputQueue = std::make_unique<CHeldInputQueue>();
+    SetOperationInputQueue(windows.inputQueue.get());
+    SetInterruptPoll(PollActiveViewInterrupt);
     windows.mainFrame = std::make_unique<CMainFrame>();
     if (!windows.mainFrame->LoadFrame(100, 0x00CF8000)) {
       windows.mainFrame.reset();

@@ -9,6 +9,8 @@
 
 #include "win/types.h"
 
+class CHeldInputQueue;
+
 class CMapApp;
 class CMainFrame;
 class CAppCommands;
@@ -27,6 +29,8 @@ struct ProgramWindows {
   std::unique_ptr<CAppFileCommands> worksheets;  // their windows
   std::unique_ptr<CMainFrame> mainFrame;
   std::unique_ptr<CAppCommands> commands;  // the application's own commands
+  // The input that long operations poll between their steps.
+  std::unique_ptr<CHeldInputQueue> inputQueue;
   // Whether somebody can answer the program's dialogs (false off screen).
   bool interactive = true;
   bool startupDonePosted = false;

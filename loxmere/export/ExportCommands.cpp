@@ -7,6 +7,7 @@
 #include "afx/CmdTarget.h"
 #include "afx/CommonDialogs.h"
 #include "afx/WinApp.h"
+#include "app/MainFrame.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportDriver.h"
@@ -51,12 +52,51 @@ bool HasSelection(CPlotDoc* doc)
   return layer && layer->GetDisplayList() && layer->GetDisplayList()->GetSelectedCount() > 0;
 }
 
+// The main frame's "Search by ID" box, null when no tool bar holds one.
+CFindComboButton* SearchBox()
+{
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return frame ? frame->FindSearchByIdCombo() : nullptr;
+}
+
+// Find and Find Next search for the box's text, remembered at the head of
+// its list.
+void FindWithSearchBoxText(bool askOnlyWhenIncomplete)
+{
+  CString text;
+  if (CFindComboButton* box = SearchBox()) {
+    text = box->TakeEditText();
+    box->AddRecentText(text.c_str());
+  }
+  FindObjectCommand(GetCurrentPlotDoc(), text.c_str(), askOnlyWhenIncomplete);
+}
+
 class CExportCommands : public CCmdTarget {
  public:
   void OnExport() { ExportMapCommand(GetCurrentPlotDoc()); }
-  void OnFind() { FindObjectCommand(GetCurrentPlotDoc(), "", false); }
-  void OnFindNext() { FindObjectCommand(GetCurrentPlotDoc(), "", true); }
+  void OnFind() { FindWithSearchBoxText(false); }
+  void OnFindNext() { FindWithSearchBoxText(true); }
+  // Enter in the "Search by ID" box: the current tool ends unless it is the
+  // select tool (the digitizer cannot end: then nothing happens), and the
+  // box's text is searched for, asking only when the search is incomplete.
+  void OnSearchById()
+  {
+    CPlotDoc* doc = GetCurrentPlotDoc();
+    CFindComboButton* box = SearchBox();
+    if (!doc || !box)
+      return;
+    if (doc->CancelTool())
+      return;  // the digitizer tool stays
+    const CString text = box->TakeEditText();
+    FindObjectCommand(doc, text.c_str(), true);
+  }
   void OnRegionsBySelection() { RegionsBySelectionCommand(GetCurrentPlotDoc()); }
+  void OnRegionsByPID()
+  {
+    CRegionsByPIDDlg dlg(GetCurrentPlotDoc(), AfxGetMainWnd());
+    dlg.DoModal();
+  }
+  void OnUpdateRegionsByPID(CCmdUI* ui) { ui->Enable(CanDefineRegionsByPID(GetCurrentPlotDoc())); }
   void OnPerformTest() { PerformTestCommand(); }
   void OnUpdateDocument(CCmdUI* ui) { ui->Enable(GetCurrentPlotDoc() != nullptr); }
   void OnUpdateActiveLayer(CCmdUI* ui)
@@ -83,8 +123,11 @@ ON_COMMAND(1019, OnFind)
 ON_UPDATE_COMMAND_UI(1019, OnUpdateActiveLayer)
 ON_COMMAND(1020, OnFindNext)
 ON_UPDATE_COMMAND_UI(1020, OnUpdateActiveLayer)
+ON_COMMAND(1161, OnSearchById)
 ON_COMMAND(1280, OnRegionsBySelection)
 ON_UPDATE_COMMAND_UI(1280, OnUpdateRegionsBySelection)
+ON_COMMAND(1128, OnRegionsByPID)
+ON_UPDATE_COMMAND_UI(1128, OnUpdateRegionsByPID)
 ON_COMMAND(1329, OnPerformTest)
 #ifndef NDEBUG
 ON_COMMAND(1330, OnForceCrash)

@@ -17,6 +17,13 @@
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "export/ExportOptionsDlg.h"
+#include "link/MapVariables.h"
+#include "link/QueryDialog.h"
+#include "objects/DisplayList.h"
+#include "objects/ExportAttributes.h"
+#include "vkwks/WksEngine.h"
+#include "worksheet/LXWorksheet.h"
+#include "worksheet/WksLibrary.h"
 #include "mapview/StatusBar.h"
 #include "shell/MapApp.h"
 #include "vazudur2/Gdi.h"
@@ -109,11 +116,103 @@ void GeoBitmapResolution(const char* mapIni, int* dpiX, int* dpiY)
     *dpiY = static_cast<int>(v);
 }
 
+namespace {
+
+// One of a layer's data fields: a column of its linked worksheet, named by
+// its heading (the first used row's text) or else its letters, numeric when
+// its first data row holds a number.
+struct LayerDataColumn {
+  int column = 0;
+  std::string name;
+  bool numeric = false;
+};
+
+bool CellNumber(HWND sheet, int row, int column, double* out)
+{
+  return sheet && g_wks.engine.wksGetCell && g_wks.engine.wksGetCell(sheet, row, column, out, sizeof *out) == WKS_NUMBER;
+}
+
+// With worksheet data every column but the ID column, else the columns the
+// layer's map type uses.
+std::vector<LayerDataColumn> LayerDataColumns(PlotLayer* layer, bool worksheet)
+{
+  std::vector<LayerDataColumn> out;
+  LXWksDoc* ws = layer ? layer->GetLinkedWorksheet() : nullptr;
+  int fr, fc, lr, lc;
+  if (!ws || !GetUsedExtent(ws, &fr, &fc, &lr, &lc))
+    return out;
+  std::vector<int> columns;
+  if (worksheet) {
+    for (int c = fc; c <= lc; ++c)
+      if (c != layer->m_idColumn)
+        columns.push_back(c);
+  } else {
+    for (int i = 0; i < std::min<int>(layer->m_nDataColumns, kMaxDataColumns); ++i) {
+      const int c = layer->m_dataColumns[i];
+      if (c != layer->m_idColumn && std::find(columns.begin(), columns.end(), c) == columns.end())
+        columns.push_back(c);
+    }
+  }
+  const int probe = lr > fr ? fr + 1 : fr;
+  for (int c : columns) {
+    LayerDataColumn column;
+    column.column = c;
+    column.name = WorksheetColumnTitle(ws, fr, c);
+    double v;
+    column.numeric = CellNumber(SheetOf(ws), probe, c, &v);
+    out.push_back(column);
+  }
+  return out;
+}
+
+// The layer's data values of its objects for the fields declared: the cell
+// of the object's row (found by its primary ID) in each column; numbers of
+// numeric fields written in full.
+void CollectLayerDataValues(PlotLayer* layer, bool worksheet, bool numeric,
+                            const std::vector<IMAATTRIBFIELD>& declared, ExportDataValues* values)
+{
+  *values = ExportDataValues{};
+  LXWksDoc* ws = layer ? layer->GetLinkedWorksheet() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  int fr, fc, lr, lc;
+  if (!ws || !list || !GetUsedExtent(ws, &fr, &fc, &lr, &lc))
+    return;
+  std::vector<LayerDataColumn> columns = LayerDataColumns(layer, worksheet);
+  // the names the field list holds (a name two layers share is declared once)
+  std::erase_if(columns, [&](const LayerDataColumn& c) {
+    return std::none_of(declared.begin(), declared.end(),
+                        [&](const IMAATTRIBFIELD& f) { return c.name == f.szName; });
+  });
+  if (columns.empty())
+    return;
+  for (const LayerDataColumn& c : columns) {
+    values->names.push_back(c.name);
+    values->types.push_back(numeric && c.numeric ? 2 : 0);
+  }
+  HWND sheet = SheetOf(ws);
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    const int row = o ? FindWorksheetRowOfObject(o, ws, layer->m_idColumn, fr, lr) : -1;
+    if (row < 0)
+      continue;
+    std::vector<std::string>& texts = values->rows[o];
+    for (const LayerDataColumn& c : columns) {
+      char text[300] = "";
+      double v;
+      if (c.numeric && CellNumber(sheet, row, c.column, &v))
+        std::snprintf(text, sizeof text, "%.15g", v);
+      else
+        g_wks.engine.wksGetCellText(sheet, row, c.column, text, 256);
+      texts.push_back(text);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<IMAATTRIBFIELD> BuildExportAttributeFields(CPlotDoc* doc, bool activeOnly, bool numeric, int caps,
                                                        bool basic, bool extended, bool worksheet)
 {
-  (void)numeric;
-  (void)worksheet;
   std::vector<IMAATTRIBFIELD> out;
   out.push_back(Field("Primary", 0));
   if (basic)
@@ -139,6 +238,12 @@ std::vector<IMAATTRIBFIELD> BuildExportAttributeFields(CPlotDoc* doc, bool activ
         continue;
       if (layer->GetMapType() == 1093 && (caps & 0x20) == 0)
         out.push_back(Field("ZLevel", 0));
+      for (const LayerDataColumn& c : LayerDataColumns(layer, worksheet)) {
+        const bool declared = std::any_of(out.begin(), out.end(),
+                                          [&](const IMAATTRIBFIELD& f) { return c.name == f.szName; });
+        if (!declared)
+          out.push_back(Field(c.name.c_str(), numeric && c.numeric ? 2 : 0));
+      }
     }
   if (layers > 1 && (caps & 0x100) == 0)
     out.push_back(Field("Layer", 0));
@@ -435,8 +540,12 @@ bool ExportMapToFile(CPlotDoc* doc, const char* path, const RECT* extent, bool i
       std::replace(name.begin(), name.end(), ' ', '_');
       dc.m_exportLayer = name;
     }
+    ExportDataValues dataValues;
+    CollectLayerDataValues(layer, dc.m_exportWorksheetData, data.format.code == 137, fields, &dataValues);
+    SetExportDataValues(&dc, &dataValues);
     CurrentDocScope scope(doc, nullptr);
     DrawLayer(layer, &dc, &area, false, nullptr);
+    SetExportDataValues(&dc, nullptr);
     progress.nCode = 3;
     progress.dFraction = double(index2) / count;
     ExportProgressCallback(data.dwFlags, &progress);

@@ -17,8 +17,14 @@
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "objects/GeometryBuffers.h"
+#include "afx/Controls.h"
+#include "mapview/ZoomView.h"
+#include "core/ProgramContext.h"
+#include "mapview/SelectionHandles.h"
+#include "tools/SelectionDialogs.h"
 
 IMPLEMENT_DYNAMIC(CRegionsBySelectionDlg, CLXDialog)
+IMPLEMENT_DYNAMIC(CRegionsByPIDDlg, CLXDialog)
 
 namespace {
 bool IsEnclosed(const DisplayObject* o)
@@ -171,4 +177,71 @@ bool RegionsBySelectionCommand(CPlotDoc* doc)
   if (dlg.DoModal() != IDOK)
     return false;
   return CreateRegionsFromSelection(doc, dlg.m_deleteUsed) > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Regions by picking enclosed objects
+
+CRegionsByPIDDlg::CRegionsByPIDDlg(CPlotDoc* doc, CWnd* parent) : CLXDialog(564, parent), m_doc(doc)
+{
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list)
+    return;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    // region outlines themselves are not offered (as with the selection)
+    if (IsEnclosed(o) && !o->IsHidden() && (o->m_flags & DOF_REGION) == 0)
+      InsertObjectEntrySorted(m_entries, o);
+  }
+}
+
+BOOL CRegionsByPIDDlg::OnInitDialog()
+{
+  CLXDialog::OnInitDialog();
+  CheckDlgButton(101, m_deleteUsed ? 1 : 0);
+  auto* list = static_cast<CListCtrl*>(GetDlgItem(100));
+  SetupObjectListColumns(this, list, 25, 15, 15, 15);
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    AddObjectListItem(list, m_entries[i], static_cast<int>(i));
+  return TRUE;
+}
+
+void CRegionsByPIDDlg::OnOK()
+{
+  m_deleteUsed = IsDlgButtonChecked(101) != 0;
+  std::vector<DisplayObject*> picked;
+  if (auto* ctrl = static_cast<CListCtrl*>(GetDlgItem(100)))
+    for (int i = ctrl->GetNextItem(-1, LVNI_SELECTED); i >= 0; i = ctrl->GetNextItem(i, LVNI_SELECTED))
+      if (auto* o = reinterpret_cast<DisplayObject*>(ctrl->GetItemData(i)))
+        picked.push_back(o);
+  if (m_doc) {
+    CHideHandles hide;
+    CUndoScope undo(7312);
+    PrepareRegions(m_doc);
+    RECT dirty{0, 0, 0, 0};
+    for (DisplayObject* o : picked) {
+      if (CreateRegionCopy(m_doc, o) && m_deleteUsed)
+        RemoveSource(o, &dirty);
+    }
+    undo.End(true);
+    m_doc->InvalidateViews(dirty.right > dirty.left ? &dirty : nullptr);
+  }
+  CLXDialog::OnOK();
+}
+
+bool CanDefineRegionsByPID(CPlotDoc* doc)
+{
+  PlotLayer* layer = doc ? doc->GetActiveLayer() : nullptr;
+  CDisplayList* list = layer ? layer->GetDisplayList() : nullptr;
+  if (!list || layer->IsLocked() || layer->GetMapType() == MAP_PRISM || layer->GetMapType() == MAP_CARTOGRAM)
+    return false;
+  CurrentDocScope scope(doc, nullptr);
+  ZoomInsetState inset{};
+  if (GetActiveZoomInset(&inset))
+    return false;
+  for (POSITION pos = list->GetHeadPosition(); pos;)
+    if (IsEnclosed(list->GetNextObject(pos)))
+      return true;
+  return false;
 }

@@ -3,6 +3,10 @@
 // 663) or of the one carrying a primary ID.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "attributes/DialogBases.h"
 
 class CPlotDoc;
@@ -29,3 +33,26 @@ class CRegionsBySelectionDlg : public CLXDialog {
   void OnOK() override;
   bool m_deleteUsed = false;
 };
+
+// Dialog 564 (command 1128): the visible enclosed objects of the active
+// layer, sorted by their ID texts; OK makes a region of every highlighted
+// one in one undo step "Creation" (old regions removed unless regions are
+// added), removing the sources with the delete flag (check box 101).
+class CRegionsByPIDDlg : public CLXDialog {
+  DECLARE_DYNAMIC(CRegionsByPIDDlg)
+ public:
+  explicit CRegionsByPIDDlg(CPlotDoc* doc, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  bool m_deleteUsed = false;
+  // The objects listed, in the list's order, with their texts.
+  const std::vector<std::pair<DisplayObject*, std::string>>& Entries() const { return m_entries; }
+
+ private:
+  CPlotDoc* m_doc;
+  std::vector<std::pair<DisplayObject*, std::string>> m_entries;
+};
+// Command 1128's rule: an unlocked active layer that is no prism or
+// cartogram layer and holds an area, rectangle, square or circle, with no
+// inset active.
+bool CanDefineRegionsByPID(CPlotDoc* doc);

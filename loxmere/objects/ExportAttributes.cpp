@@ -8,6 +8,9 @@
 #include "view/DrawingContexts.h"
 
 namespace {
+const CProgressGDC* g_dataDc = nullptr;
+const ExportDataValues* g_dataValues = nullptr;
+
 void SendNumber(CProgressGDC* dc, const char* name, double v)
 {
   char text[40];
@@ -15,6 +18,12 @@ void SendNumber(CProgressGDC* dc, const char* name, double v)
   dc->ExportAttribute(name, text, 2);
 }
 }  // namespace
+
+void SetExportDataValues(const CProgressGDC* dc, const ExportDataValues* values)
+{
+  g_dataDc = values ? dc : nullptr;
+  g_dataValues = values;
+}
 
 void SendExportAttributes(CProgressGDC* dc, const DisplayObject* o)
 {
@@ -39,6 +48,14 @@ void SendExportAttributes(CProgressGDC* dc, const DisplayObject* o)
     SendNumber(dc, dc->m_exportAreaField.c_str(), o->GetArea());
     const auto* area = dynamic_cast<const DL_Area*>(o);
     SendNumber(dc, "Subpolygons", area ? area->m_nRings : 0);
+  }
+  if (g_dataValues && g_dataDc == dc) {
+    const ExportDataValues& data = *g_dataValues;
+    auto row = data.rows.find(o);
+    for (size_t i = 0; i < data.names.size(); ++i) {
+      const char* value = row != data.rows.end() && i < row->second.size() ? row->second[i].c_str() : "";
+      dc->ExportAttribute(data.names[i].c_str(), value, data.types[i]);
+    }
   }
   if (!dc->m_exportLayer.empty())
     dc->ExportAttribute("Layer", dc->m_exportLayer.c_str(), 0);

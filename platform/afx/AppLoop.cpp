@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <deque>
+#include <memory>
 
 #include "afx/Frame.h"
 #include "afx/Input.h"
@@ -15,6 +17,51 @@
 namespace {
 bool g_quitPosted = false;
 int g_quitCode = 0;
+
+// The message of a key or mouse event of a widget, for the window `wnd`
+// (the widget's own or its nearest ancestor's; null: no window): key downs
+// and ups (system keys with Alt) with the virtual key, button downs, ups and
+// double clicks and moves with the buttons held and the point in the
+// window's client area. False for other events.
+bool InputMessageOf(QWidget* widget, CWnd* wnd, QEvent* ev, MSG& msg) {
+  const QEvent::Type t = ev->type();
+  msg = MSG{};
+  msg.hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
+  if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    const bool alt = ke->modifiers() & Qt::AltModifier;
+    msg.wParam = AfxVirtualKeyOf(ke->key());
+    msg.lParam = 1 | (t == QEvent::KeyRelease ? (3u << 30) : 0) | (alt ? (1u << 29) : 0);
+    if (t == QEvent::KeyPress)
+      msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    else
+      msg.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+    return true;
+  }
+  if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick &&
+      t != QEvent::MouseMove)
+    return false;
+  auto* me = static_cast<QMouseEvent*>(ev);
+  const bool right = me->button() == Qt::RightButton;
+  switch (t) {
+    case QEvent::MouseButtonPress: msg.message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN; break;
+    case QEvent::MouseButtonRelease: msg.message = right ? WM_RBUTTONUP : WM_LBUTTONUP; break;
+    case QEvent::MouseButtonDblClick: msg.message = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK; break;
+    default: msg.message = WM_MOUSEMOVE; break;
+  }
+  QPoint p = me->position().toPoint();
+  if (QWidget* ww = lxafx::WidgetOf(wnd); ww && ww != widget) p = widget->mapTo(ww, p);
+  UINT flags = 0;
+  if (me->buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
+  if (me->buttons() & Qt::RightButton) flags |= MK_RBUTTON;
+  if (me->buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
+  if (me->modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
+  if (me->modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
+  msg.wParam = flags;
+  msg.lParam = MAKELPARAM(p.x(), p.y());
+  msg.pt = POINT{static_cast<LONG>(me->globalPosition().x()), static_cast<LONG>(me->globalPosition().y())};
+  return true;
+}
 
 // Turns the window system's input events into messages for
 // PreTranslateMessage. An event that travels up to the parents is offered
@@ -36,16 +83,9 @@ class PreTranslateFilter : public QObject {
     CWnd* wnd = lxafx::WndOf(o, true);
     if (!wnd) return false;
     MSG msg{};
-    msg.hwnd = wnd->GetSafeHwnd();
+    if (!InputMessageOf(widget, wnd, ev, msg)) return false;
     if (key) {
       auto* ke = static_cast<QKeyEvent*>(ev);
-      const bool alt = ke->modifiers() & Qt::AltModifier;
-      msg.wParam = AfxVirtualKeyOf(ke->key());
-      msg.lParam = 1 | (t == QEvent::KeyRelease ? (3u << 30) : 0) | (alt ? (1u << 29) : 0);
-      if (t == QEvent::KeyPress)
-        msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-      else
-        msg.message = alt ? WM_SYSKEYUP : WM_KEYUP;
       if (msg.wParam && m_app->PreTranslateMessage(&msg)) return true;
       // the character the key gives, as the system translates it
       if (t == QEvent::KeyPress && !ke->text().isEmpty()) {
@@ -54,31 +94,12 @@ class PreTranslateFilter : public QObject {
         if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
           ch = static_cast<UINT>(ke->key() - Qt::Key_A + 1);
         MSG chMsg = msg;
-        chMsg.message = alt ? WM_SYSCHAR : WM_CHAR;
+        chMsg.message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
         chMsg.wParam = ch;
         if (m_app->PreTranslateMessage(&chMsg)) return true;
       }
       return false;
     }
-    auto* me = static_cast<QMouseEvent*>(ev);
-    const bool right = me->button() == Qt::RightButton;
-    switch (t) {
-      case QEvent::MouseButtonPress: msg.message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN; break;
-      case QEvent::MouseButtonRelease: msg.message = right ? WM_RBUTTONUP : WM_LBUTTONUP; break;
-      case QEvent::MouseButtonDblClick: msg.message = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK; break;
-      default: msg.message = WM_MOUSEMOVE; break;
-    }
-    QPoint p = me->position().toPoint();
-    if (QWidget* ww = lxafx::WidgetOf(wnd); ww && ww != widget) p = widget->mapTo(ww, p);
-    UINT flags = 0;
-    if (me->buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (me->buttons() & Qt::RightButton) flags |= MK_RBUTTON;
-    if (me->buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (me->modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (me->modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
-    msg.wParam = flags;
-    msg.lParam = MAKELPARAM(p.x(), p.y());
-    msg.pt = POINT{static_cast<LONG>(me->globalPosition().x()), static_cast<LONG>(me->globalPosition().y())};
     return m_app->PreTranslateMessage(&msg) != 0;
   }
 
@@ -88,6 +109,73 @@ class PreTranslateFilter : public QObject {
   QPointer<QWidget> m_lastTarget;
 };
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Input held back from a long operation
+
+struct CHeldInput::Impl : QObject {
+  struct Held {
+    MSG msg;
+    QPointer<QObject> target;
+    std::unique_ptr<QEvent> event;
+  };
+  std::deque<Held> held;
+  Held current;
+  bool collecting = false;
+  bool delivering = false;
+
+  bool eventFilter(QObject* o, QEvent* ev) override {
+    if (delivering || !o->isWidgetType()) return false;
+    const QEvent::Type t = ev->type();
+    if (t == QEvent::ShortcutOverride) {
+      // the key itself is held: no shortcut may take it meanwhile
+      ev->accept();
+      return true;
+    }
+    auto* widget = static_cast<QWidget*>(o);
+    MSG msg{};
+    if (t == QEvent::Wheel) {
+      msg.message = WM_MOUSEWHEEL;
+      if (CWnd* wnd = lxafx::WndOf(o, true)) msg.hwnd = wnd->GetSafeHwnd();
+    } else if (!InputMessageOf(widget, lxafx::WndOf(o, true), ev, msg)) {
+      return false;
+    }
+    held.push_back(Held{msg, QPointer<QObject>(o), std::unique_ptr<QEvent>(ev->clone())});
+    return true;
+  }
+};
+
+CHeldInput::CHeldInput() : m(std::make_unique<Impl>()) {}
+CHeldInput::~CHeldInput() = default;
+
+bool CHeldInput::Collect() {
+  if (!m->collecting && QCoreApplication::instance()) {
+    m->collecting = true;
+    QCoreApplication::instance()->installEventFilter(m.get());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(m.get());
+    m->collecting = false;
+  }
+  return !m->held.empty();
+}
+
+bool CHeldInput::Take(MSG& msg) {
+  if (m->held.empty()) return false;
+  m->current = std::move(m->held.front());
+  m->held.pop_front();
+  msg = m->current.msg;
+  return true;
+}
+
+void CHeldInput::Deliver() {
+  Impl::Held h = std::move(m->current);
+  m->current = Impl::Held{};
+  if (!h.event || !h.target) return;
+  lxafx::NoteInputEvent(h.target, h.event.get());
+  m->delivering = true;
+  QCoreApplication::sendEvent(h.target, h.event.get());
+  m->delivering = false;
+}
 
 void PostQuitMessage(int nExitCode) {
   g_quitPosted = true;

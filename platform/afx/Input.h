@@ -2,6 +2,7 @@
 // with the system's calls and values.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "afx/Wnd.h"
@@ -145,6 +146,31 @@ int GetClipboardFormatNameA(UINT format, char* lpszFormatName, int cchMaxCount);
 HWND GetClipboardOwner();
 #define RegisterClipboardFormat RegisterClipboardFormatA
 #define GetClipboardFormatName GetClipboardFormatNameA
+
+// ---------------------------------------------------------------------------
+// Input held back from a long operation
+// A long operation on the user-interface thread looks at the user's input
+// between its steps. Collect processes the window system's pending events
+// (painting, timers and posted messages run as usual) and holds back the
+// keyboard and mouse input among them as messages, in their order; true
+// when some input is held. Take gives the next held message; Deliver hands
+// the one taken last to its window as if it had never been held. Input taken
+// and not delivered is dropped; input still held goes with the object.
+class CHeldInput {
+ public:
+  CHeldInput();
+  ~CHeldInput();
+  CHeldInput(const CHeldInput&) = delete;
+  CHeldInput& operator=(const CHeldInput&) = delete;
+  bool Collect();
+  bool Take(MSG& msg);
+  void Deliver();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> m;
+};
 
 // Internal to the windowing layer: keeps the keyboard state and the cursor
 // window in step with the window system's input (installed on first use).

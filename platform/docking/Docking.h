@@ -133,6 +133,9 @@ class CBCGPToolbarComboBoxButton {
   BOOL SelectItem(int iIndex);
   int GetCurSel() const;
   void RemoveAllItems();
+  // An entry put at the index (the end when out of range); its index.
+  int InsertItem(int iIndex, const char* lpszItem);
+  BOOL DeleteItem(int iIndex);
   // The edit's text (the chosen entry's for a drop-down list).
   CString GetText() const;
   void SetText(const char* lpszText);

@@ -191,6 +191,36 @@ void CBCGPToolbarComboBoxButton::RemoveAllItems()
   m_strText.Empty();
 }
 
+int CBCGPToolbarComboBoxButton::InsertItem(int i, const char* text)
+{
+  if (i < 0 || i > GetCount()) i = GetCount();
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    // the typed text stays as it was
+    const QString typed = box->currentText();
+    box->insertItem(i, QString::fromUtf8(text ? text : ""));
+    if (box->isEditable()) box->setEditText(typed);
+    return i;
+  }
+  m_items.insert(m_items.begin() + i, CString(text ? text : ""));
+  if (m_iSel >= i) ++m_iSel;
+  return i;
+}
+
+BOOL CBCGPToolbarComboBoxButton::DeleteItem(int i)
+{
+  if (i < 0 || i >= GetCount()) return FALSE;
+  if (QComboBox* box = ComboOf(m_pCombo)) {
+    const QString typed = box->currentText();
+    box->removeItem(i);
+    if (box->isEditable()) box->setEditText(typed);
+    return TRUE;
+  }
+  m_items.erase(m_items.begin() + i);
+  if (m_iSel == i) m_iSel = -1;
+  else if (m_iSel > i) --m_iSel;
+  return TRUE;
+}
+
 CString CBCGPToolbarComboBoxButton::GetText() const
 {
   if (QComboBox* box = ComboOf(m_pCombo)) return CString(box->currentText().toUtf8().constData());

@@ -88,6 +88,26 @@ void SendKey(CWnd* wnd, QEvent::Type type, unsigned vk, unsigned modifiers, bool
 }
 }  // namespace
 
+void PostKey(CWnd* wnd, unsigned vk, unsigned modifiers)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    QApplication::postEvent(w, new QKeyEvent(type, QtKeyOf(vk), Modifiers(modifiers), TextOf(vk, modifiers)));
+}
+
+void PostMouseClick(CWnd* wnd, POINT p)
+{
+  QWidget* w = WidgetOf(wnd);
+  if (!w) return;
+  const QPointF local(p.x, p.y);
+  const QPointF global = w->mapToGlobal(local);
+  QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton,
+                                             Qt::LeftButton, Qt::NoModifier));
+  QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton,
+                                             Qt::NoButton, Qt::NoModifier));
+}
+
 void MousePress(CWnd* wnd, POINT p, int button, unsigned modifiers)
 {
   SendMouse(wnd, QEvent::MouseButtonPress, p, Button(button), Buttons(button), modifiers);

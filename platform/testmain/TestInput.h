@@ -34,5 +34,9 @@ void KeyDown(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0, bool autoRe
 void KeyUp(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
 // Press and release.
 void Key(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
+// A press and release, or a left click at p, put in the window system's
+// queue: they arrive when the program next looks at its pending events.
+void PostKey(CWnd* wnd, unsigned virtualKey, unsigned modifiers = 0);
+void PostMouseClick(CWnd* wnd, POINT p);
 
 }  // namespace lxtest

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -353,6 +355,134 @@ class VkiWriter : public VectorWriter {
   }
 };
 
+// --- The program's boundary file (.vkb) ------------------------------------------------
+// Little-endian numbers and counted texts (platform/filters/FORMATS.md): the
+// header with the extent of the objects, the attribute names, then one
+// record per object (its identifiers and values), layer and Z level records
+// where they change, and the end record.
+
+class VkbWriter : public VectorWriter {
+ public:
+  VkbWriter(const IMAEXPORTDATA* data) : VectorWriter(data, true) {}
+  bool Write(const std::string& path, std::vector<Feature>& features) override
+  {
+    std::vector<std::string> names;
+    for (const Field& f : m_fields)
+      if (f.name != "Primary" && f.name != "Secondary" && f.name != "ZLevel" && names.size() < 256)
+        names.push_back(f.name);
+    std::vector<const Feature*> objects;
+    double l = 0, t = 0, r = 0, b = 0;
+    for (const Feature& f : features) {
+      if (f.kind == Feature::kText || f.pts.empty() || (f.kind == Feature::kPolyline && f.pts.size() < 2))
+        continue;
+      if (objects.empty()) {
+        l = r = f.pts[0].x;
+        t = b = f.pts[0].y;
+      }
+      for (const IMAPOINT& p : f.pts) {
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        b = std::min(b, p.y);
+        t = std::max(t, p.y);
+      }
+      objects.push_back(&f);
+    }
+    m_out = "VKB\x1A";
+    U16(1);
+    U16((objects.empty() ? 0 : 1) | (m_data.geographic ? 2 : 0));
+    if (!objects.empty())
+      for (double v : {l, t, r, b})
+        F64(v);
+    Text("", 4000);
+    U16(static_cast<unsigned>(names.size()));
+    for (const std::string& n : names)
+      Text(n, 4000);
+    std::string layer;
+    bool haveZ = false;
+    double z = 0;
+    for (const Feature* f : objects) {
+      if (!f->layer.empty() && f->layer != layer) {
+        layer = f->layer;
+        m_out += char(13);
+        Text(layer, 4000);
+      }
+      const std::string level = Value(*f, "ZLevel");
+      char* end = nullptr;
+      const double v = level.empty() ? 0 : std::strtod(level.c_str(), &end);
+      if (end && *end == 0 && std::isfinite(v) && (!haveZ || v != z)) {
+        haveZ = true;
+        z = v;
+        m_out += char(14);
+        F64(z);
+      }
+      std::vector<int> rings = f->rings;
+      if (f->kind == Feature::kPolygon && rings.empty())
+        rings.push_back(static_cast<int>(f->pts.size()));
+      if (rings.size() > 65535)
+        continue;
+      m_out += char(f->kind == Feature::kPoint ? 1 : f->kind == Feature::kPolyline ? 2 : 3);
+      const bool values = !names.empty() && !f->attrs.empty();
+      m_out += char((f->attrs.empty() ? 0 : 1) | (values ? 2 : 0));
+      if (f->kind == Feature::kPoint) {
+        F64(f->pts[0].x);
+        F64(f->pts[0].y);
+      } else {
+        if (f->kind == Feature::kPolyline) {
+          U32(static_cast<uint32_t>(f->pts.size()));
+        } else {
+          U32(static_cast<uint32_t>(rings.size()));
+          for (int n : rings)
+            U32(static_cast<uint32_t>(n));
+        }
+        for (const IMAPOINT& p : f->pts) {
+          F64(p.x);
+          F64(p.y);
+        }
+      }
+      if (!f->attrs.empty()) {
+        Text(Value(*f, "Primary"), 79);
+        Text(Value(*f, "Secondary"), 79);
+      }
+      if (values) {
+        U16(static_cast<unsigned>(names.size()));
+        for (const std::string& n : names)
+          Text(Value(*f, n), 4000);
+      }
+    }
+    m_out += char(0);
+    return lxwin::WriteFileAtomic(path, m_out);
+  }
+
+ private:
+  void U16(unsigned v)
+  {
+    m_out += char(v & 0xFF);
+    m_out += char((v >> 8) & 0xFF);
+  }
+  void U32(uint32_t v)
+  {
+    for (int i = 0; i < 4; ++i)
+      m_out += char((v >> (8 * i)) & 0xFF);
+  }
+  void F64(double v)
+  {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+      m_out += char((bits >> (8 * i)) & 0xFF);
+  }
+  // At most `limit` bytes, cut before a character's continuation bytes.
+  void Text(const std::string& text, size_t limit)
+  {
+    size_t n = std::min(text.size(), limit);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+      --n;
+    U16(static_cast<unsigned>(n));
+    m_out.append(text, 0, n);
+  }
+  std::string m_out;
+};
+
 // --- MIF/MID -------------------------------------------------------------------------
 
 std::string ColumnName(const std::string& name)
@@ -672,17 +802,20 @@ class ShapeWriter : public VectorWriter {
 
 // Plays the drawing into a 32-bit bitmap of the export's device size on
 // white; an empty image when it cannot.
-QImage Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data)
+// Plays the drawing into a white bitmap of the device's size and hands the
+// picture to `use` while the bitmap lives (no copy of its pixels).
+template <class Use>
+bool Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data, Use use)
 {
   const int w = data.nDeviceWidth, h = data.nDeviceHeight;
   if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 400000000LL)
-    return QImage();
+    return false;
   HDC mem = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   HBITMAP dib = CreateSizedDIBSection(mem, w, -h, 32, nullptr, &bits);
   if (!dib) {
     DeleteDC(mem);
-    return QImage();
+    return false;
   }
   HGDIOBJ old = SelectObject(mem, dib);
   PatBlt(mem, 0, 0, w, h, WHITENESS);
@@ -692,13 +825,12 @@ QImage Render(HENHMETAFILE drawing, const IMAEXPORTDATA& data)
     g.SetHGDC(g_imaFnTab.CreateDCDevice(mem, GDC_BITMAP));
     ok = g.GetHGDC() && g.PlayRecording(drawing);
   }
-  QImage image;
   if (ok)
-    image = QImage(static_cast<const uchar*>(bits), w, h, w * 4, QImage::Format_RGB32).copy();
+    ok = use(QImage(static_cast<const uchar*>(bits), w, h, w * 4, QImage::Format_RGB32));
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
-  return image;
+  return ok;
 }
 
 class RasterWriter : public ImaExportWriter {
@@ -712,10 +844,13 @@ class RasterWriter : public ImaExportWriter {
   int GetOutputCaps(int) const override { return 0; }
   bool Finish(HENHMETAFILE drawing, const IMAEXPFILE& file) override
   {
-    QImage image = Render(drawing, m_data);
-    if (image.isNull())
-      return false;
     const std::string path = file.szFileName;
+    return Render(drawing, m_data, [&](const QImage& image) { return Write(path, image); });
+  }
+
+ private:
+  bool Write(const std::string& path, const QImage& image)
+  {
     if (m_geo)
       return WriteGeoTiff(path, image.width(), image.height(), image.constBits(), image.bytesPerLine(), m_data);
     QSaveFile out(QString::fromUtf8(path.c_str()));
@@ -724,6 +859,10 @@ class RasterWriter : public ImaExportWriter {
     QImageWriter writer(&out, m_format);
     if (std::strcmp(m_format, "jpeg") == 0)
       writer.setQuality(95);
+    // a quicker deflate level: about twice as fast as the default for a
+    // map, the file about a tenth larger
+    if (std::strcmp(m_format, "png") == 0)
+      writer.setQuality(50);
     if (!writer.write(m_format[0] == 'b' || m_format[0] == 'j' ? image.convertToFormat(QImage::Format_RGB888) : image)) {
       out.cancelWriting();
       return false;
@@ -731,7 +870,6 @@ class RasterWriter : public ImaExportWriter {
     return out.commit();
   }
 
- private:
   IMAEXPORTDATA m_data;
   const char* m_format;
   bool m_geo;
@@ -783,6 +921,7 @@ ImaExportWriter* MakeVector(const IMAEXPORTDATA* d, const IMAEXPFILE*)
   return new W(d, false);
 }
 ImaExportWriter* MakeDxf(const IMAEXPORTDATA* d, const IMAEXPFILE*) { return new DxfWriter(d); }
+ImaExportWriter* MakeVkb(const IMAEXPORTDATA* d, const IMAEXPFILE*) { return new VkbWriter(d); }
 ImaExportWriter* MakeBmp(const IMAEXPORTDATA* d, const IMAEXPFILE*) { return new RasterWriter(d, "bmp", false); }
 ImaExportWriter* MakeJpeg(const IMAEXPORTDATA* d, const IMAEXPFILE*) { return new RasterWriter(d, "jpeg", false); }
 ImaExportWriter* MakePng(const IMAEXPORTDATA* d, const IMAEXPFILE*) { return new RasterWriter(d, "png", false); }
@@ -803,6 +942,7 @@ const ImaExportFormat kFormats[] = {
     {142, "MIF/MID Files (*.mif)", "mif", MakeVector<MifWriter>},
     {143, "Loxmere Interchange (*.vki)", "vki", MakeVector<VkiWriter>},
     {139, "Boundary Text (*.bna)", "bna", MakeVector<BnaWriter>},
+    {156, "Loxmere Boundary (*.vkb)", "vkb", MakeVkb},
     {141, "Drawing Exchange (*.dxf)", "dxf", MakeDxf},
 };
 

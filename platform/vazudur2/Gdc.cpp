@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <strings.h>
@@ -36,11 +37,39 @@ using imamf::Op;
 using enum imamf::Op;
 }  // namespace rec
 
+namespace rec {
+// The recording's room: a large block is put on huge pages before anything
+// is copied into it, so neither the growth's copy nor the first writes fault
+// every 4 KB.
+template <class T>
+struct RoomAllocator {
+  using value_type = T;
+  RoomAllocator() = default;
+  template <class U>
+  RoomAllocator(const RoomAllocator<U>&) {}
+  T* allocate(size_t n) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = n * sizeof(T);
+    if (bytes < 2 * kHuge) return static_cast<T*>(::operator new(bytes));
+    void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+    if (!p) throw std::bad_alloc();
+    lxwin::AdviseHugePages(p, bytes);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < (size_t(4) << 20)) ::operator delete(p);
+    else std::free(p);
+  }
+  bool operator==(const RoomAllocator&) const { return true; }
+};
+using RecordBytes = std::vector<unsigned char, RoomAllocator<unsigned char>>;
+}  // namespace rec
+
 struct ImaMetafile {
   IMARECT frame{};            // the frame in the recorder's device units
   int dpiX = 96, dpiY = 96;   // the recorder's resolution
   std::string description;    // may hold two parts separated by a 0
-  std::vector<unsigned char> records;
+  rec::RecordBytes records;
   UINT count = 0;
   QRectF DeviceFrame() const {
     return QRectF(QPointF(frame.left, frame.top), QPointF(frame.right, frame.bottom)).normalized();
@@ -49,12 +78,8 @@ struct ImaMetafile {
 
 namespace rec {
 
-// Doubles a recording's room; a large recording's room goes on huge pages,
-// since its first touches would otherwise fault every 4 KB.
-void Grow(std::vector<unsigned char>& r, size_t need) {
-  r.reserve(std::max(need, 2 * r.capacity()));
-  lxwin::AdviseHugePages(r.data(), r.capacity());
-}
+// Doubles a recording's room.
+void Grow(RecordBytes& r, size_t need) { r.reserve(std::max(need, 2 * r.capacity())); }
 
 // Appends one record; the length is written when it goes out of scope.
 class Out {
@@ -73,7 +98,7 @@ class Out {
   }
   void Raw(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
-    std::vector<unsigned char>& r = m_->records;
+    RecordBytes& r = m_->records;
     if (r.size() + n > r.capacity()) Grow(r, r.size() + n);
     r.insert(r.end(), b, b + n);
   }
@@ -1879,7 +1904,7 @@ bool PlayMetafile(CGDC& g, ImaDevice* d, const ImaMetafile& m, const IMARECT* fr
   bool ok = true;
   size_t at = 0;
   UINT recordIndex = 0;
-  const std::vector<unsigned char>& data = m.records;
+  const rec::RecordBytes& data = m.records;
   while (ok && at + 8 <= data.size()) {
     uint32_t op, len;
     std::memcpy(&op, data.data() + at, 4);

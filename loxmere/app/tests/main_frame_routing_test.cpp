@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "afx/Controls.h"
@@ -378,6 +379,45 @@ TEST_F(FrameRoutingTest, FindHistoryRoundTrip)
   // a reset of the Find bar puts a fresh combo in place of the button
   again.ToolBar(7).ResetToolBar();
   EXPECT_NE(again.FindSearchByIdCombo(), nullptr);
+}
+
+// The box remembers texts newest first, without duplicates, fifteen at
+// most; taking the typed text selects the matching entry and keeps the text.
+TEST_F(FrameRoutingTest, TheSearchBoxRemembersAndMatchesTexts)
+{
+  CMainFrame f;
+  Make(f);
+  CFindComboButton* box = f.FindSearchByIdCombo();
+  ASSERT_NE(box, nullptr);
+  auto items = [box] {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->GetCount(); ++i)
+      out.push_back(box->GetItem(i).c_str());
+    return out;
+  };
+  box->AddRecentText("Ohio");
+  EXPECT_STREQ(box->GetText(), "Ohio");  // an empty edit shows the first text
+  box->AddRecentText("Iowa");
+  box->AddRecentText("Utah");
+  box->AddRecentText("Ohio");  // moves to the top
+  EXPECT_EQ(items(), (std::vector<std::string>{"Ohio", "Utah", "Iowa"}));
+  for (int i = 0; i < 16; ++i)
+    box->AddRecentText(("id" + std::to_string(i)).c_str());
+  ASSERT_EQ(box->GetCount(), 15);
+  EXPECT_EQ(items().front(), "id15");
+  EXPECT_EQ(items().back(), "id1");  // the sixteenth pushed the oldest out
+
+  struct Case {
+    const char* typed;
+    int selected;  // -1: no entry matches
+  } cases[] = {{"id7", 8}, {"id1", 14}, {"id", 0}, {"Nevada", -1}};
+  for (const Case& c : cases) {
+    box->SelectItem(0);
+    box->SetText(c.typed);
+    EXPECT_STREQ(box->TakeEditText(), c.typed);
+    EXPECT_STREQ(box->GetText(), c.typed) << c.typed;  // the typed text stays
+    EXPECT_EQ(box->GetCurSel(), c.selected < 0 ? 0 : c.selected) << c.typed;
+  }
 }
 
 namespace {

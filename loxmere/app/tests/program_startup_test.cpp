@@ -11,6 +11,7 @@
 
 #include "afx/DocView.h"
 #include "afx/WinApp.h"
+#include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "afx/Wnd.h"
 #include "app/MainFrame.h"
@@ -238,6 +239,11 @@ TEST_F(ProgramStartup, FileExitFromTheMenuAsksToSaveAndEndsTheProgram)
   CMainFrame* frame = GetMainFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(windows.files->Documents().size(), 1u);
+  // long operations of the run see its input between their steps
+  COperationInputQueue* queue = SetOperationInputQueue(nullptr);
+  EXPECT_NE(queue, nullptr);
+  EXPECT_EQ(queue, windows.inputQueue.get());
+  SetOperationInputQueue(queue);
   windows.files->Documents()[0]->SetModifiedFlag(true);
   // a setting changed in this run, to be written back at the end
   const std::string folder = (root / "maps" / "start.vkm").string();
@@ -266,6 +272,7 @@ TEST_F(ProgramStartup, FileExitFromTheMenuAsksToSaveAndEndsTheProgram)
   EXPECT_EQ(g_questions, std::vector<std::string>{"Save changes to Map1?"});
   EXPECT_EQ(GetMainFrame(), nullptr);
   EXPECT_FALSE(windows.files);
+  EXPECT_EQ(SetOperationInputQueue(nullptr), nullptr);
   // the settings of the run are written back
   EXPECT_NE(ReadFile(settingsFile).find(folder), std::string::npos);
   const char* settingsKey = "Software\\Veltmark\\Loxmere\\7\\Settings";

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,18 +19,23 @@
 
 #include "afx/Controls.h"
 #include "afx/Dialog.h"
+#include "afx/Frame.h"
+#include "app/AppCommands.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
 #include "document/tests/doc_test_support.h"
 #include "export/ExportDriver.h"
 #include "export/ExportOptionsDlg.h"
+#include "link/WorksheetLinks.h"
+#include "link/tests/link_support.h"
 #include "mapview/StatusBar.h"
 #include "objects/DL_Area.h"
 #include "objects/DL_Text.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
 #include "screenshot/Picture.h"
+#include "testmain/TestInput.h"
 #include "vazudur2/ExportWriters.h"
 #include "view/DrawingContexts.h"
 
@@ -112,6 +119,51 @@ TEST_F(MapExport, BnaIsTheHandWrittenFileWithBasicAttributes)
   EXPECT_EQ(Read(out / "m.bna"), expected);
 }
 
+// The boundary file, built here byte by byte from its description: header
+// with the objects' extent, the basic attributes' names, the layer record,
+// one polygon record per area with its identifiers and values, the end.
+TEST_F(MapExport, BoundaryFileIsTheHandBuiltOneWithBasicAttributes)
+{
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("m.vkb").c_str(), &extent, true, 0, "ExpExtendedAttr=1"));
+  std::string e = "VKB\x1A";
+  auto u16 = [&e](unsigned v) { e += char(v & 0xFF), e += char(v >> 8); };
+  auto u32 = [&e](uint32_t v) {
+    for (int i = 0; i < 4; ++i) e += char((v >> (8 * i)) & 0xFF);
+  };
+  auto f64 = [&e](double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) e += char((bits >> (8 * i)) & 0xFF);
+  };
+  auto text = [&](const std::string& t) { u16(unsigned(t.size())), e += t; };
+  u16(1);
+  u16(1);  // an extent, no coordinate system
+  for (double v : {11, 19, 17, 15}) f64(v);
+  text("");
+  u16(4);
+  for (const char* n : {"ID3", "ID4", "Hyperlink", "LinkDesc"}) text(n);
+  e += char(13);
+  text(doc->GetActiveLayer()->GetName().c_str());
+  struct Object {
+    std::vector<double> xy;
+    const char *pid, *sid;
+  } objects[] = {{{11, 19, 12, 19, 12, 18, 11, 18, 11, 19}, "A", ""},
+                 {{15, 17, 17, 17, 17, 15, 15, 15, 15, 17}, "B b", "second"}};
+  for (const Object& o : objects) {
+    e += char(3);  // polygon
+    e += char(3);  // identifiers and values
+    u32(1);
+    u32(5);
+    for (double v : o.xy) f64(v);
+    text(o.pid);
+    text(o.sid);
+    u16(4);
+    for (int i = 0; i < 4; ++i) text("");
+  }
+  e += char(0);
+  EXPECT_EQ(Read(out / "m.vkb"), e);  // extended attributes are not offered for this format
+}
+
 TEST_F(MapExport, InterchangeAndMifKeepTheAreasAndLeaveTheLabelsOut)
 {
   ASSERT_TRUE(ExportMapToFile(doc.get(), Path("m.vki").c_str(), &extent, true, 0, "ExpBasicAttr=0"));
@@ -163,6 +215,59 @@ TEST_F(MapExport, ShapefileHoldsTheVerticesAndTheFieldsWithNumbersAsN)
   EXPECT_NE(dbf.find("Type=C/String, Title=`Primary'"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("B b"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("second"), std::string::npos) << dbf;
+}
+
+// The layer's linked worksheet: with worksheet data every column but the ID
+// column becomes a field, without it the columns the map type uses; the
+// shapefile's table holds each object's row, numbers as N fields.
+TEST_F(MapExport, TheLayersLinkedColumnsAreFieldsWithEachObjectsRow)
+{
+  LXWksDoc* ws = CreateWorksheetDocument();  // the program's engine (the sample print's environment)
+  ASSERT_NE(ws, nullptr);
+  linktest::Fill(ws, {{"ID", "Name", "Pop"}, {"B b", "South", "8.5"}, {"A", "North", "7"}});
+  PlotLayer* layer = doc->GetActiveLayer();
+  layer->SetLinkedWorksheet(ws, 0, 0, "", "/data/s.csv", true);
+  layer->m_idColumn = 0;
+  layer->m_nDataColumns = 1;  // the map type uses the population
+  layer->m_dataColumns[0] = 2;
+  auto names = [](const std::vector<IMAATTRIBFIELD>& fields) {
+    std::vector<std::string> out;
+    for (const IMAATTRIBFIELD& f : fields)
+      out.push_back(std::string(f.szName) + (f.nType == 2 ? "#" : ""));
+    return out;
+  };
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, true)),
+            (std::vector<std::string>{"Primary", "Name", "Pop#"}));
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, false, 0, false, false, true)),
+            (std::vector<std::string>{"Primary", "Name", "Pop"}));
+  EXPECT_EQ(names(BuildExportAttributeFields(doc.get(), false, true, 0, false, false, false)),
+            (std::vector<std::string>{"Primary", "Pop#"}));
+
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.shp").c_str(), &extent, true, 0, "ExpWksData=1"));
+  ASSERT_TRUE(ExportMapToFile(doc.get(), Path("d.mif").c_str(), &extent, true, 0, "ExpWksData=0"));
+  layer->ReleaseWorksheets(false);
+  // the interchange table: one line per object, the map type's column only
+  const std::string mid = Read(out / "d.mid");
+  EXPECT_NE(mid.find("\"A\",\"7\""), std::string::npos) << mid;
+  EXPECT_NE(mid.find("\"B b\",\"8.5\""), std::string::npos) << mid;
+  EXPECT_EQ(mid.find("North"), std::string::npos) << mid;
+  if (!Have("dbfdump"))
+    GTEST_SKIP() << "shapelib's tools are not installed";
+  const std::string head = Shell("dbfdump -h " + Path("d.dbf"));
+  EXPECT_NE(head.find("Type=C/String, Title=`Name'"), std::string::npos) << head;
+  EXPECT_NE(head.find("Type=N/Double, Title=`Pop'"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Title=`ID'"), std::string::npos) << head;
+  const std::string rows = Shell("dbfdump " + Path("d.dbf"));
+  std::istringstream lines(rows);
+  std::string line, a, b;
+  while (std::getline(lines, line)) {
+    if (line.rfind("A ", 0) == 0) a = line;
+    if (line.rfind("B b ", 0) == 0) b = line;
+  }
+  EXPECT_NE(a.find("North"), std::string::npos) << rows;
+  EXPECT_NE(a.find(" 7"), std::string::npos) << rows;
+  EXPECT_NE(b.find("South"), std::string::npos) << rows;
+  EXPECT_NE(b.find("8.5"), std::string::npos) << rows;
 }
 
 TEST_F(MapExport, LatLonDocumentsGetAPrjThatProjinfoReads)
@@ -482,6 +587,59 @@ TEST_F(MapExport, TriangleMeshesOfBothFormsAreWrittenAsPolygons)
 
 long g_now = 0;
 long Now() { return g_now; }
+// A clock that moves on 200 ms at every look, so each progress report polls.
+long Advancing() { return g_now += 200; }
+
+// Esc pressed while a map is drawn for export: the program's held input
+// reaches the gauge's poll, dialog 507 asks, Abort stops the export before
+// anything is written and Continue lets it finish.
+TEST_F(MapExport, EscWhileTheMapIsDrawnAsksAndAbortKeepsTheOldFile)
+{
+  CFrameWnd window;  // the main window, shown: the export's gauge polls
+  ASSERT_TRUE(window.Create(nullptr, "Keys", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  window.ShowWindow(SW_SHOW);
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &window;
+  CHeldInputQueue held;
+  COperationInputQueue* oldQueue = SetOperationInputQueue(&held);
+  InterruptPoll oldPoll = SetInterruptPoll(PollActiveViewInterrupt);
+  GaugeClock oldClock = SetGaugeClock(Advancing);
+  const fs::path target = out / "esc.bna";
+  for (const int answer : {IDCANCEL, IDOK}) {  // Abort, Continue
+    std::ofstream(target) << "old";
+    doc->m_exportCancelled = false;
+    UINT asked = 0;
+    AfxQueueModalAction([&asked, answer](CWnd* w) {
+      auto* dlg = static_cast<CDialog*>(w);
+      asked = dlg->m_nIDTemplate;
+      dlg->EndDialog(answer);
+    });
+    lxtest::PostKey(&window, VK_ESCAPE);
+    const bool written = ExportMapToFile(doc.get(), target.string().c_str(), &extent, false);
+    EXPECT_EQ(asked, 507u) << answer;
+    EXPECT_EQ(AfxPendingModalActions(), 0u);
+    if (answer == IDCANCEL) {
+      EXPECT_FALSE(written);
+      EXPECT_TRUE(doc->m_exportCancelled);
+      EXPECT_EQ(Read(target), "old");
+      for (const auto& e : fs::directory_iterator(out))  // no temporary file left
+        EXPECT_EQ(e.path().filename(), "esc.bna");
+    } else {
+      EXPECT_TRUE(written);
+      EXPECT_FALSE(doc->m_exportCancelled);
+      EXPECT_NE(Read(target).find("\"A\""), std::string::npos) << Read(target);
+    }
+  }
+  // other keys waiting do not stop an export and are not handed on
+  lxtest::PostKey(&window, 'A');
+  EXPECT_TRUE(ExportMapToFile(doc.get(), target.string().c_str(), &extent, false));
+  EXPECT_FALSE(held.HasInput());
+  SetGaugeClock(oldClock);
+  SetInterruptPoll(oldPoll);
+  SetOperationInputQueue(oldQueue);
+  g_app.m_pMainWnd = oldMain;
+  window.DestroyWindow();
+}
 
 TEST(ExportProgress, TextWithoutAGaugeChangesAtMostEvery101Milliseconds)
 {

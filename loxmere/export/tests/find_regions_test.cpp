@@ -5,8 +5,14 @@
 
 #include <string>
 
+#include "afx/Controls.h"
 #include "afx/Dialog.h"
 #include "afx/WinApp.h"
+#include "app/MainFrame.h"
+#include "app/ProgramMenus.h"
+#include "export/ExportCommands.h"
+#include "mapview/PlotView.h"
+#include "shell/MapApp.h"
 #include "base/Undo.h"
 #include "core/Messages.h"
 #include "document/PlotLayer.h"
@@ -167,6 +173,92 @@ TEST_F(FindAndRegions, RegionByPidIsCaseSensitive)
   EXPECT_TRUE(region->m_flags & DOF_REGION);
   EXPECT_EQ(region->m_bounds.left, c->m_bounds.left);
   EXPECT_EQ(DefineRegionByPID(doc.get(), "nobody", false), nullptr);
+}
+
+// Dialog 564 lists the visible enclosed objects by their ID texts; OK makes a
+// region of each highlighted one, the delete box removes the sources, and
+// one undo step brings everything back.
+TEST_F(FindAndRegions, RegionsByPidsFromTheListInOneStep)
+{
+  DL_Area* hidden = AddSquare(list, 600, 0, 100);
+  AddLabel(list, hidden, DOK_PID, "hidden");
+  hidden->m_flags |= DOF_HIDDEN;
+  ASSERT_NE(DefineRegionByPID(doc.get(), "abc", false), nullptr);  // an earlier region, replaced
+  doc->m_addRegions = false;
+  const int before = list->GetCount();
+  std::vector<std::string> texts;
+  UINT shown = 0;
+  AfxQueueModalAction([&](CWnd* w) {
+    auto* dlg = static_cast<CRegionsByPIDDlg*>(w);
+    shown = dlg->m_nIDTemplate;
+    auto* ctrl = static_cast<CListCtrl*>(dlg->GetDlgItem(100));
+    ASSERT_NE(ctrl, nullptr);
+    for (int i = 0; i < ctrl->GetItemCount(); ++i)
+      texts.push_back(ctrl->GetItemText(i, 0).c_str());
+    EXPECT_EQ(dlg->IsDlgButtonChecked(101), 0u);
+    ctrl->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // "ABC"
+    ctrl->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);  // "xxabcyy"
+    dlg->CheckDlgButton(101, 1);
+    dlg->OnOK();
+  });
+  CRegionsByPIDDlg dlg(doc.get());
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(shown, 564u);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ABC", "abc", "xxabcyy"}));  // byte order, no hidden, no region
+  EXPECT_EQ(Regions(), 2);
+  EXPECT_EQ(list->FindObject(b), nullptr);
+  EXPECT_EQ(list->FindObject(c), nullptr);
+  EXPECT_NE(list->FindObject(a), nullptr);
+  EXPECT_TRUE(doc->m_addRegions);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(Regions(), 1);  // the earlier region is back
+  EXPECT_NE(list->FindObject(b), nullptr);
+  EXPECT_NE(list->FindObject(c), nullptr);
+  EXPECT_EQ(list->GetCount(), before);
+  EXPECT_FALSE(doc->m_addRegions);
+}
+
+TEST_F(FindAndRegions, RegionsByPidsNeedAnUnlockedLayerWithEnclosedObjects)
+{
+  EXPECT_TRUE(CanDefineRegionsByPID(doc.get()));
+  doc->GetActiveLayer()->m_flags |= 0x08;  // locked
+  EXPECT_FALSE(CanDefineRegionsByPID(doc.get()));
+  doc->GetActiveLayer()->m_flags &= ~0x08;
+  doc->GetActiveLayer()->m_mapType = MAP_PRISM;
+  EXPECT_FALSE(CanDefineRegionsByPID(doc.get()));
+  doc->GetActiveLayer()->m_mapType = MAP_BASE;
+  CPlotDoc empty;  // a layer without enclosed objects
+  EXPECT_FALSE(CanDefineRegionsByPID(&empty));
+  EXPECT_FALSE(CanDefineRegionsByPID(nullptr));
+}
+
+// Enter in the main frame's "Search by ID" box reaches the map window's
+// commands: the typed ID is found and selected without a dialog; Find Next
+// takes the box's text too and remembers it at the head of the box's list.
+TEST_F(FindAndRegions, TheSearchBoxFindsTheTypedIdInTheMapWindow)
+{
+  RegisterProgramMenus();
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(100, 0x00CF8000));
+  AfxPumpMessages();
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &frame;
+  InstallExportCommands();
+  CPlotView view;
+  doc->AddView(&view);
+  CFindComboButton* box = frame.FindSearchByIdCombo();
+  ASSERT_NE(box, nullptr);
+  box->SetText("xxABC");
+  EXPECT_TRUE(view.OnCmdMsg(1161, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(Selected(), (std::vector<DisplayObject*>{b}));
+  EXPECT_EQ(AfxPendingModalActions(), 0u);  // no dialog was needed
+  box->SetText("abc");
+  EXPECT_TRUE(view.OnCmdMsg(1020, CN_COMMAND, nullptr, nullptr));
+  ASSERT_GE(box->GetCount(), 1);
+  EXPECT_STREQ(box->GetItem(0), "abc");
+  doc->RemoveView(&view);
+  g_app.m_pMainWnd = oldMain;
+  frame.DestroyWindow();
 }
 
 TEST(MapTypeNames, TheWizardNamesByMapType)
