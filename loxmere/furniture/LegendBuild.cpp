@@ -366,31 +366,6 @@ void InitLegendPropsFromDefaults(PlotLayer* layer, LegendProps& props)
   ReleaseFontBundle(&font);
 }
 
-void GetLegendPropsFromLegend(PlotLayer* layer, DL_Legend* legend, LegendProps& props)
-{
-  DL_Text* title = legend->GetTitleText();
-  props.title = (legend->m_legendFlags & LEG_HAS_TITLE) && title ? title->m_text : CString("");
-  props.options = legend->m_legendFlags;
-  CopyLabelFormat(&props.numberFormat, &legend->m_format);
-  props.sampleCount = legend->m_nSamples;
-  props.columnCount = legend->m_nColumns;
-  CPlotDoc* doc = layer->GetDocument();
-  if (DL_Solid* frame = legend->GetFrame()) {
-    props.background = frame->m_fill;
-    props.frameLine = frame->m_line;
-  } else if (doc) {
-    props.background = doc->m_defFill;
-    props.frameLine = doc->m_defLine;
-  }
-  if (DL_Text* first = legend->GetFirstText()) {
-    props.itemFont.CopyFields(first->m_font);
-  } else if (doc) {
-    props.itemFont.CopyFields(doc->m_defFont);
-    props.itemFont.flags = 1;
-  }
-  props.titleFont.CopyFields(props.itemFont);
-}
-
 bool GetLayerLegendSettings(PlotLayer* layer, LegendProps& props, bool forceDefaults)
 {
   if (forceDefaults || layer->m_legendProps.IsUnset()) {
