@@ -246,6 +246,16 @@ bool InsetRecord::Draw(CPlotDoc* doc, CProgressGDC* dc, const RECT* clip, bool s
   RECT bounds;
   if (!any || !region.GetBounds(&bounds))
     return true;
+  // Only what falls in the part of the box being drawn is looked at: the
+  // rest would be clipped away.
+  if (clip) {
+    bounds.left = std::max(bounds.left, std::min(clip->left, clip->right));
+    bounds.top = std::max(bounds.top, std::min(clip->top, clip->bottom));
+    bounds.right = std::min(bounds.right, std::max(clip->left, clip->right));
+    bounds.bottom = std::min(bounds.bottom, std::max(clip->top, clip->bottom));
+    if (bounds.left > bounds.right || bounds.top > bounds.bottom)
+      return true;
+  }
   CAffine2D inverse;
   if (!contentTransform.Invert(&inverse))
     return true;

@@ -15,9 +15,12 @@
 #include "base/Undo.h"
 #include "geom/Rect.h"
 #include "document/LayerList.h"
+#include "document/LegendAppearance.h"
+#include "document/LegendFromObject.h"
 #include "document/LoadContext.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Legend.h"
 #include "objects/DisplayList.h"
 #include "objects/DisplayObject.h"
 #include "core/Globals.h"
@@ -220,7 +223,17 @@ void ReadLayer(CArchive& ar, PlotLayer& layer, CObjectStreamContext& ctx)
       g_pListRead->legendIds[&layer] = std::move(ids);
     layer.m_boundaryFiles.Serialize(ar);
   } else if (layer.m_pLegend) {
-    // Before 500 the legend showed its own layer.
+    // Before 500 a legend showed its own layer only, and the layer kept no
+    // settings of its own: they come from the legend, whose flags take the
+    // meaning they have since.
+    if (auto* legend = dynamic_cast<DL_Legend*>(layer.m_pLegend)) {
+      legend->m_legendFlags |= LEG_VERT_VARS;
+      if (layer.m_mapType == MAP_PIE || layer.m_mapType == MAP_BAR || layer.m_mapType == MAP_SYMBOL)
+        legend->m_legendFlags &= static_cast<WORD>(~LEG_VERT_SAMPLES);
+      else
+        legend->m_legendFlags |= LEG_VERT_SAMPLES;
+      GetLegendPropsFromLegend(&layer, legend, layer.m_legendProps);
+    }
     layer.m_legendLayers.push_back(&layer);
   }
   if (version >= 703)

@@ -1,9 +1,14 @@
 #include "document/LegendAppearance.h"
+#include "document/LegendFromObject.h"
 
 #include "afx/Archive.h"
 #include "attributes/AttribArchive.h"
 #include "attributes/Attributes.h"
+#include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
+#include "objects/DL_Legend.h"
+#include "objects/DL_Solid.h"
+#include "objects/DL_Text.h"
 #include "objects/DisplayObject.h"
 
 LegendProps::LegendProps() : options(LEG_OPTIONS_UNSET), sampleCount(3), columnCount(1)
@@ -90,4 +95,29 @@ void LegendWrapperKeeper::Restore()
     return;
   m_pLayer->m_pLegend->m_pAutoShape = m_pWrapper;
   m_pWrapper = nullptr;
+}
+
+void GetLegendPropsFromLegend(PlotLayer* layer, DL_Legend* legend, LegendProps& props)
+{
+  DL_Text* title = legend->GetTitleText();
+  props.title = (legend->m_legendFlags & LEG_HAS_TITLE) && title ? title->m_text : CString("");
+  props.options = legend->m_legendFlags;
+  CopyLabelFormat(&props.numberFormat, &legend->m_format);
+  props.sampleCount = legend->m_nSamples;
+  props.columnCount = legend->m_nColumns;
+  CPlotDoc* doc = layer->GetDocument();
+  if (DL_Solid* frame = legend->GetFrame()) {
+    props.background = frame->m_fill;
+    props.frameLine = frame->m_line;
+  } else if (doc) {
+    props.background = doc->m_defFill;
+    props.frameLine = doc->m_defLine;
+  }
+  if (DL_Text* first = legend->GetFirstText()) {
+    props.itemFont.CopyFields(first->m_font);
+  } else if (doc) {
+    props.itemFont.CopyFields(doc->m_defFont);
+    props.itemFont.flags = 1;
+  }
+  props.titleFont.CopyFields(props.itemFont);
 }

@@ -270,6 +270,39 @@ void DetachLegend(DL_Legend* legend)
   }
 }
 
+
+// The layers a legend covers, for undo: the count, then the layers.
+bool RecordUndoLegendLayers(PlotLayer* layer);
+
+bool RestoreLegendLayers(int code, void* target, void* data)
+{
+  if (code != 1)
+    return true;
+  auto* layer = static_cast<PlotLayer*>(target);
+  int32_t count = 0;
+  std::memcpy(&count, data, sizeof count);
+  if (!RecordUndoLegendLayers(layer))
+    return false;
+  layer->m_legendLayers.resize(static_cast<size_t>(count));
+  if (count > 0)
+    std::memcpy(layer->m_legendLayers.data(), static_cast<const unsigned char*>(data) + sizeof count,
+                sizeof(PlotLayer*) * static_cast<size_t>(count));
+  return true;
+}
+
+bool RecordUndoLegendLayers(PlotLayer* layer)
+{
+  const auto count = static_cast<int32_t>(layer->m_legendLayers.size());
+  const size_t length = sizeof count + sizeof(PlotLayer*) * static_cast<size_t>(count);
+  auto* data = static_cast<unsigned char*>(RecordUndoCallback(layer, static_cast<int>(length), RestoreLegendLayers));
+  if (!data)
+    return false;
+  std::memcpy(data, &count, sizeof count);
+  if (count > 0)
+    std::memcpy(data + sizeof count, layer->m_legendLayers.data(), sizeof(PlotLayer*) * static_cast<size_t>(count));
+  return true;
+}
+
 }  // namespace
 
 std::string LegendCaptionText(const std::string& columnLabel)
@@ -333,31 +366,6 @@ void InitLegendPropsFromDefaults(PlotLayer* layer, LegendProps& props)
   ReleaseFontBundle(&font);
 }
 
-void GetLegendPropsFromLegend(PlotLayer* layer, DL_Legend* legend, LegendProps& props)
-{
-  DL_Text* title = legend->GetTitleText();
-  props.title = (legend->m_legendFlags & LEG_HAS_TITLE) && title ? title->m_text : CString("");
-  props.options = legend->m_legendFlags;
-  CopyLabelFormat(&props.numberFormat, &legend->m_format);
-  props.sampleCount = legend->m_nSamples;
-  props.columnCount = legend->m_nColumns;
-  CPlotDoc* doc = layer->GetDocument();
-  if (DL_Solid* frame = legend->GetFrame()) {
-    props.background = frame->m_fill;
-    props.frameLine = frame->m_line;
-  } else if (doc) {
-    props.background = doc->m_defFill;
-    props.frameLine = doc->m_defLine;
-  }
-  if (DL_Text* first = legend->GetFirstText()) {
-    props.itemFont.CopyFields(first->m_font);
-  } else if (doc) {
-    props.itemFont.CopyFields(doc->m_defFont);
-    props.itemFont.flags = 1;
-  }
-  props.titleFont.CopyFields(props.itemFont);
-}
-
 bool GetLayerLegendSettings(PlotLayer* layer, LegendProps& props, bool forceDefaults)
 {
   if (forceDefaults || layer->m_legendProps.IsUnset()) {
@@ -401,6 +409,7 @@ int CollectLegendLayers(CPlotDoc* doc, PlotLayer* layer, LegendSettingsArray& ar
 int SaveLegendSettingsToLayers(PlotLayer* layer, const LegendSettingsArray& array)
 {
   int index = -1;
+  RecordUndoLegendLayers(layer);
   layer->m_legendLayers.clear();
   for (size_t i = 0; i < array.size(); ++i) {
     PlotLayer* covered = array[i].layer;
@@ -409,6 +418,7 @@ int SaveLegendSettingsToLayers(PlotLayer* layer, const LegendSettingsArray& arra
       index = static_cast<int>(i);
     LegendProps& stored = covered->m_legendProps;
     RecordUndoValue(&stored.options);
+    RecordUndoString(&stored.title);
     RecordUndoValue(&stored.sampleCount);
     RecordUndoValue(&stored.columnCount);
     RecordUndoBytes(&stored.titleFont, static_cast<int>(sizeof stored.titleFont));

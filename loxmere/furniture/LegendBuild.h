@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/LegendAppearance.h"
+#include "document/LegendFromObject.h"
 #include "win/types.h"
 
 class CDisplayList;
@@ -29,8 +30,6 @@ void InitLegendPropsFromDefaults(PlotLayer* layer, LegendProps& props);
 // set; else, with a legend, what the legend shows (title and fonts from the
 // layer's stored settings); else the stored settings. True.
 bool GetLayerLegendSettings(PlotLayer* layer, LegendProps& props, bool forceDefaults);
-// The settings as the legend shows them.
-void GetLegendPropsFromLegend(PlotLayer* layer, DL_Legend* legend, LegendProps& props);
 // The covered layers that still belong to the document, are thematic and
 // visible, with their settings; the index of layer among them (0 when it is
 // not among them, -1 for none).

@@ -1,5 +1,6 @@
 #include "furniture/ScaleBarDlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "shell/DefaultSettings.h"
 #include "shell/DialogHelpers.h"
 #include "tools/PlacementTool.h"
+#include "view/DrawingContexts.h"
 #include "win/messages.h"
 
 namespace {
@@ -51,6 +53,7 @@ enum : int {
   IDC_DEFAULT_SIZE = 128,
   IDC_SHOW_UNIT = 129,
   IDC_STYLE = 130,
+  IDC_PREVIEW = 133,
   IDC_SHOW_RF = 131,
   IDC_RF_ABOVE = 132,
   IDC_APPLY = 12321,
@@ -252,8 +255,39 @@ BOOL CScaleBarDlg::OnInitDialog()
   SetDlgItemText(IDC_ANGLE, std::to_string(m_copy.m_labelRotation).c_str());
   m_largestSpacing = 10 * m_copy.m_cycleSpacing;
   EnableDependents();
+  if (m_preview.SubclassDlgItem(IDC_PREVIEW, this))
+    m_preview.draw = [this](HDC hdc, const RECT& rect) { DrawPreview(hdc, rect); };
   m_guard = false;
   return TRUE;
+}
+
+void CScaleBarDlg::DrawPreview(HDC hdc, const RECT& rect)
+{
+  CHdcGDC dc(hdc);
+  const IMARECT clip{static_cast<double>(rect.left), static_cast<double>(rect.top), static_cast<double>(rect.right),
+                     static_cast<double>(rect.bottom)};
+  dc.SetClipRect(&clip);
+  LINEBUNDLE line;
+  vkc::InitLineBundle(&line, 0, 0, 0);
+  dc.SetLineBundle(&line, &vkc::GetGlobalLineStyleTable());
+  dc.SetFillColor(line.color);
+  dc.SetFillStyle(IMA_FS_SOLID);
+  auto* styles = static_cast<CComboBox*>(GetDlgItem(IDC_STYLE));
+  const int style = styles && styles->GetCurSel() >= 0 ? styles->GetCurSel() : m_copy.m_style;
+  int subdivisions = m_copy.m_subDivision;
+  ReadDialogInt(this, IDC_SUBDIVISIONS, &subdivisions);
+  const bool tall = style >= 1 && style <= 6;
+  const double cycle = std::floor((rect.right - rect.left - 4) / 4.0);
+  const GPOINT origin{static_cast<double>(rect.left + 2), static_cast<double>(rect.top + (tall ? 4 : 8))};
+  GRECT bar;
+  DrawScaleBarShape(&dc, style, origin, IsDlgButtonChecked(IDC_SUBDIVISION) ? SBF_SHOW_SUBDIVISION : 0, 4,
+                    std::clamp(subdivisions, 1, 10), cycle, tall ? 16 : 8, &bar);
+}
+
+void CScaleBarDlg::RedrawPreview()
+{
+  if (m_preview.GetSafeHwnd())
+    m_preview.Invalidate(FALSE);
 }
 
 void CScaleBarDlg::EnableDependents()
@@ -289,8 +323,19 @@ BOOL CScaleBarDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_SUBDIVISION:
       if (code == BN_CLICKED) {
         EnableDependents();
+        if (id == IDC_SUBDIVISION)
+          RedrawPreview();
         return TRUE;
       }
+      break;
+    case IDC_STYLE:
+      if (code == CBN_SELCHANGE)
+        RedrawPreview();
+      break;
+    case IDC_CYCLES:
+    case IDC_SUBDIVISIONS:
+      if (code == EN_CHANGE)
+        RedrawPreview();
       break;
     case IDC_UNIT:
       if (code == CBN_SELCHANGE) {
@@ -323,6 +368,7 @@ BOOL CScaleBarDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_LINE:
       if (code == BN_CLICKED) {
         EditLineAttributes(&m_copy.m_line, nullptr, this);
+        RedrawPreview();
         return TRUE;
       }
       break;

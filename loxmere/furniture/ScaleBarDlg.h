@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "VoDivUze3/OwnerDraw.h"
 #include "attributes/DialogBases.h"
 #include "objects/DL_ScaleBar.h"
 
@@ -36,6 +37,11 @@ class CScaleBarDlg : public CLXDialog {
 
  private:
   void EnableDependents();
+  // The style preview (button 133): four cycles of the chosen style with
+  // the dialog's subdivisions, drawn anew when one of them changes.
+  void DrawPreview(HDC hdc, const RECT& rect);
+  void RedrawPreview();
+  vkc::CDrawnWnd m_preview;
   void ShowUnitAndDescription();
   CPlotDoc* m_doc;
   DL_Scale* m_bar;

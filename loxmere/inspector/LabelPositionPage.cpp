@@ -171,12 +171,40 @@ CLabPosPage::CLabPosPage() : CPropertyPage(IDD_ID_POSITION_PAGE)
     m_strCaption = "ID Position";
 }
 
-BOOL CLabPosPage::OnInitDialog()
+void CIdPositionControls::Init(CWnd* page)
 {
-  CPropertyPage::OnInitDialog();
-  m_initial[0] = m_entries[0];
-  m_initial[1] = m_entries[1];
-  CComboBox* ids = ComboOf(this, kIdList);
+  const IdLabelPositionEntry initial[2] = {m_entries[0], m_entries[1]};
+  FillIdList(page);
+  CComboBox* methods = ComboOf(page, kMethodList);
+  methods->ResetContent();
+  methods->AddString("In relation to bounds");
+  if (m_entries[0].curveCapable)
+    methods->AddString("In relation to curve");
+  methods->SetCurSel(0);
+  page->CheckDlgButton(kShowId, m_entries[0].visible ? 1 : 0);
+  auto* preview = new vkc::CDrawnWnd;
+  IdLabelPositionEntry* entries = m_entries;
+  preview->draw = [entries](HDC hdc, const RECT& r) {
+    DrawIdLabelPositionSample(hdc, r, entries[0].curveCapable != 0, entries[0].present != 0, entries[0].position,
+                              entries[1].present != 0, entries[1].position);
+  };
+  if (preview->SubclassDlgItem(kPreview, page))
+    preview->m_bTemporary = true;  // deleted with its window
+  else
+    delete preview;
+  OnIdSelected(page);
+  OnMethodSelected(page);
+  // opening the page changed nothing
+  for (int i = 0; i < 2; ++i) {
+    m_entries[i].position = initial[i].position;
+    m_entries[i].changeMask = initial[i].changeMask;
+  }
+  EnableControls(page);
+}
+
+void CIdPositionControls::FillIdList(CWnd* page)
+{
+  CComboBox* ids = ComboOf(page, kIdList);
   ids->ResetContent();
   for (int i = 0; i < 2; ++i)
     if (m_entries[i].present) {
@@ -184,106 +212,96 @@ BOOL CLabPosPage::OnInitDialog()
       ids->SetItemData(item, DWORD_PTR(i));
     }
   ids->SetCurSel(0);
-  CComboBox* methods = ComboOf(this, kMethodList);
-  methods->ResetContent();
-  methods->AddString("In relation to bounds");
-  if (m_entries[0].curveCapable)
-    methods->AddString("In relation to curve");
-  methods->SetCurSel(0);
-  CheckDlgButton(kShowId, m_entries[0].visible ? 1 : 0);
-  auto* preview = new vkc::CDrawnWnd;
-  preview->draw = [this](HDC hdc, const RECT& r) {
-    DrawIdLabelPositionSample(hdc, r, m_entries[0].curveCapable != 0, m_entries[0].present != 0,
-                              m_entries[0].position, m_entries[1].present != 0, m_entries[1].position);
-  };
-  if (preview->SubclassDlgItem(kPreview, this))
-    preview->m_bTemporary = true;  // deleted with its window
-  else
-    delete preview;
-  OnIdSelected();
-  OnMethodSelected();
-  // opening the page changed nothing
-  for (int i = 0; i < 2; ++i) {
-    m_entries[i].position = m_initial[i].position;
-    m_entries[i].changeMask = m_initial[i].changeMask;
-  }
-  EnableControls();
-  SetModified(FALSE);
-  return TRUE;
+  if (ids->GetCount() > 0)
+    OnIdSelected(page);
 }
 
-void CLabPosPage::OnIdSelected()
+void CIdPositionControls::OnIdSelected(CWnd* page)
 {
-  CComboBox* ids = ComboOf(this, kIdList);
+  CComboBox* ids = ComboOf(page, kIdList);
   const int sel = ids->GetCurSel();
   if (sel >= 0)
     m_current = int(ids->GetItemData(sel));
   const IdLabelPositionEntry& e = m_entries[m_current];
-  CComboBox* methods = ComboOf(this, kMethodList);
+  CComboBox* methods = ComboOf(page, kMethodList);
   methods->SetCurSel((e.position & IDPOS_CURVE) && methods->GetCount() > 1 ? 1 : 0);
-  CheckDlgButton(kShowId, e.visible ? 1 : 0);
-  if (CWnd* w = GetDlgItem(kMethodList))
+  page->CheckDlgButton(kShowId, e.visible ? 1 : 0);
+  if (CWnd* w = page->GetDlgItem(kMethodList))
     w->EnableWindow(e.curveCapable ? TRUE : FALSE);
 }
 
-void CLabPosPage::OnMethodSelected()
+void CIdPositionControls::OnMethodSelected(CWnd* page)
 {
   IdLabelPositionEntry& e = m_entries[m_current];
-  const bool curve = ComboOf(this, kMethodList)->GetCurSel() == 1;
+  const bool curve = ComboOf(page, kMethodList)->GetCurSel() == 1;
   const WORD position = static_cast<WORD>(curve ? e.position | IDPOS_CURVE : e.position & ~IDPOS_CURVE);
   if (position != e.position) {
     e.position = position;
     e.changeMask |= 1;
   }
-  if (CWnd* divider = GetDlgItem(kCurveDivider))
+  if (CWnd* divider = page->GetDlgItem(kCurveDivider))
     divider->ShowWindow(curve ? SW_SHOW : SW_HIDE);
-  RedrawPreview();
+  RedrawPreview(page);
 }
 
-void CLabPosPage::EnableControls()
+void CIdPositionControls::EnableControls(CWnd* page)
 {
   const bool any = m_entries[0].present || m_entries[1].present;
   for (int id = 110; id <= 125; ++id)
-    if (CWnd* w = GetDlgItem(id))
+    if (CWnd* w = page->GetDlgItem(id))
       w->EnableWindow(any ? TRUE : FALSE);
   if (any)
-    if (CWnd* w = GetDlgItem(kMethodList))
+    if (CWnd* w = page->GetDlgItem(kMethodList))
       w->EnableWindow(m_entries[m_current].curveCapable ? TRUE : FALSE);
 }
 
-void CLabPosPage::RedrawPreview()
+void CIdPositionControls::RedrawPreview(CWnd* page)
 {
-  if (CWnd* w = GetDlgItem(kPreview))
+  if (CWnd* w = page->GetDlgItem(kPreview))
     w->Invalidate();
 }
 
-BOOL CLabPosPage::OnCommand(WPARAM wParam, LPARAM lParam)
+int CIdPositionControls::OnCommand(CWnd* page, int id, int code)
 {
-  const int id = LOWORD(wParam), code = HIWORD(wParam);
   if (code == BN_CLICKED) {
     for (const PositionButton& b : kButtons)
       if (b.id == id) {
         IdLabelPositionEntry& e = m_entries[m_current];
         e.position = static_cast<WORD>((e.position & ~0xF0) | b.bits);
         e.changeMask |= 1;
-        SetModified();
-        RedrawPreview();
-        return TRUE;
+        RedrawPreview(page);
+        return 2;
       }
     if (id == kShowId) {
-      m_entries[m_current].visible = IsDlgButtonChecked(kShowId) ? 1 : 0;
+      m_entries[m_current].visible = page->IsDlgButtonChecked(kShowId) ? 1 : 0;
       m_entries[m_current].changeMask |= 2;
-      SetModified();
-      return TRUE;
+      return 2;
     }
   } else if (code == CBN_SELCHANGE && id == kIdList) {
-    OnIdSelected();
-    return TRUE;
+    OnIdSelected(page);
+    return 1;
   } else if (code == CBN_SELCHANGE && id == kMethodList) {
-    OnMethodSelected();
-    SetModified();
-    return TRUE;
+    OnMethodSelected(page);
+    return 2;
   }
+  return 0;
+}
+
+BOOL CLabPosPage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  m_controls.Init(this);
+  SetModified(FALSE);
+  return TRUE;
+}
+
+BOOL CLabPosPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  const int handled = m_controls.OnCommand(this, LOWORD(wParam), HIWORD(wParam));
+  if (handled == 2)
+    SetModified();
+  if (handled)
+    return TRUE;
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 

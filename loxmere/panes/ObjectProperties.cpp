@@ -459,7 +459,11 @@ void CRedefineAttributesDlg::OnOK()
 // ---------------------------------------------------------------------------
 // The sheet
 
-CObjDescPage::CObjDescPage() : CPropertyPage(512) {}
+CObjDescPage::CObjDescPage() : CPropertyPage(512)
+{
+  m_idEntries[0].name = "PID";
+  m_idEntries[1].name = "SID";
+}
 
 CObjDescPage::~CObjDescPage() = default;
 
@@ -475,15 +479,41 @@ BOOL CObjDescPage::OnInitDialog()
   CDataExchange dx(this, FALSE);
   DDX_FileNameEdit(&dx, IDC_HYPERLINK, *m_hyperlinkEdit, m_hyperlink, FNE_OPENFILE);
   SetDlgItemText(IDC_HYPERLINK, m_hyperlink);
+  m_idEntries[0].present = m_pid.IsEmpty() ? 0 : 1;
+  m_idEntries[1].present = m_sid.IsEmpty() ? 0 : 1;
+  m_idControls.Init(this);
   return TRUE;
+}
+
+void CObjDescPage::IdTextsChanged()
+{
+  CString pid, sid;
+  GetDlgItemText(100, pid);
+  GetDlgItemText(101, sid);
+  const BYTE pidPresent = pid.IsEmpty() ? 0 : 1, sidPresent = sid.IsEmpty() ? 0 : 1;
+  if (pidPresent == m_idEntries[0].present && sidPresent == m_idEntries[1].present)
+    return;
+  m_idEntries[0].present = pidPresent;
+  m_idEntries[1].present = sidPresent;
+  if (pidPresent || sidPresent)
+    m_idControls.FillIdList(this);
+  m_idControls.EnableControls(this);
+  m_idControls.RedrawPreview(this);
 }
 
 BOOL CObjDescPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  if (LOWORD(wParam) == IDC_HYPERLINK && HIWORD(wParam) == FNEN_OPENFILE) {
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == IDC_HYPERLINK && code == FNEN_OPENFILE) {
     BrowseHyperlink();
     return TRUE;
   }
+  if ((id == 100 || id == 101) && code == EN_KILLFOCUS) {
+    IdTextsChanged();
+    return TRUE;
+  }
+  if (m_idControls.OnCommand(this, id, code))
+    return TRUE;
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
@@ -507,6 +537,32 @@ void CObjDescPage::OnOK()
   GetDlgItemText(102, m_attrib1);
   GetDlgItemText(103, m_attrib2);
   GetDlgItemText(104, m_hyperlink);
+}
+
+CShapePage::CShapePage() : CPropertyPage(652) {}
+
+BOOL CShapePage::OnInitDialog()
+{
+  CPropertyPage::OnInitDialog();
+  if (auto* shapes = static_cast<CComboBox*>(GetDlgItem(IDC_SHAPE))) {
+    shapes->ResetContent();
+    for (const char* name : {"Rectangle", "Rounded Rectangle", "Ellipse"})
+      shapes->AddString(name);
+    shapes->SetCurSel(m_shape >= 0 && m_shape <= 2 ? m_shape : 0);
+  }
+  return TRUE;
+}
+
+void CShapePage::OnOK()
+{
+  if (!GetSafeHwnd())
+    return;
+  auto* shapes = static_cast<CComboBox*>(GetDlgItem(IDC_SHAPE));
+  const int chosen = shapes ? shapes->GetCurSel() : -1;
+  if (chosen >= 0 && chosen != m_shape) {
+    m_shape = chosen;
+    m_changed = true;
+  }
 }
 
 bool IsDerivedMapType(int type) { return type == MAP_PRISM || (type >= 1090 && type <= 1094); }
@@ -541,6 +597,23 @@ void CObjectPropSheet::LoadFrom(DisplayObject* object)
   m_desc.m_attrib1 = GetObjectAttribute(object, AttrAttrib1);
   m_desc.m_attrib2 = GetObjectAttribute(object, AttrAttrib2);
   m_desc.m_hyperlink = GetObjectAttribute(object, AttrHyperlink);
+  ReadIdLabelRecords(object, m_desc.m_idEntries[0], m_desc.m_idEntries[1]);
+}
+
+bool CObjectPropSheet::ApplyLabelPositions(CObjDescPage& page, DisplayObject* object)
+{
+  if (!object || !object->SupportsIDs() || !((page.m_idEntries[0].changeMask | page.m_idEntries[1].changeMask) & 3))
+    return false;
+  RECT dirty;
+  RectSetEmpty(&dirty);
+  {
+    CModelWriteScope write;
+    ApplyIdLabelPosition(object, page.m_idEntries[0], page.m_idEntries[1], &dirty);
+  }
+  if (dirty.left < dirty.right)
+    if (CPlotDoc* doc = GetCurrentPlotDoc())
+      doc->InvalidateViews(&dirty);
+  return true;
 }
 
 bool CObjectPropSheet::ApplyIDs(CObjDescPage& page, DisplayObject* object)
@@ -592,6 +665,8 @@ void EditObjectProperties(DisplayObject* object)
   CurrentDocScope scope(doc, nullptr);
   CUndoScope undo(kEditPropertiesUndo);
   bool changed = CObjectPropSheet::ApplyIDs(sheet.DescriptionPage(), object);
+  if (CObjectPropSheet::ApplyLabelPositions(sheet.DescriptionPage(), object))
+    changed = true;
   const WORD lineMask = line ? sheet.m_linePage.m_mask : 0;
   const WORD fillMask = fill ? sheet.m_fillPage.m_mask : 0;
   if (lineMask || fillMask) {

@@ -15,6 +15,7 @@
 #include "attributes/AttributePages.h"
 #include "attributes/DialogBases.h"
 #include "attributes/MarkerFontEdits.h"
+#include "inspector/LabelPositionPage.h"
 
 class CPlotDoc;
 class DisplayObject;
@@ -114,9 +115,29 @@ class CObjDescPage : public CPropertyPage {
   // web address); true when a file was chosen.
   bool BrowseHyperlink();
   CString m_pid, m_sid, m_attrib1, m_attrib2, m_hyperlink;
+  // Where the PID and SID labels go and whether they show (PID first); an
+  // entry is present while its ID text is not empty.
+  IdLabelPositionEntry m_idEntries[2];
 
  private:
+  // The ID texts as typed decide which entries are present.
+  void IdTextsChanged();
   std::unique_ptr<CFileNameEdit> m_hyperlinkEdit;
+  CIdPositionControls m_idControls{m_idEntries};
+};
+
+// The solid-shape page (dialog 652 "Change Solid Shape"): the shape of a
+// solid object, one of "Rectangle", "Rounded Rectangle" and "Ellipse".
+class CShapePage : public CPropertyPage {
+ public:
+  enum : int { IDC_SHAPE = 2200 };
+  CShapePage();
+  BOOL OnInitDialog() override;
+  // A shape other than the one the page opened with is kept and marks the
+  // page changed.
+  void OnOK() override;
+  int m_shape = 0;
+  bool m_changed = false;
 };
 
 // The object properties sheet: the description page first (when asked
@@ -130,6 +151,10 @@ class CObjectPropSheet : public CLXPropertySheet {
   // After OK: the page's texts go to the object (the current document's
   // active layer); true when one changed.
   static bool ApplyIDs(CObjDescPage& page, DisplayObject* object);
+  // After OK and ApplyIDs: the page's label places and visibility go to the
+  // object's labels (recorded for undo), and the views are redrawn where
+  // that changed; true when something changed.
+  static bool ApplyLabelPositions(CObjDescPage& page, DisplayObject* object);
   // OK keeps the page shown then (the sheet forgets it once closed).
   bool SavePosition(UINT commandId) override;
   int m_lastActivePage = 0;

@@ -743,6 +743,7 @@ LRESULT SuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
           (std::abs(point.x - m_downPoint.x) > 3 || std::abs(point.y - m_downPoint.y) > 3) &&
           IsRowSelected(m_dragRow)) {
         m_dragging = true;
+        m_dragHotSpot = POINT{m_downPoint.x, (m_downPoint.y - m_headerHeight) % m_rowHeight};
         SetCapture();
       }
       if (m_dragging) {
@@ -753,6 +754,7 @@ LRESULT SuperGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (Layer() && Layer()->IsLocked())
           return 0;
         m_dropRow = -1;
+        m_dragPoint = point;
         const int row = point.y < m_headerHeight ? -1 : (point.y - m_headerHeight) / m_rowHeight + m_topRow;
         const int within = (point.y - m_headerHeight) % m_rowHeight;
         if (row >= 0 && row <= GetRowCount()) {
@@ -848,6 +850,29 @@ void SuperGridCtrl::Paint(HDC hdc, const RECT& clip)
     dc.MoveTo(0, y);
     dc.LineTo(client.right, y);
   }
+  if (m_dragging && m_dragRow >= 0 && m_dragRow < GetRowCount())
+    DrawDragImage(hdc, m_dragRow, m_dragPoint.x - m_dragHotSpot.x, m_dragPoint.y - m_dragHotSpot.y);
+}
+
+void SuperGridCtrl::DrawDragImage(HDC hdc, int row, int x, int y) const
+{
+  CHdcGDC dc(hdc);
+  if (!dc.GetHGDC() || m_columns.empty())
+    return;
+  const int width = m_columns[0].width;
+  const IMARECT clip{static_cast<double>(x), static_cast<double>(y), static_cast<double>(x + width),
+                     static_cast<double>(y + m_rowHeight)};
+  dc.SetClipRect(&clip);
+  dc.SetMapMode(IMA_MM_TEXT);
+  SetupTreeFont(dc, false);
+  dc.SetTextBkMode(IMA_TRANSPARENT);
+  dc.SetTextAlign(IMA_TA_LEFT | IMA_TA_TOP);
+  dc.SetTextColor(kWindowTextColor);
+  const CString text = m_rows[row]->GetTypeName();
+  double cx = 0, cy = 0;
+  dc.GetTextExtent(text, &cx, &cy);
+  // The rows carry no small image: the text starts 4 pixels in.
+  dc.TextOut(x + 4, y + (m_rowHeight - cy) / 2, text);
 }
 
 void SuperGridCtrl::DrawSampleCell(HDC hdc, const RECT& cell, DisplayObject* o, int kind) const

@@ -125,6 +125,10 @@ class SuperGridCtrl : public CWnd {
  protected:
   // A line (kind 1), fill (2), marker (3) or font (4) sample of the
   // object's own attributes in a cell.
+  // The image of a dragged row, with its top-left corner at (x, y): as wide
+  // as the first column and as high as a row, the row's type text on
+  // nothing (the window colour is the image's mask).
+  void DrawDragImage(HDC hdc, int row, int x, int y) const;
   void DrawSampleCell(HDC hdc, const RECT& cell, DisplayObject* o, int kind) const;
   CPlotDoc* Document() const;
   PlotLayer* Layer() const;
@@ -164,6 +168,9 @@ class SuperGridCtrl : public CWnd {
   int m_dragRow = -1, m_dropRow = -1;
   int m_dragY = 0;
   POINT m_downPoint{0, 0};
+  // the dragged row's image follows the pointer, held where it was taken
+  POINT m_dragPoint{0, 0};
+  POINT m_dragHotSpot{0, 0};
   // editing
   CEdit* m_editor = nullptr;
   int m_editRow = -1, m_editColumn = -1;

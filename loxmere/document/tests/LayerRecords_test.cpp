@@ -15,6 +15,8 @@
 #include "document/LoadContext.h"
 #include "testsupport/ArchiveBytes.h"
 #include "document/tests/doc_test_support.h"
+#include "objects/DL_Legend.h"
+#include "objects/tests/objects_test_support.h"
 #include "thematic/MapTypeData.h"
 #include "thematic/PostSettings.h"
 
@@ -199,6 +201,67 @@ TEST_F(LayerRecordsTest, GraticuleLegendAndInsetReferencesBecomeTheLayersRead)
   EXPECT_EQ(refsRead[2], r2);
   d->m_insets.SyncLayers(&d->m_layers);
   EXPECT_EQ(d->m_insets.insets[0].layers.size(), 2u);
+}
+
+// A layer list of version 450 with one layer whose display list holds a
+// legend, made by hand: the list frame, the layer record of that version
+// (no thematic record, no posted data, no legend settings of its own), the
+// layer's identifier. The archive map holds the list, the layer's class and
+// the layer before the legend's list.
+FileBytes OldLayerListWithLegend(unsigned mapType, unsigned legendFlags)
+{
+  lxtest::RecordBytes e;
+  e.u16(0xABCD).u32(1).u32(77).u32(0);  // guard; document, active layer, graticule layer
+  e.u16(1);                             // one layer
+  e.newClass("PlotLayer");
+  e.u32(1).u16(mapType).str("States").u16(1);  // owner, map type, name, flags
+  e.i32(0).i32(0).i32(0).i32(0);               // extent
+  e.f64(0).f64(0);                             // value range
+  e.u32(0);                                    // no thematic record
+  e.u32(0);                                    // no posted data
+  e.u16(0).i32(0).i32(0).i32(0).i32(0);        // no data columns, ID column, link words
+  e.u16(0).u16(0);                             // data path, sheet name
+  const lxtest::RecordBytes list = lxtest::LegendFile(450, legendFlags, mapType, {"Legend of", "States", "Pie"}, 3);
+  e.b.insert(e.b.end(), list.b.begin(), list.b.end());
+  e.u32(77);  // the layer's identifier
+  e.u16(0xABCE);
+  return e.b;
+}
+
+TEST_F(LayerRecordsTest, ALegendBefore500GivesItsLayerTheSettingsAndCoversItsOwnLayer)
+{
+  GetLayerRecordHooks() = LayerRecordHooks();
+  struct Case {
+    unsigned mapType;
+    unsigned flags;
+    unsigned wantFlags;
+    const char* wantTitle;
+  };
+  // The two-line title is merged (0x0030; 0x0020 alone sets the title bit),
+  // 0x0100 is set, and 0x0020 is cleared for pie, bar and symbol maps and
+  // set for the others (the classed kinds before 700 also get 0x2000).
+  const Case cases[] = {
+      {MAP_PIE, 0x0031, 0x0110, "Legend of\r\nStates"},
+      {MAP_SYMBOL, 0x0024, 0x2114, "Legend of"},
+      {MAP_HATCH, 0x0031, 0x2130, "Legend of\r\nStates"},
+      {MAP_HATCH, 0x0004, 0x2124, ""},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CPlotDoc> d = ReadList(OldLayerListWithLegend(c.mapType, c.flags), 450);
+    ASSERT_EQ(d->m_layers.GetCount(), 1) << c.mapType;
+    PlotLayer* layer = d->m_layers.GetFirstLayer();
+    auto* legend = dynamic_cast<DL_Legend*>(layer->m_pLegend);
+    ASSERT_NE(legend, nullptr) << c.mapType;
+    EXPECT_EQ(legend->m_legendFlags, c.wantFlags) << c.mapType << " " << c.flags;
+    const LegendProps& props = layer->m_legendProps;
+    EXPECT_EQ(props.options, c.wantFlags) << c.mapType << " " << c.flags;
+    EXPECT_STREQ(props.title.c_str(), c.wantTitle) << c.flags;
+    EXPECT_EQ(props.sampleCount, 4);
+    EXPECT_EQ(props.columnCount, 1);
+    EXPECT_EQ(props.numberFormat.digits, 2);
+    EXPECT_EQ(props.frameLine.color, 0x000000FFu);
+    EXPECT_EQ(layer->m_legendLayers, (std::vector<PlotLayer*>{layer}));
+  }
 }
 
 TEST_F(LayerRecordsTest, LegendLayerOfNoLayerIsDropped)

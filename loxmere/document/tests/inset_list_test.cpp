@@ -283,6 +283,35 @@ TEST_F(InsetListTest, TheInsetShowsItsLayersThroughTheContentTransformInsideTheB
   EXPECT_TRUE(lxtest::SameRect(affected, RECT{-45000, -40000, 40000, 35000}));
 }
 
+TEST_F(InsetListTest, ADrawingOfPartOfTheBoxDrawsOnlyWhatFallsInThatPart)
+{
+  // The box spans pixels 5..45; the drawing rectangle ends at pixel 12.
+  // The red square's copy lies in it, the green square's copy beyond it:
+  // only the red one is drawn (the plain map outside the rectangle is not
+  // drawn either).
+  PlotLayer* base = Layers().GetFirstLayer();
+  lxtest::AddFilledSquare(base, 10000, -30000, 10000, RGB(0, 160, 0));
+  lxtest::AddFilledSquare(base, 0, -30000, 6000, RGB(200, 0, 0));
+  Add({"North-east"});
+  InsetRecord& r = Place(0, GRECT{0, -40000, 40000, 0}, GRECT{-45000, -5000, -5000, 35000});
+  r.layers = {base};
+  lxtest::DrawPicture whole;
+  ASSERT_TRUE(doc->Draw(&whole.dc, nullptr, false));
+  EXPECT_EQ(whole.At(20, 60), RGB(0, 160, 0));
+  EXPECT_EQ(whole.At(8, 58), RGB(200, 0, 0));
+  RECT part{-50000, -50000, -38000, 50000};
+  lxtest::DrawPicture pic;
+  ASSERT_TRUE(doc->Draw(&pic.dc, &part, false));
+  EXPECT_EQ(pic.At(8, 58), RGB(200, 0, 0));
+  EXPECT_EQ(pic.At(20, 60), RGB(255, 255, 255));
+  // A rectangle given bottom to top is the same rectangle.
+  RECT upside{-50000, 50000, -38000, -50000};
+  lxtest::DrawPicture flipped;
+  ASSERT_TRUE(doc->Draw(&flipped.dc, &upside, false));
+  EXPECT_EQ(flipped.At(8, 58), RGB(200, 0, 0));
+  EXPECT_EQ(flipped.At(20, 60), RGB(255, 255, 255));
+}
+
 TEST_F(InsetListTest, InsetsDrawnOnTwoDrawingThreadsUseTheirOwnStateWhileTheInterfaceThreadMovesOn)
 {
   // Two views' drawing threads draw the document with an inset while the

@@ -369,6 +369,9 @@ TEST_F(LegendBuildTest, AddLayersOffersOnlyVisibleThematicLayersAndAppendsTheCho
   hidden->SetMapType(MAP_HATCH);
   hidden->SetVisible(false, false);
   doc->m_layers.SetActiveLayer(layer);
+  const std::vector<PlotLayer*> coveredBefore = layer->m_legendLayers;
+  const std::string titleBefore = layer->m_legendProps.title.c_str();
+  const std::string roadsTitleBefore = roads->m_legendProps.title.c_str();
   static std::vector<std::string> offered;
   static std::string mapTypeShown;
   static bool addAfter = true;
@@ -409,9 +412,16 @@ TEST_F(LegendBuildTest, AddLayersOffersOnlyVisibleThematicLayersAndAppendsTheCho
       if (std::string(text->m_text.c_str()).rfind("Legend of ", 0) == 0)
         titles.push_back(text->m_text.c_str());
   EXPECT_EQ(titles, (std::vector<std::string>{"Legend of States", "Legend of Roads", "Legend of Counties"}));
-  // One undo step "Legend".
+  // One undo step "Legend", the covered layers and the titles with it.
   ASSERT_TRUE(UndoLastTransaction());
   EXPECT_EQ(layer->m_pLegend, nullptr);
+  EXPECT_EQ(layer->m_legendLayers, coveredBefore);
+  EXPECT_EQ(layer->m_legendProps.title.c_str(), titleBefore);
+  EXPECT_EQ(roads->m_legendProps.title.c_str(), roadsTitleBefore);
+  // Redone: the three layers again.
+  ASSERT_TRUE(RedoLastTransaction());
+  EXPECT_EQ(layer->m_legendLayers, (std::vector<PlotLayer*>{layer, roads, counties}));
+  EXPECT_STREQ(roads->m_legendProps.title.c_str(), "Legend of Roads");
 }
 
 POINT g_placeAt{0, 0};

@@ -17,6 +17,7 @@
 #include "objects/DL_ScaleBar.h"
 #include "objects/DisplayList.h"
 #include "resources/dialogs/ProgramDialogs.h"
+#include "screenshot/Picture.h"
 #include "win/messages.h"
 
 namespace {
@@ -138,3 +139,73 @@ TEST_F(ScaleBarDialogTest, NewUnitRewritesTheDescriptionAndSpacingAndTenTimesIsT
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the preview's pixel is dark (the bar is drawn in black).
+bool Dark(const CPicture& p, int x, int y)
+{
+  const uint32_t c = p.At(x, y) & 0xFFFFFF;
+  return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80;
+}
+
+struct PreviewShots {
+  CPicture plain;        // style 0, as the dialog opens
+  CPicture tall;         // style 1
+  CPicture subdivided;   // style 0 with the first cycle subdivided in 5
+};
+PreviewShots g_shots;
+
+}  // namespace
+
+TEST_F(ScaleBarDialogTest, TheStylePreviewDrawsFourCyclesOfTheChosenStyleAndFollowsTheChanges)
+{
+  g_shots = PreviewShots();
+  AfxQueueModalAction([](CWnd* d) {
+    auto* styles = static_cast<CComboBox*>(d->GetDlgItem(130));
+    styles->SetCurSel(0);
+    Command(d, 130, CBN_SELCHANGE);
+    d->CheckDlgButton(123, 0);
+    Command(d, 123, BN_CLICKED);
+    AfxPumpMessages();
+    GrabWindowPicture(d->GetDlgItem(133), g_shots.plain);
+    styles->SetCurSel(1);
+    Command(d, 130, CBN_SELCHANGE);
+    AfxPumpMessages();
+    GrabWindowPicture(d->GetDlgItem(133), g_shots.tall);
+    styles->SetCurSel(0);
+    Command(d, 130, CBN_SELCHANGE);
+    d->CheckDlgButton(123, 1);
+    Command(d, 123, BN_CLICKED);
+    d->SetDlgItemText(125, "5");
+    Command(d, 125, EN_CHANGE);
+    AfxPumpMessages();
+    GrabWindowPicture(d->GetDlgItem(133), g_shots.subdivided);
+    Command(d, IDCANCEL, BN_CLICKED);
+  });
+  EXPECT_FALSE(RunScaleBarCommand(doc.get()));
+  const CPicture& plain = g_shots.plain;
+  ASSERT_FALSE(plain.IsEmpty());
+  ASSERT_GE(plain.height, 21);
+  // Four cycles of (width - 4) / 4 whole pixels from 2 pixels in; style 0
+  // is 8 pixels high from 8 pixels down, its cells filled in turn.
+  const int cycle = (plain.width - 4) / 4;
+  auto middle = [&](double cycles) { return 2 + static_cast<int>(cycle * cycles); };
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Dark(plain, middle(i + 0.5), 12), i % 2 == 0) << i;
+  EXPECT_FALSE(Dark(plain, middle(0.5), 5));
+  EXPECT_FALSE(Dark(plain, middle(4) + 1, 12));
+  // Style 1: outlined cells 16 pixels high from 4 pixels down.
+  const CPicture& tall = g_shots.tall;
+  ASSERT_EQ(tall.width, plain.width);
+  EXPECT_FALSE(Dark(tall, middle(0.5), 12));
+  EXPECT_TRUE(Dark(tall, middle(0.5), 4));
+  EXPECT_TRUE(Dark(tall, middle(1), 12));
+  EXPECT_FALSE(Dark(tall, middle(0.5), 2));
+  // The first cycle subdivided in five: its parts filled in turn.
+  const CPicture& subdivided = g_shots.subdivided;
+  ASSERT_EQ(subdivided.width, plain.width);
+  EXPECT_TRUE(Dark(subdivided, middle(0.1), 12));
+  EXPECT_FALSE(Dark(subdivided, middle(0.3), 12));
+  EXPECT_TRUE(Dark(subdivided, middle(0.5), 12));
+}

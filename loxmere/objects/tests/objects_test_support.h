@@ -138,4 +138,51 @@ inline DL_Area* AddSquare(CDisplayList& list, int x, int y, int size)
   return a;
 }
 
+// A solid record (rounded rectangle 0,0,200,100) after its header.
+inline void LegendSolidFields(RecordBytes& e, int version)
+{
+  e.u16(0);                                                  // options
+  e.u32(0x000000FF).u16(0).u16(0).f32(0);                    // line
+  e.u32(0x00FFFFFF).u32(0xFFFFFF).u16(2).u16(0xFFFE).f32(1);  // fill
+  if (version >= 600)
+    e.u16(0);
+  e.f64(0).f64(0).f64(200).f64(100).f64(0).f64(-1.0);
+  e.u32(0).u32(0).f64(100).f64(50).f64(0).f64(0);
+  if (version >= 601)
+    e.i32(-1);
+}
+
+// A layer list holding one legend of the map type with a frame and the
+// texts. Archive map: outer list 1, class DL_Legend 2, legend 3, items 4,
+// class DL_Solid 5, frame 6, class DL_Text 7, first text 8. Stream
+// identifiers: legend 1, outer list 2, frame 3, items 4, texts 5... Inside
+// a larger record the archive map numbers follow the mapBase entries before.
+inline RecordBytes LegendFile(int version, unsigned flags, unsigned mapType, const std::vector<std::string>& texts,
+                              unsigned mapBase = 0)
+{
+  const bool strings = version >= 500;
+  RecordBytes e;
+  e.listStart(0, 0xFFFF, 1);
+  e.u32(1).newClass("DL_Legend").header(9, 0, 0, 0, 200, 100, 2, strings);
+  e.u16(flags).u16(mapType).i32(4);
+  e.u8(0).u8(2).u16(0).u16(0).u16(0);  // label format: kind, digits, flags, prefix, suffix
+  if (version >= 600)
+    e.i32(2);
+  e.u16(0xABCD).u32(0).u32(0xFFFF).u16(2).u32(1).u16(static_cast<unsigned>(1 + texts.size()));
+  e.u32(3).newClass("DL_Solid").header(5, 0, 0, 0, 200, 100, 4, strings);
+  LegendSolidFields(e, version);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    e.u32(static_cast<uint32_t>(5 + i));
+    if (i == 0)
+      e.newClass("DL_Text");
+    else
+      e.u16(0x8000 | (7 + mapBase));
+    e.header(3, 0, 10, static_cast<int>(10 + 20 * i), 90, static_cast<int>(25 + 20 * i), 4, strings)
+        .text(10, 10 + 20.0 * static_cast<double>(i), texts[i], 0, 0, 10, 80, 15);
+  }
+  e.u16(0xABCE);
+  e.u16(0xABCE);
+  return e;
+}
+
 }  // namespace lxtest

@@ -4,9 +4,12 @@
 // stored column widths and the selection kept in step with the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "screenshot/Picture.h"
 #include "data/Import.h"
 #include "objects/DL_Area.h"
 #include "panes/tests/panes_test_support.h"
@@ -381,6 +384,45 @@ TEST_F(ObjectManagerTest, DraggingRowsToTheBottomEdgeScrollsThemALineATick)
   AfxPumpMessages();
   EXPECT_EQ(Grid().GetRowObject(0), list->GetTail());
   EXPECT_EQ(Grid().GetTopRow(), rows - page);
+}
+
+// While rows are dragged the dragged row's type text follows the pointer,
+// where no row is; it goes with the drag.
+TEST_F(ObjectManagerTest, TheDraggedRowsImageFollowsThePointer)
+{
+  AfxPumpMessages();
+  RECT client{};
+  Grid().GetClientRect(&client);
+  const int rows = Grid().GetRowCount();
+  ASSERT_LT(rows, Grid().GetRowsPerPage() - 3) << "room below the rows";
+  lxtest::Click(&Grid(), RowPoint(0));
+  AfxPumpMessages();
+  const POINT from = RowPoint(0);
+  // Two rows' heights below the last row: the window colour only.
+  const POINT below = RowPoint(rows - 1);
+  const int step = RowPoint(1).y - RowPoint(0).y;
+  const POINT to{from.x, below.y + 3 * step};
+  auto darkNear = [&](const POINT& p) {
+    CPicture shot;
+    EXPECT_TRUE(GrabWindowPicture(&Grid(), shot));
+    int dark = 0;
+    for (int y = std::max(0, p.y - step); y < std::min(shot.height, p.y + step); ++y)
+      for (int x = 0; x < std::min(shot.width, 120); ++x) {
+        const uint32_t c = shot.At(x, y) & 0xFFFFFF;
+        dark += ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100;
+      }
+    return dark;
+  };
+  EXPECT_EQ(darkNear(to), 0);
+  lxtest::MousePress(&Grid(), from);
+  lxtest::MouseMove(&Grid(), POINT{from.x, from.y + 8}, lxtest::kLeft);
+  lxtest::MouseMove(&Grid(), to, lxtest::kLeft);
+  AfxPumpMessages();
+  EXPECT_GT(darkNear(to), 10);
+  lxtest::Key(&Grid(), VK_ESCAPE);
+  lxtest::MouseRelease(&Grid(), to);
+  AfxPumpMessages();
+  EXPECT_EQ(darkNear(to), 0);
 }
 
 }  // namespace

@@ -270,3 +270,98 @@ TEST_F(AttributesTest, TheHyperlinksBrowseButtonReplacesItWithTheChosenDocument)
 }
 
 }  // namespace
+
+namespace {
+
+struct DescriptionPageSeen {
+  bool placementEnabled = true;     // as the page opens on an object without IDs
+  bool enabledAfterTyping = false;  // once a PID is typed and the box left
+  int listedAfterTyping = -1;
+};
+DescriptionPageSeen g_seen;
+
+}  // namespace
+
+// The ID placement on the description page: without an ID the placement
+// controls are disabled, a typed PID enables them; a position button places
+// the PID label as the "ID Position" page does, in the one "Edit
+// Properties" step, and Undo puts it back. Opening and closing the page
+// without a change records nothing.
+TEST_F(AttributesTest, TheDescriptionPagePlacesTheIdLabelsInTheSameStep)
+{
+  DL_Area* bare = AddArea(nullptr, 300, 0);
+  g_seen = DescriptionPageSeen();
+  AfxQueueModalAction([](CWnd* d) {
+    CWnd* page = static_cast<CPropertySheet*>(d)->GetActivePage();
+    g_seen.placementEnabled = page->GetDlgItem(113)->IsWindowEnabled() != FALSE;
+    page->SetDlgItemText(100, "Q9");
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(100, EN_KILLFOCUS), 0);
+    g_seen.enabledAfterTyping = page->GetDlgItem(113)->IsWindowEnabled() != FALSE;
+    g_seen.listedAfterTyping = static_cast<CComboBox*>(page->GetDlgItem(119))->GetCount();
+    d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  EditObjectProperties(bare);
+  EXPECT_FALSE(g_seen.placementEnabled);
+  EXPECT_TRUE(g_seen.enabledAfterTyping);
+  EXPECT_EQ(g_seen.listedAfterTyping, 1);
+  EXPECT_EQ(bare->GetPIDLabel(), nullptr) << "Cancel changes nothing";
+
+  DL_Area* area = AddArea("P1");
+  DL_Text* label = area->GetPIDLabel();
+  ASSERT_NE(label, nullptr);
+  const WORD flagsBefore = label->m_labelFlags;
+  AfxQueueModalAction([](CWnd* d) {
+    CWnd* page = static_cast<CPropertySheet*>(d)->GetActivePage();
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(113, BN_CLICKED), 0);  // "Left"
+    d->SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  EditObjectProperties(area);
+  ASSERT_EQ(area->GetPIDLabel(), label);
+  EXPECT_EQ(label->m_labelFlags & 0xF0, 0x10);
+  EXPECT_NE(UndoText().find("Properties"), std::string::npos) << UndoText();
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(label->m_labelFlags, flagsBefore);
+  const std::string before = UndoText();
+  AfxQueueModalAction([](CWnd* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
+  EditObjectProperties(area);
+  EXPECT_EQ(label->m_labelFlags, flagsBefore);
+  EXPECT_EQ(UndoText(), before);
+}
+
+// The shape page lists the three shapes with the object's selected; OK
+// with another one keeps it and marks the page changed, OK with the same
+// one changes nothing.
+TEST_F(AttributesTest, TheShapePageKeepsAnotherShapeAndMarksItChanged)
+{
+  struct Case {
+    int shape, choose, wantShape;
+    bool wantChanged;
+  };
+  for (const Case c : {Case{0, 2, 2, true}, Case{1, 1, 1, false}, Case{2, 0, 0, true}}) {
+    static int listed = -1, shown = -1, choose = -1;
+    static std::string second;
+    listed = shown = -1;
+    choose = c.choose;
+    CObjectPropSheet sheet(nullptr, 0, "Properties", false);
+    CShapePage page;
+    page.m_shape = c.shape;
+    sheet.AddPage(&page);
+    AfxQueueModalAction([](CWnd* d) {
+      CWnd* p = static_cast<CPropertySheet*>(d)->GetActivePage();
+      auto* shapes = static_cast<CComboBox*>(p->GetDlgItem(CShapePage::IDC_SHAPE));
+      listed = shapes->GetCount();
+      shown = shapes->GetCurSel();
+      CString text;
+      shapes->GetLBText(1, text);
+      second = text.GetString();
+      shapes->SetCurSel(choose);
+      d->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(second, "Rounded Rectangle");
+    EXPECT_EQ(shown, c.shape);
+    EXPECT_EQ(page.m_shape, c.wantShape);
+    EXPECT_EQ(page.m_changed, c.wantChanged);
+  }
+}
