@@ -2,6 +2,7 @@
 
 namespace {
 const AnalysisGaugeHooks* g_hooks = nullptr;
+const AnalysisRunHooks* g_runHooks = nullptr;
 }
 
 const AnalysisGaugeHooks* SetAnalysisGaugeHooks(const AnalysisGaugeHooks* hooks)
@@ -35,4 +36,21 @@ void CAnalysisGauge::SetMessage(const char* message)
 {
   m_next = 0;  // a new stage counts from its own start
   if (m_gauge != nullptr && g_hooks != nullptr) g_hooks->message(m_gauge, message);
+}
+
+const AnalysisRunHooks* SetAnalysisRunHooks(const AnalysisRunHooks* hooks)
+{
+  const AnalysisRunHooks* old = g_runHooks;
+  g_runHooks = hooks;
+  return old;
+}
+
+CAnalysisRunScope::CAnalysisRunScope(long objects, long threshold)
+{
+  if (g_runHooks != nullptr) m_state = g_runHooks->begin(objects > threshold);
+}
+
+CAnalysisRunScope::~CAnalysisRunScope()
+{
+  if (g_runHooks != nullptr) g_runHooks->end(m_state);
 }

@@ -30,3 +30,27 @@ class CAnalysisGauge {
   bool m_cancelled = false;
   long m_next = 0;
 };
+
+// What a long run does to the windows while it changes the map: the
+// selection handles are hidden (and the selection redrawn at the end), and
+// with many objects the Object Manager pane stops following each change and
+// lists the objects once at the end. The program installs it with the
+// gauge; without it a run touches no window.
+struct AnalysisRunHooks {
+  void* (*begin)(bool freezeObjectManager);
+  void (*end)(void* state);
+};
+// The hooks in use before (none: null).
+const AnalysisRunHooks* SetAnalysisRunHooks(const AnalysisRunHooks* hooks);
+
+class CAnalysisRunScope {
+ public:
+  // Freezes the Object Manager when objects is above threshold.
+  CAnalysisRunScope(long objects, long threshold);
+  ~CAnalysisRunScope();
+  CAnalysisRunScope(const CAnalysisRunScope&) = delete;
+  CAnalysisRunScope& operator=(const CAnalysisRunScope&) = delete;
+
+ private:
+  void* m_state = nullptr;
+};

@@ -166,6 +166,7 @@ bool CreateBufferZones(std::uint16_t kinds, double width, double tolerance)
     if (o->m_kind == DOK_AREA) areas.push_back(static_cast<DL_Area*>(o));
   }
 
+  CAnalysisRunScope windows(static_cast<long>(sources.size()), 50);
   // One transaction from the start: building an area's zone normalises the
   // area's own rings, and those changes must be undoable with the zones.
   CUndoScope undo(7312);

@@ -126,6 +126,7 @@ bool CreateConvexHulls(PlotLayer* targetLayer, bool perGroup, const LINEBUNDLE* 
       groups.push_back({obj, std::move(pts)});
     }
   }
+  CAnalysisRunScope windows(static_cast<long>(perGroup ? sources.size() : groups.size()), 200);
   // Every hull is computed before the document changes.
   std::vector<std::vector<GPOINT>> rings(groups.size());
   bool any = false, flat = false;

@@ -806,6 +806,7 @@ bool CreateTriangulation(bool thiessen, bool limitToBoundary, int outputKind, Pl
     ReportError(thiessen ? 5250 : 5253);
     return false;
   }
+  CAnalysisRunScope windows(engine.SiteCount(), 50);
   if (withBoundary) {
     bounds.ExtendByPoints(boundary.data(), static_cast<int>(boundary.size()));
     engine.SetBoundaryBounds(bounds);

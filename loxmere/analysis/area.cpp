@@ -1,5 +1,6 @@
 #include "analysis/area.h"
 
+#include <climits>
 #include <cmath>
 
 #include "analysis/AnalysisGauge.h"
@@ -166,6 +167,7 @@ int IntersectAreaCopies(const std::vector<AreaCopy>& copies, CImaPolygon& result
 // On map objects
 
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Messages.h"
 #include "objects/DL_Area.h"
 #include "objects/DisplayList.h"
@@ -207,6 +209,8 @@ bool UnionOfAreas(CDisplayList* source, CDisplayList* destination, bool selected
   std::vector<AreaGeometryRecord> records;
   std::vector<AreaCopy> copies;
   GatherCopies(source, selectedOnly, records, copies);
+  const long many = static_cast<long>(copies.size());
+  CAnalysisRunScope windows(many, interactive ? 200 : LONG_MAX);
   std::vector<UnionGroup> groups;
   {
     CAnalysisGauge gauge("Taking union of areas...", false);
@@ -236,6 +240,7 @@ bool UnionOfAreas(CDisplayList* source, CDisplayList* destination, bool selected
     source->MarkSelectionStale();
     destination->MarkSelectionStale();
   }
+  if (interactive && many > 200) RecordUndoRedrawMarker();
   if (interactive && GetCurrentObjectDocument() != nullptr && !IsRectEmpty(&dirty))
     GetCurrentObjectDocument()->InvalidateViews(&dirty);
   return made > 0;
@@ -248,6 +253,8 @@ bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals,
   std::vector<AreaGeometryRecord> records;
   std::vector<AreaCopy> copies;
   GatherCopies(list, selectedOnly, records, copies);
+  const long many = static_cast<long>(copies.size());
+  CAnalysisRunScope windows(many, 200);
   CImaPolygon result;
   {
     CAnalysisGauge gauge("Intersecting areas...", false);
@@ -264,6 +271,7 @@ bool IntersectAreas(CDisplayList* list, bool selectedOnly, bool deleteOriginals,
   RECT dirty{0, 0, 0, 0};
   for (const AreaGeometryRecord& r : records) Retire(r.area, deleteOriginals, &dirty);
   list->MarkSelectionStale();
+  if (many > 200) RecordUndoRedrawMarker();
   return true;
 }
 
@@ -287,6 +295,7 @@ bool RunIntersectAreas(CDisplayList* list, int options)
 bool RerouteSelfIntersectingAreas(CDisplayList* list)
 {
   if (list == nullptr) return false;
+  CAnalysisRunScope windows(0, LONG_MAX);
   CUndoScope undo(7366);
   int rerouted = 0, reoriented = 0;
   for (POSITION pos = list->GetHeadPosition(); pos;) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "afx/Exceptions.h"
+#include "analysis/AnalysisGauge.h"
 #include "analysis/Neighbors.h"
 #include "analysis/ResultLayer.h"
 #include "analysis/SetOpIdOptions.h"
@@ -128,6 +129,7 @@ bool ConvertAreasToCurves()
     }
     jobs.push_back(std::move(job));
   }
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7323);
   RECT dirty{0, 0, 0, 0};
   for (Job& job : jobs) {
@@ -163,6 +165,7 @@ bool ConvertCurvesToAreas()
     jobs.push_back({o, std::move(pts)});
   }
   if (jobs.empty()) return false;
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7324);
   RECT dirty{0, 0, 0, 0};
   FILLBUNDLE fill;
@@ -185,6 +188,7 @@ bool ConvertSplinesToRegular()
   CDisplayList* list = ActiveList(&doc, &layer);
   if (list == nullptr || list->GetSelectedCountOfKind(DOK_AREA) + list->GetSelectedCountOfKind(DOK_CURVE) == 0)
     return false;
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7379);
   RECT dirty{0, 0, 0, 0};
   int converted = 0;
@@ -255,6 +259,7 @@ bool ConvertShapesToAreas()
     if (PolygonSignedArea(ring.data(), static_cast<int>(ring.size())) < 0) std::reverse(ring.begin(), ring.end());
     outlines.push_back(std::move(ring));
   }
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7368);
   RECT dirty{0, 0, 0, 0};
   for (size_t i = 0; i < shapes.size(); ++i) {
@@ -294,6 +299,7 @@ bool ConvertPointsToCurve()
   vkc::InitLineBundle(&line, RGB(0, 0, 0), 0, 0);
   MARKERBUNDLE marker;
   if (lowest->GetMarkerBundle(&marker)) line.color = marker.fillColor;
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7373);
   RECT dirty{0, 0, 0, 0};
   DL_Curve* c = CreateCurveObject(nullptr, 0, 1.0, Block(vertices), static_cast<int>(vertices.size()), &line, nullptr, 0);
@@ -338,6 +344,7 @@ bool ConvertCurvesToPoints()
     }
     jobs.push_back(std::move(job));
   }
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7372);
   RECT dirty{0, 0, 0, 0};
   for (Job& job : jobs) {
@@ -701,6 +708,7 @@ bool CurveToAreaWithSharedBorder()
     neighbours.push_back({area, std::move(own), std::move(ownCounts)});
   }
 
+  CAnalysisRunScope windows(list->GetSelectedCount(), 200);
   CUndoScope undo(7324);
   RECT dirty{0, 0, 0, 0};
   FILLBUNDLE fill;

@@ -299,6 +299,7 @@ bool DifferenceOfAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBUND
     return false;
   }
   const std::vector<Source> sources = SelectedOfKinds(list, true, false);
+  CAnalysisRunScope windows(static_cast<long>(sources.size()), 200);
   std::vector<BoundaryRings> areas;
   for (const Source& s : sources) areas.push_back(s.rings);
   // Every piece first: a failing operation changes nothing.
@@ -371,6 +372,7 @@ bool DivideAreas(PlotLayer* target, const LINEBUNDLE* line, const FILLBUNDLE* fi
     BoundaryRings groups[2];
   };
   std::vector<Cut> cuts;
+  CAnalysisRunScope windows(static_cast<long>(crossed.size()), 200);
   {
     // Esc ends the work before anything is made.
     CAnalysisGauge gauge("Dividing areas...", true);

@@ -1,5 +1,7 @@
 #include "commands/AreaCommands.h"
 
+#include <memory>
+
 #include "afx/CmdTarget.h"
 #include "analysis/AnalysisGauge.h"
 #include "analysis/BufferZoneDlg.h"
@@ -8,9 +10,12 @@
 #include "analysis/areaConversions.h"
 #include "analysis/areaDialogs.h"
 #include "commands/BreakMetafile.h"
+#include "afx/WinApp.h"
+#include "data/Import.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
+#include "mapview/SelectionHandles.h"
 #include "mapview/StatusBar.h"
 #include "objects/DisplayList.h"
 
@@ -132,6 +137,28 @@ const AnalysisGaugeHooks kStatusBarGauge{
     [](void* gauge) { delete static_cast<CStatusGauge*>(gauge); },
 };
 
+// While a run changes the map, the map view hides the selection handles
+// and, with many objects, the Object Manager pane waits for the end.
+struct WindowRunState {
+  std::unique_ptr<CHideHandles> handles;
+  std::unique_ptr<ObjectManagerUpdateLock> objectManager;
+};
+const AnalysisRunHooks kWindowRun{
+    [](bool freezeObjectManager) -> void* {
+      auto* state = new WindowRunState;
+      state->handles = std::make_unique<CHideHandles>();
+      if (freezeObjectManager && AfxGetMainWnd() != nullptr)
+        state->objectManager = std::make_unique<ObjectManagerUpdateLock>();
+      return state;
+    },
+    [](void* state) {
+      auto* s = static_cast<WindowRunState*>(state);
+      if (s == nullptr) return;
+      s->objectManager.reset();  // the pane lists the objects once
+      delete s;                  // then the handles come back
+    },
+};
+
 }  // namespace
 
 void InstallAreaCommands()
@@ -141,5 +168,6 @@ void InstallAreaCommands()
     done = true;
     AddMapCommandTarget(&g_areaCommands);
     SetAnalysisGaugeHooks(&kStatusBarGauge);
+    SetAnalysisRunHooks(&kWindowRun);
   }
 }

@@ -16,6 +16,7 @@
 #include "analysis/TriangulationVoronoi.h"
 #include "analysis/areaDialogs.h"
 #include "analysis/areaEnclose.h"
+#include "mapview/SelectionHandles.h"
 #include "app/AppCommands.h"
 #include "app/DocTemplates.h"
 #include "app/LibraryBinding.h"
@@ -786,10 +787,15 @@ namespace {
 std::vector<std::string> g_shown;
 bool g_esc = false;
 std::string g_escAt;  // Esc only while the status bar shows this, when set
+// Whether the Object Manager waited and the selection handles were hidden
+// at each poll, while the map was being changed.
+std::vector<std::pair<bool, int>> g_windows;
+CPlotView* g_pollView = nullptr;
 bool PollEsc()
 {
   std::string text;
   if (CMapStatusBar* bar = GetMapStatusBar()) g_shown.push_back(text = bar->GetPaneText(0).c_str());
+  g_windows.push_back({ObjectManagerUpdateLock::IsHeld(), g_pollView != nullptr ? g_pollView->Handles().shown : -1});
   return g_esc && (g_escAt.empty() || text == g_escAt);
 }
 
@@ -822,8 +828,16 @@ TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
   const int afterCancel = list->GetCount();
   g_shown.clear();
   g_esc = false;
+  const int handlesShown = view->Handles().shown;
+  g_pollView = view;
+  CWnd* oldMain = g_app.m_pMainWnd;
+  g_app.m_pMainWnd = &frame;  // the Object Manager waits only in a program with its frame
+  g_windows.clear();
   const bool made = CreateTriangulation(false, false, 0, doc->GetActiveLayer(), &line, &fill, &marker,
                                         SetOpIdOptions{}, true);
+  const std::vector<std::pair<bool, int>> windows = g_windows;
+  g_pollView = nullptr;
+  g_app.m_pMainWnd = oldMain;
   const int after = list->GetCount();
   const std::vector<std::string> shown = g_shown;
   // Thiessen polygons of the same points, Esc pressed while their areas
@@ -853,6 +867,18 @@ TEST_F(AreaWindows, TriangulationShowsItsGaugeAndEscStopsItBeforeAnythingIsMade)
   ASSERT_FALSE(thiessen.empty());
   EXPECT_EQ(thiessen.back(), "Creating areas");
   EXPECT_EQ(afterThiessen, after);  // the map as it was
+  // 400 sites: the Object Manager waits and the handles are hidden from the
+  // sweep on, and neither lasts beyond the run.
+  ASSERT_EQ(windows.size(), shown.size());
+  bool sweepSeen = false;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == "Calculating Triangulation...") {
+      sweepSeen = true;
+      EXPECT_EQ(windows[i], std::make_pair(true, handlesShown - 1)) << i;
+    }
+  EXPECT_TRUE(sweepSeen);
+  EXPECT_FALSE(ObjectManagerUpdateLock::IsHeld());
+  EXPECT_EQ(view->Handles().shown, handlesShown);
   EXPECT_TRUE(IsUndoTransactionClosed());
   // The cancelled runs left no step: one Undo takes the triangles away.
   ASSERT_TRUE(UndoLastTransaction());
