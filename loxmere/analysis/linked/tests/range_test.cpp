@@ -172,7 +172,14 @@ TEST_F(RangeQuery, ReportAndWorksheetLeaveTheDocumentUnmodified)
 TEST_F(RangeQuery, NotExactlyOneSelectedIsTheInternalError)
 {
   Select(near);
-  EXPECT_THROW(QueryObjectsWithinDistance(args), CUserException*);
+  bool thrown = false;
+  try {
+    QueryObjectsWithinDistance(args);
+  } catch (CUserException* e) {
+    thrown = true;
+    e->Delete();  // the catcher owns the exception
+  }
+  EXPECT_TRUE(thrown);
 }
 
 }  // namespace
