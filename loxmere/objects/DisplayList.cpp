@@ -395,7 +395,20 @@ bool CDisplayList::GetBounds(RECT* out, bool selectedOnly, bool skipHidden, bool
 
 namespace {
 int g_pickIndexMinimum = 1024;
+
+// One object of a pick: hidden objects and (unless asked) labels are not
+// hit; no object hits outside its bounds, so most are passed over without
+// the call.
+int HitTestOne(DisplayObject* obj, const RECT* r, bool touch, bool withLabels)
+{
+  if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
+    return 0;
+  const RECT& b = obj->m_bounds;
+  if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
+    return 0;
+  return obj->HitTestRect(r, touch);
 }
+}  // namespace
 
 int CDisplayList::SetPickIndexMinimum(int count)
 {
@@ -433,19 +446,12 @@ bool CDisplayList::HitTestByIndex(const RECT* r, bool touch, bool withLabels, Di
       return false;
   }
   *result = 0;
-  for (DisplayObject* obj : candidates) {
-    if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
-      continue;
-    const RECT& b = obj->m_bounds;
-    if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
-      continue;
-    if (int answer = obj->HitTestRect(r, touch)) {
+  for (DisplayObject* obj : candidates)
+    if ((*result = HitTestOne(obj, r, touch, withLabels))) {
       if (hit)
         *hit = obj;
-      *result = answer;
       break;
     }
-  }
   return true;
 }
 
@@ -483,14 +489,7 @@ int CDisplayList::HitTestRectByWalk(DisplayObject* start, const RECT* r, bool to
     GetPrev(pos);
     if (!pos)
       pos = GetTailPosition();
-    if (obj->IsHidden() || (!withLabels && obj->IsIDLabel()))
-      continue;
-    // No object hits outside its bounds: most are passed over here, without
-    // the call.
-    const RECT& b = obj->m_bounds;
-    if (r->right < b.left || b.right < r->left || r->bottom < b.top || b.bottom < r->top)
-      continue;
-    if (int result = obj->HitTestRect(r, touch)) {
+    if (int result = HitTestOne(obj, r, touch, withLabels)) {
       if (hit)
         *hit = obj;
       return result;

@@ -85,21 +85,10 @@ TEST_F(MoveSizeToolTest, PushingTheSelectToolEndsTheMoveSizeToolAboveIt)
   EXPECT_EQ(doc->GetCurrentTool()->GetToolId(), TOOL_SELECT);
 }
 
-// An inset of the document: 2500..5500 of the map in a box at 500..2000
-// (half size), active.
+// An active inset: 2500..5500 of the map in a box at 500..2000 (half size).
 InsetRecord& AddActiveInset(CPlotDoc* doc)
 {
-  EXPECT_EQ(CreateInset(doc, "Corner", 1.0, POINT{0, 0}, 0), 0);
-  InsetRecord& inset = doc->m_insets.insets[0];
-  const GRECT source{2500, 2500, 5500, 5500}, box{500, 500, 2000, 2000};
-  inset.frame.m_rect = source;
-  CAffine2D m;
-  RectToRectTransform(source, box, &m);
-  *inset.frame.EnsureTransform() = m;
-  inset.frame.m_bounds = RECT{500, 500, 2000, 2000};
-  inset.contentTransform = m;
-  doc->m_insets.SetActive(0);
-  return inset;
+  return tools_test::AddActiveInset(doc, GRECT{2500, 2500, 5500, 5500}, GRECT{500, 500, 2000, 2000});
 }
 
 TEST_F(MoveSizeToolTest, TheInsetsToolMovesTheFrameWithItsContentAndSizesItAtTheSameScale)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <map>
 #include <string>
@@ -49,6 +50,45 @@ bool Inside(DisplayObject* o, const GPOINT& p)
   return false;
 }
 
+std::vector<DisplayObject*> SelectedOf(CDisplayList* list)
+{
+  std::vector<DisplayObject*> out;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->IsSelected()) out.push_back(o);
+  }
+  return out;
+}
+
+// The topmost shown area whose rings hold the page point, by brute force.
+DisplayObject* TopmostAreaAt(CDisplayList* list, const GPOINT& p)
+{
+  DisplayObject* hit = nullptr;
+  for (POSITION pos = list->GetHeadPosition(); pos;) {
+    DisplayObject* o = list->GetNextObject(pos);
+    if (o->m_kind == DOK_AREA && !o->IsHidden() && Inside(o, p)) hit = o;
+  }
+  return hit;
+}
+
+// A device point of a w x h window (30 px in from its sides, on a 10 px
+// raster) with 6 px of the same area around it: that area, or null.
+DisplayObject* AreaWithRoom(const std::function<DisplayObject*(POINT)>& areaAt, int w, int h, POINT* press)
+{
+  for (int y = 30; y < h - 30; y += 10)
+    for (int x = 30; x < w - 30; x += 10) {
+      DisplayObject* o = areaAt(POINT{x, y});
+      bool clear = o != nullptr;
+      for (int d = -6; d <= 6 && clear; d += 3)
+        clear = areaAt(POINT{x + d, y}) == o && areaAt(POINT{x, y + d}) == o;
+      if (clear) {
+        *press = POINT{x, y};
+        return o;
+      }
+    }
+  return nullptr;
+}
+
 class SampleMapTools : public lxtest::SampleMapFixture {
  protected:
 
@@ -87,23 +127,8 @@ class SampleMapTools : public lxtest::SampleMapFixture {
     }
     return out;
   }
-  std::vector<DisplayObject*> Selected()
-  {
-    std::vector<DisplayObject*> out;
-    for (POSITION pos = List()->GetHeadPosition(); pos;) {
-      DisplayObject* o = List()->GetNextObject(pos);
-      if (o->IsSelected()) out.push_back(o);
-    }
-    return out;
-  }
-  // The topmost area whose rings hold the page point, by brute force.
-  DisplayObject* TopmostAt(const GPOINT& p)
-  {
-    DisplayObject* hit = nullptr;
-    for (DisplayObject* o : Areas())
-      if (Inside(o, p)) hit = o;
-    return hit;
-  }
+  std::vector<DisplayObject*> Selected() { return SelectedOf(List()); }
+  DisplayObject* TopmostAt(const GPOINT& p) { return TopmostAreaAt(List(), p); }
   POINT Device(const GPOINT& p)
   {
     POINT d{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))};
@@ -207,18 +232,7 @@ TEST_F(SampleMapTools, ADragMovesAStateByExactlyThePointersDeltaAsOneStep)
 {
   // a state with room around the press point
   POINT press{0, 0};
-  DisplayObject* state = nullptr;
-  for (int y = 30; y < H - 30 && !state; y += 10)
-    for (int x = 30; x < W - 30 && !state; x += 10) {
-      DisplayObject* o = TopmostAt(PageD(POINT{x, y}));
-      bool clear = o != nullptr;
-      for (int d = -6; d <= 6 && clear; d += 3)
-        clear = TopmostAt(PageD(POINT{x + d, y})) == o && TopmostAt(PageD(POINT{x, y + d})) == o;
-      if (clear) {
-        state = o;
-        press = POINT{x, y};
-      }
-    }
+  DisplayObject* state = AreaWithRoom([this](POINT d) { return TopmostAt(PageD(d)); }, W, H, &press);
   ASSERT_NE(state, nullptr);
   lxtest::Click(&view, press);
   ASSERT_EQ(Selected(), std::vector<DisplayObject*>{state});
@@ -358,24 +372,8 @@ class SampleMapInTheMainFrame : public lxtest::SampleMapFixture {
     view->DeviceToLogicalD(&g, 1);
     return g;
   }
-  DisplayObject* TopmostAt(const GPOINT& p)
-  {
-    DisplayObject* hit = nullptr;
-    for (POSITION pos = List()->GetHeadPosition(); pos;) {
-      DisplayObject* o = List()->GetNextObject(pos);
-      if (o->m_kind == DOK_AREA && !o->IsHidden() && Inside(o, p)) hit = o;
-    }
-    return hit;
-  }
-  std::vector<DisplayObject*> Selected()
-  {
-    std::vector<DisplayObject*> out;
-    for (POSITION pos = List()->GetHeadPosition(); pos;) {
-      DisplayObject* o = List()->GetNextObject(pos);
-      if (o->IsSelected()) out.push_back(o);
-    }
-    return out;
-  }
+  DisplayObject* TopmostAt(const GPOINT& p) { return TopmostAreaAt(List(), p); }
+  std::vector<DisplayObject*> Selected() { return SelectedOf(List()); }
 
   bool toolsInstalled = (InstallMapTools(), true);
   LXDocTemplate tmpl{101, RUNTIME_CLASS(CPlotDoc), RUNTIME_CLASS(CPlotFrame), RUNTIME_CLASS(CPlotView)};
@@ -427,18 +425,7 @@ TEST_F(SampleMapInTheMainFrame, TheAreaToolAndTheSelectToolEditTheStatesThroughT
 
   // the select tool: a click picks the state under the pointer, a drag moves it
   POINT press{0, 0};
-  DisplayObject* state = nullptr;
-  for (int y = 30; y < h - 30 && !state; y += 10)
-    for (int x = 30; x < w - 30 && !state; x += 10) {
-      DisplayObject* o = TopmostAt(PageD(POINT{x, y}));
-      bool clear = o != nullptr;
-      for (int d = -6; d <= 6 && clear; d += 3)
-        clear = TopmostAt(PageD(POINT{x + d, y})) == o && TopmostAt(PageD(POINT{x, y + d})) == o;
-      if (clear) {
-        state = o;
-        press = POINT{x, y};
-      }
-    }
+  DisplayObject* state = AreaWithRoom([this](POINT d) { return TopmostAt(PageD(d)); }, w, h, &press);
   ASSERT_NE(state, nullptr);
   lxtest::MouseMove(view, press);
   lxtest::Click(view, press);

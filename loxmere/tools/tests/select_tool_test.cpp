@@ -283,16 +283,8 @@ TEST(ComputeDragRect, TheMovedCornerIsSnapped)
 TEST_F(SelectToolTest, InsideTheActiveInsetPicksInTheMapItShowsAndMovesNothing)
 {
   // the inset shows 7500..9500 (square 3 at 8000..9000) in a box at 500..2500
-  ASSERT_EQ(CreateInset(doc.get(), "Corner", 1.0, POINT{0, 0}, 0), 0);
-  InsetRecord& inset = doc->m_insets.insets[0];
-  const GRECT source{7500, 7500, 9500, 9500}, box{500, 500, 2500, 2500};
-  inset.frame.m_rect = source;
-  CAffine2D m;
-  RectToRectTransform(source, box, &m);
-  *inset.frame.EnsureTransform() = m;
-  inset.frame.m_bounds = RECT{500, 500, 2500, 2500};
-  inset.contentTransform = m;
-  doc->m_insets.SetActive(0);
+  InsetRecord& inset =
+      tools_test::AddActiveInset(doc.get(), GRECT{7500, 7500, 9500, 9500}, GRECT{500, 500, 2500, 2500});
   ASSERT_EQ(ActiveInsetOf(doc.get()), &inset);
 
   // (1500, 1500) in the frame is (8500, 8500) of the map: square 3

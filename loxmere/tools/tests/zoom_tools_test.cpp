@@ -189,17 +189,7 @@ bool CurrentActiveInset(ZoomInsetState* out)
 // box at 6000..9000.
 InsetRecord& AddActiveInset(CPlotDoc* doc)
 {
-  EXPECT_EQ(CreateInset(doc, "Corner", 1.0, POINT{0, 0}, 0), 0);
-  InsetRecord& inset = doc->m_insets.insets[0];
-  const GRECT source{1500, 1500, 3500, 3500}, box{6000, 6000, 9000, 9000};
-  inset.frame.m_rect = source;
-  CAffine2D m;
-  RectToRectTransform(source, box, &m);
-  *inset.frame.EnsureTransform() = m;
-  inset.frame.m_bounds = RECT{6000, 6000, 9000, 9000};
-  inset.contentTransform = m;
-  doc->m_insets.SetActive(0);
-  return inset;
+  return tools_test::AddActiveInset(doc, GRECT{1500, 1500, 3500, 3500}, GRECT{6000, 6000, 9000, 9000});
 }
 
 TEST_F(ZoomToolsTest, AZoomClickInTheActiveInsetZoomsTheMapInsideItAndNotTheView)
