@@ -7,7 +7,9 @@
 
 #include "afx/Input.h"
 #include "base/Undo.h"
+#include "base/UndoEntries.h"
 #include "core/Globals.h"
+#include "document/InsetList.h"
 #include "document/PlotDoc.h"
 #include "document/PlotLayer.h"
 #include "mapview/PlotView.h"
@@ -335,7 +337,20 @@ void CZoomRectTool::OnLButtonUp(CPlotView* view, UINT, POINT)
   EndDrag(view);
   if (m_rect.left < m_rect.right && m_rect.top < m_rect.bottom) {
     CUndoScope undo(7305);
-    view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
+    // a rectangle over the active inset's frame zooms the map inside it:
+    // what the rectangle covers fills the frame
+    InsetRecord* inset = ActiveInsetOf(DocOf(view));
+    const RECT& frame = inset ? inset->FrameBounds() : m_rect;
+    if (inset && m_rect.left <= frame.right && frame.left <= m_rect.right && m_rect.top <= frame.bottom &&
+        frame.top <= m_rect.bottom) {
+      RecordUndoBytes(&inset->contentTransform, static_cast<int>(sizeof inset->contentTransform));
+      const double scale = std::min(double(frame.right - frame.left) / (m_rect.right - m_rect.left),
+                                    double(frame.bottom - frame.top) / (m_rect.bottom - m_rect.top));
+      const CAffine2D old = inset->contentTransform;
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, true, &scale, &old);
+    } else {
+      view->ZoomToRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, true, false, nullptr, nullptr);
+    }
     undo.End(true);
   }
   if (!m_repeat) EndTool(view, this);

@@ -274,4 +274,26 @@ TEST_F(ZoomToolsTest, PanningAndDraggingInTheActiveInsetMoveAndZoomOnlyTheMapIns
   EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
   SetActiveInsetHook(previous);
 }
+
+TEST_F(ZoomToolsTest, AZoomRectangleOverTheActiveInsetFillsItsFrameWithWhatItCovers)
+{
+  const ActiveInsetHook previous = SetActiveInsetHook(CurrentActiveInset);
+  InsetRecord& inset = AddActiveInset(doc.get());  // 1.5 times the map
+  const CAffine2D before = inset.contentTransform;
+  const double viewZoom = view.GetZoom();
+  Command(1027);
+  // the lower-left quarter of the frame (device y runs the other way)
+  lxtest::Drag(&view, Device(6000, 6000), Device(7500, 7500));
+  EXPECT_NEAR(view.GetZoom(), viewZoom, viewZoom * 1e-12);
+  // twice the scale, the rectangle's centre now at the frame's centre
+  EXPECT_NEAR(inset.contentTransform.m11, 2 * before.m11, 0.05 * before.m11);
+  CAffine2D back;
+  ASSERT_TRUE(before.Invert(&back));
+  const GPOINT centre = inset.contentTransform.Apply(back.Apply(GPOINT{6750, 6750}));
+  EXPECT_NEAR(centre.x, 7500, 60);
+  EXPECT_NEAR(centre.y, 7500, 60);
+  ASSERT_TRUE(UndoLastTransaction());
+  EXPECT_EQ(std::memcmp(&inset.contentTransform, &before, sizeof before), 0);
+  SetActiveInsetHook(previous);
+}
 }  // namespace
