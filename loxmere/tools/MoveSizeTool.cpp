@@ -138,7 +138,10 @@ void CMoveSizeTool::TakeTarget(CPlotView* view)
   ComputeHandleRects(r, g_handleWidth, g_handleHeight, handles.rects, &handles.bounds);
   handles.count = 8;
   view->Invalidate(FALSE);
-  if (CMapStatusBar* bar = GetMapStatusBar()) bar->ShowObjectInfo(&m_target);
+  if (CMapStatusBar* bar = GetMapStatusBar()) {
+    bar->ShowObjectInfo(&m_target);
+    bar->SetPaneTextNow(0, GetToolId() == TOOL_MOVE_SIZE_INSET ? "Move/size inset" : "Move/size entire map");
+  }
 }
 
 RECT CMoveSizeTool::FeedbackInDevice(CPlotView* view) const

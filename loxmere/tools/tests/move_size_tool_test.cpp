@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/InsetList.h"
+#include "mapview/StatusBar.h"
 #include "tools/MoveSizeTool.h"
 #include "tools/SelectTool.h"
 #include "tools/tests/ToolsTestSupport.h"
@@ -97,7 +98,13 @@ TEST_F(MoveSizeToolTest, TheInsetsToolMovesTheFrameWithItsContentAndSizesItAtThe
   const RECT mapBefore = At(0)->m_bounds;
   const GPOINT shown{4000, 4000};  // a map point inside the inset
   const GPOINT atBefore = inset.contentTransform.Apply(shown);
+  CMapStatusBar bar;
+  ASSERT_TRUE(bar.SetupPanes());
+  CMapStatusBar* previousBar = GetMapStatusBar();
+  SetMapStatusBar(&bar);
   StartMoveSizeTool(TOOL_MOVE_SIZE_INSET);
+  EXPECT_STREQ(bar.GetPaneText(0), "Move/size inset");
+  SetMapStatusBar(previousBar);
   auto* tool = dynamic_cast<CMoveSizeTool*>(doc->GetCurrentTool());
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->GetToolId(), TOOL_MOVE_SIZE_INSET);
