@@ -80,10 +80,12 @@ void BM_PickAmong100000Areas(benchmark::State& state)
 {
   Fixture& f = Pick();
   CurrentDocScope scope(f.doc, f.view);
-  // argument 0: every object asked, as without the list's pick index
+  // argument 0: every object asked, as without the list's pick index; 2:
+  // the index built again for each pick, as after a change of the map
   const int minimum = CDisplayList::SetPickIndexMinimum(state.range(0) ? 1024 : INT_MAX);
   int i = 0, hits = 0;
   for (auto _ : state) {
+    if (state.range(0) == 2) f.List()->MarkExtentStale();
     // points spread over the grid, about half of them on an area
     POINT p{-3900000 + (i * 7919) % 7800000, -3900000 + (i * 104729) % 7800000};
     hits += CSelectTool::SelectAtPoint(f.view, f.List(), p, 0) != 0;
@@ -174,7 +176,7 @@ void BM_ReshapeDragFeedbackUpdate(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ReshapeDragFeedbackUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickAmong100000Areas)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickAmong100000Areas)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RubberBandOver100000Areas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Move50000SelectedAreasOf50Vertices)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FindNearestVertexAmong5000000)->Unit(benchmark::kMillisecond);

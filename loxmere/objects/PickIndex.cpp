@@ -22,7 +22,8 @@ void CPickIndex::Build(const CDisplayList& list)
   m_entries.clear();
   m_everywhere.clear();
   m_objects.reserve(static_cast<size_t>(list.GetCount()));
-  std::vector<RECT> bounds;
+  std::vector<RECT>& bounds = m_bounds;  // kept: a rebuild reuses the room
+  bounds.clear();
   bounds.reserve(static_cast<size_t>(list.GetCount()));
   long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
   for (POSITION pos = list.GetHeadPosition(); pos;) {
@@ -55,37 +56,51 @@ void CPickIndex::Build(const CDisplayList& list)
   m_cellW = std::max<long long>(1, (right - left + m_nx) / m_nx);
   m_cellH = std::max<long long>(1, (bottom - top + m_ny) / m_ny);
   const size_t cellCount = static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny);
-  std::vector<int> counts(cellCount + 1, 0);
-  auto span = [&](const RECT& b, int* x0, int* y0, int* x1, int* y1) {
-    *x0 = static_cast<int>((b.left - m_left) / m_cellW);
-    *x1 = static_cast<int>((b.right - m_left) / m_cellW);
-    *y0 = static_cast<int>((b.top - m_top) / m_cellH);
-    *y1 = static_cast<int>((b.bottom - m_top) / m_cellH);
-  };
-  std::vector<unsigned char> wide(static_cast<size_t>(n), 0);
+  m_perCellW = 1.0 / static_cast<double>(m_cellW);
+  m_perCellH = 1.0 / static_cast<double>(m_cellH);
+  std::vector<int>& counts = m_cellStart;
+  counts.assign(cellCount + 1, 0);
+  std::vector<int>& spans = m_spans;
+  spans.resize(static_cast<size_t>(n) * 4);
   for (int i = 0; i < n; ++i) {
     const RECT& b = bounds[static_cast<size_t>(i)];
-    int x0, y0, x1, y1;
-    if (!Normal(b) ||
-        (span(b, &x0, &y0, &x1, &y1), static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsPerObject)) {
-      wide[static_cast<size_t>(i)] = 1;
+    int* sp = &spans[static_cast<size_t>(i) * 4];
+    if (Normal(b)) {
+      sp[0] = Column(b.left);
+      sp[1] = Row(b.top);
+      sp[2] = Column(b.right);
+      sp[3] = Row(b.bottom);
+    }
+    if (!Normal(b) || static_cast<long long>(sp[2] - sp[0] + 1) * (sp[3] - sp[1] + 1) > kMostCellsPerObject) {
+      sp[0] = -1;
       m_everywhere.push_back(i);
       continue;
     }
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) ++counts[static_cast<size_t>(y) * m_nx + x + 1];
+    for (int y = sp[1]; y <= sp[3]; ++y)
+      for (int x = sp[0]; x <= sp[2]; ++x) ++counts[static_cast<size_t>(y) * m_nx + x + 1];
   }
   for (size_t c = 0; c < cellCount; ++c) counts[c + 1] += counts[c];
-  m_cellStart = counts;
   m_entries.resize(static_cast<size_t>(counts[cellCount]));
-  std::vector<int> fill(counts.begin(), counts.end() - 1);
+  std::vector<int>& fill = m_fill;
+  fill.assign(counts.begin(), counts.end() - 1);
   for (int i = 0; i < n; ++i) {
-    if (wide[static_cast<size_t>(i)]) continue;
-    int x0, y0, x1, y1;
-    span(bounds[static_cast<size_t>(i)], &x0, &y0, &x1, &y1);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) m_entries[static_cast<size_t>(fill[static_cast<size_t>(y) * m_nx + x]++)] = i;
+    const int* sp = &spans[static_cast<size_t>(i) * 4];
+    if (sp[0] < 0) continue;
+    for (int y = sp[1]; y <= sp[3]; ++y)
+      for (int x = sp[0]; x <= sp[2]; ++x) m_entries[static_cast<size_t>(fill[static_cast<size_t>(y) * m_nx + x]++)] = i;
   }
+}
+
+int CPickIndex::Column(long long x) const
+{
+  const double c = std::floor(static_cast<double>(x - m_left) * m_perCellW);
+  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(m_nx - 1)));
+}
+
+int CPickIndex::Row(long long y) const
+{
+  const double c = std::floor(static_cast<double>(y - m_top) * m_perCellH);
+  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(m_ny - 1)));
 }
 
 bool CPickIndex::Candidates(const RECT& r, std::vector<DisplayObject*>* out) const
@@ -96,10 +111,7 @@ bool CPickIndex::Candidates(const RECT& r, std::vector<DisplayObject*>* out) con
   if (m_nx > 0) {
     const long long right = m_left + m_cellW * m_nx - 1, bottom = m_top + m_cellH * m_ny - 1;
     if (r.right >= m_left && r.left <= right && r.bottom >= m_top && r.top <= bottom) {
-      const long long x0 = std::max<long long>(0, (r.left - m_left) / m_cellW);
-      const long long x1 = std::min<long long>(m_nx - 1, (static_cast<long long>(r.right) - m_left) / m_cellW);
-      const long long y0 = std::max<long long>(0, (r.top - m_top) / m_cellH);
-      const long long y1 = std::min<long long>(m_ny - 1, (static_cast<long long>(r.bottom) - m_top) / m_cellH);
+      const long long x0 = Column(r.left), x1 = Column(r.right), y0 = Row(r.top), y1 = Row(r.bottom);
       if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostCellsPerQuery) return false;
       for (long long y = y0; y <= y1; ++y)
         for (long long x = x0; x <= x1; ++x) {
